@@ -1,0 +1,82 @@
+# Project-wide build settings and the helpers every folder uses.
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+option(ZEZ_BUILD_TESTS "Build the test executables" ON)
+option(ZEZ_BUILD_BENCH "Build the benchmarks (scripts/bench.sh)" OFF)
+option(ZEZ_BUILD_FUZZ "Build the fuzz targets (needs clang)" OFF)
+option(ZEZ_UNITY "Unity builds for the big folders" ON)
+
+# The default build is the fast one CI uses: no optimisation worth waiting for
+# and no debug information. Benchmarks configure a Release tree of their own.
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE Fast CACHE STRING "Build type" FORCE)
+endif()
+set(CMAKE_CXX_FLAGS_FAST "-O1 -g0" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_FAST "-O1 -g0" CACHE STRING "" FORCE)
+
+find_program(ZEZ_CCACHE ccache)
+if(ZEZ_CCACHE)
+  # Paths under the source tree are hashed relative to it, so a fresh clone in
+  # another folder (CI) reuses what a session compiled.
+  set(ZEZ_LAUNCHER /usr/bin/env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${ZEZ_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${ZEZ_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ZEZ_LAUNCHER})
+endif()
+
+find_program(ZEZ_MOLD mold)
+if(ZEZ_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_link_options(-fuse-ld=mold)
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
+set(CMAKE_AUTOUIC ON)
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Sql Xml Svg Concurrent Test)
+
+# Everything we produce lands in one folder, so that the program finds the
+# files it ships beside itself (default.ini, debug.ini, Language/, ...).
+set(ZEZ_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${ZEZ_BIN_DIR})
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${ZEZ_BIN_DIR})
+
+# zez_add_folders(dir...): add each sub-folder that has a CMakeLists.txt.
+function(zez_add_folders)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# zez_fast_target(target): unity build for a folder library that compiles
+# cleanly that way (anonymous namespaces must not collide).
+function(zez_fast_target target)
+  if(ZEZ_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
+endfunction()
+
+# zez_add_test(name SOURCES... LIBS...): one GoogleTest executable per library,
+# its cases registered with ctest one by one. Widgets run offscreen.
+function(zez_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE zez_test_support ${T_LIBS})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ZEZ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEZ_BIN_DIR=${ZEZ_BIN_DIR}")
+endfunction()

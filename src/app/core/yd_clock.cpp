@@ -1,0 +1,44 @@
+#include "yd_clock.h"
+
+#include <QElapsedTimer>
+#include <atomic>
+
+namespace yd {
+
+namespace {
+std::atomic<Clock *> g_installed{nullptr};
+
+SystemClock &systemClock()
+{
+    static SystemClock c;
+    return c;
+}
+} // namespace
+
+qint64 SystemClock::monotonicMs() const
+{
+    static QElapsedTimer start = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return start.elapsed();
+}
+
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTime();
+}
+
+Clock &Clock::instance()
+{
+    Clock *c = g_installed.load(std::memory_order_acquire);
+    return c ? *c : systemClock();
+}
+
+void Clock::install(Clock *clock)
+{
+    g_installed.store(clock, std::memory_order_release);
+}
+
+} // namespace yd

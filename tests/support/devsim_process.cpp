@@ -1,0 +1,98 @@
+#include "devsim_process.h"
+
+#include "test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryFile>
+
+namespace yd::test {
+
+DevSimProcess::~DevSimProcess()
+{
+    stop();
+    if (!m_configPath.isEmpty())
+        QFile::remove(m_configPath);
+}
+
+bool DevSimProcess::start(const QStringList &faces, const QJsonObject &config, int timeoutMs)
+{
+    QStringList args{sourceDir() + "/tools/devsim/devsim.py"};
+    for (const QString &f : faces)
+        args << "--face" << f;
+    if (!config.isEmpty()) {
+        QTemporaryFile tmp(QDir::tempPath() + "/devsim-XXXXXX.json");
+        tmp.setAutoRemove(false);
+        if (!tmp.open()) {
+            m_error = "cannot write the simulator's configuration";
+            return false;
+        }
+        tmp.write(QJsonDocument(config).toJson());
+        m_configPath = tmp.fileName();
+        args << "--config" << m_configPath;
+    }
+    m_proc.setReadChannel(QProcess::StandardOutput);
+    m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Debian's interpreter, which sees Debian's Python packages.
+    m_proc.start("/usr/bin/python3", args);
+    if (!m_proc.waitForStarted(timeoutMs)) {
+        m_error = "devsim did not start: " + m_proc.errorString();
+        return false;
+    }
+    const QByteArray line = readLine(timeoutMs);
+    if (!line.startsWith("READY ")) {
+        m_error = "devsim did not become ready: " + QString::fromUtf8(line);
+        kill();
+        return false;
+    }
+    m_ready = QJsonDocument::fromJson(line.mid(6)).object();
+    return true;
+}
+
+quint16 DevSimProcess::port(const QString &face, const QString &key) const
+{
+    return quint16(m_ready.value(face).toObject().value(key).toInt());
+}
+
+QJsonObject DevSimProcess::command(const QString &face, const QString &cmd, QJsonObject args, int timeoutMs)
+{
+    args.insert("face", face);
+    args.insert("cmd", cmd);
+    m_proc.write(QJsonDocument(args).toJson(QJsonDocument::Compact) + "\n");
+    m_proc.waitForBytesWritten(timeoutMs);
+    return QJsonDocument::fromJson(readLine(timeoutMs)).object();
+}
+
+QByteArray DevSimProcess::readLine(int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!m_proc.canReadLine()) {
+        const int left = int(timeoutMs - t.elapsed());
+        if (left <= 0 || m_proc.state() == QProcess::NotRunning)
+            return {};
+        m_proc.waitForReadyRead(left);
+    }
+    return m_proc.readLine().trimmed();
+}
+
+void DevSimProcess::stop()
+{
+    if (m_proc.state() == QProcess::NotRunning)
+        return;
+    m_proc.closeWriteChannel();
+    if (!m_proc.waitForFinished(5000))
+        kill();
+}
+
+void DevSimProcess::kill()
+{
+    if (m_proc.state() == QProcess::NotRunning)
+        return;
+    m_proc.kill();
+    m_proc.waitForFinished(5000);
+}
+
+} // namespace yd::test

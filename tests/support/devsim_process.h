@@ -1,0 +1,43 @@
+#pragma once
+// Starts tools/devsim for a test and talks to it over its stdin/stdout.
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+namespace yd::test {
+
+class DevSimProcess {
+public:
+    DevSimProcess() = default;
+    ~DevSimProcess();
+    DevSimProcess(const DevSimProcess &) = delete;
+    DevSimProcess &operator=(const DevSimProcess &) = delete;
+
+    // Starts the simulator with `faces` and per-face `config`
+    // ({"face": {...}}); waits for its READY line. Returns false (and sets
+    // error()) when it did not come up.
+    bool start(const QStringList &faces, const QJsonObject &config = {}, int timeoutMs = 20000);
+    // What each face reported when ready: {"face": {"port": n, ...}}.
+    QJsonObject ready() const { return m_ready; }
+    // The "port" a face listens on, 0 when unknown.
+    quint16 port(const QString &face, const QString &key = QStringLiteral("port")) const;
+    // Sends {"face": face, "cmd": cmd, ...args} and returns the reply line.
+    QJsonObject command(const QString &face, const QString &cmd, QJsonObject args = {}, int timeoutMs = 10000);
+    // Stops the simulator (closing its stdin, then killing it if needed).
+    void stop();
+    // Kills it at once, as a device that loses power.
+    void kill();
+    bool running() const { return m_proc.state() != QProcess::NotRunning; }
+    QString error() const { return m_error; }
+
+private:
+    QByteArray readLine(int timeoutMs);
+
+    QProcess m_proc;
+    QJsonObject m_ready;
+    QString m_error;
+    QString m_configPath;
+};
+
+} // namespace yd::test

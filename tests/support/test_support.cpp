@@ -1,0 +1,60 @@
+#include "test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QThread>
+
+namespace yd::test {
+
+TempDir::TempDir() : m_dir(QDir::tempPath() + "/zez-test-XXXXXX") {}
+
+QString TempDir::write(const QString &name, const QByteArray &data) const
+{
+    const QString p = file(name);
+    QDir().mkpath(QFileInfo(p).absolutePath());
+    QFile f(p);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(data);
+    return p;
+}
+
+QString sourceDir()
+{
+    const QByteArray env = qgetenv("ZEZ_SOURCE_DIR");
+    return env.isEmpty() ? QStringLiteral(ZEZ_SOURCE_DIR_DEFAULT) : QString::fromLocal8Bit(env);
+}
+
+QString binDir()
+{
+    const QByteArray env = qgetenv("ZEZ_BIN_DIR");
+    return env.isEmpty() ? QStringLiteral(ZEZ_BIN_DIR_DEFAULT) : QString::fromLocal8Bit(env);
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents();
+        if (!done())
+            QThread::yieldCurrentThread();
+    }
+    return true;
+}
+
+quint16 freeTcpPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+} // namespace yd::test

@@ -1,0 +1,38 @@
+#pragma once
+// Helpers shared by the tests.
+
+#include <QByteArray>
+#include <QEventLoop>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace yd::test {
+
+// A fresh data folder removed when the test ends.
+class TempDir {
+public:
+    TempDir();
+    QString path() const { return m_dir.path(); }
+    // Absolute path of `name` inside the folder.
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    // Writes `data` to `name` (creating sub-folders) and returns its path.
+    QString write(const QString &name, const QByteArray &data) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The source tree and the folder of the built programs.
+QString sourceDir();
+QString binDir();
+
+// Runs the Qt event loop until `done` returns true or `timeoutMs` of real time
+// passes (a guard against a hung peer, not a wait for time to pass).
+// Returns the final value of `done`.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
+
+// A free TCP port on 127.0.0.1 at the time of the call.
+quint16 freeTcpPort();
+
+} // namespace yd::test
