@@ -80,3 +80,23 @@ function(zez_add_test name)
     PROPERTIES TIMEOUT ${T_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ZEZ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEZ_BIN_DIR=${ZEZ_BIN_DIR}")
 endfunction()
+
+# zez_add_fuzzer(name SOURCES... LIBS... [CORPUS dir]): a fuzz target over
+# LLVMFuzzerTestOneInput. With clang and ZEZ_BUILD_FUZZ it is a libFuzzer
+# program (scripts/fuzz.sh runs it for a bounded time); in the normal build it
+# is linked with a small driver that feeds it every file of its corpus, and
+# that replay runs as a ctest, so the seeds keep passing.
+function(zez_add_fuzzer name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  if(ZEZ_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  else()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    if(F_CORPUS)
+      add_test(NAME fuzz_replay.${name} COMMAND ${name} ${F_CORPUS})
+    endif()
+  endif()
+endfunction()
