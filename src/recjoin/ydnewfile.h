@@ -1,0 +1,66 @@
+#pragma once
+// Writes one merged container from a list of source files.
+//
+// The container is written under a temporary name beside the destination,
+// flushed to the disk, read back and checked against what was read from the
+// sources, and only then renamed to the destination. A failure at any step
+// removes the temporary file and leaves the sources and any existing file at
+// the destination untouched.
+
+#include "comv_container.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QObject>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+namespace recjoin {
+
+class ydNewFile : public QObject {
+    Q_OBJECT
+public:
+    explicit ydNewFile(QObject *parent = nullptr);
+    ~ydNewFile() override;
+
+    // Called after each chunk copied into the container, with the bytes of
+    // source data copied so far by this container.
+    using ChunkObserver = std::function<void(quint64 copied)>;
+    void setChunkObserver(ChunkObserver observer) { m_observer = std::move(observer); }
+    // A flag that, once set, makes the copy stop at the next chunk and fail.
+    void setCancelFlag(const std::atomic<bool> *flag) { m_cancel = flag; }
+
+    // True when the container is complete at `dst`, durable and checked.
+    bool writeNewFileList(const QStringList &srcFiles, const QString &dst, bool encry);
+
+    // Appends the whole of `src` (exactly `expectedSize` bytes) to the
+    // container, setting `kindByContentOut` from its first bytes and
+    // `hashOut` over the bytes copied. False when the source cannot be opened
+    // or read, ends early or changes while it is copied, or a write falls short.
+    bool appendSourceFile(const QString &src, quint64 expectedSize, uint8_t &kindByContentOut, quint64 &hashOut);
+
+    // Why the last writeNewFileList failed (for the log).
+    QString lastError() const { return m_error; }
+
+    // Name under which the container is written until it is complete.
+    static QString partPath(const QString &dst);
+
+    static constexpr qint64 kCopyChunk = 1024 * 1024;
+
+private:
+    bool fail(const QString &why);
+    bool checkSources(const QStringList &srcFiles, const QString &dst, QVector<quint64> &sizes);
+    bool verifyContainer(const QString &path, const QVector<ComvEntry> &entries, const QVector<quint64> &hashes);
+    bool cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
+
+    QFile m_file;          // the container being written
+    QByteArray m_header;   // header and entry list, written last
+    QByteArray m_buffer;   // copy buffer
+    quint64 m_copied = 0;
+    ChunkObserver m_observer;
+    const std::atomic<bool> *m_cancel = nullptr;
+    QString m_error;
+};
+
+} // namespace recjoin
