@@ -229,3 +229,18 @@ TEST_F(MergeChannel, JobWhoseReplyWouldNotFitIsRefusedWithAShortReply)
     EXPECT_EQ(dataOf(results[0]).value("result").toInt(), kResultFailed);
     EXPECT_EQ(readAll(src), "kept");
 }
+
+TEST_F(MergeChannel, BlockTakesAMessageOfExactlyItsSizeLessOne)
+{
+    SharedBlock block(QStringLiteral("ZEZ_MergeRecordFiles_ZEZ") + suffix);
+    ASSERT_TRUE(block.ensureAttached());
+    const QByteArray longest(kMaxMessage, 'x');
+    EXPECT_FALSE(block.writeIfEmpty(longest + "y")) << "one byte more cannot keep its zero byte";
+    EXPECT_TRUE(client.peekReply().isEmpty());
+    EXPECT_TRUE(block.writeIfEmpty(longest));
+    EXPECT_EQ(client.peekReply(), longest);
+    EXPECT_FALSE(block.writeIfEmpty("{}")) << "a block that holds a message is not written";
+    EXPECT_EQ(client.takeReply(), longest);
+    EXPECT_TRUE(block.writeIfEmpty("{}"));
+    EXPECT_EQ(client.takeReply(), QByteArray("{}"));
+}

@@ -108,9 +108,8 @@ TEST_F(RecjoinProgram, MergesRecordingsAndRemovesTheSources)
             EXPECT_FALSE(QFileInfo::exists(s.name)) << qPrintable(s.name);
         }
     }
-    int heartbeats = 0;
-    client.collectResults(1, {}, &heartbeats, nullptr, 0);
-    yd::test::waitUntil([&] { return client.takeReply() == heartbeatMessage(); });
+    // With no job left the program goes back to heartbeats.
+    EXPECT_TRUE(yd::test::waitUntil([&] { return client.takeReply() == heartbeatMessage(); }));
     EXPECT_EQ(tool.state(), QProcess::Running);
 }
 
