@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThread>
 #include <atomic>
 #include <memory>
 
@@ -28,6 +29,7 @@ int g_quitPipe[2] = {-1, -1};
 
 void onQuitSignal(int)
 {
+    recjoin::ydNewFile::requestShutdown();
     const char c = 1;
     [[maybe_unused]] ssize_t n = ::write(g_quitPipe[1], &c, 1);
 }
@@ -71,13 +73,17 @@ int main(int argc, char **argv)
     options.requestKey += suffix;
 #ifndef Q_OS_WIN
     // Fault injection for crash tests: the process stops itself (SIGSTOP)
-    // after this many copied chunks, so that a test can kill it mid-merge.
+    // after this many copied chunks, so that a test can kill it mid-merge;
+    // once continued, the job is held there until the program is ended.
     const int stopAfter = envInt("RECJOIN_STOP_AFTER_CHUNKS", 0);
     if (stopAfter > 0) {
         auto chunks = std::make_shared<std::atomic<int>>(0);
         options.chunkObserver = [chunks, stopAfter](quint64) {
-            if (chunks->fetch_add(1) + 1 == stopAfter)
-                ::raise(SIGSTOP);
+            if (chunks->fetch_add(1) + 1 != stopAfter)
+                return;
+            ::raise(SIGSTOP);
+            while (!recjoin::ydNewFile::shutdownRequested())
+                QThread::msleep(1);
         };
     }
 #endif

@@ -10,6 +10,8 @@
 
 namespace recjoin {
 
+std::atomic<bool> ydNewFile::s_shutdown{false};
+
 ydNewFile::ydNewFile(QObject *parent) : QObject(parent) {}
 
 ydNewFile::~ydNewFile() = default;

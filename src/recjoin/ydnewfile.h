@@ -48,11 +48,23 @@ public:
 
     static constexpr qint64 kCopyChunk = 1024 * 1024;
 
+    // The program is being ended: every copy stops at its next chunk and
+    // fails, removing its partial container. Safe to call from a signal
+    // handler.
+    static void requestShutdown() { s_shutdown.store(true, std::memory_order_relaxed); }
+    static bool shutdownRequested() { return s_shutdown.load(std::memory_order_relaxed); }
+
 private:
     bool fail(const QString &why);
     bool checkSources(const QStringList &srcFiles, const QString &dst, QVector<quint64> &sizes);
     bool verifyContainer(const QString &path, const QVector<ComvEntry> &entries, const QVector<quint64> &hashes);
-    bool cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
+    bool cancelled() const
+    {
+        return shutdownRequested() || (m_cancel && m_cancel->load(std::memory_order_relaxed));
+    }
+
+    static std::atomic<bool> s_shutdown;
+    static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
     QFile m_file;          // the container being written
     QByteArray m_header;   // header and entry list, written last
