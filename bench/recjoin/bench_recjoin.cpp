@@ -6,6 +6,7 @@
 
 #include "mergefilethread.h"
 #include "merge_messages.h"
+#include "ydnewfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr qint64 kTotal = qint64(2) << 30;
 constexpr int kSources = 8;
+constexpr int kRounds = 3;
 
 bool makeSource(const QString &path, qint64 size, quint64 seed)
 {
@@ -72,34 +74,61 @@ int main(int argc, char **argv)
     for (const QString &s : sources)
         quoted += QStringLiteral(" '") + s + QLatin1Char('\'');
     const QString catOut = dir.filePath(QStringLiteral("cat.out"));
+    const QString merged = dir.filePath(QStringLiteral("merged.comv"));
+    const QString catScript = QStringLiteral("cat") + quoted + QStringLiteral(" > '") + catOut + QLatin1Char('\'');
+    const QString catSyncScript = catScript + QStringLiteral(" && sync '") + catOut + QLatin1Char('\'');
 
+    // The machine is shared: each figure is the best of a few rounds, the
+    // three kinds taking turns, with the disk flushed between them.
+    double catSecs = 1e9, catSyncSecs = 1e9, mergeSecs = 1e9;
+    bool catOk = true, mergeOk = true;
+    QString mergeError;
     QElapsedTimer t;
-    t.start();
-    const bool catOk = run(QStringLiteral("cat") + quoted + QStringLiteral(" > '") + catOut + QLatin1Char('\''));
-    const double catSecs = seconds(t);
-    QFile::remove(catOut);
-    run(QStringLiteral("sync"));
+    for (int round = 0; round < kRounds; ++round) {
+        t.start();
+        catOk = run(catScript) && catOk;
+        catSecs = qMin(catSecs, seconds(t));
+        QFile::remove(catOut);
+        run(QStringLiteral("sync"));
 
-    t.restart();
-    const bool catSyncOk = run(QStringLiteral("cat") + quoted + QStringLiteral(" > '") + catOut
-                               + QStringLiteral("' && sync '") + catOut + QLatin1Char('\''));
-    const double catSyncSecs = seconds(t);
-    QFile::remove(catOut);
-    run(QStringLiteral("sync"));
+        t.restart();
+        catOk = run(catSyncScript) && catOk;
+        catSyncSecs = qMin(catSyncSecs, seconds(t));
+        QFile::remove(catOut);
+        run(QStringLiteral("sync"));
 
-    recjoin::mergeFileThread job;
-    job.setJob(false, sources, dir.filePath(QStringLiteral("merged.comv")));
-    t.restart();
-    job.start();
-    job.wait();
-    const double mergeSecs = seconds(t);
-    const bool mergeOk = job.result() == recjoin::kResultMerged;
+        // The merge as a job does it; the sources are removed only in the
+        // last round, as a finished job removes them.
+        if (round + 1 < kRounds) {
+            recjoin::ydNewFile file;
+            t.restart();
+            const bool ok = file.writeNewFileList(sources, merged, false);
+            mergeSecs = qMin(mergeSecs, seconds(t));
+            if (!ok) {
+                mergeOk = false;
+                mergeError = file.lastError();
+            }
+            QFile::remove(merged);
+        } else {
+            recjoin::mergeFileThread job;
+            job.setJob(false, sources, merged);
+            t.restart();
+            job.start();
+            job.wait();
+            mergeSecs = qMin(mergeSecs, seconds(t));
+            if (job.result() != recjoin::kResultMerged) {
+                mergeOk = false;
+                mergeError = job.error();
+            }
+        }
+        run(QStringLiteral("sync"));
+    }
 
-    std::printf("bench_recjoin: %d sources, %.0f MB in total\n", kSources, mb);
+    std::printf("bench_recjoin: %d sources, %.0f MB in total, best of %d rounds\n", kSources, mb, kRounds);
     std::printf("  cat            %7.3f s  %8.1f MB/s%s\n", catSecs, mb / catSecs, catOk ? "" : "  (failed)");
-    std::printf("  cat+sync       %7.3f s  %8.1f MB/s%s\n", catSyncSecs, mb / catSyncSecs, catSyncOk ? "" : "  (failed)");
+    std::printf("  cat+sync       %7.3f s  %8.1f MB/s\n", catSyncSecs, mb / catSyncSecs);
     std::printf("  recjoin merge  %7.3f s  %8.1f MB/s%s\n", mergeSecs, mb / mergeSecs,
-                mergeOk ? "" : qPrintable(QStringLiteral("  (failed: %1)").arg(job.error())));
+                mergeOk ? "" : qPrintable(QStringLiteral("  (failed: %1)").arg(mergeError)));
     std::printf("  ratio merge/cat rate: %.2f   merge/cat+sync rate: %.2f\n", catSecs / mergeSecs, catSyncSecs / mergeSecs);
     return catOk && mergeOk ? 0 : 1;
 }
