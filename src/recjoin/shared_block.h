@@ -1,0 +1,38 @@
+#pragma once
+// One named shared-memory block of the merge channel. It holds at most one
+// message: UTF-8 text followed by a zero byte. Every access is made under the
+// block's system-wide lock.
+
+#include <QByteArray>
+#include <QSharedMemory>
+#include <QString>
+
+namespace recjoin {
+
+class SharedBlock {
+public:
+    explicit SharedBlock(const QString &key);
+    ~SharedBlock();
+
+    // Attaches to the block, or creates it (4096 bytes, zero) when no process
+    // has it yet. Cheap when already attached. False when neither worked; a
+    // caller must then not touch the block.
+    bool ensureAttached();
+    bool isAttached() const { return m_mem.isAttached(); }
+    QString key() const { return m_mem.key(); }
+
+    // The text of the block (bytes up to the first zero byte).
+    QByteArray readText();
+    // Writes `text` when the block is empty; false when it was not (or the
+    // text does not fit with its zero byte).
+    bool writeIfEmpty(const QByteArray &text);
+    // Takes the text out of the block and empties it (all bytes zero).
+    QByteArray take();
+
+    void detach();
+
+private:
+    QSharedMemory m_mem;
+};
+
+} // namespace recjoin
