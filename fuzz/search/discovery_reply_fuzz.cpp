@@ -10,9 +10,9 @@ static void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static x25519::Context *ctx = [] {
+    static X25519Context *ctx = [] {
         qInstallMessageHandler(quiet);
-        return x25519::createX25519();
+        return createX25519();
     }();
     const QByteArray datagram(reinterpret_cast<const char *>(data), int(size));
     const auto r = yd_discovery::openReply(ctx, datagram);
@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The sealed-data opener on its own, with the datagram as both key and data.
     std::string out;
     const std::string bytes(reinterpret_cast<const char *>(data), size);
-    (void)x25519::decrypt(ctx, bytes, bytes, out);
+    (void)decrypt(ctx, bytes, bytes, out, false);
+    (void)decrypt(ctx, bytes, bytes, out, true);
     return 0;
 }

@@ -74,7 +74,7 @@ QStringList characterRuleTexts(const multicast::DeviceInfoLimit::StringRule &rul
     return out;
 }
 
-OpenedReply openReply(x25519::Context *ctx, const QByteArray &datagram)
+OpenedReply openReply(X25519Context *ctx, const QByteArray &datagram)
 {
     OpenedReply result;
     multicast::Multicast msg;
@@ -88,7 +88,7 @@ OpenedReply openReply(x25519::Context *ctx, const QByteArray &datagram)
     }
     result.devicePublicKey = QByteArray::fromStdString(msg.public_key());
     std::string plain;
-    if (!x25519::decrypt(ctx, msg.public_key(), msg.reply().enc_data(), plain)) {
+    if (!decrypt(ctx, msg.public_key(), msg.reply().enc_data(), plain, false)) {
         qDebug() << "decrypt fail";
         result.status = OpenedReply::DecryptFailed;
         return result;

@@ -9,9 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace x25519 {
-struct Context;
-}
+struct X25519Context;
 
 namespace yd_discovery {
 
@@ -55,6 +53,6 @@ struct OpenedReply {
 };
 // Parses a received datagram and opens its reply with `ctx`. Writes the debug
 // lines the operator's support staff look for ("****:", "decrypt fail").
-OpenedReply openReply(x25519::Context *ctx, const QByteArray &datagram);
+OpenedReply openReply(X25519Context *ctx, const QByteArray &datagram);
 
 } // namespace yd_discovery

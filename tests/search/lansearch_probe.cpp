@@ -25,8 +25,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
     QCoreApplication app(argc, argv);
-    x25519::Context *ctx = x25519::createX25519();
-    const QByteArray ownKey = QByteArray::fromStdString(x25519::getPublicKey(ctx, true));
+    X25519Context *ctx = createX25519();
+    const QByteArray ownKey = QByteArray::fromStdString(getPublicKey(ctx, true));
     ydMulticastSearch search;
 
     QObject::connect(&search, &ydMulticastSearch::socketsReady, [](int count, quint16 port) {
@@ -81,6 +81,6 @@ int main(int argc, char **argv)
         }
     });
     const int rc = app.exec();
-    x25519::destroyX25519(ctx);
+    destroyX25519(ctx);
     return rc;
 }

@@ -9,8 +9,6 @@
 #include <memory>
 #include <mutex>
 
-namespace x25519 {
-
 namespace {
 
 constexpr unsigned char kKeyBlobTag = 0xB0;
@@ -20,7 +18,7 @@ constexpr size_t kNonceSize = 12;
 constexpr size_t kTagSize = 16;
 
 std::mutex g_infoLock;
-std::string g_info = kDefaultKeyInfo;
+std::string g_info = kDefaultX25519KeyInfo;
 
 struct PkeyFree {
     void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); }
@@ -121,7 +119,7 @@ bool sessionKey(EVP_PKEY *own, const std::string &peerKey, unsigned char key[32]
     std::unique_ptr<EVP_KDF_CTX, KdfCtxFree> kctx(kdf ? EVP_KDF_CTX_new(kdf.get()) : nullptr);
     if (!kctx)
         return false;
-    std::string info = keyInfo();
+    std::string info = x25519KeyInfo();
     int mode = EVP_KDF_HKDF_MODE_EXPAND_ONLY;
     OSSL_PARAM params[] = {
         OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char *>("SHA256"), 0),
@@ -137,12 +135,12 @@ bool sessionKey(EVP_PKEY *own, const std::string &peerKey, unsigned char key[32]
 
 } // namespace
 
-struct Context {
+struct X25519Context {
     Pkey key;
     std::string publicBlob; // 0xB0 + raw public key
 };
 
-Context *createX25519()
+X25519Context *createX25519()
 {
     std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> gctx(EVP_PKEY_CTX_new_id(EVP_PKEY_X25519, nullptr));
     if (!gctx || EVP_PKEY_keygen_init(gctx.get()) <= 0)
@@ -150,7 +148,7 @@ Context *createX25519()
     EVP_PKEY *raw = nullptr;
     if (EVP_PKEY_keygen(gctx.get(), &raw) <= 0)
         return nullptr;
-    auto ctx = std::make_unique<Context>();
+    auto ctx = std::make_unique<X25519Context>();
     ctx->key.reset(raw);
     unsigned char pub[kRawKeySize];
     size_t len = sizeof pub;
@@ -161,7 +159,7 @@ Context *createX25519()
     return ctx.release();
 }
 
-bool destroyX25519(Context *ctx)
+bool destroyX25519(X25519Context *ctx)
 {
     if (!ctx)
         return false;
@@ -169,14 +167,14 @@ bool destroyX25519(Context *ctx)
     return true;
 }
 
-std::string getPublicKey(Context *ctx, bool asText)
+std::string getPublicKey(X25519Context *ctx, bool asText)
 {
     if (!ctx)
         return {};
     return asText ? b64encode(ctx->publicBlob) : ctx->publicBlob;
 }
 
-bool encrypt(Context *ctx, const std::string &peerKey, const std::string &plain, std::string &out, bool asText)
+bool encrypt(X25519Context *ctx, const std::string &peerKey, const std::string &plain, std::string &out, bool asText)
 {
     out.clear();
     unsigned char key[32];
@@ -207,9 +205,14 @@ bool encrypt(Context *ctx, const std::string &peerKey, const std::string &plain,
     return true;
 }
 
-bool decrypt(Context *ctx, const std::string &peerKey, const std::string &sealed, std::string &out)
+bool decrypt(X25519Context *ctx, const std::string &peerKey, const std::string &sealedForm, std::string &out,
+             bool asText)
 {
     out.clear();
+    std::string decoded;
+    if (asText && !b64decode(sealedForm, decoded))
+        return false;
+    const std::string &sealed = asText ? decoded : sealedForm;
     if (!ctx || sealed.size() < 1 + kNonceSize + kTagSize)
         return false;
     unsigned char key[32];
@@ -237,27 +240,25 @@ bool decrypt(Context *ctx, const std::string &peerKey, const std::string &sealed
     return true;
 }
 
-bool base64_encode(Context *, const std::string &in, std::string &out)
+bool base64_encode(X25519Context *, const std::string &in, std::string &out)
 {
     out = b64encode(in);
     return true;
 }
 
-bool base64_decode(Context *, const std::string &in, std::string &out)
+bool base64_decode(X25519Context *, const std::string &in, std::string &out)
 {
     return b64decode(in, out);
 }
 
-void setKeyInfo(const std::string &info)
+void setX25519KeyInfo(const std::string &info)
 {
     std::lock_guard<std::mutex> lock(g_infoLock);
     g_info = info;
 }
 
-std::string keyInfo()
+std::string x25519KeyInfo()
 {
     std::lock_guard<std::mutex> lock(g_infoLock);
     return g_info;
 }
-
-} // namespace x25519

@@ -12,38 +12,36 @@
 
 #include <string>
 
-namespace x25519 {
-
-struct Context;
+struct X25519Context;
 
 // A new context holding a fresh key pair; nullptr only when the crypto library
 // fails.
-Context *createX25519();
+X25519Context *createX25519();
 // Frees the context; false for nullptr.
-bool destroyX25519(Context *ctx);
+bool destroyX25519(X25519Context *ctx);
 
 // The context's own public key, as text (base64) or as raw bytes.
-std::string getPublicKey(Context *ctx, bool asText);
+std::string getPublicKey(X25519Context *ctx, bool asText);
 
 // Seals `plain` for the holder of `peerKey` (raw or text form). `out` receives
 // the sealed data as text (base64) when `asText`, else raw. False, with `out`
 // empty, when the peer key is unusable or the crypto library fails.
-bool encrypt(Context *ctx, const std::string &peerKey, const std::string &plain, std::string &out,
+bool encrypt(X25519Context *ctx, const std::string &peerKey, const std::string &plain, std::string &out,
              bool asText);
-// Opens raw sealed data that the holder of `peerKey` sealed for this context.
-// False, with `out` empty, when the key is unusable, the data is too short or
-// its tag does not verify.
-bool decrypt(Context *ctx, const std::string &peerKey, const std::string &sealed, std::string &out);
+// Opens sealed data (text form when `asText`, else raw) that the holder of
+// `peerKey` (raw or text form) sealed for this context. False, with `out`
+// empty, when the key is unusable, the data is too short or its tag does not
+// verify.
+bool decrypt(X25519Context *ctx, const std::string &peerKey, const std::string &sealed, std::string &out,
+             bool asText);
 
-bool base64_encode(Context *ctx, const std::string &in, std::string &out);
+bool base64_encode(X25519Context *ctx, const std::string &in, std::string &out);
 // False when `in` is not base64.
-bool base64_decode(Context *ctx, const std::string &in, std::string &out);
+bool base64_decode(X25519Context *ctx, const std::string &in, std::string &out);
 
 // The info text of the key derivation: ten ASCII characters that both sides
 // use. The default is the value the devices are configured with; installations
 // whose devices use another text set it once at start-up.
-constexpr const char *kDefaultKeyInfo = "ZEZ-seal-1";
-void setKeyInfo(const std::string &info);
-std::string keyInfo();
-
-} // namespace x25519
+constexpr const char *kDefaultX25519KeyInfo = "ZEZ-seal-1";
+void setX25519KeyInfo(const std::string &info);
+std::string x25519KeyInfo();
