@@ -5,7 +5,22 @@
 #include <QDebug>
 #include <QUuid>
 
+#include <google/protobuf/stubs/logging.h>
+
 namespace yd_discovery {
+
+namespace {
+// Malformed datagrams from the LAN are dropped quietly; the protobuf library's
+// own complaints go to the debug output, not to stderr.
+void protobufToDebug(google::protobuf::LogLevel, const char *, int, const std::string &message)
+{
+    qDebug() << "protobuf:" << QString::fromStdString(message);
+}
+const bool kProtobufLogRouted = [] {
+    google::protobuf::SetLogHandler(protobufToDebug);
+    return true;
+}();
+} // namespace
 
 QByteArray frame(const multicast::Multicast &msg)
 {
