@@ -76,8 +76,9 @@ TEST(DiscoveryDatagram, ParsingTable)
     for (const Case &c : cases) {
         multicast::Multicast m;
         EXPECT_EQ(parseDatagram(c.datagram, &m), c.parses) << c.name;
-        if (c.parses)
+        if (c.parses) {
             EXPECT_EQ(m.body_case(), c.body) << c.name;
+        }
     }
 }
 
