@@ -9,7 +9,9 @@ if [[ ! -f "$build/build.ninja" ]]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DZEZ_BUILD_FUZZ=ON -DZEZ_BUILD_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" -j "$(nproc)"
+targets=$(cmake --build "$build" --target help | grep -o '^fuzz_[A-Za-z0-9_]*' | sort -u)
+if (($#)); then targets="$*"; fi
+cmake --build "$build" -j "$(nproc)" --target $targets
 shopt -s nullglob
 for f in "$build"/bin/fuzz_*; do
   name=$(basename "$f")

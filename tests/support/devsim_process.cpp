@@ -36,7 +36,13 @@ bool DevSimProcess::start(const QStringList &faces, const QJsonObject &config, i
     m_proc.setReadChannel(QProcess::StandardOutput);
     m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Debian's interpreter, which sees Debian's Python packages.
-    m_proc.start("/usr/bin/python3", args);
+    if (m_launcher.isEmpty()) {
+        m_proc.start("/usr/bin/python3", args);
+    } else {
+        QStringList full = m_launcher.mid(1);
+        full << "/usr/bin/python3" << args;
+        m_proc.start(m_launcher.first(), full);
+    }
     if (!m_proc.waitForStarted(timeoutMs)) {
         m_error = "devsim did not start: " + m_proc.errorString();
         return false;

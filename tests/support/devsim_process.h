@@ -18,6 +18,8 @@ public:
     // ({"face": {...}}); waits for its READY line. Returns false (and sets
     // error()) when it did not come up.
     bool start(const QStringList &faces, const QJsonObject &config = {}, int timeoutMs = 20000);
+    // A command the simulator runs under, e.g. {"ip", "netns", "exec", "ns1"}.
+    void setLauncher(const QStringList &launcher) { m_launcher = launcher; }
     // What each face reported when ready: {"face": {"port": n, ...}}.
     QJsonObject ready() const { return m_ready; }
     // The "port" a face listens on, 0 when unknown.
@@ -38,6 +40,7 @@ private:
     QJsonObject m_ready;
     QString m_error;
     QString m_configPath;
+    QStringList m_launcher;
 };
 
 } // namespace yd::test
