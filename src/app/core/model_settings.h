@@ -166,6 +166,13 @@ private:
     QString m_devicePicturePath, m_deviceVideoPath;
 };
 
+// Copies every row of `table` from `oldDb` into the table of the same name in
+// `newDb`. Rows are inserted by column names when the two tables differ; an old
+// column that the new table lacks fails the copy. Columns declared "INTEGER"
+// take 64-bit integers (null as 0), binary values stay binary, other values
+// take their text form (null as the empty text).
+bool copyTableRows(sqlite3 *oldDb, sqlite3 *newDb, const QString &table);
+
 // Joins a folder and a name with exactly one separator (a drive root such as
 // "/" or "C:/" already ends with one).
 QString joinPath(const QString &folder, const QString &name);

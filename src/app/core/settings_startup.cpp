@@ -63,3 +63,40 @@ int createUserIniIfMissing(const QString &defaultIniPath, const QString &backupD
     Model_Settings::sync();
     return 0;
 }
+
+namespace {
+
+bool copyTemplate(const QString &templatePath, const QString &dbPath)
+{
+    if (!QFile::copy(templatePath, dbPath)) {
+        qCritical() << "cannot copy the database template" << templatePath << "to" << dbPath;
+        return false;
+    }
+    QFile::setPermissions(dbPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    return true;
+}
+
+} // namespace
+
+int prepareMainDatabase(const QString &dbPath, const QString &templatePath, const QString &backupDir,
+                        bool *made)
+{
+    if (made)
+        *made = false;
+    if (QFileInfo::exists(dbPath))
+        return 0;
+    if (!copyTemplate(templatePath, dbPath))
+        return -1;
+    if (made)
+        *made = true;
+    if (!QFileInfo(backupDir).isDir())
+        return 0;
+    const QString oldDb = QDir(backupDir).filePath(QFileInfo(dbPath).fileName());
+    if (!Model_Settings::importOldDatabase(dbPath, oldDb, true)) {
+        QFile::remove(dbPath);
+        if (!copyTemplate(templatePath, dbPath))
+            return -1;
+    }
+    return 0;
+}

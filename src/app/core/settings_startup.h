@@ -24,3 +24,11 @@ DefaultIniValues startSettings(const QString &executablePath);
 // `backupDir`, and flushes the store. Returns 0, or -1 when the folder or the
 // copy could not be made (start-up then ends with -1).
 int createUserIniIfMissing(const QString &defaultIniPath, const QString &backupDir);
+
+// Makes the main database on a first start: when `dbPath` is missing, copies
+// `templatePath` there (owner and user may read and write) and imports the
+// older installation's file of the same name from `backupDir`; when that import
+// fails, starts again from a fresh copy of the template. Returns 0, or -1 when
+// a copy fails. `made` tells whether the file was made now.
+int prepareMainDatabase(const QString &dbPath, const QString &templatePath, const QString &backupDir,
+                        bool *made = nullptr);

@@ -6,6 +6,20 @@
 #include "test_support.h"
 
 #include <QSettings>
+#include <QTemporaryDir>
+
+// The process-wide record, built with a home folder of its own so that tests
+// never make folders in the real home.
+inline Model_Settings *sandboxedInstance()
+{
+    static QTemporaryDir home;
+    static const bool homeSet = [] {
+        qputenv("HOME", home.path().toLocal8Bit());
+        return true;
+    }();
+    (void)homeSet;
+    return Model_Settings::instance();
+}
 
 class SettingsSandbox {
 public:
