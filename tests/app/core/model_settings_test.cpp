@@ -71,7 +71,7 @@ TEST(SettingsRecord, EveryKeyIsUniqueAndFoundByKey)
     SettingsSandbox box;
     Model_Settings record(box.environment());
     EXPECT_EQ(record.sounds.size(), 27);
-    EXPECT_EQ(Model_Settings::soundKinds().toSet().size(), 27);
+    EXPECT_EQ(QSet<QString>(Model_Settings::soundKinds().begin(), Model_Settings::soundKinds().end()).size(), 27);
     QSet<QString> keys;
     const QStringList some = {"file/picture", "gen/sidebarautohide", "hotkey/LocalRecord",
                               "function-customize/AlarmPopupTIME", "deviceid/sceneAttendance",
@@ -86,9 +86,11 @@ TEST(SettingsRecord, EveryKeyIsUniqueAndFoundByKey)
     EXPECT_EQ(record.soundEntry("nosuchkind"), nullptr);
     EXPECT_TRUE(record.hasCustomerProfileFlag(136));
     EXPECT_TRUE(record.hasCustomerProfileFlag(137));
-    for (int p = 1; p <= 139; ++p)
-        if (p != 136 && p != 137)
+    for (int p = 1; p <= 139; ++p) {
+        if (p != 136 && p != 137) {
             EXPECT_FALSE(record.hasCustomerProfileFlag(p)) << p;
+        }
+    }
 }
 
 TEST(SettingsReaders, StoredTextsConvertOrReadAsZero)
