@@ -149,3 +149,83 @@ TEST(AppUtils, DiskFullFlagsFollowLoginMode)
 }
 
 } // namespace
+
+#include "language_choice.h"
+#include "startup_arguments.h"
+
+namespace {
+
+TEST(LanguageChoice, CodesFilesAndCatalogues)
+{
+    const auto noFlags = [](int) { return false; };
+    const struct { unsigned bit; const char *code, *file, *catalogue; } cases[] = {
+        {1, "ENU", "/Language/ENU.xml", ""},
+        {0, "ENU", "/Language/ENU.xml", ""},
+        {0x400, "ENU", "/Language/ENU.xml", ""},
+        {0x3, "ENU", "/Language/ENU.xml", ""},          // two bits
+        {0x10, "UKA", "/Language/UKR.xml", "/qt_ru.qm"},
+        {0x20, "ITA", "/Language/ITA.xml", "/qt_lt.qm"},
+        {0x40, "ELL", "/Language/ELL.xml", "/qt_lt.qm"},
+        {0x200, "ESN", "/Language/SPA.xml", "/qt_sp.qm"},
+        {0x2, "CHS", "/Language/CHS.xml", "/qt_zh_CN.qm"},
+        {0x400000, "VIE", "/Language/VNU.xml", ""},
+        {0x200000, "POS", "/Language/POS.xml", ""},
+    };
+    for (const auto &c : cases) {
+        const LanguageChoice choice = chooseLanguage(c.bit, noFlags);
+        EXPECT_EQ(choice.code, QString(c.code)) << c.bit;
+        EXPECT_EQ(choice.file, QString(c.file)) << c.bit;
+        EXPECT_EQ(choice.qtCatalogue, QString(c.catalogue)) << c.bit;
+    }
+}
+
+TEST(LanguageChoice, FirstSetCustomerFlagWins)
+{
+    // The general file may stand in the list so that its customer keeps it.
+    const std::vector<LanguageVariant> variants = {
+        {12, "/Language/PTB.xml", "PTG"}, {30, "/Language/PTB_acme.xml", nullptr}, {31, "/Language/PTB_x.xml", "PTG"}};
+    const struct { QList<int> flags; const char *code, *file; } cases[] = {
+        {{}, "PTB", "/Language/PTB.xml"},
+        {{30}, "PTB", "/Language/PTB_acme.xml"},
+        {{30, 31}, "PTB", "/Language/PTB_acme.xml"},
+        {{31}, "PTG", "/Language/PTB_x.xml"},
+        {{12, 30}, "PTG", "/Language/PTB.xml"}};
+    for (const auto &c : cases) {
+        const LanguageChoice choice =
+            chooseLanguage(0x2000, [&](int f) { return c.flags.contains(f); }, variants);
+        EXPECT_EQ(choice.code, QString(c.code)) << c.file;
+        EXPECT_EQ(choice.file, QString(c.file));
+    }
+    // Unknown values never take a variant.
+    EXPECT_EQ(chooseLanguage(0x400, [](int) { return true; }, variants).file, QString("/Language/ENU.xml"));
+}
+
+TEST(StartupArguments, ScaleFactor)
+{
+    const struct { std::vector<const char *> argv; const char *expected; } cases[] = {
+        {{"vmsclient", "scale:0.5"}, "0.5"},
+        {{"vmsclient", "x:1.1"}, "1.1"},
+        {{"vmsclient", "anything:1.25"}, "1.25"},
+        {{"vmsclient", ":0.1"}, "0.1"},
+        {{"vmsclient", "scale:1"}, nullptr},
+        {{"vmsclient", "scale:0.9"}, nullptr},
+        {{"vmsclient", "scale:0.8"}, nullptr},   // reads slightly above 0.8
+        {{"vmsclient", "scale:0.05"}, nullptr},
+        {{"vmsclient", "scale:big"}, nullptr},
+        {{"vmsclient", "0.5"}, nullptr},         // no colon
+        {{"vmsclient"}, nullptr},
+        {{"vmsclient", "scale:0.5", "more"}, nullptr},
+        {{"vmsclient", "a:0.5:b"}, "0.5"},
+    };
+    for (const auto &c : cases) {
+        const auto result = scaleFactorArgument(int(c.argv.size()), c.argv.data());
+        if (c.expected) {
+            ASSERT_TRUE(result.has_value()) << c.argv.back();
+            EXPECT_EQ(*result, QByteArray(c.expected));
+        } else {
+            EXPECT_FALSE(result.has_value()) << c.argv.back();
+        }
+    }
+}
+
+} // namespace
