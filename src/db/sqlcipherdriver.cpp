@@ -367,7 +367,7 @@ bool SqlCipherDriver::encryptPlainFile(const QString &path, const QByteArray &ke
     if (!QFileInfo::exists(path))
         return true; // nothing to convert: the open creates an encrypted file
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         if (error)
             *error = errText(db);
         sqlite3_close(db);

@@ -49,8 +49,7 @@ void YdPersonnelManagementTable::loadPersonnel(PersonMap *map, QObject *receiver
             p->featureVersion = q.value(8).toInt();
             p->deviceId = q.value(9).toInt();
             p->faceId = q.value(10).toInt();
-            delete map->value(p->faceId); // the later row replaces an earlier one
-            map->insert(p->faceId, p);
+            map->insert(p->faceId, p); // a later row of the same face replaces the earlier
         }
         postDataBaseEvent(DbEventType::GroupChannels, DbStatus::Loaded, ok, receiver);
     });
