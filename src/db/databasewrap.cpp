@@ -241,6 +241,24 @@ void DataBaseWork::armTimer()
         m_flushTimer->start();
 }
 
+bool DataBaseWork::appendText(const QVector<QString> &l)
+{
+    QMutexLocker lk(&m_lock);
+    const bool wasEmpty = m_pending.isEmpty();
+    for (const QString &s : l)
+        m_pending.append({s, {}, false});
+    return wasEmpty;
+}
+
+bool DataBaseWork::appendBound(const QString &sql, const QVector<QVariantList> &rows)
+{
+    QMutexLocker lk(&m_lock);
+    const bool wasEmpty = m_pending.isEmpty();
+    for (const QVariantList &r : rows)
+        m_pending.append({sql, r, true});
+    return wasEmpty;
+}
+
 void DataBaseWork::msgSqlslot(QString str)
 {
     {
@@ -325,6 +343,7 @@ DataBaseWrap::DataBaseWrap()
     connect(this, &DataBaseWrap::msgSqlListsig, m_work, &DataBaseWork::msgSqlListslot);
     connect(this, &DataBaseWrap::msgSqlBoundsig, m_work, &DataBaseWork::msgSqlBoundslot);
     connect(this, &DataBaseWrap::msgSqlBoundListsig, m_work, &DataBaseWork::msgSqlBoundListslot);
+    connect(this, &DataBaseWrap::armTimersig, m_work, &DataBaseWork::armTimer, Qt::QueuedConnection);
     connect(this, &DataBaseWrap::postSqlsig, m_work, &DataBaseWork::postSqlslot, Qt::QueuedConnection);
     connect(this, &DataBaseWrap::sendSqlsig, m_work, &DataBaseWork::sendSqlslot, Qt::BlockingQueuedConnection);
 }
@@ -402,13 +421,28 @@ bool DataBaseWrap::sendSql(sqlCallback cb)
     return ok;
 }
 
-void DataBaseWrap::msgSql(const QString &sql) { emit msgSqlsig(sql); }
+// Batched statements go straight into the worker's list under its mutex (no
+// queued event per row); only the first statement of a batch arms the timer.
+void DataBaseWrap::afterAppend(bool wasEmpty)
+{
+    if (!wasEmpty)
+        return;
+    if (QThread::currentThread() == &m_thread)
+        m_work->armTimer();
+    else
+        emit armTimersig();
+}
 
-void DataBaseWrap::msgSqlList(const QVector<QString> &l) { emit msgSqlListsig(l); }
+void DataBaseWrap::msgSql(const QString &sql) { afterAppend(m_work->appendText({sql})); }
 
-void DataBaseWrap::msgSqlBound(const QString &sql, const QVariantList &values) { emit msgSqlBoundsig(sql, values); }
+void DataBaseWrap::msgSqlList(const QVector<QString> &l) { afterAppend(m_work->appendText(l)); }
+
+void DataBaseWrap::msgSqlBound(const QString &sql, const QVariantList &values)
+{
+    afterAppend(m_work->appendBound(sql, {values}));
+}
 
 void DataBaseWrap::msgSqlBoundList(const QString &sql, const QVector<QVariantList> &rows)
 {
-    emit msgSqlBoundListsig(sql, rows);
+    afterAppend(m_work->appendBound(sql, rows));
 }

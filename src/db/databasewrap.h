@@ -91,6 +91,10 @@ public:
     ydDataBase *connection() const { return m_connection.get(); }
     // Runs a job; false when it threw (an open transaction is rolled back).
     bool runJob(const sqlCallback &cb);
+    // Appends batched statements from any thread; true when the batch was
+    // empty before (the flush timer then has to be armed).
+    bool appendText(const QVector<QString> &l);
+    bool appendBound(const QString &sql, const QVector<QVariantList> &rows);
 
 public slots:
     void createTime();
@@ -101,6 +105,7 @@ public slots:
     void msgSqlListslot(QVector<QString> l);
     void msgSqlBoundslot(QString sql, QVariantList values);
     void msgSqlBoundListslot(QString sql, QVector<QVariantList> rows);
+    void armTimer();
 
 private:
     struct Pending {
@@ -108,7 +113,6 @@ private:
         QVariantList values;
         bool bound;
     };
-    void armTimer();
     QVector<Pending> m_pending;
     QTimer *m_flushTimer = nullptr;
     std::unique_ptr<ydDataBase> m_connection;
@@ -156,8 +160,10 @@ signals:
     void msgSqlListsig(QVector<QString> l);
     void msgSqlBoundsig(QString sql, QVariantList values);
     void msgSqlBoundListsig(QString sql, QVector<QVariantList> rows);
+    void armTimersig();
 
 private:
+    void afterAppend(bool wasEmpty);
     DataBaseWrap();
     QThread m_thread;
     DataBaseWork *m_work;

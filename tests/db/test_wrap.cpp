@@ -92,6 +92,19 @@ TEST_F(WrapTest, ReleaseOfUnknownNameIsHarmlessAndAReleasedNameStartsAfresh)
     DataBaseWrap::release("w");
 }
 
+TEST_F(DbTest, TheFlushTimerCommitsBatchesWithoutAFlushRequest)
+{
+    DataBaseWrap *w = DataBaseWrap::instance("t");
+    w->setFlushInterval(10);
+    openFile("t", dir.file("t.db"));
+    ASSERT_TRUE(execOn("t", "CREATE TABLE t(a)"));
+    w->msgSql("INSERT INTO t VALUES(1)");
+    w->msgSqlBound("INSERT INTO t VALUES(?)", {2});
+    EXPECT_TRUE(yd::test::waitUntil([&] { return scalar("t", "SELECT count(*) FROM t").toInt() == 2; }, 5000));
+    w->msgSql("INSERT INTO t VALUES(3)"); // the timer keeps running
+    EXPECT_TRUE(yd::test::waitUntil([&] { return scalar("t", "SELECT count(*) FROM t").toInt() == 3; }, 5000));
+}
+
 TEST_F(WrapTest, QueuedJobsRunInOrderOnTheDatabaseThread)
 {
     DataBaseWrap *w = DataBaseWrap::instance("w");
