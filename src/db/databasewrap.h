@@ -149,6 +149,7 @@ public:
     void msgSqlList(const QVector<QString> &l);
     // Batched statement with bound values (for rows that carry outside text).
     void msgSqlBound(const QString &sql, const QVariantList &values);
+    void msgSql(const QString &sql, const QVariantList &values) { msgSqlBound(sql, values); }
     void msgSqlBoundList(const QString &sql, const QVector<QVariantList> &rows);
 
     ~DataBaseWrap() override;

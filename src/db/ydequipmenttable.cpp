@@ -103,6 +103,10 @@ bool encodeCredentials(const YdDeviceRecord *d, QVariant *user, QVariant *passwo
             return false;
         }
         const QString enc = YdEquipmentTable::encryptCredential(*plain);
+        if (enc.isNull() && !plain->isEmpty()) {
+            qDebug() << "sql errno:" << "credential not encodable (no application key), device" << d->ID;
+            return false;
+        }
         *out = enc.isNull() ? QVariant(QVariant::String) : QVariant(enc);
     }
     return true;

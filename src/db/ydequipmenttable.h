@@ -45,6 +45,10 @@ public:
     void insertDevicesWithId(QList<YdDeviceRecord *> list, qint64 groupIdForOld2);
     static void upgradeSchema(QSqlQuery &query);
 
+    // Names the start-up code uses for the same operations.
+    void loadOldDevices(QList<YdDeviceRecord *> *list) { loadLegacyDevices(list); }
+    void addOldDevices(QList<YdDeviceRecord *> list, qint64 groupIdForOld2) { insertDevicesWithId(list, groupIdForOld2); }
+
     // Jobs of the above, usable inside another job of the "base" connection.
     static bool insertDeviceRow(YdDeviceRecord *device, ydDataBase *db);
     static bool updateDeviceRow(YdDeviceRecord *device, ydDataBase *db);

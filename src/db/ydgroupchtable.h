@@ -30,4 +30,9 @@ public:
     void loadLegacyChannels(QList<YdChannelRecord *> *list);
     void insertChannelsWithId(QList<YdChannelRecord *> *list, quint64 groupIdForOld2);
     static void upgradeFisheyeModes(QSqlQuery &query);
+
+    // Names the start-up code uses for the same operations.
+    static void upgradeSchema(QSqlQuery &query) { upgradeFisheyeModes(query); }
+    void loadOldChannels(QList<YdChannelRecord *> *list) { loadLegacyChannels(list); }
+    void addOldChannels(QList<YdChannelRecord *> *list, quint64 groupIdForOld2) { insertChannelsWithId(list, groupIdForOld2); }
 };

@@ -157,8 +157,38 @@ void ydgroupTable::addOldGroups(QList<YdGroupRecord *> list, quint64 nextFreeId)
     qDeleteAll(list);
 }
 
+namespace {
+// The subtree load needs every group's Path to begin with its ancestors'
+// Path. Databases of older releases may lack the column or the triggers that
+// keep it; both are added and Path is rebuilt from the parent links.
+void ensureGroupPaths(QSqlQuery &q)
+{
+    if (!q.exec(QStringLiteral("SELECT Path FROM TGroup")) && !q.exec(QStringLiteral("ALTER TABLE TGroup ADD Path TEXT")))
+        return;
+    q.exec(QStringLiteral(
+        "CREATE TRIGGER IF NOT EXISTS TGroupPathInsert AFTER INSERT ON TGroup BEGIN UPDATE TGroup SET Path = "
+        "COALESCE((SELECT p.Path FROM TGroup p WHERE p.ID = NEW.parentID AND p.ID <> NEW.ID), '/') || NEW.ID || '/' "
+        "WHERE ID = NEW.ID; UPDATE TGroup SET parentID = parentID WHERE parentID = NEW.ID AND ID <> NEW.ID; END"));
+    q.exec(QStringLiteral(
+        "CREATE TRIGGER IF NOT EXISTS TGroupPathMove AFTER UPDATE OF parentID ON TGroup BEGIN UPDATE TGroup SET Path = "
+        "COALESCE((SELECT p.Path FROM TGroup p WHERE p.ID = NEW.parentID AND p.ID <> NEW.ID), '/') || NEW.ID || '/' || "
+        "substr(Path, length(OLD.Path) + 1) WHERE OLD.Path IS NOT NULL AND substr(Path, 1, length(OLD.Path)) = OLD.Path; END"));
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM TGroup WHERE Path IS NULL")) || !q.next() || q.value(0).toInt() == 0)
+        return;
+    // Roots are groups whose parent does not exist; depth is bounded so a
+    // cycle in old data cannot run away.
+    q.exec(QStringLiteral(
+        "WITH RECURSIVE tree(id, path, depth) AS ("
+        " SELECT ID, '/' || ID || '/', 0 FROM TGroup WHERE parentID NOT IN (SELECT ID FROM TGroup) OR parentID = ID"
+        " UNION ALL SELECT g.ID, tree.path || g.ID || '/', tree.depth + 1 FROM TGroup g JOIN tree ON g.parentID = tree.id"
+        " WHERE g.ID <> tree.id AND tree.depth < 64)"
+        " UPDATE TGroup SET Path = (SELECT path FROM tree WHERE tree.id = TGroup.ID)"));
+}
+} // namespace
+
 void ydgroupTable::repairGrpObjTable(QSqlQuery &query)
 {
+    ensureGroupPaths(query);
     if (!query.exec(QStringLiteral("SELECT GroupType FROM TGroup"))) {
         if (query.exec(QStringLiteral("ALTER TABLE TGroup ADD GroupType INTEGER")))
             query.exec(QStringLiteral("UPDATE TGroup SET GroupType = 1"));

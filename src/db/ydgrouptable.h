@@ -27,4 +27,8 @@ public:
     void loadLegacyGroups(QList<YdGroupRecord *> *list, quint64 *nextFreeId);
     void addOldGroups(QList<YdGroupRecord *> list, quint64 nextFreeId);
     static void repairGrpObjTable(QSqlQuery &query);
+
+    // Names the start-up code uses for the same operations.
+    static void upgradeSchema(QSqlQuery &query) { repairGrpObjTable(query); }
+    void loadOldGroups(QList<YdGroupRecord *> *list, quint64 *nextFreeId) { loadLegacyGroups(list, nextFreeId); }
 };

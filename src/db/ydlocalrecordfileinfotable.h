@@ -49,6 +49,7 @@ public:
     bool tableExists(const QString &name);
     bool isDatedTableExpired(const QString &tableName, int keepDays, QDate *date) const;
     static void upgradeBaseTable(QSqlQuery &query);
+    static void upgradeSchema(QSqlQuery &query) { upgradeBaseTable(query); }
 
     int openCount() const { return m_open.size(); }
     static void forgetLastCreatedTable();
@@ -80,6 +81,7 @@ public:
     void searchFilesByDates(QList<YdLocalRecordFileRecord *> *results, qint64 channelId, const QDate &first,
                             const QDate &last);
     static void upgradeBaseTable(QSqlQuery &query);
+    static void upgradeSchema(QSqlQuery &query) { upgradeBaseTable(query); }
     int openCount() const { return m_open.size(); }
 
 private:

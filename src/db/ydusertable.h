@@ -51,6 +51,7 @@ public:
     YdUser *recordLogin(const QString &name, const QString &storedPassword, bool autoLogin, bool rememberPwd);
     static void upgradeSchema(QSqlQuery &query);
     void getAllOldUsers(QList<YdUser *> *list);
+    void loadOldUsers(QList<YdUser *> *list) { getAllOldUsers(list); }
     void addAllOldUsers(QList<YdUser *> *list);
 
     qint64 lastInsertId = 0;

@@ -93,6 +93,12 @@ TEST_F(DeviceTablesTest, CredentialsAreStoredEncodedAndTooLongOnesAreRefused)
     d->Password = QString(33, 'q');
     EXPECT_FALSE(YdEquipmentTable().updateDevice(d));
     EXPECT_EQ(load().value(0)->Password, QString(32, 'p'));
+    // Without the application key nothing can be encoded: refused as well.
+    YdEquipmentTable::setApplicationKey(QByteArray());
+    d->Password = "fresh";
+    EXPECT_FALSE(YdEquipmentTable().updateDevice(d));
+    YdEquipmentTable::setApplicationKey(kAppKey);
+    EXPECT_EQ(load().value(0)->Password, QString(32, 'p'));
 }
 
 TEST_F(DeviceTablesTest, UpdateFormsFollowTheP2pIdAndManufacturerFollowsFactoryType)

@@ -177,3 +177,31 @@ TEST(SqlCipherDriverTest, ProcessNeverLoadsAnotherSqlite)
     EXPECT_FALSE(m.contains("libqsqlite"));
     EXPECT_TRUE(m.contains("libsqlcipher"));
 }
+
+#include "dbkey.h"
+#include <sys/stat.h>
+
+TEST(DatabaseKeyFileTest, CreatedOnceOwnerOnlyAndReused)
+{
+    yd::test::TempDir dir;
+    const QString path = dir.file("db.key");
+    QString err;
+    const QByteArray key = yddb::loadOrCreateDatabaseKey(path, &err);
+    ASSERT_EQ(key.size(), yddb::kDatabaseKeyLength) << err.toStdString();
+    for (char c : key)
+        EXPECT_TRUE(QChar(c).isLetterOrNumber());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(yddb::loadOrCreateDatabaseKey(path), key);
+    EXPECT_NE(yddb::loadOrCreateDatabaseKey(dir.file("other.key")), key);
+    // A key file that others could read is tightened.
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    EXPECT_EQ(yddb::loadOrCreateDatabaseKey(path), key);
+    ::stat(QFile::encodeName(path).constData(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A damaged key file is an error, never a silently different key.
+    const QString broken = dir.write("broken.key", "short");
+    EXPECT_TRUE(yddb::loadOrCreateDatabaseKey(broken, &err).isEmpty());
+    EXPECT_FALSE(err.isEmpty());
+}

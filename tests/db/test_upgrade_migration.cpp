@@ -48,13 +48,18 @@ TEST_F(UpgradeTest, OldMainDatabaseGetsEveryLaterColumnWithItsDefault)
         {"SELECT count(Version) FROM TDevice", "0"},
         {"SELECT HasRecord FROM TGroupChannel", "1"},
         {"SELECT PreviewFishEyeMode||PlayBackEyeMode||LocalPlayBackEyeMode FROM TGroupChannel", "414141"},
-        {"SELECT group_concat(GroupType) FROM TGroup WHERE Name <> 'customgroup'", "1,1"},
+        {"SELECT group_concat(GroupType) FROM TGroup WHERE Name <> 'customgroup'", "1,1,1"},
+        {"SELECT group_concat(Path, ' ') FROM (SELECT Path FROM TGroup WHERE ID < 4 ORDER BY ID)", "/1/ /1/2/ /1/2/3/"},
         {"SELECT GroupType FROM TGroup WHERE Name = 'customgroup'", "10"},
         {"SELECT AISearchOP+DataAnalyzeOP+TopologyOP+AttendanceOP+AISceneOP+AIConfigOP+ChangePwdOP+UploadCloudOP FROM TUser", "8"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(scalar("base", c.sql).toString(), c.expect.toString()) << c.sql;
 
+    // Groups added after the upgrade get their Path too.
+    ASSERT_TRUE(execOn("base", "INSERT INTO TGroup(Name, parentID) VALUES('new', 3)"));
+    EXPECT_EQ(scalar("base", "SELECT Path FROM TGroup WHERE Name = 'new'").toString(),
+              QString("/1/2/3/%1/").arg(scalar("base", "SELECT ID FROM TGroup WHERE Name = 'new'").toInt()));
     // A second run changes nothing.
     ASSERT_TRUE(execOn("base", "UPDATE TDevice SET WebPort = 8080"));
     const QStringList before = columns("base", "TDevice");
