@@ -217,3 +217,60 @@ TEST_F(LocalRecordsTest, DayMarksSetAndClearSingleBits)
     ASSERT_TRUE(waitEvents(none, 1));
     EXPECT_TRUE(none.got[0].payload.value<QList<localflag>>().isEmpty());
 }
+
+TEST_F(LocalRecordsTest, MediaTimesFromTheFileAndShutdownOfAlarmRecordings)
+{
+    // Files of the program's own format carry their media times.
+    DbHooks::get().recordFileVendor = [](const QString &path) { return path.endsWith(".own") ? 0 : 1; };
+    DbHooks::get().readRecordFileTimes = [](const QString &, QDateTime *b, QDateTime *e) {
+        *b = t(10, 7);
+        *e = t(10, 7, 10);
+        return true;
+    };
+    YdLocalAlarmRecordFileInfoTable idx;
+    YdLocalRecordFileRecord *own = recording(1, "20240310", "a.own");
+    own->SaveStartTime = t(10, 8);
+    idx.addRecordingFile(own);
+    EXPECT_FALSE(idx.setDevCurTimeForRecord(1, t(10, 8))); // start only
+    EXPECT_TRUE(idx.setDevCurTimeForRecord(1, t(10, 8, 1)));
+    EXPECT_EQ(scalar("Local", "SELECT StartTime||'|'||EndTime||'|'||SaveTime FROM TLocalAlarmRecordFileInfo_20240310").toString(),
+              QStringLiteral("20240310 07:00:00|20240310 07:10:00|20240310 08:10:00"));
+
+    // At shut-down every open recording goes into the day table of the
+    // highest channel's file, in one job; a missing end becomes now.
+    for (int ch : {4, 9}) {
+        YdLocalRecordFileRecord *r = recording(ch, ch == 9 ? "20240309" : "20240310", QString("open%1.mp4").arg(ch));
+        r->StartTime = t(9, 23);
+        idx.addRecordingFile(r);
+    }
+    idx.addRecordingFile(nullptr);
+    idx.saveOpenRecords();
+    EXPECT_EQ(idx.openCount(), 0);
+    EXPECT_EQ(scalar("Local", "SELECT count(*) FROM TLocalAlarmRecordFileInfo_20240309 WHERE EndTime = '20240310 12:00:00'").toInt(), 2);
+    EXPECT_EQ(registered.count(4) + registered.count(9), 2);
+}
+
+TEST_F(LocalRecordsTest, RemovedDayTablesClearTheirAlarmMarks)
+{
+    YdLocalAlarmTable marks;
+    YdLocalAlarmRecordFileInfoTable idx;
+    idx.setDayMarks(&marks);
+    marks.beginRecordMark(QDate(2024, 3, 5), 2, 9);
+    marks.endRecordMark(2, 11); // alarm kinds end with the kind they began with
+    marks.markDay(QDate(2024, 3, 5), 2, 40, 1);
+    EventSink before;
+    marks.queryMonth(QDate(2024, 3, 1), 2, &before);
+    ASSERT_TRUE(waitEvents(before, 1));
+    const localflag marked = before.got[0].payload.value<QList<localflag>>().value(4);
+    EXPECT_TRUE(marked.testBit(1, 9));
+    EXPECT_FALSE(marked.testBit(1, 11));
+    emit idx.removeFinished({"TLocalAlarmRecordFileInfo_20240305"});
+    EventSink sink;
+    marks.queryMonth(QDate(2024, 3, 1), 2, &sink);
+    ASSERT_TRUE(waitEvents(sink, 1));
+    const QList<localflag> days = sink.got[0].payload.value<QList<localflag>>();
+    ASSERT_EQ(days.size(), 31);
+    EXPECT_FALSE(days[4].testBit(1, 9));
+    EXPECT_FALSE(days[4].testBit(1, 11));
+    EXPECT_TRUE(days[4].testBit(1, 40));
+}
