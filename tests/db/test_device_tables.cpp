@@ -272,3 +272,25 @@ TEST_F(DeviceTablesTest, ChannelsLoadIntoBothMapsAndAFailedInsertIsReported)
     EXPECT_TRUE(del.got[0].ok);
     EXPECT_EQ(scalar("base", "SELECT count(*) FROM TGroupChannel").toInt(), 0);
 }
+
+TEST_F(DeviceTablesTest, DeleteDevicesRemovesTheListedRowsInOneJob)
+{
+    YdDeviceRecord *a = addOne("a"), *b = addOne("b"), *c = addOne("c");
+    QList<qint64> alarmDeleted;
+    DbHooks::get().deleteAlarmConfigs = [&](const QList<qint64> &ids, int isChannel) {
+        if (isChannel == 0)
+            alarmDeleted << ids;
+    };
+    QList<quint64> groups;
+    QList<qint64> devices{a->ID, c->ID, 4242};
+    QList<quint64> channels;
+    QObject item;
+    EventSink sink;
+    YdEquipmentTable().deleteDevices(&groups, &devices, &channels, &sink, {&item});
+    ASSERT_TRUE(waitEvents(sink, 1));
+    EXPECT_EQ(sink.got[0].status, 2);
+    EXPECT_TRUE(sink.got[0].ok);
+    EXPECT_EQ(sink.got[0].items, 1);
+    EXPECT_EQ(scalar("base", "SELECT group_concat(ID) FROM TDevice").toLongLong(), b->ID);
+    EXPECT_EQ(alarmDeleted, devices);
+}
