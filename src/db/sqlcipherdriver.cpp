@@ -15,6 +15,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
 
@@ -412,6 +413,12 @@ bool SqlCipherDriver::encryptPlainFile(const QString &path, const QByteArray &ke
     }
     execOn(db, QStringLiteral("DETACH DATABASE encrypted"), nullptr);
     sqlite3_close(db);
+    if (ok) {
+        // The encrypted copy takes the permissions of the file it replaces.
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+            ::chmod(QFile::encodeName(tmp).constData(), st.st_mode & 07777);
+    }
     if (ok && !syncPath(tmp, false)) {
         err = QStringLiteral("fsync of the encrypted copy failed");
         ok = false;

@@ -154,6 +154,7 @@ TEST(SqlCipherDriverTest, CreateKeyEncryptsAPlainTemplateOnceAndKeepsItsRows)
         EXPECT_EQ(q.value(0).toString(), QStringLiteral("customgroup"));
     }
     EXPECT_FALSE(QFile::exists(path + ".encrypting"));
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0); // still owner-only
     EXPECT_NE(fileHead(path).left(15), QByteArray("SQLite format 3"));
     Conn again(path, kKey, kCipher);
     EXPECT_TRUE(again.opened);
