@@ -156,6 +156,10 @@ TEST(SqlCipherDriverTest, CreateKeyEncryptsAPlainTemplateOnceAndKeepsItsRows)
     EXPECT_FALSE(QFile::exists(path + ".encrypting"));
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0); // still owner-only
     EXPECT_NE(fileHead(path).left(15), QByteArray("SQLite format 3"));
+    QByteArray out;
+    EXPECT_NE(runTool("sqlite3", {path, "SELECT count(*) FROM TGroup"}, &out), 0) << out.constData();
+    ASSERT_EQ(runTool("sqlcipher", {path}, &out, QString("PRAGMA key='%1'; SELECT Name FROM TGroup WHERE ID = 2;").arg(kKey).toUtf8()), 0);
+    EXPECT_TRUE(out.contains("customgroup")) << out.constData();
     Conn again(path, kKey, kCipher);
     EXPECT_TRUE(again.opened);
     QSqlQuery q(again.db);
