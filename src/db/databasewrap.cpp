@@ -1,0 +1,448 @@
+#include "databasewrap.h"
+
+#include "sqlcipherdriver.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QMap>
+#include <QMutexLocker>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QTimer>
+#include <exception>
+
+namespace {
+
+QMap<QString, DataBaseWrap *> &registry()
+{
+    static QMap<QString, DataBaseWrap *> map;
+    return map;
+}
+
+QByteArray &keyStore()
+{
+    static QByteArray key;
+    return key;
+}
+
+bool driverInTransaction(const QSqlDatabase &db)
+{
+    auto *drv = qobject_cast<SqlCipherDriver *>(db.driver());
+    return drv && drv->inTransaction();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- ydDataBase
+
+ydDataBase::~ydDataBase()
+{
+    m_prepared.clear();
+    m_query.reset();
+    if (m_db.isOpen())
+        m_db.close();
+    m_db = QSqlDatabase();
+    if (!m_name.isEmpty())
+        QSqlDatabase::removeDatabase(m_name);
+}
+
+void ydDataBase::setCredentials(const QString &user, const QString &password)
+{
+    m_user = user;
+    m_password = password;
+}
+
+bool ydDataBase::open(const QString &name, const QString &path, bool createKey, bool encrypted)
+{
+    SqlCipherDriver::registerDriver();
+    m_name = name;
+    m_db = QSqlDatabase::addDatabase(QLatin1String(SqlCipherDriver::kName), name);
+    m_db.setDatabaseName(path);
+    if (encrypted) {
+        m_db.setUserName(m_user);
+        m_db.setPassword(m_password);
+        m_db.setConnectOptions(createKey ? QStringLiteral("QSQLITE_CREATE_KEY;QSQLITE_USE_CIPHER=sqlcipher")
+                                         : QStringLiteral("QSQLITE_USE_CIPHER=sqlcipher"));
+    }
+    // The shared query exists in every case so that table code fails softly.
+    if (!m_db.open()) {
+        m_query = std::make_unique<QSqlQuery>(m_db);
+        m_lastError = m_db.lastError().text();
+        qDebug() << "db open failed:" << m_lastError << "db name :" << name;
+        return false;
+    }
+    m_query = std::make_unique<QSqlQuery>(m_db);
+    if (!m_query->exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
+        qDebug() << "db foreign_keys failed:" << m_query->lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool ydDataBase::isOpen() const { return m_db.isOpen(); }
+
+bool ydDataBase::inTransaction() const { return driverInTransaction(m_db); }
+
+void ydDataBase::rollbackOpen()
+{
+    if (inTransaction() && !m_db.rollback())
+        qDebug() << "db rollback failed:" << m_db.lastError().text();
+}
+
+bool ydDataBase::exec(const QString &sql)
+{
+    if (!m_query)
+        return false;
+    try {
+        if (!m_query->exec(sql)) {
+            m_lastError = m_query->lastError().text();
+            qDebug() << "sql errno:" << m_lastError << "sql :" << sql;
+            return false;
+        }
+        return true;
+    } catch (const std::exception &e) {
+        // Reported as a failure: a statement that threw did not run.
+        qDebug() << "sql crash errno" << e.what() << "sql :" << sql;
+    } catch (...) {
+        qDebug() << "sql crash errno" << "sql :" << sql;
+    }
+    return false;
+}
+
+bool ydDataBase::execBound(const QString &sql, const QVariantList &values)
+{
+    if (!m_db.isOpen()) {
+        m_lastError = QStringLiteral("Database not open");
+        qDebug() << "sql errno:" << m_lastError << "sql :" << sql;
+        return false;
+    }
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) {
+        QSqlQuery q(m_db);
+        if (!q.prepare(sql)) {
+            m_lastError = q.lastError().text();
+            qDebug() << "sql errno:" << m_lastError << "sql :" << sql;
+            return false;
+        }
+        if (m_prepared.size() > 64)
+            m_prepared.clear();
+        it = m_prepared.insert(sql, q);
+    }
+    QSqlQuery &q = it.value();
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    if (!q.exec()) {
+        m_lastError = q.lastError().text();
+        qDebug() << "sql errno:" << m_lastError << "sql :" << sql;
+        return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ SqlTransaction
+
+SqlTransaction::SqlTransaction(ydDataBase *db) : m_db(db), m_exceptions(std::uncaught_exceptions())
+{
+    if (m_db && m_db->query()) {
+        m_began = m_db->query()->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!m_began)
+            qDebug() << "SqlTransaction begin:" << m_db->query()->lastError().text();
+    }
+}
+
+bool SqlTransaction::commit()
+{
+    if (!m_began)
+        return false;
+    m_began = false;
+    if (!m_db->query()->exec(QStringLiteral("COMMIT"))) {
+        qDebug() << "SqlTransaction commit:" << m_db->query()->lastError().text();
+        // Never leave the connection inside a transaction that nobody ends.
+        m_db->rollbackOpen();
+        return false;
+    }
+    return true;
+}
+
+SqlTransaction::~SqlTransaction()
+{
+    if (!m_began)
+        return;
+    if (std::uncaught_exceptions() > m_exceptions) {
+        // The job is failing: nothing of it is kept.
+        m_began = false;
+        m_db->rollbackOpen();
+        return;
+    }
+    commit();
+}
+
+// -------------------------------------------------------------- DataBaseWork
+
+DataBaseWork::DataBaseWork() = default;
+
+DataBaseWork::~DataBaseWork()
+{
+    if (m_connection) {
+        m_connection.reset();
+        qDebug() << "db thread end 11";
+    }
+}
+
+void DataBaseWork::createTime()
+{
+    m_connection = std::make_unique<ydDataBase>();
+    m_connection->setCredentials(QStringLiteral("admin"), QString::fromUtf8(DataBaseWrap::databaseKey()));
+    m_connection->open(connectionName, path, createKey != 0, DataBaseWrap::isEncryptedName(connectionName));
+}
+
+bool DataBaseWork::runJob(const sqlCallback &cb)
+{
+    try {
+        cb(m_connection.get());
+        return true;
+    } catch (const std::exception &e) {
+        qDebug() << "db job failed:" << e.what() << "db name :" << connectionName;
+    } catch (...) {
+        qDebug() << "db job failed" << "db name :" << connectionName;
+    }
+    if (m_connection)
+        m_connection->rollbackOpen();
+    return false;
+}
+
+void DataBaseWork::postSqlslot(sqlCallback cb)
+{
+    if (cb)
+        runJob(cb);
+}
+
+void DataBaseWork::sendSqlslot(sqlCallback cb)
+{
+    if (cb) {
+        runJob(cb);
+        return;
+    }
+    if (m_flushTimer && m_flushTimer->isActive()) {
+        m_flushTimer->stop();
+        timeout();
+    }
+    qDebug() << "db thread end 00";
+}
+
+void DataBaseWork::armTimer()
+{
+    if (!m_flushTimer) {
+        m_flushTimer = new QTimer(this);
+        m_flushTimer->setInterval(flushIntervalMs);
+        connect(m_flushTimer, &QTimer::timeout, this, &DataBaseWork::timeout, Qt::UniqueConnection);
+    }
+    if (!m_flushTimer->isActive())
+        m_flushTimer->start();
+}
+
+bool DataBaseWork::appendText(const QVector<QString> &l)
+{
+    QMutexLocker lk(&m_lock);
+    const bool wasEmpty = m_pending.isEmpty();
+    for (const QString &s : l)
+        m_pending.append({s, {}, false});
+    return wasEmpty;
+}
+
+bool DataBaseWork::appendBound(const QString &sql, const QVector<QVariantList> &rows)
+{
+    QMutexLocker lk(&m_lock);
+    const bool wasEmpty = m_pending.isEmpty();
+    for (const QVariantList &r : rows)
+        m_pending.append({sql, r, true});
+    return wasEmpty;
+}
+
+void DataBaseWork::msgSqlslot(QString str)
+{
+    {
+        QMutexLocker l(&m_lock);
+        m_pending.append({str, {}, false});
+    }
+    armTimer();
+}
+
+void DataBaseWork::msgSqlListslot(QVector<QString> l)
+{
+    {
+        QMutexLocker lk(&m_lock);
+        for (const QString &s : l)
+            m_pending.append({s, {}, false});
+    }
+    armTimer();
+}
+
+void DataBaseWork::msgSqlBoundslot(QString sql, QVariantList values)
+{
+    {
+        QMutexLocker l(&m_lock);
+        m_pending.append({sql, values, true});
+    }
+    armTimer();
+}
+
+void DataBaseWork::msgSqlBoundListslot(QString sql, QVector<QVariantList> rows)
+{
+    {
+        QMutexLocker l(&m_lock);
+        for (const QVariantList &r : rows)
+            m_pending.append({sql, r, true});
+    }
+    armTimer();
+}
+
+void DataBaseWork::timeout()
+{
+    QVector<Pending> batch;
+    {
+        QMutexLocker l(&m_lock);
+        if (m_pending.isEmpty())
+            return;
+        batch.swap(m_pending);
+    }
+    ydDataBase *db = m_connection.get();
+    if (!db)
+        return;
+    const bool began = db->query()->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!began)
+        qDebug() << "db batch begin:" << db->query()->lastError().text();
+    for (const Pending &p : batch) {
+        if (p.bound)
+            db->execBound(p.sql, p.values);
+        else
+            db->exec(p.sql);
+    }
+    if (began && !db->query()->exec(QStringLiteral("COMMIT"))) {
+        qDebug() << "db batch commit:" << db->query()->lastError().text();
+        db->rollbackOpen();
+    }
+}
+
+// -------------------------------------------------------------- DataBaseWrap
+
+DataBaseWrap::DataBaseWrap()
+{
+    static const bool types = [] {
+        qRegisterMetaType<sqlCallback>("sqlCallback");
+        qRegisterMetaType<QVector<QString>>("QVector<QString>");
+        qRegisterMetaType<QVector<QVariantList>>("QVector<QVariantList>");
+        return true;
+    }();
+    Q_UNUSED(types);
+    m_work = new DataBaseWork;
+    m_work->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::started, m_work, &DataBaseWork::createTime);
+    connect(&m_thread, &QThread::finished, m_work, &QObject::deleteLater);
+    connect(this, &DataBaseWrap::msgSqlsig, m_work, &DataBaseWork::msgSqlslot);
+    connect(this, &DataBaseWrap::msgSqlListsig, m_work, &DataBaseWork::msgSqlListslot);
+    connect(this, &DataBaseWrap::msgSqlBoundsig, m_work, &DataBaseWork::msgSqlBoundslot);
+    connect(this, &DataBaseWrap::msgSqlBoundListsig, m_work, &DataBaseWork::msgSqlBoundListslot);
+    connect(this, &DataBaseWrap::armTimersig, m_work, &DataBaseWork::armTimer, Qt::QueuedConnection);
+    connect(this, &DataBaseWrap::postSqlsig, m_work, &DataBaseWork::postSqlslot, Qt::QueuedConnection);
+    connect(this, &DataBaseWrap::sendSqlsig, m_work, &DataBaseWork::sendSqlslot, Qt::BlockingQueuedConnection);
+}
+
+DataBaseWrap::~DataBaseWrap()
+{
+    m_thread.quit();
+    m_thread.wait();
+    if (!m_thread.isFinished())
+        delete m_work; // never started: no thread end deleted the worker
+    qDebug() << "db thread end 22";
+}
+
+DataBaseWrap *DataBaseWrap::instance(const QString &name)
+{
+    DataBaseWrap *&w = registry()[name];
+    if (!w) {
+        w = new DataBaseWrap;
+        w->m_work->connectionName = name;
+    }
+    return w;
+}
+
+void DataBaseWrap::release(const QString &name)
+{
+    auto &reg = registry();
+    auto it = reg.find(name);
+    if (it == reg.end() || !it.value())
+        return;
+    DataBaseWrap *w = it.value();
+    w->sendSql(sqlCallback());
+    reg.erase(it);
+    delete w;
+}
+
+void DataBaseWrap::setDatabaseKey(const QByteArray &key) { keyStore() = key; }
+
+QByteArray DataBaseWrap::databaseKey() { return keyStore(); }
+
+void DataBaseWrap::setCreateKey(bool on) { m_work->createKey = on ? 1 : 0; }
+
+void DataBaseWrap::setFlushInterval(int ms) { m_work->flushIntervalMs = ms; }
+
+void DataBaseWrap::open(const QString &path)
+{
+    m_work->path = path;
+    m_thread.start(QThread::InheritPriority);
+}
+
+void DataBaseWrap::postSql(sqlCallback cb) { emit postSqlsig(std::move(cb)); }
+
+bool DataBaseWrap::sendSql(sqlCallback cb)
+{
+    if (QThread::currentThread() == &m_thread) {
+        // A blocking job from the database thread itself would wait for
+        // itself; run it in place instead.
+        qDebug() << "DataBaseWrap::sendSql called on the database thread";
+        if (!cb) {
+            m_work->sendSqlslot(cb);
+            return true;
+        }
+        return m_work->runJob(cb);
+    }
+    if (!m_thread.isRunning()) {
+        qDebug() << "DataBaseWrap::sendSql: connection not running" << m_work->connectionName;
+        return false;
+    }
+    if (!cb) {
+        emit sendSqlsig(cb);
+        return true;
+    }
+    bool ok = false;
+    DataBaseWork *work = m_work;
+    emit sendSqlsig([&ok, work, cb](ydDataBase *) { ok = work->runJob(cb); });
+    return ok;
+}
+
+// Batched statements go straight into the worker's list under its mutex (no
+// queued event per row); only the first statement of a batch arms the timer.
+void DataBaseWrap::afterAppend(bool wasEmpty)
+{
+    if (!wasEmpty)
+        return;
+    if (QThread::currentThread() == &m_thread)
+        m_work->armTimer();
+    else
+        emit armTimersig();
+}
+
+void DataBaseWrap::msgSql(const QString &sql) { afterAppend(m_work->appendText({sql})); }
+
+void DataBaseWrap::msgSqlList(const QVector<QString> &l) { afterAppend(m_work->appendText(l)); }
+
+void DataBaseWrap::msgSqlBound(const QString &sql, const QVariantList &values)
+{
+    afterAppend(m_work->appendBound(sql, {values}));
+}
+
+void DataBaseWrap::msgSqlBoundList(const QString &sql, const QVector<QVariantList> &rows)
+{
+    afterAppend(m_work->appendBound(sql, rows));
+}

@@ -1,0 +1,178 @@
+#pragma once
+// Named database connections, each with its own worker thread on which all
+// SQL of that connection runs: queued jobs, blocking jobs and batched writes
+// that are committed together every flush period.
+
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QThread>
+#include <QVariantList>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+class ydDataBase;
+class QTimer;
+
+using sqlCallback = std::function<void(ydDataBase *)>;
+Q_DECLARE_METATYPE(sqlCallback)
+
+// One connection; lives on its worker thread.
+class ydDataBase {
+public:
+    ydDataBase() = default;
+    ~ydDataBase();
+    ydDataBase(const ydDataBase &) = delete;
+    ydDataBase &operator=(const ydDataBase &) = delete;
+
+    void setCredentials(const QString &user, const QString &password);
+    // Opens `path` under the Qt connection `name`. Encrypted connections use
+    // the database key as password; `createKey` encrypts a plain file first.
+    bool open(const QString &name, const QString &path, bool createKey, bool encrypted);
+
+    // Runs one statement on the shared query; false (and logged) on an error.
+    bool exec(const QString &sql);
+    // Runs one statement with bound values through a cached prepared query.
+    bool execBound(const QString &sql, const QVariantList &values);
+
+    QSqlDatabase database() const { return m_db; }
+    // The shared query of exec(); never null (an inert query when the open
+    // failed, so table code fails softly).
+    QSqlQuery *query() { return m_query.get(); }
+    bool isOpen() const;
+    // True while a transaction is open on the connection.
+    bool inTransaction() const;
+    // Rolls back an open transaction (after a failed job).
+    void rollbackOpen();
+    QString lastErrorText() const { return m_lastError; }
+    const QString &connectionName() const { return m_name; }
+
+private:
+    QString m_name, m_user, m_password;
+    QSqlDatabase m_db;
+    std::unique_ptr<QSqlQuery> m_query;
+    QHash<QString, QSqlQuery> m_prepared;
+    QString m_lastError;
+};
+
+// Scoped BEGIN IMMEDIATE ... COMMIT. Statements that fail inside the scope do
+// not prevent the COMMIT of those that succeeded; an exception that leaves
+// the scope rolls the whole transaction back instead.
+class SqlTransaction {
+public:
+    explicit SqlTransaction(ydDataBase *db);
+    ~SqlTransaction();
+    SqlTransaction(const SqlTransaction &) = delete;
+    SqlTransaction &operator=(const SqlTransaction &) = delete;
+    bool began() const { return m_began; }
+    // Ends the scope early: COMMIT; false when it failed (then rolled back).
+    bool commit();
+
+private:
+    ydDataBase *m_db;
+    bool m_began = false;
+    int m_exceptions;
+};
+
+class DataBaseWork : public QObject {
+    Q_OBJECT
+public:
+    DataBaseWork();
+    ~DataBaseWork() override;
+
+    QString connectionName;
+    QString path;
+    int createKey = 0;
+    int flushIntervalMs = 5000;
+    ydDataBase *connection() const { return m_connection.get(); }
+    // Runs a job; false when it threw (an open transaction is rolled back).
+    bool runJob(const sqlCallback &cb);
+    // Appends batched statements from any thread; true when the batch was
+    // empty before (the flush timer then has to be armed).
+    bool appendText(const QVector<QString> &l);
+    bool appendBound(const QString &sql, const QVector<QVariantList> &rows);
+
+public slots:
+    void createTime();
+    void timeout();
+    void postSqlslot(sqlCallback cb);
+    void sendSqlslot(sqlCallback cb);
+    void msgSqlslot(QString str);
+    void msgSqlListslot(QVector<QString> l);
+    void msgSqlBoundslot(QString sql, QVariantList values);
+    void msgSqlBoundListslot(QString sql, QVector<QVariantList> rows);
+    void armTimer();
+
+private:
+    struct Pending {
+        QString sql;
+        QVariantList values;
+        bool bound;
+    };
+    QVector<Pending> m_pending;
+    QTimer *m_flushTimer = nullptr;
+    std::unique_ptr<ydDataBase> m_connection;
+    QMutex m_lock;
+};
+
+class DataBaseWrap : public QObject {
+    Q_OBJECT
+public:
+    // The wrapper registered under `name`, created (not running) when absent.
+    static DataBaseWrap *instance(const QString &name);
+    // Flushes, stops and forgets the named connection.
+    static void release(const QString &name);
+    // The key of encrypted connections (a per-installation secret, never a
+    // constant of the code) and which connection names are encrypted.
+    static void setDatabaseKey(const QByteArray &key);
+    static QByteArray databaseKey();
+    static bool isEncryptedName(const QString &name) { return name == QLatin1String("base"); }
+
+    void setCreateKey(bool on);
+    // Flush period of batched statements (5000 ms); set before open().
+    void setFlushInterval(int ms);
+    void open(const QString &path);
+    bool isRunning() const { return m_thread.isRunning(); }
+
+    // Queued job; returns at once.
+    void postSql(sqlCallback cb);
+    // Blocking job: waits until it ran. An empty callback flushes the batch.
+    // Returns false when the job threw (its transaction is rolled back) or
+    // the connection is not running.
+    bool sendSql(sqlCallback cb);
+    // Batched statements, committed together at the next flush.
+    void msgSql(const QString &sql);
+    void msgSqlList(const QVector<QString> &l);
+    // Batched statement with bound values (for rows that carry outside text).
+    void msgSqlBound(const QString &sql, const QVariantList &values);
+    void msgSql(const QString &sql, const QVariantList &values) { msgSqlBound(sql, values); }
+    void msgSqlBoundList(const QString &sql, const QVector<QVariantList> &rows);
+
+    ~DataBaseWrap() override;
+
+signals:
+    void postSqlsig(sqlCallback cb);
+    void sendSqlsig(sqlCallback cb);
+    void msgSqlsig(QString sql);
+    void msgSqlListsig(QVector<QString> l);
+    void msgSqlBoundsig(QString sql, QVariantList values);
+    void msgSqlBoundListsig(QString sql, QVector<QVariantList> rows);
+    void armTimersig();
+
+private:
+    void afterAppend(bool wasEmpty);
+    DataBaseWrap();
+    QThread m_thread;
+    DataBaseWork *m_work;
+};
+
+namespace yddb {
+// The connections of the three databases.
+inline DataBaseWrap *baseDb() { return DataBaseWrap::instance(QStringLiteral("base")); }
+inline DataBaseWrap *alarmDb() { return DataBaseWrap::instance(QStringLiteral("Alarm")); }
+inline DataBaseWrap *localDb() { return DataBaseWrap::instance(QStringLiteral("Local")); }
+} // namespace yddb

@@ -1,0 +1,7 @@
+#include "dbhooks.h"
+
+DbHooks &DbHooks::get()
+{
+    static DbHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,36 @@
+-- Template of the local recording database. Dated alarm index tables and
+-- the monthly day-mark tables are created by the program.
+PRAGMA user_version = 1;
+
+CREATE TABLE TLocalAlarmRecordFileInfo(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    GroupDevId INTEGER,
+    ChannelId INTEGER,
+    filePath TEXT,
+    StartTime TEXT,
+    EndTime TEXT,
+    Factory INTEGER,
+    AlarmType INTEGER,
+    SaveStartTime TEXT,
+    SaveTime TEXT,
+    Lock BOOL
+);
+
+CREATE TABLE TLocalManualRecordFileInfo(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    GroupDevId INTEGER,
+    ChannelId INTEGER,
+    filePath TEXT,
+    StartTime TEXT,
+    EndTime TEXT,
+    Factory INTEGER,
+    SaveStartTime TEXT,
+    SaveTime TEXT
+);
+CREATE INDEX TLocalManualRecordFileInfoChannel ON TLocalManualRecordFileInfo(ChannelId, SaveStartTime);
+
+CREATE TABLE TAlarmAndManualSchedule(
+    ChannelID INTEGER,
+    IsChecked BOOLEAN,
+    IsStart BOOLEAN
+);

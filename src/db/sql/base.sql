@@ -1,0 +1,149 @@
+-- Template of the main database (encrypted with the installation's key at
+-- the first open). SQLite 3.15 dialect: no UPSERT, no TRUE/FALSE literals.
+PRAGMA user_version = 1;
+
+CREATE TABLE TGroup(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Name TEXT,
+    parentID INTEGER DEFAULT 0,
+    GroupType INTEGER DEFAULT 1,
+    Path TEXT
+);
+
+-- Path is the ancestry of a group as "/<id>/<id>/.../": every group's Path
+-- begins with the Path of each ancestor, which the subtree load relies on.
+-- The program never writes Path; these triggers keep it.
+CREATE TRIGGER TGroupPathInsert AFTER INSERT ON TGroup
+BEGIN
+    UPDATE TGroup SET Path =
+        COALESCE((SELECT p.Path FROM TGroup p WHERE p.ID = NEW.parentID AND p.ID <> NEW.ID), '/')
+        || NEW.ID || '/'
+    WHERE ID = NEW.ID;
+    -- Children inserted before their parent (a migration keeps old IDs)
+    -- are re-rooted under it now.
+    UPDATE TGroup SET parentID = parentID WHERE parentID = NEW.ID AND ID <> NEW.ID;
+END;
+
+CREATE TRIGGER TGroupPathMove AFTER UPDATE OF parentID ON TGroup
+BEGIN
+    UPDATE TGroup SET Path =
+        COALESCE((SELECT p.Path FROM TGroup p WHERE p.ID = NEW.parentID AND p.ID <> NEW.ID), '/')
+        || NEW.ID || '/' || substr(Path, length(OLD.Path) + 1)
+    WHERE OLD.Path IS NOT NULL AND substr(Path, 1, length(OLD.Path)) = OLD.Path;
+END;
+
+INSERT INTO TGroup(ID, Name, parentID, GroupType) VALUES(1, 'root', 0, 1);
+INSERT INTO TGroup(ID, Name, parentID, GroupType) VALUES(2, 'customgroup', 0, 10);
+
+CREATE TABLE TDevice(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Address TEXT,
+    DeviceID TEXT,
+    IDType INTEGER,
+    Port INTEGER,
+    User TEXT,
+    Password TEXT,
+    ChannelNum INTEGER,
+    Name TEXT,
+    IsVirtualDevice BOOLEAN,
+    FactoryType INTEGER,
+    encode INTEGER,
+    AgreementType TEXT,
+    EquipmentType TEXT,
+    LoginType INTEGER,
+    P2PID TEXT,
+    GroupID INTEGER,
+    SupportFaceOP BOOLEAN,
+    AnalogNum INTEGER DEFAULT 0,
+    WebPort INTEGER DEFAULT 80,
+    MediaPort INTEGER DEFAULT 9000,
+    EnableHttpCheck BOLB DEFAULT 1,
+    DevType INTEGER DEFAULT 0,
+    LoginPortType INTEGER DEFAULT 3,
+    CheckSelPortType BOLB DEFAULT 0,
+    Version TEXT,
+    AutoLogin BOOLEAN DEFAULT 0
+);
+
+CREATE TABLE TGroupChannel(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Name TEXT,
+    GroupID INTEGER,
+    DeviceID INTEGER,
+    NO INTEGER,
+    StreamType INTEGER,
+    Reserve2 INTEGER DEFAULT 0,
+    HasRecord BOLB DEFAULT 1,
+    PreviewFishEyeMode INTEGER DEFAULT 41,
+    PlayBackEyeMode INTEGER DEFAULT 41,
+    LocalPlayBackEyeMode INTEGER DEFAULT 41
+);
+
+CREATE TABLE TUser(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Name TEXT,
+    Password TEXT,
+    Type INTEGER DEFAULT 1,
+    LoginTimes INTEGER DEFAULT 0,
+    LastLoginTime TEXT DEFAULT '',
+    DeviceOP INTEGER DEFAULT 1,
+    GroupOP INTEGER DEFAULT 1,
+    LogOP INTEGER DEFAULT 1,
+    EmapOP INTEGER DEFAULT 1,
+    LocalRecScheOP INTEGER DEFAULT 1,
+    AlarmConfig INTEGER DEFAULT 1,
+    GetReportOP INTEGER DEFAULT 1,
+    AutoLogin INTEGER DEFAULT 0,
+    RememberPwd INTEGER DEFAULT 0,
+    PwdLength INTEGER DEFAULT 0,
+    LastLoginPwd TEXT DEFAULT '',
+    VehicleOP INTEGER DEFAULT 1,
+    FaceOP INTEGER DEFAULT 1,
+    AISearchOP INTEGER DEFAULT 1,
+    DataAnalyzeOP INTEGER DEFAULT 1,
+    TopologyOP INTEGER DEFAULT 1,
+    AttendanceOP INTEGER DEFAULT 1,
+    AISceneOP INTEGER DEFAULT 1,
+    AIConfigOP INTEGER DEFAULT 1,
+    ChangePwdOP INTEGER DEFAULT 1,
+    UploadCloudOP INTEGER DEFAULT 1
+);
+
+CREATE TABLE TAttendanceFillCheck(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    personID INTEGER,
+    StartTime TEXT,
+    EndTime TEXT,
+    MainType TEXT,
+    SubType TEXT,
+    Remark TEXT
+);
+
+CREATE TABLE TVEKalarm(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    detail TEXT,
+    command TEXT,
+    num INTEGER,
+    type INTEGER
+);
+
+CREATE TABLE TVEKkommand(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    command TEXT,
+    autoDescribe INTEGER,
+    vekalarmid INTEGER
+);
+
+CREATE TABLE TPersonnelManagement(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    FACENAME TEXT,
+    GRPID INTEGER,
+    SEX INTEGER,
+    AGE INTEGER,
+    IDCODE TEXT,
+    PHONE TEXT,
+    FEATURE TEXT,
+    FTVERION INTEGER,
+    DeviceID INTEGER,
+    FACEID INTEGER
+);

@@ -1,0 +1,574 @@
+#include "sqlcipherdriver.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVector>
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
+
+namespace {
+
+// The cipher settings every encrypted file of the program is written and read
+// with; "%1" is the schema prefix ("" or "encrypted.").
+const char *const kCipherPragmas[] = {
+    "PRAGMA %1cipher = 'aes-256-cbc'",
+    "PRAGMA %1cipher_page_size = 1024",
+    "PRAGMA %1kdf_iter = 64000",
+    "PRAGMA %1cipher_use_hmac = ON",
+};
+
+QString errText(sqlite3 *db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no connection"); }
+
+bool execOn(sqlite3 *db, const QString &sql, QString *error)
+{
+    char *msg = nullptr;
+    int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = msg ? QString::fromUtf8(msg) : errText(db);
+        sqlite3_free(msg);
+        return false;
+    }
+    return true;
+}
+
+bool pinCipher(sqlite3 *db, const QString &schemaPrefix, QString *error)
+{
+    for (const char *p : kCipherPragmas) {
+        if (!execOn(db, QString::fromLatin1(p).arg(schemaPrefix), error))
+            return false;
+    }
+    return true;
+}
+
+// A readable schema proves the key (or the absence of encryption) is right.
+bool schemaReadable(sqlite3 *db, QString *error)
+{
+    return execOn(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), error);
+}
+
+bool syncPath(const QString &path, bool directory)
+{
+    int fd = ::open(QFile::encodeName(path).constData(), directory ? (O_RDONLY | O_DIRECTORY) : O_RDWR);
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+struct ConnectOptions {
+    bool useCipher = false;
+    bool createKey = false;
+    int busyTimeoutMs = 5000;
+};
+
+ConnectOptions parseOptions(const QString &opts)
+{
+    ConnectOptions o;
+    for (const QString &raw : opts.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString opt = raw.trimmed();
+        if (opt == QLatin1String("QSQLITE_USE_CIPHER=sqlcipher"))
+            o.useCipher = true;
+        else if (opt == QLatin1String("QSQLITE_CREATE_KEY"))
+            o.createKey = true;
+        else if (opt.startsWith(QLatin1String("QSQLITE_BUSY_TIMEOUT=")))
+            o.busyTimeoutMs = opt.mid(21).toInt();
+        else
+            qWarning() << "SqlCipherDriver: unknown connect option" << opt;
+    }
+    return o;
+}
+
+QVariant columnValue(sqlite3_stmt *stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_BLOB: {
+        const void *p = sqlite3_column_blob(stmt, i);
+        int n = sqlite3_column_bytes(stmt, i);
+        return QVariant(QByteArray(static_cast<const char *>(p), n));
+    }
+    case SQLITE_NULL:
+        return QVariant();
+    default: {
+        const void *p = sqlite3_column_text16(stmt, i);
+        int n = sqlite3_column_bytes16(stmt, i);
+        return QVariant(QString(static_cast<const QChar *>(p), n / int(sizeof(QChar))));
+    }
+    }
+}
+
+QVariant::Type declType(const char *decl)
+{
+    const QString t = QString::fromLatin1(decl ? decl : "").toLower();
+    if (t.contains(QLatin1String("int")))
+        return QVariant::LongLong;
+    if (t.contains(QLatin1String("real")) || t.contains(QLatin1String("floa")) || t.contains(QLatin1String("doub")))
+        return QVariant::Double;
+    if (t.contains(QLatin1String("blob")))
+        return QVariant::ByteArray;
+    if (t.contains(QLatin1String("bool")))
+        return QVariant::Bool;
+    return QVariant::String;
+}
+
+class SqlCipherResult : public QSqlResult {
+public:
+    explicit SqlCipherResult(const SqlCipherDriver *drv) : QSqlResult(drv), m_drv(drv) {}
+    ~SqlCipherResult() override { finalize(); }
+
+protected:
+    QVariant handle() const override { return QVariant::fromValue<void *>(m_stmt); }
+
+    bool reset(const QString &query) override
+    {
+        if (!prepare(query))
+            return false;
+        return exec();
+    }
+
+    bool prepare(const QString &query) override
+    {
+        finalize();
+        clearRows();
+        setActive(false);
+        setAt(QSql::BeforeFirstRow);
+        sqlite3 *db = m_drv->connection();
+        if (!db || !m_drv->isOpen()) {
+            setLastError(QSqlError(QStringLiteral("Database not open"), QString(), QSqlError::ConnectionError));
+            return false;
+        }
+        const void *tail = nullptr;
+        const int rc = sqlite3_prepare16_v2(db, query.constData(), int((query.size() + 1) * sizeof(QChar)), &m_stmt, &tail);
+        if (rc != SQLITE_OK) {
+            setLastError(QSqlError(QStringLiteral("Unable to prepare statement"), errText(db), QSqlError::StatementError, QString::number(rc)));
+            finalize();
+            return false;
+        }
+        if (tail) {
+            const QString rest = QString(static_cast<const QChar *>(tail)).trimmed();
+            if (!rest.isEmpty() && rest != QLatin1String(";")) {
+                setLastError(QSqlError(QStringLiteral("Unable to execute multiple statements at a time"), QString(), QSqlError::StatementError));
+                finalize();
+                return false;
+            }
+        }
+        if (!m_stmt) {
+            setLastError(QSqlError(QStringLiteral("Empty statement"), QString(), QSqlError::StatementError));
+            return false;
+        }
+        return true;
+    }
+
+    bool exec() override
+    {
+        clearRows();
+        setAt(QSql::BeforeFirstRow);
+        if (!m_stmt) {
+            setLastError(QSqlError(QStringLiteral("No statement"), QString(), QSqlError::StatementError));
+            return false;
+        }
+        sqlite3 *db = m_drv->connection();
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        const QVector<QVariant> values = boundValues();
+        const int params = sqlite3_bind_parameter_count(m_stmt);
+        if (params != values.size()) {
+            setLastError(QSqlError(QStringLiteral("Parameter count mismatch"), QString(), QSqlError::StatementError));
+            return false;
+        }
+        for (int i = 0; i < params; ++i) {
+            if (!bindOne(i + 1, values.at(i))) {
+                setLastError(QSqlError(QStringLiteral("Unable to bind parameters"), errText(db), QSqlError::StatementError));
+                return false;
+            }
+        }
+        const int cols = sqlite3_column_count(m_stmt);
+        m_record.clear();
+        for (int c = 0; c < cols; ++c) {
+            const void *name = sqlite3_column_name16(m_stmt, c);
+            QSqlField f(QString(static_cast<const QChar *>(name)), declType(sqlite3_column_decltype(m_stmt, c)));
+            m_record.append(f);
+        }
+        for (;;) {
+            const int rc = sqlite3_step(m_stmt);
+            if (rc == SQLITE_ROW) {
+                QVector<QVariant> row(cols);
+                for (int c = 0; c < cols; ++c)
+                    row[c] = columnValue(m_stmt, c);
+                m_rows.append(row);
+                continue;
+            }
+            if (rc == SQLITE_DONE)
+                break;
+            // sqlite3_reset gives the specific error code of the failed step.
+            sqlite3_reset(m_stmt);
+            setLastError(QSqlError(QStringLiteral("Unable to fetch row"), errText(db), QSqlError::StatementError, QString::number(rc)));
+            clearRows();
+            setActive(false);
+            return false;
+        }
+        m_affected = cols > 0 ? 0 : sqlite3_changes(db);
+        m_lastId = qlonglong(sqlite3_last_insert_rowid(db));
+        // Release the statement's read lock at once; every row is cached.
+        sqlite3_reset(m_stmt);
+        setSelect(cols > 0);
+        setActive(true);
+        setLastError(QSqlError());
+        return true;
+    }
+
+    bool fetch(int i) override
+    {
+        if (i < 0 || i >= m_rows.size())
+            return false;
+        setAt(i);
+        return true;
+    }
+    bool fetchFirst() override { return fetch(0); }
+    bool fetchLast() override { return fetch(m_rows.size() - 1); }
+    QVariant data(int field) override
+    {
+        if (at() < 0 || at() >= m_rows.size() || field < 0 || field >= m_rows.at(at()).size())
+            return QVariant();
+        return m_rows.at(at()).at(field);
+    }
+    bool isNull(int field) override { return data(field).isNull(); }
+    int size() override { return isSelect() ? m_rows.size() : -1; }
+    int numRowsAffected() override { return m_affected; }
+    QVariant lastInsertId() const override { return m_lastId.toLongLong() != 0 ? m_lastId : QVariant(); }
+    QSqlRecord record() const override { return isActive() && isSelect() ? m_record : QSqlRecord(); }
+    void detachFromResultSet() override {}
+
+private:
+    bool bindOne(int idx, const QVariant &v)
+    {
+        int rc;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(m_stmt, idx);
+        } else {
+            switch (int(v.type())) {
+            case QVariant::ByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(m_stmt, idx, b.constData(), b.size(), SQLITE_TRANSIENT);
+                break;
+            }
+            case QVariant::Bool:
+            case QVariant::Int:
+            case QVariant::UInt:
+            case QVariant::LongLong:
+            case QVariant::ULongLong:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Char:
+            case QMetaType::UChar:
+            case QMetaType::SChar:
+                rc = sqlite3_bind_int64(m_stmt, idx, v.toLongLong());
+                break;
+            case QVariant::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(m_stmt, idx, v.toDouble());
+                break;
+            case QVariant::DateTime:
+                rc = bindText(idx, v.toDateTime().toString(Qt::ISODateWithMs));
+                break;
+            default:
+                rc = bindText(idx, v.toString());
+                break;
+            }
+        }
+        return rc == SQLITE_OK;
+    }
+    int bindText(int idx, const QString &s)
+    {
+        return sqlite3_bind_text16(m_stmt, idx, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    void finalize()
+    {
+        if (m_stmt) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+        }
+    }
+    void clearRows()
+    {
+        m_rows.clear();
+        m_affected = 0;
+    }
+
+    const SqlCipherDriver *m_drv;
+    sqlite3_stmt *m_stmt = nullptr;
+    QVector<QVector<QVariant>> m_rows;
+    QSqlRecord m_record;
+    int m_affected = 0;
+    QVariant m_lastId;
+};
+
+} // namespace
+
+SqlCipherDriver::SqlCipherDriver(QObject *parent) : QSqlDriver(parent) {}
+
+SqlCipherDriver::~SqlCipherDriver() { close(); }
+
+void SqlCipherDriver::registerDriver()
+{
+    static const bool once = [] {
+        QSqlDatabase::registerSqlDriver(QLatin1String(kName), new QSqlDriverCreator<SqlCipherDriver>);
+        return true;
+    }();
+    Q_UNUSED(once);
+}
+
+bool SqlCipherDriver::hasFeature(DriverFeature f) const
+{
+    switch (f) {
+    case Transactions:
+    case QuerySize:
+    case BLOB:
+    case Unicode:
+    case PreparedQueries:
+    case PositionalPlaceholders:
+    case LastInsertId:
+    case SimpleLocking:
+    case FinishQuery:
+    case LowPrecisionNumbers:
+        return true;
+    default:
+        // Named placeholders are rewritten to positional ones by QSqlResult.
+        return false;
+    }
+}
+
+bool SqlCipherDriver::execSimple(const char *sql, QString *error)
+{
+    return execOn(m_db, QString::fromLatin1(sql), error);
+}
+
+bool SqlCipherDriver::encryptPlainFile(const QString &path, const QByteArray &key, QString *error)
+{
+    if (!QFileInfo::exists(path))
+        return true; // nothing to convert: the open creates an encrypted file
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = errText(db);
+        sqlite3_close(db);
+        return false;
+    }
+    QString probeErr;
+    if (!schemaReadable(db, &probeErr)) {
+        // Not a plain database: a file that a previous start already
+        // converted. Whether the key fits is checked by the real open.
+        sqlite3_close(db);
+        return true;
+    }
+    const QString tmp = path + QStringLiteral(".encrypting");
+    QFile::remove(tmp);
+    QFile::remove(tmp + QStringLiteral("-journal"));
+    bool ok = true;
+    QString err;
+    sqlite3_stmt *attach = nullptr;
+    if (sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS encrypted KEY ?2", -1, &attach, nullptr) != SQLITE_OK) {
+        err = errText(db);
+        ok = false;
+    } else {
+        const QByteArray tmpName = QFile::encodeName(tmp);
+        sqlite3_bind_text(attach, 1, tmpName.constData(), tmpName.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(attach, 2, key.constData(), key.size(), SQLITE_TRANSIENT);
+        if (sqlite3_step(attach) != SQLITE_DONE) {
+            err = errText(db);
+            ok = false;
+        }
+        sqlite3_finalize(attach);
+    }
+    ok = ok && pinCipher(db, QStringLiteral("encrypted."), &err);
+    ok = ok && execOn(db, QStringLiteral("SELECT sqlcipher_export('encrypted')"), &err);
+    if (ok) {
+        // user_version is not copied by the export.
+        sqlite3_stmt *st = nullptr;
+        int ver = 0;
+        if (sqlite3_prepare_v2(db, "PRAGMA main.user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            ver = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        ok = execOn(db, QStringLiteral("PRAGMA encrypted.user_version = %1").arg(ver), &err);
+    }
+    execOn(db, QStringLiteral("DETACH DATABASE encrypted"), nullptr);
+    sqlite3_close(db);
+    if (ok) {
+        // The encrypted copy takes the permissions of the file it replaces.
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+            ::chmod(QFile::encodeName(tmp).constData(), st.st_mode & 07777);
+    }
+    if (ok && !syncPath(tmp, false)) {
+        err = QStringLiteral("fsync of the encrypted copy failed");
+        ok = false;
+    }
+    if (ok && std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
+        err = QStringLiteral("rename of the encrypted copy failed");
+        ok = false;
+    }
+    if (ok)
+        syncPath(QFileInfo(path).absolutePath(), true);
+    else
+        QFile::remove(tmp);
+    if (!ok && error)
+        *error = err;
+    return ok;
+}
+
+bool SqlCipherDriver::open(const QString &dbName, const QString &user, const QString &password,
+                           const QString &host, int port, const QString &connOpts)
+{
+    Q_UNUSED(user);
+    Q_UNUSED(host);
+    Q_UNUSED(port);
+    if (isOpen())
+        close();
+    const ConnectOptions o = parseOptions(connOpts);
+    const QByteArray key = password.toUtf8();
+    auto fail = [&](const QString &what, const QString &detail) {
+        setLastError(QSqlError(what, detail, QSqlError::ConnectionError));
+        setOpenError(true);
+        if (m_db) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+        }
+        return false;
+    };
+    if (o.useCipher && key.isEmpty())
+        return fail(QStringLiteral("Error opening database"), QStringLiteral("an encrypted database needs a key"));
+    if (o.useCipher && o.createKey) {
+        QString err;
+        if (!encryptPlainFile(dbName, key, &err))
+            return fail(QStringLiteral("Error encrypting database"), err);
+    }
+    if (sqlite3_open_v2(QFile::encodeName(dbName).constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        return fail(QStringLiteral("Error opening database"), errText(m_db));
+    sqlite3_busy_timeout(m_db, o.busyTimeoutMs);
+    QString err;
+    if (o.useCipher) {
+        if (sqlite3_key(m_db, key.constData(), key.size()) != SQLITE_OK)
+            return fail(QStringLiteral("Error setting key"), errText(m_db));
+        if (!pinCipher(m_db, QString(), &err))
+            return fail(QStringLiteral("Error setting cipher parameters"), err);
+    }
+    if (!schemaReadable(m_db, &err))
+        return fail(QStringLiteral("Error opening database"),
+                    o.useCipher ? QStringLiteral("wrong key or not an encrypted database: ") + err : err);
+    setOpen(true);
+    setOpenError(false);
+    return true;
+}
+
+void SqlCipherDriver::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    if (isOpen()) {
+        setOpen(false);
+        setOpenError(false);
+    }
+}
+
+QSqlResult *SqlCipherDriver::createResult() const { return new SqlCipherResult(this); }
+
+bool SqlCipherDriver::inTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
+
+bool SqlCipherDriver::beginTransaction()
+{
+    QString err;
+    if (!isOpen() || !execSimple("BEGIN", &err)) {
+        setLastError(QSqlError(QStringLiteral("Unable to begin transaction"), err, QSqlError::TransactionError));
+        return false;
+    }
+    return true;
+}
+
+bool SqlCipherDriver::commitTransaction()
+{
+    QString err;
+    if (!isOpen() || !execSimple("COMMIT", &err)) {
+        setLastError(QSqlError(QStringLiteral("Unable to commit transaction"), err, QSqlError::TransactionError));
+        return false;
+    }
+    return true;
+}
+
+bool SqlCipherDriver::rollbackTransaction()
+{
+    QString err;
+    if (!isOpen() || !execSimple("ROLLBACK", &err)) {
+        setLastError(QSqlError(QStringLiteral("Unable to rollback transaction"), err, QSqlError::TransactionError));
+        return false;
+    }
+    return true;
+}
+
+QStringList SqlCipherDriver::tables(QSql::TableType type) const
+{
+    QStringList out;
+    if (!isOpen())
+        return out;
+    QSqlQuery q(createResult());
+    QString sql;
+    if (type & QSql::Tables)
+        sql = QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
+    if (type & QSql::Views)
+        sql += QString(sql.isEmpty() ? "" : " UNION ALL ") + QStringLiteral("SELECT name FROM sqlite_master WHERE type='view'");
+    if (type & QSql::SystemTables)
+        sql += QString(sql.isEmpty() ? "" : " UNION ALL ") + QStringLiteral("SELECT 'sqlite_master'");
+    if (sql.isEmpty() || !q.exec(sql))
+        return out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+QSqlRecord SqlCipherDriver::record(const QString &tableName) const
+{
+    QSqlRecord rec;
+    if (!isOpen())
+        return rec;
+    QSqlQuery q(createResult());
+    // The name is quoted as an identifier; PRAGMA takes no bound values.
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(escapeIdentifier(tableName, TableName))))
+        return rec;
+    while (q.next())
+        rec.append(QSqlField(q.value(1).toString(), declType(q.value(2).toString().toLatin1().constData())));
+    return rec;
+}
+
+QString SqlCipherDriver::escapeIdentifier(const QString &identifier, IdentifierType) const
+{
+    QString r = identifier;
+    if (!isIdentifierEscaped(identifier, TableName)) {
+        r.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        r = QLatin1Char('"') + r + QLatin1Char('"');
+    }
+    return r;
+}
+
+QVariant SqlCipherDriver::handle() const { return QVariant::fromValue<void *>(m_db); }

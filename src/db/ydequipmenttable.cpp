@@ -1,0 +1,492 @@
+#include "ydequipmenttable.h"
+
+#include "databasewrap.h"
+#include "dbevents.h"
+#include "dbhooks.h"
+#include "ydgroupchtable.h"
+#include "ydgrouptable.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QSqlError>
+#include <openssl/evp.h>
+#include <stdexcept>
+
+namespace {
+
+QByteArray &appKey()
+{
+    static QByteArray key;
+    return key;
+}
+
+// AES-128-ECB over whole 16-byte blocks, each block on its own.
+bool aesEcb(bool encrypt, const QByteArray &in, QByteArray *out)
+{
+    if (appKey().size() != 16 || in.size() % 16 != 0)
+        return false;
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    if (!ctx)
+        return false;
+    out->resize(in.size() + 16);
+    int n1 = 0, n2 = 0;
+    bool ok = EVP_CipherInit_ex(ctx, EVP_aes_128_ecb(), nullptr, reinterpret_cast<const unsigned char *>(appKey().constData()),
+                                nullptr, encrypt ? 1 : 0) == 1
+              && EVP_CIPHER_CTX_set_padding(ctx, 0) == 1
+              && EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char *>(out->data()), &n1,
+                                  reinterpret_cast<const unsigned char *>(in.constData()), in.size()) == 1
+              && EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char *>(out->data()) + n1, &n2) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    out->resize(n1 + n2);
+    return ok;
+}
+
+const char *const kSelectFull =
+    "SELECT ID, Address, DeviceID, IDType, Port, User, Password, ChannelNum, Name, IsVirtualDevice, FactoryType, encode, "
+    "AgreementType, EquipmentType, LoginType, P2PID, GroupID, SupportFaceOP,AnalogNum,WebPort,MediaPort,EnableHttpCheck,"
+    "DevType,LoginPortType,CheckSelPortType,Version,AutoLogin FROM TDevice";
+const char *const kSelectLegacy =
+    "SELECT ID, Address, DeviceID, IDType, Port, User, Password, ChannelNum, Name, IsVirtualDevice, FactoryType, encode, "
+    "AgreementType, EquipmentType, LoginType, P2PID, GroupID, SupportFaceOP,AnalogNum FROM TDevice";
+
+YdDeviceRecord *readRow(const QSqlQuery &q, bool full)
+{
+    auto *d = new YdDeviceRecord;
+    d->ID = q.value(0).toLongLong();
+    d->Address = q.value(1).toString();
+    d->IDType = q.value(3).toInt();
+    d->Port = quint16(q.value(4).toUInt());
+    d->User = YdEquipmentTable::decryptCredential(q.value(5).toString());
+    d->Password = YdEquipmentTable::decryptCredential(q.value(6).toString());
+    d->ChannelNum = q.value(7).toUInt();
+    d->Name = q.value(8).toString();
+    d->IsVirtualDevice = q.value(9).toInt() != 0;
+    d->FactoryType = q.value(10).toInt();
+    d->encode = q.value(11).toInt() != 0;
+    d->AgreementType = q.value(12).toString();
+    d->EquipmentType = q.value(13).toString();
+    d->LoginType = q.value(14).toInt();
+    d->P2PID = q.value(15).toString();
+    d->GroupID = q.value(16).toLongLong();
+    d->SupportFaceOP = q.value(17).toInt() != 0;
+    d->AnalogNum = q.value(18).toInt();
+    if (full) {
+        d->WebPort = q.value(19).toInt();
+        d->MediaPort = q.value(20).toInt();
+        d->EnableHttpCheck = q.value(21).toInt() != 0;
+        d->DevType = q.value(22).toInt();
+        d->LoginPortType = q.value(23).toInt();
+        d->CheckSelPortType = q.value(24).toInt() != 0;
+        d->Version = q.value(25).toString();
+        d->AutoLogin = q.value(26).toInt() != 0;
+    } else {
+        d->WebPort = 80;
+        d->MediaPort = 9000;
+        d->EnableHttpCheck = true;
+        d->DevType = 0;
+        d->LoginPortType = 3;
+        d->CheckSelPortType = false;
+    }
+    d->isP2P = !d->P2PID.isEmpty();
+    d->AgreementType = YdEquipmentTable::manufacturerText(d->FactoryType);
+    return d;
+}
+
+// Encodes both credentials; a credential the column cannot hold is refused
+// (an error), never silently stored as NULL.
+bool encodeCredentials(const YdDeviceRecord *d, QVariant *user, QVariant *password)
+{
+    for (auto [plain, out] : {std::pair{&d->User, user}, std::pair{&d->Password, password}}) {
+        if (plain->toUtf8().size() > YdEquipmentTable::kMaxCredentialBytes) {
+            qDebug() << "sql errno:" << "credential longer than" << YdEquipmentTable::kMaxCredentialBytes
+                     << "bytes refused, device" << d->ID;
+            return false;
+        }
+        const QString enc = YdEquipmentTable::encryptCredential(*plain);
+        if (enc.isNull() && !plain->isEmpty()) {
+            qDebug() << "sql errno:" << "credential not encodable (no application key), device" << d->ID;
+            return false;
+        }
+        *out = enc.isNull() ? QVariant(QVariant::String) : QVariant(enc);
+    }
+    return true;
+}
+
+void bindCommon(QSqlQuery &q, const YdDeviceRecord *d, const QVariant &user, const QVariant &password)
+{
+    q.bindValue(QStringLiteral(":Name"), d->Name);
+    q.bindValue(QStringLiteral(":Address"), d->Address);
+    q.bindValue(QStringLiteral(":IDType"), d->IDType);
+    q.bindValue(QStringLiteral(":Port"), d->Port);
+    q.bindValue(QStringLiteral(":User"), user);
+    q.bindValue(QStringLiteral(":Password"), password);
+    q.bindValue(QStringLiteral(":ChannelNum"), d->ChannelNum);
+    q.bindValue(QStringLiteral(":IsVirtualDevice"), d->IsVirtualDevice ? 1 : 0);
+    q.bindValue(QStringLiteral(":FactoryType"), d->FactoryType);
+    q.bindValue(QStringLiteral(":encode"), d->encode ? 1 : 0);
+    q.bindValue(QStringLiteral(":AgreementType"), d->AgreementType);
+    q.bindValue(QStringLiteral(":EquipmentType"), d->EquipmentType);
+    q.bindValue(QStringLiteral(":LoginType"), d->LoginType);
+    q.bindValue(QStringLiteral(":SupportFaceOP"), d->SupportFaceOP ? 1 : 0);
+    q.bindValue(QStringLiteral(":AnalogNum"), d->AnalogNum);
+    q.bindValue(QStringLiteral(":WebPort"), d->WebPort);
+    q.bindValue(QStringLiteral(":MediaPort"), d->MediaPort);
+    q.bindValue(QStringLiteral(":EnableHttpCheck"), d->EnableHttpCheck ? 1 : 0);
+    q.bindValue(QStringLiteral(":DevType"), d->DevType);
+    q.bindValue(QStringLiteral(":LoginPortType"), d->LoginPortType);
+    q.bindValue(QStringLiteral(":CheckSelPortType"), d->CheckSelPortType ? 1 : 0);
+    q.bindValue(QStringLiteral(":Version"), d->Version);
+    q.bindValue(QStringLiteral(":AutoLogin"), d->AutoLogin ? 1 : 0);
+}
+
+bool deleteDeviceRow(ydDataBase *db, qint64 id)
+{
+    QSqlQuery q(db->database());
+    q.prepare(QStringLiteral("DELETE FROM TDevice WHERE ID = :ID"));
+    q.bindValue(QStringLiteral(":ID"), id);
+    if (!q.exec()) {
+        qDebug() << "sql errno:" << q.lastError().text() << "dev:" << id;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void YdEquipmentTable::setApplicationKey(const QByteArray &key16) { appKey() = key16; }
+
+QString YdEquipmentTable::encryptCredential(const QString &plain)
+{
+    const QByteArray bytes = plain.toUtf8();
+    if (bytes.isEmpty() || bytes.size() > kMaxCredentialBytes)
+        return QString();
+    QByteArray buf(32, '\0');
+    memcpy(buf.data(), bytes.constData(), size_t(bytes.size()));
+    QByteArray out;
+    if (!aesEcb(true, buf, &out))
+        return QString();
+    return QString::fromLatin1(out.toBase64());
+}
+
+QString YdEquipmentTable::decryptCredential(const QString &stored)
+{
+    const QByteArray bytes = stored.toUtf8();
+    if (bytes.isEmpty() || bytes.size() > 64)
+        return QString();
+    QByteArray raw = QByteArray::fromBase64(bytes);
+    if (raw.size() < 32)
+        raw.append(QByteArray(32 - raw.size(), '\0'));
+    QByteArray out;
+    if (!aesEcb(false, raw.left(32), &out))
+        return QString();
+    const int zero = out.indexOf('\0');
+    return QString::fromUtf8(zero < 0 ? out : out.left(zero));
+}
+
+QString YdEquipmentTable::manufacturerText(int factoryType)
+{
+    const DbHooks &h = DbHooks::get();
+    auto text = [&h](int n) { return h.languageText ? h.languageText(n) : QString::number(n); };
+    switch (factoryType) {
+    case 1:
+        return text(568);
+    case 2:
+        return text(569);
+    case 3:
+        return text(570);
+    case 6:
+    case 7:
+        if (h.brandManufacturers.contains(factoryType))
+            return h.brandManufacturers.value(factoryType);
+        return text(567);
+    default:
+        return text(567);
+    }
+}
+
+bool YdEquipmentTable::insertDeviceRow(YdDeviceRecord *d, ydDataBase *db)
+{
+    QVariant user, password;
+    if (!encodeCredentials(d, &user, &password))
+        return false;
+    d->AgreementType = manufacturerText(d->FactoryType);
+    const bool p2p = !d->P2PID.isEmpty();
+    QString sql = QStringLiteral(
+        "INSERT INTO TDevice(Name, Address, IDType, Port, User, Password, ChannelNum, IsVirtualDevice, FactoryType, encode, "
+        "AgreementType, EquipmentType, LoginType, %1GroupID, SupportFaceOP,AnalogNum, WebPort, MediaPort,EnableHttpCheck,"
+        "DevType,LoginPortType,CheckSelPortType,Version,AutoLogin) values(:Name, :Address, :IDType, :Port, :User, :Password, "
+        ":ChannelNum, :IsVirtualDevice, :FactoryType,:encode, :AgreementType, :EquipmentType, :LoginType, %2:GroupID, "
+        ":SupportFaceOP, :AnalogNum, :WebPort, :MediaPort, :EnableHttpCheck,:DevType,:LoginPortType,:CheckSelPortType,"
+        ":Version,:AutoLogin)")
+                      .arg(p2p ? QStringLiteral("P2PID, ") : QString(), p2p ? QStringLiteral(":P2PID,") : QString());
+    QSqlQuery q(db->database());
+    q.prepare(sql);
+    bindCommon(q, d, user, password);
+    if (p2p)
+        q.bindValue(QStringLiteral(":P2PID"), d->P2PID);
+    q.bindValue(QStringLiteral(":GroupID"), d->GroupID);
+    if (!q.exec()) {
+        qDebug() << "sql errno:" << q.lastError().text();
+        return false;
+    }
+    d->ID = q.lastInsertId().toLongLong();
+    d->isP2P = p2p;
+    return true;
+}
+
+bool YdEquipmentTable::updateDeviceRow(YdDeviceRecord *d, ydDataBase *db)
+{
+    if (!d->P2PID.isEmpty() && d->FactoryType == 3) {
+        // An ONVIF device never keeps a P2P id.
+        d->P2PID.clear();
+        d->isP2P = false;
+    }
+    QVariant user, password;
+    if (!encodeCredentials(d, &user, &password))
+        return false;
+    d->AgreementType = manufacturerText(d->FactoryType);
+    QSqlQuery q(db->database());
+    if (!d->P2PID.isEmpty()) {
+        q.prepare(QStringLiteral(
+            "UPDATE TDevice SET Name = :Name, Address = :Address, DeviceID = :DeviceID,IDType = :IDType, Port = :Port, "
+            "User = :User,Password = :Password, ChannelNum = :ChannelNum, IsVirtualDevice = :IsVirtualDevice, FactoryType = "
+            ":FactoryType, encode = :encode, AgreementType = :AgreementType, EquipmentType = :EquipmentType, LoginType = "
+            ":LoginType, P2PID = :P2PID, SupportFaceOP = :SupportFaceOP,AnalogNum = :AnalogNum ,WebPort = :WebPort, "
+            "MediaPort = :MediaPort, EnableHttpCheck = :EnableHttpCheck, DevType = :DevType,LoginPortType = :LoginPortType,"
+            "CheckSelPortType = :CheckSelPortType,Version = :Version, AutoLogin = :AutoLogin WHERE ID = :ID "));
+        bindCommon(q, d, user, password);
+        q.bindValue(QStringLiteral(":DeviceID"), d->DeviceID);
+        q.bindValue(QStringLiteral(":P2PID"), d->P2PID);
+    } else {
+        q.prepare(QStringLiteral(
+            "UPDATE TDevice SET Name = :Name, Address = :Address, IDType = :IDType, Port = :Port, User = :User,Password = "
+            ":Password, ChannelNum = :ChannelNum, IsVirtualDevice = :IsVirtualDevice, FactoryType = :FactoryType, encode = "
+            ":encode, AgreementType = :AgreementType, EquipmentType = :EquipmentType, LoginType = :LoginType,P2PID = NULL, "
+            "GroupID = :GroupID, SupportFaceOP = :SupportFaceOP,AnalogNum = :AnalogNum, WebPort = :WebPort, MediaPort = "
+            ":MediaPort, EnableHttpCheck = :EnableHttpCheck,DevType = :DevType,LoginPortType = :LoginPortType,"
+            "CheckSelPortType = :CheckSelPortType,Version = :Version,AutoLogin = :AutoLogin WHERE ID = :ID "));
+        bindCommon(q, d, user, password);
+        q.bindValue(QStringLiteral(":GroupID"), d->GroupID);
+    }
+    q.bindValue(QStringLiteral(":ID"), d->ID);
+    if (!q.exec()) {
+        qDebug() << "sql errno:" << q.lastError().text();
+        return false;
+    }
+    if (q.numRowsAffected() == 0) {
+        qDebug() << "sql errno:" << "no device row" << d->ID;
+        return false;
+    }
+    qDebug() << "last exec sql:" << q.lastQuery();
+    return true;
+}
+
+void YdEquipmentTable::loadDevices(QList<YdDeviceRecord *> *list, QObject *receiver)
+{
+    DataBaseWrap::instance(QStringLiteral("base"))->postSql([list, receiver](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        const bool ok = q.exec(QString::fromLatin1(kSelectFull));
+        if (!ok)
+            qDebug() << "sql errno:" << q.lastError().text();
+        while (ok && q.next())
+            list->append(readRow(q, true));
+        postDataBaseEvent(1030, 3, ok, receiver);
+    });
+}
+
+void YdEquipmentTable::addDevices(NewDeviceMap *entries, QObject *receiver)
+{
+    DataBaseWrap::instance(QStringLiteral("base"))->postSql([entries, receiver](ydDataBase *db) {
+        qDebug() << "start ----" << QDateTime::currentDateTime();
+        bool ok = true;
+        {
+            SqlTransaction t(db);
+            for (auto it = entries->begin(); it != entries->end(); ++it) {
+                NewDeviceEntry &e = it.value();
+                if (!e.device || !e.group || !ydgroupTable::insertGroupRow(e.group, db)) {
+                    ok = false;
+                    continue;
+                }
+                e.device->GroupID = qint64(e.group->ID);
+                if (!insertDeviceRow(e.device, db)) {
+                    ok = false;
+                    continue;
+                }
+                if (e.channels.isEmpty())
+                    continue;
+                if (!ydgroupChTable::insertChannelsForDevice(quint64(e.device->ID), e.group->ID, db, e.channels)) {
+                    ok = false;
+                    continue;
+                }
+                if (DbHooks::get().insertChannelRightsForAllUsers
+                    && !DbHooks::get().insertChannelRightsForAllUsers(db, e.channels))
+                    ok = false;
+            }
+        }
+        postDataBaseEvent(1030, 4, ok, receiver);
+        qDebug() << "end ----" << QDateTime::currentDateTime();
+    });
+}
+
+void YdEquipmentTable::deleteDevice(qint64 deviceId, QList<quint64> *groupIds, QList<quint64> *channelIds,
+                                    QObject *receiver, QList<QObject *> items)
+{
+    DataBaseWrap::instance(QStringLiteral("base"))->postSql([=](ydDataBase *db) {
+        bool ok = true;
+        if (!channelIds->isEmpty())
+            ok = ydgroupChTable::deleteChannelsIn(*channelIds, db);
+        if (!groupIds->isEmpty())
+            ok = ydgroupTable::deleteGroups(*groupIds, db) && ok;
+        if (!deleteDeviceRow(db, deviceId))
+            ok = false;
+        if (DbHooks::get().deleteAlarmConfigs)
+            DbHooks::get().deleteAlarmConfigs({deviceId}, 0);
+        postDataBaseEvent(1030, 2, ok, receiver, nullptr, items);
+    });
+}
+
+void YdEquipmentTable::deleteDevices(QList<quint64> *groupIds, QList<qint64> *deviceIds, QList<quint64> *channelIds,
+                                     QObject *receiver, QList<QObject *> items)
+{
+    DataBaseWrap::instance(QStringLiteral("base"))->postSql([=](ydDataBase *db) {
+        bool ok = true;
+        if (!channelIds->isEmpty())
+            ok = ydgroupChTable::deleteChannelsIn(*channelIds, db);
+        if (!groupIds->isEmpty())
+            ok = ydgroupTable::deleteGroups(*groupIds, db) && ok;
+        {
+            SqlTransaction t(db);
+            for (qint64 id : qAsConst(*deviceIds))
+                ok = deleteDeviceRow(db, id) && ok;
+        }
+        if (DbHooks::get().deleteAlarmConfigs)
+            DbHooks::get().deleteAlarmConfigs(*deviceIds, 0);
+        postDataBaseEvent(1030, 2, ok, receiver, nullptr, items);
+    });
+}
+
+void YdEquipmentTable::updateDeviceAsync(YdDeviceRecord *device, QObject *receiver)
+{
+    if (!receiver)
+        return;
+    DataBaseWrap::instance(QStringLiteral("base"))->postSql([device, receiver](ydDataBase *db) {
+        // The event tells whether the row was written.
+        const bool ok = updateDeviceRow(device, db);
+        postDataBaseEvent(1030, 1, ok, receiver);
+    });
+}
+
+bool YdEquipmentTable::updateDevice(YdDeviceRecord *device)
+{
+    bool ok = false;
+    DataBaseWrap::instance(QStringLiteral("base"))->sendSql([device, &ok](ydDataBase *db) { ok = updateDeviceRow(device, db); });
+    return ok;
+}
+
+void YdEquipmentTable::updateAutoLogin(YdDeviceRecord *device)
+{
+    const qint64 id = device->ID;
+    const bool autoLogin = device->AutoLogin;
+    DataBaseWrap::instance(QStringLiteral("base"))->postSql([id, autoLogin](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.prepare(QStringLiteral("UPDATE TDevice SET AutoLogin = :AutoLogin WHERE ID = :ID"));
+        q.bindValue(QStringLiteral(":AutoLogin"), autoLogin ? 1 : 0);
+        q.bindValue(QStringLiteral(":ID"), id);
+        if (!q.exec())
+            qDebug() << "sql errno:" << q.lastError().text();
+    });
+}
+
+void YdEquipmentTable::loadLegacyDevices(QList<YdDeviceRecord *> *list)
+{
+    DataBaseWrap::instance(QStringLiteral("koral security"))->sendSql([list](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        if (!q.exec(QString::fromLatin1(kSelectLegacy))) {
+            qDebug() << "sql errno:" << q.lastError().text();
+            return;
+        }
+        while (q.next())
+            list->append(readRow(q, false));
+    });
+}
+
+void YdEquipmentTable::insertDevicesWithId(QList<YdDeviceRecord *> list, qint64 groupIdForOld2)
+{
+    DataBaseWrap::instance(QStringLiteral("base"))->sendSql([&list, groupIdForOld2](ydDataBase *db) {
+        bool ok = true;
+        {
+            SqlTransaction t(db);
+            for (YdDeviceRecord *d : qAsConst(list)) {
+                if (d->GroupID == 2)
+                    d->GroupID = groupIdForOld2;
+                QVariant user, password;
+                if (!encodeCredentials(d, &user, &password)) {
+                    ok = false;
+                    continue;
+                }
+                const bool p2p = !d->P2PID.isEmpty();
+                QSqlQuery q(db->database());
+                q.prepare(QStringLiteral("INSERT INTO TDevice(Name, Address, IDType, Port, User, Password, ChannelNum, "
+                                         "IsVirtualDevice, FactoryType, encode, AgreementType, EquipmentType, LoginType, "
+                                         "%1GroupID, SupportFaceOP, ID) values(:Name, :Address, :IDType, :Port, :User, "
+                                         ":Password, :ChannelNum, :IsVirtualDevice, :FactoryType, :encode, :AgreementType, "
+                                         ":EquipmentType, :LoginType, %2:GroupID, :SupportFaceOP, :ID)")
+                              .arg(p2p ? QStringLiteral("P2PID, ") : QString(), p2p ? QStringLiteral(":P2PID, ") : QString()));
+                q.bindValue(QStringLiteral(":Name"), d->Name);
+                q.bindValue(QStringLiteral(":Address"), d->Address);
+                q.bindValue(QStringLiteral(":IDType"), d->IDType);
+                q.bindValue(QStringLiteral(":Port"), d->Port);
+                q.bindValue(QStringLiteral(":User"), user);
+                q.bindValue(QStringLiteral(":Password"), password);
+                q.bindValue(QStringLiteral(":ChannelNum"), d->ChannelNum);
+                q.bindValue(QStringLiteral(":IsVirtualDevice"), d->IsVirtualDevice ? 1 : 0);
+                q.bindValue(QStringLiteral(":FactoryType"), d->FactoryType);
+                q.bindValue(QStringLiteral(":encode"), d->encode ? 1 : 0);
+                q.bindValue(QStringLiteral(":AgreementType"), d->AgreementType);
+                q.bindValue(QStringLiteral(":EquipmentType"), d->EquipmentType);
+                q.bindValue(QStringLiteral(":LoginType"), d->LoginType);
+                if (p2p)
+                    q.bindValue(QStringLiteral(":P2PID"), d->P2PID);
+                q.bindValue(QStringLiteral(":GroupID"), d->GroupID);
+                q.bindValue(QStringLiteral(":SupportFaceOP"), d->SupportFaceOP ? 1 : 0);
+                q.bindValue(QStringLiteral(":ID"), d->ID);
+                if (!q.exec()) {
+                    qDebug() << "sql errno:" << q.lastError().text();
+                    ok = false;
+                }
+            }
+        }
+        qDebug() << "adddev result:" << ok;
+    });
+    qDeleteAll(list);
+}
+
+void YdEquipmentTable::upgradeSchema(QSqlQuery &q)
+{
+    struct Step {
+        const char *check, *add, *fill;
+    };
+    // SQLite 3.15 knows no TRUE/FALSE literals: booleans are filled as 1/0.
+    static const Step steps[] = {
+        {"SELECT AnalogNum FROM TDevice", "ALTER TABLE TDevice ADD AnalogNum INTEGER", "UPDATE TDevice SET AnalogNum = 0"},
+        {"SELECT WebPort FROM TDevice", "ALTER TABLE TDevice ADD WebPort INTEGER", "UPDATE TDevice SET WebPort = 80"},
+        {"SELECT DevType FROM TDevice", "ALTER TABLE TDevice ADD DevType INTEGER", "UPDATE TDevice SET DevType = 0"},
+        {"SELECT MediaPort FROM TDevice", "ALTER TABLE TDevice ADD MediaPort INTEGER", "UPDATE TDevice SET MediaPort = 9000"},
+        {"SELECT EnableHttpCheck FROM TDevice", "ALTER TABLE TDevice ADD EnableHttpCheck BOLB",
+         "UPDATE TDevice SET EnableHttpCheck = 1"},
+        {"SELECT HasRecord FROM TGroupChannel", "ALTER TABLE TGroupChannel ADD HasRecord BOLB",
+         "UPDATE TGroupChannel SET HasRecord = 1"},
+        {"SELECT LoginPortType FROM TDevice", "ALTER TABLE TDevice ADD LoginPortType INTEGER",
+         "UPDATE TDevice SET LoginPortType = 3"},
+        {"SELECT CheckSelPortType FROM TDevice", "ALTER TABLE TDevice ADD CheckSelPortType BOLB",
+         "UPDATE TDevice SET CheckSelPortType = 0"},
+        {"SELECT Version FROM TDevice", "ALTER TABLE TDevice ADD Version TEXT", nullptr},
+        {"SELECT AutoLogin FROM TDevice", "ALTER TABLE TDevice ADD AutoLogin BOOLEAN", "UPDATE TDevice SET AutoLogin = 0"},
+    };
+    for (const Step &s : steps) {
+        if (q.exec(QString::fromLatin1(s.check)))
+            continue;
+        if (q.exec(QString::fromLatin1(s.add)) && s.fill && !q.exec(QString::fromLatin1(s.fill)))
+            throw std::runtime_error("schema upgrade fill failed");
+    }
+}
