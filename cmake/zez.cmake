@@ -56,8 +56,14 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${ZEZ_BIN_DIR})
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${ZEZ_BIN_DIR})
 
 # zez_add_folders(dir...): add each sub-folder that has a CMakeLists.txt.
+# A folder that appears later (or gets its CMakeLists.txt later) changes the
+# modification time of its parent (or of itself), which re-runs the configure.
 function(zez_add_folders)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR})
   foreach(dir ${ARGN})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+    endif()
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
       add_subdirectory(${dir})
     endif()
