@@ -1,0 +1,57 @@
+#pragma once
+// How the operator left the screen: every top-level window, the live-view
+// pages in each, their video walls and the channel in each open cell. Saved
+// when the main window closes and read when it is built again, in the file
+// "statusConfig" beside the user ini.
+
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+struct StreamStatus {
+    qint64 groupChannelID = 0;
+    int videoIndex = 0;
+    int isCurSelected = 0;
+    int isSoundOn = 0;
+};
+
+struct MainViewStatus {
+    bool isFullScreen = false;
+    int screenIndex = 0;
+    int screenBeginIndex = 0;
+    int isScreenEnlarge = 0;
+    int autoSwitchInterval = 0;
+    int autoSwitchIndependent = 0;
+    int autoSwitchIsOn = 0;
+    std::vector<std::unique_ptr<StreamStatus>> streams;
+};
+
+struct ViewStatus {
+    int viewType = 0;   // 1: live view (the restore ignores other kinds)
+    bool isCurView = false;
+    int order = 0;
+    QString mainViewName;
+    std::vector<std::unique_ptr<MainViewStatus>> mainViews;
+    QList<int> emapIds;
+};
+
+struct WindowStatus {
+    QRect windowGeometry;
+    bool isFullScreen = false;
+    bool isCurWindow = false;
+    bool isMainWindow = false;
+    int maxTabIndex = 0;
+    std::vector<std::unique_ptr<ViewStatus>> views;
+};
+
+using WindowStatusList = std::vector<std::unique_ptr<WindowStatus>>;
+
+// The saved arrangement; empty when nothing (or nothing readable) was saved.
+WindowStatusList loadWindowStatus();
+// Replaces the saved arrangement with `windows`. In device-login mode only the
+// main windows' own fields follow this run: the stored arrangement is kept,
+// and `windows` afterwards holds what was written.
+void saveWindowStatus(WindowStatusList &windows);

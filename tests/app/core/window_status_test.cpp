@@ -1,0 +1,154 @@
+#include "window_status.h"
+
+#include "device_login_mode.h"
+#include "settings_sandbox.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<WindowStatus> window(QRect geometry, bool main, int views)
+{
+    auto w = std::make_unique<WindowStatus>();
+    w->windowGeometry = geometry;
+    w->isMainWindow = main;
+    w->isCurWindow = main;
+    w->maxTabIndex = views;
+    for (int v = 0; v < views; ++v) {
+        auto view = std::make_unique<ViewStatus>();
+        view->viewType = 1;
+        view->order = v;
+        view->isCurView = v == 0;
+        view->mainViewName = QString("Live View %1").arg(v + 1);
+        auto wall = std::make_unique<MainViewStatus>();
+        wall->screenIndex = 4 + v;
+        wall->autoSwitchInterval = 30;
+        wall->autoSwitchIsOn = 1;
+        for (int c = 0; c < 2; ++c) {
+            auto cell = std::make_unique<StreamStatus>();
+            cell->groupChannelID = 0x100000000LL * (v + 1) + c;   // beyond 32 bits
+            cell->videoIndex = c;
+            cell->isSoundOn = c;
+            wall->streams.push_back(std::move(cell));
+        }
+        view->mainViews.push_back(std::move(wall));
+        if (v == 1)
+            view->emapIds = {3, 9};
+        w->views.push_back(std::move(view));
+    }
+    return w;
+}
+
+QString statusFile()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, Model_Settings::organizationName(),
+                     Model_Settings::statusSettingsPath()).fileName();
+}
+
+TEST(WindowStatus, FirstStartLoadsNothing)
+{
+    SettingsSandbox box;
+    EXPECT_TRUE(loadWindowStatus().empty());
+}
+
+TEST(WindowStatus, ArrangementComesBackAsSaved)
+{
+    SettingsSandbox box;
+    WindowStatusList list;
+    list.push_back(window(QRect(10, 20, 1280, 720), true, 2));
+    list.push_back(window(QRect(1920, 0, 800, 600), false, 1));
+    list[1]->isFullScreen = true;
+    saveWindowStatus(list);
+    EXPECT_TRUE(statusFile().endsWith("vmsclient/statusConfig.ini"));
+
+    const WindowStatusList loaded = loadWindowStatus();
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0]->windowGeometry, QRect(10, 20, 1280, 720));
+    EXPECT_TRUE(loaded[0]->isMainWindow);
+    EXPECT_TRUE(loaded[1]->isFullScreen);
+    EXPECT_EQ(loaded[0]->maxTabIndex, 2);
+    ASSERT_EQ(loaded[0]->views.size(), 2u);
+    const ViewStatus &second = *loaded[0]->views[1];
+    EXPECT_EQ(second.mainViewName, QString("Live View 2"));
+    EXPECT_EQ(second.order, 1);
+    EXPECT_EQ(second.emapIds, QList<int>({3, 9}));
+    EXPECT_TRUE(loaded[0]->views[0]->emapIds.isEmpty());   // empty map list stays empty
+    ASSERT_EQ(second.mainViews.size(), 1u);
+    EXPECT_EQ(second.mainViews[0]->screenIndex, 5);
+    EXPECT_EQ(second.mainViews[0]->autoSwitchInterval, 30);
+    ASSERT_EQ(second.mainViews[0]->streams.size(), 2u);
+    EXPECT_EQ(second.mainViews[0]->streams[1]->groupChannelID, 0x200000001LL);
+    EXPECT_EQ(second.mainViews[0]->streams[1]->isSoundOn, 1);
+}
+
+TEST(WindowStatus, ShorterArrangementLeavesNothingOfTheLongerOne)
+{
+    SettingsSandbox box;
+    WindowStatusList two;
+    two.push_back(window(QRect(0, 0, 100, 100), true, 3));
+    two.push_back(window(QRect(5, 5, 50, 50), false, 2));
+    saveWindowStatus(two);
+    WindowStatusList one;
+    one.push_back(window(QRect(1, 1, 200, 200), true, 1));
+    saveWindowStatus(one);
+    const WindowStatusList loaded = loadWindowStatus();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0]->views.size(), 1u);
+    QSettings raw(statusFile(), QSettings::IniFormat);
+    for (const QString &key : raw.allKeys())
+        EXPECT_FALSE(key.startsWith("window_status/2/")) << key.toStdString();
+}
+
+TEST(WindowStatus, DeviceLoginRunMovesOnlyTheMainWindow)
+{
+    SettingsSandbox box;
+    WindowStatusList normal;
+    normal.push_back(window(QRect(0, 0, 100, 100), true, 3));
+    DeviceLoginMode = 0;
+    saveWindowStatus(normal);
+
+    WindowStatusList deviceRun;
+    deviceRun.push_back(window(QRect(40, 50, 640, 480), true, 0));
+    deviceRun[0]->isFullScreen = true;
+    DeviceLoginMode = 1;
+    saveWindowStatus(deviceRun);
+    DeviceLoginMode = 0;
+
+    ASSERT_EQ(deviceRun.size(), 1u);   // the caller's list holds what was written
+    EXPECT_EQ(deviceRun[0]->views.size(), 3u);
+    const WindowStatusList loaded = loadWindowStatus();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0]->views.size(), 3u);
+    EXPECT_EQ(loaded[0]->windowGeometry, QRect(40, 50, 640, 480));
+    EXPECT_TRUE(loaded[0]->isFullScreen);
+    EXPECT_EQ(loaded[0]->maxTabIndex, 0);
+}
+
+TEST(WindowStatus, DeviceLoginRunWithNothingStoredWritesNoWindow)
+{
+    SettingsSandbox box;
+    WindowStatusList deviceRun;
+    deviceRun.push_back(window(QRect(40, 50, 640, 480), true, 1));
+    DeviceLoginMode = 1;
+    saveWindowStatus(deviceRun);
+    DeviceLoginMode = 0;
+    EXPECT_TRUE(deviceRun.empty());
+    EXPECT_TRUE(loadWindowStatus().empty());
+}
+
+TEST(WindowStatus, DamagedFileLoadsWhatItCan)
+{
+    SettingsSandbox box;
+    const QString path = statusFile();
+    box.dir().write(path.mid(box.dir().path().size() + 1),
+                    "[window_status]\nsize=2\n1\\windowGeometry=not a rect\n1\\maxTabIndex=x\n"
+                    "1\\view_status\\size=-5\n\x01\x02garbage\n");
+    const WindowStatusList loaded = loadWindowStatus();
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_TRUE(loaded[0]->windowGeometry.isNull());
+    EXPECT_EQ(loaded[0]->maxTabIndex, 0);
+    EXPECT_TRUE(loaded[0]->views.empty());
+}
+
+} // namespace
