@@ -1,5 +1,8 @@
 #include "widgets_env.h"
 
+#include "date_text.h"
+#include "persiandate.h"
+
 #include <QtGlobal>
 #include <QDir>
 
@@ -15,6 +18,8 @@ static void initWidgetsResources()
     // The pictures live in this static library; nothing references their
     // object file, so they are registered by hand.
     Q_INIT_RESOURCE(widgets);
+    // Dates shown in Persian use this library's calendar arithmetic.
+    setPersianCalendarConverter(&toPersianDateText);
 }
 
 WidgetsEnv &WidgetsEnv::instance()

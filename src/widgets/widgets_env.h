@@ -5,6 +5,8 @@
 // this seam, so that a test can hand them a settings store and theme flags of
 // its own.
 
+#include "uilanguage.h"
+
 #include <QSettings>
 #include <QString>
 
@@ -14,11 +16,6 @@ struct SettingKey {
     int defaultValue = 0;
 };
 
-// The UI language as a one-bit mask.
-enum UiLanguage : unsigned {
-    UiLanguageEnglish = 0x1,
-    UiLanguagePersian = 0x200000,
-};
 
 // Customer look flags of the settings object (all false in the standard build).
 struct ThemeFlags {

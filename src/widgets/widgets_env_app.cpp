@@ -1,33 +1,42 @@
-// The widgets' environment in the program: until the shell's services are
-// linked in, the skin pictures of this library and an ini store beside the
-// program stand in.
+// The widgets' environment in the program: the shell's text table, skin
+// paths and settings store.
 #include "widgets_env.h"
 
-#include <QCoreApplication>
+#include "language_text.h"
+#include "model_settings.h"
+#include "skin_paths.h"
+
 #include <QDebug>
 
 namespace {
 
 class AppWidgetsEnv final : public WidgetsEnv {
 public:
-    QString text(int id) const override { return QString::number(id); }
+    QString text(int id) const override { return languageText(id); }
     QString image(const QString &name, const QString &ext) const override
     {
-        QString p = QStringLiteral(":/png/res/default/png/") + name;
-        if (!ext.isEmpty())
-            p += QLatin1Char('.') + ext;
-        return p;
+        if (ext == QLatin1String("svg"))
+            return svgImagePath(name);
+        if (ext == QLatin1String("gif"))
+            return gifImagePath(name);
+        if (ext.isEmpty())
+            return imagePath(name, false);
+        return imagePath(name);
     }
+    // The settings record keeps its customer flags by profile position; the
+    // standard edition sets none of the looks the widgets know.
     ThemeFlags theme() const override { return {}; }
-    QString languageCode() const override { return QStringLiteral("ENU"); }
-    QSettings *settings() const override
+    QString languageCode() const override
     {
-        static QSettings s(QCoreApplication::applicationDirPath() + QStringLiteral("/user.ini"), QSettings::IniFormat);
-        return &s;
+        const Model_Settings *s = Model_Settings::instance();
+        return s ? s->languageCode : QString();
     }
+    QSettings *settings() const override { return Model_Settings::qsettings(); }
     void toast(const QString &text, bool success, int timeoutMs) const override
     {
-        qInfo() << "toast" << success << timeoutMs << text;
+        // The shell's toast service is not in the program yet: the message
+        // goes to the diagnostic output.
+        qInfo().noquote() << "toast" << (success ? "ok" : "error") << timeoutMs << text;
     }
 };
 

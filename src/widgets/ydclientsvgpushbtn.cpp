@@ -1,5 +1,6 @@
 #include "ydclientsvgpushbtn.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QMouseEvent>

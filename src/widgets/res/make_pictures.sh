@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 C=/usr/bin/convert
-S=png/res/default/png
-mkdir -p $S/common/CustomDialog $S/home/Header $S/login $S/faceID $S/playback $S/preview $S/model $S/common
+S=png/res/darkgreen/png
+mkdir -p $S/common/CustomDialog $S/home/Header $S/login $S/faceID $S/playback $S/preview $S/common
 
 # Title bar icons.
 $C -size 16x16 xc:none -fill '#ffffff' -draw 'circle 8,8 8,1' -fill '#0f4cb2' -draw 'rectangle 7,6 9,13' -draw 'rectangle 7,3 9,4' $S/common/CustomDialog/info.png
@@ -44,8 +44,7 @@ $C -size 20x20 xc:none -stroke '#555555' -strokewidth 2 -fill none -draw 'ellips
 $C -size 20x20 xc:none -stroke '#555555' -strokewidth 2 -fill none -draw 'ellipse 10,10 8,5 0,360' -draw 'line 3,17 17,3' $S/login/Invisible.png
 $C -size 16x16 xc:none -stroke '#888888' -strokewidth 2 -draw 'line 4,4 12,12' -draw 'line 12,4 4,12' $S/faceID/close.png
 
-# Calendar arrows, search, channel.
+# Calendar arrows, search.
 $C -size 16x16 xc:none -fill '#336ed3' -draw 'polygon 11,3 4,8 11,13' $S/playback/left.png
 $C -size 16x16 xc:none -fill '#336ed3' -draw 'polygon 5,3 12,8 5,13' $S/playback/right.png
 $C -size 20x20 xc:none -stroke '#666666' -strokewidth 2 -fill none -draw 'circle 8,8 8,2' -draw 'line 12,12 18,18' $S/preview/Zoom.png
-$C -size 24x24 xc:none -fill '#10aa10' -draw 'roundrectangle 2,6 16,18 2,2' -draw 'polygon 16,10 22,6 22,18 16,14' $S/model/ch_online.png
