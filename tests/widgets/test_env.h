@@ -18,7 +18,13 @@ public:
     }
     ~TestWidgetsEnv() override { install(nullptr); }
 
-    QString text(int id) const override { return QStringLiteral("text#%1").arg(id); }
+    // Texts with place markers keep them, as the real table does.
+    QString text(int id) const override
+    {
+        if (id == 2400)
+            return QStringLiteral("text#2400 %1..%2");
+        return QStringLiteral("text#%1").arg(id);
+    }
     QString image(const QString &name, const QString &ext) const override
     {
         return applicationImage(name, ext);
