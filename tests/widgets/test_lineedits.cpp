@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -241,7 +242,8 @@ TEST(PasswordInput, LengthRangeAndPrintableAscii)
         EXPECT_EQ(env.toasts.first(), env.text(2400).arg(6).arg(32));
         EXPECT_FALSE(env.lastToastSuccess);
         EXPECT_EQ(env.lastToastMs, 3000);
-        QTest::keyClicks(prompt->lineEdit(), QString::fromUtf8("é"));
+        QKeyEvent accented(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("é"));
+        QCoreApplication::sendEvent(prompt->lineEdit(), &accented);
         QTest::keyClicks(prompt->lineEdit(), QStringLiteral("f"));
         prompt->okButton()->click();
     });
