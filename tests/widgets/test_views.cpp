@@ -20,6 +20,13 @@
 
 namespace {
 
+// A mouse move with no button held, delivered straight to the widget.
+void moveMouse(QWidget *w, const QPoint &pos)
+{
+    QMouseEvent e(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
 // A tree of groups, devices and channels whose items carry ids, as the shared
 // device tree does.
 class FixtureTree : public QStandardItemModel, public YdTreeHoverModel {
@@ -184,12 +191,12 @@ TEST(TreeDragPayload, MalformedPayloadsAreRefused)
 TEST_F(TreeViewTest, HoverTracksTheRowAndGroupsOfOrdinaryKinds)
 {
     const QRect groupRect = view.visualRect(at(0));
-    QTest::mouseMove(view.viewport(), groupRect.center());
+    moveMouse(view.viewport(), groupRect.center());
     EXPECT_EQ(QModelIndex(tree.hover), proxy.mapToSource(at(0)));
     EXPECT_EQ(tree.hoverGroup, 10);
-    QTest::mouseMove(view.viewport(), view.visualRect(at(1)).center()); // kind 2
+    moveMouse(view.viewport(), view.visualRect(at(1)).center()); // kind 2
     EXPECT_EQ(tree.hoverGroup, -1);
-    QTest::mouseMove(view.viewport(), view.visualRect(at(0, 1, 1)).center());
+    moveMouse(view.viewport(), view.visualRect(at(0, 1, 1)).center());
     EXPECT_EQ(QModelIndex(tree.hover), proxy.mapToSource(at(0, 1, 1)));
     EXPECT_EQ(tree.hoverGroup, -1);
     QEvent leave(QEvent::Leave);
@@ -237,13 +244,13 @@ TEST(TableView, HoverRowFollowsTheMouseAndLeavesOnTheHeader)
     view.setModel(&model);
     view.resize(400, 400);
     view.show();
-    QTest::mouseMove(view.viewport(), view.visualRect(model.index(2, 1)).center());
+    moveMouse(view.viewport(), view.visualRect(model.index(2, 1)).center());
     EXPECT_EQ(model.hoverRow, 2);
     EXPECT_EQ(view.hoverRow(), 2);
-    QTest::mouseMove(view.viewport(), view.visualRect(model.index(3, 0)).center());
+    moveMouse(view.viewport(), view.visualRect(model.index(3, 0)).center());
     EXPECT_EQ(model.hoverRow, 3);
     // Below the last row: the last highlight stays.
-    QTest::mouseMove(view.viewport(), QPoint(10, view.viewport()->height() - 2));
+    moveMouse(view.viewport(), QPoint(10, view.viewport()->height() - 2));
     EXPECT_EQ(model.hoverRow, 3);
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(view.horizontalHeader(), &enter);
