@@ -164,6 +164,9 @@ Dialog_Base::Dialog_Base(QWidget *content, const QString &title, QWidget *parent
 
     m_mainLayout->insertWidget(0, m_titleBar);
     if (content) {
+        // The frame keeps the size the content gave itself: the fixed-size
+        // layout would otherwise shrink it to its layout's hint when shown.
+        content->setMinimumSize(content->size());
         m_innerLayout->addWidget(content);
         setFixedSize(content->width(), m_titleBar->height() + content->height());
     }
