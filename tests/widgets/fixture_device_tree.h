@@ -86,7 +86,8 @@ private:
         bool any = false;
         for (int r = 0; r < item->rowCount(); ++r)
             any = compare(item->child(r)) || any;
-        const bool match = any || m_exp.isEmpty() || item->text().contains(m_exp);
+        // The search is a plain substring test.
+        const bool match = any || m_exp.isEmpty() || item->text().contains(m_exp.pattern(), m_exp.caseSensitivity());
         m_cache.insert(item, match);
         return match;
     }
