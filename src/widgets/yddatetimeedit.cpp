@@ -1,5 +1,6 @@
 #include "yddatetimeedit.h"
 
+#include "passwordprompts.h"
 #include "settingreaders.h"
 #include "widgets_env.h"
 #include "yd_clock.h"
@@ -22,18 +23,10 @@ constexpr int kPopupWidth = 323;
 constexpr int kPopupHeight = 238;
 constexpr qint64 kReopenGuardMs = 300;
 
-int scaledForScreen(int v, int screenSide, int base)
-{
-    return v * screenSide / (v + base);
-}
-
-bool highResolutionScreen(QSize &screen)
+QSize primaryScreenSize()
 {
     QScreen *s = QGuiApplication::primaryScreen();
-    if (!s)
-        return false;
-    screen = s->size();
-    return screen.height() > 1080 && screen.height() % 1080 == 0;
+    return s ? s->size() : QSize(1920, 1080);
 }
 } // namespace
 
@@ -123,11 +116,9 @@ YdDateTimeEditPopup::YdDateTimeEditPopup(QWidget *parent)
     setObjectName(QStringLiteral("YdDateTimeEditPopup"));
     m_lastHideMs = yd::Clock::instance().monotonicMs();
 
-    QSize screen;
-    if (highResolutionScreen(screen)) {
-        setFixedSize(scaledForScreen(width(), screen.width(), 1920), scaledForScreen(height(), screen.height(), 1080));
-        m_side->setFixedHeight(scaledForScreen(m_side->height(), screen.height(), 1080));
-    }
+    const QSize screen = primaryScreenSize();
+    setFixedSize(scaledPromptSize(size(), screen));
+    m_side->setFixedHeight(scaledPromptSize(QSize(1, m_side->height()), screen).height());
 
     connect(m_calendar, &YdCalendar::monthChanged, this, &YdDateTimeEditPopup::monthChanged);
     connect(m_calendar, &YdCalendar::monthChanged, this, &YdDateTimeEditPopup::yesResponse);

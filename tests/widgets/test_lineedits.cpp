@@ -224,6 +224,9 @@ TEST(PasswordPrompt, ScalesOnlyOnWholeMultiplesOfFullHd)
 {
     EXPECT_EQ(scaledPromptSize(QSize(614, 179), QSize(3840, 2160)), QSize(930, 307));
     EXPECT_EQ(scaledPromptSize(QSize(614, 179), QSize(2560, 1440)), QSize(614, 179));
+    // The date-time popup and its side frame on a 4K screen.
+    EXPECT_EQ(scaledPromptSize(QSize(323, 238), QSize(3840, 2160)), QSize(552, 390));
+    EXPECT_EQ(scaledPromptSize(QSize(1, 200), QSize(3840, 2160)).height(), 337);
     EXPECT_EQ(scaledPromptSize(QSize(614, 179), QSize(1920, 1080)), QSize(614, 179));
 }
 
