@@ -92,6 +92,43 @@ INSTANTIATE_TEST_SUITE_P(Results, DialogFrameDone,
                                            DoneCase{0, true, false}, DoneCase{-1, true, false},
                                            DoneCase{7, false, false}));
 
+TEST(DialogFrame, WindowFlagsForStayOnTopAndToolWindows)
+{
+    TestWidgetsEnv env;
+    QWidget owner;
+    Dialog_Base frame(new Content, QStringLiteral("t"), &owner);
+    frame.setStaysOnTop(true);
+    EXPECT_TRUE(frame.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(frame.windowFlags().testFlag(Qt::FramelessWindowHint));
+    frame.setStaysOnTop(false);
+    EXPECT_FALSE(frame.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    frame.detachToToolWindow();
+    EXPECT_EQ(frame.parentWidget(), nullptr);
+    EXPECT_EQ(frame.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(frame.windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST(DialogFrame, TitleIconsByKind)
+{
+    TestWidgetsEnv env;
+    for (int kind : {0, 1, 2, 3}) {
+        Dialog_TitleBar bar(kind);
+        EXPECT_EQ(!bar.iconLabel()->pixmap(Qt::ReturnByValue).isNull(), kind < 2) << kind;
+    }
+    Dialog_Base frame(new Content, QStringLiteral("t"));
+    frame.setTitleIcon(QStringLiteral("common/CustomDialog/urgentAlarm"));
+    EXPECT_FALSE(frame.titleBar()->iconLabel()->pixmap(Qt::ReturnByValue).isNull());
+    frame.show();
+    frame.hideTitleIcon();
+    EXPECT_FALSE(frame.titleBar()->iconLabel()->isVisible());
+    QSignalSpy sizes(&frame, &Dialog_Base::sendSizechangeSig);
+    frame.setMaximizable(true);
+    frame.titleBar()->maxButton()->click();
+    ASSERT_GE(sizes.count(), 1);
+    EXPECT_EQ(sizes.last().at(0).toInt(), frame.content()->width());
+    EXPECT_EQ(sizes.last().at(1).toInt(), frame.content()->height());
+}
+
 TEST(DialogFrame, ContentLocksAndUnlocksTheCloseButton)
 {
     TestWidgetsEnv env;
