@@ -12,23 +12,29 @@ namespace {
 std::atomic<LanguageTextTable *> g_table{nullptr};
 } // namespace
 
+QStringList readLanguageTexts(QIODevice &device)
+{
+    QStringList texts;
+    QXmlStreamReader reader(&device);
+    reader.readNext();
+    while (!reader.atEnd()) {
+        if (reader.isStartElement() && reader.name() == QLatin1String("string")) {
+            // A child element inside a text is an error: the text read so far
+            // is kept and the stream reports its end.
+            texts.append(reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement));
+        }
+        reader.readNext();
+    }
+    reader.clear();
+    return texts;
+}
+
 void loadLanguageTable(const QString &path)
 {
     auto *table = new LanguageTextTable;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        QXmlStreamReader reader(&file);
-        reader.readNext();
-        while (!reader.atEnd()) {
-            if (reader.isStartElement() && reader.name() == QLatin1String("string")) {
-                // A child element inside a text is an error: the text read so far
-                // is kept and the stream reports its end.
-                table->texts.append(reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement));
-            }
-            reader.readNext();
-        }
-        reader.clear();
-    }
+    if (file.open(QIODevice::ReadOnly))
+        table->texts = readLanguageTexts(file);
     table->count = table->texts.size();
     g_table.store(table, std::memory_order_release);
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+
 // One loaded language file.
 struct LanguageTextTable {
     int count = 0;      // number of texts after loading
@@ -16,6 +18,10 @@ struct LanguageTextTable {
 // unreadable file gives an empty table; a malformed one keeps the texts read
 // before the first error. Called once by start-up before any lookup runs.
 void loadLanguageTable(const QString &path);
+
+// The texts of one language file, read from `device`, in number order (the
+// loader's parsing step, without touching the process-wide table).
+QStringList readLanguageTexts(QIODevice &device);
 
 // The text with number `n`; the empty string when the table has no such text
 // (or when no table was loaded). Safe from any thread once loading is done.

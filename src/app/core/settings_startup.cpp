@@ -34,6 +34,9 @@ DefaultIniValues startSettings(const QString &executablePath)
 
     Model_Settings *record = Model_Settings::instance();
     record->applyCustomerDefaults(ini.companyName, ini.version, ini.completeVersion);
+    if (Model_Settings::qsettings()->status() != QSettings::NoError)
+        qCritical() << "the user settings file" << Model_Settings::userIniPath()
+                    << "is damaged; unreadable options take their defaults";
     if (record->hasCustomerProfileFlag(2))
         Model_Settings::setMaxPlaybackChannels(4);
     return ini;

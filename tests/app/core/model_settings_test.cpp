@@ -71,7 +71,7 @@ TEST(SettingsRecord, EveryKeyIsUniqueAndFoundByKey)
     SettingsSandbox box;
     Model_Settings record(box.environment());
     EXPECT_EQ(record.sounds.size(), 27);
-    EXPECT_EQ(Model_Settings::soundKinds().toSet().size(), 27);
+    EXPECT_EQ(QSet<QString>(Model_Settings::soundKinds().begin(), Model_Settings::soundKinds().end()).size(), 27);
     QSet<QString> keys;
     const QStringList some = {"file/picture", "gen/sidebarautohide", "hotkey/LocalRecord",
                               "function-customize/AlarmPopupTIME", "deviceid/sceneAttendance",
@@ -86,9 +86,11 @@ TEST(SettingsRecord, EveryKeyIsUniqueAndFoundByKey)
     EXPECT_EQ(record.soundEntry("nosuchkind"), nullptr);
     EXPECT_TRUE(record.hasCustomerProfileFlag(136));
     EXPECT_TRUE(record.hasCustomerProfileFlag(137));
-    for (int p = 1; p <= 139; ++p)
-        if (p != 136 && p != 137)
+    for (int p = 1; p <= 139; ++p) {
+        if (p != 136 && p != 137) {
             EXPECT_FALSE(record.hasCustomerProfileFlag(p)) << p;
+        }
+    }
 }
 
 TEST(SettingsReaders, StoredTextsConvertOrReadAsZero)
@@ -306,6 +308,56 @@ TEST(OldIniImport, LanguageOutsideMaskKeepsNewLanguage)
             << c.mask << " " << c.oldLanguage;
     }
     EXPECT_TRUE(Model_Settings::importOldIni(dir.file("new.ini"), dir.file("none.ini"), true));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SettingsStartup, NamesIdentityAndPlaybackLimitFromProgramFolder)
+{
+    SettingsSandbox box;
+    sandboxedInstance();   // the process-wide record, with its own home
+    const QString exe = box.dir().file("program/vmsclient.exe");
+    box.dir().write("program/default.ini",
+                    "[function-customize]\ncompany_name=customer-001\nversion=5.2.1\ncomplete_version=true\n");
+    const DefaultIniValues ini = startSettings(exe);
+    EXPECT_EQ(ini.companyName, QString("customer-001"));
+    EXPECT_EQ(Model_Settings::applicationName(), QString("vmsclient"));
+    EXPECT_EQ(Model_Settings::settingsApplicationPath(), QString("vmsclient/vmsclient"));
+    EXPECT_EQ(Model_Settings::statusSettingsPath(), QString("vmsclient/statusConfig"));
+    EXPECT_EQ(Model_Settings::organizationName(), QString("customer-001"));
+    EXPECT_EQ(Model_Settings::maxPlaybackChannels(), 4);   // this customer plays back 4 at once
+    Model_Settings *record = Model_Settings::instance();
+    EXPECT_EQ(record->productVersion, QString("5.2.1"));
+    EXPECT_TRUE(record->completeVersion);
+    EXPECT_TRUE(Model_Settings::userIniPath().endsWith("customer-001/vmsclient/vmsclient.ini"));
+    // Leave the shared record as a plain installation for later tests.
+    record->customerProfileFlag[1] = record->customerProfileFlag[2] = 0;
+    Model_Settings::setMaxPlaybackChannels(16);
+}
+
+TEST(SettingsRecord, DamagedUserIniReadsDefaults)
+{
+    SettingsSandbox box;
+    Model_Settings record(box.environment());
+    const QString path = Model_Settings::userIniPath();
+    box.dir().write(path.mid(box.dir().path().size() + 1), "[gen\n\x01\x02\xff=\ncpuThreshold\n[[[\n");
+    Model_Settings::resetStore();
+    EXPECT_EQ(settingIntValue(record.genCpuThreshold), 85);
+    EXPECT_EQ(settingIntValue(record.genSidebarAutoHide), -1);
+    EXPECT_TRUE(readBoolSetting(record.genAutoSwitch));
+}
+
+TEST(SettingsFolders, FolderThatCannotBeMadeIsStillUsed)
+{
+    SettingsSandbox box;
+    // Files stand where the home sub-folder and the picture folder belong.
+    box.dir().write("home/vmsclient", "a file");
+    box.dir().write("program/picture", "a file");
+    Model_Settings record(box.environment(false));
+    EXPECT_EQ(record.filePicture.defaultValue.toString(), box.dir().file("program/picture"));
+    EXPECT_TRUE(isDir(box.dir().file("program/video/Manual Record")));
 }
 
 } // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// Every diagnostic line of the program passes through one Qt message handler,
+// which stamps it with the time and writes it to the debugger output (stderr
+// here). Debug, info and warning lines are written while their switch is on;
+// the switches start on and follow debug.ini once it has been read. Critical
+// and fatal lines are always written.
+
+#include <QString>
+#include <QtGlobal>
+
+void installMessageHandler();
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
+void setLogLevels(bool debug, bool info, bool warning);
+
+// The start-up configuration: announces the paths, installs the handler and
+// reads "debug.ini" in the folder of `applicationFilePath`. A missing or
+// unreadable file leaves only critical and fatal output on.
+void configureDiagnostics(const QString &applicationFilePath);

@@ -1,0 +1,112 @@
+#include "message_handler.h"
+
+#include "test_support.h"
+#include "yd_windows.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Collects what the handler writes to the debugger output.
+class DebugCapture {
+public:
+    DebugCapture()
+    {
+        m_fd = ::open(m_dir.file("out").toLocal8Bit().constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        m_previous = setDebugOutputFd(m_fd);
+    }
+    ~DebugCapture()
+    {
+        setDebugOutputFd(m_previous);
+        ::close(m_fd);
+        setLogLevels(true, true, true);
+    }
+    QString text() const
+    {
+        QFile f(m_dir.file("out"));
+        f.open(QIODevice::ReadOnly);
+        return QString::fromLocal8Bit(f.readAll());
+    }
+
+private:
+    yd::test::TempDir m_dir;
+    int m_fd = -1;
+    int m_previous = 2;
+};
+
+const QString kTime = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}";
+
+TEST(MessageHandler, LineFormatsBySwitches)
+{
+    struct Case {
+        QtMsgType type;
+        bool debug, info, warning;
+        QString expected;   // a regular expression; empty: nothing written
+    };
+    const QString esc = "\\x1b";
+    const Case cases[] = {
+        {QtDebugMsg, true, false, false, esc + "\\[0m Debug:\\[" + kTime + "\\] text \\(file\\.cpp:42, fn\\)" + esc + "\\[0m\n"},
+        {QtDebugMsg, false, true, true, ""},
+        {QtInfoMsg, false, true, false, esc + "\\[31m Info:\\[" + kTime + "\\] text \\(file\\.cpp:42, fn\\)" + esc + "\\[0m\n"},
+        {QtInfoMsg, true, false, true, ""},
+        {QtWarningMsg, false, false, true, esc + "\\[33m Warning:\\[" + kTime + "\\] text" + esc + "\\[0m\n"},
+        {QtWarningMsg, true, true, false, ""},
+        {QtCriticalMsg, false, false, false, "Critical:\\[" + kTime + "\\] text\n"},
+    };
+    for (const Case &c : cases) {
+        DebugCapture capture;
+        setLogLevels(c.debug, c.info, c.warning);
+        messageHandler(c.type, QMessageLogContext("file.cpp", 42, "fn", "default"), "text");
+        const QString out = capture.text();
+        if (c.expected.isEmpty())
+            EXPECT_TRUE(out.isEmpty()) << c.type << out.toStdString();
+        else
+            EXPECT_TRUE(QRegularExpression("^" + c.expected + "$").match(out).hasMatch())
+                << c.type << " " << out.toStdString();
+    }
+}
+
+TEST(MessageHandler, NoContextAndPercentMarkersStayAsTheyAre)
+{
+    DebugCapture capture;
+    setLogLevels(true, true, true);
+    messageHandler(QtDebugMsg, QMessageLogContext(), "50%1 done %2");
+    EXPECT_TRUE(capture.text().contains("] 50%1 done %2 (:0, )")) << capture.text().toStdString();
+}
+
+TEST(MessageHandler, DebugIniDecidesTheSwitches)
+{
+    struct Case {
+        const char *ini;   // nullptr: no file
+        bool warningWritten, infoWritten;
+    };
+    const Case cases[] = {
+        {nullptr, false, false},
+        {"[function-customize]\nInfoMsg=true\nDebugMsg=false\nWarnMsg=false\n", false, true},
+        {"[function-customize]\nWarnMsg=yes\nInfoMsg=1\n", false, true},   // "yes" is no boolean
+        {"\x01\x02 not an ini", false, false},
+    };
+    for (const Case &c : cases) {
+        yd::test::TempDir dir;
+        if (c.ini)
+            dir.write("debug.ini", c.ini);
+        DebugCapture capture;
+        configureDiagnostics(dir.file("vmsclient"));
+        qWarning("a warning");
+        qInfo("an info");
+        qCritical("a critical");
+        qInstallMessageHandler(nullptr);
+        const QString out = capture.text();
+        EXPECT_EQ(out.contains("a warning"), c.warningWritten) << (c.ini ? c.ini : "none");
+        EXPECT_EQ(out.contains("an info"), c.infoWritten) << (c.ini ? c.ini : "none");
+        EXPECT_TRUE(out.contains(QRegularExpression("Critical:\\[" + kTime + "\\] a critical\n")));
+        EXPECT_EQ(out.contains("no debug path:"), c.ini == nullptr);
+    }
+}
+
+} // namespace

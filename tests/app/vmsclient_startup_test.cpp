@@ -1,0 +1,103 @@
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A program folder of its own with the program and the files it ships, and a
+// home and settings folder of its own.
+class Installation {
+public:
+    explicit Installation(bool withDefaultIni = true)
+    {
+        const QString bin = yd::test::binDir();
+        QDir().mkpath(program());
+        EXPECT_TRUE(QFile::copy(bin + "/vmsclient", program() + "/vmsclient"));
+        QFile::setPermissions(program() + "/vmsclient", QFile::permissions(bin + "/vmsclient"));
+        QDir().mkpath(program() + "/Language");
+        QFile::copy(bin + "/Language/ENU.xml", program() + "/Language/ENU.xml");
+        QFile::copy(bin + "/debug.ini", program() + "/debug.ini");
+        if (withDefaultIni)
+            QFile::copy(bin + "/default.ini", program() + "/default.ini");
+    }
+    QString program() const { return m_dir.file("program"); }
+    QString home() const { return m_dir.file("home"); }
+    QString userIni() const { return m_dir.file("config/trelmark/vmsclient/vmsclient.ini"); }
+
+    struct Result {
+        int exitCode;
+        QProcess::ExitStatus status;
+        QString errors;
+    };
+    Result run(const QStringList &args = {}) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home());
+        env.insert("XDG_CONFIG_HOME", m_dir.file("config"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(program() + "/vmsclient", args);
+        EXPECT_TRUE(p.waitForFinished(30000));   // a guard against a hang
+        return {p.exitCode(), p.exitStatus(), QString::fromLocal8Bit(p.readAllStandardError())};
+    }
+    const yd::test::TempDir &dir() const { return m_dir; }
+
+private:
+    yd::test::TempDir m_dir;
+};
+
+TEST(VmsclientStartup, FirstStartMakesUserIniAndLoadsEnglish)
+{
+    Installation inst;
+    const auto r = inst.run();
+    EXPECT_EQ(r.status, QProcess::NormalExit);
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(inst.userIni())) << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains("start-up complete")) << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains("\"ENU\" 3400 texts")) << r.errors.toStdString();
+    EXPECT_TRUE(QFileInfo(inst.home() + "/vmsclient").isDir());
+    QSettings user(inst.userIni(), QSettings::IniFormat);
+    EXPECT_EQ(user.value("function-customize/company_name").toString(), QString("trelmark"));
+
+    // Second start: the operator's values stay.
+    user.setValue("gen/cpuThreshold", 70);
+    user.sync();
+    EXPECT_EQ(inst.run().exitCode, 0);
+    EXPECT_EQ(QSettings(inst.userIni(), QSettings::IniFormat).value("gen/cpuThreshold").toInt(), 70);
+}
+
+TEST(VmsclientStartup, OlderInstallationSettingsAreTakenOver)
+{
+    Installation inst;
+    inst.dir().write("home/vmsclient/backup/vmsclient.ini", "[gen]\nautolive=true\ncpuThreshold=10\n");
+    EXPECT_EQ(inst.run().exitCode, 0);
+    QSettings user(inst.userIni(), QSettings::IniFormat);
+    EXPECT_EQ(user.value("gen/autolive").toString(), QString("true"));
+    EXPECT_EQ(user.value("gen/cpuThreshold").toInt(), 85);   // default.ini has it
+    EXPECT_FALSE(QFileInfo::exists(inst.home() + "/vmsclient/backup/vmsclient.ini"));
+}
+
+TEST(VmsclientStartup, FirstStartWithoutDefaultIniFails)
+{
+    Installation inst(false);
+    const auto r = inst.run();
+    EXPECT_EQ(r.exitCode, 255);   // -1
+    EXPECT_FALSE(QFileInfo::exists(inst.userIni()));
+}
+
+TEST(VmsclientStartup, MissingLanguageFileIsReportedNotFatal)
+{
+    Installation inst;
+    QFile::remove(inst.program() + "/Language/ENU.xml");
+    const auto r = inst.run();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.errors.contains("no texts loaded from the language file")) << r.errors.toStdString();
+}
+
+} // namespace
