@@ -1,0 +1,101 @@
+#include "date_text.h"
+
+#include "model_settings.h"
+
+#include <QCalendar>
+#include <QMutex>
+
+namespace {
+
+PersianCalendarConverter &converterSlot()
+{
+    static PersianCalendarConverter c;
+    return c;
+}
+
+QMutex &converterMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+bool interfaceIsPersian()
+{
+    Model_Settings *record = Model_Settings::instance();
+    if (!record)
+        return false;
+    return settingUIntValue(record->customizeLanguageCurrent) == UiLanguagePersian;
+}
+
+QString toPersian(const QString &text, const QString &format)
+{
+    PersianCalendarConverter c;
+    {
+        QMutexLocker lock(&converterMutex());
+        c = converterSlot();
+    }
+    return c ? c(text, format) : toPersianCalendarTextDefault(text, format);
+}
+
+} // namespace
+
+const QLocale &textLocale()
+{
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+QString formatDate(const QDate &date, const QString &format)
+{
+    return textLocale().toString(date, format);
+}
+
+QString formatDateTime(const QDateTime &dateTime, const QString &format)
+{
+    return textLocale().toString(dateTime, format);
+}
+
+QString formatTime(const QTime &time, const QString &format)
+{
+    // A date format cannot describe a time; an empty format means the usual
+    // clock text rather than literal date letters.
+    return textLocale().toString(time, format.isEmpty() ? QStringLiteral("hh:mm:ss") : format);
+}
+
+QString formatDateForLanguage(const QDate &date, const QString &format)
+{
+    const QString text = formatDate(date, format);
+    return interfaceIsPersian() ? toPersian(text, format) : text;
+}
+
+QString formatDateTimeForLanguage(const QDateTime &dateTime, const QString &format)
+{
+    const QString text = formatDateTime(dateTime, format);
+    return interfaceIsPersian() ? toPersian(text, format) : text;
+}
+
+QDateTime subtractSecondsSameDay(const QDateTime &t, int seconds)
+{
+    if (!t.isValid())
+        return QDateTime();
+    const QDateTime r = t.addSecs(-qint64(seconds));
+    if (r.date() == t.date())
+        return r;
+    QDateTime midnight = t;
+    midnight.setTime(QTime(0, 0, 0, 0));
+    return midnight;
+}
+
+void setPersianCalendarConverter(PersianCalendarConverter converter)
+{
+    QMutexLocker lock(&converterMutex());
+    converterSlot() = std::move(converter);
+}
+
+QString toPersianCalendarTextDefault(const QString &text, const QString &format)
+{
+    const QDateTime moment = textLocale().toDateTime(text, format);
+    if (!moment.isValid())
+        return text;
+    return textLocale().toString(moment, format, QCalendar(QCalendar::System::Jalali));
+}

@@ -1,0 +1,47 @@
+#include "language_text.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include <atomic>
+
+namespace {
+// Never freed: lookups may run on any thread until the process exits. A second
+// load (tests only) leaks the previous table rather than pulling it from under
+// a reader.
+std::atomic<LanguageTextTable *> g_table{nullptr};
+} // namespace
+
+void loadLanguageTable(const QString &path)
+{
+    auto *table = new LanguageTextTable;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        QXmlStreamReader reader(&file);
+        reader.readNext();
+        while (!reader.atEnd()) {
+            if (reader.isStartElement() && reader.name() == QLatin1String("string")) {
+                // A child element inside a text is an error: the text read so far
+                // is kept and the stream reports its end.
+                table->texts.append(reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement));
+            }
+            reader.readNext();
+        }
+        reader.clear();
+    }
+    table->count = table->texts.size();
+    g_table.store(table, std::memory_order_release);
+}
+
+QString languageText(int n)
+{
+    const LanguageTextTable *table = g_table.load(std::memory_order_acquire);
+    if (!table || n < 0 || n >= table->texts.size())
+        return QString();
+    return table->texts.at(n);
+}
+
+const LanguageTextTable *languageTextTable()
+{
+    return g_table.load(std::memory_order_acquire);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The table of user-visible texts. Every text the operator sees is looked up by
+// its number: the 0-based position of its <string> element in the language file
+// chosen at start-up. Code never holds user-visible literals.
+
+#include <QString>
+#include <QStringList>
+
+// One loaded language file.
+struct LanguageTextTable {
+    int count = 0;      // number of texts after loading
+    QStringList texts;  // in file order; the index is the text number
+};
+
+// Reads the language file at `path` into a new process-wide table. A missing or
+// unreadable file gives an empty table; a malformed one keeps the texts read
+// before the first error. Called once by start-up before any lookup runs.
+void loadLanguageTable(const QString &path);
+
+// The text with number `n`; the empty string when the table has no such text
+// (or when no table was loaded). Safe from any thread once loading is done.
+QString languageText(int n);
+
+// The loaded table, or null before the first load.
+const LanguageTextTable *languageTextTable();

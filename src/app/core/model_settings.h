@@ -1,0 +1,178 @@
+#pragma once
+// The local options of the desktop program. All of them live in one user ini
+// file behind one shared QSettings store; Model_Settings names every option as
+// a SettingEntry (ini key, typed default). Read an option with the typed
+// readers below, write it with Model_Settings::qsettings()->setValue(entry.key,
+// value). Nothing is cached in the record: the next read sees what was written.
+
+#include "uilanguage.h"
+
+#include <QSize>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVector>
+
+#include <functional>
+
+class QSettings;
+struct sqlite3;
+
+// One option: its ini key (case-sensitive) and its default, whose QVariant type
+// is the option's type (bool, int, qlonglong, QString, QSize or QVariantList).
+struct SettingEntry {
+    QString key;
+    QVariant defaultValue;
+};
+
+// Typed readers: the stored value when its type matches, else converted, else
+// the type's zero (never the entry's default). A missing key reads as the
+// default.
+QString read_setting_string(const SettingEntry &entry);
+int settingIntValue(const SettingEntry &entry);
+unsigned int settingUIntValue(const SettingEntry &entry);
+bool readBoolSetting(const SettingEntry &entry);
+qint64 settingInt64Value(const SettingEntry &entry);
+QSize settingSizeValue(const SettingEntry &entry);
+QVariantList settingListValue(const SettingEntry &entry);
+
+// Where the record looks for its folders. The process uses systemEnvironment();
+// tests hand in their own.
+struct SettingsEnvironment {
+    QString homeDir;            // the user's home folder
+    QString programDir;         // the folder of the executable
+    bool programOnRootVolume;   // programDir lies on the system root volume
+};
+
+class Model_Settings {
+public:
+    // The record, built on first use (safe when threads race); null once it has
+    // been destroyed at exit. Model_Settings::applicationName must be set first.
+    static Model_Settings *instance();
+
+    explicit Model_Settings(const SettingsEnvironment &env);
+    Model_Settings(const Model_Settings &) = delete;
+    Model_Settings &operator=(const Model_Settings &) = delete;
+
+    static SettingsEnvironment systemEnvironment();
+
+    // ---- process-wide values, set once by start-up ----
+    static QString organizationName();
+    static void setOrganizationName(const QString &name);
+    static QString applicationName();
+    // Also derives settingsApplicationPath ("<app>/<app lower>") and
+    // statusSettingsPath ("<app>/statusConfig").
+    static void setApplicationName(const QString &name);
+    static QString settingsApplicationPath();
+    static QString statusSettingsPath();
+    static int maxPlaybackChannels();
+    static void setMaxPlaybackChannels(int n);
+
+    // ---- the shared user-ini store ----
+    // Created on first use in ini format, user scope, organization
+    // organizationName(), application settingsApplicationPath().
+    static QSettings *qsettings();
+    static void sync();
+    static QString userIniPath();
+    // Drops the store so that the next qsettings() opens it again with the
+    // current names and QSettings paths (start-up of tests).
+    static void resetStore();
+
+    // ---- migration of an older installation ----
+    // Merges the keys that only the old ini has into the new one; the old
+    // language choice is taken over when the new mask offers it. Always true.
+    static bool importOldIni(const QString &newIniPath, const QString &oldIniPath, bool deleteOld);
+    // Copies the rows of every table that both databases have from the old
+    // file into the new one. False when a table could not be copied (the caller
+    // then starts again from the template). The old file is kept when the
+    // import failed or a file could not be opened, so no data is lost.
+    static bool importOldDatabase(const QString &newDbPath, const QString &oldDbPath, bool deleteOld);
+    // Called on each freshly opened migration connection before it is used
+    // (the database layer sets the key and cipher settings here); returning
+    // false counts as "could not be opened". Unset: plain SQLite files.
+    static void setMigrationConnectionSetup(std::function<bool(sqlite3 *)> setup);
+
+    // ---- customer identity ----
+    // Selects the known customer whose identifier equals `customerId` exactly
+    // and applies its flags and defaults; unknown identifiers set no flag and
+    // turn the "gen/synchronize" default on. Called once, before any reader.
+    void applyCustomerDefaults(const QString &customerId, const QString &version, bool completeVersion);
+    bool hasCustomerProfileFlag(int position) const;
+
+    // ---- folders ----
+    QString dataRoot() const { return m_dataRoot; }
+    QString homeAppDir() const { return m_homeAppDir; }    // ~/<applicationName>
+    QString backupDir() const { return m_homeAppDir + "/backup"; }
+    QString configPath() const { return m_configPath; }
+    QString logPath() const { return m_logPath; }
+    QString alarmConfigPath() const { return m_alarmConfigPath; }
+    QString reportPath() const { return m_reportPath; }
+    // Snapshot and recording folders of the current login mode.
+    QString picturePath() const;
+    QString videoPath() const;
+    QString defaultPicturePath() const;
+    QString defaultVideoPath() const;
+
+    // The entry of `key`, or null when the record has none.
+    const SettingEntry *entry(const QString &key) const;
+    // The "sound/<kind>" entry; null for an unknown kind.
+    const SettingEntry *soundEntry(const QString &kind) const;
+    static const QStringList &soundKinds();
+
+    // ---- record fields ----
+    // Positions 1 to 139; index 0 is unused.
+    quint8 customerProfileFlag[140] = {};
+    QString customerId;
+    QString productVersion;
+    QString languageCode;
+    bool completeVersion = false;
+    QString facePicCachePath;
+
+    SettingEntry filePicture, fileVideo, fileReport, fileLog, fileDevicePicture, fileDeviceVideo;
+    SettingEntry fileRecordType, fileCaptureType, fileMaxSize, fileDiskFree, fileIsSetDiskFree;
+    SettingEntry fileVideoStorageTime, fileLastCleanupTime;
+    SettingEntry genLogKeepingTime, genSidebarAutoHide, genLiveDefaultStream, genGpuNumber;
+    SettingEntry genCpuThreshold, genCheckCpuThreshold, genAutoLogin, genEnableMultiSound;
+    SettingEntry genAutoOpenSound, genLiveViewStatus, genAutoLive, genAutoSwitch, genSubStream;
+    SettingEntry genAutoStart, genShowSavePath, genSynchronize, genIgnoreAllHddAlarm;
+    SettingEntry hotkeyRecordType, hotkeyOpenPreview, hotkeyOpenPlayBack, hotkeyOpenSystem;
+    SettingEntry hotkeyOpenEvent, hotkeyOpenMoniton, hotkeyOpenEquipment, hotkeyLockScreen;
+    SettingEntry hotkeySwitchUser, hotkeyAlarmSound, hotkeyLocalRecord;
+    QVector<SettingEntry> sounds;   // 27 entries in soundKinds() order
+    SettingEntry customizeVersion, customizeAlarmSound, customizeLanguageMask;
+    SettingEntry customizeLanguageCurrent, customizeLanguageDefault;
+    SettingEntry customizeTwoLevelPermission, customizeAutoCreateSuper, customizePrivacy;
+    SettingEntry customizeAlarmPopup, customizeAlarmPopupMode, customizeAlarmPopupTime;
+    SettingEntry customizeAlarmPopupPosition;
+    SettingEntry loginLastLoginType, loginFirstAutoLoginDev, loginShowRememberPwd;
+    SettingEntry autoLoginUsername;
+    SettingEntry localRecordSaveIsCover, localRecordAutoCover, localRecordDurationDays;
+    SettingEntry localRecordOverwriteIndex;
+    SettingEntry screenAutoSwitchInterval, screenAutoSwitchForceSync, screenAutoSwitchIsOn;
+    SettingEntry mainwindowFullscreen, mainwindowSize;
+    SettingEntry alarmShowImage, alarmSubscribedDeviceValues, deviceidSceneAttendance;
+    SettingEntry switchLevel, tessaCloudFolder;
+
+private:
+    void makeFolders();
+    void fillEntries();
+    QVector<SettingEntry *> allEntries();
+    QVector<const SettingEntry *> allEntries() const;
+
+    SettingsEnvironment m_env;
+    QString m_homeAppDir;
+    QString m_dataRoot;
+    QString m_picturePath, m_videoPath, m_reportPath, m_configPath, m_logPath, m_alarmConfigPath;
+    QString m_devicePicturePath, m_deviceVideoPath;
+};
+
+// Copies every row of `table` from `oldDb` into the table of the same name in
+// `newDb`. Rows are inserted by column names when the two tables differ; an old
+// column that the new table lacks fails the copy. Columns declared "INTEGER"
+// take 64-bit integers (null as 0), binary values stay binary, other values
+// take their text form (null as the empty text).
+bool copyTableRows(sqlite3 *oldDb, sqlite3 *newDb, const QString &table);
+
+// Joins a folder and a name with exactly one separator (a drive root such as
+// "/" or "C:/" already ends with one).
+QString joinPath(const QString &folder, const QString &name);

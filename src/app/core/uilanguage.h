@@ -1,0 +1,26 @@
+#pragma once
+// UI languages as bits of the "function-customize/Language*" settings.
+enum UiLanguage : unsigned {
+    UiLanguageEnglish = 0x1,
+    UiLanguageChineseSimplified = 0x2,
+    UiLanguageRussian = 0x4,
+    UiLanguageGerman = 0x8,
+    UiLanguageUkrainian = 0x10,
+    UiLanguageItalian = 0x20,
+    UiLanguageGreek = 0x40,
+    UiLanguagePolish = 0x80,
+    UiLanguageFrench = 0x100,
+    UiLanguageSpanish = 0x200,
+    UiLanguageKorean = 0x800,
+    UiLanguageTurkish = 0x1000,
+    UiLanguagePortugueseBrazil = 0x2000,
+    UiLanguagePortuguese = 0x4000,
+    UiLanguageDutch = 0x8000,
+    UiLanguageChineseTraditional = 0x10000,
+    UiLanguageJapanese = 0x20000,
+    UiLanguageBulgarian = 0x40000,
+    UiLanguageHungarian = 0x80000,
+    UiLanguageArabic = 0x100000,
+    UiLanguagePersian = 0x200000,
+    UiLanguageVietnamese = 0x400000,
+};

@@ -1,0 +1,63 @@
+#include "date_text.h"
+
+#include "model_settings.h"
+#include "settings_sandbox.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DateText, FixedLocaleWhateverTheDefault)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(formatDate(QDate(2024, 3, 5), "ddd MMM d yyyy"), QString("Tue Mar 5 2024"));
+    EXPECT_EQ(formatDateTime(QDateTime(QDate(2024, 12, 1), QTime(13, 4, 5)), "dddd, MMMM d hh:mm:ss AP"),
+              QString("Sunday, December 1 01:04:05 PM"));
+    EXPECT_EQ(formatTime(QTime(7, 8, 9), "h:mm ap"), QString("7:08 am"));
+    EXPECT_EQ(formatTime(QTime(7, 8, 9), ""), QString("07:08:09"));
+    QLocale::setDefault(before);
+}
+
+TEST(DateText, SubtractStaysOnTheSameDay)
+{
+    const QDateTime t(QDate(2024, 3, 5), QTime(0, 0, 30));
+    const struct { int seconds; QTime expected; } cases[] = {
+        {60, QTime(0, 0, 0)}, {10, QTime(0, 0, 20)}, {30, QTime(0, 0, 0)}, {0, QTime(0, 0, 30)},
+        {-30, QTime(0, 1, 0)}, {86400 * 3, QTime(0, 0, 0)}};
+    for (const auto &c : cases) {
+        const QDateTime r = subtractSecondsSameDay(t, c.seconds);
+        EXPECT_EQ(r.date(), t.date()) << c.seconds;
+        EXPECT_EQ(r.time(), c.expected) << c.seconds;
+        EXPECT_EQ(r.timeSpec(), t.timeSpec());
+    }
+    const QDateTime utc(QDate(2024, 3, 5), QTime(0, 0, 5), Qt::UTC);
+    EXPECT_EQ(subtractSecondsSameDay(utc, 10), QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC));
+    EXPECT_FALSE(subtractSecondsSameDay(QDateTime(), 5).isValid());
+}
+
+// Runs against the process-wide record, whose language entry it sets through
+// the shared store in a sandbox.
+TEST(DateText, PersianCalendarOnlyForPersianInterface)
+{
+    SettingsSandbox box;
+    Model_Settings *record = sandboxedInstance();
+    ASSERT_NE(record, nullptr);
+    const QDate date(2024, 3, 5);
+
+    Model_Settings::qsettings()->setValue(record->customizeLanguageCurrent.key, 1);
+    EXPECT_EQ(formatDateForLanguage(date, "yyyy-MM-dd"), QString("2024-03-05"));
+
+    Model_Settings::qsettings()->setValue(record->customizeLanguageCurrent.key, 0x200000);
+    // 5 March 2024 is 15 Esfand 1402.
+    EXPECT_EQ(formatDateForLanguage(date, "yyyy-MM-dd"), QString("1402-12-15"));
+    EXPECT_EQ(formatDateTimeForLanguage(QDateTime(date, QTime(10, 20, 30)), "yyyy/MM/dd hh:mm:ss"),
+              QString("1402/12/15 10:20:30"));
+
+    setPersianCalendarConverter([](const QString &text, const QString &) { return "conv:" + text; });
+    EXPECT_EQ(formatDateForLanguage(date, "yyyy-MM-dd"), QString("conv:2024-03-05"));
+    setPersianCalendarConverter(nullptr);
+    Model_Settings::qsettings()->remove(record->customizeLanguageCurrent.key);
+}
+
+} // namespace

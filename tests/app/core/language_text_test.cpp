@@ -1,0 +1,92 @@
+#include "language_text.h"
+
+#include "test_support.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LanguageFileCase {
+    const char *name;
+    const char *xml;
+    QStringList texts;
+};
+
+class LanguageFile : public ::testing::TestWithParam<LanguageFileCase> {};
+
+TEST_P(LanguageFile, NumbersTextsByDocumentOrder)
+{
+    const LanguageFileCase &c = GetParam();
+    yd::test::TempDir dir;
+    loadLanguageTable(dir.write("lang.xml", c.xml));
+    const LanguageTextTable *table = languageTextTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->texts, c.texts);
+    EXPECT_EQ(table->count, c.texts.size());
+    for (int i = 0; i < c.texts.size(); ++i)
+        EXPECT_EQ(languageText(i), c.texts.at(i)) << i;
+    EXPECT_EQ(languageText(c.texts.size()), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LanguageFile, ::testing::Values(
+    LanguageFileCase{"NestedInDifferentParents",
+        "<r><a><string>zero</string><b><string>one</string></b></a><string>two</string></r>",
+        {"zero", "one", "two"}},
+    LanguageFileCase{"SelfClosingTakesANumber",
+        "<r><string>a</string><string/><string>c</string></r>", {"a", "", "c"}},
+    LanguageFileCase{"CapitalisedNameNotCounted",
+        "<r><String>no</String><string>yes</string></r>", {"yes"}},
+    LanguageFileCase{"EntitiesDecoded",
+        "<r><string>Save &amp; close &lt;now&gt;</string></r>", {"Save & close <now>"}},
+    LanguageFileCase{"AttributesIgnored",
+        "<r><string n=\"7\">a</string><string id=\"3\">b</string></r>", {"a", "b"}},
+    LanguageFileCase{"MalformedKeepsTextsBeforeError",
+        "<r><string>a</string><string>b</string><broken></r><string>c</string>", {"a", "b"}},
+    LanguageFileCase{"ChildElementEndsLoading",
+        "<r><string>a</string><string>part<x/>rest</string><string>c</string></r>", {"a", "part"}},
+    LanguageFileCase{"NotXmlGivesNothing", "just some text", {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(LanguageText, MissingFileGivesEmptyTable)
+{
+    yd::test::TempDir dir;
+    loadLanguageTable(dir.file("absent.xml"));
+    ASSERT_NE(languageTextTable(), nullptr);
+    EXPECT_EQ(languageTextTable()->count, 0);
+    EXPECT_EQ(languageText(0), QString());
+}
+
+TEST(LanguageText, NumbersOutsideTheTableGiveEmptyText)
+{
+    yd::test::TempDir dir;
+    loadLanguageTable(dir.write("lang.xml", "<r><string>only</string></r>"));
+    for (int n : {-1, 1, 2, 100000, INT_MIN, INT_MAX})
+        EXPECT_EQ(languageText(n), QString()) << n;
+}
+
+// The shipped English file: every element's reading aid must name its real
+// position (a line inserted in the middle would shift every later text), and
+// the texts that built code looks up must be there.
+TEST(LanguageText, ShippedEnglishFileKeepsNumbersInPlace)
+{
+    const QString path = yd::test::binDir() + "/Language/ENU.xml";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QString xml = QString::fromUtf8(f.readAll());
+    QRegularExpression re("<string n=\"(\\d+)\"");
+    auto it = re.globalMatch(xml);
+    int position = 0;
+    while (it.hasNext()) {
+        const int n = it.next().captured(1).toInt();
+        ASSERT_EQ(n, position) << "text number out of place";
+        ++position;
+    }
+    loadLanguageTable(path);
+    EXPECT_EQ(languageTextTable()->count, position);
+    for (int used : {888, 1036, 1051, 1052, 1719, 2612})
+        EXPECT_FALSE(languageText(used).isEmpty()) << used;
+}
+
+} // namespace
