@@ -80,6 +80,50 @@ const char *kLocalTimeQueryFormat = "yyyy-MM-dd hh:mm:ss";
 
 } // namespace
 
+DeviceReply buildDeviceReply(int index, const QByteArray &body, const QByteArray &contentType,
+                             const QByteArray &contentEncoding, int status, bool gzipFlag,
+                             const QByteArray &downloadToken, qint64 maxBytes)
+{
+    DeviceReply out;
+    QByteArray raw = body;
+    bool tooLarge = raw.size() > maxBytes;
+    if (!tooLarge && (gzipFlag || contentEncoding == "gzip"))
+        raw = gzip_uncompress_capped(raw, maxBytes, &tooLarge);
+    if (tooLarge) {
+        out.obj = QJsonObject{{"htt_status", status}, {"currentIndex", index}, {"error", "reply too large"}};
+        out.result = httpObj::ResultFailed;
+        return out;
+    }
+    const QByteArray text = normaliseText(raw);
+    if (index == kDownloadTextIndex) {
+        out.obj = QJsonObject{{"download text", QString::fromUtf8(text)}, {"currentIndex", index}, {"htt_status", status}};
+        out.result = httpObj::ResultOk;
+        return out;
+    }
+    if (!contentType.contains("json")) {
+        if (status == 200 && !text.isEmpty()) {
+            out.fileSignal = true;
+            out.fileBytes = raw;
+        }
+        out.obj = QJsonObject{{"htt_status", status}, {"currentIndex", index}};
+        out.result = httpObj::ResultNotJson;
+        return out;
+    }
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        out.obj = QJsonObject{{"htt_status", status}, {"currentIndex", index}};
+        out.result = httpObj::ResultNotJson;
+        return out;
+    }
+    out.obj = doc.object();
+    out.obj.insert("currentIndex", index);
+    out.obj.insert("htt_status", status);
+    out.obj.insert("x-download-token", QString::fromLatin1(downloadToken));
+    out.result = httpObj::ResultOk;
+    return out;
+}
+
 httpObj::httpObj(QObject *parent, HttpSessionOwner *owner)
     : httpObj(parent, owner, sharedManagerRef().data())
 {
@@ -323,51 +367,20 @@ void httpObj::networkResp(QNetworkReply *reply)
     const PendingRequest p = it.value();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 
-    QJsonObject obj;
-    int result = ResultOk;
-    QString failure = p.failure;
-    QByteArray raw;
-    if (failure.isEmpty()) {
-        raw = reply->readAll();
-        if (raw.size() > m_maxReplyBytes)
-            failure = QStringLiteral("reply too large");
-    }
-    if (failure.isEmpty() && (p.gzipReply || contentEncoding == "gzip")) {
-        bool tooLarge = false;
-        raw = gzip_uncompress_capped(raw, m_maxReplyBytes, &tooLarge);
-        if (tooLarge)
-            failure = QStringLiteral("reply too large");
-    }
-
-    if (!failure.isEmpty()) {
-        qWarning() << "net erro:" << failure << "index" << p.index;
-        obj = QJsonObject{{"htt_status", status}, {"currentIndex", p.index}, {"error", failure}};
-        result = ResultFailed;
+    DeviceReply built;
+    if (!p.failure.isEmpty()) {
+        built.obj = QJsonObject{{"htt_status", status}, {"currentIndex", p.index}, {"error", p.failure}};
+        built.result = ResultFailed;
     } else {
-        const QByteArray body = normaliseText(raw);
-        const QByteArray token = reply->rawHeader("x-download-token");
-        if (p.index == kDownloadTextIndex) {
-            obj = QJsonObject{{"download text", QString::fromUtf8(body)}, {"currentIndex", p.index},
-                              {"htt_status", status}};
-        } else if (!contentType.contains("json")) {
-            if (status == 200 && !body.isEmpty())
-                emit httpReplyFileSig(p.index, raw);
-            obj = QJsonObject{{"htt_status", status}, {"currentIndex", p.index}};
-            result = ResultNotJson;
-        } else {
-            QJsonParseError err{};
-            const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
-            if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-                obj = QJsonObject{{"htt_status", status}, {"currentIndex", p.index}};
-                result = ResultNotJson;
-            } else {
-                obj = doc.object();
-                obj.insert("currentIndex", p.index);
-                obj.insert("htt_status", status);
-                obj.insert("x-download-token", QString::fromLatin1(token));
-            }
-        }
+        built = buildDeviceReply(p.index, reply->readAll(), contentType, contentEncoding, status, p.gzipReply,
+                                 reply->rawHeader("x-download-token"), m_maxReplyBytes);
     }
+    if (built.result == ResultFailed)
+        qWarning() << "net erro:" << built.obj.value("error").toString() << "index" << p.index;
+    if (built.fileSignal)
+        emit httpReplyFileSig(p.index, built.fileBytes);
+    QJsonObject obj = built.obj;
+    const int result = built.result;
 
     m_pending.remove(reply);
     if (m_pending.isEmpty())

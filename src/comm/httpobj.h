@@ -48,6 +48,20 @@ struct HttpCallerObject {
 };
 static_assert(sizeof(HttpCallerObject) == 16, "caller object is 16 bytes");
 
+// What a device reply turns into, decided from its bytes and headers alone.
+struct DeviceReply {
+    QJsonObject obj;
+    int result = 0;
+    bool fileSignal = false; // hand the bytes to httpReplyFileSig first
+    QByteArray fileBytes;
+};
+// The reply handling without the network: gzip decoding (when the device
+// announced gzip or the reply says so), UTF-8 or GBK text, JSON parsing and
+// the keys every reply carries. Bodies above `maxBytes` give result 2.
+DeviceReply buildDeviceReply(int index, const QByteArray &body, const QByteArray &contentType,
+                             const QByteArray &contentEncoding, int status, bool gzipFlag,
+                             const QByteArray &downloadToken, qint64 maxBytes);
+
 class httpObj : public QObject {
     Q_OBJECT
 public:
