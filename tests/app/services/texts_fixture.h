@@ -6,6 +6,11 @@
 
 inline void loadNumberedTexts(int count = 3000)
 {
+    // Once per process: a loaded table lives as long as the process.
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
     static yd::test::TempDir dir;
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources language=\"ENU\">\n";
     for (int i = 0; i < count; ++i)
