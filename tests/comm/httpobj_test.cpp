@@ -154,6 +154,40 @@ TEST_F(HttpObjTest, ReplyKindsGiveTheirResults)
     }
 }
 
+TEST_F(HttpObjTest, RawDataAndUpgradeBodiesAndTheirHeaders)
+{
+    session.info.acceptsGzip = true;
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    client.postUpgrade("/API/Maintenance/Upgrade", QByteArray("\x00\x01firmware", 10), "up-7", 21);
+    ASSERT_TRUE(log.waitFor(1));
+    QJsonObject req = lastRequest();
+    QJsonObject h = req.value("headers").toObject();
+    EXPECT_EQ(h.value("X-Upgrade-Token").toString(), "up-7");
+    EXPECT_EQ(h.value("Content-Type").toString(), "application/json");
+    EXPECT_FALSE(h.contains("Content-Encoding"));
+    EXPECT_FALSE(req.value("raw_gzip").toBool()) << "an upgrade body is never compressed";
+
+    client.postData("/API/Raw", "{\"raw\":true}", 22);
+    ASSERT_TRUE(log.waitFor(2));
+    req = lastRequest();
+    EXPECT_TRUE(req.value("raw_gzip").toBool()) << "raw data for a gzip device is compressed";
+    EXPECT_EQ(req.value("body").toString(), "{\"raw\":true}");
+    EXPECT_EQ(log.replies[1].result, httpObj::ResultOk);
+}
+
+TEST_F(HttpObjTest, RefusedConnectionArrivesAsNotJsonWithStatusZero)
+{
+    session.info.port = yd::test::freeTcpPort();
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    client.postJson("/API/AccountRules/Get", {}, 30);
+    ASSERT_TRUE(log.waitFor(1));
+    EXPECT_EQ(log.replies[0].result, httpObj::ResultNotJson);
+    EXPECT_EQ(log.replies[0].obj.value("htt_status").toInt(), 0);
+    EXPECT_TRUE(log.files.empty());
+}
+
 TEST_F(HttpObjTest, DownloadTokenAndSentBodyAreHandedBack)
 {
     mode("/API/Token", "token", QJsonObject{{"token", "dl-42"}});
