@@ -53,6 +53,11 @@ struct Upload {
     qsizetype offset = 0;
 };
 
+int abortCheck(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<std::atomic<bool> *>(user)->load() ? 1 : 0;
+}
+
 size_t readPayload(char *buf, size_t size, size_t n, void *user)
 {
     auto *u = static_cast<Upload *>(user);
@@ -101,6 +106,7 @@ YdSmtpClient::YdSmtpClient(const MailInfo &info, QObject *parent)
 
 YdSmtpClient::~YdSmtpClient()
 {
+    *m_abort = true;
     if (m_worker.joinable())
         m_worker.join();
 }
@@ -184,6 +190,7 @@ bool YdSmtpClient::SendEmail(const QString &subject, const QString &body)
     const QByteArray ca = caFile().toLocal8Bit();
     const long timeout = g_timeout;
     QPointer<YdSmtpClient> self(this);
+    const std::shared_ptr<std::atomic<bool>> abortFlag = m_abort;
 
     m_worker = std::thread([=] {
         CURL *curl = curl_easy_init();
@@ -211,6 +218,9 @@ bool YdSmtpClient::SendEmail(const QString &subject, const QString &body)
             curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
             curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout);
             curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortCheck);
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, abortFlag.get());
             rc = curl_easy_perform(curl);
             curl_slist_free_all(list);
             curl_easy_cleanup(curl);

@@ -62,5 +62,7 @@ private:
     QList<QPair<QString, QByteArray>> m_attachments;
     ErrorCode m_error = NoError;
     bool m_busy = false;
+    // Set by the destructor: a transfer in progress gives up at once.
+    std::shared_ptr<std::atomic<bool>> m_abort = std::make_shared<std::atomic<bool>>(false);
     std::thread m_worker;
 };

@@ -9,7 +9,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -152,6 +154,23 @@ TEST_F(Smtp, ConnectionKindsAndCredentials)
 TEST_F(Smtp, NobodyListeningIsAConnectionError)
 {
     EXPECT_EQ(sendOne(settings(yd::test::freeTcpPort(), YdSmtpClient::TcpConnection)).code, YdSmtpClient::ConnectionError);
+}
+
+TEST_F(Smtp, ClientDestroyedMidSendDoesNotHangUntilTheTimeout)
+{
+    QTcpServer silent; // accepts, never greets
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    YdSmtpClient::setTimeoutSeconds(60);
+    QElapsedTimer t;
+    {
+        YdSmtpClient client(settings(silent.serverPort(), YdSmtpClient::TcpConnection));
+        client.SendEmail("s", "b");
+        EXPECT_EQ(client.state(), YdSmtpClient::SMTP_SendingState);
+        yd::test::waitUntil([&] { return silent.hasPendingConnections(); }, 5000);
+        t.start();
+    }
+    EXPECT_LT(t.elapsed(), 5000);
+    YdSmtpClient::setTimeoutSeconds(10);
 }
 
 TEST(SmtpMessage, LineBreaksInHeadersCannotAddHeaders)
