@@ -71,6 +71,17 @@ TEST(Watchdog, KeepsOneServerAndRestartsAKilledOne)
     EXPECT_EQ(dog.state(), QProcess::NotRunning);
 }
 
+TEST(Watchdog, ServerThatKeepsDyingIsRestartedWithAPause)
+{
+    ydDoublecheckPross dog("/bin/false");
+    QSignalSpy starts(&dog, &ydDoublecheckPross::sendResetLoginP2PSig);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return dog.restartPending(); }));
+    EXPECT_EQ(starts.count(), 2) << "the first restart is immediate, the next one waits";
+    EXPECT_EQ(dog.shortRunsInARow(), 2);
+    dog.ExitCurP2pPross();
+    EXPECT_FALSE(dog.restartPending());
+}
+
 TEST(Watchdog, MissingServerIsNotRestartedInALoop)
 {
     ydDoublecheckPross dog(serverPath() + "-missing");
