@@ -2,6 +2,7 @@
 #include "devicecertpins.h"
 
 #include <QNetworkAccessManager>
+#include <QSslConfiguration>
 #include <gtest/gtest.h>
 
 using namespace commtest;
@@ -66,6 +67,25 @@ TEST_F(HttpsTest, FirstCertificateIsPinnedAndAChangedOneRefused)
     // The operator accepts the new certificate.
     pins.forget("127.0.0.1", session.info.port);
     EXPECT_EQ(ask().result, httpObj::ResultOk);
+}
+
+// A device whose certificate the platform trusts raises no TLS error at all;
+// its pin is still checked once the connection is up.
+TEST_F(HttpsTest, TrustedCertificateIsPinnedToo)
+{
+    const QSslConfiguration old = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration conf = old;
+    conf.addCaCertificates(dir.file("a.pem"));
+    conf.addCaCertificates(dir.file("b.pem"));
+    QSslConfiguration::setDefaultConfiguration(conf);
+    ASSERT_TRUE(startSim("a"));
+    EXPECT_EQ(ask().result, httpObj::ResultOk);
+    EXPECT_FALSE(pins.pinned("127.0.0.1", session.info.port).isEmpty());
+    sim.command("http_api", "load_cert", QJsonObject{{"cert", dir.file("b.pem")}, {"key", dir.file("b.key")}});
+    const Reply changed = ask();
+    QSslConfiguration::setDefaultConfiguration(old);
+    EXPECT_EQ(changed.result, httpObj::ResultFailed);
+    EXPECT_EQ(changed.obj.value("error").toString(), "device certificate changed");
 }
 
 TEST_F(HttpsTest, PinsSurviveInTheirFileReadableByOwnerOnly)
