@@ -28,9 +28,12 @@ if(ZEZ_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${ZEZ_LAUNCHER})
 endif()
 
-find_program(ZEZ_MOLD mold)
-if(ZEZ_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  add_link_options(-fuse-ld=mold)
+# lld links about as fast as mold here; Debian 12's mold (1.10) lays out a
+# one-byte TLS segment so that the loader refuses some of our programs
+# ("cannot apply additional memory protection after relocation").
+find_program(ZEZ_LLD ld.lld)
+if(ZEZ_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_link_options(-fuse-ld=lld)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)

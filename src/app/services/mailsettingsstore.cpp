@@ -1,0 +1,96 @@
+#include "mailsettingsstore.h"
+
+#include "storedpassword.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+// Marks an encrypted Password value; older rows hold the password in clear.
+const QString kEncryptedMarker = QStringLiteral("enc1:");
+} // namespace
+
+SqlMailSettingsStore::SqlMailSettingsStore(DatabaseJobRunner runner)
+    : m_runner(std::move(runner))
+{
+}
+
+QString SqlMailSettingsStore::passwordToColumn(const QString &password)
+{
+    if (password.isEmpty())
+        return QString("");
+    const QString stored = yd::storedpw::encodeStoredPassword(password);
+    // A password with no stored form (over 32 bytes) cannot be kept encrypted;
+    // it is not written in clear either.
+    return stored.isEmpty() ? QString("") : kEncryptedMarker + stored;
+}
+
+QString SqlMailSettingsStore::passwordFromColumn(const QString &column)
+{
+    if (!column.startsWith(kEncryptedMarker))
+        return column; // written by an older installation: clear text
+    return yd::storedpw::decodeStoredPassword(column.mid(kEncryptedMarker.size()));
+}
+
+bool SqlMailSettingsStore::loadFrom(QSqlDatabase &db, MailInfo &info)
+{
+    QSqlQuery q(db);
+    if (q.exec("SELECT count(*) from sqlite_master WHERE type='table' AND name='EMailTable'") && q.next()
+        && q.value(0).toInt() == 0) {
+        QSqlQuery c(db);
+        c.exec("CREATE TABLE EMailTable(ID INTEGER,Switch INTEGER,Encryption INTEGER,Port INTEGER,Server TEXT,"
+               "UserName TEXT,Password TEXT,Sender TEXT,Receiver1 TEXT,Receiver2 TEXT,Receiver3 TEXT,Interval INTEGER);");
+        c.exec("INSERT INTO EMailTable VALUES(1,0,0,25,'','','','','','','',0);");
+    }
+    QSqlQuery s(db);
+    if (!s.exec("SELECT * FROM EMailTable LIMIT 1;") || !s.next())
+        return false;
+    info.enabled = s.value(1).toInt() != 0;
+    info.encryption = quint8(s.value(2).toUInt());
+    info.port = quint16(s.value(3).toUInt());
+    info.server = s.value(4).toString();
+    info.userName = s.value(5).toString();
+    info.password = passwordFromColumn(s.value(6).toString());
+    info.sender = s.value(7).toString();
+    info.receivers = QStringList{s.value(8).toString(), s.value(9).toString(), s.value(10).toString()};
+    info.interval = quint8(s.value(11).toUInt());
+    return true;
+}
+
+bool SqlMailSettingsStore::saveTo(QSqlDatabase &db, const MailInfo &info)
+{
+    QSqlQuery q(db);
+    q.prepare("UPDATE EMailTable SET Switch=:sw,Encryption=:enc,Port=:port,Server=:server,UserName=:user,"
+              "Password=:pw,Sender=:sender,Receiver1=:r1,Receiver2=:r2,Receiver3=:r3,Interval=:iv");
+    q.bindValue(":sw", info.enabled ? 1 : 0);
+    q.bindValue(":enc", int(info.encryption));
+    q.bindValue(":port", int(info.port));
+    q.bindValue(":server", info.server);
+    q.bindValue(":user", info.userName);
+    q.bindValue(":pw", passwordToColumn(info.password));
+    q.bindValue(":sender", info.sender);
+    q.bindValue(":r1", info.receivers.value(0));
+    q.bindValue(":r2", info.receivers.value(1));
+    q.bindValue(":r3", info.receivers.value(2));
+    q.bindValue(":iv", int(info.interval));
+    return q.exec();
+}
+
+void SqlMailSettingsStore::load(std::function<void(bool, MailInfo)> done)
+{
+    m_runner(
+        [done](QSqlDatabase &db) {
+            MailInfo info;
+            const bool ok = loadFrom(db, info);
+            done(ok, ok ? info : MailInfo{});
+        },
+        false);
+}
+
+bool SqlMailSettingsStore::save(const MailInfo &info)
+{
+    bool ok = false;
+    m_runner([&](QSqlDatabase &db) { ok = saveTo(db, info); }, true);
+    return ok;
+}

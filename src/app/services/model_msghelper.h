@@ -1,0 +1,36 @@
+#pragma once
+// The toast service: one reusable toast window that reports the outcome of
+// an action; a new notice replaces the one on screen.
+#include <QObject>
+#include <QPointer>
+
+class Widget_Popup;
+
+class Model_MsgHelper : public QObject {
+    Q_OBJECT
+public:
+    Model_MsgHelper();
+    ~Model_MsgHelper() override;
+
+    // The application-wide service (installed by the service locator).
+    static Model_MsgHelper *instance();
+    static void setInstance(Model_MsgHelper *helper);
+
+    void showMessage(const QString &text, bool success, int kind, bool flag = false, int timeoutMs = 3000,
+                     bool flag2 = true);
+    void showLongMessage(const QString &text, int kind);
+    void showTitledMessage(const QString &title, const QString &text, int look, bool flag = false);
+
+    Widget_Popup *popup() const { return m_popup; }
+
+signals:
+    void showFaceAlarm();
+
+public slots:
+    void supportFaceAlarmResp();
+
+private:
+    Widget_Popup *ensurePopup();
+    void place();
+    Widget_Popup *m_popup = nullptr;
+};

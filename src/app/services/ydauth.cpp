@@ -1,0 +1,242 @@
+#include "ydauth.h"
+
+#include "httpobj.h"
+#include "language_text.h"
+#include "model_msghelper.h"
+#include "yd_clock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QtDebug>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray b64url(const QByteArray &b)
+{
+    return b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+QByteArray rs256(const QByteArray &pem, const QByteArray &input)
+{
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), pem.size()), BIO_free);
+    if (!bio)
+        return {};
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr),
+                                                             EVP_PKEY_free);
+    if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA)
+        return {};
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    size_t len = 0;
+    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1
+        || EVP_DigestSign(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char *>(input.constData()),
+                          size_t(input.size())) != 1)
+        return {};
+    QByteArray sig(int(len), '\0');
+    if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char *>(sig.data()), &len,
+                       reinterpret_cast<const unsigned char *>(input.constData()), size_t(input.size())) != 1)
+        return {};
+    sig.resize(int(len));
+    return sig;
+}
+
+} // namespace
+
+bool CloudStorageAccount::loadFile(const QString &path, CloudStorageAccount &out, QString *why)
+{
+    QFile f(path);
+    if (f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) {
+        if (why)
+            *why = QStringLiteral("the account file may be read by others than its owner");
+        return false;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (why)
+            *why = f.errorString();
+        return false;
+    }
+    const QJsonObject o = QJsonDocument::fromJson(f.read(1 << 20)).object();
+    if (o.value("client_email").toString().isEmpty() || o.value("private_key").toString().isEmpty()) {
+        if (why)
+            *why = QStringLiteral("the account file lacks client_email or private_key");
+        return false;
+    }
+    out.clientEmail = o.value("client_email").toString();
+    out.privateKeyPem = o.value("private_key").toString().toUtf8();
+    if (o.contains("token_uri"))
+        out.tokenUrl = o.value("token_uri").toString();
+    if (o.contains("bucket"))
+        out.bucket = o.value("bucket").toString();
+    if (o.contains("storage_url"))
+        out.storageUrl = o.value("storage_url").toString();
+    return true;
+}
+
+ydAuth::ydAuth(QObject *parent)
+    : QObject(parent)
+{
+    m_http = new httpObj(this, nullptr);
+    m_reboot.setParent(this);
+    m_reboot.setInterval(3000);
+    connect(m_http, &httpObj::HttpResp, this, &ydAuth::httpReplySlot, Qt::QueuedConnection);
+    connect(m_http, &httpObj::httpReplyFileSig, this, &ydAuth::writeData);
+    connect(&m_reboot, &QTimer::timeout, this, &ydAuth::rebootTimer);
+}
+
+ydAuth::~ydAuth() = default;
+
+qint64 ydAuth::nowSeconds() const { return yd::Clock::instance().now().toSecsSinceEpoch(); }
+
+void ydAuth::hideBusy()
+{
+    if (m_hideBusy)
+        m_hideBusy();
+}
+
+void ydAuth::toast(int text, bool success)
+{
+    if (Model_MsgHelper *h = Model_MsgHelper::instance())
+        h->showMessage(languageText(text), success, 0, false, 3000, true);
+}
+
+QByteArray ydAuth::signedAssertion(qint64 iat) const
+{
+    const QJsonObject header{{"alg", "RS256"}, {"typ", "JWT"}};
+    const QJsonObject claims{{"iss", m_account.clientEmail}, {"aud", m_account.tokenUrl}, {"iat", iat},
+                             {"exp", iat + 3600}, {"scope", m_account.scope}};
+    const QByteArray input = b64url(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.'
+        + b64url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
+    const QByteArray sig = rs256(m_account.privateKeyPem, input);
+    if (sig.isEmpty())
+        return {};
+    return input + '.' + b64url(sig);
+}
+
+void ydAuth::requestToken()
+{
+    const qint64 iat = nowSeconds();
+    m_tokenTime = iat;
+    m_assertion = signedAssertion(iat);
+    const QByteArray body = QStringLiteral("grant_type=%1&assertion=%2")
+                                .arg("urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Ajwt-bearer",
+                                     QString::fromLatin1(m_assertion))
+                                .toLatin1();
+    m_http->postForm(body, m_account.tokenUrl, IndexToken, 60);
+}
+
+bool ydAuth::tokenFresh() const
+{
+    return m_tokenTime != 0 && nowSeconds() - m_tokenTime <= kTokenFreshSeconds && !m_accessToken.isEmpty();
+}
+
+void ydAuth::setLocalFile(const QString &path)
+{
+    m_localFile = path;
+    // Stale bytes of an earlier file must never be uploaded under this name.
+    m_uploadData.clear();
+    QFile f(path);
+    if (f.exists() && f.open(QIODevice::ReadOnly))
+        m_uploadData = f.readAll();
+}
+
+void ydAuth::uploadDatabase(const QString &objectName)
+{
+    if (m_uploadData.isEmpty()) {
+        // Nothing readable to upload: say so rather than store an empty copy.
+        hideBusy();
+        toast(2037, false);
+        return;
+    }
+    if (!tokenFresh()) {
+        m_pendingObject = objectName;
+        m_pendingOp = IndexUpload;
+        requestToken();
+        return;
+    }
+    m_pendingObject.clear();
+    const QString url = m_account.storageUrl + "/upload/storage/v1/b/" + m_account.bucket + "/o"
+        + QStringLiteral("?uploadType=media&name=%1").arg(objectName);
+    m_http->postMultipart(m_uploadData, m_accessToken, url, IndexUpload, 180);
+}
+
+void ydAuth::downloadDatabase(const QString &objectName)
+{
+    if (!tokenFresh()) {
+        m_pendingObject = objectName;
+        m_pendingOp = IndexDownload;
+        requestToken();
+        return;
+    }
+    m_pendingObject.clear();
+    QString encoded = objectName;
+    encoded.replace("/", "%2F");
+    const QString url = m_account.storageUrl + "/download/storage/v1/b/" + m_account.bucket + "/o/" + encoded
+        + "?alt=media";
+    m_http->getWithBearer(m_accessToken, url, IndexDownload, 180);
+}
+
+void ydAuth::httpReplySlot(int index, QJsonObject obj, int)
+{
+    const int status = obj.value("htt_status").toInt();
+    if (status != 200) {
+        if (index == IndexDownload) {
+            hideBusy();
+            toast(2038, false);
+            return;
+        }
+        if (index == IndexUpload) {
+            hideBusy();
+            toast(2037, false);
+            return;
+        }
+    }
+    QJsonObject shown = obj;
+    if (index == IndexToken)
+        shown.remove("access_token");
+    qDebug() << "index:" << index << "data:" << QJsonDocument(shown).toJson(QJsonDocument::Compact);
+
+    if (index == IndexToken) {
+        m_accessToken = obj.value("access_token").toString();
+        if (m_accessToken.isEmpty()) {
+            m_pendingOp = IndexToken;
+            hideBusy();
+            toast(2035, false);
+        }
+        const QString object = m_pendingObject;
+        if (m_pendingOp == IndexUpload)
+            uploadDatabase(object);
+        else if (m_pendingOp == IndexDownload)
+            downloadDatabase(object);
+        return;
+    }
+    if (index == IndexUpload) {
+        hideBusy();
+        toast(2036, true);
+    }
+}
+
+void ydAuth::writeData(int index, QByteArray obj)
+{
+    if (index != IndexDownload)
+        return; // only the object download may replace the local file
+    QSaveFile f(m_localFile);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(obj);
+        if (f.commit())
+            toast(2039, true);
+    }
+    hideBusy();
+    m_reboot.start();
+}
+
+void ydAuth::rebootTimer()
+{
+    m_reboot.stop();
+    emit rebootZEZ();
+}

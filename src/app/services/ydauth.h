@@ -1,0 +1,80 @@
+#pragma once
+// Copy of the main database in a cloud-storage bucket: a service-account
+// token (RS256-signed JWT traded for an OAuth 2.0 access token), upload of
+// the database file as an object, download of that object into a local file
+// followed by a restart request.
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+class httpObj;
+
+// The installation's cloud-storage account. Never written to any log.
+struct CloudStorageAccount {
+    QString clientEmail;
+    QByteArray privateKeyPem;
+    QString bucket;
+    QString tokenUrl = QStringLiteral("https://oauth2.googleapis.com/token");
+    QString storageUrl = QStringLiteral("https://storage.googleapis.com");
+    QString scope = QStringLiteral("https://www.googleapis.com/auth/devstorage.full_control");
+
+    // Reads a service-account JSON file ("client_email", "private_key",
+    // optional "token_uri", "bucket", "storage_url"). The key is secret: the
+    // file is refused when others than its owner may read it.
+    static bool loadFile(const QString &path, CloudStorageAccount &out, QString *why = nullptr);
+};
+
+class ydAuth : public QObject {
+    Q_OBJECT
+public:
+    enum Index { IndexToken = 209, IndexUpload = 210, IndexDownload = 211 };
+    static constexpr qint64 kTokenFreshSeconds = 3300;
+
+    explicit ydAuth(QObject *parent = nullptr);
+    ~ydAuth() override;
+
+    void setAccount(const CloudStorageAccount &account) { m_account = account; }
+    // Hides the busy indicator the page showed before a transfer.
+    void setBusyHider(std::function<void()> hide) { m_hideBusy = std::move(hide); }
+
+    void requestToken();
+    void setLocalFile(const QString &path);
+    void uploadDatabase(const QString &objectName);
+    void downloadDatabase(const QString &objectName);
+
+    // The signed assertion for `iat` (seconds since the epoch); empty when the
+    // key does not load.
+    QByteArray signedAssertion(qint64 iat) const;
+    bool tokenFresh() const;
+    int pendingOperation() const { return m_pendingOp; }
+    QString accessToken() const { return m_accessToken; }
+    httpObj *client() const { return m_http; }
+
+public slots:
+    void httpReplySlot(int index, QJsonObject obj, int res);
+    void writeData(int index, QByteArray obj);
+    void rebootTimer();
+
+signals:
+    void rebootZEZ();
+
+private:
+    void hideBusy();
+    void toast(int text, bool success);
+    qint64 nowSeconds() const;
+
+    QByteArray m_assertion;
+    qint64 m_tokenTime = 0;
+    QString m_accessToken;
+    QString m_pendingObject;
+    int m_pendingOp = 209;
+    httpObj *m_http = nullptr;
+    QByteArray m_uploadData;
+    QString m_localFile;
+    QTimer m_reboot;
+    CloudStorageAccount m_account;
+    std::function<void()> m_hideBusy;
+};

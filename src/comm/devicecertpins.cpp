@@ -1,0 +1,86 @@
+#include "devicecertpins.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSaveFile>
+
+bool DeviceCertPins::load(const QString &path)
+{
+    QMutexLocker l(&m_lock);
+    m_path = path;
+    QFile f(path);
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    while (!f.atEnd()) {
+        const QList<QByteArray> parts = f.readLine().trimmed().split(' ');
+        if (parts.size() == 2 && parts[1].size() == 64)
+            m_pins.insert(QString::fromUtf8(parts[0]), parts[1]);
+    }
+    return true;
+}
+
+QByteArray DeviceCertPins::fingerprint(const QSslCertificate &cert)
+{
+    return QCryptographicHash::hash(cert.toDer(), QCryptographicHash::Sha256).toHex();
+}
+
+QString DeviceCertPins::key(const QString &host, int port)
+{
+    return host.toLower() + QLatin1Char(':') + QString::number(port);
+}
+
+DeviceCertPins::Verdict DeviceCertPins::check(const QString &host, int port, const QSslCertificate &cert)
+{
+    const QByteArray fp = fingerprint(cert);
+    QMutexLocker l(&m_lock);
+    const QString k = key(host, port);
+    auto it = m_pins.constFind(k);
+    if (it == m_pins.constEnd()) {
+        m_pins.insert(k, fp);
+        saveLocked();
+        return Verdict::FirstUse;
+    }
+    return it.value() == fp ? Verdict::Match : Verdict::Changed;
+}
+
+QByteArray DeviceCertPins::pinned(const QString &host, int port) const
+{
+    QMutexLocker l(&m_lock);
+    return m_pins.value(key(host, port));
+}
+
+void DeviceCertPins::accept(const QString &host, int port, const QSslCertificate &cert)
+{
+    const QByteArray fp = fingerprint(cert);
+    QMutexLocker l(&m_lock);
+    m_pins.insert(key(host, port), fp);
+    saveLocked();
+}
+
+void DeviceCertPins::forget(const QString &host, int port)
+{
+    QMutexLocker l(&m_lock);
+    m_pins.remove(key(host, port));
+    saveLocked();
+}
+
+void DeviceCertPins::saveLocked() const
+{
+    if (m_path.isEmpty())
+        return;
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (auto it = m_pins.constBegin(); it != m_pins.constEnd(); ++it)
+        f.write(it.key().toUtf8() + ' ' + it.value() + '\n');
+    f.commit();
+}
+
+DeviceCertPins &DeviceCertPins::shared()
+{
+    static DeviceCertPins pins;
+    return pins;
+}

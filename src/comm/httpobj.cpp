@@ -1,0 +1,509 @@
+#include "httpobj.h"
+
+#include "devicecertpins.h"
+#include "gzip_codec.h"
+#include "yd_clock.h"
+
+#include <QAuthenticator>
+// The challenge kind is not public API in Qt 5; the private header of the
+// Qt in use tells Digest from Basic.
+#include <private/qauthenticator_p.h>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QTextCodec>
+#include <QtDebug>
+
+#include <cstdio>
+
+namespace {
+
+QPointer<QNetworkAccessManager> &sharedManagerRef()
+{
+    static QPointer<QNetworkAccessManager> m;
+    return m;
+}
+
+// Replies of this index are handed over as text, never parsed.
+constexpr int kDownloadTextIndex = 163;
+
+bool echoesRequestBody(int index)
+{
+    return index == 88 || index == 98 || index == 132 || index == 193;
+}
+
+bool carriesCallerObject(int index)
+{
+    switch (index) {
+    case 144: case 145: case 207: case 250: case 251: case 252:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// TLS problems that a device's own self-signed certificate always shows and
+// that the pin replaces. Anything else (expired, not yet valid, revoked, bad
+// signature) is refused even for a pinned device.
+bool coveredByPin(QSslError::SslError e)
+{
+    switch (e) {
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+    case QSslError::HostNameMismatch:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QByteArray normaliseText(const QByteArray &body)
+{
+    QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state;
+    QString text = utf8->toUnicode(body.constData(), body.size(), &state);
+    if (state.invalidChars != 0) {
+        if (QTextCodec *gbk = QTextCodec::codecForName("GBK"))
+            text = gbk->toUnicode(body);
+    }
+    return text.toUtf8();
+}
+
+const char *kLocalTimeQueryFormat = "yyyy-MM-dd hh:mm:ss";
+
+} // namespace
+
+DeviceReply buildDeviceReply(int index, const QByteArray &body, const QByteArray &contentType,
+                             const QByteArray &contentEncoding, int status, bool gzipFlag,
+                             const QByteArray &downloadToken, qint64 maxBytes)
+{
+    DeviceReply out;
+    QByteArray raw = body;
+    bool tooLarge = raw.size() > maxBytes;
+    if (!tooLarge && (gzipFlag || contentEncoding == "gzip"))
+        raw = gzip_uncompress_capped(raw, maxBytes, &tooLarge);
+    if (tooLarge) {
+        out.obj = QJsonObject{{"htt_status", status}, {"currentIndex", index}, {"error", "reply too large"}};
+        out.result = httpObj::ResultFailed;
+        return out;
+    }
+    const QByteArray text = normaliseText(raw);
+    if (index == kDownloadTextIndex) {
+        out.obj = QJsonObject{{"download text", QString::fromUtf8(text)}, {"currentIndex", index}, {"htt_status", status}};
+        out.result = httpObj::ResultOk;
+        return out;
+    }
+    if (!contentType.contains("json")) {
+        if (status == 200 && !text.isEmpty()) {
+            out.fileSignal = true;
+            out.fileBytes = raw;
+        }
+        out.obj = QJsonObject{{"htt_status", status}, {"currentIndex", index}};
+        out.result = httpObj::ResultNotJson;
+        return out;
+    }
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        out.obj = QJsonObject{{"htt_status", status}, {"currentIndex", index}};
+        out.result = httpObj::ResultNotJson;
+        return out;
+    }
+    out.obj = doc.object();
+    out.obj.insert("currentIndex", index);
+    out.obj.insert("htt_status", status);
+    out.obj.insert("x-download-token", QString::fromLatin1(downloadToken));
+    out.result = httpObj::ResultOk;
+    return out;
+}
+
+httpObj::httpObj(QObject *parent, HttpSessionOwner *owner)
+    : httpObj(parent, owner, sharedManagerRef().data())
+{
+}
+
+httpObj::httpObj(QObject *parent, HttpSessionOwner *owner, QNetworkAccessManager *manager)
+    : QObject(parent), m_owner(owner), m_manager(manager), m_pins(&DeviceCertPins::shared())
+{
+    init();
+}
+
+void httpObj::init()
+{
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, &httpObj::httpTimeout);
+    if (m_manager) {
+        connect(m_manager, &QNetworkAccessManager::finished, this, &httpObj::networkResp);
+        connect(m_manager, &QNetworkAccessManager::authenticationRequired, this, &httpObj::authenticationReq);
+        connect(m_manager, &QNetworkAccessManager::sslErrors, this, &httpObj::onSslErrors);
+    }
+}
+
+httpObj::~httpObj()
+{
+    abortAll();
+}
+
+void httpObj::setSharedNetworkManager(QNetworkAccessManager *manager)
+{
+    sharedManagerRef() = manager;
+}
+
+QNetworkAccessManager *httpObj::sharedNetworkManager()
+{
+    return sharedManagerRef().data();
+}
+
+QNetworkReply *httpObj::sendDevice(const QString &path, const QByteArray &body, int index, int timeout,
+                                   qint64 param, int scheme, bool jsonHeaders, const QString &upgradeToken)
+{
+    const HttpSessionInfo s = m_owner ? m_owner->httpSessionInfo() : HttpSessionInfo{};
+    int kind = s.kind;
+    QString host = s.address;
+    int port = s.port;
+    if (scheme != -1) {
+        kind = scheme;
+        host = s.deviceAddress;
+        port = s.devicePort;
+    }
+    if (kind == 2 || !m_manager)
+        return nullptr;
+    const bool https = kind == 1;
+    const QString when = QLocale(QLocale::English, QLocale::UnitedStates)
+                             .toString(yd::Clock::instance().now(), QLatin1String(kLocalTimeQueryFormat));
+    const QString urlText = QStringLiteral("%1://%2:%3").arg(https ? "https" : "http", host).arg(port)
+        + path + QLatin1Char('?') + when;
+    QNetworkRequest req(QUrl(urlText, QUrl::TolerantMode));
+    if (jsonHeaders) {
+        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json;charset=UTF-8");
+    } else {
+        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    }
+    if (!upgradeToken.isNull())
+        req.setRawHeader("X-Upgrade-Token", upgradeToken.toLatin1());
+    req.setRawHeader("X-csrftoken", s.csrfToken.toLatin1());
+    req.setRawHeader("Cookie", s.cookie.toLatin1());
+    if (jsonHeaders) {
+        req.setRawHeader("Accept-Encoding", "gzip");
+        req.setRawHeader("Content-Encoding", "gzip");
+    }
+    if (https) {
+        QSslConfiguration conf = req.sslConfiguration();
+        conf.setProtocol(QSsl::TlsV1_2OrLater);
+        conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        req.setSslConfiguration(conf);
+    }
+    PendingRequest p;
+    p.body = body;
+    p.url = urlText;
+    p.index = index;
+    p.timeout = timeout;
+    p.param = param;
+    p.gzipReply = jsonHeaders && s.acceptsGzip;
+    p.pinned = https;
+    p.host = host;
+    p.port = port;
+    const QByteArray wire = p.gzipReply ? gzip_compress(body) : body;
+    QNetworkReply *reply = m_manager->post(req, wire);
+    track(reply, p, true);
+    return reply;
+}
+
+void httpObj::track(QNetworkReply *reply, PendingRequest req, bool connectErrors)
+{
+    req.reply = reply;
+    req.sendMs = yd::Clock::instance().monotonicMs();
+    if (connectErrors)
+        connect(reply, &QNetworkReply::errorOccurred, this, &httpObj::onErrorOccurred);
+    if (req.pinned)
+        connect(reply, &QNetworkReply::encrypted, this, [this, reply] { checkPin(reply); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
+        if (received > m_maxReplyBytes)
+            failReply(reply, QStringLiteral("reply too large"));
+    });
+    m_pending.insert(reply, req);
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+bool httpObj::postJson(const QString &path, const QJsonObject &body, int index, int timeout, int scheme)
+{
+    const QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return sendDevice(path, text, index, timeout, 0, scheme, true, QString()) != nullptr;
+}
+
+void httpObj::postJsonWithParam(const QString &path, const QJsonObject &body, int index, qint64 param,
+                                int timeout, int scheme)
+{
+    const QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    if (!sendDevice(path, text, index, timeout, param, scheme, true, QString()))
+        freeCallerObject(index, param);
+}
+
+void httpObj::postData(const QString &path, const QByteArray &body, int index, int timeout)
+{
+    sendDevice(path, body, index, timeout, 0, -1, true, QString());
+}
+
+void httpObj::postUpgrade(const QString &path, const QByteArray &body, const QString &upgradeToken, int index,
+                          int timeout)
+{
+    sendDevice(path, body, index, timeout, 0, -1, false, upgradeToken.isNull() ? QString("") : upgradeToken);
+}
+
+void httpObj::getWithBearer(const QString &token, const QString &url, int index, int timeout)
+{
+    if (!m_manager)
+        return;
+    QNetworkRequest req{QUrl(url)};
+    req.setRawHeader("Authorization", QStringLiteral("Bearer %1").arg(token).toLatin1());
+    PendingRequest p;
+    p.url = url;
+    p.index = index;
+    p.timeout = timeout;
+    track(m_manager->get(req), p, false);
+}
+
+void httpObj::postForm(const QByteArray &body, const QString &url, int index, int timeout)
+{
+    if (!m_manager)
+        return;
+    QNetworkRequest req{QUrl(url)};
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    PendingRequest p;
+    p.body = body;
+    p.url = url;
+    p.index = index;
+    p.timeout = timeout;
+    track(m_manager->post(req, body), p, false);
+}
+
+void httpObj::postMultipart(const QByteArray &body, const QString &token, const QString &url, int index,
+                            int timeout)
+{
+    if (!m_manager)
+        return;
+    QNetworkRequest req{QUrl(url)};
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "multipart/form-data");
+    req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    req.setRawHeader("Authorization", QStringLiteral("Bearer %1").arg(token).toLatin1());
+    PendingRequest p;
+    p.body = body;
+    p.url = url;
+    p.index = index;
+    p.timeout = timeout;
+    track(m_manager->post(req, body), p, true);
+}
+
+void httpObj::freeCallerObject(int index, qint64 param)
+{
+    if (param != 0 && carriesCallerObject(index))
+        delete reinterpret_cast<HttpCallerObject *>(param);
+}
+
+void httpObj::discard(QNetworkReply *reply)
+{
+    auto it = m_pending.find(reply);
+    if (it == m_pending.end())
+        return;
+    const PendingRequest p = it.value();
+    m_pending.erase(it);
+    freeCallerObject(p.index, p.param);
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void httpObj::abortRequests(int index)
+{
+    const auto replies = m_pending.keys();
+    for (QNetworkReply *r : replies) {
+        auto it = m_pending.constFind(r);
+        if (it != m_pending.constEnd() && it->index == index)
+            discard(r);
+    }
+}
+
+bool httpObj::hasPendingRequest(int index) const
+{
+    for (const PendingRequest &p : m_pending)
+        if (p.index == index)
+            return true;
+    return false;
+}
+
+void httpObj::abortAll()
+{
+    const auto replies = m_pending.keys();
+    for (QNetworkReply *r : replies)
+        discard(r);
+}
+
+void httpObj::failReply(QNetworkReply *reply, const QString &why)
+{
+    auto it = m_pending.find(reply);
+    if (it == m_pending.end() || !it->failure.isEmpty())
+        return;
+    it->failure = why;
+    reply->abort(); // finishes the reply; networkResp reports the failure
+}
+
+void httpObj::networkResp(QNetworkReply *reply)
+{
+    auto it = m_pending.find(reply);
+    if (it == m_pending.end())
+        return;
+    const QByteArray contentEncoding = reply->rawHeader("Content-Encoding");
+    const QByteArray contentType = reply->rawHeader("Content-Type");
+    const PendingRequest p = it.value();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+
+    DeviceReply built;
+    if (!p.failure.isEmpty()) {
+        built.obj = QJsonObject{{"htt_status", status}, {"currentIndex", p.index}, {"error", p.failure}};
+        built.result = ResultFailed;
+    } else {
+        built = buildDeviceReply(p.index, reply->readAll(), contentType, contentEncoding, status, p.gzipReply,
+                                 reply->rawHeader("x-download-token"), m_maxReplyBytes);
+    }
+    if (built.result == ResultFailed)
+        qWarning() << "net erro:" << built.obj.value("error").toString() << "index" << p.index;
+    if (built.fileSignal)
+        emit httpReplyFileSig(p.index, built.fileBytes);
+    QJsonObject obj = built.obj;
+    const int result = built.result;
+
+    m_pending.remove(reply);
+    if (m_pending.isEmpty())
+        m_timer.stop();
+    if (echoesRequestBody(p.index))
+        obj.insert("vmssendobj", QJsonDocument::fromJson(p.body).object());
+    reply->deleteLater();
+    if (p.param != 0)
+        emit httpRespWithParam(p.index, obj, result, p.param);
+    else
+        emit HttpResp(p.index, obj, result);
+}
+
+void httpObj::onErrorOccurred(QNetworkReply::NetworkError e)
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    qWarning() << "net erro:" << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(e);
+    if (e != QNetworkReply::UnknownNetworkError && e != QNetworkReply::UnknownProxyError
+        && e != QNetworkReply::UnknownContentError && e != QNetworkReply::UnknownServerError)
+        return;
+    auto it = m_pending.find(reply);
+    if (!reply || it == m_pending.end())
+        return;
+    const PendingRequest p = it.value();
+    // The URL carries no secret (only the path and the time), so it may be logged.
+    qWarning() << "net erro url:" << p.url;
+    m_pending.erase(it);
+    freeCallerObject(p.index, p.param);
+    reply->deleteLater();
+    emit HttpResp(p.index, QJsonObject(), ResultFailed);
+}
+
+void httpObj::httpTimeout()
+{
+    const qint64 nowSec = yd::Clock::instance().monotonicMs() / 1000;
+    const auto replies = m_pending.keys();
+    for (QNetworkReply *r : replies) {
+        auto it = m_pending.find(r);
+        if (it == m_pending.end())
+            continue;
+        const PendingRequest p = it.value();
+        const qint64 age = nowSec - p.sendMs / 1000;
+        if (age <= p.timeout)
+            continue;
+        m_pending.erase(it);
+        disconnect(r, nullptr, this, nullptr);
+        r->abort();
+        r->deleteLater();
+        freeCallerObject(p.index, p.param);
+        emit HttpResp(p.index, QJsonObject(), ResultFailed);
+    }
+    if (m_pending.isEmpty())
+        m_timer.stop();
+}
+
+void httpObj::authenticationReq(QNetworkReply *reply, QAuthenticator *authenticator)
+{
+    auto it = m_pending.constFind(reply);
+    if (!m_owner || it == m_pending.constEnd())
+        return;
+    const bool overTls = reply->url().scheme() == QLatin1String("https");
+    const QAuthenticatorPrivate *ap = QAuthenticatorPrivate::getPrivate(*authenticator);
+    const bool digest = ap && ap->method == QAuthenticatorPrivate::DigestMd5;
+    ++m_challengeCount;
+    if (overTls || digest) {
+        const HttpSessionInfo s = m_owner->httpSessionInfo();
+        authenticator->setUser(s.user);
+        authenticator->setPassword(s.password);
+    } else {
+        // Basic over plain HTTP would hand the device password to anyone on
+        // the path: leave the challenge unanswered, the 401 reaches the caller.
+        qWarning() << "net erro: refusing Basic authentication over plain HTTP for" << it->host;
+    }
+    const QDateTime now = yd::Clock::instance().now();
+    if (m_challengeCount == 1)
+        m_firstChallenge = now;
+    else
+        m_lastChallenge = now;
+    if (m_firstChallenge.isValid() && m_lastChallenge.isValid()
+        && m_firstChallenge.msecsTo(m_lastChallenge) < 1000 && m_challengeCount >= 5) {
+        abortAll();
+        m_challengeCount = 0;
+        emit SendLoginOutSig();
+    }
+}
+
+void httpObj::onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
+{
+    auto it = m_pending.find(reply);
+    if (it == m_pending.end())
+        return;
+    const QDateTime now = yd::Clock::instance().now();
+    for (const QSslError &e : errors) {
+        char line[512];
+        std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d  ssl error:%d, errStr:%s File:%s, Line:%d\n",
+                      now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
+                      now.time().minute(), now.time().second(), int(e.error()),
+                      e.errorString().toUtf8().constData(), "..\\..\\comm\\httpobj", 29);
+        qDebug().noquote() << line;
+    }
+    if (!it->pinned)
+        return; // full-URL requests keep the platform's verdict
+    for (const QSslError &e : errors) {
+        if (!coveredByPin(e.error())) {
+            it->failure = QStringLiteral("certificate not acceptable: %1").arg(e.errorString());
+            return;
+        }
+    }
+    const QSslCertificate cert = reply->sslConfiguration().peerCertificate();
+    const DeviceCertPins::Verdict v = m_pins->check(it->host, it->port, cert);
+    if (v == DeviceCertPins::Verdict::Changed) {
+        it->failure = QStringLiteral("device certificate changed");
+        return;
+    }
+    reply->ignoreSslErrors(errors);
+}
+
+void httpObj::checkPin(QNetworkReply *reply)
+{
+    auto it = m_pending.find(reply);
+    if (it == m_pending.end() || !it->pinned)
+        return;
+    const QSslCertificate cert = reply->sslConfiguration().peerCertificate();
+    if (m_pins->check(it->host, it->port, cert) == DeviceCertPins::Verdict::Changed)
+        failReply(reply, QStringLiteral("device certificate changed"));
+}

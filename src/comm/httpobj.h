@@ -1,0 +1,151 @@
+#pragma once
+// The client of the device web API: JSON requests posted to paths under
+// "/API/" of one device, answered by signals that carry the caller's request
+// index. All clients share one QNetworkAccessManager; each one only handles
+// the replies it sent.
+#include <QDateTime>
+#include <QJsonObject>
+#include <QMap>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QSslError>
+#include <QTimer>
+
+#include <functional>
+
+class QAuthenticator;
+class QNetworkAccessManager;
+class DeviceCertPins;
+
+// What the client reads of its device session at every request.
+struct HttpSessionInfo {
+    int kind = 2; // 0 plain HTTP, 1 HTTPS, 2 no usable web API
+    QString address;
+    int port = 0;
+    QString csrfToken;
+    QString cookie;
+    bool acceptsGzip = false;
+    QString user;
+    QString password;
+    QString deviceAddress;
+    quint16 devicePort = 0;
+};
+
+// Implemented by the device session that owns a client.
+class HttpSessionOwner {
+public:
+    virtual ~HttpSessionOwner() = default;
+    virtual HttpSessionInfo httpSessionInfo() const = 0;
+};
+
+// The 16-byte caller object some requests carry (indices 144, 145, 207, 250,
+// 251, 252): callers allocate it with new; the client deletes it when no
+// receiver gets it.
+struct HttpCallerObject {
+    qint64 first = 0;
+    qint64 second = 0;
+};
+static_assert(sizeof(HttpCallerObject) == 16, "caller object is 16 bytes");
+
+// What a device reply turns into, decided from its bytes and headers alone.
+struct DeviceReply {
+    QJsonObject obj;
+    int result = 0;
+    bool fileSignal = false; // hand the bytes to httpReplyFileSig first
+    QByteArray fileBytes;
+};
+// The reply handling without the network: gzip decoding (when the device
+// announced gzip or the reply says so), UTF-8 or GBK text, JSON parsing and
+// the keys every reply carries. Bodies above `maxBytes` give result 2.
+DeviceReply buildDeviceReply(int index, const QByteArray &body, const QByteArray &contentType,
+                             const QByteArray &contentEncoding, int status, bool gzipFlag,
+                             const QByteArray &downloadToken, qint64 maxBytes);
+
+class httpObj : public QObject {
+    Q_OBJECT
+public:
+    // Result codes of HttpResp.
+    enum Result { ResultOk = 0, ResultNotJson = 1, ResultFailed = 2 };
+    // A reply body above this many bytes (before or after gzip decoding) is
+    // dropped with ResultFailed instead of filling memory.
+    static constexpr qint64 kDefaultMaxReplyBytes = 64LL * 1024 * 1024;
+
+    // `manager` defaults to the program-wide one (setSharedNetworkManager).
+    httpObj(QObject *parent, HttpSessionOwner *owner);
+    httpObj(QObject *parent, HttpSessionOwner *owner, QNetworkAccessManager *manager);
+    ~httpObj() override;
+
+    static void setSharedNetworkManager(QNetworkAccessManager *manager);
+    static QNetworkAccessManager *sharedNetworkManager();
+
+    bool postJson(const QString &path, const QJsonObject &body, int index, int timeout = 20, int scheme = -1);
+    void postJsonWithParam(const QString &path, const QJsonObject &body, int index, qint64 param,
+                           int timeout = 20, int scheme = -1);
+    void postData(const QString &path, const QByteArray &body, int index, int timeout = 20);
+    void postUpgrade(const QString &path, const QByteArray &body, const QString &upgradeToken, int index,
+                     int timeout = 20);
+
+    void getWithBearer(const QString &token, const QString &url, int index, int timeout);
+    void postForm(const QByteArray &body, const QString &url, int index, int timeout);
+    void postMultipart(const QByteArray &body, const QString &token, const QString &url, int index, int timeout);
+
+    void abortRequests(int index);
+    bool hasPendingRequest(int index) const;
+    void abortAll();
+
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
+    // Certificate pins of devices; the process-wide store by default.
+    void setCertPins(DeviceCertPins *pins) { m_pins = pins; }
+    int pendingCount() const { return m_pending.size(); }
+    bool scanTimerActive() const { return m_timer.isActive(); }
+
+signals:
+    void HttpResp(int index, QJsonObject reply, int result);
+    void httpRespWithParam(int index, QJsonObject reply, int result, qint64 param);
+    void SendLoginOutSig();
+    void httpReplyFileSig(int index, QByteArray body);
+
+public slots:
+    void networkResp(QNetworkReply *reply);
+    void authenticationReq(QNetworkReply *reply, QAuthenticator *authenticator);
+    void httpTimeout();
+    void onErrorOccurred(QNetworkReply::NetworkError e);
+    void onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
+
+private:
+    struct PendingRequest {
+        QByteArray body;
+        QNetworkReply *reply = nullptr;
+        QString url;
+        int index = 0;
+        qint64 sendMs = 0;
+        int timeout = 0;
+        qint64 param = 0;
+        bool gzipReply = false;
+        // Device HTTPS: the address whose certificate pin applies.
+        bool pinned = false;
+        QString host;
+        int port = 0;
+        QString failure; // set when the client itself ended the transfer
+    };
+
+    void init();
+    QNetworkReply *sendDevice(const QString &path, const QByteArray &body, int index, int timeout,
+                              qint64 param, int scheme, bool jsonHeaders, const QString &upgradeToken);
+    void track(QNetworkReply *reply, PendingRequest req, bool connectErrors);
+    void discard(QNetworkReply *reply);
+    void checkPin(QNetworkReply *reply);
+    void freeCallerObject(int index, qint64 param);
+    void failReply(QNetworkReply *reply, const QString &why);
+
+    HttpSessionOwner *m_owner = nullptr;
+    QPointer<QNetworkAccessManager> m_manager;
+    QMap<QNetworkReply *, PendingRequest> m_pending;
+    QTimer m_timer;
+    int m_challengeCount = 0;
+    QDateTime m_firstChallenge;
+    QDateTime m_lastChallenge;
+    qint64 m_maxReplyBytes = kDefaultMaxReplyBytes;
+    DeviceCertPins *m_pins = nullptr;
+};

@@ -1,0 +1,371 @@
+#include "sqlcipherdriver.h"
+#include "mailsettingsstore.h"
+#include "storedpassword.h"
+#include "test_support.h"
+#include "yd_clock.h"
+#include "ydemailmanager.h"
+#include "ydsmtpclient.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool makeCert(const QString &cert, const QString &key)
+{
+    QProcess p;
+    p.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", cert, key});
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+// A real SMTP server (aiosmtpd) on 127.0.0.1.
+class SmtpServer {
+public:
+    bool start(const QString &mode, const QString &cert = {}, const QString &key = {})
+    {
+        QStringList args{yd::test::sourceDir() + "/tests/app/services/smtp_server.py", mode, "mailer", "S3cret!"};
+        if (!cert.isEmpty())
+            args << cert << key;
+        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proc.start("/usr/bin/python3", args);
+        if (!yd::test::waitUntil([&] { return m_proc.canReadLine(); }, 20000))
+            return false;
+        const QByteArray line = m_proc.readLine().trimmed();
+        port = quint16(line.mid(6).toInt());
+        return line.startsWith("READY ") && port != 0;
+    }
+    ~SmtpServer()
+    {
+        m_proc.closeWriteChannel();
+        if (!m_proc.waitForFinished(3000))
+            m_proc.kill();
+        m_proc.waitForFinished(3000);
+    }
+    // The messages received so far.
+    QList<QJsonObject> messages()
+    {
+        while (m_proc.canReadLine())
+            m_received << QJsonDocument::fromJson(m_proc.readLine()).object();
+        return m_received;
+    }
+    quint16 port = 0;
+
+private:
+    QProcess m_proc;
+    QList<QJsonObject> m_received;
+};
+
+MailInfo settings(quint16 port, quint8 enc, const QString &password = "S3cret!")
+{
+    MailInfo m;
+    m.enabled = true;
+    m.encryption = enc;
+    m.port = port;
+    m.server = "127.0.0.1";
+    m.userName = "mailer";
+    m.password = password;
+    m.sender = "vms@example.test";
+    m.receivers = QStringList{"a@example.test", "", "c@example.test"};
+    return m;
+}
+
+struct Outcome {
+    bool ok = false;
+    int code = -1;
+};
+
+Outcome sendOne(const MailInfo &info, const QString &subject = "Alarm", const QString &body = "Motion")
+{
+    YdSmtpClient client(info);
+    QSignalSpy done(&client, &YdSmtpClient::SendResultSig);
+    client.addAttachment("snap.jpg", QByteArray("\xff\xd8jpegdata", 10));
+    client.SendEmail(subject, body);
+    if (!yd::test::waitUntil([&] { return done.count() == 1; }, 30000))
+        return {};
+    return {done.at(0).at(0).toBool(), int(client.GetErrorCode())};
+}
+
+class Smtp : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new yd::test::TempDir;
+        ASSERT_TRUE(makeCert(dir->file("smtp.pem"), dir->file("smtp.key")));
+        YdSmtpClient::setCaFile(dir->file("smtp.pem"));
+        YdSmtpClient::setTimeoutSeconds(10);
+    }
+    static void TearDownTestSuite()
+    {
+        YdSmtpClient::setCaFile(QString());
+        delete dir;
+    }
+    static yd::test::TempDir *dir;
+};
+yd::test::TempDir *Smtp::dir = nullptr;
+
+// Each connection kind against a server that offers it, with the right and a
+// wrong password, and against one that does not offer it.
+TEST_F(Smtp, ConnectionKindsAndCredentials)
+{
+    struct Case {
+        const char *server;
+        quint8 encryption;
+        const char *password;
+        bool ok;
+        int code;
+        bool tls;
+    };
+    const Case cases[] = {
+        {"plain", YdSmtpClient::TcpConnection, "S3cret!", true, YdSmtpClient::NoError, false},
+        {"plain", YdSmtpClient::TcpConnection, "wrong", false, YdSmtpClient::AuthenticationError, false},
+        {"starttls", YdSmtpClient::TlsConnection, "S3cret!", true, YdSmtpClient::NoError, true},
+        {"starttls", YdSmtpClient::Automatic, "S3cret!", true, YdSmtpClient::NoError, true},
+        {"starttls", YdSmtpClient::TlsConnection, "wrong", false, YdSmtpClient::AuthenticationError, true},
+        {"tls", YdSmtpClient::SslConnection, "S3cret!", true, YdSmtpClient::NoError, true},
+        {"plain", YdSmtpClient::TlsConnection, "S3cret!", false, YdSmtpClient::ConnectionError, false},
+        {"plain", YdSmtpClient::Automatic, "S3cret!", false, YdSmtpClient::ConnectionError, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("%1 server, encryption %2, password %3").arg(c.server).arg(c.encryption).arg(c.password).toStdString());
+        SmtpServer server;
+        ASSERT_TRUE(server.start(c.server, dir->file("smtp.pem"), dir->file("smtp.key")));
+        const Outcome o = sendOne(settings(server.port, c.encryption, c.password));
+        EXPECT_EQ(o.ok, c.ok);
+        EXPECT_EQ(o.code, c.code);
+        const auto msgs = server.messages();
+        ASSERT_EQ(msgs.size(), c.ok ? 1 : 0);
+        if (c.ok) {
+            EXPECT_EQ(msgs[0].value("tls").toBool(), c.tls);
+            EXPECT_EQ(msgs[0].value("auth").toString(), "mailer");
+            EXPECT_EQ(msgs[0].value("to").toVariant().toStringList(), (QStringList{"a@example.test", "c@example.test"}));
+            const QString data = msgs[0].value("data").toString();
+            EXPECT_TRUE(data.contains("Subject: Alarm"));
+            EXPECT_TRUE(data.contains("filename=\"snap.jpg\""));
+            EXPECT_TRUE(data.contains(QByteArray("Motion").toBase64()));
+        }
+    }
+}
+
+TEST_F(Smtp, NobodyListeningIsAConnectionError)
+{
+    EXPECT_EQ(sendOne(settings(yd::test::freeTcpPort(), YdSmtpClient::TcpConnection)).code, YdSmtpClient::ConnectionError);
+}
+
+TEST_F(Smtp, ClientDestroyedMidSendDoesNotHangUntilTheTimeout)
+{
+    QTcpServer silent; // accepts, never greets
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    YdSmtpClient::setTimeoutSeconds(60);
+    QElapsedTimer t;
+    {
+        YdSmtpClient client(settings(silent.serverPort(), YdSmtpClient::TcpConnection));
+        client.SendEmail("s", "b");
+        EXPECT_EQ(client.state(), YdSmtpClient::SMTP_SendingState);
+        yd::test::waitUntil([&] { return silent.hasPendingConnections(); }, 5000);
+        t.start();
+    }
+    EXPECT_LT(t.elapsed(), 5000);
+    YdSmtpClient::setTimeoutSeconds(10);
+}
+
+TEST(SmtpMessage, LineBreaksInHeadersCannotAddHeaders)
+{
+    MailInfo m = settings(25, 0);
+    m.sender = "vms@example.test>\r\nBcc: <evil@example.test";
+    const QByteArray msg = YdSmtpClient::composeMessage(m, "Alarm\r\nBcc: evil@example.test", QString::fromUtf8("Körper"),
+                                                        {{"a\"b.jpg", "x"}}, "BOUND", "Mon, 01 Jan 2024 00:00:00 +0000");
+    EXPECT_FALSE(msg.contains("\r\nBcc:"));
+    EXPECT_TRUE(msg.contains("filename=\"ab.jpg\""));
+    EXPECT_TRUE(msg.contains("--BOUND--\r\n"));
+}
+
+// The store stands in for the main database; loads can be held back.
+class MemoryStore : public MailSettingsStore {
+public:
+    void load(std::function<void(bool, MailInfo)> done) override
+    {
+        pending = std::move(done);
+        if (!deferLoad)
+            release();
+    }
+    bool save(const MailInfo &info) override
+    {
+        if (failSave)
+            return false;
+        saved = info;
+        return true;
+    }
+    void release()
+    {
+        if (pending)
+            pending(true, stored);
+        pending = nullptr;
+    }
+    MailInfo stored, saved;
+    bool deferLoad = false;
+    bool failSave = false;
+    std::function<void(bool, MailInfo)> pending;
+};
+
+class Mailer : public Smtp {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start("plain"));
+        store = new MemoryStore;
+        store->stored = settings(server.port, YdSmtpClient::TcpConnection);
+        store->stored.interval = 0;
+    }
+    bool idle(YdEMailManager &m)
+    {
+        return yd::test::waitUntil([&] {
+            return m.currentClient() && m.currentClient()->state() == YdSmtpClient::SMTP_UnconnectedState;
+        }, 20000);
+    }
+    void tick(YdEMailManager &m) { QMetaObject::invokeMethod(&m, "SendMailByTimer"); }
+
+    SmtpServer server;
+    MemoryStore *store = nullptr;
+    yd::ManualClock clock{QDateTime(QDate(2024, 5, 1), QTime(12, 0))};
+};
+
+TEST_F(Mailer, FirstAlarmLeavesAtOnceLaterOnesTogether)
+{
+    yd::ScopedClock guard(clock);
+    YdEMailManager m(store);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return m.currentClient() != nullptr; }));
+    EXPECT_EQ(m.sendTimer()->interval(), 180000);
+
+    m.addMail("first", "one", "a.jpg", "A");
+    EXPECT_EQ(m.pendingCount(), 0) << "first mail after a quiet period leaves at once";
+    ASSERT_TRUE(idle(m));
+    clock.advance(1000);
+    m.addMail("second", "two", "b.jpg", "B");
+    m.addMail("third", "three", "", "");
+    m.addMail("fourth", "four", "c.jpg", "C");
+    m.addMail("fifth", "five", "d.jpg", "D");
+    EXPECT_EQ(m.pendingCount(), 4);
+    tick(m);
+    EXPECT_EQ(m.pendingCount(), 0);
+    ASSERT_TRUE(idle(m));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return server.messages().size() == 2; }));
+    const QString batch = server.messages().at(1).value("data").toString();
+    EXPECT_TRUE(batch.contains("Subject: second"));
+    EXPECT_TRUE(batch.contains(QByteArray("two\r\nthree\r\nfour\r\nfive\r\n").toBase64()));
+    EXPECT_TRUE(batch.contains("b.jpg") && batch.contains("c.jpg"));
+    EXPECT_FALSE(batch.contains("d.jpg")) << "at most two attachments per e-mail";
+    tick(m);
+    EXPECT_FALSE(m.sendTimer()->isActive()) << "nothing pending: the timer stops";
+}
+
+TEST_F(Mailer, AlarmExactlyOneIntervalLaterIsQueued)
+{
+    yd::ScopedClock guard(clock);
+    YdEMailManager m(store);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return m.currentClient() != nullptr; }));
+    m.addMail("first", "one", "", "");
+    ASSERT_TRUE(idle(m));
+    clock.advance(180000);
+    m.addMail("second", "two", "", "");
+    EXPECT_EQ(m.pendingCount(), 1);
+    clock.advance(1);
+    EXPECT_EQ(YdEMailManager::intervalMs(7), 180000);
+    EXPECT_EQ(YdEMailManager::intervalMs(1), 300000);
+    EXPECT_EQ(YdEMailManager::intervalMs(2), 600000);
+}
+
+TEST_F(Mailer, AlarmBeforeTheSettingsWereReadIsSentLater)
+{
+    yd::ScopedClock guard(clock);
+    store->deferLoad = true;
+    YdEMailManager m(store);
+    m.addMail("early", "before settings", "", "");
+    EXPECT_EQ(m.pendingCount(), 1);
+    tick(m); // no client yet: nothing happens
+    EXPECT_EQ(m.pendingCount(), 1);
+    store->release();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return m.currentClient() != nullptr; }));
+    tick(m);
+    EXPECT_EQ(m.pendingCount(), 0);
+    EXPECT_TRUE(yd::test::waitUntil([&] { return server.messages().size() == 1; }, 20000));
+}
+
+TEST_F(Mailer, SendNowSkipsMissingFilesAndReportsTheResult)
+{
+    YdEMailManager m(store);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return m.currentClient() != nullptr; }));
+    yd::test::TempDir files;
+    const QString present = files.write("report.csv", "a,b\n1,2\n");
+    QSignalSpy result(&m, &YdEMailManager::SendMailResultSig);
+    m.sendMailNow("Event", "see attachment", {present, files.file("missing.jpg")});
+    ASSERT_TRUE(yd::test::waitUntil([&] { return result.count() == 1; }, 20000));
+    EXPECT_EQ(result.at(0).at(0).toInt(), int(YdSmtpClient::NoError));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return server.messages().size() == 1; }));
+    const QString data = server.messages().at(0).value("data").toString();
+    EXPECT_TRUE(data.contains("report.csv"));
+    EXPECT_FALSE(data.contains("missing.jpg"));
+}
+
+TEST_F(Mailer, FailedSaveKeepsTheSettings)
+{
+    YdEMailManager m(store);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return m.currentClient() != nullptr; }));
+    MailInfo changed = m.mailConfig();
+    changed.server = "smtp.example.test";
+    changed.interval = 2;
+    store->failSave = true;
+    EXPECT_FALSE(m.saveConfig(changed));
+    EXPECT_EQ(m.mailConfig().server, "127.0.0.1");
+    store->failSave = false;
+    YdSmtpClient *before = m.currentClient();
+    EXPECT_TRUE(m.saveConfig(changed));
+    EXPECT_EQ(m.mailConfig().server, "smtp.example.test");
+    EXPECT_NE(m.currentClient(), before);
+    EXPECT_EQ(m.sendTimer()->interval(), 600000);
+}
+
+TEST(MailSettingsPassword, StoredEncryptedAndOlderClearTextStillRead)
+{
+    ASSERT_TRUE(yd::storedpw::setAppKey(QByteArray::fromHex("00112233445566778899aabbccddeeff")));
+    for (const QString &pw : {QString("S3cret!"), QString("it's \"quoted\""), QString::fromUtf8("пароль")}) {
+        const QString column = SqlMailSettingsStore::passwordToColumn(pw);
+        EXPECT_FALSE(column.contains(pw));
+        EXPECT_EQ(SqlMailSettingsStore::passwordFromColumn(column), pw);
+    }
+    EXPECT_EQ(SqlMailSettingsStore::passwordFromColumn("clear-old"), "clear-old");
+    EXPECT_EQ(SqlMailSettingsStore::passwordToColumn(""), "");
+}
+
+TEST(MailSettingsSql, TableIsMadeAndValuesBound)
+{
+    SqlCipherDriver::registerDriver();
+    ASSERT_TRUE(yd::storedpw::setAppKey(QByteArray(16, '\x11')));
+    yd::test::TempDir dir;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("SQLITECIPHER", "mailtest");
+        db.setDatabaseName(dir.file("base.db"));
+        ASSERT_TRUE(db.open());
+        MailInfo info;
+        ASSERT_TRUE(SqlMailSettingsStore::loadFrom(db, info));
+        EXPECT_FALSE(info.enabled);
+        EXPECT_EQ(info.port, 25);
+        MailInfo q = settings(587, 2, "pa'ss\"word");
+        q.server = "o'brien.example";
+        ASSERT_TRUE(SqlMailSettingsStore::saveTo(db, q));
+        MailInfo back;
+        ASSERT_TRUE(SqlMailSettingsStore::loadFrom(db, back));
+        EXPECT_EQ(back.server, q.server);
+        EXPECT_EQ(back.password, q.password);
+        EXPECT_EQ(back.receivers, q.receivers);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("mailtest");
+}
+
+} // namespace

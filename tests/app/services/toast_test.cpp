@@ -1,0 +1,164 @@
+#include "model_msghelper.h"
+#include "services_env.h"
+#include "widget_popup.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Toast : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Widget_Popup::setFolderOpener([this](const QString &p) { opened << p; });
+    }
+    void TearDown() override
+    {
+        yd::services::setCustomerFlagLookup(nullptr);
+        Widget_Popup::setFolderOpener(nullptr);
+    }
+    void flags(QSet<int> set)
+    {
+        yd::services::setCustomerFlagLookup([set](int n) { return set.contains(n); });
+    }
+    Model_MsgHelper helper;
+    QStringList opened;
+};
+
+TEST_F(Toast, NewNoticeReplacesTheOneOnScreen)
+{
+    helper.showMessage("first", false, ToastPlain, false, 3000, true);
+    Widget_Popup *w = helper.popup();
+    ASSERT_NE(w, nullptr);
+    helper.showMessage("second", true, ToastPlain, false, 7000, true);
+    EXPECT_EQ(helper.popup(), w);
+    EXPECT_EQ(w->messageLabel()->text(), "second");
+    EXPECT_EQ(w->closeTimer()->interval(), 7000);
+    EXPECT_TRUE(w->closeTimer()->isActive());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->size(), QSize(220, 165));
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(w->pos(), QPoint(avail.width() - 220 - 1, avail.height() - 165));
+
+    QMetaObject::invokeMethod(w, "closeResponse");
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(helper.popup(), w) << "the window is kept for the next notice";
+}
+
+TEST_F(Toast, SavedFileNoticesCheckTheSuffix)
+{
+    struct Case {
+        const char *path;
+        int kind;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"/rec/a/CLIP.MP4", ToastVideoSaved, true},
+        {"/rec/a/CLIP.MP4", ToastPictureSaved, false},
+        {"/rec/a/no_suffix", ToastDocumentSaved, false},
+        {"/rec/a/shot.jpeg", ToastPictureAsDocument, true},
+        {"/rec/a/report.csv", ToastDocumentSaved, true},
+        {"anything", 9, false},
+        {"", ToastPlain, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        helper.showMessage("before", true, ToastPlain);
+        helper.popup()->setFixedSize(300, 300);
+        helper.showMessage(c.path, true, c.kind);
+        if (QByteArray(c.path).isEmpty()) {
+            EXPECT_NE(helper.popup(), nullptr) << "an empty text changes nothing";
+            continue;
+        }
+        EXPECT_EQ(helper.popup() != nullptr, c.shown);
+        if (!c.shown) {
+            helper.showMessage("after", true, ToastPlain);
+            EXPECT_EQ(helper.popup()->size(), QSize(220, 165)) << "a refused notice drops the window";
+        }
+    }
+}
+
+TEST_F(Toast, LongPathIsElidedButTheLinkOpensTheFullPath)
+{
+    const QString path = "/very/long/folder/name/that/does/not/fit/into/the/toast/window/at/all/snapshot_0001.jpg";
+    helper.showMessage(path, true, ToastPictureSaved);
+    QLabel *label = helper.popup()->messageLabel();
+    EXPECT_TRUE(label->text().startsWith("<a style=\"color:rgb(15,76,178);\" href = \"" + path + "\">"));
+    EXPECT_TRUE(label->text().contains(QChar(0x2026))) << "the shown text is elided";
+    emit label->linkActivated(path);
+    EXPECT_EQ(opened, QStringList{path});
+    EXPECT_TRUE(helper.popup()->isVisible());
+}
+
+TEST_F(Toast, PointerOnTheToastHoldsIt)
+{
+    helper.showMessage("hold", true, ToastPlain, false, 3000, true);
+    Widget_Popup *w = helper.popup();
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QCoreApplication::sendEvent(w, &enter);
+    EXPECT_FALSE(w->closeTimer()->isActive());
+    QCoreApplication::sendEvent(w, &leave);
+    EXPECT_TRUE(w->closeTimer()->isActive());
+    EXPECT_EQ(w->closeTimer()->interval(), 3000) << "the full timeout again";
+}
+
+TEST_F(Toast, TitledNoticeStaysAndKeepsItsSize)
+{
+    helper.showTitledMessage("", "start-up incomplete", 3);
+    Widget_Popup *w = helper.popup();
+    EXPECT_EQ(w->size(), QSize(400, 200));
+    EXPECT_FALSE(w->closeTimer()->isActive());
+    EXPECT_EQ(w->messageLabel()->styleSheet(), "color:#E43333;");
+    helper.showMessage("later", true, ToastPlain);
+    EXPECT_EQ(helper.popup()->size(), QSize(400, 200));
+    helper.showLongMessage("long hint", ToastPlain);
+    EXPECT_EQ(helper.popup()->closeTimer()->interval(), 6000);
+    EXPECT_EQ(helper.popup()->titleBar()->styleType(), 0);
+}
+
+TEST_F(Toast, LooksFollowTheCustomerProfile)
+{
+    struct Case {
+        QSet<int> flags;
+        QString successLabel;
+        QString plainLabel;
+        QString link;
+        QString linkKind4;
+    };
+    const Case cases[] = {
+        {{}, "color:rgb(15,76,178);", "color:rgb(15,76,178);", "rgb(15,76,178)", "rgb(15,76,178)"},
+        {{91}, "color: #00b450;", "color: rgb(0, 180, 80);", "rgb(0, 180, 80)", "rgb(15,76,178)"},
+        {{1, 83}, "color:rgb(15,76,178);", "color: rgb(27, 32, 38);", "rgb(27, 32, 38)", "rgb(27, 32, 38)"},
+        {{105}, "color: rgb(174,36,36);", "color: rgb(174,36,36);", "rgb(174,36,36)", "rgb(174,36,36)"},
+        {{127}, "color:rgb(119, 20, 189);", "color:rgb(119, 20, 189);", "rgb(119, 20, 189)", "rgb(15,76,178)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.successLabel.toStdString());
+        flags(c.flags);
+        Model_MsgHelper h;
+        h.showMessage("/x/a.png", true, ToastPictureSaved);
+        EXPECT_EQ(h.popup()->messageLabel()->styleSheet(), c.successLabel);
+        EXPECT_EQ(Widget_Popup::linkColour(ToastPictureSaved), c.link);
+        EXPECT_EQ(Widget_Popup::linkColour(ToastPictureAsDocument), c.linkKind4);
+        h.showMessage("plain", true, ToastPlain);
+        EXPECT_EQ(h.popup()->messageLabel()->styleSheet(), c.plainLabel);
+        h.showMessage("failed", false, ToastPlain);
+        EXPECT_EQ(h.popup()->messageLabel()->styleSheet(), "color:#E43333;") << "the failure look is the same for all";
+        EXPECT_EQ(h.popup()->titleBar()->styleType(), 3);
+        EXPECT_TRUE(h.popup()->titleBar()->iconHidden());
+    }
+}
+
+TEST_F(Toast, FaceAlarmIsRelayed)
+{
+    QSignalSpy spy(&helper, &Model_MsgHelper::showFaceAlarm);
+    helper.supportFaceAlarmResp();
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(helper.popup(), nullptr);
+}
+
+} // namespace

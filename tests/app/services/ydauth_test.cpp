@@ -1,0 +1,208 @@
+#include "httpobj.h"
+#include "language_text.h"
+#include "model_msghelper.h"
+#include "test_support.h"
+#include "texts_fixture.h"
+#include "widget_popup.h"
+#include "yd_clock.h"
+#include "ydauth.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSslConfiguration>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CloudServer {
+public:
+    bool start(const yd::test::TempDir &dir)
+    {
+        QProcess gen;
+        gen.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", dir.file("srv.pem"),
+                                       dir.file("srv.key")});
+        if (!gen.waitForFinished(30000) || gen.exitCode() != 0)
+            return false;
+        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proc.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/app/services/cloud_server.py",
+                                          dir.file("srv.pem"), dir.file("srv.key"), dir.file("account.key"),
+                                          "vms@project.test", "zez-bucket"});
+        if (!yd::test::waitUntil([&] { return m_proc.canReadLine(); }, 30000))
+            return false;
+        port = m_proc.readLine().trimmed().mid(6).toInt();
+        return port > 0;
+    }
+    ~CloudServer()
+    {
+        m_proc.closeWriteChannel();
+        if (!m_proc.waitForFinished(3000))
+            m_proc.kill();
+        m_proc.waitForFinished(3000);
+    }
+    QJsonObject get(const QString &path)
+    {
+        QNetworkAccessManager nam;
+        QNetworkReply *r = nam.get(QNetworkRequest(QUrl(QString("https://127.0.0.1:%1%2").arg(port).arg(path))));
+        yd::test::waitUntil([&] { return r->isFinished(); });
+        const QJsonObject o = QJsonDocument::fromJson(r->readAll()).object();
+        delete r;
+        return o;
+    }
+    int port = 0;
+
+private:
+    QProcess m_proc;
+};
+
+class CloudCopy : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loadNumberedTexts();
+        ASSERT_TRUE(server.start(dir));
+        // The test's server certificate is trusted the way an installation
+        // trusts its provider: as a CA of the platform configuration.
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        oldConf = conf;
+        conf.addCaCertificates(dir.file("srv.pem"));
+        QSslConfiguration::setDefaultConfiguration(conf);
+        httpObj::setSharedNetworkManager(&nam);
+        Model_MsgHelper::setInstance(&toasts);
+        QFile key(dir.file("account.key"));
+        ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+        account.clientEmail = "vms@project.test";
+        account.privateKeyPem = key.readAll();
+        account.bucket = "zez-bucket";
+        account.tokenUrl = QString("https://127.0.0.1:%1/token").arg(server.port);
+        account.storageUrl = QString("https://127.0.0.1:%1").arg(server.port);
+    }
+    void TearDown() override
+    {
+        QSslConfiguration::setDefaultConfiguration(oldConf);
+        httpObj::setSharedNetworkManager(nullptr);
+        Model_MsgHelper::setInstance(nullptr);
+    }
+    std::unique_ptr<ydAuth> make()
+    {
+        auto a = std::make_unique<ydAuth>();
+        a->setAccount(account);
+        a->setBusyHider([this] { ++busyHidden; });
+        return a;
+    }
+    QString toastText() { return toasts.popup() ? toasts.popup()->messageText() : QString(); }
+    bool toastShown(int n) { return toasts.popup() && toasts.popup()->isVisible() && toastText() == languageText(n); }
+
+    yd::test::TempDir dir;
+    CloudServer server;
+    QSslConfiguration oldConf;
+    QNetworkAccessManager nam;
+    Model_MsgHelper toasts;
+    CloudStorageAccount account;
+    int busyHidden = 0;
+    yd::ManualClock clock{QDateTime::currentDateTime()};
+};
+
+TEST_F(CloudCopy, UploadFetchesATokenOnceAndDownloadRestoresTheFile)
+{
+    yd::ScopedClock guard(clock);
+    auto auth = make();
+    const QString db = dir.write("base.db", QByteArray(5000, 'D') + "end");
+    auth->setLocalFile(db);
+    auth->uploadDatabase("site1/base.db");
+    EXPECT_EQ(auth->pendingOperation(), int(ydAuth::IndexUpload));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return server.get("/_stats").value("uploads").toInt() == 1; }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return busyHidden == 1; }));
+
+    clock.advance(3300 * 1000LL);
+    auth->uploadDatabase("site1/base.db");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return server.get("/_stats").value("uploads").toInt() == 2; }));
+    QJsonObject stats = server.get("/_stats");
+    EXPECT_EQ(stats.value("tokens").toInt(), 1) << "a token is reused for 3300 s";
+    EXPECT_EQ(QByteArray::fromBase64(stats.value("objects").toObject().value("site1/base.db").toString().toLatin1()),
+              QByteArray(5000, 'D') + "end");
+
+    // The download replaces a longer local file completely and asks for a restart.
+    const QString fresh = dir.write("newbase.db", QByteArray(20000, 'X'));
+    auth->setLocalFile(fresh);
+    QSignalSpy reboot(auth.get(), &ydAuth::rebootZEZ);
+    clock.advance(1000); // 3301 s after the token: a new one first
+    auth->downloadDatabase("site1/base.db");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return auth->client()->pendingCount() == 0 && busyHidden >= 3; }));
+    QFile f(fresh);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(5000, 'D') + "end");
+    stats = server.get("/_stats");
+    EXPECT_EQ(stats.value("tokens").toInt(), 2);
+    bool sawEncoded = false, sawUpload = false;
+    for (const QJsonValue &p : stats.value("paths").toArray()) {
+        sawEncoded |= p.toString() == "/download/storage/v1/b/zez-bucket/o/site1%2Fbase.db?alt=media";
+        sawUpload |= p.toString() == "/upload/storage/v1/b/zez-bucket/o?uploadType=media&name=site1/base.db";
+    }
+    EXPECT_TRUE(sawEncoded);
+    EXPECT_TRUE(sawUpload);
+    auth->rebootTimer();
+    EXPECT_EQ(reboot.count(), 1);
+}
+
+TEST_F(CloudCopy, EmptyOrUnreadableDatabaseIsNotUploaded)
+{
+    for (const QString &path : {dir.write("empty.db", QByteArray()), dir.file("missing.db")}) {
+        SCOPED_TRACE(path.toStdString());
+        auto auth = make();
+        auth->setLocalFile(dir.write("ok.db", "data"));
+        auth->setLocalFile(path); // the earlier file's bytes must not be sent under this one
+        const int hiddenBefore = busyHidden;
+        auth->uploadDatabase("site1/base.db");
+        EXPECT_EQ(busyHidden, hiddenBefore + 1);
+        EXPECT_EQ(auth->client()->pendingCount(), 0);
+        EXPECT_TRUE(toastShown(2037));
+    }
+    EXPECT_EQ(server.get("/_stats").value("tokens").toInt(), 0);
+}
+
+TEST_F(CloudCopy, RefusedTokenAndMissingObjectAreReported)
+{
+    server.get("/_refuse");
+    auto auth = make();
+    auth->downloadDatabase("site1/none.db");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return busyHidden == 1; }));
+    EXPECT_TRUE(toastShown(2035));
+    EXPECT_EQ(auth->pendingOperation(), int(ydAuth::IndexToken)) << "the parked download is dropped";
+}
+
+TEST_F(CloudCopy, DownloadOfAMissingObjectKeepsTheLocalFile)
+{
+    auto auth = make();
+    const QString local = dir.write("newbase.db", "keep me");
+    auth->setLocalFile(local);
+    auth->downloadDatabase("site1/absent.db");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return busyHidden == 1; }));
+    EXPECT_TRUE(toastShown(2038));
+    QFile f(local);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("keep me"));
+}
+
+TEST(CloudAccount, AssertionIsSignedAndTheKeyFileMustBePrivate)
+{
+    yd::test::TempDir dir;
+    const QString path = dir.write("account.json", QJsonDocument(QJsonObject{{"client_email", "a@b"},
+                                                                             {"private_key", "-----BEGIN PRIVATE KEY-----"}}).toJson());
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    CloudStorageAccount acc;
+    QString why;
+    EXPECT_FALSE(CloudStorageAccount::loadFile(path, acc, &why));
+    EXPECT_FALSE(why.isEmpty());
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_TRUE(CloudStorageAccount::loadFile(path, acc, &why));
+    ydAuth auth;
+    auth.setAccount(acc);
+    EXPECT_TRUE(auth.signedAssertion(1700000000).isEmpty()) << "an unusable key signs nothing";
+}
+
+} // namespace

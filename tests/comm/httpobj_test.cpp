@@ -1,0 +1,373 @@
+#include "comm_test_support.h"
+#include "devicecertpins.h"
+#include "gzip_codec.h"
+#include "yd_clock.h"
+
+#include <QAuthenticator>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <gtest/gtest.h>
+
+using namespace commtest;
+
+namespace {
+
+class HttpObjTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.start({"http_api"})) << sim.error().toStdString();
+        session.info.kind = 0;
+        session.info.address = "127.0.0.1";
+        session.info.port = sim.port("http_api");
+        session.info.csrfToken = "csrf-1";
+        session.info.cookie = "session=abc";
+        session.info.user = "admin";
+        session.info.password = "Admin123!";
+    }
+    QJsonObject lastRequest()
+    {
+        const QJsonArray reqs = sim.command("http_api", "requests").value("requests").toArray();
+        return reqs.isEmpty() ? QJsonObject() : reqs.last().toObject();
+    }
+    void mode(const QString &path, const QString &name, QJsonObject extra = {})
+    {
+        extra.insert("path", path);
+        extra.insert("mode", name);
+        sim.command("http_api", "mode", extra);
+    }
+
+    yd::test::DevSimProcess sim;
+    FakeSession session;
+    QNetworkAccessManager nam;
+};
+
+TEST_F(HttpObjTest, RequestCarriesLocalTimeQuerySessionHeadersAndJsonBody)
+{
+    yd::ManualClock clock(QDateTime(QDate(2024, 2, 3), QTime(9, 5, 7)));
+    yd::ScopedClock guard(clock);
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    ASSERT_TRUE(client.postJson("/API/AccountRules/Get", QJsonObject{{"version", "1.0"}}, 7));
+    ASSERT_TRUE(log.waitFor(1));
+
+    const QJsonObject req = lastRequest();
+    EXPECT_EQ(req.value("path").toString(), "/API/AccountRules/Get");
+    EXPECT_EQ(req.value("query").toString(), "2024-02-03%2009:05:07");
+    const QJsonObject h = req.value("headers").toObject();
+    EXPECT_EQ(h.value("X-csrftoken").toString(), "csrf-1");
+    EXPECT_EQ(h.value("Cookie").toString(), "session=abc");
+    EXPECT_EQ(h.value("Content-Type").toString(), "application/json;charset=UTF-8");
+    EXPECT_EQ(h.value("Content-Encoding").toString(), "gzip");
+    EXPECT_EQ(h.value("Accept-Encoding").toString(), "gzip");
+    EXPECT_EQ(req.value("body").toString(), R"({"version":"1.0"})");
+    EXPECT_FALSE(req.value("raw_gzip").toBool());
+
+    const Reply &r = log.replies.at(0);
+    EXPECT_EQ(r.result, httpObj::ResultOk);
+    EXPECT_EQ(r.index, 7);
+    EXPECT_EQ(r.obj.value("currentIndex").toInt(), 7);
+    EXPECT_EQ(r.obj.value("htt_status").toInt(), 200);
+    EXPECT_TRUE(r.obj.contains("x-download-token"));
+    EXPECT_EQ(r.obj.value("x-download-token").toString(), "");
+    EXPECT_EQ(r.obj.value("data").toObject().value("min_length").toInt(), 8);
+    EXPECT_FALSE(client.scanTimerActive());
+}
+
+TEST_F(HttpObjTest, NoRequestWithoutWebApiOrManager)
+{
+    session.info.kind = 2;
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    EXPECT_FALSE(client.postJson("/API/AccountRules/Get", {}, 1));
+    EXPECT_EQ(client.pendingCount(), 0);
+
+    session.info.kind = 0;
+    httpObj orphan(nullptr, &session, nullptr);
+    ReplyLog log2(orphan);
+    EXPECT_FALSE(orphan.postJson("/API/AccountRules/Get", {}, 1));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.replies.empty());
+    EXPECT_TRUE(log2.replies.empty());
+}
+
+TEST_F(HttpObjTest, SchemeOverrideUsesDeviceRecordAddress)
+{
+    session.info.port = yd::test::freeTcpPort(); // the session port leads nowhere
+    session.info.deviceAddress = "127.0.0.1";
+    session.info.devicePort = sim.port("http_api");
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    ASSERT_TRUE(client.postJson("/API/Echo", QJsonObject{{"a", 1}}, 3, 20, 0));
+    ASSERT_TRUE(log.waitFor(1));
+    EXPECT_EQ(log.replies[0].result, httpObj::ResultOk);
+    EXPECT_EQ(log.replies[0].obj.value("echo").toObject().value("path").toString(), "/API/Echo");
+}
+
+// How each kind of device answer reaches the caller.
+TEST_F(HttpObjTest, ReplyKindsGiveTheirResults)
+{
+    struct Case {
+        const char *name;
+        const char *mode;
+        int index;
+        bool deviceGzip;
+        int result;
+        int status;
+        bool fileSignal;
+    };
+    const Case cases[] = {
+        {"plain json", "echo", 5, false, 0, 200, false},
+        {"json that does not parse", "badjson", 5, false, 1, 200, false},
+        {"not json, a file", "file", 5, false, 1, 200, true},
+        {"download text is never parsed", "nonjson", 163, false, 0, 200, false},
+        {"gzip reply with header", "gzip", 5, false, 0, 200, false},
+        {"gzip without header, device without gzip", "gzip_noheader", 5, false, 1, 200, false},
+        {"gzip without header, device with gzip", "gzip_noheader", 5, true, 0, 200, false},
+        {"gzip cut short", "truncated_gzip", 5, false, 1, 200, false},
+        {"json error status", "error", 5, false, 0, 500, false},
+        {"gbk text", "gbk", 5, false, 0, 200, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        session.info.acceptsGzip = c.deviceGzip;
+        const QString path = QString("/API/Kind/%1").arg(c.name).replace(' ', '_').replace(',', '_');
+        mode(path, c.mode);
+        httpObj client(nullptr, &session, &nam);
+        ReplyLog log(client);
+        ASSERT_TRUE(client.postJson(path, QJsonObject{{"text", QString::fromUtf8("设备")}}, c.index));
+        ASSERT_TRUE(log.waitFor(1));
+        const Reply &r = log.replies[0];
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.obj.value("htt_status").toInt(), c.status);
+        EXPECT_EQ(r.obj.value("currentIndex").toInt(), c.index);
+        EXPECT_EQ(!log.files.empty(), c.fileSignal);
+        if (c.result == 1)
+            EXPECT_EQ(r.obj.keys(), (QStringList{"currentIndex", "htt_status"}));
+        if (c.index == 163)
+            EXPECT_EQ(r.obj.value("download text").toString(), "<html>not json</html>");
+        if (QByteArray(c.mode) == "gbk" || QByteArray(c.mode) == "gzip")
+            EXPECT_EQ(r.obj.value("echo").toObject().value("body").toObject().value("text").toString(),
+                      QString::fromUtf8("设备"));
+        if (c.deviceGzip)
+            EXPECT_TRUE(lastRequest().value("raw_gzip").toBool()) << "request body compressed for a gzip device";
+    }
+}
+
+TEST_F(HttpObjTest, RawDataAndUpgradeBodiesAndTheirHeaders)
+{
+    session.info.acceptsGzip = true;
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    client.postUpgrade("/API/Maintenance/Upgrade", QByteArray("\x00\x01firmware", 10), "up-7", 21);
+    ASSERT_TRUE(log.waitFor(1));
+    QJsonObject req = lastRequest();
+    QJsonObject h = req.value("headers").toObject();
+    EXPECT_EQ(h.value("X-Upgrade-Token").toString(), "up-7");
+    EXPECT_EQ(h.value("Content-Type").toString(), "application/json");
+    EXPECT_FALSE(h.contains("Content-Encoding"));
+    EXPECT_FALSE(req.value("raw_gzip").toBool()) << "an upgrade body is never compressed";
+
+    client.postData("/API/Raw", "{\"raw\":true}", 22);
+    ASSERT_TRUE(log.waitFor(2));
+    req = lastRequest();
+    EXPECT_TRUE(req.value("raw_gzip").toBool()) << "raw data for a gzip device is compressed";
+    EXPECT_EQ(req.value("body").toString(), "{\"raw\":true}");
+    EXPECT_EQ(log.replies[1].result, httpObj::ResultOk);
+}
+
+TEST_F(HttpObjTest, RefusedConnectionArrivesAsNotJsonWithStatusZero)
+{
+    session.info.port = yd::test::freeTcpPort();
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    client.postJson("/API/AccountRules/Get", {}, 30);
+    ASSERT_TRUE(log.waitFor(1));
+    EXPECT_EQ(log.replies[0].result, httpObj::ResultNotJson);
+    EXPECT_EQ(log.replies[0].obj.value("htt_status").toInt(), 0);
+    EXPECT_TRUE(log.files.empty());
+}
+
+TEST_F(HttpObjTest, DownloadTokenAndSentBodyAreHandedBack)
+{
+    mode("/API/Token", "token", QJsonObject{{"token", "dl-42"}});
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    client.postJson("/API/Token", QJsonObject{{"ask", 1}}, 88);
+    client.postJson("/API/Token", QJsonObject{{"ask", 2}}, 89);
+    ASSERT_TRUE(log.waitFor(2));
+    for (const Reply &r : log.replies) {
+        EXPECT_EQ(r.obj.value("x-download-token").toString(), "dl-42");
+        EXPECT_EQ(r.obj.contains("vmssendobj"), r.index == 88);
+    }
+    auto it = std::find_if(log.replies.begin(), log.replies.end(), [](const Reply &r) { return r.index == 88; });
+    ASSERT_NE(it, log.replies.end());
+    EXPECT_EQ(it->obj.value("vmssendobj").toObject().value("ask").toInt(), 1);
+}
+
+TEST_F(HttpObjTest, OversizedReplyFailsInsteadOfFillingMemory)
+{
+    mode("/API/Big", "big", QJsonObject{{"size", 300000}});
+    httpObj client(nullptr, &session, &nam);
+    client.setMaxReplyBytes(100000);
+    ReplyLog log(client);
+    client.postJson("/API/Big", {}, 9);
+    ASSERT_TRUE(log.waitFor(1));
+    EXPECT_EQ(log.replies[0].result, httpObj::ResultFailed);
+    EXPECT_EQ(log.replies[0].obj.value("error").toString(), "reply too large");
+}
+
+TEST_F(HttpObjTest, SilentDeviceTimesOutOnceAndLateRepliesAreIgnored)
+{
+    mode("/API/Silent", "silence");
+    yd::ManualClock clock;
+    clock.advance(900); // sent at .900 of a second
+    yd::ScopedClock guard(clock);
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    client.postJson("/API/Silent", {}, 11, 20);
+    client.postJsonWithParam("/API/Silent", {}, 144, qint64(reinterpret_cast<quintptr>(new HttpCallerObject)), 20);
+    client.postJsonWithParam("/API/Silent", {}, 12, 77, 30);
+    EXPECT_TRUE(client.hasPendingRequest(144));
+
+    clock.advance(20100); // 21.000: age 21 s > 20 s
+    client.httpTimeout();
+    ASSERT_EQ(log.replies.size(), 2u);
+    for (const Reply &r : log.replies) {
+        EXPECT_EQ(r.result, httpObj::ResultFailed);
+        EXPECT_TRUE(r.obj.isEmpty());
+        EXPECT_FALSE(r.withParam) << "a timed-out request is reported without its caller value";
+    }
+    EXPECT_FALSE(client.hasPendingRequest(144));
+    EXPECT_TRUE(client.hasPendingRequest(12));
+    EXPECT_TRUE(client.scanTimerActive());
+
+    clock.advance(10000); // 31.000: the 30 s request is 31 s old
+    client.httpTimeout();
+    ASSERT_EQ(log.replies.size(), 3u);
+    EXPECT_FALSE(client.scanTimerActive());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.replies.size(), 3u);
+}
+
+TEST_F(HttpObjTest, TimeoutNotBeforeItsSecondHasPassed)
+{
+    mode("/API/Silent", "silence");
+    yd::ManualClock clock;
+    yd::ScopedClock guard(clock);
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    client.postJson("/API/Silent", {}, 1, 2);
+    clock.advance(2999);
+    client.httpTimeout();
+    EXPECT_TRUE(log.replies.empty());
+    clock.advance(1);
+    client.httpTimeout();
+    EXPECT_EQ(log.replies.size(), 1u);
+}
+
+TEST_F(HttpObjTest, AbortDropsWithoutSignals)
+{
+    mode("/API/Silent", "silence");
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    client.postJson("/API/Silent", {}, 1);
+    client.postJson("/API/Silent", {}, 2);
+    client.postJson("/API/Silent", {}, 1);
+    client.abortRequests(1);
+    EXPECT_FALSE(client.hasPendingRequest(1));
+    EXPECT_TRUE(client.hasPendingRequest(2));
+    client.abortAll();
+    EXPECT_EQ(client.pendingCount(), 0);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(log.replies.empty());
+}
+
+TEST_F(HttpObjTest, TwoClientsSeeOnlyTheirOwnReplies)
+{
+    httpObj a(nullptr, &session, &nam), b(nullptr, &session, &nam);
+    ReplyLog la(a), lb(b);
+    a.postJson("/API/A", {}, 1);
+    b.postJson("/API/B", {}, 2);
+    b.postJson("/API/B", {}, 3);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return la.replies.size() == 1 && lb.replies.size() == 2; }));
+    EXPECT_EQ(la.replies[0].index, 1);
+    for (const Reply &r : lb.replies)
+        EXPECT_NE(r.index, 1);
+}
+
+// Five challenges inside one second mean the device refuses the session.
+TEST_F(HttpObjTest, ChallengeStormLogsOutOnlyWithinOneSecond)
+{
+    mode("/API/Silent", "silence");
+    struct Case {
+        const char *name;
+        int stepMs;
+        bool logout;
+    };
+    for (const Case &c : {Case{"five within 999 ms", 249, true}, Case{"five over 1.5 s", 375, false}}) {
+        SCOPED_TRACE(c.name);
+        yd::ManualClock clock;
+        yd::ScopedClock guard(clock);
+        httpObj client(nullptr, &session, &nam);
+        ReplyLog log(client);
+        QSignalSpy logout(&client, &httpObj::SendLoginOutSig);
+        client.postJson("/API/Silent", {}, 1);
+        QNetworkReply *reply = nam.findChildren<QNetworkReply *>().last();
+        for (int i = 0; i < 5; ++i) {
+            QAuthenticator auth;
+            client.authenticationReq(reply, &auth);
+            if (i < 4)
+                clock.advance(c.stepMs);
+        }
+        EXPECT_EQ(logout.count(), c.logout ? 1 : 0);
+        EXPECT_EQ(client.pendingCount(), c.logout ? 0 : 1);
+        EXPECT_TRUE(log.replies.empty());
+        client.abortAll();
+    }
+}
+
+TEST_F(HttpObjTest, CredentialsOnlyForDigestOverPlainHttp)
+{
+    struct Case {
+        const char *mode;
+        int status;
+    };
+    for (const Case &c : {Case{"digest", 200}, Case{"basic", 401}}) {
+        SCOPED_TRACE(c.mode);
+        const QString path = QString("/API/Auth/%1").arg(c.mode);
+        mode(path, c.mode);
+        QNetworkAccessManager fresh; // no cached credentials between cases
+        httpObj client(nullptr, &session, &fresh);
+        ReplyLog log(client);
+        client.postJson(path, {}, 4);
+        ASSERT_TRUE(log.waitFor(1));
+        EXPECT_EQ(log.replies[0].obj.value("htt_status").toInt(), c.status);
+        const QJsonArray reqs = sim.command("http_api", "requests").value("requests").toArray();
+        for (const QJsonValue &v : reqs) {
+            const QString auth = v.toObject().value("headers").toObject().value("Authorization").toString();
+            EXPECT_FALSE(auth.startsWith("Basic")) << "Basic credentials sent in clear";
+        }
+    }
+}
+
+TEST(GzipCodec, RoundTripsAndRefusesWhatIsNotGzip)
+{
+    EXPECT_TRUE(gzip_compress({}).isEmpty());
+    EXPECT_TRUE(gzip_uncompress({}).isEmpty());
+    const QByteArray samples[] = {"x", QByteArray(100000, 'a'), QByteArray::fromHex("00ff00ff1f8b")};
+    for (const QByteArray &s : samples) {
+        const QByteArray z = gzip_compress(s);
+        EXPECT_TRUE(z.startsWith("\x1f\x8b"));
+        EXPECT_EQ(gzip_uncompress(z), s);
+        EXPECT_EQ(gzip_uncompress(z + "trailing"), s) << "bytes after the first member are ignored";
+        EXPECT_EQ(gzip_uncompress(z.left(z.size() / 2)), z.left(z.size() / 2)) << "a cut stream comes back as it was";
+    }
+    EXPECT_EQ(gzip_uncompress("not gzip at all"), QByteArray("not gzip at all"));
+    bool tooLarge = false;
+    EXPECT_TRUE(gzip_uncompress_capped(gzip_compress(QByteArray(50000, 'z')), 1000, &tooLarge).isEmpty());
+    EXPECT_TRUE(tooLarge);
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+#include "storedpassword.h"
+#include "test_support.h"
+
+#include <QFile>
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace yd::storedpw;
+
+namespace {
+
+const QByteArray kTestKey = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
+
+TEST(StoredPassword, Fips197KnownAnswer)
+{
+    unsigned char out[16];
+    const QByteArray key = kTestKey;
+    const QByteArray in = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    aes128EncryptBlock(reinterpret_cast<const unsigned char *>(key.constData()),
+                       reinterpret_cast<const unsigned char *>(in.constData()), out);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char *>(out), 16).toHex(), "69c4e0d86a7b0430d8cdb78070b4c55a");
+
+    ASSERT_TRUE(setAppKey(kTestKey));
+    unsigned char buf[32];
+    std::memcpy(buf, in.constData(), 16);
+    std::memcpy(buf + 16, in.constData(), 16);
+    aesEncryptWithAppKey(buf, 32);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char *>(buf), 16).toHex(), "69c4e0d86a7b0430d8cdb78070b4c55a");
+    aesDecryptWithAppKey(buf, 32);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char *>(buf), 32), in + in);
+}
+
+TEST(StoredPassword, StoredFormTable)
+{
+    ASSERT_TRUE(setAppKey(kTestKey));
+    struct Case {
+        const char *name;
+        QString password;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"one character", "a", true},
+        {"exactly 32 bytes, no zero byte", QString(32, 'p'), true},
+        {"multibyte", QString::fromUtf8("пароль密码"), true},
+        {"33 bytes", QString(33, 'p'), false},
+        {"empty", QString(), false},
+        {"quotes", "it's \"x\"", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString s = encodeStoredPassword(c.password);
+        if (!c.stored) {
+            EXPECT_TRUE(s.isNull());
+            continue;
+        }
+        EXPECT_EQ(s.size(), 44);
+        EXPECT_TRUE(s.endsWith('='));
+        EXPECT_EQ(decodeStoredPassword(s), c.password);
+    }
+    EXPECT_TRUE(decodeStoredPassword("short").isNull());
+    ASSERT_TRUE(setAppKey(QByteArray(16, '\x7f')));
+    const QString underOther = encodeStoredPassword("secret");
+    ASSERT_TRUE(setAppKey(kTestKey));
+    EXPECT_NE(decodeStoredPassword(underOther), "secret") << "a stored password reads back only under its key";
+    EXPECT_FALSE(setAppKey("short key"));
+}
+
+TEST(StoredPassword, ZeroLengthEncryptsTheTextAndItsTerminatorAsOneBlock)
+{
+    ASSERT_TRUE(setAppKey(kTestKey));
+    unsigned char buf[32] = {'a', 'b', 'c', 0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 5, 5};
+    unsigned char orig[32];
+    std::memcpy(orig, buf, 32);
+    aesEncryptWithAppKey(buf, 0);
+    EXPECT_NE(std::memcmp(buf, orig, 16), 0);
+    EXPECT_EQ(std::memcmp(buf + 16, orig + 16, 16), 0) << "only one block";
+    aesDecryptWithAppKey(buf, 16);
+    EXPECT_EQ(std::memcmp(buf, orig, 32), 0);
+    aesEncryptWithAppKey(buf, -1);
+    aesDecryptWithAppKey(buf, 0);
+    EXPECT_EQ(std::memcmp(buf, orig, 32), 0);
+}
+
+TEST(StoredPassword, Base64Table)
+{
+    char out[64];
+    base64EncodeRaw(out, reinterpret_cast<const unsigned char *>(""), 0);
+    EXPECT_STREQ(out, "");
+    unsigned char raw32[32];
+    for (int i = 0; i < 32; ++i)
+        raw32[i] = static_cast<unsigned char>(i * 7);
+    base64EncodeRaw(out, raw32, 32);
+    EXPECT_EQ(std::strlen(out), 44u);
+    EXPECT_EQ(QByteArray(out), QByteArray(reinterpret_cast<char *>(raw32), 32).toBase64());
+
+    struct Case {
+        const char *in;
+        int count;
+        const char *bytes;
+    };
+    const Case cases[] = {
+        {"", -1, ""},
+        {"+ Zm9v", 3, "foo"},
+        {"\rZm9v", 0, ""},
+        {"Zm9=", 2, "fo"},
+        {"Zg==", 1, "f"},
+        {"Zm9vYmFy", 6, "foobar"},
+        {"Zm9vYmF", -1, ""},
+        {"Zm*v", -1, ""},
+        {"Zm9v\rtrailing", 3, "foo"},
+        {"Zm\xc3\xa9", -1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in);
+        unsigned char buf[64] = {};
+        const int n = base64DecodeRaw(buf, c.in);
+        EXPECT_EQ(n, c.count);
+        if (n > 0)
+            EXPECT_EQ(QByteArray(reinterpret_cast<char *>(buf), n), QByteArray(c.bytes));
+    }
+}
+
+TEST(StoredPassword, KeyFileIsMadeOnceAndReadableByOwnerOnly)
+{
+    yd::test::TempDir dir;
+    const QString path = dir.file("storedpw.key");
+    const QByteArray k1 = loadOrCreateAppKeyFile(path);
+    ASSERT_EQ(k1.size(), 16);
+    EXPECT_EQ(QFile(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_EQ(loadOrCreateAppKeyFile(path), k1);
+    dir.write("bad.key", "not hex");
+    EXPECT_TRUE(loadOrCreateAppKeyFile(dir.file("bad.key")).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,343 @@
+"""Device web API face: JSON requests posted to paths under "/API/", over HTTP
+and, when a certificate is configured, HTTPS.
+
+Config (all optional):
+  {"port": 0, "tls_port": 0, "cert": "file.pem", "key": "file.pem",
+   "user": "admin", "password": "...", "iter": 1000,
+   "rules": {...account rule "data"...}, "range": {...recover range "data"...}}
+
+Built-in paths:
+  /API/Login/TransKey/Get, /API/Maintenance/TransKey/Get  transfer keys
+  /API/AccountRules/Get                                   account rules
+  /API/RecoverPassword/Range                              recovery range
+Any request whose "data" holds an object with "cipher" is checked as a
+credential: with "peer_key" it is decrypted with the device key of its "seq"
+(X25519, HKDF-SHA256, AES-256-GCM), without it it is compared with the
+PBKDF2-HMAC-SHA256 proof of the configured password under the salt of its
+"seq". Every other path echoes the request.
+
+Behaviour per path is changed with the command
+  {"cmd": "mode", "path": "/API/x", "mode": NAME, ...}
+NAME: "echo", "error" (status, body), "silence", "nonjson", "badjson",
+"gbk", "gzip", "gzip_noheader", "truncated_gzip", "file", "big" (size),
+"token" (token), "basic", "digest" (authentication challenges).
+Other commands: "requests" (what was received), "clear", "decrypted"
+(last plain texts by key), "set_password".
+
+The crypto here is written independently of the client's so that a
+disagreement between the two shows in the tests.
+"""
+import base64
+import gzip
+import hashlib
+import json
+import os
+import ssl
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import urlsplit
+
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric.x25519 import X25519PrivateKey, X25519PublicKey
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand
+
+# The device's key-derivation info text (ten ASCII characters), the same text
+# the client's key-exchange library is configured with.
+INFO = b'ZEZ-seal-1'
+KEY_TAG = b'\xb0'
+
+
+def raw_public(key):
+    if hasattr(key, 'public_key'):
+        key = key.public_key()
+    return key.public_bytes(serialization.Encoding.Raw, serialization.PublicFormat.Raw)
+
+
+def key_text(key):
+    """A public key as devices publish it: base64 of 0xB0 and the 32 raw bytes."""
+    return base64.b64encode(KEY_TAG + raw_public(key)).decode()
+
+
+def decrypt_credential(device_key, peer_text, cipher_text):
+    """Opens what a client sealed for this device: the peer key is base64 of a
+    leading byte and 32 raw bytes; the sealed data is base64 of a leading byte,
+    the ciphertext, the 12-byte nonce and the 16-byte tag."""
+    blob_key = base64.b64decode(peer_text, validate=True)
+    if len(blob_key) < 33:
+        raise ValueError('short peer key')
+    peer_raw = blob_key[1:33]
+    sealed = base64.b64decode(cipher_text, validate=True)
+    if len(sealed) < 29:
+        raise ValueError('short sealed data')
+    body = sealed[1:]
+    ciphertext, nonce, tag = body[:-28], body[-28:-16], body[-16:]
+    shared = device_key.exchange(X25519PublicKey.from_public_bytes(peer_raw))
+    key = HKDFExpand(algorithm=hashes.SHA256(), length=32, info=INFO).derive(shared)
+    return AESGCM(key).decrypt(nonce, ciphertext + tag, None)
+
+
+def salted_proof(password, salt, iterations):
+    return base64.b64encode(hashlib.pbkdf2_hmac('sha256', password.encode(), salt[:32], iterations, 32)).decode()
+
+
+class Face:
+    def __init__(self, host, config):
+        self.host = host
+        self.config = config
+        self.user = config.get('user', 'admin')
+        self.password = config.get('password', 'Admin123!')
+        self.iterations = int(config.get('iter', 1000))
+        self.rules = config.get('rules', {
+            'min_length': 8, 'max_length': 16, 'not_same_username': True,
+            'character_combinations_num': 2,
+            'character_combinations': ['alpha', 'ALPHA', 'digit', 'special'],
+            'deny_password': ['12345678', 'password'], 'special': '!@#$%^&*'})
+        self.range = config.get('range', {
+            'mode': {'items': ['Answer', 'Certificate', 'SuperPwd']},
+            'enc_answers': {'items': [{'min_len': 2, 'max_len': 32}]},
+            'certificate': {'min_len': 4, 'max_len': 64},
+            'super_pwd': {'min_len': 6, 'max_len': 12},
+            'answer_flag': True, 'questions': {'items': [{'items': [1, 2, 3]}]}})
+        self.lock = threading.Lock()
+        self.modes = {}
+        self.requests = []
+        self.decrypted = {}
+        self.keys = {}    # seq -> X25519 private key
+        self.salts = {}   # seq -> salt bytes
+        self.seq = 0
+        self.nonces = set()
+        self.stop_event = threading.Event()
+        self.servers = []
+
+    # -- life cycle ---------------------------------------------------------
+    def start(self):
+        face = self
+
+        class Handler(BaseHTTPRequestHandler):
+            protocol_version = 'HTTP/1.1'
+
+            def log_message(self, *args):
+                pass
+
+            def do_POST(self):
+                face.handle(self)
+
+            def do_GET(self):
+                face.handle(self)
+
+        ready = {}
+        http = ThreadingHTTPServer((self.host, int(self.config.get('port', 0))), Handler)
+        http.daemon_threads = True
+        self.servers.append(http)
+        ready['port'] = http.server_address[1]
+        if self.config.get('cert'):
+            https = ThreadingHTTPServer((self.host, int(self.config.get('tls_port', 0))), Handler)
+            https.daemon_threads = True
+            ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            ctx.minimum_version = ssl.TLSVersion[self.config.get('tls_min', 'TLSv1_2')]
+            if self.config.get('tls_max'):
+                ctx.maximum_version = ssl.TLSVersion[self.config['tls_max']]
+            ctx.load_cert_chain(self.config['cert'], self.config.get('key'))
+            https.socket = ctx.wrap_socket(https.socket, server_side=True)
+            self.servers.append(https)
+            ready['tls_port'] = https.server_address[1]
+        for s in self.servers:
+            threading.Thread(target=s.serve_forever, daemon=True).start()
+        return ready
+
+    def stop(self):
+        self.stop_event.set()
+        for s in self.servers:
+            s.shutdown()
+            s.server_close()
+
+    # -- commands -----------------------------------------------------------
+    def command(self, msg):
+        cmd = msg.get('cmd')
+        with self.lock:
+            if cmd == 'mode':
+                self.modes[msg['path']] = msg
+                return {'ok': True}
+            if cmd == 'requests':
+                return {'requests': list(self.requests)}
+            if cmd == 'clear':
+                self.requests.clear()
+                return {'ok': True}
+            if cmd == 'decrypted':
+                return {'decrypted': dict(self.decrypted)}
+            if cmd == 'set_password':
+                self.password = msg['password']
+                return {'ok': True}
+            if cmd == 'load_cert':
+                # Swap the HTTPS certificate (a device that was replaced).
+                for s in self.servers[1:]:
+                    s.socket.context.load_cert_chain(msg['cert'], msg.get('key'))
+                return {'ok': True}
+        return {'error': 'unknown command'}
+
+    # -- requests -----------------------------------------------------------
+    def handle(self, h):
+        parts = urlsplit(h.path)
+        length = int(h.headers.get('Content-Length') or 0)
+        raw = h.rfile.read(length) if length else b''
+        body = raw
+        if h.headers.get('Content-Encoding') == 'gzip' and raw[:2] == b'\x1f\x8b':
+            try:
+                body = gzip.decompress(raw)
+            except Exception:
+                body = raw
+        record = {'method': h.command, 'path': parts.path, 'query': parts.query,
+                  'headers': {k: v for k, v in h.headers.items()},
+                  'body': body.decode('utf-8', 'replace'), 'raw_gzip': raw[:2] == b'\x1f\x8b'}
+        with self.lock:
+            self.requests.append(record)
+            mode = self.modes.get(parts.path, {})
+        name = mode.get('mode', 'auto')
+
+        if name in ('basic', 'digest') and not self.authorised(h, name, mode):
+            return self.challenge(h, name)
+        if name == 'silence':
+            self.stop_event.wait(60)
+            return
+        if name == 'error':
+            return self.send(h, int(mode.get('status', 500)), json.dumps(mode.get('body', {'result': 'error'})).encode())
+        if name == 'nonjson':
+            return self.send(h, int(mode.get('status', 200)), b'<html>not json</html>', 'text/html')
+        if name == 'badjson':
+            return self.send(h, 200, b'{"result": "success", "data": {', 'application/json')
+        if name == 'file':
+            data = base64.b64decode(mode.get('data_b64', '')) or b'\xff\xd8\xff\xe0fakejpeg'
+            return self.send(h, 200, data, 'image/jpeg')
+        if name == 'big':
+            return self.send(h, 200, b'{"pad": "' + b'x' * int(mode.get('size', 1 << 20)) + b'"}')
+
+        reply = self.answer(parts.path, parts.query, body, record)
+        text = json.dumps(reply, ensure_ascii=False)
+        extra = {}
+        if name == 'token':
+            extra['x-download-token'] = mode.get('token', 'tok')
+        if name == 'gbk':
+            return self.send(h, 200, text.encode('gbk'), extra=extra)
+        if name == 'gzip':
+            extra['Content-Encoding'] = 'gzip'
+            return self.send(h, 200, gzip.compress(text.encode()), extra=extra)
+        if name == 'gzip_noheader':
+            return self.send(h, 200, gzip.compress(text.encode()), extra=extra)
+        if name == 'truncated_gzip':
+            extra['Content-Encoding'] = 'gzip'
+            data = gzip.compress(text.encode())
+            return self.send(h, 200, data[:len(data) // 2], extra=extra)
+        return self.send(h, 200, text.encode(), extra=extra)
+
+    def send(self, h, status, data, ctype='application/json;charset=UTF-8', extra=None):
+        h.send_response(status)
+        h.send_header('Content-Type', ctype)
+        h.send_header('Content-Length', str(len(data)))
+        for k, v in (extra or {}).items():
+            h.send_header(k, v)
+        h.end_headers()
+        h.wfile.write(data)
+
+    def answer(self, path, query, body, record):
+        try:
+            req = json.loads(body) if body else {}
+        except ValueError:
+            req = None
+        if path.endswith('/TransKey/Get') and isinstance(req, dict):
+            return self.trans_keys(req)
+        if path == '/API/AccountRules/Get':
+            return {'result': 'success', 'data': self.rules}
+        if path == '/API/RecoverPassword/Range':
+            return {'result': 'success', 'data': self.range}
+        if isinstance(req, dict) and isinstance(req.get('data'), dict):
+            checked = self.check_credentials(req['data'])
+            if checked is not None:
+                return checked
+        return {'result': 'success', 'echo': {'path': path, 'query': query, 'body': req if req is not None else body.decode('utf-8', 'replace')}}
+
+    def trans_keys(self, req):
+        kinds = req.get('data', {}).get('type', [])
+        lists = []
+        with self.lock:
+            for kind in kinds:
+                self.seq += 1
+                if kind == 'base_x_public':
+                    key = X25519PrivateKey.generate()
+                    self.keys[self.seq] = key
+                    lists.append({'type': kind, 'key': key_text(key), 'seq': self.seq})
+                elif kind == 'base_salt':
+                    salt = os.urandom(32)
+                    self.salts[self.seq] = salt
+                    lists.append({'type': kind, 'key': base64.b64encode(salt).decode(), 'seq': self.seq,
+                                  'iter': self.iterations})
+        return {'result': 'success', 'data': {'Key_lists': lists}}
+
+    def check_credentials(self, data):
+        for name, value in data.items():
+            if not isinstance(value, dict) or 'cipher' not in value:
+                continue
+            seq = value.get('seq')
+            with self.lock:
+                key = self.keys.get(seq)
+                salt = self.salts.get(seq)
+            if 'peer_key' in value:
+                if key is None:
+                    return {'result': 'error', 'error_code': 'unknown_seq'}
+                try:
+                    plain = decrypt_credential(key, value['peer_key'], value['cipher']).decode('utf-8')
+                except Exception:
+                    return {'result': 'error', 'error_code': 'decrypt_failed'}
+                with self.lock:
+                    self.decrypted[name] = plain
+                continue
+            if salt is None:
+                return {'result': 'error', 'error_code': 'unknown_seq'}
+            if value['cipher'] != salted_proof(self.password, salt, self.iterations):
+                return {'result': 'error', 'error_code': 'password_error'}
+        if any(isinstance(v, dict) and 'cipher' in v for v in data.values()):
+            return {'result': 'success'}
+        return None
+
+    # -- authentication -----------------------------------------------------
+    def challenge(self, h, kind):
+        if kind == 'basic':
+            value = 'Basic realm="device"'
+        else:
+            nonce = base64.b64encode(os.urandom(16)).decode()
+            with self.lock:
+                self.nonces.add(nonce)
+            value = 'Digest realm="device", qop="auth", nonce="%s", algorithm=MD5' % nonce
+        data = b'{"result": "unauthorized"}'
+        h.send_response(401)
+        h.send_header('WWW-Authenticate', value)
+        h.send_header('Content-Type', 'application/json')
+        h.send_header('Content-Length', str(len(data)))
+        h.end_headers()
+        h.wfile.write(data)
+
+    def authorised(self, h, kind, mode):
+        auth = h.headers.get('Authorization', '')
+        if kind == 'basic':
+            if not auth.startswith('Basic '):
+                return False
+            try:
+                user, _, pw = base64.b64decode(auth[6:]).decode().partition(':')
+            except Exception:
+                return False
+            return user == self.user and pw == self.password
+        if not auth.startswith('Digest '):
+            return False
+        fields = {}
+        for part in auth[7:].split(','):
+            k, _, v = part.strip().partition('=')
+            fields[k] = v.strip('"')
+        if fields.get('nonce') not in self.nonces or fields.get('username') != self.user:
+            return False
+        md5 = lambda s: hashlib.md5(s.encode()).hexdigest()
+        ha1 = md5('%s:%s:%s' % (self.user, fields.get('realm', ''), self.password))
+        ha2 = md5('%s:%s' % (h.command, fields.get('uri', '')))
+        expect = md5('%s:%s:%s:%s:%s:%s' % (ha1, fields['nonce'], fields.get('nc', ''), fields.get('cnonce', ''),
+                                            fields.get('qop', ''), ha2))
+        return fields.get('response') == expect
