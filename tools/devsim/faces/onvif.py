@@ -1,0 +1,516 @@
+"""ONVIF device face: SOAP 1.2 device, media, media2, events, PTZ, imaging,
+search and replay services over HTTP, answered with hand-written XML.
+
+Authentication is checked like a camera does: HTTP Digest (MD5, qop=auth)
+and/or a WS-Security UsernameToken with a password digest whose Created time
+must lie near the device's own clock (the clock can be offset from the host's).
+Every request body is recorded so that a test can validate it.
+
+Configuration keys (all optional):
+  user, password            credentials (admin / admin)
+  auth                      list of accepted methods: "none", "digest", "wsse"
+  unauth_status             HTTP status of a refusal without digest: 400 (fault
+                            ter:NotAuthorized) or 401 (challenge + fault)
+  clock_offset              seconds added to the host clock for the device clock
+  fixed_time                a device clock that stands still (seconds since 1970)
+  wsse_window               accepted distance of Created from the device clock
+  video_sources, relay_outputs, io_only (report the channels in Device.IO)
+  profiles                  [{"token", "source", "ptz"}...] media profiles
+  media2                    offer the media2 service (profiles from `profiles`)
+  https_port                listed as an enabled HTTPS protocol when set
+  fail                      {"Operation": [status or null, ...]} per call
+  services_extra            number of filler services in GetServices
+"""
+import base64
+import copy
+import hashlib
+import json
+import os
+import re
+import socket
+import threading
+import time
+import uuid
+import xml.etree.ElementTree as ET
+from email.utils import formatdate
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+NS = {
+    's': 'http://www.w3.org/2003/05/soap-envelope',
+    'wsse': 'http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd',
+    'wsu': 'http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd',
+}
+SERVICE_NS = {
+    'http://www.onvif.org/ver10/device/wsdl': 'device',
+    'http://www.onvif.org/ver10/media/wsdl': 'media',
+    'http://www.onvif.org/ver20/media/wsdl': 'media2',
+    'http://www.onvif.org/ver10/events/wsdl': 'events',
+    'http://www.onvif.org/ver20/ptz/wsdl': 'ptz',
+    'http://www.onvif.org/ver20/imaging/wsdl': 'imaging',
+    'http://www.onvif.org/ver10/search/wsdl': 'search',
+    'http://www.onvif.org/ver10/replay/wsdl': 'replay',
+    'http://docs.oasis-open.org/wsn/b-2': 'wsn',
+}
+
+ENVELOPE = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope" '
+            'xmlns:tt="http://www.onvif.org/ver10/schema" '
+            'xmlns:tds="http://www.onvif.org/ver10/device/wsdl" '
+            'xmlns:trt="http://www.onvif.org/ver10/media/wsdl" '
+            'xmlns:tr2="http://www.onvif.org/ver20/media/wsdl" '
+            'xmlns:tev="http://www.onvif.org/ver10/events/wsdl" '
+            'xmlns:ter="http://www.onvif.org/ver10/error">'
+            '<s:Body>%s</s:Body></s:Envelope>')
+
+DEFAULTS = {
+    'user': 'admin',
+    'password': 'admin',
+    'auth': ['none'],
+    'unauth_status': 400,
+    'clock_offset': 0,
+    'wsse_window': 60,
+    'video_sources': 1,
+    'relay_outputs': 1,
+    'io_only': False,
+    'profiles': None,
+    'media2': False,
+    'https_port': 0,
+    'fail': {},
+    'services_extra': 0,
+    'manufacturer': 'ZEZ Sim',
+    'model': 'SIM-CAM',
+    'firmware': 'V1.0.0',
+    'serial': 'SN0001',
+    'hardware': 'HW01',
+    'mac': '00:11:22:33:44:55',
+    'ipv4': {'enabled': True, 'dhcp': False, 'address': '192.168.1.64', 'prefix': 24},
+    'dns': {'from_dhcp': False, 'manual': ['192.168.1.1'], 'dhcp': [], 'search': []},
+    'hostname': 'simcam',
+    'gateway': '192.168.1.1',
+    'protocols': [['HTTP', True, [80]], ['RTSP', True, [554]]],
+    'tz': 'CST-8',
+    'date_marker': False,
+    'snapshot': 'JPEGDATA',
+    'osd': True,
+}
+
+
+def esc(text):
+    return (str(text).replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
+            .replace('"', '&quot;'))
+
+
+def md5(text):
+    return hashlib.md5(text.encode()).hexdigest()
+
+
+class Face:
+    def __init__(self, host, config):
+        self.host = host
+        self.cfg = copy.deepcopy(DEFAULTS)
+        self.cfg.update(config)
+        self.lock = threading.Lock()
+        self.requests = []   # {"service", "op", "body", "auth"}
+        self.uploads = []
+        self.server = None
+        self.port = 0
+        self.nonces = set()
+
+    # ------------------------------------------------------------ face API
+    def start(self):
+        face = self
+
+        class Handler(BaseHTTPRequestHandler):
+            protocol_version = 'HTTP/1.1'
+
+            def log_message(self, *args):
+                pass
+
+            def date_time_string(self, timestamp=None):
+                return formatdate(face.device_now(), usegmt=True)
+
+            def do_POST(self):
+                face.handle(self, 'POST')
+
+            def do_GET(self):
+                face.handle(self, 'GET')
+
+        self.server = ThreadingHTTPServer((self.host, int(self.cfg.get('port', 0))), Handler)
+        self.server.daemon_threads = True
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        return {'port': self.port}
+
+    def stop(self):
+        if self.server:
+            self.server.shutdown()
+            self.server.server_close()
+
+    def command(self, msg):
+        cmd = msg.get('cmd')
+        with self.lock:
+            if cmd == 'requests':
+                return {'requests': list(self.requests)}
+            if cmd == 'clear':
+                self.requests.clear()
+                return {'ok': True}
+            if cmd == 'set':
+                for k, v in msg.get('values', {}).items():
+                    self.cfg[k] = v
+                return {'ok': True}
+            if cmd == 'uploads':
+                return {'uploads': list(self.uploads)}
+        return {'error': 'unknown command'}
+
+    # ------------------------------------------------------------- helpers
+    def device_now(self):
+        if self.cfg.get('fixed_time'):
+            return float(self.cfg['fixed_time'])
+        return time.time() + float(self.cfg['clock_offset'])
+
+    def base(self):
+        return 'http://%s:%d' % (self.host, self.port)
+
+    def profiles(self):
+        p = self.cfg['profiles']
+        if p is None:
+            p = [{'token': 'Profile_%d' % (i + 1), 'source': 'VideoSource_%d' % (i + 1)}
+                 for i in range(max(1, int(self.cfg['video_sources'])))]
+        return p
+
+    # ------------------------------------------------------- authentication
+    def digest_ok(self, handler, method):
+        hdr = handler.headers.get('Authorization', '')
+        if not hdr.lower().startswith('digest '):
+            return False
+        fields = {k: a or b for k, a, b in re.findall(r'(\w+)=(?:"([^"]*)"|([^,\s]*))', hdr[7:])}
+        if fields.get('username') != self.cfg['user'] or fields.get('nonce') not in self.nonces:
+            return False
+        ha1 = md5('%s:%s:%s' % (self.cfg['user'], 'onvif-sim', self.cfg['password']))
+        ha2 = md5('%s:%s' % (method, fields.get('uri', '')))
+        if fields.get('qop'):
+            expect = md5('%s:%s:%s:%s:%s:%s' % (ha1, fields['nonce'], fields.get('nc', ''),
+                                                fields.get('cnonce', ''), fields['qop'], ha2))
+        else:
+            expect = md5('%s:%s:%s' % (ha1, fields['nonce'], ha2))
+        return expect == fields.get('response')
+
+    def challenge(self):
+        nonce = uuid.uuid4().hex
+        self.nonces.add(nonce)
+        return 'Digest realm="onvif-sim", qop="auth", nonce="%s", algorithm=MD5' % nonce
+
+    def wsse_ok(self, root):
+        tok = root.find('s:Header/wsse:Security/wsse:UsernameToken', NS)
+        if tok is None:
+            return False
+        user = tok.findtext('wsse:Username', default='', namespaces=NS)
+        pw = tok.findtext('wsse:Password', default='', namespaces=NS)
+        nonce = tok.findtext('wsse:Nonce', default='', namespaces=NS)
+        created = tok.findtext('wsu:Created', default='', namespaces=NS)
+        if user != self.cfg['user']:
+            return False
+        try:
+            raw = base64.b64decode(nonce)
+            t = time.mktime(time.strptime(created, '%Y-%m-%dT%H:%M:%SZ')) - time.timezone
+        except Exception:
+            return False
+        digest = base64.b64encode(hashlib.sha1(raw + created.encode() + self.cfg['password'].encode()).digest()).decode()
+        if digest != pw:
+            return False
+        return abs(t - self.device_now()) <= float(self.cfg['wsse_window'])
+
+    # ------------------------------------------------------------- serving
+    def send(self, handler, status, body, ctype='application/soap+xml; charset=utf-8', extra=None):
+        data = body.encode() if isinstance(body, str) else body
+        handler.send_response(status)
+        handler.send_header('Content-Type', ctype)
+        handler.send_header('Content-Length', str(len(data)))
+        for k, v in (extra or {}).items():
+            handler.send_header(k, v)
+        handler.end_headers()
+        handler.wfile.write(data)
+
+    def fault(self, handler, status, subcode, reason, extra=None):
+        body = ('<s:Fault><s:Code><s:Value>s:Sender</s:Value><s:Subcode><s:Value>%s</s:Value>'
+                '</s:Subcode></s:Code><s:Reason><s:Text xml:lang="en">%s</s:Text></s:Reason></s:Fault>'
+                % (subcode, esc(reason)))
+        self.send(handler, status, ENVELOPE % body, extra=extra)
+
+    def authorised(self, handler, method, root):
+        auth = self.cfg['auth']
+        if 'none' in auth:
+            return True
+        if 'digest' in auth and self.digest_ok(handler, method):
+            return True
+        if 'wsse' in auth and root is not None and self.wsse_ok(root):
+            return True
+        return False
+
+    def refuse(self, handler):
+        auth = self.cfg['auth']
+        if 'digest' in auth or int(self.cfg['unauth_status']) == 401:
+            self.fault(handler, 401, 'ter:NotAuthorized', 'Sender not Authorized',
+                       extra={'WWW-Authenticate': self.challenge()})
+        else:
+            self.fault(handler, int(self.cfg['unauth_status']), 'ter:NotAuthorized', 'Sender not Authorized')
+
+    def handle(self, handler, method):
+        length = int(handler.headers.get('Content-Length', '0') or 0)
+        body = handler.rfile.read(length) if length else b''
+        path = handler.path
+        if method == 'GET':
+            if path.startswith('/snapshot'):
+                if not self.authorised(handler, 'GET', None):
+                    self.send(handler, 401, 'denied', 'text/plain', {'WWW-Authenticate': self.challenge()})
+                    return
+                self.send(handler, 200, self.cfg['snapshot'].encode(), 'image/jpeg')
+                return
+            self.send(handler, 404, 'not found', 'text/plain')
+            return
+        if path.startswith('/upload'):
+            with self.lock:
+                self.uploads.append({'size': len(body), 'type': handler.headers.get('Content-Type', '')})
+            self.send(handler, int(self.cfg.get('upload_status', 200)), 'upload done', 'text/plain')
+            return
+        try:
+            root = ET.fromstring(body)
+            op_el = list(root.find('s:Body', NS))[0]
+            ns, op = op_el.tag[1:].split('}')
+        except Exception:
+            self.fault(handler, 400, 'ter:InvalidArgVal', 'bad request')
+            return
+        service = SERVICE_NS.get(ns, 'unknown')
+        with self.lock:
+            self.requests.append({'service': service, 'op': op, 'path': path,
+                                  'body': body.decode('utf-8', 'replace'),
+                                  'auth': 'digest' if handler.headers.get('Authorization') else
+                                          ('wsse' if root.find('s:Header/wsse:Security', NS) is not None else 'none')})
+            fails = self.cfg['fail'].get(op)
+            status = fails.pop(0) if fails else None
+        # The clock query is open to everyone, as the standard allows.
+        if op != 'GetSystemDateAndTime' and not self.authorised(handler, method, root):
+            self.refuse(handler)
+            return
+        if status:
+            # A broken server rather than a SOAP fault: the status is all there is.
+            self.send(handler, int(status), '<html>failure</html>', 'text/html')
+            return
+        fn = getattr(self, 'op_%s_%s' % (service, op), None)
+        if fn is None:
+            self.fault(handler, 400, 'ter:ActionNotSupported', 'not supported: %s' % op)
+            return
+        self.send(handler, 200, ENVELOPE % fn(op_el))
+
+    # ------------------------------------------------------- device service
+    def op_device_GetCapabilities(self, req):
+        c = self.cfg
+        b = self.base()
+        io = ''
+        ext = ''
+        if c['io_only']:
+            io = '<tt:IO><tt:InputConnectors>%d</tt:InputConnectors><tt:RelayOutputs>%d</tt:RelayOutputs></tt:IO>' % (
+                c['video_sources'], c['relay_outputs'])
+        else:
+            ext = ('<tt:Extension><tt:DeviceIO><tt:XAddr>%s/onvif/deviceio_service</tt:XAddr>'
+                   '<tt:VideoSources>%d</tt:VideoSources><tt:VideoOutputs>0</tt:VideoOutputs>'
+                   '<tt:AudioSources>1</tt:AudioSources><tt:AudioOutputs>1</tt:AudioOutputs>'
+                   '<tt:RelayOutputs>%d</tt:RelayOutputs></tt:DeviceIO>'
+                   '<tt:Search><tt:XAddr>%s/onvif/search_service</tt:XAddr><tt:MetadataSearch>false</tt:MetadataSearch></tt:Search>'
+                   '</tt:Extension>' % (b, c['video_sources'], c['relay_outputs'], b))
+        return ('<tds:GetCapabilitiesResponse><tds:Capabilities>'
+                '<tt:Analytics><tt:XAddr>%(b)s/onvif/analytics_service</tt:XAddr><tt:RuleSupport>true</tt:RuleSupport>'
+                '<tt:AnalyticsModuleSupport>true</tt:AnalyticsModuleSupport></tt:Analytics>'
+                '<tt:Device><tt:XAddr>%(b)s/onvif/device_service</tt:XAddr>'
+                '<tt:Network><tt:IPFilter>false</tt:IPFilter><tt:ZeroConfiguration>true</tt:ZeroConfiguration>'
+                '<tt:IPVersion6>false</tt:IPVersion6><tt:DynDNS>true</tt:DynDNS></tt:Network>'
+                '<tt:System><tt:DiscoveryResolve>false</tt:DiscoveryResolve><tt:DiscoveryBye>true</tt:DiscoveryBye>'
+                '<tt:RemoteDiscovery>false</tt:RemoteDiscovery><tt:SystemBackup>false</tt:SystemBackup>'
+                '<tt:SystemLogging>true</tt:SystemLogging><tt:FirmwareUpgrade>true</tt:FirmwareUpgrade>'
+                '<tt:SupportedVersions><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tt:SupportedVersions>'
+                '<tt:Extension><tt:HttpFirmwareUpgrade>false</tt:HttpFirmwareUpgrade></tt:Extension></tt:System>'
+                '%(io)s'
+                '<tt:Security><tt:TLS1.1>false</tt:TLS1.1><tt:TLS1.2>true</tt:TLS1.2>'
+                '<tt:OnboardKeyGeneration>false</tt:OnboardKeyGeneration><tt:AccessPolicyConfig>false</tt:AccessPolicyConfig>'
+                '<tt:X.509Token>false</tt:X.509Token><tt:SAMLToken>false</tt:SAMLToken><tt:KerberosToken>false</tt:KerberosToken>'
+                '<tt:RELToken>false</tt:RELToken></tt:Security></tt:Device>'
+                '<tt:Events><tt:XAddr>%(b)s/onvif/event_service</tt:XAddr><tt:WSSubscriptionPolicySupport>true</tt:WSSubscriptionPolicySupport>'
+                '<tt:WSPullPointSupport>true</tt:WSPullPointSupport>'
+                '<tt:WSPausableSubscriptionManagerInterfaceSupport>false</tt:WSPausableSubscriptionManagerInterfaceSupport></tt:Events>'
+                '<tt:Imaging><tt:XAddr>%(b)s/onvif/imaging_service</tt:XAddr></tt:Imaging>'
+                '<tt:Media><tt:XAddr>http://10.99.99.99:8999/onvif/media_service</tt:XAddr><tt:StreamingCapabilities>'
+                '<tt:RTPMulticast>false</tt:RTPMulticast><tt:RTP_TCP>true</tt:RTP_TCP><tt:RTP_RTSP_TCP>true</tt:RTP_RTSP_TCP>'
+                '</tt:StreamingCapabilities></tt:Media>'
+                '<tt:PTZ><tt:XAddr>%(b)s/onvif/ptz_service</tt:XAddr></tt:PTZ>'
+                '%(ext)s</tds:Capabilities></tds:GetCapabilitiesResponse>') % {'b': b, 'io': io, 'ext': ext}
+
+    def op_device_GetServices(self, req):
+        b = self.base()
+        items = [('http://www.onvif.org/ver10/device/wsdl', '/onvif/device_service',
+                  '<tds:Capabilities><tds:Network/><tds:Security/><tds:System HttpFirmwareUpgrade="true"/></tds:Capabilities>'),
+                 ('http://www.onvif.org/ver10/media/wsdl', '/onvif/media_service', '')]
+        if self.cfg['media2']:
+            items.append(('http://www.onvif.org/ver20/media/wsdl', '/onvif/media2_service', ''))
+        for i in range(int(self.cfg['services_extra'])):
+            items.append(('http://example.com/filler/%d' % i, '/onvif/filler', ''))
+        out = ''.join('<tds:Service><tds:Namespace>%s</tds:Namespace><tds:XAddr>%s%s</tds:XAddr>%s'
+                      '<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>'
+                      % (ns, b, p, cap) for ns, p, cap in items)
+        return '<tds:GetServicesResponse>%s</tds:GetServicesResponse>' % out
+
+    def op_device_GetServiceCapabilities(self, req):
+        return ('<tds:GetServiceCapabilitiesResponse><tds:Capabilities><tds:Network/><tds:Security/>'
+                '<tds:System/></tds:Capabilities></tds:GetServiceCapabilitiesResponse>')
+
+    def op_device_GetSystemDateAndTime(self, req):
+        t = time.gmtime(self.device_now())
+        marker = '<!-- standard-dorvan -->' if self.cfg['date_marker'] else ''
+        return ('<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime>%s'
+                '<tt:DateTimeType>NTP</tt:DateTimeType><tt:DaylightSavings>true</tt:DaylightSavings>'
+                '<tt:TimeZone><tt:TZ>%s</tt:TZ></tt:TimeZone>'
+                '<tt:UTCDateTime><tt:Time><tt:Hour>%d</tt:Hour><tt:Minute>%d</tt:Minute><tt:Second>%d</tt:Second></tt:Time>'
+                '<tt:Date><tt:Year>%d</tt:Year><tt:Month>%d</tt:Month><tt:Day>%d</tt:Day></tt:Date></tt:UTCDateTime>'
+                '</tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>'
+                % (marker, esc(self.cfg['tz']), t.tm_hour, t.tm_min, t.tm_sec, t.tm_year, t.tm_mon, t.tm_mday))
+
+    def op_device_GetDeviceInformation(self, req):
+        c = self.cfg
+        return ('<tds:GetDeviceInformationResponse><tds:Manufacturer>%s</tds:Manufacturer><tds:Model>%s</tds:Model>'
+                '<tds:FirmwareVersion>%s</tds:FirmwareVersion><tds:SerialNumber>%s</tds:SerialNumber>'
+                '<tds:HardwareId>%s</tds:HardwareId></tds:GetDeviceInformationResponse>'
+                % tuple(esc(c[k]) for k in ('manufacturer', 'model', 'firmware', 'serial', 'hardware')))
+
+    def op_device_GetNetworkProtocols(self, req):
+        protos = list(self.cfg['protocols'])
+        if self.cfg['https_port']:
+            protos.insert(1, ['HTTPS', True, [int(self.cfg['https_port'])]])
+        out = ''.join('<tds:NetworkProtocols><tt:Name>%s</tt:Name><tt:Enabled>%s</tt:Enabled>%s</tds:NetworkProtocols>'
+                      % (n, 'true' if e else 'false', ''.join('<tt:Port>%d</tt:Port>' % p for p in ports))
+                      for n, e, ports in protos)
+        return '<tds:GetNetworkProtocolsResponse>%s</tds:GetNetworkProtocolsResponse>' % out
+
+    def op_device_SetNetworkProtocols(self, req):
+        return '<tds:SetNetworkProtocolsResponse/>'
+
+    def op_device_GetNetworkInterfaces(self, req):
+        v4 = self.cfg['ipv4']
+        manual = '' if v4['dhcp'] else ('<tt:Manual><tt:Address>%s</tt:Address><tt:PrefixLength>%d</tt:PrefixLength></tt:Manual>'
+                                        % (v4['address'], v4['prefix']))
+        dhcp = ('<tt:FromDHCP><tt:Address>%s</tt:Address><tt:PrefixLength>%d</tt:PrefixLength></tt:FromDHCP>'
+                % (v4['address'], v4['prefix'])) if v4['dhcp'] else ''
+        return ('<tds:GetNetworkInterfacesResponse><tds:NetworkInterfaces token="eth0"><tt:Enabled>%s</tt:Enabled>'
+                '<tt:Info><tt:Name>eth0</tt:Name><tt:HwAddress>%s</tt:HwAddress><tt:MTU>1500</tt:MTU></tt:Info>'
+                '<tt:Link><tt:AdminSettings><tt:AutoNegotiation>true</tt:AutoNegotiation><tt:Speed>100</tt:Speed>'
+                '<tt:Duplex>Full</tt:Duplex></tt:AdminSettings><tt:OperSettings><tt:AutoNegotiation>true</tt:AutoNegotiation>'
+                '<tt:Speed>100</tt:Speed><tt:Duplex>Full</tt:Duplex></tt:OperSettings><tt:InterfaceType>6</tt:InterfaceType></tt:Link>'
+                '<tt:IPv4><tt:Enabled>true</tt:Enabled><tt:Config>%s%s<tt:DHCP>%s</tt:DHCP></tt:Config></tt:IPv4>'
+                '</tds:NetworkInterfaces></tds:GetNetworkInterfacesResponse>'
+                % ('true' if v4['enabled'] else 'false', esc(self.cfg['mac']), manual, dhcp,
+                   'true' if v4['dhcp'] else 'false'))
+
+    def op_device_SetNetworkInterfaces(self, req):
+        return '<tds:SetNetworkInterfacesResponse><tds:RebootNeeded>true</tds:RebootNeeded></tds:SetNetworkInterfacesResponse>'
+
+    def op_device_GetDNS(self, req):
+        d = self.cfg['dns']
+        addr = lambda tag, a: '<tds:%s><tt:Type>IPv4</tt:Type><tt:IPv4Address>%s</tt:IPv4Address></tds:%s>' % (tag, a, tag)
+        body = '<tt:FromDHCP>%s</tt:FromDHCP>' % ('true' if d['from_dhcp'] else 'false')
+        body += ''.join('<tt:SearchDomain>%s</tt:SearchDomain>' % s for s in d['search'])
+        body += ''.join(addr('DNSFromDHCP', a).replace('tds:', 'tt:') for a in d['dhcp'])
+        body += ''.join(addr('DNSManual', a).replace('tds:', 'tt:') for a in d['manual'])
+        return '<tds:GetDNSResponse><tds:DNSInformation>%s</tds:DNSInformation></tds:GetDNSResponse>' % body
+
+    def op_device_GetHostname(self, req):
+        return ('<tds:GetHostnameResponse><tds:HostnameInformation><tt:FromDHCP>false</tt:FromDHCP>'
+                '<tt:Name>%s</tt:Name></tds:HostnameInformation></tds:GetHostnameResponse>' % esc(self.cfg['hostname']))
+
+    def op_device_GetNetworkDefaultGateway(self, req):
+        return ('<tds:GetNetworkDefaultGatewayResponse><tds:NetworkGateway><tt:IPv4Address>%s</tt:IPv4Address>'
+                '</tds:NetworkGateway></tds:GetNetworkDefaultGatewayResponse>' % esc(self.cfg['gateway']))
+
+    def op_device_SetNetworkDefaultGateway(self, req):
+        return '<tds:SetNetworkDefaultGatewayResponse/>'
+
+    def op_device_SystemReboot(self, req):
+        return '<tds:SystemRebootResponse><tds:Message>Rebooting</tds:Message></tds:SystemRebootResponse>'
+
+    def op_device_SetSystemFactoryDefault(self, req):
+        return '<tds:SetSystemFactoryDefaultResponse/>'
+
+    def op_device_StartFirmwareUpgrade(self, req):
+        return ('<tds:StartFirmwareUpgradeResponse><tds:UploadUri>%s/upload/firmware</tds:UploadUri>'
+                '<tds:UploadDelay>PT5S</tds:UploadDelay><tds:ExpectedDownTime>PT2M</tds:ExpectedDownTime>'
+                '</tds:StartFirmwareUpgradeResponse>' % self.base())
+
+    # -------------------------------------------------------- media service
+    def op_media_GetServiceCapabilities(self, req):
+        return ('<trt:GetServiceCapabilitiesResponse><trt:Capabilities SnapshotUri="true" OSD="%s">'
+                '<trt:ProfileCapabilities MaximumNumberOfProfiles="10"/>'
+                '<trt:StreamingCapabilities RTP_TCP="true" RTP_RTSP_TCP="true"/></trt:Capabilities>'
+                '</trt:GetServiceCapabilitiesResponse>' % ('true' if self.cfg['osd'] else 'false'))
+
+    def profile_xml(self, p, media2):
+        vsc = ''
+        if p.get('source'):
+            vsc = ('<tt:%s token="VSC_%s"><tt:Name>vsc</tt:Name><tt:UseCount>1</tt:UseCount>'
+                   '<tt:SourceToken>%s</tt:SourceToken><tt:Bounds x="0" y="0" width="1920" height="1080"/></tt:%s>'
+                   % ('VideoSource' if media2 else 'VideoSourceConfiguration', p['source'], p['source'],
+                      'VideoSource' if media2 else 'VideoSourceConfiguration'))
+            if media2:
+                vsc = vsc.replace('tt:VideoSource ', 'tr2:VideoSource ').replace('</tt:VideoSource>', '</tr2:VideoSource>')
+        ptz = ''
+        if p.get('ptz'):
+            tag = 'tr2:PTZ' if media2 else 'tt:PTZConfiguration'
+            ptz = ('<%s token="PTZC_%s"><tt:Name>ptz</tt:Name><tt:UseCount>1</tt:UseCount><tt:NodeToken>%s</tt:NodeToken></%s>'
+                   % (tag, p['token'], p['ptz'], tag))
+        if media2:
+            return ('<tr2:Profiles token="%s" fixed="true"><tr2:Name>%s</tr2:Name><tr2:Configurations>%s%s'
+                    '</tr2:Configurations></tr2:Profiles>' % (p['token'], p['token'], vsc, ptz))
+        return ('<trt:Profiles token="%s" fixed="true"><tt:Name>%s</tt:Name>%s%s</trt:Profiles>'
+                % (p['token'], p['token'], vsc, ptz))
+
+    def op_media_GetProfiles(self, req):
+        return '<trt:GetProfilesResponse>%s</trt:GetProfilesResponse>' % ''.join(
+            self.profile_xml(p, False) for p in self.profiles())
+
+    def stream_uri(self, token):
+        return 'rtsp://%s:554/stream/%s' % (self.host, token)
+
+    def op_media_GetStreamUri(self, req):
+        token = req.findtext('{http://www.onvif.org/ver10/media/wsdl}ProfileToken')
+        return ('<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>%s</tt:Uri><tt:InvalidAfterConnect>false</tt:InvalidAfterConnect>'
+                '<tt:InvalidAfterReboot>false</tt:InvalidAfterReboot><tt:Timeout>PT0S</tt:Timeout></trt:MediaUri>'
+                '</trt:GetStreamUriResponse>' % esc(self.stream_uri(token)))
+
+    def snapshot_uri(self, token):
+        return self.cfg.get('snapshot_uri') or '%s/snapshot/%s.jpg' % (self.base(), token)
+
+    def op_media_GetSnapshotUri(self, req):
+        token = req.findtext('{http://www.onvif.org/ver10/media/wsdl}ProfileToken')
+        return ('<trt:GetSnapshotUriResponse><trt:MediaUri><tt:Uri>%s</tt:Uri><tt:InvalidAfterConnect>false</tt:InvalidAfterConnect>'
+                '<tt:InvalidAfterReboot>false</tt:InvalidAfterReboot><tt:Timeout>PT0S</tt:Timeout></trt:MediaUri>'
+                '</trt:GetSnapshotUriResponse>' % esc(self.snapshot_uri(token)))
+
+    # ------------------------------------------------------- media2 service
+    def op_media2_GetServiceCapabilities(self, req):
+        return ('<tr2:GetServiceCapabilitiesResponse><tr2:Capabilities OSD="%s" Mask="true">'
+                '<tr2:ProfileCapabilities/><tr2:StreamingCapabilities/></tr2:Capabilities>'
+                '</tr2:GetServiceCapabilitiesResponse>' % ('true' if self.cfg['osd'] else 'false'))
+
+    def op_media2_GetProfiles(self, req):
+        return '<tr2:GetProfilesResponse>%s</tr2:GetProfilesResponse>' % ''.join(
+            self.profile_xml(p, True) for p in self.profiles())
+
+    def op_media2_GetStreamUri(self, req):
+        token = req.findtext('{http://www.onvif.org/ver20/media/wsdl}ProfileToken')
+        return '<tr2:GetStreamUriResponse><tr2:Uri>%s</tr2:Uri></tr2:GetStreamUriResponse>' % esc(self.stream_uri(token))
+
+    def op_media2_GetSnapshotUri(self, req):
+        token = req.findtext('{http://www.onvif.org/ver20/media/wsdl}ProfileToken')
+        return '<tr2:GetSnapshotUriResponse><tr2:Uri>%s</tr2:Uri></tr2:GetSnapshotUriResponse>' % esc(self.snapshot_uri(token))
+
+    # ------------------------------------------------------- events service
+    def op_events_GetServiceCapabilities(self, req):
+        return ('<tev:GetServiceCapabilitiesResponse><tev:Capabilities WSSubscriptionPolicySupport="true" '
+                'WSPullPointSupport="true" WSPausableSubscriptionManagerInterfaceSupport="false"/>'
+                '</tev:GetServiceCapabilitiesResponse>')
