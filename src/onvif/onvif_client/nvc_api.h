@@ -77,3 +77,16 @@ bool nvc_check_snapshot_uri(nvc_snapshot_request *request);
 // ---- events
 int NVC_Event_GetCap(nvc_dev *dev, uint8_t *policy, uint8_t *pull);
 int NVC_Event_GetCap_tds(nvc_dev *dev, uint8_t *policy, uint8_t *pull);
+int NVC_Event_SubscribeProcess(nvc_dev *dev, const subscribe_request *request);
+int NVC_Event_PullPointSubscription(nvc_dev *dev);
+int NVC_Event_SetSynchronizationPoint(nvc_dev *dev);
+int NVC_Event_Renew(nvc_dev *dev);
+int NVC_Event_UnSubscribe(nvc_dev *dev);
+// Receives each pulled notification: topic text and the Message element's XML.
+struct nvc_notification_sink {
+    virtual ~nvc_notification_sink() = default;
+    virtual void on_notification(const char *topic, size_t topic_len, const char *message, size_t message_len) = 0;
+};
+int NVC_Event_PullMsg_Method(nvc_dev *dev, soap *soap, const char *endpoint, nvc_notification_sink *session);
+// The termination time a renewal asks for, in seconds.
+constexpr int kEventRenewTerminationSeconds = 60;

@@ -197,6 +197,9 @@ int NVC_Set_NetworkInterfacesInfo(nvc_dev *dev, const nvc_network_info *info) {
         std::printf("[%s]-[%d]: Error: no suche dev, dev:%p\n", "NVC_Set_NetworkInterfacesInfo", __LINE__, (void *)dev);
         return -1;
     }
+    // A manual setting without an address would leave the device unreachable.
+    if (info->dhcp != 1 && !info->address[0])
+        return -1;
     // The read runs in a context of its own; the write below in another.
     _tds__GetNetworkInterfaces get_req;
     _tds__GetNetworkInterfacesResponse get_resp;
@@ -382,8 +385,10 @@ int NVC_Get_SystemDateAndTime(nvc_dev *dev, nvc_date_time *out) {
         err = soap_call___tds__GetSystemDateAndTime(g.ctx, endpoint, nullptr, &req, &resp);
     }
     if (err != SOAP_OK) {
+        // Reported as the failure it is; callers used to see 0 and a zeroed
+        // record and took it for a device clock at year 2000.
         NVC_SOAP_ERROR_LINE(g.ctx, "NVC_Get_SystemDateAndTime");
-        return 0;
+        return nvc_failure_code(g.ctx);
     }
     // The raw buffer still holds the answer; one maker marks its firmware there.
     out->marker = nvc_stristr(std::string(g.ctx->buf, sizeof g.ctx->buf).c_str(), "standard-dorvan") ? 1 : 0;

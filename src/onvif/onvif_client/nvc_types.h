@@ -194,3 +194,9 @@ struct nvc_capture_request {
     int32_t timeout;
     nvc_bytes result;
 };
+
+struct subscribe_request {
+    int32_t termination;
+    char consumer_host[16];
+    int32_t consumer_port;
+};

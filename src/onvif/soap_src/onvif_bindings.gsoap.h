@@ -41,6 +41,12 @@
 //gsoap tr2 schema elementForm: qualified
 //gsoap tr2 schema attributeForm: unqualified
 
+//gsoap wsnt service name: NotificationProducer
+//gsoap wsnt service namespace: http://docs.oasis-open.org/wsn/b-2
+//gsoap wsnt schema namespace: http://docs.oasis-open.org/wsn/b-2
+//gsoap wsnt schema elementForm: qualified
+//gsoap wsnt schema attributeForm: unqualified
+
 //gsoap tev service name: Events
 //gsoap tev service namespace: http://www.onvif.org/ver10/events/wsdl
 //gsoap tev schema namespace: http://www.onvif.org/ver10/events/wsdl
@@ -53,7 +59,8 @@ typedef char *xsd__token;
 /* ------------------------------------------------------------------ WS-* */
 
 struct wsa5__EndpointReferenceType {
-    char *Address 1;
+    char *Address 0;
+    _XML __any;
 };
 
 struct _wsu__Timestamp {
@@ -374,3 +381,59 @@ struct _tev__GetServiceCapabilitiesResponse { struct tev__Capabilities *Capabili
 
 //gsoap tev service method-action: GetServiceCapabilities http://www.onvif.org/ver10/events/wsdl/EventPortType/GetServiceCapabilitiesRequest
 int __tev__GetServiceCapabilities(struct _tev__GetServiceCapabilities *tev__GetServiceCapabilities, struct _tev__GetServiceCapabilitiesResponse *tev__GetServiceCapabilitiesResponse);
+
+/* ------------------------------------------------- WS-BaseNotification */
+
+struct wsnt__TopicExpressionType {
+    char *__item;
+    @char *Dialect 1;
+};
+struct _wsnt__NotificationMessageHolderType_Message {
+    _XML __any;
+};
+struct wsnt__NotificationMessageHolderType {
+    struct wsa5__EndpointReferenceType *SubscriptionReference 0;
+    struct wsnt__TopicExpressionType *Topic 0;
+    struct wsa5__EndpointReferenceType *ProducerReference 0;
+    struct _wsnt__NotificationMessageHolderType_Message Message 1;
+};
+
+struct _wsnt__Subscribe {
+    struct wsa5__EndpointReferenceType ConsumerReference 1;
+    char *InitialTerminationTime 0;
+};
+struct _wsnt__SubscribeResponse {
+    struct wsa5__EndpointReferenceType SubscriptionReference 1;
+};
+struct _wsnt__Renew { char *TerminationTime 1; };
+struct _wsnt__RenewResponse { char *TerminationTime 0; };
+struct _wsnt__Unsubscribe { };
+struct _wsnt__UnsubscribeResponse { };
+
+//gsoap wsnt service method-action: Subscribe http://docs.oasis-open.org/wsn/bw-2/NotificationProducer/SubscribeRequest
+int __wsnt__Subscribe(struct _wsnt__Subscribe *wsnt__Subscribe, struct _wsnt__SubscribeResponse *wsnt__SubscribeResponse);
+//gsoap wsnt service method-action: Renew http://docs.oasis-open.org/wsn/bw-2/SubscriptionManager/RenewRequest
+int __wsnt__Renew(struct _wsnt__Renew *wsnt__Renew, struct _wsnt__RenewResponse *wsnt__RenewResponse);
+//gsoap wsnt service method-action: Unsubscribe http://docs.oasis-open.org/wsn/bw-2/SubscriptionManager/UnsubscribeRequest
+int __wsnt__Unsubscribe(struct _wsnt__Unsubscribe *wsnt__Unsubscribe, struct _wsnt__UnsubscribeResponse *wsnt__UnsubscribeResponse);
+
+struct _tev__CreatePullPointSubscription { };
+struct _tev__CreatePullPointSubscriptionResponse {
+    struct wsa5__EndpointReferenceType SubscriptionReference 1;
+};
+struct _tev__SetSynchronizationPoint { };
+struct _tev__SetSynchronizationPointResponse { };
+struct _tev__PullMessages {
+    xsd__duration Timeout 1;
+    int MessageLimit 1;
+};
+struct _tev__PullMessagesResponse {
+    std::vector<struct wsnt__NotificationMessageHolderType *> wsnt__NotificationMessage 0;
+};
+
+//gsoap tev service method-action: CreatePullPointSubscription http://www.onvif.org/ver10/events/wsdl/EventPortType/CreatePullPointSubscriptionRequest
+int __tev__CreatePullPointSubscription(struct _tev__CreatePullPointSubscription *tev__CreatePullPointSubscription, struct _tev__CreatePullPointSubscriptionResponse *tev__CreatePullPointSubscriptionResponse);
+//gsoap tev service method-action: SetSynchronizationPoint http://www.onvif.org/ver10/events/wsdl/PullPointSubscription/SetSynchronizationPointRequest
+int __tev__SetSynchronizationPoint(struct _tev__SetSynchronizationPoint *tev__SetSynchronizationPoint, struct _tev__SetSynchronizationPointResponse *tev__SetSynchronizationPointResponse);
+//gsoap tev service method-action: PullMessages http://www.onvif.org/ver10/events/wsdl/PullPointSubscription/PullMessagesRequest
+int __tev__PullMessages(struct _tev__PullMessages *tev__PullMessages, struct _tev__PullMessagesResponse *tev__PullMessagesResponse);

@@ -199,6 +199,12 @@ TEST(NvcDevice, SettingTheInterfaceSendsDhcpOrOneManualAddress) {
     EXPECT_EQ(texts(body, "Address"), QStringList{"10.0.0.7"});
     EXPECT_EQ(texts(body, "PrefixLength"), QStringList{"24"});
 
+    // A manual setting without an address is refused without asking the device.
+    nvc_network_info empty{};
+    o.sim.clear();
+    EXPECT_EQ(NVC_Set_NetworkInterfacesInfo(o.dev, &empty), -1);
+    EXPECT_TRUE(o.sim.requests().isEmpty());
+
     // No mask given: the device's current prefix stays.
     nvc_network_info keep{};
     std::strcpy(keep.address, "10.0.0.8");
@@ -260,10 +266,10 @@ TEST(NvcDevice, DateAndTimeInUtcWithSecondBeforeMinute) {
     EXPECT_STREQ(t.time_zone, "CST-8");
     EXPECT_EQ(offsetof(nvc_date_time, second) + 4, offsetof(nvc_date_time, minute));
 
-    // A failed query is still "done": the caller sees the record untouched.
+    // A failed query is reported as such, with the record untouched.
     o.sim.set({{"fail", QJsonObject{{"GetSystemDateAndTime", QJsonArray{500}}}}});
     nvc_date_time untouched{};
-    EXPECT_EQ(NVC_Get_SystemDateAndTime(o.dev, &untouched), 0);
+    EXPECT_EQ(NVC_Get_SystemDateAndTime(o.dev, &untouched), 500);
     EXPECT_EQ(untouched.month, 0);
     EXPECT_EQ(NVC_Get_SystemDateAndTime(nullptr, &untouched), -1);
     expectValidBodies(o.sim);
