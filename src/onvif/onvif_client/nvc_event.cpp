@@ -11,8 +11,8 @@ const char *kGetCapAction = "http://www.onvif.org/ver10/events/wsdl/EventPortTyp
 
 std::string new_message_id(soap *ctx) { return soap_rand_uuid(ctx, "urn:uuid:"); }
 
-template <typename Call>
-int event_cap_call(nvc_dev *dev, uint8_t *policy, uint8_t *pull, const char *op, Call call) {
+template <typename Call, typename Fill>
+int event_cap_call(nvc_dev *dev, uint8_t *policy, uint8_t *pull, const char *op, Call call, Fill fill) {
     if (!dev || !policy || !pull) {
         std::printf("[%s]-[%d]: Error: no suche dev,dev:%p\n", op, __LINE__, (void *)dev);
         return -1;
@@ -41,6 +41,7 @@ int event_cap_call(nvc_dev *dev, uint8_t *policy, uint8_t *pull, const char *op,
         NVC_SOAP_ERROR_LINE(g.ctx, op);
         return nvc_failure_code(g.ctx);
     }
+    fill(); // the answer lives in the call's context: read it before that goes
     return 0;
 }
 
@@ -49,24 +50,30 @@ int event_cap_call(nvc_dev *dev, uint8_t *policy, uint8_t *pull, const char *op,
 int NVC_Event_GetCap(nvc_dev *dev, uint8_t *policy, uint8_t *pull) {
     _tev__GetServiceCapabilities req;
     _tev__GetServiceCapabilitiesResponse resp;
-    int r = event_cap_call(dev, policy, pull, "NVC_Event_GetCap", [&](soap *s, const char *ep) {
-        return soap_call___tev__GetServiceCapabilities(s, ep, kGetCapAction, &req, &resp);
-    });
-    if (r == 0 && resp.Capabilities) {
-        if (resp.Capabilities->WSSubscriptionPolicySupport)
-            *policy = *resp.Capabilities->WSSubscriptionPolicySupport ? 1 : 0;
-        if (resp.Capabilities->WSPullPointSupport)
-            *pull = *resp.Capabilities->WSPullPointSupport ? 1 : 0;
-    }
-    return r;
+    return event_cap_call(
+        dev, policy, pull, "NVC_Event_GetCap",
+        [&](soap *s, const char *ep) {
+            return soap_call___tev__GetServiceCapabilities(s, ep, kGetCapAction, &req, &resp);
+        },
+        [&] {
+            if (!resp.Capabilities)
+                return;
+            if (resp.Capabilities->WSSubscriptionPolicySupport)
+                *policy = *resp.Capabilities->WSSubscriptionPolicySupport ? 1 : 0;
+            if (resp.Capabilities->WSPullPointSupport)
+                *pull = *resp.Capabilities->WSPullPointSupport ? 1 : 0;
+        });
 }
 
 int NVC_Event_GetCap_tds(nvc_dev *dev, uint8_t *policy, uint8_t *pull) {
     _tds__GetServiceCapabilities req;
     _tds__GetServiceCapabilitiesResponse resp;
-    return event_cap_call(dev, policy, pull, "NVC_Event_GetCap_tds", [&](soap *s, const char *ep) {
-        return soap_call___tds__GetServiceCapabilities(s, ep, kGetCapAction, &req, &resp);
-    });
+    return event_cap_call(
+        dev, policy, pull, "NVC_Event_GetCap_tds",
+        [&](soap *s, const char *ep) {
+            return soap_call___tds__GetServiceCapabilities(s, ep, kGetCapAction, &req, &resp);
+        },
+        [] {});
 }
 
 namespace {

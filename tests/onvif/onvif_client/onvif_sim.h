@@ -27,7 +27,7 @@ public:
     QStringList ops();
     // The authentication each request of `op` carried ("none", "digest", "wsse").
     QStringList auths(const QString &op);
-    QJsonObject command(const QString &cmd) { return m_sim.command("onvif", cmd); }
+    QJsonObject command(const QString &cmd, const QJsonObject &args = {}) { return m_sim.command("onvif", cmd, args); }
 
     // Opens a device context on the simulator.
     nvc_dev *open(const char *user = "admin", const char *password = "admin", int *error = nullptr);

@@ -19,6 +19,8 @@ Configuration keys (all optional):
   media2                    offer the media2 service (profiles from `profiles`)
   https_port                listed as an enabled HTTPS protocol when set
   fail                      {"Operation": [status or null, ...]} per call
+  pull_point                WSPullPointSupport of the event service (true)
+  split_notify              send a pushed Notify's headers and body apart
   services_extra            number of filler services in GetServices
 """
 import base64
@@ -92,6 +94,8 @@ DEFAULTS = {
     'date_marker': False,
     'snapshot': 'JPEGDATA',
     'osd': True,
+    'pull_point': True,
+    'split_notify': False,
 }
 
 
@@ -115,6 +119,9 @@ class Face:
         self.server = None
         self.port = 0
         self.nonces = set()
+        self.pending = []      # notification messages waiting for a pull
+        self.consumer = None   # consumer address of a notification subscription
+        self.renewals = []
 
     # ------------------------------------------------------------ face API
     def start(self):
@@ -160,6 +167,10 @@ class Face:
                 return {'ok': True}
             if cmd == 'uploads':
                 return {'uploads': list(self.uploads)}
+            if cmd == 'events':
+                return {'consumer': self.consumer, 'renewals': list(self.renewals), 'pending': len(self.pending)}
+        if cmd == 'notify':
+            return self.notify(msg)
         return {'error': 'unknown command'}
 
     # ------------------------------------------------------------- helpers
@@ -335,14 +346,15 @@ class Face:
                 '<tt:X.509Token>false</tt:X.509Token><tt:SAMLToken>false</tt:SAMLToken><tt:KerberosToken>false</tt:KerberosToken>'
                 '<tt:RELToken>false</tt:RELToken></tt:Security></tt:Device>'
                 '<tt:Events><tt:XAddr>%(b)s/onvif/event_service</tt:XAddr><tt:WSSubscriptionPolicySupport>true</tt:WSSubscriptionPolicySupport>'
-                '<tt:WSPullPointSupport>true</tt:WSPullPointSupport>'
+                '<tt:WSPullPointSupport>%(pull)s</tt:WSPullPointSupport>'
                 '<tt:WSPausableSubscriptionManagerInterfaceSupport>false</tt:WSPausableSubscriptionManagerInterfaceSupport></tt:Events>'
                 '<tt:Imaging><tt:XAddr>%(b)s/onvif/imaging_service</tt:XAddr></tt:Imaging>'
                 '<tt:Media><tt:XAddr>http://10.99.99.99:8999/onvif/media_service</tt:XAddr><tt:StreamingCapabilities>'
                 '<tt:RTPMulticast>false</tt:RTPMulticast><tt:RTP_TCP>true</tt:RTP_TCP><tt:RTP_RTSP_TCP>true</tt:RTP_RTSP_TCP>'
                 '</tt:StreamingCapabilities></tt:Media>'
                 '<tt:PTZ><tt:XAddr>%(b)s/onvif/ptz_service</tt:XAddr></tt:PTZ>'
-                '%(ext)s</tds:Capabilities></tds:GetCapabilitiesResponse>') % {'b': b, 'io': io, 'ext': ext}
+                '%(ext)s</tds:Capabilities></tds:GetCapabilitiesResponse>') % {'b': b, 'io': io, 'ext': ext,
+                                                                   'pull': 'true' if c['pull_point'] else 'false'}
 
     def op_device_GetServices(self, req):
         b = self.base()
@@ -512,5 +524,95 @@ class Face:
     # ------------------------------------------------------- events service
     def op_events_GetServiceCapabilities(self, req):
         return ('<tev:GetServiceCapabilitiesResponse><tev:Capabilities WSSubscriptionPolicySupport="true" '
-                'WSPullPointSupport="true" WSPausableSubscriptionManagerInterfaceSupport="false"/>'
-                '</tev:GetServiceCapabilitiesResponse>')
+                'WSPullPointSupport="%s" WSPausableSubscriptionManagerInterfaceSupport="false"/>'
+                '</tev:GetServiceCapabilitiesResponse>' % ('true' if self.cfg['pull_point'] else 'false'))
+
+    def times(self):
+        now = self.device_now()
+        fmt = '%Y-%m-%dT%H:%M:%SZ'
+        return time.strftime(fmt, time.gmtime(now)), time.strftime(fmt, time.gmtime(now + 60))
+
+    def op_events_CreatePullPointSubscription(self, req):
+        cur, term = self.times()
+        return ('<tev:CreatePullPointSubscriptionResponse><tev:SubscriptionReference>'
+                '<wsa5:Address xmlns:wsa5="http://www.w3.org/2005/08/addressing">%s/onvif/pullpoint/1</wsa5:Address>'
+                '</tev:SubscriptionReference><wsnt:CurrentTime xmlns:wsnt="http://docs.oasis-open.org/wsn/b-2">%s</wsnt:CurrentTime>'
+                '<wsnt:TerminationTime xmlns:wsnt="http://docs.oasis-open.org/wsn/b-2">%s</wsnt:TerminationTime>'
+                '</tev:CreatePullPointSubscriptionResponse>' % (self.base(), cur, term))
+
+    def op_events_PullMessages(self, req):
+        cur, term = self.times()
+        with self.lock:
+            msgs, self.pending = self.pending[:5], self.pending[5:]
+        return ('<tev:PullMessagesResponse xmlns:wsnt="http://docs.oasis-open.org/wsn/b-2"><tev:CurrentTime>%s</tev:CurrentTime>'
+                '<tev:TerminationTime>%s</tev:TerminationTime>%s</tev:PullMessagesResponse>' % (cur, term, ''.join(msgs)))
+
+    def op_events_SetSynchronizationPoint(self, req):
+        return '<tev:SetSynchronizationPointResponse/>'
+
+    def op_wsn_Subscribe(self, req):
+        addr = req.find('{http://docs.oasis-open.org/wsn/b-2}ConsumerReference/{http://www.w3.org/2005/08/addressing}Address')
+        with self.lock:
+            self.consumer = addr.text if addr is not None else None
+        cur, term = self.times()
+        return ('<wsnt:SubscribeResponse xmlns:wsnt="http://docs.oasis-open.org/wsn/b-2" '
+                'xmlns:wsa5="http://www.w3.org/2005/08/addressing"><wsnt:SubscriptionReference>'
+                '<wsa5:Address>%s/onvif/subscription/1</wsa5:Address></wsnt:SubscriptionReference>'
+                '<wsnt:CurrentTime>%s</wsnt:CurrentTime><wsnt:TerminationTime>%s</wsnt:TerminationTime>'
+                '</wsnt:SubscribeResponse>' % (self.base(), cur, term))
+
+    def op_wsn_Renew(self, req):
+        with self.lock:
+            self.renewals.append(req.findtext('{http://docs.oasis-open.org/wsn/b-2}TerminationTime'))
+        cur, term = self.times()
+        return ('<wsnt:RenewResponse xmlns:wsnt="http://docs.oasis-open.org/wsn/b-2"><wsnt:TerminationTime>%s'
+                '</wsnt:TerminationTime><wsnt:CurrentTime>%s</wsnt:CurrentTime></wsnt:RenewResponse>' % (term, cur))
+
+    def op_wsn_Unsubscribe(self, req):
+        with self.lock:
+            self.consumer = None
+        return '<wsnt:UnsubscribeResponse xmlns:wsnt="http://docs.oasis-open.org/wsn/b-2"/>'
+
+    # ------------------------------------------------------------ notify
+    @staticmethod
+    def message_xml(m):
+        return ('<wsnt:NotificationMessage><wsnt:Topic Dialect="http://www.onvif.org/ver10/tev/topicExpression/ConcreteSet">'
+                '%s</wsnt:Topic><wsnt:Message><tt:Message UtcTime="%s" PropertyOperation="Changed"><tt:Source>'
+                '<tt:SimpleItem Name="VideoSourceToken" Value="%s"/></tt:Source><tt:Data>'
+                '<tt:SimpleItem Name="State" Value="%s"/></tt:Data></tt:Message></wsnt:Message>'
+                '</wsnt:NotificationMessage>' % (m.get('topic', ''), m.get('utc', ''), m.get('source', '0'),
+                                                 m.get('value', 'true')))
+
+    def notify(self, msg):
+        items = msg.get('messages', [msg])
+        xml = ''.join(self.message_xml(m) for m in items)
+        with self.lock:
+            consumer = self.consumer
+            if consumer is None:
+                self.pending.append(xml)
+                return {'queued': len(items)}
+        m = re.match(r'http://([^:/]+):(\d+)(/.*)?', consumer)
+        host, port, path = m.group(1), int(m.group(2)), m.group(3) or '/'
+        body = ('<?xml version="1.0" encoding="UTF-8"?><s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope" '
+                'xmlns:wsnt="http://docs.oasis-open.org/wsn/b-2" xmlns:tt="http://www.onvif.org/ver10/schema" '
+                'xmlns:tns1="http://www.onvif.org/ver10/topics"><s:Body><wsnt:Notify>%s</wsnt:Notify></s:Body>'
+                '</s:Envelope>' % xml).encode()
+        head = ('POST %s HTTP/1.1\r\nHost: %s:%d\r\nContent-Type: application/soap+xml\r\n'
+                'content-length: %d\r\n\r\n' % (path, host, port, len(body))).encode()
+        with socket.create_connection((host, port), timeout=5) as sock:
+            if self.cfg['split_notify']:
+                sock.sendall(head)
+                time.sleep(0.05)
+                sock.sendall(body)
+            else:
+                sock.sendall(head + body)
+            reply = b''
+            try:
+                while True:
+                    chunk = sock.recv(4096)
+                    if not chunk:
+                        break
+                    reply += chunk
+            except socket.timeout:
+                pass
+        return {'pushed': len(items), 'reply': reply.decode('latin-1').split('\r\n')[0]}
