@@ -86,31 +86,46 @@ def main():
     bodies = json.load(sys.stdin)
     base = prepare(src)
     env = dict(os.environ, XML_CATALOG_FILES=os.path.join(base, 'catalog.xml'))
-    results = []
+    results = [None] * len(bodies)
+    groups = {}   # schema -> {body element text: [indexes]}
     with tempfile.TemporaryDirectory() as work:
         for i, text in enumerate(bodies):
             try:
                 root = ET.fromstring(text.encode('utf-8'))
             except ET.ParseError as e:
-                results.append({'ok': False, 'element': '', 'error': 'not well formed: %s' % e})
+                results[i] = {'ok': False, 'element': '', 'error': 'not well formed: %s' % e}
                 continue
             body = root.find('{http://www.w3.org/2003/05/soap-envelope}Body')
             if body is None or len(body) == 0:
-                results.append({'ok': False, 'element': '', 'error': 'no SOAP 1.2 Body element'})
+                results[i] = {'ok': False, 'element': '', 'error': 'no SOAP 1.2 Body element'}
                 continue
             el = body[0]
             ns = el.tag[1:].split('}')[0]
             xsd = schema_for(base, ns)
             if not xsd:
-                results.append({'ok': False, 'element': el.tag, 'error': 'no schema for ' + ns})
+                results[i] = {'ok': False, 'element': el.tag, 'error': 'no schema for ' + ns}
                 continue
-            doc = os.path.join(work, 'body%d.xml' % i)
             # Re-serialising keeps the namespaces in use, declared on the element.
-            ET.ElementTree(el).write(doc, encoding='utf-8', xml_declaration=True)
-            p = subprocess.run(['xmllint', '--noout', '--nonet', '--schema', xsd, doc],
+            doc = ET.tostring(el, encoding='unicode')
+            groups.setdefault(xsd, {}).setdefault(doc, []).append((i, el.tag))
+        # One xmllint run per schema over the distinct bodies.
+        n = 0
+        for xsd, docs in groups.items():
+            files = {}
+            for doc, idx in docs.items():
+                path = os.path.join(work, 'body%d.xml' % n)
+                n += 1
+                with open(path, 'w', encoding='utf-8') as f:
+                    f.write('<?xml version="1.0" encoding="UTF-8"?>\n' + doc)
+                files[path] = idx
+            p = subprocess.run(['xmllint', '--noout', '--nonet', '--schema', xsd] + list(files),
                                env=env, capture_output=True, text=True)
-            results.append({'ok': p.returncode == 0, 'element': el.tag,
-                            'error': '' if p.returncode == 0 else p.stderr.strip()[-2000:]})
+            for path, idx in files.items():
+                lines = [l for l in p.stderr.splitlines() if l.startswith(path + ':') or l.startswith(path + ' ')]
+                ok = (path + ' validates') in lines
+                err = '' if ok else '\n'.join(lines)[-2000:] or p.stderr[-2000:]
+                for i, tag in idx:
+                    results[i] = {'ok': ok, 'element': tag, 'error': err}
     print(json.dumps(results))
 
 
