@@ -30,8 +30,27 @@ std::string base64(const unsigned char *data, size_t size) {
     return out;
 }
 
-// The Date header of the previous answer, still in the receive buffer.
+// Per-context data of ours, hung on the context's user pointer.
+struct soap_extra {
+    int (*next_parsehdr)(soap *, const char *, const char *) = nullptr;
+    std::string last_date; // Date header of the last answer
+};
+
+// Keeps the Date header of every answer: the receive buffer alone loses it
+// when the body arrives in a later packet than the headers.
+int keep_date_header(soap *ctx, const char *key, const char *val) {
+    auto *extra = static_cast<soap_extra *>(ctx->user);
+    if (extra && key && val && !soap_tag_cmp(key, "Date"))
+        extra->last_date = val;
+    return extra && extra->next_parsehdr ? extra->next_parsehdr(ctx, key, val) : SOAP_OK;
+}
+
+// The Date header of the previous answer: as kept by the header hook, else as
+// still found in the receive buffer.
 bool date_from_receive_buffer(soap *ctx, std::tm *tm) {
+    if (auto *extra = static_cast<soap_extra *>(ctx->user); extra && !extra->last_date.empty())
+        if (nvc_parse_http_date(extra->last_date.c_str(), tm))
+            return true;
     char buf[SOAP_BUFLEN + 1];
     size_t n = sizeof(ctx->buf) < SOAP_BUFLEN ? sizeof(ctx->buf) : SOAP_BUFLEN;
     std::memcpy(buf, ctx->buf, n);
@@ -199,16 +218,23 @@ soap *creat_soap(nvc_dev *dev, int namespace_variant) {
         nvc_free_soap(ctx);
         return nullptr;
     }
+    auto *extra = new soap_extra;
+    extra->next_parsehdr = ctx->fparsehdr;
+    ctx->user = extra;
+    ctx->fparsehdr = keep_date_header;
     return ctx;
 }
 
 void nvc_free_soap(soap *ctx) {
     if (!ctx)
         return;
+    auto *extra = static_cast<soap_extra *>(ctx->user);
+    ctx->user = nullptr;
     soap_destroy(ctx);
     soap_end(ctx);
     soap_done(ctx);
     soap_free(ctx);
+    delete extra;
 }
 
 const char *nvc_fault_code(soap *ctx) {
