@@ -5,6 +5,7 @@
 
 #include "device.h"
 #include "notify_listener.h"
+#include "nvc_discovery.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,10 @@
 
 struct session_handle {
     std::shared_ptr<yd_onvifs::device> dev;
+};
+
+struct search_handle {
+    yd_onvifs::search_handle_data data;
 };
 
 namespace {
@@ -44,6 +49,9 @@ struct module_registration {
 const module_registration g_rapidjson("rapidjson", "1.1.0");
 const module_registration g_rapidxml("rapidxml", "001");
 
+std::mutex g_search_timeouts_lock;
+yd_onvifs::search_timeouts g_search_timeouts;
+
 yd_onvifs::device *session_of(session_handle **handle_var) {
     if (!handle_var || !*handle_var)
         return nullptr;
@@ -69,6 +77,34 @@ YD_ONVIF_API int YdOnvifInit() {
 YD_ONVIF_API void YdOnvifRelease() {
     yd_onvifs::listener()->stop();
     yd_onvifs::io_service_stop();
+}
+
+YD_ONVIF_API void YdOnvifSetSearchTimeout(int socket_timeout, int spare, int search_window) {
+    std::lock_guard<std::mutex> g(g_search_timeouts_lock);
+    g_search_timeouts.socket_timeout = socket_timeout;
+    g_search_timeouts.spare = spare;
+    g_search_timeouts.search_window = search_window;
+}
+
+YD_ONVIF_API search_handle *YdOnvifSearchDevStart(const onvif_search_param *param) {
+    auto *h = new (std::nothrow) search_handle;
+    if (!h)
+        return nullptr;
+    {
+        std::lock_guard<std::mutex> g(g_search_timeouts_lock);
+        h->data.timeouts = g_search_timeouts;
+    }
+    yd_onvifs::nvc_search_start(&h->data, param);
+    return h;
+}
+
+YD_ONVIF_API void YdOnvifSearchDevStop(search_handle **handle_var) {
+    if (!handle_var || !*handle_var)
+        return;
+    search_handle *h = *handle_var;
+    yd_onvifs::nvc_search_stop(&h->data);
+    delete h;
+    *handle_var = nullptr;
 }
 
 YD_ONVIF_API session_handle *YdOnvifConnectionStart(const onvif_connect_param *param) {

@@ -31,6 +31,7 @@ WSDLS = {
 }
 PLAIN_XSD = {
     'http://docs.oasis-open.org/wsn/b-2': 'standard/b-2.xsd',
+    'http://schemas.xmlsoap.org/ws/2005/04/discovery': 'standard/ws-discovery.xsd',
 }
 
 
@@ -105,8 +106,19 @@ def main():
             if not xsd:
                 results[i] = {'ok': False, 'element': el.tag, 'error': 'no schema for ' + ns}
                 continue
-            # Re-serialising keeps the namespaces in use, declared on the element.
+            # Re-serialising keeps the namespaces in use, declared on the element;
+            # prefixes that only appear in text (QName values such as
+            # dn:NetworkVideoTransmitter) are declared again from the envelope.
             doc = ET.tostring(el, encoding='unicode')
+            head_end = doc.index('>')
+            if doc[head_end - 1] == '/':
+                head_end -= 1
+            extra = ''.join(' xmlns:%s="%s"' % (p, u) for p, u in re.findall(r'xmlns:([\w.-]+)="([^"]*)"', text)
+                            if ('xmlns:%s=' % p) not in doc[:head_end])
+            seen = set()
+            extra = ''.join(d for d in re.findall(r' xmlns:[\w.-]+="[^"]*"', extra)
+                            if not (d.split('=')[0] in seen or seen.add(d.split('=')[0])))
+            doc = doc[:head_end] + extra + doc[head_end:]
             groups.setdefault(xsd, {}).setdefault(doc, []).append((i, el.tag))
         # One xmllint run per schema over the distinct bodies.
         n = 0

@@ -13,6 +13,10 @@ struct search_handle;
 YD_ONVIF_API int YdOnvifInit();
 YD_ONVIF_API void YdOnvifRelease();
 
+YD_ONVIF_API void YdOnvifSetSearchTimeout(int socket_timeout, int spare, int search_window);
+YD_ONVIF_API search_handle *YdOnvifSearchDevStart(const onvif_search_param *param);
+YD_ONVIF_API void YdOnvifSearchDevStop(search_handle **handle_var);
+
 YD_ONVIF_API session_handle *YdOnvifConnectionStart(const onvif_connect_param *param);
 YD_ONVIF_API void YdOnvifConnectionStop(session_handle **handle_var);
 YD_ONVIF_API void YdOnvifReconnect(session_handle **handle_var);

@@ -19,6 +19,16 @@
 //gsoap wsu schema elementForm: qualified
 //gsoap wsu schema attributeForm: unqualified
 
+//gsoap wsa schema namespace: http://schemas.xmlsoap.org/ws/2004/08/addressing
+//gsoap wsa schema elementForm: qualified
+//gsoap wsa schema attributeForm: unqualified
+
+//gsoap wsdd service name: Discovery
+//gsoap wsdd service namespace: http://schemas.xmlsoap.org/ws/2005/04/discovery
+//gsoap wsdd schema namespace: http://schemas.xmlsoap.org/ws/2005/04/discovery
+//gsoap wsdd schema elementForm: qualified
+//gsoap wsdd schema attributeForm: unqualified
+
 //gsoap tt schema namespace: http://www.onvif.org/ver10/schema
 //gsoap tt schema elementForm: qualified
 //gsoap tt schema attributeForm: unqualified
@@ -92,12 +102,22 @@ struct _wsse__Security {
     struct _wsse__UsernameToken *UsernameToken 0;
 };
 
+struct wsa__Relationship {
+    char *__item;
+    @char *RelationshipType 0;
+};
+
 struct SOAP_ENV__Header {
     mustUnderstand struct _wsse__Security *wsse__Security 0;
     char *wsa5__MessageID 0;
     struct wsa5__EndpointReferenceType *wsa5__ReplyTo 0;
     mustUnderstand char *wsa5__To 0;
     mustUnderstand char *wsa5__Action 0;
+    // WS-Discovery (2004/08 addressing)
+    char *wsa__MessageID 0;
+    struct wsa__Relationship *wsa__RelatesTo 0;
+    mustUnderstand char *wsa__To 0;
+    mustUnderstand char *wsa__Action 0;
 };
 
 /* ------------------------------------------------------- common schema */
@@ -437,3 +457,32 @@ int __tev__CreatePullPointSubscription(struct _tev__CreatePullPointSubscription 
 int __tev__SetSynchronizationPoint(struct _tev__SetSynchronizationPoint *tev__SetSynchronizationPoint, struct _tev__SetSynchronizationPointResponse *tev__SetSynchronizationPointResponse);
 //gsoap tev service method-action: PullMessages http://www.onvif.org/ver10/events/wsdl/PullPointSubscription/PullMessagesRequest
 int __tev__PullMessages(struct _tev__PullMessages *tev__PullMessages, struct _tev__PullMessagesResponse *tev__PullMessagesResponse);
+
+/* -------------------------------------------------------- WS-Discovery */
+
+struct wsa__EndpointReferenceType {
+    char *Address 1;
+};
+struct wsdd__ScopesType {
+    char *__item;
+    @char *MatchBy 0;
+};
+struct wsdd__ProbeType {
+    char *Types 0;
+    struct wsdd__ScopesType *Scopes 0;
+};
+struct wsdd__ProbeMatchType {
+    struct wsa__EndpointReferenceType wsa__EndpointReference 1;
+    char *Types 0;
+    struct wsdd__ScopesType *Scopes 0;
+    char *XAddrs 0;
+    unsigned int MetadataVersion 1;
+};
+struct wsdd__ProbeMatchesType {
+    std::vector<struct wsdd__ProbeMatchType *> ProbeMatch 0;
+};
+
+//gsoap wsdd service method-action: Probe http://schemas.xmlsoap.org/ws/2005/04/discovery/Probe
+int __wsdd__Probe(struct wsdd__ProbeType *wsdd__Probe, void);
+//gsoap wsdd service method-action: ProbeMatches http://schemas.xmlsoap.org/ws/2005/04/discovery/ProbeMatches
+int __wsdd__ProbeMatches(struct wsdd__ProbeMatchesType *wsdd__ProbeMatches, void);

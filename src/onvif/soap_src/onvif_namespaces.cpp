@@ -61,9 +61,24 @@ Namespace reduced[] = {
     {"tds", "http://www.onvif.org/ver10/device/wsdl", nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr}};
 
+// WS-Discovery speaks the 2004/08 addressing namespace.
+Namespace discovery[] = {
+    {"SOAP-ENV", "http://www.w3.org/2003/05/soap-envelope", "http://schemas.xmlsoap.org/soap/envelope/", nullptr},
+    {"SOAP-ENC", "http://www.w3.org/2003/05/soap-encoding", "http://schemas.xmlsoap.org/soap/encoding/", nullptr},
+    {"xsi", "http://www.w3.org/2001/XMLSchema-instance", nullptr, nullptr},
+    {"xsd", "http://www.w3.org/2001/XMLSchema", nullptr, nullptr},
+    {"wsa", "http://schemas.xmlsoap.org/ws/2004/08/addressing", nullptr, nullptr},
+    {"dndl", "http://www.onvif.org/ver10/network/wsdl/DiscoveryLookupBinding", nullptr, nullptr},
+    {"dnrd", "http://www.onvif.org/ver10/network/wsdl/RemoteDiscoveryBinding", nullptr, nullptr},
+    {"wsdd", "http://schemas.xmlsoap.org/ws/2005/04/discovery", nullptr, nullptr},
+    {"dn", "http://www.onvif.org/ver10/network/wsdl", nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr}};
+
 } // namespace
 
 namespace onvif_soap {
+
+const Namespace *discovery_namespaces() { return discovery; }
 
 const Namespace *default_namespaces() { return namespaces; }
 const Namespace *reduced_namespaces() { return reduced; }

@@ -11,5 +11,7 @@ const Namespace *default_namespaces();
 // The short table some devices insist on for SetNetworkInterfaces and for the
 // renewal and removal of event subscriptions.
 const Namespace *reduced_namespaces();
+// WS-Discovery probes and their answers.
+const Namespace *discovery_namespaces();
 
 } // namespace onvif_soap
