@@ -137,6 +137,13 @@ YD_ONVIF_API int YdOnvifSetRTSPLiveCommand(session_handle **handle_var, const vo
     return session_of(handle_var) && command ? 1 : 0;
 }
 
+YD_ONVIF_API int YdOnvifPTZControl(session_handle **handle_var, int command, onvif_ptz_param *param) {
+    auto *dev = session_of(handle_var);
+    if (!dev || !param)
+        return -1;
+    return dev->ptz_control(command, param);
+}
+
 YD_ONVIF_API bool YdOnvifGetDevInfo(session_handle **handle_var, void *buffer, int size) {
     auto *dev = session_of(handle_var);
     return dev && dev->get_info(buffer, size);

@@ -642,6 +642,69 @@ int device::rtsp_port() {
 
 int device::stop_search_record(int id) { return id < 1 ? 0 : 1; }
 
+int device::ptz_control(int command, onvif_ptz_param *p) {
+    nvc_ptz_cmd c{};
+    c.channel = p->channel;
+    c.speed = p->speed;
+    const int value = p->value;
+    auto run = [&](int op) {
+        c.enPtzCmd = op;
+        return with_context([&](nvc_dev *dev) { return NVC_Control_PTZ_Operation(dev, &c); }, -1);
+    };
+    auto with_token = [&](bool keep_empty_for_none) {
+        nvc_copy(c.name, p->name);
+        if (keep_empty_for_none && value >= 10000)
+            c.token[0] = '\0';
+        else
+            std::snprintf(c.token, sizeof c.token, "%d", value);
+    };
+    int r = 0;
+    switch (command) {
+    case 11: r = run(value == 0 ? 12 : 18); break;
+    case 12: r = run(value == 0 ? 13 : 18); break;
+    case 13: r = run(value == 0 ? 15 : 32); break;
+    case 14: r = run(value == 0 ? 14 : 32); break;
+    case 15: r = run(value == 0 ? 16 : 18); break;
+    case 16: r = run(value == 0 ? 17 : 18); break;
+    case 21: r = run(value == 0 ? 22 : 18); break;
+    case 100: r = run(value == 0 ? 20 : 18); break;
+    case 105: r = run(value == 0 ? 19 : 18); break;
+    case 107: r = run(value == 0 ? 21 : 18); break;
+    case 51:
+        if (value == 0 || value == 1) {
+            c.mode = static_cast<uint8_t>(value);
+            r = run(25);
+        } else {
+            with_token(false);
+            r = run(27);
+        }
+        break;
+    case 90:
+        with_token(false);
+        r = run(30);
+        break;
+    case 91:
+        with_token(true);
+        c.speed = p->preset_speed;
+        c.stay = static_cast<int8_t>(p->dwell);
+        r = run(9);
+        // The device's own number for the new preset goes back to the caller.
+        if (r == 0)
+            p->value = std::atoi(c.token);
+        break;
+    case 92:
+        with_token(false);
+        r = run(11);
+        break;
+    case 93:
+        with_token(false);
+        r = run(10);
+        break;
+    default: r = run(value == 0 ? command : 18); break;
+    }
+    return r == 0 ? 1 : 0;
+}
+
 bool device::get_info(void *buffer, int size) {
     if (!online())
         return false;

@@ -50,6 +50,8 @@ public:
     bool report_channel_status();
     std::string stream_uri(int channel, int stream);
     int stop_search_record(int id);
+    // Maps the caller's PTZ command onto the PTZ dispatcher; 1 on success.
+    int ptz_control(int command, onvif_ptz_param *param);
     int rtsp_port();
 
     // Notifications, from the pull (event thread) or the listener (io thread).

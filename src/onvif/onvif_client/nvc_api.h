@@ -90,3 +90,21 @@ struct nvc_notification_sink {
 int NVC_Event_PullMsg_Method(nvc_dev *dev, soap *soap, const char *endpoint, nvc_notification_sink *session);
 // The termination time a renewal asks for, in seconds.
 constexpr int kEventRenewTerminationSeconds = 60;
+
+// ---- PTZ
+// Profile token rules: by channel, the first PTZ profile, and the
+// configuration token of the configuration read.
+void nvc_ptz_channel_token(const nvc_dev *dev, int channel, char out[64]);
+void nvc_ptz_profile_token(const nvc_dev *dev, char out[64]);
+void nvc_ptz_config_token(const nvc_dev *dev, char out[64]);
+int NVC_ContinusMove_PTZ_Operation(nvc_dev *dev, const nvc_ptz_move *move);
+int NVC_RelativeMove_PTZ_Operation(nvc_dev *dev, const nvc_ptz_move *move);
+int NVC_Stop_PTZ_Preset_Operation(nvc_dev *dev, const nvc_ptz_stop *stop);
+int NVC_Get_PTZ_Presets_Operation(nvc_dev *dev, nvc_preset_list *list);
+int NVC_Set_PTZ_Preset_Operation(nvc_dev *dev, nvc_preset *preset);
+int NVC_Remove_PTZ_Preset_Operation(nvc_dev *dev, const nvc_preset *preset);
+int NVC_Goto_PTZ_Preset_Operation(nvc_dev *dev, const nvc_preset *preset);
+int NVC_GotoHomePosition(nvc_dev *dev, const nvc_ptz_move *move);
+int NVC_Get_PTZConfiguration(nvc_dev *dev, nvc_ptz_config *config);
+int NVC_Get_PTZ_Nodes(nvc_dev *dev, nvc_ptz_node *node);
+int NVC_Control_PTZ_Operation(nvc_dev *dev, nvc_ptz_cmd *cmd);

@@ -200,3 +200,45 @@ struct subscribe_request {
     char consumer_host[16];
     int32_t consumer_port;
 };
+
+struct nvc_ptz_cmd {
+    int32_t enPtzCmd;
+    uint8_t speed;
+    uint8_t mode;
+    int8_t stay;
+    char name[64];
+    char token[64];
+    int32_t channel;
+};
+
+struct nvc_ptz_move {
+    float pan, tilt, zoom;
+    int32_t channel;
+};
+
+struct nvc_ptz_stop {
+    int32_t pan_tilt, zoom, channel;
+};
+
+struct nvc_preset {
+    char name[64];
+    char token[64];
+    float pan_speed, tilt_speed, zoom_speed;
+    int32_t stay;
+    int32_t channel;
+};
+
+constexpr int kPresetListCapacity = 301;
+struct nvc_preset_list {
+    int32_t count;
+    nvc_preset presets[kPresetListCapacity];
+    int32_t channel;
+};
+
+struct nvc_ptz_config {
+    float pan_speed, tilt_speed, zoom_speed;
+};
+
+struct nvc_ptz_node {
+    int32_t max_presets;
+};

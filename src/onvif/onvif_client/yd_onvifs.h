@@ -22,6 +22,7 @@ YD_ONVIF_API void YdOnvifConnectionStop(session_handle **handle_var);
 YD_ONVIF_API void YdOnvifReconnect(session_handle **handle_var);
 YD_ONVIF_API int YdOnvifSetRTSPLiveCommand(session_handle **handle_var, const void *command);
 
+YD_ONVIF_API int YdOnvifPTZControl(session_handle **handle_var, int command, onvif_ptz_param *param);
 YD_ONVIF_API bool YdOnvifGetDevInfo(session_handle **handle_var, void *buffer, int size);
 YD_ONVIF_API bool YdOnvifGetServices(session_handle **handle_var, onvif_services *out);
 YD_ONVIF_API bool YdOnvifGetDeviceDateAndTime(session_handle **handle_var, nvc_date_time *out);

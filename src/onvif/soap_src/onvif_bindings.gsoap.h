@@ -57,6 +57,12 @@
 //gsoap wsnt schema elementForm: qualified
 //gsoap wsnt schema attributeForm: unqualified
 
+//gsoap tptz service name: PTZ
+//gsoap tptz service namespace: http://www.onvif.org/ver20/ptz/wsdl
+//gsoap tptz schema namespace: http://www.onvif.org/ver20/ptz/wsdl
+//gsoap tptz schema elementForm: qualified
+//gsoap tptz schema attributeForm: unqualified
+
 //gsoap tev service name: Events
 //gsoap tev service namespace: http://www.onvif.org/ver10/events/wsdl
 //gsoap tev schema namespace: http://www.onvif.org/ver10/events/wsdl
@@ -238,7 +244,14 @@ struct tt__HostnameInformation { bool FromDHCP; char *Name 0; };
 struct tt__NetworkGateway { std::vector<char *> IPv4Address 0; std::vector<char *> IPv6Address 0; };
 
 struct tt__VideoSourceConfiguration { @char *token 1; char *Name 0; int UseCount 0; char *SourceToken 0; };
-struct tt__PTZConfiguration { @char *token 1; char *Name 0; int UseCount 0; char *NodeToken 0; };
+struct tt__Vector2D { @float x 1; @float y 1; @char *space 0; };
+struct tt__Vector1D { @float x 1; @char *space 0; };
+struct tt__PTZVector { struct tt__Vector2D *PanTilt 0; struct tt__Vector1D *Zoom 0; };
+struct tt__PTZSpeed { struct tt__Vector2D *PanTilt 0; struct tt__Vector1D *Zoom 0; };
+struct tt__PTZConfiguration {
+    @char *token 1; char *Name 0; int UseCount 0; char *NodeToken 0;
+    struct tt__PTZSpeed *DefaultPTZSpeed 0;
+};
 struct tt__Profile {
     @char *token 1;
     @bool *fixed 0;
@@ -486,3 +499,50 @@ struct wsdd__ProbeMatchesType {
 int __wsdd__Probe(struct wsdd__ProbeType *wsdd__Probe, void);
 //gsoap wsdd service method-action: ProbeMatches http://schemas.xmlsoap.org/ws/2005/04/discovery/ProbeMatches
 int __wsdd__ProbeMatches(struct wsdd__ProbeMatchesType *wsdd__ProbeMatches, void);
+
+/* ----------------------------------------------------------------- PTZ */
+
+struct tt__PTZPreset { @char *token 0; char *Name 0; };
+struct tt__PTZNode { @char *token 1; char *Name 0; int MaximumNumberOfPresets 1; };
+
+struct _tptz__ContinuousMove { char *ProfileToken 1; struct tt__PTZSpeed *Velocity 1; };
+struct _tptz__ContinuousMoveResponse { };
+struct _tptz__RelativeMove { char *ProfileToken 1; struct tt__PTZVector *Translation 1; };
+struct _tptz__RelativeMoveResponse { };
+struct _tptz__Stop { char *ProfileToken 1; bool *PanTilt 0; bool *Zoom 0; };
+struct _tptz__StopResponse { };
+struct _tptz__GetPresets { char *ProfileToken 1; };
+struct _tptz__GetPresetsResponse { std::vector<struct tt__PTZPreset *> Preset 0; };
+struct _tptz__SetPreset { char *ProfileToken 1; char *PresetName 0; char *PresetToken 0; };
+struct _tptz__SetPresetResponse { char *PresetToken 1; };
+struct _tptz__RemovePreset { char *ProfileToken 1; char *PresetToken 1; };
+struct _tptz__RemovePresetResponse { };
+struct _tptz__GotoPreset { char *ProfileToken 1; char *PresetToken 1; struct tt__PTZSpeed *Speed 0; };
+struct _tptz__GotoPresetResponse { };
+struct _tptz__GotoHomePosition { char *ProfileToken 1; struct tt__PTZSpeed *Speed 0; };
+struct _tptz__GotoHomePositionResponse { };
+struct _tptz__GetConfiguration { char *PTZConfigurationToken 1; };
+struct _tptz__GetConfigurationResponse { struct tt__PTZConfiguration *PTZConfiguration 1; };
+struct _tptz__GetNodes { };
+struct _tptz__GetNodesResponse { std::vector<struct tt__PTZNode *> PTZNode 0; };
+
+//gsoap tptz service method-action: ContinuousMove http://www.onvif.org/ver20/ptz/wsdl/ContinuousMove
+int __tptz__ContinuousMove(struct _tptz__ContinuousMove *tptz__ContinuousMove, struct _tptz__ContinuousMoveResponse *tptz__ContinuousMoveResponse);
+//gsoap tptz service method-action: RelativeMove http://www.onvif.org/ver20/ptz/wsdl/RelativeMove
+int __tptz__RelativeMove(struct _tptz__RelativeMove *tptz__RelativeMove, struct _tptz__RelativeMoveResponse *tptz__RelativeMoveResponse);
+//gsoap tptz service method-action: Stop http://www.onvif.org/ver20/ptz/wsdl/Stop
+int __tptz__Stop(struct _tptz__Stop *tptz__Stop, struct _tptz__StopResponse *tptz__StopResponse);
+//gsoap tptz service method-action: GetPresets http://www.onvif.org/ver20/ptz/wsdl/GetPresets
+int __tptz__GetPresets(struct _tptz__GetPresets *tptz__GetPresets, struct _tptz__GetPresetsResponse *tptz__GetPresetsResponse);
+//gsoap tptz service method-action: SetPreset http://www.onvif.org/ver20/ptz/wsdl/SetPreset
+int __tptz__SetPreset(struct _tptz__SetPreset *tptz__SetPreset, struct _tptz__SetPresetResponse *tptz__SetPresetResponse);
+//gsoap tptz service method-action: RemovePreset http://www.onvif.org/ver20/ptz/wsdl/RemovePreset
+int __tptz__RemovePreset(struct _tptz__RemovePreset *tptz__RemovePreset, struct _tptz__RemovePresetResponse *tptz__RemovePresetResponse);
+//gsoap tptz service method-action: GotoPreset http://www.onvif.org/ver20/ptz/wsdl/GotoPreset
+int __tptz__GotoPreset(struct _tptz__GotoPreset *tptz__GotoPreset, struct _tptz__GotoPresetResponse *tptz__GotoPresetResponse);
+//gsoap tptz service method-action: GotoHomePosition http://www.onvif.org/ver20/ptz/wsdl/GotoHomePosition
+int __tptz__GotoHomePosition(struct _tptz__GotoHomePosition *tptz__GotoHomePosition, struct _tptz__GotoHomePositionResponse *tptz__GotoHomePositionResponse);
+//gsoap tptz service method-action: GetConfiguration http://www.onvif.org/ver20/ptz/wsdl/GetConfiguration
+int __tptz__GetConfiguration(struct _tptz__GetConfiguration *tptz__GetConfiguration, struct _tptz__GetConfigurationResponse *tptz__GetConfigurationResponse);
+//gsoap tptz service method-action: GetNodes http://www.onvif.org/ver20/ptz/wsdl/GetNodes
+int __tptz__GetNodes(struct _tptz__GetNodes *tptz__GetNodes, struct _tptz__GetNodesResponse *tptz__GetNodesResponse);

@@ -20,6 +20,8 @@ Configuration keys (all optional):
   https_port                listed as an enabled HTTPS protocol when set
   fail                      {"Operation": [status or null, ...]} per call
   pull_point                WSPullPointSupport of the event service (true)
+  presets                   [[token, name], ...] of the PTZ service
+  ptz_default_speed         [pan, tilt, zoom] of the PTZ configuration, or null
   split_notify              send a pushed Notify's headers and body apart
   services_extra            number of filler services in GetServices
 """
@@ -95,6 +97,9 @@ DEFAULTS = {
     'snapshot': 'JPEGDATA',
     'osd': True,
     'pull_point': True,
+    'presets': [['1', 'Home'], ['2', 'Gate']],   # [token, name or null]
+    'ptz_default_speed': [0.5, 0.25, 1.0],      # null for none
+    'max_presets': 255,
     'split_notify': False,
 }
 
@@ -616,3 +621,56 @@ class Face:
             except socket.timeout:
                 pass
         return {'pushed': len(items), 'reply': reply.decode('latin-1').split('\r\n')[0]}
+
+    # ---------------------------------------------------------- PTZ service
+    def op_ptz_ContinuousMove(self, req):
+        return '<tptz:ContinuousMoveResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
+
+    def op_ptz_RelativeMove(self, req):
+        return '<tptz:RelativeMoveResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
+
+    def op_ptz_Stop(self, req):
+        return '<tptz:StopResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
+
+    def op_ptz_GetPresets(self, req):
+        out = ''
+        for token, name in self.cfg['presets']:
+            out += '<tptz:Preset token="%s">%s</tptz:Preset>' % (esc(token), '<tt:Name>%s</tt:Name>' % esc(name) if name else '')
+        return '<tptz:GetPresetsResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl">%s</tptz:GetPresetsResponse>' % out
+
+    def op_ptz_SetPreset(self, req):
+        ns = '{http://www.onvif.org/ver20/ptz/wsdl}'
+        token = req.findtext(ns + 'PresetToken') or str(100 + len(self.cfg['presets']))
+        name = req.findtext(ns + 'PresetName')
+        with self.lock:
+            self.cfg['presets'] = [p for p in self.cfg['presets'] if p[0] != token] + [[token, name]]
+        return ('<tptz:SetPresetResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"><tptz:PresetToken>%s'
+                '</tptz:PresetToken></tptz:SetPresetResponse>' % esc(token))
+
+    def op_ptz_RemovePreset(self, req):
+        token = req.findtext('{http://www.onvif.org/ver20/ptz/wsdl}PresetToken')
+        with self.lock:
+            self.cfg['presets'] = [p for p in self.cfg['presets'] if p[0] != token]
+        return '<tptz:RemovePresetResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
+
+    def op_ptz_GotoPreset(self, req):
+        return '<tptz:GotoPresetResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
+
+    def op_ptz_GotoHomePosition(self, req):
+        return '<tptz:GotoHomePositionResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
+
+    def op_ptz_GetConfiguration(self, req):
+        token = req.findtext('{http://www.onvif.org/ver20/ptz/wsdl}PTZConfigurationToken')
+        speed = ''
+        if self.cfg['ptz_default_speed']:
+            p, t, z = self.cfg['ptz_default_speed']
+            speed = ('<tt:DefaultPTZSpeed><tt:PanTilt x="%s" y="%s"/><tt:Zoom x="%s"/></tt:DefaultPTZSpeed>' % (p, t, z))
+        return ('<tptz:GetConfigurationResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl">'
+                '<tptz:PTZConfiguration token="%s"><tt:Name>ptz</tt:Name><tt:UseCount>1</tt:UseCount>'
+                '<tt:NodeToken>Node1</tt:NodeToken>%s</tptz:PTZConfiguration></tptz:GetConfigurationResponse>'
+                % (esc(token), speed))
+
+    def op_ptz_GetNodes(self, req):
+        return ('<tptz:GetNodesResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"><tptz:PTZNode token="Node1">'
+                '<tt:Name>node</tt:Name><tt:SupportedPTZSpaces/><tt:MaximumNumberOfPresets>%d</tt:MaximumNumberOfPresets>'
+                '<tt:HomeSupported>true</tt:HomeSupported></tptz:PTZNode></tptz:GetNodesResponse>' % int(self.cfg['max_presets']))
