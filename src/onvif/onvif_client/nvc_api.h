@@ -108,3 +108,11 @@ int NVC_GotoHomePosition(nvc_dev *dev, const nvc_ptz_move *move);
 int NVC_Get_PTZConfiguration(nvc_dev *dev, nvc_ptz_config *config);
 int NVC_Get_PTZ_Nodes(nvc_dev *dev, nvc_ptz_node *node);
 int NVC_Control_PTZ_Operation(nvc_dev *dev, nvc_ptz_cmd *cmd);
+
+// ---- imaging focus, recording search and replay
+void nvc_video_source_token(const nvc_dev *dev, int channel, char out[64]);
+int NVC_Move_Focus(nvc_dev *dev, float speed, int channel);
+int NVC_stopMove_Focus(nvc_dev *dev, int channel);
+int NVC_FindRecordings(nvc_dev *dev);
+int NVC_GetRecordResults(nvc_dev *dev);
+int NVC_QueryRemotePlayback(nvc_dev *dev, void *output_area);

@@ -407,6 +407,9 @@ int NVC_Control_PTZ_Operation(nvc_dev *dev, nvc_ptz_cmd *cmd) {
         }
         break;
     }
+    case 14:
+    case 15: r = NVC_Move_Focus(dev, static_cast<float>(cmd->speed), cmd->channel); break;
+    case 32: r = NVC_stopMove_Focus(dev, cmd->channel); break;
     case 18: r = stop(); break;
     case 19:
         move(0, 0, -0.01f);
@@ -432,8 +435,8 @@ int NVC_Control_PTZ_Operation(nvc_dev *dev, nvc_ptz_cmd *cmd) {
         return 0;
     }
     default:
-        // Focus (14, 15, 32) and preset tours (25 to 31) are not part of this
-        // library yet: they are refused like unknown commands.
+        // Preset tours (25 to 31) are not part of this library yet: they are
+        // refused like unknown commands.
         std::printf("[%s][%s] ###### Invalid parameter or enPtzCmd error : %p\n", "onvif_client",
                     "NVC_Control_PTZ_Operation", (void *)cmd);
         return -1;

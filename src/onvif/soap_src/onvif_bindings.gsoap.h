@@ -63,6 +63,24 @@
 //gsoap tptz schema elementForm: qualified
 //gsoap tptz schema attributeForm: unqualified
 
+//gsoap timg service name: Imaging
+//gsoap timg service namespace: http://www.onvif.org/ver20/imaging/wsdl
+//gsoap timg schema namespace: http://www.onvif.org/ver20/imaging/wsdl
+//gsoap timg schema elementForm: qualified
+//gsoap timg schema attributeForm: unqualified
+
+//gsoap tse service name: Search
+//gsoap tse service namespace: http://www.onvif.org/ver10/search/wsdl
+//gsoap tse schema namespace: http://www.onvif.org/ver10/search/wsdl
+//gsoap tse schema elementForm: qualified
+//gsoap tse schema attributeForm: unqualified
+
+//gsoap trp service name: Replay
+//gsoap trp service namespace: http://www.onvif.org/ver10/replay/wsdl
+//gsoap trp schema namespace: http://www.onvif.org/ver10/replay/wsdl
+//gsoap trp schema elementForm: qualified
+//gsoap trp schema attributeForm: unqualified
+
 //gsoap tev service name: Events
 //gsoap tev service namespace: http://www.onvif.org/ver10/events/wsdl
 //gsoap tev schema namespace: http://www.onvif.org/ver10/events/wsdl
@@ -546,3 +564,40 @@ int __tptz__GotoHomePosition(struct _tptz__GotoHomePosition *tptz__GotoHomePosit
 int __tptz__GetConfiguration(struct _tptz__GetConfiguration *tptz__GetConfiguration, struct _tptz__GetConfigurationResponse *tptz__GetConfigurationResponse);
 //gsoap tptz service method-action: GetNodes http://www.onvif.org/ver20/ptz/wsdl/GetNodes
 int __tptz__GetNodes(struct _tptz__GetNodes *tptz__GetNodes, struct _tptz__GetNodesResponse *tptz__GetNodesResponse);
+
+/* ------------------------------------------- imaging, search and replay */
+
+struct tt__ContinuousFocus { float Speed 1; };
+struct tt__FocusMove { struct tt__ContinuousFocus *Continuous 0; };
+struct _timg__Move { char *VideoSourceToken 1; struct tt__FocusMove *Focus 1; };
+struct _timg__MoveResponse { };
+struct _timg__Stop { char *VideoSourceToken 1; };
+struct _timg__StopResponse { };
+
+//gsoap timg service method-action: Move http://www.onvif.org/ver20/imaging/wsdl/Move
+int __timg__Move(struct _timg__Move *timg__Move, struct _timg__MoveResponse *timg__MoveResponse);
+//gsoap timg service method-action: Stop http://www.onvif.org/ver20/imaging/wsdl/FocusStop
+int __timg__Stop(struct _timg__Stop *timg__Stop, struct _timg__StopResponse *timg__StopResponse);
+
+struct tt__SearchScope { };
+enum tt__SearchState { tt__SearchState__Queued, tt__SearchState__Searching, tt__SearchState__Completed, tt__SearchState__Unknown };
+struct tt__RecordingInformation { char *RecordingToken 1; };
+struct tt__FindRecordingResultList {
+    enum tt__SearchState SearchState 1;
+    std::vector<struct tt__RecordingInformation *> RecordingInformation 0;
+};
+struct _tse__FindRecordings { struct tt__SearchScope *Scope 1; int *MaxMatches 0; xsd__duration KeepAliveTime 1; };
+struct _tse__FindRecordingsResponse { char *SearchToken 1; };
+struct _tse__GetRecordingSearchResults { char *SearchToken 1; int *MinResults 0; int *MaxResults 0; xsd__duration *WaitTime 0; };
+struct _tse__GetRecordingSearchResultsResponse { struct tt__FindRecordingResultList *ResultList 1; };
+
+//gsoap tse service method-action: FindRecordings http://www.onvif.org/ver10/search/wsdl/FindRecordings
+int __tse__FindRecordings(struct _tse__FindRecordings *tse__FindRecordings, struct _tse__FindRecordingsResponse *tse__FindRecordingsResponse);
+//gsoap tse service method-action: GetRecordingSearchResults http://www.onvif.org/ver10/search/wsdl/GetRecordingSearchResults
+int __tse__GetRecordingSearchResults(struct _tse__GetRecordingSearchResults *tse__GetRecordingSearchResults, struct _tse__GetRecordingSearchResultsResponse *tse__GetRecordingSearchResultsResponse);
+
+struct _trp__GetReplayUri { struct tt__StreamSetup *StreamSetup 1; char *RecordingToken 1; };
+struct _trp__GetReplayUriResponse { char *Uri 1; };
+
+//gsoap trp service method-action: GetReplayUri http://www.onvif.org/ver10/replay/wsdl/GetReplayUri
+int __trp__GetReplayUri(struct _trp__GetReplayUri *trp__GetReplayUri, struct _trp__GetReplayUriResponse *trp__GetReplayUriResponse);

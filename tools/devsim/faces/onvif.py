@@ -22,6 +22,7 @@ Configuration keys (all optional):
   pull_point                WSPullPointSupport of the event service (true)
   presets                   [[token, name], ...] of the PTZ service
   ptz_default_speed         [pan, tilt, zoom] of the PTZ configuration, or null
+  recordings, search_state  recording tokens the search finds, and its state
   split_notify              send a pushed Notify's headers and body apart
   services_extra            number of filler services in GetServices
 """
@@ -100,6 +101,8 @@ DEFAULTS = {
     'presets': [['1', 'Home'], ['2', 'Gate']],   # [token, name or null]
     'ptz_default_speed': [0.5, 0.25, 1.0],      # null for none
     'max_presets': 255,
+    'recordings': ['Rec1'],
+    'search_state': 'Completed',
     'split_notify': False,
 }
 
@@ -674,3 +677,27 @@ class Face:
         return ('<tptz:GetNodesResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"><tptz:PTZNode token="Node1">'
                 '<tt:Name>node</tt:Name><tt:SupportedPTZSpaces/><tt:MaximumNumberOfPresets>%d</tt:MaximumNumberOfPresets>'
                 '<tt:HomeSupported>true</tt:HomeSupported></tptz:PTZNode></tptz:GetNodesResponse>' % int(self.cfg['max_presets']))
+
+    # ------------------------------------------- imaging, search and replay
+    def op_imaging_Move(self, req):
+        return '<timg:MoveResponse xmlns:timg="http://www.onvif.org/ver20/imaging/wsdl"/>'
+
+    def op_imaging_Stop(self, req):
+        return '<timg:StopResponse xmlns:timg="http://www.onvif.org/ver20/imaging/wsdl"/>'
+
+    def op_search_FindRecordings(self, req):
+        return ('<tse:FindRecordingsResponse xmlns:tse="http://www.onvif.org/ver10/search/wsdl">'
+                '<tse:SearchToken>search-1</tse:SearchToken></tse:FindRecordingsResponse>')
+
+    def op_search_GetRecordingSearchResults(self, req):
+        infos = ''.join('<tt:RecordingInformation><tt:RecordingToken>%s</tt:RecordingToken></tt:RecordingInformation>'
+                        % esc(t) for t in self.cfg['recordings'])
+        return ('<tse:GetRecordingSearchResultsResponse xmlns:tse="http://www.onvif.org/ver10/search/wsdl"><tse:ResultList>'
+                '<tt:SearchState>%s</tt:SearchState>%s</tse:ResultList></tse:GetRecordingSearchResultsResponse>'
+                % (self.cfg['search_state'], infos))
+
+    def op_replay_GetReplayUri(self, req):
+        token = req.findtext('{http://www.onvif.org/ver10/replay/wsdl}RecordingToken')
+        return ('<trp:GetReplayUriResponse xmlns:trp="http://www.onvif.org/ver10/replay/wsdl"><trp:Uri>'
+                'rtsp://%s:554/replay/%s?a=1&amp;starttime=2024-01-01T00:00:00Z&amp;endtime=2024-01-01T23:59:59Z</trp:Uri>'
+                '</trp:GetReplayUriResponse>' % (self.host, esc(token)))
