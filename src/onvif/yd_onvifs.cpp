@@ -144,6 +144,21 @@ YD_ONVIF_API int YdOnvifPTZControl(session_handle **handle_var, int command, onv
     return dev->ptz_control(command, param);
 }
 
+YD_ONVIF_API bool YdOnvifQueryParam(session_handle **handle_var, void *record) {
+    auto *dev = session_of(handle_var);
+    return dev && dev->param_call(0, record);
+}
+
+YD_ONVIF_API bool YdOnvifQueryParamEx(session_handle **handle_var, void *record) {
+    auto *dev = session_of(handle_var);
+    return dev && dev->param_call(1, record);
+}
+
+YD_ONVIF_API bool YdOnvifSetParam(session_handle **handle_var, void *record) {
+    auto *dev = session_of(handle_var);
+    return dev && dev->param_call(2, record);
+}
+
 YD_ONVIF_API bool YdOnvifGetDevInfo(session_handle **handle_var, void *buffer, int size) {
     auto *dev = session_of(handle_var);
     return dev && dev->get_info(buffer, size);

@@ -1,6 +1,7 @@
 #include "device.h"
 
 #include "nvc_call.h"
+#include "param_adapters.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -629,9 +630,28 @@ std::string device::stream_uri(int channel, int stream) {
 int device::rtsp_port() {
     std::lock_guard<std::mutex> g(m_lock);
     std::shared_lock<std::shared_mutex> c(m_context_lock);
-    if (!m_nvc)
+    return rtsp_port_unlocked(m_nvc);
+}
+
+bool device::param_call(int which, void *record) {
+    if (!record)
+        return false;
+    auto self = shared_from_this();
+    auto *p = static_cast<param_record *>(record);
+    std::unique_ptr<param_base> adapter = param_base::create(p->type, self);
+    if (!adapter || !online())
+        return false;
+    switch (which) {
+    case 0: return adapter->query(p);
+    case 1: return adapter->query_ex(p);
+    default: return adapter->set(p);
+    }
+}
+
+int device::rtsp_port_unlocked(const nvc_dev *ctx) const {
+    if (!ctx)
         return 0;
-    const nvc_cap_device *d = m_nvc->capabilities->device;
+    const nvc_cap_device *d = ctx->capabilities->device;
     int port = 0;
     for (int ch = 0; d->current_channels && ch < d->video_source_count; ++ch)
         for (int k = 0; k < d->current_channels[ch].count; ++k)

@@ -53,6 +53,10 @@ public:
     // Maps the caller's PTZ command onto the PTZ dispatcher; 1 on success.
     int ptz_control(int command, onvif_ptz_param *param);
     int rtsp_port();
+    // The same, for a caller that already holds the context (parameter adapters).
+    int rtsp_port_unlocked(const nvc_dev *ctx) const;
+    // The exported parameter calls: 0 query, 1 extended query, 2 set.
+    bool param_call(int which, void *record);
 
     // Notifications, from the pull (event thread) or the listener (io thread).
     void on_notification(const char *topic, size_t topic_len, const char *message, size_t message_len) override;

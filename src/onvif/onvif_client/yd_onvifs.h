@@ -23,6 +23,9 @@ YD_ONVIF_API void YdOnvifReconnect(session_handle **handle_var);
 YD_ONVIF_API int YdOnvifSetRTSPLiveCommand(session_handle **handle_var, const void *command);
 
 YD_ONVIF_API int YdOnvifPTZControl(session_handle **handle_var, int command, onvif_ptz_param *param);
+YD_ONVIF_API bool YdOnvifQueryParam(session_handle **handle_var, void *record);
+YD_ONVIF_API bool YdOnvifQueryParamEx(session_handle **handle_var, void *record);
+YD_ONVIF_API bool YdOnvifSetParam(session_handle **handle_var, void *record);
 YD_ONVIF_API bool YdOnvifGetDevInfo(session_handle **handle_var, void *buffer, int size);
 YD_ONVIF_API bool YdOnvifGetServices(session_handle **handle_var, onvif_services *out);
 YD_ONVIF_API bool YdOnvifGetDeviceDateAndTime(session_handle **handle_var, nvc_date_time *out);
