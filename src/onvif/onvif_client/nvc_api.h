@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <vector>
 
 struct soap;
 
@@ -116,3 +117,10 @@ int NVC_stopMove_Focus(nvc_dev *dev, int channel);
 int NVC_FindRecordings(nvc_dev *dev);
 int NVC_GetRecordResults(nvc_dev *dev);
 int NVC_QueryRemotePlayback(nvc_dev *dev, void *output_area);
+
+// ---- OSD
+int NVC_Get_OSD(nvc_dev *dev, nvc_osd *osd);
+int NVC_Get_OSDs(nvc_dev *dev, std::vector<nvc_osd> *list);
+int NVC_Set_OSD(nvc_dev *dev, const nvc_osd *osd, int kind);
+int NVC_Cre_OSD(nvc_dev *dev, nvc_osd *osd, int kind);
+int NVC_Del_OSD(nvc_dev *dev, const nvc_osd *osd);

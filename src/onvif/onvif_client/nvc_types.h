@@ -242,3 +242,20 @@ struct nvc_ptz_config {
 struct nvc_ptz_node {
     int32_t max_presets;
 };
+
+struct nvc_osd {
+    int32_t profile_index;
+    int32_t type; // 0 Text, 1 Image, 2 Extended
+    char token[64];
+    char position_type[16];
+    float x, y;
+    char text_type[16];
+    char date_format[16];
+    char time_format[16];
+    int32_t font_size;
+    float font_color[3];
+    int32_t font_transparency;
+    char plain_text[1024];
+    float background_color[3];
+    int32_t background_transparency;
+};

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <random>
 #include <string>
 
 namespace yd_onvifs {
@@ -226,6 +228,121 @@ public:
     }
 };
 
+const char *kDateFormats[] = {"MM/dd/yyyy", "yyyy/MM/dd", "dd/MM/yyyy", "yyyy-MM-dd"};
+
+std::string new_osd_token() {
+    std::minstd_rand rng(static_cast<unsigned>(std::time(nullptr)));
+    const unsigned r1 = rng(), r2 = rng();
+    return "osdtoken_" + std::to_string((r2 % 1000) + (r1 % 10000) + 300);
+}
+
+class param_live : public param_base {
+public:
+    using param_base::param_base;
+    bool query(param_record *p) override {
+        if (!p->on_b || !p->user)
+            return false;
+        return on_context(m_device, [&](device &, nvc_dev *ctx) {
+            std::vector<nvc_osd> list;
+            int r = NVC_Get_OSDs(ctx, &list);
+            if (r != 0) {
+                list.clear();
+                nvc_osd single{};
+                r = NVC_Get_OSD(ctx, &single);
+                list.push_back(single);
+            }
+            osd_record rec{};
+            int taken = 0;
+            uint8_t date_mode = 0, time_mode = 0;
+            for (const nvc_osd &o : list) {
+                if (taken >= 2)
+                    break;
+                if (!std::strcmp(o.text_type, "Plain")) {
+                    nvc_copy(rec.name, o.plain_text);
+                    osd_to_record(o.x, o.y, &rec.name_x, &rec.name_y);
+                    rec.show_name = 1;
+                    ++taken;
+                } else if (!std::strcmp(o.text_type, "DateAndTime")) {
+                    for (uint8_t m = 0; m < 4; ++m)
+                        if (!std::strcmp(o.date_format, kDateFormats[m]))
+                            date_mode = m;
+                    time_mode = !std::strcmp(o.time_format, "hh:mm:ss tt") || !std::strcmp(o.time_format, "HH:mm:ss tt");
+                    osd_to_record(o.x, o.y, &rec.time_x, &rec.time_y);
+                    rec.show_time = 1;
+                    ++taken;
+                }
+            }
+            rec.modes = static_cast<uint8_t>(date_mode << 4 | time_mode);
+            rec.size = sizeof rec;
+            p->on_b(&rec, p->user);
+            return r == 0;
+        });
+    }
+
+    bool set(param_record *p) override {
+        if (!p->io)
+            return false;
+        return on_context(m_device, [&](device &, nvc_dev *ctx) {
+            const auto *rec = static_cast<const osd_record *>(p->io);
+            std::vector<nvc_osd> list;
+            NVC_Get_OSDs(ctx, &list);
+            const nvc_osd *date = nullptr, *plain = nullptr;
+            for (const nvc_osd &o : list) {
+                if (!date && !std::strcmp(o.text_type, "DateAndTime"))
+                    date = &o;
+                if (!plain && !std::strcmp(o.text_type, "Plain"))
+                    plain = &o;
+            }
+            bool ok = true;
+            const int date_mode = rec->modes >> 4, time_mode = rec->modes & 0x0f;
+            auto fill_time = [&](nvc_osd &o) {
+                osd_from_record(rec->time_x, rec->time_y, &o.x, &o.y);
+                nvc_copy(o.text_type, "DateAndTime");
+                nvc_copy(o.time_format, time_mode == 1 ? "hh:mm:ss tt" : "HH:mm:ss");
+                nvc_copy(o.date_format, date_mode < 4 ? kDateFormats[date_mode] : "");
+            };
+            if (date && rec->show_time) {
+                nvc_osd o = *date;
+                fill_time(o);
+                ok = NVC_Set_OSD(ctx, &o, 0) == 0 && ok;
+            } else if (date) {
+                ok = NVC_Del_OSD(ctx, date) == 0 && ok;
+            } else if (rec->show_time) {
+                nvc_osd o{};
+                nvc_copy(o.token, new_osd_token().c_str());
+                nvc_copy(o.position_type, "Custom");
+                fill_time(o);
+                ok = NVC_Cre_OSD(ctx, &o, 0) == 0 && ok;
+            }
+            auto fill_name = [&](nvc_osd &o) {
+                osd_from_record(rec->name_x, rec->name_y, &o.x, &o.y);
+                nvc_copy(o.text_type, "Plain");
+                char name[41];
+                std::memcpy(name, rec->name, 40);
+                name[40] = '\0';
+                nvc_copy(o.plain_text, name);
+            };
+            if (plain && rec->show_name) {
+                nvc_osd o{};
+                nvc_copy(o.token, plain->token);
+                o.profile_index = plain->profile_index;
+                nvc_copy(o.position_type, plain->position_type);
+                fill_name(o);
+                ok = NVC_Set_OSD(ctx, &o, 1) == 0 && ok;
+            } else if (plain) {
+                ok = NVC_Del_OSD(ctx, plain) == 0 && ok;
+            } else if (rec->show_name) {
+                nvc_osd o{};
+                nvc_copy(o.token, new_osd_token().c_str());
+                nvc_copy(o.position_type, "Custom");
+                fill_name(o);
+                ok = NVC_Cre_OSD(ctx, &o, 1) == 0 && ok;
+            }
+            return ok;
+        });
+    }
+};
+
 // Types the desktop program sends that this library has no adapter work for.
 class param_none : public param_base {
 public:
@@ -233,6 +350,16 @@ public:
 };
 
 } // namespace
+
+void osd_to_record(float x, float y, uint16_t *rx, uint16_t *ry) {
+    *rx = static_cast<uint16_t>(static_cast<int>(x * 352 + 352));
+    *ry = static_cast<uint16_t>(static_cast<int>(288 - y * 288));
+}
+
+void osd_from_record(uint16_t rx, uint16_t ry, float *x, float *y) {
+    *x = (2.0f * rx - 704.0f) / 704.0f;
+    *y = -(2.0f * ry - 576.0f) / 576.0f;
+}
 
 std::unique_ptr<param_base> param_base::create(int type, const std::shared_ptr<device> &dev) {
     std::weak_ptr<device> w = dev;
@@ -243,9 +370,8 @@ std::unique_ptr<param_base> param_base::create(int type, const std::shared_ptr<d
     case 510: return std::make_unique<param_ptz>(w);
     case 511: return std::make_unique<param_network>(w);
     case 521: return std::make_unique<param_default>(w);
+    case 573: return std::make_unique<param_live>(w);
     case 505: case 508: case 516: case 524: case 570: case 571: case 587:
-    // The on-screen text adapter (573) waits for the OSD operations.
-    case 573:
         return std::make_unique<param_none>(w);
     default: return nullptr;
     }

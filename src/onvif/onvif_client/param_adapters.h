@@ -82,6 +82,24 @@ struct preset_record {
 };
 static_assert(sizeof(preset_record) == 136, "preset record");
 
+struct osd_record {
+    uint32_t size;
+    uint8_t pad1[4];
+    uint16_t name_x, name_y;
+    uint16_t time_x, time_y;
+    char name[40];
+    uint8_t show_name;
+    uint8_t show_time;
+    uint8_t modes; // date mode << 4 | time mode
+    uint8_t pad2[1637];
+};
+static_assert(sizeof(osd_record) == 1696 && offsetof(osd_record, name) == 16 && offsetof(osd_record, modes) == 58,
+              "OSD record");
+
+// Position conversions between the record's 704 x 576 space and ONVIF's -1..1.
+void osd_to_record(float x, float y, uint16_t *rx, uint16_t *ry);
+void osd_from_record(uint16_t rx, uint16_t ry, float *x, float *y);
+
 class param_base {
 public:
     explicit param_base(std::weak_ptr<device> dev) : m_device(std::move(dev)) {}

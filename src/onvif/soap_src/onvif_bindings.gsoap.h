@@ -601,3 +601,49 @@ struct _trp__GetReplayUriResponse { char *Uri 1; };
 
 //gsoap trp service method-action: GetReplayUri http://www.onvif.org/ver10/replay/wsdl/GetReplayUri
 int __trp__GetReplayUri(struct _trp__GetReplayUri *trp__GetReplayUri, struct _trp__GetReplayUriResponse *trp__GetReplayUriResponse);
+
+/* ----------------------------------------------------------------- OSD */
+
+enum tt__OSDType { tt__OSDType__Text, tt__OSDType__Image, tt__OSDType__Extended };
+struct tt__OSDReference { char *__item; };
+struct tt__Vector { @float *x 0; @float *y 0; };
+struct tt__Color { @float X 1; @float Y 1; @float Z 1; @char *Colorspace 0; };
+struct tt__OSDColor { struct tt__Color *Color 1; @int *Transparent 0; };
+struct tt__OSDPosConfiguration { char *Type 1; struct tt__Vector *Pos 0; };
+struct tt__OSDTextConfiguration {
+    char *Type 1;
+    char *DateFormat 0;
+    char *TimeFormat 0;
+    int *FontSize 0;
+    struct tt__OSDColor *FontColor 0;
+    struct tt__OSDColor *BackgroundColor 0;
+    char *PlainText 0;
+};
+struct tt__OSDConfiguration {
+    @char *token 1;
+    struct tt__OSDReference *VideoSourceConfigurationToken 1;
+    enum tt__OSDType Type 1;
+    struct tt__OSDPosConfiguration *Position 1;
+    struct tt__OSDTextConfiguration *TextString 0;
+};
+struct _trt__GetOSDs { char *ConfigurationToken 0; };
+struct _trt__GetOSDsResponse { std::vector<struct tt__OSDConfiguration *> OSDs 0; };
+struct _trt__GetOSD { char *OSDToken 1; };
+struct _trt__GetOSDResponse { struct tt__OSDConfiguration *OSD 1; };
+struct _trt__SetOSD { struct tt__OSDConfiguration *OSD 1; };
+struct _trt__SetOSDResponse { };
+struct _trt__CreateOSD { struct tt__OSDConfiguration *OSD 1; };
+struct _trt__CreateOSDResponse { char *OSDToken 1; };
+struct _trt__DeleteOSD { char *OSDToken 1; };
+struct _trt__DeleteOSDResponse { };
+
+//gsoap trt service method-action: GetOSDs http://www.onvif.org/ver10/media/wsdl/GetOSDs
+int __trt__GetOSDs(struct _trt__GetOSDs *trt__GetOSDs, struct _trt__GetOSDsResponse *trt__GetOSDsResponse);
+//gsoap trt service method-action: GetOSD http://www.onvif.org/ver10/media/wsdl/GetOSD
+int __trt__GetOSD(struct _trt__GetOSD *trt__GetOSD, struct _trt__GetOSDResponse *trt__GetOSDResponse);
+//gsoap trt service method-action: SetOSD http://www.onvif.org/ver10/media/wsdl/SetOSD
+int __trt__SetOSD(struct _trt__SetOSD *trt__SetOSD, struct _trt__SetOSDResponse *trt__SetOSDResponse);
+//gsoap trt service method-action: CreateOSD http://www.onvif.org/ver10/media/wsdl/CreateOSD
+int __trt__CreateOSD(struct _trt__CreateOSD *trt__CreateOSD, struct _trt__CreateOSDResponse *trt__CreateOSDResponse);
+//gsoap trt service method-action: DeleteOSD http://www.onvif.org/ver10/media/wsdl/DeleteOSD
+int __trt__DeleteOSD(struct _trt__DeleteOSD *trt__DeleteOSD, struct _trt__DeleteOSDResponse *trt__DeleteOSDResponse);

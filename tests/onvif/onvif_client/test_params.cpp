@@ -226,3 +226,105 @@ TEST(Params, RefusedWhileNotOnline) {
     EXPECT_FALSE(YdOnvifSetParam(&h, &reboot));
     YdOnvifConnectionStop(&h);
 }
+
+TEST(Params, OsdPositionsConvertBothWays) {
+    uint16_t x, y;
+    yd_onvifs::osd_to_record(0, 0, &x, &y);
+    EXPECT_EQ(x, 352);
+    EXPECT_EQ(y, 288);
+    float fx, fy;
+    yd_onvifs::osd_from_record(0, 0, &fx, &fy);
+    EXPECT_EQ(fx, -1.0f);
+    EXPECT_EQ(fy, 1.0f);
+    yd_onvifs::osd_from_record(704, 576, &fx, &fy);
+    EXPECT_EQ(fx, 1.0f);
+    EXPECT_EQ(fy, -1.0f);
+}
+
+TEST(Params, OsdReadAndWrite) {
+    struct Case {
+        const char *name;
+        QJsonArray osds;
+        uint8_t showName, showTime;
+        std::string text;
+        uint8_t modes;
+    } cases[] = {
+        {"plain, image and date",
+         QJsonArray{QJsonObject{{"token", "O1"}, {"text_type", "Plain"}, {"plain", "Gate"}, {"x", 0}, {"y", 0}},
+                    QJsonObject{{"token", "O2"}, {"text_type", "Image"}},
+                    QJsonObject{{"token", "O3"}, {"text_type", "DateAndTime"}, {"date_format", "dd/MM/yyyy"},
+                                {"time_format", "hh:mm:ss tt"}, {"x", 1}, {"y", -1}}},
+         1, 1, "Gate", 0x21},
+        {"two plain texts",
+         QJsonArray{QJsonObject{{"token", "O1"}, {"text_type", "Plain"}, {"plain", "First"}},
+                    QJsonObject{{"token", "O2"}, {"text_type", "Plain"}, {"plain", "Second"}},
+                    QJsonObject{{"token", "O3"}, {"text_type", "DateAndTime"}, {"date_format", "yyyy-MM-dd"}}},
+         1, 0, "Second", 0x00},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Online o;
+        ASSERT_TRUE(o.start({{"osds", c.osds}}));
+        Delivered d;
+        d.size = sizeof(yd_onvifs::osd_record);
+        param_record q = record(573);
+        q.on_b = &Delivered::onRecord;
+        q.user = &d;
+        ASSERT_TRUE(YdOnvifQueryParam(&o.h, &q));
+        ASSERT_EQ(d.records.size(), 1u);
+        yd_onvifs::osd_record rec;
+        std::memcpy(&rec, d.records[0].data(), sizeof rec);
+        EXPECT_EQ(rec.size, 1696u);
+        EXPECT_EQ(rec.show_name, c.showName);
+        EXPECT_EQ(rec.show_time, c.showTime);
+        EXPECT_EQ(std::string(rec.name), c.text);
+        EXPECT_EQ(rec.modes, c.modes);
+        if (c.showTime) {
+            EXPECT_EQ(rec.name_x, 352);
+            EXPECT_EQ(rec.name_y, 288);
+            EXPECT_EQ(rec.time_x, 704);
+            EXPECT_EQ(rec.time_y, 576);
+        }
+    }
+}
+
+TEST(Params, OsdSetChangesCreatesAndDeletes) {
+    Online o;
+    ASSERT_TRUE(o.start({{"osds", QJsonArray{QJsonObject{{"token", "O3"}, {"text_type", "DateAndTime"},
+                                                        {"date_format", "dd/MM/yyyy"}, {"time_format", "HH:mm:ss"}}}}}));
+    auto setWith = [&](uint8_t showName, uint8_t showTime, uint8_t modes) {
+        yd_onvifs::osd_record rec{};
+        rec.size = sizeof rec;
+        rec.show_name = showName;
+        rec.show_time = showTime;
+        rec.modes = modes;
+        rec.name_x = 704;
+        rec.name_y = 576;
+        std::strcpy(rec.name, "Lobby");
+        param_record s = record(573);
+        s.io = &rec;
+        o.sim.clear();
+        return YdOnvifSetParam(&o.h, &s);
+    };
+    auto bodyOf = [&](const QString &op) {
+        for (const auto &r : o.sim.requests())
+            if (r.toObject().value("op").toString() == op)
+                return r.toObject().value("body").toString();
+        return QString();
+    };
+    ASSERT_TRUE(setWith(1, 1, 0x30));
+    EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "SetOSD", "CreateOSD"}));
+    const QString set = bodyOf("SetOSD");
+    EXPECT_TRUE(set.contains("DateFormat>yyyy-MM-dd<")) << set.toStdString();
+    EXPECT_TRUE(set.contains("TimeFormat>HH:mm:ss<"));
+    EXPECT_FALSE(set.contains("PlainText"));
+    const QString created = bodyOf("CreateOSD");
+    EXPECT_TRUE(created.contains("PlainText>Lobby<")) << created.toStdString();
+    EXPECT_TRUE(created.contains("token=\"osdtoken_"));
+    EXPECT_TRUE(created.contains("x=\"1\"") && created.contains("y=\"-1\""));
+    EXPECT_FALSE(created.contains("DateFormat"));
+
+    ASSERT_TRUE(setWith(0, 0, 0));
+    EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "DeleteOSD"})); // no Plain OSD: nothing to hide
+    expectValidBodies(o.sim);
+}

@@ -103,6 +103,7 @@ DEFAULTS = {
     'max_presets': 255,
     'recordings': ['Rec1'],
     'search_state': 'Completed',
+    'osds': [],   # [{"token", "text_type", "x", "y", "plain", "date_format", "time_format"}]
     'split_notify': False,
 }
 
@@ -701,3 +702,35 @@ class Face:
         return ('<trp:GetReplayUriResponse xmlns:trp="http://www.onvif.org/ver10/replay/wsdl"><trp:Uri>'
                 'rtsp://%s:554/replay/%s?a=1&amp;starttime=2024-01-01T00:00:00Z&amp;endtime=2024-01-01T23:59:59Z</trp:Uri>'
                 '</trp:GetReplayUriResponse>' % (self.host, esc(token)))
+
+    # ----------------------------------------------------------------- OSD
+    def osd_xml(self, o, tag):
+        text = '<tt:Type>%s</tt:Type>' % esc(o.get('text_type', 'Plain'))
+        if o.get('date_format'):
+            text += '<tt:DateFormat>%s</tt:DateFormat>' % esc(o['date_format'])
+        if o.get('time_format'):
+            text += '<tt:TimeFormat>%s</tt:TimeFormat>' % esc(o['time_format'])
+        if o.get('plain'):
+            text += '<tt:PlainText>%s</tt:PlainText>' % esc(o['plain'])
+        return ('<%s token="%s"><tt:VideoSourceConfigurationToken>VSC_VideoSource_1</tt:VideoSourceConfigurationToken>'
+                '<tt:Type>Text</tt:Type><tt:Position><tt:Type>Custom</tt:Type><tt:Pos x="%s" y="%s"/></tt:Position>'
+                '<tt:TextString>%s</tt:TextString></%s>' % (tag, esc(o['token']), o.get('x', 0), o.get('y', 0), text, tag))
+
+    def op_media_GetOSDs(self, req):
+        return '<trt:GetOSDsResponse>%s</trt:GetOSDsResponse>' % ''.join(self.osd_xml(o, 'trt:OSDs') for o in self.cfg['osds'])
+
+    def op_media_GetOSD(self, req):
+        token = req.findtext('{http://www.onvif.org/ver10/media/wsdl}OSDToken')
+        for o in self.cfg['osds']:
+            if o['token'] == token:
+                return '<trt:GetOSDResponse>%s</trt:GetOSDResponse>' % self.osd_xml(o, 'trt:OSD')
+        raise KeyError(token)
+
+    def op_media_SetOSD(self, req):
+        return '<trt:SetOSDResponse/>'
+
+    def op_media_CreateOSD(self, req):
+        return '<trt:CreateOSDResponse><trt:OSDToken>OSD_NEW</trt:OSDToken></trt:CreateOSDResponse>'
+
+    def op_media_DeleteOSD(self, req):
+        return '<trt:DeleteOSDResponse/>'
