@@ -708,13 +708,18 @@ int device::ptz_control(int command, onvif_ptz_param *p) {
         c.speed = p->preset_speed;
         c.stay = static_cast<int8_t>(p->dwell);
         r = run(9);
-        // The device's own number for the new preset goes back to the caller.
-        if (r == 0)
+        // The device's own number for the new preset goes back to the caller,
+        // and the preset joins the channel's tour.
+        if (r == 0) {
             p->value = std::atoi(c.token);
+            r = run(29);
+        }
         break;
     case 92:
         with_token(false);
         r = run(11);
+        if (r == 0)
+            r = run(31); // and leaves the tour
         break;
     case 93:
         with_token(false);

@@ -124,3 +124,13 @@ int NVC_Get_OSDs(nvc_dev *dev, std::vector<nvc_osd> *list);
 int NVC_Set_OSD(nvc_dev *dev, const nvc_osd *osd, int kind);
 int NVC_Cre_OSD(nvc_dev *dev, nvc_osd *osd, int kind);
 int NVC_Del_OSD(nvc_dev *dev, const nvc_osd *osd);
+
+// ---- preset tours
+constexpr int kTourListCapacity = 301;
+int NVC_GetPresetTours(nvc_dev *dev, std::vector<nvc_preset_tour> *tours, int channel);
+int NVC_CreatePresetTour(nvc_dev *dev, nvc_preset *tour);
+int NVC_ModifyPresetTour(nvc_dev *dev, const nvc_preset_tour *tour, int channel);
+int NVC_RemovePresetTour(nvc_dev *dev, const nvc_preset *tour);
+int NVC_OperatePresetTour(nvc_dev *dev, const nvc_preset *tour, int operation);
+// The tour commands 25 to 31 of the PTZ dispatcher.
+int nvc_ptz_tour_command(nvc_dev *dev, nvc_ptz_cmd *cmd);

@@ -434,9 +434,12 @@ int NVC_Control_PTZ_Operation(nvc_dev *dev, nvc_ptz_cmd *cmd) {
         }
         return 0;
     }
+    case 25: case 26: case 27: case 28: case 29: case 30: case 31:
+        r = nvc_ptz_tour_command(dev, cmd);
+        if (r == -2)
+            return r; // no tour: not worth the failure line
+        break;
     default:
-        // Preset tours (25 to 31) are not part of this library yet: they are
-        // refused like unknown commands.
         std::printf("[%s][%s] ###### Invalid parameter or enPtzCmd error : %p\n", "onvif_client",
                     "NVC_Control_PTZ_Operation", (void *)cmd);
         return -1;

@@ -259,3 +259,11 @@ struct nvc_osd {
     float background_color[3];
     int32_t background_transparency;
 };
+
+struct nvc_preset_tour {
+    char name[64];
+    char token[64];
+    std::vector<nvc_preset> spots;
+    uint8_t auto_start;
+    char state[16]; // the tour's Status State as read, sent back when modifying
+};

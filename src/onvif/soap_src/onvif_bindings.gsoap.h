@@ -647,3 +647,46 @@ int __trt__SetOSD(struct _trt__SetOSD *trt__SetOSD, struct _trt__SetOSDResponse 
 int __trt__CreateOSD(struct _trt__CreateOSD *trt__CreateOSD, struct _trt__CreateOSDResponse *trt__CreateOSDResponse);
 //gsoap trt service method-action: DeleteOSD http://www.onvif.org/ver10/media/wsdl/DeleteOSD
 int __trt__DeleteOSD(struct _trt__DeleteOSD *trt__DeleteOSD, struct _trt__DeleteOSDResponse *trt__DeleteOSDResponse);
+
+/* --------------------------------------------------------- preset tours */
+
+struct tt__PTZPresetTourPresetDetail { char *PresetToken 0; bool *Home 0; };
+struct tt__PTZPresetTourSpot {
+    struct tt__PTZPresetTourPresetDetail *PresetDetail 1;
+    struct tt__PTZSpeed *Speed 0;
+    xsd__duration *StayTime 0;
+};
+struct tt__PTZPresetTourStatus { char *State 1; };
+struct tt__PTZPresetTourStartingCondition { };
+struct tt__PresetTour {
+    @char *token 0;
+    char *Name 0;
+    struct tt__PTZPresetTourStatus *Status 1;
+    bool AutoStart 1;
+    struct tt__PTZPresetTourStartingCondition *StartingCondition 1;
+    std::vector<struct tt__PTZPresetTourSpot *> TourSpot 0;
+};
+enum tt__PTZPresetTourOperation { tt__PTZPresetTourOperation__Start, tt__PTZPresetTourOperation__Stop,
+                                  tt__PTZPresetTourOperation__Pause, tt__PTZPresetTourOperation__Extended };
+
+struct _tptz__GetPresetTours { char *ProfileToken 1; };
+struct _tptz__GetPresetToursResponse { std::vector<struct tt__PresetTour *> PresetTour 0; };
+struct _tptz__CreatePresetTour { char *ProfileToken 1; };
+struct _tptz__CreatePresetTourResponse { char *PresetTourToken 1; };
+struct _tptz__ModifyPresetTour { char *ProfileToken 1; struct tt__PresetTour *PresetTour 1; };
+struct _tptz__ModifyPresetTourResponse { };
+struct _tptz__OperatePresetTour { char *ProfileToken 1; char *PresetTourToken 1; enum tt__PTZPresetTourOperation Operation 1; };
+struct _tptz__OperatePresetTourResponse { };
+struct _tptz__RemovePresetTour { char *ProfileToken 1; char *PresetTourToken 1; };
+struct _tptz__RemovePresetTourResponse { };
+
+//gsoap tptz service method-action: GetPresetTours http://www.onvif.org/ver20/ptz/wsdl/GetPresetTours
+int __tptz__GetPresetTours(struct _tptz__GetPresetTours *tptz__GetPresetTours, struct _tptz__GetPresetToursResponse *tptz__GetPresetToursResponse);
+//gsoap tptz service method-action: CreatePresetTour http://www.onvif.org/ver20/ptz/wsdl/CreatePresetTour
+int __tptz__CreatePresetTour(struct _tptz__CreatePresetTour *tptz__CreatePresetTour, struct _tptz__CreatePresetTourResponse *tptz__CreatePresetTourResponse);
+//gsoap tptz service method-action: ModifyPresetTour http://www.onvif.org/ver20/ptz/wsdl/ModifyPresetTour
+int __tptz__ModifyPresetTour(struct _tptz__ModifyPresetTour *tptz__ModifyPresetTour, struct _tptz__ModifyPresetTourResponse *tptz__ModifyPresetTourResponse);
+//gsoap tptz service method-action: OperatePresetTour http://www.onvif.org/ver20/ptz/wsdl/OperatePresetTour
+int __tptz__OperatePresetTour(struct _tptz__OperatePresetTour *tptz__OperatePresetTour, struct _tptz__OperatePresetTourResponse *tptz__OperatePresetTourResponse);
+//gsoap tptz service method-action: RemovePresetTour http://www.onvif.org/ver20/ptz/wsdl/RemovePresetTour
+int __tptz__RemovePresetTour(struct _tptz__RemovePresetTour *tptz__RemovePresetTour, struct _tptz__RemovePresetTourResponse *tptz__RemovePresetTourResponse);

@@ -5,6 +5,7 @@
 #include "onvif_sim.h"
 #include "yd_onvifs.h"
 
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <cstring>
@@ -297,7 +298,7 @@ TEST(PtzSession, CallerCommandsMapOntoOperations) {
         {"zoom out", 12, 0, 1, {"ContinuousMove"}},
         {"home", 100, 0, 1, {"GetConfiguration", "GotoHomePosition"}},
         {"call preset", 93, 2, 1, {"GetPresets", "GotoPreset"}},
-        {"clear preset", 92, 2, 1, {"GetPresets", "RemovePreset"}},
+        {"clear preset", 92, 2, 1, {"GetPresets", "RemovePreset", "GetPresetTours"}}, // and leaves the tour
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,4 +324,72 @@ TEST(PtzSession, CallerCommandsMapOntoOperations) {
     YdOnvifConnectionStop(&h);
     YdOnvifRelease();
     expectValidBodies(sim);
+}
+
+namespace {
+
+QStringList spotTokens(OnvifSim &sim) {
+    QStringList out;
+    const QJsonArray tours = sim.command("tours").value("tours").toArray();
+    if (tours.isEmpty())
+        return {"<no tour>"};
+    for (const auto &s : tours[0].toObject().value("spots").toArray())
+        out << s.toObject().value("token").toString();
+    return out;
+}
+
+int tourCmd(nvc_dev *dev, int code, const char *token, uint8_t mode = 0, int8_t stay = 0) {
+    nvc_ptz_cmd c{};
+    c.enPtzCmd = code;
+    c.speed = 50;
+    c.mode = mode;
+    c.stay = stay;
+    nvc_copy(c.token, token);
+    nvc_copy(c.name, "Tour");
+    return NVC_Control_PTZ_Operation(dev, &c);
+}
+
+} // namespace
+
+TEST(PtzTours, AddingToAChannelWithoutTourCreatesOne) {
+    Ptz p;
+    ASSERT_TRUE(p.open({{"presets", QJsonArray{QJsonArray{"A", "a"}}}}));
+    EXPECT_EQ(tourCmd(p.dev, 25, ""), -2); // no tour to operate
+    EXPECT_EQ(p.sim.ops(), QStringList{"GetPresetTours"});
+    p.sim.clear();
+    ASSERT_EQ(tourCmd(p.dev, 29, "A", 0, 5), 0);
+    EXPECT_EQ(p.sim.ops(), (QStringList{"GetPresetTours", "CreatePresetTour", "GetPresetTours", "GetPresets", "ModifyPresetTour"}));
+    EXPECT_EQ(spotTokens(p.sim), QStringList{"A"});
+    const QString body = p.sim.requests().last().toObject().value("body").toString();
+    // Five seconds, in whichever lexical form of xsd:duration.
+    EXPECT_TRUE(body.contains(QRegularExpression("StayTime>PT(0*H)?(0*M)?0*5S<"))) << body.toStdString();
+    expectValidBodies(p.sim);
+}
+
+TEST(PtzTours, SpotsFollowThePresets) {
+    Ptz p;
+    QJsonArray spots{QJsonObject{{"token", "A"}, {"stay", 5}}, QJsonObject{{"token", "B"}}, QJsonObject{{"token", "C"}}};
+    ASSERT_TRUE(p.open({{"presets", QJsonArray{QJsonArray{"A", "a"}}},
+                        {"tours", QJsonArray{QJsonObject{{"token", "T1"}, {"name", "Main"}, {"spots", spots}}}}}));
+    std::vector<nvc_preset_tour> tours;
+    ASSERT_EQ(NVC_GetPresetTours(p.dev, &tours, 0), 0);
+    ASSERT_EQ(tours.size(), 1u);
+    EXPECT_EQ(tours[0].spots[0].stay, 5);
+    EXPECT_EQ(tours[0].spots[0].pan_speed, 0.5f);
+
+    ASSERT_EQ(tourCmd(p.dev, 29, "D"), 0);
+    EXPECT_EQ(spotTokens(p.sim), (QStringList{"A", "D"}));
+    ASSERT_EQ(tourCmd(p.dev, 31, "A"), 0);
+    EXPECT_EQ(spotTokens(p.sim), QStringList{}); // A removed, D names no preset
+
+    p.sim.clear();
+    ASSERT_EQ(tourCmd(p.dev, 25, "", 2), 0);
+    const QString body = p.sim.requests().last().toObject().value("body").toString();
+    EXPECT_TRUE(body.contains("Operation>Pause<")) << body.toStdString();
+    EXPECT_TRUE(body.contains("PresetTourToken>T1<"));
+    ASSERT_EQ(tourCmd(p.dev, 28, ""), 0); // a tour exists: nothing created
+    EXPECT_EQ(p.sim.ops().filter("CreatePresetTour").size(), 0);
+    ASSERT_EQ(tourCmd(p.dev, 27, "T1"), 0);
+    EXPECT_EQ(spotTokens(p.sim), QStringList{"<no tour>"});
+    expectValidBodies(p.sim);
 }

@@ -103,6 +103,7 @@ DEFAULTS = {
     'max_presets': 255,
     'recordings': ['Rec1'],
     'search_state': 'Completed',
+    'tours': [],  # [{"token", "name", "auto_start", "state", "spots": [{"token", "stay"}]}]
     'osds': [],   # [{"token", "text_type", "x", "y", "plain", "date_format", "time_format"}]
     'split_notify': False,
 }
@@ -176,6 +177,8 @@ class Face:
                 return {'ok': True}
             if cmd == 'uploads':
                 return {'uploads': list(self.uploads)}
+            if cmd == 'tours':
+                return {'tours': self.cfg['tours']}
             if cmd == 'events':
                 return {'consumer': self.consumer, 'renewals': list(self.renewals), 'pending': len(self.pending)}
         if cmd == 'notify':
@@ -734,3 +737,51 @@ class Face:
 
     def op_media_DeleteOSD(self, req):
         return '<trt:DeleteOSDResponse/>'
+
+    # -------------------------------------------------------- preset tours
+    def op_ptz_GetPresetTours(self, req):
+        out = ''
+        for t in self.cfg['tours']:
+            spots = ''.join('<tt:TourSpot><tt:PresetDetail><tt:PresetToken>%s</tt:PresetToken></tt:PresetDetail>'
+                            '<tt:Speed><tt:PanTilt x="0.5" y="0.5"/></tt:Speed><tt:StayTime>PT%dS</tt:StayTime></tt:TourSpot>'
+                            % (esc(sp['token']), int(sp.get('stay', 0))) for sp in t.get('spots', []))
+            out += ('<tptz:PresetTour token="%s"><tt:Name>%s</tt:Name><tt:Status><tt:State>%s</tt:State></tt:Status>'
+                    '<tt:AutoStart>%s</tt:AutoStart><tt:StartingCondition/>%s</tptz:PresetTour>'
+                    % (esc(t['token']), esc(t.get('name', '')), t.get('state', 'Idle'),
+                       'true' if t.get('auto_start') else 'false', spots))
+        return '<tptz:GetPresetToursResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl">%s</tptz:GetPresetToursResponse>' % out
+
+    def op_ptz_CreatePresetTour(self, req):
+        token = 'Tour%d' % (len(self.cfg['tours']) + 1)
+        with self.lock:
+            self.cfg['tours'].append({'token': token, 'name': '', 'spots': []})
+        return ('<tptz:CreatePresetTourResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"><tptz:PresetTourToken>%s'
+                '</tptz:PresetTourToken></tptz:CreatePresetTourResponse>' % token)
+
+    def op_ptz_ModifyPresetTour(self, req):
+        ns_t = '{http://www.onvif.org/ver10/schema}'
+        tour = req.find('{http://www.onvif.org/ver20/ptz/wsdl}PresetTour')
+        token = tour.get('token')
+        spots = []
+        for sp in tour.findall(ns_t + 'TourSpot'):
+            stay = sp.findtext(ns_t + 'StayTime') or 'PT0S'
+            m = re.match(r'PT(\d+(?:\.\d+)?)S', stay)
+            spots.append({'token': sp.findtext(ns_t + 'PresetDetail/' + ns_t + 'PresetToken'),
+                          'stay': int(float(m.group(1))) if m else 0})
+        with self.lock:
+            for t in self.cfg['tours']:
+                if t['token'] == token:
+                    t['spots'] = spots
+        return '<tptz:ModifyPresetTourResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
+
+    def op_ptz_OperatePresetTour(self, req):
+        return '<tptz:OperatePresetTourResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
+
+    def op_ptz_RemovePresetTour(self, req):
+        token = req.findtext('{http://www.onvif.org/ver20/ptz/wsdl}PresetTourToken')
+        with self.lock:
+            self.cfg['tours'] = [t for t in self.cfg['tours'] if t['token'] != token]
+        return '<tptz:RemovePresetTourResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
+
+    def command_tours(self):
+        return self.cfg['tours']
