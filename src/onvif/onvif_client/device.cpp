@@ -109,6 +109,26 @@ int parse_notification(const char *topic_p, size_t topic_len, const char *messag
     return code;
 }
 
+std::string rewrite_replay_uri(const std::string &uri, const playback_time &start, const playback_time &end) {
+    const size_t s = uri.find("&starttime");
+    if (s == std::string::npos)
+        return {};
+    const size_t e = uri.find("&endtime", s);
+    if (e == std::string::npos || s + 11 > e)
+        return {};
+    int v[6];
+    const std::string start_text = uri.substr(s + 11, e - s - 11);
+    const std::string end_text = uri.substr(e + 9);
+    if (std::sscanf(start_text.c_str(), "%d-%d-%dT%d:%d:%dZ", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6 ||
+        std::sscanf(end_text.c_str(), "%d-%d-%dT%d:%d:%dZ", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6)
+        return {};
+    char times[128];
+    std::snprintf(times, sizeof times, "&starttime=%d-%d-%dT%d:%d:%dZ&endtime=%d-%d-%dT%d:%d:%dZ", start.year,
+                  start.month, start.day, start.hour, start.minute, start.second, end.year, end.month, end.day, end.hour,
+                  end.minute, end.second);
+    return uri.substr(0, s) + times;
+}
+
 std::string channel_status_json(const nvc_dev *dev, int count) {
     const nvc_channel_entry *table =
         dev && dev->capabilities && dev->capabilities->device ? dev->capabilities->device->current_channels : nullptr;

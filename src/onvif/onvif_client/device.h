@@ -128,6 +128,18 @@ private:
 // code, or 0 when the topic is not an alarm or the time does not read.
 int parse_notification(const char *topic, size_t topic_len, const char *message, size_t message_len, onvif_alarm *out);
 
+// A playback time as the caller's playback record carries it.
+struct playback_time {
+    uint16_t year;
+    uint8_t month, day, hour, minute, second, spare;
+};
+static_assert(sizeof(playback_time) == 8, "playback time");
+
+// The device's replay URI with its start and end times replaced by the
+// caller's (written without leading zeros); empty when the URI lacks the
+// markers or its times do not read.
+std::string rewrite_replay_uri(const std::string &uri, const playback_time &start, const playback_time &end);
+
 // The channel status report text for the filled flags of the current table.
 std::string channel_status_json(const nvc_dev *dev, int channel_count);
 

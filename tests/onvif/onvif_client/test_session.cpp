@@ -334,3 +334,59 @@ TEST(Session, PushedNotificationsReachTheListenerAndSubscriptionsAreRenewed) {
         expectValidBodies(sim);
     }
 }
+
+TEST(Session, ChannelChangesAreNoticedByTheKeepAlive) {
+    OnvifSim sim;
+    const QJsonArray both{QJsonObject{{"token", "Profile_101"}}, QJsonObject{{"token", "Profile_201"}}};
+    ASSERT_TRUE(sim.start({{"video_sources", 2}, {"profiles", both}}));
+    Recorder rec;
+    auto dev = std::make_shared<yd_onvifs::device>(fast());
+    dev->start(rec.param("127.0.0.1", sim.port()));
+    ASSERT_TRUE(rec.waitFor([&] { return !rec.channel_reports.empty(); }));
+    EXPECT_EQ(rec.channel_reports[0], "{\"data\":[{\"ChnStatus\":2},{\"ChnStatus\":2}]}");
+    // The second camera of the recorder goes away: its channel empties.
+    sim.set({{"profiles", QJsonArray{QJsonObject{{"token", "Profile_101"}}}}});
+    ASSERT_TRUE(rec.waitFor([&] {
+        return rec.channel_reports.back() == "{\"data\":[{\"ChnStatus\":2},{\"ChnStatus\":0}]}";
+    }));
+    EXPECT_EQ(dev->stream_uri(1, 0), "");
+    EXPECT_EQ(dev->stream_uri(0, 0), "rtsp://127.0.0.1:554/stream/Profile_101");
+    dev->stop();
+}
+
+TEST(Session, HttpsOfferThatFailsKeepsThePlainContext) {
+    OnvifSim sim;
+    // The device lists HTTPS on a port that does not speak TLS.
+    ASSERT_TRUE(sim.start());
+    sim.set({{"https_port", sim.port()}});
+    Recorder rec;
+    auto dev = std::make_shared<yd_onvifs::device>(fast());
+    dev->start(rec.param("127.0.0.1", sim.port()));
+    ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+    EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+    nvc_date_time t{};
+    EXPECT_TRUE(dev->get_date_time(&t));
+    EXPECT_NE(t.month, 0);
+    // A device whose clock query fails is reported as such.
+    sim.set({{"fail", QJsonObject{{"GetSystemDateAndTime", QJsonArray{500}}}}});
+    EXPECT_FALSE(dev->get_date_time(&t));
+    dev->stop();
+}
+
+TEST(SessionPlayback, ReplayUriTakesTheCallersTimes) {
+    const yd_onvifs::playback_time start{2024, 3, 5, 8, 9, 10, 0}, end{2024, 3, 5, 9, 0, 0, 0};
+    struct Case {
+        const char *uri;
+        const char *expected;
+    } cases[] = {
+        {"rtsp://d/x?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z",
+         "rtsp://d/x?a=1&starttime=2024-3-5T8:9:10Z&endtime=2024-3-5T9:0:0Z"},
+        {"rtsp://d/x?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z&tail=1",
+         "rtsp://d/x?a=1&starttime=2024-3-5T8:9:10Z&endtime=2024-3-5T9:0:0Z"},
+        {"rtsp://d/x?a=1&endtime=2024-01-01T23:59:59Z", ""},
+        {"rtsp://d/x?a=1&starttime=2024-01-01T00:00:00Z", ""},
+        {"rtsp://d/x?a=1&starttime=soon&endtime=2024-01-01T23:59:59Z", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(yd_onvifs::rewrite_replay_uri(c.uri, start, end), c.expected) << c.uri;
+}
