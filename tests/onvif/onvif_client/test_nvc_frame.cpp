@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <cstring>
@@ -244,4 +245,44 @@ TEST(NvcOpen, UnreachableDeviceReportsTheTransportError) {
     EXPECT_NE(err, 401);
     EXPECT_EQ(nvc_dev_open(nullptr, &err), nullptr);
     EXPECT_EQ(nvc_dev_close(nullptr), 0);
+}
+
+TEST(NvcTls, HttpsContextVerifiesTheDeviceCertificate) {
+    yd::test::TempDir dir;
+    const QString cert = dir.file("cert.pem"), key = dir.file("key.pem");
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                              "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
+    ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0) << openssl.readAllStandardError().toStdString();
+    yd::test::DevSimProcess sim;
+    ASSERT_TRUE(sim.start({"onvif"}, QJsonObject{{"onvif", QJsonObject{{"tls_cert", cert}, {"tls_key", key}}}}));
+    const int tlsPort = sim.port("onvif", "tls_port");
+    ASSERT_NE(tlsPort, 0);
+    struct Case {
+        const char *name;
+        bool trust;
+        bool opens;
+    } cases[] = {{"trusted through the CA file", true, true}, {"self-signed, not trusted", false, false}};
+    for (const Case &c : cases) {
+        nvc_dev_open_param p{};
+        p.timeout = 3;
+        std::strcpy(p.address, "127.0.0.1");
+        std::strcpy(p.user, "admin");
+        std::strcpy(p.password, "admin");
+        p.https = 1;
+        p.https_port = tlsPort;
+        if (c.trust)
+            nvc_copy(p.ca_file, cert.toUtf8().constData());
+        int err = 0;
+        nvc_dev *dev = nvc_dev_open(&p, &err);
+        EXPECT_EQ(dev != nullptr, c.opens) << c.name << " error " << err;
+        if (dev) {
+            // Service calls go to the HTTPS port with the reported path.
+            char ep[256];
+            nvc_make_endpoint(dev->capabilities->device->xaddr, ep, dev);
+            EXPECT_EQ(QString(ep), QString("https://127.0.0.1:%1/onvif/device_service").arg(tlsPort));
+            EXPECT_EQ(NVC_Get_Service(dev), 0) << c.name;
+        }
+        nvc_dev_close(dev);
+    }
 }

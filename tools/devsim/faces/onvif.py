@@ -25,6 +25,7 @@ Configuration keys (all optional):
   recordings, search_state  recording tokens the search finds, and its state
   split_notify              send a pushed Notify's headers and body apart
   services_extra            number of filler services in GetServices
+  tls_cert, tls_key         PEM files: also serve HTTPS on "tls_port"
 """
 import base64
 import copy
@@ -156,7 +157,19 @@ class Face:
         self.server.daemon_threads = True
         self.port = self.server.server_address[1]
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        return {'port': self.port}
+        ready = {'port': self.port}
+        self.tls_server = None
+        if self.cfg.get('tls_cert'):
+            # The same services over HTTPS, on a port of their own.
+            import ssl
+            ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            ctx.load_cert_chain(self.cfg['tls_cert'], self.cfg['tls_key'])
+            self.tls_server = ThreadingHTTPServer((self.host, 0), Handler)
+            self.tls_server.daemon_threads = True
+            self.tls_server.socket = ctx.wrap_socket(self.tls_server.socket, server_side=True)
+            ready['tls_port'] = self.tls_server.server_address[1]
+            threading.Thread(target=self.tls_server.serve_forever, daemon=True).start()
+        return ready
 
     def stop(self):
         if self.server:
