@@ -3,6 +3,7 @@
 #include "nvc_api.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -150,7 +151,15 @@ private:
 
 notify_listener::notify_listener(asio::io_context &io) : m_io(io), m_acceptor(io) {
     m_subscribers.reserve(8);
-    open_acceptor();
+    // A port that cannot be opened now must not take the caller down; the
+    // next start tries again.
+    try {
+        open_acceptor();
+    } catch (const boost::system::system_error &e) {
+        std::printf("notify listener: %s\n", e.what());
+        boost::system::error_code ec;
+        m_acceptor.close(ec);
+    }
 }
 
 notify_listener::~notify_listener() {
