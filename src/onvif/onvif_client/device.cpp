@@ -1,0 +1,833 @@
+#include "device.h"
+
+#include "nvc_call.h"
+#include "param_adapters.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace yd_onvifs {
+
+namespace {
+
+std::atomic<int32_t> g_serial{1};
+
+struct topic_code {
+    const char *topic;
+    int code;
+};
+// Checked in this order; the first equal entry gives the code.
+const topic_code kTopicTable[] = {
+    {"tns1:RuleEngine/CellMotionDetector/Motion", 191},
+    {"tns1:VideoSource/SignalLoss", 189},
+    {"tns1:Monitoring/ProcessorUsage", 287},
+    {"tns1:VideoSource/MotionAlarm", 191},
+    {"tns1:IntelligentAnalysis/FDAlarm", 249},
+    {"tns1:Device/HardwareFailure/StorageFull", 202},
+    {"tns1:IntelligentAnalysis/CCAlarm", 250},
+    {"tns1:IntelligentAnalysis/PDAlarm", 194},
+    {"tns1:IntelligentAnalysis/PerimeterAlarm", 215},
+    {"tns1:IntelligentAnalysis/OSCAlarm", 194},
+    {"tns1:Bright/ImagingService", 207},
+};
+
+// The termination a notification subscription starts with, in seconds.
+constexpr int kSubscribeTerminationSeconds = 1000;
+
+int uri_port(const char *uri) {
+    const char *p = std::strstr(uri, "://");
+    if (!p)
+        return 554;
+    p += 3;
+    const char *colon = std::strchr(p, ':');
+    const char *slash = colon ? std::strchr(colon, '/') : nullptr;
+    if (!colon || !slash)
+        return 554;
+    return std::atoi(std::string(colon + 1, slash).c_str());
+}
+
+} // namespace
+
+int parse_notification(const char *topic_p, size_t topic_len, const char *message_p, size_t message_len,
+                       onvif_alarm *out) {
+    if (!topic_p || !message_p || topic_len == 0 || message_len == 0)
+        return 0;
+    const std::string topic(topic_p, topic_len);
+    const std::string msg(message_p, message_len);
+    int code = 0;
+    for (const topic_code &t : kTopicTable)
+        if (topic == t.topic) {
+            code = t.code;
+            break;
+        }
+    if (!code)
+        return 0;
+    std::string time;
+    size_t p = msg.find("UtcTime=\"");
+    if (p != std::string::npos) {
+        size_t e = msg.find('"', p + 9);
+        if (e != std::string::npos)
+            time = msg.substr(p + 9, e - p - 9);
+    }
+    std::string value;
+    p = msg.find("<tt:Data>");
+    if (p != std::string::npos) {
+        size_t n = msg.find("Name=\"", p);
+        size_t ne = n == std::string::npos ? n : msg.find('"', n + 6);
+        size_t v = ne == std::string::npos ? ne : msg.find("Value=\"", ne);
+        size_t ve = v == std::string::npos ? v : msg.find('"', v + 7);
+        if (ve != std::string::npos)
+            value = msg.substr(v + 7, ve - v - 7);
+    }
+    int channel = 0;
+    p = msg.find("VideoSourceToken");
+    if (p != std::string::npos && p + 16 <= msg.size()) {
+        size_t q = msg.find("\"/", p + 16);
+        if (q != std::string::npos && q != p + 16 && q > p + 17)
+            channel = std::atoi(msg.substr(p + 17, q - p - 17).c_str());
+    }
+    int y, mo, d, h, mi, s;
+    if (std::sscanf(time.c_str(), "%04d-%02d-%02dT%02d:%02d:%02dZ", &y, &mo, &d, &h, &mi, &s) != 6)
+        return 0;
+    std::memset(out, 0, sizeof *out);
+    out->channel = channel;
+    out->state = value == "true" ? 1 : 0;
+    out->year = static_cast<uint16_t>(y);
+    out->month = static_cast<uint8_t>(mo);
+    out->day = static_cast<uint8_t>(d);
+    out->hour = static_cast<uint8_t>(h);
+    out->minute = static_cast<uint8_t>(mi);
+    out->second = static_cast<uint8_t>(s);
+    return code;
+}
+
+std::string rewrite_replay_uri(const std::string &uri, const playback_time &start, const playback_time &end) {
+    const size_t s = uri.find("&starttime");
+    if (s == std::string::npos)
+        return {};
+    const size_t e = uri.find("&endtime", s);
+    if (e == std::string::npos || s + 11 > e)
+        return {};
+    int v[6];
+    const std::string start_text = uri.substr(s + 11, e - s - 11);
+    const std::string end_text = uri.substr(e + 9);
+    if (std::sscanf(start_text.c_str(), "%d-%d-%dT%d:%d:%dZ", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6 ||
+        std::sscanf(end_text.c_str(), "%d-%d-%dT%d:%d:%dZ", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6)
+        return {};
+    char times[128];
+    std::snprintf(times, sizeof times, "&starttime=%d-%d-%dT%d:%d:%dZ&endtime=%d-%d-%dT%d:%d:%dZ", start.year,
+                  start.month, start.day, start.hour, start.minute, start.second, end.year, end.month, end.day, end.hour,
+                  end.minute, end.second);
+    return uri.substr(0, s) + times;
+}
+
+std::string channel_status_json(const nvc_dev *dev, int count) {
+    const nvc_channel_entry *table =
+        dev && dev->capabilities && dev->capabilities->device ? dev->capabilities->device->current_channels : nullptr;
+    const int sources = dev && dev->capabilities ? dev->capabilities->device->video_source_count : 0;
+    std::string out = "{\"data\":[";
+    for (int n = 1; n <= count; ++n) {
+        const bool filled = table && n - 1 < sources && table[n - 1].filled;
+        if (n > 1)
+            out += ',';
+        out += filled ? "{\"ChnStatus\":2}" : "{\"ChnStatus\":0}";
+    }
+    out += "]}";
+    return out;
+}
+
+device::device(session_timing timing) : m_timing(timing), m_serial(g_serial++) {}
+
+device::~device() {
+    if (m_login_thread.joinable() || m_event_thread.joinable())
+        stop();
+    nvc_dev_close(m_nvc);
+}
+
+void device::start(const onvif_connect_param &param) {
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_address = param.address ? param.address : "";
+        m_port = param.port;
+        m_user = param.user ? param.user : "";
+        m_password = param.password ? param.password : "";
+        m_user_value = param.user_value;
+        m_on_data = param.on_data;
+        m_on_status = param.on_status;
+    }
+    m_running = 1;
+    if (m_login_thread.joinable())
+        m_login_thread.join();
+    m_login_thread = std::thread([this] { login_thread(); });
+}
+
+void device::reconnect() {
+    stop();
+    m_running = 1;
+    m_login_thread = std::thread([this] { login_thread(); });
+}
+
+void device::stop() {
+    std::map<int32_t, std::shared_ptr<rtsp_base>> streams;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        streams.swap(m_stream_map);
+    }
+    for (auto &s : streams)
+        s.second->stop();
+    streams.clear();
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_online = 0;
+        m_running = 0;
+        if (m_pull_soap && soap_valid_socket(m_pull_soap->socket))
+            ::shutdown(m_pull_soap->socket, SHUT_RDWR);
+    }
+    {
+        std::lock_guard<std::mutex> g(m_login_wait_lock);
+        m_login_wait.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> g(m_event_wait_lock);
+        m_event_wait.notify_all();
+    }
+    if (m_event_thread.joinable())
+        m_event_thread.join();
+    if (m_login_thread.joinable())
+        m_login_thread.join();
+    {
+        std::unique_lock<std::shared_mutex> g(m_context_lock);
+        nvc_dev_close(m_nvc);
+        m_nvc = nullptr;
+    }
+    std::lock_guard<std::mutex> g(m_lock);
+    std::memset(&m_date_time, 0, sizeof m_date_time);
+}
+
+void device::report_status(int code) {
+    if (m_on_status && running())
+        m_on_status(code, m_user_value);
+}
+
+void device::wait_login() {
+    std::unique_lock<std::mutex> g(m_login_wait_lock);
+    m_login_wait.wait_for(g, m_timing.login_period, [this] { return !running(); });
+}
+
+void device::wait_event() {
+    std::unique_lock<std::mutex> g(m_event_wait_lock);
+    m_event_wait.wait_for(g, m_timing.event_period, [this] { return !running() || !online(); });
+}
+
+int device::channel_count_locked() const {
+    if (!m_nvc || !m_nvc->capabilities)
+        return 0;
+    const int c = m_nvc->capabilities->device->video_source_count;
+    return c ? c : m_nvc->profile_count;
+}
+
+bool device::read_media(nvc_dev *dev) {
+    if (dev->media2 && m_prefer_media2) {
+        NVC_Get_Media2ServiceCapbility(dev, m_media_caps);
+        return NVC_Get_Profiles2(dev) == 0;
+    }
+    return NVC_Get_ServiceCapbility(dev, m_media_caps) == 0 && NVC_Get_profiles(dev) == 0;
+}
+
+int device::fetch_stream_uris(nvc_dev *dev) {
+    return dev->media2 && m_prefer_media2 ? NVC_Get_tr2_StreamUriNew(dev) : NVC_GetStreamUriNew(dev);
+}
+
+void device::login_thread() {
+    while (running()) {
+        if (!m_nvc) {
+            report_status(0);
+            int error = 0;
+            if (!login(&error)) {
+                disconnect(error == 401 ? 104 : 0);
+                continue;
+            }
+            uint8_t policy = 0, pull = 0;
+            int ev = NVC_Event_GetCap(m_nvc, &policy, &pull);
+            if (ev != 0)
+                ev = NVC_Event_GetCap_tds(m_nvc, &policy, &pull);
+            if (NVC_Get_Service(m_nvc) != 0 || ev != 0) {
+                disconnect(0);
+                continue;
+            }
+            nvc_date_time dt{};
+            if (NVC_Get_SystemDateAndTime(m_nvc, &dt) != 0) {
+                disconnect(0);
+                continue;
+            }
+            {
+                std::lock_guard<std::mutex> g(m_lock);
+                m_date_time = dt;
+            }
+            bool media_ok;
+            {
+                std::unique_lock<std::shared_mutex> g(m_context_lock);
+                media_ok = read_media(m_nvc);
+            }
+            if (!media_ok) {
+                disconnect(0);
+                continue;
+            }
+            m_profile_snapshot = m_nvc->profile_count;
+            int uris;
+            {
+                std::lock_guard<std::mutex> g(m_lock);
+                std::unique_lock<std::shared_mutex> c(m_context_lock);
+                uris = fetch_stream_uris(m_nvc);
+            }
+            if (uris == 0) {
+                start_event_thread(true, policy, pull);
+                report_status(101);
+                report_channel_status();
+            } else {
+                disconnect(0);
+            }
+            continue;
+        }
+
+        int count;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            count = channel_count_locked();
+        }
+        if (count <= 1) {
+            int r;
+            {
+                std::unique_lock<std::shared_mutex> c(m_context_lock);
+                r = NVC_Get_Service(m_nvc);
+            }
+            if (r != 0) {
+                disconnect(0);
+                continue;
+            }
+            wait_login();
+            continue;
+        }
+        uint8_t policy = 0, pull = 0;
+        bool ok;
+        {
+            std::unique_lock<std::shared_mutex> c(m_context_lock);
+            ok = NVC_Get_Service(m_nvc) == 0 && NVC_Event_GetCap(m_nvc, &policy, &pull) == 0;
+            if (ok) {
+                // Callers that read the profile table hold the context lock
+                // shared, so it is never released under them.
+                nvc_free_profiles(m_nvc);
+                reset_fresh_channels();
+                ok = read_media(m_nvc);
+            }
+        }
+        if (!ok) {
+            disconnect(0);
+            continue;
+        }
+        if (m_profile_snapshot == 0 || channels_changed()) {
+            m_profile_snapshot = m_nvc->profile_count;
+            std::lock_guard<std::mutex> g(m_lock);
+            std::unique_lock<std::shared_mutex> c(m_context_lock);
+            fetch_stream_uris(m_nvc);
+        }
+        report_channel_status();
+        wait_login();
+    }
+    m_online = 0;
+}
+
+bool device::probe_local_address(std::string *out) {
+    const bool v6 = m_address.find(':') != std::string::npos;
+    int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    bool ok = false;
+    sockaddr_storage ss{};
+    socklen_t len;
+    if (v6) {
+        auto *a = reinterpret_cast<sockaddr_in6 *>(&ss);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(static_cast<uint16_t>(m_port));
+        inet_pton(AF_INET6, m_address.c_str(), &a->sin6_addr);
+        len = sizeof *a;
+    } else {
+        auto *a = reinterpret_cast<sockaddr_in *>(&ss);
+        a->sin_family = AF_INET;
+        a->sin_port = htons(static_cast<uint16_t>(m_port));
+        inet_pton(AF_INET, m_address.c_str(), &a->sin_addr);
+        len = sizeof *a;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    int rc = ::connect(fd, reinterpret_cast<sockaddr *>(&ss), len);
+    if (rc == 0 || errno == EINPROGRESS || errno == EWOULDBLOCK) {
+        fd_set wr, ex;
+        FD_ZERO(&wr);
+        FD_ZERO(&ex);
+        FD_SET(fd, &wr);
+        FD_SET(fd, &ex);
+        const long ms = static_cast<long>(m_timing.probe_timeout.count());
+        timeval tv{ms / 1000, (ms % 1000) * 1000};
+        int sel = ::select(fd + 1, nullptr, &wr, &ex, &tv);
+        int soerr = 0;
+        socklen_t sl = sizeof soerr;
+        if (sel >= 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &sl) == 0 && soerr == 0) {
+            sockaddr_storage local{};
+            socklen_t ll = sizeof local;
+            if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &ll) == 0) {
+                char text[INET6_ADDRSTRLEN] = {0};
+                if (local.ss_family == AF_INET)
+                    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in *>(&local)->sin_addr, text, sizeof text);
+                else
+                    inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6 *>(&local)->sin6_addr, text, sizeof text);
+                *out = text;
+                ok = true;
+            }
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool device::login(int *error) {
+    if (m_local_address.empty()) {
+        int a, b, c, d;
+        if (std::sscanf(m_address.c_str(), "%d.%d.%d.%d", &a, &b, &c, &d) != 4) {
+            *error = 155;
+            return false;
+        }
+        std::string local;
+        if (!probe_local_address(&local)) {
+            *error = 155;
+            return false;
+        }
+        m_local_address = local;
+    }
+    nvc_dev_open_param p{};
+    p.port = m_port;
+    p.timeout = 5;
+    nvc_copy(p.address, m_address.c_str());
+    nvc_copy(p.user, m_user.c_str());
+    nvc_copy(p.password, m_password.c_str());
+    int e1 = 0, e2 = 0;
+    nvc_dev *plain = nvc_dev_open(&p, &e1);
+    bool try_https = false;
+    int https_port = m_port;
+    if (plain) {
+        nvc_network_protocols np{};
+        if (NVC_Get_NetworkProtocolRequest(plain, &np) == 0) {
+            plain->media2 = 0;
+            if (np.https_present && np.https_flag && np.https_port != 0) {
+                try_https = true;
+                https_port = np.https_port;
+            }
+        } else {
+            nvc_dev_close(plain);
+            plain = nullptr;
+            try_https = true;
+        }
+    } else {
+        try_https = true;
+    }
+    nvc_dev *kept = plain;
+    if (try_https) {
+        p.port = 0;
+        p.https = 1;
+        p.https_port = https_port;
+        nvc_dev *secure = nvc_dev_open(&p, &e2);
+        if (secure) {
+            secure->media2 = 0;
+            nvc_dev_close(plain);
+            *error = e2;
+            kept = secure;
+        } else if (plain) {
+            *error = e1;
+        } else {
+            // Refused credentials say more than the failed TLS attempt on a
+            // device that has no HTTPS at all.
+            *error = e1 == 401 ? e1 : (e2 != 0 ? e2 : (e1 != 0 ? e1 : *error));
+            return false;
+        }
+    }
+    std::lock_guard<std::mutex> g(m_lock);
+    std::unique_lock<std::shared_mutex> c(m_context_lock);
+    m_nvc = kept;
+    return true;
+}
+
+void device::stop_event_thread() {
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (m_pull_soap && soap_valid_socket(m_pull_soap->socket))
+            ::shutdown(m_pull_soap->socket, SHUT_RDWR);
+    }
+    {
+        std::lock_guard<std::mutex> g(m_event_wait_lock);
+        m_event_wait.notify_all();
+    }
+    if (m_event_thread.joinable())
+        m_event_thread.join();
+}
+
+void device::disconnect(int code) {
+    m_online = 0;
+    // The event thread works on the context too: it ends before the context goes.
+    stop_event_thread();
+    std::vector<std::shared_ptr<rtsp_base>> streams;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        for (auto &s : m_stream_map)
+            streams.push_back(s.second);
+        std::memset(&m_date_time, 0, sizeof m_date_time);
+    }
+    {
+        std::unique_lock<std::shared_mutex> c(m_context_lock);
+        nvc_dev_close(m_nvc);
+        m_nvc = nullptr;
+    }
+    for (auto &s : streams)
+        s->stop();
+    if (running()) {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_online = 0;
+        }
+        if (code != 0)
+            report_status(code);
+        report_status(2);
+    }
+    wait_login();
+}
+
+void device::start_event_thread(bool start, uint8_t policy, uint8_t pull) {
+    if (start && running()) {
+        if (m_event_thread.joinable()) {
+            m_online = 0;
+            m_event_thread.join();
+        }
+        m_online = 1;
+        m_event_thread = std::thread([this, policy, pull] { event_thread(policy, pull); });
+    } else {
+        m_online = 0;
+    }
+}
+
+void device::event_thread(uint8_t policy, uint8_t pull) {
+    nvc_dev *dev = m_nvc;
+    if (!dev)
+        return;
+    const bool notify_possible = policy && !m_local_address.empty();
+    const char *events = dev->capabilities->events->xaddr;
+    bool pull_mode = false, notify_mode = false;
+    int sub = -1;
+    if (pull && std::strstr(events, "http")) {
+        pull_mode = true;
+        sub = NVC_Event_PullPointSubscription(dev);
+    } else if (notify_possible) {
+        auto l = listener();
+        l->register_target(m_address, std::weak_ptr<notification_target>(shared_from_this()));
+        subscribe_request rq{};
+        rq.termination = kSubscribeTerminationSeconds;
+        nvc_copy(rq.consumer_host, m_local_address.c_str());
+        rq.consumer_port = l->local_port();
+        if (NVC_Event_SubscribeProcess(dev, &rq) != 0)
+            return;
+        notify_mode = true;
+        sub = NVC_Event_SetSynchronizationPoint(dev);
+    } else {
+        return;
+    }
+    bool looped = false;
+    if (sub == 0) {
+        while (online() && running()) {
+            looped = true;
+            if (pull_mode) {
+                wait_event();
+                if (!online() || !running())
+                    break;
+                char endpoint[256];
+                nvc_make_endpoint(dev->event_area.subscription_address, endpoint, dev);
+                soap *ctx = creat_soap(dev, 0);
+                if (!ctx)
+                    continue;
+                {
+                    std::lock_guard<std::mutex> g(m_lock);
+                    m_pull_soap = ctx;
+                }
+                if (online() && running())
+                    NVC_Event_PullMsg_Method(dev, ctx, endpoint, this);
+                {
+                    std::lock_guard<std::mutex> g(m_lock);
+                    m_pull_soap = nullptr;
+                }
+                nvc_free_soap(ctx);
+            } else {
+                wait_event();
+                if (online() && running())
+                    NVC_Event_Renew(dev);
+            }
+        }
+    }
+    if (running())
+        NVC_Event_UnSubscribe(dev);
+    if (notify_mode && looped)
+        listener()->unregister_target(m_address);
+}
+
+void device::on_notification(const char *topic, size_t topic_len, const char *message, size_t message_len) {
+    onvif_alarm alarm;
+    const int code = parse_notification(topic, topic_len, message, message_len, &alarm);
+    if (!code)
+        return;
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_on_data && running())
+        m_on_data(code, &alarm, sizeof alarm, m_user_value);
+}
+
+void device::reset_fresh_channels() {
+    nvc_cap_device *d = m_nvc->capabilities->device;
+    nvc_free_channel_table(d->fresh_channels, d->video_source_count);
+    d->fresh_channels = nullptr;
+    if (d->video_source_count > 0)
+        d->fresh_channels = static_cast<nvc_channel_entry *>(std::calloc(d->video_source_count, sizeof(nvc_channel_entry)));
+}
+
+bool device::channels_changed() {
+    std::lock_guard<std::mutex> g(m_lock);
+    std::unique_lock<std::shared_mutex> c(m_context_lock);
+    nvc_cap_device *d = m_nvc->capabilities->device;
+    if (!d->current_channels || !d->fresh_channels)
+        return false;
+    for (int i = 0; i < d->video_source_count; ++i) {
+        if (d->current_channels[i].filled != d->fresh_channels[i].filled) {
+            auto *fresh = static_cast<nvc_channel_entry *>(std::calloc(d->video_source_count, sizeof(nvc_channel_entry)));
+            if (!fresh)
+                return false;
+            nvc_free_channel_table(d->current_channels, d->video_source_count);
+            d->current_channels = d->fresh_channels;
+            d->fresh_channels = fresh;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool device::report_channel_status() {
+    if (!running() || !online())
+        return false;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        std::shared_lock<std::shared_mutex> c(m_context_lock);
+        text = channel_status_json(m_nvc, channel_count_locked());
+    }
+    if (running() && online() && m_on_data) {
+        m_on_data(611, text.c_str(), static_cast<unsigned>(text.size()), m_user_value);
+        return !text.empty();
+    }
+    return false;
+}
+
+std::string device::stream_uri(int channel, int stream) {
+    std::lock_guard<std::mutex> g(m_lock);
+    std::shared_lock<std::shared_mutex> c(m_context_lock);
+    if (!m_nvc || channel < 0 || stream < 0 || channel >= channel_count_locked())
+        return {};
+    const nvc_cap_device *d = m_nvc->capabilities->device;
+    if (!d->current_channels || channel >= d->video_source_count || stream >= d->current_channels[channel].count)
+        return {};
+    return d->current_channels[channel].streams[stream].stream_uri;
+}
+
+int device::rtsp_port() {
+    std::lock_guard<std::mutex> g(m_lock);
+    std::shared_lock<std::shared_mutex> c(m_context_lock);
+    return rtsp_port_unlocked(m_nvc);
+}
+
+bool device::param_call(int which, void *record) {
+    if (!record)
+        return false;
+    auto self = shared_from_this();
+    auto *p = static_cast<param_record *>(record);
+    std::unique_ptr<param_base> adapter = param_base::create(p->type, self);
+    if (!adapter || !online())
+        return false;
+    switch (which) {
+    case 0: return adapter->query(p);
+    case 1: return adapter->query_ex(p);
+    default: return adapter->set(p);
+    }
+}
+
+int device::rtsp_port_unlocked(const nvc_dev *ctx) const {
+    if (!ctx)
+        return 0;
+    const nvc_cap_device *d = ctx->capabilities->device;
+    int port = 0;
+    for (int ch = 0; d->current_channels && ch < d->video_source_count; ++ch)
+        for (int k = 0; k < d->current_channels[ch].count; ++k)
+            if (d->current_channels[ch].streams[k].stream_uri[0])
+                port = uri_port(d->current_channels[ch].streams[k].stream_uri);
+    return port;
+}
+
+int device::stop_search_record(int id) { return id < 1 ? 0 : 1; }
+
+int device::ptz_control(int command, onvif_ptz_param *p) {
+    nvc_ptz_cmd c{};
+    c.channel = p->channel;
+    c.speed = p->speed;
+    const int value = p->value;
+    auto run = [&](int op) {
+        c.enPtzCmd = op;
+        return with_context([&](nvc_dev *dev) { return NVC_Control_PTZ_Operation(dev, &c); }, -1);
+    };
+    auto with_token = [&](bool keep_empty_for_none) {
+        nvc_copy(c.name, p->name);
+        if (keep_empty_for_none && value >= 10000)
+            c.token[0] = '\0';
+        else
+            std::snprintf(c.token, sizeof c.token, "%d", value);
+    };
+    int r = 0;
+    switch (command) {
+    case 11: r = run(value == 0 ? 12 : 18); break;
+    case 12: r = run(value == 0 ? 13 : 18); break;
+    case 13: r = run(value == 0 ? 15 : 32); break;
+    case 14: r = run(value == 0 ? 14 : 32); break;
+    case 15: r = run(value == 0 ? 16 : 18); break;
+    case 16: r = run(value == 0 ? 17 : 18); break;
+    case 21: r = run(value == 0 ? 22 : 18); break;
+    case 100: r = run(value == 0 ? 20 : 18); break;
+    case 105: r = run(value == 0 ? 19 : 18); break;
+    case 107: r = run(value == 0 ? 21 : 18); break;
+    case 51:
+        if (value == 0 || value == 1) {
+            c.mode = static_cast<uint8_t>(value);
+            r = run(25);
+        } else {
+            with_token(false);
+            r = run(27);
+        }
+        break;
+    case 90:
+        with_token(false);
+        r = run(30);
+        break;
+    case 91:
+        with_token(true);
+        c.speed = p->preset_speed;
+        c.stay = static_cast<int8_t>(p->dwell);
+        r = run(9);
+        // The device's own number for the new preset goes back to the caller,
+        // and the preset joins the channel's tour.
+        if (r == 0) {
+            p->value = std::atoi(c.token);
+            r = run(29);
+        }
+        break;
+    case 92:
+        with_token(false);
+        r = run(11);
+        if (r == 0)
+            r = run(31); // and leaves the tour
+        break;
+    case 93:
+        with_token(false);
+        r = run(10);
+        break;
+    default: r = run(value == 0 ? command : 18); break;
+    }
+    return r == 0 ? 1 : 0;
+}
+
+bool device::get_info(void *buffer, int size) {
+    if (!online())
+        return false;
+    nvc_device_info dinfo{};
+    nvc_network_info net{};
+    int r1 = -1, r2 = -1;
+    uint8_t ptz_present = 0;
+    {
+        std::shared_lock<std::shared_mutex> c(m_context_lock);
+        if (!m_nvc)
+            return false;
+        r1 = NVC_Get_DeviceInfo(m_nvc, &dinfo);
+        r2 = NVC_Get_NetworkInterfacesInfo(m_nvc, &net);
+        ptz_present = m_nvc->capabilities->ptz->present;
+    }
+    onvif_device_info info{};
+    info.kind = dinfo.channel_count <= 1 ? 2 : 1;
+    info.channels = static_cast<uint8_t>(dinfo.channel_count == 0 ? 1 : (dinfo.channel_count > 255 ? 255 : dinfo.channel_count));
+    nvc_copy(info.firmware, dinfo.firmware_version);
+    nvc_copy(info.hardware_id, dinfo.hardware_id);
+    nvc_copy(info.mac, net.mac);
+    nvc_copy(info.model, dinfo.model);
+    nvc_copy(info.serial, dinfo.serial_number);
+    if (!ptz_present)
+        info.flags |= 0x02;
+    info.flags2 &= static_cast<uint8_t>(~0x02);
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_info = info;
+    }
+    if (buffer && size > 0)
+        std::memcpy(buffer, &info, std::min<size_t>(static_cast<size_t>(size), sizeof info));
+    // The channel report goes out on the library's io thread; the work item
+    // keeps the session alive until it has run.
+    std::weak_ptr<device> weak = weak_from_this();
+    if (auto self = weak.lock())
+        boost::asio::post(io_service(), [self] { self->report_channel_status(); });
+    return r1 == 0 && r2 == 0;
+}
+
+bool device::get_services(onvif_services *out) {
+    if (!online() || !out)
+        return false;
+    std::lock_guard<std::mutex> g(m_lock);
+    std::shared_lock<std::shared_mutex> c(m_context_lock);
+    if (m_nvc) {
+        out->http_firmware_upgrade = m_nvc->capabilities->device->http_firmware_upgrade;
+        out->osd = static_cast<uint8_t>(m_nvc->media2 && m_prefer_media2 ? m_media_caps[1] : m_media_caps[0]);
+    }
+    return true;
+}
+
+bool device::get_date_time(nvc_date_time *out) {
+    if (!out)
+        return false;
+    std::memset(out, 0, 8);
+    nvc_date_time dt{};
+    int r = with_context([&](nvc_dev *dev) { return NVC_Get_SystemDateAndTime(dev, &dt); }, -1);
+    if (r != 0)
+        return false;
+    std::memcpy(out, &dt, sizeof dt);
+    return true;
+}
+
+bool device::capture(const char *path) {
+    nvc_capture_request req{};
+    req.profile_index = 0;
+    req.timeout = 3;
+    const int r = with_context([&](nvc_dev *dev) { return NVC_GetSnapShot(dev, &req); }, -1);
+    if (r != 0 || !req.result || req.result->empty())
+        return false;
+    if (!path || !*path)
+        return true;
+    FILE *f = std::fopen(path, "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(req.result->data(), 1, req.result->size(), f) == req.result->size();
+    return std::fclose(f) == 0 && ok;
+}
+
+} // namespace yd_onvifs

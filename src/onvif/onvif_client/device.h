@@ -1,0 +1,146 @@
+#pragma once
+// One ONVIF device session: login and keep-alive thread, event thread, and
+// the operations the exported functions run on a logged-in device.
+
+#include "notify_listener.h"
+#include "nvc_api.h"
+#include "rtsp_base.h"
+#include "yd_onvifs_types.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+
+namespace yd_onvifs {
+
+// The periods of a session. Tests shorten them; the library uses the defaults.
+struct session_timing {
+    std::chrono::milliseconds login_period{8000};  // keep-alive and retry wait
+    std::chrono::milliseconds event_period{5000};  // pull and renewal wait
+    std::chrono::milliseconds probe_timeout{5000}; // TCP reachability probe
+};
+
+class device : public nvc_notification_sink,
+               public notification_target,
+               public std::enable_shared_from_this<device> {
+public:
+    explicit device(session_timing timing = {});
+    ~device() override;
+
+    void start(const onvif_connect_param &param);
+    void stop();
+    void reconnect();
+
+    bool online() const { return m_online.load() != 0; }
+    bool running() const { return m_running.load() != 0; }
+
+    // Operations of a logged-in session.
+    bool get_info(void *buffer, int size);
+    bool get_services(onvif_services *out);
+    bool get_date_time(nvc_date_time *out);
+    // Fetches a snapshot of the first profile and writes it to `path` (none:
+    // only fetched). True when a picture arrived and was stored.
+    bool capture(const char *path);
+    bool report_channel_status();
+    std::string stream_uri(int channel, int stream);
+    int stop_search_record(int id);
+    // Maps the caller's PTZ command onto the PTZ dispatcher; 1 on success.
+    int ptz_control(int command, onvif_ptz_param *param);
+    int rtsp_port();
+    // The same, for a caller that already holds the context (parameter adapters).
+    int rtsp_port_unlocked(const nvc_dev *ctx) const;
+    // The exported parameter calls: 0 query, 1 extended query, 2 set.
+    bool param_call(int which, void *record);
+
+    // Notifications, from the pull (event thread) or the listener (io thread).
+    void on_notification(const char *topic, size_t topic_len, const char *message, size_t message_len) override;
+
+    // Runs `fn` with the device context while no refresh or disconnection can
+    // release it; returns `fallback` when the session has no context.
+    template <typename Fn, typename R> R with_context(Fn fn, R fallback) {
+        std::shared_lock<std::shared_mutex> g(m_context_lock);
+        if (!m_nvc)
+            return fallback;
+        return fn(m_nvc);
+    }
+    const std::string &address() const { return m_address; }
+    const std::string &local_address() const { return m_local_address; }
+
+    // The channel count: video sources, or profiles when there are none.
+    int channel_count_locked() const;
+
+private:
+    void login_thread();
+    bool login(int *error);
+    bool probe_local_address(std::string *out);
+    void disconnect(int code);
+    void start_event_thread(bool start, uint8_t policy, uint8_t pull);
+    void event_thread(uint8_t policy, uint8_t pull);
+    bool channels_changed();
+    void reset_fresh_channels();
+    bool read_media(nvc_dev *dev);
+    int fetch_stream_uris(nvc_dev *dev);
+    void wait_login();
+    void wait_event();
+    void stop_event_thread();
+    void report_status(int code);
+
+    // Lock order: listener subscriber lock, then m_lock, then m_context_lock.
+    mutable std::mutex m_lock;
+    // Held shared by callers that use the device context (and its profile
+    // table), exclusive while the login thread releases or rebuilds them.
+    mutable std::shared_mutex m_context_lock;
+    session_timing m_timing;
+    int32_t m_serial;
+    std::string m_address;
+    int32_t m_port = -1;
+    std::string m_user, m_password;
+    void *m_user_value = nullptr;
+    data_callback m_on_data = nullptr;
+    status_callback m_on_status = nullptr;
+    onvif_device_info m_info{};
+    std::atomic<uint8_t> m_online{0};
+    std::atomic<uint8_t> m_running{0};
+    std::thread m_login_thread;
+    std::thread m_event_thread;
+    nvc_dev *m_nvc = nullptr;
+    char m_media_caps[2] = {0, 0};
+    nvc_date_time m_date_time{};
+    soap *m_pull_soap = nullptr;
+    int32_t m_prefer_media2 = 1;
+    int32_t m_profile_snapshot = 0;
+    std::atomic<int32_t> m_next_stream_id{1};
+    std::map<int32_t, std::shared_ptr<rtsp_base>> m_stream_map;
+    std::string m_local_address;
+    std::mutex m_login_wait_lock;
+    std::condition_variable m_login_wait;
+    std::mutex m_event_wait_lock;
+    std::condition_variable m_event_wait;
+};
+
+// Parses one notification message into an alarm record; returns the alarm
+// code, or 0 when the topic is not an alarm or the time does not read.
+int parse_notification(const char *topic, size_t topic_len, const char *message, size_t message_len, onvif_alarm *out);
+
+// A playback time as the caller's playback record carries it.
+struct playback_time {
+    uint16_t year;
+    uint8_t month, day, hour, minute, second, spare;
+};
+static_assert(sizeof(playback_time) == 8, "playback time");
+
+// The device's replay URI with its start and end times replaced by the
+// caller's (written without leading zeros); empty when the URI lacks the
+// markers or its times do not read.
+std::string rewrite_replay_uri(const std::string &uri, const playback_time &start, const playback_time &end);
+
+// The channel status report text for the filled flags of the current table.
+std::string channel_status_json(const nvc_dev *dev, int channel_count);
+
+} // namespace yd_onvifs

@@ -1,0 +1,83 @@
+#pragma once
+// The event-notification listener: a process-wide TCP server to which devices
+// post WS-BaseNotification Notify requests. Each notification message is
+// handed to the target registered under the sender's address.
+
+#include <boost/asio.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace yd_onvifs {
+
+// What a notification is handed to (a device session).
+class notification_target {
+public:
+    virtual ~notification_target() = default;
+    virtual void on_notification(const char *topic, size_t topic_len, const char *message, size_t message_len) = 0;
+};
+
+// The result of framing the bytes received so far.
+enum class frame_result { read_more, complete, invalid };
+
+// Frames one HTTP request held in `buffer` (`received` bytes, capacity
+// `capacity` including the terminator). On `complete`, body/body_len point at
+// the body. Pure function over the buffer.
+frame_result frame_notify_request(const char *buffer, size_t received, size_t capacity, const char **body,
+                                  size_t *body_len);
+// Cuts every notification message out of a Notify body: (topic, message) pairs
+// in order.
+std::vector<std::pair<std::string, std::string>> split_notifications(const char *body, size_t len);
+
+class notify_session;
+
+class notify_listener : public std::enable_shared_from_this<notify_listener> {
+public:
+    static constexpr size_t kBufferSize = 10240;
+
+    explicit notify_listener(boost::asio::io_context &io);
+    ~notify_listener();
+
+    // Marks the listener running and starts accepting; reopens the acceptor
+    // when an earlier stop closed it.
+    void start();
+    // Clears running, closes the acceptor and shuts every open connection down.
+    void stop();
+    bool running() const { return m_running.load() != 0; }
+    // Only while running: registers `target` under `key` (an existing key
+    // stays as it was); unregister erases it. Returns the number of keys left
+    // (unregister) or whether the key is registered now (register).
+    bool register_target(const std::string &key, std::weak_ptr<notification_target> target);
+    size_t unregister_target(const std::string &key);
+    uint16_t local_port() const;
+
+    // Called by a connection with one complete request.
+    void dispatch(const std::string &sender, const char *body, size_t len);
+
+private:
+    void open_acceptor();
+    void accept();
+
+    std::atomic<uint8_t> m_running{0};
+    boost::asio::io_context &m_io;
+    boost::asio::ip::tcp::acceptor m_acceptor;
+    std::mutex m_sessions_lock;
+    std::vector<std::weak_ptr<notify_session>> m_sessions;
+    // Lock order: m_lock (subscriber map) before a session's own lock.
+    std::mutex m_lock;
+    std::unordered_map<std::string, std::weak_ptr<notification_target>> m_subscribers;
+    uint16_t m_port = 0;
+};
+
+// The library's io_context with its thread, and the listener that runs on it.
+boost::asio::io_context &io_service();
+void io_service_start();
+void io_service_stop();
+std::shared_ptr<notify_listener> listener();
+
+} // namespace yd_onvifs

@@ -1,0 +1,211 @@
+// Imaging focus, recording search and replay URIs.
+
+#include "nvc_call.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+template <typename Call, typename Fill>
+int simple_call(nvc_dev *dev, const char *xaddr, const char *op, Call call, Fill fill) {
+    nvc_soap_guard g(creat_soap(dev, 0));
+    if (!g.ctx)
+        return -1;
+    char endpoint[256];
+    nvc_make_endpoint(xaddr, endpoint, dev);
+    int err = nvc_run_ladder(dev, g.ctx, [&] { return call(g.ctx, endpoint); });
+    if (err != SOAP_OK) {
+        std::printf("[%s][%s][Line:%d]--->>> soap error: %d, %s, %s\n", "onvif_client", op, __LINE__, g.ctx->error,
+                    nvc_fault_code(g.ctx), nvc_fault_string(g.ctx));
+        return nvc_failure_code(g.ctx);
+    }
+    return fill(g.ctx);
+}
+
+bool focus_ready(const nvc_dev *dev, const char *op) {
+    if (!dev->capabilities || !dev->profile_tn || !nvc_has_text(dev->capabilities->imaging->xaddr, 1)) {
+        std::printf("[%s][%d]--->>>Error: Invaild parameter! dev_handle\n", op, __LINE__);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void nvc_video_source_token(const nvc_dev *dev, int channel, char out[64]) {
+    out[0] = '\0';
+    if (!dev || !dev->capabilities)
+        return;
+    const nvc_cap_device *d = dev->capabilities->device;
+    if (channel >= 0 && channel < d->video_source_count && d->current_channels) {
+        const nvc_channel_entry &e = d->current_channels[channel];
+        if (e.streams && e.count > 0) {
+            const nvc_channel_stream &r = e.streams[0];
+            nvc_copy(out, 64, r.video_source_token[0] ? r.video_source_token : r.video_source_config_token);
+            return;
+        }
+    } else if (dev->profile_tn) {
+        for (int i = 0; i < dev->ptz_profile_count; ++i) {
+            const nvc_profile &p = dev->profile_tn[i];
+            if (p.video_source_token[0] || p.video_source_config_token[0]) {
+                nvc_copy(out, 64, p.video_source_token[0] ? p.video_source_token : p.video_source_config_token);
+                return;
+            }
+        }
+    }
+    if (dev->profile_tn && dev->profile_count > 0)
+        nvc_copy(out, 64, dev->profile_tn[0].media_token[0] ? dev->profile_tn[0].media_token : dev->profile_tn[0].media2_token);
+}
+
+int NVC_Move_Focus(nvc_dev *dev, float speed, int channel) {
+    if (!dev) {
+        std::printf("[%s]-[%d]: Error: no suche dev,dev:%p\n", "NVC_Move_Focus", __LINE__, (void *)dev);
+        return -1;
+    }
+    if (!focus_ready(dev, "NVC_Move_Focus"))
+        return -1;
+    char token[64];
+    nvc_video_source_token(dev, channel, token);
+    _timg__Move req;
+    tt__FocusMove focus;
+    tt__ContinuousFocus continuous;
+    continuous.Speed = static_cast<float>(static_cast<double>(speed) / 100.0);
+    focus.Continuous = &continuous;
+    req.VideoSourceToken = token;
+    req.Focus = &focus;
+    _timg__MoveResponse resp;
+    return simple_call(
+        dev, dev->capabilities->imaging->xaddr, "NVC_Move_Focus",
+        [&](soap *s, const char *ep) { return soap_call___timg__Move(s, ep, nullptr, &req, &resp); },
+        [](soap *) {
+            std::printf("<%s>:(%d), success\n", "NVC_Move_Focus", __LINE__);
+            return 0;
+        });
+}
+
+int NVC_stopMove_Focus(nvc_dev *dev, int channel) {
+    if (!dev) {
+        std::printf("[%s]-[%d]: Error: no suche dev,dev:%p\n", "NVC_stopMove_Focus", __LINE__, (void *)dev);
+        return -1;
+    }
+    if (!focus_ready(dev, "NVC_stopMove_Focus"))
+        return -1;
+    char token[64];
+    nvc_video_source_token(dev, channel, token);
+    _timg__Stop req;
+    req.VideoSourceToken = token;
+    _timg__StopResponse resp;
+    return simple_call(
+        dev, dev->capabilities->imaging->xaddr, "NVC_stopMove_Focus",
+        [&](soap *s, const char *ep) { return soap_call___timg__Stop(s, ep, nullptr, &req, &resp); },
+        [](soap *) { return 0; });
+}
+
+int NVC_FindRecordings(nvc_dev *dev) {
+    if (!dev) {
+        std::printf("[%s]-[%d]: Error: no suche dev,dev:%p\n", "NVC_FindRecordings", __LINE__, (void *)dev);
+        return -1;
+    }
+    nvc_cap_recording_search *rs = dev->capabilities ? dev->capabilities->recording_search : nullptr;
+    if (!dev->profile_tn || !rs || !nvc_has_text(rs->xaddr, 1))
+        return -1;
+    _tse__FindRecordings req;
+    tt__SearchScope scope; // empty: every recording
+    int max_matches = 1;
+    req.Scope = &scope;
+    req.MaxMatches = &max_matches;
+    req.KeepAliveTime = 60000;
+    _tse__FindRecordingsResponse resp;
+    return simple_call(
+        dev, rs->xaddr, "NVC_FindRecordings",
+        [&](soap *s, const char *ep) { return soap_call___tse__FindRecordings(s, ep, nullptr, &req, &resp); },
+        [&](soap *) {
+            if (resp.SearchToken)
+                nvc_copy(rs->search_token, resp.SearchToken);
+            return 0;
+        });
+}
+
+int NVC_GetRecordResults(nvc_dev *dev) {
+    if (!dev) {
+        std::printf("[%s]-[%d]: Error: no suche dev,dev:%p\n", "NVC_GetRecordResults", __LINE__, (void *)dev);
+        return -1;
+    }
+    nvc_cap_recording_search *rs = dev->capabilities ? dev->capabilities->recording_search : nullptr;
+    if (!dev->profile_tn || !rs || !nvc_has_text(rs->xaddr, 1) || !rs->search_token[0])
+        return -1;
+    _tse__GetRecordingSearchResults req;
+    int min_results = 1, max_results = 500;
+    xsd__duration wait = 20000;
+    req.SearchToken = rs->search_token;
+    req.MinResults = &min_results;
+    req.MaxResults = &max_results;
+    req.WaitTime = &wait;
+    _tse__GetRecordingSearchResultsResponse resp;
+    return simple_call(
+        dev, rs->xaddr, "NVC_GetRecordResults",
+        [&](soap *s, const char *ep) { return soap_call___tse__GetRecordingSearchResults(s, ep, nullptr, &req, &resp); },
+        [&](soap *) {
+            if (!resp.ResultList || resp.ResultList->SearchState != tt__SearchState__Completed)
+                return 0;
+            const size_t n = resp.ResultList->RecordingInformation.size();
+            auto *tokens = static_cast<char(*)[64]>(std::calloc(n ? n : 1, 64));
+            if (!tokens)
+                return -1;
+            for (size_t i = 0; i < n; ++i)
+                if (const tt__RecordingInformation *ri = resp.ResultList->RecordingInformation[i])
+                    nvc_copy(tokens[i], ri->RecordingToken);
+            std::free(rs->recording_tokens);
+            rs->recording_tokens = tokens;
+            rs->recording_count = static_cast<int32_t>(n);
+            return 0;
+        });
+}
+
+int NVC_QueryRemotePlayback(nvc_dev *dev, void *output_area) {
+    if (!dev || !output_area) {
+        std::printf("[%s]-[%d]: Error: no suche dev, dev:%p\n", "NVC_QueryRemotePlayback", __LINE__, (void *)dev);
+        return -1;
+    }
+    if (!dev->capabilities) {
+        std::printf("[%s]-[%d]: Error: no suche dev, dev:%p\n", "NVC_QueryRemotePlayback", __LINE__, (void *)dev);
+        return -1;
+    }
+    nvc_cap_recording_search *rs = dev->capabilities->recording_search;
+    std::free(rs->replay_uris);
+    const int n = rs->recording_count > 0 ? rs->recording_count : 0;
+    rs->replay_uris = static_cast<char(*)[256]>(std::calloc(n ? n : 1, 256));
+    if (!rs->replay_uris)
+        return -1;
+    int result = 0;
+    for (int i = 0; i < n; ++i) {
+        const char *xaddr = dev->capabilities->device->xaddr;
+        if (!nvc_has_text(xaddr)) {
+            std::printf("[%s][%d]--->>>Error: Invaild parameter! dev_handle->capa: %p, soap_endpoint: %p\n",
+                        "NVC_QueryRemotePlayback", __LINE__, (void *)dev->capabilities, (const void *)xaddr);
+            return -1;
+        }
+        _trp__GetReplayUri req;
+        tt__StreamSetup setup;
+        tt__Transport transport;
+        setup.Stream = tt__StreamType__RTP_Unicast;
+        transport.Protocol = tt__TransportProtocol__RTSP;
+        setup.Transport = &transport;
+        req.StreamSetup = &setup;
+        req.RecordingToken = rs->recording_tokens[i];
+        _trp__GetReplayUriResponse resp;
+        const int r = simple_call(
+            dev, xaddr, "NVC_QueryRemotePlayback",
+            [&](soap *s, const char *ep) { return soap_call___trp__GetReplayUri(s, ep, nullptr, &req, &resp); },
+            [&](soap *) {
+                ++rs->replay_uri_count;
+                if (resp.Uri && resp.Uri[0])
+                    nvc_copy(rs->replay_uris[i], resp.Uri);
+                return 0;
+            });
+        if (r != 0)
+            result = r;
+    }
+    return result;
+}

@@ -1,0 +1,283 @@
+// PTZ preset tours and the dispatcher's tour commands.
+
+#include "nvc_call.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const char *kTourPanTiltSpace = "http://www.onvif.org/ver10/tptz/PanTiltSpaces/GenericSpeedSpace";
+const char *kTourZoomSpace = "http://www.onvif.org/ver10/tptz/ZoomSpaces/ZoomGenericSpeedSpace";
+
+bool tour_ready(nvc_dev *dev, const void *rec, const char *op) {
+    if (!dev || !rec) {
+        std::printf("[%s]-[%d]: Error: no suche dev,dev:%p\n", op, __LINE__, (void *)dev);
+        return false;
+    }
+    return dev->profile_tn && dev->capabilities && dev->capabilities->ptz->xaddr[0];
+}
+
+template <typename Call, typename Fill>
+int tour_call(nvc_dev *dev, const char *op, Call call, Fill fill) {
+    nvc_soap_guard g(creat_soap(dev, 0));
+    if (!g.ctx)
+        return -1;
+    char endpoint[256];
+    nvc_make_endpoint(dev->capabilities->ptz->xaddr, endpoint, dev);
+    int err = nvc_run_ladder(dev, g.ctx, [&] { return call(g.ctx, endpoint); });
+    if (err != SOAP_OK) {
+        std::printf("[%s][%s][Line:%d]--->>> soap error: %d, %s, %s\n", "onvif_client", op, __LINE__, g.ctx->error,
+                    nvc_fault_code(g.ctx), nvc_fault_string(g.ctx));
+        return nvc_failure_code(g.ctx);
+    }
+    return fill(g.ctx);
+}
+
+void modify_token(const nvc_dev *dev, int channel, char out[64]) {
+    const nvc_cap_device *d = dev->capabilities->device;
+    if (channel >= 0 && channel < d->video_source_count) {
+        if (d->current_channels && d->current_channels[channel].count > 0) {
+            nvc_copy(out, 64, d->current_channels[channel].streams[0].token);
+            return;
+        }
+        out[0] = '\0';
+        if (dev->profile_count > 0)
+            nvc_copy(out, 64, dev->profile_tn[0].media_token[0] ? dev->profile_tn[0].media_token : dev->profile_tn[0].media2_token);
+        return;
+    }
+    nvc_ptz_profile_token(dev, out);
+}
+
+bool in_presets(const char *token, const nvc_preset_list &list) {
+    const int n = std::min(list.count, kPresetListCapacity);
+    for (int i = 0; i < n; ++i)
+        if (!std::strcmp(list.presets[i].token, token))
+            return true;
+    return false;
+}
+
+} // namespace
+
+int NVC_GetPresetTours(nvc_dev *dev, std::vector<nvc_preset_tour> *tours, int channel) {
+    if (!tour_ready(dev, tours, "NVC_GetPresetTours"))
+        return -1;
+    char token[64];
+    nvc_ptz_channel_token(dev, channel, token);
+    _tptz__GetPresetTours req;
+    req.ProfileToken = token;
+    _tptz__GetPresetToursResponse resp;
+    return tour_call(
+        dev, "NVC_GetPresetTours",
+        [&](soap *s, const char *ep) { return soap_call___tptz__GetPresetTours(s, ep, nullptr, &req, &resp); },
+        [&](soap *) {
+            for (size_t i = 0; i < resp.PresetTour.size() && i < static_cast<size_t>(kTourListCapacity); ++i) {
+                const tt__PresetTour *t = resp.PresetTour[i];
+                nvc_preset_tour tour{};
+                if (t) {
+                    nvc_copy(tour.name, t->Name);
+                    nvc_copy(tour.token, t->token);
+                    tour.auto_start = t->AutoStart ? 1 : 0;
+                    if (t->Status)
+                        nvc_copy(tour.state, t->Status->State);
+                    for (size_t k = 0; k < t->TourSpot.size() && k < static_cast<size_t>(kPresetListCapacity); ++k) {
+                        const tt__PTZPresetTourSpot *sp = t->TourSpot[k];
+                        nvc_preset spot{};
+                        if (sp && sp->PresetDetail)
+                            nvc_copy(spot.token, sp->PresetDetail->PresetToken);
+                        if (sp && sp->Speed && sp->Speed->PanTilt) {
+                            spot.pan_speed = sp->Speed->PanTilt->x;
+                            spot.tilt_speed = sp->Speed->PanTilt->y;
+                        }
+                        if (sp && sp->Speed && sp->Speed->Zoom)
+                            spot.zoom_speed = sp->Speed->Zoom->x;
+                        if (sp && sp->StayTime)
+                            spot.stay = static_cast<int32_t>(*sp->StayTime / 1000);
+                        tour.spots.push_back(spot);
+                    }
+                }
+                tours->push_back(std::move(tour));
+            }
+            return 0;
+        });
+}
+
+int NVC_CreatePresetTour(nvc_dev *dev, nvc_preset *tour) {
+    if (!tour_ready(dev, tour, "NVC_CreatePresetTour"))
+        return -1;
+    char token[64];
+    nvc_ptz_profile_token(dev, token);
+    _tptz__CreatePresetTour req;
+    req.ProfileToken = token;
+    _tptz__CreatePresetTourResponse resp;
+    return tour_call(
+        dev, "NVC_CreatePresetTour",
+        [&](soap *s, const char *ep) { return soap_call___tptz__CreatePresetTour(s, ep, nullptr, &req, &resp); },
+        [&](soap *) {
+            if (resp.PresetTourToken)
+                nvc_copy(tour->token, resp.PresetTourToken);
+            return 0;
+        });
+}
+
+int NVC_ModifyPresetTour(nvc_dev *dev, const nvc_preset_tour *tour, int channel) {
+    if (!tour_ready(dev, tour, "NVC_ModifyPresetTour"))
+        return -1;
+    char token[64];
+    modify_token(dev, channel, token);
+    _tptz__ModifyPresetTour req;
+    _tptz__ModifyPresetTourResponse resp;
+    return tour_call(
+        dev, "NVC_ModifyPresetTour",
+        [&](soap *s, const char *ep) {
+            req.ProfileToken = token;
+            auto *t = soap_new_tt__PresetTour(s);
+            t->token = soap_strdup(s, tour->token);
+            if (tour->name[0])
+                t->Name = soap_strdup(s, tour->name);
+            // Status and StartingCondition are required by the schema: the
+            // state read from the device goes back unchanged.
+            t->Status = soap_new_tt__PTZPresetTourStatus(s);
+            t->Status->State = soap_strdup(s, tour->state[0] ? tour->state : "Idle");
+            t->AutoStart = tour->auto_start != 0;
+            t->StartingCondition = soap_new_tt__PTZPresetTourStartingCondition(s);
+            for (const nvc_preset &spot : tour->spots) {
+                auto *sp = soap_new_tt__PTZPresetTourSpot(s);
+                sp->PresetDetail = soap_new_tt__PTZPresetTourPresetDetail(s);
+                sp->PresetDetail->PresetToken = soap_strdup(s, spot.token);
+                sp->StayTime = soap_new_xsd__duration(s);
+                *sp->StayTime = static_cast<LONG64>(spot.stay) * 1000;
+                sp->Speed = soap_new_tt__PTZSpeed(s);
+                sp->Speed->PanTilt = soap_new_tt__Vector2D(s);
+                sp->Speed->PanTilt->x = spot.pan_speed;
+                sp->Speed->PanTilt->y = spot.tilt_speed;
+                sp->Speed->PanTilt->space = soap_strdup(s, kTourPanTiltSpace);
+                sp->Speed->Zoom = soap_new_tt__Vector1D(s);
+                sp->Speed->Zoom->x = spot.zoom_speed;
+                sp->Speed->Zoom->space = soap_strdup(s, kTourZoomSpace);
+                t->TourSpot.push_back(sp);
+            }
+            req.PresetTour = t;
+            return soap_call___tptz__ModifyPresetTour(s, ep, nullptr, &req, &resp);
+        },
+        [](soap *) { return 0; });
+}
+
+int NVC_RemovePresetTour(nvc_dev *dev, const nvc_preset *tour) {
+    if (!tour_ready(dev, tour, "NVC_RemovePresetTour"))
+        return -1;
+    char token[64], tour_token[64];
+    nvc_ptz_profile_token(dev, token);
+    nvc_copy(tour_token, tour->token);
+    _tptz__RemovePresetTour req;
+    req.ProfileToken = token;
+    req.PresetTourToken = tour_token;
+    _tptz__RemovePresetTourResponse resp;
+    return tour_call(
+        dev, "NVC_RemovePresetTour",
+        [&](soap *s, const char *ep) { return soap_call___tptz__RemovePresetTour(s, ep, nullptr, &req, &resp); },
+        [](soap *) { return 0; });
+}
+
+int NVC_OperatePresetTour(nvc_dev *dev, const nvc_preset *tour, int operation) {
+    if (!tour_ready(dev, tour, "NVC_OperatePresetTour"))
+        return -1;
+    char token[64], tour_token[64];
+    nvc_ptz_profile_token(dev, token);
+    nvc_copy(tour_token, tour->token);
+    _tptz__OperatePresetTour req;
+    req.ProfileToken = token;
+    req.PresetTourToken = tour_token;
+    req.Operation = static_cast<tt__PTZPresetTourOperation>(operation >= 0 && operation <= 3 ? operation : 0);
+    _tptz__OperatePresetTourResponse resp;
+    return tour_call(
+        dev, "NVC_OperatePresetTour",
+        [&](soap *s, const char *ep) { return soap_call___tptz__OperatePresetTour(s, ep, nullptr, &req, &resp); },
+        [](soap *) { return 0; });
+}
+
+int nvc_ptz_tour_command(nvc_dev *dev, nvc_ptz_cmd *cmd) {
+    std::vector<nvc_preset_tour> tours;
+    int r = NVC_GetPresetTours(dev, &tours, cmd->channel);
+    if (r != 0)
+        return r;
+    auto read_presets = [&](nvc_preset_list *list) {
+        std::memset(list, 0, sizeof *list);
+        list->channel = cmd->channel;
+        return NVC_Get_PTZ_Presets_Operation(dev, list);
+    };
+    switch (cmd->enPtzCmd) {
+    case 25: {
+        if (tours.empty())
+            return -2;
+        nvc_preset t{};
+        nvc_copy(t.token, tours.front().token);
+        return NVC_OperatePresetTour(dev, &t, cmd->mode);
+    }
+    case 26: return 0;
+    case 27: {
+        if (tours.empty())
+            return 0;
+        nvc_preset t{};
+        nvc_copy(t.token, cmd->token);
+        return NVC_RemovePresetTour(dev, &t);
+    }
+    case 28: {
+        if (!tours.empty())
+            return 0;
+        nvc_preset t{};
+        nvc_copy(t.name, cmd->name);
+        r = NVC_CreatePresetTour(dev, &t);
+        if (r == 0)
+            nvc_copy(cmd->token, t.token);
+        return r;
+    }
+    case 29: {
+        if (tours.empty()) {
+            nvc_preset t{};
+            nvc_copy(t.name, cmd->name);
+            r = NVC_CreatePresetTour(dev, &t);
+            if (r != 0)
+                return r;
+            if (NVC_GetPresetTours(dev, &tours, cmd->channel) != 0 || tours.empty())
+                return -2;
+        }
+        nvc_preset_tour tour = tours.front();
+        auto list = std::make_unique<nvc_preset_list>();
+        if (read_presets(list.get()) == 0 && list->count > 0)
+            tour.spots.erase(std::remove_if(tour.spots.begin(), tour.spots.end(),
+                                            [&](const nvc_preset &s) { return !in_presets(s.token, *list); }),
+                             tour.spots.end());
+        nvc_preset spot{};
+        nvc_copy(spot.token, cmd->token);
+        spot.stay = cmd->stay;
+        spot.pan_speed = spot.tilt_speed = static_cast<float>(cmd->speed / 100.0);
+        tour.spots.push_back(spot);
+        return NVC_ModifyPresetTour(dev, &tour, cmd->channel);
+    }
+    case 30: {
+        if (tours.empty())
+            return 0;
+        nvc_preset_tour tour = tours.front();
+        tour.spots.clear();
+        return NVC_ModifyPresetTour(dev, &tour, cmd->channel);
+    }
+    case 31: {
+        if (tours.empty())
+            return 0;
+        auto list = std::make_unique<nvc_preset_list>();
+        r = read_presets(list.get());
+        if (r != 0)
+            return r;
+        nvc_preset_tour tour = tours.front();
+        tour.spots.erase(std::remove_if(tour.spots.begin(), tour.spots.end(),
+                                        [&](const nvc_preset &s) {
+                                            return !std::strcmp(s.token, cmd->token) || !in_presets(s.token, *list);
+                                        }),
+                         tour.spots.end());
+        return NVC_ModifyPresetTour(dev, &tour, cmd->channel);
+    }
+    default: return -1;
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The exported interface of the ONVIF library YdOnvifs64.
+
+#include "yd_onvifs_types.h"
+
+#include "nvc_types.h"
+
+#define YD_ONVIF_API extern "C" __attribute__((visibility("default")))
+
+struct session_handle;
+struct search_handle;
+
+YD_ONVIF_API int YdOnvifInit();
+YD_ONVIF_API void YdOnvifRelease();
+
+YD_ONVIF_API void YdOnvifSetSearchTimeout(int socket_timeout, int spare, int search_window);
+YD_ONVIF_API search_handle *YdOnvifSearchDevStart(const onvif_search_param *param);
+YD_ONVIF_API void YdOnvifSearchDevStop(search_handle **handle_var);
+
+YD_ONVIF_API session_handle *YdOnvifConnectionStart(const onvif_connect_param *param);
+YD_ONVIF_API void YdOnvifConnectionStop(session_handle **handle_var);
+YD_ONVIF_API void YdOnvifReconnect(session_handle **handle_var);
+YD_ONVIF_API int YdOnvifSetRTSPLiveCommand(session_handle **handle_var, const void *command);
+
+YD_ONVIF_API int YdOnvifPTZControl(session_handle **handle_var, int command, onvif_ptz_param *param);
+YD_ONVIF_API bool YdOnvifQueryParam(session_handle **handle_var, void *record);
+YD_ONVIF_API bool YdOnvifQueryParamEx(session_handle **handle_var, void *record);
+YD_ONVIF_API bool YdOnvifSetParam(session_handle **handle_var, void *record);
+YD_ONVIF_API bool YdOnvifGetDevInfo(session_handle **handle_var, void *buffer, int size);
+YD_ONVIF_API bool YdOnvifGetServices(session_handle **handle_var, onvif_services *out);
+YD_ONVIF_API bool YdOnvifGetDeviceDateAndTime(session_handle **handle_var, nvc_date_time *out);
+YD_ONVIF_API int YdOnvifGetLocalTimeZone(char *out);
+YD_ONVIF_API int YdOnvifAsyncCapture(session_handle **handle_var, const void *capture_param);
+
+YD_ONVIF_API int YdOnvifAlarmSubscribe(session_handle **handle_var, int start);
+YD_ONVIF_API bool YdOnvifSubscribeAlarm(session_handle **handle_var, const char *key);
+YD_ONVIF_API bool YdOnvifUnsubscribeAlarm(session_handle **handle_var, const char *key);
+
+YD_ONVIF_API int YdOnvifSearchRecordByDay(...);
+YD_ONVIF_API int YdOnvifSearchRecordByMonth(...);
+YD_ONVIF_API int YdOnvifRemoteTest(...);
+YD_ONVIF_API bool YdOnvifGetDevPages(...);
+YD_ONVIF_API int YdOnvifStopSearchRecord(session_handle **handle_var, int id);

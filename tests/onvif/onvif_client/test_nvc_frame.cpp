@@ -1,0 +1,288 @@
+// The call frame: endpoints, fault tests, WS-Security tokens and the
+// authentication ladder against the simulated device.
+
+#include "onvif_sim.h"
+#include "soapH.h"
+#include "test_support.h"
+
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <cstring>
+#include <string>
+
+using namespace onvif_test;
+
+namespace {
+
+nvc_dev makeDev(const char *address, int port, bool https = false, int httpsPort = 0) {
+    nvc_dev d{};
+    nvc_copy(d.address, address);
+    d.http_port = static_cast<uint16_t>(port);
+    d.https = https ? 1 : 0;
+    d.https_port = httpsPort;
+    return d;
+}
+
+std::string b64decode(const std::string &in) {
+    std::string out(in.size(), '\0');
+    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char *>(&out[0]),
+                            reinterpret_cast<const unsigned char *>(in.data()), static_cast<int>(in.size()));
+    size_t pad = 0;
+    while (pad < in.size() && in[in.size() - 1 - pad] == '=')
+        ++pad;
+    out.resize(n > 0 ? n - pad : 0);
+    return out;
+}
+
+std::string b64encode(const unsigned char *p, size_t n) {
+    std::string out(4 * ((n + 2) / 3) + 1, '\0');
+    out.resize(EVP_EncodeBlock(reinterpret_cast<unsigned char *>(&out[0]), p, static_cast<int>(n)));
+    return out;
+}
+
+} // namespace
+
+TEST(NvcEndpoint, KeepsOnlyThePathOfTheReportedAddress) {
+    struct Case {
+        const char *address;
+        int port;
+        bool https;
+        int httpsPort;
+        const char *xaddr;
+        const char *expected;
+    } cases[] = {
+        {"192.168.1.10", 80, false, 0, "http://10.0.0.5:8080/onvif/media", "http://192.168.1.10:80/onvif/media"},
+        {"192.168.1.10", 80, true, 8443, "http://10.0.0.5:8080/onvif/media", "https://192.168.1.10:8443/onvif/media"},
+        {"fe80::1", 80, false, 0, "http://[fe80::1]:80/onvif/ptz", "http://[fe80::1]:80/onvif/ptz"},
+        {"fe80::1", 80, true, 443, "http://x/onvif/ptz", "https://[fe80::1]:443/onvif/ptz"},
+        {"2001:db8:0:0:0:0:0:1", 80, false, 0, "http://x/a", "http://2001:db8:0:0:0:0:0:1:80/a"},
+        {"192.168.1.10", 80, false, 0, "http://10.0.0.5:8080", "http://10.0.0.5:8080"},
+        {"192.168.1.10", 80, false, 0, "http://10.0.0.5:8080/", "http://10.0.0.5:8080/"},
+        {"192.168.1.10", 80, false, 0, "http://a/first/path http://b/second", "http://192.168.1.10:80/first/path"},
+        {"192.168.1.10", 80, false, 0, "", ""},
+    };
+    for (const Case &c : cases) {
+        nvc_dev d = makeDev(c.address, c.port, c.https, c.httpsPort);
+        char ep[256];
+        nvc_make_endpoint(c.xaddr, ep, &d);
+        EXPECT_STREQ(ep, c.expected) << c.xaddr;
+    }
+}
+
+TEST(NvcEndpoint, DeviceServiceUsesTheConfiguredPath) {
+    struct Case {
+        const char *address;
+        bool https;
+        const char *path;
+        const char *expected;
+    } cases[] = {
+        {"10.1.1.1", false, "", "http://10.1.1.1:80/onvif/device_service"},
+        {"10.1.1.1", false, "x", "http://10.1.1.1:80/onvif/device_service"},
+        {"10.1.1.1", true, "", "https://10.1.1.1:443/onvif/device_service"},
+        {"10.1.1.1", false, "cgi/onvif", "http://10.1.1.1:80/cgi/onvif"},
+        {"fe80::2", false, "", "http://[fe80::2]:80/onvif/device_service"},
+        {"fe80::2", true, "dev", "https://[fe80::2]:443/dev"},
+    };
+    for (const Case &c : cases) {
+        nvc_dev d = makeDev(c.address, 80, c.https, 443);
+        nvc_copy(d.device_service_path, c.path);
+        char ep[256];
+        nvc_device_service_endpoint(&d, ep);
+        EXPECT_STREQ(ep, c.expected);
+    }
+}
+
+TEST(NvcText, PrefixLengthToMask) {
+    struct Case {
+        int prefix;
+        uint8_t mask[4];
+    } cases[] = {{24, {255, 255, 255, 0}}, {16, {255, 255, 0, 0}}, {0, {0, 0, 0, 0}},
+                 {33, {255, 255, 0, 0}},   {32, {255, 255, 255, 255}}, {20, {255, 255, 240, 0}}};
+    for (const Case &c : cases) {
+        uint8_t m[4] = {9, 9, 9, 9};
+        nvc_prefix_to_mask(c.prefix, m);
+        EXPECT_EQ(0, std::memcmp(m, c.mask, 4)) << c.prefix;
+    }
+}
+
+TEST(NvcText, CaseInsensitiveSearchAndHttpDates) {
+    EXPECT_STREQ(nvc_stristr("Content-Type: x\r\nDATE: y", "date: "), "DATE: y");
+    EXPECT_STREQ(nvc_stristr("abc", ""), "abc");
+    EXPECT_EQ(nvc_stristr("abc", "abcd"), nullptr);
+    std::tm tm{};
+    ASSERT_TRUE(nvc_parse_http_date("Thu, 13 Mar 2025 08:28:57 GMT", &tm));
+    EXPECT_EQ(tm.tm_year, 125);
+    EXPECT_EQ(tm.tm_mon, 2);
+    EXPECT_EQ(tm.tm_mday, 13);
+    EXPECT_EQ(tm.tm_hour, 8);
+    EXPECT_EQ(tm.tm_min, 28);
+    EXPECT_EQ(tm.tm_sec, 57);
+    EXPECT_FALSE(nvc_parse_http_date("yesterday", &tm));
+    EXPECT_EQ(nvc_video_encoding_code(2), 2);
+    EXPECT_EQ(nvc_video_encoding_code(3), -1);
+}
+
+TEST(NvcFault, NotAuthorizedByCodeOrReason) {
+    struct Case {
+        const char *subcode;
+        const char *reason;
+        bool expected;
+    } cases[] = {
+        {"ter:NotAuthorized", "whatever", true},
+        {"\"http://www.onvif.org/ver10/error\":NotAuthorized", nullptr, true},
+        {"ter:InvalidArgVal", "Sender not Authorized", true},
+        {"ter:InvalidArgVal", "Unauthorized", true},
+        {"ter:InvalidArgVal", "authorization failed", false},
+        {nullptr, nullptr, false},
+        {"", "", false},
+    };
+    for (const Case &c : cases) {
+        soap *s = soap_new();
+        s->fault = soap_new_SOAP_ENV__Fault(s);
+        s->fault->SOAP_ENV__Code = soap_new_SOAP_ENV__Code(s);
+        s->fault->SOAP_ENV__Code->SOAP_ENV__Value = soap_strdup(s, "SOAP-ENV:Sender");
+        if (c.subcode) {
+            s->fault->SOAP_ENV__Code->SOAP_ENV__Subcode = soap_new_SOAP_ENV__Code(s);
+            s->fault->SOAP_ENV__Code->SOAP_ENV__Subcode->SOAP_ENV__Value = soap_strdup(s, c.subcode);
+        }
+        if (c.reason) {
+            s->fault->SOAP_ENV__Reason = soap_new_SOAP_ENV__Reason(s);
+            s->fault->SOAP_ENV__Reason->SOAP_ENV__Text = soap_strdup(s, c.reason);
+        }
+        EXPECT_EQ(nvc_is_not_authorized(s), c.expected) << (c.subcode ? c.subcode : "-") << " / " << (c.reason ? c.reason : "-");
+        nvc_free_soap(s);
+    }
+    EXPECT_FALSE(nvc_is_not_authorized(nullptr));
+}
+
+TEST(NvcWsse, TokenTakesCreatedFromTheLastDateHeaderAndDigestsThePassword) {
+    nvc_dev d = makeDev("127.0.0.1", 1);
+    soap *s = creat_soap(&d, 0);
+    ASSERT_NE(s, nullptr);
+    const char answer[] = "HTTP/1.1 401 Unauthorized\r\ndate: Thu, 13 Mar 2025 08:28:57 GMT\r\nContent-Length: 0\r\n\r\n";
+    std::memcpy(s->buf, answer, sizeof answer);
+    ASSERT_EQ(0, nvc_add_username_token(s, nullptr, "admin", "secret", &d, true));
+    ASSERT_NE(s->header, nullptr);
+    _wsse__UsernameToken *t = s->header->wsse__Security->UsernameToken;
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->wsu__Created, "2025-03-13T08:28:57Z");
+    EXPECT_STREQ(s->header->wsse__Security->wsu__Timestamp->Created, "2025-03-13T08:28:57Z");
+    EXPECT_STREQ(t->Username, "admin");
+    EXPECT_STREQ(t->wsu__Id, "Username");
+    const std::string nonce = b64decode(t->Nonce->__item);
+    ASSERT_EQ(nonce.size(), 20u);
+    std::string material = nonce + "2025-03-13T08:28:57Z" + "secret";
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    SHA1(reinterpret_cast<const unsigned char *>(material.data()), material.size(), digest);
+    EXPECT_EQ(std::string(t->Password->__item), b64encode(digest, sizeof digest));
+    EXPECT_EQ(std::strlen(t->Password->__item), 28u);
+    EXPECT_NE(std::strstr(t->Password->Type, "#PasswordDigest"), nullptr);
+    // A second token replaces the first.
+    ASSERT_EQ(0, nvc_add_username_token(s, nullptr, "other", "x", &d, true));
+    EXPECT_STREQ(s->header->wsse__Security->UsernameToken->Username, "other");
+    EXPECT_EQ(-1, nvc_add_username_token(s, nullptr, nullptr, "x", &d, true));
+    nvc_free_soap(s);
+}
+
+// Plain, digest and WS-Security in the order the device makes us try them.
+TEST(NvcLadder, EachDeviceGetsTheAttemptsItNeeds) {
+    struct Case {
+        const char *name;
+        QJsonArray auth;
+        int unauthStatus;
+        const char *password;
+        double clockOffset;
+        int expected;
+        QStringList attempts;
+    } cases[] = {
+        {"open device", {"none"}, 400, "admin", 0, 0, {"none"}},
+        {"digest device", {"digest"}, 400, "admin", 0, 0, {"none", "digest"}},
+        {"wsse device, fault 400", {"wsse"}, 400, "admin", 0, 0, {"none", "wsse"}},
+        {"wsse device, challenge 401", {"wsse"}, 401, "admin", 0, 0, {"none", "digest", "wsse"}},
+        {"wsse device, clock two hours ahead", {"wsse"}, 400, "admin", 7200, 0, {"none", "wsse"}},
+        {"wsse device, clock a day behind, 401", {"wsse"}, 401, "admin", -86400, 0, {"none", "digest", "wsse"}},
+        {"digest device, wrong password", {"digest"}, 400, "bad", 0, 401, {"none", "digest", "wsse"}},
+        {"wsse device, wrong password", {"wsse"}, 400, "bad", 0, 401, {"none", "wsse"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OnvifSim sim;
+        ASSERT_TRUE(sim.start({{"auth", c.auth}, {"unauth_status", c.unauthStatus}, {"clock_offset", c.clockOffset}}));
+        int err = -7;
+        nvc_dev *dev = sim.open("admin", c.password, &err);
+        EXPECT_EQ(dev == nullptr ? err : 0, c.expected);
+        EXPECT_EQ(sim.auths("GetCapabilities"), c.attempts);
+        nvc_dev_close(dev);
+        expectValidBodies(sim);
+    }
+}
+
+TEST(NvcLadder, WsseCreatedFollowsTheDeviceClock) {
+    OnvifSim sim;
+    // 2025-03-13 08:28:57 UTC, a device clock that stands still.
+    ASSERT_TRUE(sim.start({{"auth", QJsonArray{"wsse"}}, {"fixed_time", 1741854537}}));
+    nvc_dev *dev = sim.open();
+    ASSERT_NE(dev, nullptr);
+    const QJsonArray reqs = sim.requests();
+    ASSERT_EQ(reqs.size(), 2);
+    const QString body = reqs[1].toObject().value("body").toString();
+    EXPECT_TRUE(body.contains(QRegularExpression("Created>2025-03-13T08:28:57Z<"))) << body.toStdString();
+    nvc_dev_close(dev);
+}
+
+TEST(NvcOpen, UnreachableDeviceReportsTheTransportError) {
+    nvc_dev_open_param p{};
+    p.port = yd::test::freeTcpPort();
+    p.timeout = 1;
+    std::strcpy(p.address, "127.0.0.1");
+    int err = 0;
+    EXPECT_EQ(nvc_dev_open(&p, &err), nullptr);
+    EXPECT_NE(err, 0);
+    EXPECT_NE(err, 401);
+    EXPECT_EQ(nvc_dev_open(nullptr, &err), nullptr);
+    EXPECT_EQ(nvc_dev_close(nullptr), 0);
+}
+
+TEST(NvcTls, HttpsContextVerifiesTheDeviceCertificate) {
+    yd::test::TempDir dir;
+    const QString cert = dir.file("cert.pem"), key = dir.file("key.pem");
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                              "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
+    ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0) << openssl.readAllStandardError().toStdString();
+    yd::test::DevSimProcess sim;
+    ASSERT_TRUE(sim.start({"onvif"}, QJsonObject{{"onvif", QJsonObject{{"tls_cert", cert}, {"tls_key", key}}}}));
+    const int tlsPort = sim.port("onvif", "tls_port");
+    ASSERT_NE(tlsPort, 0);
+    struct Case {
+        const char *name;
+        bool trust;
+        bool opens;
+    } cases[] = {{"trusted through the CA file", true, true}, {"self-signed, not trusted", false, false}};
+    for (const Case &c : cases) {
+        nvc_dev_open_param p{};
+        p.timeout = 3;
+        std::strcpy(p.address, "127.0.0.1");
+        std::strcpy(p.user, "admin");
+        std::strcpy(p.password, "admin");
+        p.https = 1;
+        p.https_port = tlsPort;
+        if (c.trust)
+            nvc_copy(p.ca_file, cert.toUtf8().constData());
+        int err = 0;
+        nvc_dev *dev = nvc_dev_open(&p, &err);
+        EXPECT_EQ(dev != nullptr, c.opens) << c.name << " error " << err;
+        if (dev) {
+            // Service calls go to the HTTPS port with the reported path.
+            char ep[256];
+            nvc_make_endpoint(dev->capabilities->device->xaddr, ep, dev);
+            EXPECT_EQ(QString(ep), QString("https://127.0.0.1:%1/onvif/device_service").arg(tlsPort));
+            EXPECT_EQ(NVC_Get_Service(dev), 0) << c.name;
+        }
+        nvc_dev_close(dev);
+    }
+}

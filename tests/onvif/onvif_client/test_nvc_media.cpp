@@ -1,0 +1,237 @@
+// Media profiles, channel tables, stream URIs and snapshots against the
+// simulated device, through media and media2.
+
+#include "onvif_sim.h"
+
+#include <cstring>
+
+using namespace onvif_test;
+
+namespace {
+
+QJsonArray profiles(const QStringList &tokens) {
+    QJsonArray out;
+    int i = 0;
+    for (const QString &t : tokens)
+        out.append(QJsonObject{{"token", t}, {"source", QString("VS%1").arg(i++)}});
+    return out;
+}
+
+// The tokens of each channel of a table.
+QList<QStringList> channels(const nvc_dev *dev, bool fresh = false) {
+    QList<QStringList> out;
+    const nvc_cap_device *d = dev->capabilities->device;
+    const nvc_channel_entry *table = fresh ? d->fresh_channels : d->current_channels;
+    for (int i = 0; i < d->video_source_count; ++i) {
+        QStringList tokens;
+        for (int k = 0; table && k < table[i].count; ++k)
+            tokens << table[i].streams[k].token;
+        out << tokens;
+    }
+    return out;
+}
+
+struct Device {
+    OnvifSim sim;
+    nvc_dev *dev = nullptr;
+    bool open(const QJsonObject &config) {
+        if (!sim.start(config))
+            return false;
+        dev = sim.open();
+        return dev != nullptr && NVC_Get_Service(dev) == 0;
+    }
+    ~Device() { nvc_dev_close(dev); }
+};
+
+} // namespace
+
+TEST(NvcProfiles, TokensAreGroupedIntoChannels) {
+    struct Case {
+        const char *name;
+        int sources;
+        QStringList tokens;
+        QList<QStringList> expected;
+    } cases[] = {
+        {"Profile_n", 2, {"Profile_1", "Profile_2", "Profile_3"}, {{"Profile_1"}, {"Profile_2"}}},
+        {"Profile_cnn", 2, {"Profile_101", "Profile_102", "Profile_201", "Profile_202"},
+         {{"Profile_101", "Profile_102"}, {"Profile_201", "Profile_202"}}},
+        {"ProfileTokenN", 2, {"ProfileToken1", "ProfileToken2", "ProfileToken3"}, {{"ProfileToken1", "ProfileToken3"}, {}}},
+        {"protoken and token:", 4, {"protoken_2_main", "token:1/1/0/0/3/abc"}, {{}, {}, {"protoken_2_main", "token:1/1/0/0/3/abc"}, {}}},
+        {"MediaProfile", 2, {"MediaProfile000", "MediaProfile001", "MediaProfile100", "MediaProfile101"},
+         {{"MediaProfile000", "MediaProfile001"}, {"MediaProfile100", "MediaProfile101"}}},
+        {"digits anywhere", 2, {"main", "sub1"}, {{}, {"sub1"}}},
+        {"one source", 1, {"main", "sub", "third"}, {{"main", "sub", "third"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Device d;
+        ASSERT_TRUE(d.open({{"video_sources", c.sources}, {"profiles", profiles(c.tokens)}}));
+        ASSERT_EQ(NVC_Get_profiles(d.dev), 0);
+        EXPECT_EQ(channels(d.dev), c.expected);
+        EXPECT_EQ(d.dev->profile_count, c.tokens.size());
+        EXPECT_EQ(d.dev->ptz_profile_count, c.tokens.size());
+        EXPECT_EQ(QString(d.dev->profile_tn[0].media_token), c.tokens[0]);
+        EXPECT_STREQ(d.dev->profile_tn[0].video_source_token, "VS0");
+        EXPECT_STREQ(d.dev->profile_tn[0].video_source_config_token, "VSC_VS0");
+    }
+}
+
+TEST(NvcProfiles, SecondReadFillsTheFreshTable) {
+    Device d;
+    ASSERT_TRUE(d.open({{"video_sources", 2}, {"profiles", profiles({"Profile_1", "Profile_2"})}}));
+    ASSERT_EQ(NVC_Get_profiles(d.dev), 0);
+    EXPECT_EQ(d.dev->capabilities->device->current_filled, 1);
+    d.sim.set({{"profiles", profiles({"Profile_1"})}});
+    nvc_free_profiles(d.dev);
+    ASSERT_EQ(NVC_Get_profiles(d.dev), 0);
+    EXPECT_EQ(channels(d.dev), (QList<QStringList>{{"Profile_1"}, {"Profile_2"}}));
+    EXPECT_EQ(channels(d.dev, true), (QList<QStringList>{{"Profile_1"}, {}}));
+    EXPECT_EQ(d.dev->profile_count, 1);
+}
+
+TEST(NvcProfiles, EmptyAnswersAndMissingServices) {
+    Device media;
+    ASSERT_TRUE(media.open({{"profiles", QJsonArray{}}}));
+    EXPECT_EQ(NVC_Get_profiles(media.dev), 0);
+    EXPECT_EQ(media.dev->profile_tn, nullptr);
+
+    Device media2;
+    ASSERT_TRUE(media2.open({{"profiles", QJsonArray{}}, {"media2", true}}));
+    EXPECT_EQ(NVC_Get_Profiles2(media2.dev), 0);
+    EXPECT_NE(media2.dev->profile_tn, nullptr);
+    EXPECT_EQ(media2.dev->profile_count, 0);
+
+    // Without the media2 service there is no address to call.
+    EXPECT_EQ(NVC_Get_Profiles2(media.dev), -1);
+    char caps[2] = {5, 5};
+    EXPECT_EQ(NVC_Get_Media2ServiceCapbility(media.dev, caps), -1);
+    EXPECT_EQ(NVC_Get_profiles(nullptr), -1);
+}
+
+TEST(NvcProfiles, ServiceCapabilitiesGiveOsdAndMask) {
+    Device d;
+    ASSERT_TRUE(d.open({{"media2", true}, {"osd", true}}));
+    char media[1] = {0};
+    ASSERT_EQ(NVC_Get_ServiceCapbility(d.dev, media), 0);
+    EXPECT_EQ(media[0], 1);
+    char media2[2] = {0, 0};
+    ASSERT_EQ(NVC_Get_Media2ServiceCapbility(d.dev, media2), 0);
+    EXPECT_EQ(media2[0], 1);
+    EXPECT_EQ(media2[1], 1);
+    d.sim.set({{"osd", false}});
+    ASSERT_EQ(NVC_Get_ServiceCapbility(d.dev, media), 0);
+    EXPECT_EQ(media[0], 0);
+    expectValidBodies(d.sim);
+}
+
+TEST(NvcStreamUri, OneCallPerRecordInChannelOrder) {
+    Device d;
+    const QStringList tokens{"Profile_101", "Profile_201", "Profile_102", "Profile_202"};
+    ASSERT_TRUE(d.open({{"video_sources", 2}, {"profiles", profiles(tokens)}}));
+    ASSERT_EQ(NVC_Get_profiles(d.dev), 0);
+    d.sim.clear();
+    ASSERT_EQ(NVC_GetStreamUriNew(d.dev), 0);
+    QStringList asked;
+    for (const auto &r : d.sim.requests())
+        asked << r.toObject().value("body").toString().section("ProfileToken>", 1, 1).section('<', 0, 0);
+    EXPECT_EQ(asked, (QStringList{"Profile_101", "Profile_102", "Profile_201", "Profile_202"}));
+    const nvc_channel_entry *t = d.dev->capabilities->device->current_channels;
+    const QString base = "rtsp://127.0.0.1:554/stream/";
+    EXPECT_EQ(QString(t[0].streams[1].stream_uri), base + "Profile_102");
+    EXPECT_EQ(QString(t[1].streams[0].stream_uri), base + "Profile_201");
+    expectValidBodies(d.sim);
+}
+
+TEST(NvcStreamUri, AFailedRecordDoesNotStopTheOthers) {
+    Device d;
+    ASSERT_TRUE(d.open({{"video_sources", 2}, {"profiles", profiles({"Profile_101", "Profile_102", "Profile_201", "Profile_202"})}}));
+    ASSERT_EQ(NVC_Get_profiles(d.dev), 0);
+    d.sim.set({{"fail", QJsonObject{{"GetStreamUri", QJsonArray{QJsonValue(), 500}}}}});
+    EXPECT_EQ(NVC_GetStreamUriNew(d.dev), 500);
+    const nvc_channel_entry *t = d.dev->capabilities->device->current_channels;
+    EXPECT_STRNE(t[0].streams[0].stream_uri, "");
+    EXPECT_STREQ(t[0].streams[1].stream_uri, "");
+    EXPECT_STRNE(t[1].streams[0].stream_uri, "");
+    EXPECT_STRNE(t[1].streams[1].stream_uri, "");
+}
+
+TEST(NvcStreamUri, MediaNeedsChannelZeroMedia2OnlyAFirstToken) {
+    Device d;
+    ASSERT_TRUE(d.open({{"video_sources", 2}, {"media2", true}, {"profiles", profiles({"Profile_2"})}}));
+    ASSERT_EQ(NVC_Get_profiles(d.dev), 0);
+    EXPECT_EQ(NVC_GetStreamUriNew(d.dev), -1);
+
+    Device d2;
+    ASSERT_TRUE(d2.open({{"video_sources", 2}, {"media2", true}, {"profiles", profiles({"Profile_2"})}}));
+    ASSERT_EQ(NVC_Get_Profiles2(d2.dev), 0);
+    EXPECT_STREQ(d2.dev->profile_tn[0].media2_token, "Profile_2");
+    EXPECT_STREQ(d2.dev->profile_tn[0].media_token, "");
+    ASSERT_EQ(NVC_Get_tr2_StreamUriNew(d2.dev), 0);
+    EXPECT_STREQ(d2.dev->capabilities->device->current_channels[1].streams[0].stream_uri,
+                 "rtsp://127.0.0.1:554/stream/Profile_2");
+    EXPECT_EQ(d2.sim.ops().filter("GetStreamUri").size(), 1);
+    expectValidBodies(d2.sim);
+}
+
+TEST(NvcSnapshot, UriCheckAcceptsDottedIpv4Only) {
+    struct Case {
+        const char *uri;
+        bool ok;
+        const char *host;
+        int port;
+        const char *path;
+    } cases[] = {
+        {"http://10.0.0.5/snap.jpg", true, "10.0.0.5", 80, "/snap.jpg"},
+        {"https://10.0.0.5/snap.jpg", true, "10.0.0.5", 443, "/snap.jpg"},
+        {"http://10.0.0.5:8080/snap.jpg", true, "10.0.0.5", 8080, "/snap.jpg"},
+        {"http://camera.local/snap.jpg", false, "", 0, ""},
+        {"http://[fe80::1]:80/snap.jpg", false, "", 0, ""},
+        {"http://10.0.0.5:0/snap.jpg", false, "", 0, ""},
+        {"rtsp://10.0.0.5/x", false, "", 0, ""},
+    };
+    for (const Case &c : cases) {
+        nvc_snapshot_request r{};
+        nvc_copy(r.uri, c.uri);
+        EXPECT_EQ(nvc_check_snapshot_uri(&r), c.ok) << c.uri;
+        if (c.ok) {
+            EXPECT_STREQ(r.host, c.host) << c.uri;
+            EXPECT_EQ(r.port, c.port) << c.uri;
+            EXPECT_STREQ(r.path, c.path) << c.uri;
+        }
+    }
+}
+
+TEST(NvcSnapshot, PictureIsFetchedWithDigestThroughEitherService) {
+    for (bool media2 : {false, true}) {
+        SCOPED_TRACE(media2 ? "media2" : "media");
+        Device d;
+        ASSERT_TRUE(d.open({{"auth", QJsonArray{"digest"}}, {"media2", media2}, {"snapshot", "PICTURE"}}));
+        ASSERT_EQ(media2 ? NVC_Get_Profiles2(d.dev) : NVC_Get_profiles(d.dev), 0);
+        nvc_capture_request req{};
+        req.timeout = 3;
+        auto old = std::make_shared<std::vector<uint8_t>>(3, 1);
+        req.result = old;
+        ASSERT_EQ(NVC_GetSnapShot(d.dev, &req), 0);
+        ASSERT_TRUE(req.result);
+        EXPECT_EQ(std::string(req.result->begin(), req.result->end()), "PICTURE");
+        EXPECT_EQ(old->size(), 3u); // an earlier holder keeps its buffer
+        expectValidBodies(d.sim);
+    }
+}
+
+TEST(NvcSnapshot, FailuresGiveMinusOne) {
+    Device d;
+    ASSERT_TRUE(d.open({{"auth", QJsonArray{"digest"}}}));
+    nvc_capture_request req{};
+    req.timeout = 3;
+    EXPECT_EQ(NVC_GetSnapShot(d.dev, &req), -1); // no profiles yet
+    ASSERT_EQ(NVC_Get_profiles(d.dev), 0);
+    req.profile_index = 200;
+    EXPECT_EQ(NVC_GetSnapShot(d.dev, &req), -1);
+    req.profile_index = 0;
+    d.sim.set({{"snapshot_uri", "http://camera.local/snap.jpg"}});
+    EXPECT_EQ(NVC_GetSnapShot(d.dev, &req), -1);
+    d.sim.set({{"snapshot_uri", QJsonValue()}, {"password", "changed"}});
+    EXPECT_EQ(NVC_GetSnapShot(d.dev, &req), -1);
+    EXPECT_EQ(NVC_GetSnapShot(nullptr, &req), -1);
+}

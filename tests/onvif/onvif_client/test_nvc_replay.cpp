@@ -1,0 +1,101 @@
+// Imaging focus, recording search and replay URIs against the simulated device.
+
+#include "onvif_sim.h"
+
+#include <QRegularExpression>
+
+#include <cstring>
+
+using namespace onvif_test;
+
+namespace {
+
+struct Opened {
+    OnvifSim sim;
+    nvc_dev *dev = nullptr;
+    bool open(QJsonObject config = {}) {
+        if (!sim.start(config))
+            return false;
+        dev = sim.open();
+        if (!dev || NVC_Get_profiles(dev) != 0)
+            return false;
+        sim.clear();
+        return true;
+    }
+    ~Opened() { nvc_dev_close(dev); }
+    QString lastBody() { return sim.requests().last().toObject().value("body").toString(); }
+};
+
+QString textOf(const QString &body, const QString &local) {
+    QRegularExpression re("<[\\w]*:?" + local + "[^>]*>([^<]*)<");
+    return re.match(body).captured(1);
+}
+
+} // namespace
+
+TEST(NvcFocus, SpeedAndVideoSourceTokens) {
+    Opened o;
+    ASSERT_TRUE(o.open({{"video_sources", 1}}));
+    struct Case {
+        float speed;
+        int channel;
+        const char *speedText;
+        const char *token;
+    } cases[] = {{50, 0, "0.5", "VideoSource_1"}, {-100, 0, "-1", "VideoSource_1"}, {50, 1, "0.5", "VideoSource_1"}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(NVC_Move_Focus(o.dev, c.speed, c.channel), 0);
+        const QString body = o.lastBody();
+        EXPECT_EQ(textOf(body, "Speed").toFloat(), QString(c.speedText).toFloat()) << body.toStdString();
+        EXPECT_EQ(textOf(body, "VideoSourceToken"), c.token);
+    }
+    ASSERT_EQ(NVC_stopMove_Focus(o.dev, 0), 0);
+    EXPECT_EQ(o.sim.ops().last(), "Stop");
+    // Through the dispatcher: focus near and far move the same way, 32 stops.
+    nvc_ptz_cmd cmd{};
+    cmd.enPtzCmd = 15;
+    cmd.speed = 30;
+    ASSERT_EQ(NVC_Control_PTZ_Operation(o.dev, &cmd), 0);
+    EXPECT_EQ(textOf(o.lastBody(), "Speed").toFloat(), 0.3f);
+    cmd.enPtzCmd = 32;
+    ASSERT_EQ(NVC_Control_PTZ_Operation(o.dev, &cmd), 0);
+    EXPECT_EQ(o.sim.ops().last(), "Stop");
+    expectValidBodies(o.sim);
+
+    // A channel entry whose first record has only a configuration token.
+    nvc_channel_entry &e = o.dev->capabilities->device->current_channels[0];
+    e.streams[0].video_source_token[0] = '\0';
+    char token[64];
+    nvc_video_source_token(o.dev, 0, token);
+    EXPECT_STREQ(token, e.streams[0].video_source_config_token);
+}
+
+TEST(NvcReplay, SearchThenReplayUrisOnePerRecording) {
+    Opened o;
+    ASSERT_TRUE(o.open({{"recordings", QJsonArray{"R1", "R2", "R3"}}}));
+    const nvc_cap_recording_search *rs = o.dev->capabilities->recording_search;
+    ASSERT_EQ(NVC_FindRecordings(o.dev), 0);
+    EXPECT_STREQ(rs->search_token, "search-1");
+    ASSERT_EQ(NVC_GetRecordResults(o.dev), 0);
+    ASSERT_EQ(rs->recording_count, 3);
+    EXPECT_STREQ(rs->recording_tokens[2], "R3");
+
+    o.sim.set({{"fail", QJsonObject{{"GetReplayUri", QJsonArray{QJsonValue(), 500}}}}});
+    char area[8];
+    EXPECT_EQ(NVC_QueryRemotePlayback(o.dev, area), 500);
+    EXPECT_TRUE(QString(rs->replay_uris[0]).startsWith("rtsp://127.0.0.1:554/replay/R1?a=1&starttime="));
+    EXPECT_STREQ(rs->replay_uris[1], "");
+    EXPECT_TRUE(QString(rs->replay_uris[2]).contains("/replay/R3"));
+    EXPECT_EQ(rs->replay_uri_count, 2);
+
+    // A search still running keeps the tokens found before.
+    o.sim.set({{"search_state", "Searching"}, {"recordings", QJsonArray{}}});
+    ASSERT_EQ(NVC_GetRecordResults(o.dev), 0);
+    EXPECT_EQ(rs->recording_count, 3);
+    // No recordings at all: nothing to ask, result 0.
+    o.sim.set({{"search_state", "Completed"}});
+    ASSERT_EQ(NVC_GetRecordResults(o.dev), 0);
+    EXPECT_EQ(rs->recording_count, 0);
+    EXPECT_EQ(NVC_QueryRemotePlayback(o.dev, area), 0);
+    EXPECT_EQ(NVC_QueryRemotePlayback(o.dev, nullptr), -1);
+    expectValidBodies(o.sim);
+}

@@ -1,0 +1,330 @@
+// Parameter adapters through the exported parameter calls.
+
+#include "callback_recorder.h"
+#include "test_support.h"
+#include "onvif_sim.h"
+#include "param_adapters.h"
+#include "yd_onvifs.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace onvif_test;
+using yd_onvifs::param_record;
+
+namespace {
+
+struct Delivered {
+    std::vector<std::string> texts;
+    std::vector<std::vector<uint8_t>> records;
+    int nulls = 0;
+    size_t size = 0; // bytes to copy from each record
+    static void onRecord(const void *record, void *user) {
+        auto *d = static_cast<Delivered *>(user);
+        if (!record) {
+            ++d->nulls;
+            return;
+        }
+        if (d->size == 0)
+            d->texts.emplace_back(static_cast<const char *>(record));
+        else
+            d->records.emplace_back(static_cast<const uint8_t *>(record), static_cast<const uint8_t *>(record) + d->size);
+    }
+};
+
+struct Online {
+    OnvifSim sim;
+    Recorder rec;
+    session_handle *h = nullptr;
+    bool start(const QJsonObject &config = {}) {
+        YdOnvifInit();
+        if (!sim.start(config))
+            return false;
+        const onvif_connect_param p = rec.param("127.0.0.1", sim.port());
+        h = YdOnvifConnectionStart(&p);
+        return rec.waitFor([&] { return rec.statuses.size() >= 2; }) && rec.statusCopy().back() == 101;
+    }
+    QStringList deviceOps() {
+        QStringList ops;
+        for (const auto &r : sim.requests()) {
+            const QString op = r.toObject().value("op").toString();
+            if (op != "GetServices" && op != "PullMessages" && op != "GetServiceCapabilities" && op != "GetProfiles" &&
+                op != "GetEventProperties" && op != "CreatePullPointSubscription" && op != "GetCapabilities")
+                ops << op;
+        }
+        return ops;
+    }
+    ~Online() {
+        YdOnvifConnectionStop(&h);
+        YdOnvifRelease();
+    }
+};
+
+param_record record(int type) {
+    param_record p{};
+    p.type = type;
+    return p;
+}
+
+} // namespace
+
+TEST(Params, SystemInformationAndFirmwareRecords) {
+    Online o;
+    ASSERT_TRUE(o.start());
+    Delivered d;
+    d.size = sizeof(yd_onvifs::system_info_record);
+    param_record p = record(502);
+    p.on_a = &Delivered::onRecord;
+    p.user = &d;
+    ASSERT_TRUE(YdOnvifQueryParam(&o.h, &p));
+    ASSERT_EQ(d.records.size(), 1u);
+    yd_onvifs::system_info_record info;
+    std::memcpy(&info, d.records[0].data(), sizeof info);
+    EXPECT_EQ(info.size, 700u);
+    EXPECT_STREQ(info.manufacturer, "ZEZ Sim");
+    EXPECT_STREQ(info.mac, "00:11:22:33:44:55");
+    EXPECT_STREQ(info.firmware, "V1.0.0");
+    EXPECT_STREQ(info.address, "127.0.0.1");
+    EXPECT_EQ(info.http_port, o.sim.port());
+    EXPECT_STREQ(info.serial, "SN0001");
+
+    Delivered f;
+    f.size = sizeof(yd_onvifs::firmware_upgrade_record);
+    param_record u = record(331);
+    u.on_b = &Delivered::onRecord;
+    u.user = &f;
+    ASSERT_TRUE(YdOnvifQueryParam(&o.h, &u));
+    ASSERT_EQ(f.records.size(), 1u);
+    yd_onvifs::firmware_upgrade_record fw;
+    std::memcpy(&fw, f.records[0].data(), sizeof fw);
+    EXPECT_EQ(fw.size, 280u);
+    EXPECT_EQ(fw.upload_delay, 5000u);
+    EXPECT_EQ(fw.expected_down_time, 120000);
+    EXPECT_TRUE(std::string(fw.uri).find("/upload/firmware") != std::string::npos);
+
+    // Missing callbacks, unknown types and types without work give false.
+    param_record none = record(502);
+    EXPECT_FALSE(YdOnvifQueryParam(&o.h, &none));
+    param_record unknown = record(999);
+    EXPECT_FALSE(YdOnvifQueryParam(&o.h, &unknown));
+    param_record general = record(524);
+    EXPECT_FALSE(YdOnvifSetParam(&o.h, &general));
+    EXPECT_FALSE(YdOnvifQueryParam(&o.h, nullptr));
+    expectValidBodies(o.sim);
+}
+
+TEST(Params, NetworkReadAndWrite) {
+    Online o;
+    ASSERT_TRUE(o.start({{"dns", QJsonObject{{"from_dhcp", false}, {"manual", QJsonArray{"192.168.1.2"}},
+                                             {"dhcp", QJsonArray{}}, {"search", QJsonArray{}}}},
+                         {"protocols", QJsonArray{QJsonArray{"HTTP", true, QJsonArray{8000}}, QJsonArray{"RTSP", true, QJsonArray{1554}}}}}));
+    yd_onvifs::network_record net;
+    std::memset(&net, 0xEE, sizeof net);
+    param_record q = record(511);
+    q.io = &net;
+    ASSERT_TRUE(YdOnvifQueryParamEx(&o.h, &q));
+    EXPECT_EQ(net.address[0], 192);
+    EXPECT_EQ(net.address[3], 64);
+    EXPECT_EQ(net.prefix, 24u);
+    EXPECT_EQ(net.gateway[3], 1);
+    EXPECT_EQ(net.dns[3], 2);
+    EXPECT_EQ(net.http_port, 8000u);
+    EXPECT_EQ(net.protocol_rtsp_port, 1554);
+    EXPECT_EQ(net.rtsp_port, 554u); // from the stream URIs the session fetched
+    EXPECT_EQ(net.static_address, 1);
+    EXPECT_EQ(net.dhcp, 0);
+    EXPECT_EQ(net.pad2[0], 0); // the record was cleared first
+
+    struct Case {
+        const char *name;
+        uint8_t staticAddress;
+        QString dhcp;
+        bool manual;
+    } cases[] = {{"static", 1, "false", true}, {"dhcp", 0, "true", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        yd_onvifs::network_record in{};
+        in.size = sizeof in;
+        const uint8_t addr[4] = {10, 0, 0, 9}, gw[4] = {10, 0, 0, 1};
+        std::memcpy(in.address, addr, 4);
+        std::memcpy(in.gateway, gw, 4);
+        in.prefix = 16;
+        in.http_port = 8080;
+        in.static_address = c.staticAddress;
+        param_record s = record(511);
+        s.input = &in;
+        o.sim.clear();
+        ASSERT_TRUE(YdOnvifSetParam(&o.h, &s));
+        EXPECT_EQ(o.deviceOps(), (QStringList{"SetNetworkProtocols", "SetNetworkDefaultGateway", "GetNetworkInterfaces",
+                                              "SetNetworkInterfaces"}));
+        QString body;
+        for (const auto &r : o.sim.requests())
+            if (r.toObject().value("op").toString() == "SetNetworkInterfaces")
+                body = r.toObject().value("body").toString();
+        EXPECT_TRUE(body.contains("DHCP>" + c.dhcp + "<")) << body.toStdString();
+        EXPECT_EQ(body.contains("10.0.0.9"), c.manual);
+    }
+    expectValidBodies(o.sim);
+}
+
+TEST(Params, PresetsAsRecordsOrJson) {
+    Online o;
+    ASSERT_TRUE(o.start({{"profiles", QJsonArray{QJsonObject{{"token", "P1"}, {"source", "VS1"}, {"ptz", "Node1"}}}},
+                         {"presets", QJsonArray{QJsonArray{"1", "Home"}, QJsonArray{"2", "Ga\"te"}}}}));
+    Delivered json;
+    param_record q = record(510);
+    q.on_b = &Delivered::onRecord;
+    q.user = &json;
+    ASSERT_TRUE(YdOnvifQueryParam(&o.h, &q));
+    ASSERT_EQ(json.texts.size(), 1u);
+    EXPECT_EQ(json.texts[0], "{\"presets\":[{\"name\":\"Home\",\"token\":\"1\"},{\"name\":\"Ga\\\"te\",\"token\":\"2\"}],\"max presets\":255}");
+    EXPECT_EQ(json.nulls, 1);
+
+    Delivered recs;
+    recs.size = sizeof(yd_onvifs::preset_record);
+    q.mode = 136;
+    q.user = &recs;
+    ASSERT_TRUE(YdOnvifQueryParam(&o.h, &q));
+    ASSERT_EQ(recs.records.size(), 2u);
+    yd_onvifs::preset_record pr;
+    std::memcpy(&pr, recs.records[0].data(), sizeof pr);
+    EXPECT_STREQ(pr.name, "Home");
+    EXPECT_STREQ(pr.token, "1");
+    EXPECT_EQ(pr.size, 136u);
+    EXPECT_EQ(recs.nulls, 1);
+
+    o.sim.set({{"presets", QJsonArray{}}, {"max_presets", 16}});
+    Delivered empty;
+    q.mode = 0;
+    q.user = &empty;
+    ASSERT_TRUE(YdOnvifQueryParam(&o.h, &q));
+    EXPECT_EQ(empty.texts, std::vector<std::string>{"{\"presets\":[],\"max presets\":16}"});
+
+    param_record set = record(510);
+    EXPECT_TRUE(YdOnvifSetParam(&o.h, &set)); // nothing to change
+}
+
+TEST(Params, RebootAndFactoryDefault) {
+    Online o;
+    ASSERT_TRUE(o.start());
+    o.sim.clear();
+    param_record reboot = record(303);
+    ASSERT_TRUE(YdOnvifSetParam(&o.h, &reboot));
+    param_record restore = record(521);
+    ASSERT_TRUE(YdOnvifSetParam(&o.h, &restore));
+    EXPECT_EQ(o.deviceOps(), (QStringList{"SystemReboot", "SetSystemFactoryDefault"}));
+    EXPECT_FALSE(YdOnvifQueryParam(&o.h, &reboot)); // reboot has no query
+}
+
+TEST(Params, RefusedWhileNotOnline) {
+    Recorder rec;
+    const onvif_connect_param p = rec.param("127.0.0.1", yd::test::freeTcpPort());
+    session_handle *h = YdOnvifConnectionStart(&p);
+    ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+    param_record reboot = record(303);
+    EXPECT_FALSE(YdOnvifSetParam(&h, &reboot));
+    YdOnvifConnectionStop(&h);
+}
+
+TEST(Params, OsdPositionsConvertBothWays) {
+    uint16_t x, y;
+    yd_onvifs::osd_to_record(0, 0, &x, &y);
+    EXPECT_EQ(x, 352);
+    EXPECT_EQ(y, 288);
+    float fx, fy;
+    yd_onvifs::osd_from_record(0, 0, &fx, &fy);
+    EXPECT_EQ(fx, -1.0f);
+    EXPECT_EQ(fy, 1.0f);
+    yd_onvifs::osd_from_record(704, 576, &fx, &fy);
+    EXPECT_EQ(fx, 1.0f);
+    EXPECT_EQ(fy, -1.0f);
+}
+
+TEST(Params, OsdReadAndWrite) {
+    struct Case {
+        const char *name;
+        QJsonArray osds;
+        uint8_t showName, showTime;
+        std::string text;
+        uint8_t modes;
+    } cases[] = {
+        {"plain, image and date",
+         QJsonArray{QJsonObject{{"token", "O1"}, {"text_type", "Plain"}, {"plain", "Gate"}, {"x", 0}, {"y", 0}},
+                    QJsonObject{{"token", "O2"}, {"text_type", "Image"}},
+                    QJsonObject{{"token", "O3"}, {"text_type", "DateAndTime"}, {"date_format", "dd/MM/yyyy"},
+                                {"time_format", "hh:mm:ss tt"}, {"x", 1}, {"y", -1}}},
+         1, 1, "Gate", 0x21},
+        {"two plain texts",
+         QJsonArray{QJsonObject{{"token", "O1"}, {"text_type", "Plain"}, {"plain", "First"}},
+                    QJsonObject{{"token", "O2"}, {"text_type", "Plain"}, {"plain", "Second"}},
+                    QJsonObject{{"token", "O3"}, {"text_type", "DateAndTime"}, {"date_format", "yyyy-MM-dd"}}},
+         1, 0, "Second", 0x00},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Online o;
+        ASSERT_TRUE(o.start({{"osds", c.osds}}));
+        Delivered d;
+        d.size = sizeof(yd_onvifs::osd_record);
+        param_record q = record(573);
+        q.on_b = &Delivered::onRecord;
+        q.user = &d;
+        ASSERT_TRUE(YdOnvifQueryParam(&o.h, &q));
+        ASSERT_EQ(d.records.size(), 1u);
+        yd_onvifs::osd_record rec;
+        std::memcpy(&rec, d.records[0].data(), sizeof rec);
+        EXPECT_EQ(rec.size, 1696u);
+        EXPECT_EQ(rec.show_name, c.showName);
+        EXPECT_EQ(rec.show_time, c.showTime);
+        EXPECT_EQ(std::string(rec.name), c.text);
+        EXPECT_EQ(rec.modes, c.modes);
+        if (c.showTime) {
+            EXPECT_EQ(rec.name_x, 352);
+            EXPECT_EQ(rec.name_y, 288);
+            EXPECT_EQ(rec.time_x, 704);
+            EXPECT_EQ(rec.time_y, 576);
+        }
+    }
+}
+
+TEST(Params, OsdSetChangesCreatesAndDeletes) {
+    Online o;
+    ASSERT_TRUE(o.start({{"osds", QJsonArray{QJsonObject{{"token", "O3"}, {"text_type", "DateAndTime"},
+                                                        {"date_format", "dd/MM/yyyy"}, {"time_format", "HH:mm:ss"}}}}}));
+    auto setWith = [&](uint8_t showName, uint8_t showTime, uint8_t modes) {
+        yd_onvifs::osd_record rec{};
+        rec.size = sizeof rec;
+        rec.show_name = showName;
+        rec.show_time = showTime;
+        rec.modes = modes;
+        rec.name_x = 704;
+        rec.name_y = 576;
+        std::strcpy(rec.name, "Lobby");
+        param_record s = record(573);
+        s.io = &rec;
+        o.sim.clear();
+        return YdOnvifSetParam(&o.h, &s);
+    };
+    auto bodyOf = [&](const QString &op) {
+        for (const auto &r : o.sim.requests())
+            if (r.toObject().value("op").toString() == op)
+                return r.toObject().value("body").toString();
+        return QString();
+    };
+    ASSERT_TRUE(setWith(1, 1, 0x30));
+    EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "SetOSD", "CreateOSD"}));
+    const QString set = bodyOf("SetOSD");
+    EXPECT_TRUE(set.contains("DateFormat>yyyy-MM-dd<")) << set.toStdString();
+    EXPECT_TRUE(set.contains("TimeFormat>HH:mm:ss<"));
+    EXPECT_FALSE(set.contains("PlainText"));
+    const QString created = bodyOf("CreateOSD");
+    EXPECT_TRUE(created.contains("PlainText>Lobby<")) << created.toStdString();
+    EXPECT_TRUE(created.contains("token=\"osdtoken_"));
+    EXPECT_TRUE(created.contains("x=\"1\"") && created.contains("y=\"-1\""));
+    EXPECT_FALSE(created.contains("DateFormat"));
+
+    ASSERT_TRUE(setWith(0, 0, 0));
+    EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "DeleteOSD"})); // no Plain OSD: nothing to hide
+    expectValidBodies(o.sim);
+}

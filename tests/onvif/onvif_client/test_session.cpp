@@ -1,0 +1,392 @@
+// Device sessions: notification parsing, the notification listener, login,
+// keep-alive and events, with shortened periods.
+
+#include "callback_recorder.h"
+#include "device.h"
+#include "notify_listener.h"
+#include "onvif_sim.h"
+#include "test_support.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+using namespace onvif_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string message(const char *utc, const char *value, const char *source = "1") {
+    return std::string("<wsnt:Message><tt:Message UtcTime=\"") + utc +
+           "\" PropertyOperation=\"Changed\"><tt:Source><tt:SimpleItem Name=\"VideoSourceToken\" Value=\"" + source +
+           "\"/></tt:Source><tt:Data><tt:SimpleItem Name=\"State\" Value=\"" + value +
+           "\"/></tt:Data></tt:Message></wsnt:Message>";
+}
+
+yd_onvifs::session_timing fast() {
+    yd_onvifs::session_timing t;
+    t.login_period = 300ms;
+    t.event_period = 100ms;
+    t.probe_timeout = 2000ms;
+    return t;
+}
+
+struct Target : yd_onvifs::notification_target {
+    std::mutex lock;
+    std::condition_variable cv;
+    std::vector<std::pair<std::string, std::string>> got;
+    void on_notification(const char *topic, size_t tl, const char *msg, size_t ml) override {
+        std::lock_guard<std::mutex> g(lock);
+        got.emplace_back(std::string(topic, tl), std::string(msg, ml));
+        cv.notify_all();
+    }
+    bool waitCount(size_t n) {
+        std::unique_lock<std::mutex> g(lock);
+        return cv.wait_for(g, 5s, [&] { return got.size() >= n; });
+    }
+};
+
+// Sends `parts` to 127.0.0.1:port one after the other and returns the answer.
+std::string post(uint16_t port, const std::vector<std::string> &parts) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval tv{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return "connect failed";
+    }
+    for (const auto &p : parts) {
+        ::send(fd, p.data(), p.size(), MSG_NOSIGNAL);
+        // Let the listener see each part as a read of its own.
+        fd_set r;
+        FD_ZERO(&r);
+        FD_SET(fd, &r);
+        timeval small{0, 30000};
+        ::select(fd + 1, &r, nullptr, nullptr, &small);
+    }
+    std::string answer;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+        answer.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return answer;
+}
+
+std::string notifyBody(const std::vector<std::string> &topics) {
+    std::string body = "<s:Envelope><s:Body><wsnt:Notify>";
+    for (const auto &t : topics)
+        body += "<wsnt:NotificationMessage><wsnt:Topic Dialect=\"x\">" + t + "</wsnt:Topic>" +
+                message("2024-05-06T07:08:09Z", "true") + "</wsnt:NotificationMessage>";
+    return body + "</wsnt:Notify></s:Body></s:Envelope>";
+}
+
+} // namespace
+
+TEST(SessionNotification, TopicsTimesAndStatesBecomeAlarms) {
+    struct Case {
+        const char *topic;
+        std::string msg;
+        int code;
+        int state;
+    } cases[] = {
+        {"tns1:VideoSource/MotionAlarm", message("2024-05-06T07:08:09Z", "true"), 191, 1},
+        {"tns1:VideoSource/MotionAlarm", message("2024-05-06T07:08:09Z", "false"), 191, 0},
+        {"tns1:RuleEngine/CellMotionDetector/Motion", message("2024-05-06T07:08:09Z", "true"), 191, 1},
+        {"tns1:VideoSource/SignalLoss", message("2024-05-06T07:08:09Z", "true"), 189, 1},
+        {"tns1:IntelligentAnalysis/PerimeterAlarm", message("2024-05-06T07:08:09Z", "true"), 215, 1},
+        {"tns1:Bright/ImagingService", message("2024-05-06T07:08:09Z", "true"), 207, 1},
+        {"tns1:VideoSource/MotionAlarm/Extra", message("2024-05-06T07:08:09Z", "true"), 0, 0},
+        {"tns1:VideoSource/MotionAlarm", message("yesterday", "true"), 0, 0},
+        {"tns1:VideoSource/MotionAlarm", "<wsnt:Message/>", 0, 0},
+    };
+    for (const Case &c : cases) {
+        onvif_alarm a{};
+        EXPECT_EQ(yd_onvifs::parse_notification(c.topic, std::strlen(c.topic), c.msg.data(), c.msg.size(), &a), c.code)
+            << c.topic << " " << c.msg;
+        if (c.code) {
+            EXPECT_EQ(a.state, c.state);
+            EXPECT_EQ(a.year, 2024);
+            EXPECT_EQ(a.month, 5);
+            EXPECT_EQ(a.day, 6);
+            EXPECT_EQ(a.hour, 7);
+            EXPECT_EQ(a.minute, 8);
+            EXPECT_EQ(a.second, 9);
+            // The usual source item gives channel 0 (its text starts with a space).
+            EXPECT_EQ(a.channel, 0);
+        }
+    }
+    EXPECT_EQ(yd_onvifs::parse_notification("", 0, "x", 1, nullptr), 0);
+}
+
+TEST(SessionNotification, RequestFraming) {
+    const std::string body = "0123456789";
+    struct Case {
+        const char *name;
+        std::string request;
+        size_t capacity;
+        yd_onvifs::frame_result expected;
+    } cases[] = {
+        {"whole", "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n" + body, 10240, yd_onvifs::frame_result::complete},
+        {"lower-case header", "POST / HTTP/1.1\r\ncontent-length: 10\r\n\r\n" + body, 10240, yd_onvifs::frame_result::complete},
+        {"body still coming", "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n01234", 10240, yd_onvifs::frame_result::read_more},
+        {"headers only, long body coming", "POST / HTTP/1.1\r\nContent-Length: 5000\r\n\r\n", 10240, yd_onvifs::frame_result::read_more},
+        {"headers incomplete", "POST / HTTP/1.1\r\nContent-Le", 10240, yd_onvifs::frame_result::read_more},
+        {"no length", "POST / HTTP/1.1\r\n\r\n" + body, 10240, yd_onvifs::frame_result::invalid},
+        {"zero length", "POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 10240, yd_onvifs::frame_result::invalid},
+        {"body longer than length", "POST / HTTP/1.1\r\nContent-Length: 4\r\n\r\n" + body, 10240, yd_onvifs::frame_result::invalid},
+        {"body cannot fit", "POST / HTTP/1.1\r\nContent-Length: 20000\r\n\r\n", 10240, yd_onvifs::frame_result::invalid},
+        {"full without headers end", std::string(10239, 'a'), 10240, yd_onvifs::frame_result::invalid},
+    };
+    for (const Case &c : cases) {
+        const char *b = nullptr;
+        size_t len = 0;
+        EXPECT_EQ(yd_onvifs::frame_notify_request(c.request.c_str(), c.request.size(), c.capacity, &b, &len), c.expected)
+            << c.name;
+        if (c.expected == yd_onvifs::frame_result::complete)
+            EXPECT_EQ(std::string(b, len), body) << c.name;
+    }
+}
+
+TEST(SessionNotification, SplitKeepsOrderAndWholeMessages) {
+    const std::string body = notifyBody({"tns1:A", "tns1:B"});
+    auto items = yd_onvifs::split_notifications(body.data(), body.size());
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].first, "tns1:A");
+    EXPECT_EQ(items[1].first, "tns1:B");
+    EXPECT_EQ(items[0].second.rfind("<wsnt:Message>", 0), 0u);
+    EXPECT_NE(items[0].second.find("</wsnt:Message>"), std::string::npos);
+}
+
+TEST(SessionNotification, ChannelStatusReport) {
+    nvc_dev dev{};
+    nvc_capabilities caps{};
+    nvc_cap_device d{};
+    nvc_channel_entry table[3] = {};
+    table[0].filled = 1;
+    table[2].filled = 1;
+    d.video_source_count = 3;
+    d.current_channels = table;
+    caps.device = &d;
+    dev.capabilities = &caps;
+    EXPECT_EQ(yd_onvifs::channel_status_json(&dev, 3), "{\"data\":[{\"ChnStatus\":2},{\"ChnStatus\":0},{\"ChnStatus\":2}]}");
+    EXPECT_EQ(yd_onvifs::channel_status_json(nullptr, 2), "{\"data\":[{\"ChnStatus\":0},{\"ChnStatus\":0}]}");
+}
+
+TEST(NotifyListener, AnswersEachRequestAcceptsSplitBodiesAndRestarts) {
+    yd_onvifs::io_service_start();
+    auto l = yd_onvifs::listener();
+    l->start();
+    auto target = std::make_shared<Target>();
+    ASSERT_TRUE(l->register_target("127.0.0.1", target));
+    const uint16_t port = l->local_port();
+    ASSERT_NE(port, 0);
+
+    const std::string body = notifyBody({"tns1:A", "tns1:B"});
+    const std::string head = "POST /onvif_notify_server HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    EXPECT_EQ(post(port, {head + body}).rfind("HTTP/1.1 200", 0), 0u);
+    ASSERT_TRUE(target->waitCount(2));
+    // Headers first and the longer body later: still delivered.
+    EXPECT_EQ(post(port, {head, body.substr(0, 100), body.substr(100)}).rfind("HTTP/1.1 200", 0), 0u);
+    ASSERT_TRUE(target->waitCount(4));
+    EXPECT_EQ(target->got[2].first, "tns1:A");
+    // A broken request is answered too, and nothing is dispatched.
+    EXPECT_EQ(post(port, {"POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n"}).rfind("HTTP/1.1 400", 0), 0u);
+
+    // One subscriber going does not stop the others.
+    auto other = std::make_shared<Target>();
+    ASSERT_TRUE(l->register_target("10.0.0.1", other));
+    EXPECT_EQ(l->unregister_target("10.0.0.1"), 1u);
+
+    // Stop and start again: the same port accepts once more.
+    l->stop();
+    EXPECT_FALSE(l->register_target("10.0.0.2", other));
+    l->start();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return post(port, {head + body}).rfind("HTTP/1.1 200", 0) == 0; }, 5000));
+    ASSERT_TRUE(target->waitCount(6));
+    EXPECT_EQ(l->unregister_target("127.0.0.1"), 0u);
+}
+
+TEST(Session, LogsInReportsChannelsAndKeepsAlive) {
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"video_sources", 2}, {"profiles", QJsonArray{QJsonObject{{"token", "Profile_101"}},
+                                                                           QJsonObject{{"token", "Profile_102"}},
+                                                                           QJsonObject{{"token", "Profile_201"}}}}}));
+    Recorder rec;
+    auto dev = std::make_shared<yd_onvifs::device>(fast());
+    dev->start(rec.param("127.0.0.1", sim.port()));
+    ASSERT_TRUE(rec.waitFor([&] { return !rec.channel_reports.empty(); }));
+    EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+    EXPECT_EQ(rec.channel_reports[0], "{\"data\":[{\"ChnStatus\":2},{\"ChnStatus\":2}]}");
+    EXPECT_EQ(dev->stream_uri(0, 1), "rtsp://127.0.0.1:554/stream/Profile_102");
+    EXPECT_EQ(dev->stream_uri(1, 0), "rtsp://127.0.0.1:554/stream/Profile_201");
+    EXPECT_EQ(dev->stream_uri(1, 1), "");
+    EXPECT_EQ(dev->stream_uri(3, 0), "");
+    EXPECT_EQ(dev->rtsp_port(), 554);
+    EXPECT_EQ(dev->local_address(), "127.0.0.1");
+    // A multi-channel device re-reads its profiles on each keep-alive pass.
+    ASSERT_TRUE(rec.waitFor([&] { return rec.channel_reports.size() >= 3; }));
+    EXPECT_GE(sim.ops().filter("GetProfiles").size(), 2);
+    dev->stop();
+    EXPECT_FALSE(dev->online());
+    const auto before = rec.statusCopy();
+    EXPECT_EQ(before, (std::vector<int>{0, 101}));
+    expectValidBodies(sim);
+}
+
+TEST(Session, RefusedCredentialsAndBadAddressesReportAndRetry) {
+    struct Case {
+        const char *name;
+        const char *address;
+        const char *password;
+        std::vector<int> first;
+    } cases[] = {
+        {"wrong password", "127.0.0.1", "bad", {0, 104, 2}},
+        {"host name", "camera.local", "admin", {0, 2}},
+        {"no address", nullptr, "admin", {0, 2}},
+    };
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"auth", QJsonArray{"digest"}}}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder rec;
+        auto dev = std::make_shared<yd_onvifs::device>(fast());
+        dev->start(rec.param(c.address, sim.port(), "admin", c.password));
+        // The attempt is repeated after the retry period.
+        const size_t n = c.first.size();
+        ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2 * n; }));
+        dev->stop();
+        auto s = rec.statusCopy();
+        EXPECT_EQ(std::vector<int>(s.begin(), s.begin() + n), c.first);
+        EXPECT_EQ(std::vector<int>(s.begin() + n, s.begin() + 2 * n), c.first);
+    }
+}
+
+TEST(Session, LostDeviceIsReportedAndLoggedInAgain) {
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start());
+    Recorder rec;
+    auto dev = std::make_shared<yd_onvifs::device>(fast());
+    dev->start(rec.param("127.0.0.1", sim.port()));
+    ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+    sim.set({{"fail", QJsonObject{{"GetServices", QJsonArray{500}}}}});
+    ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 5; }));
+    dev->stop();
+    auto s = rec.statusCopy();
+    EXPECT_EQ(std::vector<int>(s.begin(), s.begin() + 5), (std::vector<int>{0, 101, 2, 0, 101}));
+}
+
+TEST(Session, PulledNotificationsBecomeAlarms) {
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start());
+    Recorder rec;
+    auto dev = std::make_shared<yd_onvifs::device>(fast());
+    dev->start(rec.param("127.0.0.1", sim.port()));
+    ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+    QJsonArray msgs{QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"}, {"utc", "2024-05-06T07:08:09Z"}, {"value", "true"}},
+                    QJsonObject{{"topic", "tns1:VideoSource/SignalLoss"}, {"utc", "2024-05-06T07:08:10Z"}, {"value", "false"}}};
+    sim.command("notify", {{"messages", msgs}});
+    ASSERT_TRUE(rec.waitFor([&] { return rec.alarms.size() >= 2; }));
+    dev->stop();
+    // Handed over from the last message to the first.
+    EXPECT_EQ(rec.alarms[0].first, 189);
+    EXPECT_EQ(rec.alarms[0].second.state, 0);
+    EXPECT_EQ(rec.alarms[1].first, 191);
+    EXPECT_EQ(rec.alarms[1].second.state, 1);
+    EXPECT_EQ(rec.alarms[1].second.second, 9);
+    EXPECT_GE(sim.ops().filter("CreatePullPointSubscription").size(), 1);
+    EXPECT_EQ(sim.ops().filter("Unsubscribe").size(), 0); // stop ends without unsubscribing
+    expectValidBodies(sim);
+}
+
+TEST(Session, PushedNotificationsReachTheListenerAndSubscriptionsAreRenewed) {
+    for (bool split : {false, true}) {
+        SCOPED_TRACE(split ? "headers and body apart" : "one write");
+        yd_onvifs::io_service_start();
+        yd_onvifs::listener()->start();
+        OnvifSim sim;
+        ASSERT_TRUE(sim.start({{"pull_point", false}, {"split_notify", split}}));
+        Recorder rec;
+        auto dev = std::make_shared<yd_onvifs::device>(fast());
+        dev->start(rec.param("127.0.0.1", sim.port()));
+        ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            return sim.command("events").value("renewals").toArray().size() >= 1;
+        }));
+        const QString consumer = sim.command("events").value("consumer").toString();
+        EXPECT_EQ(consumer, QString("http://127.0.0.1:%1/onvif_notify_server").arg(yd_onvifs::listener()->local_port()));
+        // Renewals ask for a real lifetime.
+        EXPECT_EQ(sim.command("events").value("renewals").toArray()[0].toString(),
+                  QString("PT%1S").arg(kEventRenewTerminationSeconds));
+        const QJsonObject r = sim.command("notify",
+                                          {{"topic", "tns1:VideoSource/MotionAlarm"}, {"utc", "2024-05-06T07:08:09Z"}});
+        EXPECT_TRUE(r.value("reply").toString().startsWith("HTTP/1.1 200")) << r.value("reply").toString().toStdString();
+        ASSERT_TRUE(rec.waitFor([&] { return rec.alarms.size() >= 1; }));
+        EXPECT_EQ(rec.alarms[0].first, 191);
+        dev->stop();
+        expectValidBodies(sim);
+    }
+}
+
+TEST(Session, ChannelChangesAreNoticedByTheKeepAlive) {
+    OnvifSim sim;
+    const QJsonArray both{QJsonObject{{"token", "Profile_101"}}, QJsonObject{{"token", "Profile_201"}}};
+    ASSERT_TRUE(sim.start({{"video_sources", 2}, {"profiles", both}}));
+    Recorder rec;
+    auto dev = std::make_shared<yd_onvifs::device>(fast());
+    dev->start(rec.param("127.0.0.1", sim.port()));
+    ASSERT_TRUE(rec.waitFor([&] { return !rec.channel_reports.empty(); }));
+    EXPECT_EQ(rec.channel_reports[0], "{\"data\":[{\"ChnStatus\":2},{\"ChnStatus\":2}]}");
+    // The second camera of the recorder goes away: its channel empties.
+    sim.set({{"profiles", QJsonArray{QJsonObject{{"token", "Profile_101"}}}}});
+    ASSERT_TRUE(rec.waitFor([&] {
+        return rec.channel_reports.back() == "{\"data\":[{\"ChnStatus\":2},{\"ChnStatus\":0}]}";
+    }));
+    EXPECT_EQ(dev->stream_uri(1, 0), "");
+    EXPECT_EQ(dev->stream_uri(0, 0), "rtsp://127.0.0.1:554/stream/Profile_101");
+    dev->stop();
+}
+
+TEST(Session, HttpsOfferThatFailsKeepsThePlainContext) {
+    OnvifSim sim;
+    // The device lists HTTPS on a port that does not speak TLS.
+    ASSERT_TRUE(sim.start());
+    sim.set({{"https_port", sim.port()}});
+    Recorder rec;
+    auto dev = std::make_shared<yd_onvifs::device>(fast());
+    dev->start(rec.param("127.0.0.1", sim.port()));
+    ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+    EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+    nvc_date_time t{};
+    EXPECT_TRUE(dev->get_date_time(&t));
+    EXPECT_NE(t.month, 0);
+    // A device whose clock query fails is reported as such.
+    sim.set({{"fail", QJsonObject{{"GetSystemDateAndTime", QJsonArray{500}}}}});
+    EXPECT_FALSE(dev->get_date_time(&t));
+    dev->stop();
+}
+
+TEST(SessionPlayback, ReplayUriTakesTheCallersTimes) {
+    const yd_onvifs::playback_time start{2024, 3, 5, 8, 9, 10, 0}, end{2024, 3, 5, 9, 0, 0, 0};
+    struct Case {
+        const char *uri;
+        const char *expected;
+    } cases[] = {
+        {"rtsp://d/x?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z",
+         "rtsp://d/x?a=1&starttime=2024-3-5T8:9:10Z&endtime=2024-3-5T9:0:0Z"},
+        {"rtsp://d/x?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z&tail=1",
+         "rtsp://d/x?a=1&starttime=2024-3-5T8:9:10Z&endtime=2024-3-5T9:0:0Z"},
+        {"rtsp://d/x?a=1&endtime=2024-01-01T23:59:59Z", ""},
+        {"rtsp://d/x?a=1&starttime=2024-01-01T00:00:00Z", ""},
+        {"rtsp://d/x?a=1&starttime=soon&endtime=2024-01-01T23:59:59Z", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(yd_onvifs::rewrite_replay_uri(c.uri, start, end), c.expected) << c.uri;
+}

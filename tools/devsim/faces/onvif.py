@@ -1,0 +1,800 @@
+"""ONVIF device face: SOAP 1.2 device, media, media2, events, PTZ, imaging,
+search and replay services over HTTP, answered with hand-written XML.
+
+Authentication is checked like a camera does: HTTP Digest (MD5, qop=auth)
+and/or a WS-Security UsernameToken with a password digest whose Created time
+must lie near the device's own clock (the clock can be offset from the host's).
+Every request body is recorded so that a test can validate it.
+
+Configuration keys (all optional):
+  user, password            credentials (admin / admin)
+  auth                      list of accepted methods: "none", "digest", "wsse"
+  unauth_status             HTTP status of a refusal without digest: 400 (fault
+                            ter:NotAuthorized) or 401 (challenge + fault)
+  clock_offset              seconds added to the host clock for the device clock
+  fixed_time                a device clock that stands still (seconds since 1970)
+  wsse_window               accepted distance of Created from the device clock
+  video_sources, relay_outputs, io_only (report the channels in Device.IO)
+  profiles                  [{"token", "source", "ptz"}...] media profiles
+  media2                    offer the media2 service (profiles from `profiles`)
+  https_port                listed as an enabled HTTPS protocol when set
+  fail                      {"Operation": [status or null, ...]} per call
+  pull_point                WSPullPointSupport of the event service (true)
+  presets                   [[token, name], ...] of the PTZ service
+  ptz_default_speed         [pan, tilt, zoom] of the PTZ configuration, or null
+  recordings, search_state  recording tokens the search finds, and its state
+  split_notify              send a pushed Notify's headers and body apart
+  services_extra            number of filler services in GetServices
+  tls_cert, tls_key         PEM files: also serve HTTPS on "tls_port"
+"""
+import base64
+import copy
+import hashlib
+import json
+import os
+import re
+import socket
+import threading
+import time
+import uuid
+import xml.etree.ElementTree as ET
+from email.utils import formatdate
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+NS = {
+    's': 'http://www.w3.org/2003/05/soap-envelope',
+    'wsse': 'http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd',
+    'wsu': 'http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd',
+}
+SERVICE_NS = {
+    'http://www.onvif.org/ver10/device/wsdl': 'device',
+    'http://www.onvif.org/ver10/media/wsdl': 'media',
+    'http://www.onvif.org/ver20/media/wsdl': 'media2',
+    'http://www.onvif.org/ver10/events/wsdl': 'events',
+    'http://www.onvif.org/ver20/ptz/wsdl': 'ptz',
+    'http://www.onvif.org/ver20/imaging/wsdl': 'imaging',
+    'http://www.onvif.org/ver10/search/wsdl': 'search',
+    'http://www.onvif.org/ver10/replay/wsdl': 'replay',
+    'http://docs.oasis-open.org/wsn/b-2': 'wsn',
+}
+
+ENVELOPE = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope" '
+            'xmlns:tt="http://www.onvif.org/ver10/schema" '
+            'xmlns:tds="http://www.onvif.org/ver10/device/wsdl" '
+            'xmlns:trt="http://www.onvif.org/ver10/media/wsdl" '
+            'xmlns:tr2="http://www.onvif.org/ver20/media/wsdl" '
+            'xmlns:tev="http://www.onvif.org/ver10/events/wsdl" '
+            'xmlns:ter="http://www.onvif.org/ver10/error">'
+            '<s:Body>%s</s:Body></s:Envelope>')
+
+DEFAULTS = {
+    'user': 'admin',
+    'password': 'admin',
+    'auth': ['none'],
+    'unauth_status': 400,
+    'clock_offset': 0,
+    'wsse_window': 60,
+    'video_sources': 1,
+    'relay_outputs': 1,
+    'io_only': False,
+    'profiles': None,
+    'media2': False,
+    'https_port': 0,
+    'fail': {},
+    'services_extra': 0,
+    'manufacturer': 'ZEZ Sim',
+    'model': 'SIM-CAM',
+    'firmware': 'V1.0.0',
+    'serial': 'SN0001',
+    'hardware': 'HW01',
+    'mac': '00:11:22:33:44:55',
+    'ipv4': {'enabled': True, 'dhcp': False, 'address': '192.168.1.64', 'prefix': 24},
+    'dns': {'from_dhcp': False, 'manual': ['192.168.1.1'], 'dhcp': [], 'search': []},
+    'hostname': 'simcam',
+    'gateway': '192.168.1.1',
+    'protocols': [['HTTP', True, [80]], ['RTSP', True, [554]]],
+    'tz': 'CST-8',
+    'date_marker': False,
+    'snapshot': 'JPEGDATA',
+    'osd': True,
+    'pull_point': True,
+    'presets': [['1', 'Home'], ['2', 'Gate']],   # [token, name or null]
+    'ptz_default_speed': [0.5, 0.25, 1.0],      # null for none
+    'max_presets': 255,
+    'recordings': ['Rec1'],
+    'search_state': 'Completed',
+    'tours': [],  # [{"token", "name", "auto_start", "state", "spots": [{"token", "stay"}]}]
+    'osds': [],   # [{"token", "text_type", "x", "y", "plain", "date_format", "time_format"}]
+    'split_notify': False,
+}
+
+
+def esc(text):
+    return (str(text).replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
+            .replace('"', '&quot;'))
+
+
+def md5(text):
+    return hashlib.md5(text.encode()).hexdigest()
+
+
+class Face:
+    def __init__(self, host, config):
+        self.host = host
+        self.cfg = copy.deepcopy(DEFAULTS)
+        self.cfg.update(config)
+        self.lock = threading.Lock()
+        self.requests = []   # {"service", "op", "body", "auth"}
+        self.uploads = []
+        self.server = None
+        self.port = 0
+        self.nonces = set()
+        self.pending = []      # notification messages waiting for a pull
+        self.consumer = None   # consumer address of a notification subscription
+        self.renewals = []
+
+    # ------------------------------------------------------------ face API
+    def start(self):
+        face = self
+
+        class Handler(BaseHTTPRequestHandler):
+            protocol_version = 'HTTP/1.1'
+
+            def log_message(self, *args):
+                pass
+
+            def date_time_string(self, timestamp=None):
+                return formatdate(face.device_now(), usegmt=True)
+
+            def do_POST(self):
+                face.handle(self, 'POST')
+
+            def do_GET(self):
+                face.handle(self, 'GET')
+
+        self.server = ThreadingHTTPServer((self.host, int(self.cfg.get('port', 0))), Handler)
+        self.server.daemon_threads = True
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        ready = {'port': self.port}
+        self.tls_server = None
+        if self.cfg.get('tls_cert'):
+            # The same services over HTTPS, on a port of their own.
+            import ssl
+            ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            ctx.load_cert_chain(self.cfg['tls_cert'], self.cfg['tls_key'])
+            self.tls_server = ThreadingHTTPServer((self.host, 0), Handler)
+            self.tls_server.daemon_threads = True
+            self.tls_server.socket = ctx.wrap_socket(self.tls_server.socket, server_side=True)
+            ready['tls_port'] = self.tls_server.server_address[1]
+            threading.Thread(target=self.tls_server.serve_forever, daemon=True).start()
+        return ready
+
+    def stop(self):
+        if self.server:
+            self.server.shutdown()
+            self.server.server_close()
+
+    def command(self, msg):
+        cmd = msg.get('cmd')
+        with self.lock:
+            if cmd == 'requests':
+                return {'requests': list(self.requests)}
+            if cmd == 'clear':
+                self.requests.clear()
+                return {'ok': True}
+            if cmd == 'set':
+                for k, v in msg.get('values', {}).items():
+                    self.cfg[k] = v
+                return {'ok': True}
+            if cmd == 'uploads':
+                return {'uploads': list(self.uploads)}
+            if cmd == 'tours':
+                return {'tours': self.cfg['tours']}
+            if cmd == 'events':
+                return {'consumer': self.consumer, 'renewals': list(self.renewals), 'pending': len(self.pending)}
+        if cmd == 'notify':
+            return self.notify(msg)
+        return {'error': 'unknown command'}
+
+    # ------------------------------------------------------------- helpers
+    def device_now(self):
+        if self.cfg.get('fixed_time'):
+            return float(self.cfg['fixed_time'])
+        return time.time() + float(self.cfg['clock_offset'])
+
+    def base(self):
+        return 'http://%s:%d' % (self.host, self.port)
+
+    def profiles(self):
+        p = self.cfg['profiles']
+        if p is None:
+            p = [{'token': 'Profile_%d' % (i + 1), 'source': 'VideoSource_%d' % (i + 1)}
+                 for i in range(max(1, int(self.cfg['video_sources'])))]
+        return p
+
+    # ------------------------------------------------------- authentication
+    def digest_ok(self, handler, method):
+        hdr = handler.headers.get('Authorization', '')
+        if not hdr.lower().startswith('digest '):
+            return False
+        fields = {k: a or b for k, a, b in re.findall(r'(\w+)=(?:"([^"]*)"|([^,\s]*))', hdr[7:])}
+        if fields.get('username') != self.cfg['user'] or fields.get('nonce') not in self.nonces:
+            return False
+        ha1 = md5('%s:%s:%s' % (self.cfg['user'], 'onvif-sim', self.cfg['password']))
+        ha2 = md5('%s:%s' % (method, fields.get('uri', '')))
+        if fields.get('qop'):
+            expect = md5('%s:%s:%s:%s:%s:%s' % (ha1, fields['nonce'], fields.get('nc', ''),
+                                                fields.get('cnonce', ''), fields['qop'], ha2))
+        else:
+            expect = md5('%s:%s:%s' % (ha1, fields['nonce'], ha2))
+        return expect == fields.get('response')
+
+    def challenge(self):
+        nonce = uuid.uuid4().hex
+        self.nonces.add(nonce)
+        return 'Digest realm="onvif-sim", qop="auth", nonce="%s", algorithm=MD5' % nonce
+
+    def wsse_ok(self, root):
+        tok = root.find('s:Header/wsse:Security/wsse:UsernameToken', NS)
+        if tok is None:
+            return False
+        user = tok.findtext('wsse:Username', default='', namespaces=NS)
+        pw = tok.findtext('wsse:Password', default='', namespaces=NS)
+        nonce = tok.findtext('wsse:Nonce', default='', namespaces=NS)
+        created = tok.findtext('wsu:Created', default='', namespaces=NS)
+        if user != self.cfg['user']:
+            return False
+        try:
+            raw = base64.b64decode(nonce)
+            t = time.mktime(time.strptime(created, '%Y-%m-%dT%H:%M:%SZ')) - time.timezone
+        except Exception:
+            return False
+        digest = base64.b64encode(hashlib.sha1(raw + created.encode() + self.cfg['password'].encode()).digest()).decode()
+        if digest != pw:
+            return False
+        return abs(t - self.device_now()) <= float(self.cfg['wsse_window'])
+
+    # ------------------------------------------------------------- serving
+    def send(self, handler, status, body, ctype='application/soap+xml; charset=utf-8', extra=None):
+        data = body.encode() if isinstance(body, str) else body
+        handler.send_response(status)
+        handler.send_header('Content-Type', ctype)
+        handler.send_header('Content-Length', str(len(data)))
+        for k, v in (extra or {}).items():
+            handler.send_header(k, v)
+        handler.end_headers()
+        handler.wfile.write(data)
+
+    def fault(self, handler, status, subcode, reason, extra=None):
+        body = ('<s:Fault><s:Code><s:Value>s:Sender</s:Value><s:Subcode><s:Value>%s</s:Value>'
+                '</s:Subcode></s:Code><s:Reason><s:Text xml:lang="en">%s</s:Text></s:Reason></s:Fault>'
+                % (subcode, esc(reason)))
+        self.send(handler, status, ENVELOPE % body, extra=extra)
+
+    def authorised(self, handler, method, root):
+        auth = self.cfg['auth']
+        if 'none' in auth:
+            return True
+        if 'digest' in auth and self.digest_ok(handler, method):
+            return True
+        if 'wsse' in auth and root is not None and self.wsse_ok(root):
+            return True
+        return False
+
+    def refuse(self, handler):
+        auth = self.cfg['auth']
+        if 'digest' in auth or int(self.cfg['unauth_status']) == 401:
+            self.fault(handler, 401, 'ter:NotAuthorized', 'Sender not Authorized',
+                       extra={'WWW-Authenticate': self.challenge()})
+        else:
+            self.fault(handler, int(self.cfg['unauth_status']), 'ter:NotAuthorized', 'Sender not Authorized')
+
+    def handle(self, handler, method):
+        length = int(handler.headers.get('Content-Length', '0') or 0)
+        body = handler.rfile.read(length) if length else b''
+        path = handler.path
+        if method == 'GET':
+            if path.startswith('/snapshot'):
+                if not self.authorised(handler, 'GET', None):
+                    self.send(handler, 401, 'denied', 'text/plain', {'WWW-Authenticate': self.challenge()})
+                    return
+                self.send(handler, 200, self.cfg['snapshot'].encode(), 'image/jpeg')
+                return
+            self.send(handler, 404, 'not found', 'text/plain')
+            return
+        if path.startswith('/upload'):
+            with self.lock:
+                self.uploads.append({'size': len(body), 'type': handler.headers.get('Content-Type', '')})
+            self.send(handler, int(self.cfg.get('upload_status', 200)), 'upload done', 'text/plain')
+            return
+        try:
+            root = ET.fromstring(body)
+            op_el = list(root.find('s:Body', NS))[0]
+            ns, op = op_el.tag[1:].split('}')
+        except Exception:
+            self.fault(handler, 400, 'ter:InvalidArgVal', 'bad request')
+            return
+        service = SERVICE_NS.get(ns, 'unknown')
+        with self.lock:
+            self.requests.append({'service': service, 'op': op, 'path': path,
+                                  'body': body.decode('utf-8', 'replace'),
+                                  'auth': 'digest' if handler.headers.get('Authorization') else
+                                          ('wsse' if root.find('s:Header/wsse:Security', NS) is not None else 'none')})
+            fails = self.cfg['fail'].get(op)
+            status = fails.pop(0) if fails else None
+        # The clock query is open to everyone, as the standard allows.
+        if op != 'GetSystemDateAndTime' and not self.authorised(handler, method, root):
+            self.refuse(handler)
+            return
+        if status:
+            # A broken server rather than a SOAP fault: the status is all there is.
+            self.send(handler, int(status), '<html>failure</html>', 'text/html')
+            return
+        fn = getattr(self, 'op_%s_%s' % (service, op), None)
+        if fn is None:
+            self.fault(handler, 400, 'ter:ActionNotSupported', 'not supported: %s' % op)
+            return
+        self.send(handler, 200, ENVELOPE % fn(op_el))
+
+    # ------------------------------------------------------- device service
+    def op_device_GetCapabilities(self, req):
+        c = self.cfg
+        b = self.base()
+        io = ''
+        ext = ''
+        if c['io_only']:
+            io = '<tt:IO><tt:InputConnectors>%d</tt:InputConnectors><tt:RelayOutputs>%d</tt:RelayOutputs></tt:IO>' % (
+                c['video_sources'], c['relay_outputs'])
+        else:
+            ext = ('<tt:Extension><tt:DeviceIO><tt:XAddr>%s/onvif/deviceio_service</tt:XAddr>'
+                   '<tt:VideoSources>%d</tt:VideoSources><tt:VideoOutputs>0</tt:VideoOutputs>'
+                   '<tt:AudioSources>1</tt:AudioSources><tt:AudioOutputs>1</tt:AudioOutputs>'
+                   '<tt:RelayOutputs>%d</tt:RelayOutputs></tt:DeviceIO>'
+                   '<tt:Search><tt:XAddr>%s/onvif/search_service</tt:XAddr><tt:MetadataSearch>false</tt:MetadataSearch></tt:Search>'
+                   '</tt:Extension>' % (b, c['video_sources'], c['relay_outputs'], b))
+        return ('<tds:GetCapabilitiesResponse><tds:Capabilities>'
+                '<tt:Analytics><tt:XAddr>%(b)s/onvif/analytics_service</tt:XAddr><tt:RuleSupport>true</tt:RuleSupport>'
+                '<tt:AnalyticsModuleSupport>true</tt:AnalyticsModuleSupport></tt:Analytics>'
+                '<tt:Device><tt:XAddr>%(b)s/onvif/device_service</tt:XAddr>'
+                '<tt:Network><tt:IPFilter>false</tt:IPFilter><tt:ZeroConfiguration>true</tt:ZeroConfiguration>'
+                '<tt:IPVersion6>false</tt:IPVersion6><tt:DynDNS>true</tt:DynDNS></tt:Network>'
+                '<tt:System><tt:DiscoveryResolve>false</tt:DiscoveryResolve><tt:DiscoveryBye>true</tt:DiscoveryBye>'
+                '<tt:RemoteDiscovery>false</tt:RemoteDiscovery><tt:SystemBackup>false</tt:SystemBackup>'
+                '<tt:SystemLogging>true</tt:SystemLogging><tt:FirmwareUpgrade>true</tt:FirmwareUpgrade>'
+                '<tt:SupportedVersions><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tt:SupportedVersions>'
+                '<tt:Extension><tt:HttpFirmwareUpgrade>false</tt:HttpFirmwareUpgrade></tt:Extension></tt:System>'
+                '%(io)s'
+                '<tt:Security><tt:TLS1.1>false</tt:TLS1.1><tt:TLS1.2>true</tt:TLS1.2>'
+                '<tt:OnboardKeyGeneration>false</tt:OnboardKeyGeneration><tt:AccessPolicyConfig>false</tt:AccessPolicyConfig>'
+                '<tt:X.509Token>false</tt:X.509Token><tt:SAMLToken>false</tt:SAMLToken><tt:KerberosToken>false</tt:KerberosToken>'
+                '<tt:RELToken>false</tt:RELToken></tt:Security></tt:Device>'
+                '<tt:Events><tt:XAddr>%(b)s/onvif/event_service</tt:XAddr><tt:WSSubscriptionPolicySupport>true</tt:WSSubscriptionPolicySupport>'
+                '<tt:WSPullPointSupport>%(pull)s</tt:WSPullPointSupport>'
+                '<tt:WSPausableSubscriptionManagerInterfaceSupport>false</tt:WSPausableSubscriptionManagerInterfaceSupport></tt:Events>'
+                '<tt:Imaging><tt:XAddr>%(b)s/onvif/imaging_service</tt:XAddr></tt:Imaging>'
+                '<tt:Media><tt:XAddr>http://10.99.99.99:8999/onvif/media_service</tt:XAddr><tt:StreamingCapabilities>'
+                '<tt:RTPMulticast>false</tt:RTPMulticast><tt:RTP_TCP>true</tt:RTP_TCP><tt:RTP_RTSP_TCP>true</tt:RTP_RTSP_TCP>'
+                '</tt:StreamingCapabilities></tt:Media>'
+                '<tt:PTZ><tt:XAddr>%(b)s/onvif/ptz_service</tt:XAddr></tt:PTZ>'
+                '%(ext)s</tds:Capabilities></tds:GetCapabilitiesResponse>') % {'b': b, 'io': io, 'ext': ext,
+                                                                   'pull': 'true' if c['pull_point'] else 'false'}
+
+    def op_device_GetServices(self, req):
+        b = self.base()
+        items = [('http://www.onvif.org/ver10/device/wsdl', '/onvif/device_service',
+                  '<tds:Capabilities><tds:Network/><tds:Security/><tds:System HttpFirmwareUpgrade="true"/></tds:Capabilities>'),
+                 ('http://www.onvif.org/ver10/media/wsdl', '/onvif/media_service', '')]
+        if self.cfg['media2']:
+            items.append(('http://www.onvif.org/ver20/media/wsdl', '/onvif/media2_service', ''))
+        for i in range(int(self.cfg['services_extra'])):
+            items.append(('http://example.com/filler/%d' % i, '/onvif/filler', ''))
+        out = ''.join('<tds:Service><tds:Namespace>%s</tds:Namespace><tds:XAddr>%s%s</tds:XAddr>%s'
+                      '<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>'
+                      % (ns, b, p, cap) for ns, p, cap in items)
+        return '<tds:GetServicesResponse>%s</tds:GetServicesResponse>' % out
+
+    def op_device_GetServiceCapabilities(self, req):
+        return ('<tds:GetServiceCapabilitiesResponse><tds:Capabilities><tds:Network/><tds:Security/>'
+                '<tds:System/></tds:Capabilities></tds:GetServiceCapabilitiesResponse>')
+
+    def op_device_GetSystemDateAndTime(self, req):
+        t = time.gmtime(self.device_now())
+        marker = '<!-- standard-dorvan -->' if self.cfg['date_marker'] else ''
+        return ('<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime>%s'
+                '<tt:DateTimeType>NTP</tt:DateTimeType><tt:DaylightSavings>true</tt:DaylightSavings>'
+                '<tt:TimeZone><tt:TZ>%s</tt:TZ></tt:TimeZone>'
+                '<tt:UTCDateTime><tt:Time><tt:Hour>%d</tt:Hour><tt:Minute>%d</tt:Minute><tt:Second>%d</tt:Second></tt:Time>'
+                '<tt:Date><tt:Year>%d</tt:Year><tt:Month>%d</tt:Month><tt:Day>%d</tt:Day></tt:Date></tt:UTCDateTime>'
+                '</tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>'
+                % (marker, esc(self.cfg['tz']), t.tm_hour, t.tm_min, t.tm_sec, t.tm_year, t.tm_mon, t.tm_mday))
+
+    def op_device_GetDeviceInformation(self, req):
+        c = self.cfg
+        return ('<tds:GetDeviceInformationResponse><tds:Manufacturer>%s</tds:Manufacturer><tds:Model>%s</tds:Model>'
+                '<tds:FirmwareVersion>%s</tds:FirmwareVersion><tds:SerialNumber>%s</tds:SerialNumber>'
+                '<tds:HardwareId>%s</tds:HardwareId></tds:GetDeviceInformationResponse>'
+                % tuple(esc(c[k]) for k in ('manufacturer', 'model', 'firmware', 'serial', 'hardware')))
+
+    def op_device_GetNetworkProtocols(self, req):
+        protos = list(self.cfg['protocols'])
+        if self.cfg['https_port']:
+            protos.insert(1, ['HTTPS', True, [int(self.cfg['https_port'])]])
+        out = ''.join('<tds:NetworkProtocols><tt:Name>%s</tt:Name><tt:Enabled>%s</tt:Enabled>%s</tds:NetworkProtocols>'
+                      % (n, 'true' if e else 'false', ''.join('<tt:Port>%d</tt:Port>' % p for p in ports))
+                      for n, e, ports in protos)
+        return '<tds:GetNetworkProtocolsResponse>%s</tds:GetNetworkProtocolsResponse>' % out
+
+    def op_device_SetNetworkProtocols(self, req):
+        return '<tds:SetNetworkProtocolsResponse/>'
+
+    def op_device_GetNetworkInterfaces(self, req):
+        v4 = self.cfg['ipv4']
+        manual = '' if v4['dhcp'] else ('<tt:Manual><tt:Address>%s</tt:Address><tt:PrefixLength>%d</tt:PrefixLength></tt:Manual>'
+                                        % (v4['address'], v4['prefix']))
+        dhcp = ('<tt:FromDHCP><tt:Address>%s</tt:Address><tt:PrefixLength>%d</tt:PrefixLength></tt:FromDHCP>'
+                % (v4['address'], v4['prefix'])) if v4['dhcp'] else ''
+        return ('<tds:GetNetworkInterfacesResponse><tds:NetworkInterfaces token="eth0"><tt:Enabled>%s</tt:Enabled>'
+                '<tt:Info><tt:Name>eth0</tt:Name><tt:HwAddress>%s</tt:HwAddress><tt:MTU>1500</tt:MTU></tt:Info>'
+                '<tt:Link><tt:AdminSettings><tt:AutoNegotiation>true</tt:AutoNegotiation><tt:Speed>100</tt:Speed>'
+                '<tt:Duplex>Full</tt:Duplex></tt:AdminSettings><tt:OperSettings><tt:AutoNegotiation>true</tt:AutoNegotiation>'
+                '<tt:Speed>100</tt:Speed><tt:Duplex>Full</tt:Duplex></tt:OperSettings><tt:InterfaceType>6</tt:InterfaceType></tt:Link>'
+                '<tt:IPv4><tt:Enabled>true</tt:Enabled><tt:Config>%s%s<tt:DHCP>%s</tt:DHCP></tt:Config></tt:IPv4>'
+                '</tds:NetworkInterfaces></tds:GetNetworkInterfacesResponse>'
+                % ('true' if v4['enabled'] else 'false', esc(self.cfg['mac']), manual, dhcp,
+                   'true' if v4['dhcp'] else 'false'))
+
+    def op_device_SetNetworkInterfaces(self, req):
+        return '<tds:SetNetworkInterfacesResponse><tds:RebootNeeded>true</tds:RebootNeeded></tds:SetNetworkInterfacesResponse>'
+
+    def op_device_GetDNS(self, req):
+        d = self.cfg['dns']
+        addr = lambda tag, a: '<tds:%s><tt:Type>IPv4</tt:Type><tt:IPv4Address>%s</tt:IPv4Address></tds:%s>' % (tag, a, tag)
+        body = '<tt:FromDHCP>%s</tt:FromDHCP>' % ('true' if d['from_dhcp'] else 'false')
+        body += ''.join('<tt:SearchDomain>%s</tt:SearchDomain>' % s for s in d['search'])
+        body += ''.join(addr('DNSFromDHCP', a).replace('tds:', 'tt:') for a in d['dhcp'])
+        body += ''.join(addr('DNSManual', a).replace('tds:', 'tt:') for a in d['manual'])
+        return '<tds:GetDNSResponse><tds:DNSInformation>%s</tds:DNSInformation></tds:GetDNSResponse>' % body
+
+    def op_device_GetHostname(self, req):
+        return ('<tds:GetHostnameResponse><tds:HostnameInformation><tt:FromDHCP>false</tt:FromDHCP>'
+                '<tt:Name>%s</tt:Name></tds:HostnameInformation></tds:GetHostnameResponse>' % esc(self.cfg['hostname']))
+
+    def op_device_GetNetworkDefaultGateway(self, req):
+        return ('<tds:GetNetworkDefaultGatewayResponse><tds:NetworkGateway><tt:IPv4Address>%s</tt:IPv4Address>'
+                '</tds:NetworkGateway></tds:GetNetworkDefaultGatewayResponse>' % esc(self.cfg['gateway']))
+
+    def op_device_SetNetworkDefaultGateway(self, req):
+        return '<tds:SetNetworkDefaultGatewayResponse/>'
+
+    def op_device_SystemReboot(self, req):
+        return '<tds:SystemRebootResponse><tds:Message>Rebooting</tds:Message></tds:SystemRebootResponse>'
+
+    def op_device_SetSystemFactoryDefault(self, req):
+        return '<tds:SetSystemFactoryDefaultResponse/>'
+
+    def op_device_StartFirmwareUpgrade(self, req):
+        return ('<tds:StartFirmwareUpgradeResponse><tds:UploadUri>%s/upload/firmware</tds:UploadUri>'
+                '<tds:UploadDelay>PT5S</tds:UploadDelay><tds:ExpectedDownTime>PT2M</tds:ExpectedDownTime>'
+                '</tds:StartFirmwareUpgradeResponse>' % self.base())
+
+    # -------------------------------------------------------- media service
+    def op_media_GetServiceCapabilities(self, req):
+        return ('<trt:GetServiceCapabilitiesResponse><trt:Capabilities SnapshotUri="true" OSD="%s">'
+                '<trt:ProfileCapabilities MaximumNumberOfProfiles="10"/>'
+                '<trt:StreamingCapabilities RTP_TCP="true" RTP_RTSP_TCP="true"/></trt:Capabilities>'
+                '</trt:GetServiceCapabilitiesResponse>' % ('true' if self.cfg['osd'] else 'false'))
+
+    def profile_xml(self, p, media2):
+        vsc = ''
+        if p.get('source'):
+            vsc = ('<tt:%s token="VSC_%s"><tt:Name>vsc</tt:Name><tt:UseCount>1</tt:UseCount>'
+                   '<tt:SourceToken>%s</tt:SourceToken><tt:Bounds x="0" y="0" width="1920" height="1080"/></tt:%s>'
+                   % ('VideoSource' if media2 else 'VideoSourceConfiguration', p['source'], p['source'],
+                      'VideoSource' if media2 else 'VideoSourceConfiguration'))
+            if media2:
+                vsc = vsc.replace('tt:VideoSource ', 'tr2:VideoSource ').replace('</tt:VideoSource>', '</tr2:VideoSource>')
+        ptz = ''
+        if p.get('ptz'):
+            tag = 'tr2:PTZ' if media2 else 'tt:PTZConfiguration'
+            ptz = ('<%s token="PTZC_%s"><tt:Name>ptz</tt:Name><tt:UseCount>1</tt:UseCount><tt:NodeToken>%s</tt:NodeToken></%s>'
+                   % (tag, p['token'], p['ptz'], tag))
+        if media2:
+            return ('<tr2:Profiles token="%s" fixed="true"><tr2:Name>%s</tr2:Name><tr2:Configurations>%s%s'
+                    '</tr2:Configurations></tr2:Profiles>' % (p['token'], p['token'], vsc, ptz))
+        return ('<trt:Profiles token="%s" fixed="true"><tt:Name>%s</tt:Name>%s%s</trt:Profiles>'
+                % (p['token'], p['token'], vsc, ptz))
+
+    def op_media_GetProfiles(self, req):
+        return '<trt:GetProfilesResponse>%s</trt:GetProfilesResponse>' % ''.join(
+            self.profile_xml(p, False) for p in self.profiles())
+
+    def stream_uri(self, token):
+        return 'rtsp://%s:554/stream/%s' % (self.host, token)
+
+    def op_media_GetStreamUri(self, req):
+        token = req.findtext('{http://www.onvif.org/ver10/media/wsdl}ProfileToken')
+        return ('<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>%s</tt:Uri><tt:InvalidAfterConnect>false</tt:InvalidAfterConnect>'
+                '<tt:InvalidAfterReboot>false</tt:InvalidAfterReboot><tt:Timeout>PT0S</tt:Timeout></trt:MediaUri>'
+                '</trt:GetStreamUriResponse>' % esc(self.stream_uri(token)))
+
+    def snapshot_uri(self, token):
+        return self.cfg.get('snapshot_uri') or '%s/snapshot/%s.jpg' % (self.base(), token)
+
+    def op_media_GetSnapshotUri(self, req):
+        token = req.findtext('{http://www.onvif.org/ver10/media/wsdl}ProfileToken')
+        return ('<trt:GetSnapshotUriResponse><trt:MediaUri><tt:Uri>%s</tt:Uri><tt:InvalidAfterConnect>false</tt:InvalidAfterConnect>'
+                '<tt:InvalidAfterReboot>false</tt:InvalidAfterReboot><tt:Timeout>PT0S</tt:Timeout></trt:MediaUri>'
+                '</trt:GetSnapshotUriResponse>' % esc(self.snapshot_uri(token)))
+
+    # ------------------------------------------------------- media2 service
+    def op_media2_GetServiceCapabilities(self, req):
+        return ('<tr2:GetServiceCapabilitiesResponse><tr2:Capabilities OSD="%s" Mask="true">'
+                '<tr2:ProfileCapabilities/><tr2:StreamingCapabilities/></tr2:Capabilities>'
+                '</tr2:GetServiceCapabilitiesResponse>' % ('true' if self.cfg['osd'] else 'false'))
+
+    def op_media2_GetProfiles(self, req):
+        return '<tr2:GetProfilesResponse>%s</tr2:GetProfilesResponse>' % ''.join(
+            self.profile_xml(p, True) for p in self.profiles())
+
+    def op_media2_GetStreamUri(self, req):
+        token = req.findtext('{http://www.onvif.org/ver20/media/wsdl}ProfileToken')
+        return '<tr2:GetStreamUriResponse><tr2:Uri>%s</tr2:Uri></tr2:GetStreamUriResponse>' % esc(self.stream_uri(token))
+
+    def op_media2_GetSnapshotUri(self, req):
+        token = req.findtext('{http://www.onvif.org/ver20/media/wsdl}ProfileToken')
+        return '<tr2:GetSnapshotUriResponse><tr2:Uri>%s</tr2:Uri></tr2:GetSnapshotUriResponse>' % esc(self.snapshot_uri(token))
+
+    # ------------------------------------------------------- events service
+    def op_events_GetServiceCapabilities(self, req):
+        return ('<tev:GetServiceCapabilitiesResponse><tev:Capabilities WSSubscriptionPolicySupport="true" '
+                'WSPullPointSupport="%s" WSPausableSubscriptionManagerInterfaceSupport="false"/>'
+                '</tev:GetServiceCapabilitiesResponse>' % ('true' if self.cfg['pull_point'] else 'false'))
+
+    def times(self):
+        now = self.device_now()
+        fmt = '%Y-%m-%dT%H:%M:%SZ'
+        return time.strftime(fmt, time.gmtime(now)), time.strftime(fmt, time.gmtime(now + 60))
+
+    def op_events_CreatePullPointSubscription(self, req):
+        cur, term = self.times()
+        return ('<tev:CreatePullPointSubscriptionResponse><tev:SubscriptionReference>'
+                '<wsa5:Address xmlns:wsa5="http://www.w3.org/2005/08/addressing">%s/onvif/pullpoint/1</wsa5:Address>'
+                '</tev:SubscriptionReference><wsnt:CurrentTime xmlns:wsnt="http://docs.oasis-open.org/wsn/b-2">%s</wsnt:CurrentTime>'
+                '<wsnt:TerminationTime xmlns:wsnt="http://docs.oasis-open.org/wsn/b-2">%s</wsnt:TerminationTime>'
+                '</tev:CreatePullPointSubscriptionResponse>' % (self.base(), cur, term))
+
+    def op_events_PullMessages(self, req):
+        cur, term = self.times()
+        with self.lock:
+            msgs, self.pending = self.pending[:5], self.pending[5:]
+        return ('<tev:PullMessagesResponse xmlns:wsnt="http://docs.oasis-open.org/wsn/b-2"><tev:CurrentTime>%s</tev:CurrentTime>'
+                '<tev:TerminationTime>%s</tev:TerminationTime>%s</tev:PullMessagesResponse>' % (cur, term, ''.join(msgs)))
+
+    def op_events_SetSynchronizationPoint(self, req):
+        return '<tev:SetSynchronizationPointResponse/>'
+
+    def op_wsn_Subscribe(self, req):
+        addr = req.find('{http://docs.oasis-open.org/wsn/b-2}ConsumerReference/{http://www.w3.org/2005/08/addressing}Address')
+        with self.lock:
+            self.consumer = addr.text if addr is not None else None
+        cur, term = self.times()
+        return ('<wsnt:SubscribeResponse xmlns:wsnt="http://docs.oasis-open.org/wsn/b-2" '
+                'xmlns:wsa5="http://www.w3.org/2005/08/addressing"><wsnt:SubscriptionReference>'
+                '<wsa5:Address>%s/onvif/subscription/1</wsa5:Address></wsnt:SubscriptionReference>'
+                '<wsnt:CurrentTime>%s</wsnt:CurrentTime><wsnt:TerminationTime>%s</wsnt:TerminationTime>'
+                '</wsnt:SubscribeResponse>' % (self.base(), cur, term))
+
+    def op_wsn_Renew(self, req):
+        with self.lock:
+            self.renewals.append(req.findtext('{http://docs.oasis-open.org/wsn/b-2}TerminationTime'))
+        cur, term = self.times()
+        return ('<wsnt:RenewResponse xmlns:wsnt="http://docs.oasis-open.org/wsn/b-2"><wsnt:TerminationTime>%s'
+                '</wsnt:TerminationTime><wsnt:CurrentTime>%s</wsnt:CurrentTime></wsnt:RenewResponse>' % (term, cur))
+
+    def op_wsn_Unsubscribe(self, req):
+        with self.lock:
+            self.consumer = None
+        return '<wsnt:UnsubscribeResponse xmlns:wsnt="http://docs.oasis-open.org/wsn/b-2"/>'
+
+    # ------------------------------------------------------------ notify
+    @staticmethod
+    def message_xml(m):
+        return ('<wsnt:NotificationMessage><wsnt:Topic Dialect="http://www.onvif.org/ver10/tev/topicExpression/ConcreteSet">'
+                '%s</wsnt:Topic><wsnt:Message><tt:Message UtcTime="%s" PropertyOperation="Changed"><tt:Source>'
+                '<tt:SimpleItem Name="VideoSourceToken" Value="%s"/></tt:Source><tt:Data>'
+                '<tt:SimpleItem Name="State" Value="%s"/></tt:Data></tt:Message></wsnt:Message>'
+                '</wsnt:NotificationMessage>' % (m.get('topic', ''), m.get('utc', ''), m.get('source', '0'),
+                                                 m.get('value', 'true')))
+
+    def notify(self, msg):
+        items = msg.get('messages', [msg])
+        xml = ''.join(self.message_xml(m) for m in items)
+        with self.lock:
+            consumer = self.consumer
+            if consumer is None:
+                self.pending.append(xml)
+                return {'queued': len(items)}
+        m = re.match(r'http://([^:/]+):(\d+)(/.*)?', consumer)
+        host, port, path = m.group(1), int(m.group(2)), m.group(3) or '/'
+        body = ('<?xml version="1.0" encoding="UTF-8"?><s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope" '
+                'xmlns:wsnt="http://docs.oasis-open.org/wsn/b-2" xmlns:tt="http://www.onvif.org/ver10/schema" '
+                'xmlns:tns1="http://www.onvif.org/ver10/topics"><s:Body><wsnt:Notify>%s</wsnt:Notify></s:Body>'
+                '</s:Envelope>' % xml).encode()
+        head = ('POST %s HTTP/1.1\r\nHost: %s:%d\r\nContent-Type: application/soap+xml\r\n'
+                'content-length: %d\r\n\r\n' % (path, host, port, len(body))).encode()
+        with socket.create_connection((host, port), timeout=5) as sock:
+            if self.cfg['split_notify']:
+                sock.sendall(head)
+                time.sleep(0.05)
+                sock.sendall(body)
+            else:
+                sock.sendall(head + body)
+            reply = b''
+            try:
+                while True:
+                    chunk = sock.recv(4096)
+                    if not chunk:
+                        break
+                    reply += chunk
+            except socket.timeout:
+                pass
+        return {'pushed': len(items), 'reply': reply.decode('latin-1').split('\r\n')[0]}
+
+    # ---------------------------------------------------------- PTZ service
+    def op_ptz_ContinuousMove(self, req):
+        return '<tptz:ContinuousMoveResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
+
+    def op_ptz_RelativeMove(self, req):
+        return '<tptz:RelativeMoveResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
+
+    def op_ptz_Stop(self, req):
+        return '<tptz:StopResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
+
+    def op_ptz_GetPresets(self, req):
+        out = ''
+        for token, name in self.cfg['presets']:
+            out += '<tptz:Preset token="%s">%s</tptz:Preset>' % (esc(token), '<tt:Name>%s</tt:Name>' % esc(name) if name else '')
+        return '<tptz:GetPresetsResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl">%s</tptz:GetPresetsResponse>' % out
+
+    def op_ptz_SetPreset(self, req):
+        ns = '{http://www.onvif.org/ver20/ptz/wsdl}'
+        token = req.findtext(ns + 'PresetToken') or str(100 + len(self.cfg['presets']))
+        name = req.findtext(ns + 'PresetName')
+        with self.lock:
+            self.cfg['presets'] = [p for p in self.cfg['presets'] if p[0] != token] + [[token, name]]
+        return ('<tptz:SetPresetResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"><tptz:PresetToken>%s'
+                '</tptz:PresetToken></tptz:SetPresetResponse>' % esc(token))
+
+    def op_ptz_RemovePreset(self, req):
+        token = req.findtext('{http://www.onvif.org/ver20/ptz/wsdl}PresetToken')
+        with self.lock:
+            self.cfg['presets'] = [p for p in self.cfg['presets'] if p[0] != token]
+        return '<tptz:RemovePresetResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
+
+    def op_ptz_GotoPreset(self, req):
+        return '<tptz:GotoPresetResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
+
+    def op_ptz_GotoHomePosition(self, req):
+        return '<tptz:GotoHomePositionResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
+
+    def op_ptz_GetConfiguration(self, req):
+        token = req.findtext('{http://www.onvif.org/ver20/ptz/wsdl}PTZConfigurationToken')
+        speed = ''
+        if self.cfg['ptz_default_speed']:
+            p, t, z = self.cfg['ptz_default_speed']
+            speed = ('<tt:DefaultPTZSpeed><tt:PanTilt x="%s" y="%s"/><tt:Zoom x="%s"/></tt:DefaultPTZSpeed>' % (p, t, z))
+        return ('<tptz:GetConfigurationResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl">'
+                '<tptz:PTZConfiguration token="%s"><tt:Name>ptz</tt:Name><tt:UseCount>1</tt:UseCount>'
+                '<tt:NodeToken>Node1</tt:NodeToken>%s</tptz:PTZConfiguration></tptz:GetConfigurationResponse>'
+                % (esc(token), speed))
+
+    def op_ptz_GetNodes(self, req):
+        return ('<tptz:GetNodesResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"><tptz:PTZNode token="Node1">'
+                '<tt:Name>node</tt:Name><tt:SupportedPTZSpaces/><tt:MaximumNumberOfPresets>%d</tt:MaximumNumberOfPresets>'
+                '<tt:HomeSupported>true</tt:HomeSupported></tptz:PTZNode></tptz:GetNodesResponse>' % int(self.cfg['max_presets']))
+
+    # ------------------------------------------- imaging, search and replay
+    def op_imaging_Move(self, req):
+        return '<timg:MoveResponse xmlns:timg="http://www.onvif.org/ver20/imaging/wsdl"/>'
+
+    def op_imaging_Stop(self, req):
+        return '<timg:StopResponse xmlns:timg="http://www.onvif.org/ver20/imaging/wsdl"/>'
+
+    def op_search_FindRecordings(self, req):
+        return ('<tse:FindRecordingsResponse xmlns:tse="http://www.onvif.org/ver10/search/wsdl">'
+                '<tse:SearchToken>search-1</tse:SearchToken></tse:FindRecordingsResponse>')
+
+    def op_search_GetRecordingSearchResults(self, req):
+        infos = ''.join('<tt:RecordingInformation><tt:RecordingToken>%s</tt:RecordingToken></tt:RecordingInformation>'
+                        % esc(t) for t in self.cfg['recordings'])
+        return ('<tse:GetRecordingSearchResultsResponse xmlns:tse="http://www.onvif.org/ver10/search/wsdl"><tse:ResultList>'
+                '<tt:SearchState>%s</tt:SearchState>%s</tse:ResultList></tse:GetRecordingSearchResultsResponse>'
+                % (self.cfg['search_state'], infos))
+
+    def op_replay_GetReplayUri(self, req):
+        token = req.findtext('{http://www.onvif.org/ver10/replay/wsdl}RecordingToken')
+        return ('<trp:GetReplayUriResponse xmlns:trp="http://www.onvif.org/ver10/replay/wsdl"><trp:Uri>'
+                'rtsp://%s:554/replay/%s?a=1&amp;starttime=2024-01-01T00:00:00Z&amp;endtime=2024-01-01T23:59:59Z</trp:Uri>'
+                '</trp:GetReplayUriResponse>' % (self.host, esc(token)))
+
+    # ----------------------------------------------------------------- OSD
+    def osd_xml(self, o, tag):
+        text = '<tt:Type>%s</tt:Type>' % esc(o.get('text_type', 'Plain'))
+        if o.get('date_format'):
+            text += '<tt:DateFormat>%s</tt:DateFormat>' % esc(o['date_format'])
+        if o.get('time_format'):
+            text += '<tt:TimeFormat>%s</tt:TimeFormat>' % esc(o['time_format'])
+        if o.get('plain'):
+            text += '<tt:PlainText>%s</tt:PlainText>' % esc(o['plain'])
+        return ('<%s token="%s"><tt:VideoSourceConfigurationToken>VSC_VideoSource_1</tt:VideoSourceConfigurationToken>'
+                '<tt:Type>Text</tt:Type><tt:Position><tt:Type>Custom</tt:Type><tt:Pos x="%s" y="%s"/></tt:Position>'
+                '<tt:TextString>%s</tt:TextString></%s>' % (tag, esc(o['token']), o.get('x', 0), o.get('y', 0), text, tag))
+
+    def op_media_GetOSDs(self, req):
+        return '<trt:GetOSDsResponse>%s</trt:GetOSDsResponse>' % ''.join(self.osd_xml(o, 'trt:OSDs') for o in self.cfg['osds'])
+
+    def op_media_GetOSD(self, req):
+        token = req.findtext('{http://www.onvif.org/ver10/media/wsdl}OSDToken')
+        for o in self.cfg['osds']:
+            if o['token'] == token:
+                return '<trt:GetOSDResponse>%s</trt:GetOSDResponse>' % self.osd_xml(o, 'trt:OSD')
+        raise KeyError(token)
+
+    def op_media_SetOSD(self, req):
+        return '<trt:SetOSDResponse/>'
+
+    def op_media_CreateOSD(self, req):
+        return '<trt:CreateOSDResponse><trt:OSDToken>OSD_NEW</trt:OSDToken></trt:CreateOSDResponse>'
+
+    def op_media_DeleteOSD(self, req):
+        return '<trt:DeleteOSDResponse/>'
+
+    # -------------------------------------------------------- preset tours
+    def op_ptz_GetPresetTours(self, req):
+        out = ''
+        for t in self.cfg['tours']:
+            spots = ''.join('<tt:TourSpot><tt:PresetDetail><tt:PresetToken>%s</tt:PresetToken></tt:PresetDetail>'
+                            '<tt:Speed><tt:PanTilt x="0.5" y="0.5"/></tt:Speed><tt:StayTime>PT%dS</tt:StayTime></tt:TourSpot>'
+                            % (esc(sp['token']), int(sp.get('stay', 0))) for sp in t.get('spots', []))
+            out += ('<tptz:PresetTour token="%s"><tt:Name>%s</tt:Name><tt:Status><tt:State>%s</tt:State></tt:Status>'
+                    '<tt:AutoStart>%s</tt:AutoStart><tt:StartingCondition/>%s</tptz:PresetTour>'
+                    % (esc(t['token']), esc(t.get('name', '')), t.get('state', 'Idle'),
+                       'true' if t.get('auto_start') else 'false', spots))
+        return '<tptz:GetPresetToursResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl">%s</tptz:GetPresetToursResponse>' % out
+
+    def op_ptz_CreatePresetTour(self, req):
+        token = 'Tour%d' % (len(self.cfg['tours']) + 1)
+        with self.lock:
+            self.cfg['tours'].append({'token': token, 'name': '', 'spots': []})
+        return ('<tptz:CreatePresetTourResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"><tptz:PresetTourToken>%s'
+                '</tptz:PresetTourToken></tptz:CreatePresetTourResponse>' % token)
+
+    def op_ptz_ModifyPresetTour(self, req):
+        ns_t = '{http://www.onvif.org/ver10/schema}'
+        tour = req.find('{http://www.onvif.org/ver20/ptz/wsdl}PresetTour')
+        token = tour.get('token')
+        spots = []
+        for sp in tour.findall(ns_t + 'TourSpot'):
+            stay = sp.findtext(ns_t + 'StayTime') or 'PT0S'
+            m = re.match(r'PT(\d+(?:\.\d+)?)S', stay)
+            spots.append({'token': sp.findtext(ns_t + 'PresetDetail/' + ns_t + 'PresetToken'),
+                          'stay': int(float(m.group(1))) if m else 0})
+        with self.lock:
+            for t in self.cfg['tours']:
+                if t['token'] == token:
+                    t['spots'] = spots
+        return '<tptz:ModifyPresetTourResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
+
+    def op_ptz_OperatePresetTour(self, req):
+        return '<tptz:OperatePresetTourResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
+
+    def op_ptz_RemovePresetTour(self, req):
+        token = req.findtext('{http://www.onvif.org/ver20/ptz/wsdl}PresetTourToken')
+        with self.lock:
+            self.cfg['tours'] = [t for t in self.cfg['tours'] if t['token'] != token]
+        return '<tptz:RemovePresetTourResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
+
+    def command_tours(self):
+        return self.cfg['tours']
