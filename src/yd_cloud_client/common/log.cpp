@@ -1,0 +1,146 @@
+#include "log.h"
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include <spdlog/async.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+
+namespace yd_cloud {
+
+namespace {
+
+// Debugger output: on this platform the standard error stream.
+class debug_output_sink : public spdlog::sinks::base_sink<std::mutex> {
+protected:
+    void sink_it_(const spdlog::details::log_msg &msg) override
+    {
+        spdlog::memory_buf_t out;
+        formatter_->format(msg, out);
+        std::fwrite(out.data(), 1, out.size(), stderr);
+    }
+    void flush_() override { std::fflush(stderr); }
+};
+
+void debug_output(const std::string &text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+} // namespace
+
+const char *log_cat_name(log_cat c)
+{
+    switch (c) {
+    case log_cat::none: return "none ";
+    case log_cat::net: return "net  ";
+    case log_cat::p2p: return "p2p  ";
+    case log_cat::ptcp: return "ptcp ";
+    case log_cat::cloud: return "cloud";
+    case log_cat::play: return "play ";
+    }
+    return "none ";
+}
+
+log &log::instance()
+{
+    static log holder;
+    return holder;
+}
+
+void log::start(log &holder, const std::string &path, int size_mib, int number)
+{
+    std::vector<spdlog::sink_ptr> sinks;
+    std::string error;
+    try {
+        sinks.push_back(std::make_shared<debug_output_sink>());
+        if (!path.empty()) {
+            // 32-bit arithmetic as configured sizes are small; a negative or
+            // absurd product falls back to the default 20 MiB.
+            int64_t bytes = int64_t(size_mib) * 1048576;
+            if (bytes <= 0 || bytes > INT32_MAX)
+                bytes = int64_t(20) * 1048576;
+            sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+                path, size_t(bytes), size_t(number > 0 ? number : 3), false));
+        }
+    } catch (const std::exception &e) {
+        error = fmt::format("error: init spdlog failed:{}\n", e.what());
+    }
+    if (!sinks.empty()) {
+        release(holder);
+        spdlog::init_thread_pool(2048, 1);
+        auto pool = spdlog::thread_pool();
+        std::vector<std::shared_ptr<spdlog::logger>> loggers;
+        for (int c = 0; c <= int(log_cat::play); ++c) {
+            auto lg = std::make_shared<spdlog::async_logger>(log_cat_name(log_cat(c)), sinks.begin(), sinks.end(),
+                                                             pool, spdlog::async_overflow_policy::block);
+            lg->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%n] [%l] [%s:%#] %v");
+            lg->set_level(spdlog::level::trace); // filtering happens in write()
+            lg->flush_on(spdlog::level::info);
+            loggers.push_back(lg);
+        }
+        holder.m_loggers = std::move(loggers);
+        holder.m_level.store(spdlog::level::info);
+        holder.m_active.store(true, std::memory_order_release);
+    }
+    if (!error.empty()) {
+        if (holder.active())
+            holder.write(log_cat::none, spdlog::level::err, {__FILE__, __LINE__, __func__}, "{}", error);
+        else
+            debug_output(error);
+    }
+}
+
+bool log::set_level(log &holder, const std::string &name)
+{
+    if (!holder.active())
+        return false;
+    static const std::pair<const char *, int> names[] = {
+        {"trace", 0}, {"debug", 1}, {"info", 2}, {"warn", 3}, {"error", 4}};
+    for (const auto &n : names) {
+        if (name == n.first) {
+            holder.m_level.store(n.second);
+            return true;
+        }
+    }
+    return false;
+}
+
+void log::release(log &holder)
+{
+    holder.m_active.store(false, std::memory_order_release);
+    for (auto &lg : holder.m_loggers) {
+        try {
+            lg->flush();
+        } catch (...) {
+        }
+    }
+    holder.m_loggers.clear();
+}
+
+void log::report_write_failure(const std::string &what)
+{
+    debug_output(fmt::format("error: write spdlog failed:{}\n", what));
+}
+
+void log::emit(log_cat cat, spdlog::level::level_enum lvl, spdlog::source_loc loc, const std::string &msg)
+{
+    const size_t i = size_t(cat);
+    if (i >= m_loggers.size())
+        return;
+    ++m_queued;
+    m_loggers[i]->log(loc, lvl, msg);
+}
+
+std::string usec_to_time_string(int64_t usec)
+{
+    const time_t secs = time_t((usec + 500000) / 1000000);
+    struct tm t {};
+    localtime_r(&secs, &t);
+    return fmt::format("{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                       t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+} // namespace yd_cloud
