@@ -125,7 +125,7 @@ void log::report_write_failure(const std::string &what)
     debug_output(fmt::format("error: write spdlog failed:{}\n", what));
 }
 
-void log::emit(log_cat cat, spdlog::level::level_enum lvl, spdlog::source_loc loc, const std::string &msg)
+void log::push_line(log_cat cat, spdlog::level::level_enum lvl, spdlog::source_loc loc, const std::string &msg)
 {
     const size_t i = size_t(cat);
     if (i >= m_loggers.size())

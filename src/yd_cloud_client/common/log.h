@@ -45,14 +45,14 @@ public:
             return;
         try {
             std::string msg = fmt::format(f, std::forward<Args>(args)...);
-            emit(cat, lvl, loc, msg);
+            push_line(cat, lvl, loc, msg);
         } catch (const std::exception &e) {
             report_write_failure(e.what());
         }
     }
 
 private:
-    void emit(log_cat cat, spdlog::level::level_enum lvl, spdlog::source_loc loc, const std::string &msg);
+    void push_line(log_cat cat, spdlog::level::level_enum lvl, spdlog::source_loc loc, const std::string &msg);
 
     std::atomic<bool> m_active{false};
     std::atomic<int> m_level{spdlog::level::info};

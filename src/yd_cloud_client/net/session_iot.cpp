@@ -96,7 +96,6 @@ void session_iot::fail_discovery(const std::string &reason)
 {
     // The ordinary stop on this thread: the manager sees status 7 and
     // reopens later.
-    m_start_pending = 0;
     stop_in_loop(reason, {}, 0);
 }
 
@@ -117,10 +116,6 @@ void session_iot::start_private(const std::string &reason, const std::string &co
     }
     YDC_INFO(net, "[{}] <domain_search>, with_new_one_begin", m_log_prefix);
     m_running.store(1);
-    // Discovery counts as connecting: the owner sees the attempt and a
-    // stalled discovery ends by the connect time-out of the first start.
-    m_start_pending = 1;
-    process_net_status(status_connecting);
     start_get_first(country, app, reason);
 }
 
@@ -194,13 +189,15 @@ void session_iot::start_get_second(const std::string &country, const std::string
                        valid = ds.init_second(me->host(), app, area, country, text.data(), text.size(), false);
                    if (client == me->m_discovery)
                        me->m_discovery.reset();
+                   // Its one request is answered: release its time-out now
+                   // rather than letting it run for the rest of 15 seconds.
+                   client->stop();
                    const std::string ret = code == 200 ? std::string("success") : std::string(text);
                    auto ep = ds.get_endpoint(me->host(), app, area, country);
                    if (ep.port() != 0) {
                        YDC_INFO(net, "[{}] <start_get_second>, with_new_one_end, success, valid:{}, ret:{}",
                                 me->m_log_prefix, valid, ret);
                        me->set_endpoint(ep);
-                       me->m_start_pending = 0;
                        me->start(reason, true);
                    } else {
                        YDC_INFO(net, "[{}] <start_get_second>, with_new_one_end, failed, valid:{}, ret:{}",
