@@ -440,3 +440,70 @@ TEST_F(IotTest, RestartConnectsFromTheCacheWithoutFetchingTheRegionFile)
     // background.
     ASSERT_TRUE(yd::test::waitUntil([&] { return gets("routeeu.iot.test") == route_gets + 1; }));
 }
+
+TEST_F(IotTest, ForegroundAfterAShortAbsenceBeatsAfterALongOneReconnects)
+{
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    const int beats = sim.command("stats").value("heartbeats").toInt();
+    m->before_enter_background();
+    drain_net_pool();
+    advance_seconds(*clk, 25); // two periodic beats, plus 5 s of margin: 30 <= 45
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sim.command("stats").value("heartbeats").toInt() == beats + 2; }));
+    m->after_return_foreground();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sim.command("stats").value("heartbeats").toInt() == beats + 3; }));
+    EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), 1);
+
+    m->before_enter_background();
+    drain_net_pool();
+    advance_seconds(*clk, 41); // 41 + 5 > 45
+    m->after_return_foreground();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sim.command("stats").value("connections_total").toInt() == 2; }));
+    ASSERT_TRUE(wait_status(m, status_subscribed));
+}
+
+TEST_F(IotTest, SilentServerEndsTheSessionByTheReceiveTimeOutAndItReopens)
+{
+    sim.command("set_init_body", {{"body", QJsonObject{{"max_heartbeat_time", 5}, {"heartbeat_timeout", 12}}}});
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    const auto snap = m->take_snapshot();
+    EXPECT_EQ(snap.iot_heart_beat_ms, 5000u);
+    EXPECT_EQ(snap.iot_recv_timeout_ms, 12000u);
+    EXPECT_EQ(snap.heartbeat_timeout_s, 12);
+    sim.command("set_echo", {{"on", false}});
+    advance_seconds(*clk, 12);
+    EXPECT_EQ(m->take_snapshot().iot_status, status_subscribed);
+    advance_seconds(*clk, 1);
+    EXPECT_EQ(m->take_snapshot().iot_status, status_close);
+    sim.command("set_echo", {{"on", true}});
+    advance_seconds(*clk, 1);
+    ASSERT_TRUE(wait_status(m, status_subscribed));
+    EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), 2);
+}
+
+TEST_F(IotTest, NetworkChangeReopensASignedInSession)
+{
+    auto obs = std::make_shared<push_observer>();
+    set_iot_observer(obs);
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    m->network_status_changed();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sim.command("stats").value("connections_total").toInt() == 2; }));
+    ASSERT_TRUE(wait_status(m, status_subscribed));
+    EXPECT_EQ(obs->offline.all().front(), "network_status_changed");
+}
+
+TEST_F(IotTest, TwoManagersNeverShareASequenceNumber)
+{
+    auto a = make_manager();
+    auto b = make_manager();
+    Recorder<result_rec> rec;
+    std::set<int> seqs;
+    for (int i = 0; i < 20; ++i) {
+        seqs.insert(call(a, "/usr/get_terminals", "{}", rec));
+        seqs.insert(call(b, "/usr/get_terminals", "{}", rec));
+    }
+    EXPECT_EQ(seqs.size(), 40u);
+    EXPECT_EQ(rec.size(), 40u);
+}

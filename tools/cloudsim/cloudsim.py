@@ -50,6 +50,7 @@ class State:
         self.conns = []
         self.connections_total = 0
         self.heartbeats = 0
+        self.echo_heartbeats = True
 
 
 STATE = None
@@ -118,7 +119,9 @@ class IotConn:
         if not head and not body:
             with STATE.lock:
                 STATE.heartbeats += 1
-            self.send(frame(None))
+                echo = STATE.echo_heartbeats
+            if echo:
+                self.send(frame(None))
             return
         try:
             req = json.loads(head)
@@ -254,6 +257,9 @@ def command(msg):
         if cmd == 'stats':
             return {'connections': len(STATE.conns), 'connections_total': STATE.connections_total,
                     'heartbeats': STATE.heartbeats, 'heads': len(STATE.heads)}
+        if cmd == 'set_echo':
+            STATE.echo_heartbeats = bool(msg.get('on', True))
+            return {'ok': True}
         if cmd == 'set_init_body':
             STATE.init_body = msg['body']
             return {'ok': True}
