@@ -193,6 +193,7 @@ def serve_iot(ctx, lsock):
             raw, _ = lsock.accept()
         except OSError:
             return
+        raw.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         try:
             s = ctx.wrap_socket(raw, server_side=True)
         except (ssl.SSLError, OSError):
