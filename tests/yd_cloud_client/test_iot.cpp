@@ -2,7 +2,11 @@
 // sign-in, requests, resends, time-outs, cancellation, pushes, server loss
 // and reconnection, and the discovery cache across restarts.
 
+#include <QFile>
 #include <QJsonDocument>
+
+#include <algorithm>
+#include <set>
 
 #include "cloud_fixture.h"
 #include "client_net.h"
@@ -506,4 +510,40 @@ TEST_F(IotTest, TwoManagersNeverShareASequenceNumber)
     }
     EXPECT_EQ(seqs.size(), 40u);
     EXPECT_EQ(rec.size(), 40u);
+}
+
+namespace {
+// The route list first names a port where nothing listens.
+class IotAddrChangeTest : public IotTest {
+protected:
+    QJsonObject sim_config() const override
+    {
+        QJsonObject routes{{"eu-DE", QJsonObject{{"status", 200}, {"body", route_body({"127.0.0.1"}, dead_port)}}}};
+        return QJsonObject{{"routes", routes}};
+    }
+    quint16 dead_port = yd::test::freeTcpPort();
+};
+} // namespace
+
+TEST_F(IotAddrChangeTest, NewRouteListReopensAWaitingSessionAtOnce)
+{
+    auto m = make_manager("DE:iot.test", &on_queue, &notices);
+    Recorder<result_rec> login;
+    call(m, "/usr/auth_pwd", R"({"pwd":"secret"})", login);
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        const auto s = statuses();
+        return std::count(s.begin(), s.end(), "close") >= 1;
+    }));
+    EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), 0);
+    // The platform moves the service; the next refresh of the route list
+    // brings the new address, and the waiting session goes there at once.
+    sim.command("set_route", {{"area", "eu"}, {"country", "DE"}, {"status", 200},
+                              {"body", route_body({"127.0.0.1"}, sim.iot_port())}});
+    advance_seconds(*clk, 1);
+    ASSERT_TRUE(wait_status(m, status_subscribed));
+    EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), 1);
+    EXPECT_TRUE(cache_files().contains("+1+eu-DE.iot.test.app1"));
+    QFile f(cache.file("+1+eu-DE.iot.test.app1"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains(QByteArray::number(sim.iot_port()))) << "the cache holds the new list";
 }

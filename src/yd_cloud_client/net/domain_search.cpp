@@ -178,7 +178,7 @@ tcp::endpoint domain_search_second::get_one()
 void domain_search_second::start_conn(bool stop_old)
 {
     const uint64_t now = clock::instance()->steady_ms();
-    if (m_last_refresh_start != 0 && now - m_last_refresh_start < 1000)
+    if (m_refresh_started && now - m_last_refresh_start < 1000)
         return;
     if (!net_pool().running())
         return; // no io threads: nothing could carry the request
@@ -189,7 +189,8 @@ void domain_search_second::start_conn(bool stop_old)
         old->stop();
     if (m_host.empty() || m_app.empty() || m_area.empty() || m_country.empty())
         return;
-    m_last_refresh_start = now == 0 ? 1 : now;
+    m_last_refresh_start = now;
+    m_refresh_started = true;
     std::weak_ptr<domain_search_second> weak = shared_from_this();
     https->get(fmt::format("route{}.{}", m_area, m_host), fmt::format("/{}/{}", m_country, m_app),
                [weak](const std::shared_ptr<session_https> &client, int code, std::string_view text) {
@@ -225,6 +226,7 @@ void domain_search_second::reset()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_cursor = 0;
     m_last_refresh_start = 0;
+    m_refresh_started = false;
     m_from_cache = true;
 }
 

@@ -58,6 +58,7 @@ private:
     size_t m_cursor = 0;
     std::shared_ptr<session_https> m_refresh;
     uint64_t m_last_refresh_start = 0;
+    bool m_refresh_started = false; // the clock may start at 0 (tests)
     bool m_from_cache = false;
 };
 

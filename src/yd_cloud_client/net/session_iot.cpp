@@ -193,6 +193,10 @@ void session_iot::start_get_second(const std::string &country, const std::string
                    // rather than letting it run for the rest of 15 seconds.
                    client->stop();
                    const std::string ret = code == 200 ? std::string("success") : std::string(text);
+                   // A manager that started before this route list existed
+                   // listens to it from now on, so that new addresses reach it.
+                   if (me->m_parent)
+                       ds.add(me->host(), app, area, country, me->m_parent);
                    auto ep = ds.get_endpoint(me->host(), app, area, country);
                    if (ep.port() != 0) {
                        YDC_INFO(net, "[{}] <start_get_second>, with_new_one_end, success, valid:{}, ret:{}",
