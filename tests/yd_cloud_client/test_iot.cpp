@@ -547,3 +547,72 @@ TEST_F(IotAddrChangeTest, NewRouteListReopensAWaitingSessionAtOnce)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains(QByteArray::number(sim.iot_port()))) << "the cache holds the new list";
 }
+
+TEST_F(IotTest, UnusableConfigurationRefusesEveryCall)
+{
+    Recorder<result_rec> rec;
+    for (const char *server : {"not json", R"({"server":"DE"})", R"({"app name":"x"})"}) {
+        const yd_cloud_operate_queue_param qp{server, nullptr, nullptr};
+        auto m = client_mng_iot::create(&qp);
+        ASSERT_TRUE(m);
+        managers.push_back(m);
+        EXPECT_EQ(call(m, "/usr/reg", "{}", rec), -14) << server;
+    }
+    EXPECT_EQ(rec.size(), 0u);
+    // Three characters are usable: an empty host and a two-letter country.
+    auto m = make_manager("DE:");
+    EXPECT_EQ(m->host(), "");
+    EXPECT_EQ(m->country(), "DE");
+    EXPECT_GT(call(m, "/usr/reg", "{}", rec), 0);
+}
+
+namespace {
+struct requester : client_base {
+    explicit requester(io_context &c) : client_base(c, "session_turn_mng") {}
+};
+} // namespace
+
+TEST_F(IotTest, LibraryRequestsGetTheirValuesAndOwnerBack)
+{
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    auto owner = std::make_shared<requester>(net_pool().at(0));
+    struct got_rec {
+        int32_t seq;
+        uint64_t u1, u2;
+        bool owner_alive;
+        std::string body;
+    };
+    auto got = std::make_shared<Recorder<got_rec>>();
+    req_param p;
+    p.msg = "/iot/p2p/relay";
+    p.body = R"({"did":"D9"})";
+    p.did = "D9";
+    p.owner = owner;
+    p.user1 = 11;
+    p.user2 = 22;
+    p.callback = [got](const req_result *r) {
+        got->add({r->seq, r->user1, r->user2, !r->owner.expired(),
+                  r->body ? std::string(r->body, size_t(r->body_len)) : ""});
+    };
+    const int seq = m->call_impl(nullptr, &p);
+    ASSERT_GT(seq, 0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return got->size() == 1; }));
+    const auto r = got->all()[0];
+    EXPECT_EQ(r.seq, seq);
+    EXPECT_EQ(r.u1, 11u);
+    EXPECT_EQ(r.u2, 22u);
+    EXPECT_TRUE(r.owner_alive);
+    EXPECT_EQ(obj(r.body).value("echo").toString(), R"({"did":"D9"})");
+    EXPECT_EQ(heads_for("/iot/p2p/relay")[0].toObject().value("did").toString(), "D9");
+
+    // An owner already gone cannot make a request.
+    std::weak_ptr<client_base> gone;
+    {
+        auto tmp = std::make_shared<requester>(net_pool().at(0));
+        gone = tmp;
+    }
+    p.owner = gone;
+    EXPECT_EQ(m->call_impl(nullptr, &p), -7);
+    EXPECT_EQ(global_config::instance().local_ip(), "127.0.0.1") << "the IoT session records its local address";
+}

@@ -139,3 +139,20 @@ TEST_F(LifecycleTest, UninitDoesNotHangOnALiveHandle)
     EXPECT_FALSE(net_pool().running());
     clock::set_instance(nullptr);
 }
+
+TEST_F(LifecycleTest, LogFileRotatesAtItsSizeAndKeepsItsNumberOfFiles)
+{
+    yd::test::TempDir dir;
+    const std::string cfg = fmt::format(R"({{"log_directory": "{}", "log_file_size": 1, "log_file_number": 2}})",
+                                        dir.path().toStdString());
+    const yd_cloud_init_param p{cfg.c_str()};
+    ASSERT_EQ(client_init(&p), 0);
+    const std::string line(1000, 'r');
+    for (int i = 0; i < 3300; ++i) // a little over 3 MiB
+        YDC_LOG(none, warn, "{} {}", i, line);
+    EXPECT_EQ(client_uninit(nullptr), 0); // flushes the queue
+    ASSERT_TRUE(yd::test::waitUntil([&] { return QFileInfo::exists(dir.file("yd_cloud_client_log.2.txt")); }));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("yd_cloud_client_log.3.txt")));
+    EXPECT_LE(QFileInfo(dir.file("yd_cloud_client_log.1.txt")).size(), 1048576);
+    EXPECT_GT(QFileInfo(dir.file("yd_cloud_client_log.1.txt")).size(), 1000000);
+}

@@ -225,8 +225,10 @@ std::shared_ptr<req_info> client_mng_iot::make_request(const yd_cloud_operate_ca
         r->timeout_s = ip->timeout_s;
         r->internal_callback = ip->callback;
         r->owner = ip->owner.lock();
-        if (!r->owner && !ip->owner.expired())
-            return nullptr;
+        const std::weak_ptr<client_base> none;
+        const bool owner_given = none.owner_before(ip->owner) || ip->owner.owner_before(none);
+        if (!r->owner && owner_given)
+            return nullptr; // the requesting object is already gone
         r->resend_s = ip->resend_s;
         r->user1 = ip->user1;
         r->user2 = ip->user2;
