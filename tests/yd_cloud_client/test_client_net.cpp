@@ -6,6 +6,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/asio/ssl.hpp>
+#include <openssl/ssl.h>
 
 #include "client_net.h"
 #include "cloud_test_env.h"
@@ -242,4 +244,95 @@ TEST_F(ClientNetTest, SecondInitTlsChangesNothing)
     c->init_tls("", "other.name");
     EXPECT_TRUE(c->tls_enabled());
     EXPECT_EQ(c->tls_server_name(), "C.iot.test");
+}
+
+namespace {
+// A TLS server in the test process that records extension 65330 of the
+// ClientHello it receives.
+struct tls_peer {
+    boost::asio::io_context ctx;
+    boost::asio::ssl::context tls{boost::asio::ssl::context::tls_server};
+    tcp::acceptor acceptor{ctx, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)};
+    std::string ext;
+    bool ext_seen = false;
+    std::atomic<int> hellos{0};
+    std::thread t;
+
+    explicit tls_peer(bool self_signed)
+    {
+        const TestCerts &c = test_certs();
+        tls.use_certificate_chain_file((self_signed ? c.self_cert : c.server_cert).toStdString());
+        tls.use_private_key_file((self_signed ? c.self_key : c.server_key).toStdString(),
+                                 boost::asio::ssl::context::pem);
+        // The server parses extension 65330 (an unknown extension is not
+        // kept otherwise) and sends nothing back.
+        SSL_CTX_add_custom_ext(
+            tls.native_handle(), 65330, SSL_EXT_CLIENT_HELLO, nullptr, nullptr, nullptr,
+            [](SSL *, unsigned, unsigned, const unsigned char *in, size_t inlen, X509 *, size_t, int *, void *arg) {
+                auto *me = static_cast<tls_peer *>(arg);
+                me->ext_seen = true;
+                me->ext.assign(reinterpret_cast<const char *>(in), inlen);
+                return 1;
+            },
+            this);
+        SSL_CTX_set_client_hello_cb(
+            tls.native_handle(),
+            [](SSL *, int *, void *arg) {
+                ++static_cast<tls_peer *>(arg)->hellos;
+                return SSL_CLIENT_HELLO_SUCCESS;
+            },
+            this);
+        t = std::thread([this] {
+            tcp::socket sock(ctx);
+            boost::system::error_code ec;
+            acceptor.accept(sock, ec);
+            if (ec)
+                return;
+            boost::asio::ssl::stream<tcp::socket> s(std::move(sock), tls);
+            s.handshake(boost::asio::ssl::stream_base::server, ec);
+            if (!ec) {
+                char buf[16];
+                s.read_some(boost::asio::buffer(buf), ec); // until the client closes
+            }
+        });
+    }
+    ~tls_peer()
+    {
+        boost::system::error_code ec;
+        acceptor.close(ec);
+        t.join();
+    }
+};
+} // namespace
+
+TEST_F(ClientNetTest, TlsHandshakeExtensionAndCertificateCheck)
+{
+    ASSERT_TRUE(test_certs().error.isEmpty()) << test_certs().error.toStdString();
+    trust_test_ca();
+    struct row {
+        const char *name;
+        bool self_signed;
+        std::string ext;
+        int status;
+    } rows[] = {{"extension carries its text", false, "abc", status_success},
+                {"no extension without text", false, "", status_success},
+                {"self-signed server", true, "", status_close}};
+    for (const auto &r : rows) {
+        tls_peer peer(r.self_signed);
+        auto c = make();
+        c->set_addr("127.0.0.1", peer.acceptor.local_endpoint().port());
+        c->init_tls(r.ext, "");
+        c->start("test", false);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return c->status() == r.status; })) << r.name;
+        if (r.status == status_close) {
+            EXPECT_EQ(c->last_stop_reason(), "<handle_handshake> err") << r.name;
+        } else {
+            EXPECT_EQ(peer.hellos.load(), 1) << r.name;
+            EXPECT_EQ(peer.ext_seen, !r.ext.empty()) << r.name;
+            EXPECT_EQ(peer.ext, r.ext) << r.name;
+        }
+        c->stop("done");
+        ASSERT_TRUE(yd::test::waitUntil([&] { return c->status() == status_close; }));
+    }
+    trust_system_ca();
 }
