@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "client_mng_iot.h"
 #include "clock.h"
@@ -87,8 +88,18 @@ TEST_F(LifecycleTest, ConfigurationKeysAndDefaults)
     YDC_LOG(none, trace, "not written {}", 1);
     YDC_LOG(none, info, "not written either {}", 2);
     EXPECT_EQ(log::instance().lines_queued(), before);
-    YDC_LOG(none, err, "written {}", 3);
-    EXPECT_EQ(log::instance().lines_queued(), before + 1);
+    YDC_LOG(net, err, "written {}", 3);
+    YDC_LOG(none, warn, "a warning");
+    EXPECT_EQ(log::instance().lines_queued(), before + 2);
+    EXPECT_EQ(client_uninit(nullptr), 0); // flushes
+    QFile f(dir.file("yd_cloud_client_log.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(QRegularExpression(
+        R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] \[net  \] \[error\] \[test_lifecycle\.cpp:\d+\] written 3)")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("[none ] [warn ]")) << "warn lines carry the five-character name";
+    EXPECT_FALSE(text.contains("not written"));
 }
 
 TEST_F(LifecycleTest, LogLevelNamesAreExact)

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include <spdlog/async.h>
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 
@@ -22,6 +23,19 @@ protected:
         std::fwrite(out.data(), 1, out.size(), stderr);
     }
     void flush_() override { std::fflush(stderr); }
+};
+
+// The five-character level names of the library's lines.
+class level_name_flag : public spdlog::custom_flag_formatter {
+public:
+    void format(const spdlog::details::log_msg &msg, const std::tm &, spdlog::memory_buf_t &dest) override
+    {
+        static const char *const names[] = {"trace", "debug", "info ", "warn ", "error", "criti", "off  "};
+        const int i = int(msg.level);
+        const char *n = (i >= 0 && i <= 6) ? names[i] : "off  ";
+        dest.append(n, n + 5);
+    }
+    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<level_name_flag>(); }
 };
 
 void debug_output(const std::string &text)
@@ -70,13 +84,17 @@ void log::start(log &holder, const std::string &path, int size_mib, int number)
     }
     if (!sinks.empty()) {
         release(holder);
-        spdlog::init_thread_pool(2048, 1);
-        auto pool = spdlog::thread_pool();
+        // The library's own writer pool (2048 queued lines, one thread), so
+        // that shut-down can drain it and join its thread.
+        auto pool = std::make_shared<spdlog::details::thread_pool>(2048, 1);
+        holder.m_pool = pool;
         std::vector<std::shared_ptr<spdlog::logger>> loggers;
         for (int c = 0; c <= int(log_cat::play); ++c) {
             auto lg = std::make_shared<spdlog::async_logger>(log_cat_name(log_cat(c)), sinks.begin(), sinks.end(),
                                                              pool, spdlog::async_overflow_policy::block);
-            lg->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%n] [%l] [%s:%#] %v");
+            auto formatter = std::make_unique<spdlog::pattern_formatter>();
+            formatter->add_flag<level_name_flag>('*').set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%n] [%*] [%s:%#] %v");
+            lg->set_formatter(std::move(formatter));
             lg->set_level(spdlog::level::trace); // filtering happens in write()
             lg->flush_on(spdlog::level::info);
             loggers.push_back(lg);
@@ -118,6 +136,9 @@ void log::release(log &holder)
         }
     }
     holder.m_loggers.clear();
+    // Dropping the last reference posts the stop behind every queued line
+    // and joins the writer: what was logged is in the file afterwards.
+    holder.m_pool.reset();
 }
 
 void log::report_write_failure(const std::string &what)

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
+#include <spdlog/async.h>
 
 namespace yd_cloud {
 
@@ -58,6 +59,7 @@ private:
     std::atomic<int> m_level{spdlog::level::info};
     std::atomic<uint64_t> m_queued{0};
     std::vector<std::shared_ptr<spdlog::logger>> m_loggers; // by log_cat
+    std::shared_ptr<spdlog::details::thread_pool> m_pool;
 };
 
 // Microseconds since 1970 to local time "YYYY-MM-DD hh:mm:ss", rounded to
