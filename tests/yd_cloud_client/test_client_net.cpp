@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <chrono>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
@@ -34,10 +38,16 @@ struct peer {
         acceptor.accept(*conn, ec);
         return !ec;
     }
-    // Reads until `n` bytes have arrived in total.
+    // Reads until `n` bytes have arrived in total; gives up after 10 s of
+    // real time (a guard against a client that never writes).
     bool read_until(size_t n)
     {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (received.size() < n) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+            pollfd pfd{conn->native_handle(), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&pfd, 1, int(left.count())) <= 0)
+                return false;
             char buf[4096];
             boost::system::error_code ec;
             const size_t got = conn->read_some(boost::asio::buffer(buf), ec);
@@ -183,10 +193,9 @@ TEST_F(ClientNetTest, WritesGoOutInOrderAndSendsInTheWrongStateAreDropped)
     ASSERT_TRUE(yd::test::waitUntil([&] { return c->status() == status_close; }));
     EXPECT_EQ(c->last_stop_reason(), "call <stop>");
     send("after;");
-    boost::system::error_code ec;
-    char buf[16];
-    p.conn->read_some(boost::asio::buffer(buf), ec);
-    EXPECT_TRUE(ec) << "the client closed; nothing more arrives";
+    const size_t before = p.received.size();
+    EXPECT_FALSE(p.read_until(before + 1)) << "the client closed; nothing more arrives";
+    EXPECT_EQ(p.received.size(), before);
 }
 
 TEST_F(ClientNetTest, HookRefusingTheConnectionStopsBeforeThePacker)

@@ -194,16 +194,22 @@ def serve_iot(ctx, lsock):
         except OSError:
             return
         raw.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        try:
-            s = ctx.wrap_socket(raw, server_side=True)
-        except (ssl.SSLError, OSError):
-            raw.close()
-            continue
-        c = IotConn(s)
-        with STATE.lock:
-            STATE.conns.append(c)
-            STATE.connections_total += 1
-        threading.Thread(target=c.serve, daemon=True).start()
+        # The handshake runs on the connection's own thread, so a client that
+        # never finishes it does not hold up the others.
+        threading.Thread(target=handshake_and_serve, args=(ctx, raw), daemon=True).start()
+
+
+def handshake_and_serve(ctx, raw):
+    try:
+        s = ctx.wrap_socket(raw, server_side=True)
+    except (ssl.SSLError, OSError):
+        raw.close()
+        return
+    c = IotConn(s)
+    with STATE.lock:
+        STATE.conns.append(c)
+        STATE.connections_total += 1
+    c.serve()
 
 
 class Discovery(BaseHTTPRequestHandler):

@@ -47,7 +47,7 @@ protected:
     std::string m_did;
     std::string m_type_name;
     std::string m_unique_id;
-    int32_t m_status = 0;
+    std::atomic<int32_t> m_status{0}; // read by owners on other threads
 };
 
 } // namespace yd_cloud

@@ -53,7 +53,7 @@ public:
     int process_net_status(int status);
     void stop_in_loop(const std::string &msg, const boost::system::error_code &ec, int ret);
 
-    int status() const { return m_status; }
+    int status() const { return m_status.load(); }
     const tcp::endpoint &remote_endpoint() const { return m_remote_endpoint; }
     const std::string &log_addr() const { return m_log_addr; }
     const std::string &host() const { return m_host; }
