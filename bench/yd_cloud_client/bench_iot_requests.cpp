@@ -225,9 +225,9 @@ int main()
     const std::string dir = mkdtemp(tmpl);
     const std::string mk =
         "cd " + dir +
-        " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=bench-ca "
+        " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=bench-ca "
         "-addext basicConstraints=critical,CA:TRUE >/dev/null 2>&1"
-        " && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=iot.test "
+        " && openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key -out server.csr -subj /CN=iot.test "
         "-addext subjectAltName=DNS:iot.test,DNS:*.iot.test,IP:127.0.0.1 >/dev/null 2>&1"
         " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 "
         "-copy_extensions copy >/dev/null 2>&1";

@@ -43,18 +43,18 @@ const TestCerts &test_certs()
         const QString d = c.dir + "/";
         const QString san = "subjectAltName=DNS:iot.test,DNS:*.iot.test,IP:127.0.0.1";
         QString err;
-        bool ok = run_openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "ca.key", "-out",
+        bool ok = run_openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", d + "ca.key", "-out",
                                d + "ca.pem", "-days", "30", "-subj", "/CN=ZEZ Test CA", "-addext",
                                "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
                               &err) &&
-                  run_openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "server.key", "-out",
+                  run_openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", d + "server.key", "-out",
                                d + "server.csr", "-subj", "/CN=iot.test", "-addext", san},
                               &err) &&
                   run_openssl({"x509", "-req", "-in", d + "server.csr", "-CA", d + "ca.pem", "-CAkey", d + "ca.key",
                                "-CAcreateserial", "-out", d + "server.pem", "-days", "30", "-copy_extensions",
                                "copy"},
                               &err) &&
-                  run_openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "self.key", "-out",
+                  run_openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", d + "self.key", "-out",
                                d + "self.pem", "-days", "30", "-subj", "/CN=iot.test", "-addext", san},
                               &err);
         if (!ok) {
