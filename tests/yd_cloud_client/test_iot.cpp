@@ -616,3 +616,35 @@ TEST_F(IotTest, LibraryRequestsGetTheirValuesAndOwnerBack)
     EXPECT_EQ(m->call_impl(nullptr, &p), -7);
     EXPECT_EQ(global_config::instance().local_ip(), "127.0.0.1") << "the IoT session records its local address";
 }
+
+TEST_F(IotTest, OnceSessionLostWithARequestOutstandingReopensAndSendsItAgain)
+{
+    sim.command("set_behaviour", {{"url", "/usr/reg"}, {"mode", "close"}, {"count", 1}});
+    auto m = make_manager();
+    Recorder<result_rec> rec;
+    const int seq = call(m, "/usr/reg", R"({"mail":"a@b"})", rec);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return m->take_snapshot().once_status == status_close; }));
+    EXPECT_EQ(rec.size(), 0u);
+    EXPECT_TRUE(m->take_snapshot().has_once) << "kept until its reopen tick";
+    advance_seconds(*clk, 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 1; }));
+    EXPECT_EQ(rec.all()[0].seq, seq);
+    EXPECT_EQ(heads_for("/usr/reg").size(), 2);
+    EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), 2);
+}
+
+TEST_F(IotTest, PunchRequestAnsweredOkTakesOneMoreReplyOnly)
+{
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    sim.command("set_behaviour", {{"url", "/iot/p2p/punch"}, {"mode", "thrice"}});
+    Recorder<result_rec> rec;
+    const int seq = call(m, "/iot/p2p/punch", R"({"did":"D1"})", rec, 0, "D1");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 2; }));
+    drain_net_pool();
+    ASSERT_EQ(rec.size(), 2u) << "the third reply finds no request";
+    EXPECT_EQ(obj(rec.all()[0].body).value("step").toInt(), 0);
+    EXPECT_EQ(obj(rec.all()[1].body).value("step").toInt(), 1);
+    EXPECT_EQ(rec.all()[1].seq, seq);
+    EXPECT_EQ(m->take_snapshot().punch_pending, 0u);
+}

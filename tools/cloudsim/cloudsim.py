@@ -158,6 +158,11 @@ class IotConn:
         if mode == 'close':
             self.close()
             return
+        if mode == 'thrice':
+            # A punch answer followed by the punch result, and one stray copy.
+            for n in range(3):
+                self.reply(req, 'ok', json.dumps({'step': n}).encode())
+            return
         if url == '/iot/get_base_info':
             self.reply(req, 'ok', json.dumps(STATE.init_body).encode())
         elif url == '/usr/auth_pwd':
