@@ -280,3 +280,15 @@ TEST(CloudCacheRead, RegionFileOlderThanItsRefreshTimeIsExpired)
     EXPECT_TRUE(first->area_of("DE").second);
     clock::set_instance(nullptr);
 }
+
+TEST_F(HttpsTest, AfterAnAnswerTheTimerOnlyStopsTheClient)
+{
+    sim.command("set_region", {{"status", 200}, {"body", "{}"}});
+    https_probe p;
+    p.get("info.iot.test", "/platform/app1/regions.json");
+    ASSERT_TRUE(p.wait());
+    EXPECT_TRUE(p.client->is_running()) << "a success leaves the client to its owner or its timer";
+    advance_seconds(*clk, 15);
+    EXPECT_FALSE(p.client->is_running());
+    EXPECT_EQ(p.replies->size(), 1u);
+}
