@@ -648,3 +648,26 @@ TEST_F(IotTest, PunchRequestAnsweredOkTakesOneMoreReplyOnly)
     EXPECT_EQ(rec.all()[1].seq, seq);
     EXPECT_EQ(m->take_snapshot().punch_pending, 0u);
 }
+
+TEST_F(IotTest, ExpiredRegionFileIsFetchedAgainAndStillServesWhenThatFails)
+{
+    auto gets = [&](const char *host) {
+        int n = 0;
+        for (const auto &e : sim.command("http_log").value("log").toArray())
+            n += e.toObject().value("host").toString() == host;
+        return n;
+    };
+    {
+        Recorder<result_rec> login;
+        signed_in(login);
+    }
+    stop_library();
+    clk->shift_system(25 * 3600); // the region file says 24 hours
+    sim.command("set_region", {{"status", 500}, {"body", "down"}});
+    start_library();
+    Recorder<result_rec> login;
+    signed_in(login);
+    EXPECT_EQ(gets("info.iot.test"), 2) << "an expired region file is fetched again";
+    EXPECT_EQ(cache_files().filter(QRegularExpression("^\\+0\\+")).size(), 1)
+        << "the failed fetch left the old file in place";
+}
