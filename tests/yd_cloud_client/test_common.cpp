@@ -161,13 +161,13 @@ TEST(CloudGzip, OutputBeyondTheLimitGivesNothing)
 {
     // 8 MiB of zeros compress to a few KiB; a 1 MiB limit must refuse them.
     const std::string zeros(8 * 1024 * 1024, '\0');
-    const std::string gz = gzip_body(zeros.data(), zeros.size());
+    const std::string gz = gzip_compress_text(k_gzip_compress_limit, 1, zeros.data(), zeros.size());
     ASSERT_FALSE(gz.empty());
     EXPECT_THROW(gzip_decompress_text(1024 * 1024, gz.data(), gz.size()), std::runtime_error);
     EXPECT_EQ(gzip_decompress_text(64 * 1024 * 1024, gz.data(), gz.size()).size(), zeros.size());
     // A bomb larger than the reply cap is refused by the entry point.
     const std::string big(k_gunzip_reply_limit + 1024, 'x');
-    const std::string bomb = gzip_body(big.data(), big.size());
+    const std::string bomb = gzip_compress_text(k_gzip_compress_limit, 1, big.data(), big.size());
     EXPECT_TRUE(gunzip_body(bomb.data(), bomb.size()).empty());
 }
 
