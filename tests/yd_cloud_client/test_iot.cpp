@@ -671,3 +671,38 @@ TEST_F(IotTest, ExpiredRegionFileIsFetchedAgainAndStillServesWhenThatFails)
     EXPECT_EQ(cache_files().filter(QRegularExpression("^\\+0\\+")).size(), 1)
         << "the failed fetch left the old file in place";
 }
+
+TEST_F(IotTest, OnlyTheDeviceSubscriptionReplyCompletesSignInAndItIsResent)
+{
+    sim.command("set_behaviour", {{"url", "/usr/sub_dev_state"}, {"mode", "drop"}, {"count", 1}});
+    auto m = make_manager("DE:iot.test", &on_queue, &notices);
+    Recorder<result_rec> login;
+    call(m, "/usr/auth_pwd", R"({"pwd":"secret"})", login);
+    ASSERT_TRUE(wait_status(m, status_logined));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return heads_for("/usr/sub_usr_info").size() == 1; }));
+    drain_net_pool();
+    EXPECT_EQ(m->take_snapshot().iot_status, status_logined) << "the user subscription alone is not enough";
+    advance_seconds(*clk, 10);
+    ASSERT_TRUE(wait_status(m, status_subscribed));
+    EXPECT_EQ(heads_for("/usr/sub_dev_state").size(), 2);
+    EXPECT_EQ(heads_for("/usr/sub_usr_info").size(), 1) << "the answered subscription is not resent";
+}
+
+TEST_F(IotTest, TheRegionIsAnnouncedOncePerCountryCode)
+{
+    Recorder<result_rec> first_login;
+    signed_in(first_login);
+    auto area_notices = [](const Recorder<std::string> &r) {
+        int n = 0;
+        for (const auto &t : r.all())
+            n += obj(t).contains("area_code");
+        return n;
+    };
+    EXPECT_EQ(area_notices(notices), 1);
+    Recorder<std::string> second_notices;
+    auto second = make_manager("DE:iot.test", &on_queue, &second_notices);
+    Recorder<result_rec> rec;
+    call(second, "/usr/reg", "{}", rec);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 1; }));
+    EXPECT_EQ(area_notices(second_notices), 0) << "already announced, and the area came from memory";
+}
