@@ -535,6 +535,10 @@ TEST_F(IotAddrChangeTest, NewRouteListReopensAWaitingSessionAtOnce)
         return std::count(s.begin(), s.end(), "close") >= 1;
     }));
     EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), 0);
+    // The refresh started when the only address was handed out has ended.
+    auto routes = domain_search::instance().find(k_host, k_app)->second("eu", "DE");
+    ASSERT_TRUE(routes);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !routes->refresh_in_flight(); }));
     // The platform moves the service; the next refresh of the route list
     // brings the new address, and the waiting session goes there at once.
     sim.command("set_route", {{"area", "eu"}, {"country", "DE"}, {"status", 200},
