@@ -1,5 +1,5 @@
 // Buffers, gzip bodies, settings, client identity, io posting, the manual
-// clock and the IoT frame parser.
+// clock, the IoT frame parser and the request messages.
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,14 @@
 
 #include "buffer.h"
 #include "client_base.h"
+#include "client_mng_iot.h"
 #include "client_net.h"
 #include "clock.h"
 #include "global_config.h"
 #include "gzip_body.h"
 #include "io_pool.h"
 #include "iot_frame.h"
+#include "iot_observer.h"
 #include "log.h"
 
 using namespace yd_cloud;
@@ -405,4 +407,99 @@ TEST(CloudLog, TimeTextRoundsToTheNearestSecond)
     std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &t2);
     EXPECT_EQ(usec_to_time_string(1499999), a);
     EXPECT_EQ(usec_to_time_string(1500000), b);
+}
+
+// ------------------------------------------------------- request messages
+
+namespace {
+struct gzip_devices : iot_observer {
+    void handle_iot_status(const std::shared_ptr<client_mng_iot> &, const iot_push &, const std::string &) override {}
+    void handle_iot_closed(const std::shared_ptr<client_mng_iot> &, const std::string &) override {}
+    void handle_iot_offline(const std::shared_ptr<client_mng_iot> &, const std::string &) override {}
+    std::vector<int> device_encodings(const std::string &did) override
+    {
+        return did == "GZ" ? std::vector<int>{1, 2} : std::vector<int>{2, 1};
+    }
+};
+} // namespace
+
+TEST(CloudIotRequest, MessageHeadIsTheDefaultWriterFormAndSidGrows)
+{
+    req_info r;
+    r.msg = "/dev/normal";
+    r.did = "D7";
+    r.body = R"({"x":1})";
+    r.seq = 5;
+    r.sid = 100;
+    r.classify();
+    EXPECT_TRUE(r.found);
+    EXPECT_TRUE(r.auth);
+    EXPECT_TRUE(r.dev_normal);
+    EXPECT_EQ(r.resend_s, 10);
+    buffer b;
+    ASSERT_EQ(r.build_msg(b), 0);
+    EXPECT_EQ(b.tag, "seq_5");
+    EXPECT_EQ(r.sid, 101u);
+    iot_frame_view v;
+    ASSERT_EQ(parse_iot_frame(b.read_ptr(), b.readable(), &v), frame_result::complete);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(v.head), v.head_len),
+              "{\n\t\"act\" : \"req\",\n\t\"did\" : \"D7\",\n\t\"msg\" : \"/dev/normal\",\n\t\"sid\" : 100,\n"
+              "\t\"via\" : \n\t[\n\t\t5\n\t]\n}");
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(v.body), v.body_len), r.body);
+}
+
+TEST(CloudIotRequest, DevNormalIsCompressedOnlyForDevicesWhoseFirstEncodingIsGzip)
+{
+    set_iot_observer(std::make_shared<gzip_devices>());
+    struct row {
+        const char *url, *did;
+        bool gz;
+    } rows[] = {{"/dev/normal", "GZ", true}, {"/dev/normal", "PLAIN", false}, {"/dev/normal", "", false},
+                {"/usr/get_terminals", "GZ", false}};
+    for (const auto &c : rows) {
+        req_info r;
+        r.msg = c.url;
+        r.did = c.did;
+        r.body = std::string(200, 'b');
+        r.seq = 1;
+        r.classify();
+        buffer b;
+        ASSERT_EQ(r.build_msg(b), 0);
+        iot_frame_view v;
+        ASSERT_EQ(parse_iot_frame(b.read_ptr(), b.readable(), &v), frame_result::complete);
+        const std::string head(reinterpret_cast<const char *>(v.head), v.head_len);
+        const std::string body(reinterpret_cast<const char *>(v.body), v.body_len);
+        EXPECT_EQ(head.find("Content-Encoding") != std::string::npos, c.gz) << c.url << " " << c.did;
+        if (c.gz)
+            EXPECT_EQ(gunzip_body(body.data(), body.size()), r.body);
+        else
+            EXPECT_EQ(body, r.body);
+    }
+    set_iot_observer(nullptr);
+}
+
+TEST(CloudIotRequest, ClassificationOverridesTheTable)
+{
+    struct row {
+        const char *url;
+        req_kind kind;
+        bool found, auth;
+        const char *act;
+    } rows[] = {{"/usr/auth_token", req_kind::login, true, true, "req"},
+                {"/usr/auth_code", req_kind::login, true, true, "req"},
+                {"/usr/sub_dev_state", req_kind::sub, true, true, "sub"},
+                {"/iot/get_base_info", req_kind::init, true, false, "req"},
+                {"/usr/reg", req_kind::normal, true, false, "req"},
+                {"/iot/p2p/punch", req_kind::normal, true, true, "req"},
+                {"/nope", req_kind::normal, false, false, "req"}};
+    for (const auto &c : rows) {
+        req_info r;
+        r.msg = c.url;
+        r.classify();
+        EXPECT_EQ(int(r.kind), int(c.kind)) << c.url;
+        EXPECT_EQ(r.found, c.found) << c.url;
+        EXPECT_EQ(r.auth, c.auth) << c.url;
+        EXPECT_EQ(r.act, c.act) << c.url;
+        EXPECT_EQ(r.punch, std::string(c.url) == "/iot/p2p/punch") << c.url;
+    }
 }
