@@ -52,6 +52,11 @@ int64_t int_of(const Json::Value &obj, const char *key, int64_t def)
 } // namespace
 
 void set_uninit_grace_ms(int ms) { g_grace_ms.store(ms); }
+int64_t cached_complex_stun_time()
+{
+    std::lock_guard<std::mutex> lock(g_life_mutex);
+    return g_complex_stun_time;
+}
 int last_uninit_forced() { return g_forced; }
 
 bool client_initialised()
@@ -102,6 +107,7 @@ int32_t client_init(const yd_cloud_init_param *param)
                int(file_size), int(file_number));
     log::set_level(log::instance(), level);
     cfg.cache_directory = cache_dir;
+    g_complex_stun_time = 0;
     if (!cache_dir.empty()) {
         domain_search::instance().read_from_cache_file();
         g_complex_stun_time = read_cache_config_time();

@@ -31,6 +31,11 @@ int32_t sdk_version(char *buffer, int32_t length);
 int32_t set_log_level(const char *json);
 bool client_initialised();
 
+// The complex punching time read from the cache directory's
+// "cache_config.txt" at start-up, in 100-nanosecond units (0 when none); the
+// P2P settings take it from here.
+int64_t cached_complex_stun_time();
+
 // How long shut-down waits for the pools' pending work before it stops
 // their loops (a live handle or timer must not hang the caller).
 void set_uninit_grace_ms(int ms);

@@ -167,3 +167,25 @@ TEST_F(LifecycleTest, LogFileRotatesAtItsSizeAndKeepsItsNumberOfFiles)
     EXPECT_LE(QFileInfo(dir.file("yd_cloud_client_log.1.txt")).size(), 1048576);
     EXPECT_GT(QFileInfo(dir.file("yd_cloud_client_log.1.txt")).size(), 1000000);
 }
+
+TEST_F(LifecycleTest, CacheConfigFileGivesTheComplexPunchingTime)
+{
+    struct row {
+        const char *name;
+        QByteArray content;
+        int64_t expect;
+    } rows[] = {{"seconds to 100 ns units", R"({"complex_stun_time": 5})", 50000000},
+                {"not json", "{", 0},
+                {"wrong type", R"({"complex_stun_time": "5"})", 0},
+                {"empty file", "", 0},
+                {"too long", QByteArray(1024, ' ') + "{}", 0}};
+    for (const auto &r : rows) {
+        yd::test::TempDir dir;
+        dir.write("cache_config.txt", r.content);
+        const std::string cfg = fmt::format(R"({{"cache_directory": "{}"}})", dir.path().toStdString());
+        const yd_cloud_init_param p{cfg.c_str()};
+        ASSERT_EQ(client_init(&p), 0) << r.name;
+        EXPECT_EQ(cached_complex_stun_time(), r.expect) << r.name;
+        client_uninit(nullptr);
+    }
+}
