@@ -292,3 +292,29 @@ TEST_F(HttpsTest, AfterAnAnswerTheTimerOnlyStopsTheClient)
     EXPECT_FALSE(p.client->is_running());
     EXPECT_EQ(p.replies->size(), 1u);
 }
+
+TEST_F(HttpsTest, RouteRefreshesStartAtMostOncePerSecond)
+{
+    auto routes_fetched = [&] {
+        int n = 0;
+        for (const auto &e : sim.command("http_log").value("log").toArray())
+            n += e.toObject().value("host").toString() == "routeeu.iot.test";
+        return n;
+    };
+    auto second = std::make_shared<domain_search_second>(k_host, k_app, "eu", "DE");
+    const char *body = R"({"ip_list":["10.0.0.1"],"port":7})";
+    ASSERT_TRUE(second->init_cache(body, std::strlen(body), false, true)); // as read from the cache
+    second->get_one();
+    second->get_one(); // a refresh is in flight: no second one
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !second->refresh_in_flight(); }));
+    EXPECT_EQ(routes_fetched(), 1);
+    EXPECT_FALSE(second->from_cache()) << "a good refresh replaces the cached list";
+    second->get_one(); // same second: too soon
+    drain_net_pool();
+    EXPECT_FALSE(second->refresh_in_flight());
+    advance_seconds(*clk, 1);
+    second->get_one();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return routes_fetched() == 2; }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !second->refresh_in_flight(); }));
+    EXPECT_EQ(second->endpoints()[0].port(), iot_port_hint) << "the fetched list is in use";
+}
