@@ -1,0 +1,309 @@
+// 10,000 signalling requests through one signed-in IoT session of the
+// library, and the same 10,000 frames over a bare TLS connection to the same
+// simulator (the reference): requests per second and p99 latency of each,
+// and their ratio.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/write.hpp>
+
+#include "buffer.h"
+#include "client_mng_iot.h"
+#include "iot_frame.h"
+#include "json_util.h"
+#include "net_resolve.h"
+#include "ssl_context_manager.h"
+#include "yd_cloud_lifecycle.h"
+
+using namespace yd_cloud;
+using clk = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int k_requests = 10000;
+
+std::string read_file(const std::string &p)
+{
+    std::ifstream f(p);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+struct sim_process {
+    pid_t pid = -1;
+    FILE *out = nullptr;
+    int in_fd = -1;
+    int https = 0, iot = 0;
+
+    bool start(const std::string &dir)
+    {
+        int to_child[2], from_child[2];
+        if (pipe(to_child) || pipe(from_child))
+            return false;
+        pid = fork();
+        if (pid == 0) {
+            dup2(to_child[0], 0);
+            dup2(from_child[1], 1);
+            close(to_child[1]);
+            close(from_child[0]);
+            const std::string script = std::string(ZEZ_SOURCE_DIR) + "/tools/cloudsim/cloudsim.py";
+            const std::string cert = dir + "/server.pem", key = dir + "/server.key";
+            execl("/usr/bin/python3", "python3", script.c_str(), "--cert", cert.c_str(), "--key", key.c_str(),
+                  (char *)nullptr);
+            _exit(127);
+        }
+        close(to_child[0]);
+        close(from_child[1]);
+        in_fd = to_child[1];
+        out = fdopen(from_child[0], "r");
+        char line[512];
+        if (!fgets(line, sizeof line, out) || std::strncmp(line, "READY ", 6) != 0)
+            return false;
+        Json::Value v;
+        if (!parse_json(line + 6, &v))
+            return false;
+        https = v["https"].asInt();
+        iot = v["iot"].asInt();
+        return true;
+    }
+    std::string command(const std::string &json)
+    {
+        const std::string l = json + "\n";
+        if (write(in_fd, l.data(), l.size()) < 0)
+            return {};
+        char line[65536];
+        return fgets(line, sizeof line, out) ? line : "";
+    }
+    ~sim_process()
+    {
+        if (in_fd >= 0)
+            close(in_fd);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out)
+            fclose(out);
+    }
+};
+
+struct figures {
+    double rps = 0;
+    double p99_ms = 0;
+};
+
+figures summarize(std::vector<double> lat_ms, double seconds)
+{
+    std::sort(lat_ms.begin(), lat_ms.end());
+    figures f;
+    f.rps = double(lat_ms.size()) / seconds;
+    f.p99_ms = lat_ms.empty() ? 0 : lat_ms[size_t(double(lat_ms.size() - 1) * 0.99)];
+    return f;
+}
+
+std::string request_frame(int seq, uint32_t sid)
+{
+    Json::Value head;
+    head["act"] = "req";
+    head["msg"] = "/usr/get_terminals";
+    head["sid"] = sid;
+    Json::Value via(Json::arrayValue);
+    via.append(seq);
+    head["via"] = via;
+    buffer b;
+    append_iot_frame(b, write_json(head), "{\"page\":1}");
+    return std::string(reinterpret_cast<const char *>(b.read_ptr()), b.readable());
+}
+
+// The same frames over one bare TLS connection: one writer, one reader.
+figures reference_run(int port, const std::string &ca)
+{
+    namespace ssl = boost::asio::ssl;
+    boost::asio::io_context io;
+    ssl::context ctx(ssl::context::tls_client);
+    init_ssl_context(ctx, "iot.test", ca.data(), ca.size());
+    ssl::stream<boost::asio::ip::tcp::socket> s(io, ctx);
+    s.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), uint16_t(port)});
+    s.handshake(ssl::stream_base::client);
+    // One thread (a TLS stream is not shared between threads): write a
+    // window of frames, then read their replies.
+    constexpr int k_window = 100;
+    std::vector<clk::time_point> sent(k_requests + 1);
+    std::vector<double> lat;
+    lat.reserve(k_requests);
+    const auto t0 = clk::now();
+    std::string pending;
+    char buf[65536];
+    for (int first = 1; first <= k_requests; first += k_window) {
+        const int last = std::min(k_requests, first + k_window - 1);
+        std::string out;
+        for (int i = first; i <= last; ++i)
+            out += request_frame(i, uint32_t(i));
+        const auto now = clk::now();
+        for (int i = first; i <= last; ++i)
+            sent[i] = now;
+        boost::asio::write(s, boost::asio::buffer(out));
+        int got = 0;
+        while (got < last - first + 1) {
+            const size_t n = s.read_some(boost::asio::buffer(buf));
+            pending.append(buf, n);
+            size_t off = 0;
+            while (true) {
+                iot_frame_view v;
+                if (parse_iot_frame(reinterpret_cast<const uint8_t *>(pending.data() + off), pending.size() - off,
+                                    &v) != frame_result::complete)
+                    break;
+                Json::Value h;
+                parse_json(reinterpret_cast<const char *>(v.head), v.head_len, &h);
+                const int seq = h["via"][0].asInt();
+                if (seq >= 1 && seq <= k_requests)
+                    lat.push_back(std::chrono::duration<double, std::milli>(clk::now() - sent[seq]).count());
+                ++got;
+                off += size_t(v.total);
+            }
+            pending.erase(0, off);
+        }
+    }
+    const double secs = std::chrono::duration<double>(clk::now() - t0).count();
+    return summarize(lat, secs);
+}
+
+struct lib_state {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<clk::time_point> started;
+    std::vector<double> lat;
+    int done = 0;
+    bool signed_in = false;
+};
+lib_state *g_state = nullptr;
+
+void on_login(const yd_cloud_operate_result *) {}
+void on_queue(const char *json, void *)
+{
+    Json::Value v;
+    if (parse_json(json, &v) && json_text(v["status"]) == "subscribed") {
+        std::lock_guard<std::mutex> l(g_state->m);
+        g_state->signed_in = true;
+        g_state->cv.notify_all();
+    }
+}
+void on_reply(const yd_cloud_operate_result *r)
+{
+    const auto now = clk::now();
+    std::lock_guard<std::mutex> l(g_state->m);
+    const size_t i = size_t(reinterpret_cast<uintptr_t>(r->user));
+    g_state->lat.push_back(std::chrono::duration<double, std::milli>(now - g_state->started[i]).count());
+    if (++g_state->done == k_requests)
+        g_state->cv.notify_all();
+}
+
+} // namespace
+
+int main()
+{
+    char tmpl[] = "/tmp/bench_iot_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string mk =
+        "cd " + dir +
+        " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=bench-ca "
+        "-addext basicConstraints=critical,CA:TRUE >/dev/null 2>&1"
+        " && openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key -out server.csr -subj /CN=iot.test "
+        "-addext subjectAltName=DNS:iot.test,DNS:*.iot.test,IP:127.0.0.1 >/dev/null 2>&1"
+        " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 "
+        "-copy_extensions copy >/dev/null 2>&1";
+    if (std::system(mk.c_str()) != 0) {
+        std::fprintf(stderr, "cannot make the test certificates\n");
+        return 1;
+    }
+    const std::string ca = read_file(dir + "/ca.pem");
+    sim_process sim;
+    if (!sim.start(dir)) {
+        std::fprintf(stderr, "cannot start the simulator\n");
+        return 1;
+    }
+    sim.command(R"({"cmd":"set_route","area":"eu","country":"DE","status":200,"body":"{\"ip_list\":[\"127.0.0.1\"],\"port\":)" +
+                std::to_string(sim.iot) + R"(}"})");
+
+    const figures ref = reference_run(sim.iot, ca);
+
+    const int https = sim.https;
+    set_resolve_override([https](const std::string &host, uint16_t port) -> std::optional<boost::asio::ip::tcp::endpoint> {
+        if (host.size() < 8 || host.compare(host.size() - 8, 8, "iot.test") != 0)
+            return std::nullopt;
+        return boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port == 443 ? https : port);
+    });
+    ssl_context_manager::instance().set_ca_bundle(ca);
+    const std::string cfg = R"({"log_level":"error","cache_directory":")" + dir + "\"}";
+    const yd_cloud_init_param ip{cfg.c_str()};
+    client_init(&ip);
+
+    lib_state st;
+    st.started.resize(k_requests);
+    st.lat.reserve(k_requests);
+    g_state = &st;
+    const yd_cloud_operate_queue_param qp{R"({"server":"DE:iot.test","app name":"app1"})", &on_queue, nullptr};
+    auto mng = client_mng_iot::create(&qp);
+    yd_cloud_operate_call_param login{"/usr/auth_pwd", R"({"pwd":"secret"})", nullptr, 0, &on_login, nullptr, 0};
+    mng->call_impl(&login, nullptr);
+    {
+        std::unique_lock<std::mutex> l(st.m);
+        if (!st.cv.wait_for(l, std::chrono::seconds(20), [&] { return st.signed_in; })) {
+            std::fprintf(stderr, "sign-in failed\n");
+            return 1;
+        }
+    }
+    const auto t0 = clk::now();
+    for (int i = 0; i < k_requests; ++i) {
+        {
+            std::lock_guard<std::mutex> l(st.m);
+            st.started[size_t(i)] = clk::now();
+        }
+        // A long resend interval: the benchmark measures answers, not resends.
+        yd_cloud_operate_call_param p{"/usr/get_terminals", "{\"page\":1}", nullptr, 0, &on_reply,
+                                      reinterpret_cast<void *>(uintptr_t(i)), 3600};
+        mng->call_impl(&p, nullptr);
+    }
+    bool complete;
+    {
+        std::unique_lock<std::mutex> l(st.m);
+        complete = st.cv.wait_for(l, std::chrono::seconds(120), [&] { return st.done == k_requests; });
+    }
+    const double secs = std::chrono::duration<double>(clk::now() - t0).count();
+    figures lib;
+    {
+        std::lock_guard<std::mutex> l(st.m);
+        lib = summarize(st.lat, secs);
+    }
+    mng->stop();
+    mng.reset();
+    client_uninit(nullptr);
+    std::printf("bench_iot_requests: %d requests through one signed-in session%s\n", k_requests,
+                complete ? "" : " (INCOMPLETE)");
+    std::printf("  library   : %9.0f requests/s, p99 latency %8.2f ms\n", lib.rps, lib.p99_ms);
+    std::printf("  reference : %9.0f requests/s, p99 latency %8.2f ms (bare TLS client, same frames, 100 in flight)\n", ref.rps,
+                ref.p99_ms);
+    std::printf("  ratio library/reference: throughput %.2f, p99 %.2f\n", lib.rps / ref.rps,
+                ref.p99_ms > 0 ? lib.p99_ms / ref.p99_ms : 0.0);
+    std::system(("rm -rf " + dir).c_str());
+    return complete ? 0 : 1;
+}

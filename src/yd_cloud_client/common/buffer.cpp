@@ -1,0 +1,122 @@
+#include "buffer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "log.h"
+
+namespace yd_cloud {
+
+namespace {
+const size_t k_classes[] = {128, 192, 256, 384, 512, 1024, 2048, 3072, 4096, 8192, 12288, 16384,
+                            24576, 32768, 49152, 65536, 98304, 131072, 196608, 262144, 393216, 524288,
+                            786432, 1048576};
+}
+
+buffer_pool &buffer_pool::instance()
+{
+    static buffer_pool pool;
+    return pool;
+}
+
+size_t buffer_pool::class_size(size_t size)
+{
+    for (size_t c : k_classes)
+        if (c >= size)
+            return c;
+    return size;
+}
+
+uint8_t *buffer_pool::alloc(size_t size)
+{
+    if (size == 0 || size > max_size)
+        return nullptr;
+    auto *p = static_cast<uint8_t *>(std::malloc(size));
+    if (!p)
+        YDC_ERROR(none, "===buffer_pool_malloc_failed, size:{}", size);
+    return p;
+}
+
+void buffer_pool::free(uint8_t *block)
+{
+    std::free(block);
+}
+
+buffer::~buffer()
+{
+    buffer_pool::instance().free(data);
+}
+
+buffer::buffer(buffer &&o) noexcept
+    : data(o.data), read_pos(o.read_pos), write_pos(o.write_pos), capacity(o.capacity), endpoint(o.endpoint),
+      tag(o.tag)
+{
+    o.data = nullptr;
+    o.read_pos = o.write_pos = o.capacity = 0;
+}
+
+buffer &buffer::operator=(buffer &&o) noexcept
+{
+    if (this != &o) {
+        buffer_pool::instance().free(data);
+        data = o.data;
+        read_pos = o.read_pos;
+        write_pos = o.write_pos;
+        capacity = o.capacity;
+        endpoint = o.endpoint;
+        tag = o.tag;
+        o.data = nullptr;
+        o.read_pos = o.write_pos = o.capacity = 0;
+    }
+    return *this;
+}
+
+int buffer::reserve(size_t n)
+{
+    if (!data) {
+        read_pos = write_pos = 0;
+        const size_t cap = buffer_pool::class_size(n == 0 ? 1 : n);
+        uint8_t *p = buffer_pool::instance().alloc(cap);
+        if (!p)
+            return -7;
+        data = p;
+        capacity = cap;
+        return 0;
+    }
+    if (capacity - write_pos >= n)
+        return 0;
+    if (capacity - write_pos + read_pos >= n) {
+        const size_t unread = readable();
+        std::memmove(data, data + read_pos, unread);
+        write_pos = unread;
+        read_pos = 0;
+        return 0;
+    }
+    const size_t unread = readable();
+    if (n > buffer_pool::max_size || unread + n > buffer_pool::max_size)
+        return -7;
+    const size_t cap = buffer_pool::class_size(unread + n);
+    uint8_t *p = buffer_pool::instance().alloc(cap);
+    if (!p)
+        return -7;
+    std::memcpy(p, data + read_pos, unread);
+    buffer_pool::instance().free(data);
+    data = p;
+    capacity = cap;
+    write_pos = unread;
+    read_pos = 0;
+    return 0;
+}
+
+int buffer::append(const void *p, size_t n)
+{
+    if (int r = reserve(n))
+        return r;
+    if (n)
+        std::memcpy(data + write_pos, p, n);
+    write_pos += n;
+    return 0;
+}
+
+} // namespace yd_cloud

@@ -1,0 +1,505 @@
+// Buffers, gzip bodies, settings, client identity, io posting, the manual
+// clock, the IoT frame parser and the request messages.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include <zlib.h>
+
+#include "buffer.h"
+#include "client_base.h"
+#include "client_mng_iot.h"
+#include "client_net.h"
+#include "clock.h"
+#include "global_config.h"
+#include "gzip_body.h"
+#include "io_pool.h"
+#include "iot_frame.h"
+#include "iot_observer.h"
+#include "log.h"
+
+using namespace yd_cloud;
+
+namespace {
+
+std::string pattern(size_t n)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        s[i] = char('a' + (i * 7 + i / 13) % 26);
+    return s;
+}
+
+// An io context with its own thread for tests that need one.
+struct ctx_thread {
+    io_context ctx;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{boost::asio::make_work_guard(ctx)};
+    std::thread t{[this] { ctx.run(); }};
+    ~ctx_thread()
+    {
+        work.reset();
+        ctx.stop();
+        t.join();
+    }
+};
+
+} // namespace
+
+// ------------------------------------------------------------------ buffer
+
+TEST(CloudBuffer, ReserveOnNewBufferTakesTheClassSize)
+{
+    struct row {
+        size_t n;
+        uint64_t capacity;
+    } rows[] = {{0, 128}, {1, 128}, {129, 192}, {1048576, 1048576}, {1048577, 1048577}, {2000000, 2000000}};
+    for (const auto &r : rows) {
+        buffer b;
+        ASSERT_EQ(b.reserve(r.n), 0) << r.n;
+        EXPECT_EQ(b.capacity, r.capacity) << r.n;
+        EXPECT_EQ(b.read_pos, 0u);
+        EXPECT_EQ(b.write_pos, 0u);
+        EXPECT_NE(b.data, nullptr);
+    }
+}
+
+TEST(CloudBuffer, ReserveCompactsBeforeItGrowsAndKeepsUnreadBytes)
+{
+    buffer b;
+    ASSERT_EQ(b.reserve(128), 0);
+    const std::string text = pattern(110);
+    std::memcpy(b.data, text.data(), 110);
+    b.write_pos = 110;
+    b.read_pos = 60; // 50 unread bytes at 60..110
+    uint8_t *before = b.data;
+
+    // 18 bytes free at the end plus 60 consumed at the front: room for 70.
+    ASSERT_EQ(b.reserve(70), 0);
+    EXPECT_EQ(b.data, before) << "compaction must not allocate";
+    EXPECT_EQ(b.read_pos, 0u);
+    EXPECT_EQ(b.write_pos, 50u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(b.data), 50), text.substr(60));
+
+    b.read_pos = 0;
+    ASSERT_EQ(b.reserve(200), 0); // need 250
+    EXPECT_EQ(b.capacity, 256u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(b.data), 50), text.substr(60));
+}
+
+TEST(CloudBuffer, OversizedReserveFailsAndLeavesTheBufferAsItWas)
+{
+    buffer fresh;
+    EXPECT_EQ(fresh.reserve(0x40000000), -7);
+    EXPECT_EQ(fresh.data, nullptr);
+
+    buffer b;
+    ASSERT_EQ(b.append("hello", 5), 0);
+    b.read_pos = 1;
+    const auto data = b.data;
+    EXPECT_EQ(b.reserve(0x40000000), -7);
+    EXPECT_EQ(b.data, data);
+    EXPECT_EQ(b.read_pos, 1u);
+    EXPECT_EQ(b.write_pos, 5u);
+    EXPECT_EQ(b.capacity, 128u);
+}
+
+TEST(CloudBuffer, MoveTransfersStorageEndpointAndTag)
+{
+    buffer a;
+    ASSERT_EQ(a.append("0123456789", 10), 0);
+    a.tag = "seq_7";
+    a.endpoint = boost::asio::ip::udp::endpoint(boost::asio::ip::make_address("10.1.2.3"), 99);
+    buffer b(std::move(a));
+    EXPECT_EQ(a.data, nullptr);
+    EXPECT_EQ(a.capacity, 0u);
+    EXPECT_EQ(a.readable(), 0u);
+    EXPECT_EQ(b.readable(), 10u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(b.read_ptr()), 10), "0123456789");
+    EXPECT_EQ(b.tag, "seq_7");
+    EXPECT_EQ(b.endpoint.port(), 99);
+}
+
+// ------------------------------------------------------------------- gzip
+
+TEST(CloudGzip, RoundTripsAndRefusesWhatIsNotCompressed)
+{
+    const std::string text = pattern(10000);
+    const std::string gz = gzip_body(text.data(), text.size());
+    ASSERT_FALSE(gz.empty());
+    EXPECT_EQ(uint8_t(gz[0]), 0x1f);
+    EXPECT_EQ(uint8_t(gz[1]), 0x8b);
+    EXPECT_EQ(gunzip_body(gz.data(), gz.size()), text);
+
+    const std::string empty_gz = gzip_body("", 0);
+    EXPECT_EQ(empty_gz.size(), 20u);
+    EXPECT_TRUE(gunzip_body(empty_gz.data(), empty_gz.size()).empty());
+
+    EXPECT_TRUE(gunzip_body("", 0).empty());
+    EXPECT_TRUE(gunzip_body(text.data(), text.size()).empty()) << "plain bytes are not a stream";
+}
+
+TEST(CloudGzip, InflatesZlibStreamsAndKeepsWhatATruncatedStreamGave)
+{
+    const std::string text = pattern(5000);
+    uLongf n = compressBound(uLong(text.size()));
+    std::string z(n, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef *>(&z[0]), &n, reinterpret_cast<const Bytef *>(text.data()),
+                       uLong(text.size())),
+              Z_OK);
+    z.resize(n);
+    EXPECT_EQ(gunzip_body(z.data(), z.size()), text);
+
+    const std::string gz = gzip_body(text.data(), text.size());
+    const std::string partial = gunzip_body(gz.data(), gz.size() / 2);
+    EXPECT_LT(partial.size(), text.size());
+    EXPECT_EQ(partial, text.substr(0, partial.size()));
+}
+
+TEST(CloudGzip, OutputBeyondTheLimitGivesNothing)
+{
+    // 8 MiB of zeros compress to a few KiB; a 1 MiB limit must refuse them.
+    const std::string zeros(8 * 1024 * 1024, '\0');
+    const std::string gz = gzip_compress_text(k_gzip_compress_limit, 1, zeros.data(), zeros.size());
+    ASSERT_FALSE(gz.empty());
+    EXPECT_THROW(gzip_decompress_text(1024 * 1024, gz.data(), gz.size()), std::runtime_error);
+    EXPECT_EQ(gzip_decompress_text(64 * 1024 * 1024, gz.data(), gz.size()).size(), zeros.size());
+    // A bomb larger than the reply cap is refused by the entry point.
+    const std::string big(k_gunzip_reply_limit + 1024, 'x');
+    const std::string bomb = gzip_compress_text(k_gzip_compress_limit, 1, big.data(), big.size());
+    EXPECT_TRUE(gunzip_body(bomb.data(), bomb.size()).empty());
+}
+
+// --------------------------------------------------------------- settings
+
+TEST(CloudSettings, BuiltInRequestTable)
+{
+    auto &cfg = global_config::instance();
+    struct row {
+        const char *url;
+        bool found, auth;
+    } rows[] = {{"/usr/auth_pwd", true, false}, {"/dev/normal", true, true}, {"/usr/get_msg_index", true, true},
+                {"/usr/forget_pwd", true, false}, {"/no/such/path", false, false}, {"/DEV/NORMAL", false, false}};
+    for (const auto &r : rows) {
+        bool auth = !r.auth;
+        EXPECT_EQ(cfg.find_request(r.url, &auth), r.found) << r.url;
+        if (r.found)
+            EXPECT_EQ(auth, r.auth) << r.url;
+    }
+}
+
+TEST(CloudSettings, RegisterMsgAddsUpdatesAndSkipsBadRows)
+{
+    auto &cfg = global_config::instance();
+    const size_t before = cfg.request_count();
+    EXPECT_EQ(cfg.register_msg(R"([{"msg":"/test/new_path","auth":true}])"), 0);
+    bool auth = false;
+    ASSERT_TRUE(cfg.find_request("/test/new_path", &auth));
+    EXPECT_TRUE(auth);
+    EXPECT_EQ(cfg.register_msg(R"([{"msg":"/test/new_path","auth":false}])"), 0);
+    ASSERT_TRUE(cfg.find_request("/test/new_path", &auth));
+    EXPECT_FALSE(auth);
+    EXPECT_EQ(cfg.request_count(), before + 1);
+
+    EXPECT_EQ(cfg.register_msg(R"([{"msg":"","auth":true},{"msg":"/test/no_auth"},{"msg":7,"auth":true}])"), 0);
+    EXPECT_FALSE(cfg.find_request("/test/no_auth", nullptr));
+    EXPECT_EQ(cfg.register_msg(R"({"msg":"/test/object","auth":true})"), 0) << "not an array: nothing, no failure";
+    EXPECT_FALSE(cfg.find_request("/test/object", nullptr));
+    EXPECT_EQ(cfg.register_msg("not json"), -3);
+    EXPECT_EQ(cfg.register_msg(nullptr), -3);
+    EXPECT_EQ(cfg.request_count(), before + 1);
+}
+
+TEST(CloudSettings, NameTablesMatchExactly)
+{
+    auto &cfg = global_config::instance();
+    EXPECT_EQ(cfg.play_mode("fast8"), 10);
+    EXPECT_EQ(cfg.play_mode("8 times faster"), 10);
+    EXPECT_EQ(cfg.play_mode("Fast8"), -1);
+    EXPECT_EQ(cfg.play_mode("reverse16"), 16);
+    EXPECT_EQ(cfg.cipher("AES-256-CBC"), 2);
+    EXPECT_EQ(cfg.cipher("aes-256-cbc"), -1);
+    EXPECT_EQ(cfg.encoding("gzip"), 1);
+    EXPECT_EQ(cfg.encoding("br"), -1);
+}
+
+// ----------------------------------------------------------- client base
+
+namespace {
+struct plain_client : client_base {
+    plain_client(io_context &c) : client_base(c, "client_impl") {}
+    plain_client(io_context &c, uint32_t n) : client_base(c, "", "session_p2p", n, false) {}
+};
+} // namespace
+
+TEST(CloudClientBase, SerialsAndPrefixes)
+{
+    io_context ctx;
+    const uint32_t next = client_base::peek_next_serial();
+    auto a = std::make_shared<plain_client>(ctx);
+    auto b = std::make_shared<plain_client>(ctx, 42);
+    auto c = std::make_shared<plain_client>(ctx);
+    EXPECT_EQ(a->serial(), next);
+    EXPECT_EQ(b->serial(), 42u);
+    EXPECT_EQ(c->serial(), next + 2) << "a given number still advances the counter";
+
+    const std::string addr = fmt::format("{}", static_cast<const void *>(a.get()));
+    EXPECT_EQ(a->log_prefix(), fmt::format("this:{}, did:empty, type:client_impl, unique_id:{}", addr, a->serial()));
+    a->set_did("");
+    a->set_did("empty");
+    EXPECT_EQ(a->did(), "empty");
+    a->set_did("DEV123");
+    EXPECT_EQ(a->log_prefix(), fmt::format("this:{}, did:DEV123, type:client_impl, unique_id:{}, ", addr, a->serial()));
+    a->set_unique_id("live_1");
+    EXPECT_EQ(a->log_prefix(),
+              fmt::format("this:{}, did:DEV123, type:client_impl, unique_id:{}, live_1", addr, a->serial()));
+    EXPECT_FALSE(b->log_enabled());
+}
+
+TEST(CloudClientNet, MaskAddrAndStatusNames)
+{
+    struct row {
+        const char *host;
+        int port;
+        const char *masked;
+    } rows[] = {{"192.168.1.10", 443, "192***10_443"}, {"localhost", 80, "null_80"},
+                {"fe80::1:2", 9, "fe80***2_9"}, {"a.b", 1, "null_1"}, {"", 0, "null_0"}};
+    for (const auto &r : rows)
+        EXPECT_EQ(mask_addr(r.host, r.port), r.masked) << r.host;
+    EXPECT_STREQ(client_status_name(5), "subscribed");
+    EXPECT_STREQ(client_status_name(8), "unknown");
+}
+
+// -------------------------------------------------------------- sync_post
+
+TEST(CloudIoContext, SyncPostRunsInlineOnItsOwnThreadAndWaitsElsewhere)
+{
+    ctx_thread t;
+    std::atomic<int> ran{0};
+    std::thread::id where;
+    t.ctx.sync_post([&] { where = std::this_thread::get_id(); ++ran; }, "test", __LINE__);
+    EXPECT_EQ(ran.load(), 1) << "returns only after the function ran";
+    EXPECT_EQ(where, t.t.get_id());
+
+    bool inner_inline = false;
+    t.ctx.sync_post(
+        [&] {
+            bool done = false;
+            t.ctx.sync_post([&] { done = true; }, "inner", __LINE__);
+            inner_inline = done; // would deadlock if it queued
+        },
+        "outer", __LINE__);
+    EXPECT_TRUE(inner_inline);
+
+    std::vector<int> order;
+    std::mutex m;
+    std::promise<void> gate;
+    auto gate_f = gate.get_future().share();
+    t.ctx.post_fn([gate_f] { gate_f.wait(); });
+    std::thread a([&] { t.ctx.sync_post([&] { std::lock_guard<std::mutex> l(m); order.push_back(1); }, "a", 1); });
+    std::thread b([&] { t.ctx.sync_post([&] { std::lock_guard<std::mutex> l(m); order.push_back(2); }, "b", 2); });
+    gate.set_value();
+    a.join();
+    b.join();
+    EXPECT_EQ(order.size(), 2u);
+}
+
+// ------------------------------------------------------------------ clock
+
+TEST(CloudClock, ManualTimersFireInDeadlineOrderAndCancelAborts)
+{
+    auto clk = std::make_shared<manual_clock>();
+    clock::set_instance(clk);
+    ctx_thread t;
+    std::vector<std::string> fired;
+    std::mutex m;
+    auto rec = [&](const char *name) {
+        return [&, name](const boost::system::error_code &ec) {
+            std::lock_guard<std::mutex> l(m);
+            fired.push_back(std::string(name) + (ec ? ":aborted" : ":ok"));
+        };
+    };
+    {
+        timer t1(t.ctx), t2(t.ctx), t3(t.ctx);
+        t1.expires_after(std::chrono::milliseconds(3000));
+        t1.async_wait(rec("t1"));
+        t2.expires_after(std::chrono::milliseconds(1000));
+        t2.async_wait(rec("t2"));
+        t3.expires_after(std::chrono::milliseconds(2000));
+        t3.async_wait(rec("t3"));
+        EXPECT_EQ(clk->pending(), 3u);
+        clk->advance(999);
+        t.ctx.sync_post([] {}, "flush", 0);
+        EXPECT_TRUE(fired.empty());
+        clk->advance(1001); // now 2000: t2 and t3
+        t3.cancel();        // already fired: nothing more
+        t1.cancel();
+        t.ctx.sync_post([] {}, "flush", 0);
+    }
+    clock::set_instance(nullptr);
+    EXPECT_EQ(fired, (std::vector<std::string>{"t2:ok", "t3:ok", "t1:aborted"}));
+}
+
+// ------------------------------------------------------------ iot frames
+
+TEST(CloudIotFrame, ParserCases)
+{
+    auto hdr = [](uint16_t hl, uint32_t bl) {
+        std::string s(8, '\0');
+        s[2] = char(hl & 0xff);
+        s[3] = char(hl >> 8);
+        for (int i = 0; i < 4; ++i)
+            s[4 + i] = char((bl >> (8 * i)) & 0xff);
+        return s;
+    };
+    struct row {
+        const char *name;
+        std::string bytes;
+        frame_result expect;
+        uint64_t total;
+    } rows[] = {
+        {"seven bytes", std::string(7, '\0'), frame_result::partial, 0},
+        {"heartbeat", hdr(0, 0), frame_result::complete, 8},
+        {"head 10 body 100, 50 present", hdr(10, 100) + std::string(42, 'x'), frame_result::partial, 0},
+        {"no head, body 5", hdr(0, 5) + "abcde", frame_result::complete, 13},
+        {"largest accepted, header only", hdr(0xFFFF, 0xFFFFFF - 8 - 0xFFFF), frame_result::partial, 0},
+        {"one byte too large", hdr(0, 0xFFFFFF - 8 + 1), frame_result::too_large, 0},
+        {"huge body must not wrap", hdr(0x10, 0xFFFFFFF8u), frame_result::too_large, 0},
+    };
+    for (const auto &r : rows) {
+        iot_frame_view v;
+        const auto res = parse_iot_frame(reinterpret_cast<const uint8_t *>(r.bytes.data()), r.bytes.size(), &v);
+        EXPECT_EQ(int(res), int(r.expect)) << r.name;
+        if (res == frame_result::complete)
+            EXPECT_EQ(v.total, r.total) << r.name;
+    }
+}
+
+TEST(CloudIotFrame, WrittenFramesParseBackAndHeartbeatIsEightZeros)
+{
+    buffer b;
+    ASSERT_EQ(append_iot_frame(b, R"({"msg":"/x"})", "body!"), 0);
+    ASSERT_EQ(append_iot_heartbeat(b), 0);
+    iot_frame_view v;
+    ASSERT_EQ(parse_iot_frame(b.read_ptr(), b.readable(), &v), frame_result::complete);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(v.head), v.head_len), R"({"msg":"/x"})");
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(v.body), v.body_len), "body!");
+    b.read_pos += v.total;
+    ASSERT_EQ(b.readable(), 8u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(b.read_ptr()), 8), std::string(8, '\0'));
+    buffer big;
+    EXPECT_EQ(append_iot_frame(big, std::string(0x10000, 'h'), ""), -8) << "head longer than its length field";
+}
+
+// -------------------------------------------------------------------- log
+
+TEST(CloudLog, TimeTextRoundsToTheNearestSecond)
+{
+    const time_t one = 1, two = 2;
+    struct tm t1 {}, t2 {};
+    localtime_r(&one, &t1);
+    localtime_r(&two, &t2);
+    char a[32], b[32];
+    std::strftime(a, sizeof a, "%Y-%m-%d %H:%M:%S", &t1);
+    std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &t2);
+    EXPECT_EQ(usec_to_time_string(1499999), a);
+    EXPECT_EQ(usec_to_time_string(1500000), b);
+}
+
+// ------------------------------------------------------- request messages
+
+namespace {
+struct gzip_devices : iot_observer {
+    void handle_iot_status(const std::shared_ptr<client_mng_iot> &, const iot_push &, const std::string &) override {}
+    void handle_iot_closed(const std::shared_ptr<client_mng_iot> &, const std::string &) override {}
+    void handle_iot_offline(const std::shared_ptr<client_mng_iot> &, const std::string &) override {}
+    std::vector<int> device_encodings(const std::string &did) override
+    {
+        return did == "GZ" ? std::vector<int>{1, 2} : std::vector<int>{2, 1};
+    }
+};
+} // namespace
+
+TEST(CloudIotRequest, MessageHeadIsTheDefaultWriterFormAndSidGrows)
+{
+    req_info r;
+    r.msg = "/dev/normal";
+    r.did = "D7";
+    r.body = R"({"x":1})";
+    r.seq = 5;
+    r.sid = 100;
+    r.classify();
+    EXPECT_TRUE(r.found);
+    EXPECT_TRUE(r.auth);
+    EXPECT_TRUE(r.dev_normal);
+    EXPECT_EQ(r.resend_s, 10);
+    buffer b;
+    ASSERT_EQ(r.build_msg(b), 0);
+    EXPECT_EQ(b.tag, "seq_5");
+    EXPECT_EQ(r.sid, 101u);
+    iot_frame_view v;
+    ASSERT_EQ(parse_iot_frame(b.read_ptr(), b.readable(), &v), frame_result::complete);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(v.head), v.head_len),
+              "{\n\t\"act\" : \"req\",\n\t\"did\" : \"D7\",\n\t\"msg\" : \"/dev/normal\",\n\t\"sid\" : 100,\n"
+              "\t\"via\" : \n\t[\n\t\t5\n\t]\n}");
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(v.body), v.body_len), r.body);
+}
+
+TEST(CloudIotRequest, DevNormalIsCompressedOnlyForDevicesWhoseFirstEncodingIsGzip)
+{
+    set_iot_observer(std::make_shared<gzip_devices>());
+    struct row {
+        const char *url, *did;
+        bool gz;
+    } rows[] = {{"/dev/normal", "GZ", true}, {"/dev/normal", "PLAIN", false}, {"/dev/normal", "", false},
+                {"/usr/get_terminals", "GZ", false}};
+    for (const auto &c : rows) {
+        req_info r;
+        r.msg = c.url;
+        r.did = c.did;
+        r.body = std::string(200, 'b');
+        r.seq = 1;
+        r.classify();
+        buffer b;
+        ASSERT_EQ(r.build_msg(b), 0);
+        iot_frame_view v;
+        ASSERT_EQ(parse_iot_frame(b.read_ptr(), b.readable(), &v), frame_result::complete);
+        const std::string head(reinterpret_cast<const char *>(v.head), v.head_len);
+        const std::string body(reinterpret_cast<const char *>(v.body), v.body_len);
+        EXPECT_EQ(head.find("Content-Encoding") != std::string::npos, c.gz) << c.url << " " << c.did;
+        if (c.gz)
+            EXPECT_EQ(gunzip_body(body.data(), body.size()), r.body);
+        else
+            EXPECT_EQ(body, r.body);
+    }
+    set_iot_observer(nullptr);
+}
+
+TEST(CloudIotRequest, ClassificationOverridesTheTable)
+{
+    struct row {
+        const char *url;
+        req_kind kind;
+        bool found, auth;
+        const char *act;
+    } rows[] = {{"/usr/auth_token", req_kind::login, true, true, "req"},
+                {"/usr/auth_code", req_kind::login, true, true, "req"},
+                {"/usr/sub_dev_state", req_kind::sub, true, true, "sub"},
+                {"/iot/get_base_info", req_kind::init, true, false, "req"},
+                {"/usr/reg", req_kind::normal, true, false, "req"},
+                {"/iot/p2p/punch", req_kind::normal, true, true, "req"},
+                {"/nope", req_kind::normal, false, false, "req"}};
+    for (const auto &c : rows) {
+        req_info r;
+        r.msg = c.url;
+        r.classify();
+        EXPECT_EQ(int(r.kind), int(c.kind)) << c.url;
+        EXPECT_EQ(r.found, c.found) << c.url;
+        EXPECT_EQ(r.auth, c.auth) << c.url;
+        EXPECT_EQ(r.act, c.act) << c.url;
+        EXPECT_EQ(r.punch, std::string(c.url) == "/iot/p2p/punch") << c.url;
+    }
+}

@@ -1,0 +1,712 @@
+// The IoT request manager against the simulated signalling server:
+// sign-in, requests, resends, time-outs, cancellation, pushes, server loss
+// and reconnection, and the discovery cache across restarts.
+
+#include <QFile>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <set>
+
+#include "cloud_fixture.h"
+#include "client_net.h"
+#include "iot_observer.h"
+
+using namespace yd_cloud;
+using namespace ydc_test;
+
+namespace {
+
+struct result_rec {
+    int32_t seq;
+    std::string head, body, reason;
+};
+
+void on_result(const yd_cloud_operate_result *r)
+{
+    static_cast<Recorder<result_rec> *>(r->user)->add(
+        {r->seq, r->head ? std::string(r->head, size_t(r->head_len)) : std::string(),
+         r->body ? std::string(r->body, size_t(r->body_len)) : std::string(), r->reason ? r->reason : ""});
+}
+
+void on_queue(const char *json, void *user)
+{
+    static_cast<Recorder<std::string> *>(user)->add(json);
+}
+
+QJsonObject obj(const std::string &text)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
+struct push_observer : iot_observer {
+    Recorder<iot_push> pushes;
+    Recorder<std::string> closed, offline;
+    std::vector<int> encodings;
+    void handle_iot_status(const std::shared_ptr<client_mng_iot> &, const iot_push &p, const std::string &) override
+    {
+        pushes.add(p);
+    }
+    void handle_iot_closed(const std::shared_ptr<client_mng_iot> &, const std::string &r) override { closed.add(r); }
+    void handle_iot_offline(const std::shared_ptr<client_mng_iot> &, const std::string &r) override { offline.add(r); }
+    std::vector<int> device_encodings(const std::string &) override { return encodings; }
+};
+
+class IotTest : public CloudFixture {
+protected:
+    void TearDown() override
+    {
+        set_iot_observer(nullptr);
+        CloudFixture::TearDown();
+    }
+
+    int call(const std::shared_ptr<client_mng_iot> &m, const char *url, const std::string &body,
+             Recorder<result_rec> &rec, int timeout_s = 0, const char *did = nullptr)
+    {
+        yd_cloud_operate_call_param p{url, body.c_str(), did, timeout_s, &on_result, &rec, 0};
+        return m->call_impl(&p, nullptr);
+    }
+
+    std::vector<std::string> statuses() const
+    {
+        std::vector<std::string> out;
+        for (const auto &n : notices.all()) {
+            const auto o = obj(n);
+            if (o.contains("status"))
+                out.push_back(o.value("status").toString().toStdString());
+        }
+        return out;
+    }
+
+    bool wait_status(const std::shared_ptr<client_mng_iot> &m, int status)
+    {
+        return yd::test::waitUntil([&] { return m->take_snapshot().iot_status == status; });
+    }
+
+    // Creates a manager and signs it in with the simulator's password.
+    std::shared_ptr<client_mng_iot> signed_in(Recorder<result_rec> &login_rec, int *login_seq = nullptr)
+    {
+        auto m = make_manager("DE:iot.test", &on_queue, &notices);
+        EXPECT_TRUE(m);
+        const int seq = call(m, "/usr/auth_pwd", R"({"usr":"a","pwd":"secret"})", login_rec);
+        EXPECT_GT(seq, 0);
+        if (login_seq)
+            *login_seq = seq;
+        EXPECT_TRUE(wait_status(m, status_subscribed));
+        return m;
+    }
+
+    QJsonArray heads_for(const QString &url)
+    {
+        QJsonArray out;
+        for (const auto &h : sim.command("heads").value("heads").toArray())
+            if (h.toObject().value("msg").toString() == url)
+                out.append(h);
+        return out;
+    }
+
+    Recorder<std::string> notices;
+};
+
+} // namespace
+
+TEST_F(IotTest, SignInRunsInitLoginAndSubscriptionsThenRewritesTheLogin)
+{
+    Recorder<result_rec> login;
+    int login_seq = 0;
+    auto m = signed_in(login, &login_seq);
+
+    EXPECT_EQ(statuses(), (std::vector<std::string>{"connecting", "success", "inited", "logined", "subscribed"}));
+    const auto first_notice = obj(notices.all().front()); // the region comes before the connection
+    EXPECT_EQ(first_notice.value("area_code").toString(), "eu");
+    EXPECT_EQ(first_notice.value("country_code").toString(), "DE");
+
+    // The login reply and both subscription replies reach the login callback.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return login.size() >= 3; }));
+    const auto got = login.all();
+    EXPECT_EQ(obj(got[0].head).value("ret").toString(), "ok");
+    EXPECT_EQ(obj(got[0].body).value("uid").toString(), "u-100");
+    for (const auto &r : got)
+        EXPECT_EQ(r.seq, login_seq);
+
+    const auto snap = m->take_snapshot();
+    EXPECT_EQ(snap.uid, "u-100");
+    EXPECT_EQ(snap.login_url, "/usr/auth_token");
+    const auto body = obj(snap.login_body);
+    EXPECT_EQ(body.value("auth_token").toString(), "tok-1");
+    EXPECT_EQ(body.value("terminal_uuid").toString(), "term-1");
+    EXPECT_EQ(snap.heartbeat_timeout_s, 45);
+    EXPECT_EQ(snap.iot_heart_beat_ms, 10000u);
+    EXPECT_EQ(snap.iot_recv_timeout_ms, 45000u);
+
+    // What went over the wire: the init body carries country and app name,
+    // every head names its sequence number in "via".
+    const auto init = heads_for("/iot/get_base_info");
+    ASSERT_GE(init.size(), 1);
+    EXPECT_EQ(obj(init[0].toObject().value("body").toString().toStdString()).value("code").toString(), "DEapp1");
+    const auto log = sim.command("http_log").value("log").toArray();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[0].toObject().value("host").toString(), "info.iot.test");
+    EXPECT_EQ(log[0].toObject().value("path").toString(), "/platform/app1/regions.json");
+    EXPECT_EQ(log[1].toObject().value("host").toString(), "routeeu.iot.test");
+    EXPECT_EQ(log[1].toObject().value("path").toString(), "/DE/app1");
+    const QStringList files = cache_files();
+    EXPECT_TRUE(files.contains("+1+eu-DE.iot.test.app1")) << files.join(',').toStdString();
+    EXPECT_EQ(files.filter(QRegularExpression("^\\+0\\+\\d+\\.iot\\.test\\.app1$")).size(), 1);
+}
+
+TEST_F(IotTest, RequestsAreRefusedOrAnsweredByLoginState)
+{
+    auto m = make_manager();
+    Recorder<result_rec> early;
+    const int s1 = call(m, "/usr/get_terminals", "{}", early);
+    EXPECT_GT(s1, 0);
+    ASSERT_EQ(early.size(), 1u) << "refusals arrive before the call returns";
+    EXPECT_EQ(early.all()[0].reason, "yd_cloud_call_login_first");
+    EXPECT_EQ(early.all()[0].seq, s1);
+
+    Recorder<result_rec> rec;
+    EXPECT_GT(call(m, "/iot/get_base_info", "{}", rec), 0);
+    EXPECT_EQ(call(m, "/not/in/table", "{}", rec), -14);
+    EXPECT_GT(call(m, "/usr/sub_dev_state", "{}", rec), 0);
+    ASSERT_EQ(rec.size(), 2u);
+    for (const auto &r : rec.all())
+        EXPECT_EQ(r.reason, "yd_cloud_unknown_request");
+
+    Recorder<result_rec> login;
+    auto signed_mng = signed_in(login);
+    Recorder<result_rec> second;
+    call(signed_mng, "/usr/auth_pwd", R"({"pwd":"secret"})", second);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second.all()[0].reason, "yd_cloud_already_had_login");
+
+    Recorder<result_rec> answered;
+    const int s2 = call(signed_mng, "/usr/get_terminals", R"({"page":1})", answered);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return answered.size() == 1; }));
+    EXPECT_EQ(answered.all()[0].seq, s2);
+    EXPECT_EQ(answered.all()[0].reason, "");
+    EXPECT_EQ(obj(answered.all()[0].body).value("echo").toString(), R"({"page":1})");
+    EXPECT_NE(s1, s2);
+    yd_cloud_operate_call_param null_url{nullptr, nullptr, nullptr, 0, &on_result, &rec, 0};
+    EXPECT_EQ(signed_mng->call_impl(&null_url, nullptr), -7);
+    EXPECT_EQ(signed_mng->call_impl(nullptr, nullptr), -7);
+}
+
+TEST_F(IotTest, UnauthenticatedRequestsUseAOnceSessionThatClosesWhenDone)
+{
+    auto m = make_manager("DE:iot.test", &on_queue, &notices);
+    Recorder<result_rec> rec;
+    const int seq = call(m, "/usr/reg", R"({"mail":"x@y"})", rec);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 1; }));
+    EXPECT_EQ(rec.all()[0].seq, seq);
+    EXPECT_EQ(obj(rec.all()[0].body).value("echo").toString(), R"({"mail":"x@y"})");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !m->take_snapshot().has_once; }));
+    EXPECT_TRUE(statuses().empty()) << "the once session sends no status notices";
+    // The next such request opens a new one.
+    call(m, "/usr/forget_pwd", "{}", rec);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 2; }));
+    EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), 2);
+}
+
+TEST_F(IotTest, UnansweredRequestIsResentWithTheNextSidAndTheSameVia)
+{
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    sim.command("set_behaviour", {{"url", "/usr/get_terminals"}, {"mode", "drop"}, {"count", 1}});
+    Recorder<result_rec> rec;
+    const int seq = call(m, "/usr/get_terminals", "{}", rec);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return heads_for("/usr/get_terminals").size() == 1; }));
+    advance_seconds(*clk, 9);
+    EXPECT_EQ(heads_for("/usr/get_terminals").size(), 1);
+    advance_seconds(*clk, 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 1; }));
+    const auto heads = heads_for("/usr/get_terminals");
+    ASSERT_EQ(heads.size(), 2);
+    const auto a = heads[0].toObject(), b = heads[1].toObject();
+    EXPECT_EQ(b.value("sid").toVariant().toLongLong(), a.value("sid").toVariant().toLongLong() + 1);
+    EXPECT_EQ(a.value("via").toArray(), QJsonArray{seq});
+    EXPECT_EQ(b.value("via").toArray(), QJsonArray{seq});
+    EXPECT_EQ(a.value("act").toString(), "req");
+}
+
+TEST_F(IotTest, ServiceUnreachableIsIgnoredUntilAResendIsAnswered)
+{
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    sim.command("set_behaviour", {{"url", "/usr/get_terminals"}, {"mode", "unreachable"}, {"count", 1}});
+    Recorder<result_rec> rec;
+    call(m, "/usr/get_terminals", "{}", rec);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return heads_for("/usr/get_terminals").size() == 1; }));
+    drain_net_pool();
+    EXPECT_EQ(rec.size(), 0u);
+    advance_seconds(*clk, 10);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 1; }));
+    EXPECT_EQ(obj(rec.all()[0].head).value("ret").toString(), "ok");
+}
+
+TEST_F(IotTest, RequestWithoutReplyTimesOutOnce)
+{
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    sim.command("set_behaviour", {{"url", "/usr/get_terminals"}, {"mode", "drop"}});
+    Recorder<result_rec> rec;
+    const int seq = call(m, "/usr/get_terminals", "{}", rec, 5);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return heads_for("/usr/get_terminals").size() == 1; }));
+    advance_seconds(*clk, 4);
+    EXPECT_EQ(rec.size(), 0u);
+    advance_seconds(*clk, 1);
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec.all()[0].reason, "yd_cloud_timeout");
+    EXPECT_EQ(rec.all()[0].seq, seq);
+    advance_seconds(*clk, 30);
+    EXPECT_EQ(rec.size(), 1u);
+    EXPECT_EQ(heads_for("/usr/get_terminals").size(), 1) << "a timed-out request is not resent";
+    m->cancel(seq); // already gone: only logged
+    EXPECT_EQ(rec.size(), 1u);
+}
+
+TEST_F(IotTest, CancellingTheLoginTellsQueuedRequestsInOrderAndClosesTheSession)
+{
+    sim.command("set_behaviour", {{"url", "/usr/auth_pwd"}, {"mode", "drop"}});
+    auto obs = std::make_shared<push_observer>();
+    set_iot_observer(obs);
+    auto m = make_manager();
+    Recorder<result_rec> login, rec;
+    const int login_seq = call(m, "/usr/auth_pwd", R"({"pwd":"secret"})", login);
+    const int a = call(m, "/usr/get_terminals", "{}", rec);
+    const int b = call(m, "/usr/del_terminal", "{}", rec);
+    ASSERT_TRUE(wait_status(m, status_inited));
+    m->cancel(login_seq);
+    ASSERT_EQ(rec.size(), 2u);
+    EXPECT_EQ(rec.all()[0].seq, a);
+    EXPECT_EQ(rec.all()[1].seq, b);
+    EXPECT_EQ(rec.all()[0].reason, "yd_cloud_login_canceled");
+    EXPECT_EQ(rec.all()[1].reason, "yd_cloud_login_canceled");
+    EXPECT_EQ(login.size(), 0u);
+    const auto snap = m->take_snapshot();
+    EXPECT_FALSE(snap.has_iot);
+    EXPECT_FALSE(snap.has_login);
+    EXPECT_GE(obs->closed.size(), 1u);
+}
+
+TEST_F(IotTest, LoginThatTimesOutTellsQueuedRequests)
+{
+    sim.command("set_behaviour", {{"url", "/usr/auth_pwd"}, {"mode", "drop"}});
+    auto m = make_manager();
+    Recorder<result_rec> login, rec;
+    call(m, "/usr/auth_pwd", R"({"pwd":"secret"})", login, 3);
+    call(m, "/usr/get_terminals", "{}", rec);
+    advance_seconds(*clk, 3);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 1 && login.size() == 1; }));
+    EXPECT_EQ(rec.all()[0].reason, "yd_cloud_login_timeout");
+    EXPECT_EQ(login.all()[0].reason, "yd_cloud_timeout");
+}
+
+TEST_F(IotTest, TokenLoginWithABodyThatIsNotJsonIsToldNotDropped)
+{
+    auto m = make_manager();
+    Recorder<result_rec> rec;
+    const int seq = call(m, "/usr/auth_token", "not json", rec);
+    EXPECT_GT(seq, 0);
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec.all()[0].reason, reason::bad_auth_token);
+    EXPECT_FALSE(m->take_snapshot().has_login);
+}
+
+TEST_F(IotTest, PushesReachTheLoginCallbackInflatedAndTheObserverAsReceived)
+{
+    auto obs = std::make_shared<push_observer>();
+    set_iot_observer(obs);
+    Recorder<result_rec> login;
+    int login_seq = 0;
+    auto m = signed_in(login, &login_seq);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return login.size() >= 3 && obs->pushes.size() >= 2; }));
+    login.clear();
+    obs->pushes.clear();
+
+    ASSERT_EQ(sim.command("push", {{"body", R"({"did":"D1","online":1})"}}).value("sent").toInt(), 1);
+    ASSERT_EQ(sim.command("push", {{"body", R"({"did":"D2","online":0})"}, {"gzip", true}}).value("sent").toInt(), 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return login.size() == 2 && obs->pushes.size() == 2; }));
+    const auto got = login.all();
+    EXPECT_EQ(got[0].seq, login_seq);
+    EXPECT_EQ(got[1].seq, login_seq);
+    EXPECT_EQ(obj(got[0].body).value("did").toString(), "D1");
+    EXPECT_EQ(obj(got[1].body).value("did").toString(), "D2") << "gzip bodies are inflated for the caller";
+    const auto pushed = obs->pushes.all();
+    EXPECT_EQ(pushed[1].seq, login_seq);
+    ASSERT_GE(pushed[1].body.size(), 2u);
+    EXPECT_EQ(uint8_t(pushed[1].body[0]), 0x1f) << "the registry gets the push as received";
+    EXPECT_EQ(m->take_snapshot().iot_status, status_subscribed);
+}
+
+TEST_F(IotTest, DevNormalBodiesAreCompressedForDevicesThatTakeGzip)
+{
+    auto obs = std::make_shared<push_observer>();
+    obs->encodings = {1};
+    set_iot_observer(obs);
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    Recorder<result_rec> rec;
+    const std::string body = R"({"cmd":"get","pad":")" + std::string(300, 'z') + "\"}";
+    call(m, "/dev/normal", body, rec, 0, "DEV1");
+    call(m, "/dev/normal", body, rec, 0, nullptr);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 2; }));
+    const auto heads = heads_for("/dev/normal");
+    ASSERT_EQ(heads.size(), 2);
+    EXPECT_EQ(heads[0].toObject().value("Content-Encoding").toString(), "gzip");
+    EXPECT_EQ(heads[0].toObject().value("did").toString(), "DEV1");
+    EXPECT_EQ(heads[0].toObject().value("inflated_body").toString().toStdString(), body);
+    EXPECT_FALSE(heads[1].toObject().contains("Content-Encoding"));
+    EXPECT_FALSE(heads[1].toObject().contains("did"));
+}
+
+TEST_F(IotTest, ServerLossReopensTheSessionAndSignsInWithTheToken)
+{
+    auto obs = std::make_shared<push_observer>();
+    set_iot_observer(obs);
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    notices.clear();
+    sim.command("kill_connections");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return m->take_snapshot().iot_status == status_close; }));
+    EXPECT_GE(obs->offline.size(), 1u);
+    // Requests made while the server is gone wait for the new sign-in.
+    Recorder<result_rec> rec;
+    call(m, "/usr/get_terminals", R"({"while":"down"})", rec);
+    advance_seconds(*clk, 1);
+    ASSERT_TRUE(wait_status(m, status_subscribed));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 1; }));
+    EXPECT_EQ(obj(rec.all()[0].body).value("echo").toString(), R"({"while":"down"})");
+    EXPECT_EQ(heads_for("/usr/auth_token").size(), 1) << "the second sign-in uses the token";
+    EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), 2);
+    const auto st = statuses();
+    ASSERT_FALSE(st.empty());
+    EXPECT_EQ(st.front(), "close");
+    EXPECT_EQ(st.back(), "subscribed");
+}
+
+TEST_F(IotTest, BadReplyHeadEndsTheConnectionWhichIsReopened)
+{
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    sim.command("set_behaviour", {{"url", "/usr/get_terminals"}, {"mode", "bad_head"}, {"count", 1}});
+    Recorder<result_rec> rec;
+    call(m, "/usr/get_terminals", "{}", rec);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return m->take_snapshot().iot_status == status_close; }));
+    advance_seconds(*clk, 1);
+    ASSERT_TRUE(wait_status(m, status_subscribed));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 1; })) << "resent after the new sign-in";
+}
+
+TEST_F(IotTest, HeartbeatsGoOutAtTheInterval)
+{
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    EXPECT_EQ(sim.command("stats").value("heartbeats").toInt(), 0);
+    advance_seconds(*clk, 10);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sim.command("stats").value("heartbeats").toInt() >= 1; }));
+    EXPECT_EQ(m->take_snapshot().iot_status, status_subscribed) << "echoed beats keep the session alive";
+}
+
+TEST_F(IotTest, CountryNoAreaServesEndsDiscoveryAndTheSessionCloses)
+{
+    auto m = make_manager("XX:iot.test", &on_queue, &notices);
+    Recorder<result_rec> login;
+    call(m, "/usr/auth_pwd", R"({"pwd":"secret"})", login);
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        const auto s = statuses();
+        return !s.empty() && s.back() == "close";
+    }));
+    EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), 0);
+}
+
+TEST_F(IotTest, RestartConnectsFromTheCacheWithoutFetchingTheRegionFile)
+{
+    auto gets = [&](const char *host) {
+        int n = 0;
+        for (const auto &e : sim.command("http_log").value("log").toArray())
+            n += e.toObject().value("host").toString() == host;
+        return n;
+    };
+    {
+        Recorder<result_rec> login;
+        signed_in(login);
+    }
+    stop_library();
+    EXPECT_EQ(gets("info.iot.test"), 1);
+    const int route_gets = gets("routeeu.iot.test");
+    start_library();
+    Recorder<result_rec> login;
+    notices.clear();
+    signed_in(login);
+    EXPECT_EQ(gets("info.iot.test"), 1) << "the region file came from the cache";
+    // The cached route list served the connection and is refreshed in the
+    // background.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return gets("routeeu.iot.test") == route_gets + 1; }));
+}
+
+TEST_F(IotTest, ForegroundAfterAShortAbsenceBeatsAfterALongOneReconnects)
+{
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    const int beats = sim.command("stats").value("heartbeats").toInt();
+    m->before_enter_background();
+    drain_net_pool();
+    advance_seconds(*clk, 25); // two periodic beats, plus 5 s of margin: 30 <= 45
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sim.command("stats").value("heartbeats").toInt() == beats + 2; }));
+    m->after_return_foreground();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sim.command("stats").value("heartbeats").toInt() == beats + 3; }));
+    EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), 1);
+
+    m->before_enter_background();
+    drain_net_pool();
+    advance_seconds(*clk, 41); // 41 + 5 > 45
+    m->after_return_foreground();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sim.command("stats").value("connections_total").toInt() == 2; }));
+    ASSERT_TRUE(wait_status(m, status_subscribed));
+}
+
+TEST_F(IotTest, SilentServerEndsTheSessionByTheReceiveTimeOutAndItReopens)
+{
+    sim.command("set_init_body", {{"body", QJsonObject{{"max_heartbeat_time", 5}, {"heartbeat_timeout", 12}}}});
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    const auto snap = m->take_snapshot();
+    EXPECT_EQ(snap.iot_heart_beat_ms, 5000u);
+    EXPECT_EQ(snap.iot_recv_timeout_ms, 12000u);
+    EXPECT_EQ(snap.heartbeat_timeout_s, 12);
+    sim.command("set_echo", {{"on", false}});
+    advance_seconds(*clk, 12);
+    EXPECT_EQ(m->take_snapshot().iot_status, status_subscribed);
+    advance_seconds(*clk, 1);
+    EXPECT_EQ(m->take_snapshot().iot_status, status_close);
+    sim.command("set_echo", {{"on", true}});
+    advance_seconds(*clk, 1);
+    ASSERT_TRUE(wait_status(m, status_subscribed));
+    EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), 2);
+}
+
+TEST_F(IotTest, NetworkChangeReopensASignedInSession)
+{
+    auto obs = std::make_shared<push_observer>();
+    set_iot_observer(obs);
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    m->network_status_changed();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sim.command("stats").value("connections_total").toInt() == 2; }));
+    ASSERT_TRUE(wait_status(m, status_subscribed));
+    EXPECT_EQ(obs->offline.all().front(), "network_status_changed");
+}
+
+TEST_F(IotTest, TwoManagersNeverShareASequenceNumber)
+{
+    auto a = make_manager();
+    auto b = make_manager();
+    Recorder<result_rec> rec;
+    std::set<int> seqs;
+    for (int i = 0; i < 20; ++i) {
+        seqs.insert(call(a, "/usr/get_terminals", "{}", rec));
+        seqs.insert(call(b, "/usr/get_terminals", "{}", rec));
+    }
+    EXPECT_EQ(seqs.size(), 40u);
+    EXPECT_EQ(rec.size(), 40u);
+}
+
+namespace {
+// The route list first names a port where nothing listens.
+class IotAddrChangeTest : public IotTest {
+protected:
+    QJsonObject sim_config() const override
+    {
+        QJsonObject routes{{"eu-DE", QJsonObject{{"status", 200}, {"body", route_body({"127.0.0.1"}, dead_port)}}}};
+        return QJsonObject{{"routes", routes}};
+    }
+    quint16 dead_port = yd::test::freeTcpPort();
+};
+} // namespace
+
+TEST_F(IotAddrChangeTest, NewRouteListReopensAWaitingSessionAtOnce)
+{
+    auto m = make_manager("DE:iot.test", &on_queue, &notices);
+    Recorder<result_rec> login;
+    call(m, "/usr/auth_pwd", R"({"pwd":"secret"})", login);
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        const auto s = statuses();
+        return std::count(s.begin(), s.end(), "close") >= 1;
+    }));
+    EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), 0);
+    // The refresh started when the only address was handed out has ended.
+    auto routes = domain_search::instance().find(k_host, k_app)->second("eu", "DE");
+    ASSERT_TRUE(routes);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !routes->refresh_in_flight(); }));
+    // The platform moves the service; the next refresh of the route list
+    // brings the new address, and the waiting session goes there at once.
+    sim.command("set_route", {{"area", "eu"}, {"country", "DE"}, {"status", 200},
+                              {"body", route_body({"127.0.0.1"}, sim.iot_port())}});
+    advance_seconds(*clk, 1);
+    ASSERT_TRUE(wait_status(m, status_subscribed));
+    EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), 1);
+    EXPECT_TRUE(cache_files().contains("+1+eu-DE.iot.test.app1"));
+    QFile f(cache.file("+1+eu-DE.iot.test.app1"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains(QByteArray::number(sim.iot_port()))) << "the cache holds the new list";
+}
+
+TEST_F(IotTest, UnusableConfigurationRefusesEveryCall)
+{
+    Recorder<result_rec> rec;
+    for (const char *server : {"not json", R"({"server":"DE"})", R"({"app name":"x"})"}) {
+        const yd_cloud_operate_queue_param qp{server, nullptr, nullptr};
+        auto m = client_mng_iot::create(&qp);
+        ASSERT_TRUE(m);
+        managers.push_back(m);
+        EXPECT_EQ(call(m, "/usr/reg", "{}", rec), -14) << server;
+    }
+    EXPECT_EQ(rec.size(), 0u);
+    // Three characters are usable: an empty host and a two-letter country.
+    auto m = make_manager("DE:");
+    EXPECT_EQ(m->host(), "");
+    EXPECT_EQ(m->country(), "DE");
+    EXPECT_GT(call(m, "/usr/reg", "{}", rec), 0);
+}
+
+namespace {
+struct requester : client_base {
+    explicit requester(io_context &c) : client_base(c, "session_turn_mng") {}
+};
+} // namespace
+
+TEST_F(IotTest, LibraryRequestsGetTheirValuesAndOwnerBack)
+{
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    auto owner = std::make_shared<requester>(net_pool().at(0));
+    struct got_rec {
+        int32_t seq;
+        uint64_t u1, u2;
+        bool owner_alive;
+        std::string body;
+    };
+    auto got = std::make_shared<Recorder<got_rec>>();
+    req_param p;
+    p.msg = "/iot/p2p/relay";
+    p.body = R"({"did":"D9"})";
+    p.did = "D9";
+    p.owner = owner;
+    p.user1 = 11;
+    p.user2 = 22;
+    p.callback = [got](const req_result *r) {
+        got->add({r->seq, r->user1, r->user2, !r->owner.expired(),
+                  r->body ? std::string(r->body, size_t(r->body_len)) : ""});
+    };
+    const int seq = m->call_impl(nullptr, &p);
+    ASSERT_GT(seq, 0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return got->size() == 1; }));
+    const auto r = got->all()[0];
+    EXPECT_EQ(r.seq, seq);
+    EXPECT_EQ(r.u1, 11u);
+    EXPECT_EQ(r.u2, 22u);
+    EXPECT_TRUE(r.owner_alive);
+    EXPECT_EQ(obj(r.body).value("echo").toString(), R"({"did":"D9"})");
+    EXPECT_EQ(heads_for("/iot/p2p/relay")[0].toObject().value("did").toString(), "D9");
+
+    // An owner already gone cannot make a request.
+    std::weak_ptr<client_base> gone;
+    {
+        auto tmp = std::make_shared<requester>(net_pool().at(0));
+        gone = tmp;
+    }
+    p.owner = gone;
+    EXPECT_EQ(m->call_impl(nullptr, &p), -7);
+    EXPECT_EQ(global_config::instance().local_ip(), "127.0.0.1") << "the IoT session records its local address";
+}
+
+TEST_F(IotTest, OnceSessionLostWithARequestOutstandingReopensAndSendsItAgain)
+{
+    sim.command("set_behaviour", {{"url", "/usr/reg"}, {"mode", "close"}, {"count", 1}});
+    auto m = make_manager();
+    Recorder<result_rec> rec;
+    const int seq = call(m, "/usr/reg", R"({"mail":"a@b"})", rec);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return m->take_snapshot().once_status == status_close; }));
+    EXPECT_EQ(rec.size(), 0u);
+    EXPECT_TRUE(m->take_snapshot().has_once) << "kept until its reopen tick";
+    advance_seconds(*clk, 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 1; }));
+    EXPECT_EQ(rec.all()[0].seq, seq);
+    EXPECT_EQ(heads_for("/usr/reg").size(), 2);
+    EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), 2);
+}
+
+TEST_F(IotTest, PunchRequestAnsweredOkTakesOneMoreReplyOnly)
+{
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    sim.command("set_behaviour", {{"url", "/iot/p2p/punch"}, {"mode", "thrice"}});
+    Recorder<result_rec> rec;
+    const int seq = call(m, "/iot/p2p/punch", R"({"did":"D1"})", rec, 0, "D1");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 2; }));
+    drain_net_pool();
+    ASSERT_EQ(rec.size(), 2u) << "the third reply finds no request";
+    EXPECT_EQ(obj(rec.all()[0].body).value("step").toInt(), 0);
+    EXPECT_EQ(obj(rec.all()[1].body).value("step").toInt(), 1);
+    EXPECT_EQ(rec.all()[1].seq, seq);
+    EXPECT_EQ(m->take_snapshot().punch_pending, 0u);
+}
+
+TEST_F(IotTest, ExpiredRegionFileIsFetchedAgainAndStillServesWhenThatFails)
+{
+    auto gets = [&](const char *host) {
+        int n = 0;
+        for (const auto &e : sim.command("http_log").value("log").toArray())
+            n += e.toObject().value("host").toString() == host;
+        return n;
+    };
+    {
+        Recorder<result_rec> login;
+        signed_in(login);
+    }
+    stop_library();
+    clk->shift_system(25 * 3600); // the region file says 24 hours
+    sim.command("set_region", {{"status", 500}, {"body", "down"}});
+    start_library();
+    Recorder<result_rec> login;
+    signed_in(login);
+    EXPECT_EQ(gets("info.iot.test"), 2) << "an expired region file is fetched again";
+    EXPECT_EQ(cache_files().filter(QRegularExpression("^\\+0\\+")).size(), 1)
+        << "the failed fetch left the old file in place";
+}
+
+TEST_F(IotTest, OnlyTheDeviceSubscriptionReplyCompletesSignInAndItIsResent)
+{
+    sim.command("set_behaviour", {{"url", "/usr/sub_dev_state"}, {"mode", "drop"}, {"count", 1}});
+    auto m = make_manager("DE:iot.test", &on_queue, &notices);
+    Recorder<result_rec> login;
+    call(m, "/usr/auth_pwd", R"({"pwd":"secret"})", login);
+    ASSERT_TRUE(wait_status(m, status_logined));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return heads_for("/usr/sub_usr_info").size() == 1; }));
+    drain_net_pool();
+    EXPECT_EQ(m->take_snapshot().iot_status, status_logined) << "the user subscription alone is not enough";
+    advance_seconds(*clk, 10);
+    ASSERT_TRUE(wait_status(m, status_subscribed));
+    EXPECT_EQ(heads_for("/usr/sub_dev_state").size(), 2);
+    EXPECT_EQ(heads_for("/usr/sub_usr_info").size(), 1) << "the answered subscription is not resent";
+}
+
+TEST_F(IotTest, TheRegionIsAnnouncedOncePerCountryCode)
+{
+    Recorder<result_rec> first_login;
+    signed_in(first_login);
+    auto area_notices = [](const Recorder<std::string> &r) {
+        int n = 0;
+        for (const auto &t : r.all())
+            n += obj(t).contains("area_code");
+        return n;
+    };
+    EXPECT_EQ(area_notices(notices), 1);
+    Recorder<std::string> second_notices;
+    auto second = make_manager("DE:iot.test", &on_queue, &second_notices);
+    Recorder<result_rec> rec;
+    call(second, "/usr/reg", "{}", rec);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 1; }));
+    EXPECT_EQ(area_notices(second_notices), 0) << "already announced, and the area came from memory";
+}
