@@ -1,6 +1,7 @@
 #include "widget_about.h"
 
 #include "language_text.h"
+#include "logopicture.h"
 #include "services_env.h"
 #include "skin_paths.h"
 
@@ -15,7 +16,7 @@
 
 Widget_About::Widget_About(const QString &programPath, const QString &version, const QString &supportEmail,
                            QWidget *parent)
-    : QWidget(parent)
+    : Widget_DialogBase(parent)
 {
     using yd::services::customerFlag;
     resize(327, 142);
@@ -24,9 +25,9 @@ Widget_About::Widget_About(const QString &programPath, const QString &version, c
     grid2->setObjectName("gridLayout_2");
     auto *hl = new QHBoxLayout;
     hl->setObjectName("horizontalLayout");
-    m_LabIcon = new QLabel(this);
+    m_LabIcon = new LogoPicture(this);
     m_LabIcon->setObjectName("m_LabIcon");
-    m_LabIcon->setScaledContents(true);
+    m_LabIcon->setMinimumSize(0, 0);
     auto *spacerAfterIcon = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     auto *grid = new QGridLayout;
     grid->setObjectName("gridLayout");
@@ -103,12 +104,19 @@ Widget_About::Widget_About(const QString &programPath, const QString &version, c
         QBuffer buf(&m_logo);
         buf.open(QIODevice::WriteOnly);
         img.save(&buf, m_logoPath.right(3).toUpper().toLatin1().constData());
-        QPixmap pm;
-        pm.loadFromData(m_logo);
-        m_LabIcon->setPixmap(pm);
+        m_LabIcon->setPictureBytes(m_logo);
     }
     const bool email = customerFlag(6);
     m_LabEmail->setText(email ? ":  " + supportEmail : QString());
     m_EmailLab->setVisible(email);
     m_LabEmail->setVisible(email);
+}
+
+int runAboutDialog(QWidget *parent, const QString &programPath, const QString &version,
+                   const QString &supportEmail)
+{
+    Dialog_Base frame(new Widget_About(programPath, version, supportEmail), languageText(322), parent, 0);
+    frame.activateWindow();
+    frame.raise();
+    return frame.exec();
 }

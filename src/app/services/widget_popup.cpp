@@ -6,9 +6,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QHBoxLayout>
 #include <QProcess>
-#include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -54,25 +52,6 @@ std::function<void(const QString &)> &folderOpener()
 
 } // namespace
 
-ToastTitleBar::ToastTitleBar(int styleType, QWidget *parent)
-    : QWidget(parent), m_style(styleType)
-{
-    setObjectName("ToastTitleBar");
-    setAttribute(Qt::WA_StyledBackground);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(6, 2, 2, 2);
-    m_icon = new QLabel(this);
-    m_title = new QLabel(this);
-    m_close = new QPushButton(this);
-    m_close->setObjectName("closeButton");
-    m_close->setFixedSize(20, 20);
-    m_close->setFlat(true);
-    row->addWidget(m_icon);
-    row->addWidget(m_title, 1);
-    row->addWidget(m_close);
-    connect(m_close, &QPushButton::clicked, this, &ToastTitleBar::closeRequest);
-}
-
 Widget_Popup::Widget_Popup(int timeoutMs, int styleType)
     : QDialog(nullptr), m_timeout(timeoutMs)
 {
@@ -98,8 +77,8 @@ Widget_Popup::Widget_Popup(int timeoutMs, int styleType)
     m_layout = new QVBoxLayout(this);
     m_layout->setSpacing(2);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_titleBar = new ToastTitleBar(styleType, this);
-    connect(m_titleBar, &ToastTitleBar::closeRequest, this, &Widget_Popup::closeResponse);
+    m_titleBar = new Dialog_TitleBar(styleType, this);
+    connect(m_titleBar, &Dialog_TitleBar::closeRequest, this, &Widget_Popup::closeResponse);
     m_layout->addWidget(m_titleBar);
     m_layout->addWidget(m_icon);
     m_layout->addWidget(m_label);
@@ -109,14 +88,14 @@ void Widget_Popup::setTimeout(int timeoutMs, int styleType)
 {
     m_timer.stop();
     m_timeout = timeoutMs;
-    if (m_titleBar && m_titleBar->styleType() != styleType) {
+    if (m_titleBar && m_titleBar->kind() != styleType) {
         delete m_titleBar;
         m_titleBar = nullptr;
     }
     if (!m_titleBar) {
-        m_titleBar = new ToastTitleBar(styleType, this);
+        m_titleBar = new Dialog_TitleBar(styleType, this);
         m_layout->insertWidget(0, m_titleBar);
-        connect(m_titleBar, &ToastTitleBar::closeRequest, this, &Widget_Popup::closeResponse);
+        connect(m_titleBar, &Dialog_TitleBar::closeRequest, this, &Widget_Popup::closeResponse);
     }
     m_timer.setInterval(m_timeout);
     if (m_timeout > 0)
@@ -137,7 +116,7 @@ void Widget_Popup::setResultStyle(bool success)
         m_label->setStyleSheet("color:#E43333;");
         if (m_titleBar) {
             m_titleBar->setStyleSheet("background-color:#E43333;");
-            m_titleBar->setIconVisible(false);
+            m_titleBar->hideIcon();
         }
         return;
     }

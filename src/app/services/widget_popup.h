@@ -2,6 +2,8 @@
 // The toast window: a small frameless window at the bottom right of the
 // primary screen with a title bar, a result icon and the message, closing by
 // itself after its timeout.
+#include "dialog_base.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
@@ -10,7 +12,6 @@
 #include <functional>
 
 class QVBoxLayout;
-class QPushButton;
 
 // Kinds of toast message (what the message text is).
 enum ToastTitleType {
@@ -19,28 +20,6 @@ enum ToastTitleType {
     ToastVideoSaved = 2,
     ToastDocumentSaved = 3,
     ToastPictureAsDocument = 4,
-};
-
-// The toast's own title bar: a title, an icon and a close button, in one of
-// the frame styles (0 plain, 2 success, 3 failure).
-class ToastTitleBar : public QWidget {
-    Q_OBJECT
-public:
-    ToastTitleBar(int styleType, QWidget *parent);
-    int styleType() const { return m_style; }
-    void setTitle(const QString &t) { m_title->setText(t); }
-    QString title() const { return m_title->text(); }
-    void setIconVisible(bool v) { m_icon->setVisible(v); }
-    bool iconHidden() const { return m_icon->isHidden(); }
-    QPushButton *closeButton() const { return m_close; }
-signals:
-    void closeRequest();
-
-private:
-    int m_style;
-    QLabel *m_icon;
-    QLabel *m_title;
-    QPushButton *m_close;
 };
 
 class Widget_Popup : public QDialog {
@@ -62,7 +41,8 @@ public:
     QString messageText() const { return m_text; }
     QLabel *messageLabel() const { return m_label; }
     QLabel *iconLabel() const { return m_icon; }
-    ToastTitleBar *titleBar() const { return m_titleBar; }
+    // The shared dialog title bar; rebuilt when a notice needs another style.
+    Dialog_TitleBar *titleBar() const { return m_titleBar; }
     QTimer *closeTimer() { return &m_timer; }
 
     // How a file's folder is shown; the desktop's file manager by default.
@@ -86,6 +66,6 @@ private:
     QLabel *m_label = nullptr;
     QLabel *m_icon = nullptr;
     QVBoxLayout *m_layout = nullptr;
-    QPointer<ToastTitleBar> m_titleBar;
+    QPointer<Dialog_TitleBar> m_titleBar;
     friend class ToastTest;
 };

@@ -3,6 +3,13 @@
 #include "test_support.h"
 #include "texts_fixture.h"
 #include "widget_about.h"
+#include "logopicture.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
 
 #include <QDir>
 #include <QLabel>
@@ -94,9 +101,77 @@ TEST_F(About, SkinFolderLogoReplacesTheBuiltInOne)
     Widget_About about(yd::test::binDir() + "/vmsclient", "1", "");
     EXPECT_EQ(about.logoPath(), skinDir + "/app.png");
     EXPECT_FALSE(about.logoBytes().isEmpty());
+    EXPECT_EQ(about.m_LabIcon->pictureBytes(), about.logoBytes());
+    // The 4 x 4 picture covers the whole 48 x 48 logo.
+    const QImage shot = about.m_LabIcon->grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(48, 48));
+    for (const QPoint &p : {QPoint(0, 0), QPoint(47, 0), QPoint(24, 24), QPoint(0, 47), QPoint(47, 47)})
+        EXPECT_EQ(QColor(shot.pixel(p)), QColor(Qt::red)) << p.x() << "," << p.y();
     QFile::remove(skinDir + "/app.png");
     if (!existed)
         QDir().rmdir(skinDir);
+}
+
+// The About box runs as a dialog content in the program's dialog frame: the
+// frame is titled with UI text 322, keys never end it, its close button ends
+// it with -1, and frame and content are gone when the call returns.
+TEST_F(About, RunsInADialogFrameThatReturnsMinusOneWhenClosed)
+{
+    flags({});
+    struct Case {
+        const char *name;
+        QList<int> keysFirst;
+    };
+    const Case cases[] = {
+        {"close button", {}},
+        {"keys, then close button", {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<Dialog_Base> frame;
+        QPointer<QWidget> content;
+        QString title;
+        QSize frameSize, contentSize;
+        bool isAbout = false, openAfterKeys = false;
+        int closeSignals = 0;
+        // Ends a frame left open by a failing check, so the test cannot hang.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (frame)
+                frame->done(-99);
+        });
+        QTimer::singleShot(0, [&] {
+            frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            if (!frame)
+                return;
+            guard.start(10000);
+            QObject::connect(frame.data(), &Dialog_Base::sendCloseReq, [&] { ++closeSignals; });
+            content = frame->content();
+            isAbout = qobject_cast<Widget_About *>(content.data()) != nullptr;
+            title = frame->titleBar()->titleLabel()->text();
+            frameSize = frame->size();
+            contentSize = content ? content->size() : QSize();
+            for (int key : c.keysFirst) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                QCoreApplication::sendEvent(frame, &press);
+            }
+            openAfterKeys = frame->isVisible() && closeSignals == 0;
+            frame->titleBar()->closeButton()->click();
+        });
+        const int result = runAboutDialog(nullptr, "/opt/zez/vmsclient", "3.2.1", "");
+        EXPECT_EQ(result, -1);
+        EXPECT_TRUE(isAbout);
+        EXPECT_EQ(title, "text 322");
+        // The form's size is the least the box takes; its texts may widen it.
+        EXPECT_GE(contentSize.width(), 327);
+        EXPECT_GE(contentSize.height(), 142);
+        EXPECT_EQ(frameSize, QSize(contentSize.width(), 30 + contentSize.height()));
+        EXPECT_TRUE(openAfterKeys);
+        EXPECT_EQ(closeSignals, 1);
+        EXPECT_TRUE(frame.isNull()) << "the frame is destroyed before the call returns";
+        EXPECT_TRUE(content.isNull()) << "and the content with it";
+    }
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "model_msghelper.h"
 #include "services_env.h"
+#include "texts_fixture.h"
 #include "widget_popup.h"
 
 #include <QGuiApplication>
+#include <QLayout>
+#include <QToolButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSet>
@@ -117,7 +120,7 @@ TEST_F(Toast, TitledNoticeStaysAndKeepsItsSize)
     EXPECT_EQ(helper.popup()->size(), QSize(400, 200));
     helper.showLongMessage("long hint", ToastPlain);
     EXPECT_EQ(helper.popup()->closeTimer()->interval(), 6000);
-    EXPECT_EQ(helper.popup()->titleBar()->styleType(), 0);
+    EXPECT_EQ(helper.popup()->titleBar()->kind(), 0);
 }
 
 TEST_F(Toast, LooksFollowTheCustomerProfile)
@@ -148,9 +151,79 @@ TEST_F(Toast, LooksFollowTheCustomerProfile)
         EXPECT_EQ(h.popup()->messageLabel()->styleSheet(), c.plainLabel);
         h.showMessage("failed", false, ToastPlain);
         EXPECT_EQ(h.popup()->messageLabel()->styleSheet(), "color:#E43333;") << "the failure look is the same for all";
-        EXPECT_EQ(h.popup()->titleBar()->styleType(), 3);
-        EXPECT_TRUE(h.popup()->titleBar()->iconHidden());
+        EXPECT_EQ(h.popup()->titleBar()->kind(), 3);
+        EXPECT_TRUE(h.popup()->titleBar()->iconLabel()->isHidden());
     }
+}
+
+// The toast carries the program's dialog title bar; its style type follows
+// the notice (2 success, 3 failure, 0 long and titled notices) and it is
+// rebuilt only when that type changes.
+TEST_F(Toast, TitleBarStyleFollowsTheNotice)
+{
+    loadNumberedTexts();
+    enum Call { Message, Long, Titled };
+    struct Step {
+        Call call;
+        QString text;
+        bool success;
+        int kind;
+        int style;
+        bool rebuilt;
+        QString title;
+        QString barSheet;
+    };
+    const Step steps[] = {
+        {Message, "ok", true, ToastPlain, 2, true, "", "background-color:#004598;"},
+        {Message, "/x/a.jpg", true, ToastPictureSaved, 2, false, "text 30", "background-color:#004598;"},
+        {Message, "bad", false, ToastPlain, 3, true, "", "background-color:#E43333;"},
+        {Message, "/x/v.mp4", false, ToastVideoSaved, 3, false, "text 303", "background-color:#E43333;"},
+        {Long, "hint", true, ToastPlain, 0, true, "", "background-color:#004598;"},
+        {Titled, "titled", false, ToastPlain, 0, false, "Heads up", "background-color:#E43333;"},
+        {Message, "/x/r.csv", true, ToastDocumentSaved, 2, true, "text 81", "background-color:#004598;"},
+    };
+    QPointer<Dialog_TitleBar> previous;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.text.toStdString());
+        if (s.call == Message)
+            helper.showMessage(s.text, s.success, s.kind);
+        else if (s.call == Long)
+            helper.showLongMessage(s.text, s.kind);
+        else
+            helper.showTitledMessage("Heads up", s.text, s.success ? 2 : 3);
+        Widget_Popup *w = helper.popup();
+        ASSERT_NE(w, nullptr);
+        Dialog_TitleBar *bar = w->titleBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->objectName(), "dialog_titlebar");
+        EXPECT_EQ(bar->kind(), s.style);
+        if (s.rebuilt) {
+            EXPECT_TRUE(previous.isNull()) << "the bar of the other style is deleted";
+        } else {
+            EXPECT_EQ(bar, previous.data()) << "the bar of the same style is kept";
+        }
+        EXPECT_EQ(w->findChildren<Dialog_TitleBar *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+        EXPECT_EQ(w->layout()->itemAt(0)->widget(), bar) << "the title bar is on top";
+        EXPECT_EQ(bar->titleLabel()->text(), s.title);
+        EXPECT_EQ(bar->styleSheet(), s.barSheet);
+        EXPECT_EQ(bar->iconLabel()->isHidden(), !s.success);
+        previous = bar;
+    }
+}
+
+TEST_F(Toast, TitleBarCloseButtonHidesTheToast)
+{
+    helper.showMessage("close me", true, ToastPlain, false, 3000, true);
+    Widget_Popup *w = helper.popup();
+    ASSERT_TRUE(w->isVisible());
+    w->titleBar()->closeButton()->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->closeTimer()->isActive());
+    EXPECT_EQ(helper.popup(), w) << "closing keeps the window for the next notice";
+    helper.showMessage("next", false, ToastPlain);
+    EXPECT_TRUE(w->isVisible());
+    w->titleBar()->closeButton()->click();
+    EXPECT_FALSE(w->isVisible()) << "the rebuilt bar of another style is connected too";
 }
 
 TEST_F(Toast, FaceAlarmIsRelayed)
