@@ -502,6 +502,15 @@ void message_handler::parse_describe_info(bool for_talk)
         const size_t n = pts.size();
 
         uint32_t rate = 8000, bits = 16;
+        // Static payload types may come without an rtpmap line (RFC 3551).
+        uint32_t static_codec = 0;
+        if (!backchannel && s.rtpmaps.empty() && section_pt < 96 && static_audio_codec(section_pt, static_codec) &&
+            static_codec != audio_none) {
+            info.audio.codec = static_codec;
+            info.audio.sample_rate = rate;
+            info.audio.bits = bits;
+            continue;
+        }
         for (size_t j = 0;; ++j) {
             rtpmap_match m;
             if (j >= s.rtpmaps.size() || s.rtpmaps[j].empty() || !match_rtpmap(s.rtpmaps[j], m)) {

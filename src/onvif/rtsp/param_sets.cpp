@@ -141,6 +141,21 @@ void read_vui(sps_bit_reader &r, h264_vui &v)
 
 } // namespace
 
+void unescape_rbsp(const uint8_t *data, size_t size, std::vector<uint8_t> &out)
+{
+    out.clear();
+    out.reserve(size);
+    int zeros = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (zeros >= 2 && data[i] == 0x03) {
+            zeros = 0;
+            continue;
+        }
+        zeros = data[i] == 0 ? zeros + 1 : 0;
+        out.push_back(data[i]);
+    }
+}
+
 void parse_h264_sps(sps_bit_reader &r, h264_sps &s)
 {
     r.ok = true;
@@ -203,6 +218,7 @@ void parse_h264_sps(sps_bit_reader &r, h264_sps &s)
         s.frame_crop_top_offset = r.ue();
         s.frame_crop_bottom_offset = r.ue();
     }
+    s.size_fields_ok = r.ok;
     s.vui_parameters_present_flag = r.u(1);
     s.vui.matrix_coefficients = 2;
     if (s.vui_parameters_present_flag)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace rtsp {
 
@@ -67,7 +68,13 @@ struct h264_sps {
     uint8_t vui_parameters_present_flag;
     h264_vui vui;
     uint32_t separate_colour_plane_flag;
+    // Whether the reader was still within the data after the cropping fields
+    // (everything the picture size needs).
+    uint8_t size_fields_ok;
 };
+
+// Removes emulation-prevention bytes (00 00 03 -> 00 00).
+void unescape_rbsp(const uint8_t *data, size_t size, std::vector<uint8_t> &out);
 
 // Reads the SPS payload (after the one-byte NAL header) into a zero-filled record.
 void parse_h264_sps(sps_bit_reader &reader, h264_sps &sps);

@@ -52,12 +52,12 @@ bool parse_au(const uint8_t *payload, uint32_t length, uint32_t sample_rate, uin
         header_bytes = 2 + section;
         return true;
     }
-    uint32_t config = (2u << 11) | (uint32_t(aac_sampling_index(sample_rate)) << 7) | ((bits / 16) << 3);
+    uint64_t config = (2u << 11) | (uint32_t(aac_sampling_index(sample_rate)) << 7) | ((bits / 16) << 3);
     int profile = 1;
     if (!fmtp.empty()) {
         std::string v;
         if (fmtp_value(fmtp, "config=", v))
-            config = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 16));
+            config = std::strtoull(v.substr(0, 16).c_str(), nullptr, 16);
         if (fmtp_value(fmtp, "Profile=", v)) {
             char *endp = nullptr;
             long p = std::strtol(v.c_str(), &endp, 10);
@@ -72,8 +72,8 @@ bool parse_au(const uint8_t *payload, uint32_t length, uint32_t sample_rate, uin
     // its first two bytes.
     while (config > 0xFFFF)
         config >>= 8;
-    const uint32_t index = (config >> 7) & 0x0F;
-    const uint32_t chan = (config >> 3) & 0x0F;
+    const uint32_t index = static_cast<uint32_t>((config >> 7) & 0x0F);
+    const uint32_t chan = static_cast<uint32_t>((config >> 3) & 0x0F);
     const uint32_t frame_length = (au_size + 7) & 0x1FFF;
     adts.resize(7);
     adts[0] = static_cast<char>(0xFF);

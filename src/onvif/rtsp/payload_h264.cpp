@@ -5,7 +5,9 @@
 #include "rtsp_log.h"
 
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace rtsp::rtsp_client {
 namespace {
@@ -46,11 +48,18 @@ bool steam_handler_nalu::parse_sps_h264_(const uint8_t *data, uint64_t length, u
     if (data && length) {
         auto sps = std::make_unique<h264_sps>();
         std::memset(sps.get(), 0, sizeof(h264_sps));
+        // The bit reader works on the unescaped payload: an emulation-prevention
+        // byte would otherwise shift every field after it.
+        std::vector<uint8_t> rbsp;
+        unescape_rbsp(data, static_cast<size_t>(std::min<uint64_t>(length, 4096)), rbsp);
         sps_bit_reader r;
-        r.data = data;
-        r.size = static_cast<uint32_t>(length > 0xFFFFFFFFu ? 0xFFFFFFFFu : length);
+        r.data = rbsp.data();
+        r.size = static_cast<uint32_t>(rbsp.size());
         parse_h264_sps(r, *sps);
-        if (sps->frame_mbs_only_flag) {
+        // A cut-off SPS reads as zeros after the cut; its size would be made up.
+        if (!sps->size_fields_ok)
+            w = h = 0;
+        else if (sps->frame_mbs_only_flag) {
             w = static_cast<uint16_t>(((sps->pic_width_in_mbs_minus1 + 1) * 8 - sps->frame_crop_left_offset -
                                        sps->frame_crop_right_offset) * 2);
             h = static_cast<uint16_t>(((sps->pic_height_in_map_units_minus1 + 1) * 8 - sps->frame_crop_top_offset -
@@ -139,7 +148,9 @@ bool steam_handler_nalu::parse_fu_head_h264(uint32_t &pos, uint32_t end, nalu_in
                  stream_);
         return false;
     }
-    info.frame_type = (fu & 0x1F) == 5 ? 'I' : 'P';
+    // Only slice fragments carry a frame type: a fragmented SEI must not
+    // decide the type of the frame it precedes.
+    info.frame_type = h264_frame_type(fu & 0x1F);
     if (fu & 0x80)
         info.flags |= nalu_fu_start;
     if (fu & 0x40)

@@ -8,11 +8,13 @@ namespace rtsp::rtsp_client {
 namespace {
 const std::string k_op_h265 = "rtsp::rtsp_client::steam_handler_nalu::";
 
+// Random-access pictures (16 to 21) are key frames; the other picture
+// types (0 to 9) depend on earlier pictures; parameter sets and SEI carry none.
 char h265_frame_type(int type)
 {
-    if (type == 19 || type == 20)
+    if (type >= 16 && type <= 21)
         return 'I';
-    if (type == 0 || type == 1)
+    if (type >= 0 && type <= 9)
         return 'P';
     return 0;
 }
@@ -75,7 +77,7 @@ bool steam_handler_nalu::parse_ap_h265(uint32_t &pos, uint32_t end, nalu_info &i
             else {
                 aggregated_unit u{pos + 2, size - 2, header, h265_frame_type(type)};
                 info.units.push_back(u);
-                if (type <= 1 || type == 19 || type == 20) {
+                if (h265_frame_type(type)) {
                     info.flags |= nalu_ends_slice;
                     if (!info.frame_type)
                         info.frame_type = u.frame_type;
@@ -99,7 +101,7 @@ bool steam_handler_nalu::parse_fu_head_h265(uint32_t &pos, uint32_t end, nalu_in
     }
     uint8_t fu = data_[pos];
     int fu_type = fu & 0x3F;
-    info.frame_type = fu_type == 19 ? 'I' : 'P';
+    info.frame_type = h265_frame_type(fu_type);
     if (fu & 0x80)
         info.flags |= nalu_fu_start;
     if (fu & 0x40)

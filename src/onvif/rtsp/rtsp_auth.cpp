@@ -91,7 +91,7 @@ chosen_challenge choose_challenge(const std::string &challenge)
         if (result.text.empty())
             result.text = sha_item;
     } else {
-        result.basic = !basic_item.empty();
+        result.basic = true;
         result.text = basic_item;
     }
     return result;
