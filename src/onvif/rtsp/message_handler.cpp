@@ -696,4 +696,95 @@ void message_handler::build_authorization(const std::string &method, const std::
                      uri.empty() ? params.path : uri, method, authorization_, digest_key_);
 }
 
+bool message_handler::build_request(int order, bool with_auth)
+{
+    static const std::string k_backchannel = "www.onvif.org/ver20/backchannel";
+    header_list h;
+    auto auth_when_required = [&](const char *method) {
+        if (auth_required_) {
+            build_authorization(method, "");
+            h.emplace_back("Authorization", authorization_);
+        }
+    };
+    switch (order) {
+    case order_options:
+        if (with_auth) {
+            save_challenge();
+            build_authorization("OPTIONS", "");
+            h.emplace_back("Authorization", authorization_);
+        }
+        frame_request("OPTIONS", h, "");
+        return true;
+    case order_describe:
+    case order_describe_talk: {
+        const bool talk_flag = order == order_describe_talk;
+        if (with_auth) {
+            if (auth_required_ && challenge_.empty())
+                save_challenge();
+            build_authorization("DESCRIBE", "");
+            h.emplace_back("Authorization", authorization_);
+            h.emplace_back("Accept", "application/sdp");
+            if (talk_flag)
+                h.emplace_back("Require", k_backchannel);
+        } else {
+            h.emplace_back("Accept", "application/sdp");
+            if (talk_flag)
+                h.emplace_back("Require", k_backchannel);
+            if (auth_required_) {
+                build_authorization("DESCRIBE", info.video.control);
+                h.emplace_back("Authorization", authorization_);
+            }
+        }
+        frame_request("DESCRIBE", h, "");
+        return true;
+    }
+    case order_setup_video:
+        auth_when_required("SETUP");
+        h.emplace_back("Transport", "RTP/AVP/TCP;unicast;interleaved=0-1");
+        frame_request("SETUP", h, info.video.control);
+        return true;
+    case order_setup_audio:
+        auth_when_required("SETUP");
+        h.emplace_back("Transport", "RTP/AVP/TCP;unicast;interleaved=2-3");
+        if (!info.session.empty())
+            h.emplace_back("Session", info.session);
+        frame_request("SETUP", h, info.audio.control);
+        return true;
+    case order_setup_talk:
+        auth_when_required("SETUP");
+        h.emplace_back("Transport", "RTP/AVP/TCP;unicast;interleaved=4-5");
+        h.emplace_back("Require", k_backchannel);
+        frame_request("SETUP", h, talk.control);
+        return true;
+    case order_play:
+        auth_when_required("PLAY");
+        h.emplace_back("Session", info.session);
+        h.emplace_back("Range", "npt=0.000-");
+        frame_request("PLAY", h, "");
+        return true;
+    case order_play_talk:
+        auth_when_required("PLAY");
+        h.emplace_back("Session", talk.session);
+        h.emplace_back("Require", k_backchannel);
+        frame_request("PLAY", h, "");
+        return true;
+    case order_get_parameter:
+    case order_get_parameter_talk:
+        auth_when_required("GET_PARAMETER");
+        h.emplace_back("Session", order == order_get_parameter_talk ? talk.session : info.session);
+        frame_request("GET_PARAMETER", h, "");
+        return true;
+    case order_set_parameter:
+    case order_set_parameter_talk:
+        auth_when_required("SET_PARAMETER");
+        h.emplace_back("Session", order == order_set_parameter_talk ? talk.session : info.session);
+        frame_request("SET_PARAMETER", h, "");
+        return true;
+    default:
+        RTSP_LOG(k_op_msg + "send_request", "chn%1%-stream%2% unknown send order", channel, stream);
+        request_text_.clear();
+        return false;
+    }
+}
+
 } // namespace rtsp::rtsp_client

@@ -16,6 +16,24 @@ namespace rtsp::rtsp_client {
 
 using header_list = std::vector<std::pair<std::string, std::string>>;
 
+// The next request, by name.
+enum send_order : int {
+    order_options = 0,
+    order_describe = 1,
+    order_setup_video = 3,
+    order_setup_audio = 4,
+    order_play = 5,
+    order_get_parameter = 9,
+    order_get_parameter_talk = 10,
+    order_set_parameter = 13,
+    order_set_parameter_talk = 14,
+    order_describe_talk = 16,
+    order_setup_talk = 17,
+    order_play_talk = 18,
+    order_talk_audio = 20, // written by the caller itself, never built here
+    order_rtcp_report = 20,
+};
+
 class message_handler {
 public:
     message_handler(const connect_param &params, uint32_t channel, uint32_t stream);
@@ -24,6 +42,10 @@ public:
     void frame_request(const std::string &method, const header_list &headers, const std::string &uri);
     const std::string &request_text() const { return request_text_; }
     uint32_t cseq() const { return _cseq; }
+
+    // Composes the request for `order` into request_text(). False (with the
+    // text emptied and a log line) for an order that names no request.
+    bool build_request(int order, bool with_authorization);
 
     // Response side.
     int parse(const char *data, size_t size);

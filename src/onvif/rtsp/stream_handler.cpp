@@ -266,6 +266,8 @@ int64_t stream_handler::parse(uint8_t *buffer, uint64_t size, hl::frame_record &
         take_frame_type_ = true;
         parts_.clear();
         frame_size_ = 0;
+        jpeg_header_len_ = 0; // a JPEG header belongs to the frame it started
+
     }
     auto need_more = [&]() -> int64_t { return use_pos_ == 0 ? int64_t(len_) : int64_t(move_buffer_data()); };
     for (;;) {
@@ -399,6 +401,7 @@ bool stream_handler::video_handle(hl::frame_record &frame, bool &complete, bool 
         if (begin_ >= end_)
             return pos_error();
         if (jpeg.header && jpeg.header_length) {
+            frame_size_ -= jpeg_header_len_; // a repeated first fragment replaces the header
             jpeg_header_ = jpeg.header;
             jpeg_header_len_ = jpeg.header_length;
             frame_size_ += jpeg.header_length;

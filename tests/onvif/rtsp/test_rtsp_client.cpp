@@ -1,0 +1,234 @@
+// The RTSP client against the real GStreamer RTSP server: codecs, Basic and
+// Digest authentication, the HTTP tunnel and reconnecting.
+#include "client.h"
+#include "io_pool.h"
+#include "media_fixture.h"
+#include "rtsp_server_fixture.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+using namespace rtsp;
+using rtsp_test::media_kind;
+
+namespace {
+
+struct recorder {
+    std::mutex lock;
+    std::vector<std::vector<uint8_t>> video, audio;
+    std::vector<int> states;
+    std::vector<stream_param> params;
+
+    connect_param make(int port, const std::string &path, const std::string &user = "",
+                       const std::string &password = "", int transport = transport_tcp, bool audio_on = true)
+    {
+        connect_param p;
+        p.host = "127.0.0.1";
+        p.port = std::to_string(port);
+        p.path = path;
+        p.user = user;
+        p.password = password;
+        p.transport = transport;
+        p.audio = audio_on;
+        p.channel = 3;
+        p.on_connect_state = std::make_shared<std::function<void(client::connect_state)>>(
+            [this](client::connect_state s) {
+                std::lock_guard<std::mutex> g(lock);
+                states.push_back(s);
+            });
+        p.on_stream_param = std::make_shared<std::function<void(stream_param)>>([this](stream_param sp) {
+            std::lock_guard<std::mutex> g(lock);
+            params.push_back(sp);
+        });
+        p.on_frames = [this](const hl::frame_record &f) {
+            auto bytes = rtsp_test::join(f);
+            std::lock_guard<std::mutex> g(lock);
+            (bytes[4] == 'A' ? audio : video).push_back(std::move(bytes));
+        };
+        return p;
+    }
+    size_t video_count()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return video.size();
+    }
+    size_t audio_count()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return audio.size();
+    }
+    int count_state(int s)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return static_cast<int>(std::count(states.begin(), states.end(), s));
+    }
+};
+
+uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+
+void expect_decodable(recorder &r, media_kind kind, const char *what)
+{
+    std::lock_guard<std::mutex> g(r.lock);
+    rtsp_test::video_decoder dec(kind);
+    ASSERT_FALSE(r.video.empty()) << what;
+    EXPECT_EQ(r.video[0][4], 'I') << what;
+    for (size_t i = 0; i < r.video.size(); ++i) {
+        const auto &f = r.video[i];
+        ASSERT_EQ(le32(&f[12]), f.size() - 40) << what;
+        EXPECT_EQ(f[6] & 0x7F, 3) << "channel number in the header";
+        EXPECT_EQ(f[36], 25) << "frame rate in the header";
+        EXPECT_TRUE(dec.feed(f.data() + 40, f.size() - 40)) << what << ": frame " << i << " does not decode";
+    }
+    EXPECT_GE(dec.decoded(), int(r.video.size()) - 2) << what;
+    EXPECT_EQ(dec.width(), 320) << what;
+    EXPECT_EQ(dec.height(), 240) << what;
+}
+
+class RtspClientLive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings().reconnect_delay = std::chrono::milliseconds(300);
+        settings().fast_reconnect_delay = std::chrono::milliseconds(100);
+    }
+};
+
+} // namespace
+
+namespace {
+struct CodecCase {
+    const char *name;
+    const char *path;
+    media_kind video;
+    int audio_codec; // -1: no audio track
+    media_kind audio;
+};
+class RtspClientCodecs : public RtspClientLive, public ::testing::WithParamInterface<CodecCase> {};
+} // namespace
+
+TEST_P(RtspClientCodecs, StreamsDecodableFrames)
+{
+    const auto &c = GetParam();
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    recorder rec;
+    auto cl = std::make_shared<client>();
+    cl->start(rec.make(server.port(), c.path));
+    const bool got = yd::test::waitUntil(
+        [&] { return rec.video_count() >= 12 && (c.audio_codec < 0 || rec.audio_count() >= 5); }, 8000);
+    cl->stop();
+    ASSERT_TRUE(got) << c.path << ": video " << rec.video_count() << ", audio " << rec.audio_count();
+    EXPECT_EQ(rec.count_state(client::RTSP_CONNECT_SUCC), 1) << c.path;
+    expect_decodable(rec, c.video, c.path);
+    std::lock_guard<std::mutex> g(rec.lock);
+    ASSERT_FALSE(rec.params.empty());
+    // JPEG learns its size from the first frame, so the last report counts.
+    const auto video_param = std::find_if(rec.params.rbegin(), rec.params.rend(), [](const stream_param &p) { return p.media == 0; });
+    ASSERT_NE(video_param, rec.params.rend());
+    EXPECT_EQ(video_param->width, 320) << c.path;
+    EXPECT_EQ(video_param->height, 240) << c.path;
+    if (c.audio_codec >= 0) {
+        for (const auto &f : rec.audio) {
+            EXPECT_EQ(f[5], c.audio_codec) << c.path;
+            const size_t skip = c.audio_codec == audio_aac ? 40 : 44;
+            EXPECT_GT(rtsp_test::decode_audio(c.audio, f.data() + skip, f.size() - skip, static_cast<int>(le32(&f[32]))),
+                      0)
+                << c.path;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Live, RtspClientCodecs,
+                         ::testing::Values(CodecCase{"h264", "/h264", media_kind::h264, -1, media_kind::aac},
+                                           CodecCase{"h265", "/h265", media_kind::h265, -1, media_kind::aac},
+                                           CodecCase{"mjpeg", "/mjpeg", media_kind::mjpeg, -1, media_kind::aac},
+                                           CodecCase{"h264_aac", "/h264aac", media_kind::h264, audio_aac, media_kind::aac},
+                                           CodecCase{"h264_pcma", "/h264pcma", media_kind::h264, audio_pcma, media_kind::pcma},
+                                           CodecCase{"h264_pcmu", "/h264pcmu", media_kind::h264, audio_pcmu, media_kind::pcmu}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+struct AuthCase {
+    const char *name;
+    const char *server_auth;
+    const char *password;
+    int transport;
+    bool ok;
+};
+class RtspClientAuth : public RtspClientLive, public ::testing::WithParamInterface<AuthCase> {};
+} // namespace
+
+TEST_P(RtspClientAuth, CredentialsAndTransport)
+{
+    const auto &c = GetParam();
+    rtsp_test::rtsp_server server({"--auth", c.server_auth, "--user", "admin", "--password", "pw-1"});
+    ASSERT_TRUE(server.start()) << c.name;
+    recorder rec;
+    auto cl = std::make_shared<client>();
+    cl->start(rec.make(server.port(), "/h264", "admin", c.password, c.transport));
+    if (c.ok) {
+        EXPECT_TRUE(yd::test::waitUntil([&] { return rec.video_count() >= 8; }, 8000)) << c.name;
+        cl->stop();
+        expect_decodable(rec, media_kind::h264, c.name);
+    } else {
+        EXPECT_TRUE(yd::test::waitUntil([&] { return rec.count_state(client::RTSP_CONNECT_ERR_USRPSW) > 0; }, 8000))
+            << c.name;
+        auto impl = cl->impl();
+        cl->stop();
+        // Refused credentials end the client: no reconnect.
+        EXPECT_EQ(impl->processes_started(), 1) << c.name;
+        EXPECT_EQ(rec.video_count(), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Live, RtspClientAuth,
+                         ::testing::Values(AuthCase{"digest", "digest", "pw-1", transport_tcp, true},
+                                           AuthCase{"basic", "basic", "pw-1", transport_tcp, true},
+                                           AuthCase{"wrong_password", "digest", "nope", transport_tcp, false},
+                                           AuthCase{"http_tunnel_digest", "digest", "pw-1", transport_http, true},
+                                           AuthCase{"http_tunnel_open", "none", "", transport_http, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RtspClientLive, ReconnectsAfterTheServerRestarts)
+{
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    const int port = server.port();
+    recorder rec;
+    auto cl = std::make_shared<client>();
+    cl->start(rec.make(port, "/h264"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec.video_count() >= 5; }, 8000));
+    server.kill();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec.count_state(client::RTSP_CONNECT_ERR_NET) > 0; }, 8000));
+    const size_t before = rec.video_count();
+    ASSERT_TRUE(server.start(port));
+    EXPECT_TRUE(yd::test::waitUntil([&] { return rec.count_state(client::RTSP_CONNECT_SUCC) >= 2 && rec.video_count() >= before + 5; }, 10000));
+    auto impl = cl->impl();
+    cl->stop();
+    EXPECT_GE(impl->processes_started(), 2);
+    // Every frame of both sessions decodes (the second session starts with a key frame).
+    std::lock_guard<std::mutex> g(rec.lock);
+    rtsp_test::video_decoder dec(media_kind::h264);
+    for (const auto &f : rec.video)
+        EXPECT_TRUE(dec.feed(f.data() + 40, f.size() - 40));
+}
+
+TEST_F(RtspClientLive, FailedTunnelFallsBackToTcpOnTheConfiguredPort)
+{
+    // A port where nothing listens: the tunnel fails, the retry goes over TCP
+    // to the same port (not 554).
+    const int port = yd::test::freeTcpPort();
+    recorder rec;
+    auto cl = std::make_shared<client>();
+    cl->start(rec.make(port, "/h264", "", "", transport_http));
+    auto impl = cl->impl();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return impl->processes_started() >= 2; }, 5000));
+    EXPECT_EQ(impl->current_transport(), transport_tcp);
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start(port));
+    EXPECT_TRUE(yd::test::waitUntil([&] { return rec.video_count() >= 3; }, 8000));
+    cl->stop();
+}
