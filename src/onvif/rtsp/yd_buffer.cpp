@@ -394,8 +394,10 @@ void stream_base::read_nolock(read_callback callback, const std::shared_ptr<asyn
     size = r.cur->size;
 deliver:
     data_ref strong = size ? data.lock() : data_ref();
+    // An excluded frame is passed over; a frame already listed after it is
+    // delivered now rather than at the next append.
     if (strong && r.excluded.count(static_cast<char>(strong.get()[4])))
-        return queue();
+        return read_nolock(std::move(callback), reader);
     auto info = std::make_shared<std::map<std::string, std::string>>();
     if (over_at_seek)
         (*info)["over"] = "true";
