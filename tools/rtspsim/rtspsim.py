@@ -114,6 +114,7 @@ def main():
         '( capsfilter caps="application/x-rtp, media=audio, payload=0, clock-rate=8000, encoding-name=PCMU" '
         'name=depay_backchannel ! rtppcmudepay ! appsink name=talk emit-signals=true sync=false async=false )')
     back.set_shared(False)
+    back.set_media_gtype(GstRtspServer.RTSPOnvifMedia)
 
     def on_media_configure(factory, media):
         element = media.get_element()
