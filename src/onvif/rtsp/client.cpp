@@ -53,6 +53,8 @@ void client_impl::init_connect()
             asio::dispatch(strand, [self, r] { self->on_report(r); });
     });
     process_ = std::make_shared<process>(params_, channel_, stream_id_, on_error);
+    if (talk_only_)
+        process_->set_talk_param(talk_params_);
     ++processes_started_;
     process_->start();
 }
@@ -127,6 +129,14 @@ void client::start(const connect_param &params)
 {
     stop();
     impl_ = std::make_shared<rtsp_client::client_impl>();
+    impl_->start(params);
+}
+
+void client::start_talk(const connect_param &params, const talk_param &talk)
+{
+    stop();
+    impl_ = std::make_shared<rtsp_client::client_impl>();
+    impl_->set_talk(talk);
     impl_->start(params);
 }
 

@@ -49,6 +49,9 @@ class client : public client_types, public std::enable_shared_from_this<client> 
 public:
     client();
     void start(const connect_param &params);
+    // A talk-only session: the stream is opened to carry the back channel;
+    // its states go to talk.on_result, the device's codecs to talk.on_info.
+    void start_talk(const connect_param &params, const talk_param &talk);
     void stop();
     std::shared_ptr<rtsp_client::client_impl> impl() const { return impl_; }
 

@@ -80,6 +80,44 @@ void process::close_outside()
     asio::dispatch(strand_, [self] { self->close(error_type::outside); });
 }
 
+void process::set_talk_param(const talk_param &talk)
+{
+    talk_params_ = talk;
+    talk_only_ = true;
+}
+
+void process::start_talkback()
+{
+    if (talkback_)
+        talkback_->stop(false);
+    std::weak_ptr<process> weak = shared_from_this();
+    auto strand = strand_;
+    auto on_result = std::make_shared<std::function<void(client_types::talkback_result_type)>>(
+        [weak, strand](client_types::talkback_result_type r) {
+            if (auto self = weak.lock())
+                asio::post(strand, [self, r] { self->on_talkonly_ret(r); });
+        });
+    talkback_ = std::make_shared<talkback_handler>(channel_, stream_id_, params_, on_result);
+    if (talk_only_)
+        talkback_->set_rtp_type(talk_params_.payload_type);
+    talkback_->start();
+}
+
+void process::on_talkonly_ret(client_types::talkback_result_type result)
+{
+    if (closed_)
+        return;
+    if (result == client_types::TALKBACK_SUCC) {
+        if (talk_params_.on_info && talkback_)
+            talk_params_.on_info(talkback_->get_talk_info().codecs);
+        if (talk_params_.on_result)
+            talk_params_.on_result(client_types::connect_state_talk::RTSP_CONNECT_SUCC);
+    } else if (result == client_types::TALKBACK_ERR || result == client_types::TALKBACK_ERR_SEND) {
+        RTSP_LOG(k_op_proc + "on_talkonly_ret", "chn%1%-stream%2% talkonly link error, close.", channel_, stream_id_);
+        close(error_type::neterr);
+    }
+}
+
 void process::on_connect(const boost::system::error_code &ec, bool failed)
 {
     if (closed_)
@@ -165,6 +203,8 @@ void process::step_describe(bool with_auth, bool repeated)
             if (r != 0)
                 return close(error_type::response);
             status_ = st_desc;
+            if (talk_only_)
+                return step_setup_audio();
             step_setup_video();
         });
     });
@@ -352,6 +392,8 @@ void process::session_up(size_t held)
     if (on_connect_state_ && *on_connect_state_)
         (*on_connect_state_)(client_types::RTSP_CONNECT_SUCC);
     RTSP_LOG(k_op_proc + "go", "chn%1%-stream%2% connect succ", channel_, stream_id_);
+    if (talk_only_)
+        start_talkback();
     stream_handler_.set_stream_info(message_.get_stream_info());
     report_stream_param();
     parse_stream(held);
@@ -409,6 +451,14 @@ void process::deliver_frames()
         h[38] = static_cast<uint8_t>(flags);
         h[39] = static_cast<uint8_t>(flags >> 8);
     } else {
+        if (talkback_) {
+            if (params_.on_audio_frames)
+                params_.on_audio_frames(frames_);
+            else if (params_.audio_stream)
+                append_to_stream(*params_.audio_stream, frames_);
+            if (talk_only_ && talk_params_.on_frames)
+                talk_params_.on_frames(frames_);
+        }
         if (!audio_reported_ && on_stream_param_ && *on_stream_param_) {
             (*on_stream_param_)(stream_param{1, 0, 0, std::string(), true});
             audio_reported_ = true;
@@ -493,7 +543,8 @@ void process::close(error_type reason)
     RTSP_LOG(k_op_proc + "close",
              "chn%1%-stream%2% %10% process-close:%3%, status:%4%, err:%5%, recvlen:%6%, frame_num:%7%, heartbeat:%8%, interval:%9%",
              channel_, stream_id_, host_tail(params_.host), status_name(status_), error_name(reason), recv_len_,
-             frame_num_, heartbeats_, timeout >= 3 ? timeout / 3 : 20u, std::string());
+             frame_num_, heartbeats_, timeout >= 3 ? timeout / 3 : 20u,
+             std::string(talk_only_ ? "~~talkonly~~" : ""));
     if (reason != error_type::outside) {
         if (on_error_ && *on_error_)
             (*on_error_)(reason);
@@ -505,10 +556,21 @@ void process::close(error_type reason)
             else
                 (*on_connect_state_)(client_types::RTSP_CONNECT_ERR_NET);
         }
+        if (talk_only_ && talk_params_.on_result) {
+            if (reason == error_type::usrpsw) {
+                talk_params_.on_result(client_types::connect_state_talk::RTSP_CONNECT_ERR_USRPSW);
+            } else {
+                RTSP_LOG(k_op_proc + "close", "chn%1%-stream%2% call connect_state_talk::RTSP_CONNECT_ERR_NET ",
+                         channel_, stream_id_);
+                talk_params_.on_result(client_types::connect_state_talk::RTSP_CONNECT_ERR_NET);
+            }
+        }
     }
     if (connection_)
         connection_->stop();
     connection_.reset();
+    if (talkback_)
+        talkback_->stop(false);
     heartbeat_timer_.cancel();
     on_error_.reset();
     on_connect_state_.reset();

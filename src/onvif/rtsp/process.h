@@ -9,6 +9,7 @@
 #include "io_pool.h"
 #include "message_handler.h"
 #include "stream_handler.h"
+#include "talkback_handler.h"
 
 #include <boost/asio/steady_timer.hpp>
 
@@ -29,6 +30,8 @@ public:
 
     void start();
     void close_outside();
+    // Talk-only sessions: set before start(); the back channel opens once the session is up.
+    void set_talk_param(const talk_param &talk);
 
     // For tests: what the session has done so far (read on the strand or after it ended).
     int status() const { return status_; }
@@ -55,6 +58,8 @@ private:
     void arm_rtcp_timer();
     void send_rtcp(bool video);
     void log_error(const boost::system::error_code &ec);
+    void start_talkback();
+    void on_talkonly_ret(client_types::talkback_result_type result);
 
     hl::strand_t strand_;
     bool closed_ = false;
@@ -81,6 +86,9 @@ private:
     uint32_t recv_len_ = 0;
     uint32_t frame_num_ = 0;
     std::function<void()> answer_then_;
+    std::shared_ptr<talkback_handler> talkback_;
+    talk_param talk_params_;
+    bool talk_only_ = false;
 };
 
 std::string host_tail(const std::string &host);

@@ -492,3 +492,68 @@ TEST(RtspAuth, OverlongOrShortChallengeFails)
     EXPECT_FALSE(digest_authorize("Digest nonce=\"" + std::string(1020, 'a') + "\"", "u", "p", "h", "rtsp://h/",
                                   "OPTIONS", header, key));
 }
+
+// ---- request builders ----
+
+TEST(RtspRequests, BuildersWriteTheirHeadersInOrder)
+{
+    message_handler h(params(), 2, 1);
+    h.info.video.control = "rtsp://10.1.2.3:554/live/ch1/trackID=1";
+    h.info.audio.control = "rtsp://10.1.2.3:554/live/ch1/trackID=2";
+    h.talk.control = "rtsp://10.1.2.3:554/live/ch1/back";
+    h.talk.session = "TALK1";
+    struct Case {
+        int order;
+        std::string expect; // after the CSeq line
+        std::string line;   // request line
+    } cases[] = {
+        {order_options, "\r\n", "OPTIONS rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
+        {order_describe, "Accept: application/sdp\r\n\r\n", "DESCRIBE rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
+        {order_describe_talk, "Accept: application/sdp\r\nRequire: www.onvif.org/ver20/backchannel\r\n\r\n",
+         "DESCRIBE rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
+        {order_setup_video, "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n\r\n",
+         "SETUP rtsp://10.1.2.3:554/live/ch1/trackID=1 RTSP/1.0"},
+        // No session yet: no Session header on the audio SETUP...
+        {order_setup_audio, "Transport: RTP/AVP/TCP;unicast;interleaved=2-3\r\n\r\n",
+         "SETUP rtsp://10.1.2.3:554/live/ch1/trackID=2 RTSP/1.0"},
+        // ...but PLAY writes it, empty.
+        {order_play, "Session: \r\nRange: npt=0.000-\r\n\r\n", "PLAY rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
+        {order_setup_talk, "Transport: RTP/AVP/TCP;unicast;interleaved=4-5\r\nRequire: www.onvif.org/ver20/backchannel\r\n\r\n",
+         "SETUP rtsp://10.1.2.3:554/live/ch1/back RTSP/1.0"},
+        {order_play_talk, "Session: TALK1\r\nRequire: www.onvif.org/ver20/backchannel\r\n\r\n",
+         "PLAY rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
+        {order_get_parameter, "Session: \r\n\r\n", "GET_PARAMETER rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
+        {order_get_parameter_talk, "Session: TALK1\r\n\r\n", "GET_PARAMETER rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
+        {order_set_parameter_talk, "Session: TALK1\r\n\r\n", "SET_PARAMETER rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
+    };
+    uint32_t cseq = 0;
+    for (const auto &c : cases) {
+        ASSERT_TRUE(h.build_request(c.order, false)) << c.order;
+        ++cseq;
+        EXPECT_EQ(h.request_text(), c.line + "\r\nCSeq: " + std::to_string(cseq) + "\r\n" + c.expect) << c.order;
+    }
+    for (int unknown : {2, 6, 15, 19, 20, -1}) {
+        EXPECT_FALSE(h.build_request(unknown, false));
+        EXPECT_TRUE(h.request_text().empty());
+    }
+    EXPECT_EQ(h.cseq(), cseq) << "an unknown order does not count";
+}
+
+TEST(RtspRequests, AuthorizationOnceRequired)
+{
+    message_handler h(params(), 0, 0);
+    h.frame_request("OPTIONS", {}, "");
+    ASSERT_GT(answer(h, "RTSP/1.0 401 Unauthorized\r\nCSeq: 1\r\nWWW-Authenticate: Basic realm=\"x\"\r\n\r\n"), 0);
+    ASSERT_EQ(h.check_option(), 2);
+    ASSERT_TRUE(h.build_request(order_options, true));
+    EXPECT_NE(h.request_text().find("Authorization: Basic YWRtaW46c2VjcmV0\r\n"), std::string::npos);
+    // Without the retry flag OPTIONS carries none; every other request carries it from now on.
+    ASSERT_TRUE(h.build_request(order_options, false));
+    EXPECT_EQ(h.request_text().find("Authorization"), std::string::npos);
+    ASSERT_TRUE(h.build_request(order_describe, false));
+    EXPECT_LT(h.request_text().find("Accept:"), h.request_text().find("Authorization:"));
+    ASSERT_TRUE(h.build_request(order_describe, true));
+    EXPECT_GT(h.request_text().find("Accept:"), h.request_text().find("Authorization:"));
+    ASSERT_TRUE(h.build_request(order_setup_video, true));
+    EXPECT_NE(h.request_text().find("Authorization: Basic"), std::string::npos);
+}

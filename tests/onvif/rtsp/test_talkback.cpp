@@ -1,6 +1,7 @@
 // The ONVIF audio back channel: packing and talk audio reaching the GStreamer
 // server's back channel, from the frame buffer and from the queue.
 #include "rtsp_server_fixture.h"
+#include "client.h"
 #include "talkback_handler.h"
 #include "test_support.h"
 #include "yd_buffer.h"
@@ -10,6 +11,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include <atomic>
+#include <mutex>
 #include <cstring>
 
 using namespace rtsp;
@@ -158,4 +160,43 @@ TEST(TalkLiveErrors, StreamWithoutBackChannelIsUnsupported)
     EXPECT_TRUE(yd::test::waitUntil([&] { return err.load() > 0; }, 8000));
     talk->stop(false);
     EXPECT_EQ(err.load(), 1) << "reported once";
+}
+
+TEST(TalkOnlySession, ReportsTheBackChannelAndItsCodecs)
+{
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    connect_param p;
+    p.host = "127.0.0.1";
+    p.port = std::to_string(server.port());
+    p.path = "/backchannel";
+    p.audio = true;
+    std::mutex lock;
+    std::vector<client_types::connect_state_talk> results;
+    std::vector<talk_codec> codecs;
+    talk_param talk;
+    talk.payload_type = 0;
+    talk.on_result = [&](client_types::connect_state_talk r) {
+        std::lock_guard<std::mutex> g(lock);
+        results.push_back(r);
+    };
+    talk.on_info = [&](const std::vector<talk_codec> &c) {
+        std::lock_guard<std::mutex> g(lock);
+        codecs = c;
+    };
+    auto cl = std::make_shared<client>();
+    cl->start_talk(p, talk);
+    EXPECT_TRUE(yd::test::waitUntil(
+        [&] {
+            std::lock_guard<std::mutex> g(lock);
+            return !results.empty();
+        },
+        8000));
+    cl->stop();
+    std::lock_guard<std::mutex> g(lock);
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results[0], client_types::connect_state_talk::RTSP_CONNECT_SUCC);
+    ASSERT_FALSE(codecs.empty());
+    EXPECT_EQ(codecs[0].payload_type, 0);
+    EXPECT_EQ(codecs[0].clock_rate, 8000u);
 }
