@@ -12,6 +12,12 @@ using namespace yd_buffer;
 
 namespace {
 
+// Every test may run alone: the pool is made on first use (a second init keeps it).
+const bool pool_ready = [] {
+    allocator::instance().init(default_pool_size);
+    return true;
+}();
+
 struct clock_guard {
     int64_t now = 1'000'000'000;
     std::function<int64_t()> saved;
@@ -67,8 +73,9 @@ TEST(FramePool, AllocationsTileThePoolAndSmallRemaindersStayInTheirBlock)
     auto b = pool.alloc(100);
     ASSERT_TRUE(a && b);
     const ptrdiff_t gap = b.get() - a.get();
-    if (gap > 0)
+    if (gap > 0) {
         EXPECT_EQ(gap, 8 + 32);
+    }
     // Fill the ring with held blocks until it is full, then check that no
     // block header was written into another block's data: every block keeps
     // the pattern written into it.
@@ -187,8 +194,9 @@ TEST(FrameStreams, AvReaderStartsAtASeekPointAndNamesTheSameStream)
             auto l = b.lock();
             ASSERT_TRUE(l.data);
             EXPECT_EQ(l.data.get()[40], c.expect[k]) << c.name << " read " << k;
-            if (k == 0 && c.expect[0] == 2 && c.expect[1] == 4)
+            if (k == 0 && c.expect[0] == 2 && c.expect[1] == 4) {
                 EXPECT_EQ(b.info->count("bHide"), 1u) << "attached key frame is marked";
+            }
         }
     }
 }
