@@ -19,7 +19,7 @@ import gi
 gi.require_version('Gst', '1.0')
 gi.require_version('GstRtspServer', '1.0')
 gi.require_version('GstRtsp', '1.0')
-from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
+from gi.repository import Gio, GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
 
 VIDEO = {
     'h264': 'x264enc tune=zerolatency speed-preset=ultrafast key-int-max={gop} bitrate={kbps} ! '
@@ -95,10 +95,11 @@ def main():
         factory.set_launch('( ' + launch + ' )')
         factory.set_shared(True)
         factory.set_protocols(GstRtsp.RTSPLowerTrans.TCP)
-        if args.auth != 'none':
+        if args.auth != 'none' or args.tls_cert:
             perm = GstRtspServer.RTSPPermissions()
-            perm.add_permission_for_role('user', 'media.factory.access', True)
-            perm.add_permission_for_role('user', 'media.factory.construct', True)
+            for role in ('user', 'anonymous'):
+                perm.add_permission_for_role(role, 'media.factory.access', True)
+                perm.add_permission_for_role(role, 'media.factory.construct', True)
             factory.set_permissions(perm)
         mounts.add_factory(path, factory)
         return factory
@@ -133,6 +134,7 @@ def main():
 
     back.connect('media-configure', on_media_configure)
 
+    auth = None
     if args.auth != 'none':
         auth = GstRtspServer.RTSPAuth.new()
         methods = {'basic': GstRtsp.RTSPAuthMethod.BASIC, 'digest': GstRtsp.RTSPAuthMethod.DIGEST}
@@ -144,6 +146,15 @@ def main():
             auth.add_basic(basic, token)
         if args.auth == 'digest':
             auth.add_digest(args.user, args.password, token)
+    if args.tls_cert:
+        # Every connection is TLS; the HTTP tunnel then runs inside it (HTTPS).
+        if auth is None:
+            auth = GstRtspServer.RTSPAuth.new()
+            token = GstRtspServer.RTSPToken()
+            token.set_string('media.factory.role', 'anonymous')
+            auth.set_default_token(token)
+        auth.set_tls_certificate(Gio.TlsCertificate.new_from_file(args.tls_cert))
+    if auth is not None:
         server.set_auth(auth)
 
     loop = GLib.MainLoop()

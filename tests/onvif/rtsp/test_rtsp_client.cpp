@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+
 #include <atomic>
 #include <mutex>
 
@@ -231,4 +234,57 @@ TEST_F(RtspClientLive, FailedTunnelFallsBackToTcpOnTheConfiguredPort)
     ASSERT_TRUE(server.start(port));
     EXPECT_TRUE(yd::test::waitUntil([&] { return rec.video_count() >= 3; }, 8000));
     cl->stop();
+}
+
+namespace {
+// A self-signed certificate for 127.0.0.1, made at test time.
+bool make_test_certificate(const yd::test::TempDir &dir, QString &cert, QString &combined)
+{
+    cert = dir.file("cert.pem");
+    const QString key = dir.file("key.pem");
+    QProcess p;
+    p.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-subj",
+                        "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-days", "1"});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return false;
+    QFile c(cert), k(key);
+    if (!c.open(QIODevice::ReadOnly) || !k.open(QIODevice::ReadOnly))
+        return false;
+    combined = dir.write("combined.pem", c.readAll() + k.readAll());
+    return true;
+}
+} // namespace
+
+TEST_F(RtspClientLive, HttpsTunnelVerifiesTheServer)
+{
+    yd::test::TempDir dir;
+    QString cert, combined;
+    ASSERT_TRUE(make_test_certificate(dir, cert, combined));
+    rtsp_test::rtsp_server server({"--tls-cert", combined});
+    ASSERT_TRUE(server.start());
+    struct Case {
+        const char *name;
+        std::string ca;
+        bool ok;
+    } cases[] = {
+        {"trusted certificate", cert.toStdString(), true},
+        {"unknown issuer", "/nonexistent-ca.pem", false},
+    };
+    for (const auto &c : cases) {
+        settings().tls_ca_file = c.ca;
+        recorder rec;
+        auto cl = std::make_shared<client>();
+        cl->start(rec.make(server.port(), "/h264", "", "", transport_https));
+        if (c.ok) {
+            EXPECT_TRUE(yd::test::waitUntil([&] { return rec.video_count() >= 5; }, 8000)) << c.name;
+            cl->stop();
+            expect_decodable(rec, media_kind::h264, c.name);
+        } else {
+            EXPECT_TRUE(yd::test::waitUntil([&] { return rec.count_state(client::RTSP_CONNECT_ERR_NET) > 0; }, 8000))
+                << c.name;
+            cl->stop();
+            EXPECT_EQ(rec.video_count(), 0u) << c.name;
+        }
+    }
+    settings().tls_ca_file.clear();
 }
