@@ -2,6 +2,7 @@
 #include "header_parser.h"
 #include "message_handler.h"
 #include "rtsp_auth.h"
+#include "rtsp_log.h"
 
 #include <gtest/gtest.h>
 
@@ -556,4 +557,33 @@ TEST(RtspRequests, AuthorizationOnceRequired)
     EXPECT_GT(h.request_text().find("Accept:"), h.request_text().find("Authorization:"));
     ASSERT_TRUE(h.build_request(order_setup_video, true));
     EXPECT_NE(h.request_text().find("Authorization: Basic"), std::string::npos);
+}
+
+// ---- log lines ----
+
+namespace {
+std::vector<std::string> g_lines;
+void keep_line(const std::string &line) { g_lines.push_back(line); }
+} // namespace
+
+TEST(RtspLog, LinesCarryHeadAndFormattedValues)
+{
+    rtsp::set_log_observer(&keep_line);
+    g_lines.clear();
+    rtsp::rtsp_log("RTSP_CLIENT", "rtsp::rtsp_client::message_handler::send_request", 3010,
+                   "chn%1%-stream%2% unknown send order", 1u, 0u);
+    rtsp::rtsp_log("RTSP_CLIENT", "op", 7, "chn%1%-stream%2% set pt=%3%", 3u, 0u, uint8_t(97));
+    rtsp::rtsp_log("RTSP_CLIENT", "op", 8, "v=%1% c=%2% %%", uint16_t(65535), 'A');
+    rtsp::rtsp_log("RTSP_CLIENT", "op", 9, "no placeholders");
+    rtsp::rtsp_log("RTSP_CLIENT", "op", 10, "lone percent at the end %", 1);
+    rtsp::rtsp_log("RTSP_CLIENT", "op", 11, "too few %1% %2%", 1);
+    rtsp::set_log_observer(nullptr);
+    ASSERT_EQ(g_lines.size(), 6u);
+    EXPECT_EQ(g_lines[0],
+              "<RTSP_CLIENT> [rtsp::rtsp_client::message_handler::send_request:3010] : chn1-stream0 unknown send order\n");
+    EXPECT_EQ(g_lines[1], "<RTSP_CLIENT> [op:7] : chn3-stream0 set pt=97\n");
+    EXPECT_EQ(g_lines[2], "<RTSP_CLIENT> [op:8] : v=65535 c=A %\n");
+    EXPECT_EQ(g_lines[3], "<RTSP_CLIENT> [op:9] : no placeholders\n");
+    EXPECT_EQ(g_lines[4].rfind("<RTSP_CLIENT> [op:10] : ", 0), 0u);
+    EXPECT_EQ(g_lines[5].rfind("<RTSP_CLIENT> [op:11] : ", 0), 0u);
 }
