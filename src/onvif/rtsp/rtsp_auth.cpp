@@ -1,6 +1,7 @@
 #include "rtsp_auth.h"
 
 #include "header_parser.h"
+#include "io_pool.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -210,6 +211,7 @@ bool digest_authorize(const std::string &challenge, const std::string &user, con
             return false;
         if (!digest_nonce_cache::instance().store(address, params, key))
             return false;
+        digest_nonce_cache::instance().start_sweeping(hl::cpu_pool());
     }
     if (!digest_nonce_cache::instance().use(key, params))
         return false;
