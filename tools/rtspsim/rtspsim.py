@@ -5,13 +5,15 @@ Serves live test streams on 127.0.0.1:
   /h264, /h265, /mjpeg            video only
   /h264aac, /h264pcma, /h264pcmu  H.264 with audio
   /backchannel                    H.264 + PCMU, with an ONVIF audio back channel
-                                  (talk audio is counted and written to --talk-file)
+                                  (talk audio is written to --talk-file or a temporary file)
 The RTSP-over-HTTP tunnel is served on the same port (GStreamer detects it).
 Prints "PORT <n>" once listening; runs until stdin closes or it is killed.
 """
 import argparse
+import atexit
 import os
 import sys
+import tempfile
 import threading
 
 import gi
@@ -46,26 +48,6 @@ def video_src(args, codec):
 
 def audio_src(codec):
     return 'audiotestsrc is-live=true wave=sine ! ' + AUDIO[codec]
-
-
-class TalkCounter:
-    def __init__(self, path):
-        self.path = path
-        self.bytes = 0
-        self.lock = threading.Lock()
-
-    def on_sample(self, sink):
-        sample = sink.emit('pull-sample')
-        buf = sample.get_buffer()
-        ok, info = buf.map(Gst.MapFlags.READ)
-        if ok:
-            with self.lock:
-                self.bytes += info.size
-                if self.path:
-                    with open(self.path, 'ab') as f:
-                        f.write(info.data)
-            buf.unmap(info)
-        return Gst.FlowReturn.OK
 
 
 def main():
@@ -109,30 +91,20 @@ def main():
     for codec in AUDIO:
         add('/h264' + codec, video_src(args, 'h264') + ' ' + audio_src(codec))
 
-    talk = TalkCounter(args.talk_file)
+    # Talk audio arriving through the back channel is written to a file; its
+    # size is what "TALK <bytes>" reports.
+    talk_path = args.talk_file
+    if not talk_path:
+        fd, talk_path = tempfile.mkstemp(prefix='rtspsim-talk-')
+        os.close(fd)
+        atexit.register(lambda: os.path.exists(talk_path) and os.remove(talk_path))
     back = add('/backchannel', video_src(args, 'h264') + ' ' + audio_src('pcmu'), onvif=True)
     back.set_backchannel_launch(
         '( capsfilter caps="application/x-rtp, media=audio, payload=0, clock-rate=8000, encoding-name=PCMU" '
-        'name=depay_backchannel ! rtppcmudepay ! appsink name=talk emit-signals=true sync=false async=false )')
+        'name=depay_backchannel ! rtppcmudepay ! filesink location="%s" sync=false async=false buffer-mode=unbuffered )'
+        % talk_path)
     back.set_shared(False)
     back.set_media_gtype(GstRtspServer.RTSPOnvifMedia)
-
-    def on_media_configure(factory, media):
-        element = media.get_element()
-        sink = element.get_by_name_recurse_up('talk') if element else None
-        if sink is None and element is not None:
-            it = element.iterate_recurse()
-            while True:
-                res, e = it.next()
-                if res != Gst.IteratorResult.OK:
-                    break
-                if e.get_name() == 'talk':
-                    sink = e
-                    break
-        if sink is not None:
-            sink.connect('new-sample', talk.on_sample)
-
-    back.connect('media-configure', on_media_configure)
 
     auth = None
     if args.auth != 'none':
@@ -164,8 +136,11 @@ def main():
     print('PORT %d' % server.get_bound_port(), flush=True)
 
     def report():
-        with talk.lock:
-            print('TALK %d' % talk.bytes, flush=True)
+        try:
+            size = os.path.getsize(talk_path)
+        except OSError:
+            size = 0
+        print('TALK %d' % size, flush=True)
         return True
 
     GLib.timeout_add(200, report)

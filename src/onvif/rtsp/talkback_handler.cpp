@@ -1,6 +1,7 @@
 #include "talkback_handler.h"
 
 #include "rtsp_log.h"
+#include "uuid_generator.h"
 
 #include <boost/asio/post.hpp>
 
@@ -53,6 +54,10 @@ talkback_handler::talkback_handler(uint32_t channel, uint32_t stream, const conn
       stream_id_(stream), params_(params), on_result_(std::move(on_result))
 {
     params_.transport = transport_tcp;
+    // Our own sender identity: the SSRC in the SETUP answer is the server's,
+    // and a server drops packets that reuse it as an SSRC collision.
+    auto id = draw_uuid(uuid_source::rtcp_identity);
+    std::memcpy(&ssrc_, id.data, sizeof ssrc_);
     delivery_service();
 }
 
@@ -313,6 +318,8 @@ void talkback_handler::start_reading()
     req.reader = "onvif_talk";
     req.before_time = 0;
     reader_ = yd_buffer::asyn_read_mid::create_read(delivery_service(), req, "O");
+    RTSP_LOG(k_op_talk + "start_reading", "chn%1%-stream%2% reading talk frames, pt=%3%", channel_, stream_id_,
+             unsigned(payload_type_));
     state_ = st_read;
     request_next();
 }
@@ -410,7 +417,7 @@ void talkback_handler::send_data(const uint8_t *frame, size_t length, int payloa
         return stop(false);
     }
     const uint8_t pt = payload_type < 0 ? payload_type_ : static_cast<uint8_t>(payload_type);
-    if (!pack_frame(frame, length, pt, static_cast<uint16_t>(sequence_), message_.get_talk_info().ssrc, packet_)) {
+    if (!pack_frame(frame, length, pt, static_cast<uint16_t>(sequence_), ssrc_, packet_)) {
         const uint16_t pack = length >= 40 ? static_cast<uint16_t>(frame[38] | (frame[39] << 8)) : 0;
         RTSP_LOG(k_op_talk + "send_data", "chn%1%-stream%2% size err: pack_count=%3%, bv=%4%, hl=%5%", channel_,
                  stream_id_, pack ? (length - 40 + pack - 1) / pack : 0, length, pack);

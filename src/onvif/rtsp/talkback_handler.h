@@ -80,6 +80,7 @@ private:
     result_fn on_result_;
     std::function<void()> answer_then_;
     uint32_t packets_sent_ = 0;
+    uint32_t ssrc_ = 0;
     bool request_writing_ = false;   // a keep-alive request is being written
     std::function<void()> deferred_; // audio write waiting for that request
 };

@@ -47,8 +47,13 @@ void rtsp_server::kill()
 {
     if (!proc_)
         return;
-    proc_->kill();
-    proc_->waitForFinished(5000);
+    // Closing its input ends the server cleanly (it removes its talk file);
+    // a server that does not go in time is killed.
+    proc_->closeWriteChannel();
+    if (!proc_->waitForFinished(3000)) {
+        proc_->kill();
+        proc_->waitForFinished(5000);
+    }
     proc_.reset();
 }
 
