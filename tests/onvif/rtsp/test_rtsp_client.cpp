@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QProcess>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 
 using namespace rtsp;
@@ -287,4 +291,100 @@ TEST_F(RtspClientLive, HttpsTunnelVerifiesTheServer)
         }
     }
     settings().tls_ca_file.clear();
+}
+
+namespace {
+// A scripted RTSP peer: answers each request with the canned answer for its
+// method (CSeq copied), so that a test can make a server misbehave on purpose.
+class scripted_peer : public QObject {
+public:
+    std::map<std::string, std::string> answers; // method -> status line and headers (without CSeq)
+    std::vector<std::string> methods;
+
+    scripted_peer() { server_.listen(QHostAddress::LocalHost, 0); connect(&server_, &QTcpServer::newConnection, this, [this] { accept(); }); }
+    int port() const { return server_.serverPort(); }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *s = server_.nextPendingConnection()) {
+            auto buf = std::make_shared<QByteArray>();
+            connect(s, &QTcpSocket::readyRead, this, [this, s, buf] {
+                *buf += s->readAll();
+                int end;
+                while ((end = buf->indexOf("\r\n\r\n")) >= 0) {
+                    const std::string req = buf->left(end + 4).toStdString();
+                    buf->remove(0, end + 4);
+                    const std::string method = req.substr(0, req.find(' '));
+                    methods.push_back(method);
+                    std::string cseq = "0";
+                    auto at = req.find("CSeq: ");
+                    if (at != std::string::npos)
+                        cseq = req.substr(at + 6, req.find("\r\n", at) - at - 6);
+                    auto it = answers.find(method);
+                    std::string head = it == answers.end() ? "RTSP/1.0 501 Not Implemented\r\n" : it->second;
+                    auto split = head.find("\r\n\r\n");
+                    std::string body = split == std::string::npos ? "" : head.substr(split + 4);
+                    if (split != std::string::npos)
+                        head = head.substr(0, split + 2);
+                    std::string msg = head + "CSeq: " + cseq + "\r\n";
+                    if (!body.empty())
+                        msg += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+                    msg += "\r\n" + body;
+                    s->write(msg.data(), static_cast<qint64>(msg.size()));
+                }
+            });
+        }
+    }
+    QTcpServer server_;
+};
+} // namespace
+
+TEST_F(RtspClientLive, RefusedPlayEndsTheSession)
+{
+    scripted_peer peer;
+    const std::string sdp = "v=0\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=control:trackID=0\r\n";
+    peer.answers["OPTIONS"] = "RTSP/1.0 200 OK\r\nPublic: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN\r\n";
+    peer.answers["DESCRIBE"] = "RTSP/1.0 200 OK\r\nContent-Type: application/sdp\r\n\r\n" + sdp;
+    peer.answers["SETUP"] = "RTSP/1.0 200 OK\r\nSession: 12345678;timeout=60\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n";
+    peer.answers["PLAY"] = "RTSP/1.0 454 Session Not Found\r\n";
+    recorder rec;
+    auto cl = std::make_shared<client>();
+    cl->start(rec.make(peer.port(), "/x"));
+    EXPECT_TRUE(yd::test::waitUntil([&] { return rec.count_state(client::RTSP_CONNECT_ERR_NET) > 0; }, 5000));
+    cl->stop();
+    EXPECT_EQ(rec.count_state(client::RTSP_CONNECT_SUCC), 0) << "a refused PLAY is not a session";
+    ASSERT_GE(peer.methods.size(), 4u);
+    EXPECT_EQ(peer.methods[3], "PLAY");
+}
+
+TEST_F(RtspClientLive, MisbehavingAnswersEndTheSession)
+{
+    const std::string sdp = "v=0\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=control:trackID=0\r\n";
+    struct Case {
+        const char *name;
+        std::string method, answer;
+        size_t requests; // requests the peer sees before the session ends
+    } cases[] = {
+        {"answer larger than the receive buffer", "DESCRIBE",
+         "RTSP/1.0 200 OK\r\nContent-Type: application/sdp\r\n\r\n" + sdp + std::string(210000, 'x'), 2},
+        {"answer that is not RTSP", "DESCRIBE", "HTTP/1.0 200 OK\r\n", 2},
+        {"setup without session", "SETUP", "RTSP/1.0 200 OK\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n", 3},
+        {"options without the needed methods", "OPTIONS", "RTSP/1.0 200 OK\r\nPublic: OPTIONS\r\n", 1},
+    };
+    for (const auto &c : cases) {
+        scripted_peer peer;
+        peer.answers["OPTIONS"] = "RTSP/1.0 200 OK\r\nPublic: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN\r\n";
+        peer.answers["DESCRIBE"] = "RTSP/1.0 200 OK\r\nContent-Type: application/sdp\r\n\r\n" + sdp;
+        peer.answers["SETUP"] = "RTSP/1.0 200 OK\r\nSession: 1;timeout=60\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n";
+        peer.answers[c.method] = c.answer;
+        recorder rec;
+        auto cl = std::make_shared<client>();
+        cl->start(rec.make(peer.port(), "/x"));
+        EXPECT_TRUE(yd::test::waitUntil([&] { return rec.count_state(client::RTSP_CONNECT_ERR_NET) > 0; }, 5000))
+            << c.name;
+        cl->stop();
+        EXPECT_EQ(rec.count_state(client::RTSP_CONNECT_SUCC), 0) << c.name;
+        EXPECT_EQ(peer.methods.size(), c.requests) << c.name;
+    }
 }
