@@ -4,6 +4,8 @@
 
 #include <boost/asio/dispatch.hpp>
 
+#include <future>
+
 namespace rtsp {
 
 namespace asio = boost::asio;
@@ -104,18 +106,23 @@ void client_impl::on_report(error_type reason)
     });
 }
 
-void client_impl::close()
+void client_impl::close(std::function<void()> done)
 {
     auto self = shared_from_this();
-    asio::dispatch(strand_, [self] {
-        if (self->closed_)
+    asio::dispatch(strand_, [self, done] {
+        if (self->closed_) {
+            if (done)
+                done();
             return;
+        }
         self->closed_ = true;
         RTSP_LOG(k_op_impl + "close", "chn%1%-stream%2% rtsp client close : %3%", self->channel_, self->stream_id_,
                  host_tail(self->params_.host));
         if (self->process_) {
-            self->process_->close_outside();
+            self->process_->close_outside(done);
             self->process_.reset();
+        } else if (done) {
+            done();
         }
         self->reconnect_timer_.cancel();
     });
@@ -142,10 +149,20 @@ void client::start_talk(const connect_param &params, const talk_param &talk)
 
 void client::stop()
 {
-    if (impl_) {
-        impl_->close();
-        impl_.reset();
+    if (!impl_)
+        return;
+    auto impl = std::move(impl_);
+    impl_.reset();
+    if (hl::in_pool_thread()) {
+        impl->close(); // callables may still be running on other strands
+        return;
     }
+    // From the owner's thread: return only when no callable of this client
+    // can run any more, so the owner may free what they refer to.
+    auto closed = std::make_shared<std::promise<void>>();
+    auto fut = closed->get_future();
+    impl->close([closed] { closed->set_value(); });
+    fut.wait();
 }
 
 } // namespace rtsp

@@ -20,7 +20,7 @@ class client_impl : public std::enable_shared_from_this<client_impl> {
 public:
     client_impl();
     void start(const connect_param &params);
-    void close();
+    void close(std::function<void()> done = nullptr);
     // Talk-only sessions carry their talk parameters into every process.
     void set_talk(const talk_param &talk);
 

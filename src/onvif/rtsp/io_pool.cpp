@@ -8,6 +8,7 @@
 
 namespace hl {
 namespace {
+thread_local bool t_pool_thread = false;
 
 struct pool {
     boost::asio::io_context io;
@@ -17,7 +18,10 @@ struct pool {
     explicit pool(unsigned n) : guard(io.get_executor())
     {
         for (unsigned i = 0; i < n; ++i)
-            threads.emplace_back([this] { io.run(); });
+            threads.emplace_back([this] {
+                t_pool_thread = true;
+                io.run();
+            });
     }
     ~pool()
     {
@@ -53,6 +57,7 @@ boost::asio::io_context &cpu_pool() { return cpu().io; }
 strand_t make_cpu_strand() { return boost::asio::make_strand(cpu().io); }
 boost::asio::io_context &global_pool() { return global().io; }
 strand_t make_global_strand() { return boost::asio::make_strand(global().io); }
+bool in_pool_thread() { return t_pool_thread; }
 unsigned cpu_pool_threads() { return static_cast<unsigned>(cpu().threads.size()); }
 
 } // namespace hl

@@ -22,6 +22,8 @@ boost::asio::io_context &global_pool();
 strand_t make_global_strand();
 // Threads of the shared pool.
 unsigned cpu_pool_threads();
+// Whether the calling thread is one of the pool threads (blocking waits are not allowed there).
+bool in_pool_thread();
 
 } // namespace hl
 
@@ -33,6 +35,8 @@ struct client_settings {
     std::chrono::milliseconds reconnect_delay{5000};
     std::chrono::milliseconds fast_reconnect_delay{1000};
     std::chrono::milliseconds watchdog_tick{1000}; // ten ticks without data end a connection
+    std::chrono::milliseconds keepalive_second{1000}; // the unit of the keep-alive intervals
+    std::chrono::milliseconds rtcp_interval{5000};
     std::string tls_ca_file;                      // empty: the system trust store
 };
 client_settings &settings();

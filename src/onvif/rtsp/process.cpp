@@ -74,10 +74,14 @@ void process::start()
     });
 }
 
-void process::close_outside()
+void process::close_outside(std::function<void()> done)
 {
     auto self = shared_from_this();
-    asio::dispatch(strand_, [self] { self->close(error_type::outside); });
+    asio::dispatch(strand_, [self, done] {
+        self->close(error_type::outside);
+        if (done)
+            done();
+    });
 }
 
 void process::set_talk_param(const talk_param &talk)
@@ -499,14 +503,14 @@ void process::setup_heart_timer(bool with_log)
         }
     }
     const uint32_t t = timeout / 3;
-    heartbeat_timer_.expires_after(std::chrono::seconds(t > 10 ? t : 11));
+    heartbeat_timer_.expires_after(settings().keepalive_second * (t > 10 ? t : 11));
     auto self = shared_from_this();
     heartbeat_timer_.async_wait([self](const boost::system::error_code &) { self->setup_heart_timer(false); });
 }
 
 void process::arm_rtcp_timer()
 {
-    rtcp_timer_.expires_after(std::chrono::seconds(5));
+    rtcp_timer_.expires_after(settings().rtcp_interval);
     auto self = shared_from_this();
     rtcp_timer_.async_wait([self](const boost::system::error_code &) {
         if (!self->closed_)

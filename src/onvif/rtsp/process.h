@@ -29,7 +29,9 @@ public:
     process(const connect_param &params, uint32_t channel, uint32_t stream, error_fn on_error);
 
     void start();
-    void close_outside();
+    // Ends the process; `done` (optional) runs on its strand once no callable
+    // of the process can be called any more.
+    void close_outside(std::function<void()> done = nullptr);
     // Talk-only sessions: set before start(); the back channel opens once the session is up.
     void set_talk_param(const talk_param &talk);
 

@@ -305,7 +305,7 @@ void talkback_handler::setup_heart_timer(bool with_log)
             send_request(method == 0 ? order_set_parameter_talk : order_get_parameter_talk, false, nullptr);
     }
     const uint32_t t = timeout / 3;
-    heartbeat_timer_.expires_after(std::chrono::seconds(t > 10 ? t : 11));
+    heartbeat_timer_.expires_after(settings().keepalive_second * (t > 10 ? t : 11));
     auto self = shared_from_this();
     heartbeat_timer_.async_wait([self](const boost::system::error_code &) { self->setup_heart_timer(false); });
 }

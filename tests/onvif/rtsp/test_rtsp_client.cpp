@@ -14,7 +14,9 @@
 #include <QTcpSocket>
 #include <QProcess>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -300,6 +302,9 @@ class scripted_peer : public QObject {
 public:
     std::map<std::string, std::string> answers; // method -> status line and headers (without CSeq)
     std::vector<std::string> methods;
+    std::function<void(QTcpSocket *)> after_play; // what the "camera" streams after PLAY
+
+    size_t count(const std::string &m) const { return static_cast<size_t>(std::count(methods.begin(), methods.end(), m)); }
 
     scripted_peer() { server_.listen(QHostAddress::LocalHost, 0); connect(&server_, &QTcpServer::newConnection, this, [this] { accept(); }); }
     int port() const { return server_.serverPort(); }
@@ -312,7 +317,19 @@ private:
             connect(s, &QTcpSocket::readyRead, this, [this, s, buf] {
                 *buf += s->readAll();
                 int end;
-                while ((end = buf->indexOf("\r\n\r\n")) >= 0) {
+                for (;;) {
+                    if (!buf->isEmpty() && buf->at(0) == '$') {
+                        if (buf->size() < 4)
+                            break;
+                        const int len = (uint8_t(buf->at(2)) << 8) | uint8_t(buf->at(3));
+                        if (buf->size() < 4 + len)
+                            break;
+                        methods.push_back(buf->at(1) == 1 ? "RTCP-video" : "RTCP");
+                        buf->remove(0, 4 + len);
+                        continue;
+                    }
+                    if ((end = buf->indexOf("\r\n\r\n")) < 0)
+                        break;
                     const std::string req = buf->left(end + 4).toStdString();
                     buf->remove(0, end + 4);
                     const std::string method = req.substr(0, req.find(' '));
@@ -332,6 +349,8 @@ private:
                         msg += "Content-Length: " + std::to_string(body.size()) + "\r\n";
                     msg += "\r\n" + body;
                     s->write(msg.data(), static_cast<qint64>(msg.size()));
+                    if (method == "PLAY" && after_play)
+                        after_play(s);
                 }
             });
         }
@@ -387,4 +406,88 @@ TEST_F(RtspClientLive, MisbehavingAnswersEndTheSession)
         EXPECT_EQ(rec.count_state(client::RTSP_CONNECT_SUCC), 0) << c.name;
         EXPECT_EQ(peer.methods.size(), c.requests) << c.name;
     }
+}
+
+namespace {
+std::string interleaved(uint8_t channel, const std::vector<uint8_t> &rtp)
+{
+    std::string out{'$', static_cast<char>(channel), static_cast<char>(rtp.size() >> 8), static_cast<char>(rtp.size())};
+    out.append(rtp.begin(), rtp.end());
+    return out;
+}
+std::vector<uint8_t> rtp_packet(uint16_t seq, uint32_t ts, bool marker, const std::vector<uint8_t> &payload)
+{
+    std::vector<uint8_t> p{0x80, static_cast<uint8_t>((marker ? 0x80 : 0) | 96), uint8_t(seq >> 8), uint8_t(seq),
+                           uint8_t(ts >> 24), uint8_t(ts >> 16), uint8_t(ts >> 8), uint8_t(ts), 1, 2, 3, 4};
+    p.insert(p.end(), payload.begin(), payload.end());
+    return p;
+}
+void script_h264(scripted_peer &peer, const std::string &public_methods)
+{
+    const std::string sdp = "v=0\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=control:trackID=0\r\n";
+    peer.answers["OPTIONS"] = "RTSP/1.0 200 OK\r\nPublic: " + public_methods + "\r\n";
+    peer.answers["DESCRIBE"] = "RTSP/1.0 200 OK\r\nContent-Type: application/sdp\r\n\r\n" + sdp;
+    peer.answers["SETUP"] = "RTSP/1.0 200 OK\r\nSession: 77;timeout=30\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n";
+    peer.answers["PLAY"] = "RTSP/1.0 200 OK\r\n";
+    peer.answers["GET_PARAMETER"] = "RTSP/1.0 200 OK\r\n";
+    peer.answers["SET_PARAMETER"] = "RTSP/1.0 200 OK\r\n";
+}
+struct timing_guard {
+    rtsp::client_settings saved = rtsp::settings();
+    ~timing_guard() { rtsp::settings() = saved; }
+};
+} // namespace
+
+TEST_F(RtspClientLive, KeepAliveByRequestOrRtcp)
+{
+    timing_guard timing;
+    settings().keepalive_second = std::chrono::milliseconds(10); // 11 "seconds" = 110 ms
+    settings().rtcp_interval = std::chrono::milliseconds(100);
+    settings().watchdog_tick = std::chrono::milliseconds(1000);
+    struct Case {
+        const char *name;
+        std::string public_methods;
+        uint32_t heartbeat;
+        std::string expect;
+    } cases[] = {
+        {"get_parameter", "OPTIONS, DESCRIBE, SETUP, PLAY, GET_PARAMETER", heartbeat_rtsp, "GET_PARAMETER"},
+        {"set_parameter preferred", "OPTIONS, DESCRIBE, SETUP, PLAY, GET_PARAMETER, SET_PARAMETER", heartbeat_rtsp,
+         "SET_PARAMETER"},
+        {"rtcp reports", "OPTIONS, DESCRIBE, SETUP, PLAY", heartbeat_rtcp, "RTCP-video"},
+    };
+    for (const auto &c : cases) {
+        scripted_peer peer;
+        script_h264(peer, c.public_methods);
+        recorder rec;
+        auto p = rec.make(peer.port(), "/x");
+        p.heartbeat = c.heartbeat;
+        auto cl = std::make_shared<client>();
+        cl->start(p);
+        EXPECT_TRUE(yd::test::waitUntil([&] { return peer.count(c.expect) >= 3; }, 5000)) << c.name;
+        cl->stop();
+        EXPECT_EQ(rec.count_state(client::RTSP_CONNECT_SUCC), 1) << c.name;
+    }
+}
+
+TEST_F(RtspClientLive, FrameLargerThanTwoMebibytesEndsTheSession)
+{
+    scripted_peer peer;
+    script_h264(peer, "OPTIONS, DESCRIBE, SETUP, PLAY");
+    // One IDR frame that never ends: FU-A start, then middle fragments, ~2.3 MiB in all.
+    peer.after_play = [](QTcpSocket *s) {
+        std::vector<uint8_t> payload(60000, 0x55);
+        payload[0] = 0x7C;
+        payload[1] = 0x85;
+        std::string data = interleaved(0, rtp_packet(0, 1000, false, payload));
+        payload[1] = 0x05;
+        for (uint16_t i = 1; i < 40; ++i)
+            data += interleaved(0, rtp_packet(i, 1000, false, payload));
+        s->write(data.data(), static_cast<qint64>(data.size()));
+    };
+    recorder rec;
+    auto cl = std::make_shared<client>();
+    cl->start(rec.make(peer.port(), "/x"));
+    EXPECT_TRUE(yd::test::waitUntil([&] { return rec.count_state(client::RTSP_CONNECT_ERR_NET) > 0; }, 8000));
+    cl->stop();
+    EXPECT_EQ(rec.video_count(), 0u);
 }
