@@ -72,6 +72,10 @@ def main():
     server.set_service(str(args.port))
     mounts = server.get_mount_points()
 
+    def no_rate_control(factory, media):
+        media.connect('prepared', lambda m: [m.get_stream(i).set_rate_control(False)
+                                             for i in range(m.n_streams())])
+
     def add(path, launch, onvif=False):
         factory = GstRtspServer.RTSPOnvifMediaFactory.new() if onvif else GstRtspServer.RTSPMediaFactory.new()
         factory.set_launch('( ' + launch + ' )')
@@ -83,6 +87,9 @@ def main():
                 perm.add_permission_for_role(role, 'media.factory.access', True)
                 perm.add_permission_for_role(role, 'media.factory.construct', True)
             factory.set_permissions(perm)
+        # The TCP backlog of rate-controlled streams can abort the server
+        # ("queue_duration >= 0") when many clients pull at once.
+        factory.connect('media-configure', no_rate_control)
         mounts.add_factory(path, factory)
         return factory
 
