@@ -2,7 +2,7 @@
 """RTSP camera simulator for tests and benchmarks, on the GStreamer RTSP server.
 
 Serves live test streams on 127.0.0.1:
-  /h264, /h265, /mjpeg            video only
+  /h264, /h265, /mjpeg            video only (/h264-unshared: one pipeline per client)
   /h264aac, /h264pcma, /h264pcmu  H.264 with audio
   /backchannel                    H.264 + PCMU, with an ONVIF audio back channel
                                   (talk audio is written to --talk-file or a temporary file)
@@ -97,6 +97,9 @@ def main():
         add('/' + codec, video_src(args, codec))
     for codec in AUDIO:
         add('/h264' + codec, video_src(args, 'h264') + ' ' + audio_src(codec))
+    # One pipeline per client: GStreamer's shared media can abort when two
+    # clients start playing it at the same moment.
+    add('/h264-unshared', video_src(args, 'h264')).set_shared(False)
 
     # Talk audio arriving through the back channel is written to a file; its
     # size is what "TALK <bytes>" reports.

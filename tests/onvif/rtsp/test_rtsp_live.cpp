@@ -127,7 +127,7 @@ TEST(RtspBridge, UriOnAnotherHostRacesTwoConnections)
     ASSERT_TRUE(server.start());
     auto owner = std::make_shared<fake_owner>();
     owner->addr = "127.0.0.1";
-    owner->uri = "rtsp://localhost:" + std::to_string(server.port()) + "/h264";
+    owner->uri = "rtsp://localhost:" + std::to_string(server.port()) + "/h264-unshared";
     sink s;
     auto bridge = std::make_shared<rtsp_live>(owner);
     bridge->start_live(s.live());
