@@ -1,0 +1,305 @@
+#include "rtsp_live.h"
+
+#include <boost/asio/post.hpp>
+
+#include <cctype>
+#include <cstring>
+
+namespace yd_onvifs {
+
+namespace asio = boost::asio;
+
+bool split_rtsp_url(const std::string &url, std::string &host, std::string &port, std::string &target)
+{
+    // scheme "://" [userinfo "@"] host [":" port] [path] ["?" query] ["#" fragment]
+    const auto scheme_end = url.find("://");
+    if (scheme_end == std::string::npos || scheme_end == 0)
+        return false;
+    for (size_t i = 0; i < scheme_end; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(url[i])) && url[i] != '+' && url[i] != '-' && url[i] != '.')
+            return false;
+    const size_t auth_begin = scheme_end + 3;
+    size_t auth_end = url.find_first_of("/?#", auth_begin);
+    if (auth_end == std::string::npos)
+        auth_end = url.size();
+    std::string authority = url.substr(auth_begin, auth_end - auth_begin);
+    const auto at = authority.rfind('@');
+    if (at != std::string::npos)
+        authority.erase(0, at + 1);
+    if (!authority.empty() && authority[0] == '[') {
+        const auto close = authority.find(']');
+        if (close == std::string::npos)
+            return false;
+        host = authority.substr(1, close - 1);
+        port = close + 1 < authority.size() && authority[close + 1] == ':' ? authority.substr(close + 2) : "";
+    } else {
+        const auto colon = authority.find(':');
+        host = authority.substr(0, colon);
+        port = colon == std::string::npos ? "" : authority.substr(colon + 1);
+    }
+    for (char c : port)
+        if (c < '0' || c > '9')
+            return false;
+    std::string rest = url.substr(auth_end);
+    const auto hash = rest.find('#');
+    if (hash != std::string::npos)
+        rest.erase(hash);
+    const auto q = rest.find('?');
+    std::string path = rest.substr(0, q);
+    std::string query = q == std::string::npos ? "" : rest.substr(q + 1);
+    target = path.empty() ? "/" : path;
+    if (!query.empty())
+        target += "?" + query;
+    return true;
+}
+
+rtsp_live::rtsp_live(std::weak_ptr<rtsp_owner> owner) : owner_(std::move(owner)) {}
+
+rtsp_live::~rtsp_live() { stop(); }
+
+rtsp::connect_param rtsp_live::open_param(const std::string &host, const std::string &port,
+                                          const std::string &target, const rtsp_owner &owner, bool secondary)
+{
+    rtsp::connect_param p;
+    p.host = host;
+    p.port = port;
+    p.path = target;
+    p.user = owner.user();
+    p.password = owner.password();
+    p.transport = rtsp::transport_tcp;
+    p.frame_rate = 25;
+    p.channel = static_cast<uint8_t>(live_.channel);
+    p.stream = static_cast<uint8_t>(live_.stream);
+    p.audio = true;
+    p.heartbeat = rtsp::heartbeat_rtsp;
+    p.custom_flags = 0;
+    auto self = std::static_pointer_cast<rtsp_live>(shared_from_this());
+    auto strand = hl::make_global_strand();
+    p.on_connect_state = std::make_shared<std::function<void(rtsp::client::connect_state)>>(
+        [self, strand, secondary](rtsp::client::connect_state s) {
+            asio::post(strand, [self, s, secondary] { self->on_connect_state(s, secondary); });
+        });
+    p.on_stream_param = std::make_shared<std::function<void(rtsp::stream_param)>>([self, strand](rtsp::stream_param) {
+        asio::post(strand, [self] { self->on_stream_param(); });
+    });
+    p.on_frames = [self, secondary](const hl::frame_record &f) { self->on_frames(f, secondary); };
+    return p;
+}
+
+void rtsp_live::start(kind k, const std::string &given_url)
+{
+    stop();
+    auto owner = owner_.lock();
+    auto client = std::make_shared<rtsp::client>();
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        primary_ = client;
+    }
+    if (!owner)
+        return;
+    std::string url;
+    if (k == kind::url_live)
+        url = url_;
+    else if (k == kind::live)
+        url = url_.empty() ? owner->stream_uri(live_.channel, live_.stream) : url_;
+    else
+        url = url_.empty() ? given_url : url_;
+    if (url.empty())
+        return;
+    std::string host, port, target;
+    if (!split_rtsp_url(url, host, port, target))
+        return;
+    const std::string url_host = host, url_port = port.empty() ? "554" : port;
+    if (k == kind::url_live) {
+        if (host.empty())
+            host = owner->address();
+        port = owner->port() < 0 ? "554" : std::to_string(owner->port());
+    } else {
+        if (host != owner->address()) {
+            host = owner->address();
+            if (k == kind::live)
+                dual_ = true;
+        }
+        port = url_port;
+    }
+    auto param = open_param(host, port, target, *owner, false);
+    if (k == kind::url_live && live_.on_state)
+        live_.on_state(code_opening, live_.user);
+    running_ = true;
+    client->start(param);
+    if (k == kind::live && dual_) {
+        auto second = std::make_shared<rtsp::client>();
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            secondary_ = second;
+        }
+        second->start(open_param(url_host, url_port, target, *owner, true));
+    }
+}
+
+void rtsp_live::start_playback(const bridge_playback_param &param, const std::string &replay_url)
+{
+    stop();
+    if (!saved_) {
+        playback_ = param;
+        saved_ = true;
+    }
+    start(kind::playback, replay_url);
+}
+
+void rtsp_live::start_url_live(const bridge_live_param &param, const std::string &url)
+{
+    stop();
+    direct_url_ = true;
+    url_ = url;
+    if (!saved_) {
+        live_ = param;
+        saved_ = true;
+    }
+    start(kind::url_live, url);
+}
+
+void rtsp_live::start_live(const bridge_live_param &param)
+{
+    stop();
+    if (!saved_) {
+        live_ = param;
+        saved_ = true;
+    }
+    start(kind::live, std::string());
+}
+
+void rtsp_live::stop()
+{
+    connected_ = false;
+    running_ = false;
+    std::shared_ptr<rtsp::client> a, b;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        a = std::move(primary_);
+        b = std::move(secondary_);
+        primary_won_ = secondary_won_ = false;
+    }
+    if (a)
+        a->stop();
+    if (b)
+        b->stop();
+}
+
+void rtsp_live::restart(bool reopen)
+{
+    stop();
+    if (reopen && saved_)
+        start_live(live_);
+}
+
+bool rtsp_live::set_command(const void *command)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return command && running_ && primary_;
+}
+
+void rtsp_live::on_frames(const hl::frame_record &frame, bool secondary)
+{
+    if (frame.empty())
+        return;
+    uint32_t total = 0;
+    for (const auto &v : frame)
+        total += static_cast<uint32_t>(v.size);
+    auto &buf = secondary ? buffer_secondary_ : buffer_primary_;
+    if (buf.size() < total)
+        buf.assign(total, 0);
+    uint8_t *p = buf.data();
+    for (const auto &v : frame) {
+        if (v.size)
+            std::memcpy(p, v.data, static_cast<size_t>(v.size));
+        p += v.size;
+    }
+    deliver(buf.data(), total, secondary);
+}
+
+void rtsp_live::deliver(const uint8_t *frame, size_t size, bool secondary)
+{
+    std::shared_ptr<rtsp::client> loser;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!primary_won_ && !secondary_won_) {
+            // The first connection with media wins; the other is closed at once.
+            if (secondary) {
+                secondary_won_ = true;
+                loser = std::move(primary_);
+                primary_ = nullptr;
+            } else {
+                primary_won_ = true;
+                loser = std::move(secondary_);
+            }
+        }
+        if (secondary ? !secondary_won_ : !primary_won_)
+            return;
+    }
+    if (loser)
+        loser->stop();
+    if (!running_ || !connected_ || size < 40)
+        return;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!(secondary ? secondary_ : primary_))
+            return;
+    }
+    uint32_t payload = 0;
+    std::memcpy(&payload, frame + 12, 4);
+    if (size < uint64_t(payload) + 40)
+        return;
+    if (live_.on_frame)
+        live_.on_frame(frame, payload + 40, live_.user);
+    else if (playback_.on_frame)
+        playback_.on_frame(frame, payload + 40, playback_.user);
+}
+
+void rtsp_live::on_frame_primary(const uint8_t *frame, size_t size) { deliver(frame, size, false); }
+void rtsp_live::on_frame_secondary(const uint8_t *frame, size_t size) { deliver(frame, size, true); }
+
+void rtsp_live::on_connect_state(rtsp::client::connect_state state, bool secondary)
+{
+    bool won = false;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!running_ || !(secondary ? secondary_ : primary_))
+            return;
+        won = secondary ? secondary_won_ : primary_won_;
+    }
+    int code = code_stream_param;
+    switch (state) {
+    case rtsp::client::RTSP_CONNECT_SUCC:
+        connected_ = true;
+        code = code_connected;
+        break;
+    case rtsp::client::RTSP_CONNECT_ERR_USRPSW:
+        code = code_credentials;
+        break;
+    case rtsp::client::RTSP_CONNECT_ERR_NET:
+        if (!dual_)
+            connected_ = false;
+        code = code_link_lost;
+        break;
+    }
+    // Refused credentials end the stream before any media: they are reported
+    // whatever connection won, so the caller learns why nothing comes.
+    if (live_.on_state && (won || state == rtsp::client::RTSP_CONNECT_ERR_USRPSW || !dual_))
+        live_.on_state(code, live_.user);
+}
+
+void rtsp_live::on_stream_param()
+{
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!running_ || !primary_)
+            return;
+    }
+    if (live_.on_state)
+        live_.on_state(code_stream_param, live_.user);
+    else if (playback_.on_state)
+        playback_.on_state(code_playback_param, playback_.user);
+}
+
+} // namespace yd_onvifs

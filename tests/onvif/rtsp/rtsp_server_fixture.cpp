@@ -1,0 +1,60 @@
+#include "rtsp_server_fixture.h"
+
+#include "test_support.h"
+
+namespace rtsp_test {
+
+rtsp_server::rtsp_server(QStringList args) : args_(std::move(args)) {}
+
+rtsp_server::~rtsp_server() { kill(); }
+
+bool rtsp_server::start(int port)
+{
+    kill();
+    proc_ = std::make_unique<QProcess>();
+    QStringList a{yd::test::sourceDir() + "/tools/rtspsim/rtspsim.py", "--port", QString::number(port)};
+    a << args_;
+    proc_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    proc_->start("/usr/bin/python3", a);
+    if (!proc_->waitForStarted(5000))
+        return false;
+    QByteArray out;
+    const bool up = yd::test::waitUntil(
+        [&] {
+            out += proc_->readAllStandardOutput();
+            return out.contains("PORT ") && out.indexOf('\n', out.indexOf("PORT ")) > 0;
+        },
+        10000);
+    if (!up)
+        return false;
+    const int at = out.indexOf("PORT ") + 5;
+    port_ = out.mid(at, out.indexOf('\n', at) - at).trimmed().toInt();
+    return port_ > 0;
+}
+
+long rtsp_server::talk_bytes()
+{
+    if (!proc_)
+        return talk_;
+    const QByteArray out = proc_->readAllStandardOutput();
+    for (const QByteArray &line : out.split('\n'))
+        if (line.startsWith("TALK "))
+            talk_ = line.mid(5).trimmed().toLong();
+    return talk_;
+}
+
+void rtsp_server::kill()
+{
+    if (!proc_)
+        return;
+    // Closing its input ends the server cleanly (it removes its talk file);
+    // a server that does not go in time is killed.
+    proc_->closeWriteChannel();
+    if (!proc_->waitForFinished(3000)) {
+        proc_->kill();
+        proc_->waitForFinished(5000);
+    }
+    proc_.reset();
+}
+
+} // namespace rtsp_test

@@ -1,0 +1,30 @@
+#pragma once
+// The GStreamer RTSP server (tools/rtspsim/rtspsim.py) started by a test on
+// 127.0.0.1; stopped (and restartable on the same port) by the test.
+
+#include <QProcess>
+#include <QStringList>
+
+#include <memory>
+
+namespace rtsp_test {
+
+class rtsp_server {
+public:
+    explicit rtsp_server(QStringList args = {});
+    ~rtsp_server();
+    // Starts the server (on `port`, or a free one when 0); false when it did not come up.
+    bool start(int port = 0);
+    void kill();
+    int port() const { return port_; }
+    // Bytes of talk audio the back channel has received so far.
+    long talk_bytes();
+
+private:
+    QStringList args_;
+    std::unique_ptr<QProcess> proc_;
+    int port_ = 0;
+    long talk_ = 0;
+};
+
+} // namespace rtsp_test

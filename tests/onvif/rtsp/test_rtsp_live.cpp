@@ -1,0 +1,184 @@
+// The stream bridge: single and racing connections, status codes, URL forms.
+#include "media_fixture.h"
+#include "rtsp_live.h"
+#include "rtsp_server_fixture.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace yd_onvifs;
+
+namespace {
+
+struct fake_owner : rtsp_owner {
+    std::string addr = "127.0.0.1";
+    int configured_port = -1;
+    std::string user_name, pass, uri;
+    std::string address() const override { return addr; }
+    int port() const override { return configured_port; }
+    std::string user() const override { return user_name; }
+    std::string password() const override { return pass; }
+    std::string stream_uri(int channel, int stream) const override { return channel == 0 && stream == 0 ? uri : ""; }
+};
+
+struct sink {
+    std::mutex lock;
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<int> codes;
+    static void on_frame(const uint8_t *f, uint32_t len, void *user)
+    {
+        auto *s = static_cast<sink *>(user);
+        std::lock_guard<std::mutex> g(s->lock);
+        s->frames.emplace_back(f, f + len);
+    }
+    static void on_state(int code, void *user)
+    {
+        auto *s = static_cast<sink *>(user);
+        std::lock_guard<std::mutex> g(s->lock);
+        s->codes.push_back(code);
+    }
+    size_t frame_count()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return frames.size();
+    }
+    bool has_code(int c)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return std::find(codes.begin(), codes.end(), c) != codes.end();
+    }
+    bridge_live_param live(int channel = 0)
+    {
+        bridge_live_param p;
+        p.channel = channel;
+        p.on_frame = &sink::on_frame;
+        p.on_state = &sink::on_state;
+        p.user = this;
+        return p;
+    }
+};
+
+void expect_decodable(sink &s)
+{
+    std::lock_guard<std::mutex> g(s.lock);
+    rtsp_test::video_decoder dec(rtsp_test::media_kind::h264);
+    for (const auto &f : s.frames) {
+        if (f[4] == 'A')
+            continue;
+        uint32_t len = 0;
+        std::memcpy(&len, &f[12], 4);
+        ASSERT_EQ(len + 40, f.size());
+        EXPECT_TRUE(dec.feed(f.data() + 40, f.size() - 40));
+    }
+    EXPECT_GT(dec.decoded(), 0);
+}
+
+} // namespace
+
+TEST(RtspUrl, SplitForms)
+{
+    struct Case {
+        std::string url;
+        bool ok;
+        std::string host, port, target;
+    } cases[] = {
+        {"rtsp://10.0.0.5/Streaming/Channels/101", true, "10.0.0.5", "", "/Streaming/Channels/101"},
+        {"rtsp://admin:pw@cam.local:8554/live?channel=1&subtype=0", true, "cam.local", "8554", "/live?channel=1&subtype=0"},
+        {"rtsp://[fe80::1]:554/x", true, "fe80::1", "554", "/x"},
+        {"rtsp://host", true, "host", "", "/"},
+        {"rtsp://host:12a/x", false, "", "", ""},
+        {"no scheme", false, "", "", ""},
+    };
+    for (const auto &c : cases) {
+        std::string h, p, t;
+        EXPECT_EQ(split_rtsp_url(c.url, h, p, t), c.ok) << c.url;
+        if (c.ok) {
+            EXPECT_EQ(h, c.host) << c.url;
+            EXPECT_EQ(p, c.port) << c.url;
+            EXPECT_EQ(t, c.target) << c.url;
+        }
+    }
+}
+
+TEST(RtspBridge, LiveStreamOfADeviceChannel)
+{
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    auto owner = std::make_shared<fake_owner>();
+    owner->uri = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/h264pcma";
+    sink s;
+    auto bridge = std::make_shared<rtsp_live>(owner);
+    bridge->start_live(s.live());
+    EXPECT_FALSE(bridge->dual());
+    EXPECT_TRUE(yd::test::waitUntil([&] { return s.frame_count() >= 10 && s.has_code(code_stream_param); }, 8000));
+    EXPECT_TRUE(s.has_code(code_connected));
+    EXPECT_TRUE(bridge->set_command(&s));
+    EXPECT_FALSE(bridge->set_command(nullptr));
+    bridge->stop();
+    EXPECT_FALSE(bridge->set_command(&s));
+    expect_decodable(s);
+}
+
+TEST(RtspBridge, UriOnAnotherHostRacesTwoConnections)
+{
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    auto owner = std::make_shared<fake_owner>();
+    owner->addr = "127.0.0.1";
+    owner->uri = "rtsp://localhost:" + std::to_string(server.port()) + "/h264-unshared";
+    sink s;
+    auto bridge = std::make_shared<rtsp_live>(owner);
+    bridge->start_live(s.live());
+    EXPECT_TRUE(bridge->dual());
+    EXPECT_TRUE(yd::test::waitUntil([&] { return s.frame_count() >= 10; }, 8000));
+    bridge->stop();
+    expect_decodable(s);
+}
+
+TEST(RtspBridge, UrlLiveUsesTheConfiguredPortAndReportsOpening)
+{
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    auto owner = std::make_shared<fake_owner>();
+    owner->configured_port = server.port();
+    sink s;
+    auto bridge = std::make_shared<rtsp_live>(owner);
+    // The URL's own port is not used.
+    bridge->start_url_live(s.live(), "rtsp://127.0.0.1:1/h264");
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        ASSERT_FALSE(s.codes.empty());
+        EXPECT_EQ(s.codes[0], code_opening);
+    }
+    EXPECT_TRUE(yd::test::waitUntil([&] { return s.frame_count() >= 5; }, 8000));
+    bridge->stop();
+}
+
+TEST(RtspBridge, RejectedCredentialsReport104)
+{
+    rtsp_test::rtsp_server server({"--auth", "digest", "--user", "admin", "--password", "right"});
+    ASSERT_TRUE(server.start());
+    auto owner = std::make_shared<fake_owner>();
+    owner->user_name = "admin";
+    owner->pass = "wrong";
+    owner->uri = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/h264";
+    sink s;
+    auto bridge = std::make_shared<rtsp_live>(owner);
+    bridge->start_live(s.live());
+    EXPECT_TRUE(yd::test::waitUntil([&] { return s.has_code(code_credentials); }, 8000));
+    bridge->stop();
+    EXPECT_EQ(s.frame_count(), 0u);
+}
+
+TEST(RtspBridge, NoUriOpensNothing)
+{
+    auto owner = std::make_shared<fake_owner>();
+    sink s;
+    auto bridge = std::make_shared<rtsp_live>(owner);
+    bridge->start_live(s.live(5)); // channel out of range: no URI
+    EXPECT_FALSE(bridge->is_running());
+    bridge->stop();
+    EXPECT_TRUE(s.codes.empty());
+}

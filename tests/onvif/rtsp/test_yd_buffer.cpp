@@ -1,0 +1,218 @@
+// The frame-buffer pool, streams and readers. The pool is process-wide, so
+// these tests use streams of their own and check relative effects.
+#include "yd_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+
+#include <cstring>
+
+using namespace yd_buffer;
+
+namespace {
+
+// Every test may run alone: the pool is made on first use (a second init keeps it).
+const bool pool_ready = [] {
+    allocator::instance().init(default_pool_size);
+    return true;
+}();
+
+struct clock_guard {
+    int64_t now = 1'000'000'000;
+    std::function<int64_t()> saved;
+    clock_guard() : saved(stream_base::clock()) { stream_base::clock() = [this] { return now; }; }
+    ~clock_guard() { stream_base::clock() = saved; }
+    void advance_ms(int64_t ms) { now += ms * 1'000'000; }
+};
+
+std::vector<uint8_t> frame(char type, size_t payload, uint8_t fill = 0x5A)
+{
+    std::vector<uint8_t> f(40 + payload, fill);
+    std::memcpy(f.data(), "YDFm", 4);
+    f[4] = static_cast<uint8_t>(type);
+    return f;
+}
+
+void append(stream_base &s, const std::vector<uint8_t> &f)
+{
+    hl::buffer_view views[2] = {hl::buffer_view(f.data(), 40), hl::buffer_view(f.data() + 40, f.size() - 40)};
+    s.filde_mjpeg(views, 2);
+}
+
+asyn_read_mid::request req(const std::string &type, const std::string &id, const std::string &reader)
+{
+    asyn_read_mid::request r;
+    r.type = type;
+    r.id = {id};
+    r.reader = reader;
+    return r;
+}
+
+// Reads once and runs the io_context until the callback has run.
+bool read_one(boost::asio::io_context &io, const std::shared_ptr<asyn_read_mid> &reader, weak_buffer &out)
+{
+    bool got = false;
+    reader->stream->read(reader, [&](const weak_buffer &b) {
+        out = b;
+        got = true;
+    });
+    io.restart();
+    io.poll();
+    return got;
+}
+
+} // namespace
+
+TEST(FramePool, AllocationsTileThePoolAndSmallRemaindersStayInTheirBlock)
+{
+    auto &pool = allocator::instance();
+    pool.init(default_pool_size);
+    // Blocks are 8-byte multiples plus the 32-byte header.
+    auto a = pool.alloc(1);
+    auto b = pool.alloc(100);
+    ASSERT_TRUE(a && b);
+    const ptrdiff_t gap = b.get() - a.get();
+    if (gap > 0) {
+        EXPECT_EQ(gap, 8 + 32);
+    }
+    // Fill the ring with held blocks until it is full, then check that no
+    // block header was written into another block's data: every block keeps
+    // the pattern written into it.
+    std::vector<data_ref> held;
+    std::vector<uint8_t> sizes = {24, 8, 40, 16, 200};
+    size_t i = 0;
+    for (;;) {
+        size_t n = 1000 + sizes[i % sizes.size()] * 37;
+        auto d = pool.alloc(n);
+        if (!d)
+            break;
+        std::memset(d.get(), static_cast<int>(i & 0xFF), n);
+        held.push_back(d);
+        ++i;
+        ASSERT_LT(i, 200000u);
+    }
+    // Release every other block, then allocate sizes that leave remainders
+    // smaller than a header inside the freed blocks.
+    std::vector<data_ref> second;
+    for (size_t k = 0; k < held.size(); k += 2)
+        held[k].reset();
+    for (int k = 0; k < 50; ++k) {
+        size_t n = 1000 + sizes[k % sizes.size()] * 37 - 8 * (1 + k % 3);
+        auto d = pool.alloc(n);
+        if (d) {
+            std::memset(d.get(), 0xEE, n);
+            second.push_back(d);
+        }
+    }
+    for (size_t k = 1; k < held.size(); k += 2) {
+        size_t n = 1000 + sizes[k % sizes.size()] * 37;
+        const uint8_t want = static_cast<uint8_t>(k & 0xFF);
+        for (size_t j = 0; j < n; ++j)
+            ASSERT_EQ(held[k].get()[j], want) << "block " << k << " overwritten at " << j;
+    }
+    EXPECT_FALSE(pool.alloc(pool.size())); // larger than the pool minus a header
+}
+
+TEST(FrameStreams, ReaderSeesFramesInOrderAndSkipsExcludedTypes)
+{
+    clock_guard clock;
+    boost::asio::io_context io;
+    auto reader = asyn_read_mid::create_read(io, req("dualtalk", "order-test", "r1"), "O");
+    ASSERT_TRUE(reader);
+    auto &s = *reader->stream;
+    weak_buffer b;
+    EXPECT_FALSE(read_one(io, reader, b)); // empty stream: queued
+    append(s, frame('A', 10, 1));
+    io.restart();
+    io.poll();
+    auto first = b.lock();
+    ASSERT_TRUE(first.data);
+    EXPECT_EQ(first.data.get()[40], 1);
+    EXPECT_EQ(b.index_time, 0u);
+    clock.advance_ms(40);
+    append(s, frame('O', 10, 2));
+    append(s, frame('A', 10, 3));
+    ASSERT_TRUE(read_one(io, reader, b));
+    EXPECT_EQ(b.lock().data.get()[40], 3) << "the excluded 'O' frame is skipped";
+    EXPECT_EQ(b.index_time, 40000u);
+    EXPECT_FALSE(read_one(io, reader, b)); // up to date: queued until the next append
+    hl::buffer_view nothing;
+    s.filde_mjpeg(&nothing, 1);
+    io.restart();
+    io.poll();
+    EXPECT_FALSE(b.lock().data) << "a zero-length frame carries no data";
+}
+
+TEST(FrameStreams, SecondReadWhileBusyIsRefused)
+{
+    boost::asio::io_context io;
+    auto reader = asyn_read_mid::create_read(io, req("dualtalk", "busy-test", "r"), "");
+    int calls = 0;
+    reader->stream->read(reader, [&](const weak_buffer &) { ++calls; });
+    reader->stream->read(reader, [&](const weak_buffer &) { calls += 100; });
+    append(*reader->stream, frame('A', 4));
+    io.run();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(FrameStreams, AvReaderStartsAtASeekPointAndNamesTheSameStream)
+{
+    clock_guard clock;
+    boost::asio::io_context io;
+    auto writer_side = asyn_read_mid::create_read(io, req("av", "seek-test", "keeper"), "");
+    auto &s = *writer_side->stream;
+    append(s, frame('P', 8, 1)); // before any key frame
+    clock.advance_ms(100);
+    append(s, frame('I', 8, 2));
+    clock.advance_ms(100);
+    append(s, frame('P', 8, 3));
+    clock.advance_ms(100);
+    append(s, frame('V', 8, 4));
+    clock.advance_ms(100);
+    append(s, frame('P', 8, 5));
+
+    struct Case {
+        const char *name;
+        int before_time;
+        bool before_iframe;
+        std::vector<uint8_t> expect;
+    } cases[] = {
+        // Now is 400 ms; 0 s back is later than every seek point: the newest one, whose key frame comes first.
+        {"newest seek point with attached key", 0, true, {2, 4, 5}},
+        {"five seconds back starts at the oldest key frame", 5, true, {2, 3, 4}},
+    };
+    for (const auto &c : cases) {
+        auto r = req("av", "seek-test", c.name);
+        r.before_time = c.before_time;
+        r.is_before_iframe = c.before_iframe;
+        auto reader = asyn_read_mid::create_read(io, r, "");
+        ASSERT_EQ(reader->stream.get(), &s) << "same type and id name the same stream";
+        for (size_t k = 0; k < c.expect.size(); ++k) {
+            weak_buffer b;
+            ASSERT_TRUE(read_one(io, reader, b)) << c.name << " read " << k;
+            auto l = b.lock();
+            ASSERT_TRUE(l.data);
+            EXPECT_EQ(l.data.get()[40], c.expect[k]) << c.name << " read " << k;
+            if (k == 0 && c.expect[0] == 2 && c.expect[1] == 4) {
+                EXPECT_EQ(b.info->count("bHide"), 1u) << "attached key frame is marked";
+            }
+        }
+    }
+}
+
+TEST(FrameStreams, StreamGoesWithItsLastReader)
+{
+    boost::asio::io_context io;
+    std::weak_ptr<stream_base> weak;
+    {
+        auto reader = asyn_read_mid::create_read(io, req("dualtalk", "life", "a"), "");
+        weak = reader->stream;
+        append(*reader->stream, frame('A', 4));
+        EXPECT_EQ(reader->stream->frame_count(), 1u);
+    }
+    EXPECT_TRUE(weak.expired());
+    auto again = asyn_read_mid::create_read(io, req("dualtalk", "life", "a"), "");
+    EXPECT_EQ(again->stream->frame_count(), 0u) << "a fresh, empty stream";
+    EXPECT_FALSE(asyn_read_mid::create_read(io, req("video", "x", "a"), "")) << "unknown stream kind";
+}
