@@ -1,6 +1,6 @@
 // RTSP answers: header parsing, CSeq and status checks, OPTIONS, SETUP and
 // the authorization built from a challenge.
-#include "message_handler.h"
+#include "rtsp_message_handler.h"
 
 #include <cstdint>
 #include <cstdio>

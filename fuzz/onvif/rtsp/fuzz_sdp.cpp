@@ -1,5 +1,5 @@
 // DESCRIBE answers with their SDP bodies, for the stream and for the back channel.
-#include "message_handler.h"
+#include "rtsp_message_handler.h"
 #include "stream_handler.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "client_types.h"
 #include "connection.h"
 #include "io_pool.h"
-#include "message_handler.h"
+#include "rtsp_message_handler.h"
 #include "stream_handler.h"
 #include "talkback_handler.h"
 

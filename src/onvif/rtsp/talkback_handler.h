@@ -7,7 +7,7 @@
 
 #include "client_types.h"
 #include "connection.h"
-#include "message_handler.h"
+#include "rtsp_message_handler.h"
 #include "yd_buffer.h"
 
 #include <boost/asio/steady_timer.hpp>

@@ -1,6 +1,6 @@
 // Response parsing, request framing, base64 and authorization.
 #include "header_parser.h"
-#include "message_handler.h"
+#include "rtsp_message_handler.h"
 #include "rtsp_auth.h"
 #include "rtsp_log.h"
 

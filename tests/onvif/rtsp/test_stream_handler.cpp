@@ -2,7 +2,7 @@
 // libavformat's RTP muxer go through the message handler (SDP) and the stream
 // handler; every emitted frame must decode.
 #include "media_fixture.h"
-#include "message_handler.h"
+#include "rtsp_message_handler.h"
 #include "payload_aac.h"
 #include "payload_jpeg.h"
 #include "param_sets.h"

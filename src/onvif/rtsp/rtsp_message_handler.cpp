@@ -1,4 +1,4 @@
-#include "message_handler.h"
+#include "rtsp_message_handler.h"
 
 #include "rtsp_auth.h"
 #include "rtsp_log.h"
