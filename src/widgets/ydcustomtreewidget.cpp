@@ -1,0 +1,133 @@
+#include "ydcustomtreewidget.h"
+
+#include "widgets_env.h"
+#include "ydlineedit.h"
+#include "ydproxies.h"
+
+#include <QAction>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+YdTreePanelServices *g_panelServices = nullptr;
+} // namespace
+
+YdTreePanelServices *YdTreePanelServices::instance()
+{
+    return g_panelServices;
+}
+
+void YdTreePanelServices::install(YdTreePanelServices *services)
+{
+    g_panelServices = services;
+}
+
+ydCustomTreeWidget::ydCustomTreeWidget(int filterMode, int viewKind, QWidget *parent)
+    : QWidget(parent)
+{
+    m_search = new ydBaseLineEdit(this);
+    m_search->setPlaceholderText(wText(475));
+    m_search->setClearButtonEnabled(true);
+    m_searchAction = new QAction(QIcon(wImage(QStringLiteral("preview/Zoom"))), QString(), m_search);
+    m_search->addAction(m_searchAction, QLineEdit::TrailingPosition);
+
+    YdTreePanelServices *services = YdTreePanelServices::instance();
+    if (services) {
+        m_filter = services->createDeviceTreeFilter(this);
+        m_filter->setFilterMode(filterMode);
+        m_filter->setDynamicSortFilter(true);
+        if (viewKind == 2) {
+            m_emapProxy = new YdEmapTreeProxy(this);
+            m_emapProxy->setSourceModel(services->emapTreeModel());
+            m_emapProxy->setFilterMode(0);
+            m_view = services->createView(2, this, m_emapProxy);
+        } else {
+            m_view = services->createView(viewKind, this, m_filter);
+        }
+    }
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(1, 1, 1, 1);
+    l->setSpacing(1);
+    l->addWidget(m_search);
+    if (m_view)
+        l->addWidget(m_view);
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::All, QPalette::Window, wTheme().darkTheme ? QColor(83, 83, 83) : QColor(245, 247, 248));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    if (m_view && viewKind == 0) {
+        // The preview tree's signals pass through as the panel's own.
+        if (m_view->metaObject()->indexOfSignal("clickGroup(ydGroupData*,int)") >= 0)
+            connect(m_view, SIGNAL(clickGroup(ydGroupData*,int)), this, SIGNAL(clickGroup(ydGroupData*,int)));
+        if (m_view->metaObject()->indexOfSignal("clickChannel(ydChannelData*,int)") >= 0)
+            connect(m_view, SIGNAL(clickChannel(ydChannelData*,int)), this, SIGNAL(clickChannel(ydChannelData*,int)));
+        m_filter->update();
+    }
+    connect(m_searchAction, &QAction::triggered, this, qOverload<>(&ydCustomTreeWidget::SearchFilter));
+    connect(m_search, &QLineEdit::textChanged, this, qOverload<>(&ydCustomTreeWidget::SearchFilter));
+    if (m_view)
+        SearchFilter(wTheme().fixedSmartTypes);
+}
+
+void ydCustomTreeWidget::SearchFilter(bool bexpand)
+{
+    if (!m_filter)
+        return;
+    const QRegExp exp(m_search->text(), Qt::CaseInsensitive, QRegExp::FixedString);
+    if (m_emapProxy) {
+        m_emapProxy->setSearchExp(exp);
+        m_emapProxy->updateCompare();
+    } else {
+        m_filter->setSearchExp(exp);
+        m_filter->update();
+    }
+    if (!bexpand || !m_view)
+        return;
+    m_view->collapseAll();
+    const QMap<QModelIndex, int> hits = m_filter->findChannelsByName(m_search->text());
+    for (auto it = hits.constBegin(); it != hits.constEnd(); ++it) {
+        if (it.value() != 1 && it.value() != 3)
+            continue;
+        const QModelIndex proxied = m_filter->mapFromSource(it.key());
+        if (proxied.isValid())
+            m_view->expandRecursively(proxied, 1);
+    }
+}
+
+void ydCustomTreeWidget::RefreshView(QModelIndex index)
+{
+    if (!m_view)
+        return;
+    if (!index.isValid()) {
+        m_view->clearSelection();
+        return;
+    }
+    const QModelIndex proxied = m_filter->mapFromSource(index);
+    m_view->setCurrentIndex(proxied);
+    m_view->scrollTo(proxied, QAbstractItemView::EnsureVisible);
+}
+
+QObject *ydCustomTreeWidget::currentDevice() const
+{
+    if (!m_view || !m_filter)
+        return nullptr;
+    const QModelIndex cur = m_view->currentIndex();
+    if (!cur.isValid() || cur.model() != m_filter)
+        return nullptr;
+    const QModelIndex source = m_filter->mapToSource(cur);
+    if (!source.isValid())
+        return nullptr;
+    const int type = m_filter->itemTypeOf(source);
+    if (type != 3 && type != 4)
+        return nullptr;
+    YdTreePanelServices *services = YdTreePanelServices::instance();
+    return services ? services->deviceOf(source, type) : nullptr;
+}
+
+void ydCustomTreeWidget::updateFilter()
+{
+    if (m_filter)
+        m_filter->update();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The month calendar showing Persian months, right to left with Saturday at
+// the right. Dates that enter or leave it stay Gregorian; the shown date is
+// the Gregorian 1st of a month that falls inside the shown Persian month.
+
+#include "ydbasecalendar.h"
+
+class YdPersianCalendar : public YdBaseCalendar {
+    Q_OBJECT
+public:
+    YdPersianCalendar(const QDate &date, QWidget *parent);
+    explicit YdPersianCalendar(QWidget *parent = nullptr);
+
+    void setSelectedDate(const QDate &date) override;
+    void setSelectedDates(QList<QDate> dates) override;
+    void monthRange(QDate &first, QDate &last) override;
+    void markRecordDay(const QDate &date) override;
+    void refreshDays(const QDate &month, bool clearMarks) override;
+    void onMonthBtnClicked() override;
+
+protected:
+    void setWeekLabels() override;
+    void connectSignals() override;
+
+private:
+    void init();
+    void mirrorCells();
+    void alignShownDate();
+};

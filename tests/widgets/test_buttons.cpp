@@ -1,0 +1,196 @@
+// Picture buttons: sprite states of the strip button, strip style sheets,
+// home tiles and picture radio buttons.
+#include "test_env.h"
+
+#include "sspushbutton.h"
+#include "ydclientsvgpushbtn.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString stripPath(const TestWidgetsEnv &env)
+{
+    return env.image(QStringLiteral("home/Header/max"), QStringLiteral("png")); // 4 slices of 24 x 24
+}
+
+TEST(PictureButton, SizeHintBeforeAnyPicture)
+{
+    TestWidgetsEnv env;
+    YdClientSvgPushBtn b;
+    EXPECT_EQ(b.sizeHint(), QSize(48, 48));
+}
+
+TEST(PictureButton, FourStateStripFollowsHoverPressAndDisable)
+{
+    TestWidgetsEnv env;
+    YdClientSvgPushBtn b;
+    b.resize(24, 24);
+    b.setImage(stripPath(env), QString(), 4, 2);
+    EXPECT_EQ(b.sizeHint(), QSize(24, 24));
+    EXPECT_EQ(b.sliceRect(), QRectF(0, 0, 24, 24));
+    b.show();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(&b, &enter);
+    EXPECT_EQ(b.sliceRect().x(), 24);
+    QTest::mousePress(&b, Qt::LeftButton);
+    EXPECT_EQ(b.spriteState(), 2);
+    EXPECT_EQ(b.sliceRect().x(), 48);
+    QTest::mouseRelease(&b, Qt::LeftButton);
+    EXPECT_EQ(b.spriteState(), 1);
+    b.setEnabled(false);
+    b.grab(); // one paint pass
+    EXPECT_EQ(b.spriteState(), 3);
+    EXPECT_EQ(b.sliceRect().x(), 72);
+    b.setEnabled(true);
+    EXPECT_EQ(b.spriteState(), 0);
+    EXPECT_EQ(b.sliceRect().x(), 0);
+}
+
+TEST(PictureButton, OneStateStripShowsTheSameSliceAlways)
+{
+    TestWidgetsEnv env;
+    YdClientSvgPushBtn b;
+    b.setImage(stripPath(env), QString(), 1, 2);
+    const QRectF first = b.sliceRect();
+    QTest::mousePress(&b, Qt::LeftButton);
+    EXPECT_EQ(b.sliceRect(), first);
+    b.setEnabled(false);
+    b.grab(); // one paint pass
+    EXPECT_EQ(b.sliceRect(), first);
+}
+
+TEST(PictureButton, CheckedButtonKeepsItsCheckedSlice)
+{
+    TestWidgetsEnv env;
+    YdClientSvgPushBtn b;
+    b.setCheckable(true);
+    b.setImage(stripPath(env), QString(), 4, 0);
+    b.setBtnChecked(true);
+    EXPECT_EQ(b.spriteState(), 2);
+    for (QEvent::Type t : {QEvent::Enter, QEvent::Leave}) {
+        QEvent e(t);
+        QCoreApplication::sendEvent(&b, &e);
+        EXPECT_EQ(b.spriteState(), 2);
+    }
+    QSignalSpy mouse(&b, &YdClientSvgPushBtn::SendMouseEvent);
+    QTest::mouseClick(&b, Qt::LeftButton); // unchecks
+    EXPECT_EQ(b.spriteState(), 0);
+    QTest::mouseClick(&b, Qt::LeftButton); // checks again
+    EXPECT_EQ(b.spriteState(), 2);
+    EXPECT_EQ(mouse.count(), 4);
+}
+
+struct LayoutCase {
+    int layout;
+    QRectF pressedSlice;
+};
+
+class PictureButtonLayouts : public ::testing::TestWithParam<LayoutCase> {};
+
+void PrintTo(const LayoutCase &c, std::ostream *os)
+{
+    *os << "layout" << c.layout;
+}
+
+TEST_P(PictureButtonLayouts, PressedSliceByLayout)
+{
+    TestWidgetsEnv env;
+    const LayoutCase c = GetParam();
+    YdClientSvgPushBtn b;
+    b.setImage(stripPath(env), QString(), 4, c.layout);
+    QTest::mousePress(&b, Qt::LeftButton);
+    EXPECT_EQ(b.sliceRect(), c.pressedSlice);
+}
+
+// The test picture is 96 x 24: horizontal slices of 24 x 24, vertical slices
+// of 96 x 6.
+INSTANTIATE_TEST_SUITE_P(Layouts, PictureButtonLayouts,
+                         ::testing::Values(LayoutCase{0, QRectF(0, 12, 96, 6)}, LayoutCase{1, QRectF(0, 6, 96, 6)},
+                                           LayoutCase{2, QRectF(48, 0, 24, 24)},
+                                           LayoutCase{3, QRectF(24, 0, 24, 24)}));
+
+TEST(PictureButton, ScaleResizesWidgetAndCaption)
+{
+    TestWidgetsEnv env;
+    YdClientSvgPushBtn b;
+    b.resize(40, 30);
+    QFont f = b.font();
+    f.setPointSize(9); // 12 px
+    b.setFont(f);
+    b.setImage(stripPath(env), QStringLiteral("Caption"), 4, 2);
+    b.setScale(1.5);
+    EXPECT_EQ(b.size(), QSize(60, 45));
+    EXPECT_EQ(b.font().pixelSize(), 18);
+}
+
+TEST(StripButton, SlicesOfAFourStateStrip)
+{
+    TestWidgetsEnv env;
+    yd::test::TempDir dir;
+    QImage img(80, 20, QImage::Format_ARGB32);
+    img.fill(Qt::blue);
+    const QString path = dir.file(QStringLiteral("strip.png"));
+    ASSERT_TRUE(img.save(path));
+    EXPECT_EQ(SSPushButton::sliceList(QSize(80, 20), 3, 20), QStringLiteral("0 60 0 0:0 40 0 20:0 20 0 40:0 0 0 60"));
+    SSPushButton b;
+    b.setImageStrip(path, 3, 20, 6, 0);
+    const QString expected = QStringLiteral("QPushButton{border-image:url(%1) 0 60 0 0;}"
+                                            "QPushButton:hover{border-image:url(%1) 0 40 0 20;}"
+                                            "QPushButton:pressed{border-image:url(%1) 0 20 0 40; padding: 1px; margin: 1px;}"
+                                            "QPushButton:disabled{border-image:url(%1) 0 0 0 60;}")
+                                 .arg(path);
+    EXPECT_EQ(b.styleSheet(), expected);
+    b.setStyleSheet(QStringLiteral("kept"));
+    b.applyStateImages(SSPushButton::sliceList(QSize(80, 20), 3, 20), 9, 0);
+    EXPECT_EQ(b.styleSheet(), QStringLiteral("kept"));
+    b.applyStateImages(SSPushButton::sliceList(QSize(80, 20), 3, 20), 3, 1);
+    EXPECT_EQ(b.styleSheet(), QStringLiteral("QPushButton{border-image:url(%1) 0 40 0 20;}"
+                                             "QPushButton:hover{border-image:url(%1) 0 20 0 40;}")
+                                  .arg(path));
+    EXPECT_EQ(SSPushButton::sliceList(QSize(20, 60), 2, 20), QStringLiteral("40 0 0 0:20 0 20 0:0 0 40 0"));
+}
+
+TEST(HomeTile, SignalsCarryTheIndexUnlessTheMouseIsDisabled)
+{
+    TestWidgetsEnv env;
+    HomeToolButton tile;
+    tile.setImages(stripPath(env), stripPath(env), QString(), QString());
+    tile.setTitle(QStringLiteral("Preview"), 4);
+    EXPECT_EQ(tile.size(), QSize(96, 24));
+    QSignalSpy enter(&tile, &HomeToolButton::mouseEnter);
+    QSignalSpy clicked(&tile, &HomeToolButton::mouseClicked);
+    QEvent e(QEvent::Enter);
+    QCoreApplication::sendEvent(&tile, &e);
+    QTest::mouseClick(&tile, Qt::LeftButton);
+    ASSERT_EQ(enter.count(), 1);
+    EXPECT_EQ(enter.at(0).at(0).toInt(), 4);
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(tile.hoverState(), 1);
+    QEvent l(QEvent::Leave);
+    QCoreApplication::sendEvent(&tile, &l);
+    tile.setMouseDisabled(true);
+    QCoreApplication::sendEvent(&tile, &e);
+    QTest::mouseClick(&tile, Qt::LeftButton);
+    EXPECT_EQ(enter.count(), 1);
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(tile.hoverState(), 0);
+}
+
+TEST(PictureRadio, FisheyeIndicatorSheet)
+{
+    TestWidgetsEnv env;
+    SSRadioButton r;
+    r.setIndicatorImages(QStringLiteral(":/a.png"), QString(), QStringLiteral(":/a_on.png"), QString(), 32);
+    EXPECT_EQ(r.styleSheet(), QStringLiteral("QRadioButton::indicator { width: 32px;height: 32px; }"
+                                             "QRadioButton::indicator:unchecked{image: url(:/a.png);}"
+                                             "QRadioButton::indicator:pressed{image: url(:/a_on.png);padding: 1px; margin: 1px;}"
+                                             "QRadioButton::indicator:checked{image: url(:/a_on.png);}"));
+    r.setIndicatorImages(QString(), QString(), QString(), QString(), 0);
+    EXPECT_EQ(r.styleSheet(), QStringLiteral("QRadioButton::indicator:pressed{padding: 1px; margin: 1px;}"));
+}
+
+} // namespace

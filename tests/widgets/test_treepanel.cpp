@@ -1,0 +1,77 @@
+// Searchable tree panel over a device tree fixture.
+#include "test_env.h"
+
+#include "fixture_device_tree.h"
+#include "ydlineedit.h"
+
+#include <QAbstractItemModelTester>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TreePanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int d = 0; d < 3; ++d) {
+            auto *o = new QObject;
+            o->setObjectName(QStringLiteral("device%1").arg(d));
+            services.devices << o;
+        }
+    }
+    void TearDown() override { qDeleteAll(services.devices); }
+    TestWidgetsEnv env;
+    FixtureDeviceTree tree{3, 4};
+    FixturePanelServices services{&tree};
+};
+
+TEST_F(TreePanelTest, TypingFiltersAndOpensTheMatches)
+{
+    ydCustomTreeWidget panel(15, 0);
+    QAbstractItemModelTester tester(panel.deviceFilter(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(panel.searchField()->placeholderText(), env.text(475));
+    EXPECT_EQ(panel.deviceFilter()->rowCount(panel.deviceFilter()->index(0, 0)), 3);
+    QTest::keyClicks(panel.searchField(), QStringLiteral("camera 1-3"));
+    const QModelIndex root = panel.deviceFilter()->index(0, 0);
+    ASSERT_EQ(panel.deviceFilter()->rowCount(root), 1);
+    const QModelIndex dev = panel.deviceFilter()->index(0, 0, root);
+    EXPECT_EQ(dev.data().toString(), QStringLiteral("NVR 1"));
+    EXPECT_EQ(panel.deviceFilter()->rowCount(dev), 1);
+    // The root is opened with its children (depth 1); channels are not opened.
+    EXPECT_TRUE(panel.treeView()->isExpanded(root));
+    EXPECT_TRUE(panel.treeView()->isExpanded(dev));
+}
+
+TEST_F(TreePanelTest, EmptyTextCollapsesEverything)
+{
+    ydCustomTreeWidget panel(15, 0);
+    panel.treeView()->expandAll();
+    panel.SearchFilter(true);
+    EXPECT_FALSE(panel.treeView()->isExpanded(panel.deviceFilter()->index(0, 0)));
+    EXPECT_EQ(panel.deviceFilter()->rowCount(panel.deviceFilter()->index(0, 0)), 3);
+}
+
+TEST_F(TreePanelTest, CurrentDeviceOfGroupAndChannelRows)
+{
+    ydCustomTreeWidget panel(15, 0);
+    EXPECT_EQ(panel.currentDevice(), nullptr);
+    panel.RefreshView(tree.root->child(2)->child(1)->index());
+    EXPECT_EQ(panel.currentDevice(), services.devices[2]);
+    panel.RefreshView(tree.root->child(1)->index());
+    EXPECT_EQ(panel.currentDevice(), services.devices[1]);
+    panel.RefreshView(tree.root->index());
+    EXPECT_EQ(panel.currentDevice(), nullptr); // the root names no device
+}
+
+TEST_F(TreePanelTest, RefreshToAFilteredOutRowMakesNoRowCurrent)
+{
+    ydCustomTreeWidget panel(15, 0);
+    panel.searchField()->setText(QStringLiteral("NVR 0"));
+    panel.RefreshView(tree.root->child(2)->index());
+    EXPECT_FALSE(panel.treeView()->currentIndex().isValid());
+    panel.RefreshView(QModelIndex());
+    EXPECT_TRUE(panel.treeView()->selectionModel()->selectedIndexes().isEmpty());
+}
+
+} // namespace
