@@ -1,6 +1,9 @@
 #include "logincontext.h"
 
+#include "model_settings.h"
 #include "ydcuruserright.h"
+
+#include <QSettings>
 #include "ydusertable.h"
 
 LoginContext &LoginContext::instance()
@@ -57,6 +60,14 @@ void LoginContext::showMessage(const QString &text, bool success) const
         m_hooks.showMessage(text, success);
 }
 
+void LoginContext::writeSetting(const QString &key, const QVariant &value) const
+{
+    if (m_hooks.writeSetting)
+        m_hooks.writeSetting(key, value);
+    else
+        Model_Settings::qsettings()->setValue(key, value);
+}
+
 void LoginContext::reset()
 {
     YdCurUserRight *old;
@@ -74,4 +85,5 @@ void LoginContext::reset()
     m_accountModel = nullptr;
     m_env = nullptr;
     m_hooks = LoginHooks();
+    m_settings = LoginSettings();
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 class YdUser;
@@ -33,6 +34,19 @@ struct LoginHooks {
     std::function<bool(const QString &text, const QString &title)> confirm;
     // The device tree re-applies its per-channel state for the new user.
     std::function<void()> reapplyTreeForUser;
+    // Writes a user setting ("Login/LastLoginType"); the settings store
+    // when empty.
+    std::function<void(const QString &key, const QVariant &value)> writeSetting;
+    // Runs the forgotten-password dialog for the super user; true when the
+    // password was reset.
+    std::function<bool(QWidget *parent)> runPasswordReset;
+};
+
+// Build configuration the login dialogs read (from default.ini and the
+// customer profile at start-up).
+struct LoginSettings {
+    bool completeVersion = true; // local accounts are offered
+    bool alternative = false;    // the alternative customer texts
 };
 
 class LoginContext {
@@ -58,6 +72,8 @@ public:
     void setRightsEnvironment(ydlogin::RightsEnvironment *env) { m_env = env; }
 
     LoginHooks &hooks() { return m_hooks; }
+    LoginSettings &settings() { return m_settings; }
+    void writeSetting(const QString &key, const QVariant &value) const;
     void showMessage(const QString &text, bool success) const;
 
     // Forgets the current user and rights (tests, shutdown).
@@ -72,4 +88,5 @@ private:
     ydlogin::RightsEnvironment *m_env = nullptr;
     QList<qint64> m_listed;
     LoginHooks m_hooks;
+    LoginSettings m_settings;
 };
