@@ -40,6 +40,13 @@ struct LoginHooks {
     // Runs the forgotten-password dialog for the super user; true when the
     // password was reset.
     std::function<bool(QWidget *parent)> runPasswordReset;
+    // The device password of device-login mode (the lock screen compares it).
+    std::function<QString()> deviceLoginPassword;
+    // System log entries of the lock screen.
+    std::function<void()> logUnlockScreen;
+    // The warning before the new device password is synchronised to the
+    // cameras behind a recorder; true when accepted.
+    std::function<bool(QWidget *parent)> confirmSyncWarning;
 };
 
 // Build configuration the login dialogs read (from default.ini and the

@@ -4,6 +4,7 @@
 #include "language_text.h"
 #include "logincontext.h"
 #include "skin_paths.h"
+#include "widget_resetpwd.h"
 #include "ydaccounttablemodel.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
@@ -358,7 +359,7 @@ void Widget_UserLogin::openUrl(const QString &)
         return;
     }
     const auto &run = LoginContext::instance().hooks().runPasswordReset;
-    const bool ok = run && run(this);
+    const bool ok = run ? run(this) : ydlogin::runPasswordResetDialog(this, m_selectedUser->Password);
     if (ok) {
         OnPwdReset(1, nullptr);
         LoginContext::instance().showMessage(languageText(894), true);
