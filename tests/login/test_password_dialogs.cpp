@@ -15,6 +15,7 @@
 #include "ydusertable.h"
 
 #include <QCheckBox>
+#include <QValidator>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -254,6 +255,14 @@ TEST_F(ResetTest, ChangePasswordLengthsRuleAndActivation)
 
     // Printable ASCII only.
     widget_ChangePwd p;
-    QTest::keyClicks(p.m_pEdtNewPwd, QString::fromUtf8("ab\xC3\xA9" "c d"));
-    EXPECT_EQ(p.m_pEdtNewPwd->text(), QStringLiteral("abc d"));
+    struct Input {
+        QString text;
+        bool ok;
+    } inputs[] = {{QStringLiteral("abc d~!"), true}, {QString::fromUtf8("ab\xC3\xA9"), false},
+                  {QStringLiteral("tab\there"), false}};
+    for (Input in : inputs) {
+        int pos = 0;
+        EXPECT_EQ(p.m_pEdtNewPwd->validator()->validate(in.text, pos) == QValidator::Acceptable, in.ok)
+            << in.text.toStdString();
+    }
 }
