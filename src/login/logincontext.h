@@ -25,7 +25,7 @@ struct LoginHooks {
     // Toast of 3000 ms (success or failure style).
     std::function<void(const QString &text, bool success)> showMessage;
     // Operation log entries.
-    std::function<void(const QString &name)> logLogin, logLogout, logAccountChange;
+    std::function<void(const QString &name)> logLogin, logLogout, logAccountChange, logAccountAdd, logAccountCopy;
     // Number of channels whose live view is open (preview status 2, 3, 5),
     // and stopping those live views for an account switch.
     std::function<int()> previewingChannelCount;
@@ -54,6 +54,13 @@ struct LoginHooks {
 struct LoginSettings {
     bool completeVersion = true; // local accounts are offered
     bool alternative = false;    // the alternative customer texts
+    // Account editor variations of customer builds.
+    bool hideEmapTopologyScene = false; // customer setting A
+    bool topologyAllowed = false;       // one of the six topology settings
+    bool attendance = false;
+    bool cloud = false;                 // cloud upload right and rights copy
+    bool roleLabel734 = false;
+    bool namePatternOff = false;
 };
 
 class LoginContext {
