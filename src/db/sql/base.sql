@@ -166,3 +166,18 @@ CREATE TABLE TUserPwdSecurity(
     QuestionID INTEGER,
     Answer TEXT
 );
+
+CREATE TABLE TDevForCMSLogin(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    IP TEXT,
+    Port INTEGER,
+    User TEXT,
+    Password TEXT,
+    RemeberPwd INTEGER DEFAULT 0,
+    LastLogin INTEGER DEFAULT 0,
+    newP2PID TEXT,
+    realport INTEGER,
+    WebPort INTEGER,
+    MediaPort INTEGER,
+    LoginPortType INTEGER
+);
