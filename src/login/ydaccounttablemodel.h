@@ -72,6 +72,7 @@ public:
     const QList<YdUser *> &checkedUsers() const { return m_checkedUsers; }
     void setSortEnabled(bool on) { m_sortEnabled = on; }
     int sortColumn() const { return m_sortColumn; }
+    int sortOrderValue() const { return m_sortOrder; }
 
 signals:
     void dataChangeToheader(Qt::CheckState state);
