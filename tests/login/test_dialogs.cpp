@@ -48,6 +48,7 @@ TEST(CipherStrength, LevelAndBarsPerPassword)
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QPushButton>
 #include <QCheckBox>
 #include <QLabel>
@@ -315,4 +316,24 @@ TEST_F(DialogTest, ForgottenPasswordOnlyForTheSuperUser)
     w.OnAccountNameChange(QStringLiteral("admin"));
     w.openUrl(QString());
     EXPECT_EQ(resets, 1);
+}
+
+TEST(RegisterWizard, StepColoursOfTheIndicator)
+{
+    struct Case {
+        int step;
+        QColor firstDots; // colour on the dot line between the two icons
+    } cases[] = {{0, QColor(243, 246, 247)}, {1, QColor(94, 165, 210)}};
+    for (const Case &c : cases) {
+        Widget_Register_Wizard w;
+        w.resize(640, 100);
+        w.setStep(c.step);
+        QImage img(w.size(), QImage::Format_RGB32);
+        w.render(&img);
+        EXPECT_EQ(img.pixelColor(1, 1), QColor(213, 230, 239)) << c.step;
+        const int y = 100 * 44 / 100;
+        const int x = 640 * 140 / 640 + 48; // first middle dot
+        EXPECT_EQ(img.pixelColor(x, y), c.firstDots) << c.step;
+        EXPECT_EQ(w.step(), c.step);
+    }
 }

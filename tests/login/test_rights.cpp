@@ -274,3 +274,31 @@ TEST_F(RightsTest, InsertRightsCopiesRecordsAtPostTime)
     deleteRightMap(&map);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Playback FROM TChannelRight WHERE UserID = 77 AND GroupChannelID = 500")).toInt(), 0);
 }
+
+TEST_F(RightsTest, HandOversFromTheDatabaseThreadWhileTheGuiThreadReads)
+{
+    becomeUser(QStringLiteral("user1"));
+    const YdCurUserRight *r = LoginContext::instance().curUserRight();
+    // The database thread hands over 2000 records (replacing each ID twice)
+    // while this thread keeps asking; no reader may see a torn entry.
+    yddb::baseDb()->postSql([](ydDataBase *) {
+        for (int round = 0; round < 2; ++round)
+            for (qint64 id = 1000; id < 2000; ++id) {
+                auto *rec = new YdChannelRight;
+                rec->init(5, id);
+                rec->Capture = round == 1;
+                LoginContext::instance().handOverChannelRight(id, rec);
+            }
+    });
+    int answered = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const RightsChannel item = ch(1000 + i % 1000, 1, 0);
+        r->canLiveView(&item); // a granted or missing entry, never a crash
+        ++answered;
+    }
+    yddb::baseDb()->sendSql([](ydDataBase *) {});
+    EXPECT_EQ(answered, 20000);
+    EXPECT_EQ(r->rightCount(), 6 + 1000);
+    const RightsChannel last = ch(1999, 1, 0);
+    EXPECT_TRUE(r->canCapture(&last)) << "the second hand-over replaced the first";
+}
