@@ -333,7 +333,7 @@ qint64 ydAccountTableModel::loginWaitMs(const QString &name) const
     return ydlogin::LoginThrottle::accounts().remainingMs(name);
 }
 
-int ydAccountTableModel::login(const QString &name, const QString &password, bool autoLogin, bool rememberPassword,
+int ydAccountTableModel::login(QString name, const QString &password, bool autoLogin, bool rememberPassword,
                                bool switching)
 {
     ydlogin::LoginThrottle &throttle = ydlogin::LoginThrottle::accounts();
@@ -355,7 +355,7 @@ int ydAccountTableModel::login(const QString &name, const QString &password, boo
     return finishLogin(fresh, name, switching);
 }
 
-int ydAccountTableModel::loginRemembered(const QString &name, bool autoLogin, bool switching)
+int ydAccountTableModel::loginRemembered(QString name, bool autoLogin, bool switching)
 {
     ydlogin::LoginThrottle &throttle = ydlogin::LoginThrottle::accounts();
     if (throttle.remainingMs(name) > 0)
@@ -376,7 +376,7 @@ int ydAccountTableModel::loginRemembered(const QString &name, bool autoLogin, bo
     return finishLogin(fresh, name, switching);
 }
 
-int ydAccountTableModel::finishLogin(YdUser *fresh, const QString &name, bool switching)
+int ydAccountTableModel::finishLogin(YdUser *fresh, QString name, bool switching)
 {
     LoginContext &ctx = LoginContext::instance();
     LoginHooks &h = ctx.hooks();

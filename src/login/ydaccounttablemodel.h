@@ -50,9 +50,11 @@ public:
 
     // Checks the password against the account's stored form (with a growing
     // delay after repeated failures) and makes the account current.
-    int login(const QString &name, const QString &password, bool autoLogin, bool rememberPassword, bool switching);
+    int login(QString name, const QString &password, bool autoLogin, bool rememberPassword, bool switching);
     // Login with the password remembered at the last login (no typed text).
-    int loginRemembered(const QString &name, bool autoLogin, bool switching);
+    // `name` is taken by value: callers pass the current user's own name,
+    // and that record is replaced during the login.
+    int loginRemembered(QString name, bool autoLogin, bool switching);
     // Milliseconds before the next login attempt for `name` is accepted.
     qint64 loginWaitMs(const QString &name) const;
 
@@ -79,7 +81,7 @@ signals:
     void curUserChangeSingal();
 
 private:
-    int finishLogin(YdUser *fresh, const QString &name, bool switching);
+    int finishLogin(YdUser *fresh, QString name, bool switching);
     void clearRows();
     void publishRows();
     void sortRows();

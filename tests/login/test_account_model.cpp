@@ -308,3 +308,18 @@ TEST_F(AccountModelTest, AddUserAppendsOnlyWhenStored)
     delete v;
     EXPECT_EQ(model->rowCount(), 2);
 }
+
+TEST_F(AccountModelTest, LoginWithTheCurrentUsersOwnNameRecordSurvivesTheSwap)
+{
+    addAccount(QStringLiteral("admin"), QStringLiteral("Password1"), 0);
+    model->reload();
+    ASSERT_EQ(model->login(QStringLiteral("admin"), QStringLiteral("Password1"), true, true, false), 0);
+    // The name passed is a member of the record that the login replaces.
+    const YdUser *cur = LoginContext::instance().currentUser();
+    logLines.clear();
+    EXPECT_EQ(model->loginRemembered(cur->Name, true, false), 0);
+    EXPECT_EQ(logLines, QStringList{"login admin"});
+    cur = LoginContext::instance().currentUser();
+    EXPECT_EQ(model->login(cur->Name, QStringLiteral("Password1"), false, false, true), 0);
+    EXPECT_EQ(LoginContext::instance().currentUser()->Name, QStringLiteral("admin"));
+}
