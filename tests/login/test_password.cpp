@@ -36,8 +36,9 @@ TEST(AccountPassword, LengthLimitsCountUtf8Bytes)
         if (c.hasForm) {
             EXPECT_TRUE(isAccountPasswordHash(stored));
             EXPECT_TRUE(verifyAccountPassword(c.text, stored));
-            if (c.text.size() >= 8)
+            if (c.text.size() >= 8) {
                 EXPECT_FALSE(stored.contains(c.text)) << "clear text inside the stored form";
+            }
         }
     }
 }
