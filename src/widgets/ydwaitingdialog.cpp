@@ -170,9 +170,13 @@ void ydWaitingDialog::showAt(int x, int y, int seconds)
         m_window->activateWindow();
         m_window->raise();
     }
+    // The controller may be deleted at shut-down while a wait is pending.
+    const QPointer<ydWaitingDialog> self(this);
     if (!wait.done)
         loop.exec();
     timer.stop();
+    if (!self)
+        return;
     m_waits.removeOne(&wait);
     hideWindowIfIdle();
 }

@@ -6,6 +6,7 @@
 #include "persiandate.h"
 #include "settingreaders.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <memory>
 #include <unicode/calendar.h>
@@ -243,6 +244,34 @@ TEST(SettingReaders, DateTextFollowsTheUiLanguage)
     // A value another page has just written is seen at once.
     env.setLanguageMask(UiLanguageEnglish);
     EXPECT_EQ(localizedDateText(g, fmt), g);
+}
+
+} // namespace
+
+namespace {
+
+// Texts that do not fit their format (typed by hand, cut short) must not
+// break the rewriting, whatever comes back.
+TEST(PersianText, MalformedTextsAreHandledWithoutFault)
+{
+    QRandomGenerator rng(31337);
+    const QStringList formats = {QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy-M-d"), QStringLiteral("MM/dd/yy"),
+                                 QStringLiteral("dd/MM/yyyy hh:mm"), QStringLiteral("d"), QString()};
+    const QString alphabet = QStringLiteral("0123456789-/: yMd");
+    for (int n = 0; n < 2000; ++n) {
+        QString text;
+        const int len = rng.bounded(0, 22);
+        for (int i = 0; i < len; ++i)
+            text += alphabet.at(rng.bounded(alphabet.size()));
+        const QString &format = formats.at(rng.bounded(formats.size()));
+        const QString persian = toPersianDateText(text, format);
+        const QString gregorian = toGregorianDateText(text, format);
+        EXPECT_LE(persian.size(), text.size() + 8);
+        if (!format.contains(QLatin1String("yyyy")) || !format.contains(QLatin1String("MM"))
+            || !format.contains(QLatin1String("dd"))) {
+            EXPECT_TRUE(gregorian.isNull());
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QMovie>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -155,6 +156,17 @@ TEST(BusyIndicator, OuterTimeLimitDuringAnInnerWaitKeepsTheTileForTheInnerCaller
     EXPECT_TRUE(visibleAfterOuterExpired);
     EXPECT_FALSE(busy.window()->isVisible());
     EXPECT_EQ(busy.pendingWaits(), 0);
+}
+
+TEST(BusyIndicator, DeletingTheControllerDuringAWaitReturnsTheCaller)
+{
+    TestWidgetsEnv env;
+    auto *busy = new ydWaitingDialog;
+    QPointer<WaitingDialog> window = busy->window();
+    whenModal([&] { delete busy; }); // the service locator at shut-down
+    busy->showAtPoint(QPoint(100, 100), 35);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
 }
 
 } // namespace
