@@ -15,6 +15,14 @@ qint64 LoginThrottle::remainingMs(const QString &key) const
 
 void LoginThrottle::recordFailure(const QString &key)
 {
+    // Names that match no account are counted too; keep the table small by
+    // dropping entries whose delay has run out once it grows large.
+    constexpr int kMaxEntries = 1024;
+    if (m_entries.size() >= kMaxEntries && !m_entries.contains(key)) {
+        const qint64 now = yd::Clock::instance().monotonicMs();
+        for (auto it = m_entries.begin(); it != m_entries.end();)
+            it = it->blockedUntil <= now ? m_entries.erase(it) : std::next(it);
+    }
     Entry &e = m_entries[key];
     e.failures += 1;
     const int counted = e.failures - m_policy.freeFailures;

@@ -341,7 +341,10 @@ int ydAccountTableModel::login(QString name, const QString &password, bool autoL
         return LoginThrottled;
     YdUserTable t;
     YdUser *stored = t.getUserByName(name);
-    const bool ok = stored && ydlogin::verifyAccountPassword(password, stored->Password);
+    // An unknown name costs the same derivation as a known one, so the time
+    // taken does not tell which names exist.
+    static const QString decoy = ydlogin::hashAccountPassword(QStringLiteral("decoy-password"));
+    const bool ok = ydlogin::verifyAccountPassword(password, stored ? stored->Password : decoy) && stored;
     if (!ok) {
         delete stored;
         throttle.recordFailure(name);

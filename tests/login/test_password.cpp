@@ -131,3 +131,21 @@ TEST(LoginThrottle, NeverLocksOutForGood)
     clock.advance(300000);
     EXPECT_EQ(t.remainingMs(QStringLiteral("admin")), 0);
 }
+
+TEST(LoginThrottle, ManyUnknownNamesDoNotGrowTheTableWithoutBound)
+{
+    yd::ManualClock clock;
+    yd::ScopedClock guard(clock);
+    LoginThrottle t(LoginThrottle::Policy{0, 1000, 1000});
+    t.recordFailure(QStringLiteral("admin"));
+    for (int i = 0; i < 5000; ++i) {
+        t.recordFailure(QStringLiteral("name%1").arg(i));
+        clock.advance(1);
+    }
+    // Expired entries were dropped along the way; a running delay is kept.
+    int kept = 0;
+    for (int i = 0; i < 5000; ++i)
+        kept += t.failures(QStringLiteral("name%1").arg(i)) > 0;
+    EXPECT_LE(kept, 2048);
+    EXPECT_EQ(t.remainingMs(QStringLiteral("name4999")), 999) << "one tick after its failure";
+}
