@@ -300,7 +300,9 @@ TEST_F(AccountModelTest, AddUserAppendsOnlyWhenStored)
     EXPECT_TRUE(model->nameExists(QStringLiteral("dave")));
     EXPECT_FALSE(model->nameExists(QStringLiteral("Dave")));
     EXPECT_EQ(model->userById(u->ID), u);
-    EXPECT_EQ(model->normalUsersFromTable().size(), 1);
+    const QList<YdUser *> normal = model->normalUsersFromTable();
+    EXPECT_EQ(normal.size(), 1);
+    qDeleteAll(normal);
     ASSERT_TRUE(exec(QStringLiteral("DROP TABLE TUser")));
     auto *v = new YdUser;
     v->Name = QStringLiteral("eve");

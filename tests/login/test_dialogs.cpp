@@ -49,6 +49,7 @@ TEST(CipherStrength, LevelAndBarsPerPassword)
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QCheckBox>
 #include <QLabel>
@@ -336,4 +337,29 @@ TEST(RegisterWizard, StepColoursOfTheIndicator)
         EXPECT_EQ(img.pixelColor(x, y), c.firstDots) << c.step;
         EXPECT_EQ(w.step(), c.step);
     }
+}
+
+TEST_F(DialogTest, ReturnLogsInWithTheShownPageAndTabMovesToThePassword)
+{
+    addAccount(QStringLiteral("admin"), QStringLiteral("Admin123"), 0);
+    model->reload();
+    Widget_UserLogin w(nullptr, 0);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QSignalSpy device(&w, &Widget_UserLogin::deviceLoginRequested);
+    QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+    w.m_EdtAccountName->setEditText(QStringLiteral("admin"));
+    w.OnAccountNameChange(QStringLiteral("admin"));
+    w.m_EdtAccountName->lineEdit()->setFocus();
+    QTest::keyClick(w.m_EdtAccountName->lineEdit(), Qt::Key_Tab);
+    EXPECT_TRUE(w.m_EdtAccountPwd->hasFocus());
+    w.m_EdtAccountPwd->setText(QStringLiteral("Admin123"));
+    w.loginStackedWidget->setCurrentIndex(1);
+    QTest::keyClick(&w, Qt::Key_Return);
+    EXPECT_EQ(device.count(), 1) << "device page shown: the device login runs";
+    EXPECT_EQ(done.count(), 0);
+    w.loginStackedWidget->setCurrentIndex(0);
+    QTest::keyClick(&w, Qt::Key_Enter);
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_EQ(device.count(), 1);
 }
