@@ -147,3 +147,37 @@ CREATE TABLE TPersonnelManagement(
     DeviceID INTEGER,
     FACEID INTEGER
 );
+
+CREATE TABLE TChannelRight(
+    UserID INTEGER,
+    GroupChannelID INTEGER,
+    LiveView INTEGER DEFAULT 1,
+    PTZControl INTEGER DEFAULT 1,
+    Capture INTEGER DEFAULT 1,
+    Record INTEGER DEFAULT 1,
+    Playback INTEGER DEFAULT 1,
+    DownloadRecord INTEGER DEFAULT 1,
+    RemoteRecord INTEGER DEFAULT 1,
+    LocalPlayBack INTEGER DEFAULT 1
+);
+CREATE INDEX IX_TChannelRight_User ON TChannelRight(UserID, GroupChannelID);
+
+CREATE TABLE TUserPwdSecurity(
+    QuestionID INTEGER,
+    Answer TEXT
+);
+
+CREATE TABLE TDevForCMSLogin(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    IP TEXT,
+    Port INTEGER,
+    User TEXT,
+    Password TEXT,
+    RemeberPwd INTEGER DEFAULT 0,
+    LastLogin INTEGER DEFAULT 0,
+    newP2PID TEXT,
+    realport INTEGER,
+    WebPort INTEGER,
+    MediaPort INTEGER,
+    LoginPortType INTEGER
+);

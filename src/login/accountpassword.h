@@ -1,0 +1,30 @@
+#pragma once
+// Stored form of account passwords and security answers. Only a salted
+// PBKDF2-HMAC-SHA256 digest is kept, so a stolen database does not give the
+// passwords back; a check derives the digest again with the stored salt.
+
+#include <QString>
+
+namespace ydlogin {
+
+// Texts longer than this many UTF-8 bytes (or empty) have no stored form.
+constexpr int kMaxPasswordBytes = 32;
+
+// "$pbkdf2-sha256$<iterations>$<salt base64>$<digest base64>" with a fresh
+// 16-byte salt; empty when the text is empty or longer than 32 UTF-8 bytes
+// (the text ends at its first zero character).
+QString hashAccountPassword(const QString &password);
+
+// True when `password` derives `stored`; the comparison takes the same time
+// whatever the first differing byte is. A malformed stored form never matches.
+bool verifyAccountPassword(const QString &password, const QString &stored);
+
+// Whether `stored` looks like a stored form of this module.
+bool isAccountPasswordHash(const QString &stored);
+
+// PBKDF2 iteration count of new stored forms (a setting; 120000 unless
+// changed). Existing stored forms keep the count they were made with.
+void setAccountPasswordIterations(int iterations);
+int accountPasswordIterations();
+
+} // namespace ydlogin

@@ -1,0 +1,106 @@
+#pragma once
+// The login subsystem's share of the application-wide services: the current
+// account, its rights object, the account model, and the calls it makes into
+// other subsystems (toasts, logs, the device tree, the live wall). The
+// service locator owns the objects and installs the hooks at start-up; tests
+// install their own. Every hook may be left empty.
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class YdUser;
+class YdCurUserRight;
+class YdChannelRight;
+class ydAccountTableModel;
+class QWidget;
+
+namespace ydlogin {
+class RightsEnvironment;
+}
+
+struct LoginHooks {
+    // Toast of 3000 ms (success or failure style).
+    std::function<void(const QString &text, bool success)> showMessage;
+    // Operation log entries.
+    std::function<void(const QString &name)> logLogin, logLogout, logAccountChange, logAccountAdd, logAccountCopy;
+    // Number of channels whose live view is open (preview status 2, 3, 5),
+    // and stopping those live views for an account switch.
+    std::function<int()> previewingChannelCount;
+    std::function<void()> stopPreviewsForSwitch;
+    // Asks the operator to confirm (text, title); true on OK.
+    std::function<bool(const QString &text, const QString &title)> confirm;
+    // The device tree re-applies its per-channel state for the new user.
+    std::function<void()> reapplyTreeForUser;
+    // Writes a user setting ("Login/LastLoginType"); the settings store
+    // when empty.
+    std::function<void(const QString &key, const QVariant &value)> writeSetting;
+    // Runs the forgotten-password dialog for the super user; true when the
+    // password was reset.
+    std::function<bool(QWidget *parent)> runPasswordReset;
+    // The device password of device-login mode (the lock screen compares it).
+    std::function<QString()> deviceLoginPassword;
+    // System log entries of the lock screen.
+    std::function<void()> logUnlockScreen;
+    // The warning before the new device password is synchronised to the
+    // cameras behind a recorder; true when accepted.
+    std::function<bool(QWidget *parent)> confirmSyncWarning;
+};
+
+// Build configuration the login dialogs read (from default.ini and the
+// customer profile at start-up).
+struct LoginSettings {
+    bool completeVersion = true; // local accounts are offered
+    bool alternative = false;    // the alternative customer texts
+    // Account editor variations of customer builds.
+    bool hideEmapTopologyScene = false; // customer setting A
+    bool topologyAllowed = false;       // one of the six topology settings
+    bool attendance = false;
+    bool cloud = false;                 // cloud upload right and rights copy
+    bool roleLabel734 = false;
+    bool namePatternOff = false;
+};
+
+class LoginContext {
+public:
+    static LoginContext &instance();
+
+    // The current account (owned here) and its rights, rebuilt on each change.
+    YdUser *currentUser() const { return m_currentUser; }
+    void setCurrentUser(YdUser *user);
+    YdCurUserRight *curUserRight() const { return m_rights; }
+    // Hands a new channel's record to the current rights object (any thread);
+    // deleted when there is none.
+    void handOverChannelRight(qint64 groupChannelId, YdChannelRight *right);
+
+    ydAccountTableModel *accountModel() const { return m_accountModel; }
+    void setAccountModel(ydAccountTableModel *m) { m_accountModel = m; }
+    // IDs of the accounts listed by the account model (readable from the
+    // database thread).
+    QList<qint64> listedAccountIds() const;
+    void setListedAccountIds(const QList<qint64> &ids);
+
+    ydlogin::RightsEnvironment *rightsEnvironment() const { return m_env; }
+    void setRightsEnvironment(ydlogin::RightsEnvironment *env) { m_env = env; }
+
+    LoginHooks &hooks() { return m_hooks; }
+    LoginSettings &settings() { return m_settings; }
+    void writeSetting(const QString &key, const QVariant &value) const;
+    void showMessage(const QString &text, bool success) const;
+
+    // Forgets the current user and rights (tests, shutdown).
+    void reset();
+
+private:
+    LoginContext() = default;
+    mutable QMutex m_lock; // guards m_rights against hand-overs and m_listed
+    YdUser *m_currentUser = nullptr;
+    YdCurUserRight *m_rights = nullptr;
+    ydAccountTableModel *m_accountModel = nullptr;
+    ydlogin::RightsEnvironment *m_env = nullptr;
+    QList<qint64> m_listed;
+    LoginHooks m_hooks;
+    LoginSettings m_settings;
+};

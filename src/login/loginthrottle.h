@@ -1,0 +1,46 @@
+#pragma once
+// Growing delay after failed password checks (logins, unlocks, security
+// answers). The first few failures cost nothing; after that every further
+// failure doubles the wait, up to a cap. A success clears the record, and the
+// wait never grows past the cap, so nobody - the administrator included - is
+// locked out for good. Time comes from yd::Clock, so tests move it.
+
+#include <QHash>
+#include <QString>
+
+namespace ydlogin {
+
+class LoginThrottle {
+public:
+    struct Policy {
+        int freeFailures = 3;       // failures without any delay
+        qint64 firstDelayMs = 1000; // delay after the first counted failure
+        qint64 maxDelayMs = 300000; // cap (5 minutes)
+    };
+
+    LoginThrottle() = default;
+    explicit LoginThrottle(const Policy &p) : m_policy(p) {}
+
+    // Milliseconds the caller must still wait before checking `key` again;
+    // 0 when a check is allowed now.
+    qint64 remainingMs(const QString &key) const;
+    // Records a failed check of `key`.
+    void recordFailure(const QString &key);
+    // Records a successful check: the key starts afresh.
+    void recordSuccess(const QString &key);
+    int failures(const QString &key) const { return m_entries.value(key).failures; }
+
+    // The program-wide throttles of account logins, unlocks and answers.
+    static LoginThrottle &accounts();
+    static LoginThrottle &securityAnswers();
+
+private:
+    struct Entry {
+        int failures = 0;
+        qint64 blockedUntil = 0;
+    };
+    Policy m_policy;
+    QHash<QString, Entry> m_entries;
+};
+
+} // namespace ydlogin

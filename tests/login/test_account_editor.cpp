@@ -1,0 +1,223 @@
+// Adding and changing accounts, and copying rights to other accounts.
+
+#include "accountpassword.h"
+#include "language_text.h"
+#include "login_fixture.h"
+#include "logincontext.h"
+#include "widget_account_add.h"
+#include "ydaccounttablemodel.h"
+#include "ydcuruserright.h"
+#include "ydlineedit.h"
+#include "ydusertable.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+
+using namespace logintest;
+
+namespace {
+
+class Channels : public ydlogin::RightsEnvironment {
+public:
+    QList<ydlogin::RightsChannel> allChannels() const override
+    {
+        return {{11, 1, 0, false}, {12, 1, 1, false}, {13, 2, 0, false}};
+    }
+    std::optional<ydlogin::RightsDevice> deviceOf(const ydlogin::RightsChannel &) const override
+    {
+        return std::nullopt;
+    }
+};
+
+class EditorTest : public LoginTest {
+protected:
+    void SetUp() override
+    {
+        LoginTest::SetUp();
+        LoginContext::instance().setRightsEnvironment(&channels);
+        model = std::make_unique<ydAccountTableModel>();
+        LoginContext::instance().setAccountModel(model.get());
+        addAccount(QStringLiteral("admin"), QStringLiteral("Admin123"), 0);
+        bob = addAccount(QStringLiteral("bob"), QStringLiteral("Bobby123"), 1);
+        carl = addAccount(QStringLiteral("carl"), QStringLiteral("Carl1234"), 1);
+        model->reload();
+    }
+    void TearDown() override
+    {
+        model.reset();
+        LoginTest::TearDown();
+    }
+    void loginAs(const QString &name, const QString &pwd) { ASSERT_EQ(model->login(name, pwd, false, false, false), 0); }
+    int rowOf(const QString &name)
+    {
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->rows()[r]->Name == name)
+                return r;
+        return -1;
+    }
+
+    Channels channels;
+    std::unique_ptr<ydAccountTableModel> model;
+    qint64 bob = 0, carl = 0;
+};
+
+} // namespace
+
+TEST_F(EditorTest, AddValidationMessages)
+{
+    loginAs(QStringLiteral("admin"), QStringLiteral("Admin123"));
+    struct Case {
+        QString name, pwd, confirm;
+        int tip;
+    } cases[] = {
+        {QStringLiteral("dave"), QStringLiteral("Short12"), QStringLiteral("Short12"), 1212},
+        {QString(), QStringLiteral("Short12"), QString(), 1212}, // length is tested first
+        {QStringLiteral("dave"), QStringLiteral("Longer123"), QStringLiteral("Longer124"), 852},
+        {QStringLiteral("bob"), QStringLiteral("Longer123"), QStringLiteral("Longer123"), 2214},
+        {QString(), QStringLiteral("Longer123"), QStringLiteral("Longer123"), 576},
+        {QString::fromUtf8("d\xC3\xA4ve"), QStringLiteral("Longer123"), QStringLiteral("Longer123"), 576},
+        {QStringLiteral("dave"), QString(11, QChar(0x4E2D)), QString(11, QChar(0x4E2D)), 1212},
+    };
+    for (const Case &c : cases) {
+        Widget_Account_Add w(true, nullptr, -1);
+        QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+        w.m_pEdtUserName->setText(c.name);
+        w.m_pEdtNewPwd->setText(c.pwd);
+        w.m_pEdtConfirm->setText(c.confirm);
+        w.OnBtnOk();
+        EXPECT_EQ(w.m_pLabTips->text(), languageText(c.tip)) << c.name.toStdString() << " " << c.pwd.size();
+        EXPECT_EQ(done.count(), 0);
+    }
+    EXPECT_EQ(model->rowCount(), 3);
+}
+
+TEST_F(EditorTest, NewAccountGetsEveryRightOnEveryChannel)
+{
+    loginAs(QStringLiteral("admin"), QStringLiteral("Admin123"));
+    QString added;
+    LoginContext::instance().hooks().logAccountAdd = [&](const QString &n) { added = n; };
+    Widget_Account_Add w(true, nullptr, -1);
+    EXPECT_EQ(w.m_pChkAll->checkState(), Qt::Checked);
+    EXPECT_FALSE(w.m_pEdtCurPwd->isVisibleTo(&w));
+    w.m_pEdtUserName->setText(QStringLiteral("dave"));
+    w.m_pEdtNewPwd->setText(QStringLiteral("Dave1234"));
+    w.m_pEdtConfirm->setText(QStringLiteral("Dave1234"));
+    // No PTZ on channel 12.
+    w.m_pListRights->setCurrentRow(1);
+    w.setChannelChecked(12, false);
+    QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+    w.OnBtnOk();
+    ASSERT_EQ(done.count(), 1);
+    EXPECT_EQ(done[0][0].toInt(), 0);
+    EXPECT_EQ(added, QStringLiteral("dave"));
+    yddb::baseDb()->sendSql([](ydDataBase *) {});
+    const qint64 id = scalar(QStringLiteral("SELECT ID FROM TUser WHERE Name = 'dave'")).toLongLong();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TChannelRight WHERE UserID = %1").arg(id)).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SUM(LiveView + PTZControl + Capture + Record + Playback + DownloadRecord + "
+                                    "RemoteRecord + LocalPlayBack) FROM TChannelRight WHERE UserID = %1")
+                         .arg(id))
+                  .toInt(),
+              23);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT PTZControl FROM TChannelRight WHERE UserID = %1 AND GroupChannelID = 12").arg(id)).toInt(), 0);
+    EXPECT_TRUE(model->nameExists(QStringLiteral("dave")));
+    EXPECT_EQ(model->login(QStringLiteral("dave"), QStringLiteral("Dave1234"), false, false, false), 0);
+}
+
+TEST_F(EditorTest, AdministratorChangesAnotherAccountWithoutSeeingItsPassword)
+{
+    loginAs(QStringLiteral("admin"), QStringLiteral("Admin123"));
+    const int row = rowOf(QStringLiteral("bob"));
+    YdUser *rec = model->rows()[row];
+    Widget_Account_Add w(false, rec, row);
+    EXPECT_TRUE(w.m_pEdtNewPwd->text().isEmpty()) << "another user's password is never shown";
+    EXPECT_TRUE(w.m_pEdtConfirm->text().isEmpty());
+    EXPECT_FALSE(w.m_pEdtCurPwd->isVisibleTo(&w));
+    w.m_pChkLogOP->setChecked(false);
+    QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+    w.OnBtnOk();
+    ASSERT_EQ(done.count(), 1) << w.m_pLabTips->text().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LogOP FROM TUser WHERE Name = 'bob'")).toInt(), 0);
+    EXPECT_EQ(model->login(QStringLiteral("bob"), QStringLiteral("Bobby123"), false, false, false), 0)
+        << "untouched fields keep the password";
+}
+
+TEST_F(EditorTest, OwnAccountNeedsCurrentPasswordAndCannotChangeOwnRights)
+{
+    loginAs(QStringLiteral("bob"), QStringLiteral("Bobby123"));
+    YdUser *rec = model->rows()[0];
+    struct Case {
+        QString cur, pwd;
+        int tip;
+    } cases[] = {
+        {QStringLiteral("wrong123"), QStringLiteral("Newpass12"), 851},
+        {QStringLiteral("Bobby123"), QStringLiteral("Bobby123"), 2773},
+        {QStringLiteral("Bobby123"), QStringLiteral("Newpass12"), 0},
+    };
+    for (const Case &c : cases) {
+        Widget_Account_Add w(false, rec, 0);
+        EXPECT_TRUE(w.m_pEdtCurPwd->isVisibleTo(&w));
+        EXPECT_FALSE(w.m_pChkAll->isEnabled());
+        EXPECT_FALSE(w.m_pChkLogOP->isEnabled());
+        EXPECT_FALSE(w.m_pBtnDefault->isEnabled());
+        w.m_pEdtCurPwd->setText(c.cur);
+        w.m_pEdtNewPwd->setText(c.pwd);
+        w.m_pEdtConfirm->setText(c.pwd);
+        w.OnBtnOk();
+        EXPECT_EQ(w.m_pLabTips->text(), c.tip ? languageText(c.tip) : QString()) << c.cur.toStdString();
+    }
+    EXPECT_EQ(model->login(QStringLiteral("bob"), QStringLiteral("Newpass12"), false, false, false), 0);
+}
+
+TEST_F(EditorTest, SwitchingTheShownRightKeepsCheckMarks)
+{
+    loginAs(QStringLiteral("admin"), QStringLiteral("Admin123"));
+    Widget_Account_Add w(true, nullptr, -1);
+    w.setChannelChecked(11, false); // live view of 11 off
+    w.m_pListRights->setCurrentRow(4);
+    EXPECT_TRUE(w.isChannelChecked(11)) << "playback of 11 is still on";
+    w.setChannelChecked(13, false);
+    w.m_pListRights->setCurrentRow(0);
+    EXPECT_FALSE(w.isChannelChecked(11));
+    EXPECT_TRUE(w.isChannelChecked(13));
+    w.m_pListRights->setCurrentRow(4);
+    EXPECT_FALSE(w.isChannelChecked(13));
+    w.OnBtnDefault();
+    EXPECT_TRUE(w.isChannelChecked(13));
+}
+
+TEST_F(EditorTest, RightsCopyWritesEachTargetsOwnRows)
+{
+    loginAs(QStringLiteral("admin"), QStringLiteral("Admin123"));
+    const qint64 dave = addAccount(QStringLiteral("dave"), QStringLiteral("Dave1234"), 1);
+    model->reload();
+    for (qint64 u : {bob, carl, dave})
+        for (int gc : {11, 12, 13})
+            ASSERT_TRUE(exec(QStringLiteral("INSERT INTO TChannelRight(UserID, GroupChannelID) VALUES(%1,%2)").arg(u).arg(gc)));
+    ASSERT_TRUE(exec(QStringLiteral("UPDATE TChannelRight SET Playback = 0 WHERE UserID = %1 AND GroupChannelID = 13").arg(bob)));
+    const int row = rowOf(QStringLiteral("bob"));
+    Widget_Account_Add w(false, model->rows()[row], row);
+    w.m_pChkDevice->setChecked(false);
+
+    // The copy dialog never offers the source itself.
+    QList<YdUser *> candidates = model->normalUsersFromTable();
+    Widget_Account_Copy copy(w.user());
+    copy.setUsers(candidates);
+    ASSERT_EQ(copy.tableWidget->rowCount(), 2);
+    for (int r = 0; r < 2; ++r)
+        copy.tableWidget->item(r, 0)->setCheckState(Qt::Checked);
+    copy.OnBtnSave();
+    ASSERT_EQ(copy.selected.size(), 2);
+    w.copyRightsTo(copy.selected);
+    qDeleteAll(candidates);
+    yddb::baseDb()->sendSql([](ydDataBase *) {});
+    for (qint64 u : {carl, dave}) {
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Playback FROM TChannelRight WHERE UserID = %1 AND GroupChannelID = 13").arg(u)).toInt(), 0);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TChannelRight WHERE UserID = %1").arg(u)).toInt(), 3);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT DeviceOP FROM TUser WHERE ID = %1").arg(u)).toInt(), 0);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT DeviceOP FROM TUser WHERE ID = %1").arg(bob)).toInt(), 1) << "source not saved";
+}

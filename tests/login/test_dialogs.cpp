@@ -1,0 +1,365 @@
+// Password strength bars.
+
+#include "widget_cipherstrength.h"
+
+#include <gtest/gtest.h>
+
+TEST(CipherStrength, LevelAndBarsPerPassword)
+{
+    struct Case {
+        QString pwd;
+        int level;
+    } cases[] = {
+        {QString(), 0},
+        {QStringLiteral("aB3$xY7"), 1},             // seven characters of any kind
+        {QStringLiteral("abcdefgh"), 1},            // one class
+        {QStringLiteral("abcd1234"), 2},            // two classes
+        {QStringLiteral("Abcd1234"), 3},            // three classes
+        {QStringLiteral("Abc!1234"), 3},            // four classes
+        {QString(9, QChar(0x00E9)), 1},             // non-ASCII letters are "other"
+        {QStringLiteral("ABCDEFG") + QChar(0x00E9), 2},
+    };
+    Widget_CipherStrength w;
+    for (const Case &c : cases) {
+        w.onPasswordEditTextChange(c.pwd);
+        EXPECT_EQ(w.level(), c.level) << c.pwd.toStdString();
+        const char *on = c.level == 1 ? Widget_CipherStrength::kWeak
+                         : c.level == 2 ? Widget_CipherStrength::kMedium
+                                        : Widget_CipherStrength::kStrong;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(w.bar(i)->styleSheet(), QLatin1String(i < c.level ? on : Widget_CipherStrength::kOff))
+                << c.pwd.toStdString() << " bar " << i;
+    }
+    EXPECT_EQ(w.bar(0)->objectName(), QStringLiteral("Widget_Password_Level"));
+}
+
+#include "accountpassword.h"
+#include "dialog_base.h"
+#include "language_text.h"
+#include "login_fixture.h"
+#include "logincontext.h"
+#include "widget_superuser_register.h"
+#include "widget_userlogin.h"
+#include "ydaccounttablemodel.h"
+#include "ydcombobox.h"
+#include "ydlineedit.h"
+#include "yduserpwdtable.h"
+#include "ydusertable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace logintest;
+
+namespace {
+
+class DialogTest : public LoginTest {
+protected:
+    void SetUp() override
+    {
+        LoginTest::SetUp();
+        model = std::make_unique<ydAccountTableModel>();
+        LoginContext::instance().setAccountModel(model.get());
+        LoginContext::instance().hooks().writeSetting = [this](const QString &k, const QVariant &v) {
+            settingsWritten[k] = v;
+        };
+    }
+    void TearDown() override
+    {
+        model.reset();
+        LoginTest::TearDown();
+    }
+    // Runs `drive` on the set-up dialog once it is shown modally.
+    void whenSetupShows(std::function<void(Widget_SuperUser_register *)> drive)
+    {
+        QTimer::singleShot(0, [drive] {
+            auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr) << "the set-up dialog is not shown";
+            auto *w = qobject_cast<Widget_SuperUser_register *>(dlg->content());
+            ASSERT_NE(w, nullptr);
+            drive(w);
+            if (dlg->isVisible())
+                dlg->done(-1); // a test that left it open closes it
+        });
+    }
+    static void fillPage1(Widget_SuperUser_register *w, const QString &pwd, const QString &confirm)
+    {
+        w->m_pEdtPwd->setText(pwd);
+        w->m_pEdtPwdConfirm->setText(confirm);
+        w->onBtnNextClicked();
+    }
+
+    std::unique_ptr<ydAccountTableModel> model;
+    QMap<QString, QVariant> settingsWritten;
+};
+
+} // namespace
+
+TEST_F(DialogTest, FirstStartShowsTheSetUpAndStoresAdminWithQuestions)
+{
+    whenSetupShows([](Widget_SuperUser_register *w) {
+        fillPage1(w, QStringLiteral("Admin123"), QStringLiteral("Admin123"));
+        ASSERT_EQ(w->pages()->currentIndex(), 1);
+        w->m_pComQ1->setCurrentIndex(2);
+        w->m_pComQ2->setCurrentIndex(2);
+        w->m_pEdtAnswer1->setText(QStringLiteral("Rex"));
+        w->m_pEdtAnswer2->setText(QStringLiteral("Paris"));
+        w->m_pChkLoginLater->setChecked(true);
+        w->onBtnFinishClicked();
+    });
+    EXPECT_EQ(ydlogin::runFirstAdministratorSetup(true), ydlogin::FirstAdminResult::CreatedAndLoggedIn);
+    YdUserTable t;
+    std::unique_ptr<YdUser> admin(t.getAdminUser());
+    ASSERT_TRUE(admin);
+    EXPECT_EQ(admin->Name, QStringLiteral("admin"));
+    EXPECT_TRUE(ydlogin::verifyAccountPassword(QStringLiteral("Admin123"), admin->Password));
+    EXPECT_FALSE(admin->Password.contains(QStringLiteral("Admin123")));
+    EXPECT_EQ(admin->PwdLength, 8);
+    EXPECT_EQ(admin->LoginTimes, 1);
+    EXPECT_EQ(LoginContext::instance().currentUser()->Name, QStringLiteral("admin"));
+    YdUserPwdTable q;
+    const QList<YdUserPwdItem> items = q.getAll();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].QuestionID, 2);
+    EXPECT_EQ(items[1].QuestionID, 7);
+    EXPECT_TRUE(ydlogin::verifyAccountPassword(QStringLiteral("Rex"), items[0].Answer));
+    EXPECT_TRUE(ydlogin::verifyAccountPassword(QStringLiteral("Paris"), items[1].Answer));
+
+    // A second start finds the super user and shows nothing.
+    EXPECT_EQ(ydlogin::runFirstAdministratorSetup(true), ydlogin::FirstAdminResult::NotNeeded);
+}
+
+TEST_F(DialogTest, ClosingTheSetUpCreatesNothing)
+{
+    whenSetupShows([](Widget_SuperUser_register *) {});
+    EXPECT_EQ(ydlogin::runFirstAdministratorSetup(true), ydlogin::FirstAdminResult::Cancelled);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TUser")).toInt(), 0);
+    EXPECT_EQ(ydlogin::runFirstAdministratorSetup(false), ydlogin::FirstAdminResult::NotNeeded)
+        << "no local accounts: no set-up";
+}
+
+TEST_F(DialogTest, SetUpPasswordPageMessages)
+{
+    struct Case {
+        QString pwd, confirm;
+        int toast, label; // expected text numbers, 0 for none
+        bool nextPage;
+    } cases[] = {
+        {QStringLiteral("Abc1234"), QStringLiteral("Abc1234"), 1212, 0, false},
+        {QString(), QString(), 1212, 0, false},
+        {QStringLiteral("Abcd1234"), QStringLiteral("Abcd1235"), 0, 852, false},
+        {QStringLiteral("Abcd1234"), QString(), 0, 852, false},
+        {QString(11, QChar(0x4E2D)), QString(11, QChar(0x4E2D)), 0, 881, false}, // 33 UTF-8 bytes
+        {QStringLiteral("Abcd1234"), QStringLiteral("Abcd1234"), 0, 0, true},
+    };
+    for (const Case &c : cases) {
+        Widget_SuperUser_register w;
+        toasts.clear();
+        fillPage1(&w, c.pwd, c.confirm);
+        EXPECT_EQ(toasts, c.toast ? QStringList{languageText(c.toast)} : QStringList()) << c.pwd.toStdString();
+        EXPECT_EQ(w.m_pLabSta1->text(), c.label ? languageText(c.label) : QString()) << c.pwd.toStdString();
+        EXPECT_EQ(w.pages()->currentIndex(), c.nextPage ? 1 : 0);
+        EXPECT_EQ(w.storedPassword().isEmpty(), !c.nextPage);
+    }
+}
+
+TEST_F(DialogTest, SetUpAnswerPageMessages)
+{
+    struct Case {
+        QString a1, a2;
+        int toast, label;
+        bool accepted;
+    } cases[] = {
+        {QString(), QStringLiteral("x"), 1691, 0, false},
+        {QStringLiteral("dog"), QString(), 0, 881, false},
+        {QStringLiteral("dog"), QString(40, QLatin1Char('a')), 0, 881, false},
+        {QStringLiteral("dog"), QStringLiteral("cat"), 0, 0, true},
+    };
+    for (const Case &c : cases) {
+        Widget_SuperUser_register w;
+        fillPage1(&w, QStringLiteral("Abcd1234"), QStringLiteral("Abcd1234"));
+        QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+        toasts.clear();
+        w.m_pEdtAnswer1->setText(c.a1);
+        w.m_pEdtAnswer2->setText(c.a2);
+        w.onBtnFinishClicked();
+        EXPECT_EQ(toasts, c.toast ? QStringList{languageText(c.toast)} : QStringList()) << c.a1.toStdString();
+        EXPECT_EQ(w.m_pLabSta2->text(), c.label ? languageText(c.label) : QString());
+        EXPECT_EQ(done.count(), c.accepted ? 1 : 0);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TUserPwdSecurity")).toInt(), c.accepted ? 2 : 0);
+    }
+}
+
+TEST_F(DialogTest, SetUpAnswersRefuseSpacesAndSymbolsUnlessAlternative)
+{
+    Widget_SuperUser_register plain, alt(nullptr, true);
+    QTest::keyClicks(plain.m_pEdtAnswer1, QStringLiteral("my dog!"));
+    EXPECT_EQ(plain.m_pEdtAnswer1->text(), QStringLiteral("mydog"));
+    QTest::keyClicks(alt.m_pEdtAnswer1, QStringLiteral("my dog!"));
+    EXPECT_EQ(alt.m_pEdtAnswer1->text(), QStringLiteral("my dog"));
+    EXPECT_FALSE(plain.m_pLabPwdInfo->isVisibleTo(&plain));
+    EXPECT_TRUE(alt.m_pLabPwdInfo->isVisibleTo(&alt));
+}
+
+TEST_F(DialogTest, LoginWindowMessages)
+{
+    addAccount(QStringLiteral("admin"), QStringLiteral("Admin123"), 0);
+    addAccount(QStringLiteral("bob"), QStringLiteral("Bobby123"), 1);
+    model->reload();
+    struct Case {
+        QString name, password;
+        int tip; // 0: logged in
+    } cases[] = {
+        {QStringLiteral("nobody"), QStringLiteral("Admin123"), 889},
+        {QString(), QStringLiteral("Admin123"), 889},
+        {QString::fromUtf8("adm\xC3\xAFn"), QStringLiteral("Admin123"), 889},
+        {QStringLiteral("admin"), QStringLiteral("admin123"), 890},
+        {QStringLiteral("admin"), QString(), 890},
+        {QStringLiteral("admin"), QString(200, QLatin1Char('A')), 890},
+        {QStringLiteral("bob"), QStringLiteral("Bobby123"), 0},
+    };
+    for (const Case &c : cases) {
+        Widget_UserLogin w(nullptr, 0);
+        QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+        w.m_EdtAccountName->setEditText(c.name);
+        w.OnAccountNameChange(c.name);
+        w.m_EdtAccountPwd->setText(c.password);
+        w.loginResponse();
+        EXPECT_EQ(w.m_pLabTips->text(), c.tip ? languageText(c.tip) : QString()) << c.name.toStdString();
+        EXPECT_EQ(done.count(), c.tip ? 0 : 1) << c.name.toStdString();
+        clock.advance(600000);
+    }
+    EXPECT_EQ(settingsWritten.value(QStringLiteral("Login/LastLoginType")).toInt(), 0);
+}
+
+TEST_F(DialogTest, RememberedPasswordIsNeverShownAndFirstKeystrokeReplacesIt)
+{
+    addAccount(QStringLiteral("admin"), QStringLiteral("Admin123"), 0);
+    model->reload();
+    ASSERT_EQ(model->login(QStringLiteral("admin"), QStringLiteral("Admin123"), false, true, false), 0);
+    {
+        Widget_UserLogin w(nullptr, 0);
+        EXPECT_TRUE(w.m_pChkRememberPwd->isChecked());
+        EXPECT_EQ(w.m_EdtAccountName->lineEdit()->text(), QStringLiteral("admin"));
+        EXPECT_FALSE(w.m_EdtAccountPwd->text().contains(QStringLiteral("Admin123")));
+        EXPECT_FALSE(w.accountEye()->isVisible());
+        // Untouched remembered password logs in.
+        QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+        w.loginResponse();
+        EXPECT_EQ(done.count(), 1);
+    }
+    {
+        Widget_UserLogin w(nullptr, 0);
+        w.m_EdtAccountPwd->setFocus();
+        w.m_EdtAccountPwd->end(false);
+        QTest::keyClick(w.m_EdtAccountPwd, Qt::Key_X);
+        EXPECT_EQ(w.m_EdtAccountPwd->text(), QStringLiteral("x"));
+        EXPECT_TRUE(w.accountPasswordEdited());
+        EXPECT_TRUE(w.accountEye()->isVisible());
+        w.loginResponse();
+        EXPECT_EQ(w.m_pLabTips->text(), languageText(890));
+    }
+    // The password changes elsewhere: the remembered one gives 888.
+    YdUserTable t;
+    std::unique_ptr<YdUser> u(t.getUserByName(QStringLiteral("admin")));
+    u->Password = ydlogin::hashAccountPassword(QStringLiteral("Changed12"));
+    ASSERT_TRUE(t.updateUser(u.get()));
+    Widget_UserLogin w(nullptr, 0);
+    w.loginResponse();
+    EXPECT_EQ(w.m_pLabTips->text(), languageText(888));
+}
+
+TEST_F(DialogTest, AutoLoginTicksRememberAndSwitchingHidesPageButtons)
+{
+    addAccount(QStringLiteral("admin"), QStringLiteral("Admin123"), 0);
+    model->reload();
+    Widget_UserLogin w(nullptr, 0);
+    w.m_pChkRememberPwd->setChecked(false);
+    w.m_pChkAutoLogin->setChecked(true);
+    EXPECT_TRUE(w.m_pChkRememberPwd->isChecked());
+    w.m_pChkAutoLogin->setChecked(false);
+    EXPECT_TRUE(w.m_pChkRememberPwd->isChecked());
+    EXPECT_TRUE(w.m_LBtnAcountLogin->isVisibleTo(&w));
+    Widget_UserLogin s(nullptr, 1);
+    EXPECT_FALSE(s.m_LBtnAcountLogin->isVisibleTo(&s));
+    EXPECT_FALSE(s.m_LBtnDeviceLogin->isVisibleTo(&s));
+}
+
+TEST_F(DialogTest, ForgottenPasswordOnlyForTheSuperUser)
+{
+    addAccount(QStringLiteral("admin"), QStringLiteral("Admin123"), 0);
+    addAccount(QStringLiteral("bob"), QStringLiteral("Bobby123"), 1);
+    model->reload();
+    int resets = 0;
+    LoginContext::instance().hooks().runPasswordReset = [&](QWidget *) {
+        ++resets;
+        return true;
+    };
+    Widget_UserLogin w(nullptr, 0);
+    w.m_EdtAccountName->setEditText(QStringLiteral("bob"));
+    w.OnAccountNameChange(QStringLiteral("bob"));
+    w.openUrl(QString());
+    EXPECT_EQ(w.m_pLabTips->text(), languageText(892));
+    w.m_EdtAccountName->setEditText(QStringLiteral("zz"));
+    w.OnAccountNameChange(QStringLiteral("zz"));
+    w.openUrl(QString());
+    EXPECT_EQ(w.m_pLabTips->text(), languageText(891));
+    w.m_EdtAccountName->setEditText(QStringLiteral("admin"));
+    w.OnAccountNameChange(QStringLiteral("admin"));
+    w.openUrl(QString());
+    EXPECT_EQ(resets, 1);
+}
+
+TEST(RegisterWizard, StepColoursOfTheIndicator)
+{
+    struct Case {
+        int step;
+        QColor firstDots; // colour on the dot line between the two icons
+    } cases[] = {{0, QColor(243, 246, 247)}, {1, QColor(94, 165, 210)}};
+    for (const Case &c : cases) {
+        Widget_Register_Wizard w;
+        w.resize(640, 100);
+        w.setStep(c.step);
+        QImage img(w.size(), QImage::Format_RGB32);
+        w.render(&img);
+        EXPECT_EQ(img.pixelColor(1, 1), QColor(213, 230, 239)) << c.step;
+        const int y = 100 * 44 / 100;
+        const int x = 640 * 140 / 640 + 48; // first middle dot
+        EXPECT_EQ(img.pixelColor(x, y), c.firstDots) << c.step;
+        EXPECT_EQ(w.step(), c.step);
+    }
+}
+
+TEST_F(DialogTest, ReturnLogsInWithTheShownPageAndTabMovesToThePassword)
+{
+    addAccount(QStringLiteral("admin"), QStringLiteral("Admin123"), 0);
+    model->reload();
+    Widget_UserLogin w(nullptr, 0);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QSignalSpy device(&w, &Widget_UserLogin::deviceLoginRequested);
+    QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+    w.m_EdtAccountName->setEditText(QStringLiteral("admin"));
+    w.OnAccountNameChange(QStringLiteral("admin"));
+    w.m_EdtAccountName->lineEdit()->setFocus();
+    QTest::keyClick(w.m_EdtAccountName->lineEdit(), Qt::Key_Tab);
+    EXPECT_TRUE(w.m_EdtAccountPwd->hasFocus());
+    w.m_EdtAccountPwd->setText(QStringLiteral("Admin123"));
+    w.loginStackedWidget->setCurrentIndex(1);
+    QTest::keyClick(&w, Qt::Key_Return);
+    EXPECT_EQ(device.count(), 1) << "device page shown: the device login runs";
+    EXPECT_EQ(done.count(), 0);
+    w.loginStackedWidget->setCurrentIndex(0);
+    QTest::keyClick(&w, Qt::Key_Enter);
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_EQ(device.count(), 1);
+}
