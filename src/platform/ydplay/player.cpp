@@ -34,7 +34,9 @@ std::atomic<int> g_volume{50};
 
 QImage frameToImage(const AVFrame* f, SwsContext** cache) {
   if (!f || f->width <= 0 || f->height <= 0) return {};
-  QImage img(f->width, f->height, QImage::Format_RGB32);
+  // The converter writes whole blocks of pixels: give it room past the
+  // picture's right and bottom edges and cut the picture out afterwards.
+  QImage img((f->width + 31) & ~31, f->height + 2, QImage::Format_RGB32);
   SwsContext* ctx = sws_getCachedContext(cache ? *cache : nullptr, f->width, f->height,
                                          static_cast<AVPixelFormat>(f->format), f->width, f->height,
                                          AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -46,7 +48,7 @@ QImage frameToImage(const AVFrame* f, SwsContext** cache) {
     *cache = ctx;
   else
     sws_freeContext(ctx);
-  return img;
+  return img.copy(0, 0, f->width, f->height);
 }
 
 double speedOf(int mode) {
@@ -207,11 +209,7 @@ Player::~Player() {
 void Player::setWindow(void* window, bool) {
   const WId wid = reinterpret_cast<WId>(window);
   std::weak_ptr<Player> weak = weak_from_this();
-  {
-    std::lock_guard<std::mutex> lock(windowMutex_);
-    if (surface_) surface_->deleteLater();
-    surface_.clear();
-  }
+  dropSurface();
   if (!wid || !isWidgetsApp()) return;
   onGuiThread([weak, wid] {
     auto self = weak.lock();
@@ -223,6 +221,21 @@ void Player::setWindow(void* window, bool) {
     if (self->surface_) self->surface_->deleteLater();
     self->surface_ = surface;
   });
+}
+
+void Player::dropSurface() {
+  QPointer<VideoSurface> surface;
+  {
+    std::lock_guard<std::mutex> lock(windowMutex_);
+    surface = surface_;
+    surface_.clear();
+  }
+  if (!surface) return;
+  // On the GUI thread the caller's widget shows its own painting again at once.
+  if (QThread::currentThread() == surface->thread())
+    delete surface.data();
+  else
+    surface->deleteLater();
 }
 
 void Player::setMessageCallback(YdPlayMessageCallback cb, void* user) {
@@ -312,11 +325,7 @@ int Player::stop() {
     callbacksEnabled_ = false;
   }
   talkStop();
-  {
-    std::lock_guard<std::mutex> lock(windowMutex_);
-    if (surface_) surface_->deleteLater();
-    surface_.clear();
-  }
+  dropSurface();
   {
     std::lock_guard<std::mutex> lock(soundMutex_);
     sink_.reset();
@@ -932,6 +941,8 @@ bool Player::waitUntilDue(const FrameHeader& h, std::unique_lock<std::mutex>& lo
     clk->now(t);  // anchors an unanchored clock at this frame
     steady::time_point at;
     if (!clk->dueAt(t, at)) {
+      // A paused player still shows the first picture after a start or seek.
+      if (clk->paused() && !renderedSinceClear_) return true;
       cv_.wait_for(lock, std::chrono::milliseconds(200));
       continue;
     }

@@ -146,6 +146,7 @@ class Player : public std::enable_shared_from_this<Player> {
   bool nextReverseFrame(std::vector<std::uint8_t>& out, std::unique_lock<std::mutex>& lock);
   bool zoomPendingFlag() const { return zoomPending_.load(); }
   void talkStop();
+  void dropSurface();
   void talkEncode(const std::vector<std::int16_t>& pcm);
   void handleVideo(const FrameHeader& h, const std::uint8_t* payload);
   void handleAudio(const FrameHeader& h, const std::uint8_t* payload);
