@@ -667,3 +667,131 @@ TEST(Player, CallsOnUnknownHandlesFail) {
   EXPECT_EQ(YdPlayCreatePlayInstance(9), 0u);
   EXPECT_EQ(YdPlayUploadPictureFromMemory(gone, nullptr, 0, 0), 0);
 }
+
+TEST(Player, ReversePlayShowsKeyFramesBackwardsToTheStart) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  auto frames = videoClip(2, 40, 10, 10, 96, 64, kT0, dir.path());
+  const std::string a = writeRecord(dir.file("a.dat"), frames);
+  std::vector<YdPlayFileEntry> entries;
+  const YdPlayFileList list = fileList(entries, {a});
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+  ASSERT_EQ(YdPlayNewOpenPlayFileListExV1(port, &list), 0);
+  Observer obs;
+  obs.attach(port);
+  YdPlaySetPlayModeEx(port, YDPLAY_MODE_PAUSE, 0);
+  YdPlayStartPlay(port);
+  ASSERT_EQ(YdPlaySetCurPlayedTimeEX(port, kT0 + 3500000), 0);
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 1; }));
+  ASSERT_EQ(YdPlaySetPlayModeEx(port, YDPLAY_MODE_REVERSE, 0), 0);
+  ASSERT_EQ(YdPlaySetPlayModeEx(port, YDPLAY_MODE_FAST16, 0), 0);
+  ASSERT_TRUE(waitUntil([&] { return obs.has(YDPLAY_MSG_FILE_END); }, 10000));
+  YdPlayDestroyPlayInstance(port);
+  std::lock_guard<std::mutex> lock(obs.m);
+  // After the paused picture at 3.5 s: the key frames at 3, 2, 1 and 0 s.
+  const std::vector<std::uint64_t> expected{kT0 + 3500000, kT0 + 3000000, kT0 + 2000000, kT0 + 1000000, kT0};
+  EXPECT_EQ(obs.times, expected);
+}
+
+TEST(Player, SeekByKeyFrameIndexShowsThatKeyFrame) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  auto frames = videoClip(2, 30, 10, 10, 96, 64, kT0, dir.path());
+  const std::string a = writeRecord(dir.file("a.dat"), frames);
+  std::vector<YdPlayFileEntry> entries;
+  const YdPlayFileList list = fileList(entries, {a});
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+  ASSERT_EQ(YdPlayNewOpenPlayFileListExV1(port, &list), 0);
+  Observer obs;
+  obs.attach(port);
+  YdPlaySetPlayModeEx(port, YDPLAY_MODE_PAUSE, 0);
+  EXPECT_EQ(YdPlaySeekByKeyFrameIndex(port, 0, 3, 0), -1);  // three key frames: 0..2
+  EXPECT_EQ(YdPlaySeekByKeyFrameIndex(port, 1, 0, 0), -1);  // one file
+  ASSERT_EQ(YdPlaySeekByKeyFrameIndex(port, 0, 2, 0), 0);
+  YdPlayStartPlay(port);
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 1; }));
+  EXPECT_EQ(YdPlayGetCurPlayedTime(port), kT0 + 2000000);
+  // Single frame steps one picture on.
+  ASSERT_EQ(YdPlaySetPlayModeEx(port, YDPLAY_MODE_SINGLE_FRAME, 0), 0);
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 2; }));
+  EXPECT_EQ(YdPlayGetCurPlayedTime(port), kT0 + 2100000);
+  YdPlayDestroyPlayInstance(port);
+}
+
+TEST(Player, ClearingWaitsForTheNextKeyFrameAndClearTimeForgetsTheTime) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  auto frames = videoClip(2, 20, 10, 10, 96, 64, kT0, dir.path());
+  Observer obs;
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  obs.attach(port);
+  YdPlayStartPlay(port);
+  feed(port, std::vector<Bytes>(frames.begin(), frames.begin() + 5));
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 5; }));
+  EXPECT_EQ(YdPlayClearFrameBuffer(port), 0);
+  EXPECT_EQ(YdPlayClearFlagEx(port, 1), 0);
+  EXPECT_EQ(YdPlayClearTime(port), 0);
+  EXPECT_EQ(YdPlayGetCurPlayedTime(port), 0u);
+  // The rest of the first group is dropped; the second group is shown, and
+  // its first picture is announced again.
+  feed(port, std::vector<Bytes>(frames.begin() + 5, frames.end()));
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 15; }));
+  YdPlayDestroyPlayInstance(port);
+  std::lock_guard<std::mutex> lock(obs.m);
+  EXPECT_EQ(obs.pictures.load(), 15);
+  EXPECT_EQ(obs.times[5], kT0 + 1000000);
+  EXPECT_EQ(std::count(obs.messages.begin(), obs.messages.end(), int(YDPLAY_MSG_RENDER_PICTURE)), 2);
+}
+
+TEST(Player, ViewAreaIsAnsweredWithAZoomNotification) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  auto frames = videoClip(5, 2, 10, 1, 160, 120, kT0, dir.path());
+  struct Zoom {
+    std::mutex m;
+    std::vector<YdPlayZoomRect> got;
+    static void onZoom(const YdPlayZoomRect* z, void* u) {
+      auto* s = static_cast<Zoom*>(u);
+      std::lock_guard<std::mutex> lock(s->m);
+      s->got.push_back(*z);
+    }
+  } zoom;
+  Observer obs;
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  obs.attach(port);
+  YdPlayZoomInfo info{};
+  info.callback = &Zoom::onZoom;
+  info.user = &zoom;
+  YdPlaySetZoomCallback(port, &info);
+  YdPlayStartPlay(port);
+  feed(port, frames);
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 2; }));
+  ASSERT_EQ(YdPlayAdjustViewArea(port, 40, 120, 30, 90), 0);
+  ASSERT_TRUE(waitUntil([&] {
+    std::lock_guard<std::mutex> lock(zoom.m);
+    return !zoom.got.empty();
+  }));
+  YdPlayDestroyPlayInstance(port);
+  std::lock_guard<std::mutex> lock(zoom.m);
+  const YdPlayZoomRect& z = zoom.got.front();
+  EXPECT_EQ(z.picture_width, 160);
+  EXPECT_EQ(z.picture_height, 120);
+  EXPECT_EQ(z.zoom_left, 40);
+  EXPECT_EQ(z.zoom_top, 30);
+  EXPECT_EQ(z.zoom_width, 80);
+  EXPECT_EQ(z.zoom_height, 60);
+}
+
+TEST(Player, NewPlayersStartAtTheProcessVolume) {
+  const int before = YdPlayGetPlayVolume();
+  EXPECT_EQ(YdPlaySetPlayVolume(30), 0);
+  EXPECT_EQ(YdPlayGetPlayVolume(), 30);
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  EXPECT_EQ(YdPlayGetPlayVolume_s(port), 30);
+  EXPECT_EQ(YdPlaySetPlayVolume_s(port, 250), 0);
+  EXPECT_EQ(YdPlayGetPlayVolume_s(port), 100);
+  YdPlayDestroyPlayInstance(port);
+  YdPlaySetPlayVolume(500);
+  EXPECT_EQ(YdPlayGetPlayVolume(), 100);
+  YdPlaySetPlayVolume(before);
+}
