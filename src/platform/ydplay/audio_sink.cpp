@@ -2,6 +2,7 @@
 
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
+#include <QAudioInput>
 #include <QAudioOutput>
 #include <QCoreApplication>
 #include <QIODevice>
@@ -15,6 +16,64 @@ namespace {
 
 std::mutex g_factoryMutex;
 AudioSinkFactory g_factory;
+AudioSourceFactory g_sourceFactory;
+
+QAudioFormat pcmFormat(int rate, int channels) {
+  QAudioFormat format;
+  format.setSampleRate(rate);
+  format.setChannelCount(channels);
+  format.setSampleSize(16);
+  format.setSampleType(QAudioFormat::SignedInt);
+  format.setByteOrder(QAudioFormat::LittleEndian);
+  format.setCodec("audio/pcm");
+  return format;
+}
+
+// Reads the microphone on its own thread with an event loop.
+class QtCaptureWorker : public QObject {
+ public:
+  QtCaptureWorker(int rate, PcmHandler handler) : rate_(rate), handler_(std::move(handler)) {}
+  void begin() {
+    input_ = new QAudioInput(QAudioDeviceInfo::defaultInputDevice(), pcmFormat(rate_, 1), this);
+    input_->setNotifyInterval(20);
+    device_ = input_->start();
+    if (!device_) return;
+    connect(device_, &QIODevice::readyRead, this, [this] {
+      const QByteArray bytes = device_->readAll();
+      if (bytes.size() >= 2)
+        handler_(reinterpret_cast<const std::int16_t*>(bytes.constData()), std::size_t(bytes.size()) / 2);
+    });
+  }
+  void end() {
+    if (input_) input_->stop();
+  }
+
+ private:
+  int rate_;
+  PcmHandler handler_;
+  QAudioInput* input_ = nullptr;
+  QIODevice* device_ = nullptr;
+};
+
+class QtAudioSource : public AudioSource {
+ public:
+  QtAudioSource(int rate, PcmHandler handler) {
+    worker_ = new QtCaptureWorker(rate, std::move(handler));
+    worker_->moveToThread(&thread_);
+    QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    thread_.start();
+    QMetaObject::invokeMethod(worker_, [w = worker_] { w->begin(); }, Qt::QueuedConnection);
+  }
+  ~QtAudioSource() override {
+    QMetaObject::invokeMethod(worker_, [w = worker_] { w->end(); }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+  }
+
+ private:
+  QThread thread_;
+  QtCaptureWorker* worker_ = nullptr;
+};
 
 // Lives on its own thread with an event loop, as QAudioOutput needs one.
 class QtAudioWorker : public QObject {
@@ -22,14 +81,7 @@ class QtAudioWorker : public QObject {
   void play(const QByteArray& bytes, int rate, int channels, int volume) {
     if (!output_ || rate != rate_ || channels != channels_) {
       delete output_;
-      QAudioFormat format;
-      format.setSampleRate(rate);
-      format.setChannelCount(channels);
-      format.setSampleSize(16);
-      format.setSampleType(QAudioFormat::SignedInt);
-      format.setByteOrder(QAudioFormat::LittleEndian);
-      format.setCodec("audio/pcm");
-      output_ = new QAudioOutput(QAudioDeviceInfo::defaultOutputDevice(), format, this);
+      output_ = new QAudioOutput(QAudioDeviceInfo::defaultOutputDevice(), pcmFormat(rate, channels), this);
       device_ = output_->start();
       rate_ = rate;
       channels_ = channels;
@@ -88,6 +140,21 @@ std::unique_ptr<AudioSink> makeAudioSink() {
   if (QCoreApplication::instance() && !QAudioDeviceInfo::defaultOutputDevice().isNull())
     return std::make_unique<QtAudioSink>();
   return std::make_unique<NullAudioSink>();
+}
+
+void setAudioSourceFactory(AudioSourceFactory factory) {
+  std::lock_guard<std::mutex> lock(g_factoryMutex);
+  g_sourceFactory = std::move(factory);
+}
+
+std::unique_ptr<AudioSource> makeAudioSource(int sampleRate, PcmHandler handler) {
+  {
+    std::lock_guard<std::mutex> lock(g_factoryMutex);
+    if (g_sourceFactory) return g_sourceFactory(sampleRate, std::move(handler));
+  }
+  if (QCoreApplication::instance() && !QAudioDeviceInfo::defaultInputDevice().isNull())
+    return std::make_unique<QtAudioSource>(sampleRate, std::move(handler));
+  return nullptr;
 }
 
 }  // namespace ydplay

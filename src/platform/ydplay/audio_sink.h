@@ -30,4 +30,20 @@ using AudioSinkFactory = std::function<std::unique_ptr<AudioSink>()>;
 void setAudioSinkFactory(AudioSinkFactory factory);
 std::unique_ptr<AudioSink> makeAudioSink();
 
+// Where talk audio comes from: the microphone through Qt Multimedia. A
+// source delivers 16-bit mono PCM from its own thread until it is destroyed;
+// its destructor returns only after the last delivery.
+class AudioSource {
+ public:
+  virtual ~AudioSource() = default;
+};
+
+using PcmHandler = std::function<void(const std::int16_t* samples, std::size_t count)>;
+using AudioSourceFactory = std::function<std::unique_ptr<AudioSource>(int sample_rate, PcmHandler handler)>;
+
+// Replaces the factory of talk players; an empty factory restores the
+// default (the default input device, or no capture when there is none).
+void setAudioSourceFactory(AudioSourceFactory factory);
+std::unique_ptr<AudioSource> makeAudioSource(int sample_rate, PcmHandler handler);
+
 }  // namespace ydplay

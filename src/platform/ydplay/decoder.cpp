@@ -204,6 +204,10 @@ bool AudioEncoder::open(AudioCodec codec, int sampleRate) {
     return false;
   }
   codec_ = codec;
+  // The G.726 encoder works on long frames; devices take 20 ms units, and
+  // 20 ms of codewords always end on a byte.
+  unitBytes_ = bitsPerCoded ? std::size_t(ctx_->sample_rate / 50) * bitsPerCoded / 8 : 0;
+  encodedPending_.clear();
   return true;
 }
 
@@ -244,6 +248,16 @@ bool AudioEncoder::encode(const std::int16_t* samples, std::size_t count,
         const unsigned len = static_cast<unsigned>(packet_->size) + 7;
         unit = {0xFF, 0xF1, static_cast<std::uint8_t>((1 << 6) | (sfi << 2)), static_cast<std::uint8_t>((1 << 6) | (len >> 11)),
                 static_cast<std::uint8_t>((len >> 3) & 0xFF), static_cast<std::uint8_t>(((len & 7) << 5) | 0x1F), 0xFC};
+      }
+      if (unitBytes_) {
+        encodedPending_.insert(encodedPending_.end(), packet_->data, packet_->data + packet_->size);
+        std::size_t used = 0;
+        for (; encodedPending_.size() - used >= unitBytes_; used += unitBytes_)
+          units.emplace_back(encodedPending_.begin() + std::ptrdiff_t(used),
+                             encodedPending_.begin() + std::ptrdiff_t(used + unitBytes_));
+        encodedPending_.erase(encodedPending_.begin(), encodedPending_.begin() + std::ptrdiff_t(used));
+        av_packet_unref(packet_);
+        continue;
       }
       unit.insert(unit.end(), packet_->data, packet_->data + packet_->size);
       units.push_back(std::move(unit));

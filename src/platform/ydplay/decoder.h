@@ -85,6 +85,8 @@ class AudioEncoder {
   AVFrame* frame_ = nullptr;
   AudioCodec codec_ = AudioCodec::Unknown;
   std::vector<std::int16_t> pending_;
+  std::size_t unitBytes_ = 0;            // G.726: bytes of 20 ms
+  std::vector<std::uint8_t> encodedPending_;  // G.726 bytes not yet a whole unit
 };
 
 }  // namespace ydplay

@@ -1156,7 +1156,17 @@ int Player::talkStart(const YdPlayTalkInfo& info) {
   }
   // The device's side of the talk is always heard.
   openSound();
-  return start();
+  const int rc = start();
+  if (rc == 0 && !info.disable_record) {
+    // The microphone feeds the same queue as the caller's own talk data.
+    std::weak_ptr<Player> weak = weak_from_this();
+    auto source = makeAudioSource(talkInfo_.sample_rate, [weak](const std::int16_t* s, std::size_t n) {
+      if (auto self = weak.lock()) self->talkSend(reinterpret_cast<const std::uint8_t*>(s), n * 2);
+    });
+    std::lock_guard<std::mutex> lock(microphoneMutex_);
+    microphone_ = std::move(source);
+  }
+  return rc;
 }
 
 int Player::talkSend(const std::uint8_t* pcm, std::size_t bytes) {
@@ -1171,6 +1181,12 @@ int Player::talkSend(const std::uint8_t* pcm, std::size_t bytes) {
 }
 
 void Player::talkStop() {
+  std::unique_ptr<AudioSource> microphone;
+  {
+    std::lock_guard<std::mutex> lock(microphoneMutex_);
+    microphone = std::move(microphone_);
+  }
+  microphone.reset();  // returns after its last delivery
   std::lock_guard<std::mutex> lock(m_);
   talking_ = false;
   talkQueue_.clear();

@@ -281,6 +281,8 @@ class Player : public std::enable_shared_from_this<Player> {
   std::uint32_t talkSequence_ = 0;
   std::uint64_t talkTime_ = 0;
   std::atomic<int> playDb_{0};
+  std::unique_ptr<AudioSource> microphone_;  // created and destroyed by the caller's thread
+  std::mutex microphoneMutex_;
 };
 
 // Registry of handles.

@@ -567,6 +567,7 @@ TEST(Player, TalkEncodesMicrophoneSoundIntoFramesAndReportsLevels) {
   info.sample_rate = 8000;
   info.bits_per_sample = 16;
   info.audio_format = 1;
+  info.disable_record = 1;  // no microphone: the caller sends the sound
   ASSERT_EQ(YdPlayStartDualTalk_V1(port, &info), 0);
   std::vector<std::int16_t> tone(8000);
   for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<std::int16_t>(16000 * std::sin(i * 2 * M_PI * 440 / 8000));
@@ -794,4 +795,84 @@ TEST(Player, NewPlayersStartAtTheProcessVolume) {
   YdPlaySetPlayVolume(500);
   EXPECT_EQ(YdPlayGetPlayVolume(), 100);
   YdPlaySetPlayVolume(before);
+}
+
+namespace {
+
+// A microphone that says one second of a tone from its own thread.
+class ToneMicrophone : public ydplay::AudioSource {
+ public:
+  ToneMicrophone(int rate, ydplay::PcmHandler handler) {
+    thread_ = std::thread([this, rate, handler] {
+      std::vector<std::int16_t> block(rate / 10);
+      for (int b = 0; b < 10 && !stop_.load(); ++b) {
+        for (std::size_t i = 0; i < block.size(); ++i)
+          block[i] = static_cast<std::int16_t>(8000 * std::sin((b * block.size() + i) * 2 * M_PI * 300 / rate));
+        handler(block.data(), block.size());
+      }
+    });
+  }
+  ~ToneMicrophone() override {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+struct SourceGuard {
+  ~SourceGuard() { ydplay::setAudioSourceFactory({}); }
+};
+
+}  // namespace
+
+TEST(Player, TalkSendsTheMicrophoneUnlessRecordingIsDisabled) {
+  SinkGuard sinkGuard;
+  SourceGuard sourceGuard;
+  ydplay::setAudioSinkFactory([] { return std::make_unique<ydplay::NullAudioSink>(); });
+  std::atomic<int> opened{0};
+  ydplay::setAudioSourceFactory([&](int rate, ydplay::PcmHandler h) {
+    ++opened;
+    return std::make_unique<ToneMicrophone>(rate, std::move(h));
+  });
+  struct Sent {
+    std::atomic<std::size_t> bytes{0};
+    std::atomic<int> frames{0};
+    std::atomic<int> odd{0};
+    static int onDual(std::uint32_t len, const std::uint8_t* data, void* u) {
+      auto* s = static_cast<Sent*>(u);
+      ydplay::FrameHeader h;
+      if (ydplay::parseFrame(data, len, h) && h.codec == 38) {
+        s->bytes += h.payload_length - 4;
+        ++s->frames;
+        if (h.payload_length != 84) ++s->odd;  // 20 ms of 4-bit codewords and the unit header
+      }
+      return 0;
+    }
+  };
+  for (int disable : {0, 1}) {
+    SCOPED_TRACE(disable);
+    Sent sent;
+    opened = 0;
+    const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_TALK);
+    YdPlayRegisterSetDualCallback(port, &Sent::onDual, &sent);
+    YdPlayTalkInfo info{};
+    info.sample_rate = 8000;
+    info.audio_format = 38;  // G.726 at 32 kbit/s
+    info.disable_record = disable;
+    ASSERT_EQ(YdPlayStartDualTalk_V1(port, &info), 0);
+    EXPECT_EQ(YdPlayStartDualTalk_V1(port, &info), -1);  // one talk at a time
+    if (!disable) {
+      // The encoder takes 2048 samples at a time: a second of sound gives
+      // three of them, cut into 20 ms units (6144 samples -> 38 units).
+      EXPECT_TRUE(waitUntil([&] { return sent.frames.load() >= 38; }));
+      EXPECT_EQ(sent.odd.load(), 0);
+    }
+    EXPECT_EQ(YdPlayStopDualTalk(port), 0);
+    YdPlayDestroyPlayInstance(port);
+    EXPECT_EQ(opened.load(), disable ? 0 : 1);
+    if (disable) EXPECT_EQ(sent.frames.load(), 0);
+  }
 }
