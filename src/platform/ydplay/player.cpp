@@ -325,11 +325,8 @@ int Player::stop() {
     callbacksEnabled_ = false;
   }
   talkStop();
+  // Sound stays as the caller set it: a restarted player is heard again.
   dropSurface();
-  {
-    std::lock_guard<std::mutex> lock(soundMutex_);
-    sink_.reset();
-  }
   std::uint64_t b, e;
   stopRecord(&b, &e);
   if (kind_ == YDPLAY_KIND_SYNC) {
@@ -398,6 +395,7 @@ int Player::setMode(int mode) {
         singleFrame_ = true;
         break;
       case YDPLAY_MODE_REVERSE:
+        if (!reverse_) clk->clearAnchor();
         reverse_ = true;
         break;
       case YDPLAY_MODE_FORWARD:
@@ -929,10 +927,16 @@ bool Player::nextReverseFrame(std::vector<std::uint8_t>& out, std::unique_lock<s
 bool Player::waitUntilDue(const FrameHeader& h, std::unique_lock<std::mutex>& lock) {
   if (reverse_ && !files_.empty()) return true;  // the reverse reader paces itself
   const auto clk = clock();
-  const std::uint64_t t = h.playTime();
+  // A device's reverse stream comes latest first: its times are paced as if
+  // they ran forwards.
+  constexpr std::uint64_t kMirror = 1ull << 62;
+  const std::uint64_t t = reverse_ ? kMirror - std::min(h.playTime(), kMirror) : h.playTime();
   const std::uint64_t gen = generation_;
+  const bool wasReverse = reverse_;
   for (;;) {
     if (stopRequested_ || seekPending_ || keyPending_ || generation_ != gen) return false;
+    // Turned round while waiting: a forward frame of a file is not shown.
+    if (reverse_ != wasReverse && !files_.empty()) return false;
     if (singleFrame_) {
       singleFrame_ = false;
       clk->reanchor(t);

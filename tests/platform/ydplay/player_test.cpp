@@ -876,3 +876,28 @@ TEST(Player, TalkSendsTheMicrophoneUnlessRecordingIsDisabled) {
     if (disable) EXPECT_EQ(sent.frames.load(), 0);
   }
 }
+
+TEST(Player, ReverseDeviceStreamIsPacedBackwards) {
+  // Key frames of a device's reverse stream, latest first, 1 s apart: at 16
+  // times speed three gaps take about 190 ms, at once they would take none.
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  auto clip = videoClip(5, 4, 1, 1, 64, 48, kT0, dir.path());
+  std::vector<Bytes> reversed(clip.rbegin(), clip.rend());
+  Observer obs;
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_PLAYBACK);
+  obs.attach(port);
+  YdPlaySetPlayModeEx(port, YDPLAY_MODE_REVERSE, 0);
+  YdPlaySetPlayModeEx(port, YDPLAY_MODE_FAST16, 0);
+  YdPlayStartPlay(port);
+  const auto begun = std::chrono::steady_clock::now();
+  feed(port, reversed);
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 4; }));
+  const auto took = std::chrono::steady_clock::now() - begun;
+  YdPlayDestroyPlayInstance(port);
+  EXPECT_GE(took, std::chrono::milliseconds(150));
+  EXPECT_LT(took, std::chrono::milliseconds(2000));
+  std::lock_guard<std::mutex> lock(obs.m);
+  const std::vector<std::uint64_t> expected{kT0 + 3000000, kT0 + 2000000, kT0 + 1000000, kT0};
+  EXPECT_EQ(obs.times, expected);
+}
