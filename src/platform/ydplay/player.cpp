@@ -325,6 +325,12 @@ int Player::stop() {
     callbacksEnabled_ = false;
   }
   talkStop();
+  std::unique_ptr<FileConverter> converter;
+  {
+    std::lock_guard<std::mutex> lock(convertMutex_);
+    converter = std::move(converter_);
+  }
+  converter.reset();  // returns after the conversion thread ended
   // Sound stays as the caller set it: a restarted player is heard again.
   dropSurface();
   std::uint64_t b, e;
@@ -1131,6 +1137,21 @@ void Player::handleAudio(const FrameHeader& h, const std::uint8_t* payload) {
 }  // namespace ydplay
 
 namespace ydplay {
+
+// ---------------------------------------------------------------- conversion
+
+int Player::convertStart(const std::string& source, const std::string& target, YdPlayConvertCallback cb,
+                         void* user) {
+  auto converter = std::make_unique<FileConverter>();
+  if (!converter->start(source, target, cb, user)) return -1;
+  std::unique_ptr<FileConverter> previous;
+  {
+    std::lock_guard<std::mutex> lock(convertMutex_);
+    previous = std::move(converter_);
+    converter_ = std::move(converter);
+  }
+  return 0;
+}
 
 // ---------------------------------------------------------------- talk
 

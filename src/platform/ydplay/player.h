@@ -20,6 +20,7 @@
 
 #include "audio_sink.h"
 #include "decoder.h"
+#include "file_converter.h"
 #include "media_frame.h"
 #include "record_file.h"
 #include "video_surface.h"
@@ -120,6 +121,9 @@ class Player : public std::enable_shared_from_this<Player> {
   void setProportion(int proportion) { proportion_.store(proportion); }
   void setFisheyeMode(unsigned mode) { fisheyeMode_.store(mode); }
   void surfaceLost(bool lost);
+
+  // Conversion of a record file into MP4 (progress 0..99, then 100 or -1).
+  int convertStart(const std::string& source, const std::string& target, YdPlayConvertCallback cb, void* user);
 
   // Talk: device audio comes in as frames (sound always on), microphone
   // audio from the caller is encoded and handed to the dual callback.
@@ -283,6 +287,9 @@ class Player : public std::enable_shared_from_this<Player> {
   std::atomic<int> playDb_{0};
   std::unique_ptr<AudioSource> microphone_;  // created and destroyed by the caller's thread
   std::mutex microphoneMutex_;
+
+  std::mutex convertMutex_;
+  std::unique_ptr<FileConverter> converter_;
 };
 
 // Registry of handles.

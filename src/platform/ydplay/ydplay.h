@@ -313,6 +313,8 @@ int YdPlaySeekByKeyFrameIndex(YdPlayPort port, std::int64_t file_index, std::int
 int YdPlayNewOpenPlayFileListExV1(YdPlayPort port, const YdPlayFileList* list);
 int YdPlayGetPlayFileTimeRange(YdPlayPort port, std::uint64_t* begin_us, std::uint64_t* end_us);
 int YdPlayClosePlayFile(YdPlayPort port);
+// Converts a record file (H.264 / H.265 video) into an MP4 file; progress
+// 0..99 while it runs, then 100 when the file is complete or -1 on failure.
 int YdPlayConvertFileStart(YdPlayPort port, const char* source, const char* target, void* user,
                            YdPlayConvertCallback callback);
 int YdPlayConvertFileStop(YdPlayPort port);

@@ -245,10 +245,11 @@ int YdPlayClosePlayFile(YdPlayPort port) {
   return 0;
 }
 
-int YdPlayConvertFileStart(YdPlayPort, const char*, const char*, void*, YdPlayConvertCallback) {
-  // Conversion of record files into other containers is not offered by this
-  // player; the caller reports the refusal.
-  return -1;
+int YdPlayConvertFileStart(YdPlayPort port, const char* source, const char* target, void* user,
+                           YdPlayConvertCallback callback) {
+  auto p = findPlayer(port);
+  if (!p || !source || !target) return -1;
+  return p->convertStart(source, target, callback, user);
 }
 
 int YdPlayConvertFileStop(YdPlayPort port) {

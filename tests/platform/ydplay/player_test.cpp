@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QWidget>
 
 #include <atomic>
@@ -900,4 +902,56 @@ TEST(Player, ReverseDeviceStreamIsPacedBackwards) {
   std::lock_guard<std::mutex> lock(obs.m);
   const std::vector<std::uint64_t> expected{kT0 + 3000000, kT0 + 2000000, kT0 + 1000000, kT0};
   EXPECT_EQ(obs.times, expected);
+}
+
+TEST(Player, ConvertsRecordFilesIntoMp4) {
+  NEED_FFMPEG();
+  if (QStandardPaths::findExecutable("ffprobe").isEmpty()) GTEST_SKIP() << "ffprobe is not installed";
+  yd::test::TempDir dir;
+  struct Progress {
+    std::mutex m;
+    std::vector<int> values;
+    static int onProgress(int p, void* u) {
+      auto* s = static_cast<Progress*>(u);
+      std::lock_guard<std::mutex> lock(s->m);
+      s->values.push_back(p);
+      return 0;
+    }
+    int last() {
+      std::lock_guard<std::mutex> lock(m);
+      return values.empty() ? -2 : values.back();
+    }
+  };
+  struct {
+    const char* name;
+    std::uint8_t codec;
+    int expectedEnd;
+  } cases[] = {{"H.264", 2, 100}, {"H.265", 8, 100}, {"MJPEG", 5, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto frames = videoClip(c.codec, 30, 10, 10, 160, 120, kT0, dir.path());
+    const std::string src = writeRecord(dir.file(QString("src%1.dat").arg(c.codec)), frames);
+    const QString mp4 = dir.file(QString("out%1.mp4").arg(c.codec));
+    Progress progress;
+    const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+    ASSERT_EQ(YdPlayConvertFileStart(port, src.c_str(), mp4.toUtf8().constData(), &progress, &Progress::onProgress), 0);
+    ASSERT_TRUE(waitUntil([&] { return progress.last() == 100 || progress.last() == -1; }));
+    EXPECT_EQ(YdPlayConvertFileStop(port), 0);
+    YdPlayDestroyPlayInstance(port);
+    EXPECT_EQ(progress.last(), c.expectedEnd);
+    {
+      std::lock_guard<std::mutex> lock(progress.m);
+      EXPECT_TRUE(std::is_sorted(progress.values.begin(), progress.values.end() - 1));
+    }
+    if (c.expectedEnd != 100) continue;
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                            "stream=nb_read_frames,width,height", "-of", "csv=p=0", mp4});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.readAllStandardOutput().trimmed(), QByteArray("160,120,30"));
+  }
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+  EXPECT_EQ(YdPlayConvertFileStart(port, dir.file("missing.dat").toUtf8().constData(),
+                                   dir.file("x.mp4").toUtf8().constData(), nullptr, nullptr), -1);
+  YdPlayDestroyPlayInstance(port);
 }
