@@ -955,3 +955,47 @@ TEST(Player, ConvertsRecordFilesIntoMp4) {
                                    dir.file("x.mp4").toUtf8().constData(), nullptr, nullptr), -1);
   YdPlayDestroyPlayInstance(port);
 }
+
+namespace {
+
+// A cell surface like the video wall's: a native window that paints nothing
+// itself and has no paint engine while video runs.
+class NativeCell : public QWidget {
+ public:
+  NativeCell() {
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+  }
+  QPaintEngine* paintEngine() const override { return nullptr; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {}
+};
+
+}  // namespace
+
+TEST(Player, DrawsIntoANativeCellWithoutAPaintEngine) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(5, 2, 25, 1, 320, 240, kT0, dir.path());
+  QWidget top;
+  top.resize(400, 300);
+  auto* cell = new NativeCell;
+  cell->setParent(&top);
+  cell->setGeometry(0, 0, 400, 300);
+  top.show();
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  // The window id may be handed over from another thread (the device worker).
+  std::thread([&] { YdPlaySetPlayWnd(port, reinterpret_cast<void*>(cell->winId())); }).join();
+  YdPlayStartPlay(port);
+  feed(port, frames);
+  auto surface = [&] { return cell->findChild<ydplay::VideoSurface*>(); };
+  ASSERT_TRUE(waitUntil([&] { return surface() && surface()->presented() >= 2; }));
+  EXPECT_EQ(surface()->geometry(), cell->rect());
+  cell->resize(200, 100);
+  EXPECT_EQ(surface()->geometry(), QRect(0, 0, 200, 100));  // follows the cell
+  EXPECT_EQ(surface()->image().size(), QSize(320, 240));
+  // Destroyed on another thread than the GUI: the surface goes with the next events.
+  std::thread([&] { YdPlayDestroyPlayInstance(port); }).join();
+  EXPECT_TRUE(waitUntil([&] { return surface() == nullptr; }));
+}
