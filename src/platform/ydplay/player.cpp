@@ -208,22 +208,31 @@ Player::~Player() {
 
 void Player::setWindow(void* window, bool) {
   const WId wid = reinterpret_cast<WId>(window);
+  windowId_.store(static_cast<std::uint64_t>(wid));
+  createSurface();
+}
+
+void Player::createSurface() {
+  const WId wid = static_cast<WId>(windowId_.load());
   std::weak_ptr<Player> weak = weak_from_this();
   dropSurface();
   if (!wid || !isWidgetsApp()) return;
-  onGuiThread([weak, wid] {
+  const std::uint64_t generation = windowGeneration_.load();
+  onGuiThread([weak, wid, generation] {
     auto self = weak.lock();
-    if (!self) return;
+    // A stop or another window since the call: this window is not wanted.
+    if (!self || self->windowGeneration_.load() != generation) return;
     QWidget* parent = QWidget::find(wid);
     if (!parent) return;
     auto* surface = new VideoSurface(parent);
     std::lock_guard<std::mutex> lock(self->windowMutex_);
-    if (self->surface_) self->surface_->deleteLater();
+    delete self->surface_.data();  // on the GUI thread here
     self->surface_ = surface;
   });
 }
 
 void Player::dropSurface() {
+  ++windowGeneration_;
   QPointer<VideoSurface> surface;
   {
     std::lock_guard<std::mutex> lock(windowMutex_);
@@ -232,10 +241,14 @@ void Player::dropSurface() {
   }
   if (!surface) return;
   // On the GUI thread the caller's widget shows its own painting again at once.
+  // Elsewhere it goes with the GUI thread's next events (a deferred delete
+  // would wait for the outer event loop).
   if (QThread::currentThread() == surface->thread())
     delete surface.data();
   else
-    surface->deleteLater();
+    onGuiThread([surface] {
+      if (surface) delete surface.data();
+    });
 }
 
 void Player::setMessageCallback(YdPlayMessageCallback cb, void* user) {
@@ -292,6 +305,15 @@ int Player::start() {
     std::lock_guard<std::recursive_mutex> lock(cbMutex_);
     callbacksEnabled_ = true;
   }
+  // A player stopped and started again draws into its window again.
+  if (kind_ != YDPLAY_KIND_SYNC && kind_ != YDPLAY_KIND_TALK && windowId_.load()) {
+    bool haveSurface;
+    {
+      std::lock_guard<std::mutex> lock(windowMutex_);
+      haveSurface = !surface_.isNull();
+    }
+    if (!haveSurface && stoppedOnce_) createSurface();
+  }
   if (kind_ == YDPLAY_KIND_SYNC) {
     ownClock_->clearAnchor();
     for (auto& m : members) m->start();
@@ -333,6 +355,7 @@ int Player::stop() {
   converter.reset();  // returns after the conversion thread ended
   // Sound stays as the caller set it: a restarted player is heard again.
   dropSurface();
+  stoppedOnce_ = true;
   std::uint64_t b, e;
   stopRecord(&b, &e);
   if (kind_ == YDPLAY_KIND_SYNC) {

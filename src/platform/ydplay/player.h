@@ -151,6 +151,7 @@ class Player : public std::enable_shared_from_this<Player> {
   bool zoomPendingFlag() const { return zoomPending_.load(); }
   void talkStop();
   void dropSurface();
+  void createSurface();
   void talkEncode(const std::vector<std::int16_t>& pcm);
   void handleVideo(const FrameHeader& h, const std::uint8_t* payload);
   void handleAudio(const FrameHeader& h, const std::uint8_t* payload);
@@ -243,6 +244,9 @@ class Player : public std::enable_shared_from_this<Player> {
   // Window.
   std::mutex windowMutex_;
   QPointer<VideoSurface> surface_;
+  std::atomic<std::uint64_t> windowGeneration_{0};  // bumped when the window is dropped
+  std::atomic<std::uint64_t> windowId_{0};
+  std::atomic<bool> stoppedOnce_{false};
   std::atomic<bool> surfaceLost_{false};
   std::atomic<int> proportion_{0};
   QRect viewArea_;

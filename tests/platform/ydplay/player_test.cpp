@@ -875,7 +875,9 @@ TEST(Player, TalkSendsTheMicrophoneUnlessRecordingIsDisabled) {
     EXPECT_EQ(YdPlayStopDualTalk(port), 0);
     YdPlayDestroyPlayInstance(port);
     EXPECT_EQ(opened.load(), disable ? 0 : 1);
-    if (disable) EXPECT_EQ(sent.frames.load(), 0);
+    if (disable) {
+      EXPECT_EQ(sent.frames.load(), 0);
+    }
   }
 }
 
@@ -995,6 +997,12 @@ TEST(Player, DrawsIntoANativeCellWithoutAPaintEngine) {
   cell->resize(200, 100);
   EXPECT_EQ(surface()->geometry(), QRect(0, 0, 200, 100));  // follows the cell
   EXPECT_EQ(surface()->image().size(), QSize(320, 240));
+  // Stopped, the cell shows its own look; started again, the video is back.
+  YdPlayStopPlay(port);
+  EXPECT_EQ(surface(), nullptr);
+  YdPlayStartPlay(port);
+  feed(port, frames);
+  ASSERT_TRUE(waitUntil([&] { return surface() && surface()->presented() >= 1; }));
   // Destroyed on another thread than the GUI: the surface goes with the next events.
   std::thread([&] { YdPlayDestroyPlayInstance(port); }).join();
   EXPECT_TRUE(waitUntil([&] { return surface() == nullptr; }));
