@@ -191,6 +191,14 @@ std::shared_ptr<Player> removePlayer(YdPlayPort port) {
   return p;
 }
 
+std::vector<std::shared_ptr<Player>> removeAllPlayers() {
+  std::lock_guard<std::mutex> lock(g_registryMutex);
+  std::vector<std::shared_ptr<Player>> all;
+  for (auto& [port, p] : g_players) all.push_back(std::move(p));
+  g_players.clear();
+  return all;
+}
+
 Player* drawingPlayer() { return t_drawing; }
 int globalVolume() { return g_volume.load(); }
 void setGlobalVolume(int volume) { g_volume.store(std::clamp(volume, 0, 100)); }

@@ -300,6 +300,7 @@ class Player : public std::enable_shared_from_this<Player> {
 std::shared_ptr<Player> findPlayer(YdPlayPort port);
 YdPlayPort addPlayer(std::shared_ptr<Player> player);
 std::shared_ptr<Player> removePlayer(YdPlayPort port);
+std::vector<std::shared_ptr<Player>> removeAllPlayers();
 // The player whose draw callback runs on this thread, if any.
 Player* drawingPlayer();
 int globalVolume();

@@ -45,7 +45,12 @@ extern "C" {
 
 int YdPlayInitPlayLib(int, int, int) { return 0; }
 
-int YdPlayDeinitPlayLib(void) { return 0; }
+int YdPlayDeinitPlayLib(void) {
+  // Players the program did not destroy are stopped here, while Qt is still
+  // there for their windows and sound, rather than at process exit.
+  for (auto& p : ydplay::removeAllPlayers()) p->stop();
+  return 0;
+}
 
 int YdPlayInitMoreInfo(const YdPlayMoreInfo* info) {
   if (!info) return -1;

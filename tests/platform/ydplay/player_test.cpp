@@ -1006,3 +1006,24 @@ TEST(Player, DrawsIntoANativeCellWithoutAPaintEngine) {
   std::thread([&] { YdPlayDestroyPlayInstance(port); }).join();
   EXPECT_TRUE(waitUntil([&] { return surface() == nullptr; }));
 }
+
+TEST(Player, ReleasingTheLibraryStopsForgottenPlayers) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(5, 3, 25, 1, 64, 48, kT0, dir.path());
+  Observer obs;
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  obs.attach(port);
+  YdPlayStartPlay(port);
+  feed(port, frames);
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 3; }));
+  EXPECT_EQ(YdPlayDeinitPlayLib(), 0);
+  // The handle is gone and nothing more is reported.
+  EXPECT_EQ(YdPlayInputNetFrame(port, frames[0].data(), uint32_t(frames[0].size())), -1);
+  EXPECT_EQ(YdPlayDestroyPlayInstance(port), -1);
+  EXPECT_EQ(obs.pictures.load(), 3);
+  EXPECT_EQ(YdPlayInitPlayLib(4, 0, 0), 0);
+  const YdPlayPort again = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  EXPECT_NE(again, 0u);
+  YdPlayDestroyPlayInstance(again);
+}
