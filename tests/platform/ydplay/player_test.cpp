@@ -682,8 +682,9 @@ TEST(Player, ReversePlayShowsKeyFramesBackwardsToTheStart) {
   Observer obs;
   obs.attach(port);
   YdPlaySetPlayModeEx(port, YDPLAY_MODE_PAUSE, 0);
-  YdPlayStartPlay(port);
+  // Positioned before the start, so that the first picture is the one at 3.5 s.
   ASSERT_EQ(YdPlaySetCurPlayedTimeEX(port, kT0 + 3500000), 0);
+  YdPlayStartPlay(port);
   ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 1; }));
   ASSERT_EQ(YdPlaySetPlayModeEx(port, YDPLAY_MODE_REVERSE, 0), 0);
   ASSERT_EQ(YdPlaySetPlayModeEx(port, YDPLAY_MODE_FAST16, 0), 0);
