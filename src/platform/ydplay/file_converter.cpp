@@ -1,0 +1,130 @@
+#include "file_converter.h"
+
+#include <vector>
+
+#include "media_frame.h"
+#include "record_file.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace ydplay {
+namespace {
+
+// The parameter sets of a key frame: its bytes up to its first picture slice.
+std::vector<std::uint8_t> parameterSets(const std::uint8_t* p, std::size_t n, bool h265) {
+  for (std::size_t i = 0; i + 4 < n; ++i) {
+    if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1) {
+      const std::uint8_t head = p[i + 3];
+      const int type = h265 ? (head >> 1) & 0x3F : head & 0x1F;
+      const bool vcl = h265 ? type < 32 : (type >= 1 && type <= 5);
+      if (vcl) {
+        std::size_t end = i;
+        if (end > 0 && p[end - 1] == 0) --end;
+        return std::vector<std::uint8_t>(p, p + end);
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+FileConverter::~FileConverter() { stop(); }
+
+bool FileConverter::start(const std::string& source, const std::string& target, YdPlayConvertCallback callback,
+                          void* user) {
+  stop();
+  RecordReader probe;
+  if (probe.open(source) != OpenError::None || target.empty()) return false;
+  source_ = source;
+  target_ = target;
+  callback_ = callback;
+  user_ = user;
+  stop_ = false;
+  thread_ = std::thread([this] { run(); });
+  return true;
+}
+
+void FileConverter::stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+void FileConverter::run() {
+  RecordReader reader;
+  if (reader.open(source_) != OpenError::None) return;
+  const std::uint64_t begin = reader.beginTime(), end = reader.endTime();
+  AVFormatContext* out = nullptr;
+  AVStream* stream = nullptr;
+  AVPacket* packet = av_packet_alloc();
+  std::vector<std::uint8_t> frame;
+  std::uint64_t first = 0, previous = 0, interval = 40000;
+  int lastProgress = -1;
+  bool ok = packet && avformat_alloc_output_context2(&out, nullptr, "mp4", target_.c_str()) >= 0;
+  while (ok && !stop_.load() && reader.readFrame(frame)) {
+    FrameHeader h;
+    if (!parseFrame(frame.data(), frame.size(), h) || !h.isVideo() || (h.flags & kDecodeOnlyFlag)) continue;
+    const std::uint8_t* payload = frame.data() + kFrameHeaderSize;
+    if (!stream) {
+      const VideoCodec codec = videoCodecOf(h.codec);
+      if (!h.isKey() || (codec != VideoCodec::H264 && codec != VideoCodec::H265)) {
+        if (codec != VideoCodec::H264 && codec != VideoCodec::H265) ok = false;
+        continue;
+      }
+      stream = avformat_new_stream(out, nullptr);
+      if (!stream) {
+        ok = false;
+        break;
+      }
+      stream->time_base = AVRational{1, 1000000};
+      AVCodecParameters* par = stream->codecpar;
+      par->codec_type = AVMEDIA_TYPE_VIDEO;
+      par->codec_id = codec == VideoCodec::H264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC;
+      par->width = h.width;
+      par->height = h.height;
+      // The muxer turns Annex B parameter sets and frames into its own form.
+      const auto sets = parameterSets(payload, h.payload_length, codec == VideoCodec::H265);
+      par->extradata = static_cast<std::uint8_t*>(av_mallocz(sets.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+      if (!par->extradata) {
+        ok = false;
+        break;
+      }
+      std::copy(sets.begin(), sets.end(), par->extradata);
+      par->extradata_size = static_cast<int>(sets.size());
+      ok = avio_open(&out->pb, target_.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+      if (!ok) break;
+      first = h.playTime();
+    }
+    if (av_new_packet(packet, static_cast<int>(h.payload_length)) < 0) {
+      ok = false;
+      break;
+    }
+    std::copy(payload, payload + h.payload_length, packet->data);
+    packet->stream_index = stream->index;
+    packet->pts = packet->dts = av_rescale_q(static_cast<std::int64_t>(h.playTime() - first), AVRational{1, 1000000},
+                                             stream->time_base);
+    // A sample lasts as long as the gap before it (the last one too, so that
+    // the file's length covers it).
+    if (h.playTime() > previous && previous) interval = h.playTime() - previous;
+    previous = h.playTime();
+    packet->duration = av_rescale_q(static_cast<std::int64_t>(interval), AVRational{1, 1000000}, stream->time_base);
+    if (h.isKey()) packet->flags |= AV_PKT_FLAG_KEY;
+    ok = av_interleaved_write_frame(out, packet) >= 0;
+    av_packet_unref(packet);
+    const int progress = end > begin ? static_cast<int>((h.playTime() - begin) * 100 / (end - begin)) : 0;
+    if (progress != lastProgress && progress < 100 && callback_) callback_(progress, user_);
+    lastProgress = progress;
+  }
+  if (out && stream && out->pb) ok = av_write_trailer(out) >= 0 && ok;
+  if (out && out->pb) avio_closep(&out->pb);
+  avformat_free_context(out);
+  av_packet_free(&packet);
+  // 100 tells the caller the file is complete; -1 that the conversion failed
+  // (a stopped conversion reports nothing more).
+  if (!stop_.load() && callback_) callback_(ok && stream ? 100 : -1, user_);
+}
+
+}  // namespace ydplay

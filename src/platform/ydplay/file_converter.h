@@ -1,0 +1,35 @@
+// Converts a local record file into an MP4 file on its own thread.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "ydplay.h"
+
+namespace ydplay {
+
+class FileConverter {
+ public:
+  FileConverter() = default;
+  ~FileConverter();
+  FileConverter(const FileConverter&) = delete;
+  FileConverter& operator=(const FileConverter&) = delete;
+
+  // Checks the source and starts; false when the source cannot be read or
+  // holds no video this converter can put into MP4 (H.264, H.265).
+  bool start(const std::string& source, const std::string& target, YdPlayConvertCallback callback, void* user);
+  // Returns after the thread has ended: no progress is reported afterwards.
+  void stop();
+
+ private:
+  void run();
+
+  std::string source_, target_;
+  YdPlayConvertCallback callback_ = nullptr;
+  void* user_ = nullptr;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace ydplay

@@ -1,0 +1,40 @@
+// Media made by ffmpeg at test time, cut into the maker's frames.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace ydplay_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+bool haveFfmpeg();
+// Runs ffmpeg with the arguments (output file last) and returns the file's bytes.
+QByteArray ffmpeg(const QStringList& args, const QString& outFile);
+
+struct AccessUnit {
+  QByteArray bytes;
+  bool key = false;
+};
+// Cuts an Annex B stream into access units (one slice per picture).
+std::vector<AccessUnit> splitAnnexB(const QByteArray& stream, bool h265);
+// Cuts concatenated JPEG pictures.
+std::vector<AccessUnit> splitJpeg(const QByteArray& stream);
+// Cuts an ADTS stream into its frames.
+std::vector<QByteArray> splitAdts(const QByteArray& stream);
+
+// One frame with its 40-byte header.
+Bytes videoFrame(char type, std::uint8_t codec, std::uint32_t seq, std::uint64_t time, int w, int h,
+                 const QByteArray& payload, std::uint16_t videoFlags = 0);
+Bytes audioFrame(std::uint8_t codec, std::uint32_t seq, std::uint64_t time, int rate, const QByteArray& payload,
+                 bool unitPrefix);
+
+// A whole clip as frames: codec byte 2 H.264, 8 H.265, 5 MJPEG.
+std::vector<Bytes> videoClip(std::uint8_t codec, int frames, int fps, int gop, int w, int h, std::uint64_t t0,
+                             const QString& dir);
+
+}  // namespace ydplay_test

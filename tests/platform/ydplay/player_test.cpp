@@ -1,0 +1,1030 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include "audio_sink.h"
+#include "decoder.h"
+#include "media_fixtures.h"
+#include "media_frame.h"
+#include "record_file.h"
+#include "test_support.h"
+#include "video_surface.h"
+#include "ydplay.h"
+
+using namespace ydplay_test;
+using yd::test::waitUntil;
+
+namespace {
+
+constexpr std::uint64_t kT0 = 1700000000000000ull;
+
+#define NEED_FFMPEG() \
+  if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed"
+
+// What a player reported, collected from its threads.
+struct Observer {
+  std::mutex m;
+  std::vector<int> messages;
+  std::vector<std::pair<int, int>> sizes;
+  std::vector<std::uint64_t> times;
+  std::atomic<int> pictures{0};
+
+  static void onMessage(int code, void* user, std::int64_t, std::int64_t) {
+    auto* o = static_cast<Observer*>(user);
+    std::lock_guard<std::mutex> lock(o->m);
+    o->messages.push_back(code);
+  }
+  static void onPicture(const YdPlayPicture* p, void* user) {
+    auto* o = static_cast<Observer*>(user);
+    std::lock_guard<std::mutex> lock(o->m);
+    o->sizes.push_back({p->width, p->height});
+    o->times.push_back(p->absolute_time);
+    ++o->pictures;
+  }
+  std::vector<int> messagesCopy() {
+    std::lock_guard<std::mutex> lock(m);
+    return messages;
+  }
+  bool has(int code) {
+    std::lock_guard<std::mutex> lock(m);
+    return std::find(messages.begin(), messages.end(), code) != messages.end();
+  }
+  void attach(YdPlayPort port) {
+    YdPlaySetCallbackMessageEx(port, &Observer::onMessage, this);
+    YdPlayPictureInfo info{};
+    info.callback = &Observer::onPicture;
+    info.user = this;
+    YdPlayRegisterPictureCallback(port, &info);
+  }
+};
+
+void feed(YdPlayPort port, const std::vector<Bytes>& frames) {
+  for (const auto& f : frames) {
+    // A full buffer is the caller's cue to offer the frame again.
+    while (YdPlayInputNetFrame(port, f.data(), static_cast<std::uint32_t>(f.size())) == YDPLAY_E_OUTOFMEMORY)
+      std::this_thread::yield();
+  }
+}
+
+std::string writeRecord(const QString& path, const std::vector<Bytes>& frames) {
+  ydplay::RecordWriter w;
+  EXPECT_TRUE(w.create(path.toStdString()));
+  for (const auto& f : frames) w.write(f.data(), f.size());
+  EXPECT_TRUE(w.close());
+  return path.toStdString();
+}
+
+YdPlayFileList fileList(std::vector<YdPlayFileEntry>& entries, const std::vector<std::string>& paths) {
+  entries.assign(paths.size(), YdPlayFileEntry{});
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    std::snprintf(entries[i].path, sizeof entries[i].path, "%s", paths[i].c_str());
+  YdPlayFileList list{};
+  list.entries = entries.data();
+  list.count = static_cast<int>(entries.size());
+  return list;
+}
+
+// Captures the sound a player plays instead of sending it to a device.
+struct CapturedSound {
+  std::mutex m;
+  int rate = 0, channels = 0;
+  std::size_t samples = 0;
+  double energy = 0;
+  int lastVolume = -1;
+};
+
+class CapturingSink : public ydplay::AudioSink {
+ public:
+  explicit CapturingSink(std::shared_ptr<CapturedSound> s) : s_(std::move(s)) {}
+  void play(const ydplay::PcmBlock& pcm, int volume) override {
+    std::lock_guard<std::mutex> lock(s_->m);
+    s_->rate = pcm.sample_rate;
+    s_->channels = pcm.channels;
+    s_->samples += pcm.samples.size();
+    for (auto v : pcm.samples) s_->energy += double(v) * v;
+    s_->lastVolume = volume;
+  }
+
+ private:
+  std::shared_ptr<CapturedSound> s_;
+};
+
+struct SinkGuard {
+  ~SinkGuard() { ydplay::setAudioSinkFactory({}); }
+};
+
+}  // namespace
+
+TEST(Player, DecodesEveryCodecToPicturesOfTheStreamSize) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  struct {
+    const char* name;
+    std::uint8_t codec;
+  } cases[] = {{"H.264", 2}, {"H.265", 8}, {"MJPEG", 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto frames = videoClip(c.codec, 12, 25, 6, 176, 144, kT0, dir.path());
+    ASSERT_EQ(frames.size(), 12u);
+    Observer obs;
+    const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+    ASSERT_NE(port, 0u);
+    obs.attach(port);
+    ASSERT_EQ(YdPlayStartPlay(port), 0);
+    feed(port, frames);
+    EXPECT_TRUE(waitUntil([&] { return obs.pictures.load() >= 12; }, 20000));
+    int w = 0, h = 0;
+    EXPECT_EQ(YdPlayGetPlayPicSize(port, &w, &h), 0);
+    EXPECT_EQ(w, 176);
+    EXPECT_EQ(h, 144);
+    EXPECT_EQ(YdPlayGetCurPlayedTime(port), kT0 + 11 * 40000);
+    EXPECT_EQ(YdPlayStopPlay(port), 0);
+    EXPECT_EQ(YdPlayDestroyPlayInstance(port), 0);
+    EXPECT_EQ(obs.pictures.load(), 12);
+    for (auto s : obs.sizes) EXPECT_EQ(s, std::make_pair(176, 144));
+  }
+}
+
+TEST(Player, PicturesBeforeTheFirstKeyFrameAreNotShown) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  auto frames = videoClip(2, 10, 25, 5, 160, 120, kT0, dir.path());
+  ASSERT_EQ(frames.size(), 10u);
+  Observer obs;
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  obs.attach(port);
+  YdPlayStartPlay(port);
+  // Join the stream in the middle of the first group: frames 1..4 are 'P'.
+  feed(port, std::vector<Bytes>(frames.begin() + 1, frames.end()));
+  EXPECT_TRUE(waitUntil([&] { return obs.pictures.load() >= 5; }, 10000));
+  YdPlayDestroyPlayInstance(port);
+  EXPECT_EQ(obs.pictures.load(), 5);
+  ASSERT_FALSE(obs.times.empty());
+  EXPECT_EQ(obs.times.front(), kT0 + 5 * 40000);
+}
+
+TEST(Player, MessagesComeInOrderAndUnknownCodecsAreReportedOnce) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  auto frames = videoClip(2, 4, 25, 4, 160, 120, kT0, dir.path());
+  Observer obs;
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  obs.attach(port);
+  YdPlayStartPlay(port);
+  feed(port, frames);
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 4; }));
+  // A fisheye picture after normal ones.
+  auto fish = videoClip(2, 1, 25, 1, 160, 120, kT0 + 1000000, dir.path());
+  Bytes f = videoFrame('I', 2, 9, kT0 + 1000000, 160, 120,
+                       QByteArray(reinterpret_cast<const char*>(fish[0].data() + 40), int(fish[0].size() - 40)),
+                       ydplay::kFisheyeFlag);
+  feed(port, {f});
+  ASSERT_TRUE(waitUntil([&] { return obs.has(YDPLAY_MSG_FISHEYE_FRAME); }));
+  // Two frames of a codec nobody decodes.
+  feed(port, {videoFrame('I', 3, 10, kT0 + 2000000, 160, 120, QByteArray(20, 'z')),
+              videoFrame('I', 3, 11, kT0 + 2040000, 160, 120, QByteArray(20, 'z'))});
+  ASSERT_TRUE(waitUntil([&] { return obs.has(YDPLAY_MSG_DECODER_FAILED); }));
+  YdPlayDestroyPlayInstance(port);
+  const std::vector<int> expected{YDPLAY_MSG_NORMAL_FRAME, YDPLAY_MSG_RENDER_PICTURE, YDPLAY_MSG_FISHEYE_FRAME,
+                                  YDPLAY_MSG_DECODER_FAILED};
+  EXPECT_EQ(obs.messagesCopy(), expected);
+}
+
+TEST(Player, NoCallbackArrivesAfterStopReturns) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(5, 6, 25, 1, 96, 64, kT0, dir.path());
+  struct Guard {
+    std::atomic<bool> stopped{false};
+    std::atomic<int> late{0};
+    std::atomic<int> calls{0};
+    static void onMessage(int, void* u, std::int64_t, std::int64_t) { static_cast<Guard*>(u)->check(); }
+    static void onPicture(const YdPlayPicture*, void* u) { static_cast<Guard*>(u)->check(); }
+    static void onDraw(const YdPlayDrawInfo*, void* u) { static_cast<Guard*>(u)->check(); }
+    void check() {
+      ++calls;
+      if (stopped.load()) ++late;
+    }
+  };
+  for (int cycle = 0; cycle < 40; ++cycle) {
+    Guard g;
+    const YdPlayPort port = YdPlayCreatePlayInstance(cycle % 2 ? YDPLAY_KIND_LIVE : YDPLAY_KIND_PLAYBACK);
+    YdPlaySetCallbackMessageEx(port, &Guard::onMessage, &g);
+    YdPlayPictureInfo info{};
+    info.callback = &Guard::onPicture;
+    info.user = &g;
+    YdPlayRegisterPictureCallback(port, &info);
+    YdPlayRegisterSdkwrapperDrawCallback(port, &Guard::onDraw, &g);
+    YdPlayStartPlay(port);
+    std::atomic<bool> feeding{true};
+    std::thread feeder([&] {
+      std::uint32_t seq = 0;
+      while (feeding.load()) {
+        const Bytes& f = frames[seq % frames.size()];
+        Bytes copy = f;
+        copy[8] = static_cast<std::uint8_t>(seq++);
+        YdPlayInputNetFrame(port, copy.data(), static_cast<std::uint32_t>(copy.size()));
+      }
+    });
+    waitUntil([&] { return g.calls.load() > cycle % 5; }, 5000);
+    if (cycle % 3 == 0)
+      YdPlayStopPlay(port);
+    else
+      YdPlayDestroyPlayInstance(port);
+    g.stopped.store(true);
+    // Frames still arrive after the stop; none may reach a callback.
+    for (int i = 0; i < 20; ++i) YdPlayInputNetFrame(port, frames[0].data(), static_cast<std::uint32_t>(frames[0].size()));
+    feeding.store(false);
+    feeder.join();
+    YdPlayDestroyPlayInstance(port);
+    EXPECT_EQ(g.late.load(), 0) << "cycle " << cycle;
+  }
+}
+
+TEST(Player, CallbackMayStopItsOwnPlayer) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(2, 6, 25, 6, 96, 64, kT0, dir.path());
+  struct Self {
+    YdPlayPort port = 0;
+    std::atomic<int> after{0};
+    std::atomic<bool> done{false};
+    std::atomic<bool> destroyed{false};
+    static void onPicture(const YdPlayPicture*, void* u) {
+      auto* s = static_cast<Self*>(u);
+      if (s->done.load()) {
+        ++s->after;
+        return;
+      }
+      s->done = true;
+      YdPlayStopPlay(s->port);
+      YdPlayDestroyPlayInstance(s->port);
+      s->destroyed = true;
+    }
+  } self;
+  self.port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  YdPlayPictureInfo info{};
+  info.callback = &Self::onPicture;
+  info.user = &self;
+  YdPlayRegisterPictureCallback(self.port, &info);
+  YdPlayStartPlay(self.port);
+  feed(self.port, frames);
+  EXPECT_TRUE(waitUntil([&] { return self.destroyed.load(); }));
+  EXPECT_EQ(YdPlayInputNetFrame(self.port, frames[0].data(), uint32_t(frames[0].size())), -1);
+  EXPECT_EQ(self.after.load(), 0);
+}
+
+TEST(Player, FullBufferRefusesFramesAndAsksForDataWhenLow) {
+  const Bytes f = videoFrame('I', 3, 0, kT0, 16, 16, QByteArray(4, 'x'));
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_PLAYBACK);
+  ASSERT_EQ(YdPlaySetCushionRange(port, 1, 3), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(YdPlayInputNetFrame(port, f.data(), uint32_t(f.size())), 0);
+  EXPECT_EQ(YdPlayInputNetFrame(port, f.data(), uint32_t(f.size())), YDPLAY_E_OUTOFMEMORY);
+  EXPECT_EQ(YdPlayInputNetFrame(port, f.data(), 39), -1);
+  Observer obs;
+  obs.attach(port);
+  YdPlayStartPlay(port);
+  EXPECT_TRUE(waitUntil([&] { return obs.has(YDPLAY_MSG_NEED_DATA); }));
+  YdPlayDestroyPlayInstance(port);
+  EXPECT_EQ(YdPlayInputNetFrame(0, f.data(), uint32_t(f.size())), -1);
+}
+
+TEST(Player, SnapshotsAreReadableAtThePictureSize) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(2, 3, 25, 3, 200, 150, kT0, dir.path());
+  Observer obs;
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  EXPECT_EQ(YdPlayCapturePicture(port, dir.file("none.jpg").toUtf8().constData()), -1);  // nothing shown yet
+  obs.attach(port);
+  YdPlayStartPlay(port);
+  feed(port, frames);
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 3; }));
+  for (const char* name : {"snap.jpg", "snap.bmp", "snap.JPEG"}) {
+    const QString path = dir.file(name);
+    ASSERT_EQ(YdPlayCapturePicture(port, path.toUtf8().constData()), 0) << name;
+    QImage img(path);
+    ASSERT_FALSE(img.isNull()) << name;
+    EXPECT_EQ(img.size(), QSize(200, 150)) << name;
+  }
+  QFile bmp(dir.file("snap.bmp"));
+  ASSERT_TRUE(bmp.open(QIODevice::ReadOnly));
+  EXPECT_EQ(bmp.read(2), QByteArray("BM"));
+  YdPlayDestroyPlayInstance(port);
+}
+
+TEST(Player, LocalRecordingReadsBackWithTheRecordReader) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(2, 20, 10, 10, 160, 120, kT0, dir.path());
+  Observer obs;
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  obs.attach(port);
+  YdPlayStartPlay(port);
+  const QByteArray file = dir.file("rec.dat").toUtf8(), pic = dir.file("rec.jpg").toUtf8();
+  YdPlayLocalRecordInfo info{};
+  info.file_name = file.constData();
+  info.picture_name = pic.constData();
+  ASSERT_EQ(YdPlayStartlocalrecordFileEx(port, &info), 0);
+  EXPECT_EQ(YdPlayStartlocalrecordFileEx(port, &info), -1);  // already recording
+  // Starts mid-group: the frames before the next key frame are not kept.
+  feed(port, std::vector<Bytes>(frames.begin() + 3, frames.end()));
+  // Shown from the first key frame on: frames 10 to 19.
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 10; }));
+  std::uint64_t begin = 0, end = 0;
+  ASSERT_EQ(YdPlayStoplocalrecord(port, &begin, &end), 0);
+  EXPECT_EQ(YdPlayStoplocalrecord(port, &begin, &end), -1);
+  YdPlayDestroyPlayInstance(port);
+  EXPECT_EQ(begin, kT0 + 1000000);
+  EXPECT_EQ(end, kT0 + 1900000);
+
+  ydplay::RecordReader r;
+  ASSERT_EQ(r.open(file.toStdString()), ydplay::OpenError::None);
+  EXPECT_EQ(r.beginTime(), kT0 + 1000000);
+  std::vector<std::uint8_t> out;
+  std::size_t n = 0;
+  while (r.readFrame(out)) {
+    EXPECT_EQ(out, frames[10 + n]);
+    ++n;
+  }
+  EXPECT_EQ(n, 10u);
+  QImage thumb(QString::fromUtf8(pic));
+  EXPECT_EQ(thumb.size(), QSize(160, 120));
+}
+
+TEST(Player, FilePlaybackSeeksToTheRequestedSecondAndEnds) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  // Two files of 3 s each at 10 fps, a key frame every second.
+  auto frames = videoClip(2, 60, 10, 10, 128, 96, kT0, dir.path());
+  ASSERT_EQ(frames.size(), 60u);
+  const std::string a = writeRecord(dir.file("a.dat"), std::vector<Bytes>(frames.begin(), frames.begin() + 30));
+  const std::string b = writeRecord(dir.file("b.dat"), std::vector<Bytes>(frames.begin() + 30, frames.end()));
+  std::vector<YdPlayFileEntry> entries;
+  const YdPlayFileList list = fileList(entries, {a, b});
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+  ASSERT_EQ(YdPlayNewOpenPlayFileListExV1(port, &list), 0);
+  std::uint64_t first = 0, last = 0;
+  ASSERT_EQ(YdPlayGetPlayFileTimeRange(port, &first, &last), 0);
+  EXPECT_EQ(first, kT0);
+  EXPECT_EQ(last, kT0 + 5000000);
+  Observer obs;
+  obs.attach(port);
+  YdPlaySetPlayModeEx(port, YDPLAY_MODE_PAUSE, 0);
+  ASSERT_EQ(YdPlayStartPlay(port), 0);
+  // Into the second file, between two key frames.
+  const std::uint64_t target = kT0 + 4350000;
+  ASSERT_EQ(YdPlaySetCurPlayedTimeEX(port, target), 0);
+  YdPlaySetPlayModeEx(port, YDPLAY_MODE_FAST16, 0);
+  ASSERT_TRUE(waitUntil([&] { return obs.has(YDPLAY_MSG_FILE_END); }, 20000));
+  YdPlayDestroyPlayInstance(port);
+  std::lock_guard<std::mutex> lock(obs.m);
+  ASSERT_FALSE(obs.times.empty());
+  // The first picture after the seek is the one due at the target, the
+  // pictures before it were decoded but not shown.
+  std::size_t afterSeek = 0;
+  while (afterSeek < obs.times.size() && obs.times[afterSeek] < target) ++afterSeek;
+  ASSERT_LT(afterSeek, obs.times.size());
+  EXPECT_EQ(obs.times[afterSeek], kT0 + 4400000);
+  EXPECT_EQ(obs.times.back(), kT0 + 5900000);
+  EXPECT_EQ(obs.times.size() - afterSeek, 16u);
+}
+
+TEST(Player, OpenResultsTellMissingFilesFromOtherFormats) {
+  yd::test::TempDir dir;
+  struct {
+    const char* name;
+    QByteArray bytes;
+    bool create;
+    int expected;
+  } cases[] = {
+      {"missing.dat", {}, false, YDPLAY_OPEN_NOT_FOUND},
+      {"clip.mp4", QByteArray("\x00\x00\x00\x18" "ftypisom", 12) + QByteArray(40, '\0'), true, YDPLAY_OPEN_UNKNOWN_MP4},
+      {"junk.dat", QByteArray(64, 'j'), true, YDPLAY_OPEN_UNKNOWN},
+  };
+  for (const auto& c : cases) {
+    const QString path = c.create ? dir.write(c.name, c.bytes) : dir.file(c.name);
+    std::vector<YdPlayFileEntry> entries;
+    const YdPlayFileList list = fileList(entries, {path.toStdString()});
+    const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+    EXPECT_EQ(YdPlayNewOpenPlayFileListExV1(port, &list), c.expected) << c.name;
+    YdPlayDestroyPlayInstance(port);
+  }
+}
+
+TEST(Player, GroupMembersPlayInStepAndEndTogether) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  auto frames = videoClip(2, 20, 10, 10, 96, 64, kT0, dir.path());
+  const std::string a = writeRecord(dir.file("a.dat"), frames);
+  const std::string b = writeRecord(dir.file("b.dat"), frames);
+  Observer oa, ob, og;
+  std::vector<YdPlayFileEntry> ea, eb;
+  const YdPlayFileList la = fileList(ea, {a}), lb = fileList(eb, {b});
+  const YdPlayPort pa = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+  const YdPlayPort pb = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+  const YdPlayPort group = YdPlayCreatePlayInstance(YDPLAY_KIND_SYNC);
+  ASSERT_EQ(YdPlayNewOpenPlayFileListExV1(pa, &la), 0);
+  ASSERT_EQ(YdPlayNewOpenPlayFileListExV1(pb, &lb), 0);
+  oa.attach(pa);
+  ob.attach(pb);
+  YdPlaySetCallbackMessageEx(group, &Observer::onMessage, &og);
+  ASSERT_EQ(YdPlayAddSyncPlayInstance(group, pa), 0);
+  ASSERT_EQ(YdPlayAddSyncPlayInstance(group, pb), 0);
+  EXPECT_EQ(YdPlayAddSyncPlayInstance(group, 12345), -1);
+  ASSERT_EQ(YdPlaySetPlayMode(group, YDPLAY_MODE_FAST8, 0), 0);
+  ASSERT_EQ(YdPlayStartPlay(group), 0);
+  // The members were never started by themselves: the group started them.
+  ASSERT_TRUE(waitUntil([&] { return og.has(YDPLAY_MSG_FILE_END); }, 20000));
+  EXPECT_EQ(oa.pictures.load(), 20);
+  EXPECT_EQ(ob.pictures.load(), 20);
+  YdPlayStopPlay(group);
+  YdPlayDestroyPlayInstance(group);
+  YdPlayDestroyPlayInstance(pa);
+  YdPlayDestroyPlayInstance(pb);
+}
+
+TEST(Player, GroupSpeedPacesItsMembers) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  // 2 s of pictures at 16 times speed take about 125 ms; at normal speed they
+  // could not end in that time. The pause keeps them until released.
+  auto frames = videoClip(2, 20, 10, 10, 96, 64, kT0, dir.path());
+  const std::string a = writeRecord(dir.file("a.dat"), frames);
+  std::vector<YdPlayFileEntry> ea;
+  const YdPlayFileList la = fileList(ea, {a});
+  const YdPlayPort pa = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+  const YdPlayPort group = YdPlayCreatePlayInstance(YDPLAY_KIND_SYNC);
+  ASSERT_EQ(YdPlayNewOpenPlayFileListExV1(pa, &la), 0);
+  Observer oa;
+  oa.attach(pa);
+  YdPlayAddSyncPlayInstance(group, pa);
+  YdPlaySetPlayMode(group, YDPLAY_MODE_PAUSE, 0);
+  YdPlayStartPlay(group);
+  // Paused, the first picture is still shown.
+  ASSERT_TRUE(waitUntil([&] { return oa.pictures.load() >= 1; }));
+  const auto resumed = std::chrono::steady_clock::now();
+  YdPlaySetPlayMode(group, YDPLAY_MODE_FAST16, 0);
+  ASSERT_TRUE(waitUntil([&] { return oa.has(YDPLAY_MSG_FILE_END); }, 10000));
+  const auto took = std::chrono::steady_clock::now() - resumed;
+  EXPECT_LT(took, std::chrono::milliseconds(1500));
+  EXPECT_GE(took, std::chrono::milliseconds(100));
+  YdPlayDestroyPlayInstance(group);
+  YdPlayDestroyPlayInstance(pa);
+}
+
+TEST(Player, SoundDecodesEveryAudioCodecToPcm) {
+  NEED_FFMPEG();
+  SinkGuard guard;
+  yd::test::TempDir dir;
+  struct {
+    const char* name;
+    std::uint8_t codec;
+    QStringList encode;
+    const char* ext;
+  } cases[] = {
+      {"A-law", 1, {"-c:a", "pcm_alaw", "-f", "alaw"}, "al"},
+      {"u-law", 2, {"-c:a", "pcm_mulaw", "-f", "mulaw"}, "ul"},
+      {"G.726-32", 6, {"-c:a", "g726le", "-b:a", "32k", "-f", "g726le"}, "g726"},
+      {"AAC", 10, {"-c:a", "aac", "-b:a", "32k", "-f", "adts"}, "aac"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray raw = ffmpeg(QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=1",
+                                              "-ac", "1"} + c.encode,
+                                  dir.file(QString("tone.") + c.ext));
+    ASSERT_FALSE(raw.isEmpty());
+    std::vector<Bytes> frames;
+    if (c.codec == 10) {
+      std::uint32_t seq = 0;
+      for (const auto& unit : splitAdts(raw)) frames.push_back(audioFrame(10, seq++, kT0, 8000, unit, false));
+    } else {
+      const int unit = c.codec == 6 ? 80 : 160;  // 20 ms
+      for (int i = 0, seq = 0; i < raw.size(); i += unit, ++seq)
+        frames.push_back(audioFrame(c.codec, seq, kT0, 8000, raw.mid(i, unit), true));
+    }
+    auto sound = std::make_shared<CapturedSound>();
+    ydplay::setAudioSinkFactory([sound] { return std::make_unique<CapturingSink>(sound); });
+    const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+    ASSERT_EQ(YdPlaySetPlayVolume_s(port, 70), 0);
+    EXPECT_EQ(YdPlayGetPlayVolume_s(port), 70);
+    YdPlayStartPlay(port);
+    ASSERT_EQ(YdPlayOpenSound(port, 0, 0, 0), 0);
+    feed(port, frames);
+    // AAC keeps its last frame's samples inside the decoder (priming).
+    const std::size_t expected = 8000 - (c.codec == 10 ? 2048 : 0);
+    EXPECT_TRUE(waitUntil([&] {
+      std::lock_guard<std::mutex> lock(sound->m);
+      return sound->samples >= expected;
+    }));
+    YdPlayDestroyPlayInstance(port);
+    std::lock_guard<std::mutex> lock(sound->m);
+    EXPECT_EQ(sound->rate, 8000);
+    EXPECT_EQ(sound->channels, 1);
+    // AAC adds the encoder's priming and padding frames; the others give
+    // back exactly the second of samples.
+    if (c.codec == 10)
+      EXPECT_LE(sound->samples, 8000u + 3 * 1024u);
+    else
+      EXPECT_EQ(sound->samples, 8000u);
+    EXPECT_EQ(sound->lastVolume, 70);
+    // A full-scale-ish tone, not silence or noise of a wrong decoder.
+    const double rms = std::sqrt(sound->energy / double(std::max<std::size_t>(1, sound->samples)));
+    EXPECT_GT(rms, 1000.0);
+  }
+}
+
+TEST(Player, TalkEncodesMicrophoneSoundIntoFramesAndReportsLevels) {
+  SinkGuard guard;
+  ydplay::setAudioSinkFactory([] { return std::make_unique<ydplay::NullAudioSink>(); });
+  struct Talk {
+    std::mutex m;
+    std::vector<Bytes> frames;
+    std::vector<int> levels;
+    static int onDual(std::uint32_t len, const std::uint8_t* data, void* u) {
+      auto* t = static_cast<Talk*>(u);
+      std::lock_guard<std::mutex> lock(t->m);
+      t->frames.emplace_back(data, data + len);
+      return 0;
+    }
+    static void onDb(int rec, int, void* u) {
+      auto* t = static_cast<Talk*>(u);
+      std::lock_guard<std::mutex> lock(t->m);
+      t->levels.push_back(rec);
+    }
+  } talk;
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_TALK);
+  YdPlayRegisterSetDualCallback(port, &Talk::onDual, &talk);
+  YdPlayRegisterSetAudioDbCallback(port, &Talk::onDb, &talk);
+  YdPlayTalkInfo info{};
+  info.sample_rate = 8000;
+  info.bits_per_sample = 16;
+  info.audio_format = 1;
+  info.disable_record = 1;  // no microphone: the caller sends the sound
+  ASSERT_EQ(YdPlayStartDualTalk_V1(port, &info), 0);
+  std::vector<std::int16_t> tone(8000);
+  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<std::int16_t>(16000 * std::sin(i * 2 * M_PI * 440 / 8000));
+  for (std::size_t i = 0; i < tone.size(); i += 800)
+    ASSERT_EQ(YdPlaySendDualTalkData(port, reinterpret_cast<const std::uint8_t*>(tone.data() + i), 1600, 0), 0);
+  ASSERT_TRUE(waitUntil([&] {
+    std::lock_guard<std::mutex> lock(talk.m);
+    return talk.frames.size() >= 50;
+  }));
+  YdPlayStopDualTalk(port);
+  YdPlayDestroyPlayInstance(port);
+  std::lock_guard<std::mutex> lock(talk.m);
+  EXPECT_EQ(talk.frames.size(), 50u);  // 20 ms units
+  ydplay::AudioDecoder dec;
+  ASSERT_TRUE(dec.open(ydplay::AudioCodec::Alaw, 8000, 1));
+  ydplay::PcmBlock pcm;
+  for (const auto& f : talk.frames) {
+    ydplay::FrameHeader h;
+    ASSERT_TRUE(ydplay::parseFrame(f.data(), f.size(), h));
+    EXPECT_EQ(h.type, 'A');
+    EXPECT_EQ(h.codec, 1);
+    const std::size_t skip = ydplay::audioUnitPrefix(f.data() + 40, h.payload_length);
+    EXPECT_EQ(skip, 4u);
+    ASSERT_TRUE(dec.decode(f.data() + 40 + skip, h.payload_length - skip, pcm));
+  }
+  ASSERT_EQ(pcm.samples.size(), tone.size());
+  for (std::size_t i = 0; i < tone.size(); i += 97) EXPECT_NEAR(pcm.samples[i], tone[i], 600) << i;
+  ASSERT_FALSE(talk.levels.empty());
+  for (int l : talk.levels) EXPECT_NEAR(l, 81, 3);  // 16000 peak: rms 11314, 20 log10 = 81
+}
+
+TEST(VideoSurface, PictureLandsAtTheAskedProportion) {
+  struct {
+    QSize surface, picture;
+    int proportion;
+    QRect expected;
+  } cases[] = {
+      {{400, 300}, {1920, 1080}, 0, {0, 0, 400, 300}},
+      {{400, 300}, {1920, 1080}, 1, {0, 37, 400, 225}},
+      {{400, 300}, {1920, 1080}, 3, {0, 37, 400, 225}},
+      {{400, 300}, {1920, 1080}, 2, {0, 0, 400, 300}},
+      {{480, 240}, {320, 240}, 1, {80, 0, 320, 240}},
+      {{480, 240}, {320, 240}, 9, {0, 0, 480, 240}},
+      {{480, 240}, {0, 0}, 1, {0, 0, 480, 240}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ydplay::targetRect(c.surface, c.picture, c.proportion), c.expected)
+        << c.surface.width() << "x" << c.surface.height() << " p" << c.proportion;
+}
+
+TEST(Player, DrawsIntoTheWindowWithOverlays) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(5, 2, 25, 1, 320, 240, kT0, dir.path());
+  QWidget cell;
+  cell.resize(480, 240);
+  cell.show();
+  struct Draw {
+    YdPlayPort port = 0;
+    static void onDraw(const YdPlayDrawInfo*, void* u) {
+      const float red[3] = {1.0f, 0.0f, 0.0f};
+      const float rect[4] = {0.0f, 0.0f, 0.1f, 1.0f};
+      YdPlaySetColor(static_cast<Draw*>(u)->port, red, 1);
+      YdPlayDrawSolidRect(static_cast<Draw*>(u)->port, rect, 1.0f);
+    }
+  } draw;
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  draw.port = port;
+  ASSERT_EQ(YdPlaySetPlayWnd(port, reinterpret_cast<void*>(cell.winId())), 0);
+  YdPlayRenderActualProportion(port, YDPLAY_PROPORTION_PICTURE);
+  YdPlayRegisterSdkwrapperDrawCallback(port, &Draw::onDraw, &draw);
+  YdPlayStartPlay(port);
+  feed(port, frames);
+  auto surface = [&] { return cell.findChild<ydplay::VideoSurface*>(); };
+  ASSERT_TRUE(waitUntil([&] { return surface() && surface()->presented() >= 2; }));
+  // Outside the draw callback no overlay is taken.
+  const float rect[4] = {0, 0, 1, 1};
+  EXPECT_EQ(YdPlayDrawRect(port, rect, 1), -1);
+  const QImage shot = cell.grab().toImage();
+  EXPECT_EQ(shot.size(), QSize(480, 240));
+  EXPECT_EQ(QColor(shot.pixel(20, 120)), QColor(Qt::red));     // overlay over the left bar
+  EXPECT_EQ(QColor(shot.pixel(70, 120)), QColor(Qt::black));   // bar: 4:3 picture in a 2:1 window
+  EXPECT_NE(QColor(shot.pixel(240, 120)), QColor(Qt::black));  // picture
+  YdPlayStopPlay(port);
+  YdPlayDestroyPlayInstance(port);
+  // The surface goes with the stop, so the cell paints its idle look again.
+  EXPECT_TRUE(waitUntil([&] { return surface() == nullptr; }));
+}
+
+TEST(Player, CallsOnUnknownHandlesFail) {
+  const YdPlayPort gone = 0xDEAD;
+  EXPECT_EQ(YdPlayStartPlay(gone), -1);
+  EXPECT_EQ(YdPlayStopPlay(gone), -1);
+  EXPECT_EQ(YdPlayDestroyPlayInstance(gone), -1);
+  EXPECT_EQ(YdPlayGetCurPlayedTime(gone), 0u);
+  EXPECT_EQ(YdPlayOpenSound(gone, 0, 0, 0), -1);
+  EXPECT_EQ(YdPlayCapturePicture(gone, "/tmp/x.jpg"), -1);
+  EXPECT_EQ(YdPlayCreatePlayInstance(9), 0u);
+  EXPECT_EQ(YdPlayUploadPictureFromMemory(gone, nullptr, 0, 0), 0);
+}
+
+TEST(Player, ReversePlayShowsKeyFramesBackwardsToTheStart) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  auto frames = videoClip(2, 40, 10, 10, 96, 64, kT0, dir.path());
+  const std::string a = writeRecord(dir.file("a.dat"), frames);
+  std::vector<YdPlayFileEntry> entries;
+  const YdPlayFileList list = fileList(entries, {a});
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+  ASSERT_EQ(YdPlayNewOpenPlayFileListExV1(port, &list), 0);
+  Observer obs;
+  obs.attach(port);
+  YdPlaySetPlayModeEx(port, YDPLAY_MODE_PAUSE, 0);
+  // Positioned before the start, so that the first picture is the one at 3.5 s.
+  ASSERT_EQ(YdPlaySetCurPlayedTimeEX(port, kT0 + 3500000), 0);
+  YdPlayStartPlay(port);
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 1; }));
+  ASSERT_EQ(YdPlaySetPlayModeEx(port, YDPLAY_MODE_REVERSE, 0), 0);
+  ASSERT_EQ(YdPlaySetPlayModeEx(port, YDPLAY_MODE_FAST16, 0), 0);
+  ASSERT_TRUE(waitUntil([&] { return obs.has(YDPLAY_MSG_FILE_END); }, 10000));
+  YdPlayDestroyPlayInstance(port);
+  std::lock_guard<std::mutex> lock(obs.m);
+  // After the paused picture at 3.5 s: the key frames at 3, 2, 1 and 0 s.
+  const std::vector<std::uint64_t> expected{kT0 + 3500000, kT0 + 3000000, kT0 + 2000000, kT0 + 1000000, kT0};
+  EXPECT_EQ(obs.times, expected);
+}
+
+TEST(Player, SeekByKeyFrameIndexShowsThatKeyFrame) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  auto frames = videoClip(2, 30, 10, 10, 96, 64, kT0, dir.path());
+  const std::string a = writeRecord(dir.file("a.dat"), frames);
+  std::vector<YdPlayFileEntry> entries;
+  const YdPlayFileList list = fileList(entries, {a});
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+  ASSERT_EQ(YdPlayNewOpenPlayFileListExV1(port, &list), 0);
+  Observer obs;
+  obs.attach(port);
+  YdPlaySetPlayModeEx(port, YDPLAY_MODE_PAUSE, 0);
+  EXPECT_EQ(YdPlaySeekByKeyFrameIndex(port, 0, 3, 0), -1);  // three key frames: 0..2
+  EXPECT_EQ(YdPlaySeekByKeyFrameIndex(port, 1, 0, 0), -1);  // one file
+  ASSERT_EQ(YdPlaySeekByKeyFrameIndex(port, 0, 2, 0), 0);
+  YdPlayStartPlay(port);
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 1; }));
+  EXPECT_EQ(YdPlayGetCurPlayedTime(port), kT0 + 2000000);
+  // Single frame steps one picture on.
+  ASSERT_EQ(YdPlaySetPlayModeEx(port, YDPLAY_MODE_SINGLE_FRAME, 0), 0);
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 2; }));
+  EXPECT_EQ(YdPlayGetCurPlayedTime(port), kT0 + 2100000);
+  YdPlayDestroyPlayInstance(port);
+}
+
+TEST(Player, ClearingWaitsForTheNextKeyFrameAndClearTimeForgetsTheTime) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  auto frames = videoClip(2, 20, 10, 10, 96, 64, kT0, dir.path());
+  Observer obs;
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  obs.attach(port);
+  YdPlayStartPlay(port);
+  feed(port, std::vector<Bytes>(frames.begin(), frames.begin() + 5));
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 5; }));
+  EXPECT_EQ(YdPlayClearFrameBuffer(port), 0);
+  EXPECT_EQ(YdPlayClearFlagEx(port, 1), 0);
+  EXPECT_EQ(YdPlayClearTime(port), 0);
+  EXPECT_EQ(YdPlayGetCurPlayedTime(port), 0u);
+  // The rest of the first group is dropped; the second group is shown, and
+  // its first picture is announced again.
+  feed(port, std::vector<Bytes>(frames.begin() + 5, frames.end()));
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 15; }));
+  YdPlayDestroyPlayInstance(port);
+  std::lock_guard<std::mutex> lock(obs.m);
+  EXPECT_EQ(obs.pictures.load(), 15);
+  EXPECT_EQ(obs.times[5], kT0 + 1000000);
+  EXPECT_EQ(std::count(obs.messages.begin(), obs.messages.end(), int(YDPLAY_MSG_RENDER_PICTURE)), 2);
+}
+
+TEST(Player, ViewAreaIsAnsweredWithAZoomNotification) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  auto frames = videoClip(5, 2, 10, 1, 160, 120, kT0, dir.path());
+  struct Zoom {
+    std::mutex m;
+    std::vector<YdPlayZoomRect> got;
+    static void onZoom(const YdPlayZoomRect* z, void* u) {
+      auto* s = static_cast<Zoom*>(u);
+      std::lock_guard<std::mutex> lock(s->m);
+      s->got.push_back(*z);
+    }
+  } zoom;
+  Observer obs;
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  obs.attach(port);
+  YdPlayZoomInfo info{};
+  info.callback = &Zoom::onZoom;
+  info.user = &zoom;
+  YdPlaySetZoomCallback(port, &info);
+  YdPlayStartPlay(port);
+  feed(port, frames);
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 2; }));
+  ASSERT_EQ(YdPlayAdjustViewArea(port, 40, 120, 30, 90), 0);
+  ASSERT_TRUE(waitUntil([&] {
+    std::lock_guard<std::mutex> lock(zoom.m);
+    return !zoom.got.empty();
+  }));
+  YdPlayDestroyPlayInstance(port);
+  std::lock_guard<std::mutex> lock(zoom.m);
+  const YdPlayZoomRect& z = zoom.got.front();
+  EXPECT_EQ(z.picture_width, 160);
+  EXPECT_EQ(z.picture_height, 120);
+  EXPECT_EQ(z.zoom_left, 40);
+  EXPECT_EQ(z.zoom_top, 30);
+  EXPECT_EQ(z.zoom_width, 80);
+  EXPECT_EQ(z.zoom_height, 60);
+}
+
+TEST(Player, NewPlayersStartAtTheProcessVolume) {
+  const int before = YdPlayGetPlayVolume();
+  EXPECT_EQ(YdPlaySetPlayVolume(30), 0);
+  EXPECT_EQ(YdPlayGetPlayVolume(), 30);
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  EXPECT_EQ(YdPlayGetPlayVolume_s(port), 30);
+  EXPECT_EQ(YdPlaySetPlayVolume_s(port, 250), 0);
+  EXPECT_EQ(YdPlayGetPlayVolume_s(port), 100);
+  YdPlayDestroyPlayInstance(port);
+  YdPlaySetPlayVolume(500);
+  EXPECT_EQ(YdPlayGetPlayVolume(), 100);
+  YdPlaySetPlayVolume(before);
+}
+
+namespace {
+
+// A microphone that says one second of a tone from its own thread.
+class ToneMicrophone : public ydplay::AudioSource {
+ public:
+  ToneMicrophone(int rate, ydplay::PcmHandler handler) {
+    thread_ = std::thread([this, rate, handler] {
+      std::vector<std::int16_t> block(rate / 10);
+      for (int b = 0; b < 10 && !stop_.load(); ++b) {
+        for (std::size_t i = 0; i < block.size(); ++i)
+          block[i] = static_cast<std::int16_t>(8000 * std::sin((b * block.size() + i) * 2 * M_PI * 300 / rate));
+        handler(block.data(), block.size());
+      }
+    });
+  }
+  ~ToneMicrophone() override {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+struct SourceGuard {
+  ~SourceGuard() { ydplay::setAudioSourceFactory({}); }
+};
+
+}  // namespace
+
+TEST(Player, TalkSendsTheMicrophoneUnlessRecordingIsDisabled) {
+  SinkGuard sinkGuard;
+  SourceGuard sourceGuard;
+  ydplay::setAudioSinkFactory([] { return std::make_unique<ydplay::NullAudioSink>(); });
+  std::atomic<int> opened{0};
+  ydplay::setAudioSourceFactory([&](int rate, ydplay::PcmHandler h) {
+    ++opened;
+    return std::make_unique<ToneMicrophone>(rate, std::move(h));
+  });
+  struct Sent {
+    std::atomic<std::size_t> bytes{0};
+    std::atomic<int> frames{0};
+    std::atomic<int> odd{0};
+    static int onDual(std::uint32_t len, const std::uint8_t* data, void* u) {
+      auto* s = static_cast<Sent*>(u);
+      ydplay::FrameHeader h;
+      if (ydplay::parseFrame(data, len, h) && h.codec == 38) {
+        s->bytes += h.payload_length - 4;
+        ++s->frames;
+        if (h.payload_length != 84) ++s->odd;  // 20 ms of 4-bit codewords and the unit header
+      }
+      return 0;
+    }
+  };
+  for (int disable : {0, 1}) {
+    SCOPED_TRACE(disable);
+    Sent sent;
+    opened = 0;
+    const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_TALK);
+    YdPlayRegisterSetDualCallback(port, &Sent::onDual, &sent);
+    YdPlayTalkInfo info{};
+    info.sample_rate = 8000;
+    info.audio_format = 38;  // G.726 at 32 kbit/s
+    info.disable_record = disable;
+    ASSERT_EQ(YdPlayStartDualTalk_V1(port, &info), 0);
+    EXPECT_EQ(YdPlayStartDualTalk_V1(port, &info), -1);  // one talk at a time
+    if (!disable) {
+      // The encoder takes 2048 samples at a time: a second of sound gives
+      // three of them, cut into 20 ms units (6144 samples -> 38 units).
+      EXPECT_TRUE(waitUntil([&] { return sent.frames.load() >= 38; }));
+      EXPECT_EQ(sent.odd.load(), 0);
+    }
+    EXPECT_EQ(YdPlayStopDualTalk(port), 0);
+    YdPlayDestroyPlayInstance(port);
+    EXPECT_EQ(opened.load(), disable ? 0 : 1);
+    if (disable) {
+      EXPECT_EQ(sent.frames.load(), 0);
+    }
+  }
+}
+
+TEST(Player, ReverseDeviceStreamIsPacedBackwards) {
+  // Key frames of a device's reverse stream, latest first, 1 s apart: at 16
+  // times speed three gaps take about 190 ms, at once they would take none.
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  auto clip = videoClip(5, 4, 1, 1, 64, 48, kT0, dir.path());
+  std::vector<Bytes> reversed(clip.rbegin(), clip.rend());
+  Observer obs;
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_PLAYBACK);
+  obs.attach(port);
+  YdPlaySetPlayModeEx(port, YDPLAY_MODE_REVERSE, 0);
+  YdPlaySetPlayModeEx(port, YDPLAY_MODE_FAST16, 0);
+  YdPlayStartPlay(port);
+  const auto begun = std::chrono::steady_clock::now();
+  feed(port, reversed);
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 4; }));
+  const auto took = std::chrono::steady_clock::now() - begun;
+  YdPlayDestroyPlayInstance(port);
+  EXPECT_GE(took, std::chrono::milliseconds(150));
+  EXPECT_LT(took, std::chrono::milliseconds(2000));
+  std::lock_guard<std::mutex> lock(obs.m);
+  const std::vector<std::uint64_t> expected{kT0 + 3000000, kT0 + 2000000, kT0 + 1000000, kT0};
+  EXPECT_EQ(obs.times, expected);
+}
+
+TEST(Player, ConvertsRecordFilesIntoMp4) {
+  NEED_FFMPEG();
+  if (QStandardPaths::findExecutable("ffprobe").isEmpty()) GTEST_SKIP() << "ffprobe is not installed";
+  yd::test::TempDir dir;
+  struct Progress {
+    std::mutex m;
+    std::vector<int> values;
+    static int onProgress(int p, void* u) {
+      auto* s = static_cast<Progress*>(u);
+      std::lock_guard<std::mutex> lock(s->m);
+      s->values.push_back(p);
+      return 0;
+    }
+    int last() {
+      std::lock_guard<std::mutex> lock(m);
+      return values.empty() ? -2 : values.back();
+    }
+  };
+  struct {
+    const char* name;
+    std::uint8_t codec;
+    int expectedEnd;
+  } cases[] = {{"H.264", 2, 100}, {"H.265", 8, 100}, {"MJPEG", 5, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto frames = videoClip(c.codec, 30, 10, 10, 160, 120, kT0, dir.path());
+    const std::string src = writeRecord(dir.file(QString("src%1.dat").arg(c.codec)), frames);
+    const QString mp4 = dir.file(QString("out%1.mp4").arg(c.codec));
+    Progress progress;
+    const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+    ASSERT_EQ(YdPlayConvertFileStart(port, src.c_str(), mp4.toUtf8().constData(), &progress, &Progress::onProgress), 0);
+    ASSERT_TRUE(waitUntil([&] { return progress.last() == 100 || progress.last() == -1; }));
+    EXPECT_EQ(YdPlayConvertFileStop(port), 0);
+    YdPlayDestroyPlayInstance(port);
+    EXPECT_EQ(progress.last(), c.expectedEnd);
+    {
+      std::lock_guard<std::mutex> lock(progress.m);
+      EXPECT_TRUE(std::is_sorted(progress.values.begin(), progress.values.end() - 1));
+    }
+    if (c.expectedEnd != 100) continue;
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                            "stream=nb_read_frames,width,height", "-of", "csv=p=0", mp4});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.readAllStandardOutput().trimmed(), QByteArray("160,120,30"));
+  }
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+  EXPECT_EQ(YdPlayConvertFileStart(port, dir.file("missing.dat").toUtf8().constData(),
+                                   dir.file("x.mp4").toUtf8().constData(), nullptr, nullptr), -1);
+  YdPlayDestroyPlayInstance(port);
+}
+
+namespace {
+
+// A cell surface like the video wall's: a native window that paints nothing
+// itself and has no paint engine while video runs.
+class NativeCell : public QWidget {
+ public:
+  NativeCell() {
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+  }
+  QPaintEngine* paintEngine() const override { return nullptr; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {}
+};
+
+}  // namespace
+
+TEST(Player, DrawsIntoANativeCellWithoutAPaintEngine) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(5, 2, 25, 1, 320, 240, kT0, dir.path());
+  QWidget top;
+  top.resize(400, 300);
+  auto* cell = new NativeCell;
+  cell->setParent(&top);
+  cell->setGeometry(0, 0, 400, 300);
+  top.show();
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  // The window id may be handed over from another thread (the device worker).
+  std::thread([&] { YdPlaySetPlayWnd(port, reinterpret_cast<void*>(cell->winId())); }).join();
+  YdPlayStartPlay(port);
+  feed(port, frames);
+  auto surface = [&] { return cell->findChild<ydplay::VideoSurface*>(); };
+  ASSERT_TRUE(waitUntil([&] { return surface() && surface()->presented() >= 2; }));
+  EXPECT_EQ(surface()->geometry(), cell->rect());
+  cell->resize(200, 100);
+  EXPECT_EQ(surface()->geometry(), QRect(0, 0, 200, 100));  // follows the cell
+  EXPECT_EQ(surface()->image().size(), QSize(320, 240));
+  // Stopped, the cell shows its own look; started again, the video is back.
+  YdPlayStopPlay(port);
+  EXPECT_EQ(surface(), nullptr);
+  YdPlayStartPlay(port);
+  feed(port, frames);
+  ASSERT_TRUE(waitUntil([&] { return surface() && surface()->presented() >= 1; }));
+  // Destroyed on another thread than the GUI: the surface goes with the next events.
+  std::thread([&] { YdPlayDestroyPlayInstance(port); }).join();
+  EXPECT_TRUE(waitUntil([&] { return surface() == nullptr; }));
+}
+
+TEST(Player, ReleasingTheLibraryStopsForgottenPlayers) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(5, 3, 25, 1, 64, 48, kT0, dir.path());
+  Observer obs;
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  obs.attach(port);
+  YdPlayStartPlay(port);
+  feed(port, frames);
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 3; }));
+  EXPECT_EQ(YdPlayDeinitPlayLib(), 0);
+  // The handle is gone and nothing more is reported.
+  EXPECT_EQ(YdPlayInputNetFrame(port, frames[0].data(), uint32_t(frames[0].size())), -1);
+  EXPECT_EQ(YdPlayDestroyPlayInstance(port), -1);
+  EXPECT_EQ(obs.pictures.load(), 3);
+  EXPECT_EQ(YdPlayInitPlayLib(4, 0, 0), 0);
+  const YdPlayPort again = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  EXPECT_NE(again, 0u);
+  YdPlayDestroyPlayInstance(again);
+}

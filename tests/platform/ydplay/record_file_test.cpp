@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "media_fixtures.h"
+#include "record_file.h"
+#include "test_support.h"
+
+using namespace ydplay;
+using ydplay_test::Bytes;
+
+namespace {
+
+constexpr std::uint64_t kT0 = 1700000000000000ull;
+
+// 'P' 'A' then 3 groups of I P P A, one second apart.
+std::vector<Bytes> sampleFrames() {
+  std::vector<Bytes> f;
+  f.push_back(ydplay_test::videoFrame('P', 2, 0, kT0 - 500000, 16, 16, QByteArray(3, 'p')));
+  f.push_back(ydplay_test::audioFrame(1, 0, kT0 - 400000, 8000, QByteArray(160, 'a'), true));
+  for (int g = 0; g < 3; ++g) {
+    const std::uint64_t t = kT0 + std::uint64_t(g) * 1000000;
+    f.push_back(ydplay_test::videoFrame('I', 2, 1, t, 16, 16, QByteArray(1, 'i')));
+    f.push_back(ydplay_test::videoFrame('P', 2, 2, t + 100000, 16, 16, QByteArray(8, 'p')));
+    f.push_back(ydplay_test::videoFrame('P', 2, 3, t + 200000, 16, 16, QByteArray(0, 'p')));
+    f.push_back(ydplay_test::audioFrame(1, 1, t + 250000, 8000, QByteArray(160, 'a'), true));
+  }
+  return f;
+}
+
+}  // namespace
+
+TEST(RecordFile, FinishedFileReadsBackFromTheFirstKeyFrame) {
+  yd::test::TempDir dir;
+  const std::string path = dir.file("a.dat").toStdString();
+  RecordWriter w;
+  ASSERT_TRUE(w.create(path));
+  const auto frames = sampleFrames();
+  for (const auto& f : frames) ASSERT_TRUE(w.write(f.data(), f.size()));
+  ASSERT_TRUE(w.close());
+
+  QFile raw(QString::fromStdString(path));
+  ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+  const QByteArray head = raw.read(56);
+  EXPECT_EQ(head.left(8), QByteArray("ALYDFile"));
+  EXPECT_EQ(head.mid(12, 4), QByteArray("Full"));
+  // Every record is padded to 8 bytes: 1-byte payload -> 48, 0-byte -> 40.
+  EXPECT_EQ(w.bytesWritten() % 8, 0u);
+
+  RecordReader r;
+  ASSERT_EQ(r.open(path), OpenError::None);
+  EXPECT_EQ(r.beginTime(), kT0);
+  EXPECT_EQ(r.endTime(), kT0 + 2000000);
+  ASSERT_EQ(r.index().size(), 3u);
+  std::vector<std::uint8_t> out;
+  std::size_t n = 0;
+  while (r.readFrame(out)) {
+    const Bytes& expected = frames[2 + n];
+    ASSERT_EQ(out, expected) << "frame " << n;
+    ++n;
+  }
+  EXPECT_EQ(n, frames.size() - 2);  // the leading 'P' and audio were not recorded
+}
+
+TEST(RecordFile, SeekLandsOnTheLastKeyFrameNotLaterThanTheTime) {
+  yd::test::TempDir dir;
+  const std::string path = dir.file("b.dat").toStdString();
+  {
+    RecordWriter w;
+    ASSERT_TRUE(w.create(path));
+    for (const auto& f : sampleFrames()) w.write(f.data(), f.size());
+  }  // the destructor finishes the file
+  RecordReader r;
+  ASSERT_EQ(r.open(path), OpenError::None);
+  struct {
+    std::uint64_t seekTo, expected;
+  } cases[] = {{kT0 - 1, kT0}, {kT0, kT0}, {kT0 + 1999999, kT0 + 1000000}, {kT0 + 2000000, kT0 + 2000000},
+               {kT0 + 99000000, kT0 + 2000000}};
+  for (auto c : cases) {
+    ASSERT_TRUE(r.seek(c.seekTo));
+    std::vector<std::uint8_t> out;
+    ASSERT_TRUE(r.readFrame(out));
+    FrameHeader h;
+    ASSERT_TRUE(parseFrame(out.data(), out.size(), h));
+    EXPECT_EQ(h.type, 'I');
+    EXPECT_EQ(h.absolute_time, c.expected) << c.seekTo;
+  }
+}
+
+TEST(RecordFile, OpenFailuresAreToldApart) {
+  yd::test::TempDir dir;
+  RecordReader r;
+  EXPECT_EQ(r.open(dir.file("missing.dat").toStdString()), OpenError::NotFound);
+  EXPECT_EQ(r.open(dir.write("junk.dat", QByteArray(100, 'j')).toStdString()), OpenError::Format);
+  // Created, nothing written: stays "Data" without index and cannot be opened.
+  const std::string empty = dir.file("empty.dat").toStdString();
+  {
+    RecordWriter w;
+    ASSERT_TRUE(w.create(empty));
+  }
+  EXPECT_EQ(r.open(empty), OpenError::Format);
+  // A trailer offset beyond the end of the file fails without hanging.
+  const std::string bad = dir.file("bad.dat").toStdString();
+  {
+    RecordWriter w;
+    ASSERT_TRUE(w.create(bad));
+    for (const auto& f : sampleFrames()) w.write(f.data(), f.size());
+  }
+  QFile f(QString::fromStdString(bad));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  f.seek(16);
+  f.write(QByteArray("\xff\xff\xff\x00\x00\x00\x00\x00", 8));
+  f.close();
+  EXPECT_EQ(r.open(bad), OpenError::Format);
+}
+
+TEST(RecordFile, PlainFrameFileOpensFromOffsetZero) {
+  yd::test::TempDir dir;
+  QByteArray plain;
+  for (const auto& fr : sampleFrames()) {
+    QByteArray rec(reinterpret_cast<const char*>(fr.data()), int(fr.size()));
+    rec.append(QByteArray((8 - rec.size() % 8) % 8, '\0'));
+    plain.append(rec);
+  }
+  RecordReader r;
+  ASSERT_EQ(r.open(dir.write("plain.dat", plain).toStdString()), OpenError::None);
+  EXPECT_EQ(r.index().size(), 3u);
+  std::vector<std::uint8_t> out;
+  ASSERT_TRUE(r.readFrame(out));
+  EXPECT_EQ(out[4], 'P');  // reading starts at offset 0
+}
