@@ -1,0 +1,1211 @@
+#include "player.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QThread>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace ydplay {
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+// A gap between the due time of a frame and now larger than this means the
+// stream's times jumped (new recording, device clock change): re-anchor
+// instead of waiting or racing.
+constexpr auto kMaxPacingGap = std::chrono::seconds(3);
+
+thread_local Player* t_drawing = nullptr;
+
+std::mutex g_registryMutex;
+std::map<YdPlayPort, std::shared_ptr<Player>> g_players;
+YdPlayPort g_nextPort = 0x1000;
+std::atomic<int> g_volume{50};
+
+QImage frameToImage(const AVFrame* f, SwsContext** cache) {
+  if (!f || f->width <= 0 || f->height <= 0) return {};
+  QImage img(f->width, f->height, QImage::Format_RGB32);
+  SwsContext* ctx = sws_getCachedContext(cache ? *cache : nullptr, f->width, f->height,
+                                         static_cast<AVPixelFormat>(f->format), f->width, f->height,
+                                         AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!ctx) return {};
+  std::uint8_t* dst[4] = {img.bits(), nullptr, nullptr, nullptr};
+  int dstStride[4] = {static_cast<int>(img.bytesPerLine()), 0, 0, 0};
+  sws_scale(ctx, f->data, f->linesize, 0, f->height, dst, dstStride);
+  if (cache)
+    *cache = ctx;
+  else
+    sws_freeContext(ctx);
+  return img;
+}
+
+double speedOf(int mode) {
+  switch (mode) {
+    case YDPLAY_MODE_SLOW2: return 0.5;
+    case YDPLAY_MODE_SLOW4: return 0.25;
+    case YDPLAY_MODE_SLOW8: return 0.125;
+    case YDPLAY_MODE_SLOW16: return 0.0625;
+    case YDPLAY_MODE_FAST2: return 2;
+    case YDPLAY_MODE_FAST4: return 4;
+    case YDPLAY_MODE_FAST8: return 8;
+    case YDPLAY_MODE_FAST16: return 16;
+    default: return 1;
+  }
+}
+
+bool isWidgetsApp() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+template <typename F>
+void onGuiThread(F&& f) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  if (QThread::currentThread() == app->thread())
+    f();
+  else
+    QMetaObject::invokeMethod(app, std::forward<F>(f), Qt::QueuedConnection);
+}
+
+std::string partName(const std::string& path, int part) {
+  if (part == 0) return path;
+  const auto slash = path.find_last_of("/\\");
+  const auto dot = path.find_last_of('.');
+  const std::string suffix = "_" + std::to_string(part);
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + suffix;
+  return path.substr(0, dot) + suffix + path.substr(dot);
+}
+
+// Level of 16-bit samples in dB above the quietest step, 0..100 (about 90
+// for a full-scale sine).
+int levelOf(const std::int16_t* s, std::size_t n) {
+  if (!n) return 0;
+  double sum = 0;
+  for (std::size_t i = 0; i < n; ++i) sum += double(s[i]) * s[i];
+  const double rms = std::sqrt(sum / n);
+  if (rms < 1.0) return 0;
+  return std::clamp(static_cast<int>(20.0 * std::log10(rms) + 0.5), 0, 100);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- PlayClock
+
+std::uint64_t PlayClock::now(std::uint64_t mediaIfUnanchored) {
+  std::lock_guard<std::mutex> lock(m_);
+  const auto wall = steady::now();
+  if (!anchored_) {
+    anchored_ = true;
+    media_ = mediaIfUnanchored;
+    wall_ = wall;
+  }
+  if (paused_) return media_;
+  const double us = std::chrono::duration<double, std::micro>(wall - wall_).count() * speed_;
+  return media_ + static_cast<std::uint64_t>(std::max(0.0, us));
+}
+
+void PlayClock::reanchor(std::uint64_t media) {
+  std::lock_guard<std::mutex> lock(m_);
+  anchored_ = true;
+  media_ = media;
+  wall_ = steady::now();
+}
+
+void PlayClock::clearAnchor() {
+  std::lock_guard<std::mutex> lock(m_);
+  anchored_ = false;
+}
+
+void PlayClock::setSpeed(double speed) {
+  std::lock_guard<std::mutex> lock(m_);
+  if (anchored_ && !paused_) {
+    // Keep the media time continuous across the change.
+    const auto wall = steady::now();
+    media_ += static_cast<std::uint64_t>(
+        std::max(0.0, std::chrono::duration<double, std::micro>(wall - wall_).count() * speed_));
+    wall_ = wall;
+  }
+  speed_ = speed;
+}
+
+void PlayClock::setPaused(bool paused) {
+  std::lock_guard<std::mutex> lock(m_);
+  if (paused == paused_) return;
+  const auto wall = steady::now();
+  if (paused && anchored_)
+    media_ += static_cast<std::uint64_t>(
+        std::max(0.0, std::chrono::duration<double, std::micro>(wall - wall_).count() * speed_));
+  wall_ = wall;
+  paused_ = paused;
+}
+
+bool PlayClock::paused() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return paused_;
+}
+
+double PlayClock::speed() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return speed_;
+}
+
+bool PlayClock::dueAt(std::uint64_t t, steady::time_point& at) const {
+  std::lock_guard<std::mutex> lock(m_);
+  if (!anchored_ || paused_) return false;
+  const double deltaUs = (static_cast<double>(t) - static_cast<double>(media_)) / speed_;
+  at = wall_ + std::chrono::duration_cast<steady::duration>(std::chrono::duration<double, std::micro>(deltaUs));
+  return true;
+}
+
+// ---------------------------------------------------------------- registry
+
+std::shared_ptr<Player> findPlayer(YdPlayPort port) {
+  std::lock_guard<std::mutex> lock(g_registryMutex);
+  auto it = g_players.find(port);
+  return it == g_players.end() ? nullptr : it->second;
+}
+
+YdPlayPort addPlayer(std::shared_ptr<Player> player) {
+  std::lock_guard<std::mutex> lock(g_registryMutex);
+  const YdPlayPort port = g_nextPort++;
+  g_players[port] = std::move(player);
+  return port;
+}
+
+std::shared_ptr<Player> removePlayer(YdPlayPort port) {
+  std::lock_guard<std::mutex> lock(g_registryMutex);
+  auto it = g_players.find(port);
+  if (it == g_players.end()) return nullptr;
+  auto p = std::move(it->second);
+  g_players.erase(it);
+  return p;
+}
+
+Player* drawingPlayer() { return t_drawing; }
+int globalVolume() { return g_volume.load(); }
+void setGlobalVolume(int volume) { g_volume.store(std::clamp(volume, 0, 100)); }
+
+// ---------------------------------------------------------------- Player
+
+Player::Player(int kind) : kind_(kind) { volume_.store(globalVolume()); }
+
+Player::~Player() {
+  stop();
+  closeFiles();
+  std::lock_guard<std::mutex> lock(pictureMutex_);
+  av_frame_free(&lastFrame_);
+}
+
+void Player::setWindow(void* window, bool) {
+  const WId wid = reinterpret_cast<WId>(window);
+  std::weak_ptr<Player> weak = weak_from_this();
+  {
+    std::lock_guard<std::mutex> lock(windowMutex_);
+    if (surface_) surface_->deleteLater();
+    surface_.clear();
+  }
+  if (!wid || !isWidgetsApp()) return;
+  onGuiThread([weak, wid] {
+    auto self = weak.lock();
+    if (!self) return;
+    QWidget* parent = QWidget::find(wid);
+    if (!parent) return;
+    auto* surface = new VideoSurface(parent);
+    std::lock_guard<std::mutex> lock(self->windowMutex_);
+    if (self->surface_) self->surface_->deleteLater();
+    self->surface_ = surface;
+  });
+}
+
+void Player::setMessageCallback(YdPlayMessageCallback cb, void* user) {
+  std::lock_guard<std::recursive_mutex> lock(cbMutex_);
+  messageCb_ = cb;
+  messageUser_ = user;
+}
+
+void Player::setTextCallback(YdPlayTextCallback cb, void* user) {
+  std::lock_guard<std::recursive_mutex> lock(cbMutex_);
+  textCb_ = cb;
+  textUser_ = user;
+}
+
+void Player::setDrawCallback(YdPlayDrawCallback cb, void* user) {
+  std::lock_guard<std::recursive_mutex> lock(cbMutex_);
+  drawCb_ = cb;
+  drawUser_ = user;
+}
+
+void Player::setPictureCallback(const YdPlayPictureInfo& info) {
+  std::lock_guard<std::recursive_mutex> lock(cbMutex_);
+  pictureInfo_ = info;
+}
+
+void Player::setZoomCallback(YdPlayZoomCallback cb, void* user) {
+  std::lock_guard<std::recursive_mutex> lock(cbMutex_);
+  zoomCb_ = cb;
+  zoomUser_ = user;
+}
+
+void Player::setCushion(int low, int high) {
+  std::lock_guard<std::mutex> lock(m_);
+  high_ = static_cast<std::size_t>(std::max(1, high));
+  low_ = static_cast<std::size_t>(std::clamp(low, 0, static_cast<int>(high_)));
+}
+
+bool Player::paced() const { return kind_ == YDPLAY_KIND_FILE || kind_ == YDPLAY_KIND_PLAYBACK || groupClock_; }
+
+std::shared_ptr<PlayClock> Player::clock() const { return groupClock_ ? groupClock_ : ownClock_; }
+
+int Player::start() {
+  std::vector<std::shared_ptr<Player>> members;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (running_) return 0;
+    running_ = true;
+    stopRequested_ = false;
+    ended_ = false;
+    endedMembers_.clear();
+    members = members_;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> lock(cbMutex_);
+    callbacksEnabled_ = true;
+  }
+  if (kind_ == YDPLAY_KIND_SYNC) {
+    ownClock_->clearAnchor();
+    for (auto& m : members) m->start();
+    return 0;
+  }
+  waitKey_ = true;
+  renderedSinceClear_ = false;
+  thread_ = std::thread([self = shared_from_this()] { self->run(); });
+  return 0;
+}
+
+int Player::stop() {
+  std::thread worker;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    stopRequested_ = true;
+    running_ = false;
+    worker = std::move(thread_);
+    cv_.notify_all();
+  }
+  if (worker.joinable()) {
+    if (worker.get_id() == std::this_thread::get_id())
+      worker.detach();  // stopped from one of its own callbacks: it ends after it returns
+    else
+      worker.join();
+  }
+  {
+    // Waits for a callback in flight on another thread (group messages come
+    // from the members' threads) and keeps any later one away.
+    std::lock_guard<std::recursive_mutex> lock(cbMutex_);
+    callbacksEnabled_ = false;
+  }
+  talkStop();
+  {
+    std::lock_guard<std::mutex> lock(windowMutex_);
+    if (surface_) surface_->deleteLater();
+    surface_.clear();
+  }
+  {
+    std::lock_guard<std::mutex> lock(soundMutex_);
+    sink_.reset();
+  }
+  std::uint64_t b, e;
+  stopRecord(&b, &e);
+  if (kind_ == YDPLAY_KIND_SYNC) {
+    std::vector<std::shared_ptr<Player>> members;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      members.swap(members_);
+    }
+    for (auto& m : members) m->leaveGroup();
+  }
+  return 0;
+}
+
+int Player::input(const std::uint8_t* data, std::uint32_t length) {
+  FrameHeader h;
+  if (!parseFrame(data, length, h)) return -1;
+  std::lock_guard<std::mutex> lock(m_);
+  if (queue_.size() >= high_) return YDPLAY_E_OUTOFMEMORY;
+  queue_.push_back(Queued{std::vector<std::uint8_t>(data, data + kFrameHeaderSize + h.payload_length)});
+  if (queue_.size() >= low_) askedForData_ = false;
+  cv_.notify_all();
+  return 0;
+}
+
+void Player::clearBuffer() {
+  std::lock_guard<std::mutex> lock(m_);
+  queue_.clear();
+  ++generation_;
+  cv_.notify_all();
+}
+
+void Player::clearDecoder() {
+  clearDecoderRequested_.store(true);
+  std::lock_guard<std::mutex> lock(m_);
+  ++generation_;
+  cv_.notify_all();
+}
+
+void Player::clearTime() {
+  played_.store(0);
+  clock()->clearAnchor();
+  std::lock_guard<std::mutex> lock(m_);
+  ++generation_;
+  cv_.notify_all();
+}
+
+void Player::postMessage(int code) {
+  std::lock_guard<std::mutex> lock(m_);
+  if (!running_) return;
+  pendingMessages_.push_back(code);
+  cv_.notify_all();
+}
+
+int Player::setMode(int mode) {
+  const auto clk = clock();
+  std::vector<std::shared_ptr<Player>> members;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    members = members_;
+    switch (mode) {
+      case YDPLAY_MODE_PAUSE:
+        clk->setPaused(true);
+        break;
+      case YDPLAY_MODE_SINGLE_FRAME:
+        clk->setPaused(true);
+        singleFrame_ = true;
+        break;
+      case YDPLAY_MODE_REVERSE:
+        reverse_ = true;
+        break;
+      case YDPLAY_MODE_FORWARD:
+        reverse_ = false;
+        clk->clearAnchor();
+        break;
+      case YDPLAY_MODE_NORMAL: case YDPLAY_MODE_SLOW2: case YDPLAY_MODE_SLOW4: case YDPLAY_MODE_SLOW8:
+      case YDPLAY_MODE_SLOW16: case YDPLAY_MODE_FAST2: case YDPLAY_MODE_FAST4: case YDPLAY_MODE_FAST8:
+      case YDPLAY_MODE_FAST16:
+        clk->setSpeed(speedOf(mode));
+        clk->setPaused(false);
+        break;
+      default:
+        return -1;
+    }
+    mode_ = mode;
+    cv_.notify_all();
+  }
+  if (kind_ == YDPLAY_KIND_SYNC && mode == YDPLAY_MODE_SINGLE_FRAME)
+    for (auto& m : members) {
+      std::lock_guard<std::mutex> lock(m->m_);
+      m->singleFrame_ = true;
+      m->cv_.notify_all();
+    }
+  else if (kind_ == YDPLAY_KIND_SYNC)
+    for (auto& m : members) {
+      std::lock_guard<std::mutex> lock(m->m_);
+      m->cv_.notify_all();
+    }
+  return 0;
+}
+
+int Player::seek(std::uint64_t time) {
+  std::lock_guard<std::mutex> lock(m_);
+  if (files_.empty()) return -1;
+  seekPending_ = true;
+  seekTime_ = time;
+  ++generation_;
+  cv_.notify_all();
+  return 0;
+}
+
+int Player::seekKeyFrame(std::int64_t file, std::int64_t key) {
+  std::lock_guard<std::mutex> lock(m_);
+  if (file < 0 || static_cast<std::size_t>(file) >= files_.size()) return -1;
+  if (key < 0 || static_cast<std::size_t>(key) >= files_[file].reader->index().size()) return -1;
+  keyPending_ = true;
+  keyFile_ = file;
+  keyIndex_ = key;
+  ++generation_;
+  cv_.notify_all();
+  return 0;
+}
+
+int Player::openFiles(const YdPlayFileList& list) {
+  if (!list.entries || list.count <= 0) return YDPLAY_OPEN_UNKNOWN;
+  std::vector<FileItem> items;
+  for (int i = 0; i < list.count; ++i) {
+    const YdPlayFileEntry& e = list.entries[i];
+    FileItem item;
+    item.path.assign(e.path, strnlen(e.path, sizeof e.path));
+    item.reader = std::make_unique<RecordReader>();
+    switch (item.reader->open(item.path)) {
+      case OpenError::None: break;
+      case OpenError::NotFound: return YDPLAY_OPEN_NOT_FOUND;
+      case OpenError::Access: return YDPLAY_OPEN_ACCESS;
+      case OpenError::Format: {
+        // Tell MP4 files apart: the caller reports them by name.
+        std::FILE* f = std::fopen(item.path.c_str(), "rb");
+        char box[8] = {};
+        const bool mp4 = f && std::fread(box, 1, 8, f) == 8 && std::memcmp(box + 4, "ftyp", 4) == 0;
+        if (f) std::fclose(f);
+        return mp4 ? YDPLAY_OPEN_UNKNOWN_MP4 : YDPLAY_OPEN_UNKNOWN;
+      }
+    }
+    item.begin = item.reader->beginTime();
+    item.end = item.reader->endTime();
+    items.push_back(std::move(item));
+  }
+  std::lock_guard<std::mutex> lock(m_);
+  if (running_) return YDPLAY_OPEN_UNKNOWN;
+  files_ = std::move(items);
+  currentFile_ = 0;
+  ended_ = false;
+  return YDPLAY_OPEN_OK;
+}
+
+int Player::fileTimeRange(std::uint64_t* begin, std::uint64_t* end) const {
+  std::lock_guard<std::mutex> lock(m_);
+  if (files_.empty()) return -1;
+  std::uint64_t b = files_.front().begin, e = files_.front().end;
+  for (const auto& f : files_) {
+    b = std::min(b, f.begin);
+    e = std::max(e, f.end);
+  }
+  if (begin) *begin = b;
+  if (end) *end = e;
+  return 0;
+}
+
+void Player::closeFiles() {
+  std::lock_guard<std::mutex> lock(m_);
+  if (running_) return;
+  files_.clear();
+  currentFile_ = 0;
+}
+
+// ---------------------------------------------------------------- groups
+
+int Player::addMember(const std::shared_ptr<Player>& member) {
+  if (kind_ != YDPLAY_KIND_SYNC || !member || member.get() == this) return -1;
+  bool running;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (std::find(members_.begin(), members_.end(), member) != members_.end()) return 0;
+    members_.push_back(member);
+    running = running_;
+  }
+  member->joinGroup(ownClock_, shared_from_this());
+  if (running) member->start();
+  return 0;
+}
+
+int Player::removeMember(const std::shared_ptr<Player>& member) {
+  if (kind_ != YDPLAY_KIND_SYNC || !member) return -1;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = std::find(members_.begin(), members_.end(), member);
+    if (it == members_.end()) return -1;
+    members_.erase(it);
+    endedMembers_.erase(member.get());
+  }
+  member->leaveGroup();
+  return 0;
+}
+
+void Player::joinGroup(const std::shared_ptr<PlayClock>& clock, const std::shared_ptr<Player>& group) {
+  std::lock_guard<std::mutex> lock(m_);
+  groupClock_ = clock;
+  group_ = group;
+  cv_.notify_all();
+}
+
+void Player::leaveGroup() {
+  std::lock_guard<std::mutex> lock(m_);
+  groupClock_.reset();
+  group_.reset();
+  ownClock_->clearAnchor();
+  cv_.notify_all();
+}
+
+void Player::memberEnded(Player* member) {
+  bool all;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    endedMembers_.insert(member);
+    all = !members_.empty() && endedMembers_.size() >= members_.size();
+  }
+  if (all) emitMessage(YDPLAY_MSG_FILE_END);
+}
+
+// ---------------------------------------------------------------- sound
+
+int Player::openSound() {
+  std::lock_guard<std::mutex> lock(soundMutex_);
+  if (!sink_) sink_ = makeAudioSink();
+  soundOn_ = sink_ != nullptr;
+  return soundOn_ ? 0 : -1;
+}
+
+int Player::closeSound() {
+  std::lock_guard<std::mutex> lock(soundMutex_);
+  soundOn_ = false;
+  sink_.reset();
+  return 0;
+}
+
+void Player::setVolume(int volume) { volume_.store(std::clamp(volume, 0, 100)); }
+
+// ---------------------------------------------------------------- pictures
+
+int Player::capture(const std::string& path) {
+  QImage img;
+  {
+    std::lock_guard<std::mutex> lock(pictureMutex_);
+    if (!lastFrame_) return -1;
+    img = frameToImage(lastFrame_, nullptr);
+  }
+  if (img.isNull() || path.empty()) return -1;
+  const QString name = QString::fromStdString(path);
+  const bool bmp = QFileInfo(name).suffix().compare("bmp", Qt::CaseInsensitive) == 0;
+  return img.save(name, bmp ? "BMP" : "JPG") ? 0 : -1;
+}
+
+bool Player::pictureSize(int* w, int* h) const {
+  std::lock_guard<std::mutex> lock(pictureMutex_);
+  if (w) *w = picWidth_;
+  if (h) *h = picHeight_;
+  return picWidth_ > 0;
+}
+
+bool Player::openRecordFile(const std::string& path) {
+  auto writer = std::make_unique<RecordWriter>();
+  if (!writer->create(path)) return false;
+  writer_ = std::move(writer);
+  return true;
+}
+
+int Player::startRecord(const YdPlayLocalRecordInfo& info) {
+  if (!info.file_name || !*info.file_name) return -1;
+  std::lock_guard<std::mutex> lock(recordMutex_);
+  if (writer_) return -1;
+  recordPath_ = info.file_name;
+  recordPart_ = 0;
+  if (!openRecordFile(recordPath_)) return -1;
+  recordMaxBytes_ = info.max_file_size > 0 ? std::uint64_t(info.max_file_size) << 20 : 0;
+  recordPicture_ = info.picture_name ? info.picture_name : "";
+  recordSnapshotPending_ = !recordPicture_.empty();
+  recordBegin_ = recordEnd_ = 0;
+  recordWriteFailed_ = false;
+  return 0;
+}
+
+int Player::stopRecord(std::uint64_t* begin, std::uint64_t* end) {
+  std::lock_guard<std::mutex> lock(recordMutex_);
+  if (!writer_) return -1;
+  const bool ok = writer_->close();
+  writer_.reset();
+  recordSnapshotPending_ = false;
+  if (begin) *begin = recordBegin_;
+  if (end) *end = recordEnd_;
+  return ok ? 0 : -1;
+}
+
+int Player::switchRecord(const YdPlaySwitchRecordInfo& info) {
+  if (!info.file_name || !*info.file_name) return -1;
+  std::lock_guard<std::mutex> lock(recordMutex_);
+  if (!writer_) return -1;
+  writer_->close();
+  writer_.reset();
+  recordPath_ = info.file_name;
+  recordPart_ = 0;
+  return openRecordFile(recordPath_) ? 0 : -1;
+}
+
+void Player::recordFrame(const std::vector<std::uint8_t>& bytes, const FrameHeader& h) {
+  bool failed = false, createFailed = false;
+  {
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    if (!writer_) return;
+    if (recordMaxBytes_ && h.type == 'I' && writer_->bytesWritten() >= recordMaxBytes_) {
+      // The file is full: go on in the next part at this key frame.
+      writer_->close();
+      writer_.reset();
+      if (!openRecordFile(partName(recordPath_, ++recordPart_))) createFailed = true;
+    }
+    if (writer_) {
+      if (!writer_->write(bytes.data(), bytes.size())) {
+        failed = !recordWriteFailed_;
+        recordWriteFailed_ = true;
+      } else if (writer_->started()) {
+        if (!recordBegin_) recordBegin_ = h.absolute_time ? h.absolute_time : h.time_stamp;
+        recordEnd_ = h.absolute_time ? h.absolute_time : h.time_stamp;
+      }
+    }
+  }
+  if (createFailed) emitMessage(YDPLAY_MSG_FILE_CREATE_FAILED);
+  if (failed) emitMessage(YDPLAY_MSG_FILE_WRITE_FAILED);
+}
+
+// ---------------------------------------------------------------- view
+
+int Player::setViewArea(int left, int right, int top, int bottom) {
+  QRect area;
+  if (right > left && bottom > top) area = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+  int w = 0, h = 0;
+  pictureSize(&w, &h);
+  {
+    std::lock_guard<std::mutex> lock(windowMutex_);
+    viewArea_ = area;
+  }
+  YdPlayZoomRect zoom{w, h, area.left(), area.top(), area.width(), area.height()};
+  if (!area.isValid()) zoom = YdPlayZoomRect{w, h, 0, 0, w, h};
+  {
+    // The zoom notification is the player's answer to the change; its worker
+    // sends it.
+    std::lock_guard<std::recursive_mutex> lock(cbMutex_);
+    if (!zoomCb_ || !callbacksEnabled_) return 0;
+    pendingZoom_ = zoom;
+    zoomPending_.store(true);
+  }
+  postMessage(0);
+  return 0;
+}
+
+void Player::surfaceLost(bool lost) {
+  surfaceLost_.store(lost);
+  postMessage(lost ? 41 : 42);
+}
+
+// ---------------------------------------------------------------- overlays
+
+void Player::setColour(const float* rgb, int width) {
+  std::lock_guard<std::mutex> lock(overlayMutex_);
+  if (rgb)
+    colour_ = QColor::fromRgbF(std::clamp(rgb[0], 0.f, 1.f), std::clamp(rgb[1], 0.f, 1.f),
+                               std::clamp(rgb[2], 0.f, 1.f));
+  if (width > 0) lineWidth_ = width;
+}
+
+void Player::addOverlay(OverlayOp op) {
+  std::lock_guard<std::mutex> lock(overlayMutex_);
+  op.colour = colour_;
+  if (op.line_width <= 0) op.line_width = lineWidth_;
+  overlays_.push_back(std::move(op));
+}
+
+int Player::uploadPicture(const std::uint8_t* data, std::uint32_t length) {
+  if (!data || !length) return 0;
+  QImage img;
+  if (!img.loadFromData(data, static_cast<int>(length))) return 0;
+  std::lock_guard<std::mutex> lock(overlayMutex_);
+  const int id = nextPictureId_++;
+  pictures_[id] = img;
+  return id;
+}
+
+int Player::deletePicture(int id) {
+  std::lock_guard<std::mutex> lock(overlayMutex_);
+  return pictures_.erase(id) ? 0 : -1;
+}
+
+int Player::drawPicture(int id, const float* rect, float alpha) {
+  if (!rect) return -1;
+  OverlayOp op;
+  {
+    std::lock_guard<std::mutex> lock(overlayMutex_);
+    auto it = pictures_.find(id);
+    if (it == pictures_.end()) return -1;
+    op.picture = it->second;
+  }
+  op.kind = OverlayOp::Picture;
+  std::copy(rect, rect + 4, op.v);
+  op.alpha = alpha;
+  addOverlay(std::move(op));
+  return 0;
+}
+
+// ---------------------------------------------------------------- messages
+
+void Player::emitMessage(int code, std::int64_t v1, std::int64_t v2) {
+  std::lock_guard<std::recursive_mutex> lock(cbMutex_);
+  if (!callbacksEnabled_ || !messageCb_) return;
+  messageCb_(code, messageUser_, v1, v2);
+}
+
+void Player::emitPendingMessages() {
+  std::vector<int> codes;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    codes.swap(pendingMessages_);
+  }
+  std::lock_guard<std::recursive_mutex> lock(cbMutex_);
+  if (zoomPending_.exchange(false)) {
+    if (callbacksEnabled_ && zoomCb_) zoomCb_(&pendingZoom_, zoomUser_);
+  }
+  for (int code : codes)
+    if (code != 0) emitMessage(code);
+}
+
+// ---------------------------------------------------------------- worker
+
+void Player::run() {
+  std::vector<std::uint8_t> bytes;
+  std::unique_lock<std::mutex> lock(m_);
+  while (!stopRequested_) {
+    if (!talkQueue_.empty()) {
+      std::vector<std::int16_t> pcm = std::move(talkQueue_.front());
+      talkQueue_.pop_front();
+      lock.unlock();
+      talkEncode(pcm);
+      lock.lock();
+      continue;
+    }
+    if (!pendingMessages_.empty() || zoomPendingFlag()) {
+      lock.unlock();
+      emitPendingMessages();
+      lock.lock();
+      continue;
+    }
+    if (!nextFrame(bytes, lock)) continue;
+    FrameHeader h;
+    if (!parseFrame(bytes.data(), bytes.size(), h)) continue;
+    if (h.isVideo() && paced() && !(h.flags & kDecodeOnlyFlag) && h.playTime() >= showFrom_) {
+      if (!waitUntilDue(h, lock)) continue;
+    }
+    lock.unlock();
+    handleFrame(bytes, h);
+    lock.lock();
+  }
+  lock.unlock();
+  // Leaves the decoders to this thread's end.
+  video_.close();
+  audio_.close();
+  if (sws_) sws_freeContext(sws_);
+  sws_ = nullptr;
+}
+
+void Player::applySeek(std::uint64_t time) {
+  std::size_t i = 0;
+  while (i + 1 < files_.size() && files_[i].end < time) ++i;
+  files_[i].reader->seek(time);
+  currentFile_ = i;
+  showFrom_ = time;
+  ended_ = false;
+  waitKey_ = true;
+  renderedSinceClear_ = false;
+  clearDecoderRequested_.store(true);
+  clock()->reanchor(time);
+  if (auto g = group_.lock()) {
+    std::lock_guard<std::mutex> lock(g->m_);
+    g->endedMembers_.erase(this);
+  }
+}
+
+bool Player::nextFrame(std::vector<std::uint8_t>& out, std::unique_lock<std::mutex>& lock) {
+  if (seekPending_) {
+    seekPending_ = false;
+    applySeek(seekTime_);
+  }
+  if (keyPending_) {
+    keyPending_ = false;
+    currentFile_ = static_cast<std::size_t>(keyFile_);
+    auto& r = *files_[currentFile_].reader;
+    r.seekToIndex(static_cast<std::size_t>(keyIndex_));
+    const std::uint64_t t = r.index()[static_cast<std::size_t>(keyIndex_)].time;
+    showFrom_ = t;
+    ended_ = false;
+    waitKey_ = true;
+    clearDecoderRequested_.store(true);
+    clock()->reanchor(t);
+  }
+  if (!files_.empty()) {
+    if (ended_) {
+      cv_.wait(lock);
+      return false;
+    }
+    if (reverse_) return nextReverseFrame(out, lock);
+    while (currentFile_ < files_.size()) {
+      if (files_[currentFile_].reader->readFrame(out)) return true;
+      if (++currentFile_ < files_.size()) files_[currentFile_].reader->seekToIndex(0);
+    }
+    currentFile_ = files_.size() - 1;
+    ended_ = true;
+    pendingMessages_.push_back(YDPLAY_MSG_FILE_END);
+    if (auto g = group_.lock()) {
+      lock.unlock();
+      g->memberEnded(this);
+      lock.lock();
+    }
+    return false;
+  }
+  if (queue_.empty()) {
+    cv_.wait(lock);
+    return false;
+  }
+  out.swap(queue_.front().bytes);
+  queue_.pop_front();
+  if (kind_ == YDPLAY_KIND_PLAYBACK && queue_.size() < low_ && !askedForData_) {
+    askedForData_ = true;
+    needData_ = true;
+  }
+  if (needData_) {
+    needData_ = false;
+    const std::int64_t free = static_cast<std::int64_t>(high_ - queue_.size());
+    lock.unlock();
+    emitMessage(YDPLAY_MSG_NEED_DATA, free, 0);
+    lock.lock();
+  }
+  return true;
+}
+
+// Reverse play of files: the key frames, latest first, each shown for the
+// time to the previous one divided by the speed.
+bool Player::nextReverseFrame(std::vector<std::uint8_t>& out, std::unique_lock<std::mutex>& lock) {
+  const std::uint64_t now = played_.load();
+  for (;;) {
+    auto& r = *files_[currentFile_].reader;
+    const auto& idx = r.index();
+    std::size_t found = idx.size();
+    for (std::size_t i = idx.size(); i-- > 0;)
+      if (idx[i].time < now || now == 0) {
+        found = i;
+        break;
+      }
+    if (found < idx.size()) {
+      const std::uint64_t gen = generation_;
+      const double gapUs = now ? double(now - idx[found].time) : 0.0;
+      const double speed = std::max(0.0625, clock()->speed());
+      const auto wait = std::chrono::duration<double, std::micro>(std::min(gapUs / speed, 2e6));
+      cv_.wait_for(lock, std::chrono::duration_cast<steady::duration>(wait),
+                   [&] { return stopRequested_ || generation_ != gen || !reverse_; });
+      if (stopRequested_ || generation_ != gen || !reverse_) return false;
+      r.seekToIndex(found);
+      waitKey_ = true;
+      clearDecoderRequested_.store(true);
+      showFrom_ = 0;
+      // The reference key frame (and the virtual key frame after it).
+      if (!r.readFrame(out)) return false;
+      FrameHeader h;
+      if (parseFrame(out.data(), out.size(), h) && (h.flags & kDecodeOnlyFlag)) {
+        lock.unlock();
+        handleFrame(out, h);
+        lock.lock();
+        if (!r.readFrame(out)) return false;
+      }
+      clock()->reanchor(idx[found].time);
+      return true;
+    }
+    if (currentFile_ == 0) {
+      ended_ = true;
+      pendingMessages_.push_back(YDPLAY_MSG_FILE_END);
+      return false;
+    }
+    --currentFile_;
+  }
+}
+
+bool Player::waitUntilDue(const FrameHeader& h, std::unique_lock<std::mutex>& lock) {
+  if (reverse_ && !files_.empty()) return true;  // the reverse reader paces itself
+  const auto clk = clock();
+  const std::uint64_t t = h.playTime();
+  const std::uint64_t gen = generation_;
+  for (;;) {
+    if (stopRequested_ || seekPending_ || keyPending_ || generation_ != gen) return false;
+    if (singleFrame_) {
+      singleFrame_ = false;
+      clk->reanchor(t);
+      return true;
+    }
+    clk->now(t);  // anchors an unanchored clock at this frame
+    steady::time_point at;
+    if (!clk->dueAt(t, at)) {
+      cv_.wait_for(lock, std::chrono::milliseconds(200));
+      continue;
+    }
+    const auto wall = steady::now();
+    if (at > wall + kMaxPacingGap || at + kMaxPacingGap < wall) {
+      clk->reanchor(t);
+      return true;
+    }
+    if (at <= wall) return true;
+    cv_.wait_until(lock, at);
+  }
+}
+
+void Player::handleFrame(const std::vector<std::uint8_t>& bytes, const FrameHeader& h) {
+  if (kind_ != YDPLAY_KIND_FILE) recordFrame(bytes, h);
+  const std::uint8_t* payload = bytes.data() + kFrameHeaderSize;
+  if (h.isVideo())
+    handleVideo(h, payload);
+  else
+    handleAudio(h, payload);
+}
+
+void Player::handleVideo(const FrameHeader& h, const std::uint8_t* payload) {
+  if (clearDecoderRequested_.exchange(false)) {
+    video_.flush();
+    waitKey_ = true;
+    renderedSinceClear_ = false;
+  }
+  if (waitKey_ && !h.isKey()) return;
+  if (video_.codec() == VideoCodec::Unknown || h.codec != videoCodecByte_) {
+    videoCodecByte_ = h.codec;
+    if (!video_.open(videoCodecOf(h.codec))) {
+      if (!decoderFailedSent_) emitMessage(YDPLAY_MSG_DECODER_FAILED);
+      decoderFailedSent_ = true;
+      return;
+    }
+    decoderFailedSent_ = false;
+  }
+  waitKey_ = false;
+  const bool show = !(h.flags & kDecodeOnlyFlag) && h.playTime() >= showFrom_;
+  FrameHeader shown = h;
+  const bool ok = video_.decode(payload, h.payload_length, static_cast<std::int64_t>(h.playTime()),
+                                [&](const AVFrame* f) {
+                                  if (!show) return;
+                                  if (f->pts != AV_NOPTS_VALUE) shown.absolute_time = static_cast<std::uint64_t>(f->pts);
+                                  showPicture(f, shown);
+                                });
+  if (!ok) {
+    if (!decodeErrorSent_) emitMessage(YDPLAY_MSG_DECODE_FAILED);
+    decodeErrorSent_ = true;
+  } else {
+    decodeErrorSent_ = false;
+  }
+}
+
+void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
+  const int fisheye = (h.video_flags & kFisheyeFlag) ? 1 : 0;
+  if (fisheye != fisheyeState_) {
+    fisheyeState_ = fisheye;
+    emitMessage(fisheye ? YDPLAY_MSG_FISHEYE_FRAME : YDPLAY_MSG_NORMAL_FRAME);
+  }
+  played_.store(h.playTime());
+  {
+    std::lock_guard<std::mutex> lock(pictureMutex_);
+    if (!lastFrame_) lastFrame_ = av_frame_alloc();
+    av_frame_unref(lastFrame_);
+    av_frame_ref(lastFrame_, f);
+    picWidth_ = f->width;
+    picHeight_ = f->height;
+  }
+  ++shownFrames_;
+
+  QImage image;
+  {
+    std::lock_guard<std::recursive_mutex> lock(cbMutex_);
+    if (callbacksEnabled_ && pictureInfo_.callback) {
+      YdPlayPicture pic{};
+      pic.width = f->width;
+      pic.height = f->height;
+      if (f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P) {
+        pic.format = 0;
+        for (int i = 0; i < 3; ++i) {
+          pic.plane[i] = f->data[i];
+          pic.stride[i] = f->linesize[i];
+        }
+      } else {
+        image = frameToImage(f, &sws_);
+        pic.format = 1;
+        pic.plane[0] = image.constBits();
+        pic.stride[0] = static_cast<int>(image.bytesPerLine());
+      }
+      pic.absolute_time = h.absolute_time;
+      pic.time_stamp = h.time_stamp;
+      pic.value = pictureInfo_.value;
+      pic.parameter = pictureInfo_.parameter;
+      pic.flags = h.video_flags;
+      pictureInfo_.callback(&pic, pictureInfo_.user);
+    }
+  }
+
+  std::string snapshot;
+  {
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    if (recordSnapshotPending_) {
+      snapshot = recordPicture_;
+      recordSnapshotPending_ = false;
+    }
+  }
+  if (!snapshot.empty()) capture(snapshot);
+
+  QPointer<VideoSurface> surface;
+  QRect area;
+  {
+    std::lock_guard<std::mutex> lock(windowMutex_);
+    surface = surface_;
+    area = viewArea_;
+  }
+  bool drawn = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(cbMutex_);
+    if (callbacksEnabled_ && drawCb_) {
+      {
+        std::lock_guard<std::mutex> o(overlayMutex_);
+        overlays_.clear();
+      }
+      t_drawing = this;
+      drawCb_(nullptr, drawUser_);
+      t_drawing = nullptr;
+      drawn = true;
+    }
+  }
+  if (surface && !surfaceLost_.load()) {
+    if (image.isNull()) image = frameToImage(f, &sws_);
+    std::vector<OverlayOp> ops;
+    if (drawn) {
+      std::lock_guard<std::mutex> o(overlayMutex_);
+      ops.swap(overlays_);
+    }
+    const int proportion = proportion_.load();
+    QMetaObject::invokeMethod(
+        surface,
+        [surface, image, area, proportion, ops = std::move(ops)]() mutable {
+          if (surface) surface->present(image, area, proportion, std::move(ops));
+        },
+        Qt::QueuedConnection);
+  }
+  if (!renderedSinceClear_) {
+    renderedSinceClear_ = true;
+    emitMessage(YDPLAY_MSG_RENDER_PICTURE);
+  }
+}
+
+void Player::handleAudio(const FrameHeader& h, const std::uint8_t* payload) {
+  AudioSink* sink = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(soundMutex_);
+    if (!soundOn_ || !sink_) return;
+    sink = sink_.get();
+  }
+  if (audio_.codec() == AudioCodec::Unknown || h.codec != audioCodecByte_) {
+    audioCodecByte_ = h.codec;
+    if (!audio_.open(audioCodecOf(h.codec), static_cast<int>(h.sample_rate), h.channels)) {
+      if (!decoderFailedSent_) emitMessage(YDPLAY_MSG_DECODER_FAILED);
+      decoderFailedSent_ = true;
+      return;
+    }
+  }
+  std::size_t skip = 0;
+  if (audio_.codec() != AudioCodec::Aac) skip = audioUnitPrefix(payload, h.payload_length);
+  PcmBlock pcm;
+  if (!audio_.decode(payload + skip, h.payload_length - skip, pcm)) {
+    if (!decodeErrorSent_) emitMessage(YDPLAY_MSG_DECODE_FAILED);
+    decodeErrorSent_ = true;
+    return;
+  }
+  if (pcm.samples.empty()) return;
+  playDb_.store(levelOf(pcm.samples.data(), pcm.samples.size()));
+  std::lock_guard<std::mutex> lock(soundMutex_);
+  if (soundOn_ && sink_.get() == sink) sink->play(pcm, volume_.load());
+}
+
+}  // namespace ydplay
+
+namespace ydplay {
+
+// ---------------------------------------------------------------- talk
+
+void Player::setDualCallback(YdPlayDualCallback cb, void* user) {
+  std::lock_guard<std::recursive_mutex> lock(cbMutex_);
+  dualCb_ = cb;
+  dualUser_ = user;
+}
+
+void Player::setAudioDbCallback(YdPlayAudioDbCallback cb, void* user) {
+  std::lock_guard<std::recursive_mutex> lock(cbMutex_);
+  dbCb_ = cb;
+  dbUser_ = user;
+}
+
+int Player::talkStart(const YdPlayTalkInfo& info) {
+  const AudioCodec codec = audioCodecOf(static_cast<std::uint8_t>(info.audio_format));
+  if (codec == AudioCodec::Unknown && info.audio_format != 1) return -1;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (talking_) return -1;
+    talkInfo_ = info;
+    if (talkInfo_.sample_rate <= 0) talkInfo_.sample_rate = 8000;
+    talking_ = true;
+    talkSequence_ = 0;
+    talkTime_ = 0;
+  }
+  // The device's side of the talk is always heard.
+  openSound();
+  return start();
+}
+
+int Player::talkSend(const std::uint8_t* pcm, std::size_t bytes) {
+  std::lock_guard<std::mutex> lock(m_);
+  if (!talking_ || !running_) return -1;
+  if (talkQueue_.size() >= high_) return YDPLAY_E_OUTOFMEMORY;
+  std::vector<std::int16_t> samples(bytes / 2);
+  std::memcpy(samples.data(), pcm, samples.size() * 2);
+  talkQueue_.push_back(std::move(samples));
+  cv_.notify_all();
+  return 0;
+}
+
+void Player::talkStop() {
+  std::lock_guard<std::mutex> lock(m_);
+  talking_ = false;
+  talkQueue_.clear();
+}
+
+void Player::talkEncode(const std::vector<std::int16_t>& pcm) {
+  const AudioCodec codec = audioCodecOf(static_cast<std::uint8_t>(talkInfo_.audio_format));
+  if (encoder_.codec() != codec && !encoder_.open(codec, talkInfo_.sample_rate)) {
+    if (!decoderFailedSent_) emitMessage(YDPLAY_MSG_DECODER_FAILED);
+    decoderFailedSent_ = true;
+    return;
+  }
+  std::vector<std::vector<std::uint8_t>> units;
+  if (!encoder_.encode(pcm.data(), pcm.size(), units)) return;
+  const int recordDb = levelOf(pcm.data(), pcm.size());
+  for (const auto& unit : units) {
+    // Non-AAC units carry the 4-byte unit header the devices expect.
+    const bool prefix = codec != AudioCodec::Aac;
+    FrameHeader h;
+    h.type = 'A';
+    h.codec = static_cast<std::uint8_t>(talkInfo_.audio_format);
+    h.sequence = talkSequence_++;
+    h.payload_length = static_cast<std::uint32_t>(unit.size() + (prefix ? 4 : 0));
+    h.time_stamp = h.absolute_time = talkTime_;
+    h.sample_rate = static_cast<std::uint32_t>(talkInfo_.sample_rate);
+    h.channels = 1;
+    h.bits = 16;
+    h.unit_length = static_cast<std::uint16_t>(h.payload_length);
+    std::vector<std::uint8_t> frame(kFrameHeaderSize + h.payload_length);
+    writeFrameHeader(h, frame.data());
+    std::uint8_t* p = frame.data() + kFrameHeaderSize;
+    if (prefix) {
+      const std::size_t half = unit.size() / 2;
+      p[0] = 0x00;
+      p[1] = 0x01;
+      p[2] = static_cast<std::uint8_t>(half & 0xFF);
+      p[3] = static_cast<std::uint8_t>(half >> 8);
+      p += 4;
+    }
+    std::memcpy(p, unit.data(), unit.size());
+    std::lock_guard<std::recursive_mutex> lock(cbMutex_);
+    if (callbacksEnabled_ && dualCb_) dualCb_(static_cast<std::uint32_t>(frame.size()), frame.data(), dualUser_);
+  }
+  talkTime_ += std::uint64_t(pcm.size()) * 1000000u / std::uint64_t(talkInfo_.sample_rate);
+  std::lock_guard<std::recursive_mutex> lock(cbMutex_);
+  if (callbacksEnabled_ && dbCb_) dbCb_(recordDb, playDb_.load(), dbUser_);
+}
+
+}  // namespace ydplay

@@ -1,0 +1,294 @@
+// One player instance: a worker thread that takes frames (from the caller or
+// from record files), decodes them, paces them, shows them, records them and
+// plays their sound.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio_sink.h"
+#include "decoder.h"
+#include "media_frame.h"
+#include "record_file.h"
+#include "video_surface.h"
+#include "ydplay.h"
+
+struct AVFrame;
+struct SwsContext;
+
+namespace ydplay {
+
+// Media clock shared by the members of a synchronous group (and owned
+// privately by a single paced player): media time advances with wall time
+// times the speed, unless paused.
+class PlayClock {
+ public:
+  using steady = std::chrono::steady_clock;
+  // Media time now; anchors itself at media when it has no anchor yet.
+  std::uint64_t now(std::uint64_t media_if_unanchored);
+  void reanchor(std::uint64_t media);
+  void clearAnchor();
+  void setSpeed(double speed);
+  void setPaused(bool paused);
+  bool paused() const;
+  double speed() const;
+  // Wall time at which media time t is due; false when paused / unanchored.
+  bool dueAt(std::uint64_t t, steady::time_point& at) const;
+
+ private:
+  mutable std::mutex m_;
+  bool anchored_ = false;
+  bool paused_ = false;
+  double speed_ = 1.0;
+  std::uint64_t media_ = 0;
+  steady::time_point wall_{};
+};
+
+class Player : public std::enable_shared_from_this<Player> {
+ public:
+  explicit Player(int kind);
+  ~Player();
+
+  int kind() const { return kind_; }
+
+  // Configuration.
+  void setWindow(void* window, bool disableHardwareDecode);
+  void setMessageCallback(YdPlayMessageCallback cb, void* user);
+  void setTextCallback(YdPlayTextCallback cb, void* user);
+  void setDrawCallback(YdPlayDrawCallback cb, void* user);
+  void setPictureCallback(const YdPlayPictureInfo& info);
+  void setZoomCallback(YdPlayZoomCallback cb, void* user);
+  void setCushion(int low, int high);
+
+  // Life.
+  int start();
+  int stop();
+
+  // Frames from the caller.
+  int input(const std::uint8_t* data, std::uint32_t length);
+  void clearBuffer();
+  void clearDecoder();
+  void clearTime();
+  void postMessage(int code);
+
+  // Play control.
+  int setMode(int mode);
+  std::uint64_t playedTime() const { return played_.load(); }
+  std::uint64_t shownFrames() const { return shownFrames_.load(); }
+  int seek(std::uint64_t time);
+  int seekKeyFrame(std::int64_t file, std::int64_t key);
+
+  // Files.
+  int openFiles(const YdPlayFileList& list);
+  int fileTimeRange(std::uint64_t* begin, std::uint64_t* end) const;
+  void closeFiles();
+
+  // Groups (this player is the group's synchronisation player).
+  int addMember(const std::shared_ptr<Player>& member);
+  int removeMember(const std::shared_ptr<Player>& member);
+  void joinGroup(const std::shared_ptr<PlayClock>& clock, const std::shared_ptr<Player>& group);
+  void leaveGroup();
+  void memberEnded(Player* member);
+
+  // Sound.
+  int openSound();
+  int closeSound();
+  void setVolume(int volume);
+  int volume() const { return volume_.load(); }
+
+  // Pictures and recording.
+  int capture(const std::string& path);
+  bool pictureSize(int* w, int* h) const;
+  int startRecord(const YdPlayLocalRecordInfo& info);
+  int stopRecord(std::uint64_t* begin, std::uint64_t* end);
+  int switchRecord(const YdPlaySwitchRecordInfo& info);
+
+  // View.
+  int setViewArea(int left, int right, int top, int bottom);
+  void setProportion(int proportion) { proportion_.store(proportion); }
+  void setFisheyeMode(unsigned mode) { fisheyeMode_.store(mode); }
+  void surfaceLost(bool lost);
+
+  // Talk: device audio comes in as frames (sound always on), microphone
+  // audio from the caller is encoded and handed to the dual callback.
+  void setDualCallback(YdPlayDualCallback cb, void* user);
+  void setAudioDbCallback(YdPlayAudioDbCallback cb, void* user);
+  int talkStart(const YdPlayTalkInfo& info);
+  int talkSend(const std::uint8_t* pcm, std::size_t bytes);
+
+  // Overlays, inside the draw callback.
+  void setColour(const float* rgb, int width);
+  void addOverlay(OverlayOp op);
+  int uploadPicture(const std::uint8_t* data, std::uint32_t length);
+  int deletePicture(int id);
+  int drawPicture(int id, const float* rect, float alpha);
+
+ private:
+  struct Queued {
+    std::vector<std::uint8_t> bytes;
+  };
+
+  void run();
+  bool nextFrame(std::vector<std::uint8_t>& out, std::unique_lock<std::mutex>& lock);
+  void handleFrame(const std::vector<std::uint8_t>& bytes, const FrameHeader& h);
+  bool nextReverseFrame(std::vector<std::uint8_t>& out, std::unique_lock<std::mutex>& lock);
+  bool zoomPendingFlag() const { return zoomPending_.load(); }
+  void talkStop();
+  void talkEncode(const std::vector<std::int16_t>& pcm);
+  void handleVideo(const FrameHeader& h, const std::uint8_t* payload);
+  void handleAudio(const FrameHeader& h, const std::uint8_t* payload);
+  void showPicture(const AVFrame* frame, const FrameHeader& h);
+  void recordFrame(const std::vector<std::uint8_t>& bytes, const FrameHeader& h);
+  bool waitUntilDue(const FrameHeader& h, std::unique_lock<std::mutex>& lock);
+  void emitMessage(int code, std::int64_t v1 = 0, std::int64_t v2 = 0);
+  void emitPendingMessages();
+  bool paced() const;
+  std::shared_ptr<PlayClock> clock() const;
+  void applySeek(std::uint64_t time);
+  QImage toImage(const AVFrame* frame);
+  bool openRecordFile(const std::string& path);
+
+  const int kind_;
+
+  // Worker state, guarded by m_.
+  mutable std::mutex m_;
+  std::condition_variable cv_;
+  std::thread thread_;
+  bool running_ = false;
+  bool stopRequested_ = false;
+  std::deque<Queued> queue_;
+  std::size_t low_ = 1, high_ = 200;
+  bool askedForData_ = false;
+  std::vector<int> pendingMessages_;
+  int mode_ = YDPLAY_MODE_NORMAL;
+  bool singleFrame_ = false;
+  bool seekPending_ = false;
+  std::uint64_t seekTime_ = 0;
+  bool keyPending_ = false;  // seek by key frame index
+  std::int64_t keyFile_ = 0, keyIndex_ = 0;
+  bool ended_ = false;
+  bool reverse_ = false;
+  bool needData_ = false;
+  std::uint64_t generation_ = 0;  // bumped by every clear and seek
+
+  // Files (worker thread once started; open/close before start or under m_).
+  struct FileItem {
+    std::string path;
+    std::unique_ptr<RecordReader> reader;
+    std::uint64_t begin = 0, end = 0;
+  };
+  std::vector<FileItem> files_;
+  std::size_t currentFile_ = 0;
+
+  // Group.
+  std::shared_ptr<PlayClock> ownClock_ = std::make_shared<PlayClock>();
+  std::shared_ptr<PlayClock> groupClock_;
+  std::weak_ptr<Player> group_;
+  std::vector<std::shared_ptr<Player>> members_;
+  std::set<Player*> endedMembers_;
+
+  // Callbacks; the recursive lock is held while one runs, so that a caller
+  // that replaces or clears a callback knows the old one has finished.
+  std::recursive_mutex cbMutex_;
+  YdPlayMessageCallback messageCb_ = nullptr;
+  void* messageUser_ = nullptr;
+  YdPlayTextCallback textCb_ = nullptr;
+  void* textUser_ = nullptr;
+  YdPlayDrawCallback drawCb_ = nullptr;
+  void* drawUser_ = nullptr;
+  YdPlayPictureInfo pictureInfo_{};
+  YdPlayZoomCallback zoomCb_ = nullptr;
+  void* zoomUser_ = nullptr;
+  bool callbacksEnabled_ = false;
+  YdPlayZoomRect pendingZoom_{};
+  std::atomic<bool> zoomPending_{false};
+
+  // Decoding (worker thread only).
+  VideoDecoder video_;
+  AudioDecoder audio_;
+  std::uint8_t videoCodecByte_ = 0, audioCodecByte_ = 0;
+  bool decoderFailedSent_ = false;
+  bool decodeErrorSent_ = false;
+  bool waitKey_ = true;
+  bool renderedSinceClear_ = false;
+  int fisheyeState_ = -1;
+  std::uint64_t showFrom_ = 0;  // frames earlier than this are decoded, not shown
+  std::atomic<std::uint64_t> played_{0};
+  std::atomic<std::uint64_t> shownFrames_{0};
+  SwsContext* sws_ = nullptr;
+
+  // Last picture (capture, size).
+  mutable std::mutex pictureMutex_;
+  AVFrame* lastFrame_ = nullptr;
+  int picWidth_ = 0, picHeight_ = 0;
+  std::atomic<bool> clearDecoderRequested_{false};
+
+  // Window.
+  std::mutex windowMutex_;
+  QPointer<VideoSurface> surface_;
+  std::atomic<bool> surfaceLost_{false};
+  std::atomic<int> proportion_{0};
+  QRect viewArea_;
+  std::atomic<unsigned> fisheyeMode_{0};
+
+  // Overlays collected while the draw callback runs.
+  std::mutex overlayMutex_;
+  std::vector<OverlayOp> overlays_;
+  QColor colour_ = Qt::red;
+  int lineWidth_ = 1;
+  std::map<int, QImage> pictures_;
+  int nextPictureId_ = 1;
+
+  // Sound.
+  std::mutex soundMutex_;
+  bool soundOn_ = false;
+  std::unique_ptr<AudioSink> sink_;
+  std::atomic<int> volume_{50};
+
+  // Recording.
+  std::mutex recordMutex_;
+  std::unique_ptr<RecordWriter> writer_;
+  std::string recordPath_;
+  std::string recordPicture_;
+  std::uint64_t recordMaxBytes_ = 0;
+  int recordPart_ = 0;
+  std::uint64_t recordBegin_ = 0, recordEnd_ = 0;
+  bool recordSnapshotPending_ = false;
+  bool recordWriteFailed_ = false;
+
+  // Talk.
+  YdPlayDualCallback dualCb_ = nullptr;  // under cbMutex_
+  void* dualUser_ = nullptr;
+  YdPlayAudioDbCallback dbCb_ = nullptr;
+  void* dbUser_ = nullptr;
+  bool talking_ = false;  // under m_
+  std::deque<std::vector<std::int16_t>> talkQueue_;  // under m_
+  YdPlayTalkInfo talkInfo_{};
+  AudioEncoder encoder_;  // worker thread
+  std::uint32_t talkSequence_ = 0;
+  std::uint64_t talkTime_ = 0;
+  std::atomic<int> playDb_{0};
+};
+
+// Registry of handles.
+std::shared_ptr<Player> findPlayer(YdPlayPort port);
+YdPlayPort addPlayer(std::shared_ptr<Player> player);
+std::shared_ptr<Player> removePlayer(YdPlayPort port);
+// The player whose draw callback runs on this thread, if any.
+Player* drawingPlayer();
+int globalVolume();
+void setGlobalVolume(int volume);
+
+}  // namespace ydplay

@@ -1,0 +1,81 @@
+// The private record file of local recordings: "ALYDFile" header, a time
+// block, frame records padded to 8 bytes, and on finishing a key-frame index.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "media_frame.h"
+
+namespace ydplay {
+
+struct IndexEntry {
+  std::uint64_t time = 0;       // absolute time of the key frame
+  std::uint64_t offset = 0;     // offset of its record
+  std::uint64_t reference = 0;  // record to read first (the 'I' before a 'V')
+};
+
+class RecordWriter {
+ public:
+  RecordWriter() = default;
+  ~RecordWriter();
+  RecordWriter(const RecordWriter&) = delete;
+  RecordWriter& operator=(const RecordWriter&) = delete;
+
+  bool create(const std::string& path);
+  // Writes one frame (header + payload). Frames before the first 'I' frame
+  // are dropped. Returns false on a write failure.
+  bool write(const std::uint8_t* frame, std::size_t length);
+  // Finishes (index, times, "Full") and closes; true when nothing failed.
+  bool close();
+
+  bool isOpen() const { return file_ != nullptr; }
+  bool started() const { return started_; }
+  std::uint64_t bytesWritten() const { return offset_; }
+  std::uint64_t beginTime() const { return begin_; }
+  std::uint64_t endTime() const { return end_; }
+  std::uint64_t lastFrameTime() const { return last_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::uint64_t offset_ = 56;
+  std::uint64_t begin_ = 0, end_ = 0, last_ = 0;
+  bool started_ = false;
+  std::vector<IndexEntry> index_;
+};
+
+enum class OpenError { None, NotFound, Access, Format };
+
+class RecordReader {
+ public:
+  RecordReader() = default;
+  ~RecordReader();
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+
+  OpenError open(const std::string& path);
+  void close();
+  // Reads the next frame (header + payload, no padding) into out.
+  bool readFrame(std::vector<std::uint8_t>& out);
+  // Positions at the last key frame not later than time (first when earlier).
+  bool seek(std::uint64_t time);
+  bool seekToIndex(std::size_t i);
+  std::uint64_t beginTime() const { return begin_; }
+  std::uint64_t endTime() const { return end_; }
+  const std::vector<IndexEntry>& index() const { return index_; }
+
+ private:
+  bool loadIndex(std::uint64_t trailer);
+  bool scan(std::uint64_t from);
+
+  std::FILE* file_ = nullptr;
+  std::uint64_t first_ = 0;
+  std::uint64_t begin_ = 0, end_ = 0;
+  std::uint64_t pending_ = 0;
+  bool markNext_ = false;
+  std::vector<IndexEntry> index_;
+};
+
+}  // namespace ydplay

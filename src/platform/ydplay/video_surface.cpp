@@ -1,0 +1,84 @@
+#include "video_surface.h"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace ydplay {
+
+QRect targetRect(const QSize& surface, const QSize& picture, int proportion) {
+  const QRect whole(QPoint(0, 0), surface);
+  double ratio = 0;
+  switch (proportion) {
+    case 1:
+      if (picture.width() > 0 && picture.height() > 0) ratio = double(picture.width()) / picture.height();
+      break;
+    case 2: ratio = 4.0 / 3.0; break;
+    case 3: ratio = 16.0 / 9.0; break;
+    default: break;
+  }
+  if (ratio <= 0 || surface.isEmpty()) return whole;
+  int w = surface.width(), h = surface.height();
+  if (double(w) / h > ratio)
+    w = static_cast<int>(h * ratio + 0.5);
+  else
+    h = static_cast<int>(w / ratio + 0.5);
+  return QRect((surface.width() - w) / 2, (surface.height() - h) / 2, w, h);
+}
+
+VideoSurface::VideoSurface(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setGeometry(parent->rect());
+  parent->installEventFilter(this);
+  show();
+}
+
+bool VideoSurface::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  return QWidget::eventFilter(watched, event);
+}
+
+void VideoSurface::present(const QImage& image, const QRect& source, int proportion,
+                           std::vector<OverlayOp> overlays) {
+  image_ = image;
+  source_ = source;
+  proportion_ = proportion;
+  overlays_ = std::move(overlays);
+  ++presented_;
+  update();
+}
+
+void VideoSurface::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::black);
+  if (image_.isNull()) return;
+  const QRect src = source_.isValid() ? source_ : image_.rect();
+  p.drawImage(targetRect(size(), src.size(), proportion_), image_, src);
+  const double W = width(), H = height();
+  p.setRenderHint(QPainter::Antialiasing);
+  for (const OverlayOp& op : overlays_) {
+    QColor c = op.colour;
+    p.setPen(QPen(c, op.line_width));
+    p.setBrush(Qt::NoBrush);
+    const QRectF r(QPointF(op.v[0] * W, op.v[1] * H), QPointF(op.v[2] * W, op.v[3] * H));
+    switch (op.kind) {
+      case OverlayOp::Line: p.drawLine(r.topLeft(), r.bottomRight()); break;
+      case OverlayOp::Rect: p.drawRect(r); break;
+      case OverlayOp::SolidRect:
+        c.setAlphaF(qBound(0.0f, op.alpha, 1.0f));
+        p.fillRect(r, c);
+        break;
+      case OverlayOp::Circle:
+        p.drawEllipse(QPointF(op.v[0] * W, op.v[1] * H), op.v[2] * W, op.v[2] * W);
+        break;
+      case OverlayOp::Text: p.drawText(QPointF(op.v[0] * W, op.v[1] * H), op.text); break;
+      case OverlayOp::Picture:
+        p.setOpacity(qBound(0.0f, op.alpha, 1.0f));
+        p.drawImage(r, op.picture);
+        p.setOpacity(1.0);
+        break;
+    }
+  }
+}
+
+}  // namespace ydplay

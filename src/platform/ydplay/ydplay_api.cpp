@@ -1,0 +1,421 @@
+// The flat functions of the player library over the player objects.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "player.h"
+#include "ydplay.h"
+
+using ydplay::findPlayer;
+using ydplay::OverlayOp;
+using ydplay::Player;
+
+namespace {
+
+std::atomic<int> g_maxHardwareDecoders{0};
+std::atomic<bool> g_hardwareRender{false};
+std::string g_cacheDirectory;
+std::mutex g_settingsMutex;
+
+// The player whose draw callback is running, when it is the one named;
+// overlays are only taken while a frame is being drawn.
+Player* drawing(YdPlayPort port) {
+  Player* p = ydplay::drawingPlayer();
+  if (!p) return nullptr;
+  auto named = findPlayer(port);
+  return named.get() == p ? p : nullptr;
+}
+
+int overlay(YdPlayPort port, OverlayOp::Kind kind, const float* v, int n, int lineWidth, float alpha) {
+  Player* p = drawing(port);
+  if (!p || !v) return -1;
+  OverlayOp op;
+  op.kind = kind;
+  std::copy(v, v + n, op.v);
+  op.line_width = lineWidth;
+  op.alpha = alpha;
+  p->addOverlay(std::move(op));
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int YdPlayInitPlayLib(int, int, int) { return 0; }
+
+int YdPlayDeinitPlayLib(void) { return 0; }
+
+int YdPlayInitMoreInfo(const YdPlayMoreInfo* info) {
+  if (!info) return -1;
+  std::lock_guard<std::mutex> lock(g_settingsMutex);
+  g_cacheDirectory = info->cache_directory ? info->cache_directory : "";
+  return 0;
+}
+
+int YdPlayRegisterPlayInfo(const YdPlayPlayInfo* info) {
+  if (!info) return -1;
+  g_hardwareRender.store(info->hardware_render != 0);
+  return 0;
+}
+
+int YdPlaySetMaxHardwareDecodeNumber(int count) {
+  // Decoding is done in software here; the limit is kept for the caller.
+  g_maxHardwareDecoders.store(std::max(0, count));
+  return 0;
+}
+
+int YdPlayClearFlag(int) { return 0; }
+
+int YdPlayGetPlayVolume(void) { return ydplay::globalVolume(); }
+
+int YdPlaySetPlayVolume(int volume) {
+  ydplay::setGlobalVolume(volume);
+  return 0;
+}
+
+YdPlayPort YdPlayCreatePlayInstance(int kind) {
+  if (kind < YDPLAY_KIND_FILE || kind > YDPLAY_KIND_SYNC) return 0;
+  return ydplay::addPlayer(std::make_shared<Player>(kind));
+}
+
+int YdPlayDestroyPlayInstance(YdPlayPort port) {
+  auto p = ydplay::removePlayer(port);
+  if (!p) return -1;
+  p->stop();
+  return 0;
+}
+
+int YdPlaySetPlayWnd(YdPlayPort port, void* window) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  p->setWindow(window, false);
+  return 0;
+}
+
+int YdPlaySetPlayWndEx(YdPlayPort port, void* window, const YdPlayWndInfo* info) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  p->setWindow(window, info && info->disable_hardware_decode);
+  return 0;
+}
+
+int YdPlaySetCallbackMessageEx(YdPlayPort port, YdPlayMessageCallback callback, void* user) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  p->setMessageCallback(callback, user);
+  return 0;
+}
+
+int YdPlaySetCallbackMessageV1(YdPlayPort port, const YdPlayTextMessageInfo* info) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  p->setTextCallback(info ? info->callback : nullptr, info ? info->user : nullptr);
+  return 0;
+}
+
+int YdPlaySetCushionRange(YdPlayPort port, int low, int high) {
+  auto p = findPlayer(port);
+  if (!p || high <= 0 || low < 0 || low > high) return -1;
+  p->setCushion(low, high);
+  return 0;
+}
+
+int YdPlayRegisterSdkwrapperDrawCallback(YdPlayPort port, YdPlayDrawCallback callback, void* user) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  p->setDrawCallback(callback, user);
+  return 0;
+}
+
+int YdPlayRegisterPictureCallback(YdPlayPort port, const YdPlayPictureInfo* info) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  p->setPictureCallback(info ? *info : YdPlayPictureInfo{});
+  return 0;
+}
+
+int YdPlaySetZoomCallback(YdPlayPort port, const YdPlayZoomInfo* info) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  p->setZoomCallback(info ? info->callback : nullptr, info ? info->user : nullptr);
+  return 0;
+}
+
+int YdPlayRegisterManyCallbacks(YdPlayPort port, const YdPlayManyCallbacks*) {
+  // No caller of this system sets any of the four callbacks; the record is
+  // accepted so that the call order of the callers stays as it is.
+  return findPlayer(port) ? 0 : -1;
+}
+
+int YdPlayStartPlay(YdPlayPort port) {
+  auto p = findPlayer(port);
+  return p ? p->start() : -1;
+}
+
+int YdPlayStopPlay(YdPlayPort port) {
+  auto p = findPlayer(port);
+  return p ? p->stop() : -1;
+}
+
+int YdPlayInputNetFrame(YdPlayPort port, const std::uint8_t* data, std::uint32_t length) {
+  auto p = findPlayer(port);
+  return p ? p->input(data, length) : -1;
+}
+
+int YdPlayClearFrameBuffer(YdPlayPort port) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  p->clearBuffer();
+  return 0;
+}
+
+int YdPlayClearFlagEx(YdPlayPort port, int) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  p->clearDecoder();
+  return 0;
+}
+
+int YdPlayClearTime(YdPlayPort port) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  p->clearTime();
+  return 0;
+}
+
+int YdPlayLostPlay(YdPlayPort port, char* buffer) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  if (buffer) std::memset(buffer, 0, 256);
+  p->surfaceLost(true);
+  return 0;
+}
+
+int YdPlayResetPlay(YdPlayPort port, char* buffer) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  if (buffer) std::memset(buffer, 0, 256);
+  p->surfaceLost(false);
+  return 0;
+}
+
+int YdPlaySetPlayModeEx(YdPlayPort port, int mode, unsigned) {
+  auto p = findPlayer(port);
+  return p ? p->setMode(mode) : -1;
+}
+
+int YdPlaySetPlayMode(YdPlayPort port, int mode, int) {
+  auto p = findPlayer(port);
+  return p ? p->setMode(mode) : -1;
+}
+
+std::uint64_t YdPlayGetCurPlayedTime(YdPlayPort port) {
+  auto p = findPlayer(port);
+  return p ? p->playedTime() : 0;
+}
+
+int YdPlaySetCurPlayedTimeEX(YdPlayPort port, std::uint64_t time_us) {
+  auto p = findPlayer(port);
+  return p ? p->seek(time_us) : -1;
+}
+
+int YdPlaySeekByKeyFrameIndex(YdPlayPort port, std::int64_t file_index, std::int64_t key_index, std::int64_t) {
+  auto p = findPlayer(port);
+  return p ? p->seekKeyFrame(file_index, key_index) : -1;
+}
+
+int YdPlayNewOpenPlayFileListExV1(YdPlayPort port, const YdPlayFileList* list) {
+  auto p = findPlayer(port);
+  if (!p || !list) return YDPLAY_OPEN_UNKNOWN;
+  return p->openFiles(*list);
+}
+
+int YdPlayGetPlayFileTimeRange(YdPlayPort port, std::uint64_t* begin_us, std::uint64_t* end_us) {
+  auto p = findPlayer(port);
+  return p ? p->fileTimeRange(begin_us, end_us) : -1;
+}
+
+int YdPlayClosePlayFile(YdPlayPort port) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  p->stop();
+  p->closeFiles();
+  return 0;
+}
+
+int YdPlayConvertFileStart(YdPlayPort, const char*, const char*, void*, YdPlayConvertCallback) {
+  // Conversion of record files into other containers is not offered by this
+  // player; the caller reports the refusal.
+  return -1;
+}
+
+int YdPlayConvertFileStop(YdPlayPort port) {
+  auto p = findPlayer(port);
+  return p ? p->stop() : -1;
+}
+
+int YdPlayAddSyncPlayInstance(YdPlayPort sync_port, YdPlayPort member) {
+  auto g = findPlayer(sync_port);
+  auto m = findPlayer(member);
+  return g && m ? g->addMember(m) : -1;
+}
+
+int YdPlayDelSyncPlayInstance(YdPlayPort sync_port, YdPlayPort member) {
+  auto g = findPlayer(sync_port);
+  auto m = findPlayer(member);
+  return g && m ? g->removeMember(m) : -1;
+}
+
+int YdPlayOpenSound(YdPlayPort port, int, int, int) {
+  auto p = findPlayer(port);
+  return p ? p->openSound() : -1;
+}
+
+int YdPlayCloseSound(YdPlayPort port, int, int, int) {
+  auto p = findPlayer(port);
+  return p ? p->closeSound() : -1;
+}
+
+int YdPlaySetPlayVolume_s(YdPlayPort port, unsigned volume) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  p->setVolume(static_cast<int>(std::min(volume, 100u)));
+  return 0;
+}
+
+int YdPlayGetPlayVolume_s(YdPlayPort port) {
+  auto p = findPlayer(port);
+  return p ? p->volume() : -1;
+}
+
+int YdPlayCapturePicture(YdPlayPort port, const char* path) {
+  auto p = findPlayer(port);
+  return p && path ? p->capture(path) : -1;
+}
+
+int YdPlayGetPlayPicSize(YdPlayPort port, int* width, int* height) {
+  if (width) *width = 0;
+  if (height) *height = 0;
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  return p->pictureSize(width, height) ? 0 : -1;
+}
+
+int YdPlayStartlocalrecordFileEx(YdPlayPort port, const YdPlayLocalRecordInfo* info) {
+  auto p = findPlayer(port);
+  return p && info ? p->startRecord(*info) : -1;
+}
+
+int YdPlayStoplocalrecord(YdPlayPort port, std::uint64_t* begin_us, std::uint64_t* end_us) {
+  auto p = findPlayer(port);
+  return p ? p->stopRecord(begin_us, end_us) : -1;
+}
+
+int YdPlaySwitchRecordFileV1(YdPlayPort port, const YdPlaySwitchRecordInfo* info) {
+  auto p = findPlayer(port);
+  return p && info ? p->switchRecord(*info) : -1;
+}
+
+int YdPlayAdjustViewArea(YdPlayPort port, int left, int right, int top, int bottom) {
+  auto p = findPlayer(port);
+  return p ? p->setViewArea(left, right, top, bottom) : -1;
+}
+
+int YdPlayRenderActualProportion(YdPlayPort port, int proportion) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  p->setProportion(proportion >= YDPLAY_PROPORTION_FULL && proportion <= YDPLAY_PROPORTION_16_9
+                       ? proportion
+                       : YDPLAY_PROPORTION_FULL);
+  return 0;
+}
+
+int YdPlayFishSetMode(YdPlayPort, unsigned) {
+  // No dewarping in this player: fisheye pictures are shown as they come.
+  return -1;
+}
+
+int YdPlayFishControl(YdPlayPort, const YdPlayFishControlInfo*) { return -1; }
+
+int YdPlaySetColor(YdPlayPort port, const float* rgb3, int line_width) {
+  Player* p = drawing(port);
+  if (!p) return -1;
+  p->setColour(rgb3, line_width);
+  return 0;
+}
+
+int YdPlayDrawLine(YdPlayPort port, const float* line4, int line_width) {
+  return overlay(port, OverlayOp::Line, line4, 4, line_width, 1.0f);
+}
+
+int YdPlayDrawRect(YdPlayPort port, const float* rect4, int line_width) {
+  return overlay(port, OverlayOp::Rect, rect4, 4, line_width, 1.0f);
+}
+
+int YdPlayDrawSolidRect(YdPlayPort port, const float* rect4, float alpha) {
+  return overlay(port, OverlayOp::SolidRect, rect4, 4, 0, alpha);
+}
+
+int YdPlayDrawHollowCircle(YdPlayPort port, const float* circle3, int line_width) {
+  return overlay(port, OverlayOp::Circle, circle3, 3, line_width, 1.0f);
+}
+
+int YdPlayDrawText(YdPlayPort port, const char* text, const float* position2) {
+  Player* p = drawing(port);
+  if (!p || !text || !position2) return -1;
+  OverlayOp op;
+  op.kind = OverlayOp::Text;
+  op.v[0] = position2[0];
+  op.v[1] = position2[1];
+  op.text = QString::fromUtf8(text);
+  p->addOverlay(std::move(op));
+  return 0;
+}
+
+int YdPlayDrawPicture(YdPlayPort port, int picture_id, const float* rect4, float alpha) {
+  Player* p = drawing(port);
+  return p ? p->drawPicture(picture_id, rect4, alpha) : -1;
+}
+
+int YdPlayUploadPictureFromMemory(YdPlayPort port, const std::uint8_t* data, std::uint32_t length, int) {
+  auto p = findPlayer(port);
+  return p ? p->uploadPicture(data, length) : 0;
+}
+
+int YdPlayDeletePicture(YdPlayPort port, int picture_id, int) {
+  auto p = findPlayer(port);
+  return p ? p->deletePicture(picture_id) : -1;
+}
+
+int YdPlayRegisterSetDualCallback(YdPlayPort port, YdPlayDualCallback callback, void* user) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  p->setDualCallback(callback, user);
+  return 0;
+}
+
+int YdPlayRegisterSetAudioDbCallback(YdPlayPort port, YdPlayAudioDbCallback callback, void* user) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  p->setAudioDbCallback(callback, user);
+  return 0;
+}
+
+int YdPlayStartDualTalk_V1(YdPlayPort port, const YdPlayTalkInfo* info) {
+  auto p = findPlayer(port);
+  return p && info ? p->talkStart(*info) : -1;
+}
+
+int YdPlaySendDualTalkData(YdPlayPort port, const std::uint8_t* data, std::int64_t length, std::int64_t) {
+  auto p = findPlayer(port);
+  return p && data && length > 0 ? p->talkSend(data, static_cast<std::size_t>(length)) : -1;
+}
+
+int YdPlayStopDualTalk(YdPlayPort port) {
+  auto p = findPlayer(port);
+  return p ? p->stop() : -1;
+}
+
+}  // extern "C"
