@@ -197,6 +197,7 @@ int search_record::start(const char *json, sdk_search_callback month, sdk_search
         q.user = this;
         q.result = &search_record::on_month_result;
         q.noAuthority = &search_record::on_no_authority;
+        running = 1; // results may arrive before the query call returns
         query_handle = YdNetAsyncQueryRecordFileByMonthV1(login_handle, &q);
     } else {
         const Json::Value &bv = v["begin time"];
@@ -248,6 +249,7 @@ int search_record::start(const char *json, sdk_search_callback month, sdk_search
             e->indexes.clear();
             e->count = 0;
         }
+        running = 1; // results may arrive before the query call returns
         query_handle = YdNetAsyncQueryRecordFileByDayV1(login_handle, &q);
     }
     running = query_handle != 0;

@@ -4,6 +4,7 @@
 #include "wrapper_context.h"
 
 #include "ydnet.h"
+#include "ydplay.h"
 
 #include <climits>
 #include <cstring>
@@ -53,8 +54,16 @@ int startup(const char *json, const std::string &iniPath)
         if (!parse_object(json, v))
             return -3;
         g_libPath = v["windows dll path"].isString() ? v["windows dll path"].asString() : std::string();
-        // The player settings ("max hardware decode num", "enable hw render",
-        // "cache_directory") go to the player SDK once it is linked here.
+        const Json::Value &hwDecode = v["max hardware decode num"];
+        if (!hwDecode.isNull())
+            YdPlaySetMaxHardwareDecodeNumber(hwDecode.asInt());
+        const Json::Value &hwRender = v["enable hw render"];
+        if (!hwRender.isNull()) {
+            YdPlayPlayInfo info;
+            std::memset(&info, 0, sizeof info);
+            info.hardware_render = hwRender.asBool() ? 1 : 0;
+            YdPlayRegisterPlayInfo(&info);
+        }
         const std::string mainAddr = v["vv main server addr"].isString() ? v["vv main server addr"].asString() : "";
         const std::string oem = v["oem type"].isString() ? v["oem type"].asString() : "";
         const std::string region = v["region"].isString() ? v["region"].asString() : "";
@@ -94,6 +103,12 @@ int startup(const char *json, const std::string &iniPath)
         putPtr(312, g_libPath);
         if (send)
             YdNetInitP2PServerInfo(p2p);
+        if (!g_cacheDir.empty()) {
+            YdPlayMoreInfo more;
+            std::memset(&more, 0, sizeof more);
+            more.cache_directory = g_cacheDir.c_str();
+            YdPlayInitMoreInfo(&more);
+        }
     }
     open_call_log_from_ini(iniPath);
     return 0;

@@ -269,8 +269,10 @@ class Face:
         return {'records': found}
 
     def _channel_status_report(self):
-        chans = self.config.get('channel_status') or \
-            [{'state': 2, 'abilities': 0x3, 'name': 'CH%d' % (i + 1)} for i in range(self._channels())]
+        if 'channel_status' in self.config:
+            chans = self.config['channel_status']
+        else:
+            chans = [{'state': 2, 'abilities': 0x3, 'name': 'CH%d' % (i + 1)} for i in range(self._channels())]
         return {'kind': 611, 'channels': chans}
 
     # ---- live streams ------------------------------------------------------
