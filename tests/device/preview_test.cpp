@@ -5,7 +5,9 @@
 
 #include "preview.h"
 
+#include <QFileInfo>
 #include <QWidget>
+#include <cstring>
 
 using namespace devtest;
 using yd::test::waitUntil;
@@ -207,6 +209,111 @@ TEST(PreviewTables, StreamCodesAndStatusTexts)
     EXPECT_STREQ(ydw::preview_network_text(308), "not enough bandwidth");
     EXPECT_STREQ(ydw::preview_player_text(99), "unknown error");
     EXPECT_STREQ(ydw::preview_player_text(40), "render picture");
+}
+
+} // namespace
+
+namespace {
+
+TEST(PlayerTables, TextsAndCodes)
+{
+    const uint64_t second = 1700000000ull * 1000000;
+    EXPECT_EQ(ydw::played_time_text(second + 499999), ydw::played_time_text(second));
+    EXPECT_NE(ydw::played_time_text(second + 500000), ydw::played_time_text(second));
+    EXPECT_EQ(ydw::played_time_text(0), "1970-01-01 00:00:00");
+    EXPECT_EQ(ydw::played_time_text(86400ull * 1000000 + 3723ull * 1000000), "1970-01-02 01:02:03");
+    const std::pair<const char *, int> proportions[] = {{"full window", 0}, {"picture proportion", 1},
+                                                        {"4:3 proportion", 2}, {"16:9 proportion", 3}, {"16:10", 0}};
+    for (const auto &p : proportions)
+        EXPECT_EQ(ydw::render_proportion_code(p.first), p.second) << p.first;
+    EXPECT_EQ(ydw::fisheye_direction_code("auto scan"), 10);
+    EXPECT_EQ(ydw::fisheye_direction_code("sideways"), -1);
+    EXPECT_EQ(ydw::fisheye_mouse_code("mouse rbutton dbclick"), 5);
+    EXPECT_EQ(ydw::fisheye_mouse_code("mouse"), -1);
+    const std::pair<int, int> opens[] = {{-6, -16}, {-5, -15}, {-4, -10}, {-3, -9}, {-2, -8}, {-1, -2}, {-7, -2}};
+    for (const auto &o : opens)
+        EXPECT_EQ(ydw::file_open_result_code(o.first), o.second) << o.first;
+}
+
+TEST_F(Preview, PlayerOperationsOnALivePicture)
+{
+    ASSERT_TRUE(startSim());
+    ASSERT_TRUE(login());
+    yd::test::TempDir dir;
+    Caller caller;
+    void *p = open(caller, "{\"channel\": 0}");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return caller.pics.count >= 3; }, 20000));
+
+    const std::string shot = dir.file("shot.jpg").toStdString();
+    EXPECT_EQ(sdk_play_capture_picture(0, p, ("{\"picture name\": \"" + shot + "\"}").c_str()), 0);
+    EXPECT_GT(QFileInfo(QString::fromStdString(shot)).size(), 0);
+    EXPECT_EQ(sdk_play_capture_picture(0, p, "{"), -3);
+
+    EXPECT_EQ(sdk_play_set_volume(0, p, 40), 0);
+    EXPECT_EQ(sdk_play_get_volume(0, p), 40);
+
+    EXPECT_GT(sdk_get_played_time(0, p), 0u);
+    char text[32];
+    ASSERT_EQ(sdk_get_played_time_text(0, p, text, sizeof text), 0);
+    EXPECT_EQ(std::strlen(text), 19u);
+
+    EXPECT_EQ(sdk_play_set_render_proportion(0, p, "{\"proportion\": \"odd\"}"), 0);
+    EXPECT_EQ(sdk_play_fisheye_ptz(0, p, "{\"operation\": \"zoom in\", \"speed\": 5, \"flag\": \"start\"}"), 0);
+    EXPECT_EQ(sdk_play_fisheye_ptz(0, p, "{\"operation\": \"sideways\"}"), -3);
+    EXPECT_EQ(sdk_play_fisheye_mouse(0, p, "{\"mouse flag\": \"mouse move\", \"mouse x\": 0.5}"), 0);
+    EXPECT_EQ(sdk_play_set_view_area(0, p, 0.1f, 0.1f, 0.1f, 0.1f), 0);
+
+    const std::string file = dir.file("manual.rec").toStdString();
+    ASSERT_EQ(sdk_play_start_local_record(0, p, ("{\"file name\": \"" + file + "\"}").c_str()), 0);
+    const int before = caller.pics.count;
+    ASSERT_TRUE(waitUntil([&] { return caller.pics.count >= before + 40; }, 20000)) << "more than one key frame interval";
+    uint64_t times[2] = {0, 0};
+    ASSERT_EQ(sdk_play_stop_local_record(0, p, times), 0);
+    EXPECT_GT(times[1], times[0]);
+    EXPECT_EQ(sdk_stop_preview(0, p), 0);
+
+    // The recorded file's time range.
+    char range[512];
+    file_time_range_request r{nullptr, range, int(sizeof range)};
+    const std::string req = "{\"filename\": \"" + file + "\"}";
+    r.json = req.c_str();
+    ASSERT_EQ(wrapper_get_file_time_range(&r), 0);
+    const Json::Value v = parse(range);
+    const uint64_t beginMs = v["begin time millisecond"].asUInt64();
+    EXPECT_GE(v["end time millisecond"].asUInt64(), beginMs);
+    EXPECT_LE(beginMs > times[0] / 1000 ? beginMs - times[0] / 1000 : times[0] / 1000 - beginMs, 1000u)
+        << "the file begins with the recording";
+    EXPECT_EQ(v["begin time"].asString().size(), 19u);
+    const std::string missing = "{\"file name\": \"" + dir.file("none.rec").toStdString() + "\"}";
+    r.json = missing.c_str();
+    EXPECT_LT(wrapper_get_file_time_range(&r), 0);
+    r.json = "{";
+    EXPECT_EQ(wrapper_get_file_time_range(&r), -1);
+}
+
+TEST(PlayerOps, SessionsWithoutAPlayerRefuse)
+{
+    // A record search has no player.
+    ydw::wrapper_device_context ctx;
+    struct NoPlayer : ydw::base_instance {
+        using base_instance::base_instance;
+        int stop() override { return 0; }
+    } s(&ctx, "search_record");
+    EXPECT_EQ(sdk_play_open_sound(0, &s), -1);
+    EXPECT_EQ(sdk_play_get_volume(0, &s), -1);
+    EXPECT_EQ(sdk_play_capture_picture(0, &s, "{}"), -1);
+    EXPECT_EQ(sdk_play_capture_picture(0, &s, "[]"), -3) << "the request is read first";
+    EXPECT_EQ(sdk_get_played_time(0, &s), 0u);
+    EXPECT_EQ(sdk_play_set_view_area(0, &s, 0, 0, 0, 0), 0);
+    EXPECT_EQ(sdk_play_draw_line(0, &s, nullptr, 1), 0) << "drawing is skipped";
+    EXPECT_EQ(sdk_play_upload_picture(0, &s, nullptr, 0), 0);
+    EXPECT_EQ(sdk_play_lost(0, &s), -1);
+    EXPECT_EQ(sdk_play_open_sound(0, nullptr), -5);
+    EXPECT_EQ(sdk_get_played_time(2, &s), 0u);
+    EXPECT_EQ(sdk_play_upload_picture(3, &s, nullptr, 0), 0);
+    EXPECT_EQ(sdk_play_open_sound(4, &s), -1);
+    EXPECT_EQ(sdk_play_clear_flag(0), 0);
 }
 
 } // namespace

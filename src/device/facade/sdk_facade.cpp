@@ -203,4 +203,144 @@ int sdk_play_control(int loginType, void *instance, const char *json)
     return maker(loginType) ? wrapper_play_control(instance, json) : -1;
 }
 
+int sdk_play_open_sound(int loginType, void *instance)
+{
+    return maker(loginType) ? wrapper_play_open_sound(instance) : -1;
+}
+
+int sdk_play_close_sound(int loginType, void *instance)
+{
+    return maker(loginType) ? wrapper_play_close_sound(instance) : -1;
+}
+
+int sdk_play_set_volume(int loginType, void *instance, unsigned volume)
+{
+    return maker(loginType) ? wrapper_play_set_volume(instance, volume) : -1;
+}
+
+int sdk_play_get_volume(int loginType, void *instance)
+{
+    return maker(loginType) ? wrapper_play_get_volume(instance) : -1;
+}
+
+int sdk_play_capture_picture(int loginType, void *instance, const char *json)
+{
+    return maker(loginType) ? wrapper_play_capture_picture(instance, json) : -1;
+}
+
+int sdk_play_start_local_record(int loginType, void *instance, const char *json)
+{
+    return maker(loginType) ? wrapper_play_start_local_record(instance, json) : -1;
+}
+
+int sdk_play_stop_local_record(int loginType, void *instance, uint64_t *result)
+{
+    return maker(loginType) ? wrapper_play_stop_local_record(instance, result) : -1;
+}
+
+int sdk_play_switch_record_file(int loginType, void *instance, const char *json)
+{
+    return maker(loginType) ? wrapper_play_switch_record_file(instance, json) : -1;
+}
+
+int sdk_get_played_time_text(int loginType, void *instance, char *buffer, int size)
+{
+    return maker(loginType) ? wrapper_get_played_time_text(instance, buffer, size) : -1;
+}
+
+uint64_t sdk_get_played_time(int loginType, void *instance)
+{
+    return maker(loginType) ? wrapper_get_played_time(instance) : 0;
+}
+
+int sdk_play_set_view_area(int loginType, void *instance, float left, float top, float rightCut, float bottomCut)
+{
+    return maker(loginType) ? wrapper_play_set_view_area(instance, left, top, rightCut, bottomCut) : -1;
+}
+
+int sdk_play_set_render_proportion(int loginType, void *instance, const char *json)
+{
+    return maker(loginType) ? wrapper_play_set_render_proportion(instance, json) : -1;
+}
+
+int sdk_play_set_fisheye_mode(int loginType, void *instance, unsigned mode)
+{
+    return maker(loginType) ? wrapper_play_set_fisheye_mode(instance, mode) : -1;
+}
+
+int sdk_play_fisheye_mouse(int loginType, void *instance, const char *json)
+{
+    return maker(loginType) ? wrapper_play_fisheye_mouse(instance, json) : -1;
+}
+
+int sdk_play_fisheye_ptz(int loginType, void *instance, const char *json)
+{
+    return maker(loginType) ? wrapper_play_fisheye_ptz(instance, json) : -1;
+}
+
+int sdk_play_set_color(int loginType, void *instance, const float *rgb3, int lineWidth)
+{
+    return maker(loginType) ? wrapper_play_set_color(instance, rgb3, lineWidth) : -1;
+}
+
+int sdk_play_draw_line(int loginType, void *instance, const float *line4, int lineWidth)
+{
+    return maker(loginType) ? wrapper_play_draw_line(instance, line4, lineWidth) : -1;
+}
+
+int sdk_play_draw_rect(int loginType, void *instance, const float *rect4, int lineWidth)
+{
+    return maker(loginType) ? wrapper_play_draw_rect(instance, rect4, lineWidth) : -1;
+}
+
+int sdk_play_draw_solid_rect(int loginType, void *instance, const float *rect4, float alpha)
+{
+    return maker(loginType) ? wrapper_play_draw_solid_rect(instance, rect4, alpha) : -1;
+}
+
+int sdk_play_draw_hollow_circle(int loginType, void *instance, const float *circle3, int lineWidth)
+{
+    return maker(loginType) ? wrapper_play_draw_hollow_circle(instance, circle3, lineWidth) : -1;
+}
+
+int sdk_play_draw_text(int loginType, void *instance, const char *text, const float *position2)
+{
+    return maker(loginType) ? wrapper_play_draw_text(instance, text, position2) : -1;
+}
+
+int sdk_play_upload_picture(int loginType, void *instance, const uint8_t *data, unsigned length)
+{
+    return maker(loginType) ? wrapper_play_upload_picture(instance, data, length) : 0;
+}
+
+int sdk_play_draw_picture(int loginType, void *instance, int pictureId, const float *rect4, float alpha)
+{
+    return maker(loginType) ? wrapper_play_draw_picture(instance, pictureId, rect4, alpha) : -1;
+}
+
+int sdk_play_delete_picture(int loginType, void *instance, int pictureId)
+{
+    return maker(loginType) ? wrapper_play_delete_picture(instance, pictureId) : -1;
+}
+
+int sdk_play_register_draw_callback(int loginType, void *instance, sdk_draw_callback callback, void *user)
+{
+    return maker(loginType) ? wrapper_play_register_draw_callback(instance, callback, user) : -1;
+}
+
+int sdk_play_lost(int loginType, void *instance)
+{
+    return maker(loginType) ? wrapper_play_lost(instance) : -1;
+}
+
+int sdk_play_reset(int loginType, void *instance)
+{
+    return maker(loginType) ? wrapper_play_reset(instance) : -1;
+}
+
+int sdk_play_clear_flag(int loginType)
+{
+    return maker(loginType) ? wrapper_play_clear_flag() : -1;
+}
+
 } // extern "C"

@@ -4,6 +4,7 @@
 // backend of its SDK family. Families whose backend is not built yet answer
 // like an unsupported login type.
 
+#include "player_ops.h"
 #include "wrapper_api.h"
 
 extern "C" {
@@ -53,5 +54,36 @@ int sdk_release_standalone_instance(int loginType, void *instance);
 int sdk_switch_stream(int loginType, void *instance, const char *json);
 int sdk_play_seek(int loginType, void *instance, const char *json);
 int sdk_play_control(int loginType, void *instance, const char *json);
+
+
+// ---- player operations on a session -------------------------------------------------
+int sdk_play_open_sound(int loginType, void *instance);
+int sdk_play_close_sound(int loginType, void *instance);
+int sdk_play_set_volume(int loginType, void *instance, unsigned volume);
+int sdk_play_get_volume(int loginType, void *instance);
+int sdk_play_capture_picture(int loginType, void *instance, const char *json);
+int sdk_play_start_local_record(int loginType, void *instance, const char *json);
+int sdk_play_stop_local_record(int loginType, void *instance, uint64_t *result);
+int sdk_play_switch_record_file(int loginType, void *instance, const char *json);
+int sdk_get_played_time_text(int loginType, void *instance, char *buffer, int size);
+uint64_t sdk_get_played_time(int loginType, void *instance);
+int sdk_play_set_view_area(int loginType, void *instance, float left, float top, float rightCut, float bottomCut);
+int sdk_play_set_render_proportion(int loginType, void *instance, const char *json);
+int sdk_play_set_fisheye_mode(int loginType, void *instance, unsigned mode);
+int sdk_play_fisheye_mouse(int loginType, void *instance, const char *json);
+int sdk_play_fisheye_ptz(int loginType, void *instance, const char *json);
+int sdk_play_set_color(int loginType, void *instance, const float *rgb3, int lineWidth);
+int sdk_play_draw_line(int loginType, void *instance, const float *line4, int lineWidth);
+int sdk_play_draw_rect(int loginType, void *instance, const float *rect4, int lineWidth);
+int sdk_play_draw_solid_rect(int loginType, void *instance, const float *rect4, float alpha);
+int sdk_play_draw_hollow_circle(int loginType, void *instance, const float *circle3, int lineWidth);
+int sdk_play_draw_text(int loginType, void *instance, const char *text, const float *position2);
+int sdk_play_upload_picture(int loginType, void *instance, const uint8_t *data, unsigned length);
+int sdk_play_draw_picture(int loginType, void *instance, int pictureId, const float *rect4, float alpha);
+int sdk_play_delete_picture(int loginType, void *instance, int pictureId);
+int sdk_play_register_draw_callback(int loginType, void *instance, sdk_draw_callback callback, void *user);
+int sdk_play_lost(int loginType, void *instance);
+int sdk_play_reset(int loginType, void *instance);
+int sdk_play_clear_flag(int loginType);
 
 } // extern "C"
