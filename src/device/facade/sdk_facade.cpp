@@ -138,6 +138,16 @@ int sdk_start_remote_test(int loginType, void *context, int kind, const char *js
     return maker(loginType) ? wrapper_start_remote_test(context, kind, json, callback, user) : -1;
 }
 
+int sdk_ptz_control(int loginType, void *context, const char *json)
+{
+    return maker(loginType) ? wrapper_ptz_control(context, json) : -1;
+}
+
+int sdk_capture_from_device(int loginType, void *context, const char *json)
+{
+    return maker(loginType) ? wrapper_capture_from_device(context, json) : -1;
+}
+
 void *sdk_start_preview(int loginType, const preview_request *request)
 {
     return maker(loginType) ? wrapper_start_preview(request) : nullptr;

@@ -5,6 +5,7 @@
 // like an unsupported login type.
 
 #include "player_ops.h"
+#include "ptz_capture.h"
 #include "wrapper_api.h"
 
 extern "C" {
@@ -38,6 +39,8 @@ int sdk_send_simple_cmd(int loginType, void *context, const simple_cmd_record *r
 uint32_t sdk_start_async_query_param(int loginType, void *context, const async_param_record *record);
 uint32_t sdk_start_async_set_param(int loginType, void *context, const async_param_record *record);
 int sdk_stop_async_param(int loginType, void *context, uint32_t request);
+int sdk_ptz_control(int loginType, void *context, const char *json);
+int sdk_capture_from_device(int loginType, void *context, const char *json);
 int sdk_start_remote_test(int loginType, void *context, int kind, const char *json, sdk_remote_test_callback callback, void *user);
 
 // ---- sessions -------------------------------------------------------------------

@@ -1066,6 +1066,59 @@ int YdNetQueryTemporaryParam(uint64_t handle, const YdNetTemporaryParamRecord *r
     return 1;
 }
 
+int YdNetPTZControl(uint64_t handle, int code, const void *record44)
+{
+    auto c = findConnection(handle);
+    if (!c || !record44)
+        return 0;
+    Json::Value req, reply;
+    req["op"] = "ptz";
+    req["code"] = code;
+    Json::Value words(Json::arrayValue);
+    const auto *bytes = static_cast<const unsigned char *>(record44);
+    for (int i = 0; i < 11; ++i) {
+        uint32_t w;
+        std::memcpy(&w, bytes + 4 * i, 4);
+        words.append(w);
+    }
+    req["record"] = words;
+    if (!c->call(req, reply))
+        return 0;
+    return reply["result"].asInt();
+}
+
+int YdNetCapture(uint64_t handle, const YdNetCaptureRecord *record)
+{
+    auto c = findConnection(handle);
+    if (!c || !record)
+        return 0;
+    char name[sizeof record->pictureName + 1] = {0};
+    std::memcpy(name, record->pictureName, sizeof record->pictureName);
+    if (!name[0])
+        return 0;
+    Json::Value req, reply;
+    req["op"] = "capture";
+    req["channel"] = record->channel;
+    if (!c->call(req, reply) || !reply["jpeg_hex"].isString())
+        return 0;
+    const std::string hex = reply["jpeg_hex"].asString();
+    auto nibble = [](char ch) {
+        return ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : -1;
+    };
+    std::string jpeg;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        const int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
+        if (hi < 0 || lo < 0)
+            return 0;
+        jpeg += char(hi << 4 | lo);
+    }
+    FILE *f = std::fopen(name, "wb");
+    if (!f)
+        return 0;
+    const bool ok = std::fwrite(jpeg.data(), 1, jpeg.size(), f) == jpeg.size();
+    return (std::fclose(f) == 0 && ok) ? 1 : 0;
+}
+
 void *YdNetStartPreviewV1(uint64_t handle, const YdNetPreviewRecord *record)
 {
     auto c = findConnection(handle);

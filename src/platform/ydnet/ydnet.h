@@ -300,6 +300,27 @@ uint64_t YdNetAsyncQueryRecordFileByMonthV1(uint64_t handle, const YdNetMonthQue
 uint64_t YdNetAsyncQueryRecordFileByDayV1(uint64_t handle, const YdNetDayQuery *query);
 int YdNetAsyncQueryRecordFileStopV1(uint64_t handle, uint64_t query);
 
+// ---- PTZ and device snapshots ---------------------------------------------
+
+// 1 done, 2 refused for lack of rights, anything else failed. The record is
+// the 44-byte command record of the code.
+int YdNetPTZControl(uint64_t handle, int code, const void *record44);
+
+struct YdNetCaptureRecord {
+    uint32_t channel;                     // 0
+    uint32_t pad4;
+    uint64_t zero8;                       // 8
+    char pictureName[260];                // 16
+    uint32_t eight;                       // 276
+    uint32_t zero280;                     // 280
+    uint32_t pad284;
+};
+static_assert(sizeof(YdNetCaptureRecord) == 288, "capture record is 288 bytes");
+static_assert(offsetof(YdNetCaptureRecord, eight) == 276, "capture record layout");
+// The device takes a JPEG snapshot of the channel; the SDK writes it to the
+// picture name. Nonzero when written.
+int YdNetCapture(uint64_t handle, const YdNetCaptureRecord *record);
+
 // ---- start-up -------------------------------------------------------------
 
 enum { YDNET_P2P_SERVER_INFO_SIZE = 528 };

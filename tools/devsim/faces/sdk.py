@@ -97,9 +97,10 @@ class Face:
         self.controls = []
         self.streams = []
         self.stats = {'logins': 0, 'failed_logins': 0, 'simple_cmds': [], 'streams_opened': 0,
-                      'frames_sent': 0, 'param_sets': 0, 'requests': 0}
+                      'frames_sent': 0, 'param_sets': 0, 'requests': 0, 'ptz': []}
         self.params = dict(self.config.get('params', {}))
         self.units = []
+        self.jpeg = b''
         self.media_ready = threading.Event()
         self.media_error = ''
 
@@ -134,6 +135,12 @@ class Face:
             subprocess.run(cmd, check=True, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             with open(out, 'rb') as f:
                 self.units = split_access_units(f.read(), codec == 'h265')
+            shot = os.path.join(tmp, 'shot.jpg')
+            subprocess.run(['ffmpeg', '-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
+                            'testsrc=size=%s:rate=1' % size, '-frames:v', '1', shot],
+                           check=True, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            with open(shot, 'rb') as f:
+                self.jpeg = f.read()
         except Exception as e:  # the streams then answer "open failed"
             self.media_error = str(e)
         finally:
@@ -250,6 +257,15 @@ class Face:
         if op == 'temp_param':
             key = '%s:%s' % (req.get('main'), req.get('sub'))
             return {'text': self.config.get('temp_params', {}).get(key, '')}
+        if op == 'ptz':
+            with self.lock:
+                self.stats['ptz'].append([req.get('code'), req.get('record', [])])
+            return {'result': 2 if self.config.get('ptz_refuse') else 1}
+        if op == 'capture':
+            self.media_ready.wait(60)
+            if int(req.get('channel', 0)) >= self._channels() or not self.jpeg:
+                return {'error': 'no picture'}
+            return {'jpeg_hex': self.jpeg.hex()}
         if op in ('record_month', 'record_day'):
             if self.config.get('no_authority'):
                 return {'no_authority': 'no right'}
