@@ -4,6 +4,7 @@
 // backend of its SDK family. Families whose backend is not built yet answer
 // like an unsupported login type.
 
+#include "http_client.h"
 #include "player_ops.h"
 #include "ptz_capture.h"
 #include "wrapper_api.h"

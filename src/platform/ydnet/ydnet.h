@@ -321,6 +321,32 @@ static_assert(offsetof(YdNetCaptureRecord, eight) == 276, "capture record layout
 // picture name. Nonzero when written.
 int YdNetCapture(uint64_t handle, const YdNetCaptureRecord *record);
 
+// ---- HTTP requests carried by the SDK ----------------------------------------
+
+struct YdNetHttpReplyRecord {
+    const char *text;                     // 0: the reply JSON text
+    void *user;                           // 8: the request's user data
+};
+typedef void (*YdNetHttpReplyCallback)(const YdNetHttpReplyRecord *reply, void *unused, int64_t a, int64_t b);
+
+struct YdNetHttpClientRecord {
+    const char *url;                      // 0
+    const char *postData;                 // 8, null for no body
+    uint8_t method;                       // 16: 0 GET, 1 POST
+    uint8_t pad17[7];
+    YdNetHttpReplyCallback callback;      // 24
+    void *user;                           // 32
+    uint8_t reserved[256];
+};
+static_assert(sizeof(YdNetHttpClientRecord) == 296, "HTTP client record is 296 bytes");
+static_assert(offsetof(YdNetHttpClientRecord, callback) == 24, "HTTP client record layout");
+// Sends one request ("http://host[:port]/path"; https is not carried) on a
+// thread of its own and delivers one reply: {"status": "success",
+// "http_code", "body"} where body is the reply's JSON (or its text), or
+// {"status": "failed", "error"}. 0 when the URL is refused.
+uint64_t YdNetStartHttpClient(const YdNetHttpClientRecord *record);
+int YdNetStopHttpClient(uint64_t *handle);
+
 // ---- start-up -------------------------------------------------------------
 
 enum { YDNET_P2P_SERVER_INFO_SIZE = 528 };
