@@ -178,6 +178,11 @@ int sdk_stop_record_search(int loginType, void *instance)
     return maker(loginType) ? wrapper_stop_instance(instance) : -1;
 }
 
+void *sdk_start_upgrade(int loginType, void *context, const char *json, sdk_upgrade_status_callback callback, void *user)
+{
+    return maker(loginType) ? wrapper_start_upgrade(context, json, callback, user) : nullptr;
+}
+
 int sdk_stop_download(int loginType, void *instance)
 {
     return maker(loginType) ? wrapper_stop_instance(instance) : -1;

@@ -7,6 +7,7 @@
 #include "http_client.h"
 #include "player_ops.h"
 #include "ptz_capture.h"
+#include "upgrade.h"
 #include "wrapper_api.h"
 
 extern "C" {
@@ -52,6 +53,7 @@ void *sdk_search_record_by_day(int loginType, void *context, const char *json, s
 void *sdk_search_record_by_month(int loginType, void *context, const char *json, sdk_search_callback callback, void *user);
 int sdk_stop_record_search(int loginType, void *instance);
 int sdk_stop_download(int loginType, void *instance);
+void *sdk_start_upgrade(int loginType, void *context, const char *json, sdk_upgrade_status_callback callback, void *user);
 int sdk_send_instance_message(int loginType, void *instance, const void *data, unsigned length);
 int sdk_stop_instance(int loginType, void *instance);
 int sdk_release_standalone_instance(int loginType, void *instance);

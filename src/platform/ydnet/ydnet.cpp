@@ -883,11 +883,110 @@ private:
     std::shared_ptr<Link> m_link;
 };
 
+// A firmware upgrade sent over the control link.
+class Upgrade : public std::enable_shared_from_this<Upgrade> {
+public:
+    Upgrade(std::shared_ptr<Connection> c, const YdNetUpgradeRecord &r)
+        : m_conn(std::move(c)), m_file(r.fileName ? r.fileName : ""), m_cb(r.callback), m_user(r.user), m_kind(r.kind)
+    {
+        for (int ch = 0; ch < 544; ++ch) {
+            const uint32_t word = ch < 32 ? r.channels0 : r.channelsHigh[ch / 32];
+            if (word & (1u << (ch % 32)))
+                m_channels.append(ch);
+        }
+    }
+    void start()
+    {
+        auto self = shared_from_this();
+        m_thread = std::thread([self] { self->run(); });
+    }
+    void stop()
+    {
+        m_stopping = true;
+        if (!m_thread.joinable())
+            return;
+        if (std::this_thread::get_id() == m_thread.get_id())
+            m_thread.detach();
+        else
+            m_thread.join();
+    }
+
+private:
+    void report(int code, int64_t value = 0)
+    {
+        if (!m_stopping && m_cb)
+            m_cb(code, value, m_user);
+    }
+    void run()
+    {
+        FILE *f = std::fopen(m_file.c_str(), "rb");
+        std::string data;
+        if (f) {
+            char buf[65536];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && data.size() < (64u << 20))
+                data.append(buf, n);
+            std::fclose(f);
+        }
+        if (!f || data.empty())
+            return report(392);
+        Json::Value req, reply;
+        req["op"] = "upgrade_begin";
+        req["kind"] = m_kind;
+        req["size"] = Json::UInt64(data.size());
+        req["channels"] = m_channels;
+        if (!m_conn->call(req, reply) || reply.isMember("code"))
+            return report(reply.isMember("code") ? reply["code"].asInt() : 390);
+        const size_t chunk = 32768;
+        static const char digits[] = "0123456789abcdef";
+        for (size_t off = 0; off < data.size() && !m_stopping; off += chunk) {
+            const size_t n = std::min(chunk, data.size() - off);
+            std::string hex(n * 2, '0');
+            for (size_t i = 0; i < n; ++i) {
+                hex[2 * i] = digits[uint8_t(data[off + i]) >> 4];
+                hex[2 * i + 1] = digits[uint8_t(data[off + i]) & 15];
+            }
+            Json::Value part;
+            part["op"] = "upgrade_data";
+            part["offset"] = Json::UInt64(off);
+            part["hex"] = hex;
+            if (!m_conn->call(part, reply))
+                return report(390);
+            report(394, int64_t((off + n) * 100 / data.size()));
+        }
+        if (m_stopping)
+            return;
+        Json::Value end;
+        end["op"] = "upgrade_end";
+        if (!m_conn->call(end, reply))
+            return report(390);
+        for (const auto &cam : reply["ipc"]) {
+            unsigned char rec[16] = {0};
+            const int32_t ch = cam["channel"].asInt();
+            std::memcpy(rec + 4, &ch, 4);
+            rec[8] = uint8_t(cam["state"].asUInt());
+            rec[9] = uint8_t(int8_t(cam["percent"].asInt()));
+            report(402, int64_t(reinterpret_cast<intptr_t>(rec)));
+        }
+        report(reply.get("code", 391).asInt());
+    }
+
+    std::shared_ptr<Connection> m_conn;
+    std::string m_file;
+    YdNetUpgradeCallback m_cb;
+    void *m_user;
+    int32_t m_kind;
+    Json::Value m_channels{Json::arrayValue};
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+};
+
 // Handles are numbers into these tables, never addresses.
 std::mutex g_tableMu;
 std::map<uint64_t, std::shared_ptr<Connection>> g_connections;
 std::map<uint64_t, std::shared_ptr<Stream>> g_streams;
 std::map<uint64_t, std::pair<uint64_t, uint32_t>> g_searches; // search -> (connection, request)
+std::map<uint64_t, std::shared_ptr<Upgrade>> g_upgrades;
 uint64_t g_nextHandle = 1;
 
 std::shared_ptr<Connection> findConnection(uint64_t h)
@@ -1063,6 +1162,45 @@ int YdNetQueryTemporaryParam(uint64_t handle, const YdNetTemporaryParamRecord *r
         std::memcpy(record->reply, text.data(), n);
         record->reply[n] = '\0';
     }
+    return 1;
+}
+
+uint64_t YdNetStartRemoteUpgradeEx(uint64_t handle, const YdNetUpgradeRecord *record)
+{
+    auto c = findConnection(handle);
+    if (!c || !record || !record->fileName)
+        return 0;
+    Json::Value probe, reply;
+    probe["op"] = "ping";
+    if (!c->call(probe, reply))
+        return 0; // not logged in
+    auto u = std::make_shared<Upgrade>(c, *record);
+    uint64_t h;
+    {
+        std::lock_guard<std::mutex> g(g_tableMu);
+        h = g_nextHandle++;
+        g_upgrades[h] = u;
+    }
+    u->start();
+    return h;
+}
+
+int YdNetStopRemoteUpgrade(uint64_t *handle)
+{
+    if (!handle || !*handle)
+        return 0;
+    std::shared_ptr<Upgrade> u;
+    {
+        std::lock_guard<std::mutex> g(g_tableMu);
+        auto it = g_upgrades.find(*handle);
+        if (it != g_upgrades.end()) {
+            u = it->second;
+            g_upgrades.erase(it);
+        }
+    }
+    *handle = 0;
+    if (u)
+        u->stop();
     return 1;
 }
 

@@ -347,6 +347,30 @@ static_assert(offsetof(YdNetHttpClientRecord, callback) == 24, "HTTP client reco
 uint64_t YdNetStartHttpClient(const YdNetHttpClientRecord *record);
 int YdNetStopHttpClient(uint64_t *handle);
 
+// ---- remote upgrade -----------------------------------------------------------
+
+// code 394: value is the percentage; code 402: value is the address of an IPC
+// report record (channel i32 at 4, state u8 at 8, percentage i8 at 9).
+typedef void (*YdNetUpgradeCallback)(int code, int64_t value, void *user);
+
+struct YdNetUpgradeRecord {
+    const char *fileName;                 // 0
+    YdNetUpgradeCallback callback;        // 8
+    void *user;                           // 16
+    int32_t kind;                         // 24
+    uint32_t channels0;                   // 28: channels 0 to 31
+    int32_t sleepTime;                    // 32
+    uint32_t channelsHigh[17];            // 36: channel c in word c / 32, bit c % 32 (word 0 unused)
+};
+static_assert(sizeof(YdNetUpgradeRecord) == 104, "upgrade record is 104 bytes");
+static_assert(offsetof(YdNetUpgradeRecord, channelsHigh) == 36, "upgrade record layout");
+// Reads the firmware file and sends it to the device on a thread of its own,
+// reporting 394 progress, then the device's outcome (391 ok, 393 invalid,
+// 395 version error, 397 same version, 402 per camera); 392 when the file
+// cannot be read. 0 when the connection is not logged in.
+uint64_t YdNetStartRemoteUpgradeEx(uint64_t handle, const YdNetUpgradeRecord *record);
+int YdNetStopRemoteUpgrade(uint64_t *handle);
+
 // ---- start-up -------------------------------------------------------------
 
 enum { YDNET_P2P_SERVER_INFO_SIZE = 528 };

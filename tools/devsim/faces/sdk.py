@@ -97,10 +97,11 @@ class Face:
         self.controls = []
         self.streams = []
         self.stats = {'logins': 0, 'failed_logins': 0, 'simple_cmds': [], 'streams_opened': 0,
-                      'frames_sent': 0, 'param_sets': 0, 'requests': 0, 'ptz': []}
+                      'frames_sent': 0, 'param_sets': 0, 'requests': 0, 'ptz': [], 'upgrades': []}
         self.params = dict(self.config.get('params', {}))
         self.units = []
         self.jpeg = b''
+        self.upgrade = {}
         self.media_ready = threading.Event()
         self.media_error = ''
 
@@ -257,6 +258,28 @@ class Face:
         if op == 'temp_param':
             key = '%s:%s' % (req.get('main'), req.get('sub'))
             return {'text': self.config.get('temp_params', {}).get(key, '')}
+        if op == 'ping':
+            return {'ok': True}
+        if op == 'upgrade_begin':
+            if self.config.get('upgrade_refuse'):
+                return {'code': int(self.config['upgrade_refuse'])}
+            with self.lock:
+                self.upgrade = {'kind': req.get('kind'), 'size': req.get('size'), 'channels': req.get('channels', []),
+                                'received': 0}
+            return {'ok': True}
+        if op == 'upgrade_data':
+            with self.lock:
+                self.upgrade['received'] += len(req.get('hex', '')) // 2
+            return {'ok': True}
+        if op == 'upgrade_end':
+            with self.lock:
+                up = dict(self.upgrade)
+                self.stats['upgrades'].append(up)
+            ok = up['received'] == up['size']
+            reply = {'code': int(self.config.get('upgrade_result', 391)) if ok else 393}
+            if up['kind'] in (4, 5):
+                reply['ipc'] = [{'channel': ch, 'state': 1, 'percent': 100} for ch in up['channels']]
+            return reply
         if op == 'ptz':
             with self.lock:
                 self.stats['ptz'].append([req.get('code'), req.get('record', [])])
