@@ -100,8 +100,8 @@ TEST_F(Connection, RecorderLoginAsksForChannelStatusAndUsesTheAnswer)
     EXPECT_EQ(ex["channel status"][0]["online"].asInt(), 1);
     EXPECT_EQ(ex["channel status"][1]["online"].asInt(), 0);
     EXPECT_EQ(ex["channel status"][2]["online"].asInt(), 3);
+    ASSERT_TRUE(waitUntil([&] { return stats().value("simple_cmds").toArray().size() >= 2; }));
     const QJsonArray cmds = stats().value("simple_cmds").toArray();
-    ASSERT_GE(cmds.size(), 2);
     EXPECT_EQ(cmds.at(0).toArray().at(1).toInt(), 611);
     EXPECT_EQ(cmds.at(1).toArray().at(1).toInt(), 610);
 }
