@@ -191,7 +191,10 @@ TEST_F(MsgWrap, CompletionIsSignalledOutsideDeviceLoginMode)
         done = 0;
         receiver.got.clear();
         wrap->queryParam(0, context, 5, "{\"message\": 5}", &receiver);
-        ASSERT_TRUE(waitUntil([&] { return !receiver.got.empty(); }));
+        // The worker finishes a request after posting its answer; a later
+        // request's answer shows that the first one is finished.
+        wrap->queryTempParam(nullptr, 0, 0, nullptr, 0, 6, &receiver, nullptr, 0);
+        ASSERT_TRUE(waitUntil([&] { return receiver.got.size() == 2; }));
         EXPECT_EQ(done.load(), mode == 0 ? 1 : 0) << "mode " << mode;
     }
     DeviceLoginMode = 0;
