@@ -95,6 +95,9 @@ TEST_F(Ptz, DeviceSnapshotIsWrittenToThePictureName)
 {
     ASSERT_TRUE(startSim({{"channels", 2}}));
     ASSERT_TRUE(login());
+    // The device makes its pictures with ffmpeg when it starts; a loaded
+    // machine may need longer than one request's time-out for that.
+    ASSERT_TRUE(waitUntil([&] { return stats().value("media_ready").toBool(); }, 60000));
     yd::test::TempDir dir;
     const std::string shot = dir.file("device.jpg").toStdString();
     ASSERT_EQ(sdk_capture_from_device(0, context, ("{\"channel\": 1, \"picture name\": \"" + shot + "\"}").c_str()), 0);

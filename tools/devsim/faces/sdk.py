@@ -382,6 +382,7 @@ class Face:
                 out['stream_requests'] = [e[2] for e in self.streams]
                 out['params'] = self.params
             out['media_units'] = len(self.units)
+            out['media_ready'] = self.media_ready.is_set()
             out['media_error'] = self.media_error
             return out
         if cmd == 'report':
