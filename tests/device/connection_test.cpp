@@ -70,6 +70,38 @@ TEST_F(Connection, LogoutEndsTheConnectionAndNoStatusFollows)
     EXPECT_EQ(rec.statusTexts().size(), before);
 }
 
+TEST_F(Connection, ModeReportsFollowTheNextSuccess)
+{
+    ASSERT_TRUE(startSim());
+    ASSERT_TRUE(login());
+    auto send = [&](QJsonObject status) { sim.command("sdk", "status", {{"status", status}}); };
+    auto lastTwo = [&] {
+        std::lock_guard<std::mutex> g(rec.mu);
+        return std::make_pair(parse(rec.statuses[rec.statuses.size() - 2]), parse(rec.statuses.back()));
+    };
+    rec.clear();
+    send({{"code", 121}, {"vid", 7}, {"pid", 8}, {"gid", 9}});
+    send({{"code", 105}}); // no text: nothing is sent
+    send({{"code", 101}});
+    ASSERT_TRUE(waitUntil([&] { return rec.statusTexts().size() >= 2; }));
+    auto two = lastTwo();
+    EXPECT_EQ(two.first["status"].asString(), "success");
+    EXPECT_EQ(two.second["status"].asString(), "p2p mode");
+    EXPECT_EQ(two.second["vid"].asInt(), 7);
+    EXPECT_EQ(two.second["gid"].asInt(), 9);
+    EXPECT_EQ(rec.statusTexts().size(), 2u);
+    rec.clear();
+    send({{"code", 156}});
+    send({{"code", 101}});
+    send({{"code", 112}, {"http_body", "{\"why\":1}"}});
+    ASSERT_TRUE(waitUntil([&] { return rec.statusTexts().size() >= 2; }));
+    const auto texts = rec.statusTexts();
+    ASSERT_EQ(texts.size(), 2u) << "no mode message after 156";
+    EXPECT_EQ(texts[0], "success");
+    EXPECT_EQ(texts[1], "force close brower");
+    EXPECT_EQ(lastTwo().second["http_body"].asString(), "{\"why\":1}");
+}
+
 TEST_F(Connection, IpcLoginMarksEveryChannelOnline)
 {
     ASSERT_TRUE(startSim({{"kind", "ipc"}, {"channels", 4}}));
