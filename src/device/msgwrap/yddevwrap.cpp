@@ -1,0 +1,351 @@
+#include "yddevwrap.h"
+
+#include "device_login_mode.h"
+#include "sdk_facade.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr int kReplySize = 4194304; // one query's answer is cut at 4 MiB
+
+ydDevWrap::EventFactory g_factory = nullptr;
+std::function<void()> g_notify;
+std::mutex g_hookLock;
+
+QByteArray copyText(const char *text, int maxLength)
+{
+    if (!text || maxLength <= 0)
+        return {};
+    const void *zero = std::memchr(text, 0, size_t(maxLength));
+    const int n = zero ? int(static_cast<const char *>(zero) - text) : maxLength;
+    return QByteArray(text, n);
+}
+
+bool isSecretKey(const QString &key)
+{
+    const QString k = key.toLower();
+    return k.contains("password") || k.contains("passwd") || k.contains("pwd") || k.contains("secret") ||
+           k.contains("token") || k.contains("cookie");
+}
+
+QJsonValue redact(const QJsonValue &v)
+{
+    if (v.isObject()) {
+        QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            it.value() = isSecretKey(it.key()) ? QJsonValue(QStringLiteral("***")) : redact(it.value());
+        return o;
+    }
+    if (v.isArray()) {
+        QJsonArray a = v.toArray();
+        for (int i = 0; i < a.size(); ++i)
+            a[i] = redact(a.at(i));
+        return a;
+    }
+    return v;
+}
+
+} // namespace
+
+QString redactSecrets(const QString &json)
+{
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError)
+        return QStringLiteral("<%1 bytes of unreadable JSON>").arg(json.toUtf8().size());
+    if (doc.isObject())
+        return QString::fromUtf8(QJsonDocument(redact(doc.object()).toObject()).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument(redact(doc.array()).toArray()).toJson(QJsonDocument::Compact));
+}
+
+// ---- the single instance ----------------------------------------------------------
+
+struct ydDevWrapHolder {
+    std::once_flag once;
+    ydDevWrap *wrap = nullptr;
+    ydMsgWrap *worker = nullptr;
+    bool destroyed = false;
+    ~ydDevWrapHolder()
+    {
+        destroyed = true;
+        delete wrap;
+        delete worker; // its thread has ended
+        wrap = nullptr;
+    }
+};
+
+static ydDevWrapHolder g_holder;
+
+ydDevWrap *ydDevWrap::instance()
+{
+    if (g_holder.destroyed)
+        return nullptr;
+    std::call_once(g_holder.once, [] {
+        auto *wrap = new ydDevWrap();
+        auto *worker = new ydMsgWrap();
+        worker->moveToThread(wrap->m_thread);
+        connect(wrap, &ydDevWrap::postMsg, worker, &ydMsgWrap::recvMsg);
+        connect(wrap, &ydDevWrap::postSetMsg, worker, &ydMsgWrap::recvSetMsg);
+        connect(wrap, &ydDevWrap::postSimpleMsg, worker, &ydMsgWrap::recvSimpleMsg);
+        connect(wrap, &ydDevWrap::postSetSimpleMsg, worker, &ydMsgWrap::recvSetSimpleMsg);
+        connect(wrap, &ydDevWrap::postQueryTemp, worker, &ydMsgWrap::recvQueryTemp);
+        wrap->m_thread->start();
+        g_holder.worker = worker;
+        g_holder.wrap = wrap;
+    });
+    return g_holder.wrap;
+}
+
+ydDevWrap::ydDevWrap() : m_thread(new QThread(this))
+{
+    m_thread->setObjectName(QStringLiteral("ydMsgWrap"));
+}
+
+ydDevWrap::~ydDevWrap()
+{
+    m_thread->exit(0);
+    m_thread->wait();
+}
+
+void ydDevWrap::setEventFactory(EventFactory factory)
+{
+    std::lock_guard<std::mutex> g(g_hookLock);
+    g_factory = factory;
+}
+
+QEvent *ydDevWrap::makeEvent(int type, qint32 messageId, qint32 result, const char *text, int maxLength)
+{
+    EventFactory f;
+    {
+        std::lock_guard<std::mutex> g(g_hookLock);
+        f = g_factory;
+    }
+    if (f)
+        return f(type, messageId, result, text, maxLength);
+    return new ydParamResultEvent(type, messageId, result, copyText(text, maxLength));
+}
+
+void ydDevWrap::setCompletionNotifier(std::function<void()> notify)
+{
+    std::lock_guard<std::mutex> g(g_hookLock);
+    g_notify = std::move(notify);
+}
+
+// ---- registries -----------------------------------------------------------------
+
+void ydDevWrap::registerRequest(void *context, QObject *receiver, bool withContext)
+{
+    QMutexLocker lock(&m_mutex);
+    m_receivers[receiver] = true;
+    if (withContext)
+        m_contexts.emplace(context, false);
+}
+
+void ydDevWrap::queryParam(qint32 loginType, void *context, qint32 messageId, const QString &json, QObject *receiver)
+{
+    registerRequest(context, receiver, true);
+    emit postMsg(loginType, context, messageId, json, receiver);
+}
+
+void ydDevWrap::setParam(qint32 loginType, void *context, qint32 messageId, const QString &header, const QString &data,
+                         QObject *receiver)
+{
+    registerRequest(context, receiver, true);
+    emit postSetMsg(loginType, context, messageId, header, data, receiver);
+}
+
+void ydDevWrap::querySimpleParam(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, QObject *receiver)
+{
+    registerRequest(context, receiver, true);
+    emit postSimpleMsg(loginType, context, mainCmd, subCmd, receiver);
+}
+
+void ydDevWrap::setSimpleParam(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, void *data, int length,
+                               QObject *receiver)
+{
+    registerRequest(context, receiver, true);
+    emit postSetSimpleMsg(loginType, context, mainCmd, subCmd, data, length, receiver);
+}
+
+void ydDevWrap::queryTempParam(void *context, qint32 mainCmd, qint32 subCmd, void *reply, int replySize, int messageId,
+                               QObject *receiver, void *data, int length)
+{
+    registerRequest(context, receiver, false);
+    emit postQueryTemp(context, mainCmd, subCmd, reply, replySize, messageId, receiver, data, length);
+}
+
+void ydDevWrap::removeReceiver(QObject *receiver)
+{
+    QMutexLocker lock(&m_mutex);
+    m_receivers.erase(receiver);
+}
+
+void ydDevWrap::removeContext(void *context)
+{
+    QMutexLocker lock(&m_mutex);
+    m_contexts.erase(context);
+}
+
+bool ydDevWrap::isContextRegistered(void *context)
+{
+    QMutexLocker lock(&m_mutex);
+    auto range = m_contexts.equal_range(context);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second)
+            return true;
+    return false;
+}
+
+bool ydDevWrap::hasContext(void *context)
+{
+    QMutexLocker lock(&m_mutex);
+    return m_contexts.count(context) != 0;
+}
+
+void ydDevWrap::beginContextRequest(void *context)
+{
+    QMutexLocker lock(&m_mutex);
+    auto range = m_contexts.equal_range(context);
+    for (auto it = range.first; it != range.second; ++it)
+        if (!it->second) {
+            it->second = true;
+            return;
+        }
+}
+
+void ydDevWrap::finishContextRequest(void *context)
+{
+    QMutexLocker lock(&m_mutex);
+    auto range = m_contexts.equal_range(context);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second) {
+            m_contexts.erase(it);
+            break;
+        }
+    if (DeviceLoginMode == 0) {
+        std::function<void()> notify;
+        {
+            std::lock_guard<std::mutex> g(g_hookLock);
+            notify = g_notify;
+        }
+        if (notify)
+            notify();
+    }
+}
+
+bool ydDevWrap::isReceiverRegistered(QObject *receiver)
+{
+    QMutexLocker lock(&m_mutex);
+    return m_receivers.count(receiver) != 0;
+}
+
+bool ydDevWrap::postToReceiver(QObject *receiver, QEvent *event)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!receiver || m_receivers.count(receiver) == 0) {
+        delete event;
+        return false;
+    }
+    QCoreApplication::postEvent(receiver, event);
+    return true;
+}
+
+// ---- worker slots -------------------------------------------------------------------
+
+void ydMsgWrap::recvMsg(qint32 loginType, void *context, qint32 messageId, QString json, QObject *receiver)
+{
+    ydDevWrap *wrap = ydDevWrap::instance();
+    if (!wrap || !wrap->hasContext(context))
+        return;
+    std::vector<char> reply(size_t(kReplySize), 0);
+    wrap->beginContextRequest(context);
+    const QByteArray request = json.toUtf8();
+    const int result = sdk_query_param(loginType, context, request.constData(), reply.data(), kReplySize);
+    // Parameter requests can carry passwords: the debug output gets them masked.
+    qDebug() << "ydMsgWrap::recvMsg" << "msg:" << redactSecrets(json);
+    if (receiver && wrap->isReceiverRegistered(receiver)) {
+        qDebug() << "ydMsgWrap::recvMsg" << "msgID:" << messageId;
+        wrap->postToReceiver(receiver, ydDevWrap::makeEvent(ydParamQueryResult, messageId, result, reply.data(), kReplySize));
+    }
+    wrap->finishContextRequest(context);
+}
+
+void ydMsgWrap::recvSetMsg(qint32 loginType, void *context, qint32 messageId, QString header, QString data,
+                           QObject *receiver)
+{
+    ydDevWrap *wrap = ydDevWrap::instance();
+    if (!wrap || !wrap->hasContext(context))
+        return;
+    wrap->beginContextRequest(context);
+    const QByteArray h = header.toUtf8();
+    const QByteArray d = data.toUtf8();
+    const int result = sdk_set_param(loginType, context, h.constData(), d.constData());
+    if (receiver)
+        wrap->postToReceiver(receiver, ydDevWrap::makeEvent(ydParamSetResult, messageId, result, nullptr, 0));
+    wrap->finishContextRequest(context);
+}
+
+void ydMsgWrap::recvSimpleMsg(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, QObject *receiver)
+{
+    ydDevWrap *wrap = ydDevWrap::instance();
+    if (!wrap || !wrap->hasContext(context))
+        return;
+    wrap->beginContextRequest(context);
+    simple_cmd_record cmd{};
+    cmd.main_cmd = mainCmd == 0 ? 890 : mainCmd;
+    cmd.sub_cmd = subCmd;
+    const int result = sdk_send_simple_cmd(loginType, context, &cmd);
+    if (receiver)
+        wrap->postToReceiver(receiver, ydDevWrap::makeEvent(ydParamSimpleResult, subCmd, result, nullptr, 0));
+    wrap->finishContextRequest(context);
+}
+
+void ydMsgWrap::recvSetSimpleMsg(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, void *data, int length,
+                                 QObject *receiver)
+{
+    ydDevWrap *wrap = ydDevWrap::instance();
+    if (!wrap || !wrap->hasContext(context))
+        return;
+    wrap->beginContextRequest(context);
+    simple_cmd_record cmd{};
+    cmd.main_cmd = mainCmd;
+    cmd.sub_cmd = subCmd;
+    cmd.data = data;
+    cmd.data_length = length;
+    const int result = sdk_send_simple_cmd(loginType, context, &cmd);
+    if (receiver)
+        wrap->postToReceiver(receiver, ydDevWrap::makeEvent(ydParamSimpleResult, subCmd, result,
+                                                            static_cast<const char *>(data), length));
+    wrap->finishContextRequest(context);
+}
+
+void ydMsgWrap::recvQueryTemp(void *context, qint32 mainCmd, qint32 subCmd, void *reply, int replySize, int messageId,
+                              QObject *receiver, void *data, int length)
+{
+    ydDevWrap *wrap = ydDevWrap::instance();
+    if (!wrap)
+        return;
+    temporary_param_request request{};
+    request.main_cmd = mainCmd;
+    request.sub_cmd = subCmd;
+    request.reply = static_cast<char *>(reply);
+    request.reply_size = replySize;
+    request.data = data;
+    request.data_length = length;
+    // Temporary queries always go to the maker's SDK wrapper.
+    const int result = sdk_query_temporary_param(0, context, &request);
+    if (receiver)
+        wrap->postToReceiver(receiver, ydDevWrap::makeEvent(ydParamSimpleResult, messageId, result,
+                                                            static_cast<const char *>(reply), replySize));
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The parameter message worker: device parameter queries and sets run one
+// after the other on a thread of their own, and each answer is posted as an
+// event to the object that asked, only while that object is registered and
+// only while the device it concerns still exists.
+
+#include <QByteArray>
+#include <QEvent>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+
+class QThread;
+
+// Result event types of the worker.
+enum ydParamEventType {
+    ydParamQueryResult = 1027,
+    ydParamSetResult = 1028,
+    ydParamSimpleResult = 1029,
+};
+
+// The event the worker posts unless the device layer installs its own event
+// factory: type, message id, result code and a copy of the answer text.
+class ydParamResultEvent : public QEvent {
+public:
+    ydParamResultEvent(int type, qint32 messageId, qint32 result, QByteArray text)
+        : QEvent(QEvent::Type(type)), messageId(messageId), result(result), text(std::move(text))
+    {
+    }
+    qint32 messageId;
+    qint32 result;
+    QByteArray text;
+};
+
+// The worker object; lives on the worker thread and only has its slots.
+class ydMsgWrap : public QObject {
+    Q_OBJECT
+public slots:
+    void recvMsg(qint32 loginType, void *context, qint32 messageId, QString json, QObject *receiver);
+    void recvSetMsg(qint32 loginType, void *context, qint32 messageId, QString header, QString data, QObject *receiver);
+    void recvSimpleMsg(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, QObject *receiver);
+    void recvSetSimpleMsg(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, void *data, int length,
+                          QObject *receiver);
+    void recvQueryTemp(void *context, qint32 mainCmd, qint32 subCmd, void *reply, int replySize, int messageId,
+                       QObject *receiver, void *data, int length);
+};
+
+class ydDevWrap : public QObject {
+    Q_OBJECT
+public:
+    // The single worker front, made on first use; null once the program's
+    // exit has destroyed it.
+    static ydDevWrap *instance();
+
+    void queryParam(qint32 loginType, void *context, qint32 messageId, const QString &json, QObject *receiver);
+    void setParam(qint32 loginType, void *context, qint32 messageId, const QString &header, const QString &data,
+                  QObject *receiver);
+    void querySimpleParam(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, QObject *receiver);
+    void setSimpleParam(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, void *data, int length,
+                        QObject *receiver);
+    void queryTempParam(void *context, qint32 mainCmd, qint32 subCmd, void *reply, int replySize, int messageId,
+                        QObject *receiver, void *data, int length);
+
+    void removeReceiver(QObject *receiver);
+    void removeContext(void *context);
+    bool isContextRegistered(void *context);
+
+    bool hasContext(void *context);
+    void beginContextRequest(void *context);
+    void finishContextRequest(void *context);
+    bool isReceiverRegistered(QObject *receiver);
+
+    // Posts `event` to `receiver` when the receiver is still registered (under
+    // the registry lock, so that a receiver being destroyed is never posted
+    // to); otherwise deletes it. True when posted.
+    bool postToReceiver(QObject *receiver, QEvent *event);
+
+    // Builds the result events; the device layer installs the one that makes
+    // its own event class. text may be null (no payload); at most maxLength
+    // bytes up to the first zero are copied.
+    using EventFactory = QEvent *(*)(int type, qint32 messageId, qint32 result, const char *text, int maxLength);
+    static void setEventFactory(EventFactory factory);
+    static QEvent *makeEvent(int type, qint32 messageId, qint32 result, const char *text, int maxLength);
+    // Called after each finished request, unless the operator logged in
+    // straight to one device (the device list then deletes what it postponed).
+    static void setCompletionNotifier(std::function<void()> notify);
+
+    ~ydDevWrap() override;
+
+signals:
+    void postMsg(qint32, void *, qint32, QString, QObject *);
+    void postSetMsg(qint32, void *, qint32, QString, QString, QObject *);
+    void postSimpleMsg(qint32, void *, qint32, qint32, QObject *);
+    void postSetSimpleMsg(qint32, void *, qint32, qint32, void *, int, QObject *);
+    void postQueryTemp(void *, qint32, qint32, void *, int, int, QObject *, void *, int);
+
+private:
+    ydDevWrap();
+    void registerRequest(void *context, QObject *receiver, bool withContext);
+
+    QThread *m_thread;
+    std::map<QObject *, bool> m_receivers;
+    std::multimap<void *, bool> m_contexts;
+    QMutex m_mutex;
+    friend struct ydDevWrapHolder;
+};
+
+// The request JSON as written to the debug output: the values of keys that
+// name a password or another secret are replaced by "***".
+QString redactSecrets(const QString &json);

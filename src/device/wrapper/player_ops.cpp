@@ -1,0 +1,451 @@
+// Operations on the player of a session (sound, snapshots, local recording,
+// time, view, fisheye, overlays) and the time range of a record file.
+
+#include "player_ops.h"
+#include "wrapper_context.h"
+
+#include "ydplay.h"
+
+#include <cstring>
+#include <ctime>
+#include <map>
+
+namespace ydw {
+
+int render_proportion_code(const std::string &text)
+{
+    if (text == "picture proportion") return 1;
+    if (text == "4:3 proportion") return 2;
+    if (text == "16:9 proportion") return 3;
+    return 0;
+}
+
+int fisheye_mouse_code(const std::string &text)
+{
+    static const std::map<std::string, int> codes = {{"mouse move", 0}, {"mouse wheel", 1}, {"mouse lbutton down", 2},
+                                                     {"mouse lbutton up", 3}, {"mouse lbutton dbclick", 4},
+                                                     {"mouse rbutton dbclick", 5}};
+    auto it = codes.find(text);
+    return it == codes.end() ? -1 : it->second;
+}
+
+int fisheye_direction_code(const std::string &text)
+{
+    static const std::map<std::string, int> codes = {{"left", 0}, {"right", 1}, {"up", 2}, {"down", 3},
+                                                     {"up left", 4}, {"up right", 5}, {"down left", 6},
+                                                     {"down right", 7}, {"zoom in", 8}, {"zoom out", 9},
+                                                     {"auto scan", 10}};
+    auto it = codes.find(text);
+    return it == codes.end() ? -1 : it->second;
+}
+
+std::string played_time_text(uint64_t microseconds)
+{
+    const std::time_t seconds = std::time_t((microseconds + 500000) / 1000000);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
+int file_open_result_code(int openResult)
+{
+    switch (openResult) {
+    case -6: return -16;
+    case -5: return -15;
+    case -4: return -10;
+    case -3: return -9;
+    case -2: return -8;
+    default: return -2;
+    }
+}
+
+} // namespace ydw
+
+using namespace ydw;
+
+namespace {
+
+YdPlayPort port_of(void *instance)
+{
+    return static_cast<base_instance *>(instance)->player_port;
+}
+
+std::string text_of(const Json::Value &v, const char *key)
+{
+    return v[key].isString() ? v[key].asString() : std::string();
+}
+
+} // namespace
+
+extern "C" {
+
+int wrapper_play_open_sound(void *i)
+{
+    if (!i)
+        return -5;
+    return port_of(i) && YdPlayOpenSound(port_of(i), 0, 0, 0) == 0 ? 0 : -1;
+}
+
+int wrapper_play_close_sound(void *i)
+{
+    if (!i)
+        return -5;
+    return port_of(i) && YdPlayCloseSound(port_of(i), 0, 0, 0) == 0 ? 0 : -1;
+}
+
+int wrapper_play_set_volume(void *i, unsigned volume)
+{
+    if (!i)
+        return -5;
+    return port_of(i) && YdPlaySetPlayVolume_s(port_of(i), volume) == 0 ? 0 : -1;
+}
+
+int wrapper_play_get_volume(void *i)
+{
+    if (!i)
+        return -5;
+    return port_of(i) ? YdPlayGetPlayVolume_s(port_of(i)) : -1;
+}
+
+int wrapper_play_capture_picture(void *i, const char *json)
+{
+    if (!i)
+        return -5;
+    Json::Value v;
+    if (!parse_object(json, v))
+        return -3;
+    if (!port_of(i))
+        return -1;
+    return YdPlayCapturePicture(port_of(i), text_of(v, "picture name").c_str()) == 0 ? 0 : -1;
+}
+
+int wrapper_play_start_local_record(void *i, const char *json)
+{
+    if (!i)
+        return -5;
+    Json::Value v;
+    if (!parse_object(json, v))
+        return -3;
+    if (!port_of(i))
+        return -1;
+    const std::string file = text_of(v, "file name");
+    const std::string picture = text_of(v, "picture name");
+    const std::string password = text_of(v, "password");
+    YdPlayLocalRecordInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.file_name = file.c_str();
+    info.picture_name = picture.c_str();
+    info.max_file_size = v["max single file size"].isNumeric() ? v["max single file size"].asInt() : 0;
+    info.password = password.empty() ? nullptr : password.c_str();
+    return YdPlayStartlocalrecordFileEx(port_of(i), &info) == 0 ? 0 : -1;
+}
+
+int wrapper_play_stop_local_record(void *i, uint64_t *result)
+{
+    if (!i)
+        return -5;
+    if (!port_of(i))
+        return -1;
+    uint64_t local[2] = {0, 0};
+    uint64_t *out = result ? result : local;
+    return YdPlayStoplocalrecord(port_of(i), &out[0], &out[1]) == 0 ? 0 : -1;
+}
+
+int wrapper_play_switch_record_file(void *i, const char *json)
+{
+    if (!i)
+        return -5;
+    Json::Value v;
+    if (!parse_object(json, v))
+        return -3;
+    if (!port_of(i))
+        return -1;
+    const std::string file = text_of(v, "file name");
+    const std::string password = text_of(v, "password");
+    YdPlaySwitchRecordInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.file_name = file.c_str();
+    info.password = password.empty() ? nullptr : password.c_str();
+    return YdPlaySwitchRecordFileV1(port_of(i), &info) == 0 ? 0 : -1;
+}
+
+int wrapper_get_played_time_text(void *i, char *buffer, int size)
+{
+    if (!i)
+        return -5;
+    if (!port_of(i))
+        return -1;
+    const uint64_t t = YdPlayGetCurPlayedTime(port_of(i));
+    if (t == 0 || !buffer || size <= 0)
+        return -1;
+    std::memset(buffer, 0, size_t(size));
+    std::snprintf(buffer, size_t(size), "%s", played_time_text(t).c_str());
+    return 0;
+}
+
+uint64_t wrapper_get_played_time(void *i)
+{
+    if (!i || !port_of(i))
+        return 0;
+    const uint64_t t = YdPlayGetCurPlayedTime(port_of(i));
+    return t ? (t + 500) / 1000 : 0;
+}
+
+int wrapper_play_set_view_area(void *i, float left, float top, float rightCut, float bottomCut)
+{
+    if (!i)
+        return -5;
+    if (!port_of(i))
+        return 0;
+    int w = 0, h = 0;
+    YdPlayGetPlayPicSize(port_of(i), &w, &h);
+    if (w && h)
+        YdPlayAdjustViewArea(port_of(i), int(float(w) * left), int((1.0f - rightCut) * float(w)), int(float(h) * top),
+                             int((1.0f - bottomCut) * float(h)));
+    return 0;
+}
+
+int wrapper_play_set_render_proportion(void *i, const char *json)
+{
+    if (!i)
+        return -5;
+    Json::Value v;
+    if (!parse_object(json, v))
+        return -3;
+    if (!port_of(i))
+        return -1;
+    YdPlayRenderActualProportion(port_of(i), render_proportion_code(text_of(v, "proportion")));
+    return 0;
+}
+
+int wrapper_play_set_fisheye_mode(void *i, unsigned mode)
+{
+    if (!i)
+        return -5;
+    if (!port_of(i))
+        return -1;
+    YdPlayFishSetMode(port_of(i), mode);
+    return 0;
+}
+
+int wrapper_play_fisheye_mouse(void *i, const char *json)
+{
+    if (!i)
+        return -5;
+    Json::Value v;
+    if (!parse_object(json, v))
+        return -3;
+    const int action = fisheye_mouse_code(text_of(v, "mouse flag"));
+    if (action < 0)
+        return -3;
+    if (!port_of(i))
+        return -1;
+    YdPlayFishControlInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.mouse_control = 1;
+    info.action = action;
+    info.x_or_speed = v["mouse x"].isNumeric() ? v["mouse x"].asFloat() : 0.0f;
+    info.y_or_zoom = v["mouse y"].isNumeric() ? v["mouse y"].asFloat() : 0.0f;
+    info.mouse_delta = v["mouse delta"].isNumeric() ? v["mouse delta"].asFloat() : 0.0f;
+    YdPlayFishControl(port_of(i), &info);
+    return 0;
+}
+
+int wrapper_play_fisheye_ptz(void *i, const char *json)
+{
+    if (!i)
+        return -5;
+    Json::Value v;
+    if (!parse_object(json, v))
+        return -3;
+    const std::string op = text_of(v, "operation");
+    const int direction = fisheye_direction_code(op);
+    if (direction < 0)
+        return -3;
+    if (!port_of(i))
+        return -1;
+    YdPlayFishControlInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.mouse_control = 0;
+    info.action = direction;
+    info.x_or_speed = float(v["speed"].isNumeric() ? v["speed"].asInt() : 0) / 10.0f;
+    info.y_or_zoom = op == "zoom out" ? -1.0f : op == "zoom in" ? 1.0f : 0.0f;
+    info.start = text_of(v, "flag") == "start" ? 1 : 0;
+    YdPlayFishControl(port_of(i), &info);
+    return 0;
+}
+
+int wrapper_play_set_color(void *i, const float *rgb3, int lineWidth)
+{
+    if (!i)
+        return -5;
+    if (port_of(i))
+        YdPlaySetColor(port_of(i), rgb3, lineWidth);
+    return 0;
+}
+
+int wrapper_play_draw_line(void *i, const float *line4, int lineWidth)
+{
+    if (!i)
+        return -5;
+    if (port_of(i))
+        YdPlayDrawLine(port_of(i), line4, lineWidth);
+    return 0;
+}
+
+int wrapper_play_draw_rect(void *i, const float *rect4, int lineWidth)
+{
+    if (!i)
+        return -5;
+    if (port_of(i))
+        YdPlayDrawRect(port_of(i), rect4, lineWidth);
+    return 0;
+}
+
+int wrapper_play_draw_solid_rect(void *i, const float *rect4, float alpha)
+{
+    if (!i)
+        return -5;
+    if (port_of(i))
+        YdPlayDrawSolidRect(port_of(i), rect4, alpha);
+    return 0;
+}
+
+int wrapper_play_draw_hollow_circle(void *i, const float *circle3, int lineWidth)
+{
+    if (!i)
+        return -5;
+    if (port_of(i))
+        YdPlayDrawHollowCircle(port_of(i), circle3, lineWidth);
+    return 0;
+}
+
+int wrapper_play_draw_text(void *i, const char *text, const float *position2)
+{
+    if (!i)
+        return -5;
+    if (port_of(i))
+        YdPlayDrawText(port_of(i), text, position2);
+    return 0;
+}
+
+int wrapper_play_draw_picture(void *i, int pictureId, const float *rect4, float alpha)
+{
+    if (!i)
+        return -5;
+    if (port_of(i))
+        YdPlayDrawPicture(port_of(i), pictureId, rect4, alpha);
+    return 0;
+}
+
+int wrapper_play_upload_picture(void *i, const uint8_t *data, unsigned length)
+{
+    if (!i || !port_of(i))
+        return 0;
+    const int id = YdPlayUploadPictureFromMemory(port_of(i), data, length, 0);
+    return id > 0 ? id : 0;
+}
+
+int wrapper_play_delete_picture(void *i, int pictureId)
+{
+    if (!i)
+        return -5;
+    if (port_of(i))
+        YdPlayDeletePicture(port_of(i), pictureId, 0);
+    return 0;
+}
+
+int wrapper_play_register_draw_callback(void *i, sdk_draw_callback callback, void *user)
+{
+    if (!i)
+        return -5;
+    if (port_of(i))
+        YdPlayRegisterSdkwrapperDrawCallback(port_of(i), reinterpret_cast<YdPlayDrawCallback>(callback), user);
+    return 0;
+}
+
+int wrapper_play_lost(void *i)
+{
+    if (!i)
+        return -5;
+    if (!port_of(i))
+        return -1;
+    char buf[256] = {0};
+    YdPlayLostPlay(port_of(i), buf);
+    return 0;
+}
+
+int wrapper_play_reset(void *i)
+{
+    if (!i)
+        return -5;
+    if (!port_of(i))
+        return -1;
+    char buf[256] = {0};
+    YdPlayResetPlay(port_of(i), buf);
+    return 0;
+}
+
+int wrapper_play_clear_flag(void)
+{
+    YdPlayClearFlag(1);
+    return 0;
+}
+
+int wrapper_get_file_time_range(const file_time_range_request *request)
+{
+    if (!request || !request->json)
+        return -1;
+    Json::Value v;
+    if (!parse_object(request->json, v))
+        return -1;
+    std::string path = text_of(v, "filename");
+    if (path.empty())
+        path = text_of(v, "file_name");
+    if (path.empty())
+        path = text_of(v, "file name");
+    const std::string password = text_of(v, "password");
+    YdPlayFileEntry entry;
+    std::memset(&entry, 0, sizeof entry);
+    // Paths and passwords longer than their fields are refused, not cut.
+    if (path.size() >= sizeof entry.path || password.size() >= sizeof entry.password)
+        return -1;
+    const YdPlayPort player = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+    if (!player)
+        return -1;
+    std::memcpy(entry.path, path.data(), path.size());
+    std::memcpy(entry.password, password.data(), password.size());
+    entry.comv_index = v["comv_index"].isNumeric() ? v["comv_index"].asInt() : 0;
+    YdPlayFileList list;
+    std::memset(&list, 0, sizeof list);
+    list.entries = &entry;
+    list.count = 1;
+    int result;
+    const int opened = YdPlayNewOpenPlayFileListExV1(player, &list);
+    if (opened == 0) {
+        uint64_t begin = 0, end = 0;
+        YdPlayGetPlayFileTimeRange(player, &begin, &end);
+        YdPlayClosePlayFile(player);
+        Json::Value out(Json::objectValue);
+        out["begin time"] = played_time_text(begin);
+        out["end time"] = played_time_text(end);
+        out["begin time millisecond"] = Json::UInt64((begin + 500) / 1000);
+        out["end time millisecond"] = Json::UInt64((end + 500) / 1000);
+        const std::string text = write_styled(out);
+        if (!text.empty() && request->buffer && request->size > 0 && text.size() < size_t(request->size)) {
+            std::memcpy(request->buffer, text.c_str(), text.size() + 1);
+            result = 0;
+        } else {
+            result = -6;
+        }
+    } else {
+        result = file_open_result_code(opened);
+    }
+    YdPlayDestroyPlayInstance(player);
+    return result;
+}
+
+} // extern "C"

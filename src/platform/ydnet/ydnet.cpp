@@ -1,0 +1,1357 @@
+// The network SDK stand-in: connections, reports, parameters, live streams
+// and record searches over the simulated SDK protocol.
+
+#include "ydnet.h"
+#include "ydnet_wire.h"
+
+#include <json/json.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ydnet {
+namespace {
+
+std::atomic<int> g_retryMs{1000};
+
+std::string compact(const Json::Value &v)
+{
+    Json::StreamWriterBuilder b;
+    b["indentation"] = "";
+    b["commentStyle"] = "None";
+    return Json::writeString(b, v);
+}
+
+bool parseObject(const std::string &text, Json::Value &out)
+{
+    Json::CharReaderBuilder b;
+    std::unique_ptr<Json::CharReader> r(b.newCharReader());
+    std::string err;
+    return r->parse(text.data(), text.data() + text.size(), &out, &err) && out.isObject();
+}
+
+// Address "a.b.c.d" only; anything else is refused rather than sent to 0.0.0.0.
+bool parseAddress(const std::string &ip, int port, sockaddr_in &sa)
+{
+    std::memset(&sa, 0, sizeof sa);
+    sa.sin_family = AF_INET;
+    if (port <= 0 || port > 65535)
+        return false;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    return inet_pton(AF_INET, ip.c_str(), &sa.sin_addr) == 1;
+}
+
+// A blocking TCP link whose reads can be cut short by close().
+class Link {
+public:
+    ~Link() { closeNow(); }
+
+    bool connectTo(const sockaddr_in &sa, int timeoutMs)
+    {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return false;
+        {
+            std::lock_guard<std::mutex> g(m_mu);
+            if (m_closed) {
+                ::close(fd);
+                return false;
+            }
+            m_fd = fd;
+        }
+        int rc = ::connect(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
+        if (rc != 0 && errno != EINPROGRESS)
+            return false;
+        if (rc != 0) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, timeoutMs) != 1)
+                return false;
+            int err = 0;
+            socklen_t len = sizeof err;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+            if (err != 0)
+                return false;
+        }
+        int flags = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flags, sizeof flags);
+        return true;
+    }
+
+    bool send(uint16_t type, uint32_t id, const std::string &body)
+    {
+        const std::string bytes = encodeMessage(type, id, body);
+        std::lock_guard<std::mutex> g(m_sendMu);
+        size_t done = 0;
+        while (done < bytes.size()) {
+            int fd = currentFd();
+            if (fd < 0)
+                return false;
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 5000) != 1)
+                return false;
+            ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0) {
+                if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                    continue;
+                return false;
+            }
+            done += size_t(n);
+        }
+        return true;
+    }
+
+    // Reads one message; false on end of stream, error or close().
+    bool receive(Message &msg)
+    {
+        unsigned char h[kHeaderSize];
+        if (!readAll(h, kHeaderSize))
+            return false;
+        HeaderInfo info = decodeHeader(h);
+        if (!info.ok)
+            return false;
+        msg.type = info.type;
+        msg.id = info.id;
+        msg.body.assign(info.length, '\0');
+        return info.length == 0 || readAll(reinterpret_cast<unsigned char *>(&msg.body[0]), info.length);
+    }
+
+    // Cuts the link; a blocked receive returns false.
+    void closeNow()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        m_closed = true;
+        if (m_fd >= 0) {
+            ::shutdown(m_fd, SHUT_RDWR);
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+private:
+    int currentFd()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        return m_fd;
+    }
+    bool readAll(unsigned char *p, size_t n)
+    {
+        size_t done = 0;
+        while (done < n) {
+            int fd = currentFd();
+            if (fd < 0)
+                return false;
+            pollfd pf{fd, POLLIN, 0};
+            int pr = ::poll(&pf, 1, 200);
+            if (pr == 0)
+                continue;
+            if (pr < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            ssize_t r = ::recv(fd, p + done, n - done, 0);
+            if (r == 0)
+                return false;
+            if (r < 0) {
+                if (errno == EAGAIN || errno == EINTR)
+                    continue;
+                return false;
+            }
+            done += size_t(r);
+        }
+        return true;
+    }
+
+    std::mutex m_mu;
+    std::mutex m_sendMu;
+    int m_fd = -1;
+    bool m_closed = false;
+};
+
+// Named fields of the device information record a device may report.
+struct FieldDef {
+    const char *name;
+    char kind; // b u8, h u16, w u32, q u64, t text
+    size_t offset;
+    size_t width;
+};
+const FieldDef kDeviceInfoFields[] = {
+    {"dev_type", 'q', 0, 8},          {"DevVer", 't', 8, 36},
+    {"DeviceName", 't', 44, 36},      {"MacAddr", 't', 80, 36},
+    {"DeviceID", 'w', 116, 4},        {"UserSetRight", 'w', 120, 4},
+    {"TotalFPS", 'h', 164, 2},        {"AlarmInNum", 'b', 168, 1},
+    {"AlarmOutNum", 'b', 169, 1},     {"AudioNum", 'b', 174, 1},
+    {"DualtalkShowTag", 'b', 185, 1}, {"ProductName", 't', 192, 24},
+    {"UiType", 'b', 234, 1},          {"AnalogChNum", 'b', 245, 1},
+    {"p2pId", 't', 248, 35},          {"PageControl", 'w', 416, 4},
+    {"isFishEye", 'b', 420, 1},       {"PreviewNum", 'b', 430, 1},
+    {"PageControl2", 'w', 432, 4},    {"PTZVersion", 'b', 452, 1},
+    {"TalkMode", 'b', 462, 1},        {"ControlBit", 'w', 464, 4},
+    {"ControlBit2", 'w', 500, 4},     {"ControlBitArray0", 'w', 552, 4},
+    {"device_type", 't', 588, 36},    {"SerialNumber", 't', 624, 96},
+    {"sys_channel_num", 'w', 724, 4}, {"DeviceName2", 't', 736, 128},
+    {"https_port", 'w', 872, 4},      {"http_api_version", 't', 876, 16},
+};
+const FieldDef kHttpInfoFields[] = {
+    {"real_ip_or_id", 't', 0, 64}, {"ip", 't', 64, 32},        {"port", 'w', 96, 4},
+    {"is_https", 'b', 100, 1},     {"password_enc", 'b', 101, 1}, {"token", 't', 104, 128},
+    {"cookie", 't', 232, 256},     {"username", 't', 488, 32}, {"real_port", 'w', 520, 4},
+    {"protocol", 't', 524, 24},
+};
+
+template <size_t N>
+void fillRecord(unsigned char *rec, size_t size, const Json::Value &src, const FieldDef (&defs)[N])
+{
+    if (!src.isObject())
+        return;
+    for (const FieldDef &d : defs) {
+        const Json::Value &v = src[d.name];
+        if (v.isNull())
+            continue;
+        switch (d.kind) {
+        case 'b': putU8(rec, size, d.offset, v.isNumeric() ? v.asLargestUInt() : 0); break;
+        case 'h': putU16(rec, size, d.offset, v.isNumeric() ? v.asLargestUInt() : 0); break;
+        case 'w': putU32(rec, size, d.offset, v.isNumeric() ? v.asLargestUInt() : 0); break;
+        case 'q': putU64(rec, size, d.offset, v.isNumeric() ? v.asLargestUInt() : 0); break;
+        case 't': putText(rec, size, d.offset, d.width, v.isString() ? v.asString() : std::string()); break;
+        }
+    }
+    // Any other field: {"u8": {"offset": value}, "u32": {...}}.
+    static const struct { const char *key; int width; } raw[] = {{"u8", 1}, {"u16", 2}, {"u32", 4}};
+    for (const auto &r : raw) {
+        const Json::Value &m = src[r.key];
+        if (!m.isObject())
+            continue;
+        for (const auto &name : m.getMemberNames()) {
+            const size_t off = size_t(std::strtoul(name.c_str(), nullptr, 10));
+            const uint64_t v = m[name].isNumeric() ? m[name].asLargestUInt() : 0;
+            if (r.width == 1) putU8(rec, size, off, v);
+            else if (r.width == 2) putU16(rec, size, off, v);
+            else putU32(rec, size, off, v);
+        }
+    }
+}
+
+void setChannelCount(unsigned char *rec, int count)
+{
+    putU8(rec, YDNET_DEVICE_INFO_SIZE, 166, count >= 256 ? 255 : std::max(0, count));
+}
+
+// Runs callbacks of keyed sessions on one thread and lets a stop wait until
+// the callback of its session has returned.
+class CallbackGate {
+public:
+    // Called by the worker thread before a callback; false when `key` is gone.
+    template <class Alive>
+    bool enter(uint64_t key, Alive alive)
+    {
+        std::unique_lock<std::mutex> g(m_mu);
+        if (!alive())
+            return false;
+        m_running = key;
+        return true;
+    }
+    void leave()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        m_running = 0;
+        m_cv.notify_all();
+    }
+    // Waits until no callback of `key` runs (not from the worker itself).
+    void waitIdle(uint64_t key, std::thread::id worker)
+    {
+        if (std::this_thread::get_id() == worker)
+            return;
+        std::unique_lock<std::mutex> g(m_mu);
+        m_cv.wait(g, [&] { return m_running != key; });
+    }
+    std::mutex &mutex() { return m_mu; }
+
+private:
+    std::mutex m_mu;
+    std::condition_variable m_cv;
+    uint64_t m_running = 0;
+};
+
+struct PendingAsync {
+    enum Kind { Param, Month, Day } kind = Param;
+    YdNetAsyncParamCallback paramCb = nullptr;
+    YdNetRecordListCallback listCb = nullptr;
+    YdNetNoAuthorityCallback noAuthCb = nullptr;
+    void *user = nullptr;
+    uint32_t format = 3;
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    explicit Connection(const YdNetLoginRecord &r)
+    {
+        m_ip = r.ipOrId ? r.ipOrId : "";
+        m_port = r.port;
+        m_user = r.user ? r.user : "";
+        m_password = r.password ? r.password : "";
+        m_userData = r.userData;
+        m_report = r.report;
+        m_status = r.status;
+        m_loginInfo = r.loginInfo;
+    }
+
+    void start()
+    {
+        auto self = shared_from_this();
+        m_thread = std::thread([self] { self->run(); });
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_mu);
+            m_stopping = true;
+            m_cv.notify_all();
+        }
+        std::shared_ptr<Link> link = currentLink();
+        if (link)
+            link->closeNow();
+        if (!m_thread.joinable())
+            return;
+        if (std::this_thread::get_id() == m_thread.get_id())
+            m_thread.detach(); // stopped from its own callback: it ends after it
+        else
+            m_thread.join();
+    }
+
+    void reset()
+    {
+        std::shared_ptr<Link> link = currentLink();
+        if (link)
+            link->closeNow(); // the loop reconnects
+    }
+
+    bool deviceInfo(void *out, int size, bool http)
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        if (!m_loggedIn || !out || size <= 0)
+            return false;
+        const auto &src = http ? m_httpInfo : m_devInfo;
+        std::memcpy(out, src.data(), std::min<size_t>(size_t(size), src.size()));
+        return true;
+    }
+
+    bool sendRequest(const Json::Value &req, uint32_t id)
+    {
+        std::shared_ptr<Link> link = loggedInLink();
+        return link && link->send(uint16_t(MsgType::Request), id, compact(req));
+    }
+
+    uint32_t startAsync(const PendingAsync &p, Json::Value req)
+    {
+        uint32_t id;
+        {
+            std::lock_guard<std::mutex> g(m_gate.mutex());
+            id = m_nextId++;
+            if (m_nextId == 0)
+                m_nextId = 1;
+            m_pending[id] = p;
+        }
+        if (!sendRequest(req, id)) {
+            std::lock_guard<std::mutex> g(m_gate.mutex());
+            m_pending.erase(id);
+            return 0;
+        }
+        return id;
+    }
+
+    void stopAsync(uint32_t id)
+    {
+        {
+            std::lock_guard<std::mutex> g(m_gate.mutex());
+            m_pending.erase(id);
+        }
+        m_gate.waitIdle(id, m_thread.get_id());
+    }
+
+    // Synchronous request: waits for the reply (bounded).
+    bool call(Json::Value req, Json::Value &reply, int timeoutMs = 5000)
+    {
+        uint32_t id;
+        {
+            std::lock_guard<std::mutex> g(m_gate.mutex());
+            id = m_nextId++;
+            if (m_nextId == 0)
+                m_nextId = 1;
+        }
+        {
+            std::lock_guard<std::mutex> g(m_mu);
+            m_syncWaiting[id] = true;
+        }
+        bool sent = sendRequest(req, id);
+        std::unique_lock<std::mutex> g(m_mu);
+        bool ok = sent && m_cv.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] {
+            return m_stopping || m_syncReplies.count(id) != 0;
+        });
+        ok = ok && m_syncReplies.count(id) != 0;
+        if (ok)
+            reply = m_syncReplies[id];
+        m_syncReplies.erase(id);
+        m_syncWaiting.erase(id);
+        return ok;
+    }
+
+    std::string ip() const { return m_ip; }
+    int port() const { return m_port; }
+    std::string user() const { return m_user; }
+    std::string password() const { return m_password; }
+
+private:
+    std::shared_ptr<Link> currentLink()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        return m_link;
+    }
+    std::shared_ptr<Link> loggedInLink()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        return m_loggedIn ? m_link : nullptr;
+    }
+    bool stopping()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        return m_stopping;
+    }
+    void status(int code, const void *extra = nullptr)
+    {
+        if (!stopping() && m_status)
+            m_status(code, extra, m_userData);
+    }
+    void waitRetry()
+    {
+        std::unique_lock<std::mutex> g(m_mu);
+        m_cv.wait_for(g, std::chrono::milliseconds(g_retryMs.load()), [&] { return m_stopping; });
+    }
+
+    void run()
+    {
+        while (!stopping()) {
+            status(0);
+            sockaddr_in sa;
+            auto link = std::make_shared<Link>();
+            {
+                std::lock_guard<std::mutex> g(m_mu);
+                if (m_stopping)
+                    break;
+                m_link = link;
+            }
+            bool ok = parseAddress(m_ip, m_port, sa) && link->connectTo(sa, 3000);
+            if (ok) {
+                Json::Value login;
+                login["user"] = m_user;
+                login["password"] = m_password;
+                ok = link->send(uint16_t(MsgType::Login), 0, compact(login));
+            }
+            Message msg;
+            int code = 2;
+            if (ok && link->receive(msg) && msg.type == uint16_t(MsgType::LoginReply)) {
+                Json::Value reply;
+                if (parseObject(msg.body, reply))
+                    code = reply.get("code", 2).asInt();
+                if (code == 101 || code == 151 || code == 152) {
+                    std::vector<unsigned char> dev(YDNET_DEVICE_INFO_SIZE, 0), http(YDNET_HTTP_DEVICE_INFO_SIZE, 0);
+                    fillRecord(dev.data(), dev.size(), reply["device_info"], kDeviceInfoFields);
+                    if (reply["device_info"].isObject() && reply["device_info"].isMember("ChannelNum"))
+                        setChannelCount(dev.data(), reply["device_info"]["ChannelNum"].asInt());
+                    fillRecord(http.data(), http.size(), reply["http_info"], kHttpInfoFields);
+                    {
+                        std::lock_guard<std::mutex> g(m_mu);
+                        m_devInfo = dev;
+                        m_httpInfo = http;
+                        m_loggedIn = true;
+                    }
+                    const std::string di = reply["device_info_text"].asString();
+                    const std::string ci = reply["channel_info_text"].asString();
+                    if (m_loginInfo && !stopping() && (!di.empty() || !ci.empty()))
+                        m_loginInfo(code, di.empty() ? nullptr : di.c_str(), ci.empty() ? nullptr : ci.c_str(), m_userData);
+                    else
+                        status(code);
+                    readLoop(*link);
+                    {
+                        std::lock_guard<std::mutex> g(m_mu);
+                        m_loggedIn = false;
+                    }
+                    failPending();
+                    code = 2;
+                }
+            }
+            link->closeNow();
+            if (stopping())
+                break;
+            status(code);
+            if (code != 2)
+                status(2);
+            waitRetry();
+        }
+        std::lock_guard<std::mutex> g(m_mu);
+        m_link.reset();
+        m_loggedIn = false;
+    }
+
+    void readLoop(Link &link)
+    {
+        Message msg;
+        while (!stopping() && link.receive(msg)) {
+            switch (MsgType(msg.type)) {
+            case MsgType::Report: onReport(msg.body); break;
+            case MsgType::Reply: onReply(msg.id, msg.body); break;
+            case MsgType::Status: onStatus(msg.body); break;
+            default: break;
+            }
+        }
+    }
+
+    void onStatus(const std::string &body)
+    {
+        Json::Value v;
+        if (!parseObject(body, v))
+            return;
+        const int code = v["code"].asInt();
+        if (v.isMember("vid") || v.isMember("pid") || v.isMember("gid")) {
+            YdNetModeRecord mode{};
+            mode.vid = uint16_t(v["vid"].asUInt());
+            mode.pid = uint16_t(v["pid"].asUInt());
+            mode.gid = uint16_t(v["gid"].asUInt());
+            status(code, &mode);
+        } else if (v.isMember("http_body")) {
+            const std::string text = v["http_body"].asString();
+            status(code, text.c_str());
+        } else {
+            status(code);
+        }
+    }
+
+    void report(int kind, const std::string &data)
+    {
+        if (!stopping() && m_report)
+            m_report(kind, data.data(), unsigned(data.size()), m_userData);
+    }
+
+    bool longStatusLayout()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        return (m_devInfo[247] & 0x04) != 0;
+    }
+    int channelCount()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        return m_devInfo[166] == 255 ? 256 : m_devInfo[166];
+    }
+
+    void onReport(const std::string &body)
+    {
+        Json::Value v;
+        if (!parseObject(body, v))
+            return;
+        const int kind = v["kind"].asInt();
+        std::string data;
+        if (kind == 189) {
+            std::vector<unsigned char> rec(616, 0);
+            auto setBit = [&](int word0, int wordHigh, int ch) {
+                if (ch < 0 || ch > 255)
+                    return;
+                int word = ch < 32 ? word0 : wordHigh + (ch - 32) / 32;
+                int bit = ch < 32 ? ch : (ch - 32) % 32;
+                uint32_t w;
+                std::memcpy(&w, &rec[size_t(word) * 4], 4);
+                w |= 1u << bit;
+                std::memcpy(&rec[size_t(word) * 4], &w, 4);
+            };
+            for (const auto &c : v["mask"])
+                setBit(0, 7, c.asInt());
+            for (const auto &c : v["loss"])
+                setBit(1, 15, c.asInt());
+            data.assign(rec.begin(), rec.end());
+        } else if (kind == 190) {
+            std::vector<unsigned char> rec(longStatusLayout() ? 616 : 36, 0);
+            putU32(rec.data(), rec.size(), 0, v["channel"].asUInt());
+            putU32(rec.data(), rec.size(), 4, uint32_t(v["status"].asInt()));
+            data.assign(rec.begin(), rec.end());
+        } else if (kind == 611) {
+            const int n = channelCount();
+            const uint32_t element = 312;
+            std::vector<unsigned char> rec(size_t(n) * element, 0);
+            const Json::Value &chs = v["channels"];
+            for (int i = 0; i < n && i < int(chs.size()); ++i) {
+                unsigned char *e = rec.data() + size_t(i) * element;
+                const Json::Value &c = chs[i];
+                putU32(e, element, 0, element);
+                unsigned char *r = e + 8;
+                putText(r, 304, 8, 20, c["name"].asString());
+                putU8(r, 304, 28, uint64_t(c["state"].asInt()));
+                putU8(r, 304, 29, uint64_t(c["rec"].asInt()));
+                putU8(r, 304, 33, uint64_t(c["vloss"].asInt()));
+                putU8(r, 304, 37, uint64_t(i + 1));
+                putU32(r, 304, 44, c["abilities"].asUInt());
+                putText(r, 304, 48, 128, c["name"].asString());
+            }
+            if (n > 0 && rec.empty())
+                rec.assign(4, 0);
+            data.assign(rec.begin(), rec.end());
+        } else if (v.isMember("text")) {
+            data = v["text"].asString();
+        } else {
+            return;
+        }
+        report(kind, data);
+    }
+
+    static void toDateTime(const Json::Value &v, sdk_date_time &t)
+    {
+        t = sdk_date_time{};
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+        if (v.isString() && std::sscanf(v.asCString(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) >= 3) {
+            t.year = uint16_t(y);
+            t.month = uint8_t(mo);
+            t.day = uint8_t(d);
+            t.hour = uint8_t(h);
+            t.minute = uint8_t(mi);
+            t.second = uint8_t(s);
+        }
+    }
+
+    void deliver(uint32_t id, const std::function<void(const PendingAsync &)> &fn)
+    {
+        PendingAsync p;
+        bool alive = m_gate.enter(id, [&] {
+            auto it = m_pending.find(id);
+            if (it == m_pending.end())
+                return false;
+            p = it->second;
+            return true;
+        });
+        if (!alive)
+            return;
+        fn(p);
+        m_gate.leave();
+    }
+
+    void onReply(uint32_t id, const std::string &body)
+    {
+        Json::Value v;
+        if (!parseObject(body, v))
+            v = Json::Value(Json::objectValue);
+        {
+            std::lock_guard<std::mutex> g(m_mu);
+            if (m_syncWaiting.count(id)) {
+                m_syncReplies[id] = v;
+                m_cv.notify_all();
+                return;
+            }
+        }
+        deliver(id, [&](const PendingAsync &p) {
+            if (v.isMember("no_authority")) {
+                if (p.noAuthCb)
+                    p.noAuthCb(v["no_authority"].asCString(), p.user);
+                return;
+            }
+            if (p.kind == PendingAsync::Param) {
+                const std::string text = v["json"].asString();
+                if (p.paramCb)
+                    p.paramCb(text.c_str(), unsigned(text.size()), p.user);
+            } else if (p.kind == PendingAsync::Month) {
+                std::vector<YdNetMonthRecord> recs;
+                for (const auto &d : v["days"]) {
+                    YdNetMonthRecord r{};
+                    r.recordSize = sizeof r;
+                    toDateTime(d, r.day);
+                    recs.push_back(r);
+                }
+                if (p.listCb)
+                    p.listCb(recs.empty() ? nullptr : recs.data(), int(recs.size()), p.user);
+            } else {
+                deliverDay(p, v["records"]);
+            }
+        });
+    }
+
+    static void deliverDay(const PendingAsync &p, const Json::Value &list)
+    {
+        if (!p.listCb)
+            return;
+        const int n = int(list.size());
+        std::vector<std::string> texts(static_cast<size_t>(n));
+        std::vector<YdNetRecordFormat3> recs(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const Json::Value &r = list[i];
+            YdNetRecordFormat3 &out = recs[size_t(i)];
+            std::memset(&out, 0, sizeof out);
+            toDateTime(r["begin"], out.base.begin);
+            toDateTime(r["end"], out.base.end);
+            out.base.type = r["type"].asUInt();
+            out.base.size = r["size"].asUInt();
+            out.base.recordId = r["record id"].asInt();
+            out.base.diskEventId = r["disk event id"].asInt();
+            out.base.dst = uint8_t(r["dst"].asUInt());
+            out.base.lock = r["lock"].asBool() ? 1 : 0;
+            for (int k = 0; k < 4; ++k)
+                out.base.newType[k] = r["new type"][k].asUInt();
+            std::strncpy(out.base.typeName, r["type name"].asString().c_str(), sizeof out.base.typeName - 1);
+            if (r.isMember("record_type_arr")) {
+                Json::Value doc;
+                doc["record_type_arr"] = r["record_type_arr"];
+                texts[size_t(i)] = compact(doc);
+            }
+        }
+        if (n == 0) {
+            p.listCb(nullptr, 0, p.user);
+            return;
+        }
+        // Lay the records out in the asked format, end to end.
+        const size_t size = p.format == 3 ? 56 : p.format == 4 ? 76 : 84;
+        std::vector<unsigned char> block(size * size_t(n), 0);
+        for (int i = 0; i < n; ++i) {
+            unsigned char *dst = block.data() + size * size_t(i);
+            const YdNetRecordFormat3 &r = recs[size_t(i)];
+            if (size == 56) {
+                YdNetRecordFormat1 f{};
+                f.begin = r.base.begin;
+                f.end = r.base.end;
+                f.type = r.base.type;
+                f.size = r.base.size;
+                std::memcpy(f.newType, r.base.newType, sizeof f.newType);
+                std::memcpy(dst, &f, 56);
+            } else {
+                YdNetRecordFormat3 f = r;
+                f.json = (size == 84 && !texts[size_t(i)].empty()) ? texts[size_t(i)].c_str() : nullptr;
+                std::memcpy(dst, &f, size);
+            }
+            putU32(dst, size, 0, size);
+        }
+        p.listCb(block.data(), n, p.user);
+    }
+
+    void failPending()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        m_cv.notify_all();
+    }
+
+    std::string m_ip, m_user, m_password;
+    int m_port = 0;
+    void *m_userData = nullptr;
+    YdNetReportCallback m_report = nullptr;
+    YdNetStatusCallback m_status = nullptr;
+    YdNetLoginInfoCallback m_loginInfo = nullptr;
+
+    std::thread m_thread;
+    std::mutex m_mu; // guards everything below but the pending table
+    std::condition_variable m_cv;
+    bool m_stopping = false;
+    bool m_loggedIn = false;
+    std::shared_ptr<Link> m_link;
+    std::vector<unsigned char> m_devInfo = std::vector<unsigned char>(YDNET_DEVICE_INFO_SIZE, 0);
+    std::vector<unsigned char> m_httpInfo = std::vector<unsigned char>(YDNET_HTTP_DEVICE_INFO_SIZE, 0);
+    std::map<uint32_t, bool> m_syncWaiting;
+    std::map<uint32_t, Json::Value> m_syncReplies;
+
+    CallbackGate m_gate; // its mutex guards m_pending and m_nextId
+    std::map<uint32_t, PendingAsync> m_pending;
+    uint32_t m_nextId = 1;
+};
+
+// One live stream on a media link of its own.
+class Stream : public std::enable_shared_from_this<Stream> {
+public:
+    Stream(const Connection &c, const YdNetPreviewRecord &r)
+        : m_ip(c.ip()), m_port(c.port()), m_user(c.user()), m_password(c.password()), m_rec(r)
+    {
+    }
+    void start()
+    {
+        auto self = shared_from_this();
+        m_thread = std::thread([self] { self->run(); });
+    }
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_mu);
+            m_stopping = true;
+            m_cv.notify_all();
+        }
+        std::shared_ptr<Link> link;
+        {
+            std::lock_guard<std::mutex> g(m_mu);
+            link = m_link;
+        }
+        if (link)
+            link->closeNow();
+        if (!m_thread.joinable())
+            return;
+        if (std::this_thread::get_id() == m_thread.get_id())
+            m_thread.detach();
+        else
+            m_thread.join();
+    }
+
+private:
+    bool stopping()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        return m_stopping;
+    }
+    void status(int code)
+    {
+        if (!stopping() && m_rec.status)
+            m_rec.status(code, m_rec.user);
+    }
+    void run()
+    {
+        bool firstFrame = true;
+        while (!stopping()) {
+            status(YDNET_STREAM_OPENING);
+            auto link = std::make_shared<Link>();
+            {
+                std::lock_guard<std::mutex> g(m_mu);
+                if (m_stopping)
+                    break;
+                m_link = link;
+            }
+            sockaddr_in sa;
+            Message msg;
+            bool ok = parseAddress(m_ip, m_port, sa) && link->connectTo(sa, 3000);
+            if (ok) {
+                Json::Value open;
+                open["user"] = m_user;
+                open["password"] = m_password;
+                open["channel"] = m_rec.channel;
+                open["stream"] = m_rec.stream;
+                ok = link->send(uint16_t(MsgType::StreamOpen), 0, compact(open));
+            }
+            int code = YDNET_STREAM_OPEN_FAILED;
+            if (ok && link->receive(msg) && msg.type == uint16_t(MsgType::StreamReply)) {
+                Json::Value v;
+                if (parseObject(msg.body, v))
+                    code = v.get("code", YDNET_STREAM_OPEN_FAILED).asInt();
+            }
+            status(code);
+            if (code == YDNET_STREAM_OPEN) {
+                while (!stopping() && link->receive(msg)) {
+                    if (msg.type == uint16_t(MsgType::Media)) {
+                        if (firstFrame) {
+                            firstFrame = false;
+                            status(YDNET_STREAM_FIRST_FRAME);
+                        }
+                        if (!stopping() && m_rec.frame)
+                            m_rec.frame(msg.body.data(), unsigned(msg.body.size()), m_rec.user, 0);
+                    } else if (msg.type == uint16_t(MsgType::StreamStatus)) {
+                        Json::Value v;
+                        if (parseObject(msg.body, v))
+                            status(v["code"].asInt());
+                    }
+                }
+                status(YDNET_STREAM_CLOSED);
+            }
+            link->closeNow();
+            if (!m_rec.autoConnect)
+                break;
+            std::unique_lock<std::mutex> g(m_mu);
+            m_cv.wait_for(g, std::chrono::milliseconds(g_retryMs.load()), [&] { return m_stopping; });
+        }
+    }
+
+    std::string m_ip;
+    int m_port;
+    std::string m_user, m_password;
+    YdNetPreviewRecord m_rec;
+    std::thread m_thread;
+    std::mutex m_mu;
+    std::condition_variable m_cv;
+    bool m_stopping = false;
+    std::shared_ptr<Link> m_link;
+};
+
+// A firmware upgrade sent over the control link.
+class Upgrade : public std::enable_shared_from_this<Upgrade> {
+public:
+    Upgrade(std::shared_ptr<Connection> c, const YdNetUpgradeRecord &r)
+        : m_conn(std::move(c)), m_file(r.fileName ? r.fileName : ""), m_cb(r.callback), m_user(r.user), m_kind(r.kind)
+    {
+        for (int ch = 0; ch < 544; ++ch) {
+            const uint32_t word = ch < 32 ? r.channels0 : r.channelsHigh[ch / 32];
+            if (word & (1u << (ch % 32)))
+                m_channels.append(ch);
+        }
+    }
+    void start()
+    {
+        auto self = shared_from_this();
+        m_thread = std::thread([self] { self->run(); });
+    }
+    void stop()
+    {
+        m_stopping = true;
+        if (!m_thread.joinable())
+            return;
+        if (std::this_thread::get_id() == m_thread.get_id())
+            m_thread.detach();
+        else
+            m_thread.join();
+    }
+
+private:
+    void report(int code, int64_t value = 0)
+    {
+        if (!m_stopping && m_cb)
+            m_cb(code, value, m_user);
+    }
+    void run()
+    {
+        FILE *f = std::fopen(m_file.c_str(), "rb");
+        std::string data;
+        if (f) {
+            char buf[65536];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && data.size() < (64u << 20))
+                data.append(buf, n);
+            std::fclose(f);
+        }
+        if (!f || data.empty())
+            return report(392);
+        Json::Value req, reply;
+        req["op"] = "upgrade_begin";
+        req["kind"] = m_kind;
+        req["size"] = Json::UInt64(data.size());
+        req["channels"] = m_channels;
+        if (!m_conn->call(req, reply) || reply.isMember("code"))
+            return report(reply.isMember("code") ? reply["code"].asInt() : 390);
+        const size_t chunk = 32768;
+        static const char digits[] = "0123456789abcdef";
+        for (size_t off = 0; off < data.size() && !m_stopping; off += chunk) {
+            const size_t n = std::min(chunk, data.size() - off);
+            std::string hex(n * 2, '0');
+            for (size_t i = 0; i < n; ++i) {
+                hex[2 * i] = digits[uint8_t(data[off + i]) >> 4];
+                hex[2 * i + 1] = digits[uint8_t(data[off + i]) & 15];
+            }
+            Json::Value part;
+            part["op"] = "upgrade_data";
+            part["offset"] = Json::UInt64(off);
+            part["hex"] = hex;
+            if (!m_conn->call(part, reply))
+                return report(390);
+            report(394, int64_t((off + n) * 100 / data.size()));
+        }
+        if (m_stopping)
+            return;
+        Json::Value end;
+        end["op"] = "upgrade_end";
+        if (!m_conn->call(end, reply))
+            return report(390);
+        for (const auto &cam : reply["ipc"]) {
+            unsigned char rec[16] = {0};
+            const int32_t ch = cam["channel"].asInt();
+            std::memcpy(rec + 4, &ch, 4);
+            rec[8] = uint8_t(cam["state"].asUInt());
+            rec[9] = uint8_t(int8_t(cam["percent"].asInt()));
+            report(402, int64_t(reinterpret_cast<intptr_t>(rec)));
+        }
+        report(reply.get("code", 391).asInt());
+    }
+
+    std::shared_ptr<Connection> m_conn;
+    std::string m_file;
+    YdNetUpgradeCallback m_cb;
+    void *m_user;
+    int32_t m_kind;
+    Json::Value m_channels{Json::arrayValue};
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+};
+
+// Handles are numbers into these tables, never addresses.
+std::mutex g_tableMu;
+std::map<uint64_t, std::shared_ptr<Connection>> g_connections;
+std::map<uint64_t, std::shared_ptr<Stream>> g_streams;
+std::map<uint64_t, std::pair<uint64_t, uint32_t>> g_searches; // search -> (connection, request)
+std::map<uint64_t, std::shared_ptr<Upgrade>> g_upgrades;
+uint64_t g_nextHandle = 1;
+
+std::shared_ptr<Connection> findConnection(uint64_t h)
+{
+    std::lock_guard<std::mutex> g(g_tableMu);
+    auto it = g_connections.find(h);
+    return it == g_connections.end() ? nullptr : it->second;
+}
+
+Json::Value dateText(const sdk_date_time &t)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return buf;
+}
+
+uint64_t startSearch(uint64_t handle, const PendingAsync &p, const Json::Value &req)
+{
+    auto c = findConnection(handle);
+    if (!c)
+        return 0;
+    const uint32_t id = c->startAsync(p, req);
+    if (id == 0)
+        return 0;
+    std::lock_guard<std::mutex> g(g_tableMu);
+    const uint64_t h = g_nextHandle++;
+    g_searches[h] = {handle, id};
+    return h;
+}
+
+} // namespace
+} // namespace ydnet
+
+using namespace ydnet;
+
+extern "C" {
+
+void YdNetStandInSetRetryInterval(int milliseconds)
+{
+    g_retryMs = std::max(1, milliseconds);
+}
+
+int YdNetInitP2PServerInfo(const void *)
+{
+    return 1; // no P2P service on this platform: the information is accepted and unused
+}
+
+uint64_t YdNetConnectionStartV1(const YdNetLoginRecord *record)
+{
+    if (!record || !record->ipOrId)
+        return 0;
+    auto c = std::make_shared<Connection>(*record);
+    uint64_t h;
+    {
+        std::lock_guard<std::mutex> g(g_tableMu);
+        h = g_nextHandle++;
+        g_connections[h] = c;
+    }
+    c->start();
+    return h;
+}
+
+int YdNetConnectionStop(uint64_t *handle)
+{
+    if (!handle || *handle == 0)
+        return 0;
+    std::shared_ptr<Connection> c;
+    {
+        std::lock_guard<std::mutex> g(g_tableMu);
+        auto it = g_connections.find(*handle);
+        if (it != g_connections.end()) {
+            c = it->second;
+            g_connections.erase(it);
+        }
+    }
+    *handle = 0;
+    if (c)
+        c->stop();
+    return 1;
+}
+
+int YdNetResetConnection(uint64_t handle, uint64_t, uint64_t)
+{
+    auto c = findConnection(handle);
+    if (!c)
+        return 0;
+    c->reset();
+    return 1;
+}
+
+int YdNetGetDevInfo(uint64_t handle, void *record, int size)
+{
+    auto c = findConnection(handle);
+    return c && c->deviceInfo(record, size, false) ? 1 : 0;
+}
+
+int YdNetGetHttpDevInfo(uint64_t handle, void *record, int size)
+{
+    auto c = findConnection(handle);
+    return c && c->deviceInfo(record, size, true) ? 1 : 0;
+}
+
+int YdNetSimpleCmd(uint64_t handle, const YdNetSimpleCmdRecord *record, void *data)
+{
+    auto c = findConnection(handle);
+    if (!c || !record)
+        return 0;
+    Json::Value req;
+    req["op"] = "simple_cmd";
+    req["main"] = record->mainCmd;
+    req["sub"] = record->subCmd;
+    const char *bytes = static_cast<const char *>(data ? data : record->data);
+    if (bytes && record->dataLength > 0)
+        req["data"] = std::string(bytes, size_t(record->dataLength));
+    return c->sendRequest(req, 0) ? 1 : 0;
+}
+
+static uint32_t startParam(uint64_t handle, const YdNetAsyncParamRecord *r, const char *op)
+{
+    auto c = findConnection(handle);
+    if (!c || !r)
+        return 0;
+    PendingAsync p;
+    p.kind = PendingAsync::Param;
+    p.paramCb = r->callback;
+    p.user = r->user;
+    Json::Value req;
+    req["op"] = op;
+    req["command"] = r->command;
+    req["json"] = (r->json && r->jsonLength > 0) ? std::string(r->json, size_t(r->jsonLength)) : std::string();
+    return c->startAsync(p, req);
+}
+
+uint32_t YdNetAsyncStartQueryParamJson(uint64_t handle, const YdNetAsyncParamRecord *record)
+{
+    return startParam(handle, record, "param_query");
+}
+
+uint32_t YdNetAsyncStartSetParamJson(uint64_t handle, const void *record288)
+{
+    if (!record288)
+        return 0;
+    YdNetAsyncParamRecord r{};
+    std::memcpy(&r, record288, YDNET_ASYNC_SET_RECORD_SIZE);
+    return startParam(handle, &r, "param_set");
+}
+
+int YdNetAsyncStopQueryParamJson(uint64_t handle, uint32_t request)
+{
+    auto c = findConnection(handle);
+    if (!c || request == 0)
+        return 0;
+    c->stopAsync(request);
+    return 1;
+}
+
+int YdNetQueryTemporaryParam(uint64_t handle, const YdNetTemporaryParamRecord *record, const void *data, int dataLength)
+{
+    auto c = findConnection(handle);
+    if (!c || !record)
+        return 0;
+    Json::Value req, reply;
+    req["op"] = "temp_param";
+    req["main"] = record->mainCmd;
+    req["sub"] = record->subCmd;
+    if (record->data && record->dataLength > 0)
+        req["data"] = std::string(static_cast<const char *>(record->data), size_t(record->dataLength));
+    if (!c->call(req, reply))
+        return 0;
+    if (record->reply && record->replySize > 0) {
+        const std::string text = reply["text"].asString();
+        const size_t n = std::min(text.size(), size_t(record->replySize - 1));
+        std::memcpy(record->reply, text.data(), n);
+        record->reply[n] = '\0';
+    }
+    return 1;
+}
+
+uint64_t YdNetStartRemoteUpgradeEx(uint64_t handle, const YdNetUpgradeRecord *record)
+{
+    auto c = findConnection(handle);
+    if (!c || !record || !record->fileName)
+        return 0;
+    Json::Value probe, reply;
+    probe["op"] = "ping";
+    if (!c->call(probe, reply))
+        return 0; // not logged in
+    auto u = std::make_shared<Upgrade>(c, *record);
+    uint64_t h;
+    {
+        std::lock_guard<std::mutex> g(g_tableMu);
+        h = g_nextHandle++;
+        g_upgrades[h] = u;
+    }
+    u->start();
+    return h;
+}
+
+int YdNetStopRemoteUpgrade(uint64_t *handle)
+{
+    if (!handle || !*handle)
+        return 0;
+    std::shared_ptr<Upgrade> u;
+    {
+        std::lock_guard<std::mutex> g(g_tableMu);
+        auto it = g_upgrades.find(*handle);
+        if (it != g_upgrades.end()) {
+            u = it->second;
+            g_upgrades.erase(it);
+        }
+    }
+    *handle = 0;
+    if (u)
+        u->stop();
+    return 1;
+}
+
+int YdNetPTZControl(uint64_t handle, int code, const void *record44)
+{
+    auto c = findConnection(handle);
+    if (!c || !record44)
+        return 0;
+    Json::Value req, reply;
+    req["op"] = "ptz";
+    req["code"] = code;
+    Json::Value words(Json::arrayValue);
+    const auto *bytes = static_cast<const unsigned char *>(record44);
+    for (int i = 0; i < 11; ++i) {
+        uint32_t w;
+        std::memcpy(&w, bytes + 4 * i, 4);
+        words.append(w);
+    }
+    req["record"] = words;
+    if (!c->call(req, reply))
+        return 0;
+    return reply["result"].asInt();
+}
+
+int YdNetCapture(uint64_t handle, const YdNetCaptureRecord *record)
+{
+    auto c = findConnection(handle);
+    if (!c || !record)
+        return 0;
+    char name[sizeof record->pictureName + 1] = {0};
+    std::memcpy(name, record->pictureName, sizeof record->pictureName);
+    if (!name[0])
+        return 0;
+    Json::Value req, reply;
+    req["op"] = "capture";
+    req["channel"] = record->channel;
+    if (!c->call(req, reply) || !reply["jpeg_hex"].isString())
+        return 0;
+    const std::string hex = reply["jpeg_hex"].asString();
+    auto nibble = [](char ch) {
+        return ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : -1;
+    };
+    std::string jpeg;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        const int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
+        if (hi < 0 || lo < 0)
+            return 0;
+        jpeg += char(hi << 4 | lo);
+    }
+    FILE *f = std::fopen(name, "wb");
+    if (!f)
+        return 0;
+    const bool ok = std::fwrite(jpeg.data(), 1, jpeg.size(), f) == jpeg.size();
+    return (std::fclose(f) == 0 && ok) ? 1 : 0;
+}
+
+void *YdNetStartPreviewV1(uint64_t handle, const YdNetPreviewRecord *record)
+{
+    auto c = findConnection(handle);
+    if (!c || !record)
+        return nullptr;
+    auto s = std::make_shared<Stream>(*c, *record);
+    uint64_t h;
+    {
+        std::lock_guard<std::mutex> g(g_tableMu);
+        h = g_nextHandle++;
+        g_streams[h] = s;
+    }
+    s->start();
+    return reinterpret_cast<void *>(static_cast<uintptr_t>(h));
+}
+
+int YdNetStopPreview(uint64_t, void **preview)
+{
+    if (!preview || !*preview)
+        return 0;
+    const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(*preview));
+    *preview = nullptr;
+    std::shared_ptr<Stream> s;
+    {
+        std::lock_guard<std::mutex> g(g_tableMu);
+        auto it = g_streams.find(h);
+        if (it == g_streams.end())
+            return 0;
+        s = it->second;
+        g_streams.erase(it);
+    }
+    s->stop();
+    return 1;
+}
+
+uint64_t YdNetAsyncQueryRecordFileByMonthV1(uint64_t handle, const YdNetMonthQuery *q)
+{
+    if (!q)
+        return 0;
+    PendingAsync p;
+    p.kind = PendingAsync::Month;
+    p.listCb = q->result;
+    p.noAuthCb = q->noAuthority;
+    p.user = q->user;
+    Json::Value req;
+    req["op"] = "record_month";
+    Json::Value chans(Json::arrayValue);
+    for (int ch = 0; ch < 256; ++ch)
+        if (q->channelBits[ch / 32] & (1u << (ch % 32)))
+            chans.append(ch);
+    req["channels"] = chans;
+    req["record type"] = q->recordType;
+    req["stream"] = q->stream;
+    req["begin"] = dateText(q->begin);
+    req["end"] = dateText(q->end);
+    return startSearch(handle, p, req);
+}
+
+uint64_t YdNetAsyncQueryRecordFileByDayV1(uint64_t handle, const YdNetDayQuery *q)
+{
+    if (!q || q->resultRequest < 3 || q->resultRequest > 5)
+        return 0;
+    PendingAsync p;
+    p.kind = PendingAsync::Day;
+    p.listCb = q->result;
+    p.noAuthCb = q->noAuthority;
+    p.user = q->user;
+    p.format = q->resultRequest;
+    Json::Value req;
+    req["op"] = "record_day";
+    req["channel"] = q->channel;
+    req["record type"] = q->recordType;
+    req["stream"] = q->stream;
+    req["begin"] = dateText(q->begin);
+    req["end"] = dateText(q->end);
+    req["count"] = q->count;
+    req["smart"] = q->smartSearch != 0;
+    return startSearch(handle, p, req);
+}
+
+int YdNetAsyncQueryRecordFileStopV1(uint64_t handle, uint64_t query)
+{
+    std::pair<uint64_t, uint32_t> s;
+    {
+        std::lock_guard<std::mutex> g(g_tableMu);
+        auto it = g_searches.find(query);
+        if (it == g_searches.end())
+            return 0;
+        s = it->second;
+        g_searches.erase(it);
+    }
+    auto c = findConnection(s.first);
+    if (c)
+        c->stopAsync(s.second);
+    return 1;
+}
+
+} // extern "C"

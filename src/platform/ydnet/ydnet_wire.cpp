@@ -1,0 +1,72 @@
+#include "ydnet_wire.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ydnet {
+
+namespace {
+void putLe(unsigned char *p, uint64_t v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+uint32_t getLe32(const unsigned char *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+} // namespace
+
+std::string encodeMessage(uint16_t type, uint32_t id, const std::string &body)
+{
+    std::string out(kHeaderSize, '\0');
+    auto *p = reinterpret_cast<unsigned char *>(&out[0]);
+    std::memcpy(p, "YDSP", 4);
+    putLe(p + 4, type, 2);
+    putLe(p + 8, id, 4);
+    putLe(p + 12, body.size(), 4);
+    out += body;
+    return out;
+}
+
+HeaderInfo decodeHeader(const unsigned char *h)
+{
+    HeaderInfo info;
+    if (std::memcmp(h, "YDSP", 4) != 0)
+        return info;
+    info.type = uint16_t(h[4] | h[5] << 8);
+    info.id = getLe32(h + 8);
+    info.length = getLe32(h + 12);
+    info.ok = info.length <= kMaxBody;
+    return info;
+}
+
+void putU8(unsigned char *rec, size_t size, size_t off, uint64_t v)
+{
+    if (off + 1 <= size)
+        putLe(rec + off, v, 1);
+}
+void putU16(unsigned char *rec, size_t size, size_t off, uint64_t v)
+{
+    if (off + 2 <= size)
+        putLe(rec + off, v, 2);
+}
+void putU32(unsigned char *rec, size_t size, size_t off, uint64_t v)
+{
+    if (off + 4 <= size)
+        putLe(rec + off, v, 4);
+}
+void putU64(unsigned char *rec, size_t size, size_t off, uint64_t v)
+{
+    if (off + 8 <= size)
+        putLe(rec + off, v, 8);
+}
+void putText(unsigned char *rec, size_t size, size_t off, size_t width, const std::string &text)
+{
+    if (width == 0 || off + width > size)
+        return;
+    std::memset(rec + off, 0, width);
+    std::memcpy(rec + off, text.data(), std::min(text.size(), width - 1));
+}
+
+} // namespace ydnet

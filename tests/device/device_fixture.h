@@ -1,0 +1,177 @@
+#pragma once
+// A simulated device of the maker's SDK and a caller that collects what the
+// facade reports, for the device tests.
+
+#include "devsim_process.h"
+#include "test_support.h"
+
+#include "sdk_facade.h"
+#include "ydnet.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace devtest {
+
+inline Json::Value parse(const std::string &text)
+{
+    Json::Value v;
+    Json::CharReaderBuilder b;
+    std::string err;
+    std::unique_ptr<Json::CharReader> r(b.newCharReader());
+    r->parse(text.data(), text.data() + text.size(), &v, &err);
+    return v;
+}
+
+// Collects callbacks from SDK threads.
+struct Recorder {
+    std::mutex mu;
+    std::vector<std::string> statuses;                          // status JSON texts
+    std::vector<std::pair<std::string, std::string>> messages;  // (name, text)
+    std::vector<std::pair<int, std::string>> reports;           // raw reports
+    std::vector<std::string> results;                           // search results ("" for the end)
+
+    static void onStatus(const char *json, void *user)
+    {
+        auto *r = static_cast<Recorder *>(user);
+        std::lock_guard<std::mutex> g(r->mu);
+        r->statuses.push_back(json ? json : "");
+    }
+    static void onMessage(const char *name, const char *json, void *user)
+    {
+        auto *r = static_cast<Recorder *>(user);
+        std::lock_guard<std::mutex> g(r->mu);
+        r->messages.emplace_back(name, json ? json : "");
+    }
+    static void onReport(int kind, const char *data, unsigned length, void *user)
+    {
+        auto *r = static_cast<Recorder *>(user);
+        std::lock_guard<std::mutex> g(r->mu);
+        r->reports.emplace_back(kind, std::string(data ? data : "", data ? length : 0));
+    }
+    static void onResult(const char *text, void *user)
+    {
+        auto *r = static_cast<Recorder *>(user);
+        std::lock_guard<std::mutex> g(r->mu);
+        r->results.push_back(text ? text : "");
+    }
+
+    // The "status" texts seen so far.
+    std::vector<std::string> statusTexts()
+    {
+        std::lock_guard<std::mutex> g(mu);
+        std::vector<std::string> out;
+        for (const auto &s : statuses)
+            out.push_back(parse(s)["status"].asString());
+        return out;
+    }
+    bool sawStatus(const std::string &text)
+    {
+        for (const auto &s : statusTexts())
+            if (s == text)
+                return true;
+        return false;
+    }
+    size_t countStatus(const std::string &text)
+    {
+        size_t n = 0;
+        for (const auto &s : statusTexts())
+            n += s == text;
+        return n;
+    }
+    std::vector<std::string> messagesNamed(const std::string &name)
+    {
+        std::lock_guard<std::mutex> g(mu);
+        std::vector<std::string> out;
+        for (const auto &m : messages)
+            if (m.first == name)
+                out.push_back(m.second);
+        return out;
+    }
+    bool searchEnded()
+    {
+        std::lock_guard<std::mutex> g(mu);
+        return !results.empty() && results.back().empty();
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> g(mu);
+        statuses.clear();
+        messages.clear();
+        reports.clear();
+        results.clear();
+    }
+};
+
+// One simulated device and one device context logged in to it.
+class SimDevice : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { YdNetStandInSetRetryInterval(50); }
+
+    // Starts the simulator with the SDK face and `config`.
+    bool startSim(const QJsonObject &config = {})
+    {
+        m_config = config;
+        if (!sim.start({"sdk"}, QJsonObject{{"sdk", config}})) {
+            ADD_FAILURE() << sim.error().toStdString();
+            return false;
+        }
+        port = sim.port("sdk");
+        return port != 0;
+    }
+
+    // Starts the simulator again on the same port, as a device that reboots.
+    bool restartSim()
+    {
+        QJsonObject cfg = m_config;
+        cfg["port"] = int(port);
+        return sim.start({"sdk"}, QJsonObject{{"sdk", cfg}});
+    }
+
+    std::string loginJson(const std::string &password = "admin", const std::string &extra = "") const
+    {
+        return "{\"ip or id\": \"127.0.0.1\", \"port\": " + std::to_string(port) +
+               ", \"user\": \"admin\", \"password\": \"" + password + "\"" + extra + "}";
+    }
+
+    // Creates a context and starts its connection; waits for "success".
+    bool login(int loginType = 0, const std::string &password = "admin", bool waitSuccess = true)
+    {
+        context = sdk_create_device_context(loginType);
+        if (!context)
+            return false;
+        const std::string json = loginJson(password);
+        if (sdk_start_connection(loginType, context, json.c_str(), &Recorder::onStatus, &Recorder::onMessage,
+                                 &Recorder::onReport, &rec) != 0)
+            return false;
+        return !waitSuccess || yd::test::waitUntil([&] { return rec.sawStatus("success"); });
+    }
+
+    QJsonObject stats() { return sim.command("sdk", "stats"); }
+
+    void TearDown() override
+    {
+        if (context)
+            sdk_destroy_device_context(0, context);
+        context = nullptr;
+        sim.stop();
+    }
+
+    yd::test::DevSimProcess sim;
+    quint16 port = 0;
+    void *context = nullptr;
+    Recorder rec;
+
+private:
+    QJsonObject m_config;
+};
+
+} // namespace devtest

@@ -1,0 +1,275 @@
+// The parameter message worker: answers as events to registered receivers,
+// dropped requests of removed devices, and no passwords in the debug output.
+
+#include "device_fixture.h"
+
+#include "device_login_mode.h"
+#include "wrapper_context.h"
+#include "yddevwrap.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <condition_variable>
+#include <cstring>
+
+using namespace devtest;
+using yd::test::waitUntil;
+
+namespace {
+
+// A receiver on the GUI thread that keeps the events it gets.
+class Receiver : public QObject {
+public:
+    struct Got {
+        int type;
+        qint32 messageId;
+        qint32 result;
+        QByteArray text;
+    };
+    std::vector<Got> got;
+    bool event(QEvent *e) override
+    {
+        if (e->type() >= QEvent::Type(1027) && e->type() <= QEvent::Type(1029)) {
+            auto *r = static_cast<ydParamResultEvent *>(e);
+            got.push_back({int(e->type()), r->messageId, r->result, r->text});
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+// Parameter entries of the test: a query answers with the request itself; a
+// request whose message is "block" waits until the test opens the gate.
+struct Entries {
+    static std::mutex mu;
+    static std::condition_variable cv;
+    static bool open;
+    static bool blocked;
+    static std::atomic<int> queries;
+    static std::atomic<int> sets;
+    static void waitIfBlocked(const char *request)
+    {
+        if (!std::strstr(request, "block"))
+            return;
+        std::unique_lock<std::mutex> g(mu);
+        blocked = true;
+        cv.notify_all();
+        cv.wait(g, [] { return open; });
+    }
+    static int query(void *, const char *request, char *buffer, int size)
+    {
+        waitIfBlocked(request);
+        ++queries;
+        std::snprintf(buffer, size_t(size), "{\"echo\": %s}", request);
+        return 0;
+    }
+    static int set(void *, const char *request, const char *)
+    {
+        waitIfBlocked(request);
+        ++sets;
+        return 0;
+    }
+    static void reset()
+    {
+        std::lock_guard<std::mutex> g(mu);
+        open = false;
+        blocked = false;
+        queries = 0;
+        sets = 0;
+    }
+    static void waitBlocked()
+    {
+        std::unique_lock<std::mutex> g(mu);
+        cv.wait(g, [] { return blocked; });
+    }
+    static void release()
+    {
+        std::lock_guard<std::mutex> g(mu);
+        open = true;
+        cv.notify_all();
+    }
+};
+std::mutex Entries::mu;
+std::condition_variable Entries::cv;
+bool Entries::open = false;
+bool Entries::blocked = false;
+std::atomic<int> Entries::queries{0};
+std::atomic<int> Entries::sets{0};
+
+class MsgWrap : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Entries::reset();
+        ydw::set_param_entries(&Entries::query, &Entries::set);
+        wrap = ydDevWrap::instance();
+        ASSERT_NE(wrap, nullptr);
+        context = sdk_create_device_context(0);
+        DeviceLoginMode = 0;
+    }
+    void TearDown() override
+    {
+        Entries::release();
+        wrap->removeReceiver(&receiver);
+        // Let the worker finish what is queued before the context goes.
+        Receiver probe;
+        wrap->queryTempParam(nullptr, 0, 0, nullptr, 0, 99, &probe, nullptr, 0);
+        waitUntil([&] { return !probe.got.empty(); });
+        wrap->removeReceiver(&probe);
+        wrap->removeContext(context);
+        sdk_destroy_device_context(0, context);
+        ydw::set_param_entries(nullptr, nullptr);
+        ydDevWrap::setCompletionNotifier(nullptr);
+    }
+    ydDevWrap *wrap = nullptr;
+    void *context = nullptr;
+    Receiver receiver;
+};
+
+TEST_F(MsgWrap, QueryAndSetAnswerAsEvents)
+{
+    wrap->queryParam(0, context, 41, "{\"message\": 41, \"type\": 1}", &receiver);
+    wrap->setParam(6, context, 42, "{\"message\": 42, \"type\": 2}", "{\"v\": 1}", &receiver);
+    wrap->queryParam(4, context, 43, "{\"message\": 43}", &receiver);
+    ASSERT_TRUE(waitUntil([&] { return receiver.got.size() == 3; }));
+    EXPECT_EQ(receiver.got[0].type, 1027);
+    EXPECT_EQ(receiver.got[0].messageId, 41);
+    EXPECT_EQ(receiver.got[0].result, 0);
+    EXPECT_EQ(parse(receiver.got[0].text.toStdString())["echo"]["type"].asInt(), 1);
+    EXPECT_EQ(receiver.got[1].type, 1028);
+    EXPECT_EQ(receiver.got[1].messageId, 42);
+    EXPECT_TRUE(receiver.got[1].text.isEmpty());
+    EXPECT_EQ(receiver.got[2].result, -1) << "unsupported login type still answers";
+    EXPECT_FALSE(wrap->isContextRegistered(context));
+}
+
+TEST_F(MsgWrap, SetForARemovedReceiverIsCarriedOutSilently)
+{
+    Receiver first;
+    wrap->queryParam(0, context, 1, "{\"message\": \"block\"}", &first);
+    Entries::waitBlocked();
+    EXPECT_TRUE(wrap->isContextRegistered(context));
+    wrap->setParam(0, context, 2, "{\"message\": 2}", "{}", &receiver);
+    wrap->removeReceiver(&receiver);
+    Entries::release();
+    ASSERT_TRUE(waitUntil([&] { return Entries::sets == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !first.got.empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(receiver.got.empty());
+    wrap->removeReceiver(&first);
+}
+
+TEST_F(MsgWrap, RequestsOfARemovedDeviceAreDropped)
+{
+    wrap->queryParam(0, context, 1, "{\"message\": \"block\"}", &receiver);
+    wrap->queryParam(0, context, 2, "{\"message\": 2}", &receiver);
+    Entries::waitBlocked();
+    wrap->removeContext(context);
+    EXPECT_FALSE(wrap->isContextRegistered(context));
+    Entries::release();
+    ASSERT_TRUE(waitUntil([&] { return !receiver.got.empty(); }));
+    // A later request of another device proves the second one was passed over.
+    void *other = sdk_create_device_context(0);
+    Receiver later;
+    wrap->queryParam(0, other, 3, "{\"message\": 3}", &later);
+    ASSERT_TRUE(waitUntil([&] { return !later.got.empty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(receiver.got.size(), 1u);
+    EXPECT_EQ(receiver.got[0].messageId, 1);
+    EXPECT_EQ(Entries::queries.load(), 2);
+    wrap->removeReceiver(&later);
+    sdk_destroy_device_context(0, other);
+}
+
+TEST_F(MsgWrap, CompletionIsSignalledOutsideDeviceLoginMode)
+{
+    std::atomic<int> done{0};
+    ydDevWrap::setCompletionNotifier([&] { ++done; });
+    for (int mode : {0, 1}) {
+        DeviceLoginMode = mode;
+        done = 0;
+        receiver.got.clear();
+        wrap->queryParam(0, context, 5, "{\"message\": 5}", &receiver);
+        // The worker finishes a request after posting its answer; a later
+        // request's answer shows that the first one is finished.
+        wrap->queryTempParam(nullptr, 0, 0, nullptr, 0, 6, &receiver, nullptr, 0);
+        ASSERT_TRUE(waitUntil([&] { return receiver.got.size() == 2; }));
+        EXPECT_EQ(done.load(), mode == 0 ? 1 : 0) << "mode " << mode;
+    }
+    DeviceLoginMode = 0;
+}
+
+TEST_F(MsgWrap, TemporaryQueryAlwaysGoesToTheMakersWrapper)
+{
+    char reply[32] = "untouched";
+    // A null context: the wrapper's own answer (-4) shows which road it took.
+    wrap->queryTempParam(nullptr, 890, 1, reply, sizeof reply, 77, &receiver, nullptr, 0);
+    wrap->queryTempParam(context, 890, 1, reply, sizeof reply, 78, &receiver, nullptr, 0);
+    ASSERT_TRUE(waitUntil([&] { return receiver.got.size() == 2; }));
+    EXPECT_EQ(receiver.got[0].type, 1029);
+    EXPECT_EQ(receiver.got[0].messageId, 77);
+    EXPECT_EQ(receiver.got[0].result, -4);
+    EXPECT_EQ(receiver.got[1].result, 0);
+    EXPECT_EQ(receiver.got[1].text, QByteArray("untouched"));
+}
+
+TEST_F(MsgWrap, PasswordsNeverReachTheDebugOutput)
+{
+    static QStringList lines;
+    static std::mutex linesLock;
+    lines.clear();
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        std::lock_guard<std::mutex> g(linesLock);
+        lines << m;
+    });
+    wrap->queryParam(0, context, 9, "{\"message\": 9, \"data\": {\"user\": \"admin\", \"password\": \"S3cret!\", "
+                                    "\"list\": [{\"new_pwd\": \"S3cret!\"}]}}", &receiver);
+    ASSERT_TRUE(waitUntil([&] { return !receiver.got.empty(); }));
+    qInstallMessageHandler(previous);
+    std::lock_guard<std::mutex> g(linesLock);
+    const QString all = lines.join('\n');
+    EXPECT_TRUE(all.contains("ydMsgWrap::recvMsg"));
+    EXPECT_TRUE(all.contains("admin"));
+    EXPECT_FALSE(all.contains("S3cret!"));
+}
+
+TEST(RedactSecrets, MasksSecretValuesAtAnyDepth)
+{
+    struct Case {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"{\"password\":\"x\"}", "{\"password\":\"***\"}"},
+        {"{\"Old_Passwd\":\"x\",\"n\":1}", "{\"Old_Passwd\":\"***\",\"n\":1}"},
+        {"{\"d\":[{\"pwd\":\"x\"}]}", "{\"d\":[{\"pwd\":\"***\"}]}"},
+        {"{\"token\":{\"a\":1}}", "{\"token\":\"***\"}"},
+        {"[{\"user\":\"u\"}]", "[{\"user\":\"u\"}]"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(redactSecrets(c.in).toStdString(), c.out) << c.in;
+    EXPECT_FALSE(redactSecrets("{\"password\": \"x\"").contains("x\"")) << "unreadable JSON is not echoed";
+}
+
+class MsgWrapSim : public SimDevice {};
+
+TEST_F(MsgWrapSim, SimpleQueryWithoutMainCommandSends890)
+{
+    ASSERT_TRUE(startSim({{"kind", "ipc"}, {"channels", 1}}));
+    ASSERT_TRUE(login());
+    ASSERT_TRUE(waitUntil([&] { return stats().value("simple_cmds").toArray().size() >= 1; }));
+    ydDevWrap *wrap = ydDevWrap::instance();
+    Receiver receiver;
+    wrap->querySimpleParam(0, context, 0, 615, &receiver);
+    ASSERT_TRUE(waitUntil([&] { return !receiver.got.empty(); }));
+    EXPECT_EQ(receiver.got[0].messageId, 615);
+    EXPECT_EQ(receiver.got[0].result, 0);
+    ASSERT_TRUE(waitUntil([&] { return stats().value("simple_cmds").toArray().size() >= 2; }));
+    const QJsonArray last = stats().value("simple_cmds").toArray().last().toArray();
+    EXPECT_EQ(last.at(0).toInt(), 890);
+    EXPECT_EQ(last.at(1).toInt(), 615);
+    wrap->removeReceiver(&receiver);
+    wrap->removeContext(context);
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+// The network SDK stand-in on its own: framing, refused addresses, and no
+// callback after a stop, also when the stop comes from inside a callback.
+
+#include "devsim_process.h"
+#include "test_support.h"
+
+#include "ydnet.h"
+#include "ydnet_wire.h"
+
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+using yd::test::waitUntil;
+
+namespace {
+
+TEST(YdNetWire, HeaderRoundTripAndRefusals)
+{
+    const std::string msg = ydnet::encodeMessage(5, 77, "{\"a\":1}");
+    ASSERT_EQ(msg.size(), ydnet::kHeaderSize + 7);
+    const auto h = ydnet::decodeHeader(reinterpret_cast<const unsigned char *>(msg.data()));
+    EXPECT_TRUE(h.ok);
+    EXPECT_EQ(h.type, 5);
+    EXPECT_EQ(h.id, 77u);
+    EXPECT_EQ(h.length, 7u);
+
+    std::string bad = msg;
+    bad[0] = 'X';
+    EXPECT_FALSE(ydnet::decodeHeader(reinterpret_cast<const unsigned char *>(bad.data())).ok) << "magic";
+    std::string huge = msg;
+    const uint32_t len = ydnet::kMaxBody + 1;
+    std::memcpy(&huge[12], &len, 4);
+    EXPECT_FALSE(ydnet::decodeHeader(reinterpret_cast<const unsigned char *>(huge.data())).ok) << "length";
+}
+
+TEST(YdNetWire, RecordWritesStayInsideTheRecord)
+{
+    unsigned char rec[16];
+    std::memset(rec, 0xaa, sizeof rec);
+    ydnet::putText(rec, sizeof rec, 4, 6, "abcdefghij");
+    EXPECT_STREQ(reinterpret_cast<const char *>(rec + 4), "abcde") << "cut to the field, zero-terminated";
+    EXPECT_EQ(rec[10], 0xaa);
+    ydnet::putU32(rec, sizeof rec, 14, 0xffffffff); // would run past the end
+    EXPECT_EQ(rec[14], 0xaa);
+    ydnet::putU16(rec, sizeof rec, 14, 0x0102);
+    EXPECT_EQ(rec[14], 0x02);
+    EXPECT_EQ(rec[15], 0x01);
+}
+
+struct Sink {
+    std::mutex mu;
+    std::vector<int> codes;
+    std::atomic<bool> stopped{false};
+    std::atomic<int> late{0};
+    uint64_t *selfHandle = nullptr;
+    void add(int code)
+    {
+        if (stopped)
+            late++;
+        std::lock_guard<std::mutex> g(mu);
+        codes.push_back(code);
+    }
+    size_t count(int code)
+    {
+        std::lock_guard<std::mutex> g(mu);
+        return size_t(std::count(codes.begin(), codes.end(), code));
+    }
+    static int status(int code, const void *, void *user)
+    {
+        static_cast<Sink *>(user)->add(code);
+        return 0;
+    }
+};
+
+YdNetLoginRecord loginRecord(const char *ip, int port, Sink *sink)
+{
+    YdNetLoginRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.ipOrId = ip;
+    r.port = port;
+    r.user = "admin";
+    r.password = "admin";
+    r.userData = sink;
+    r.status = &Sink::status;
+    return r;
+}
+
+class YdNetSim : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        YdNetStandInSetRetryInterval(20);
+        ASSERT_TRUE(sim.start({"sdk"})) << sim.error().toStdString();
+        port = sim.port("sdk");
+    }
+    yd::test::DevSimProcess sim;
+    int port = 0;
+};
+
+TEST_F(YdNetSim, MalformedAddressesAreRefusedNotSentAnywhere)
+{
+    for (const char *ip : {"127.0.0", "999.1.1.1", "localhost", "", "127.0.0.1 "}) {
+        Sink sink;
+        YdNetLoginRecord r = loginRecord(ip, port, &sink);
+        uint64_t h = YdNetConnectionStartV1(&r);
+        ASSERT_NE(h, 0u) << "the SDK accepts the start and reports the failures";
+        ASSERT_TRUE(waitUntil([&] { return sink.count(2) >= 2; })) << ip;
+        EXPECT_EQ(sink.count(101), 0u) << ip;
+        YdNetConnectionStop(&h);
+        EXPECT_EQ(h, 0u);
+    }
+    Sink sink;
+    YdNetLoginRecord r = loginRecord("127.0.0.1", 0, &sink);
+    uint64_t h = YdNetConnectionStartV1(&r);
+    ASSERT_TRUE(waitUntil([&] { return sink.count(2) >= 1; }));
+    YdNetConnectionStop(&h);
+    EXPECT_EQ(sim.command("sdk", "stats").value("logins").toInt() + sim.command("sdk", "stats").value("failed_logins").toInt(), 0);
+}
+
+TEST_F(YdNetSim, NoStatusAfterStopEvenWhileTheLinkChurns)
+{
+    for (int round = 0; round < 15; ++round) {
+        Sink sink;
+        YdNetLoginRecord r = loginRecord("127.0.0.1", port, &sink);
+        uint64_t h = YdNetConnectionStartV1(&r);
+        if (round % 3 == 1)
+            waitUntil([&] { return sink.count(101) > 0; }, 5000);
+        if (round % 3 == 2) {
+            waitUntil([&] { return sink.count(101) > 0; }, 5000);
+            sim.command("sdk", "kick");
+        }
+        YdNetConnectionStop(&h);
+        sink.stopped = true;
+        EXPECT_EQ(sink.late.load(), 0) << round;
+    }
+}
+
+// A stop called from inside the stream's own callback returns at once; the
+// stream ends after that callback and reports nothing more.
+struct StreamSink {
+    std::atomic<int> frames{0};
+    std::atomic<int> afterStop{0};
+    std::atomic<bool> stopped{false};
+    void *handle = nullptr;
+    uint64_t connection = 0;
+    std::mutex mu;
+    static void frame(const char *data, unsigned length, void *user, int64_t)
+    {
+        auto *s = static_cast<StreamSink *>(user);
+        if (s->stopped) {
+            s->afterStop++;
+            return;
+        }
+        ASSERT_GE(length, 40u);
+        EXPECT_EQ(std::memcmp(data, "YDFm", 4), 0);
+        uint32_t payload;
+        std::memcpy(&payload, data + 12, 4);
+        EXPECT_EQ(payload + 40, length);
+        if (++s->frames == 3) {
+            std::lock_guard<std::mutex> g(s->mu);
+            YdNetStopPreview(s->connection, &s->handle);
+            s->stopped = true;
+        }
+    }
+    static void status(int, void *user)
+    {
+        auto *s = static_cast<StreamSink *>(user);
+        if (s->stopped)
+            s->afterStop++;
+    }
+};
+
+TEST_F(YdNetSim, StreamStoppedFromItsOwnFrameCallback)
+{
+    Sink sink;
+    YdNetLoginRecord r = loginRecord("127.0.0.1", port, &sink);
+    uint64_t h = YdNetConnectionStartV1(&r);
+    ASSERT_TRUE(waitUntil([&] { return sink.count(101) > 0; }));
+    StreamSink s;
+    s.connection = h;
+    YdNetPreviewRecord p;
+    std::memset(&p, 0, sizeof p);
+    p.channel = 0;
+    p.frame = &StreamSink::frame;
+    p.status = &StreamSink::status;
+    p.user = &s;
+    {
+        std::lock_guard<std::mutex> g(s.mu);
+        s.handle = YdNetStartPreviewV1(h, &p);
+        ASSERT_NE(s.handle, nullptr);
+    }
+    ASSERT_TRUE(waitUntil([&] { return s.stopped.load(); }, 20000));
+    EXPECT_EQ(s.handle, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("streams").toInt() == 0; }));
+    EXPECT_EQ(s.afterStop.load(), 0);
+    YdNetConnectionStop(&h);
+}
+
+TEST_F(YdNetSim, RequestsNeedALoggedInConnection)
+{
+    YdNetMonthQuery q;
+    std::memset(&q, 0, sizeof q);
+    EXPECT_EQ(YdNetAsyncQueryRecordFileByMonthV1(12345, &q), 0u) << "unknown handle";
+    Sink sink;
+    YdNetLoginRecord r = loginRecord("127.0.0.1", port, &sink);
+    r.password = "wrong";
+    uint64_t h = YdNetConnectionStartV1(&r);
+    ASSERT_TRUE(waitUntil([&] { return sink.count(104) > 0; }));
+    EXPECT_EQ(YdNetAsyncQueryRecordFileByMonthV1(h, &q), 0u) << "not logged in";
+    unsigned char info[YDNET_DEVICE_INFO_SIZE];
+    EXPECT_EQ(YdNetGetDevInfo(h, info, sizeof info), 0);
+    YdNetDayQuery d;
+    std::memset(&d, 0, sizeof d);
+    d.resultRequest = 9;
+    EXPECT_EQ(YdNetAsyncQueryRecordFileByDayV1(h, &d), 0u) << "unknown result format";
+    YdNetConnectionStop(&h);
+}
+
+} // namespace

@@ -1,0 +1,399 @@
+"""The device side of the simulated SDK protocol (see PROTOCOL.md): login and
+status, device reports, parameters, record search and live streams in "YDFm"
+frames cut from H.264 or H.265 that ffmpeg makes when the face starts.
+
+Config (all optional):
+  port, user ("admin"), password ("admin"), kind ("nvr" | "ipc" | "dvr"),
+  channels (4), login_code (force a login answer code), codec ("h264"|"h265"),
+  fps (25), size ("160x120"), seconds (2), max_streams (16),
+  device_info ({...} named fields merged over the defaults), http_info ({...}),
+  records ([{"channel", "begin", "end", "type", "size", ...}]), no_authority,
+  params ({"page": {...}}), temp_params ({"main:sub": "text"}),
+  channel_status ([{"state", "abilities", "vloss", "name"}]).
+"""
+import json
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+
+LOGIN, LOGIN_REPLY, REPORT, REQUEST, REPLY = 1, 2, 3, 4, 5
+STREAM_OPEN, STREAM_REPLY, MEDIA, STREAM_STATUS, STATUS = 6, 7, 8, 9, 10
+HEADER = struct.Struct('<4sHHII')
+KIND_BITS = {'nvr': 3, 'ipc': 4, 'dvr': 6}
+
+
+def encode(mtype, rid, body):
+    if isinstance(body, (dict, list)):
+        body = json.dumps(body).encode()
+    return HEADER.pack(b'YDSP', mtype, 0, rid, len(body)) + body
+
+
+def read_exact(conn, n):
+    buf = b''
+    while len(buf) < n:
+        chunk = conn.recv(n - len(buf))
+        if not chunk:
+            raise ConnectionError('closed')
+        buf += chunk
+    return buf
+
+
+def read_message(conn):
+    magic, mtype, _, rid, length = HEADER.unpack(read_exact(conn, HEADER.size))
+    if magic != b'YDSP' or length > 16 * 1024 * 1024:
+        raise ConnectionError('bad header')
+    return mtype, rid, read_exact(conn, length) if length else b''
+
+
+def split_access_units(data, hevc):
+    """Cuts an Annex B byte stream into access units (lists of NAL bytes with
+    their start codes) and tells which ones are key frames."""
+    starts = []
+    i = 0
+    while True:
+        j = data.find(b'\x00\x00\x01', i)
+        if j < 0:
+            break
+        starts.append(j - 1 if j > 0 and data[j - 1] == 0 else j)
+        i = j + 3
+    nals = [data[s:(starts[k + 1] if k + 1 < len(starts) else len(data))] for k, s in enumerate(starts)]
+    units, cur, has_vcl, key = [], b'', False, False
+    for nal in nals:
+        off = nal.find(b'\x00\x00\x01') + 3
+        if off >= len(nal):
+            continue
+        if hevc:
+            t = (nal[off] >> 1) & 0x3f
+            vcl = t < 32
+            first = vcl and off + 2 < len(nal) and nal[off + 2] & 0x80
+            is_key = 16 <= t <= 21
+        else:
+            t = nal[off] & 0x1f
+            vcl = t in (1, 5)
+            first = vcl and off + 1 < len(nal) and nal[off + 1] & 0x80
+            is_key = t == 5
+        if has_vcl and (not vcl or first):
+            units.append((cur, key))
+            cur, has_vcl, key = b'', False, False
+        cur += nal
+        has_vcl = has_vcl or vcl
+        key = key or is_key
+    if cur and has_vcl:
+        units.append((cur, key))
+    return units
+
+
+class Face:
+    def __init__(self, host, config):
+        self.host = host
+        self.config = dict(config)
+        self.sock = None
+        self.lock = threading.Lock()
+        self.controls = []
+        self.streams = []
+        self.stats = {'logins': 0, 'failed_logins': 0, 'simple_cmds': [], 'streams_opened': 0,
+                      'frames_sent': 0, 'param_sets': 0, 'requests': 0, 'ptz': [], 'upgrades': []}
+        self.params = dict(self.config.get('params', {}))
+        self.units = []
+        self.jpeg = b''
+        self.upgrade = {}
+        self.media_ready = threading.Event()
+        self.media_error = ''
+
+    # ---- life cycle -------------------------------------------------------
+    def start(self):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.sock.bind((self.host, int(self.config.get('port', 0))))
+        self.sock.listen(16)
+        threading.Thread(target=self._make_media, daemon=True).start()
+        threading.Thread(target=self._serve, daemon=True).start()
+        return {'port': self.sock.getsockname()[1]}
+
+    def stop(self):
+        if self.sock:
+            self.sock.close()
+        self._kick()
+
+    def _make_media(self):
+        codec = self.config.get('codec', 'h264')
+        size = self.config.get('size', '160x120')
+        fps = int(self.config.get('fps', 25))
+        seconds = self.config.get('seconds', 2)
+        tmp = tempfile.mkdtemp(prefix='devsim-sdk-')
+        out = os.path.join(tmp, 'clip.' + codec)
+        enc = ['-c:v', 'libx264', '-bf', '0', '-g', str(fps)] if codec == 'h264' else \
+              ['-c:v', 'libx265', '-x265-params', 'bframes=0:keyint=%d:log-level=none' % fps]
+        cmd = ['ffmpeg', '-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
+               'testsrc=size=%s:rate=%d' % (size, fps), '-t', str(seconds), '-pix_fmt', 'yuv420p'] + enc + \
+              ['-f', 'hevc' if codec == 'h265' else 'h264', out]
+        try:
+            subprocess.run(cmd, check=True, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            with open(out, 'rb') as f:
+                self.units = split_access_units(f.read(), codec == 'h265')
+            shot = os.path.join(tmp, 'shot.jpg')
+            subprocess.run(['ffmpeg', '-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
+                            'testsrc=size=%s:rate=1' % size, '-frames:v', '1', shot],
+                           check=True, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            with open(shot, 'rb') as f:
+                self.jpeg = f.read()
+        except Exception as e:  # the streams then answer "open failed"
+            self.media_error = str(e)
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+            self.media_ready.set()
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._session, args=(conn,), daemon=True).start()
+
+    def _session(self, conn):
+        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        try:
+            mtype, _, body = read_message(conn)
+            msg = json.loads(body or b'{}')
+            if mtype == LOGIN:
+                self._control(conn, msg)
+            elif mtype == STREAM_OPEN:
+                self._stream(conn, msg)
+        except (ConnectionError, OSError, ValueError):
+            pass
+        finally:
+            with self.lock:
+                for lst in (self.controls, self.streams):
+                    for entry in list(lst):
+                        if entry[0] is conn:
+                            lst.remove(entry)
+            try:
+                conn.close()
+            except OSError:
+                pass
+
+    def _credentials_ok(self, msg):
+        return msg.get('user') == self.config.get('user', 'admin') and \
+            msg.get('password') == self.config.get('password', 'admin')
+
+    # ---- device description ----------------------------------------------
+    def _channels(self):
+        return int(self.config.get('channels', 4))
+
+    def device_info(self):
+        kind = KIND_BITS.get(self.config.get('kind', 'nvr'), 3)
+        info = {'dev_type': kind << 40, 'DevVer': 'V5.1.0 build 20261216', 'DeviceName': 'DEVSIM',
+                'MacAddr': '00:11:22:33:44:55', 'ChannelNum': self._channels(),
+                'device_type': 'SIM-%s' % self.config.get('kind', 'nvr').upper(),
+                'SerialNumber': 'SIM0000001', 'AlarmInNum': 4, 'AlarmOutNum': 1,
+                'p2pId': 'SIMP2P0001', 'DualtalkShowTag': 1, 'TalkMode': 3}
+        info.update(self.config.get('device_info', {}))
+        return info
+
+    # ---- control connection -----------------------------------------------
+    def _send(self, conn, data):
+        with self.lock:
+            locks = [e[1] for e in self.controls + self.streams if e[0] is conn]
+        lock = locks[0] if locks else threading.Lock()
+        with lock:
+            conn.sendall(data)
+
+    def _control(self, conn, msg):
+        code = self.config.get('login_code')
+        if code is None:
+            code = 101 if self._credentials_ok(msg) else 104
+        reply = {'code': code}
+        if code in (101, 151, 152):
+            reply['device_info'] = self.device_info()
+            reply['http_info'] = self.config.get('http_info', {})
+            for key in ('device_info_text', 'channel_info_text'):
+                if key in self.config:
+                    reply[key] = self.config[key]
+        with self.lock:
+            self.stats['logins' if code in (101, 151, 152) else 'failed_logins'] += 1
+        conn.sendall(encode(LOGIN_REPLY, 0, reply))
+        if code not in (101, 151, 152):
+            return
+        with self.lock:
+            self.controls.append((conn, threading.Lock()))
+        while True:
+            mtype, rid, body = read_message(conn)
+            if mtype != REQUEST:
+                continue
+            req = json.loads(body or b'{}')
+            with self.lock:
+                self.stats['requests'] += 1
+            answer = self._answer(conn, req)
+            if answer is not None:
+                self._send(conn, encode(REPLY, rid, answer))
+
+    def _answer(self, conn, req):
+        op = req.get('op')
+        if op == 'simple_cmd':
+            with self.lock:
+                self.stats['simple_cmds'].append([req.get('main'), req.get('sub')])
+            if req.get('main') == 890 and req.get('sub') == 611:
+                self._send(conn, encode(REPORT, 0, self._channel_status_report()))
+            return None
+        if op in ('param_query', 'param_set'):
+            try:
+                page = json.loads(req.get('json') or '{}')
+            except ValueError:
+                return {'json': json.dumps({'result': 'error'})}
+            name = str(page.get('message', ''))
+            if op == 'param_set':
+                with self.lock:
+                    self.params[name] = page.get('data', {})
+                    self.stats['param_sets'] += 1
+                return {'json': json.dumps({'result': 'success', 'message': name})}
+            if name not in self.params:
+                return {'json': json.dumps({'result': 'error', 'message': name})}
+            return {'json': json.dumps({'result': 'success', 'message': name, 'data': self.params[name]})}
+        if op == 'temp_param':
+            key = '%s:%s' % (req.get('main'), req.get('sub'))
+            return {'text': self.config.get('temp_params', {}).get(key, '')}
+        if op == 'ping':
+            return {'ok': True}
+        if op == 'upgrade_begin':
+            if self.config.get('upgrade_refuse'):
+                return {'code': int(self.config['upgrade_refuse'])}
+            with self.lock:
+                self.upgrade = {'kind': req.get('kind'), 'size': req.get('size'), 'channels': req.get('channels', []),
+                                'received': 0}
+            return {'ok': True}
+        if op == 'upgrade_data':
+            with self.lock:
+                self.upgrade['received'] += len(req.get('hex', '')) // 2
+            return {'ok': True}
+        if op == 'upgrade_end':
+            with self.lock:
+                up = dict(self.upgrade)
+                self.stats['upgrades'].append(up)
+            ok = up['received'] == up['size']
+            reply = {'code': int(self.config.get('upgrade_result', 391)) if ok else 393}
+            if up['kind'] in (4, 5):
+                reply['ipc'] = [{'channel': ch, 'state': 1, 'percent': 100} for ch in up['channels']]
+            return reply
+        if op == 'ptz':
+            with self.lock:
+                self.stats['ptz'].append([req.get('code'), req.get('record', [])])
+            return {'result': 2 if self.config.get('ptz_refuse') else 1}
+        if op == 'capture':
+            self.media_ready.wait(60)
+            if int(req.get('channel', 0)) >= self._channels() or not self.jpeg:
+                return {'error': 'no picture'}
+            return {'jpeg_hex': self.jpeg.hex()}
+        if op in ('record_month', 'record_day'):
+            if self.config.get('no_authority'):
+                return {'no_authority': 'no right'}
+            return self._records(op, req)
+        return {'error': 'unknown op'}
+
+    def _records(self, op, req):
+        begin, end = req.get('begin', ''), req.get('end', '')
+        recs = self.config.get('records', [])
+        if op == 'record_month':
+            chans = set(req.get('channels', []))
+            days = sorted({r['begin'][:10] for r in recs
+                           if r.get('channel', 0) in chans and begin[:7] == r['begin'][:7]})
+            return {'days': [d + ' 00:00:00' for d in days]}
+        found = [r for r in recs if r.get('channel', 0) == req.get('channel')
+                 and r['end'] >= begin and r['begin'] <= end]
+        return {'records': found}
+
+    def _channel_status_report(self):
+        if 'channel_status' in self.config:
+            chans = self.config['channel_status']
+        else:
+            chans = [{'state': 2, 'abilities': 0x3, 'name': 'CH%d' % (i + 1)} for i in range(self._channels())]
+        return {'kind': 611, 'channels': chans}
+
+    # ---- live streams ------------------------------------------------------
+    def _stream(self, conn, msg):
+        self.media_ready.wait(60)
+        with self.lock:
+            busy = len(self.streams) >= int(self.config.get('max_streams', 16))
+        if not self._credentials_ok(msg):
+            code = 309
+        elif busy:
+            code = 208
+        elif not self.units or int(msg.get('channel', 0)) >= self._channels():
+            code = 203
+        else:
+            code = 202
+        conn.sendall(encode(STREAM_REPLY, 0, {'code': code}))
+        if code != 202:
+            return
+        with self.lock:
+            self.streams.append((conn, threading.Lock(), msg))
+            self.stats['streams_opened'] += 1
+        channel = int(msg.get('channel', 0))
+        codec_code = 7 if self.config.get('codec', 'h264') == 'h265' else 1
+        w, h = (int(x) for x in self.config.get('size', '160x120').split('x'))
+        fps = int(self.config.get('fps', 25))
+        seq = 0
+        start = time.time()
+        while True:
+            for payload, key in self.units:
+                now_us = int(time.time() * 1e6)
+                header = struct.pack('<4sBBBBIIQQHHHH', b'YDFm', ord('I') if key else ord('P'), codec_code,
+                                     channel & 0xff, 0, seq, len(payload), now_us, now_us, w, h, 0, 0)
+                self._send(conn, encode(MEDIA, 0, header + payload))
+                with self.lock:
+                    self.stats['frames_sent'] += 1
+                seq += 1
+                delay = start + seq / fps - time.time()
+                if delay > 0:
+                    time.sleep(delay)
+
+    # ---- control commands --------------------------------------------------
+    def _kick(self):
+        with self.lock:
+            conns = [e[0] for e in self.controls + self.streams]
+        for c in conns:
+            try:
+                c.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def _broadcast(self, mtype, body):
+        with self.lock:
+            conns = [e[0] for e in self.controls]
+        for c in conns:
+            try:
+                self._send(c, encode(mtype, 0, body))
+            except OSError:
+                pass
+        return len(conns)
+
+    def command(self, msg):
+        cmd = msg.get('cmd')
+        if cmd == 'stats':
+            with self.lock:
+                out = dict(self.stats)
+                out['controls'] = len(self.controls)
+                out['streams'] = len(self.streams)
+                out['stream_requests'] = [e[2] for e in self.streams]
+                out['params'] = self.params
+            out['media_units'] = len(self.units)
+            out['media_ready'] = self.media_ready.is_set()
+            out['media_error'] = self.media_error
+            return out
+        if cmd == 'report':
+            return {'sent': self._broadcast(REPORT, msg.get('report', {}))}
+        if cmd == 'status':
+            return {'sent': self._broadcast(STATUS, msg.get('status', {}))}
+        if cmd == 'kick':
+            self._kick()
+            return {'ok': True}
+        if cmd == 'set':
+            with self.lock:
+                self.config.update(msg.get('config', {}))
+            return {'ok': True}
+        return {'error': 'unknown command'}
