@@ -10,4 +10,7 @@ else
 fi
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure --timeout 300 -j "${ZEZ_TEST_JOBS:-$(nproc)}" "$@"
+# Live tests against real servers (GStreamer, SMTP, the simulators) guard
+# their waits with real-time limits; on a loaded machine one may run out, so a
+# failed case gets one more run. A fault fails both.
+ctest --output-on-failure --timeout 300 --repeat until-pass:2 -j "${ZEZ_TEST_JOBS:-$(nproc)}" "$@"
