@@ -78,6 +78,18 @@ std::string text_of(const Json::Value &v, const char *key)
     return v[key].isString() ? v[key].asString() : std::string();
 }
 
+// The draw and colour calls forward to the instance's player when it has one;
+// an instance without a player accepts them and does nothing.
+template <typename Fn, typename... Args>
+int forward_to_player(void *i, Fn fn, Args... args)
+{
+    if (!i)
+        return -5;
+    if (port_of(i))
+        fn(port_of(i), args...);
+    return 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -280,65 +292,37 @@ int wrapper_play_fisheye_ptz(void *i, const char *json)
 
 int wrapper_play_set_color(void *i, const float *rgb3, int lineWidth)
 {
-    if (!i)
-        return -5;
-    if (port_of(i))
-        YdPlaySetColor(port_of(i), rgb3, lineWidth);
-    return 0;
+    return forward_to_player(i, YdPlaySetColor, rgb3, lineWidth);
 }
 
 int wrapper_play_draw_line(void *i, const float *line4, int lineWidth)
 {
-    if (!i)
-        return -5;
-    if (port_of(i))
-        YdPlayDrawLine(port_of(i), line4, lineWidth);
-    return 0;
+    return forward_to_player(i, YdPlayDrawLine, line4, lineWidth);
 }
 
 int wrapper_play_draw_rect(void *i, const float *rect4, int lineWidth)
 {
-    if (!i)
-        return -5;
-    if (port_of(i))
-        YdPlayDrawRect(port_of(i), rect4, lineWidth);
-    return 0;
+    return forward_to_player(i, YdPlayDrawRect, rect4, lineWidth);
 }
 
 int wrapper_play_draw_solid_rect(void *i, const float *rect4, float alpha)
 {
-    if (!i)
-        return -5;
-    if (port_of(i))
-        YdPlayDrawSolidRect(port_of(i), rect4, alpha);
-    return 0;
+    return forward_to_player(i, YdPlayDrawSolidRect, rect4, alpha);
 }
 
 int wrapper_play_draw_hollow_circle(void *i, const float *circle3, int lineWidth)
 {
-    if (!i)
-        return -5;
-    if (port_of(i))
-        YdPlayDrawHollowCircle(port_of(i), circle3, lineWidth);
-    return 0;
+    return forward_to_player(i, YdPlayDrawHollowCircle, circle3, lineWidth);
 }
 
 int wrapper_play_draw_text(void *i, const char *text, const float *position2)
 {
-    if (!i)
-        return -5;
-    if (port_of(i))
-        YdPlayDrawText(port_of(i), text, position2);
-    return 0;
+    return forward_to_player(i, YdPlayDrawText, text, position2);
 }
 
 int wrapper_play_draw_picture(void *i, int pictureId, const float *rect4, float alpha)
 {
-    if (!i)
-        return -5;
-    if (port_of(i))
-        YdPlayDrawPicture(port_of(i), pictureId, rect4, alpha);
-    return 0;
+    return forward_to_player(i, YdPlayDrawPicture, pictureId, rect4, alpha);
 }
 
 int wrapper_play_upload_picture(void *i, const uint8_t *data, unsigned length)
@@ -351,20 +335,12 @@ int wrapper_play_upload_picture(void *i, const uint8_t *data, unsigned length)
 
 int wrapper_play_delete_picture(void *i, int pictureId)
 {
-    if (!i)
-        return -5;
-    if (port_of(i))
-        YdPlayDeletePicture(port_of(i), pictureId, 0);
-    return 0;
+    return forward_to_player(i, YdPlayDeletePicture, pictureId, 0);
 }
 
 int wrapper_play_register_draw_callback(void *i, sdk_draw_callback callback, void *user)
 {
-    if (!i)
-        return -5;
-    if (port_of(i))
-        YdPlayRegisterSdkwrapperDrawCallback(port_of(i), reinterpret_cast<YdPlayDrawCallback>(callback), user);
-    return 0;
+    return forward_to_player(i, YdPlayRegisterSdkwrapperDrawCallback, reinterpret_cast<YdPlayDrawCallback>(callback), user);
 }
 
 int wrapper_play_lost(void *i)
