@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -117,6 +118,45 @@ const onvif_record_time kStart{2024, 3, 5, 8, 9, 10, 0};
 const onvif_record_time kEnd{2024, 3, 5, 9, 0, 0, 0};
 
 } // namespace
+
+TEST(Streams, InitSetsUpTheFramePool) {
+    testing::internal::CaptureStdout();
+    const int result = YdOnvifInit();
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    YdOnvifRelease();
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(out.find("[yd_buffer::allocator::init]"), std::string::npos) << out;
+    EXPECT_NE(out.find("size = 33554432"), std::string::npos) << out;
+}
+
+// A session that is not online still hands out stream ids; without a device
+// context no stream opens and no playback can be looked up.
+TEST(Streams, OfflineSessionGivesIdsButOpensNothing) {
+    Library lib;
+    Recorder rec;
+    const onvif_connect_param cp = rec.param("127.0.0.1", yd::test::freeTcpPort());
+    session_handle *h = YdOnvifConnectionStart(&cp);
+    ASSERT_NE(h, nullptr);
+    StreamSink s;
+    const onvif_preview_param p = s.preview(0, 0);
+    EXPECT_EQ(YdOnvifStartPreview(&h, &p), 2);
+    EXPECT_EQ(YdOnvifStartPreview(&h, &p), 3);
+    onvif_playback_param pb{};
+    pb.start = kStart;
+    pb.end = kEnd;
+    pb.on_frame = &StreamSink::onFrame;
+    pb.user_value = &s;
+    EXPECT_EQ(YdOnvifPlayRecordByTime(&h, &pb), 0);
+    // The login attempt ends (0, then 2) while the streams stay silent.
+    ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+    EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 2}));
+    EXPECT_TRUE(YdOnvifStopPlayRecord(&h, 3));
+    YdOnvifConnectionStop(&h);
+    s.closed = true;
+    EXPECT_EQ(s.frameCount(), 0u);
+    EXPECT_TRUE(s.codeCopy().empty());
+}
 
 TEST(Streams, PreviewFramesDecodeAndStopEndsTheCallbacks) {
     Library lib;
