@@ -120,6 +120,9 @@ private:
     void report_status(int code);
 
     // Lock order: listener subscriber lock, then m_lock, then m_context_lock.
+    // A stream bridge's own lock comes after m_lock (stream commands); bridges
+    // are started and stopped outside m_lock, as they ask the session for
+    // their address, credentials and stream URI.
     mutable std::mutex m_lock;
     // Held shared by callers that use the device context (and its profile
     // table), exclusive while the login thread releases or rebuilds them.
