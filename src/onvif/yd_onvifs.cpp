@@ -6,6 +6,7 @@
 #include "device.h"
 #include "notify_listener.h"
 #include "nvc_discovery.h"
+#include "yd_buffer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -71,6 +72,7 @@ static_assert(offsetof(onvif_capture_param, path) == 16, "capture record");
 YD_ONVIF_API int YdOnvifInit() {
     yd_onvifs::io_service_start();
     yd_onvifs::listener()->start();
+    yd_buffer::allocator::instance().init(yd_buffer::default_pool_size);
     return 1;
 }
 
@@ -133,8 +135,60 @@ YD_ONVIF_API void YdOnvifReconnect(session_handle **handle_var) {
         dev->reconnect();
 }
 
+YD_ONVIF_API int YdOnvifStartPreview(session_handle **handle_var, const onvif_preview_param *param) {
+    auto *dev = session_of(handle_var);
+    if (!dev || !param)
+        return 0;
+    return dev->start_preview(*param);
+}
+
+YD_ONVIF_API void YdOnvifStopPreview(session_handle **handle_var, int id) {
+    if (auto *dev = session_of(handle_var))
+        dev->stop_stream(id);
+}
+
+YD_ONVIF_API int YdOnvifPlayRecordByTime(session_handle **handle_var, const onvif_playback_param *param) {
+    auto *dev = session_of(handle_var);
+    if (!dev || !param)
+        return 0;
+    return dev->play_by_time(*param);
+}
+
+YD_ONVIF_API bool YdOnvifStopPlayRecord(session_handle **handle_var, int id) {
+    auto *dev = session_of(handle_var);
+    if (!dev || id < 1)
+        return false;
+    dev->stop_stream(id);
+    return true;
+}
+
+YD_ONVIF_API session_handle *YdOnvifStartRtspLive(const onvif_rtsp_live_param *param) {
+    if (!param)
+        return nullptr;
+    auto *h = new (std::nothrow) session_handle;
+    if (!h)
+        return nullptr;
+    h->dev = std::make_shared<yd_onvifs::device>();
+    h->dev->start_rtsp_live(*param);
+    return h;
+}
+
+YD_ONVIF_API void YdOnvifStopRtspLive(session_handle **handle_var) {
+    if (!handle_var || !*handle_var)
+        return;
+    session_handle *h = *handle_var;
+    *handle_var = nullptr;
+    if (h->dev)
+        h->dev->stop_streams();
+    delete h;
+}
+
 YD_ONVIF_API int YdOnvifSetRTSPLiveCommand(session_handle **handle_var, const void *command) {
-    return session_of(handle_var) && command ? 1 : 0;
+    auto *dev = session_of(handle_var);
+    if (!dev || !command)
+        return 0;
+    dev->stream_command(command);
+    return 1;
 }
 
 YD_ONVIF_API int YdOnvifPTZControl(session_handle **handle_var, int command, onvif_ptz_param *param) {

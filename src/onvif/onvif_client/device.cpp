@@ -176,14 +176,7 @@ void device::reconnect() {
 }
 
 void device::stop() {
-    std::map<int32_t, std::shared_ptr<rtsp_base>> streams;
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        streams.swap(m_stream_map);
-    }
-    for (auto &s : streams)
-        s.second->stop();
-    streams.clear();
+    stop_streams();
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_online = 0;
@@ -828,6 +821,195 @@ bool device::capture(const char *path) {
         return false;
     const bool ok = std::fwrite(req.result->data(), 1, req.result->size(), f) == req.result->size();
     return std::fclose(f) == 0 && ok;
+}
+
+} // namespace yd_onvifs
+
+namespace yd_onvifs {
+
+namespace {
+
+// A stream bridge that carries the caller's callbacks itself: the bridge
+// hands its own address as the user value, so the callbacks live exactly as
+// long as the bridge and its queued handlers. `close` waits for a callback
+// in progress and turns every later one into nothing, so the caller's
+// callbacks never run after the stream was stopped.
+class session_stream : public rtsp_live {
+public:
+    session_stream(std::weak_ptr<rtsp_owner> owner, ::frame_callback on_frame, ::stream_status_callback on_status,
+                   void *user)
+        : rtsp_live(std::move(owner)), m_on_frame(on_frame), m_on_status(on_status), m_user(user) {}
+
+    bridge_live_param live_param(int32_t channel, int32_t stream) {
+        bridge_live_param p;
+        p.channel = channel;
+        p.stream = stream;
+        p.on_frame = m_on_frame ? &session_stream::frame : nullptr;
+        p.on_state = m_on_status ? &session_stream::state : nullptr;
+        p.user = this;
+        return p;
+    }
+    bridge_playback_param playback_param() {
+        bridge_playback_param p;
+        p.on_frame = m_on_frame ? &session_stream::frame : nullptr;
+        p.on_state = m_on_status ? &session_stream::state : nullptr;
+        p.user = this;
+        return p;
+    }
+    void close() {
+        stop();
+        std::lock_guard<std::recursive_mutex> g(m_callback_lock);
+        m_closed = true;
+    }
+
+private:
+    static void frame(const uint8_t *data, uint32_t length, void *user) {
+        auto *self = static_cast<session_stream *>(user);
+        std::lock_guard<std::recursive_mutex> g(self->m_callback_lock);
+        if (!self->m_closed)
+            self->m_on_frame(data, length, self->m_user);
+    }
+    static void state(int code, void *user) {
+        auto *self = static_cast<session_stream *>(user);
+        std::lock_guard<std::recursive_mutex> g(self->m_callback_lock);
+        if (!self->m_closed)
+            self->m_on_status(code, self->m_user);
+    }
+
+    ::frame_callback m_on_frame;
+    ::stream_status_callback m_on_status;
+    void *m_user;
+    // Recursive: a caller may stop its stream from inside its own callback.
+    std::recursive_mutex m_callback_lock;
+    bool m_closed = false;
+};
+
+void close_bridge(const std::shared_ptr<rtsp_base> &bridge) {
+    if (auto s = std::dynamic_pointer_cast<session_stream>(bridge))
+        s->close();
+    else if (bridge)
+        bridge->stop();
+}
+
+} // namespace
+
+std::string device::stream_owner::address() const {
+    std::lock_guard<std::mutex> g(m_device.m_lock);
+    return m_device.m_address;
+}
+int device::stream_owner::port() const {
+    std::lock_guard<std::mutex> g(m_device.m_lock);
+    return m_device.m_port;
+}
+std::string device::stream_owner::user() const {
+    std::lock_guard<std::mutex> g(m_device.m_lock);
+    return m_device.m_user;
+}
+std::string device::stream_owner::password() const {
+    std::lock_guard<std::mutex> g(m_device.m_lock);
+    return m_device.m_password;
+}
+std::string device::stream_owner::stream_uri(int channel, int stream) const {
+    return m_device.stream_uri(channel, stream);
+}
+
+std::weak_ptr<rtsp_owner> device::owner_ref() {
+    // Shares the session's own count: a bridge that reaches its owner keeps
+    // the whole session alive for that long.
+    std::shared_ptr<device> self = shared_from_this();
+    return std::shared_ptr<rtsp_owner>(self, &m_stream_owner);
+}
+
+void device::add_stream(int32_t id, std::shared_ptr<rtsp_base> bridge) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_stream_map[id] = std::move(bridge);
+}
+
+int32_t device::start_preview(const onvif_preview_param &param) {
+    const int32_t id = ++m_next_stream_id;
+    auto bridge = std::make_shared<session_stream>(owner_ref(), param.on_frame, param.on_status, param.user_value);
+    bridge->start_live(bridge->live_param(param.channel, param.stream));
+    add_stream(id, bridge);
+    return id;
+}
+
+int32_t device::play_by_time(const onvif_playback_param &param) {
+    std::string uri;
+    const bool found = with_context(
+        [&](nvc_dev *dev) {
+            char area[8] = {};
+            if (NVC_FindRecordings(dev) != 0 || NVC_GetRecordResults(dev) != 0 ||
+                NVC_QueryRemotePlayback(dev, area) != 0)
+                return false;
+            const nvc_cap_recording_search *rs = dev->capabilities->recording_search;
+            if (!rs || rs->replay_uri_count < 1 || !rs->replay_uris || std::strlen(rs->replay_uris[0]) <= 2)
+                return false;
+            uri = rs->replay_uris[0];
+            return true;
+        },
+        false);
+    if (!found)
+        return 0;
+    const std::string replay = rewrite_replay_uri(uri, param.start, param.end);
+    if (replay.empty())
+        return 0;
+    const int32_t id = ++m_next_stream_id;
+    auto bridge = std::make_shared<session_stream>(owner_ref(), param.on_frame, param.on_status, param.user_value);
+    bridge->start_playback(bridge->playback_param(), replay);
+    add_stream(id, bridge);
+    return id;
+}
+
+bool device::start_rtsp_live(const onvif_rtsp_live_param &param) {
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_user = param.user ? param.user : "";
+        m_password = param.password ? param.password : "";
+        if (param.port != 0)
+            m_port = param.port;
+    }
+    auto bridge = std::make_shared<session_stream>(owner_ref(), param.on_frame, param.on_status, param.user_value);
+    bridge->start_url_live(bridge->live_param(param.channel, param.stream), param.url ? param.url : "");
+    bool taken = false;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        taken = !m_stream_map.emplace(1, bridge).second;
+    }
+    if (taken)
+        bridge->close(); // the stream already under id 1 stays
+    return true;
+}
+
+void device::stop_stream(int32_t id) {
+    if (id < 1)
+        return;
+    std::shared_ptr<rtsp_base> bridge;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        auto it = m_stream_map.find(id);
+        if (it == m_stream_map.end())
+            return;
+        bridge = std::move(it->second);
+        m_stream_map.erase(it);
+    }
+    // Closed outside the lock: the bridge asks the session for its owner data.
+    close_bridge(bridge);
+}
+
+void device::stream_command(const void *command) {
+    std::lock_guard<std::mutex> g(m_lock);
+    for (auto &s : m_stream_map)
+        s.second->set_command(command);
+}
+
+void device::stop_streams() {
+    std::map<int32_t, std::shared_ptr<rtsp_base>> streams;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        streams.swap(m_stream_map);
+    }
+    for (auto &s : streams)
+        close_bridge(s.second);
 }
 
 } // namespace yd_onvifs

@@ -4,7 +4,7 @@
 
 #include "notify_listener.h"
 #include "nvc_api.h"
-#include "rtsp_base.h"
+#include "rtsp_live.h"
 #include "yd_onvifs_types.h"
 
 #include <atomic>
@@ -53,6 +53,17 @@ public:
     // Maps the caller's PTZ command onto the PTZ dispatcher; 1 on success.
     int ptz_control(int command, onvif_ptz_param *param);
     int rtsp_port();
+    // Streams: a live preview or playback stream gets an id from 2 up; an
+    // RTSP-live session holds its one stream under id 1.
+    int32_t start_preview(const onvif_preview_param &param);
+    int32_t play_by_time(const onvif_playback_param &param);
+    bool start_rtsp_live(const onvif_rtsp_live_param &param);
+    // Stops the stream with that id and forgets it; ids below 1 do nothing.
+    void stop_stream(int32_t id);
+    // Stops and forgets every stream of the session.
+    void stop_streams();
+    // Hands a caller's command to every stream; the streams go on unchanged.
+    void stream_command(const void *command);
     // The same, for a caller that already holds the context (parameter adapters).
     int rtsp_port_unlocked(const nvc_dev *ctx) const;
     // The exported parameter calls: 0 query, 1 extended query, 2 set.
@@ -76,6 +87,23 @@ public:
     int channel_count_locked() const;
 
 private:
+    // What the stream bridges ask of the session (address, credentials,
+    // stream URIs); reached through an aliasing reference to the session.
+    class stream_owner : public rtsp_owner {
+    public:
+        explicit stream_owner(device &d) : m_device(d) {}
+        std::string address() const override;
+        int port() const override;
+        std::string user() const override;
+        std::string password() const override;
+        std::string stream_uri(int channel, int stream) const override;
+
+    private:
+        device &m_device;
+    };
+    std::weak_ptr<rtsp_owner> owner_ref();
+    void add_stream(int32_t id, std::shared_ptr<rtsp_base> bridge);
+
     void login_thread();
     bool login(int *error);
     bool probe_local_address(std::string *out);
@@ -92,6 +120,9 @@ private:
     void report_status(int code);
 
     // Lock order: listener subscriber lock, then m_lock, then m_context_lock.
+    // A stream bridge's own lock comes after m_lock (stream commands); bridges
+    // are started and stopped outside m_lock, as they ask the session for
+    // their address, credentials and stream URI.
     mutable std::mutex m_lock;
     // Held shared by callers that use the device context (and its profile
     // table), exclusive while the login thread releases or rebuilds them.
@@ -118,6 +149,7 @@ private:
     std::atomic<int32_t> m_next_stream_id{1};
     std::map<int32_t, std::shared_ptr<rtsp_base>> m_stream_map;
     std::string m_local_address;
+    stream_owner m_stream_owner{*this};
     std::mutex m_login_wait_lock;
     std::condition_variable m_login_wait;
     std::mutex m_event_wait_lock;
@@ -129,10 +161,7 @@ private:
 int parse_notification(const char *topic, size_t topic_len, const char *message, size_t message_len, onvif_alarm *out);
 
 // A playback time as the caller's playback record carries it.
-struct playback_time {
-    uint16_t year;
-    uint8_t month, day, hour, minute, second, spare;
-};
+using playback_time = onvif_record_time;
 static_assert(sizeof(playback_time) == 8, "playback time");
 
 // The device's replay URI with its start and end times replaced by the

@@ -20,6 +20,12 @@ YD_ONVIF_API void YdOnvifSearchDevStop(search_handle **handle_var);
 YD_ONVIF_API session_handle *YdOnvifConnectionStart(const onvif_connect_param *param);
 YD_ONVIF_API void YdOnvifConnectionStop(session_handle **handle_var);
 YD_ONVIF_API void YdOnvifReconnect(session_handle **handle_var);
+YD_ONVIF_API int YdOnvifStartPreview(session_handle **handle_var, const onvif_preview_param *param);
+YD_ONVIF_API void YdOnvifStopPreview(session_handle **handle_var, int id);
+YD_ONVIF_API int YdOnvifPlayRecordByTime(session_handle **handle_var, const onvif_playback_param *param);
+YD_ONVIF_API bool YdOnvifStopPlayRecord(session_handle **handle_var, int id);
+YD_ONVIF_API session_handle *YdOnvifStartRtspLive(const onvif_rtsp_live_param *param);
+YD_ONVIF_API void YdOnvifStopRtspLive(session_handle **handle_var);
 YD_ONVIF_API int YdOnvifSetRTSPLiveCommand(session_handle **handle_var, const void *command);
 
 YD_ONVIF_API int YdOnvifPTZControl(session_handle **handle_var, int command, onvif_ptz_param *param);

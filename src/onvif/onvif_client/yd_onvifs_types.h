@@ -88,6 +88,49 @@ struct search_result {
     uint8_t pad5[100];
 };
 
+struct onvif_preview_param {
+    int32_t channel;
+    uint8_t stream;
+    uint8_t spare1[3];
+    int32_t reserved1;
+    uint8_t reserved2[4];
+    frame_callback on_frame;
+    void *user_value;
+    void *reserved3;
+    uint8_t reserved4[8];
+    stream_status_callback on_status;
+};
+
+// Year, month (1-12), day, hour, minute, second, as the device reads them.
+struct onvif_record_time {
+    uint16_t year;
+    uint8_t month, day, hour, minute, second, spare;
+};
+
+struct onvif_playback_param {
+    uint8_t reserved1[8];
+    onvif_record_time start;
+    onvif_record_time end;
+    frame_callback on_frame;
+    stream_status_callback on_status;
+    void *user_value;
+    uint8_t reserved2[32];
+};
+
+struct onvif_rtsp_live_param {
+    const char *url;
+    uint16_t port;
+    uint8_t spare1[6];
+    const char *user;
+    const char *password;
+    int32_t channel;
+    uint8_t stream;
+    uint8_t spare2[3];
+    frame_callback on_frame;
+    stream_status_callback on_status;
+    void *user_value;
+};
+
 } // extern "C"
 
 static_assert(sizeof(onvif_connect_param) == 88, "connection record");
@@ -105,3 +148,16 @@ static_assert(sizeof(search_result) == 452 && offsetof(search_result, port) == 1
                   offsetof(search_result, hardware) == 204 && offsetof(search_result, mac) == 240 &&
                   offsetof(search_result, one) == 276 && offsetof(search_result, manufacturer) == 320,
               "search result offsets");
+static_assert(sizeof(onvif_preview_param) == 56 && offsetof(onvif_preview_param, stream) == 4 &&
+                  offsetof(onvif_preview_param, on_frame) == 16 && offsetof(onvif_preview_param, user_value) == 24 &&
+                  offsetof(onvif_preview_param, on_status) == 48,
+              "preview record");
+static_assert(sizeof(onvif_playback_param) == 80 && offsetof(onvif_playback_param, start) == 8 &&
+                  offsetof(onvif_playback_param, end) == 16 && offsetof(onvif_playback_param, on_frame) == 24 &&
+                  offsetof(onvif_playback_param, on_status) == 32 && offsetof(onvif_playback_param, user_value) == 40,
+              "playback record");
+static_assert(sizeof(onvif_rtsp_live_param) == 64 && offsetof(onvif_rtsp_live_param, port) == 8 &&
+                  offsetof(onvif_rtsp_live_param, user) == 16 && offsetof(onvif_rtsp_live_param, channel) == 32 &&
+                  offsetof(onvif_rtsp_live_param, stream) == 36 && offsetof(onvif_rtsp_live_param, on_frame) == 40 &&
+                  offsetof(onvif_rtsp_live_param, on_status) == 48 && offsetof(onvif_rtsp_live_param, user_value) == 56,
+              "RTSP live record");

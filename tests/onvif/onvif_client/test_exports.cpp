@@ -49,6 +49,17 @@ TEST(Exports, MissingHandlesAndRecordsChangeNothing) {
     EXPECT_FALSE(YdOnvifUnsubscribeAlarm(&none, "x"));
     EXPECT_EQ(YdOnvifSetRTSPLiveCommand(&none, buf), 0);
     EXPECT_EQ(YdOnvifStopSearchRecord(&none, 3), 0);
+    onvif_preview_param preview{};
+    onvif_playback_param playback{};
+    EXPECT_EQ(YdOnvifStartPreview(&none, &preview), 0);
+    EXPECT_EQ(YdOnvifStartPreview(nullptr, &preview), 0);
+    EXPECT_EQ(YdOnvifPlayRecordByTime(&none, &playback), 0);
+    EXPECT_FALSE(YdOnvifStopPlayRecord(&none, 2));
+    YdOnvifStopPreview(&none, 2);
+    YdOnvifStopPreview(nullptr, 2);
+    EXPECT_EQ(YdOnvifStartRtspLive(nullptr), nullptr);
+    YdOnvifStopRtspLive(&none);
+    YdOnvifStopRtspLive(nullptr);
     EXPECT_EQ(YdOnvifSearchRecordByDay(1, 2, 3), 0);
     EXPECT_EQ(YdOnvifSearchRecordByMonth(nullptr), 0);
     EXPECT_EQ(YdOnvifRemoteTest(), 0);

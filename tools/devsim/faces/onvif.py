@@ -26,6 +26,10 @@ Configuration keys (all optional):
   split_notify              send a pushed Notify's headers and body apart
   services_extra            number of filler services in GetServices
   tls_cert, tls_key         PEM files: also serve HTTPS on "tls_port"
+  stream_uris               {profile token: RTSP URI} answered by GetStreamUri
+                            (default rtsp://<host>:554/stream/<token>)
+  replay_uri                RTSP URI answered by GetReplayUri (default: one on
+                            port 554 with a whole day of 2024-01-01)
 """
 import base64
 import copy
@@ -511,7 +515,8 @@ class Face:
             self.profile_xml(p, False) for p in self.profiles())
 
     def stream_uri(self, token):
-        return 'rtsp://%s:554/stream/%s' % (self.host, token)
+        uris = self.cfg.get('stream_uris') or {}
+        return uris.get(token) or 'rtsp://%s:554/stream/%s' % (self.host, token)
 
     def op_media_GetStreamUri(self, req):
         token = req.findtext('{http://www.onvif.org/ver10/media/wsdl}ProfileToken')
@@ -715,9 +720,11 @@ class Face:
 
     def op_replay_GetReplayUri(self, req):
         token = req.findtext('{http://www.onvif.org/ver10/replay/wsdl}RecordingToken')
-        return ('<trp:GetReplayUriResponse xmlns:trp="http://www.onvif.org/ver10/replay/wsdl"><trp:Uri>'
-                'rtsp://%s:554/replay/%s?a=1&amp;starttime=2024-01-01T00:00:00Z&amp;endtime=2024-01-01T23:59:59Z</trp:Uri>'
-                '</trp:GetReplayUriResponse>' % (self.host, esc(token)))
+        uri = self.cfg.get('replay_uri') or (
+            'rtsp://%s:554/replay/%s?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z'
+            % (self.host, token))
+        return ('<trp:GetReplayUriResponse xmlns:trp="http://www.onvif.org/ver10/replay/wsdl"><trp:Uri>%s</trp:Uri>'
+                '</trp:GetReplayUriResponse>' % esc(uri))
 
     # ----------------------------------------------------------------- OSD
     def osd_xml(self, o, tag):
