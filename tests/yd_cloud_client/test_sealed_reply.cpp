@@ -14,6 +14,14 @@
 #include "log.h"
 #include "multicast.pb.h"
 #include "sealed_reply.h"
+#include "session_multi.h"
+#include "clock.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include "x25519.h"
 
 namespace {
@@ -521,6 +529,249 @@ TEST_F(SealedReply, DecryptMessageReportsThroughCallbackAndLogsOtherResults)
     // No callback: the reply still opens.
     EXPECT_EQ(run(ok_payload, nullptr, nullptr), 0);
     log::release(log::instance());
+}
+
+
+// ---- the search session -------------------------------------------------
+
+// Callback calls seen by the test thread; the session calls from its own.
+struct recorder {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::string> reports;
+    int ends = 0;
+    std::function<void(const char *)> hook;
+
+    static void cb(const char *json, void *user)
+    {
+        auto *r = static_cast<recorder *>(user);
+        if (r->hook)
+            r->hook(json);
+        std::lock_guard<std::mutex> lock(r->m);
+        if (json)
+            r->reports.push_back(json);
+        else
+            ++r->ends;
+        r->cv.notify_all();
+    }
+    bool wait(size_t n_reports, int n_ends)
+    {
+        std::unique_lock<std::mutex> lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(5),
+                           [&] { return reports.size() >= n_reports && ends >= n_ends; });
+    }
+    size_t report_count()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return reports.size();
+    }
+    int end_count()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return ends;
+    }
+};
+
+class SearchSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clk = std::make_shared<manual_clock>();
+        clock::set_instance(clk);
+        work.emplace(io.get_executor());
+        thread = std::thread([this] { io.run(); });
+        use_addresses({"127.0.0.1"});
+    }
+    void TearDown() override
+    {
+        session.reset();
+        drain();
+        work.reset();
+        io.stop();
+        thread.join();
+        session_multi::set_address_source(nullptr);
+        clock::set_instance(nullptr);
+    }
+    void use_addresses(std::vector<std::string> list, bool ok = true)
+    {
+        session_multi::set_address_source([list, ok](std::vector<boost::asio::ip::address> *out) {
+            for (const auto &a : list)
+                out->push_back(boost::asio::ip::make_address(a));
+            return ok;
+        });
+    }
+    // Runs everything queued on the session's context so far.
+    void drain()
+    {
+        io.sync_post([] {}, __func__, __LINE__);
+    }
+    int32_t start(const char *json)
+    {
+        session = std::make_shared<session_multi>(io, "239.255.255.250");
+        multi_search_param p{json, &recorder::cb, &rec};
+        return session->start(&p);
+    }
+    void send_to(uint16_t port, const std::string &bytes)
+    {
+        boost::asio::ip::udp::socket s(client_io, boost::asio::ip::udp::v4());
+        s.send_to(boost::asio::buffer(bytes), {boost::asio::ip::make_address("127.0.0.1"), port});
+    }
+    std::string reply_datagram(const std::string &plain)
+    {
+        const sealed s = seal_openssl(session->key()->key_blob_string(), plain);
+        return std::string("\x11\xAA", 2) + envelope(s.peer_key, s.data);
+    }
+
+    std::shared_ptr<manual_clock> clk;
+    io_context io;
+    boost::asio::io_context client_io;
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;
+    std::thread thread;
+    std::shared_ptr<session_multi> session;
+    recorder rec;
+};
+
+TEST_F(SearchSession, StartReadsParametersOrRefuses)
+{
+    struct row {
+        const char *json;
+        int32_t result;
+        uint32_t delay;
+        int32_t time;
+    } rows[] = {
+        {"{}", 0, 0, 0},
+        {"null", 0, 0, 0},
+        {R"({"delay": true, "time": 2.7, "other": "x"})", 0, 1, 2},
+        {R"({"delay": 4294967295, "time": 4294967295})", 0, 4294967295u, -1},
+        {R"({"time": 2147483648})", 0, 0, INT32_MIN},
+        {"not json", -1, 0, 0},
+        {"[1, 2]", -1, 0, 0},
+        {R"("text")", -1, 0, 0},
+        {R"({"time": "5"})", -1, 0, 0},
+        {R"({"delay": -1})", -1, 0, 0},
+        {R"({"time": 4294967296})", -1, 0, 0},
+        {R"({"delay": [1]})", -1, 0, 0},
+        {R"({"time": {}})", -1, 0, 0},
+    };
+    int ends = 0;
+    for (const row &t : rows) {
+        EXPECT_EQ(start(t.json), t.result) << t.json;
+        drain();
+        if (t.result == 0) {
+            EXPECT_EQ(session->delay(), t.delay) << t.json;
+            EXPECT_EQ(session->search_time(), t.time) << t.json;
+            // A window of zero or less closes at once with the end notice.
+            clk->advance(uint64_t(std::max(t.time, 0)));
+            ++ends;
+            EXPECT_TRUE(rec.wait(0, ends)) << t.json;
+        } else {
+            EXPECT_TRUE(session->local_ports().empty()) << t.json;
+        }
+        EXPECT_EQ(rec.end_count(), ends) << t.json;
+    }
+    multi_search_param *none = nullptr;
+    EXPECT_EQ(session->start(none), -1);
+    EXPECT_EQ(rec.report_count(), 0u);
+}
+
+TEST_F(SearchSession, RepliesAreOpenedReportedAndTheWindowCloses)
+{
+    ASSERT_EQ(start(R"({"time": 60000})"), 0);
+    const auto ports = session->local_ports();
+    ASSERT_EQ(ports.size(), 1u);
+    const multicast::DeviceInfo dev = sample_device();
+    multicast::DecReply password;
+    password.mutable_set_password();
+    const std::string good = reply_datagram(search_result(dev));
+    // Whole, this would still open (an unknown field of 3000 bytes after the
+    // reply); cut at the receive size it no longer parses.
+    const std::string oversize = good + "\x7a" + length_prefix(3000) + std::string(3000, 'x');
+
+    send_to(ports[0], "\x11");                                   // too short
+    send_to(ports[0], "no prefix at all");                       // not opened
+    send_to(ports[0], reply_datagram(password.SerializeAsString())); // no search result
+    send_to(ports[0], oversize);                                 // cut at 2048 bytes: no envelope
+    send_to(ports[0], good);
+    send_to(ports[0], good);                                     // the same answer twice: two reports
+    ASSERT_TRUE(rec.wait(2, 0));
+    for (const std::string &r : rec.reports)
+        expect_report_of(parse(r), dev);
+
+    clk->advance(59999);
+    drain();
+    EXPECT_EQ(rec.end_count(), 0);
+    clk->advance(1);
+    ASSERT_TRUE(rec.wait(2, 1));
+    // After the stop nothing more is reported, and a stop finds nothing to do.
+    send_to(ports[0], good);
+    drain();
+    session->stop_search();
+    EXPECT_EQ(rec.report_count(), 2u);
+    EXPECT_EQ(rec.end_count(), 1);
+}
+
+TEST_F(SearchSession, TwoAddressesTwoSockets)
+{
+    use_addresses({"::1", "127.0.0.1", "127.0.0.2"});
+    ASSERT_EQ(start(R"({"time": 60000})"), 0);
+    const auto ports = session->local_ports();
+    ASSERT_EQ(ports.size(), 2u);
+    const multicast::DeviceInfo dev = sample_device();
+    send_to(ports[0], reply_datagram(search_result(dev)));
+    send_to(ports[1], reply_datagram(search_result(dev)));
+    EXPECT_TRUE(rec.wait(2, 0));
+    session->stop_search();
+    EXPECT_EQ(rec.end_count(), 1);
+}
+
+TEST_F(SearchSession, NoSearchWithoutAddressesOrWhenTheyCannotBeRead)
+{
+    for (bool readable : {true, false}) {
+        use_addresses({"::1"}, readable);
+        ASSERT_EQ(start("{}"), 0);
+        drain();
+        clk->advance(10);
+        drain();
+        EXPECT_TRUE(session->local_ports().empty());
+        session->stop_search();
+        EXPECT_EQ(rec.end_count(), 0);
+    }
+}
+
+TEST_F(SearchSession, StopFromInsideTheCallbackEndsAtOnce)
+{
+    int nested_ends = -1;
+    rec.hook = [&](const char *json) {
+        if (json && nested_ends < 0) {
+            session->stop_search();
+            std::lock_guard<std::mutex> lock(rec.m);
+            nested_ends = rec.ends; // the end notice came inside stop_search
+        }
+    };
+    ASSERT_EQ(start(R"({"time": 60000})"), 0);
+    const auto ports = session->local_ports();
+    ASSERT_EQ(ports.size(), 1u);
+    const std::string good = reply_datagram(search_result(sample_device()));
+    send_to(ports[0], good);
+    send_to(ports[0], good);
+    ASSERT_TRUE(rec.wait(1, 1));
+    drain();
+    EXPECT_EQ(nested_ends, 1);
+    EXPECT_EQ(rec.report_count(), 1u);
+    EXPECT_EQ(rec.end_count(), 1);
+}
+
+TEST_F(SearchSession, WindowEndRacingStopGivesOneEndNotice)
+{
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(start(R"({"time": 5})"), 0);
+        drain();
+        std::thread other([&] { clk->advance(5); });
+        session->stop_search();
+        other.join();
+        drain();
+        EXPECT_EQ(rec.end_count(), round + 1);
+    }
 }
 
 } // namespace
