@@ -23,7 +23,8 @@ std::mutex g_source_lock;
 session_multi::address_source g_source;
 
 // The host's addresses: its own name through the system resolver, asking
-// for UDP endpoints of any family (non-IPv4 ones are skipped by the caller).
+// for UDP endpoints of any family, with no flags (non-IPv4 ones are skipped
+// by the caller).
 bool host_addresses(io_context &io, std::vector<ip::address> *out)
 {
     {
@@ -36,7 +37,7 @@ bool host_addresses(io_context &io, std::vector<ip::address> *out)
         return false;
     ip::udp::resolver resolver(io);
     boost::system::error_code ec;
-    auto results = resolver.resolve(std::string(name), std::string(), ec);
+    auto results = resolver.resolve(std::string(name), std::string(), ip::udp::resolver::flags(0), ec);
     if (ec)
         return false;
     for (const auto &r : results)
