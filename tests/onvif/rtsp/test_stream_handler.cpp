@@ -9,6 +9,7 @@
 #include "stream_handler.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 #include <cstring>
 #include <random>
@@ -176,6 +177,7 @@ TEST(AudioDepacketising, AacAndG711FramesDecodeBesideVideo)
         int rate;
     } cases[] = {{media_kind::aac, audio_aac, 16000}, {media_kind::pcma, audio_pcma, 8000}, {media_kind::pcmu, audio_pcmu, 8000}};
     for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.codec));
         auto video = rtsp_test::make_rtp_media(media_kind::h264, 12, 320, 240, 500);
         auto audio = rtsp_test::make_rtp_media(c.kind, 20);
         auto p = params(true);
@@ -200,7 +202,18 @@ TEST(AudioDepacketising, AacAndG711FramesDecodeBesideVideo)
         auto got = run(sh, bytes, 7);
         ASSERT_EQ(got.error, 0);
         EXPECT_GE(got.video.size(), 11u);
-        ASSERT_GE(got.audio.size(), a - 1);
+        // A frame is complete when a packet with the next time stamp arrives,
+        // so every RTP time stamp sent but the last gives one frame. The muxer's
+        // sender reports (RTCP, packet types 200 to 204) travel on the same
+        // list and carry no frame.
+        std::set<uint32_t> stamps;
+        for (size_t k = 0; k < a; ++k) {
+            const auto &pk = audio.packets[k];
+            if (pk[1] >= 200 && pk[1] <= 204)
+                continue;
+            stamps.insert(uint32_t(pk[4]) << 24 | uint32_t(pk[5]) << 16 | uint32_t(pk[6]) << 8 | pk[7]);
+        }
+        ASSERT_GE(got.audio.size(), stamps.size() - 1);
         rtsp_test::video_decoder dec(media_kind::h264);
         for (const auto &f : got.video)
             EXPECT_TRUE(dec.feed(f.data() + 40, f.size() - 40));
