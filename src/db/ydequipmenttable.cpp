@@ -112,7 +112,8 @@ bool encodeCredentials(const YdDeviceRecord *d, QVariant *user, QVariant *passwo
     return true;
 }
 
-void bindCommon(QSqlQuery &q, const YdDeviceRecord *d, const QVariant &user, const QVariant &password)
+// The columns every form of a device row binds.
+void bindIdentity(QSqlQuery &q, const YdDeviceRecord *d, const QVariant &user, const QVariant &password)
 {
     q.bindValue(QStringLiteral(":Name"), d->Name);
     q.bindValue(QStringLiteral(":Address"), d->Address);
@@ -127,6 +128,11 @@ void bindCommon(QSqlQuery &q, const YdDeviceRecord *d, const QVariant &user, con
     q.bindValue(QStringLiteral(":AgreementType"), d->AgreementType);
     q.bindValue(QStringLiteral(":EquipmentType"), d->EquipmentType);
     q.bindValue(QStringLiteral(":LoginType"), d->LoginType);
+}
+
+void bindCommon(QSqlQuery &q, const YdDeviceRecord *d, const QVariant &user, const QVariant &password)
+{
+    bindIdentity(q, d, user, password);
     q.bindValue(QStringLiteral(":SupportFaceOP"), d->SupportFaceOP ? 1 : 0);
     q.bindValue(QStringLiteral(":AnalogNum"), d->AnalogNum);
     q.bindValue(QStringLiteral(":WebPort"), d->WebPort);
@@ -432,19 +438,7 @@ void YdEquipmentTable::insertDevicesWithId(QList<YdDeviceRecord *> list, qint64 
                                          ":Password, :ChannelNum, :IsVirtualDevice, :FactoryType, :encode, :AgreementType, "
                                          ":EquipmentType, :LoginType, %2:GroupID, :SupportFaceOP, :ID)")
                               .arg(p2p ? QStringLiteral("P2PID, ") : QString(), p2p ? QStringLiteral(":P2PID, ") : QString()));
-                q.bindValue(QStringLiteral(":Name"), d->Name);
-                q.bindValue(QStringLiteral(":Address"), d->Address);
-                q.bindValue(QStringLiteral(":IDType"), d->IDType);
-                q.bindValue(QStringLiteral(":Port"), d->Port);
-                q.bindValue(QStringLiteral(":User"), user);
-                q.bindValue(QStringLiteral(":Password"), password);
-                q.bindValue(QStringLiteral(":ChannelNum"), d->ChannelNum);
-                q.bindValue(QStringLiteral(":IsVirtualDevice"), d->IsVirtualDevice ? 1 : 0);
-                q.bindValue(QStringLiteral(":FactoryType"), d->FactoryType);
-                q.bindValue(QStringLiteral(":encode"), d->encode ? 1 : 0);
-                q.bindValue(QStringLiteral(":AgreementType"), d->AgreementType);
-                q.bindValue(QStringLiteral(":EquipmentType"), d->EquipmentType);
-                q.bindValue(QStringLiteral(":LoginType"), d->LoginType);
+                bindIdentity(q, d, user, password);
                 if (p2p)
                     q.bindValue(QStringLiteral(":P2PID"), d->P2PID);
                 q.bindValue(QStringLiteral(":GroupID"), d->GroupID);
