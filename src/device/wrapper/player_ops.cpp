@@ -78,6 +78,18 @@ std::string text_of(const Json::Value &v, const char *key)
     return v[key].isString() ? v[key].asString() : std::string();
 }
 
+// The checks every JSON-driven player operation makes, in the order that
+// decides its result: no instance -5, bad JSON -3, no player -1; 0 when the
+// operation may go on with `v`.
+int player_request(void *i, const char *json, Json::Value &v)
+{
+    if (!i)
+        return -5;
+    if (!parse_object(json, v))
+        return -3;
+    return port_of(i) ? 0 : -1;
+}
+
 // The draw and colour calls forward to the instance's player when it has one;
 // an instance without a player accepts them and does nothing.
 template <typename Fn, typename... Args>
@@ -124,25 +136,17 @@ int wrapper_play_get_volume(void *i)
 
 int wrapper_play_capture_picture(void *i, const char *json)
 {
-    if (!i)
-        return -5;
     Json::Value v;
-    if (!parse_object(json, v))
-        return -3;
-    if (!port_of(i))
-        return -1;
+    if (const int refused = player_request(i, json, v))
+        return refused;
     return YdPlayCapturePicture(port_of(i), text_of(v, "picture name").c_str()) == 0 ? 0 : -1;
 }
 
 int wrapper_play_start_local_record(void *i, const char *json)
 {
-    if (!i)
-        return -5;
     Json::Value v;
-    if (!parse_object(json, v))
-        return -3;
-    if (!port_of(i))
-        return -1;
+    if (const int refused = player_request(i, json, v))
+        return refused;
     const std::string file = text_of(v, "file name");
     const std::string picture = text_of(v, "picture name");
     const std::string password = text_of(v, "password");
@@ -168,13 +172,9 @@ int wrapper_play_stop_local_record(void *i, uint64_t *result)
 
 int wrapper_play_switch_record_file(void *i, const char *json)
 {
-    if (!i)
-        return -5;
     Json::Value v;
-    if (!parse_object(json, v))
-        return -3;
-    if (!port_of(i))
-        return -1;
+    if (const int refused = player_request(i, json, v))
+        return refused;
     const std::string file = text_of(v, "file name");
     const std::string password = text_of(v, "password");
     YdPlaySwitchRecordInfo info;
@@ -222,13 +222,9 @@ int wrapper_play_set_view_area(void *i, float left, float top, float rightCut, f
 
 int wrapper_play_set_render_proportion(void *i, const char *json)
 {
-    if (!i)
-        return -5;
     Json::Value v;
-    if (!parse_object(json, v))
-        return -3;
-    if (!port_of(i))
-        return -1;
+    if (const int refused = player_request(i, json, v))
+        return refused;
     YdPlayRenderActualProportion(port_of(i), render_proportion_code(text_of(v, "proportion")));
     return 0;
 }

@@ -1,6 +1,7 @@
 // The network SDK stand-in: connections, reports, parameters, live streams
 // and record searches over the simulated SDK protocol.
 
+#include "handle_table.h"
 #include "ydnet.h"
 #include "ydnet_wire.h"
 
@@ -1051,21 +1052,7 @@ uint64_t YdNetConnectionStartV1(const YdNetLoginRecord *record)
 
 int YdNetConnectionStop(uint64_t *handle)
 {
-    if (!handle || *handle == 0)
-        return 0;
-    std::shared_ptr<Connection> c;
-    {
-        std::lock_guard<std::mutex> g(g_tableMu);
-        auto it = g_connections.find(*handle);
-        if (it != g_connections.end()) {
-            c = it->second;
-            g_connections.erase(it);
-        }
-    }
-    *handle = 0;
-    if (c)
-        c->stop();
-    return 1;
+    return ydnet::stopByHandle(g_tableMu, g_connections, handle);
 }
 
 int YdNetResetConnection(uint64_t handle, uint64_t, uint64_t)
@@ -1187,21 +1174,7 @@ uint64_t YdNetStartRemoteUpgradeEx(uint64_t handle, const YdNetUpgradeRecord *re
 
 int YdNetStopRemoteUpgrade(uint64_t *handle)
 {
-    if (!handle || !*handle)
-        return 0;
-    std::shared_ptr<Upgrade> u;
-    {
-        std::lock_guard<std::mutex> g(g_tableMu);
-        auto it = g_upgrades.find(*handle);
-        if (it != g_upgrades.end()) {
-            u = it->second;
-            g_upgrades.erase(it);
-        }
-    }
-    *handle = 0;
-    if (u)
-        u->stop();
-    return 1;
+    return ydnet::stopByHandle(g_tableMu, g_upgrades, handle);
 }
 
 int YdNetPTZControl(uint64_t handle, int code, const void *record44)

@@ -1,5 +1,6 @@
 // HTTP requests that the SDK carries for its caller, over plain TCP.
 
+#include "handle_table.h"
 #include "ydnet.h"
 
 #include <json/json.h>
@@ -203,21 +204,7 @@ uint64_t YdNetStartHttpClient(const YdNetHttpClientRecord *record)
 
 int YdNetStopHttpClient(uint64_t *handle)
 {
-    if (!handle || !*handle)
-        return 0;
-    std::shared_ptr<HttpRequest> r;
-    {
-        std::lock_guard<std::mutex> g(g_mu);
-        auto it = g_requests.find(*handle);
-        if (it != g_requests.end()) {
-            r = it->second;
-            g_requests.erase(it);
-        }
-    }
-    *handle = 0;
-    if (r)
-        r->stop();
-    return 1;
+    return ydnet::stopByHandle(g_mu, g_requests, handle);
 }
 
 } // extern "C"

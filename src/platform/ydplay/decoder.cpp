@@ -72,6 +72,24 @@ bool VideoDecoder::decode(const std::uint8_t* data, std::size_t size, std::int64
   return true;
 }
 
+namespace {
+// FFmpeg's codec for one of ours, with the G.726 bits per sample. RTP carries
+// G.726 in the little-endian packing.
+bool ffmpegAudioCodec(AudioCodec codec, AVCodecID &id, int &bitsPerCoded) {
+  bitsPerCoded = 0;
+  switch (codec) {
+    case AudioCodec::Alaw: id = AV_CODEC_ID_PCM_ALAW; return true;
+    case AudioCodec::Ulaw: id = AV_CODEC_ID_PCM_MULAW; return true;
+    case AudioCodec::G726_16: id = AV_CODEC_ID_ADPCM_G726LE; bitsPerCoded = 2; return true;
+    case AudioCodec::G726_24: id = AV_CODEC_ID_ADPCM_G726LE; bitsPerCoded = 3; return true;
+    case AudioCodec::G726_32: id = AV_CODEC_ID_ADPCM_G726LE; bitsPerCoded = 4; return true;
+    case AudioCodec::G726_40: id = AV_CODEC_ID_ADPCM_G726LE; bitsPerCoded = 5; return true;
+    case AudioCodec::Aac: id = AV_CODEC_ID_AAC; return true;
+    default: return false;
+  }
+}
+}  // namespace
+
 AudioDecoder::~AudioDecoder() { close(); }
 
 void AudioDecoder::close() {
@@ -86,17 +104,7 @@ bool AudioDecoder::open(AudioCodec codec, int sampleRate, int channels) {
   close();
   AVCodecID id = AV_CODEC_ID_NONE;
   int bitsPerCoded = 0;
-  switch (codec) {
-    case AudioCodec::Alaw: id = AV_CODEC_ID_PCM_ALAW; break;
-    case AudioCodec::Ulaw: id = AV_CODEC_ID_PCM_MULAW; break;
-    // RTP carries G.726 in the little-endian packing.
-    case AudioCodec::G726_16: id = AV_CODEC_ID_ADPCM_G726LE; bitsPerCoded = 2; break;
-    case AudioCodec::G726_24: id = AV_CODEC_ID_ADPCM_G726LE; bitsPerCoded = 3; break;
-    case AudioCodec::G726_32: id = AV_CODEC_ID_ADPCM_G726LE; bitsPerCoded = 4; break;
-    case AudioCodec::G726_40: id = AV_CODEC_ID_ADPCM_G726LE; bitsPerCoded = 5; break;
-    case AudioCodec::Aac: id = AV_CODEC_ID_AAC; break;
-    default: return false;
-  }
+  if (!ffmpegAudioCodec(codec, id, bitsPerCoded)) return false;
   const AVCodec* dec = avcodec_find_decoder(id);
   if (!dec) return false;
   ctx_ = avcodec_alloc_context3(dec);
@@ -172,16 +180,7 @@ bool AudioEncoder::open(AudioCodec codec, int sampleRate) {
   close();
   AVCodecID id = AV_CODEC_ID_NONE;
   int bitsPerCoded = 0;
-  switch (codec) {
-    case AudioCodec::Alaw: id = AV_CODEC_ID_PCM_ALAW; break;
-    case AudioCodec::Ulaw: id = AV_CODEC_ID_PCM_MULAW; break;
-    case AudioCodec::G726_16: id = AV_CODEC_ID_ADPCM_G726LE; bitsPerCoded = 2; break;
-    case AudioCodec::G726_24: id = AV_CODEC_ID_ADPCM_G726LE; bitsPerCoded = 3; break;
-    case AudioCodec::G726_32: id = AV_CODEC_ID_ADPCM_G726LE; bitsPerCoded = 4; break;
-    case AudioCodec::G726_40: id = AV_CODEC_ID_ADPCM_G726LE; bitsPerCoded = 5; break;
-    case AudioCodec::Aac: id = AV_CODEC_ID_AAC; break;
-    default: return false;
-  }
+  if (!ffmpegAudioCodec(codec, id, bitsPerCoded)) return false;
   const AVCodec* enc = avcodec_find_encoder(id);
   if (!enc) return false;
   ctx_ = avcodec_alloc_context3(enc);
