@@ -382,3 +382,6 @@ int YdNetInitP2PServerInfo(const void *record528);
 void YdNetStandInSetRetryInterval(int milliseconds);
 
 } // extern "C"
+
+// Talk, P2P tunnel, face subscriptions, LAN search and network edit.
+#include "ydnet_net.h"
