@@ -3,6 +3,7 @@
 
 #include "handle_table.h"
 #include "ydnet.h"
+#include "ydnet_session.h"
 #include "ydnet_wire.h"
 
 #include <json/json.h>
@@ -418,6 +419,11 @@ public:
     int port() const { return m_port; }
     std::string user() const { return m_user; }
     std::string password() const { return m_password; }
+    bool loggedIn()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        return m_loggedIn;
+    }
 
 private:
     std::shared_ptr<Link> currentLink()
@@ -1019,6 +1025,19 @@ uint64_t startSearch(uint64_t handle, const PendingAsync &p, const Json::Value &
 }
 
 } // namespace
+
+bool connectionLogin(uint64_t handle, ConnectionLogin &out)
+{
+    auto c = findConnection(handle);
+    if (!c || !c->loggedIn())
+        return false;
+    out.ip = c->ip();
+    out.port = c->port();
+    out.user = c->user();
+    out.password = c->password();
+    return true;
+}
+
 } // namespace ydnet
 
 using namespace ydnet;
@@ -1030,9 +1049,10 @@ void YdNetStandInSetRetryInterval(int milliseconds)
     g_retryMs = std::max(1, milliseconds);
 }
 
-int YdNetInitP2PServerInfo(const void *)
+int YdNetInitP2PServerInfo(const void *record528)
 {
-    return 1; // no P2P service on this platform: the information is accepted and unused
+    ydnet::rememberP2PServer(record528); // the tunnels ask its main server
+    return 1;
 }
 
 uint64_t YdNetConnectionStartV1(const YdNetLoginRecord *record)

@@ -21,6 +21,8 @@ import tempfile
 import threading
 import time
 
+from . import sdk_talk
+
 LOGIN, LOGIN_REPLY, REPORT, REQUEST, REPLY = 1, 2, 3, 4, 5
 STREAM_OPEN, STREAM_REPLY, MEDIA, STREAM_STATUS, STATUS = 6, 7, 8, 9, 10
 HEADER = struct.Struct('<4sHHII')
@@ -165,6 +167,8 @@ class Face:
                 self._control(conn, msg)
             elif mtype == STREAM_OPEN:
                 self._stream(conn, msg)
+            elif sdk_talk.serves(mtype):
+                sdk_talk.serve(self, conn, mtype, msg)
         except (ConnectionError, OSError, ValueError):
             pass
         finally:
@@ -374,6 +378,8 @@ class Face:
 
     def command(self, msg):
         cmd = msg.get('cmd')
+        if cmd in sdk_talk.COMMANDS:
+            return sdk_talk.command(self, msg)
         if cmd == 'stats':
             with self.lock:
                 out = dict(self.stats)
