@@ -187,7 +187,10 @@ int convert_face_report(const unsigned char *data, size_t length, const face_mes
         const unsigned char *f = it.fixed;
         const uint32_t start = face_time_value(u16(f + 36), f[38], f[39], f[40], f[41], f[42]);
         uint32_t end = face_time_value(u16(f + 44), f[46], f[47], f[48], f[49], f[50]);
-        if (end == 0)
+        // No end time (all its fields zero, which the formula would turn into
+        // 1999-11-30) reads as the start time, like an end that computes to 0.
+        const bool noEnd = u16(f + 44) == 0 && !(f[46] | f[47] | f[48] | f[49] | f[50]);
+        if (end == 0 || noEnd)
             end = start;
         const int kind = f[54];
         Json::Value e(Json::objectValue);
