@@ -219,13 +219,18 @@ class Face:
             for key in ('device_info_text', 'channel_info_text'):
                 if key in self.config:
                     reply[key] = self.config[key]
+        ok = code in (101, 151, 152)
+        send_lock = threading.Lock()
         with self.lock:
-            self.stats['logins' if code in (101, 151, 152) else 'failed_logins'] += 1
-        conn.sendall(encode(LOGIN_REPLY, 0, reply))
-        if code not in (101, 151, 152):
+            self.stats['logins' if ok else 'failed_logins'] += 1
+            # Registered before the reply, so that a report sent as soon as
+            # the client sees its login reaches it.
+            if ok:
+                self.controls.append((conn, send_lock))
+        with send_lock:
+            conn.sendall(encode(LOGIN_REPLY, 0, reply))
+        if not ok:
             return
-        with self.lock:
-            self.controls.append((conn, threading.Lock()))
         while True:
             mtype, rid, body = read_message(conn)
             if mtype != REQUEST:
