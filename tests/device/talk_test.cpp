@@ -7,6 +7,7 @@
 
 #include "audio_sink.h"
 #include "talk.h"
+#include "wrapper_context.h"
 
 #include <QJsonArray>
 
@@ -174,6 +175,30 @@ TEST_F(Talk, AudioRoundTripsThroughTheFacade)
     caller.stopped = true;
     EXPECT_TRUE(waitUntil([&] { return talkStats().value("talks").toInt() == 0; }));
     EXPECT_EQ(caller.late.load(), 0);
+}
+
+TEST_F(Talk, CallersOwnAudioIsSentWithoutAMicrophone)
+{
+    ASSERT_TRUE(startSim());
+    ASSERT_TRUE(login());
+    toneHz = 300; // the microphone would play this; "disable record" keeps it off
+    TalkCaller caller;
+    void *talk = sdk_start_talk(0, context, "{\"disable record\": true, \"audio format\": \"g711a\"}",
+                                &TalkCaller::onStatus, &caller);
+    ASSERT_NE(talk, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return talkStats().value("talks").toInt() == 1; }));
+    std::vector<int16_t> pcm(320);
+    auto *session = static_cast<ydw::base_instance *>(talk);
+    for (int block = 0; block < 50; ++block) {
+        for (size_t i = 0; i < pcm.size(); ++i)
+            pcm[i] = int16_t(12000 * std::sin(2 * M_PI * 1000 * double(block * 320 + int(i)) / 8000));
+        EXPECT_EQ(session->send_talk_data(pcm.data(), int64_t(pcm.size() * 2), 0), 0);
+    }
+    EXPECT_EQ(session->send_talk_data(nullptr, 10, 0), -1);
+    // Frames encoded in the instant before the talk link is open may be dropped.
+    ASSERT_TRUE(waitUntil([&] { return talkStats().value("talk_frames").toInt() >= 40; }));
+    EXPECT_NEAR(talkStats().value("talk_pitch").toInt(), 1000, 30);
+    EXPECT_EQ(sdk_stop_instance(0, talk), 0);
 }
 
 TEST_F(Talk, DeviceStatesReachTheCaller)
