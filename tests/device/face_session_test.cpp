@@ -378,9 +378,11 @@ TEST_F(FaceSession, OneReportSessionPerDevice)
     for (auto &t : threads)
         t.join();
     EXPECT_EQ(won.load(), 1);
-    for (void *s : sessions)
-        if (s)
+    for (void *s : sessions) {
+        if (s) {
             EXPECT_EQ(sdk_stop_instance(0, s), 0);
+        }
+    }
 
     face_session_request none = r;
     none.context = nullptr;
@@ -459,8 +461,9 @@ TEST_F(FaceSession, NoCallbackAfterStop)
         const face_session_request r = reportRequest(context, c);
         void *s = sdk_start_face_alarm_report(0, &r);
         ASSERT_NE(s, nullptr);
-        if (i % 2 == 0)
+        if (i % 2 == 0) {
             ASSERT_TRUE(waitUntil([&] { return c.count(&FaceCaller::statuses) == 1; }));
+        }
         for (int k = 0; k < 3; ++k)
             sendReport(k == 1 ? 6 : 0, 2, legacy);
         EXPECT_EQ(sdk_stop_instance(0, s), 0);

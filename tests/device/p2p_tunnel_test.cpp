@@ -148,7 +148,7 @@ TEST_F(Tunnel, UnknownDeviceCloses)
 TEST_F(Tunnel, RefusedRequests)
 {
     TunnelCaller caller;
-    for (const std::string bad : {
+    for (const std::string &bad : {
              std::string("not json"), std::string("[]"),
              // Only dotted IPv4 with a port from 1 to 65535; nothing goes to 0.0.0.0.
              std::string("{\"ip or id\": \"999.1.1.1\", \"media port\": 80, \"p2p type\": \"ip\"}"),

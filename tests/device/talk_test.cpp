@@ -249,8 +249,9 @@ TEST_F(Talk, NoCallbackAfterStop)
         void *talk = sdk_start_talk(0, context, "{\"talk mode\": \"full duplex\", \"enable db\": true}",
                                     &TalkCaller::onStatus, &caller);
         ASSERT_NE(talk, nullptr);
-        if (i % 2 == 0)
+        if (i % 2 == 0) {
             ASSERT_TRUE(waitUntil([&] { return caller.levelMessages() > 0; }));
+        }
         if (i % 5 == 0)
             sim.command("sdk", "talk_close");
         EXPECT_EQ(sdk_stop_instance(0, talk), 0);
