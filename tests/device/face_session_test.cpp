@@ -407,14 +407,20 @@ TEST_F(FaceSession, ParameterMessagesGoBothWays)
     EXPECT_EQ(sdk_send_instance_message(0, s1, message.data(), 0), 0); // nothing is sent
     EXPECT_EQ(sdk_send_instance_message(0, s1, nullptr, 5), 0);
     ASSERT_TRUE(waitUntil([&] { return c1.count(&FaceCaller::answers) == 1; }));
-    EXPECT_EQ(parse(c1.answers[0]), parse("{\"result\": \"success\", \"message\": \"face_lib_query\"}"));
+    {
+        std::lock_guard<std::mutex> g(c1.mu);
+        EXPECT_EQ(parse(c1.answers[0]), parse("{\"result\": \"success\", \"message\": \"face_lib_query\"}"));
+    }
     const QJsonArray sent = sim.command("sdk", "face").value("face_params").toArray();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.at(0).toString().toStdString(), message);
     // The device's own message reaches every parameter session.
     EXPECT_EQ(sim.command("sdk", "face_answer", {{"text", "{\"event\": \"lib changed\"}"}}).value("sent").toInt(), 2);
     ASSERT_TRUE(waitUntil([&] { return c2.count(&FaceCaller::answers) == 1 && c1.count(&FaceCaller::answers) == 2; }));
-    EXPECT_EQ(c2.answers[0], "{\"event\": \"lib changed\"}");
+    {
+        std::lock_guard<std::mutex> g(c2.mu);
+        EXPECT_EQ(c2.answers[0], "{\"event\": \"lib changed\"}");
+    }
     EXPECT_EQ(sdk_stop_instance(0, s1), 0);
     EXPECT_EQ(sdk_send_instance_message(0, nullptr, message.data(), 1), -5);
     // The report session takes no messages.

@@ -62,7 +62,12 @@ bool parseAddress(const std::string &ip, int port, sockaddr_in &sa)
 // A blocking TCP link whose reads can be cut short by close().
 class Link {
 public:
-    ~Link() { closeNow(); }
+    ~Link()
+    {
+        closeNow();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
 
     bool connectTo(const sockaddr_in &sa, int timeoutMs)
     {
@@ -134,22 +139,22 @@ public:
     }
 
     // Cuts the link; a blocked receive returns false.
+    // The socket is only shut down here and closed by the destructor: a
+    // reader on another thread may still hold its number, which must not be
+    // reused under it.
     void closeNow()
     {
         std::lock_guard<std::mutex> g(m_mu);
         m_closed = true;
-        if (m_fd >= 0) {
+        if (m_fd >= 0)
             ::shutdown(m_fd, SHUT_RDWR);
-            ::close(m_fd);
-            m_fd = -1;
-        }
     }
 
 private:
     int currentFd()
     {
         std::lock_guard<std::mutex> g(m_mu);
-        return m_fd;
+        return m_closed ? -1 : m_fd;
     }
     bool readAll(unsigned char *p, size_t n)
     {

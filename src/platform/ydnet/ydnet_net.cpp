@@ -105,7 +105,12 @@ std::string fieldText(const char *field, size_t width)
 // reads and writes can be cut short from another thread by close().
 class NetLink {
 public:
-    ~NetLink() { close(); }
+    ~NetLink()
+    {
+        close();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
 
     bool connectTo(const sockaddr_in &sa, int timeoutMs)
     {
@@ -216,22 +221,21 @@ public:
         }
     }
 
+    // Shuts the socket down, which ends every blocked read and write; the
+    // destructor closes it, once no thread can still hold its number.
     void close()
     {
         std::lock_guard<std::mutex> g(m_mu);
         m_closed = true;
-        if (m_fd >= 0) {
+        if (m_fd >= 0)
             ::shutdown(m_fd, SHUT_RDWR);
-            ::close(m_fd);
-            m_fd = -1;
-        }
     }
 
 private:
     int currentFd()
     {
         std::lock_guard<std::mutex> g(m_mu);
-        return m_fd;
+        return m_closed ? -1 : m_fd;
     }
     bool readAll(unsigned char *p, size_t n)
     {
