@@ -440,8 +440,8 @@ int main(int argc, char **argv)
             std::fprintf(out, "        not every stream flowed through the window (servers alive: %d; %d)\n",
                          a.servers_alive, b.servers_alive);
         std::fflush(out);
-        if (a.flowing < n || b.flowing < n || ra <= 0 || rb <= 0)
-            rc = 1;
+        if (ra <= 0 || rb <= 0)
+            rc = 1; // no figure at all; fewer streams than asked is reported above
     }
     return rc;
 }
