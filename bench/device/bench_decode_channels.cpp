@@ -7,8 +7,10 @@
 //
 // Both sides are measured over a steady window: ours from getrusage of this
 // process (decoding, colour conversion and painting) while every channel
-// draws, ffmpeg's from the children's rusage over whole runs of the same
-// number of frames per process as a channel drew.
+// draws, and once more with the player only decoding (a picture callback
+// instead of a window), which shows what drawing costs; ffmpeg's from the
+// children's rusage of 16 processes decoding as many frames each as a
+// channel did (at least 250), less their start-up.
 #include "sdk_facade.h"
 #include "ydnet.h"
 #include "ydplay.h"
@@ -117,6 +119,7 @@ struct channel_state {
     std::atomic<long> drawn{0};
     std::atomic<bool> failed{false};
     static void on_draw(const YdPlayDrawInfo *, void *user) { static_cast<channel_state *>(user)->drawn++; }
+    static void on_picture(const YdPlayPicture *, void *user) { static_cast<channel_state *>(user)->drawn++; }
     static void on_status(const char *json, void *user)
     {
         const std::string s = json ? json : "";
@@ -142,9 +145,12 @@ struct ours_result {
     std::string load;
 };
 
-ours_result run_ours(int port, double seconds)
+// With `draw`, every channel draws into its own cell of a 4×4 wall; without,
+// the player only decodes and hands each picture (YUV planes) to a callback.
+ours_result run_ours(int port, double seconds, bool draw)
 {
     ours_result r;
+    logged_in = false;
     void *context = sdk_create_device_context(0);
     const std::string login = "{\"ip or id\": \"127.0.0.1\", \"port\": " + std::to_string(port) +
                               ", \"user\": \"admin\", \"password\": \"admin\"}";
@@ -167,7 +173,8 @@ ours_result run_ours(int port, double seconds)
         grid->addWidget(cell, i / 4, i % 4);
         cells.push_back(cell);
     }
-    wall.show();
+    if (draw)
+        wall.show();
     pump(0.2);
 
     std::vector<std::unique_ptr<channel_state>> states;
@@ -179,10 +186,14 @@ ours_result run_ours(int port, double seconds)
         preview_request req{};
         req.context = context;
         req.json = jsons.back().c_str();
-        req.window = reinterpret_cast<void *>(cells[i]->winId());
         req.status = &channel_state::on_status;
         req.user = states.back().get();
-        req.draw = reinterpret_cast<void *>(&channel_state::on_draw);
+        if (draw) {
+            req.window = reinterpret_cast<void *>(cells[i]->winId());
+            req.draw = reinterpret_cast<void *>(&channel_state::on_draw);
+        } else {
+            req.picture = reinterpret_cast<void *>(&channel_state::on_picture);
+        }
         previews.push_back(sdk_start_preview(0, &req));
     }
     const bool all = pump_until(
@@ -238,15 +249,16 @@ struct ffmpeg_result {
     long frames = 0;
 };
 
-// `processes` ffmpeg decoding `frames` frames each of the looped clip, all at once.
-ffmpeg_result run_ffmpeg(const QString &clip, int processes, long frames, bool one_thread)
+// Decodes `frames` frames in each of `processes` ffmpeg at once; the CPU
+// seconds of them all and the frames they reported.
+ffmpeg_result ffmpeg_batch(const QString &clip, int processes, long frames, bool one_thread)
 {
     ffmpeg_result r;
     std::vector<std::unique_ptr<QProcess>> procs;
     const double c0 = cpu(RUSAGE_CHILDREN);
     for (int i = 0; i < processes; ++i) {
         auto p = std::make_unique<QProcess>();
-        QStringList args{"-nostdin", "-loglevel", "error", "-stream_loop", "-1"};
+        QStringList args{"-nostdin", "-loglevel", "error", "-progress", "pipe:1"};
         if (one_thread)
             args << "-threads" << "1";
         args << "-i" << clip << "-frames:v" << QString::number(frames) << "-f" << "null" << "-";
@@ -254,12 +266,41 @@ ffmpeg_result run_ffmpeg(const QString &clip, int processes, long frames, bool o
         procs.push_back(std::move(p));
     }
     for (auto &p : procs) {
-        if (p->waitForFinished(600000) && p->exitCode() == 0)
-            r.frames += frames;
+        if (!p->waitForFinished(600000) || p->exitCode() != 0)
+            continue;
+        // The last progress block's "frame=<n>".
+        const QByteArray out = p->readAllStandardOutput();
+        const int at = out.lastIndexOf("frame=");
+        if (at >= 0)
+            r.frames += out.mid(at + 6, out.indexOf('\n', at) - at - 6).toLong();
     }
     procs.clear(); // reaped by QProcess, so their rusage is in RUSAGE_CHILDREN
     r.cpu = cpu(RUSAGE_CHILDREN) - c0;
     return r;
+}
+
+// ffmpeg's cost per decoded frame without its start-up (about a CPU second
+// per process here, which would otherwise dominate): a batch decoding
+// `frames` frames each, less a batch decoding one frame each.
+ffmpeg_result run_ffmpeg(const QString &clip, int processes, long frames, bool one_thread)
+{
+    const ffmpeg_result full = ffmpeg_batch(clip, processes, frames, one_thread);
+    const ffmpeg_result start = ffmpeg_batch(clip, processes, 1, one_thread);
+    return {full.cpu - start.cpu, full.frames - start.frames};
+}
+
+// The clip repeated `copies` times: raw H.264 concatenates into one longer
+// stream (every copy starts with its parameter sets and a key frame).
+bool repeat_clip(const QString &clip, const QString &out, int copies)
+{
+    QFile in(clip), o(out);
+    if (!in.open(QIODevice::ReadOnly) || !o.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    for (int i = 0; i < copies; ++i)
+        if (o.write(bytes) != bytes.size())
+            return false;
+    return true;
 }
 
 } // namespace
@@ -275,7 +316,7 @@ int main(int argc, char **argv)
     std::printf("window %.0f s, %d channels of %s at %d fps, %ld cores, load before: %s\n", seconds, channels, size,
                 fps, sysconf(_SC_NPROCESSORS_ONLN), loadavg().c_str());
     std::fflush(stdout);
-    ours_result ours;
+    ours_result ours, decode_only;
     {
         simulator sim;
         if (!sim.start(QJsonObject{{"size", size},
@@ -286,7 +327,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the simulator did not start\n");
             return 1;
         }
-        ours = run_ours(sim.port, seconds);
+        ours = run_ours(sim.port, seconds, true);
+        pump(1); // the simulator notices the closed streams at its next frame
+        decode_only = run_ours(sim.port, seconds, false);
     }
     if (ours.frames <= 0)
         return 1;
@@ -297,10 +340,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "ffmpeg could not make the clip\n");
         return 1;
     }
-    const long per_process = std::max(1L, ours.frames / channels);
+    // As many frames per process as a channel decoded, at least 250.
+    const long per_process = std::max(250L, ours.frames / channels);
+    const QString longer = tmp.path() + "/clip-repeated.h264";
+    if (!repeat_clip(clip, longer, int(per_process / (fps * clip_seconds)) + 1)) {
+        std::fprintf(stderr, "cannot write the repeated clip\n");
+        return 1;
+    }
     const std::string load_before_ffmpeg = loadavg();
-    const ffmpeg_result ref = run_ffmpeg(clip, channels, per_process, false);
-    const ffmpeg_result ref1 = run_ffmpeg(clip, channels, per_process, true);
+    const ffmpeg_result ref = run_ffmpeg(longer, channels, per_process, false);
+    const ffmpeg_result ref1 = run_ffmpeg(longer, channels, per_process, true);
 
     const double a = ours.cpu / ours.frames;
     const double b = ref.frames ? ref.cpu / ref.frames : 0;
@@ -309,11 +358,16 @@ int main(int argc, char **argv)
                 "(slowest channel %ld frames = %.1f fps); load %s\n",
                 ours.drawing, channels, ours.cpu, ours.frames, a * 1e3, ours.per_channel_min,
                 ours.per_channel_min / seconds, ours.load.c_str());
+    const double d = decode_only.frames > 0 ? decode_only.cpu / decode_only.frames : 0;
+    std::printf("ours, decode only (picture callback, no window): %.2f CPU s / %ld frames = %.2f ms per frame; "
+                "load %s\n",
+                decode_only.cpu, decode_only.frames, d * 1e3, decode_only.load.c_str());
     std::printf("ffmpeg -i clip -f null - (%d at once): %.2f CPU s / %ld frames = %.2f ms per frame; load before %s\n",
                 channels, ref.cpu, ref.frames, b * 1e3, load_before_ffmpeg.c_str());
     std::printf("ffmpeg -threads 1 (like our player's decoder): %.2f CPU s / %ld frames = %.2f ms per frame\n",
                 ref1.cpu, ref1.frames, b1 * 1e3);
-    std::printf("ratio ours/ffmpeg: %.2f (against -threads 1: %.2f)\n", b > 0 ? a / b : 0.0, b1 > 0 ? a / b1 : 0.0);
+    std::printf("ratio ours/ffmpeg: %.2f (against -threads 1: %.2f); decode only against -threads 1: %.2f\n",
+                b > 0 ? a / b : 0.0, b1 > 0 ? a / b1 : 0.0, b1 > 0 ? d / b1 : 0.0);
     if (ours.drawing < channels)
         std::printf("warning: only %d of %d channels drew in the window\n", ours.drawing, channels);
     return b > 0 ? 0 : 1;
