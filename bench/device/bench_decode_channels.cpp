@@ -34,6 +34,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -49,6 +50,20 @@ double cpu(int who)
     rusage u{};
     getrusage(who, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of this process's main thread (painting, the backing store).
+double main_thread_cpu()
+{
+    QFile f(QString("/proc/self/task/%1/stat").arg(getpid()));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = f.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    // Fields 14 and 15 of the stat line; the list starts at field 3.
+    return double(fields[11].toULongLong() + fields[12].toULongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 std::string loadavg()
@@ -139,6 +154,7 @@ void on_alarm(int, const char *, unsigned, void *) {}
 
 struct ours_result {
     double cpu = 0;
+    double gui_cpu = 0; // of which the main thread
     long frames = 0;
     long per_channel_min = 0;
     int drawing = 0;
@@ -211,9 +227,10 @@ ours_result run_ours(int port, double seconds, bool draw)
     std::vector<long> before;
     for (const auto &s : states)
         before.push_back(s->drawn);
-    const double c0 = cpu(RUSAGE_SELF);
+    const double c0 = cpu(RUSAGE_SELF), g0 = main_thread_cpu();
     pump(seconds);
-    const double c1 = cpu(RUSAGE_SELF);
+    const double c1 = cpu(RUSAGE_SELF), g1 = main_thread_cpu();
+    r.gui_cpu = g1 - g0;
     r.per_channel_min = -1;
     for (int i = 0; i < channels; ++i) {
         const long n = states[i]->drawn - before[i];
@@ -354,10 +371,11 @@ int main(int argc, char **argv)
     const double a = ours.cpu / ours.frames;
     const double b = ref.frames ? ref.cpu / ref.frames : 0;
     const double b1 = ref1.frames ? ref1.cpu / ref1.frames : 0;
-    std::printf("ours (decode + draw, %d/%d channels drawing): %.2f CPU s / %ld frames = %.2f ms per frame "
+    std::printf("ours (decode + draw, %d/%d channels drawing): %.2f CPU s / %ld frames = %.2f ms per frame, "
+                "of which the GUI thread (painting, backing store) %.2f ms "
                 "(slowest channel %ld frames = %.1f fps); load %s\n",
-                ours.drawing, channels, ours.cpu, ours.frames, a * 1e3, ours.per_channel_min,
-                ours.per_channel_min / seconds, ours.load.c_str());
+                ours.drawing, channels, ours.cpu, ours.frames, a * 1e3, ours.gui_cpu / ours.frames * 1e3,
+                ours.per_channel_min, ours.per_channel_min / seconds, ours.load.c_str());
     const double d = decode_only.frames > 0 ? decode_only.cpu / decode_only.frames : 0;
     std::printf("ours, decode only (picture callback, no window): %.2f CPU s / %ld frames = %.2f ms per frame; "
                 "load %s\n",
