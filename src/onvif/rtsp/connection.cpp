@@ -10,6 +10,9 @@
 #include <boost/asio/write.hpp>
 
 #include <cstring>
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 
 namespace rtsp::rtsp_client {
 
@@ -19,6 +22,16 @@ using tcp = asio::ip::tcp;
 namespace {
 const std::string k_op_conn = "rtsp::rtsp_client::connection::";
 const std::string k_op_http = "rtsp::rtsp_client::connection_http::";
+
+// A camera connection must not leak into programs this process starts: a
+// child holding it would keep the camera streaming after we close it.
+void keep_from_children(tcp::socket &socket)
+{
+#ifndef _WIN32
+    if (socket.is_open())
+        ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
+#endif
+}
 } // namespace
 
 // ---------------------------------------------------------------- connection
@@ -79,6 +92,7 @@ void connection::connect(const std::string &host, const std::string &port, const
         asio::async_connect(self->socket_, results,
                             [self, handler](const boost::system::error_code &ec2, const tcp::endpoint &) {
                                 if (!ec2) {
+                                    keep_from_children(self->socket_);
                                     boost::system::error_code e;
                                     self->local_port_ = self->socket_.local_endpoint(e).port();
                                 }
@@ -200,6 +214,8 @@ public:
                                                                      const tcp::endpoint &) {
                 if (self->stopped_)
                     return;
+                if (!ec2)
+                    keep_from_children(self->use_tls_ ? self->tls_->next_layer() : self->plain_);
                 if (ec2 || !self->use_tls_) {
                     on_connected(ec2, false);
                     return;

@@ -236,16 +236,21 @@ std::mutex g_force_lock;
 std::map<std::string, std::weak_ptr<void>> g_force_slots;
 } // namespace
 
-void stream_base::force_share(asyn_read_mid &reader)
+void stream_base::force_share(asyn_read_mid &reader) { force_share(reader.name, reader.token); }
+
+void stream_base::force_share(const std::string &name, std::shared_ptr<void> &token)
 {
     std::lock_guard<std::mutex> g(g_force_lock);
-    std::string name = reader.name;
-    reader.token = std::shared_ptr<void>(static_cast<void *>(nullptr), [name](void *) {
+    token = std::shared_ptr<void>(static_cast<void *>(nullptr), [name](void *) {
         std::lock_guard<std::mutex> g2(g_force_lock);
         g_force_slots.erase(name);
     });
-    g_force_slots[name] = reader.token;
+    g_force_slots[name] = token;
 }
+
+void stream_base::latest_frames(const std::string &, std::vector<weak_buffer> &) {}
+
+media_frames stream_base::media_info() { return {}; }
 
 std::shared_ptr<asyn_read_mid> stream_base::create_reader(boost::asio::io_context &io, const std::string &name,
                                                           bool need_seek, int32_t before_time,
@@ -423,7 +428,11 @@ void av_stream::on_expired_all() { seek_points_.clear(); }
 
 void av_stream::on_expired_before(uint64_t t)
 {
-    while (!seek_points_.empty() && seek_points_.front().index_time < t)
+    // Frames appended within one microsecond share an index time, so the
+    // time alone can keep a seek point whose frame has just been unlinked;
+    // the sequence number tells for sure (frames leave oldest first).
+    const uint64_t oldest_seq = frames_.empty() ? UINT64_MAX : frames_.front().seq;
+    while (!seek_points_.empty() && (seek_points_.front().index_time < t || seek_points_.front().seq < oldest_seq))
         seek_points_.pop_front();
 }
 
@@ -431,14 +440,34 @@ void av_stream::on_append(uint64_t t, const data_ref &data, uint64_t size, frame
 {
     const char type = data && size > 4 ? static_cast<char>(data.get()[4]) : 0;
     if (type == 'I') {
-        seek_points_.push_back(seek_point{t, {}, 0, node});
+        seek_points_.push_back(seek_point{t, {}, 0, node, node->seq});
         latest_key_ = data;
         latest_key_size_ = size;
     } else if (type == 'V') {
-        seek_points_.push_back(seek_point{t, latest_key_, latest_key_size_, node});
+        seek_points_.push_back(seek_point{t, latest_key_, latest_key_size_, node, node->seq});
     } else if (type == 'A') {
         latest_audio_ = data;
+        latest_audio_size_ = size;
     }
+}
+
+void av_stream::latest_frames(const std::string &reader_name, std::vector<weak_buffer> &out)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (seek_points_.empty())
+        return;
+    std::shared_ptr<void> token;
+    force_share(reader_name, token);
+    const seek_point &newest = seek_points_.back();
+    if (newest.key)
+        out.push_back(weak_buffer{token, newest.key, newest.key_size, nullptr, newest.index_time});
+    out.push_back(weak_buffer{token, newest.frame->data, newest.frame->size, nullptr, newest.frame->index_time});
+}
+
+media_frames av_stream::media_info()
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    return {latest_key_, latest_key_size_, latest_audio_, latest_audio_size_};
 }
 
 void av_stream::init_reader(asyn_read_mid &r)

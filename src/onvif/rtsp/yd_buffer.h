@@ -110,9 +110,25 @@ public:
 
 using read_callback = std::function<void(const weak_buffer &)>;
 
+// The newest key frame and audio frame of a stream, held strongly.
+struct media_frames {
+    data_ref key;
+    uint64_t key_size = 0;
+    data_ref audio;
+    uint64_t audio_size = 0;
+};
+
 class stream_base : public std::enable_shared_from_this<stream_base> {
 public:
     virtual ~stream_base();
+
+    // The frames a new viewer needs first: those of the newest seek point
+    // (its attached key frame, then the seek point's own frame), as weak
+    // buffers that keep a token of the given reader name alive. Nothing for
+    // streams without seek points.
+    virtual void latest_frames(const std::string &reader_name, std::vector<weak_buffer> &out);
+    // The newest key frame and audio frame; both empty here.
+    virtual media_frames media_info();
 
     // Appends one frame: the first piece is the 40-byte frame header.
     void filde_mjpeg(const hl::buffer_view *pieces, size_t count);
@@ -140,6 +156,7 @@ protected:
     void read_nolock(read_callback callback, const std::shared_ptr<asyn_read_mid> &reader);
     void release_reader(asyn_read_mid *reader);
     void force_share(asyn_read_mid &reader);
+    static void force_share(const std::string &name, std::shared_ptr<void> &token);
 
     std::recursive_mutex lock_;
     int64_t index_clock_ = -1;
@@ -152,12 +169,17 @@ protected:
 };
 
 class av_stream : public stream_base {
+public:
+    void latest_frames(const std::string &reader_name, std::vector<weak_buffer> &out) override;
+    media_frames media_info() override;
+
 protected:
     struct seek_point {
         uint64_t index_time;
         data_ref key; // attached key frame of a 'V' seek point
         uint64_t key_size;
         frame_list::iterator frame;
+        uint64_t seq; // of `frame`: tells whether it is still listed
     };
     void on_expired_all() override;
     void on_expired_before(uint64_t t) override;
@@ -169,6 +191,7 @@ protected:
     data_ref latest_key_;
     uint64_t latest_key_size_ = 0;
     data_ref latest_audio_;
+    uint64_t latest_audio_size_ = 0;
 };
 
 class dualtalk_stream : public stream_base {

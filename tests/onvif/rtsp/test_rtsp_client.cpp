@@ -8,11 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QProcess>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -240,6 +246,42 @@ TEST_F(RtspClientLive, FailedTunnelFallsBackToTcpOnTheConfiguredPort)
     ASSERT_TRUE(server.start(port));
     EXPECT_TRUE(yd::test::waitUntil([&] { return rec.video_count() >= 3; }, 8000));
     cl->stop();
+}
+
+namespace {
+// This process's sockets connected to `port`, each with whether it is closed on exec.
+std::vector<bool> sockets_to(int port)
+{
+    std::vector<bool> out;
+    QDir fds("/proc/self/fd");
+    for (const QString &name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const int fd = name.toInt();
+        sockaddr_in peer{};
+        socklen_t len = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &len) != 0 || peer.sin_family != AF_INET ||
+            ntohs(peer.sin_port) != port)
+            continue;
+        out.push_back((fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0);
+    }
+    return out;
+}
+} // namespace
+
+TEST_F(RtspClientLive, CameraConnectionsAreNotInheritedByChildProcesses)
+{
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    for (int transport : {int(transport_tcp), int(transport_http)}) {
+        recorder rec;
+        auto cl = std::make_shared<client>();
+        cl->start(rec.make(server.port(), "/h264", "", "", transport));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return rec.video_count() >= 3; }, 8000)) << transport;
+        const auto sockets = sockets_to(server.port());
+        cl->stop();
+        ASSERT_FALSE(sockets.empty()) << transport;
+        for (bool cloexec : sockets)
+            EXPECT_TRUE(cloexec) << "transport " << transport;
+    }
 }
 
 namespace {

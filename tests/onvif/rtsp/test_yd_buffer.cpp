@@ -216,3 +216,128 @@ TEST(FrameStreams, StreamGoesWithItsLastReader)
     EXPECT_EQ(again->stream->frame_count(), 0u) << "a fresh, empty stream";
     EXPECT_FALSE(asyn_read_mid::create_read(io, req("video", "x", "a"), "")) << "unknown stream kind";
 }
+
+// What a new viewer is shown first, and the newest key and audio frames.
+TEST(FrameStreams, LatestFramesAndMediaInfoFollowTheNewestSeekPoint)
+{
+    clock_guard clock;
+    boost::asio::io_context io;
+    auto keeper = asyn_read_mid::create_read(io, req("av", "latest-test", "keeper"), "");
+    auto &s = *keeper->stream;
+    auto payload_of = [](const weak_buffer &b) { return b.lock().data ? int(b.lock().data.get()[40]) : -1; };
+
+    std::vector<weak_buffer> out;
+    s.latest_frames("viewer", out);
+    EXPECT_TRUE(out.empty()) << "an empty stream has no seek point";
+    auto info = s.media_info();
+    EXPECT_FALSE(info.key);
+    EXPECT_FALSE(info.audio);
+
+    append(s, frame('P', 8, 1));
+    append(s, frame('A', 12, 2));
+    s.latest_frames("viewer", out);
+    EXPECT_TRUE(out.empty()) << "no key frame yet";
+    info = s.media_info();
+    EXPECT_FALSE(info.key);
+    ASSERT_TRUE(info.audio);
+    EXPECT_EQ(info.audio.get()[40], 2);
+    EXPECT_EQ(info.audio_size, 52u);
+
+    clock.advance_ms(100);
+    append(s, frame('I', 20, 3));
+    clock.advance_ms(40);
+    append(s, frame('P', 8, 4));
+    s.latest_frames("viewer", out);
+    ASSERT_EQ(out.size(), 1u) << "an 'I' seek point is its own frame";
+    EXPECT_EQ(payload_of(out[0]), 3);
+    EXPECT_EQ(out[0].size, 60u);
+    EXPECT_EQ(out[0].index_time, 100000u);
+    EXPECT_FALSE(out[0].info);
+    EXPECT_GT(out[0].token.use_count(), 0) << "the buffers hold a force-share token";
+
+    clock.advance_ms(40);
+    append(s, frame('V', 8, 5));
+    clock.advance_ms(40);
+    append(s, frame('A', 4, 6));
+    out.clear();
+    s.latest_frames("viewer", out);
+    ASSERT_EQ(out.size(), 2u) << "a 'V' seek point brings its key frame first";
+    EXPECT_EQ(payload_of(out[0]), 3);
+    EXPECT_EQ(out[0].size, 60u);
+    EXPECT_EQ(payload_of(out[1]), 5);
+    EXPECT_EQ(out[0].index_time, 180000u) << "both carry the seek point's time";
+    EXPECT_EQ(out[1].index_time, 180000u);
+    EXPECT_EQ(out[0].token, out[1].token);
+
+    info = s.media_info();
+    ASSERT_TRUE(info.key && info.audio);
+    EXPECT_EQ(info.key.get()[40], 3);
+    EXPECT_EQ(info.key_size, 60u);
+    EXPECT_EQ(info.audio.get()[40], 6);
+    EXPECT_EQ(info.audio_size, 44u);
+
+    // Talk streams keep no seek points.
+    auto talk = asyn_read_mid::create_read(io, req("dualtalk", "latest-test", "t"), "");
+    append(*talk->stream, frame('I', 8, 7));
+    out.clear();
+    talk->stream->latest_frames("viewer", out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(talk->stream->media_info().key);
+}
+
+// Two frames appended within one microsecond share an index time; when the
+// pool reclaims the first, its seek point must go with it, or the stream is
+// left pointing at an unlinked frame (and a reader seeking there reads it).
+TEST(FrameStreams, SeekPointLeavesWithItsFrameWhenTheNextFrameSharesItsTime)
+{
+    clock_guard clock;
+    boost::asio::io_context io;
+    auto &pool = allocator::instance();
+    auto keeper = asyn_read_mid::create_read(io, req("av", "same-time", "keeper"), "");
+    auto &s = *keeper->stream;
+    append(s, frame('I', 2000, 1));
+    append(s, frame('P', 2000, 2)); // same index time as the key frame
+    std::vector<weak_buffer> out;
+    s.latest_frames("v", out);
+    ASSERT_EQ(out.size(), 1u);
+    const uint8_t *key = out[0].lock().data.get();
+    out.clear();
+    const uint8_t *next = key + 2040 + 32; // the 'P' frame's block follows directly
+    clock.advance_ms(10);
+    append(s, frame('I', 8, 4)); // now the latest key frame: nothing holds the first one any more
+    const uint8_t *after = next + 2040 + 80;
+    ASSERT_EQ(s.frame_count(), 3u);
+
+    // Walk the allocator round the ring up to the first key frame's block:
+    // the tail after the newest frame, the head before the key frame, then
+    // small frames until the search has passed the key frame (it stops
+    // inside the key frame's block, so the 'P' frame stays).
+    const uint8_t *end = pool.base() + pool.size();
+    if (end - after > 64)
+        pool.alloc(size_t(end - after) - 32);
+    const ptrdiff_t head = (key - 32) - pool.base();
+    if (head > 128)
+        pool.alloc(size_t(head) - 32 - 64);
+    size_t appended = 0;
+    while (appended < 64 && s.frame_count() == 3 + appended) {
+        append(s, frame('P', 0, 3)); // a 72-byte block; the append runs the expiry check
+        ++appended;
+    }
+    ASSERT_EQ(s.frame_count(), 2 + appended) << "only the first key frame left";
+    {
+        std::lock_guard<std::mutex> g(pool.lock());
+        ASSERT_TRUE(pool.is_live(next)) << "the 'P' frame's block was not reclaimed";
+    }
+
+    // A reader asking for the oldest seek point starts at the newer key frame.
+    auto r = req("av", "same-time", "from-the-oldest");
+    r.before_time = 100;
+    auto reader = asyn_read_mid::create_read(io, r, "");
+    weak_buffer b;
+    ASSERT_TRUE(read_one(io, reader, b));
+    ASSERT_TRUE(b.lock().data);
+    EXPECT_EQ(b.lock().data.get()[40], 4);
+    s.latest_frames("v", out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].lock().data.get()[40], 4);
+}

@@ -1,0 +1,392 @@
+// 16 simulated 1080p H.264 channels decoded and drawn through the facade: the
+// simulator's SDK face serves live "YDFm" frames cut from a clip that ffmpeg
+// makes, the facade's live preview hands them to the player, which decodes
+// them and draws them into 16 widgets (offscreen). Prints CPU seconds per
+// decoded frame, and the same for `ffmpeg -i clip -f null -` decoding the
+// same clip (made here with the face's own command) in the same run.
+//
+// Both sides are measured over a steady window: ours from getrusage of this
+// process (decoding, colour conversion and painting) while every channel
+// draws, and once more with the player only decoding (a picture callback
+// instead of a window), which shows what drawing costs; ffmpeg's from the
+// children's rusage of 16 processes decoding as many frames each as a
+// channel did (at least 250), less their start-up.
+#include "sdk_facade.h"
+#include "ydnet.h"
+#include "ydplay.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QGridLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int channels = 16;
+constexpr int fps = 25;
+constexpr int clip_seconds = 4;
+const char *const size = "1920x1080";
+
+double cpu(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of this process's main thread (painting, the backing store).
+double main_thread_cpu()
+{
+    QFile f(QString("/proc/self/task/%1/stat").arg(getpid()));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = f.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    // Fields 14 and 15 of the stat line; the list starts at field 3.
+    return double(fields[11].toULongLong() + fields[12].toULongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+std::string loadavg()
+{
+    QFile f("/proc/loadavg");
+    if (!f.open(QIODevice::ReadOnly))
+        return "?";
+    return f.readAll().split(' ').mid(0, 3).join(' ').toStdString();
+}
+
+// Runs the event loop (painting happens there) for a while.
+void pump(double seconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+template <class Pred>
+bool pump_until(Pred pred, double seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        pump(0.05);
+    }
+    return true;
+}
+
+// The device simulator with the SDK face, on its own stdin/stdout.
+struct simulator {
+    QProcess proc;
+    QTemporaryDir dir;
+    int port = 0;
+    bool start(const QJsonObject &config)
+    {
+        const QString path = dir.path() + "/devsim.json";
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.write(QJsonDocument(QJsonObject{{"sdk", config}}).toJson());
+        f.close();
+        proc.setProcessChannelMode(QProcess::SeparateChannels);
+        proc.start("/usr/bin/python3", {QString(ZEZ_SOURCE_DIR) + "/tools/devsim/devsim.py", "--face", "sdk",
+                                        "--config", path});
+        if (!proc.waitForStarted(10000))
+            return false;
+        while (!proc.canReadLine())
+            if (!proc.waitForReadyRead(30000))
+                return false;
+        const QByteArray line = proc.readLine().trimmed();
+        if (!line.startsWith("READY "))
+            return false;
+        port = QJsonDocument::fromJson(line.mid(6)).object().value("sdk").toObject().value("port").toInt();
+        return port != 0;
+    }
+    ~simulator()
+    {
+        proc.closeWriteChannel();
+        if (!proc.waitForFinished(5000))
+            proc.kill();
+        proc.waitForFinished(2000);
+    }
+};
+
+struct channel_state {
+    std::atomic<long> drawn{0};
+    std::atomic<bool> failed{false};
+    static void on_draw(const YdPlayDrawInfo *, void *user) { static_cast<channel_state *>(user)->drawn++; }
+    static void on_picture(const YdPlayPicture *, void *user) { static_cast<channel_state *>(user)->drawn++; }
+    static void on_status(const char *json, void *user)
+    {
+        const std::string s = json ? json : "";
+        if (s.find("failed") != std::string::npos || s.find("max preivew") != std::string::npos)
+            static_cast<channel_state *>(user)->failed = true;
+    }
+};
+
+std::atomic<bool> logged_in{false};
+void on_login_status(const char *json, void *)
+{
+    if (json && std::string(json).find("\"success\"") != std::string::npos)
+        logged_in = true;
+}
+void on_message(const char *, const char *, void *) {}
+void on_alarm(int, const char *, unsigned, void *) {}
+
+struct ours_result {
+    double cpu = 0;
+    double gui_cpu = 0; // of which the main thread
+    long frames = 0;
+    long per_channel_min = 0;
+    int drawing = 0;
+    std::string load;
+};
+
+// With `draw`, every channel draws into its own cell of a 4×4 wall; without,
+// the player only decodes and hands each picture (YUV planes) to a callback.
+ours_result run_ours(int port, double seconds, bool draw)
+{
+    ours_result r;
+    logged_in = false;
+    void *context = sdk_create_device_context(0);
+    const std::string login = "{\"ip or id\": \"127.0.0.1\", \"port\": " + std::to_string(port) +
+                              ", \"user\": \"admin\", \"password\": \"admin\"}";
+    if (!context || sdk_start_connection(0, context, login.c_str(), &on_login_status, &on_message, &on_alarm,
+                                         nullptr) != 0 ||
+        !pump_until([] { return logged_in.load(); }, 30)) {
+        std::fprintf(stderr, "login to the simulator failed\n");
+        return r;
+    }
+    // A 4×4 wall of 480×270 cells.
+    QWidget wall;
+    auto *grid = new QGridLayout(&wall);
+    grid->setSpacing(2);
+    grid->setContentsMargins(0, 0, 0, 0);
+    std::vector<QWidget *> cells;
+    for (int i = 0; i < channels; ++i) {
+        auto *cell = new QWidget(&wall);
+        cell->setAttribute(Qt::WA_NativeWindow);
+        cell->setMinimumSize(480, 270);
+        grid->addWidget(cell, i / 4, i % 4);
+        cells.push_back(cell);
+    }
+    if (draw)
+        wall.show();
+    pump(0.2);
+
+    std::vector<std::unique_ptr<channel_state>> states;
+    std::vector<void *> previews;
+    std::vector<std::string> jsons;
+    for (int i = 0; i < channels; ++i) {
+        states.push_back(std::make_unique<channel_state>());
+        jsons.push_back("{\"channel\": " + std::to_string(i) + ", \"stream type\": \"main stream\"}");
+        preview_request req{};
+        req.context = context;
+        req.json = jsons.back().c_str();
+        req.status = &channel_state::on_status;
+        req.user = states.back().get();
+        if (draw) {
+            req.window = reinterpret_cast<void *>(cells[i]->winId());
+            req.draw = reinterpret_cast<void *>(&channel_state::on_draw);
+        } else {
+            req.picture = reinterpret_cast<void *>(&channel_state::on_picture);
+        }
+        previews.push_back(sdk_start_preview(0, &req));
+    }
+    const bool all = pump_until(
+        [&] {
+            for (const auto &s : states)
+                if (s->drawn == 0 && !s->failed)
+                    return false;
+            return true;
+        },
+        60);
+    if (!all)
+        std::fprintf(stderr, "not every channel drew within 60 s\n");
+    pump(2); // past the start: decoders open, cushions filled
+
+    std::vector<long> before;
+    for (const auto &s : states)
+        before.push_back(s->drawn);
+    const double c0 = cpu(RUSAGE_SELF), g0 = main_thread_cpu();
+    pump(seconds);
+    const double c1 = cpu(RUSAGE_SELF), g1 = main_thread_cpu();
+    r.gui_cpu = g1 - g0;
+    r.per_channel_min = -1;
+    for (int i = 0; i < channels; ++i) {
+        const long n = states[i]->drawn - before[i];
+        r.frames += n;
+        r.drawing += n > 0;
+        if (r.per_channel_min < 0 || n < r.per_channel_min)
+            r.per_channel_min = n;
+    }
+    r.cpu = c1 - c0;
+    r.load = loadavg();
+    for (void *p : previews)
+        if (p)
+            sdk_stop_preview(0, p);
+    sdk_stop_connection(0, context);
+    sdk_destroy_device_context(0, context);
+    return r;
+}
+
+// The face's own clip command, so that ffmpeg decodes the very frames the
+// simulator serves.
+bool make_clip(const QString &path)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                       QString("testsrc=size=%1:rate=%2").arg(size).arg(fps), "-t", QString::number(clip_seconds),
+                       "-pix_fmt", "yuv420p", "-c:v", "libx264", "-bf", "0", "-g", QString::number(fps), "-f",
+                       "h264", path});
+    return p.waitForFinished(120000) && p.exitCode() == 0;
+}
+
+struct ffmpeg_result {
+    double cpu = 0;
+    long frames = 0;
+};
+
+// Decodes `frames` frames in each of `processes` ffmpeg at once; the CPU
+// seconds of them all and the frames they reported.
+ffmpeg_result ffmpeg_batch(const QString &clip, int processes, long frames, bool one_thread)
+{
+    ffmpeg_result r;
+    std::vector<std::unique_ptr<QProcess>> procs;
+    const double c0 = cpu(RUSAGE_CHILDREN);
+    for (int i = 0; i < processes; ++i) {
+        auto p = std::make_unique<QProcess>();
+        QStringList args{"-nostdin", "-loglevel", "error", "-progress", "pipe:1"};
+        if (one_thread)
+            args << "-threads" << "1";
+        args << "-i" << clip << "-frames:v" << QString::number(frames) << "-f" << "null" << "-";
+        p->start("ffmpeg", args);
+        procs.push_back(std::move(p));
+    }
+    for (auto &p : procs) {
+        if (!p->waitForFinished(600000) || p->exitCode() != 0)
+            continue;
+        // The last progress block's "frame=<n>".
+        const QByteArray out = p->readAllStandardOutput();
+        const int at = out.lastIndexOf("frame=");
+        if (at >= 0)
+            r.frames += out.mid(at + 6, out.indexOf('\n', at) - at - 6).toLong();
+    }
+    procs.clear(); // reaped by QProcess, so their rusage is in RUSAGE_CHILDREN
+    r.cpu = cpu(RUSAGE_CHILDREN) - c0;
+    return r;
+}
+
+// ffmpeg's cost per decoded frame without its start-up (about a CPU second
+// per process here, which would otherwise dominate): a batch decoding
+// `frames` frames each, less a batch decoding one frame each.
+ffmpeg_result run_ffmpeg(const QString &clip, int processes, long frames, bool one_thread)
+{
+    const ffmpeg_result full = ffmpeg_batch(clip, processes, frames, one_thread);
+    const ffmpeg_result start = ffmpeg_batch(clip, processes, 1, one_thread);
+    return {full.cpu - start.cpu, full.frames - start.frames};
+}
+
+// The clip repeated `copies` times: raw H.264 concatenates into one longer
+// stream (every copy starts with its parameter sets and a key frame).
+bool repeat_clip(const QString &clip, const QString &out, int copies)
+{
+    QFile in(clip), o(out);
+    if (!in.open(QIODevice::ReadOnly) || !o.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    for (int i = 0; i < copies; ++i)
+        if (o.write(bytes) != bytes.size())
+            return false;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
+    YdNetStandInSetRetryInterval(200);
+
+    std::printf("window %.0f s, %d channels of %s at %d fps, %ld cores, load before: %s\n", seconds, channels, size,
+                fps, sysconf(_SC_NPROCESSORS_ONLN), loadavg().c_str());
+    std::fflush(stdout);
+    ours_result ours, decode_only;
+    {
+        simulator sim;
+        if (!sim.start(QJsonObject{{"size", size},
+                                   {"fps", fps},
+                                   {"seconds", clip_seconds},
+                                   {"channels", channels},
+                                   {"max_streams", channels}})) {
+            std::fprintf(stderr, "the simulator did not start\n");
+            return 1;
+        }
+        ours = run_ours(sim.port, seconds, true);
+        pump(1); // the simulator notices the closed streams at its next frame
+        decode_only = run_ours(sim.port, seconds, false);
+    }
+    if (ours.frames <= 0)
+        return 1;
+
+    QTemporaryDir tmp;
+    const QString clip = tmp.path() + "/clip.h264";
+    if (!make_clip(clip)) {
+        std::fprintf(stderr, "ffmpeg could not make the clip\n");
+        return 1;
+    }
+    // As many frames per process as a channel decoded, at least 250.
+    const long per_process = std::max(250L, ours.frames / channels);
+    const QString longer = tmp.path() + "/clip-repeated.h264";
+    if (!repeat_clip(clip, longer, int(per_process / (fps * clip_seconds)) + 1)) {
+        std::fprintf(stderr, "cannot write the repeated clip\n");
+        return 1;
+    }
+    const std::string load_before_ffmpeg = loadavg();
+    const ffmpeg_result ref = run_ffmpeg(longer, channels, per_process, false);
+    const ffmpeg_result ref1 = run_ffmpeg(longer, channels, per_process, true);
+
+    const double a = ours.cpu / ours.frames;
+    const double b = ref.frames ? ref.cpu / ref.frames : 0;
+    const double b1 = ref1.frames ? ref1.cpu / ref1.frames : 0;
+    std::printf("ours (decode + draw, %d/%d channels drawing): %.2f CPU s / %ld frames = %.2f ms per frame, "
+                "of which the GUI thread (painting, backing store) %.2f ms "
+                "(slowest channel %ld frames = %.1f fps); load %s\n",
+                ours.drawing, channels, ours.cpu, ours.frames, a * 1e3, ours.gui_cpu / ours.frames * 1e3,
+                ours.per_channel_min, ours.per_channel_min / seconds, ours.load.c_str());
+    const double d = decode_only.frames > 0 ? decode_only.cpu / decode_only.frames : 0;
+    std::printf("ours, decode only (picture callback, no window): %.2f CPU s / %ld frames = %.2f ms per frame; "
+                "load %s\n",
+                decode_only.cpu, decode_only.frames, d * 1e3, decode_only.load.c_str());
+    std::printf("ffmpeg -i clip -f null - (%d at once): %.2f CPU s / %ld frames = %.2f ms per frame; load before %s\n",
+                channels, ref.cpu, ref.frames, b * 1e3, load_before_ffmpeg.c_str());
+    std::printf("ffmpeg -threads 1 (like our player's decoder): %.2f CPU s / %ld frames = %.2f ms per frame\n",
+                ref1.cpu, ref1.frames, b1 * 1e3);
+    std::printf("ratio ours/ffmpeg: %.2f (against -threads 1: %.2f); decode only against -threads 1: %.2f\n",
+                b > 0 ? a / b : 0.0, b1 > 0 ? a / b1 : 0.0, b1 > 0 ? d / b1 : 0.0);
+    if (ours.drawing < channels)
+        std::printf("warning: only %d of %d channels drew in the window\n", ours.drawing, channels);
+    return b > 0 ? 0 : 1;
+}
