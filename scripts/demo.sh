@@ -13,15 +13,10 @@ if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; the
   exit 2
 fi
 
-# The window program is built with the tree; until the tree's list names
-# tools/demo, a tree of its own (build-demo/) builds only what it needs.
+# The window program is built with the tree (target zez_demo).
 build=${ZEZ_BUILD_DIR:-$root/build}
-if [[ ! -f "$build/build.ninja" ]] || ! grep -q 'zez_demo' "$build/build.ninja"; then
-  build=$root/build-demo
-  if [[ ! -f "$build/build.ninja" ]]; then
-    cmake -S "$root" -B "$build" -G Ninja -DZEZ_BUILD_TESTS=OFF \
-      -DCMAKE_PROJECT_zez_INCLUDE="$root/tools/demo/with_demo.cmake" >/dev/null
-  fi
+if [[ ! -f "$build/build.ninja" ]]; then
+  cmake -S "$root" -B "$build" -G Ninja >/dev/null
 fi
 cmake --build "$build" -j "${ZEZ_JOBS:-3}" --target zez_demo >/dev/null
 
