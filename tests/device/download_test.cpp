@@ -52,13 +52,15 @@ QStringList probe(const QString &path)
     return out;
 }
 
+// Length of the video stream in seconds.
 double probeDuration(const QString &path)
 {
     QProcess p;
-    p.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+    p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=duration", "-of", "csv=p=0", path});
     if (!p.waitForFinished(30000))
         return -1;
-    return p.readAllStandardOutput().trimmed().toDouble();
+    // A transport stream names the stream once more under its program.
+    return p.readAllStandardOutput().trimmed().split('\n').value(0).toDouble();
 }
 
 class Download : public SimDevice {
@@ -243,6 +245,80 @@ TEST_F(Download, NothingArrivesAfterStopReturns)
     ASSERT_EQ(sdk_stop_connection(0, context), 0);
     a.stopped = true;
     EXPECT_EQ(a.late.load(), 0);
+}
+
+// Progress of a conversion; `user` of its callback.
+struct Progress {
+    std::mutex mu;
+    std::vector<int> values;
+    std::atomic<bool> released{false};
+    std::atomic<int> late{0};
+    static void cb(const char *json, void *user)
+    {
+        auto *p = static_cast<Progress *>(user);
+        if (p->released)
+            p->late++;
+        const Json::Value v = parse(json ? json : "");
+        std::lock_guard<std::mutex> g(p->mu);
+        p->values.push_back(v["progress"].asInt());
+    }
+    int last()
+    {
+        std::lock_guard<std::mutex> g(mu);
+        return values.empty() ? -2 : values.back();
+    }
+};
+
+TEST_F(Download, DownloadedFileConvertsIntoMp4)
+{
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    Caller c;
+    const QString ts = dir.file("download.ts");
+    void *d = downloadByTime(c, byTime(ts));
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return c.rec.sawStatus("download ok"); }, 30000));
+    sdk_stop_download(0, d);
+
+    Progress progress;
+    const QString mp4 = dir.file("download.mp4");
+    const std::string json = "{\"source file\": \"" + ts.toStdString() + "\", \"target file\": \"" + mp4.toStdString() + "\"}";
+    void *conv = sdk_convert_file(0, json.c_str(), &Progress::cb, &progress);
+    ASSERT_NE(conv, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return progress.last() == 100 || progress.last() == -1; }, 30000));
+    EXPECT_EQ(progress.last(), 100);
+    {
+        std::lock_guard<std::mutex> g(progress.mu);
+        EXPECT_TRUE(std::is_sorted(progress.values.begin(), progress.values.end()));
+    }
+    EXPECT_EQ(sdk_release_standalone_instance(0, conv), 0);
+    EXPECT_EQ(probe(mp4), (QStringList{"aac,audio", "h264,video"}));
+    EXPECT_NEAR(probeDuration(mp4), 6.0, 1.0);
+}
+
+TEST(FileConversion, RefusedRequestsLeaveNothingRunning)
+{
+    yd::test::TempDir dir;
+    Progress progress;
+    QFile text(dir.file("notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a recording\n");
+    text.close();
+    const std::string notes = dir.file("notes.txt").toStdString(), out = dir.file("out.mp4").toStdString();
+    const std::string refused[] = {
+        "nonsense",
+        "[1]",
+        "{\"source file\": \"" + dir.file("missing.ts").toStdString() + "\", \"target file\": \"" + out + "\"}",
+        "{\"source file\": \"" + notes + "\", \"target file\": \"" + out + "\"}",
+        "{\"source file\": \"" + notes + "\"}",
+    };
+    for (const std::string &json : refused) {
+        SCOPED_TRACE(json);
+        EXPECT_EQ(sdk_convert_file(0, json.c_str(), &Progress::cb, &progress), nullptr);
+    }
+    EXPECT_EQ(sdk_convert_file(3, "{}", &Progress::cb, &progress), nullptr);
+    EXPECT_TRUE(progress.values.empty());
+    EXPECT_FALSE(QFile::exists(dir.file("out.mp4")));
 }
 
 TEST(DownloadTables, StatusTextsAndBlockSizes)
