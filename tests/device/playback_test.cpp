@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <QFile>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstring>
@@ -348,6 +350,294 @@ TEST_F(Playback, NoStatusArrivesAfterStopReturns)
     ASSERT_EQ(sdk_stop_connection(0, context), 0);
     a.stopped = b.stopped = true;
     EXPECT_EQ(a.late + b.late, 0);
+}
+
+// ---- local file playback ------------------------------------------------------------
+
+class LocalPlayback : public Playback {
+protected:
+    // Records about three seconds of channel `ch` from `begin` into a record
+    // file with the player's local recording; returns its first and last
+    // frame times (ms).
+    std::pair<int64_t, int64_t> recordFile(const QString &path, int ch = 0, const char *begin = "10:00:00")
+    {
+        Caller c;
+        void *p = open(c, request(ch, begin));
+        EXPECT_NE(p, nullptr);
+        if (!p)
+            return {};
+        EXPECT_TRUE(landsAt(p, ms(at(begin))));
+        const std::string json = "{\"file name\": \"" + path.toStdString() + "\"}";
+        EXPECT_EQ(sdk_play_start_local_record(0, p, json.c_str()), 0);
+        const int64_t from = played(p);
+        EXPECT_TRUE(waitUntil([&] { return played(p) >= from + 3000; }, 20000));
+        uint64_t times[2] = {0, 0};
+        EXPECT_EQ(sdk_play_stop_local_record(0, p, times), 0);
+        EXPECT_EQ(sdk_stop_playback(0, p), 0);
+        return {int64_t(times[0] / 1000), int64_t(times[1] / 1000)};
+    }
+
+    void *openLocal(Caller &c, const std::string &json, int *error)
+    {
+        local_playback_request r{};
+        r.json = json.c_str();
+        r.status = &Caller::onStatus;
+        r.user = &c;
+        return sdk_start_local_playback(0, &r, error);
+    }
+
+    yd::test::TempDir dir;
+};
+
+TEST_F(LocalPlayback, RecordedFilesPlayAndSeekToTheAskedSecond)
+{
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    const QString file = dir.file("rec.ydfile");
+    const auto range = recordFile(file);
+    ASSERT_GE(range.second, range.first + 1500);
+    Caller c;
+    int error = 99;
+    void *p = openLocal(c, "{\"file name\": \"" + file.toStdString() + "\"}", &error);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(error, 0);
+    ASSERT_TRUE(landsAt(p, range.first, 1000));
+    // The seek text is a plain date and time, read as the file's own scale.
+    const int64_t target = (range.first / 1000 + 1) * 1000;
+    const std::string text = QDateTime::fromMSecsSinceEpoch(target, QTimeZone::utc())
+                                 .toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    ASSERT_EQ(sdk_play_seek(0, p, text.c_str()), 0);
+    EXPECT_TRUE(landsAt(p, target, 1000)) << text << " shown " << played(p);
+    EXPECT_TRUE(waitUntil([&] { return c.rec.sawStatus("file play end"); }, 20000));
+    const Json::Value first = parse(c.rec.statuses.front());
+    EXPECT_FALSE(first.isMember("channel")) << "local playback reports without a channel";
+
+    EXPECT_EQ(sdk_play_control(0, p, "{\"operation type\": \"1 times reverse\"}"), -1);
+    EXPECT_EQ(sdk_play_control(0, p, "{\"operation type\": \"2 times faster\"}"), 0);
+    EXPECT_EQ(sdk_play_control(0, p, "nonsense"), -3);
+    EXPECT_EQ(sdk_stop_playback(0, p), 0);
+    c.stopped = true;
+    EXPECT_EQ(c.late.load(), 0);
+}
+
+TEST_F(LocalPlayback, FileListsPlayAsOneRecording)
+{
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    const QString a = dir.file("a.ydfile"), b = dir.file("b.ydfile");
+    const auto ra = recordFile(a, 0, "10:00:00");
+    const auto rb = recordFile(b, 0, "10:02:00");
+    Caller c;
+    int error = 99;
+    const std::string json = "{\"file list\": [{\"path\": \"" + a.toStdString() + "\", \"begin time\": " +
+                             std::to_string(ra.first * 1000) + ", \"end time\": " + std::to_string(ra.second * 1000) +
+                             "}, {\"path\": \"" + b.toStdString() + "\", \"begin time\": " + std::to_string(rb.first * 1000) +
+                             ", \"end time\": " + std::to_string(rb.second * 1000) + "}]}";
+    void *p = openLocal(c, json, &error);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(error, 0);
+    // A seek into the second file lands there.
+    ASSERT_EQ(sdk_play_seek(0, p, (at("10:02:01")).c_str()), 0);
+    EXPECT_TRUE(landsAt(p, ms(at("10:02:01")), 1000)) << played(p);
+    EXPECT_EQ(sdk_stop_playback(0, p), 0);
+}
+
+TEST_F(LocalPlayback, OpenFailuresGiveTheirCodes)
+{
+    QFile notes(dir.file("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a recording, long enough to be read as one\n");
+    notes.close();
+    QFile mp4(dir.file("clip.mp4"));
+    ASSERT_TRUE(mp4.open(QIODevice::WriteOnly));
+    mp4.write(QByteArray("\0\0\0\x20" "ftypisom", 12) + QByteArray(64, '\0'));
+    mp4.close();
+    struct Case {
+        std::string json;
+        int error;
+    } cases[] = {
+        {"{\"file name\": \"" + dir.file("missing.ydfile").toStdString() + "\"}", -8},
+        {"{\"file name\": \"" + dir.file("notes.txt").toStdString() + "\"}", -2},
+        {"{\"file name\": \"" + dir.file("clip.mp4").toStdString() + "\"}", -16},
+        {"{\"file list\": []}", -1},
+        {"{}", -1},
+        {"nonsense", -3},
+        {"{\"file list\": [1]}", -3},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.json);
+        Caller c;
+        int error = 99;
+        EXPECT_EQ(openLocal(c, k.json, &error), nullptr);
+        EXPECT_EQ(error, k.error);
+    }
+    int error = 99;
+    EXPECT_EQ(sdk_start_local_playback(9, nullptr, &error), nullptr);
+    EXPECT_EQ(error, 99) << "an unsupported login type touches nothing";
+}
+
+namespace {
+struct Progress {
+    std::atomic<int> last{-2};
+    std::atomic<bool> released{false};
+    std::atomic<int> late{0};
+    static void cb(const char *json, void *user)
+    {
+        auto *p = static_cast<Progress *>(user);
+        if (p->released)
+            p->late++;
+        p->last = parse(json ? json : "")["progress"].asInt();
+    }
+};
+} // namespace
+
+TEST_F(LocalPlayback, RecordFilesConvertIntoMp4)
+{
+    ASSERT_TRUE(startDevice("h265"));
+    ASSERT_TRUE(login());
+    const QString file = dir.file("rec.ydfile"), mp4 = dir.file("rec.mp4");
+    recordFile(file);
+    Progress progress;
+    const std::string json = "{\"source file\": \"" + file.toStdString() + "\", \"target file\": \"" + mp4.toStdString() + "\"}";
+    void *conv = sdk_convert_file(0, json.c_str(), &Progress::cb, &progress);
+    ASSERT_NE(conv, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return progress.last == 100 || progress.last == -1; }, 30000));
+    EXPECT_EQ(progress.last.load(), 100);
+    EXPECT_EQ(sdk_release_standalone_instance(0, conv), 0);
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_name,width,height",
+                            "-of", "csv=p=0", mp4});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.readAllStandardOutput().trimmed(), QByteArray("hevc,160,120"));
+    // Released at once, again and again: no progress after the release returns.
+    for (int i = 0; i < 10; ++i) {
+        Progress p;
+        void *c = sdk_convert_file(0, json.c_str(), &Progress::cb, &p);
+        ASSERT_NE(c, nullptr);
+        if (i % 2)
+            waitUntil([&] { return p.last >= 0; }, 5000);
+        ASSERT_EQ(sdk_release_standalone_instance(0, c), 0);
+        p.released = true;
+        EXPECT_EQ(p.late.load(), 0) << "cycle " << i;
+    }
+}
+
+// ---- synchronous playback ---------------------------------------------------------------
+
+class SyncPlayback : public LocalPlayback {
+protected:
+    void *group(std::vector<void *> members, Caller &c)
+    {
+        sync_playback_request r{};
+        r.members = members.data();
+        r.count = int32_t(members.size());
+        r.status = &Caller::onStatus;
+        r.user = &c;
+        return sdk_start_sync_playback(0, &r);
+    }
+    size_t registered()
+    {
+        auto *c = static_cast<ydw::wrapper_device_context *>(context);
+        std::lock_guard<ydw::context_lock> g(c->lock);
+        return c->registry.size();
+    }
+};
+
+TEST_F(SyncPlayback, MembersPlayAndSeekTogether)
+{
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    Caller m0, m1, g;
+    void *a = open(m0, request(0, "10:00:00", ", \"sync play\": true"));
+    void *b = open(m1, request(1, "10:00:00", ", \"sync play\": true"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(recordPlays().size(), 0) << "members wait for their group";
+    EXPECT_EQ(played(a), 0);
+    void *grp = group({a, b}, g);
+    ASSERT_NE(grp, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return recordPlays().size() == 2; }));
+    ASSERT_TRUE(landsAt(a, ms(at("10:00:00"))));
+    ASSERT_TRUE(landsAt(b, ms(at("10:00:00"))));
+
+    ASSERT_EQ(sdk_play_seek(0, grp, ("{\"curDateTime\": \"" + at("10:03:00") + "\"}").c_str()), 0);
+    EXPECT_TRUE(landsAt(a, ms(at("10:03:00"))));
+    EXPECT_TRUE(landsAt(b, ms(at("10:03:00"))));
+    ASSERT_EQ(sdk_play_control(0, grp, "{\"operation type\": \"4 times faster\"}"), 0);
+    const int64_t from = played(a);
+    ASSERT_TRUE(waitUntil([&] { return played(a) > from + 3000 && played(b) > from + 3000; }, 20000));
+    EXPECT_LT(std::abs(played(a) - played(b)), 1500) << "one clock paces both";
+
+    EXPECT_EQ(sdk_play_control(0, grp, "{\"operation type\": \"2 times reverse\"}"), -1);
+    EXPECT_EQ(sdk_play_control(0, grp, "nonsense"), -3);
+    // A member handed to the stop alone only leaves its registry: the group still owns it.
+    EXPECT_EQ(sdk_stop_playback(0, a), 0);
+    EXPECT_EQ(registered(), 1u);
+    EXPECT_EQ(sdk_stop_playback(0, grp), 0);
+    EXPECT_EQ(registered(), 0u);
+    m0.stopped = m1.stopped = g.stopped = true;
+    EXPECT_EQ(m0.late + m1.late + g.late, 0);
+}
+
+TEST_F(SyncPlayback, LocalMembersJoinWithoutADeviceStream)
+{
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    const QString file = dir.file("local.ydfile");
+    recordFile(file);
+    const int playsBefore = recordPlays().size();
+    Caller m0, m1, lc, g;
+    int error = 99;
+    void *local = openLocal(lc, "{\"file name\": \"" + file.toStdString() + "\", \"sync play\": true}", &error);
+    ASSERT_NE(local, nullptr);
+    void *a = open(m0, request(0, "10:00:00", ", \"sync play\": true"));
+    void *b = open(m1, request(1, "10:00:00", ", \"sync play\": true"));
+    void *grp = group({a, local, b}, g);
+    ASSERT_NE(grp, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return recordPlays().size() == playsBefore + 2; }));
+    EXPECT_TRUE(waitUntil([&] { return played(local) > 0 && played(a) > 0 && played(b) > 0; }, 20000));
+    EXPECT_EQ(sdk_stop_playback(0, local), -5) << "the group owns its local member";
+    EXPECT_EQ(sdk_stop_playback(0, grp), 0);
+}
+
+TEST_F(SyncPlayback, FailedStartsHandTheirMembersBack)
+{
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    Caller m0, g;
+    void *a = open(m0, request(0, "10:00:00", ", \"sync play\": true"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(group({}, g), nullptr);
+    EXPECT_EQ(group({a, nullptr}, g), nullptr);
+    sync_playback_request none{};
+    EXPECT_EQ(sdk_start_sync_playback(0, &none), nullptr);
+    EXPECT_EQ(sdk_start_sync_playback(0, nullptr), nullptr);
+    EXPECT_EQ(sdk_start_sync_playback(1, &none), nullptr);
+    // The member the failed group had taken is its caller's again: its device
+    // stream was stopped and its own stop ends and frees it.
+    EXPECT_FALSE(static_cast<ydw::remote_playback *>(a)->is_sync_member());
+    EXPECT_EQ(static_cast<ydw::remote_playback *>(a)->record_play, 0u);
+    EXPECT_EQ(registered(), 1u);
+    EXPECT_EQ(sdk_stop_playback(0, a), 0);
+    EXPECT_EQ(registered(), 0u);
+}
+
+TEST_F(SyncPlayback, LogoutLeavesMembersToTheirGroup)
+{
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    Caller m0, m1, g;
+    void *a = open(m0, request(0, "10:00:00", ", \"sync play\": true"));
+    void *b = open(m1, request(1, "10:00:00", ", \"sync play\": true"));
+    void *grp = group({a, b}, g);
+    ASSERT_NE(grp, nullptr);
+    ASSERT_TRUE(landsAt(a, ms(at("10:00:00"))));
+    ASSERT_EQ(sdk_stop_connection(0, context), 0);
+    EXPECT_EQ(registered(), 0u);
+    // The group still holds both members and ends them itself.
+    EXPECT_EQ(sdk_stop_playback(0, grp), 0);
+    m0.stopped = m1.stopped = g.stopped = true;
+    EXPECT_EQ(m0.late + m1.late + g.late, 0);
 }
 
 // ---- pure tables -----------------------------------------------------------------
