@@ -460,8 +460,8 @@ std::map<uint64_t, std::shared_ptr<RecordPlay>> g_plays;
 std::map<uint64_t, std::shared_ptr<Download>> g_downloads;
 uint64_t g_nextPlay = 1;
 
-// Handles of this file count down from the top so that they never meet the
-// connection's numbers (which count up) in a test's eyes.
+// Handles of this file start at 2^48, apart from the numbers of the other
+// sessions, so that a handle given to the wrong stop names nothing.
 uint64_t nextHandle()
 {
     return (uint64_t(1) << 48) + g_nextPlay++;
