@@ -180,6 +180,61 @@ TEST_F(Playback, StatusMessagesCarryTheChannel)
     EXPECT_EQ(v["status"].asString(), "start open stream");
 }
 
+TEST_F(Playback, StreamSwitchRestartsAtThePlayedSecond)
+{
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    Caller caller;
+    void *p = open(caller, request(0, "10:02:00", ", \"stream type\": \"sub stream\""));
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(landsAt(p, ms(at("10:02:00"))));
+    ASSERT_TRUE(waitUntil([&] { return played(p) >= ms(at("10:02:02")); }, 20000));
+    EXPECT_EQ(sdk_switch_stream(0, p, "{\"stream type\": \"sub stream\"}"), 0);
+    EXPECT_EQ(recordPlays().size(), 1) << "the stream already playing restarts nothing";
+    ASSERT_EQ(sdk_switch_stream(0, p, "{\"stream type\": \"zero stream\"}"), 0);
+    ASSERT_TRUE(waitUntil([&] { return recordPlays().size() == 2; }));
+    const QJsonObject last = recordPlays().last().toObject();
+    EXPECT_EQ(last.value("stream").toInt(), 0) << "an unknown stream type is the main stream";
+    const int64_t begin = ms(last.value("begin").toString().toStdString());
+    EXPECT_GE(begin, ms(at("10:02:02")));
+    EXPECT_LT(begin, ms(at("10:02:10")));
+    EXPECT_TRUE(landsAt(p, begin)) << "the picture goes on from where it was";
+    EXPECT_EQ(sdk_switch_stream(0, p, "nonsense"), -3);
+    EXPECT_EQ(sdk_stop_playback(0, p), 0);
+}
+
+// Zoom notifications of the player as JSON; `user` of the zoom callback.
+struct Zooms {
+    Recorder rec;
+    static void cb(const char *json, void *user) { Recorder::onStatus(json, &static_cast<Zooms *>(user)->rec); }
+};
+
+TEST_F(Playback, ZoomNotificationsReachTheZoomCallback)
+{
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    Zooms zooms;
+    const std::string json = request(0);
+    remote_playback_request r{};
+    r.context = context;
+    r.json = json.c_str();
+    r.user = &zooms;
+    r.zoom = &Zooms::cb;
+    void *p = sdk_start_remote_playback(0, &r);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(landsAt(p, ms(at("10:00:00"))));
+    ASSERT_EQ(sdk_play_set_view_area(0, p, 0.25f, 0.25f, 0.25f, 0.25f), 0);
+    ASSERT_TRUE(waitUntil([&] { std::lock_guard<std::mutex> g(zooms.rec.mu); return !zooms.rec.statuses.empty(); }));
+    std::lock_guard<std::mutex> g(zooms.rec.mu);
+    const Json::Value z = parse(zooms.rec.statuses.back());
+    EXPECT_EQ(z["picture width"].asInt(), 160);
+    EXPECT_EQ(z["picture height"].asInt(), 120);
+    for (const char *key : {"zoom left", "zoom top", "zoom width", "zoom height"})
+        EXPECT_TRUE(z[key].isInt()) << key;
+    EXPECT_GT(z["zoom width"].asInt(), 0);
+    EXPECT_EQ(sdk_stop_playback(0, p), 0);
+}
+
 TEST_F(Playback, RangeWithoutRecordingsReportsNoData)
 {
     ASSERT_TRUE(startDevice());
@@ -367,6 +422,8 @@ protected:
         if (!p)
             return {};
         EXPECT_TRUE(landsAt(p, ms(at(begin))));
+        // Four times faster: the recording's three seconds take less of the test's time.
+        EXPECT_EQ(sdk_play_control(0, p, "{\"operation type\": \"4 times faster\"}"), 0);
         const std::string json = "{\"file name\": \"" + path.toStdString() + "\"}";
         EXPECT_EQ(sdk_play_start_local_record(0, p, json.c_str()), 0);
         const int64_t from = played(p);
