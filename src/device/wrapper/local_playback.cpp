@@ -256,6 +256,8 @@ int local_playback::seek(const char *text)
     if (!text)
         return -1;
     const int64_t us = local_seek_microseconds(text);
+    if (us < 0)
+        return -1;
     return YdPlaySetCurPlayedTimeEX(player, uint64_t(us)) == 0 ? 0 : -1;
 }
 

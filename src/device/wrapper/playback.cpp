@@ -137,17 +137,21 @@ int64_t local_seek_microseconds(const std::string &text)
 {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s);
+    // A year no record file can hold is refused (counting the days up to
+    // it year by year would also keep the caller's thread for minutes).
+    if (y < 1970 || y > 9999 || mo < 0 || d < 0 || h < 0 || mi < 0 || s < 0)
+        return -1;
     static const int kMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     auto leap = [](int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; };
-    int64_t days = 0;
-    for (int year = 1970; year < y; ++year)
-        days += leap(year) ? 366 : 365;
+    auto leapsBefore = [](int64_t year) { return (year - 1) / 4 - (year - 1) / 100 + (year - 1) / 400; };
+    int64_t days = 365 * int64_t(y - 1970) + leapsBefore(y) - leapsBefore(1970);
     for (int m = 1; m < mo && m <= 12; ++m)
         days += kMonth[m - 1] + (m == 2 && leap(y) ? 1 : 0);
     days += d - 1;
-    // Seconds as a signed 32-bit number: the scale ends at 2038-01-19 03:14:07.
-    const int32_t seconds = int32_t(uint32_t(((days * 24 + h) * 60 + mi) * 60 + s));
-    return int64_t(seconds) * 1000000;
+    // 64-bit seconds: the same values up to 2038-01-19 03:14:07, and times
+    // after it go on instead of wrapping round to 1901.
+    const int64_t seconds = ((days * 24 + h) * 60 + mi) * 60 + s;
+    return seconds < 0 ? -1 : seconds * 1000000;
 }
 
 std::string zoom_json(const YdPlayZoomRect &z)

@@ -36,7 +36,8 @@ bool is_fast_code(int code, unsigned strategy);
 int device_speed_value(int code, int k, unsigned strategy, int inUse);
 // Whether moving from play code `o` to `n` needs a new device stream.
 bool needs_stream_restart(int n, int o, int k, unsigned strategy, int inUse);
-// "%d-%d-%d %d:%d:%d" read as if UTC, in microseconds (32-bit seconds).
+// "%d-%d-%d %d:%d:%d" read as if UTC, in microseconds; -1 for a year
+// outside 1970 to 9999 or a negative field.
 int64_t local_seek_microseconds(const std::string &text);
 // The player's zoom record as the zoom message JSON.
 std::string zoom_json(const YdPlayZoomRect &zoom);
