@@ -657,6 +657,35 @@ TEST_F(SyncPlayback, LocalMembersJoinWithoutADeviceStream)
     EXPECT_EQ(sdk_stop_playback(0, grp), 0);
 }
 
+TEST_F(SyncPlayback, MembersLeaveAndTheLastOneEndsTheGroup)
+{
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    Caller m0, m1, g;
+    void *a = open(m0, request(0, "10:00:00", ", \"sync play\": true"));
+    void *b = open(m1, request(1, "10:00:00", ", \"sync play\": true"));
+    auto *grp = static_cast<ydw::sync_playback *>(group({a}, g));
+    ASSERT_NE(grp, nullptr);
+    auto *ib = static_cast<ydw::base_instance *>(b);
+    EXPECT_EQ(grp->add_sync_member(nullptr), -1);
+    ASSERT_EQ(grp->add_sync_member(ib), 0);
+    ASSERT_TRUE(waitUntil([&] { return recordPlays().size() == 2; })) << "the added member's stream starts";
+    EXPECT_TRUE(landsAt(b, ms(at("10:00:00"))));
+    // With two synchronised members one leaves the clock but stays owned.
+    ASSERT_EQ(grp->remove_sync_member(ib), 0);
+    EXPECT_EQ(grp->synchronised.size(), 1u);
+    EXPECT_EQ(grp->members.size(), 2u);
+    // With one left, the group stops and keeps its members, stopped and unregistered.
+    ASSERT_EQ(grp->remove_sync_member(static_cast<ydw::base_instance *>(a)), 0);
+    EXPECT_EQ(grp->player, 0u);
+    EXPECT_EQ(registered(), 0u);
+    EXPECT_EQ(static_cast<ydw::remote_playback *>(a)->player, 0u);
+    // The caller's stop of the group then finds it stopped; the kept members go with it.
+    EXPECT_EQ(sdk_stop_playback(0, grp), 0);
+    m0.stopped = m1.stopped = g.stopped = true;
+    EXPECT_EQ(m0.late + m1.late + g.late, 0);
+}
+
 TEST_F(SyncPlayback, FailedStartsHandTheirMembersBack)
 {
     ASSERT_TRUE(startDevice());

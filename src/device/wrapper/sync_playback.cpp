@@ -36,6 +36,11 @@ sync_playback::sync_playback() : base_instance(nullptr, "sync_playback") {}
 sync_playback::~sync_playback()
 {
     stop_group(false);
+    // Members kept by a group that stopped when its last synchronised member
+    // left are still the group's: they go with it instead of being lost.
+    for (base_instance *m : members)
+        delete m;
+    members.clear();
 }
 
 void sync_playback::on_group_message(int code, void *self, int64_t, int64_t)
