@@ -767,6 +767,8 @@ TEST(PlaybackTables, LocalSeekTextsBecomeMicrosecondsAsIfUtc)
     EXPECT_EQ(ydw::local_seek_microseconds("2038-01-19 03:14:08"), 2147483648000000LL) << "no wrap after 2038";
     EXPECT_EQ(ydw::local_seek_microseconds("2000-02-29 00:00:00"), 951782400000000LL);
     EXPECT_EQ(ydw::local_seek_microseconds("2147483647-01-01 00:00:00"), -1) << "refused at once";
+    EXPECT_EQ(ydw::local_seek_microseconds("2024-3-5999999999999999999 10:"), -1) << "no overflow";
+    EXPECT_EQ(ydw::local_seek_microseconds("2024-01-32 00:00:00"), ydw::local_seek_microseconds("2024-02-01 00:00:00"));
     EXPECT_EQ(ydw::local_seek_microseconds("1969-12-31 23:59:59"), -1);
     EXPECT_EQ(ydw::local_seek_microseconds("{\"curDateTime\": \"2026-12-01 10:00:00\"}"), -1);
 }

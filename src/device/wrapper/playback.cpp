@@ -5,6 +5,7 @@
 
 #include "playback.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -151,7 +152,11 @@ int64_t local_seek_microseconds(const std::string &text)
     // 64-bit seconds: the same values up to 2038-01-19 03:14:07, and times
     // after it go on instead of wrapping round to 1901.
     const int64_t seconds = ((days * 24 + h) * 60 + mi) * 60 + s;
-    return seconds < 0 ? -1 : seconds * 1000000;
+    // Day and time fields are taken as they are (a day 32 runs into the next
+    // month) but not so far that the microseconds leave 64 bits.
+    if (seconds < 0 || seconds > INT64_MAX / 1000000)
+        return -1;
+    return seconds * 1000000;
 }
 
 std::string zoom_json(const YdPlayZoomRect &z)
