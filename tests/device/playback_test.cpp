@@ -225,8 +225,11 @@ TEST_F(Playback, ZoomNotificationsReachTheZoomCallback)
     ASSERT_TRUE(landsAt(p, ms(at("10:00:00"))));
     ASSERT_EQ(sdk_play_set_view_area(0, p, 0.25f, 0.25f, 0.25f, 0.25f), 0);
     ASSERT_TRUE(waitUntil([&] { std::lock_guard<std::mutex> g(zooms.rec.mu); return !zooms.rec.statuses.empty(); }));
-    std::lock_guard<std::mutex> g(zooms.rec.mu);
-    const Json::Value z = parse(zooms.rec.statuses.back());
+    Json::Value z;
+    {
+        std::lock_guard<std::mutex> g(zooms.rec.mu);
+        z = parse(zooms.rec.statuses.back());
+    }
     EXPECT_EQ(z["picture width"].asInt(), 160);
     EXPECT_EQ(z["picture height"].asInt(), 120);
     for (const char *key : {"zoom left", "zoom top", "zoom width", "zoom height"})
@@ -679,7 +682,7 @@ TEST_F(SyncPlayback, MembersLeaveAndTheLastOneEndsTheGroup)
     ASSERT_EQ(grp->remove_sync_member(static_cast<ydw::base_instance *>(a)), 0);
     EXPECT_EQ(grp->player, 0u);
     EXPECT_EQ(registered(), 0u);
-    EXPECT_EQ(static_cast<ydw::remote_playback *>(a)->player, 0u);
+    EXPECT_EQ(static_cast<ydw::remote_playback *>(a)->player.load(), 0u);
     // The caller's stop of the group then finds it stopped; the kept members go with it.
     EXPECT_EQ(sdk_stop_playback(0, grp), 0);
     m0.stopped = m1.stopped = g.stopped = true;
@@ -702,7 +705,7 @@ TEST_F(SyncPlayback, FailedStartsHandTheirMembersBack)
     // The member the failed group had taken is its caller's again: its device
     // stream was stopped and its own stop ends and frees it.
     EXPECT_FALSE(static_cast<ydw::remote_playback *>(a)->is_sync_member());
-    EXPECT_EQ(static_cast<ydw::remote_playback *>(a)->record_play, 0u);
+    EXPECT_EQ(static_cast<ydw::remote_playback *>(a)->record_play.load(), 0u);
     EXPECT_EQ(registered(), 1u);
     EXPECT_EQ(sdk_stop_playback(0, a), 0);
     EXPECT_EQ(registered(), 0u);

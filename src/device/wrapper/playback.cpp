@@ -464,15 +464,19 @@ int remote_playback::start(const remote_playback_request &r)
     return record_play ? 0 : -1;
 }
 
+void remote_playback::stop_record_play()
+{
+    uint64_t handle = record_play.exchange(0);
+    if (handle)
+        YdNetStopRecordPlay(&handle);
+}
+
 void remote_playback::release_player_and_stream()
 {
-    if (record_play)
-        YdNetStopRecordPlay(&record_play);
-    record_play = 0;
-    if (player) {
-        YdPlayStopPlay(player);
-        YdPlayDestroyPlayInstance(player);
-        player = 0;
+    stop_record_play();
+    if (const YdPlayPort port = player.exchange(0)) {
+        YdPlayStopPlay(port);
+        YdPlayDestroyPlayInstance(port);
         player_port = 0;
     }
 }
@@ -509,9 +513,7 @@ int remote_playback::start_network_stream()
 int remote_playback::stop_network_stream()
 {
     std::lock_guard<std::recursive_mutex> g(stream_lock);
-    if (record_play)
-        YdNetStopRecordPlay(&record_play);
-    record_play = 0;
+    stop_record_play();
     return 0;
 }
 
@@ -541,9 +543,7 @@ int remote_playback::request_record_data(const void *data, int64_t a, int64_t b)
 
 void remote_playback::drop_stream_for_restart()
 {
-    if (record_play)
-        YdNetStopRecordPlay(&record_play);
-    record_play = 0;
+    stop_record_play();
     YdPlayClearFrameBuffer(player);
     YdPlayClearFlagEx(player, 1);
 }
