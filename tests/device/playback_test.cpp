@@ -138,6 +138,7 @@ TEST_F(Playback, SeeksLandOnTheAskedSecondForEveryCodec)
         EXPECT_TRUE(waitUntil([&] { return caller.rec.sawStatus("network frame arrieved"); }));
         EXPECT_TRUE(caller.rec.sawStatus("start open stream"));
         EXPECT_TRUE(caller.rec.sawStatus("open stream success"));
+        ASSERT_TRUE(waitUntil([&] { return pics.count() > 0; }));
         {
             std::lock_guard<std::mutex> g(pics.mu);
             EXPECT_EQ(pics.width, 160);
