@@ -13,6 +13,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <fstream>
 #include <cstring>
 #include <thread>
 
@@ -409,6 +410,85 @@ TEST_F(Playback, NoStatusArrivesAfterStopReturns)
     ASSERT_EQ(sdk_stop_connection(0, context), 0);
     a.stopped = b.stopped = true;
     EXPECT_EQ(a.late + b.late, 0);
+}
+
+TEST_F(Playback, CallLogHasOneLinePerStartAndStop)
+{
+    yd::test::TempDir logDir;
+    const std::string logFile = logDir.file("YdWrapper.txt").toStdString();
+    ASSERT_TRUE(ydw::open_call_log(logFile));
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    Caller caller, member;
+    void *p = open(caller, request(1));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(open(caller, "nonsense"), nullptr);
+    void *m = open(member, request(0, "10:00:00", ", \"sync play\": true"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(sdk_stop_playback(0, p), 0);
+    EXPECT_EQ(sdk_stop_playback(0, m), 0); // a sync member without its group is only detached
+    EXPECT_EQ(sdk_stop_connection(0, context), 0);
+    ydw::close_call_log();
+    std::ifstream in(logFile);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("remote_playback") != std::string::npos)
+            lines.push_back(line.substr(line.find("] ") + 2));
+    const std::vector<std::string> expected = {
+        "[127.0.0.1 ch:1] call <remote_playback start> result:success",
+        "[127.0.0.1] call <remote_playback start> error:yd_parse_json_error",
+        "[127.0.0.1 ch:0] call <remote_playback start> result:success",
+        "[127.0.0.1 ch:1] call <remote_playback stop> result:success",
+    };
+    EXPECT_EQ(lines, expected);
+    delete static_cast<ydw::base_instance *>(m); // detached and unregistered: its caller's to free
+}
+
+TEST_F(Playback, CallLogOfDownloadsConversionsAndStandAloneSessions)
+{
+    yd::test::TempDir logDir;
+    const std::string logFile = logDir.file("YdWrapper.txt").toStdString();
+    ASSERT_TRUE(ydw::open_call_log(logFile));
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    Caller c;
+    const std::string download = "{\"channel\": 1, \"union flag\": 2, \"begin time\": \"" + at("10:00:00") +
+                                 "\", \"end time\": \"" + at("10:00:02") + "\", \"file name\": \"" +
+                                 logDir.file("d.ts").toStdString() + "\"}";
+    void *d = sdk_download_record_by_time(0, context, download.c_str(), &Caller::onStatus, &c);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(sdk_stop_download(0, d), 0);
+    EXPECT_EQ(sdk_convert_file(0, "nonsense", &Caller::onStatus, &c), nullptr);
+    const std::string missing = "{\"source file\": \"" + logDir.file("none.ts").toStdString() + "\", \"target file\": \"" +
+                                logDir.file("none.mp4").toStdString() + "\"}";
+    EXPECT_EQ(sdk_convert_file(0, missing.c_str(), &Caller::onStatus, &c), nullptr);
+    local_playback_request lr{};
+    const std::string local = "{\"file name\": \"" + logDir.file("none.ydfile").toStdString() + "\"}";
+    lr.json = local.c_str();
+    int error = 0;
+    EXPECT_EQ(sdk_start_local_playback(0, &lr, &error), nullptr);
+    sync_playback_request none{};
+    EXPECT_EQ(sdk_start_sync_playback(0, &none), nullptr);
+    ydw::close_call_log();
+    std::ifstream in(logFile);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        for (const char *kind : {"download_record", "convert_file_type", "local_playback", "sync_playback"})
+            if (line.find(kind) != std::string::npos)
+                lines.push_back(line.substr(line.find("] ") + 2));
+    const std::vector<std::string> expected = {
+        "[127.0.0.1 ch:1] call <download_record start> result:success",
+        "[127.0.0.1 ch:1] call <download_record stop> result:success",
+        "[:] call <convert_file_type start> error:yd_parse_json_error",
+        "[:] call <convert_file_type start> result:fail",
+        // A failed start leaves its player to the stop that ends the instance.
+        "[:] call <convert_file_type stop> result:success",
+        "[:] call <local_playback start> error:yd_file_not_found",
+        "[:] call <local_playback stop> result:success",
+        "[:] call <sync_playback start> result:fail",
+        "[:] call <sync_playback stop> result:success",
+    };
+    EXPECT_EQ(lines, expected);
 }
 
 // ---- local file playback ------------------------------------------------------------

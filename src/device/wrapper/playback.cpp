@@ -235,8 +235,7 @@ remote_playback::remote_playback(wrapper_device_context *ctx) : base_instance(ct
 
 remote_playback::~remote_playback()
 {
-    if (running || player || record_play)
-        stop();
+    stop();
 }
 
 void remote_playback::send_status(const char *text)
@@ -483,6 +482,9 @@ void remote_playback::release_player_and_stream()
 
 int remote_playback::stop()
 {
+    // Nothing open (a new session, or one stopped already): nothing to do or log.
+    if (!running && !player && !record_play)
+        return 0;
     {
         std::lock_guard<std::recursive_mutex> g(lock);
         running = 0;
