@@ -1,6 +1,7 @@
 // The network SDK stand-in: connections, reports, parameters, live streams
 // and record searches over the simulated SDK protocol.
 
+#include "connection_endpoint.h"
 #include "handle_table.h"
 #include "ydnet.h"
 #include "ydnet_session.h"
@@ -1040,6 +1041,12 @@ bool connectionLogin(uint64_t handle, ConnectionLogin &out)
     out.port = c->port();
     out.user = c->user();
     out.password = c->password();
+bool connectionEndpoint(uint64_t handle, Endpoint &out)
+{
+    auto c = findConnection(handle);
+    if (!c)
+        return false;
+    out = Endpoint{c->ip(), c->port(), c->user(), c->password()};
     return true;
 }
 

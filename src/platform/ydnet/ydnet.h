@@ -385,3 +385,5 @@ void YdNetStandInSetRetryInterval(int milliseconds);
 
 // Talk, P2P tunnel, face subscriptions, LAN search and network edit.
 #include "ydnet_net.h"
+// Record playback and record download.
+#include "ydnet_playback.h"
