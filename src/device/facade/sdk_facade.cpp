@@ -218,6 +218,38 @@ int sdk_play_control(int loginType, void *instance, const char *json)
     return maker(loginType) ? wrapper_play_control(instance, json) : -1;
 }
 
+// ---- playback, download and file conversion ----------------------------------
+
+void *sdk_start_remote_playback(int loginType, const remote_playback_request *request)
+{
+    return maker(loginType) ? wrapper_start_remote_playback(request) : nullptr;
+}
+
+void *sdk_start_sync_playback(int loginType, const sync_playback_request *request)
+{
+    return maker(loginType) ? wrapper_start_sync_playback(request) : nullptr;
+}
+
+void *sdk_start_local_playback(int loginType, const local_playback_request *request, int *error)
+{
+    return maker(loginType) ? wrapper_start_local_playback(request, error) : nullptr;
+}
+
+void *sdk_download_record_file(int loginType, void *context, const char *json, sdk_status_callback status, void *user)
+{
+    return maker(loginType) ? wrapper_download_record_file(context, json, status, user) : nullptr;
+}
+
+void *sdk_download_record_by_time(int loginType, void *context, const char *json, sdk_status_callback status, void *user)
+{
+    return maker(loginType) ? wrapper_download_record_by_time(context, json, status, user) : nullptr;
+}
+
+void *sdk_convert_file(int loginType, const char *json, sdk_status_callback progress, void *user)
+{
+    return maker(loginType) ? wrapper_convert_file(json, progress, user) : nullptr;
+}
+
 // ---- talk, P2P tunnel, face sessions, LAN search and network edit ---------------
 
 void *sdk_start_talk(int loginType, void *context, const char *json, sdk_status_callback callback, void *user)
@@ -253,36 +285,6 @@ int sdk_stop_lan_search(int)
 int sdk_set_device_network_info(int loginType, const char *json)
 {
     return maker(loginType) ? wrapper_set_device_network_info(json) : -1;
-// ---- playback, download and file conversion ----------------------------------
-
-void *sdk_start_remote_playback(int loginType, const remote_playback_request *request)
-{
-    return maker(loginType) ? wrapper_start_remote_playback(request) : nullptr;
-}
-
-void *sdk_start_sync_playback(int loginType, const sync_playback_request *request)
-{
-    return maker(loginType) ? wrapper_start_sync_playback(request) : nullptr;
-}
-
-void *sdk_start_local_playback(int loginType, const local_playback_request *request, int *error)
-{
-    return maker(loginType) ? wrapper_start_local_playback(request, error) : nullptr;
-}
-
-void *sdk_download_record_file(int loginType, void *context, const char *json, sdk_status_callback status, void *user)
-{
-    return maker(loginType) ? wrapper_download_record_file(context, json, status, user) : nullptr;
-}
-
-void *sdk_download_record_by_time(int loginType, void *context, const char *json, sdk_status_callback status, void *user)
-{
-    return maker(loginType) ? wrapper_download_record_by_time(context, json, status, user) : nullptr;
-}
-
-void *sdk_convert_file(int loginType, const char *json, sdk_status_callback progress, void *user)
-{
-    return maker(loginType) ? wrapper_convert_file(json, progress, user) : nullptr;
 }
 
 int sdk_play_open_sound(int loginType, void *instance)

@@ -6,9 +6,9 @@
 
 #include "face_session.h"
 #include "http_client.h"
+#include "playback_api.h"
 #include "lan_search.h"
 #include "p2p_tunnel.h"
-#include "playback_api.h"
 #include "player_ops.h"
 #include "ptz_capture.h"
 #include "talk.h"

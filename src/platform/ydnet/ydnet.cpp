@@ -1032,23 +1032,22 @@ uint64_t startSearch(uint64_t handle, const PendingAsync &p, const Json::Value &
 
 } // namespace
 
-bool connectionLogin(uint64_t handle, ConnectionLogin &out)
+namespace {
+
+bool endpointOf(uint64_t handle, Endpoint &out, bool loggedInOnly)
 {
     auto c = findConnection(handle);
-    if (!c || !c->loggedIn())
-        return false;
-    out.ip = c->ip();
-    out.port = c->port();
-    out.user = c->user();
-    out.password = c->password();
-bool connectionEndpoint(uint64_t handle, Endpoint &out)
-{
-    auto c = findConnection(handle);
-    if (!c)
+    if (!c || (loggedInOnly && !c->loggedIn()))
         return false;
     out = Endpoint{c->ip(), c->port(), c->user(), c->password()};
     return true;
 }
+
+} // namespace
+
+bool connectionLogin(uint64_t handle, ConnectionLogin &out) { return endpointOf(handle, out, true); }
+
+bool connectionEndpoint(uint64_t handle, Endpoint &out) { return endpointOf(handle, out, false); }
 
 } // namespace ydnet
 

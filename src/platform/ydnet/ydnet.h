@@ -383,7 +383,7 @@ void YdNetStandInSetRetryInterval(int milliseconds);
 
 } // extern "C"
 
-// Talk, P2P tunnel, face subscriptions, LAN search and network edit.
-#include "ydnet_net.h"
 // Record playback and record download.
 #include "ydnet_playback.h"
+// Talk, P2P tunnel, face subscriptions, LAN search and network edit.
+#include "ydnet_net.h"

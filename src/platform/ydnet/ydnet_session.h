@@ -2,17 +2,11 @@
 // What the stand-in's talk and face sessions need of a connection: they open
 // links of their own to the same device.
 
-#include <cstdint>
-#include <string>
+#include "connection_endpoint.h"
 
 namespace ydnet {
 
-struct ConnectionLogin {
-    std::string ip;
-    int port = 0;
-    std::string user;
-    std::string password;
-};
+using ConnectionLogin = Endpoint;
 
 // The device address and login of a logged-in connection; false otherwise.
 bool connectionLogin(uint64_t handle, ConnectionLogin &out);

@@ -21,8 +21,8 @@ import tempfile
 import threading
 import time
 
-from . import sdk_talk
 from . import sdk_playback
+from . import sdk_talk
 
 LOGIN, LOGIN_REPLY, REPORT, REQUEST, REPLY = 1, 2, 3, 4, 5
 STREAM_OPEN, STREAM_REPLY, MEDIA, STREAM_STATUS, STATUS = 6, 7, 8, 9, 10
@@ -168,10 +168,10 @@ class Face:
                 self._control(conn, msg)
             elif mtype == STREAM_OPEN:
                 self._stream(conn, msg)
-            elif sdk_talk.serves(mtype):
-                sdk_talk.serve(self, conn, mtype, msg)
             elif mtype in sdk_playback.TYPES:
                 sdk_playback.serve(self, conn, mtype, msg, encode)
+            elif sdk_talk.serves(mtype):
+                sdk_talk.serve(self, conn, mtype, msg)
         except (ConnectionError, OSError, ValueError):
             pass
         finally:
