@@ -137,6 +137,18 @@ TEST(DeviceReport, HddAlarmStatesAndFirmwareInformation)
               QJsonObject({{"OldVersion", "1"}, {"NewVersion", "2"}, {"model", "IPC"}, {"message", ""}}));
 }
 
+TEST(DeviceReport, AlarmTimesAreTakenOnlyWhenEveryFieldIsInRange)
+{
+    struct Case {
+        const char *text;
+        QDateTime expected;
+    } cases[] = {{"2024-05-06 07:08:09", QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))},
+                 {"2024-13-06 07:08:09", {}}, {"2024-05-06 24:08:09", {}}, {"2024-05-06T07:08:09", {}},
+                 {"2-40205-008:09 1", {}},    {"", {}},                    {"2024-05-06 07:08:0x", {}}};
+    for (const Case &c : cases)
+        EXPECT_EQ(readAlarmList({{"alarm time", c.text}}, 1).time, c.expected) << c.text;
+}
+
 // ---- the handler over a capability model ---------------------------------------------------
 
 class ReportHandler : public ::testing::Test {

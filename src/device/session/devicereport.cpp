@@ -33,6 +33,34 @@ void copyName(char (&out)[16], const unsigned char *p, int at)
     std::memcpy(out, p + at, 16);
 }
 
+// "yyyy-MM-dd hh:mm:ss" read field by field: the device's text is taken
+// only when every field is a number in range, else the time is invalid.
+QDateTime alarmTime(const QString &text)
+{
+    static const int starts[] = {0, 5, 8, 11, 14, 17};
+    static const int widths[] = {4, 2, 2, 2, 2, 2};
+    static const char separators[] = {0, '-', '-', ' ', ':', ':'}; // before each field
+    if (text.size() != 19)
+        return {};
+    int v[6];
+    for (int f = 0; f < 6; ++f) {
+        if (f > 0 && text.at(starts[f] - 1) != QLatin1Char(separators[f]))
+            return {};
+        v[f] = 0;
+        for (int i = 0; i < widths[f]; ++i) {
+            const QChar c = text.at(starts[f] + i);
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return {};
+            v[f] = v[f] * 10 + (c.unicode() - '0');
+        }
+    }
+    const QDate date(v[0], v[1], v[2]);
+    const QTime time(v[3], v[4], v[5]);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
 bool refuse(QString *error, const QString &why)
 {
     if (error)
@@ -341,7 +369,7 @@ AlarmList readAlarmList(const QJsonObject &json, int channelCount)
                  {"tf", 36},      {"tl", 38},         {"tm", 39},      {"tp", 37},         {"intrusion", 43},
                  {"entrance", 44}, {"exiting", 45},   {"fireDetect", 46}, {"measure", 47}};
     AlarmList out;
-    out.time = QDateTime::fromString(json.value("alarm time").toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    out.time = alarmTime(json.value("alarm time").toString());
     const QJsonArray list = json.value("alarm list").toArray();
     for (const QJsonValue &v : list) {
         const QJsonObject e = v.toObject();
