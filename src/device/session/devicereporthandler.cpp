@@ -59,6 +59,11 @@ void DeviceReportHandler::handleStatusReport(int code, const char *bytes, int le
     }
 }
 
+void DeviceReportHandler::handleStatusReport(int code, const QByteArray &bytes)
+{
+    handleStatusReport(code, bytes.constData(), bytes.size());
+}
+
 void DeviceReportHandler::channelStatus(const char *bytes, int length)
 {
     const bool alarmLayout = loginNumber("GetAlarmChns") != 0;

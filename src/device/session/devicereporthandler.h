@@ -6,6 +6,7 @@
 
 #include "devicereport.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -23,6 +24,8 @@ public:
     // One binary status report; a report that cannot be read whole is
     // dropped with a logged error.
     void handleStatusReport(int code, const char *bytes, int length);
+    // The same for a report as the device record keeps it (callable by name).
+    Q_INVOKABLE void handleStatusReport(int code, const QByteArray &bytes);
     void handleAlarmList(const QJsonObject &json);
     void handleHddAlarm(const QJsonObject &json);
     void handleFirmwareInfo(const QJsonObject &json);
