@@ -218,6 +218,38 @@ int sdk_play_control(int loginType, void *instance, const char *json)
     return maker(loginType) ? wrapper_play_control(instance, json) : -1;
 }
 
+// ---- playback, download and file conversion ----------------------------------
+
+void *sdk_start_remote_playback(int loginType, const remote_playback_request *request)
+{
+    return maker(loginType) ? wrapper_start_remote_playback(request) : nullptr;
+}
+
+void *sdk_start_sync_playback(int loginType, const sync_playback_request *request)
+{
+    return maker(loginType) ? wrapper_start_sync_playback(request) : nullptr;
+}
+
+void *sdk_start_local_playback(int loginType, const local_playback_request *request, int *error)
+{
+    return maker(loginType) ? wrapper_start_local_playback(request, error) : nullptr;
+}
+
+void *sdk_download_record_file(int loginType, void *context, const char *json, sdk_status_callback status, void *user)
+{
+    return maker(loginType) ? wrapper_download_record_file(context, json, status, user) : nullptr;
+}
+
+void *sdk_download_record_by_time(int loginType, void *context, const char *json, sdk_status_callback status, void *user)
+{
+    return maker(loginType) ? wrapper_download_record_by_time(context, json, status, user) : nullptr;
+}
+
+void *sdk_convert_file(int loginType, const char *json, sdk_status_callback progress, void *user)
+{
+    return maker(loginType) ? wrapper_convert_file(json, progress, user) : nullptr;
+}
+
 int sdk_play_open_sound(int loginType, void *instance)
 {
     return maker(loginType) ? wrapper_play_open_sound(instance) : -1;

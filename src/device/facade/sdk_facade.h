@@ -5,6 +5,7 @@
 // like an unsupported login type.
 
 #include "http_client.h"
+#include "playback_api.h"
 #include "player_ops.h"
 #include "ptz_capture.h"
 #include "upgrade.h"
@@ -60,6 +61,13 @@ int sdk_release_standalone_instance(int loginType, void *instance);
 int sdk_switch_stream(int loginType, void *instance, const char *json);
 int sdk_play_seek(int loginType, void *instance, const char *json);
 int sdk_play_control(int loginType, void *instance, const char *json);
+// Playback, download and file conversion.
+void *sdk_start_remote_playback(int loginType, const remote_playback_request *request);
+void *sdk_start_sync_playback(int loginType, const sync_playback_request *request);
+void *sdk_start_local_playback(int loginType, const local_playback_request *request, int *error);
+void *sdk_download_record_file(int loginType, void *context, const char *json, sdk_status_callback status, void *user);
+void *sdk_download_record_by_time(int loginType, void *context, const char *json, sdk_status_callback status, void *user);
+void *sdk_convert_file(int loginType, const char *json, sdk_status_callback progress, void *user);
 
 
 // ---- player operations on a session -------------------------------------------------

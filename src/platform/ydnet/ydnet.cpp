@@ -1,6 +1,7 @@
 // The network SDK stand-in: connections, reports, parameters, live streams
 // and record searches over the simulated SDK protocol.
 
+#include "connection_endpoint.h"
 #include "handle_table.h"
 #include "ydnet.h"
 #include "ydnet_wire.h"
@@ -1019,6 +1020,16 @@ uint64_t startSearch(uint64_t handle, const PendingAsync &p, const Json::Value &
 }
 
 } // namespace
+
+bool connectionEndpoint(uint64_t handle, Endpoint &out)
+{
+    auto c = findConnection(handle);
+    if (!c)
+        return false;
+    out = Endpoint{c->ip(), c->port(), c->user(), c->password()};
+    return true;
+}
+
 } // namespace ydnet
 
 using namespace ydnet;

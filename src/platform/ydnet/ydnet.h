@@ -382,3 +382,6 @@ int YdNetInitP2PServerInfo(const void *record528);
 void YdNetStandInSetRetryInterval(int milliseconds);
 
 } // extern "C"
+
+// Record playback and record download.
+#include "ydnet_playback.h"

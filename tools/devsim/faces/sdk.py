@@ -21,6 +21,8 @@ import tempfile
 import threading
 import time
 
+from . import sdk_playback
+
 LOGIN, LOGIN_REPLY, REPORT, REQUEST, REPLY = 1, 2, 3, 4, 5
 STREAM_OPEN, STREAM_REPLY, MEDIA, STREAM_STATUS, STATUS = 6, 7, 8, 9, 10
 HEADER = struct.Struct('<4sHHII')
@@ -165,6 +167,8 @@ class Face:
                 self._control(conn, msg)
             elif mtype == STREAM_OPEN:
                 self._stream(conn, msg)
+            elif mtype in sdk_playback.TYPES:
+                sdk_playback.serve(self, conn, mtype, msg, encode)
         except (ConnectionError, OSError, ValueError):
             pass
         finally:
