@@ -385,3 +385,5 @@ void YdNetStandInSetRetryInterval(int milliseconds);
 
 // Record playback and record download.
 #include "ydnet_playback.h"
+// Talk, P2P tunnel, face subscriptions, LAN search and network edit.
+#include "ydnet_net.h"
