@@ -188,6 +188,22 @@ TEST_F(DeviceSessions, FaceReportsArriveUntilTheSessionCloses)
     device->closeFaceSessionChecked(again);
 }
 
+TEST_F(DeviceSessions, TunnelStatesArriveWithTheCallersKind)
+{
+    ASSERT_TRUE(startDevice());
+    ydP2pTunnelParam p;
+    p.receiver = &sink;
+    p.user = &user1;
+    p.kind = 4321;
+    p.json = QJsonDocument(QJsonObject{{"ip or id", "127.0.0.1"}, {"media port", int(port)}, {"p2p type", "IP"}}).toJson();
+    void *t = device->openP2pTunnel(p);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(yd_dev_session_exists(t));
+    ASSERT_TRUE(waitUntil([&] { return statuses(4321, &user1).contains("connecting"); }));
+    EXPECT_EQ(device->closeP2pTunnel(t), 0);
+    EXPECT_FALSE(yd_dev_session_exists(t));
+}
+
 TEST_F(DeviceSessions, RefusedTunnelAndFaceSessionsLeaveNoEntry)
 {
     ASSERT_TRUE(startDevice());

@@ -46,7 +46,8 @@ public:
             got.push_back(g);
             return true;
         }
-        if (t >= 1000 && t <= 1061) {
+        // Every other device event, and the callers' own kinds (P2P tunnels).
+        if (t >= 1000 && t != DevEventType::PictureFrame) {
             auto *d = static_cast<QDevDataEvent *>(e);
             got.push_back({t, d->msgId, d->result, d->user, d->name, d->payload(), d->data != nullptr, 0, nullptr});
             return true;
