@@ -367,7 +367,7 @@ TEST_F(DeviceObject, LocalSessionForwardingRefusesUnknownHandles)
     local_session_register(nullptr);
     EXPECT_FALSE(local_session_exists(nullptr));
     // A status text for a context that is not registered posts nothing.
-    ydSessionContext stray{&sink, nullptr, nullptr, DevEventType::LocalPlaybackStatus, nullptr};
+    ydSessionContext stray(&sink, nullptr, nullptr, DevEventType::LocalPlaybackStatus, nullptr);
     local_session_status_callback("{\"status\": \"late\"}", &stray);
     local_session_status_callback("{}", nullptr);
     QCoreApplication::sendPostedEvents();

@@ -49,7 +49,7 @@ void *local_session_open_playback(int loginType, int kind, const ydLocalPlayback
 {
     if (error)
         *error = -1;
-    auto *ctx = new ydSessionContext{param.receiver, param.user, nullptr, kind, nullptr};
+    auto *ctx = new ydSessionContext(param.receiver, param.user, nullptr, kind, nullptr);
     local_playback_request request{};
     request.json = param.json.constData();
     request.window = param.window;
@@ -66,7 +66,7 @@ void *local_session_open_playback(int loginType, int kind, const ydLocalPlayback
 void *local_session_open_sync_playback(const QList<void *> &handles, int kind, QObject *receiver, void *user)
 {
     std::vector<void *> members(handles.begin(), handles.end());
-    auto *ctx = new ydSessionContext{receiver, user, nullptr, kind, nullptr};
+    auto *ctx = new ydSessionContext(receiver, user, nullptr, kind, nullptr);
     sync_playback_request request{};
     request.members = members.data();
     request.count = int32_t(members.size());
@@ -81,7 +81,7 @@ void local_session_register(void *handle)
         return;
     auto &r = yddev::registries();
     std::lock_guard<std::mutex> g(r.deviceLock);
-    r.localSessions[new ydSessionContext{}] = handle;
+    r.localSessions[new ydSessionContext()] = handle;
 }
 
 int local_session_close(int loginType, void *handle)

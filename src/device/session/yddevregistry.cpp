@@ -116,7 +116,7 @@ void *yd_dev_open_session(devBase *device, int kind, const ydSessionParam &param
 {
     if (!device)
         return nullptr;
-    auto *ctx = new ydSessionContext{param.receiver, param.user, device, kind, device->context()};
+    auto *ctx = new ydSessionContext(param.receiver, param.user, device, kind, device->context());
     void *handle = nullptr;
     if (kind == DevEventType::PreviewStatus) {
         preview_request request{};
@@ -153,7 +153,7 @@ void *yd_dev_open_task_session(devBase *device, int kind, const QByteArray &opti
 {
     if (!device)
         return nullptr;
-    auto *ctx = new ydSessionContext{receiver, user, device, kind, device->context()};
+    auto *ctx = new ydSessionContext(receiver, user, device, kind, device->context());
     {
         // Entered before the open, so that a result the SDK reports before
         // the open returns is delivered.
@@ -209,6 +209,27 @@ void *registerOpened(ydSessionContext *ctx, void *handle)
     return handle;
 }
 
+// Enters the context before the open (with a null handle), so that what the
+// SDK reports while the open is still under way is delivered; a failed open
+// removes and frees it.
+template <typename Open>
+void *openPreRegistered(ydSessionContext *ctx, Open open)
+{
+    {
+        std::lock_guard<std::mutex> g(registries().sessionLock);
+        registries().sessions[ctx] = nullptr;
+    }
+    void *handle = open();
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    if (!handle) {
+        registries().sessions.erase(ctx);
+        delete ctx;
+        return nullptr;
+    }
+    registries().sessions[ctx] = handle;
+    return handle;
+}
+
 } // namespace
 
 void *yd_dev_open_face_session(devBase *device, int kind, QObject *receiver, void *user)
@@ -217,22 +238,19 @@ void *yd_dev_open_face_session(devBase *device, int kind, QObject *receiver, voi
         return nullptr;
     face_session_request request{};
     request.context = device->context();
-    void *handle = nullptr;
     if (kind == DevEventType::FaceAlarmReport) {
-        auto *ctx = new ydSessionContext{receiver, receiver, device, kind, device->context()};
+        auto *ctx = new ydSessionContext(receiver, receiver, device, kind, device->context());
         request.report = &yd_dev_face_report_data_callback;
         request.status = &yd_dev_face_report_status_callback;
         request.user = ctx;
-        handle = sdk_start_face_alarm_report(device->loginType(), &request);
-        return registerOpened(ctx, handle);
+        return openPreRegistered(ctx, [&] { return sdk_start_face_alarm_report(device->loginType(), &request); });
     }
     if (kind == DevEventType::FaceRemoteParam) {
-        auto *ctx = new ydSessionContext{receiver, user, device, kind, device->context()};
+        auto *ctx = new ydSessionContext(receiver, user, device, kind, device->context());
         request.answer = &yd_dev_face_param_data_callback;
         request.status = &yd_dev_face_param_status_callback;
         request.user = ctx;
-        handle = sdk_start_face_remote_param(device->loginType(), &request);
-        return registerOpened(ctx, handle);
+        return openPreRegistered(ctx, [&] { return sdk_start_face_remote_param(device->loginType(), &request); });
     }
     return nullptr;
 }
@@ -248,7 +266,7 @@ void *yd_dev_open_sync_session(devBase *device, const QList<void *> &handles, QO
             break;
         members[count++] = h;
     }
-    auto *ctx = new ydSessionContext{receiver, user, device, DevEventType::RemotePlaybackStatus, device->context()};
+    auto *ctx = new ydSessionContext(receiver, user, device, DevEventType::RemotePlaybackStatus, device->context());
     for (int i = 0; i < count; ++i)
         ctx->members.append(members[i]);
     sync_playback_request request{};
@@ -263,9 +281,10 @@ void *yd_dev_open_p2p_tunnel(devBase *device, const ydP2pTunnelParam &param)
 {
     if (!device)
         return nullptr;
-    auto *ctx = new ydSessionContext{param.receiver, param.user, device, param.kind, device->context()};
-    return registerOpened(ctx, sdk_start_p2p_tunnel(device->loginType(), param.json.constData(),
-                                                     &yd_dev_status_callback, ctx));
+    auto *ctx = new ydSessionContext(param.receiver, param.user, device, param.kind, device->context());
+    return openPreRegistered(ctx, [&] {
+        return sdk_start_p2p_tunnel(device->loginType(), param.json.constData(), &yd_dev_status_callback, ctx);
+    });
 }
 
 bool yd_dev_session_exists(void *handle)

@@ -29,6 +29,12 @@ struct ydSessionContext {
     int kind = 0;                  // event type of the session's status texts
     void *context = nullptr;       // the device's backend context
     QList<void *> members;         // a synchronous group: the playback sessions it owns
+
+    ydSessionContext() = default;
+    ydSessionContext(QObject *receiver, void *user, devBase *device, int kind, void *context)
+        : receiver(receiver), user(user), device(device), kind(kind), context(context)
+    {
+    }
 };
 
 // The alarm handling of the program, as far as the device layer uses it. The
@@ -67,7 +73,8 @@ void *yd_dev_open_session(devBase *device, int kind, const ydSessionParam &param
 // result the SDK reports before the open returns is delivered.
 void *yd_dev_open_task_session(devBase *device, int kind, const QByteArray &options, QObject *receiver, void *user);
 // Face sessions: 1033 (alarm reports; receiver and user both `receiver`) or
-// 1034 (parameter session), registered after the open returned.
+// 1034 (parameter session). Face sessions and P2P tunnels are registered
+// before their open, like the task sessions.
 void *yd_dev_open_face_session(devBase *device, int kind, QObject *receiver, void *user);
 // Synchronous playback over the first 16 of `handles` (kind 1006).
 void *yd_dev_open_sync_session(devBase *device, const QList<void *> &handles, QObject *receiver, void *user);
