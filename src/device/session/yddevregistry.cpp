@@ -1,0 +1,495 @@
+#include "yddevregistry_p.h"
+
+#include "devevents.h"
+#include "yddev.h"
+#include "yddevwrap.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace yddev {
+
+Registries &registries()
+{
+    static Registries *r = new Registries; // never destroyed: see the header
+    return *r;
+}
+
+} // namespace yddev
+
+using yddev::registries;
+
+namespace {
+
+// Device reports that go to the device record as event 1007.
+bool isRecordReport(int code)
+{
+    static const int codes[] = {113, 190, 203, 213, 253, 257, 258, 610, 611, 615};
+    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+}
+
+// Device reports that go straight to the alarm handling.
+bool isAlarmReport(int code)
+{
+    static const int codes[] = {187, 189, 191, 192, 207, 215, 216, 218, 248, 249, 250, 251, 259, 272, 861};
+    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+}
+
+// Message names of the SDK that carry alarms, and their alarm codes.
+constexpr char kHttpAlarmMessage[] = "MsgHttpAlarmInfo";
+constexpr char kOtherSdkAlarmMessage[] = "OtherSDKAlarmStatus";
+
+// Under the session lock: the context registered for a non-null handle.
+std::map<ydSessionContext *, void *>::iterator findHandle(void *handle)
+{
+    auto &s = registries().sessions;
+    return std::find_if(s.begin(), s.end(), [handle](const auto &e) { return e.second == handle && e.first; });
+}
+
+} // namespace
+
+// ---- alarm handling ------------------------------------------------------------------------
+
+void yd_dev_set_alarm_handling(ydDevAlarmHandling *handling)
+{
+    std::lock_guard<std::mutex> g(registries().deviceLock);
+    registries().alarmHandling = handling;
+}
+
+// ---- device objects --------------------------------------------------------------------------
+
+ydDev *yd_dev_create(int loginType)
+{
+    auto *device = new ydDev(loginType);
+    std::lock_guard<std::mutex> g(registries().deviceLock);
+    registries().devices[device] = 1;
+    return device;
+}
+
+void yd_dev_destroy(devBase **ref)
+{
+    if (!ref || !*ref)
+        return;
+    devBase *device = *ref;
+    {
+        std::lock_guard<std::mutex> g(registries().deviceLock);
+        registries().devices.erase(device);
+    }
+    // Parameter queries still queued for this device are dropped before its
+    // context goes away.
+    if (ydDevWrap *wrap = ydDevWrap::instance())
+        wrap->removeContext(device->context());
+    device->stopConnection();
+    *ref = nullptr;
+    delete device;
+}
+
+bool yd_dev_is_registered(const devBase *device)
+{
+    std::lock_guard<std::mutex> g(registries().deviceLock);
+    return device && registries().devices.count(device) != 0;
+}
+
+void yd_dev_has_open_video(const devBase *device, bool *flag)
+{
+    if (!device || !flag || *flag || !device->context())
+        return;
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    for (const auto &e : registries().sessions) {
+        if (e.first->context == device->context() &&
+            (e.first->kind == DevEventType::PreviewStatus || e.first->kind == DevEventType::RemotePlaybackStatus)) {
+            *flag = true;
+            return;
+        }
+    }
+}
+
+// ---- sessions ------------------------------------------------------------------------------------
+
+void *yd_dev_open_session(devBase *device, int kind, const ydSessionParam &param)
+{
+    if (!device)
+        return nullptr;
+    auto *ctx = new ydSessionContext(param.receiver, param.user, device, kind, device->context());
+    void *handle = nullptr;
+    if (kind == DevEventType::PreviewStatus) {
+        preview_request request{};
+        request.context = device->context();
+        request.json = param.json.constData();
+        request.window = param.window;
+        request.status = &yd_dev_status_callback;
+        request.user = ctx;
+        request.draw = param.draw;
+        request.picture = param.picture;
+        request.picture_value = param.pictureValue;
+        request.picture_param = param.pictureParam;
+        handle = sdk_start_preview(device->loginType(), &request);
+    } else if (kind == DevEventType::RemotePlaybackStatus) {
+        remote_playback_request request{};
+        request.context = device->context();
+        request.json = param.json.constData();
+        request.window = param.window;
+        request.status = &yd_dev_status_callback;
+        request.user = ctx;
+        request.draw = param.draw;
+        handle = sdk_start_remote_playback(device->loginType(), &request);
+    }
+    if (!handle) {
+        delete ctx;
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    registries().sessions[ctx] = handle;
+    return handle;
+}
+
+void *yd_dev_open_task_session(devBase *device, int kind, const QByteArray &options, QObject *receiver, void *user)
+{
+    if (!device)
+        return nullptr;
+    auto *ctx = new ydSessionContext(receiver, user, device, kind, device->context());
+    {
+        // Entered before the open, so that a result the SDK reports before
+        // the open returns is delivered.
+        std::lock_guard<std::mutex> g(registries().sessionLock);
+        registries().sessions[ctx] = nullptr;
+    }
+    const int loginType = device->loginType();
+    void *context = device->context();
+    const char *json = options.constData();
+    void *handle = nullptr;
+    switch (kind) {
+    case DevEventType::RecordSearchByDay:
+        handle = sdk_search_record_by_day(loginType, context, json, &yd_dev_status_callback, ctx);
+        break;
+    case DevEventType::RecordSearchByMonth:
+        handle = sdk_search_record_by_month(loginType, context, json, &yd_dev_status_callback, ctx);
+        break;
+    case DevEventType::DownloadRecord:
+        handle = sdk_download_record_file(loginType, context, json, &yd_dev_status_callback, ctx);
+        break;
+    case DevEventType::DownloadByTime:
+        handle = sdk_download_record_by_time(loginType, context, json, &yd_dev_status_callback, ctx);
+        break;
+    case DevEventType::TalkDevice:
+    case DevEventType::TalkChannel:
+        handle = sdk_start_talk(loginType, context, json, &yd_dev_status_callback, ctx);
+        break;
+    default:
+        break;
+    }
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    if (!handle) {
+        registries().sessions.erase(ctx);
+        delete ctx;
+        return nullptr;
+    }
+    qDebug() << "type:" << kind << "preview:" << static_cast<void *>(ctx) << "r:" << handle;
+    registries().sessions[ctx] = handle;
+    return handle;
+}
+
+namespace {
+
+// Registers a session whose open returned `handle`, or frees its context.
+void *registerOpened(ydSessionContext *ctx, void *handle)
+{
+    if (!handle) {
+        delete ctx;
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    registries().sessions[ctx] = handle;
+    return handle;
+}
+
+// Enters the context before the open (with a null handle), so that what the
+// SDK reports while the open is still under way is delivered; a failed open
+// removes and frees it.
+template <typename Open>
+void *openPreRegistered(ydSessionContext *ctx, Open open)
+{
+    {
+        std::lock_guard<std::mutex> g(registries().sessionLock);
+        registries().sessions[ctx] = nullptr;
+    }
+    void *handle = open();
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    if (!handle) {
+        registries().sessions.erase(ctx);
+        delete ctx;
+        return nullptr;
+    }
+    registries().sessions[ctx] = handle;
+    return handle;
+}
+
+} // namespace
+
+void *yd_dev_open_face_session(devBase *device, int kind, QObject *receiver, void *user)
+{
+    if (!device)
+        return nullptr;
+    face_session_request request{};
+    request.context = device->context();
+    if (kind == DevEventType::FaceAlarmReport) {
+        auto *ctx = new ydSessionContext(receiver, receiver, device, kind, device->context());
+        request.report = &yd_dev_face_report_data_callback;
+        request.status = &yd_dev_face_report_status_callback;
+        request.user = ctx;
+        return openPreRegistered(ctx, [&] { return sdk_start_face_alarm_report(device->loginType(), &request); });
+    }
+    if (kind == DevEventType::FaceRemoteParam) {
+        auto *ctx = new ydSessionContext(receiver, user, device, kind, device->context());
+        request.answer = &yd_dev_face_param_data_callback;
+        request.status = &yd_dev_face_param_status_callback;
+        request.user = ctx;
+        return openPreRegistered(ctx, [&] { return sdk_start_face_remote_param(device->loginType(), &request); });
+    }
+    return nullptr;
+}
+
+void *yd_dev_open_sync_session(devBase *device, const QList<void *> &handles, QObject *receiver, void *user)
+{
+    if (!device)
+        return nullptr;
+    void *members[kMaxSyncPlaybackHandles] = {};
+    int count = 0;
+    for (void *h : handles) {
+        if (count == kMaxSyncPlaybackHandles)
+            break;
+        members[count++] = h;
+    }
+    auto *ctx = new ydSessionContext(receiver, user, device, DevEventType::RemotePlaybackStatus, device->context());
+    for (int i = 0; i < count; ++i)
+        ctx->members.append(members[i]);
+    sync_playback_request request{};
+    request.members = members;
+    request.count = count;
+    request.status = &yd_dev_status_callback;
+    request.user = ctx;
+    return registerOpened(ctx, sdk_start_sync_playback(device->loginType(), &request));
+}
+
+void *yd_dev_open_p2p_tunnel(devBase *device, const ydP2pTunnelParam &param)
+{
+    if (!device)
+        return nullptr;
+    auto *ctx = new ydSessionContext(param.receiver, param.user, device, param.kind, device->context());
+    return openPreRegistered(ctx, [&] {
+        return sdk_start_p2p_tunnel(device->loginType(), param.json.constData(), &yd_dev_status_callback, ctx);
+    });
+}
+
+bool yd_dev_session_exists(void *handle)
+{
+    // A null handle is never a session: it is what an entry holds while its
+    // open is still under way.
+    if (handle) {
+        std::lock_guard<std::mutex> g(registries().sessionLock);
+        if (findHandle(handle) != registries().sessions.end())
+            return true;
+    }
+    qDebug() << "ssid not exist:" << handle;
+    return false;
+}
+
+ydSessionContext *yd_dev_unregister_session(void *handle)
+{
+    if (!handle)
+        return nullptr;
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    auto it = findHandle(handle);
+    if (it == registries().sessions.end())
+        return nullptr;
+    ydSessionContext *ctx = it->first;
+    registries().sessions.erase(it);
+    qDebug() << "session destroy:" << handle;
+    return ctx;
+}
+
+int yd_dev_session_count()
+{
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    return int(registries().sessions.size());
+}
+
+// ---- P2P progress ----------------------------------------------------------------------------------
+
+void yd_dev_set_p2p_progress_receiver(QObject *receiver)
+{
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    registries().p2pProgressReceiver = receiver;
+}
+
+void yd_dev_p2p_progress_callback(const char *text)
+{
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    if (QObject *receiver = registries().p2pProgressReceiver)
+        QCoreApplication::postEvent(receiver, QDevDataEvent::namedText(DevEventType::P2pProgress, text, nullptr, nullptr));
+}
+
+// ---- posting helpers -------------------------------------------------------------------------------
+
+void post_dev_msg_event(int type, int msgId, const char *text, QObject *receiver, void *user)
+{
+    if (receiver)
+        QCoreApplication::postEvent(receiver, new QDevDataEvent(type, msgId, 0, text, user));
+}
+
+void post_dev_data_event(int type, const char *text, QObject *receiver, void *user)
+{
+    if (receiver)
+        QCoreApplication::postEvent(receiver, new QDevDataEvent(type, text, user));
+}
+
+// ---- callbacks of the SDKs ---------------------------------------------------------------------------
+
+void yd_dev_login_callback(const char *text, void *device)
+{
+    auto *d = static_cast<devBase *>(device);
+    if (!d)
+        return;
+    // Held while the result is handled, so that destroying the device waits
+    // for a login callback that is running.
+    std::lock_guard<std::mutex> g(registries().deviceLock);
+    if (registries().devices.count(d))
+        d->onLoginResult(text);
+}
+
+void yd_dev_message_callback(const char *name, const char *text, void *device)
+{
+    auto *d = static_cast<devBase *>(device);
+    if (!d)
+        return;
+    std::lock_guard<std::mutex> g(registries().deviceLock);
+    auto &r = registries();
+    if (!r.devices.count(d))
+        return;
+    const char *n = name ? name : "";
+    int code = -1;
+    if (std::strcmp(n, kHttpAlarmMessage) == 0)
+        code = kHttpAlarmMessageCode;
+    else if (std::strcmp(n, kOtherSdkAlarmMessage) == 0)
+        code = 0;
+    if (code >= 0) {
+        if (r.alarmHandling)
+            r.alarmHandling->pushAlarmMsg(d->deviceKey(), code, QByteArray(text ? text : ""));
+        return;
+    }
+    if (QObject *receiver = d->receiver())
+        QCoreApplication::postEvent(receiver, QDevDataEvent::namedText(DevEventType::VendorMessage, n, text, d));
+}
+
+void yd_dev_alarm_callback(int code, const char *bytes, unsigned length, void *device)
+{
+    auto *d = static_cast<devBase *>(device);
+    if (!d)
+        return;
+    std::lock_guard<std::mutex> g(registries().deviceLock);
+    auto &r = registries();
+    if (isRecordReport(code)) {
+        if (r.devices.count(d))
+            d->postAlarmEvent(code, bytes, int(std::min<unsigned>(length, unsigned(kDevEventMaxCopy))));
+    } else if (isAlarmReport(code)) {
+        // The alarm handling takes these even while the device object is being
+        // destroyed: until its connection stop returns the object is alive.
+        if (r.alarmHandling)
+            r.alarmHandling->pushAlarmMsg(d->deviceKey(), code,
+                                          bytes ? QByteArray(bytes, int(std::min<unsigned>(length, unsigned(kDevEventMaxCopy))))
+                                                : QByteArray());
+    }
+}
+
+void yd_dev_status_callback(const char *text, void *sessionContext)
+{
+    auto *ctx = static_cast<ydSessionContext *>(sessionContext);
+    if (!ctx)
+        return;
+    // The context is read only once it is known to be registered: a context
+    // that was unregistered may already be freed.
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    auto &s = registries().sessions;
+    if (s.find(ctx) == s.end() || !ctx->device)
+        return;
+    post_dev_data_event(ctx->kind, text, ctx->receiver, ctx->user);
+}
+
+void yd_dev_face_report_data_callback(const char *bytes, unsigned length, const char *name, void *sessionContext)
+{
+    auto *ctx = static_cast<ydSessionContext *>(sessionContext);
+    if (!ctx)
+        return;
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    auto &s = registries().sessions;
+    if (s.find(ctx) == s.end() || !ctx->device || !ctx->receiver)
+        return;
+    QCoreApplication::postEvent(ctx->receiver,
+                                QDevDataEvent::namedBytes(DevEventType::FaceAlarmReport, name, bytes,
+                                                          int(std::min<unsigned>(length, unsigned(INT_MAX))), ctx->receiver));
+}
+
+void yd_dev_face_report_status_callback(const char *text, void *)
+{
+    const QJsonObject status = QJsonDocument::fromJson(QByteArray(text ? text : "")).object();
+    qDebug() << "yd_dev_face_report_status_callback" << status.value(QStringLiteral("status")).toString();
+}
+
+void yd_dev_face_param_data_callback(const char *bytes, unsigned length, void *sessionContext)
+{
+    auto *ctx = static_cast<ydSessionContext *>(sessionContext);
+    if (!ctx)
+        return;
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    auto &s = registries().sessions;
+    if (s.find(ctx) == s.end() || !ctx->device || !ctx->receiver)
+        return;
+    QCoreApplication::postEvent(ctx->receiver,
+                                QDevDataEvent::bytes(DevEventType::FaceRemoteParam, bytes,
+                                                     int(std::min<unsigned>(length, unsigned(INT_MAX))), ctx->user));
+}
+
+void yd_dev_face_param_status_callback(const char *text, void *sessionContext)
+{
+    auto *ctx = static_cast<ydSessionContext *>(sessionContext);
+    if (!ctx)
+        return;
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    auto &s = registries().sessions;
+    if (s.find(ctx) == s.end() || !ctx->device)
+        return;
+    // To the session's receiver: the user value is the caller's own and
+    // need not be an object that can receive events.
+    post_dev_data_event(DevEventType::FaceRemoteParam, text, ctx->receiver, ctx->user);
+}
+
+void yd_dev_remote_test_callback(int code, const char *text, void *testContext)
+{
+    qDebug() << "000 remotTestCallback:" << (text ? text : "") << testContext;
+    if (!testContext)
+        return;
+    std::lock_guard<std::mutex> g(registries().deviceLock);
+    if (!registries().tests.count(testContext))
+        return;
+    qDebug() << "111 remotTestCallback:" << (text ? text : "");
+    post_dev_msg_event(DevEventType::RemoteTest, code, text, static_cast<ydRemoteTestContext *>(testContext)->receiver,
+                       nullptr);
+}
+
+void yd_dev_upgrade_callback(const char *text, int, void *upgradeContext)
+{
+    qDebug() << "upgradeCallBack" << "param: " << (text ? text : "");
+    if (!upgradeContext)
+        return;
+    std::lock_guard<std::mutex> g(registries().deviceLock);
+    if (!registries().tests.count(upgradeContext))
+        return;
+    auto *ctx = static_cast<ydUpgradeContext *>(upgradeContext);
+    post_dev_data_event(DevEventType::UpgradeProgress, text, ctx->receiver, ctx->user);
+}
