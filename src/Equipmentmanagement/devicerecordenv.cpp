@@ -1,0 +1,61 @@
+#include "devicerecordenv.h"
+
+#include "ydchanneldata.h"
+
+std::atomic<bool> DeviceRecordEnv::s_quitting{false};
+std::atomic<bool> g_faceAlarmSupported{false};
+
+namespace {
+DeviceRecordEnv g_nullEnv;
+std::atomic<DeviceRecordEnv *> g_env{nullptr};
+} // namespace
+
+DeviceRecordConfig::DeviceRecordConfig()
+{
+    // Entry 0 logs in by address, 1 by the maker's device id, 5 and 11 are
+    // the maker's own services, 12 DDNS; the others name P2P services and
+    // customer brands that the network SDK knows under these names.
+    p2pTypeNames = QStringList{QStringLiteral("ip"),     QStringLiteral("id"),      QStringLiteral("tutk"),
+                    QStringLiteral("vv"),     QStringLiteral("ppcs"),    QStringLiteral("ydvv"),
+                    QStringLiteral("iotp2p"), QStringLiteral("ydcloud"), QStringLiteral("oem-a"),
+                    QStringLiteral("oem-b"),  QStringLiteral("dvr-p2p"), QStringLiteral("yd"),
+                    QStringLiteral("ddns")};
+    oemTypeNames = QStringList{QStringLiteral("default"), QStringLiteral("oem-a"), QStringLiteral("oem-b"),
+                    QStringLiteral("oem-c"),   QStringLiteral("oem-d"), QStringLiteral("oem-e"),
+                    QStringLiteral("oem-f"),   QStringLiteral("oem-g"), QStringLiteral("oem-h"),
+                    QStringLiteral("oem-i"),   QStringLiteral("oem-j"), QStringLiteral("oem-k")};
+}
+
+DeviceRecordEnv *DeviceRecordEnv::instance()
+{
+    DeviceRecordEnv *env = g_env.load();
+    return env ? env : &g_nullEnv;
+}
+
+void DeviceRecordEnv::install(DeviceRecordEnv *env)
+{
+    g_env.store(env);
+}
+
+DeviceRecordConfig &DeviceRecordEnv::config()
+{
+    static DeviceRecordConfig cfg;
+    return cfg;
+}
+
+bool DeviceRecordEnv::quitting()
+{
+    return s_quitting.load();
+}
+
+void DeviceRecordEnv::setQuitting(bool on)
+{
+    s_quitting.store(on);
+}
+
+QString DeviceRecordEnv::channelShortName(const ydChannelData *channel, bool zeroChannel)
+{
+    if (zeroChannel)
+        return QStringLiteral("Zero Ch");
+    return QStringLiteral("CH%1").arg(channel ? channel->channelIndex() + 1 : 0);
+}
