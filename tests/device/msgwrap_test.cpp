@@ -3,6 +3,7 @@
 
 #include "device_fixture.h"
 
+#include "devevents.h"
 #include "device_login_mode.h"
 #include "wrapper_context.h"
 #include "yddevwrap.h"
@@ -31,8 +32,8 @@ public:
     bool event(QEvent *e) override
     {
         if (e->type() >= QEvent::Type(1027) && e->type() <= QEvent::Type(1029)) {
-            auto *r = static_cast<ydParamResultEvent *>(e);
-            got.push_back({int(e->type()), r->messageId, r->result, r->text});
+            auto *r = static_cast<QDevDataEvent *>(e);
+            got.push_back({int(e->type()), r->msgId, r->result, r->payload()});
             return true;
         }
         return QObject::event(e);

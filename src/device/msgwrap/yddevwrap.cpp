@@ -1,6 +1,7 @@
 #include "yddevwrap.h"
 
 #include "device_login_mode.h"
+#include "devevents.h"
 #include "sdk_facade.h"
 
 #include <QCoreApplication>
@@ -22,15 +23,6 @@ constexpr int kReplySize = 4194304; // one query's answer is cut at 4 MiB
 ydDevWrap::EventFactory g_factory = nullptr;
 std::function<void()> g_notify;
 std::mutex g_hookLock;
-
-QByteArray copyText(const char *text, int maxLength)
-{
-    if (!text || maxLength <= 0)
-        return {};
-    const void *zero = std::memchr(text, 0, size_t(maxLength));
-    const int n = zero ? int(static_cast<const char *>(zero) - text) : maxLength;
-    return QByteArray(text, n);
-}
 
 bool isSecretKey(const QString &key)
 {
@@ -133,7 +125,7 @@ QEvent *ydDevWrap::makeEvent(int type, qint32 messageId, qint32 result, const ch
     }
     if (f)
         return f(type, messageId, result, text, maxLength);
-    return new ydParamResultEvent(type, messageId, result, copyText(text, maxLength));
+    return new QDevDataEvent(type, messageId, result, text, nullptr, maxLength);
 }
 
 void ydDevWrap::setCompletionNotifier(std::function<void()> notify)

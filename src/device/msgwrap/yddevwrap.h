@@ -22,19 +22,6 @@ enum ydParamEventType {
     ydParamSimpleResult = 1029,
 };
 
-// The event the worker posts unless the device layer installs its own event
-// factory: type, message id, result code and a copy of the answer text.
-class ydParamResultEvent : public QEvent {
-public:
-    ydParamResultEvent(int type, qint32 messageId, qint32 result, QByteArray text)
-        : QEvent(QEvent::Type(type)), messageId(messageId), result(result), text(std::move(text))
-    {
-    }
-    qint32 messageId;
-    qint32 result;
-    QByteArray text;
-};
-
 // The worker object; lives on the worker thread and only has its slots.
 class ydMsgWrap : public QObject {
     Q_OBJECT
@@ -78,9 +65,9 @@ public:
     // to); otherwise deletes it. True when posted.
     bool postToReceiver(QObject *receiver, QEvent *event);
 
-    // Builds the result events; the device layer installs the one that makes
-    // its own event class. text may be null (no payload); at most maxLength
-    // bytes up to the first zero are copied.
+    // Builds the result events: a QDevDataEvent (message form) unless a test
+    // installs another factory. text may be null (no payload); at most
+    // maxLength bytes up to the first zero are copied.
     using EventFactory = QEvent *(*)(int type, qint32 messageId, qint32 result, const char *text, int maxLength);
     static void setEventFactory(EventFactory factory);
     static QEvent *makeEvent(int type, qint32 messageId, qint32 result, const char *text, int maxLength);

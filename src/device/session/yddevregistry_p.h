@@ -1,0 +1,28 @@
+#pragma once
+// The registries themselves, for the device object and local playback code.
+// Every map is touched only under its lock (see yddevregistry.h).
+
+#include "yddevregistry.h"
+
+#include <map>
+#include <mutex>
+
+namespace yddev {
+
+struct Registries {
+    std::mutex deviceLock;
+    std::map<const devBase *, int> devices;            // device lock
+    std::map<const void *, int> tests;                 // device lock: remote-test and upgrade contexts
+    std::map<ydSessionContext *, void *> localSessions; // device lock: context -> player handle
+    ydDevAlarmHandling *alarmHandling = nullptr;       // device lock
+
+    std::mutex sessionLock;
+    std::map<ydSessionContext *, void *> sessions;     // session lock: context -> handle (null while opening)
+    QObject *p2pProgressReceiver = nullptr;            // session lock
+};
+
+// Lives for the whole process and is never destroyed, so that an SDK thread
+// that calls back during the program's exit still finds a valid lock.
+Registries &registries();
+
+} // namespace yddev
