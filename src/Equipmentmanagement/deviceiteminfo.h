@@ -25,6 +25,7 @@ class YdDevParamWrap;
 class YdNetworkSerial;
 class batchUpgrade;
 class ydChannelData;
+class devBase;
 class ydDev;
 struct YdDeviceRecord;
 
@@ -73,7 +74,7 @@ struct DeviceUserRights {
 };
 
 // Login types 6 and 7 are OEM variants served by the maker's SDK (0).
-int map_login_type(int loginType);
+extern "C" int map_login_type(int loginType);
 
 class DeviceIteminfo : public QObject, public HttpSessionOwner {
     Q_OBJECT
@@ -100,6 +101,9 @@ public:
     void startDevLockTimedown();
     void stopDevLockTimedown();
     void startReloginTimer();
+    // One second of the account-lock countdown; the re-login timer's end.
+    void lockTick();
+    void reloginTimeout();
     void analyseLoginRangeInfo(const QJsonObject &obj);
     void logoutDevice(int reason, bool *busy);
     // The login JSON that login() hands to the device object (compact text).
@@ -259,15 +263,26 @@ private:
     void announceOffline();
     void channelRowsStored(bool ok);
     void openFaceAlarmSessionOnce();
-    void onLockTick();
-    void onReloginTimeout();
     void handleDeviceInfoAnswer(const QByteArray &payload);
     void handleHttpClientReply(QDevDataEvent *e);
     void handlePushMessage(QDevDataEvent *e);
     void handleLoginStatusEvent(QDevDataEvent *e);
     int newChannelStreamType() const;
     bool newChannelRelayFlag(int index) const;
-    void queryDevInfoOrLater(bool &update);
+    void closeOwnSessions();
+    void handOverForDestruction(devBase *conn);
+    void startFollowUpRequests(int kind);
+    // Hand-overs to the HTTP API, information, upgrade, push-message and
+    // channel-name handling of the record.
+    void postRequest(const QString &path, const QJsonObject &body, int index);
+    void postRecoverPasswordRange();
+    void queryDevInfoNow(bool &update);
+    void askCustomerNumber();
+    void askOnvifAbilities();
+    void compareVersionAfterInfo();
+    void channelOsdAnswer(const QByteArray &payload, int result);
+    void pushDeviceMessage(int type, const QJsonObject &obj);
+    void passReportToParamWrap(int code, const QByteArray &bytes);
 
 public:
     // ---- the record (stored columns, connection state, login results) ----
