@@ -132,11 +132,10 @@ void DeviceIteminfo::CreateConnection()
     connect(m_paramWrap, SIGNAL(updateUpgradeStatus(QJsonObject)), this, SIGNAL(updateProcessBar(QJsonObject)));
     connect(m_paramWrap, SIGNAL(updateFloodLight(QJsonObject)), this,
             SIGNAL(updateFloodLightBtnStatus(QJsonObject)));
-    connect(m_paramWrap, &YdDevParamWrap::updateHddAlarm, m_paramWrap, [this](int type, int state, QString time) {
+    connect(m_paramWrap, &YdDevParamWrap::updateHddAlarm, m_paramWrap, [this](int type, int state, QDateTime time) {
         if (DeviceRecordEnv::quitting() || !m_enabled || DeviceLoginMode != 1)
             return;
-        DeviceRecordEnv::instance()->pushAlarm(this, type, 0, state,
-                                               QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        DeviceRecordEnv::instance()->pushAlarm(this, type, 0, state, time);
     }, Qt::DirectConnection);
 
     if (DeviceLoginMode != 1)
