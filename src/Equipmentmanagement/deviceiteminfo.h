@@ -440,7 +440,6 @@ public:
     void refreshArmInfo();
     void analysisArmInfo(int index, QJsonObject obj, int res);
     void diskInfoReply(int index, QJsonObject obj, int res);
-    void onHddAlarm(int status, bool refreshGroups);
     QString hddStatusText(int status) const;
     bool throttleDiskLog(const QString &text);
     void onDeviceError(const QJsonObject &json);
@@ -488,6 +487,7 @@ public slots:
     void analysisDevSystemConfigInfo(QJsonObject obj, int res);
     void analysisChannelNameRange(int index, QJsonObject obj, int res);
     void addHddAlarm(QJsonObject Data);
+    void onHddAlarm(int status, bool refreshGroups);
     int getHddStatus(int Status);
     void recvFtpUpgradeInfo(QJsonObject json, bool bPreview);
     void recvFtpUpgradeInfo(QJsonObject json) { recvFtpUpgradeInfo(json, false); }
@@ -536,6 +536,7 @@ public:
     bool m_chnIntelligentAnalysis = false;
     QJsonArray m_aiMenu;                 // "sub" list of the device's "AI" menu
     QJsonArray m_onvifAbilities;
+    void *m_onvifHttpSession = nullptr;  // SDK HTTP-client session of the ONVIF ability and light requests
     bool m_supportFaceConfig = false;
     bool m_supportSnapDownload = false;
     QTimer *m_firmwareCheckTimer = nullptr;
@@ -551,11 +552,11 @@ public:
     // Upgrade.
     int m_upgradeInfoKind = 0;           // 0 SDK "getFtpUpgradeInfo" reply, 1 version summary
     bool m_autoUpgradeCheck = false;
-    int m_fileUpgradeState = 0;          // 0 idle, 1 upgrading, 2 result shown
     int m_fileUpgradeCode = 0;
     bool m_fileUpgradeSuccess = false;
     int m_fileUpgradeProgress = 0;
     QString m_versionBeforeUpgrade;
+    bool m_upgradeResultWired = false;
     // Push messages.
     QJsonObject m_pushSubscribe;
     // Channel names.
