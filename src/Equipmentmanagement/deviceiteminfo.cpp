@@ -17,11 +17,6 @@
 #include <QTimer>
 #include <QUuid>
 
-int map_login_type(int loginType)
-{
-    return loginType == 6 || loginType == 7 ? 0 : loginType;
-}
-
 namespace {
 
 // Connection status code -> UI text numbers of statusText() and failureText()
@@ -123,20 +118,19 @@ void DeviceIteminfo::CreateConnection()
         if (!DeviceRecordEnv::quitting() && m_enabled)
             DeviceRecordEnv::instance()->setVideoLost(this, chNo, lost);
     });
-    // The handlers of the HTTP API, disk, upgrade and status Parts of the
-    // record; connected by name so that the record builds on its own.
-    connect(m_paramWrap, SIGNAL(updateHddStatus(QJsonObject)), this, SLOT(addHddAlarm(QJsonObject)));
-    connect(m_paramWrap, SIGNAL(queryDevStatus()), this, SLOT(queryDevStatusReq()));
-    connect(m_paramWrap, SIGNAL(GroupParamChanged(QJsonObject)), this, SLOT(updateGroupParamReq(QJsonObject)));
-    connect(m_paramWrap, SIGNAL(updateLoginForbidIP(QJsonObject)), this, SLOT(updateDevLoginStatus(QJsonObject)));
-    connect(m_paramWrap, SIGNAL(updateUpgradeStatus(QJsonObject)), this, SIGNAL(updateProcessBar(QJsonObject)));
-    connect(m_paramWrap, SIGNAL(updateFloodLight(QJsonObject)), this,
-            SIGNAL(updateFloodLightBtnStatus(QJsonObject)));
+    connect(m_paramWrap, &YdDevParamWrap::updateLoginForbidIP, this, &DeviceIteminfo::updateDevLoginStatus);
+    connect(m_paramWrap, &YdDevParamWrap::updateUpgradeStatus, this, &DeviceIteminfo::updateProcessBar);
+    connect(m_paramWrap, &YdDevParamWrap::updateFloodLight, this, &DeviceIteminfo::updateFloodLightBtnStatus);
     connect(m_paramWrap, &YdDevParamWrap::updateHddAlarm, m_paramWrap, [this](int type, int state, QDateTime time) {
         if (DeviceRecordEnv::quitting() || !m_enabled || DeviceLoginMode != 1)
             return;
         DeviceRecordEnv::instance()->pushAlarm(this, type, 0, state, time);
     }, Qt::DirectConnection);
+    // The handlers of the HTTP API, disk, upgrade and status queries of the
+    // record; connected by name so that the record builds without them.
+    connect(m_paramWrap, SIGNAL(updateHddStatus(QJsonObject)), this, SLOT(addHddAlarm(QJsonObject)));
+    connect(m_paramWrap, SIGNAL(queryDevStatus()), this, SLOT(queryDevStatusReq()));
+    connect(m_paramWrap, SIGNAL(GroupParamChanged(QJsonObject)), this, SLOT(updateGroupParamReq(QJsonObject)));
 
     if (DeviceLoginMode != 1)
         connect(this, SIGNAL(FtpUpgradeData(QJsonObject)), this, SLOT(recvFtpUpgradeInfo(QJsonObject)));

@@ -28,6 +28,7 @@ class YdDevParamWrap;
 class YdNetworkSerial;
 class batchUpgrade;
 class ydChannelData;
+class devBase;
 class ydDev;
 struct YdDeviceRecord;
 
@@ -76,7 +77,7 @@ struct DeviceUserRights {
 };
 
 // Login types 6 and 7 are OEM variants served by the maker's SDK (0).
-int map_login_type(int loginType);
+extern "C" int map_login_type(int loginType);
 
 // Used by the device web API members at the end of the class.
 class DeviceAiReplyReceiver;
@@ -108,6 +109,9 @@ public:
     void startDevLockTimedown();
     void stopDevLockTimedown();
     void startReloginTimer();
+    // One second of the account-lock countdown; the re-login timer's end.
+    void lockTick();
+    void reloginTimeout();
     void analyseLoginRangeInfo(const QJsonObject &obj);
     void logoutDevice(int reason, bool *busy);
     // The login JSON that login() hands to the device object (compact text).
@@ -267,15 +271,26 @@ private:
     void announceOffline();
     void channelRowsStored(bool ok);
     void openFaceAlarmSessionOnce();
-    void onLockTick();
-    void onReloginTimeout();
     void handleDeviceInfoAnswer(const QByteArray &payload);
     void handleHttpClientReply(QDevDataEvent *e);
     void handlePushMessage(QDevDataEvent *e);
     void handleLoginStatusEvent(QDevDataEvent *e);
     int newChannelStreamType() const;
     bool newChannelRelayFlag(int index) const;
-    void queryDevInfoOrLater(bool &update);
+    void closeOwnSessions();
+    void handOverForDestruction(devBase *conn);
+    void startFollowUpRequests(int kind);
+    // Hand-overs to the HTTP API, information, upgrade, push-message and
+    // channel-name handling of the record.
+    void postRequest(const QString &path, const QJsonObject &body, int index);
+    void postRecoverPasswordRange();
+    void queryDevInfoNow(bool &update);
+    void askCustomerNumber();
+    void askOnvifAbilities();
+    void compareVersionAfterInfo();
+    void channelOsdAnswer(const QByteArray &payload, int result);
+    void pushDeviceMessage(int type, const QJsonObject &obj);
+    void passReportToParamWrap(int code, const QByteArray &bytes);
 
 public:
     // ---- the record (stored columns, connection state, login results) ----
@@ -424,9 +439,6 @@ public:
     // Device information and capabilities.
     void queryHttpBaseInfo(int code);
     void queryHttpSystemInfo(int code);
-    bool queryDevInfo(bool &update);
-    void queryOnvifAbility();
-    void getCustomerName();
     static void HttpCallBackOnvifAbilities(const char *reply, void *context);
     void analyzeinformation(int index, QJsonObject obj, int res);
     void analyzeAIconfig(int index, QJsonObject obj, int res);
@@ -456,7 +468,6 @@ public:
     void stopFileUpgrade(const QString &text);
 
     // Device push, USB and light messages.
-    void dispatchDeviceMessage(int type, const QJsonObject &json);
     void setAutoOpenPreview(bool on);
     void RecvSubscribe(int index, QJsonObject obj, int res);
     static void UsbQueryCallBack(const char *reply, int length, void *device);
@@ -479,6 +490,13 @@ public:
     void setRenameList(const QList<ydChannelData *> &channels) { m_renameList = channels; }
 
 public slots:
+    // Also called by name from the login success and event dispatch.
+    bool queryDevInfo(bool &update);
+    void queryOnvifAbility();
+    void getCustomerName();
+    void dispatchDeviceMessage(int type, const QJsonObject &json);
+    // Result of the channel OSD parameter page of the maker's SDK.
+    void channelOsdQueryResult(QByteArray payload, int result);
     void recHttpResp(int index, QJsonObject obj, int res);
     void recHttpRespWithParam(int index, QJsonObject obj, int res, qlonglong param);
     void recvStopHttpClientOnvifParam(QJsonObject obj);

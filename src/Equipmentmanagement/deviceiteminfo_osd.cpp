@@ -219,6 +219,20 @@ void DeviceIteminfo::SetChnNameInfo(int, QJsonObject obj, int res)
     postHttpRequest(QStringLiteral("/API/ChannelConfig/OSD/Set"), obj, 96, 20);
 }
 
+void DeviceIteminfo::channelOsdQueryResult(QByteArray payload, int result)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(payload);
+    if (!doc.isArray()) {
+        qDebug() << "DeviceIteminfo::channelOsdQueryResult" << "result" << result << "not a channel list";
+        return;
+    }
+    m_channelOsdDoc = doc;
+    if (m_readNames)
+        applyDeviceChannelNames();
+    else
+        pushChannelNames(QList<ydChannelData *>(m_renameList));
+}
+
 void DeviceIteminfo::applyDeviceChannelNames()
 {
     refreshChannelRecords();

@@ -59,3 +59,9 @@ QString DeviceRecordEnv::channelShortName(const ydChannelData *channel, bool zer
         return QStringLiteral("Zero Ch");
     return QStringLiteral("CH%1").arg(channel ? channel->channelIndex() + 1 : 0);
 }
+
+void DeviceRecordEnv::postDeviceWork(std::function<void()> work)
+{
+    if (!quitting() && work)
+        work();
+}

@@ -13,13 +13,14 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 class DeviceIteminfo;
 class FaceOperateObj;
+class QDevDataEvent;
 class QObject;
 class ydChannelData;
 class ydDataBase;
-class ydDevThread;
 struct YdChannelRecord;
 
 // Build configuration of the customer profile: which switches are on and the
@@ -64,6 +65,8 @@ public:
     // Process-wide: set once when the program starts to close, never cleared.
     static bool quitting();
     static void setQuitting(bool on);
+    // The flag itself, for the device worker thread.
+    static const std::atomic<bool> *quittingFlag() { return &s_quitting; }
 
     // ---- device list (YdEquipmentModel) ----
     virtual bool hasDeviceList() { return false; }
@@ -108,9 +111,18 @@ public:
     virtual void requestFaceGroupConfig(DeviceIteminfo *, const QString &msgId, int index) {}
     virtual void requestPlateGroupConfig(DeviceIteminfo *, const QString &msgId, int index) {}
     virtual void faceAlarmPush(const QByteArray &payload, const QString &name, void *user) {}
-    // The device worker thread; null when the program has none (tests
-    // without a worker destroy device objects at once).
-    virtual ydDevThread *devThread() { return nullptr; }
+    // An SDK HTTP-client reply whose "MsgId" names the AI hub: to the
+    // device's own hub, or to the program-wide one when `device` is null.
+    virtual void faceHttpClientReply(DeviceIteminfo *device, QDevDataEvent *event) {}
+    // An SDK HTTP-client reply of picture playback.
+    virtual void picPlaybackReply(QDevDataEvent *event) {}
+    // (Re)connects the P2P server watchdog's restart signal to the record's
+    // ResetLoginDev, once.
+    virtual void connectP2pWatchdog(DeviceIteminfo *) {}
+    // Runs `work` on the device worker thread (the destruction of a device
+    // object after logout). While the program quits the work is dropped, as
+    // the worker does. Without a worker the work runs at once.
+    virtual void postDeviceWork(std::function<void()> work);
 
 private:
     static std::atomic<bool> s_quitting;
