@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -17,6 +18,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 class FaceOperateObj;
 class QDevDataEvent;
@@ -75,6 +78,11 @@ struct DeviceUserRights {
 
 // Login types 6 and 7 are OEM variants served by the maker's SDK (0).
 extern "C" int map_login_type(int loginType);
+
+// Used by the device web API members at the end of the class.
+class DeviceAiReplyReceiver;
+class QNetworkAccessManager;
+class QNetworkReply;
 
 class DeviceIteminfo : public QObject, public HttpSessionOwner {
     Q_OBJECT
@@ -409,6 +417,176 @@ public:
     YdNetworkSerial *m_serial = nullptr;
 
     // ---- device HTTP API, information, arming, upgrade, push, channel names ----
+public:
+    // Requests and reply routing. A reply finds its consumer by request index
+    // alone, through one table of index ranges (deviceiteminfo_routes.cpp).
+    using HttpReplyHandler = void (DeviceIteminfo::*)(int index, QJsonObject obj, int res);
+    struct HttpRoute {
+        int first;
+        int last;
+        HttpReplyHandler handler;
+    };
+    static const QVector<HttpRoute> &httpRoutes();
+    static HttpReplyHandler httpRouteFor(int index);
+    using HttpParamReplyHandler = void (DeviceIteminfo::*)(int index, QJsonObject obj, int res, qlonglong param);
+    static HttpParamReplyHandler httpParamRouteFor(int index);
+    void postHttpRequest(const QString &path, const QJsonObject &body, int index, int timeout = 20);
+    void removeQueuedRequests(int index, const QString &msgId = QString());
+    void resetConnection();
+    // The record's own AI request hub as far as reply routing is concerned.
+    void setAiReplyReceiver(DeviceAiReplyReceiver *receiver) { m_aiReplyReceiver = receiver; }
+
+    // Device information and capabilities.
+    void queryHttpBaseInfo(int code);
+    void queryHttpSystemInfo(int code);
+    static void HttpCallBackOnvifAbilities(const char *reply, void *context);
+    void analyzeinformation(int index, QJsonObject obj, int res);
+    void analyzeAIconfig(int index, QJsonObject obj, int res);
+    void analyzeSwitchDevTime(int index, QJsonObject obj, int res);
+    void devicePageSlot(int index, QJsonObject obj, int res);
+    // The shared slot of the first firmware checks after login (all records).
+    static QDateTime &firmwareCheckSlot();
+
+    // Arming, disks and disk alarms.
+    void setDisarming(bool disarm);
+    void refreshArmInfo();
+    void analysisArmInfo(int index, QJsonObject obj, int res);
+    void diskInfoReply(int index, QJsonObject obj, int res);
+    QString hddStatusText(int status) const;
+    bool throttleDiskLog(const QString &text);
+    void onDeviceError(const QJsonObject &json);
+
+    // Firmware upgrade check and progress.
+    bool requestUpgradeCheck(bool automatic, int index);
+    void upgradeReply(int index, QJsonObject obj, int res);
+    void showCheckVersionError(const QString &reason);
+    void showUpgradeInfo(const QJsonObject &summary, bool popup, int index, bool fromPreview);
+    int checkFirmwareUpgrade(bool bPreview);
+    void requestUpgradeKey();
+    void startUpgrade(bool flag);
+    void startFileUpgrade(const QString &filePath);
+    void stopFileUpgrade(const QString &text);
+
+    // Device push, USB and light messages.
+    void setAutoOpenPreview(bool on);
+    void RecvSubscribe(int index, QJsonObject obj, int res);
+    static void UsbQueryCallBack(const char *reply, int length, void *device);
+    static void UsbControlCallBack(void *request, const char *reply, int length, void *device);
+    void getOnvifLightParam(void (*callback)(const char *, void *), void *context);
+    void setOnvifLightParam(const QJsonObject &settings, void (*callback)(const char *, void *), void *context);
+    bool sendFaceSessionMessage(const char *bytes, int length);
+
+    // Channel names and OSD.
+    QString channelName(uint index) const;
+    int maxChannelNameLength(uint index) const;
+    void queryChannelOsd(bool readNames);
+    void queryOsdForPage(const QJsonObject &body, bool forPage);
+    void setChannelOsd(const QJsonObject &body);
+    void channelConfigSlot(int index, QJsonObject obj, int res);
+    void analyzeChnNameInfo(int index, QJsonObject obj, int res);
+    void SetChnNameInfo(int index, QJsonObject obj, int res);
+    void applyDeviceChannelNames();
+    void pushChannelNames(const QList<ydChannelData *> &channels);
+    void setRenameList(const QList<ydChannelData *> &channels) { m_renameList = channels; }
+
+public slots:
+    // Also called by name from the login success and event dispatch.
+    bool queryDevInfo(bool &update);
+    void queryOnvifAbility();
+    void getCustomerName();
+    void dispatchDeviceMessage(int type, const QJsonObject &json);
+    // Result of the channel OSD parameter page of the maker's SDK.
+    void channelOsdQueryResult(QByteArray payload, int result);
+    void recHttpResp(int index, QJsonObject obj, int res);
+    void recHttpRespWithParam(int index, QJsonObject obj, int res, qlonglong param);
+    void recvStopHttpClientOnvifParam(QJsonObject obj);
+    void queryDevStatusReq();
+    void updateGroupParamReq(QJsonObject obj);
+    void analysisDevSystemConfigInfo(QJsonObject obj, int res);
+    void analysisChannelNameRange(int index, QJsonObject obj, int res);
+    void addHddAlarm(QJsonObject Data);
+    void onHddAlarm(int status, bool refreshGroups);
+    int getHddStatus(int Status);
+    void recvFtpUpgradeInfo(QJsonObject json, bool bPreview);
+    void recvFtpUpgradeInfo(QJsonObject json) { recvFtpUpgradeInfo(json, false); }
+    void getftpUpgradeProgress();
+    void stopftpTimer();
+    void compareVersion();
+    void upgradeStatusRsp(int number, int code);
+    void upgradeProgress(int number, int value);
+
+public:
+    // Adapters of the routing table: consumers whose shape differs from
+    // (index, obj, res).
+    void routeOsdChannelReply(int index, QJsonObject obj, int res);
+    void routeOsdSetReply(int index, QJsonObject obj, int res);
+    void routeGlobalAiReported(int index, QJsonObject obj, int res);
+    void routeOwnAi(int index, QJsonObject obj, int res);
+    void routeGlobalAiSilent(int index, QJsonObject obj, int res);
+    void routeSwitchBroadcast(int index, QJsonObject obj, int res);
+    void routeAddTagName(int index, QJsonObject obj, int res);
+    void routeLoginRange(int index, QJsonObject obj, int res);
+    void routeRecoverRange(int index, QJsonObject obj, int res);
+    void routeRecoverSet(int index, QJsonObject obj, int res);
+    void routeWebLogout(int index, QJsonObject obj, int res);
+    void routeSwitchBase(int index, QJsonObject obj, int res);
+    void routeLpdDataBase(int index, QJsonObject obj, int res);
+    void routeDevInfo(int index, QJsonObject obj, int res);
+    void routeSystemConfig(int index, QJsonObject obj, int res);
+    void routeGetMobiledev(int index, QJsonObject obj, int res);
+    void routeSetMobiledev(int index, QJsonObject obj, int res);
+    void routeUserResq(int index, QJsonObject obj, int res);
+    void routePreviewTime(int index, QJsonObject obj, int res);
+
+private:
+    void startFirmwareCheckNow();
+    void refreshChannelRecords();
+    void finishChannelNameRead(bool changed);
+    void raiseDiskAlarm(int status, const QString &serial);
+    void runUpgradeDialog(int layout, const QJsonObject &summary, bool withProgress, const QString &progressText);
+
+public:
+    // State of these parts (GUI thread only).
+    DeviceAiReplyReceiver *m_aiReplyReceiver = nullptr;
+    bool m_reloginPending = false;       // "/API/Web/Logout" answered: log in again
+    bool m_httpInfoAnswered = false;     // the base information reply arrived
+    bool m_channelConfigPage = false;    // the device has the "Channel Config" page
+    bool m_chnIntelligentAnalysis = false;
+    QJsonArray m_aiMenu;                 // "sub" list of the device's "AI" menu
+    QJsonArray m_onvifAbilities;
+    void *m_onvifHttpSession = nullptr;  // SDK HTTP-client session of the ONVIF ability and light requests
+    bool m_supportFaceConfig = false;
+    bool m_supportSnapDownload = false;
+    QTimer *m_firmwareCheckTimer = nullptr;
+    QTimer *m_devStatusTimer = nullptr;
+    QNetworkAccessManager *m_customerManager = nullptr;
+    QPointer<QNetworkReply> m_customerReply;
+    // Arming and disks.
+    QString m_diskSpaceText;
+    QString m_recordTimeText;
+    QTimer *m_diskLogTimer = nullptr;
+    QDateTime m_diskLogPendingTime;
+    QString m_diskLogPendingText;
+    // Upgrade.
+    int m_upgradeInfoKind = 0;           // 0 SDK "getFtpUpgradeInfo" reply, 1 version summary
+    bool m_autoUpgradeCheck = false;
+    int m_fileUpgradeCode = 0;
+    bool m_fileUpgradeSuccess = false;
+    int m_fileUpgradeProgress = 0;
+    QString m_versionBeforeUpgrade;
+    bool m_upgradeResultWired = false;
+    // Push messages.
+    QJsonObject m_pushSubscribe;
+    // Channel names.
+    QStringList m_channelConfigNames;
+    quint64 m_wirelessMask = 0;
+    int m_wirelessCount = 0;
+    int m_digitalCount = 0;
+    QJsonObject m_osdChannelInfo;
+    QJsonObject m_nameRange;
+    QList<ydChannelData *> m_renameList;
+    bool m_readNames = true;
+    bool m_osdForPage = false;
 };
 
 Q_DECLARE_METATYPE(DeviceIteminfo *)
