@@ -12,6 +12,7 @@
 #include "ydnet.h"
 
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -137,6 +138,9 @@ protected:
     static void SetUpTestSuite() { YdNetStandInSetRetryInterval(50); }
     void SetUp() override
     {
+        // The program-wide network access manager the HTTP clients share.
+        static QNetworkAccessManager *manager = new QNetworkAccessManager();
+        httpObj::setSharedNetworkManager(manager);
         DeviceRecordEnv::install(&env);
         DeviceRecordEnv::setQuitting(false);
         DeviceLoginMode = 0;
@@ -158,10 +162,16 @@ protected:
 // A record against one simulated device of the SDK protocol.
 class SimRecordTest : public RecordTest {
 protected:
-    bool startSim(const QJsonObject &config = {})
+    bool startSim(const QJsonObject &config = {}, const QJsonObject &httpConfig = {}, bool withHttpApi = false)
     {
         m_config = config;
-        if (!sim.start({"sdk"}, QJsonObject{{"sdk", config}})) {
+        QStringList faces{"sdk"};
+        QJsonObject all{{"sdk", config}};
+        if (withHttpApi) {
+            faces << "http_api";
+            all["http_api"] = httpConfig;
+        }
+        if (!sim.start(faces, all)) {
             ADD_FAILURE() << sim.error().toStdString();
             return false;
         }

@@ -8,6 +8,7 @@
 #include "yddevparamwrap.h"
 #include "yddevregistry.h"
 
+#include <QJsonArray>
 #include <QMutex>
 #include <QSignalSpy>
 
@@ -181,13 +182,17 @@ TEST_F(SimRecordTest, TokenAndCookieStayOutOfEventsAndLogs)
     const QString token = "TOKEN-5ecret-71d2";
     const QString cookie = "session=C00KIE-9a7f";
     ASSERT_TRUE(startSim(QJsonObject{{"login_code", 151},
-                                     {"http_info", QJsonObject{{"token", token},
-                                                               {"cookie", cookie},
-                                                               {"protocol", "http"},
-                                                               {"real_port", 8080},
-                                                               {"ip", "127.0.0.1"},
-                                                               {"port", 8080}}},
-                                     {"device_info_text", "{\"result\":\"success\",\"data\":{\"dev_type\":5}}"}}));
+                                     {"device_info_text", "{\"result\":\"success\",\"data\":{\"dev_type\":5}}"}},
+                         QJsonObject(), true));
+    const int httpPort = sim.port("http_api");
+    // The device reports its web API on the simulator's HTTP face.
+    sim.command("sdk", "set",
+                QJsonObject{{"config", QJsonObject{{"http_info", QJsonObject{{"token", token},
+                                                                            {"cookie", cookie},
+                                                                            {"protocol", "http"},
+                                                                            {"real_port", httpPort},
+                                                                            {"ip", "127.0.0.1"},
+                                                                            {"port", httpPort}}}}}});
     DeviceIteminfo d(true);
     setUpRecord(d);
     d.m_channelNum = 4;
@@ -206,14 +211,38 @@ TEST_F(SimRecordTest, TokenAndCookieStayOutOfEventsAndLogs)
 
     d.login(true, true, QString());
     const bool online = waitUntil([&] { return d.m_connStatus == 1; });
+    // Login success asks the device its pages, OSD range, base information
+    // and account settings, one request at a time.
+    const QStringList wanted{"/API/Login/DevicePage/Get", "/API/ChannelConfig/OSD/Range",
+                             "/API/SystemInfo/Base/Get", "/API/SystemConfig/User/Get"};
+    QJsonArray requests;
+    const bool asked = waitUntil([&] {
+        requests = sim.command("http_api", "requests")["requests"].toArray();
+        QStringList paths;
+        for (const QJsonValue &r : requests)
+            paths << r.toObject()["path"].toString();
+        for (const QString &w : wanted)
+            if (!paths.contains(w))
+                return false;
+        return true;
+    });
     d.logout(false, false, true, true);
     waitUntil([&] { return worker.done() == worker.posted(); });
     qInstallMessageHandler(previous);
     ASSERT_TRUE(online);
 
+    EXPECT_TRUE(asked) << QJsonDocument(requests).toJson().left(2000).toStdString()
+                       << logLines.filter("DeviceIteminfo").join("\n").left(3000).toStdString();
+    for (const QJsonValue &r : requests) {
+        const QJsonObject h = r.toObject()["headers"].toObject();
+        if (r.toObject()["path"].toString() == "/API/Web/Logout")
+            continue;
+        EXPECT_EQ(h["X-csrftoken"].toString(), token) << r.toObject()["path"].toString().toStdString();
+        EXPECT_EQ(h["Cookie"].toString(), cookie);
+    }
     EXPECT_EQ(d.m_token, token);
     EXPECT_EQ(d.m_cookie, cookie);
-    EXPECT_EQ(d.m_webPort, 8080);
+    EXPECT_EQ(d.m_webPort, httpPort);
     EXPECT_EQ(d.m_portType, 0);
     ASSERT_FALSE(eventTexts.isEmpty());
     for (const QString &t : eventTexts) {
