@@ -7,6 +7,7 @@
 #include "yddev.h"
 #include "yddevparamwrap.h"
 #include "yddevregistry.h"
+#include "yddevthread.h"
 
 #include <QJsonArray>
 #include <QMutex>
@@ -377,6 +378,33 @@ TEST_F(SimRecordTest, DeviceLoginModeCancelsTheFactoryPassword)
         d.logout(false, false, true, true);
     }
     DeviceRecordEnv::config() = saved;
+}
+
+} // namespace
+
+namespace {
+
+// Without an environment of its own the record hands its device object to
+// the program's device worker thread.
+TEST(DeviceRecordWorker, LogoutDestroysTheDeviceObjectOnTheWorkerThread)
+{
+    YdNetStandInSetRetryInterval(50);
+    yd::test::DevSimProcess sim;
+    ASSERT_TRUE(sim.start({"sdk"}, QJsonObject{{"sdk", QJsonObject()}}));
+    DeviceIteminfo d(true);
+    d.m_address = "127.0.0.1";
+    d.m_loginPortType = 2;
+    d.m_mediaPort = sim.port("sdk");
+    d.m_user = "admin";
+    d.m_password = "admin";
+    d.m_channelNum = 4;
+    d.login(true, true, QString());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return d.m_connStatus == 1; }));
+    ydDev *conn = d.connection();
+    d.logout(false, false, true, true);
+    EXPECT_TRUE(yd::test::waitUntil([&] { return !yd_dev_is_registered(conn); }));
+    EXPECT_NE(DeviceRecordEnv::instance()->devThread(), nullptr);
+    EXPECT_TRUE(DeviceRecordEnv::instance()->devThread()->isRunning());
 }
 
 } // namespace
