@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QLocale>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QTimer>
@@ -53,8 +54,10 @@ const QRegularExpression &ipv4Pattern()
 
 } // namespace
 
-DeviceIteminfo::DeviceIteminfo(bool createConnections, QObject *parent) : QObject(parent)
+DeviceIteminfo::DeviceIteminfo(bool createConnections, QObject *parent)
+    : QObject(parent), m_life(std::make_shared<RecordLife>())
 {
+    m_life->record = this;
     static const int registered = [] {
         qRegisterMetaType<QJsonObject>("QJsonObject");
         qRegisterMetaType<DeviceIteminfo *>("DeviceIteminfo*");
@@ -79,6 +82,10 @@ DeviceIteminfo::DeviceIteminfo(bool createConnections, QObject *parent) : QObjec
 
 DeviceIteminfo::~DeviceIteminfo()
 {
+    {
+        QMutexLocker g(&m_life->mu);
+        m_life->record = nullptr;
+    }
     if (m_lockTimer && m_lockTimer->isActive())
         stopDevLockTimedown();
     if (ydDevWrap *wrap = ydDevWrap::instance())

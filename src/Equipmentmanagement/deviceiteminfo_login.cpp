@@ -142,7 +142,11 @@ void DeviceIteminfo::login(bool reserved, bool needQueryInfo, const QString &id)
     if (m_conn) {
         ydLoginParam param;
         param.receiver = this;
-        param.user = this;
+        // The user pointer names this login: status reports of an earlier
+        // device object of the record (still queued, or posted before the
+        // worker thread destroyed it) must not be taken for the new login's.
+        ++m_loginSeq;
+        param.user = loginToken();
         param.json = json;
         param.deviceKey = quint64(m_id);
         m_conn->login(param);

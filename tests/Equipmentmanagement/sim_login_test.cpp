@@ -104,7 +104,10 @@ TEST_F(SimRecordTest, WrongPasswordEndsTheLoginWithStatus5)
     ASSERT_TRUE(waitUntil([&] { return d.m_connStatus == 5; }));
     EXPECT_EQ(d.connection(), nullptr);
     EXPECT_FALSE(d.m_loggedIn);
-    // No retry follows: the simulator sees no further logins.
+    // No retry follows: once the device object is gone the simulator sees
+    // no further logins, and the status stays.
+    ASSERT_TRUE(waitUntil([&] { return worker.done() == worker.posted(); }));
+    EXPECT_EQ(worker.posted(), 1);
     const int failed = sim.command("sdk", "stats")["failed_logins"].toInt();
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(sim.command("sdk", "stats")["failed_logins"].toInt(), failed);
