@@ -90,13 +90,13 @@ DeviceIteminfo::~DeviceIteminfo()
         stopDevLockTimedown();
     if (ydDevWrap *wrap = ydDevWrap::instance())
         wrap->removeReceiver(this);
-    // A record destroyed while logged in: its device object still names this
-    // record as receiver, so it is unregistered and stopped here, before the
-    // record's memory goes, rather than left to post into freed memory.
+    // A record destroyed while logged in hands its device object to the
+    // worker thread as logout does; the relay keeps its late reports away
+    // from this record's memory.
     if (m_conn) {
         devBase *conn = m_conn;
         m_conn = nullptr;
-        yd_dev_destroy(&conn);
+        handOverForDestruction(conn);
     }
     qDeleteAll(m_channels);
     m_channels.clear();

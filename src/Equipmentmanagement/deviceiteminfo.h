@@ -25,6 +25,7 @@
 #include <QStringList>
 #include <QVector>
 
+class DeviceEventRelay;
 class FaceOperateObj;
 class QDevDataEvent;
 class QTimer;
@@ -308,10 +309,8 @@ private:
     std::shared_ptr<ChannelRowsJob> m_channelRowsJob;
     int m_channelRowsGeneration = 0;
     std::shared_ptr<RecordLife> m_life;
-    // Counts the device objects this record created; the current one's
-    // number is the user pointer of its status reports.
-    quint64 m_loginSeq = 0;
-    void *loginToken() const { return reinterpret_cast<void *>(quintptr(m_loginSeq)); }
+    // Receiver of the current device object's reports (deviceeventrelay.h).
+    DeviceEventRelay *m_relay = nullptr;
 
 public:
     // ---- the record (stored columns, connection state, login results) ----

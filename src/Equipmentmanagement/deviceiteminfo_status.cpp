@@ -155,10 +155,6 @@ void DeviceIteminfo::customEvent(QEvent *e)
 
 void DeviceIteminfo::handleLoginStatusEvent(QDevDataEvent *e)
 {
-    // Reports of an earlier device object of this record are dropped; the
-    // record posts its own lock report with itself as user pointer.
-    if (e->user != loginToken() && e->user != this)
-        return;
     const QJsonObject report = parseObject(e->payload());
     const QString status = report.value(QStringLiteral("status")).toString();
     const QJsonObject info = report.value(QStringLiteral("info")).toObject();
