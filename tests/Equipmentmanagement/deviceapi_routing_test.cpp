@@ -170,9 +170,13 @@ TEST_F(DeviceApiTest, RepliesWithACallerValueBypassTheQueue)
         names << h.first;
         EXPECT_GE(h.second, 1000000); // the caller value came back
     }
-    EXPECT_EQ(names, (QStringList{"sendGetPreviewTime4", "sendGetPicRecordByMonth", "sendGetTagRecordByMonth",
-                                  "sendGetReordDevTime", "LicensePlateMonthRes", "FaceMonthSearchReq",
-                                  "FaceMonthSearchReq", "RepeatorMonthSearchReq", "EmapTrackMonthSearchReq"}));
+    // Direct requests run side by side: their replies come in any order.
+    names.sort();
+    QStringList expected{"sendGetPreviewTime4", "sendGetPicRecordByMonth", "sendGetTagRecordByMonth",
+                         "sendGetReordDevTime", "LicensePlateMonthRes", "FaceMonthSearchReq",
+                         "FaceMonthSearchReq", "RepeatorMonthSearchReq", "EmapTrackMonthSearchReq"};
+    expected.sort();
+    EXPECT_EQ(names, expected);
     EXPECT_EQ(dev->m_serial->size(), 1); // the queued request still waits for its own reply
 }
 
