@@ -7,6 +7,8 @@
 #include "language_text.h"
 #include "ydchanneldata.h"
 #include "yddevparamwrap.h"
+#include "yddev.h"
+#include "yddevregistry.h"
 #include "yddevwrap.h"
 
 #include <QDebug>
@@ -81,6 +83,14 @@ DeviceIteminfo::~DeviceIteminfo()
         stopDevLockTimedown();
     if (ydDevWrap *wrap = ydDevWrap::instance())
         wrap->removeReceiver(this);
+    // A record destroyed while logged in: its device object still names this
+    // record as receiver, so it is unregistered and stopped here, before the
+    // record's memory goes, rather than left to post into freed memory.
+    if (m_conn) {
+        devBase *conn = m_conn;
+        m_conn = nullptr;
+        yd_dev_destroy(&conn);
+    }
     qDeleteAll(m_channels);
     m_channels.clear();
     qDeleteAll(m_newChannels);

@@ -270,7 +270,6 @@ private:
     void setConnStatus(int code);
     void announceOffline();
     void channelRowsStored(bool ok);
-    void openFaceAlarmSessionOnce();
     void handleDeviceInfoAnswer(const QByteArray &payload);
     void handleHttpClientReply(QDevDataEvent *e);
     void handlePushMessage(QDevDataEvent *e);

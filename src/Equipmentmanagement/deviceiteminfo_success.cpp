@@ -216,7 +216,6 @@ void DeviceIteminfo::updateInfoBySuccess(const QJsonObject &info, DeviceIteminfo
             emit supportFaceAlarm();
         } else if (m_paramWrap && (m_paramWrap->supportFaceConfig() || m_paramWrap->supportHumanVehicleSearch() ||
                                    m_supportLicensePlate)) {
-            openFaceAlarmSessionOnce();
             g_faceAlarmSupported = true;
             emit supportFaceAlarm();
         }

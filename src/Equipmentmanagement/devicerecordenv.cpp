@@ -1,6 +1,10 @@
 #include "devicerecordenv.h"
 
 #include "ydchanneldata.h"
+#include "yddevthread.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 std::atomic<bool> DeviceRecordEnv::s_quitting{false};
 std::atomic<bool> g_faceAlarmSupported{false};
@@ -60,8 +64,22 @@ QString DeviceRecordEnv::channelShortName(const ydChannelData *channel, bool zer
     return QStringLiteral("CH%1").arg(channel ? channel->channelIndex() + 1 : 0);
 }
 
+ydDevThread *DeviceRecordEnv::devThread()
+{
+    static QPointer<ydDevThread> worker;
+    if (!worker) {
+        ydDevThread::setQuittingFlag(quittingFlag());
+        worker = new ydDevThread(QCoreApplication::instance());
+    }
+    return worker;
+}
+
 void DeviceRecordEnv::postDeviceWork(std::function<void()> work)
 {
-    if (!quitting() && work)
+    if (quitting() || !work)
+        return;
+    devThread()->postWork([work](QSharedPointer<ydconRef>) {
         work();
+        return 0;
+    });
 }

@@ -21,6 +21,7 @@ class QDevDataEvent;
 class QObject;
 class ydChannelData;
 class ydDataBase;
+class ydDevThread;
 struct YdChannelRecord;
 
 // Build configuration of the customer profile: which switches are on and the
@@ -121,8 +122,11 @@ public:
     virtual void connectP2pWatchdog(DeviceIteminfo *) {}
     // Runs `work` on the device worker thread (the destruction of a device
     // object after logout). While the program quits the work is dropped, as
-    // the worker does. Without a worker the work runs at once.
+    // the worker does.
     virtual void postDeviceWork(std::function<void()> work);
+    // The single device worker thread, made on first use as a child of the
+    // application object (it stops with the program).
+    virtual ydDevThread *devThread();
 
 private:
     static std::atomic<bool> s_quitting;
