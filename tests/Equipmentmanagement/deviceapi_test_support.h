@@ -4,6 +4,7 @@
 // record (toasts, the device list, the alarm pop-up and log, dialogs, the
 // AI request hub, the SDK road).
 #include "deviceapienv.h"
+#include "device_login_mode.h"
 #include "deviceiteminfo.h"
 #include "devicerecordenv.h"
 #include "devsim_process.h"
@@ -141,6 +142,7 @@ protected:
             loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
             loaded = true;
         }
+        DeviceLoginMode = 0;
         DeviceRecordEnv::setQuitting(false);
         DeviceRecordEnv::install(&recEnv);
         DeviceApiEnv::install(&apiEnv);
@@ -154,6 +156,7 @@ protected:
     void TearDown() override
     {
         delete dev;
+        DeviceLoginMode = 0;
         DeviceRecordEnv::setQuitting(false);
         DeviceRecordEnv::install(nullptr);
         DeviceApiEnv::install(nullptr);
