@@ -241,6 +241,15 @@ void DeviceIteminfo::closeOwnSessions()
         m_upgradeSession = nullptr;
         m_upgrade.session = nullptr;
     }
+    DeviceRecordEnv *env = DeviceRecordEnv::instance();
+    if (m_faceAlarmSession) {
+        env->closeFaceSession(this, m_faceAlarmSession, false);
+        m_faceAlarmSession = nullptr;
+    }
+    if (m_httpClientSession) {
+        env->closeFaceSession(this, m_httpClientSession, true);
+        m_httpClientSession = nullptr;
+    }
 }
 
 void DeviceIteminfo::handOverForDestruction(devBase *conn)

@@ -216,6 +216,8 @@ void DeviceIteminfo::updateInfoBySuccess(const QJsonObject &info, DeviceIteminfo
             emit supportFaceAlarm();
         } else if (m_paramWrap && (m_paramWrap->supportFaceConfig() || m_paramWrap->supportHumanVehicleSearch() ||
                                    m_supportLicensePlate)) {
+            if (!m_faceAlarmSession && m_conn)
+                m_faceAlarmSession = env->openFaceAlarmReport(this);
             g_faceAlarmSupported = true;
             emit supportFaceAlarm();
         }

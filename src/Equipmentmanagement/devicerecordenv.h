@@ -124,6 +124,12 @@ public:
     // object after logout). While the program quits the work is dropped, as
     // the worker does.
     virtual void postDeviceWork(std::function<void()> work);
+    // The AI alarm subscription of a logged-in device (event kind 1033 to
+    // the record), and the close of it or of the record's SDK HTTP-client
+    // session: the SDK instance is stopped first, then the session is
+    // unregistered and freed (`checked`: only while it is registered).
+    virtual void *openFaceAlarmReport(DeviceIteminfo *) { return nullptr; }
+    virtual void closeFaceSession(DeviceIteminfo *, void *session, bool checked) {}
     // The single device worker thread, made on first use as a child of the
     // application object (it stops with the program).
     virtual ydDevThread *devThread();

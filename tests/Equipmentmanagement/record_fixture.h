@@ -99,6 +99,9 @@ public:
     int watchdogConnects = 0;
     int faceGroupRequests = 0;
     Worker *worker = nullptr;              // null: the default (at once)
+    int faceSessionsOpened = 0;
+    QList<QPair<void *, bool>> faceSessionsClosed; // (session, checked)
+    int faceSessionToken = 0;
 
     void refreshDevice(DeviceIteminfo *, int) override { ++refreshes; }
     void markChannelServedBy(qint64 groupId, int servedBy) override { served.append({groupId, servedBy}); }
@@ -121,6 +124,15 @@ public:
     void showToast(const QString &text, bool) override { toasts << text; }
     void connectP2pWatchdog(DeviceIteminfo *) override { ++watchdogConnects; }
     void requestFaceGroupConfig(DeviceIteminfo *, const QString &, int) override { ++faceGroupRequests; }
+    void *openFaceAlarmReport(DeviceIteminfo *) override
+    {
+        ++faceSessionsOpened;
+        return &faceSessionToken;
+    }
+    void closeFaceSession(DeviceIteminfo *, void *session, bool checked) override
+    {
+        faceSessionsClosed.append({session, checked});
+    }
     void postDeviceWork(std::function<void()> work) override
     {
         if (DeviceRecordEnv::quitting())

@@ -74,6 +74,27 @@ TEST_F(SimRecordTest, LoginSucceedsAndLogsOut)
     EXPECT_EQ(worker.posted(), 1);
 }
 
+TEST_F(SimRecordTest, FaceCapableDeviceSubscribesToAiAlarmsUntilLogout)
+{
+    // Bit 6 of the first ability word: face configuration.
+    ASSERT_TRUE(startSim(QJsonObject{{"device_info", QJsonObject{{"ControlBitArray0", 0x40}}}}));
+    DeviceIteminfo d(true);
+    setUpRecord(d);
+    d.m_channelNum = 4;
+    QSignalSpy faceAlarm(&d, &DeviceIteminfo::supportFaceAlarm);
+    d.login(true, true, QString());
+    ASSERT_TRUE(waitUntil([&] { return d.m_connStatus == 1; }));
+    EXPECT_TRUE(d.m_supportFaceOp);
+    EXPECT_EQ(env.faceSessionsOpened, 1);
+    EXPECT_EQ(d.m_faceAlarmSession, &env.faceSessionToken);
+    EXPECT_EQ(faceAlarm.count(), 1);
+    d.logout(false, false, true, true);
+    ASSERT_EQ(env.faceSessionsClosed.size(), 1);
+    EXPECT_EQ(env.faceSessionsClosed[0].first, &env.faceSessionToken);
+    EXPECT_FALSE(env.faceSessionsClosed[0].second);
+    EXPECT_EQ(d.m_faceAlarmSession, nullptr);
+}
+
 TEST_F(SimRecordTest, WrongPasswordEndsTheLoginWithStatus5)
 {
     ASSERT_TRUE(startSim());
