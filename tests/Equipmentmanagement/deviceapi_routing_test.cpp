@@ -87,8 +87,9 @@ TEST(HttpRouteTable, RangesAreSortedDisjointAndStopBelowTheSequenceRange)
     for (int i = 0; i < routes.size(); ++i) {
         EXPECT_LE(routes[i].first, routes[i].last);
         EXPECT_LT(routes[i].last, 1000);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(routes[i - 1].last, routes[i].first);
+        }
     }
     // Indexes no page consumes.
     for (int dropped : {-1, 144, 145, 165, 167, 168, 207, 209, 210, 211, 219, 250, 251, 252, 255, 256, 261, 262, 263,
