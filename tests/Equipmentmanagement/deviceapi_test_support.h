@@ -86,7 +86,7 @@ struct RecordingApiEnv : DeviceApiEnv {
         calls.append({"log", QJsonObject{{"time", time.toString(Qt::ISODate)}, {"text", text}}, type});
     }
     void showWaiting(int seconds) override { calls.append({"showWaiting", {}, seconds}); }
-    void hideWaiting() override { calls.append({"hideWaiting", {}}); }
+    void hideWaiting() override { calls.append(Call{"hideWaiting", QJsonObject()}); }
     int runUpgradeDialog(DeviceIteminfo *, const UpgradeDialogSpec &spec) override
     {
         dialogs.append(spec);
