@@ -1,6 +1,9 @@
 #include "deviceapienv.h"
 
+#include "deviceiteminfo.h"
 #include "ydchanneldata.h"
+#include "yddev.h"
+#include "yddevwrap.h"
 #include "ydgroupchtable.h"
 
 namespace {
@@ -24,4 +27,37 @@ void DeviceApiEnv::storeChannelNames(const QList<ydChannelData *> &channels)
     for (ydChannelData *c : channels)
         rows << &c->row;
     ydgroupChTable().updateChannels(rows);
+}
+
+void DeviceApiEnv::sdkSimpleQuery(DeviceIteminfo *d, int page)
+{
+    ydDevWrap *wrap = ydDevWrap::instance();
+    if (d && d->m_conn && wrap)
+        wrap->querySimpleParam(d->sdkType(), d->m_conn->context(), page, 0, d);
+}
+
+void DeviceApiEnv::sdkQueryParam(DeviceIteminfo *d, int page, const QString &json)
+{
+    if (d && d->m_conn)
+        d->m_conn->queryParam(json, page, d);
+}
+
+void DeviceApiEnv::sdkSetParam(DeviceIteminfo *d, int page, const QString &header, const QString &data)
+{
+    if (d && d->m_conn)
+        d->m_conn->setParam(header, data, page, d);
+}
+
+int DeviceApiEnv::sendSessionData(DeviceIteminfo *d, void *session, const char *bytes, int length)
+{
+    if (!d || !d->m_conn || !session || length < 0)
+        return -1;
+    return d->m_conn->sendSessionData(session, bytes, unsigned(length));
+}
+
+void DeviceApiEnv::resetConnection(DeviceIteminfo *d)
+{
+    // The device object's reset takes two values the record has none of.
+    if (d && d->m_conn)
+        d->m_conn->resetConnection(0, 0);
 }

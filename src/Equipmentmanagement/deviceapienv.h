@@ -61,7 +61,8 @@ public:
     // ---- AI request hub and pages ----
     virtual DeviceAiReplyReceiver *globalAiHub() { return nullptr; }
     // Device-login mode: the recover-password set-up page filled with
-    // `range`; true when accepted, with its JSON in `result`.
+    // `range`, in a modal dialog titled with UI text 1759; true when
+    // accepted, with its JSON in `result`.
     virtual bool runRecoverPasswordSetup(DeviceIteminfo *, const QJsonObject &range, QJsonObject *result)
     {
         return false;
@@ -85,16 +86,23 @@ public:
     // ---- dialogs ----
     virtual void showWaiting(int seconds) {}
     virtual void hideWaiting() {}
-    // Runs the upgrade dialog modally; its result (-1 closed).
+    // Runs the upgrade dialog modally in a frame titled with UI text 552 and
+    // returns its result (-1 closed). For its lifetime the dialog's
+    // postUpgradeToDev(bool) goes to DeviceIteminfo::startUpgrade, its
+    // StopGetPercent() to stopftpTimer, and the record's updateProcessBar,
+    // upgradeOnline and (with followsHttpUpgrade) sendftpUpgradeInfo and the
+    // capability model's updateUpgradeStatus to the dialog.
     virtual int runUpgradeDialog(DeviceIteminfo *, const UpgradeDialogSpec &) { return 0; }
 
     // ---- the maker's SDK road of the device object ----
-    virtual void sdkSimpleQuery(DeviceIteminfo *, int page) {}
-    virtual void sdkQueryParam(DeviceIteminfo *, int page, const QString &json) {}
-    virtual void sdkSetParam(DeviceIteminfo *, int page, const QString &header, const QString &data) {}
+    // These forward to the record's device object and the parameter worker
+    // by default (nothing without a device object).
+    virtual void sdkSimpleQuery(DeviceIteminfo *, int page);
+    virtual void sdkQueryParam(DeviceIteminfo *, int page, const QString &json);
+    virtual void sdkSetParam(DeviceIteminfo *, int page, const QString &header, const QString &data);
     // Opens the device's face (AI parameter) session; its handle or null.
     virtual void *openFaceRemoteParam(DeviceIteminfo *) { return nullptr; }
-    virtual int sendSessionData(DeviceIteminfo *, void *session, const char *bytes, int length) { return -1; }
+    virtual int sendSessionData(DeviceIteminfo *, void *session, const char *bytes, int length);
     // An HTTP-client session of the SDK wrapper; its handle or null.
     virtual void *startHttpClient(DeviceIteminfo *, const QByteArray &request, DeviceHttpClientCallback callback,
                                   void *context)
@@ -102,7 +110,7 @@ public:
         return nullptr;
     }
     virtual void stopHttpClient(DeviceIteminfo *, void *handle) {}
-    virtual void resetConnection(DeviceIteminfo *) {}
+    virtual void resetConnection(DeviceIteminfo *);
     // Starts the SDK firmware check (upgrade information session); true when started.
     virtual bool startSdkUpgradeCheck(DeviceIteminfo *, bool automatic) { return false; }
     // Device messages that the device report parsing handles on the

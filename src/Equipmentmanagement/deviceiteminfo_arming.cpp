@@ -127,8 +127,11 @@ void DeviceIteminfo::raiseDiskAlarm(int status, const QString &serial)
 {
     const QString statusText = hddStatusText(status);
     const QString text = languageText(kTextDiskAlarmPrefix) + serial + QLatin1Char(' ') + statusText;
+    // The messages whose status text is the throttled one (camera statuses
+    // 0 and 3), decided from the table rather than by comparing translated
+    // texts, which may be missing or shared in a language file.
     bool logNow = true;
-    if (statusText == languageText(kTextThrottled))
+    if (m_devType == 4 && hddRow(status).ipcText == kTextThrottled)
         logNow = throttleDiskLog(text);
     DeviceApiEnv *env = DeviceApiEnv::instance();
     if (!env->hasAlarmPopup())

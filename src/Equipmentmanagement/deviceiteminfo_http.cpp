@@ -15,7 +15,6 @@ namespace {
 // Text numbers of the toasts shown here.
 constexpr int kTextTagAdded = 2274;
 constexpr int kTextRecoverSetDone = 273;
-constexpr int kTextRecoverSetupTitle = 1759;
 constexpr int kTransportSdk = 2;
 
 bool succeeded(const QJsonObject &obj, int res)
@@ -147,7 +146,6 @@ void DeviceIteminfo::routeRecoverRange(int index, QJsonObject obj, int res)
                              {"certificate_flag", false},
                              {"super_pwd_flag", false}};
     }
-    Q_UNUSED(kTextRecoverSetupTitle)
     postHttpRequest(QStringLiteral("/API/RecoverPassword/Set"), QJsonObject{{"data", chosen}, {"version", "1.0"}},
                     176, 20);
 }

@@ -91,7 +91,10 @@ void DeviceIteminfo::upgradeReply(int index, QJsonObject obj, int res)
         return;
     }
     if (index == 172) {
-        if (res == 0 && obj.value(QLatin1String("htt_status")).toInt() == 200 && m_ftpProgressTimer)
+        // A refused upgrade (wrong password, no firmware) is answered with
+        // HTTP 200 too: only an accepted one starts the progress poll.
+        if (res == 0 && obj.value(QLatin1String("htt_status")).toInt() == 200
+            && obj.value(QLatin1String("result")).toString() == QLatin1String("success") && m_ftpProgressTimer)
             m_ftpProgressTimer->start();
         return;
     }

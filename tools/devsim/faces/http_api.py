@@ -266,14 +266,14 @@ class Face:
             return {'result': 'success', 'data': self.rules}
         if path == '/API/RecoverPassword/Range':
             return {'result': 'success', 'data': self.range}
-        with self.lock:
-            known = self.device.answer(path, req)
-        if known is not None:
-            return known
         if isinstance(req, dict) and isinstance(req.get('data'), dict):
             checked = self.check_credentials(req['data'])
             if checked is not None:
                 return checked
+        with self.lock:
+            known = self.device.answer(path, req)
+        if known is not None:
+            return known
         return {'result': 'success', 'echo': {'path': path, 'query': query, 'body': req if req is not None else body.decode('utf-8', 'replace')}}
 
     def trans_keys(self, req):
