@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QLocale>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QTimer>
@@ -53,8 +54,10 @@ const QRegularExpression &ipv4Pattern()
 
 } // namespace
 
-DeviceIteminfo::DeviceIteminfo(bool createConnections, QObject *parent) : QObject(parent)
+DeviceIteminfo::DeviceIteminfo(bool createConnections, QObject *parent)
+    : QObject(parent), m_life(std::make_shared<RecordLife>())
 {
+    m_life->record = this;
     static const int registered = [] {
         qRegisterMetaType<QJsonObject>("QJsonObject");
         qRegisterMetaType<DeviceIteminfo *>("DeviceIteminfo*");
@@ -79,17 +82,21 @@ DeviceIteminfo::DeviceIteminfo(bool createConnections, QObject *parent) : QObjec
 
 DeviceIteminfo::~DeviceIteminfo()
 {
+    {
+        QMutexLocker g(&m_life->mu);
+        m_life->record = nullptr;
+    }
     if (m_lockTimer && m_lockTimer->isActive())
         stopDevLockTimedown();
     if (ydDevWrap *wrap = ydDevWrap::instance())
         wrap->removeReceiver(this);
-    // A record destroyed while logged in: its device object still names this
-    // record as receiver, so it is unregistered and stopped here, before the
-    // record's memory goes, rather than left to post into freed memory.
+    // A record destroyed while logged in hands its device object to the
+    // worker thread as logout does; the relay keeps its late reports away
+    // from this record's memory.
     if (m_conn) {
         devBase *conn = m_conn;
         m_conn = nullptr;
-        yd_dev_destroy(&conn);
+        handOverForDestruction(conn);
     }
     qDeleteAll(m_channels);
     m_channels.clear();

@@ -6,6 +6,7 @@
 // posted events (customEvent) or queued signals.
 
 #include "httpobj.h"
+#include "dbrecords.h"
 #include "ydupgrade.h"
 
 #include <QDateTime>
@@ -15,12 +16,16 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <memory>
 #include <QStringList>
 #include <QVector>
 
+class DeviceEventRelay;
 class FaceOperateObj;
 class QDevDataEvent;
 class QTimer;
@@ -30,7 +35,6 @@ class batchUpgrade;
 class ydChannelData;
 class devBase;
 class ydDev;
-struct YdDeviceRecord;
 
 // Connection status codes of a device record.
 namespace DevConnStatus {
@@ -269,7 +273,8 @@ signals:
 private:
     void setConnStatus(int code);
     void announceOffline();
-    void channelRowsStored(bool ok);
+    void channelRowsStored(const QString &generation, bool ok);
+    void insertNewChannelRows();
     void handleDeviceInfoAnswer(const QByteArray &payload);
     void handleHttpClientReply(QDevDataEvent *e);
     void handlePushMessage(QDevDataEvent *e);
@@ -290,6 +295,22 @@ private:
     void channelOsdAnswer(const QByteArray &payload, int result);
     void pushDeviceMessage(int type, const QJsonObject &obj);
     void passReportToParamWrap(int code, const QByteArray &bytes);
+
+    // Rows of new channels handed to the database thread (copies it owns).
+    struct ChannelRowsJob {
+        QList<YdChannelRecord> rows;
+        bool ok = true;
+    };
+    // Answers of other threads reach the record only while it lives.
+    struct RecordLife {
+        QMutex mu;
+        QObject *record = nullptr;
+    };
+    std::shared_ptr<ChannelRowsJob> m_channelRowsJob;
+    int m_channelRowsGeneration = 0;
+    std::shared_ptr<RecordLife> m_life;
+    // Receiver of the current device object's reports (deviceeventrelay.h).
+    DeviceEventRelay *m_relay = nullptr;
 
 public:
     // ---- the record (stored columns, connection state, login results) ----

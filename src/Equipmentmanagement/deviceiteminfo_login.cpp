@@ -2,6 +2,7 @@
 #include "deviceiteminfo.h"
 
 #include "device_login_mode.h"
+#include "deviceeventrelay.h"
 #include "devicerecordenv.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
@@ -141,7 +142,11 @@ void DeviceIteminfo::login(bool reserved, bool needQueryInfo, const QString &id)
     }
     if (m_conn) {
         ydLoginParam param;
-        param.receiver = this;
+        // Reports go through a relay of this login: those of an earlier
+        // device object (still queued, or posted before the worker thread
+        // destroyed it) are dropped, and none reaches a deleted record.
+        m_relay = new DeviceEventRelay(this);
+        param.receiver = m_relay;
         param.user = this;
         param.json = json;
         param.deviceKey = quint64(m_id);
@@ -186,6 +191,9 @@ void DeviceIteminfo::logout(bool delayLogin, bool resetLoginInfo, bool storeDela
         m_conn = nullptr;
         handOverForDestruction(conn);
     }
+    // Reports already queued for this record by the old device object are
+    // dropped (the relay only forwards while its login is current).
+    QCoreApplication::removePostedEvents(this, 1000);
     qDebug() << "DeviceIteminfo::logout" << "logout dev:" << m_name << "ID:" << m_id << "ip" << m_address
              << "m_conn@@@:" << static_cast<void *>(m_conn);
 
@@ -254,9 +262,17 @@ void DeviceIteminfo::closeOwnSessions()
 
 void DeviceIteminfo::handOverForDestruction(devBase *conn)
 {
+    DeviceEventRelay *relay = m_relay;
+    m_relay = nullptr;
+    if (relay)
+        relay->retire();
     // While the program quits the work is dropped: the SDKs are released
-    // as a whole then.
-    DeviceRecordEnv::instance()->postDeviceWork([conn]() mutable { yd_dev_destroy(&conn); });
+    // as a whole then, and the relay stays for the device object's last reports.
+    DeviceRecordEnv::instance()->postDeviceWork([conn, relay]() mutable {
+        yd_dev_destroy(&conn);
+        if (relay)
+            relay->deleteLater();
+    });
 }
 
 void DeviceIteminfo::logoutDevice(int reason, bool *busy)

@@ -102,6 +102,8 @@ void DeviceIteminfo::customEvent(QEvent *e)
         break;
     case 1007: {
         auto *a = static_cast<QAlaramEvent *>(e);
+        if (a->device != static_cast<devBase *>(m_conn))
+            break;
         if (m_loggedIn && m_paramWrap)
             passReportToParamWrap(a->alarmType, QByteArray(a->data, a->data ? a->length : 0));
         emit AlarmRptSgl(quint16(a->alarmType), a->data, uint(a->length));
@@ -124,7 +126,7 @@ void DeviceIteminfo::customEvent(QEvent *e)
     case 1032: {
         auto *d = static_cast<QDataBaseEvent *>(e);
         if (d->status() == DbStatus::Inserted)
-            channelRowsStored(d->ok());
+            channelRowsStored(d->text(), d->ok());
         break;
     }
     case 1033: {
@@ -143,7 +145,8 @@ void DeviceIteminfo::customEvent(QEvent *e)
         break;
     }
     case 1044:
-        handlePushMessage(static_cast<QDevDataEvent *>(e));
+        if (static_cast<QDevDataEvent *>(e)->user == static_cast<devBase *>(m_conn))
+            handlePushMessage(static_cast<QDevDataEvent *>(e));
         break;
     default:
         break;
@@ -155,9 +158,7 @@ void DeviceIteminfo::handleLoginStatusEvent(QDevDataEvent *e)
     const QJsonObject report = parseObject(e->payload());
     const QString status = report.value(QStringLiteral("status")).toString();
     const QJsonObject info = report.value(QStringLiteral("info")).toObject();
-    auto *owner = static_cast<DeviceIteminfo *>(e->user);
-    if (owner != this)
-        owner = this;
+    DeviceIteminfo *owner = this;
     qDebug() << "DeviceIteminfo::customEvent" << "Address" << m_address << "Devconnstatus:" << status;
     updateLoginInfo(report);
     if (status == QLatin1String("success"))

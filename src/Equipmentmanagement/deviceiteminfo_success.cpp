@@ -12,6 +12,10 @@
 #include "yddev.h"
 #include "yddevparamwrap.h"
 #include "ydgroupchtable.h"
+#include "dbevents.h"
+
+#include <QMutexLocker>
+#include <memory>
 
 #include <QDebug>
 #include <QJsonArray>
@@ -363,15 +367,41 @@ bool DeviceIteminfo::updateChannels(int channelNum, int analogNum)
     }
     if (m_newChannels.isEmpty())
         return true;
-    QList<YdChannelRecord *> rows;
-    for (ydChannelData *c : m_newChannels)
-        rows << &c->row;
-    ydgroupChTable().addChannels(rows, this);
+    insertNewChannelRows();
     return false;
 }
 
-void DeviceIteminfo::channelRowsStored(bool ok)
+void DeviceIteminfo::insertNewChannelRows()
 {
+    // The database thread works on copies of the rows, owned by the job: the
+    // record may log in again or be destroyed before the rows are stored.
+    // The answer reaches the record only while it is alive, and an answer
+    // of an older login (other generation) is ignored.
+    auto job = std::make_shared<ChannelRowsJob>();
+    for (ydChannelData *c : qAsConst(m_newChannels))
+        job->rows << c->row;
+    m_channelRowsJob = job;
+    const QByteArray generation = QByteArray::number(++m_channelRowsGeneration);
+    std::shared_ptr<RecordLife> life = m_life;
+    DataBaseWrap::instance(QStringLiteral("base"))->postSql([job, life, generation](ydDataBase *db) {
+        {
+            SqlTransaction t(db);
+            for (YdChannelRecord &r : job->rows)
+                job->ok = ydgroupChTable::insertChannelRow(&r, db) && job->ok;
+        }
+        QMutexLocker g(&life->mu);
+        postDataBaseEvent(1032, 4, job->ok, life->record, generation.constData());
+    });
+}
+
+void DeviceIteminfo::channelRowsStored(const QString &generation, bool ok)
+{
+    if (generation != QString::number(m_channelRowsGeneration) || !m_channelRowsJob)
+        return;
+    const QList<YdChannelRecord> &rows = m_channelRowsJob->rows;
+    for (int i = 0; i < rows.size() && i < m_newChannels.size(); ++i)
+        m_newChannels[i]->row.ID = rows[i].ID;
+    m_channelRowsJob.reset();
     DeviceRecordEnv *env = DeviceRecordEnv::instance();
     QList<YdChannelRecord *> stored;
     QList<YdChannelRecord> storedCopies;

@@ -46,6 +46,15 @@ public:
         }
         m_cv.notify_all();
     }
+    // While held, posted work waits (a device worker thread that is busy).
+    void hold(bool on)
+    {
+        {
+            std::lock_guard<std::mutex> g(m_mu);
+            m_held = on;
+        }
+        m_cv.notify_all();
+    }
     int posted()
     {
         std::lock_guard<std::mutex> g(m_mu);
@@ -62,7 +71,7 @@ private:
     {
         std::unique_lock<std::mutex> g(m_mu);
         for (;;) {
-            m_cv.wait(g, [this] { return m_stop || !m_queue.empty(); });
+            m_cv.wait(g, [this] { return m_stop || (!m_held && !m_queue.empty()); });
             if (m_queue.empty())
                 return;
             auto work = std::move(m_queue.front());
@@ -77,6 +86,7 @@ private:
     std::condition_variable m_cv;
     std::deque<std::function<void()>> m_queue;
     bool m_stop = false;
+    bool m_held = false;
     int m_posted = 0;
     int m_done = 0;
     std::thread m_thread;

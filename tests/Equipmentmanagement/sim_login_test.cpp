@@ -13,6 +13,8 @@
 #include <QMutex>
 #include <QSignalSpy>
 
+#include <memory>
+
 namespace {
 
 using rectest::SimRecordTest;
@@ -104,7 +106,10 @@ TEST_F(SimRecordTest, WrongPasswordEndsTheLoginWithStatus5)
     ASSERT_TRUE(waitUntil([&] { return d.m_connStatus == 5; }));
     EXPECT_EQ(d.connection(), nullptr);
     EXPECT_FALSE(d.m_loggedIn);
-    // No retry follows: the simulator sees no further logins.
+    // No retry follows: once the device object is gone the simulator sees
+    // no further logins, and the status stays.
+    ASSERT_TRUE(waitUntil([&] { return worker.done() == worker.posted(); }));
+    EXPECT_EQ(worker.posted(), 1);
     const int failed = sim.command("sdk", "stats")["failed_logins"].toInt();
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(sim.command("sdk", "stats")["failed_logins"].toInt(), failed);
@@ -303,6 +308,52 @@ TEST_F(SimRecordTest, LogoutWhileCallbacksAreInFlight)
     // The record logs in normally afterwards.
     d.login(true, true, QString());
     ASSERT_TRUE(waitUntil([&] { return d.m_connStatus == 1; }));
+    d.logout(false, false, true, true);
+}
+
+TEST_F(SimRecordTest, RecordDeletedBeforeItsDeviceObjectGetsNoLateReports)
+{
+    ASSERT_TRUE(startSim());
+    worker.hold(true); // the device worker thread is busy: the device object outlives the record
+    auto d = std::make_unique<DeviceIteminfo>(true);
+    setUpRecord(*d);
+    d->m_channelNum = 4;
+    d->login(true, true, QString());
+    ASSERT_TRUE(waitUntil([&] { return d->m_connStatus == 1; }));
+    ydDev *conn = d->connection();
+    d->logout(false, false, true, true);
+    d.reset();
+    // The device keeps reporting to the logged-out device object.
+    sim.command("sdk", "kick");
+    waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(yd_dev_is_registered(conn));
+    worker.hold(false);
+    ASSERT_TRUE(waitUntil([&] { return worker.done() == worker.posted(); }));
+    EXPECT_FALSE(yd_dev_is_registered(conn));
+    QCoreApplication::processEvents();
+}
+
+TEST_F(SimRecordTest, ReportsOfTheLoggedOutDeviceObjectDoNotReachTheNextLogin)
+{
+    ASSERT_TRUE(startSim());
+    worker.hold(true);
+    DeviceIteminfo d(true);
+    setUpRecord(d);
+    d.m_channelNum = 4;
+    d.login(true, true, QString());
+    ASSERT_TRUE(waitUntil([&] { return d.m_connStatus == 1; }));
+    d.logout(false, false, true, true);
+    // The next login's device points at a port where nothing answers; the
+    // old device object is still connected to the simulator.
+    d.m_mediaPort = yd::test::freeTcpPort();
+    StatusTrail trail(d);
+    d.login(true, true, QString());
+    sim.command("sdk", "kick"); // the old connection drops and comes back
+    ASSERT_TRUE(waitUntil([&] { return d.m_connStatus == 2; }));
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(trail.saw(1)); // no "success" of the old device object
+    EXPECT_NE(d.m_connStatus, 1);
+    worker.hold(false);
     d.logout(false, false, true, true);
 }
 

@@ -218,6 +218,75 @@ int sdk_play_control(int loginType, void *instance, const char *json)
     return maker(loginType) ? wrapper_play_control(instance, json) : -1;
 }
 
+// ---- playback, download and file conversion ----------------------------------
+
+void *sdk_start_remote_playback(int loginType, const remote_playback_request *request)
+{
+    return maker(loginType) ? wrapper_start_remote_playback(request) : nullptr;
+}
+
+void *sdk_start_sync_playback(int loginType, const sync_playback_request *request)
+{
+    return maker(loginType) ? wrapper_start_sync_playback(request) : nullptr;
+}
+
+void *sdk_start_local_playback(int loginType, const local_playback_request *request, int *error)
+{
+    return maker(loginType) ? wrapper_start_local_playback(request, error) : nullptr;
+}
+
+void *sdk_download_record_file(int loginType, void *context, const char *json, sdk_status_callback status, void *user)
+{
+    return maker(loginType) ? wrapper_download_record_file(context, json, status, user) : nullptr;
+}
+
+void *sdk_download_record_by_time(int loginType, void *context, const char *json, sdk_status_callback status, void *user)
+{
+    return maker(loginType) ? wrapper_download_record_by_time(context, json, status, user) : nullptr;
+}
+
+void *sdk_convert_file(int loginType, const char *json, sdk_status_callback progress, void *user)
+{
+    return maker(loginType) ? wrapper_convert_file(json, progress, user) : nullptr;
+}
+
+// ---- talk, P2P tunnel, face sessions, LAN search and network edit ---------------
+
+void *sdk_start_talk(int loginType, void *context, const char *json, sdk_status_callback callback, void *user)
+{
+    return maker(loginType) ? wrapper_start_talk(context, json, callback, user) : nullptr;
+}
+
+void *sdk_start_p2p_tunnel(int loginType, const char *json, sdk_status_callback callback, void *user)
+{
+    return maker(loginType) ? wrapper_start_p2p_tunnel(json, callback, user) : nullptr;
+}
+
+void *sdk_start_face_alarm_report(int loginType, const face_session_request *request)
+{
+    return maker(loginType) ? wrapper_start_face_alarm_report(request) : nullptr;
+}
+
+void *sdk_start_face_remote_param(int loginType, const face_session_request *request)
+{
+    return maker(loginType) ? wrapper_start_face_remote_param(request) : nullptr;
+}
+
+int sdk_start_lan_search(int loginType, const char *json, sdk_search_callback callback, void *user)
+{
+    return maker(loginType) ? wrapper_start_lan_search(json, callback, user) : -1;
+}
+
+int sdk_stop_lan_search(int)
+{
+    return -1; // the maker's search ends by itself; the vendor searches are not built here
+}
+
+int sdk_set_device_network_info(int loginType, const char *json)
+{
+    return maker(loginType) ? wrapper_set_device_network_info(json) : -1;
+}
+
 int sdk_play_open_sound(int loginType, void *instance)
 {
     return maker(loginType) ? wrapper_play_open_sound(instance) : -1;

@@ -4,9 +4,14 @@
 // backend of its SDK family. Families whose backend is not built yet answer
 // like an unsupported login type.
 
+#include "face_session.h"
 #include "http_client.h"
+#include "playback_api.h"
+#include "lan_search.h"
+#include "p2p_tunnel.h"
 #include "player_ops.h"
 #include "ptz_capture.h"
+#include "talk.h"
 #include "upgrade.h"
 #include "wrapper_api.h"
 
@@ -60,6 +65,22 @@ int sdk_release_standalone_instance(int loginType, void *instance);
 int sdk_switch_stream(int loginType, void *instance, const char *json);
 int sdk_play_seek(int loginType, void *instance, const char *json);
 int sdk_play_control(int loginType, void *instance, const char *json);
+// Playback, download and file conversion.
+void *sdk_start_remote_playback(int loginType, const remote_playback_request *request);
+void *sdk_start_sync_playback(int loginType, const sync_playback_request *request);
+void *sdk_start_local_playback(int loginType, const local_playback_request *request, int *error);
+void *sdk_download_record_file(int loginType, void *context, const char *json, sdk_status_callback status, void *user);
+void *sdk_download_record_by_time(int loginType, void *context, const char *json, sdk_status_callback status, void *user);
+void *sdk_convert_file(int loginType, const char *json, sdk_status_callback progress, void *user);
+
+// ---- talk, P2P tunnel, face sessions, LAN search and network edit ---------------
+void *sdk_start_talk(int loginType, void *context, const char *json, sdk_status_callback callback, void *user);
+void *sdk_start_p2p_tunnel(int loginType, const char *json, sdk_status_callback callback, void *user);
+void *sdk_start_face_alarm_report(int loginType, const face_session_request *request);
+void *sdk_start_face_remote_param(int loginType, const face_session_request *request);
+int sdk_start_lan_search(int loginType, const char *json, sdk_search_callback callback, void *user);
+int sdk_stop_lan_search(int loginType);
+int sdk_set_device_network_info(int loginType, const char *json);
 
 
 // ---- player operations on a session -------------------------------------------------

@@ -49,6 +49,14 @@ struct ydTaskParam {
     QByteArray json;               // options, passed unchanged
 };
 
+// A P2P tunnel: status texts are posted with the caller's event kind.
+struct ydP2pTunnelParam {
+    QObject *receiver = nullptr;
+    void *user = nullptr;
+    int kind = 0;
+    QByteArray json;               // tunnel options, passed unchanged
+};
+
 struct ydRemoteTestParam {
     int code = 0;
     QString json;
@@ -97,6 +105,34 @@ public:
     virtual void *searchRecordByMonth(const ydTaskParam &param) = 0;
     virtual void *searchRecordByDay(const ydTaskParam &param) = 0;
     virtual void stopRecordSearch(void *handle) = 0;
+
+    // Remote playback (kind 1006), downloads (1009 found record, 1010 by
+    // time), talk (1013 device, 1014 one channel), synchronous playback of
+    // up to 16 playback sessions (1006).
+    virtual void *openRemotePlayback(const ydSessionParam &param) = 0;
+    virtual void closeRemotePlayback(void *handle) = 0;
+    virtual void *downloadRecord(const ydTaskParam &param) = 0;
+    virtual void *downloadByTime(const ydTaskParam &param) = 0;
+    virtual void stopDownload(void *handle) = 0;
+    virtual void *startTalk(const ydTaskParam &param) = 0;
+    virtual void *startChannelTalk(const ydTaskParam &param) = 0;
+    virtual void stopTalk(void *handle) = 0;
+    virtual void *openSyncPlayback(const QList<void *> &playbackHandles, const ydTaskParam &param) = 0;
+
+    // P2P tunnel; the close returns the SDK's result (0 for a handle that is not open).
+    virtual void *openP2pTunnel(const ydP2pTunnelParam &param) = 0;
+    virtual int closeP2pTunnel(void *handle) = 0;
+
+    // Face sessions: alarm reports (1033, events to `receiver`) and the face
+    // parameter session (1034). The closes stop the SDK session first.
+    virtual void *openFaceAlarmReport(QObject *receiver) = 0;
+    virtual void *openFaceRemoteParam(QObject *receiver, void *user) = 0;
+    virtual int closeFaceSession(void *handle) = 0;          // 0 when not open
+    virtual int closeFaceSessionChecked(void *handle) = 0;   // -1 when not open
+
+    // Record file conversion ({"source file", "target file"}), a stand-alone
+    // session ended with closeStandaloneInstance.
+    virtual void *convertFile(const QByteArray &json, sdk_status_callback progress, void *user) = 0;
 
     virtual int ptzControl(const QByteArray &json) = 0;
 

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -28,13 +29,59 @@ std::map<ydSessionContext *, void *>::iterator findLocal(void *handle)
 
 } // namespace
 
+namespace {
+
+void *registerLocal(ydSessionContext *ctx, void *handle)
+{
+    if (!handle) {
+        delete ctx;
+        return nullptr;
+    }
+    auto &r = yddev::registries();
+    std::lock_guard<std::mutex> g(r.deviceLock);
+    r.localSessions[ctx] = handle;
+    return handle;
+}
+
+} // namespace
+
+void *local_session_open_playback(int loginType, int kind, const ydLocalPlaybackParam &param, int *error)
+{
+    if (error)
+        *error = -1;
+    auto *ctx = new ydSessionContext(param.receiver, param.user, nullptr, kind, nullptr);
+    local_playback_request request{};
+    request.json = param.json.constData();
+    request.window = param.window;
+    request.status = param.status ? param.status : &local_session_status_callback;
+    request.user = ctx;
+    request.draw = param.draw;
+    int started = -1;
+    void *handle = sdk_start_local_playback(playerLoginType(loginType), &request, &started);
+    if (error)
+        *error = started;
+    return registerLocal(ctx, handle);
+}
+
+void *local_session_open_sync_playback(const QList<void *> &handles, int kind, QObject *receiver, void *user)
+{
+    std::vector<void *> members(handles.begin(), handles.end());
+    auto *ctx = new ydSessionContext(receiver, user, nullptr, kind, nullptr);
+    sync_playback_request request{};
+    request.members = members.data();
+    request.count = int32_t(members.size());
+    request.status = &local_session_status_callback;
+    request.user = ctx;
+    return registerLocal(ctx, sdk_start_sync_playback(0, &request));
+}
+
 void local_session_register(void *handle)
 {
     if (!handle)
         return;
     auto &r = yddev::registries();
     std::lock_guard<std::mutex> g(r.deviceLock);
-    r.localSessions[new ydSessionContext{}] = handle;
+    r.localSessions[new ydSessionContext()] = handle;
 }
 
 int local_session_close(int loginType, void *handle)

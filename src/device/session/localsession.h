@@ -10,7 +10,25 @@
 
 #include "yddevregistry.h"
 
+#include <QList>
+
 class QObject;
+
+// Playback of local record files (the JSON carries the file list and the
+// options, as the player takes them).
+struct ydLocalPlaybackParam {
+    QObject *receiver = nullptr;   // receives the status texts
+    void *user = nullptr;          // handed back in them
+    QByteArray json;
+    void *window = nullptr;
+    sdk_status_callback status = nullptr;  // null: local_session_status_callback
+    sdk_draw_callback draw = nullptr;
+};
+// Opens and registers a local playback whose status texts are posted with
+// event type `kind`. *error is -1 first, then the player's start result.
+void *local_session_open_playback(int loginType, int kind, const ydLocalPlaybackParam &param, int *error);
+// Synchronous playback of several opened playback sessions (login type 0).
+void *local_session_open_sync_playback(const QList<void *> &handles, int kind, QObject *receiver, void *user);
 
 // Registers a player handle that another part opened (no receiver), so that
 // the forwarding functions accept it.

@@ -106,6 +106,103 @@ void ydDev::stopRecordSearch(void *handle)
     closeSession(handle, [this](void *h) { sdk_stop_record_search(m_loginType, h); });
 }
 
+void *ydDev::openRemotePlayback(const ydSessionParam &param)
+{
+    return yd_dev_open_session(this, DevEventType::RemotePlaybackStatus, param);
+}
+
+void ydDev::closeRemotePlayback(void *handle)
+{
+    if (!yd_dev_session_exists(handle))
+        return;
+    std::unique_ptr<ydSessionContext> ctx(yd_dev_unregister_session(handle));
+    if (!ctx)
+        return;
+    // A synchronous group owns its members and ends them with itself: they
+    // are closed here too, so that no caller reaches them afterwards.
+    std::vector<std::unique_ptr<ydSessionContext>> members;
+    for (void *member : ctx->members)
+        members.emplace_back(yd_dev_unregister_session(member));
+    sdk_stop_playback(m_loginType, handle);
+}
+
+void *ydDev::downloadRecord(const ydTaskParam &param)
+{
+    return yd_dev_open_task_session(this, DevEventType::DownloadRecord, param.json, param.receiver, param.user);
+}
+
+void *ydDev::downloadByTime(const ydTaskParam &param)
+{
+    return yd_dev_open_task_session(this, DevEventType::DownloadByTime, param.json, param.receiver, param.user);
+}
+
+void ydDev::stopDownload(void *handle)
+{
+    closeSession(handle, [this](void *h) { sdk_stop_download(m_loginType, h); });
+}
+
+void *ydDev::startTalk(const ydTaskParam &param)
+{
+    return yd_dev_open_task_session(this, DevEventType::TalkDevice, param.json, param.receiver, param.user);
+}
+
+void *ydDev::startChannelTalk(const ydTaskParam &param)
+{
+    return yd_dev_open_task_session(this, DevEventType::TalkChannel, param.json, param.receiver, param.user);
+}
+
+void ydDev::stopTalk(void *handle)
+{
+    closeSession(handle, [this](void *h) { sdk_stop_instance(m_loginType, h); });
+}
+
+void *ydDev::openSyncPlayback(const QList<void *> &playbackHandles, const ydTaskParam &param)
+{
+    return yd_dev_open_sync_session(this, playbackHandles, param.receiver, param.user);
+}
+
+void *ydDev::openP2pTunnel(const ydP2pTunnelParam &param)
+{
+    return yd_dev_open_p2p_tunnel(this, param);
+}
+
+int ydDev::closeP2pTunnel(void *handle)
+{
+    int result = 0;
+    closeSession(handle, [&](void *h) { result = sdk_release_standalone_instance(m_loginType, h); });
+    return result;
+}
+
+void *ydDev::openFaceAlarmReport(QObject *receiver)
+{
+    return yd_dev_open_face_session(this, DevEventType::FaceAlarmReport, receiver, receiver);
+}
+
+void *ydDev::openFaceRemoteParam(QObject *receiver, void *user)
+{
+    return yd_dev_open_face_session(this, DevEventType::FaceRemoteParam, receiver, user);
+}
+
+int ydDev::closeFaceSession(void *handle)
+{
+    if (!yd_dev_session_exists(handle))
+        return 0;
+    // Stopped first: a callback that runs meanwhile still finds its context.
+    const int result = sdk_stop_instance(m_loginType, handle);
+    delete yd_dev_unregister_session(handle);
+    return result;
+}
+
+int ydDev::closeFaceSessionChecked(void *handle)
+{
+    return yd_dev_session_exists(handle) ? closeFaceSession(handle) : -1;
+}
+
+void *ydDev::convertFile(const QByteArray &json, sdk_status_callback progress, void *user)
+{
+    return sdk_convert_file(m_loginType, json.constData(), progress, user);
+}
+
 int ydDev::ptzControl(const QByteArray &json)
 {
     return sdk_ptz_control(m_loginType, m_context, json.constData());

@@ -25,6 +25,26 @@ public:
     void *searchRecordByDay(const ydTaskParam &param) override;
     void stopRecordSearch(void *handle) override;
 
+    void *openRemotePlayback(const ydSessionParam &param) override;
+    void closeRemotePlayback(void *handle) override;
+    void *downloadRecord(const ydTaskParam &param) override;
+    void *downloadByTime(const ydTaskParam &param) override;
+    void stopDownload(void *handle) override;
+    void *startTalk(const ydTaskParam &param) override;
+    void *startChannelTalk(const ydTaskParam &param) override;
+    void stopTalk(void *handle) override;
+    void *openSyncPlayback(const QList<void *> &playbackHandles, const ydTaskParam &param) override;
+
+    void *openP2pTunnel(const ydP2pTunnelParam &param) override;
+    int closeP2pTunnel(void *handle) override;
+
+    void *openFaceAlarmReport(QObject *receiver) override;
+    void *openFaceRemoteParam(QObject *receiver, void *user) override;
+    int closeFaceSession(void *handle) override;
+    int closeFaceSessionChecked(void *handle) override;
+
+    void *convertFile(const QByteArray &json, sdk_status_callback progress, void *user) override;
+
     int ptzControl(const QByteArray &json) override;
 
     int startLocalRecord(void *handle, const QByteArray &json) override;

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace yddev {
@@ -115,7 +116,7 @@ void *yd_dev_open_session(devBase *device, int kind, const ydSessionParam &param
 {
     if (!device)
         return nullptr;
-    auto *ctx = new ydSessionContext{param.receiver, param.user, device, kind, device->context()};
+    auto *ctx = new ydSessionContext(param.receiver, param.user, device, kind, device->context());
     void *handle = nullptr;
     if (kind == DevEventType::PreviewStatus) {
         preview_request request{};
@@ -129,6 +130,15 @@ void *yd_dev_open_session(devBase *device, int kind, const ydSessionParam &param
         request.picture_value = param.pictureValue;
         request.picture_param = param.pictureParam;
         handle = sdk_start_preview(device->loginType(), &request);
+    } else if (kind == DevEventType::RemotePlaybackStatus) {
+        remote_playback_request request{};
+        request.context = device->context();
+        request.json = param.json.constData();
+        request.window = param.window;
+        request.status = &yd_dev_status_callback;
+        request.user = ctx;
+        request.draw = param.draw;
+        handle = sdk_start_remote_playback(device->loginType(), &request);
     }
     if (!handle) {
         delete ctx;
@@ -143,7 +153,7 @@ void *yd_dev_open_task_session(devBase *device, int kind, const QByteArray &opti
 {
     if (!device)
         return nullptr;
-    auto *ctx = new ydSessionContext{receiver, user, device, kind, device->context()};
+    auto *ctx = new ydSessionContext(receiver, user, device, kind, device->context());
     {
         // Entered before the open, so that a result the SDK reports before
         // the open returns is delivered.
@@ -161,6 +171,16 @@ void *yd_dev_open_task_session(devBase *device, int kind, const QByteArray &opti
     case DevEventType::RecordSearchByMonth:
         handle = sdk_search_record_by_month(loginType, context, json, &yd_dev_status_callback, ctx);
         break;
+    case DevEventType::DownloadRecord:
+        handle = sdk_download_record_file(loginType, context, json, &yd_dev_status_callback, ctx);
+        break;
+    case DevEventType::DownloadByTime:
+        handle = sdk_download_record_by_time(loginType, context, json, &yd_dev_status_callback, ctx);
+        break;
+    case DevEventType::TalkDevice:
+    case DevEventType::TalkChannel:
+        handle = sdk_start_talk(loginType, context, json, &yd_dev_status_callback, ctx);
+        break;
     default:
         break;
     }
@@ -173,6 +193,98 @@ void *yd_dev_open_task_session(devBase *device, int kind, const QByteArray &opti
     qDebug() << "type:" << kind << "preview:" << static_cast<void *>(ctx) << "r:" << handle;
     registries().sessions[ctx] = handle;
     return handle;
+}
+
+namespace {
+
+// Registers a session whose open returned `handle`, or frees its context.
+void *registerOpened(ydSessionContext *ctx, void *handle)
+{
+    if (!handle) {
+        delete ctx;
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    registries().sessions[ctx] = handle;
+    return handle;
+}
+
+// Enters the context before the open (with a null handle), so that what the
+// SDK reports while the open is still under way is delivered; a failed open
+// removes and frees it.
+template <typename Open>
+void *openPreRegistered(ydSessionContext *ctx, Open open)
+{
+    {
+        std::lock_guard<std::mutex> g(registries().sessionLock);
+        registries().sessions[ctx] = nullptr;
+    }
+    void *handle = open();
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    if (!handle) {
+        registries().sessions.erase(ctx);
+        delete ctx;
+        return nullptr;
+    }
+    registries().sessions[ctx] = handle;
+    return handle;
+}
+
+} // namespace
+
+void *yd_dev_open_face_session(devBase *device, int kind, QObject *receiver, void *user)
+{
+    if (!device)
+        return nullptr;
+    face_session_request request{};
+    request.context = device->context();
+    if (kind == DevEventType::FaceAlarmReport) {
+        auto *ctx = new ydSessionContext(receiver, receiver, device, kind, device->context());
+        request.report = &yd_dev_face_report_data_callback;
+        request.status = &yd_dev_face_report_status_callback;
+        request.user = ctx;
+        return openPreRegistered(ctx, [&] { return sdk_start_face_alarm_report(device->loginType(), &request); });
+    }
+    if (kind == DevEventType::FaceRemoteParam) {
+        auto *ctx = new ydSessionContext(receiver, user, device, kind, device->context());
+        request.answer = &yd_dev_face_param_data_callback;
+        request.status = &yd_dev_face_param_status_callback;
+        request.user = ctx;
+        return openPreRegistered(ctx, [&] { return sdk_start_face_remote_param(device->loginType(), &request); });
+    }
+    return nullptr;
+}
+
+void *yd_dev_open_sync_session(devBase *device, const QList<void *> &handles, QObject *receiver, void *user)
+{
+    if (!device)
+        return nullptr;
+    void *members[kMaxSyncPlaybackHandles] = {};
+    int count = 0;
+    for (void *h : handles) {
+        if (count == kMaxSyncPlaybackHandles)
+            break;
+        members[count++] = h;
+    }
+    auto *ctx = new ydSessionContext(receiver, user, device, DevEventType::RemotePlaybackStatus, device->context());
+    for (int i = 0; i < count; ++i)
+        ctx->members.append(members[i]);
+    sync_playback_request request{};
+    request.members = members;
+    request.count = count;
+    request.status = &yd_dev_status_callback;
+    request.user = ctx;
+    return registerOpened(ctx, sdk_start_sync_playback(device->loginType(), &request));
+}
+
+void *yd_dev_open_p2p_tunnel(devBase *device, const ydP2pTunnelParam &param)
+{
+    if (!device)
+        return nullptr;
+    auto *ctx = new ydSessionContext(param.receiver, param.user, device, param.kind, device->context());
+    return openPreRegistered(ctx, [&] {
+        return sdk_start_p2p_tunnel(device->loginType(), param.json.constData(), &yd_dev_status_callback, ctx);
+    });
 }
 
 bool yd_dev_session_exists(void *handle)
@@ -307,6 +419,54 @@ void yd_dev_status_callback(const char *text, void *sessionContext)
     if (s.find(ctx) == s.end() || !ctx->device)
         return;
     post_dev_data_event(ctx->kind, text, ctx->receiver, ctx->user);
+}
+
+void yd_dev_face_report_data_callback(const char *bytes, unsigned length, const char *name, void *sessionContext)
+{
+    auto *ctx = static_cast<ydSessionContext *>(sessionContext);
+    if (!ctx)
+        return;
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    auto &s = registries().sessions;
+    if (s.find(ctx) == s.end() || !ctx->device || !ctx->receiver)
+        return;
+    QCoreApplication::postEvent(ctx->receiver,
+                                QDevDataEvent::namedBytes(DevEventType::FaceAlarmReport, name, bytes,
+                                                          int(std::min<unsigned>(length, unsigned(INT_MAX))), ctx->receiver));
+}
+
+void yd_dev_face_report_status_callback(const char *text, void *)
+{
+    const QJsonObject status = QJsonDocument::fromJson(QByteArray(text ? text : "")).object();
+    qDebug() << "yd_dev_face_report_status_callback" << status.value(QStringLiteral("status")).toString();
+}
+
+void yd_dev_face_param_data_callback(const char *bytes, unsigned length, void *sessionContext)
+{
+    auto *ctx = static_cast<ydSessionContext *>(sessionContext);
+    if (!ctx)
+        return;
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    auto &s = registries().sessions;
+    if (s.find(ctx) == s.end() || !ctx->device || !ctx->receiver)
+        return;
+    QCoreApplication::postEvent(ctx->receiver,
+                                QDevDataEvent::bytes(DevEventType::FaceRemoteParam, bytes,
+                                                     int(std::min<unsigned>(length, unsigned(INT_MAX))), ctx->user));
+}
+
+void yd_dev_face_param_status_callback(const char *text, void *sessionContext)
+{
+    auto *ctx = static_cast<ydSessionContext *>(sessionContext);
+    if (!ctx)
+        return;
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    auto &s = registries().sessions;
+    if (s.find(ctx) == s.end() || !ctx->device)
+        return;
+    // To the session's receiver: the user value is the caller's own and
+    // need not be an object that can receive events.
+    post_dev_data_event(DevEventType::FaceRemoteParam, text, ctx->receiver, ctx->user);
 }
 
 void yd_dev_remote_test_callback(int code, const char *text, void *testContext)

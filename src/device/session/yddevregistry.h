@@ -16,6 +16,7 @@
 #include "devbase.h"
 
 #include <QByteArray>
+#include <QList>
 
 class ydDev;
 
@@ -27,6 +28,13 @@ struct ydSessionContext {
     devBase *device = nullptr;     // the device object that opened the session
     int kind = 0;                  // event type of the session's status texts
     void *context = nullptr;       // the device's backend context
+    QList<void *> members;         // a synchronous group: the playback sessions it owns
+
+    ydSessionContext() = default;
+    ydSessionContext(QObject *receiver, void *user, devBase *device, int kind, void *context)
+        : receiver(receiver), user(user), device(device), kind(kind), context(context)
+    {
+    }
 };
 
 // The alarm handling of the program, as far as the device layer uses it. The
@@ -64,6 +72,16 @@ void *yd_dev_open_session(devBase *device, int kind, const ydSessionParam &param
 // (1013, 1014): registered with a null handle before the open, so that a
 // result the SDK reports before the open returns is delivered.
 void *yd_dev_open_task_session(devBase *device, int kind, const QByteArray &options, QObject *receiver, void *user);
+// Face sessions: 1033 (alarm reports; receiver and user both `receiver`) or
+// 1034 (parameter session). Face sessions and P2P tunnels are registered
+// before their open, like the task sessions.
+void *yd_dev_open_face_session(devBase *device, int kind, QObject *receiver, void *user);
+// Synchronous playback over the first 16 of `handles` (kind 1006).
+void *yd_dev_open_sync_session(devBase *device, const QList<void *> &handles, QObject *receiver, void *user);
+// P2P tunnel with the caller's event kind.
+void *yd_dev_open_p2p_tunnel(devBase *device, const ydP2pTunnelParam &param);
+// Most handles a synchronous playback takes.
+constexpr int kMaxSyncPlaybackHandles = 16;
 bool yd_dev_session_exists(void *handle);
 // Removes the session of `handle` and returns its context (null when none);
 // the caller frees the context after stopping the SDK session.
@@ -84,6 +102,10 @@ void yd_dev_login_callback(const char *text, void *device);
 void yd_dev_message_callback(const char *name, const char *text, void *device);
 void yd_dev_alarm_callback(int code, const char *bytes, unsigned length, void *device);
 void yd_dev_status_callback(const char *text, void *sessionContext);
+void yd_dev_face_report_data_callback(const char *bytes, unsigned length, const char *name, void *sessionContext);
+void yd_dev_face_report_status_callback(const char *text, void *sessionContext);
+void yd_dev_face_param_data_callback(const char *bytes, unsigned length, void *sessionContext);
+void yd_dev_face_param_status_callback(const char *text, void *sessionContext);
 void yd_dev_remote_test_callback(int code, const char *text, void *testContext);
 void yd_dev_upgrade_callback(const char *text, int ignored, void *upgradeContext);
 void yd_dev_p2p_progress_callback(const char *text);

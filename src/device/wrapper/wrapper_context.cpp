@@ -198,6 +198,13 @@ int wrapper_device_context::logout()
     std::lock_guard<context_lock> g(lock);
     for (base_instance *instance : registry) {
         print_message("[%s] call <logout_clear_instance> name:%s\n", connection.name.c_str(), instance->kind_name.c_str());
+        if (instance->is_sync_member()) {
+            // Its synchronous group owns it and ends it later: only its device
+            // stream goes with the connection.
+            instance->stop_network_stream();
+            instance->detach();
+            continue;
+        }
         instance->stop();
         delete instance;
     }

@@ -1,8 +1,10 @@
 // The network SDK stand-in: connections, reports, parameters, live streams
 // and record searches over the simulated SDK protocol.
 
+#include "connection_endpoint.h"
 #include "handle_table.h"
 #include "ydnet.h"
+#include "ydnet_session.h"
 #include "ydnet_wire.h"
 
 #include <json/json.h>
@@ -61,7 +63,12 @@ bool parseAddress(const std::string &ip, int port, sockaddr_in &sa)
 // A blocking TCP link whose reads can be cut short by close().
 class Link {
 public:
-    ~Link() { closeNow(); }
+    ~Link()
+    {
+        closeNow();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
 
     bool connectTo(const sockaddr_in &sa, int timeoutMs)
     {
@@ -133,22 +140,22 @@ public:
     }
 
     // Cuts the link; a blocked receive returns false.
+    // The socket is only shut down here and closed by the destructor: a
+    // reader on another thread may still hold its number, which must not be
+    // reused under it.
     void closeNow()
     {
         std::lock_guard<std::mutex> g(m_mu);
         m_closed = true;
-        if (m_fd >= 0) {
+        if (m_fd >= 0)
             ::shutdown(m_fd, SHUT_RDWR);
-            ::close(m_fd);
-            m_fd = -1;
-        }
     }
 
 private:
     int currentFd()
     {
         std::lock_guard<std::mutex> g(m_mu);
-        return m_fd;
+        return m_closed ? -1 : m_fd;
     }
     bool readAll(unsigned char *p, size_t n)
     {
@@ -418,6 +425,11 @@ public:
     int port() const { return m_port; }
     std::string user() const { return m_user; }
     std::string password() const { return m_password; }
+    bool loggedIn()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        return m_loggedIn;
+    }
 
 private:
     std::shared_ptr<Link> currentLink()
@@ -1019,6 +1031,28 @@ uint64_t startSearch(uint64_t handle, const PendingAsync &p, const Json::Value &
 }
 
 } // namespace
+
+bool connectionEndpoint(uint64_t handle, Endpoint &out)
+{
+    auto c = findConnection(handle);
+    if (!c)
+        return false;
+    out = Endpoint{c->ip(), c->port(), c->user(), c->password()};
+    return true;
+}
+
+bool connectionLogin(uint64_t handle, ConnectionLogin &out)
+{
+    auto c = findConnection(handle);
+    if (!c || !c->loggedIn())
+        return false;
+    out.ip = c->ip();
+    out.port = c->port();
+    out.user = c->user();
+    out.password = c->password();
+    return true;
+}
+
 } // namespace ydnet
 
 using namespace ydnet;
@@ -1030,9 +1064,10 @@ void YdNetStandInSetRetryInterval(int milliseconds)
     g_retryMs = std::max(1, milliseconds);
 }
 
-int YdNetInitP2PServerInfo(const void *)
+int YdNetInitP2PServerInfo(const void *record528)
 {
-    return 1; // no P2P service on this platform: the information is accepted and unused
+    ydnet::rememberP2PServer(record528); // the tunnels ask its main server
+    return 1;
 }
 
 uint64_t YdNetConnectionStartV1(const YdNetLoginRecord *record)

@@ -382,3 +382,8 @@ int YdNetInitP2PServerInfo(const void *record528);
 void YdNetStandInSetRetryInterval(int milliseconds);
 
 } // extern "C"
+
+// Record playback and record download.
+#include "ydnet_playback.h"
+// Talk, P2P tunnel, face subscriptions, LAN search and network edit.
+#include "ydnet_net.h"

@@ -1,5 +1,6 @@
 #include "file_converter.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "media_frame.h"
@@ -30,6 +31,22 @@ std::vector<std::uint8_t> parameterSets(const std::uint8_t* p, std::size_t n, bo
   return {};
 }
 
+// Whether FFmpeg reads the file as a container holding H.264 or H.265 video.
+bool containerWithVideo(const std::string& path) {
+  AVFormatContext* in = nullptr;
+  if (avformat_open_input(&in, path.c_str(), nullptr, nullptr) < 0) return false;
+  bool video = avformat_find_stream_info(in, nullptr) >= 0;
+  if (video) {
+    video = false;
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+      const AVCodecID id = in->streams[i]->codecpar->codec_id;
+      video = video || id == AV_CODEC_ID_H264 || id == AV_CODEC_ID_HEVC;
+    }
+  }
+  avformat_close_input(&in);
+  return video;
+}
+
 }  // namespace
 
 FileConverter::~FileConverter() { stop(); }
@@ -37,8 +54,13 @@ FileConverter::~FileConverter() { stop(); }
 bool FileConverter::start(const std::string& source, const std::string& target, YdPlayConvertCallback callback,
                           void* user) {
   stop();
+  if (target.empty()) return false;
   RecordReader probe;
-  if (probe.open(source) != OpenError::None || target.empty()) return false;
+  container_ = false;
+  if (probe.open(source) != OpenError::None) {
+    if (!containerWithVideo(source)) return false;
+    container_ = true;
+  }
   source_ = source;
   target_ = target;
   callback_ = callback;
@@ -53,7 +75,76 @@ void FileConverter::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+void FileConverter::runRemux() {
+  AVFormatContext* in = nullptr;
+  AVFormatContext* out = nullptr;
+  AVPacket* packet = av_packet_alloc();
+  bool ok = packet && avformat_open_input(&in, source_.c_str(), nullptr, nullptr) >= 0 &&
+            avformat_find_stream_info(in, nullptr) >= 0 &&
+            avformat_alloc_output_context2(&out, nullptr, "mp4", target_.c_str()) >= 0;
+  std::vector<int> map;
+  bool haveVideo = false, haveAudio = false;
+  if (ok) {
+    map.assign(in->nb_streams, -1);
+    for (unsigned i = 0; i < in->nb_streams && ok; ++i) {
+      const AVCodecParameters* par = in->streams[i]->codecpar;
+      const bool video = !haveVideo && (par->codec_id == AV_CODEC_ID_H264 || par->codec_id == AV_CODEC_ID_HEVC);
+      const bool audio = !haveAudio && par->codec_id == AV_CODEC_ID_AAC;
+      if (!video && !audio) continue;
+      AVStream* s = avformat_new_stream(out, nullptr);
+      ok = s && avcodec_parameters_copy(s->codecpar, par) >= 0;
+      if (!ok) break;
+      s->codecpar->codec_tag = 0;
+      s->time_base = in->streams[i]->time_base;
+      map[i] = s->index;
+      haveVideo = haveVideo || video;
+      haveAudio = haveAudio || audio;
+    }
+    ok = ok && haveVideo && avio_open(&out->pb, target_.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+         avformat_write_header(out, nullptr) >= 0;
+  }
+  const std::int64_t start = in && in->start_time != AV_NOPTS_VALUE ? in->start_time : 0;
+  const std::int64_t length = in && in->duration > 0 ? in->duration : 0;
+  int lastProgress = -1;
+  bool headerWritten = ok;
+  std::vector<std::int64_t> lastDts(out ? out->nb_streams : 0, AV_NOPTS_VALUE);
+  while (ok && !stop_.load() && av_read_frame(in, packet) >= 0) {
+    const int from = packet->stream_index;
+    if (from < 0 || from >= static_cast<int>(map.size()) || map[from] < 0) {
+      av_packet_unref(packet);
+      continue;
+    }
+    const AVRational inBase = in->streams[from]->time_base;
+    const std::int64_t at = packet->pts != AV_NOPTS_VALUE ? av_rescale_q(packet->pts, inBase, AV_TIME_BASE_Q) : start;
+    packet->stream_index = map[from];
+    av_packet_rescale_ts(packet, inBase, out->streams[map[from]]->time_base);
+    packet->pos = -1;
+    // Device files may repeat a time stamp where their recording was
+    // joined; MP4 needs them rising, so a repeated one moves up by a tick.
+    std::int64_t& last = lastDts[static_cast<std::size_t>(map[from])];
+    if (packet->dts != AV_NOPTS_VALUE) {
+      if (last != AV_NOPTS_VALUE && packet->dts <= last) {
+        packet->dts = last + 1;
+        if (packet->pts != AV_NOPTS_VALUE && packet->pts < packet->dts) packet->pts = packet->dts;
+      }
+      last = packet->dts;
+    }
+    ok = av_interleaved_write_frame(out, packet) >= 0;
+    av_packet_unref(packet);
+    const int progress = length > 0 ? static_cast<int>(std::min<std::int64_t>(99, (at - start) * 100 / length)) : 0;
+    if (progress > lastProgress && callback_) callback_(progress, user_);
+    lastProgress = std::max(lastProgress, progress);
+  }
+  if (headerWritten) ok = av_write_trailer(out) >= 0 && ok;
+  if (out && out->pb) avio_closep(&out->pb);
+  avformat_free_context(out);
+  avformat_close_input(&in);
+  av_packet_free(&packet);
+  if (!stop_.load() && callback_) callback_(ok ? 100 : -1, user_);
+}
+
 void FileConverter::run() {
+  if (container_) return runRemux();
   RecordReader reader;
   if (reader.open(source_) != OpenError::None) return;
   const std::uint64_t begin = reader.beginTime(), end = reader.endTime();

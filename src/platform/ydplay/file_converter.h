@@ -1,4 +1,5 @@
-// Converts a local record file into an MP4 file on its own thread.
+// Converts a local record file, or a recording the network SDK downloaded in
+// a container FFmpeg reads (MPEG-TS), into an MP4 file on its own thread.
 #pragma once
 
 #include <atomic>
@@ -17,17 +18,20 @@ class FileConverter {
   FileConverter& operator=(const FileConverter&) = delete;
 
   // Checks the source and starts; false when the source cannot be read or
-  // holds no video this converter can put into MP4 (H.264, H.265).
+  // holds no video this converter can put into MP4 (H.264, H.265). A
+  // container's video and AAC sound are copied as they are.
   bool start(const std::string& source, const std::string& target, YdPlayConvertCallback callback, void* user);
   // Returns after the thread has ended: no progress is reported afterwards.
   void stop();
 
  private:
   void run();
+  void runRemux();
 
   std::string source_, target_;
   YdPlayConvertCallback callback_ = nullptr;
   void* user_ = nullptr;
+  bool container_ = false;  // the source is a container, not a record file
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -21,6 +21,9 @@ import tempfile
 import threading
 import time
 
+from . import sdk_playback
+from . import sdk_talk
+
 LOGIN, LOGIN_REPLY, REPORT, REQUEST, REPLY = 1, 2, 3, 4, 5
 STREAM_OPEN, STREAM_REPLY, MEDIA, STREAM_STATUS, STATUS = 6, 7, 8, 9, 10
 HEADER = struct.Struct('<4sHHII')
@@ -165,6 +168,10 @@ class Face:
                 self._control(conn, msg)
             elif mtype == STREAM_OPEN:
                 self._stream(conn, msg)
+            elif mtype in sdk_playback.TYPES:
+                sdk_playback.serve(self, conn, mtype, msg, encode)
+            elif sdk_talk.serves(mtype):
+                sdk_talk.serve(self, conn, mtype, msg)
         except (ConnectionError, OSError, ValueError):
             pass
         finally:
@@ -215,13 +222,18 @@ class Face:
             for key in ('device_info_text', 'channel_info_text'):
                 if key in self.config:
                     reply[key] = self.config[key]
+        ok = code in (101, 151, 152)
+        send_lock = threading.Lock()
         with self.lock:
-            self.stats['logins' if code in (101, 151, 152) else 'failed_logins'] += 1
-        conn.sendall(encode(LOGIN_REPLY, 0, reply))
-        if code not in (101, 151, 152):
+            self.stats['logins' if ok else 'failed_logins'] += 1
+            # Registered before the reply, so that a report sent as soon as
+            # the client sees its login reaches it.
+            if ok:
+                self.controls.append((conn, send_lock))
+        with send_lock:
+            conn.sendall(encode(LOGIN_REPLY, 0, reply))
+        if not ok:
             return
-        with self.lock:
-            self.controls.append((conn, threading.Lock()))
         while True:
             mtype, rid, body = read_message(conn)
             if mtype != REQUEST:
@@ -374,6 +386,8 @@ class Face:
 
     def command(self, msg):
         cmd = msg.get('cmd')
+        if cmd in sdk_talk.COMMANDS:
+            return sdk_talk.command(self, msg)
         if cmd == 'stats':
             with self.lock:
                 out = dict(self.stats)

@@ -1,0 +1,167 @@
+#pragma once
+// Playback sessions of the maker's SDK: a recording on the device (remote),
+// local record files, and a synchronous group of such sessions.
+
+#include "playback_api.h"
+#include "wrapper_context.h"
+
+#include "ydnet.h"
+#include "ydplay.h"
+
+#include <set>
+#include <vector>
+
+namespace ydw {
+
+// A key that is absent or null, or holds the given type.
+inline bool json_optional_is(const Json::Value &v, bool (Json::Value::*is)() const)
+{
+    return v.isNull() || (v.*is)();
+}
+
+// ---- shared tables -------------------------------------------------------------
+
+// "year-month-day hour:minute:second" into the SDK's date record; -1 for an
+// empty text or one without both dashes, the space and both colons. Fields are
+// read like atoi and cut to their widths; no range check.
+int parse_date_time(const std::string &text, sdk_date_time &out);
+// "operation type" text to its play code; 0 when the text is not in the table.
+// Reverse texts only when `withReverse`.
+int play_code_of(const std::string &text, bool withReverse);
+bool is_reverse_code(int code);
+bool is_normal_code(int code);
+bool is_fast_code(int code, unsigned strategy);
+// Speed value sent to the device for a play code under speed-play kind k;
+// codes 3 and 48 keep `inUse`.
+int device_speed_value(int code, int k, unsigned strategy, int inUse);
+// Whether moving from play code `o` to `n` needs a new device stream.
+bool needs_stream_restart(int n, int o, int k, unsigned strategy, int inUse);
+// "%d-%d-%d %d:%d:%d" read as if UTC, in microseconds; -1 for a year
+// outside 1970 to 9999 or a negative field.
+int64_t local_seek_microseconds(const std::string &text);
+// The player's zoom record as the zoom message JSON.
+std::string zoom_json(const YdPlayZoomRect &zoom);
+
+// ---- remote playback ------------------------------------------------------------
+
+class remote_playback : public base_instance {
+public:
+    explicit remote_playback(wrapper_device_context *context);
+    ~remote_playback() override;
+
+    int start(const remote_playback_request &request);
+    int stop() override;
+    int switch_stream(const char *json) override;
+    int seek(const char *json) override;
+    int play_control(const char *json) override;
+    int start_network_stream() override;
+    int stop_network_stream() override;
+    bool is_sync_member() override { return sync_member; }
+    void leave_registry() override;
+    int detach() override;
+    int request_record_data(const void *data, int64_t a, int64_t b) override;
+
+    uint64_t login_handle = 0;
+    YdNetRecordPlayRecord request;
+    int current_play_code = 1;
+    int speed_in_use = 0;
+    YdPlayPort player = 0;
+    uint64_t record_play = 0;
+    int32_t channel = 0;
+    sdk_status_callback status_cb = nullptr;
+    sdk_status_callback zoom_cb = nullptr;
+    sdk_frame_callback frame_cb = nullptr;
+    void *user = nullptr;
+    bool sync_member = false;
+    unsigned strategy = 0;
+    std::recursive_mutex stream_lock;     // the device stream and the player during their stop
+    bool reverse_mode = false;
+    bool disable_hardware_decode = false;
+    std::string record_type_list;
+
+private:
+    void send_status(const char *text);
+    int effective_kind();
+    bool reverse_ability();
+    int player_mode_for(int code);
+    // Stops the device stream and clears the player's frames for a restart.
+    void drop_stream_for_restart();
+    int restart_stream();
+    void release_player_and_stream();
+
+    static int on_frame(const char *data, unsigned length, void *self, int64_t extra);
+    static void on_play_status(int code, void *self);
+    static void on_play_message(const char *text, void *self);
+    static void on_player_message(int code, void *self, int64_t a, int64_t b);
+    static void on_player_text(const char *text, void *self);
+    static void on_zoom(const YdPlayZoomRect *zoom, void *self);
+};
+
+// Status texts of the record-play codes (null: nothing is sent) and of the
+// player's message codes of a remote playback.
+const char *record_play_status_text(int code);
+const char *remote_player_text(int code);
+
+// ---- local file playback ------------------------------------------------------------
+
+class local_playback : public base_instance {
+public:
+    local_playback();
+    ~local_playback() override;
+
+    int start(const local_playback_request &request);
+    int stop() override;
+    int seek(const char *text) override;
+    int play_control(const char *json) override;
+    int seek_key_frame(int64_t file, int64_t key, int64_t reserved) override;
+    bool is_sync_member() override { return sync_member; }
+
+    YdPlayPort player = 0;
+    sdk_status_callback status_cb = nullptr;
+    sdk_status_callback zoom_cb = nullptr;
+    void *user = nullptr;
+    bool sync_member = false;
+    bool disable_hardware_decode = false;
+    unsigned strategy = 0;
+
+private:
+    void send_status(const char *text);
+    void release_player();
+    static void on_player_message(int code, void *self, int64_t a, int64_t b);
+    static void on_player_text(const char *text, void *self);
+    static void on_zoom(const YdPlayZoomRect *zoom, void *self);
+};
+
+const char *local_player_text(int code);
+
+// ---- synchronous playback ------------------------------------------------------------
+
+class sync_playback : public base_instance {
+public:
+    sync_playback();
+    ~sync_playback() override;
+
+    int start(const sync_playback_request &request);
+    int stop() override { return stop_group(false); }
+    int seek(const char *text) override;
+    int play_control(const char *json) override;
+    int add_sync_member(base_instance *member) override;
+    int remove_sync_member(base_instance *member) override;
+
+    // Stops the group; with keepMembers its members are stopped and taken
+    // out of their registries but not deleted.
+    int stop_group(bool keepMembers);
+
+    YdPlayPort player = 0;
+    std::vector<base_instance *> members;
+    std::set<base_instance *> synchronised;
+    sdk_status_callback status_cb = nullptr;
+    void *user = nullptr;
+
+private:
+    static void on_group_message(int code, void *self, int64_t a, int64_t b);
+};
+
+const char *group_player_text(int code);
+
+} // namespace ydw

@@ -1,0 +1,1019 @@
+// Talk, P2P tunnel, face subscriptions, LAN search and network edit of the
+// network SDK stand-in, over the simulated SDK protocol (PROTOCOL.md).
+//
+// Every session runs on a thread of its own; its stop closes its sockets and
+// joins that thread, so no callback runs after the stop has returned (a stop
+// from inside the session's own callback returns at once and the session
+// ends after that callback).
+
+#include "handle_table.h"
+#include "ydnet.h"
+#include "ydnet_session.h"
+#include "ydnet_wire.h"
+
+#include <json/json.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace ydnet {
+namespace {
+
+enum NetMsg : uint16_t {
+    kMedia = 8,
+    kStreamStatus = 9,
+    kTalkOpen = 11,
+    kTalkReply = 12,
+    kAlarmOpen = 13,
+    kAlarmReply = 14,
+    kAlarmData = 15,
+    kAlarmParam = 16,
+    kTunnelOpen = 17,
+    kTunnelReply = 18,
+    kLanSearch = 19,
+    kLanSearchReply = 20,
+    kNetEdit = 21,
+    kNetEditReply = 22,
+};
+
+constexpr int kDefaultSearchPort = 9610;
+
+std::string compactJson(const Json::Value &v)
+{
+    Json::StreamWriterBuilder b;
+    b["indentation"] = "";
+    b["commentStyle"] = "None";
+    return Json::writeString(b, v);
+}
+
+bool parseJsonObject(const std::string &text, Json::Value &out)
+{
+    Json::CharReaderBuilder b;
+    std::unique_ptr<Json::CharReader> r(b.newCharReader());
+    std::string err;
+    return r->parse(text.data(), text.data() + text.size(), &out, &err) && out.isObject();
+}
+
+// Dotted IPv4 with a port from 1 to 65535; anything else is refused, never
+// sent to 0.0.0.0.
+bool makeAddress(const std::string &ip, long port, sockaddr_in &sa)
+{
+    std::memset(&sa, 0, sizeof sa);
+    sa.sin_family = AF_INET;
+    if (port < 1 || port > 65535 || inet_pton(AF_INET, ip.c_str(), &sa.sin_addr) != 1 || sa.sin_addr.s_addr == 0)
+        return false;
+    sa.sin_port = htons(uint16_t(port));
+    return true;
+}
+
+// "a.b.c.d:port".
+bool makeAddress(const std::string &hostPort, sockaddr_in &sa)
+{
+    const size_t colon = hostPort.rfind(':');
+    if (colon == std::string::npos)
+        return false;
+    const std::string port = hostPort.substr(colon + 1);
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    return makeAddress(hostPort.substr(0, colon), std::stol(port), sa);
+}
+
+std::string fieldText(const char *field, size_t width)
+{
+    return std::string(field, strnlen(field, width));
+}
+
+// A TCP link carrying framed messages, then (for a tunnel) raw bytes. Its
+// reads and writes can be cut short from another thread by close().
+class NetLink {
+public:
+    ~NetLink()
+    {
+        close();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool connectTo(const sockaddr_in &sa, int timeoutMs)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return false;
+        {
+            std::lock_guard<std::mutex> g(m_mu);
+            if (m_closed) {
+                ::close(fd);
+                return false;
+            }
+            m_fd = fd;
+        }
+        const int rc = ::connect(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
+        if (rc != 0 && errno != EINPROGRESS)
+            return false;
+        if (rc != 0) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, timeoutMs) != 1)
+                return false;
+            int err = 0;
+            socklen_t len = sizeof err;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+            if (err != 0)
+                return false;
+        }
+        int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        return true;
+    }
+
+    // Takes over an accepted socket.
+    void adopt(int fd)
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        if (m_closed) {
+            ::close(fd);
+            return;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        m_fd = fd;
+    }
+
+    bool sendMessage(uint16_t type, const std::string &body) { return sendRaw(encodeMessage(type, 0, body)); }
+
+    bool sendRaw(const std::string &bytes) { return sendRaw(bytes.data(), bytes.size()); }
+    bool sendRaw(const char *data, size_t size)
+    {
+        std::lock_guard<std::mutex> g(m_sendMu);
+        size_t done = 0;
+        while (done < size) {
+            const int fd = currentFd();
+            if (fd < 0)
+                return false;
+            pollfd p{fd, POLLOUT, 0};
+            const int pr = ::poll(&p, 1, 200);
+            if (pr == 0)
+                continue;
+            if (pr < 0 && errno == EINTR)
+                continue;
+            if (pr < 0)
+                return false;
+            const ssize_t n = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
+            if (n <= 0) {
+                if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                    continue;
+                return false;
+            }
+            done += size_t(n);
+        }
+        return true;
+    }
+
+    bool receive(Message &msg)
+    {
+        unsigned char h[kHeaderSize];
+        if (!readAll(h, kHeaderSize))
+            return false;
+        const HeaderInfo info = decodeHeader(h);
+        if (!info.ok)
+            return false;
+        msg.type = info.type;
+        msg.id = info.id;
+        msg.body.assign(info.length, '\0');
+        return info.length == 0 || readAll(reinterpret_cast<unsigned char *>(&msg.body[0]), info.length);
+    }
+
+    // Some bytes, at most `size`; 0 at the end of the stream, an error or close().
+    size_t readSome(char *buffer, size_t size)
+    {
+        while (true) {
+            const int fd = currentFd();
+            if (fd < 0)
+                return 0;
+            pollfd pf{fd, POLLIN, 0};
+            const int pr = ::poll(&pf, 1, 200);
+            if (pr == 0 || (pr < 0 && errno == EINTR))
+                continue;
+            if (pr < 0)
+                return 0;
+            const ssize_t r = ::recv(fd, buffer, size, 0);
+            if (r > 0)
+                return size_t(r);
+            if (r < 0 && (errno == EAGAIN || errno == EINTR))
+                continue;
+            return 0;
+        }
+    }
+
+    // Shuts the socket down, which ends every blocked read and write; the
+    // destructor closes it, once no thread can still hold its number.
+    void close()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        m_closed = true;
+        if (m_fd >= 0)
+            ::shutdown(m_fd, SHUT_RDWR);
+    }
+
+private:
+    int currentFd()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        return m_closed ? -1 : m_fd;
+    }
+    bool readAll(unsigned char *p, size_t n)
+    {
+        size_t done = 0;
+        while (done < n) {
+            const size_t got = readSome(reinterpret_cast<char *>(p + done), n - done);
+            if (got == 0)
+                return false;
+            done += got;
+        }
+        return true;
+    }
+
+    std::mutex m_mu;
+    std::mutex m_sendMu;
+    int m_fd = -1;
+    bool m_closed = false;
+};
+
+// The thread of a session, joined by its stop (detached when the stop comes
+// from the thread itself).
+void endThread(std::thread &t)
+{
+    if (!t.joinable())
+        return;
+    if (std::this_thread::get_id() == t.get_id())
+        t.detach();
+    else
+        t.join();
+}
+
+// Opens a link to the device of a connection and asks for one of its
+// services; the reply's "code", or -1 when the device could not be reached.
+int openDeviceLink(NetLink &link, const ConnectionLogin &login, uint16_t open, uint16_t reply, Json::Value request)
+{
+    sockaddr_in sa;
+    if (!makeAddress(login.ip, login.port, sa) || !link.connectTo(sa, 3000))
+        return -1;
+    request["user"] = login.user;
+    request["password"] = login.password;
+    if (!link.sendMessage(open, compactJson(request)))
+        return -1;
+    Message msg;
+    Json::Value v;
+    if (!link.receive(msg) || msg.type != reply || !parseJsonObject(msg.body, v))
+        return -1;
+    return v.get("code", -1).asInt();
+}
+
+// ---- talk --------------------------------------------------------------------------
+
+class Talk : public std::enable_shared_from_this<Talk> {
+public:
+    Talk(ConnectionLogin login, const YdNetDualtalkRecord &r) : m_login(std::move(login)), m_rec(r) {}
+
+    void start()
+    {
+        auto self = shared_from_this();
+        m_thread = std::thread([self] { self->run(); });
+    }
+    void stop()
+    {
+        m_stopping = true;
+        m_link.close();
+        endThread(m_thread);
+    }
+    bool send(const char *data, unsigned length)
+    {
+        return m_open && !m_stopping && m_link.sendMessage(kMedia, std::string(data, length));
+    }
+
+private:
+    void status(int code)
+    {
+        if (!m_stopping && m_rec.status)
+            m_rec.status(code, m_rec.user);
+    }
+    void run()
+    {
+        Json::Value open;
+        open["channel"] = m_rec.channel;
+        open["half duplex"] = m_rec.flagA != 0 && m_rec.flagB == 0;
+        open["full duplex"] = m_rec.flagB != 0;
+        open["analogue audio"] = m_rec.flagC != 0;
+        const int code = openDeviceLink(m_link, m_login, kTalkOpen, kTalkReply, open);
+        if (code != 202) {
+            if (code > 0 && code != YDNET_TALK_CLOSED)
+                status(code);
+            status(YDNET_TALK_CLOSED);
+            return;
+        }
+        m_open = true;
+        Message msg;
+        while (!m_stopping && m_link.receive(msg)) {
+            if (msg.type == kMedia) {
+                if (!m_stopping && m_rec.audio)
+                    m_rec.audio(msg.body.data(), unsigned(msg.body.size()), m_rec.user, 0);
+            } else if (msg.type == kStreamStatus) {
+                Json::Value v;
+                if (!parseJsonObject(msg.body, v))
+                    continue;
+                if (v["text"].isString()) {
+                    const std::string text = v["text"].asString();
+                    if (!m_stopping && m_rec.text)
+                        m_rec.text(text.c_str(), m_rec.user);
+                } else if (v["code"].isInt()) {
+                    status(v["code"].asInt());
+                }
+            }
+        }
+        m_open = false;
+        status(YDNET_TALK_CLOSED);
+    }
+
+    ConnectionLogin m_login;
+    YdNetDualtalkRecord m_rec;
+    NetLink m_link;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_open{false};
+    std::thread m_thread;
+};
+
+// ---- face subscriptions -------------------------------------------------------------
+
+class Alarm : public std::enable_shared_from_this<Alarm> {
+public:
+    Alarm(ConnectionLogin login, const YdNetAlarmSubscribeRecord &r, bool reports)
+        : m_login(std::move(login)), m_rec(r), m_reports(reports)
+    {
+    }
+    void start()
+    {
+        auto self = shared_from_this();
+        m_thread = std::thread([self] { self->run(); });
+    }
+    void stop()
+    {
+        m_stopping = true;
+        m_link.close();
+        endThread(m_thread);
+    }
+    bool send(const char *data, unsigned length)
+    {
+        return !m_reports && m_open && !m_stopping && m_link.sendMessage(kAlarmParam, std::string(data, length));
+    }
+
+private:
+    void status(int code)
+    {
+        if (!m_stopping && m_rec.status)
+            m_rec.status(code, m_rec.user);
+    }
+    void run()
+    {
+        Json::Value open;
+        open["kind"] = m_reports ? "report" : "param";
+        const int code = openDeviceLink(m_link, m_login, kAlarmOpen, kAlarmReply, open);
+        if (code != 1) {
+            status(2);
+            return;
+        }
+        m_open = true;
+        status(1);
+        Message msg;
+        while (!m_stopping && m_link.receive(msg)) {
+            if (msg.type != kAlarmData || m_stopping)
+                continue;
+            if (m_reports) {
+                // Two header bytes (report type, version), then the report.
+                if (msg.body.size() < 2 || !m_rec.report)
+                    continue;
+                const auto *header = reinterpret_cast<const unsigned char *>(msg.body.data());
+                m_rec.report(msg.body.data() + 2, unsigned(msg.body.size() - 2), header, m_rec.user);
+            } else if (m_rec.answer) {
+                m_rec.answer(msg.body.data(), unsigned(msg.body.size()), m_rec.user, 0);
+            }
+        }
+        m_open = false;
+        status(2);
+    }
+
+    ConnectionLogin m_login;
+    YdNetAlarmSubscribeRecord m_rec;
+    const bool m_reports;
+    NetLink m_link;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_open{false};
+    std::thread m_thread;
+};
+
+// ---- P2P tunnel ---------------------------------------------------------------------------
+
+std::mutex g_p2pMu;
+std::string g_p2pServer; // "a.b.c.d:port" of the main P2P server, empty when none
+
+class Tunnel : public std::enable_shared_from_this<Tunnel> {
+public:
+    Tunnel(const YdNetTunnelRecord &r, sockaddr_in target, bool direct)
+        : m_id(r.ipOrId ? r.ipOrId : ""), m_port(r.mediaPort), m_kind(r.p2pKind), m_target(target),
+          m_direct(direct), m_callback(r.status), m_user(r.user)
+    {
+    }
+    ~Tunnel()
+    {
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+
+    bool listen()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (m_listener < 0)
+            return false;
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof sa;
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 || ::listen(m_listener, 8) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&sa), &len) != 0)
+            return false;
+        m_localPort = ntohs(sa.sin_port);
+        return true;
+    }
+    void start()
+    {
+        auto self = shared_from_this();
+        m_thread = std::thread([self] { self->run(); });
+    }
+    void stop()
+    {
+        m_stopping = true;
+        std::vector<std::thread> pumps;
+        {
+            std::lock_guard<std::mutex> g(m_mu);
+            for (auto &link : m_links)
+                link->close();
+            pumps.swap(m_pumps);
+        }
+        endThread(m_thread);
+        for (auto &t : pumps)
+            endThread(t);
+    }
+
+private:
+    void report(int state, int port = 0)
+    {
+        if (m_stopping || !m_callback)
+            return;
+        YdNetTunnelStatus st{};
+        st.state = state;
+        st.port = port;
+        st.user = m_user;
+        m_callback(&st);
+    }
+
+    std::shared_ptr<NetLink> track(std::shared_ptr<NetLink> link)
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        if (m_stopping)
+            link->close();
+        m_links.push_back(link);
+        return link;
+    }
+
+    // The device's port, directly or through the P2P server; null when it
+    // cannot be reached. `probe` only asks whether it can.
+    std::shared_ptr<NetLink> openUpstream(bool probe)
+    {
+        auto link = track(std::make_shared<NetLink>());
+        if (!link->connectTo(m_target, 3000))
+            return nullptr;
+        if (m_direct)
+            return link;
+        Json::Value open;
+        open["id"] = m_id;
+        open["port"] = m_port;
+        open["kind"] = m_kind;
+        open["probe"] = probe;
+        Message msg;
+        Json::Value v;
+        if (!link->sendMessage(kTunnelOpen, compactJson(open)) || !link->receive(msg) || msg.type != kTunnelReply ||
+            !parseJsonObject(msg.body, v) || v.get("code", 0).asInt() != YDNET_TUNNEL_OPEN)
+            return nullptr;
+        return link;
+    }
+
+    void run()
+    {
+        report(YDNET_TUNNEL_CONNECTING);
+        auto probe = openUpstream(true);
+        if (!probe) {
+            report(YDNET_TUNNEL_FAILED);
+            return;
+        }
+        probe->close();
+        report(YDNET_TUNNEL_OPEN, m_localPort);
+        while (!m_stopping) {
+            pollfd p{m_listener, POLLIN, 0};
+            if (::poll(&p, 1, 200) <= 0)
+                continue;
+            const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            auto client = track(std::make_shared<NetLink>());
+            client->adopt(fd);
+            std::lock_guard<std::mutex> g(m_mu);
+            if (m_stopping) {
+                client->close();
+                break;
+            }
+            auto self = shared_from_this();
+            m_pumps.emplace_back([self, client] { self->carry(client); });
+        }
+    }
+
+    // Carries one local connection to the device and back.
+    void carry(std::shared_ptr<NetLink> client)
+    {
+        auto upstream = openUpstream(false);
+        if (!upstream) {
+            client->close();
+            report(YDNET_TUNNEL_LOST);
+            return;
+        }
+        std::thread back([client, upstream] {
+            char buf[16384];
+            size_t n;
+            while ((n = upstream->readSome(buf, sizeof buf)) > 0)
+                if (!client->sendRaw(buf, n))
+                    break;
+            client->close();
+            upstream->close();
+        });
+        char buf[16384];
+        size_t n;
+        while ((n = client->readSome(buf, sizeof buf)) > 0)
+            if (!upstream->sendRaw(buf, n))
+                break;
+        client->close();
+        upstream->close();
+        back.join();
+    }
+
+    std::string m_id;
+    int32_t m_port;
+    int32_t m_kind;
+    sockaddr_in m_target;
+    bool m_direct;
+    YdNetTunnelStatusCallback m_callback;
+    void *m_user;
+    int m_listener = -1;
+    int m_localPort = 0;
+    std::atomic<bool> m_stopping{false};
+    std::mutex m_mu;
+    std::vector<std::shared_ptr<NetLink>> m_links;
+    std::vector<std::thread> m_pumps;
+    std::thread m_thread;
+};
+
+// ---- LAN search and network edit ------------------------------------------------------------
+
+std::mutex g_searchMu;
+std::string g_searchAddress = "255.255.255.255";
+int g_searchPort = kDefaultSearchPort;
+std::atomic<int> g_searchWindowMs{3000};
+
+struct SearchTarget {
+    std::string address;
+    int port;
+};
+SearchTarget searchTarget()
+{
+    std::lock_guard<std::mutex> g(g_searchMu);
+    return {g_searchAddress, g_searchPort};
+}
+
+int udpSocket()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    return fd;
+}
+
+void putField(char *field, size_t width, const Json::Value &v)
+{
+    const std::string text = v.isString() ? v.asString() : std::string();
+    std::memset(field, 0, width);
+    std::memcpy(field, text.data(), std::min(text.size(), width - 1));
+}
+
+uint64_t number(const Json::Value &v)
+{
+    return v.isIntegral() ? v.asLargestUInt() : 0;
+}
+
+// A found-device record from a device's answer.
+void fillRecord(const Json::Value &d, YdNetLanSearchRecord &r)
+{
+    std::memset(&r, 0, sizeof r);
+    putField(r.ip, sizeof r.ip, d["ip"]);
+    putField(r.hostName, sizeof r.hostName, d["host name"]);
+    putField(r.netmask, sizeof r.netmask, d["netmask"]);
+    putField(r.gateway, sizeof r.gateway, d["gateway"]);
+    putField(r.dns1, sizeof r.dns1, d["dns1"]);
+    putField(r.dns2, sizeof r.dns2, d["dns2"]);
+    r.mediaPort = uint32_t(number(d["media port"]));
+    r.webPort = uint32_t(number(d["web port"]));
+    const std::string mode = d["network mode"].isString() ? d["network mode"].asString() : "";
+    r.networkMode = mode == "dhcp" ? 0 : mode == "pppoe" ? 1 : mode == "static" ? 2 : 3;
+    putField(r.deviceType, sizeof r.deviceType, d["device type"]);
+    r.deviceTypeUll = number(d["device type ull"]);
+    putField(r.deviceVersion, sizeof r.deviceVersion, d["device version"]);
+    r.deviceId = uint32_t(number(d["device id"]));
+    putField(r.deviceName, sizeof r.deviceName, d["device name"]);
+    putField(r.macAddr, sizeof r.macAddr, d["mac addr"]);
+    r.channelNumber = uint32_t(number(d["channel number"]));
+    r.version = uint8_t(number(d["version"]));
+    r.netInterface = int8_t(d["net interface"].isInt() ? d["net interface"].asInt() : 0);
+    putField(r.p2pId, sizeof r.p2pId, d["p2p id"]);
+    putField(r.manufacture, sizeof r.manufacture, d["manufacture"]);
+    r.rtspPort = uint16_t(number(d["rtsp port"]));
+    r.analogChannelNumber = int8_t(d["analogy channel number"].isInt() ? d["analogy channel number"].asInt() : 0);
+    r.sysChannelNumber = uint32_t(number(d["sys_channel_num"]));
+    const Json::Value &t = d["system time"]; // [year, month, day, hour, minute, second]
+    if (t.isArray() && t.size() == 6) {
+        r.year = uint16_t(number(t[0]));
+        r.month = uint8_t(number(t[1]));
+        r.day = uint8_t(number(t[2]));
+        r.hour = uint8_t(number(t[3]));
+        r.minute = uint8_t(number(t[4]));
+        r.second = uint8_t(number(t[5]));
+    }
+}
+
+// One search: asks, collects the answers for the search window, then ends.
+class Search {
+public:
+    Search(YdNetSearchResultCallback cb, void *context, uint8_t oem, std::vector<sockaddr_in> targets)
+        : m_cb(cb), m_context(context), m_oem(oem), m_targets(std::move(targets))
+    {
+    }
+    void run()
+    {
+        const int fd = udpSocket();
+        if (fd >= 0) {
+            Json::Value ask;
+            ask["oem"] = m_oem;
+            const std::string datagram = encodeMessage(kLanSearch, 0, compactJson(ask));
+            for (const sockaddr_in &to : m_targets)
+                ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+            collect(fd);
+            ::close(fd);
+        }
+        if (m_cb)
+            m_cb(nullptr, m_context, 0, 0);
+    }
+
+private:
+    void collect(int fd)
+    {
+        using clock = std::chrono::steady_clock;
+        const auto end = clock::now() + std::chrono::milliseconds(g_searchWindowMs.load());
+        std::set<std::string> seen;
+        std::vector<char> buf(65536);
+        while (true) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now()).count();
+            if (left <= 0)
+                return;
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, int(left)) <= 0)
+                continue;
+            const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+            if (n < ssize_t(kHeaderSize))
+                continue;
+            const HeaderInfo h = decodeHeader(reinterpret_cast<const unsigned char *>(buf.data()));
+            if (!h.ok || h.type != kLanSearchReply || h.length != size_t(n) - kHeaderSize)
+                continue;
+            Json::Value device;
+            if (!parseJsonObject(std::string(buf.data() + kHeaderSize, h.length), device))
+                continue;
+            // A device that answers twice (broadcast and probe) is reported once.
+            const std::string key = device["mac addr"].asString() + "/" + device["ip"].asString();
+            if (!seen.insert(key).second)
+                continue;
+            YdNetLanSearchRecord record;
+            fillRecord(device, record);
+            if (m_cb)
+                m_cb(&record, m_context, 0, 0);
+        }
+    }
+
+    YdNetSearchResultCallback m_cb;
+    void *m_context;
+    uint8_t m_oem;
+    std::vector<sockaddr_in> m_targets;
+};
+
+int startSearch(YdNetSearchResultCallback cb, void *context, uint8_t oem, std::vector<sockaddr_in> targets)
+{
+    if (!cb || targets.empty())
+        return 0;
+    auto search = std::make_shared<Search>(cb, context, oem, std::move(targets));
+    // The maker's search cannot be stopped: it ends by itself after its window.
+    std::thread([search] { search->run(); }).detach();
+    return 1;
+}
+
+std::string dotted(const uint8_t a[4])
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
+    return text;
+}
+
+// Handles of the sessions, numbers into these tables.
+std::mutex g_netMu;
+std::map<uint64_t, std::shared_ptr<Talk>> g_talks;
+std::map<uint64_t, std::shared_ptr<Alarm>> g_alarms;
+std::map<uint64_t, std::shared_ptr<Tunnel>> g_tunnels;
+uint64_t g_nextNetHandle = 1;
+
+template <class T>
+uint64_t enter(std::map<uint64_t, std::shared_ptr<T>> &table, std::shared_ptr<T> session)
+{
+    std::lock_guard<std::mutex> g(g_netMu);
+    const uint64_t h = g_nextNetHandle++;
+    table[h] = std::move(session);
+    return h;
+}
+
+template <class T>
+std::shared_ptr<T> find(std::map<uint64_t, std::shared_ptr<T>> &table, const void *handle)
+{
+    std::lock_guard<std::mutex> g(g_netMu);
+    auto it = table.find(uint64_t(reinterpret_cast<uintptr_t>(handle)));
+    return it == table.end() ? nullptr : it->second;
+}
+
+template <class T>
+int stopPointerHandle(std::map<uint64_t, std::shared_ptr<T>> &table, void **handle)
+{
+    if (!handle || !*handle)
+        return 0;
+    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(*handle));
+    *handle = nullptr;
+    return stopByHandle(g_netMu, table, &h);
+}
+
+void *asPointer(uint64_t h)
+{
+    return reinterpret_cast<void *>(uintptr_t(h));
+}
+
+void *startAlarm(uint64_t handle, const YdNetAlarmSubscribeRecord *record, bool reports)
+{
+    ConnectionLogin login;
+    if (!record || !connectionLogin(handle, login))
+        return nullptr;
+    auto a = std::make_shared<Alarm>(login, *record, reports);
+    const uint64_t h = enter(g_alarms, a);
+    a->start();
+    return asPointer(h);
+}
+
+} // namespace
+
+void rememberP2PServer(const void *record528)
+{
+    if (!record528)
+        return;
+    const auto *bytes = static_cast<const char *>(record528);
+    const std::string address = fieldText(bytes, 128);
+    int32_t port;
+    std::memcpy(&port, bytes + 128, 4);
+    std::lock_guard<std::mutex> g(g_p2pMu);
+    g_p2pServer = (!address.empty() && port > 0) ? address + ":" + std::to_string(port) : std::string();
+}
+
+} // namespace ydnet
+
+using namespace ydnet;
+
+extern "C" {
+
+void *YdNetStartDualtalk(uint64_t handle, const YdNetDualtalkRecord *record)
+{
+    ConnectionLogin login;
+    if (!record || !connectionLogin(handle, login))
+        return nullptr;
+    auto t = std::make_shared<Talk>(login, *record);
+    const uint64_t h = enter(g_talks, t);
+    t->start();
+    return asPointer(h);
+}
+
+int YdNetSendDualtalkData(void *talk, const char *data, unsigned length)
+{
+    if (!data || length == 0)
+        return 0;
+    auto t = find(g_talks, talk);
+    return t && t->send(data, length) ? 1 : 0;
+}
+
+int YdNetStopDualtalk(void **talk)
+{
+    return stopPointerHandle(g_talks, talk);
+}
+
+uint64_t YdNetStartP2PTunnel(const YdNetTunnelRecord *record)
+{
+    if (!record || !record->ipOrId || !*record->ipOrId)
+        return 0;
+    sockaddr_in target;
+    const bool direct = record->p2pKind == 0;
+    if (direct) {
+        if (!makeAddress(record->ipOrId, record->mediaPort, target))
+            return 0;
+    } else {
+        std::string server = record->ddnsServer ? record->ddnsServer : "";
+        if (server.empty()) {
+            std::lock_guard<std::mutex> g(g_p2pMu);
+            server = g_p2pServer;
+        }
+        if (record->mediaPort < 1 || record->mediaPort > 65535 || !makeAddress(server, target))
+            return 0;
+    }
+    auto t = std::make_shared<Tunnel>(*record, target, direct);
+    if (!t->listen())
+        return 0;
+    const uint64_t h = enter(g_tunnels, t);
+    t->start();
+    return h;
+}
+
+int YdNetStopP2PTunnel(uint64_t *handle)
+{
+    return stopByHandle(g_netMu, g_tunnels, handle);
+}
+
+void *YdNetStartAlarmRequestInfo(uint64_t handle, const YdNetAlarmSubscribeRecord *record)
+{
+    return startAlarm(handle, record, true);
+}
+
+void *YdNetStartAlarmParamInfo(uint64_t handle, const YdNetAlarmSubscribeRecord *record)
+{
+    return startAlarm(handle, record, false);
+}
+
+int YdNetSendAlarmParamJson(void *subscription, const YdNetAlarmMessageRecord *record)
+{
+    if (!record || !record->data || record->length == 0)
+        return 0;
+    auto a = find(g_alarms, subscription);
+    return a && a->send(record->data, record->length) ? 1 : 0;
+}
+
+int YdNetStopAlarmRequestInfo(void **subscription)
+{
+    return stopPointerHandle(g_alarms, subscription);
+}
+
+int YdNetStopAlarmParamInfo(void **subscription)
+{
+    return stopPointerHandle(g_alarms, subscription);
+}
+
+int YdNetSearchDev(const YdNetSearchRecord *record)
+{
+    if (!record)
+        return 0;
+    const SearchTarget t = searchTarget();
+    sockaddr_in to;
+    if (!makeAddress(t.address, t.port, to))
+        return 0;
+    return startSearch(record->callback, record->context, record->oemCode, {to});
+}
+
+int YdNetSearchDevPoint2Point(const YdNetSearchPointRecord *record)
+{
+    if (!record)
+        return 0;
+    in_addr first{}, last{};
+    const std::string from = fieldText(record->startIp, sizeof record->startIp);
+    const std::string to = fieldText(record->stopIp, sizeof record->stopIp);
+    if (inet_pton(AF_INET, from.c_str(), &first) != 1 || inet_pton(AF_INET, to.c_str(), &last) != 1)
+        return 0;
+    const uint32_t a = ntohl(first.s_addr), b = ntohl(last.s_addr);
+    if (a == 0 || a > b || b - a >= 1024)
+        return 0;
+    const int port = searchTarget().port;
+    std::vector<sockaddr_in> targets;
+    for (uint32_t ip = a;; ++ip) {
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(uint16_t(port));
+        sa.sin_addr.s_addr = htonl(ip);
+        targets.push_back(sa);
+        if (ip == b)
+            break;
+    }
+    return startSearch(record->callback, record->context, record->oemCode, std::move(targets));
+}
+
+int YdNetSetNewDevInfoEx(const YdNetDeviceNetworkRecord *r)
+{
+    if (!r)
+        return 0;
+    static const uint8_t zero[4] = {0, 0, 0, 0};
+    if (std::memcmp(r->originalIp, zero, 4) == 0 || r->mediaPort < 1 || r->mediaPort > 65535 || r->webPort < 1 ||
+        r->webPort > 65535)
+        return 0;
+    const SearchTarget t = searchTarget();
+    sockaddr_in to;
+    if (!makeAddress(t.address, t.port, to))
+        return 0;
+    Json::Value edit;
+    edit["user"] = fieldText(r->user, sizeof r->user);
+    edit["password"] = fieldText(r->password, sizeof r->password);
+    edit["original ip"] = dotted(r->originalIp);
+    edit["change ip"] = dotted(r->changeIp);
+    edit["netmask"] = dotted(r->netmask);
+    edit["gateway"] = dotted(r->gateway);
+    edit["dns1"] = dotted(r->dns1);
+    edit["dns2"] = dotted(r->dns2);
+    edit["mac addr"] = fieldText(r->macAddr, sizeof r->macAddr);
+    edit["device type ull"] = Json::UInt64(r->deviceTypeUll);
+    edit["media port"] = r->mediaPort;
+    edit["web port"] = r->webPort;
+    edit["network mode"] = r->mode == 1 ? "pppoe" : r->mode == 2 ? "static" : "dhcp";
+    edit["point to point"] = r->pointToPoint != 0;
+    const int fd = udpSocket();
+    if (fd < 0)
+        return 0;
+    const std::string datagram = encodeMessage(kNetEdit, 0, compactJson(edit));
+    int result = 0;
+    if (::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) ==
+        ssize_t(datagram.size())) {
+        using clock = std::chrono::steady_clock;
+        const auto end = clock::now() + std::chrono::milliseconds(std::max(1000, g_searchWindowMs.load()));
+        std::vector<char> buf(65536);
+        while (true) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now()).count();
+            if (left <= 0)
+                break;
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, int(left)) <= 0)
+                continue;
+            const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+            if (n < ssize_t(kHeaderSize))
+                continue;
+            const HeaderInfo h = decodeHeader(reinterpret_cast<const unsigned char *>(buf.data()));
+            Json::Value v;
+            if (!h.ok || h.type != kNetEditReply || h.length != size_t(n) - kHeaderSize ||
+                !parseJsonObject(std::string(buf.data() + kHeaderSize, h.length), v) ||
+                v["mac addr"].asString() != edit["mac addr"].asString())
+                continue;
+            result = v["result"].asInt() == 1 ? 1 : 0;
+            break;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+void YdNetStandInSetSearchTarget(const char *address, int port)
+{
+    std::lock_guard<std::mutex> g(g_searchMu);
+    g_searchAddress = address && *address ? address : "255.255.255.255";
+    g_searchPort = port > 0 && port <= 65535 ? port : kDefaultSearchPort;
+}
+
+void YdNetStandInSetSearchWindow(int milliseconds)
+{
+    g_searchWindowMs = std::max(1, milliseconds);
+}
+
+} // extern "C"

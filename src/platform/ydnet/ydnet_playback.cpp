@@ -1,0 +1,593 @@
+// Record playback and record download of the network SDK stand-in: each
+// session opens a media link of its own to the device (tools/devsim/PROTOCOL.md,
+// "Media link: recordings") and runs on a thread of its own.
+
+#include "connection_endpoint.h"
+#include "handle_table.h"
+#include "ydnet.h"
+#include "ydnet_wire.h"
+
+#include <json/json.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace ydnet {
+namespace {
+
+// Message types of the recording links (the range 40.. is theirs).
+enum : uint16_t {
+    kPlaybackOpen = 40,
+    kDownloadOpen = 41,
+    kDownloadData = 42,
+    kDownloadEnd = 43,
+};
+
+// How long a frame the player refused waits before it is offered again
+// without being asked for.
+constexpr auto kRefusedFrameRetry = std::chrono::milliseconds(40);
+
+std::string compactText(const Json::Value &v)
+{
+    Json::StreamWriterBuilder b;
+    b["indentation"] = "";
+    b["commentStyle"] = "None";
+    return Json::writeString(b, v);
+}
+
+bool parseJson(const std::string &text, Json::Value &out)
+{
+    Json::CharReaderBuilder b;
+    std::unique_ptr<Json::CharReader> r(b.newCharReader());
+    std::string err;
+    return r->parse(text.data(), text.data() + text.size(), &out, &err) && out.isObject();
+}
+
+std::string timeText(const sdk_date_time &t)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return buf;
+}
+
+// A blocking TCP link to the device whose reads a close() cuts short.
+class MediaLink {
+public:
+    ~MediaLink() { closeNow(); }
+
+    bool open(const Endpoint &ep)
+    {
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        if (ep.port <= 0 || ep.port > 65535 || inet_pton(AF_INET, ep.ip.c_str(), &sa.sin_addr) != 1)
+            return false; // a malformed address is refused, never sent to 0.0.0.0
+        sa.sin_port = htons(uint16_t(ep.port));
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return false;
+        {
+            std::lock_guard<std::mutex> g(m_mu);
+            if (m_closed) {
+                ::close(fd);
+                return false;
+            }
+            m_fd = fd;
+        }
+        const int rc = ::connect(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
+        if (rc != 0 && errno != EINPROGRESS)
+            return false;
+        if (rc != 0) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 3000) != 1)
+                return false;
+            int err = 0;
+            socklen_t len = sizeof err;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+            if (err != 0)
+                return false;
+        }
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        return true;
+    }
+
+    bool send(uint16_t type, const std::string &body)
+    {
+        const std::string bytes = encodeMessage(type, 0, body);
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const int fd = currentFd();
+            if (fd < 0)
+                return false;
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 5000) != 1)
+                return false;
+            const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0) {
+                if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                    continue;
+                return false;
+            }
+            done += size_t(n);
+        }
+        return true;
+    }
+
+    bool receive(Message &msg)
+    {
+        unsigned char h[kHeaderSize];
+        if (!readAll(h, kHeaderSize))
+            return false;
+        const HeaderInfo info = decodeHeader(h);
+        if (!info.ok)
+            return false;
+        msg.type = info.type;
+        msg.id = info.id;
+        msg.body.assign(info.length, '\0');
+        return info.length == 0 || readAll(reinterpret_cast<unsigned char *>(&msg.body[0]), info.length);
+    }
+
+    void closeNow()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        m_closed = true;
+        if (m_fd >= 0) {
+            ::shutdown(m_fd, SHUT_RDWR);
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+private:
+    int currentFd()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        return m_fd;
+    }
+    bool readAll(unsigned char *p, size_t n)
+    {
+        size_t done = 0;
+        while (done < n) {
+            const int fd = currentFd();
+            if (fd < 0)
+                return false;
+            pollfd pf{fd, POLLIN, 0};
+            const int pr = ::poll(&pf, 1, 200);
+            if (pr == 0)
+                continue;
+            if (pr < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            const ssize_t r = ::recv(fd, p + done, n - done, 0);
+            if (r == 0)
+                return false;
+            if (r < 0) {
+                if (errno == EAGAIN || errno == EINTR)
+                    continue;
+                return false;
+            }
+            done += size_t(r);
+        }
+        return true;
+    }
+
+    std::mutex m_mu;
+    int m_fd = -1;
+    bool m_closed = false;
+};
+
+// Common life of a session thread: stop() cuts the link, wakes any wait and
+// joins (or, from the session's own callback, lets the thread end after it).
+class LinkSession {
+public:
+    virtual ~LinkSession() = default;
+
+    void stop()
+    {
+        std::shared_ptr<MediaLink> link;
+        {
+            std::lock_guard<std::mutex> g(m_mu);
+            m_stopping = true;
+            link = m_link;
+            m_cv.notify_all();
+        }
+        if (link)
+            link->closeNow();
+        if (!m_thread.joinable())
+            return;
+        if (std::this_thread::get_id() == m_thread.get_id())
+            m_thread.detach();
+        else
+            m_thread.join();
+    }
+
+protected:
+    bool stopping()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        return m_stopping;
+    }
+    // Opens the link and sends the open message; null when stopped or failed.
+    std::shared_ptr<MediaLink> openLink(const Endpoint &ep, uint16_t type, const Json::Value &open)
+    {
+        auto link = std::make_shared<MediaLink>();
+        {
+            std::lock_guard<std::mutex> g(m_mu);
+            if (m_stopping)
+                return nullptr;
+            m_link = link;
+        }
+        if (!link->open(ep) || !link->send(type, compactText(open)))
+            return nullptr;
+        return link;
+    }
+
+    std::mutex m_mu;
+    std::condition_variable m_cv;
+    bool m_stopping = false;
+    std::shared_ptr<MediaLink> m_link;
+    std::thread m_thread;
+};
+
+class RecordPlay : public LinkSession, public std::enable_shared_from_this<RecordPlay> {
+public:
+    RecordPlay(Endpoint ep, const YdNetRecordPlayRecord &r) : m_ep(std::move(ep)), m_rec(r)
+    {
+        m_recordTypeArr = r.recordTypeArr ? r.recordTypeArr : "";
+        m_rec.recordTypeArr = nullptr; // the caller's text lives only during the start
+    }
+
+    void start()
+    {
+        auto self = shared_from_this();
+        m_thread = std::thread([self] { self->run(); });
+    }
+
+    void requestData()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        m_dataAsked = true;
+        m_cv.notify_all();
+    }
+
+private:
+    void status(int code)
+    {
+        if (!stopping() && m_rec.status)
+            m_rec.status(code, m_rec.user);
+    }
+
+    // Offers one frame until the caller takes it or the session stops.
+    void offer(const std::string &frame)
+    {
+        while (!stopping()) {
+            if (!m_rec.frame || m_rec.frame(frame.data(), unsigned(frame.size()), m_rec.user, 0) != 0)
+                return;
+            std::unique_lock<std::mutex> g(m_mu);
+            m_cv.wait_for(g, kRefusedFrameRetry, [&] { return m_stopping || m_dataAsked; });
+            m_dataAsked = false;
+        }
+    }
+
+    void run()
+    {
+        status(YDNET_PLAY_OPENING);
+        Json::Value open;
+        open["user"] = m_ep.user;
+        open["password"] = m_ep.password;
+        open["channel"] = m_rec.channel;
+        open["stream"] = m_rec.stream;
+        open["speed"] = m_rec.speed;
+        open["record type"] = m_rec.recordType;
+        open["begin"] = timeText(m_rec.begin);
+        open["end"] = timeText(m_rec.end);
+        if (!m_recordTypeArr.empty())
+            open["record type arr"] = m_recordTypeArr;
+        std::shared_ptr<MediaLink> link = openLink(m_ep, kPlaybackOpen, open);
+        Message msg;
+        int code = YDNET_PLAY_OPEN_FAILED;
+        if (link && link->receive(msg) && msg.type == uint16_t(MsgType::StreamReply)) {
+            Json::Value v;
+            if (parseJson(msg.body, v))
+                code = v.get("code", YDNET_PLAY_OPEN_FAILED).asInt();
+        }
+        if (stopping())
+            return;
+        status(code);
+        if (code != YDNET_PLAY_OPEN)
+            return;
+        bool first = true, ended = false;
+        while (!stopping() && link->receive(msg)) {
+            if (msg.type == uint16_t(MsgType::Media)) {
+                if (first) {
+                    first = false;
+                    status(YDNET_PLAY_FIRST_FRAME);
+                }
+                offer(msg.body);
+            } else if (msg.type == uint16_t(MsgType::StreamStatus)) {
+                Json::Value v;
+                if (!parseJson(msg.body, v))
+                    continue;
+                const int c = v["code"].asInt();
+                ended = ended || c == YDNET_PLAY_END;
+                status(c);
+                if (v.isMember("text") && m_rec.message && !stopping())
+                    m_rec.message(v["text"].asCString(), m_rec.user);
+            }
+        }
+        if (!ended)
+            status(YDNET_PLAY_CLOSED);
+    }
+
+    Endpoint m_ep;
+    YdNetRecordPlayRecord m_rec;
+    std::string m_recordTypeArr;
+    bool m_dataAsked = false;
+};
+
+class Download : public LinkSession, public std::enable_shared_from_this<Download> {
+public:
+    struct Request {
+        Json::Value open;
+        std::string fileName;
+        int maxSingleMiB = 0;
+        YdNetDownloadStatusCallback status = nullptr;
+        YdNetDownloadTextCallback text = nullptr;
+        YdNetDownloadDataCallback data = nullptr;
+        void *user = nullptr;
+    };
+
+    Download(Endpoint ep, Request r) : m_ep(std::move(ep)), m_req(std::move(r)) {}
+
+    void start()
+    {
+        auto self = shared_from_this();
+        m_thread = std::thread([self] { self->run(); });
+    }
+
+private:
+    void status(int code, uint32_t value)
+    {
+        if (!stopping() && m_req.status)
+            m_req.status(code, value, 0, m_req.user);
+    }
+
+    static std::string partName(const std::string &path, int part)
+    {
+        if (part == 0)
+            return path;
+        const size_t slash = path.find_last_of("/\\");
+        const size_t dot = path.find_last_of('.');
+        const std::string suffix = "_" + std::to_string(part);
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+            return path + suffix;
+        return path.substr(0, dot) + suffix + path.substr(dot);
+    }
+
+    void run()
+    {
+        Json::Value open = m_req.open;
+        open["user"] = m_ep.user;
+        open["password"] = m_ep.password;
+        std::shared_ptr<MediaLink> link = openLink(m_ep, kDownloadOpen, open);
+        Message msg;
+        Json::Value reply;
+        const bool answered = link && link->receive(msg) && msg.type == uint16_t(MsgType::StreamReply) &&
+                              parseJson(msg.body, reply);
+        if (stopping())
+            return;
+        if (!answered)
+            return status(YDNET_DOWNLOAD_CLOSED, 0);
+        const int code = reply.get("code", YDNET_DOWNLOAD_CLOSED).asInt();
+        if (code != 0)
+            return status(code, 0);
+        const uint64_t total = reply["size"].asUInt64();
+        const uint64_t limit = m_req.maxSingleMiB > 0 ? uint64_t(m_req.maxSingleMiB) << 20 : 0;
+        int part = 0;
+        FILE *file = std::fopen(m_req.fileName.c_str(), "wb");
+        if (!file)
+            return status(YDNET_DOWNLOAD_STORAGE_ERROR, 0);
+        uint64_t received = 0, inPart = 0;
+        uint32_t lastPercent = 0;
+        status(YDNET_DOWNLOAD_PERCENT, 0);
+        bool done = false, failed = false;
+        while (!stopping() && !failed && link->receive(msg)) {
+            if (msg.type == kDownloadEnd) {
+                done = true;
+                break;
+            }
+            if (msg.type != kDownloadData)
+                continue;
+            if (limit && inPart > 0 && inPart + msg.body.size() > limit) {
+                std::fclose(file);
+                file = std::fopen(partName(m_req.fileName, ++part).c_str(), "wb");
+                inPart = 0;
+                if (!file) {
+                    failed = true;
+                    break;
+                }
+            }
+            if (std::fwrite(msg.body.data(), 1, msg.body.size(), file) != msg.body.size()) {
+                failed = true;
+                break;
+            }
+            inPart += msg.body.size();
+            received += msg.body.size();
+            if (m_req.data && !stopping())
+                m_req.data(msg.body.data(), int64_t(msg.body.size()), m_req.user, 0);
+            const uint32_t percent = total ? uint32_t(std::min<uint64_t>(99, received * 100 / total)) : 0;
+            if (percent != lastPercent) {
+                lastPercent = percent;
+                status(YDNET_DOWNLOAD_PERCENT, percent);
+            }
+        }
+        const bool closedOk = !file || std::fclose(file) == 0;
+        if (stopping())
+            return;
+        if (failed || !closedOk)
+            return status(YDNET_DOWNLOAD_STORAGE_ERROR, lastPercent);
+        if (!done)
+            return status(YDNET_DOWNLOAD_CLOSED, lastPercent);
+        status(YDNET_DOWNLOAD_PERCENT, 100);
+        status(YDNET_DOWNLOAD_OK, 100);
+    }
+
+    Endpoint m_ep;
+    Request m_req;
+};
+
+std::mutex g_playMu;
+std::map<uint64_t, std::shared_ptr<RecordPlay>> g_plays;
+std::map<uint64_t, std::shared_ptr<Download>> g_downloads;
+uint64_t g_nextPlay = 1;
+
+// Handles of this file start at 2^48, apart from the numbers of the other
+// sessions, so that a handle given to the wrong stop names nothing.
+uint64_t nextHandle()
+{
+    return (uint64_t(1) << 48) + g_nextPlay++;
+}
+
+template <class Session>
+uint64_t keep(std::map<uint64_t, std::shared_ptr<Session>> &table, std::shared_ptr<Session> s)
+{
+    uint64_t h;
+    {
+        std::lock_guard<std::mutex> g(g_playMu);
+        h = nextHandle();
+        table[h] = s;
+    }
+    s->start();
+    return h;
+}
+
+std::string boundedText(const char *p, size_t max)
+{
+    return p ? std::string(p, strnlen(p, max)) : std::string();
+}
+
+uint64_t startDownload(uint64_t handle, Json::Value open, const char *fileName, size_t nameMax, int maxSingle,
+                       YdNetDownloadStatusCallback status, YdNetDownloadTextCallback text,
+                       YdNetDownloadDataCallback data, void *user, const char *password)
+{
+    Endpoint ep;
+    if (!connectionEndpoint(handle, ep))
+        return 0;
+    Download::Request r;
+    r.fileName = boundedText(fileName, nameMax);
+    if (r.fileName.empty())
+        return 0;
+    if (password && *password)
+        open["file password set"] = true; // the device is told; the file itself is written as sent
+    r.open = std::move(open);
+    r.maxSingleMiB = maxSingle;
+    r.status = status;
+    r.text = text;
+    r.data = data;
+    r.user = user;
+    return keep(g_downloads, std::make_shared<Download>(ep, std::move(r)));
+}
+
+} // namespace
+} // namespace ydnet
+
+using namespace ydnet;
+
+extern "C" {
+
+uint64_t YdNetStartRecordPlayV2(uint64_t handle, const YdNetRecordPlayRecord *record)
+{
+    Endpoint ep;
+    if (!record || !connectionEndpoint(handle, ep))
+        return 0;
+    return keep(g_plays, std::make_shared<RecordPlay>(ep, *record));
+}
+
+int YdNetStopRecordPlay(uint64_t *recordPlay)
+{
+    return stopByHandle(g_playMu, g_plays, recordPlay);
+}
+
+int YdNetReqRecordData(uint64_t recordPlay, const void *, int64_t, int64_t)
+{
+    std::shared_ptr<RecordPlay> p;
+    {
+        std::lock_guard<std::mutex> g(g_playMu);
+        auto it = g_plays.find(recordPlay);
+        if (it == g_plays.end())
+            return 0;
+        p = it->second;
+    }
+    p->requestData();
+    return 1;
+}
+
+uint64_t YdNetStartDownloadByFile(uint64_t handle, const YdNetDownloadFileRecord *r)
+{
+    if (!r || !r->record || r->layout < 1 || r->layout > 3)
+        return 0;
+    // Every found-record format carries the file's begin at 4 and end at 12.
+    sdk_date_time begin, end;
+    std::memcpy(&begin, static_cast<const unsigned char *>(r->record) + 4, sizeof begin);
+    std::memcpy(&end, static_cast<const unsigned char *>(r->record) + 12, sizeof end);
+    Json::Value open;
+    open["by"] = "file";
+    open["channel"] = r->channel;
+    open["stream"] = r->stream;
+    open["begin"] = timeText(begin);
+    open["end"] = timeText(end);
+    Json::Value types(Json::arrayValue);
+    for (uint32_t t : r->newType)
+        types.append(t);
+    open["new type"] = types;
+    return startDownload(handle, open, r->fileName, 511, r->maxSingleFileSize, r->status, r->text, r->data, r->user,
+                         r->password);
+}
+
+uint64_t YdNetStartDownloadByTime(uint64_t handle, const YdNetDownloadTimeRecord *r)
+{
+    if (!r)
+        return 0;
+    Json::Value open;
+    open["by"] = "time";
+    open["channel"] = r->channel;
+    open["stream"] = r->stream;
+    open["record type"] = r->recordType;
+    open["begin"] = timeText(r->begin);
+    open["end"] = timeText(r->end);
+    open["size"] = Json::Int64(r->size);
+    Json::Value types(Json::arrayValue);
+    for (uint32_t t : r->newType)
+        types.append(t);
+    open["new type"] = types;
+    if (r->recordTypeArr)
+        open["record type arr"] = boundedText(r->recordTypeArr, 1 << 16);
+    return startDownload(handle, open, r->fileName, sizeof r->fileName, r->maxSingleFileSize, r->status, r->text,
+                         r->data, r->user, r->password);
+}
+
+int YdNetStopDownloadFile(uint64_t *download)
+{
+    return stopByHandle(g_playMu, g_downloads, download);
+}
+
+} // extern "C"

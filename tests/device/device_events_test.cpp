@@ -1,0 +1,344 @@
+// Device result events: payload copies, their bounds and terminators; the
+// registries' callbacks without an SDK behind them; the device worker thread.
+
+#include "session_fixture.h"
+
+#include "devevents.h"
+#include "yddev.h"
+#include "yddevregistry.h"
+#include "yddevthread.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+using namespace devtest;
+using yd::test::waitUntil;
+
+namespace {
+
+// ---- events ----------------------------------------------------------------------
+
+TEST(DevEvents, TextFormsCopyUpToTheFirstZeroWithTwoZeroBytesAfter)
+{
+    QDevDataEvent none(DevEventType::LoginResult, nullptr, nullptr);
+    EXPECT_EQ(none.data, nullptr);
+    EXPECT_EQ(none.length, 0);
+    EXPECT_EQ(none.result, -1);
+
+    char text[] = "{\"status\": \"success\"}\0tail";
+    QDevDataEvent e(DevEventType::LoginResult, text, &none);
+    std::memset(text, 'x', sizeof text); // the event keeps its own copy
+    EXPECT_EQ(e.length, 21);
+    EXPECT_EQ(QByteArray(e.data), QByteArray("{\"status\": \"success\"}"));
+    EXPECT_EQ(e.data[21], 0);
+    EXPECT_EQ(e.data[22], 0);
+    EXPECT_EQ(e.user, &none);
+
+    QDevDataEvent m(DevEventType::ParamQuery, 17, -3, "abc", nullptr);
+    EXPECT_EQ(m.msgId, 17);
+    EXPECT_EQ(m.result, -3);
+    EXPECT_EQ(m.payload(), QByteArray("abc"));
+
+    // A bounded read never goes past the caller's buffer.
+    const char unterminated[4] = {'a', 'b', 'c', 'd'};
+    QDevDataEvent b(DevEventType::ParamSimple, 1, 0, unterminated, nullptr, 3);
+    EXPECT_EQ(b.payload(), QByteArray("abc"));
+
+    auto *n = QDevDataEvent::namedText(DevEventType::VendorMessage, "YdSDKChannelStatusEx", "{}", nullptr);
+    EXPECT_EQ(n->name, QString("YdSDKChannelStatusEx"));
+    EXPECT_EQ(n->payload(), QByteArray("{}"));
+    delete n;
+}
+
+TEST(DevEvents, TextsAreCutAtFourMebibytes)
+{
+    struct Case {
+        int size;
+        int expected;
+    } cases[] = {{kDevEventMaxCopy, kDevEventMaxCopy}, {kDevEventMaxCopy + 1, kDevEventMaxCopy}};
+    for (const Case &c : cases) {
+        std::string text(size_t(c.size), 'j');
+        QDevDataEvent e(DevEventType::ParamQuery, 1, 0, text.c_str(), nullptr);
+        EXPECT_EQ(e.length, c.expected) << c.size;
+        EXPECT_EQ(e.data[c.expected], 0);
+        EXPECT_EQ(e.data[c.expected + 1], 0);
+        EXPECT_EQ(e.data[c.expected - 1], 'j');
+    }
+}
+
+TEST(DevEvents, ByteFormsCopyExactlyTheLengthAndKeepALengthWithoutBytes)
+{
+    const char bytes[] = {1, 0, 2, 0, 3};
+    struct Case {
+        const char *what;
+        const void *bytes;
+        int length;
+        bool hasData;
+        int length2;
+    } cases[] = {
+        {"five bytes with zeros inside", bytes, 5, true, 5},
+        {"length 0", bytes, 0, false, 0},
+        {"null bytes, positive length", nullptr, 9, false, 9},
+        {"negative length", bytes, -4, false, -4},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<QDevDataEvent> e(QDevDataEvent::namedBytes(DevEventType::FaceAlarmReport, "face", c.bytes, c.length, nullptr));
+        EXPECT_EQ(e->data != nullptr, c.hasData) << c.what;
+        EXPECT_EQ(e->length, c.length2) << c.what;
+        EXPECT_EQ(e->name, QString("face"));
+        if (c.hasData) {
+            EXPECT_EQ(QByteArray(e->data, e->length), QByteArray(bytes, 5));
+            EXPECT_EQ(e->data[5], 0);
+            EXPECT_EQ(e->data[6], 0);
+        }
+    }
+}
+
+TEST(DevEvents, ReportAndPictureEventsHoldTheirBounds)
+{
+    std::string big(size_t(kDevEventMaxCopy) + 100, '\x07');
+    QAlaramEvent a(DevEventType::DeviceReport, 610, big.data(), int(big.size()), nullptr);
+    EXPECT_EQ(a.length, kDevEventMaxCopy);
+    EXPECT_EQ(a.data[kDevEventMaxCopy], 0);
+    EXPECT_EQ(a.data[kDevEventMaxCopy + 1], 0);
+
+    QAlaramEvent negative(DevEventType::DeviceReport, 113, big.data(), -5, nullptr);
+    EXPECT_EQ(negative.length, 0);
+    ASSERT_NE(negative.data, nullptr);
+    EXPECT_EQ(negative.data[0], 0);
+
+    const char frame[3] = {'\xff', '\xd8', '\xff'};
+    int owner = 0;
+    QPicDataEvent p(DevEventType::PictureFrame, frame, 3, nullptr, &owner);
+    EXPECT_EQ(p.length, 3);
+    EXPECT_EQ(QByteArray(p.data, 3), QByteArray(frame, 3));
+    EXPECT_EQ(p.owner, &owner);
+}
+
+// ---- registries and callbacks, no SDK behind them -------------------------------------
+
+// A device object of a login type no SDK family serves: registered like any
+// other, but every facade call answers "unsupported".
+struct Unserved {
+    ydDev *device = yd_dev_create(99);
+    ~Unserved() { yd_dev_destroy(reinterpret_cast<devBase **>(&device)); }
+};
+
+TEST(DevRegistry, MessagesGoToTheAlarmHandlingByExactNameOtherwiseToTheReceiver)
+{
+    AlarmRecorder alarms;
+    yd_dev_set_alarm_handling(&alarms);
+    EventSink sink;
+    Unserved u;
+    ydLoginParam login;
+    login.receiver = &sink;
+    u.device->login(login); // stores the receiver; the unsupported family refuses the start
+
+    struct Case {
+        const char *name;
+        int alarmCode;   // -1: posted as event 1044
+    } cases[] = {{"MsgHttpAlarmInfo", 65502}, {"OtherSDKAlarmStatus", 0}, {"msghttpalarminfo", -1},
+                 {"YdSDKChannelStatusEx", -1}};
+    for (const Case &c : cases)
+        yd_dev_message_callback(c.name, "{\"a\": 1}", u.device);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(alarms.alarmCodes(), (std::vector<int>{65502, 0}));
+    const auto posted = sink.ofType(DevEventType::VendorMessage);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].name, QString("msghttpalarminfo"));
+    EXPECT_EQ(posted[1].name, QString("YdSDKChannelStatusEx"));
+    EXPECT_EQ(posted[1].payload, QByteArray("{\"a\": 1}"));
+    EXPECT_EQ(posted[1].user, u.device);
+    yd_dev_set_alarm_handling(nullptr);
+}
+
+TEST(DevRegistry, ReportsOfAnUnregisteredDeviceAreDroppedButAlarmsStillReachTheAlarmHandling)
+{
+    AlarmRecorder alarms;
+    yd_dev_set_alarm_handling(&alarms);
+    EventSink sink;
+    // Constructed without the registry: as a device object is between its
+    // unregistration and its deletion.
+    ydDev unregistered(99);
+    Unserved u;
+    ydLoginParam login;
+    login.receiver = &sink;
+    u.device->login(login);
+    unregistered.login(login);
+
+    const char report[] = {1, 2, 3, 0, 5};
+    for (devBase *d : {static_cast<devBase *>(u.device), static_cast<devBase *>(&unregistered)}) {
+        yd_dev_alarm_callback(610, report, 5, d);
+        yd_dev_alarm_callback(861, report, 5, d);
+        yd_dev_alarm_callback(4242, report, 5, d); // neither list: ignored
+    }
+    yd_dev_alarm_callback(610, report, 5, nullptr);
+    QCoreApplication::sendPostedEvents();
+    const auto reports = sink.ofType(DevEventType::DeviceReport);
+    ASSERT_EQ(reports.size(), 1u) << "610 only for the registered device";
+    EXPECT_EQ(reports[0].alarmType, 610);
+    EXPECT_EQ(reports[0].payload, QByteArray(report, 5));
+    EXPECT_EQ(reports[0].device, u.device);
+    EXPECT_EQ(alarms.alarmCodes(), (std::vector<int>{861, 861}));
+    yd_dev_set_alarm_handling(nullptr);
+}
+
+TEST(DevRegistry, DestroyOnANullReferenceDoesNothing)
+{
+    yd_dev_destroy(nullptr);
+    devBase *none = nullptr;
+    yd_dev_destroy(&none);
+    Unserved u;
+    devBase *d = u.device;
+    EXPECT_TRUE(yd_dev_is_registered(d));
+    yd_dev_destroy(&d);
+    EXPECT_EQ(d, nullptr);
+    EXPECT_FALSE(yd_dev_is_registered(u.device));
+    u.device = nullptr;
+}
+
+TEST(DevRegistry, NullHandlesAreNeverSessions)
+{
+    EXPECT_FALSE(yd_dev_session_exists(nullptr));
+    EXPECT_EQ(yd_dev_unregister_session(nullptr), nullptr);
+    Unserved u;
+    // Opens that the SDK refuses free their context and register nothing.
+    const int before = yd_dev_session_count();
+    ydTaskParam task;
+    EXPECT_EQ(u.device->searchRecordByDay(task), nullptr);
+    EXPECT_EQ(u.device->openPreview(ydSessionParam()), nullptr);
+    EXPECT_EQ(yd_dev_session_count(), before);
+}
+
+TEST(DevRegistry, P2pProgressGoesToTheRegisteredReceiverOnly)
+{
+    yd_dev_p2p_progress_callback("nobody listens");
+    EventSink sink;
+    yd_dev_set_p2p_progress_receiver(&sink);
+    yd_dev_p2p_progress_callback("p2p connecting");
+    yd_dev_set_p2p_progress_receiver(nullptr);
+    yd_dev_p2p_progress_callback("after");
+    QCoreApplication::sendPostedEvents();
+    const auto got = sink.ofType(DevEventType::P2pProgress);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].name, QString("p2p connecting"));
+    EXPECT_FALSE(got[0].hasData);
+    EXPECT_EQ(got[0].user, nullptr);
+}
+
+// ---- device worker thread ----------------------------------------------------------------
+
+TEST(DevThread, ItemsRunInOrderOnTheWorkerAndReportWhenTheTicketAsks)
+{
+    ydDevThread t;
+    QSignalSpy finished(&t, &ydDevThread::finishedSig);
+    QSignalSpy reset(&t, &ydDevThread::resetWorkSig);
+    std::vector<int> order;
+    std::mutex mu;
+    std::atomic<bool> onWorker{true};
+    const Qt::HANDLE gui = QThread::currentThreadId();
+    auto item = [&](int n) {
+        return [&, n](QSharedPointer<ydconRef>) {
+            if (QThread::currentThreadId() == gui)
+                onWorker = false;
+            std::lock_guard<std::mutex> g(mu);
+            order.push_back(n);
+            return n * 10;
+        };
+    };
+    auto ticket = [](int id, int notify) {
+        auto r = QSharedPointer<ydconRef>::create();
+        r->id = id;
+        r->notify = notify;
+        return r;
+    };
+    t.postWork(item(1), ticket(7, 1));
+    t.postWork(item(2), ticket(8, 0)); // no report
+    t.postWork(item(3));               // no ticket, no report
+    t.postWork(ydDevCallback());       // empty: reset signal only
+    t.postWork(item(4), ticket(9, 1));
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 2 && reset.size() == 1; }));
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(onWorker);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), 7);
+    EXPECT_EQ(finished.at(0).at(1).toInt(), 10);
+    EXPECT_EQ(finished.at(1).at(0).toInt(), 9);
+    EXPECT_EQ(finished.at(1).at(1).toInt(), 40);
+}
+
+TEST(DevThread, NothingRunsOnceQuittingAndQueuedItemsRunBeforeTheStop)
+{
+    std::atomic<bool> quitting{false};
+    ydDevThread::setQuittingFlag(&quitting);
+    {
+        ydDevThread t;
+        QSignalSpy finished(&t, &ydDevThread::finishedSig);
+        std::atomic<int> ran{0};
+        auto before = QSharedPointer<ydconRef>::create();
+        t.postWork([&](QSharedPointer<ydconRef>) { return ++ran; }, before);
+        quitting = true;
+        auto after = QSharedPointer<ydconRef>::create();
+        QWeakPointer<ydconRef> afterWeak = after;
+        t.postWork([&](QSharedPointer<ydconRef>) { return ran += 100; }, after);
+        after.reset();
+        EXPECT_TRUE(afterWeak.isNull()) << "the refused item's ticket is released";
+        emit t.stopWorkSig();
+        ASSERT_TRUE(waitUntil([&] { return !t.isRunning(); }));
+        EXPECT_EQ(ran.load(), 1) << "the item posted before the stop ran, the one after the flag did not";
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(finished.size(), 1);
+        // The destructor's second exit returns at once on a stopped thread.
+    }
+    ydDevThread::setQuittingFlag(nullptr);
+}
+
+TEST(DevThread, SentWorkBlocksTheCallerUntilItRan)
+{
+    ydDevThread t;
+    std::atomic<int> ran{0};
+    emit t.sendWorkSig([&](QSharedPointer<ydconRef>) { return ++ran; }, {});
+    EXPECT_EQ(ran.load(), 1);
+}
+
+// Records on which thread the connection stop and the deletion ran.
+class ThreadProbe : public ydDev {
+public:
+    using ydDev::ydDev;
+    static std::atomic<Qt::HANDLE> stopThread, deleteThread;
+    static std::atomic<int> order; // 1 stop first, then 2 delete
+    int stopConnection() override
+    {
+        stopThread = QThread::currentThreadId();
+        order = 1;
+        return ydDev::stopConnection();
+    }
+    ~ThreadProbe() override
+    {
+        deleteThread = QThread::currentThreadId();
+        if (order == 1)
+            order = 2;
+    }
+};
+std::atomic<Qt::HANDLE> ThreadProbe::stopThread{nullptr};
+std::atomic<Qt::HANDLE> ThreadProbe::deleteThread{nullptr};
+std::atomic<int> ThreadProbe::order{0};
+
+TEST(DevThread, LogoutStopsAndDeletesTheDeviceOnTheWorker)
+{
+    ydDevThread t;
+    auto *probe = new ThreadProbe(99);
+    t.postDestroyDevice(probe);
+    ASSERT_TRUE(waitUntil([] { return ThreadProbe::order == 2; }));
+    EXPECT_NE(ThreadProbe::stopThread.load(), QThread::currentThreadId());
+    EXPECT_EQ(ThreadProbe::stopThread.load(), ThreadProbe::deleteThread.load());
+}
+
+} // namespace

@@ -1,0 +1,279 @@
+// The device object's playback, download, talk, face and P2P tunnel sessions
+// and the local playback sessions, against the simulated device: their
+// status texts arrive as events of their kind with the caller's user value,
+// a closed session posts nothing more, and refused opens leave no entry.
+
+#include "device_fixture.h"
+#include "session_fixture.h"
+
+#include "localsession.h"
+#include "yddev.h"
+#include "yddevregistry.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonDocument>
+
+using namespace devtest;
+using yd::test::waitUntil;
+
+namespace {
+
+class DeviceSessions : public SimDevice {
+protected:
+    bool startDevice(const QJsonObject &extra = {})
+    {
+        const QJsonObject record{{"channel", 0}, {"begin", "2026-12-01 10:00:00"}, {"end", "2026-12-01 10:10:00"},
+                                 {"type", 1}};
+        QJsonObject cfg{{"records", QJsonArray{record}}, {"download_max_seconds", 6}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            cfg[it.key()] = it.value();
+        if (!startSim(cfg))
+            return false;
+        device = yd_dev_create(0);
+        ydLoginParam p;
+        p.receiver = &sink;
+        p.json = QByteArray::fromStdString(loginJson());
+        device->login(p);
+        return waitUntil([&] {
+            for (const auto &e : sink.ofType(DevEventType::LoginResult))
+                if (QJsonDocument::fromJson(e.payload).object().value("status").toString() == "success")
+                    return true;
+            return false;
+        });
+    }
+    // The "status" texts of the events of one kind for one user value.
+    QStringList statuses(int kind, void *user)
+    {
+        QStringList out;
+        for (const auto &e : sink.ofType(kind))
+            if (e.user == user)
+                out << QJsonDocument::fromJson(e.payload).object().value("status").toString();
+        return out;
+    }
+    void TearDown() override
+    {
+        devBase *d = device;
+        yd_dev_destroy(&d);
+        SimDevice::TearDown();
+    }
+
+    EventSink sink;
+    ydDev *device = nullptr;
+    yd::test::TempDir dir;
+    int user1 = 0, user2 = 0;
+};
+
+TEST_F(DeviceSessions, DownloadByTimeReportsProgressUntilItIsStopped)
+{
+    ASSERT_TRUE(startDevice());
+    const int sessions = yd_dev_session_count();
+    ydTaskParam t;
+    t.receiver = &sink;
+    t.user = &user1;
+    t.json = QJsonDocument(QJsonObject{{"channel", 0}, {"streamtype", 1}, {"union flag", 1}, {"type", 1},
+                                       {"begin time", "2026-12-01 10:00:00"}, {"end time", "2026-12-01 10:00:06"},
+                                       {"file name", dir.file("by_time.ts")}})
+                 .toJson();
+    void *d = device->downloadByTime(t);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return statuses(DevEventType::DownloadByTime, &user1).contains("download ok"); }, 30000));
+    EXPECT_TRUE(statuses(DevEventType::DownloadByTime, &user1).contains("download percent"));
+    device->stopDownload(d);
+    device->stopDownload(d); // the second stop reaches nothing
+    EXPECT_EQ(yd_dev_session_count(), sessions);
+    // A request the SDK refuses leaves no entry behind.
+    t.json = "nonsense";
+    EXPECT_EQ(device->downloadByTime(t), nullptr);
+    EXPECT_EQ(device->downloadRecord(t), nullptr);
+    EXPECT_EQ(yd_dev_session_count(), sessions);
+}
+
+TEST_F(DeviceSessions, RemotePlaybackAndItsSynchronousGroup)
+{
+    ASSERT_TRUE(startDevice());
+    const int sessions = yd_dev_session_count();
+    ydSessionParam p;
+    p.receiver = &sink;
+    p.user = &user1;
+    p.json = "{\"channel\": 0, \"begin time\": \"2026-12-01 10:00:00\", \"end time\": \"2026-12-01 10:10:00\"}";
+    void *a = device->openRemotePlayback(p);
+    ASSERT_NE(a, nullptr);
+    p.user = &user2;
+    void *b = device->openRemotePlayback(p);
+    ASSERT_NE(b, nullptr);
+    bool video = false;
+    yd_dev_has_open_video(device, &video);
+    EXPECT_TRUE(video);
+    ASSERT_TRUE(waitUntil([&] { return !statuses(DevEventType::RemotePlaybackStatus, &user1).isEmpty(); }, 20000));
+
+    ydTaskParam group;
+    group.receiver = &sink;
+    group.user = &sink;
+    QList<void *> members{a, b};
+    void *g = device->openSyncPlayback(members, group);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(yd_dev_session_count(), sessions + 3);
+    // The group owns its members: closing it closes them, and a later close
+    // of a member reaches nothing.
+    device->closeRemotePlayback(g);
+    EXPECT_EQ(yd_dev_session_count(), sessions);
+    EXPECT_FALSE(yd_dev_session_exists(a));
+    device->closeRemotePlayback(a);
+    device->closeRemotePlayback(b);
+    QCoreApplication::sendPostedEvents();
+    const size_t before = sink.got.size();
+    // Something later on the same device proves the closed sessions are quiet.
+    ydTaskParam probe;
+    probe.receiver = &sink;
+    probe.user = &probe;
+    probe.json = "{\"time\": \"2026-12\"}";
+    void *s = device->searchRecordByMonth(probe);
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto &e : sink.ofType(DevEventType::RecordSearchByMonth))
+            if (e.user == &probe && !e.hasData)
+                return true;
+        return false;
+    }));
+    device->stopRecordSearch(s);
+    for (size_t i = before; i < sink.got.size(); ++i)
+        EXPECT_EQ(sink.got[i].type, DevEventType::RecordSearchByMonth) << "nothing from the closed playbacks";
+}
+
+TEST_F(DeviceSessions, TalkStatesArriveAsTheirKind)
+{
+    ASSERT_TRUE(startDevice());
+    ydTaskParam t;
+    t.receiver = &sink;
+    t.user = &user1;
+    t.json = "{\"talk mode\": \"half duplex\"}";
+    void *talk = device->startTalk(t);
+    ASSERT_NE(talk, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "talk").value("talks").toInt() == 1; }));
+    sim.command("sdk", "talk_close");
+    ASSERT_TRUE(waitUntil([&] { return statuses(DevEventType::TalkDevice, &user1).contains("talk close"); }));
+    device->stopTalk(talk);
+    EXPECT_FALSE(yd_dev_session_exists(talk));
+}
+
+TEST_F(DeviceSessions, FaceReportsArriveUntilTheSessionCloses)
+{
+    ASSERT_TRUE(startDevice());
+    void *s = device->openFaceAlarmReport(&sink);
+    ASSERT_NE(s, nullptr);
+    auto send = [&](const char *bytes) {
+        return sim.command("sdk", "face_report", {{"header", QJsonArray{6, 3}}, {"hex", QString(QByteArray(bytes).toHex())}})
+            .value("sent").toInt();
+    };
+    ASSERT_TRUE(waitUntil([&] { return send("first") == 1 && !sink.ofType(DevEventType::FaceAlarmReport).empty(); }));
+    const auto got = sink.ofType(DevEventType::FaceAlarmReport);
+    EXPECT_EQ(got[0].payload, QByteArray("first"));
+    EXPECT_EQ(got[0].user, &sink);
+    EXPECT_EQ(QJsonDocument::fromJson(got[0].name.toLatin1()).object().value("report type").toInt(), 6);
+    EXPECT_EQ(device->closeFaceSession(s), 0);
+    EXPECT_EQ(device->closeFaceSession(s), 0) << "not open any more";
+    EXPECT_EQ(device->closeFaceSessionChecked(s), -1);
+    QCoreApplication::sendPostedEvents();
+    const size_t before = sink.ofType(DevEventType::FaceAlarmReport).size();
+    send("after the close");
+    // A second report session can open once the first one is gone; its
+    // first report proves the old one's would have arrived by now.
+    void *again = device->openFaceAlarmReport(&sink);
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        return send("second session") == 1 && sink.ofType(DevEventType::FaceAlarmReport).size() > before;
+    }));
+    for (const auto &e : sink.ofType(DevEventType::FaceAlarmReport))
+        EXPECT_NE(e.payload, QByteArray("after the close"));
+    device->closeFaceSessionChecked(again);
+}
+
+TEST_F(DeviceSessions, TunnelStatesArriveWithTheCallersKind)
+{
+    ASSERT_TRUE(startDevice());
+    ydP2pTunnelParam p;
+    p.receiver = &sink;
+    p.user = &user1;
+    p.kind = 4321;
+    p.json = QJsonDocument(QJsonObject{{"ip or id", "127.0.0.1"}, {"media port", int(port)}, {"p2p type", "IP"}}).toJson();
+    void *t = device->openP2pTunnel(p);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(yd_dev_session_exists(t));
+    ASSERT_TRUE(waitUntil([&] { return statuses(4321, &user1).contains("connecting"); }));
+    EXPECT_EQ(device->closeP2pTunnel(t), 0);
+    EXPECT_FALSE(yd_dev_session_exists(t));
+}
+
+TEST_F(DeviceSessions, RefusedTunnelAndFaceSessionsLeaveNoEntry)
+{
+    ASSERT_TRUE(startDevice());
+    const int sessions = yd_dev_session_count();
+    ydP2pTunnelParam p;
+    p.receiver = &sink;
+    p.kind = 4321;
+    p.json = "not json";
+    EXPECT_EQ(device->openP2pTunnel(p), nullptr);
+    EXPECT_EQ(device->closeP2pTunnel(&p), 0);
+    ydDev *unserved = yd_dev_create(99);
+    EXPECT_EQ(unserved->openFaceAlarmReport(&sink), nullptr);
+    EXPECT_EQ(unserved->openFaceRemoteParam(&sink, &user1), nullptr);
+    EXPECT_EQ(unserved->startTalk(ydTaskParam()), nullptr);
+    EXPECT_EQ(unserved->openRemotePlayback(ydSessionParam()), nullptr);
+    EXPECT_EQ(unserved->openSyncPlayback({&user1}, ydTaskParam()), nullptr);
+    EXPECT_EQ(yd_dev_session_count(), sessions);
+    devBase *b = unserved;
+    yd_dev_destroy(&b);
+}
+
+TEST_F(DeviceSessions, LocalPlaybackOfARecordedFile)
+{
+    ASSERT_TRUE(startDevice());
+    // About three seconds of a remote playback, recorded by the player.
+    const QString file = dir.file("local.rec");
+    ydSessionParam p;
+    p.receiver = &sink;
+    p.user = &user1;
+    p.json = "{\"channel\": 0, \"begin time\": \"2026-12-01 10:00:00\", \"end time\": \"2026-12-01 10:10:00\"}";
+    void *pb = device->openRemotePlayback(p);
+    ASSERT_NE(pb, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return device->getPlayedTimeMs(pb) > 0; }, 20000));
+    EXPECT_EQ(device->setPlayMode(pb, "{\"operation type\": \"4 times faster\"}"), 0);
+    ASSERT_EQ(device->startLocalRecord(pb, QJsonDocument(QJsonObject{{"file name", file}}).toJson()), 0);
+    const quint64 from = device->getPlayedTimeMs(pb);
+    ASSERT_TRUE(waitUntil([&] { return device->getPlayedTimeMs(pb) >= from + 3000; }, 20000));
+    EXPECT_EQ(device->stopLocalRecord(pb), 0);
+    device->closeRemotePlayback(pb);
+
+    ydLocalPlaybackParam lp;
+    lp.receiver = &sink;
+    lp.user = &user2;
+    lp.json = QJsonDocument(QJsonObject{{"file name", file}}).toJson();
+    int error = 99;
+    void *h = local_session_open_playback(3, DevEventType::LocalPlaybackStatus, lp, &error);
+    ASSERT_NE(h, nullptr) << "error " << error;
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(local_session_exists(h));
+    ASSERT_TRUE(waitUntil([&] { return !statuses(DevEventType::LocalPlaybackStatus, &user2).isEmpty(); }, 20000));
+    char played[32] = {};
+    EXPECT_EQ(local_session_get_played_time(0, h, played, sizeof played), 0);
+    // Sought to one second into the file, as an ONVIF device's file through the maker's player.
+    char range[512];
+    ASSERT_EQ(record_file_get_info(3, file.toUtf8().constData(), range, sizeof range, ""), 0);
+    const qint64 begin = QJsonDocument::fromJson(range).object().value("begin time millisecond").toVariant().toLongLong();
+    const QByteArray target = QDateTime::fromMSecsSinceEpoch((begin / 1000 + 1) * 1000, Qt::UTC)
+                                  .toString("yyyy-MM-dd HH:mm:ss").toUtf8();
+    EXPECT_EQ(local_session_seek(3, h, target.constData()), 0) << target.constData();
+    EXPECT_EQ(local_session_close(3, h), -1);
+    EXPECT_FALSE(local_session_exists(h));
+    QCoreApplication::sendPostedEvents();
+    const size_t before = sink.ofType(DevEventType::LocalPlaybackStatus).size();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink.ofType(DevEventType::LocalPlaybackStatus).size(), before);
+
+    // A file that does not exist: no session, the player's reason in the error.
+    lp.json = QJsonDocument(QJsonObject{{"file name", dir.file("none.rec")}}).toJson();
+    EXPECT_EQ(local_session_open_playback(0, DevEventType::LocalPlaybackStatus, lp, &error), nullptr);
+    EXPECT_NE(error, 0);
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+"""Recordings of the simulated SDK device (see PROTOCOL.md, "Media link:
+recordings"): playback of recorded time ranges in "YDFm" frames and record
+download as MPEG-TS files.
+
+The device's recordings are the "records" of its configuration
+([{"channel", "begin", "end", "codec"}], the same list its record search
+answers from). Each record plays a clip that ffmpeg makes on first use
+(testsrc video in H.264 or H.265 with a key frame every second, and a sine in
+G.711 A-law), looped over the record's time: the frame shown at a time t of a
+record is the clip's frame (t - begin) x fps modulo the clip, and its "YDFm"
+absolute time is t itself (the device's local time read as UTC, in
+microseconds), so that a seek lands on a known second.
+
+Config (all optional, beside the face's own):
+  record_seconds (4): length of the recorded clip;
+  download_max_seconds (20): longest download the device cuts;
+  download_chunks (16): how many data messages one download is sent in;
+  download_hold (false): the device stops after half the data and waits
+  until the client closes (to stop downloads midway).
+"""
+import atexit
+import calendar
+import json
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+
+PLAYBACK_OPEN, DOWNLOAD_OPEN, DOWNLOAD_DATA, DOWNLOAD_END = 40, 41, 42, 43
+TYPES = (PLAYBACK_OPEN, DOWNLOAD_OPEN)
+STREAM_REPLY, MEDIA, STREAM_STATUS = 7, 8, 9
+PLAY_NO_DATA, PLAY_END, PLAY_OPEN, NO_AUTHORITY = 301, 302, 304, 310
+DOWNLOAD_NO_FILE = 292
+TS_PACKET = 188
+
+
+def parse_time(text):
+    """'yyyy-mm-dd hh:mm:ss' as seconds, the time read as UTC; None if bad."""
+    try:
+        return calendar.timegm(time.strptime(text.strip(), '%Y-%m-%d %H:%M:%S'))
+    except (ValueError, AttributeError):
+        return None
+
+
+class Clip:
+    """One recorded clip of a codec: access units, audio and an MPEG-TS copy."""
+
+    def __init__(self, face, codec):
+        from .sdk import split_access_units
+        cfg = face.config
+        self.codec = codec
+        self.fps = int(cfg.get('fps', 25))
+        self.size = cfg.get('size', '160x120')
+        self.width, self.height = (int(x) for x in self.size.split('x'))
+        seconds = int(cfg.get('record_seconds', 4))
+        tmp = tempfile.mkdtemp(prefix='devsim-rec-')
+        self.dir = tmp
+        video = os.path.join(tmp, 'clip.' + codec)
+        audio = os.path.join(tmp, 'clip.alaw')
+        self.ts = os.path.join(tmp, 'clip.ts')
+        fmt = 'hevc' if codec == 'h265' else 'h264'
+        enc = ['-c:v', 'libx264', '-bf', '0', '-g', str(self.fps)] if codec == 'h264' else \
+              ['-c:v', 'libx265', '-x265-params', 'bframes=0:keyint=%d:min-keyint=%d:log-level=none'
+               % (self.fps, self.fps)]
+        run = lambda cmd: subprocess.run(['ffmpeg', '-nostdin', '-loglevel', 'error', '-y'] + cmd, check=True,
+                                         timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        run(['-f', 'lavfi', '-i', 'testsrc=size=%s:rate=%d' % (self.size, self.fps),
+             '-f', 'lavfi', '-i', 'sine=frequency=440:sample_rate=8000',
+             '-t', str(seconds), '-map', '0:v', '-pix_fmt', 'yuv420p'] + enc + ['-f', fmt, video] +
+            ['-map', '1:a', '-t', str(seconds), '-ac', '1', '-f', 'alaw', audio])
+        run(['-f', fmt, '-framerate', str(self.fps), '-i', video, '-f', 'alaw', '-ar', '8000', '-ac', '1',
+             '-i', audio, '-map', '0:v', '-map', '1:a', '-c:v', 'copy', '-c:a', 'aac', '-shortest',
+             '-f', 'mpegts', self.ts])
+        with open(video, 'rb') as f:
+            self.units = split_access_units(f.read(), codec == 'h265')
+        with open(audio, 'rb') as f:
+            self.audio = f.read()
+        self.audio_per_frame = 8000 // self.fps
+        atexit.register(self.remove)
+
+    def remove(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Recordings:
+    def __init__(self, face):
+        self.face = face
+        self.lock = threading.Lock()
+        self.clips = {}
+        face.stats.setdefault('record_plays', [])
+        face.stats.setdefault('downloads', [])
+
+    def clip(self, codec):
+        with self.lock:
+            if codec not in self.clips:
+                self.clips[codec] = Clip(self.face, codec)
+            return self.clips[codec]
+
+    def records(self, channel, begin, end):
+        """Records of the channel overlapping [begin, end], as (begin, end, codec)."""
+        out = []
+        for r in self.face.config.get('records', []):
+            if int(r.get('channel', 0)) != channel:
+                continue
+            b, e = parse_time(r.get('begin', '')), parse_time(r.get('end', ''))
+            if b is None or e is None or e < begin or b > end:
+                continue
+            out.append((b, e, r.get('codec', self.face.config.get('codec', 'h264'))))
+        return sorted(out)
+
+    # ---- playback ----------------------------------------------------------
+    def frames(self, rec, start, stop, channel, speed):
+        """The frames of one record between start and stop (seconds)."""
+        b, e, codec = rec
+        clip = self.clip(codec)
+        n = len(clip.units)
+        codec_code = 7 if codec == 'h265' else 1
+        fps = clip.fps
+        if speed >= 20:  # key frames, latest first
+            t = min(stop, e)
+            while t >= max(start, b):
+                yield self._video(clip, codec_code, channel, ((t - b) * fps) % n, t * 1000000)
+                t -= 1
+            return
+        first = (max(start, b) - b) * fps
+        last = (min(stop, e) - b) * fps
+        for k in range(first, last + 1):
+            payload, key = clip.units[k % n]
+            if speed and not key:
+                continue
+            t_us = b * 1000000 + k * 1000000 // fps
+            yield self._video(clip, codec_code, channel, k % n, t_us)
+            if not speed and clip.audio:
+                off = ((k % n) * clip.audio_per_frame) % max(1, len(clip.audio))
+                chunk = clip.audio[off:off + clip.audio_per_frame]
+                header = struct.pack('<4sBBBBIIQQIBBH', b'YDFm', ord('A'), 1, channel & 0xff, 0, 0, len(chunk),
+                                     t_us, t_us, 8000, 1, 16, len(chunk))
+                yield header + chunk
+
+    def _video(self, clip, codec_code, channel, index, t_us):
+        payload, key = clip.units[index]
+        header = struct.pack('<4sBBBBIIQQHHHH', b'YDFm', ord('I') if key else ord('P'), codec_code,
+                             channel & 0xff, 0, index, len(payload), t_us, t_us, clip.width, clip.height, 0, 0)
+        return header + payload
+
+    def playback(self, conn, msg, send, encode):
+        face = self.face
+        channel = int(msg.get('channel', 0))
+        begin, end = parse_time(msg.get('begin', '')), parse_time(msg.get('end', ''))
+        with face.lock:
+            face.stats['record_plays'].append(msg)
+        if not face._credentials_ok(msg):
+            code = NO_AUTHORITY
+        elif begin is None or end is None or not self.records(channel, begin, end):
+            code = PLAY_NO_DATA
+        else:
+            code = PLAY_OPEN
+        conn.sendall(encode(STREAM_REPLY, 0, {'code': code}))
+        if code != PLAY_OPEN:
+            return
+        speed = int(msg.get('speed', 0))
+        recs = self.records(channel, begin, end)
+        if speed >= 20:
+            recs = [r for r in reversed(recs) if r[0] <= begin]
+            for rec in recs:
+                for frame in self.frames(rec, rec[0], begin, channel, speed):
+                    send(encode(MEDIA, 0, frame))
+        else:
+            for rec in recs:
+                for frame in self.frames(rec, begin, end, channel, speed):
+                    send(encode(MEDIA, 0, frame))
+        send(encode(STREAM_STATUS, 0, {'code': PLAY_END}))
+
+    # ---- download ----------------------------------------------------------
+    def download(self, conn, msg, send, encode):
+        face = self.face
+        channel = int(msg.get('channel', 0))
+        begin, end = parse_time(msg.get('begin', '')), parse_time(msg.get('end', ''))
+        with face.lock:
+            face.stats['downloads'].append(msg)
+        if not face._credentials_ok(msg):
+            return conn.sendall(encode(STREAM_REPLY, 0, {'code': NO_AUTHORITY}))
+        recs = self.records(channel, begin, end) if begin is not None and end is not None else []
+        if not recs:
+            return conn.sendall(encode(STREAM_REPLY, 0, {'code': DOWNLOAD_NO_FILE}))
+        covered = sum(min(end, e) - max(begin, b) for b, e, _ in recs)
+        seconds = max(1, min(covered, int(face.config.get('download_max_seconds', 20))))
+        clip = self.clip(recs[0][2])
+        data = subprocess.run(['ffmpeg', '-nostdin', '-loglevel', 'error', '-stream_loop', '-1', '-i', clip.ts,
+                               '-t', str(seconds), '-c', 'copy', '-f', 'mpegts', 'pipe:1'],
+                              check=True, timeout=120, stdout=subprocess.PIPE, stderr=subprocess.PIPE).stdout
+        conn.sendall(encode(STREAM_REPLY, 0, {'code': 0, 'size': len(data)}))
+        chunks = max(1, int(face.config.get('download_chunks', 16)))
+        step = max(TS_PACKET, (len(data) // chunks) // TS_PACKET * TS_PACKET)
+        hold = face.config.get('download_hold')
+        for i, off in enumerate(range(0, len(data), step)):
+            if hold and off >= len(data) // 2:
+                while conn.recv(4096):  # until the client closes
+                    pass
+                return
+            send(encode(DOWNLOAD_DATA, 0, data[off:off + step]))
+        send(encode(DOWNLOAD_END, 0, {}))
+
+
+def serve(face, conn, mtype, msg, encode):
+    """Entry of the SDK face for a link opened with a recording message."""
+    if not hasattr(face, 'recordings'):
+        with face.lock:
+            if not hasattr(face, 'recordings'):
+                face.recordings = Recordings(face)
+    send = conn.sendall
+    if mtype == PLAYBACK_OPEN:
+        face.recordings.playback(conn, msg, send, encode)
+    elif mtype == DOWNLOAD_OPEN:
+        face.recordings.download(conn, msg, send, encode)
