@@ -94,3 +94,9 @@ void DeviceApiEnv::closeSdkUpgradeCheck(DeviceIteminfo *d)
     d->m_conn->freeRemoteTest(static_cast<ydRemoteTestContext *>(d->m_upgrade.session));
     d->m_upgrade.session = nullptr;
 }
+
+void *DeviceApiEnv::openFaceRemoteParam(DeviceIteminfo *d)
+{
+    // The record is both the receiver of the session's results and its user data.
+    return d && d->m_conn ? d->m_conn->openFaceRemoteParam(d, d) : nullptr;
+}

@@ -101,7 +101,7 @@ public:
     virtual void sdkQueryParam(DeviceIteminfo *, int page, const QString &json);
     virtual void sdkSetParam(DeviceIteminfo *, int page, const QString &header, const QString &data);
     // Opens the device's face (AI parameter) session; its handle or null.
-    virtual void *openFaceRemoteParam(DeviceIteminfo *) { return nullptr; }
+    virtual void *openFaceRemoteParam(DeviceIteminfo *);
     virtual int sendSessionData(DeviceIteminfo *, void *session, const char *bytes, int length);
     // An HTTP-client session of the SDK wrapper; its handle or null.
     virtual void *startHttpClient(DeviceIteminfo *, const QByteArray &request, DeviceHttpClientCallback callback,
