@@ -1,6 +1,8 @@
 #include "devicerecordenv.h"
 
 #include "ydchanneldata.h"
+#include "deviceiteminfo.h"
+#include "yddev.h"
 #include "yddevthread.h"
 
 #include <QCoreApplication>
@@ -82,4 +84,21 @@ void DeviceRecordEnv::postDeviceWork(std::function<void()> work)
         work();
         return 0;
     });
+}
+
+void *DeviceRecordEnv::openFaceAlarmReport(DeviceIteminfo *device)
+{
+    ydDev *conn = device ? device->connection() : nullptr;
+    return conn ? conn->openFaceAlarmReport(device) : nullptr;
+}
+
+void DeviceRecordEnv::closeFaceSession(DeviceIteminfo *device, void *session, bool checked)
+{
+    ydDev *conn = device ? device->connection() : nullptr;
+    if (!conn || !session)
+        return;
+    if (checked)
+        conn->closeFaceSessionChecked(session);
+    else
+        conn->closeFaceSession(session);
 }

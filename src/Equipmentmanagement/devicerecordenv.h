@@ -128,8 +128,8 @@ public:
     // the record), and the close of it or of the record's SDK HTTP-client
     // session: the SDK instance is stopped first, then the session is
     // unregistered and freed (`checked`: only while it is registered).
-    virtual void *openFaceAlarmReport(DeviceIteminfo *) { return nullptr; }
-    virtual void closeFaceSession(DeviceIteminfo *, void *session, bool checked) {}
+    virtual void *openFaceAlarmReport(DeviceIteminfo *device);
+    virtual void closeFaceSession(DeviceIteminfo *device, void *session, bool checked);
     // The single device worker thread, made on first use as a child of the
     // application object (it stops with the program).
     virtual ydDevThread *devThread();

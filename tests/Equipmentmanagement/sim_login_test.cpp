@@ -484,3 +484,41 @@ TEST(DeviceRecordWorker, LogoutDestroysTheDeviceObjectOnTheWorkerThread)
 }
 
 } // namespace
+
+namespace {
+
+// The environment that records the record's calls but opens and closes the
+// AI alarm subscription on the real device object.
+class RealFaceEnv : public rectest::RecordingEnv {
+public:
+    void *openFaceAlarmReport(DeviceIteminfo *d) override { return DeviceRecordEnv::openFaceAlarmReport(d); }
+    void closeFaceSession(DeviceIteminfo *d, void *s, bool checked) override
+    {
+        DeviceRecordEnv::closeFaceSession(d, s, checked);
+    }
+};
+
+TEST_F(SimRecordTest, AiAlarmSubscriptionIsASessionOfTheDeviceObject)
+{
+    ASSERT_TRUE(startSim(QJsonObject{{"device_info", QJsonObject{{"ControlBitArray0", 0x40}}}}));
+    RealFaceEnv faceEnv;
+    faceEnv.worker = &worker;
+    DeviceRecordEnv::install(&faceEnv);
+    DeviceIteminfo d(true);
+    setUpRecord(d);
+    d.m_channelNum = 4;
+    const int before = yd_dev_session_count();
+    d.login(true, true, QString());
+    ASSERT_TRUE(waitUntil([&] { return d.m_connStatus == 1; }));
+    const bool opened = d.m_faceAlarmSession != nullptr;
+    const int during = yd_dev_session_count();
+    d.logout(false, false, true, true);
+    const int after = yd_dev_session_count();
+    DeviceRecordEnv::install(&env);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(during, before + 1);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(d.m_faceAlarmSession, nullptr);
+}
+
+} // namespace
