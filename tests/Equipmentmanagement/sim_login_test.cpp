@@ -91,10 +91,14 @@ TEST_F(SimRecordTest, FaceCapableDeviceSubscribesToAiAlarmsUntilLogout)
     EXPECT_EQ(d.m_faceAlarmSession, &env.faceSessionToken);
     EXPECT_EQ(faceAlarm.count(), 1);
     d.logout(false, false, true, true);
-    ASSERT_EQ(env.faceSessionsClosed.size(), 1);
+    // The alarm subscription, then the face parameter session that the
+    // information query opened for the face-capable device.
+    ASSERT_EQ(env.faceSessionsClosed.size(), 2);
     EXPECT_EQ(env.faceSessionsClosed[0].first, &env.faceSessionToken);
     EXPECT_FALSE(env.faceSessionsClosed[0].second);
+    EXPECT_TRUE(env.faceSessionsClosed[1].second);
     EXPECT_EQ(d.m_faceAlarmSession, nullptr);
+    EXPECT_EQ(d.m_httpClientSession, nullptr);
 }
 
 TEST_F(SimRecordTest, WrongPasswordEndsTheLoginWithStatus5)
