@@ -105,8 +105,9 @@ public:
 
     // ---- pages and services ----
     virtual void remotePlaybackDropDevice(DeviceIteminfo *) {}
-    virtual void showToast(const QString &text, bool success) {}
-    virtual void supportFaceAlarm() {}
+    // Toasts of the program's toast service (none while it is not installed).
+    virtual void showToast(const QString &text, bool success);
+    virtual void supportFaceAlarm();
     // The device's own AI request hub; null when the program has none.
     virtual FaceOperateObj *createFaceOperate(DeviceIteminfo *) { return nullptr; }
     virtual void requestFaceGroupConfig(DeviceIteminfo *, const QString &msgId, int index) {}
@@ -119,7 +120,7 @@ public:
     virtual void picPlaybackReply(QDevDataEvent *event) {}
     // (Re)connects the P2P server watchdog's restart signal to the record's
     // ResetLoginDev, once.
-    virtual void connectP2pWatchdog(DeviceIteminfo *) {}
+    virtual void connectP2pWatchdog(DeviceIteminfo *device);
     // Runs `work` on the device worker thread (the destruction of a device
     // object after logout). While the program quits the work is dropped, as
     // the worker does.

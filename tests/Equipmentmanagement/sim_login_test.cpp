@@ -361,6 +361,40 @@ TEST_F(SimRecordTest, ReportsOfTheLoggedOutDeviceObjectDoNotReachTheNextLogin)
     d.logout(false, false, true, true);
 }
 
+TEST_F(SimRecordTest, P2pServerRestartLogsP2pDevicesInAgain)
+{
+    ASSERT_TRUE(startSim());
+    // An address login ignores the restart.
+    DeviceIteminfo a(true);
+    setUpRecord(a);
+    a.m_channelNum = 4;
+    a.login(true, true, QString());
+    ASSERT_TRUE(waitUntil([&] { return a.m_connStatus == 1; }));
+    ydDev *first = a.connection();
+    a.ResetLoginDev();
+    EXPECT_EQ(a.connection(), first);
+
+    // A P2P login logs out and in again with the address it reported.
+    DeviceIteminfo p(true);
+    setUpRecord(p);
+    p.m_channelNum = 4;
+    p.m_p2pType = 1;
+    p.m_p2pId = "127.0.0.1";
+    p.login(true, true, QString());
+    ASSERT_TRUE(waitUntil([&] { return p.m_connStatus == 1; }));
+    EXPECT_EQ(env.watchdogConnects, 2);
+    ydDev *before = p.connection();
+    const int posted = worker.posted();
+    p.ResetLoginDev();
+    EXPECT_EQ(worker.posted(), posted + 1);
+    EXPECT_NE(p.connection(), nullptr);
+    EXPECT_EQ(p.m_connStatus, -1);
+    ASSERT_TRUE(waitUntil([&] { return p.m_connStatus == 1; }));
+    EXPECT_NE(p.connection(), before);
+    p.logout(false, false, true, true);
+    a.logout(false, false, true, true);
+}
+
 TEST_F(SimRecordTest, LogoutWhileQuittingLeavesTheDeviceObject)
 {
     ASSERT_TRUE(startSim());
@@ -462,9 +496,18 @@ namespace {
 
 // Without an environment of its own the record hands its device object to
 // the program's device worker thread.
+// The default environment, without the P2P server watchdog (whose first use
+// starts the P2P server process).
+class NoWatchdogEnv : public DeviceRecordEnv {
+public:
+    void connectP2pWatchdog(DeviceIteminfo *) override {}
+};
+
 TEST(DeviceRecordWorker, LogoutDestroysTheDeviceObjectOnTheWorkerThread)
 {
     YdNetStandInSetRetryInterval(50);
+    NoWatchdogEnv env;
+    DeviceRecordEnv::install(&env);
     yd::test::DevSimProcess sim;
     ASSERT_TRUE(sim.start({"sdk"}, QJsonObject{{"sdk", QJsonObject()}}));
     DeviceIteminfo d(true);
@@ -481,6 +524,7 @@ TEST(DeviceRecordWorker, LogoutDestroysTheDeviceObjectOnTheWorkerThread)
     EXPECT_TRUE(yd::test::waitUntil([&] { return !yd_dev_is_registered(conn); }));
     EXPECT_NE(DeviceRecordEnv::instance()->devThread(), nullptr);
     EXPECT_TRUE(DeviceRecordEnv::instance()->devThread()->isRunning());
+    DeviceRecordEnv::install(nullptr);
 }
 
 } // namespace
