@@ -516,7 +516,9 @@ TEST_F(SimRecordTest, AiAlarmSubscriptionIsASessionOfTheDeviceObject)
     const int after = yd_dev_session_count();
     DeviceRecordEnv::install(&env);
     ASSERT_TRUE(opened);
-    EXPECT_EQ(during, before + 1);
+    // The alarm subscription and the face parameter session of the
+    // information query, both closed by the logout.
+    EXPECT_EQ(during, before + 2);
     EXPECT_EQ(after, before);
     EXPECT_EQ(d.m_faceAlarmSession, nullptr);
 }
