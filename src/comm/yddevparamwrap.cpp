@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QJsonValue>
 
+#include <climits>
+
 namespace {
 
 // The login types of the maker's SDK family (6 and 7 are OEM variants).
@@ -14,6 +16,16 @@ constexpr int kNvrKind = 3;
 constexpr int kLimitedKind = 6;
 
 bool bit(quint32 w, int n) { return n >= 0 && n < 32 && ((w >> n) & 1u); }
+
+// A bit word as the device sends it (a JSON number); values that do not fit
+// 64 bits are clamped rather than converted with overflow.
+quint32 toWord(const QJsonValue &v)
+{
+    const double d = v.toDouble();
+    if (!(d == d))
+        return 0;
+    return quint32(qint64(qBound(-9.0e18, d, 9.0e18)));
+}
 
 } // namespace
 
@@ -37,7 +49,15 @@ YdDevParamWrap::~YdDevParamWrap()
     qDeleteAll(intelligentAbilities);
 }
 
-qint64 YdDevParamWrap::num(const char *key) const { return qint64(loginReply.value(QLatin1String(key)).toDouble()); }
+// Numbers of the login reply (missing or not a number: 0), clamped so that
+// any value a device sends converts without overflow.
+qint64 YdDevParamWrap::num(const char *key) const
+{
+    const double d = loginReply.value(QLatin1String(key)).toDouble();
+    if (!(d == d))
+        return 0;
+    return qint64(qBound(-9.0e18, d, 9.0e18));
+}
 
 bool YdDevParamWrap::flag(const char *key) const
 {
@@ -61,12 +81,14 @@ void YdDevParamWrap::init(int kind, const QJsonObject &reply, int loginTypeIn, b
     deviceKind = kind;
     loginReply = reply;
     loginType = loginTypeIn;
-    uiType = int(num("UiType"));
+    uiType = int(qBound<qint64>(INT_MIN, num("UiType"), INT_MAX));
     modelName = reply.value(isHttpApi ? QLatin1String("device_type") : QLatin1String("ProductName")).toString();
     qDebug() << "YdDevParamWrap::init" << "m_DeviceNameType =" << modelName << "m_LoginRsp =" << reply;
 
-    const int channelNum = int(num("ChannelNum"));
-    const int analog = int(num("AnalogChNum"));
+    const int channelNum = int(qBound<qint64>(0, num("ChannelNum"), kMaxChannels));
+    const int analog = int(qBound<qint64>(0, num("AnalogChNum"), kMaxChannels));
+    if (num("ChannelNum") > kMaxChannels)
+        qWarning() << "YdDevParamWrap::init" << "ChannelNum" << num("ChannelNum") << "limited to" << kMaxChannels;
     const int high = int(num("HighType"));
     const int low = int(num("LowType"));
     const YdCapabilityConfig &cfg = config();
@@ -293,7 +315,7 @@ bool YdDevParamWrap::testControlBit(int w, int n) const
     const QJsonValue v = loginReply.value(QLatin1String("ControlBitArray"));
     if (!v.isArray() || v.toArray().size() <= n / 32)
         return false;
-    return bit(quint32(qint64(v.toArray().at(n / 32).toDouble())), n % 32);
+    return bit(toWord(v.toArray().at(n / 32)), n % 32);
 }
 
 QString YdDevParamWrap::passwordScheme() const
@@ -303,7 +325,7 @@ QString YdDevParamWrap::passwordScheme() const
         return QStringLiteral("srp6");
     if (a.size() == 1)
         return QStringLiteral("normal");
-    return bit(quint32(qint64(a.at(1).toDouble())), 8) ? QStringLiteral("srp6") : QStringLiteral("normal");
+    return bit(toWord(a.at(1)), 8) ? QStringLiteral("srp6") : QStringLiteral("normal");
 }
 
 bool YdDevParamWrap::httpsPort(quint16 *out) const
@@ -510,7 +532,7 @@ bool YdDevParamWrap::hasAlarmInput() const
         return !config().noAlarmInputModels.contains(modelName);
     if (num("AlarmInNum") != 0)
         return true;
-    for (int i = int(num("AnalogChNum")); i < abilities.size(); ++i)
+    for (int i = int(qBound<qint64>(0, num("AnalogChNum"), abilities.size())); i < abilities.size(); ++i)
         if (isIpChannel(i) && bit(abilities[i]->abilityBits, 9))
             return true;
     return false;
@@ -626,10 +648,10 @@ int YdDevParamWrap::ptzVersion() const
 
 bool YdDevParamWrap::previewChannelCount(int *out) const
 {
-    const int preview = int(num("PreviewNum"));
+    const int preview = int(qBound<qint64>(INT_MIN, num("PreviewNum"), INT_MAX));
     if (preview == 0) {
         if (out)
-            *out = int(num("ChannelNum"));
+            *out = int(qBound<qint64>(0, num("ChannelNum"), kMaxChannels));
         return false;
     }
     if (out)

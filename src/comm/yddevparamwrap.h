@@ -4,6 +4,7 @@
 // the maker's SDK protocol report bit words and binary channel records;
 // devices with the HTTP JSON API report named keys and ability strings.
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -46,6 +47,9 @@ class YdDevParamWrap : public QObject {
     Q_OBJECT
 public:
     enum ChannelState : quint8 { Online = 2, Connecting = 3, Sleeping = 6, Privacy = 7, Offline = 255 };
+    // A login reply is outside input: channel records beyond this many are
+    // never created, whatever "ChannelNum" says.
+    static constexpr int kMaxChannels = 1024;
 
     struct ChannelAbility {
         quint8 state = 0, recording = 0, videoLoss = 0, autoConnect = 0, motion = 0, alarmIo = 0, pir = 0,
@@ -156,20 +160,22 @@ public:
     bool isIpc() const { return deviceKind == 4; }
 
 signals:
+    // Emitted by the ability and status updates here and by the device report
+    // parsing; the device record connects to them once at construction.
     void updateChState(int chNo, int type);
-    void updateFloodLight(int val);
-    void updatePTZIpcStat(int val);
-    void updateLoginForbidIP(int val);
-    void updateHddStatus(int val);
-    void httpUgradeInfo(int val, bool bpop);
-    void updateHddAlarm(int type, int state, QString AlarmTime);
+    void updateFloodLight(QJsonObject val);
+    void updatePTZIpcStat(QJsonObject val);
+    void updateLoginForbidIP(QJsonObject val);
+    void updateHddStatus(QJsonObject val);
+    void httpUgradeInfo(QJsonObject val, bool bpop);
+    void updateHddAlarm(int type, int state, QDateTime AlarmTime);
     void updateJsonAlarmData(QJsonObject obj);
     void videoLossReq(bool bLost, int chNo);
-    void updateUpgradeStatus(int val);
+    void updateUpgradeStatus(QJsonObject val);
     void FtpNewVersFlagSig(bool b);
     void queryDevStatus();
-    void hddAlaramSig(int, int);
-    void GroupParamChanged(int val);
+    void hddAlaramSig(int status, bool refreshGroups);
+    void GroupParamChanged(QJsonObject val);
 
 private:
     const ChannelAbility *channel(int i) const;

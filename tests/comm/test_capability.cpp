@@ -139,8 +139,9 @@ TEST_F(CapabilityTest, AbilityStringsSetTheFirstMatchingFlag)
         for (auto f : all)
             set += a.*f;
         EXPECT_EQ(set, c.flag ? 1 : 0) << c.ability;
-        if (c.flag)
+        if (c.flag) {
             EXPECT_EQ(a.*(c.flag), 1) << c.ability;
+        }
     }
     YdDevParamWrap w;
     w.init(3, json(R"({"ChannelNum": 1})"), 0, true);
@@ -254,4 +255,56 @@ TEST_F(CapabilityTest, PlaybackOptionFollowsPageControlBit11ForMakerSdkDevices)
         EXPECT_EQ(w.playbackOptionFlag, c.flag) << c.loginType << " " << c.pageControl;
         EXPECT_EQ(YdDevParamWrap::settings().playbackOption, c.settingsFlag) << c.loginType << " " << c.pageControl;
     }
+}
+
+// Login replies and ability reports come from devices: absurd counts, wrong
+// types and huge numbers must neither allocate without bound nor overflow.
+TEST_F(CapabilityTest, HostileLoginRepliesAreBounded)
+{
+    struct Case {
+        const char *what;
+        const char *reply;
+        int records;
+    };
+    const Case cases[] = {
+        {"huge channel count", R"({"ChannelNum": 4000000000, "AnalogChNum": 1e300})", YdDevParamWrap::kMaxChannels},
+        {"negative channel count", R"({"ChannelNum": -5})", 0},
+        {"channel count as text", R"({"ChannelNum": "3"})", 0},
+        {"channel count as object", R"({"ChannelNum": {"n": 3}})", 0},
+        {"bit words out of range", R"({"ChannelNum": 1, "ControlBit": 1e300, "PageControl2": -1e300,
+                                      "ControlBitArray": [1e300, "x", null, -1]})", 1},
+    };
+    for (const Case &c : cases) {
+        YdDevParamWrap w;
+        w.init(3, json(c.reply), 0, false);
+        EXPECT_EQ(w.abilities.size(), c.records) << c.what;
+        EXPECT_EQ(w.intelligentAbilities.size(), c.records) << c.what;
+        // Every query answers without touching anything outside the records.
+        for (int i : {-1, 0, c.records, 1 << 30}) {
+            w.supportTalk(i);
+            w.isFishEye(i);
+            w.autoReconnect(i);
+            w.supportRecordTag(i);
+            w.reportBit(i, 187);
+        }
+        w.passwordScheme();
+        w.hasAlarmInput();
+        w.testControlBit(4, 1 << 30);
+        w.testControlBit(4, -1);
+    }
+    YdDevParamWrap w;
+    w.init(3, json(R"({"ChannelNum": 2})"), 0, true);
+    const char *const bad[] = {
+        R"({"result": "success", "data": []})",
+        R"({"result": "success", "data": {"channel_param": {"items": {"0": 1}}}})",
+        R"({"result": "success", "data": {"channel_param": {"items": [1, "x", {"ability": "Ptz",
+            "intelligent_ability": 7, "abilityEx": [], "connect_status": 5}]}}})",
+    };
+    for (const char *r : bad)
+        w.applyChannelParams(json(r));
+    w.applyChannelStatus(json(R"({"channel status": "all"})"));
+    w.applyChannelStatus(json(R"({"channel status": [null, 3, {"online": "1"}, {}, {}, {}]})"));
+    w.applyChannelAbilities(QJsonArray{1, "x", QJsonObject{{"channel", 1e12}}, QJsonObject{{"channel", -3}}});
+    EXPECT_EQ(w.abilities.size(), 2);
+    EXPECT_EQ(w.channelState(0), 255);
 }

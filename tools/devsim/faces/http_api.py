@@ -18,11 +18,13 @@ PBKDF2-HMAC-SHA256 proof of the configured password under the salt of its
 
 Behaviour per path is changed with the command
   {"cmd": "mode", "path": "/API/x", "mode": NAME, ...}
-NAME: "echo", "error" (status, body), "silence", "nonjson", "badjson",
+NAME: "echo", "error" (status, body), "reply" (body, status 200), "raw"
+(status, text), "silence", "nonjson", "badjson",
 "gbk", "gzip", "gzip_noheader", "truncated_gzip", "file", "big" (size),
 "token" (token), "basic", "digest" (authentication challenges).
 Other commands: "requests" (what was received), "clear", "decrypted"
-(last plain texts by key), "set_password".
+(last plain texts by key), "set_password", "device" (state of the
+paths a logged-in device record asks, see http_api_device.py).
 
 The crypto here is written independently of the client's so that a
 disagreement between the two shows in the tests.
@@ -42,6 +44,8 @@ from cryptography.hazmat.primitives import hashes, serialization
 from cryptography.hazmat.primitives.asymmetric.x25519 import X25519PrivateKey, X25519PublicKey
 from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand
+
+from .http_api_device import DeviceApi
 
 # The device's key-derivation info text (ten ASCII characters), the same text
 # the client's key-exchange library is configured with.
@@ -110,6 +114,7 @@ class Face:
         self.nonces = set()
         self.stop_event = threading.Event()
         self.servers = []
+        self.device = DeviceApi(config)
 
     # -- life cycle ---------------------------------------------------------
     def start(self):
@@ -167,6 +172,8 @@ class Face:
                 return {'ok': True}
             if cmd == 'decrypted':
                 return {'decrypted': dict(self.decrypted)}
+            if cmd == 'device':
+                return self.device.command(msg)
             if cmd == 'set_password':
                 self.password = msg['password']
                 return {'ok': True}
@@ -210,6 +217,14 @@ class Face:
         if name == 'file':
             data = base64.b64decode(mode.get('data_b64', '')) or b'\xff\xd8\xff\xe0fakejpeg'
             return self.send(h, 200, data, 'image/jpeg')
+        if name == 'reply':
+            return self.send(h, 200, json.dumps(mode.get('body', {})).encode())
+        if name == 'raw':
+            return self.send(h, int(mode.get('status', 200)), mode.get('text', '').encode())
+        if parts.path == '/new-cgi-bin/mediaport.cgi':
+            with self.lock:
+                xml = self.device.mediaport()
+            return self.send(h, 200, xml, 'text/xml')
         if name == 'big':
             return self.send(h, 200, b'{"pad": "' + b'x' * int(mode.get('size', 1 << 20)) + b'"}')
 
@@ -255,6 +270,10 @@ class Face:
             checked = self.check_credentials(req['data'])
             if checked is not None:
                 return checked
+        with self.lock:
+            known = self.device.answer(path, req)
+        if known is not None:
+            return known
         return {'result': 'success', 'echo': {'path': path, 'query': query, 'body': req if req is not None else body.decode('utf-8', 'replace')}}
 
     def trans_keys(self, req):

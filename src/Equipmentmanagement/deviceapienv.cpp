@@ -1,0 +1,102 @@
+#include "deviceapienv.h"
+
+#include "deviceiteminfo.h"
+#include "ydchanneldata.h"
+#include "yddev.h"
+#include "yddevparamwrap.h"
+#include "yddevwrap.h"
+#include "ydgroupchtable.h"
+
+namespace {
+DeviceApiEnv g_apiDefaultEnv;
+DeviceApiEnv *g_apiEnv = nullptr;
+} // namespace
+
+DeviceApiEnv *DeviceApiEnv::instance() { return g_apiEnv ? g_apiEnv : &g_apiDefaultEnv; }
+
+void DeviceApiEnv::install(DeviceApiEnv *env) { g_apiEnv = env; }
+
+DeviceApiSettings &DeviceApiEnv::settings()
+{
+    static DeviceApiSettings s;
+    return s;
+}
+
+void DeviceApiEnv::storeChannelNames(const QList<ydChannelData *> &channels)
+{
+    QList<YdChannelRecord *> rows;
+    for (ydChannelData *c : channels)
+        rows << &c->row;
+    ydgroupChTable().updateChannels(rows);
+}
+
+void DeviceApiEnv::sdkSimpleQuery(DeviceIteminfo *d, int page)
+{
+    ydDevWrap *wrap = ydDevWrap::instance();
+    if (d && d->m_conn && wrap)
+        wrap->querySimpleParam(d->sdkType(), d->m_conn->context(), page, 0, d);
+}
+
+void DeviceApiEnv::sdkQueryParam(DeviceIteminfo *d, int page, const QString &json)
+{
+    if (d && d->m_conn)
+        d->m_conn->queryParam(json, page, d);
+}
+
+void DeviceApiEnv::sdkSetParam(DeviceIteminfo *d, int page, const QString &header, const QString &data)
+{
+    if (d && d->m_conn)
+        d->m_conn->setParam(header, data, page, d);
+}
+
+int DeviceApiEnv::sendSessionData(DeviceIteminfo *d, void *session, const char *bytes, int length)
+{
+    if (!d || !d->m_conn || !session || length < 0)
+        return -1;
+    return d->m_conn->sendSessionData(session, bytes, unsigned(length));
+}
+
+void DeviceApiEnv::resetConnection(DeviceIteminfo *d)
+{
+    // The device object's reset takes two values the record has none of.
+    if (d && d->m_conn)
+        d->m_conn->resetConnection(0, 0);
+}
+
+bool DeviceApiEnv::startSdkUpgradeCheck(DeviceIteminfo *d, bool automatic)
+{
+    if (!d || !d->m_conn || !d->m_paramWrap)
+        return false;
+    // A check still open from before is closed first.
+    closeSdkUpgradeCheck(d);
+    d->m_upgrade.setMode(automatic);
+    bool started = false;
+    if (d->m_paramWrap->supportHttpUpgrade()) {
+        sdkSimpleQuery(d, 615);
+        started = true;
+    } else if (d->m_paramWrap->supportFtpUpgrade()) {
+        ydRemoteTestParam param;
+        param.code = 626;
+        param.json = QStringLiteral("{}");
+        param.receiver = d;
+        d->m_upgrade.session = d->m_conn->startRemoteTest(param);
+        started = d->m_upgrade.session != nullptr;
+    }
+    if (automatic && started)
+        d->m_upgrade.checkPending = true;
+    return started;
+}
+
+void DeviceApiEnv::closeSdkUpgradeCheck(DeviceIteminfo *d)
+{
+    if (!d || !d->m_conn || !d->m_upgrade.session)
+        return;
+    d->m_conn->freeRemoteTest(static_cast<ydRemoteTestContext *>(d->m_upgrade.session));
+    d->m_upgrade.session = nullptr;
+}
+
+void *DeviceApiEnv::openFaceRemoteParam(DeviceIteminfo *d)
+{
+    // The record is both the receiver of the session's results and its user data.
+    return d && d->m_conn ? d->m_conn->openFaceRemoteParam(d, d) : nullptr;
+}

@@ -1,0 +1,185 @@
+// Arming state, the disk summary and the disk exceptions of a device: shown
+// in the urgent-alarm pop-up and written to the alarm log, with a 15-minute
+// throttle on the repeated "disk" messages of cameras.
+#include "deviceiteminfo.h"
+
+#include "deviceapienv.h"
+#include "devicerecordenv.h"
+#include "language_text.h"
+#include "yd_clock.h"
+#include "yddevparamwrap.h"
+
+#include <QDebug>
+#include <QTimer>
+
+namespace {
+constexpr int kDiskLogThrottleMs = 900000;
+constexpr int kTextDiskAlarmPrefix = 3125;
+constexpr int kTextDiskAlarmTitle = 71;
+constexpr int kTextThrottled = 3118;
+constexpr int kDiskChangedLogType = 23;
+
+// HDD status -> (text recorders, text IPC, log type recorders, log type IPC).
+struct HddStatusRow {
+    int status;
+    int text, ipcText, logType, ipcLogType;
+};
+const HddStatusRow kHddStatus[] = {
+    {0, 407, 3118, 23, 30}, {2, 103, 3119, 24, 31}, {3, 407, 3118, 25, 32}, {4, 98, 3120, 23, 30},
+    {5, 26, 3121, 27, 34},  {7, 2197, 3122, 28, 35}, {8, 309, 3123, 29, 36},
+};
+const HddStatusRow kHddStatusOther{-1, 78, 3124, 23, 23};
+
+const HddStatusRow &hddRow(int status)
+{
+    for (const HddStatusRow &r : kHddStatus)
+        if (r.status == status)
+            return r;
+    return kHddStatusOther;
+}
+
+QString nowText() { return yd::Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+} // namespace
+
+void DeviceIteminfo::setDisarming(bool disarm)
+{
+    m_armState = disarm ? 1 : 0;
+    if (!m_httpObj)
+        return;
+    const QString path = m_supportDisarmNewApi ? QStringLiteral("/API/AlarmConfig/IPCDisarming/Set")
+                                               : QStringLiteral("/API/AlarmConfig/Disarming/Set");
+    const QJsonObject data{{m_supportDisarmNewApi ? "enable" : "disarming", disarm}};
+    postHttpRequest(path, QJsonObject{{"version", "1.0"}, {"data", data}}, 267, 20);
+}
+
+void DeviceIteminfo::refreshArmInfo()
+{
+    if (DeviceRecordEnv::quitting() || !m_httpObj)
+        return;
+    const QString path = m_supportDisarmNewApi ? QStringLiteral("/API/AlarmConfig/IPCDisarming/Get")
+                                               : QStringLiteral("/API/AlarmConfig/Disarming/Get");
+    postHttpRequest(path, QJsonObject{{"version", "1.0"}, {"data", QJsonObject()}}, 266, 20);
+}
+
+void DeviceIteminfo::analysisArmInfo(int index, QJsonObject obj, int res)
+{
+    if (res != 0) {
+        qDebug() << "DeviceIteminfo::analysisArmInfo" << "Get device page failed!";
+        return;
+    }
+    if (index != 266)
+        return;
+    const QJsonValue disarming = obj.value(QLatin1String("data")).toObject().value(QLatin1String("disarming"));
+    if (disarming.isNull())
+        return;
+    m_armState = disarming.toBool() ? 1 : 0;
+    emit sendGetArmInfo();
+}
+
+void DeviceIteminfo::diskInfoReply(int, QJsonObject obj, int)
+{
+    const QJsonArray disks = obj.value(QLatin1String("data")).toObject().value(QLatin1String("disk_info")).toArray();
+    if (disks.isEmpty())
+        return;
+    QString space, time;
+    for (const QJsonValue &v : disks) {
+        const QJsonObject d = v.toObject();
+        auto whole = [&d](const char *key) { return qint64(d.value(QLatin1String(key)).toDouble()); };
+        space += QStringLiteral("%1G/%2G; ").arg(whole("free_size") / 1024).arg(whole("total_size") / 1024);
+        time += QStringLiteral("%1Hour/%2Hour; ").arg(whole("free_time") / 3600).arg(whole("total_time") / 3600);
+    }
+    m_diskSpaceText = space;
+    m_recordTimeText = time;
+}
+
+int DeviceIteminfo::getHddStatus(int Status)
+{
+    const HddStatusRow &r = hddRow(Status);
+    return m_devType == 4 ? r.ipcLogType : r.logType;
+}
+
+QString DeviceIteminfo::hddStatusText(int status) const
+{
+    const HddStatusRow &r = hddRow(status);
+    return languageText(m_devType == 4 ? r.ipcText : r.text);
+}
+
+bool DeviceIteminfo::throttleDiskLog(const QString &text)
+{
+    if (!m_diskLogTimer) {
+        m_diskLogTimer = new QTimer(this);
+        m_diskLogTimer->setSingleShot(true);
+        m_diskLogTimer->setInterval(kDiskLogThrottleMs);
+        connect(m_diskLogTimer, &QTimer::timeout, this, [this] {
+            DeviceApiEnv::instance()->writeAlarmLog(this, kDiskChangedLogType, m_diskLogPendingTime,
+                                                    m_diskLogPendingText);
+        });
+        return true;
+    }
+    m_diskLogPendingTime = yd::Clock::instance().now();
+    m_diskLogPendingText = text;
+    if (!m_diskLogTimer->isActive())
+        m_diskLogTimer->start();
+    return false;
+}
+
+void DeviceIteminfo::raiseDiskAlarm(int status, const QString &serial)
+{
+    const QString statusText = hddStatusText(status);
+    const QString text = languageText(kTextDiskAlarmPrefix) + serial + QLatin1Char(' ') + statusText;
+    // The messages whose status text is the throttled one (camera statuses
+    // 0 and 3), decided from the table rather than by comparing translated
+    // texts, which may be missing or shared in a language file.
+    bool logNow = true;
+    if (m_devType == 4 && hddRow(status).ipcText == kTextThrottled)
+        logNow = throttleDiskLog(text);
+    DeviceApiEnv *env = DeviceApiEnv::instance();
+    if (!env->hasAlarmPopup())
+        return;
+    if (!DeviceApiEnv::settings().ignoreAllHddAlarm)
+        env->addUrgentAlarm(nowText(), m_name, languageText(kTextDiskAlarmTitle), text, this);
+    if (logNow)
+        env->writeAlarmLog(this, getHddStatus(status), yd::Clock::instance().now(), text);
+}
+
+void DeviceIteminfo::addHddAlarm(QJsonObject Data)
+{
+    if (DeviceRecordEnv::quitting())
+        return;
+    raiseDiskAlarm(Data.value(QLatin1String("HddStatus")).toInt(), Data.value(QLatin1String("HddSN")).toString());
+}
+
+void DeviceIteminfo::onHddAlarm(int status, bool refreshGroups)
+{
+    if (DeviceRecordEnv::quitting())
+        return;
+    if (refreshGroups) {
+        DeviceRecordEnv *env = DeviceRecordEnv::instance();
+        if (m_aiGroupMap.isEmpty() && m_paramWrap && m_paramWrap->supportFaceConfig())
+            env->requestFaceGroupConfig(this, QStringLiteral("FDGroup_getInitGroupConfig_ZEZ"), 123);
+        if (m_aiGroupMap2.isEmpty() && m_supportLicensePlate)
+            env->requestPlateGroupConfig(this, QStringLiteral("PlateGroup_getInitGroupConfig_ZEZ"), 223);
+    }
+    if (status > 1)
+        raiseDiskAlarm(status, m_name);
+}
+
+void DeviceIteminfo::onDeviceError(const QJsonObject &json)
+{
+    if (json.value(QLatin1String("error_code")).toString() != QLatin1String("disk_changed"))
+        return;
+    const QString type = json.value(QLatin1String("type")).toString();
+    QString content;
+    if (type == QLatin1String("offline"))
+        content = languageText(1627);
+    else if (type == QLatin1String("changed"))
+        content = languageText(1628);
+    else if (type == QLatin1String("cancel"))
+        content = languageText(1629);
+    DeviceApiEnv *env = DeviceApiEnv::instance();
+    if (!env->hasAlarmPopup())
+        return;
+    if (!DeviceApiEnv::settings().ignoreAllHddAlarm)
+        env->addUrgentAlarm(nowText(), m_name, languageText(kTextDiskAlarmTitle), content, this);
+    env->writeAlarmLog(this, kDiskChangedLogType, yd::Clock::instance().now(), content);
+}

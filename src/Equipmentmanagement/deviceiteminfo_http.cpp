@@ -1,0 +1,201 @@
+// Device web API requests of a device record: posting through the serial
+// queue, and routing each reply by its request index to the handler, page
+// signal or AI request hub that the routing table names.
+#include "deviceiteminfo.h"
+
+#include "device_login_mode.h"
+#include "deviceapienv.h"
+#include "devicerecordenv.h"
+#include "language_text.h"
+#include "ydnetworkserial.h"
+
+#include <QDebug>
+
+namespace {
+// Text numbers of the toasts shown here.
+constexpr int kTextTagAdded = 2274;
+constexpr int kTextRecoverSetDone = 273;
+constexpr int kTransportSdk = 2;
+
+bool succeeded(const QJsonObject &obj, int res)
+{
+    return res == 0 && obj.value(QLatin1String("result")).toString() == QLatin1String("success");
+}
+} // namespace
+
+void DeviceIteminfo::postHttpRequest(const QString &path, const QJsonObject &body, int index, int timeout)
+{
+    if (!m_serial || m_portType == kTransportSdk)
+        return;
+    if (m_serial->enqueue(path, body, index, timeout) && !DeviceRecordEnv::quitting())
+        m_serial->sendHead();
+}
+
+void DeviceIteminfo::removeQueuedRequests(int index, const QString &msgId)
+{
+    if (m_serial)
+        m_serial->removeQueued(index, msgId);
+}
+
+void DeviceIteminfo::resetConnection()
+{
+    if (m_conn)
+        DeviceApiEnv::instance()->resetConnection(this);
+}
+
+void DeviceIteminfo::recHttpResp(int index, QJsonObject obj, int res)
+{
+    if (DeviceRecordEnv::quitting())
+        return;
+    if (m_serial)
+        m_serial->onHttpReply(index);
+    if (index >= 1000) {
+        emit sendGetPreviewTimeSeq(index, obj, res);
+        return;
+    }
+    if (HttpReplyHandler handler = httpRouteFor(index))
+        (this->*handler)(index, obj, res);
+}
+
+void DeviceIteminfo::recHttpRespWithParam(int index, QJsonObject obj, int res, qlonglong param)
+{
+    if (DeviceRecordEnv::quitting())
+        return;
+    if (HttpParamReplyHandler handler = httpParamRouteFor(index))
+        (this->*handler)(index, obj, res, param);
+}
+
+// ---- consumers whose shape differs from (index, obj, res) ----
+
+void DeviceIteminfo::routeOsdChannelReply(int index, QJsonObject obj, int res)
+{
+    if (m_osdForPage) {
+        m_osdForPage = false;
+        emit SendOSDChannelInfo(obj, res);
+    } else if (m_readNames) {
+        analyzeChnNameInfo(index, obj, res);
+    } else {
+        SetChnNameInfo(index, obj, res);
+    }
+}
+
+void DeviceIteminfo::routeOsdSetReply(int, QJsonObject obj, int res)
+{
+    if (m_osdForPage) {
+        m_osdForPage = false;
+        emit SendOSDChannelRes(obj, res);
+    }
+    qDebug() << "DeviceIteminfo::recHttpResp" << "Set_OSD_ChnName:" << obj;
+}
+
+void DeviceIteminfo::routeGlobalAiReported(int, QJsonObject obj, int res)
+{
+    if (DeviceAiReplyReceiver *hub = DeviceApiEnv::instance()->globalAiHub())
+        hub->routeReply(obj, this, res, true, -1);
+}
+
+void DeviceIteminfo::routeOwnAi(int index, QJsonObject obj, int res)
+{
+    if (m_aiReplyReceiver)
+        m_aiReplyReceiver->routeReply(obj, this, res, true, index);
+}
+
+void DeviceIteminfo::routeGlobalAiSilent(int, QJsonObject obj, int res)
+{
+    if (DeviceAiReplyReceiver *hub = DeviceApiEnv::instance()->globalAiHub())
+        hub->routeReply(obj, this, res, false, -1);
+}
+
+void DeviceIteminfo::routeSwitchBroadcast(int, QJsonObject obj, int res)
+{
+    if (DeviceAiReplyReceiver *hub = DeviceApiEnv::instance()->globalAiHub())
+        hub->switchBroadcastReply(obj, this, res);
+}
+
+void DeviceIteminfo::routeAddTagName(int index, QJsonObject obj, int res)
+{
+    emit sendAddTagName(index, obj, res);
+    if (succeeded(obj, res))
+        DeviceRecordEnv::instance()->showToast(languageText(kTextTagAdded), true);
+}
+
+void DeviceIteminfo::routePreviewTime(int index, QJsonObject obj, int res)
+{
+    emit sendGetPreviewTime(index, obj, res);
+}
+
+void DeviceIteminfo::routeLoginRange(int index, QJsonObject obj, int res)
+{
+    emit sendGetRangeRes(index, obj, res);
+    analyseLoginRangeInfo(obj);
+}
+
+void DeviceIteminfo::routeRecoverRange(int index, QJsonObject obj, int res)
+{
+    if (DeviceLoginMode == 0) {
+        emit getRecoverPwdRangeRes(index, obj, res);
+        return;
+    }
+    const QJsonValue data = obj.value(QLatin1String("data"));
+    if (res != 0 || !data.isObject() || data.toObject().isEmpty())
+        return;
+    QJsonObject chosen;
+    if (!DeviceApiEnv::instance()->runRecoverPasswordSetup(this, data.toObject(), &chosen)) {
+        chosen = QJsonObject{{"answer_flag", false},
+                             {"email_flag", false},
+                             {"certificate_flag", false},
+                             {"super_pwd_flag", false}};
+    }
+    postHttpRequest(QStringLiteral("/API/RecoverPassword/Set"), QJsonObject{{"data", chosen}, {"version", "1.0"}},
+                    176, 20);
+}
+
+void DeviceIteminfo::routeRecoverSet(int index, QJsonObject obj, int res)
+{
+    if (DeviceLoginMode == 0) {
+        emit recvSetRecoverPwd(index, obj, res);
+        return;
+    }
+    if (res != 0)
+        return;
+    if (obj.value(QLatin1String("result")).toString() == QLatin1String("success"))
+        DeviceRecordEnv::instance()->showToast(languageText(kTextRecoverSetDone), true);
+    else
+        DeviceRecordEnv::instance()->showToast(obj.value(QLatin1String("reason")).toString(), false);
+}
+
+void DeviceIteminfo::routeWebLogout(int, QJsonObject, int)
+{
+    if (DeviceLoginMode != 0 || !m_delayLogin || DeviceRecordEnv::quitting())
+        return;
+    m_delayLogin = false;
+    login();
+}
+
+void DeviceIteminfo::routeSwitchBase(int, QJsonObject obj, int res)
+{
+    // A failed reply carries no data: keep what the record knows.
+    if (res != 0)
+        return;
+    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    m_equipmentType = data.value(QLatin1String("device_type")).toString();
+    m_version = data.value(QLatin1String("firmware_version")).toString();
+    compareVersion();
+}
+
+void DeviceIteminfo::routeLpdDataBase(int, QJsonObject obj, int res) { emit SendHttpLpdDataBaseInfo(obj, res); }
+
+void DeviceIteminfo::routeDevInfo(int index, QJsonObject obj, int res)
+{
+    emit SendHttpDevInfo(index, obj, res);
+    if (index == 253)
+        diskInfoReply(index, obj, res);
+}
+
+void DeviceIteminfo::routeSystemConfig(int, QJsonObject obj, int res) { analysisDevSystemConfigInfo(obj, res); }
+
+void DeviceIteminfo::routeGetMobiledev(int, QJsonObject obj, int) { emit SendGetMobiledevInfo(obj); }
+
+void DeviceIteminfo::routeSetMobiledev(int, QJsonObject obj, int) { emit SendSetMobiledevInfo(obj); }
+
+void DeviceIteminfo::routeUserResq(int index, QJsonObject obj, int res) { emit sendUserResq(this, index, obj, res); }

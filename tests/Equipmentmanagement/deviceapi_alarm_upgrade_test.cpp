@@ -1,0 +1,326 @@
+// Arming, disks and disk alarms; the firmware check, the online upgrade and
+// the upgrade from a file.
+#include "deviceapi_test_support.h"
+
+#include "device_login_mode.h"
+#include "yd_clock.h"
+
+#include <QTimer>
+
+using namespace apitest;
+
+namespace {
+
+TEST_F(DeviceApiTest, ArmingIsSetAndReadBack)
+{
+    for (bool newApi : {false, true}) {
+        dev->m_supportDisarmNewApi = newApi;
+        QSignalSpy refreshed(dev, &DeviceIteminfo::sendGetArmInfo);
+        dev->setDisarming(true);
+        EXPECT_EQ(dev->m_armState, 1);
+        dev->m_armState = -1;
+        dev->refreshArmInfo();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(dev->m_armState, 1) << newApi;
+        EXPECT_EQ(refreshed.count(), 1);
+        const QString set = newApi ? "/API/AlarmConfig/IPCDisarming/Set" : "/API/AlarmConfig/Disarming/Set";
+        EXPECT_EQ(lastBody(set).value("data").toObject().value(newApi ? "enable" : "disarming").toBool(), true);
+    }
+    // null, a failure and a wrong type leave the state; missing reads as false.
+    const struct {
+        QJsonObject body;
+        const char *mode;
+        int state;
+    } cases[] = {
+        {QJsonObject{{"result", "success"}, {"data", QJsonObject{{"disarming", QJsonValue()}}}}, "reply", 1},
+        {QJsonObject(), "nonjson", 1},
+        {QJsonObject{{"result", "success"}, {"data", "x"}}, "reply", 0},
+    };
+    for (const auto &c : cases) {
+        dev->m_armState = 1;
+        mode("/API/AlarmConfig/IPCDisarming/Get", c.mode, {{"body", c.body}});
+        dev->refreshArmInfo();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(dev->m_armState, c.state);
+    }
+}
+
+TEST_F(DeviceApiTest, DiskInformationTexts)
+{
+    QSignalSpy info(dev, &DeviceIteminfo::SendHttpDevInfo);
+    dev->queryHttpSystemInfo(253);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(info.count(), 1);
+    EXPECT_EQ(dev->m_diskSpaceText, "2G/4G; ");
+    EXPECT_EQ(dev->m_recordTimeText, "2Hour/10Hour; ");
+    // No disks, or disks of the wrong shape: the texts stay or read as 0.
+    setDevice({{"disks", QJsonArray()}});
+    dev->queryHttpSystemInfo(253);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(dev->m_diskSpaceText, "2G/4G; ");
+    setDevice({{"disks", QJsonArray{"x", QJsonObject{{"free_size", 1e300}, {"total_size", "big"}}}}});
+    dev->queryHttpSystemInfo(253);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(dev->m_diskSpaceText.startsWith("0G/0G; "));
+    for (int code : {230, 231, 232, 233})
+        dev->queryHttpSystemInfo(code);
+    dev->queryHttpSystemInfo(234);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(info.count(), 7);
+}
+
+TEST_F(DeviceApiTest, DiskAlarmTextsAndLogTypes)
+{
+    const struct {
+        int kind, status;
+        int text, logType;
+    } cases[] = {{3, 1, 78, 23}, {4, 1, 3124, 23}, {3, 2, 103, 24}, {4, 2, 3119, 31},
+                 {3, 8, 309, 29}, {4, 5, 3121, 34}, {3, 99, 78, 23}};
+    for (const auto &c : cases) {
+        apiEnv.calls.clear();
+        dev->m_devType = c.kind;
+        dev->m_name = "Rec";
+        dev->addHddAlarm(QJsonObject{{"HddStatus", c.status}, {"HddSN", "SN1"}});
+        const QString text = languageText(3125) + "SN1 " + languageText(c.text);
+        ASSERT_EQ(apiEnv.of("popup").size(), 1) << c.kind << " " << c.status;
+        EXPECT_EQ(apiEnv.of("popup")[0].obj.value("content").toString(), text);
+        EXPECT_EQ(apiEnv.of("popup")[0].obj.value("device").toString(), "Rec");
+        ASSERT_EQ(apiEnv.of("log").size(), 1);
+        EXPECT_EQ(apiEnv.of("log")[0].a, c.logType);
+    }
+    // From the capability model only statuses above 1 count; its groups refresh.
+    apiEnv.calls.clear();
+    dev->m_devType = 3;
+    dev->onHddAlarm(1, false);
+    EXPECT_TRUE(apiEnv.calls.isEmpty());
+    dev->m_supportLicensePlate = true;
+    dev->onHddAlarm(2, true);
+    EXPECT_EQ(apiEnv.of("popup").size(), 1);
+    EXPECT_EQ(recEnv.count("plateGroup"), 1);
+    // Ignored alarms are still logged; without a pop-up nothing is shown.
+    apiEnv.calls.clear();
+    DeviceApiEnv::settings().ignoreAllHddAlarm = true;
+    dev->addHddAlarm(QJsonObject{{"HddStatus", 2}});
+    EXPECT_EQ(apiEnv.of("popup").size(), 0);
+    EXPECT_EQ(apiEnv.of("log").size(), 1);
+}
+
+TEST_F(DeviceApiTest, RepeatedCameraDiskMessagesAreLoggedOncePerQuarterHour)
+{
+    yd::ManualClock clock(QDateTime(QDate(2026, 5, 1), QTime(12, 0)));
+    yd::ScopedClock guard(clock);
+    dev->m_devType = 4;
+    for (int i = 0; i < 3; ++i) {
+        dev->addHddAlarm(QJsonObject{{"HddStatus", 0}, {"HddSN", QString("SN%1").arg(i)}});
+        clock.advance(20000);
+    }
+    EXPECT_EQ(apiEnv.of("popup").size(), 3);
+    ASSERT_EQ(apiEnv.of("log").size(), 1); // the first at once
+    ASSERT_TRUE(dev->m_diskLogTimer->isActive());
+    EXPECT_EQ(dev->m_diskLogTimer->interval(), 900000);
+    QMetaObject::invokeMethod(dev->m_diskLogTimer, "timeout");
+    ASSERT_EQ(apiEnv.of("log").size(), 2);
+    const Call late = apiEnv.of("log")[1];
+    EXPECT_EQ(late.a, 23);
+    EXPECT_TRUE(late.obj.value("text").toString().contains("SN2")); // the newest message
+    EXPECT_EQ(late.obj.value("time").toString(), QDateTime(QDate(2026, 5, 1), QTime(12, 0, 40)).toString(Qt::ISODate));
+}
+
+TEST_F(DeviceApiTest, DiskChangedErrorMessages)
+{
+    const struct {
+        const char *code, *type;
+        int text; // 0: nothing at all, -1: empty content
+    } cases[] = {{"disk_changed", "offline", 1627}, {"disk_changed", "changed", 1628}, {"disk_changed", "cancel", 1629},
+                 {"disk_changed", "other", -1},     {"param_changed", "cancel", 0}};
+    for (const auto &c : cases) {
+        apiEnv.calls.clear();
+        dev->dispatchDeviceMessage(2, QJsonObject{{"error_code", c.code}, {"type", c.type}});
+        if (c.text == 0) {
+            EXPECT_TRUE(apiEnv.calls.isEmpty()) << c.code;
+            continue;
+        }
+        ASSERT_EQ(apiEnv.of("popup").size(), 1);
+        EXPECT_EQ(apiEnv.of("popup")[0].obj.value("content").toString(), c.text > 0 ? languageText(c.text) : QString());
+        EXPECT_EQ(apiEnv.of("log")[0].a, 23);
+    }
+}
+
+class UpgradeTest : public DeviceApiTest {
+protected:
+    void SetUp() override
+    {
+        DeviceApiTest::SetUp();
+        dev->m_paramWrap->init(3, QJsonObject{{"ChannelNum", 1}, {"support_ftp_upgrade", true}}, 0, true);
+    }
+};
+
+TEST_F(UpgradeTest, CheckAnswersRaiseTheNoticeOrOpenTheDialog)
+{
+    struct Case {
+        const char *what;
+        bool automatic;
+        int index;
+        QJsonObject upgrade;
+        int notice;
+        int dialogs;
+        const char *progressText; // the dialog's progress page, if any
+    };
+    const QJsonObject newer{{"cur_version", "V1"}, {"new_version", "V2"}, {"device_type", " NVR "},
+                            {"has_new_firmware", true}};
+    const QJsonObject same{{"cur_version", "V1"}, {"new_version", "V1"}, {"has_new_firmware", false}};
+    const Case cases[] = {
+        {"automatic, newer", true, 235, newer, 1, 0, nullptr},
+        {"automatic with 171, newer", true, 171, newer, 1, 0, nullptr},
+        {"automatic, same", true, 235, same, 2, 0, nullptr},
+        {"user, newer", false, 171, newer, 2, 1, nullptr},
+        {"user, same", false, 171, same, 2, 1, "553"},
+    };
+    for (const Case &c : cases) {
+        apiEnv.dialogs.clear();
+        dev->m_ftpUpgradeState = 0;
+        setDevice({{"upgrade", c.upgrade}});
+        ASSERT_TRUE(dev->requestUpgradeCheck(c.automatic, c.index)) << c.what;
+        dev->m_autoUpgradeCheck = c.automatic;
+        EXPECT_EQ(dev->m_upgrade.mode, c.automatic ? 1 : 2);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(dev->m_ftpUpgradeState, c.notice) << c.what;
+        ASSERT_EQ(apiEnv.dialogs.size(), c.dialogs) << c.what;
+        EXPECT_EQ(dev->m_upgrade.upgradeInfo.value("OldVersion").toString(), "V1");
+        if (c.dialogs && c.progressText) {
+            EXPECT_TRUE(apiEnv.dialogs[0].progressPage);
+            EXPECT_EQ(apiEnv.dialogs[0].progressText, languageText(553));
+        } else if (c.dialogs) {
+            EXPECT_EQ(apiEnv.dialogs[0].model, languageText(554) + "NVR");
+            EXPECT_EQ(apiEnv.dialogs[0].newVersion, languageText(556) + "V2");
+        }
+    }
+    // A closed dialog with newer firmware leaves the notice raised.
+    apiEnv.dialogResult = -1;
+    setDevice({{"upgrade", newer}});
+    dev->requestUpgradeCheck(false, 171);
+    dev->m_autoUpgradeCheck = false;
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(dev->m_ftpUpgradeState, 1);
+}
+
+TEST_F(UpgradeTest, CheckFailuresAreShownOnlyForUserChecks)
+{
+    setDevice({{"upgrade_result", "fail"}, {"upgrade_reason", "CHK_VER_RES_TIMEOUT"}});
+    dev->m_upgrade.setUpgradeInfo(QJsonObject{{"x", 1}}, true);
+    dev->m_autoUpgradeCheck = true;
+    dev->requestUpgradeCheck(true, 235);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(recEnv.count("toast"), 0);
+    EXPECT_TRUE(dev->m_upgrade.upgradeInfo.isEmpty());
+
+    dev->m_autoUpgradeCheck = false;
+    dev->requestUpgradeCheck(false, 171);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(recEnv.count("toast"), 1);
+    EXPECT_EQ(recEnv.calls.last().obj.value("text").toString(), languageText(2345));
+    EXPECT_EQ(apiEnv.of("hideWaiting").size(), 1);
+
+    // No FTP upgrade support and no customer path: nothing is sent.
+    sim.command("http_api", "clear");
+    dev->m_paramWrap->init(3, QJsonObject{{"ChannelNum", 1}}, 0, true);
+    EXPECT_FALSE(dev->requestUpgradeCheck(false, 171));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(requests().isEmpty());
+    DeviceApiEnv::settings().customerFlagB = true;
+    EXPECT_TRUE(dev->requestUpgradeCheck(false, 171));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(paths(), QStringList{"/API10/Maintenance/FtpUpgrade/Check"});
+}
+
+TEST_F(UpgradeTest, PendingAutomaticCheckBecomesTheUsersCheck)
+{
+    mode("/API/Maintenance/FtpUpgrade/Check", "silence");
+    EXPECT_EQ(dev->checkFirmwareUpgrade(false), 0);
+    dev->requestUpgradeCheck(true, 235);
+    dev->m_autoUpgradeCheck = true;
+    EXPECT_EQ(dev->checkFirmwareUpgrade(false), 1);
+    EXPECT_EQ(dev->m_upgrade.mode, 2);
+    EXPECT_FALSE(dev->m_autoUpgradeCheck);
+    // From the live view: only with the notice raised and newer firmware stored.
+    EXPECT_EQ(dev->checkFirmwareUpgrade(true), 2);
+    dev->m_ftpUpgradeState = 1;
+    dev->m_upgradeInfoKind = 1;
+    dev->m_upgrade.upgradeInfo = QJsonObject{{"OldVersion", "V1"}, {"NewVersion", "V2"}};
+    EXPECT_EQ(dev->checkFirmwareUpgrade(true), 2);
+    EXPECT_EQ(apiEnv.dialogs.size(), 1);
+    EXPECT_EQ(dev->m_ftpUpgradeState, 2); // the dialog took the user's answer
+    dev->m_ftpUpgradeState = 1;
+    dev->m_upgrade.upgradeInfo = QJsonObject{{"OldVersion", "V1"}, {"NewVersion", "V1"}};
+    EXPECT_EQ(dev->checkFirmwareUpgrade(true), 0);
+}
+
+TEST_F(UpgradeTest, OnlineUpgradeProvesThePasswordWithTheDeviceSalt)
+{
+    QSignalSpy follow(dev, &DeviceIteminfo::sendftpUpgradeInfo);
+    dev->startUpgrade(true);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return dev->m_ftpProgressTimer->isActive(); }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(paths(), (QStringList{"/API/Maintenance/TransKey/Get", "/API/Maintenance/FtpUpgrade/Upgrade"}));
+    const QJsonObject auth = lastBody("/API/Maintenance/FtpUpgrade/Upgrade").value("data").toObject();
+    EXPECT_TRUE(auth.value("base_secondary_authentication").toObject().contains("cipher"));
+    EXPECT_FALSE(QJsonDocument(auth).toJson().contains("Admin123!"));
+    // The simulated device checked the proof: the upgrade reply is a success.
+    ASSERT_EQ(follow.count(), 2);
+    EXPECT_EQ(follow.at(1).at(1).toJsonObject().value("result").toString(), "success");
+    dev->getftpUpgradeProgress();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(follow.count(), 3);
+    EXPECT_EQ(follow.at(2).at(0).toInt(), 234);
+    dev->stopftpTimer();
+    EXPECT_FALSE(dev->m_ftpProgressTimer->isActive());
+
+    // A wrong password is refused by the device and no progress poll starts.
+    dev->m_password = "wrong";
+    dev->requestUpgradeKey();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return follow.count() == 5; }));
+    EXPECT_EQ(follow.at(4).at(1).toJsonObject().value("error_code").toString(), QString("password_error"));
+    EXPECT_FALSE(dev->m_ftpProgressTimer->isActive());
+}
+
+TEST_F(UpgradeTest, FileUpgradeResultAfterTheDeviceCameBack)
+{
+    QSignalSpy over(dev, &DeviceIteminfo::upgradeOver);
+    apiEnv.jobOpens = false;
+    dev->startFileUpgrade("/tmp/none.bin");
+    EXPECT_EQ(dev->m_fileUpgradeCode, 2);
+    EXPECT_EQ(dev->m_batchUpgradeState, 2);
+    EXPECT_EQ(over.count(), 1);
+
+    apiEnv.jobOpens = true;
+    const struct {
+        const char *after;
+        int code;
+        bool success;
+    } cases[] = {{"V2", 1, true}, {"V1", 5, false}};
+    for (const auto &c : cases) {
+        dev->m_version = "V1";
+        dev->startFileUpgrade("/tmp/fw.bin");
+        EXPECT_EQ(dev->m_batchUpgradeState, 1);
+        dev->upgradeStatusRsp(0, 12); // not an end
+        EXPECT_EQ(dev->m_batchUpgradeState, 1);
+        dev->upgradeProgress(0, 100);
+        EXPECT_EQ(dev->m_fileUpgradeCode, 19);
+        EXPECT_TRUE(dev->m_upgradeTimeoutTimer->isActive());
+        dev->m_version = c.after;
+        dev->compareVersion();
+        EXPECT_EQ(dev->m_fileUpgradeCode, c.code) << c.after;
+        EXPECT_EQ(dev->m_fileUpgradeSuccess, c.success);
+        EXPECT_EQ(dev->m_batchUpgradeState, 2);
+        EXPECT_TRUE(dev->m_upgradeRefreshTimer->isActive());
+    }
+    // A device that never comes back.
+    dev->startFileUpgrade("/tmp/fw.bin");
+    dev->upgradeProgress(0, 100);
+    QMetaObject::invokeMethod(dev->m_upgradeTimeoutTimer, "timeout");
+    EXPECT_EQ(dev->m_fileUpgradeCode, 8);
+    EXPECT_FALSE(dev->m_fileUpgradeSuccess);
+    EXPECT_EQ(dev->m_batchUpgradeState, 2);
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+// The device record on its own: defaults, wiring and accessors.
+#include "deviceiteminfo.h"
+#include "devicerecordenv.h"
+#include "yddevparamwrap.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DeviceRecord, DefaultsOfANewRecord)
+{
+    DeviceIteminfo d(false);
+    EXPECT_EQ(d.m_connStatus, -1);
+    EXPECT_EQ(d.m_onlineState, 2);
+    EXPECT_EQ(d.m_devType, 10);
+    EXPECT_EQ(d.m_portType, 2);
+    EXPECT_EQ(d.m_loginPortType, 3);
+    EXPECT_EQ(d.m_loginLimitCount, "5");
+    EXPECT_EQ(d.m_lockSeconds, "30");
+    EXPECT_TRUE(d.m_offlineAnnounced);
+    EXPECT_FALSE(d.m_connectionsCreated);
+    EXPECT_EQ(d.paramWrap(), nullptr);
+}
+
+TEST(DeviceRecord, SecondCreateConnectionChangesNothing)
+{
+    DeviceIteminfo d(true);
+    YdDevParamWrap *wrap = d.paramWrap();
+    ASSERT_NE(wrap, nullptr);
+    const int children = d.children().size();
+    d.CreateConnection();
+    EXPECT_EQ(d.paramWrap(), wrap);
+    EXPECT_EQ(d.children().size(), children);
+}
+
+TEST(DeviceRecord, OnlineOnlyForTheOnlineCodes)
+{
+    DeviceIteminfo d(false);
+    for (int code = -1; code <= 19; ++code) {
+        d.m_connStatus = code;
+        const bool online = code == 1 || code == 13 || code == 14 || code == 18;
+        EXPECT_EQ(d.isOnline(), online) << code;
+    }
+}
+
+TEST(DeviceRecord, P2pLoginByIndex)
+{
+    DeviceIteminfo d(false);
+    const struct { int type; bool p2p; } cases[] = {{0, false}, {1, true}, {12, true}, {13, false}, {-1, false}};
+    for (const auto &c : cases) {
+        d.m_p2pType = c.type;
+        EXPECT_EQ(d.isP2pLogin(), c.p2p) << c.type;
+    }
+}
+
+TEST(DeviceRecord, NormalizedAddress)
+{
+    DeviceIteminfo d(false);
+    d.m_address = "192.168.001.010";
+    EXPECT_EQ(d.normalizedAddress(), "192.168.1.10");
+    EXPECT_EQ(d.normalizedAddress("010.000.001.005"), "10.0.1.5");
+    EXPECT_EQ(d.normalizedAddress("cam.example.org"), "cam.example.org");
+    EXPECT_EQ(d.normalizedAddress("x192.168.1.1"), "x192.168.1.1");
+}
+
+TEST(DeviceRecord, FailureTextOnlyForFailures)
+{
+    DeviceIteminfo d(false);
+    for (int code : {-1, 0, 1, 2, 3, 4, 13, 14, 18}) {
+        d.m_connStatus = code;
+        EXPECT_TRUE(d.failureText().isEmpty()) << code;
+    }
+}
+
+TEST(DeviceRecord, KindAndSdkType)
+{
+    DeviceIteminfo d(false);
+    const struct { int kind; const char *text; } kinds[] = {{0, "DVR"}, {2, "DVR"}, {6, "DVR"}, {3, "NVR"},
+                                                           {4, "IPC"}, {7, "SWITCH"}};
+    for (const auto &k : kinds) {
+        d.m_devType = k.kind;
+        EXPECT_EQ(d.kindText(), k.text);
+    }
+    for (int t : {0, 1, 2, 3, 6, 7}) {
+        d.m_loginType = t;
+        EXPECT_EQ(d.sdkType(), t == 6 || t == 7 ? 0 : t);
+        EXPECT_EQ(d.usesOwnPlayer(), t == 0 || t == 3 || t == 6 || t == 7);
+    }
+}
+
+TEST(DeviceRecord, SpecialIdentityTriple)
+{
+    DeviceIteminfo d(false);
+    d.m_vpg = "AA46_3333_3333";
+    EXPECT_TRUE(d.isSpecialVpg());
+    d.m_vpg = "aa46_a119_a119";
+    EXPECT_TRUE(d.isSpecialVpg());
+    d.m_vpg = "aa46_1234_1234";
+    EXPECT_FALSE(d.isSpecialVpg());
+}
+
+} // namespace

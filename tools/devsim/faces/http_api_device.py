@@ -1,0 +1,142 @@
+"""What a simulated recorder or camera answers on the device web API paths
+that a logged-in device record asks after login: base information, user
+configuration, device pages and AI menus, disks, arming, firmware check and
+online upgrade, push subscription, mobile-device switch, OSD channel names
+and their range, channel configuration, the PoE switch's clock, and the
+customer number page "/new-cgi-bin/mediaport.cgi".
+
+State lives in one dict (`DEFAULT_STATE`, overridable with the face config
+key "device"); the command {"cmd": "device", "set": {...}} replaces keys of
+it at run time, {"cmd": "device"} returns it. Requests that change state
+(arming, OSD set, mobile device set, push subscription set) change it.
+"""
+import copy
+import datetime
+
+DEFAULT_STATE = {
+    'base': {'device_name': 'SimNVR', 'software_version': 'V1.0.0', 'p2p_id': 'SIMP2P0001',
+             'iot_id': 'IOT0001', 'qrcode_str': 'QR-SIM-1', 'device_type': 'NVR'},
+    'user_info': {'ADMIN': {'recover_password_show': True}},
+    'pages': [
+        {'title': 'Display', 'sub': [{'title': 'Channel', 'pages': [{'title': 'Channel Config'}]}]},
+        {'title': 'Intelligent', 'sub': [{'title': 'Reporting', 'pages': [
+            {'title': 'Basic Intelligent', 'page': 'chn_intelligent_analysis'}]}]},
+        {'title': 'AI', 'sub': [{'title': 'Face'}, {'title': 'Plate'}]},
+    ],
+    'channel_config': {'CH1': {'camera_type': 'Wireless'}, 'CH2': {'camera_type': 'Wireless'},
+                       'CH3': {'camera_type': 'Digital'}},
+    'disks': [{'free_size': 2048, 'total_size': 4096, 'free_time': 7200, 'total_time': 36000}],
+    'disarming': False,
+    'upgrade': {'cur_version': 'V1.0.0', 'new_version': 'V1.1.0', 'device_type': 'NVR',
+                'new_version_tips': 'fixes', 'has_new_firmware': True, 'lang_strs': {}},
+    'upgrade_result': 'success',
+    'upgrade_reason': '',
+    'progress': 0,
+    'subscribe': {'push': True},
+    'mobile_dev': {'MobileDevEnable': '1'},
+    'osd': {'CH1': {'name': {'text': 'Door'}}, 'CH2': {'name': {'text': 'Yard'}}, 'CH3': {'name': {}}},
+    'osd_range': {'CH1': {'channel_name': {'max_len': 8}}, 'CH2': {'name': {'items': {'text': {'max_len': 1}}}}},
+    'switch_date': None,   # "YYYY-MM-DD" etc.; None: the simulator's own clock
+    'switch_time': None,
+    'switch_date_format': 'YYYY-MM-DD',
+    'switch_offset_s': 0,  # device clock minus real clock when no date/time is set
+    'custom': 7,
+}
+
+PATHS = set()
+
+
+def ok(data=None):
+    reply = {'result': 'success'}
+    if data is not None:
+        reply['data'] = data
+    return reply
+
+
+class DeviceApi:
+    def __init__(self, config):
+        self.state = copy.deepcopy(DEFAULT_STATE)
+        self.state.update(copy.deepcopy(config.get('device', {})))
+
+    def command(self, msg):
+        if 'set' in msg:
+            self.state.update(msg['set'])
+        return {'ok': True, 'device': self.state}
+
+    def mediaport(self):
+        """The customer number page: XML with a "custom" element."""
+        custom = self.state.get('custom')
+        inner = '' if custom is None else '<custom>%s</custom>' % custom
+        return ('<?xml version="1.0" encoding="UTF-8"?><config><mediaport>9000</mediaport>%s</config>'
+                % inner).encode()
+
+    def answer(self, path, req):
+        """The reply object for a known path, None for any other path."""
+        s = self.state
+        data = req.get('data') if isinstance(req, dict) else None
+        if path == '/API/SystemInfo/Base/Get':
+            return ok(s['base'])
+        if path == '/API/SystemConfig/User/Get':
+            return ok({'user_info': s['user_info']})
+        if path == '/API/Login/DevicePage/Get':
+            return ok({'main': s['pages']})
+        if path == '/API/ChannelConfig/ChannelConfig/Get':
+            return ok({'channel_info': s['channel_config']})
+        if path in ('/API/SystemInfo/Channel/Get', '/API/SystemInfo/Record/Get', '/API/SystemInfo/Network/Get'):
+            return ok({'path': path})
+        if path == '/API/StorageConfig/Disk/Get':
+            return ok({'disk_info': s['disks']})
+        if path in ('/API/AlarmConfig/Disarming/Get', '/API/AlarmConfig/IPCDisarming/Get'):
+            return ok({'disarming': s['disarming']})
+        if path == '/API/AlarmConfig/Disarming/Set' and isinstance(data, dict):
+            s['disarming'] = data.get('disarming')
+            return ok()
+        if path == '/API/AlarmConfig/IPCDisarming/Set' and isinstance(data, dict):
+            s['disarming'] = data.get('enable')
+            return ok()
+        if path in ('/API/Maintenance/FtpUpgrade/Check', '/API/Maintenance/AutoUpgrade/Check',
+                    '/API10/Maintenance/FtpUpgrade/Check'):
+            if s['upgrade_result'] != 'success':
+                return {'result': s['upgrade_result'], 'reason': s['upgrade_reason'],
+                        'error_code': s.get('upgrade_error_code', '')}
+            return ok(s['upgrade'])
+        if path == '/API/Maintenance/FtpUpgrade/Upgrade':
+            return ok()
+        if path == '/API/Maintenance/AutoUpgrade/Set':
+            return ok()
+        if path == '/API/Maintenance/FtpUpgrade/Progress':
+            s['progress'] = min(100, int(s['progress']) + 50)
+            return ok({'progress': s['progress']})
+        if path == '/API/Maintenance/MobileDevInfo/Get':
+            return ok(s['mobile_dev'])
+        if path == '/API/Maintenance/MobileDevInfo/Set' and isinstance(data, dict):
+            s['mobile_dev'].update(data)
+            return ok()
+        if path in ('/API/Event/Subscribe/Get', '/API/AlarmConfig/PushSubscribe/Get'):
+            return ok(s['subscribe'])
+        if path == '/API/SystemConfig/General/Set':
+            return ok()
+        if path == '/API/ChannelConfig/OSD/Get':
+            return ok({'channel_info': s['osd']})
+        if path == '/API/ChannelConfig/OSD/Set' and isinstance(data, dict):
+            if isinstance(data.get('channel_info'), dict):
+                s['osd'] = data['channel_info']
+            return ok()
+        if path == '/API/ChannelConfig/OSD/Range':
+            return ok({'channel_info': {'items': s['osd_range']}})
+        if path == '/API/switch/SystemConfig/General/Get':
+            return ok({'device_type': 'POE-SW', 'firmware_version': 'SW2.0'})
+        if path == '/API/switch/SystemConfig/DateTime/Get':
+            return ok(self.switch_clock())
+        if path == '/API/switch/SystemConfig/DateTime/Set':
+            return ok()
+        return None
+
+    def switch_clock(self):
+        s = self.state
+        fmt = s['switch_date_format']
+        if s['switch_date'] is not None:
+            return {'date_format': fmt, 'date': s['switch_date'], 'time': s['switch_time']}
+        now = datetime.datetime.now() + datetime.timedelta(seconds=int(s['switch_offset_s']))
+        py = {'YYYY-MM-DD': '%Y-%m-%d', 'DD/MM/YYYY': '%d/%m/%Y'}.get(fmt, '%m/%d/%Y')
+        return {'date_format': fmt, 'date': now.strftime(py), 'time': now.strftime('%H:%M:%S')}
