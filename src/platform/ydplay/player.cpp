@@ -236,6 +236,7 @@ void Player::createSurface() {
     std::lock_guard<std::mutex> lock(self->windowMutex_);
     delete self->surface_.data();  // on the GUI thread here
     self->surface_ = surface;
+    self->surfaceSize_ = surface->sizeCell();
   });
 }
 
@@ -246,6 +247,7 @@ void Player::dropSurface() {
     std::lock_guard<std::mutex> lock(windowMutex_);
     surface = surface_;
     surface_.clear();
+    surfaceSize_.reset();
   }
   if (!surface) return;
   // On the GUI thread the caller's widget shows its own painting again at once.
@@ -839,6 +841,7 @@ void Player::run() {
   audio_.close();
   if (sws_) sws_freeContext(sws_);
   sws_ = nullptr;
+  drawScaler_.reset();
 }
 
 void Player::applySeek(std::uint64_t time) {
@@ -1095,10 +1098,12 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
   if (!snapshot.empty()) capture(snapshot);
 
   QPointer<VideoSurface> surface;
+  VideoSurface::SizeCell surfaceSize;
   QRect area;
   {
     std::lock_guard<std::mutex> lock(windowMutex_);
     surface = surface_;
+    surfaceSize = surfaceSize_;
     area = viewArea_;
   }
   bool drawn = false;
@@ -1116,17 +1121,23 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
     }
   }
   if (surface && !surfaceLost_.load()) {
-    if (image.isNull()) image = frameToImage(f, &sws_);
+    // Only the shown part of the picture is converted, straight to the size it
+    // takes in the window: the same place the surface computes when it paints.
+    const int proportion = proportion_.load();
+    const QRect shown = PictureScaler::shownArea(f->format, f->width, f->height, area);
+    QSize target = surfaceSize ? VideoSurface::unpack(surfaceSize->load()) : QSize();
+    target = target.isEmpty() ? shown.size() : targetRect(target, shown.size(), proportion).size();
+    QImage picture = drawScaler_.scale(f, shown, target);
     std::vector<OverlayOp> ops;
     if (drawn) {
       std::lock_guard<std::mutex> o(overlayMutex_);
       ops.swap(overlays_);
     }
-    const int proportion = proportion_.load();
+    const QSize shownSize = shown.size();
     QMetaObject::invokeMethod(
         surface,
-        [surface, image, area, proportion, ops = std::move(ops)]() mutable {
-          if (surface) surface->present(image, area, proportion, std::move(ops));
+        [surface, picture = std::move(picture), shownSize, proportion, ops = std::move(ops)]() mutable {
+          if (surface) surface->present(picture, shownSize, proportion, std::move(ops));
         },
         Qt::QueuedConnection);
   }

@@ -22,6 +22,7 @@
 #include "decoder.h"
 #include "file_converter.h"
 #include "media_frame.h"
+#include "picture_scaler.h"
 #include "record_file.h"
 #include "video_surface.h"
 #include "ydplay.h"
@@ -234,6 +235,7 @@ class Player : public std::enable_shared_from_this<Player> {
   std::atomic<std::uint64_t> played_{0};
   std::atomic<std::uint64_t> shownFrames_{0};
   SwsContext* sws_ = nullptr;
+  PictureScaler drawScaler_;  // pictures at the window's size
 
   // Last picture (capture, size).
   mutable std::mutex pictureMutex_;
@@ -244,6 +246,7 @@ class Player : public std::enable_shared_from_this<Player> {
   // Window.
   std::mutex windowMutex_;
   QPointer<VideoSurface> surface_;
+  VideoSurface::SizeCell surfaceSize_;  // the surface's size, for the worker
   std::atomic<std::uint64_t> windowGeneration_{0};  // bumped when the window is dropped
   std::atomic<std::uint64_t> windowId_{0};
   std::atomic<bool> stoppedOnce_{false};

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace ydplay {
 
 QRect targetRect(const QSize& surface, const QSize& picture, int proportion) {
@@ -29,8 +31,20 @@ VideoSurface::VideoSurface(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setGeometry(parent->rect());
+  storeSize();
   parent->installEventFilter(this);
   show();
+}
+
+void VideoSurface::storeSize() {
+  const QSize s = size();
+  size_->store((static_cast<std::uint64_t>(std::max(0, s.width())) << 32) |
+               static_cast<std::uint32_t>(std::max(0, s.height())));
+}
+
+void VideoSurface::resizeEvent(QResizeEvent* event) {
+  storeSize();
+  QWidget::resizeEvent(event);
 }
 
 bool VideoSurface::eventFilter(QObject* watched, QEvent* event) {
@@ -38,10 +52,10 @@ bool VideoSurface::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void VideoSurface::present(const QImage& image, const QRect& source, int proportion,
+void VideoSurface::present(const QImage& image, const QSize& shown, int proportion,
                            std::vector<OverlayOp> overlays) {
   image_ = image;
-  source_ = source;
+  shown_ = shown.isEmpty() ? image.size() : shown;
   proportion_ = proportion;
   overlays_ = std::move(overlays);
   ++presented_;
@@ -52,8 +66,13 @@ void VideoSurface::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Qt::black);
   if (image_.isNull()) return;
-  const QRect src = source_.isValid() ? source_ : image_.rect();
-  p.drawImage(targetRect(size(), src.size(), proportion_), image_, src);
+  const QRect target = targetRect(size(), shown_, proportion_);
+  // Converted at the size it is drawn at, the picture is only copied; after a
+  // resize it is scaled until the next picture comes at the new size.
+  if (image_.size() == target.size())
+    p.drawImage(target.topLeft(), image_);
+  else
+    p.drawImage(target, image_);
   const double W = width(), H = height();
   p.setRenderHint(QPainter::Antialiasing);
   for (const OverlayOp& op : overlays_) {

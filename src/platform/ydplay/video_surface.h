@@ -8,7 +8,10 @@
 #include <QRect>
 #include <QWidget>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace ydplay {
@@ -32,19 +35,35 @@ QRect targetRect(const QSize& surface, const QSize& picture, int proportion);
 class VideoSurface : public QWidget {
  public:
   explicit VideoSurface(QWidget* parent);
-  // GUI thread: the next picture and its presentation.
-  void present(const QImage& image, const QRect& source, int proportion,
+  // GUI thread: the next picture and its presentation. `image` is the shown
+  // part of the picture, already converted to the size it is drawn at (any
+  // other size is scaled); `shown` is that part's size in picture pixels, which
+  // the proportion follows.
+  void present(const QImage& image, const QSize& shown, int proportion,
                std::vector<OverlayOp> overlays);
   const QImage& image() const { return image_; }
+  const QSize& shownSize() const { return shown_; }
   int presented() const { return presented_; }
+
+  // The surface's size, packed (width << 32 | height), readable from the
+  // player's worker while the GUI thread resizes the surface.
+  using SizeCell = std::shared_ptr<std::atomic<std::uint64_t>>;
+  const SizeCell& sizeCell() const { return size_; }
+  static QSize unpack(std::uint64_t packed) {
+    return QSize(static_cast<int>(packed >> 32), static_cast<int>(packed & 0xffffffffu));
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent*) override;
   void paintEvent(QPaintEvent*) override;
 
  private:
+  void storeSize();
+
+  SizeCell size_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   QImage image_;
-  QRect source_;
+  QSize shown_;
   int proportion_ = 0;
   int presented_ = 0;
   std::vector<OverlayOp> overlays_;

@@ -658,6 +658,31 @@ TEST(Player, DrawsIntoTheWindowWithOverlays) {
   EXPECT_TRUE(waitUntil([&] { return surface() == nullptr; }));
 }
 
+TEST(Player, ViewAreaIsDrawnAtTheWindowsSizeAndProportion) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(5, 2, 25, 1, 320, 240, kT0, dir.path());
+  QWidget cell;
+  cell.resize(300, 100);
+  cell.show();
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  ASSERT_EQ(YdPlaySetPlayWnd(port, reinterpret_cast<void*>(cell.winId())), 0);
+  YdPlayRenderActualProportion(port, YDPLAY_PROPORTION_PICTURE);
+  // The right half of the picture: 160x240, half as wide as high.
+  ASSERT_EQ(YdPlayAdjustViewArea(port, 160, 320, 0, 240), 0);
+  YdPlayStartPlay(port);
+  feed(port, frames);
+  auto surface = [&] { return cell.findChild<ydplay::VideoSurface*>(); };
+  ASSERT_TRUE(waitUntil([&] { return surface() && surface()->presented() >= 2; }));
+  EXPECT_EQ(surface()->shownSize(), QSize(160, 240));
+  // Converted straight to the 67x100 it takes in the middle of the window.
+  EXPECT_EQ(surface()->image().size(), ydplay::targetRect(QSize(300, 100), QSize(160, 240), 1).size());
+  const QImage shot = cell.grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(40, 50)), QColor(Qt::black));   // bar
+  EXPECT_NE(QColor(shot.pixel(150, 50)), QColor(Qt::black));  // picture
+  YdPlayDestroyPlayInstance(port);
+}
+
 TEST(Player, CallsOnUnknownHandlesFail) {
   const YdPlayPort gone = 0xDEAD;
   EXPECT_EQ(YdPlayStartPlay(gone), -1);
@@ -996,7 +1021,11 @@ TEST(Player, DrawsIntoANativeCellWithoutAPaintEngine) {
   EXPECT_EQ(surface()->geometry(), cell->rect());
   cell->resize(200, 100);
   EXPECT_EQ(surface()->geometry(), QRect(0, 0, 200, 100));  // follows the cell
-  EXPECT_EQ(surface()->image().size(), QSize(320, 240));
+  // The whole picture is shown, converted to the size it is drawn at rather
+  // than the picture's own.
+  EXPECT_EQ(surface()->shownSize(), QSize(320, 240));
+  EXPECT_TRUE(surface()->image().size() == QSize(400, 300) || surface()->image().size() == QSize(200, 100))
+      << surface()->image().width() << "x" << surface()->image().height();
   // Stopped, the cell shows its own look; started again, the video is back.
   YdPlayStopPlay(port);
   EXPECT_EQ(surface(), nullptr);

@@ -21,6 +21,7 @@ import tempfile
 import threading
 import time
 
+from . import media_cache
 from . import sdk_playback
 from . import sdk_talk
 
@@ -128,27 +129,30 @@ class Face:
         size = self.config.get('size', '160x120')
         fps = int(self.config.get('fps', 25))
         seconds = self.config.get('seconds', 2)
-        tmp = tempfile.mkdtemp(prefix='devsim-sdk-')
-        out = os.path.join(tmp, 'clip.' + codec)
-        enc = ['-c:v', 'libx264', '-bf', '0', '-g', str(fps)] if codec == 'h264' else \
-              ['-c:v', 'libx265', '-x265-params', 'bframes=0:keyint=%d:log-level=none' % fps]
-        cmd = ['ffmpeg', '-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
-               'testsrc=size=%s:rate=%d' % (size, fps), '-t', str(seconds), '-pix_fmt', 'yuv420p'] + enc + \
-              ['-f', 'hevc' if codec == 'h265' else 'h264', out]
-        try:
+        name = 'clip.' + codec
+
+        def make(tmp):
+            enc = ['-c:v', 'libx264', '-bf', '0', '-g', str(fps)] if codec == 'h264' else \
+                  ['-c:v', 'libx265', '-x265-params', 'bframes=0:keyint=%d:log-level=none' % fps]
+            cmd = ['ffmpeg', '-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
+                   'testsrc=size=%s:rate=%d' % (size, fps), '-t', str(seconds), '-pix_fmt', 'yuv420p'] + enc + \
+                  ['-f', 'hevc' if codec == 'h265' else 'h264', os.path.join(tmp, name)]
             subprocess.run(cmd, check=True, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            with open(out, 'rb') as f:
-                self.units = split_access_units(f.read(), codec == 'h265')
-            shot = os.path.join(tmp, 'shot.jpg')
             subprocess.run(['ffmpeg', '-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
-                            'testsrc=size=%s:rate=1' % size, '-frames:v', '1', shot],
+                            'testsrc=size=%s:rate=1' % size, '-frames:v', '1', os.path.join(tmp, 'shot.jpg')],
                            check=True, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            with open(shot, 'rb') as f:
+
+        try:
+            # Made once for every simulator run with the same settings.
+            media = media_cache.media_dir('live', {'codec': codec, 'size': size, 'fps': fps,
+                                                   'seconds': seconds}, make)
+            with open(os.path.join(media, name), 'rb') as f:
+                self.units = split_access_units(f.read(), codec == 'h265')
+            with open(os.path.join(media, 'shot.jpg'), 'rb') as f:
                 self.jpeg = f.read()
         except Exception as e:  # the streams then answer "open failed"
             self.media_error = str(e)
         finally:
-            shutil.rmtree(tmp, ignore_errors=True)
             self.media_ready.set()
 
     def _serve(self):

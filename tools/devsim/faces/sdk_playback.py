@@ -4,7 +4,8 @@ download as MPEG-TS files.
 
 The device's recordings are the "records" of its configuration
 ([{"channel", "begin", "end", "codec"}], the same list its record search
-answers from). Each record plays a clip that ffmpeg makes on first use
+answers from). Each record plays a clip that ffmpeg makes on first use (kept for later runs,
+see media_cache.py)
 (testsrc video in H.264 or H.265 with a key frame every second, and a sine in
 G.711 A-law), looped over the record's time: the frame shown at a time t of a
 record is the clip's frame (t - begin) x fps modulo the clip, and its "YDFm"
@@ -18,16 +19,15 @@ Config (all optional, beside the face's own):
   download_hold (false): the device stops after half the data and waits
   until the client closes (to stop downloads midway).
 """
-import atexit
 import calendar
 import json
 import os
-import shutil
 import struct
 import subprocess
-import tempfile
 import threading
 import time
+
+from . import media_cache
 
 PLAYBACK_OPEN, DOWNLOAD_OPEN, DOWNLOAD_DATA, DOWNLOAD_END = 40, 41, 42, 43
 TYPES = (PLAYBACK_OPEN, DOWNLOAD_OPEN)
@@ -56,33 +56,46 @@ class Clip:
         self.size = cfg.get('size', '160x120')
         self.width, self.height = (int(x) for x in self.size.split('x'))
         seconds = int(cfg.get('record_seconds', 4))
-        tmp = tempfile.mkdtemp(prefix='devsim-rec-')
-        self.dir = tmp
-        video = os.path.join(tmp, 'clip.' + codec)
-        audio = os.path.join(tmp, 'clip.alaw')
-        self.ts = os.path.join(tmp, 'clip.ts')
         fmt = 'hevc' if codec == 'h265' else 'h264'
         enc = ['-c:v', 'libx264', '-bf', '0', '-g', str(self.fps)] if codec == 'h264' else \
               ['-c:v', 'libx265', '-x265-params', 'bframes=0:keyint=%d:min-keyint=%d:log-level=none'
                % (self.fps, self.fps)]
         run = lambda cmd: subprocess.run(['ffmpeg', '-nostdin', '-loglevel', 'error', '-y'] + cmd, check=True,
                                          timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        run(['-f', 'lavfi', '-i', 'testsrc=size=%s:rate=%d' % (self.size, self.fps),
-             '-f', 'lavfi', '-i', 'sine=frequency=440:sample_rate=8000',
-             '-t', str(seconds), '-map', '0:v', '-pix_fmt', 'yuv420p'] + enc + ['-f', fmt, video] +
-            ['-map', '1:a', '-t', str(seconds), '-ac', '1', '-f', 'alaw', audio])
-        run(['-f', fmt, '-framerate', str(self.fps), '-i', video, '-f', 'alaw', '-ar', '8000', '-ac', '1',
-             '-i', audio, '-map', '0:v', '-map', '1:a', '-c:v', 'copy', '-c:a', 'aac', '-shortest',
-             '-f', 'mpegts', self.ts])
-        with open(video, 'rb') as f:
+
+        def make(tmp):
+            video, audio = os.path.join(tmp, 'clip.' + codec), os.path.join(tmp, 'clip.alaw')
+            run(['-f', 'lavfi', '-i', 'testsrc=size=%s:rate=%d' % (self.size, self.fps),
+                 '-f', 'lavfi', '-i', 'sine=frequency=440:sample_rate=8000',
+                 '-t', str(seconds), '-map', '0:v', '-pix_fmt', 'yuv420p'] + enc + ['-f', fmt, video] +
+                ['-map', '1:a', '-t', str(seconds), '-ac', '1', '-f', 'alaw', audio])
+            run(['-f', fmt, '-framerate', str(self.fps), '-i', video, '-f', 'alaw', '-ar', '8000', '-ac', '1',
+                 '-i', audio, '-map', '0:v', '-map', '1:a', '-c:v', 'copy', '-c:a', 'aac', '-shortest',
+                 '-f', 'mpegts', os.path.join(tmp, 'clip.ts')])
+
+        # Made once for every simulator run with the same settings.
+        self.dir = media_cache.media_dir('record', {'codec': codec, 'size': self.size, 'fps': self.fps,
+                                                    'seconds': seconds, 'encoder': enc}, make)
+        self.ts = os.path.join(self.dir, 'clip.ts')
+        with open(os.path.join(self.dir, 'clip.' + codec), 'rb') as f:
             self.units = split_access_units(f.read(), codec == 'h265')
-        with open(audio, 'rb') as f:
+        with open(os.path.join(self.dir, 'clip.alaw'), 'rb') as f:
             self.audio = f.read()
         self.audio_per_frame = 8000 // self.fps
-        atexit.register(self.remove)
+        self.lock = threading.Lock()
+        self.downloads = {}
 
-    def remove(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
+    def download(self, seconds):
+        """The clip looped over `seconds` as MPEG-TS (what a download sends)."""
+        with self.lock:
+            if seconds not in self.downloads:
+                self.downloads[seconds] = media_cache.media_file(
+                    self.dir, 'download-%d.ts' % seconds,
+                    lambda: subprocess.run(['ffmpeg', '-nostdin', '-loglevel', 'error', '-stream_loop', '-1',
+                                            '-i', self.ts, '-t', str(seconds), '-c', 'copy', '-f', 'mpegts',
+                                            'pipe:1'], check=True, timeout=120, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE).stdout)
+            return self.downloads[seconds]
 
 
 class Recordings:
@@ -191,9 +204,7 @@ class Recordings:
         covered = sum(min(end, e) - max(begin, b) for b, e, _ in recs)
         seconds = max(1, min(covered, int(face.config.get('download_max_seconds', 20))))
         clip = self.clip(recs[0][2])
-        data = subprocess.run(['ffmpeg', '-nostdin', '-loglevel', 'error', '-stream_loop', '-1', '-i', clip.ts,
-                               '-t', str(seconds), '-c', 'copy', '-f', 'mpegts', 'pipe:1'],
-                              check=True, timeout=120, stdout=subprocess.PIPE, stderr=subprocess.PIPE).stdout
+        data = clip.download(seconds)
         conn.sendall(encode(STREAM_REPLY, 0, {'code': 0, 'size': len(data)}))
         chunks = max(1, int(face.config.get('download_chunks', 16)))
         step = max(TS_PACKET, (len(data) // chunks) // TS_PACKET * TS_PACKET)

@@ -1,0 +1,111 @@
+#include "picture_scaler.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+
+namespace ydplay {
+
+// A picture buffer with room past the right and bottom edges: the converter
+// writes whole blocks of pixels.
+struct PictureScaler::Buffer {
+  std::uint8_t* data = nullptr;
+  QSize size;
+  int stride = 0;
+  explicit Buffer(const QSize& s) : size(s) {
+    stride = (s.width() * 4 + 127) & ~63;
+    data = static_cast<std::uint8_t*>(av_malloc(static_cast<std::size_t>(stride) * (s.height() + 2)));
+  }
+  ~Buffer() { av_free(data); }
+};
+
+namespace {
+// Up to three buffers are in flight: one being written, one waiting in the GUI
+// thread's queue, one on screen.
+constexpr std::size_t kPoolSize = 3;
+}  // namespace
+
+PictureScaler::~PictureScaler() { reset(); }
+
+void PictureScaler::reset() {
+  if (ctx_) sws_freeContext(ctx_);
+  ctx_ = nullptr;
+  pool_.clear();
+}
+
+QRect PictureScaler::shownArea(int format, int width, int height, const QRect& area) {
+  const QRect whole(0, 0, width, height);
+  QRect r = area.isValid() ? area.intersected(whole) : whole;
+  if (r.isEmpty()) return whole;
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+  if (!d || (d->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL))) return whole;
+  if (r == whole) return whole;
+  // Start on a whole chroma sample; the end stays where it was asked.
+  const int ax = 1 << d->log2_chroma_w, ay = 1 << d->log2_chroma_h;
+  const int left = r.left() / ax * ax, top = r.top() / ay * ay;
+  return QRect(QPoint(left, top), r.bottomRight());
+}
+
+std::shared_ptr<PictureScaler::Buffer> PictureScaler::takeBuffer(const QSize& size) {
+  // A buffer only the pool holds is free: no image made from it is alive.
+  for (auto& b : pool_)
+    if (b.use_count() == 1 && b->size == size) return b;
+  auto fresh = std::make_shared<Buffer>(size);
+  if (!fresh->data) return nullptr;
+  auto spare = std::find_if(pool_.begin(), pool_.end(), [](const auto& b) { return b.use_count() == 1; });
+  if (spare != pool_.end())
+    *spare = fresh;
+  else if (pool_.size() < kPoolSize)
+    pool_.push_back(fresh);
+  else
+    pool_.front() = fresh;  // all in use: the oldest goes when its images do
+  return fresh;
+}
+
+QImage PictureScaler::scale(const AVFrame* f, const QRect& source, const QSize& target) {
+  if (!f || f->width <= 0 || f->height <= 0 || target.isEmpty()) return {};
+  const QRect src = shownArea(f->format, f->width, f->height, source);
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+  if (!d) return {};
+  // The planes of the shown part, cut out of the frame's planes in place.
+  const std::uint8_t* planes[4] = {nullptr, nullptr, nullptr, nullptr};
+  int strides[4] = {0, 0, 0, 0};
+  for (int p = 0; p < 4 && f->data[p]; ++p) {
+    int step = 0;
+    bool chroma = false;
+    for (int c = 0; c < d->nb_components; ++c)
+      if (d->comp[c].plane == p && step == 0) {
+        step = d->comp[c].step;
+        // Planar chroma is subsampled; packed formats and alpha are not.
+        chroma = !(d->flags & AV_PIX_FMT_FLAG_RGB) && (c == 1 || c == 2) && d->nb_components >= 3 &&
+                 (d->flags & AV_PIX_FMT_FLAG_PLANAR);
+      }
+    if (step == 0) break;
+    const int x = chroma ? src.left() >> d->log2_chroma_w : src.left();
+    const int y = chroma ? src.top() >> d->log2_chroma_h : src.top();
+    planes[p] = f->data[p] + static_cast<std::ptrdiff_t>(y) * f->linesize[p] + static_cast<std::ptrdiff_t>(x) * step;
+    strides[p] = f->linesize[p];
+  }
+  ctx_ = sws_getCachedContext(ctx_, src.width(), src.height(), static_cast<AVPixelFormat>(f->format),
+                              target.width(), target.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                              nullptr);
+  if (!ctx_) return {};
+  std::shared_ptr<Buffer> buf = takeBuffer(target);
+  if (!buf) return {};
+  std::uint8_t* dst[4] = {buf->data, nullptr, nullptr, nullptr};
+  int dstStride[4] = {buf->stride, 0, 0, 0};
+  sws_scale(ctx_, planes, strides, 0, src.height(), dst, dstStride);
+  // The image reads the buffer in place and keeps it alive while any copy of
+  // it is.
+  auto* keep = new std::shared_ptr<Buffer>(buf);
+  return QImage(
+      buf->data, target.width(), target.height(), buf->stride, QImage::Format_RGB32,
+      [](void* p) { delete static_cast<std::shared_ptr<Buffer>*>(p); }, keep);
+}
+
+}  // namespace ydplay
