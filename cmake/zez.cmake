@@ -90,11 +90,13 @@ function(zez_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # Discovered tests receive only the first entry of an ENVIRONMENT list; the
+  # rest of the tests' environment is set by the shared test main.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ZEZ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEZ_BIN_DIR=${ZEZ_BIN_DIR}")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # zez_add_fuzzer(name SOURCES... LIBS... [CORPUS dir]): a fuzz target over
