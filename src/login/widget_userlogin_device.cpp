@@ -292,7 +292,7 @@ void Widget_UserLogin::recvDevConnectStatus(int status, bool secondLogin, int Lo
         return;
     // A report of a login that already ended (cancelled or timed out) is
     // not this page's business any more.
-    if (!m_loginTimer->isActive() && status != 12)
+    if (!m_loginTimer->isActive())
         return;
     if (m_loginItem->supportRecoverPassword() && m_loginItem->useRecoverPassword() && m_loginItem->p2pType() == 0)
         m_pLabRecoverPwd->show();
