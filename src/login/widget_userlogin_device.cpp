@@ -514,7 +514,11 @@ void Widget_UserLogin::recvGetPasswordResSlot(int index, QJsonObject obj, int re
         qDebug() << "Widget_UserLogin::recvGetPasswordResSlot" << "index:" << index << "accept range or set password failed";
         return;
     }
-    m_rule.fromJson(obj.value(QLatin1String("data")).toObject().value(QLatin1String("password")).toObject());
+    // Devices give the rule as the "password" object of "data", or as
+    // "data" itself.
+    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    const QJsonValue nested = data.value(QLatin1String("password"));
+    m_rule.fromJson(nested.isObject() ? nested.toObject() : data);
     m_changePwd->setPasswordRule(m_ruleView);
     showPasswordPage();
 }

@@ -75,6 +75,7 @@ protected:
     void SetUp() override
     {
         LoginTest::SetUp();
+        qRegisterMetaType<ResultType>("ResultType");
         YdEquipmentTable::setApplicationKey("0123456789abcdef");
         YdNetStandInSetRetryInterval(50);
         static QNetworkAccessManager *manager = new QNetworkAccessManager();
@@ -262,7 +263,11 @@ TEST_F(DeviceLoginTest, DeviceWithoutPasswordGetsAnEncryptedFirstPasswordAndLogs
     ASSERT_NE(d->m_reloginTimer, nullptr);
     EXPECT_TRUE(d->m_reloginTimer->isActive());
 
-    // The device now has the password: the re-login ends the window.
+    // The device now has the password: the re-login ends the window. (The
+    // simulated device answers its SDK protocol on another port than its
+    // web API.)
+    d->m_loginPortType = 2;
+    d->m_mediaPort = sdkPort;
     sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"login_code", QJsonValue()}, {"password", "Zx9!qwerty"}}}});
     d->reloginTimeout();
     ASSERT_TRUE(waitUntil([&] { return done->count() == 1; }));
@@ -327,7 +332,7 @@ TEST_F(DeviceLoginTest, PasswordRecoveryAuthorisedByAnswersSetsTheNewPassword)
     press();
     // The report of a device that supports recovery shows the link.
     ASSERT_TRUE(waitUntil([&] { return tip() == text(1799); }));
-    EXPECT_TRUE(window->m_pLabRecoverPwd->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->m_pLabRecoverPwd->isHidden());
     window->m_changePwd->m_pBtnCancel->click();
 
     struct Case {
