@@ -68,6 +68,13 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
+// The program's services, without the P2P server watchdog (its first use
+// starts the P2P server process, which the benchmark does not measure).
+class BenchEnv : public DeviceRecordEnv {
+public:
+    void connectP2pWatchdog(DeviceIteminfo *) override {}
+};
+
 std::atomic<int> g_rawOnline{0};
 
 void rawStatus(const char *json, void *)
@@ -107,6 +114,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
+    BenchEnv env;
+    DeviceRecordEnv::install(&env);
 
     yd::test::DevSimProcess sim;
     if (!sim.start({"sdk_fleet"}, QJsonObject{{"sdk_fleet", QJsonObject{{"count", count}}}}, 120000)) {
@@ -201,5 +210,6 @@ int main(int argc, char **argv)
         std::printf("ratio records / facade (paced)   %.2f\n", paced.onlineMs / referenceMs);
     }
     sim.stop();
+    DeviceRecordEnv::install(nullptr);
     return all ? 0 : 2;
 }

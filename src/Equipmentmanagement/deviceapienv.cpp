@@ -3,6 +3,7 @@
 #include "deviceiteminfo.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
+#include "yddevparamwrap.h"
 #include "yddevwrap.h"
 #include "ydgroupchtable.h"
 
@@ -60,4 +61,42 @@ void DeviceApiEnv::resetConnection(DeviceIteminfo *d)
     // The device object's reset takes two values the record has none of.
     if (d && d->m_conn)
         d->m_conn->resetConnection(0, 0);
+}
+
+bool DeviceApiEnv::startSdkUpgradeCheck(DeviceIteminfo *d, bool automatic)
+{
+    if (!d || !d->m_conn || !d->m_paramWrap)
+        return false;
+    // A check still open from before is closed first.
+    closeSdkUpgradeCheck(d);
+    d->m_upgrade.setMode(automatic);
+    bool started = false;
+    if (d->m_paramWrap->supportHttpUpgrade()) {
+        sdkSimpleQuery(d, 615);
+        started = true;
+    } else if (d->m_paramWrap->supportFtpUpgrade()) {
+        ydRemoteTestParam param;
+        param.code = 626;
+        param.json = QStringLiteral("{}");
+        param.receiver = d;
+        d->m_upgrade.session = d->m_conn->startRemoteTest(param);
+        started = d->m_upgrade.session != nullptr;
+    }
+    if (automatic && started)
+        d->m_upgrade.checkPending = true;
+    return started;
+}
+
+void DeviceApiEnv::closeSdkUpgradeCheck(DeviceIteminfo *d)
+{
+    if (!d || !d->m_conn || !d->m_upgrade.session)
+        return;
+    d->m_conn->freeRemoteTest(static_cast<ydRemoteTestContext *>(d->m_upgrade.session));
+    d->m_upgrade.session = nullptr;
+}
+
+void *DeviceApiEnv::openFaceRemoteParam(DeviceIteminfo *d)
+{
+    // The record is both the receiver of the session's results and its user data.
+    return d && d->m_conn ? d->m_conn->openFaceRemoteParam(d, d) : nullptr;
 }

@@ -101,7 +101,7 @@ public:
     virtual void sdkQueryParam(DeviceIteminfo *, int page, const QString &json);
     virtual void sdkSetParam(DeviceIteminfo *, int page, const QString &header, const QString &data);
     // Opens the device's face (AI parameter) session; its handle or null.
-    virtual void *openFaceRemoteParam(DeviceIteminfo *) { return nullptr; }
+    virtual void *openFaceRemoteParam(DeviceIteminfo *);
     virtual int sendSessionData(DeviceIteminfo *, void *session, const char *bytes, int length);
     // An HTTP-client session of the SDK wrapper; its handle or null.
     virtual void *startHttpClient(DeviceIteminfo *, const QByteArray &request, DeviceHttpClientCallback callback,
@@ -111,8 +111,12 @@ public:
     }
     virtual void stopHttpClient(DeviceIteminfo *, void *handle) {}
     virtual void resetConnection(DeviceIteminfo *);
-    // Starts the SDK firmware check (upgrade information session); true when started.
-    virtual bool startSdkUpgradeCheck(DeviceIteminfo *, bool automatic) { return false; }
+    // Starts the SDK firmware check: simple query 615 for devices with HTTP
+    // upgrade, else the device object's remote test 626 for devices with FTP
+    // upgrade (its context kept in the record's ydUpgrade); true when started.
+    virtual bool startSdkUpgradeCheck(DeviceIteminfo *, bool automatic);
+    // Closes the remote test of that check once its answer is in.
+    virtual void closeSdkUpgradeCheck(DeviceIteminfo *);
     // Device messages that the device report parsing handles on the
     // capability model (channel alarms, disk alarms, firmware-check results,
     // log entries, AI snapshots).

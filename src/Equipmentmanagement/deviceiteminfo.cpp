@@ -113,7 +113,7 @@ void DeviceIteminfo::CreateConnection()
 
     m_ftpProgressTimer = new QTimer(this);
     m_ftpProgressTimer->setInterval(1000);
-    connect(m_ftpProgressTimer, SIGNAL(timeout()), this, SLOT(getftpUpgradeProgress()));
+    connect(m_ftpProgressTimer, &QTimer::timeout, this, &DeviceIteminfo::getftpUpgradeProgress);
 
     m_paramWrap = new YdDevParamWrap(this);
     connect(m_paramWrap, &YdDevParamWrap::updateChState, this, [this](int chNo, int type) {
@@ -143,19 +143,23 @@ void DeviceIteminfo::CreateConnection()
             return;
         DeviceRecordEnv::instance()->pushAlarm(this, type, 0, state, time);
     }, Qt::DirectConnection);
-    // The handlers of the HTTP API, disk, upgrade and status queries of the
-    // record; connected by name so that the record builds without them.
-    connect(m_paramWrap, SIGNAL(updateHddStatus(QJsonObject)), this, SLOT(addHddAlarm(QJsonObject)));
-    connect(m_paramWrap, SIGNAL(queryDevStatus()), this, SLOT(queryDevStatusReq()));
-    connect(m_paramWrap, SIGNAL(GroupParamChanged(QJsonObject)), this, SLOT(updateGroupParamReq(QJsonObject)));
+    connect(m_paramWrap, &YdDevParamWrap::updateHddStatus, this, &DeviceIteminfo::addHddAlarm);
+    connect(m_paramWrap, &YdDevParamWrap::queryDevStatus, this, &DeviceIteminfo::queryDevStatusReq);
+    connect(m_paramWrap, &YdDevParamWrap::hddAlaramSig, this, &DeviceIteminfo::onHddAlarm);
+    connect(m_paramWrap, &YdDevParamWrap::httpUgradeInfo, m_paramWrap, [this](QJsonObject val, bool pop) {
+        if (!DeviceRecordEnv::quitting() && m_enabled)
+            showUpgradeInfo(val, pop, 171, false);
+    }, Qt::DirectConnection);
+    connect(m_paramWrap, &YdDevParamWrap::GroupParamChanged, this, &DeviceIteminfo::updateGroupParamReq);
 
     if (DeviceLoginMode != 1)
-        connect(this, SIGNAL(FtpUpgradeData(QJsonObject)), this, SLOT(recvFtpUpgradeInfo(QJsonObject)));
+        connect(this, &DeviceIteminfo::FtpUpgradeData, this,
+                QOverload<QJsonObject>::of(&DeviceIteminfo::recvFtpUpgradeInfo));
     connect(this, &DeviceIteminfo::supportFaceAlarm, this, [] { DeviceRecordEnv::instance()->supportFaceAlarm(); });
     if (!env->connectDeviceList(this))
         qDebug() << "DeviceIteminfo::CreateConnection" << "pdevModel";
-    connect(this, SIGNAL(stopHttpClientOnvifParam(QJsonObject)), this,
-            SLOT(recvStopHttpClientOnvifParam(QJsonObject)), Qt::QueuedConnection);
+    connect(this, &DeviceIteminfo::stopHttpClientOnvifParam, this, &DeviceIteminfo::recvStopHttpClientOnvifParam,
+            Qt::QueuedConnection);
     connect(this, &DeviceIteminfo::AlarmConfigRefresh, this, [this](QJsonObject obj) {
         if (!DeviceRecordEnv::quitting() && m_enabled)
             m_alarmConfig = obj;
@@ -332,13 +336,8 @@ bool DeviceIteminfo::isSpecialVpg() const
 QStringList DeviceIteminfo::defaultChannelNames() const
 {
     QStringList names;
-    ydChannelData probe;
-    probe.row.DeviceID = quint64(m_id);
-    for (uint i = 0; i < m_channelNum; ++i) {
-        probe.row.NO = i;
-        const bool zero = m_paramWrap && m_paramWrap->isZeroChannel(int(i));
-        names << DeviceRecordEnv::instance()->channelShortName(&probe, zero);
-    }
+    for (uint i = 0; i < m_channelNum; ++i)
+        names << channelName(i);
     return names;
 }
 

@@ -111,11 +111,8 @@ void DeviceIteminfo::login(bool reserved, bool needQueryInfo, const QString &id)
         m_httpObj = new httpObj(this, this);
         m_serial = new YdNetworkSerial(this, m_httpObj);
         m_serial->setHoldCheck([] { return DeviceRecordEnv::quitting(); });
-        // The reply routing of the record; connected by name so that the
-        // record builds without it.
-        connect(m_httpObj, SIGNAL(HttpResp(int, QJsonObject, int)), this, SLOT(recHttpResp(int, QJsonObject, int)));
-        connect(m_httpObj, SIGNAL(httpRespWithParam(int, QJsonObject, int, qint64)), this,
-                SLOT(recHttpRespWithParam(int, QJsonObject, int, qlonglong)));
+        connect(m_httpObj, &httpObj::HttpResp, this, &DeviceIteminfo::recHttpResp);
+        connect(m_httpObj, &httpObj::httpRespWithParam, this, &DeviceIteminfo::recHttpRespWithParam);
         connect(m_httpObj, &httpObj::SendLoginOutSig, this, [this] { ResetLoginCurDev(); });
     }
     if (m_conn) {

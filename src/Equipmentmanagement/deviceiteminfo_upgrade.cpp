@@ -218,6 +218,8 @@ void DeviceIteminfo::showUpgradeInfo(const QJsonObject &summary, bool popup, int
 void DeviceIteminfo::recvFtpUpgradeInfo(QJsonObject json, bool bPreview)
 {
     DeviceApiEnv *env = DeviceApiEnv::instance();
+    if (!bPreview)
+        env->closeSdkUpgradeCheck(this); // the answer of the check is in
     if (m_firmwareCheckTimer)
         m_firmwareCheckTimer->stop();
     if (m_upgrade.mode == 2)

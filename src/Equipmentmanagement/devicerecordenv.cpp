@@ -1,7 +1,11 @@
 #include "devicerecordenv.h"
 
 #include "ydchanneldata.h"
+#include "deviceiteminfo.h"
+#include "yddev.h"
+#include "model_msghelper.h"
 #include "yddevthread.h"
+#include "yddoublecheckpross.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -82,4 +86,41 @@ void DeviceRecordEnv::postDeviceWork(std::function<void()> work)
         work();
         return 0;
     });
+}
+
+void *DeviceRecordEnv::openFaceAlarmReport(DeviceIteminfo *device)
+{
+    ydDev *conn = device ? device->connection() : nullptr;
+    return conn ? conn->openFaceAlarmReport(device) : nullptr;
+}
+
+void DeviceRecordEnv::closeFaceSession(DeviceIteminfo *device, void *session, bool checked)
+{
+    ydDev *conn = device ? device->connection() : nullptr;
+    if (!conn || !session)
+        return;
+    if (checked)
+        conn->closeFaceSessionChecked(session);
+    else
+        conn->closeFaceSession(session);
+}
+
+void DeviceRecordEnv::showToast(const QString &text, bool success)
+{
+    if (Model_MsgHelper *toast = Model_MsgHelper::instance())
+        toast->showMessage(text, success, 0, false, 3000, true);
+}
+
+void DeviceRecordEnv::supportFaceAlarm()
+{
+    if (Model_MsgHelper *toast = Model_MsgHelper::instance())
+        toast->supportFaceAlarmResp();
+}
+
+void DeviceRecordEnv::connectP2pWatchdog(DeviceIteminfo *device)
+{
+    ydDoublecheckPross *watchdog = ydDoublecheckPross::instance();
+    QObject::disconnect(watchdog, &ydDoublecheckPross::sendResetLoginP2PSig, device, &DeviceIteminfo::ResetLoginDev);
+    QObject::connect(watchdog, &ydDoublecheckPross::sendResetLoginP2PSig, device, &DeviceIteminfo::ResetLoginDev,
+                     Qt::UniqueConnection);
 }

@@ -105,8 +105,9 @@ public:
 
     // ---- pages and services ----
     virtual void remotePlaybackDropDevice(DeviceIteminfo *) {}
-    virtual void showToast(const QString &text, bool success) {}
-    virtual void supportFaceAlarm() {}
+    // Toasts of the program's toast service (none while it is not installed).
+    virtual void showToast(const QString &text, bool success);
+    virtual void supportFaceAlarm();
     // The device's own AI request hub; null when the program has none.
     virtual FaceOperateObj *createFaceOperate(DeviceIteminfo *) { return nullptr; }
     virtual void requestFaceGroupConfig(DeviceIteminfo *, const QString &msgId, int index) {}
@@ -119,7 +120,7 @@ public:
     virtual void picPlaybackReply(QDevDataEvent *event) {}
     // (Re)connects the P2P server watchdog's restart signal to the record's
     // ResetLoginDev, once.
-    virtual void connectP2pWatchdog(DeviceIteminfo *) {}
+    virtual void connectP2pWatchdog(DeviceIteminfo *device);
     // Runs `work` on the device worker thread (the destruction of a device
     // object after logout). While the program quits the work is dropped, as
     // the worker does.
@@ -128,8 +129,8 @@ public:
     // the record), and the close of it or of the record's SDK HTTP-client
     // session: the SDK instance is stopped first, then the session is
     // unregistered and freed (`checked`: only while it is registered).
-    virtual void *openFaceAlarmReport(DeviceIteminfo *) { return nullptr; }
-    virtual void closeFaceSession(DeviceIteminfo *, void *session, bool checked) {}
+    virtual void *openFaceAlarmReport(DeviceIteminfo *device);
+    virtual void closeFaceSession(DeviceIteminfo *device, void *session, bool checked);
     // The single device worker thread, made on first use as a child of the
     // application object (it stops with the program).
     virtual ydDevThread *devThread();

@@ -91,10 +91,14 @@ TEST_F(SimRecordTest, FaceCapableDeviceSubscribesToAiAlarmsUntilLogout)
     EXPECT_EQ(d.m_faceAlarmSession, &env.faceSessionToken);
     EXPECT_EQ(faceAlarm.count(), 1);
     d.logout(false, false, true, true);
-    ASSERT_EQ(env.faceSessionsClosed.size(), 1);
+    // The alarm subscription, then the face parameter session that the
+    // information query opened for the face-capable device.
+    ASSERT_EQ(env.faceSessionsClosed.size(), 2);
     EXPECT_EQ(env.faceSessionsClosed[0].first, &env.faceSessionToken);
     EXPECT_FALSE(env.faceSessionsClosed[0].second);
+    EXPECT_TRUE(env.faceSessionsClosed[1].second);
     EXPECT_EQ(d.m_faceAlarmSession, nullptr);
+    EXPECT_EQ(d.m_httpClientSession, nullptr);
 }
 
 TEST_F(SimRecordTest, WrongPasswordEndsTheLoginWithStatus5)
@@ -357,6 +361,40 @@ TEST_F(SimRecordTest, ReportsOfTheLoggedOutDeviceObjectDoNotReachTheNextLogin)
     d.logout(false, false, true, true);
 }
 
+TEST_F(SimRecordTest, P2pServerRestartLogsP2pDevicesInAgain)
+{
+    ASSERT_TRUE(startSim());
+    // An address login ignores the restart.
+    DeviceIteminfo a(true);
+    setUpRecord(a);
+    a.m_channelNum = 4;
+    a.login(true, true, QString());
+    ASSERT_TRUE(waitUntil([&] { return a.m_connStatus == 1; }));
+    ydDev *first = a.connection();
+    a.ResetLoginDev();
+    EXPECT_EQ(a.connection(), first);
+
+    // A P2P login logs out and in again with the address it reported.
+    DeviceIteminfo p(true);
+    setUpRecord(p);
+    p.m_channelNum = 4;
+    p.m_p2pType = 1;
+    p.m_p2pId = "127.0.0.1";
+    p.login(true, true, QString());
+    ASSERT_TRUE(waitUntil([&] { return p.m_connStatus == 1; }));
+    EXPECT_EQ(env.watchdogConnects, 2);
+    ydDev *before = p.connection();
+    const int posted = worker.posted();
+    p.ResetLoginDev();
+    EXPECT_EQ(worker.posted(), posted + 1);
+    EXPECT_NE(p.connection(), nullptr);
+    EXPECT_EQ(p.m_connStatus, -1);
+    ASSERT_TRUE(waitUntil([&] { return p.m_connStatus == 1; }));
+    EXPECT_NE(p.connection(), before);
+    p.logout(false, false, true, true);
+    a.logout(false, false, true, true);
+}
+
 TEST_F(SimRecordTest, LogoutWhileQuittingLeavesTheDeviceObject)
 {
     ASSERT_TRUE(startSim());
@@ -458,9 +496,18 @@ namespace {
 
 // Without an environment of its own the record hands its device object to
 // the program's device worker thread.
+// The default environment, without the P2P server watchdog (whose first use
+// starts the P2P server process).
+class NoWatchdogEnv : public DeviceRecordEnv {
+public:
+    void connectP2pWatchdog(DeviceIteminfo *) override {}
+};
+
 TEST(DeviceRecordWorker, LogoutDestroysTheDeviceObjectOnTheWorkerThread)
 {
     YdNetStandInSetRetryInterval(50);
+    NoWatchdogEnv env;
+    DeviceRecordEnv::install(&env);
     yd::test::DevSimProcess sim;
     ASSERT_TRUE(sim.start({"sdk"}, QJsonObject{{"sdk", QJsonObject()}}));
     DeviceIteminfo d(true);
@@ -477,6 +524,48 @@ TEST(DeviceRecordWorker, LogoutDestroysTheDeviceObjectOnTheWorkerThread)
     EXPECT_TRUE(yd::test::waitUntil([&] { return !yd_dev_is_registered(conn); }));
     EXPECT_NE(DeviceRecordEnv::instance()->devThread(), nullptr);
     EXPECT_TRUE(DeviceRecordEnv::instance()->devThread()->isRunning());
+    DeviceRecordEnv::install(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The environment that records the record's calls but opens and closes the
+// AI alarm subscription on the real device object.
+class RealFaceEnv : public rectest::RecordingEnv {
+public:
+    void *openFaceAlarmReport(DeviceIteminfo *d) override { return DeviceRecordEnv::openFaceAlarmReport(d); }
+    void closeFaceSession(DeviceIteminfo *d, void *s, bool checked) override
+    {
+        DeviceRecordEnv::closeFaceSession(d, s, checked);
+    }
+};
+
+TEST_F(SimRecordTest, AiAlarmSubscriptionIsASessionOfTheDeviceObject)
+{
+    ASSERT_TRUE(startSim(QJsonObject{{"device_info", QJsonObject{{"ControlBitArray0", 0x40}}}}));
+    RealFaceEnv faceEnv;
+    faceEnv.worker = &worker;
+    DeviceRecordEnv::install(&faceEnv);
+    DeviceIteminfo d(true);
+    setUpRecord(d);
+    d.m_channelNum = 4;
+    const int before = yd_dev_session_count();
+    d.login(true, true, QString());
+    ASSERT_TRUE(waitUntil([&] { return d.m_connStatus == 1; }));
+    const bool opened = d.m_faceAlarmSession != nullptr;
+    const int during = yd_dev_session_count();
+    d.logout(false, false, true, true);
+    const int after = yd_dev_session_count();
+    DeviceRecordEnv::install(&env);
+    ASSERT_TRUE(opened);
+    // The alarm subscription and the face parameter session of the
+    // information query are open while logged in; logout closes both.
+    EXPECT_EQ(during, before + 2);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(d.m_faceAlarmSession, nullptr);
+    EXPECT_EQ(d.m_httpClientSession, nullptr);
 }
 
 } // namespace

@@ -88,6 +88,20 @@ TEST_F(DeviceObject, LoginSuccessRegistersWithTheAlarmHandlingAndReachesTheRecor
     destroy(d);
 }
 
+TEST_F(DeviceObject, SimpleCommandCarriesTheValueAsMainCommand)
+{
+    ASSERT_TRUE(startSim());
+    ydDev *d = loginDevice();
+    ASSERT_TRUE(waitLoginStatus("success"));
+    const int before = stats().value("simple_cmds").toArray().size();
+    EXPECT_EQ(d->simpleCommand(999, 890, nullptr, 0), 0);
+    ASSERT_TRUE(waitUntil([&] { return stats().value("simple_cmds").toArray().size() > before; }));
+    const QJsonArray last = stats().value("simple_cmds").toArray().last().toArray();
+    EXPECT_EQ(last.at(0).toInt(), 890);
+    EXPECT_EQ(last.at(1).toInt(), 999);
+    destroy(d);
+}
+
 TEST_F(DeviceObject, RefusedLoginIsReportedWithoutRegistration)
 {
     ASSERT_TRUE(startSim());

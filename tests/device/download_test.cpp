@@ -89,10 +89,11 @@ protected:
     }
 
     // A day search of channel 0; returns its first result.
-    Json::Value foundRecord(const char *format = nullptr)
+    // `extra` keys choose the result layout ("count" 2, with "fusion type" 3).
+    Json::Value foundRecord(const std::string &extra = "")
     {
         Recorder found;
-        std::string json = "{\"channel\": 0, \"begin time\": \"2026-12-01 00:00:00\", \"end time\": \"2026-12-01 23:59:59\"}";
+        std::string json = "{\"channel\": 0, \"begin time\": \"2026-12-01 00:00:00\", \"end time\": \"2026-12-01 23:59:59\"" + extra + "}";
         void *s = sdk_search_record_by_day(0, context, json.c_str(), &Recorder::onResult, &found);
         if (!s || !waitUntil([&] { return found.searchEnded(); }))
             return {};
@@ -169,6 +170,35 @@ TEST_F(Download, FoundRecordDownloadsThroughItsHandle)
         context = nullptr;
         sim.stop();
         rec.clear();
+    }
+}
+
+TEST_F(Download, EveryRecordLayoutPassesTheRecordsTypes)
+{
+    const QJsonObject record{{"channel", 0}, {"begin", "2026-12-01 10:00:00"}, {"end", "2026-12-01 10:00:03"},
+                             {"type", 1}, {"new type", QJsonArray{5, 6, 7, 0}}};
+    ASSERT_TRUE(startDevice({{"records", QJsonArray{record}}}));
+    ASSERT_TRUE(login());
+    const struct {
+        const char *extra;
+        int layout;
+    } cases[] = {{"", 1}, {", \"count\": 5", 2}, {", \"count\": 5, \"fusion type\": 1", 3}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.layout);
+        const Json::Value found = foundRecord(k.extra);
+        ASSERT_EQ(found["union flag"].asInt(), k.layout) << found.toStyledString();
+        Json::Value req;
+        req["rsp"] = found["rsp"];
+        req["union flag"] = found["union flag"];
+        req["file name"] = dir.file(QString("layout%1.ts").arg(k.layout)).toStdString();
+        Caller c;
+        void *d = sdk_download_record_file(0, context, ydw::write_compact(req).c_str(), &Caller::onStatus, &c);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return c.rec.sawStatus("download ok"); }, 30000));
+        const QJsonObject asked = downloads().last().toObject();
+        EXPECT_EQ(asked.value("new type").toArray(), (QJsonArray{5, 6, 7, 0}));
+        EXPECT_EQ(asked.value("end").toString(), "2026-12-01 10:00:03");
+        EXPECT_EQ(sdk_stop_download(0, d), 0);
     }
 }
 

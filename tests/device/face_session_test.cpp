@@ -433,7 +433,11 @@ TEST_F(FaceSession, ParameterMessagesGoBothWays)
     EXPECT_EQ(sdk_stop_connection(0, context), 0);
     c2.stopped = true;
     c3.stopped = true;
-    EXPECT_EQ(sim.command("sdk", "face_answer", {{"text", "late"}}).value("sent").toInt(), 0);
+    sim.command("sdk", "face_answer", {{"text", "late"}});
+    EXPECT_TRUE(waitUntil([&] {
+        const QJsonObject f = sim.command("sdk", "face");
+        return f.value("param_links").toInt() + f.value("report_links").toInt() == 0;
+    }));
     EXPECT_EQ(c2.late.load() + c3.late.load(), 0);
 }
 

@@ -121,6 +121,24 @@ TEST_F(Tunnel, IdentifierTunnelGoesThroughTheP2PServer)
     EXPECT_EQ(sdk_stop_standalone_instance(t), 0);
 }
 
+TEST_F(Tunnel, DeviceLostAfterOpeningIsPassedOn)
+{
+    TunnelCaller caller;
+    void *t = sdk_start_p2p_tunnel(0, idRequest("SIMP2P0001", server()).c_str(), &TunnelCaller::onStatus, &caller);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return caller.port() != 0; }));
+    sim.command("sdk_p2p", "set", {{"devices", QJsonObject{}}}); // the device leaves the P2P server
+    EXPECT_EQ(echoThrough(caller.port(), "anyone?"), "");
+    ASSERT_TRUE(waitUntil([&] { return caller.rec.sawStatus("close"); }));
+    EXPECT_EQ(caller.rec.statusTexts(), (std::vector<std::string>{"connecting", "success", "close"}));
+    // The tunnel keeps its port: once the device is back, a new connection is carried.
+    sim.command("sdk_p2p", "set",
+                {{"devices", QJsonObject{{"SIMP2P0001", QJsonObject{{"ip", "127.0.0.1"},
+                                                                    {"ports", QJsonObject{{"80", int(echoPort)}}}}}}}});
+    EXPECT_EQ(echoThrough(caller.port(), "back"), "back");
+    EXPECT_EQ(sdk_release_standalone_instance(0, t), 0);
+}
+
 TEST_F(Tunnel, StartUpP2PServerServesTunnelsWithoutOne)
 {
     const std::string init = "{\"vv main server addr\": \"127.0.0.1\", \"vv main server port\": " +

@@ -13,6 +13,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <fstream>
 #include <cstring>
 #include <thread>
 
@@ -138,6 +139,7 @@ TEST_F(Playback, SeeksLandOnTheAskedSecondForEveryCodec)
         EXPECT_TRUE(waitUntil([&] { return caller.rec.sawStatus("network frame arrieved"); }));
         EXPECT_TRUE(caller.rec.sawStatus("start open stream"));
         EXPECT_TRUE(caller.rec.sawStatus("open stream success"));
+        ASSERT_TRUE(waitUntil([&] { return pics.count() > 0; }));
         {
             std::lock_guard<std::mutex> g(pics.mu);
             EXPECT_EQ(pics.width, 160);
@@ -225,8 +227,11 @@ TEST_F(Playback, ZoomNotificationsReachTheZoomCallback)
     ASSERT_TRUE(landsAt(p, ms(at("10:00:00"))));
     ASSERT_EQ(sdk_play_set_view_area(0, p, 0.25f, 0.25f, 0.25f, 0.25f), 0);
     ASSERT_TRUE(waitUntil([&] { std::lock_guard<std::mutex> g(zooms.rec.mu); return !zooms.rec.statuses.empty(); }));
-    std::lock_guard<std::mutex> g(zooms.rec.mu);
-    const Json::Value z = parse(zooms.rec.statuses.back());
+    Json::Value z;
+    {
+        std::lock_guard<std::mutex> g(zooms.rec.mu);
+        z = parse(zooms.rec.statuses.back());
+    }
     EXPECT_EQ(z["picture width"].asInt(), 160);
     EXPECT_EQ(z["picture height"].asInt(), 120);
     for (const char *key : {"zoom left", "zoom top", "zoom width", "zoom height"})
@@ -405,6 +410,85 @@ TEST_F(Playback, NoStatusArrivesAfterStopReturns)
     ASSERT_EQ(sdk_stop_connection(0, context), 0);
     a.stopped = b.stopped = true;
     EXPECT_EQ(a.late + b.late, 0);
+}
+
+TEST_F(Playback, CallLogHasOneLinePerStartAndStop)
+{
+    yd::test::TempDir logDir;
+    const std::string logFile = logDir.file("YdWrapper.txt").toStdString();
+    ASSERT_TRUE(ydw::open_call_log(logFile));
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    Caller caller, member;
+    void *p = open(caller, request(1));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(open(caller, "nonsense"), nullptr);
+    void *m = open(member, request(0, "10:00:00", ", \"sync play\": true"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(sdk_stop_playback(0, p), 0);
+    EXPECT_EQ(sdk_stop_playback(0, m), 0); // a sync member without its group is only detached
+    EXPECT_EQ(sdk_stop_connection(0, context), 0);
+    ydw::close_call_log();
+    std::ifstream in(logFile);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("remote_playback") != std::string::npos)
+            lines.push_back(line.substr(line.find("] ") + 2));
+    const std::vector<std::string> expected = {
+        "[127.0.0.1 ch:1] call <remote_playback start> result:success",
+        "[127.0.0.1] call <remote_playback start> error:yd_parse_json_error",
+        "[127.0.0.1 ch:0] call <remote_playback start> result:success",
+        "[127.0.0.1 ch:1] call <remote_playback stop> result:success",
+    };
+    EXPECT_EQ(lines, expected);
+    delete static_cast<ydw::base_instance *>(m); // detached and unregistered: its caller's to free
+}
+
+TEST_F(Playback, CallLogOfDownloadsConversionsAndStandAloneSessions)
+{
+    yd::test::TempDir logDir;
+    const std::string logFile = logDir.file("YdWrapper.txt").toStdString();
+    ASSERT_TRUE(ydw::open_call_log(logFile));
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    Caller c;
+    const std::string download = "{\"channel\": 1, \"union flag\": 2, \"begin time\": \"" + at("10:00:00") +
+                                 "\", \"end time\": \"" + at("10:00:02") + "\", \"file name\": \"" +
+                                 logDir.file("d.ts").toStdString() + "\"}";
+    void *d = sdk_download_record_by_time(0, context, download.c_str(), &Caller::onStatus, &c);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(sdk_stop_download(0, d), 0);
+    EXPECT_EQ(sdk_convert_file(0, "nonsense", &Caller::onStatus, &c), nullptr);
+    const std::string missing = "{\"source file\": \"" + logDir.file("none.ts").toStdString() + "\", \"target file\": \"" +
+                                logDir.file("none.mp4").toStdString() + "\"}";
+    EXPECT_EQ(sdk_convert_file(0, missing.c_str(), &Caller::onStatus, &c), nullptr);
+    local_playback_request lr{};
+    const std::string local = "{\"file name\": \"" + logDir.file("none.ydfile").toStdString() + "\"}";
+    lr.json = local.c_str();
+    int error = 0;
+    EXPECT_EQ(sdk_start_local_playback(0, &lr, &error), nullptr);
+    sync_playback_request none{};
+    EXPECT_EQ(sdk_start_sync_playback(0, &none), nullptr);
+    ydw::close_call_log();
+    std::ifstream in(logFile);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        for (const char *kind : {"download_record", "convert_file_type", "local_playback", "sync_playback"})
+            if (line.find(kind) != std::string::npos)
+                lines.push_back(line.substr(line.find("] ") + 2));
+    const std::vector<std::string> expected = {
+        "[127.0.0.1 ch:1] call <download_record start> result:success",
+        "[127.0.0.1 ch:1] call <download_record stop> result:success",
+        "[:] call <convert_file_type start> error:yd_parse_json_error",
+        "[:] call <convert_file_type start> result:fail",
+        // A failed start leaves its player to the stop that ends the instance.
+        "[:] call <convert_file_type stop> result:success",
+        "[:] call <local_playback start> error:yd_file_not_found",
+        "[:] call <local_playback stop> result:success",
+        "[:] call <sync_playback start> result:fail",
+        "[:] call <sync_playback stop> result:success",
+    };
+    EXPECT_EQ(lines, expected);
 }
 
 // ---- local file playback ------------------------------------------------------------
@@ -679,7 +763,7 @@ TEST_F(SyncPlayback, MembersLeaveAndTheLastOneEndsTheGroup)
     ASSERT_EQ(grp->remove_sync_member(static_cast<ydw::base_instance *>(a)), 0);
     EXPECT_EQ(grp->player, 0u);
     EXPECT_EQ(registered(), 0u);
-    EXPECT_EQ(static_cast<ydw::remote_playback *>(a)->player, 0u);
+    EXPECT_EQ(static_cast<ydw::remote_playback *>(a)->player.load(), 0u);
     // The caller's stop of the group then finds it stopped; the kept members go with it.
     EXPECT_EQ(sdk_stop_playback(0, grp), 0);
     m0.stopped = m1.stopped = g.stopped = true;
@@ -702,7 +786,7 @@ TEST_F(SyncPlayback, FailedStartsHandTheirMembersBack)
     // The member the failed group had taken is its caller's again: its device
     // stream was stopped and its own stop ends and frees it.
     EXPECT_FALSE(static_cast<ydw::remote_playback *>(a)->is_sync_member());
-    EXPECT_EQ(static_cast<ydw::remote_playback *>(a)->record_play, 0u);
+    EXPECT_EQ(static_cast<ydw::remote_playback *>(a)->record_play.load(), 0u);
     EXPECT_EQ(registered(), 1u);
     EXPECT_EQ(sdk_stop_playback(0, a), 0);
     EXPECT_EQ(registered(), 0u);
@@ -767,6 +851,8 @@ TEST(PlaybackTables, LocalSeekTextsBecomeMicrosecondsAsIfUtc)
     EXPECT_EQ(ydw::local_seek_microseconds("2038-01-19 03:14:08"), 2147483648000000LL) << "no wrap after 2038";
     EXPECT_EQ(ydw::local_seek_microseconds("2000-02-29 00:00:00"), 951782400000000LL);
     EXPECT_EQ(ydw::local_seek_microseconds("2147483647-01-01 00:00:00"), -1) << "refused at once";
+    EXPECT_EQ(ydw::local_seek_microseconds("2024-3-5999999999999999999 10:"), -1) << "no overflow";
+    EXPECT_EQ(ydw::local_seek_microseconds("2024-01-32 00:00:00"), ydw::local_seek_microseconds("2024-02-01 00:00:00"));
     EXPECT_EQ(ydw::local_seek_microseconds("1969-12-31 23:59:59"), -1);
     EXPECT_EQ(ydw::local_seek_microseconds("{\"curDateTime\": \"2026-12-01 10:00:00\"}"), -1);
 }

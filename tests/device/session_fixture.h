@@ -97,7 +97,7 @@ public:
     void pushAlarmMsg(quint64, int code, const QByteArray &bytes) override
     {
         std::lock_guard<std::mutex> g(mu);
-        alarms.emplace_back(code, bytes);
+        alarms.emplace_back(code, QByteArray(bytes.constData(), bytes.size())); // a copy of its own, not shared across threads
     }
     void release()
     {

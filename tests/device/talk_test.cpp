@@ -201,6 +201,29 @@ TEST_F(Talk, CallersOwnAudioIsSentWithoutAMicrophone)
     EXPECT_EQ(sdk_stop_instance(0, talk), 0);
 }
 
+TEST_F(Talk, EveryAudioFormatReachesTheDeviceInItsCoding)
+{
+    ASSERT_TRUE(startSim());
+    ASSERT_TRUE(login());
+    // G.726 is an 8 kHz coding; AAC is tried at 16 kHz.
+    const struct {
+        const char *first;
+        int second;
+        int rate;
+    } formats[] = {{"aac lc", 10, 16000}, {"g726 asf 40", 39, 8000}, {"g726 asf", 38, 8000}, {"g726 asf 24", 37, 0},
+                   {"g726 asf 16", 36, 8000}};
+    for (const auto &f : formats) {
+        TalkCaller caller;
+        const std::string json = std::string("{\"audio format\": \"") + f.first + "\", \"sample rate\": " +
+                                 std::to_string(f.rate) + "}";
+        void *talk = sdk_start_talk(0, context, json.c_str(), &TalkCaller::onStatus, &caller);
+        ASSERT_NE(talk, nullptr) << f.first;
+        EXPECT_TRUE(waitUntil([&] { return talkStats().value("talk_codecs").toArray().contains(f.second); }))
+            << f.first;
+        EXPECT_EQ(sdk_stop_instance(0, talk), 0);
+    }
+}
+
 TEST_F(Talk, DeviceStatesReachTheCaller)
 {
     ASSERT_TRUE(startSim());

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
-#include <QMutexLocker>
 
 devBase::devBase(int loginType, QObject *parent) : QObject(parent), m_loginType(loginType) {}
 
@@ -20,7 +19,7 @@ void devBase::postAlarmEvent(int alarmType, const char *bytes, int length)
 
 bool devBase::httpCredentials(QString *token, QString *cookie) const
 {
-    QMutexLocker g(&m_credentialLock);
+    std::lock_guard<std::mutex> g(m_credentialLock);
     if (token)
         *token = m_token;
     if (cookie)
@@ -47,7 +46,7 @@ void devBase::onLoginResult(const char *text)
     QJsonObject loginInfo = report.value(QStringLiteral("info")).toObject();
     if (loginInfo.contains(QStringLiteral("token")) || loginInfo.contains(QStringLiteral("cookie"))) {
         {
-            QMutexLocker g(&m_credentialLock);
+            std::lock_guard<std::mutex> g(m_credentialLock);
             m_token = loginInfo.value(QStringLiteral("token")).toString();
             m_cookie = loginInfo.value(QStringLiteral("cookie")).toString();
         }

@@ -15,10 +15,10 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
+#include <mutex>
 #include <utility>
 
 // Login of a device (the device record fills it; the object copies what it keeps).
@@ -231,7 +231,7 @@ protected:
 
 private:
     // Innermost lock: the login callback takes it under the device lock; readers take it alone.
-    mutable QMutex m_credentialLock;
+    mutable std::mutex m_credentialLock;
     QString m_token;
     QString m_cookie;
 };

@@ -5,6 +5,7 @@
 
 #include "playback.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -151,7 +152,11 @@ int64_t local_seek_microseconds(const std::string &text)
     // 64-bit seconds: the same values up to 2038-01-19 03:14:07, and times
     // after it go on instead of wrapping round to 1901.
     const int64_t seconds = ((days * 24 + h) * 60 + mi) * 60 + s;
-    return seconds < 0 ? -1 : seconds * 1000000;
+    // Day and time fields are taken as they are (a day 32 runs into the next
+    // month) but not so far that the microseconds leave 64 bits.
+    if (seconds < 0 || seconds > INT64_MAX / 1000000)
+        return -1;
+    return seconds * 1000000;
 }
 
 std::string zoom_json(const YdPlayZoomRect &z)
@@ -230,8 +235,7 @@ remote_playback::remote_playback(wrapper_device_context *ctx) : base_instance(ct
 
 remote_playback::~remote_playback()
 {
-    if (running || player || record_play)
-        stop();
+    stop();
 }
 
 void remote_playback::send_status(const char *text)
@@ -459,21 +463,28 @@ int remote_playback::start(const remote_playback_request &r)
     return record_play ? 0 : -1;
 }
 
+void remote_playback::stop_record_play()
+{
+    uint64_t handle = record_play.exchange(0);
+    if (handle)
+        YdNetStopRecordPlay(&handle);
+}
+
 void remote_playback::release_player_and_stream()
 {
-    if (record_play)
-        YdNetStopRecordPlay(&record_play);
-    record_play = 0;
-    if (player) {
-        YdPlayStopPlay(player);
-        YdPlayDestroyPlayInstance(player);
-        player = 0;
+    stop_record_play();
+    if (const YdPlayPort port = player.exchange(0)) {
+        YdPlayStopPlay(port);
+        YdPlayDestroyPlayInstance(port);
         player_port = 0;
     }
 }
 
 int remote_playback::stop()
 {
+    // Nothing open (a new session, or one stopped already): nothing to do or log.
+    if (!running && !player && !record_play)
+        return 0;
     {
         std::lock_guard<std::recursive_mutex> g(lock);
         running = 0;
@@ -504,9 +515,7 @@ int remote_playback::start_network_stream()
 int remote_playback::stop_network_stream()
 {
     std::lock_guard<std::recursive_mutex> g(stream_lock);
-    if (record_play)
-        YdNetStopRecordPlay(&record_play);
-    record_play = 0;
+    stop_record_play();
     return 0;
 }
 
@@ -536,9 +545,7 @@ int remote_playback::request_record_data(const void *data, int64_t a, int64_t b)
 
 void remote_playback::drop_stream_for_restart()
 {
-    if (record_play)
-        YdNetStopRecordPlay(&record_play);
-    record_play = 0;
+    stop_record_play();
     YdPlayClearFrameBuffer(player);
     YdPlayClearFlagEx(player, 1);
 }

@@ -8,6 +8,7 @@
 #include "ydnet.h"
 #include "ydplay.h"
 
+#include <atomic>
 #include <set>
 #include <vector>
 
@@ -65,8 +66,10 @@ public:
     YdNetRecordPlayRecord request;
     int current_play_code = 1;
     int speed_in_use = 0;
-    YdPlayPort player = 0;
-    uint64_t record_play = 0;
+    // Read by the SDKs' threads (frames, requests for data) while the
+    // caller's thread restarts or stops them.
+    std::atomic<YdPlayPort> player{0};
+    std::atomic<uint64_t> record_play{0};
     int32_t channel = 0;
     sdk_status_callback status_cb = nullptr;
     sdk_status_callback zoom_cb = nullptr;
@@ -88,6 +91,7 @@ private:
     void drop_stream_for_restart();
     int restart_stream();
     void release_player_and_stream();
+    void stop_record_play();
 
     static int on_frame(const char *data, unsigned length, void *self, int64_t extra);
     static void on_play_status(int code, void *self);

@@ -67,10 +67,17 @@ std::string timeText(const sdk_date_time &t)
     return buf;
 }
 
-// A blocking TCP link to the device whose reads a close() cuts short.
+// A blocking TCP link to the device whose reads closeNow() cuts short. The
+// descriptor itself is closed only with the link, when no thread can be
+// inside a read on it any more: closing it under a reader could hand its
+// number to a new socket that the reader then reads from.
 class MediaLink {
 public:
-    ~MediaLink() { closeNow(); }
+    ~MediaLink()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
 
     bool open(const Endpoint &ep)
     {
@@ -148,18 +155,15 @@ public:
     {
         std::lock_guard<std::mutex> g(m_mu);
         m_closed = true;
-        if (m_fd >= 0) {
+        if (m_fd >= 0)
             ::shutdown(m_fd, SHUT_RDWR);
-            ::close(m_fd);
-            m_fd = -1;
-        }
     }
 
 private:
     int currentFd()
     {
         std::lock_guard<std::mutex> g(m_mu);
-        return m_fd;
+        return m_closed ? -1 : m_fd;
     }
     bool readAll(unsigned char *p, size_t n)
     {

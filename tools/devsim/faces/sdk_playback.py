@@ -32,8 +32,8 @@ import time
 PLAYBACK_OPEN, DOWNLOAD_OPEN, DOWNLOAD_DATA, DOWNLOAD_END = 40, 41, 42, 43
 TYPES = (PLAYBACK_OPEN, DOWNLOAD_OPEN)
 STREAM_REPLY, MEDIA, STREAM_STATUS = 7, 8, 9
-PLAY_NO_DATA, PLAY_END, PLAY_OPEN, NO_AUTHORITY = 301, 302, 304, 310
-DOWNLOAD_NO_FILE = 292
+PLAY_NO_DATA, PLAY_END, PLAY_OPEN, PLAY_OPEN_FAILED, NO_AUTHORITY = 301, 302, 304, 305, 310
+DOWNLOAD_CLOSED, DOWNLOAD_NO_FILE = 290, 292
 TS_PACKET = 188
 
 
@@ -158,11 +158,13 @@ class Recordings:
             code = PLAY_NO_DATA
         else:
             code = PLAY_OPEN
+        recs = self.records(channel, begin, end) if code == PLAY_OPEN else []
+        for rec in recs:
+            self.clip(rec[2])  # made before the answer, so a failure can still be told
         conn.sendall(encode(STREAM_REPLY, 0, {'code': code}))
         if code != PLAY_OPEN:
             return
         speed = int(msg.get('speed', 0))
-        recs = self.records(channel, begin, end)
         if speed >= 20:
             recs = [r for r in reversed(recs) if r[0] <= begin]
             for rec in recs:
@@ -212,7 +214,18 @@ def serve(face, conn, mtype, msg, encode):
             if not hasattr(face, 'recordings'):
                 face.recordings = Recordings(face)
     send = conn.sendall
-    if mtype == PLAYBACK_OPEN:
-        face.recordings.playback(conn, msg, send, encode)
-    elif mtype == DOWNLOAD_OPEN:
-        face.recordings.download(conn, msg, send, encode)
+    try:
+        if mtype == PLAYBACK_OPEN:
+            face.recordings.playback(conn, msg, send, encode)
+        elif mtype == DOWNLOAD_OPEN:
+            face.recordings.download(conn, msg, send, encode)
+    except (subprocess.SubprocessError, OSError) as e:
+        # ffmpeg could not make the media: the device cannot serve it.
+        if isinstance(e, (subprocess.SubprocessError, FileNotFoundError)):
+            failed = PLAY_OPEN_FAILED if mtype == PLAYBACK_OPEN else DOWNLOAD_CLOSED
+            try:
+                conn.sendall(encode(STREAM_REPLY, 0, {'code': failed}))
+            except OSError:
+                pass
+        else:
+            raise

@@ -122,18 +122,21 @@ def _talk(face, conn, msg):
         code = 351
     else:
         code = 202
-    conn.sendall(_encode(TALK_REPLY, {'code': code}))
     if code != 202:
+        conn.sendall(_encode(TALK_REPLY, {'code': code}))
         return
     lock = threading.Lock()
     entry = (conn, lock)
+    # Registered before the reply, so that the commands reach a talk as soon
+    # as the client sees it open.
     with face.lock:
         st['links'].append(entry)
         st['opened'] += 1
         st['requests'].append(msg)
     stop = threading.Event()
-    threading.Thread(target=_tone, args=(face, conn, lock, int(msg.get('channel', 0)), stop), daemon=True).start()
     try:
+        _send(lock, conn, _encode(TALK_REPLY, {'code': code}))
+        threading.Thread(target=_tone, args=(face, conn, lock, int(msg.get('channel', 0)), stop), daemon=True).start()
         while True:
             mtype, body = _read_message(conn)
             if mtype != MEDIA or len(body) < FRAME.size:
@@ -187,8 +190,8 @@ def _alarm(face, conn, msg):
     st = _state(face)
     kind = msg.get('kind')
     ok = face._credentials_ok(msg) and kind in ('report', 'param') and not face.config.get('face_refuse')
-    conn.sendall(_encode(ALARM_REPLY, {'code': 1 if ok else 2}))
     if not ok:
+        conn.sendall(_encode(ALARM_REPLY, {'code': 2}))
         return
     lock = threading.Lock()
     entry = (conn, lock, kind)
@@ -196,6 +199,7 @@ def _alarm(face, conn, msg):
         st['alarm_links'].append(entry)
         st['subscriptions'] += 1
     try:
+        _send(lock, conn, _encode(ALARM_REPLY, {'code': 1}))
         while True:
             mtype, body = _read_message(conn)
             if mtype != ALARM_PARAM:
