@@ -6,6 +6,7 @@
 #include "http_client.h"
 #include "logincontext.h"
 #include "yddev.h"
+#include "yddevwrap.h"
 
 #include <QDebug>
 
@@ -13,6 +14,9 @@ DeviceLoginItems::DeviceLoginItems(QObject *parent) : ydlogin::DeviceLoginTarget
 
 DeviceLoginItems::~DeviceLoginItems()
 {
+    // No parameter answer may be posted to this object once it is gone.
+    if (ydDevWrap *wrap = ydDevWrap::instance())
+        wrap->removeReceiver(this);
     // The records are children (unless given another parent): they go with
     // this object, the first before the second.
     delete m_first.data();

@@ -692,7 +692,9 @@ void Widget_UserLogin::recvParamRead(int message, QByteArray data, int)
 {
     if (message != kUserListMessage || !m_loginItem)
         return;
-    m_devUsers = QJsonDocument::fromJson(data).array();
+    // The user list itself, or a page answer that carries it as "data".
+    const QJsonDocument doc = QJsonDocument::fromJson(data);
+    m_devUsers = doc.isArray() ? doc.array() : doc.object().value(QLatin1String("data")).toArray();
     if (m_loginItem->passwordMaxLen() > 0 && m_loginItem->passwordMinLen() > 0)
         m_changePwd->setLengthRange(m_loginItem->passwordMaxLen(), m_loginItem->passwordMinLen());
     m_changePwd->setPasswordRule(nullptr);

@@ -19,6 +19,7 @@
 #include "yddevforcmslogin.h"
 #include "ydequipmenttable.h"
 #include "ydlineedit.h"
+#include "wrapper_context.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,6 +33,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest/QTest>
+
+#include <cstring>
+#include <mutex>
 
 using namespace logintest;
 using yd::test::waitUntil;
@@ -91,6 +95,8 @@ protected:
         items.reset();
         waitUntil([&] { return worker.done() == worker.posted(); });
         recent.reset();
+        DeviceRecordEnv::config().emptyPasswordCancelA = false;
+        ydw::set_param_entries(nullptr, nullptr);
         DeviceRecordEnv::install(nullptr);
         sim.stop();
         LoginTest::TearDown();
@@ -287,12 +293,17 @@ TEST_F(DeviceLoginTest, PlainFirstPasswordSendsTheSameTextTwice)
     ASSERT_TRUE(waitUntil([&] { return window->loginStackedWidget->currentIndex() == 2; }));
     EXPECT_TRUE(requests("/API/AccountRules/Get").isEmpty());
     widget_ChangePwd *page = window->m_changePwd;
+    // Shorter than the device's minimum: the page refuses it, nothing is sent.
+    page->m_pEdtNewPwd->setText("Pl1");
+    page->m_pEdtConPwd->setText("Pl1");
+    page->m_pBtnOK->click();
+    EXPECT_FALSE(page->m_pLabTip->text().isEmpty());
     page->m_pEdtNewPwd->setText("Plain1234");
     page->m_pEdtConPwd->setText("Plain1234");
     page->m_pBtnOK->click();
     ASSERT_TRUE(waitUntil([&] { return toasts.contains(text(273)); }));
     const QList<QJsonObject> sets = requests("/API/FirstLogin/Password/Set");
-    ASSERT_EQ(sets.size(), 1);
+    ASSERT_EQ(sets.size(), 1); // the short one never left
     EXPECT_EQ(sets[0]["data"].toObject()["password"].toString(), "Plain1234");
     EXPECT_EQ(sets[0]["data"].toObject()["confirm_password"].toString(), "Plain1234");
     EXPECT_EQ(simPassword(), "Plain1234");
@@ -365,6 +376,69 @@ TEST_F(DeviceLoginTest, PasswordRecoveryAuthorisedByAnswersSetsTheNewPassword)
     EXPECT_EQ(window->m_EdtDevicePwd->text(), "Recover99");
     EXPECT_FALSE(window->m_pLabRecoverPwd->isVisibleTo(window.get()));
     EXPECT_TRUE(it->deviceLoginItem()->m_reloginTimer->isActive());
+}
+
+// The maker's parameter pages of the device: the user list (message 505)
+// answered and written as the device's parameter framework would.
+struct UserListPages {
+    static inline std::mutex mu;
+    static inline QByteArray users;
+    static inline QByteArray written;
+    static int query(void *, const char *request, char *buffer, int size)
+    {
+        if (!QByteArray(request).contains("505"))
+            return -1;
+        std::lock_guard<std::mutex> g(mu);
+        const int n = std::min(int(users.size()), size - 1);
+        std::memcpy(buffer, users.constData(), size_t(n));
+        buffer[n] = 0;
+        return 0;
+    }
+    static int set(void *, const char *request, const char *data)
+    {
+        if (!QByteArray(request).contains("505"))
+            return -1;
+        std::lock_guard<std::mutex> g(mu);
+        written = QByteArray(data);
+        return 0;
+    }
+};
+
+TEST_F(DeviceLoginTest, AdministratorWithoutPasswordSetsOneThroughTheUserList)
+{
+    // This build asks administrators who log in without a password for a
+    // new one: the device's user list is read and written back.
+    DeviceRecordEnv::config().emptyPasswordCancelA = true;
+    UserListPages::users = QJsonDocument(QJsonArray{QJsonObject{{"UserName", "admin"}, {"Password", ""}, {"Password2", ""}},
+                                                    QJsonObject{{"UserName", "guest"}, {"Password", "guest1"}}})
+                               .toJson(QJsonDocument::Compact);
+    UserListPages::written.clear();
+    ydw::set_param_entries(&UserListPages::query, &UserListPages::set);
+    ASSERT_TRUE(startDevice(QJsonObject{{"password", ""}, {"device_info", QJsonObject{{"u8", QJsonObject{{"173", 1}}}}}}));
+    auto *it = makeItems();
+    openWindow();
+    fill("127.0.0.1", sdkPort, "admin", "");
+    press();
+    ASSERT_TRUE(waitUntil([&] { return window->loginStackedWidget->currentIndex() == 2; }));
+    EXPECT_FALSE(window->m_loginTimer->isActive());
+    EXPECT_TRUE(fieldsEnabled());
+    window->m_changePwd->m_pEdtNewPwd->setText("NewPass12");
+    window->m_changePwd->m_pEdtConPwd->setText("NewPass12");
+    window->m_changePwd->m_pBtnOK->click();
+    // The write's answer returns to the device page and logs out.
+    ASSERT_TRUE(waitUntil([&] { return window->loginStackedWidget->currentIndex() == 1; }));
+    QByteArray written;
+    {
+        std::lock_guard<std::mutex> g(UserListPages::mu);
+        written = UserListPages::written;
+    }
+    const QJsonArray list = QJsonDocument::fromJson(written).array();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].toObject()["Password"].toString(), "NewPass12");
+    EXPECT_EQ(list[0].toObject()["Password2"].toString(), "NewPass12");
+    EXPECT_EQ(list[1].toObject()["Password"].toString(), "guest1");
+    EXPECT_EQ(it->deviceLoginItem()->m_password, "NewPass12");
+    EXPECT_EQ(it->deviceLoginItem()->connection(), nullptr);
 }
 
 // ---- the window's logic ---------------------------------------------------
