@@ -327,7 +327,6 @@ void Widget_UserLogin::recvDevConnectStatus(int status, bool secondLogin, int Lo
         text = 0;
         m_loginItem->stopLockCountdown();
         m_countdownTimer->start(1000);
-        OnCountdownTick();
         break;
     case 15: text = 1799; break;
     case 16: text = 1745; break;

@@ -544,8 +544,11 @@ TEST_F(DeviceLoginTest, AddressLockCountsDownUntilZero)
     DeviceIteminfo *d = it->deviceLoginItem();
     d->m_loginLimitCount = "5";
     d->m_lockSeconds = "2";
+    const QString before = tip();
     emit it->connectStatus(12, false, 0);
     EXPECT_TRUE(window->m_countdownTimer->isActive());
+    EXPECT_EQ(tip(), before); // no text until the first second
+    window->OnCountdownTick();
     EXPECT_EQ(tip(), text(1192).arg("5", "2"));
     EXPECT_EQ(d->m_lockSeconds, "1");
     window->OnCountdownTick();
