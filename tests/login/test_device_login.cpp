@@ -44,6 +44,22 @@ namespace {
 
 QString text(int n) { return languageText(n); }
 
+// Collects the program's diagnostic lines while it lives.
+class LogCapture {
+public:
+    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    static QStringList &lines()
+    {
+        static QStringList l;
+        return l;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &msg) { lines() << msg; }
+    QtMessageHandler m_previous;
+};
+
 // The device-login records with their logins recorded instead of made
 // (the window's logic without a device).
 class RecordingItems : public DeviceLoginItems {
@@ -284,6 +300,8 @@ TEST_F(DeviceLoginTest, DeviceWithoutPasswordGetsAnEncryptedFirstPasswordAndLogs
 
 TEST_F(DeviceLoginTest, PlainFirstPasswordSendsTheSameTextTwice)
 {
+    LogCapture log;
+    LogCapture::lines().clear();
     ASSERT_TRUE(startDevice(QJsonObject{{"login_code", 154}}));
     sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"http_info", httpInfo(0)}}}});
     makeItems();
@@ -307,6 +325,10 @@ TEST_F(DeviceLoginTest, PlainFirstPasswordSendsTheSameTextTwice)
     EXPECT_EQ(sets[0]["data"].toObject()["password"].toString(), "Plain1234");
     EXPECT_EQ(sets[0]["data"].toObject()["confirm_password"].toString(), "Plain1234");
     EXPECT_EQ(simPassword(), "Plain1234");
+    // Neither the old nor the new password reached a diagnostic line.
+    EXPECT_FALSE(LogCapture::lines().isEmpty());
+    for (const QString &l : LogCapture::lines())
+        EXPECT_FALSE(l.contains("Plain1234")) << l.toStdString();
 }
 
 TEST_F(DeviceLoginTest, DeviceRefusingTheNewPasswordShowsItsReason)
