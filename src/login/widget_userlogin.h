@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QSet>
 
 class QAction;
@@ -165,7 +166,7 @@ private:
     qint64 m_loginStartMs = 0;
     YdDevForCMSLogins *m_recentLogins = nullptr;
     QString m_rememberedDevicePwd;
-    ydlogin::DeviceLoginTarget *m_loginItem = nullptr;
+    QPointer<ydlogin::DeviceLoginTarget> m_loginItem;
     void *m_exchangeClient = nullptr;
     QString m_newP2pId;
     // The request indexes whose replies the window waits for.
