@@ -298,6 +298,32 @@ TEST_F(DeviceLoginTest, DeviceWithoutPasswordGetsAnEncryptedFirstPasswordAndLogs
     d->logout(false, false, true, true);
 }
 
+TEST_F(DeviceLoginTest, FirstPasswordOfARecoveringDeviceRunsTheRecoverySetUpFirst)
+{
+    ASSERT_TRUE(startDevice(QJsonObject{{"login_code", 154}}));
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"http_info", httpInfo(0, true)}}}});
+    auto *it = makeItems();
+    openWindow();
+    fill("127.0.0.1", sdkPort, "admin", "");
+    press();
+    ASSERT_TRUE(waitUntil([&] { return window->loginStackedWidget->currentIndex() == 2; }));
+    widget_ChangePwd *page = window->m_changePwd;
+    page->m_pEdtNewPwd->setText("Plain1234");
+    page->m_pEdtConPwd->setText("Plain1234");
+    page->m_pBtnOK->click();
+    // The device-login record answers the recovery range itself and posts
+    // the chosen recovery ways; the window stays on the password page.
+    ASSERT_TRUE(waitUntil([&] { return !requests("/API/RecoverPassword/Set").isEmpty(); }));
+    EXPECT_EQ(requests("/API/RecoverPassword/Range").size(), 1);
+    EXPECT_EQ(simPassword(), "Plain1234");
+    EXPECT_EQ(it->deviceLoginItem()->m_password, "Plain1234");
+    EXPECT_EQ(window->m_EdtDevicePwd->text(), "Plain1234");
+    EXPECT_EQ(window->loginStackedWidget->currentIndex(), 2);
+    EXPECT_FALSE(toasts.contains(text(273)));
+    page->m_pBtnCancel->click();
+    EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
+}
+
 TEST_F(DeviceLoginTest, PlainFirstPasswordSendsTheSameTextTwice)
 {
     LogCapture log;
