@@ -94,6 +94,7 @@ DeviceIteminfo::~DeviceIteminfo()
     // worker thread as logout does; the relay keeps its late reports away
     // from this record's memory.
     if (m_conn) {
+        closeOwnSessions(); // their reports name this record directly
         devBase *conn = m_conn;
         m_conn = nullptr;
         handOverForDestruction(conn);

@@ -139,9 +139,13 @@ public:
         ++faceSessionsOpened;
         return &faceSessionToken;
     }
-    void closeFaceSession(DeviceIteminfo *, void *session, bool checked) override
+    void closeFaceSession(DeviceIteminfo *d, void *session, bool checked) override
     {
         faceSessionsClosed.append({session, checked});
+        // Sessions the device object really opened (the information query's
+        // face parameter session) are really closed.
+        if (session != &faceSessionToken)
+            DeviceRecordEnv::closeFaceSession(d, session, checked);
     }
     void postDeviceWork(std::function<void()> work) override
     {
