@@ -202,6 +202,36 @@ TEST_F(Download, EveryRecordLayoutPassesTheRecordsTypes)
     }
 }
 
+TEST_F(Download, RecordTypeListGoesWithLayoutThreeOnly)
+{
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    const struct {
+        const char *flag;
+        const char *list;
+        const char *expected; // what the device is told, "" for nothing
+    } cases[] = {
+        {"3", ", \"record type arr\": [\"motion\", {\"alarm\": 2}]", "[\"motion\",{\"alarm\":2}]"},
+        {"3", "", ""},
+        {"3", ", \"record type arr\": null", ""},
+        {"2", ", \"record type arr\": [\"motion\"]", ""},
+    };
+    int n = 0;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.flag) + k.list);
+        Caller c;
+        std::string json = byTime(dir.file(QString("list%1.ts").arg(n++)), "2026-12-01 10:00:00", "2026-12-01 10:00:01",
+                                  k.list);
+        json.replace(json.find("\"union flag\": 1"), 15, std::string("\"union flag\": ") + k.flag);
+        void *d = downloadByTime(c, json);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return downloads().size() == n; }));
+        const QJsonObject asked = downloads().last().toObject();
+        EXPECT_EQ(asked.value("record type arr").toString().toStdString(), k.expected);
+        EXPECT_EQ(sdk_stop_download(0, d), 0);
+    }
+}
+
 TEST_F(Download, RefusedRequestsStartNothing)
 {
     ASSERT_TRUE(startDevice());
