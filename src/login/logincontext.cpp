@@ -84,6 +84,8 @@ void LoginContext::reset()
     delete oldUser;
     m_accountModel = nullptr;
     m_env = nullptr;
+    m_deviceTarget = nullptr;
+    m_recentLogins = nullptr;
     m_hooks = LoginHooks();
     m_settings = LoginSettings();
 }

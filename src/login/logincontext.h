@@ -11,6 +11,9 @@
 #include <QVariant>
 #include <functional>
 
+class DevAuthContext;
+class QJsonObject;
+class YdDevForCMSLogins;
 class YdUser;
 class YdCurUserRight;
 class YdChannelRight;
@@ -19,6 +22,7 @@ class QWidget;
 
 namespace ydlogin {
 class RightsEnvironment;
+class DeviceLoginTarget;
 }
 
 struct LoginHooks {
@@ -47,6 +51,11 @@ struct LoginHooks {
     // The warning before the new device password is synchronised to the
     // cameras behind a recorder; true when accepted.
     std::function<bool(QWidget *parent)> confirmSyncWarning;
+    // The device's recover-password page in a modal dialog titled with text
+    // 1759: gets a copy of the recovery data; on OK fills the request body
+    // of the authorisation and the new password and returns true.
+    std::function<bool(QWidget *parent, const DevAuthContext &ctx, QJsonObject *body, QString *newPassword)>
+        runRecoverPasswordDialog;
 };
 
 // Build configuration the login dialogs read (from default.ini and the
@@ -61,6 +70,13 @@ struct LoginSettings {
     bool cloud = false;                 // cloud upload right and rights copy
     bool roleLabel734 = false;
     bool namePatternOff = false;
+    // Device login: customer flag A (ids by length, the P2P id exchange) and
+    // the exchange service's address up to the id ("https://host:8443/v1/exchange?uid=");
+    // empty: no exchange is made.
+    bool customerFlagA = false;
+    QString p2pExchangeUrl;
+    // Device login time-out.
+    int deviceLoginTimeoutMs = 60000;
 };
 
 class LoginContext {
@@ -85,6 +101,13 @@ public:
     ydlogin::RightsEnvironment *rightsEnvironment() const { return m_env; }
     void setRightsEnvironment(ydlogin::RightsEnvironment *env) { m_env = env; }
 
+    // The device-login record of the program and the recent device logins
+    // (not owned; null until the program made them).
+    ydlogin::DeviceLoginTarget *deviceLoginTarget() const { return m_deviceTarget; }
+    void setDeviceLoginTarget(ydlogin::DeviceLoginTarget *t) { m_deviceTarget = t; }
+    YdDevForCMSLogins *recentDeviceLogins() const { return m_recentLogins; }
+    void setRecentDeviceLogins(YdDevForCMSLogins *l) { m_recentLogins = l; }
+
     LoginHooks &hooks() { return m_hooks; }
     LoginSettings &settings() { return m_settings; }
     void writeSetting(const QString &key, const QVariant &value) const;
@@ -100,6 +123,8 @@ private:
     YdCurUserRight *m_rights = nullptr;
     ydAccountTableModel *m_accountModel = nullptr;
     ydlogin::RightsEnvironment *m_env = nullptr;
+    ydlogin::DeviceLoginTarget *m_deviceTarget = nullptr;
+    YdDevForCMSLogins *m_recentLogins = nullptr;
     QList<qint64> m_listed;
     LoginHooks m_hooks;
     LoginSettings m_settings;

@@ -1,9 +1,12 @@
 #include "widget_userlogin.h"
 
+#include "cipherruleadapter.h"
 #include "device_login_mode.h"
+#include "devicelogintarget.h"
 #include "language_text.h"
 #include "logincontext.h"
 #include "skin_paths.h"
+#include "widget_changepwd.h"
 #include "widget_resetpwd.h"
 #include "ydaccounttablemodel.h"
 #include "ydclientsvgpushbtn.h"
@@ -22,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -139,14 +143,29 @@ Widget_UserLogin::Widget_UserLogin(QWidget *parent, int switching) : Widget_Dial
     m_pLabDevTips->setObjectName(QStringLiteral("LabelRedTip"));
     m_pBtnDeviceLogin = new QPushButton(languageText(2160), p1);
     m_pBtnDeviceLogin->setMinimumSize(280, 36);
+    m_pLabRecoverPwd = new QLabel(linkText(1759), p1);
+    m_pLabRecoverPwd->hide();
     for (QWidget *w : {static_cast<QWidget *>(title1), static_cast<QWidget *>(m_EdtDeviceIP),
                        static_cast<QWidget *>(m_EdtDevicePort), static_cast<QWidget *>(m_EdtDeviceName),
                        static_cast<QWidget *>(m_EdtDevicePwd), static_cast<QWidget *>(m_pChkRemeber),
-                       static_cast<QWidget *>(m_pLabDevTips), static_cast<QWidget *>(m_pBtnDeviceLogin)}) {
+                       static_cast<QWidget *>(m_pLabDevTips), static_cast<QWidget *>(m_pBtnDeviceLogin),
+                       static_cast<QWidget *>(m_pLabRecoverPwd)}) {
         w->setMinimumWidth(280);
         v1->addWidget(w);
     }
     loginStackedWidget->addWidget(p1);
+
+    // Page 2: a new password for the device.
+    m_changePwd = new widget_ChangePwd;
+    loginStackedWidget->addWidget(m_changePwd);
+    m_ruleView = new ydlogin::CipherRuleAdapter(m_rule);
+
+    m_dotTimer = new QTimer(this);
+    m_dotTimer->setInterval(500);
+    m_loginTimer = new QTimer(this);
+    m_loginTimer->setInterval(60000);
+    m_countdownTimer = new QTimer(this);
+    m_countdownTimer->setInterval(1000);
 
     for (QCheckBox *c : {m_pChkRememberPwd, m_pChkAutoLogin, m_pChkRemeber})
         c->setObjectName(QStringLiteral("HeadercheckBox"));
@@ -183,11 +202,40 @@ Widget_UserLogin::Widget_UserLogin(QWidget *parent, int switching) : Widget_Dial
     m_EdtAccountName->installEventFilter(this);
     m_EdtAccountName->lineEdit()->installEventFilter(this);
     m_EdtDeviceName->installEventFilter(this);
+
+    // Device page.
+    connect(m_EdtDeviceIP, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &Widget_UserLogin::OnDevComboxIndexChange);
+    connect(m_EdtDeviceIP, &YdComboBox::removeItemReq, this, &Widget_UserLogin::removeItemRspForDev);
+    connect(m_EdtDeviceIP, &QComboBox::currentTextChanged, this, [this] { m_pLabRecoverPwd->hide(); });
+    connect(m_EdtDevicePwd, &QLineEdit::textEdited, this, &Widget_UserLogin::OnDevicePwdChange);
+    connect(m_dotTimer, &QTimer::timeout, this, &Widget_UserLogin::OnTimeOut);
+    connect(m_loginTimer, &QTimer::timeout, this, [this] { OnLoginTimeOut(false); });
+    connect(m_countdownTimer, &QTimer::timeout, this, &Widget_UserLogin::OnCountdownTick);
+    connect(this, &Widget_UserLogin::sendStopGetP2PID, this, &Widget_UserLogin::stopGetP2P, Qt::QueuedConnection);
+    connect(this, &Widget_UserLogin::newP2pIdReceived, this, &Widget_UserLogin::recvNewP2pId, Qt::QueuedConnection);
+    connect(m_pLabRecoverPwd, &QLabel::linkActivated, this, &Widget_UserLogin::OnRecoverPwdClicked);
+    connect(m_changePwd, &widget_ChangePwd::encryChangePwd, this, &Widget_UserLogin::recvEncryPwdChange);
+    connect(m_changePwd, &widget_ChangePwd::changePwd, this, &Widget_UserLogin::recieveChangepwd);
+    m_loginItem = LoginContext::instance().deviceLoginTarget();
+    if (m_loginItem) {
+        connect(m_loginItem, &ydlogin::DeviceLoginTarget::initPasswordRequested, this,
+                &Widget_UserLogin::encMivraInitPasswordApi);
+        connect(m_loginItem, &ydlogin::DeviceLoginTarget::loginCancelled, this, &Widget_UserLogin::OnDevLoginCancel);
+        connect(m_loginItem, &ydlogin::DeviceLoginTarget::httpReply, this, &Widget_UserLogin::onHttpReply);
+        connect(m_loginItem, &ydlogin::DeviceLoginTarget::paramRead, this, &Widget_UserLogin::recvParamRead);
+        connect(m_loginItem, &ydlogin::DeviceLoginTarget::paramWritten, this, &Widget_UserLogin::recvParamWritten);
+    }
     fillLists();
 }
 
 Widget_UserLogin::~Widget_UserLogin()
 {
+    // No exchange result may arrive for a deleted window.
+    stopGetP2P();
+    if (m_changePwd)
+        m_changePwd->setPasswordRule(nullptr);
+    delete m_ruleView;
     qDeleteAll(m_userList);
     delete m_selectedUser;
 }
@@ -235,6 +283,7 @@ void Widget_UserLogin::applySelectedUser()
 void Widget_UserLogin::fillLists()
 {
     applySelectedUser();
+    fillDeviceList();
     m_EdtAccountName->blockSignals(true);
     int selected = -1;
     for (int i = 0; i < m_userList.size(); ++i) {
@@ -303,10 +352,24 @@ void Widget_UserLogin::showAccountTip(int text) { m_pLabTips->setText(languageTe
 
 void Widget_UserLogin::loginResponse()
 {
-    if (loginStackedWidget->currentIndex() == 0)
+    if (loginStackedWidget->currentIndex() == 0) {
         AccountloginResponse();
-    else
-        emit deviceLoginRequested();
+        return;
+    }
+    if (loginStackedWidget->currentIndex() != 1)
+        return;
+    emit deviceLoginRequested();
+    m_pLabRecoverPwd->hide();
+    if (m_loginTimer->isActive()) {
+        // A press during a login cancels it.
+        endDeviceLogin();
+        stopGetP2P();
+        if (m_loginItem && m_loginItem->hasConnection())
+            m_loginItem->logout();
+        m_pLabDevTips->setText(languageText(896));
+        return;
+    }
+    DeviceloginResponse();
 }
 
 void Widget_UserLogin::AccountloginResponse()

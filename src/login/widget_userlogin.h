@@ -5,8 +5,16 @@
 
 #include "widget_dialogbase.h"
 
+#include "passwordcipher.h"
+#include "devauthcontext.h"
+#include "recoverpswcontext.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
+#include <QSet>
 
 class QAction;
 class QCheckBox;
@@ -15,9 +23,17 @@ class QPushButton;
 class QStackedWidget;
 class YdClientSvgPushBtn;
 class YdComboBox;
+class QTimer;
+class YdDevForCMSLogins;
 class YdUser;
 class ydBaseLineEdit;
 class ydLineEdit;
+class widget_ChangePwd;
+
+namespace ydlogin {
+class DeviceLoginTarget;
+class CipherRuleAdapter;
+}
 
 class Widget_UserLogin : public Widget_DialogBase {
     Q_OBJECT
@@ -40,7 +56,17 @@ public:
     YdComboBox *m_EdtDeviceIP;
     ydBaseLineEdit *m_EdtDevicePort, *m_EdtDeviceName;
     ydLineEdit *m_EdtDevicePwd;
+    QLabel *m_pLabRecoverPwd;
+    widget_ChangePwd *m_changePwd;
     QAction *accountEye() const { return m_accountEye; }
+    QAction *deviceEye() const { return m_deviceEye; }
+
+    // Device login state (timers as the page runs them; tests drive the
+    // clock-dependent time-out through OnTimeOut).
+    QTimer *m_dotTimer, *m_loginTimer, *m_countdownTimer;
+    bool knownDevice() const { return m_knownDevice; }
+    QString newP2pId() const { return m_newP2pId; }
+    bool exchangeRunning() const { return m_exchangeClient != nullptr; }
     const YdUser *selectedUser() const { return m_selectedUser; }
     bool accountPasswordEdited() const { return m_accountPwdEdited; }
 
@@ -60,10 +86,38 @@ public slots:
     void OnUserComboxIndexChange(int index);
     void OnPwdReset(ResultType t, QObject *);
 
+    // Device login.
+    void DeviceloginResponse(int nport = 0);
+    void OnDevComboxIndexChange(int index);
+    void removeItemRspForDev(qint64 id);
+    void OnDevicePwdChange(const QString &pwd);
+    void OnTimeOut();
+    void OnLoginTimeOut(bool bCancel = false);
+    void OnCountdownTick();
+    void recvDevConnectStatus(int status, bool secondLogin, int Logintype);
+    void stopGetP2P();
+    void recvNewP2pId(const QString &id);
+
+    // First password and password recovery.
+    void encMivraInitPasswordApi(int passwordEnc);
+    void recvGetPasswordResSlot(int index, QJsonObject obj, int res);
+    void recvEncryPwdChange(QString oripwd, QString encryPwd);
+    void recieveChangepwd(QString pwd);
+    void recvGetPublicKeySlot(int index, QJsonObject obj, int res);
+    void recvSetEncyPwdSuccess(int index, QJsonObject obj, int res);
+    void OnDevLoginCancel(void *b);
+    void OnRecoverPwdClicked(const QString &str);
+    void recvRecoverPswAuthRange(int index, QJsonObject obj, int res);
+    void recvRecoverPswAuth(int index, QJsonObject obj, int res);
+    void recvRecoverPswAuthSet(int index, QJsonObject obj, int res);
+    void recvParamRead(int message, QByteArray data, int result);
+    void recvParamWritten(int message, int result);
+
 signals:
     // Page 1's login button; the device login connects here.
     void deviceLoginRequested();
     void sendStopGetP2PID();
+    void newP2pIdReceived(QString id);
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -73,6 +127,22 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
+    static void NewP2PGetCallBack(const char *json, void *user);
+    void startP2pExchange(const QString &id);
+    void resetKnownDevicePorts();
+    void setDeviceFieldsEnabled(bool on);
+    void endDeviceLogin();
+    void recordSuccessfulLogin(int logintype);
+    void fillDeviceList();
+    void connectTarget();
+    void requestDevice(const QString &path, const QJsonObject &body, int index);
+    void onHttpReply(int index, QJsonObject obj, int res);
+    void requestTransKey();
+    void sendEncryptedFirstPassword();
+    void showPasswordPage();
+    void backToDevicePage();
+    void setupAgain(const QString &password);
+    void openRecoverPasswordDialog();
     void applySelectedUser();
     void fillLists();
     void setSelectedUser(YdUser *u);
@@ -88,4 +158,27 @@ private:
     int m_switching;
     QList<YdUser *> m_userList;
     bool m_settingText = false;
+
+    // Device login (the login object is the installed target).
+    bool m_devicePwdEdited = false;
+    bool m_knownDevice = false;
+    int m_dotCount = 0;
+    qint64 m_loginStartMs = 0;
+    YdDevForCMSLogins *m_recentLogins = nullptr;
+    QString m_rememberedDevicePwd;
+    QPointer<ydlogin::DeviceLoginTarget> m_loginItem;
+    void *m_exchangeClient = nullptr;
+    QString m_newP2pId;
+    // The request indexes whose replies the window waits for.
+    QSet<int> m_awaited;
+
+    // First password and recovery.
+    QJsonArray m_devUsers;
+    int m_recoverReplies = 0;
+    PasswordCipher m_rule;
+    ydlogin::CipherRuleAdapter *m_ruleView = nullptr;
+    RecoverPswContext m_recoverCtx;
+    DevAuthContext m_authCtx;
+    QString m_pendingPassword;
+    void *m_paramDevice = nullptr;
 };

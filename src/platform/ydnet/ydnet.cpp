@@ -354,7 +354,7 @@ public:
     bool deviceInfo(void *out, int size, bool http)
     {
         std::lock_guard<std::mutex> g(m_mu);
-        if (!m_loggedIn || !out || size <= 0)
+        if ((!m_loggedIn && !(http && m_firstLoginInfo)) || !out || size <= 0)
             return false;
         const auto &src = http ? m_httpInfo : m_devInfo;
         std::memcpy(out, src.data(), std::min<size_t>(size_t(size), src.size()));
@@ -483,6 +483,15 @@ private:
                 Json::Value reply;
                 if (parseObject(msg.body, reply))
                     code = reply.get("code", 2).asInt();
+                if (code == 154) {
+                    // A device without a password yet: its HTTP record says
+                    // how to reach its API for the first password.
+                    std::vector<unsigned char> http(YDNET_HTTP_DEVICE_INFO_SIZE, 0);
+                    fillRecord(http.data(), http.size(), reply["http_info"], kHttpInfoFields);
+                    std::lock_guard<std::mutex> g(m_mu);
+                    m_httpInfo = http;
+                    m_firstLoginInfo = true;
+                }
                 if (code == 101 || code == 151 || code == 152) {
                     std::vector<unsigned char> dev(YDNET_DEVICE_INFO_SIZE, 0), http(YDNET_HTTP_DEVICE_INFO_SIZE, 0);
                     fillRecord(dev.data(), dev.size(), reply["device_info"], kDeviceInfoFields);
@@ -494,6 +503,7 @@ private:
                         m_devInfo = dev;
                         m_httpInfo = http;
                         m_loggedIn = true;
+                        m_firstLoginInfo = false;
                     }
                     const std::string di = reply["device_info_text"].asString();
                     const std::string ci = reply["channel_info_text"].asString();
@@ -774,6 +784,7 @@ private:
     std::condition_variable m_cv;
     bool m_stopping = false;
     bool m_loggedIn = false;
+    bool m_firstLoginInfo = false; // the last answer was "no password yet"
     std::shared_ptr<Link> m_link;
     std::vector<unsigned char> m_devInfo = std::vector<unsigned char>(YDNET_DEVICE_INFO_SIZE, 0);
     std::vector<unsigned char> m_httpInfo = std::vector<unsigned char>(YDNET_HTTP_DEVICE_INFO_SIZE, 0);

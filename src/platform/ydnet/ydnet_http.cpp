@@ -143,6 +143,8 @@ private:
         Json::Value v;
         v["status"] = "success";
         v["http_code"] = code;
+        // The body as text, as the SDK hands it over; "body" keeps it parsed.
+        v["http_body"] = body;
         Json::CharReaderBuilder b;
         std::unique_ptr<Json::CharReader> r(b.newCharReader());
         Json::Value parsed;

@@ -46,6 +46,7 @@ from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand
 
 from .http_api_device import DeviceApi
+from . import http_api_login
 
 # The device's key-derivation info text (ten ASCII characters), the same text
 # the client's key-exchange library is configured with.
@@ -174,6 +175,8 @@ class Face:
                 return {'decrypted': dict(self.decrypted)}
             if cmd == 'device':
                 return self.device.command(msg)
+            if cmd == 'login_state':
+                return dict(self.__dict__.setdefault('login_state', {'password_sets': []}))
             if cmd == 'set_password':
                 self.password = msg['password']
                 return {'ok': True}
@@ -266,6 +269,9 @@ class Face:
             return {'result': 'success', 'data': self.rules}
         if path == '/API/RecoverPassword/Range':
             return {'result': 'success', 'data': self.range}
+        login = http_api_login.answer(self, path, req)
+        if login is not None:
+            return login
         if isinstance(req, dict) and isinstance(req.get('data'), dict):
             checked = self.check_credentials(req['data'])
             if checked is not None:

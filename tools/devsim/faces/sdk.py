@@ -226,6 +226,8 @@ class Face:
             for key in ('device_info_text', 'channel_info_text'):
                 if key in self.config:
                     reply[key] = self.config[key]
+        if code == 154:  # no password yet: where its web API answers
+            reply['http_info'] = self.config.get('http_info', {})
         ok = code in (101, 151, 152)
         send_lock = threading.Lock()
         with self.lock:

@@ -1,0 +1,861 @@
+// The device page of the login window, offscreen through its widgets: the
+// login of one device (against the device simulator and against a recording
+// stand-in of the device-login records), its refusals, cancel, time-out and
+// lock countdown, the recent logins, the P2P id exchange, the device's first
+// password and password recovery.
+
+#include "login_fixture.h"
+
+#include "../Equipmentmanagement/record_fixture.h"
+
+#include "device_login_mode.h"
+#include "deviceiteminfo.h"
+#include "deviceloginitems.h"
+#include "language_text.h"
+#include "logincontext.h"
+#include "widget_changepwd.h"
+#include "widget_userlogin.h"
+#include "ydcombobox.h"
+#include "yddevforcmslogin.h"
+#include "ydequipmenttable.h"
+#include "ydlineedit.h"
+#include "wrapper_context.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <cstring>
+#include <mutex>
+
+using namespace logintest;
+using yd::test::waitUntil;
+
+namespace {
+
+QString text(int n) { return languageText(n); }
+
+// Collects the program's diagnostic lines while it lives.
+class LogCapture {
+public:
+    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    static QStringList &lines()
+    {
+        static QStringList l;
+        return l;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &msg) { lines() << msg; }
+    QtMessageHandler m_previous;
+};
+
+// The device-login records with their logins recorded instead of made
+// (the window's logic without a device).
+class RecordingItems : public DeviceLoginItems {
+public:
+    QStringList logins; // ids of startLogin
+    int logouts = 0;
+    bool connected = false;
+    int relogins = 0;
+    QList<QPair<QString, QJsonObject>> posts;
+    void startLogin(const QString &id) override
+    {
+        logins << id;
+        connected = true;
+    }
+    bool hasConnection() const override { return connected; }
+    void logout() override
+    {
+        ++logouts;
+        connected = false;
+    }
+    void startRelogin() override { ++relogins; }
+    QList<QPair<QString, QString>> paramSets; // (header, data)
+    void setParam(void *, const QString &header, const QString &data, int) override { paramSets.append({header, data}); }
+    bool postJson(const QString &path, const QJsonObject &body, int) override
+    {
+        posts.append({path, body});
+        return true;
+    }
+};
+
+class DeviceLoginTest : public LoginTest {
+protected:
+    void SetUp() override
+    {
+        LoginTest::SetUp();
+        qRegisterMetaType<ResultType>("ResultType");
+        YdEquipmentTable::setApplicationKey("0123456789abcdef");
+        YdNetStandInSetRetryInterval(50);
+        static QNetworkAccessManager *manager = new QNetworkAccessManager();
+        httpObj::setSharedNetworkManager(manager);
+        DeviceRecordEnv::install(&env);
+        env.worker = &worker;
+        recent = std::make_unique<YdDevForCMSLogins>();
+        LoginContext::instance().setRecentDeviceLogins(recent.get());
+    }
+    void TearDown() override
+    {
+        window.reset();
+        items.reset();
+        waitUntil([&] { return worker.done() == worker.posted(); });
+        recent.reset();
+        DeviceRecordEnv::config().emptyPasswordCancelA = false;
+        ydw::set_param_entries(nullptr, nullptr);
+        DeviceRecordEnv::install(nullptr);
+        sim.stop();
+        LoginTest::TearDown();
+    }
+    template <class Items = DeviceLoginItems>
+    Items *makeItems()
+    {
+        window.reset();
+        auto *i = new Items;
+        items.reset(i);
+        LoginContext::instance().setDeviceLoginTarget(i);
+        return i;
+    }
+    void openWindow()
+    {
+        window = std::make_unique<Widget_UserLogin>(nullptr, 0);
+        window->setPage(true);
+        done = std::make_unique<QSignalSpy>(window.get(), &Widget_UserLogin::doneRequest);
+    }
+    void fill(const QString &address, int port, const QString &user, const QString &password)
+    {
+        window->m_EdtDeviceIP->setEditText(address);
+        window->m_EdtDevicePort->setText(QString::number(port));
+        window->m_EdtDeviceName->setText(user);
+        window->m_EdtDevicePwd->setText(password);
+    }
+    void press() { window->m_pBtnDeviceLogin->click(); }
+    QString tip() const { return window->m_pLabDevTips->text(); }
+    bool fieldsEnabled() const
+    {
+        return window->m_EdtDeviceIP->isEnabled() && window->m_EdtDevicePort->isEnabled() &&
+               window->m_EdtDeviceName->isEnabled() && window->m_EdtDevicePwd->isEnabled();
+    }
+    // Starts a simulated device: the SDK face and the device web API.
+    bool startDevice(const QJsonObject &sdk, const QJsonObject &http = {})
+    {
+        if (!sim.start({"sdk", "http_api"}, QJsonObject{{"sdk", sdk}, {"http_api", http}})) {
+            ADD_FAILURE() << sim.error().toStdString();
+            return false;
+        }
+        sdkPort = sim.port("sdk");
+        httpPort = sim.port("http_api");
+        return sdkPort && httpPort;
+    }
+    // The HTTP record a device reached over its web API reports at login.
+    QJsonObject httpInfo(int passwordEnc, bool recover = false) const
+    {
+        QJsonObject info{{"ip", "127.0.0.1"},  {"port", int(httpPort)}, {"real_ip_or_id", "127.0.0.1"},
+                         {"protocol", "http"}, {"real_port", int(httpPort)}, {"password_enc", passwordEnc},
+                         {"username", "admin"}};
+        if (recover)
+            info["u8"] = QJsonObject{{"102", 1}, {"103", 1}};
+        return info;
+    }
+    QList<QJsonObject> requests(const QString &path)
+    {
+        QList<QJsonObject> out;
+        for (const QJsonValue &v : sim.command("http_api", "requests")["requests"].toArray())
+            if (v.toObject()["path"].toString() == path)
+                out << QJsonDocument::fromJson(v.toObject()["body"].toString().toUtf8()).object();
+        return out;
+    }
+    QString simPassword()
+    {
+        const QJsonArray sets = sim.command("http_api", "login_state")["password_sets"].toArray();
+        return sets.isEmpty() ? QString() : sets.last().toObject()["password"].toString();
+    }
+
+    rectest::RecordingEnv env;
+    rectest::Worker worker;
+    yd::test::DevSimProcess sim;
+    quint16 sdkPort = 0, httpPort = 0;
+    std::unique_ptr<YdDevForCMSLogins> recent;
+    std::unique_ptr<DeviceLoginItems> items;
+    std::unique_ptr<Widget_UserLogin> window;
+    std::unique_ptr<QSignalSpy> done;
+};
+
+// ---- against the simulator ------------------------------------------------
+
+TEST_F(DeviceLoginTest, SuccessfulLoginEntersDeviceLoginModeAndIsRemembered)
+{
+    ASSERT_TRUE(startDevice(QJsonObject{{"password", "Secret123"}}));
+    auto *it = makeItems();
+    openWindow();
+    fill("127.0.0.1", sdkPort, "admin", "Secret123");
+    window->m_pChkRemeber->setChecked(true);
+    press();
+    EXPECT_EQ(DeviceLoginMode, 1);
+    EXPECT_EQ(window->m_pBtnDeviceLogin->text(), text(28));
+    EXPECT_FALSE(fieldsEnabled());
+    ASSERT_TRUE(waitUntil([&] { return done->count() == 1; }));
+    EXPECT_EQ(done->at(0).at(0).toInt(), 1);
+    EXPECT_EQ(tip(), text(361));
+    DeviceIteminfo *d = it->deviceLoginItem();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->m_connStatus, 1);
+    EXPECT_EQ(d->m_p2pType, 0);
+    EXPECT_FALSE(window->m_loginTimer->isActive());
+
+    // One recent login, the only one marked last, its password encoded.
+    ASSERT_EQ(recent->entries().size(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM TDevForCMSLogin WHERE LastLogin = 1").toInt(), 1);
+    const QString stored = scalar("SELECT Password FROM TDevForCMSLogin").toString();
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_NE(stored, "Secret123");
+    YdDevForCMSLogins reloaded;
+    ASSERT_EQ(reloaded.entries().size(), 1);
+    EXPECT_EQ(reloaded.entries()[0]->m_password, "Secret123");
+    EXPECT_EQ(reloaded.entries()[0]->m_port, int(sdkPort));
+    EXPECT_TRUE(reloaded.entries()[0]->m_lastLogin);
+    d->logout(false, false, true, true);
+}
+
+TEST_F(DeviceLoginTest, WrongPasswordShowsItsTextAndFreesTheForm)
+{
+    ASSERT_TRUE(startDevice(QJsonObject{{"password", "Secret123"}}));
+    auto *it = makeItems();
+    openWindow();
+    fill("127.0.0.1", sdkPort, "admin", "wrong");
+    press();
+    ASSERT_TRUE(waitUntil([&] { return tip() == text(302); }));
+    EXPECT_TRUE(fieldsEnabled());
+    EXPECT_EQ(window->m_pBtnDeviceLogin->text(), text(2160));
+    EXPECT_EQ(it->deviceLoginItem()->connection(), nullptr);
+    EXPECT_EQ(done->count(), 0);
+    EXPECT_TRUE(recent->entries().isEmpty());
+    EXPECT_EQ(DeviceLoginMode, 1); // stays until an account login
+}
+
+TEST_F(DeviceLoginTest, DeviceWithoutPasswordGetsAnEncryptedFirstPasswordAndLogsIn)
+{
+    ASSERT_TRUE(startDevice(QJsonObject{{"login_code", 154}}));
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"http_info", httpInfo(1)}}}});
+    auto *it = makeItems();
+    openWindow();
+    fill("127.0.0.1", sdkPort, "admin", "");
+    press();
+    // No password yet: the device's rule is read and page 2 asks for one.
+    ASSERT_TRUE(waitUntil([&] { return window->loginStackedWidget->currentIndex() == 2; }));
+    EXPECT_FALSE(window->m_LBtnDeviceLogin->isEnabled());
+    EXPECT_EQ(tip(), text(1799));
+    EXPECT_EQ(requests("/API/AccountRules/Get").size(), 1);
+
+    // A password the device's rule refuses is not sent.
+    widget_ChangePwd *page = window->m_changePwd;
+    page->m_pEdtNewPwd->setText("password");
+    page->m_pEdtConPwd->setText("password");
+    page->m_pBtnOK->click();
+    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_TRUE(requests("/API/FirstLogin/Password/Set").isEmpty());
+
+    // A good one goes sealed with the device key.
+    toasts.clear();
+    page->m_pEdtNewPwd->setText("Zx9!qwerty");
+    page->m_pEdtConPwd->setText("Zx9!qwerty");
+    page->m_pBtnOK->click();
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains(text(273)); }));
+    EXPECT_EQ(simPassword(), "Zx9!qwerty");
+    const QList<QJsonObject> sets = requests("/API/FirstLogin/Password/Set");
+    ASSERT_EQ(sets.size(), 1);
+    const QJsonObject enc = sets[0]["data"].toObject()["base_enc_password"].toObject();
+    EXPECT_FALSE(enc["cipher"].toString().isEmpty());
+    EXPECT_FALSE(enc["peer_key"].toString().isEmpty());
+    EXPECT_FALSE(QJsonDocument(sets[0]).toJson().contains("Zx9!qwerty"));
+    EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
+    EXPECT_EQ(window->m_EdtDevicePwd->text(), "Zx9!qwerty");
+    DeviceIteminfo *d = it->deviceLoginItem();
+    EXPECT_EQ(d->m_password, "Zx9!qwerty");
+    ASSERT_NE(d->m_reloginTimer, nullptr);
+    EXPECT_TRUE(d->m_reloginTimer->isActive());
+
+    // The device now has the password: the re-login ends the window. (The
+    // simulated device answers its SDK protocol on another port than its
+    // web API.)
+    d->m_loginPortType = 2;
+    d->m_mediaPort = sdkPort;
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"login_code", QJsonValue()}, {"password", "Zx9!qwerty"}}}});
+    d->reloginTimeout();
+    ASSERT_TRUE(waitUntil([&] { return done->count() == 1; }));
+    EXPECT_EQ(done->at(0).at(0).toInt(), 1);
+    ASSERT_EQ(recent->entries().size(), 1);
+    d->logout(false, false, true, true);
+}
+
+TEST_F(DeviceLoginTest, FirstPasswordOfARecoveringDeviceRunsTheRecoverySetUpFirst)
+{
+    ASSERT_TRUE(startDevice(QJsonObject{{"login_code", 154}}));
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"http_info", httpInfo(0, true)}}}});
+    auto *it = makeItems();
+    openWindow();
+    fill("127.0.0.1", sdkPort, "admin", "");
+    press();
+    ASSERT_TRUE(waitUntil([&] { return window->loginStackedWidget->currentIndex() == 2; }));
+    widget_ChangePwd *page = window->m_changePwd;
+    page->m_pEdtNewPwd->setText("Plain1234");
+    page->m_pEdtConPwd->setText("Plain1234");
+    page->m_pBtnOK->click();
+    // The device-login record answers the recovery range itself and posts
+    // the chosen recovery ways; the window stays on the password page.
+    ASSERT_TRUE(waitUntil([&] { return !requests("/API/RecoverPassword/Set").isEmpty(); }));
+    EXPECT_EQ(requests("/API/RecoverPassword/Range").size(), 1);
+    EXPECT_EQ(simPassword(), "Plain1234");
+    EXPECT_EQ(it->deviceLoginItem()->m_password, "Plain1234");
+    EXPECT_EQ(window->m_EdtDevicePwd->text(), "Plain1234");
+    EXPECT_EQ(window->loginStackedWidget->currentIndex(), 2);
+    EXPECT_FALSE(toasts.contains(text(273)));
+    page->m_pBtnCancel->click();
+    EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
+}
+
+TEST_F(DeviceLoginTest, PlainFirstPasswordSendsTheSameTextTwice)
+{
+    LogCapture log;
+    LogCapture::lines().clear();
+    ASSERT_TRUE(startDevice(QJsonObject{{"login_code", 154}}));
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"http_info", httpInfo(0)}}}});
+    makeItems();
+    openWindow();
+    fill("127.0.0.1", sdkPort, "admin", "");
+    press();
+    ASSERT_TRUE(waitUntil([&] { return window->loginStackedWidget->currentIndex() == 2; }));
+    EXPECT_TRUE(requests("/API/AccountRules/Get").isEmpty());
+    widget_ChangePwd *page = window->m_changePwd;
+    // Shorter than the device's minimum: the page refuses it, nothing is sent.
+    page->m_pEdtNewPwd->setText("Pl1");
+    page->m_pEdtConPwd->setText("Pl1");
+    page->m_pBtnOK->click();
+    EXPECT_FALSE(page->m_pLabTip->text().isEmpty());
+    page->m_pEdtNewPwd->setText("Plain1234");
+    page->m_pEdtConPwd->setText("Plain1234");
+    page->m_pBtnOK->click();
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains(text(273)); }));
+    const QList<QJsonObject> sets = requests("/API/FirstLogin/Password/Set");
+    ASSERT_EQ(sets.size(), 1); // the short one never left
+    EXPECT_EQ(sets[0]["data"].toObject()["password"].toString(), "Plain1234");
+    EXPECT_EQ(sets[0]["data"].toObject()["confirm_password"].toString(), "Plain1234");
+    EXPECT_EQ(simPassword(), "Plain1234");
+    // Neither the old nor the new password reached a diagnostic line.
+    EXPECT_FALSE(LogCapture::lines().isEmpty());
+    for (const QString &l : LogCapture::lines())
+        EXPECT_FALSE(l.contains("Plain1234")) << l.toStdString();
+}
+
+TEST_F(DeviceLoginTest, DeviceRefusingTheNewPasswordShowsItsReason)
+{
+    // The device's own rule is stricter than what the window checked.
+    ASSERT_TRUE(startDevice(QJsonObject{{"login_code", 154}},
+                            QJsonObject{{"rules", QJsonObject{{"min_length", 12}, {"max_length", 16}}}}));
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"http_info", httpInfo(0)}}}});
+    makeItems();
+    openWindow();
+    fill("127.0.0.1", sdkPort, "admin", "");
+    press();
+    ASSERT_TRUE(waitUntil([&] { return window->loginStackedWidget->currentIndex() == 2; }));
+    widget_ChangePwd *page = window->m_changePwd;
+    page->m_pEdtNewPwd->setText("Short123");
+    page->m_pEdtConPwd->setText("Short123");
+    page->m_pBtnOK->click();
+    ASSERT_TRUE(waitUntil([&] { return page->m_pLabWizard->text() == "The password length error"; }));
+    EXPECT_EQ(window->loginStackedWidget->currentIndex(), 2);
+    EXPECT_TRUE(simPassword().isEmpty());
+    // Cancel returns to the device page.
+    page->m_pBtnCancel->click();
+    EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
+    EXPECT_TRUE(window->m_LBtnDeviceLogin->isEnabled());
+}
+
+TEST_F(DeviceLoginTest, PasswordRecoveryAuthorisedByAnswersSetsTheNewPassword)
+{
+    ASSERT_TRUE(startDevice(QJsonObject{{"login_code", 154}}));
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"http_info", httpInfo(0, true)}}}});
+    auto *it = makeItems();
+    openWindow();
+    fill("127.0.0.1", sdkPort, "admin", "");
+    press();
+    // The report of a device that supports recovery shows the link.
+    ASSERT_TRUE(waitUntil([&] { return tip() == text(1799); }));
+    EXPECT_FALSE(window->m_pLabRecoverPwd->isHidden());
+    window->m_changePwd->m_pBtnCancel->click();
+
+    struct Case {
+        QJsonObject data;
+        bool ok;
+        int toast;
+    } cases[] = {
+        {QJsonObject{{"answers", QJsonArray{"red", "green"}}, {"password", "Recover99"}}, false, 2513},
+        {QJsonObject{{"answers", QJsonArray{"red", "blue"}}, {"password", "x"}}, false, 2961},
+        {QJsonObject{{"answers", QJsonArray{"red", "blue"}}, {"password", "Recover99"}}, true, 273},
+    };
+    QList<int> questionsSeen;
+    for (const Case &c : cases) {
+        toasts.clear();
+        LoginContext::instance().hooks().runRecoverPasswordDialog =
+            [&](QWidget *, const DevAuthContext &ctx, QJsonObject *body, QString *pwd) {
+                questionsSeen = ctx.questionIds();
+                *body = QJsonObject{{"version", "1.0"}, {"data", c.data}};
+                *pwd = c.data["password"].toString();
+                return true;
+            };
+        emit window->m_pLabRecoverPwd->linkActivated("#");
+        ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); })) << c.toast;
+        EXPECT_EQ(toasts.last(), text(c.toast));
+        EXPECT_TRUE(window->m_pLabRecoverPwd->isEnabled());
+        EXPECT_EQ(questionsSeen, (QList<int>{1, 2}));
+    }
+    EXPECT_EQ(simPassword(), "Recover99");
+    EXPECT_EQ(it->deviceLoginItem()->m_password, "Recover99");
+    EXPECT_EQ(window->m_EdtDevicePwd->text(), "Recover99");
+    EXPECT_FALSE(window->m_pLabRecoverPwd->isVisibleTo(window.get()));
+    EXPECT_TRUE(it->deviceLoginItem()->m_reloginTimer->isActive());
+}
+
+// The maker's parameter pages of the device: the user list (message 505)
+// answered and written as the device's parameter framework would.
+struct UserListPages {
+    static inline std::mutex mu;
+    static inline QByteArray users;
+    static inline QByteArray written;
+    static int query(void *, const char *request, char *buffer, int size)
+    {
+        if (!QByteArray(request).contains("505"))
+            return -1;
+        std::lock_guard<std::mutex> g(mu);
+        const int n = std::min(int(users.size()), size - 1);
+        std::memcpy(buffer, users.constData(), size_t(n));
+        buffer[n] = 0;
+        return 0;
+    }
+    static int set(void *, const char *request, const char *data)
+    {
+        if (!QByteArray(request).contains("505"))
+            return -1;
+        std::lock_guard<std::mutex> g(mu);
+        written = QByteArray(data);
+        return 0;
+    }
+};
+
+TEST_F(DeviceLoginTest, AdministratorWithoutPasswordSetsOneThroughTheUserList)
+{
+    // This build asks administrators who log in without a password for a
+    // new one: the device's user list is read and written back.
+    DeviceRecordEnv::config().emptyPasswordCancelA = true;
+    UserListPages::users = QJsonDocument(QJsonArray{QJsonObject{{"UserName", "admin"}, {"Password", ""}, {"Password2", ""}},
+                                                    QJsonObject{{"UserName", "guest"}, {"Password", "guest1"}}})
+                               .toJson(QJsonDocument::Compact);
+    UserListPages::written.clear();
+    ydw::set_param_entries(&UserListPages::query, &UserListPages::set);
+    ASSERT_TRUE(startDevice(QJsonObject{{"password", ""}, {"device_info", QJsonObject{{"u8", QJsonObject{{"173", 1}}}}}}));
+    auto *it = makeItems();
+    openWindow();
+    fill("127.0.0.1", sdkPort, "admin", "");
+    press();
+    ASSERT_TRUE(waitUntil([&] { return window->loginStackedWidget->currentIndex() == 2; }));
+    EXPECT_FALSE(window->m_loginTimer->isActive());
+    EXPECT_TRUE(fieldsEnabled());
+    window->m_changePwd->m_pEdtNewPwd->setText("NewPass12");
+    window->m_changePwd->m_pEdtConPwd->setText("NewPass12");
+    window->m_changePwd->m_pBtnOK->click();
+    // The write's answer returns to the device page and logs out.
+    ASSERT_TRUE(waitUntil([&] { return window->loginStackedWidget->currentIndex() == 1; }));
+    QByteArray written;
+    {
+        std::lock_guard<std::mutex> g(UserListPages::mu);
+        written = UserListPages::written;
+    }
+    const QJsonArray list = QJsonDocument::fromJson(written).array();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].toObject()["Password"].toString(), "NewPass12");
+    EXPECT_EQ(list[0].toObject()["Password2"].toString(), "NewPass12");
+    EXPECT_EQ(list[1].toObject()["Password"].toString(), "guest1");
+    EXPECT_EQ(it->deviceLoginItem()->m_password, "NewPass12");
+    EXPECT_EQ(it->deviceLoginItem()->connection(), nullptr);
+}
+
+// ---- the window's logic ---------------------------------------------------
+
+TEST_F(DeviceLoginTest, PressingDuringALoginCancelsIt)
+{
+    auto *it = makeItems<RecordingItems>();
+    openWindow();
+    fill("10.1.2.3", 9000, "admin", "pw");
+    press();
+    ASSERT_EQ(it->logins, QStringList{QString()});
+    EXPECT_TRUE(window->m_loginTimer->isActive());
+    press();
+    EXPECT_EQ(tip(), text(896));
+    EXPECT_EQ(it->logouts, 1);
+    EXPECT_TRUE(fieldsEnabled());
+    EXPECT_FALSE(window->m_loginTimer->isActive());
+    EXPECT_FALSE(window->m_dotTimer->isActive());
+    // A late report of the cancelled login changes nothing.
+    emit it->connectStatus(5, false, 0);
+    EXPECT_EQ(tip(), text(896));
+    // Pressing again starts a new login.
+    press();
+    EXPECT_EQ(it->logins.size(), 2);
+    EXPECT_EQ(window->m_pBtnDeviceLogin->text(), text(28));
+}
+
+TEST_F(DeviceLoginTest, LoginTimesOutOnTheProgramClock)
+{
+    // A known device: its learned ports are forgotten at the time-out.
+    auto *known = new YdDevForCMSLogin;
+    known->m_ip = "10.1.2.3";
+    known->m_port = 9000;
+    known->m_loginPortType = 1;
+    known->m_webPort = 443;
+    ASSERT_TRUE(recent->addLogin(known));
+    auto *it = makeItems<RecordingItems>();
+    openWindow();
+    fill("10.1.2.3", 9000, "admin", "pw");
+    press();
+    EXPECT_TRUE(window->knownDevice());
+    EXPECT_EQ(it->deviceLoginItem()->m_loginPortType, 1);
+    window->OnTimeOut();
+    EXPECT_TRUE(tip().startsWith(text(47)));
+    clock.advance(59999);
+    window->OnTimeOut();
+    EXPECT_NE(tip(), text(128));
+    clock.advance(1);
+    window->OnTimeOut();
+    EXPECT_EQ(tip(), text(128));
+    EXPECT_EQ(it->logouts, 1);
+    EXPECT_TRUE(fieldsEnabled());
+    EXPECT_EQ(known->m_loginPortType, 3);
+    EXPECT_EQ(known->m_webPort, 0);
+    EXPECT_EQ(known->m_realPort, -1);
+}
+
+TEST_F(DeviceLoginTest, StatusReportsGiveTheirTexts)
+{
+    const struct { int status; int text; } cases[] = {
+        {2, 895}, {3, 291}, {4, 299}, {5, 302}, {6, 297}, {7, 116}, {8, 133}, {9, 296}, {10, 93},
+        {11, 125}, {15, 1799}, {16, 1745}, {17, 1749}, {19, 2031}, {42, 66},
+    };
+    auto *it = makeItems<RecordingItems>();
+    openWindow();
+    fill("10.1.2.3", 9000, "admin", "pw");
+    for (const auto &c : cases) {
+        press();
+        emit it->connectStatus(0, false, 0); // connecting: no change
+        EXPECT_TRUE(window->m_loginTimer->isActive()) << c.status;
+        emit it->connectStatus(c.status, true, 0); // a later login's report: ignored
+        EXPECT_TRUE(window->m_loginTimer->isActive()) << c.status;
+        emit it->connectStatus(c.status, false, 0);
+        EXPECT_EQ(tip(), text(c.text)) << c.status;
+        EXPECT_FALSE(window->m_loginTimer->isActive()) << c.status;
+        EXPECT_TRUE(fieldsEnabled()) << c.status;
+    }
+    EXPECT_EQ(it->logouts, int(std::size(cases)));
+    EXPECT_EQ(done->count(), 0);
+}
+
+TEST_F(DeviceLoginTest, P2pAndRelayAndLanModesCountAsSuccess)
+{
+    for (int status : {13, 14, 18}) {
+        auto *it = makeItems<RecordingItems>();
+        openWindow();
+        fill(QStringLiteral("10.1.2.%1").arg(status), 9000, "admin", "pw");
+        press();
+        emit it->connectStatus(status, false, 0);
+        EXPECT_EQ(done->count(), 1) << status;
+        EXPECT_EQ(tip(), text(361));
+    }
+    EXPECT_EQ(recent->entries().size(), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM TDevForCMSLogin WHERE LastLogin = 1").toInt(), 1);
+}
+
+TEST_F(DeviceLoginTest, AddressLockCountsDownUntilZero)
+{
+    auto *it = makeItems<RecordingItems>();
+    openWindow();
+    fill("10.1.2.3", 9000, "admin", "pw");
+    press();
+    DeviceIteminfo *d = it->deviceLoginItem();
+    d->m_loginLimitCount = "5";
+    d->m_lockSeconds = "2";
+    const QString before = tip();
+    emit it->connectStatus(12, false, 0);
+    EXPECT_TRUE(window->m_countdownTimer->isActive());
+    EXPECT_EQ(tip(), before); // no text until the first second
+    window->OnCountdownTick();
+    EXPECT_EQ(tip(), text(1192).arg("5", "2"));
+    EXPECT_EQ(d->m_lockSeconds, "1");
+    window->OnCountdownTick();
+    EXPECT_EQ(d->m_lockSeconds, "0");
+    EXPECT_TRUE(window->m_countdownTimer->isActive());
+    window->OnCountdownTick();
+    EXPECT_FALSE(window->m_countdownTimer->isActive());
+    // A new attempt stops a running countdown.
+    d->m_lockSeconds = "30";
+    emit it->connectStatus(12, false, 0); // ignored: no login runs
+    EXPECT_FALSE(window->m_countdownTimer->isActive());
+    press();
+    emit it->connectStatus(12, false, 0);
+    EXPECT_TRUE(window->m_countdownTimer->isActive());
+    press(); // cancel
+    press(); // a new login
+    EXPECT_FALSE(window->m_countdownTimer->isActive());
+}
+
+TEST_F(DeviceLoginTest, RememberedDeviceFillsThePasswordUntilTheFirstKeystroke)
+{
+    auto *a = new YdDevForCMSLogin;
+    a->m_ip = "10.0.0.1";
+    a->m_port = 80;
+    a->m_user = "first";
+    ASSERT_TRUE(recent->addLogin(a));
+    auto *b = new YdDevForCMSLogin;
+    b->m_ip = "10.0.0.2";
+    b->m_port = 8000;
+    b->m_user = "second";
+    b->m_password = "Remembered1";
+    b->m_rememberPwd = true;
+    b->m_lastLogin = true;
+    ASSERT_TRUE(recent->addLogin(b));
+    makeItems<RecordingItems>();
+    openWindow();
+    // The last login is preselected with its password, the eye hidden.
+    EXPECT_EQ(window->m_EdtDeviceIP->currentText(), "10.0.0.2");
+    EXPECT_EQ(window->m_EdtDevicePort->text(), "8000");
+    EXPECT_EQ(window->m_EdtDeviceName->text(), "second");
+    EXPECT_EQ(window->m_EdtDevicePwd->text(), "Remembered1");
+    EXPECT_TRUE(window->m_pChkRemeber->isChecked());
+    EXPECT_FALSE(window->deviceEye()->isVisible());
+    // The first keystroke replaces the remembered password.
+    window->m_EdtDevicePwd->setFocus();
+    window->m_EdtDevicePwd->end(false);
+    QTest::keyClick(window->m_EdtDevicePwd, Qt::Key_Z);
+    EXPECT_EQ(window->m_EdtDevicePwd->text(), "z");
+    EXPECT_TRUE(window->deviceEye()->isVisible());
+    QTest::keyClick(window->m_EdtDevicePwd, Qt::Key_Y);
+    EXPECT_EQ(window->m_EdtDevicePwd->text(), "zy");
+    // Picking the other record empties the password.
+    window->m_EdtDeviceIP->setCurrentItem(0);
+    EXPECT_EQ(window->m_EdtDeviceName->text(), "first");
+    EXPECT_TRUE(window->m_EdtDevicePwd->text().isEmpty());
+    EXPECT_FALSE(window->m_pChkRemeber->isChecked());
+}
+
+TEST_F(DeviceLoginTest, TypingAnAddressHidesTheRecoveryLink)
+{
+    auto *it = makeItems<RecordingItems>();
+    openWindow();
+    fill("10.1.2.3", 9000, "admin", "pw");
+    press();
+    DeviceIteminfo *d = it->deviceLoginItem();
+    d->m_supportRecoverPassword = 1;
+    d->m_useRecoverPassword = 1;
+    emit it->connectStatus(5, false, 0);
+    EXPECT_TRUE(window->m_pLabRecoverPwd->isVisibleTo(window.get()));
+    window->m_EdtDeviceIP->setEditText("10.1.2.4");
+    EXPECT_FALSE(window->m_pLabRecoverPwd->isVisibleTo(window.get()));
+}
+
+TEST_F(DeviceLoginTest, FactoryPasswordAsksForANewOneThroughTheUserList)
+{
+    const struct { bool c32; QStringList written; } cases[] = {
+        {true, {"c32Password"}},
+        {false, {"Password", "Password2"}},
+    };
+    for (const auto &c : cases) {
+        // Parameter messages need a device object: the window's side is
+        // driven through the record's answers.
+        auto *it = makeItems<RecordingItems>();
+        openWindow();
+        fill("10.1.2.3", 9000, "admin", "");
+        press();
+        DeviceIteminfo *d = it->deviceLoginItem();
+        d->m_loginInfo["c32PasswordFlag"] = c.c32 ? 1 : 0;
+        d->m_portType = 2;
+        int token = 0;
+        emit it->loginCancelled(&token);
+        EXPECT_FALSE(window->m_loginTimer->isActive());
+        EXPECT_TRUE(fieldsEnabled());
+        const QJsonArray users{QJsonObject{{"UserName", "admin"}, {"Password", "old"}}, QJsonObject{{"UserName", "u2"}}};
+        emit it->paramRead(505, QJsonDocument(users).toJson(), 0);
+        EXPECT_EQ(window->loginStackedWidget->currentIndex(), 2);
+        window->m_changePwd->m_pEdtNewPwd->setText("NewPass12");
+        window->m_changePwd->m_pEdtConPwd->setText("NewPass12");
+        window->m_changePwd->m_pBtnOK->click();
+        EXPECT_EQ(d->m_password, "NewPass12");
+        ASSERT_EQ(it->paramSets.size(), 1);
+        const QJsonObject header = QJsonDocument::fromJson(it->paramSets[0].first.toUtf8()).object();
+        EXPECT_EQ(header["message"].toInt(), 505);
+        EXPECT_EQ(header["type"].toInt(), 2000);
+        const QJsonArray list = QJsonDocument::fromJson(it->paramSets[0].second.toUtf8()).array();
+        ASSERT_EQ(list.size(), 2);
+        const QJsonObject first = list[0].toObject();
+        for (const QString &k : {QStringLiteral("c32Password"), QStringLiteral("Password2")})
+            EXPECT_EQ(first[k].toString() == "NewPass12", c.written.contains(k)) << k.toStdString();
+        EXPECT_EQ(first["Password"].toString(), c.c32 ? "old" : "NewPass12");
+        EXPECT_FALSE(list[1].toObject().contains("Password"));
+        emit it->paramWritten(505, 1);
+        EXPECT_EQ(window->loginStackedWidget->currentIndex(), 2);
+        emit it->paramWritten(505, 0);
+        EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
+    }
+}
+
+TEST_F(DeviceLoginTest, MediaPortDeviceWithoutUserListGetsNoWrite)
+{
+    auto *it = makeItems<RecordingItems>();
+    openWindow();
+    fill("10.1.2.3", 9000, "admin", "");
+    press();
+    it->deviceLoginItem()->m_portType = 2;
+    emit it->initPasswordRequested(0);
+    EXPECT_EQ(window->loginStackedWidget->currentIndex(), 2);
+    window->m_changePwd->m_pEdtNewPwd->setText("NewPass12");
+    window->m_changePwd->m_pEdtConPwd->setText("NewPass12");
+    window->m_changePwd->m_pBtnOK->click();
+    EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
+    EXPECT_TRUE(it->posts.isEmpty());
+}
+
+TEST_F(DeviceLoginTest, RecoveryDialogOpensOnlyAfterBothAnswersInEitherOrder)
+{
+    auto *it = makeItems<RecordingItems>();
+    openWindow();
+    fill("10.1.2.3", 9000, "admin", "pw");
+    press();
+    int opened = 0;
+    LoginContext::instance().hooks().runRecoverPasswordDialog = [&](QWidget *, const DevAuthContext &, QJsonObject *,
+                                                                    QString *) {
+        ++opened;
+        return false;
+    };
+    const QJsonObject range{{"result", "success"}, {"data", QJsonObject{}}};
+    // A failed first answer leaves the link disabled and opens nothing.
+    emit window->m_pLabRecoverPwd->linkActivated("#");
+    EXPECT_EQ(it->posts.size(), 2);
+    EXPECT_FALSE(window->m_pLabRecoverPwd->isEnabled());
+    emit it->httpReply(177, {}, 2);
+    emit it->httpReply(178, range, 0);
+    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(window->m_pLabRecoverPwd->isEnabled());
+    // Then both arrive, the second query first.
+    emit it->httpReply(177, range, 0);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(window->m_pLabRecoverPwd->isEnabled());
+    // Replies nobody asked for are not taken.
+    emit it->httpReply(177, range, 0);
+    emit it->httpReply(178, range, 0);
+    EXPECT_EQ(opened, 1);
+    // An accepted dialog sends its body; an unknown error code gives no message.
+    LoginContext::instance().hooks().runRecoverPasswordDialog = [&](QWidget *, const DevAuthContext &,
+                                                                    QJsonObject *body, QString *pwd) {
+        ++opened;
+        *body = QJsonObject{{"data", QJsonObject{{"super_pwd", "x"}}}};
+        *pwd = "NewOne123";
+        return true;
+    };
+    emit window->m_pLabRecoverPwd->linkActivated("#");
+    emit it->httpReply(177, range, 0);
+    emit it->httpReply(178, range, 0);
+    EXPECT_EQ(opened, 2);
+    ASSERT_EQ(it->posts.size(), 5);
+    EXPECT_EQ(it->posts.last().first, "/API/RecoverPassword/Authorization/Set");
+    emit it->httpReply(180, QJsonObject{{"result", "failed"}, {"error_code", "Something else"}}, 0);
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_TRUE(window->m_EdtDevicePwd->text() == "pw");
+}
+
+// ---- P2P id exchange (customer build) ------------------------------------
+
+// A one-shot HTTP server on 127.0.0.1 standing in for the exchange service.
+class ExchangeServer : public QTcpServer {
+public:
+    explicit ExchangeServer(QByteArray body) : m_body(std::move(body))
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *s = nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                m_request += s->readAll();
+                if (!m_request.contains("\r\n\r\n"))
+                    return;
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                         QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                s->disconnectFromHost();
+            });
+        });
+        listen(QHostAddress::LocalHost);
+    }
+    QByteArray request() const { return m_request; }
+
+private:
+    QByteArray m_body;
+    QByteArray m_request;
+};
+
+TEST_F(DeviceLoginTest, OldStyleIdIsExchangedBeforeTheLogin)
+{
+    ExchangeServer server(R"({"id":"NEWID0000000000000A"})");
+    ASSERT_TRUE(server.isListening());
+    LoginContext::instance().settings().customerFlagA = true;
+    LoginContext::instance().settings().p2pExchangeUrl =
+        QStringLiteral("http://127.0.0.1:%1/v1/exchange?uid=").arg(server.serverPort());
+    auto *it = makeItems<RecordingItems>();
+    openWindow();
+    fill("ABCDEF123456", 0, "admin", "pw");
+    window->m_pChkRemeber->setChecked(true);
+    press();
+    EXPECT_TRUE(it->logins.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !it->logins.isEmpty(); }));
+    EXPECT_TRUE(server.request().startsWith("GET /v1/exchange?uid=ABCDEF123456 "));
+    EXPECT_EQ(it->logins, QStringList{"NEWID0000000000000A"});
+    EXPECT_EQ(it->deviceLoginItem()->m_p2pType, 2);
+    ASSERT_TRUE(waitUntil([&] { return !window->exchangeRunning(); }));
+
+    // The new id is kept with the recent login and used at once next time.
+    emit it->connectStatus(1, false, 2);
+    ASSERT_EQ(recent->entries().size(), 1);
+    EXPECT_EQ(recent->entries()[0]->m_newP2PID, "NEWID0000000000000A");
+    openWindow();
+    fill("ABCDEF123456", 0, "admin", "pw");
+    press();
+    EXPECT_EQ(it->logins.last(), "NEWID0000000000000A");
+    EXPECT_FALSE(window->exchangeRunning());
+}
+
+TEST_F(DeviceLoginTest, ExchangeWithoutAnIdWaitsForTheTimeOut)
+{
+    ExchangeServer server(R"({"error":"unknown"})");
+    LoginContext::instance().settings().customerFlagA = true;
+    LoginContext::instance().settings().p2pExchangeUrl =
+        QStringLiteral("http://127.0.0.1:%1/v1/exchange?uid=").arg(server.serverPort());
+    auto *it = makeItems<RecordingItems>();
+    openWindow();
+    fill("ABCDEF123456", 0, "admin", "pw");
+    press();
+    ASSERT_TRUE(waitUntil([&] { return !server.request().isEmpty() && !window->exchangeRunning(); }));
+    EXPECT_TRUE(it->logins.isEmpty());
+    clock.advance(60000);
+    window->OnTimeOut();
+    EXPECT_EQ(tip(), text(128));
+    // Ids of other lengths log in without an exchange.
+    fill("ABCDEFGHIJ", 0, "admin", "pw");
+    press();
+    EXPECT_EQ(it->logins, QStringList{QString()});
+    EXPECT_EQ(it->deviceLoginItem()->m_p2pType, 5);
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+"""What a simulated device answers on the web API paths of a login from the
+desktop program when it has no password yet or its password is to be
+recovered: "/API/FirstLogin/Password/Set" (plain, or sealed with the
+device's transfer key under "base_enc_password"), and
+"/API/RecoverPassword/Authorization/Range", ".../Get" and ".../Set".
+
+A new password must pass the device's account rules (min_length,
+max_length, deny_password) or it is refused with a "reason". A recovery is
+authorised by the answers or the super password of the face config key
+"recover" ({"answers": [...], "super_pwd": "...", "questions": [1, 2]});
+the new password comes plain in "password" or sealed in
+"base_enc_password". Changes are kept in face.password, and the last one in
+face.login_state["password_sets"] for the test to read (command
+{"cmd": "login_state"}).
+"""
+
+DEFAULT_RECOVER = {'answers': ['red', 'blue'], 'super_pwd': 'Super123', 'questions': [1, 2]}
+
+
+def _new_password(face, data):
+    """The new password of a request: plain, or opened with the device key;
+    (password, error_reply)."""
+    if isinstance(data.get('base_enc_password'), dict):
+        value = data['base_enc_password']
+        with face.lock:
+            key = face.keys.get(value.get('seq'))
+        if key is None or 'peer_key' not in value:
+            return None, {'result': 'failed', 'error_code': 'unknown_seq'}
+        try:
+            from .http_api import decrypt_credential
+            return decrypt_credential(key, value['peer_key'], value['cipher']).decode('utf-8'), None
+        except Exception:
+            return None, {'result': 'failed', 'error_code': 'decrypt_failed'}
+    if 'password' in data:
+        if 'confirm_password' in data and data['confirm_password'] != data['password']:
+            return None, {'result': 'failed', 'reason': 'The passwords differ'}
+        return data['password'], None
+    return None, {'result': 'failed', 'error_code': 'The request data error'}
+
+
+def _rule_error(face, password):
+    rules = face.rules
+    if len(password) < int(rules.get('min_length', 1)) or len(password) > int(rules.get('max_length', 64)):
+        return 'The password length error'
+    if password in rules.get('deny_password', []):
+        return 'The password is not conform to rules'
+    return None
+
+
+def _set(face, path, password):
+    with face.lock:
+        face.password = password
+        state = face.__dict__.setdefault('login_state', {'password_sets': []})
+        state['password_sets'].append({'path': path, 'password': password})
+
+
+def answer(face, path, req):
+    """The reply for the paths of this module, None for any other path."""
+    if not path.startswith('/API/FirstLogin/') and not path.startswith('/API/RecoverPassword/Authorization/'):
+        return None
+    data = req.get('data') if isinstance(req, dict) else None
+    recover = dict(DEFAULT_RECOVER)
+    recover.update(face.config.get('recover', {}))
+    if path == '/API/RecoverPassword/Authorization/Range':
+        return {'result': 'success', 'data': {
+            'mode': {'items': ['Answer', 'SuperPwd']},
+            'answers': {'items': [{'min_len': 1, 'max_len': 32}]},
+            'super_pwd': {'min_len': 6, 'max_len': 16}}}
+    if path == '/API/RecoverPassword/Authorization/Get':
+        return {'result': 'success', 'data': {'mode': 'Answer', 'questions': recover['questions'],
+                                              'mac_address': '00:11:22:33:44:55',
+                                              'system_time': '2026-12-17 00:00:00'}}
+    if not isinstance(data, dict):
+        return {'result': 'failed', 'error_code': 'The request data error'}
+    if path == '/API/RecoverPassword/Authorization/Set':
+        ok = data.get('answers') == recover['answers'] or \
+            (data.get('super_pwd') is not None and data.get('super_pwd') == recover['super_pwd'])
+        if not ok:
+            return {'result': 'failed', 'error_code': 'Authentication failed'}
+    password, error = _new_password(face, data)
+    if error:
+        return error
+    if not password:
+        return {'result': 'failed', 'error_code': 'The password is empty', 'reason': 'The password is empty'}
+    broken = _rule_error(face, password)
+    if broken:
+        return {'result': 'failed', 'error_code': broken, 'reason': broken}
+    _set(face, path, password)
+    return {'result': 'success'}
