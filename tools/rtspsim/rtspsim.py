@@ -72,9 +72,26 @@ def main():
     server.set_service(str(args.port))
     mounts = server.get_mount_points()
 
+    def drop_unlinked(pad, info):
+        # A stream the client did not set up has no sink behind its RTP
+        # output: discard its packets there, as a camera does. Otherwise the
+        # test sources stop with "not-linked", the whole media turns to error,
+        # and a back channel whose receiver has not started yet never does.
+        return Gst.PadProbeReturn.OK if pad.is_linked() else Gst.PadProbeReturn.DROP
+
+    def on_prepared(media):
+        for i in range(media.n_streams()):
+            stream = media.get_stream(i)
+            stream.set_rate_control(False)
+            src = stream.get_srcpad()
+            peer = src.get_peer() if src else None
+            rtpbin = peer.get_parent_element() if peer else None
+            out = rtpbin.get_static_pad(peer.get_name().replace('send_rtp_sink', 'send_rtp_src')) if rtpbin else None
+            if out:
+                out.add_probe(Gst.PadProbeType.BUFFER | Gst.PadProbeType.BUFFER_LIST, drop_unlinked)
+
     def no_rate_control(factory, media):
-        media.connect('prepared', lambda m: [m.get_stream(i).set_rate_control(False)
-                                             for i in range(m.n_streams())])
+        media.connect('prepared', on_prepared)
 
     def add(path, launch, onvif=False):
         factory = GstRtspServer.RTSPOnvifMediaFactory.new() if onvif else GstRtspServer.RTSPMediaFactory.new()

@@ -135,18 +135,15 @@ TEST_P(TalkLive, AudioArrivesAtTheServer)
     };
     // Frames are produced at the pace a microphone gives them (one per 20 ms
     // of elapsed time): the server's jitter buffer plays them out in real time.
-    // Server-side arrival is checked on the queue source; with the frame-buffer
-    // source the GStreamer back channel sometimes keeps what it receives, so
-    // there every appended frame must have gone out as one RTP packet.
-    const bool check_server = GetParam().queue;
+    // Both sources must get the audio written by the server's back channel.
     const long wanted = 8000; // bytes: one second of G.711
     const auto began = std::chrono::steady_clock::now();
     EXPECT_TRUE(yd::test::waitUntil(
         [&] {
-            if (check_server ? server.talk_bytes() >= wanted : talk->packets_sent() >= 50)
+            if (server.talk_bytes() >= wanted)
                 return true;
             const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count() / 20 + 1;
-            while (produced < due && produced < (check_server ? 1000 : 50))
+            while (produced < due && produced < 1000)
                 produce();
             return false;
         },
