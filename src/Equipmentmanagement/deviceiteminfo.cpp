@@ -4,6 +4,7 @@
 #include "dbrecords.h"
 #include "device_login_mode.h"
 #include "devicerecordenv.h"
+#include "devicereporthandler.h"
 #include "language_text.h"
 #include "ydchanneldata.h"
 #include "yddevparamwrap.h"
@@ -105,6 +106,44 @@ DeviceIteminfo::~DeviceIteminfo()
     m_newChannels.clear();
 }
 
+// The report parser works on the capability model's channel records; its
+// signals are forwarded as the model's own, so that reports and the model's
+// HTTP answers reach the record through the same connections above.
+void DeviceIteminfo::connectReportHandler()
+{
+    m_reportHandler = new DeviceReportHandler(m_paramWrap, m_paramWrap);
+    DeviceReportHandler *h = m_reportHandler;
+    YdDevParamWrap *w = m_paramWrap;
+    connect(h, &DeviceReportHandler::updateChState, w, &YdDevParamWrap::updateChState);
+    connect(h, &DeviceReportHandler::updateFloodLight, w, &YdDevParamWrap::updateFloodLight);
+    connect(h, &DeviceReportHandler::updatePTZIpcStat, w, &YdDevParamWrap::updatePTZIpcStat);
+    connect(h, &DeviceReportHandler::updateLoginForbidIP, w, &YdDevParamWrap::updateLoginForbidIP);
+    connect(h, &DeviceReportHandler::updateHddStatus, w, &YdDevParamWrap::updateHddStatus);
+    connect(h, &DeviceReportHandler::httpUgradeInfo, w, &YdDevParamWrap::httpUgradeInfo);
+    connect(h, &DeviceReportHandler::updateJsonAlarmData, w, &YdDevParamWrap::updateJsonAlarmData);
+    connect(h, &DeviceReportHandler::videoLossReq, w, &YdDevParamWrap::videoLossReq);
+    connect(h, &DeviceReportHandler::updateUpgradeStatus, w, &YdDevParamWrap::updateUpgradeStatus);
+    connect(h, &DeviceReportHandler::queryDevStatus, w, &YdDevParamWrap::queryDevStatus);
+    connect(h, &DeviceReportHandler::GroupParamChanged, w, &YdDevParamWrap::GroupParamChanged);
+    connect(h, &DeviceReportHandler::updateHddAlarm, w, [w](int type, int state, const QString &time) {
+        emit w->updateHddAlarm(type, state, QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    });
+    connect(h, &DeviceReportHandler::hddAlaramSig, w,
+            [w](int state, int flag) { emit w->hddAlaramSig(state, flag != 0); });
+    connect(h, &DeviceReportHandler::pushAlarm, this, [this](int kind, int channel, int value, QDateTime time) {
+        if (!DeviceRecordEnv::quitting() && m_enabled)
+            DeviceRecordEnv::instance()->pushAlarm(this, kind, channel, value, time);
+    });
+    connect(h, &DeviceReportHandler::aiScenePicture, this, [this](int kind, QJsonObject json) {
+        if (!DeviceRecordEnv::quitting() && m_enabled)
+            DeviceRecordEnv::instance()->aiScenePicture(this, kind, json);
+    });
+    connect(h, &DeviceReportHandler::aiSnapshot, this, [this](int kind, QJsonArray items) {
+        if (!DeviceRecordEnv::quitting() && m_enabled)
+            DeviceRecordEnv::instance()->aiSnapshot(this, kind, items);
+    });
+}
+
 void DeviceIteminfo::CreateConnection()
 {
     if (m_connectionsCreated)
@@ -152,6 +191,7 @@ void DeviceIteminfo::CreateConnection()
             showUpgradeInfo(val, pop, 171, false);
     }, Qt::DirectConnection);
     connect(m_paramWrap, &YdDevParamWrap::GroupParamChanged, this, &DeviceIteminfo::updateGroupParamReq);
+    connectReportHandler();
 
     if (DeviceLoginMode != 1)
         connect(this, &DeviceIteminfo::FtpUpgradeData, this,

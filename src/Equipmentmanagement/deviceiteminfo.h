@@ -26,6 +26,7 @@
 #include <QVector>
 
 class DeviceEventRelay;
+class DeviceReportHandler;
 class FaceOperateObj;
 class QDevDataEvent;
 class QTimer;
@@ -147,6 +148,7 @@ public:
     bool isRelayExemptModel(bool deviceLoginMode) const;
     ydDev *connection() const { return m_conn; }
     YdDevParamWrap *paramWrap() const { return m_paramWrap; }
+    DeviceReportHandler *reportHandler() const { return m_reportHandler; }
     httpObj *httpClient() const { return m_httpObj; }
     YdNetworkSerial *serialQueue() const { return m_serial; }
 
@@ -295,6 +297,8 @@ private:
     void channelOsdAnswer(const QByteArray &payload, int result);
     void pushDeviceMessage(int type, const QJsonObject &obj);
     void passReportToParamWrap(int code, const QByteArray &bytes);
+    void connectReportHandler();
+    void passMessageToReportHandler(int type, const QJsonObject &json);
 
     // Rows of new channels handed to the database thread (copies it owns).
     struct ChannelRowsJob {
@@ -354,6 +358,8 @@ public:
     QString m_loginTime;
     ydDev *m_conn = nullptr;
     YdDevParamWrap *m_paramWrap = nullptr;
+    // Reads the device's reports into m_paramWrap's channel records (child of m_paramWrap).
+    DeviceReportHandler *m_reportHandler = nullptr;
     FaceOperateObj *m_faceOperate = nullptr;
     QJsonObject m_loginInfo;
     QJsonObject m_faceLinkStatus;

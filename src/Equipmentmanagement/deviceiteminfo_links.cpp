@@ -2,6 +2,7 @@
 // over to the record's HTTP API, information, upgrade, push-message and
 // channel-name handling, and to the capability model's report parsing.
 #include "deviceiteminfo.h"
+#include "devicereporthandler.h"
 
 #include "devicerecordenv.h"
 #include "yddevparamwrap.h"
@@ -50,9 +51,6 @@ void DeviceIteminfo::pushDeviceMessage(int type, const QJsonObject &obj)
 
 void DeviceIteminfo::passReportToParamWrap(int code, const QByteArray &bytes)
 {
-    // The binary report parser of the capability model, when this build has it.
-    static const char kSignature[] = "handleStatusReport(int,QByteArray)";
-    if (m_paramWrap && m_paramWrap->metaObject()->indexOfMethod(kSignature) >= 0)
-        QMetaObject::invokeMethod(m_paramWrap, "handleStatusReport", Qt::DirectConnection, Q_ARG(int, code),
-                                  Q_ARG(QByteArray, bytes));
+    if (m_reportHandler)
+        m_reportHandler->handleStatusReport(code, bytes.constData(), bytes.size());
 }

@@ -5,6 +5,7 @@
 #include "deviceiteminfo.h"
 
 #include "deviceapienv.h"
+#include "devicereporthandler.h"
 #include "devicerecordenv.h"
 #include "yddevparamwrap.h"
 
@@ -42,6 +43,28 @@ bool parseSdkReply(const char *reply, int length, QString *msgType, QJsonObject 
 }
 } // namespace
 
+// The message may carry its content under its own key ("http_check_update",
+// "ai_snap_picture") or at the top level.
+static QJsonObject messageBody(const QJsonObject &json, const char *key)
+{
+    const QJsonValue inner = json.value(QLatin1String(key));
+    return inner.isObject() ? inner.toObject() : json;
+}
+
+void DeviceIteminfo::passMessageToReportHandler(int type, const QJsonObject &json)
+{
+    if (!m_reportHandler)
+        return;
+    switch (type) {
+    case MsgChannelAlarms: m_reportHandler->handleAlarmList(json); break;
+    case MsgDiskAlarm: m_reportHandler->handleHddAlarm(json); break;
+    case MsgFirmwareCheck: m_reportHandler->handleFirmwareInfo(messageBody(json, "http_check_update")); break;
+    case MsgLogEntry: m_reportHandler->forwardAlarmJson(json); break;
+    case MsgAiSnapshot: m_reportHandler->handleAiSnap(messageBody(json, "ai_snap_picture")); break;
+    default: break;
+    }
+}
+
 void DeviceIteminfo::dispatchDeviceMessage(int type, const QJsonObject &json)
 {
     if (DeviceRecordEnv::quitting())
@@ -60,6 +83,7 @@ void DeviceIteminfo::dispatchDeviceMessage(int type, const QJsonObject &json)
     case MsgFirmwareCheck:
     case MsgLogEntry:
     case MsgAiSnapshot:
+        passMessageToReportHandler(type, json);
         DeviceApiEnv::instance()->reportToCapabilityModel(this, type, json);
         break;
     case MsgDeviceError:

@@ -6,6 +6,7 @@
 // default does nothing, and tests install one that records the calls.
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QSet>
@@ -110,6 +111,10 @@ public:
     virtual void supportFaceAlarm();
     // The device's own AI request hub; null when the program has none.
     virtual FaceOperateObj *createFaceOperate(DeviceIteminfo *) { return nullptr; }
+    // AI snapshots of the device for its AI request hub: the whole message for
+    // the scene picture (1 faces, 0 objects) and the entries (1, 0, 7 plates).
+    virtual void aiScenePicture(DeviceIteminfo *, int kind, const QJsonObject &json) {}
+    virtual void aiSnapshot(DeviceIteminfo *, int kind, const QJsonArray &items) {}
     virtual void requestFaceGroupConfig(DeviceIteminfo *, const QString &msgId, int index) {}
     virtual void requestPlateGroupConfig(DeviceIteminfo *, const QString &msgId, int index) {}
     virtual void faceAlarmPush(const QByteArray &payload, const QString &name, void *user) {}

@@ -6,6 +6,7 @@
 #include "devevents.h"
 #include "yddev.h"
 #include "yddevregistry.h"
+#include "yddevregistry_p.h"
 #include "yddevthread.h"
 
 #include "test_support.h"
@@ -13,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <cstring>
 #include <thread>
 
@@ -203,6 +207,114 @@ TEST(DevRegistry, DestroyOnANullReferenceDoesNothing)
     EXPECT_EQ(d, nullptr);
     EXPECT_FALSE(yd_dev_is_registered(u.device));
     u.device = nullptr;
+}
+
+// A device object whose information read waits until the test lets it go,
+// as a slow device information copy at a burst of logins.
+class SlowInfoDevice : public ydDev {
+public:
+    SlowInfoDevice() : ydDev(99) {}
+    bool getDeviceInfo(QJsonObject &out) override
+    {
+        entered.set_value();
+        release.wait_for(std::chrono::seconds(20));
+        out = QJsonObject{{"GetAlarmChns", 3}};
+        return true;
+    }
+    std::promise<void> entered;
+    std::shared_future<void> release;
+};
+
+// Registers the device as yd_dev_create does.
+void registerDevice(devBase *d)
+{
+    std::lock_guard<std::mutex> g(yddev::registries().deviceLock);
+    yddev::registries().devices[d] = 1;
+}
+
+struct LoginCallbackRun {
+    std::promise<void> releaser;
+    std::thread thread;
+    void start(SlowInfoDevice *d)
+    {
+        d->release = releaser.get_future().share();
+        std::future<void> entered = d->entered.get_future();
+        thread = std::thread([d] { yd_dev_login_callback("{\"status\": \"success\"}", d); });
+        entered.wait();
+    }
+    void finish()
+    {
+        releaser.set_value();
+        thread.join();
+    }
+};
+
+TEST(DevRegistry, LoginCallbackReadsTheDeviceWithoutHoldingTheDeviceLock)
+{
+    AlarmRecorder alarms;
+    yd_dev_set_alarm_handling(&alarms);
+    EventSink sink;
+    auto *slow = new SlowInfoDevice;
+    ydLoginParam login;
+    login.receiver = &sink;
+    slow->login(login);
+    registerDevice(slow);
+    LoginCallbackRun run;
+    run.start(slow);
+    // While the callback reads the device, the GUI thread can still create
+    // and look up device objects.
+    auto created = std::async(std::launch::async, [] {
+        Unserved u;
+        return yd_dev_is_registered(u.device);
+    });
+    const bool free = created.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    run.finish();
+    EXPECT_TRUE(free) << "yd_dev_create waited for the login callback";
+    EXPECT_TRUE(created.get());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(sink.ofType(DevEventType::LoginResult).size(), 1u);
+    {
+        std::lock_guard<std::mutex> g(alarms.mu);
+        ASSERT_EQ(alarms.registrations.size(), 1u);
+        EXPECT_EQ(alarms.registrations[0].alarmChannels, 3);
+    }
+    devBase *b = slow;
+    yd_dev_destroy(&b);
+    yd_dev_set_alarm_handling(nullptr);
+}
+
+TEST(DevRegistry, DestroyWaitsForALoginCallbackReadingTheDeviceWhichThenPostsNothing)
+{
+    AlarmRecorder alarms;
+    yd_dev_set_alarm_handling(&alarms);
+    EventSink sink;
+    auto *slow = new SlowInfoDevice;
+    ydLoginParam login;
+    login.receiver = &sink;
+    slow->login(login);
+    registerDevice(slow);
+    LoginCallbackRun run;
+    run.start(slow);
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer([&] {
+        devBase *b = slow;
+        yd_dev_destroy(&b);
+        destroyed = true;
+    });
+    // Unregistered at once, freed only after the callback is done with it.
+    const bool unregistered = waitUntil([&] { return !yd_dev_is_registered(slow); });
+    EXPECT_FALSE(destroyed.load());
+    run.finish();
+    destroyer.join();
+    EXPECT_TRUE(unregistered) << "yd_dev_destroy waited for the lock instead of unregistering";
+    EXPECT_TRUE(destroyed.load());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(sink.ofType(DevEventType::LoginResult).empty());
+    {
+        std::lock_guard<std::mutex> g(alarms.mu);
+        EXPECT_TRUE(alarms.registrations.empty());
+    }
+    yd_dev_set_alarm_handling(nullptr);
 }
 
 TEST(DevRegistry, NullHandlesAreNeverSessions)

@@ -27,19 +27,19 @@ bool devBase::httpCredentials(QString *token, QString *cookie) const
     return !m_token.isEmpty() || !m_cookie.isEmpty();
 }
 
-void devBase::onLoginResult(const char *text)
+devBase::LoginResult devBase::readLoginResult(const char *text)
 {
-    QByteArray posted(text ? text : "");
-    const QJsonObject report = QJsonDocument::fromJson(posted).object();
+    LoginResult r;
+    r.posted = QByteArray(text ? text : "");
+    const QJsonObject report = QJsonDocument::fromJson(r.posted).object();
     if (report.value(QStringLiteral("status")).toString() == QLatin1String("success")) {
+        r.success = true;
         QJsonObject info;
         getDeviceInfo(info);
-        int channels = 0, analog = 0;
-        getChannelCounts(&channels, &analog);
-        const int deviceType = getDeviceType();
-        if (ydDevAlarmHandling *alarm = yddev::registries().alarmHandling) // device lock held by the caller
-            alarm->postRegisterDevice(m_deviceKey, channels, analog, info.value(QStringLiteral("GetAlarmChns")).toInt(),
-                                      info.value(QStringLiteral("magic_channel_num")).toInt(), deviceType);
+        getChannelCounts(&r.channels, &r.analog);
+        r.deviceType = getDeviceType();
+        r.alarmChannels = info.value(QStringLiteral("GetAlarmChns")).toInt();
+        r.magicChannels = info.value(QStringLiteral("magic_channel_num")).toInt();
     }
     // The HTTP API session token and cookie stay with the device object:
     // events are read by many pages and end up in debug output.
@@ -54,8 +54,18 @@ void devBase::onLoginResult(const char *text)
         loginInfo.remove(QStringLiteral("cookie"));
         QJsonObject cleaned = report;
         cleaned.insert(QStringLiteral("info"), loginInfo);
-        posted = QJsonDocument(cleaned).toJson(QJsonDocument::Compact);
+        r.posted = QJsonDocument(cleaned).toJson(QJsonDocument::Compact);
+    }
+    return r;
+}
+
+void devBase::postLoginResult(const LoginResult &r)
+{
+    if (r.success) {
+        if (ydDevAlarmHandling *alarm = yddev::registries().alarmHandling) // device lock held by the caller
+            alarm->postRegisterDevice(m_deviceKey, r.channels, r.analog, r.alarmChannels, r.magicChannels,
+                                      r.deviceType);
     }
     if (m_receiver)
-        QCoreApplication::postEvent(m_receiver, new QDevDataEvent(DevEventType::LoginResult, posted.constData(), m_user));
+        QCoreApplication::postEvent(m_receiver, new QDevDataEvent(DevEventType::LoginResult, r.posted.constData(), m_user));
 }

@@ -205,10 +205,20 @@ public:
 
     // Posts a raw device report to the device's receiver as event 1007.
     void postAlarmEvent(int alarmType, const char *bytes, int length);
-    // Handles one login status text of the SDK: registers a successful login
-    // with the alarm handling and posts the text as event 1000. Runs inside
-    // the login callback with the device lock held.
-    void onLoginResult(const char *text);
+    // One login status text of the SDK, read and prepared for posting.
+    struct LoginResult {
+        QByteArray posted;       // the text as event 1000 carries it (no token or cookie)
+        bool success = false;
+        int channels = 0, analog = 0, alarmChannels = 0, magicChannels = 0, deviceType = 0;
+    };
+    // Reads the status text and, for a successful login, the device's
+    // information and channel counts. Runs inside the login callback without
+    // the device lock (the device information is large): the registry keeps
+    // the device object alive meanwhile.
+    LoginResult readLoginResult(const char *text);
+    // Registers a successful login with the alarm handling and posts the text
+    // as event 1000. Runs with the device lock held, while registered.
+    void postLoginResult(const LoginResult &result);
 
     // The HTTP API session token and cookie of the last successful login of a
     // device that speaks the HTTP API. They are taken out of the login result

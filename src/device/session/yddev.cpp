@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -296,12 +297,17 @@ int ydDev::getDeviceType()
 
 bool ydDev::getDeviceInfo(QJsonObject &out)
 {
-    std::vector<char> buffer(size_t(kDeviceInfoSize), 0);
-    if (sdk_get_device_info(m_loginType, m_context, buffer.data(), kDeviceInfoSize) != 0)
+    // calloc: fresh pages come zeroed from the system, so the 2 MiB are not
+    // written twice at every login.
+    std::unique_ptr<char, void (*)(void *)> buffer(static_cast<char *>(std::calloc(size_t(kDeviceInfoSize), 1)),
+                                                   std::free);
+    if (!buffer)
+        return false;
+    if (sdk_get_device_info(m_loginType, m_context, buffer.get(), kDeviceInfoSize) != 0)
         return false;
     // The SDK terminates the text; the last byte is zero in any case.
-    buffer.back() = 0;
-    const QJsonObject info = QJsonDocument::fromJson(QByteArray(buffer.data())).object();
+    buffer.get()[kDeviceInfoSize - 1] = 0;
+    const QJsonObject info = QJsonDocument::fromJson(QByteArray(buffer.get())).object();
     if (info.isEmpty())
         return false;
     out = info;

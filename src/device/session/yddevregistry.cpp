@@ -78,8 +78,12 @@ void yd_dev_destroy(devBase **ref)
         return;
     devBase *device = *ref;
     {
-        std::lock_guard<std::mutex> g(registries().deviceLock);
-        registries().devices.erase(device);
+        auto &r = registries();
+        std::unique_lock<std::mutex> g(r.deviceLock);
+        r.devices.erase(device);
+        // A login callback still reading this device finishes first; it
+        // finds the device unregistered afterwards and posts nothing.
+        r.readersDone.wait(g, [&] { return r.readers.count(device) == 0; });
     }
     // Parameter queries still queued for this device are dropped before its
     // context goes away.
@@ -356,11 +360,26 @@ void yd_dev_login_callback(const char *text, void *device)
     auto *d = static_cast<devBase *>(device);
     if (!d)
         return;
-    // Held while the result is handled, so that destroying the device waits
-    // for a login callback that is running.
-    std::lock_guard<std::mutex> g(registries().deviceLock);
-    if (registries().devices.count(d))
-        d->onLoginResult(text);
+    auto &r = registries();
+    {
+        std::lock_guard<std::mutex> g(r.deviceLock);
+        if (!r.devices.count(d))
+            return;
+        ++r.readers[d]; // keeps yd_dev_destroy from freeing it while it is read
+    }
+    // The device information is read without the lock: at a burst of logins
+    // the lock would otherwise be held for every device in turn, and
+    // yd_dev_create on the GUI thread would wait for all of them.
+    const devBase::LoginResult result = d->readLoginResult(text);
+    std::lock_guard<std::mutex> g(r.deviceLock);
+    if (--r.readers[d] == 0) {
+        r.readers.erase(d);
+        r.readersDone.notify_all();
+    }
+    // Posted only while still registered, under the lock, so that destroying
+    // the device waits for a result that is being posted.
+    if (r.devices.count(d))
+        d->postLoginResult(result);
 }
 
 void yd_dev_message_callback(const char *name, const char *text, void *device)

@@ -4,6 +4,7 @@
 
 #include "yddevregistry.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -15,6 +16,10 @@ struct Registries {
     std::map<const void *, int> tests;                 // device lock: remote-test and upgrade contexts
     std::map<ydSessionContext *, void *> localSessions; // device lock: context -> player handle
     ydDevAlarmHandling *alarmHandling = nullptr;       // device lock
+    // Login callbacks reading their device outside the device lock, per
+    // device; destroying a device waits (on readersDone) until it has none.
+    std::map<const devBase *, int> readers;            // device lock
+    std::condition_variable readersDone;
 
     std::mutex sessionLock;
     std::map<ydSessionContext *, void *> sessions;     // session lock: context -> handle (null while opening)
