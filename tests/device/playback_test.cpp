@@ -176,10 +176,14 @@ TEST_F(Playback, StatusMessagesCarryTheChannel)
     void *p = open(caller, request(1));
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(waitUntil([&] { return caller.rec.sawStatus("open stream success"); }));
-    std::lock_guard<std::mutex> g(caller.rec.mu);
-    const Json::Value v = parse(caller.rec.statuses.front());
-    EXPECT_EQ(v["channel"].asUInt(), 1u);
-    EXPECT_EQ(v["status"].asString(), "start open stream");
+    {
+        std::lock_guard<std::mutex> g(caller.rec.mu);
+        const Json::Value v = parse(caller.rec.statuses.front());
+        EXPECT_EQ(v["channel"].asUInt(), 1u);
+        EXPECT_EQ(v["status"].asString(), "start open stream");
+    }
+    // The session reports to `caller` until it is stopped, so it stops first.
+    EXPECT_EQ(sdk_stop_playback(0, p), 0);
 }
 
 TEST_F(Playback, StreamSwitchRestartsAtThePlayedSecond)
