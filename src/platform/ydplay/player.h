@@ -21,6 +21,7 @@
 #include "audio_sink.h"
 #include "decoder.h"
 #include "file_converter.h"
+#include "fisheye.h"
 #include "media_frame.h"
 #include "picture_scaler.h"
 #include "record_file.h"
@@ -120,7 +121,10 @@ class Player : public std::enable_shared_from_this<Player> {
   // View.
   int setViewArea(int left, int right, int top, int bottom);
   void setProportion(int proportion) { proportion_.store(proportion); }
-  void setFisheyeMode(unsigned mode) { fisheyeMode_.store(mode); }
+  // Fisheye display: 41 is off; other modes draw fisheye pictures dewarped.
+  // -1 for a mode the dewarping does not know, or a control it refuses.
+  int setFisheyeMode(unsigned mode);
+  int fisheyeControl(const YdPlayFishControlInfo& info);
   void surfaceLost(bool lost);
 
   // Conversion of a record file into MP4 (progress 0..99, then 100 or -1).
@@ -253,7 +257,17 @@ class Player : public std::enable_shared_from_this<Player> {
   std::atomic<bool> surfaceLost_{false};
   std::atomic<int> proportion_{0};
   QRect viewArea_;
-  std::atomic<unsigned> fisheyeMode_{0};
+  std::atomic<unsigned> fisheyeMode_{FISHEYE_MODE_OFF};
+
+  // Dewarping (made when a fisheye mode is set, used by the worker and the
+  // controls under the mutex). The library draws into fisheyeImage_.
+  std::mutex fisheyeMutex_;
+  FishEyeHandle fisheye_ = nullptr;
+  FishEyeWindow fisheyeWindow_{};
+  QImage fisheyeImage_;
+  std::vector<std::uint8_t> fisheyeWork_ = std::vector<std::uint8_t>(FISHEYE_WORK_AREA_SIZE);
+  static void fisheyeDraw(void* user, const std::uint32_t* rgb, int w, int h, int stride);
+  QImage dewarp(const AVFrame* f, const FrameHeader& h, const QSize& window);
 
   // Overlays collected while the draw callback runs.
   std::mutex overlayMutex_;

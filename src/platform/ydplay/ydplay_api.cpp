@@ -338,12 +338,17 @@ int YdPlayRenderActualProportion(YdPlayPort port, int proportion) {
   return 0;
 }
 
-int YdPlayFishSetMode(YdPlayPort, unsigned) {
-  // No dewarping in this player: fisheye pictures are shown as they come.
-  return -1;
+int YdPlayFishSetMode(YdPlayPort port, unsigned mode) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  return p->setFisheyeMode(mode);
 }
 
-int YdPlayFishControl(YdPlayPort, const YdPlayFishControlInfo*) { return -1; }
+int YdPlayFishControl(YdPlayPort port, const YdPlayFishControlInfo* info) {
+  auto p = findPlayer(port);
+  if (!p || !info) return -1;
+  return p->fisheyeControl(*info);
+}
 
 int YdPlaySetColor(YdPlayPort port, const float* rgb3, int line_width) {
   Player* p = drawing(port);
