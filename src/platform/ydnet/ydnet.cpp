@@ -5,6 +5,7 @@
 #include "handle_table.h"
 #include "ydnet.h"
 #include "ydnet_session.h"
+#include "ydnet_link.h"
 #include "ydnet_wire.h"
 
 #include <json/json.h>
@@ -32,165 +33,6 @@ namespace ydnet {
 namespace {
 
 std::atomic<int> g_retryMs{1000};
-
-std::string compact(const Json::Value &v)
-{
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    b["commentStyle"] = "None";
-    return Json::writeString(b, v);
-}
-
-bool parseObject(const std::string &text, Json::Value &out)
-{
-    Json::CharReaderBuilder b;
-    std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    std::string err;
-    return r->parse(text.data(), text.data() + text.size(), &out, &err) && out.isObject();
-}
-
-// Address "a.b.c.d" only; anything else is refused rather than sent to 0.0.0.0.
-bool parseAddress(const std::string &ip, int port, sockaddr_in &sa)
-{
-    std::memset(&sa, 0, sizeof sa);
-    sa.sin_family = AF_INET;
-    if (port <= 0 || port > 65535)
-        return false;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    return inet_pton(AF_INET, ip.c_str(), &sa.sin_addr) == 1;
-}
-
-// A blocking TCP link whose reads can be cut short by close().
-class Link {
-public:
-    ~Link()
-    {
-        closeNow();
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-    bool connectTo(const sockaddr_in &sa, int timeoutMs)
-    {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0)
-            return false;
-        {
-            std::lock_guard<std::mutex> g(m_mu);
-            if (m_closed) {
-                ::close(fd);
-                return false;
-            }
-            m_fd = fd;
-        }
-        int rc = ::connect(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
-        if (rc != 0 && errno != EINPROGRESS)
-            return false;
-        if (rc != 0) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, timeoutMs) != 1)
-                return false;
-            int err = 0;
-            socklen_t len = sizeof err;
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-            if (err != 0)
-                return false;
-        }
-        int flags = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flags, sizeof flags);
-        return true;
-    }
-
-    bool send(uint16_t type, uint32_t id, const std::string &body)
-    {
-        const std::string bytes = encodeMessage(type, id, body);
-        std::lock_guard<std::mutex> g(m_sendMu);
-        size_t done = 0;
-        while (done < bytes.size()) {
-            int fd = currentFd();
-            if (fd < 0)
-                return false;
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, 5000) != 1)
-                return false;
-            ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (n <= 0) {
-                if (n < 0 && (errno == EAGAIN || errno == EINTR))
-                    continue;
-                return false;
-            }
-            done += size_t(n);
-        }
-        return true;
-    }
-
-    // Reads one message; false on end of stream, error or close().
-    bool receive(Message &msg)
-    {
-        unsigned char h[kHeaderSize];
-        if (!readAll(h, kHeaderSize))
-            return false;
-        HeaderInfo info = decodeHeader(h);
-        if (!info.ok)
-            return false;
-        msg.type = info.type;
-        msg.id = info.id;
-        msg.body.assign(info.length, '\0');
-        return info.length == 0 || readAll(reinterpret_cast<unsigned char *>(&msg.body[0]), info.length);
-    }
-
-    // Cuts the link; a blocked receive returns false.
-    // The socket is only shut down here and closed by the destructor: a
-    // reader on another thread may still hold its number, which must not be
-    // reused under it.
-    void closeNow()
-    {
-        std::lock_guard<std::mutex> g(m_mu);
-        m_closed = true;
-        if (m_fd >= 0)
-            ::shutdown(m_fd, SHUT_RDWR);
-    }
-
-private:
-    int currentFd()
-    {
-        std::lock_guard<std::mutex> g(m_mu);
-        return m_closed ? -1 : m_fd;
-    }
-    bool readAll(unsigned char *p, size_t n)
-    {
-        size_t done = 0;
-        while (done < n) {
-            int fd = currentFd();
-            if (fd < 0)
-                return false;
-            pollfd pf{fd, POLLIN, 0};
-            int pr = ::poll(&pf, 1, 200);
-            if (pr == 0)
-                continue;
-            if (pr < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            ssize_t r = ::recv(fd, p + done, n - done, 0);
-            if (r == 0)
-                return false;
-            if (r < 0) {
-                if (errno == EAGAIN || errno == EINTR)
-                    continue;
-                return false;
-            }
-            done += size_t(r);
-        }
-        return true;
-    }
-
-    std::mutex m_mu;
-    std::mutex m_sendMu;
-    int m_fd = -1;
-    bool m_closed = false;
-};
 
 // Named fields of the device information record a device may report.
 struct FieldDef {
@@ -333,7 +175,7 @@ public:
             m_stopping = true;
             m_cv.notify_all();
         }
-        std::shared_ptr<Link> link = currentLink();
+        std::shared_ptr<SocketLink> link = currentLink();
         if (link)
             link->closeNow();
         if (!m_thread.joinable())
@@ -346,7 +188,7 @@ public:
 
     void reset()
     {
-        std::shared_ptr<Link> link = currentLink();
+        std::shared_ptr<SocketLink> link = currentLink();
         if (link)
             link->closeNow(); // the loop reconnects
     }
@@ -363,8 +205,8 @@ public:
 
     bool sendRequest(const Json::Value &req, uint32_t id)
     {
-        std::shared_ptr<Link> link = loggedInLink();
-        return link && link->send(uint16_t(MsgType::Request), id, compact(req));
+        std::shared_ptr<SocketLink> link = loggedInLink();
+        return link && link->send(uint16_t(MsgType::Request), id, compactJson(req));
     }
 
     uint32_t startAsync(const PendingAsync &p, Json::Value req)
@@ -432,12 +274,12 @@ public:
     }
 
 private:
-    std::shared_ptr<Link> currentLink()
+    std::shared_ptr<SocketLink> currentLink()
     {
         std::lock_guard<std::mutex> g(m_mu);
         return m_link;
     }
-    std::shared_ptr<Link> loggedInLink()
+    std::shared_ptr<SocketLink> loggedInLink()
     {
         std::lock_guard<std::mutex> g(m_mu);
         return m_loggedIn ? m_link : nullptr;
@@ -463,25 +305,25 @@ private:
         while (!stopping()) {
             status(0);
             sockaddr_in sa;
-            auto link = std::make_shared<Link>();
+            auto link = std::make_shared<SocketLink>();
             {
                 std::lock_guard<std::mutex> g(m_mu);
                 if (m_stopping)
                     break;
                 m_link = link;
             }
-            bool ok = parseAddress(m_ip, m_port, sa) && link->connectTo(sa, 3000);
+            bool ok = makeAddress(m_ip, m_port, sa, false) && link->connectTo(sa, 3000);
             if (ok) {
                 Json::Value login;
                 login["user"] = m_user;
                 login["password"] = m_password;
-                ok = link->send(uint16_t(MsgType::Login), 0, compact(login));
+                ok = link->send(uint16_t(MsgType::Login), 0, compactJson(login));
             }
             Message msg;
             int code = 2;
             if (ok && link->receive(msg) && msg.type == uint16_t(MsgType::LoginReply)) {
                 Json::Value reply;
-                if (parseObject(msg.body, reply))
+                if (parseJsonObject(msg.body, reply))
                     code = reply.get("code", 2).asInt();
                 if (code == 154) {
                     // A device without a password yet: its HTTP record says
@@ -533,7 +375,7 @@ private:
         m_loggedIn = false;
     }
 
-    void readLoop(Link &link)
+    void readLoop(SocketLink &link)
     {
         Message msg;
         while (!stopping() && link.receive(msg)) {
@@ -549,7 +391,7 @@ private:
     void onStatus(const std::string &body)
     {
         Json::Value v;
-        if (!parseObject(body, v))
+        if (!parseJsonObject(body, v))
             return;
         const int code = v["code"].asInt();
         if (v.isMember("vid") || v.isMember("pid") || v.isMember("gid")) {
@@ -586,7 +428,7 @@ private:
     void onReport(const std::string &body)
     {
         Json::Value v;
-        if (!parseObject(body, v))
+        if (!parseJsonObject(body, v))
             return;
         const int kind = v["kind"].asInt();
         std::string data;
@@ -674,7 +516,7 @@ private:
     void onReply(uint32_t id, const std::string &body)
     {
         Json::Value v;
-        if (!parseObject(body, v))
+        if (!parseJsonObject(body, v))
             v = Json::Value(Json::objectValue);
         {
             std::lock_guard<std::mutex> g(m_mu);
@@ -735,7 +577,7 @@ private:
             if (r.isMember("record_type_arr")) {
                 Json::Value doc;
                 doc["record_type_arr"] = r["record_type_arr"];
-                texts[size_t(i)] = compact(doc);
+                texts[size_t(i)] = compactJson(doc);
             }
         }
         if (n == 0) {
@@ -785,7 +627,7 @@ private:
     bool m_stopping = false;
     bool m_loggedIn = false;
     bool m_firstLoginInfo = false; // the last answer was "no password yet"
-    std::shared_ptr<Link> m_link;
+    std::shared_ptr<SocketLink> m_link;
     std::vector<unsigned char> m_devInfo = std::vector<unsigned char>(YDNET_DEVICE_INFO_SIZE, 0);
     std::vector<unsigned char> m_httpInfo = std::vector<unsigned char>(YDNET_HTTP_DEVICE_INFO_SIZE, 0);
     std::map<uint32_t, bool> m_syncWaiting;
@@ -815,7 +657,7 @@ public:
             m_stopping = true;
             m_cv.notify_all();
         }
-        std::shared_ptr<Link> link;
+        std::shared_ptr<SocketLink> link;
         {
             std::lock_guard<std::mutex> g(m_mu);
             link = m_link;
@@ -846,7 +688,7 @@ private:
         bool firstFrame = true;
         while (!stopping()) {
             status(YDNET_STREAM_OPENING);
-            auto link = std::make_shared<Link>();
+            auto link = std::make_shared<SocketLink>();
             {
                 std::lock_guard<std::mutex> g(m_mu);
                 if (m_stopping)
@@ -855,19 +697,19 @@ private:
             }
             sockaddr_in sa;
             Message msg;
-            bool ok = parseAddress(m_ip, m_port, sa) && link->connectTo(sa, 3000);
+            bool ok = makeAddress(m_ip, m_port, sa, false) && link->connectTo(sa, 3000);
             if (ok) {
                 Json::Value open;
                 open["user"] = m_user;
                 open["password"] = m_password;
                 open["channel"] = m_rec.channel;
                 open["stream"] = m_rec.stream;
-                ok = link->send(uint16_t(MsgType::StreamOpen), 0, compact(open));
+                ok = link->send(uint16_t(MsgType::StreamOpen), 0, compactJson(open));
             }
             int code = YDNET_STREAM_OPEN_FAILED;
             if (ok && link->receive(msg) && msg.type == uint16_t(MsgType::StreamReply)) {
                 Json::Value v;
-                if (parseObject(msg.body, v))
+                if (parseJsonObject(msg.body, v))
                     code = v.get("code", YDNET_STREAM_OPEN_FAILED).asInt();
             }
             status(code);
@@ -882,7 +724,7 @@ private:
                             m_rec.frame(msg.body.data(), unsigned(msg.body.size()), m_rec.user, 0);
                     } else if (msg.type == uint16_t(MsgType::StreamStatus)) {
                         Json::Value v;
-                        if (parseObject(msg.body, v))
+                        if (parseJsonObject(msg.body, v))
                             status(v["code"].asInt());
                     }
                 }
@@ -904,7 +746,7 @@ private:
     std::mutex m_mu;
     std::condition_variable m_cv;
     bool m_stopping = false;
-    std::shared_ptr<Link> m_link;
+    std::shared_ptr<SocketLink> m_link;
 };
 
 // A firmware upgrade sent over the control link.

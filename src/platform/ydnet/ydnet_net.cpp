@@ -9,6 +9,7 @@
 #include "handle_table.h"
 #include "ydnet.h"
 #include "ydnet_session.h"
+#include "ydnet_link.h"
 #include "ydnet_wire.h"
 
 #include <json/json.h>
@@ -56,33 +57,7 @@ enum NetMsg : uint16_t {
 
 constexpr int kDefaultSearchPort = 9610;
 
-std::string compactJson(const Json::Value &v)
-{
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    b["commentStyle"] = "None";
-    return Json::writeString(b, v);
-}
-
-bool parseJsonObject(const std::string &text, Json::Value &out)
-{
-    Json::CharReaderBuilder b;
-    std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    std::string err;
-    return r->parse(text.data(), text.data() + text.size(), &out, &err) && out.isObject();
-}
-
-// Dotted IPv4 with a port from 1 to 65535; anything else is refused, never
-// sent to 0.0.0.0.
-bool makeAddress(const std::string &ip, long port, sockaddr_in &sa)
-{
-    std::memset(&sa, 0, sizeof sa);
-    sa.sin_family = AF_INET;
-    if (port < 1 || port > 65535 || inet_pton(AF_INET, ip.c_str(), &sa.sin_addr) != 1 || sa.sin_addr.s_addr == 0)
-        return false;
-    sa.sin_port = htons(uint16_t(port));
-    return true;
-}
+using ydnet::makeAddress;
 
 // "a.b.c.d:port".
 bool makeAddress(const std::string &hostPort, sockaddr_in &sa)
@@ -93,167 +68,13 @@ bool makeAddress(const std::string &hostPort, sockaddr_in &sa)
     const std::string port = hostPort.substr(colon + 1);
     if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
         return false;
-    return makeAddress(hostPort.substr(0, colon), std::stol(port), sa);
+    return makeAddress(hostPort.substr(0, colon), std::stol(port), sa, true);
 }
 
 std::string fieldText(const char *field, size_t width)
 {
     return std::string(field, strnlen(field, width));
 }
-
-// A TCP link carrying framed messages, then (for a tunnel) raw bytes. Its
-// reads and writes can be cut short from another thread by close().
-class NetLink {
-public:
-    ~NetLink()
-    {
-        close();
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-    bool connectTo(const sockaddr_in &sa, int timeoutMs)
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0)
-            return false;
-        {
-            std::lock_guard<std::mutex> g(m_mu);
-            if (m_closed) {
-                ::close(fd);
-                return false;
-            }
-            m_fd = fd;
-        }
-        const int rc = ::connect(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
-        if (rc != 0 && errno != EINPROGRESS)
-            return false;
-        if (rc != 0) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, timeoutMs) != 1)
-                return false;
-            int err = 0;
-            socklen_t len = sizeof err;
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-            if (err != 0)
-                return false;
-        }
-        int on = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        return true;
-    }
-
-    // Takes over an accepted socket.
-    void adopt(int fd)
-    {
-        std::lock_guard<std::mutex> g(m_mu);
-        if (m_closed) {
-            ::close(fd);
-            return;
-        }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        m_fd = fd;
-    }
-
-    bool sendMessage(uint16_t type, const std::string &body) { return sendRaw(encodeMessage(type, 0, body)); }
-
-    bool sendRaw(const std::string &bytes) { return sendRaw(bytes.data(), bytes.size()); }
-    bool sendRaw(const char *data, size_t size)
-    {
-        std::lock_guard<std::mutex> g(m_sendMu);
-        size_t done = 0;
-        while (done < size) {
-            const int fd = currentFd();
-            if (fd < 0)
-                return false;
-            pollfd p{fd, POLLOUT, 0};
-            const int pr = ::poll(&p, 1, 200);
-            if (pr == 0)
-                continue;
-            if (pr < 0 && errno == EINTR)
-                continue;
-            if (pr < 0)
-                return false;
-            const ssize_t n = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
-            if (n <= 0) {
-                if (n < 0 && (errno == EAGAIN || errno == EINTR))
-                    continue;
-                return false;
-            }
-            done += size_t(n);
-        }
-        return true;
-    }
-
-    bool receive(Message &msg)
-    {
-        unsigned char h[kHeaderSize];
-        if (!readAll(h, kHeaderSize))
-            return false;
-        const HeaderInfo info = decodeHeader(h);
-        if (!info.ok)
-            return false;
-        msg.type = info.type;
-        msg.id = info.id;
-        msg.body.assign(info.length, '\0');
-        return info.length == 0 || readAll(reinterpret_cast<unsigned char *>(&msg.body[0]), info.length);
-    }
-
-    // Some bytes, at most `size`; 0 at the end of the stream, an error or close().
-    size_t readSome(char *buffer, size_t size)
-    {
-        while (true) {
-            const int fd = currentFd();
-            if (fd < 0)
-                return 0;
-            pollfd pf{fd, POLLIN, 0};
-            const int pr = ::poll(&pf, 1, 200);
-            if (pr == 0 || (pr < 0 && errno == EINTR))
-                continue;
-            if (pr < 0)
-                return 0;
-            const ssize_t r = ::recv(fd, buffer, size, 0);
-            if (r > 0)
-                return size_t(r);
-            if (r < 0 && (errno == EAGAIN || errno == EINTR))
-                continue;
-            return 0;
-        }
-    }
-
-    // Shuts the socket down, which ends every blocked read and write; the
-    // destructor closes it, once no thread can still hold its number.
-    void close()
-    {
-        std::lock_guard<std::mutex> g(m_mu);
-        m_closed = true;
-        if (m_fd >= 0)
-            ::shutdown(m_fd, SHUT_RDWR);
-    }
-
-private:
-    int currentFd()
-    {
-        std::lock_guard<std::mutex> g(m_mu);
-        return m_closed ? -1 : m_fd;
-    }
-    bool readAll(unsigned char *p, size_t n)
-    {
-        size_t done = 0;
-        while (done < n) {
-            const size_t got = readSome(reinterpret_cast<char *>(p + done), n - done);
-            if (got == 0)
-                return false;
-            done += got;
-        }
-        return true;
-    }
-
-    std::mutex m_mu;
-    std::mutex m_sendMu;
-    int m_fd = -1;
-    bool m_closed = false;
-};
 
 // The thread of a session, joined by its stop (detached when the stop comes
 // from the thread itself).
@@ -269,10 +90,10 @@ void endThread(std::thread &t)
 
 // Opens a link to the device of a connection and asks for one of its
 // services; the reply's "code", or -1 when the device could not be reached.
-int openDeviceLink(NetLink &link, const ConnectionLogin &login, uint16_t open, uint16_t reply, Json::Value request)
+int openDeviceLink(SocketLink &link, const ConnectionLogin &login, uint16_t open, uint16_t reply, Json::Value request)
 {
     sockaddr_in sa;
-    if (!makeAddress(login.ip, login.port, sa) || !link.connectTo(sa, 3000))
+    if (!makeAddress(login.ip, login.port, sa, true) || !link.connectTo(sa, 3000))
         return -1;
     request["user"] = login.user;
     request["password"] = login.password;
@@ -299,7 +120,7 @@ public:
     void stop()
     {
         m_stopping = true;
-        m_link.close();
+        m_link.closeNow();
         endThread(m_thread);
     }
     bool send(const char *data, unsigned length)
@@ -352,7 +173,7 @@ private:
 
     ConnectionLogin m_login;
     YdNetDualtalkRecord m_rec;
-    NetLink m_link;
+    SocketLink m_link;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_open{false};
     std::thread m_thread;
@@ -374,7 +195,7 @@ public:
     void stop()
     {
         m_stopping = true;
-        m_link.close();
+        m_link.closeNow();
         endThread(m_thread);
     }
     bool send(const char *data, unsigned length)
@@ -420,7 +241,7 @@ private:
     ConnectionLogin m_login;
     YdNetAlarmSubscribeRecord m_rec;
     const bool m_reports;
-    NetLink m_link;
+    SocketLink m_link;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_open{false};
     std::thread m_thread;
@@ -471,7 +292,7 @@ public:
         {
             std::lock_guard<std::mutex> g(m_mu);
             for (auto &link : m_links)
-                link->close();
+                link->closeNow();
             pumps.swap(m_pumps);
         }
         endThread(m_thread);
@@ -491,20 +312,20 @@ private:
         m_callback(&st);
     }
 
-    std::shared_ptr<NetLink> track(std::shared_ptr<NetLink> link)
+    std::shared_ptr<SocketLink> track(std::shared_ptr<SocketLink> link)
     {
         std::lock_guard<std::mutex> g(m_mu);
         if (m_stopping)
-            link->close();
+            link->closeNow();
         m_links.push_back(link);
         return link;
     }
 
     // The device's port, directly or through the P2P server; null when it
     // cannot be reached. `probe` only asks whether it can.
-    std::shared_ptr<NetLink> openUpstream(bool probe)
+    std::shared_ptr<SocketLink> openUpstream(bool probe)
     {
-        auto link = track(std::make_shared<NetLink>());
+        auto link = track(std::make_shared<SocketLink>());
         if (!link->connectTo(m_target, 3000))
             return nullptr;
         if (m_direct)
@@ -530,7 +351,7 @@ private:
             report(YDNET_TUNNEL_FAILED);
             return;
         }
-        probe->close();
+        probe->closeNow();
         report(YDNET_TUNNEL_OPEN, m_localPort);
         while (!m_stopping) {
             pollfd p{m_listener, POLLIN, 0};
@@ -539,11 +360,11 @@ private:
             const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0)
                 continue;
-            auto client = track(std::make_shared<NetLink>());
+            auto client = track(std::make_shared<SocketLink>());
             client->adopt(fd);
             std::lock_guard<std::mutex> g(m_mu);
             if (m_stopping) {
-                client->close();
+                client->closeNow();
                 break;
             }
             auto self = shared_from_this();
@@ -552,11 +373,11 @@ private:
     }
 
     // Carries one local connection to the device and back.
-    void carry(std::shared_ptr<NetLink> client)
+    void carry(std::shared_ptr<SocketLink> client)
     {
         auto upstream = openUpstream(false);
         if (!upstream) {
-            client->close();
+            client->closeNow();
             report(YDNET_TUNNEL_LOST);
             return;
         }
@@ -566,16 +387,16 @@ private:
             while ((n = upstream->readSome(buf, sizeof buf)) > 0)
                 if (!client->sendRaw(buf, n))
                     break;
-            client->close();
-            upstream->close();
+            client->closeNow();
+            upstream->closeNow();
         });
         char buf[16384];
         size_t n;
         while ((n = client->readSome(buf, sizeof buf)) > 0)
             if (!upstream->sendRaw(buf, n))
                 break;
-        client->close();
-        upstream->close();
+        client->closeNow();
+        upstream->closeNow();
         back.join();
     }
 
@@ -590,7 +411,7 @@ private:
     int m_localPort = 0;
     std::atomic<bool> m_stopping{false};
     std::mutex m_mu;
-    std::vector<std::shared_ptr<NetLink>> m_links;
+    std::vector<std::shared_ptr<SocketLink>> m_links;
     std::vector<std::thread> m_pumps;
     std::thread m_thread;
 };
@@ -854,7 +675,7 @@ uint64_t YdNetStartP2PTunnel(const YdNetTunnelRecord *record)
     sockaddr_in target;
     const bool direct = record->p2pKind == 0;
     if (direct) {
-        if (!makeAddress(record->ipOrId, record->mediaPort, target))
+        if (!makeAddress(record->ipOrId, record->mediaPort, target, true))
             return 0;
     } else {
         std::string server = record->ddnsServer ? record->ddnsServer : "";
@@ -912,7 +733,7 @@ int YdNetSearchDev(const YdNetSearchRecord *record)
         return 0;
     const SearchTarget t = searchTarget();
     sockaddr_in to;
-    if (!makeAddress(t.address, t.port, to))
+    if (!makeAddress(t.address, t.port, to, true))
         return 0;
     return startSearch(record->callback, record->context, record->oemCode, {to});
 }
@@ -953,7 +774,7 @@ int YdNetSetNewDevInfoEx(const YdNetDeviceNetworkRecord *r)
         return 0;
     const SearchTarget t = searchTarget();
     sockaddr_in to;
-    if (!makeAddress(t.address, t.port, to))
+    if (!makeAddress(t.address, t.port, to, true))
         return 0;
     Json::Value edit;
     edit["user"] = fieldText(r->user, sizeof r->user);

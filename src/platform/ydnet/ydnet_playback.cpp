@@ -5,6 +5,7 @@
 #include "connection_endpoint.h"
 #include "handle_table.h"
 #include "ydnet.h"
+#include "ydnet_link.h"
 #include "ydnet_wire.h"
 
 #include <json/json.h>
@@ -43,22 +44,6 @@ enum : uint16_t {
 // without being asked for.
 constexpr auto kRefusedFrameRetry = std::chrono::milliseconds(40);
 
-std::string compactText(const Json::Value &v)
-{
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    b["commentStyle"] = "None";
-    return Json::writeString(b, v);
-}
-
-bool parseJson(const std::string &text, Json::Value &out)
-{
-    Json::CharReaderBuilder b;
-    std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    std::string err;
-    return r->parse(text.data(), text.data() + text.size(), &out, &err) && out.isObject();
-}
-
 std::string timeText(const sdk_date_time &t)
 {
     char buf[40];
@@ -66,138 +51,6 @@ std::string timeText(const sdk_date_time &t)
                   t.second);
     return buf;
 }
-
-// A blocking TCP link to the device whose reads closeNow() cuts short. The
-// descriptor itself is closed only with the link, when no thread can be
-// inside a read on it any more: closing it under a reader could hand its
-// number to a new socket that the reader then reads from.
-class MediaLink {
-public:
-    ~MediaLink()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-    bool open(const Endpoint &ep)
-    {
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        if (ep.port <= 0 || ep.port > 65535 || inet_pton(AF_INET, ep.ip.c_str(), &sa.sin_addr) != 1)
-            return false; // a malformed address is refused, never sent to 0.0.0.0
-        sa.sin_port = htons(uint16_t(ep.port));
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0)
-            return false;
-        {
-            std::lock_guard<std::mutex> g(m_mu);
-            if (m_closed) {
-                ::close(fd);
-                return false;
-            }
-            m_fd = fd;
-        }
-        const int rc = ::connect(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
-        if (rc != 0 && errno != EINPROGRESS)
-            return false;
-        if (rc != 0) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, 3000) != 1)
-                return false;
-            int err = 0;
-            socklen_t len = sizeof err;
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-            if (err != 0)
-                return false;
-        }
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        return true;
-    }
-
-    bool send(uint16_t type, const std::string &body)
-    {
-        const std::string bytes = encodeMessage(type, 0, body);
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const int fd = currentFd();
-            if (fd < 0)
-                return false;
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, 5000) != 1)
-                return false;
-            const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (n <= 0) {
-                if (n < 0 && (errno == EAGAIN || errno == EINTR))
-                    continue;
-                return false;
-            }
-            done += size_t(n);
-        }
-        return true;
-    }
-
-    bool receive(Message &msg)
-    {
-        unsigned char h[kHeaderSize];
-        if (!readAll(h, kHeaderSize))
-            return false;
-        const HeaderInfo info = decodeHeader(h);
-        if (!info.ok)
-            return false;
-        msg.type = info.type;
-        msg.id = info.id;
-        msg.body.assign(info.length, '\0');
-        return info.length == 0 || readAll(reinterpret_cast<unsigned char *>(&msg.body[0]), info.length);
-    }
-
-    void closeNow()
-    {
-        std::lock_guard<std::mutex> g(m_mu);
-        m_closed = true;
-        if (m_fd >= 0)
-            ::shutdown(m_fd, SHUT_RDWR);
-    }
-
-private:
-    int currentFd()
-    {
-        std::lock_guard<std::mutex> g(m_mu);
-        return m_closed ? -1 : m_fd;
-    }
-    bool readAll(unsigned char *p, size_t n)
-    {
-        size_t done = 0;
-        while (done < n) {
-            const int fd = currentFd();
-            if (fd < 0)
-                return false;
-            pollfd pf{fd, POLLIN, 0};
-            const int pr = ::poll(&pf, 1, 200);
-            if (pr == 0)
-                continue;
-            if (pr < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            const ssize_t r = ::recv(fd, p + done, n - done, 0);
-            if (r == 0)
-                return false;
-            if (r < 0) {
-                if (errno == EAGAIN || errno == EINTR)
-                    continue;
-                return false;
-            }
-            done += size_t(r);
-        }
-        return true;
-    }
-
-    std::mutex m_mu;
-    int m_fd = -1;
-    bool m_closed = false;
-};
 
 // Common life of a session thread: stop() cuts the link, wakes any wait and
 // joins (or, from the session's own callback, lets the thread end after it).
@@ -207,7 +60,7 @@ public:
 
     void stop()
     {
-        std::shared_ptr<MediaLink> link;
+        std::shared_ptr<SocketLink> link;
         {
             std::lock_guard<std::mutex> g(m_mu);
             m_stopping = true;
@@ -231,16 +84,20 @@ protected:
         return m_stopping;
     }
     // Opens the link and sends the open message; null when stopped or failed.
-    std::shared_ptr<MediaLink> openLink(const Endpoint &ep, uint16_t type, const Json::Value &open)
+    std::shared_ptr<SocketLink> openLink(const Endpoint &ep, uint16_t type, const Json::Value &open)
     {
-        auto link = std::make_shared<MediaLink>();
+        // Only closed, not shut down, when the last holder lets it go.
+        auto link = std::make_shared<SocketLink>(false);
         {
             std::lock_guard<std::mutex> g(m_mu);
             if (m_stopping)
                 return nullptr;
             m_link = link;
         }
-        if (!link->open(ep) || !link->send(type, compactText(open)))
+        // A malformed address is refused, never sent to 0.0.0.0.
+        sockaddr_in sa;
+        if (!makeAddress(ep.ip, ep.port, sa, false) || !link->connectTo(sa, 3000) ||
+            !link->send(type, 0, compactJson(open)))
             return nullptr;
         return link;
     }
@@ -248,7 +105,7 @@ protected:
     std::mutex m_mu;
     std::condition_variable m_cv;
     bool m_stopping = false;
-    std::shared_ptr<MediaLink> m_link;
+    std::shared_ptr<SocketLink> m_link;
     std::thread m_thread;
 };
 
@@ -306,12 +163,12 @@ private:
         open["end"] = timeText(m_rec.end);
         if (!m_recordTypeArr.empty())
             open["record type arr"] = m_recordTypeArr;
-        std::shared_ptr<MediaLink> link = openLink(m_ep, kPlaybackOpen, open);
+        std::shared_ptr<SocketLink> link = openLink(m_ep, kPlaybackOpen, open);
         Message msg;
         int code = YDNET_PLAY_OPEN_FAILED;
         if (link && link->receive(msg) && msg.type == uint16_t(MsgType::StreamReply)) {
             Json::Value v;
-            if (parseJson(msg.body, v))
+            if (parseJsonObject(msg.body, v))
                 code = v.get("code", YDNET_PLAY_OPEN_FAILED).asInt();
         }
         if (stopping())
@@ -329,7 +186,7 @@ private:
                 offer(msg.body);
             } else if (msg.type == uint16_t(MsgType::StreamStatus)) {
                 Json::Value v;
-                if (!parseJson(msg.body, v))
+                if (!parseJsonObject(msg.body, v))
                     continue;
                 const int c = v["code"].asInt();
                 ended = ended || c == YDNET_PLAY_END;
@@ -392,11 +249,11 @@ private:
         Json::Value open = m_req.open;
         open["user"] = m_ep.user;
         open["password"] = m_ep.password;
-        std::shared_ptr<MediaLink> link = openLink(m_ep, kDownloadOpen, open);
+        std::shared_ptr<SocketLink> link = openLink(m_ep, kDownloadOpen, open);
         Message msg;
         Json::Value reply;
         const bool answered = link && link->receive(msg) && msg.type == uint16_t(MsgType::StreamReply) &&
-                              parseJson(msg.body, reply);
+                              parseJsonObject(msg.body, reply);
         if (stopping())
             return;
         if (!answered)

@@ -1,6 +1,12 @@
 #include "ydnet_wire.h"
 
+#include <json/json.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
+#include <memory>
 #include <cstring>
 
 namespace ydnet {
@@ -67,6 +73,33 @@ void putText(unsigned char *rec, size_t size, size_t off, size_t width, const st
         return;
     std::memset(rec + off, 0, width);
     std::memcpy(rec + off, text.data(), std::min(text.size(), width - 1));
+}
+
+std::string compactJson(const Json::Value &v)
+{
+    Json::StreamWriterBuilder b;
+    b["indentation"] = "";
+    b["commentStyle"] = "None";
+    return Json::writeString(b, v);
+}
+
+bool parseJsonObject(const std::string &text, Json::Value &out)
+{
+    Json::CharReaderBuilder b;
+    std::unique_ptr<Json::CharReader> r(b.newCharReader());
+    std::string err;
+    return r->parse(text.data(), text.data() + text.size(), &out, &err) && out.isObject();
+}
+
+bool makeAddress(const std::string &ip, long port, sockaddr_in &sa, bool refuseAny)
+{
+    std::memset(&sa, 0, sizeof sa);
+    sa.sin_family = AF_INET;
+    if (port < 1 || port > 65535 || inet_pton(AF_INET, ip.c_str(), &sa.sin_addr) != 1 ||
+        (refuseAny && sa.sin_addr.s_addr == 0))
+        return false;
+    sa.sin_port = htons(uint16_t(port));
+    return true;
 }
 
 } // namespace ydnet

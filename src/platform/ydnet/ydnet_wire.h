@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <string>
 
+namespace Json {
+class Value;
+}
+struct sockaddr_in;
+
 namespace ydnet {
 
 enum class MsgType : uint16_t {
@@ -52,5 +57,13 @@ void putU16(unsigned char *rec, size_t size, size_t off, uint64_t v);
 void putU32(unsigned char *rec, size_t size, size_t off, uint64_t v);
 void putU64(unsigned char *rec, size_t size, size_t off, uint64_t v);
 void putText(unsigned char *rec, size_t size, size_t off, size_t width, const std::string &text);
+
+// JSON on one line, without comments.
+std::string compactJson(const Json::Value &v);
+// Parses `text`; true only for a JSON object.
+bool parseJsonObject(const std::string &text, Json::Value &out);
+// Dotted IPv4 with a port from 1 to 65535; anything else is refused, never
+// sent to 0.0.0.0. `refuseAny` also refuses the address 0.0.0.0 itself.
+bool makeAddress(const std::string &ip, long port, sockaddr_in &sa, bool refuseAny);
 
 } // namespace ydnet

@@ -1,0 +1,59 @@
+#pragma once
+// A blocking TCP link carrying framed messages (ydnet_wire.h), then for a
+// tunnel raw bytes. Its reads and writes can be cut short from another
+// thread by closeNow().
+
+#include "ydnet_wire.h"
+
+#include <netinet/in.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace ydnet {
+
+class SocketLink {
+public:
+    // `shutDownOnDestroy` false: the destructor only closes the descriptor.
+    explicit SocketLink(bool shutDownOnDestroy = true) : m_shutDownOnDestroy(shutDownOnDestroy) {}
+    ~SocketLink();
+    SocketLink(const SocketLink &) = delete;
+    SocketLink &operator=(const SocketLink &) = delete;
+
+    bool connectTo(const sockaddr_in &sa, int timeoutMs);
+    // Takes over an accepted socket.
+    void adopt(int fd);
+
+    // One framed message; each wait for room lasts at most 5 s, after which
+    // the send fails.
+    bool send(uint16_t type, uint32_t id, const std::string &body);
+    // One framed message with id 0, waiting for room until closeNow().
+    bool sendMessage(uint16_t type, const std::string &body) { return sendRaw(encodeMessage(type, 0, body)); }
+    // Raw bytes, waiting for room until closeNow().
+    bool sendRaw(const std::string &bytes) { return sendRaw(bytes.data(), bytes.size()); }
+    bool sendRaw(const char *data, size_t size);
+
+    // Reads one message; false on end of stream, error or closeNow().
+    bool receive(Message &msg);
+    // Some bytes, at most `size`; 0 at the end of the stream, an error or closeNow().
+    size_t readSome(char *buffer, size_t size);
+
+    // Cuts the link; blocked reads and writes return. The socket is only
+    // shut down here and closed by the destructor: a reader on another
+    // thread may still hold its number, which must not be reused under it.
+    void closeNow();
+
+private:
+    int currentFd();
+    bool readAll(unsigned char *p, size_t n);
+
+    std::mutex m_mu;
+    std::mutex m_sendMu;
+    int m_fd = -1;
+    bool m_closed = false;
+    const bool m_shutDownOnDestroy;
+};
+
+} // namespace ydnet
