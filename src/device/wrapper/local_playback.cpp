@@ -186,30 +186,9 @@ int local_playback::start(const local_playback_request &r)
         print_message("[:] call <local_playback start> error:yd_unknown_error\n");
         return -2;
     }
-    YdPlaySetCallbackMessageEx(player, &local_playback::on_player_message, this);
-    YdPlayTextMessageInfo text;
-    std::memset(&text, 0, sizeof text);
-    text.callback = &local_playback::on_player_text;
-    text.user = this;
-    YdPlaySetCallbackMessageV1(player, &text);
-    if (r.draw)
-        YdPlayRegisterSdkwrapperDrawCallback(player, reinterpret_cast<YdPlayDrawCallback>(r.draw), r.user);
-    if (r.zoom) {
+    if (r.zoom)
         zoom_cb = r.zoom;
-        YdPlayZoomInfo zi;
-        std::memset(&zi, 0, sizeof zi);
-        zi.callback = &local_playback::on_zoom;
-        zi.user = this;
-        YdPlaySetZoomCallback(player, &zi);
-    }
-    if (r.player[0] || r.player[1] || r.player[2] || r.player[3]) {
-        YdPlayManyCallbacks many;
-        std::memset(&many, 0, sizeof many);
-        many.user = r.user;
-        for (int i = 0; i < 4; ++i)
-            many.callback[i] = reinterpret_cast<YdPlayGenericCallback>(r.player[i]);
-        YdPlayRegisterManyCallbacks(player, &many);
-    }
+    attach_player_callbacks(player, this, r, &local_playback::on_player_message, &local_playback::on_player_text, &local_playback::on_zoom);
     // Running goes up before the player starts, so that its first messages
     // (the first picture) reach the caller.
     running = 1;

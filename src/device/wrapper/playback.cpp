@@ -383,37 +383,9 @@ int remote_playback::start(const remote_playback_request &r)
     if (!player)
         return -1;
     player_port = player;
-    YdPlaySetCallbackMessageEx(player, &remote_playback::on_player_message, this);
-    YdPlayWndInfo wnd;
-    std::memset(&wnd, 0, sizeof wnd);
-    wnd.disable_hardware_decode = disable_hardware_decode ? 1 : 0;
-    wnd.log_name = device_log_name.empty() ? nullptr : stream_log_name(device_log_name);
-    wnd.channel = uint32_t(channel);
-    YdPlaySetPlayWndEx(player, r.window, &wnd);
-    YdPlaySetCallbackMessageEx(player, &remote_playback::on_player_message, this);
-    YdPlayTextMessageInfo text;
-    std::memset(&text, 0, sizeof text);
-    text.callback = &remote_playback::on_player_text;
-    text.user = this;
-    YdPlaySetCallbackMessageV1(player, &text);
-    if (r.draw)
-        YdPlayRegisterSdkwrapperDrawCallback(player, reinterpret_cast<YdPlayDrawCallback>(r.draw), r.user);
-    if (r.zoom) {
+    if (r.zoom)
         zoom_cb = r.zoom;
-        YdPlayZoomInfo zi;
-        std::memset(&zi, 0, sizeof zi);
-        zi.callback = &remote_playback::on_zoom;
-        zi.user = this;
-        YdPlaySetZoomCallback(player, &zi);
-    }
-    if (r.player[0] || r.player[1] || r.player[2] || r.player[3]) {
-        YdPlayManyCallbacks many;
-        std::memset(&many, 0, sizeof many);
-        many.user = r.user;
-        for (int i = 0; i < 4; ++i)
-            many.callback[i] = reinterpret_cast<YdPlayGenericCallback>(r.player[i]);
-        YdPlayRegisterManyCallbacks(player, &many);
-    }
+    attach_player_callbacks(player, this, r, &remote_playback::on_player_message, &remote_playback::on_player_text, &remote_playback::on_zoom);
     if (!sync_member)
         YdPlayStartPlay(player);
 

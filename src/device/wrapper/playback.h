@@ -9,10 +9,46 @@
 #include "ydplay.h"
 
 #include <atomic>
+#include <cstring>
 #include <set>
 #include <vector>
 
 namespace ydw {
+
+// Hooks a playback's player up to its session: the player's messages and
+// texts come back to `self`; the caller's draw, zoom and player callbacks
+// are registered when the request carries them (the zoom notification goes
+// through `onZoom`, which forwards to the caller's zoom callback).
+template <class Request>
+void attach_player_callbacks(YdPlayPort player, void *self, const Request &r,
+                             void (*onMessage)(int, void *, int64_t, int64_t),
+                             void (*onText)(const char *, void *),
+                             void (*onZoom)(const YdPlayZoomRect *, void *))
+{
+    YdPlaySetCallbackMessageEx(player, onMessage, self);
+    YdPlayTextMessageInfo text;
+    std::memset(&text, 0, sizeof text);
+    text.callback = onText;
+    text.user = self;
+    YdPlaySetCallbackMessageV1(player, &text);
+    if (r.draw)
+        YdPlayRegisterSdkwrapperDrawCallback(player, reinterpret_cast<YdPlayDrawCallback>(r.draw), r.user);
+    if (r.zoom) {
+        YdPlayZoomInfo zi;
+        std::memset(&zi, 0, sizeof zi);
+        zi.callback = onZoom;
+        zi.user = self;
+        YdPlaySetZoomCallback(player, &zi);
+    }
+    if (r.player[0] || r.player[1] || r.player[2] || r.player[3]) {
+        YdPlayManyCallbacks many;
+        std::memset(&many, 0, sizeof many);
+        many.user = r.user;
+        for (int i = 0; i < 4; ++i)
+            many.callback[i] = reinterpret_cast<YdPlayGenericCallback>(r.player[i]);
+        YdPlayRegisterManyCallbacks(player, &many);
+    }
+}
 
 // A key that is absent or null, or holds the given type.
 inline bool json_optional_is(const Json::Value &v, bool (Json::Value::*is)() const)
