@@ -147,20 +147,9 @@ base_instance::base_instance(wrapper_device_context *ctx, const char *kindName)
 base_instance::~base_instance() = default;
 
 namespace {
-remote_test_factory g_remoteTestFactory = nullptr;
 param_query_entry g_paramQuery = nullptr;
 param_set_entry g_paramSet = nullptr;
 } // namespace
-
-int CParamRemoteTest::run(int, const Json::Value &)
-{
-    return -1;
-}
-
-void set_remote_test_factory(remote_test_factory factory)
-{
-    g_remoteTestFactory = factory;
-}
 
 void set_param_entries(param_query_entry query, param_set_entry set)
 {
@@ -170,7 +159,7 @@ void set_param_entries(param_query_entry query, param_set_entry set)
 
 wrapper_device_context::wrapper_device_context()
 {
-    remote_test = g_remoteTestFactory ? g_remoteTestFactory(this) : new CParamRemoteTest(this);
+    remote_test = new CParamRemoteTest(this);
 }
 
 wrapper_device_context::~wrapper_device_context()
@@ -288,17 +277,29 @@ int wrapper_device_context::start_remote_test(int kind, const char *json, sdk_re
     Json::Value v;
     if (!parse_object(json, v))
         return -3;
-    remote_test_callback = callback;
-    remote_test_user = user;
-    return remote_test->run(kind, v) > 0 ? 0 : -1;
+    {
+        std::lock_guard<std::mutex> g(remote_test_lock);
+        remote_test_callback = callback;
+        remote_test_user = user;
+    }
+    return remote_test->startTest(kind, v) > 0 ? 0 : -1;
 }
 
 void sdk_notify_param_json(wrapper_device_context *context, int messageId, int kind, const Json::Value &value)
 {
-    if (!context || kind != 7 || !context->remote_test_callback)
+    if (!context || kind != 7)
+        return;
+    sdk_remote_test_callback callback;
+    void *user;
+    {
+        std::lock_guard<std::mutex> g(context->remote_test_lock);
+        callback = context->remote_test_callback;
+        user = context->remote_test_user;
+    }
+    if (!callback)
         return;
     const std::string text = write_styled(value);
-    context->remote_test_callback(messageId, text.c_str(), context->remote_test_user);
+    callback(messageId, text.c_str(), user);
 }
 
 } // namespace ydw

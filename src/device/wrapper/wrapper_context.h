@@ -3,6 +3,7 @@
 // the status message writer and the wrapper's call log.
 
 #include "wrapper_api.h"
+#include "param_remote_test.h"
 #include "wrapper_connection.h"
 
 #include <json/json.h>
@@ -77,22 +78,6 @@ public:
     std::string kind_name;
 };
 
-// The parameter side's remote-test runner. The parameter pages install the
-// real one; without it no test kind is handled.
-class CParamRemoteTest {
-public:
-    explicit CParamRemoteTest(wrapper_device_context *context) : m_context(context) {}
-    virtual ~CParamRemoteTest() = default;
-    // >0 started or stopped, otherwise not handled.
-    virtual int run(int messageId, const Json::Value &json);
-    wrapper_device_context *context() const { return m_context; }
-
-private:
-    wrapper_device_context *m_context;
-};
-using remote_test_factory = CParamRemoteTest *(*)(wrapper_device_context *);
-void set_remote_test_factory(remote_test_factory factory);
-
 // The parameter registry's query and set entries (installed by the
 // parameter framework; without them every request gets -11, no page).
 using param_query_entry = int (*)(void *context, const char *request, char *buffer, int size);
@@ -121,7 +106,10 @@ struct wrapper_device_context {
     wrapper_connection connection;
     context_lock lock;                     // registry and connection
     std::set<base_instance *> registry;
-    CParamRemoteTest *remote_test = nullptr;
+    CParamRemoteTest *remote_test = nullptr; // created with the context, pointing back to it
+    // The callback pair of the last remote test started; replies read it on
+    // the SDK's thread, so it is replaced and read as a pair under its lock.
+    std::mutex remote_test_lock;
     sdk_remote_test_callback remote_test_callback = nullptr;
     void *remote_test_user = nullptr;
 };

@@ -2,6 +2,7 @@
 // and record searches over the simulated SDK protocol.
 
 #include "connection_endpoint.h"
+#include "connection_request.h"
 #include "handle_table.h"
 #include "ydnet.h"
 #include "ydnet_session.h"
@@ -140,7 +141,7 @@ private:
 };
 
 struct PendingAsync {
-    enum Kind { Param, Month, Day } kind = Param;
+    enum Kind { Param, Month, Day, Whole } kind = Param; // Whole: the reply's JSON text
     YdNetAsyncParamCallback paramCb = nullptr;
     YdNetRecordListCallback listCb = nullptr;
     YdNetNoAuthorityCallback noAuthCb = nullptr;
@@ -532,7 +533,11 @@ private:
                     p.noAuthCb(v["no_authority"].asCString(), p.user);
                 return;
             }
-            if (p.kind == PendingAsync::Param) {
+            if (p.kind == PendingAsync::Whole) {
+                const std::string text = compactJson(v);
+                if (p.paramCb)
+                    p.paramCb(text.c_str(), unsigned(text.size()), p.user);
+            } else if (p.kind == PendingAsync::Param) {
                 const std::string text = v["json"].asString();
                 if (p.paramCb)
                     p.paramCb(text.c_str(), unsigned(text.size()), p.user);
@@ -901,6 +906,20 @@ bool endpointOf(uint64_t handle, Endpoint &out, bool loggedInOnly)
 bool connectionLogin(uint64_t handle, ConnectionLogin &out) { return endpointOf(handle, out, true); }
 
 bool connectionEndpoint(uint64_t handle, Endpoint &out) { return endpointOf(handle, out, false); }
+
+uint32_t connectionSendRequest(uint64_t handle, const Json::Value &req, YdNetAsyncParamCallback callback, void *user)
+{
+    auto c = findConnection(handle);
+    if (!c)
+        return 0;
+    if (!callback)
+        return c->sendRequest(req, 0) ? 1 : 0;
+    PendingAsync p;
+    p.kind = PendingAsync::Whole;
+    p.paramCb = callback;
+    p.user = user;
+    return c->startAsync(p, req);
+}
 
 } // namespace ydnet
 

@@ -387,3 +387,5 @@ void YdNetStandInSetRetryInterval(int milliseconds);
 #include "ydnet_playback.h"
 // Talk, P2P tunnel, face subscriptions, LAN search and network edit.
 #include "ydnet_net.h"
+// Remote tests (e-mail, DDNS and FTP tests, disk formatting, scans ...).
+#include "ydnet_remotetest.h"

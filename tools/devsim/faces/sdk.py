@@ -23,6 +23,7 @@ import time
 
 from . import media_cache
 from . import sdk_playback
+from . import sdk_remotetest
 from . import sdk_talk
 
 LOGIN, LOGIN_REPLY, REPORT, REQUEST, REPLY = 1, 2, 3, 4, 5
@@ -247,6 +248,8 @@ class Face:
             req = json.loads(body or b'{}')
             with self.lock:
                 self.stats['requests'] += 1
+            if sdk_remotetest.serves(self, conn, rid, req):
+                continue
             answer = self._answer(conn, req)
             if answer is not None:
                 self._send(conn, encode(REPLY, rid, answer))
