@@ -372,7 +372,7 @@ class ReplyBuffer {
 public:
     ReplyBuffer(const char *reply, int length, size_t size) : m_bytes(size, 0)
     {
-        if (reply && length > 0)
+        if (reply && length > 0 && size > 0)
             std::memcpy(m_bytes.data(), reply, std::min(size, size_t(length)));
     }
     uint8_t u8(size_t off) const { return off < m_bytes.size() ? m_bytes[off] : 0; }
