@@ -10,6 +10,7 @@
 
 #include <json/json.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -19,7 +20,15 @@
 namespace ydnet {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+std::atomic<int64_t (*)()> g_testClock{nullptr};
+
+int64_t testClockMs()
+{
+    if (int64_t (*clock)() = g_testClock.load())
+        return clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Larger input records are refused (the biggest test input is 261152 bytes).
 constexpr int32_t kMaxInputSize = 1 << 20;
@@ -33,7 +42,7 @@ struct PendingTest {
     YdNetRemoteTestCallback callback = nullptr;
     void *user = nullptr;
     bool limited = false;
-    Clock::time_point deadline;
+    int64_t deadline = 0;   // on testClockMs()
     bool ended = false;     // its final reply came before its id was known
 };
 
@@ -82,7 +91,7 @@ void dropTestRequest(uint64_t connection, uint32_t id)
 void sweepTests()
 {
     std::vector<std::pair<uint64_t, uint32_t>> over;
-    const Clock::time_point now = Clock::now();
+    const int64_t now = testClockMs();
     {
         std::lock_guard<std::mutex> g(g_testMu);
         for (auto it = g_tests.begin(); it != g_tests.end();) {
@@ -116,7 +125,7 @@ void onDeviceReply(const char *text, unsigned length, void *user)
         if (it == g_tests.end())
             return;
         t = it->second;
-        late = t.limited && Clock::now() > t.deadline;
+        late = t.limited && testClockMs() > t.deadline;
         if (final || late) {
             if (t.id == 0)
                 it->second.ended = true; // the starter drops the request
@@ -169,7 +178,7 @@ uint32_t sendTest(uint64_t handle, const RemoteTestRequest &r, bool extended)
         t.callback = r.callback;
         t.user = r.user;
         t.limited = r.timeoutMs > 0;
-        t.deadline = Clock::now() + std::chrono::milliseconds(r.timeoutMs > 0 ? r.timeoutMs : 0);
+        t.deadline = testClockMs() + (r.timeoutMs > 0 ? r.timeoutMs : 0);
     }
     const uint32_t id = connectionSendRequest(handle, req, &onDeviceReply, reinterpret_cast<void *>(uintptr_t(key)));
     bool ended = false;
@@ -210,6 +219,11 @@ int32_t YdNetRemoteTestEx(uint64_t handle, const RemoteTestRequest *request)
     // Request ids of a connection count up from 1: a test handle stays
     // positive for the first 2^31 requests.
     return int32_t(sendTest(handle, *request, true) & 0x7fffffffu);
+}
+
+void YdNetStandInSetRemoteTestClock(int64_t (*clock)())
+{
+    g_testClock = clock;
 }
 
 int YdNetRemoteTestStopEx(uint64_t handle, int32_t testHandle, const RemoteTestRequest *request)

@@ -51,4 +51,8 @@ int32_t YdNetRemoteTestEx(uint64_t handle, const RemoteTestRequest *request);
 // reply of its own.
 int YdNetRemoteTestStopEx(uint64_t handle, int32_t testHandle, const RemoteTestRequest *request);
 
+// Stand-in control (not part of the maker's interface): the clock of the
+// time-outs in milliseconds; null restores the steady clock. Tests move it.
+void YdNetStandInSetRemoteTestClock(int64_t (*nowMs)());
+
 } // extern "C"

@@ -10,7 +10,9 @@ Config of the sdk face read here (all optional, changed with "set"):
   remote_retval (0), remote_msg ("ok"): the reply of other tests;
   remote_test_replies ({"type": ["hex", ...]}): raw reply records of a test
     type instead of the built ones (the last one ends the test);
-  remote_test_silent (false): tests get no reply.
+  remote_test_silent (false): tests get no reply;
+  remote_test_hold (false): replies are kept, and sent before those of the
+    first test that comes after it is cleared.
 Stats: "remote_tests" [{"type", "input_hex", "timeout", "ex", "test"}] and
 "remote_test_stops" [{"type", "input_hex", "test"}].
 """
@@ -101,9 +103,21 @@ def serves(face, conn, rid, req):
     if face.config.get('remote_test_silent') or rid == 0:
         return True
     replies = _replies(face, test_type, bytes.fromhex(req.get('input_hex', '')))
-    if not replies:  # ends the test without a reply record
-        face._send(conn, encode(REPLY, rid, {'type': test_type, 'final': True}))
-    for i, rec in enumerate(replies):
-        face._send(conn, encode(REPLY, rid, {'type': test_type, 'reply_hex': rec.hex(),
-                                             'final': i == len(replies) - 1}))
+    if replies:
+        out = [(conn, encode(REPLY, rid, {'type': test_type, 'reply_hex': rec.hex(), 'final': i == len(replies) - 1}))
+               for i, rec in enumerate(replies)]
+    else:  # ends the test without a reply record
+        out = [(conn, encode(REPLY, rid, {'type': test_type, 'final': True}))]
+    with face.lock:
+        held = face.__dict__.setdefault('remote_test_held', [])
+        if face.config.get('remote_test_hold'):
+            held.extend(out)
+            return True
+        out = held + out
+        held.clear()
+    for c, msg in out:
+        try:
+            face._send(c, msg)
+        except OSError:
+            pass
     return True
