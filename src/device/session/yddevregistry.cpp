@@ -3,6 +3,7 @@
 #include "devevents.h"
 #include "yddev.h"
 #include "yddevwrap.h"
+#include "ydnet.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -328,11 +329,17 @@ int yd_dev_session_count()
 
 void yd_dev_set_p2p_progress_receiver(QObject *receiver)
 {
-    std::lock_guard<std::mutex> g(registries().sessionLock);
-    registries().p2pProgressReceiver = receiver;
+    {
+        std::lock_guard<std::mutex> g(registries().sessionLock);
+        registries().p2pProgressReceiver = receiver;
+    }
+    // Outside the session lock: the SDK calls back holding its own lock
+    // and then takes the session lock.
+    if (receiver)
+        YdNetRegisterP2PProcessCallback(&yd_dev_p2p_progress_callback, receiver);
 }
 
-void yd_dev_p2p_progress_callback(const char *text)
+void yd_dev_p2p_progress_callback(const char *text, void *)
 {
     std::lock_guard<std::mutex> g(registries().sessionLock);
     if (QObject *receiver = registries().p2pProgressReceiver)

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <list>
 #include <map>
@@ -53,6 +54,8 @@ enum NetMsg : uint16_t {
     kLanSearchReply = 20,
     kNetEdit = 21,
     kNetEditReply = 22,
+    kP2PHello = 23,
+    kP2PHelloReply = 24,
 };
 
 constexpr int kDefaultSearchPort = 9610;
@@ -252,11 +255,150 @@ private:
 std::mutex g_p2pMu;
 std::string g_p2pServer; // "a.b.c.d:port" of the main P2P server, empty when none
 
+// ---- P2P progress -------------------------------------------------------------------------
+
+const char kP2PConnecting[] = "P2P server connecting";
+const char kP2PSuccess[] = "P2P server connect success";
+const char kP2PFailed[] = "P2P server connect failed";
+constexpr int kP2PCheckMs = 3000;
+
+// True when the P2P server at `sa` answers a hello within `timeoutMs`.
+bool p2pServerAnswers(const sockaddr_in &sa, int timeoutMs)
+{
+    auto link = std::make_shared<SocketLink>();
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false, answered = false;
+    std::thread exchange([&] {
+        Message msg;
+        const bool ok = link->connectTo(sa, timeoutMs) && link->sendMessage(kP2PHello, "{}") && link->receive(msg) &&
+                        msg.type == kP2PHelloReply;
+        std::lock_guard<std::mutex> g(mu);
+        done = true;
+        answered = ok;
+        cv.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> g(mu);
+        if (!cv.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return done; }))
+            link->closeNow(); // a server that took the link but never answers
+    }
+    exchange.join();
+    return answered;
+}
+
+// The process-wide P2P service state and its reports. Lives to the end of
+// the process, as does its checking thread.
+class P2PProgress {
+public:
+    static P2PProgress &instance()
+    {
+        static P2PProgress *p = new P2PProgress;
+        return *p;
+    }
+
+    void setCallback(YdNetP2PProcessCallback callback, void *user)
+    {
+        std::lock_guard<std::mutex> g(m_reportMu);
+        m_callback = callback;
+        m_user = user;
+    }
+
+    // A new main server (empty: none): the state is unknown until checked.
+    void newServer(const std::string &server)
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        ++m_generation;
+        m_state = Unknown;
+        if (server.empty())
+            return;
+        m_job = server;
+        m_hasJob = true;
+        if (!m_threadStarted) {
+            m_threadStarted = true;
+            std::thread([this] { run(); }).detach();
+        }
+        m_cv.notify_all();
+    }
+
+    // A tunnel is about to ask the main server.
+    void attempt()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        if (m_state != Online)
+            report(kP2PConnecting);
+    }
+    // What that tunnel found.
+    void outcome(bool answered)
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        settle(answered);
+    }
+
+    bool idle()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        return !m_hasJob && !m_checking;
+    }
+
+private:
+    enum State { Unknown, Online, Offline };
+
+    // Under m_mu.
+    void settle(bool answered)
+    {
+        if (answered && m_state != Online)
+            report(kP2PSuccess);
+        else if (!answered)
+            report(kP2PFailed);
+        m_state = answered ? Online : Offline;
+    }
+    void report(const char *text)
+    {
+        std::lock_guard<std::mutex> g(m_reportMu);
+        if (m_callback)
+            m_callback(text, m_user);
+    }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> g(m_mu);
+        for (;;) {
+            m_cv.wait(g, [this] { return m_hasJob; });
+            const std::string server = m_job;
+            const uint64_t generation = m_generation;
+            m_hasJob = false;
+            m_checking = true;
+            report(kP2PConnecting);
+            g.unlock();
+            sockaddr_in sa;
+            const bool answered = makeAddress(server, sa) && p2pServerAnswers(sa, kP2PCheckMs);
+            g.lock();
+            // A newer server makes this outcome moot.
+            if (generation == m_generation)
+                settle(answered);
+            m_checking = false;
+        }
+    }
+
+    std::mutex m_mu; // state and jobs; taken before m_reportMu
+    std::condition_variable m_cv;
+    State m_state = Unknown;
+    uint64_t m_generation = 0;
+    std::string m_job;
+    bool m_hasJob = false;
+    bool m_checking = false;
+    bool m_threadStarted = false;
+    std::mutex m_reportMu;
+    YdNetP2PProcessCallback m_callback = nullptr;
+    void *m_user = nullptr;
+};
+
 class Tunnel : public std::enable_shared_from_this<Tunnel> {
 public:
-    Tunnel(const YdNetTunnelRecord &r, sockaddr_in target, bool direct)
+    Tunnel(const YdNetTunnelRecord &r, sockaddr_in target, bool direct, bool viaMainServer)
         : m_id(r.ipOrId ? r.ipOrId : ""), m_port(r.mediaPort), m_kind(r.p2pKind), m_target(target),
-          m_direct(direct), m_callback(r.status), m_user(r.user)
+          m_direct(direct), m_viaMainServer(viaMainServer), m_callback(r.status), m_user(r.user)
     {
     }
     ~Tunnel()
@@ -322,8 +464,9 @@ private:
     }
 
     // The device's port, directly or through the P2P server; null when it
-    // cannot be reached. `probe` only asks whether it can.
-    std::shared_ptr<SocketLink> openUpstream(bool probe)
+    // cannot be reached. `probe` only asks whether it can. `serverAnswered`
+    // (when given) tells whether the P2P server answered at all.
+    std::shared_ptr<SocketLink> openUpstream(bool probe, bool *serverAnswered = nullptr)
     {
         auto link = track(std::make_shared<SocketLink>());
         if (!link->connectTo(m_target, 3000))
@@ -337,8 +480,11 @@ private:
         open["probe"] = probe;
         Message msg;
         Json::Value v;
-        if (!link->sendMessage(kTunnelOpen, compactJson(open)) || !link->receive(msg) || msg.type != kTunnelReply ||
-            !parseJsonObject(msg.body, v) || v.get("code", 0).asInt() != YDNET_TUNNEL_OPEN)
+        if (!link->sendMessage(kTunnelOpen, compactJson(open)) || !link->receive(msg) || msg.type != kTunnelReply)
+            return nullptr;
+        if (serverAnswered)
+            *serverAnswered = true;
+        if (!parseJsonObject(msg.body, v) || v.get("code", 0).asInt() != YDNET_TUNNEL_OPEN)
             return nullptr;
         return link;
     }
@@ -346,7 +492,13 @@ private:
     void run()
     {
         report(YDNET_TUNNEL_CONNECTING);
-        auto probe = openUpstream(true);
+        if (m_viaMainServer)
+            P2PProgress::instance().attempt();
+        bool serverAnswered = false;
+        auto probe = openUpstream(true, &serverAnswered);
+        // A tunnel stopped meanwhile says nothing about the server.
+        if (m_viaMainServer && !m_stopping)
+            P2PProgress::instance().outcome(serverAnswered);
         if (!probe) {
             report(YDNET_TUNNEL_FAILED);
             return;
@@ -405,6 +557,7 @@ private:
     int32_t m_kind;
     sockaddr_in m_target;
     bool m_direct;
+    bool m_viaMainServer;
     YdNetTunnelStatusCallback m_callback;
     void *m_user;
     int m_listener = -1;
@@ -634,8 +787,12 @@ void rememberP2PServer(const void *record528)
     const std::string address = fieldText(bytes, 128);
     int32_t port;
     std::memcpy(&port, bytes + 128, 4);
-    std::lock_guard<std::mutex> g(g_p2pMu);
-    g_p2pServer = (!address.empty() && port > 0) ? address + ":" + std::to_string(port) : std::string();
+    std::string server = (!address.empty() && port > 0) ? address + ":" + std::to_string(port) : std::string();
+    {
+        std::lock_guard<std::mutex> g(g_p2pMu);
+        g_p2pServer = server;
+    }
+    P2PProgress::instance().newServer(server);
 }
 
 } // namespace ydnet
@@ -674,6 +831,7 @@ uint64_t YdNetStartP2PTunnel(const YdNetTunnelRecord *record)
         return 0;
     sockaddr_in target;
     const bool direct = record->p2pKind == 0;
+    bool viaMainServer = false;
     if (direct) {
         if (!makeAddress(record->ipOrId, record->mediaPort, target, true))
             return 0;
@@ -682,11 +840,12 @@ uint64_t YdNetStartP2PTunnel(const YdNetTunnelRecord *record)
         if (server.empty()) {
             std::lock_guard<std::mutex> g(g_p2pMu);
             server = g_p2pServer;
+            viaMainServer = true;
         }
         if (record->mediaPort < 1 || record->mediaPort > 65535 || !makeAddress(server, target))
             return 0;
     }
-    auto t = std::make_shared<Tunnel>(*record, target, direct);
+    auto t = std::make_shared<Tunnel>(*record, target, direct, viaMainServer);
     if (!t->listen())
         return 0;
     const uint64_t h = enter(g_tunnels, t);
@@ -697,6 +856,17 @@ uint64_t YdNetStartP2PTunnel(const YdNetTunnelRecord *record)
 int YdNetStopP2PTunnel(uint64_t *handle)
 {
     return stopByHandle(g_netMu, g_tunnels, handle);
+}
+
+int YdNetRegisterP2PProcessCallback(YdNetP2PProcessCallback callback, void *user)
+{
+    P2PProgress::instance().setCallback(callback, user);
+    return 1;
+}
+
+int YdNetStandInP2PProgressIdle(void)
+{
+    return P2PProgress::instance().idle() ? 1 : 0;
 }
 
 void *YdNetStartAlarmRequestInfo(uint64_t handle, const YdNetAlarmSubscribeRecord *record)
