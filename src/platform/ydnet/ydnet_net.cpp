@@ -79,18 +79,6 @@ std::string fieldText(const char *field, size_t width)
     return std::string(field, strnlen(field, width));
 }
 
-// The thread of a session, joined by its stop (detached when the stop comes
-// from the thread itself).
-void endThread(std::thread &t)
-{
-    if (!t.joinable())
-        return;
-    if (std::this_thread::get_id() == t.get_id())
-        t.detach();
-    else
-        t.join();
-}
-
 // Opens a link to the device of a connection and asks for one of its
 // services; the reply's "code", or -1 when the device could not be reached.
 int openDeviceLink(SocketLink &link, const ConnectionLogin &login, uint16_t open, uint16_t reply, Json::Value request)
@@ -109,34 +97,55 @@ int openDeviceLink(SocketLink &link, const ConnectionLogin &login, uint16_t open
     return v.get("code", -1).asInt();
 }
 
-// ---- talk --------------------------------------------------------------------------
-
-class Talk : public std::enable_shared_from_this<Talk> {
+// A session on a link of its own to the device of a logged-in connection
+// (talk, face subscriptions): stop() cuts the link and ends the thread; data
+// goes out only while the device has accepted the link.
+class DeviceLinkSession {
 public:
-    Talk(ConnectionLogin login, const YdNetDualtalkRecord &r) : m_login(std::move(login)), m_rec(r) {}
+    explicit DeviceLinkSession(ConnectionLogin login) : m_login(std::move(login)) {}
+    virtual ~DeviceLinkSession() = default;
 
-    void start()
-    {
-        auto self = shared_from_this();
-        m_thread = std::thread([self] { self->run(); });
-    }
     void stop()
     {
         m_stopping = true;
         m_link.closeNow();
         endThread(m_thread);
     }
-    bool send(const char *data, unsigned length)
+
+protected:
+    bool sendWhileOpen(uint16_t type, const char *data, unsigned length)
     {
-        return m_open && !m_stopping && m_link.sendMessage(kMedia, std::string(data, length));
+        return m_open && !m_stopping && m_link.sendMessage(type, std::string(data, length));
+    }
+    // A state to the caller's status callback, unless the session is stopping.
+    void report(void (*status)(int code, void *user), int code, void *user)
+    {
+        if (!m_stopping && status)
+            status(code, user);
     }
 
-private:
-    void status(int code)
+    ConnectionLogin m_login;
+    SocketLink m_link;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_open{false};
+    std::thread m_thread;
+};
+
+// ---- talk --------------------------------------------------------------------------
+
+class Talk : public DeviceLinkSession, public std::enable_shared_from_this<Talk> {
+public:
+    Talk(ConnectionLogin login, const YdNetDualtalkRecord &r) : DeviceLinkSession(std::move(login)), m_rec(r) {}
+
+    void start()
     {
-        if (!m_stopping && m_rec.status)
-            m_rec.status(code, m_rec.user);
+        auto self = shared_from_this();
+        m_thread = std::thread([self] { self->run(); });
     }
+    bool send(const char *data, unsigned length) { return sendWhileOpen(kMedia, data, length); }
+
+private:
+    void status(int code) { report(m_rec.status, code, m_rec.user); }
     void run()
     {
         Json::Value open;
@@ -174,20 +183,15 @@ private:
         status(YDNET_TALK_CLOSED);
     }
 
-    ConnectionLogin m_login;
     YdNetDualtalkRecord m_rec;
-    SocketLink m_link;
-    std::atomic<bool> m_stopping{false};
-    std::atomic<bool> m_open{false};
-    std::thread m_thread;
 };
 
 // ---- face subscriptions -------------------------------------------------------------
 
-class Alarm : public std::enable_shared_from_this<Alarm> {
+class Alarm : public DeviceLinkSession, public std::enable_shared_from_this<Alarm> {
 public:
     Alarm(ConnectionLogin login, const YdNetAlarmSubscribeRecord &r, bool reports)
-        : m_login(std::move(login)), m_rec(r), m_reports(reports)
+        : DeviceLinkSession(std::move(login)), m_rec(r), m_reports(reports)
     {
     }
     void start()
@@ -195,23 +199,11 @@ public:
         auto self = shared_from_this();
         m_thread = std::thread([self] { self->run(); });
     }
-    void stop()
-    {
-        m_stopping = true;
-        m_link.closeNow();
-        endThread(m_thread);
-    }
-    bool send(const char *data, unsigned length)
-    {
-        return !m_reports && m_open && !m_stopping && m_link.sendMessage(kAlarmParam, std::string(data, length));
-    }
+    // Only the parameter subscription carries the caller's messages.
+    bool send(const char *data, unsigned length) { return !m_reports && sendWhileOpen(kAlarmParam, data, length); }
 
 private:
-    void status(int code)
-    {
-        if (!m_stopping && m_rec.status)
-            m_rec.status(code, m_rec.user);
-    }
+    void status(int code) { report(m_rec.status, code, m_rec.user); }
     void run()
     {
         Json::Value open;
@@ -241,13 +233,8 @@ private:
         status(2);
     }
 
-    ConnectionLogin m_login;
     YdNetAlarmSubscribeRecord m_rec;
     const bool m_reports;
-    SocketLink m_link;
-    std::atomic<bool> m_stopping{false};
-    std::atomic<bool> m_open{false};
-    std::thread m_thread;
 };
 
 // ---- P2P tunnel ---------------------------------------------------------------------------
@@ -571,6 +558,35 @@ private:
 
 // ---- LAN search and network edit ------------------------------------------------------------
 
+// Reads the JSON answers of type `type` that arrive on the UDP socket `fd`
+// within `windowMs`, each to `take`, until `take` returns true. Datagrams of
+// another type, cut short or not JSON are passed over.
+template <class Take>
+void receiveReplies(int fd, int windowMs, uint16_t type, Take take)
+{
+    using clock = std::chrono::steady_clock;
+    const auto end = clock::now() + std::chrono::milliseconds(windowMs);
+    std::vector<char> buf(65536);
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now()).count();
+        if (left <= 0)
+            return;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, int(left)) <= 0)
+            continue;
+        const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+        if (n < ssize_t(kHeaderSize))
+            continue;
+        const HeaderInfo h = decodeHeader(reinterpret_cast<const unsigned char *>(buf.data()));
+        Json::Value v;
+        if (!h.ok || h.type != type || h.length != size_t(n) - kHeaderSize ||
+            !parseJsonObject(std::string(buf.data() + kHeaderSize, h.length), v))
+            continue;
+        if (take(v))
+            return;
+    }
+}
+
 std::mutex g_searchMu;
 std::string g_searchAddress = "255.255.255.255";
 int g_searchPort = kDefaultSearchPort;
@@ -673,35 +689,18 @@ public:
 private:
     void collect(int fd)
     {
-        using clock = std::chrono::steady_clock;
-        const auto end = clock::now() + std::chrono::milliseconds(g_searchWindowMs.load());
         std::set<std::string> seen;
-        std::vector<char> buf(65536);
-        while (true) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now()).count();
-            if (left <= 0)
-                return;
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, int(left)) <= 0)
-                continue;
-            const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
-            if (n < ssize_t(kHeaderSize))
-                continue;
-            const HeaderInfo h = decodeHeader(reinterpret_cast<const unsigned char *>(buf.data()));
-            if (!h.ok || h.type != kLanSearchReply || h.length != size_t(n) - kHeaderSize)
-                continue;
-            Json::Value device;
-            if (!parseJsonObject(std::string(buf.data() + kHeaderSize, h.length), device))
-                continue;
+        receiveReplies(fd, g_searchWindowMs.load(), kLanSearchReply, [&](const Json::Value &device) {
             // A device that answers twice (broadcast and probe) is reported once.
             const std::string key = device["mac addr"].asString() + "/" + device["ip"].asString();
-            if (!seen.insert(key).second)
-                continue;
-            YdNetLanSearchRecord record;
-            fillRecord(device, record);
-            if (m_cb)
-                m_cb(&record, m_context, 0, 0);
-        }
+            if (seen.insert(key).second) {
+                YdNetLanSearchRecord record;
+                fillRecord(device, record);
+                if (m_cb)
+                    m_cb(&record, m_context, 0, 0);
+            }
+            return false;
+        });
     }
 
     YdNetSearchResultCallback m_cb;
@@ -734,13 +733,11 @@ std::map<uint64_t, std::shared_ptr<Alarm>> g_alarms;
 std::map<uint64_t, std::shared_ptr<Tunnel>> g_tunnels;
 uint64_t g_nextNetHandle = 1;
 
+// Enters a new session of this file and starts it.
 template <class T>
 uint64_t enter(std::map<uint64_t, std::shared_ptr<T>> &table, std::shared_ptr<T> session)
 {
-    std::lock_guard<std::mutex> g(g_netMu);
-    const uint64_t h = g_nextNetHandle++;
-    table[h] = std::move(session);
-    return h;
+    return startByHandle(g_netMu, table, g_nextNetHandle, std::move(session));
 }
 
 template <class T>
@@ -771,10 +768,7 @@ void *startAlarm(uint64_t handle, const YdNetAlarmSubscribeRecord *record, bool 
     ConnectionLogin login;
     if (!record || !connectionLogin(handle, login))
         return nullptr;
-    auto a = std::make_shared<Alarm>(login, *record, reports);
-    const uint64_t h = enter(g_alarms, a);
-    a->start();
-    return asPointer(h);
+    return asPointer(enter(g_alarms, std::make_shared<Alarm>(login, *record, reports)));
 }
 
 } // namespace
@@ -806,10 +800,7 @@ void *YdNetStartDualtalk(uint64_t handle, const YdNetDualtalkRecord *record)
     ConnectionLogin login;
     if (!record || !connectionLogin(handle, login))
         return nullptr;
-    auto t = std::make_shared<Talk>(login, *record);
-    const uint64_t h = enter(g_talks, t);
-    t->start();
-    return asPointer(h);
+    return asPointer(enter(g_talks, std::make_shared<Talk>(login, *record)));
 }
 
 int YdNetSendDualtalkData(void *talk, const char *data, unsigned length)
@@ -848,9 +839,7 @@ uint64_t YdNetStartP2PTunnel(const YdNetTunnelRecord *record)
     auto t = std::make_shared<Tunnel>(*record, target, direct, viaMainServer);
     if (!t->listen())
         return 0;
-    const uint64_t h = enter(g_tunnels, t);
-    t->start();
-    return h;
+    return enter(g_tunnels, t);
 }
 
 int YdNetStopP2PTunnel(uint64_t *handle)
@@ -968,28 +957,12 @@ int YdNetSetNewDevInfoEx(const YdNetDeviceNetworkRecord *r)
     int result = 0;
     if (::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) ==
         ssize_t(datagram.size())) {
-        using clock = std::chrono::steady_clock;
-        const auto end = clock::now() + std::chrono::milliseconds(std::max(1000, g_searchWindowMs.load()));
-        std::vector<char> buf(65536);
-        while (true) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now()).count();
-            if (left <= 0)
-                break;
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, int(left)) <= 0)
-                continue;
-            const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
-            if (n < ssize_t(kHeaderSize))
-                continue;
-            const HeaderInfo h = decodeHeader(reinterpret_cast<const unsigned char *>(buf.data()));
-            Json::Value v;
-            if (!h.ok || h.type != kNetEditReply || h.length != size_t(n) - kHeaderSize ||
-                !parseJsonObject(std::string(buf.data() + kHeaderSize, h.length), v) ||
-                v["mac addr"].asString() != edit["mac addr"].asString())
-                continue;
+        receiveReplies(fd, std::max(1000, g_searchWindowMs.load()), kNetEditReply, [&](const Json::Value &v) {
+            if (v["mac addr"].asString() != edit["mac addr"].asString())
+                return false; // another device's answer
             result = v["result"].asInt() == 1 ? 1 : 0;
-            break;
-        }
+            return true;
+        });
     }
     ::close(fd);
     return result;
