@@ -64,9 +64,10 @@ private:
     const bool m_shutDownOnDestroy;
 };
 
-// A session thread on a media link of its own: stop() cuts the link, wakes
-// any wait on m_cv and joins (or, from the session's own callback, lets the
-// thread end after it). m_mu guards m_stopping and m_link.
+// A session thread on a link of its own to the device (control link, live
+// stream, recordings): stop() cuts the current link, wakes any wait on m_cv
+// and joins (or, from the session's own callback, lets the thread end after
+// it). m_mu guards m_stopping and m_link.
 class LinkSession {
 public:
     virtual ~LinkSession() = default;
