@@ -1,6 +1,7 @@
 #include "deviceapienv.h"
 
 #include "deviceiteminfo.h"
+#include "http_client.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
 #include "yddevparamwrap.h"
@@ -10,7 +11,45 @@
 namespace {
 DeviceApiEnv g_apiDefaultEnv;
 DeviceApiEnv *g_apiEnv = nullptr;
+
+// The wrapper's result function carries two values the callers have no use
+// for; the session keeps the caller's two-argument callback.
+struct SdkHttpClientSession {
+    void *sdk = nullptr;
+    DeviceHttpClientCallback callback;
+    void *context;
+};
+
+void sdkHttpClientReply(const char *reply, void *user, int64_t, int64_t)
+{
+    auto *s = static_cast<SdkHttpClientSession *>(user);
+    s->callback(reply, s->context);
+}
 } // namespace
+
+void *startSdkHttpClient(const QByteArray &request, DeviceHttpClientCallback callback, void *context)
+{
+    if (!callback)
+        return nullptr;
+    auto *s = new SdkHttpClientSession{nullptr, callback, context};
+    const http_client_request r{request.constData(), &sdkHttpClientReply, s};
+    s->sdk = sdk_start_http_client(&r);
+    if (!s->sdk) {
+        delete s;
+        return nullptr;
+    }
+    return s;
+}
+
+void stopSdkHttpClient(void *handle)
+{
+    auto *s = static_cast<SdkHttpClientSession *>(handle);
+    if (!s)
+        return;
+    // The wrapper's stop waits for a result function that is running.
+    sdk_stop_standalone_instance(s->sdk);
+    delete s;
+}
 
 DeviceApiEnv *DeviceApiEnv::instance() { return g_apiEnv ? g_apiEnv : &g_apiDefaultEnv; }
 
@@ -21,6 +60,14 @@ DeviceApiSettings &DeviceApiEnv::settings()
     static DeviceApiSettings s;
     return s;
 }
+
+void *DeviceApiEnv::startHttpClient(DeviceIteminfo *, const QByteArray &request, DeviceHttpClientCallback callback,
+                                    void *context)
+{
+    return startSdkHttpClient(request, callback, context);
+}
+
+void DeviceApiEnv::stopHttpClient(DeviceIteminfo *, void *handle) { stopSdkHttpClient(handle); }
 
 void DeviceApiEnv::storeChannelNames(const QList<ydChannelData *> &channels)
 {

@@ -50,6 +50,14 @@ struct UpgradeDialogSpec {
 
 using DeviceHttpClientCallback = void (*)(const char *reply, void *context);
 
+// One stand-alone HTTP request carried by the SDK wrapper: the callback gets
+// the reply text once, on a thread of the SDK, with `context`. The handle,
+// or null when the request was refused (bad request text, no URL, no callback).
+void *startSdkHttpClient(const QByteArray &request, DeviceHttpClientCallback callback, void *context);
+// Ends such a request and frees its handle (null does nothing). It waits for
+// a callback that is running; none follows, so the context may go afterwards.
+void stopSdkHttpClient(void *handle);
+
 class DeviceApiEnv {
 public:
     virtual ~DeviceApiEnv() = default;
@@ -104,12 +112,10 @@ public:
     virtual void *openFaceRemoteParam(DeviceIteminfo *);
     virtual int sendSessionData(DeviceIteminfo *, void *session, const char *bytes, int length);
     // An HTTP-client session of the SDK wrapper; its handle or null.
+    // Stopping waits for a running callback (startSdkHttpClient above).
     virtual void *startHttpClient(DeviceIteminfo *, const QByteArray &request, DeviceHttpClientCallback callback,
-                                  void *context)
-    {
-        return nullptr;
-    }
-    virtual void stopHttpClient(DeviceIteminfo *, void *handle) {}
+                                  void *context);
+    virtual void stopHttpClient(DeviceIteminfo *, void *handle);
     virtual void resetConnection(DeviceIteminfo *);
     // Starts the SDK firmware check: simple query 615 for devices with HTTP
     // upgrade, else the device object's remote test 626 for devices with FTP

@@ -87,6 +87,9 @@ DeviceIteminfo::~DeviceIteminfo()
         QMutexLocker g(&m_life->mu);
         m_life->record = nullptr;
     }
+    // A request still in flight calls back with this record: stopping waits
+    // for a running callback, and none follows.
+    closeOnvifHttpSession();
     if (m_lockTimer && m_lockTimer->isActive())
         stopDevLockTimedown();
     if (ydDevWrap *wrap = ydDevWrap::instance())

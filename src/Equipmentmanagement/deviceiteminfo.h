@@ -9,6 +9,7 @@
 #include "dbrecords.h"
 #include "ydupgrade.h"
 
+#include <QAtomicInt>
 #include <QDateTime>
 #include <QEvent>
 #include <QJsonArray>
@@ -581,6 +582,12 @@ public:
     QJsonArray m_aiMenu;                 // "sub" list of the device's "AI" menu
     QJsonArray m_onvifAbilities;
     void *m_onvifHttpSession = nullptr;  // SDK HTTP-client session of the ONVIF ability and light requests
+    // Ability replies queued by the callback and not yet taken, and how many
+    // of them belong to a session closed before its answer was taken.
+    QAtomicInt m_onvifRepliesQueued;
+    int m_onvifRepliesToDrop = 0;
+    // Stops the session (waiting for a running callback) and forgets it.
+    void closeOnvifHttpSession();
     bool m_supportFaceConfig = false;
     bool m_supportSnapDownload = false;
     QTimer *m_firmwareCheckTimer = nullptr;

@@ -319,23 +319,36 @@ void DeviceIteminfo::queryOnvifAbility()
 {
     const QString url = QStringLiteral("http://%1:%2/API/ChannelConfig/AbilitySetting/Get").arg(m_address).arg(m_port);
     const QJsonObject request{{"http_method", "get"}, {"url", url}};
+    // A session still open (an unanswered query, a light request) is closed
+    // first, so that no handle is lost.
+    closeOnvifHttpSession();
     m_onvifHttpSession = DeviceApiEnv::instance()->startHttpClient(
         this, QJsonDocument(request).toJson(QJsonDocument::Compact), &DeviceIteminfo::HttpCallBackOnvifAbilities, this);
 }
 
 void DeviceIteminfo::HttpCallBackOnvifAbilities(const char *reply, void *context)
 {
-    // Runs on a thread of the SDK: parse a copy, then hand over by queued signal.
+    // Runs on a thread of the SDK: parse a copy, then hand over by queued
+    // signal. The record lives meanwhile: closing the session waits for us.
     const QByteArray text = reply ? QByteArray(reply) : QByteArray();
     qDebug() << "HttpCallBackOnvifAbilities" << text;
     auto *self = static_cast<DeviceIteminfo *>(context);
     const QJsonDocument doc = QJsonDocument::fromJson(text);
-    if (self && doc.isObject() && doc.object().value(QLatin1String("status")).toString() == QLatin1String("success"))
+    if (self && doc.isObject() && doc.object().value(QLatin1String("status")).toString() == QLatin1String("success")) {
+        self->m_onvifRepliesQueued.ref();
         emit self->stopHttpClientOnvifParam(doc.object());
+    }
 }
 
 void DeviceIteminfo::recvStopHttpClientOnvifParam(QJsonObject obj)
 {
+    m_onvifRepliesQueued.deref();
+    // The answer of a session that logout (or a later request) closed
+    // before it was taken: the record has moved on.
+    if (m_onvifRepliesToDrop > 0) {
+        --m_onvifRepliesToDrop;
+        return;
+    }
     if (DeviceRecordEnv::quitting())
         return;
     const QJsonDocument body = QJsonDocument::fromJson(obj.value(QLatin1String("http_body")).toString().toUtf8());
@@ -345,9 +358,18 @@ void DeviceIteminfo::recvStopHttpClientOnvifParam(QJsonObject obj)
     m_onvifAbilities = channels.first().toObject().value(QLatin1String("ability")).toArray();
     if (m_paramWrap)
         m_paramWrap->onvifServices = m_onvifAbilities;
-    if (m_onvifHttpSession)
-        DeviceApiEnv::instance()->stopHttpClient(this, m_onvifHttpSession);
+    closeOnvifHttpSession();
+}
+
+void DeviceIteminfo::closeOnvifHttpSession()
+{
+    if (!m_onvifHttpSession)
+        return;
+    // Waits for a running callback; after it no reply of this session can
+    // be queued, and the ones already queued are dropped on arrival.
+    DeviceApiEnv::instance()->stopHttpClient(this, m_onvifHttpSession);
     m_onvifHttpSession = nullptr;
+    m_onvifRepliesToDrop = m_onvifRepliesQueued.loadAcquire();
 }
 
 void DeviceIteminfo::getCustomerName()

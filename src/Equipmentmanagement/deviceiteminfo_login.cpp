@@ -173,6 +173,9 @@ void DeviceIteminfo::logout(bool delayLogin, bool resetLoginInfo, bool storeDela
 
     if (m_conn)
         closeOwnSessions();
+    // The SDK HTTP-client session (ONVIF abilities, deterrence light) names
+    // this record as its callback's context; it needs no device object.
+    closeOnvifHttpSession();
 
     m_onlineState = 1;
     emit sendSwitchStatus(2);

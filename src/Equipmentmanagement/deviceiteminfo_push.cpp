@@ -166,8 +166,7 @@ void DeviceIteminfo::getOnvifLightParam(void (*callback)(const char *, void *), 
         {"url", QStringLiteral("http://%1:%2/API/ChannelConfig/Deterrence/Control/Get").arg(m_address).arg(m_port)}};
     // A session still open from an earlier request is closed first, so that
     // handles are never lost.
-    if (m_onvifHttpSession)
-        DeviceApiEnv::instance()->stopHttpClient(this, m_onvifHttpSession);
+    closeOnvifHttpSession();
     m_onvifHttpSession = DeviceApiEnv::instance()->startHttpClient(
         this, QJsonDocument(request).toJson(QJsonDocument::Compact), callback, context);
 }
@@ -183,8 +182,7 @@ void DeviceIteminfo::setOnvifLightParam(const QJsonObject &settings, void (*call
         {"url", QStringLiteral("http://%1:%2/API/ChannelConfig/Deterrence/Control/Set").arg(m_address).arg(m_port)},
         {"post_data", body}};
     qDebug() << "setOnvifLightParam" << body;
-    if (m_onvifHttpSession)
-        DeviceApiEnv::instance()->stopHttpClient(this, m_onvifHttpSession);
+    closeOnvifHttpSession();
     m_onvifHttpSession = DeviceApiEnv::instance()->startHttpClient(
         this, QJsonDocument(request).toJson(QJsonDocument::Compact), callback, context);
 }

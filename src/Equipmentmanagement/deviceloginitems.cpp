@@ -3,7 +3,6 @@
 #include "deviceapienv.h"
 #include "deviceiteminfo.h"
 #include "devevents.h"
-#include "http_client.h"
 #include "logincontext.h"
 #include "yddev.h"
 #include "yddevwrap.h"
@@ -179,41 +178,13 @@ void DeviceLoginItems::customEvent(QEvent *e)
         emit paramWritten(d->msgId, d->result);
 }
 
-namespace {
-// One stand-alone HTTP request of the SDK with the caller's result function.
-struct HttpClientSession {
-    void *sdk = nullptr;
-    ydlogin::DeviceLoginTarget::HttpClientCallback callback;
-    void *user;
-};
-
-void httpClientReply(const char *reply, void *user, int64_t, int64_t)
-{
-    auto *s = static_cast<HttpClientSession *>(user);
-    s->callback(reply, s->user);
-}
-} // namespace
-
 void *DeviceLoginItems::startHttpClient(const QByteArray &request, HttpClientCallback callback, void *user)
 {
-    if (!callback)
-        return nullptr;
-    auto *s = new HttpClientSession{nullptr, callback, user};
-    const http_client_request r{request.constData(), &httpClientReply, s};
-    s->sdk = sdk_start_http_client(&r);
-    if (!s->sdk) {
-        delete s;
-        return nullptr;
-    }
-    return s;
+    return startSdkHttpClient(request, callback, user);
 }
 
 void DeviceLoginItems::stopHttpClient(void *handle)
 {
-    auto *s = static_cast<HttpClientSession *>(handle);
-    if (!s)
-        return;
-    // Stopping waits for a running result function; none follows.
-    sdk_stop_standalone_instance(s->sdk);
-    delete s;
+    // Waits for a running result function; none follows.
+    stopSdkHttpClient(handle);
 }

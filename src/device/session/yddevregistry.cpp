@@ -3,6 +3,7 @@
 #include "devevents.h"
 #include "yddev.h"
 #include "yddevwrap.h"
+#include "ydnet.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -328,11 +329,17 @@ int yd_dev_session_count()
 
 void yd_dev_set_p2p_progress_receiver(QObject *receiver)
 {
-    std::lock_guard<std::mutex> g(registries().sessionLock);
-    registries().p2pProgressReceiver = receiver;
+    {
+        std::lock_guard<std::mutex> g(registries().sessionLock);
+        registries().p2pProgressReceiver = receiver;
+    }
+    // Outside the session lock: the SDK calls back holding its own lock
+    // and then takes the session lock.
+    if (receiver)
+        YdNetRegisterP2PProcessCallback(&yd_dev_p2p_progress_callback, receiver);
 }
 
-void yd_dev_p2p_progress_callback(const char *text)
+void yd_dev_p2p_progress_callback(const char *text, void *)
 {
     std::lock_guard<std::mutex> g(registries().sessionLock);
     if (QObject *receiver = registries().p2pProgressReceiver)
@@ -426,21 +433,14 @@ void yd_dev_alarm_callback(int code, const char *bytes, unsigned length, void *d
     }
 }
 
-void yd_dev_status_callback(const char *text, void *sessionContext)
-{
-    auto *ctx = static_cast<ydSessionContext *>(sessionContext);
-    if (!ctx)
-        return;
-    // The context is read only once it is known to be registered: a context
-    // that was unregistered may already be freed.
-    std::lock_guard<std::mutex> g(registries().sessionLock);
-    auto &s = registries().sessions;
-    if (s.find(ctx) == s.end() || !ctx->device)
-        return;
-    post_dev_data_event(ctx->kind, text, ctx->receiver, ctx->user);
-}
+namespace {
 
-void yd_dev_face_report_data_callback(const char *bytes, unsigned length, const char *name, void *sessionContext)
+// Runs `post` with the session context under the session lock, only while
+// the context is registered and has a device and a receiver. The context is
+// read only once it is known to be registered: a context that was
+// unregistered may already be freed.
+template <class Post>
+void postForRegisteredSession(void *sessionContext, Post post)
 {
     auto *ctx = static_cast<ydSessionContext *>(sessionContext);
     if (!ctx)
@@ -449,9 +449,29 @@ void yd_dev_face_report_data_callback(const char *bytes, unsigned length, const 
     auto &s = registries().sessions;
     if (s.find(ctx) == s.end() || !ctx->device || !ctx->receiver)
         return;
-    QCoreApplication::postEvent(ctx->receiver,
-                                QDevDataEvent::namedBytes(DevEventType::FaceAlarmReport, name, bytes,
-                                                          int(std::min<unsigned>(length, unsigned(INT_MAX))), ctx->receiver));
+    post(*ctx);
+}
+
+int eventLength(unsigned length)
+{
+    return int(std::min<unsigned>(length, unsigned(INT_MAX)));
+}
+
+} // namespace
+
+void yd_dev_status_callback(const char *text, void *sessionContext)
+{
+    postForRegisteredSession(sessionContext, [&](const ydSessionContext &ctx) {
+        post_dev_data_event(ctx.kind, text, ctx.receiver, ctx.user);
+    });
+}
+
+void yd_dev_face_report_data_callback(const char *bytes, unsigned length, const char *name, void *sessionContext)
+{
+    postForRegisteredSession(sessionContext, [&](const ydSessionContext &ctx) {
+        QCoreApplication::postEvent(ctx.receiver, QDevDataEvent::namedBytes(DevEventType::FaceAlarmReport, name, bytes,
+                                                                            eventLength(length), ctx.receiver));
+    });
 }
 
 void yd_dev_face_report_status_callback(const char *text, void *)
@@ -462,30 +482,19 @@ void yd_dev_face_report_status_callback(const char *text, void *)
 
 void yd_dev_face_param_data_callback(const char *bytes, unsigned length, void *sessionContext)
 {
-    auto *ctx = static_cast<ydSessionContext *>(sessionContext);
-    if (!ctx)
-        return;
-    std::lock_guard<std::mutex> g(registries().sessionLock);
-    auto &s = registries().sessions;
-    if (s.find(ctx) == s.end() || !ctx->device || !ctx->receiver)
-        return;
-    QCoreApplication::postEvent(ctx->receiver,
-                                QDevDataEvent::bytes(DevEventType::FaceRemoteParam, bytes,
-                                                     int(std::min<unsigned>(length, unsigned(INT_MAX))), ctx->user));
+    postForRegisteredSession(sessionContext, [&](const ydSessionContext &ctx) {
+        QCoreApplication::postEvent(ctx.receiver, QDevDataEvent::bytes(DevEventType::FaceRemoteParam, bytes,
+                                                                       eventLength(length), ctx.user));
+    });
 }
 
 void yd_dev_face_param_status_callback(const char *text, void *sessionContext)
 {
-    auto *ctx = static_cast<ydSessionContext *>(sessionContext);
-    if (!ctx)
-        return;
-    std::lock_guard<std::mutex> g(registries().sessionLock);
-    auto &s = registries().sessions;
-    if (s.find(ctx) == s.end() || !ctx->device)
-        return;
     // To the session's receiver: the user value is the caller's own and
     // need not be an object that can receive events.
-    post_dev_data_event(DevEventType::FaceRemoteParam, text, ctx->receiver, ctx->user);
+    postForRegisteredSession(sessionContext, [&](const ydSessionContext &ctx) {
+        post_dev_data_event(DevEventType::FaceRemoteParam, text, ctx.receiver, ctx.user);
+    });
 }
 
 void yd_dev_remote_test_callback(int code, const char *text, void *testContext)

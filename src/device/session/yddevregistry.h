@@ -90,6 +90,9 @@ ydSessionContext *yd_dev_unregister_session(void *handle);
 int yd_dev_session_count();
 
 // ---- P2P progress ---------------------------------------------------------------
+// Every progress text of the network SDK goes to `receiver` as event 1051.
+// A non-null receiver registers yd_dev_p2p_progress_callback with the SDK;
+// null only stops the delivery here.
 void yd_dev_set_p2p_progress_receiver(QObject *receiver);
 
 // ---- posting helpers (nothing is posted to a null receiver) -------------------------
@@ -108,5 +111,7 @@ void yd_dev_face_param_data_callback(const char *bytes, unsigned length, void *s
 void yd_dev_face_param_status_callback(const char *text, void *sessionContext);
 void yd_dev_remote_test_callback(int code, const char *text, void *testContext);
 void yd_dev_upgrade_callback(const char *text, int ignored, void *upgradeContext);
-void yd_dev_p2p_progress_callback(const char *text);
+// `user` is the receiver it was registered with; the current receiver is
+// looked up under the session lock instead.
+void yd_dev_p2p_progress_callback(const char *text, void *user = nullptr);
 }

@@ -149,7 +149,9 @@ struct PendingAsync {
     uint32_t format = 3;
 };
 
-class Connection : public std::enable_shared_from_this<Connection> {
+// The control link of one device login: logs in, keeps the device's reports
+// coming and logs in again after a loss.
+class Connection : public LinkSession, public std::enable_shared_from_this<Connection> {
 public:
     explicit Connection(const YdNetLoginRecord &r)
     {
@@ -167,24 +169,6 @@ public:
     {
         auto self = shared_from_this();
         m_thread = std::thread([self] { self->run(); });
-    }
-
-    void stop()
-    {
-        {
-            std::lock_guard<std::mutex> g(m_mu);
-            m_stopping = true;
-            m_cv.notify_all();
-        }
-        std::shared_ptr<SocketLink> link = currentLink();
-        if (link)
-            link->closeNow();
-        if (!m_thread.joinable())
-            return;
-        if (std::this_thread::get_id() == m_thread.get_id())
-            m_thread.detach(); // stopped from its own callback: it ends after it
-        else
-            m_thread.join();
     }
 
     void reset()
@@ -284,11 +268,6 @@ private:
     {
         std::lock_guard<std::mutex> g(m_mu);
         return m_loggedIn ? m_link : nullptr;
-    }
-    bool stopping()
-    {
-        std::lock_guard<std::mutex> g(m_mu);
-        return m_stopping;
     }
     void status(int code, const void *extra = nullptr)
     {
@@ -626,13 +605,9 @@ private:
     YdNetStatusCallback m_status = nullptr;
     YdNetLoginInfoCallback m_loginInfo = nullptr;
 
-    std::thread m_thread;
-    std::mutex m_mu; // guards everything below but the pending table
-    std::condition_variable m_cv;
-    bool m_stopping = false;
+    // The session's m_mu guards these, as it guards m_stopping and m_link.
     bool m_loggedIn = false;
     bool m_firstLoginInfo = false; // the last answer was "no password yet"
-    std::shared_ptr<SocketLink> m_link;
     std::vector<unsigned char> m_devInfo = std::vector<unsigned char>(YDNET_DEVICE_INFO_SIZE, 0);
     std::vector<unsigned char> m_httpInfo = std::vector<unsigned char>(YDNET_HTTP_DEVICE_INFO_SIZE, 0);
     std::map<uint32_t, bool> m_syncWaiting;
@@ -643,11 +618,12 @@ private:
     uint32_t m_nextId = 1;
 };
 
-// One live stream on a media link of its own.
-class Stream : public std::enable_shared_from_this<Stream> {
+// One live stream on a media link of its own; it opens the link again after
+// a loss while the caller asked for that.
+class Stream : public LinkSession, public std::enable_shared_from_this<Stream> {
 public:
     Stream(const Connection &c, const YdNetPreviewRecord &r)
-        : m_ip(c.ip()), m_port(c.port()), m_user(c.user()), m_password(c.password()), m_rec(r)
+        : m_ep{c.ip(), c.port(), c.user(), c.password()}, m_rec(r)
     {
     }
     void start()
@@ -655,34 +631,8 @@ public:
         auto self = shared_from_this();
         m_thread = std::thread([self] { self->run(); });
     }
-    void stop()
-    {
-        {
-            std::lock_guard<std::mutex> g(m_mu);
-            m_stopping = true;
-            m_cv.notify_all();
-        }
-        std::shared_ptr<SocketLink> link;
-        {
-            std::lock_guard<std::mutex> g(m_mu);
-            link = m_link;
-        }
-        if (link)
-            link->closeNow();
-        if (!m_thread.joinable())
-            return;
-        if (std::this_thread::get_id() == m_thread.get_id())
-            m_thread.detach();
-        else
-            m_thread.join();
-    }
 
 private:
-    bool stopping()
-    {
-        std::lock_guard<std::mutex> g(m_mu);
-        return m_stopping;
-    }
     void status(int code)
     {
         if (!stopping() && m_rec.status)
@@ -693,26 +643,15 @@ private:
         bool firstFrame = true;
         while (!stopping()) {
             status(YDNET_STREAM_OPENING);
-            auto link = std::make_shared<SocketLink>();
-            {
-                std::lock_guard<std::mutex> g(m_mu);
-                if (m_stopping)
-                    break;
-                m_link = link;
-            }
-            sockaddr_in sa;
+            Json::Value open;
+            open["user"] = m_ep.user;
+            open["password"] = m_ep.password;
+            open["channel"] = m_rec.channel;
+            open["stream"] = m_rec.stream;
+            std::shared_ptr<SocketLink> link = openLink(m_ep, uint16_t(MsgType::StreamOpen), open);
             Message msg;
-            bool ok = makeAddress(m_ip, m_port, sa, false) && link->connectTo(sa, 3000);
-            if (ok) {
-                Json::Value open;
-                open["user"] = m_user;
-                open["password"] = m_password;
-                open["channel"] = m_rec.channel;
-                open["stream"] = m_rec.stream;
-                ok = link->send(uint16_t(MsgType::StreamOpen), 0, compactJson(open));
-            }
             int code = YDNET_STREAM_OPEN_FAILED;
-            if (ok && link->receive(msg) && msg.type == uint16_t(MsgType::StreamReply)) {
+            if (link && link->receive(msg) && msg.type == uint16_t(MsgType::StreamReply)) {
                 Json::Value v;
                 if (parseJsonObject(msg.body, v))
                     code = v.get("code", YDNET_STREAM_OPEN_FAILED).asInt();
@@ -735,7 +674,12 @@ private:
                 }
                 status(YDNET_STREAM_CLOSED);
             }
-            link->closeNow();
+            {
+                // Also a link that opened but could not be asked.
+                std::lock_guard<std::mutex> g(m_mu);
+                if (m_link)
+                    m_link->closeNow();
+            }
             if (!m_rec.autoConnect)
                 break;
             std::unique_lock<std::mutex> g(m_mu);
@@ -743,15 +687,8 @@ private:
         }
     }
 
-    std::string m_ip;
-    int m_port;
-    std::string m_user, m_password;
+    Endpoint m_ep;
     YdNetPreviewRecord m_rec;
-    std::thread m_thread;
-    std::mutex m_mu;
-    std::condition_variable m_cv;
-    bool m_stopping = false;
-    std::shared_ptr<SocketLink> m_link;
 };
 
 // A firmware upgrade sent over the control link.
@@ -774,12 +711,7 @@ public:
     void stop()
     {
         m_stopping = true;
-        if (!m_thread.joinable())
-            return;
-        if (std::this_thread::get_id() == m_thread.get_id())
-            m_thread.detach();
-        else
-            m_thread.join();
+        endThread(m_thread);
     }
 
 private:
@@ -867,13 +799,6 @@ std::shared_ptr<Connection> findConnection(uint64_t h)
     return it == g_connections.end() ? nullptr : it->second;
 }
 
-Json::Value dateText(const sdk_date_time &t)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-    return buf;
-}
-
 uint64_t startSearch(uint64_t handle, const PendingAsync &p, const Json::Value &req)
 {
     auto c = findConnection(handle);
@@ -942,15 +867,7 @@ uint64_t YdNetConnectionStartV1(const YdNetLoginRecord *record)
 {
     if (!record || !record->ipOrId)
         return 0;
-    auto c = std::make_shared<Connection>(*record);
-    uint64_t h;
-    {
-        std::lock_guard<std::mutex> g(g_tableMu);
-        h = g_nextHandle++;
-        g_connections[h] = c;
-    }
-    c->start();
-    return h;
+    return ydnet::startByHandle(g_tableMu, g_connections, g_nextHandle, std::make_shared<Connection>(*record));
 }
 
 int YdNetConnectionStop(uint64_t *handle)
@@ -1064,15 +981,7 @@ uint64_t YdNetStartRemoteUpgradeEx(uint64_t handle, const YdNetUpgradeRecord *re
     probe["op"] = "ping";
     if (!c->call(probe, reply))
         return 0; // not logged in
-    auto u = std::make_shared<Upgrade>(c, *record);
-    uint64_t h;
-    {
-        std::lock_guard<std::mutex> g(g_tableMu);
-        h = g_nextHandle++;
-        g_upgrades[h] = u;
-    }
-    u->start();
-    return h;
+    return ydnet::startByHandle(g_tableMu, g_upgrades, g_nextHandle, std::make_shared<Upgrade>(c, *record));
 }
 
 int YdNetStopRemoteUpgrade(uint64_t *handle)
@@ -1138,14 +1047,7 @@ void *YdNetStartPreviewV1(uint64_t handle, const YdNetPreviewRecord *record)
     auto c = findConnection(handle);
     if (!c || !record)
         return nullptr;
-    auto s = std::make_shared<Stream>(*c, *record);
-    uint64_t h;
-    {
-        std::lock_guard<std::mutex> g(g_tableMu);
-        h = g_nextHandle++;
-        g_streams[h] = s;
-    }
-    s->start();
+    const uint64_t h = ydnet::startByHandle(g_tableMu, g_streams, g_nextHandle, std::make_shared<Stream>(*c, *record));
     return reinterpret_cast<void *>(static_cast<uintptr_t>(h));
 }
 
@@ -1186,8 +1088,8 @@ uint64_t YdNetAsyncQueryRecordFileByMonthV1(uint64_t handle, const YdNetMonthQue
     req["channels"] = chans;
     req["record type"] = q->recordType;
     req["stream"] = q->stream;
-    req["begin"] = dateText(q->begin);
-    req["end"] = dateText(q->end);
+    req["begin"] = dateTimeText(q->begin);
+    req["end"] = dateTimeText(q->end);
     return startSearch(handle, p, req);
 }
 
@@ -1206,8 +1108,8 @@ uint64_t YdNetAsyncQueryRecordFileByDayV1(uint64_t handle, const YdNetDayQuery *
     req["channel"] = q->channel;
     req["record type"] = q->recordType;
     req["stream"] = q->stream;
-    req["begin"] = dateText(q->begin);
-    req["end"] = dateText(q->end);
+    req["begin"] = dateTimeText(q->begin);
+    req["end"] = dateTimeText(q->end);
     req["count"] = q->count;
     req["smart"] = q->smartSearch != 0;
     return startSearch(handle, p, req);

@@ -72,12 +72,7 @@ public:
             if (m_fd >= 0)
                 ::shutdown(m_fd, SHUT_RDWR);
         }
-        if (!m_thread.joinable())
-            return;
-        if (std::this_thread::get_id() == m_thread.get_id())
-            m_thread.detach();
-        else
-            m_thread.join();
+        ydnet::endThread(m_thread);
     }
 
 private:
@@ -193,15 +188,7 @@ uint64_t YdNetStartHttpClient(const YdNetHttpClientRecord *record)
     Url url;
     if (!record || !record->url || !parseUrl(record->url, url))
         return 0;
-    auto r = std::make_shared<HttpRequest>(*record, url);
-    uint64_t h;
-    {
-        std::lock_guard<std::mutex> g(g_mu);
-        h = g_next++;
-        g_requests[h] = r;
-    }
-    r->start();
-    return h;
+    return ydnet::startByHandle(g_mu, g_requests, g_next, std::make_shared<HttpRequest>(*record, url));
 }
 
 int YdNetStopHttpClient(uint64_t *handle)

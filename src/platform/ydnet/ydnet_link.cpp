@@ -1,5 +1,7 @@
 #include "ydnet_link.h"
 
+#include "handle_table.h"
+
 #include <fcntl.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -63,27 +65,15 @@ void SocketLink::adopt(int fd)
 bool SocketLink::send(uint16_t type, uint32_t id, const std::string &body)
 {
     const std::string bytes = encodeMessage(type, id, body);
-    std::lock_guard<std::mutex> g(m_sendMu);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const int fd = currentFd();
-        if (fd < 0)
-            return false;
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, 5000) != 1)
-            return false;
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) {
-            if (n < 0 && (errno == EAGAIN || errno == EINTR))
-                continue;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
+    return writeAll(bytes.data(), bytes.size(), 5000);
 }
 
 bool SocketLink::sendRaw(const char *data, size_t size)
+{
+    return writeAll(data, size, -1);
+}
+
+bool SocketLink::writeAll(const char *data, size_t size, int waitMs)
 {
     std::lock_guard<std::mutex> g(m_sendMu);
     size_t done = 0;
@@ -92,13 +82,18 @@ bool SocketLink::sendRaw(const char *data, size_t size)
         if (fd < 0)
             return false;
         pollfd p{fd, POLLOUT, 0};
-        const int pr = ::poll(&p, 1, 200);
-        if (pr == 0)
-            continue;
+        // Without a limit the wait goes on in short steps, so that a
+        // closeNow() meanwhile is seen.
+        const int pr = ::poll(&p, 1, waitMs < 0 ? 200 : waitMs);
         if (pr < 0 && errno == EINTR)
             continue;
         if (pr < 0)
             return false;
+        if (pr == 0) {
+            if (waitMs < 0)
+                continue;
+            return false;
+        }
         const ssize_t n = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
         if (n <= 0) {
             if (n < 0 && (errno == EAGAIN || errno == EINTR))
@@ -169,6 +164,44 @@ bool SocketLink::readAll(unsigned char *p, size_t n)
         done += got;
     }
     return true;
+}
+
+void LinkSession::stop()
+{
+    std::shared_ptr<SocketLink> link;
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        m_stopping = true;
+        link = m_link;
+        m_cv.notify_all();
+    }
+    if (link)
+        link->closeNow();
+    endThread(m_thread);
+}
+
+bool LinkSession::stopping()
+{
+    std::lock_guard<std::mutex> g(m_mu);
+    return m_stopping;
+}
+
+std::shared_ptr<SocketLink> LinkSession::openLink(const Endpoint &ep, uint16_t type, const Json::Value &open)
+{
+    // Only closed, not shut down, when the last holder lets it go.
+    auto link = std::make_shared<SocketLink>(false);
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        if (m_stopping)
+            return nullptr;
+        m_link = link;
+    }
+    // A malformed address is refused, never sent to 0.0.0.0.
+    sockaddr_in sa;
+    if (!makeAddress(ep.ip, ep.port, sa, false) || !link->connectTo(sa, 3000) ||
+        !link->send(type, 0, compactJson(open)))
+        return nullptr;
+    return link;
 }
 
 } // namespace ydnet

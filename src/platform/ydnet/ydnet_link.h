@@ -1,16 +1,21 @@
 #pragma once
 // A blocking TCP link carrying framed messages (ydnet_wire.h), then for a
 // tunnel raw bytes. Its reads and writes can be cut short from another
-// thread by closeNow().
+// thread by closeNow(). And the common life of a session that runs on a
+// thread of its own over such a link.
 
+#include "connection_endpoint.h"
 #include "ydnet_wire.h"
 
 #include <netinet/in.h>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace ydnet {
 
@@ -48,12 +53,38 @@ public:
 private:
     int currentFd();
     bool readAll(unsigned char *p, size_t n);
+    // All of `data`; each wait for room lasts at most `waitMs` (-1: until
+    // closeNow()).
+    bool writeAll(const char *data, size_t size, int waitMs);
 
     std::mutex m_mu;
     std::mutex m_sendMu;
     int m_fd = -1;
     bool m_closed = false;
     const bool m_shutDownOnDestroy;
+};
+
+// A session thread on a link of its own to the device (control link, live
+// stream, recordings): stop() cuts the current link, wakes any wait on m_cv
+// and joins (or, from the session's own callback, lets the thread end after
+// it). m_mu guards m_stopping and m_link.
+class LinkSession {
+public:
+    virtual ~LinkSession() = default;
+
+    void stop();
+
+protected:
+    bool stopping();
+    // Opens a link to the device and sends the open message; null when
+    // stopped or failed. The link is the session's current one either way.
+    std::shared_ptr<SocketLink> openLink(const Endpoint &ep, uint16_t type, const Json::Value &open);
+
+    std::mutex m_mu;
+    std::condition_variable m_cv;
+    bool m_stopping = false;
+    std::shared_ptr<SocketLink> m_link;
+    std::thread m_thread;
 };
 
 } // namespace ydnet

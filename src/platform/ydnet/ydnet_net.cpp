@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <list>
 #include <map>
@@ -53,6 +54,8 @@ enum NetMsg : uint16_t {
     kLanSearchReply = 20,
     kNetEdit = 21,
     kNetEditReply = 22,
+    kP2PHello = 23,
+    kP2PHelloReply = 24,
 };
 
 constexpr int kDefaultSearchPort = 9610;
@@ -76,18 +79,6 @@ std::string fieldText(const char *field, size_t width)
     return std::string(field, strnlen(field, width));
 }
 
-// The thread of a session, joined by its stop (detached when the stop comes
-// from the thread itself).
-void endThread(std::thread &t)
-{
-    if (!t.joinable())
-        return;
-    if (std::this_thread::get_id() == t.get_id())
-        t.detach();
-    else
-        t.join();
-}
-
 // Opens a link to the device of a connection and asks for one of its
 // services; the reply's "code", or -1 when the device could not be reached.
 int openDeviceLink(SocketLink &link, const ConnectionLogin &login, uint16_t open, uint16_t reply, Json::Value request)
@@ -106,34 +97,55 @@ int openDeviceLink(SocketLink &link, const ConnectionLogin &login, uint16_t open
     return v.get("code", -1).asInt();
 }
 
-// ---- talk --------------------------------------------------------------------------
-
-class Talk : public std::enable_shared_from_this<Talk> {
+// A session on a link of its own to the device of a logged-in connection
+// (talk, face subscriptions): stop() cuts the link and ends the thread; data
+// goes out only while the device has accepted the link.
+class DeviceLinkSession {
 public:
-    Talk(ConnectionLogin login, const YdNetDualtalkRecord &r) : m_login(std::move(login)), m_rec(r) {}
+    explicit DeviceLinkSession(ConnectionLogin login) : m_login(std::move(login)) {}
+    virtual ~DeviceLinkSession() = default;
 
-    void start()
-    {
-        auto self = shared_from_this();
-        m_thread = std::thread([self] { self->run(); });
-    }
     void stop()
     {
         m_stopping = true;
         m_link.closeNow();
         endThread(m_thread);
     }
-    bool send(const char *data, unsigned length)
+
+protected:
+    bool sendWhileOpen(uint16_t type, const char *data, unsigned length)
     {
-        return m_open && !m_stopping && m_link.sendMessage(kMedia, std::string(data, length));
+        return m_open && !m_stopping && m_link.sendMessage(type, std::string(data, length));
+    }
+    // A state to the caller's status callback, unless the session is stopping.
+    void report(void (*status)(int code, void *user), int code, void *user)
+    {
+        if (!m_stopping && status)
+            status(code, user);
     }
 
-private:
-    void status(int code)
+    ConnectionLogin m_login;
+    SocketLink m_link;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_open{false};
+    std::thread m_thread;
+};
+
+// ---- talk --------------------------------------------------------------------------
+
+class Talk : public DeviceLinkSession, public std::enable_shared_from_this<Talk> {
+public:
+    Talk(ConnectionLogin login, const YdNetDualtalkRecord &r) : DeviceLinkSession(std::move(login)), m_rec(r) {}
+
+    void start()
     {
-        if (!m_stopping && m_rec.status)
-            m_rec.status(code, m_rec.user);
+        auto self = shared_from_this();
+        m_thread = std::thread([self] { self->run(); });
     }
+    bool send(const char *data, unsigned length) { return sendWhileOpen(kMedia, data, length); }
+
+private:
+    void status(int code) { report(m_rec.status, code, m_rec.user); }
     void run()
     {
         Json::Value open;
@@ -171,20 +183,15 @@ private:
         status(YDNET_TALK_CLOSED);
     }
 
-    ConnectionLogin m_login;
     YdNetDualtalkRecord m_rec;
-    SocketLink m_link;
-    std::atomic<bool> m_stopping{false};
-    std::atomic<bool> m_open{false};
-    std::thread m_thread;
 };
 
 // ---- face subscriptions -------------------------------------------------------------
 
-class Alarm : public std::enable_shared_from_this<Alarm> {
+class Alarm : public DeviceLinkSession, public std::enable_shared_from_this<Alarm> {
 public:
     Alarm(ConnectionLogin login, const YdNetAlarmSubscribeRecord &r, bool reports)
-        : m_login(std::move(login)), m_rec(r), m_reports(reports)
+        : DeviceLinkSession(std::move(login)), m_rec(r), m_reports(reports)
     {
     }
     void start()
@@ -192,23 +199,11 @@ public:
         auto self = shared_from_this();
         m_thread = std::thread([self] { self->run(); });
     }
-    void stop()
-    {
-        m_stopping = true;
-        m_link.closeNow();
-        endThread(m_thread);
-    }
-    bool send(const char *data, unsigned length)
-    {
-        return !m_reports && m_open && !m_stopping && m_link.sendMessage(kAlarmParam, std::string(data, length));
-    }
+    // Only the parameter subscription carries the caller's messages.
+    bool send(const char *data, unsigned length) { return !m_reports && sendWhileOpen(kAlarmParam, data, length); }
 
 private:
-    void status(int code)
-    {
-        if (!m_stopping && m_rec.status)
-            m_rec.status(code, m_rec.user);
-    }
+    void status(int code) { report(m_rec.status, code, m_rec.user); }
     void run()
     {
         Json::Value open;
@@ -238,13 +233,8 @@ private:
         status(2);
     }
 
-    ConnectionLogin m_login;
     YdNetAlarmSubscribeRecord m_rec;
     const bool m_reports;
-    SocketLink m_link;
-    std::atomic<bool> m_stopping{false};
-    std::atomic<bool> m_open{false};
-    std::thread m_thread;
 };
 
 // ---- P2P tunnel ---------------------------------------------------------------------------
@@ -252,11 +242,150 @@ private:
 std::mutex g_p2pMu;
 std::string g_p2pServer; // "a.b.c.d:port" of the main P2P server, empty when none
 
+// ---- P2P progress -------------------------------------------------------------------------
+
+const char kP2PConnecting[] = "P2P server connecting";
+const char kP2PSuccess[] = "P2P server connect success";
+const char kP2PFailed[] = "P2P server connect failed";
+constexpr int kP2PCheckMs = 3000;
+
+// True when the P2P server at `sa` answers a hello within `timeoutMs`.
+bool p2pServerAnswers(const sockaddr_in &sa, int timeoutMs)
+{
+    auto link = std::make_shared<SocketLink>();
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false, answered = false;
+    std::thread exchange([&] {
+        Message msg;
+        const bool ok = link->connectTo(sa, timeoutMs) && link->sendMessage(kP2PHello, "{}") && link->receive(msg) &&
+                        msg.type == kP2PHelloReply;
+        std::lock_guard<std::mutex> g(mu);
+        done = true;
+        answered = ok;
+        cv.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> g(mu);
+        if (!cv.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return done; }))
+            link->closeNow(); // a server that took the link but never answers
+    }
+    exchange.join();
+    return answered;
+}
+
+// The process-wide P2P service state and its reports. Lives to the end of
+// the process, as does its checking thread.
+class P2PProgress {
+public:
+    static P2PProgress &instance()
+    {
+        static P2PProgress *p = new P2PProgress;
+        return *p;
+    }
+
+    void setCallback(YdNetP2PProcessCallback callback, void *user)
+    {
+        std::lock_guard<std::mutex> g(m_reportMu);
+        m_callback = callback;
+        m_user = user;
+    }
+
+    // A new main server (empty: none): the state is unknown until checked.
+    void newServer(const std::string &server)
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        ++m_generation;
+        m_state = Unknown;
+        if (server.empty())
+            return;
+        m_job = server;
+        m_hasJob = true;
+        if (!m_threadStarted) {
+            m_threadStarted = true;
+            std::thread([this] { run(); }).detach();
+        }
+        m_cv.notify_all();
+    }
+
+    // A tunnel is about to ask the main server.
+    void attempt()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        if (m_state != Online)
+            report(kP2PConnecting);
+    }
+    // What that tunnel found.
+    void outcome(bool answered)
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        settle(answered);
+    }
+
+    bool idle()
+    {
+        std::lock_guard<std::mutex> g(m_mu);
+        return !m_hasJob && !m_checking;
+    }
+
+private:
+    enum State { Unknown, Online, Offline };
+
+    // Under m_mu.
+    void settle(bool answered)
+    {
+        if (answered && m_state != Online)
+            report(kP2PSuccess);
+        else if (!answered)
+            report(kP2PFailed);
+        m_state = answered ? Online : Offline;
+    }
+    void report(const char *text)
+    {
+        std::lock_guard<std::mutex> g(m_reportMu);
+        if (m_callback)
+            m_callback(text, m_user);
+    }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> g(m_mu);
+        for (;;) {
+            m_cv.wait(g, [this] { return m_hasJob; });
+            const std::string server = m_job;
+            const uint64_t generation = m_generation;
+            m_hasJob = false;
+            m_checking = true;
+            report(kP2PConnecting);
+            g.unlock();
+            sockaddr_in sa;
+            const bool answered = makeAddress(server, sa) && p2pServerAnswers(sa, kP2PCheckMs);
+            g.lock();
+            // A newer server makes this outcome moot.
+            if (generation == m_generation)
+                settle(answered);
+            m_checking = false;
+        }
+    }
+
+    std::mutex m_mu; // state and jobs; taken before m_reportMu
+    std::condition_variable m_cv;
+    State m_state = Unknown;
+    uint64_t m_generation = 0;
+    std::string m_job;
+    bool m_hasJob = false;
+    bool m_checking = false;
+    bool m_threadStarted = false;
+    std::mutex m_reportMu;
+    YdNetP2PProcessCallback m_callback = nullptr;
+    void *m_user = nullptr;
+};
+
 class Tunnel : public std::enable_shared_from_this<Tunnel> {
 public:
-    Tunnel(const YdNetTunnelRecord &r, sockaddr_in target, bool direct)
+    Tunnel(const YdNetTunnelRecord &r, sockaddr_in target, bool direct, bool viaMainServer)
         : m_id(r.ipOrId ? r.ipOrId : ""), m_port(r.mediaPort), m_kind(r.p2pKind), m_target(target),
-          m_direct(direct), m_callback(r.status), m_user(r.user)
+          m_direct(direct), m_viaMainServer(viaMainServer), m_callback(r.status), m_user(r.user)
     {
     }
     ~Tunnel()
@@ -322,8 +451,9 @@ private:
     }
 
     // The device's port, directly or through the P2P server; null when it
-    // cannot be reached. `probe` only asks whether it can.
-    std::shared_ptr<SocketLink> openUpstream(bool probe)
+    // cannot be reached. `probe` only asks whether it can. `serverAnswered`
+    // (when given) tells whether the P2P server answered at all.
+    std::shared_ptr<SocketLink> openUpstream(bool probe, bool *serverAnswered = nullptr)
     {
         auto link = track(std::make_shared<SocketLink>());
         if (!link->connectTo(m_target, 3000))
@@ -337,8 +467,11 @@ private:
         open["probe"] = probe;
         Message msg;
         Json::Value v;
-        if (!link->sendMessage(kTunnelOpen, compactJson(open)) || !link->receive(msg) || msg.type != kTunnelReply ||
-            !parseJsonObject(msg.body, v) || v.get("code", 0).asInt() != YDNET_TUNNEL_OPEN)
+        if (!link->sendMessage(kTunnelOpen, compactJson(open)) || !link->receive(msg) || msg.type != kTunnelReply)
+            return nullptr;
+        if (serverAnswered)
+            *serverAnswered = true;
+        if (!parseJsonObject(msg.body, v) || v.get("code", 0).asInt() != YDNET_TUNNEL_OPEN)
             return nullptr;
         return link;
     }
@@ -346,7 +479,13 @@ private:
     void run()
     {
         report(YDNET_TUNNEL_CONNECTING);
-        auto probe = openUpstream(true);
+        if (m_viaMainServer)
+            P2PProgress::instance().attempt();
+        bool serverAnswered = false;
+        auto probe = openUpstream(true, &serverAnswered);
+        // A tunnel stopped meanwhile says nothing about the server.
+        if (m_viaMainServer && !m_stopping)
+            P2PProgress::instance().outcome(serverAnswered);
         if (!probe) {
             report(YDNET_TUNNEL_FAILED);
             return;
@@ -405,6 +544,7 @@ private:
     int32_t m_kind;
     sockaddr_in m_target;
     bool m_direct;
+    bool m_viaMainServer;
     YdNetTunnelStatusCallback m_callback;
     void *m_user;
     int m_listener = -1;
@@ -417,6 +557,35 @@ private:
 };
 
 // ---- LAN search and network edit ------------------------------------------------------------
+
+// Reads the JSON answers of type `type` that arrive on the UDP socket `fd`
+// within `windowMs`, each to `take`, until `take` returns true. Datagrams of
+// another type, cut short or not JSON are passed over.
+template <class Take>
+void receiveReplies(int fd, int windowMs, uint16_t type, Take take)
+{
+    using clock = std::chrono::steady_clock;
+    const auto end = clock::now() + std::chrono::milliseconds(windowMs);
+    std::vector<char> buf(65536);
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now()).count();
+        if (left <= 0)
+            return;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, int(left)) <= 0)
+            continue;
+        const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+        if (n < ssize_t(kHeaderSize))
+            continue;
+        const HeaderInfo h = decodeHeader(reinterpret_cast<const unsigned char *>(buf.data()));
+        Json::Value v;
+        if (!h.ok || h.type != type || h.length != size_t(n) - kHeaderSize ||
+            !parseJsonObject(std::string(buf.data() + kHeaderSize, h.length), v))
+            continue;
+        if (take(v))
+            return;
+    }
+}
 
 std::mutex g_searchMu;
 std::string g_searchAddress = "255.255.255.255";
@@ -520,35 +689,18 @@ public:
 private:
     void collect(int fd)
     {
-        using clock = std::chrono::steady_clock;
-        const auto end = clock::now() + std::chrono::milliseconds(g_searchWindowMs.load());
         std::set<std::string> seen;
-        std::vector<char> buf(65536);
-        while (true) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now()).count();
-            if (left <= 0)
-                return;
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, int(left)) <= 0)
-                continue;
-            const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
-            if (n < ssize_t(kHeaderSize))
-                continue;
-            const HeaderInfo h = decodeHeader(reinterpret_cast<const unsigned char *>(buf.data()));
-            if (!h.ok || h.type != kLanSearchReply || h.length != size_t(n) - kHeaderSize)
-                continue;
-            Json::Value device;
-            if (!parseJsonObject(std::string(buf.data() + kHeaderSize, h.length), device))
-                continue;
+        receiveReplies(fd, g_searchWindowMs.load(), kLanSearchReply, [&](const Json::Value &device) {
             // A device that answers twice (broadcast and probe) is reported once.
             const std::string key = device["mac addr"].asString() + "/" + device["ip"].asString();
-            if (!seen.insert(key).second)
-                continue;
-            YdNetLanSearchRecord record;
-            fillRecord(device, record);
-            if (m_cb)
-                m_cb(&record, m_context, 0, 0);
-        }
+            if (seen.insert(key).second) {
+                YdNetLanSearchRecord record;
+                fillRecord(device, record);
+                if (m_cb)
+                    m_cb(&record, m_context, 0, 0);
+            }
+            return false;
+        });
     }
 
     YdNetSearchResultCallback m_cb;
@@ -581,13 +733,11 @@ std::map<uint64_t, std::shared_ptr<Alarm>> g_alarms;
 std::map<uint64_t, std::shared_ptr<Tunnel>> g_tunnels;
 uint64_t g_nextNetHandle = 1;
 
+// Enters a new session of this file and starts it.
 template <class T>
 uint64_t enter(std::map<uint64_t, std::shared_ptr<T>> &table, std::shared_ptr<T> session)
 {
-    std::lock_guard<std::mutex> g(g_netMu);
-    const uint64_t h = g_nextNetHandle++;
-    table[h] = std::move(session);
-    return h;
+    return startByHandle(g_netMu, table, g_nextNetHandle, std::move(session));
 }
 
 template <class T>
@@ -618,10 +768,7 @@ void *startAlarm(uint64_t handle, const YdNetAlarmSubscribeRecord *record, bool 
     ConnectionLogin login;
     if (!record || !connectionLogin(handle, login))
         return nullptr;
-    auto a = std::make_shared<Alarm>(login, *record, reports);
-    const uint64_t h = enter(g_alarms, a);
-    a->start();
-    return asPointer(h);
+    return asPointer(enter(g_alarms, std::make_shared<Alarm>(login, *record, reports)));
 }
 
 } // namespace
@@ -634,8 +781,12 @@ void rememberP2PServer(const void *record528)
     const std::string address = fieldText(bytes, 128);
     int32_t port;
     std::memcpy(&port, bytes + 128, 4);
-    std::lock_guard<std::mutex> g(g_p2pMu);
-    g_p2pServer = (!address.empty() && port > 0) ? address + ":" + std::to_string(port) : std::string();
+    std::string server = (!address.empty() && port > 0) ? address + ":" + std::to_string(port) : std::string();
+    {
+        std::lock_guard<std::mutex> g(g_p2pMu);
+        g_p2pServer = server;
+    }
+    P2PProgress::instance().newServer(server);
 }
 
 } // namespace ydnet
@@ -649,10 +800,7 @@ void *YdNetStartDualtalk(uint64_t handle, const YdNetDualtalkRecord *record)
     ConnectionLogin login;
     if (!record || !connectionLogin(handle, login))
         return nullptr;
-    auto t = std::make_shared<Talk>(login, *record);
-    const uint64_t h = enter(g_talks, t);
-    t->start();
-    return asPointer(h);
+    return asPointer(enter(g_talks, std::make_shared<Talk>(login, *record)));
 }
 
 int YdNetSendDualtalkData(void *talk, const char *data, unsigned length)
@@ -674,6 +822,7 @@ uint64_t YdNetStartP2PTunnel(const YdNetTunnelRecord *record)
         return 0;
     sockaddr_in target;
     const bool direct = record->p2pKind == 0;
+    bool viaMainServer = false;
     if (direct) {
         if (!makeAddress(record->ipOrId, record->mediaPort, target, true))
             return 0;
@@ -682,21 +831,31 @@ uint64_t YdNetStartP2PTunnel(const YdNetTunnelRecord *record)
         if (server.empty()) {
             std::lock_guard<std::mutex> g(g_p2pMu);
             server = g_p2pServer;
+            viaMainServer = true;
         }
         if (record->mediaPort < 1 || record->mediaPort > 65535 || !makeAddress(server, target))
             return 0;
     }
-    auto t = std::make_shared<Tunnel>(*record, target, direct);
+    auto t = std::make_shared<Tunnel>(*record, target, direct, viaMainServer);
     if (!t->listen())
         return 0;
-    const uint64_t h = enter(g_tunnels, t);
-    t->start();
-    return h;
+    return enter(g_tunnels, t);
 }
 
 int YdNetStopP2PTunnel(uint64_t *handle)
 {
     return stopByHandle(g_netMu, g_tunnels, handle);
+}
+
+int YdNetRegisterP2PProcessCallback(YdNetP2PProcessCallback callback, void *user)
+{
+    P2PProgress::instance().setCallback(callback, user);
+    return 1;
+}
+
+int YdNetStandInP2PProgressIdle(void)
+{
+    return P2PProgress::instance().idle() ? 1 : 0;
 }
 
 void *YdNetStartAlarmRequestInfo(uint64_t handle, const YdNetAlarmSubscribeRecord *record)
@@ -798,28 +957,12 @@ int YdNetSetNewDevInfoEx(const YdNetDeviceNetworkRecord *r)
     int result = 0;
     if (::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) ==
         ssize_t(datagram.size())) {
-        using clock = std::chrono::steady_clock;
-        const auto end = clock::now() + std::chrono::milliseconds(std::max(1000, g_searchWindowMs.load()));
-        std::vector<char> buf(65536);
-        while (true) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now()).count();
-            if (left <= 0)
-                break;
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, int(left)) <= 0)
-                continue;
-            const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
-            if (n < ssize_t(kHeaderSize))
-                continue;
-            const HeaderInfo h = decodeHeader(reinterpret_cast<const unsigned char *>(buf.data()));
-            Json::Value v;
-            if (!h.ok || h.type != kNetEditReply || h.length != size_t(n) - kHeaderSize ||
-                !parseJsonObject(std::string(buf.data() + kHeaderSize, h.length), v) ||
-                v["mac addr"].asString() != edit["mac addr"].asString())
-                continue;
+        receiveReplies(fd, std::max(1000, g_searchWindowMs.load()), kNetEditReply, [&](const Json::Value &v) {
+            if (v["mac addr"].asString() != edit["mac addr"].asString())
+                return false; // another device's answer
             result = v["result"].asInt() == 1 ? 1 : 0;
-            break;
-        }
+            return true;
+        });
     }
     ::close(fd);
     return result;

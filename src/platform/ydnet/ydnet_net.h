@@ -88,6 +88,25 @@ enum {
 uint64_t YdNetStartP2PTunnel(const YdNetTunnelRecord *record);
 int YdNetStopP2PTunnel(uint64_t *handle);
 
+// ---- P2P progress -------------------------------------------------------------
+
+// Progress of the process-wide P2P service, one plain English text per call:
+//   "P2P server connecting"       the stand-in starts reaching its main server
+//   "P2P server connect success"  the main server answered
+//   "P2P server connect failed"   it did not (nothing listens, no answer in 3 s)
+// YdNetInitP2PServerInfo with a main server reports "connecting", then the
+// outcome of a check of that server. A tunnel that goes through the main
+// server reports "connecting" and the outcome while the service is not known
+// to be up, and "failed" when a service that was up does not answer; while
+// it is up and answers, nothing is reported. Reports run on threads of the
+// stand-in, under a lock that registration takes too: once a registration
+// has returned, the replaced callback is never called again. A null callback
+// stops the reports. The callback must not call into the stand-in.
+typedef void (*YdNetP2PProcessCallback)(const char *text, void *user);
+int YdNetRegisterP2PProcessCallback(YdNetP2PProcessCallback callback, void *user);
+// Stand-in only: 1 when no check of the main server is queued or running.
+int YdNetStandInP2PProgressIdle(void);
+
 // ---- face report and face parameter subscriptions -----------------------------
 
 // header: two bytes, the report type and the report version.

@@ -44,71 +44,6 @@ enum : uint16_t {
 // without being asked for.
 constexpr auto kRefusedFrameRetry = std::chrono::milliseconds(40);
 
-std::string timeText(const sdk_date_time &t)
-{
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
-    return buf;
-}
-
-// Common life of a session thread: stop() cuts the link, wakes any wait and
-// joins (or, from the session's own callback, lets the thread end after it).
-class LinkSession {
-public:
-    virtual ~LinkSession() = default;
-
-    void stop()
-    {
-        std::shared_ptr<SocketLink> link;
-        {
-            std::lock_guard<std::mutex> g(m_mu);
-            m_stopping = true;
-            link = m_link;
-            m_cv.notify_all();
-        }
-        if (link)
-            link->closeNow();
-        if (!m_thread.joinable())
-            return;
-        if (std::this_thread::get_id() == m_thread.get_id())
-            m_thread.detach();
-        else
-            m_thread.join();
-    }
-
-protected:
-    bool stopping()
-    {
-        std::lock_guard<std::mutex> g(m_mu);
-        return m_stopping;
-    }
-    // Opens the link and sends the open message; null when stopped or failed.
-    std::shared_ptr<SocketLink> openLink(const Endpoint &ep, uint16_t type, const Json::Value &open)
-    {
-        // Only closed, not shut down, when the last holder lets it go.
-        auto link = std::make_shared<SocketLink>(false);
-        {
-            std::lock_guard<std::mutex> g(m_mu);
-            if (m_stopping)
-                return nullptr;
-            m_link = link;
-        }
-        // A malformed address is refused, never sent to 0.0.0.0.
-        sockaddr_in sa;
-        if (!makeAddress(ep.ip, ep.port, sa, false) || !link->connectTo(sa, 3000) ||
-            !link->send(type, 0, compactJson(open)))
-            return nullptr;
-        return link;
-    }
-
-    std::mutex m_mu;
-    std::condition_variable m_cv;
-    bool m_stopping = false;
-    std::shared_ptr<SocketLink> m_link;
-    std::thread m_thread;
-};
-
 class RecordPlay : public LinkSession, public std::enable_shared_from_this<RecordPlay> {
 public:
     RecordPlay(Endpoint ep, const YdNetRecordPlayRecord &r) : m_ep(std::move(ep)), m_rec(r)
@@ -159,8 +94,8 @@ private:
         open["stream"] = m_rec.stream;
         open["speed"] = m_rec.speed;
         open["record type"] = m_rec.recordType;
-        open["begin"] = timeText(m_rec.begin);
-        open["end"] = timeText(m_rec.end);
+        open["begin"] = dateTimeText(m_rec.begin);
+        open["end"] = dateTimeText(m_rec.end);
         if (!m_recordTypeArr.empty())
             open["record type arr"] = m_recordTypeArr;
         std::shared_ptr<SocketLink> link = openLink(m_ep, kPlaybackOpen, open);
@@ -323,22 +258,12 @@ uint64_t g_nextPlay = 1;
 
 // Handles of this file start at 2^48, apart from the numbers of the other
 // sessions, so that a handle given to the wrong stop names nothing.
-uint64_t nextHandle()
-{
-    return (uint64_t(1) << 48) + g_nextPlay++;
-}
+constexpr uint64_t kHandleBase = uint64_t(1) << 48;
 
 template <class Session>
 uint64_t keep(std::map<uint64_t, std::shared_ptr<Session>> &table, std::shared_ptr<Session> s)
 {
-    uint64_t h;
-    {
-        std::lock_guard<std::mutex> g(g_playMu);
-        h = nextHandle();
-        table[h] = s;
-    }
-    s->start();
-    return h;
+    return startByHandle(g_playMu, table, g_nextPlay, std::move(s), kHandleBase);
 }
 
 std::string boundedText(const char *p, size_t max)
@@ -414,8 +339,8 @@ uint64_t YdNetStartDownloadByFile(uint64_t handle, const YdNetDownloadFileRecord
     open["by"] = "file";
     open["channel"] = r->channel;
     open["stream"] = r->stream;
-    open["begin"] = timeText(begin);
-    open["end"] = timeText(end);
+    open["begin"] = dateTimeText(begin);
+    open["end"] = dateTimeText(end);
     Json::Value types(Json::arrayValue);
     for (uint32_t t : r->newType)
         types.append(t);
@@ -433,8 +358,8 @@ uint64_t YdNetStartDownloadByTime(uint64_t handle, const YdNetDownloadTimeRecord
     open["channel"] = r->channel;
     open["stream"] = r->stream;
     open["record type"] = r->recordType;
-    open["begin"] = timeText(r->begin);
-    open["end"] = timeText(r->end);
+    open["begin"] = dateTimeText(r->begin);
+    open["end"] = dateTimeText(r->end);
     open["size"] = Json::Int64(r->size);
     Json::Value types(Json::arrayValue);
     for (uint32_t t : r->newType)

@@ -1,13 +1,16 @@
 #include "ydnet_wire.h"
 
+#include "ydnet.h"
+
 #include <json/json.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
 #include <algorithm>
-#include <memory>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace ydnet {
 
@@ -100,6 +103,14 @@ bool makeAddress(const std::string &ip, long port, sockaddr_in &sa, bool refuseA
         return false;
     sa.sin_port = htons(uint16_t(port));
     return true;
+}
+
+std::string dateTimeText(const sdk_date_time &t)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return buf;
 }
 
 } // namespace ydnet

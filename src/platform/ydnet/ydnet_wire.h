@@ -11,6 +11,7 @@ namespace Json {
 class Value;
 }
 struct sockaddr_in;
+struct sdk_date_time;
 
 namespace ydnet {
 
@@ -57,6 +58,10 @@ void putU16(unsigned char *rec, size_t size, size_t off, uint64_t v);
 void putU32(unsigned char *rec, size_t size, size_t off, uint64_t v);
 void putU64(unsigned char *rec, size_t size, size_t off, uint64_t v);
 void putText(unsigned char *rec, size_t size, size_t off, size_t width, const std::string &text);
+
+// A date and time of the SDK's records as the protocol writes it,
+// "YYYY-MM-DD hh:mm:ss".
+std::string dateTimeText(const sdk_date_time &t);
 
 // JSON on one line, without comments.
 std::string compactJson(const Json::Value &v);

@@ -22,6 +22,9 @@ NAME: "echo", "error" (status, body), "reply" (body, status 200), "raw"
 (status, text), "silence", "nonjson", "badjson",
 "gbk", "gzip", "gzip_noheader", "truncated_gzip", "file", "big" (size),
 "token" (token), "basic", "digest" (authentication challenges).
+Any mode may carry "delay" (seconds): the answer is held that long (a
+device that answers late). Each received request's record gets "done"
+once its answer was written, or "write_failed" when the client had gone.
 Other commands: "requests" (what was received), "clear", "decrypted"
 (last plain texts by key), "set_password", "device" (state of the
 paths a logged-in device record asks, see http_api_device.py).
@@ -205,7 +208,19 @@ class Face:
             self.requests.append(record)
             mode = self.modes.get(parts.path, {})
         name = mode.get('mode', 'auto')
+        delay = float(mode.get('delay', 0) or 0)
+        if delay > 0:
+            self.stop_event.wait(delay)
+        try:
+            self.respond(h, parts, mode, name, body, record)
+        except (BrokenPipeError, ConnectionResetError):
+            with self.lock:
+                record['write_failed'] = True
+            return
+        with self.lock:
+            record['done'] = True
 
+    def respond(self, h, parts, mode, name, body, record):
         if name in ('basic', 'digest') and not self.authorised(h, name, mode):
             return self.challenge(h, name)
         if name == 'silence':

@@ -2,8 +2,12 @@
 that a logged-in device record asks after login: base information, user
 configuration, device pages and AI menus, disks, arming, firmware check and
 online upgrade, push subscription, mobile-device switch, OSD channel names
-and their range, channel configuration, the PoE switch's clock, and the
-customer number page "/new-cgi-bin/mediaport.cgi".
+and their range, channel configuration, the PoE switch's clock, the
+customer number page "/new-cgi-bin/mediaport.cgi", and what a camera logged
+in through ONVIF answers on the same port: its ability list
+("/API/ChannelConfig/AbilitySetting/Get") and its deterrence light
+("/API/ChannelConfig/Deterrence/Control/Get" and ".../Set"). Those two
+answer with "channel_info" at the top level, as such cameras do.
 
 State lives in one dict (`DEFAULT_STATE`, overridable with the face config
 key "device"); the command {"cmd": "device", "set": {...}} replaces keys of
@@ -41,6 +45,8 @@ DEFAULT_STATE = {
     'switch_date_format': 'YYYY-MM-DD',
     'switch_offset_s': 0,  # device clock minus real clock when no date/time is set
     'custom': 7,
+    'onvif_abilities': ['FloodLight', 'Ptz'],
+    'deterrence': {'channel': 'CH1', 'light_enable': False, 'light_duration': 10},
 }
 
 PATHS = set()
@@ -129,6 +135,16 @@ class DeviceApi:
         if path == '/API/switch/SystemConfig/DateTime/Get':
             return ok(self.switch_clock())
         if path == '/API/switch/SystemConfig/DateTime/Set':
+            return ok()
+        if path == '/API/ChannelConfig/AbilitySetting/Get':
+            return {'result': 'success', 'channel_info': [{'channel': 'CH1', 'ability': s['onvif_abilities']}]}
+        if path == '/API/ChannelConfig/Deterrence/Control/Get':
+            return {'result': 'success', 'channel_info': [s['deterrence']]}
+        if path == '/API/ChannelConfig/Deterrence/Control/Set' and isinstance(req, dict):
+            info = req.get('channel_info')
+            if not isinstance(info, list) or not info or not isinstance(info[0], dict):
+                return {'result': 'error', 'reason': 'channel_info'}
+            s['deterrence'].update(info[0])
             return ok()
         return None
 

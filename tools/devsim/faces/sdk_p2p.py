@@ -4,8 +4,10 @@ the device.
 
 Config: port, devices ({"id": {"ip": "127.0.0.1", "ports": {"80": real port}}};
 a port not in "ports" is used as it is).
+A link may instead start with a hello (type 23), answered with type 24
+{"code": 0}: how the stand-in learns that its main server is there.
 Commands: "set" {"devices": {...}} replaces the device table; "stats" gives
-{"probes", "tunnels", "open", "refused", "bytes"}.
+{"probes", "tunnels", "open", "refused", "bytes", "hellos"}.
 """
 import json
 import socket
@@ -13,6 +15,7 @@ import struct
 import threading
 
 TUNNEL_OPEN, TUNNEL_REPLY = 17, 18
+HELLO, HELLO_REPLY = 23, 24
 HEADER = struct.Struct('<4sHHII')
 
 
@@ -26,9 +29,9 @@ def _read_exact(conn, n):
     return buf
 
 
-def _reply(conn, code):
+def _reply(conn, code, mtype=TUNNEL_REPLY):
     body = json.dumps({'code': code}).encode()
-    conn.sendall(HEADER.pack(b'YDSP', TUNNEL_REPLY, 0, 0, len(body)) + body)
+    conn.sendall(HEADER.pack(b'YDSP', mtype, 0, 0, len(body)) + body)
 
 
 class Face:
@@ -37,7 +40,7 @@ class Face:
         self.config = dict(config)
         self.devices = dict(self.config.get('devices', {}))
         self.lock = threading.Lock()
-        self.stats = {'probes': 0, 'tunnels': 0, 'open': 0, 'refused': 0, 'bytes': 0}
+        self.stats = {'probes': 0, 'tunnels': 0, 'open': 0, 'refused': 0, 'bytes': 0, 'hellos': 0}
         self.sock = None
 
     def start(self):
@@ -72,7 +75,13 @@ class Face:
         device = None
         try:
             magic, mtype, _, _, length = HEADER.unpack(_read_exact(conn, HEADER.size))
-            if magic != b'YDSP' or mtype != TUNNEL_OPEN or length > 65536:
+            if magic != b'YDSP' or mtype not in (TUNNEL_OPEN, HELLO) or length > 65536:
+                return
+            if mtype == HELLO:
+                _read_exact(conn, length)
+                with self.lock:
+                    self.stats['hellos'] += 1
+                _reply(conn, 0, HELLO_REPLY)
                 return
             req = json.loads(_read_exact(conn, length) or b'{}')
             target = self._target(str(req.get('id', '')), int(req.get('port', 0)))
