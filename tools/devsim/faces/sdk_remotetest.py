@@ -84,13 +84,14 @@ def _record(face, key, entry):
 
 def serves(face, conn, rid, req):
     """Handles the remote-test requests of a control link; True when `req`
-    was one. Simple command 615 also sends report 615 but is left to the
-    face (which counts it)."""
+    was one. Simple command 615 is counted before its report 615 goes out,
+    so that a client that saw the report also sees the count."""
     from .sdk import encode
     op = req.get('op')
     if op == 'simple_cmd' and req.get('main') == 615:
+        _record(face, 'simple_cmds', [req.get('main'), req.get('sub')])
         face._send(conn, encode(REPORT, 0, upgrade_report(face)))
-        return False
+        return True
     if op == 'remote_test_stop':
         _record(face, 'remote_test_stops', {'type': req.get('type'), 'input_hex': req.get('input_hex', ''),
                                             'test': req.get('test')})
