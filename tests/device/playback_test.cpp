@@ -6,11 +6,13 @@
 #include "device_fixture.h"
 
 #include "playback.h"
+#include "video_surface.h"
 
 #include <QDateTime>
 #include <QTimeZone>
 #include <QFile>
 #include <QProcess>
+#include <QWidget>
 
 #include <algorithm>
 #include <fstream>
@@ -93,7 +95,7 @@ protected:
         return startSim({{"records", records}, {"device_info", info}, {"codec", codec}});
     }
 
-    void *open(Caller &caller, const std::string &json, sdk_frame_callback frame = nullptr)
+    void *open(Caller &caller, const std::string &json, sdk_frame_callback frame = nullptr, void *window = nullptr)
     {
         remote_playback_request r{};
         r.context = context;
@@ -101,6 +103,7 @@ protected:
         r.status = &Caller::onStatus;
         r.user = &caller;
         r.frame = frame;
+        r.window = window;
         return sdk_start_remote_playback(0, &r);
     }
 
@@ -241,6 +244,21 @@ TEST_F(Playback, ZoomNotificationsReachTheZoomCallback)
     for (const char *key : {"zoom left", "zoom top", "zoom width", "zoom height"})
         EXPECT_TRUE(z[key].isInt()) << key;
     EXPECT_GT(z["zoom width"].asInt(), 0);
+    EXPECT_EQ(sdk_stop_playback(0, p), 0);
+}
+
+TEST_F(Playback, PicturesAreDrawnIntoTheCallersWindow)
+{
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    QWidget cell;
+    cell.resize(160, 120);
+    cell.show();
+    Caller caller;
+    void *p = open(caller, request(0), nullptr, reinterpret_cast<void *>(cell.winId()));
+    ASSERT_NE(p, nullptr);
+    auto surface = [&] { return cell.findChild<ydplay::VideoSurface *>(); };
+    EXPECT_TRUE(waitUntil([&] { return surface() && surface()->presented() >= 1; }, 20000));
     EXPECT_EQ(sdk_stop_playback(0, p), 0);
 }
 

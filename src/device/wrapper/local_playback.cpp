@@ -3,6 +3,7 @@
 // and draws the files itself.
 
 #include "playback.h"
+#include "session_helpers.h"
 
 #include <cstring>
 #include <memory>
@@ -129,12 +130,7 @@ int local_playback::start(const local_playback_request &r)
     player_port = player;
     status_cb = r.status;
     user = r.user;
-    YdPlayWndInfo wnd;
-    std::memset(&wnd, 0, sizeof wnd);
-    wnd.disable_hardware_decode = disable_hardware_decode ? 1 : 0;
-    wnd.log_name = nullptr;
-    wnd.channel = channel;
-    YdPlaySetPlayWndEx(player, r.window, &wnd);
+    set_player_window(player, r.window, disable_hardware_decode, nullptr, channel);
 
     const std::string password = pw.isString() ? pw.asString() : std::string();
     std::unique_ptr<YdPlayFileEntry[]> entries;

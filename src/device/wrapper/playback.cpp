@@ -4,6 +4,7 @@
 // when the device has to send differently.
 
 #include "playback.h"
+#include "session_helpers.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -383,6 +384,9 @@ int remote_playback::start(const remote_playback_request &r)
     if (!player)
         return -1;
     player_port = player;
+    YdPlaySetCallbackMessageEx(player, &remote_playback::on_player_message, this);
+    set_player_window(player, r.window, disable_hardware_decode,
+                      device_log_name.empty() ? nullptr : stream_log_name(device_log_name), uint32_t(channel));
     if (r.zoom)
         zoom_cb = r.zoom;
     attach_player_callbacks(player, this, r, &remote_playback::on_player_message, &remote_playback::on_player_text, &remote_playback::on_zoom);

@@ -3,6 +3,7 @@
 // become status messages for the caller.
 
 #include "preview.h"
+#include "session_helpers.h"
 
 #include <cstring>
 
@@ -127,12 +128,8 @@ int preview::start(const preview_request &request)
     status_cb = request.status;
     user = request.user;
     YdPlaySetCallbackMessageEx(player, &preview::on_player_message, this);
-    YdPlayWndInfo wnd;
-    std::memset(&wnd, 0, sizeof wnd);
-    wnd.disable_hardware_decode = hw.isBool() && hw.asBool() ? 1 : 0;
-    wnd.log_name = device_log_name.empty() ? nullptr : device_log_name.c_str();
-    wnd.channel = uint32_t(channel);
-    YdPlaySetPlayWndEx(player, request.picture ? nullptr : request.window, &wnd);
+    set_player_window(player, request.picture ? nullptr : request.window, hw.isBool() && hw.asBool(),
+                      device_log_name.empty() ? nullptr : device_log_name.c_str(), uint32_t(channel));
     YdPlaySetCallbackMessageEx(player, &preview::on_player_message, this);
     YdPlayTextMessageInfo text;
     std::memset(&text, 0, sizeof text);
