@@ -2,6 +2,7 @@
 // file into another container by the player.
 
 #include "download.h"
+#include "session_helpers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -278,12 +279,7 @@ void *open_download(void *context, download_source_block &block, const char *jso
 {
     auto *c = static_cast<wrapper_device_context *>(context);
     auto *d = new download_record(c);
-    if (d->start(block, json, status, user, byFile, size, recordTypeArr) != 0) {
-        delete d;
-        return nullptr;
-    }
-    c->register_instance(d);
-    return d;
+    return keep_if_started(c, d, d->start(block, json, status, user, byFile, size, recordTypeArr));
 }
 
 } // namespace

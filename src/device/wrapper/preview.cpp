@@ -64,10 +64,7 @@ preview::~preview()
 
 void preview::send_status(const char *text)
 {
-    std::lock_guard<std::recursive_mutex> g(lock);
-    if (!running || !text || !status_cb)
-        return;
-    status_cb(status_json(text).c_str(), user);
+    forward_status(*this, status_cb, user, text);
 }
 
 void preview::on_frame(const char *data, unsigned length, void *self, int64_t)
@@ -85,9 +82,7 @@ void preview::on_network_status(int code, void *self)
 void preview::on_network_text(const char *text, void *self)
 {
     auto *p = static_cast<preview *>(self);
-    std::lock_guard<std::recursive_mutex> g(p->lock);
-    if (p->running && text && p->status_cb)
-        p->status_cb(text, p->user);
+    forward_text(*p, p->status_cb, p->user, text);
 }
 
 void preview::on_player_message(int code, void *self, int64_t, int64_t)
@@ -226,10 +221,5 @@ extern "C" void *wrapper_start_preview(const preview_request *request)
         return nullptr;
     auto *c = static_cast<ydw::wrapper_device_context *>(request->context);
     auto *p = new ydw::preview(c);
-    if (p->start(*request) != 0) {
-        delete p;
-        return nullptr;
-    }
-    c->register_instance(p);
-    return p;
+    return ydw::keep_if_started(c, p, p->start(*request));
 }

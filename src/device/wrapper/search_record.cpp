@@ -1,4 +1,5 @@
 #include "search_record.h"
+#include "session_helpers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -473,12 +474,7 @@ void *open_search(void *context, const char *json, sdk_search_callback cb, void 
             newSearch = (bits >> 7) & 1;
         }
     }
-    if (s->start(json, month ? cb : nullptr, month ? nullptr : cb, user, newSearch) != 0) {
-        delete s;
-        return nullptr;
-    }
-    c->register_instance(s);
-    return s;
+    return keep_if_started(c, s, s->start(json, month ? cb : nullptr, month ? nullptr : cb, user, newSearch));
 }
 } // namespace
 
