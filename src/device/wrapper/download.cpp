@@ -112,11 +112,7 @@ int download_record::start(const download_source_block &block, const char *json,
     const std::string fileName = v["file name"].isString() ? v["file name"].asString() : std::string();
     const std::string password = v["password"].isString() ? v["password"].asString() : std::string();
     const int maxSingle = v["max single file size"].isInt() ? v["max single file size"].asInt() : 0;
-    {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        status_cb = status;
-        user = u;
-    }
+    set_caller(*this, status_cb, user, status, u);
     int32_t ch;
     std::memcpy(&ch, block.bytes, 4);
     channel = ch;
@@ -166,10 +162,8 @@ int download_record::start(const download_source_block &block, const char *json,
             r.recordTypeArr = recordTypeArr.c_str();
         download = YdNetStartDownloadByTime(login_handle, &r);
     }
-    if (!download) {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        running = 0;
-    }
+    if (!download)
+        mark_stopped(*this);
     print_message("[%s ch:%d] call <download_record start> result:%s\n", device_log_name.c_str(), channel,
                   download ? "success" : "fail");
     return download ? 0 : -1;
@@ -179,18 +173,11 @@ int download_record::stop()
 {
     if (!running && !download)
         return 0;
-    {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        running = 0;
-    }
+    mark_stopped(*this);
     if (download)
         YdNetStopDownloadFile(&download);
     download = 0;
-    {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        status_cb = nullptr;
-        user = nullptr;
-    }
+    set_caller(*this, status_cb, user, sdk_status_callback(nullptr), nullptr);
     print_message("[%s ch:%d] call <download_record stop> result:success\n", device_log_name.c_str(), channel);
     return 0;
 }
@@ -226,21 +213,15 @@ int convert_file_type::start(const char *json, sdk_status_callback progress, voi
     }
     const std::string source = v["source file"].isString() ? v["source file"].asString() : std::string();
     const std::string target = v["target file"].isString() ? v["target file"].asString() : std::string();
-    {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        progress_cb = progress;
-        user = u;
-    }
+    set_caller(*this, progress_cb, user, progress, u);
     player = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
     player_port = player;
     // Running goes up first: the first progress may come before the start returns.
     running = 1;
     const bool ok = player && YdPlayConvertFileStart(player, source.c_str(), target.c_str(), this,
                                                      &convert_file_type::on_conversion_progress) == 0;
-    if (!ok) {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        running = 0;
-    }
+    if (!ok)
+        mark_stopped(*this);
     print_message("[:] call <convert_file_type start> result:%s\n", ok ? "success" : "fail");
     return ok ? 0 : -1;
 }
@@ -249,21 +230,14 @@ int convert_file_type::stop()
 {
     if (!running && !player)
         return 0;
-    {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        running = 0;
-    }
+    mark_stopped(*this);
     if (player) {
         YdPlayConvertFileStop(player);
         YdPlayDestroyPlayInstance(player);
         player = 0;
         player_port = 0;
     }
-    {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        progress_cb = nullptr;
-        user = nullptr;
-    }
+    set_caller(*this, progress_cb, user, sdk_status_callback(nullptr), nullptr);
     print_message("[:] call <convert_file_type stop> result:success\n");
     return 0;
 }

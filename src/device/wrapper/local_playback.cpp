@@ -199,10 +199,7 @@ int local_playback::stop()
 {
     if (!running && !player)
         return 0;
-    {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        running = 0;
-    }
+    mark_stopped(*this);
     release_player();
     {
         std::lock_guard<std::recursive_mutex> g(lock);

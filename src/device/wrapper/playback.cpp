@@ -432,10 +432,8 @@ int remote_playback::start(const remote_playback_request &r)
         record_play = YdNetStartRecordPlayV2(login_handle, &request);
         speed_in_use = request.speed;
     }
-    if (!record_play) {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        running = 0;
-    }
+    if (!record_play)
+        mark_stopped(*this);
     print_message("[%s ch:%d] call <remote_playback start> result:%s\n", device_log_name.c_str(), channel,
                   record_play ? "success" : "fail");
     return record_play ? 0 : -1;
@@ -463,10 +461,7 @@ int remote_playback::stop()
     // Nothing open (a new session, or one stopped already): nothing to do or log.
     if (!running && !player && !record_play)
         return 0;
-    {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        running = 0;
-    }
+    mark_stopped(*this);
     stop_network_stream();
     {
         std::lock_guard<std::recursive_mutex> g(stream_lock);
@@ -507,8 +502,7 @@ void remote_playback::leave_registry()
 
 int remote_playback::detach()
 {
-    std::lock_guard<std::recursive_mutex> g(lock);
-    running = 0;
+    mark_stopped(*this);
     return 0;
 }
 

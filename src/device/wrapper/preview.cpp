@@ -204,11 +204,7 @@ int preview::stop()
         player = 0;
         player_port = 0;
     }
-    {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        status_cb = nullptr;
-        user = nullptr;
-    }
+    set_caller(*this, status_cb, user, sdk_status_callback(nullptr), nullptr);
     print_message("[%s ch:%d] call <preview stop> result:success\n", device_log_name.c_str(), channel);
     return 0;
 }

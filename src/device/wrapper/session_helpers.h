@@ -58,4 +58,22 @@ inline void forward_status(base_instance &session, sdk_status_callback const &ca
     callback(status_json(text).c_str(), user);
 }
 
+// Marks the session stopped under its lock: a callback that takes the lock
+// after this sees the session stopped.
+inline void mark_stopped(base_instance &session)
+{
+    std::lock_guard<std::recursive_mutex> g(session.lock);
+    session.running = 0;
+}
+
+// Sets the caller's callback and pointer (nulls forget them) under the
+// session's lock, under which the callbacks read them.
+template <class Callback>
+void set_caller(base_instance &session, Callback &slot, void *&userSlot, Callback callback, void *user)
+{
+    std::lock_guard<std::recursive_mutex> g(session.lock);
+    slot = callback;
+    userSlot = user;
+}
+
 } // namespace ydw

@@ -106,11 +106,7 @@ public:
         if (!player)
             return -1;
         player_port = player;
-        {
-            std::lock_guard<std::recursive_mutex> g(lock);
-            status_cb = cb;
-            user = userPtr;
-        }
+        set_caller(*this, status_cb, user, cb, userPtr);
         YdPlayManyCallbacks many;
         std::memset(&many, 0, sizeof many);
         many.user = userPtr;
@@ -166,11 +162,7 @@ public:
         }
         player = 0;
         player_port = 0;
-        {
-            std::lock_guard<std::recursive_mutex> g(lock);
-            status_cb = nullptr;
-            user = nullptr;
-        }
+        set_caller(*this, status_cb, user, sdk_status_callback(nullptr), nullptr);
         level_switch = false;
         print_message("[%s] call <talk stop> result:success\n", device_log_name.c_str());
         return 0;
