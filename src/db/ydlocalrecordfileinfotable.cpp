@@ -3,6 +3,7 @@
 #include "databasewrap.h"
 #include "dbevents.h"
 #include "dbhooks.h"
+#include "dbquery.h"
 #include "ydlocalalarmtable.h"
 
 #include <QCoreApplication>
@@ -79,6 +80,33 @@ bool applyDeviceTime(YdLocalRecordFileRecord *r, const QDateTime &time)
     return r->timesValid;
 }
 
+// The values every record file table starts its rows with: GroupDevId,
+// ChannelId, filePath, StartTime, EndTime and Factory, bound at 0 to 5.
+void bindLeadingValues(QSqlQuery &q, const YdLocalRecordFileRecord *r)
+{
+    q.bindValue(0, r->GroupDevId);
+    q.bindValue(1, r->ChannelId);
+    q.bindValue(2, r->filePath);
+    q.bindValue(3, timeText(r->StartTime));
+    q.bindValue(4, timeText(r->EndTime));
+    q.bindValue(5, r->Factory);
+}
+
+// A record from the columns every record file query starts with: ID,
+// GroupDevId, ChannelId, filePath, StartTime, EndTime, Factory.
+YdLocalRecordFileRecord *recordFromRow(const QSqlQuery &q)
+{
+    auto *r = new YdLocalRecordFileRecord;
+    r->ID = q.value(0).toLongLong();
+    r->GroupDevId = q.value(1).toLongLong();
+    r->ChannelId = q.value(2).toLongLong();
+    r->filePath = q.value(3).toString();
+    r->StartTime = parseTime(q.value(4));
+    r->EndTime = parseTime(q.value(5));
+    r->Factory = q.value(6).toInt();
+    return r;
+}
+
 const char *const kAlarmInsert =
     "INSERT INTO %1 (GroupDevId, ChannelId, filePath ,StartTime,EndTime,Factory,AlarmType,SaveStartTime,SaveTime,Lock) "
     "VALUES(:GroupDevId,:ChannelId,:filePath,:StartTime,:EndTime,:Factory,:AlarmType,:SaveStartTime,:SaveTime,:Lock)";
@@ -90,12 +118,7 @@ bool insertAlarmRow(ydDataBase *db, const QString &table, YdLocalRecordFileRecor
         qDebug() << "sql errno:" << q.lastError().text();
         return false;
     }
-    q.bindValue(0, r->GroupDevId);
-    q.bindValue(1, r->ChannelId);
-    q.bindValue(2, r->filePath);
-    q.bindValue(3, timeText(r->StartTime));
-    q.bindValue(4, timeText(r->EndTime));
-    q.bindValue(5, r->Factory);
+    bindLeadingValues(q, r);
     q.bindValue(6, r->AlarmType);
     q.bindValue(7, timeText(r->SaveStartTime));
     q.bindValue(8, timeText(r->SaveTime));
@@ -116,12 +139,7 @@ bool insertManualRow(ydDataBase *db, const YdLocalRecordFileRecord *r)
 {
     QSqlQuery q(db->database());
     q.prepare(QString::fromLatin1(kManualInsert));
-    q.bindValue(0, r->GroupDevId);
-    q.bindValue(1, r->ChannelId);
-    q.bindValue(2, r->filePath);
-    q.bindValue(3, timeText(r->StartTime));
-    q.bindValue(4, timeText(r->EndTime));
-    q.bindValue(5, r->Factory);
+    bindLeadingValues(q, r);
     q.bindValue(6, timeText(r->SaveStartTime));
     q.bindValue(7, timeText(r->SaveTime));
     if (!q.exec()) {
@@ -306,14 +324,7 @@ bool YdLocalAlarmRecordFileInfoTable::searchFiles(const QList<int> &alarmTypes, 
                     missing << q.value(0).toLongLong();
                     continue;
                 }
-                auto *r = new YdLocalRecordFileRecord;
-                r->ID = q.value(0).toLongLong();
-                r->GroupDevId = q.value(1).toLongLong();
-                r->ChannelId = q.value(2).toLongLong();
-                r->filePath = path;
-                r->StartTime = parseTime(q.value(4));
-                r->EndTime = parseTime(q.value(5));
-                r->Factory = q.value(6).toInt();
+                auto *r = recordFromRow(q);
                 r->AlarmType = q.value(7).toInt();
                 r->SaveStartTime = parseTime(q.value(8));
                 r->SaveTime = parseTime(q.value(9));
@@ -325,13 +336,7 @@ bool YdLocalAlarmRecordFileInfoTable::searchFiles(const QList<int> &alarmTypes, 
                     delete r;
             }
         }
-        QSqlQuery del(db->database());
-        del.prepare(QStringLiteral("DELETE FROM %1 WHERE ID = :ID").arg(table));
-        for (qint64 id : qAsConst(missing)) {
-            del.bindValue(0, id);
-            if (!del.exec())
-                qDebug() << "sql errno:" << del.lastError().text();
-        }
+        yddb::deleteRowsById(db, table, missing);
         if (receiver)
             QCoreApplication::postEvent(receiver, new QLocalPbDataEvent(DbEventType::LocalRecordSearch, channelId, 0, receiver));
     });
@@ -526,14 +531,7 @@ void manualSearch(ydDataBase *db, QList<YdLocalRecordFileRecord *> *results, qin
             missing << q.value(0).toLongLong();
             continue;
         }
-        auto *r = new YdLocalRecordFileRecord;
-        r->ID = q.value(0).toLongLong();
-        r->GroupDevId = q.value(1).toLongLong();
-        r->ChannelId = q.value(2).toLongLong();
-        r->filePath = path;
-        r->StartTime = parseTime(q.value(4));
-        r->EndTime = parseTime(q.value(5));
-        r->Factory = q.value(6).toInt();
+        auto *r = recordFromRow(q);
         r->SaveStartTime = parseTime(q.value(7));
         r->SaveTime = parseTime(q.value(8));
         r->AlarmType = 40;
@@ -542,13 +540,7 @@ void manualSearch(ydDataBase *db, QList<YdLocalRecordFileRecord *> *results, qin
     }
     if (!deleteMissing)
         return;
-    QSqlQuery del(db->database());
-    del.prepare(QStringLiteral("DELETE FROM TLocalManualRecordFileInfo WHERE ID = :ID"));
-    for (qint64 id : qAsConst(missing)) {
-        del.bindValue(0, id);
-        if (!del.exec())
-            qDebug() << "sql errno:" << del.lastError().text();
-    }
+    yddb::deleteRowsById(db, QStringLiteral("TLocalManualRecordFileInfo"), missing);
 }
 } // namespace
 
