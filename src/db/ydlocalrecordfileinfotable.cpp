@@ -107,6 +107,44 @@ YdLocalRecordFileRecord *recordFromRow(const QSqlQuery &q)
     return r;
 }
 
+// Tells the channel list that the channel has local recordings.
+void registerChannel(qint64 channelId)
+{
+    if (DbHooks::get().addAlarmOrManualChannel)
+        DbHooks::get().addAlarmOrManualChannel(quint64(channelId));
+}
+
+// The device's time reached the open recording of a channel: once the
+// recording has its times it is written to `index` and closed. False while it
+// still lacks a time (or there is no open recording).
+template <class Index>
+bool applyTimeAndSave(Index &index, QMap<qint64, YdLocalRecordFileRecord *> &open, qint64 channelId,
+                      const QDateTime &time)
+{
+    YdLocalRecordFileRecord *r = open.value(channelId);
+    if (!r || !applyDeviceTime(r, time))
+        return false;
+    readTimesFromFile(r);
+    registerChannel(channelId);
+    index.insertRecord(r);
+    open.remove(channelId);
+    delete r;
+    return true;
+}
+
+// A finished recording is written to `index` when it has both media times,
+// and freed either way.
+template <class Index>
+void saveFinished(Index &index, YdLocalRecordFileRecord *r)
+{
+    if (r->StartTime.isValid() && r->EndTime.isValid()) {
+        r->timesValid = true;
+        readTimesFromFile(r);
+        index.insertRecord(r);
+    }
+    delete r;
+}
+
 const char *const kAlarmInsert =
     "INSERT INTO %1 (GroupDevId, ChannelId, filePath ,StartTime,EndTime,Factory,AlarmType,SaveStartTime,SaveTime,Lock) "
     "VALUES(:GroupDevId,:ChannelId,:filePath,:StartTime,:EndTime,:Factory,:AlarmType,:SaveStartTime,:SaveTime,:Lock)";
@@ -194,25 +232,9 @@ void YdLocalAlarmRecordFileInfoTable::addRecordingFile(YdLocalRecordFileRecord *
     m_open.insert(record->ChannelId, record);
 }
 
-void YdLocalAlarmRecordFileInfoTable::registerChannel(qint64 channelId)
-{
-    if (DbHooks::get().addAlarmOrManualChannel)
-        DbHooks::get().addAlarmOrManualChannel(quint64(channelId));
-}
-
 bool YdLocalAlarmRecordFileInfoTable::setDevCurTimeForRecord(qint64 channelId, const QDateTime &time)
 {
-    YdLocalRecordFileRecord *r = m_open.value(channelId);
-    if (!r)
-        return false;
-    if (!applyDeviceTime(r, time))
-        return false;
-    readTimesFromFile(r);
-    registerChannel(channelId);
-    insertRecord(r);
-    m_open.remove(channelId);
-    delete r;
-    return true;
+    return applyTimeAndSave(*this, m_open, channelId, time);
 }
 
 void YdLocalAlarmRecordFileInfoTable::finishRecordingFile(qint64 channelId)
@@ -225,12 +247,7 @@ void YdLocalAlarmRecordFileInfoTable::finishRecordingFile(qint64 channelId)
     if (!r->EndTime.isValid())
         r->EndTime = now;
     r->SaveTime = now;
-    if (r->StartTime.isValid() && r->EndTime.isValid()) {
-        r->timesValid = true;
-        readTimesFromFile(r);
-        insertRecord(r);
-    }
-    delete r;
+    saveFinished(*this, r);
 }
 
 bool YdLocalAlarmRecordFileInfoTable::ensureTable(const QString &name)
@@ -452,16 +469,7 @@ void YdLocalManualRecordFileInfoTable::addRecordingFile(YdLocalRecordFileRecord 
 
 bool YdLocalManualRecordFileInfoTable::setDevCurTimeForRecord(qint64 channelId, const QDateTime &time)
 {
-    YdLocalRecordFileRecord *r = m_open.value(channelId);
-    if (!r || !applyDeviceTime(r, time))
-        return false;
-    readTimesFromFile(r);
-    if (DbHooks::get().addAlarmOrManualChannel)
-        DbHooks::get().addAlarmOrManualChannel(quint64(channelId));
-    insertRecord(r);
-    m_open.remove(channelId);
-    delete r;
-    return true;
+    return applyTimeAndSave(*this, m_open, channelId, time);
 }
 
 void YdLocalManualRecordFileInfoTable::finishRecordingFile(qint64 channelId, const QDateTime &endTime)
@@ -469,17 +477,11 @@ void YdLocalManualRecordFileInfoTable::finishRecordingFile(qint64 channelId, con
     YdLocalRecordFileRecord *r = m_open.take(channelId);
     if (!r)
         return;
-    if (DbHooks::get().addAlarmOrManualChannel)
-        DbHooks::get().addAlarmOrManualChannel(quint64(channelId));
+    registerChannel(channelId);
     r->SaveTime = DbHooks::get().currentTime();
     if (!r->EndTime.isValid())
         r->EndTime = endTime;
-    if (r->StartTime.isValid() && r->EndTime.isValid()) {
-        r->timesValid = true;
-        readTimesFromFile(r);
-        insertRecord(r);
-    }
-    delete r;
+    saveFinished(*this, r);
 }
 
 bool YdLocalManualRecordFileInfoTable::insertRecord(YdLocalRecordFileRecord *record)
@@ -493,8 +495,7 @@ void YdLocalManualRecordFileInfoTable::saveOpenRecords()
 {
     if (!m_open.isEmpty()) {
         for (auto it = m_open.cbegin(); it != m_open.cend(); ++it)
-            if (DbHooks::get().addAlarmOrManualChannel)
-                DbHooks::get().addAlarmOrManualChannel(quint64(it.key()));
+            registerChannel(it.key());
         const QDateTime now = DbHooks::get().currentTime();
         yddb::localDb()->sendSql([&](ydDataBase *db) {
             SqlTransaction t(db);
