@@ -232,11 +232,18 @@ void registerDevice(devBase *d)
     yddev::registries().devices[d] = 1;
 }
 
+// A slow device logged in for `sink` and registered, whose login callback
+// runs on its own thread and is held inside its read of the device until
+// finish().
 struct LoginCallbackRun {
     std::promise<void> releaser;
     std::thread thread;
-    void start(SlowInfoDevice *d)
+    void start(SlowInfoDevice *d, EventSink &sink)
     {
+        ydLoginParam login;
+        login.receiver = &sink;
+        d->login(login);
+        registerDevice(d);
         d->release = releaser.get_future().share();
         std::future<void> entered = d->entered.get_future();
         thread = std::thread([d] { yd_dev_login_callback("{\"status\": \"success\"}", d); });
@@ -255,12 +262,8 @@ TEST(DevRegistry, LoginCallbackReadsTheDeviceWithoutHoldingTheDeviceLock)
     yd_dev_set_alarm_handling(&alarms);
     EventSink sink;
     auto *slow = new SlowInfoDevice;
-    ydLoginParam login;
-    login.receiver = &sink;
-    slow->login(login);
-    registerDevice(slow);
     LoginCallbackRun run;
-    run.start(slow);
+    run.start(slow, sink);
     // While the callback reads the device, the GUI thread can still create
     // and look up device objects.
     auto created = std::async(std::launch::async, [] {
@@ -289,12 +292,8 @@ TEST(DevRegistry, DestroyWaitsForALoginCallbackReadingTheDeviceWhichThenPostsNot
     yd_dev_set_alarm_handling(&alarms);
     EventSink sink;
     auto *slow = new SlowInfoDevice;
-    ydLoginParam login;
-    login.receiver = &sink;
-    slow->login(login);
-    registerDevice(slow);
     LoginCallbackRun run;
-    run.start(slow);
+    run.start(slow, sink);
     std::atomic<bool> destroyed{false};
     std::thread destroyer([&] {
         devBase *b = slow;
