@@ -23,12 +23,7 @@ class DeviceSessions : public SimDevice {
 protected:
     bool startDevice(const QJsonObject &extra = {})
     {
-        const QJsonObject record{{"channel", 0}, {"begin", "2026-12-01 10:00:00"}, {"end", "2026-12-01 10:10:00"},
-                                 {"type", 1}};
-        QJsonObject cfg{{"records", QJsonArray{record}}, {"download_max_seconds", 6}};
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            cfg[it.key()] = it.value();
-        if (!startSim(cfg))
+        if (!startRecordedSim(extra))
             return false;
         device = yd_dev_create(0);
         ydLoginParam p;

@@ -17,17 +17,7 @@ using yd::test::waitUntil;
 
 namespace {
 
-struct Caller {
-    Recorder rec;
-    std::atomic<bool> stopped{false};
-    std::atomic<int> late{0};
-    static void onStatus(const char *json, void *user)
-    {
-        auto *c = static_cast<Caller *>(user);
-        if (c->stopped)
-            c->late++;
-        Recorder::onStatus(json, &c->rec);
-    }
+struct Caller : StatusCaller<Caller> {
     std::vector<Json::Value> messages()
     {
         std::lock_guard<std::mutex> g(rec.mu);
@@ -65,15 +55,7 @@ double probeDuration(const QString &path)
 
 class Download : public SimDevice {
 protected:
-    bool startDevice(const QJsonObject &extra = {})
-    {
-        const QJsonObject record{{"channel", 0}, {"begin", "2026-12-01 10:00:00"}, {"end", "2026-12-01 10:10:00"},
-                                 {"type", 1}};
-        QJsonObject cfg{{"records", QJsonArray{record}}, {"download_max_seconds", 6}};
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            cfg[it.key()] = it.value();
-        return startSim(cfg);
-    }
+    bool startDevice(const QJsonObject &extra = {}) { return startRecordedSim(extra); }
 
     std::string byTime(const QString &file, const char *begin = "2026-12-01 10:00:00",
                        const char *end = "2026-12-01 10:00:06", const std::string &extra = "")

@@ -40,18 +40,7 @@ std::string at(const char *clock)
 }
 
 // What a playback's caller receives.
-struct Caller {
-    Recorder rec;
-    std::atomic<bool> stopped{false};
-    std::atomic<int> late{0};
-    static void onStatus(const char *json, void *user)
-    {
-        auto *c = static_cast<Caller *>(user);
-        if (c->stopped)
-            c->late++;
-        Recorder::onStatus(json, &c->rec);
-    }
-};
+struct Caller : StatusCaller<Caller> {};
 
 // Times and sizes of the pictures a player shows.
 struct Pictures {

@@ -28,18 +28,8 @@ struct Pictures {
 };
 
 // What the preview's caller receives; `user` of both callbacks.
-struct Caller {
-    Recorder rec;
+struct Caller : StatusCaller<Caller> {
     Pictures pics;
-    std::atomic<bool> stopped{false};
-    std::atomic<int> late{0};
-    static void onStatus(const char *json, void *user)
-    {
-        auto *c = static_cast<Caller *>(user);
-        if (c->stopped)
-            c->late++;
-        Recorder::onStatus(json, &c->rec);
-    }
     static void onPicture(const YdPlayPicture *p, void *user)
     {
         auto *c = static_cast<Caller *>(user);
