@@ -148,6 +148,16 @@ protected:
         fill("127.0.0.1", sdkPort, "admin", "");
         press();
     }
+    // Items that record what the window asks of them, and a login pressed
+    // for "admin" at `address`:`port` (no device answers: the test plays it).
+    RecordingItems *pressOnRecordingItems(const QString &password, const QString &address = "10.1.2.3", int port = 9000)
+    {
+        auto *it = makeItems<RecordingItems>();
+        openWindow();
+        fill(address, port, "admin", password);
+        press();
+        return it;
+    }
     // Types `password` twice on the new-password page and confirms it.
     void enterNewPassword(const QString &password)
     {
@@ -484,10 +494,7 @@ TEST_F(DeviceLoginTest, AdministratorWithoutPasswordSetsOneThroughTheUserList)
 
 TEST_F(DeviceLoginTest, PressingDuringALoginCancelsIt)
 {
-    auto *it = makeItems<RecordingItems>();
-    openWindow();
-    fill("10.1.2.3", 9000, "admin", "pw");
-    press();
+    auto *it = pressOnRecordingItems("pw");
     ASSERT_EQ(it->logins, QStringList{QString()});
     EXPECT_TRUE(window->m_loginTimer->isActive());
     press();
@@ -514,10 +521,7 @@ TEST_F(DeviceLoginTest, LoginTimesOutOnTheProgramClock)
     known->m_loginPortType = 1;
     known->m_webPort = 443;
     ASSERT_TRUE(recent->addLogin(known));
-    auto *it = makeItems<RecordingItems>();
-    openWindow();
-    fill("10.1.2.3", 9000, "admin", "pw");
-    press();
+    auto *it = pressOnRecordingItems("pw");
     EXPECT_TRUE(window->knownDevice());
     EXPECT_EQ(it->deviceLoginItem()->m_loginPortType, 1);
     window->OnTimeOut();
@@ -562,10 +566,7 @@ TEST_F(DeviceLoginTest, StatusReportsGiveTheirTexts)
 TEST_F(DeviceLoginTest, P2pAndRelayAndLanModesCountAsSuccess)
 {
     for (int status : {13, 14, 18}) {
-        auto *it = makeItems<RecordingItems>();
-        openWindow();
-        fill(QStringLiteral("10.1.2.%1").arg(status), 9000, "admin", "pw");
-        press();
+        auto *it = pressOnRecordingItems("pw", QStringLiteral("10.1.2.%1").arg(status));
         emit it->connectStatus(status, false, 0);
         EXPECT_EQ(done->count(), 1) << status;
         EXPECT_EQ(tip(), text(361));
@@ -576,10 +577,7 @@ TEST_F(DeviceLoginTest, P2pAndRelayAndLanModesCountAsSuccess)
 
 TEST_F(DeviceLoginTest, AddressLockCountsDownUntilZero)
 {
-    auto *it = makeItems<RecordingItems>();
-    openWindow();
-    fill("10.1.2.3", 9000, "admin", "pw");
-    press();
+    auto *it = pressOnRecordingItems("pw");
     DeviceIteminfo *d = it->deviceLoginItem();
     d->m_loginLimitCount = "5";
     d->m_lockSeconds = "2";
@@ -648,10 +646,7 @@ TEST_F(DeviceLoginTest, RememberedDeviceFillsThePasswordUntilTheFirstKeystroke)
 
 TEST_F(DeviceLoginTest, TypingAnAddressHidesTheRecoveryLink)
 {
-    auto *it = makeItems<RecordingItems>();
-    openWindow();
-    fill("10.1.2.3", 9000, "admin", "pw");
-    press();
+    auto *it = pressOnRecordingItems("pw");
     DeviceIteminfo *d = it->deviceLoginItem();
     d->m_supportRecoverPassword = 1;
     d->m_useRecoverPassword = 1;
@@ -670,10 +665,7 @@ TEST_F(DeviceLoginTest, FactoryPasswordAsksForANewOneThroughTheUserList)
     for (const auto &c : cases) {
         // Parameter messages need a device object: the window's side is
         // driven through the record's answers.
-        auto *it = makeItems<RecordingItems>();
-        openWindow();
-        fill("10.1.2.3", 9000, "admin", "");
-        press();
+        auto *it = pressOnRecordingItems("");
         DeviceIteminfo *d = it->deviceLoginItem();
         d->m_loginInfo["c32PasswordFlag"] = c.c32 ? 1 : 0;
         d->m_portType = 2;
@@ -706,10 +698,7 @@ TEST_F(DeviceLoginTest, FactoryPasswordAsksForANewOneThroughTheUserList)
 
 TEST_F(DeviceLoginTest, MediaPortDeviceWithoutUserListGetsNoWrite)
 {
-    auto *it = makeItems<RecordingItems>();
-    openWindow();
-    fill("10.1.2.3", 9000, "admin", "");
-    press();
+    auto *it = pressOnRecordingItems("");
     it->deviceLoginItem()->m_portType = 2;
     emit it->initPasswordRequested(0);
     EXPECT_EQ(window->loginStackedWidget->currentIndex(), 2);
@@ -720,10 +709,7 @@ TEST_F(DeviceLoginTest, MediaPortDeviceWithoutUserListGetsNoWrite)
 
 TEST_F(DeviceLoginTest, RecoveryDialogOpensOnlyAfterBothAnswersInEitherOrder)
 {
-    auto *it = makeItems<RecordingItems>();
-    openWindow();
-    fill("10.1.2.3", 9000, "admin", "pw");
-    press();
+    auto *it = pressOnRecordingItems("pw");
     int opened = 0;
     LoginContext::instance().hooks().runRecoverPasswordDialog = [&](QWidget *, const DevAuthContext &, QJsonObject *,
                                                                     QString *) {
@@ -829,10 +815,7 @@ TEST_F(DeviceLoginTest, ExchangeWithoutAnIdWaitsForTheTimeOut)
     LoginContext::instance().settings().customerFlagA = true;
     LoginContext::instance().settings().p2pExchangeUrl =
         QStringLiteral("http://127.0.0.1:%1/v1/exchange?uid=").arg(server.serverPort());
-    auto *it = makeItems<RecordingItems>();
-    openWindow();
-    fill("ABCDEF123456", 0, "admin", "pw");
-    press();
+    auto *it = pressOnRecordingItems("pw", "ABCDEF123456", 0);
     ASSERT_TRUE(waitUntil([&] { return !server.request().isEmpty() && !window->exchangeRunning(); }));
     EXPECT_TRUE(it->logins.isEmpty());
     clock.advance(60000);
