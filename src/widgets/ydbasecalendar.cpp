@@ -308,14 +308,37 @@ void YdBaseCalendar::selectIntoCell(YdCalendarButton *cell, const QDate &date)
     cell->assigned = true;
 }
 
-void YdBaseCalendar::refreshDays(const QDate &m, bool clearMarks)
+void YdBaseCalendar::beginDaysRefresh(int year, int month, bool clearMarks)
 {
     if (clearMarks)
         clearRecordMarks();
-    m_yearBtn->setText(QString::number(m.year()));
-    m_monthBtn->setText(m_monthNames.value(m.month() - 1));
+    m_yearBtn->setText(QString::number(year));
+    m_monthBtn->setText(m_monthNames.value(month - 1));
     for (YdCalendarButton *b : qAsConst(m_days))
         b->assigned = false;
+}
+
+void YdBaseCalendar::showOtherMonthDay(YdCalendarButton *cell, const QDate &date)
+{
+    cell->setDate(date);
+    if (!cell->assigned) {
+        cell->setState(YdCalendarButton::OtherMonth);
+        cell->assigned = true;
+    }
+}
+
+void YdBaseCalendar::endDaysRefresh()
+{
+    for (const auto *list : {&m_years, &m_months})
+        for (YdCalendarButton *b : *list) {
+            b->setState(YdCalendarButton::NormalDay);
+            b->assigned = true;
+        }
+}
+
+void YdBaseCalendar::refreshDays(const QDate &m, bool clearMarks)
+{
+    beginDaysRefresh(m.year(), m.month(), clearMarks);
     const QDate sel = selectedDate();
     const QDate first(m.year(), m.month(), 1);
     const int dim = first.daysInMonth();
@@ -345,14 +368,8 @@ void YdBaseCalendar::refreshDays(const QDate &m, bool clearMarks)
         for (const QDate &s : qAsConst(m_selected))
             if (sameMonth(s, p) && d - P + s.day() >= 0)
                 selectIntoCell(m_days[d - P + s.day()], s);
-    for (int c = d, day = P; c >= 0; --c, --day) {
-        YdCalendarButton *b = m_days[c];
-        b->setDate(QDate(p.year(), p.month(), day));
-        if (!b->assigned) {
-            b->setState(YdCalendarButton::OtherMonth);
-            b->assigned = true;
-        }
-    }
+    for (int c = d, day = P; c >= 0; --c, --day)
+        showOtherMonthDay(m_days[c], QDate(p.year(), p.month(), day));
 
     const QDate n = first.addMonths(1);
     const int w = d + dim + 1;
@@ -361,20 +378,9 @@ void YdBaseCalendar::refreshDays(const QDate &m, bool clearMarks)
         for (const QDate &s : qAsConst(m_selected))
             if (sameMonth(s, n) && s.day() <= count)
                 selectIntoCell(m_days[w + s.day() - 1], s);
-    for (int c = w, day = 1; c < 42; ++c, ++day) {
-        YdCalendarButton *b = m_days[c];
-        b->setDate(QDate(n.year(), n.month(), day));
-        if (!b->assigned) {
-            b->setState(YdCalendarButton::OtherMonth);
-            b->assigned = true;
-        }
-    }
-
-    for (const auto *list : {&m_years, &m_months})
-        for (YdCalendarButton *b : *list) {
-            b->setState(YdCalendarButton::NormalDay);
-            b->assigned = true;
-        }
+    for (int c = w, day = 1; c < 42; ++c, ++day)
+        showOtherMonthDay(m_days[c], QDate(n.year(), n.month(), day));
+    endDaysRefresh();
 }
 
 void YdBaseCalendar::setSelectedDate(const QDate &date)

@@ -80,6 +80,14 @@ protected:
     // Shared wiring of the month button, year button, page change and cells.
     void connectCommon();
     void selectIntoCell(YdCalendarButton *cell, const QDate &date);
+    // The steps every calendar's refreshDays takes around its own day
+    // layout: the start clears the record marks when asked, shows the
+    // year and month texts and frees every day cell; a day of a
+    // neighbouring month is greyed unless its cell holds a selected day;
+    // the end shows the year and month buttons in their normal state.
+    void beginDaysRefresh(int year, int month, bool clearMarks);
+    void showOtherMonthDay(YdCalendarButton *cell, const QDate &date);
+    void endDaysRefresh();
 
     int m_firstDayOfWeek = 7;
     QStringList m_monthNames;
