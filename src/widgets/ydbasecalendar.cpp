@@ -448,20 +448,22 @@ bool YdBaseCalendar::isSelectedDayMarked() const
     return false;
 }
 
-void YdBaseCalendar::ToPrevMonth()
+void YdBaseCalendar::showMonth(const QDate &first)
 {
-    m_shown = m_shown.addMonths(-1);
+    m_shown = first;
     refreshDays(m_shown, true);
     emit monthChanged(m_shown);
     emit dateChanged(m_shown);
 }
 
+void YdBaseCalendar::ToPrevMonth()
+{
+    showMonth(m_shown.addMonths(-1));
+}
+
 void YdBaseCalendar::ToNextMonth()
 {
-    m_shown = m_shown.addMonths(1);
-    refreshDays(m_shown, true);
-    emit monthChanged(m_shown);
-    emit dateChanged(m_shown);
+    showMonth(m_shown.addMonths(1));
 }
 
 void YdBaseCalendar::onMonthBtnClicked()
@@ -513,32 +515,26 @@ void YdBaseCalendar::currentDateChanged()
     emit dateChanged(day);
 }
 
-void YdBaseCalendar::onMonthChanged()
+YdCalendarButton *YdBaseCalendar::pickedCell()
 {
     m_prev->show();
     m_next->show();
     auto *cell = qobject_cast<YdCalendarButton *>(sender());
-    if (!cell)
-        return;
-    m_shown = QDate(cell->date().year(), cell->date().month(), 1);
-    refreshDays(m_shown, true);
-    m_stack->setCurrentIndex(0);
-    emit monthChanged(m_shown);
-    emit dateChanged(m_shown);
+    if (cell)
+        m_stack->setCurrentIndex(0);
+    return cell;
+}
+
+void YdBaseCalendar::onMonthChanged()
+{
+    if (YdCalendarButton *cell = pickedCell())
+        showMonth(QDate(cell->date().year(), cell->date().month(), 1));
 }
 
 void YdBaseCalendar::onYearChanged()
 {
-    m_prev->show();
-    m_next->show();
-    auto *cell = qobject_cast<YdCalendarButton *>(sender());
-    if (!cell)
-        return;
-    m_shown = QDate(cell->date().year(), m_shown.month(), 1);
-    refreshDays(m_shown, true);
-    m_stack->setCurrentIndex(0);
-    emit monthChanged(m_shown);
-    emit dateChanged(m_shown);
+    if (YdCalendarButton *cell = pickedCell())
+        showMonth(QDate(cell->date().year(), m_shown.month(), 1));
 }
 
 bool YdBaseCalendar::eventFilter(QObject *watched, QEvent *event)

@@ -88,6 +88,10 @@ protected:
     void beginDaysRefresh(int year, int month, bool clearMarks);
     void showOtherMonthDay(YdCalendarButton *cell, const QDate &date);
     void endDaysRefresh();
+    // Shows the month that begins at `first` and announces it.
+    void showMonth(const QDate &first);
+    // The month or year cell that was clicked, back on the day page.
+    YdCalendarButton *pickedCell();
 
     int m_firstDayOfWeek = 7;
     QStringList m_monthNames;
