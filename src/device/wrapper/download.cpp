@@ -117,6 +117,19 @@ int download_record::start(const download_source_block &block, const char *json,
     std::memcpy(&ch, block.bytes, 4);
     channel = ch;
     const size_t typesAt = block.layout == 1 ? 36 : 56;
+    // The fields both kinds of download request share.
+    auto fillShared = [&](auto &r) {
+        r.channel = ch;
+        r.stream = block.bytes[4];
+        r.one = 1;
+        r.status = &download_record::on_download_status;
+        r.user = this;
+        r.maxSingleFileSize = maxSingle;
+        r.text = &download_record::on_download_text;
+        r.data = &download_record::on_download_data;
+        r.password = password.empty() ? nullptr : password.c_str();
+        std::memcpy(r.newType, block.bytes + typesAt, sizeof r.newType);
+    };
     // Running goes up first: the SDK may report before its start returns.
     running = 1;
     if (byFile) {
@@ -124,40 +137,22 @@ int download_record::start(const download_source_block &block, const char *json,
         std::snprintf(name, sizeof name, "%.255s", fileName.c_str());
         YdNetDownloadFileRecord r;
         std::memset(&r, 0, sizeof r);
-        r.channel = ch;
-        r.stream = block.bytes[4];
+        fillShared(r);
         r.layout = block.layout;
         r.record = block.bytes + 8;
         r.fileName = name;
-        r.one = 1;
-        r.status = &download_record::on_download_status;
-        r.user = this;
-        r.maxSingleFileSize = maxSingle;
-        r.text = &download_record::on_download_text;
-        r.data = &download_record::on_download_data;
-        r.password = password.empty() ? nullptr : password.c_str();
-        std::memcpy(r.newType, block.bytes + typesAt, sizeof r.newType);
         if (block.layout == 3)
             std::memcpy(&r.extra, block.bytes + 84, 8);
         download = YdNetStartDownloadByFile(login_handle, &r);
     } else {
         YdNetDownloadTimeRecord r;
         std::memset(&r, 0, sizeof r);
-        r.channel = ch;
+        fillShared(r);
         r.recordType = read_u32(block.bytes + 28);
-        r.stream = block.bytes[4];
         write_time(r.begin, v["begin time"].isString() ? v["begin time"].asString() : std::string());
         write_time(r.end, v["end time"].isString() ? v["end time"].asString() : std::string());
         std::snprintf(r.fileName, sizeof r.fileName, "%s", fileName.c_str());
-        r.one = 1;
         r.size = size;
-        r.status = &download_record::on_download_status;
-        r.user = this;
-        r.maxSingleFileSize = maxSingle;
-        r.text = &download_record::on_download_text;
-        r.data = &download_record::on_download_data;
-        r.password = password.empty() ? nullptr : password.c_str();
-        std::memcpy(r.newType, block.bytes + typesAt, sizeof r.newType);
         if (block.layout == 3 && !recordTypeArr.empty())
             r.recordTypeArr = recordTypeArr.c_str();
         download = YdNetStartDownloadByTime(login_handle, &r);
