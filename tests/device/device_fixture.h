@@ -186,6 +186,16 @@ protected:
 
     QJsonObject stats() { return sim.command("sdk", "stats"); }
 
+    // Ends one round of a test that starts a device per case: the context
+    // goes, the simulator stops and the recorded callbacks are forgotten.
+    void endRound()
+    {
+        sdk_destroy_device_context(0, context);
+        context = nullptr;
+        sim.stop();
+        rec.clear();
+    }
+
     void TearDown() override
     {
         if (context)

@@ -148,10 +148,7 @@ TEST_F(Download, FoundRecordDownloadsThroughItsHandle)
         // The same handle does not download twice.
         EXPECT_EQ(sdk_download_record_file(0, context, json.c_str(), &Caller::onStatus, &c), nullptr);
         EXPECT_EQ(sdk_stop_download(0, d), 0);
-        sdk_destroy_device_context(0, context);
-        context = nullptr;
-        sim.stop();
-        rec.clear();
+        endRound();
     }
 }
 

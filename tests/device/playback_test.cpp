@@ -153,10 +153,7 @@ TEST_F(Playback, SeeksLandOnTheAskedSecondForEveryCodec)
         EXPECT_EQ(sdk_play_seek(0, p, "{\"curDateTime\": \"2026-12-01T10:00:00\"}"), -1);
         EXPECT_EQ(sdk_play_seek(0, p, "not json"), -3);
         EXPECT_EQ(sdk_stop_playback(0, p), 0);
-        sdk_destroy_device_context(0, context);
-        context = nullptr;
-        sim.stop();
-        rec.clear();
+        endRound();
     }
 }
 

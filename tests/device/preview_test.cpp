@@ -130,9 +130,7 @@ TEST_F(Preview, RefusedStreamsReportTheirReason)
         ASSERT_NE(p, nullptr) << "the start is accepted; the device answers later";
         EXPECT_TRUE(waitUntil([&] { return caller.rec.sawStatus(c.status); })) << c.status;
         EXPECT_EQ(sdk_stop_preview(0, p), 0);
-        sdk_destroy_device_context(0, context);
-        context = nullptr;
-        sim.stop();
+        endRound();
     }
 }
 
