@@ -129,6 +129,12 @@ TEST(DevEvents, ReportAndPictureEventsHoldTheirBounds)
 
 // ---- registries and callbacks, no SDK behind them -------------------------------------
 
+// The device layer's alarm handling, recorded while the test runs.
+struct InstalledAlarms : AlarmRecorder {
+    InstalledAlarms() { yd_dev_set_alarm_handling(this); }
+    ~InstalledAlarms() override { yd_dev_set_alarm_handling(nullptr); }
+};
+
 // A device object of a login type no SDK family serves: registered like any
 // other, but every facade call answers "unsupported".
 struct Unserved {
@@ -138,8 +144,7 @@ struct Unserved {
 
 TEST(DevRegistry, MessagesGoToTheAlarmHandlingByExactNameOtherwiseToTheReceiver)
 {
-    AlarmRecorder alarms;
-    yd_dev_set_alarm_handling(&alarms);
+    InstalledAlarms alarms;
     EventSink sink;
     Unserved u;
     ydLoginParam login;
@@ -161,13 +166,11 @@ TEST(DevRegistry, MessagesGoToTheAlarmHandlingByExactNameOtherwiseToTheReceiver)
     EXPECT_EQ(posted[1].name, QString("YdSDKChannelStatusEx"));
     EXPECT_EQ(posted[1].payload, QByteArray("{\"a\": 1}"));
     EXPECT_EQ(posted[1].user, u.device);
-    yd_dev_set_alarm_handling(nullptr);
 }
 
 TEST(DevRegistry, ReportsOfAnUnregisteredDeviceAreDroppedButAlarmsStillReachTheAlarmHandling)
 {
-    AlarmRecorder alarms;
-    yd_dev_set_alarm_handling(&alarms);
+    InstalledAlarms alarms;
     EventSink sink;
     // Constructed without the registry: as a device object is between its
     // unregistration and its deletion.
@@ -192,7 +195,6 @@ TEST(DevRegistry, ReportsOfAnUnregisteredDeviceAreDroppedButAlarmsStillReachTheA
     EXPECT_EQ(reports[0].payload, QByteArray(report, 5));
     EXPECT_EQ(reports[0].device, u.device);
     EXPECT_EQ(alarms.alarmCodes(), (std::vector<int>{861, 861}));
-    yd_dev_set_alarm_handling(nullptr);
 }
 
 TEST(DevRegistry, DestroyOnANullReferenceDoesNothing)
@@ -258,8 +260,7 @@ struct LoginCallbackRun {
 
 TEST(DevRegistry, LoginCallbackReadsTheDeviceWithoutHoldingTheDeviceLock)
 {
-    AlarmRecorder alarms;
-    yd_dev_set_alarm_handling(&alarms);
+    InstalledAlarms alarms;
     EventSink sink;
     auto *slow = new SlowInfoDevice;
     LoginCallbackRun run;
@@ -283,13 +284,11 @@ TEST(DevRegistry, LoginCallbackReadsTheDeviceWithoutHoldingTheDeviceLock)
     }
     devBase *b = slow;
     yd_dev_destroy(&b);
-    yd_dev_set_alarm_handling(nullptr);
 }
 
 TEST(DevRegistry, DestroyWaitsForALoginCallbackReadingTheDeviceWhichThenPostsNothing)
 {
-    AlarmRecorder alarms;
-    yd_dev_set_alarm_handling(&alarms);
+    InstalledAlarms alarms;
     EventSink sink;
     auto *slow = new SlowInfoDevice;
     LoginCallbackRun run;
@@ -313,7 +312,6 @@ TEST(DevRegistry, DestroyWaitsForALoginCallbackReadingTheDeviceWhichThenPostsNot
         std::lock_guard<std::mutex> g(alarms.mu);
         EXPECT_TRUE(alarms.registrations.empty());
     }
-    yd_dev_set_alarm_handling(nullptr);
 }
 
 TEST(DevRegistry, NullHandlesAreNeverSessions)
