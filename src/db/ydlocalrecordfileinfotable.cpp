@@ -132,6 +132,28 @@ bool applyTimeAndSave(Index &index, QMap<qint64, YdLocalRecordFileRecord *> &ope
     return true;
 }
 
+void registerChannels(const QMap<qint64, YdLocalRecordFileRecord *> &open)
+{
+    for (auto it = open.cbegin(); it != open.cend(); ++it)
+        registerChannel(it.key());
+}
+
+// At shutdown: writes the open recordings in one job through `insert` (a
+// missing end becomes now).
+template <class Insert>
+void saveOpen(const QMap<qint64, YdLocalRecordFileRecord *> &open, Insert insert)
+{
+    const QDateTime now = DbHooks::get().currentTime();
+    yddb::localDb()->sendSql([&](ydDataBase *db) {
+        SqlTransaction t(db);
+        for (YdLocalRecordFileRecord *r : open) {
+            if (!r->EndTime.isValid())
+                r->EndTime = now;
+            insert(db, r);
+        }
+    });
+}
+
 // A finished recording is written to `index` when it has both media times,
 // and freed either way.
 template <class Index>
@@ -285,21 +307,12 @@ void YdLocalAlarmRecordFileInfoTable::saveOpenRecords()
 {
     if (m_open.isEmpty())
         return;
-    for (auto it = m_open.cbegin(); it != m_open.cend(); ++it)
-        registerChannel(it.key());
+    registerChannels(m_open);
     // Every open recording goes into the day table of the highest channel's file.
     const QString table = yddb::alarmTableForPath(m_open.last()->filePath);
     if (!table.isEmpty()) {
         ensureTable(table);
-        const QDateTime now = DbHooks::get().currentTime();
-        yddb::localDb()->sendSql([&](ydDataBase *db) {
-            SqlTransaction t(db);
-            for (YdLocalRecordFileRecord *r : qAsConst(m_open)) {
-                if (!r->EndTime.isValid())
-                    r->EndTime = now;
-                insertAlarmRow(db, table, r);
-            }
-        });
+        saveOpen(m_open, [&](ydDataBase *db, YdLocalRecordFileRecord *r) { insertAlarmRow(db, table, r); });
     }
     qDeleteAll(m_open);
     m_open.clear();
@@ -494,17 +507,8 @@ bool YdLocalManualRecordFileInfoTable::insertRecord(YdLocalRecordFileRecord *rec
 void YdLocalManualRecordFileInfoTable::saveOpenRecords()
 {
     if (!m_open.isEmpty()) {
-        for (auto it = m_open.cbegin(); it != m_open.cend(); ++it)
-            registerChannel(it.key());
-        const QDateTime now = DbHooks::get().currentTime();
-        yddb::localDb()->sendSql([&](ydDataBase *db) {
-            SqlTransaction t(db);
-            for (YdLocalRecordFileRecord *r : qAsConst(m_open)) {
-                if (!r->EndTime.isValid())
-                    r->EndTime = now;
-                insertManualRow(db, r);
-            }
-        });
+        registerChannels(m_open);
+        saveOpen(m_open, [](ydDataBase *db, YdLocalRecordFileRecord *r) { insertManualRow(db, r); });
     }
     qDeleteAll(m_open);
     m_open.clear();
