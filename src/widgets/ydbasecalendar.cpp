@@ -108,25 +108,22 @@ void YdBaseCalendar::build(const QDate &date)
     dayPageLayout->addLayout(v3);
     dayPageLayout->addSpacing(5);
 
-    auto *yearPage = new QWidget;
-    yearPage->setObjectName(QStringLiteral("page_year"));
-    auto *yl = new QVBoxLayout(yearPage);
-    yl->setObjectName(QStringLiteral("verticalLayout_4"));
-    yl->setContentsMargins(3, 3, 3, 3);
-    auto *yearGrid = new QGridLayout;
-    yearGrid->setObjectName(QStringLiteral("gridLayout_2"));
-    yearGrid->setSpacing(2);
-    yl->addLayout(yearGrid);
-
-    auto *monthPage = new QWidget;
-    monthPage->setObjectName(QStringLiteral("page_month"));
-    auto *ml = new QVBoxLayout(monthPage);
-    ml->setObjectName(QStringLiteral("verticalLayout_5"));
-    ml->setContentsMargins(3, 3, 3, 3);
-    auto *monthGrid = new QGridLayout;
-    monthGrid->setObjectName(QStringLiteral("gridLayout_3"));
-    monthGrid->setSpacing(2);
-    ml->addLayout(monthGrid);
+    // The year and month pages: a grid of picker cells inside a small margin.
+    auto pickerPage = [](const char *page, const char *layout, const char *grid, QGridLayout *&cells) {
+        auto *w = new QWidget;
+        w->setObjectName(QLatin1String(page));
+        auto *l = new QVBoxLayout(w);
+        l->setObjectName(QLatin1String(layout));
+        l->setContentsMargins(3, 3, 3, 3);
+        cells = new QGridLayout;
+        cells->setObjectName(QLatin1String(grid));
+        cells->setSpacing(2);
+        l->addLayout(cells);
+        return w;
+    };
+    QGridLayout *yearGrid = nullptr, *monthGrid = nullptr;
+    QWidget *yearPage = pickerPage("page_year", "verticalLayout_4", "gridLayout_2", yearGrid);
+    QWidget *monthPage = pickerPage("page_month", "verticalLayout_5", "gridLayout_3", monthGrid);
 
     m_stack->addWidget(dayPage);
     m_stack->addWidget(yearPage);
