@@ -384,6 +384,7 @@ void YdBaseCalendar::setSelectedDate(const QDate &date)
 {
     m_selected = {date};
     m_shown = QDate(date.year(), date.month(), 1);
+    alignShownDate();
     refreshDays(date, false);
     emit dateChanged(date);
 }
@@ -395,6 +396,7 @@ void YdBaseCalendar::setSelectedDates(QList<QDate> dates)
         return;
     const QDate first = dates.first();
     m_shown = QDate(first.year(), first.month(), 1);
+    alignShownDate();
     refreshDays(first, false);
     emit dateChanged(first);
 }

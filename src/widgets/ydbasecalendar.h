@@ -88,6 +88,9 @@ protected:
     void beginDaysRefresh(int year, int month, bool clearMarks);
     void showOtherMonthDay(YdCalendarButton *cell, const QDate &date);
     void endDaysRefresh();
+    // Moves the shown month (the 1st of a Gregorian month) to where the
+    // calendar shows the selection; nothing for the Gregorian calendar.
+    virtual void alignShownDate() {}
     // Shows the month that begins at `first` and announces it.
     void showMonth(const QDate &first);
     // The month or year cell that was clicked, back on the day page.

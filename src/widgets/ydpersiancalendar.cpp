@@ -176,23 +176,3 @@ void YdPersianCalendar::onMonthBtnClicked()
     m_stack->setCurrentIndex(2);
 }
 
-void YdPersianCalendar::setSelectedDate(const QDate &date)
-{
-    m_selected = {date};
-    m_shown = QDate(date.year(), date.month(), 1);
-    alignShownDate();
-    refreshDays(date, false);
-    emit dateChanged(date);
-}
-
-void YdPersianCalendar::setSelectedDates(QList<QDate> dates)
-{
-    m_selected = dates;
-    if (dates.isEmpty())
-        return;
-    const QDate first = dates.first();
-    m_shown = QDate(first.year(), first.month(), 1);
-    alignShownDate();
-    refreshDays(first, false);
-    emit dateChanged(first);
-}
