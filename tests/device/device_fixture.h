@@ -128,6 +128,30 @@ struct StatusCaller {
     }
 };
 
+// Progress of a file conversion; `user` of its callback. `released` is set
+// by the test right after the release returned; `late` counts what came after.
+struct ConversionProgress {
+    std::mutex mu;
+    std::vector<int> values;
+    std::atomic<bool> released{false};
+    std::atomic<int> late{0};
+    static void cb(const char *json, void *user)
+    {
+        auto *p = static_cast<ConversionProgress *>(user);
+        if (p->released)
+            p->late++;
+        const Json::Value v = parse(json ? json : "");
+        std::lock_guard<std::mutex> g(p->mu);
+        p->values.push_back(v["progress"].asInt());
+    }
+    // The last progress, -2 before the first.
+    int last()
+    {
+        std::lock_guard<std::mutex> g(mu);
+        return values.empty() ? -2 : values.back();
+    }
+};
+
 // One simulated device and one device context logged in to it.
 class SimDevice : public ::testing::Test {
 protected:

@@ -286,28 +286,6 @@ TEST_F(Download, NothingArrivesAfterStopReturns)
     EXPECT_EQ(a.late.load(), 0);
 }
 
-// Progress of a conversion; `user` of its callback.
-struct Progress {
-    std::mutex mu;
-    std::vector<int> values;
-    std::atomic<bool> released{false};
-    std::atomic<int> late{0};
-    static void cb(const char *json, void *user)
-    {
-        auto *p = static_cast<Progress *>(user);
-        if (p->released)
-            p->late++;
-        const Json::Value v = parse(json ? json : "");
-        std::lock_guard<std::mutex> g(p->mu);
-        p->values.push_back(v["progress"].asInt());
-    }
-    int last()
-    {
-        std::lock_guard<std::mutex> g(mu);
-        return values.empty() ? -2 : values.back();
-    }
-};
-
 TEST_F(Download, DownloadedFileConvertsIntoMp4)
 {
     ASSERT_TRUE(startDevice());
@@ -319,10 +297,10 @@ TEST_F(Download, DownloadedFileConvertsIntoMp4)
     ASSERT_TRUE(waitUntil([&] { return c.rec.sawStatus("download ok"); }, 30000));
     sdk_stop_download(0, d);
 
-    Progress progress;
+    ConversionProgress progress;
     const QString mp4 = dir.file("download.mp4");
     const std::string json = "{\"source file\": \"" + ts.toStdString() + "\", \"target file\": \"" + mp4.toStdString() + "\"}";
-    void *conv = sdk_convert_file(0, json.c_str(), &Progress::cb, &progress);
+    void *conv = sdk_convert_file(0, json.c_str(), &ConversionProgress::cb, &progress);
     ASSERT_NE(conv, nullptr);
     ASSERT_TRUE(waitUntil([&] { return progress.last() == 100 || progress.last() == -1; }, 30000));
     EXPECT_EQ(progress.last(), 100);
@@ -338,7 +316,7 @@ TEST_F(Download, DownloadedFileConvertsIntoMp4)
 TEST(FileConversion, RefusedRequestsLeaveNothingRunning)
 {
     yd::test::TempDir dir;
-    Progress progress;
+    ConversionProgress progress;
     QFile text(dir.file("notes.txt"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a recording\n");
@@ -353,9 +331,9 @@ TEST(FileConversion, RefusedRequestsLeaveNothingRunning)
     };
     for (const std::string &json : refused) {
         SCOPED_TRACE(json);
-        EXPECT_EQ(sdk_convert_file(0, json.c_str(), &Progress::cb, &progress), nullptr);
+        EXPECT_EQ(sdk_convert_file(0, json.c_str(), &ConversionProgress::cb, &progress), nullptr);
     }
-    EXPECT_EQ(sdk_convert_file(3, "{}", &Progress::cb, &progress), nullptr);
+    EXPECT_EQ(sdk_convert_file(3, "{}", &ConversionProgress::cb, &progress), nullptr);
     EXPECT_TRUE(progress.values.empty());
     EXPECT_FALSE(QFile::exists(dir.file("out.mp4")));
 }

@@ -625,33 +625,18 @@ TEST_F(LocalPlayback, OpenFailuresGiveTheirCodes)
     EXPECT_EQ(error, 99) << "an unsupported login type touches nothing";
 }
 
-namespace {
-struct Progress {
-    std::atomic<int> last{-2};
-    std::atomic<bool> released{false};
-    std::atomic<int> late{0};
-    static void cb(const char *json, void *user)
-    {
-        auto *p = static_cast<Progress *>(user);
-        if (p->released)
-            p->late++;
-        p->last = parse(json ? json : "")["progress"].asInt();
-    }
-};
-} // namespace
-
 TEST_F(LocalPlayback, RecordFilesConvertIntoMp4)
 {
     ASSERT_TRUE(startDevice("h265"));
     ASSERT_TRUE(login());
     const QString file = dir.file("rec.ydfile"), mp4 = dir.file("rec.mp4");
     recordFile(file);
-    Progress progress;
+    ConversionProgress progress;
     const std::string json = "{\"source file\": \"" + file.toStdString() + "\", \"target file\": \"" + mp4.toStdString() + "\"}";
-    void *conv = sdk_convert_file(0, json.c_str(), &Progress::cb, &progress);
+    void *conv = sdk_convert_file(0, json.c_str(), &ConversionProgress::cb, &progress);
     ASSERT_NE(conv, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return progress.last == 100 || progress.last == -1; }, 30000));
-    EXPECT_EQ(progress.last.load(), 100);
+    ASSERT_TRUE(waitUntil([&] { return progress.last() == 100 || progress.last() == -1; }, 30000));
+    EXPECT_EQ(progress.last(), 100);
     EXPECT_EQ(sdk_release_standalone_instance(0, conv), 0);
     QProcess probe;
     probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_name,width,height",
@@ -660,11 +645,11 @@ TEST_F(LocalPlayback, RecordFilesConvertIntoMp4)
     EXPECT_EQ(probe.readAllStandardOutput().trimmed(), QByteArray("hevc,160,120"));
     // Released at once, again and again: no progress after the release returns.
     for (int i = 0; i < 10; ++i) {
-        Progress p;
-        void *c = sdk_convert_file(0, json.c_str(), &Progress::cb, &p);
+        ConversionProgress p;
+        void *c = sdk_convert_file(0, json.c_str(), &ConversionProgress::cb, &p);
         ASSERT_NE(c, nullptr);
         if (i % 2)
-            waitUntil([&] { return p.last >= 0; }, 5000);
+            waitUntil([&] { return p.last() >= 0; }, 5000);
         ASSERT_EQ(sdk_release_standalone_instance(0, c), 0);
         p.released = true;
         EXPECT_EQ(p.late.load(), 0) << "cycle " << i;
