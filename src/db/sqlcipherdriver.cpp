@@ -497,34 +497,29 @@ QSqlResult *SqlCipherDriver::createResult() const { return new SqlCipherResult(t
 
 bool SqlCipherDriver::inTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
 
-bool SqlCipherDriver::beginTransaction()
+bool SqlCipherDriver::transactionStatement(const char *sql, const char *failure)
 {
     QString err;
-    if (!isOpen() || !execSimple("BEGIN", &err)) {
-        setLastError(QSqlError(QStringLiteral("Unable to begin transaction"), err, QSqlError::TransactionError));
+    if (!isOpen() || !execSimple(sql, &err)) {
+        setLastError(QSqlError(QString::fromLatin1(failure), err, QSqlError::TransactionError));
         return false;
     }
     return true;
+}
+
+bool SqlCipherDriver::beginTransaction()
+{
+    return transactionStatement("BEGIN", "Unable to begin transaction");
 }
 
 bool SqlCipherDriver::commitTransaction()
 {
-    QString err;
-    if (!isOpen() || !execSimple("COMMIT", &err)) {
-        setLastError(QSqlError(QStringLiteral("Unable to commit transaction"), err, QSqlError::TransactionError));
-        return false;
-    }
-    return true;
+    return transactionStatement("COMMIT", "Unable to commit transaction");
 }
 
 bool SqlCipherDriver::rollbackTransaction()
 {
-    QString err;
-    if (!isOpen() || !execSimple("ROLLBACK", &err)) {
-        setLastError(QSqlError(QStringLiteral("Unable to rollback transaction"), err, QSqlError::TransactionError));
-        return false;
-    }
-    return true;
+    return transactionStatement("ROLLBACK", "Unable to rollback transaction");
 }
 
 QStringList SqlCipherDriver::tables(QSql::TableType type) const

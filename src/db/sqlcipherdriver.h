@@ -57,5 +57,8 @@ public:
 
 private:
     bool execSimple(const char *sql, QString *error = nullptr);
+    // Runs BEGIN, COMMIT or ROLLBACK; a failure becomes the driver's last
+    // error, a transaction error with `failure` as its text.
+    bool transactionStatement(const char *sql, const char *failure);
     sqlite3 *m_db = nullptr;
 };

@@ -157,6 +157,26 @@ bool deleteDeviceRow(ydDataBase *db, qint64 id)
     return true;
 }
 
+// Deletes devices with their channels and groups, then (through the hook)
+// their alarm settings; false when any delete failed.
+bool deleteDevicesWithChildren(ydDataBase *db, const QList<quint64> &groupIds, const QList<qint64> &deviceIds,
+                               const QList<quint64> &channelIds)
+{
+    bool ok = true;
+    if (!channelIds.isEmpty())
+        ok = ydgroupChTable::deleteChannelsIn(channelIds, db);
+    if (!groupIds.isEmpty())
+        ok = ydgroupTable::deleteGroups(groupIds, db) && ok;
+    {
+        SqlTransaction t(db);
+        for (qint64 id : deviceIds)
+            ok = deleteDeviceRow(db, id) && ok;
+    }
+    if (DbHooks::get().deleteAlarmConfigs)
+        DbHooks::get().deleteAlarmConfigs(deviceIds, 0);
+    return ok;
+}
+
 } // namespace
 
 void YdEquipmentTable::setApplicationKey(const QByteArray &key16) { appKey() = key16; }
@@ -338,15 +358,7 @@ void YdEquipmentTable::deleteDevice(qint64 deviceId, QList<quint64> *groupIds, Q
                                     QObject *receiver, QList<QObject *> items)
 {
     DataBaseWrap::instance(QStringLiteral("base"))->postSql([=](ydDataBase *db) {
-        bool ok = true;
-        if (!channelIds->isEmpty())
-            ok = ydgroupChTable::deleteChannelsIn(*channelIds, db);
-        if (!groupIds->isEmpty())
-            ok = ydgroupTable::deleteGroups(*groupIds, db) && ok;
-        if (!deleteDeviceRow(db, deviceId))
-            ok = false;
-        if (DbHooks::get().deleteAlarmConfigs)
-            DbHooks::get().deleteAlarmConfigs({deviceId}, 0);
+        const bool ok = deleteDevicesWithChildren(db, *groupIds, {deviceId}, *channelIds);
         postDataBaseEvent(1030, 2, ok, receiver, nullptr, items);
     });
 }
@@ -355,18 +367,7 @@ void YdEquipmentTable::deleteDevices(QList<quint64> *groupIds, QList<qint64> *de
                                      QObject *receiver, QList<QObject *> items)
 {
     DataBaseWrap::instance(QStringLiteral("base"))->postSql([=](ydDataBase *db) {
-        bool ok = true;
-        if (!channelIds->isEmpty())
-            ok = ydgroupChTable::deleteChannelsIn(*channelIds, db);
-        if (!groupIds->isEmpty())
-            ok = ydgroupTable::deleteGroups(*groupIds, db) && ok;
-        {
-            SqlTransaction t(db);
-            for (qint64 id : qAsConst(*deviceIds))
-                ok = deleteDeviceRow(db, id) && ok;
-        }
-        if (DbHooks::get().deleteAlarmConfigs)
-            DbHooks::get().deleteAlarmConfigs(*deviceIds, 0);
+        const bool ok = deleteDevicesWithChildren(db, *groupIds, *deviceIds, *channelIds);
         postDataBaseEvent(1030, 2, ok, receiver, nullptr, items);
     });
 }

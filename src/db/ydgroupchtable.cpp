@@ -3,6 +3,7 @@
 #include "databasewrap.h"
 #include "dbevents.h"
 #include "dbhooks.h"
+#include "dbquery.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -45,20 +46,25 @@ bool updateOne(ydDataBase *db, const YdChannelRecord *c)
     return true;
 }
 
+// A channel from the columns ID,Name,GroupID,DeviceID,NO,StreamType,Reserve2
+// that lead every channel query, old databases' included.
+YdChannelRecord *channelFromRow(const QSqlQuery &q)
+{
+    auto *c = new YdChannelRecord;
+    c->ID = q.value(0).toULongLong();
+    c->Name = q.value(1).toString();
+    c->GroupID = q.value(2).toULongLong();
+    c->DeviceID = q.value(3).toULongLong();
+    c->NO = q.value(4).toULongLong();
+    c->StreamType = q.value(5).toULongLong();
+    c->Reserve2 = q.value(6).toInt();
+    return c;
+}
+
 bool deleteIds(ydDataBase *db, const QList<quint64> &ids)
 {
-    bool ok = true;
     SqlTransaction t(db);
-    QSqlQuery q(db->database());
-    q.prepare(QStringLiteral("DELETE FROM TGroupChannel WHERE ID = :ID"));
-    for (quint64 id : ids) {
-        q.bindValue(QStringLiteral(":ID"), id);
-        if (!q.exec()) {
-            qDebug() << "sql errno:" << q.lastError().text();
-            ok = false;
-        }
-    }
-    return ok;
+    return yddb::deleteRowsById(db, QStringLiteral("TGroupChannel"), ids);
 }
 
 } // namespace
@@ -78,14 +84,7 @@ void ydgroupChTable::loadChannels(ChannelMap *byId, DeviceChannelMap *byDevice, 
         if (!ok)
             qDebug() << "sql errno:" << q.lastError().text();
         while (ok && q.next()) {
-            auto *c = new YdChannelRecord;
-            c->ID = q.value(0).toULongLong();
-            c->Name = q.value(1).toString();
-            c->GroupID = q.value(2).toULongLong();
-            c->DeviceID = q.value(3).toULongLong();
-            c->NO = q.value(4).toULongLong();
-            c->StreamType = q.value(5).toULongLong();
-            c->Reserve2 = q.value(6).toInt();
+            auto *c = channelFromRow(q);
             c->HasRecord = q.value(7).toInt() != 0;
             c->PreviewFishEyeMode = q.value(8).toInt();
             c->PlayBackEyeMode = q.value(9).toInt();
@@ -175,11 +174,7 @@ void ydgroupChTable::updateChannels(const QList<YdChannelRecord *> &items)
 bool ydgroupChTable::deleteChannel(quint64 id)
 {
     DataBaseWrap::instance(QStringLiteral("base"))->postSql([id](ydDataBase *db) {
-        QSqlQuery q(db->database());
-        q.prepare(QStringLiteral("DELETE FROM TGroupChannel WHERE ID = :ID"));
-        q.bindValue(QStringLiteral(":ID"), id);
-        if (!q.exec())
-            qDebug() << "sql errno:" << q.lastError().text();
+        yddb::deleteRowsById(db, QStringLiteral("TGroupChannel"), QList<quint64>{id});
         if (DbHooks::get().deleteAlarmConfigs)
             DbHooks::get().deleteAlarmConfigs({qint64(id)}, 1);
     });
@@ -216,17 +211,8 @@ void ydgroupChTable::loadLegacyChannels(QList<YdChannelRecord *> *list)
             qDebug() << "sql errno:" << q.lastError().text();
             return;
         }
-        while (q.next()) {
-            auto *c = new YdChannelRecord;
-            c->ID = q.value(0).toULongLong();
-            c->Name = q.value(1).toString();
-            c->GroupID = q.value(2).toULongLong();
-            c->DeviceID = q.value(3).toULongLong();
-            c->NO = q.value(4).toULongLong();
-            c->StreamType = q.value(5).toULongLong();
-            c->Reserve2 = q.value(6).toInt();
-            list->append(c);
-        }
+        while (q.next())
+            list->append(channelFromRow(q));
     });
 }
 

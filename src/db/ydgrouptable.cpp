@@ -2,6 +2,7 @@
 
 #include "databasewrap.h"
 #include "dbevents.h"
+#include "dbquery.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -81,13 +82,8 @@ bool ydgroupTable::updateGroup(YdGroupRecord *item)
 
 bool ydgroupTable::deleteGroup(quint64 id)
 {
-    DataBaseWrap::instance(QStringLiteral("base"))->postSql([id](ydDataBase *db) {
-        QSqlQuery q(db->database());
-        q.prepare(QStringLiteral("DELETE FROM TGroup WHERE ID = :ID"));
-        q.bindValue(QStringLiteral(":ID"), id);
-        if (!q.exec())
-            qDebug() << "sql errno:" << q.lastError().text();
-    });
+    DataBaseWrap::instance(QStringLiteral("base"))->postSql(
+        [id](ydDataBase *db) { yddb::deleteRowsById(db, QStringLiteral("TGroup"), QList<quint64>{id}); });
     return true;
 }
 
@@ -95,18 +91,8 @@ bool ydgroupTable::deleteGroups(const QList<quint64> &ids, ydDataBase *db)
 {
     if (!db)
         return true;
-    bool ok = true;
     SqlTransaction t(db);
-    QSqlQuery q(db->database());
-    q.prepare(QStringLiteral("DELETE FROM TGroup WHERE ID = :ID"));
-    for (quint64 id : ids) {
-        q.bindValue(QStringLiteral(":ID"), id);
-        if (!q.exec()) {
-            qDebug() << "sql errno:" << q.lastError().text();
-            ok = false;
-        }
-    }
-    return ok;
+    return yddb::deleteRowsById(db, QStringLiteral("TGroup"), ids);
 }
 
 void ydgroupTable::loadLegacyGroups(QList<YdGroupRecord *> *list, quint64 *nextFreeId)

@@ -3,6 +3,7 @@
 #include "databasewrap.h"
 #include "dbevents.h"
 #include "dbhooks.h"
+#include "dbquery.h"
 #include "ydlocalalarmtable.h"
 
 #include <QCoreApplication>
@@ -79,6 +80,93 @@ bool applyDeviceTime(YdLocalRecordFileRecord *r, const QDateTime &time)
     return r->timesValid;
 }
 
+// The values every record file table starts its rows with: GroupDevId,
+// ChannelId, filePath, StartTime, EndTime and Factory, bound at 0 to 5.
+void bindLeadingValues(QSqlQuery &q, const YdLocalRecordFileRecord *r)
+{
+    q.bindValue(0, r->GroupDevId);
+    q.bindValue(1, r->ChannelId);
+    q.bindValue(2, r->filePath);
+    q.bindValue(3, timeText(r->StartTime));
+    q.bindValue(4, timeText(r->EndTime));
+    q.bindValue(5, r->Factory);
+}
+
+// A record from the columns every record file query starts with: ID,
+// GroupDevId, ChannelId, filePath, StartTime, EndTime, Factory.
+YdLocalRecordFileRecord *recordFromRow(const QSqlQuery &q)
+{
+    auto *r = new YdLocalRecordFileRecord;
+    r->ID = q.value(0).toLongLong();
+    r->GroupDevId = q.value(1).toLongLong();
+    r->ChannelId = q.value(2).toLongLong();
+    r->filePath = q.value(3).toString();
+    r->StartTime = parseTime(q.value(4));
+    r->EndTime = parseTime(q.value(5));
+    r->Factory = q.value(6).toInt();
+    return r;
+}
+
+// Tells the channel list that the channel has local recordings.
+void registerChannel(qint64 channelId)
+{
+    if (DbHooks::get().addAlarmOrManualChannel)
+        DbHooks::get().addAlarmOrManualChannel(quint64(channelId));
+}
+
+// The device's time reached the open recording of a channel: once the
+// recording has its times it is written to `index` and closed. False while it
+// still lacks a time (or there is no open recording).
+template <class Index>
+bool applyTimeAndSave(Index &index, QMap<qint64, YdLocalRecordFileRecord *> &open, qint64 channelId,
+                      const QDateTime &time)
+{
+    YdLocalRecordFileRecord *r = open.value(channelId);
+    if (!r || !applyDeviceTime(r, time))
+        return false;
+    readTimesFromFile(r);
+    registerChannel(channelId);
+    index.insertRecord(r);
+    open.remove(channelId);
+    delete r;
+    return true;
+}
+
+void registerChannels(const QMap<qint64, YdLocalRecordFileRecord *> &open)
+{
+    for (auto it = open.cbegin(); it != open.cend(); ++it)
+        registerChannel(it.key());
+}
+
+// At shutdown: writes the open recordings in one job through `insert` (a
+// missing end becomes now).
+template <class Insert>
+void saveOpen(const QMap<qint64, YdLocalRecordFileRecord *> &open, Insert insert)
+{
+    const QDateTime now = DbHooks::get().currentTime();
+    yddb::localDb()->sendSql([&](ydDataBase *db) {
+        SqlTransaction t(db);
+        for (YdLocalRecordFileRecord *r : open) {
+            if (!r->EndTime.isValid())
+                r->EndTime = now;
+            insert(db, r);
+        }
+    });
+}
+
+// A finished recording is written to `index` when it has both media times,
+// and freed either way.
+template <class Index>
+void saveFinished(Index &index, YdLocalRecordFileRecord *r)
+{
+    if (r->StartTime.isValid() && r->EndTime.isValid()) {
+        r->timesValid = true;
+        readTimesFromFile(r);
+        index.insertRecord(r);
+    }
+    delete r;
+}
+
 const char *const kAlarmInsert =
     "INSERT INTO %1 (GroupDevId, ChannelId, filePath ,StartTime,EndTime,Factory,AlarmType,SaveStartTime,SaveTime,Lock) "
     "VALUES(:GroupDevId,:ChannelId,:filePath,:StartTime,:EndTime,:Factory,:AlarmType,:SaveStartTime,:SaveTime,:Lock)";
@@ -90,12 +178,7 @@ bool insertAlarmRow(ydDataBase *db, const QString &table, YdLocalRecordFileRecor
         qDebug() << "sql errno:" << q.lastError().text();
         return false;
     }
-    q.bindValue(0, r->GroupDevId);
-    q.bindValue(1, r->ChannelId);
-    q.bindValue(2, r->filePath);
-    q.bindValue(3, timeText(r->StartTime));
-    q.bindValue(4, timeText(r->EndTime));
-    q.bindValue(5, r->Factory);
+    bindLeadingValues(q, r);
     q.bindValue(6, r->AlarmType);
     q.bindValue(7, timeText(r->SaveStartTime));
     q.bindValue(8, timeText(r->SaveTime));
@@ -116,12 +199,7 @@ bool insertManualRow(ydDataBase *db, const YdLocalRecordFileRecord *r)
 {
     QSqlQuery q(db->database());
     q.prepare(QString::fromLatin1(kManualInsert));
-    q.bindValue(0, r->GroupDevId);
-    q.bindValue(1, r->ChannelId);
-    q.bindValue(2, r->filePath);
-    q.bindValue(3, timeText(r->StartTime));
-    q.bindValue(4, timeText(r->EndTime));
-    q.bindValue(5, r->Factory);
+    bindLeadingValues(q, r);
     q.bindValue(6, timeText(r->SaveStartTime));
     q.bindValue(7, timeText(r->SaveTime));
     if (!q.exec()) {
@@ -176,25 +254,9 @@ void YdLocalAlarmRecordFileInfoTable::addRecordingFile(YdLocalRecordFileRecord *
     m_open.insert(record->ChannelId, record);
 }
 
-void YdLocalAlarmRecordFileInfoTable::registerChannel(qint64 channelId)
-{
-    if (DbHooks::get().addAlarmOrManualChannel)
-        DbHooks::get().addAlarmOrManualChannel(quint64(channelId));
-}
-
 bool YdLocalAlarmRecordFileInfoTable::setDevCurTimeForRecord(qint64 channelId, const QDateTime &time)
 {
-    YdLocalRecordFileRecord *r = m_open.value(channelId);
-    if (!r)
-        return false;
-    if (!applyDeviceTime(r, time))
-        return false;
-    readTimesFromFile(r);
-    registerChannel(channelId);
-    insertRecord(r);
-    m_open.remove(channelId);
-    delete r;
-    return true;
+    return applyTimeAndSave(*this, m_open, channelId, time);
 }
 
 void YdLocalAlarmRecordFileInfoTable::finishRecordingFile(qint64 channelId)
@@ -207,12 +269,7 @@ void YdLocalAlarmRecordFileInfoTable::finishRecordingFile(qint64 channelId)
     if (!r->EndTime.isValid())
         r->EndTime = now;
     r->SaveTime = now;
-    if (r->StartTime.isValid() && r->EndTime.isValid()) {
-        r->timesValid = true;
-        readTimesFromFile(r);
-        insertRecord(r);
-    }
-    delete r;
+    saveFinished(*this, r);
 }
 
 bool YdLocalAlarmRecordFileInfoTable::ensureTable(const QString &name)
@@ -250,21 +307,12 @@ void YdLocalAlarmRecordFileInfoTable::saveOpenRecords()
 {
     if (m_open.isEmpty())
         return;
-    for (auto it = m_open.cbegin(); it != m_open.cend(); ++it)
-        registerChannel(it.key());
+    registerChannels(m_open);
     // Every open recording goes into the day table of the highest channel's file.
     const QString table = yddb::alarmTableForPath(m_open.last()->filePath);
     if (!table.isEmpty()) {
         ensureTable(table);
-        const QDateTime now = DbHooks::get().currentTime();
-        yddb::localDb()->sendSql([&](ydDataBase *db) {
-            SqlTransaction t(db);
-            for (YdLocalRecordFileRecord *r : qAsConst(m_open)) {
-                if (!r->EndTime.isValid())
-                    r->EndTime = now;
-                insertAlarmRow(db, table, r);
-            }
-        });
+        saveOpen(m_open, [&](ydDataBase *db, YdLocalRecordFileRecord *r) { insertAlarmRow(db, table, r); });
     }
     qDeleteAll(m_open);
     m_open.clear();
@@ -306,14 +354,7 @@ bool YdLocalAlarmRecordFileInfoTable::searchFiles(const QList<int> &alarmTypes, 
                     missing << q.value(0).toLongLong();
                     continue;
                 }
-                auto *r = new YdLocalRecordFileRecord;
-                r->ID = q.value(0).toLongLong();
-                r->GroupDevId = q.value(1).toLongLong();
-                r->ChannelId = q.value(2).toLongLong();
-                r->filePath = path;
-                r->StartTime = parseTime(q.value(4));
-                r->EndTime = parseTime(q.value(5));
-                r->Factory = q.value(6).toInt();
+                auto *r = recordFromRow(q);
                 r->AlarmType = q.value(7).toInt();
                 r->SaveStartTime = parseTime(q.value(8));
                 r->SaveTime = parseTime(q.value(9));
@@ -325,13 +366,7 @@ bool YdLocalAlarmRecordFileInfoTable::searchFiles(const QList<int> &alarmTypes, 
                     delete r;
             }
         }
-        QSqlQuery del(db->database());
-        del.prepare(QStringLiteral("DELETE FROM %1 WHERE ID = :ID").arg(table));
-        for (qint64 id : qAsConst(missing)) {
-            del.bindValue(0, id);
-            if (!del.exec())
-                qDebug() << "sql errno:" << del.lastError().text();
-        }
+        yddb::deleteRowsById(db, table, missing);
         if (receiver)
             QCoreApplication::postEvent(receiver, new QLocalPbDataEvent(DbEventType::LocalRecordSearch, channelId, 0, receiver));
     });
@@ -447,16 +482,7 @@ void YdLocalManualRecordFileInfoTable::addRecordingFile(YdLocalRecordFileRecord 
 
 bool YdLocalManualRecordFileInfoTable::setDevCurTimeForRecord(qint64 channelId, const QDateTime &time)
 {
-    YdLocalRecordFileRecord *r = m_open.value(channelId);
-    if (!r || !applyDeviceTime(r, time))
-        return false;
-    readTimesFromFile(r);
-    if (DbHooks::get().addAlarmOrManualChannel)
-        DbHooks::get().addAlarmOrManualChannel(quint64(channelId));
-    insertRecord(r);
-    m_open.remove(channelId);
-    delete r;
-    return true;
+    return applyTimeAndSave(*this, m_open, channelId, time);
 }
 
 void YdLocalManualRecordFileInfoTable::finishRecordingFile(qint64 channelId, const QDateTime &endTime)
@@ -464,17 +490,11 @@ void YdLocalManualRecordFileInfoTable::finishRecordingFile(qint64 channelId, con
     YdLocalRecordFileRecord *r = m_open.take(channelId);
     if (!r)
         return;
-    if (DbHooks::get().addAlarmOrManualChannel)
-        DbHooks::get().addAlarmOrManualChannel(quint64(channelId));
+    registerChannel(channelId);
     r->SaveTime = DbHooks::get().currentTime();
     if (!r->EndTime.isValid())
         r->EndTime = endTime;
-    if (r->StartTime.isValid() && r->EndTime.isValid()) {
-        r->timesValid = true;
-        readTimesFromFile(r);
-        insertRecord(r);
-    }
-    delete r;
+    saveFinished(*this, r);
 }
 
 bool YdLocalManualRecordFileInfoTable::insertRecord(YdLocalRecordFileRecord *record)
@@ -487,18 +507,8 @@ bool YdLocalManualRecordFileInfoTable::insertRecord(YdLocalRecordFileRecord *rec
 void YdLocalManualRecordFileInfoTable::saveOpenRecords()
 {
     if (!m_open.isEmpty()) {
-        for (auto it = m_open.cbegin(); it != m_open.cend(); ++it)
-            if (DbHooks::get().addAlarmOrManualChannel)
-                DbHooks::get().addAlarmOrManualChannel(quint64(it.key()));
-        const QDateTime now = DbHooks::get().currentTime();
-        yddb::localDb()->sendSql([&](ydDataBase *db) {
-            SqlTransaction t(db);
-            for (YdLocalRecordFileRecord *r : qAsConst(m_open)) {
-                if (!r->EndTime.isValid())
-                    r->EndTime = now;
-                insertManualRow(db, r);
-            }
-        });
+        registerChannels(m_open);
+        saveOpen(m_open, [](ydDataBase *db, YdLocalRecordFileRecord *r) { insertManualRow(db, r); });
     }
     qDeleteAll(m_open);
     m_open.clear();
@@ -526,14 +536,7 @@ void manualSearch(ydDataBase *db, QList<YdLocalRecordFileRecord *> *results, qin
             missing << q.value(0).toLongLong();
             continue;
         }
-        auto *r = new YdLocalRecordFileRecord;
-        r->ID = q.value(0).toLongLong();
-        r->GroupDevId = q.value(1).toLongLong();
-        r->ChannelId = q.value(2).toLongLong();
-        r->filePath = path;
-        r->StartTime = parseTime(q.value(4));
-        r->EndTime = parseTime(q.value(5));
-        r->Factory = q.value(6).toInt();
+        auto *r = recordFromRow(q);
         r->SaveStartTime = parseTime(q.value(7));
         r->SaveTime = parseTime(q.value(8));
         r->AlarmType = 40;
@@ -542,13 +545,7 @@ void manualSearch(ydDataBase *db, QList<YdLocalRecordFileRecord *> *results, qin
     }
     if (!deleteMissing)
         return;
-    QSqlQuery del(db->database());
-    del.prepare(QStringLiteral("DELETE FROM TLocalManualRecordFileInfo WHERE ID = :ID"));
-    for (qint64 id : qAsConst(missing)) {
-        del.bindValue(0, id);
-        if (!del.exec())
-            qDebug() << "sql errno:" << del.lastError().text();
-    }
+    yddb::deleteRowsById(db, QStringLiteral("TLocalManualRecordFileInfo"), missing);
 }
 } // namespace
 

@@ -59,7 +59,6 @@ signals:
 
 private:
     bool ensureTable(const QString &name);
-    void registerChannel(qint64 channelId);
     QMap<qint64, YdLocalRecordFileRecord *> m_open;
     QString m_baseName = QStringLiteral("TLocalAlarmRecordFileInfo");
     YdLocalAlarmTable *m_dayMarks = nullptr;

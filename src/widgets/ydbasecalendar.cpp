@@ -108,25 +108,22 @@ void YdBaseCalendar::build(const QDate &date)
     dayPageLayout->addLayout(v3);
     dayPageLayout->addSpacing(5);
 
-    auto *yearPage = new QWidget;
-    yearPage->setObjectName(QStringLiteral("page_year"));
-    auto *yl = new QVBoxLayout(yearPage);
-    yl->setObjectName(QStringLiteral("verticalLayout_4"));
-    yl->setContentsMargins(3, 3, 3, 3);
-    auto *yearGrid = new QGridLayout;
-    yearGrid->setObjectName(QStringLiteral("gridLayout_2"));
-    yearGrid->setSpacing(2);
-    yl->addLayout(yearGrid);
-
-    auto *monthPage = new QWidget;
-    monthPage->setObjectName(QStringLiteral("page_month"));
-    auto *ml = new QVBoxLayout(monthPage);
-    ml->setObjectName(QStringLiteral("verticalLayout_5"));
-    ml->setContentsMargins(3, 3, 3, 3);
-    auto *monthGrid = new QGridLayout;
-    monthGrid->setObjectName(QStringLiteral("gridLayout_3"));
-    monthGrid->setSpacing(2);
-    ml->addLayout(monthGrid);
+    // The year and month pages: a grid of picker cells inside a small margin.
+    auto pickerPage = [](const char *page, const char *layout, const char *grid, QGridLayout *&cells) {
+        auto *w = new QWidget;
+        w->setObjectName(QLatin1String(page));
+        auto *l = new QVBoxLayout(w);
+        l->setObjectName(QLatin1String(layout));
+        l->setContentsMargins(3, 3, 3, 3);
+        cells = new QGridLayout;
+        cells->setObjectName(QLatin1String(grid));
+        cells->setSpacing(2);
+        l->addLayout(cells);
+        return w;
+    };
+    QGridLayout *yearGrid = nullptr, *monthGrid = nullptr;
+    QWidget *yearPage = pickerPage("page_year", "verticalLayout_4", "gridLayout_2", yearGrid);
+    QWidget *monthPage = pickerPage("page_month", "verticalLayout_5", "gridLayout_3", monthGrid);
 
     m_stack->addWidget(dayPage);
     m_stack->addWidget(yearPage);
@@ -308,14 +305,37 @@ void YdBaseCalendar::selectIntoCell(YdCalendarButton *cell, const QDate &date)
     cell->assigned = true;
 }
 
-void YdBaseCalendar::refreshDays(const QDate &m, bool clearMarks)
+void YdBaseCalendar::beginDaysRefresh(int year, int month, bool clearMarks)
 {
     if (clearMarks)
         clearRecordMarks();
-    m_yearBtn->setText(QString::number(m.year()));
-    m_monthBtn->setText(m_monthNames.value(m.month() - 1));
+    m_yearBtn->setText(QString::number(year));
+    m_monthBtn->setText(m_monthNames.value(month - 1));
     for (YdCalendarButton *b : qAsConst(m_days))
         b->assigned = false;
+}
+
+void YdBaseCalendar::showOtherMonthDay(YdCalendarButton *cell, const QDate &date)
+{
+    cell->setDate(date);
+    if (!cell->assigned) {
+        cell->setState(YdCalendarButton::OtherMonth);
+        cell->assigned = true;
+    }
+}
+
+void YdBaseCalendar::endDaysRefresh()
+{
+    for (const auto *list : {&m_years, &m_months})
+        for (YdCalendarButton *b : *list) {
+            b->setState(YdCalendarButton::NormalDay);
+            b->assigned = true;
+        }
+}
+
+void YdBaseCalendar::refreshDays(const QDate &m, bool clearMarks)
+{
+    beginDaysRefresh(m.year(), m.month(), clearMarks);
     const QDate sel = selectedDate();
     const QDate first(m.year(), m.month(), 1);
     const int dim = first.daysInMonth();
@@ -345,14 +365,8 @@ void YdBaseCalendar::refreshDays(const QDate &m, bool clearMarks)
         for (const QDate &s : qAsConst(m_selected))
             if (sameMonth(s, p) && d - P + s.day() >= 0)
                 selectIntoCell(m_days[d - P + s.day()], s);
-    for (int c = d, day = P; c >= 0; --c, --day) {
-        YdCalendarButton *b = m_days[c];
-        b->setDate(QDate(p.year(), p.month(), day));
-        if (!b->assigned) {
-            b->setState(YdCalendarButton::OtherMonth);
-            b->assigned = true;
-        }
-    }
+    for (int c = d, day = P; c >= 0; --c, --day)
+        showOtherMonthDay(m_days[c], QDate(p.year(), p.month(), day));
 
     const QDate n = first.addMonths(1);
     const int w = d + dim + 1;
@@ -361,26 +375,16 @@ void YdBaseCalendar::refreshDays(const QDate &m, bool clearMarks)
         for (const QDate &s : qAsConst(m_selected))
             if (sameMonth(s, n) && s.day() <= count)
                 selectIntoCell(m_days[w + s.day() - 1], s);
-    for (int c = w, day = 1; c < 42; ++c, ++day) {
-        YdCalendarButton *b = m_days[c];
-        b->setDate(QDate(n.year(), n.month(), day));
-        if (!b->assigned) {
-            b->setState(YdCalendarButton::OtherMonth);
-            b->assigned = true;
-        }
-    }
-
-    for (const auto *list : {&m_years, &m_months})
-        for (YdCalendarButton *b : *list) {
-            b->setState(YdCalendarButton::NormalDay);
-            b->assigned = true;
-        }
+    for (int c = w, day = 1; c < 42; ++c, ++day)
+        showOtherMonthDay(m_days[c], QDate(n.year(), n.month(), day));
+    endDaysRefresh();
 }
 
 void YdBaseCalendar::setSelectedDate(const QDate &date)
 {
     m_selected = {date};
     m_shown = QDate(date.year(), date.month(), 1);
+    alignShownDate();
     refreshDays(date, false);
     emit dateChanged(date);
 }
@@ -392,6 +396,7 @@ void YdBaseCalendar::setSelectedDates(QList<QDate> dates)
         return;
     const QDate first = dates.first();
     m_shown = QDate(first.year(), first.month(), 1);
+    alignShownDate();
     refreshDays(first, false);
     emit dateChanged(first);
 }
@@ -442,20 +447,22 @@ bool YdBaseCalendar::isSelectedDayMarked() const
     return false;
 }
 
-void YdBaseCalendar::ToPrevMonth()
+void YdBaseCalendar::showMonth(const QDate &first)
 {
-    m_shown = m_shown.addMonths(-1);
+    m_shown = first;
     refreshDays(m_shown, true);
     emit monthChanged(m_shown);
     emit dateChanged(m_shown);
 }
 
+void YdBaseCalendar::ToPrevMonth()
+{
+    showMonth(m_shown.addMonths(-1));
+}
+
 void YdBaseCalendar::ToNextMonth()
 {
-    m_shown = m_shown.addMonths(1);
-    refreshDays(m_shown, true);
-    emit monthChanged(m_shown);
-    emit dateChanged(m_shown);
+    showMonth(m_shown.addMonths(1));
 }
 
 void YdBaseCalendar::onMonthBtnClicked()
@@ -507,32 +514,26 @@ void YdBaseCalendar::currentDateChanged()
     emit dateChanged(day);
 }
 
-void YdBaseCalendar::onMonthChanged()
+YdCalendarButton *YdBaseCalendar::pickedCell()
 {
     m_prev->show();
     m_next->show();
     auto *cell = qobject_cast<YdCalendarButton *>(sender());
-    if (!cell)
-        return;
-    m_shown = QDate(cell->date().year(), cell->date().month(), 1);
-    refreshDays(m_shown, true);
-    m_stack->setCurrentIndex(0);
-    emit monthChanged(m_shown);
-    emit dateChanged(m_shown);
+    if (cell)
+        m_stack->setCurrentIndex(0);
+    return cell;
+}
+
+void YdBaseCalendar::onMonthChanged()
+{
+    if (YdCalendarButton *cell = pickedCell())
+        showMonth(QDate(cell->date().year(), cell->date().month(), 1));
 }
 
 void YdBaseCalendar::onYearChanged()
 {
-    m_prev->show();
-    m_next->show();
-    auto *cell = qobject_cast<YdCalendarButton *>(sender());
-    if (!cell)
-        return;
-    m_shown = QDate(cell->date().year(), m_shown.month(), 1);
-    refreshDays(m_shown, true);
-    m_stack->setCurrentIndex(0);
-    emit monthChanged(m_shown);
-    emit dateChanged(m_shown);
+    if (YdCalendarButton *cell = pickedCell())
+        showMonth(QDate(cell->date().year(), m_shown.month(), 1));
 }
 
 bool YdBaseCalendar::eventFilter(QObject *watched, QEvent *event)

@@ -80,6 +80,21 @@ protected:
     // Shared wiring of the month button, year button, page change and cells.
     void connectCommon();
     void selectIntoCell(YdCalendarButton *cell, const QDate &date);
+    // The steps every calendar's refreshDays takes around its own day
+    // layout: the start clears the record marks when asked, shows the
+    // year and month texts and frees every day cell; a day of a
+    // neighbouring month is greyed unless its cell holds a selected day;
+    // the end shows the year and month buttons in their normal state.
+    void beginDaysRefresh(int year, int month, bool clearMarks);
+    void showOtherMonthDay(YdCalendarButton *cell, const QDate &date);
+    void endDaysRefresh();
+    // Moves the shown month (the 1st of a Gregorian month) to where the
+    // calendar shows the selection; nothing for the Gregorian calendar.
+    virtual void alignShownDate() {}
+    // Shows the month that begins at `first` and announces it.
+    void showMonth(const QDate &first);
+    // The month or year cell that was clicked, back on the day page.
+    YdCalendarButton *pickedCell();
 
     int m_firstDayOfWeek = 7;
     QStringList m_monthNames;

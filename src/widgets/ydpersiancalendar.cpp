@@ -82,13 +82,8 @@ void YdPersianCalendar::connectSignals()
 
 void YdPersianCalendar::refreshDays(const QDate &m, bool clearMarks)
 {
-    if (clearMarks)
-        clearRecordMarks();
     const PersianDate P = toPersianDate(m);
-    m_yearBtn->setText(QString::number(P.year()));
-    m_monthBtn->setText(m_monthNames.value(P.month() - 1));
-    for (YdCalendarButton *b : qAsConst(m_days))
-        b->assigned = false;
+    beginDaysRefresh(P.year(), P.month(), clearMarks);
     const QDate sel = selectedDate();
     const PersianDate S = sel.isValid() ? toPersianDate(sel) : PersianDate();
     const PersianDate F(P.year(), P.month(), 1);
@@ -124,14 +119,8 @@ void YdPersianCalendar::refreshDays(const QDate &m, bool clearMarks)
             if (sameMonth(ps, Q) && cell >= 0)
                 selectIntoCell(m_days[cell], s);
         }
-    for (int cell = c - 1, day = G; cell >= 0; --cell, --day) {
-        YdCalendarButton *b = m_days[cell];
-        b->setDate(fromPersianDate(Q.year(), Q.month(), day));
-        if (!b->assigned) {
-            b->setState(YdCalendarButton::OtherMonth);
-            b->assigned = true;
-        }
-    }
+    for (int cell = c - 1, day = G; cell >= 0; --cell, --day)
+        showOtherMonthDay(m_days[cell], fromPersianDate(Q.year(), Q.month(), day));
 
     const PersianDate R = F.addMonths(1);
     const int v = 42 - N - c;
@@ -141,20 +130,9 @@ void YdPersianCalendar::refreshDays(const QDate &m, bool clearMarks)
             if (sameMonth(ps, R) && ps.day() <= v)
                 selectIntoCell(m_days[c + N + ps.day() - 1], s);
         }
-    for (int cell = c + N, day = 1; cell < 42; ++cell, ++day) {
-        YdCalendarButton *b = m_days[cell];
-        b->setDate(fromPersianDate(R.year(), R.month(), day));
-        if (!b->assigned) {
-            b->setState(YdCalendarButton::OtherMonth);
-            b->assigned = true;
-        }
-    }
-
-    for (const auto *list : {&m_years, &m_months})
-        for (YdCalendarButton *b : *list) {
-            b->setState(YdCalendarButton::NormalDay);
-            b->assigned = true;
-        }
+    for (int cell = c + N, day = 1; cell < 42; ++cell, ++day)
+        showOtherMonthDay(m_days[cell], fromPersianDate(R.year(), R.month(), day));
+    endDaysRefresh();
 }
 
 void YdPersianCalendar::monthRange(QDate &first, QDate &last)
@@ -198,23 +176,3 @@ void YdPersianCalendar::onMonthBtnClicked()
     m_stack->setCurrentIndex(2);
 }
 
-void YdPersianCalendar::setSelectedDate(const QDate &date)
-{
-    m_selected = {date};
-    m_shown = QDate(date.year(), date.month(), 1);
-    alignShownDate();
-    refreshDays(date, false);
-    emit dateChanged(date);
-}
-
-void YdPersianCalendar::setSelectedDates(QList<QDate> dates)
-{
-    m_selected = dates;
-    if (dates.isEmpty())
-        return;
-    const QDate first = dates.first();
-    m_shown = QDate(first.year(), first.month(), 1);
-    alignShownDate();
-    refreshDays(first, false);
-    emit dateChanged(first);
-}

@@ -11,8 +11,6 @@ public:
     YdPersianCalendar(const QDate &date, QWidget *parent);
     explicit YdPersianCalendar(QWidget *parent = nullptr);
 
-    void setSelectedDate(const QDate &date) override;
-    void setSelectedDates(QList<QDate> dates) override;
     void monthRange(QDate &first, QDate &last) override;
     void markRecordDay(const QDate &date) override;
     void refreshDays(const QDate &month, bool clearMarks) override;
@@ -21,9 +19,9 @@ public:
 protected:
     void setWeekLabels() override;
     void connectSignals() override;
+    void alignShownDate() override;
 
 private:
     void init();
     void mirrorCells();
-    void alignShownDate();
 };

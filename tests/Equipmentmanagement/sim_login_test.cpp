@@ -31,6 +31,17 @@ struct StatusTrail {
     QList<int> seen;
 };
 
+// Logs a record set up for the simulator in, with the 4 channels the
+// simulator's device has, and waits until it is connected.
+::testing::AssertionResult loginWithFourChannels(DeviceIteminfo &d)
+{
+    d.m_channelNum = 4;
+    d.login(true, true, QString());
+    if (waitUntil([&] { return d.m_connStatus == 1; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not connected, status " << d.m_connStatus;
+}
+
 TEST_F(SimRecordTest, LoginSucceedsAndLogsOut)
 {
     ASSERT_TRUE(startSim(QJsonObject{{"kind", "nvr"}, {"channels", 4}}));
@@ -82,10 +93,8 @@ TEST_F(SimRecordTest, FaceCapableDeviceSubscribesToAiAlarmsUntilLogout)
     ASSERT_TRUE(startSim(QJsonObject{{"device_info", QJsonObject{{"ControlBitArray0", 0x40}}}}));
     DeviceIteminfo d(true);
     setUpRecord(d);
-    d.m_channelNum = 4;
     QSignalSpy faceAlarm(&d, &DeviceIteminfo::supportFaceAlarm);
-    d.login(true, true, QString());
-    ASSERT_TRUE(waitUntil([&] { return d.m_connStatus == 1; }));
+    ASSERT_TRUE(loginWithFourChannels(d));
     EXPECT_TRUE(d.m_supportFaceOp);
     EXPECT_EQ(env.faceSessionsOpened, 1);
     EXPECT_EQ(d.m_faceAlarmSession, &env.faceSessionToken);
@@ -162,9 +171,7 @@ TEST_F(SimRecordTest, ReconnectsWhenTheDeviceComesBack)
     ASSERT_TRUE(startSim());
     DeviceIteminfo d(true);
     setUpRecord(d);
-    d.m_channelNum = 4;
-    d.login(true, true, QString());
-    ASSERT_TRUE(waitUntil([&] { return d.m_connStatus == 1; }));
+    ASSERT_TRUE(loginWithFourChannels(d));
 
     sim.kill();
     ASSERT_TRUE(waitUntil([&] { return d.m_connStatus == 2; }));
@@ -321,9 +328,7 @@ TEST_F(SimRecordTest, RecordDeletedBeforeItsDeviceObjectGetsNoLateReports)
     worker.hold(true); // the device worker thread is busy: the device object outlives the record
     auto d = std::make_unique<DeviceIteminfo>(true);
     setUpRecord(*d);
-    d->m_channelNum = 4;
-    d->login(true, true, QString());
-    ASSERT_TRUE(waitUntil([&] { return d->m_connStatus == 1; }));
+    ASSERT_TRUE(loginWithFourChannels(*d));
     ydDev *conn = d->connection();
     d->logout(false, false, true, true);
     d.reset();
@@ -343,9 +348,7 @@ TEST_F(SimRecordTest, ReportsOfTheLoggedOutDeviceObjectDoNotReachTheNextLogin)
     worker.hold(true);
     DeviceIteminfo d(true);
     setUpRecord(d);
-    d.m_channelNum = 4;
-    d.login(true, true, QString());
-    ASSERT_TRUE(waitUntil([&] { return d.m_connStatus == 1; }));
+    ASSERT_TRUE(loginWithFourChannels(d));
     d.logout(false, false, true, true);
     // The next login's device points at a port where nothing answers; the
     // old device object is still connected to the simulator.
@@ -367,9 +370,7 @@ TEST_F(SimRecordTest, P2pServerRestartLogsP2pDevicesInAgain)
     // An address login ignores the restart.
     DeviceIteminfo a(true);
     setUpRecord(a);
-    a.m_channelNum = 4;
-    a.login(true, true, QString());
-    ASSERT_TRUE(waitUntil([&] { return a.m_connStatus == 1; }));
+    ASSERT_TRUE(loginWithFourChannels(a));
     ydDev *first = a.connection();
     a.ResetLoginDev();
     EXPECT_EQ(a.connection(), first);
@@ -377,11 +378,9 @@ TEST_F(SimRecordTest, P2pServerRestartLogsP2pDevicesInAgain)
     // A P2P login logs out and in again with the address it reported.
     DeviceIteminfo p(true);
     setUpRecord(p);
-    p.m_channelNum = 4;
     p.m_p2pType = 1;
     p.m_p2pId = "127.0.0.1";
-    p.login(true, true, QString());
-    ASSERT_TRUE(waitUntil([&] { return p.m_connStatus == 1; }));
+    ASSERT_TRUE(loginWithFourChannels(p));
     EXPECT_EQ(env.watchdogConnects, 2);
     ydDev *before = p.connection();
     const int posted = worker.posted();
@@ -400,9 +399,7 @@ TEST_F(SimRecordTest, LogoutWhileQuittingLeavesTheDeviceObject)
     ASSERT_TRUE(startSim());
     DeviceIteminfo d(true);
     setUpRecord(d);
-    d.m_channelNum = 4;
-    d.login(true, true, QString());
-    ASSERT_TRUE(waitUntil([&] { return d.m_connStatus == 1; }));
+    ASSERT_TRUE(loginWithFourChannels(d));
     ydDev *conn = d.connection();
     DeviceRecordEnv::setQuitting(true);
     d.logout(false, false, true, true);

@@ -129,6 +129,12 @@ TEST(DevEvents, ReportAndPictureEventsHoldTheirBounds)
 
 // ---- registries and callbacks, no SDK behind them -------------------------------------
 
+// The device layer's alarm handling, recorded while the test runs.
+struct InstalledAlarms : AlarmRecorder {
+    InstalledAlarms() { yd_dev_set_alarm_handling(this); }
+    ~InstalledAlarms() override { yd_dev_set_alarm_handling(nullptr); }
+};
+
 // A device object of a login type no SDK family serves: registered like any
 // other, but every facade call answers "unsupported".
 struct Unserved {
@@ -138,8 +144,7 @@ struct Unserved {
 
 TEST(DevRegistry, MessagesGoToTheAlarmHandlingByExactNameOtherwiseToTheReceiver)
 {
-    AlarmRecorder alarms;
-    yd_dev_set_alarm_handling(&alarms);
+    InstalledAlarms alarms;
     EventSink sink;
     Unserved u;
     ydLoginParam login;
@@ -161,13 +166,11 @@ TEST(DevRegistry, MessagesGoToTheAlarmHandlingByExactNameOtherwiseToTheReceiver)
     EXPECT_EQ(posted[1].name, QString("YdSDKChannelStatusEx"));
     EXPECT_EQ(posted[1].payload, QByteArray("{\"a\": 1}"));
     EXPECT_EQ(posted[1].user, u.device);
-    yd_dev_set_alarm_handling(nullptr);
 }
 
 TEST(DevRegistry, ReportsOfAnUnregisteredDeviceAreDroppedButAlarmsStillReachTheAlarmHandling)
 {
-    AlarmRecorder alarms;
-    yd_dev_set_alarm_handling(&alarms);
+    InstalledAlarms alarms;
     EventSink sink;
     // Constructed without the registry: as a device object is between its
     // unregistration and its deletion.
@@ -192,7 +195,6 @@ TEST(DevRegistry, ReportsOfAnUnregisteredDeviceAreDroppedButAlarmsStillReachTheA
     EXPECT_EQ(reports[0].payload, QByteArray(report, 5));
     EXPECT_EQ(reports[0].device, u.device);
     EXPECT_EQ(alarms.alarmCodes(), (std::vector<int>{861, 861}));
-    yd_dev_set_alarm_handling(nullptr);
 }
 
 TEST(DevRegistry, DestroyOnANullReferenceDoesNothing)
@@ -232,11 +234,18 @@ void registerDevice(devBase *d)
     yddev::registries().devices[d] = 1;
 }
 
+// A slow device logged in for `sink` and registered, whose login callback
+// runs on its own thread and is held inside its read of the device until
+// finish().
 struct LoginCallbackRun {
     std::promise<void> releaser;
     std::thread thread;
-    void start(SlowInfoDevice *d)
+    void start(SlowInfoDevice *d, EventSink &sink)
     {
+        ydLoginParam login;
+        login.receiver = &sink;
+        d->login(login);
+        registerDevice(d);
         d->release = releaser.get_future().share();
         std::future<void> entered = d->entered.get_future();
         thread = std::thread([d] { yd_dev_login_callback("{\"status\": \"success\"}", d); });
@@ -251,16 +260,11 @@ struct LoginCallbackRun {
 
 TEST(DevRegistry, LoginCallbackReadsTheDeviceWithoutHoldingTheDeviceLock)
 {
-    AlarmRecorder alarms;
-    yd_dev_set_alarm_handling(&alarms);
+    InstalledAlarms alarms;
     EventSink sink;
     auto *slow = new SlowInfoDevice;
-    ydLoginParam login;
-    login.receiver = &sink;
-    slow->login(login);
-    registerDevice(slow);
     LoginCallbackRun run;
-    run.start(slow);
+    run.start(slow, sink);
     // While the callback reads the device, the GUI thread can still create
     // and look up device objects.
     auto created = std::async(std::launch::async, [] {
@@ -280,21 +284,15 @@ TEST(DevRegistry, LoginCallbackReadsTheDeviceWithoutHoldingTheDeviceLock)
     }
     devBase *b = slow;
     yd_dev_destroy(&b);
-    yd_dev_set_alarm_handling(nullptr);
 }
 
 TEST(DevRegistry, DestroyWaitsForALoginCallbackReadingTheDeviceWhichThenPostsNothing)
 {
-    AlarmRecorder alarms;
-    yd_dev_set_alarm_handling(&alarms);
+    InstalledAlarms alarms;
     EventSink sink;
     auto *slow = new SlowInfoDevice;
-    ydLoginParam login;
-    login.receiver = &sink;
-    slow->login(login);
-    registerDevice(slow);
     LoginCallbackRun run;
-    run.start(slow);
+    run.start(slow, sink);
     std::atomic<bool> destroyed{false};
     std::thread destroyer([&] {
         devBase *b = slow;
@@ -314,7 +312,6 @@ TEST(DevRegistry, DestroyWaitsForALoginCallbackReadingTheDeviceWhichThenPostsNot
         std::lock_guard<std::mutex> g(alarms.mu);
         EXPECT_TRUE(alarms.registrations.empty());
     }
-    yd_dev_set_alarm_handling(nullptr);
 }
 
 TEST(DevRegistry, NullHandlesAreNeverSessions)

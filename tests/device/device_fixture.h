@@ -111,6 +111,47 @@ struct Recorder {
     }
 };
 
+// A session's caller: the states it receives, and how many reached it after
+// the test marked it `stopped` (right after the stop returned). `Self` is the
+// caller type handed to the session as `user`.
+template <class Self>
+struct StatusCaller {
+    Recorder rec;
+    std::atomic<bool> stopped{false};
+    std::atomic<int> late{0};
+    static void onStatus(const char *json, void *user)
+    {
+        auto *c = static_cast<Self *>(user);
+        if (c->stopped)
+            c->late++;
+        Recorder::onStatus(json, &c->rec);
+    }
+};
+
+// Progress of a file conversion; `user` of its callback. `released` is set
+// by the test right after the release returned; `late` counts what came after.
+struct ConversionProgress {
+    std::mutex mu;
+    std::vector<int> values;
+    std::atomic<bool> released{false};
+    std::atomic<int> late{0};
+    static void cb(const char *json, void *user)
+    {
+        auto *p = static_cast<ConversionProgress *>(user);
+        if (p->released)
+            p->late++;
+        const Json::Value v = parse(json ? json : "");
+        std::lock_guard<std::mutex> g(p->mu);
+        p->values.push_back(v["progress"].asInt());
+    }
+    // The last progress, -2 before the first.
+    int last()
+    {
+        std::lock_guard<std::mutex> g(mu);
+        return values.empty() ? -2 : values.back();
+    }
+};
+
 // One simulated device and one device context logged in to it.
 class SimDevice : public ::testing::Test {
 protected:
@@ -126,6 +167,18 @@ protected:
         }
         port = sim.port("sdk");
         return port != 0;
+    }
+
+    // A device whose channel 0 recorded 2026-12-01 10:00:00 to 10:10:00 and
+    // that sends at most 6 s of a download; `extra` adds to its settings.
+    bool startRecordedSim(const QJsonObject &extra = {})
+    {
+        const QJsonObject record{{"channel", 0}, {"begin", "2026-12-01 10:00:00"}, {"end", "2026-12-01 10:10:00"},
+                                 {"type", 1}};
+        QJsonObject cfg{{"records", QJsonArray{record}}, {"download_max_seconds", 6}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            cfg[it.key()] = it.value();
+        return startSim(cfg);
     }
 
     // Starts the simulator again on the same port, as a device that reboots.
@@ -156,6 +209,16 @@ protected:
     }
 
     QJsonObject stats() { return sim.command("sdk", "stats"); }
+
+    // Ends one round of a test that starts a device per case: the context
+    // goes, the simulator stops and the recorded callbacks are forgotten.
+    void endRound()
+    {
+        sdk_destroy_device_context(0, context);
+        context = nullptr;
+        sim.stop();
+        rec.clear();
+    }
 
     void TearDown() override
     {

@@ -19,16 +19,15 @@ using yd::test::waitUntil;
 
 namespace {
 
+// A remote playback of the recorded ten minutes on channel 0.
+constexpr const char *kTenMinutes =
+    "{\"channel\": 0, \"begin time\": \"2026-12-01 10:00:00\", \"end time\": \"2026-12-01 10:10:00\"}";
+
 class DeviceSessions : public SimDevice {
 protected:
     bool startDevice(const QJsonObject &extra = {})
     {
-        const QJsonObject record{{"channel", 0}, {"begin", "2026-12-01 10:00:00"}, {"end", "2026-12-01 10:10:00"},
-                                 {"type", 1}};
-        QJsonObject cfg{{"records", QJsonArray{record}}, {"download_max_seconds", 6}};
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            cfg[it.key()] = it.value();
-        if (!startSim(cfg))
+        if (!startRecordedSim(extra))
             return false;
         device = yd_dev_create(0);
         ydLoginParam p;
@@ -41,6 +40,16 @@ protected:
                     return true;
             return false;
         });
+    }
+    // A request whose answers come to `sink` carrying `user`.
+    template <class Param>
+    Param request(void *user, const QByteArray &json = {})
+    {
+        Param p;
+        p.receiver = &sink;
+        p.user = user;
+        p.json = json;
+        return p;
     }
     // The "status" texts of the events of one kind for one user value.
     QStringList statuses(int kind, void *user)
@@ -68,13 +77,12 @@ TEST_F(DeviceSessions, DownloadByTimeReportsProgressUntilItIsStopped)
 {
     ASSERT_TRUE(startDevice());
     const int sessions = yd_dev_session_count();
-    ydTaskParam t;
-    t.receiver = &sink;
-    t.user = &user1;
-    t.json = QJsonDocument(QJsonObject{{"channel", 0}, {"streamtype", 1}, {"union flag", 1}, {"type", 1},
-                                       {"begin time", "2026-12-01 10:00:00"}, {"end time", "2026-12-01 10:00:06"},
-                                       {"file name", dir.file("by_time.ts")}})
-                 .toJson();
+    const QByteArray byTime = QJsonDocument(QJsonObject{{"channel", 0}, {"streamtype", 1}, {"union flag", 1},
+                                                        {"type", 1}, {"begin time", "2026-12-01 10:00:00"},
+                                                        {"end time", "2026-12-01 10:00:06"},
+                                                        {"file name", dir.file("by_time.ts")}})
+                                  .toJson();
+    ydTaskParam t = request<ydTaskParam>(&user1, byTime);
     void *d = device->downloadByTime(t);
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(waitUntil([&] { return statuses(DevEventType::DownloadByTime, &user1).contains("download ok"); }, 30000));
@@ -93,10 +101,7 @@ TEST_F(DeviceSessions, RemotePlaybackAndItsSynchronousGroup)
 {
     ASSERT_TRUE(startDevice());
     const int sessions = yd_dev_session_count();
-    ydSessionParam p;
-    p.receiver = &sink;
-    p.user = &user1;
-    p.json = "{\"channel\": 0, \"begin time\": \"2026-12-01 10:00:00\", \"end time\": \"2026-12-01 10:10:00\"}";
+    ydSessionParam p = request<ydSessionParam>(&user1, kTenMinutes);
     void *a = device->openRemotePlayback(p);
     ASSERT_NE(a, nullptr);
     p.user = &user2;
@@ -124,10 +129,7 @@ TEST_F(DeviceSessions, RemotePlaybackAndItsSynchronousGroup)
     QCoreApplication::sendPostedEvents();
     const size_t before = sink.got.size();
     // Something later on the same device proves the closed sessions are quiet.
-    ydTaskParam probe;
-    probe.receiver = &sink;
-    probe.user = &probe;
-    probe.json = "{\"time\": \"2026-12\"}";
+    ydTaskParam probe = request<ydTaskParam>(&probe, "{\"time\": \"2026-12\"}");
     void *s = device->searchRecordByMonth(probe);
     ASSERT_TRUE(waitUntil([&] {
         for (const auto &e : sink.ofType(DevEventType::RecordSearchByMonth))
@@ -143,10 +145,7 @@ TEST_F(DeviceSessions, RemotePlaybackAndItsSynchronousGroup)
 TEST_F(DeviceSessions, TalkStatesArriveAsTheirKind)
 {
     ASSERT_TRUE(startDevice());
-    ydTaskParam t;
-    t.receiver = &sink;
-    t.user = &user1;
-    t.json = "{\"talk mode\": \"half duplex\"}";
+    ydTaskParam t = request<ydTaskParam>(&user1, "{\"talk mode\": \"half duplex\"}");
     void *talk = device->startTalk(t);
     ASSERT_NE(talk, nullptr);
     ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "talk").value("talks").toInt() == 1; }));
@@ -230,10 +229,7 @@ TEST_F(DeviceSessions, LocalPlaybackOfARecordedFile)
     ASSERT_TRUE(startDevice());
     // About three seconds of a remote playback, recorded by the player.
     const QString file = dir.file("local.rec");
-    ydSessionParam p;
-    p.receiver = &sink;
-    p.user = &user1;
-    p.json = "{\"channel\": 0, \"begin time\": \"2026-12-01 10:00:00\", \"end time\": \"2026-12-01 10:10:00\"}";
+    ydSessionParam p = request<ydSessionParam>(&user1, kTenMinutes);
     void *pb = device->openRemotePlayback(p);
     ASSERT_NE(pb, nullptr);
     ASSERT_TRUE(waitUntil([&] { return device->getPlayedTimeMs(pb) > 0; }, 20000));
@@ -244,10 +240,8 @@ TEST_F(DeviceSessions, LocalPlaybackOfARecordedFile)
     EXPECT_EQ(device->stopLocalRecord(pb), 0);
     device->closeRemotePlayback(pb);
 
-    ydLocalPlaybackParam lp;
-    lp.receiver = &sink;
-    lp.user = &user2;
-    lp.json = QJsonDocument(QJsonObject{{"file name", file}}).toJson();
+    ydLocalPlaybackParam lp =
+        request<ydLocalPlaybackParam>(&user2, QJsonDocument(QJsonObject{{"file name", file}}).toJson());
     int error = 99;
     void *h = local_session_open_playback(3, DevEventType::LocalPlaybackStatus, lp, &error);
     ASSERT_NE(h, nullptr) << "error " << error;

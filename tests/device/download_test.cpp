@@ -17,17 +17,7 @@ using yd::test::waitUntil;
 
 namespace {
 
-struct Caller {
-    Recorder rec;
-    std::atomic<bool> stopped{false};
-    std::atomic<int> late{0};
-    static void onStatus(const char *json, void *user)
-    {
-        auto *c = static_cast<Caller *>(user);
-        if (c->stopped)
-            c->late++;
-        Recorder::onStatus(json, &c->rec);
-    }
+struct Caller : StatusCaller<Caller> {
     std::vector<Json::Value> messages()
     {
         std::lock_guard<std::mutex> g(rec.mu);
@@ -65,15 +55,7 @@ double probeDuration(const QString &path)
 
 class Download : public SimDevice {
 protected:
-    bool startDevice(const QJsonObject &extra = {})
-    {
-        const QJsonObject record{{"channel", 0}, {"begin", "2026-12-01 10:00:00"}, {"end", "2026-12-01 10:10:00"},
-                                 {"type", 1}};
-        QJsonObject cfg{{"records", QJsonArray{record}}, {"download_max_seconds", 6}};
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            cfg[it.key()] = it.value();
-        return startSim(cfg);
-    }
+    bool startDevice(const QJsonObject &extra = {}) { return startRecordedSim(extra); }
 
     std::string byTime(const QString &file, const char *begin = "2026-12-01 10:00:00",
                        const char *end = "2026-12-01 10:00:06", const std::string &extra = "")
@@ -166,10 +148,7 @@ TEST_F(Download, FoundRecordDownloadsThroughItsHandle)
         // The same handle does not download twice.
         EXPECT_EQ(sdk_download_record_file(0, context, json.c_str(), &Caller::onStatus, &c), nullptr);
         EXPECT_EQ(sdk_stop_download(0, d), 0);
-        sdk_destroy_device_context(0, context);
-        context = nullptr;
-        sim.stop();
-        rec.clear();
+        endRound();
     }
 }
 
@@ -307,28 +286,6 @@ TEST_F(Download, NothingArrivesAfterStopReturns)
     EXPECT_EQ(a.late.load(), 0);
 }
 
-// Progress of a conversion; `user` of its callback.
-struct Progress {
-    std::mutex mu;
-    std::vector<int> values;
-    std::atomic<bool> released{false};
-    std::atomic<int> late{0};
-    static void cb(const char *json, void *user)
-    {
-        auto *p = static_cast<Progress *>(user);
-        if (p->released)
-            p->late++;
-        const Json::Value v = parse(json ? json : "");
-        std::lock_guard<std::mutex> g(p->mu);
-        p->values.push_back(v["progress"].asInt());
-    }
-    int last()
-    {
-        std::lock_guard<std::mutex> g(mu);
-        return values.empty() ? -2 : values.back();
-    }
-};
-
 TEST_F(Download, DownloadedFileConvertsIntoMp4)
 {
     ASSERT_TRUE(startDevice());
@@ -340,10 +297,10 @@ TEST_F(Download, DownloadedFileConvertsIntoMp4)
     ASSERT_TRUE(waitUntil([&] { return c.rec.sawStatus("download ok"); }, 30000));
     sdk_stop_download(0, d);
 
-    Progress progress;
+    ConversionProgress progress;
     const QString mp4 = dir.file("download.mp4");
     const std::string json = "{\"source file\": \"" + ts.toStdString() + "\", \"target file\": \"" + mp4.toStdString() + "\"}";
-    void *conv = sdk_convert_file(0, json.c_str(), &Progress::cb, &progress);
+    void *conv = sdk_convert_file(0, json.c_str(), &ConversionProgress::cb, &progress);
     ASSERT_NE(conv, nullptr);
     ASSERT_TRUE(waitUntil([&] { return progress.last() == 100 || progress.last() == -1; }, 30000));
     EXPECT_EQ(progress.last(), 100);
@@ -359,7 +316,7 @@ TEST_F(Download, DownloadedFileConvertsIntoMp4)
 TEST(FileConversion, RefusedRequestsLeaveNothingRunning)
 {
     yd::test::TempDir dir;
-    Progress progress;
+    ConversionProgress progress;
     QFile text(dir.file("notes.txt"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a recording\n");
@@ -374,9 +331,9 @@ TEST(FileConversion, RefusedRequestsLeaveNothingRunning)
     };
     for (const std::string &json : refused) {
         SCOPED_TRACE(json);
-        EXPECT_EQ(sdk_convert_file(0, json.c_str(), &Progress::cb, &progress), nullptr);
+        EXPECT_EQ(sdk_convert_file(0, json.c_str(), &ConversionProgress::cb, &progress), nullptr);
     }
-    EXPECT_EQ(sdk_convert_file(3, "{}", &Progress::cb, &progress), nullptr);
+    EXPECT_EQ(sdk_convert_file(3, "{}", &ConversionProgress::cb, &progress), nullptr);
     EXPECT_TRUE(progress.values.empty());
     EXPECT_FALSE(QFile::exists(dir.file("out.mp4")));
 }

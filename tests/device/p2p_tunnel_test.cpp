@@ -17,17 +17,7 @@ using yd::test::waitUntil;
 
 namespace {
 
-struct TunnelCaller {
-    Recorder rec;
-    std::atomic<bool> stopped{false};
-    std::atomic<int> late{0};
-    static void onStatus(const char *json, void *user)
-    {
-        auto *c = static_cast<TunnelCaller *>(user);
-        if (c->stopped)
-            c->late++;
-        Recorder::onStatus(json, &c->rec);
-    }
+struct TunnelCaller : StatusCaller<TunnelCaller> {
     // The local port of the "success" message, 0 before it.
     int port()
     {

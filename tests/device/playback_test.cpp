@@ -6,11 +6,13 @@
 #include "device_fixture.h"
 
 #include "playback.h"
+#include "video_surface.h"
 
 #include <QDateTime>
 #include <QTimeZone>
 #include <QFile>
 #include <QProcess>
+#include <QWidget>
 
 #include <algorithm>
 #include <fstream>
@@ -38,18 +40,7 @@ std::string at(const char *clock)
 }
 
 // What a playback's caller receives.
-struct Caller {
-    Recorder rec;
-    std::atomic<bool> stopped{false};
-    std::atomic<int> late{0};
-    static void onStatus(const char *json, void *user)
-    {
-        auto *c = static_cast<Caller *>(user);
-        if (c->stopped)
-            c->late++;
-        Recorder::onStatus(json, &c->rec);
-    }
-};
+struct Caller : StatusCaller<Caller> {};
 
 // Times and sizes of the pictures a player shows.
 struct Pictures {
@@ -93,7 +84,7 @@ protected:
         return startSim({{"records", records}, {"device_info", info}, {"codec", codec}});
     }
 
-    void *open(Caller &caller, const std::string &json, sdk_frame_callback frame = nullptr)
+    void *open(Caller &caller, const std::string &json, sdk_frame_callback frame = nullptr, void *window = nullptr)
     {
         remote_playback_request r{};
         r.context = context;
@@ -101,6 +92,7 @@ protected:
         r.status = &Caller::onStatus;
         r.user = &caller;
         r.frame = frame;
+        r.window = window;
         return sdk_start_remote_playback(0, &r);
     }
 
@@ -161,10 +153,7 @@ TEST_F(Playback, SeeksLandOnTheAskedSecondForEveryCodec)
         EXPECT_EQ(sdk_play_seek(0, p, "{\"curDateTime\": \"2026-12-01T10:00:00\"}"), -1);
         EXPECT_EQ(sdk_play_seek(0, p, "not json"), -3);
         EXPECT_EQ(sdk_stop_playback(0, p), 0);
-        sdk_destroy_device_context(0, context);
-        context = nullptr;
-        sim.stop();
-        rec.clear();
+        endRound();
     }
 }
 
@@ -241,6 +230,21 @@ TEST_F(Playback, ZoomNotificationsReachTheZoomCallback)
     for (const char *key : {"zoom left", "zoom top", "zoom width", "zoom height"})
         EXPECT_TRUE(z[key].isInt()) << key;
     EXPECT_GT(z["zoom width"].asInt(), 0);
+    EXPECT_EQ(sdk_stop_playback(0, p), 0);
+}
+
+TEST_F(Playback, PicturesAreDrawnIntoTheCallersWindow)
+{
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    QWidget cell;
+    cell.resize(160, 120);
+    cell.show();
+    Caller caller;
+    void *p = open(caller, request(0), nullptr, reinterpret_cast<void *>(cell.winId()));
+    ASSERT_NE(p, nullptr);
+    auto surface = [&] { return cell.findChild<ydplay::VideoSurface *>(); };
+    EXPECT_TRUE(waitUntil([&] { return surface() && surface()->presented() >= 1; }, 20000));
     EXPECT_EQ(sdk_stop_playback(0, p), 0);
 }
 
@@ -621,33 +625,18 @@ TEST_F(LocalPlayback, OpenFailuresGiveTheirCodes)
     EXPECT_EQ(error, 99) << "an unsupported login type touches nothing";
 }
 
-namespace {
-struct Progress {
-    std::atomic<int> last{-2};
-    std::atomic<bool> released{false};
-    std::atomic<int> late{0};
-    static void cb(const char *json, void *user)
-    {
-        auto *p = static_cast<Progress *>(user);
-        if (p->released)
-            p->late++;
-        p->last = parse(json ? json : "")["progress"].asInt();
-    }
-};
-} // namespace
-
 TEST_F(LocalPlayback, RecordFilesConvertIntoMp4)
 {
     ASSERT_TRUE(startDevice("h265"));
     ASSERT_TRUE(login());
     const QString file = dir.file("rec.ydfile"), mp4 = dir.file("rec.mp4");
     recordFile(file);
-    Progress progress;
+    ConversionProgress progress;
     const std::string json = "{\"source file\": \"" + file.toStdString() + "\", \"target file\": \"" + mp4.toStdString() + "\"}";
-    void *conv = sdk_convert_file(0, json.c_str(), &Progress::cb, &progress);
+    void *conv = sdk_convert_file(0, json.c_str(), &ConversionProgress::cb, &progress);
     ASSERT_NE(conv, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return progress.last == 100 || progress.last == -1; }, 30000));
-    EXPECT_EQ(progress.last.load(), 100);
+    ASSERT_TRUE(waitUntil([&] { return progress.last() == 100 || progress.last() == -1; }, 30000));
+    EXPECT_EQ(progress.last(), 100);
     EXPECT_EQ(sdk_release_standalone_instance(0, conv), 0);
     QProcess probe;
     probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_name,width,height",
@@ -656,11 +645,11 @@ TEST_F(LocalPlayback, RecordFilesConvertIntoMp4)
     EXPECT_EQ(probe.readAllStandardOutput().trimmed(), QByteArray("hevc,160,120"));
     // Released at once, again and again: no progress after the release returns.
     for (int i = 0; i < 10; ++i) {
-        Progress p;
-        void *c = sdk_convert_file(0, json.c_str(), &Progress::cb, &p);
+        ConversionProgress p;
+        void *c = sdk_convert_file(0, json.c_str(), &ConversionProgress::cb, &p);
         ASSERT_NE(c, nullptr);
         if (i % 2)
-            waitUntil([&] { return p.last >= 0; }, 5000);
+            waitUntil([&] { return p.last() >= 0; }, 5000);
         ASSERT_EQ(sdk_release_standalone_instance(0, c), 0);
         p.released = true;
         EXPECT_EQ(p.late.load(), 0) << "cycle " << i;

@@ -28,18 +28,8 @@ struct Pictures {
 };
 
 // What the preview's caller receives; `user` of both callbacks.
-struct Caller {
-    Recorder rec;
+struct Caller : StatusCaller<Caller> {
     Pictures pics;
-    std::atomic<bool> stopped{false};
-    std::atomic<int> late{0};
-    static void onStatus(const char *json, void *user)
-    {
-        auto *c = static_cast<Caller *>(user);
-        if (c->stopped)
-            c->late++;
-        Recorder::onStatus(json, &c->rec);
-    }
     static void onPicture(const YdPlayPicture *p, void *user)
     {
         auto *c = static_cast<Caller *>(user);
@@ -140,9 +130,7 @@ TEST_F(Preview, RefusedStreamsReportTheirReason)
         ASSERT_NE(p, nullptr) << "the start is accepted; the device answers later";
         EXPECT_TRUE(waitUntil([&] { return caller.rec.sawStatus(c.status); })) << c.status;
         EXPECT_EQ(sdk_stop_preview(0, p), 0);
-        sdk_destroy_device_context(0, context);
-        context = nullptr;
-        sim.stop();
+        endRound();
     }
 }
 

@@ -91,17 +91,7 @@ private:
 };
 
 // Counts what reaches the caller, and what reaches it too late.
-struct TalkCaller {
-    Recorder rec;
-    std::atomic<bool> stopped{false};
-    std::atomic<int> late{0};
-    static void onStatus(const char *json, void *user)
-    {
-        auto *c = static_cast<TalkCaller *>(user);
-        if (c->stopped)
-            c->late++;
-        Recorder::onStatus(json, &c->rec);
-    }
+struct TalkCaller : StatusCaller<TalkCaller> {
     size_t levelMessages()
     {
         std::lock_guard<std::mutex> g(rec.mu);

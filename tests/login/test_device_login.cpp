@@ -140,6 +140,31 @@ protected:
         window->m_EdtDevicePwd->setText(password);
     }
     void press() { window->m_pBtnDeviceLogin->click(); }
+    // Opens the window and logs in to the simulated device as "admin" with
+    // an empty password.
+    void loginWithoutPassword()
+    {
+        openWindow();
+        fill("127.0.0.1", sdkPort, "admin", "");
+        press();
+    }
+    // Items that record what the window asks of them, and a login pressed
+    // for "admin" at `address`:`port` (no device answers: the test plays it).
+    RecordingItems *pressOnRecordingItems(const QString &password, const QString &address = "10.1.2.3", int port = 9000)
+    {
+        auto *it = makeItems<RecordingItems>();
+        openWindow();
+        fill(address, port, "admin", password);
+        press();
+        return it;
+    }
+    // Types `password` twice on the new-password page and confirms it.
+    void enterNewPassword(const QString &password)
+    {
+        window->m_changePwd->m_pEdtNewPwd->setText(password);
+        window->m_changePwd->m_pEdtConPwd->setText(password);
+        window->m_changePwd->m_pBtnOK->click();
+    }
     QString tip() const { return window->m_pLabDevTips->text(); }
     bool fieldsEnabled() const
     {
@@ -156,6 +181,15 @@ protected:
         sdkPort = sim.port("sdk");
         httpPort = sim.port("http_api");
         return sdkPort && httpPort;
+    }
+    // A device without a password yet (its login answers 154) whose login
+    // reports the HTTP record of its web API.
+    bool startDeviceWithoutPassword(int passwordEnc, bool recover = false, const QJsonObject &http = {})
+    {
+        if (!startDevice(QJsonObject{{"login_code", 154}}, http))
+            return false;
+        sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"http_info", httpInfo(passwordEnc, recover)}}}});
+        return true;
     }
     // The HTTP record a device reached over its web API reports at login.
     QJsonObject httpInfo(int passwordEnc, bool recover = false) const
@@ -245,12 +279,9 @@ TEST_F(DeviceLoginTest, WrongPasswordShowsItsTextAndFreesTheForm)
 
 TEST_F(DeviceLoginTest, DeviceWithoutPasswordGetsAnEncryptedFirstPasswordAndLogsIn)
 {
-    ASSERT_TRUE(startDevice(QJsonObject{{"login_code", 154}}));
-    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"http_info", httpInfo(1)}}}});
+    ASSERT_TRUE(startDeviceWithoutPassword(1));
     auto *it = makeItems();
-    openWindow();
-    fill("127.0.0.1", sdkPort, "admin", "");
-    press();
+    loginWithoutPassword();
     // No password yet: the device's rule is read and page 2 asks for one.
     ASSERT_TRUE(waitUntil([&] { return window->loginStackedWidget->currentIndex() == 2; }));
     EXPECT_FALSE(window->m_LBtnDeviceLogin->isEnabled());
@@ -258,18 +289,13 @@ TEST_F(DeviceLoginTest, DeviceWithoutPasswordGetsAnEncryptedFirstPasswordAndLogs
     EXPECT_EQ(requests("/API/AccountRules/Get").size(), 1);
 
     // A password the device's rule refuses is not sent.
-    widget_ChangePwd *page = window->m_changePwd;
-    page->m_pEdtNewPwd->setText("password");
-    page->m_pEdtConPwd->setText("password");
-    page->m_pBtnOK->click();
+    enterNewPassword("password");
     ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
     EXPECT_TRUE(requests("/API/FirstLogin/Password/Set").isEmpty());
 
     // A good one goes sealed with the device key.
     toasts.clear();
-    page->m_pEdtNewPwd->setText("Zx9!qwerty");
-    page->m_pEdtConPwd->setText("Zx9!qwerty");
-    page->m_pBtnOK->click();
+    enterNewPassword("Zx9!qwerty");
     ASSERT_TRUE(waitUntil([&] { return toasts.contains(text(273)); }));
     EXPECT_EQ(simPassword(), "Zx9!qwerty");
     const QList<QJsonObject> sets = requests("/API/FirstLogin/Password/Set");
@@ -300,17 +326,12 @@ TEST_F(DeviceLoginTest, DeviceWithoutPasswordGetsAnEncryptedFirstPasswordAndLogs
 
 TEST_F(DeviceLoginTest, FirstPasswordOfARecoveringDeviceRunsTheRecoverySetUpFirst)
 {
-    ASSERT_TRUE(startDevice(QJsonObject{{"login_code", 154}}));
-    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"http_info", httpInfo(0, true)}}}});
+    ASSERT_TRUE(startDeviceWithoutPassword(0, true));
     auto *it = makeItems();
-    openWindow();
-    fill("127.0.0.1", sdkPort, "admin", "");
-    press();
+    loginWithoutPassword();
     ASSERT_TRUE(waitUntil([&] { return window->loginStackedWidget->currentIndex() == 2; }));
     widget_ChangePwd *page = window->m_changePwd;
-    page->m_pEdtNewPwd->setText("Plain1234");
-    page->m_pEdtConPwd->setText("Plain1234");
-    page->m_pBtnOK->click();
+    enterNewPassword("Plain1234");
     // The device-login record answers the recovery range itself and posts
     // the chosen recovery ways; the window stays on the password page.
     ASSERT_TRUE(waitUntil([&] { return !requests("/API/RecoverPassword/Set").isEmpty(); }));
@@ -328,23 +349,16 @@ TEST_F(DeviceLoginTest, PlainFirstPasswordSendsTheSameTextTwice)
 {
     LogCapture log;
     LogCapture::lines().clear();
-    ASSERT_TRUE(startDevice(QJsonObject{{"login_code", 154}}));
-    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"http_info", httpInfo(0)}}}});
+    ASSERT_TRUE(startDeviceWithoutPassword(0));
     makeItems();
-    openWindow();
-    fill("127.0.0.1", sdkPort, "admin", "");
-    press();
+    loginWithoutPassword();
     ASSERT_TRUE(waitUntil([&] { return window->loginStackedWidget->currentIndex() == 2; }));
     EXPECT_TRUE(requests("/API/AccountRules/Get").isEmpty());
     widget_ChangePwd *page = window->m_changePwd;
     // Shorter than the device's minimum: the page refuses it, nothing is sent.
-    page->m_pEdtNewPwd->setText("Pl1");
-    page->m_pEdtConPwd->setText("Pl1");
-    page->m_pBtnOK->click();
+    enterNewPassword("Pl1");
     EXPECT_FALSE(page->m_pLabTip->text().isEmpty());
-    page->m_pEdtNewPwd->setText("Plain1234");
-    page->m_pEdtConPwd->setText("Plain1234");
-    page->m_pBtnOK->click();
+    enterNewPassword("Plain1234");
     ASSERT_TRUE(waitUntil([&] { return toasts.contains(text(273)); }));
     const QList<QJsonObject> sets = requests("/API/FirstLogin/Password/Set");
     ASSERT_EQ(sets.size(), 1); // the short one never left
@@ -360,18 +374,12 @@ TEST_F(DeviceLoginTest, PlainFirstPasswordSendsTheSameTextTwice)
 TEST_F(DeviceLoginTest, DeviceRefusingTheNewPasswordShowsItsReason)
 {
     // The device's own rule is stricter than what the window checked.
-    ASSERT_TRUE(startDevice(QJsonObject{{"login_code", 154}},
-                            QJsonObject{{"rules", QJsonObject{{"min_length", 12}, {"max_length", 16}}}}));
-    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"http_info", httpInfo(0)}}}});
+    ASSERT_TRUE(startDeviceWithoutPassword(0, false, QJsonObject{{"rules", QJsonObject{{"min_length", 12}, {"max_length", 16}}}}));
     makeItems();
-    openWindow();
-    fill("127.0.0.1", sdkPort, "admin", "");
-    press();
+    loginWithoutPassword();
     ASSERT_TRUE(waitUntil([&] { return window->loginStackedWidget->currentIndex() == 2; }));
     widget_ChangePwd *page = window->m_changePwd;
-    page->m_pEdtNewPwd->setText("Short123");
-    page->m_pEdtConPwd->setText("Short123");
-    page->m_pBtnOK->click();
+    enterNewPassword("Short123");
     ASSERT_TRUE(waitUntil([&] { return page->m_pLabWizard->text() == "The password length error"; }));
     EXPECT_EQ(window->loginStackedWidget->currentIndex(), 2);
     EXPECT_TRUE(simPassword().isEmpty());
@@ -383,12 +391,9 @@ TEST_F(DeviceLoginTest, DeviceRefusingTheNewPasswordShowsItsReason)
 
 TEST_F(DeviceLoginTest, PasswordRecoveryAuthorisedByAnswersSetsTheNewPassword)
 {
-    ASSERT_TRUE(startDevice(QJsonObject{{"login_code", 154}}));
-    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"http_info", httpInfo(0, true)}}}});
+    ASSERT_TRUE(startDeviceWithoutPassword(0, true));
     auto *it = makeItems();
-    openWindow();
-    fill("127.0.0.1", sdkPort, "admin", "");
-    press();
+    loginWithoutPassword();
     // The report of a device that supports recovery shows the link.
     ASSERT_TRUE(waitUntil([&] { return tip() == text(1799); }));
     EXPECT_FALSE(window->m_pLabRecoverPwd->isHidden());
@@ -464,15 +469,11 @@ TEST_F(DeviceLoginTest, AdministratorWithoutPasswordSetsOneThroughTheUserList)
     ydw::set_param_entries(&UserListPages::query, &UserListPages::set);
     ASSERT_TRUE(startDevice(QJsonObject{{"password", ""}, {"device_info", QJsonObject{{"u8", QJsonObject{{"173", 1}}}}}}));
     auto *it = makeItems();
-    openWindow();
-    fill("127.0.0.1", sdkPort, "admin", "");
-    press();
+    loginWithoutPassword();
     ASSERT_TRUE(waitUntil([&] { return window->loginStackedWidget->currentIndex() == 2; }));
     EXPECT_FALSE(window->m_loginTimer->isActive());
     EXPECT_TRUE(fieldsEnabled());
-    window->m_changePwd->m_pEdtNewPwd->setText("NewPass12");
-    window->m_changePwd->m_pEdtConPwd->setText("NewPass12");
-    window->m_changePwd->m_pBtnOK->click();
+    enterNewPassword("NewPass12");
     // The write's answer returns to the device page and logs out.
     ASSERT_TRUE(waitUntil([&] { return window->loginStackedWidget->currentIndex() == 1; }));
     QByteArray written;
@@ -493,10 +494,7 @@ TEST_F(DeviceLoginTest, AdministratorWithoutPasswordSetsOneThroughTheUserList)
 
 TEST_F(DeviceLoginTest, PressingDuringALoginCancelsIt)
 {
-    auto *it = makeItems<RecordingItems>();
-    openWindow();
-    fill("10.1.2.3", 9000, "admin", "pw");
-    press();
+    auto *it = pressOnRecordingItems("pw");
     ASSERT_EQ(it->logins, QStringList{QString()});
     EXPECT_TRUE(window->m_loginTimer->isActive());
     press();
@@ -523,10 +521,7 @@ TEST_F(DeviceLoginTest, LoginTimesOutOnTheProgramClock)
     known->m_loginPortType = 1;
     known->m_webPort = 443;
     ASSERT_TRUE(recent->addLogin(known));
-    auto *it = makeItems<RecordingItems>();
-    openWindow();
-    fill("10.1.2.3", 9000, "admin", "pw");
-    press();
+    auto *it = pressOnRecordingItems("pw");
     EXPECT_TRUE(window->knownDevice());
     EXPECT_EQ(it->deviceLoginItem()->m_loginPortType, 1);
     window->OnTimeOut();
@@ -571,10 +566,7 @@ TEST_F(DeviceLoginTest, StatusReportsGiveTheirTexts)
 TEST_F(DeviceLoginTest, P2pAndRelayAndLanModesCountAsSuccess)
 {
     for (int status : {13, 14, 18}) {
-        auto *it = makeItems<RecordingItems>();
-        openWindow();
-        fill(QStringLiteral("10.1.2.%1").arg(status), 9000, "admin", "pw");
-        press();
+        auto *it = pressOnRecordingItems("pw", QStringLiteral("10.1.2.%1").arg(status));
         emit it->connectStatus(status, false, 0);
         EXPECT_EQ(done->count(), 1) << status;
         EXPECT_EQ(tip(), text(361));
@@ -585,10 +577,7 @@ TEST_F(DeviceLoginTest, P2pAndRelayAndLanModesCountAsSuccess)
 
 TEST_F(DeviceLoginTest, AddressLockCountsDownUntilZero)
 {
-    auto *it = makeItems<RecordingItems>();
-    openWindow();
-    fill("10.1.2.3", 9000, "admin", "pw");
-    press();
+    auto *it = pressOnRecordingItems("pw");
     DeviceIteminfo *d = it->deviceLoginItem();
     d->m_loginLimitCount = "5";
     d->m_lockSeconds = "2";
@@ -657,10 +646,7 @@ TEST_F(DeviceLoginTest, RememberedDeviceFillsThePasswordUntilTheFirstKeystroke)
 
 TEST_F(DeviceLoginTest, TypingAnAddressHidesTheRecoveryLink)
 {
-    auto *it = makeItems<RecordingItems>();
-    openWindow();
-    fill("10.1.2.3", 9000, "admin", "pw");
-    press();
+    auto *it = pressOnRecordingItems("pw");
     DeviceIteminfo *d = it->deviceLoginItem();
     d->m_supportRecoverPassword = 1;
     d->m_useRecoverPassword = 1;
@@ -679,10 +665,7 @@ TEST_F(DeviceLoginTest, FactoryPasswordAsksForANewOneThroughTheUserList)
     for (const auto &c : cases) {
         // Parameter messages need a device object: the window's side is
         // driven through the record's answers.
-        auto *it = makeItems<RecordingItems>();
-        openWindow();
-        fill("10.1.2.3", 9000, "admin", "");
-        press();
+        auto *it = pressOnRecordingItems("");
         DeviceIteminfo *d = it->deviceLoginItem();
         d->m_loginInfo["c32PasswordFlag"] = c.c32 ? 1 : 0;
         d->m_portType = 2;
@@ -693,9 +676,7 @@ TEST_F(DeviceLoginTest, FactoryPasswordAsksForANewOneThroughTheUserList)
         const QJsonArray users{QJsonObject{{"UserName", "admin"}, {"Password", "old"}}, QJsonObject{{"UserName", "u2"}}};
         emit it->paramRead(505, QJsonDocument(users).toJson(), 0);
         EXPECT_EQ(window->loginStackedWidget->currentIndex(), 2);
-        window->m_changePwd->m_pEdtNewPwd->setText("NewPass12");
-        window->m_changePwd->m_pEdtConPwd->setText("NewPass12");
-        window->m_changePwd->m_pBtnOK->click();
+        enterNewPassword("NewPass12");
         EXPECT_EQ(d->m_password, "NewPass12");
         ASSERT_EQ(it->paramSets.size(), 1);
         const QJsonObject header = QJsonDocument::fromJson(it->paramSets[0].first.toUtf8()).object();
@@ -717,26 +698,18 @@ TEST_F(DeviceLoginTest, FactoryPasswordAsksForANewOneThroughTheUserList)
 
 TEST_F(DeviceLoginTest, MediaPortDeviceWithoutUserListGetsNoWrite)
 {
-    auto *it = makeItems<RecordingItems>();
-    openWindow();
-    fill("10.1.2.3", 9000, "admin", "");
-    press();
+    auto *it = pressOnRecordingItems("");
     it->deviceLoginItem()->m_portType = 2;
     emit it->initPasswordRequested(0);
     EXPECT_EQ(window->loginStackedWidget->currentIndex(), 2);
-    window->m_changePwd->m_pEdtNewPwd->setText("NewPass12");
-    window->m_changePwd->m_pEdtConPwd->setText("NewPass12");
-    window->m_changePwd->m_pBtnOK->click();
+    enterNewPassword("NewPass12");
     EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
     EXPECT_TRUE(it->posts.isEmpty());
 }
 
 TEST_F(DeviceLoginTest, RecoveryDialogOpensOnlyAfterBothAnswersInEitherOrder)
 {
-    auto *it = makeItems<RecordingItems>();
-    openWindow();
-    fill("10.1.2.3", 9000, "admin", "pw");
-    press();
+    auto *it = pressOnRecordingItems("pw");
     int opened = 0;
     LoginContext::instance().hooks().runRecoverPasswordDialog = [&](QWidget *, const DevAuthContext &, QJsonObject *,
                                                                     QString *) {
@@ -842,10 +815,7 @@ TEST_F(DeviceLoginTest, ExchangeWithoutAnIdWaitsForTheTimeOut)
     LoginContext::instance().settings().customerFlagA = true;
     LoginContext::instance().settings().p2pExchangeUrl =
         QStringLiteral("http://127.0.0.1:%1/v1/exchange?uid=").arg(server.serverPort());
-    auto *it = makeItems<RecordingItems>();
-    openWindow();
-    fill("ABCDEF123456", 0, "admin", "pw");
-    press();
+    auto *it = pressOnRecordingItems("pw", "ABCDEF123456", 0);
     ASSERT_TRUE(waitUntil([&] { return !server.request().isEmpty() && !window->exchangeRunning(); }));
     EXPECT_TRUE(it->logins.isEmpty());
     clock.advance(60000);

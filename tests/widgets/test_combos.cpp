@@ -36,6 +36,18 @@ YdMacFileDialog *openDialog()
     return qobject_cast<YdMacFileDialog *>(QApplication::activeModalWidget());
 }
 
+// Clicks the combo box and picks `file` in the file dialog it opens.
+void pickThroughDialog(YdFileComboBox &box, const QString &file)
+{
+    whenModal([&] {
+        YdMacFileDialog *d = openDialog();
+        ASSERT_NE(d, nullptr);
+        d->selectFile(file);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    QTest::mousePress(&box, Qt::LeftButton);
+}
+
 TEST(FileCombo, PickedFileBecomesTheCurrentRowAndItsFolderTheDirectory)
 {
     TestWidgetsEnv env;
@@ -45,13 +57,7 @@ TEST(FileCombo, PickedFileBecomesTheCurrentRowAndItsFolderTheDirectory)
     box.setDirectory(dir.path());
     box.setNameFilter(QStringLiteral("Audio File(*.wav *.mp3)"));
     QSignalSpy picked(&box, &YdFileComboBox::currentTextChanged);
-    whenModal([&] {
-        YdMacFileDialog *d = openDialog();
-        ASSERT_NE(d, nullptr);
-        d->selectFile(file);
-        QMetaObject::invokeMethod(d, "accept");
-    });
-    QTest::mousePress(&box, Qt::LeftButton);
+    pickThroughDialog(box, file);
     EXPECT_EQ(picked.count(), 1);
     EXPECT_EQ(box.currentIndex(), 0);
     EXPECT_EQ(box.currentText(), file);
@@ -68,13 +74,7 @@ TEST(FileCombo, PickOnAnotherDriveIsRefusedWhenSameDriveOnly)
     YdFileComboBox box;
     box.sameDriveOnly = true;
     box.setDirectory(QStringLiteral("D:/records"));
-    whenModal([&] {
-        YdMacFileDialog *d = openDialog();
-        ASSERT_NE(d, nullptr);
-        d->selectFile(file);
-        QMetaObject::invokeMethod(d, "accept");
-    });
-    QTest::mousePress(&box, Qt::LeftButton);
+    pickThroughDialog(box, file);
     EXPECT_EQ(box.count(), 0);
     ASSERT_EQ(env.toasts.size(), 1);
     EXPECT_EQ(env.toasts.first(), env.text(191));

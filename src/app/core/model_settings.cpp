@@ -32,6 +32,21 @@ ProcessValues &values()
     return v;
 }
 
+// A process value read or written under the values' lock.
+template <class T>
+T processValue(T ProcessValues::*field)
+{
+    QMutexLocker lock(&values().mutex);
+    return values().*field;
+}
+
+template <class T>
+void setProcessValue(T ProcessValues::*field, const T &value)
+{
+    QMutexLocker lock(&values().mutex);
+    values().*field = value;
+}
+
 std::atomic<bool> g_recordDestroyed{false};
 
 struct RecordHolder {
@@ -85,6 +100,16 @@ QVariant storedValue(const SettingEntry &entry)
     return Model_Settings::qsettings()->value(entry.key, entry.defaultValue);
 }
 
+// The number a stored value holds (converted as QVariant converts it), or 0
+// when it holds none.
+template <class T>
+T storedNumber(const SettingEntry &entry, T (QVariant::*to)(bool *) const)
+{
+    bool ok = false;
+    const T n = (storedValue(entry).*to)(&ok);
+    return ok ? n : T(0);
+}
+
 } // namespace
 
 QString read_setting_string(const SettingEntry &entry)
@@ -99,12 +124,7 @@ QString read_setting_string(const SettingEntry &entry)
 
 int settingIntValue(const SettingEntry &entry)
 {
-    const QVariant v = storedValue(entry);
-    if (v.type() == QVariant::Int)
-        return v.toInt();
-    bool ok = false;
-    const int n = v.toInt(&ok);
-    return ok ? n : 0;
+    return storedNumber(entry, &QVariant::toInt);
 }
 
 unsigned int settingUIntValue(const SettingEntry &entry)
@@ -142,12 +162,7 @@ bool readBoolSetting(const SettingEntry &entry)
 
 qint64 settingInt64Value(const SettingEntry &entry)
 {
-    const QVariant v = storedValue(entry);
-    if (v.type() == QVariant::LongLong)
-        return v.toLongLong();
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    return ok ? n : 0;
+    return storedNumber<qint64>(entry, &QVariant::toLongLong);
 }
 
 QSize settingSizeValue(const SettingEntry &entry)
@@ -180,20 +195,17 @@ QVariantList settingListValue(const SettingEntry &entry)
 
 QString Model_Settings::organizationName()
 {
-    QMutexLocker lock(&values().mutex);
-    return values().organizationName;
+    return processValue(&ProcessValues::organizationName);
 }
 
 void Model_Settings::setOrganizationName(const QString &name)
 {
-    QMutexLocker lock(&values().mutex);
-    values().organizationName = name;
+    setProcessValue(&ProcessValues::organizationName, name);
 }
 
 QString Model_Settings::applicationName()
 {
-    QMutexLocker lock(&values().mutex);
-    return values().applicationName;
+    return processValue(&ProcessValues::applicationName);
 }
 
 void Model_Settings::setApplicationName(const QString &name)
@@ -206,26 +218,22 @@ void Model_Settings::setApplicationName(const QString &name)
 
 QString Model_Settings::settingsApplicationPath()
 {
-    QMutexLocker lock(&values().mutex);
-    return values().settingsApplicationPath;
+    return processValue(&ProcessValues::settingsApplicationPath);
 }
 
 QString Model_Settings::statusSettingsPath()
 {
-    QMutexLocker lock(&values().mutex);
-    return values().statusSettingsPath;
+    return processValue(&ProcessValues::statusSettingsPath);
 }
 
 int Model_Settings::maxPlaybackChannels()
 {
-    QMutexLocker lock(&values().mutex);
-    return values().maxPlaybackChannels;
+    return processValue(&ProcessValues::maxPlaybackChannels);
 }
 
 void Model_Settings::setMaxPlaybackChannels(int n)
 {
-    QMutexLocker lock(&values().mutex);
-    values().maxPlaybackChannels = n;
+    setProcessValue(&ProcessValues::maxPlaybackChannels, n);
 }
 
 QSettings *Model_Settings::qsettings()

@@ -2,6 +2,7 @@
 // file into another container by the player.
 
 #include "download.h"
+#include "session_helpers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -111,15 +112,24 @@ int download_record::start(const download_source_block &block, const char *json,
     const std::string fileName = v["file name"].isString() ? v["file name"].asString() : std::string();
     const std::string password = v["password"].isString() ? v["password"].asString() : std::string();
     const int maxSingle = v["max single file size"].isInt() ? v["max single file size"].asInt() : 0;
-    {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        status_cb = status;
-        user = u;
-    }
+    set_caller(*this, status_cb, user, status, u);
     int32_t ch;
     std::memcpy(&ch, block.bytes, 4);
     channel = ch;
     const size_t typesAt = block.layout == 1 ? 36 : 56;
+    // The fields both kinds of download request share.
+    auto fillShared = [&](auto &r) {
+        r.channel = ch;
+        r.stream = block.bytes[4];
+        r.one = 1;
+        r.status = &download_record::on_download_status;
+        r.user = this;
+        r.maxSingleFileSize = maxSingle;
+        r.text = &download_record::on_download_text;
+        r.data = &download_record::on_download_data;
+        r.password = password.empty() ? nullptr : password.c_str();
+        std::memcpy(r.newType, block.bytes + typesAt, sizeof r.newType);
+    };
     // Running goes up first: the SDK may report before its start returns.
     running = 1;
     if (byFile) {
@@ -127,48 +137,28 @@ int download_record::start(const download_source_block &block, const char *json,
         std::snprintf(name, sizeof name, "%.255s", fileName.c_str());
         YdNetDownloadFileRecord r;
         std::memset(&r, 0, sizeof r);
-        r.channel = ch;
-        r.stream = block.bytes[4];
+        fillShared(r);
         r.layout = block.layout;
         r.record = block.bytes + 8;
         r.fileName = name;
-        r.one = 1;
-        r.status = &download_record::on_download_status;
-        r.user = this;
-        r.maxSingleFileSize = maxSingle;
-        r.text = &download_record::on_download_text;
-        r.data = &download_record::on_download_data;
-        r.password = password.empty() ? nullptr : password.c_str();
-        std::memcpy(r.newType, block.bytes + typesAt, sizeof r.newType);
         if (block.layout == 3)
             std::memcpy(&r.extra, block.bytes + 84, 8);
         download = YdNetStartDownloadByFile(login_handle, &r);
     } else {
         YdNetDownloadTimeRecord r;
         std::memset(&r, 0, sizeof r);
-        r.channel = ch;
+        fillShared(r);
         r.recordType = read_u32(block.bytes + 28);
-        r.stream = block.bytes[4];
         write_time(r.begin, v["begin time"].isString() ? v["begin time"].asString() : std::string());
         write_time(r.end, v["end time"].isString() ? v["end time"].asString() : std::string());
         std::snprintf(r.fileName, sizeof r.fileName, "%s", fileName.c_str());
-        r.one = 1;
         r.size = size;
-        r.status = &download_record::on_download_status;
-        r.user = this;
-        r.maxSingleFileSize = maxSingle;
-        r.text = &download_record::on_download_text;
-        r.data = &download_record::on_download_data;
-        r.password = password.empty() ? nullptr : password.c_str();
-        std::memcpy(r.newType, block.bytes + typesAt, sizeof r.newType);
         if (block.layout == 3 && !recordTypeArr.empty())
             r.recordTypeArr = recordTypeArr.c_str();
         download = YdNetStartDownloadByTime(login_handle, &r);
     }
-    if (!download) {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        running = 0;
-    }
+    if (!download)
+        mark_stopped(*this);
     print_message("[%s ch:%d] call <download_record start> result:%s\n", device_log_name.c_str(), channel,
                   download ? "success" : "fail");
     return download ? 0 : -1;
@@ -178,18 +168,11 @@ int download_record::stop()
 {
     if (!running && !download)
         return 0;
-    {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        running = 0;
-    }
+    mark_stopped(*this);
     if (download)
         YdNetStopDownloadFile(&download);
     download = 0;
-    {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        status_cb = nullptr;
-        user = nullptr;
-    }
+    set_caller(*this, status_cb, user, sdk_status_callback(nullptr), nullptr);
     print_message("[%s ch:%d] call <download_record stop> result:success\n", device_log_name.c_str(), channel);
     return 0;
 }
@@ -225,21 +208,15 @@ int convert_file_type::start(const char *json, sdk_status_callback progress, voi
     }
     const std::string source = v["source file"].isString() ? v["source file"].asString() : std::string();
     const std::string target = v["target file"].isString() ? v["target file"].asString() : std::string();
-    {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        progress_cb = progress;
-        user = u;
-    }
+    set_caller(*this, progress_cb, user, progress, u);
     player = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
     player_port = player;
     // Running goes up first: the first progress may come before the start returns.
     running = 1;
     const bool ok = player && YdPlayConvertFileStart(player, source.c_str(), target.c_str(), this,
                                                      &convert_file_type::on_conversion_progress) == 0;
-    if (!ok) {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        running = 0;
-    }
+    if (!ok)
+        mark_stopped(*this);
     print_message("[:] call <convert_file_type start> result:%s\n", ok ? "success" : "fail");
     return ok ? 0 : -1;
 }
@@ -248,21 +225,14 @@ int convert_file_type::stop()
 {
     if (!running && !player)
         return 0;
-    {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        running = 0;
-    }
+    mark_stopped(*this);
     if (player) {
         YdPlayConvertFileStop(player);
         YdPlayDestroyPlayInstance(player);
         player = 0;
         player_port = 0;
     }
-    {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        progress_cb = nullptr;
-        user = nullptr;
-    }
+    set_caller(*this, progress_cb, user, sdk_status_callback(nullptr), nullptr);
     print_message("[:] call <convert_file_type stop> result:success\n");
     return 0;
 }
@@ -278,12 +248,7 @@ void *open_download(void *context, download_source_block &block, const char *jso
 {
     auto *c = static_cast<wrapper_device_context *>(context);
     auto *d = new download_record(c);
-    if (d->start(block, json, status, user, byFile, size, recordTypeArr) != 0) {
-        delete d;
-        return nullptr;
-    }
-    c->register_instance(d);
-    return d;
+    return keep_if_started(c, d, d->start(block, json, status, user, byFile, size, recordTypeArr));
 }
 
 } // namespace

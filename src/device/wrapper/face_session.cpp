@@ -1,4 +1,5 @@
 #include "face_session.h"
+#include "session_helpers.h"
 #include "wrapper_context.h"
 
 #include "ydnet.h"
@@ -169,12 +170,7 @@ void *wrapper_start_face_remote_param(const face_session_request *request)
         return nullptr;
     auto *c = static_cast<wrapper_device_context *>(request->context);
     auto *s = new face_session(c, kParamKind, false);
-    if (s->start(*request) != 0) {
-        delete s;
-        return nullptr;
-    }
-    c->register_instance(s);
-    return s;
+    return keep_if_started(c, s, s->start(*request));
 }
 
 } // extern "C"

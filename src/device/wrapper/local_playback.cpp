@@ -3,6 +3,7 @@
 // and draws the files itself.
 
 #include "playback.h"
+#include "session_helpers.h"
 
 #include <cstring>
 #include <memory>
@@ -70,10 +71,7 @@ local_playback::~local_playback()
 
 void local_playback::send_status(const char *text)
 {
-    std::lock_guard<std::recursive_mutex> g(lock);
-    if (!running || !text || !status_cb)
-        return;
-    status_cb(status_json(text).c_str(), user);
+    forward_status(*this, status_cb, user, text);
 }
 
 void local_playback::on_player_message(int code, void *self, int64_t, int64_t)
@@ -85,13 +83,6 @@ void local_playback::on_player_text(const char *text, void *self)
 {
     if (text)
         static_cast<local_playback *>(self)->send_status(text);
-}
-
-void local_playback::on_zoom(const YdPlayZoomRect *zoom, void *self)
-{
-    auto *s = static_cast<local_playback *>(self);
-    if (s->running && zoom && s->zoom_cb)
-        s->zoom_cb(zoom_json(*zoom).c_str(), s->user);
 }
 
 int local_playback::start(const local_playback_request &r)
@@ -129,12 +120,7 @@ int local_playback::start(const local_playback_request &r)
     player_port = player;
     status_cb = r.status;
     user = r.user;
-    YdPlayWndInfo wnd;
-    std::memset(&wnd, 0, sizeof wnd);
-    wnd.disable_hardware_decode = disable_hardware_decode ? 1 : 0;
-    wnd.log_name = nullptr;
-    wnd.channel = channel;
-    YdPlaySetPlayWndEx(player, r.window, &wnd);
+    set_player_window(player, r.window, disable_hardware_decode, nullptr, channel);
 
     const std::string password = pw.isString() ? pw.asString() : std::string();
     std::unique_ptr<YdPlayFileEntry[]> entries;
@@ -188,7 +174,8 @@ int local_playback::start(const local_playback_request &r)
     }
     if (r.zoom)
         zoom_cb = r.zoom;
-    attach_player_callbacks(player, this, r, &local_playback::on_player_message, &local_playback::on_player_text, &local_playback::on_zoom);
+    attach_player_callbacks(player, this, r, &local_playback::on_player_message, &local_playback::on_player_text,
+                            &forward_zoom<local_playback>);
     // Running goes up before the player starts, so that its first messages
     // (the first picture) reach the caller.
     running = 1;
@@ -212,10 +199,7 @@ int local_playback::stop()
 {
     if (!running && !player)
         return 0;
-    {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        running = 0;
-    }
+    mark_stopped(*this);
     release_player();
     {
         std::lock_guard<std::recursive_mutex> g(lock);
@@ -244,13 +228,9 @@ int local_playback::play_control(const char *json)
 {
     if (!player)
         return -1;
-    Json::Value v;
-    if (!parse_object(json, v))
-        return -3;
-    const Json::Value &op = v["operation type"];
-    const int code = play_code_of(op.isString() ? op.asString() : std::string(), false);
-    if (code == 0)
-        return -1;
+    int code = 0;
+    if (const int bad = read_play_code(json, false, code))
+        return bad;
     YdPlaySetPlayModeEx(player, code, strategy);
     return 0;
 }

@@ -4,6 +4,7 @@
 // when the device has to send differently.
 
 #include "playback.h"
+#include "session_helpers.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -73,6 +74,16 @@ int play_code_of(const std::string &text, bool withReverse)
         if (text == row.text)
             return (is_reverse_code(row.code) && !withReverse) ? 0 : row.code;
     return 0;
+}
+
+int read_play_code(const char *json, bool withReverse, int &code)
+{
+    Json::Value v;
+    if (!parse_object(json, v))
+        return -3;
+    const Json::Value &op = v["operation type"];
+    code = play_code_of(op.isString() ? op.asString() : std::string(), withReverse);
+    return code == 0 ? -1 : 0;
 }
 
 bool is_reverse_code(int code)
@@ -311,9 +322,7 @@ void remote_playback::on_play_status(int code, void *self)
 void remote_playback::on_play_message(const char *text, void *self)
 {
     auto *s = static_cast<remote_playback *>(self);
-    std::lock_guard<std::recursive_mutex> g(s->lock);
-    if (s->running && text && s->status_cb)
-        s->status_cb(text, s->user);
+    forward_text(*s, s->status_cb, s->user, text);
 }
 
 void remote_playback::on_player_message(int code, void *self, int64_t a, int64_t b)
@@ -347,13 +356,6 @@ void remote_playback::on_player_text(const char *text, void *self)
         static_cast<remote_playback *>(self)->send_status(text);
 }
 
-void remote_playback::on_zoom(const YdPlayZoomRect *zoom, void *self)
-{
-    auto *s = static_cast<remote_playback *>(self);
-    if (s->running && zoom && s->zoom_cb)
-        s->zoom_cb(zoom_json(*zoom).c_str(), s->user);
-}
-
 int remote_playback::start(const remote_playback_request &r)
 {
     stop();
@@ -383,9 +385,13 @@ int remote_playback::start(const remote_playback_request &r)
     if (!player)
         return -1;
     player_port = player;
+    YdPlaySetCallbackMessageEx(player, &remote_playback::on_player_message, this);
+    set_player_window(player, r.window, disable_hardware_decode,
+                      device_log_name.empty() ? nullptr : stream_log_name(device_log_name), uint32_t(channel));
     if (r.zoom)
         zoom_cb = r.zoom;
-    attach_player_callbacks(player, this, r, &remote_playback::on_player_message, &remote_playback::on_player_text, &remote_playback::on_zoom);
+    attach_player_callbacks(player, this, r, &remote_playback::on_player_message, &remote_playback::on_player_text,
+                            &forward_zoom<remote_playback>);
     if (!sync_member)
         YdPlayStartPlay(player);
 
@@ -426,10 +432,8 @@ int remote_playback::start(const remote_playback_request &r)
         record_play = YdNetStartRecordPlayV2(login_handle, &request);
         speed_in_use = request.speed;
     }
-    if (!record_play) {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        running = 0;
-    }
+    if (!record_play)
+        mark_stopped(*this);
     print_message("[%s ch:%d] call <remote_playback start> result:%s\n", device_log_name.c_str(), channel,
                   record_play ? "success" : "fail");
     return record_play ? 0 : -1;
@@ -457,10 +461,7 @@ int remote_playback::stop()
     // Nothing open (a new session, or one stopped already): nothing to do or log.
     if (!running && !player && !record_play)
         return 0;
-    {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        running = 0;
-    }
+    mark_stopped(*this);
     stop_network_stream();
     {
         std::lock_guard<std::recursive_mutex> g(stream_lock);
@@ -501,8 +502,7 @@ void remote_playback::leave_registry()
 
 int remote_playback::detach()
 {
-    std::lock_guard<std::recursive_mutex> g(lock);
-    running = 0;
+    mark_stopped(*this);
     return 0;
 }
 
@@ -553,13 +553,9 @@ int remote_playback::play_control(const char *json)
     std::lock_guard<std::recursive_mutex> g(stream_lock);
     if (!player)
         return -1;
-    Json::Value v;
-    if (!parse_object(json, v))
-        return -3;
-    const Json::Value &op = v["operation type"];
-    const int code = play_code_of(op.isString() ? op.asString() : std::string(), true);
-    if (code == 0)
-        return -1;
+    int code = 0;
+    if (const int bad = read_play_code(json, true, code))
+        return bad;
     if (is_reverse_code(code) && !reverse_ability())
         return -19;
     const int k = effective_kind();
@@ -583,14 +579,19 @@ int remote_playback::play_control(const char *json)
     return 0;
 }
 
+int remote_playback::read_stream_request(const char *json, Json::Value &v)
+{
+    if (!record_play || !player)
+        return -1;
+    return parse_object(json, v) ? 0 : -3;
+}
+
 int remote_playback::seek(const char *json)
 {
     std::lock_guard<std::recursive_mutex> g(stream_lock);
-    if (!record_play || !player)
-        return -1;
     Json::Value v;
-    if (!parse_object(json, v))
-        return -3;
+    if (const int bad = read_stream_request(json, v))
+        return bad;
     const Json::Value &t = v["curDateTime"];
     sdk_date_time when;
     if (!t.isString() || parse_date_time(t.asString(), when) != 0)
@@ -612,11 +613,9 @@ int remote_playback::seek(const char *json)
 int remote_playback::switch_stream(const char *json)
 {
     std::lock_guard<std::recursive_mutex> g(stream_lock);
-    if (!record_play || !player)
-        return -1;
     Json::Value v;
-    if (!parse_object(json, v))
-        return -3;
+    if (const int bad = read_stream_request(json, v))
+        return bad;
     const Json::Value &st = v["stream type"];
     const uint8_t code = playback_stream_code(st.isString() ? st.asString() : std::string());
     if (code == request.stream)
@@ -635,10 +634,5 @@ extern "C" void *wrapper_start_remote_playback(const remote_playback_request *re
         return nullptr;
     auto *c = static_cast<ydw::wrapper_device_context *>(request->context);
     auto *p = new ydw::remote_playback(c);
-    if (p->start(*request) != 0) {
-        delete p;
-        return nullptr;
-    }
-    c->register_instance(p);
-    return p;
+    return ydw::keep_if_started(c, p, p->start(*request));
 }

@@ -65,6 +65,10 @@ int parse_date_time(const std::string &text, sdk_date_time &out);
 // "operation type" text to its play code; 0 when the text is not in the table.
 // Reverse texts only when `withReverse`.
 int play_code_of(const std::string &text, bool withReverse);
+// The play code a play-control request's "operation type" asks for: -3 for
+// a text that is not a JSON object, -1 for an operation outside the table,
+// otherwise 0 with `code` set.
+int read_play_code(const char *json, bool withReverse, int &code);
 bool is_reverse_code(int code);
 bool is_normal_code(int code);
 bool is_fast_code(int code, unsigned strategy);
@@ -78,6 +82,16 @@ bool needs_stream_restart(int n, int o, int k, unsigned strategy, int inUse);
 int64_t local_seek_microseconds(const std::string &text);
 // The player's zoom record as the zoom message JSON.
 std::string zoom_json(const YdPlayZoomRect &zoom);
+
+// The player's zoom notification of a playback session (`self`), passed to
+// the caller's zoom callback as JSON while the session runs.
+template <class Session>
+void forward_zoom(const YdPlayZoomRect *zoom, void *self)
+{
+    auto *s = static_cast<Session *>(self);
+    if (s->running && zoom && s->zoom_cb)
+        s->zoom_cb(zoom_json(*zoom).c_str(), s->user);
+}
 
 // ---- remote playback ------------------------------------------------------------
 
@@ -123,6 +137,9 @@ private:
     int effective_kind();
     bool reverse_ability();
     int player_mode_for(int code);
+    // Checks a seek or stream switch: -1 without a device stream or player,
+    // -3 for a text that is not a JSON object, otherwise 0 with `v` read.
+    int read_stream_request(const char *json, Json::Value &v);
     // Stops the device stream and clears the player's frames for a restart.
     void drop_stream_for_restart();
     int restart_stream();
@@ -134,7 +151,6 @@ private:
     static void on_play_message(const char *text, void *self);
     static void on_player_message(int code, void *self, int64_t a, int64_t b);
     static void on_player_text(const char *text, void *self);
-    static void on_zoom(const YdPlayZoomRect *zoom, void *self);
 };
 
 // Status texts of the record-play codes (null: nothing is sent) and of the
@@ -169,7 +185,6 @@ private:
     void release_player();
     static void on_player_message(int code, void *self, int64_t a, int64_t b);
     static void on_player_text(const char *text, void *self);
-    static void on_zoom(const YdPlayZoomRect *zoom, void *self);
 };
 
 const char *local_player_text(int code);

@@ -3,6 +3,7 @@
 // become status messages for the caller.
 
 #include "preview.h"
+#include "session_helpers.h"
 
 #include <cstring>
 
@@ -63,10 +64,7 @@ preview::~preview()
 
 void preview::send_status(const char *text)
 {
-    std::lock_guard<std::recursive_mutex> g(lock);
-    if (!running || !text || !status_cb)
-        return;
-    status_cb(status_json(text).c_str(), user);
+    forward_status(*this, status_cb, user, text);
 }
 
 void preview::on_frame(const char *data, unsigned length, void *self, int64_t)
@@ -84,9 +82,7 @@ void preview::on_network_status(int code, void *self)
 void preview::on_network_text(const char *text, void *self)
 {
     auto *p = static_cast<preview *>(self);
-    std::lock_guard<std::recursive_mutex> g(p->lock);
-    if (p->running && text && p->status_cb)
-        p->status_cb(text, p->user);
+    forward_text(*p, p->status_cb, p->user, text);
 }
 
 void preview::on_player_message(int code, void *self, int64_t, int64_t)
@@ -127,12 +123,8 @@ int preview::start(const preview_request &request)
     status_cb = request.status;
     user = request.user;
     YdPlaySetCallbackMessageEx(player, &preview::on_player_message, this);
-    YdPlayWndInfo wnd;
-    std::memset(&wnd, 0, sizeof wnd);
-    wnd.disable_hardware_decode = hw.isBool() && hw.asBool() ? 1 : 0;
-    wnd.log_name = device_log_name.empty() ? nullptr : device_log_name.c_str();
-    wnd.channel = uint32_t(channel);
-    YdPlaySetPlayWndEx(player, request.picture ? nullptr : request.window, &wnd);
+    set_player_window(player, request.picture ? nullptr : request.window, hw.isBool() && hw.asBool(),
+                      device_log_name.empty() ? nullptr : device_log_name.c_str(), uint32_t(channel));
     YdPlaySetCallbackMessageEx(player, &preview::on_player_message, this);
     YdPlayTextMessageInfo text;
     std::memset(&text, 0, sizeof text);
@@ -212,11 +204,7 @@ int preview::stop()
         player = 0;
         player_port = 0;
     }
-    {
-        std::lock_guard<std::recursive_mutex> g(lock);
-        status_cb = nullptr;
-        user = nullptr;
-    }
+    set_caller(*this, status_cb, user, sdk_status_callback(nullptr), nullptr);
     print_message("[%s ch:%d] call <preview stop> result:success\n", device_log_name.c_str(), channel);
     return 0;
 }
@@ -229,10 +217,5 @@ extern "C" void *wrapper_start_preview(const preview_request *request)
         return nullptr;
     auto *c = static_cast<ydw::wrapper_device_context *>(request->context);
     auto *p = new ydw::preview(c);
-    if (p->start(*request) != 0) {
-        delete p;
-        return nullptr;
-    }
-    c->register_instance(p);
-    return p;
+    return ydw::keep_if_started(c, p, p->start(*request));
 }

@@ -1,4 +1,5 @@
 #include "search_record.h"
+#include "session_helpers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -243,11 +244,7 @@ int search_record::start(const char *json, sdk_search_callback month, sdk_search
         q.noAuthority = &search_record::on_no_authority;
         if (record_cache_entry *e = cache_entry(channel)) {
             std::lock_guard<std::mutex> g(e->lock);
-            e->copies.clear();
-            e->texts.clear();
-            e->by_index.clear();
-            e->indexes.clear();
-            e->count = 0;
+            e->clear_records();
         }
         running = 1; // results may arrive before the query call returns
         query_handle = YdNetAsyncQueryRecordFileByDayV1(login_handle, &q);
@@ -306,11 +303,7 @@ bool search_record::cache_list(int ch, const void *records, int count, size_t no
     if (!e)
         return false;
     std::lock_guard<std::mutex> g(e->lock);
-    e->copies.clear();
-    e->texts.clear();
-    e->by_index.clear();
-    e->indexes.clear();
-    e->count = 0;
+    e->clear_records();
     const auto *p = static_cast<const unsigned char *>(records);
     uint32_t size;
     std::memcpy(&size, p, 4);
@@ -473,12 +466,7 @@ void *open_search(void *context, const char *json, sdk_search_callback cb, void 
             newSearch = (bits >> 7) & 1;
         }
     }
-    if (s->start(json, month ? cb : nullptr, month ? nullptr : cb, user, newSearch) != 0) {
-        delete s;
-        return nullptr;
-    }
-    c->register_instance(s);
-    return s;
+    return keep_if_started(c, s, s->start(json, month ? cb : nullptr, month ? nullptr : cb, user, newSearch));
 }
 } // namespace
 

@@ -29,6 +29,16 @@ struct record_cache_entry {
     std::vector<uint32_t> indexes;           // index of copy i
     size_t record_size = 0;
     int count = 0;
+
+    // Forgets the cached records (the caller holds `lock`); the record size stays.
+    void clear_records()
+    {
+        copies.clear();
+        texts.clear();
+        by_index.clear();
+        indexes.clear();
+        count = 0;
+    }
 };
 
 class search_record : public base_instance {

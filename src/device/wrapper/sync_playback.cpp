@@ -139,13 +139,9 @@ int sync_playback::play_control(const char *json)
 {
     if (!player)
         return -1;
-    Json::Value v;
-    if (!parse_object(json, v))
-        return -3;
-    const Json::Value &op = v["operation type"];
-    const int code = play_code_of(op.isString() ? op.asString() : std::string(), false);
-    if (code == 0)
-        return -1;
+    int code = 0;
+    if (const int bad = read_play_code(json, false, code))
+        return bad;
     YdPlaySetPlayMode(player, code, 0);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "talk.h"
+#include "session_helpers.h"
 #include "wrapper_context.h"
 
 #include "ydnet.h"
@@ -105,11 +106,7 @@ public:
         if (!player)
             return -1;
         player_port = player;
-        {
-            std::lock_guard<std::recursive_mutex> g(lock);
-            status_cb = cb;
-            user = userPtr;
-        }
+        set_caller(*this, status_cb, user, cb, userPtr);
         YdPlayManyCallbacks many;
         std::memset(&many, 0, sizeof many);
         many.user = userPtr;
@@ -165,11 +162,7 @@ public:
         }
         player = 0;
         player_port = 0;
-        {
-            std::lock_guard<std::recursive_mutex> g(lock);
-            status_cb = nullptr;
-            user = nullptr;
-        }
+        set_caller(*this, status_cb, user, sdk_status_callback(nullptr), nullptr);
         level_switch = false;
         print_message("[%s] call <talk stop> result:success\n", device_log_name.c_str());
         return 0;
@@ -215,9 +208,7 @@ private:
     static void on_talk_text(const char *text, void *self)
     {
         auto *t = static_cast<talk *>(self);
-        std::lock_guard<std::recursive_mutex> g(t->lock);
-        if (t->running && t->status_cb && text)
-            t->status_cb(text, t->user);
+        forward_text(*t, t->status_cb, t->user, text);
     }
 
     static void on_levels(int recordDb, int playDb, void *self)
@@ -246,10 +237,5 @@ extern "C" void *wrapper_start_talk(void *context, const char *json, sdk_status_
         return nullptr;
     auto *c = static_cast<ydw::wrapper_device_context *>(context);
     auto *t = new ydw::talk(c);
-    if (t->start(json, callback, user) != 0) {
-        delete t;
-        return nullptr;
-    }
-    c->register_instance(t);
-    return t;
+    return ydw::keep_if_started(c, t, t->start(json, callback, user));
 }

@@ -1,4 +1,5 @@
 #include "upgrade.h"
+#include "session_helpers.h"
 #include "wrapper_context.h"
 
 #include "ydnet.h"
@@ -159,10 +160,5 @@ extern "C" void *wrapper_start_upgrade(void *context, const char *json, sdk_upgr
         return nullptr;
     auto *c = static_cast<ydw::wrapper_device_context *>(context);
     auto *u = new ydw::upgrade(c);
-    if (u->start(json, callback, user) != 0) {
-        delete u;
-        return nullptr;
-    }
-    c->register_instance(u);
-    return u;
+    return ydw::keep_if_started(c, u, u->start(json, callback, user));
 }

@@ -11,12 +11,52 @@ extern "C" {
 
 namespace ydplay {
 
+namespace {
+void freeCodec(AVCodecContext*& ctx, AVPacket*& packet, AVFrame*& frame) {
+  avcodec_free_context(&ctx);
+  av_packet_free(&packet);
+  av_frame_free(&frame);
+}
+
+// The codec's context with a packet and a frame to work with; false (with
+// nothing left allocated) when any of them cannot be had.
+bool allocCodec(const AVCodec* codec, AVCodecContext*& ctx, AVPacket*& packet, AVFrame*& frame) {
+  ctx = avcodec_alloc_context3(codec);
+  packet = av_packet_alloc();
+  frame = av_frame_alloc();
+  if (ctx && packet && frame) return true;
+  freeCodec(ctx, packet, frame);
+  return false;
+}
+
+// Sends a copy of the bytes to the decoder (the packet needs padded bytes it
+// owns) and hands each frame it gives back to `use`, which returns false to
+// give up. False when the decoder refuses the bytes or a frame, or `use`
+// gave up.
+template <class Use>
+bool decodeCopy(AVCodecContext* ctx, AVPacket* packet, AVFrame* frame, const std::uint8_t* data, std::size_t size,
+                std::int64_t pts, Use&& use) {
+  if (av_new_packet(packet, static_cast<int>(size)) < 0) return false;
+  std::copy(data, data + size, packet->data);
+  packet->pts = pts;
+  int rc = avcodec_send_packet(ctx, packet);
+  av_packet_unref(packet);
+  if (rc < 0 && rc != AVERROR(EAGAIN)) return false;
+  for (;;) {
+    rc = avcodec_receive_frame(ctx, frame);
+    if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+    if (rc < 0) return false;
+    const bool kept = use(frame);
+    av_frame_unref(frame);
+    if (!kept) return false;
+  }
+}
+}  // namespace
+
 VideoDecoder::~VideoDecoder() { close(); }
 
 void VideoDecoder::close() {
-  avcodec_free_context(&ctx_);
-  av_packet_free(&packet_);
-  av_frame_free(&frame_);
+  freeCodec(ctx_, packet_, frame_);
   codec_ = VideoCodec::Unknown;
 }
 
@@ -31,10 +71,7 @@ bool VideoDecoder::open(VideoCodec codec) {
   }
   const AVCodec* dec = avcodec_find_decoder(id);
   if (!dec) return false;
-  ctx_ = avcodec_alloc_context3(dec);
-  packet_ = av_packet_alloc();
-  frame_ = av_frame_alloc();
-  if (!ctx_ || !packet_ || !frame_) {
+  if (!allocCodec(dec, ctx_, packet_, frame_)) {
     close();
     return false;
   }
@@ -55,21 +92,10 @@ void VideoDecoder::flush() {
 bool VideoDecoder::decode(const std::uint8_t* data, std::size_t size, std::int64_t pts,
                           const std::function<void(const AVFrame*)>& onFrame) {
   if (!ctx_) return false;
-  // The packet needs padded bytes it owns.
-  if (av_new_packet(packet_, static_cast<int>(size)) < 0) return false;
-  std::copy(data, data + size, packet_->data);
-  packet_->pts = pts;
-  int rc = avcodec_send_packet(ctx_, packet_);
-  av_packet_unref(packet_);
-  if (rc < 0 && rc != AVERROR(EAGAIN)) return false;
-  for (;;) {
-    rc = avcodec_receive_frame(ctx_, frame_);
-    if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) break;
-    if (rc < 0) return false;
-    onFrame(frame_);
-    av_frame_unref(frame_);
-  }
-  return true;
+  return decodeCopy(ctx_, packet_, frame_, data, size, pts, [&](const AVFrame* f) {
+    onFrame(f);
+    return true;
+  });
 }
 
 namespace {
@@ -93,9 +119,7 @@ bool ffmpegAudioCodec(AudioCodec codec, AVCodecID &id, int &bitsPerCoded) {
 AudioDecoder::~AudioDecoder() { close(); }
 
 void AudioDecoder::close() {
-  avcodec_free_context(&ctx_);
-  av_packet_free(&packet_);
-  av_frame_free(&frame_);
+  freeCodec(ctx_, packet_, frame_);
   swr_free(&swr_);
   codec_ = AudioCodec::Unknown;
 }
@@ -107,10 +131,7 @@ bool AudioDecoder::open(AudioCodec codec, int sampleRate, int channels) {
   if (!ffmpegAudioCodec(codec, id, bitsPerCoded)) return false;
   const AVCodec* dec = avcodec_find_decoder(id);
   if (!dec) return false;
-  ctx_ = avcodec_alloc_context3(dec);
-  packet_ = av_packet_alloc();
-  frame_ = av_frame_alloc();
-  if (!ctx_ || !packet_ || !frame_) {
+  if (!allocCodec(dec, ctx_, packet_, frame_)) {
     close();
     return false;
   }
@@ -127,39 +148,28 @@ bool AudioDecoder::open(AudioCodec codec, int sampleRate, int channels) {
 
 bool AudioDecoder::decode(const std::uint8_t* data, std::size_t size, PcmBlock& out) {
   if (!ctx_) return false;
-  if (av_new_packet(packet_, static_cast<int>(size)) < 0) return false;
-  std::copy(data, data + size, packet_->data);
-  int rc = avcodec_send_packet(ctx_, packet_);
-  av_packet_unref(packet_);
-  if (rc < 0 && rc != AVERROR(EAGAIN)) return false;
-  for (;;) {
-    rc = avcodec_receive_frame(ctx_, frame_);
-    if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) break;
-    if (rc < 0) return false;
-    const int channels = frame_->ch_layout.nb_channels > 0 ? frame_->ch_layout.nb_channels : 1;
-    if (!swr_ || out.sample_rate != frame_->sample_rate || out.channels != channels) {
+  return decodeCopy(ctx_, packet_, frame_, data, size, AV_NOPTS_VALUE, [&](AVFrame* frame) {
+    const int channels = frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : 1;
+    if (!swr_ || out.sample_rate != frame->sample_rate || out.channels != channels) {
       swr_free(&swr_);
       AVChannelLayout layout;
       av_channel_layout_default(&layout, channels);
-      if (swr_alloc_set_opts2(&swr_, &layout, AV_SAMPLE_FMT_S16, frame_->sample_rate, &frame_->ch_layout,
-                              static_cast<AVSampleFormat>(frame_->format), frame_->sample_rate, 0,
+      if (swr_alloc_set_opts2(&swr_, &layout, AV_SAMPLE_FMT_S16, frame->sample_rate, &frame->ch_layout,
+                              static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
                               nullptr) < 0 ||
-          swr_init(swr_) < 0) {
-        av_frame_unref(frame_);
+          swr_init(swr_) < 0)
         return false;
-      }
-      out.sample_rate = frame_->sample_rate;
+      out.sample_rate = frame->sample_rate;
       out.channels = channels;
     }
     const std::size_t at = out.samples.size();
-    out.samples.resize(at + std::size_t(frame_->nb_samples) * channels);
+    out.samples.resize(at + std::size_t(frame->nb_samples) * channels);
     auto* dst = reinterpret_cast<std::uint8_t*>(out.samples.data() + at);
-    const int n = swr_convert(swr_, &dst, frame_->nb_samples,
-                              const_cast<const std::uint8_t**>(frame_->extended_data), frame_->nb_samples);
+    const int n = swr_convert(swr_, &dst, frame->nb_samples,
+                              const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
     out.samples.resize(at + std::size_t(n > 0 ? n : 0) * channels);
-    av_frame_unref(frame_);
-  }
-  return true;
+    return true;
+  });
 }
 
 }  // namespace ydplay
@@ -169,9 +179,7 @@ namespace ydplay {
 AudioEncoder::~AudioEncoder() { close(); }
 
 void AudioEncoder::close() {
-  avcodec_free_context(&ctx_);
-  av_packet_free(&packet_);
-  av_frame_free(&frame_);
+  freeCodec(ctx_, packet_, frame_);
   pending_.clear();
   codec_ = AudioCodec::Unknown;
 }
@@ -183,10 +191,7 @@ bool AudioEncoder::open(AudioCodec codec, int sampleRate) {
   if (!ffmpegAudioCodec(codec, id, bitsPerCoded)) return false;
   const AVCodec* enc = avcodec_find_encoder(id);
   if (!enc) return false;
-  ctx_ = avcodec_alloc_context3(enc);
-  packet_ = av_packet_alloc();
-  frame_ = av_frame_alloc();
-  if (!ctx_ || !packet_ || !frame_) {
+  if (!allocCodec(enc, ctx_, packet_, frame_)) {
     close();
     return false;
   }

@@ -265,34 +265,18 @@ void Player::dropSurface() {
     });
 }
 
-void Player::setMessageCallback(YdPlayMessageCallback cb, void* user) {
-  std::lock_guard<std::recursive_mutex> lock(cbMutex_);
-  messageCb_ = cb;
-  messageUser_ = user;
-}
+void Player::setMessageCallback(YdPlayMessageCallback cb, void* user) { setCallback(messageCb_, messageUser_, cb, user); }
 
-void Player::setTextCallback(YdPlayTextCallback cb, void* user) {
-  std::lock_guard<std::recursive_mutex> lock(cbMutex_);
-  textCb_ = cb;
-  textUser_ = user;
-}
+void Player::setTextCallback(YdPlayTextCallback cb, void* user) { setCallback(textCb_, textUser_, cb, user); }
 
-void Player::setDrawCallback(YdPlayDrawCallback cb, void* user) {
-  std::lock_guard<std::recursive_mutex> lock(cbMutex_);
-  drawCb_ = cb;
-  drawUser_ = user;
-}
+void Player::setDrawCallback(YdPlayDrawCallback cb, void* user) { setCallback(drawCb_, drawUser_, cb, user); }
 
 void Player::setPictureCallback(const YdPlayPictureInfo& info) {
   std::lock_guard<std::recursive_mutex> lock(cbMutex_);
   pictureInfo_ = info;
 }
 
-void Player::setZoomCallback(YdPlayZoomCallback cb, void* user) {
-  std::lock_guard<std::recursive_mutex> lock(cbMutex_);
-  zoomCb_ = cb;
-  zoomUser_ = user;
-}
+void Player::setZoomCallback(YdPlayZoomCallback cb, void* user) { setCallback(zoomCb_, zoomUser_, cb, user); }
 
 void Player::setCushion(int low, int high) {
   std::lock_guard<std::mutex> lock(m_);
@@ -1207,17 +1191,9 @@ int Player::convertStart(const std::string& source, const std::string& target, Y
 
 // ---------------------------------------------------------------- talk
 
-void Player::setDualCallback(YdPlayDualCallback cb, void* user) {
-  std::lock_guard<std::recursive_mutex> lock(cbMutex_);
-  dualCb_ = cb;
-  dualUser_ = user;
-}
+void Player::setDualCallback(YdPlayDualCallback cb, void* user) { setCallback(dualCb_, dualUser_, cb, user); }
 
-void Player::setAudioDbCallback(YdPlayAudioDbCallback cb, void* user) {
-  std::lock_guard<std::recursive_mutex> lock(cbMutex_);
-  dbCb_ = cb;
-  dbUser_ = user;
-}
+void Player::setAudioDbCallback(YdPlayAudioDbCallback cb, void* user) { setCallback(dbCb_, dbUser_, cb, user); }
 
 int Player::talkStart(const YdPlayTalkInfo& info) {
   const AudioCodec codec = audioCodecOf(static_cast<std::uint8_t>(info.audio_format));

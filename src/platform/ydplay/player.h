@@ -213,6 +213,14 @@ class Player : public std::enable_shared_from_this<Player> {
   // Callbacks; the recursive lock is held while one runs, so that a caller
   // that replaces or clears a callback knows the old one has finished.
   std::recursive_mutex cbMutex_;
+  // Sets a callback and its user pointer together, under cbMutex_, so that
+  // a caller of the callback never pairs one with the other's old value.
+  template <class Callback>
+  void setCallback(Callback& slot, void*& userSlot, Callback cb, void* user) {
+    std::lock_guard<std::recursive_mutex> lock(cbMutex_);
+    slot = cb;
+    userSlot = user;
+  }
   YdPlayMessageCallback messageCb_ = nullptr;
   void* messageUser_ = nullptr;
   YdPlayTextCallback textCb_ = nullptr;

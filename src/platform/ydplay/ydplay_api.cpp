@@ -39,6 +39,15 @@ int overlay(YdPlayPort port, OverlayOp::Kind kind, const float* v, int n, int li
   return 0;
 }
 
+// Runs `what` on the named player: 0, or -1 when there is no such player.
+template <class What>
+int withPlayer(YdPlayPort port, What&& what) {
+  auto p = findPlayer(port);
+  if (!p) return -1;
+  what(*p);
+  return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -93,31 +102,19 @@ int YdPlayDestroyPlayInstance(YdPlayPort port) {
 }
 
 int YdPlaySetPlayWnd(YdPlayPort port, void* window) {
-  auto p = findPlayer(port);
-  if (!p) return -1;
-  p->setWindow(window, false);
-  return 0;
+  return withPlayer(port, [&](Player& p) { p.setWindow(window, false); });
 }
 
 int YdPlaySetPlayWndEx(YdPlayPort port, void* window, const YdPlayWndInfo* info) {
-  auto p = findPlayer(port);
-  if (!p) return -1;
-  p->setWindow(window, info && info->disable_hardware_decode);
-  return 0;
+  return withPlayer(port, [&](Player& p) { p.setWindow(window, info && info->disable_hardware_decode); });
 }
 
 int YdPlaySetCallbackMessageEx(YdPlayPort port, YdPlayMessageCallback callback, void* user) {
-  auto p = findPlayer(port);
-  if (!p) return -1;
-  p->setMessageCallback(callback, user);
-  return 0;
+  return withPlayer(port, [&](Player& p) { p.setMessageCallback(callback, user); });
 }
 
 int YdPlaySetCallbackMessageV1(YdPlayPort port, const YdPlayTextMessageInfo* info) {
-  auto p = findPlayer(port);
-  if (!p) return -1;
-  p->setTextCallback(info ? info->callback : nullptr, info ? info->user : nullptr);
-  return 0;
+  return withPlayer(port, [&](Player& p) { p.setTextCallback(info ? info->callback : nullptr, info ? info->user : nullptr); });
 }
 
 int YdPlaySetCushionRange(YdPlayPort port, int low, int high) {
@@ -128,24 +125,15 @@ int YdPlaySetCushionRange(YdPlayPort port, int low, int high) {
 }
 
 int YdPlayRegisterSdkwrapperDrawCallback(YdPlayPort port, YdPlayDrawCallback callback, void* user) {
-  auto p = findPlayer(port);
-  if (!p) return -1;
-  p->setDrawCallback(callback, user);
-  return 0;
+  return withPlayer(port, [&](Player& p) { p.setDrawCallback(callback, user); });
 }
 
 int YdPlayRegisterPictureCallback(YdPlayPort port, const YdPlayPictureInfo* info) {
-  auto p = findPlayer(port);
-  if (!p) return -1;
-  p->setPictureCallback(info ? *info : YdPlayPictureInfo{});
-  return 0;
+  return withPlayer(port, [&](Player& p) { p.setPictureCallback(info ? *info : YdPlayPictureInfo{}); });
 }
 
 int YdPlaySetZoomCallback(YdPlayPort port, const YdPlayZoomInfo* info) {
-  auto p = findPlayer(port);
-  if (!p) return -1;
-  p->setZoomCallback(info ? info->callback : nullptr, info ? info->user : nullptr);
-  return 0;
+  return withPlayer(port, [&](Player& p) { p.setZoomCallback(info ? info->callback : nullptr, info ? info->user : nullptr); });
 }
 
 int YdPlayRegisterManyCallbacks(YdPlayPort port, const YdPlayManyCallbacks*) {
@@ -170,24 +158,15 @@ int YdPlayInputNetFrame(YdPlayPort port, const std::uint8_t* data, std::uint32_t
 }
 
 int YdPlayClearFrameBuffer(YdPlayPort port) {
-  auto p = findPlayer(port);
-  if (!p) return -1;
-  p->clearBuffer();
-  return 0;
+  return withPlayer(port, [&](Player& p) { p.clearBuffer(); });
 }
 
 int YdPlayClearFlagEx(YdPlayPort port, int) {
-  auto p = findPlayer(port);
-  if (!p) return -1;
-  p->clearDecoder();
-  return 0;
+  return withPlayer(port, [&](Player& p) { p.clearDecoder(); });
 }
 
 int YdPlayClearTime(YdPlayPort port) {
-  auto p = findPlayer(port);
-  if (!p) return -1;
-  p->clearTime();
-  return 0;
+  return withPlayer(port, [&](Player& p) { p.clearTime(); });
 }
 
 int YdPlayLostPlay(YdPlayPort port, char* buffer) {
@@ -243,11 +222,10 @@ int YdPlayGetPlayFileTimeRange(YdPlayPort port, std::uint64_t* begin_us, std::ui
 }
 
 int YdPlayClosePlayFile(YdPlayPort port) {
-  auto p = findPlayer(port);
-  if (!p) return -1;
-  p->stop();
-  p->closeFiles();
-  return 0;
+  return withPlayer(port, [&](Player& p) {
+    p.stop();
+    p.closeFiles();
+  });
 }
 
 int YdPlayConvertFileStart(YdPlayPort port, const char* source, const char* target, void* user,
@@ -285,10 +263,7 @@ int YdPlayCloseSound(YdPlayPort port, int, int, int) {
 }
 
 int YdPlaySetPlayVolume_s(YdPlayPort port, unsigned volume) {
-  auto p = findPlayer(port);
-  if (!p) return -1;
-  p->setVolume(static_cast<int>(std::min(volume, 100u)));
-  return 0;
+  return withPlayer(port, [&](Player& p) { p.setVolume(static_cast<int>(std::min(volume, 100u))); });
 }
 
 int YdPlayGetPlayVolume_s(YdPlayPort port) {
@@ -401,17 +376,11 @@ int YdPlayDeletePicture(YdPlayPort port, int picture_id, int) {
 }
 
 int YdPlayRegisterSetDualCallback(YdPlayPort port, YdPlayDualCallback callback, void* user) {
-  auto p = findPlayer(port);
-  if (!p) return -1;
-  p->setDualCallback(callback, user);
-  return 0;
+  return withPlayer(port, [&](Player& p) { p.setDualCallback(callback, user); });
 }
 
 int YdPlayRegisterSetAudioDbCallback(YdPlayPort port, YdPlayAudioDbCallback callback, void* user) {
-  auto p = findPlayer(port);
-  if (!p) return -1;
-  p->setAudioDbCallback(callback, user);
-  return 0;
+  return withPlayer(port, [&](Player& p) { p.setAudioDbCallback(callback, user); });
 }
 
 int YdPlayStartDualTalk_V1(YdPlayPort port, const YdPlayTalkInfo* info) {

@@ -92,6 +92,31 @@ YdPlayFileList fileList(std::vector<YdPlayFileEntry>& entries, const std::vector
   return list;
 }
 
+// A live player reporting to `obs`, started.
+YdPlayPort startLive(Observer& obs) {
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  obs.attach(port);
+  YdPlayStartPlay(port);
+  return port;
+}
+
+// A file player over the record files at `paths`, opened as one recording
+// and reporting to `obs` (`entries` holds the list the player was given).
+void openObserved(const std::vector<std::string>& paths, std::vector<YdPlayFileEntry>& entries, Observer& obs,
+                  YdPlayPort& port) {
+  const YdPlayFileList list = fileList(entries, paths);
+  port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+  ASSERT_EQ(YdPlayNewOpenPlayFileListExV1(port, &list), 0);
+  obs.attach(port);
+}
+
+// The same, paused before its first picture.
+void openPaused(const std::vector<std::string>& paths, std::vector<YdPlayFileEntry>& entries, Observer& obs,
+                YdPlayPort& port) {
+  ASSERT_NO_FATAL_FAILURE(openObserved(paths, entries, obs, port));
+  YdPlaySetPlayModeEx(port, YDPLAY_MODE_PAUSE, 0);
+}
+
 // Captures the sound a player plays instead of sending it to a device.
 struct CapturedSound {
   std::mutex m;
@@ -159,9 +184,7 @@ TEST(Player, PicturesBeforeTheFirstKeyFrameAreNotShown) {
   auto frames = videoClip(2, 10, 25, 5, 160, 120, kT0, dir.path());
   ASSERT_EQ(frames.size(), 10u);
   Observer obs;
-  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
-  obs.attach(port);
-  YdPlayStartPlay(port);
+  const YdPlayPort port = startLive(obs);
   // Join the stream in the middle of the first group: frames 1..4 are 'P'.
   feed(port, std::vector<Bytes>(frames.begin() + 1, frames.end()));
   EXPECT_TRUE(waitUntil([&] { return obs.pictures.load() >= 5; }, 10000));
@@ -176,9 +199,7 @@ TEST(Player, MessagesComeInOrderAndUnknownCodecsAreReportedOnce) {
   yd::test::TempDir dir;
   auto frames = videoClip(2, 4, 25, 4, 160, 120, kT0, dir.path());
   Observer obs;
-  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
-  obs.attach(port);
-  YdPlayStartPlay(port);
+  const YdPlayPort port = startLive(obs);
   feed(port, frames);
   ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 4; }));
   // A fisheye picture after normal ones.
@@ -326,9 +347,7 @@ TEST(Player, LocalRecordingReadsBackWithTheRecordReader) {
   yd::test::TempDir dir;
   const auto frames = videoClip(2, 20, 10, 10, 160, 120, kT0, dir.path());
   Observer obs;
-  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
-  obs.attach(port);
-  YdPlayStartPlay(port);
+  const YdPlayPort port = startLive(obs);
   const QByteArray file = dir.file("rec.dat").toUtf8(), pic = dir.file("rec.jpg").toUtf8();
   YdPlayLocalRecordInfo info{};
   info.file_name = file.constData();
@@ -369,16 +388,13 @@ TEST(Player, FilePlaybackSeeksToTheRequestedSecondAndEnds) {
   const std::string a = writeRecord(dir.file("a.dat"), std::vector<Bytes>(frames.begin(), frames.begin() + 30));
   const std::string b = writeRecord(dir.file("b.dat"), std::vector<Bytes>(frames.begin() + 30, frames.end()));
   std::vector<YdPlayFileEntry> entries;
-  const YdPlayFileList list = fileList(entries, {a, b});
-  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
-  ASSERT_EQ(YdPlayNewOpenPlayFileListExV1(port, &list), 0);
+  Observer obs;
+  YdPlayPort port = 0;
+  ASSERT_NO_FATAL_FAILURE(openPaused({a, b}, entries, obs, port));
   std::uint64_t first = 0, last = 0;
   ASSERT_EQ(YdPlayGetPlayFileTimeRange(port, &first, &last), 0);
   EXPECT_EQ(first, kT0);
   EXPECT_EQ(last, kT0 + 5000000);
-  Observer obs;
-  obs.attach(port);
-  YdPlaySetPlayModeEx(port, YDPLAY_MODE_PAUSE, 0);
   ASSERT_EQ(YdPlayStartPlay(port), 0);
   // Into the second file, between two key frames.
   const std::uint64_t target = kT0 + 4350000;
@@ -428,14 +444,10 @@ TEST(Player, GroupMembersPlayInStepAndEndTogether) {
   const std::string b = writeRecord(dir.file("b.dat"), frames);
   Observer oa, ob, og;
   std::vector<YdPlayFileEntry> ea, eb;
-  const YdPlayFileList la = fileList(ea, {a}), lb = fileList(eb, {b});
-  const YdPlayPort pa = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
-  const YdPlayPort pb = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+  YdPlayPort pa = 0, pb = 0;
+  ASSERT_NO_FATAL_FAILURE(openObserved({a}, ea, oa, pa));
+  ASSERT_NO_FATAL_FAILURE(openObserved({b}, eb, ob, pb));
   const YdPlayPort group = YdPlayCreatePlayInstance(YDPLAY_KIND_SYNC);
-  ASSERT_EQ(YdPlayNewOpenPlayFileListExV1(pa, &la), 0);
-  ASSERT_EQ(YdPlayNewOpenPlayFileListExV1(pb, &lb), 0);
-  oa.attach(pa);
-  ob.attach(pb);
   YdPlaySetCallbackMessageEx(group, &Observer::onMessage, &og);
   ASSERT_EQ(YdPlayAddSyncPlayInstance(group, pa), 0);
   ASSERT_EQ(YdPlayAddSyncPlayInstance(group, pb), 0);
@@ -460,12 +472,10 @@ TEST(Player, GroupSpeedPacesItsMembers) {
   auto frames = videoClip(2, 20, 10, 10, 96, 64, kT0, dir.path());
   const std::string a = writeRecord(dir.file("a.dat"), frames);
   std::vector<YdPlayFileEntry> ea;
-  const YdPlayFileList la = fileList(ea, {a});
-  const YdPlayPort pa = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
-  const YdPlayPort group = YdPlayCreatePlayInstance(YDPLAY_KIND_SYNC);
-  ASSERT_EQ(YdPlayNewOpenPlayFileListExV1(pa, &la), 0);
   Observer oa;
-  oa.attach(pa);
+  YdPlayPort pa = 0;
+  ASSERT_NO_FATAL_FAILURE(openObserved({a}, ea, oa, pa));
+  const YdPlayPort group = YdPlayCreatePlayInstance(YDPLAY_KIND_SYNC);
   YdPlayAddSyncPlayInstance(group, pa);
   YdPlaySetPlayMode(group, YDPLAY_MODE_PAUSE, 0);
   YdPlayStartPlay(group);
@@ -701,12 +711,9 @@ TEST(Player, ReversePlayShowsKeyFramesBackwardsToTheStart) {
   auto frames = videoClip(2, 40, 10, 10, 96, 64, kT0, dir.path());
   const std::string a = writeRecord(dir.file("a.dat"), frames);
   std::vector<YdPlayFileEntry> entries;
-  const YdPlayFileList list = fileList(entries, {a});
-  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
-  ASSERT_EQ(YdPlayNewOpenPlayFileListExV1(port, &list), 0);
   Observer obs;
-  obs.attach(port);
-  YdPlaySetPlayModeEx(port, YDPLAY_MODE_PAUSE, 0);
+  YdPlayPort port = 0;
+  ASSERT_NO_FATAL_FAILURE(openPaused({a}, entries, obs, port));
   // Positioned before the start, so that the first picture is the one at 3.5 s.
   ASSERT_EQ(YdPlaySetCurPlayedTimeEX(port, kT0 + 3500000), 0);
   YdPlayStartPlay(port);
@@ -727,12 +734,9 @@ TEST(Player, SeekByKeyFrameIndexShowsThatKeyFrame) {
   auto frames = videoClip(2, 30, 10, 10, 96, 64, kT0, dir.path());
   const std::string a = writeRecord(dir.file("a.dat"), frames);
   std::vector<YdPlayFileEntry> entries;
-  const YdPlayFileList list = fileList(entries, {a});
-  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
-  ASSERT_EQ(YdPlayNewOpenPlayFileListExV1(port, &list), 0);
   Observer obs;
-  obs.attach(port);
-  YdPlaySetPlayModeEx(port, YDPLAY_MODE_PAUSE, 0);
+  YdPlayPort port = 0;
+  ASSERT_NO_FATAL_FAILURE(openPaused({a}, entries, obs, port));
   EXPECT_EQ(YdPlaySeekByKeyFrameIndex(port, 0, 3, 0), -1);  // three key frames: 0..2
   EXPECT_EQ(YdPlaySeekByKeyFrameIndex(port, 1, 0, 0), -1);  // one file
   ASSERT_EQ(YdPlaySeekByKeyFrameIndex(port, 0, 2, 0), 0);
@@ -751,9 +755,7 @@ TEST(Player, ClearingWaitsForTheNextKeyFrameAndClearTimeForgetsTheTime) {
   yd::test::TempDir dir;
   auto frames = videoClip(2, 20, 10, 10, 96, 64, kT0, dir.path());
   Observer obs;
-  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
-  obs.attach(port);
-  YdPlayStartPlay(port);
+  const YdPlayPort port = startLive(obs);
   feed(port, std::vector<Bytes>(frames.begin(), frames.begin() + 5));
   ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 5; }));
   EXPECT_EQ(YdPlayClearFrameBuffer(port), 0);
@@ -1042,9 +1044,7 @@ TEST(Player, ReleasingTheLibraryStopsForgottenPlayers) {
   yd::test::TempDir dir;
   const auto frames = videoClip(5, 3, 25, 1, 64, 48, kT0, dir.path());
   Observer obs;
-  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
-  obs.attach(port);
-  YdPlayStartPlay(port);
+  const YdPlayPort port = startLive(obs);
   feed(port, frames);
   ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 3; }));
   EXPECT_EQ(YdPlayDeinitPlayLib(), 0);
