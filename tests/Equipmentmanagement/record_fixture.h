@@ -197,10 +197,8 @@ protected:
             faces << "http_api";
             all["http_api"] = httpConfig;
         }
-        if (!sim.start(faces, all)) {
-            ADD_FAILURE() << sim.error().toStdString();
+        if (!sim.startOrFail(faces, all))
             return false;
-        }
         port = sim.port("sdk");
         return port != 0;
     }

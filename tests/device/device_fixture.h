@@ -161,10 +161,8 @@ protected:
     bool startSim(const QJsonObject &config = {})
     {
         m_config = config;
-        if (!sim.start({"sdk"}, QJsonObject{{"sdk", config}})) {
-            ADD_FAILURE() << sim.error().toStdString();
+        if (!sim.startOrFail({"sdk"}, QJsonObject{{"sdk", config}}))
             return false;
-        }
         port = sim.port("sdk");
         return port != 0;
     }

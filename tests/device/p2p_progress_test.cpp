@@ -24,10 +24,8 @@ protected:
     }
     bool startServer(quint16 port)
     {
-        if (!sim.start({"sdk_p2p"}, QJsonObject{{"sdk_p2p", QJsonObject{{"port", int(port)}}}})) {
-            ADD_FAILURE() << sim.error().toStdString();
+        if (!sim.startOrFail({"sdk_p2p"}, QJsonObject{{"sdk_p2p", QJsonObject{{"port", int(port)}}}}))
             return false;
-        }
         serverPort = sim.port("sdk_p2p");
         return serverPort != 0;
     }

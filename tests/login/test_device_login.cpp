@@ -174,10 +174,8 @@ protected:
     // Starts a simulated device: the SDK face and the device web API.
     bool startDevice(const QJsonObject &sdk, const QJsonObject &http = {})
     {
-        if (!sim.start({"sdk", "http_api"}, QJsonObject{{"sdk", sdk}, {"http_api", http}})) {
-            ADD_FAILURE() << sim.error().toStdString();
+        if (!sim.startOrFail({"sdk", "http_api"}, QJsonObject{{"sdk", sdk}, {"http_api", http}}))
             return false;
-        }
         sdkPort = sim.port("sdk");
         httpPort = sim.port("http_api");
         return sdkPort && httpPort;

@@ -2,6 +2,8 @@
 
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -99,6 +101,14 @@ void DevSimProcess::kill()
         return;
     m_proc.kill();
     m_proc.waitForFinished(5000);
+}
+
+bool DevSimProcess::startOrFail(const QStringList &faces, const QJsonObject &config)
+{
+    if (start(faces, config))
+        return true;
+    ADD_FAILURE() << "device simulator: " << m_error.toStdString();
+    return false;
 }
 
 } // namespace yd::test

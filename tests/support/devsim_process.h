@@ -18,6 +18,8 @@ public:
     // ({"face": {...}}); waits for its READY line. Returns false (and sets
     // error()) when it did not come up.
     bool start(const QStringList &faces, const QJsonObject &config = {}, int timeoutMs = 20000);
+    // The same, adding a test failure that says why when it did not come up.
+    bool startOrFail(const QStringList &faces, const QJsonObject &config = {});
     // A command the simulator runs under, e.g. {"ip", "netns", "exec", "ns1"}.
     void setLauncher(const QStringList &launcher) { m_launcher = launcher; }
     // What each face reported when ready: {"face": {"port": n, ...}}.
