@@ -162,8 +162,12 @@ struct StreamSink {
         std::memcpy(&payload, data + 12, 4);
         EXPECT_EQ(payload + 40, length);
         if (++s->frames == 3) {
-            std::lock_guard<std::mutex> g(s->mu);
-            YdNetStopPreview(s->connection, &s->handle);
+            {
+                std::lock_guard<std::mutex> g(s->mu);
+                YdNetStopPreview(s->connection, &s->handle);
+            }
+            // The last touch of the sink: the test may end as soon as it sees
+            // this, while the stream's own thread is still on its way out.
             s->stopped = true;
         }
     }
