@@ -21,22 +21,6 @@ bool osd_ready(nvc_dev *dev, const void *rec, const char *op, bool check_index, 
     return true;
 }
 
-template <typename Call, typename Fill>
-int osd_call(nvc_dev *dev, const char *op, Call call, Fill fill) {
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_make_endpoint(dev->capabilities->media->xaddr, endpoint, dev);
-    int err = nvc_run_ladder(dev, g.ctx, [&] { return call(g.ctx, endpoint); });
-    if (err != SOAP_OK) {
-        std::printf("[%s][%s][Line:%d]--->>> soap error: %d, %s, %s\n", "onvif_client", op, __LINE__, g.ctx->error,
-                    nvc_fault_code(g.ctx), nvc_fault_string(g.ctx));
-        return nvc_failure_code(g.ctx);
-    }
-    return fill(g.ctx);
-}
-
 void read_color(const tt__OSDColor *c, float out[3], int32_t *transparency) {
     if (!c)
         return;
@@ -104,8 +88,9 @@ int NVC_Get_OSD(nvc_dev *dev, nvc_osd *osd) {
     nvc_copy(token, osd->token);
     req.OSDToken = token;
     _trt__GetOSDResponse resp;
-    return osd_call(
-        dev, "NVC_Get_OSD", [&](soap *s, const char *ep) { return soap_call___trt__GetOSD(s, ep, nullptr, &req, &resp); },
+    return nvc_call(
+        dev, dev->capabilities->media->xaddr, "NVC_Get_OSD",
+        [&](soap *s, const char *ep) { return soap_call___trt__GetOSD(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
             const tt__OSDConfiguration *c = resp.OSD;
             if (!c)
@@ -143,8 +128,9 @@ int NVC_Get_OSDs(nvc_dev *dev, std::vector<nvc_osd> *list) {
     nvc_copy(token, dev->profile_tn[0].video_source_config_token);
     req.ConfigurationToken = token;
     _trt__GetOSDsResponse resp;
-    return osd_call(
-        dev, "NVC_Get_OSDs", [&](soap *s, const char *ep) { return soap_call___trt__GetOSDs(s, ep, nullptr, &req, &resp); },
+    return nvc_call(
+        dev, dev->capabilities->media->xaddr, "NVC_Get_OSDs",
+        [&](soap *s, const char *ep) { return soap_call___trt__GetOSDs(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
             for (size_t i = 0; i < resp.OSDs.size() && i < kMaxOsds; ++i) {
                 const tt__OSDConfiguration *c = resp.OSDs[i];
@@ -181,8 +167,8 @@ int NVC_Set_OSD(nvc_dev *dev, const nvc_osd *osd, int kind) {
         return -1;
     _trt__SetOSD req;
     _trt__SetOSDResponse resp;
-    return osd_call(
-        dev, "NVC_Set_OSD",
+    return nvc_call(
+        dev, dev->capabilities->media->xaddr, "NVC_Set_OSD",
         [&](soap *s, const char *ep) {
             req.OSD = build(s, dev, osd, kind, false);
             return soap_call___trt__SetOSD(s, ep, nullptr, &req, &resp);
@@ -195,8 +181,8 @@ int NVC_Cre_OSD(nvc_dev *dev, nvc_osd *osd, int kind) {
         return -1;
     _trt__CreateOSD req;
     _trt__CreateOSDResponse resp;
-    return osd_call(
-        dev, "NVC_Cre_OSD",
+    return nvc_call(
+        dev, dev->capabilities->media->xaddr, "NVC_Cre_OSD",
         [&](soap *s, const char *ep) {
             req.OSD = build(s, dev, osd, kind, true);
             return soap_call___trt__CreateOSD(s, ep, nullptr, &req, &resp);
@@ -216,7 +202,8 @@ int NVC_Del_OSD(nvc_dev *dev, const nvc_osd *osd) {
     nvc_copy(token, osd->token);
     req.OSDToken = token;
     _trt__DeleteOSDResponse resp;
-    return osd_call(
-        dev, "NVC_Del_OSD", [&](soap *s, const char *ep) { return soap_call___trt__DeleteOSD(s, ep, nullptr, &req, &resp); },
+    return nvc_call(
+        dev, dev->capabilities->media->xaddr, "NVC_Del_OSD",
+        [&](soap *s, const char *ep) { return soap_call___trt__DeleteOSD(s, ep, nullptr, &req, &resp); },
         [](soap *) { return 0; });
 }

@@ -25,23 +25,6 @@ bool check(const void *dev, const void *input, const char *op) {
     return true;
 }
 
-// One PTZ call: endpoint from the PTZ XAddr, the ladder, the failure line.
-template <typename Call, typename Fill>
-int ptz_call(nvc_dev *dev, const char *op, Call call, Fill fill) {
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_make_endpoint(ptz_xaddr(dev), endpoint, dev);
-    int err = nvc_run_ladder(dev, g.ctx, [&] { return call(g.ctx, endpoint); });
-    if (err != SOAP_OK) {
-        std::printf("[%s][%s][Line:%d]--->>> soap error: %d, %s, %s\n", "onvif_client", op, __LINE__, g.ctx->error,
-                    nvc_fault_code(g.ctx), nvc_fault_string(g.ctx));
-        return nvc_failure_code(g.ctx);
-    }
-    return fill(g.ctx);
-}
-
 tt__PTZSpeed *speed(soap *s, float pan, float tilt, float zoom, const char *pt_space, const char *z_space,
                     bool with_zoom) {
     auto *v = soap_new_tt__PTZSpeed(s);
@@ -126,8 +109,8 @@ int NVC_ContinusMove_PTZ_Operation(nvc_dev *dev, const nvc_ptz_move *move) {
     nvc_ptz_channel_token(dev, move->channel, token);
     _tptz__ContinuousMove req;
     _tptz__ContinuousMoveResponse resp;
-    return ptz_call(
-        dev, "NVC_ContinusMove_PTZ_Operation",
+    return nvc_call(
+        dev, ptz_xaddr(dev), "NVC_ContinusMove_PTZ_Operation",
         [&](soap *s, const char *ep) {
             req.ProfileToken = token;
             req.Velocity = soap_new_tt__PTZSpeed(s);
@@ -160,8 +143,8 @@ int NVC_RelativeMove_PTZ_Operation(nvc_dev *dev, const nvc_ptz_move *move) {
     nvc_ptz_channel_token(dev, move->channel, token);
     _tptz__RelativeMove req;
     _tptz__RelativeMoveResponse resp;
-    return ptz_call(
-        dev, "NVC_RelativeMove_PTZ_Operation",
+    return nvc_call(
+        dev, ptz_xaddr(dev), "NVC_RelativeMove_PTZ_Operation",
         [&](soap *s, const char *ep) {
             req.ProfileToken = token;
             req.Translation = soap_new_tt__PTZVector(s);
@@ -186,8 +169,8 @@ int NVC_Stop_PTZ_Preset_Operation(nvc_dev *dev, const nvc_ptz_stop *stop) {
     req.ProfileToken = token;
     req.PanTilt = &pan_tilt;
     req.Zoom = &zoom;
-    return ptz_call(
-        dev, "NVC_Stop_PTZ_Preset_Operation",
+    return nvc_call(
+        dev, ptz_xaddr(dev), "NVC_Stop_PTZ_Preset_Operation",
         [&](soap *s, const char *ep) { return soap_call___tptz__Stop(s, ep, nullptr, &req, &resp); },
         [](soap *) {
             std::printf("##### Stop the PTZ Operation success! #####\n");
@@ -203,8 +186,8 @@ int NVC_Get_PTZ_Presets_Operation(nvc_dev *dev, nvc_preset_list *list) {
     _tptz__GetPresets req;
     req.ProfileToken = token;
     _tptz__GetPresetsResponse resp;
-    return ptz_call(
-        dev, "NVC_Get_PTZ_Presets_Operation",
+    return nvc_call(
+        dev, ptz_xaddr(dev), "NVC_Get_PTZ_Presets_Operation",
         [&](soap *s, const char *ep) { return soap_call___tptz__GetPresets(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
             list->count = static_cast<int32_t>(resp.Preset.size());
@@ -231,8 +214,8 @@ int NVC_Set_PTZ_Preset_Operation(nvc_dev *dev, nvc_preset *preset) {
     req.PresetName = name[0] ? name : nullptr;
     req.PresetToken = preset_token[0] ? preset_token : nullptr;
     _tptz__SetPresetResponse resp;
-    return ptz_call(
-        dev, "NVC_Set_PTZ_Preset_Operation",
+    return nvc_call(
+        dev, ptz_xaddr(dev), "NVC_Set_PTZ_Preset_Operation",
         [&](soap *s, const char *ep) { return soap_call___tptz__SetPreset(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
             if (resp.PresetToken)
@@ -251,8 +234,8 @@ int NVC_Remove_PTZ_Preset_Operation(nvc_dev *dev, const nvc_preset *preset) {
     req.ProfileToken = token;
     req.PresetToken = preset_token;
     _tptz__RemovePresetResponse resp;
-    return ptz_call(
-        dev, "NVC_Remove_PTZ_Preset_Operation",
+    return nvc_call(
+        dev, ptz_xaddr(dev), "NVC_Remove_PTZ_Preset_Operation",
         [&](soap *s, const char *ep) { return soap_call___tptz__RemovePreset(s, ep, nullptr, &req, &resp); },
         [](soap *) { return 0; });
 }
@@ -265,8 +248,8 @@ int NVC_Goto_PTZ_Preset_Operation(nvc_dev *dev, const nvc_preset *preset) {
     nvc_copy(preset_token, preset->token);
     _tptz__GotoPreset req;
     _tptz__GotoPresetResponse resp;
-    return ptz_call(
-        dev, "NVC_Goto_PTZ_Preset_Operation",
+    return nvc_call(
+        dev, ptz_xaddr(dev), "NVC_Goto_PTZ_Preset_Operation",
         [&](soap *s, const char *ep) {
             req.ProfileToken = token;
             req.PresetToken = preset_token;
@@ -287,8 +270,8 @@ int NVC_GotoHomePosition(nvc_dev *dev, const nvc_ptz_move *move) {
     nvc_ptz_profile_token(dev, token);
     _tptz__GotoHomePosition req;
     _tptz__GotoHomePositionResponse resp;
-    return ptz_call(
-        dev, "NVC_GotoHomePosition",
+    return nvc_call(
+        dev, ptz_xaddr(dev), "NVC_GotoHomePosition",
         [&](soap *s, const char *ep) {
             req.ProfileToken = token;
             req.Speed = speed(s, move->pan, move->tilt, move->zoom, kPanTiltDegrees, kZoomMillimeter, move->zoom > 0.01f);
@@ -311,8 +294,8 @@ int NVC_Get_PTZConfiguration(nvc_dev *dev, nvc_ptz_config *config) {
     _tptz__GetConfiguration req;
     req.PTZConfigurationToken = token;
     _tptz__GetConfigurationResponse resp;
-    return ptz_call(
-        dev, "NVC_Get_PTZConfiguration",
+    return nvc_call(
+        dev, ptz_xaddr(dev), "NVC_Get_PTZConfiguration",
         [&](soap *s, const char *ep) { return soap_call___tptz__GetConfiguration(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
             const tt__PTZSpeed *d = resp.PTZConfiguration ? resp.PTZConfiguration->DefaultPTZSpeed : nullptr;
@@ -331,8 +314,8 @@ int NVC_Get_PTZ_Nodes(nvc_dev *dev, nvc_ptz_node *node) {
         return -1;
     _tptz__GetNodes req;
     _tptz__GetNodesResponse resp;
-    return ptz_call(
-        dev, "NVC_Get_PTZ_Nodes",
+    return nvc_call(
+        dev, ptz_xaddr(dev), "NVC_Get_PTZ_Nodes",
         [&](soap *s, const char *ep) { return soap_call___tptz__GetNodes(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
             if (!resp.PTZNode.empty() && resp.PTZNode.front())

@@ -7,22 +7,6 @@
 
 namespace {
 
-template <typename Call, typename Fill>
-int simple_call(nvc_dev *dev, const char *xaddr, const char *op, Call call, Fill fill) {
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_make_endpoint(xaddr, endpoint, dev);
-    int err = nvc_run_ladder(dev, g.ctx, [&] { return call(g.ctx, endpoint); });
-    if (err != SOAP_OK) {
-        std::printf("[%s][%s][Line:%d]--->>> soap error: %d, %s, %s\n", "onvif_client", op, __LINE__, g.ctx->error,
-                    nvc_fault_code(g.ctx), nvc_fault_string(g.ctx));
-        return nvc_failure_code(g.ctx);
-    }
-    return fill(g.ctx);
-}
-
 bool focus_ready(const nvc_dev *dev, const char *op) {
     if (!dev->capabilities || !dev->profile_tn || !nvc_has_text(dev->capabilities->imaging->xaddr, 1)) {
         std::printf("[%s][%d]--->>>Error: Invaild parameter! dev_handle\n", op, __LINE__);
@@ -75,7 +59,7 @@ int NVC_Move_Focus(nvc_dev *dev, float speed, int channel) {
     req.VideoSourceToken = token;
     req.Focus = &focus;
     _timg__MoveResponse resp;
-    return simple_call(
+    return nvc_call(
         dev, dev->capabilities->imaging->xaddr, "NVC_Move_Focus",
         [&](soap *s, const char *ep) { return soap_call___timg__Move(s, ep, nullptr, &req, &resp); },
         [](soap *) {
@@ -96,7 +80,7 @@ int NVC_stopMove_Focus(nvc_dev *dev, int channel) {
     _timg__Stop req;
     req.VideoSourceToken = token;
     _timg__StopResponse resp;
-    return simple_call(
+    return nvc_call(
         dev, dev->capabilities->imaging->xaddr, "NVC_stopMove_Focus",
         [&](soap *s, const char *ep) { return soap_call___timg__Stop(s, ep, nullptr, &req, &resp); },
         [](soap *) { return 0; });
@@ -117,7 +101,7 @@ int NVC_FindRecordings(nvc_dev *dev) {
     req.MaxMatches = &max_matches;
     req.KeepAliveTime = 60000;
     _tse__FindRecordingsResponse resp;
-    return simple_call(
+    return nvc_call(
         dev, rs->xaddr, "NVC_FindRecordings",
         [&](soap *s, const char *ep) { return soap_call___tse__FindRecordings(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
@@ -143,7 +127,7 @@ int NVC_GetRecordResults(nvc_dev *dev) {
     req.MaxResults = &max_results;
     req.WaitTime = &wait;
     _tse__GetRecordingSearchResultsResponse resp;
-    return simple_call(
+    return nvc_call(
         dev, rs->xaddr, "NVC_GetRecordResults",
         [&](soap *s, const char *ep) { return soap_call___tse__GetRecordingSearchResults(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
@@ -195,7 +179,7 @@ int NVC_QueryRemotePlayback(nvc_dev *dev, void *output_area) {
         req.StreamSetup = &setup;
         req.RecordingToken = rs->recording_tokens[i];
         _trp__GetReplayUriResponse resp;
-        const int r = simple_call(
+        const int r = nvc_call(
             dev, xaddr, "NVC_QueryRemotePlayback",
             [&](soap *s, const char *ep) { return soap_call___trp__GetReplayUri(s, ep, nullptr, &req, &resp); },
             [&](soap *) {

@@ -19,22 +19,6 @@ bool tour_ready(nvc_dev *dev, const void *rec, const char *op) {
     return dev->profile_tn && dev->capabilities && dev->capabilities->ptz->xaddr[0];
 }
 
-template <typename Call, typename Fill>
-int tour_call(nvc_dev *dev, const char *op, Call call, Fill fill) {
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_make_endpoint(dev->capabilities->ptz->xaddr, endpoint, dev);
-    int err = nvc_run_ladder(dev, g.ctx, [&] { return call(g.ctx, endpoint); });
-    if (err != SOAP_OK) {
-        std::printf("[%s][%s][Line:%d]--->>> soap error: %d, %s, %s\n", "onvif_client", op, __LINE__, g.ctx->error,
-                    nvc_fault_code(g.ctx), nvc_fault_string(g.ctx));
-        return nvc_failure_code(g.ctx);
-    }
-    return fill(g.ctx);
-}
-
 void modify_token(const nvc_dev *dev, int channel, char out[64]) {
     const nvc_cap_device *d = dev->capabilities->device;
     if (channel >= 0 && channel < d->video_source_count) {
@@ -68,8 +52,8 @@ int NVC_GetPresetTours(nvc_dev *dev, std::vector<nvc_preset_tour> *tours, int ch
     _tptz__GetPresetTours req;
     req.ProfileToken = token;
     _tptz__GetPresetToursResponse resp;
-    return tour_call(
-        dev, "NVC_GetPresetTours",
+    return nvc_call(
+        dev, dev->capabilities->ptz->xaddr, "NVC_GetPresetTours",
         [&](soap *s, const char *ep) { return soap_call___tptz__GetPresetTours(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
             for (size_t i = 0; i < resp.PresetTour.size() && i < static_cast<size_t>(kTourListCapacity); ++i) {
@@ -111,8 +95,8 @@ int NVC_CreatePresetTour(nvc_dev *dev, nvc_preset *tour) {
     _tptz__CreatePresetTour req;
     req.ProfileToken = token;
     _tptz__CreatePresetTourResponse resp;
-    return tour_call(
-        dev, "NVC_CreatePresetTour",
+    return nvc_call(
+        dev, dev->capabilities->ptz->xaddr, "NVC_CreatePresetTour",
         [&](soap *s, const char *ep) { return soap_call___tptz__CreatePresetTour(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
             if (resp.PresetTourToken)
@@ -128,8 +112,8 @@ int NVC_ModifyPresetTour(nvc_dev *dev, const nvc_preset_tour *tour, int channel)
     modify_token(dev, channel, token);
     _tptz__ModifyPresetTour req;
     _tptz__ModifyPresetTourResponse resp;
-    return tour_call(
-        dev, "NVC_ModifyPresetTour",
+    return nvc_call(
+        dev, dev->capabilities->ptz->xaddr, "NVC_ModifyPresetTour",
         [&](soap *s, const char *ep) {
             req.ProfileToken = token;
             auto *t = soap_new_tt__PresetTour(s);
@@ -174,8 +158,8 @@ int NVC_RemovePresetTour(nvc_dev *dev, const nvc_preset *tour) {
     req.ProfileToken = token;
     req.PresetTourToken = tour_token;
     _tptz__RemovePresetTourResponse resp;
-    return tour_call(
-        dev, "NVC_RemovePresetTour",
+    return nvc_call(
+        dev, dev->capabilities->ptz->xaddr, "NVC_RemovePresetTour",
         [&](soap *s, const char *ep) { return soap_call___tptz__RemovePresetTour(s, ep, nullptr, &req, &resp); },
         [](soap *) { return 0; });
 }
@@ -191,8 +175,8 @@ int NVC_OperatePresetTour(nvc_dev *dev, const nvc_preset *tour, int operation) {
     req.PresetTourToken = tour_token;
     req.Operation = static_cast<tt__PTZPresetTourOperation>(operation >= 0 && operation <= 3 ? operation : 0);
     _tptz__OperatePresetTourResponse resp;
-    return tour_call(
-        dev, "NVC_OperatePresetTour",
+    return nvc_call(
+        dev, dev->capabilities->ptz->xaddr, "NVC_OperatePresetTour",
         [&](soap *s, const char *ep) { return soap_call___tptz__OperatePresetTour(s, ep, nullptr, &req, &resp); },
         [](soap *) { return 0; });
 }
