@@ -328,3 +328,45 @@ TEST(Params, OsdSetChangesCreatesAndDeletes) {
     EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "DeleteOSD"})); // no Plain OSD: nothing to hide
     expectValidBodies(o.sim);
 }
+
+// The other half of the same rules: a name text the device has is rewritten
+// under its own token, a date text it lacks is created, and a name text no
+// longer shown is deleted.
+TEST(Params, OsdSetRewritesTheNameTextAndCreatesTheDateText) {
+    Online o;
+    ASSERT_TRUE(o.start({{"osds", QJsonArray{QJsonObject{{"token", "O1"}, {"text_type", "Plain"}, {"plain", "Old"},
+                                                        {"date_format", "dd/MM/yyyy"}}}}}));
+    yd_onvifs::osd_record rec{};
+    rec.size = sizeof rec;
+    rec.show_name = 1;
+    rec.show_time = 1;
+    rec.modes = 0x31;
+    std::strcpy(rec.name, "Lobby");
+    param_record s = record(573);
+    s.io = &rec;
+    o.sim.clear();
+    ASSERT_TRUE(YdOnvifSetParam(&o.h, &s));
+    EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "CreateOSD", "SetOSD"}));
+    QString set, created;
+    for (const auto &r : o.sim.requests()) {
+        const QString op = r.toObject().value("op").toString();
+        if (op == "SetOSD")
+            set = r.toObject().value("body").toString();
+        else if (op == "CreateOSD")
+            created = r.toObject().value("body").toString();
+    }
+    EXPECT_TRUE(set.contains("token=\"O1\"")) << set.toStdString();
+    EXPECT_TRUE(set.contains("PlainText>Lobby<"));
+    EXPECT_FALSE(set.contains("DateFormat"));
+    EXPECT_TRUE(created.contains("token=\"osdtoken_")) << created.toStdString();
+    EXPECT_TRUE(created.contains("DateFormat>yyyy-MM-dd<"));
+    EXPECT_TRUE(created.contains("TimeFormat>hh:mm:ss tt<"));
+    EXPECT_FALSE(created.contains("PlainText"));
+
+    rec.show_name = 0;
+    rec.show_time = 0;
+    o.sim.clear();
+    ASSERT_TRUE(YdOnvifSetParam(&o.h, &s));
+    EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "DeleteOSD"})); // no date text: nothing to hide
+    expectValidBodies(o.sim);
+}
