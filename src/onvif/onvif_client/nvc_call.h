@@ -58,6 +58,13 @@ inline int nvc_failure_code(soap *ctx) { return nvc_is_not_authorized(ctx) || ct
 
 inline bool nvc_has_text(const char *s, size_t min = 2) { return s && std::strlen(s) >= min; }
 
+// Request pieces more than one service sends.
+
+// A PTZ speed: pan/tilt in `pt_space` and zoom in `z_space`, each part only
+// when asked for.
+tt__PTZSpeed *nvc_ptz_speed(soap *s, float pan, float tilt, float zoom, const char *pt_space, const char *z_space,
+                            bool with_pan_tilt, bool with_zoom);
+
 // What may differ between two calls of the shared sequence below.
 struct nvc_call_opts {
     int variant = 0;                   // the namespace table of creat_soap

@@ -25,13 +25,21 @@ bool check(const void *dev, const void *input, const char *op) {
     return true;
 }
 
-tt__PTZSpeed *speed(soap *s, float pan, float tilt, float zoom, const char *pt_space, const char *z_space,
-                    bool with_zoom) {
+bool ready(nvc_dev *dev, size_t min_xaddr = 1) {
+    return dev->profile_tn && ptz_xaddr(dev) && std::strlen(ptz_xaddr(dev)) >= min_xaddr;
+}
+
+} // namespace
+
+tt__PTZSpeed *nvc_ptz_speed(soap *s, float pan, float tilt, float zoom, const char *pt_space, const char *z_space,
+                            bool with_pan_tilt, bool with_zoom) {
     auto *v = soap_new_tt__PTZSpeed(s);
-    v->PanTilt = soap_new_tt__Vector2D(s);
-    v->PanTilt->x = pan;
-    v->PanTilt->y = tilt;
-    v->PanTilt->space = soap_strdup(s, pt_space);
+    if (with_pan_tilt) {
+        v->PanTilt = soap_new_tt__Vector2D(s);
+        v->PanTilt->x = pan;
+        v->PanTilt->y = tilt;
+        v->PanTilt->space = soap_strdup(s, pt_space);
+    }
     if (with_zoom) {
         v->Zoom = soap_new_tt__Vector1D(s);
         v->Zoom->x = zoom;
@@ -39,12 +47,6 @@ tt__PTZSpeed *speed(soap *s, float pan, float tilt, float zoom, const char *pt_s
     }
     return v;
 }
-
-bool ready(nvc_dev *dev, size_t min_xaddr = 1) {
-    return dev->profile_tn && ptz_xaddr(dev) && std::strlen(ptz_xaddr(dev)) >= min_xaddr;
-}
-
-} // namespace
 
 void nvc_ptz_channel_token(const nvc_dev *dev, int channel, char out[64]) {
     out[0] = '\0';
@@ -113,18 +115,10 @@ int NVC_ContinusMove_PTZ_Operation(nvc_dev *dev, const nvc_ptz_move *move) {
         dev, ptz_xaddr(dev), "NVC_ContinusMove_PTZ_Operation",
         [&](soap *s, const char *ep) {
             req.ProfileToken = token;
-            req.Velocity = soap_new_tt__PTZSpeed(s);
-            if (std::fabs(move->pan) > 0.001f || std::fabs(move->tilt) > 0.001f) {
-                req.Velocity->PanTilt = soap_new_tt__Vector2D(s);
-                req.Velocity->PanTilt->x = move->pan;
-                req.Velocity->PanTilt->y = move->tilt;
-                req.Velocity->PanTilt->space = soap_strdup(s, kPanTiltVelocity);
-            }
-            if (std::fabs(move->zoom) > 0.001f) {
-                req.Velocity->Zoom = soap_new_tt__Vector1D(s);
-                req.Velocity->Zoom->x = move->zoom;
-                req.Velocity->Zoom->space = soap_strdup(s, kZoomVelocity);
-            }
+            // Only the parts that move are sent.
+            req.Velocity = nvc_ptz_speed(s, move->pan, move->tilt, move->zoom, kPanTiltVelocity, kZoomVelocity,
+                                         std::fabs(move->pan) > 0.001f || std::fabs(move->tilt) > 0.001f,
+                                         std::fabs(move->zoom) > 0.001f);
             return soap_call___tptz__ContinuousMove(s, ep, nullptr, &req, &resp);
         },
         [](soap *) { return 0; });
@@ -253,8 +247,8 @@ int NVC_Goto_PTZ_Preset_Operation(nvc_dev *dev, const nvc_preset *preset) {
         [&](soap *s, const char *ep) {
             req.ProfileToken = token;
             req.PresetToken = preset_token;
-            req.Speed = speed(s, preset->pan_speed, preset->tilt_speed, preset->zoom_speed, kPanTiltDegrees,
-                              kZoomMillimeter, preset->zoom_speed > 0.01f);
+            req.Speed = nvc_ptz_speed(s, preset->pan_speed, preset->tilt_speed, preset->zoom_speed, kPanTiltDegrees,
+                                      kZoomMillimeter, true, preset->zoom_speed > 0.01f);
             return soap_call___tptz__GotoPreset(s, ep, nullptr, &req, &resp);
         },
         [](soap *) {
@@ -274,7 +268,8 @@ int NVC_GotoHomePosition(nvc_dev *dev, const nvc_ptz_move *move) {
         dev, ptz_xaddr(dev), "NVC_GotoHomePosition",
         [&](soap *s, const char *ep) {
             req.ProfileToken = token;
-            req.Speed = speed(s, move->pan, move->tilt, move->zoom, kPanTiltDegrees, kZoomMillimeter, move->zoom > 0.01f);
+            req.Speed = nvc_ptz_speed(s, move->pan, move->tilt, move->zoom, kPanTiltDegrees, kZoomMillimeter, true,
+                                      move->zoom > 0.01f);
             return soap_call___tptz__GotoHomePosition(s, ep, nullptr, &req, &resp);
         },
         [](soap *) { return 0; });

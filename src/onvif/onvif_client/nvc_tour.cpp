@@ -42,6 +42,25 @@ bool in_presets(const char *token, const nvc_preset_list &list) {
     return false;
 }
 
+// A command on one tour, named by the PTZ profile token and the tour's token
+// (plus what `more` adds to the request); its answer carries nothing to read.
+template <typename Req, typename Resp, typename Send, typename More>
+int tour_command(nvc_dev *dev, const nvc_preset *tour, const char *op, Send send, More more) {
+    if (!tour_ready(dev, tour, op))
+        return -1;
+    char token[64], tour_token[64];
+    nvc_ptz_profile_token(dev, token);
+    nvc_copy(tour_token, tour->token);
+    Req req;
+    req.ProfileToken = token;
+    req.PresetTourToken = tour_token;
+    more(req);
+    Resp resp;
+    return nvc_call(
+        dev, dev->capabilities->ptz->xaddr, op, [&](soap *s, const char *ep) { return send(s, ep, nullptr, &req, &resp); },
+        [](soap *) { return 0; });
+}
+
 } // namespace
 
 int NVC_GetPresetTours(nvc_dev *dev, std::vector<nvc_preset_tour> *tours, int channel) {
@@ -132,14 +151,8 @@ int NVC_ModifyPresetTour(nvc_dev *dev, const nvc_preset_tour *tour, int channel)
                 sp->PresetDetail->PresetToken = soap_strdup(s, spot.token);
                 sp->StayTime = soap_new_xsd__duration(s);
                 *sp->StayTime = static_cast<LONG64>(spot.stay) * 1000;
-                sp->Speed = soap_new_tt__PTZSpeed(s);
-                sp->Speed->PanTilt = soap_new_tt__Vector2D(s);
-                sp->Speed->PanTilt->x = spot.pan_speed;
-                sp->Speed->PanTilt->y = spot.tilt_speed;
-                sp->Speed->PanTilt->space = soap_strdup(s, kTourPanTiltSpace);
-                sp->Speed->Zoom = soap_new_tt__Vector1D(s);
-                sp->Speed->Zoom->x = spot.zoom_speed;
-                sp->Speed->Zoom->space = soap_strdup(s, kTourZoomSpace);
+                sp->Speed = nvc_ptz_speed(s, spot.pan_speed, spot.tilt_speed, spot.zoom_speed, kTourPanTiltSpace,
+                                          kTourZoomSpace, true, true);
                 t->TourSpot.push_back(sp);
             }
             req.PresetTour = t;
@@ -149,36 +162,15 @@ int NVC_ModifyPresetTour(nvc_dev *dev, const nvc_preset_tour *tour, int channel)
 }
 
 int NVC_RemovePresetTour(nvc_dev *dev, const nvc_preset *tour) {
-    if (!tour_ready(dev, tour, "NVC_RemovePresetTour"))
-        return -1;
-    char token[64], tour_token[64];
-    nvc_ptz_profile_token(dev, token);
-    nvc_copy(tour_token, tour->token);
-    _tptz__RemovePresetTour req;
-    req.ProfileToken = token;
-    req.PresetTourToken = tour_token;
-    _tptz__RemovePresetTourResponse resp;
-    return nvc_call(
-        dev, dev->capabilities->ptz->xaddr, "NVC_RemovePresetTour",
-        [&](soap *s, const char *ep) { return soap_call___tptz__RemovePresetTour(s, ep, nullptr, &req, &resp); },
-        [](soap *) { return 0; });
+    return tour_command<_tptz__RemovePresetTour, _tptz__RemovePresetTourResponse>(
+        dev, tour, "NVC_RemovePresetTour", soap_call___tptz__RemovePresetTour, [](_tptz__RemovePresetTour &) {});
 }
 
 int NVC_OperatePresetTour(nvc_dev *dev, const nvc_preset *tour, int operation) {
-    if (!tour_ready(dev, tour, "NVC_OperatePresetTour"))
-        return -1;
-    char token[64], tour_token[64];
-    nvc_ptz_profile_token(dev, token);
-    nvc_copy(tour_token, tour->token);
-    _tptz__OperatePresetTour req;
-    req.ProfileToken = token;
-    req.PresetTourToken = tour_token;
-    req.Operation = static_cast<tt__PTZPresetTourOperation>(operation >= 0 && operation <= 3 ? operation : 0);
-    _tptz__OperatePresetTourResponse resp;
-    return nvc_call(
-        dev, dev->capabilities->ptz->xaddr, "NVC_OperatePresetTour",
-        [&](soap *s, const char *ep) { return soap_call___tptz__OperatePresetTour(s, ep, nullptr, &req, &resp); },
-        [](soap *) { return 0; });
+    return tour_command<_tptz__OperatePresetTour, _tptz__OperatePresetTourResponse>(
+        dev, tour, "NVC_OperatePresetTour", soap_call___tptz__OperatePresetTour, [&](_tptz__OperatePresetTour &req) {
+            req.Operation = static_cast<tt__PTZPresetTourOperation>(operation >= 0 && operation <= 3 ? operation : 0);
+        });
 }
 
 int nvc_ptz_tour_command(nvc_dev *dev, nvc_ptz_cmd *cmd) {
