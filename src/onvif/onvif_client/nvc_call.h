@@ -65,6 +65,19 @@ inline bool nvc_has_text(const char *s, size_t min = 2) { return s && std::strle
 tt__PTZSpeed *nvc_ptz_speed(soap *s, float pan, float tilt, float zoom, const char *pt_space, const char *z_space,
                             bool with_pan_tilt, bool with_zoom);
 
+// The stream setup of a URI request: RTP unicast over RTSP.
+struct nvc_rtsp_unicast {
+    tt__StreamSetup setup;
+    tt__Transport transport;
+    nvc_rtsp_unicast() {
+        setup.Stream = tt__StreamType__RTP_Unicast;
+        transport.Protocol = tt__TransportProtocol__RTSP;
+        setup.Transport = &transport;
+    }
+    nvc_rtsp_unicast(const nvc_rtsp_unicast &) = delete;
+    nvc_rtsp_unicast &operator=(const nvc_rtsp_unicast &) = delete;
+};
+
 // What may differ between two calls of the shared sequence below.
 struct nvc_call_opts {
     int variant = 0;                   // the namespace table of creat_soap

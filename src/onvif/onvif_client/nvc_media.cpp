@@ -316,12 +316,8 @@ int NVC_GetStreamUriNew(nvc_dev *dev) {
     return ask_stream_uris(dev, "NVC_GetStreamUriNew", media_xaddr(dev), "dev",
                            [](soap *s, const char *ep, char *token, const char **uri) {
                                _trt__GetStreamUri req;
-                               tt__StreamSetup setup;
-                               tt__Transport transport;
-                               setup.Stream = tt__StreamType__RTP_Unicast;
-                               transport.Protocol = tt__TransportProtocol__RTSP;
-                               setup.Transport = &transport;
-                               req.StreamSetup = &setup;
+                               nvc_rtsp_unicast unicast;
+                               req.StreamSetup = &unicast.setup;
                                req.ProfileToken = token;
                                _trt__GetStreamUriResponse resp;
                                const int err = soap_call___trt__GetStreamUri(s, ep, nullptr, &req, &resp);

@@ -171,12 +171,8 @@ int NVC_QueryRemotePlayback(nvc_dev *dev, void *output_area) {
             return -1;
         }
         _trp__GetReplayUri req;
-        tt__StreamSetup setup;
-        tt__Transport transport;
-        setup.Stream = tt__StreamType__RTP_Unicast;
-        transport.Protocol = tt__TransportProtocol__RTSP;
-        setup.Transport = &transport;
-        req.StreamSetup = &setup;
+        nvc_rtsp_unicast unicast;
+        req.StreamSetup = &unicast.setup;
         req.RecordingToken = rs->recording_tokens[i];
         _trp__GetReplayUriResponse resp;
         const int r = nvc_call(
