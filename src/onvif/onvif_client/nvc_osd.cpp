@@ -78,6 +78,23 @@ tt__OSDConfiguration *build(soap *s, const nvc_dev *dev, const nvc_osd *o, int k
     return c;
 }
 
+// Set and create: the OSD built from the record, after the checks of every
+// OSD write; `fill(resp)` reads the answer.
+template <typename Req, typename Resp, typename Send, typename Fill>
+int write_osd(nvc_dev *dev, const nvc_osd *osd, int kind, const char *op, bool create, Send send, Fill fill) {
+    if (!osd_ready(dev, osd, op, true, osd ? osd->profile_index : 0))
+        return -1;
+    Req req;
+    Resp resp;
+    return nvc_call(
+        dev, dev->capabilities->media->xaddr, op,
+        [&](soap *s, const char *ep) {
+            req.OSD = build(s, dev, osd, kind, create);
+            return send(s, ep, nullptr, &req, &resp);
+        },
+        [&](soap *) { return fill(resp); });
+}
+
 } // namespace
 
 int NVC_Get_OSD(nvc_dev *dev, nvc_osd *osd) {
@@ -163,31 +180,13 @@ int NVC_Get_OSDs(nvc_dev *dev, std::vector<nvc_osd> *list) {
 }
 
 int NVC_Set_OSD(nvc_dev *dev, const nvc_osd *osd, int kind) {
-    if (!osd_ready(dev, osd, "NVC_Set_OSD", true, osd ? osd->profile_index : 0))
-        return -1;
-    _trt__SetOSD req;
-    _trt__SetOSDResponse resp;
-    return nvc_call(
-        dev, dev->capabilities->media->xaddr, "NVC_Set_OSD",
-        [&](soap *s, const char *ep) {
-            req.OSD = build(s, dev, osd, kind, false);
-            return soap_call___trt__SetOSD(s, ep, nullptr, &req, &resp);
-        },
-        [](soap *) { return 0; });
+    return write_osd<_trt__SetOSD, _trt__SetOSDResponse>(dev, osd, kind, "NVC_Set_OSD", false, soap_call___trt__SetOSD,
+                                                         [](const _trt__SetOSDResponse &) { return 0; });
 }
 
 int NVC_Cre_OSD(nvc_dev *dev, nvc_osd *osd, int kind) {
-    if (!osd_ready(dev, osd, "NVC_Cre_OSD", true, osd ? osd->profile_index : 0))
-        return -1;
-    _trt__CreateOSD req;
-    _trt__CreateOSDResponse resp;
-    return nvc_call(
-        dev, dev->capabilities->media->xaddr, "NVC_Cre_OSD",
-        [&](soap *s, const char *ep) {
-            req.OSD = build(s, dev, osd, kind, true);
-            return soap_call___trt__CreateOSD(s, ep, nullptr, &req, &resp);
-        },
-        [&](soap *) {
+    return write_osd<_trt__CreateOSD, _trt__CreateOSDResponse>(
+        dev, osd, kind, "NVC_Cre_OSD", true, soap_call___trt__CreateOSD, [&](const _trt__CreateOSDResponse &resp) {
             if (resp.OSDToken)
                 nvc_copy(osd->token, resp.OSDToken);
             return 0;
