@@ -61,9 +61,15 @@ struct collected {
 };
 
 // The muxer also writes RTCP sender reports; they travel on the RTCP channel.
+// The muxer writes RTCP sender reports among its RTP packets.
+bool is_rtcp(const std::vector<uint8_t> &pkt)
+{
+    return pkt.size() > 1 && pkt[1] >= 200 && pkt[1] <= 204;
+}
+
 uint8_t channel_for(const std::vector<uint8_t> &pkt, uint8_t rtp_channel)
 {
-    return pkt.size() > 1 && pkt[1] >= 200 && pkt[1] <= 204 ? uint8_t(rtp_channel + 1) : rtp_channel;
+    return is_rtcp(pkt) ? uint8_t(rtp_channel + 1) : rtp_channel;
 }
 
 // Feeds the interleaved bytes in chunks of varying size, as a socket would.
@@ -339,6 +345,8 @@ TEST(StreamHandlerFraming, SlicesInsideAnAggregationPacketAreDelivered)
     // Extract the IDR slice of the first frame from the muxer's packets.
     std::vector<uint8_t> idr;
     for (const auto &pkt : media.packets) {
+        if (is_rtcp(pkt) || pkt.size() <= 12)
+            continue;
         uint8_t t = pkt[12] & 0x1F;
         if (t == 5) {
             idr.assign(pkt.begin() + 12, pkt.end());
@@ -348,6 +356,8 @@ TEST(StreamHandlerFraming, SlicesInsideAnAggregationPacketAreDelivered)
             size_t pos = 13;
             while (pos + 2 < pkt.size()) {
                 size_t n = (pkt[pos] << 8) | pkt[pos + 1];
+                if (pos + 2 + n > pkt.size())
+                    break;
                 if ((pkt[pos + 2] & 0x1F) == 5)
                     idr.assign(pkt.begin() + pos + 2, pkt.begin() + pos + 2 + n);
                 pos += 2 + n;
