@@ -67,20 +67,31 @@ param_record record(int type) {
     return p;
 }
 
+// Asks for the record of `type` through callback A or B: passes when the call
+// succeeds and exactly one record arrives, which is copied to `out`.
+enum class Callback { a, b };
+template <typename Record>
+testing::AssertionResult queryRecord(session_handle **h, int type, Callback callback, Record *out) {
+    Delivered d;
+    d.size = sizeof(Record);
+    param_record p = record(type);
+    (callback == Callback::a ? p.on_a : p.on_b) = &Delivered::onRecord;
+    p.user = &d;
+    if (!YdOnvifQueryParam(h, &p))
+        return testing::AssertionFailure() << "query of type " << type << " failed";
+    if (d.records.size() != 1)
+        return testing::AssertionFailure() << d.records.size() << " records delivered for type " << type;
+    std::memcpy(out, d.records[0].data(), sizeof *out);
+    return testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(Params, SystemInformationAndFirmwareRecords) {
     Online o;
     ASSERT_TRUE(o.start());
-    Delivered d;
-    d.size = sizeof(yd_onvifs::system_info_record);
-    param_record p = record(502);
-    p.on_a = &Delivered::onRecord;
-    p.user = &d;
-    ASSERT_TRUE(YdOnvifQueryParam(&o.h, &p));
-    ASSERT_EQ(d.records.size(), 1u);
     yd_onvifs::system_info_record info;
-    std::memcpy(&info, d.records[0].data(), sizeof info);
+    ASSERT_TRUE(queryRecord(&o.h, 502, Callback::a, &info));
     EXPECT_EQ(info.size, 700u);
     EXPECT_STREQ(info.manufacturer, "ZEZ Sim");
     EXPECT_STREQ(info.mac, "00:11:22:33:44:55");
@@ -89,15 +100,8 @@ TEST(Params, SystemInformationAndFirmwareRecords) {
     EXPECT_EQ(info.http_port, o.sim.port());
     EXPECT_STREQ(info.serial, "SN0001");
 
-    Delivered f;
-    f.size = sizeof(yd_onvifs::firmware_upgrade_record);
-    param_record u = record(331);
-    u.on_b = &Delivered::onRecord;
-    u.user = &f;
-    ASSERT_TRUE(YdOnvifQueryParam(&o.h, &u));
-    ASSERT_EQ(f.records.size(), 1u);
     yd_onvifs::firmware_upgrade_record fw;
-    std::memcpy(&fw, f.records[0].data(), sizeof fw);
+    ASSERT_TRUE(queryRecord(&o.h, 331, Callback::b, &fw));
     EXPECT_EQ(fw.size, 280u);
     EXPECT_EQ(fw.upload_delay, 5000u);
     EXPECT_EQ(fw.expected_down_time, 120000);
@@ -265,15 +269,8 @@ TEST(Params, OsdReadAndWrite) {
         SCOPED_TRACE(c.name);
         Online o;
         ASSERT_TRUE(o.start({{"osds", c.osds}}));
-        Delivered d;
-        d.size = sizeof(yd_onvifs::osd_record);
-        param_record q = record(573);
-        q.on_b = &Delivered::onRecord;
-        q.user = &d;
-        ASSERT_TRUE(YdOnvifQueryParam(&o.h, &q));
-        ASSERT_EQ(d.records.size(), 1u);
         yd_onvifs::osd_record rec;
-        std::memcpy(&rec, d.records[0].data(), sizeof rec);
+        ASSERT_TRUE(queryRecord(&o.h, 573, Callback::b, &rec));
         EXPECT_EQ(rec.size, 1696u);
         EXPECT_EQ(rec.show_name, c.showName);
         EXPECT_EQ(rec.show_time, c.showTime);
