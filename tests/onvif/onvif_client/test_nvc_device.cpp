@@ -31,19 +31,7 @@ QString lastBody(OnvifSim &sim, const QString &op) {
     return body;
 }
 
-struct Opened {
-    OnvifSim sim;
-    nvc_dev *dev = nullptr;
-    bool open(const QJsonObject &config, bool profiles = true) {
-        if (!sim.start(config))
-            return false;
-        dev = sim.open();
-        if (!dev)
-            return false;
-        return !profiles || NVC_Get_profiles(dev) == 0;
-    }
-    ~Opened() { nvc_dev_close(dev); }
-};
+using Opened = OpenedDevice;
 
 } // namespace
 
