@@ -24,11 +24,6 @@ using namespace onvif_test;
 
 namespace {
 
-struct Library {
-    Library() { EXPECT_EQ(YdOnvifInit(), 1); }
-    ~Library() { YdOnvifRelease(); }
-};
-
 // What one stream hands to the caller's callbacks. After `closed` is set (the
 // stop function returned) every callback counts as late.
 struct StreamSink {
