@@ -7,7 +7,13 @@
 
 namespace {
 
+// The checks of the focus operations: a context, its profiles and an imaging
+// service address.
 bool focus_ready(const nvc_dev *dev, const char *op) {
+    if (!dev) {
+        std::printf("[%s]-[%d]: Error: no suche dev,dev:%p\n", op, __LINE__, (const void *)dev);
+        return false;
+    }
     if (!dev->capabilities || !dev->profile_tn || !nvc_has_text(dev->capabilities->imaging->xaddr, 1)) {
         std::printf("[%s][%d]--->>>Error: Invaild parameter! dev_handle\n", op, __LINE__);
         return false;
@@ -43,10 +49,6 @@ void nvc_video_source_token(const nvc_dev *dev, int channel, char out[64]) {
 }
 
 int NVC_Move_Focus(nvc_dev *dev, float speed, int channel) {
-    if (!dev) {
-        std::printf("[%s]-[%d]: Error: no suche dev,dev:%p\n", "NVC_Move_Focus", __LINE__, (void *)dev);
-        return -1;
-    }
     if (!focus_ready(dev, "NVC_Move_Focus"))
         return -1;
     char token[64];
@@ -69,10 +71,6 @@ int NVC_Move_Focus(nvc_dev *dev, float speed, int channel) {
 }
 
 int NVC_stopMove_Focus(nvc_dev *dev, int channel) {
-    if (!dev) {
-        std::printf("[%s]-[%d]: Error: no suche dev,dev:%p\n", "NVC_stopMove_Focus", __LINE__, (void *)dev);
-        return -1;
-    }
     if (!focus_ready(dev, "NVC_stopMove_Focus"))
         return -1;
     char token[64];
