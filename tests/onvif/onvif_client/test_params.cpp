@@ -67,6 +67,31 @@ param_record record(int type) {
     return p;
 }
 
+// Writes an OSD record (the name "Lobby" at the lower right) through the
+// exported set call; the device's requests so far are forgotten first.
+bool setOsd(Online &o, uint8_t showName, uint8_t showTime, uint8_t modes) {
+    yd_onvifs::osd_record rec{};
+    rec.size = sizeof rec;
+    rec.show_name = showName;
+    rec.show_time = showTime;
+    rec.modes = modes;
+    rec.name_x = 704;
+    rec.name_y = 576;
+    std::strcpy(rec.name, "Lobby");
+    param_record s = record(573);
+    s.io = &rec;
+    o.sim.clear();
+    return YdOnvifSetParam(&o.h, &s);
+}
+
+// The body of the first request of `op`, empty when there is none.
+QString firstBody(OnvifSim &sim, const QString &op) {
+    for (const auto &r : sim.requests())
+        if (r.toObject().value("op").toString() == op)
+            return r.toObject().value("body").toString();
+    return QString();
+}
+
 // Asks for the record of `type` through callback A or B: passes when the call
 // succeeds and exactly one record arrives, which is copied to `out`.
 enum class Callback { a, b };
@@ -289,39 +314,19 @@ TEST(Params, OsdSetChangesCreatesAndDeletes) {
     Online o;
     ASSERT_TRUE(o.start({{"osds", QJsonArray{QJsonObject{{"token", "O3"}, {"text_type", "DateAndTime"},
                                                         {"date_format", "dd/MM/yyyy"}, {"time_format", "HH:mm:ss"}}}}}));
-    auto setWith = [&](uint8_t showName, uint8_t showTime, uint8_t modes) {
-        yd_onvifs::osd_record rec{};
-        rec.size = sizeof rec;
-        rec.show_name = showName;
-        rec.show_time = showTime;
-        rec.modes = modes;
-        rec.name_x = 704;
-        rec.name_y = 576;
-        std::strcpy(rec.name, "Lobby");
-        param_record s = record(573);
-        s.io = &rec;
-        o.sim.clear();
-        return YdOnvifSetParam(&o.h, &s);
-    };
-    auto bodyOf = [&](const QString &op) {
-        for (const auto &r : o.sim.requests())
-            if (r.toObject().value("op").toString() == op)
-                return r.toObject().value("body").toString();
-        return QString();
-    };
-    ASSERT_TRUE(setWith(1, 1, 0x30));
+    ASSERT_TRUE(setOsd(o, 1, 1, 0x30));
     EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "SetOSD", "CreateOSD"}));
-    const QString set = bodyOf("SetOSD");
+    const QString set = firstBody(o.sim, "SetOSD");
     EXPECT_TRUE(set.contains("DateFormat>yyyy-MM-dd<")) << set.toStdString();
     EXPECT_TRUE(set.contains("TimeFormat>HH:mm:ss<"));
     EXPECT_FALSE(set.contains("PlainText"));
-    const QString created = bodyOf("CreateOSD");
+    const QString created = firstBody(o.sim, "CreateOSD");
     EXPECT_TRUE(created.contains("PlainText>Lobby<")) << created.toStdString();
     EXPECT_TRUE(created.contains("token=\"osdtoken_"));
     EXPECT_TRUE(created.contains("x=\"1\"") && created.contains("y=\"-1\""));
     EXPECT_FALSE(created.contains("DateFormat"));
 
-    ASSERT_TRUE(setWith(0, 0, 0));
+    ASSERT_TRUE(setOsd(o, 0, 0, 0));
     EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "DeleteOSD"})); // no Plain OSD: nothing to hide
     expectValidBodies(o.sim);
 }
@@ -333,25 +338,9 @@ TEST(Params, OsdSetRewritesTheNameTextAndCreatesTheDateText) {
     Online o;
     ASSERT_TRUE(o.start({{"osds", QJsonArray{QJsonObject{{"token", "O1"}, {"text_type", "Plain"}, {"plain", "Old"},
                                                         {"date_format", "dd/MM/yyyy"}}}}}));
-    yd_onvifs::osd_record rec{};
-    rec.size = sizeof rec;
-    rec.show_name = 1;
-    rec.show_time = 1;
-    rec.modes = 0x31;
-    std::strcpy(rec.name, "Lobby");
-    param_record s = record(573);
-    s.io = &rec;
-    o.sim.clear();
-    ASSERT_TRUE(YdOnvifSetParam(&o.h, &s));
+    ASSERT_TRUE(setOsd(o, 1, 1, 0x31));
     EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "CreateOSD", "SetOSD"}));
-    QString set, created;
-    for (const auto &r : o.sim.requests()) {
-        const QString op = r.toObject().value("op").toString();
-        if (op == "SetOSD")
-            set = r.toObject().value("body").toString();
-        else if (op == "CreateOSD")
-            created = r.toObject().value("body").toString();
-    }
+    const QString set = firstBody(o.sim, "SetOSD"), created = firstBody(o.sim, "CreateOSD");
     EXPECT_TRUE(set.contains("token=\"O1\"")) << set.toStdString();
     EXPECT_TRUE(set.contains("PlainText>Lobby<"));
     EXPECT_FALSE(set.contains("DateFormat"));
@@ -360,10 +349,7 @@ TEST(Params, OsdSetRewritesTheNameTextAndCreatesTheDateText) {
     EXPECT_TRUE(created.contains("TimeFormat>hh:mm:ss tt<"));
     EXPECT_FALSE(created.contains("PlainText"));
 
-    rec.show_name = 0;
-    rec.show_time = 0;
-    o.sim.clear();
-    ASSERT_TRUE(YdOnvifSetParam(&o.h, &s));
+    ASSERT_TRUE(setOsd(o, 0, 0, 0x31));
     EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "DeleteOSD"})); // no date text: nothing to hide
     expectValidBodies(o.sim);
 }
