@@ -316,7 +316,8 @@ TEST(NvcHttp, FirmwarePostReportsTransferNotStatus) {
         up.timeout = 5;
         EXPECT_EQ(nvc_http_post_file(o.dev, &up, url.toUtf8().constData()), c.expected) << c.name;
         EXPECT_EQ(o.sim.command("uploads").value("uploads").toArray().size(), c.uploads) << c.name;
-        if (c.expected == 0)
+        if (c.expected == 0) {
             EXPECT_STREQ(up.answer, "upload done") << c.name;
+        }
     }
 }

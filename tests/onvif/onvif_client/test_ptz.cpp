@@ -200,8 +200,9 @@ TEST(PtzDispatcher, CommandsBecomeRequests) {
         nvc_copy(cmd.name, "Gate");
         EXPECT_EQ(NVC_Control_PTZ_Operation(p.dev, &cmd), c.result);
         EXPECT_EQ(p.sim.ops(), c.ops);
-        if (c.speed > 100)
+        if (c.speed > 100) {
             EXPECT_EQ(cmd.speed, 50);
+        }
         if (c.check && p.sim.requests().size() == c.ops.size())
             c.check(p);
     }

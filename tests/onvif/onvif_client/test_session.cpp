@@ -162,8 +162,9 @@ TEST(SessionNotification, RequestFraming) {
         size_t len = 0;
         EXPECT_EQ(yd_onvifs::frame_notify_request(c.request.c_str(), c.request.size(), c.capacity, &b, &len), c.expected)
             << c.name;
-        if (c.expected == yd_onvifs::frame_result::complete)
+        if (c.expected == yd_onvifs::frame_result::complete) {
             EXPECT_EQ(std::string(b, len), body) << c.name;
+        }
     }
 }
 

@@ -150,8 +150,9 @@ TEST_P(VideoDepacketising, EveryFrameDecodes)
         EXPECT_EQ(le16(&f[32]), 320);
         EXPECT_EQ(le16(&f[34]), 240);
         EXPECT_EQ(f[37], 1);
-        if (i == 0)
+        if (i == 0) {
             EXPECT_EQ(f[4], 'I');
+        }
         EXPECT_TRUE(f[4] == 'I' || f[4] == 'P');
         EXPECT_TRUE(dec.feed(f.data() + 40, f.size() - 40)) << c.name << " frame " << i << " does not decode";
     }
@@ -473,8 +474,9 @@ TEST(PayloadSteps, JpegHeadersAndTables)
     for (const auto &c : cases) {
         stream_handler_jpeg j(c.payload.data(), c.payload.size(), 0, 0, 0);
         EXPECT_EQ(j.parse(static_cast<uint32_t>(c.payload.size())), c.ok) << c.name;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(j.header_length != 0, c.header_length_nonzero != 0) << c.name;
+        }
     }
 }
 

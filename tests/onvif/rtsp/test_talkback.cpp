@@ -127,8 +127,9 @@ TEST_P(TalkLive, AudioArrivesAtTheServer)
     ASSERT_TRUE(yd::test::waitUntil([&] { return succ.load() == 1 || err.load() > 0; }, 8000));
     ASSERT_EQ(err.load(), 0);
     EXPECT_FALSE(talk->get_talk_info().codecs.empty());
-    if (!GetParam().queue)
+    if (!GetParam().queue) {
         ASSERT_TRUE(yd::test::waitUntil([&] { return talk->state() == talkback_handler::st_read; }, 3000));
+    }
     int produced = 0;
     auto produce = [&] {
         auto f = g711_frame(1, uint64_t(produced) * 20000);
