@@ -59,6 +59,33 @@ yd_onvifs::device *session_of(session_handle **handle_var) {
     return (*handle_var)->dev.get();
 }
 
+// A handle over a new device session that `start` sets going with the
+// caller's record; null without a record or without memory.
+template <typename Param, typename Start>
+session_handle *new_session(const Param *param, Start start) {
+    if (!param)
+        return nullptr;
+    auto *h = new (std::nothrow) session_handle;
+    if (!h)
+        return nullptr;
+    h->dev = std::make_shared<yd_onvifs::device>();
+    start(*h->dev, *param);
+    return h;
+}
+
+// Clears the caller's handle variable first, then `stop`s the session and
+// frees the handle.
+template <typename Stop>
+void end_session(session_handle **handle_var, Stop stop) {
+    if (!handle_var || !*handle_var)
+        return;
+    session_handle *h = *handle_var;
+    *handle_var = nullptr;
+    if (h->dev)
+        stop(*h->dev);
+    delete h;
+}
+
 // The capture record as the desktop program fills it.
 struct onvif_capture_param {
     int32_t channel;
@@ -110,24 +137,11 @@ YD_ONVIF_API void YdOnvifSearchDevStop(search_handle **handle_var) {
 }
 
 YD_ONVIF_API session_handle *YdOnvifConnectionStart(const onvif_connect_param *param) {
-    if (!param)
-        return nullptr;
-    auto *h = new (std::nothrow) session_handle;
-    if (!h)
-        return nullptr;
-    h->dev = std::make_shared<yd_onvifs::device>();
-    h->dev->start(*param);
-    return h;
+    return new_session(param, [](yd_onvifs::device &dev, const onvif_connect_param &p) { dev.start(p); });
 }
 
 YD_ONVIF_API void YdOnvifConnectionStop(session_handle **handle_var) {
-    if (!handle_var || !*handle_var)
-        return;
-    session_handle *h = *handle_var;
-    *handle_var = nullptr;
-    if (h->dev)
-        h->dev->stop();
-    delete h;
+    end_session(handle_var, [](yd_onvifs::device &dev) { dev.stop(); });
 }
 
 YD_ONVIF_API void YdOnvifReconnect(session_handle **handle_var) {
@@ -163,24 +177,11 @@ YD_ONVIF_API bool YdOnvifStopPlayRecord(session_handle **handle_var, int id) {
 }
 
 YD_ONVIF_API session_handle *YdOnvifStartRtspLive(const onvif_rtsp_live_param *param) {
-    if (!param)
-        return nullptr;
-    auto *h = new (std::nothrow) session_handle;
-    if (!h)
-        return nullptr;
-    h->dev = std::make_shared<yd_onvifs::device>();
-    h->dev->start_rtsp_live(*param);
-    return h;
+    return new_session(param, [](yd_onvifs::device &dev, const onvif_rtsp_live_param &p) { dev.start_rtsp_live(p); });
 }
 
 YD_ONVIF_API void YdOnvifStopRtspLive(session_handle **handle_var) {
-    if (!handle_var || !*handle_var)
-        return;
-    session_handle *h = *handle_var;
-    *handle_var = nullptr;
-    if (h->dev)
-        h->dev->stop_streams();
-    delete h;
+    end_session(handle_var, [](yd_onvifs::device &dev) { dev.stop_streams(); });
 }
 
 YD_ONVIF_API int YdOnvifSetRTSPLiveCommand(session_handle **handle_var, const void *command) {

@@ -1,5 +1,6 @@
 // Interleaved RTP bytes through the depacketiser for every payload format.
 // The first byte picks the video codec and the audio codec and options.
+#include "fuzz_rtsp_common.h"
 #include "stream_handler.h"
 
 #include <cstdint>
@@ -9,8 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool quiet = [] { return std::freopen("/dev/null", "w", stdout) != nullptr; }();
-    (void)quiet;
+    fuzz_rtsp::silence_stdout();
     if (size < 2)
         return 0;
     const uint8_t sel = data[0];

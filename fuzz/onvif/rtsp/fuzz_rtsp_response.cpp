@@ -1,5 +1,6 @@
 // RTSP answers: header parsing, CSeq and status checks, OPTIONS, SETUP and
 // the authorization built from a challenge.
+#include "fuzz_rtsp_common.h"
 #include "rtsp_message_handler.h"
 
 #include <cstdint>
@@ -8,12 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool quiet = [] { return std::freopen("/dev/null", "w", stdout) != nullptr; }();
-    (void)quiet;
-    rtsp::connect_param p;
-    p.host = "192.0.2.1";
-    p.port = "554";
-    p.path = "/stream";
+    fuzz_rtsp::silence_stdout();
+    rtsp::connect_param p = fuzz_rtsp::camera();
     p.user = "user";
     p.password = "pass";
     p.transport = size && (data[0] & 1) ? rtsp::transport_http : rtsp::transport_tcp;

@@ -1,4 +1,5 @@
 // DESCRIBE answers with their SDP bodies, for the stream and for the back channel.
+#include "fuzz_rtsp_common.h"
 #include "rtsp_message_handler.h"
 #include "stream_handler.h"
 
@@ -8,12 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool quiet = [] { return std::freopen("/dev/null", "w", stdout) != nullptr; }();
-    (void)quiet;
-    rtsp::connect_param p;
-    p.host = "192.0.2.1";
-    p.port = "554";
-    p.path = "/stream";
+    fuzz_rtsp::silence_stdout();
+    rtsp::connect_param p = fuzz_rtsp::camera();
     p.audio = true;
     std::string body(reinterpret_cast<const char *>(data), size);
     std::string text = "RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Base: rtsp://192.0.2.1/stream/\r\n\r\n" + body;

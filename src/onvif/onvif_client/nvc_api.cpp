@@ -201,63 +201,41 @@ int nvc_dev_close(nvc_dev *dev) {
 }
 
 int NVC_Get_Capabilities(nvc_dev *dev) {
-    if (!dev || !dev->capabilities) {
-        std::printf("[%s]-[%d]: Error: no suche dev, dev:%p\n", "NVC_Get_Capabilities", __LINE__, (void *)dev);
-        return -1;
-    }
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_device_service_endpoint(dev, endpoint);
     _tds__GetCapabilities req;
     req.Category.push_back(tt__CapabilityCategory__All);
     _tds__GetCapabilitiesResponse resp;
-    int err = nvc_run_ladder(dev, g.ctx, [&] {
-        return soap_call___tds__GetCapabilities(g.ctx, endpoint, nullptr, &req, &resp);
-    });
-    if (err != SOAP_OK) {
-        NVC_SOAP_ERROR_LINE(g.ctx, "NVC_Get_Capabilities");
-        return nvc_failure_code(g.ctx);
-    }
-    if (resp.Capabilities)
-        copy_capabilities(dev, resp.Capabilities);
-    return 0;
+    return nvc_device_service_call(
+        dev, dev ? dev->capabilities : nullptr, "NVC_Get_Capabilities",
+        [&](soap *s, const char *ep) { return soap_call___tds__GetCapabilities(s, ep, nullptr, &req, &resp); },
+        [&](soap *) {
+            if (resp.Capabilities)
+                copy_capabilities(dev, resp.Capabilities);
+            return 0;
+        });
 }
 
 int NVC_Get_Service(nvc_dev *dev) {
-    if (!dev || !dev->capabilities) {
-        std::printf("[%s]-[%d]: Error: no suche dev, dev:%p\n", "NVC_Get_Service", __LINE__, (void *)dev);
-        return -1;
-    }
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_device_service_endpoint(dev, endpoint);
     _tds__GetServices req;
     req.IncludeCapability = true;
     _tds__GetServicesResponse resp;
-    int err = nvc_run_ladder(dev, g.ctx, [&] {
-        return soap_call___tds__GetServices(g.ctx, endpoint, nullptr, &req, &resp);
-    });
-    if (err != SOAP_OK) {
-        NVC_SOAP_ERROR_LINE(g.ctx, "NVC_Get_Service");
-        return nvc_failure_code(g.ctx);
-    }
-    const size_t n = resp.Service.size();
-    if (n < 1 || n > 1023)
-        return 0;
-    for (const tds__Service *s : resp.Service) {
-        if (!s || !s->Namespace || !s->XAddr)
-            continue;
-        if (std::strcmp(s->Namespace, "http://www.onvif.org/ver20/media/wsdl") == 0) {
-            nvc_copy(dev->capabilities->media2->xaddr, s->XAddr);
-            dev->media2 = 1;
-        } else if (std::strstr(s->Namespace, "www.onvif.org/ver10/device/wsdl")) {
-            if (s->Capabilities && std::strstr(s->Capabilities, "HttpFirmwareUpgrade=\"true\""))
-                dev->capabilities->device->http_firmware_upgrade = 1;
-        }
-    }
-    return 0;
+    return nvc_device_service_call(
+        dev, dev ? dev->capabilities : nullptr, "NVC_Get_Service",
+        [&](soap *s, const char *ep) { return soap_call___tds__GetServices(s, ep, nullptr, &req, &resp); },
+        [&](soap *) {
+            const size_t n = resp.Service.size();
+            if (n < 1 || n > 1023)
+                return 0;
+            for (const tds__Service *s : resp.Service) {
+                if (!s || !s->Namespace || !s->XAddr)
+                    continue;
+                if (std::strcmp(s->Namespace, "http://www.onvif.org/ver20/media/wsdl") == 0) {
+                    nvc_copy(dev->capabilities->media2->xaddr, s->XAddr);
+                    dev->media2 = 1;
+                } else if (std::strstr(s->Namespace, "www.onvif.org/ver10/device/wsdl")) {
+                    if (s->Capabilities && std::strstr(s->Capabilities, "HttpFirmwareUpgrade=\"true\""))
+                        dev->capabilities->device->http_firmware_upgrade = 1;
+                }
+            }
+            return 0;
+        });
 }

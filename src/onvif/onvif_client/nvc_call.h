@@ -1,6 +1,7 @@
 #pragma once
 // The one sequence every ONVIF operation follows: a plain attempt, an HTTP
-// digest retry after a 401 and a WS-Security retry after a refusal.
+// digest retry after a 401 and a WS-Security retry after a refusal, in a SOAP
+// context of its own with one failure line.
 
 #include "nvc_api.h"
 #include "soapH.h"
@@ -11,10 +12,6 @@
 extern "C" {
 #include "httpda.h"
 }
-
-#define NVC_SOAP_ERROR_LINE(soapctx, op)                                                             \
-    std::printf("[%s][%s][Line:%d]--->>> soap error: %d, %s, %s\n", "onvif_client", op, __LINE__,    \
-                (soapctx)->error, nvc_fault_code(soapctx), nvc_fault_string(soapctx))
 
 const char *nvc_fault_code(soap *soap);
 const char *nvc_fault_string(soap *soap);
@@ -60,3 +57,92 @@ int nvc_run_ladder(nvc_dev *dev, soap *ctx, Attempt attempt) {
 inline int nvc_failure_code(soap *ctx) { return nvc_is_not_authorized(ctx) || ctx->error == 401 ? 401 : ctx->error; }
 
 inline bool nvc_has_text(const char *s, size_t min = 2) { return s && std::strlen(s) >= min; }
+
+// Request pieces more than one service sends.
+
+// A PTZ speed: pan/tilt in `pt_space` and zoom in `z_space`, each part only
+// when asked for.
+tt__PTZSpeed *nvc_ptz_speed(soap *s, float pan, float tilt, float zoom, const char *pt_space, const char *z_space,
+                            bool with_pan_tilt, bool with_zoom);
+
+// The stream setup of a URI request: RTP unicast over RTSP.
+struct nvc_rtsp_unicast {
+    tt__StreamSetup setup;
+    tt__Transport transport;
+    nvc_rtsp_unicast() {
+        setup.Stream = tt__StreamType__RTP_Unicast;
+        transport.Protocol = tt__TransportProtocol__RTSP;
+        setup.Transport = &transport;
+    }
+    nvc_rtsp_unicast(const nvc_rtsp_unicast &) = delete;
+    nvc_rtsp_unicast &operator=(const nvc_rtsp_unicast &) = delete;
+};
+
+// What may differ between two calls of the shared sequence below.
+struct nvc_call_opts {
+    int variant = 0;                   // the namespace table of creat_soap
+    const char *failure_word = "error"; // the word of the failure line; null prints none
+};
+
+// Runs one operation in a SOAP context of its own: `run(ctx)` sends it (the
+// ladder or a sequence of its own) and returns the runtime's result. A failure
+// prints the soap-error line and gives the call's result code; otherwise
+// `fill(ctx)` reads the answer while the context still lives and its result
+// is returned. -1 when no context can be made.
+template <typename Run, typename Fill>
+int nvc_in_context(nvc_dev *dev, const char *op, const nvc_call_opts &opts, Run run, Fill fill) {
+    nvc_soap_guard g(creat_soap(dev, opts.variant));
+    if (!g.ctx)
+        return -1;
+    if (run(g.ctx) != SOAP_OK) {
+        if (opts.failure_word)
+            std::printf("[%s][%s][Line:%d]--->>> soap %s: %d, %s, %s\n", "onvif_client", op, __LINE__,
+                        opts.failure_word, g.ctx->error, nvc_fault_code(g.ctx), nvc_fault_string(g.ctx));
+        return nvc_failure_code(g.ctx);
+    }
+    return fill(g.ctx);
+}
+
+// Clears the header before every attempt: the plain ladder.
+struct nvc_plain_header {
+    void operator()(soap *ctx, const char *) const { ctx->header = nullptr; }
+};
+
+// One operation sent under the ladder to a service XAddr as the device's own
+// address reaches it: `call(ctx, endpoint)` sends it, `prepare(ctx, endpoint)`
+// sets the headers before each attempt.
+template <typename Call, typename Fill, typename Prepare = nvc_plain_header>
+int nvc_call(nvc_dev *dev, const char *xaddr, const char *op, Call call, Fill fill, const nvc_call_opts &opts = {},
+             Prepare prepare = {}) {
+    char endpoint[256];
+    nvc_make_endpoint(xaddr, endpoint, dev);
+    return nvc_in_context(
+        dev, op, opts,
+        [&](soap *ctx) {
+            return nvc_run_ladder(dev, ctx, [&] { return call(ctx, endpoint); }, [&] { prepare(ctx, endpoint); });
+        },
+        fill);
+}
+
+// One operation of the device service at the context's own address, sent by
+// `run(ctx, endpoint)`. `arg` is what the operation reads or writes: without
+// it, or without a context, the missing-context line is printed and -1 given.
+template <typename Run, typename Fill>
+int nvc_device_service_run(nvc_dev *dev, const void *arg, const char *op, Run run, Fill fill) {
+    if (!dev || !arg) {
+        std::printf("[%s]-[%d]: Error: no suche dev, dev:%p\n", op, __LINE__, (void *)dev);
+        return -1;
+    }
+    char endpoint[256];
+    nvc_device_service_endpoint(dev, endpoint);
+    return nvc_in_context(dev, op, {}, [&](soap *ctx) { return run(ctx, endpoint); }, fill);
+}
+
+// The same under the ladder: `call(ctx, endpoint)` sends the operation.
+template <typename Call, typename Fill>
+int nvc_device_service_call(nvc_dev *dev, const void *arg, const char *op, Call call, Fill fill) {
+    return nvc_device_service_run(
+        dev, arg, op,
+        [&](soap *ctx, const char *endpoint) { return nvc_run_ladder(dev, ctx, [&] { return call(ctx, endpoint); }); },
+        fill);
+}

@@ -9,8 +9,8 @@ namespace {
 
 enum class need { profiles, none };
 
-// Checks arguments and the device XAddr, makes the SOAP context and endpoint,
-// runs the ladder and prints the failure line. `fill` copies the answer.
+// Checks arguments and the device XAddr, then runs the call there (the
+// shared sequence); `fill` copies the answer.
 template <typename Call, typename Fill>
 int device_call(nvc_dev *dev, const void *out, const char *op, need pre, bool capa_line, int variant, Call call,
                 Fill fill) {
@@ -27,18 +27,9 @@ int device_call(nvc_dev *dev, const void *out, const char *op, need pre, bool ca
             std::printf("[%s][%d]--->>>Error: Invaild parameter! dev_handle\n", op, __LINE__);
         return -1;
     }
-    nvc_soap_guard g(creat_soap(dev, variant));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_make_endpoint(xaddr, endpoint, dev);
-    int err = nvc_run_ladder(dev, g.ctx, [&] { return call(g.ctx, endpoint); });
-    if (err != SOAP_OK) {
-        std::printf("[%s][%s][Line:%d]--->>> soap error: %d, %s, %s\n", "onvif_client", op, __LINE__, g.ctx->error,
-                    nvc_fault_code(g.ctx), nvc_fault_string(g.ctx));
-        return nvc_failure_code(g.ctx);
-    }
-    return fill(g.ctx);
+    nvc_call_opts opts;
+    opts.variant = variant;
+    return nvc_call(dev, xaddr, op, call, fill, opts);
 }
 
 const char *address_text(const tt__IPAddress *a) {
@@ -54,6 +45,51 @@ int bits_of(const uint8_t mask[4]) {
             if (mask[i] & (1 << b))
                 ++n;
     return n;
+}
+
+// The interface write: the interface as read, with the DHCP switch or one
+// manual address (the mask given, else the prefix the device has now).
+void fill_set_interface(soap *s, const tt__NetworkInterface *cur, const nvc_network_info *info,
+                        _tds__SetNetworkInterfaces *req) {
+    std::string token = cur->token ? cur->token : "";
+    if (token.size() > 99)
+        token.resize(99);
+    req->InterfaceToken = soap_strdup(s, token.c_str());
+    auto *cfg = soap_new_tt__NetworkInterfaceSetConfiguration(s);
+    req->NetworkInterface = cfg;
+    cfg->Enabled = soap_new_bool(s);
+    *cfg->Enabled = cur->Enabled;
+    if (cur->Link && cur->Link->AdminSettings) {
+        cfg->Link = soap_new_tt__NetworkInterfaceConnectionSetting(s);
+        *cfg->Link = *cur->Link->AdminSettings;
+    }
+    if (cur->Info && cur->Info->MTU) {
+        cfg->MTU = soap_new_int(s);
+        *cfg->MTU = *cur->Info->MTU;
+    }
+    if (cur->IPv4 && cur->IPv4->Config) {
+        const tt__IPv4Configuration *c = cur->IPv4->Config;
+        auto *v4 = soap_new_tt__IPv4NetworkInterfaceSetConfiguration(s);
+        cfg->IPv4 = v4;
+        v4->Enabled = soap_new_bool(s);
+        *v4->Enabled = cur->IPv4->Enabled;
+        v4->DHCP = soap_new_bool(s);
+        if (info->dhcp == 1) {
+            *v4->DHCP = true;
+        } else {
+            auto *manual = soap_new_tt__PrefixedIPv4Address(s);
+            manual->Address = soap_strdup(s, info->address);
+            if (info->netmask[0] != 0) {
+                manual->PrefixLength = bits_of(info->netmask);
+            } else if ((c->DHCP || c->Manual.empty()) && c->FromDHCP) {
+                manual->PrefixLength = c->FromDHCP->PrefixLength;
+            } else if (!c->Manual.empty() && c->Manual.front()) {
+                manual->PrefixLength = c->Manual.front()->PrefixLength;
+            }
+            v4->Manual.push_back(manual);
+            *v4->DHCP = false;
+        }
+    }
 }
 
 } // namespace
@@ -193,132 +229,61 @@ int NVC_Get_NetworkInterfacesInfo(nvc_dev *dev, nvc_network_info *info) {
 }
 
 int NVC_Set_NetworkInterfacesInfo(nvc_dev *dev, const nvc_network_info *info) {
-    if (!dev || !info) {
-        std::printf("[%s]-[%d]: Error: no suche dev, dev:%p\n", "NVC_Set_NetworkInterfacesInfo", __LINE__, (void *)dev);
-        return -1;
-    }
     // A manual setting without an address would leave the device unreachable.
-    if (info->dhcp != 1 && !info->address[0])
+    if (dev && info && info->dhcp != 1 && !info->address[0])
         return -1;
-    // The read runs in a context of its own; the write below in another.
+    // The read runs in a context of its own; the write, in another, while the
+    // interface read is still at hand.
     _tds__GetNetworkInterfaces get_req;
     _tds__GetNetworkInterfacesResponse get_resp;
-    nvc_soap_guard read_guard(creat_soap(dev, 2));
-    if (!read_guard.ctx)
-        return -1;
-    const char *xaddr = dev->capabilities ? dev->capabilities->device->xaddr : nullptr;
-    if (!nvc_has_text(xaddr)) {
-        std::printf("[%s][%d]--->>>Error: Invaild parameter! dev_handle\n", "NVC_Set_NetworkInterfacesInfo", __LINE__);
-        return -1;
-    }
-    char endpoint[256];
-    nvc_make_endpoint(xaddr, endpoint, dev);
-    int err = nvc_run_ladder(dev, read_guard.ctx, [&] {
-        return soap_call___tds__GetNetworkInterfaces(read_guard.ctx, endpoint, nullptr, &get_req, &get_resp);
-    });
-    if (err != SOAP_OK) {
-        NVC_SOAP_ERROR_LINE(read_guard.ctx, "NVC_Set_NetworkInterfacesInfo");
-        return nvc_failure_code(read_guard.ctx);
-    }
-    if (get_resp.NetworkInterfaces.empty() || !get_resp.NetworkInterfaces.front())
-        return -1;
-    const tt__NetworkInterface *cur = get_resp.NetworkInterfaces.front();
-
-    nvc_soap_guard g(creat_soap(dev, 2));
-    if (!g.ctx)
-        return -1;
-    soap *s = g.ctx;
-    _tds__SetNetworkInterfaces req;
-    _tds__SetNetworkInterfacesResponse resp;
-    std::string token = cur->token ? cur->token : "";
-    if (token.size() > 99)
-        token.resize(99);
-    req.InterfaceToken = soap_strdup(s, token.c_str());
-    auto *cfg = soap_new_tt__NetworkInterfaceSetConfiguration(s);
-    req.NetworkInterface = cfg;
-    cfg->Enabled = soap_new_bool(s);
-    *cfg->Enabled = cur->Enabled;
-    if (cur->Link && cur->Link->AdminSettings) {
-        cfg->Link = soap_new_tt__NetworkInterfaceConnectionSetting(s);
-        *cfg->Link = *cur->Link->AdminSettings;
-    }
-    if (cur->Info && cur->Info->MTU) {
-        cfg->MTU = soap_new_int(s);
-        *cfg->MTU = *cur->Info->MTU;
-    }
-    if (cur->IPv4 && cur->IPv4->Config) {
-        const tt__IPv4Configuration *c = cur->IPv4->Config;
-        auto *v4 = soap_new_tt__IPv4NetworkInterfaceSetConfiguration(s);
-        cfg->IPv4 = v4;
-        v4->Enabled = soap_new_bool(s);
-        *v4->Enabled = cur->IPv4->Enabled;
-        v4->DHCP = soap_new_bool(s);
-        if (info->dhcp == 1) {
-            *v4->DHCP = true;
-        } else {
-            auto *manual = soap_new_tt__PrefixedIPv4Address(s);
-            manual->Address = soap_strdup(s, info->address);
-            if (info->netmask[0] != 0) {
-                manual->PrefixLength = bits_of(info->netmask);
-            } else if ((c->DHCP || c->Manual.empty()) && c->FromDHCP) {
-                manual->PrefixLength = c->FromDHCP->PrefixLength;
-            } else if (!c->Manual.empty() && c->Manual.front()) {
-                manual->PrefixLength = c->Manual.front()->PrefixLength;
-            }
-            v4->Manual.push_back(manual);
-            *v4->DHCP = false;
-        }
-    }
-    char set_endpoint[256];
-    nvc_make_endpoint(xaddr, set_endpoint, dev);
-    err = nvc_run_ladder(dev, s, [&] {
-        return soap_call___tds__SetNetworkInterfaces(s, set_endpoint, nullptr, &req, &resp);
-    });
-    if (err != SOAP_OK) {
-        NVC_SOAP_ERROR_LINE(s, "NVC_Set_NetworkInterfacesInfo");
-        return nvc_failure_code(s);
-    }
-    return 0;
+    return device_call(
+        dev, info, "NVC_Set_NetworkInterfacesInfo", need::none, false, 2,
+        [&](soap *s, const char *ep) { return soap_call___tds__GetNetworkInterfaces(s, ep, nullptr, &get_req, &get_resp); },
+        [&](soap *) {
+            if (get_resp.NetworkInterfaces.empty() || !get_resp.NetworkInterfaces.front())
+                return -1;
+            const tt__NetworkInterface *cur = get_resp.NetworkInterfaces.front();
+            _tds__SetNetworkInterfaces req;
+            _tds__SetNetworkInterfacesResponse resp;
+            nvc_call_opts opts;
+            opts.variant = 2;
+            return nvc_call(
+                dev, dev->capabilities->device->xaddr, "NVC_Set_NetworkInterfacesInfo",
+                [&](soap *s, const char *ep) {
+                    fill_set_interface(s, cur, info, &req);
+                    return soap_call___tds__SetNetworkInterfaces(s, ep, nullptr, &req, &resp);
+                },
+                [](soap *) { return 0; }, opts);
+        });
 }
 
 int NVC_Get_NetworkProtocolRequest(nvc_dev *dev, nvc_network_protocols *out) {
-    if (!dev || !out) {
-        std::printf("[%s]-[%d]: Error: no suche dev, dev:%p\n", "NVC_Get_NetworkProtocolRequest", __LINE__, (void *)dev);
-        return -1;
-    }
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_device_service_endpoint(dev, endpoint);
     _tds__GetNetworkProtocols req;
     _tds__GetNetworkProtocolsResponse resp;
-    int err = nvc_run_ladder(dev, g.ctx, [&] {
-        return soap_call___tds__GetNetworkProtocols(g.ctx, endpoint, nullptr, &req, &resp);
-    });
-    if (err != SOAP_OK) {
-        NVC_SOAP_ERROR_LINE(g.ctx, "NVC_Get_NetworkProtocolRequest");
-        return nvc_failure_code(g.ctx);
-    }
-    for (size_t i = 0; i < resp.NetworkProtocols.size() && i < 3; ++i) {
-        const tt__NetworkProtocol *p = resp.NetworkProtocols[i];
-        if (!p)
-            continue;
-        uint8_t *present = nullptr, *flagp = nullptr;
-        int32_t *port = nullptr;
-        switch (p->Name) {
-        case tt__NetworkProtocolType__HTTP: present = &out->http_present; flagp = &out->http_flag; port = &out->http_port; break;
-        case tt__NetworkProtocolType__HTTPS: present = &out->https_present; flagp = &out->https_flag; port = &out->https_port; break;
-        case tt__NetworkProtocolType__RTSP: present = &out->rtsp_present; flagp = &out->rtsp_flag; port = &out->rtsp_port; break;
-        }
-        if (!present)
-            continue;
-        *present = 1;
-        *flagp = p->Enabled ? 1 : 0;
-        if (!p->Port.empty())
-            *port = p->Port.front();
-    }
-    return 0;
+    return nvc_device_service_call(
+        dev, out, "NVC_Get_NetworkProtocolRequest",
+        [&](soap *s, const char *ep) { return soap_call___tds__GetNetworkProtocols(s, ep, nullptr, &req, &resp); },
+        [&](soap *) {
+            for (size_t i = 0; i < resp.NetworkProtocols.size() && i < 3; ++i) {
+                const tt__NetworkProtocol *p = resp.NetworkProtocols[i];
+                if (!p)
+                    continue;
+                uint8_t *present = nullptr, *flagp = nullptr;
+                int32_t *port = nullptr;
+                switch (p->Name) {
+                case tt__NetworkProtocolType__HTTP: present = &out->http_present; flagp = &out->http_flag; port = &out->http_port; break;
+                case tt__NetworkProtocolType__HTTPS: present = &out->https_present; flagp = &out->https_flag; port = &out->https_port; break;
+                case tt__NetworkProtocolType__RTSP: present = &out->rtsp_present; flagp = &out->rtsp_flag; port = &out->rtsp_port; break;
+                }
+                if (!present)
+                    continue;
+                *present = 1;
+                *flagp = p->Enabled ? 1 : 0;
+                if (!p->Port.empty())
+                    *port = p->Port.front();
+            }
+            return 0;
+        });
 }
 
 int NVC_GetNetworkProtocol(nvc_dev *dev, nvc_network_protocols *out) {
@@ -366,53 +331,49 @@ int NVC_SetNetworkProtocol(nvc_dev *dev, const nvc_network_protocols *in) {
 }
 
 int NVC_Get_SystemDateAndTime(nvc_dev *dev, nvc_date_time *out) {
-    if (!dev || !out) {
-        std::printf("[%s]-[%d]: Error: no suche dev, dev:%p\n", "NVC_Get_SystemDateAndTime", __LINE__, (void *)dev);
-        return -1;
-    }
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_device_service_endpoint(dev, endpoint);
     _tds__GetSystemDateAndTime req;
     _tds__GetSystemDateAndTimeResponse resp;
-    g.ctx->header = nullptr;
-    int err = soap_call___tds__GetSystemDateAndTime(g.ctx, endpoint, nullptr, &req, &resp);
-    if (err != SOAP_OK && (g.ctx->error == 401 || nvc_is_not_authorized(g.ctx))) {
-        g.ctx->header = nullptr;
-        nvc_add_username_token(g.ctx, nullptr, dev->user, dev->password, dev, true);
-        err = soap_call___tds__GetSystemDateAndTime(g.ctx, endpoint, nullptr, &req, &resp);
-    }
-    if (err != SOAP_OK) {
-        // Reported as the failure it is; callers used to see 0 and a zeroed
-        // record and took it for a device clock at year 2000.
-        NVC_SOAP_ERROR_LINE(g.ctx, "NVC_Get_SystemDateAndTime");
-        return nvc_failure_code(g.ctx);
-    }
-    // The raw buffer still holds the answer; one maker marks its firmware there.
-    out->marker = nvc_stristr(std::string(g.ctx->buf, sizeof g.ctx->buf).c_str(), "standard-dorvan") ? 1 : 0;
-    const tt__SystemDateTime *t = resp.SystemDateAndTime;
-    if (!t)
-        return 0;
-    if (t->TimeZone)
-        nvc_copy(out->time_zone, t->TimeZone->TZ);
-    out->date_time_type = t->DateTimeType == tt__SetDateTimeType__NTP ? 1 : 0;
-    out->daylight_savings = t->DaylightSavings ? 1 : 0;
-    if (t->UTCDateTime) {
-        if (const tt__Date *d = t->UTCDateTime->Date) {
-            if (d->Year >= 2000)
-                out->year = d->Year - 2000;
-            out->month = d->Month;
-            out->day = d->Day;
-        }
-        if (const tt__Time *tm = t->UTCDateTime->Time) {
-            out->hour = tm->Hour;
-            out->minute = tm->Minute;
-            out->second = tm->Second;
-        }
-    }
-    return 0;
+    // A failure is reported as the failure it is; callers used to see 0 and a
+    // zeroed record and took it for a device clock at year 2000.
+    return nvc_device_service_run(
+        dev, out, "NVC_Get_SystemDateAndTime",
+        [&](soap *s, const char *ep) {
+            // A sequence of its own: no digest step, and a username token that
+            // does not ask the device's clock (this call is how it is asked).
+            s->header = nullptr;
+            int err = soap_call___tds__GetSystemDateAndTime(s, ep, nullptr, &req, &resp);
+            if (err != SOAP_OK && (s->error == 401 || nvc_is_not_authorized(s))) {
+                s->header = nullptr;
+                nvc_add_username_token(s, nullptr, dev->user, dev->password, dev, true);
+                err = soap_call___tds__GetSystemDateAndTime(s, ep, nullptr, &req, &resp);
+            }
+            return err;
+        },
+        [&](soap *s) {
+            // The raw buffer still holds the answer; one maker marks its firmware there.
+            out->marker = nvc_stristr(std::string(s->buf, sizeof s->buf).c_str(), "standard-dorvan") ? 1 : 0;
+            const tt__SystemDateTime *t = resp.SystemDateAndTime;
+            if (!t)
+                return 0;
+            if (t->TimeZone)
+                nvc_copy(out->time_zone, t->TimeZone->TZ);
+            out->date_time_type = t->DateTimeType == tt__SetDateTimeType__NTP ? 1 : 0;
+            out->daylight_savings = t->DaylightSavings ? 1 : 0;
+            if (t->UTCDateTime) {
+                if (const tt__Date *d = t->UTCDateTime->Date) {
+                    if (d->Year >= 2000)
+                        out->year = d->Year - 2000;
+                    out->month = d->Month;
+                    out->day = d->Day;
+                }
+                if (const tt__Time *tm = t->UTCDateTime->Time) {
+                    out->hour = tm->Hour;
+                    out->minute = tm->Minute;
+                    out->second = tm->Second;
+                }
+            }
+            return 0;
+        });
 }
 
 int NVC_RebootDev_Operation(nvc_dev *dev, void *message_area) {

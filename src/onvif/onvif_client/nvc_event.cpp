@@ -11,6 +11,17 @@ const char *kGetCapAction = "http://www.onvif.org/ver10/events/wsdl/EventPortTyp
 
 std::string new_message_id(soap *ctx) { return soap_rand_uuid(ctx, "urn:uuid:"); }
 
+// Sets the WS-Addressing header before every attempt: to `to` (the call's
+// endpoint when null), with `action` and a new message id.
+struct wsa_header {
+    const char *to;
+    const char *action;
+    void operator()(soap *ctx, const char *endpoint) const {
+        ctx->header = nullptr;
+        nvc_set_wsa_header(ctx, to ? to : endpoint, action, new_message_id(ctx).c_str());
+    }
+};
+
 template <typename Call, typename Fill>
 int event_cap_call(nvc_dev *dev, uint8_t *policy, uint8_t *pull, const char *op, Call call, Fill fill) {
     if (!dev || !policy || !pull) {
@@ -26,23 +37,14 @@ int event_cap_call(nvc_dev *dev, uint8_t *policy, uint8_t *pull, const char *op,
     }
     if (dev->capabilities->events->ws_subscription_policy_support == 0)
         std::printf("[%s][%d]--- ####WSSubscriptionPolicySupport == 0\n ", op, __LINE__);
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_make_endpoint(xaddr, endpoint, dev);
-    int err = nvc_run_ladder(
-        dev, g.ctx, [&] { return call(g.ctx, endpoint); },
-        [&] {
-            g.ctx->header = nullptr;
-            nvc_set_wsa_header(g.ctx, endpoint, kGetCapAction, new_message_id(g.ctx).c_str());
-        });
-    if (err != SOAP_OK) {
-        NVC_SOAP_ERROR_LINE(g.ctx, op);
-        return nvc_failure_code(g.ctx);
-    }
-    fill(); // the answer lives in the call's context: read it before that goes
-    return 0;
+    // The answer lives in the call's context: `fill` reads it before that goes.
+    return nvc_call(
+        dev, xaddr, op, call,
+        [&](soap *) {
+            fill();
+            return 0;
+        },
+        {}, wsa_header{nullptr, kGetCapAction});
 }
 
 } // namespace
@@ -85,26 +87,23 @@ const char *kRenewAction = "http://docs.oasis-open.org/wsn/bw-2/SubscriptionMana
 const char *kUnsubscribeAction = "http://docs.oasis-open.org/wsn/bw-2/SubscriptionManager/UnsubscribeRequest";
 const char *kPullAction = "http://www.onvif.org/ver10/events/wsdl/PullPointSubscription/PullMessagesRequest";
 
-// One event call: WS-Addressing header before every attempt, the ladder and
-// the failure line.
-template <typename Call>
-int event_call(nvc_dev *dev, soap *ctx, const char *endpoint, const char *to, const char *action, const char *op,
-               Call call) {
-    int err = nvc_run_ladder(
-        dev, ctx, [&] { return call(ctx, endpoint); },
-        [&] {
-            ctx->header = nullptr;
-            nvc_set_wsa_header(ctx, to, action, new_message_id(ctx).c_str());
-        });
-    if (err != SOAP_OK) {
-        NVC_SOAP_ERROR_LINE(ctx, op);
-        return nvc_failure_code(ctx);
-    }
-    return 0;
-}
-
 const char *events_xaddr(const nvc_dev *dev) {
     return dev && dev->capabilities ? dev->capabilities->events->xaddr : nullptr;
+}
+
+// A call to the subscription manager at the stored subscription address, in
+// the reduced namespace table; the WS-Addressing To is that address as stored.
+template <typename Call, typename Fill>
+int subscription_call(nvc_dev *dev, const char *op, const char *action, Call call, Fill fill) {
+    if (!dev || !nvc_has_text(dev->event_area.subscription_address)) {
+        std::printf("[%s][%d]--->>>Error: Invaild parameter! dev_handle\n", op, __LINE__);
+        return -1;
+    }
+    char to[256];
+    nvc_copy(to, dev->event_area.subscription_address);
+    nvc_call_opts opts;
+    opts.variant = 2;
+    return nvc_call(dev, to, op, call, fill, opts, wsa_header{to, action});
 }
 
 } // namespace
@@ -118,11 +117,6 @@ int NVC_Event_SubscribeProcess(nvc_dev *dev, const subscribe_request *request) {
         std::printf("[%s][%d]--->>>Error: Invaild parameter! dev_handle\n", "NVC_Event_SubscribeProcess", __LINE__);
         return -1;
     }
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_make_endpoint(events_xaddr(dev), endpoint, dev);
     char consumer[256];
     std::snprintf(consumer, sizeof consumer, "http://%s:%d/onvif_notify_server", request->consumer_host,
                   request->consumer_port);
@@ -133,23 +127,25 @@ int NVC_Event_SubscribeProcess(nvc_dev *dev, const subscribe_request *request) {
     if (request->termination > 0)
         req.InitialTerminationTime = termination;
     _wsnt__SubscribeResponse resp;
-    int r = event_call(dev, g.ctx, endpoint, endpoint, kSubscribeAction, "NVC_Event_SubscribeProcess",
-                       [&](soap *s, const char *ep) { return soap_call___wsnt__Subscribe(s, ep, kSubscribeAction, &req, &resp); });
-    if (r != 0)
-        return r;
-    if (resp.SubscriptionReference.Address) {
-        nvc_copy(dev->event_area.subscription_address, resp.SubscriptionReference.Address);
-        return 0;
-    }
-    if (resp.SubscriptionReference.__any) {
-        const char *http = std::strstr(resp.SubscriptionReference.__any, "http");
-        if (http) {
-            std::string text(http, std::strcspn(http, "<"));
-            nvc_copy(dev->event_area.subscription_address, text.c_str());
-            return 0;
-        }
-    }
-    return -1;
+    return nvc_call(
+        dev, events_xaddr(dev), "NVC_Event_SubscribeProcess",
+        [&](soap *s, const char *ep) { return soap_call___wsnt__Subscribe(s, ep, kSubscribeAction, &req, &resp); },
+        [&](soap *) {
+            if (resp.SubscriptionReference.Address) {
+                nvc_copy(dev->event_area.subscription_address, resp.SubscriptionReference.Address);
+                return 0;
+            }
+            if (resp.SubscriptionReference.__any) {
+                const char *http = std::strstr(resp.SubscriptionReference.__any, "http");
+                if (http) {
+                    std::string text(http, std::strcspn(http, "<"));
+                    nvc_copy(dev->event_area.subscription_address, text.c_str());
+                    return 0;
+                }
+            }
+            return -1;
+        },
+        {}, wsa_header{nullptr, kSubscribeAction});
 }
 
 int NVC_Event_PullPointSubscription(nvc_dev *dev) {
@@ -163,20 +159,19 @@ int NVC_Event_PullPointSubscription(nvc_dev *dev) {
     }
     if (dev->capabilities->events->ws_pull_point_support == 0)
         std::printf("[%s][%d] ####WSPullsupport== 0\n ", "NVC_Event_PullPointSubscription", __LINE__);
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_make_endpoint(events_xaddr(dev), endpoint, dev);
     _tev__CreatePullPointSubscription req;
     _tev__CreatePullPointSubscriptionResponse resp;
-    int r = event_call(dev, g.ctx, endpoint, endpoint, kPullPointAction, "NVC_Event_PullPointSubscription",
-                       [&](soap *s, const char *ep) {
-                           return soap_call___tev__CreatePullPointSubscription(s, ep, kPullPointAction, &req, &resp);
-                       });
-    if (r == 0 && resp.SubscriptionReference.Address)
-        nvc_copy(dev->event_area.subscription_address, resp.SubscriptionReference.Address);
-    return r;
+    return nvc_call(
+        dev, events_xaddr(dev), "NVC_Event_PullPointSubscription",
+        [&](soap *s, const char *ep) {
+            return soap_call___tev__CreatePullPointSubscription(s, ep, kPullPointAction, &req, &resp);
+        },
+        [&](soap *) {
+            if (resp.SubscriptionReference.Address)
+                nvc_copy(dev->event_area.subscription_address, resp.SubscriptionReference.Address);
+            return 0;
+        },
+        {}, wsa_header{nullptr, kPullPointAction});
 }
 
 int NVC_Event_SetSynchronizationPoint(nvc_dev *dev) {
@@ -190,31 +185,15 @@ int NVC_Event_SetSynchronizationPoint(nvc_dev *dev) {
     }
     if (dev->capabilities->events->ws_pull_point_support == 0)
         std::printf("[%s][%d] ####WSSubscriptionPolicySupport == 0\n ", "NVC_Event_SetSynchronizationPoint", __LINE__);
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_make_endpoint(dev->event_area.subscription_address, endpoint, dev);
     _tev__SetSynchronizationPoint req;
     _tev__SetSynchronizationPointResponse resp;
-    return event_call(dev, g.ctx, endpoint, endpoint, kSyncAction, "NVC_Event_SetSynchronizationPoint",
-                      [&](soap *s, const char *ep) {
-                          return soap_call___tev__SetSynchronizationPoint(s, ep, kSyncAction, &req, &resp);
-                      });
+    return nvc_call(
+        dev, dev->event_area.subscription_address, "NVC_Event_SetSynchronizationPoint",
+        [&](soap *s, const char *ep) { return soap_call___tev__SetSynchronizationPoint(s, ep, kSyncAction, &req, &resp); },
+        [](soap *) { return 0; }, {}, wsa_header{nullptr, kSyncAction});
 }
 
 int NVC_Event_Renew(nvc_dev *dev) {
-    if (!dev || !nvc_has_text(dev->event_area.subscription_address)) {
-        std::printf("[%s][%d]--->>>Error: Invaild parameter! dev_handle\n", "NVC_Event_Renew", __LINE__);
-        return -1;
-    }
-    nvc_soap_guard g(creat_soap(dev, 2));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_make_endpoint(dev->event_area.subscription_address, endpoint, dev);
-    char to[256];
-    nvc_copy(to, dev->event_area.subscription_address);
     // A renewal asks for a real lifetime: PT0S would end the subscription at once
     // on devices that honour it.
     char termination[16];
@@ -222,31 +201,27 @@ int NVC_Event_Renew(nvc_dev *dev) {
     _wsnt__Renew req;
     req.TerminationTime = termination;
     _wsnt__RenewResponse resp;
-    return event_call(dev, g.ctx, endpoint, to, kRenewAction, "NVC_Event_Renew",
-                      [&](soap *s, const char *ep) { return soap_call___wsnt__Renew(s, ep, kRenewAction, &req, &resp); });
+    return subscription_call(
+        dev, "NVC_Event_Renew", kRenewAction,
+        [&](soap *s, const char *ep) { return soap_call___wsnt__Renew(s, ep, kRenewAction, &req, &resp); },
+        [](soap *) { return 0; });
 }
 
 int NVC_Event_UnSubscribe(nvc_dev *dev) {
-    if (!dev || !nvc_has_text(dev->event_area.subscription_address)) {
-        std::printf("[%s][%d]--->>>Error: Invaild parameter! dev_handle\n", "NVC_Event_UnSubscribe", __LINE__);
-        return -1;
-    }
-    nvc_soap_guard g(creat_soap(dev, 2));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_make_endpoint(dev->event_area.subscription_address, endpoint, dev);
-    char to[256];
-    nvc_copy(to, dev->event_area.subscription_address);
-    std::memset(dev->event_area.subscription_address, 0, sizeof dev->event_area.subscription_address);
     _wsnt__Unsubscribe req;
     _wsnt__UnsubscribeResponse resp;
-    int r = event_call(dev, g.ctx, endpoint, to, kUnsubscribeAction, "NVC_Event_UnSubscribe", [&](soap *s, const char *ep) {
-        return soap_call___wsnt__Unsubscribe(s, ep, kUnsubscribeAction, &req, &resp);
-    });
-    if (r == 0)
-        std::printf("<%s>:(%d), ------------unsubscribe success\n", "NVC_Event_UnSubscribe", __LINE__);
-    return r;
+    return subscription_call(
+        dev, "NVC_Event_UnSubscribe", kUnsubscribeAction,
+        [&](soap *s, const char *ep) {
+            // Forgotten once the call's context exists, whatever the answer
+            // (clearing it again before a retry changes nothing).
+            std::memset(dev->event_area.subscription_address, 0, sizeof dev->event_area.subscription_address);
+            return soap_call___wsnt__Unsubscribe(s, ep, kUnsubscribeAction, &req, &resp);
+        },
+        [](soap *) {
+            std::printf("<%s>:(%d), ------------unsubscribe success\n", "NVC_Event_UnSubscribe", __LINE__);
+            return 0;
+        });
 }
 
 int NVC_Event_PullMsg_Method(nvc_dev *dev, soap *ctx, const char *endpoint, nvc_notification_sink *session) {
@@ -260,10 +235,7 @@ int NVC_Event_PullMsg_Method(nvc_dev *dev, soap *ctx, const char *endpoint, nvc_
     _tev__PullMessagesResponse resp;
     int err = nvc_run_ladder(
         dev, ctx, [&] { return soap_call___tev__PullMessages(ctx, endpoint, kPullAction, &req, &resp); },
-        [&] {
-            ctx->header = nullptr;
-            nvc_set_wsa_header(ctx, dev->event_area.subscription_address, kPullAction, new_message_id(ctx).c_str());
-        });
+        [&] { wsa_header{dev->event_area.subscription_address, kPullAction}(ctx, endpoint); });
     if (err != SOAP_OK) {
         std::printf("[%s][%s][Line:%d]--->>> soap error: %d, %s, %s\n", "nvc_client_extend", "NVC_Event_PullMsg_Method",
                     __LINE__, ctx->error, nvc_fault_code(ctx), nvc_fault_string(ctx));

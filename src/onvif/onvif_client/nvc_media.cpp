@@ -36,21 +36,11 @@ void append_stream(nvc_channel_entry *table, int channel, const char *token, con
     nvc_copy(rec.video_source_token, vs_token);
 }
 
-template <typename Call, typename Fill>
-int media_call(nvc_dev *dev, const char *xaddr, const char *op, Call call, Fill fill, bool print_failure = true) {
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_make_endpoint(xaddr, endpoint, dev);
-    int err = nvc_run_ladder(dev, g.ctx, [&] { return call(g.ctx, endpoint); });
-    if (err != SOAP_OK) {
-        if (print_failure)
-            std::printf("[%s][%s][Line:%d]--->>> soap error: %d, %s, %s\n", "onvif_client", op, __LINE__, g.ctx->error,
-                        nvc_fault_code(g.ctx), nvc_fault_string(g.ctx));
-        return nvc_failure_code(g.ctx);
-    }
-    return fill(g.ctx);
+// The snapshot URI readers print no failure line of their own.
+nvc_call_opts silent() {
+    nvc_call_opts o;
+    o.failure_word = nullptr;
+    return o;
 }
 
 const char *media_xaddr(const nvc_dev *dev) {
@@ -58,6 +48,52 @@ const char *media_xaddr(const nvc_dev *dev) {
 }
 const char *media2_xaddr(const nvc_dev *dev) {
     return dev->capabilities && dev->capabilities->media2 ? dev->capabilities->media2->xaddr : nullptr;
+}
+
+// Asks for the URI of every stream record of the current channel table, one
+// call each to `xaddr`: `send(ctx, endpoint, token, &uri)` sends the request
+// for the record's profile token and points `uri` at the answer's URI (null
+// when it has none). A failed call or an answer without a URI gives the
+// result while the other records are still asked; a service address too short
+// (the line names `what`) or a context that cannot be made ends the walk at
+// once with -1.
+template <typename Send>
+int ask_stream_uris(nvc_dev *dev, const char *op, const char *xaddr, const char *what, Send send) {
+    nvc_cap_device *d = dev->capabilities->device;
+    if (d->video_source_count < 1)
+        return 0;
+    int result = 0;
+    for (int ch = 0; ch < d->video_source_count; ++ch) {
+        nvc_channel_entry &e = d->current_channels[ch];
+        if (!e.filled || e.count < 1)
+            continue;
+        for (int k = 0; k < e.count; ++k) {
+            nvc_channel_stream &rec = e.streams[k];
+            if (!nvc_has_text(xaddr)) {
+                std::printf("[%s][%d]--->>>Error: Invaild parameter! %s\n", op, __LINE__, what);
+                return -1;
+            }
+            bool sent = false;
+            const char *uri = nullptr;
+            const int r = nvc_call(
+                dev, xaddr, op,
+                [&](soap *s, const char *ep) {
+                    sent = true;
+                    return send(s, ep, rec.token, &uri);
+                },
+                [&](soap *) {
+                    if (!uri)
+                        return -1;
+                    nvc_copy(rec.stream_uri, uri);
+                    return 0;
+                });
+            if (r != 0 && !sent)
+                return -1;
+            if (r != 0)
+                result = r;
+        }
+    }
+    return result;
 }
 
 } // namespace
@@ -125,7 +161,7 @@ int NVC_Get_ServiceCapbility(nvc_dev *dev, char output[1]) {
     }
     _trt__GetServiceCapabilities req;
     _trt__GetServiceCapabilitiesResponse resp;
-    return media_call(
+    return nvc_call(
         dev, media_xaddr(dev), "NVC_Get_ServiceCapbility",
         [&](soap *s, const char *ep) { return soap_call___trt__GetServiceCapabilities(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
@@ -146,7 +182,7 @@ int NVC_Get_Media2ServiceCapbility(nvc_dev *dev, char output[2]) {
     }
     _tr2__GetServiceCapabilities req;
     _tr2__GetServiceCapabilitiesResponse resp;
-    return media_call(
+    return nvc_call(
         dev, media2_xaddr(dev), "NVC_Get_Media2ServiceCapbility",
         [&](soap *s, const char *ep) { return soap_call___tr2__GetServiceCapabilities(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
@@ -167,54 +203,49 @@ int NVC_Get_profiles(nvc_dev *dev) {
         std::printf("[%s][%d]--->>>Error: Invaild parameter! dev\n", "NVC_Get_profiles", __LINE__);
         return -1;
     }
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_make_endpoint(media_xaddr(dev), endpoint, dev);
     _trt__GetProfiles req;
     _trt__GetProfilesResponse resp;
-    int err = nvc_run_ladder(dev, g.ctx, [&] {
-        return soap_call___trt__GetProfiles(g.ctx, endpoint, nullptr, &req, &resp);
-    });
-    if (err != SOAP_OK) {
-        std::printf("[%s][%s][Line:%d]--->>> soap eeerror: %d, %s, %s\n", "onvif_client", "NVC_Get_profiles", __LINE__,
-                    g.ctx->error, nvc_fault_code(g.ctx), nvc_fault_string(g.ctx));
-        return nvc_failure_code(g.ctx);
-    }
-    bool current = false;
-    nvc_channel_entry *table = receiving_table(dev, &current);
-    const size_t N = resp.Profiles.size();
-    if (N < 1 || N > 1023)
-        return 0;
-    nvc_free_profiles(dev);
-    dev->profile_tn = static_cast<nvc_profile *>(std::calloc(N, sizeof(nvc_profile)));
-    if (!dev->profile_tn)
-        return 0;
-    dev->profile_count = dev->ptz_profile_count = static_cast<int32_t>(N);
-    for (size_t i = 0; i < N; ++i) {
-        const tt__Profile *p = resp.Profiles[i];
-        nvc_profile &rec = dev->profile_tn[i];
-        if (!p)
-            continue;
-        const tt__VideoSourceConfiguration *vsc = p->VideoSourceConfiguration;
-        if (p->token) {
-            nvc_copy(rec.media_token, p->token);
-            append_stream(table, nvc_assign_channel(dev, p->token), p->token, vsc ? vsc->token : nullptr,
-                          vsc ? vsc->SourceToken : nullptr);
-        }
-        if (vsc) {
-            nvc_copy(rec.video_source_config_token, vsc->token);
-            nvc_copy(rec.video_source_token, vsc->SourceToken);
-        }
-        if (p->PTZConfiguration) {
-            nvc_copy(rec.ptz_config_token, p->PTZConfiguration->token);
-            nvc_copy(rec.ptz_node_token, p->PTZConfiguration->NodeToken);
-        }
-        if (current && p->token)
-            dev->capabilities->device->current_filled = 1;
-    }
-    return 0;
+    nvc_call_opts opts;
+    opts.failure_word = "eeerror";
+    return nvc_call(
+        dev, media_xaddr(dev), "NVC_Get_profiles",
+        [&](soap *s, const char *ep) { return soap_call___trt__GetProfiles(s, ep, nullptr, &req, &resp); },
+        [&](soap *) {
+            bool current = false;
+            nvc_channel_entry *table = receiving_table(dev, &current);
+            const size_t N = resp.Profiles.size();
+            if (N < 1 || N > 1023)
+                return 0;
+            nvc_free_profiles(dev);
+            dev->profile_tn = static_cast<nvc_profile *>(std::calloc(N, sizeof(nvc_profile)));
+            if (!dev->profile_tn)
+                return 0;
+            dev->profile_count = dev->ptz_profile_count = static_cast<int32_t>(N);
+            for (size_t i = 0; i < N; ++i) {
+                const tt__Profile *p = resp.Profiles[i];
+                nvc_profile &rec = dev->profile_tn[i];
+                if (!p)
+                    continue;
+                const tt__VideoSourceConfiguration *vsc = p->VideoSourceConfiguration;
+                if (p->token) {
+                    nvc_copy(rec.media_token, p->token);
+                    append_stream(table, nvc_assign_channel(dev, p->token), p->token, vsc ? vsc->token : nullptr,
+                                  vsc ? vsc->SourceToken : nullptr);
+                }
+                if (vsc) {
+                    nvc_copy(rec.video_source_config_token, vsc->token);
+                    nvc_copy(rec.video_source_token, vsc->SourceToken);
+                }
+                if (p->PTZConfiguration) {
+                    nvc_copy(rec.ptz_config_token, p->PTZConfiguration->token);
+                    nvc_copy(rec.ptz_node_token, p->PTZConfiguration->NodeToken);
+                }
+                if (current && p->token)
+                    dev->capabilities->device->current_filled = 1;
+            }
+            return 0;
+        },
+        opts);
 }
 
 int NVC_Get_Profiles2(nvc_dev *dev) {
@@ -227,57 +258,50 @@ int NVC_Get_Profiles2(nvc_dev *dev) {
                     __LINE__, (void *)dev->capabilities, media2_xaddr(dev) ? media2_xaddr(dev) : "");
         return -1;
     }
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_make_endpoint(media2_xaddr(dev), endpoint, dev);
     _tr2__GetProfiles req;
     char all[] = "All";
     req.Type.push_back(all);
     _tr2__GetProfilesResponse resp;
-    int err = nvc_run_ladder(dev, g.ctx, [&] {
-        return soap_call___tr2__GetProfiles(g.ctx, endpoint, nullptr, &req, &resp);
-    });
-    if (err != SOAP_OK) {
-        NVC_SOAP_ERROR_LINE(g.ctx, "NVC_Get_Profiles2");
-        return nvc_failure_code(g.ctx);
-    }
-    bool current = false;
-    nvc_channel_entry *table = receiving_table(dev, &current);
-    const size_t N = resp.Profiles.size();
-    if (N > 1023)
-        return 0;
-    if (!dev->profile_tn) {
-        dev->profile_tn = static_cast<nvc_profile *>(std::calloc(N ? N : 1, sizeof(nvc_profile)));
-        if (!dev->profile_tn)
-            return -1;
-        dev->profile_count = dev->ptz_profile_count = static_cast<int32_t>(N);
-    }
-    for (size_t i = 0; i < N && i < static_cast<size_t>(dev->profile_count); ++i) {
-        const tr2__MediaProfile *p = resp.Profiles[i];
-        nvc_profile &rec = dev->profile_tn[i];
-        if (!p)
-            continue;
-        const tt__VideoSourceConfiguration *vsc = p->Configurations ? p->Configurations->VideoSource : nullptr;
-        const tt__PTZConfiguration *ptz = p->Configurations ? p->Configurations->PTZ : nullptr;
-        if (p->token) {
-            nvc_copy(rec.media2_token, p->token);
-            append_stream(table, nvc_assign_channel(dev, p->token), p->token,
-                          current && vsc ? vsc->token : nullptr, current && vsc ? vsc->SourceToken : nullptr);
-        }
-        if (vsc) {
-            nvc_copy(rec.video_source_config_token, vsc->token);
-            nvc_copy(rec.video_source_token, vsc->SourceToken);
-        }
-        if (ptz) {
-            nvc_copy(rec.ptz_config_token, ptz->token);
-            nvc_copy(rec.ptz_node_token, ptz->NodeToken);
-        }
-        if (current && p->token)
-            dev->capabilities->device->current_filled = 1;
-    }
-    return 0;
+    return nvc_call(
+        dev, media2_xaddr(dev), "NVC_Get_Profiles2",
+        [&](soap *s, const char *ep) { return soap_call___tr2__GetProfiles(s, ep, nullptr, &req, &resp); },
+        [&](soap *) {
+            bool current = false;
+            nvc_channel_entry *table = receiving_table(dev, &current);
+            const size_t N = resp.Profiles.size();
+            if (N > 1023)
+                return 0;
+            if (!dev->profile_tn) {
+                dev->profile_tn = static_cast<nvc_profile *>(std::calloc(N ? N : 1, sizeof(nvc_profile)));
+                if (!dev->profile_tn)
+                    return -1;
+                dev->profile_count = dev->ptz_profile_count = static_cast<int32_t>(N);
+            }
+            for (size_t i = 0; i < N && i < static_cast<size_t>(dev->profile_count); ++i) {
+                const tr2__MediaProfile *p = resp.Profiles[i];
+                nvc_profile &rec = dev->profile_tn[i];
+                if (!p)
+                    continue;
+                const tt__VideoSourceConfiguration *vsc = p->Configurations ? p->Configurations->VideoSource : nullptr;
+                const tt__PTZConfiguration *ptz = p->Configurations ? p->Configurations->PTZ : nullptr;
+                if (p->token) {
+                    nvc_copy(rec.media2_token, p->token);
+                    append_stream(table, nvc_assign_channel(dev, p->token), p->token,
+                                  current && vsc ? vsc->token : nullptr, current && vsc ? vsc->SourceToken : nullptr);
+                }
+                if (vsc) {
+                    nvc_copy(rec.video_source_config_token, vsc->token);
+                    nvc_copy(rec.video_source_token, vsc->SourceToken);
+                }
+                if (ptz) {
+                    nvc_copy(rec.ptz_config_token, ptz->token);
+                    nvc_copy(rec.ptz_node_token, ptz->NodeToken);
+                }
+                if (current && p->token)
+                    dev->capabilities->device->current_filled = 1;
+            }
+            return 0;
+        });
 }
 
 int NVC_GetStreamUriNew(nvc_dev *dev) {
@@ -285,53 +309,21 @@ int NVC_GetStreamUriNew(nvc_dev *dev) {
         std::printf("[%s]-[%d]: Error: no suche dev, dev:%p\n", "NVC_GetStreamUriNew", __LINE__, (void *)dev);
         return -1;
     }
-    nvc_cap_device *d = dev->capabilities->device;
-    if (!dev->profile_tn || d->current_channels[0].count == 0) {
+    if (!dev->profile_tn || dev->capabilities->device->current_channels[0].count == 0) {
         std::printf("[%s][%d]--->>>Error: Invaild parameter! dev\n", "NVC_GetStreamUriNew", __LINE__);
         return -1;
     }
-    if (d->video_source_count < 1)
-        return 0;
-    int result = 0;
-    for (int ch = 0; ch < d->video_source_count; ++ch) {
-        nvc_channel_entry &e = d->current_channels[ch];
-        if (!e.filled || e.count < 1)
-            continue;
-        for (int k = 0; k < e.count; ++k) {
-            nvc_channel_stream &rec = e.streams[k];
-            nvc_soap_guard g(creat_soap(dev, 0));
-            if (!g.ctx)
-                return -1;
-            if (!nvc_has_text(media_xaddr(dev))) {
-                std::printf("[%s][%d]--->>>Error: Invaild parameter! dev\n", "NVC_GetStreamUriNew", __LINE__);
-                return -1;
-            }
-            char endpoint[256];
-            nvc_make_endpoint(media_xaddr(dev), endpoint, dev);
-            _trt__GetStreamUri req;
-            tt__StreamSetup setup;
-            tt__Transport transport;
-            setup.Stream = tt__StreamType__RTP_Unicast;
-            transport.Protocol = tt__TransportProtocol__RTSP;
-            setup.Transport = &transport;
-            req.StreamSetup = &setup;
-            req.ProfileToken = rec.token;
-            _trt__GetStreamUriResponse resp;
-            int err = nvc_run_ladder(dev, g.ctx, [&] {
-                return soap_call___trt__GetStreamUri(g.ctx, endpoint, nullptr, &req, &resp);
-            });
-            if (err != SOAP_OK) {
-                NVC_SOAP_ERROR_LINE(g.ctx, "NVC_GetStreamUriNew");
-                result = nvc_failure_code(g.ctx);
-                continue;
-            }
-            if (resp.MediaUri && resp.MediaUri->Uri)
-                nvc_copy(rec.stream_uri, resp.MediaUri->Uri);
-            else
-                result = -1;
-        }
-    }
-    return result;
+    return ask_stream_uris(dev, "NVC_GetStreamUriNew", media_xaddr(dev), "dev",
+                           [](soap *s, const char *ep, char *token, const char **uri) {
+                               _trt__GetStreamUri req;
+                               nvc_rtsp_unicast unicast;
+                               req.StreamSetup = &unicast.setup;
+                               req.ProfileToken = token;
+                               _trt__GetStreamUriResponse resp;
+                               const int err = soap_call___trt__GetStreamUri(s, ep, nullptr, &req, &resp);
+                               *uri = resp.MediaUri ? resp.MediaUri->Uri : nullptr;
+                               return err;
+                           });
 }
 
 int NVC_Get_tr2_StreamUriNew(nvc_dev *dev) {
@@ -339,49 +331,21 @@ int NVC_Get_tr2_StreamUriNew(nvc_dev *dev) {
         std::printf("[%s]-[%d]: Error: no suche dev, dev:%p\n", "NVC_Get_tr2_StreamUriNew", __LINE__, (void *)dev);
         return -1;
     }
-    nvc_cap_device *d = dev->capabilities->device;
     if (!dev->profile_tn || dev->profile_count < 1 || !dev->profile_tn[0].media2_token[0]) {
         std::printf("[%s][%d]--->>>Error: Invaild parameter! dev_handle\n", "NVC_Get_tr2_StreamUriNew", __LINE__);
         return -1;
     }
-    if (d->video_source_count < 1)
-        return 0;
-    int result = 0;
-    for (int ch = 0; ch < d->video_source_count; ++ch) {
-        nvc_channel_entry &e = d->current_channels[ch];
-        if (!e.filled || e.count < 1)
-            continue;
-        for (int k = 0; k < e.count; ++k) {
-            nvc_channel_stream &rec = e.streams[k];
-            nvc_soap_guard g(creat_soap(dev, 0));
-            if (!g.ctx)
-                return -1;
-            if (!nvc_has_text(media2_xaddr(dev))) {
-                std::printf("[%s][%d]--->>>Error: Invaild parameter! dev_handle\n", "NVC_Get_tr2_StreamUriNew", __LINE__);
-                return -1;
-            }
-            char endpoint[256];
-            nvc_make_endpoint(media2_xaddr(dev), endpoint, dev);
-            _tr2__GetStreamUri req;
-            char rtsp[] = "RTSP";
-            req.Protocol = rtsp;
-            req.ProfileToken = rec.token;
-            _tr2__GetStreamUriResponse resp;
-            int err = nvc_run_ladder(dev, g.ctx, [&] {
-                return soap_call___tr2__GetStreamUri(g.ctx, endpoint, nullptr, &req, &resp);
-            });
-            if (err != SOAP_OK) {
-                NVC_SOAP_ERROR_LINE(g.ctx, "NVC_Get_tr2_StreamUriNew");
-                result = nvc_failure_code(g.ctx);
-                continue;
-            }
-            if (resp.Uri)
-                nvc_copy(rec.stream_uri, resp.Uri);
-            else
-                result = -1;
-        }
-    }
-    return result;
+    return ask_stream_uris(dev, "NVC_Get_tr2_StreamUriNew", media2_xaddr(dev), "dev_handle",
+                           [](soap *s, const char *ep, char *token, const char **uri) {
+                               _tr2__GetStreamUri req;
+                               char rtsp[] = "RTSP";
+                               req.Protocol = rtsp;
+                               req.ProfileToken = token;
+                               _tr2__GetStreamUriResponse resp;
+                               const int err = soap_call___tr2__GetStreamUri(s, ep, nullptr, &req, &resp);
+                               *uri = resp.Uri;
+                               return err;
+                           });
 }
 
 static int snapshot_uri(nvc_dev *dev, unsigned index, char uri[256], bool media2) {
@@ -410,7 +374,7 @@ static int snapshot_uri(nvc_dev *dev, unsigned index, char uri[256], bool media2
         nvc_copy(token, p.media2_token);
         req.ProfileToken = token;
         _tr2__GetSnapshotUriResponse resp;
-        return media_call(
+        return nvc_call(
             dev, xaddr, op,
             [&](soap *s, const char *ep) { return soap_call___tr2__GetSnapshotUri(s, ep, nullptr, &req, &resp); },
             [&](soap *) {
@@ -418,14 +382,14 @@ static int snapshot_uri(nvc_dev *dev, unsigned index, char uri[256], bool media2
                     nvc_copy(uri, 256, resp.Uri);
                 return 0;
             },
-            false);
+            silent());
     }
     _trt__GetSnapshotUri req;
     char token[64];
     nvc_copy(token, p.media_token);
     req.ProfileToken = token;
     _trt__GetSnapshotUriResponse resp;
-    return media_call(
+    return nvc_call(
         dev, xaddr, op,
         [&](soap *s, const char *ep) { return soap_call___trt__GetSnapshotUri(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
@@ -433,7 +397,7 @@ static int snapshot_uri(nvc_dev *dev, unsigned index, char uri[256], bool media2
                 nvc_copy(uri, 256, resp.MediaUri->Uri);
             return 0;
         },
-        false);
+        silent());
 }
 
 int NVC_GetSnapShotUri(nvc_dev *dev, unsigned profile_index, char uri[256]) {

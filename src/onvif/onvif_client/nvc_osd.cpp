@@ -21,22 +21,6 @@ bool osd_ready(nvc_dev *dev, const void *rec, const char *op, bool check_index, 
     return true;
 }
 
-template <typename Call, typename Fill>
-int osd_call(nvc_dev *dev, const char *op, Call call, Fill fill) {
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_make_endpoint(dev->capabilities->media->xaddr, endpoint, dev);
-    int err = nvc_run_ladder(dev, g.ctx, [&] { return call(g.ctx, endpoint); });
-    if (err != SOAP_OK) {
-        std::printf("[%s][%s][Line:%d]--->>> soap error: %d, %s, %s\n", "onvif_client", op, __LINE__, g.ctx->error,
-                    nvc_fault_code(g.ctx), nvc_fault_string(g.ctx));
-        return nvc_failure_code(g.ctx);
-    }
-    return fill(g.ctx);
-}
-
 void read_color(const tt__OSDColor *c, float out[3], int32_t *transparency) {
     if (!c)
         return;
@@ -94,6 +78,23 @@ tt__OSDConfiguration *build(soap *s, const nvc_dev *dev, const nvc_osd *o, int k
     return c;
 }
 
+// Set and create: the OSD built from the record, after the checks of every
+// OSD write; `fill(resp)` reads the answer.
+template <typename Req, typename Resp, typename Send, typename Fill>
+int write_osd(nvc_dev *dev, const nvc_osd *osd, int kind, const char *op, bool create, Send send, Fill fill) {
+    if (!osd_ready(dev, osd, op, true, osd ? osd->profile_index : 0))
+        return -1;
+    Req req;
+    Resp resp;
+    return nvc_call(
+        dev, dev->capabilities->media->xaddr, op,
+        [&](soap *s, const char *ep) {
+            req.OSD = build(s, dev, osd, kind, create);
+            return send(s, ep, nullptr, &req, &resp);
+        },
+        [&](soap *) { return fill(resp); });
+}
+
 } // namespace
 
 int NVC_Get_OSD(nvc_dev *dev, nvc_osd *osd) {
@@ -104,8 +105,9 @@ int NVC_Get_OSD(nvc_dev *dev, nvc_osd *osd) {
     nvc_copy(token, osd->token);
     req.OSDToken = token;
     _trt__GetOSDResponse resp;
-    return osd_call(
-        dev, "NVC_Get_OSD", [&](soap *s, const char *ep) { return soap_call___trt__GetOSD(s, ep, nullptr, &req, &resp); },
+    return nvc_call(
+        dev, dev->capabilities->media->xaddr, "NVC_Get_OSD",
+        [&](soap *s, const char *ep) { return soap_call___trt__GetOSD(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
             const tt__OSDConfiguration *c = resp.OSD;
             if (!c)
@@ -143,8 +145,9 @@ int NVC_Get_OSDs(nvc_dev *dev, std::vector<nvc_osd> *list) {
     nvc_copy(token, dev->profile_tn[0].video_source_config_token);
     req.ConfigurationToken = token;
     _trt__GetOSDsResponse resp;
-    return osd_call(
-        dev, "NVC_Get_OSDs", [&](soap *s, const char *ep) { return soap_call___trt__GetOSDs(s, ep, nullptr, &req, &resp); },
+    return nvc_call(
+        dev, dev->capabilities->media->xaddr, "NVC_Get_OSDs",
+        [&](soap *s, const char *ep) { return soap_call___trt__GetOSDs(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
             for (size_t i = 0; i < resp.OSDs.size() && i < kMaxOsds; ++i) {
                 const tt__OSDConfiguration *c = resp.OSDs[i];
@@ -177,31 +180,13 @@ int NVC_Get_OSDs(nvc_dev *dev, std::vector<nvc_osd> *list) {
 }
 
 int NVC_Set_OSD(nvc_dev *dev, const nvc_osd *osd, int kind) {
-    if (!osd_ready(dev, osd, "NVC_Set_OSD", true, osd ? osd->profile_index : 0))
-        return -1;
-    _trt__SetOSD req;
-    _trt__SetOSDResponse resp;
-    return osd_call(
-        dev, "NVC_Set_OSD",
-        [&](soap *s, const char *ep) {
-            req.OSD = build(s, dev, osd, kind, false);
-            return soap_call___trt__SetOSD(s, ep, nullptr, &req, &resp);
-        },
-        [](soap *) { return 0; });
+    return write_osd<_trt__SetOSD, _trt__SetOSDResponse>(dev, osd, kind, "NVC_Set_OSD", false, soap_call___trt__SetOSD,
+                                                         [](const _trt__SetOSDResponse &) { return 0; });
 }
 
 int NVC_Cre_OSD(nvc_dev *dev, nvc_osd *osd, int kind) {
-    if (!osd_ready(dev, osd, "NVC_Cre_OSD", true, osd ? osd->profile_index : 0))
-        return -1;
-    _trt__CreateOSD req;
-    _trt__CreateOSDResponse resp;
-    return osd_call(
-        dev, "NVC_Cre_OSD",
-        [&](soap *s, const char *ep) {
-            req.OSD = build(s, dev, osd, kind, true);
-            return soap_call___trt__CreateOSD(s, ep, nullptr, &req, &resp);
-        },
-        [&](soap *) {
+    return write_osd<_trt__CreateOSD, _trt__CreateOSDResponse>(
+        dev, osd, kind, "NVC_Cre_OSD", true, soap_call___trt__CreateOSD, [&](const _trt__CreateOSDResponse &resp) {
             if (resp.OSDToken)
                 nvc_copy(osd->token, resp.OSDToken);
             return 0;
@@ -216,7 +201,8 @@ int NVC_Del_OSD(nvc_dev *dev, const nvc_osd *osd) {
     nvc_copy(token, osd->token);
     req.OSDToken = token;
     _trt__DeleteOSDResponse resp;
-    return osd_call(
-        dev, "NVC_Del_OSD", [&](soap *s, const char *ep) { return soap_call___trt__DeleteOSD(s, ep, nullptr, &req, &resp); },
+    return nvc_call(
+        dev, dev->capabilities->media->xaddr, "NVC_Del_OSD",
+        [&](soap *s, const char *ep) { return soap_call___trt__DeleteOSD(s, ep, nullptr, &req, &resp); },
         [](soap *) { return 0; });
 }

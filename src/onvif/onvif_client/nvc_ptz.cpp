@@ -25,30 +25,45 @@ bool check(const void *dev, const void *input, const char *op) {
     return true;
 }
 
-// One PTZ call: endpoint from the PTZ XAddr, the ladder, the failure line.
-template <typename Call, typename Fill>
-int ptz_call(nvc_dev *dev, const char *op, Call call, Fill fill) {
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_make_endpoint(ptz_xaddr(dev), endpoint, dev);
-    int err = nvc_run_ladder(dev, g.ctx, [&] { return call(g.ctx, endpoint); });
-    if (err != SOAP_OK) {
-        std::printf("[%s][%s][Line:%d]--->>> soap error: %d, %s, %s\n", "onvif_client", op, __LINE__, g.ctx->error,
-                    nvc_fault_code(g.ctx), nvc_fault_string(g.ctx));
-        return nvc_failure_code(g.ctx);
-    }
-    return fill(g.ctx);
+bool ready(nvc_dev *dev, size_t min_xaddr = 1) {
+    return dev->profile_tn && ptz_xaddr(dev) && std::strlen(ptz_xaddr(dev)) >= min_xaddr;
 }
 
-tt__PTZSpeed *speed(soap *s, float pan, float tilt, float zoom, const char *pt_space, const char *z_space,
-                    bool with_zoom) {
+// An operation on the PTZ profile of `channel`: the request carries that
+// profile's token, `build(s, req)` adds the rest before each attempt and
+// `fill(resp)` reads the answer.
+template <typename Req, typename Resp, typename Send, typename Build, typename Fill>
+int channel_call(nvc_dev *dev, int channel, const char *op, Send send, Build build, Fill fill) {
+    char token[64];
+    nvc_ptz_channel_token(dev, channel, token);
+    Req req;
+    Resp resp;
+    return nvc_call(
+        dev, ptz_xaddr(dev), op,
+        [&](soap *s, const char *ep) {
+            req.ProfileToken = token;
+            build(s, req);
+            return send(s, ep, nullptr, &req, &resp);
+        },
+        [&](soap *) { return fill(resp); });
+}
+
+// The answer of an operation that carries nothing to read.
+struct no_answer {
+    template <typename Resp> int operator()(const Resp &) const { return 0; }
+};
+
+} // namespace
+
+tt__PTZSpeed *nvc_ptz_speed(soap *s, float pan, float tilt, float zoom, const char *pt_space, const char *z_space,
+                            bool with_pan_tilt, bool with_zoom) {
     auto *v = soap_new_tt__PTZSpeed(s);
-    v->PanTilt = soap_new_tt__Vector2D(s);
-    v->PanTilt->x = pan;
-    v->PanTilt->y = tilt;
-    v->PanTilt->space = soap_strdup(s, pt_space);
+    if (with_pan_tilt) {
+        v->PanTilt = soap_new_tt__Vector2D(s);
+        v->PanTilt->x = pan;
+        v->PanTilt->y = tilt;
+        v->PanTilt->space = soap_strdup(s, pt_space);
+    }
     if (with_zoom) {
         v->Zoom = soap_new_tt__Vector1D(s);
         v->Zoom->x = zoom;
@@ -56,12 +71,6 @@ tt__PTZSpeed *speed(soap *s, float pan, float tilt, float zoom, const char *pt_s
     }
     return v;
 }
-
-bool ready(nvc_dev *dev, size_t min_xaddr = 1) {
-    return dev->profile_tn && ptz_xaddr(dev) && std::strlen(ptz_xaddr(dev)) >= min_xaddr;
-}
-
-} // namespace
 
 void nvc_ptz_channel_token(const nvc_dev *dev, int channel, char out[64]) {
     out[0] = '\0';
@@ -122,29 +131,15 @@ void nvc_ptz_config_token(const nvc_dev *dev, char out[64]) {
 int NVC_ContinusMove_PTZ_Operation(nvc_dev *dev, const nvc_ptz_move *move) {
     if (!check(dev, move, "NVC_ContinusMove_PTZ_Operation") || !ready(dev))
         return -1;
-    char token[64];
-    nvc_ptz_channel_token(dev, move->channel, token);
-    _tptz__ContinuousMove req;
-    _tptz__ContinuousMoveResponse resp;
-    return ptz_call(
-        dev, "NVC_ContinusMove_PTZ_Operation",
-        [&](soap *s, const char *ep) {
-            req.ProfileToken = token;
-            req.Velocity = soap_new_tt__PTZSpeed(s);
-            if (std::fabs(move->pan) > 0.001f || std::fabs(move->tilt) > 0.001f) {
-                req.Velocity->PanTilt = soap_new_tt__Vector2D(s);
-                req.Velocity->PanTilt->x = move->pan;
-                req.Velocity->PanTilt->y = move->tilt;
-                req.Velocity->PanTilt->space = soap_strdup(s, kPanTiltVelocity);
-            }
-            if (std::fabs(move->zoom) > 0.001f) {
-                req.Velocity->Zoom = soap_new_tt__Vector1D(s);
-                req.Velocity->Zoom->x = move->zoom;
-                req.Velocity->Zoom->space = soap_strdup(s, kZoomVelocity);
-            }
-            return soap_call___tptz__ContinuousMove(s, ep, nullptr, &req, &resp);
+    return channel_call<_tptz__ContinuousMove, _tptz__ContinuousMoveResponse>(
+        dev, move->channel, "NVC_ContinusMove_PTZ_Operation", soap_call___tptz__ContinuousMove,
+        [&](soap *s, _tptz__ContinuousMove &req) {
+            // Only the parts that move are sent.
+            req.Velocity = nvc_ptz_speed(s, move->pan, move->tilt, move->zoom, kPanTiltVelocity, kZoomVelocity,
+                                         std::fabs(move->pan) > 0.001f || std::fabs(move->tilt) > 0.001f,
+                                         std::fabs(move->zoom) > 0.001f);
         },
-        [](soap *) { return 0; });
+        no_answer());
 }
 
 int NVC_RelativeMove_PTZ_Operation(nvc_dev *dev, const nvc_ptz_move *move) {
@@ -156,40 +151,30 @@ int NVC_RelativeMove_PTZ_Operation(nvc_dev *dev, const nvc_ptz_move *move) {
                     dev->profile_tn ? (void *)dev->profile_tn[0].ptz_config_token : nullptr);
         return -1;
     }
-    char token[64];
-    nvc_ptz_channel_token(dev, move->channel, token);
-    _tptz__RelativeMove req;
-    _tptz__RelativeMoveResponse resp;
-    return ptz_call(
-        dev, "NVC_RelativeMove_PTZ_Operation",
-        [&](soap *s, const char *ep) {
-            req.ProfileToken = token;
+    return channel_call<_tptz__RelativeMove, _tptz__RelativeMoveResponse>(
+        dev, move->channel, "NVC_RelativeMove_PTZ_Operation", soap_call___tptz__RelativeMove,
+        [&](soap *s, _tptz__RelativeMove &req) {
             req.Translation = soap_new_tt__PTZVector(s);
             req.Translation->PanTilt = soap_new_tt__Vector2D(s);
             req.Translation->PanTilt->x = move->pan;
             req.Translation->PanTilt->y = move->tilt;
             req.Translation->Zoom = soap_new_tt__Vector1D(s);
             req.Translation->Zoom->x = move->zoom;
-            return soap_call___tptz__RelativeMove(s, ep, nullptr, &req, &resp);
         },
-        [](soap *) { return 0; });
+        no_answer());
 }
 
 int NVC_Stop_PTZ_Preset_Operation(nvc_dev *dev, const nvc_ptz_stop *stop) {
     if (!check(dev, stop, "NVC_Stop_PTZ_Preset_Operation") || !ready(dev))
         return -1;
-    char token[64];
-    nvc_ptz_channel_token(dev, stop->channel, token);
-    _tptz__Stop req;
-    _tptz__StopResponse resp;
     bool pan_tilt = stop->pan_tilt != 0, zoom = stop->zoom != 0;
-    req.ProfileToken = token;
-    req.PanTilt = &pan_tilt;
-    req.Zoom = &zoom;
-    return ptz_call(
-        dev, "NVC_Stop_PTZ_Preset_Operation",
-        [&](soap *s, const char *ep) { return soap_call___tptz__Stop(s, ep, nullptr, &req, &resp); },
-        [](soap *) {
+    return channel_call<_tptz__Stop, _tptz__StopResponse>(
+        dev, stop->channel, "NVC_Stop_PTZ_Preset_Operation", soap_call___tptz__Stop,
+        [&](soap *, _tptz__Stop &req) {
+            req.PanTilt = &pan_tilt;
+            req.Zoom = &zoom;
+        },
+        [](const _tptz__StopResponse &) {
             std::printf("##### Stop the PTZ Operation success! #####\n");
             return 0;
         });
@@ -198,15 +183,9 @@ int NVC_Stop_PTZ_Preset_Operation(nvc_dev *dev, const nvc_ptz_stop *stop) {
 int NVC_Get_PTZ_Presets_Operation(nvc_dev *dev, nvc_preset_list *list) {
     if (!check(dev, list, "NVC_Get_PTZ_Presets_Operation") || !ready(dev))
         return -1;
-    char token[64];
-    nvc_ptz_channel_token(dev, list->channel, token);
-    _tptz__GetPresets req;
-    req.ProfileToken = token;
-    _tptz__GetPresetsResponse resp;
-    return ptz_call(
-        dev, "NVC_Get_PTZ_Presets_Operation",
-        [&](soap *s, const char *ep) { return soap_call___tptz__GetPresets(s, ep, nullptr, &req, &resp); },
-        [&](soap *) {
+    return channel_call<_tptz__GetPresets, _tptz__GetPresetsResponse>(
+        dev, list->channel, "NVC_Get_PTZ_Presets_Operation", soap_call___tptz__GetPresets, [](soap *, _tptz__GetPresets &) {},
+        [&](const _tptz__GetPresetsResponse &resp) {
             list->count = static_cast<int32_t>(resp.Preset.size());
             for (size_t i = 0; i < resp.Preset.size() && i < static_cast<size_t>(kPresetListCapacity); ++i) {
                 const tt__PTZPreset *p = resp.Preset[i];
@@ -222,19 +201,16 @@ int NVC_Get_PTZ_Presets_Operation(nvc_dev *dev, nvc_preset_list *list) {
 int NVC_Set_PTZ_Preset_Operation(nvc_dev *dev, nvc_preset *preset) {
     if (!check(dev, preset, "NVC_Set_PTZ_Preset_Operation") || !ready(dev))
         return -1;
-    char token[64], name[64], preset_token[64];
-    nvc_ptz_channel_token(dev, preset->channel, token);
+    char name[64], preset_token[64];
     nvc_copy(name, preset->name);
     nvc_copy(preset_token, preset->token);
-    _tptz__SetPreset req;
-    req.ProfileToken = token;
-    req.PresetName = name[0] ? name : nullptr;
-    req.PresetToken = preset_token[0] ? preset_token : nullptr;
-    _tptz__SetPresetResponse resp;
-    return ptz_call(
-        dev, "NVC_Set_PTZ_Preset_Operation",
-        [&](soap *s, const char *ep) { return soap_call___tptz__SetPreset(s, ep, nullptr, &req, &resp); },
-        [&](soap *) {
+    return channel_call<_tptz__SetPreset, _tptz__SetPresetResponse>(
+        dev, preset->channel, "NVC_Set_PTZ_Preset_Operation", soap_call___tptz__SetPreset,
+        [&](soap *, _tptz__SetPreset &req) {
+            req.PresetName = name[0] ? name : nullptr;
+            req.PresetToken = preset_token[0] ? preset_token : nullptr;
+        },
+        [&](const _tptz__SetPresetResponse &resp) {
             if (resp.PresetToken)
                 nvc_copy(preset->token, resp.PresetToken);
             return 0;
@@ -244,37 +220,26 @@ int NVC_Set_PTZ_Preset_Operation(nvc_dev *dev, nvc_preset *preset) {
 int NVC_Remove_PTZ_Preset_Operation(nvc_dev *dev, const nvc_preset *preset) {
     if (!check(dev, preset, "NVC_Remove_PTZ_Preset_Operation") || !ready(dev))
         return -1;
-    char token[64], preset_token[64];
-    nvc_ptz_channel_token(dev, preset->channel, token);
+    char preset_token[64];
     nvc_copy(preset_token, preset->token);
-    _tptz__RemovePreset req;
-    req.ProfileToken = token;
-    req.PresetToken = preset_token;
-    _tptz__RemovePresetResponse resp;
-    return ptz_call(
-        dev, "NVC_Remove_PTZ_Preset_Operation",
-        [&](soap *s, const char *ep) { return soap_call___tptz__RemovePreset(s, ep, nullptr, &req, &resp); },
-        [](soap *) { return 0; });
+    return channel_call<_tptz__RemovePreset, _tptz__RemovePresetResponse>(
+        dev, preset->channel, "NVC_Remove_PTZ_Preset_Operation", soap_call___tptz__RemovePreset,
+        [&](soap *, _tptz__RemovePreset &req) { req.PresetToken = preset_token; }, no_answer());
 }
 
 int NVC_Goto_PTZ_Preset_Operation(nvc_dev *dev, const nvc_preset *preset) {
     if (!check(dev, preset, "NVC_Goto_PTZ_Preset_Operation") || !ready(dev))
         return -1;
-    char token[64], preset_token[64];
-    nvc_ptz_channel_token(dev, preset->channel, token);
+    char preset_token[64];
     nvc_copy(preset_token, preset->token);
-    _tptz__GotoPreset req;
-    _tptz__GotoPresetResponse resp;
-    return ptz_call(
-        dev, "NVC_Goto_PTZ_Preset_Operation",
-        [&](soap *s, const char *ep) {
-            req.ProfileToken = token;
+    return channel_call<_tptz__GotoPreset, _tptz__GotoPresetResponse>(
+        dev, preset->channel, "NVC_Goto_PTZ_Preset_Operation", soap_call___tptz__GotoPreset,
+        [&](soap *s, _tptz__GotoPreset &req) {
             req.PresetToken = preset_token;
-            req.Speed = speed(s, preset->pan_speed, preset->tilt_speed, preset->zoom_speed, kPanTiltDegrees,
-                              kZoomMillimeter, preset->zoom_speed > 0.01f);
-            return soap_call___tptz__GotoPreset(s, ep, nullptr, &req, &resp);
+            req.Speed = nvc_ptz_speed(s, preset->pan_speed, preset->tilt_speed, preset->zoom_speed, kPanTiltDegrees,
+                                      kZoomMillimeter, true, preset->zoom_speed > 0.01f);
         },
-        [](soap *) {
+        [](const _tptz__GotoPresetResponse &) {
             std::printf(" ##### Goto the preset success! #####\n");
             return 0;
         });
@@ -287,11 +252,12 @@ int NVC_GotoHomePosition(nvc_dev *dev, const nvc_ptz_move *move) {
     nvc_ptz_profile_token(dev, token);
     _tptz__GotoHomePosition req;
     _tptz__GotoHomePositionResponse resp;
-    return ptz_call(
-        dev, "NVC_GotoHomePosition",
+    return nvc_call(
+        dev, ptz_xaddr(dev), "NVC_GotoHomePosition",
         [&](soap *s, const char *ep) {
             req.ProfileToken = token;
-            req.Speed = speed(s, move->pan, move->tilt, move->zoom, kPanTiltDegrees, kZoomMillimeter, move->zoom > 0.01f);
+            req.Speed = nvc_ptz_speed(s, move->pan, move->tilt, move->zoom, kPanTiltDegrees, kZoomMillimeter, true,
+                                      move->zoom > 0.01f);
             return soap_call___tptz__GotoHomePosition(s, ep, nullptr, &req, &resp);
         },
         [](soap *) { return 0; });
@@ -311,8 +277,8 @@ int NVC_Get_PTZConfiguration(nvc_dev *dev, nvc_ptz_config *config) {
     _tptz__GetConfiguration req;
     req.PTZConfigurationToken = token;
     _tptz__GetConfigurationResponse resp;
-    return ptz_call(
-        dev, "NVC_Get_PTZConfiguration",
+    return nvc_call(
+        dev, ptz_xaddr(dev), "NVC_Get_PTZConfiguration",
         [&](soap *s, const char *ep) { return soap_call___tptz__GetConfiguration(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
             const tt__PTZSpeed *d = resp.PTZConfiguration ? resp.PTZConfiguration->DefaultPTZSpeed : nullptr;
@@ -331,8 +297,8 @@ int NVC_Get_PTZ_Nodes(nvc_dev *dev, nvc_ptz_node *node) {
         return -1;
     _tptz__GetNodes req;
     _tptz__GetNodesResponse resp;
-    return ptz_call(
-        dev, "NVC_Get_PTZ_Nodes",
+    return nvc_call(
+        dev, ptz_xaddr(dev), "NVC_Get_PTZ_Nodes",
         [&](soap *s, const char *ep) { return soap_call___tptz__GetNodes(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
             if (!resp.PTZNode.empty() && resp.PTZNode.front())

@@ -7,23 +7,13 @@
 
 namespace {
 
-template <typename Call, typename Fill>
-int simple_call(nvc_dev *dev, const char *xaddr, const char *op, Call call, Fill fill) {
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_make_endpoint(xaddr, endpoint, dev);
-    int err = nvc_run_ladder(dev, g.ctx, [&] { return call(g.ctx, endpoint); });
-    if (err != SOAP_OK) {
-        std::printf("[%s][%s][Line:%d]--->>> soap error: %d, %s, %s\n", "onvif_client", op, __LINE__, g.ctx->error,
-                    nvc_fault_code(g.ctx), nvc_fault_string(g.ctx));
-        return nvc_failure_code(g.ctx);
-    }
-    return fill(g.ctx);
-}
-
+// The checks of the focus operations: a context, its profiles and an imaging
+// service address.
 bool focus_ready(const nvc_dev *dev, const char *op) {
+    if (!dev) {
+        std::printf("[%s]-[%d]: Error: no suche dev,dev:%p\n", op, __LINE__, (const void *)dev);
+        return false;
+    }
     if (!dev->capabilities || !dev->profile_tn || !nvc_has_text(dev->capabilities->imaging->xaddr, 1)) {
         std::printf("[%s][%d]--->>>Error: Invaild parameter! dev_handle\n", op, __LINE__);
         return false;
@@ -59,10 +49,6 @@ void nvc_video_source_token(const nvc_dev *dev, int channel, char out[64]) {
 }
 
 int NVC_Move_Focus(nvc_dev *dev, float speed, int channel) {
-    if (!dev) {
-        std::printf("[%s]-[%d]: Error: no suche dev,dev:%p\n", "NVC_Move_Focus", __LINE__, (void *)dev);
-        return -1;
-    }
     if (!focus_ready(dev, "NVC_Move_Focus"))
         return -1;
     char token[64];
@@ -75,7 +61,7 @@ int NVC_Move_Focus(nvc_dev *dev, float speed, int channel) {
     req.VideoSourceToken = token;
     req.Focus = &focus;
     _timg__MoveResponse resp;
-    return simple_call(
+    return nvc_call(
         dev, dev->capabilities->imaging->xaddr, "NVC_Move_Focus",
         [&](soap *s, const char *ep) { return soap_call___timg__Move(s, ep, nullptr, &req, &resp); },
         [](soap *) {
@@ -85,10 +71,6 @@ int NVC_Move_Focus(nvc_dev *dev, float speed, int channel) {
 }
 
 int NVC_stopMove_Focus(nvc_dev *dev, int channel) {
-    if (!dev) {
-        std::printf("[%s]-[%d]: Error: no suche dev,dev:%p\n", "NVC_stopMove_Focus", __LINE__, (void *)dev);
-        return -1;
-    }
     if (!focus_ready(dev, "NVC_stopMove_Focus"))
         return -1;
     char token[64];
@@ -96,7 +78,7 @@ int NVC_stopMove_Focus(nvc_dev *dev, int channel) {
     _timg__Stop req;
     req.VideoSourceToken = token;
     _timg__StopResponse resp;
-    return simple_call(
+    return nvc_call(
         dev, dev->capabilities->imaging->xaddr, "NVC_stopMove_Focus",
         [&](soap *s, const char *ep) { return soap_call___timg__Stop(s, ep, nullptr, &req, &resp); },
         [](soap *) { return 0; });
@@ -117,7 +99,7 @@ int NVC_FindRecordings(nvc_dev *dev) {
     req.MaxMatches = &max_matches;
     req.KeepAliveTime = 60000;
     _tse__FindRecordingsResponse resp;
-    return simple_call(
+    return nvc_call(
         dev, rs->xaddr, "NVC_FindRecordings",
         [&](soap *s, const char *ep) { return soap_call___tse__FindRecordings(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
@@ -143,7 +125,7 @@ int NVC_GetRecordResults(nvc_dev *dev) {
     req.MaxResults = &max_results;
     req.WaitTime = &wait;
     _tse__GetRecordingSearchResultsResponse resp;
-    return simple_call(
+    return nvc_call(
         dev, rs->xaddr, "NVC_GetRecordResults",
         [&](soap *s, const char *ep) { return soap_call___tse__GetRecordingSearchResults(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
@@ -187,15 +169,11 @@ int NVC_QueryRemotePlayback(nvc_dev *dev, void *output_area) {
             return -1;
         }
         _trp__GetReplayUri req;
-        tt__StreamSetup setup;
-        tt__Transport transport;
-        setup.Stream = tt__StreamType__RTP_Unicast;
-        transport.Protocol = tt__TransportProtocol__RTSP;
-        setup.Transport = &transport;
-        req.StreamSetup = &setup;
+        nvc_rtsp_unicast unicast;
+        req.StreamSetup = &unicast.setup;
         req.RecordingToken = rs->recording_tokens[i];
         _trp__GetReplayUriResponse resp;
-        const int r = simple_call(
+        const int r = nvc_call(
             dev, xaddr, "NVC_QueryRemotePlayback",
             [&](soap *s, const char *ep) { return soap_call___trp__GetReplayUri(s, ep, nullptr, &req, &resp); },
             [&](soap *) {

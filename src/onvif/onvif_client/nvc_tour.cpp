@@ -19,22 +19,6 @@ bool tour_ready(nvc_dev *dev, const void *rec, const char *op) {
     return dev->profile_tn && dev->capabilities && dev->capabilities->ptz->xaddr[0];
 }
 
-template <typename Call, typename Fill>
-int tour_call(nvc_dev *dev, const char *op, Call call, Fill fill) {
-    nvc_soap_guard g(creat_soap(dev, 0));
-    if (!g.ctx)
-        return -1;
-    char endpoint[256];
-    nvc_make_endpoint(dev->capabilities->ptz->xaddr, endpoint, dev);
-    int err = nvc_run_ladder(dev, g.ctx, [&] { return call(g.ctx, endpoint); });
-    if (err != SOAP_OK) {
-        std::printf("[%s][%s][Line:%d]--->>> soap error: %d, %s, %s\n", "onvif_client", op, __LINE__, g.ctx->error,
-                    nvc_fault_code(g.ctx), nvc_fault_string(g.ctx));
-        return nvc_failure_code(g.ctx);
-    }
-    return fill(g.ctx);
-}
-
 void modify_token(const nvc_dev *dev, int channel, char out[64]) {
     const nvc_cap_device *d = dev->capabilities->device;
     if (channel >= 0 && channel < d->video_source_count) {
@@ -58,6 +42,25 @@ bool in_presets(const char *token, const nvc_preset_list &list) {
     return false;
 }
 
+// A command on one tour, named by the PTZ profile token and the tour's token
+// (plus what `more` adds to the request); its answer carries nothing to read.
+template <typename Req, typename Resp, typename Send, typename More>
+int tour_command(nvc_dev *dev, const nvc_preset *tour, const char *op, Send send, More more) {
+    if (!tour_ready(dev, tour, op))
+        return -1;
+    char token[64], tour_token[64];
+    nvc_ptz_profile_token(dev, token);
+    nvc_copy(tour_token, tour->token);
+    Req req;
+    req.ProfileToken = token;
+    req.PresetTourToken = tour_token;
+    more(req);
+    Resp resp;
+    return nvc_call(
+        dev, dev->capabilities->ptz->xaddr, op, [&](soap *s, const char *ep) { return send(s, ep, nullptr, &req, &resp); },
+        [](soap *) { return 0; });
+}
+
 } // namespace
 
 int NVC_GetPresetTours(nvc_dev *dev, std::vector<nvc_preset_tour> *tours, int channel) {
@@ -68,8 +71,8 @@ int NVC_GetPresetTours(nvc_dev *dev, std::vector<nvc_preset_tour> *tours, int ch
     _tptz__GetPresetTours req;
     req.ProfileToken = token;
     _tptz__GetPresetToursResponse resp;
-    return tour_call(
-        dev, "NVC_GetPresetTours",
+    return nvc_call(
+        dev, dev->capabilities->ptz->xaddr, "NVC_GetPresetTours",
         [&](soap *s, const char *ep) { return soap_call___tptz__GetPresetTours(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
             for (size_t i = 0; i < resp.PresetTour.size() && i < static_cast<size_t>(kTourListCapacity); ++i) {
@@ -111,8 +114,8 @@ int NVC_CreatePresetTour(nvc_dev *dev, nvc_preset *tour) {
     _tptz__CreatePresetTour req;
     req.ProfileToken = token;
     _tptz__CreatePresetTourResponse resp;
-    return tour_call(
-        dev, "NVC_CreatePresetTour",
+    return nvc_call(
+        dev, dev->capabilities->ptz->xaddr, "NVC_CreatePresetTour",
         [&](soap *s, const char *ep) { return soap_call___tptz__CreatePresetTour(s, ep, nullptr, &req, &resp); },
         [&](soap *) {
             if (resp.PresetTourToken)
@@ -128,8 +131,8 @@ int NVC_ModifyPresetTour(nvc_dev *dev, const nvc_preset_tour *tour, int channel)
     modify_token(dev, channel, token);
     _tptz__ModifyPresetTour req;
     _tptz__ModifyPresetTourResponse resp;
-    return tour_call(
-        dev, "NVC_ModifyPresetTour",
+    return nvc_call(
+        dev, dev->capabilities->ptz->xaddr, "NVC_ModifyPresetTour",
         [&](soap *s, const char *ep) {
             req.ProfileToken = token;
             auto *t = soap_new_tt__PresetTour(s);
@@ -148,14 +151,8 @@ int NVC_ModifyPresetTour(nvc_dev *dev, const nvc_preset_tour *tour, int channel)
                 sp->PresetDetail->PresetToken = soap_strdup(s, spot.token);
                 sp->StayTime = soap_new_xsd__duration(s);
                 *sp->StayTime = static_cast<LONG64>(spot.stay) * 1000;
-                sp->Speed = soap_new_tt__PTZSpeed(s);
-                sp->Speed->PanTilt = soap_new_tt__Vector2D(s);
-                sp->Speed->PanTilt->x = spot.pan_speed;
-                sp->Speed->PanTilt->y = spot.tilt_speed;
-                sp->Speed->PanTilt->space = soap_strdup(s, kTourPanTiltSpace);
-                sp->Speed->Zoom = soap_new_tt__Vector1D(s);
-                sp->Speed->Zoom->x = spot.zoom_speed;
-                sp->Speed->Zoom->space = soap_strdup(s, kTourZoomSpace);
+                sp->Speed = nvc_ptz_speed(s, spot.pan_speed, spot.tilt_speed, spot.zoom_speed, kTourPanTiltSpace,
+                                          kTourZoomSpace, true, true);
                 t->TourSpot.push_back(sp);
             }
             req.PresetTour = t;
@@ -165,36 +162,15 @@ int NVC_ModifyPresetTour(nvc_dev *dev, const nvc_preset_tour *tour, int channel)
 }
 
 int NVC_RemovePresetTour(nvc_dev *dev, const nvc_preset *tour) {
-    if (!tour_ready(dev, tour, "NVC_RemovePresetTour"))
-        return -1;
-    char token[64], tour_token[64];
-    nvc_ptz_profile_token(dev, token);
-    nvc_copy(tour_token, tour->token);
-    _tptz__RemovePresetTour req;
-    req.ProfileToken = token;
-    req.PresetTourToken = tour_token;
-    _tptz__RemovePresetTourResponse resp;
-    return tour_call(
-        dev, "NVC_RemovePresetTour",
-        [&](soap *s, const char *ep) { return soap_call___tptz__RemovePresetTour(s, ep, nullptr, &req, &resp); },
-        [](soap *) { return 0; });
+    return tour_command<_tptz__RemovePresetTour, _tptz__RemovePresetTourResponse>(
+        dev, tour, "NVC_RemovePresetTour", soap_call___tptz__RemovePresetTour, [](_tptz__RemovePresetTour &) {});
 }
 
 int NVC_OperatePresetTour(nvc_dev *dev, const nvc_preset *tour, int operation) {
-    if (!tour_ready(dev, tour, "NVC_OperatePresetTour"))
-        return -1;
-    char token[64], tour_token[64];
-    nvc_ptz_profile_token(dev, token);
-    nvc_copy(tour_token, tour->token);
-    _tptz__OperatePresetTour req;
-    req.ProfileToken = token;
-    req.PresetTourToken = tour_token;
-    req.Operation = static_cast<tt__PTZPresetTourOperation>(operation >= 0 && operation <= 3 ? operation : 0);
-    _tptz__OperatePresetTourResponse resp;
-    return tour_call(
-        dev, "NVC_OperatePresetTour",
-        [&](soap *s, const char *ep) { return soap_call___tptz__OperatePresetTour(s, ep, nullptr, &req, &resp); },
-        [](soap *) { return 0; });
+    return tour_command<_tptz__OperatePresetTour, _tptz__OperatePresetTourResponse>(
+        dev, tour, "NVC_OperatePresetTour", soap_call___tptz__OperatePresetTour, [&](_tptz__OperatePresetTour &req) {
+            req.Operation = static_cast<tt__PTZPresetTourOperation>(operation >= 0 && operation <= 3 ? operation : 0);
+        });
 }
 
 int nvc_ptz_tour_command(nvc_dev *dev, nvc_ptz_cmd *cmd) {

@@ -236,6 +236,28 @@ std::string new_osd_token() {
     return "osdtoken_" + std::to_string((r2 % 1000) + (r1 % 10000) + 300);
 }
 
+// Brings one OSD text of the device in line with the record: `found` (the
+// device's text, or null) is rewritten from `base` when it is to be shown and
+// deleted when not; a text to be shown that the device lacks is created with
+// a new token at a custom position. `fill` writes the record's part; `kind`
+// is 0 for the date text, 1 for the name. True when the call (if any) worked.
+template <typename Fill>
+bool sync_osd(nvc_dev *ctx, const nvc_osd *found, nvc_osd base, bool show, int kind, Fill fill) {
+    if (found && show) {
+        fill(base);
+        return NVC_Set_OSD(ctx, &base, kind) == 0;
+    }
+    if (found)
+        return NVC_Del_OSD(ctx, found) == 0;
+    if (!show)
+        return true;
+    nvc_osd o{};
+    nvc_copy(o.token, new_osd_token().c_str());
+    nvc_copy(o.position_type, "Custom");
+    fill(o);
+    return NVC_Cre_OSD(ctx, &o, kind) == 0;
+}
+
 class param_live : public param_base {
 public:
     using param_base::param_base;
@@ -301,19 +323,9 @@ public:
                 nvc_copy(o.time_format, time_mode == 1 ? "hh:mm:ss tt" : "HH:mm:ss");
                 nvc_copy(o.date_format, date_mode < 4 ? kDateFormats[date_mode] : "");
             };
-            if (date && rec->show_time) {
-                nvc_osd o = *date;
-                fill_time(o);
-                ok = NVC_Set_OSD(ctx, &o, 0) == 0 && ok;
-            } else if (date) {
-                ok = NVC_Del_OSD(ctx, date) == 0 && ok;
-            } else if (rec->show_time) {
-                nvc_osd o{};
-                nvc_copy(o.token, new_osd_token().c_str());
-                nvc_copy(o.position_type, "Custom");
-                fill_time(o);
-                ok = NVC_Cre_OSD(ctx, &o, 0) == 0 && ok;
-            }
+            // The date text is rewritten from the one read; the name text
+            // from its token, channel and position type only.
+            ok = sync_osd(ctx, date, date ? *date : nvc_osd{}, rec->show_time, 0, fill_time) && ok;
             auto fill_name = [&](nvc_osd &o) {
                 osd_from_record(rec->name_x, rec->name_y, &o.x, &o.y);
                 nvc_copy(o.text_type, "Plain");
@@ -322,22 +334,13 @@ public:
                 name[40] = '\0';
                 nvc_copy(o.plain_text, name);
             };
-            if (plain && rec->show_name) {
-                nvc_osd o{};
-                nvc_copy(o.token, plain->token);
-                o.profile_index = plain->profile_index;
-                nvc_copy(o.position_type, plain->position_type);
-                fill_name(o);
-                ok = NVC_Set_OSD(ctx, &o, 1) == 0 && ok;
-            } else if (plain) {
-                ok = NVC_Del_OSD(ctx, plain) == 0 && ok;
-            } else if (rec->show_name) {
-                nvc_osd o{};
-                nvc_copy(o.token, new_osd_token().c_str());
-                nvc_copy(o.position_type, "Custom");
-                fill_name(o);
-                ok = NVC_Cre_OSD(ctx, &o, 1) == 0 && ok;
+            nvc_osd name_base{};
+            if (plain) {
+                nvc_copy(name_base.token, plain->token);
+                name_base.profile_index = plain->profile_index;
+                nvc_copy(name_base.position_type, plain->position_type);
             }
+            ok = sync_osd(ctx, plain, name_base, rec->show_name, 1, fill_name) && ok;
             return ok;
         });
     }

@@ -49,9 +49,16 @@ process::process(const connect_param &params, uint32_t channel, uint32_t stream,
 {
 }
 
-void process::log_error(const boost::system::error_code &ec)
+bool process::completed(const boost::system::error_code &ec, error_type reason)
 {
-    RTSP_LOG(k_op_proc + "go", "chn%1%-stream%2% error_code:%3%", channel_, stream_id_, ec.message());
+    if (closed_)
+        return false;
+    if (ec) {
+        RTSP_LOG(k_op_proc + "go", "chn%1%-stream%2% error_code:%3%", channel_, stream_id_, ec.message());
+        close(reason);
+        return false;
+    }
+    return true;
 }
 
 void process::start()
@@ -124,13 +131,8 @@ void process::on_talkonly_ret(client_types::talkback_result_type result)
 
 void process::on_connect(const boost::system::error_code &ec, bool failed)
 {
-    if (closed_)
+    if (!completed(ec, error_type::neterr))
         return;
-    if (ec) {
-        log_error(ec);
-        close(error_type::neterr);
-        return;
-    }
     if (failed) {
         RTSP_LOG(k_op_proc + "on_connect", "chn%1%-stream%2% connect error(http) or endpoints is empty(tcp) ",
                  channel_, stream_id_);
@@ -151,13 +153,8 @@ void process::send_request(int order, bool with_auth, std::function<void()> then
     auto self = shared_from_this();
     const std::string &text = message_.request_text();
     connection_->send(text.data(), text.size(), [self, order, then](const boost::system::error_code &ec) {
-        if (self->closed_)
+        if (!self->completed(ec, error_type::send))
             return;
-        if (ec) {
-            self->log_error(ec);
-            self->close(error_type::send);
-            return;
-        }
         if (order == order_get_parameter || order == order_set_parameter) {
             ++self->heartbeats_;
             return;
@@ -277,13 +274,8 @@ void process::receive(size_t offset)
 
 void process::on_recv(const boost::system::error_code &ec, size_t bytes, size_t offset)
 {
-    if (closed_)
+    if (!completed(ec, error_type::neterr))
         return;
-    if (ec) {
-        log_error(ec);
-        close(error_type::neterr);
-        return;
-    }
     const size_t total = offset + bytes;
     auto &buf = *recv_buffer_;
     if (status_ >= st_sentplay) {
@@ -523,13 +515,8 @@ void process::send_rtcp(bool video)
     stream_handler_.make_rtcp_report(rtcp_packet_, video);
     auto self = shared_from_this();
     connection_->send(rtcp_packet_.data(), rtcp_packet_.size(), [self, video](const boost::system::error_code &ec) {
-        if (self->closed_)
+        if (!self->completed(ec, error_type::send))
             return;
-        if (ec) {
-            self->log_error(ec);
-            self->close(error_type::send);
-            return;
-        }
         ++self->heartbeats_;
         if (video && self->params_.audio && self->message_.info.audio.enabled)
             self->send_rtcp(false);

@@ -59,7 +59,10 @@ private:
     void setup_heart_timer(bool with_log);
     void arm_rtcp_timer();
     void send_rtcp(bool video);
-    void log_error(const boost::system::error_code &ec);
+    // The start of every I/O completion: false when the process has closed
+    // meanwhile, or when `ec` reports a failure (logged; the process closes
+    // with `reason`).
+    bool completed(const boost::system::error_code &ec, error_type reason);
     void start_talkback();
     void on_talkonly_ret(client_types::talkback_result_type result);
 

@@ -228,8 +228,11 @@ std::string basic_authorization(const std::string &user, const std::string &pass
 
 digest_nonce_cache &digest_nonce_cache::instance()
 {
-    static digest_nonce_cache cache;
-    return cache;
+    // Never destroyed: its sweep timer belongs to the worker pool's context,
+    // which may be gone first when the program ends (destroying the timer
+    // then would touch freed memory).
+    static digest_nonce_cache *cache = new digest_nonce_cache;
+    return *cache;
 }
 
 bool digest_nonce_cache::store(const std::string &address, const digest_params &params, std::string &key)

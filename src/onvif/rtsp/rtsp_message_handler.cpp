@@ -266,18 +266,27 @@ int message_handler::check_status_code()
     return 1;
 }
 
-int message_handler::check_option()
+int message_handler::read_status(const char *op, const char *what, std::string &code, int &status)
 {
-    std::string code = response_ ? response_->get("status_code") : std::string();
-    int status = 0;
+    code = response_ ? response_->get("status_code") : std::string();
+    status = 0;
     if (!to_int32(code, status)) {
-        RTSP_LOG(k_op_msg + "check_option", "chn%1%-stream%2% option status code parse error", channel, stream);
+        RTSP_LOG(k_op_msg + op, "chn%1%-stream%2% %3% status code parse error", channel, stream, what);
         return 1;
     }
     if (status == 401) {
         auth_required_ = true;
         return 2;
     }
+    return 0;
+}
+
+int message_handler::check_option()
+{
+    std::string code;
+    int status = 0;
+    if (const int r = read_status("check_option", "option", code, status))
+        return r;
     if (!helper::status_code_parser(code)) {
         RTSP_LOG(k_op_msg + "check_option", "chn%1%-stream%2% option status code error, status=%3%", channel, stream,
                  code);
@@ -316,16 +325,10 @@ int message_handler::check_describe(bool for_talk)
 {
     if (describe_complete(for_talk))
         return 0;
-    std::string code = response_ ? response_->get("status_code") : std::string();
+    std::string code;
     int status = 0;
-    if (!to_int32(code, status)) {
-        RTSP_LOG(k_op_msg + "check_describe", "chn%1%-stream%2% describe status code parse error", channel, stream);
-        return 1;
-    }
-    if (status == 401) {
-        auth_required_ = true;
-        return 2;
-    }
+    if (const int r = read_status("check_describe", "describe", code, status))
+        return r;
     if (status == 551)
         return 3;
     if (check_status_code() == 0) {
@@ -596,16 +599,10 @@ int message_handler::check_setup(bool video)
 
 int message_handler::check_setup_talk()
 {
-    std::string code = response_ ? response_->get("status_code") : std::string();
+    std::string code;
     int status = 0;
-    if (!to_int32(code, status)) {
-        RTSP_LOG(k_op_msg + "check_setup_talk", "chn%1%-stream%2% describe status code parse error", channel, stream);
-        return 1;
-    }
-    if (status == 401) {
-        auth_required_ = true;
-        return 2;
-    }
+    if (const int r = read_status("check_setup_talk", "describe", code, status))
+        return r;
     if (check_status_code() == 0) {
         parse_setup_info(true, true);
         if (!talk.session.empty())

@@ -79,6 +79,11 @@ public:
     talk_info talk;
 
 private:
+    // The start of an answer check: 1 when the status code is no number (the
+    // log line of `op` names the `what` answer), 2 for a 401 (authorization
+    // wanted), else 0 with the code as text and as number.
+    int read_status(const char *op, const char *what, std::string &code, int &status);
+
     std::shared_ptr<helper::header_parser> response_;
     std::string request_text_;
     uint32_t _cseq = 0;

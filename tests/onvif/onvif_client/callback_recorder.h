@@ -1,8 +1,12 @@
 #pragma once
 // Collects what the library reports through its callbacks (from its own
-// threads) and lets a test wait for a report with a guard time-out.
+// threads) and lets a test wait for a report with a guard time-out; sets the
+// library up around a test.
 
+#include "yd_onvifs.h"
 #include "yd_onvifs_types.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -55,6 +59,14 @@ struct Recorder {
         p.on_status = &Recorder::onStatus;
         return p;
     }
+};
+
+// The library set up for one test and released after it.
+struct Library {
+    Library() { EXPECT_EQ(YdOnvifInit(), 1); }
+    ~Library() { YdOnvifRelease(); }
+    Library(const Library &) = delete;
+    Library &operator=(const Library &) = delete;
 };
 
 } // namespace onvif_test

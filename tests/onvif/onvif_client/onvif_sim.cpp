@@ -50,6 +50,14 @@ nvc_dev *OnvifSim::open(const char *user, const char *password, int *error)
     return dev;
 }
 
+bool OpenedDevice::open(const QJsonObject &config, bool profiles)
+{
+    if (!sim.start(config))
+        return false;
+    dev = sim.open();
+    return dev && (!profiles || NVC_Get_profiles(dev) == 0);
+}
+
 QString schemaDir()
 {
     QStringList candidates;

@@ -36,6 +36,19 @@ private:
     yd::test::DevSimProcess m_sim;
 };
 
+// A device context opened on a simulator the fixture starts; closed at the end.
+struct OpenedDevice {
+    OnvifSim sim;
+    nvc_dev *dev = nullptr;
+    OpenedDevice() = default;
+    OpenedDevice(const OpenedDevice &) = delete;
+    OpenedDevice &operator=(const OpenedDevice &) = delete;
+    ~OpenedDevice() { nvc_dev_close(dev); }
+    // Starts the simulator with `config` and opens a context on it; with
+    // `profiles`, reads the media profiles too. False when a step fails.
+    bool open(const QJsonObject &config = {}, bool profiles = true);
+};
+
 // Validates every request body recorded by `sim` against the ONVIF schemas;
 // adds a test failure per invalid body. Does nothing when the schema folder
 // is not on this machine.

@@ -16,11 +16,6 @@ using namespace onvif_test;
 
 namespace {
 
-struct Library {
-    Library() { EXPECT_EQ(YdOnvifInit(), 1); }
-    ~Library() { YdOnvifRelease(); }
-};
-
 struct CaptureParam {
     int32_t channel;
     uint8_t reserved[12];

@@ -31,19 +31,7 @@ QString lastBody(OnvifSim &sim, const QString &op) {
     return body;
 }
 
-struct Opened {
-    OnvifSim sim;
-    nvc_dev *dev = nullptr;
-    bool open(const QJsonObject &config, bool profiles = true) {
-        if (!sim.start(config))
-            return false;
-        dev = sim.open();
-        if (!dev)
-            return false;
-        return !profiles || NVC_Get_profiles(dev) == 0;
-    }
-    ~Opened() { nvc_dev_close(dev); }
-};
+using Opened = OpenedDevice;
 
 } // namespace
 
@@ -178,39 +166,41 @@ TEST(NvcDevice, NetworkInterfaceReadsAddressMaskAndNames) {
 }
 
 TEST(NvcDevice, SettingTheInterfaceSendsDhcpOrOneManualAddress) {
+    struct Case {
+        const char *name;
+        uint8_t dhcp;
+        const char *address;
+        uint8_t mask[4];
+        QStringList dhcpText, addresses, prefixes;
+    } cases[] = {
+        {"dhcp", 1, "", {0, 0, 0, 0}, {"true"}, {}, {}},
+        {"manual with a mask", 0, "10.0.0.7", {255, 255, 255, 0}, {"false"}, {"10.0.0.7"}, {"24"}},
+        // No mask given: the device's current prefix stays.
+        {"manual without a mask", 0, "10.0.0.8", {0, 0, 0, 0}, {"false"}, {"10.0.0.8"}, {"24"}},
+    };
     Opened o;
     ASSERT_TRUE(o.open({}));
-    nvc_network_info dhcp{};
-    dhcp.dhcp = 1;
-    ASSERT_EQ(NVC_Set_NetworkInterfacesInfo(o.dev, &dhcp), 0);
-    QString body = lastBody(o.sim, "SetNetworkInterfaces");
-    EXPECT_EQ(texts(body, "DHCP"), QStringList{"true"});
-    EXPECT_TRUE(texts(body, "Manual").isEmpty());
-    EXPECT_EQ(texts(body, "InterfaceToken"), QStringList{"eth0"});
-    EXPECT_EQ(texts(body, "MTU"), QStringList{"1500"});
-
-    nvc_network_info manual{};
-    std::strcpy(manual.address, "10.0.0.7");
-    const uint8_t mask[4] = {255, 255, 255, 0};
-    std::memcpy(manual.netmask, mask, 4);
-    ASSERT_EQ(NVC_Set_NetworkInterfacesInfo(o.dev, &manual), 0);
-    body = lastBody(o.sim, "SetNetworkInterfaces");
-    EXPECT_EQ(texts(body, "DHCP"), QStringList{"false"});
-    EXPECT_EQ(texts(body, "Address"), QStringList{"10.0.0.7"});
-    EXPECT_EQ(texts(body, "PrefixLength"), QStringList{"24"});
+    for (const Case &c : cases) {
+        nvc_network_info info{};
+        info.dhcp = c.dhcp;
+        std::strcpy(info.address, c.address);
+        std::memcpy(info.netmask, c.mask, 4);
+        ASSERT_EQ(NVC_Set_NetworkInterfacesInfo(o.dev, &info), 0) << c.name;
+        const QString body = lastBody(o.sim, "SetNetworkInterfaces");
+        EXPECT_EQ(texts(body, "DHCP"), c.dhcpText) << c.name;
+        EXPECT_EQ(texts(body, "Manual").size(), c.addresses.size()) << c.name;
+        EXPECT_EQ(texts(body, "Address"), c.addresses) << c.name;
+        EXPECT_EQ(texts(body, "PrefixLength"), c.prefixes) << c.name;
+        EXPECT_EQ(texts(body, "InterfaceToken"), QStringList{"eth0"}) << c.name;
+        EXPECT_EQ(texts(body, "MTU"), QStringList{"1500"}) << c.name;
+    }
+    expectValidBodies(o.sim);
 
     // A manual setting without an address is refused without asking the device.
     nvc_network_info empty{};
     o.sim.clear();
     EXPECT_EQ(NVC_Set_NetworkInterfacesInfo(o.dev, &empty), -1);
     EXPECT_TRUE(o.sim.requests().isEmpty());
-
-    // No mask given: the device's current prefix stays.
-    nvc_network_info keep{};
-    std::strcpy(keep.address, "10.0.0.8");
-    ASSERT_EQ(NVC_Set_NetworkInterfacesInfo(o.dev, &keep), 0);
-    EXPECT_EQ(texts(lastBody(o.sim, "SetNetworkInterfaces"), "PrefixLength"), QStringList{"24"});
-    expectValidBodies(o.sim);
 }
 
 TEST(NvcDevice, GatewayAndProtocols) {
@@ -326,7 +316,8 @@ TEST(NvcHttp, FirmwarePostReportsTransferNotStatus) {
         up.timeout = 5;
         EXPECT_EQ(nvc_http_post_file(o.dev, &up, url.toUtf8().constData()), c.expected) << c.name;
         EXPECT_EQ(o.sim.command("uploads").value("uploads").toArray().size(), c.uploads) << c.name;
-        if (c.expected == 0)
+        if (c.expected == 0) {
             EXPECT_STREQ(up.answer, "upload done") << c.name;
+        }
     }
 }

@@ -31,16 +31,8 @@ QList<QStringList> channels(const nvc_dev *dev, bool fresh = false) {
     return out;
 }
 
-struct Device {
-    OnvifSim sim;
-    nvc_dev *dev = nullptr;
-    bool open(const QJsonObject &config) {
-        if (!sim.start(config))
-            return false;
-        dev = sim.open();
-        return dev != nullptr && NVC_Get_Service(dev) == 0;
-    }
-    ~Device() { nvc_dev_close(dev); }
+struct Device : OpenedDevice {
+    bool open(const QJsonObject &config) { return OpenedDevice::open(config, false) && NVC_Get_Service(dev) == 0; }
 };
 
 } // namespace

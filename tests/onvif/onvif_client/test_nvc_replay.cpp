@@ -10,19 +10,14 @@ using namespace onvif_test;
 
 namespace {
 
-struct Opened {
-    OnvifSim sim;
-    nvc_dev *dev = nullptr;
-    bool open(QJsonObject config = {}) {
-        if (!sim.start(config))
-            return false;
-        dev = sim.open();
-        if (!dev || NVC_Get_profiles(dev) != 0)
+// Opened with its profiles; the requests of the opening are forgotten.
+struct Opened : OpenedDevice {
+    bool open(const QJsonObject &config = {}) {
+        if (!OpenedDevice::open(config))
             return false;
         sim.clear();
         return true;
     }
-    ~Opened() { nvc_dev_close(dev); }
     QString lastBody() { return sim.requests().last().toObject().value("body").toString(); }
 };
 

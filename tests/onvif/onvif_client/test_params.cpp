@@ -67,20 +67,56 @@ param_record record(int type) {
     return p;
 }
 
+// Writes an OSD record (the name "Lobby" at the lower right) through the
+// exported set call; the device's requests so far are forgotten first.
+bool setOsd(Online &o, uint8_t showName, uint8_t showTime, uint8_t modes) {
+    yd_onvifs::osd_record rec{};
+    rec.size = sizeof rec;
+    rec.show_name = showName;
+    rec.show_time = showTime;
+    rec.modes = modes;
+    rec.name_x = 704;
+    rec.name_y = 576;
+    std::strcpy(rec.name, "Lobby");
+    param_record s = record(573);
+    s.io = &rec;
+    o.sim.clear();
+    return YdOnvifSetParam(&o.h, &s);
+}
+
+// The body of the first request of `op`, empty when there is none.
+QString firstBody(OnvifSim &sim, const QString &op) {
+    for (const auto &r : sim.requests())
+        if (r.toObject().value("op").toString() == op)
+            return r.toObject().value("body").toString();
+    return QString();
+}
+
+// Asks for the record of `type` through callback A or B: passes when the call
+// succeeds and exactly one record arrives, which is copied to `out`.
+enum class Callback { a, b };
+template <typename Record>
+testing::AssertionResult queryRecord(session_handle **h, int type, Callback callback, Record *out) {
+    Delivered d;
+    d.size = sizeof(Record);
+    param_record p = record(type);
+    (callback == Callback::a ? p.on_a : p.on_b) = &Delivered::onRecord;
+    p.user = &d;
+    if (!YdOnvifQueryParam(h, &p))
+        return testing::AssertionFailure() << "query of type " << type << " failed";
+    if (d.records.size() != 1)
+        return testing::AssertionFailure() << d.records.size() << " records delivered for type " << type;
+    std::memcpy(out, d.records[0].data(), sizeof *out);
+    return testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(Params, SystemInformationAndFirmwareRecords) {
     Online o;
     ASSERT_TRUE(o.start());
-    Delivered d;
-    d.size = sizeof(yd_onvifs::system_info_record);
-    param_record p = record(502);
-    p.on_a = &Delivered::onRecord;
-    p.user = &d;
-    ASSERT_TRUE(YdOnvifQueryParam(&o.h, &p));
-    ASSERT_EQ(d.records.size(), 1u);
     yd_onvifs::system_info_record info;
-    std::memcpy(&info, d.records[0].data(), sizeof info);
+    ASSERT_TRUE(queryRecord(&o.h, 502, Callback::a, &info));
     EXPECT_EQ(info.size, 700u);
     EXPECT_STREQ(info.manufacturer, "ZEZ Sim");
     EXPECT_STREQ(info.mac, "00:11:22:33:44:55");
@@ -89,15 +125,8 @@ TEST(Params, SystemInformationAndFirmwareRecords) {
     EXPECT_EQ(info.http_port, o.sim.port());
     EXPECT_STREQ(info.serial, "SN0001");
 
-    Delivered f;
-    f.size = sizeof(yd_onvifs::firmware_upgrade_record);
-    param_record u = record(331);
-    u.on_b = &Delivered::onRecord;
-    u.user = &f;
-    ASSERT_TRUE(YdOnvifQueryParam(&o.h, &u));
-    ASSERT_EQ(f.records.size(), 1u);
     yd_onvifs::firmware_upgrade_record fw;
-    std::memcpy(&fw, f.records[0].data(), sizeof fw);
+    ASSERT_TRUE(queryRecord(&o.h, 331, Callback::b, &fw));
     EXPECT_EQ(fw.size, 280u);
     EXPECT_EQ(fw.upload_delay, 5000u);
     EXPECT_EQ(fw.expected_down_time, 120000);
@@ -265,15 +294,8 @@ TEST(Params, OsdReadAndWrite) {
         SCOPED_TRACE(c.name);
         Online o;
         ASSERT_TRUE(o.start({{"osds", c.osds}}));
-        Delivered d;
-        d.size = sizeof(yd_onvifs::osd_record);
-        param_record q = record(573);
-        q.on_b = &Delivered::onRecord;
-        q.user = &d;
-        ASSERT_TRUE(YdOnvifQueryParam(&o.h, &q));
-        ASSERT_EQ(d.records.size(), 1u);
         yd_onvifs::osd_record rec;
-        std::memcpy(&rec, d.records[0].data(), sizeof rec);
+        ASSERT_TRUE(queryRecord(&o.h, 573, Callback::b, &rec));
         EXPECT_EQ(rec.size, 1696u);
         EXPECT_EQ(rec.show_name, c.showName);
         EXPECT_EQ(rec.show_time, c.showTime);
@@ -292,39 +314,42 @@ TEST(Params, OsdSetChangesCreatesAndDeletes) {
     Online o;
     ASSERT_TRUE(o.start({{"osds", QJsonArray{QJsonObject{{"token", "O3"}, {"text_type", "DateAndTime"},
                                                         {"date_format", "dd/MM/yyyy"}, {"time_format", "HH:mm:ss"}}}}}));
-    auto setWith = [&](uint8_t showName, uint8_t showTime, uint8_t modes) {
-        yd_onvifs::osd_record rec{};
-        rec.size = sizeof rec;
-        rec.show_name = showName;
-        rec.show_time = showTime;
-        rec.modes = modes;
-        rec.name_x = 704;
-        rec.name_y = 576;
-        std::strcpy(rec.name, "Lobby");
-        param_record s = record(573);
-        s.io = &rec;
-        o.sim.clear();
-        return YdOnvifSetParam(&o.h, &s);
-    };
-    auto bodyOf = [&](const QString &op) {
-        for (const auto &r : o.sim.requests())
-            if (r.toObject().value("op").toString() == op)
-                return r.toObject().value("body").toString();
-        return QString();
-    };
-    ASSERT_TRUE(setWith(1, 1, 0x30));
+    ASSERT_TRUE(setOsd(o, 1, 1, 0x30));
     EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "SetOSD", "CreateOSD"}));
-    const QString set = bodyOf("SetOSD");
+    const QString set = firstBody(o.sim, "SetOSD");
     EXPECT_TRUE(set.contains("DateFormat>yyyy-MM-dd<")) << set.toStdString();
     EXPECT_TRUE(set.contains("TimeFormat>HH:mm:ss<"));
     EXPECT_FALSE(set.contains("PlainText"));
-    const QString created = bodyOf("CreateOSD");
+    const QString created = firstBody(o.sim, "CreateOSD");
     EXPECT_TRUE(created.contains("PlainText>Lobby<")) << created.toStdString();
     EXPECT_TRUE(created.contains("token=\"osdtoken_"));
     EXPECT_TRUE(created.contains("x=\"1\"") && created.contains("y=\"-1\""));
     EXPECT_FALSE(created.contains("DateFormat"));
 
-    ASSERT_TRUE(setWith(0, 0, 0));
+    ASSERT_TRUE(setOsd(o, 0, 0, 0));
     EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "DeleteOSD"})); // no Plain OSD: nothing to hide
+    expectValidBodies(o.sim);
+}
+
+// The other half of the same rules: a name text the device has is rewritten
+// under its own token, a date text it lacks is created, and a name text no
+// longer shown is deleted.
+TEST(Params, OsdSetRewritesTheNameTextAndCreatesTheDateText) {
+    Online o;
+    ASSERT_TRUE(o.start({{"osds", QJsonArray{QJsonObject{{"token", "O1"}, {"text_type", "Plain"}, {"plain", "Old"},
+                                                        {"date_format", "dd/MM/yyyy"}}}}}));
+    ASSERT_TRUE(setOsd(o, 1, 1, 0x31));
+    EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "CreateOSD", "SetOSD"}));
+    const QString set = firstBody(o.sim, "SetOSD"), created = firstBody(o.sim, "CreateOSD");
+    EXPECT_TRUE(set.contains("token=\"O1\"")) << set.toStdString();
+    EXPECT_TRUE(set.contains("PlainText>Lobby<"));
+    EXPECT_FALSE(set.contains("DateFormat"));
+    EXPECT_TRUE(created.contains("token=\"osdtoken_")) << created.toStdString();
+    EXPECT_TRUE(created.contains("DateFormat>yyyy-MM-dd<"));
+    EXPECT_TRUE(created.contains("TimeFormat>hh:mm:ss tt<"));
+    EXPECT_FALSE(created.contains("PlainText"));
+
+    ASSERT_TRUE(setOsd(o, 0, 0, 0x31));
+    EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "DeleteOSD"})); // no date text: nothing to hide
     expectValidBodies(o.sim);
 }

@@ -58,22 +58,16 @@ QJsonArray ptzProfiles() {
                       QJsonObject{{"token", "Profile_2"}, {"source", "VS2"}, {"ptz", "Node1"}}};
 }
 
-struct Ptz {
-    OnvifSim sim;
-    nvc_dev *dev = nullptr;
+struct Ptz : OpenedDevice {
     bool open(QJsonObject config = {}) {
         config.insert("video_sources", 2);
         if (!config.contains("profiles"))
             config.insert("profiles", ptzProfiles());
-        if (!sim.start(config))
-            return false;
-        dev = sim.open();
-        if (!dev || NVC_Get_profiles(dev) != 0)
+        if (!OpenedDevice::open(config))
             return false;
         sim.clear();
         return true;
     }
-    ~Ptz() { nvc_dev_close(dev); }
 };
 
 nvc_profile profile(const char *media, const char *media2, const char *ptz = "", const char *node = "") {
@@ -206,8 +200,9 @@ TEST(PtzDispatcher, CommandsBecomeRequests) {
         nvc_copy(cmd.name, "Gate");
         EXPECT_EQ(NVC_Control_PTZ_Operation(p.dev, &cmd), c.result);
         EXPECT_EQ(p.sim.ops(), c.ops);
-        if (c.speed > 100)
+        if (c.speed > 100) {
             EXPECT_EQ(cmd.speed, 50);
+        }
         if (c.check && p.sim.requests().size() == c.ops.size())
             c.check(p);
     }

@@ -34,6 +34,18 @@ yd_onvifs::session_timing fast() {
     return t;
 }
 
+// A session with the short periods on the simulator at 127.0.0.1, reporting to `rec`.
+std::shared_ptr<yd_onvifs::device> startSession(OnvifSim &sim, Recorder &rec) {
+    auto dev = std::make_shared<yd_onvifs::device>(fast());
+    dev->start(rec.param("127.0.0.1", sim.port()));
+    return dev;
+}
+
+// Waits for the first two status reports (the login attempt and its outcome).
+bool loggedIn(Recorder &rec) {
+    return rec.waitFor([&] { return rec.statuses.size() >= 2; });
+}
+
 struct Target : yd_onvifs::notification_target {
     std::mutex lock;
     std::condition_variable cv;
@@ -150,8 +162,9 @@ TEST(SessionNotification, RequestFraming) {
         size_t len = 0;
         EXPECT_EQ(yd_onvifs::frame_notify_request(c.request.c_str(), c.request.size(), c.capacity, &b, &len), c.expected)
             << c.name;
-        if (c.expected == yd_onvifs::frame_result::complete)
+        if (c.expected == yd_onvifs::frame_result::complete) {
             EXPECT_EQ(std::string(b, len), body) << c.name;
+        }
     }
 }
 
@@ -220,8 +233,7 @@ TEST(Session, LogsInReportsChannelsAndKeepsAlive) {
                                                                            QJsonObject{{"token", "Profile_102"}},
                                                                            QJsonObject{{"token", "Profile_201"}}}}}));
     Recorder rec;
-    auto dev = std::make_shared<yd_onvifs::device>(fast());
-    dev->start(rec.param("127.0.0.1", sim.port()));
+    auto dev = startSession(sim, rec);
     ASSERT_TRUE(rec.waitFor([&] { return !rec.channel_reports.empty(); }));
     EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
     EXPECT_EQ(rec.channel_reports[0], "{\"data\":[{\"ChnStatus\":2},{\"ChnStatus\":2}]}");
@@ -273,9 +285,8 @@ TEST(Session, LostDeviceIsReportedAndLoggedInAgain) {
     OnvifSim sim;
     ASSERT_TRUE(sim.start());
     Recorder rec;
-    auto dev = std::make_shared<yd_onvifs::device>(fast());
-    dev->start(rec.param("127.0.0.1", sim.port()));
-    ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+    auto dev = startSession(sim, rec);
+    ASSERT_TRUE(loggedIn(rec));
     sim.set({{"fail", QJsonObject{{"GetServices", QJsonArray{500}}}}});
     ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 5; }));
     dev->stop();
@@ -287,9 +298,8 @@ TEST(Session, PulledNotificationsBecomeAlarms) {
     OnvifSim sim;
     ASSERT_TRUE(sim.start());
     Recorder rec;
-    auto dev = std::make_shared<yd_onvifs::device>(fast());
-    dev->start(rec.param("127.0.0.1", sim.port()));
-    ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+    auto dev = startSession(sim, rec);
+    ASSERT_TRUE(loggedIn(rec));
     QJsonArray msgs{QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"}, {"utc", "2024-05-06T07:08:09Z"}, {"value", "true"}},
                     QJsonObject{{"topic", "tns1:VideoSource/SignalLoss"}, {"utc", "2024-05-06T07:08:10Z"}, {"value", "false"}}};
     sim.command("notify", {{"messages", msgs}});
@@ -314,9 +324,8 @@ TEST(Session, PushedNotificationsReachTheListenerAndSubscriptionsAreRenewed) {
         OnvifSim sim;
         ASSERT_TRUE(sim.start({{"pull_point", false}, {"split_notify", split}}));
         Recorder rec;
-        auto dev = std::make_shared<yd_onvifs::device>(fast());
-        dev->start(rec.param("127.0.0.1", sim.port()));
-        ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+        auto dev = startSession(sim, rec);
+        ASSERT_TRUE(loggedIn(rec));
         ASSERT_TRUE(yd::test::waitUntil([&] {
             return sim.command("events").value("renewals").toArray().size() >= 1;
         }));
@@ -340,8 +349,7 @@ TEST(Session, ChannelChangesAreNoticedByTheKeepAlive) {
     const QJsonArray both{QJsonObject{{"token", "Profile_101"}}, QJsonObject{{"token", "Profile_201"}}};
     ASSERT_TRUE(sim.start({{"video_sources", 2}, {"profiles", both}}));
     Recorder rec;
-    auto dev = std::make_shared<yd_onvifs::device>(fast());
-    dev->start(rec.param("127.0.0.1", sim.port()));
+    auto dev = startSession(sim, rec);
     ASSERT_TRUE(rec.waitFor([&] { return !rec.channel_reports.empty(); }));
     EXPECT_EQ(rec.channel_reports[0], "{\"data\":[{\"ChnStatus\":2},{\"ChnStatus\":2}]}");
     // The second camera of the recorder goes away: its channel empties.
@@ -360,9 +368,8 @@ TEST(Session, HttpsOfferThatFailsKeepsThePlainContext) {
     ASSERT_TRUE(sim.start());
     sim.set({{"https_port", sim.port()}});
     Recorder rec;
-    auto dev = std::make_shared<yd_onvifs::device>(fast());
-    dev->start(rec.param("127.0.0.1", sim.port()));
-    ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+    auto dev = startSession(sim, rec);
+    ASSERT_TRUE(loggedIn(rec));
     EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
     nvc_date_time t{};
     EXPECT_TRUE(dev->get_date_time(&t));

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,11 +23,6 @@
 using namespace onvif_test;
 
 namespace {
-
-struct Library {
-    Library() { EXPECT_EQ(YdOnvifInit(), 1); }
-    ~Library() { YdOnvifRelease(); }
-};
 
 // What one stream hands to the caller's callbacks. After `closed` is set (the
 // stop function returned) every callback counts as late.
@@ -114,6 +110,31 @@ session_handle *loggedIn(OnvifSim &sim, Recorder &rec, onvif_connect_param &p) {
     return h;
 }
 
+// A camera: its RTSP server (digest login, admin with `rtsp_password`), the
+// simulated ONVIF device naming the server's "/h264" stream (with what `more`
+// adds to its configuration, given the server's port) and a session logged in
+// on the device. The test stops the session itself, before its sinks go.
+struct Camera {
+    rtsp_test::rtsp_server server;
+    OnvifSim sim;
+    Recorder rec;
+    onvif_connect_param cp;
+    session_handle *h = nullptr;
+    explicit Camera(const char *rtsp_password)
+        : server({"--auth", "digest", "--user", "admin", "--password", rtsp_password}) {}
+    bool start(const std::function<void(QJsonObject &, int)> &more = {}) {
+        if (!server.start())
+            return false;
+        QJsonObject cfg = oneChannelCamera(rtspUrl(server.port(), "/h264"));
+        if (more)
+            more(cfg, server.port());
+        if (!sim.start(cfg))
+            return false;
+        h = loggedIn(sim, rec, cp);
+        return h != nullptr;
+    }
+};
+
 const onvif_record_time kStart{2024, 3, 5, 8, 9, 10, 0};
 const onvif_record_time kEnd{2024, 3, 5, 9, 0, 0, 0};
 
@@ -160,14 +181,9 @@ TEST(Streams, OfflineSessionGivesIdsButOpensNothing) {
 
 TEST(Streams, PreviewFramesDecodeAndStopEndsTheCallbacks) {
     Library lib;
-    rtsp_test::rtsp_server server({"--auth", "digest", "--user", "admin", "--password", "admin"});
-    ASSERT_TRUE(server.start());
-    OnvifSim sim;
-    ASSERT_TRUE(sim.start(oneChannelCamera(rtspUrl(server.port(), "/h264"))));
-    Recorder rec;
-    onvif_connect_param cp;
-    session_handle *h = loggedIn(sim, rec, cp);
-    ASSERT_NE(h, nullptr);
+    Camera cam("admin");
+    ASSERT_TRUE(cam.start());
+    session_handle *&h = cam.h;
 
     StreamSink first, beyond, second;
     const onvif_preview_param p1 = first.preview(0, 0);
@@ -206,14 +222,9 @@ TEST(Streams, PreviewFramesDecodeAndStopEndsTheCallbacks) {
 TEST(Streams, PreviewReportsRefusedCredentials) {
     Library lib;
     // The camera's RTSP server wants another password than its ONVIF service.
-    rtsp_test::rtsp_server server({"--auth", "digest", "--user", "admin", "--password", "other"});
-    ASSERT_TRUE(server.start());
-    OnvifSim sim;
-    ASSERT_TRUE(sim.start(oneChannelCamera(rtspUrl(server.port(), "/h264"))));
-    Recorder rec;
-    onvif_connect_param cp;
-    session_handle *h = loggedIn(sim, rec, cp);
-    ASSERT_NE(h, nullptr);
+    Camera cam("other");
+    ASSERT_TRUE(cam.start());
+    session_handle *&h = cam.h;
     StreamSink s;
     const onvif_preview_param p = s.preview(0, 0);
     EXPECT_EQ(YdOnvifStartPreview(&h, &p), 2);
@@ -273,17 +284,12 @@ TEST(Streams, RtspLiveOpensTheUrlWithTheGivenCredentials) {
 
 TEST(Streams, PlaybackPlaysTheReplayUriOfTheRequestedTimes) {
     Library lib;
-    rtsp_test::rtsp_server server({"--auth", "digest", "--user", "admin", "--password", "admin"});
-    ASSERT_TRUE(server.start());
-    OnvifSim sim;
-    QJsonObject cfg = oneChannelCamera(rtspUrl(server.port(), "/h264"));
-    cfg["replay_uri"] = QString::fromStdString(
-        rtspUrl(server.port(), "/h264?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z"));
-    ASSERT_TRUE(sim.start(cfg));
-    Recorder rec;
-    onvif_connect_param cp;
-    session_handle *h = loggedIn(sim, rec, cp);
-    ASSERT_NE(h, nullptr);
+    Camera cam("admin");
+    ASSERT_TRUE(cam.start([](QJsonObject &cfg, int port) {
+        cfg["replay_uri"] =
+            QString::fromStdString(rtspUrl(port, "/h264?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z"));
+    }));
+    session_handle *&h = cam.h;
 
     StreamSink s;
     onvif_playback_param p{};

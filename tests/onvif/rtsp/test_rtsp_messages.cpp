@@ -170,8 +170,9 @@ TEST(RtspResponses, OptionsAnswers)
         text += "\r\n";
         ASSERT_GT(answer(h, text), 0);
         EXPECT_EQ(h.check_option(), c.result) << c.pub;
-        if (c.heartbeat >= 0)
+        if (c.heartbeat >= 0) {
             EXPECT_EQ(h.heartbeat_method(), c.heartbeat) << c.pub;
+        }
         EXPECT_EQ(h.auth_required(), c.result == 2);
     }
 }

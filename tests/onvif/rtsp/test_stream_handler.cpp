@@ -61,9 +61,15 @@ struct collected {
 };
 
 // The muxer also writes RTCP sender reports; they travel on the RTCP channel.
+// The muxer writes RTCP sender reports among its RTP packets.
+bool is_rtcp(const std::vector<uint8_t> &pkt)
+{
+    return pkt.size() > 1 && pkt[1] >= 200 && pkt[1] <= 204;
+}
+
 uint8_t channel_for(const std::vector<uint8_t> &pkt, uint8_t rtp_channel)
 {
-    return pkt.size() > 1 && pkt[1] >= 200 && pkt[1] <= 204 ? uint8_t(rtp_channel + 1) : rtp_channel;
+    return is_rtcp(pkt) ? uint8_t(rtp_channel + 1) : rtp_channel;
 }
 
 // Feeds the interleaved bytes in chunks of varying size, as a socket would.
@@ -144,8 +150,9 @@ TEST_P(VideoDepacketising, EveryFrameDecodes)
         EXPECT_EQ(le16(&f[32]), 320);
         EXPECT_EQ(le16(&f[34]), 240);
         EXPECT_EQ(f[37], 1);
-        if (i == 0)
+        if (i == 0) {
             EXPECT_EQ(f[4], 'I');
+        }
         EXPECT_TRUE(f[4] == 'I' || f[4] == 'P');
         EXPECT_TRUE(dec.feed(f.data() + 40, f.size() - 40)) << c.name << " frame " << i << " does not decode";
     }
@@ -339,6 +346,8 @@ TEST(StreamHandlerFraming, SlicesInsideAnAggregationPacketAreDelivered)
     // Extract the IDR slice of the first frame from the muxer's packets.
     std::vector<uint8_t> idr;
     for (const auto &pkt : media.packets) {
+        if (is_rtcp(pkt) || pkt.size() <= 12)
+            continue;
         uint8_t t = pkt[12] & 0x1F;
         if (t == 5) {
             idr.assign(pkt.begin() + 12, pkt.end());
@@ -348,6 +357,8 @@ TEST(StreamHandlerFraming, SlicesInsideAnAggregationPacketAreDelivered)
             size_t pos = 13;
             while (pos + 2 < pkt.size()) {
                 size_t n = (pkt[pos] << 8) | pkt[pos + 1];
+                if (pos + 2 + n > pkt.size())
+                    break;
                 if ((pkt[pos + 2] & 0x1F) == 5)
                     idr.assign(pkt.begin() + pos + 2, pkt.begin() + pos + 2 + n);
                 pos += 2 + n;
@@ -463,8 +474,9 @@ TEST(PayloadSteps, JpegHeadersAndTables)
     for (const auto &c : cases) {
         stream_handler_jpeg j(c.payload.data(), c.payload.size(), 0, 0, 0);
         EXPECT_EQ(j.parse(static_cast<uint32_t>(c.payload.size())), c.ok) << c.name;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(j.header_length != 0, c.header_length_nonzero != 0) << c.name;
+        }
     }
 }
 

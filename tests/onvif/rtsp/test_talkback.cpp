@@ -43,6 +43,16 @@ std::vector<uint8_t> g711_frame(int packs, uint64_t time_us, bool heads = true)
     return f;
 }
 
+// The connection to `path` on the test's own server.
+connect_param local_param(const rtsp_test::rtsp_server &server, const char *path)
+{
+    connect_param p;
+    p.host = "127.0.0.1";
+    p.port = std::to_string(server.port());
+    p.path = path;
+    return p;
+}
+
 } // namespace
 
 TEST(TalkPacking, OneRtpPacketPerFrameWithoutPackHeads)
@@ -94,10 +104,7 @@ TEST_P(TalkLive, AudioArrivesAtTheServer)
 {
     rtsp_test::rtsp_server server;
     ASSERT_TRUE(server.start());
-    connect_param p;
-    p.host = "127.0.0.1";
-    p.port = std::to_string(server.port());
-    p.path = "/backchannel";
+    connect_param p = local_param(server, "/backchannel");
     p.channel = 7;
     std::atomic<int> succ{0}, err{0};
     auto on_result = std::make_shared<std::function<void(client_types::talkback_result_type)>>(
@@ -120,8 +127,9 @@ TEST_P(TalkLive, AudioArrivesAtTheServer)
     ASSERT_TRUE(yd::test::waitUntil([&] { return succ.load() == 1 || err.load() > 0; }, 8000));
     ASSERT_EQ(err.load(), 0);
     EXPECT_FALSE(talk->get_talk_info().codecs.empty());
-    if (!GetParam().queue)
+    if (!GetParam().queue) {
         ASSERT_TRUE(yd::test::waitUntil([&] { return talk->state() == talkback_handler::st_read; }, 3000));
+    }
     int produced = 0;
     auto produce = [&] {
         auto f = g711_frame(1, uint64_t(produced) * 20000);
@@ -161,10 +169,7 @@ TEST(TalkLiveErrors, StreamWithoutBackChannelIsUnsupported)
 {
     rtsp_test::rtsp_server server;
     ASSERT_TRUE(server.start());
-    connect_param p;
-    p.host = "127.0.0.1";
-    p.port = std::to_string(server.port());
-    p.path = "/h264";
+    connect_param p = local_param(server, "/h264");
     std::atomic<int> err{0};
     auto on_result = std::make_shared<std::function<void(client_types::talkback_result_type)>>(
         [&](client_types::talkback_result_type r) {
@@ -182,10 +187,7 @@ TEST(TalkOnlySession, ReportsTheBackChannelAndItsCodecs)
 {
     rtsp_test::rtsp_server server;
     ASSERT_TRUE(server.start());
-    connect_param p;
-    p.host = "127.0.0.1";
-    p.port = std::to_string(server.port());
-    p.path = "/backchannel";
+    connect_param p = local_param(server, "/backchannel");
     p.audio = true;
     std::mutex lock;
     std::vector<client_types::connect_state_talk> results;
