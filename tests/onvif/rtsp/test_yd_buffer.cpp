@@ -49,17 +49,19 @@ asyn_read_mid::request req(const std::string &type, const std::string &id, const
     return r;
 }
 
-// Reads once and runs the io_context until the callback has run.
+// Reads once and runs the io_context until the callback has run. A read
+// that finds no frame stays queued and fills `out` at a later append, after
+// this function has returned, so its flag must outlive this frame.
 bool read_one(boost::asio::io_context &io, const std::shared_ptr<asyn_read_mid> &reader, weak_buffer &out)
 {
-    bool got = false;
-    reader->stream->read(reader, [&](const weak_buffer &b) {
+    auto got = std::make_shared<bool>(false);
+    reader->stream->read(reader, [&out, got](const weak_buffer &b) {
         out = b;
-        got = true;
+        *got = true;
     });
     io.restart();
     io.poll();
-    return got;
+    return *got;
 }
 
 } // namespace
