@@ -6,10 +6,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -20,24 +20,25 @@ const QString kAbilityPath = QStringLiteral("/API/ChannelConfig/AbilitySetting/G
 const QString kLightGetPath = QStringLiteral("/API/ChannelConfig/Deterrence/Control/Get");
 const QString kLightSetPath = QStringLiteral("/API/ChannelConfig/Deterrence/Control/Set");
 
-// Replies handed to a light request's callback (an SDK thread).
+// Replies handed to a light request's callback (an SDK thread). A standard
+// mutex, which ThreadSanitizer sees, unlike Qt's own.
 struct LightReplies {
-    QMutex mu;
+    std::mutex mu;
     QList<QJsonObject> replies;
     static void callback(const char *reply, void *context)
     {
         auto *self = static_cast<LightReplies *>(context);
-        QMutexLocker g(&self->mu);
+        std::lock_guard<std::mutex> g(self->mu);
         self->replies << QJsonDocument::fromJson(QByteArray(reply)).object();
     }
     int count()
     {
-        QMutexLocker g(&mu);
+        std::lock_guard<std::mutex> g(mu);
         return replies.size();
     }
     QJsonObject last()
     {
-        QMutexLocker g(&mu);
+        std::lock_guard<std::mutex> g(mu);
         return replies.last();
     }
 };
