@@ -1,7 +1,6 @@
 """The smallest face: a TCP echo server. It shows the face interface and lets
 the test harness check that the simulator starts and answers commands."""
-import socket
-import threading
+from . import wire
 
 
 class Face:
@@ -12,20 +11,9 @@ class Face:
         self.count = 0
 
     def start(self):
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.sock.bind((self.host, int(self.config.get('port', 0))))
-        self.sock.listen(8)
-        threading.Thread(target=self._serve, daemon=True).start()
+        self.sock = wire.listen_tcp(self.host, self.config.get('port', 0), 8)
+        wire.accept_in_thread(self.sock, self._echo)
         return {'port': self.sock.getsockname()[1]}
-
-    def _serve(self):
-        while True:
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                return
-            threading.Thread(target=self._echo, args=(conn,), daemon=True).start()
 
     def _echo(self, conn):
         with conn:

@@ -25,34 +25,12 @@ from . import media_cache
 from . import sdk_playback
 from . import sdk_remotetest
 from . import sdk_talk
+from . import wire
+from .wire import encode, read_message
 
 LOGIN, LOGIN_REPLY, REPORT, REQUEST, REPLY = 1, 2, 3, 4, 5
 STREAM_OPEN, STREAM_REPLY, MEDIA, STREAM_STATUS, STATUS = 6, 7, 8, 9, 10
-HEADER = struct.Struct('<4sHHII')
 KIND_BITS = {'nvr': 3, 'ipc': 4, 'dvr': 6}
-
-
-def encode(mtype, rid, body):
-    if isinstance(body, (dict, list)):
-        body = json.dumps(body).encode()
-    return HEADER.pack(b'YDSP', mtype, 0, rid, len(body)) + body
-
-
-def read_exact(conn, n):
-    buf = b''
-    while len(buf) < n:
-        chunk = conn.recv(n - len(buf))
-        if not chunk:
-            raise ConnectionError('closed')
-        buf += chunk
-    return buf
-
-
-def read_message(conn):
-    magic, mtype, _, rid, length = HEADER.unpack(read_exact(conn, HEADER.size))
-    if magic != b'YDSP' or length > 16 * 1024 * 1024:
-        raise ConnectionError('bad header')
-    return mtype, rid, read_exact(conn, length) if length else b''
 
 
 def split_access_units(data, hevc):
@@ -112,12 +90,9 @@ class Face:
 
     # ---- life cycle -------------------------------------------------------
     def start(self):
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.sock.bind((self.host, int(self.config.get('port', 0))))
-        self.sock.listen(16)
+        self.sock = wire.listen_tcp(self.host, self.config.get('port', 0), 16)
         threading.Thread(target=self._make_media, daemon=True).start()
-        threading.Thread(target=self._serve, daemon=True).start()
+        wire.accept_in_thread(self.sock, self._session)
         return {'port': self.sock.getsockname()[1]}
 
     def stop(self):
@@ -155,14 +130,6 @@ class Face:
             self.media_error = str(e)
         finally:
             self.media_ready.set()
-
-    def _serve(self):
-        while True:
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                return
-            threading.Thread(target=self._session, args=(conn,), daemon=True).start()
 
     def _session(self, conn):
         conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)

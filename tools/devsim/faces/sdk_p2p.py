@@ -11,27 +11,16 @@ Commands: "set" {"devices": {...}} replaces the device table; "stats" gives
 """
 import json
 import socket
-import struct
 import threading
+
+from . import wire
 
 TUNNEL_OPEN, TUNNEL_REPLY = 17, 18
 HELLO, HELLO_REPLY = 23, 24
-HEADER = struct.Struct('<4sHHII')
-
-
-def _read_exact(conn, n):
-    buf = b''
-    while len(buf) < n:
-        chunk = conn.recv(n - len(buf))
-        if not chunk:
-            raise ConnectionError('closed')
-        buf += chunk
-    return buf
 
 
 def _reply(conn, code, mtype=TUNNEL_REPLY):
-    body = json.dumps({'code': code}).encode()
-    conn.sendall(HEADER.pack(b'YDSP', mtype, 0, 0, len(body)) + body)
+    conn.sendall(wire.encode(mtype, 0, {'code': code}))
 
 
 class Face:
@@ -44,24 +33,13 @@ class Face:
         self.sock = None
 
     def start(self):
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.sock.bind((self.host, int(self.config.get('port', 0))))
-        self.sock.listen(16)
-        threading.Thread(target=self._serve, daemon=True).start()
+        self.sock = wire.listen_tcp(self.host, self.config.get('port', 0), 16)
+        wire.accept_in_thread(self.sock, self._tunnel)
         return {'port': self.sock.getsockname()[1]}
 
     def stop(self):
         if self.sock:
             self.sock.close()
-
-    def _serve(self):
-        while True:
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                return
-            threading.Thread(target=self._tunnel, args=(conn,), daemon=True).start()
 
     def _target(self, ident, port):
         with self.lock:
@@ -74,16 +52,16 @@ class Face:
     def _tunnel(self, conn):
         device = None
         try:
-            magic, mtype, _, _, length = HEADER.unpack(_read_exact(conn, HEADER.size))
-            if magic != b'YDSP' or mtype not in (TUNNEL_OPEN, HELLO) or length > 65536:
+            mtype, _, length = wire.read_header(conn, 65536)
+            if mtype not in (TUNNEL_OPEN, HELLO):
                 return
             if mtype == HELLO:
-                _read_exact(conn, length)
+                wire.read_exact(conn, length)
                 with self.lock:
                     self.stats['hellos'] += 1
                 _reply(conn, 0, HELLO_REPLY)
                 return
-            req = json.loads(_read_exact(conn, length) or b'{}')
+            req = json.loads(wire.read_exact(conn, length) or b'{}')
             target = self._target(str(req.get('id', '')), int(req.get('port', 0)))
             probe = bool(req.get('probe'))
             with self.lock:

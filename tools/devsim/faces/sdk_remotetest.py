@@ -86,7 +86,7 @@ def serves(face, conn, rid, req):
     """Handles the remote-test requests of a control link; True when `req`
     was one. Simple command 615 is counted before its report 615 goes out,
     so that a client that saw the report also sees the count."""
-    from .sdk import encode
+    from .wire import encode
     op = req.get('op')
     if op == 'simple_cmd' and req.get('main') == 615:
         _record(face, 'simple_cmds', [req.get('main'), req.get('sub')])

@@ -15,15 +15,11 @@ import socket
 import struct
 import threading
 
+from . import wire
+
 LAN_SEARCH, LAN_SEARCH_REPLY, NET_EDIT, NET_EDIT_REPLY = 19, 20, 21, 22
-HEADER = struct.Struct('<4sHHII')
 PRIVATE = ('user', 'password')
 EDITED = ('netmask', 'gateway', 'dns1', 'dns2', 'media port', 'web port', 'network mode')
-
-
-def _datagram(mtype, obj):
-    body = json.dumps(obj).encode()
-    return HEADER.pack(b'YDSP', mtype, 0, 0, len(body)) + body
 
 
 class Face:
@@ -52,10 +48,10 @@ class Face:
             except OSError:
                 return
             try:
-                magic, mtype, _, _, length = HEADER.unpack(data[:HEADER.size])
-                if magic != b'YDSP' or length != len(data) - HEADER.size:
+                magic, mtype, _, _, length = wire.HEADER.unpack(data[:wire.HEADER.size])
+                if magic != wire.MAGIC or length != len(data) - wire.HEADER.size:
                     continue
-                msg = json.loads(data[HEADER.size:] or b'{}')
+                msg = json.loads(data[wire.HEADER.size:] or b'{}')
             except (struct.error, ValueError):
                 continue
             if mtype == LAN_SEARCH:
@@ -69,7 +65,7 @@ class Face:
             self.stats['oem'].append(msg.get('oem'))
             answers = [{k: v for k, v in d.items() if k not in PRIVATE} for d in self.devices]
         for answer in answers:
-            self.sock.sendto(_datagram(LAN_SEARCH_REPLY, answer), peer)
+            self.sock.sendto(wire.encode(LAN_SEARCH_REPLY, 0, answer), peer)
 
     def _edit(self, msg, peer):
         result, error = 0, 'no such device'
@@ -88,8 +84,8 @@ class Face:
                         d[key] = msg[key]
                 result, error = 1, ''
                 break
-        self.sock.sendto(_datagram(NET_EDIT_REPLY, {'mac addr': msg.get('mac addr'), 'result': result,
-                                                    'error': error}), peer)
+        self.sock.sendto(wire.encode(NET_EDIT_REPLY, 0, {'mac addr': msg.get('mac addr'), 'result': result,
+                                                         'error': error}), peer)
 
     def command(self, msg):
         cmd = msg.get('cmd')

@@ -17,9 +17,10 @@ import struct
 import threading
 import time
 
+from .wire import encode, read_message
+
 MEDIA, STREAM_STATUS = 8, 9
 TALK_OPEN, TALK_REPLY, ALARM_OPEN, ALARM_REPLY, ALARM_DATA, ALARM_PARAM = 11, 12, 13, 14, 15, 16
-HEADER = struct.Struct('<4sHHII')
 FRAME = struct.Struct('<4sBBBBIIQQIBBH')
 COMMANDS = ('talk', 'talk_text', 'talk_status', 'talk_close', 'face', 'face_report', 'face_answer')
 MAX_KEPT_SAMPLES = 8000 * 20
@@ -30,26 +31,7 @@ def serves(mtype):
 
 
 def _encode(mtype, body):
-    if isinstance(body, (dict, list)):
-        body = json.dumps(body).encode()
-    return HEADER.pack(b'YDSP', mtype, 0, 0, len(body)) + body
-
-
-def _read_exact(conn, n):
-    buf = b''
-    while len(buf) < n:
-        chunk = conn.recv(n - len(buf))
-        if not chunk:
-            raise ConnectionError('closed')
-        buf += chunk
-    return buf
-
-
-def _read_message(conn):
-    magic, mtype, _, _, length = HEADER.unpack(_read_exact(conn, HEADER.size))
-    if magic != b'YDSP' or length > 16 * 1024 * 1024:
-        raise ConnectionError('bad header')
-    return mtype, _read_exact(conn, length) if length else b''
+    return encode(mtype, 0, body)
 
 
 # ---- G.711 A-law -----------------------------------------------------------------
@@ -138,7 +120,7 @@ def _talk(face, conn, msg):
         _send(lock, conn, _encode(TALK_REPLY, {'code': code}))
         threading.Thread(target=_tone, args=(face, conn, lock, int(msg.get('channel', 0)), stop), daemon=True).start()
         while True:
-            mtype, body = _read_message(conn)
+            mtype, _, body = read_message(conn)
             if mtype != MEDIA or len(body) < FRAME.size:
                 continue
             magic, kind, codec, _, _, _, length, _, _, _, _, _, _ = FRAME.unpack(body[:FRAME.size])
@@ -201,7 +183,7 @@ def _alarm(face, conn, msg):
     try:
         _send(lock, conn, _encode(ALARM_REPLY, {'code': 1}))
         while True:
-            mtype, body = _read_message(conn)
+            mtype, _, body = read_message(conn)
             if mtype != ALARM_PARAM:
                 continue
             text = body.decode('utf-8', 'replace')

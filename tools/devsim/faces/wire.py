@@ -1,0 +1,65 @@
+"""What the faces share on the wire: the framed messages of the simulated SDK
+protocol (see PROTOCOL.md) and a TCP listener that gives every accepted link a
+thread of its own."""
+import json
+import socket
+import struct
+import threading
+
+HEADER = struct.Struct('<4sHHII')
+MAGIC = b'YDSP'
+MAX_BODY = 16 * 1024 * 1024
+
+
+def encode(mtype, rid, body):
+    """One message; a dict or list body goes as JSON."""
+    if isinstance(body, (dict, list)):
+        body = json.dumps(body).encode()
+    return HEADER.pack(MAGIC, mtype, 0, rid, len(body)) + body
+
+
+def read_exact(conn, n):
+    buf = b''
+    while len(buf) < n:
+        chunk = conn.recv(n - len(buf))
+        if not chunk:
+            raise ConnectionError('closed')
+        buf += chunk
+    return buf
+
+
+def read_header(conn, max_body=MAX_BODY):
+    """(type, request id, body length) of the next message; a wrong magic or a
+    body longer than max_body ends the link."""
+    magic, mtype, _, rid, length = HEADER.unpack(read_exact(conn, HEADER.size))
+    if magic != MAGIC or length > max_body:
+        raise ConnectionError('bad header')
+    return mtype, rid, length
+
+
+def read_message(conn):
+    mtype, rid, length = read_header(conn)
+    return mtype, rid, read_exact(conn, length) if length else b''
+
+
+def listen_tcp(host, port, backlog):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    sock.bind((host, int(port)))
+    sock.listen(backlog)
+    return sock
+
+
+def accept_in_thread(sock, handle):
+    """Accepts links on sock until it closes, each served by handle(conn) in
+    a thread of its own."""
+    def serve():
+        while True:
+            try:
+                conn, _ = sock.accept()
+            except OSError:
+                return
+            threading.Thread(target=handle, args=(conn,), daemon=True).start()
+
+    threading.Thread(target=serve, daemon=True).start()
+
