@@ -40,7 +40,6 @@ import os
 import ssl
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit
 
 from cryptography.hazmat.primitives import hashes, serialization
@@ -50,6 +49,7 @@ from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand
 
 from .http_api_device import DeviceApi
 from . import http_api_login
+from . import wire
 
 # The device's key-derivation info text (ten ASCII characters), the same text
 # the client's key-exchange library is configured with.
@@ -122,38 +122,20 @@ class Face:
 
     # -- life cycle ---------------------------------------------------------
     def start(self):
-        face = self
-
-        class Handler(BaseHTTPRequestHandler):
-            protocol_version = 'HTTP/1.1'
-
-            def log_message(self, *args):
-                pass
-
-            def do_POST(self):
-                face.handle(self)
-
-            def do_GET(self):
-                face.handle(self)
-
         ready = {}
-        http = ThreadingHTTPServer((self.host, int(self.config.get('port', 0))), Handler)
-        http.daemon_threads = True
+        http = wire.http_server(self.host, self.config.get('port', 0), lambda h, method: self.handle(h))
         self.servers.append(http)
         ready['port'] = http.server_address[1]
         if self.config.get('cert'):
-            https = ThreadingHTTPServer((self.host, int(self.config.get('tls_port', 0))), Handler)
-            https.daemon_threads = True
             ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             ctx.minimum_version = ssl.TLSVersion[self.config.get('tls_min', 'TLSv1_2')]
             if self.config.get('tls_max'):
                 ctx.maximum_version = ssl.TLSVersion[self.config['tls_max']]
             ctx.load_cert_chain(self.config['cert'], self.config.get('key'))
-            https.socket = ctx.wrap_socket(https.socket, server_side=True)
+            https = wire.http_server(self.host, self.config.get('tls_port', 0), lambda h, method: self.handle(h),
+                                     tls=ctx)
             self.servers.append(https)
             ready['tls_port'] = https.server_address[1]
-        for s in self.servers:
-            threading.Thread(target=s.serve_forever, daemon=True).start()
         return ready
 
     def stop(self):

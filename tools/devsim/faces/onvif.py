@@ -42,8 +42,8 @@ import threading
 import time
 import uuid
 import xml.etree.ElementTree as ET
-from email.utils import formatdate
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from . import wire
 
 NS = {
     's': 'http://www.w3.org/2003/05/soap-envelope',
@@ -140,27 +140,8 @@ class Face:
 
     # ------------------------------------------------------------ face API
     def start(self):
-        face = self
-
-        class Handler(BaseHTTPRequestHandler):
-            protocol_version = 'HTTP/1.1'
-
-            def log_message(self, *args):
-                pass
-
-            def date_time_string(self, timestamp=None):
-                return formatdate(face.device_now(), usegmt=True)
-
-            def do_POST(self):
-                face.handle(self, 'POST')
-
-            def do_GET(self):
-                face.handle(self, 'GET')
-
-        self.server = ThreadingHTTPServer((self.host, int(self.cfg.get('port', 0))), Handler)
-        self.server.daemon_threads = True
+        self.server = wire.http_server(self.host, self.cfg.get('port', 0), self.handle, date_time=self.device_now)
         self.port = self.server.server_address[1]
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
         ready = {'port': self.port}
         self.tls_server = None
         if self.cfg.get('tls_cert'):
@@ -168,11 +149,8 @@ class Face:
             import ssl
             ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             ctx.load_cert_chain(self.cfg['tls_cert'], self.cfg['tls_key'])
-            self.tls_server = ThreadingHTTPServer((self.host, 0), Handler)
-            self.tls_server.daemon_threads = True
-            self.tls_server.socket = ctx.wrap_socket(self.tls_server.socket, server_side=True)
+            self.tls_server = wire.http_server(self.host, 0, self.handle, date_time=self.device_now, tls=ctx)
             ready['tls_port'] = self.tls_server.server_address[1]
-            threading.Thread(target=self.tls_server.serve_forever, daemon=True).start()
         return ready
 
     def stop(self):

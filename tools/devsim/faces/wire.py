@@ -1,10 +1,11 @@
 """What the faces share on the wire: the framed messages of the simulated SDK
-protocol (see PROTOCOL.md) and a TCP listener that gives every accepted link a
-thread of its own."""
+protocol (see PROTOCOL.md), a TCP listener that gives every accepted link a
+thread of its own, and the HTTP server of the HTTP faces."""
 import json
 import socket
 import struct
 import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 HEADER = struct.Struct('<4sHHII')
 MAGIC = b'YDSP'
@@ -63,3 +64,32 @@ def accept_in_thread(sock, handle):
 
     threading.Thread(target=serve, daemon=True).start()
 
+
+def http_server(host, port, handle, date_time=None, tls=None):
+    """A threading HTTP/1.1 server on (host, port) that hands every GET and
+    POST to handle(request, method), serving in a thread of its own; tls, an
+    ssl.SSLContext, makes it HTTPS; date_time() gives the Date header's
+    time."""
+    class Handler(BaseHTTPRequestHandler):
+        protocol_version = 'HTTP/1.1'
+
+        def log_message(self, *args):
+            pass
+
+        def date_time_string(self, timestamp=None):
+            if date_time is None:
+                return BaseHTTPRequestHandler.date_time_string(self, timestamp)
+            return BaseHTTPRequestHandler.date_time_string(self, date_time())
+
+        def do_POST(self):
+            handle(self, 'POST')
+
+        def do_GET(self):
+            handle(self, 'GET')
+
+    server = ThreadingHTTPServer((host, int(port)), Handler)
+    server.daemon_threads = True
+    if tls is not None:
+        server.socket = tls.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
