@@ -96,6 +96,26 @@ protected:
         return m;
     }
 
+    // How many HTTP requests the simulator served for this host.
+    int http_gets(const char *host)
+    {
+        int n = 0;
+        for (const auto &e : sim.command("http_log").value("log").toArray())
+            n += e.toObject().value("host").toString() == host;
+        return n;
+    }
+
+    // Signs one manager in, so that the region file and the route list are
+    // cached, and stops the library.
+    void sign_in_once_and_stop()
+    {
+        {
+            Recorder<result_rec> login;
+            signed_in(login);
+        }
+        stop_library();
+    }
+
     QJsonArray heads_for(const QString &url)
     {
         QJsonArray out;
@@ -422,27 +442,17 @@ TEST_F(IotTest, CountryNoAreaServesEndsDiscoveryAndTheSessionCloses)
 
 TEST_F(IotTest, RestartConnectsFromTheCacheWithoutFetchingTheRegionFile)
 {
-    auto gets = [&](const char *host) {
-        int n = 0;
-        for (const auto &e : sim.command("http_log").value("log").toArray())
-            n += e.toObject().value("host").toString() == host;
-        return n;
-    };
-    {
-        Recorder<result_rec> login;
-        signed_in(login);
-    }
-    stop_library();
-    EXPECT_EQ(gets("info.iot.test"), 1);
-    const int route_gets = gets("routeeu.iot.test");
+    sign_in_once_and_stop();
+    EXPECT_EQ(http_gets("info.iot.test"), 1);
+    const int route_gets = http_gets("routeeu.iot.test");
     start_library();
     Recorder<result_rec> login;
     notices.clear();
     signed_in(login);
-    EXPECT_EQ(gets("info.iot.test"), 1) << "the region file came from the cache";
+    EXPECT_EQ(http_gets("info.iot.test"), 1) << "the region file came from the cache";
     // The cached route list served the connection and is refreshed in the
     // background.
-    ASSERT_TRUE(yd::test::waitUntil([&] { return gets("routeeu.iot.test") == route_gets + 1; }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return http_gets("routeeu.iot.test") == route_gets + 1; }));
 }
 
 TEST_F(IotTest, ForegroundAfterAShortAbsenceBeatsAfterALongOneReconnects)
@@ -655,23 +665,13 @@ TEST_F(IotTest, PunchRequestAnsweredOkTakesOneMoreReplyOnly)
 
 TEST_F(IotTest, ExpiredRegionFileIsFetchedAgainAndStillServesWhenThatFails)
 {
-    auto gets = [&](const char *host) {
-        int n = 0;
-        for (const auto &e : sim.command("http_log").value("log").toArray())
-            n += e.toObject().value("host").toString() == host;
-        return n;
-    };
-    {
-        Recorder<result_rec> login;
-        signed_in(login);
-    }
-    stop_library();
+    sign_in_once_and_stop();
     clk->shift_system(25 * 3600); // the region file says 24 hours
     sim.command("set_region", {{"status", 500}, {"body", "down"}});
     start_library();
     Recorder<result_rec> login;
     signed_in(login);
-    EXPECT_EQ(gets("info.iot.test"), 2) << "an expired region file is fetched again";
+    EXPECT_EQ(http_gets("info.iot.test"), 2) << "an expired region file is fetched again";
     EXPECT_EQ(cache_files().filter(QRegularExpression("^\\+0\\+")).size(), 1)
         << "the failed fetch left the old file in place";
 }
