@@ -247,13 +247,7 @@ class Face:
         return self.send(h, 200, text.encode(), extra=extra)
 
     def send(self, h, status, data, ctype='application/json;charset=UTF-8', extra=None):
-        h.send_response(status)
-        h.send_header('Content-Type', ctype)
-        h.send_header('Content-Length', str(len(data)))
-        for k, v in (extra or {}).items():
-            h.send_header(k, v)
-        h.end_headers()
-        h.wfile.write(data)
+        wire.reply(h, status, data, ctype, extra)
 
     def answer(self, path, query, body, record):
         try:

@@ -241,13 +241,7 @@ class Face:
     # ------------------------------------------------------------- serving
     def send(self, handler, status, body, ctype='application/soap+xml; charset=utf-8', extra=None):
         data = body.encode() if isinstance(body, str) else body
-        handler.send_response(status)
-        handler.send_header('Content-Type', ctype)
-        handler.send_header('Content-Length', str(len(data)))
-        for k, v in (extra or {}).items():
-            handler.send_header(k, v)
-        handler.end_headers()
-        handler.wfile.write(data)
+        wire.reply(handler, status, data, ctype, extra)
 
     def fault(self, handler, status, subcode, reason, extra=None):
         body = ('<s:Fault><s:Code><s:Value>s:Sender</s:Value><s:Subcode><s:Value>%s</s:Value>'

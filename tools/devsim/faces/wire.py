@@ -93,3 +93,14 @@ def http_server(host, port, handle, date_time=None, tls=None):
         server.socket = tls.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
+
+
+def reply(handler, status, data, ctype, extra=None):
+    """Answers an HTTP request with status, data (bytes) and extra headers."""
+    handler.send_response(status)
+    handler.send_header('Content-Type', ctype)
+    handler.send_header('Content-Length', str(len(data)))
+    for k, v in (extra or {}).items():
+        handler.send_header(k, v)
+    handler.end_headers()
+    handler.wfile.write(data)
