@@ -34,30 +34,25 @@ class Face:
     def start(self):
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.bind((self.host, int(self.config.get('port', 0))))
-        threading.Thread(target=self._serve, daemon=True).start()
+        wire.receive_in_thread(self.sock, self._datagram)
         return {'port': self.sock.getsockname()[1]}
 
     def stop(self):
         if self.sock:
             self.sock.close()
 
-    def _serve(self):
-        while True:
-            try:
-                data, peer = self.sock.recvfrom(65536)
-            except OSError:
+    def _datagram(self, data, peer):
+        try:
+            magic, mtype, _, _, length = wire.HEADER.unpack(data[:wire.HEADER.size])
+            if magic != wire.MAGIC or length != len(data) - wire.HEADER.size:
                 return
-            try:
-                magic, mtype, _, _, length = wire.HEADER.unpack(data[:wire.HEADER.size])
-                if magic != wire.MAGIC or length != len(data) - wire.HEADER.size:
-                    continue
-                msg = json.loads(data[wire.HEADER.size:] or b'{}')
-            except (struct.error, ValueError):
-                continue
-            if mtype == LAN_SEARCH:
-                self._search(msg, peer)
-            elif mtype == NET_EDIT:
-                self._edit(msg, peer)
+            msg = json.loads(data[wire.HEADER.size:] or b'{}')
+        except (struct.error, ValueError):
+            return
+        if mtype == LAN_SEARCH:
+            self._search(msg, peer)
+        elif mtype == NET_EDIT:
+            self._edit(msg, peer)
 
     def _search(self, msg, peer):
         with self.lock:

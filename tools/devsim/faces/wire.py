@@ -1,6 +1,6 @@
 """What the faces share on the wire: the framed messages of the simulated SDK
 protocol (see PROTOCOL.md), a TCP listener that gives every accepted link a
-thread of its own, and the HTTP server of the HTTP faces."""
+thread of its own, a datagram reader, and the HTTP server of the HTTP faces."""
 import json
 import socket
 import struct
@@ -64,6 +64,20 @@ def accept_in_thread(sock, handle):
 
     threading.Thread(target=serve, daemon=True).start()
 
+
+
+def receive_in_thread(sock, handle):
+    """Reads datagrams on sock until it closes, each given to
+    handle(data, peer) in one thread, in the order they came."""
+    def serve():
+        while True:
+            try:
+                data, peer = sock.recvfrom(65536)
+            except OSError:
+                return
+            handle(data, peer)
+
+    threading.Thread(target=serve, daemon=True).start()
 
 def http_server(host, port, handle, date_time=None, tls=None):
     """A threading HTTP/1.1 server on (host, port) that hands every GET and

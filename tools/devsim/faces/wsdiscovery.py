@@ -15,6 +15,8 @@ import threading
 import uuid
 import xml.etree.ElementTree as ET
 
+from . import wire
+
 SOAP = '{http://www.w3.org/2003/05/soap-envelope}'
 WSA = '{http://schemas.xmlsoap.org/ws/2004/08/addressing}'
 WSDD = '{http://schemas.xmlsoap.org/ws/2005/04/discovery}'
@@ -57,30 +59,25 @@ class Face:
         mreq = struct.pack('4s4s', socket.inet_aton('239.255.255.250'), socket.inet_aton(self.interface))
         s.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, mreq)
         self.sock = s
-        threading.Thread(target=self._serve, daemon=True).start()
+        wire.receive_in_thread(self.sock, self._datagram)
         return {'port': self.port}
 
-    def _serve(self):
-        while True:
-            try:
-                data, peer = self.sock.recvfrom(65536)
-            except OSError:
-                return
-            try:
-                root = ET.fromstring(data)
-            except ET.ParseError:
-                continue
-            if root.find(SOAP + 'Body/' + WSDD + 'Probe') is None:
-                continue
-            with self.lock:
-                self.probes.append({'from': peer[0], 'body': data.decode('utf-8', 'replace')})
-            rel = root.findtext(SOAP + 'Header/' + WSA + 'MessageID', default='')
-            for d in self.devices:
-                msg = MATCHES % {'mid': uuid.uuid4(), 'rel': esc(rel), 'epr': esc(d.get('epr', '')),
-                                 'types': esc(d.get('types', 'dn:NetworkVideoTransmitter')),
-                                 'scopes': esc(d.get('scopes', '')), 'xaddrs': esc(d.get('xaddrs', ''))}
-                for _ in range(self.repeat):
-                    self.sock.sendto(msg.encode(), peer)
+    def _datagram(self, data, peer):
+        try:
+            root = ET.fromstring(data)
+        except ET.ParseError:
+            return
+        if root.find(SOAP + 'Body/' + WSDD + 'Probe') is None:
+            return
+        with self.lock:
+            self.probes.append({'from': peer[0], 'body': data.decode('utf-8', 'replace')})
+        rel = root.findtext(SOAP + 'Header/' + WSA + 'MessageID', default='')
+        for d in self.devices:
+            msg = MATCHES % {'mid': uuid.uuid4(), 'rel': esc(rel), 'epr': esc(d.get('epr', '')),
+                             'types': esc(d.get('types', 'dn:NetworkVideoTransmitter')),
+                             'scopes': esc(d.get('scopes', '')), 'xaddrs': esc(d.get('xaddrs', ''))}
+            for _ in range(self.repeat):
+                self.sock.sendto(msg.encode(), peer)
 
     def command(self, msg):
         if msg.get('cmd') == 'probes':
