@@ -161,9 +161,7 @@ protected:
     bool startSim(const QJsonObject &config = {})
     {
         m_config = config;
-        if (!sim.startOrFail({"sdk"}, QJsonObject{{"sdk", config}}))
-            return false;
-        port = sim.port("sdk");
+        port = sim.startFace("sdk", config);
         return port != 0;
     }
 

@@ -24,9 +24,7 @@ protected:
     }
     bool startServer(quint16 port)
     {
-        if (!sim.startOrFail({"sdk_p2p"}, QJsonObject{{"sdk_p2p", QJsonObject{{"port", int(port)}}}}))
-            return false;
-        serverPort = sim.port("sdk_p2p");
+        serverPort = sim.startFace("sdk_p2p", QJsonObject{{"port", int(port)}});
         return serverPort != 0;
     }
     void startUp()

@@ -111,4 +111,14 @@ bool DevSimProcess::startOrFail(const QStringList &faces, const QJsonObject &con
     return false;
 }
 
+quint16 DevSimProcess::startFace(const QString &face, const QJsonObject &config)
+{
+    if (!startOrFail({face}, QJsonObject{{face, config}}))
+        return 0;
+    const quint16 p = port(face);
+    if (p == 0)
+        ADD_FAILURE() << "device simulator: face " << face.toStdString() << " reported no port";
+    return p;
+}
+
 } // namespace yd::test

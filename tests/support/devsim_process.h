@@ -20,6 +20,9 @@ public:
     bool start(const QStringList &faces, const QJsonObject &config = {}, int timeoutMs = 20000);
     // The same, adding a test failure that says why when it did not come up.
     bool startOrFail(const QStringList &faces, const QJsonObject &config = {});
+    // Starts the simulator with the one face `face` and its config; the port
+    // it listens on, or 0 with a test failure that says why.
+    quint16 startFace(const QString &face, const QJsonObject &config = {});
     // A command the simulator runs under, e.g. {"ip", "netns", "exec", "ns1"}.
     void setLauncher(const QStringList &launcher) { m_launcher = launcher; }
     // What each face reported when ready: {"face": {"port": n, ...}}.
