@@ -741,18 +741,12 @@ private:
         if (!m_conn->call(req, reply) || reply.isMember("code"))
             return report(reply.isMember("code") ? reply["code"].asInt() : 390);
         const size_t chunk = 32768;
-        static const char digits[] = "0123456789abcdef";
         for (size_t off = 0; off < data.size() && !m_stopping; off += chunk) {
             const size_t n = std::min(chunk, data.size() - off);
-            std::string hex(n * 2, '0');
-            for (size_t i = 0; i < n; ++i) {
-                hex[2 * i] = digits[uint8_t(data[off + i]) >> 4];
-                hex[2 * i + 1] = digits[uint8_t(data[off + i]) & 15];
-            }
             Json::Value part;
             part["op"] = "upgrade_data";
             part["offset"] = Json::UInt64(off);
-            part["hex"] = hex;
+            part["hex"] = ydnet::hexText(data.data() + off, n);
             if (!m_conn->call(part, reply))
                 return report(390);
             report(394, int64_t((off + n) * 100 / data.size()));
@@ -1024,17 +1018,9 @@ int YdNetCapture(uint64_t handle, const YdNetCaptureRecord *record)
     req["channel"] = record->channel;
     if (!c->call(req, reply) || !reply["jpeg_hex"].isString())
         return 0;
-    const std::string hex = reply["jpeg_hex"].asString();
-    auto nibble = [](char ch) {
-        return ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : -1;
-    };
     std::string jpeg;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-        const int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
-        if (hi < 0 || lo < 0)
-            return 0;
-        jpeg += char(hi << 4 | lo);
-    }
+    if (!ydnet::hexBytes(reply["jpeg_hex"].asString(), jpeg))
+        return 0;
     FILE *f = std::fopen(name, "wb");
     if (!f)
         return 0;

@@ -50,35 +50,6 @@ std::mutex g_testMu;
 std::map<uint64_t, PendingTest> g_tests;
 uint64_t g_nextTestKey = 1;
 
-std::string inputHex(const void *data, int32_t size)
-{
-    static const char digits[] = "0123456789abcdef";
-    const auto *b = static_cast<const unsigned char *>(data);
-    std::string out(size_t(size) * 2, '0');
-    for (int32_t i = 0; i < size; ++i) {
-        out[2 * size_t(i)] = digits[b[i] >> 4];
-        out[2 * size_t(i) + 1] = digits[b[i] & 15];
-    }
-    return out;
-}
-
-bool replyBytes(const std::string &hex, std::string &out)
-{
-    auto nibble = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    };
-    if (hex.size() % 2)
-        return false;
-    out.assign(hex.size() / 2, '\0');
-    for (size_t i = 0; i < out.size(); ++i) {
-        const int hi = nibble(hex[2 * i]), lo = nibble(hex[2 * i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        out[i] = char(hi << 4 | lo);
-    }
-    return true;
-}
-
 // Drops the connection's waiting request of a test that is over. Waits for a
 // reply callback of it that runs on another thread.
 void dropTestRequest(uint64_t connection, uint32_t id)
@@ -138,7 +109,7 @@ void onDeviceReply(const char *text, unsigned length, void *user)
     if (late)
         return; // the caller stopped waiting at the time-out
     std::string record;
-    if (!v["reply_hex"].isString() || !replyBytes(v["reply_hex"].asString(), record))
+    if (!v["reply_hex"].isString() || !hexBytes(v["reply_hex"].asString(), record))
         return; // the device answered without a reply record
     if (t.callback)
         t.callback(int(int16_t(t.type)), record.data(), int(record.size()), t.user);
@@ -150,7 +121,7 @@ Json::Value testRequestJson(const char *op, const RemoteTestRequest &r)
     req["op"] = op;
     req["type"] = int(r.type);
     const bool hasInput = r.input && r.inputSize > 0;
-    req["input_hex"] = hasInput ? inputHex(r.input, r.inputSize) : std::string();
+    req["input_hex"] = hasInput ? hexText(r.input, size_t(r.inputSize)) : std::string();
     req["timeout"] = r.timeoutMs;
     return req;
 }

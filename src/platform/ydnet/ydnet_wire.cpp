@@ -78,6 +78,35 @@ void putText(unsigned char *rec, size_t size, size_t off, size_t width, const st
     std::memcpy(rec + off, text.data(), std::min(text.size(), width - 1));
 }
 
+std::string hexText(const void *data, size_t size)
+{
+    static const char digits[] = "0123456789abcdef";
+    const auto *b = static_cast<const unsigned char *>(data);
+    std::string out(size * 2, '0');
+    for (size_t i = 0; i < size; ++i) {
+        out[2 * i] = digits[b[i] >> 4];
+        out[2 * i + 1] = digits[b[i] & 15];
+    }
+    return out;
+}
+
+bool hexBytes(const std::string &hex, std::string &out)
+{
+    auto nibble = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    if (hex.size() % 2)
+        return false;
+    out.assign(hex.size() / 2, '\0');
+    for (size_t i = 0; i < out.size(); ++i) {
+        const int hi = nibble(hex[2 * i]), lo = nibble(hex[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out[i] = char(hi << 4 | lo);
+    }
+    return true;
+}
+
 std::string compactJson(const Json::Value &v)
 {
     Json::StreamWriterBuilder b;

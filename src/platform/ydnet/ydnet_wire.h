@@ -63,6 +63,13 @@ void putText(unsigned char *rec, size_t size, size_t off, size_t width, const st
 // "YYYY-MM-DD hh:mm:ss".
 std::string dateTimeText(const sdk_date_time &t);
 
+// Bytes as lowercase hex, two digits a byte (how the protocol carries binary
+// records in JSON).
+std::string hexText(const void *data, size_t size);
+// The bytes of a hex text (either case); false for an odd length or a
+// character that is not a hex digit.
+bool hexBytes(const std::string &hex, std::string &out);
+
 // JSON on one line, without comments.
 std::string compactJson(const Json::Value &v);
 // Parses `text`; true only for a JSON object.

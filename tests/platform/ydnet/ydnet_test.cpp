@@ -38,6 +38,23 @@ TEST(YdNetWire, HeaderRoundTripAndRefusals)
     EXPECT_FALSE(ydnet::decodeHeader(reinterpret_cast<const unsigned char *>(huge.data())).ok) << "length";
 }
 
+TEST(YdNetWire, HexTextsOfBinaryRecords)
+{
+    const unsigned char bytes[] = {0x00, 0x7f, 0x80, 0xff, 0x1a};
+    EXPECT_EQ(ydnet::hexText(bytes, sizeof bytes), "007f80ff1a");
+    std::string back;
+    ASSERT_TRUE(ydnet::hexBytes("007F80ff1A", back)) << "either case";
+    EXPECT_EQ(back, std::string(reinterpret_cast<const char *>(bytes), sizeof bytes));
+    struct Case {
+        const char *hex;
+        bool ok;
+    };
+    // A cut record or a stray character is refused, never passed on shortened.
+    for (const Case &c : {Case{"", true}, Case{"0", false}, Case{"abc", false}, Case{"0g", false},
+                          Case{"12 4", false}, Case{"-1", false}})
+        EXPECT_EQ(ydnet::hexBytes(c.hex, back), c.ok) << c.hex;
+}
+
 TEST(YdNetWire, RecordWritesStayInsideTheRecord)
 {
     unsigned char rec[16];
