@@ -1113,11 +1113,14 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
     // takes in the window: the same place the surface computes when it paints.
     const int proportion = proportion_.load();
     const QRect shown = PictureScaler::shownArea(f->format, f->width, f->height, area);
-    QSize target = surfaceSize ? VideoSurface::unpack(surfaceSize->load()) : QSize();
-    target = target.isEmpty() ? shown.size() : targetRect(target, shown.size(), proportion).size();
-    QImage picture = dewarp(f, h, surfaceSize ? VideoSurface::unpack(surfaceSize->load()) : QSize());
+    // One reading of the window's size serves both ways of drawing, so that a
+    // resize meanwhile cannot give them different sizes.
+    const QSize window = surfaceSize ? VideoSurface::unpack(surfaceSize->load()) : QSize();
+    QImage picture = dewarp(f, h, window);
     const bool dewarped = !picture.isNull();
-    if (!dewarped) picture = drawScaler_.scale(f, shown, target);
+    if (!dewarped)
+      picture = drawScaler_.scale(f, shown,
+                                  window.isEmpty() ? shown.size() : targetRect(window, shown.size(), proportion).size());
     std::vector<OverlayOp> ops;
     if (drawn) {
       std::lock_guard<std::mutex> o(overlayMutex_);
