@@ -55,7 +55,7 @@ protected:
     {
         YdNetStandInSetRetryInterval(20);
         YdNetStandInSetRemoteTestClock(&fakeClock);
-        ASSERT_TRUE(sim.start({"sdk"})) << sim.error().toStdString();
+        ASSERT_TRUE(sim.startOrFail({"sdk"}));
     }
     void TearDown() override
     {

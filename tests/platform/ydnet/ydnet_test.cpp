@@ -112,7 +112,7 @@ protected:
     void SetUp() override
     {
         YdNetStandInSetRetryInterval(20);
-        ASSERT_TRUE(sim.start({"sdk"})) << sim.error().toStdString();
+        ASSERT_TRUE(sim.startOrFail({"sdk"}));
         port = sim.port("sdk");
     }
     yd::test::DevSimProcess sim;
