@@ -627,7 +627,6 @@ void Widget_UserLogin::recvSetEncyPwdSuccess(int, QJsonObject obj, int res)
     m_loginItem->setPassword(m_pendingPassword);
     const QString password = m_pendingPassword;
     if (!m_loginItem->recoverPwdNeedAuth() && m_loginItem->supportRecoverPassword() != 0) {
-        m_recoverCtx.clearFlags();
         // The login object answers this one itself (the recovery set-up).
         if (m_loginItem)
             m_loginItem->postJson(QStringLiteral("/API/RecoverPassword/Range"), QJsonObject(), kIndexRecoverRange);
