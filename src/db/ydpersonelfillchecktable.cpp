@@ -1,6 +1,7 @@
 #include "ydpersonelfillchecktable.h"
 
 #include "databasewrap.h"
+#include "dbquery.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -56,15 +57,10 @@ void ydPersonelFillCheckTable::modifyFillCheckInfo(QList<FillCheckInfo *> list)
 
 void ydPersonelFillCheckTable::deleteFillChecks(const QList<FillCheckInfo *> &list)
 {
-    yddb::baseDb()->sendSql([&](ydDataBase *db) {
-        QSqlQuery q(db->database());
-        q.prepare(QStringLiteral("DELETE FROM TAttendanceFillCheck WHERE ID =:ID"));
-        for (const FillCheckInfo *i : list) {
-            q.bindValue(0, i->ID);
-            if (!q.exec())
-                qDebug() << "sql errno:" << q.lastError().text();
-        }
-    });
+    QList<qint32> ids;
+    for (const FillCheckInfo *i : list)
+        ids.append(i->ID);
+    yddb::baseDb()->sendSql([&](ydDataBase *db) { yddb::deleteRowsById(db, QStringLiteral("TAttendanceFillCheck"), ids); });
 }
 
 void ydPersonelFillCheckTable::getFillChecks(QList<FillCheckInfo *> *out, qint32 personId)

@@ -2,6 +2,7 @@
 
 #include "databasewrap.h"
 #include "dbevents.h"
+#include "dbquery.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -80,15 +81,14 @@ bool YdVEKAlarmTable::deleteCommands(const QList<YdVEKAlarm *> &records, int *co
 
 void YdVEKAlarmTable::deleteAlarms(QList<YdVEKAlarm *> alarms)
 {
-    yddb::baseDb()->postSql([alarms](ydDataBase *db) {
+    // The ids are taken now: the records are the caller's and need not live
+    // until the worker runs the deletes.
+    QList<qint64> ids;
+    for (const YdVEKAlarm *a : alarms)
+        ids.append(a->ID);
+    yddb::baseDb()->postSql([ids](ydDataBase *db) {
         SqlTransaction t(db);
-        QSqlQuery q(db->database());
-        q.prepare(QStringLiteral("DELETE FROM TVEKalarm WHERE ID = :ID"));
-        for (YdVEKAlarm *a : alarms) {
-            q.bindValue(0, a->ID);
-            if (!q.exec())
-                qDebug() << "sql errno:" << q.lastError().text();
-        }
+        yddb::deleteRowsById(db, QStringLiteral("TVEKalarm"), ids);
     });
 }
 

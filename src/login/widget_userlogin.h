@@ -7,7 +7,6 @@
 
 #include "passwordcipher.h"
 #include "devauthcontext.h"
-#include "recoverpswcontext.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -177,7 +176,6 @@ private:
     int m_recoverReplies = 0;
     PasswordCipher m_rule;
     ydlogin::CipherRuleAdapter *m_ruleView = nullptr;
-    RecoverPswContext m_recoverCtx;
     DevAuthContext m_authCtx;
     QString m_pendingPassword;
     void *m_paramDevice = nullptr;

@@ -342,18 +342,22 @@ void Widget_UserLogin::recordSuccessfulLogin(int logintype)
 {
     if (!m_recentLogins || !m_loginItem)
         return;
-    bool ok = false;
-    const int port = m_EdtDevicePort->text().toInt(&ok);
-    if (!m_knownDevice) {
-        auto *rec = new YdDevForCMSLogin;
-        rec->m_ip = m_EdtDeviceIP->currentText();
-        rec->m_port = ok ? port : 0;
+    // What the page and the login object say of a record, new or known.
+    const auto fillFromPage = [this](YdDevForCMSLogin *rec) {
         rec->m_user = m_EdtDeviceName->text();
         rec->m_password = m_EdtDevicePwd->text();
         rec->m_rememberPwd = m_pChkRemeber->isChecked();
         rec->m_loginPortType = m_loginItem->loginPortType();
         rec->m_webPort = m_loginItem->webPort();
         rec->m_mediaPort = m_loginItem->mediaPort();
+    };
+    if (!m_knownDevice) {
+        bool ok = false;
+        const int port = m_EdtDevicePort->text().toInt(&ok);
+        auto *rec = new YdDevForCMSLogin;
+        rec->m_ip = m_EdtDeviceIP->currentText();
+        rec->m_port = ok ? port : 0;
+        fillFromPage(rec);
         if (logintype == 2)
             rec->m_newP2PID = m_newP2pId;
         if (!m_recentLogins->addLogin(rec)) {
@@ -368,12 +372,7 @@ void Widget_UserLogin::recordSuccessfulLogin(int logintype)
     YdDevForCMSLogin *rec = m_recentLogins->current();
     if (!rec)
         return;
-    rec->m_user = m_EdtDeviceName->text();
-    rec->m_password = m_EdtDevicePwd->text();
-    rec->m_rememberPwd = m_pChkRemeber->isChecked();
-    rec->m_loginPortType = m_loginItem->loginPortType();
-    rec->m_webPort = m_loginItem->webPort();
-    rec->m_mediaPort = m_loginItem->mediaPort();
+    fillFromPage(rec);
     if (m_recentLogins->clearLastLogin()) {
         rec->m_lastLogin = true;
         m_recentLogins->updateLogin(rec);
@@ -627,7 +626,6 @@ void Widget_UserLogin::recvSetEncyPwdSuccess(int, QJsonObject obj, int res)
     m_loginItem->setPassword(m_pendingPassword);
     const QString password = m_pendingPassword;
     if (!m_loginItem->recoverPwdNeedAuth() && m_loginItem->supportRecoverPassword() != 0) {
-        m_recoverCtx.clearFlags();
         // The login object answers this one itself (the recovery set-up).
         if (m_loginItem)
             m_loginItem->postJson(QStringLiteral("/API/RecoverPassword/Range"), QJsonObject(), kIndexRecoverRange);
