@@ -33,7 +33,6 @@ class QDevDataEvent;
 class QTimer;
 class YdDevParamWrap;
 class YdNetworkSerial;
-class batchUpgrade;
 class ydChannelData;
 class devBase;
 class ydDev;
@@ -421,13 +420,11 @@ public:
     QString m_version;
     bool m_delayLogin = false;
     QTimer *m_ftpProgressTimer = nullptr;
-    bool m_infoQueryPending = false;
     QMap<int, QString> m_aiGroupMap;
     QMap<int, QString> m_aiGroupMap2;
     uint m_sysChannelNum = 0;
     int m_batchUpgradeState = 0;
     bool m_recover_password_show = false;
-    batchUpgrade *m_batchUpgrade = nullptr;
     QTimer *m_upgradeTimeoutTimer = nullptr;
     QTimer *m_upgradeRefreshTimer = nullptr;
     bool m_activationPwd = false;
@@ -575,7 +572,6 @@ private:
 public:
     // State of these parts (GUI thread only).
     DeviceAiReplyReceiver *m_aiReplyReceiver = nullptr;
-    bool m_reloginPending = false;       // "/API/Web/Logout" answered: log in again
     bool m_httpInfoAnswered = false;     // the base information reply arrived
     bool m_channelConfigPage = false;    // the device has the "Channel Config" page
     bool m_chnIntelligentAnalysis = false;

@@ -101,6 +101,8 @@ QByteArray DeviceIteminfo::buildLoginJson(const QString &id)
     }
     json[QStringLiteral("register_uid")] = registerUid();
     json[QStringLiteral("event_check_ext_data")] = eventCheckExtData();
+    qDebug() << "ddns id server addr:" << json.value(QStringLiteral("ddns id server addr")).toString()
+             << "p2p type:" << json.value(QStringLiteral("p2p type")).toString() << "id:" << ipOrId;
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
 
@@ -131,12 +133,6 @@ void DeviceIteminfo::login(bool reserved, bool needQueryInfo, const QString &id)
     DeviceRecordEnv *env = DeviceRecordEnv::instance();
     m_conn = yd_dev_create(map_login_type(m_loginType));
     env->startAlarmWorker();
-    {
-        const QJsonObject sent = QJsonDocument::fromJson(json).object();
-        qDebug() << "ddns id server addr:" << sent.value(QStringLiteral("ddns id server addr")).toString()
-                 << "p2p type:" << sent.value(QStringLiteral("p2p type")).toString()
-                 << "id:" << sent.value(QStringLiteral("ip or id")).toString();
-    }
     if (m_conn) {
         ydLoginParam param;
         // Reports go through a relay of this login: those of an earlier

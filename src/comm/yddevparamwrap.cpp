@@ -17,15 +17,18 @@ constexpr int kLimitedKind = 6;
 
 bool bit(quint32 w, int n) { return n >= 0 && n < 32 && ((w >> n) & 1u); }
 
-// A bit word as the device sends it (a JSON number); values that do not fit
-// 64 bits are clamped rather than converted with overflow.
-quint32 toWord(const QJsonValue &v)
+// A number the device sends (missing or not a number: 0), clamped so that
+// any value converts to 64 bits without overflow.
+qint64 clampedInteger(const QJsonValue &v)
 {
     const double d = v.toDouble();
     if (!(d == d))
         return 0;
-    return quint32(qint64(qBound(-9.0e18, d, 9.0e18)));
+    return qint64(qBound(-9.0e18, d, 9.0e18));
 }
+
+// A bit word as the device sends it (a JSON number).
+quint32 toWord(const QJsonValue &v) { return quint32(clampedInteger(v)); }
 
 } // namespace
 
@@ -49,15 +52,8 @@ YdDevParamWrap::~YdDevParamWrap()
     qDeleteAll(intelligentAbilities);
 }
 
-// Numbers of the login reply (missing or not a number: 0), clamped so that
-// any value a device sends converts without overflow.
-qint64 YdDevParamWrap::num(const char *key) const
-{
-    const double d = loginReply.value(QLatin1String(key)).toDouble();
-    if (!(d == d))
-        return 0;
-    return qint64(qBound(-9.0e18, d, 9.0e18));
-}
+// Numbers of the login reply, read like every other number the device sends.
+qint64 YdDevParamWrap::num(const char *key) const { return clampedInteger(loginReply.value(QLatin1String(key))); }
 
 bool YdDevParamWrap::flag(const char *key) const
 {

@@ -7,6 +7,31 @@
 
 namespace {
 
+// The stored login-port choice "auto" (3) shows as the media port type (2);
+// the others show as stored. A P2P id marks the record as reachable by id.
+TEST(DeviceRecord, LoadFromRecordDerivesPortTypeAndP2pFlag)
+{
+    struct Case {
+        int loginPortType;
+        QString p2pId;
+        int portType;
+        bool hasP2pId;
+    };
+    const Case cases[] = {{3, QString(), 2, false}, {0, QString(), 0, false}, {1, "ABCD1234", 1, true},
+                          {2, "ABCD1234", 2, true}};
+    for (const Case &c : cases) {
+        YdDeviceRecord row;
+        row.LoginPortType = c.loginPortType;
+        row.P2PID = c.p2pId;
+        DeviceIteminfo d(false);
+        d.m_hasP2pId = !c.hasP2pId;
+        d.loadFromRecord(row);
+        EXPECT_EQ(d.m_loginPortType, c.loginPortType);
+        EXPECT_EQ(d.m_portType, c.portType) << "login port type " << c.loginPortType;
+        EXPECT_EQ(d.m_hasP2pId, c.hasP2pId) << c.p2pId.toStdString();
+    }
+}
+
 TEST(DeviceRecord, DefaultsOfANewRecord)
 {
     DeviceIteminfo d(false);
