@@ -24,6 +24,21 @@ using yd::test::waitUntil;
 
 namespace {
 
+// The call log's lines that name one of `kinds`, without their time prefix.
+std::vector<std::string> callLogLines(const std::string &file, std::initializer_list<const char *> kinds)
+{
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        for (const char *kind : kinds)
+            if (line.find(kind) != std::string::npos) {
+                const size_t prefix = line.find("] ");
+                lines.push_back(prefix == std::string::npos ? line : line.substr(prefix + 2));
+                break;
+            }
+    return lines;
+}
+
 constexpr const char *kDay = "2026-12-01";
 
 // Seconds since 1970 of a "yyyy-mm-dd hh:mm:ss" text read as UTC, in ms.
@@ -437,11 +452,7 @@ TEST_F(Playback, CallLogHasOneLinePerStartAndStop)
     EXPECT_EQ(sdk_stop_playback(0, m), 0); // a sync member without its group is only detached
     EXPECT_EQ(sdk_stop_connection(0, context), 0);
     ydw::close_call_log();
-    std::ifstream in(logFile);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        if (line.find("remote_playback") != std::string::npos)
-            lines.push_back(line.substr(line.find("] ") + 2));
+    const std::vector<std::string> lines = callLogLines(logFile, {"remote_playback"});
     const std::vector<std::string> expected = {
         "[127.0.0.1 ch:1] call <remote_playback start> result:success",
         "[127.0.0.1] call <remote_playback start> error:yd_parse_json_error",
@@ -478,12 +489,8 @@ TEST_F(Playback, CallLogOfDownloadsConversionsAndStandAloneSessions)
     sync_playback_request none{};
     EXPECT_EQ(sdk_start_sync_playback(0, &none), nullptr);
     ydw::close_call_log();
-    std::ifstream in(logFile);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        for (const char *kind : {"download_record", "convert_file_type", "local_playback", "sync_playback"})
-            if (line.find(kind) != std::string::npos)
-                lines.push_back(line.substr(line.find("] ") + 2));
+    const std::vector<std::string> lines =
+        callLogLines(logFile, {"download_record", "convert_file_type", "local_playback", "sync_playback"});
     const std::vector<std::string> expected = {
         "[127.0.0.1 ch:1] call <download_record start> result:success",
         "[127.0.0.1 ch:1] call <download_record stop> result:success",

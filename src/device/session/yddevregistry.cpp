@@ -117,89 +117,6 @@ void yd_dev_has_open_video(const devBase *device, bool *flag)
 
 // ---- sessions ------------------------------------------------------------------------------------
 
-void *yd_dev_open_session(devBase *device, int kind, const ydSessionParam &param)
-{
-    if (!device)
-        return nullptr;
-    auto *ctx = new ydSessionContext(param.receiver, param.user, device, kind, device->context());
-    void *handle = nullptr;
-    if (kind == DevEventType::PreviewStatus) {
-        preview_request request{};
-        request.context = device->context();
-        request.json = param.json.constData();
-        request.window = param.window;
-        request.status = &yd_dev_status_callback;
-        request.user = ctx;
-        request.draw = param.draw;
-        request.picture = param.picture;
-        request.picture_value = param.pictureValue;
-        request.picture_param = param.pictureParam;
-        handle = sdk_start_preview(device->loginType(), &request);
-    } else if (kind == DevEventType::RemotePlaybackStatus) {
-        remote_playback_request request{};
-        request.context = device->context();
-        request.json = param.json.constData();
-        request.window = param.window;
-        request.status = &yd_dev_status_callback;
-        request.user = ctx;
-        request.draw = param.draw;
-        handle = sdk_start_remote_playback(device->loginType(), &request);
-    }
-    if (!handle) {
-        delete ctx;
-        return nullptr;
-    }
-    std::lock_guard<std::mutex> g(registries().sessionLock);
-    registries().sessions[ctx] = handle;
-    return handle;
-}
-
-void *yd_dev_open_task_session(devBase *device, int kind, const QByteArray &options, QObject *receiver, void *user)
-{
-    if (!device)
-        return nullptr;
-    auto *ctx = new ydSessionContext(receiver, user, device, kind, device->context());
-    {
-        // Entered before the open, so that a result the SDK reports before
-        // the open returns is delivered.
-        std::lock_guard<std::mutex> g(registries().sessionLock);
-        registries().sessions[ctx] = nullptr;
-    }
-    const int loginType = device->loginType();
-    void *context = device->context();
-    const char *json = options.constData();
-    void *handle = nullptr;
-    switch (kind) {
-    case DevEventType::RecordSearchByDay:
-        handle = sdk_search_record_by_day(loginType, context, json, &yd_dev_status_callback, ctx);
-        break;
-    case DevEventType::RecordSearchByMonth:
-        handle = sdk_search_record_by_month(loginType, context, json, &yd_dev_status_callback, ctx);
-        break;
-    case DevEventType::DownloadRecord:
-        handle = sdk_download_record_file(loginType, context, json, &yd_dev_status_callback, ctx);
-        break;
-    case DevEventType::DownloadByTime:
-        handle = sdk_download_record_by_time(loginType, context, json, &yd_dev_status_callback, ctx);
-        break;
-    case DevEventType::TalkDevice:
-    case DevEventType::TalkChannel:
-        handle = sdk_start_talk(loginType, context, json, &yd_dev_status_callback, ctx);
-        break;
-    default:
-        break;
-    }
-    std::lock_guard<std::mutex> g(registries().sessionLock);
-    if (!handle) {
-        registries().sessions.erase(ctx);
-        delete ctx;
-        return nullptr;
-    }
-    qDebug() << "type:" << kind << "preview:" << static_cast<void *>(ctx) << "r:" << handle;
-    registries().sessions[ctx] = handle;
-    return handle;
-}
-
 namespace {
 
 // Registers a session whose open returned `handle`, or frees its context.
@@ -236,6 +153,69 @@ void *openPreRegistered(ydSessionContext *ctx, Open open)
 }
 
 } // namespace
+
+void *yd_dev_open_session(devBase *device, int kind, const ydSessionParam &param)
+{
+    if (!device)
+        return nullptr;
+    auto *ctx = new ydSessionContext(param.receiver, param.user, device, kind, device->context());
+    void *handle = nullptr;
+    if (kind == DevEventType::PreviewStatus) {
+        preview_request request{};
+        request.context = device->context();
+        request.json = param.json.constData();
+        request.window = param.window;
+        request.status = &yd_dev_status_callback;
+        request.user = ctx;
+        request.draw = param.draw;
+        request.picture = param.picture;
+        request.picture_value = param.pictureValue;
+        request.picture_param = param.pictureParam;
+        handle = sdk_start_preview(device->loginType(), &request);
+    } else if (kind == DevEventType::RemotePlaybackStatus) {
+        remote_playback_request request{};
+        request.context = device->context();
+        request.json = param.json.constData();
+        request.window = param.window;
+        request.status = &yd_dev_status_callback;
+        request.user = ctx;
+        request.draw = param.draw;
+        handle = sdk_start_remote_playback(device->loginType(), &request);
+    }
+    return registerOpened(ctx, handle);
+}
+
+void *yd_dev_open_task_session(devBase *device, int kind, const QByteArray &options, QObject *receiver, void *user)
+{
+    if (!device)
+        return nullptr;
+    const int loginType = device->loginType();
+    void *context = device->context();
+    const char *json = options.constData();
+    // Entered before the open, so that a result the SDK reports before the
+    // open returns is delivered.
+    auto *ctx = new ydSessionContext(receiver, user, device, kind, context);
+    void *handle = openPreRegistered(ctx, [&]() -> void * {
+        switch (kind) {
+        case DevEventType::RecordSearchByDay:
+            return sdk_search_record_by_day(loginType, context, json, &yd_dev_status_callback, ctx);
+        case DevEventType::RecordSearchByMonth:
+            return sdk_search_record_by_month(loginType, context, json, &yd_dev_status_callback, ctx);
+        case DevEventType::DownloadRecord:
+            return sdk_download_record_file(loginType, context, json, &yd_dev_status_callback, ctx);
+        case DevEventType::DownloadByTime:
+            return sdk_download_record_by_time(loginType, context, json, &yd_dev_status_callback, ctx);
+        case DevEventType::TalkDevice:
+        case DevEventType::TalkChannel:
+            return sdk_start_talk(loginType, context, json, &yd_dev_status_callback, ctx);
+        default:
+            return nullptr;
+        }
+    });
+    if (handle)
+        qDebug() << "type:" << kind << "preview:" << static_cast<void *>(ctx) << "r:" << handle;
+    return handle;
+}
 
 void *yd_dev_open_face_session(devBase *device, int kind, QObject *receiver, void *user)
 {

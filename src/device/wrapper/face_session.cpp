@@ -5,6 +5,7 @@
 #include "ydnet.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace ydw {
 namespace {
@@ -22,10 +23,13 @@ public:
     int start(const face_session_request &r)
     {
         stop();
-        report_cb = r.report;
-        answer_cb = r.answer;
-        status_cb = r.status;
-        user = r.user;
+        {
+            std::lock_guard<std::recursive_mutex> g(lock);
+            report_cb = r.report;
+            answer_cb = r.answer;
+            status_cb = r.status;
+            user = r.user;
+        }
         YdNetAlarmSubscribeRecord rec;
         std::memset(&rec, 0, sizeof rec);
         if (m_reports)
@@ -47,7 +51,7 @@ public:
     {
         if (!running && !subscription)
             return 0;
-        running = 0;
+        mark_stopped(*this);
         if (subscription) {
             if (m_reports)
                 YdNetStopAlarmRequestInfo(&subscription);
@@ -55,10 +59,14 @@ public:
                 YdNetStopAlarmParamInfo(&subscription);
         }
         subscription = nullptr;
-        report_cb = nullptr;
-        answer_cb = nullptr;
-        status_cb = nullptr;
-        user = nullptr;
+        {
+            // Under the lock the callbacks read them under.
+            std::lock_guard<std::recursive_mutex> g(lock);
+            report_cb = nullptr;
+            answer_cb = nullptr;
+            status_cb = nullptr;
+            user = nullptr;
+        }
         print_message("[%s] call <%s stop> result:success\n", device_log_name.c_str(), kind_name.c_str());
         return 0;
     }
@@ -79,6 +87,7 @@ private:
     static void on_report(const char *data, unsigned length, const unsigned char *header, void *self)
     {
         auto *s = static_cast<face_session *>(self);
+        std::lock_guard<std::recursive_mutex> g(s->lock);
         sdk_face_report_callback cb = s->report_cb;
         if (!s->running || !cb || !data || length == 0 || !header)
             return;
@@ -100,6 +109,7 @@ private:
     static void on_answer(const char *data, unsigned length, void *self, int64_t)
     {
         auto *s = static_cast<face_session *>(self);
+        std::lock_guard<std::recursive_mutex> g(s->lock);
         sdk_face_answer_callback cb = s->answer_cb;
         if (s->running && cb)
             cb(data, length, s->user);
@@ -107,11 +117,10 @@ private:
 
     static void on_status(int code, void *self)
     {
-        auto *s = static_cast<face_session *>(self);
-        sdk_status_callback cb = s->status_cb;
-        if (!s->running || !cb || (code != 1 && code != 2))
-            return;
-        cb(status_json(code == 1 ? "success" : "fail").c_str(), s->user);
+        if (code == 1 || code == 2) {
+            auto *s = static_cast<face_session *>(self);
+            forward_status(*s, s->status_cb, s->user, code == 1 ? "success" : "fail");
+        }
     }
 
     const bool m_reports;

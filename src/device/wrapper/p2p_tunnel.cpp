@@ -1,4 +1,5 @@
 #include "p2p_tunnel.h"
+#include "session_helpers.h"
 #include "wrapper_connection.h"
 #include "wrapper_context.h"
 
@@ -41,8 +42,7 @@ public:
             print_message("[%s] call <p2p_tunnel start> error:yd_parse_json_error\n", device_log_name.c_str());
             return -3;
         }
-        status_cb = cb;
-        user = userPtr;
+        set_caller(*this, status_cb, user, cb, userPtr);
         const Json::Value &id = v["ip or id"], &port = v["media port"], &kind = v["p2p type"],
                           &server = v["ddns id server addr"];
         device_log_name = id.isString() ? id.asString() : std::string();
@@ -68,12 +68,11 @@ public:
     {
         if (!running && !tunnel_handle)
             return 0;
-        running = 0;
+        mark_stopped(*this);
         if (tunnel_handle)
             YdNetStopP2PTunnel(&tunnel_handle);
         tunnel_handle = 0;
-        status_cb = nullptr;
-        user = nullptr;
+        set_caller(*this, status_cb, user, sdk_status_callback(nullptr), nullptr);
         print_message("[%s] call <p2p_tunnel stop> result:success\n", device_log_name.c_str());
         return 0;
     }
@@ -84,10 +83,7 @@ private:
         if (!status || !status->user)
             return;
         auto *t = static_cast<p2p_tunnel *>(status->user);
-        sdk_status_callback cb = t->status_cb;
-        if (!t->running || !cb)
-            return;
-        cb(tunnel_status_message(status->state, status->port).c_str(), t->user);
+        forward_text(*t, t->status_cb, t->user, tunnel_status_message(status->state, status->port).c_str());
     }
 
     uint64_t tunnel_handle = 0;

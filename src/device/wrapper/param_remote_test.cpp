@@ -306,15 +306,14 @@ std::vector<unsigned char> statisticsRecord(const Json::Value &json)
     return rec.take();
 }
 
-// Every channel: the channel mask with all 256 bits set.
+// Every channel: the record's length, then the channel mask with all 256 bits set.
 std::vector<unsigned char> allChannelsMask()
 {
-    std::vector<unsigned char> rec(36, 0xff);
-    Record head(4);
-    head.u32(0, 36);
-    const std::vector<unsigned char> h = head.take();
-    std::copy(h.begin(), h.end(), rec.begin());
-    return rec;
+    Record rec(36);
+    rec.u32(0, 36);
+    for (size_t off = 4; off < 36; off += 4)
+        rec.u32(off, 0xffffffff);
+    return rec.take();
 }
 
 enum class Input {

@@ -3,6 +3,7 @@
 // local record files, and a synchronous group of such sessions.
 
 #include "playback_api.h"
+#include "session_helpers.h"
 #include "wrapper_context.h"
 
 #include "ydnet.h"
@@ -84,13 +85,15 @@ int64_t local_seek_microseconds(const std::string &text);
 std::string zoom_json(const YdPlayZoomRect &zoom);
 
 // The player's zoom notification of a playback session (`self`), passed to
-// the caller's zoom callback as JSON while the session runs.
+// the caller's zoom callback as JSON while the session runs. Like the
+// session's other texts it is forwarded under the session's lock, under
+// which the stop clears the callback.
 template <class Session>
 void forward_zoom(const YdPlayZoomRect *zoom, void *self)
 {
     auto *s = static_cast<Session *>(self);
-    if (s->running && zoom && s->zoom_cb)
-        s->zoom_cb(zoom_json(*zoom).c_str(), s->user);
+    if (zoom)
+        forward_text(*s, s->zoom_cb, s->user, zoom_json(*zoom).c_str());
 }
 
 // ---- remote playback ------------------------------------------------------------
