@@ -46,6 +46,8 @@ int remote_test_reply_size(int testType);
 class CParamRemoteTest {
 public:
     explicit CParamRemoteTest(wrapper_device_context *owner) : context(owner) {}
+    // The device context deletes it through this.
+    virtual ~CParamRemoteTest() = default;
 
     // Starts (or, for 412, stops) the test: 1 after the extended calls
     // whatever they answered, the SDK's result for the others, -1 without a
