@@ -74,6 +74,29 @@ TEST(RtspHeaderParser, MalformedMessagesAreBad)
     }
 }
 
+TEST(RtspHeaderParser, StatusLinesWithShortOrEmptyReasonAreAccepted)
+{
+    // One character after the code is enough: an empty reason phrase
+    // leaves just the blank that separates it.
+    struct Case {
+        const char *line;
+        const char *code;
+    } cases[] = {
+        {"RTSP/1.0 200 ", "200"},
+        {"RTSP/1.0 454 X", "454"},
+        {"RTSP/1.0 200 OK", "200"},
+        {"RTSP/2x0 302 Moved", "302"},
+    };
+    for (const auto &c : cases) {
+        helper::header_parser p;
+        EXPECT_EQ(feed(p, std::string(c.line) + "\r\nCSeq: 1\r\n\r\n"), helper::header_parser::good) << c.line;
+        EXPECT_EQ(p.get("status_code"), c.code) << c.line;
+        std::string code;
+        EXPECT_TRUE(helper::response_line_parser(c.line, code)) << c.line;
+        EXPECT_EQ(code, c.code);
+    }
+}
+
 TEST(RtspHeaderParser, RepeatedHeadersAreJoined)
 {
     helper::header_parser p;
