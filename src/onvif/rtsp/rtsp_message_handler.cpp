@@ -787,31 +787,31 @@ void message_handler::send_describe_auth(const connection_ptr &conn, write_handl
 
 void message_handler::send_setup_video(const connection_ptr &conn, write_handler handler)
 {
-    header_list h;
-    add_authorization_when_required(h, "SETUP");
-    h.emplace_back("Transport", "RTP/AVP/TCP;unicast;interleaved=0-1");
-    frame_request("SETUP", h, info.video.control);
-    write_request(conn, std::move(handler));
+    send_setup(conn, std::move(handler), "RTP/AVP/TCP;unicast;interleaved=0-1", {}, info.video.control);
 }
 
 void message_handler::send_setup_audio(const connection_ptr &conn, write_handler handler)
 {
-    header_list h;
-    add_authorization_when_required(h, "SETUP");
-    h.emplace_back("Transport", "RTP/AVP/TCP;unicast;interleaved=2-3");
+    header_list session;
     if (!info.session.empty())
-        h.emplace_back("Session", info.session);
-    frame_request("SETUP", h, info.audio.control);
-    write_request(conn, std::move(handler));
+        session.emplace_back("Session", info.session);
+    send_setup(conn, std::move(handler), "RTP/AVP/TCP;unicast;interleaved=2-3", session, info.audio.control);
 }
 
 void message_handler::send_setup_talk(const connection_ptr &conn, write_handler handler)
 {
+    send_setup(conn, std::move(handler), "RTP/AVP/TCP;unicast;interleaved=4-5", {{"Require", k_backchannel}},
+               talk.control);
+}
+
+void message_handler::send_setup(const connection_ptr &conn, write_handler handler, const char *transport,
+                                 const header_list &after, const std::string &track)
+{
     header_list h;
     add_authorization_when_required(h, "SETUP");
-    h.emplace_back("Transport", "RTP/AVP/TCP;unicast;interleaved=4-5");
-    h.emplace_back("Require", k_backchannel);
-    frame_request("SETUP", h, talk.control);
+    h.emplace_back("Transport", transport);
+    h.insert(h.end(), after.begin(), after.end());
+    frame_request("SETUP", h, track);
     write_request(conn, std::move(handler));
 }
 
@@ -837,19 +837,21 @@ void message_handler::send_play_talk(const connection_ptr &conn, write_handler h
 
 void message_handler::send_get_parameter(const connection_ptr &conn, write_handler handler, bool talk_session)
 {
-    header_list h;
-    add_authorization_when_required(h, "GET_PARAMETER");
-    h.emplace_back("Session", talk_session ? talk.session : info.session);
-    frame_request("GET_PARAMETER", h, "");
-    write_request(conn, std::move(handler));
+    send_session_request("GET_PARAMETER", conn, std::move(handler), talk_session);
 }
 
 void message_handler::send_set_parameter(const connection_ptr &conn, write_handler handler, bool talk_session)
 {
+    send_session_request("SET_PARAMETER", conn, std::move(handler), talk_session);
+}
+
+void message_handler::send_session_request(const char *method, const connection_ptr &conn, write_handler handler,
+                                           bool talk_session)
+{
     header_list h;
-    add_authorization_when_required(h, "SET_PARAMETER");
+    add_authorization_when_required(h, method);
     h.emplace_back("Session", talk_session ? talk.session : info.session);
-    frame_request("SET_PARAMETER", h, "");
+    frame_request(method, h, "");
     write_request(conn, std::move(handler));
 }
 

@@ -113,6 +113,13 @@ private:
     // The Authorization header of a request that carries it only once a
     // server demanded authorization.
     void add_authorization_when_required(header_list &h, const char *method);
+    // A SETUP of one track: Authorization when required, the transport,
+    // then `after`.
+    void send_setup(const connection_ptr &conn, write_handler handler, const char *transport,
+                    const header_list &after, const std::string &track);
+    // GET_PARAMETER and SET_PARAMETER: the method and a session, nothing else.
+    void send_session_request(const char *method, const connection_ptr &conn, write_handler handler,
+                              bool talk_session);
 
     // The start of an answer check: 1 when the status code is no number (the
     // log line of `op` names the `what` answer), 2 for a 401 (authorization
