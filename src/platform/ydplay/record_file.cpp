@@ -104,6 +104,7 @@ void RecordReader::close() {
   file_ = nullptr;
   index_.clear();
   begin_ = end_ = pending_ = 0;
+  markNext_ = false;
 }
 
 OpenError RecordReader::open(const std::string& path) {
@@ -177,19 +178,39 @@ bool RecordReader::loadIndex(std::uint64_t trailer) {
     begin_ = index_.front().time;
     end_ = index_.back().time;
   }
+  // A 'V' frame right after the first key frame makes that key frame
+  // reference-only: the recording begins at the 'V' frame.
+  std::uint8_t h[40];
+  if (seekTo(file_, index_.front().offset) && std::fread(h, 1, 40, file_) == 40 &&
+      seekTo(file_, index_.front().offset + paddedLength(getLe(h + 12, 4))) && std::fread(h, 1, 40, file_) == 40 &&
+      std::memcmp(h, "YDFm", 4) == 0 && h[4] == 'V')
+    startAtVirtualKey(getLe(h + 16, 8));
   return true;
+}
+
+void RecordReader::startAtVirtualKey(std::uint64_t time) {
+  begin_ = time;
+  markNext_ = true;  // the first read returns the key frame, decode-only
 }
 
 bool RecordReader::scan(std::uint64_t from) {
   if (!seekTo(file_, from)) return false;
   std::uint64_t pos = from, lastI = 0;
+  bool haveI = false;  // a plain frame file has its first key frame at offset 0
+  int videoFrames = 0;
+  bool virtualStart = false;
   for (;;) {
     std::uint8_t h[40];
     if (std::fread(h, 1, 40, file_) != 40 || std::memcmp(h, "YDFm", 4) != 0) break;
     const std::uint64_t payload = getLe(h + 12, 4);
-    if (h[4] == 'I') lastI = pos;
+    if (h[4] == 'I' || h[4] == 'P' || h[4] == 'V') ++videoFrames;
+    if (h[4] == 'V' && videoFrames == 2 && !index_.empty()) virtualStart = true;
+    if (h[4] == 'I') {
+      lastI = pos;
+      haveI = true;
+    }
     if (h[4] == 'I' || h[4] == 'V')
-      index_.push_back({getLe(h + 16, 8), pos, h[4] == 'I' ? pos : (lastI ? lastI : pos)});
+      index_.push_back({getLe(h + 16, 8), pos, h[4] == 'I' ? pos : (haveI ? lastI : pos)});
     pos += paddedLength(payload);
     if (!seekTo(file_, pos)) break;
   }
@@ -197,6 +218,7 @@ bool RecordReader::scan(std::uint64_t from) {
   if (index_.size() < 2) return false;
   begin_ = index_.front().time;
   end_ = index_.back().time;
+  if (virtualStart) startAtVirtualKey(index_[1].time);
   return true;
 }
 
