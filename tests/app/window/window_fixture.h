@@ -45,21 +45,26 @@ inline void prepareProcess()
 // Sets customer profile flags for one test and clears them afterwards.
 class FlagScope {
 public:
-    explicit FlagScope(std::initializer_list<int> flags)
+    explicit FlagScope(std::initializer_list<int> set, std::initializer_list<int> cleared = {})
     {
-        for (int f : flags) {
-            Model_Settings::instance()->customerProfileFlag[f] = 1;
-            m_flags.append(f);
-        }
+        for (int f : set)
+            change(f, 1);
+        for (int f : cleared)
+            change(f, 0);
     }
     ~FlagScope()
     {
-        for (int f : m_flags)
-            Model_Settings::instance()->customerProfileFlag[f] = 0;
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
+            Model_Settings::instance()->customerProfileFlag[it->first] = it->second;
     }
 
 private:
-    QList<int> m_flags;
+    void change(int f, quint8 value)
+    {
+        m_saved.append({f, Model_Settings::instance()->customerProfileFlag[f]});
+        Model_Settings::instance()->customerProfileFlag[f] = value;
+    }
+    QList<QPair<int, quint8>> m_saved;
 };
 
 // The main window as far as the frame is concerned.
