@@ -17,6 +17,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace wintest {
 
 inline void prepareProcess()
