@@ -206,9 +206,11 @@ TEST_F(DragTest, RefusedDragsLeaveThePageWhereItWas)
         const char *name;
         bool smartCurrent;
         bool busy;
-    } cases[] = {{"Remote_PlayBack", true, false}, {"Device_Management", false, true}};
+        const char *toast;
+    } cases[] = {{"Remote_PlayBack", true, false, "text 1262"}, {"Device_Management", false, true, "text 2415"}};
     FakeMainWindow *main = makeMain();
     main->addPage(new TestPage("home"), QString(), QString(), "text 1041");
+    ToastScope toasts;
     for (const Case &c : cases) {
         auto *page = new HookedPage(c.name);
         page->smartCurrent = c.smartCurrent;
@@ -219,6 +221,7 @@ TEST_F(DragTest, RefusedDragsLeaveThePageWhereItWas)
         EXPECT_EQ(main->titleBar()->count(), before) << c.name;
         EXPECT_EQ(page->window(), main) << c.name;
         EXPECT_TRUE(main->secondaryWindows().isEmpty()) << c.name;
+        EXPECT_EQ(toasts.lastText(), c.toast);
     }
     EXPECT_EQ(drags, 0);
 }
@@ -292,10 +295,12 @@ TEST_F(DragTest, LiveViewsAreNumberedUpToFourAcrossWindows)
     EXPECT_EQ(numberOf(main, views[3]), "4");
     EXPECT_TRUE(main->isLiveViewLimitReached());
 
-    // A fifth is refused.
+    // A fifth is refused with a notice.
+    ToastScope toasts;
     auto *fifth = new TestPage("Mainview");
     main->addPage(fifth, QString(), QString(), "text 131");
     EXPECT_EQ(main->pageStack()->indexOf(fifth), -1);
+    EXPECT_EQ(toasts.lastText(), "text 292");
     delete fifth;
 
     // Closing number 2 frees it for the next live view.

@@ -11,6 +11,7 @@
 #include "ydtab.h"
 #include "ydusertable.h"
 
+#include <QAction>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
@@ -229,4 +230,17 @@ TEST_F(HomePageTest, TileSizeFollowsTheWindowHeight)
         for (HomeToolButton *b : page.form().buttons)
             EXPECT_EQ(b->size(), QSize(side, side)) << height;
     }
+}
+
+TEST_F(HomePageTest, SwitchingUserNeedsASecondAccount)
+{
+    LoginContext::instance().setCurrentUser(makeUser(0, {}));
+    auto *main = new FakeMainWindow;
+    main->show();
+    ToastScope toasts;
+    YdUserTable users;
+    ASSERT_LE(users.countUsers(), 1);
+    main->titleBar()->switchUserAction()->trigger();
+    EXPECT_EQ(toasts.lastText(), "text 285");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

@@ -5,7 +5,9 @@
 
 #include "device_login_mode.h"
 #include "language_text.h"
+#include "model_msghelper.h"
 #include "model_settings.h"
+#include "widget_popup.h"
 #include "test_support.h"
 #include "ydwindbase.h"
 
@@ -68,6 +70,17 @@ private:
         Model_Settings::instance()->customerProfileFlag[f] = value;
     }
     QList<QPair<int, quint8>> m_saved;
+};
+
+// Installs a toast service for one test; lastText() is what it shows.
+class ToastScope {
+public:
+    ToastScope() { Model_MsgHelper::setInstance(&m_helper); }
+    ~ToastScope() { Model_MsgHelper::setInstance(nullptr); }
+    QString lastText() const { return m_helper.popup() ? m_helper.popup()->messageText() : QString(); }
+
+private:
+    Model_MsgHelper m_helper;
 };
 
 // The main window as far as the frame is concerned.
