@@ -16,6 +16,7 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
@@ -243,4 +244,22 @@ TEST_F(HomePageTest, SwitchingUserNeedsASecondAccount)
     main->titleBar()->switchUserAction()->trigger();
     EXPECT_EQ(toasts.lastText(), "text 285");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(HomePageTest, AnotherUserClosesEveryPageButTheHomePage)
+{
+    LoginContext::instance().setCurrentUser(makeUser(0, {}));
+    auto *main = new FakeMainWindow;
+    main->addPage(new YdHomepage(main), QString(), QString(), "text 1041");
+    QPointer<QWidget> log = new TestPage("Local_Log");
+    main->addPage(log, QString(), QString(), "text 369");
+    main->addPage(new TestPage("Emap_Config"), QString(), QString(), "text 1126");
+    pageList << log;
+    main->show();
+    LoginContext::instance().setCurrentUser(makeUser(1, {}));
+    emit accounts->curUserChangeSingal();
+    ASSERT_EQ(main->titleBar()->count(), 1);
+    EXPECT_EQ(main->titleBar()->tabTitle(0), "text 1041");
+    EXPECT_TRUE(log.isNull());
+    EXPECT_TRUE(pageList.isEmpty());
 }
