@@ -501,8 +501,11 @@ void YdWindBase::dragWidget(int index)
             disconnect(firstMainWindow, SIGNAL(windowBaseMove()), page, SLOT(windowBaseMoveRes()));
         connect(w, SIGNAL(windowBaseMove()), page, SLOT(windowBaseMoveRes()), Qt::UniqueConnection);
     }
-    if (name == ydwin::liveViewName() && h)
+    // A live view that found no bar leaves the drag state too, in its new window.
+    if (name == ydwin::liveViewName() && h) {
         h->setDragState(false);
+        h->attachFloatingParts(w);
+    }
     // Keep the new window on the screen under the cursor.
     const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
@@ -529,8 +532,10 @@ void YdWindBase::dragInWindow(int index, const QMimeData *dragData)
     QWidget *page = record.page;
     YdWindowPage *h = hooksOf(page);
     const QString name = page->objectName();
-    if (name == ydwin::liveViewName() && h)
+    if (name == ydwin::liveViewName() && h) {
         h->setDragState(false);
+        h->attachFloatingParts(this);
+    }
     if (name == kRemotePlayback) {
         if (h && h->smartPlaybackCurrent()) {
             toast(1262);

@@ -25,6 +25,8 @@ class HookedPage : public QWidget, public YdWindowPage {
 public:
     explicit HookedPage(const QString &name) { setObjectName(name); }
     void setDragState(bool dragging) override { dragStates.append(dragging); }
+    void attachFloatingParts(QWidget *window) override { attachedTo = window; }
+    QWidget *attachedTo = nullptr;
     void setPageLeaving(bool leaving) override { notices.append(leaving ? "leave" : "shown"); }
     void suspendOrResume(bool suspend) override { notices.append(suspend ? "suspend" : "resume"); }
     bool smartPlaybackCurrent() const override { return smartCurrent; }
@@ -182,6 +184,7 @@ TEST_F(DragTest, TabDroppedNowhereGetsANewWindowAtTheCursorAndAnEmptiedWindowClo
     EXPECT_EQ(made->normalGeometry(), made->geometry());
     EXPECT_EQ(pageNames(made), QStringList{"Mainview"});
     EXPECT_EQ(live->dragStates, (QList<bool>{true, false}));
+    EXPECT_EQ(live->attachedTo, made.data());
     // The live view kept its number.
     EXPECT_EQ(made->titleBar()->tab(0)->number(), "1");
     // The first tab of a secondary window is not pinned.
@@ -320,4 +323,20 @@ TEST_F(DragTest, LiveViewsAreNumberedUpToFourAcrossWindows)
     auto *again = new TestPage("Mainview");
     main->addPage(again, QString(), QString(), "text 131");
     EXPECT_EQ(numberOf(main, again), "2");
+}
+
+TEST_F(DragTest, LiveViewDroppedOnABarLeavesTheDragStateInItsNewWindow)
+{
+    FakeMainWindow *main = makeMain();
+    main->addPage(new TestPage("home"), QString(), QString(), "text 1041");
+    auto *live = new HookedPage("Mainview");
+    main->addPage(live, QString(), QString(), "text 131");
+    YdWindBase *second = makeSecondary(main, QRect(900, 0, 800, 600));
+    second->addPage(new TestPage("Local_Log"), QString(), QString(), "text 369");
+    target = {second, QPoint(second->titleBar()->tab(0)->homeRect().right() + 40, 10)};
+    pullTabOut(main, 1);
+    EXPECT_EQ(live->window(), second);
+    EXPECT_EQ(live->dragStates, (QList<bool>{true, false}));
+    EXPECT_EQ(live->attachedTo, second);
+    EXPECT_EQ(pageNames(second), (QStringList{"Local_Log", "Mainview"}));
 }
