@@ -8,6 +8,8 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -339,4 +341,33 @@ TEST_F(DragTest, LiveViewDroppedOnABarLeavesTheDragStateInItsNewWindow)
     EXPECT_EQ(live->dragStates, (QList<bool>{true, false}));
     EXPECT_EQ(live->attachedTo, second);
     EXPECT_EQ(pageNames(second), (QStringList{"Local_Log", "Mainview"}));
+}
+
+// The same drag through the window system's own drag and drop (QDrag::exec on
+// a real X display): the payload crosses the platform layer and the drop is
+// still recognised as this process's own. It takes 2 to 3 s: it starts an X
+// server and a program on it, the only way to run the platform's drag.
+TEST(TabDragOnDisplay, TabMovesToTheOtherWindowThroughThePlatformDrag)
+{
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    QProcess xvfb;
+    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(xvfb.waitForStarted(5000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return xvfb.canReadLine(); }, 10000)) << "display number";
+    const QString display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    host.setProcessEnvironment(env);
+    host.start(yd::test::binDir() + "/tab_drag_host");
+    const bool finished = host.waitForFinished(30000);
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    xvfb.terminate();
+    xvfb.waitForFinished(5000);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(host.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("second Emap_Config,Local_Log")) << out.toStdString();
+    EXPECT_TRUE(out.contains("main home\n")) << out.toStdString();
 }
