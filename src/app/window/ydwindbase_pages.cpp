@@ -351,8 +351,7 @@ void YdWindBase::tabClosed(QWidget *page)
     }
     if (YdWindowPage *h = hooksOf(page))
         h->pageClosing();
-    if (page->objectName() == ydwin::liveViewName())
-        page->close();
+    // A live view is closed (once, in disposePage); its own close releases it.
     disposePage(page);
     closeIfEmpty();
 }

@@ -320,6 +320,7 @@ TEST_F(DragTest, LiveViewsAreNumberedUpToFourAcrossWindows)
     // A closed live view is closed, not deleted (its own close releases it).
     EXPECT_FALSE(pageList.contains(views[1]));
     EXPECT_EQ(views[1]->parent(), nullptr);
+    EXPECT_EQ(views[1]->closes, 1) << "closed exactly once";
     delete views[1];
     EXPECT_FALSE(main->isLiveViewLimitReached());
     auto *again = new TestPage("Mainview");
