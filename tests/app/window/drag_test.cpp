@@ -276,6 +276,15 @@ TEST_F(DragTest, OpeningAPageOpenElsewhereBringsItForward)
     EXPECT_EQ(main->titleBar()->count(), 1);
     EXPECT_EQ(second->titleBar()->count(), 2);
     delete duplicate;
+    // The very same page object, live view or not, gets no second tab either.
+    second->titleBar()->setCurrentIndex(0);
+    main->addPage(log, QString(), QString(), "text 369");
+    EXPECT_EQ(second->currentPage(), log);
+    EXPECT_EQ(second->titleBar()->count(), 2);
+    auto *live = new TestPage("Mainview");
+    main->addPage(live, QString(), QString(), "text 131");
+    main->addPage(live, QString(), QString(), "text 131");
+    EXPECT_EQ(main->titleBar()->count(), 2);
 }
 
 TEST_F(DragTest, LiveViewsAreNumberedUpToFourAcrossWindows)
