@@ -355,9 +355,9 @@ TEST_F(DragTest, LiveViewDroppedOnABarLeavesTheDragStateInItsNewWindow)
 
 // The same drag through the window system's own drag and drop (QDrag::exec on
 // a real X display): the payload crosses the platform layer and the drop is
-// still recognised as this process's own. It takes 2 to 3 s: it starts an X
+// still recognised as this process's own. It takes 2 to 3 s (idle machine): it starts an X
 // server and a program on it, the only way to run the platform's drag.
-TEST(TabDragOnDisplay, TabMovesToTheOtherWindowThroughThePlatformDrag)
+TEST(TabDragOnDisplay, TabMovesBetweenWindowsAndOutThroughThePlatformDrag)
 {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "no Xvfb";
