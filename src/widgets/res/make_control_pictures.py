@@ -150,8 +150,19 @@ def preset_strips():
     strip("preset_delete", lambda c, col: (c.line(5, 5, 15, 15, col), c.line(15, 5, 5, 15, col)))
 
 
+def row_button_strips():
+    def strip(name, draw):
+        out = Canvas(80, 20)
+        for i, col in enumerate((LIGHT, HOVER, ORANGE, GREY)):
+            c = Canvas(20, 20); draw(c, col); out.paste(c, i * 20)
+        out.save(name)
+    strip("Equipmentmanagement/Edit", lambda c, col: (c.line(5, 15, 14, 6, col), c.line(4, 16, 7, 16, col)))
+    strip("Equipmentmanagement/delete", lambda c, col: (c.frame(6, 7, 13, 16, col), c.line(4, 5, 15, 5, col)))
+
+
 if __name__ == "__main__":
     volume_pictures()
     aspect_pictures()
     marks()
     preset_strips()
+    row_button_strips()
