@@ -158,6 +158,10 @@ def row_button_strips():
         out.save(name)
     strip("Equipmentmanagement/Edit", lambda c, col: (c.line(5, 15, 14, 6, col), c.line(4, 16, 7, 16, col)))
     strip("Equipmentmanagement/delete", lambda c, col: (c.frame(6, 7, 13, 16, col), c.line(4, 5, 15, 5, col)))
+    strip("playback/TagPlay", lambda c, col: c.polygon([(6, 4), (16, 10), (6, 16)], col))
+    strip("playback/Backup", lambda c, col: (c.frame(4, 10, 15, 16, col), c.line(10, 3, 10, 11, col), c.line(7, 7, 10, 10, col), c.line(13, 7, 10, 10, col)))
+    strip("playback/Lock", lambda c, col: (c.rect(5, 9, 14, 16, col), c.frame(7, 3, 12, 9, col)))
+    strip("playback/Unlock", lambda c, col: (c.rect(5, 9, 14, 16, col), c.frame(7, 2, 12, 6, col), c.rect(11, 6, 12, 9, (0, 0, 0, 0))))
 
 
 if __name__ == "__main__":
