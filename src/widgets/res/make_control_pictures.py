@@ -137,6 +137,8 @@ def marks():
     c = Canvas(20, 20); c.polygon([(5, 8), (15, 8), (10, 13)], WHITE); c.save("login/WhiteDownInput")
     c = Canvas(25, 25); c.rect(2, 2, 22, 22, BLUE); c.disc(12.5, 9.5, 4, WHITE); c.rect(6, 15, 19, 20, WHITE)
     c.save("home/Header/SystemTab")
+    c = Canvas(24, 24); c.rect(3, 6, 16, 17, BLUE); c.polygon([(16, 10), (21, 7), (21, 16), (16, 13)], BLUE)
+    c.line(10, 9, 10, 15, WHITE); c.line(7, 12, 13, 12, WHITE); c.save("model/ch_sceneSetup")
 
 
 def preset_strips():
@@ -158,6 +160,8 @@ def row_button_strips():
         out.save(name)
     strip("Equipmentmanagement/Edit", lambda c, col: (c.line(5, 15, 14, 6, col), c.line(4, 16, 7, 16, col)))
     strip("Equipmentmanagement/delete", lambda c, col: (c.frame(6, 7, 13, 16, col), c.line(4, 5, 15, 5, col)))
+    strip("Equipmentmanagement/Setting", lambda c, col: (c.ring(10, 10, 7, col), c.disc(10, 10, 2.5, col)))
+    strip("AIScene/AISetting", lambda c, col: (c.ring(10, 10, 7, col), c.rect(9, 6, 10, 14, col)))
     strip("playback/TagPlay", lambda c, col: c.polygon([(6, 4), (16, 10), (6, 16)], col))
     strip("playback/Backup", lambda c, col: (c.frame(4, 10, 15, 16, col), c.line(10, 3, 10, 11, col), c.line(7, 7, 10, 10, col), c.line(13, 7, 10, 10, col)))
     strip("playback/Lock", lambda c, col: (c.rect(5, 9, 14, 16, col), c.frame(7, 3, 12, 9, col)))
