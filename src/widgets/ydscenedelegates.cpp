@@ -397,7 +397,7 @@ void ydSceneGroupDelegate::qcomboboxChange(const QString &text)
 
 // ---- headers ----
 
-ydSceneHeaderBase::ydSceneHeaderBase(const QStringList &titles, Qt::Orientation orientation, QWidget *parent)
+YdMenuHeaderView::YdMenuHeaderView(const QStringList &titles, Qt::Orientation orientation, QWidget *parent)
     : QHeaderView(orientation, parent)
     , m_titles(titles)
 {
@@ -405,7 +405,7 @@ ydSceneHeaderBase::ydSceneHeaderBase(const QStringList &titles, Qt::Orientation 
     setSectionResizeMode(QHeaderView::Stretch);
 }
 
-void ydSceneHeaderBase::paintSection(QPainter *painter, const QRect &rect, int section) const
+void YdMenuHeaderView::paintSection(QPainter *painter, const QRect &rect, int section) const
 {
     painter->save();
     painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
@@ -414,31 +414,34 @@ void ydSceneHeaderBase::paintSection(QPainter *painter, const QRect &rect, int s
     const int tw = bound.width();
     const int th = bound.height();
     const int x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
-    if (m_menus.contains(section)) {
+    if (titleLeavesRoom(section))
         painter->drawText(QPoint(x + (w - tw - 25) / 2, y + h - th / 2 - 3), title);
+    else
+        painter->drawText(QPoint(x + (w - tw) / 2, y + h - th / 2 - 3), title);
+    if (m_menus.contains(section)) {
         const QRect arrow(QPoint(x + (w + tw - 25) / 2 + 5, y), QPoint(x + w - (w - tw - 25) / 2, y + h));
         QStyleOption opt;
         opt.initFrom(this);
         opt.rect = arrow;
         style()->drawPrimitive(QStyle::PE_IndicatorSpinDown, &opt, painter, nullptr);
         m_hotSpots.insert(section, arrow);
-    } else {
-        painter->drawText(QPoint(x + (w - tw) / 2, y + h - th / 2 - 3), title);
     }
     painter->restore();
 }
 
-void ydSceneHeaderBase::mousePressEvent(QMouseEvent *e)
+void YdMenuHeaderView::mousePressEvent(QMouseEvent *e)
 {
     const int section = logicalIndexAt(e->pos());
     QMenu *menu = m_menus.value(section);
     const QRect spot = m_hotSpots.value(section);
-    if (menu && spot.contains(e->pos()))
-        menu->exec(mapToGlobal(QPoint(spot.center().x(), spot.center().y() + 5)));
+    if (!menu || !spot.contains(e->pos()))
+        return;
+    beforeMenu(section);
+    menu->exec(mapToGlobal(QPoint(spot.center().x(), spot.center().y() + 5)));
 }
 
 sceneChannelHeaderView::sceneChannelHeaderView(Qt::Orientation orientation, QWidget *parent)
-    : ydSceneHeaderBase({wText(751), wText(75), wText(1527), wText(1509), wText(1)}, orientation, parent)
+    : YdMenuHeaderView({wText(751), wText(75), wText(1527), wText(1509), wText(1)}, orientation, parent)
 {
     auto *menu = new ydPopMenuWidget(this);
     connect(menu->addAction(wText(75)), &QAction::triggered, this, [this] { emit changeEnableStateSig(true); });
@@ -447,7 +450,7 @@ sceneChannelHeaderView::sceneChannelHeaderView(Qt::Orientation orientation, QWid
 }
 
 sceneGroupHeaderView::sceneGroupHeaderView(Qt::Orientation orientation, QWidget *parent)
-    : ydSceneHeaderBase({wText(940), wText(1528), wText(75), wText(1527), wText(264), wText(77), wText(481), wText(1)},
+    : YdMenuHeaderView({wText(940), wText(1528), wText(75), wText(1527), wText(264), wText(77), wText(481), wText(1)},
                         orientation, parent)
 {
     auto *enable = new ydPopMenuWidget(this);

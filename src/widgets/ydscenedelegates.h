@@ -117,10 +117,10 @@ signals:
 
 // A header whose menu sections carry a drop-down mark; a press on the mark
 // runs the section's menu.
-class ydSceneHeaderBase : public QHeaderView {
+class YdMenuHeaderView : public QHeaderView {
     Q_OBJECT
 public:
-    ydSceneHeaderBase(const QStringList &titles, Qt::Orientation orientation, QWidget *parent);
+    YdMenuHeaderView(const QStringList &titles, Qt::Orientation orientation, QWidget *parent);
 
     QStringList titles() const { return m_titles; }
     // The drop-down mark of a menu section, empty before its first paint.
@@ -129,6 +129,10 @@ public:
 
 protected:
     void addMenu(int section, QMenu *menu) { m_menus.insert(section, menu); }
+    // Whether a section's title leaves room for the mark (menu sections do).
+    virtual bool titleLeavesRoom(int section) const { return m_menus.contains(section); }
+    // Runs before a section's menu opens.
+    virtual void beforeMenu(int) {}
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent *e) override;
 
@@ -138,7 +142,7 @@ private:
     mutable QMap<int, QRect> m_hotSpots;
 };
 
-class sceneChannelHeaderView : public ydSceneHeaderBase {
+class sceneChannelHeaderView : public YdMenuHeaderView {
     Q_OBJECT
 public:
     sceneChannelHeaderView(Qt::Orientation orientation, QWidget *parent = nullptr);
@@ -147,7 +151,7 @@ signals:
     void changeEnableStateSig(bool enabled);
 };
 
-class sceneGroupHeaderView : public ydSceneHeaderBase {
+class sceneGroupHeaderView : public YdMenuHeaderView {
     Q_OBJECT
 public:
     sceneGroupHeaderView(Qt::Orientation orientation, QWidget *parent = nullptr);
