@@ -34,6 +34,20 @@ void paintWithoutFocus(const QStyledItemDelegate *delegate, QPainter *painter, c
     delegate->QStyledItemDelegate::paint(painter, copy, index);
 }
 
+bool isMouseEvent(const QEvent *e)
+{
+    const QEvent::Type t = e->type();
+    return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseMove
+           || t == QEvent::MouseButtonDblClick;
+}
+
+QRect checkIndicatorRect(const QStyleOptionViewItem &prepared)
+{
+    const QWidget *w = prepared.widget;
+    QStyle *style = w ? w->style() : QApplication::style();
+    return style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &prepared, w);
+}
+
 YdRoleCheckDelegate::YdRoleCheckDelegate(int checkRole, bool strict, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_role(checkRole)
@@ -58,9 +72,7 @@ QRect YdRoleCheckDelegate::checkRect(const QStyleOptionViewItem &option, const Q
 {
     QStyleOptionViewItem copy(option);
     initStyleOption(&copy, index);
-    const QWidget *w = option.widget;
-    QStyle *style = w ? w->style() : QApplication::style();
-    return style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &copy, w);
+    return checkIndicatorRect(copy);
 }
 
 void YdRoleCheckDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

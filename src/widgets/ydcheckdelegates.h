@@ -13,6 +13,14 @@ class QCheckBox;
 void paintWithoutFocus(const QStyledItemDelegate *delegate, QPainter *painter, const QStyleOptionViewItem &option,
                        const QModelIndex &index);
 
+// Whether an event is a mouse press, release, move or double click.
+bool isMouseEvent(const QEvent *e);
+
+// The check indicator of a cell, for an option already prepared by the
+// delegate's initStyleOption (style of the option's widget, else the
+// application's).
+QRect checkIndicatorRect(const QStyleOptionViewItem &prepared);
+
 // A check box kept in `checkRole` of the model (0, 1, 2; "UnShowCheckBox"
 // for none). Strict delegates toggle only with a checkable, enabled cell of an
 // enabled view; lenient ones consult only the model's flags.

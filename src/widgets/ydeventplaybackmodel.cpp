@@ -6,7 +6,6 @@
 #include "ydcheckdelegates.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -218,55 +217,6 @@ void YdEventPlayBackModel::changeSubCheckBox(Qt::CheckState state)
         emit dataChanged(index(0, 0), index(m_rows.size() - 1, 0));
 }
 
-// ---- header ----
-
-YdEventPlayBackHeaderView::YdEventPlayBackHeaderView(Qt::Orientation orientation, QWidget *parent)
-    : QHeaderView(orientation, parent)
-{
-    m_box = new QCheckBox;
-    m_box->setObjectName(QStringLiteral("HeadercheckBox"));
-    setSortIndicatorShown(true);
-    setSectionsClickable(true);
-}
-
-YdEventPlayBackHeaderView::~YdEventPlayBackHeaderView()
-{
-    delete m_box;
-}
-
-void YdEventPlayBackHeaderView::onCheckStateChangeToTable(Qt::CheckState state)
-{
-    m_state = state;
-    updateSection(0);
-}
-
-void YdEventPlayBackHeaderView::mousePressEvent(QMouseEvent *e)
-{
-    if (visualIndexAt(e->pos().x()) == 0 && boxRect().contains(e->pos())) {
-        m_state = m_state == Qt::Checked ? Qt::Unchecked : Qt::Checked;
-        emit checkStateChange(m_state);
-        updateSection(0);
-        return;
-    }
-    QHeaderView::mousePressEvent(e);
-}
-
-void YdEventPlayBackHeaderView::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
-{
-    painter->save();
-    if (logicalIndex == 0) {
-        QStyleOptionButton b;
-        b.rect = boxRect();
-        b.state = QStyle::State_Enabled;
-        b.state |= m_state == Qt::Checked ? QStyle::State_On : m_state == Qt::PartiallyChecked ? QStyle::State_NoChange
-                                                                                              : QStyle::State_Off;
-        QApplication::style()->drawControl(QStyle::CE_CheckBox, &b, painter, m_box);
-    } else {
-        QHeaderView::paintSection(painter, rect, logicalIndex);
-    }
-    painter->restore();
-}
-
 // ---- delegate ----
 
 YdEventPlayBackDelegate::YdEventPlayBackDelegate(QObject *parent)
@@ -343,9 +293,7 @@ bool YdEventPlayBackDelegate::editorEvent(QEvent *event, QAbstractItemModel *mod
             return false;
         QStyleOptionViewItem copy(option);
         initStyleOption(&copy, index);
-        const QWidget *w = option.widget;
-        QStyle *style = w ? w->style() : QApplication::style();
-        if (!style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &copy, w).contains(me->pos()))
+        if (!checkIndicatorRect(copy).contains(me->pos()))
             return false;
         model->setData(index, !index.data(YdEventPlayBackModel::CheckRole).toBool(), YdEventPlayBackModel::CheckRole);
         return true;

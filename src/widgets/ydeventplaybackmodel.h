@@ -4,8 +4,9 @@
 // buttons per row, the header with a select-all box, and the delegate that
 // paints the play, backup and lock buttons.
 
+#include "ydcheckallheaderview.h"
+
 #include <QAbstractTableModel>
-#include <QHeaderView>
 #include <QPoint>
 #include <QStyledItemDelegate>
 #include <QVariantMap>
@@ -73,28 +74,13 @@ private:
     int m_page = 1;
 };
 
-class YdEventPlayBackHeaderView : public QHeaderView {
+class YdEventPlayBackHeaderView : public YdCheckAllHeaderView {
     Q_OBJECT
 public:
-    YdEventPlayBackHeaderView(Qt::Orientation orientation, QWidget *parent = nullptr);
-    ~YdEventPlayBackHeaderView() override;
-
-    static QRect boxRect() { return QRect(3, 9, 13, 13); }
-    Qt::CheckState checkState() const { return m_state; }
-
-public slots:
-    void onCheckStateChangeToTable(Qt::CheckState state);
-
-signals:
-    void checkStateChange(Qt::CheckState state);
-
-protected:
-    void mousePressEvent(QMouseEvent *e) override;
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
-
-private:
-    Qt::CheckState m_state = Qt::Unchecked;
-    QCheckBox *m_box = nullptr;
+    YdEventPlayBackHeaderView(Qt::Orientation orientation, QWidget *parent = nullptr)
+        : YdCheckAllHeaderView(orientation, parent, true)
+    {
+    }
 };
 
 class YdEventPlayBackDelegate : public QStyledItemDelegate {

@@ -32,13 +32,6 @@ void setupSpin(ydsenceSpinBox *spin, const QSize &size)
     spin->setRange(1, 65535);
 }
 
-bool isMouse(const QEvent *e)
-{
-    const QEvent::Type t = e->type();
-    return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseMove
-           || t == QEvent::MouseButtonDblClick;
-}
-
 } // namespace
 
 ydsenceSpinBox::ydsenceSpinBox(QWidget *parent, int row)
@@ -114,7 +107,7 @@ void ydSceneDelegateBase::paintCheck(QPainter *painter, const QRect &cell, QStyl
 
 bool ydSceneDelegateBase::handleButton(QEvent *event, const QRect &cell, bool active)
 {
-    if (!isMouse(event))
+    if (!isMouseEvent(event))
         return false;
     auto *me = static_cast<QMouseEvent *>(event);
     const bool inside = buttonRect(cell).contains(me->pos());
@@ -171,7 +164,7 @@ bool ydSceneChannelDelegate::editorEvent(QEvent *event, QAbstractItemModel *mode
                                          const QModelIndex &index)
 {
     QGuiApplication::restoreOverrideCursor();
-    if (isMouse(event))
+    if (isMouseEvent(event))
         m_lastPos = static_cast<QMouseEvent *>(event)->pos();
     const bool active = index.data(ActiveRole).toBool();
     if (index.column() == 1 && event->type() == QEvent::MouseButtonPress && active
@@ -260,11 +253,11 @@ bool ydSceneGroupDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
                                        const QModelIndex &index)
 {
     QGuiApplication::restoreOverrideCursor();
-    if (isMouse(event))
+    if (isMouseEvent(event))
         m_lastPos = static_cast<QMouseEvent *>(event)->pos();
     switch (index.column()) {
     case 1:
-        if (isMouse(event) && pictureRect(option.rect).contains(m_lastPos)) {
+        if (isMouseEvent(event) && pictureRect(option.rect).contains(m_lastPos)) {
             auto *me = static_cast<QMouseEvent *>(event);
             if (event->type() == QEvent::MouseMove)
                 QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);

@@ -105,9 +105,7 @@ bool YdScheduleDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
             return false;
         QStyleOptionViewItem copy(option);
         initStyleOption(&copy, index);
-        const QWidget *w = option.widget;
-        QStyle *style = w ? w->style() : QApplication::style();
-        if (!style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &copy, w).contains(me->pos()))
+        if (!checkIndicatorRect(copy).contains(me->pos()))
             return false;
         model->setData(index, index.data(Qt::CheckStateRole).toInt() == 2 ? 0 : 2, Qt::CheckStateRole);
         return true;

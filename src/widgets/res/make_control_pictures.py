@@ -137,6 +137,10 @@ def marks():
     c = Canvas(20, 20); c.polygon([(5, 8), (15, 8), (10, 13)], WHITE); c.save("login/WhiteDownInput")
     c = Canvas(25, 25); c.rect(2, 2, 22, 22, BLUE); c.disc(12.5, 9.5, 4, WHITE); c.rect(6, 15, 19, 20, WHITE)
     c.save("home/Header/SystemTab")
+    c = Canvas(18, 18); c.rect(2, 4, 15, 15, ORANGE); c.rect(2, 4, 15, 6, RED); c.rect(5, 2, 6, 5, DARK); c.rect(11, 2, 12, 5, DARK)
+    c.save("faceID/Holiday")
+    for name, col in (("Lp_Init", GREY), ("Lp_Uploading", BLUE), ("Lp_Failed", RED), ("Lp_Success", GREEN)):
+        c = Canvas(20, 20); c.disc(10, 10, 8, col); c.save("faceID/" + name)
     c = Canvas(24, 24); c.rect(3, 6, 16, 17, BLUE); c.polygon([(16, 10), (21, 7), (21, 16), (16, 13)], BLUE)
     c.line(10, 9, 10, 15, WHITE); c.line(7, 12, 13, 12, WHITE); c.save("model/ch_sceneSetup")
 
@@ -168,9 +172,21 @@ def row_button_strips():
     strip("playback/Unlock", lambda c, col: (c.rect(5, 9, 14, 16, col), c.frame(7, 2, 12, 6, col), c.rect(11, 6, 12, 9, (0, 0, 0, 0))))
 
 
+def big_strips():
+    def strip(name, draw):
+        out = Canvas(192, 48)
+        for i, col in enumerate((LIGHT, HOVER, ORANGE, GREY)):
+            c = Canvas(48, 48); draw(c, col); out.paste(c, i * 48)
+        out.save(name)
+    strip("playback/Stop", lambda c, col: c.rect(16, 16, 31, 31, col))
+    strip("playback/ClearSmart", lambda c, col: (c.frame(15, 17, 32, 36, col, 2), c.line(12, 13, 35, 13, col, 3)))
+    strip("faceID/attendance_detail", lambda c, col: (c.frame(12, 10, 35, 37, col, 2), c.line(17, 18, 30, 18, col), c.line(17, 24, 30, 24, col), c.line(17, 30, 26, 30, col)))
+
+
 if __name__ == "__main__":
     volume_pictures()
     aspect_pictures()
     marks()
     preset_strips()
     row_button_strips()
+    big_strips()
