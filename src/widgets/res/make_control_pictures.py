@@ -137,6 +137,8 @@ def marks():
     c = Canvas(20, 20); c.polygon([(5, 8), (15, 8), (10, 13)], WHITE); c.save("login/WhiteDownInput")
     c = Canvas(25, 25); c.rect(2, 2, 22, 22, BLUE); c.disc(12.5, 9.5, 4, WHITE); c.rect(6, 15, 19, 20, WHITE)
     c.save("home/Header/SystemTab")
+    c = Canvas(16, 16); c.polygon([(10, 3), (5, 8), (10, 13)], DARK); c.save("preview/hide")
+    c = Canvas(16, 16); c.polygon([(6, 3), (11, 8), (6, 13)], DARK); c.save("preview/show")
     c = Canvas(18, 18); c.rect(2, 4, 15, 15, ORANGE); c.rect(2, 4, 15, 6, RED); c.rect(5, 2, 6, 5, DARK); c.rect(11, 2, 12, 5, DARK)
     c.save("faceID/Holiday")
     for name, col in (("Lp_Init", GREY), ("Lp_Uploading", BLUE), ("Lp_Failed", RED), ("Lp_Success", GREEN)):
