@@ -4,6 +4,8 @@
 #include "test_env.h"
 
 #include "presetcruisedelegate.h"
+#include "ydattendancescheduleframe.h"
+#include "ydholidaycalendar.h"
 #include "ydalarmconfigbtn.h"
 #include "ydalarmeventdelegate.h"
 #include "ydalarmlinkdelegate.h"
@@ -87,6 +89,24 @@ TEST_F(WidgetScreens, WeeklyScheduleBoard)
     }
     week.resize(1100, 560);
     shoot(&week, QStringLiteral("schedule_board"), QSize(1100, 560));
+}
+
+TEST_F(WidgetScreens, HolidayCalendarAndOvertimeChart)
+{
+    YdNormalHolidayCalendar cal(QDate(2024, 5, 10));
+    HolidayRecord labour;
+    labour.name = QStringLiteral("Labour Day");
+    labour.firstDate = QDate(2024, 5, 1);
+    labour.days = 3;
+    cal.setHolidays({labour});
+    shoot(&cal, QStringLiteral("holiday_calendar"), QSize());
+
+    ydAttendanceScheduleFrame chart;
+    for (int g = 1; g <= 3; ++g)
+        chart.applyRule(g, true);
+    chart.setPeriod(3, 6, 4, 12);
+    chart.resize(760, 330);
+    shoot(&chart, QStringLiteral("overtime_chart"), QSize(760, 330));
 }
 
 TEST_F(WidgetScreens, VolumeAndAspectPopups)
