@@ -218,7 +218,7 @@ void AlarmListDialogModel::onCheckStateChange(int state)
 }
 
 AlarmListDialogDelegate::AlarmListDialogDelegate(QObject *parent)
-    : QStyledItemDelegate(parent)
+    : YdRowCheckDelegate(Qt::CheckStateRole, parent, AlarmListDialogModel::CheckColumn)
 {
 }
 
@@ -229,17 +229,6 @@ void AlarmListDialogDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     paintWithoutFocus(this, painter, option, index);
 }
 
-void AlarmListDialogDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return;
-    if (index.column() == AlarmListDialogModel::CheckColumn) {
-        option->features |= QStyleOptionViewItem::HasCheckIndicator;
-        option->checkState = Qt::CheckState(index.data(Qt::CheckStateRole).toInt());
-    }
-    QStyledItemDelegate::initStyleOption(option, index);
-}
-
 bool AlarmListDialogDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                           const QModelIndex &index)
 {
@@ -247,16 +236,5 @@ bool AlarmListDialogDelegate::editorEvent(QEvent *event, QAbstractItemModel *mod
         return false;
     if (QCursor *c = QGuiApplication::overrideCursor(); c && c->shape() != Qt::ArrowCursor)
         QGuiApplication::restoreOverrideCursor();
-    if (!model->flags(index).testFlag(Qt::ItemIsUserCheckable) || index.column() != AlarmListDialogModel::CheckColumn
-        || event->type() != QEvent::MouseButtonPress)
-        return false;
-    auto *me = static_cast<QMouseEvent *>(event);
-    if (me->button() != Qt::LeftButton)
-        return false;
-    QStyleOptionViewItem copy(option);
-    initStyleOption(&copy, index);
-    if (!checkIndicatorRect(copy).contains(me->pos()))
-        return false;
-    model->setData(index, index.data(Qt::CheckStateRole).toInt() == 2 ? 0 : 2, Qt::CheckStateRole);
-    return true;
+    return toggleRowCheck(event, model, option, index, true);
 }

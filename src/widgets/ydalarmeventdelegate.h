@@ -4,6 +4,8 @@
 // mark, highlighted row), and the model and delegate of the alarm list
 // dialog, whose check column mutes further pop-ups of a row's device.
 
+#include "ydcheckdelegates.h"
+
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QStyledItemDelegate>
@@ -78,7 +80,7 @@ private:
     QList<AlarmListRow> m_rows;
 };
 
-class AlarmListDialogDelegate : public QStyledItemDelegate {
+class AlarmListDialogDelegate : public YdRowCheckDelegate {
     Q_OBJECT
 public:
     explicit AlarmListDialogDelegate(QObject *parent = nullptr);
@@ -86,7 +88,4 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 };

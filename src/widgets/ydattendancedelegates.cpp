@@ -20,66 +20,6 @@ QRect centred(const QRect &r, int w, int h)
 
 } // namespace
 
-// ---- shared ----
-
-YdRowCheckDelegate::YdRowCheckDelegate(int checkRole, QObject *parent)
-    : QStyledItemDelegate(parent)
-    , m_role(checkRole)
-{
-}
-
-void YdRowCheckDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
-{
-    if (index.isValid() && index.column() == 0) {
-        option->features |= QStyleOptionViewItem::HasCheckIndicator;
-        const QVariant v = index.data(m_role);
-        const bool checked = m_role == Qt::CheckStateRole ? v.toInt() == Qt::Checked : v.toBool();
-        option->checkState = checked ? Qt::Checked : Qt::Unchecked;
-    }
-    QStyledItemDelegate::initStyleOption(option, index);
-}
-
-bool YdRowCheckDelegate::toggleRowCheck(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                                        const QModelIndex &index, bool leftOnly)
-{
-    if (index.column() != 0 || event->type() != QEvent::MouseButtonPress
-        || !model->flags(index).testFlag(Qt::ItemIsUserCheckable))
-        return false;
-    auto *me = static_cast<QMouseEvent *>(event);
-    if (leftOnly && me->button() != Qt::LeftButton)
-        return false;
-    QStyleOptionViewItem copy(option);
-    initStyleOption(&copy, index);
-    if (!checkIndicatorRect(copy).contains(me->pos()))
-        return false;
-    if (m_role == Qt::CheckStateRole)
-        model->setData(index, index.data(m_role).toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked, m_role);
-    else
-        model->setData(index, !index.data(m_role).toBool(), m_role);
-    return true;
-}
-
-void YdRowCheckDelegate::drawButton(QPainter *painter, const QRect &rect, SSPushButton *button, int pressState, bool hovered)
-{
-    QStyleOptionButton b;
-    b.rect = rect;
-    b.state = QStyle::State_Enabled;
-    if (hovered) {
-        if (pressState == 0)
-            b.state |= QStyle::State_MouseOver;
-        else if (pressState == 1)
-            b.state |= QStyle::State_Sunken;
-    }
-    QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, button);
-}
-
-SSPushButton *YdRowCheckDelegate::makeButton(const char *picture, int slice)
-{
-    auto *b = new SSPushButton;
-    b->setImageStrip(wImage(QLatin1String(picture)), 3, slice, 6, 0);
-    return b;
-}
-
 // ---- holidays ----
 
 YdHolidaySetupDelegate::YdHolidaySetupDelegate(QObject *parent)

@@ -3,32 +3,12 @@
 // their row check boxes and edit buttons, the leave-type list, and the
 // personnel, fill-check and record-calculation tables with their buttons.
 
+#include "ydcheckdelegates.h"
+
 #include <QPoint>
 #include <QStyledItemDelegate>
 
 class SSPushButton;
-
-// A row check box in column 0 whose state lives in `checkRole` (a bool, or
-// Qt::CheckStateRole with 0 and 2), toggled through the model by a press on
-// the indicator.
-class YdRowCheckDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    YdRowCheckDelegate(int checkRole, QObject *parent);
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
-    // True when the press toggled the row check.
-    bool toggleRowCheck(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                        const QModelIndex &index, bool leftOnly);
-    // Draws a picture button with the hover or pressed look of `pressState`
-    // when `hovered`.
-    static void drawButton(QPainter *painter, const QRect &rect, SSPushButton *button, int pressState, bool hovered);
-    static SSPushButton *makeButton(const char *picture, int slice = 20);
-
-private:
-    int m_role;
-};
 
 class YdHolidaySetupDelegate : public YdRowCheckDelegate {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 
 class QCheckBox;
+class SSPushButton;
 
 // Paints the cell from a copy of the option without the focus frame.
 void paintWithoutFocus(const QStyledItemDelegate *delegate, QPainter *painter, const QStyleOptionViewItem &option,
@@ -98,6 +99,29 @@ class YdHeatMapDelegate : public YdRoleCheckDelegate {
     Q_OBJECT
 public:
     explicit YdHeatMapDelegate(QObject *parent = nullptr);
+};
+
+// A row check box in `column` (0 unless told) whose state lives in
+// `checkRole` (a bool, or Qt::CheckStateRole with 0 and 2), toggled through
+// the model by a press on the indicator.
+class YdRowCheckDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    YdRowCheckDelegate(int checkRole, QObject *parent, int column = 0);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+    // True when the press toggled the row check.
+    bool toggleRowCheck(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                        const QModelIndex &index, bool leftOnly, bool needsCheckableFlag = true);
+    // Draws a picture button with the hover or pressed look of `pressState`
+    // when `hovered`.
+    static void drawButton(QPainter *painter, const QRect &rect, SSPushButton *button, int pressState, bool hovered);
+    static SSPushButton *makeButton(const char *picture, int slice = 20);
+
+private:
+    int m_role;
+    int m_column;
 };
 
 class YdEmapModelDelege : public QStyledItemDelegate {

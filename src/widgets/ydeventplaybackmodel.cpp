@@ -220,7 +220,7 @@ void YdEventPlayBackModel::changeSubCheckBox(Qt::CheckState state)
 // ---- delegate ----
 
 YdEventPlayBackDelegate::YdEventPlayBackDelegate(QObject *parent)
-    : QStyledItemDelegate(parent)
+    : YdRowCheckDelegate(YdEventPlayBackModel::CheckRole, parent)
 {
     m_lock = new SSPushButton;
     m_lock->setImageStrip(wImage(QStringLiteral("playback/Unlock")), 3, 20, 6, 0);
@@ -240,15 +240,6 @@ YdEventPlayBackDelegate::~YdEventPlayBackDelegate()
 QRect YdEventPlayBackDelegate::buttonRect(const QRect &r)
 {
     return QRect(r.left() + (r.width() - 25) / 2, r.top() + (r.height() - 25) / 2, 25, 25);
-}
-
-void YdEventPlayBackDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
-{
-    if (index.isValid() && index.column() == YdEventPlayBackModel::CheckColumn) {
-        option->features |= QStyleOptionViewItem::HasCheckIndicator;
-        option->checkState = index.data(YdEventPlayBackModel::CheckRole).toBool() ? Qt::Checked : Qt::Unchecked;
-    }
-    QStyledItemDelegate::initStyleOption(option, index);
 }
 
 void YdEventPlayBackDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -285,19 +276,8 @@ bool YdEventPlayBackDelegate::editorEvent(QEvent *event, QAbstractItemModel *mod
     QGuiApplication::restoreOverrideCursor();
     const QEvent::Type t = event->type();
     const int c = index.column();
-    if (c == YdEventPlayBackModel::CheckColumn) {
-        if (!model->flags(index).testFlag(Qt::ItemIsUserCheckable) || t != QEvent::MouseButtonPress)
-            return false;
-        auto *me = static_cast<QMouseEvent *>(event);
-        if (me->button() != Qt::LeftButton)
-            return false;
-        QStyleOptionViewItem copy(option);
-        initStyleOption(&copy, index);
-        if (!checkIndicatorRect(copy).contains(me->pos()))
-            return false;
-        model->setData(index, !index.data(YdEventPlayBackModel::CheckRole).toBool(), YdEventPlayBackModel::CheckRole);
-        return true;
-    }
+    if (c == YdEventPlayBackModel::CheckColumn)
+        return toggleRowCheck(event, model, option, index, true);
     if (c < YdEventPlayBackModel::PlayColumn || c > YdEventPlayBackModel::LockColumn)
         return false;
     auto *list = qobject_cast<YdEventPlayBackModel *>(model);

@@ -5,6 +5,7 @@
 // paints the play, backup and lock buttons.
 
 #include "ydcheckallheaderview.h"
+#include "ydcheckdelegates.h"
 
 #include <QAbstractTableModel>
 #include <QPoint>
@@ -83,7 +84,7 @@ public:
     }
 };
 
-class YdEventPlayBackDelegate : public QStyledItemDelegate {
+class YdEventPlayBackDelegate : public YdRowCheckDelegate {
     Q_OBJECT
 public:
     explicit YdEventPlayBackDelegate(QObject *parent = nullptr);
@@ -97,9 +98,6 @@ public:
 
 signals:
     void SendOperatesig(int Row, int col);
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:
     SSPushButton *m_lock = nullptr;

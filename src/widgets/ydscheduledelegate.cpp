@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 
 YdScheduleDelegate::YdScheduleDelegate(QObject *parent)
-    : QStyledItemDelegate(parent)
+    : YdRowCheckDelegate(Qt::CheckStateRole, parent)
 {
     m_edit = new SSPushButton;
     m_edit->setImageStrip(wImage(QStringLiteral("Equipmentmanagement/Edit")), 3, 20, 6, 0);
@@ -26,15 +26,6 @@ YdScheduleDelegate::~YdScheduleDelegate()
 QRect YdScheduleDelegate::buttonRect(const QRect &r)
 {
     return QRect(r.left() + (r.width() - 25) / 2, r.top() + (r.height() - 25) / 2, 25, 25);
-}
-
-void YdScheduleDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
-{
-    if (index.isValid() && index.column() == CheckColumn) {
-        option->features |= QStyleOptionViewItem::HasCheckIndicator;
-        option->checkState = Qt::CheckState(index.data(Qt::CheckStateRole).toInt());
-    }
-    QStyledItemDelegate::initStyleOption(option, index);
 }
 
 void YdScheduleDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -99,16 +90,6 @@ bool YdScheduleDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
         }
         return false;
     }
-    if (index.column() == CheckColumn && t == QEvent::MouseButtonPress) {
-        auto *me = static_cast<QMouseEvent *>(event);
-        if (me->button() != Qt::LeftButton)
-            return false;
-        QStyleOptionViewItem copy(option);
-        initStyleOption(&copy, index);
-        if (!checkIndicatorRect(copy).contains(me->pos()))
-            return false;
-        model->setData(index, index.data(Qt::CheckStateRole).toInt() == 2 ? 0 : 2, Qt::CheckStateRole);
-        return true;
-    }
-    return false;
+    // The template table's check column needs no checkable flag.
+    return toggleRowCheck(event, model, option, index, true, false);
 }

@@ -3,6 +3,8 @@
 // column 0 and painted edit and delete buttons in columns 2 and 3, whose
 // clicks become OperateReq(row, column).
 
+#include "ydcheckdelegates.h"
+
 #include <QModelIndex>
 #include <QPoint>
 #include <QSize>
@@ -22,7 +24,7 @@ public:
     virtual void refreshChangedRows() = 0;
 };
 
-class YdScheduleDelegate : public QStyledItemDelegate {
+class YdScheduleDelegate : public YdRowCheckDelegate {
     Q_OBJECT
 public:
     enum { CheckColumn = 0, EditColumn = 2, DeleteColumn = 3, ButtonStateRole = Qt::UserRole + 1 };
@@ -37,9 +39,6 @@ public:
 
 signals:
     void OperateReq(int row, int col);
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:
     QSize m_buttonSize{25, 25};
