@@ -220,14 +220,12 @@ void YdEventPlayBackModel::changeSubCheckBox(Qt::CheckState state)
 // ---- delegate ----
 
 YdEventPlayBackDelegate::YdEventPlayBackDelegate(QObject *parent)
-    : YdRowCheckDelegate(YdEventPlayBackModel::CheckRole, parent)
+    : YdModelButtonDelegate(YdEventPlayBackModel::PlayColumn, YdEventPlayBackModel::LockColumn, parent,
+                            YdEventPlayBackModel::CheckRole, YdEventPlayBackModel::CheckColumn)
 {
-    m_lock = new SSPushButton;
-    m_lock->setImageStrip(wImage(QStringLiteral("playback/Unlock")), 3, 20, 6, 0);
-    m_play = new SSPushButton;
-    m_play->setImageStrip(wImage(QStringLiteral("playback/TagPlay")), 3, 20, 6, 0);
-    m_backup = new SSPushButton;
-    m_backup->setImageStrip(wImage(QStringLiteral("playback/Backup")), 3, 20, 6, 0);
+    m_lock = makeButton("playback/Unlock");
+    m_play = makeButton("playback/TagPlay");
+    m_backup = makeButton("playback/Backup");
 }
 
 YdEventPlayBackDelegate::~YdEventPlayBackDelegate()
@@ -237,75 +235,16 @@ YdEventPlayBackDelegate::~YdEventPlayBackDelegate()
     delete m_backup;
 }
 
-QRect YdEventPlayBackDelegate::buttonRect(const QRect &r)
+SSPushButton *YdEventPlayBackDelegate::buttonFor(const QModelIndex &index) const
 {
-    return QRect(r.left() + (r.width() - 25) / 2, r.top() + (r.height() - 25) / 2, 25, 25);
-}
-
-void YdEventPlayBackDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return;
-    paintWithoutFocus(this, painter, option, index);
-    const int c = index.column();
-    if (c < YdEventPlayBackModel::PlayColumn || c > YdEventPlayBackModel::LockColumn)
-        return;
-    QStyleOptionButton b;
-    b.rect = buttonRect(option.rect);
-    b.iconSize = QSize(25, 25);
-    b.state = QStyle::State_Enabled;
-    const int state = index.data(Qt::UserRole).toInt();
-    if (state == 0)
-        b.state |= QStyle::State_MouseOver;
-    else if (state == 1)
-        b.state |= QStyle::State_Sunken;
-    SSPushButton *widget = c == YdEventPlayBackModel::PlayColumn ? m_play : c == YdEventPlayBackModel::BackupColumn ? m_backup : m_lock;
-    if (c == YdEventPlayBackModel::LockColumn)
+    switch (index.column()) {
+    case YdEventPlayBackModel::PlayColumn: return m_play;
+    case YdEventPlayBackModel::BackupColumn: return m_backup;
+    default:
+        // The lock button shows whether the record is locked.
         m_lock->setImageStrip(wImage(index.data(Qt::UserRole + 1).toBool() ? QStringLiteral("playback/Lock")
                                                                            : QStringLiteral("playback/Unlock")),
                               3, 20, 6, 0);
-    QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, widget);
-    m_lastPainted = index;
-}
-
-bool YdEventPlayBackDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                                          const QModelIndex &index)
-{
-    if (!model->flags(index).testFlag(Qt::ItemIsEnabled))
-        return false;
-    QGuiApplication::restoreOverrideCursor();
-    const QEvent::Type t = event->type();
-    const int c = index.column();
-    if (c == YdEventPlayBackModel::CheckColumn)
-        return toggleRowCheck(event, model, option, index, true);
-    if (c < YdEventPlayBackModel::PlayColumn || c > YdEventPlayBackModel::LockColumn)
-        return false;
-    auto *list = qobject_cast<YdEventPlayBackModel *>(model);
-    m_eventResult = true;
-    if (!list || (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseMove))
-        return m_eventResult;
-    auto *me = static_cast<QMouseEvent *>(event);
-    m_lastPos = me->pos();
-    const bool inside = buttonRect(option.rect).contains(me->pos());
-    if (t == QEvent::MouseButtonPress) {
-        m_eventResult = false;
-        if (me->button() == Qt::LeftButton && inside)
-            list->setActiveButtonState(index, 1);
-    } else if (t == QEvent::MouseButtonRelease) {
-        if (me->button() == Qt::LeftButton && inside) {
-            list->setActiveButtonState(index, 0);
-            emit SendOperatesig(index.row(), c);
-        }
-    } else if (inside) {
-        if (index == m_lastPainted)
-            list->setButtonState(index, 0);
-        else
-            list->setActiveButtonState(index, 0);
-        QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
-    } else if (index == m_lastPainted) {
-        list->setButtonState(index, 255);
-    } else {
-        list->clearButtonStates();
+        return m_lock;
     }
-    return m_eventResult;
 }

@@ -6,6 +6,7 @@
 
 #include "ydcheckallheaderview.h"
 #include "ydcheckdelegates.h"
+#include "ydtagdelegate.h"
 
 #include <QAbstractTableModel>
 #include <QPoint>
@@ -35,7 +36,7 @@ struct EventPlaybackRecord {
     QVariantMap pageData;
 };
 
-class YdEventPlayBackModel : public QAbstractTableModel {
+class YdEventPlayBackModel : public QAbstractTableModel, public YdTagButtonStates {
     Q_OBJECT
 public:
     enum { CheckColumn = 0, PlayColumn = 8, BackupColumn = 9, LockColumn = 10, CheckRole = Qt::UserRole + 1024 };
@@ -49,9 +50,11 @@ public:
     void setLockState(int recordId, int diskEventId, bool locked);
     void setLockStateByKey(const QString &key, bool locked);
 
-    void setButtonState(const QModelIndex &index, int state);
+    void setButtonState(const QModelIndex &index, int state) override;
     void setActiveButtonState(const QModelIndex &index, int state);
-    void clearButtonStates();
+    void clearButtonStates() override;
+    void switchButtonState(const QModelIndex &index, int state) override { setActiveButtonState(index, state); }
+    int normalButtonState() const override { return 255; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -84,26 +87,17 @@ public:
     }
 };
 
-class YdEventPlayBackDelegate : public YdRowCheckDelegate {
+class YdEventPlayBackDelegate : public YdModelButtonDelegate {
     Q_OBJECT
 public:
     explicit YdEventPlayBackDelegate(QObject *parent = nullptr);
     ~YdEventPlayBackDelegate() override;
 
-    static QRect buttonRect(const QRect &cell);
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
-
-signals:
-    void SendOperatesig(int Row, int col);
+protected:
+    SSPushButton *buttonFor(const QModelIndex &index) const override;
 
 private:
     SSPushButton *m_lock = nullptr;
     SSPushButton *m_play = nullptr;
     SSPushButton *m_backup = nullptr;
-    QPoint m_lastPos;
-    bool m_eventResult = false;
-    mutable QPersistentModelIndex m_lastPainted;
 };

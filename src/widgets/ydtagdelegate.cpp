@@ -2,40 +2,29 @@
 
 #include "sspushbutton.h"
 #include "widgets_env.h"
-#include "ydcheckdelegates.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 
-YdTagdelegate::YdTagdelegate(QObject *parent)
-    : QStyledItemDelegate(parent)
+YdModelButtonDelegate::YdModelButtonDelegate(int firstColumn, int lastColumn, QObject *parent, int checkRole, int checkColumn)
+    : YdRowCheckDelegate(checkRole, parent, checkColumn)
+    , m_first(firstColumn)
+    , m_last(lastColumn)
 {
-    const char *pictures[3] = {"playback/TagPlay", "Equipmentmanagement/Edit", "Equipmentmanagement/delete"};
-    for (int i = 0; i < 3; ++i) {
-        m_buttons[i] = new SSPushButton;
-        m_buttons[i]->setImageStrip(wImage(QLatin1String(pictures[i])), 3, 20, 6, 0);
-    }
 }
 
-YdTagdelegate::~YdTagdelegate()
-{
-    for (SSPushButton *b : m_buttons)
-        delete b;
-}
-
-QRect YdTagdelegate::buttonRect(const QRect &r)
+QRect YdModelButtonDelegate::buttonRect(const QRect &r)
 {
     return QRect(r.left() + (r.width() - 25) / 2, r.top() + (r.height() - 25) / 2, 25, 25);
 }
 
-void YdTagdelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void YdModelButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (!index.isValid())
         return;
     paintWithoutFocus(this, painter, option, index);
-    const int c = index.column();
-    if (c < PlayColumn || c > DeleteColumn)
+    if (index.column() < m_first || index.column() > m_last)
         return;
     QStyleOptionButton b;
     b.rect = buttonRect(option.rect);
@@ -46,17 +35,19 @@ void YdTagdelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         b.state |= QStyle::State_MouseOver;
     else if (state == 1)
         b.state |= QStyle::State_Sunken;
-    QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, m_buttons[c - PlayColumn]);
+    QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, buttonFor(index));
     m_lastPainted = index;
 }
 
-bool YdTagdelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                                const QModelIndex &index)
+bool YdModelButtonDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                        const QModelIndex &index)
 {
     if (!model->flags(index).testFlag(Qt::ItemIsEnabled))
         return false;
     QGuiApplication::restoreOverrideCursor();
-    if (index.column() < PlayColumn || index.column() > DeleteColumn)
+    if (toggleRowCheck(event, model, option, index, true))
+        return true;
+    if (index.column() < m_first || index.column() > m_last)
         return false;
     auto *states = dynamic_cast<YdTagButtonStates *>(model);
     m_eventResult = true;
@@ -67,7 +58,7 @@ bool YdTagdelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const 
     m_lastPos = me->pos();
     const bool inside = buttonRect(option.rect).contains(me->pos());
     if (t == QEvent::MouseButtonPress) {
-        m_eventResult = false;
+        m_eventResult = false; // the view still selects the row
         if (me->button() == Qt::LeftButton && inside)
             states->switchButtonState(index, 1);
     } else if (t == QEvent::MouseButtonRelease) {
@@ -82,9 +73,28 @@ bool YdTagdelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const 
             states->switchButtonState(index, 0);
         QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
     } else if (index == m_lastPainted) {
-        states->setButtonState(index, -1);
+        states->setButtonState(index, states->normalButtonState());
     } else {
         states->clearButtonStates();
     }
     return m_eventResult;
+}
+
+YdTagdelegate::YdTagdelegate(QObject *parent)
+    : YdModelButtonDelegate(PlayColumn, DeleteColumn, parent)
+{
+    const char *pictures[3] = {"playback/TagPlay", "Equipmentmanagement/Edit", "Equipmentmanagement/delete"};
+    for (int i = 0; i < 3; ++i)
+        m_buttons[i] = makeButton(pictures[i]);
+}
+
+YdTagdelegate::~YdTagdelegate()
+{
+    for (SSPushButton *b : m_buttons)
+        delete b;
+}
+
+SSPushButton *YdTagdelegate::buttonFor(const QModelIndex &index) const
+{
+    return m_buttons[index.column() - PlayColumn];
 }

@@ -1,6 +1,9 @@
 #pragma once
-// The tag lists of the playback pages: play, edit and delete buttons per tag
-// whose hover and pressed states live in the tag model.
+// Button cells whose hover and pressed states live in the model (the
+// playback tag list, the event playback list), and the tag list's delegate:
+// play, edit and delete buttons per tag.
+
+#include "ydcheckdelegates.h"
 
 #include <QModelIndex>
 #include <QPoint>
@@ -8,23 +11,25 @@
 
 class SSPushButton;
 
-// What the delegate asks of the tag model (states -1 normal, 0 hovered,
-// 1 pressed, kept in Qt::UserRole of the button cells).
+// What such a delegate asks of its model. The states (normal, 0 hovered,
+// 1 pressed) are kept in Qt::UserRole of the button cells.
 class YdTagButtonStates {
 public:
     virtual ~YdTagButtonStates() = default;
     virtual void clearButtonStates() = 0;
     virtual void setButtonState(const QModelIndex &index, int state) = 0;
+    // Stores a hover or press so that at most one button is hovered.
     virtual void switchButtonState(const QModelIndex &index, int state) = 0;
+    // The state of a button that is neither hovered nor pressed.
+    virtual int normalButtonState() const { return -1; }
 };
 
-class YdTagdelegate : public QStyledItemDelegate {
+// Paints a 25 x 25 button centred in each cell of columns first to last and
+// turns clicks on it into SendOperatesig(row, column); a row check box may
+// stand in `checkColumn`.
+class YdModelButtonDelegate : public YdRowCheckDelegate {
     Q_OBJECT
 public:
-    enum { PlayColumn = 5, EditColumn = 6, DeleteColumn = 7 };
-    explicit YdTagdelegate(QObject *parent = nullptr);
-    ~YdTagdelegate() override;
-
     static QRect buttonRect(const QRect &cell);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -34,9 +39,29 @@ public:
 signals:
     void SendOperatesig(int Row, int col);
 
+protected:
+    YdModelButtonDelegate(int firstColumn, int lastColumn, QObject *parent, int checkRole = -1, int checkColumn = -1);
+    // The hidden button whose style draws the cell's button.
+    virtual SSPushButton *buttonFor(const QModelIndex &index) const = 0;
+
 private:
-    SSPushButton *m_buttons[3] = {}; // play, edit, delete
+    int m_first;
+    int m_last;
     QPoint m_lastPos;
     bool m_eventResult = false;
     mutable QPersistentModelIndex m_lastPainted;
+};
+
+class YdTagdelegate : public YdModelButtonDelegate {
+    Q_OBJECT
+public:
+    enum { PlayColumn = 5, EditColumn = 6, DeleteColumn = 7 };
+    explicit YdTagdelegate(QObject *parent = nullptr);
+    ~YdTagdelegate() override;
+
+protected:
+    SSPushButton *buttonFor(const QModelIndex &index) const override;
+
+private:
+    SSPushButton *m_buttons[3] = {}; // play, edit, delete
 };
