@@ -4,6 +4,11 @@
 #include "test_env.h"
 
 #include "presetcruisedelegate.h"
+#include "ydattendancedelegates.h"
+#include "ydplatedelegates.h"
+#include "ydportdelegates.h"
+#include "ydscenedelegates.h"
+#include "ydswitchlistdelegates.h"
 #include "ydattendancescheduleframe.h"
 #include "ydholidaycalendar.h"
 #include "ydalarmconfigbtn.h"
@@ -262,6 +267,68 @@ TEST_F(WidgetScreens, ButtonAndSwitchTables)
     listHeader->onCheckStateChangeToTable(Qt::PartiallyChecked);
     fitTable(listView, 1100, 130);
     shoot(&listView, QStringLiteral("delegates_event_playback"), QSize(1100, 130));
+}
+
+TEST_F(WidgetScreens, SceneSwitchAttendanceAndBackupTables)
+{
+    QStandardItemModel scene(3, 8);
+    for (int r = 0; r < 3; ++r) {
+        scene.setData(scene.index(r, 0), QStringLiteral("group %1").arg(r + 1));
+        scene.setData(scene.index(r, 2), r != 1, Qt::UserRole + 2);
+        scene.setData(scene.index(r, 3), 20 + r);
+        scene.setData(scene.index(r, 4), QStringLiteral("08:00:00"));
+        scene.setData(scene.index(r, 5), QStringLiteral("20:00:00"));
+        scene.setData(scene.index(r, 6), QStringLiteral("Person"));
+    }
+    QTableView sceneView;
+    sceneView.setHorizontalHeader(new sceneGroupHeaderView(Qt::Horizontal, &sceneView));
+    ydSceneGroupDelegate sceneDelegate;
+    sceneView.setItemDelegate(&sceneDelegate);
+    sceneView.setModel(&scene);
+    fitTable(sceneView, 900, 140);
+    shoot(&sceneView, QStringLiteral("delegates_crowd_control"), QSize(900, 140));
+
+    QStandardItemModel ports(3, 5);
+    const QStringList speeds = {QStringLiteral("auto"), QStringLiteral("10M"), QStringLiteral("100M")};
+    for (int r = 0; r < 3; ++r) {
+        ports.setData(ports.index(r, 0), QStringLiteral("Port %1").arg(r + 1));
+        ports.setData(ports.index(r, 1), speeds.at(r));
+    }
+    QTableView portView;
+    portView.setHorizontalHeader(new YdPortSwControlHeaderView(0, Qt::Horizontal, &portView));
+    ydPropertyConfigDelegate portDelegate;
+    portView.setItemDelegate(&portDelegate);
+    portView.setModel(&ports);
+    fitTable(portView, 700, 130);
+    shoot(&portView, QStringLiteral("delegates_poe_ports"), QSize(700, 130));
+
+    QStandardItemModel people(3, 9);
+    for (int r = 0; r < 3; ++r) {
+        people.setData(people.index(r, 0), r == 0 ? 2 : 0, Qt::CheckStateRole);
+        people.setData(people.index(r, 1), QStringLiteral("person %1").arg(r + 1));
+    }
+    QTableView peopleView;
+    YdPersonnelManagementDelegate peopleDelegate;
+    peopleView.setItemDelegate(&peopleDelegate);
+    peopleView.setModel(&people);
+    peopleView.setColumnWidth(8, 110);
+    fitTable(peopleView, 1000, 130);
+    shoot(&peopleView, QStringLiteral("delegates_attendance"), QSize(1000, 130));
+
+    QStandardItemModel backups(2, 8);
+    backups.setData(backups.index(0, 5), 40, Qt::UserRole + 1024);
+    backups.setData(backups.index(0, 6), true, Qt::UserRole + 1025);
+    backups.setData(backups.index(0, 7), QStringLiteral("/data/backup/ch1_20240501.mp4"), Qt::UserRole + 1026);
+    backups.setData(backups.index(1, 5), 100, Qt::UserRole + 1024);
+    QTableView backupView;
+    ydPBBackUpRecordDelegate backupDelegate;
+    backupView.setItemDelegate(&backupDelegate);
+    backupView.setModel(&backups);
+    backupView.verticalHeader()->setDefaultSectionSize(56);
+    backupView.setColumnWidth(5, 140);
+    backupView.setColumnWidth(6, 120);
+    fitTable(backupView, 1100, 150);
+    shoot(&backupView, QStringLiteral("delegates_backup_records"), QSize(1100, 150));
 }
 
 } // namespace
