@@ -12,6 +12,7 @@
 #include "json_util.h"
 #include "log.h"
 #include "multicast.pb.h"
+#include "ydjson.h"
 
 namespace yd_cloud {
 
@@ -48,7 +49,7 @@ bool host_addresses(io_context &io, std::vector<ip::address> *out)
 bool read_unsigned(const Json::Value &root, const char *key, uint32_t *out)
 {
     try {
-        *out = root.isObject() ? root.get(key, Json::Value()).asUInt() : 0u;
+        *out = root.isObject() ? ydjson::int_or<unsigned>(root.get(key, Json::Value()), 0u) : 0u;
         return true;
     } catch (const Json::Exception &) {
         return false;
