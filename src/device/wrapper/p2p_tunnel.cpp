@@ -47,7 +47,7 @@ public:
         const Json::Value &id = v["ip or id"], &port = v["media port"], &kind = v["p2p type"],
                           &server = v["ddns id server addr"];
         device_log_name = ydjson::string_or(id);
-        media_port = port.isIntegral() && ydjson::int_or<int>(port, 0);
+        media_port = ydjson::int_or<int>(port, 0);
         server_addr = ydjson::string_or(server);
         YdNetTunnelRecord rec;
         std::memset(&rec, 0, sizeof rec);
