@@ -2,9 +2,9 @@
 # Builds every fuzz target with clang, libFuzzer and the address and
 # undefined-behaviour sanitizers in build-fuzz/, then runs them for a bounded
 # time (FUZZ_SECONDS, default 60) each on a copy of its seed corpus, up to
-# FUZZ_JOBS at once (default: one per core). Names on the command line pick
-# targets. Each run's log goes to build-fuzz/fuzz-logs/<target>.log; crash
-# inputs land beside it. At the end one line per target gives its time, its
+# FUZZ_JOBS at once (default: one per core; FUZZ_BUILD_JOBS for the build).
+# Names on the command line pick targets. Each run's log goes to
+# build-fuzz/fuzz-logs/<target>.log; crash inputs land beside it. At the end one line per target gives its time, its
 # executions and whether it ran clean; the exit status is non-zero when any
 # target found a fault.
 set -euo pipefail
@@ -18,7 +18,7 @@ if [[ ! -f "$build/build.ninja" ]]; then
 fi
 targets=$(cmake --build "$build" --target help | grep -o '^fuzz_[A-Za-z0-9_]*' | sort -u)
 if (($#)); then targets="$*"; fi
-cmake --build "$build" -j "$(nproc)" --target $targets
+cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-$(nproc)}" --target $targets
 
 # Qt keeps a few allocations for the life of the process (plugin and codec
 # registries, thread data); the leak checker is told about those only, so
