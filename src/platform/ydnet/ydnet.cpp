@@ -503,7 +503,7 @@ private:
         deliver(id, [&](const PendingAsync &p) {
             if (v.isMember("no_authority")) {
                 if (p.noAuthCb)
-                    p.noAuthCb(v["no_authority"].asCString(), p.user);
+                    p.noAuthCb(ydjson::string_or(v["no_authority"]).c_str(), p.user);
                 return;
             }
             if (p.kind == PendingAsync::Whole) {

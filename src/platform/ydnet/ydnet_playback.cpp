@@ -127,7 +127,7 @@ private:
                 const int c = ydjson::int_or<int>(ydjson::at(v, "code"), 0);
                 ended = ended || c == YDNET_PLAY_END;
                 status(c);
-                if (v.isMember("text") && m_rec.message && !stopping())
+                if (v["text"].isString() && m_rec.message && !stopping())
                     m_rec.message(v["text"].asCString(), m_rec.user);
             }
         }
