@@ -60,14 +60,12 @@ bool starts_alnum(const unsigned char *p)
 
 bool json_bool(const Json::Value &data, const char *key)
 {
-    const Json::Value &v = data[key];
-    return ydjson::flag_or(v);
+    return ydjson::flag_or(ydjson::at(data, key));
 }
 
 std::string json_text(const Json::Value &data, const char *key)
 {
-    const Json::Value &v = data[key];
-    return ydjson::string_or(v);
+    return ydjson::string_or(ydjson::at(data, key));
 }
 
 } // namespace
