@@ -26,27 +26,18 @@ int64_t g_complex_stun_time = 0;
 
 std::string text_of(const Json::Value &obj, const char *key)
 {
-    if (!obj.isObject() || !obj.isMember(key))
-        return {};
-    const Json::Value &v = obj[key];
-    if (v.isString())
-        return ydjson::text_or(v);
-    if (v.isNumeric() || v.isBool())
-        return ydjson::text_or(v);
-    return {};
+    return ydjson::text_or(ydjson::at(obj, key));
 }
 
 int64_t int_of(const Json::Value &obj, const char *key, int64_t def)
 {
-    if (!obj.isObject() || !obj.isMember(key))
-        return def;
-    const Json::Value &v = obj[key];
+    const Json::Value &v = ydjson::at(obj, key);
     if (v.isIntegral())
-        return ydjson::int_or<int64_t>(v, 0);
+        return ydjson::int_or<int64_t>(v, def);
     if (v.isDouble() && v.asDouble() > -2e9 && v.asDouble() < 2e9)
         return int64_t(v.asDouble());
     if (v.isBool())
-        return ydjson::flag_or(v) ? 1 : 0;
+        return v.asBool() ? 1 : 0;
     return def;
 }
 
