@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
@@ -259,14 +260,17 @@ TEST(MergeChannelOwnership, SegmentOfAnotherUserOrOpenToOthersIsRefused)
 {
     struct Case {
         const char *name;
-        uid_t owner; // 0: keep ours
+        bool semaphore; // plant on the block's lock instead of the block
+        uid_t owner;    // 0: keep ours
         unsigned short mode;
         bool accepted;
     } cases[] = {
-        {"private", 0, 0600, true},
-        {"open to everyone", 0, 0666, false},
-        {"open to the group", 0, 0640, false},
-        {"another user's", 65534, 0600, false},
+        {"private", false, 0, 0600, true},
+        {"open to everyone", false, 0, 0666, false},
+        {"open to the group", false, 0, 0640, false},
+        {"another user's", false, 65534, 0600, false},
+        {"lock open to everyone", true, 0, 0666, false},
+        {"another user's lock", true, 65534, 0600, false},
     };
     for (const Case &c : cases) {
         if (c.owner && ::geteuid() != 0)
@@ -275,14 +279,28 @@ TEST(MergeChannelOwnership, SegmentOfAnotherUserOrOpenToOthersIsRefused)
         const QString key = QStringLiteral("ZEZ_MergeRecordFiles_ZEZ") + uniqueKeySuffix();
         QSharedMemory planted(key);
         ASSERT_TRUE(planted.create(kBlockSize)) << c.name;
-        const int id = ::shmget(::ftok(QFile::encodeName(planted.nativeKey()).constData(), 'Q'), 0, 0);
-        ASSERT_NE(id, -1) << c.name;
-        shmid_ds ds{};
-        ASSERT_EQ(::shmctl(id, IPC_STAT, &ds), 0);
-        ds.shm_perm.mode = c.mode;
-        if (c.owner)
-            ds.shm_perm.uid = c.owner;
-        ASSERT_EQ(::shmctl(id, IPC_SET, &ds), 0) << c.name;
+        if (c.semaphore) {
+            // Qt names the lock's key file like the block's, with its own prefix.
+            QString semFile = planted.nativeKey();
+            semFile.replace("qipc_sharedmemory_", "qipc_systemsem_");
+            const int id = ::semget(::ftok(QFile::encodeName(semFile).constData(), 'Q'), 0, 0);
+            ASSERT_NE(id, -1) << c.name;
+            semid_ds ds{};
+            ASSERT_EQ(::semctl(id, 0, IPC_STAT, &ds), 0);
+            ds.sem_perm.mode = c.mode;
+            if (c.owner)
+                ds.sem_perm.uid = c.owner;
+            ASSERT_EQ(::semctl(id, 0, IPC_SET, &ds), 0) << c.name;
+        } else {
+            const int id = ::shmget(::ftok(QFile::encodeName(planted.nativeKey()).constData(), 'Q'), 0, 0);
+            ASSERT_NE(id, -1) << c.name;
+            shmid_ds ds{};
+            ASSERT_EQ(::shmctl(id, IPC_STAT, &ds), 0);
+            ds.shm_perm.mode = c.mode;
+            if (c.owner)
+                ds.shm_perm.uid = c.owner;
+            ASSERT_EQ(::shmctl(id, IPC_SET, &ds), 0) << c.name;
+        }
         static_cast<char *>(planted.data())[0] = 0;
 
         SharedBlock block(key);
