@@ -2,6 +2,7 @@
 // The steps whose parts are not in this build yet (single-instance guard, P2P
 // server watchdog, device SDKs, databases, service locator, login and main
 // window) join here, in their places, as they arrive.
+#include "devicecertpins.h"
 #include "language_choice.h"
 #include "language_text.h"
 #include "message_handler.h"
@@ -14,6 +15,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTextCodec>
 #include <QThread>
@@ -88,6 +90,14 @@ int main(int argc, char *argv[])
 
     QTranslator translator;
     loadLanguage(programDir, translator);
+
+    // The certificates pinned for devices on earlier runs; without them every
+    // start would trust whatever certificate a device shows first.
+    const QString pinFile = QFileInfo(Model_Settings::userIniPath()).absolutePath() + "/devicecerts.pins";
+    if (DeviceCertPins::shared().load(pinFile))
+        qInfo() << "device certificate pins:" << DeviceCertPins::shared().count() << "from" << pinFile;
+    else
+        qWarning() << "device certificate pins cannot be read:" << pinFile;
 
     qInfo() << "start-up complete: settings" << Model_Settings::userIniPath() << "language"
             << record->languageCode << languageTextTable()->count << "texts;"

@@ -72,6 +72,20 @@ TEST(VmsclientStartup, FirstStartMakesUserIniAndLoadsEnglish)
     EXPECT_EQ(QSettings(inst.userIni(), QSettings::IniFormat).value("gen/cpuThreshold").toInt(), 70);
 }
 
+TEST(VmsclientStartup, DeviceCertificatePinsOfEarlierRunsAreLoaded)
+{
+    Installation inst;
+    const QString pins = QFileInfo(inst.userIni()).absolutePath() + "/devicecerts.pins";
+    QDir().mkpath(QFileInfo(pins).absolutePath());
+    QFile f(pins);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("10.0.0.5:443 " + QByteArray(64, 'a') + "\n10.0.0.6:443 " + QByteArray(64, 'b') + "\n");
+    f.close();
+    const auto r = inst.run();
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains("device certificate pins: 2 from")) << r.errors.toStdString();
+}
+
 TEST(VmsclientStartup, OlderInstallationSettingsAreTakenOver)
 {
     Installation inst;
