@@ -85,7 +85,7 @@ QString tabIcon(const QString &base, bool active)
 
 void selectPageIn(YdWindBase *win, QWidget *page)
 {
-    win->titleBar()->selectPage(QVariant::fromValue<QWidget *>(page));
+    win->titleBar()->selectPage(QVariant::fromValue(static_cast<void *>(page)));
     win->pageStack()->setCurrentWidget(page);
 }
 
@@ -136,6 +136,8 @@ void MainWindow::setHungThreadsExit(std::function<void(const QStringList &)> exi
 MainWindow::MainWindow(QWidget *parent)
     : YdWindBase(parent, 0)
 {
+    if (!firstMainWindow)
+        firstMainWindow = this;
     buildPages();
     restoreWindows();
     connect(this, &YdWindBase::closeWindowRequest, this, [this] { closeWindowRespone(false); });

@@ -1,6 +1,7 @@
 #include "program_startup.h"
 
 #include "comm_texts.h"
+#include "csingleapp.h"
 #include "databasewrap.h"
 #include "dbkey.h"
 #include "dbupgrade.h"
@@ -273,7 +274,13 @@ int runProgram(int argc, char **argv)
     applyScaleArgument(argc, argv);
 
     MiniDumper dumper(true);
-    QApplication app(argc, argv);
+    CSingleApp app(argc, argv);
+    // Never deleted: the filter must outlive every native event.
+    app.installNativeEventFilter(new MyFilter);
+    if (app.isRunning) {
+        crashDumpEnabled = false;
+        return 0;
+    }
 
     configureDiagnostics(QCoreApplication::applicationFilePath());
     ydDoublecheckPross::instance();   // starts the P2P server and watches it
@@ -311,6 +318,8 @@ int runProgram(int argc, char **argv)
 
     QTranslator translator;
     loadLanguage(programDir, translator);
+    qInfo() << "start-up complete: settings" << Model_Settings::userIniPath() << "language" << record->languageCode
+            << languageTextTable()->count << "texts";
     installProgramServices();
     if (observer().applicationReady)
         observer().applicationReady(app);
@@ -333,6 +342,7 @@ int runProgram(int argc, char **argv)
     Model_ServiceLocator::upgradeLocalRecordTables();
     locator.createModels();
     MainWindow window;
+    app.mainWindow = &window;
     Model_ServiceLocator::setMainWindow(&window);
     if (observer().mainWindowReady)
         observer().mainWindowReady(window);

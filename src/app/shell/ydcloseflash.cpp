@@ -18,16 +18,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-void addRow(QVBoxLayout *layout, QWidget *w)
-{
-    auto *row = new QHBoxLayout;
-    row->addWidget(w);
-    row->addStretch();
-    layout->addLayout(row);
-}
-} // namespace
-
 YdCloseFlash::YdCloseFlash(QWidget *parent)
     : QFrame(parent)
 {
@@ -44,12 +34,12 @@ YdCloseFlash::YdCloseFlash(QWidget *parent)
     layout->addStretch(0);
     layout->setContentsMargins(0, 100, 0, 0);
     if (showsCustomerLogo())
-        addRow(layout, new QSvgWidget(svgImagePath(QStringLiteral("login/Logo")), this));
+        addLeftAlignedRow(layout, new QSvgWidget(svgImagePath(QStringLiteral("login/Logo")), this));
     layout->addStretch(100);
-    addRow(layout, m_labText);
+    addLeftAlignedRow(layout, m_labText);
     const bool flat = customerFlag(46);
     layout->addSpacing(flat ? 0 : 2);
-    addRow(layout, m_labGif);
+    addLeftAlignedRow(layout, m_labGif);
     layout->addSpacing(flat ? 0 : 6);
 
     if (customerFlag(107))

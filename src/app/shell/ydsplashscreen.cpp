@@ -18,19 +18,19 @@ bool showsCustomerLogo()
     return false;
 }
 
-namespace {
-void addRow(QVBoxLayout *layout, QWidget *w)
+void addLeftAlignedRow(QVBoxLayout *layout, QWidget *w)
 {
     auto *row = new QHBoxLayout;
     row->addWidget(w);
     row->addStretch();
     layout->addLayout(row);
 }
-} // namespace
 
 YdSplashScreen::YdSplashScreen(QWidget *parent)
-    : QSplashScreen(parent, QPixmap())
+    : QSplashScreen(QPixmap())
 {
+    if (parent)
+        setParent(parent, windowFlags());
     m_movie = new QMovie(gifImagePath(QStringLiteral("splash/splash_load")), QByteArray(), this);
     auto *gif = new QLabel;
     gif->setMovie(m_movie);
@@ -43,12 +43,12 @@ YdSplashScreen::YdSplashScreen(QWidget *parent)
     layout->setContentsMargins(0, 100, 0, 0);
     if (showsCustomerLogo()) {
         auto *logo = new QSvgWidget(svgImagePath(QStringLiteral("login/Logo")), this);
-        addRow(layout, logo);
+        addLeftAlignedRow(layout, logo);
     }
     layout->addStretch(100);
-    addRow(layout, m_progress);
+    addLeftAlignedRow(layout, m_progress);
     layout->addSpacing(2);
-    addRow(layout, gif);
+    addLeftAlignedRow(layout, gif);
     layout->addSpacing(6);
 
     m_movie->start();

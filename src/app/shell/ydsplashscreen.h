@@ -32,3 +32,5 @@ private:
 // True when any of the customer profiles that show their logo on the splash
 // and closing pictures is set.
 bool showsCustomerLogo();
+// Adds `w` as a row of its own, held to the left by a trailing stretch.
+void addLeftAlignedRow(class QVBoxLayout *layout, QWidget *w);

@@ -2,6 +2,7 @@
 // end of everything it made.
 
 #include "device_login_mode.h"
+#include "deviceiteminfo.h"
 #include "deviceloginitems.h"
 #include "httpobj.h"
 #include "logincontext.h"
@@ -9,6 +10,7 @@
 #include "model_servicelocator.h"
 #include "shell_fixture.h"
 #include "ydaccounttablemodel.h"
+#include "ydcuruserright.h"
 #include "ydusertable.h"
 
 #include <QCoreApplication>
