@@ -31,6 +31,7 @@
 #include "yd_onvifs.h"
 #include "ydaccounttablemodel.h"
 #include "yddoublecheckpross.h"
+#include "ydequipmenttable.h"
 #include "ydplay.h"
 #include "ydsplashscreen.h"
 #include "ydusertable.h"
@@ -123,9 +124,8 @@ private:
     WidgetsEnv &m_base;
 };
 
-// Per-installation secrets and the device certificate pins, all in the
-// folder of the user ini, readable by the owner alone. False when the
-// database key cannot be had (nothing can be opened without it).
+} // namespace
+
 bool loadInstallationKeys(const QString &folder)
 {
     QString error;
@@ -140,10 +140,14 @@ bool loadInstallationKeys(const QString &folder)
         qCritical() << "no stored-password key in" << folder;
         return false;
     }
+    // The device table keeps its credentials in the same stored form.
+    YdEquipmentTable::setApplicationKey(appKey);
     if (!DeviceCertPins::shared().load(folder + QStringLiteral("/devicepins.txt")))
         qWarning() << "device certificate pins unreadable; new pins are kept in memory";
     return true;
 }
+
+namespace {
 
 void installProgramServices()
 {
@@ -332,6 +336,7 @@ int runProgram(int argc, char **argv)
     configureDeviceSdk();
 
     const bool local = record->completeVersion;
+    qInfo() << "accounts loaded: first administrator or login next";
     const ydlogin::FirstAdminResult setup = ydlogin::runFirstAdministratorSetup(local, flag(5));
     if (setup == ydlogin::FirstAdminResult::Cancelled)
         return cancelStartup(true);

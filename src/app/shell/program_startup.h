@@ -2,6 +2,8 @@
 // The program's start-up in its fixed order, from the Qt attributes to the
 // event loop, and its teardown. `main` only calls runProgram.
 
+#include <QString>
+
 #include <functional>
 
 class MainWindow;
@@ -18,5 +20,10 @@ struct StartupObserver {
 void setStartupObserver(StartupObserver observer);
 
 int runProgram(int argc, char **argv);
+
+// Loads (or makes, on a first start) the per-installation secrets kept in
+// `folder`, readable by the owner alone: the database key, the stored-password
+// key, and the device certificate pins. False when a key cannot be had.
+bool loadInstallationKeys(const QString &folder);
 
 } // namespace yd::shell
