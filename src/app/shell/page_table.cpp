@@ -4,6 +4,7 @@
 #include "logincontext.h"
 #include "ydcuruserright.h"
 #include "ydusertable.h"
+#include "widget_account_table.h"
 
 #include <QHash>
 #include <QLabel>
@@ -46,9 +47,12 @@ const QList<PageInfo> &table()
     return rows;
 }
 
+// The pages this build has; subsystems that join add theirs.
 QHash<int, PageMaker> &makers()
 {
-    static QHash<int, PageMaker> m;
+    static QHash<int, PageMaker> m{
+        {9, [](QWidget *parent) { return new Widget_Account_Table(parent); }},
+    };
     return m;
 }
 

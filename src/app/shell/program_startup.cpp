@@ -25,7 +25,6 @@
 #include "settings_startup.h"
 #include "startup_arguments.h"
 #include "storedpassword.h"
-#include "widget_account_table.h"
 #include "widget_superuser_register.h"
 #include "widgets_env.h"
 #include "yd_onvifs.h"
@@ -165,9 +164,6 @@ void installProgramServices()
         if (Model_MsgHelper *m = Model_MsgHelper::instance())
             m->showMessage(text, success, 0, false, 3000, true);
     };
-
-    // Pages of this build.
-    registerPageMaker(9, [](QWidget *parent) { return new Widget_Account_Table(parent); });
 }
 
 // Copies a missing database from its template. -1 when the copy fails.
