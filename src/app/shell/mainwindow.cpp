@@ -10,6 +10,7 @@
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
 #include "model_settings.h"
+#include "monitormanage.h"
 #include "page_table.h"
 #include "remote_config_opener.h"
 #include "sdk_lifetime.h"
@@ -145,6 +146,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(lockWidget(), &Widget_Account_Lock::UnlockApp, this, &MainWindow::UnlockResponse);
     if (m_homePage)
         connect(m_homePage, &YdHomepage::openPageRequest, this, [this](int index) { openSubWindow(index); });
+    if (DeviceLoginMode == 0 && titleBar()->monitor())
+        connect(titleBar()->monitor(), &MonitorManage::curResourceStatus, this, &MainWindow::resourceManagementSlot);
     m_loadingImage = bmpBuffer(QStringLiteral("common/Loading"));
     m_normalImage = bmpBuffer(QStringLiteral("common/normal"));
     yd_dev_set_p2p_progress_receiver(this);
@@ -514,6 +517,25 @@ void MainWindow::UnlockResponse()
     m_locked = false;
     if (m_homePage)
         m_homePage->setButtonsLocked(false);
+}
+
+// ---- load and disks ----
+
+void MainWindow::resourceManagementSlot(int cpu, int gpu)
+{
+    if (DeviceLoginMode != 0)
+        return;
+    const Model_Settings *s = Model_Settings::instance();
+    const int threshold = s ? settingIntValue(s->genCpuThreshold) : 85;
+    m_shedder.report(cpu, gpu, threshold, [](int text) { toast(text); });
+}
+
+void MainWindow::diskFullToast(const QString &text)
+{
+    const QString message = m_diskFull.report(text, languageText(DiskFullNotice::kDiskFullText));
+    if (!message.isEmpty())
+        if (Model_MsgHelper *m = Model_MsgHelper::instance())
+            m->showMessage(message, false, 0, false, 3000, true);
 }
 
 // ---- closing ----

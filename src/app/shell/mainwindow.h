@@ -4,6 +4,7 @@
 // start-up wait for the models, the saved window arrangement, the hot keys,
 // the screen lock and the close sequence.
 
+#include "load_shedding.h"
 #include "ydwindbase.h"
 
 #include <QByteArray>
@@ -53,6 +54,7 @@ public:
     bool isLocked() const { return m_locked; }
     QString lastP2pProgress() const { return m_lastP2pProgress; }
     YdCloseFlash *closeFlash() const { return m_closeFlash; }
+    LoadShedder &loadShedder() { return m_shedder; }
 
     // What the program does when the closing animation finds a thread that
     // does not stop: by default it logs and ends the process at once.
@@ -76,6 +78,10 @@ public slots:
     void OpenAlarmConfigPage();
     void rebootRequested();
     void changePasswordReboot();
+    // A load report of the title bar's monitor (normal mode).
+    void resourceManagementSlot(int cpu, int gpu);
+    // The local disk manager found a record disk full.
+    void diskFullToast(const QString &text);
 
 protected:
     void pageActivated(QWidget *page, int index) override;
@@ -102,4 +108,6 @@ private:
     QByteArray m_normalImage;
     QString m_lastP2pProgress;
     YdCloseFlash *m_closeFlash = nullptr;
+    LoadShedder m_shedder;
+    DiskFullNotice m_diskFull;
 };

@@ -9,6 +9,7 @@
 #include "shell_fixture.h"
 #include "titlebar.h"
 #include "widget_popup.h"
+#include "window_status.h"
 #include "ydusertable.h"
 
 #include <QSettings>
@@ -143,6 +144,46 @@ TEST_F(MainWindowTest, ThePageTableMakesEachPageOnce)
     EXPECT_EQ(window->titleBar()->count(), tabs + 2);
     EXPECT_EQ(pageList.size(), 2);
     EXPECT_EQ(window->findPage("Device_Management"), pageList.at(1));
+}
+
+TEST_F(MainWindowTest, TheMainWindowComesBackWhereItWas)
+{
+    // The offscreen screen is 800 x 600 at the origin, which is also the
+    // window's minimum size.
+    const struct {
+        const char *name;
+        bool saved;
+        QRect rect;
+        bool fullScreen;
+        bool maximised;
+        QRect expected;   // checked when not maximised
+    } cases[] = {
+        {"nothing saved", false, {}, false, true, {}},
+        {"mostly visible", true, {50, 40, 900, 700}, false, false, {50, 40, 900, 700}},
+        {"hardly visible", true, {700, 0, 800, 600}, false, true, {}},
+        {"saved maximised", true, {50, 40, 900, 700}, true, true, {}},
+        {"off every screen", true, {5000, 5000, 900, 700}, false, false, {0, 0, 900, 700}},
+    };
+    LoginContext::instance().setCurrentUser(addAccount("admin", 0));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowStatusList list;
+        if (c.saved) {
+            auto ws = std::make_unique<WindowStatus>();
+            ws->windowGeometry = c.rect;
+            ws->isFullScreen = c.fullScreen;
+            ws->isMainWindow = true;
+            list.push_back(std::move(ws));
+        }
+        saveWindowStatus(list);
+        MainWindow w;
+        EXPECT_EQ(w.isMaximized(), c.maximised);
+        if (!c.maximised) {
+            EXPECT_EQ(w.geometry(), c.expected);
+            EXPECT_EQ(w.normalGeometry(), c.expected);
+        }
+        EXPECT_TRUE(w.secondaryWindows().isEmpty());
+    }
 }
 
 } // namespace
