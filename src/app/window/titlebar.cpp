@@ -29,6 +29,7 @@ namespace {
 YdClientSvgPushBtn *windowButton(QWidget *parent, const QString &image, int toolTipText)
 {
     auto *b = new YdClientSvgPushBtn(parent);
+    b->setFixedSize(24, 24);
     b->setImage(imagePath(image), QString(), 4, 2);
     if (toolTipText >= 0)
         b->setToolTip(languageText(toolTipText));
@@ -42,6 +43,11 @@ TitleBar::TitleBar(QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("TitleBar"));
+    // The logo area left of the background picture shows the bar's own colour.
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(20, 60, 56));
+    setPalette(pal);
     if (ydwin::deviceLoginMode() && ydwin::customerFlag(2))
         m_tabWidth = 120;
     m_mimeFormat = QStringLiteral("tab-drag-data");

@@ -266,7 +266,7 @@ bool TitleBar::acceptsDrag(const QMimeData *data) const
 
 void TitleBar::dragEnterEvent(QDragEnterEvent *e)
 {
-    if (!e->source() || !acceptsDrag(e->mimeData())) {
+    if (!YdWindBase::isLocalDrag(e) || !acceptsDrag(e->mimeData())) {
         e->ignore();
         return;
     }
@@ -277,7 +277,7 @@ void TitleBar::dragEnterEvent(QDragEnterEvent *e)
 
 void TitleBar::dragMoveEvent(QDragMoveEvent *e)
 {
-    if (!e->source() || !acceptsDrag(e->mimeData())) {
+    if (!YdWindBase::isLocalDrag(e) || !acceptsDrag(e->mimeData())) {
         e->ignore();
         return;
     }
@@ -317,7 +317,7 @@ void TitleBar::dragLeaveEvent(QDragLeaveEvent *) { m_dropIndicator->hide(); }
 void TitleBar::dropEvent(QDropEvent *e)
 {
     m_dropIndicator->hide();
-    if (!e->source() || !acceptsDrag(e->mimeData())) {
+    if (!YdWindBase::isLocalDrag(e) || !acceptsDrag(e->mimeData())) {
         e->ignore();
         return;
     }

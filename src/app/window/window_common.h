@@ -23,6 +23,9 @@ inline const QString &liveViewName()
 
 inline bool deviceLoginMode() { return DeviceLoginMode == 1; }
 
+// Registers the frame's pictures with the resource system (once).
+void initWindowResources();
+
 // Named live views that carry a wide tab with an editable name.
 inline bool wideLiveViewTabs() { return customerFlag(80) || customerFlag(126); }
 

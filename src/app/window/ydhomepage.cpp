@@ -85,6 +85,7 @@ QFrame *groupFrame(QWidget *parent, QLabel **title, QHBoxLayout **buttonRow, boo
 YdHomepage::YdHomepage(QWidget *parent)
     : QWidget(parent), m_form(new Form)
 {
+    ydwin::initWindowResources();
     setupForm();
     applyAppearance();
     connectButtons();

@@ -30,12 +30,24 @@ namespace {
 bool upgradeNoticeGuard = true;
 } // namespace
 
+static void registerWindowSkin() { Q_INIT_RESOURCE(window_skin); }
+
+void ydwin::initWindowResources()
+{
+    static const bool done = [] {
+        registerWindowSkin();
+        return true;
+    }();
+    (void)done;
+}
+
 void YdScrollArea::wheelEvent(QWheelEvent *e) { e->ignore(); }
 void YdScrollArea::keyPressEvent(QKeyEvent *e) { e->ignore(); }
 
 YdWindBase::YdWindBase(QWidget *parent, int secondary)
     : QFrame(parent), m_secondary(secondary)
 {
+    ydwin::initWindowResources();
     initWidgets();
     initLayout();
     initConnections();

@@ -11,6 +11,10 @@
 #include <QRect>
 #include <QScrollArea>
 
+#include <functional>
+
+class QDrag;
+class QDropEvent;
 class QMimeData;
 class QStackedWidget;
 class QVBoxLayout;
@@ -63,6 +67,14 @@ public:
     static void hideControlDialogs();
     // The live-view numbers "1" to "4" and whether each is taken.
     static QList<QPair<QString, bool>> liveViewNumbers();
+
+    // Runs a tab drag and returns the action the drop took. QDrag::exec by
+    // default; tests install their own, which deliver the drag and drop
+    // events themselves. An empty runner restores the default.
+    using DragRunner = std::function<Qt::DropAction(QDrag *)>;
+    static void setDragRunner(DragRunner runner);
+    // Whether a drop event comes from a drag of this process.
+    static bool isLocalDrag(const QDropEvent *e);
 
     // The drag record a "tab-drag-data" payload names, or null when the
     // payload was not made by a drag of this process that is still running.

@@ -92,6 +92,12 @@ bool parsePayload(const QMimeData *data, quint64 *serial)
     return in.status() == QDataStream::Ok && tag == processTag();
 }
 
+YdWindBase::DragRunner &dragRunner()
+{
+    static YdWindBase::DragRunner runner;
+    return runner;
+}
+
 bool isMultiLiveView(const QWidget *page)
 {
     return page->objectName() == ydwin::liveViewName() && !ydwin::deviceLoginMode();
@@ -113,6 +119,14 @@ void YdWindBase::releaseLiveViewNumber(const QString &number)
     for (auto &entry : numberTable())
         if (entry.first == number)
             entry.second = false;
+}
+
+void YdWindBase::setDragRunner(DragRunner runner) { dragRunner() = std::move(runner); }
+
+bool YdWindBase::isLocalDrag(const QDropEvent *e)
+{
+    // A drag from another process has no source object here.
+    return e && (e->source() || dragRunner());
 }
 
 const YdWindBase::DragRecord *YdWindBase::resolveDragData(const QMimeData *data)
@@ -464,7 +478,11 @@ void YdWindBase::dragWidget(int index)
     // returned to the outer event loop, so this function may go on.
     closeIfEmpty();
 
-    drag->exec(Qt::MoveAction);
+    if (dragRunner())
+        dragRunner()(drag);
+    else
+        drag->exec(Qt::MoveAction);
+    drag->deleteLater();
     const bool taken = dragsInFlight().value(id).taken;
     dragsInFlight().remove(id);
     if (taken)

@@ -5,7 +5,9 @@
 
 #include "device_login_mode.h"
 #include "language_text.h"
+#include "model_msghelper.h"
 #include "model_settings.h"
+#include "widget_popup.h"
 #include "test_support.h"
 #include "ydwindbase.h"
 
@@ -16,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace wintest {
 
@@ -45,21 +50,37 @@ inline void prepareProcess()
 // Sets customer profile flags for one test and clears them afterwards.
 class FlagScope {
 public:
-    explicit FlagScope(std::initializer_list<int> flags)
+    explicit FlagScope(std::initializer_list<int> set, std::initializer_list<int> cleared = {})
     {
-        for (int f : flags) {
-            Model_Settings::instance()->customerProfileFlag[f] = 1;
-            m_flags.append(f);
-        }
+        for (int f : set)
+            change(f, 1);
+        for (int f : cleared)
+            change(f, 0);
     }
     ~FlagScope()
     {
-        for (int f : m_flags)
-            Model_Settings::instance()->customerProfileFlag[f] = 0;
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
+            Model_Settings::instance()->customerProfileFlag[it->first] = it->second;
     }
 
 private:
-    QList<int> m_flags;
+    void change(int f, quint8 value)
+    {
+        m_saved.append({f, Model_Settings::instance()->customerProfileFlag[f]});
+        Model_Settings::instance()->customerProfileFlag[f] = value;
+    }
+    QList<QPair<int, quint8>> m_saved;
+};
+
+// Installs a toast service for one test; lastText() is what it shows.
+class ToastScope {
+public:
+    ToastScope() { Model_MsgHelper::setInstance(&m_helper); }
+    ~ToastScope() { Model_MsgHelper::setInstance(nullptr); }
+    QString lastText() const { return m_helper.popup() ? m_helper.popup()->messageText() : QString(); }
+
+private:
+    Model_MsgHelper m_helper;
 };
 
 // The main window as far as the frame is concerned.
