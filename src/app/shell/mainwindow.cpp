@@ -19,6 +19,7 @@
 #include "titlebar.h"
 #include "widget_account_lock.h"
 #include "window_status.h"
+#include "ydwindowarrangement.h"
 #include "ydcloseflash.h"
 #include "yddevregistry.h"
 #include "yddevthread.h"
@@ -36,7 +37,6 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QProcess>
-#include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
 
@@ -81,36 +81,13 @@ QByteArray bmpBuffer(const QString &name)
 
 QString tabIcon(const QString &base, bool active)
 {
-    return base.isEmpty() ? QString() : svgImagePath(active ? base + QStringLiteral("_on") : base);
+    return base.isEmpty() ? QString() : imagePath(active ? base + QStringLiteral("_on") : base);
 }
 
 void selectPageIn(YdWindBase *win, QWidget *page)
 {
     win->titleBar()->selectPage(QVariant::fromValue(static_cast<void *>(page)));
     win->pageStack()->setCurrentWidget(page);
-}
-
-// The saved rectangle on its screen, maximised when hardly visible.
-void applySavedGeometry(YdWindBase *win, const WindowStatus &s)
-{
-    QScreen *screen = QGuiApplication::screenAt(s.windowGeometry.topLeft());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1280, 800);
-    bool maximise = s.isFullScreen;
-    if (s.windowGeometry.intersects(area)) {
-        win->setGeometry(s.windowGeometry);
-        const QRect visible = s.windowGeometry.intersected(area);
-        if (visible.width() < area.width() * 0.2 || visible.height() < area.height() * 0.2)
-            maximise = true;
-    } else {
-        const QSize size = s.windowGeometry.size();
-        win->setGeometry(qMax(0, (area.width() - size.width()) / 2), qMax(0, (area.height() - size.height()) / 2),
-                         size.width(), size.height());
-    }
-    if (maximise)
-        win->maxWindowRespone();
-    win->setNormalGeometry(win->geometry());
 }
 
 YdWindBase *windowOf(QWidget *page)
@@ -348,84 +325,16 @@ void MainWindow::restoreWindows()
 {
     if (yd::services::customerFlag(5))
         return;
-    WindowStatusList saved = loadWindowStatus();
-    if (saved.empty()) {
-        maxWindowRespone();
-        return;
-    }
-    for (const std::unique_ptr<WindowStatus> &ws : saved) {
-        if (DeviceLoginMode != 0 && !ws->isMainWindow)
-            continue;
-        YdWindBase *win = this;
-        if (!ws->isMainWindow) {
-            // A window is made only for what it can show: live views, when
-            // the live view is in the program.
-            bool hasView = false;
-            for (const auto &v : ws->views)
-                hasView = hasView || v->viewType == 1;
-            if (!hasView || !yd::shell::pageIsBuilt(0))
-                continue;
-            win = new YdWindBase(nullptr, 1);
-            win->setupSecondaryWindow();
-            secondaryWindows().append(win);
-        }
-        applySavedGeometry(win, *ws);
-        if (DeviceLoginMode != 0 || !yd::shell::pageIsBuilt(0))
-            continue;
-        int current = 0;
-        int position = 0;
-        const int count = int(ws->views.size());
-        for (const auto &v : ws->views) {
-            ++position;
-            if (v->viewType != 1)
-                continue;
-            QWidget *page = yd::shell::makePage(0, win);
-            const QString title = v->mainViewName.isEmpty() ? languageText(131) : v->mainViewName;
-            win->addPage(page, tabIcon(QStringLiteral("home/Header/MainViewTab"), false),
-                         tabIcon(QStringLiteral("home/Header/MainViewTab"), true), title);
-            pageList.append(page);
-            mainViewRestored = true;
-            if (v->isCurView)
-                current = count - position + 1 - (win->isSecondary() ? 1 : 0);
-        }
-        win->titleBar()->setCurrentIndex(current);
-    }
+    // Saved live views come back in the windows they were in; the live view
+    // restores its own cells once it is in the program.
+    mainViewRestored = restoreWindowArrangement(this, loadWindowStatus(), [](YdWindBase *window, const ViewStatus &) {
+        return yd::shell::makePage(0, window);
+    });
 }
 
 void MainWindow::saveWindowState()
 {
-    WindowStatusList list;
-    QList<YdWindBase *> windows{this};
-    for (YdWindBase *w : qAsConst(secondaryWindows()))
-        if (!windows.contains(w))
-            windows.append(w);
-    for (YdWindBase *w : windows) {
-        auto ws = std::make_unique<WindowStatus>();
-        ws->windowGeometry = w->geometry();
-        ws->isFullScreen = w->isMaximized();
-        ws->isCurWindow = w->isActiveWindow();
-        ws->isMainWindow = w == this;
-        ws->maxTabIndex = w->titleBar()->count() - 1;
-        list.push_back(std::move(ws));
-    }
-    if (DeviceLoginMode == 0) {
-        int order = 0;
-        for (QWidget *page : qAsConst(pageList)) {
-            ++order;
-            if (page->objectName() != QLatin1String("Mainview") || !yd::shell::pageIsBuilt(0))
-                continue;
-            YdWindBase *win = windowOf(page);
-            const int at = windows.indexOf(win);
-            if (at < 0)
-                continue;
-            auto v = std::make_unique<ViewStatus>();
-            v->viewType = 1;
-            v->isCurView = win->currentPage() == page;
-            v->order = order - 1;
-            v->mainViewName = win->titleBar()->customNameOfPage(page);
-            list[size_t(at)]->views.push_back(std::move(v));
-        }
-    }
+    WindowStatusList list = captureWindowArrangement(this);
     saveWindowStatus(list);
 }
 

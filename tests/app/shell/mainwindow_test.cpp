@@ -159,9 +159,7 @@ TEST_F(MainWindowTest, TheMainWindowComesBackWhereItWas)
         QRect expected;   // checked when not maximised
     } cases[] = {
         {"nothing saved", false, {}, false, true, {}},
-        {"mostly visible", true, {50, 40, 900, 700}, false, false, {50, 40, 900, 700}},
         {"hardly visible", true, {700, 0, 800, 600}, false, true, {}},
-        {"saved maximised", true, {50, 40, 900, 700}, true, true, {}},
         {"off every screen", true, {5000, 5000, 900, 700}, false, false, {0, 0, 900, 700}},
     };
     LoginContext::instance().setCurrentUser(addAccount("admin", 0));

@@ -124,6 +124,23 @@ TEST(ProgramStartup, EveryPageOpensFromThePageTable)
     EXPECT_EQ(starting(r.lines, "TABS"), QStringList{"TABS 22"});
 }
 
+TEST(ProgramStartup, APageDraggedIntoASecondWindowIsThereAtTheNextStart)
+{
+    Profile profile;
+    Profile::Run first = profile.run("first");
+    ASSERT_EQ(first.exitCode, 0);
+    EXPECT_EQ(starting(first.lines, "WINDOWS"), QStringList{"WINDOWS 0"});
+    Profile::Run dragged = profile.run("two-windows");
+    ASSERT_EQ(dragged.exitCode, 0) << dragged.errors.toStdString();
+    EXPECT_EQ(starting(dragged.lines, "SECONDARY"), QStringList{"SECONDARY Mainview"});
+    Profile::Run again = profile.run("login");
+    ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString();
+    EXPECT_EQ(starting(again.lines, "WINDOWS"), QStringList{"WINDOWS 1"});
+    EXPECT_EQ(starting(again.lines, "SECONDARY"), QStringList{"SECONDARY Mainview"});
+    // The main window kept its home page and lost the live view.
+    EXPECT_EQ(starting(again.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 1 home 1"});
+}
+
 TEST(ProgramStartup, CancellingTheFirstAdministratorEndsWithZero)
 {
     Profile profile;

@@ -15,6 +15,7 @@
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 #include "ydhomepage.h"
+#include "ydtab.h"
 #include "ydlineedit.h"
 
 #include <QApplication>
@@ -22,6 +23,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -129,10 +132,63 @@ private:
     QPointer<Dialog_Base> m_handled;
 };
 
+// The windows besides the main window and the pages each shows.
+void reportWindows(MainWindow *w)
+{
+    report(QString("WINDOWS %1").arg(w->secondaryWindows().size()));
+    for (YdWindBase *s : w->secondaryWindows()) {
+        QStringList names;
+        for (int i = 0; i < s->pageStack()->count(); ++i)
+            names << s->pageStack()->widget(i)->objectName();
+        report("SECONDARY " + names.join(' '));
+    }
+}
+
+// Drags the live view's tab out of the main window and drops it outside any
+// window: the page gets a window of its own.
+void dragLiveViewOut(MainWindow *w)
+{
+    w->openSubWindow(0);
+    QWidget *page = w->findPage("Mainview");
+    int index = -1;
+    for (int i = 0; i < w->titleBar()->count(); ++i)
+        if (w->titleBar()->tabData(i).value<void *>() == page)
+            index = i;
+    YdTab *tab = w->titleBar()->tab(index);
+    if (!tab)
+        return;
+    YdWindBase::setDragRunner([](QDrag *) { return Qt::IgnoreAction; });
+    QMouseEvent down(QEvent::MouseButtonPress, QPoint(10, 10), tab->mapToGlobal(QPoint(10, 10)), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tab, &down);
+    QMouseEvent out(QEvent::MouseMove, QPoint(10, 200), tab->mapToGlobal(QPoint(10, 200)), Qt::NoButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tab, &out);
+    QApplication::processEvents();
+    YdWindBase::setDragRunner({});
+    if (w->secondaryWindows().isEmpty())
+        return;
+    // What the operator sees: both windows side by side.
+    YdWindBase *second = w->secondaryWindows().first();
+    const QPixmap left = w->grab(), right = second->grab();
+    QPixmap both(left.width() + right.width(), qMax(left.height(), right.height()));
+    both.fill(Qt::black);
+    QPainter p(&both);
+    p.drawPixmap(0, 0, left);
+    p.drawPixmap(left.width(), 0, right);
+    p.end();
+    const QString folder = qEnvironmentVariable("ZEZ_SCREENSHOTS");
+    if (!folder.isEmpty() && both.save(folder + "/two_windows.png"))
+        report("SCREENSHOT two_windows");
+}
+
 void runMainWindowScenario(MainWindow *w)
 {
     report(QString("MAINWINDOW tabs %1 home %2").arg(w->titleBar()->count()).arg(w->homePage() != nullptr));
     screenshot(w, "main_window");
+    if (scenario() == "two-windows")
+        dragLiveViewOut(w);
+    reportWindows(w);
     if (scenario() == "pages") {
         for (int i = 0; i < yd::shell::kPageCount; ++i) {
             if (i == 20)
