@@ -476,6 +476,7 @@ void MainWindow::closeWindowRespone(bool rep)
         return;
     m_closing = true;
     m_closeArmed = false;
+    qInfo() << "closing: stopping the workers and the databases";
     saveWindowState();
     if (DeviceLoginMode == 0) {
         quitMain();
@@ -511,11 +512,13 @@ void MainWindow::closeWindowRespone(bool rep)
 
 void MainWindow::finalClose()
 {
+    qInfo() << "closing: every worker stopped";
     m_closeArmed = false;
     const QList<YdWindBase *> windows = secondaryWindows();
     for (YdWindBase *w : windows)
         w->close();
     close();
+    m_closed = true;
     // Windows the program did not close itself (toasts, dialogs left open)
     // must not keep it running.
     QCoreApplication::quit();

@@ -52,6 +52,9 @@ public:
 
     QByteArray statusImageBuffer(bool normal) const { return normal ? m_normalImage : m_loadingImage; }
     bool isLocked() const { return m_locked; }
+    // The close sequence started, and it finished (every window closed).
+    bool closeStarted() const { return m_closing; }
+    bool closeFinished() const { return m_closed; }
     QString lastP2pProgress() const { return m_lastP2pProgress; }
     YdCloseFlash *closeFlash() const { return m_closeFlash; }
     LoadShedder &loadShedder() { return m_shedder; }
@@ -104,6 +107,7 @@ private:
     bool m_locked = false;
     bool m_closeArmed = true;
     bool m_closing = false;
+    bool m_closed = false;
     QByteArray m_loadingImage;
     QByteArray m_normalImage;
     QString m_lastP2pProgress;

@@ -359,6 +359,15 @@ int runProgram(int argc, char **argv)
         window.waitForLoaded();
         const bool ok = window.isLoaded();
         window.afterLoaded();
+        if (window.closeStarted()) {
+            // The operator closed the program while it was loading: let the
+            // close sequence finish, then end without showing anything.
+            splash->close();
+            while (!window.closeFinished())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ydDoublecheckPross::instance()->ExitCurP2pPross();
+            return 0;
+        }
         if (!ok) {
             if (Model_MsgHelper *m = Model_MsgHelper::instance())
                 m->showTitledMessage(QString(), languageText(1036), 3);

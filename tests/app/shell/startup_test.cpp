@@ -60,9 +60,50 @@ public:
         return r;
     }
 
+    // Takes over the settings, keys and databases of `other` (a profile
+    // whose first start made the administrator).
+    void copyFrom(const Profile &other) const { copyTree(other.m_dir.file("config"), m_dir.file("config")); }
+
 private:
+    static void copyTree(const QString &from, const QString &to)
+    {
+        QDir().mkpath(to);
+        const QDir src(from);
+        for (const QFileInfo &fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (fi.isDir())
+                copyTree(fi.filePath(), to + "/" + fi.fileName());
+            else
+                QFile::copy(fi.filePath(), to + "/" + fi.fileName());
+        }
+    }
     yd::test::TempDir m_dir;
 };
+
+// A profile after its first start, made once for the tests that need an
+// administrator; each test works on its own copy.
+class StartedProfile : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        prepared = new Profile;
+        firstRun = prepared->run("first");
+    }
+    static void TearDownTestSuite()
+    {
+        delete prepared;
+        prepared = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(firstRun.exitCode, 0) << firstRun.errors.toStdString();
+        profile.copyFrom(*prepared);
+    }
+    static Profile *prepared;
+    static Profile::Run firstRun;
+    Profile profile;
+};
+Profile *StartedProfile::prepared = nullptr;
+Profile::Run StartedProfile::firstRun;
 
 } // namespace
 
@@ -106,10 +147,8 @@ TEST(ProgramStartup, FirstStartSecondStartWrongPasswordAndQuit)
     EXPECT_FALSE(QFileInfo::exists(profile.databaseFolder() + "/oldbase.db"));
 }
 
-TEST(ProgramStartup, EveryPageOpensFromThePageTable)
+TEST_F(StartedProfile, EveryPageOpensFromThePageTable)
 {
-    Profile profile;
-    ASSERT_EQ(profile.run("first").exitCode, 0);
     Profile::Run r = profile.run("pages");
     ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
     const QStringList pages = starting(r.lines, "PAGE");
@@ -124,12 +163,9 @@ TEST(ProgramStartup, EveryPageOpensFromThePageTable)
     EXPECT_EQ(starting(r.lines, "TABS"), QStringList{"TABS 22"});
 }
 
-TEST(ProgramStartup, APageDraggedIntoASecondWindowIsThereAtTheNextStart)
+TEST_F(StartedProfile, APageDraggedIntoASecondWindowIsThereAtTheNextStart)
 {
-    Profile profile;
-    Profile::Run first = profile.run("first");
-    ASSERT_EQ(first.exitCode, 0);
-    EXPECT_EQ(starting(first.lines, "WINDOWS"), QStringList{"WINDOWS 0"});
+    EXPECT_EQ(starting(firstRun.lines, "WINDOWS"), QStringList{"WINDOWS 0"});
     Profile::Run dragged = profile.run("two-windows");
     ASSERT_EQ(dragged.exitCode, 0) << dragged.errors.toStdString();
     EXPECT_EQ(starting(dragged.lines, "SECONDARY"), QStringList{"SECONDARY Mainview"});
@@ -141,6 +177,15 @@ TEST(ProgramStartup, APageDraggedIntoASecondWindowIsThereAtTheNextStart)
     EXPECT_EQ(starting(again.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 1 home 1"});
 }
 
+TEST_F(StartedProfile, ClosingWhileLoadingEndsTheProgram)
+{
+    Profile::Run r = profile.run("close-early");
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_TRUE(r.lines.contains("EXIT 0"));
+    EXPECT_FALSE(r.errors.contains("main window shown"));
+    EXPECT_TRUE(r.errors.contains("closing: every worker stopped"));
+}
+
 TEST(ProgramStartup, CancellingTheFirstAdministratorEndsWithZero)
 {
     Profile profile;
@@ -150,10 +195,8 @@ TEST(ProgramStartup, CancellingTheFirstAdministratorEndsWithZero)
     EXPECT_TRUE(starting(r.lines, "MAINWINDOW").isEmpty());
 }
 
-TEST(ProgramStartup, ASecondCopyEndsAtOnceAndRaisesTheFirst)
+TEST_F(StartedProfile, ASecondCopyEndsAtOnceAndRaisesTheFirst)
 {
-    Profile profile;
-    ASSERT_EQ(profile.run("first").exitCode, 0);
     QProcess first;
     profile.start(first, "serve");
     ASSERT_TRUE(yd::test::waitUntil([&] { return first.canReadLine() || first.state() == QProcess::NotRunning; },

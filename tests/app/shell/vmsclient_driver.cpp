@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -233,9 +234,15 @@ int main(int argc, char **argv)
         driver = std::make_unique<DialogDriver>();
     };
     o.mainWindowReady = [](MainWindow &w) {
+        if (scenario() == "close-early") {
+            // Closed while the models load (the program's loading wait).
+            QTimer::singleShot(0, &w, [&w] { w.closeWindowRespone(false); });
+            return;
+        }
         auto *start = new QTimer(&w);
         QObject::connect(start, &QTimer::timeout, &w, [&w, start] {
-            if (!w.isVisible() || !w.isLoaded())
+            // Once the program runs its event loop (not the loading wait).
+            if (!w.isVisible() || !w.isLoaded() || QThread::currentThread()->loopLevel() < 1)
                 return;
             start->stop();
             runMainWindowScenario(&w);
