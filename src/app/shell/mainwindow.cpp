@@ -255,6 +255,23 @@ void MainWindow::rebootRequested()
     closeWindowRespone(true);
 }
 
+void MainWindow::logoutAndRestart()
+{
+    restartRequested = true;
+    closeWindowRespone(false);
+}
+
+void MainWindow::checkDevicesFirmware()
+{
+    // Device-login mode: the one device. The device list's devices join
+    // here once the device list is in the program.
+    if (DeviceLoginMode == 0)
+        return;
+    DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem();
+    if (d && d->isOnline())
+        d->checkFirmwareUpgrade(true);
+}
+
 void MainWindow::changePasswordReboot()
 {
     restartRequested = true;

@@ -36,6 +36,10 @@ public:
 
     // ---- page table ----
     void openSubWindow(int index, bool btn = true) override;
+    // The title bar's logout in device-login mode: restart the program.
+    void logoutAndRestart() override;
+    // Asks each online device whether new firmware exists.
+    void checkDevicesFirmware() override;
     QWidget *findPage(const QString &name) const;
     YdHomepage *homePage() const { return m_homePage; }
 

@@ -6,6 +6,7 @@
 #include "dbkey.h"
 #include "dbupgrade.h"
 #include "device_login_mode.h"
+#include "deviceapienv.h"
 #include "devicecertpins.h"
 #include "deviceiteminfo.h"
 #include "language_choice.h"
@@ -33,6 +34,8 @@
 #include "ydequipmenttable.h"
 #include "ydplay.h"
 #include "ydsplashscreen.h"
+#include "ydwaitingdialog.h"
+#include "ydwindbase.h"
 #include "ydusertable.h"
 
 #include <QApplication>
@@ -123,6 +126,21 @@ private:
     WidgetsEnv &m_base;
 };
 
+// The device records' view of the program's dialogs: the busy indicator over
+// the active window. The rest stays with the defaults until the pages the
+// other calls reach are in the program.
+class ProgramDeviceApiEnv final : public DeviceApiEnv {
+public:
+    void showWaiting(int seconds) override
+    {
+        QWidget *anchor = QApplication::activeWindow();
+        if (!anchor)
+            anchor = firstMainWindow;
+        Model_ServiceLocator::waitingDialog()->showWaiting(anchor, seconds);
+    }
+    void hideWaiting() override { Model_ServiceLocator::waitingDialog()->hideWaiting(); }
+};
+
 } // namespace
 
 bool loadInstallationKeys(const QString &folder)
@@ -152,6 +170,8 @@ void installProgramServices()
 {
     static ProgramWidgetsEnv widgetsEnv(WidgetsEnv::instance());
     WidgetsEnv::install(&widgetsEnv);
+    static ProgramDeviceApiEnv deviceApiEnv;
+    DeviceApiEnv::install(&deviceApiEnv);
     yd::comm::setTextLookup([](int n) { return languageText(n); });
     yd::comm::setCustomerFlagLookup([](int position) { return flag(position); });
 
