@@ -186,6 +186,37 @@ TEST_F(StartedProfile, ClosingWhileLoadingEndsTheProgram)
     EXPECT_TRUE(r.errors.contains("closing: every worker stopped"));
 }
 
+// A restart asked for after a database restore: the program ends, swaps in
+// the restored database, keeps the previous one as oldbase.db, and starts
+// itself again on the restored one.
+TEST_F(StartedProfile, RestartSwapsInTheRestoredDatabase)
+{
+    const QString folder = profile.databaseFolder();
+    ASSERT_TRUE(QFile::copy(folder + "/base.db", folder + "/newbase.db"));
+    QFile restored(folder + "/newbase.db");
+    ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
+    const QByteArray restoredBytes = restored.readAll();
+    restored.close();
+
+    Profile::Run r = profile.run("restart");
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    // The copy started again comes up (it shows the login window, then ends).
+    const QString marker = profile.runtime() + "/restarted";
+    auto markerText = [&] {
+        QFile f(marker);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(yd::test::waitUntil([&] { return markerText().contains("RESTARTED"); }, 30000));
+    // ... and ends: its single-instance server goes with it.
+    EXPECT_TRUE(yd::test::waitUntil([&] { return !QFileInfo::exists(profile.runtime() + "/vmsclient_driver"); },
+                                    30000));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/newbase.db"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/oldbase.db"));
+    QFile base(folder + "/base.db");
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    EXPECT_EQ(base.readAll(), restoredBytes);
+}
+
 TEST(ProgramStartup, CancellingTheFirstAdministratorEndsWithZero)
 {
     Profile profile;

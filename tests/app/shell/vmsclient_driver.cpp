@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
@@ -53,7 +54,26 @@ private:
     QElapsedTimer m_timer;
 };
 
-QString scenario() { return qEnvironmentVariable("ZEZ_DRIVE"); }
+// The marker of a restart: the copy the program started again finds it.
+QString restartMarker() { return qEnvironmentVariable("XDG_RUNTIME_DIR") + "/restarted"; }
+
+QString scenario()
+{
+    const QString s = qEnvironmentVariable("ZEZ_DRIVE");
+    // The program started again after "restart" only shows it came up.
+    if (s == "restart" && QFile::exists(restartMarker()))
+        return "cancel";
+    return s;
+}
+
+void noteRestartedCopy()
+{
+    if (qEnvironmentVariable("ZEZ_DRIVE") != "restart" || !QFile::exists(restartMarker()))
+        return;
+    QFile f(restartMarker());
+    if (f.open(QIODevice::Append))
+        f.write("RESTARTED\n");
+}
 QString password() { return qEnvironmentVariable("ZEZ_PASSWORD", "Admin123"); }
 
 void screenshot(QWidget *w, const QString &name)
@@ -114,6 +134,7 @@ private:
                 fillFirstAdministrator(setup);
         } else if (auto *login = qobject_cast<Widget_UserLogin *>(content)) {
             report("SHOWN login");
+            noteRestartedCopy();
             screenshot(dlg, "login_window");
             if (scenario() == "cancel") {
                 dlg->closeDialog();
@@ -203,6 +224,14 @@ void runMainWindowScenario(MainWindow *w)
                        .arg(yd::shell::pageIsBuilt(i) ? "built" : "unbuilt"));
         }
         report(QString("TABS %1").arg(w->titleBar()->count()));
+    }
+    if (scenario() == "restart") {
+        // As the system configuration page does after a restore.
+        QFile marker(restartMarker());
+        marker.open(QIODevice::WriteOnly);
+        marker.close();
+        w->rebootRequested();
+        return;
     }
     if (scenario() == "serve") {
         w->showMinimized();
