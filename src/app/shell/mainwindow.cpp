@@ -200,10 +200,11 @@ QWidget *MainWindow::createPage(int index)
     if (index == 8 && yd::services::customerFlag(5))
         title = languageText(2625);
     if (index == 20) {
-        // A window of its own, shown maximised.
+        // A window of its own, shown maximised; closing it deletes it.
         page->setParent(nullptr);
         page->setAttribute(Qt::WA_DeleteOnClose);
         page->setWindowTitle(title);
+        m_aiScene = page;
         page->showMaximized();
         return page;
     }
@@ -223,14 +224,17 @@ void MainWindow::openSubWindow(int index, bool btn)
         toast(kNoRightToOpenText);
         return;
     }
+    if (index == 20 && m_aiScene) {
+        m_aiScene->showMaximized();
+        m_aiScene->raise();
+        m_aiScene->activateWindow();
+        return;
+    }
     if (QWidget *page = findPage(info->objectName)) {
         const bool liveView = index == 0 && yd::shell::pageIsBuilt(0);
         const bool ownStack = pageStack()->indexOf(page) >= 0;
         if (!liveView || (btn && ownStack) || DeviceLoginMode != 0 || isLiveViewLimitReached()) {
-            if (index == 20)
-                page->showMaximized(), page->raise(), page->activateWindow();
-            else
-                bringForward(page);
+            bringForward(page);
             return;
         }
     }
@@ -502,6 +506,7 @@ void MainWindow::closeWindowRespone(bool rep)
         if (YdLocalAlarmRecordFileInfoTable *t = Model_ServiceLocator::alarmRecordFileTable())
             t->saveOpenRecords();
         closeRemoteConfigWindows();
+        delete m_aiScene.data();
     } else {
         if (DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem())
             d->logout(false, false, true, true);

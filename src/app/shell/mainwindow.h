@@ -8,6 +8,7 @@
 #include "ydwindbase.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QHash>
 
 #include <functional>
@@ -42,6 +43,8 @@ public:
     void checkDevicesFirmware() override;
     QWidget *findPage(const QString &name) const;
     YdHomepage *homePage() const { return m_homePage; }
+    // The AI scene's window of its own (page 20), or null.
+    QWidget *aiSceneWindow() const { return m_aiScene; }
 
     // ---- start-up ----
     // Processes events until the models are loaded and the minimum time has
@@ -106,6 +109,7 @@ private:
     void finalClose();
 
     YdHomepage *m_homePage = nullptr;
+    QPointer<QWidget> m_aiScene;
     bool m_loaded = false;
     bool m_tabsReady = false;
     bool m_locked = false;

@@ -144,6 +144,22 @@ TEST_F(MainWindowTest, ThePageTableMakesEachPageOnce)
     EXPECT_EQ(window->titleBar()->count(), tabs + 2);
     EXPECT_EQ(pageList.size(), 2);
     EXPECT_EQ(window->findPage("Device_Management"), pageList.at(1));
+
+    // The AI scene is a window of its own, made once, never a tab.
+    window->openSubWindow(20);
+    QPointer<QWidget> scene = window->aiSceneWindow();
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(scene->objectName(), "AI_Scene");
+    EXPECT_TRUE(scene->isWindow());
+    scene->showNormal();
+    window->openSubWindow(20);
+    EXPECT_EQ(window->aiSceneWindow(), scene.data());
+    EXPECT_TRUE(scene->isMaximized());
+    EXPECT_EQ(window->titleBar()->count(), tabs + 2);
+    scene->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(scene);
+    EXPECT_EQ(window->aiSceneWindow(), nullptr);
 }
 
 TEST_F(MainWindowTest, TheMainWindowComesBackWhereItWas)
