@@ -260,6 +260,17 @@ void TitleBar::resizeEvent(QResizeEvent *e)
 {
     QFrame::resizeEvent(e);
     m_captionLabel->setGeometry(m_logoLabel->x(), m_logoLabel->geometry().bottom() - 5, m_logoLabel->width(), 20);
+    relayoutRow();
+}
+
+void TitleBar::showEvent(QShowEvent *e)
+{
+    QFrame::showEvent(e);
+    relayoutRow();
+}
+
+void TitleBar::relayoutRow()
+{
     computeVisibleTabs();
     if (m_currentIndex >= m_visibleCount && m_currentIndex < m_tabs.size())
         moveTab(m_currentIndex, m_firstTabPinned ? 1 : 0);

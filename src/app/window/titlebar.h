@@ -127,6 +127,7 @@ public slots:
 protected:
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
@@ -139,6 +140,8 @@ protected:
 private:
     void buildWidgets();
     void buildLayout();
+    // Counts the tabs that fit and places them again (new size or first show).
+    void relayoutRow();
     void liveViewNotice(YdTab *tab);
     bool acceptsDrag(const QMimeData *data) const;
     void placeIndicator();

@@ -38,6 +38,13 @@ void TitleBar::computeVisibleTabs()
         if (t->pageKey() == ydwin::liveViewName())
             ++wide;
     const int needed = (n - 1) * (m_tabWidth + m_tabSpacing) + kWideExtra * wide;
+    // Before the bar is shown its layout has no real room yet; counting then
+    // would hide tabs and move each newly selected one to the front.
+    if (!isVisible() || right <= left) {
+        m_overflowButton->hide();
+        m_visibleCount = n;
+        return;
+    }
     if (right - left - 3 < needed) {
         m_overflowButton->show();
         m_visibleCount = (right - kWideExtra * wide - left - m_overflowButton->width() - 3) / (m_tabWidth + m_tabSpacing);

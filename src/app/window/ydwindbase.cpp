@@ -300,9 +300,10 @@ void YdWindBase::closeWindBase()
     }
     if (upgrading)
         question = 2395;
-    auto *box = new Widget_ConfirmBox(languageText(question));
-    if (upgrading)
-        box->showOkPrompt();
+    // During an upgrade the box has one button, and that button confirms:
+    // the operator can still quit.
+    auto *box = upgrading ? new Widget_ConfirmBox(languageText(question), nullptr, 0)
+                          : new Widget_ConfirmBox(languageText(question));
     Dialog_Base dialog(box, languageText(107), this);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.activateWindow();

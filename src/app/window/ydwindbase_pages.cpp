@@ -351,8 +351,7 @@ void YdWindBase::tabClosed(QWidget *page)
     }
     if (YdWindowPage *h = hooksOf(page))
         h->pageClosing();
-    if (page->objectName() == ydwin::liveViewName())
-        page->close();
+    // A live view is closed (once, in disposePage); its own close releases it.
     disposePage(page);
     closeIfEmpty();
 }
@@ -501,8 +500,11 @@ void YdWindBase::dragWidget(int index)
             disconnect(firstMainWindow, SIGNAL(windowBaseMove()), page, SLOT(windowBaseMoveRes()));
         connect(w, SIGNAL(windowBaseMove()), page, SLOT(windowBaseMoveRes()), Qt::UniqueConnection);
     }
-    if (name == ydwin::liveViewName() && h)
+    // A live view that found no bar leaves the drag state too, in its new window.
+    if (name == ydwin::liveViewName() && h) {
         h->setDragState(false);
+        h->attachFloatingParts(w);
+    }
     // Keep the new window on the screen under the cursor.
     const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
@@ -529,8 +531,10 @@ void YdWindBase::dragInWindow(int index, const QMimeData *dragData)
     QWidget *page = record.page;
     YdWindowPage *h = hooksOf(page);
     const QString name = page->objectName();
-    if (name == ydwin::liveViewName() && h)
+    if (name == ydwin::liveViewName() && h) {
         h->setDragState(false);
+        h->attachFloatingParts(this);
+    }
     if (name == kRemotePlayback) {
         if (h && h->smartPlaybackCurrent()) {
             toast(1262);

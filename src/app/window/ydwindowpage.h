@@ -1,4 +1,6 @@
 #pragma once
+
+class QWidget;
 // What a window asks of the pages it holds. A page widget that needs to hear
 // about being left, shown, dragged or closed implements this interface next to
 // its QWidget base; the window finds it with dynamic_cast, so pages that need
@@ -20,6 +22,9 @@ public:
     virtual void setActive(bool active) { (void)active; }
     // A live view is being carried between windows.
     virtual void setDragState(bool dragging) { (void)dragging; }
+    // A live view arrived in another window: its talk panel, when shown,
+    // follows that window from now on.
+    virtual void attachFloatingParts(QWidget *window) { (void)window; }
     // A "playback" page with a smart-playback view stops that video when
     // another page becomes current.
     virtual void stopSmartVideo() {}

@@ -8,6 +8,8 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -25,6 +27,8 @@ class HookedPage : public QWidget, public YdWindowPage {
 public:
     explicit HookedPage(const QString &name) { setObjectName(name); }
     void setDragState(bool dragging) override { dragStates.append(dragging); }
+    void attachFloatingParts(QWidget *window) override { attachedTo = window; }
+    QWidget *attachedTo = nullptr;
     void setPageLeaving(bool leaving) override { notices.append(leaving ? "leave" : "shown"); }
     void suspendOrResume(bool suspend) override { notices.append(suspend ? "suspend" : "resume"); }
     bool smartPlaybackCurrent() const override { return smartCurrent; }
@@ -182,6 +186,7 @@ TEST_F(DragTest, TabDroppedNowhereGetsANewWindowAtTheCursorAndAnEmptiedWindowClo
     EXPECT_EQ(made->normalGeometry(), made->geometry());
     EXPECT_EQ(pageNames(made), QStringList{"Mainview"});
     EXPECT_EQ(live->dragStates, (QList<bool>{true, false}));
+    EXPECT_EQ(live->attachedTo, made.data());
     // The live view kept its number.
     EXPECT_EQ(made->titleBar()->tab(0)->number(), "1");
     // The first tab of a secondary window is not pinned.
@@ -315,9 +320,55 @@ TEST_F(DragTest, LiveViewsAreNumberedUpToFourAcrossWindows)
     // A closed live view is closed, not deleted (its own close releases it).
     EXPECT_FALSE(pageList.contains(views[1]));
     EXPECT_EQ(views[1]->parent(), nullptr);
+    EXPECT_EQ(views[1]->closes, 1) << "closed exactly once";
     delete views[1];
     EXPECT_FALSE(main->isLiveViewLimitReached());
     auto *again = new TestPage("Mainview");
     main->addPage(again, QString(), QString(), "text 131");
     EXPECT_EQ(numberOf(main, again), "2");
+}
+
+TEST_F(DragTest, LiveViewDroppedOnABarLeavesTheDragStateInItsNewWindow)
+{
+    FakeMainWindow *main = makeMain();
+    main->addPage(new TestPage("home"), QString(), QString(), "text 1041");
+    auto *live = new HookedPage("Mainview");
+    main->addPage(live, QString(), QString(), "text 131");
+    YdWindBase *second = makeSecondary(main, QRect(900, 0, 800, 600));
+    second->addPage(new TestPage("Local_Log"), QString(), QString(), "text 369");
+    target = {second, QPoint(second->titleBar()->tab(0)->homeRect().right() + 40, 10)};
+    pullTabOut(main, 1);
+    EXPECT_EQ(live->window(), second);
+    EXPECT_EQ(live->dragStates, (QList<bool>{true, false}));
+    EXPECT_EQ(live->attachedTo, second);
+    EXPECT_EQ(pageNames(second), (QStringList{"Local_Log", "Mainview"}));
+}
+
+// The same drag through the window system's own drag and drop (QDrag::exec on
+// a real X display): the payload crosses the platform layer and the drop is
+// still recognised as this process's own. It takes 2 to 3 s: it starts an X
+// server and a program on it, the only way to run the platform's drag.
+TEST(TabDragOnDisplay, TabMovesToTheOtherWindowThroughThePlatformDrag)
+{
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    QProcess xvfb;
+    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(xvfb.waitForStarted(5000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return xvfb.canReadLine(); }, 10000)) << "display number";
+    const QString display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    host.setProcessEnvironment(env);
+    host.start(yd::test::binDir() + "/tab_drag_host");
+    const bool finished = host.waitForFinished(30000);
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    xvfb.terminate();
+    xvfb.waitForFinished(5000);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(host.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("second Emap_Config,Local_Log")) << out.toStdString();
+    EXPECT_TRUE(out.contains("main home\n")) << out.toStdString();
 }

@@ -16,8 +16,11 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QSet>
 #include <QTest>
+#include <QDialog>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace wintest;
@@ -243,4 +246,56 @@ TEST_F(HomePageTest, SwitchingUserNeedsASecondAccount)
     main->titleBar()->switchUserAction()->trigger();
     EXPECT_EQ(toasts.lastText(), "text 285");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(HomePageTest, AnotherUserClosesEveryPageButTheHomePage)
+{
+    LoginContext::instance().setCurrentUser(makeUser(0, {}));
+    auto *main = new FakeMainWindow;
+    main->addPage(new YdHomepage(main), QString(), QString(), "text 1041");
+    QPointer<QWidget> log = new TestPage("Local_Log");
+    main->addPage(log, QString(), QString(), "text 369");
+    main->addPage(new TestPage("Emap_Config"), QString(), QString(), "text 1126");
+    pageList << log;
+    main->show();
+    LoginContext::instance().setCurrentUser(makeUser(1, {}));
+    emit accounts->curUserChangeSingal();
+    ASSERT_EQ(main->titleBar()->count(), 1);
+    EXPECT_EQ(main->titleBar()->tabTitle(0), "text 1041");
+    EXPECT_TRUE(log.isNull());
+    EXPECT_TRUE(pageList.isEmpty());
+}
+
+TEST_F(HomePageTest, UserMenuOpensTheSwitchUserLoginAndTheAboutBox)
+{
+    LoginContext::instance().setCurrentUser(makeUser(0, {}));
+    YdUserTable users;
+    for (const char *name : {"first", "second"}) {
+        YdUser u;
+        u.Name = name;
+        u.Type = 1;
+        ASSERT_TRUE(users.insertUser(&u));
+    }
+    auto *main = new FakeMainWindow;
+    main->show();
+    struct Case {
+        QAction *entry;
+        const char *content;
+    } cases[] = {{main->titleBar()->switchUserAction(), "Widget_UserLogin"},
+                 {main->titleBar()->aboutAction(), "Widget_About"}};
+    for (const Case &c : cases) {
+        QString seen;
+        QTimer::singleShot(0, [&seen] {
+            QWidget *modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            auto *dialog = qobject_cast<QDialog *>(modal);
+            ASSERT_NE(dialog, nullptr);
+            for (QWidget *w : dialog->findChildren<QWidget *>())
+                if (QString(w->metaObject()->className()).startsWith("Widget_"))
+                    seen = w->metaObject()->className();
+            dialog->reject();
+        });
+        c.entry->trigger();
+        EXPECT_EQ(seen, c.content);
+    }
 }

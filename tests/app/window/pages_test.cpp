@@ -10,6 +10,10 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+#include <QLabel>
+#include <QPushButton>
+#include "widget_dialogbase.h"
 
 using namespace wintest;
 
@@ -124,6 +128,40 @@ TEST_F(PagesTest, ClosedPagesAreReleasedAndTheAlarmPageDocksAgain)
         EXPECT_EQ(docked.count(), 1);
         EXPECT_EQ(journal, QStringList{c.note});
     }
+}
+
+TEST_F(PagesTest, BatchUpgradeKeepsTheDevicePageAndChangesTheExitQuestion)
+{
+    auto *devices = new NoticedPage("Device_Management");
+    devices->upgrading = true;
+    main->addPage(devices, QString(), QString(), "text 843");
+    static QString seen;
+    auto watch = [] {
+        QTimer::singleShot(0, [] {
+            QWidget *modal = QApplication::activeModalWidget();
+            auto *box = modal ? modal->findChild<Widget_ConfirmBox *>() : nullptr;
+            ASSERT_NE(box, nullptr);
+            seen = box->messageLabel()->text();
+            QList<QPushButton *> shown;
+            for (QPushButton *b : {box->yesButton(), box->okButton(), box->cancelButton()})
+                if (b->isVisible())
+                    shown << b;
+            ASSERT_EQ(shown.size(), 1) << "single-button form";
+            QTest::mouseClick(shown.first(), Qt::LeftButton);
+        });
+    };
+    watch();
+    main->removeTab(tabOf(main, devices));
+    EXPECT_EQ(seen, "text 2395");
+    EXPECT_GE(tabOf(main, devices), 0) << "the tab stays";
+
+    // Quitting asks with the upgrade text; confirming still closes.
+    QSignalSpy closeReq(main, &YdWindBase::closeWindowRequest);
+    seen.clear();
+    watch();
+    main->closeWindBase();
+    EXPECT_EQ(seen, "text 2395");
+    EXPECT_EQ(closeReq.count(), 1);
 }
 
 TEST_F(PagesTest, DeviceManagementRefusesToCloseWhileBusy)

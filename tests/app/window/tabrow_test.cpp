@@ -249,3 +249,16 @@ TEST_F(TabRowTest, NamedLiveViewTabsKeepTwentyCharacters)
     QTest::mouseClick(tab->addButton(), Qt::LeftButton);
     EXPECT_EQ(main->opened, (QList<QPair<int, bool>>{{0, false}}));
 }
+
+// Selecting a tab before the window was first laid out used to count no room
+// at all and move the selected tab to the front, reordering restored views.
+TEST_F(TabRowTest, SelectingBeforeTheFirstLayoutKeepsTheOrder)
+{
+    auto *main = new FakeMainWindow;
+    main->addPage(new TestPage("home"), QString(), QString(), "text 1041");
+    for (int i = 0; i < 3; ++i)
+        main->addPage(new TestPage(QString("page%1").arg(i)), QString(), QString(), "t");
+    main->titleBar()->setCurrentIndex(3);
+    EXPECT_EQ(rowNames(main->titleBar()), (QStringList{"home", "page2", "page1", "page0"}));
+    EXPECT_EQ(main->currentPage()->objectName(), "page0");
+}

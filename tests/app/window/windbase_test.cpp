@@ -7,6 +7,7 @@
 #include "yd_push_button.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydtab.h"
+#include "ydwindowpage.h"
 
 #include "ydpopupdialog.h"
 
@@ -243,4 +244,51 @@ TEST_F(WindBaseTest, FirmwarePromptPassRunsOnlyOnTheMainWindowUnderTheLiveViewFl
     const int otherIndex = main->titleBar()->currentIndex() == 0 ? 1 : 0;
     QTest::mousePress(main->titleBar()->tab(otherIndex), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(main->firmwarePasses, before + 1);
+}
+
+TEST_F(WindBaseTest, MaximiseHotKeyMaximisesOnce)
+{
+    auto *main = new FakeMainWindow;
+    main->show();
+    main->show1280800Response();
+    const QRect normal = main->normalGeometry();
+    emit main->MAXWindowHotKeyReq();
+    EXPECT_TRUE(main->isMaximized());
+    EXPECT_TRUE(main->titleBar()->isMaximizedLook());
+    EXPECT_EQ(main->geometry(), screenArea());
+    emit main->MAXWindowHotKeyReq();
+    EXPECT_TRUE(main->isMaximized());
+    EXPECT_EQ(main->normalGeometry(), normal);
+}
+
+namespace {
+class PanelPage : public QWidget, public YdWindowPage {
+public:
+    explicit PanelPage(const QString &name) { setObjectName(name); }
+    void hideFisheyePanel() override { ++fisheye; }
+    void hideControlDialog() override { ++control; }
+    int fisheye = 0, control = 0;
+};
+} // namespace
+
+TEST_F(WindBaseTest, OnlyOneFisheyePanelOrControlDialogInTheProgram)
+{
+    auto *main = new FakeMainWindow;
+    auto *second = new YdWindBase(nullptr, 1);
+    second->setupSecondaryWindow();
+    main->secondaryWindows().append(second);
+    auto *a = new PanelPage("Mainview");
+    auto *b = new PanelPage("Mainview");
+    auto *other = new PanelPage("Remote_PlayBack");
+    main->addPage(a, QString(), QString(), "text 131");
+    main->addPage(other, QString(), QString(), "text 213");
+    second->addPage(b, QString(), QString(), "text 131");
+    YdWindBase::hideFisheyePanels();
+    YdWindBase::hideControlDialogs();
+    YdWindBase::hideControlDialogs();
+    for (PanelPage *p : {a, b}) {
+        EXPECT_EQ(p->fisheye, 1);
+        EXPECT_EQ(p->control, 2);
+    }
+    EXPECT_EQ(other->fisheye + other->control, 0);
 }

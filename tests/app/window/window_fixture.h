@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QCloseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -110,6 +111,14 @@ public:
         : QWidget(parent)
     {
         setObjectName(name);
+    }
+    int closes = 0;
+
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        ++closes;
+        QWidget::closeEvent(e);
     }
 };
 
