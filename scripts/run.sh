@@ -91,7 +91,7 @@ await() {
   done
   echo "run: $1 did not start:" >&2
   cat "$tmp/$1.err" >&2
-  exit 1
+  return 1
 }
 
 # Fixed ports, so the device list written once stays right for later runs
@@ -107,26 +107,31 @@ for n in 1 2; do
 JSON
   start "recorder$n" "$py" "$root/tools/devsim/devsim.py" --face sdk --config "$tmp/recorder$n.json"
 done
-rtsp_port=$(await rtsp '^PORT' | sed 's/^PORT *//')
 cat >"$tmp/camera.json" <<JSON
-{"onvif": {"port": $((base_port + 2)), "stream_uris": {"Profile_1": "rtsp://127.0.0.1:$rtsp_port/h264"}}}
+{"onvif": {"port": $((base_port + 2)), "stream_uris": {"Profile_1": "rtsp://127.0.0.1:$((base_port + 3))/h264"}}}
 JSON
 start camera "$py" "$root/tools/devsim/devsim.py" --face onvif --config "$tmp/camera.json"
 
-site=()
-for n in 1 2; do
-  port=$(await "recorder$n" '^READY' | sed -n 's/^READY .*"port": *\([0-9][0-9]*\).*/\1/p')
-  site+=(--sdk "Demo recorder $n:127.0.0.1:$port:$((n == 1 ? 4 : 8))")
-  echo "demo: recorder $n (maker's SDK, simulated) on 127.0.0.1:$port"
-done
-camera_port=$(await camera '^READY' | sed -n 's/^READY .*"port": *\([0-9][0-9]*\).*/\1/p')
-site+=(--onvif "Demo camera:127.0.0.1:$camera_port")
-echo "demo: ONVIF camera (simulated) on 127.0.0.1:$camera_port, streams from rtsp://127.0.0.1:$rtsp_port/h264"
-
-"$build/bin/zez_demo_site" --folder "$dbfolder" --templates "$build/bin/sqldatabase" "${site[@]}" 2>/dev/null
+# The ports are fixed, so the device list is written while the simulators
+# come up, and the program starts without waiting for them.
+"$build/bin/zez_demo_site" --folder "$dbfolder" --templates "$build/bin/sqldatabase" \
+  --sdk "Demo recorder 1:127.0.0.1:$base_port:4" --sdk "Demo recorder 2:127.0.0.1:$((base_port + 1)):8" \
+  --onvif "Demo camera:127.0.0.1:$((base_port + 2))" 2>/dev/null
 echo "demo: profile $profile"
 
+"$build/bin/vmsclient" "$@" &
+program=$!
+pids+=("$program")   # stopped with the rest if the script is stopped
+ready=1
+for sim in recorder1:READY recorder2:READY camera:READY rtsp:PORT; do
+  await "${sim%%:*}" "^${sim#*:}" >/dev/null || ready=0
+done
+((ready)) || echo "run: the program runs without the simulators that did not start" >&2
+echo "demo: recorders (maker's SDK, simulated) on 127.0.0.1:$base_port and :$((base_port + 1)), 4 and 8 channels"
+echo "demo: ONVIF camera (simulated) on 127.0.0.1:$((base_port + 2)), stream rtsp://127.0.0.1:$((base_port + 3))/h264"
+
 rc=0
-"$build/bin/vmsclient" "$@" || rc=$?
+wait "$program" || rc=$?
+pids=("${pids[@]/$program/}")
 wait_for_relaunch
 exit $rc
