@@ -132,6 +132,8 @@ echo "demo: ONVIF camera (simulated) on 127.0.0.1:$((base_port + 2)), stream rts
 
 rc=0
 wait "$program" || rc=$?
-pids=("${pids[@]/$program/}")
+rest=()
+for pid in "${pids[@]}"; do [[ "$pid" == "$program" ]] || rest+=("$pid"); done
+pids=("${rest[@]}")
 wait_for_relaunch
 exit $rc
