@@ -169,9 +169,9 @@ void YdWindBase::insertPage(int index, QWidget *page, const QString &iconPath, c
         for (YdWindBase *w : firstMainWindow->m_secondaryWindows) {
             for (int i = 0; i < w->m_pageStack->count(); ++i) {
                 QWidget *p = w->m_pageStack->widget(i);
-                if (p == page || p->objectName() != page->objectName())
+                if (p != page && p->objectName() != page->objectName())
                     continue;
-                if (isMultiLiveView(p)) {
+                if (p != page && isMultiLiveView(p)) {
                     ++liveViews;
                     continue;
                 }
@@ -183,9 +183,9 @@ void YdWindBase::insertPage(int index, QWidget *page, const QString &iconPath, c
         }
         for (int i = 0; i < m_pageStack->count(); ++i) {
             QWidget *p = m_pageStack->widget(i);
-            if (p == page || p->objectName() != page->objectName())
+            if (p != page && p->objectName() != page->objectName())
                 continue;
-            if (isMultiLiveView(p)) {
+            if (p != page && isMultiLiveView(p)) {
                 ++liveViews;
                 continue;
             }

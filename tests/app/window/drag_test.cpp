@@ -276,6 +276,15 @@ TEST_F(DragTest, OpeningAPageOpenElsewhereBringsItForward)
     EXPECT_EQ(main->titleBar()->count(), 1);
     EXPECT_EQ(second->titleBar()->count(), 2);
     delete duplicate;
+    // The very same page object, live view or not, gets no second tab either.
+    second->titleBar()->setCurrentIndex(0);
+    main->addPage(log, QString(), QString(), "text 369");
+    EXPECT_EQ(second->currentPage(), log);
+    EXPECT_EQ(second->titleBar()->count(), 2);
+    auto *live = new TestPage("Mainview");
+    main->addPage(live, QString(), QString(), "text 131");
+    main->addPage(live, QString(), QString(), "text 131");
+    EXPECT_EQ(main->titleBar()->count(), 2);
 }
 
 TEST_F(DragTest, LiveViewsAreNumberedUpToFourAcrossWindows)
@@ -346,9 +355,9 @@ TEST_F(DragTest, LiveViewDroppedOnABarLeavesTheDragStateInItsNewWindow)
 
 // The same drag through the window system's own drag and drop (QDrag::exec on
 // a real X display): the payload crosses the platform layer and the drop is
-// still recognised as this process's own. It takes 2 to 3 s: it starts an X
+// still recognised as this process's own. It takes 2 to 3 s (idle machine): it starts an X
 // server and a program on it, the only way to run the platform's drag.
-TEST(TabDragOnDisplay, TabMovesToTheOtherWindowThroughThePlatformDrag)
+TEST(TabDragOnDisplay, TabMovesBetweenWindowsAndOutThroughThePlatformDrag)
 {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "no Xvfb";
