@@ -34,7 +34,8 @@ void YdToolBoxItem::setOpen(bool open)
 
 void YdToolBoxItem::mouseReleaseEvent(QMouseEvent *e)
 {
-    if (e->button() == Qt::LeftButton)
+    // A press that ends away from the header is no click.
+    if (e->button() == Qt::LeftButton && rect().contains(e->pos()))
         emit itemClicked(m_index);
     QFrame::mouseReleaseEvent(e);
 }

@@ -59,6 +59,17 @@ YdLicensePlateDelegate::YdLicensePlateDelegate()
 {
 }
 
+bool YdLicensePlateDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                         const QModelIndex &index)
+{
+    // Only clicks concern the check box; keys and moves stay with the view
+    // (its keyboard search among the plates).
+    const QEvent::Type t = event->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick)
+        return false;
+    return YdRoleCheckDelegate::editorEvent(event, model, option, index);
+}
+
 // ---- plate list ----
 
 ydLPDelegate::ydLPDelegate(int mode, QObject *parent)
@@ -115,7 +126,8 @@ bool ydLPDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const Q
     if (!index.isValid() || !model->flags(index).testFlag(Qt::ItemIsEnabled))
         return false;
     QGuiApplication::restoreOverrideCursor();
-    if (toggleRowCheck(event, model, option, index, true))
+    // The plate list's check box toggles whatever flags the cell has.
+    if (toggleRowCheck(event, model, option, index, true, false))
         return true;
     const QEvent::Type t = event->type();
     if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseMove)

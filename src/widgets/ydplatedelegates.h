@@ -21,6 +21,9 @@ class YdLicensePlateDelegate : public YdRoleCheckDelegate {
     Q_OBJECT
 public:
     YdLicensePlateDelegate();
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
 };
 
 class ydLPDelegate : public YdRowCheckDelegate {

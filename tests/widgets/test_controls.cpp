@@ -297,6 +297,16 @@ TEST_F(ToolBoxTest, TheOpenPageStaysOpenAndARightClickDoesNothing)
     EXPECT_TRUE(pages[0]->isVisible());
 }
 
+TEST_F(ToolBoxTest, AReleaseAwayFromTheHeaderOpensNothing)
+{
+    // Pressed on the header but let go below it: no click.
+    QTest::mousePress(box.header(2), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseRelease(box.header(2), Qt::LeftButton, {}, QPoint(20, 120));
+    EXPECT_EQ(box.currentIndex(), 0);
+    EXPECT_FALSE(pages[2]->isVisible());
+    EXPECT_TRUE(pages[0]->isVisible());
+}
+
 TEST(ToolBoxLook, GreyBuildDrawsTheGreyBorder)
 {
     TestWidgetsEnv env;

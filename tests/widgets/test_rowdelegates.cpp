@@ -267,6 +267,32 @@ TEST(PlateSearchRows, HiddenBoxIgnoresPressesAndPartialBecomesChecked)
     EXPECT_EQ(t.model.index(1, 0).data(role).toInt(), 2);
 }
 
+TEST(PlateSearchRows, KeysAndMovesAreLeftToTheView)
+{
+    // Only presses, releases and double clicks concern the check box; a typed
+    // letter still reaches the view's keyboard search.
+    TestWidgetsEnv env;
+    YdLicensePlateDelegate d;
+    Table t(2, 2, &d);
+    const int role = Qt::UserRole + 127;
+    t.model.setData(t.model.index(0, 0), QStringLiteral("AB123"));
+    t.model.setData(t.model.index(1, 0), QStringLiteral("XY789"));
+    t.model.setData(t.model.index(0, 0), 0, role);
+    t.model.setData(t.model.index(1, 0), 0, role);
+    t.view.setCurrentIndex(t.model.index(0, 0));
+    t.view.setFocus();
+    QTest::keyClick(&t.view, Qt::Key_X);
+    EXPECT_EQ(t.view.currentIndex().row(), 1);
+    EXPECT_EQ(t.model.index(0, 0).data(role).toInt(), 0);
+    QStyleOptionViewItem opt;
+    opt.rect = t.cell(0, 0);
+    opt.widget = &t.view;
+    opt.state |= QStyle::State_Enabled;
+    QMouseEvent moveEvent(QEvent::MouseMove, d.checkRect(opt, t.model.index(0, 0)).center(), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+    EXPECT_FALSE(d.editorEvent(&moveEvent, &t.model, opt, t.model.index(0, 0)));
+}
+
 TEST(PlateList, StatusTipsAndTheEditButtonFollowTheMode)
 {
     TestWidgetsEnv env;
@@ -286,6 +312,22 @@ TEST(PlateList, StatusTipsAndTheEditButtonFollowTheMode)
     EXPECT_EQ(t.model.index(0, 0).data(Qt::CheckStateRole).toInt(), 2);
     ydLPDelegate plain(0);
     EXPECT_EQ(plain.editColumn(), 1);
+}
+
+TEST(PlateList, TheRowCheckTogglesWithoutTheCheckableFlag)
+{
+    // A press on the box toggles it also when the model does not mark the
+    // cell user-checkable.
+    TestWidgetsEnv env;
+    ydLPDelegate d(0);
+    Table t(2, 3, &d);
+    t.model.item(1, 0)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    t.model.setData(t.model.index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
+    QTest::mousePress(t.view.viewport(), Qt::LeftButton, {}, indicator(t.view, t.model.index(1, 0)));
+    EXPECT_EQ(t.model.index(1, 0).data(Qt::CheckStateRole).toInt(), 2);
+    QTest::mouseRelease(t.view.viewport(), Qt::LeftButton, {}, indicator(t.view, t.model.index(1, 0)));
+    QTest::mousePress(t.view.viewport(), Qt::LeftButton, {}, indicator(t.view, t.model.index(1, 0)));
+    EXPECT_EQ(t.model.index(1, 0).data(Qt::CheckStateRole).toInt(), 0);
 }
 
 TEST(BackupList, ButtonsFollowTheRunningStateAndThePathOpensItsFolder)
