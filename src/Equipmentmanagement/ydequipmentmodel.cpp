@@ -477,7 +477,9 @@ void YdEquipmentModel::UpdateNumAndDevTypeRes(DeviceIteminfo *resdev, bool updat
 
 bool YdEquipmentModel::checkUpgradeSelection()
 {
-    QString message;
+    // Only the first problem is shown (a text number, not the text: an
+    // empty translation must not hide a later problem).
+    int firstProblem = 0;
     int counter = 0;
     bool result = true;
     const QList<DeviceIteminfo *> rows = m_rows;
@@ -492,19 +494,19 @@ bool YdEquipmentModel::checkUpgradeSelection()
         else if (++counter > 10)
             refusal = 2371;
         if (refusal) {
-            if (message.isEmpty())
-                message = languageText(refusal);
+            if (!firstProblem)
+                firstProblem = refusal;
             d->m_checked = false;
             result = false;
         }
     }
     updateHeaderCheckStates();
     if (counter == 0) {
-        if (message.isEmpty())
-            message = languageText(2372);
+        if (!firstProblem)
+            firstProblem = 2372;
         result = false;
     }
-    if (!message.isEmpty())
-        YdTreeEnv::instance()->showToast(message, false);
+    if (firstProblem)
+        YdTreeEnv::instance()->showToast(languageText(firstProblem), false);
     return result;
 }

@@ -7,6 +7,7 @@
 
 #include "databasewrap.h"
 #include "dbevents.h"
+#include "language_text.h"
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
 #include "ydtreeenv.h"
@@ -67,6 +68,9 @@ protected:
     void SetUp() override
     {
         rectest::RecordTest::SetUp();
+        // The real text table, so that refusals show the texts they name.
+        static const bool texts = (loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml"), true);
+        ASSERT_TRUE(texts && languageTextTable() && languageTextTable()->count > 2800);
         YdTreeEnv::install(&tenv);
         DataBaseWrap::setDatabaseKey("TestKey0123456789abc");
         YdEquipmentTable::setApplicationKey("0123456789abcdef");
@@ -117,9 +121,11 @@ protected:
                          quint64 *groupOut = nullptr)
     {
         const quint64 g = addGroupRow(name, parentGroup);
+        // Loopback ports nobody listens on: a login attempt is refused at once.
+        const int port = 20000 + int(g % 20000);
         const qint64 id = exec("INSERT INTO TDevice(Name,Address,Port,GroupID,DevType,ChannelNum,FactoryType,LoginType,"
-                               "MediaPort,LoginPortType) VALUES(?,?,?,?,?,?,0,0,9000,2)",
-                               {name, QStringLiteral("10.0.0.%1").arg(g % 250), 9000, g, devType, channels})
+                               "MediaPort,LoginPortType) VALUES(?,?,?,?,?,?,0,0,?,2)",
+                               {name, QStringLiteral("127.0.0.1"), port, g, devType, channels, port})
                               .toLongLong();
         for (int i = 0; i < channels; ++i)
             addChannelRow(QStringLiteral("%1 ch%2").arg(name).arg(i + 1), g, id, i);
