@@ -139,15 +139,19 @@ protected:
                     {name, group, device, no})
             .toULongLong();
     }
-    // Loads list and tree as at start-up, with item-model testers on both.
-    void loadAll()
+    // Loads list and tree as at start-up, with item-model testers on both
+    // (the tester re-walks the whole tree on every change: large fleets go
+    // without it).
+    void loadAll(bool withTesters = true)
     {
         list = std::make_unique<YdEquipmentModel>();
         tree = std::make_unique<ydTreeModel>();
-        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+        if (withTesters) {
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(
             list.get(), QAbstractItemModelTester::FailureReportingMode::Fatal));
-        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(
             tree.get(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+        }
         receiver.list = list.get();
         receiver.tree = tree.get();
         list->requestLoad(&receiver);
