@@ -24,7 +24,7 @@ YdEquipmentModel::YdEquipmentModel(QObject *parent) : QAbstractTableModel(parent
               << languageText(696) << languageText(832) << languageText(265) << blank
               << languageText(YdTreeEnv::switches().portHeader ? 2772 : 708) << languageText(709)
               << languageText(563) << languageText(760);
-    m_batchTimer.setInterval(kLoginTickMs);
+    m_batchTimer.setInterval(kLoginTickMs / kLoginsPerTick);
     connect(&m_batchTimer, &QTimer::timeout, this, &YdEquipmentModel::loginDevice);
     m_onvifTimer.setInterval(30000);
     m_onvifTimer.setSingleShot(true);
@@ -213,8 +213,11 @@ void YdEquipmentModel::onDevicesLoaded()
     for (DeviceIteminfo *d : qAsConst(m_all))
         m_byId.insert(quint64(d->m_id), d);
     m_byName.clear();
-    for (DeviceIteminfo *d : qAsConst(m_all))
+    m_byGroup.clear();
+    for (DeviceIteminfo *d : qAsConst(m_all)) {
         m_byName.insert(d->m_name, quint64(d->m_id));
+        indexGroupOf(d);
+    }
     if (m_rows != m_all) {
         beginResetModel();
         m_rows = m_all;
@@ -236,6 +239,7 @@ void YdEquipmentModel::addDevice(DeviceIteminfo *record, bool loginNow)
     endInsertRows();
     m_byId.insert(quint64(record->m_id), record);
     m_byName.insert(record->m_name, quint64(record->m_id));
+    indexGroupOf(record);
     emit addDev(record);
     YdTreeEnv::instance()->logDevice(record, 0);
 }
@@ -264,6 +268,7 @@ bool YdEquipmentModel::replaceDevice(int row, DeviceIteminfo *record)
             m_all[i] = record;
     }
     m_byId.insert(quint64(record->m_id), record);
+    indexGroupOf(record);
     renameDevice(quint64(record->m_id), record->m_name);
     emit dataChanged(index(row, 0), index(row, kColumns - 1));
     return true;
@@ -286,12 +291,24 @@ QString YdEquipmentModel::uniqueName(const QString &name, const QString &base)
     return candidate;
 }
 
+void YdEquipmentModel::indexGroupOf(DeviceIteminfo *d)
+{
+    if (d)
+        m_byGroup.insert(quint64(d->m_groupId), d);
+}
+
 DeviceIteminfo *YdEquipmentModel::findDeviceByKey(quint64 groupId) const
 {
+    DeviceIteminfo *d = m_byGroup.value(groupId);
+    if (d && quint64(d->m_groupId) == groupId)
+        return d;
+    if (!d)
+        return nullptr;
+    // The record's group changed since it was indexed: ask the list.
     DeviceIteminfo *found = nullptr;
-    for (DeviceIteminfo *d : m_all)
-        if (d && quint64(d->m_groupId) == groupId)
-            found = d;
+    for (DeviceIteminfo *r : m_all)
+        if (r && quint64(r->m_groupId) == groupId)
+            found = r;
     return found;
 }
 

@@ -5,6 +5,7 @@
 // measured pace; and device deletion across list, tree and database.
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QRegExp>
@@ -127,8 +128,8 @@ signals:
 public slots:
     void onCheckStateCustomChange(bool state, int index);
     void UpdateNumAndDevTypeRes(DeviceIteminfo *resdev, bool update);
-    // One tick of the batch login (the batch timer): at most 20 positions,
-    // once 500 ms of the clock have passed since the previous batch.
+    // The batch login's timer: starts the logins whose time has come, 20
+    // positions per 500 ms of the clock, 25 ms apart.
     void loginDevice();
     // One tick of the per-device auto-login queue.
     void loginQueueStep();
@@ -137,6 +138,7 @@ public slots:
 
 private:
     void removeFromIndexes(DeviceIteminfo *d);
+    void queueLogin(DeviceIteminfo *d);
     int rowOf(DeviceIteminfo *d) const { return m_rows.indexOf(d); }
     static bool parameterBusy(DeviceIteminfo *d);
 
@@ -148,6 +150,10 @@ private:
     QList<YdDeviceRecord *> m_loading;
     QMap<quint64, DeviceIteminfo *> m_byId;
     QMap<QString, quint64> m_byName;
+    // GroupID -> device (the last one when several): the tree asks this for
+    // every item it filters, so it must not walk the list.
+    QHash<quint64, DeviceIteminfo *> m_byGroup;
+    void indexGroupOf(DeviceIteminfo *d);
     int m_nameCounter = 0;
     QSortFilterProxyModel *m_proxy = nullptr;
     // deletion state
@@ -157,7 +163,8 @@ private:
     // login scheduling state
     QTimer m_batchTimer;
     int m_devCount = 0;
-    qint64 m_nextBatchMs = 0;
+    qint64 m_runStartMs = 0;
+    qint64 loginDueMs(int position) const;
     QList<DeviceIteminfo *> m_autoLoginQueue;
     QTimer *m_queueTimer = nullptr;
     qint64 m_nextQueueMs = 0;

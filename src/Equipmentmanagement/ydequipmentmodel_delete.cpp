@@ -22,6 +22,8 @@ void YdEquipmentModel::removeFromIndexes(DeviceIteminfo *d)
         m_byId.remove(quint64(d->m_id));
     if (m_byName.value(d->m_name) == quint64(d->m_id))
         m_byName.remove(d->m_name);
+    if (m_byGroup.value(quint64(d->m_groupId)) == d)
+        m_byGroup.remove(quint64(d->m_groupId));
 }
 
 bool YdEquipmentModel::checkedDevicesInUse()

@@ -10,6 +10,7 @@
 #include "yd_clock.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QSettings>
 
 namespace {
@@ -20,13 +21,28 @@ bool firstAutoLogin()
 }
 } // namespace
 
+void YdEquipmentModel::queueLogin(DeviceIteminfo *d)
+{
+    // One login costs the GUI thread several milliseconds (device object,
+    // SDK session set-up): each runs as its own event, so that a batch of
+    // them never holds the event loop for the whole batch.
+    QPointer<DeviceIteminfo> guard(d);
+    QMetaObject::invokeMethod(
+        this,
+        [guard] {
+            if (guard && !guard->connection())
+                guard->login(false, true, QString());
+        },
+        Qt::QueuedConnection);
+}
+
 void YdEquipmentModel::autoLoginAtStartup()
 {
     if (firstAutoLogin()) {
         if (m_all.size() <= kLoginAtOnce) {
             for (DeviceIteminfo *d : qAsConst(m_all))
                 if (d && !d->connection())
-                    d->login(false, true, QString());
+                    queueLogin(d);
         } else {
             startBatchLogin();
         }
@@ -39,7 +55,7 @@ void YdEquipmentModel::autoLoginAtStartup()
         if (!d || d->connection() || !d->m_autoLogin)
             continue;
         if (started < kLoginAtOnce) {
-            d->login(false, true, QString());
+            queueLogin(d);
             ++started;
         } else {
             m_autoLoginQueue << d;
@@ -59,26 +75,37 @@ void YdEquipmentModel::startBatchLogin()
     // A run in progress keeps its cursor and its pace.
     if (m_batchTimer.isActive())
         return;
-    m_nextBatchMs = yd::Clock::instance().monotonicMs() + kLoginTickMs;
+    m_runStartMs = yd::Clock::instance().monotonicMs();
     m_batchTimer.start();
+}
+
+qint64 YdEquipmentModel::loginDueMs(int position) const
+{
+    // Batch k (20 positions) is due by run start + (k + 1) x 500 ms; inside
+    // it the positions are 25 ms apart and end on that mark. The pace stays
+    // 20 per 500 ms, and each login is an event of its own.
+    constexpr int slot = kLoginTickMs / kLoginsPerTick;
+    const int batch = position / kLoginsPerTick;
+    const int inBatch = position % kLoginsPerTick;
+    return m_runStartMs + qint64(batch + 1) * kLoginTickMs - qint64(kLoginsPerTick - 1 - inBatch) * slot;
 }
 
 void YdEquipmentModel::loginDevice()
 {
-    // The timer only wakes the run; the pace comes from the clock, so a
-    // late or early wake-up never logs in more than 20 per 500 ms.
+    // The timer only wakes the run; which positions are due comes from the
+    // clock, so a late or early wake-up never changes the pace.
     const qint64 now = yd::Clock::instance().monotonicMs();
-    if (now < m_nextBatchMs)
-        return;
-    m_nextBatchMs = now + kLoginTickMs;
     const QList<DeviceIteminfo *> list = m_byId.values();
-    qDebug() << "YdEquipmentModel::loginDevice" << __LINE__ << "@#$#%#%$#::000" << list.size();
-    for (int i = 0; i < kLoginsPerTick; ++i) {
+    for (;;) {
         if (m_devCount >= list.size()) {
             m_batchTimer.stop();
             m_devCount = 0;
             return;
         }
+        if (loginDueMs(m_devCount) > now)
+            return;
+        if (m_devCount % kLoginsPerTick == 0)
+            qDebug() << "YdEquipmentModel::loginDevice" << __LINE__ << "@#$#%#%$#::000" << list.size();
         DeviceIteminfo *d = list[m_devCount];
         if (d) {
             qDebug() << "YdEquipmentModel::loginDevice" << __LINE__ << "@#$#%#%$#::111" << d->m_address
@@ -100,7 +127,7 @@ void YdEquipmentModel::loginQueueStep()
     while (!m_autoLoginQueue.isEmpty() && started < kLoginsPerTick) {
         DeviceIteminfo *d = m_autoLoginQueue.takeFirst();
         if (d && !d->connection() && d->m_autoLogin) {
-            d->login(false, true, QString());
+            queueLogin(d);
             ++started;
         }
     }

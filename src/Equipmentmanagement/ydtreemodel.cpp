@@ -159,6 +159,7 @@ void ydTreeModel::buildBranches(GroupIndex &map, bool import)
     }
     qDeleteAll(m_byParent);
     m_byParent.clear();
+    m_channelsByGroup.clear();
     emit sendrefreshmodelsig();
 }
 
@@ -186,9 +187,22 @@ void ydTreeModel::attachChannels(ydGroupData *group, bool import)
 {
     if (import)
         return; // imported channels arrive through addChannels
-    for (ydChannelData *c : qAsConst(m_channels))
-        if (c->row.GroupID == group->id() && !c->parentItem())
-            appendRow(group, c);
+    // Built once per build: the channels of each group in ascending id.
+    if (m_channelsByGroup.isEmpty() && !m_channels.isEmpty())
+        for (ydChannelData *c : qAsConst(m_channels))
+            m_channelsByGroup[c->row.GroupID].append(c);
+    const QList<ydChannelData *> mine = m_channelsByGroup.take(group->id());
+    if (mine.isEmpty())
+        return;
+    QList<ydChannelData *> free;
+    for (ydChannelData *c : mine)
+        if (!c->parentItem())
+            free << c;
+    if (free.isEmpty())
+        return;
+    // One insertion per channel, as views expect rows to appear.
+    for (ydChannelData *c : free)
+        appendRow(group, c);
 }
 
 void ydTreeModel::appendRow(ydItemData *parent, ydItemData *child)

@@ -211,6 +211,7 @@ private:
     ChannelIndex m_channels;
     QMap<quint64, QMultiMap<quint64, ydChannelData *>> m_deviceChannels;
     QHash<quint64, QList<ydGroupData *> *> m_byParent;
+    QHash<quint64, QList<ydChannelData *>> m_channelsByGroup; // only while building
     RecordGroupMap m_loadedGroups;
     RecordChannelMap m_loadedChannels;
     QMap<quint64, quint64> m_idSet;

@@ -153,9 +153,11 @@ void ydTreeModel::removeChannels(const QList<quint64> &ids)
 
 void ydTreeModel::removeDeviceChannels(quint64 deviceId, QList<quint64> &out)
 {
-    const QList<ydChannelData *> all = m_channels.values();
+    // The device's channels from the device-channel index, in ascending id.
+    QList<ydChannelData *> all = m_deviceChannels.value(deviceId).values();
+    std::sort(all.begin(), all.end(), [](ydChannelData *a, ydChannelData *b) { return a->id() < b->id(); });
     for (ydChannelData *c : all) {
-        if (c->row.DeviceID != deviceId || excludedKind(c))
+        if (excludedKind(c))
             continue;
         YdTreeEnv::instance()->removeChannelRecording(c);
         out << c->id();

@@ -6,6 +6,7 @@
 #include "model_settings.h"
 #include "yd_clock.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 namespace {
@@ -23,8 +24,10 @@ protected:
             addDeviceRows(QStringLiteral("%1%2").arg(prefix).arg(i, 4, 10, QChar('0')), folder, 1);
         exec("COMMIT");
     }
+    // Logins run as queued events of their own: let them run, then count.
     int loginsStarted() const
     {
+        QCoreApplication::processEvents();
         int n = 0;
         for (DeviceIteminfo *d : list->allDevices())
             n += d->connection() != nullptr;

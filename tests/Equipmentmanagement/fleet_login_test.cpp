@@ -67,6 +67,7 @@ TEST_F(FleetLoginTest, FiveHundredDevicesLogInAtThePacedRateAndAllReachOnline)
     yd::ManualClock clock;
     yd::ScopedClock scoped(clock);
     const auto started = [&] {
+        QCoreApplication::processEvents();
         int n = 0;
         for (DeviceIteminfo *d : list->allDevices())
             n += d->connection() != nullptr;
@@ -83,7 +84,8 @@ TEST_F(FleetLoginTest, FiveHundredDevicesLogInAtThePacedRateAndAllReachOnline)
         EXPECT_LE(started() - before, YdEquipmentModel::kLoginsPerTick);
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(ticks, kDevices / YdEquipmentModel::kLoginsPerTick + 1);
+    // 25 ticks of 20: the run ends as soon as its cursor passes the last device.
+    EXPECT_EQ(ticks, kDevices / YdEquipmentModel::kLoginsPerTick);
     EXPECT_EQ(started(), kDevices);
     ASSERT_TRUE(yd::test::waitUntil(
         [&] {
