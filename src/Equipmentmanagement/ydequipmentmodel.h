@@ -128,8 +128,8 @@ signals:
 public slots:
     void onCheckStateCustomChange(bool state, int index);
     void UpdateNumAndDevTypeRes(DeviceIteminfo *resdev, bool update);
-    // The batch login's timer: starts the logins whose time has come, 20
-    // positions per 500 ms of the clock, 25 ms apart.
+    // The batch login's timer (every 25 ms): starts the next position's
+    // login once it is due, 20 positions per 500 ms of the clock.
     void loginDevice();
     // One tick of the per-device auto-login queue.
     void loginQueueStep();

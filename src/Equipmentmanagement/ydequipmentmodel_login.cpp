@@ -92,28 +92,36 @@ qint64 YdEquipmentModel::loginDueMs(int position) const
 
 void YdEquipmentModel::loginDevice()
 {
-    // The timer only wakes the run; which positions are due comes from the
-    // clock, so a late or early wake-up never changes the pace.
+    // One position per wake-up, and only once the clock says it is due: a
+    // GUI thread that was held up catches up at the same pace instead of
+    // starting every overdue login in one go.
+    if (!m_batchTimer.isActive())
+        return; // a wake-up left over from a finished run
     const qint64 now = yd::Clock::instance().monotonicMs();
     const QList<DeviceIteminfo *> list = m_byId.values();
-    for (;;) {
-        if (m_devCount >= list.size()) {
-            m_batchTimer.stop();
-            m_devCount = 0;
-            return;
-        }
-        if (loginDueMs(m_devCount) > now)
-            return;
-        if (m_devCount % kLoginsPerTick == 0)
-            qDebug() << "YdEquipmentModel::loginDevice" << __LINE__ << "@#$#%#%$#::000" << list.size();
-        DeviceIteminfo *d = list[m_devCount];
-        if (d) {
-            qDebug() << "YdEquipmentModel::loginDevice" << __LINE__ << "@#$#%#%$#::111" << d->m_address
-                     << "m_DevCount:" << m_devCount;
-            if (!d->connection())
-                d->login(false, true, QString());
-        }
-        ++m_devCount;
+    if (m_devCount >= list.size()) {
+        m_batchTimer.stop();
+        m_devCount = 0;
+        return;
+    }
+    if (loginDueMs(m_devCount) > now)
+        return;
+    if (m_devCount % kLoginsPerTick == 0)
+        qDebug() << "YdEquipmentModel::loginDevice" << __LINE__ << "@#$#%#%$#::000" << list.size();
+    DeviceIteminfo *d = list[m_devCount];
+    if (d) {
+        qDebug() << "YdEquipmentModel::loginDevice" << __LINE__ << "@#$#%#%$#::111" << d->m_address
+                 << "m_DevCount:" << m_devCount;
+        if (!d->connection())
+            d->login(false, true, QString());
+    }
+    if (++m_devCount >= list.size()) {
+        m_batchTimer.stop();
+        m_devCount = 0;
+    } else if (now - loginDueMs(m_devCount) > kLoginTickMs) {
+        // Far behind (the thread was held up): the schedule moves on from
+        // here rather than owing a burst.
+        m_runStartMs += now - loginDueMs(m_devCount);
     }
 }
 

@@ -168,7 +168,11 @@ void ydItemData::setCheckState(int role, int state)
                             role == YdCheckRole::RepeatVisitors || role == YdCheckRole::LicensePlate ||
                             role == YdCheckRole::Backup || role == YdCheckRole::HeatMap ||
                             role == YdCheckRole::CrossCount || role == YdCheckRole::FaceStatistics;
-        *s = narrow ? int(quint16(state)) : state;
+        // Unchanged states are not written: a status storm touches every
+        // channel of a device, and a write costs a page copy after a fork.
+        const int v = narrow ? int(quint16(state)) : state;
+        if (*s != v)
+            *s = v;
     }
 }
 

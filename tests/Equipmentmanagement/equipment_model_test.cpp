@@ -173,7 +173,10 @@ TEST_P(LoginPacingTest, StartupLoginsArePacedOnTheProgramClock)
         list->loginDevice(); // woken early: nothing
         EXPECT_EQ(loginsStarted(), c.afterTicks[t - 1]);
         clock.advance(YdEquipmentModel::kLoginTickMs);
-        list->loginDevice();
+        // The timer wakes the run every 25 ms: 20 times per 500 ms, and a
+        // 21st wake-up in the same 500 ms starts nothing more.
+        for (int k = 0; k <= YdEquipmentModel::kLoginsPerTick; ++k)
+            list->loginDevice();
         EXPECT_EQ(loginsStarted(), c.afterTicks[t]);
     }
     // The run ends on the tick that finds the cursor at the end.

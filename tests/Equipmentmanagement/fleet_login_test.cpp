@@ -79,7 +79,8 @@ TEST_F(FleetLoginTest, FiveHundredDevicesLogInAtThePacedRateAndAllReachOnline)
     while (list->batchLoginActive()) {
         const int before = started();
         clock.advance(YdEquipmentModel::kLoginTickMs);
-        list->loginDevice();
+        for (int k = 0; k <= YdEquipmentModel::kLoginsPerTick; ++k)
+            list->loginDevice();
         ++ticks;
         EXPECT_LE(started() - before, YdEquipmentModel::kLoginsPerTick);
         QCoreApplication::processEvents();
