@@ -1,6 +1,7 @@
 #include "ydtreeenv.h"
 
 #include "devicerecordenv.h"
+#include "ydchanneldata.h"
 
 namespace {
 YdTreeEnv g_default;
@@ -26,4 +27,9 @@ YdTreeSwitches &YdTreeEnv::switches()
 void YdTreeEnv::showToast(const QString &text, bool success)
 {
     DeviceRecordEnv::instance()->showToast(text, success);
+}
+
+QString YdTreeEnv::channelShortName(const ydChannelData *channel)
+{
+    return DeviceRecordEnv::instance()->channelShortName(channel, channel && channel->isZeroChannel());
 }

@@ -67,6 +67,8 @@ public:
     virtual void pushAlarm(DeviceIteminfo *, int kind, int channel, int state, const QDateTime &time) {}
     // True when a parameter query or set of the device is still running.
     virtual bool parameterBusy(DeviceIteminfo *) { return false; }
+    // "Zero Ch", or the analog or IP channel label with the 1-based number.
+    virtual QString channelShortName(const ydChannelData *channel);
     // Failure (false) or success toast of 3000 ms.
     virtual void showToast(const QString &text, bool success);
 };
