@@ -87,9 +87,14 @@ ydItemData *ydDevTreeView::itemAt(const QModelIndex &proxyIndex) const
     return ydTreeModel::itemOf(toTree(proxyIndex));
 }
 
-QModelIndex ydDevTreeView::commandIndex(const QModelIndex &given) const
+ydItemData *ydDevTreeView::commandItem(const QModelIndex &given, int refusalText)
 {
-    return given.isValid() ? given : currentIndex();
+    const QModelIndex i = given.isValid() ? given : currentIndex();
+    if (!i.isValid() || !tree()) {
+        refuse(refusalText);
+        return nullptr;
+    }
+    return itemAt(i); // a row without item: silently nothing
 }
 
 void ydDevTreeView::refuse(int textNo)
@@ -311,13 +316,8 @@ void ydDevTreeView::contextMenuEvent(QContextMenuEvent *e)
 
 void ydDevTreeView::OnTriggeredNewGroup(QModelIndex nindex)
 {
-    const QModelIndex i = commandIndex(nindex);
     ydTreeModel *t = tree();
-    if (!i.isValid() || !t) {
-        refuse(1724);
-        return;
-    }
-    ydItemData *item = itemAt(i);
+    ydItemData *item = commandItem(nindex, 1724);
     if (!item)
         return;
     if (item->itemType() != YdItemType::CustomRoot && item->itemType() != YdItemType::Group) {
@@ -346,13 +346,8 @@ void ydDevTreeView::OnTriggeredNewGroup(QModelIndex nindex)
 
 void ydDevTreeView::OnTriggeredModify(QModelIndex nindex)
 {
-    const QModelIndex i = commandIndex(nindex);
     ydTreeModel *t = tree();
-    if (!i.isValid() || !t) {
-        refuse(1725);
-        return;
-    }
-    ydItemData *item = itemAt(i);
+    ydItemData *item = commandItem(nindex, 1725);
     if (!item)
         return;
     QStringList taken;
@@ -394,13 +389,8 @@ void ydDevTreeView::removeSubtree(ydItemData *item)
 
 void ydDevTreeView::OnTriggeredDelete(QModelIndex nindex)
 {
-    const QModelIndex i = commandIndex(nindex);
     ydTreeModel *t = tree();
-    if (!i.isValid() || !t) {
-        refuse(1725);
-        return;
-    }
-    ydItemData *item = itemAt(i);
+    ydItemData *item = commandItem(nindex, 1725);
     if (!item)
         return;
     if (item->itemType() == YdItemType::Channel) {

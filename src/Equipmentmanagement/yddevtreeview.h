@@ -87,7 +87,9 @@ private:
     ydTreeModel *tree() const;
     ydItemData *itemAt(const QModelIndex &proxyIndex) const;
     QModelIndex toTree(const QModelIndex &proxyIndex) const;
-    QModelIndex commandIndex(const QModelIndex &given) const;
+    // The item of a command's row (the current row when none is given);
+    // null, with the refusal toast when there is no row.
+    ydItemData *commandItem(const QModelIndex &given, int refusalText);
     bool dropAllowed(ydItemData *source, ydItemData *target) const;
     void removeSubtree(ydItemData *item);
     void refuse(int textNo);

@@ -391,11 +391,11 @@ QList<DeviceIteminfo *> YdEquipmentModel::remoteLogDevices() const
     return out;
 }
 
-void YdEquipmentModel::filterByName(const QRegExp &exp)
+void YdEquipmentModel::filterRows(const QRegExp &exp, QString DeviceIteminfo::*field)
 {
     QList<DeviceIteminfo *> rows;
     for (DeviceIteminfo *d : qAsConst(m_all))
-        if (d->m_name.indexOf(exp) != -1)
+        if ((d->*field).indexOf(exp) != -1)
             rows << d;
     beginResetModel();
     m_rows = rows;
@@ -403,16 +403,14 @@ void YdEquipmentModel::filterByName(const QRegExp &exp)
     updateHeaderCheckStates();
 }
 
+void YdEquipmentModel::filterByName(const QRegExp &exp)
+{
+    filterRows(exp, &DeviceIteminfo::m_name);
+}
+
 void YdEquipmentModel::filterByAddress(const QRegExp &exp)
 {
-    QList<DeviceIteminfo *> rows;
-    for (DeviceIteminfo *d : qAsConst(m_all))
-        if (d->m_address.indexOf(exp) != -1)
-            rows << d;
-    beginResetModel();
-    m_rows = rows;
-    endResetModel();
-    updateHeaderCheckStates();
+    filterRows(exp, &DeviceIteminfo::m_address);
 }
 
 void YdEquipmentModel::refreshDevice(DeviceIteminfo *dev, int column)

@@ -138,6 +138,7 @@ public slots:
 
 private:
     void removeFromIndexes(DeviceIteminfo *d);
+    void filterRows(const QRegExp &exp, QString DeviceIteminfo::*field);
     void queueLogin(DeviceIteminfo *d);
     int rowOf(DeviceIteminfo *d) const { return m_rows.indexOf(d); }
     static bool parameterBusy(DeviceIteminfo *d);

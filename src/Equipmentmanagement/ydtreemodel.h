@@ -187,6 +187,8 @@ private:
     void unindexChannel(ydChannelData *c);
     void unlinkChannel(ydChannelData *c);
     void unlinkChannelLists(ydChannelData *c);
+    // The page selection lists (all, or the ones a device's removal clears).
+    QList<QList<ydChannelData *> *> selectionLists(bool all);
     void appendRow(ydItemData *parent, ydItemData *child);
     void moveItem(ydItemData *item, ydItemData *destination, int destinationRow);
     void listByParent(ydGroupData *group);

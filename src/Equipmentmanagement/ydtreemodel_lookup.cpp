@@ -5,6 +5,19 @@
 #include "deviceiteminfo.h"
 #include "ydequipmentmodel.h"
 
+#include <functional>
+
+namespace {
+// Every channel of a subtree, children before their parent.
+void forEachChannelBelow(ydItemData *item, const std::function<void(ydChannelData *)> &fn)
+{
+    for (ydItemData *c : item->children())
+        forEachChannelBelow(c, fn);
+    if (item->itemType() == YdItemType::Channel)
+        fn(static_cast<ydChannelData *>(item));
+}
+} // namespace
+
 QModelIndex ydTreeModel::indexOfItem(ydItemData *item) const
 {
     return modelIndexOf(item);
@@ -113,12 +126,7 @@ QList<ydChannelData *> ydTreeModel::channelsUnderGroup(ydItemData *item, int fil
     if (!item || filter < 0 || filter > 2)
         return out;
     YdEquipmentModel *devices = YdEquipmentModel::instance();
-    std::function<void(ydItemData *)> walk = [&](ydItemData *i) {
-        for (ydItemData *c : i->children())
-            walk(c);
-        if (i->itemType() != YdItemType::Channel)
-            return;
-        auto *c = static_cast<ydChannelData *>(i);
+    forEachChannelBelow(item, [&](ydChannelData *c) {
         ydGroupData *g = m_groups.value(c->row.GroupID);
         DeviceIteminfo *d = devices ? devices->findDevice(c->row.DeviceID) : nullptr;
         if (g)
@@ -129,8 +137,7 @@ QList<ydChannelData *> ydTreeModel::channelsUnderGroup(ydItemData *item, int fil
             return;
         if (inBranch(c, filter))
             out << c;
-    };
-    walk(item);
+    });
     return out;
 }
 
@@ -172,20 +179,14 @@ bool ydTreeModel::hasChannelsInUse(ydItemData *item)
     m_inUse.clear();
     if (!item)
         return false;
-    std::function<void(ydItemData *)> walk = [&](ydItemData *i) {
-        for (ydItemData *c : i->children())
-            walk(c);
-        if (i->itemType() != YdItemType::Channel)
-            return;
-        auto *c = static_cast<ydChannelData *>(i);
+    forEachChannelBelow(item, [this](ydChannelData *c) {
         if (DeviceIteminfo *d = device_of_channel(c)) {
             bool busy = false;
             d->logoutDevice(-1, &busy);
             if (busy)
                 m_inUse << c;
         }
-    };
-    walk(item);
+    });
     return !m_inUse.isEmpty();
 }
 
@@ -239,9 +240,8 @@ QList<ydChannelData *> *ydTreeModel::selectionList(int role)
 
 void ydTreeModel::removeDeviceFromSelections(quint64 deviceId)
 {
-    for (QList<ydChannelData *> *list :
-         {&m_playbackList, &m_faceSearchList, &m_attendanceList, &m_repeatVisitorsList, &m_faceStatisticsList,
-          &m_inUse, &m_localPlaybackList, &m_objectSearchList, &m_logSearchList, &m_licensePlateList}) {
+    // Smart playback, event playback and backup keep theirs.
+    for (QList<ydChannelData *> *list : selectionLists(false)) {
         list->erase(std::remove_if(list->begin(), list->end(),
                                    [deviceId](ydChannelData *c) { return c->row.DeviceID == deviceId; }),
                     list->end());
@@ -269,4 +269,15 @@ void ydTreeModel::markChannelsOnMap(const QList<quint64> &ids)
     for (quint64 id : ids)
         if (ydChannelData *c = m_channels.value(id))
             c->mapMark = 1;
+}
+
+QList<QList<ydChannelData *> *> ydTreeModel::selectionLists(bool all)
+{
+    QList<QList<ydChannelData *> *> lists{&m_playbackList,      &m_faceSearchList,      &m_attendanceList,
+                                          &m_repeatVisitorsList, &m_faceStatisticsList, &m_inUse,
+                                          &m_localPlaybackList,  &m_objectSearchList,   &m_logSearchList,
+                                          &m_licensePlateList};
+    if (all)
+        lists << &m_smartList << &m_eventList << &m_backupList;
+    return lists;
 }

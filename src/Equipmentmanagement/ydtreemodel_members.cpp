@@ -211,10 +211,7 @@ void ydTreeModel::removeGroupItem(quint64 id)
 
 void ydTreeModel::unlinkChannelLists(ydChannelData *c)
 {
-    for (QList<ydChannelData *> *list :
-         {&m_playbackList, &m_faceSearchList, &m_attendanceList, &m_repeatVisitorsList, &m_faceStatisticsList,
-          &m_inUse, &m_localPlaybackList, &m_objectSearchList, &m_logSearchList, &m_licensePlateList, &m_smartList,
-          &m_eventList, &m_backupList})
+    for (QList<ydChannelData *> *list : selectionLists(true))
         list->removeAll(c);
     unindexChannel(c);
 }
