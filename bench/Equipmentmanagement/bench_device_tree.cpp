@@ -202,6 +202,17 @@ int main(int argc, char **argv)
     const int channels = argc > 2 ? std::max(1, std::atoi(argv[2])) : 64;
     const int logins = argc > 3 ? std::max(1, std::atoi(argv[3])) : 500;
 
+    // The simulator starts first: starting a process forks this one, and
+    // every page of a large tree would then be copied on its next write,
+    // which is the fork's cost, not the program's.
+    yd::test::DevSimProcess sim;
+    if (!sim.start({"sdk_fleet"},
+                   QJsonObject{{"sdk_fleet", QJsonObject{{"count", logins}, {"device", QJsonObject{{"channels", channels}}}}}},
+                   120000)) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.error()));
+        return 1;
+    }
+
     yd::test::TempDir dir;
     DataBaseWrap::setDatabaseKey("BenchKey0123456789ab");
     YdEquipmentTable::setApplicationKey("0123456789abcdef");
@@ -277,11 +288,6 @@ int main(int argc, char **argv)
     double stallMs = -1, busyMs = -1, allOnlineMs = -1, deleteMs = 0;
     int online = 0, deleted = 0;
     {
-        yd::test::DevSimProcess sim;
-        if (!sim.start({"sdk_fleet"}, QJsonObject{{"sdk_fleet", QJsonObject{{"count", logins}, {"device", QJsonObject{{"channels", channels}}}}}}, 120000)) {
-            std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.error()));
-            return 1;
-        }
         const QJsonArray ports = sim.ready()["sdk_fleet"].toObject()["ports"].toArray();
         // The first `logins` devices of the list point at the fleet.
         for (int i = 0; i < ports.size() && i < list.allDevices().size(); ++i) {
@@ -330,8 +336,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "not all devices online\n");
         list.logoutAll();
         waitFor([] { return false; }, 1000);
-        sim.stop();
     }
+    sim.stop();
     DeviceRecordEnv::install(nullptr);
 
     std::printf("devices x channels               %d x %d\n", devices, channels);

@@ -82,14 +82,8 @@ QList<ydlogin::RightsChannel> YdTreeRightsEnvironment::allChannels() const
     ydTreeModel *tree = ydTreeModel::instance();
     if (!tree)
         return out;
-    for (ydChannelData *c : tree->allChannels(2)) {
-        ydlogin::RightsChannel r;
-        r.groupChannelId = qint64(c->id());
-        r.deviceId = c->deviceId();
-        r.channelNo = c->channelIndex();
-        r.isOnline = c->inCustomGroup();
-        out << r;
-    }
+    for (ydChannelData *c : tree->allChannels(2))
+        out << YdTreeEnv::rightsChannelOf(c);
     return out;
 }
 

@@ -8,6 +8,9 @@
 #include <QDateTime>
 #include <QString>
 
+namespace ydlogin {
+struct RightsChannel;
+}
 class DeviceIteminfo;
 class ydChannelData;
 class ydItemData;
@@ -43,9 +46,13 @@ public:
     static void install(YdTreeEnv *env);
     static YdTreeSwitches &switches();
 
-    // Rights of the logged-in user for a channel (the login subsystem).
-    virtual bool canRemoteRecord(const ydChannelData *) { return true; }
-    virtual bool canPlayback(const ydChannelData *) { return true; }
+    // Rights of the logged-in user for a channel, from the login
+    // subsystem's rights of the current account (all while nobody is
+    // logged in).
+    virtual bool canRemoteRecord(const ydChannelData *channel);
+    virtual bool canPlayback(const ydChannelData *channel);
+    // A tree channel as the rights see it.
+    static ydlogin::RightsChannel rightsChannelOf(const ydChannelData *channel);
     // Number of live cells that show the channel now.
     virtual int openPreviewsOfChannel(const ydChannelData *) { return 0; }
     // The login-mode device of device-login mode.

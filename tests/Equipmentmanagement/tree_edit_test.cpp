@@ -4,7 +4,11 @@
 #include "tree_fixture.h"
 
 #include "language_text.h"
+#include "logincontext.h"
 #include "model_settings.h"
+#include "ydmodelrecordenv.h"
+#include "ydtreemodelproxy.h"
+#include "ydusertable.h"
 #include "yd_clock.h"
 
 namespace {
@@ -242,6 +246,48 @@ TEST_F(TreeEditTest, StatusStormReachesItemsAndRefreshesOnce)
     EXPECT_EQ(tree->pruneDeviceChannels(quint64(camA), 2), (QSet<int>{0, 1}));
     EXPECT_EQ(tree->channelsOfDeviceAll(quint64(camA)).size(), 2);
     EXPECT_EQ(tree->findGroup(groupA)->childCount(), 2);
+}
+
+TEST_F(TreeEditTest, RightsHideChannelsTheUserMayNotRecord)
+{
+    // User 77 may record CamA's channels except the second; of CamB nothing.
+    const QList<quint64> a = channelIdsOf(groupA);
+    for (int i = 0; i < a.size(); ++i)
+        exec("INSERT INTO TChannelRight(UserID,GroupChannelID,LiveView,PTZControl,Capture,Record,Playback,"
+             "DownloadRecord,RemoteRecord,LocalPlayBack) VALUES(77,?,1,1,1,1,1,1,?,1)",
+             {a[i], i == 1 ? 0 : 1});
+    YdTreeRightsEnvironment rightsEnv;
+    LoginContext::instance().setRightsEnvironment(&rightsEnv);
+    auto *user = new YdUser();
+    user->ID = 77;
+    user->Type = 1;
+    LoginContext::instance().setCurrentUser(user);
+    ydTreeModelProxy proxy(true);
+    proxy.setFilterMode(4);
+    proxy.setSourceModel(tree.get());
+    proxy.update();
+    QStringList shown;
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &p) {
+        for (int r = 0; r < proxy.rowCount(p); ++r) {
+            const QModelIndex i = proxy.index(r, 0, p);
+            if (ydTreeModel::itemTypeOf(proxy.mapToSource(i)) == YdItemType::Channel)
+                shown << i.data().toString();
+            walk(i);
+        }
+    };
+    walk(QModelIndex());
+    const QString a0 = tree->findChannelById(a[0], 0)->name();
+    EXPECT_EQ(shown, (QStringList{a0, tree->findChannelById(a[2], 0)->name(), tree->findChannelById(a[3], 0)->name()}));
+    // The rights see the tree's device-branch channels.
+    EXPECT_EQ(rightsEnv.allChannels().size(), 6);
+    ASSERT_TRUE(rightsEnv.deviceOf(rightsEnv.allChannels()[0]).has_value());
+    LoginContext::instance().reset();
+    LoginContext::instance().setRightsEnvironment(nullptr);
+    // Nobody logged in: every channel may be recorded.
+    proxy.update();
+    shown.clear();
+    walk(QModelIndex());
+    EXPECT_EQ(shown.size(), 6);
 }
 
 } // namespace

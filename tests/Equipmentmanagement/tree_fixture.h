@@ -35,7 +35,10 @@ public:
     void showToast(const QString &text, bool) override { toasts << text; }
     bool parameterBusy(DeviceIteminfo *d) override { return busyDevices.contains(d->m_id); }
     void removeDeviceAlarmStates(quint64 id) override { alarmStatesRemoved << qint64(id); }
-    bool canRemoteRecord(const ydChannelData *c) override { return !noRecordRight.contains(qint64(c->id())); }
+    bool canRemoteRecord(const ydChannelData *c) override
+    {
+        return !noRecordRight.contains(qint64(c->id())) && YdTreeEnv::canRemoteRecord(c);
+    }
 };
 
 // Hands the load answers to the models, as the service locator does.
