@@ -4,10 +4,13 @@
 
 #include "language_text.h"
 #include "model_settings.h"
+#include "ydequipmentheadview.h"
 #include "yd_clock.h"
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -276,6 +279,62 @@ TEST_F(DeviceListTest, BusyDeviceIsHeldBackWhole)
     EXPECT_EQ(list->rowCount(), 0);
     // Nothing checked: nothing deleted, no toast.
     EXPECT_FALSE(list->deleteCheckedDevices(&receiver));
+}
+
+TEST_F(DeviceListTest, CheckAllHeaderChecksEveryRowAndFollowsTheRows)
+{
+    addDevices(3);
+    loadAll();
+    QTableView table;
+    auto *header = new YdEquipmentHeadView(0, Qt::Horizontal, &table);
+    table.setHorizontalHeader(header);
+    table.setModel(list.get());
+    QObject::connect(header, &YdEquipmentHeadView::checkStateChange, list.get(),
+                     [&](int state) { list->onCheckStateCustomChange(state == 2, 0); });
+    QObject::connect(list.get(), &YdEquipmentModel::checkStateToCustomHeaderView, header,
+                     [&](Qt::CheckState state, int column) {
+                         if (column == 0)
+                             header->onCheckStateChangeToTable(int(state));
+                     });
+    table.resize(900, 300);
+    table.show();
+    QList<int> emitted;
+    QObject::connect(header, &YdEquipmentHeadView::checkStateChange, [&](int s) { emitted << s; });
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->checkBoxRect().center());
+    EXPECT_EQ(list->checkedDevices().size(), 3);
+    // One row unticked in the table: the header shows "some".
+    EXPECT_TRUE(list->setData(list->index(1, 0), 0, Qt::CheckStateRole));
+    EXPECT_EQ(header->checkState(), 1);
+    // From "some" a click checks all, the next one none.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->checkBoxRect().center());
+    EXPECT_EQ(list->checkedDevices().size(), 3);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->checkBoxRect().center());
+    EXPECT_TRUE(list->checkedDevices().isEmpty());
+    EXPECT_EQ(emitted, (QList<int>{2, 2, 0}));
+    // A click beside the box sorts instead of checking.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->checkBoxRect().center() + QPoint(0, 20));
+    EXPECT_EQ(emitted.size(), 3);
+}
+
+TEST_F(DeviceListTest, CheckAllBoxOfALaterColumnSitsAfterTheColumnsBeforeIt)
+{
+    addDevices(1);
+    loadAll();
+    QTableView table;
+    auto *header = new YdEquipmentHeadView(12, Qt::Horizontal, &table);
+    table.setHorizontalHeader(header);
+    table.setModel(list.get());
+    table.resize(1600, 200);
+    table.show();
+    int before = 0;
+    for (int c = 0; c < 12; ++c)
+        before += header->sectionSize(c);
+    EXPECT_EQ(header->checkBoxRect(), QRect(3 + before, 9, 13, 13));
+    QList<int> emitted;
+    QObject::connect(header, &YdEquipmentHeadView::checkStateChange, [&](int s) { emitted << s; });
+    for (int i = 0; i < 2; ++i)
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->checkBoxRect().center());
+    EXPECT_EQ(emitted, (QList<int>{2, 0}));
 }
 
 } // namespace
