@@ -68,6 +68,10 @@ public:
     // Subsystems that forget a channel or device being deleted.
     virtual void removeChannelAlarms(ydChannelData *) {}
     virtual void removeChannelRecording(ydChannelData *) {}
+    // The local recorder: a channel to record (with its status), and the
+    // rebuild of its recording models from the tree's schedules.
+    virtual void addChannelRecording(ydChannelData *, int status) {}
+    virtual void rebuildRecordingModels() {}
     virtual void removeDeviceEvents(DeviceIteminfo *) {}
     virtual void removeDeviceAlarmStates(quint64 deviceId) {}
     virtual void removeDeviceMessages(DeviceIteminfo *) {}

@@ -20,6 +20,15 @@ class QDataBaseEvent;
 struct YdGroupRecord;
 struct YdChannelRecord;
 
+// One entry of the local recording schedules: the channel, the schedule
+// that records it (-1 for alarm and manual recording), and its switches.
+struct YdRecordPlan {
+    quint64 channelId = 0;
+    qint64 scheduleId = -1;
+    bool checked = false;
+    bool start = false;
+};
+
 class ydTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -117,6 +126,33 @@ public:
     // The link value a channel takes when its recording configuration is ticked.
     void setRecordLinkValue(qint64 v) { m_recordLinkValue = v; }
 
+    // ---- services for pages ----
+    void clearRemotePlaybackSelection();
+    void clearLocalPlaybackSelection();
+    void clearSmartPlaybackSelection();
+    void clearEventPlaybackSelection();
+    void clearBackupSelection();
+    void clearImagePlaybackStates();
+    void clearTagPlaybackStates();
+    void clearFaceStatisticsSelection();
+    void clearLicensePlateSelection();
+    void clearRepeatVisitorsSelection();
+    void clearLogSearchSelection();
+    void resetSearchSelection(bool face);
+    void removeFromPlaybackSelection(quint64 deviceId, quint64 channelNo);
+    void removeDeviceFromRepeatVisitors(quint64 deviceId);
+    void checkAllChannelRights();
+    void setCurrentScheduleId(qint64 id) { m_scheduleId = id; }
+    qint64 currentScheduleId() const { return m_scheduleId; }
+    void applyRecordSchedules(const QList<YdRecordPlan> &entries);
+    void applyAlarmManualSchedules(const QList<YdRecordPlan> &entries);
+    void applyScheduleSelection(QList<quint64> &changed, QMap<quint64, ydChannelData *> &added);
+    void removeScheduleFromChannels(qint64 scheduleId);
+    void reapplyRecordSchedules();
+    void addFaceLibraryNodes();
+    void removeFaceLibraryNodes();
+    int faceLibraryNodeCount() const { return m_faceNodes.size(); }
+
     // ---- membership ----
     bool addGroup(ydGroupData *group, bool write);
     bool addChannel(ydChannelData *channel, bool write);
@@ -197,6 +233,9 @@ private:
     bool setSearchState(ydItemData *item, const QModelIndex &index, int value, int role);
     bool renameFromEdit(ydItemData *item, const QModelIndex &index, const QString &name);
     void upRule(ydItemData *item, int role);
+    void clearListAndStates(QList<ydChannelData *> &list, int role);
+    void clearAllStates(int role);
+    void clearListWithParents(QList<ydChannelData *> &list, int role, bool refresh);
 
     bool m_updating = false;
     bool m_dropTargetFlag = false;
@@ -221,6 +260,9 @@ private:
         m_faceStatisticsList, m_inUse, m_localPlaybackList, m_objectSearchList, m_logSearchList,
         m_licensePlateList, m_smartList, m_eventList, m_backupList;
     qint64 m_recordLinkValue = -1;
+    qint64 m_scheduleId = -1;
+    QMap<quint64, ydGroupData *> m_faceNodes;
+    QList<ydChannelData *> m_faceLeaves;
     bool m_refreshArmed = true;
     qint64 m_refreshDueMs = 0;
     QTimer m_refreshTimer;
