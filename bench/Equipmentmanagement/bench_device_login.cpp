@@ -5,6 +5,7 @@
 //
 // Usage: bench_device_login [devices] (default 500)
 
+#include "bench_gui_meter.h"
 #include "deviceiteminfo.h"
 #include "devicerecordenv.h"
 #include "devsim_process.h"
@@ -25,48 +26,8 @@
 
 namespace {
 
-// Longest gap between two ticks of a 2 ms GUI-thread timer, minus the period.
-class StallMeter : public QObject {
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0)
-                m_worst = qMax(m_worst, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_worst = 0;
-        m_timer.start(kPeriodMs);
-    }
-    void stop() { m_timer.stop(); }
-    double worstStallMs() const { return qMax<qint64>(0, m_worst - kPeriodMs * 1000000LL) / 1e6; }
-
-private:
-    static constexpr int kPeriodMs = 2;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = -1;
-    qint64 m_worst = 0;
-};
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using benchgui::StallMeter;
+using benchgui::waitFor;
 
 // The program's services, without the P2P server watchdog (its first use
 // starts the P2P server process, which the benchmark does not measure).
