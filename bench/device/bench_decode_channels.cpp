@@ -384,9 +384,11 @@ int main(int argc, char **argv)
                 channels, ref.cpu, ref.frames, b * 1e3, load_before_ffmpeg.c_str());
     std::printf("ffmpeg -threads 1 (like our player's decoder): %.2f CPU s / %ld frames = %.2f ms per frame\n",
                 ref1.cpu, ref1.frames, b1 * 1e3);
-    std::printf("ratio ours/ffmpeg: %.2f (against -threads 1: %.2f); decode only against -threads 1: %.2f\n",
-                b > 0 ? a / b : 0.0, b1 > 0 ? a / b1 : 0.0, b1 > 0 ? d / b1 : 0.0);
     if (ours.drawing < channels)
         std::printf("warning: only %d of %d channels drew in the window\n", ours.drawing, channels);
-    return b > 0 ? 0 : 1;
+    std::printf("bench_decode_channels: ours decode+draw %.2f ms CPU/frame, decode only %.2f ms CPU/frame; reference "
+                "ffmpeg -threads 1 decoding alone %.2f ms CPU/frame (threaded ffmpeg %.2f); ratio decode+draw/ffmpeg "
+                "-threads 1 %.2f, decode only/ffmpeg -threads 1 %.2f\n",
+                a * 1e3, d * 1e3, b1 * 1e3, b * 1e3, b1 > 0 ? a / b1 : 0.0, b1 > 0 ? d / b1 : 0.0);
+    return b1 > 0 ? 0 : 1;
 }
