@@ -5,7 +5,10 @@
 // Every side gets its rows built before the clock starts (the writer its
 // lists of values or its SQL texts, the reference its UTF-8 bytes), runs one
 // unmeasured warm-up round, and is then timed over several rounds taken in
-// turn on fresh files; the best round of each side counts.
+// turn on fresh files; the best round of each side counts. Each commit waits
+// for the disk, which on a busy machine varies more than the inserts do, so
+// the CPU time per row (this process: the caller and the writer's thread) is
+// printed beside the rate.
 #include "databasewrap.h"
 
 #include <QCoreApplication>
@@ -14,6 +17,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <vector>
 
 #define SQLITE_HAS_CODEC 1
@@ -23,13 +27,25 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr int kBatch = 1000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 const char *const kCreate = "CREATE TABLE TSystemLog(ID INTEGER PRIMARY KEY AUTOINCREMENT, UserID INTEGER, Type INTEGER, "
                             "Time TEXT, Content TEXT)";
 const char *const kInsert = "INSERT INTO TSystemLog(UserID, Type, Time, Content) VALUES(?, ?, ?, ?)";
 
 QString content(int i) { return QStringLiteral("user admin logged in from console, entry %1").arg(i); }
 QString timeText(int i) { return QDateTime::fromSecsSinceEpoch(1700000000 + i).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+
+double processCpu()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall seconds and CPU seconds of one round.
+struct Took {
+    double secs = -1, cpu = 0;
+};
 
 struct Rows {
     std::vector<QByteArray> time8, content8; // the reference's UTF-8 values
@@ -59,13 +75,14 @@ Rows buildRows(int n)
     return r;
 }
 
-double rawSqlite(const QString &path, const Rows &rows, int n)
+Took rawSqlite(const QString &path, const Rows &rows, int n)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, kInsert, -1, &st, nullptr);
+    const double c0 = processCpu();
     QElapsedTimer t;
     t.start();
     for (int b = 0; b < n / kBatch; ++b) {
@@ -81,18 +98,19 @@ double rawSqlite(const QString &path, const Rows &rows, int n)
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
-    const double s = t.nsecsElapsed() / 1e9;
+    const Took took{t.nsecsElapsed() / 1e9, processCpu() - c0};
     sqlite3_finalize(st);
     sqlite3_close(db);
-    return s;
+    return took;
 }
 
-double batchedWriter(const QString &name, const QString &path, const Rows &rows, int n, bool bound)
+Took batchedWriter(const QString &name, const QString &path, const Rows &rows, int n, bool bound)
 {
     DataBaseWrap *w = DataBaseWrap::instance(name);
     w->open(path);
     w->sendSql([](ydDataBase *db) { db->exec(QString::fromLatin1(kCreate)); });
     const QString insert = QString::fromLatin1(kInsert);
+    const double c0 = processCpu();
     QElapsedTimer t;
     t.start();
     for (int b = 0; b < n / kBatch; ++b) {
@@ -104,7 +122,7 @@ double batchedWriter(const QString &name, const QString &path, const Rows &rows,
         }
         w->sendSql(sqlCallback()); // one transaction per batch, as the reference
     }
-    const double s = t.nsecsElapsed() / 1e9;
+    const Took took{t.nsecsElapsed() / 1e9, processCpu() - c0};
     int stored = 0;
     w->sendSql([&stored](ydDataBase *db) {
         if (db->exec(QStringLiteral("SELECT count(*) FROM TSystemLog")) && db->query()->next())
@@ -113,9 +131,9 @@ double batchedWriter(const QString &name, const QString &path, const Rows &rows,
     DataBaseWrap::release(name);
     if (stored != n) {
         std::fprintf(stderr, "%s wrote %d rows instead of %d\n", qPrintable(name), stored, n);
-        return -1;
+        return {};
     }
-    return s;
+    return took;
 }
 
 } // namespace
@@ -134,23 +152,34 @@ int main(int argc, char **argv)
     batchedWriter(QStringLiteral("Alarm"), path(), rows, kRows / 10, true);
     batchedWriter(QStringLiteral("Alarm"), path(), rows, kRows / 10, false);
 
-    double raw = 1e9, bound = 1e9, text = 1e9;
+    // Best wall time and best CPU time of each side over the rounds.
+    Took raw{1e9, 1e9}, bound{1e9, 1e9}, text{1e9, 1e9};
     bool ok = true;
+    const auto keepBest = [&ok](Took &best, const Took &t) {
+        ok = ok && t.secs > 0;
+        if (t.secs > 0) {
+            best.secs = std::min(best.secs, t.secs);
+            best.cpu = std::min(best.cpu, t.cpu);
+        }
+    };
     for (int r = 0; r < kRounds; ++r) {
-        raw = std::min(raw, rawSqlite(path(), rows, kRows));
-        const double b = batchedWriter(QStringLiteral("Alarm"), path(), rows, kRows, true);
-        const double t = batchedWriter(QStringLiteral("Alarm"), path(), rows, kRows, false);
-        ok = ok && b > 0 && t > 0;
-        bound = std::min(bound, b);
-        text = std::min(text, t);
+        keepBest(raw, rawSqlite(path(), rows, kRows));
+        keepBest(bound, batchedWriter(QStringLiteral("Alarm"), path(), rows, kRows, true));
+        keepBest(text, batchedWriter(QStringLiteral("Alarm"), path(), rows, kRows, false));
     }
-    const double rawRate = kRows / raw, boundRate = kRows / bound, textRate = kRows / text;
+    const double rawRate = kRows / raw.secs, boundRate = kRows / bound.secs, textRate = kRows / text.secs;
+    const auto us = [](const Took &t) { return t.cpu * 1e6 / kRows; };
     std::printf("rows: %d in batches of %d (one transaction per batch), best of %d rounds\n", kRows, kBatch, kRounds);
-    std::printf("raw sqlite3 C API:               %8.3f s  %10.0f rows/s\n", raw, rawRate);
-    std::printf("batched writer, bound values:    %8.3f s  %10.0f rows/s\n", bound, boundRate);
-    std::printf("batched writer, SQL text rows:   %8.3f s  %10.0f rows/s\n", text, textRate);
-    std::printf("bench_db_log_writes: bound %.0f rows/s, SQL text %.0f rows/s, reference raw sqlite3 prepared "
-                "statement %.0f rows/s; ratio bound/raw %.2f, text/raw %.2f%s\n",
-                boundRate, textRate, rawRate, boundRate / rawRate, textRate / rawRate, ok ? "" : " (ROWS MISSING)");
+    std::printf("raw sqlite3 C API:               %8.3f s  %10.0f rows/s  %5.2f us CPU per row\n", raw.secs, rawRate,
+                us(raw));
+    std::printf("batched writer, bound values:    %8.3f s  %10.0f rows/s  %5.2f us CPU per row\n", bound.secs,
+                boundRate, us(bound));
+    std::printf("batched writer, SQL text rows:   %8.3f s  %10.0f rows/s  %5.2f us CPU per row\n", text.secs, textRate,
+                us(text));
+    std::printf("bench_db_log_writes: bound %.0f rows/s (%.2f us CPU/row), SQL text %.0f rows/s (%.2f us CPU/row), "
+                "reference raw sqlite3 prepared statement %.0f rows/s (%.2f us CPU/row); ratio bound/raw %.2f "
+                "(CPU per row raw/bound %.2f), text/raw %.2f%s\n",
+                boundRate, us(bound), textRate, us(text), rawRate, us(raw), boundRate / rawRate, raw.cpu / bound.cpu,
+                textRate / rawRate, ok ? "" : " (ROWS MISSING)");
     return ok ? 0 : 1;
 }
