@@ -12,7 +12,7 @@ if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DZEZ_BUILD_TESTS=OFF -DZEZ_BUILD_BENCH=ON
 fi
-cmake --build "$build" -j "${ZEZ_JOBS:-$(nproc)}"
+cmake --build "$build" -j "${ZEZ_JOBS:-$(nproc)}" --target benchmarks
 shopt -s nullglob
 summary=()
 failed=()
