@@ -245,44 +245,30 @@ bool ydDataBase::execBatched(const QString &sql, const QVariantList &values)
         const int idx = i + 1;
         QByteArray &text = m_textBuffers[size_t(i)];
         // The text buffers stay untouched until the row has been stepped.
-        if (v.isNull()) {
+        switch (SqlCipherDriver::bindKindOf(v)) {
+        case SqlCipherDriver::BindKind::Null:
             rc = sqlite3_bind_null(st, idx);
-            continue;
-        }
-        switch (v.userType()) {
-        case QMetaType::QString:
-            toUtf8Into(*static_cast<const QString *>(v.constData()), text);
-            rc = sqlite3_bind_text(st, idx, text.constData(), text.size(), SQLITE_STATIC);
             break;
-        case QMetaType::QByteArray: {
+        case SqlCipherDriver::BindKind::Blob: {
             const QByteArray *b = static_cast<const QByteArray *>(v.constData());
             rc = sqlite3_bind_blob(st, idx, b->constData(), b->size(), SQLITE_STATIC);
             break;
         }
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::UChar:
-        case QMetaType::SChar:
+        case SqlCipherDriver::BindKind::Integer:
             rc = sqlite3_bind_int64(st, idx, v.toLongLong());
             break;
-        case QMetaType::Double:
-        case QMetaType::Float:
+        case SqlCipherDriver::BindKind::Real:
             rc = sqlite3_bind_double(st, idx, v.toDouble());
             break;
-        case QMetaType::QDateTime:
+        case SqlCipherDriver::BindKind::DateTimeText:
             toUtf8Into(v.toDateTime().toString(Qt::ISODateWithMs), text);
             rc = sqlite3_bind_text(st, idx, text.constData(), text.size(), SQLITE_STATIC);
             break;
-        default:
-            toUtf8Into(v.toString(), text);
+        case SqlCipherDriver::BindKind::Text:
+            if (v.userType() == QMetaType::QString)
+                toUtf8Into(*static_cast<const QString *>(v.constData()), text);
+            else
+                toUtf8Into(v.toString(), text);
             rc = sqlite3_bind_text(st, idx, text.constData(), text.size(), SQLITE_STATIC);
             break;
         }
