@@ -26,7 +26,7 @@ for b in "$build"/bin/bench_*; do
   "$b" 2>&1 | tee "$log"
   rc=${PIPESTATUS[0]}
   set -e
-  summary+=("$name: $(tail -n 1 "$log")")
+  summary+=("$(tail -n 1 "$log")")
   if ((rc != 0)); then
     failed+=("$name (exit $rc)")
   fi

@@ -124,7 +124,7 @@ int main(int argc, char **argv)
         run(QStringLiteral("sync"));
     }
 
-    std::printf("bench_recjoin: %d sources, %.0f MB in total, best of %d rounds\n", kSources, mb, kRounds);
+    std::printf("%d sources, %.0f MB in total, best of %d rounds\n", kSources, mb, kRounds);
     std::printf("  cat            %7.3f s  %8.1f MB/s%s\n", catSecs, mb / catSecs, catOk ? "" : "  (failed)");
     std::printf("  cat+sync       %7.3f s  %8.1f MB/s\n", catSyncSecs, mb / catSyncSecs);
     std::printf("  recjoin merge  %7.3f s  %8.1f MB/s%s\n", mergeSecs, mb / mergeSecs,

@@ -331,7 +331,7 @@ int main()
     mng->stop();
     mng.reset();
     client_uninit(nullptr);
-    std::printf("bench_iot_requests: %d requests through one signed-in session%s\n", k_requests,
+    std::printf("%d requests through one signed-in session%s\n", k_requests,
                 complete ? "" : " (INCOMPLETE)");
     std::printf("  library   : %9.0f requests/s, p99 latency %8.2f ms, %6.1f us CPU per request\n", lib.rps,
                 lib.p99_ms, lib.cpu_us);
