@@ -118,6 +118,18 @@ protected:
         }
     }
     std::shared_ptr<test_client> make() { return std::make_shared<test_client>(net_pool().at(0)); }
+    // A client connected to `p`, or null (with a failure) when it did not connect.
+    std::shared_ptr<test_client> connected(peer &p)
+    {
+        auto c = make();
+        c->set_addr("127.0.0.1", p.port());
+        c->start("test", false);
+        if (!p.accept() || !yd::test::waitUntil([&] { return c->status() == status_success; })) {
+            ADD_FAILURE() << "the client did not connect";
+            return nullptr;
+        }
+        return c;
+    }
     std::shared_ptr<manual_clock> clk;
 };
 
@@ -205,11 +217,8 @@ TEST_F(ClientNetTest, WritesGoOutInOrderAndSendsInTheWrongStateAreDropped)
 TEST_F(ClientNetTest, BuffersQueuedDuringAWriteArriveWholeAndInOrder)
 {
     peer p;
-    auto c = make();
-    c->set_addr("127.0.0.1", p.port());
-    c->start("test", false);
-    ASSERT_TRUE(p.accept());
-    ASSERT_TRUE(yd::test::waitUntil([&] { return c->status() == status_success; }));
+    auto c = connected(p);
+    ASSERT_TRUE(c);
     std::string expected;
     std::vector<std::string> parts;
     for (int i = 0; i < 3000; ++i) {
@@ -267,11 +276,8 @@ TEST_F(ClientNetTest, PeerThatClosesAndPortThatRefusesHaveTheirReasons)
 {
     {
         peer p;
-        auto c = make();
-        c->set_addr("127.0.0.1", p.port());
-        c->start("test", false);
-        ASSERT_TRUE(p.accept());
-        ASSERT_TRUE(yd::test::waitUntil([&] { return c->status() == status_success; }));
+        auto c = connected(p);
+        ASSERT_TRUE(c);
         p.conn->close();
         ASSERT_TRUE(yd::test::waitUntil([&] { return c->status() == status_close; }));
         EXPECT_EQ(c->last_stop_reason(), "<start_session> err");
