@@ -3,6 +3,10 @@
 // event loop meanwhile. Reference: the same devices logged in straight
 // through the SDK facade, without records, events or the GUI thread.
 //
+// Both sides run one unmeasured round first (connections, threads, the
+// simulator's first answers) and are then timed the same way: from the first
+// login call until every device reported online.
+//
 // Usage: bench_device_login [devices] (default 500)
 
 #include "bench_gui_meter.h"
@@ -87,6 +91,8 @@ int main(int argc, char **argv)
     for (const QJsonValue &p : sim.ready()["sdk_fleet"].toObject()["ports"].toArray())
         ports << quint16(p.toInt());
 
+    referenceLoginMs(ports); // warm-up
+    sim.command("sdk_fleet", "kick");
     const double referenceMs = referenceLoginMs(ports);
     sim.command("sdk_fleet", "kick");
 
@@ -150,7 +156,10 @@ int main(int argc, char **argv)
         waitFor([] { return false; }, 1000); // the worker thread destroys the device objects
         return p;
     };
+    runPhase(0); // warm-up
+    sim.command("sdk_fleet", "kick");
     const Phase burst = runPhase(0);
+    sim.command("sdk_fleet", "kick");
     const Phase paced = runPhase(10);
     const bool all = burst.all && paced.all;
 
@@ -166,11 +175,13 @@ int main(int argc, char **argv)
     print("all logins in one event", burst);
     print("10 logins per event-loop turn", paced);
     std::printf("reference: facade only           %.1f ms\n", referenceMs);
-    if (referenceMs > 0) {
-        std::printf("ratio records / facade (burst)   %.2f\n", burst.onlineMs / referenceMs);
-        std::printf("ratio records / facade (paced)   %.2f\n", paced.onlineMs / referenceMs);
-    }
+    const double ref = referenceMs > 0 ? referenceMs : 0;
+    std::printf("bench_device_login: %d devices online after %.1f ms (all at once) / %.1f ms (10 per turn), longest "
+                "GUI-thread stall %.1f / %.1f ms; reference facade alone %.1f ms; ratio records/facade %.2f / %.2f%s\n",
+                int(ports.size()), burst.onlineMs, paced.onlineMs, burst.stallMs, paced.stallMs, referenceMs,
+                ref > 0 ? burst.onlineMs / ref : 0.0, ref > 0 ? paced.onlineMs / ref : 0.0,
+                all && ref > 0 ? "" : " (TIME-OUT)");
     sim.stop();
     DeviceRecordEnv::install(nullptr);
-    return all ? 0 : 2;
+    return all && referenceMs > 0 ? 0 : 2;
 }

@@ -56,6 +56,25 @@ unsigned nesting_depth(const char *data, size_t size, unsigned stop)
     return deepest;
 }
 
+namespace {
+// One reader per thread, remade only when another depth limit is asked for:
+// building a reader (its settings are JSON values themselves) costs more than
+// parsing a message head. A reader starts afresh on every parse.
+Json::CharReader &reader_for(unsigned max_depth)
+{
+    thread_local unsigned depth = 0;
+    thread_local std::unique_ptr<Json::CharReader> reader;
+    if (!reader || depth != max_depth) {
+        Json::CharReaderBuilder b;
+        // The reader's own limit stays as a second guard (it throws; caught below).
+        b["stackLimit"] = int(max_depth) + 1;
+        reader.reset(b.newCharReader());
+        depth = max_depth;
+    }
+    return *reader;
+}
+} // namespace
+
 bool parse(const char *data, size_t size, Json::Value &out, std::string *why, unsigned max_depth)
 {
     out = Json::Value();
@@ -69,14 +88,10 @@ bool parse(const char *data, size_t size, Json::Value &out, std::string *why, un
             *why = "nested deeper than " + std::to_string(max_depth) + " levels";
         return false;
     }
-    Json::CharReaderBuilder b;
-    // The reader's own limit stays as a second guard (it throws; caught below).
-    b["stackLimit"] = int(max_depth) + 1;
-    std::unique_ptr<Json::CharReader> r(b.newCharReader());
     std::string err;
     bool ok = false;
     try {
-        ok = r->parse(data, data + size, &out, &err);
+        ok = reader_for(max_depth).parse(data, data + size, &out, &err);
     } catch (const std::exception &e) {
         err = e.what();
         ok = false;

@@ -1,5 +1,6 @@
 #include "client_mng_iot.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -606,7 +607,11 @@ void client_mng_iot::handle_resend(const std::shared_ptr<session_iot> &s, req_qu
 
 void client_mng_iot::remove_from(std::list<std::shared_ptr<req_info>> &l, int32_t seq)
 {
-    l.remove_if([seq](const std::shared_ptr<req_info> &r) { return r->seq == seq; });
+    // A seq is in a list at most once, and replies come mostly in the order
+    // of the list: stop at the match instead of walking the whole list.
+    const auto it = std::find_if(l.begin(), l.end(), [seq](const std::shared_ptr<req_info> &r) { return r->seq == seq; });
+    if (it != l.end())
+        l.erase(it);
 }
 
 int client_mng_iot::cancel(int32_t seq)
