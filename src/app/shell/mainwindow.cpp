@@ -303,6 +303,10 @@ void MainWindow::waitForLoaded()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
         if (m_loaded && t.elapsed() >= g_minimumWaitMs)
             break;
+        // Closed while loading: the close sequence stops the databases, so
+        // the loads it interrupted never answer.
+        if (m_closing)
+            break;
     }
 }
 
