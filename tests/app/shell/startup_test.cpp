@@ -257,6 +257,9 @@ TEST_F(StartedProfile, ListedDevicesLoadIntoListAndTreeAndComeOnline)
                                     "DEVICE Yard recorder online 1 tree 1 channels 8 offline 0"}))
         << r.errors.right(3000).toStdString();
     EXPECT_TRUE(r.errors.contains("device models loaded: 2 devices, 12 channels"));
+    // The simulators saw the logins (once each: the start-up logs in once).
+    for (const auto &sim : sims)
+        EXPECT_EQ(sim->command("sdk", "stats")["logins"].toInt(), 1);
     EXPECT_TRUE(r.lines.contains("EXIT 0"));
 }
 
