@@ -80,6 +80,16 @@ protected:
             out << r.toObject().value("op").toString();
         return out;
     }
+    // The PTZ commands among them: the library reads presets and tours around them.
+    QStringList ptzCommands()
+    {
+        static const QStringList commands{"ContinuousMove", "Stop", "SetPreset", "GotoPreset", "RemovePreset"};
+        QStringList out;
+        for (const QString &op : ops())
+            if (commands.contains(op))
+                out << op;
+        return out;
+    }
     QString lastBody(const QString &op)
     {
         QString body;
@@ -327,22 +337,22 @@ TEST_F(OnvifRoad, PtzMovesAndPresetsReachTheDevice)
     EXPECT_EQ(sdk_ptz_control(kOnvif, context,
                               "{\"ptz type\": \"normal\", \"operation\": \"up\", \"flag\": \"stop\", \"channel\": 0, \"speed\": 5}"),
               0);
-    EXPECT_EQ(ops(), (QStringList{"ContinuousMove", "Stop"}));
+    EXPECT_EQ(ptzCommands(), (QStringList{"ContinuousMove", "Stop"}));
     EXPECT_EQ(sdk_ptz_control(kOnvif, context, "{\"ptz type\": \"normal\", \"operation\": \"home\"}"), -1);
     EXPECT_EQ(sdk_ptz_control(kOnvif, context, "{\"ptz type\": \"zoom\", \"operation\": \"up\"}"), -1);
-    EXPECT_EQ(ops().size(), 2) << "refused operations send nothing";
+    EXPECT_EQ(ptzCommands().size(), 2) << "refused operations send nothing";
 
     // Set preset 3: the device assigns a token, which a later call uses.
     onvifCmd("clear");
     EXPECT_EQ(sdk_ptz_control(kOnvif, context,
                               "{\"ptz type\": \"preset\", \"operation\": \"set\", \"channel\": 0, \"index\": 3, \"name\": \"Gate\"}"),
               0);
-    EXPECT_EQ(ops(), QStringList{"SetPreset"});
+    EXPECT_EQ(ptzCommands(), QStringList{"SetPreset"});
     QRegularExpression nameRe("PresetName>Gate<");
     EXPECT_TRUE(nameRe.match(lastBody("SetPreset")).hasMatch()) << lastBody("SetPreset").toStdString();
     onvifCmd("clear");
     EXPECT_EQ(sdk_ptz_control(kOnvif, context, "{\"ptz type\": \"preset\", \"operation\": \"call\", \"channel\": 0, \"index\": 3}"), 0);
-    ASSERT_EQ(ops(), QStringList{"GotoPreset"});
+    ASSERT_EQ(ptzCommands(), QStringList{"GotoPreset"});
     const QRegularExpressionMatch token = QRegularExpression("PresetToken>(\\d+)<").match(lastBody("GotoPreset"));
     ASSERT_TRUE(token.hasMatch()) << lastBody("GotoPreset").toStdString();
     EXPECT_NE(token.captured(1), "10000") << "the device's token, not the placeholder";
@@ -350,7 +360,7 @@ TEST_F(OnvifRoad, PtzMovesAndPresetsReachTheDevice)
     // Setting the same index again removes the old preset on the device first.
     onvifCmd("clear");
     EXPECT_EQ(sdk_ptz_control(kOnvif, context, "{\"ptz type\": \"preset\", \"operation\": \"set\", \"channel\": 0, \"index\": 3}"), 0);
-    EXPECT_EQ(ops(), (QStringList{"RemovePreset", "SetPreset"}));
+    EXPECT_EQ(ptzCommands(), (QStringList{"RemovePreset", "SetPreset"}));
     EXPECT_TRUE(lastBody("RemovePreset").contains(token.captured(1)));
 
     // A preset the adapter never set is called with the "no token" value.
@@ -360,14 +370,22 @@ TEST_F(OnvifRoad, PtzMovesAndPresetsReachTheDevice)
     EXPECT_EQ(sdk_ptz_control(kOnvif, context, "{\"ptz type\": \"preset\", \"operation\": \"call\", \"channel\": -1}"), -1);
 }
 
-TEST_F(OnvifRoad, DeviceSnapshotAlwaysReportsFailure)
+TEST_F(OnvifRoad, DeviceSnapshotIsStoredByTheLibrary)
 {
-    ASSERT_TRUE(startSim());
+    ASSERT_TRUE(startSim({{"snapshot", "JPEG-FROM-CAMERA"}}));
     ASSERT_EQ(login(), 0);
     ASSERT_TRUE(loggedIn());
-    // The library takes the snapshot in a job of its own and answers 0, which
-    // the adapter reports as failure rather than claim a picture it has not seen.
-    EXPECT_EQ(sdk_capture_from_device(kOnvif, context, "{\"channel\": 0, \"picture name\": \"/tmp/x.jpg\"}"), -1);
+    const QString shot = QDir::temp().filePath(QString("onvif_device_snapshot_%1.jpg").arg(::getpid()));
+    const std::string json = "{\"channel\": 0, \"picture name\": \"" + shot.toStdString() + "\"}";
+    EXPECT_EQ(sdk_capture_from_device(kOnvif, context, json.c_str()), 0);
+    QFile f(shot);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("JPEG-FROM-CAMERA"));
+    f.remove();
+    // A device that cannot give a picture is reported as a failure, not success.
+    onvifCmd("set", {{"values", QJsonObject{{"fail", QJsonObject{{"GetSnapshotUri", QJsonArray{500, 500}}}}}}});
+    EXPECT_EQ(sdk_capture_from_device(kOnvif, context, json.c_str()), -1);
+    EXPECT_FALSE(QFileInfo::exists(shot));
     EXPECT_EQ(sdk_capture_from_device(kOnvif, context, "[0]"), -3);
 }
 
@@ -411,10 +429,12 @@ TEST_F(OnvifRoad, ParameterGroupsMapToTheMakersKeys)
     onvifCmd("clear");
     EXPECT_EQ(sdk_set_param(kOnvif, context,
                             "{\"type\": \"NetworkParam\", \"IPAddr\": \"10.0.0.300\", \"NetMask\": \"255.255.0.0\", "
-                            "\"GateWay\": \"10.0.0.1\", \"dns1\": \"10.0.0.2\", \"Port\": 80, \"WebPort\": 80}",
+                            "\"GateWay\": \"10.0.0.1\", \"dns1\": \"10.0.0.2\", \"Port\": 80, \"WebPort\": 80, \"NetworkMode\": 1}",
                             nullptr),
               0);
-    EXPECT_TRUE(lastBody("SetNetworkInterfaces").contains("10.0.0.44")) << ops().join(",").toStdString();
+    const QString sent = lastBody("SetNetworkInterfaces");
+    EXPECT_TRUE(sent.contains("10.0.0.44")) << sent.toStdString();
+    EXPECT_TRUE(QRegularExpression("PrefixLength>16<").match(sent).hasMatch()) << "255.255.0.0 is sent as its length";
     onvifCmd("clear");
     EXPECT_EQ(sdk_set_vendor_param(kOnvif, context, "{\"type\": \"Reboot\"}", nullptr), 0);
     EXPECT_TRUE(ops().contains("SystemReboot")) << ops().join(",").toStdString();

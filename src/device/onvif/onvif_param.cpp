@@ -94,6 +94,27 @@ void put_dotted(unsigned char *rec, size_t off, const std::string &text)
     }
 }
 
+// The library keeps the network mask as a prefix length (offset 8, 32 bits);
+// the maker's key "NetMask" holds the dotted mask, so the two are converted
+// both ways instead of showing the length as the first byte of a mask.
+std::string mask_text(uint32_t prefix)
+{
+    const uint32_t bits = prefix == 0 ? 0 : prefix >= 32 ? 0xFFFFFFFFu : ~((1u << (32 - prefix)) - 1);
+    return std::to_string(bits >> 24) + "." + std::to_string((bits >> 16) & 0xFF) + "." +
+           std::to_string((bits >> 8) & 0xFF) + "." + std::to_string(bits & 0xFF);
+}
+
+uint32_t prefix_length(const std::string &mask)
+{
+    unsigned char bytes[4] = {};
+    put_dotted(bytes, 0, mask);
+    uint32_t n = 0;
+    for (unsigned char b : bytes)
+        for (int bit = 7; bit >= 0 && (b >> bit) & 1; --bit)
+            ++n;
+    return n;
+}
+
 // Copies a reply record into a zeroed buffer of the kind's size, taking no
 // more than the record's own size field says.
 std::vector<unsigned char> sized_copy(const void *record, size_t size)
@@ -146,7 +167,7 @@ Json::Value network_json(const reader &r)
 {
     Json::Value d(Json::objectValue);
     d["IPAddr"] = r.dotted(4);
-    d["NetMask"] = r.dotted(8);
+    d["NetMask"] = mask_text(r.get<uint32_t>(8));
     d["GateWay"] = r.dotted(12);
     d["Port"] = r.get<uint32_t>(16);
     d["WebPort"] = r.get<uint32_t>(20);
@@ -332,7 +353,7 @@ int onvif_api_set_param(void *context, const char *request)
         unsigned char *n = network.data();
         put<uint32_t>(n, 0, uint32_t(kNetworkSize));
         put_dotted(n, 4, as_text(v["IPAddr"]));
-        put_dotted(n, 8, as_text(v["NetMask"]));
+        put<uint32_t>(n, 8, prefix_length(as_text(v["NetMask"])));
         put_dotted(n, 12, as_text(v["GateWay"]));
         put<int32_t>(n, 16, as_int(v["Port"]));
         put<int32_t>(n, 20, as_int(v["WebPort"]));
