@@ -5,9 +5,20 @@
 #include "device_fixture.h"
 #include "rtsp_server_fixture.h"
 
+#include "yd_onvifs.h"
 #include "ydplay.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include <cstdlib>
 #include <cstring>
@@ -439,4 +450,82 @@ TEST_F(OnvifRoad, ParameterGroupsMapToTheMakersKeys)
     EXPECT_EQ(sdk_set_vendor_param(kOnvif, context, "{\"type\": \"Reboot\"}", nullptr), 0);
     EXPECT_TRUE(ops().contains("SystemReboot")) << ops().join(",").toStdString();
     EXPECT_EQ(sdk_set_param(kOnvif, context, "{\"type\": \"Nothing\"}", nullptr), -1);
+}
+
+namespace {
+
+// A client namespace and a device namespace joined by a veth pair
+// (10.78.0.1 and 10.78.0.2), removed at the end.
+struct NamespacePair {
+    const QString client = QString("zez-onvifad-%1").arg(::getpid());
+    const QString device = client + "-dev";
+    bool ok = false;
+    static bool ip(const QStringList &args)
+    {
+        QProcess p;
+        p.start("ip", args);
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    bool in(const QString &ns, const QStringList &args) { return ip(QStringList{"netns", "exec", ns, "ip"} + args); }
+    NamespacePair()
+    {
+        ip({"netns", "del", client});
+        ip({"netns", "del", device});
+        ok = ip({"netns", "add", client}) && ip({"netns", "add", device}) &&
+             in(client, {"link", "add", "veth0", "type", "veth", "peer", "name", "veth1", "netns", device}) &&
+             in(client, {"addr", "add", "10.78.0.1/24", "dev", "veth0"}) &&
+             in(device, {"addr", "add", "10.78.0.2/24", "dev", "veth1"}) && in(client, {"link", "set", "veth0", "up"}) &&
+             in(device, {"link", "set", "veth1", "up"}) && in(client, {"link", "set", "lo", "up"}) &&
+             in(device, {"link", "set", "lo", "up"});
+    }
+    ~NamespacePair()
+    {
+        ip({"netns", "del", client});
+        ip({"netns", "del", device});
+    }
+};
+
+} // namespace
+
+TEST(OnvifRoadSearch, WsDiscoveryFindsRenderAsLanSearchResults)
+{
+    NamespacePair ns;
+    if (!ns.ok)
+        GTEST_SKIP() << "network namespaces are not permitted here";
+    yd::test::DevSimProcess sim;
+    sim.setLauncher({"ip", "netns", "exec", ns.device});
+    const QJsonObject config{
+        {"interface", "10.78.0.2"},
+        {"devices", QJsonArray{QJsonObject{{"epr", "urn:uuid:11111111-2222-3333-4444-a0b1c2d3e4f5"},
+                                           {"xaddrs", "http://10.78.0.2:8080/onvif/device_service"},
+                                           {"scopes", "onvif://www.onvif.org/name/CamA onvif://www.onvif.org/manufacturer/ZEZ"}}}}};
+    ASSERT_TRUE(sim.start({"wsdiscovery"}, {{"wsdiscovery", config}}));
+
+    Recorder found;
+    std::thread searcher([&] {
+        // The library's search threads take the namespace of the thread that starts them.
+        const int fd = ::open(("/var/run/netns/" + ns.client.toStdString()).c_str(), O_RDONLY);
+        if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
+        ::close(fd);
+        YdOnvifSetSearchTimeout(1, 1, 2);
+        EXPECT_EQ(sdk_start_lan_search(kOnvif, "{}", &Recorder::onResult, &found), 0);
+        waitUntil([&] { return found.searchEnded(); }, 20000);
+        EXPECT_EQ(sdk_stop_lan_search(kOnvif), 0);
+        YdOnvifSetSearchTimeout(5, 5, 5);
+    });
+    searcher.join();
+    ASSERT_TRUE(found.searchEnded());
+    std::lock_guard<std::mutex> g(found.mu);
+    ASSERT_EQ(found.results.size(), 2u) << "one device and the end of the search";
+    const Json::Value v = parse(found.results[0]);
+    EXPECT_EQ(v["ip"].asString(), "10.78.0.2");
+    EXPECT_EQ(v["web port"].asUInt(), 8080u);
+    EXPECT_EQ(v["mac addr"].asString(), "a0-b1-c2-d3-e4-f5");
+    EXPECT_EQ(v["manufacture"].asString(), "ZEZ");
+    EXPECT_EQ(v["p2p id"].asString(), "");
+    EXPECT_TRUE(v["network mode"].isString());
 }
