@@ -3,10 +3,13 @@
 // GStreamer RTSP server.
 
 #include "device_fixture.h"
+#include "session_fixture.h"
 #include "rtsp_server_fixture.h"
 
 #include "yd_onvifs.h"
 #include "ydplay.h"
+#include "yddev.h"
+#include "yddevregistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -528,4 +531,67 @@ TEST(OnvifRoadSearch, WsDiscoveryFindsRenderAsLanSearchResults)
     EXPECT_EQ(v["manufacture"].asString(), "ZEZ");
     EXPECT_EQ(v["p2p id"].asString(), "");
     EXPECT_TRUE(v["network mode"].isString());
+}
+
+// The same device-object code as the maker's devices serves a camera of
+// login type 3: login result, device information and a live view.
+TEST_F(OnvifRoad, DeviceObjectOfLoginType3LogsInAndPlays)
+{
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    const QString uri = QString("rtsp://127.0.0.1:%1/h264").arg(server.port());
+    ASSERT_TRUE(startSim({{"video_sources", 2}, {"stream_uris", QJsonObject{{"Profile_1", uri}, {"Profile_2", uri}}}}));
+    AlarmRecorder alarms;
+    yd_dev_set_alarm_handling(&alarms);
+    EventSink sink;
+    ydDev *d = yd_dev_create(kOnvif);
+    ydLoginParam login;
+    login.receiver = &sink;
+    login.user = &sink;
+    login.json = QString("{\"ip or id\": \"127.0.0.1\", \"media port\": %1, \"user\": \"admin\", \"password\": \"admin\"}")
+                     .arg(sim.port("onvif"))
+                     .toUtf8();
+    login.deviceKey = 33;
+    ASSERT_EQ(d->login(login), 0);
+    auto sawLogin = [&](const QString &status) {
+        for (const auto &e : sink.ofType(DevEventType::LoginResult))
+            if (QJsonDocument::fromJson(e.payload).object().value("status").toString() == status)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return sawLogin("success"); }, 10000));
+    for (const auto &e : sink.ofType(DevEventType::LoginResult))
+        EXPECT_FALSE(e.payload.contains("admin")) << "no credentials in login events";
+    int channels = -2, analog = -2;
+    EXPECT_TRUE(d->getChannelCounts(&channels, &analog));
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(analog, 0);
+    EXPECT_EQ(d->getDeviceType(), 3);
+    QJsonObject info;
+    EXPECT_TRUE(d->getDeviceInfo(info));
+    EXPECT_EQ(info.value("device_type").toString(), "SIM-CAM");
+
+    // The player calls back with the device layer's own user value.
+    static std::atomic<int> pictures{0};
+    struct Count {
+        static void cb(const YdPlayPicture *, void *) { ++pictures; }
+    };
+    ydSessionParam p;
+    p.receiver = &sink;
+    p.user = &alarms;
+    p.json = "{\"channel\": 1, \"stream type\": \"main stream\", \"auto connect\": true}";
+    p.picture = reinterpret_cast<void *>(&Count::cb);
+    void *h = d->openPreview(p);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pictures >= 5; }, 15000)) << "decoded pictures of channel 2";
+    bool sawOpen = false;
+    for (const auto &e : sink.ofType(DevEventType::PreviewStatus))
+        sawOpen = sawOpen || QJsonDocument::fromJson(e.payload).object().value("status").toString() == "open stream success";
+    EXPECT_TRUE(sawOpen);
+    d->closePreview(h);
+    EXPECT_FALSE(yd_dev_session_exists(h));
+    devBase *b = d;
+    yd_dev_destroy(&b);
+    alarms.release();
+    yd_dev_set_alarm_handling(nullptr);
 }

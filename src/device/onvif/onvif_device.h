@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -98,6 +99,25 @@ onvif_sdk &sdk();
 
 // Whether `c` is registered and logged in; call under sdk().lock.
 bool registered(onvif_connection *c);
+
+// Little-endian fields and bounded zero-terminated texts of a library record.
+struct record_fields {
+    const unsigned char *r;
+    std::string text(size_t off, size_t width) const
+    {
+        size_t n = 0;
+        while (n < width && r[off + n])
+            ++n;
+        return std::string(reinterpret_cast<const char *>(r + off), n);
+    }
+    template <class T>
+    T get(size_t off) const
+    {
+        T v;
+        std::memcpy(&v, r + off, sizeof v);
+        return v;
+    }
+};
 
 // JSON helpers shared with the maker's backend.
 using ydw::parse_object;

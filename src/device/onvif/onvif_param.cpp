@@ -46,28 +46,11 @@ void clear_pending()
     pending().clear();
 }
 
-struct reader {
-    const unsigned char *r;
-    std::string text(size_t off, size_t width) const
-    {
-        size_t n = 0;
-        while (n < width && r[off + n])
-            ++n;
-        return std::string(reinterpret_cast<const char *>(r + off), n);
-    }
-    template <class T>
-    T get(size_t off) const
-    {
-        T v;
-        std::memcpy(&v, r + off, sizeof v);
-        return v;
-    }
-    std::string dotted(size_t off) const
-    {
-        return std::to_string(r[off]) + "." + std::to_string(r[off + 1]) + "." + std::to_string(r[off + 2]) + "." +
-               std::to_string(r[off + 3]);
-    }
-};
+std::string dotted(const record_fields &r, size_t off)
+{
+    return std::to_string(r.r[off]) + "." + std::to_string(r.r[off + 1]) + "." + std::to_string(r.r[off + 2]) + "." +
+           std::to_string(r.r[off + 3]);
+}
 
 template <class T>
 void put(unsigned char *rec, size_t off, T v)
@@ -126,7 +109,7 @@ std::vector<unsigned char> sized_copy(const void *record, size_t size)
     return buf;
 }
 
-Json::Value system_json(const reader &r)
+Json::Value system_json(const record_fields &r)
 {
     Json::Value d(Json::objectValue);
     d["DeviceName"] = r.text(4, 77);
@@ -139,7 +122,7 @@ Json::Value system_json(const reader &r)
     return d;
 }
 
-Json::Value live_json(const reader &r)
+Json::Value live_json(const record_fields &r)
 {
     Json::Value d(Json::objectValue);
     d["ChnNamePosX"] = r.get<uint16_t>(8);
@@ -154,7 +137,7 @@ Json::Value live_json(const reader &r)
     return d;
 }
 
-Json::Value upgrade_json(const reader &r)
+Json::Value upgrade_json(const record_fields &r)
 {
     Json::Value d(Json::objectValue);
     d["UploadDelay"] = Json::UInt64(r.get<uint64_t>(8));
@@ -163,21 +146,21 @@ Json::Value upgrade_json(const reader &r)
     return d;
 }
 
-Json::Value network_json(const reader &r)
+Json::Value network_json(const record_fields &r)
 {
     Json::Value d(Json::objectValue);
-    d["IPAddr"] = r.dotted(4);
+    d["IPAddr"] = dotted(r, 4);
     d["NetMask"] = mask_text(r.get<uint32_t>(8));
-    d["GateWay"] = r.dotted(12);
+    d["GateWay"] = dotted(r, 12);
     d["Port"] = r.get<uint32_t>(16);
     d["WebPort"] = r.get<uint32_t>(20);
     d["NetworkMode"] = int(r.r[24]);
-    d["dns1"] = r.dotted(28);
+    d["dns1"] = dotted(r, 28);
     d["EnableDHCP"] = int(r.r[268]);
     return d;
 }
 
-Json::Value general_json(const reader &r)
+Json::Value general_json(const record_fields &r)
 {
     Json::Value d(Json::objectValue);
     d["TimeZone"] = r.text(0, 16);
@@ -214,7 +197,7 @@ void on_reply(const void *record, void *user)
         }
         const size_t size = tag->kind == kBase ? kSystemSize : tag->kind == kLive ? kLiveSize : kUpgradeSize;
         const std::vector<unsigned char> buf = sized_copy(record, size);
-        const reader r{buf.data()};
+        const record_fields r{buf.data()};
         out["data"] = tag->kind == kBase ? system_json(r) : tag->kind == kLive ? live_json(r) : upgrade_json(r);
         break;
     }
@@ -254,7 +237,7 @@ int extended_query(onvif_connection &c, const std::string &type, char *buffer, i
     if (!YdOnvifQueryParamEx(&c.handle, rec))
         return -1;
     Json::Value out(Json::objectValue);
-    const reader r{reply.data()};
+    const record_fields r{reply.data()};
     out["data"] = kind == kNetwork ? network_json(r) : kind == kGeneral ? general_json(r) : Json::Value(Json::objectValue);
     return copy_reply(write_styled(out), buffer, size);
 }

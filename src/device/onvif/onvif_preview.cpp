@@ -4,6 +4,7 @@
 
 #include "onvif_device.h"
 #include "player_ops.h"
+#include "preview.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,21 +23,12 @@ uint8_t stream_code(const Json::Value &v)
     return 0;
 }
 
+// The preview texts of the maker's devices, without the 4K frame notice
+// that only the maker's SDK sends.
 const char *stream_text(int code)
 {
-    switch (code) {
-    case 201: return "start open stream";
-    case 202: return "open stream success";
-    case 203: return "open stream failed";
-    case 204: return "preivew closed";
-    case 208: return "max preivew number";
-    case 209: return "network frame arrieved";
-    case 306: return "device playback";
-    case 308: return "not enough bandwidth";
-    case 309: return "no authority";
-    case 323: return "preview active failed";
-    default: return nullptr;
-    }
+    constexpr int kMakerOnly4kFrame = 326;
+    return code == kMakerOnly4kFrame ? nullptr : ydw::preview_network_text(code);
 }
 
 } // namespace

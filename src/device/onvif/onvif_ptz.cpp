@@ -169,29 +169,6 @@ search_state &searches()
     return s;
 }
 
-struct field_reader {
-    const unsigned char *r;
-    std::string text(size_t off, size_t width) const
-    {
-        size_t n = 0;
-        while (n < width && r[off + n])
-            ++n;
-        return std::string(reinterpret_cast<const char *>(r + off), n);
-    }
-    uint32_t u32(size_t off) const
-    {
-        uint32_t v;
-        std::memcpy(&v, r + off, 4);
-        return v;
-    }
-    uint64_t u64(size_t off) const
-    {
-        uint64_t v;
-        std::memcpy(&v, r + off, 8);
-        return v;
-    }
-};
-
 const char *network_mode(uint32_t code)
 {
     switch (code) {
@@ -218,27 +195,27 @@ void on_search_result(const search_result *found, void *user)
         return;
     }
     static_assert(sizeof(search_result) >= 452, "LAN search record");
-    const field_reader r{reinterpret_cast<const unsigned char *>(found)};
+    const record_fields r{reinterpret_cast<const unsigned char *>(found)};
     Json::Value o(Json::objectValue);
     o["ip"] = r.text(0, 16);
     o["netmask"] = r.text(52, 16);
     o["gateway"] = r.text(68, 16);
     o["dns1"] = r.text(84, 16);
     o["dns2"] = r.text(100, 16);
-    o["media port"] = r.u32(116);
-    o["web port"] = r.u32(120);
-    o["network mode"] = network_mode(r.u32(124));
+    o["media port"] = r.get<uint32_t>(116);
+    o["web port"] = r.get<uint32_t>(120);
+    o["network mode"] = network_mode(r.get<uint32_t>(124));
     o["device type"] = r.text(128, 28);
-    o["device type ull"] = Json::UInt64(r.u64(156));
+    o["device type ull"] = Json::UInt64(r.get<uint64_t>(156));
     o["device version"] = r.text(164, 40);
     o["device name"] = r.text(204, 36);
     o["mac addr"] = r.text(240, 36);
-    o["channel number"] = r.u32(276);
+    o["channel number"] = r.get<uint32_t>(276);
     const unsigned char first = r.r[282];
     o["p2p id"] = (first < 0x80 && std::isalnum(first)) ? r.text(282, 320 - 282) : std::string();
     o["manufacture"] = r.text(320, 32);
     o["analogy channel number"] = int(int8_t(r.r[354]));
-    o["sys_channel_num"] = r.u32(392);
+    o["sys_channel_num"] = r.get<uint32_t>(392);
     ctx->callback(write_styled(o).c_str(), ctx->user);
 }
 
