@@ -63,17 +63,24 @@ yd_onvifs::device *session_of(session_handle **handle_var) {
 // A handle over a new device session that `start` sets going with the
 // caller's record; null without a record or without memory.
 // The periods of sessions started through the exported functions. Tests of
-// the programs that load the library shorten the login period (keep-alive
-// and retry wait) with ZEZ_ONVIF_LOGIN_PERIOD_MS; values outside 50 ms to
-// 60 s are ignored.
+// the programs that load the library shorten them with
+// ZEZ_ONVIF_LOGIN_PERIOD_MS (keep-alive and retry wait) and
+// ZEZ_ONVIF_EVENT_PERIOD_MS (event pull wait); values outside 50 ms to 60 s
+// are ignored.
+void period_from_environment(const char *name, std::chrono::milliseconds &period) {
+    const char *v = std::getenv(name);
+    if (!v)
+        return;
+    char *end = nullptr;
+    const long ms = std::strtol(v, &end, 10);
+    if (end && *end == 0 && ms >= 50 && ms <= 60000)
+        period = std::chrono::milliseconds(ms);
+}
+
 yd_onvifs::session_timing exported_timing() {
     yd_onvifs::session_timing t;
-    if (const char *v = std::getenv("ZEZ_ONVIF_LOGIN_PERIOD_MS")) {
-        char *end = nullptr;
-        const long ms = std::strtol(v, &end, 10);
-        if (end && *end == 0 && ms >= 50 && ms <= 60000)
-            t.login_period = std::chrono::milliseconds(ms);
-    }
+    period_from_environment("ZEZ_ONVIF_LOGIN_PERIOD_MS", t.login_period);
+    period_from_environment("ZEZ_ONVIF_EVENT_PERIOD_MS", t.event_period);
     return t;
 }
 

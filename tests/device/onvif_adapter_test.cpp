@@ -68,6 +68,7 @@ protected:
         // Keep-alive and retry every 300 ms instead of 8 s, so that a lost
         // device is noticed and logged in again within a test.
         ::setenv("ZEZ_ONVIF_LOGIN_PERIOD_MS", "300", 1);
+        ::setenv("ZEZ_ONVIF_EVENT_PERIOD_MS", "100", 1);
     }
 
     void TearDown() override
@@ -196,6 +197,30 @@ TEST_F(OnvifRoad, LoginReportsTheDeviceLikeAMakersDevice)
         EXPECT_EQ(sdk_query_abilities(kOnvif, context, abilities, exact), 0);
         EXPECT_EQ(sdk_query_abilities(kOnvif, context, abilities, exact - 1), -6);
     }
+}
+
+TEST_F(OnvifRoad, MotionEventsBecomeAlarmMessages)
+{
+    ASSERT_TRUE(startSim({{"video_sources", 2}}));
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(loggedIn());
+    const QJsonArray events{
+        QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"}, {"utc", "2024-05-06T07:08:09Z"}, {"value", "true"}},
+        // Not a motion event: no alarm message.
+        QJsonObject{{"topic", "tns1:VideoSource/SignalLoss"}, {"utc", "2024-05-06T07:08:10Z"}, {"value", "true"}},
+        QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"}, {"utc", "2024-05-06T07:08:11Z"}, {"value", "false"}}};
+    onvifCmd("notify", {{"messages", events}});
+    ASSERT_TRUE(waitUntil([&] { return rec.messagesNamed("OtherSDKAlarmStatus").size() >= 2; }, 10000));
+    std::vector<int> motion;
+    for (const std::string &text : rec.messagesNamed("OtherSDKAlarmStatus")) {
+        const Json::Value v = parse(text)["data"];
+        ASSERT_EQ(v.size(), 1u) << text;
+        EXPECT_TRUE(v[0].isMember("channel"));
+        motion.push_back(v[0]["motion"].asInt());
+    }
+    EXPECT_EQ(motion.size(), 2u);
+    EXPECT_NE(std::find(motion.begin(), motion.end(), 1), motion.end());
+    EXPECT_NE(std::find(motion.begin(), motion.end(), 0), motion.end());
 }
 
 TEST_F(OnvifRoad, BadRequestsAndNullContexts)
