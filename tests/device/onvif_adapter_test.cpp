@@ -407,6 +407,14 @@ TEST_F(OnvifRoad, PtzMovesAndPresetsReachTheDevice)
     sdk_ptz_control(kOnvif, context, "{\"ptz type\": \"preset\", \"operation\": \"call\", \"channel\": 0, \"index\": 9}");
     EXPECT_TRUE(lastBody("GotoPreset").contains("10000")) << lastBody("GotoPreset").toStdString();
     EXPECT_EQ(sdk_ptz_control(kOnvif, context, "{\"ptz type\": \"preset\", \"operation\": \"call\", \"channel\": -1}"), -1);
+
+    // Clearing forgets the device's token: a later call goes out without it.
+    onvifCmd("clear");
+    EXPECT_EQ(sdk_ptz_control(kOnvif, context, "{\"ptz type\": \"preset\", \"operation\": \"clear\", \"channel\": 0, \"index\": 3}"), 0);
+    EXPECT_EQ(ptzCommands(), QStringList{"RemovePreset"});
+    onvifCmd("clear");
+    sdk_ptz_control(kOnvif, context, "{\"ptz type\": \"preset\", \"operation\": \"call\", \"channel\": 0, \"index\": 3}");
+    EXPECT_TRUE(lastBody("GotoPreset").contains("10000")) << lastBody("GotoPreset").toStdString();
 }
 
 TEST_F(OnvifRoad, DeviceSnapshotIsStoredByTheLibrary)
