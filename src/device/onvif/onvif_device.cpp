@@ -192,6 +192,13 @@ std::string as_text(const Json::Value &v)
     return v.isString() ? v.asString() : std::string();
 }
 
+int read_request(void *context, const char *json, Json::Value &v)
+{
+    if (!context)
+        return -4;
+    return parse_object(json, v) ? 0 : -3;
+}
+
 int copy_reply(const std::string &text, char *buffer, int size)
 {
     if (!buffer || size < 0 || text.size() > size_t(size))

@@ -126,6 +126,9 @@ using ydw::write_styled;
 int as_int(const Json::Value &v, int def = 0);
 unsigned as_uint(const Json::Value &v, unsigned def = 0);
 std::string as_text(const Json::Value &v);
+// The checks every context front starts with: -4 for a null context, -3
+// when `json` is not a JSON object (read into `v`), else 0.
+int read_request(void *context, const char *json, Json::Value &v);
 // Copies `text` without a terminating zero when it fits `size`: 0, else -6.
 int copy_reply(const std::string &text, char *buffer, int size);
 

@@ -251,11 +251,9 @@ extern "C" {
 
 int onvif_api_query_param(void *context, const char *request, char *buffer, int size)
 {
-    if (!context)
-        return -4;
     Json::Value v;
-    if (!parse_object(request, v))
-        return -3;
+    if (const int refused = read_request(context, request, v))
+        return refused;
     onvif_connection &c = static_cast<onvif_device *>(context)->connection;
     clear_pending();
     c.reply.clear();
@@ -299,11 +297,9 @@ int onvif_api_query_param(void *context, const char *request, char *buffer, int 
 
 int onvif_api_set_param(void *context, const char *request)
 {
-    if (!context)
-        return -4;
     Json::Value v;
-    if (!parse_object(request, v))
-        return -3;
+    if (const int refused = read_request(context, request, v))
+        return refused;
     onvif_connection &c = static_cast<onvif_device *>(context)->connection;
     if (!c.handle)
         return -1;

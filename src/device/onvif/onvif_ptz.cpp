@@ -92,7 +92,9 @@ int preset(onvif_device &d, const Json::Value &v)
     int32_t token = as_int(v["token"]);
     if (token == 0 || token == -1)
         token = kNoToken;
-    const int channel = as_int(v["channel"], -1);
+    // A missing channel is channel 0; one of the wrong type is refused.
+    const Json::Value &ch = v["channel"];
+    const int channel = ch.isNull() ? 0 : as_int(ch, -1);
     if (!code || channel < 0 || !connected(d))
         return -1;
     const uint32_t index = uint32_t(as_int(v["index"]));
@@ -228,11 +230,9 @@ extern "C" {
 
 int onvif_api_ptz_control(void *context, const char *json)
 {
-    if (!context)
-        return -4;
     Json::Value v;
-    if (!parse_object(json, v))
-        return -3;
+    if (const int refused = read_request(context, json, v))
+        return refused;
     auto &d = *static_cast<onvif_device *>(context);
     const std::string type = as_text(v["ptz type"]);
     if (type == "normal")
@@ -246,11 +246,9 @@ int onvif_api_ptz_control(void *context, const char *json)
 
 int onvif_api_capture_from_device(void *context, const char *json)
 {
-    if (!context)
-        return -4;
     Json::Value v;
-    if (!parse_object(json, v))
-        return -3;
+    if (const int refused = read_request(context, json, v))
+        return refused;
     auto &d = *static_cast<onvif_device *>(context);
     if (!d.connection.handle)
         return -13;
