@@ -285,6 +285,14 @@ void PreviewVideo::open(bool async)
             dev->registerDrawCallback(handle, reinterpret_cast<sdk_draw_callback>(&PreviewSession::drawCallback),
                                       fields->session.get());
         fields->handle = handle;
+        // The cell completes the open itself on the GUI thread (a page may
+        // add its own steps through finishedSig).
+        QMetaObject::invokeMethod(
+            fields->session.get(), [fields] {
+                if (fields->owner)
+                    fields->owner->finishOpen(fields.get());
+            },
+            Qt::QueuedConnection);
         return handle ? 1 : 0;
     };
     ydDevThread *worker = async ? env->devThread() : nullptr;
@@ -314,15 +322,19 @@ void PreviewVideo::open(bool async)
 
 void PreviewVideo::finishOpen(PreviewTicketFields *ticket)
 {
-    if (!ticket || ticket != m_ticket.get() || ticket->closed.load())
+    if (!ticket || ticket != m_ticket.get() || ticket->closed.load() || !m_openPending)
         return;
     m_session = ticket->handle.load();
     m_openPending = false;
     if (!m_session) {
-        // A failed open shows as failed, never as playing without a session.
+        // A failed open shows as failed, never as playing without a session:
+        // the cell keeps its channel, shows the failure, and opens again
+        // when its device comes back.
+        closeStream(true, false);
         m_openFailed = true;
         m_statusText = QStringLiteral("open failed");
         emit openFinished(false);
+        emit videoStatusChanged();
         return;
     }
     m_surface->show();

@@ -400,11 +400,12 @@ void YdPreview::onDevWorkFinished(int type, int result, QSharedPointer<ydconRef>
     }
     if (type != 10)
         return;
+    if (t->closed.load() && t->handle.load())
+        return; // closed before the open was completed
     video->finishOpen(t);
-    if (video->openFailed()) {
-        // The cell keeps its channel and shows the failure; it opens again
-        // when its device comes back.
-        video->closeStream(true, false);
+    if (!t->handle.load() && !t->closed.load()) {
+        YdPreviewEnv::instance()->showMessage(languageText(990), false);
+    } else if (video->openFailed()) {
         YdPreviewEnv::instance()->showMessage(languageText(990), false);
     } else if (video->isPlaying()) {
         if (!video->portraitAdapted())

@@ -2,6 +2,7 @@
 
 #include "device_login_mode.h"
 #include "httpobj.h"
+#include "language_text.h"
 #include "ydchannelright.h"
 #include "ydnet.h"
 #include "ydusertable.h"
@@ -77,7 +78,13 @@ void TestRecordEnv::updateDeviceOffline(DeviceIteminfo *d, int chNo, int state)
         updateDeviceChannelState(d, chNo, false, 0);
 }
 
-void LiveSim::SetUpTestSuite() { YdNetStandInSetRetryInterval(50); }
+void LiveSim::SetUpTestSuite()
+{
+    YdNetStandInSetRetryInterval(50);
+    // The program's texts, so that toasts can be told apart.
+    if (!languageTextTable() || languageTextTable()->count == 0)
+        loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+}
 
 void LiveSim::SetUp()
 {
