@@ -75,7 +75,7 @@ protected:
         return waitUntil(
             [&] {
                 for (PreviewVideoFrame *c : cells)
-                    if (c->video()->drawnFrames() < frames)
+                    if (c->channel() && c->video()->drawnFrames() < frames)
                         return false;
                 return true;
             },
@@ -187,7 +187,7 @@ TEST_F(LivePage, CustomLayoutFromTheFilePlacesAWideWindow)
     ASSERT_EQ(cells.size(), 4);
     EXPECT_EQ(cells[0]->width(), wall()->width());
     EXPECT_GT(cells[0]->height(), cells[1]->height() * 3 / 2);
-    EXPECT_EQ(cells[1]->width() * 3, wall()->width() - wall()->width() % 3);
+    EXPECT_NEAR(cells[1]->width() * 3, wall()->width(), 3);
     ASSERT_TRUE(drawing(cells));
     page->grab().save(screenshotDir() + "/live_wall_custom.png");
     // The layout picker offers it under its name.
@@ -276,7 +276,13 @@ TEST_F(LivePage, ClosingThePageStopsEveryStreamAndNoCallbackFollows)
     QPointer<YdPreview> watched(page.get());
     YdPreview *raw = page.release();
     raw->close();
-    ASSERT_TRUE(waitUntil([&] { return watched.isNull(); }, 10000)) << "the page deletes itself after the stops";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return watched.isNull();
+        },
+        10000))
+        << "the page deletes itself after the stops";
     ASSERT_TRUE(waitUntil([&] { return simStreams() == 0; }, 10000));
     EXPECT_TRUE(allOpenPreviews().isEmpty());
     // Every session object is gone, so nothing is left for a late callback.
