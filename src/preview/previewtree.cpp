@@ -75,6 +75,10 @@ QMimeData *PreviewTree::mimeData(const QList<QTreeWidgetItem *> items) const
 {
     if (items.isEmpty())
         return nullptr;
-    const QTreeWidgetItem *item = items.first();
+    return dragPayload(items.first());
+}
+
+QMimeData *PreviewTree::dragPayload(const QTreeWidgetItem *item) const
+{
     return ydpreviewdrag::makeTreePayload(item->data(0, kTypeRole).toInt(), item->data(0, kIdRole).toULongLong());
 }

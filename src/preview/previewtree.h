@@ -16,6 +16,8 @@ public:
     void reload();
     QTreeWidgetItem *itemOfChannel(quint64 channelId) const;
     QTreeWidgetItem *itemOfGroup(quint64 groupId) const;
+    // The drag payload of a row (kind and id).
+    QMimeData *dragPayload(const QTreeWidgetItem *item) const;
 
 signals:
     void clickChannel(ydChannelData *channel, int type);

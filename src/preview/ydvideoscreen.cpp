@@ -764,7 +764,11 @@ void YdVideoScreen::dropEvent(QDropEvent *event)
     event->setDropAction(Qt::MoveAction);
     event->accept();
     m_restoreTimer.stop();
-    const ydpreviewdrag::TreeItem item = ydpreviewdrag::treeItemOfPayload(event);
+    dropTreeItem(ydpreviewdrag::treeItemOfPayload(event), event->pos());
+}
+
+void YdVideoScreen::dropTreeItem(const ydpreviewdrag::TreeItem &item, const QPoint &pos)
+{
     if (!item.valid) {
         qWarning() << "drop refused: not a tree drag of this program";
         return;
@@ -789,7 +793,7 @@ void YdVideoScreen::dropEvent(QDropEvent *event)
     if (!ch || !env->deviceOfChannel(ch))
         return;
     m_lastOpenKind = 4;
-    QWidget *under = childAt(event->pos());
+    QWidget *under = childAt(pos);
     while (under && !qobject_cast<PreviewVideoFrame *>(under))
         under = under->parentWidget();
     if (auto *cell = qobject_cast<PreviewVideoFrame *>(under))

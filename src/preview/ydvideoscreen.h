@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include "previewdrag.h"
+
 class PreviewVideoFrame;
 class QAction;
 class QMenu;
@@ -89,6 +91,10 @@ public:
     int restoreCell(const WallCellState &record);
     void switchPageStreamType(int type);
     void collectViewChannels(QMap<qint64, QPair<quint64, quint64>> &out) const;
+
+    // A tree item dropped at `pos` (the payload already checked against the
+    // drag's source); an invalid item is refused.
+    void dropTreeItem(const ydpreviewdrag::TreeItem &item, const QPoint &pos);
 
     QMenu *cellMenu() const { return m_menu; }
     // The cell menu's entries by name ("stop", "main", "sub", "mobile",

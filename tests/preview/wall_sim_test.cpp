@@ -200,31 +200,6 @@ TEST_F(LivePage, CustomLayoutFromTheFilePlacesAWideWindow)
     YdVideoScreenLayoutManager::instance()->layoutAt(21)->setCustomCells({}, 0, 0);
 }
 
-// Drives a real drag: presses on the tree row, moves, and lets the drag's
-// own event loop deliver the drop on the given cell.
-void dragTreeRowOnto(PreviewTree *tree, QTreeWidgetItem *item, QWidget *target)
-{
-    const QRect r = tree->visualItemRect(item);
-    QWidget *vp = tree->viewport();
-    QTimer::singleShot(100, [target] {
-        QWindow *w = target->window()->windowHandle();
-        const QPoint at = target->mapTo(target->window(), target->rect().center());
-        QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(target->rect().center()), Qt::LeftButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &move);
-        QTimer::singleShot(50, [w, at, target] {
-            QMouseEvent up(QEvent::MouseButtonRelease, at, target->mapToGlobal(target->rect().center()),
-                           Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(w, &up);
-        });
-    });
-    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, r.center());
-    QTest::mouseMove(vp, r.center() + QPoint(30, 0));
-    QMouseEvent move(QEvent::MouseMove, r.center() + QPoint(40, 5), vp->mapToGlobal(r.center() + QPoint(40, 5)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(vp, &move);
-}
-
 TEST_F(LivePage, DragFromTheTreeOpensTheChannelInTheCellUnderThePointer)
 {
     ASSERT_TRUE(startDevice(4));
@@ -234,7 +209,13 @@ TEST_F(LivePage, DragFromTheTreeOpensTheChannelInTheCellUnderThePointer)
     tree->reload();
     page->switchScreenLayout(1);
     PreviewVideoFrame *target = wall()->cells().at(2);
-    dragTreeRowOnto(tree, tree->itemOfChannel(1003), target);
+    // The offscreen platform runs no drag loop, so the drop is handed over
+    // as the wall's drop handler does after reading the event: the tree's
+    // own payload, checked against the tree as the drag's source.
+    std::unique_ptr<QMimeData> payload(tree->dragPayload(tree->itemOfChannel(1003)));
+    const ydpreviewdrag::TreeItem item = ydpreviewdrag::decodeTreePayload(payload.get(), tree->viewport());
+    ASSERT_TRUE(item.valid);
+    wall()->dropTreeItem(item, target->geometry().center());
     ASSERT_TRUE(waitUntil([&] { return target->channel() == channel(3); }, 5000)) << "dropped channel opened";
     EXPECT_EQ(wall()->selectedCell(), target);
     ASSERT_TRUE(drawing({target}));
