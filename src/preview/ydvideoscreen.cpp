@@ -80,7 +80,6 @@ PreviewVideoFrame *YdVideoScreen::createCell(bool full)
     }
     cell->video()->setAlarmImagesHidden(m_alarmPicturesOff);
     cell->installEventFilter(this);
-    cell->video()->installEventFilter(this);
     applyBorder(cell, false);
     m_cells.append(cell);
     return cell;
@@ -702,11 +701,9 @@ void YdVideoScreen::doSwitchVideoFrame(PreviewVideoFrame *source, PreviewVideoFr
 
 bool YdVideoScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    // Mouse events of a cell's video reach the cell after the video lets
+    // them pass, so the cell alone is watched.
     auto *cell = qobject_cast<PreviewVideoFrame *>(watched);
-    if (!cell) {
-        if (auto *v = qobject_cast<PreviewVideo *>(watched))
-            cell = qobject_cast<PreviewVideoFrame *>(v->parentWidget());
-    }
     if (cell && m_cells.contains(cell)) {
         if (event->type() == QEvent::MouseButtonPress) {
             auto *me = static_cast<QMouseEvent *>(event);
