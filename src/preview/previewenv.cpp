@@ -8,6 +8,8 @@
 #include "model_settings.h"
 #include "monitormanage.h"
 #include "ydchanneldata.h"
+#include "ydgroupdata.h"
+#include "ydtreemodel.h"
 #include "ydcuruserright.h"
 
 #include <QDir>
@@ -49,6 +51,8 @@ DeviceIteminfo *YdPreviewEnv::deviceOfChannel(const ydChannelData *channel)
 {
     if (!channel)
         return nullptr;
+    if (DeviceIteminfo *d = device_of_channel(channel))
+        return d;
     for (DeviceIteminfo *d : m_devices)
         if (d->m_id == channel->deviceId())
             return d;
@@ -57,6 +61,9 @@ DeviceIteminfo *YdPreviewEnv::deviceOfChannel(const ydChannelData *channel)
 
 ydChannelData *YdPreviewEnv::findChannelById(quint64 id)
 {
+    if (ydTreeModel *m = ydTreeModel::instance())
+        if (ydChannelData *c = m->findChannelById(id, 3))
+            return c;
     for (ydChannelData *c : m_channels)
         if (c->row.ID == id)
             return c;
@@ -66,6 +73,13 @@ ydChannelData *YdPreviewEnv::findChannelById(quint64 id)
 QList<ydChannelData *> YdPreviewEnv::channelsOfGroup(quint64 groupId)
 {
     QList<ydChannelData *> out;
+    if (ydTreeModel *m = ydTreeModel::instance()) {
+        if (ydGroupData *g = m->findGroup(groupId)) {
+            out = m->channelsUnderGroup(g, g->isCustomGroup() ? 1 : 2);
+            if (!out.isEmpty())
+                return out;
+        }
+    }
     for (ydChannelData *c : m_channels)
         if (c->row.GroupID == groupId)
             out.append(c);
@@ -164,14 +178,6 @@ void YdPreviewEnv::recordingFinished(const ydChannelData *, const QDateTime &) {
 void YdPreviewEnv::logPreviewStart(const ydChannelData *) {}
 void YdPreviewEnv::logPreviewStop(const ydChannelData *) {}
 
-YdChannelStateHub *YdChannelStateHub::instance()
-{
-    static QPointer<YdChannelStateHub> hub;
-    if (!hub)
-        hub = new YdChannelStateHub;
-    return hub;
-}
-
 namespace ydpreview {
 
 int channelState(const ydChannelData *ch)
@@ -190,12 +196,12 @@ void setChannelState(ydChannelData *ch, int state)
         ch->setProperty("state", state);
 }
 
-int previewStatus(const ydChannelData *ch) { return ch ? ch->property("m_nPreviewStatus").toInt() : 0; }
+int previewStatus(const ydChannelData *ch) { return ch ? ch->previewStatus() : 0; }
 
 void setPreviewStatus(ydChannelData *ch, int status)
 {
     if (ch)
-        ch->setProperty("m_nPreviewStatus", status);
+        ch->setPreviewStatus(status, true);
 }
 
 int streamType(const ydChannelData *ch) { return ch ? int(ch->row.StreamType) : 0; }

@@ -86,18 +86,6 @@ private:
     QList<ydChannelData *> m_channels;
 };
 
-// Channel state changes (video lost or back) as the tree model reports them;
-// cells listen here for their channel.
-class YdChannelStateHub : public QObject {
-    Q_OBJECT
-public:
-    static YdChannelStateHub *instance();
-    // The channel's state changed; `lost` when its video is gone.
-    void notify(ydChannelData *channel, bool lost) { emit videoState(channel, lost); }
-signals:
-    void videoState(ydChannelData *channel, bool lost);
-};
-
 // Channel fields of the shared tree (see the file comment).
 namespace ydpreview {
 // 0 and 3 offline or unusable, 2 online with video, 1/4/6 other live states.

@@ -159,7 +159,6 @@ PreviewVideo::PreviewVideo(QWidget *parent) : PreviewVideoBase(parent)
     m_surface->installEventFilter(this);
     m_streamTimer.setSingleShot(true);
     connect(&m_streamTimer, &QTimer::timeout, this, &PreviewVideo::onStreamTimeout);
-    connect(YdChannelStateHub::instance(), &YdChannelStateHub::videoState, this, &PreviewVideo::onChannelState);
 }
 
 PreviewVideo::~PreviewVideo()
@@ -189,8 +188,11 @@ void PreviewVideo::bindChannel(ydChannelData *channel)
             disconnect(m_device, nullptr, this, nullptr);
         connect(device, &DeviceIteminfo::DevLogout, this, &PreviewVideo::stopStream, Qt::UniqueConnection);
     }
-    if (m_channel && m_channel != channel)
+    if (m_channel && m_channel != channel) {
         unregisterOpenPreview(m_channel, this);
+        disconnect(m_channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen);
+    }
+    connect(channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen, Qt::UniqueConnection);
     m_channel = channel;
     m_channelNo = channel->channelIndex();
     m_loginType = device->m_loginType;
@@ -437,6 +439,7 @@ void PreviewVideo::closeStream(bool pause, bool keepStatus)
     if (!statusSet)
         applyClosedStatus(false);
     unregisterOpenPreview(m_channel, this);
+    disconnect(m_channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen);
     m_channel = nullptr;
     m_loginType = 4;
     m_openFailed = false;
@@ -496,12 +499,6 @@ void PreviewVideo::stopStream(qulonglong devID, int chNo)
         m_frame->stopPreview(true);
     else
         stopPreview();
-}
-
-void PreviewVideo::onChannelState(ydChannelData *channel, bool lost)
-{
-    if (channel && channel == m_channel)
-        videoLostForVideoScreen(lost);
 }
 
 void PreviewVideo::videoLostForVideoScreen(bool lost)

@@ -209,7 +209,6 @@ private:
     void onStreamTimeout();
     void stopFrameAndForget(const QString &toast);
     void handleLiveStatus(const QString &status);
-    void onChannelState(ydChannelData *channel, bool lost);
 
     ydChannelData *m_channel = nullptr;
     DeviceIteminfo *m_device = nullptr;

@@ -66,9 +66,9 @@ void TestRecordEnv::updateDeviceChannelState(DeviceIteminfo *d, int chNo, bool o
         if (ch->deviceId() != d->m_id || (chNo != -1 && ch->channelIndex() != chNo))
             continue;
         const bool was = ch->online;
-        ch->online = online;
+        ch->online = online ? 1 : 0;
         if (was != online)
-            YdChannelStateHub::instance()->notify(ch, !online);
+            emit ch->videoState(!online);
     }
 }
 
