@@ -86,6 +86,22 @@ QList<ydChannelData *> YdPreviewEnv::channelsOfGroup(quint64 groupId)
     return out;
 }
 
+QList<ydChannelData *> YdPreviewEnv::channelsOfDevice(const DeviceIteminfo *device)
+{
+    QList<ydChannelData *> out;
+    if (!device)
+        return out;
+    if (ydTreeModel *m = ydTreeModel::instance())
+        out = m->channelsOfDeviceAll(quint64(device->m_id));
+    if (out.isEmpty())
+        for (ydChannelData *c : m_channels)
+            if (c->deviceId() == device->m_id)
+                out.append(c);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ydChannelData *a, const ydChannelData *b) { return a->channelIndex() < b->channelIndex(); });
+    return out;
+}
+
 QList<quint64> YdPreviewEnv::rootGroups()
 {
     QList<quint64> out;

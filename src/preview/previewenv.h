@@ -45,6 +45,8 @@ public:
     // channels by their group id.
     virtual QList<ydChannelData *> channelsOfGroup(quint64 groupId);
     virtual QList<quint64> rootGroups();
+    // The channels of a device, by channel number.
+    virtual QList<ydChannelData *> channelsOfDevice(const DeviceIteminfo *device);
 
     // The current user's rights; null before a login, and then every
     // channel action is refused.

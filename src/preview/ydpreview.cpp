@@ -6,6 +6,9 @@
 #include "yddevparamwrap.h"
 #include "previewenv.h"
 #include "previewtree.h"
+#include "previewdevlist.h"
+
+#include <QAction>
 #include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "ydchanneldata.h"
@@ -145,13 +148,36 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     connect(m_btnLast, &QToolButton::clicked, m_wall, &YdVideoScreen::lastScreenPage);
     connect(this, &YdPreview::deletePreviewSig, this, &QObject::deleteLater, Qt::QueuedConnection);
 
-    auto *tree = new PreviewTree(m_left);
-    connect(tree, &PreviewTree::clickChannel, m_wall, [this](ydChannelData *ch, int) { m_wall->openChannel(ch); });
-    connect(tree, &PreviewTree::clickGroup, m_wall, [this](quint64 id, int type) {
-        if (type == 3)
-            m_wall->openGroupRequest(id, true);
-    });
-    setDeviceTreeWidget(tree);
+    if (env->deviceLoginMode() && !env->devices().isEmpty()) {
+        // One device: its channels as a flat list instead of the tree.
+        DeviceIteminfo *device = env->devices().first();
+        auto *list = new PreviewDevList(m_left, device, env->channelsOfDevice(device));
+        connect(list, &QListWidget::itemDoubleClicked, this, [this, list](QListWidgetItem *item) {
+            if (ydChannelData *ch = list->channelOfRow(list->row(item)))
+                m_wall->openChannel(ch);
+        });
+        const int types[3] = {0, 1, 2};
+        const QList<QAction *> actions{list->mainAction(), list->subAction(), list->mobileAction()};
+        for (int i = 0; i < 3; ++i) {
+            const int type = types[i];
+            connect(actions[i], &QAction::triggered, this, [this, list, type] {
+                if (ydChannelData *ch = list->channelOfRow(list->currentRow())) {
+                    ydpreview::setStreamType(ch, type);
+                    for (PreviewVideo *v : openPreviewsOfChannel(ch))
+                        v->switchStream(type);
+                }
+            });
+        }
+        setDeviceTreeWidget(list);
+    } else {
+        auto *tree = new PreviewTree(m_left);
+        connect(tree, &PreviewTree::clickChannel, m_wall, [this](ydChannelData *ch, int) { m_wall->openChannel(ch); });
+        connect(tree, &PreviewTree::clickGroup, m_wall, [this](quint64 id, int type) {
+            if (type == 3)
+                m_wall->openGroupRequest(id, true);
+        });
+        setDeviceTreeWidget(tree);
+    }
 
     switchScreenLayout(m_layoutIndex);
 
