@@ -52,19 +52,7 @@ PreviewVideoFrame *PreviewVideoFrame::frameOfDragId(quint64 id) { return framesB
 
 void PreviewVideoFrame::placeVideo() { m_video->setGeometry(1, 1, std::max(0, width() - 2), std::max(0, height() - 2)); }
 
-void PreviewVideoFrame::stopAndForget()
-{
-    if (m_wall)
-        m_wall->stopDelayedOpen();
-    if (m_video->channel() && m_channel) {
-        ydChannelData *ch = m_channel;
-        m_video->stopPreview();
-        YdPreviewEnv::instance()->logPreviewStop(ch);
-        m_channel = nullptr;
-        emit previewStoped(this);
-    }
-    m_channel = nullptr;
-}
+void PreviewVideoFrame::stopAndForget() { stopPreview(true); }
 
 void PreviewVideoFrame::setChannel(ydChannelData *channel, bool open, bool async)
 {

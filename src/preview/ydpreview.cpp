@@ -196,6 +196,10 @@ QToolButton *YdPreview::addBarButton(const QString &name, int tooltipId)
     auto *b = new QToolButton(m_controlBar);
     b->setObjectName(name);
     b->setToolTip(languageText(tooltipId));
+    // The skin has no pictures for the control bar yet: the buttons show
+    // their short texts.
+    b->setText(languageText(tooltipId));
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setFixedSize(48, 48);
     static_cast<QHBoxLayout *>(m_controlBar->layout())->addWidget(b);
     return b;

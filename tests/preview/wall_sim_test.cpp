@@ -82,6 +82,16 @@ protected:
             timeoutMs);
     }
     int simStreams() { return sim.command("sdk", "stats").value("streams").toInt(); }
+    // Two channels playing in a four-window wall; their first cell.
+    PreviewVideoFrame *playTwoChannels()
+    {
+        EXPECT_TRUE(startDevice(2));
+        makePage();
+        page->switchScreenLayout(1);
+        wall()->openChannels(channels());
+        EXPECT_TRUE(drawing(visibleCells(), 5));
+        return wall()->cells().at(0);
+    }
     QToolButton *bar(const char *name) const { return page->findChild<QToolButton *>(name); }
 
     std::unique_ptr<YdPreview> page;
@@ -294,12 +304,9 @@ TEST_F(LivePage, DeviceKilledAndRestartedShowsItsStatusAndReopens)
 
 TEST_F(LivePage, SnapshotWritesAnImageAndARefusedOneIsShown)
 {
-    ASSERT_TRUE(startDevice(2));
-    makePage();
-    page->switchScreenLayout(1);
-    wall()->openChannels(channels());
-    ASSERT_TRUE(drawing(visibleCells(), 5));
-    PreviewVideoFrame *cell = wall()->cells().at(0);
+    PreviewVideoFrame *cell = nullptr;
+    cell = playTwoChannels();
+    ASSERT_FALSE(HasFailure());
     wall()->setSelectedVideo(cell);
     ASSERT_TRUE(cell->capture());
     const QStringList shots = QDir(dir.path()).entryList({"snap_*"});
@@ -325,12 +332,9 @@ TEST_F(LivePage, SnapshotWritesAnImageAndARefusedOneIsShown)
 
 TEST_F(LivePage, ManualRecordingPlaysBackAndARefusedOneLeavesNoRecord)
 {
-    ASSERT_TRUE(startDevice(2));
-    makePage();
-    page->switchScreenLayout(1);
-    wall()->openChannels(channels());
-    ASSERT_TRUE(drawing(visibleCells(), 5));
-    PreviewVideoFrame *cell = wall()->cells().at(0);
+    PreviewVideoFrame *cell = nullptr;
+    cell = playTwoChannels();
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(cell->toggleRecord());
     EXPECT_TRUE(cell->video()->manualRecordOn());
     const QString path = cell->video()->recordFilePath();
