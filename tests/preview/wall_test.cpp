@@ -12,6 +12,7 @@
 #include "ydvideoscreenlayout.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -190,6 +191,43 @@ TEST_F(Wall, StopAllEmptiesTheWallAndLeavingTheTabPausesIt)
     EXPECT_EQ(wall()->usedCellCount(), 0);
     ASSERT_TRUE(waitUntil([&] { return simStreams() == 0; }));
     EXPECT_TRUE(allOpenPreviews().isEmpty());
+}
+
+TEST_F(Wall, APageDeletedWhileItsOpensAreQueuedLeavesNothingBehind)
+{
+    ASSERT_TRUE(startDevice(8));
+    makePage();
+    wall()->openChannels(channels());
+    // Gone before the device worker has run (or reported) the opens.
+    page.reset();
+    ASSERT_TRUE(waitUntil(
+        [] {
+            // Session objects go through deleteLater, as in the event loop.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return PreviewSession::liveCount() == 0;
+        },
+        10000));
+    ASSERT_TRUE(waitUntil([&] { return simStreams() == 0; }, 10000));
+    EXPECT_TRUE(allOpenPreviews().isEmpty());
+}
+
+TEST_F(Wall, AnOpenTheDeviceRefusesShowsAsFailed)
+{
+    ASSERT_TRUE(startDevice(2));
+    makePage();
+    // A channel number the device layer cannot even ask for.
+    channel(1)->row.NO = 0xffffffffu;
+    wall()->setSelectedVideo(wall()->cells().at(0));
+    wall()->openChannel(channel(1));
+    PreviewVideo *v = wall()->cells().at(0)->video();
+    ASSERT_TRUE(waitUntil([&] { return !v->isOpenPending(); }));
+    EXPECT_TRUE(v->openFailed());
+    EXPECT_FALSE(v->isPlaying());
+    EXPECT_EQ(v->session(), nullptr);
+    EXPECT_EQ(wall()->cells().at(0)->channel(), channel(1)) << "the cell keeps the channel and shows the failure";
+    EXPECT_TRUE(env.sawToast(languageText(990)));
+    auto *status = page->findChild<QLabel *>("m_pLabStatus");
+    EXPECT_TRUE(status->text().contains("open failed")) << status->text().toStdString();
 }
 
 } // namespace
