@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -183,6 +184,37 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
 
     if (ydDevThread *worker = env->devThread())
         connect(worker, &ydDevThread::finishedSig, this, &YdPreview::onDevWorkFinished);
+    if (env->deviceLoginMode()) {
+        if (!env->devices().isEmpty())
+            connect(env->devices().first(), &DeviceIteminfo::openPreviewForDevLogin, this,
+                    &YdPreview::FirstOpenDevAllPreview);
+        FirstOpenDevAllPreview();
+    }
+}
+
+void YdPreview::FirstOpenDevAllPreview(int chNo)
+{
+    if (window()->isVisible()) {
+        if (m_firstOpenTimer) {
+            m_firstOpenTimer->stop();
+            m_firstOpenTimer->deleteLater();
+            m_firstOpenTimer = nullptr;
+        }
+        if (!m_firstOpenDone && chNo == -1) {
+            m_firstOpenDone = true;
+            m_wall->openDevAllPreview(true);
+        }
+        return;
+    }
+    if (chNo != -1)
+        return;
+    if (!m_firstOpenTimer) {
+        m_firstOpenTimer = new QTimer(this);
+        m_firstOpenTimer->setInterval(1000);
+        connect(m_firstOpenTimer, &QTimer::timeout, this, [this] { FirstOpenDevAllPreview(-1); });
+    }
+    if (!m_firstOpenTimer->isActive())
+        m_firstOpenTimer->start();
 }
 
 YdPreview::~YdPreview()

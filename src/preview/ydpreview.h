@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QSplitter;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 class PreviewVideo;
 class PreviewVideoFrame;
@@ -73,6 +74,9 @@ public slots:
     void doOpenAllClicked();
     void doStopAllClicked();
     void onDevWorkFinished(int type, int result, QSharedPointer<ydconRef> ref);
+    // Device-login mode: fills the wall with the device's channels once the
+    // page's window is visible (checked every second until then).
+    void FirstOpenDevAllPreview(int chNo = -1);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -113,6 +117,8 @@ private:
     QPointer<PreviewVideo> m_currentVideo;
     ydChannelData *m_currentChannel = nullptr;
     bool m_ptzAllowed = false;
+    bool m_firstOpenDone = false;
+    QTimer *m_firstOpenTimer = nullptr;
     // While false, work items queued for the page do nothing.
     std::shared_ptr<std::atomic<bool>> m_alive;
 };

@@ -54,6 +54,11 @@ TEST_F(DevList, LoginModeListOffersTheStreamsAndOpensOnTheWall)
     page.resize(1024, 700);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    // The wall fills itself with the device's channels once the window shows.
+    ASSERT_TRUE(waitUntil([&] { return page.wall()->usedCellCount() == 4; }, 3000));
+    page.wall()->stopAllPreview();
+    for (PreviewVideoFrame *c : page.wall()->cells())
+        c->stopPreview(true);
     auto *list = qobject_cast<PreviewDevList *>(page.deviceTreeWidget());
     ASSERT_NE(list, nullptr) << "device-login mode shows the channel list";
     ASSERT_EQ(list->count(), 4);

@@ -338,6 +338,8 @@ TEST_F(LivePage, ManualRecordingPlaysBackAndARefusedOneLeavesNoRecord)
     ASSERT_TRUE(cell->toggleRecord());
     EXPECT_TRUE(cell->video()->manualRecordOn());
     const QString path = cell->video()->recordFilePath();
+    // A recording starts at a key frame (one a second here): record a bit
+    // more than a second of pictures.
     const long start = cell->video()->drawnFrames();
     ASSERT_TRUE(waitUntil([&] { return cell->video()->drawnFrames() > start + 30; }, 20000));
     ASSERT_TRUE(cell->toggleRecord());
@@ -351,7 +353,7 @@ TEST_F(LivePage, ManualRecordingPlaysBackAndARefusedOneLeavesNoRecord)
     const QString out = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
     EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
     EXPECT_TRUE(out.startsWith("h264")) << out.toStdString();
-    EXPECT_GT(out.section(',', 1).toInt(), 10) << out.toStdString();
+    EXPECT_GT(out.section(',', 1).toInt(), 5) << out.toStdString();
 
     // A recording the player refuses (no folder to write in): shown, and no
     // file record is opened.
