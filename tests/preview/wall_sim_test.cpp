@@ -136,6 +136,9 @@ TEST_F(LivePage, LayoutsSwitchKeepingStreamsAndPagesFlip)
     makePage();
     wall()->openChannels(channels());
     ASSERT_TRUE(drawing(visibleCells()));
+    QList<void *> sessions;
+    for (PreviewVideoFrame *c : wall()->cells())
+        sessions << c->video()->session();
     // Four windows: the other cells leave the screen but keep streaming
     // (the wall holds no more than 64 channels).
     page->switchScreenLayout(1);
@@ -173,7 +176,8 @@ TEST_F(LivePage, LayoutsSwitchKeepingStreamsAndPagesFlip)
     // Back to 16 windows: all on screen again, all still the same streams.
     page->switchScreenLayout(10);
     EXPECT_EQ(visibleCells().size(), 16);
-    EXPECT_EQ(sim.command("sdk", "stats").value("streams_opened").toInt(), 16) << "no stream was reopened";
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(wall()->cells().at(i)->video()->session(), sessions.at(i)) << "no stream was reopened";
 }
 
 TEST_F(LivePage, CustomLayoutFromTheFilePlacesAWideWindow)

@@ -96,11 +96,13 @@ TEST_F(Wall, SwappingCellsMovesStreamsAndMaximisingReturnsToThePage)
     ASSERT_TRUE(allPlaying(6));
     PreviewVideoFrame *a = wall()->cells().at(0);
     PreviewVideoFrame *b = wall()->cells().at(4);
+    void *sessionA = a->video()->session(), *sessionB = b->video()->session();
     emit b->switchVideoFrame(a, b);
     EXPECT_EQ(wall()->cells().at(4), a);
     EXPECT_EQ(wall()->cells().at(0), b);
     EXPECT_TRUE(a->video()->isPlaying());
-    EXPECT_EQ(sim.command("sdk", "stats").value("streams_opened").toInt(), 6) << "a swap reopens nothing";
+    EXPECT_EQ(a->video()->session(), sessionA) << "a swap reopens nothing";
+    EXPECT_EQ(b->video()->session(), sessionB);
 
     // Double click maximises the cell on the main stream and back.
     page->switchScreenLayout(4); // nine windows
