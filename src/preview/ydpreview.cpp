@@ -84,6 +84,7 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     rightBox->addWidget(m_controlBar);
     m_btnVolume = addBarButton(QStringLiteral("m_pBtnVolume"), 253);
     m_btnVolume->setEnabled(false);
+    m_btnVolume->setCheckable(true);
     m_btnOpenAll = addBarButton(QStringLiteral("m_pBtnOpenAll"), 955);
     m_btnStopAll = addBarButton(QStringLiteral("m_pBtnStopAll"), 956);
     m_btnSdHd = addBarButton(QStringLiteral("m_pBtnSdHd"), kTooltipSub);
@@ -232,7 +233,7 @@ QToolButton *YdPreview::addBarButton(const QString &name, int tooltipId)
     // their short texts.
     b->setText(languageText(tooltipId));
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setFixedSize(48, 48);
+    b->setMinimumSize(48, 48);
     static_cast<QHBoxLayout *>(m_controlBar->layout())->addWidget(b);
     return b;
 }
@@ -345,6 +346,8 @@ void YdPreview::OnSwitchScaleChange(int index)
 
 void YdPreview::doSoundButtonClicked()
 {
+    // The button shows the switch's state, not its own toggling.
+    m_btnVolume->setChecked(m_soundOn);
     PreviewVideoFrame *s = m_wall->selectedCell();
     if (!s || !s->channel())
         return;
@@ -366,7 +369,7 @@ void YdPreview::setSoundResp(bool on)
     if (!s || !s->channel())
         return;
     s->setSound(on);
-    m_btnVolume->setText(on ? QStringLiteral("sound") : QStringLiteral("sound_off"));
+    m_btnVolume->setChecked(on);
     if (on && s->video()->isPlaying())
         s->video()->setVolume(m_volume);
 }
@@ -381,7 +384,7 @@ void YdPreview::setVolumeResp(int value)
 
 void YdPreview::setSoundButtonOff()
 {
-    m_btnVolume->setText(QStringLiteral("sound_off"));
+    m_btnVolume->setChecked(false);
     m_btnVolume->setEnabled(false);
     m_soundOn = false;
     m_volume = 25;
