@@ -91,6 +91,10 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     m_btnLayout = addBarButton(QStringLiteral("m_pBtnLayout"), 960);
     m_btnFullScreen = addBarButton(QStringLiteral("m_pBtnFullScreen"), 99);
     m_btnSwitchScale = addBarButton(QStringLiteral("m_pBtnSwitchScale"), 2575);
+    m_alarmPicturesOff = !env->settingBool(QStringLiteral("alarm/ShowImage"), true);
+    m_easyMode = addBarButton(QStringLiteral("m_peasyMode"), m_alarmPicturesOff ? 3220 : 3221);
+    // Shown only in builds that offer the switch.
+    m_easyMode->setVisible(env->settingBool(QStringLiteral("build/alarmPictureSwitch"), false));
     bar->addStretch(1);
     m_labStatus = new QLabel(m_controlBar);
     m_labStatus->setObjectName(QStringLiteral("m_pLabStatus"));
@@ -144,6 +148,7 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     connect(m_btnSdHd, &QToolButton::clicked, this, &YdPreview::switchAllChannelSreamType);
     connect(m_btnVolume, &QToolButton::clicked, this, &YdPreview::doSoundButtonClicked);
     connect(m_btnSwitchScale, &QToolButton::clicked, this, [this] { OnSwitchScaleChange((m_scaleIndex + 1) % 4); });
+    connect(m_easyMode, &QToolButton::clicked, this, &YdPreview::toggleAlarmPictures);
     connect(m_btnFirst, &QToolButton::clicked, m_wall, &YdVideoScreen::firstScreenPage);
     connect(m_btnPrev, &QToolButton::clicked, m_wall, &YdVideoScreen::prevScreenPage);
     connect(m_btnNext, &QToolButton::clicked, m_wall, &YdVideoScreen::nextScreenPage);
@@ -191,6 +196,13 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
                     &YdPreview::FirstOpenDevAllPreview);
         FirstOpenDevAllPreview();
     }
+}
+
+void YdPreview::toggleAlarmPictures()
+{
+    m_alarmPicturesOff = !m_alarmPicturesOff;
+    m_easyMode->setToolTip(languageText(m_alarmPicturesOff ? 3220 : 3221));
+    m_wall->setAlarmPicturesOff(m_alarmPicturesOff);
 }
 
 void YdPreview::FirstOpenDevAllPreview(int chNo)

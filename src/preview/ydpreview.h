@@ -77,6 +77,8 @@ public slots:
     // Device-login mode: fills the wall with the device's channels once the
     // page's window is visible (checked every second until then).
     void FirstOpenDevAllPreview(int chNo = -1);
+    // The alarm-picture switch: flips whether cells draw alarm pictures.
+    void toggleAlarmPictures();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -101,6 +103,8 @@ private:
     QToolButton *m_btnLayout = nullptr;
     QToolButton *m_btnFullScreen = nullptr;
     QToolButton *m_btnSwitchScale = nullptr;
+    QToolButton *m_easyMode = nullptr;
+    bool m_alarmPicturesOff = false;
     QToolButton *m_btnFirst = nullptr;
     QToolButton *m_btnPrev = nullptr;
     QToolButton *m_btnNext = nullptr;

@@ -101,4 +101,18 @@ TEST_F(ControlBar, SoundFollowsTheSelectedCell)
     EXPECT_FALSE(bar("m_pBtnVolume")->isEnabled());
 }
 
+TEST_F(ControlBar, WithAlarmPicturesOffCellsTakeNoDrawCallback)
+{
+    bar("m_peasyMode")->click();
+    EXPECT_TRUE(page->wall()->alarmPicturesOff());
+    // A cell opened now plays without the per-frame overlay callback.
+    PreviewVideoFrame *cell = page->wall()->cells().at(0);
+    cell->stopPreview(true);
+    cell->setChannel(channel(0), true, true);
+    ASSERT_TRUE(waitUntil([&] { return cell->video()->session() && cell->video()->statusText() == "render picture"; }));
+    EXPECT_EQ(cell->video()->drawnFrames(), 0);
+    bar("m_peasyMode")->click();
+    EXPECT_FALSE(page->wall()->alarmPicturesOff());
+}
+
 } // namespace
