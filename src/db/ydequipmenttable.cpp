@@ -262,8 +262,10 @@ bool YdEquipmentTable::insertDeviceRow(YdDeviceRecord *d, ydDataBase *db)
 
 bool YdEquipmentTable::updateDeviceRow(YdDeviceRecord *d, ydDataBase *db)
 {
-    if (!d->P2PID.isEmpty() && d->FactoryType == 3) {
-        // An ONVIF device never keeps a P2P id.
+    // The form follows the P2P id the record came with; an ONVIF device then
+    // has its id cleared (stored as NULL) but keeps its stored GroupID.
+    const bool p2pForm = !d->P2PID.isEmpty();
+    if (p2pForm && d->FactoryType == 3) {
         d->P2PID.clear();
         d->isP2P = false;
     }
@@ -272,7 +274,7 @@ bool YdEquipmentTable::updateDeviceRow(YdDeviceRecord *d, ydDataBase *db)
         return false;
     d->AgreementType = manufacturerText(d->FactoryType);
     QSqlQuery q(db->database());
-    if (!d->P2PID.isEmpty()) {
+    if (p2pForm) {
         q.prepare(QStringLiteral(
             "UPDATE TDevice SET Name = :Name, Address = :Address, DeviceID = :DeviceID,IDType = :IDType, Port = :Port, "
             "User = :User,Password = :Password, ChannelNum = :ChannelNum, IsVirtualDevice = :IsVirtualDevice, FactoryType = "
@@ -282,7 +284,7 @@ bool YdEquipmentTable::updateDeviceRow(YdDeviceRecord *d, ydDataBase *db)
             "CheckSelPortType = :CheckSelPortType,Version = :Version, AutoLogin = :AutoLogin WHERE ID = :ID "));
         bindCommon(q, d, user, password);
         q.bindValue(QStringLiteral(":DeviceID"), d->DeviceID);
-        q.bindValue(QStringLiteral(":P2PID"), d->P2PID);
+        q.bindValue(QStringLiteral(":P2PID"), d->P2PID.isEmpty() ? QVariant(QVariant::String) : QVariant(d->P2PID));
     } else {
         q.prepare(QStringLiteral(
             "UPDATE TDevice SET Name = :Name, Address = :Address, IDType = :IDType, Port = :Port, User = :User,Password = "
@@ -378,8 +380,8 @@ void YdEquipmentTable::deleteDevices(QList<quint64> *groupIds, QList<qint64> *de
 
 void YdEquipmentTable::updateDeviceAsync(YdDeviceRecord *device, QObject *receiver)
 {
-    if (!receiver)
-        return;
+    // A null receiver only means no event (posting skips it): the row is
+    // written all the same.
     DataBaseWrap::instance(QStringLiteral("base"))->postSql([device, receiver](ydDataBase *db) {
         // The event tells whether the row was written.
         const bool ok = updateDeviceRow(device, db);

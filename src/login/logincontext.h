@@ -44,7 +44,8 @@ struct LoginHooks {
     // Runs the forgotten-password dialog for the super user; true when the
     // password was reset.
     std::function<bool(QWidget *parent)> runPasswordReset;
-    // The device password of device-login mode (the lock screen compares it).
+    // The device password of device-login mode (the lock screen compares it
+    // unchanged, an empty one too); unset while there is no device-login item.
     std::function<QString()> deviceLoginPassword;
     // System log entries of the lock screen.
     std::function<void()> logUnlockScreen;

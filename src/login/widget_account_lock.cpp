@@ -58,8 +58,10 @@ void Widget_Account_Lock::login()
     // While the delay after repeated failures runs, nothing is compared.
     if (throttle.remainingMs(throttleKey()) == 0) {
         if (DeviceLoginMode == 1) {
-            const QString devicePwd = ctx.hooks().deviceLoginPassword ? ctx.hooks().deviceLoginPassword() : QString();
-            ok = !devicePwd.isEmpty() && sameText(text, devicePwd);
+            // Compared unchanged: a device without password unlocks with an
+            // empty field.
+            if (ctx.hooks().deviceLoginPassword)
+                ok = sameText(text, ctx.hooks().deviceLoginPassword());
         } else if (const YdUser *u = ctx.currentUser()) {
             ok = ydlogin::verifyAccountPassword(text, u->Password);
         }

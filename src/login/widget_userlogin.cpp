@@ -409,7 +409,13 @@ void Widget_UserLogin::AccountloginResponse()
     }
 }
 
-void Widget_UserLogin::cancelResponse() { emit doneRequest(-1, nullptr); }
+void Widget_UserLogin::cancelResponse()
+{
+    // A device session opened from this window does not outlive it.
+    if (m_loginItem && m_loginItem->hasConnection())
+        m_loginItem->logout();
+    emit doneRequest(-1, nullptr);
+}
 
 void Widget_UserLogin::openUrl(const QString &)
 {

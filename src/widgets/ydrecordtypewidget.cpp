@@ -87,24 +87,35 @@ const RT::Box kNameOrder[] = {RT::Normal, RT::Motion, RT::AVD, RT::CD, RT::FDAtt
                               RT::TM, RT::Vehicle, RT::FireDetection, RT::Measurement, RT::Intrusion, RT::Entrance,
                               RT::Exiting};
 
-// Whether a mask checks a box back; false for the boxes without a bit, which
-// keep their state. Every box is read from the bit it writes, so a mask this
-// widget produced decodes to a selection that produces the same mask. Two
-// bits are shared: the standard HD mask carries the person bit (person alone
-// is read only without HD), and FD and sensor share their alternative bit
-// (both are read from it).
-bool decodes(RT::Box b)
+// Whether a mask decodes to a box at all. Person, sensor, the boxes without a
+// bit and, unless the customer offers them, TF to TM are not read back: they
+// keep their state. Person must not be: its standard bit is part of HD's, so
+// reading it would uncheck person whenever HD is set.
+bool decodes(RT::Box b, const ThemeFlags &theme)
 {
-    return kBoxes[b].standard != kNone;
+    switch (b) {
+    case RT::Person:
+    case RT::Sensor:
+        return false;
+    case RT::TF:
+    case RT::TP:
+    case RT::TL:
+    case RT::TM:
+        return theme.extraSmartTypes;
+    default:
+        return kBoxes[b].standard != kNone;
+    }
 }
 
+// Whether a mask checks a decoded box back. Every box is read from the bit
+// it writes, so a mask this widget produced decodes to a selection that
+// produces the same mask; HD is read from its own standard bit, not the
+// person bit its mask carries as well.
 bool checkedByMask(RT::Box b, quint32 mask, bool alternative)
 {
     constexpr quint32 kHdOwnStandardBit = 0x1000;
     if (b == RT::HD && !alternative)
         return mask & kHdOwnStandardBit;
-    if (b == RT::Person && !alternative)
-        return (mask & kBoxes[b].standard) && !(mask & kHdOwnStandardBit);
     return mask & (alternative ? kBoxes[b].alternative : kBoxes[b].standard);
 }
 
@@ -429,9 +440,10 @@ void ydRecordTYpeWidget::setRecordTypeMask(quint32 mask, bool alternative)
         emit m_heads[AllHead]->checkAll(on);
         return;
     }
+    const ThemeFlags theme = wTheme();
     for (int i = 0; i < BoxCount; ++i) {
         const Box b = Box(i);
-        if (!decodes(b))
+        if (!decodes(b, theme))
             continue;
         const bool bitSet = checkedByMask(b, mask, alternative);
         const bool alwaysOffered = b == Normal || b == Manual;

@@ -105,11 +105,22 @@ TEST_F(DeviceTablesTest, UpdateFormsFollowTheP2pIdAndManufacturerFollowsFactoryT
 {
     YdDeviceRecord *onvif = addOne("onvif", "P2P-1", 0);
     onvif->FactoryType = 3;
+    const qint64 onvifGroup = onvif->GroupID;
     onvif->GroupID = 77;
     ASSERT_TRUE(YdEquipmentTable().updateDevice(onvif));
-    // ONVIF never keeps a P2P id; without P2P id the GroupID is written.
+    // ONVIF never keeps a P2P id, but the row is written in the P2P form it
+    // came with: its GroupID stays as stored.
     EXPECT_TRUE(scalar("base", QString("SELECT P2PID FROM TDevice WHERE ID=%1").arg(onvif->ID)).isNull());
-    EXPECT_EQ(scalar("base", QString("SELECT GroupID FROM TDevice WHERE ID=%1").arg(onvif->ID)).toInt(), 77);
+    EXPECT_EQ(scalar("base", QString("SELECT GroupID FROM TDevice WHERE ID=%1").arg(onvif->ID)).toLongLong(), onvifGroup);
+    EXPECT_TRUE(onvif->P2PID.isEmpty());
+    EXPECT_FALSE(onvif->isP2P);
+
+    // Without a P2P id the GroupID is written.
+    YdDeviceRecord *plain = addOne("plain", {}, 3);
+    plain->GroupID = 78;
+    ASSERT_TRUE(YdEquipmentTable().updateDevice(plain));
+    EXPECT_TRUE(scalar("base", QString("SELECT P2PID FROM TDevice WHERE ID=%1").arg(plain->ID)).isNull());
+    EXPECT_EQ(scalar("base", QString("SELECT GroupID FROM TDevice WHERE ID=%1").arg(plain->ID)).toInt(), 78);
 
     YdDeviceRecord *p2p = addOne("p2p", "P2P-2", 0);
     const qint64 group = p2p->GroupID;
@@ -132,6 +143,22 @@ TEST_F(DeviceTablesTest, UpdateFormsFollowTheP2pIdAndManufacturerFollowsFactoryT
     YdEquipmentTable().updateDeviceAsync(&ghost, &sink);
     ASSERT_TRUE(waitEvents(sink, 1));
     EXPECT_FALSE(sink.got[0].ok);
+}
+
+TEST_F(DeviceTablesTest, UpdateWithoutReceiverStillWritesTheRow)
+{
+    // Channel-count and device-type changes are saved with no one to tell.
+    YdDeviceRecord *d = addOne("nvr");
+    d->ChannelNum = 16;
+    d->DevType = 3;
+    YdEquipmentTable().updateDeviceAsync(d, nullptr);
+    // Jobs on one connection run in order: a later load sees the write.
+    for (YdDeviceRecord *r : load())
+        if (r->ID == d->ID) {
+            EXPECT_EQ(r->ChannelNum, 16u);
+            EXPECT_EQ(r->DevType, 3);
+        }
+    EXPECT_EQ(scalar("base", QString("SELECT ChannelNum FROM TDevice WHERE ID=%1").arg(d->ID)).toInt(), 16);
 }
 
 TEST_F(DeviceTablesTest, AddDevicesWritesGroupsChannelsAndRightsInOneJob)

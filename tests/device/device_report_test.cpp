@@ -268,6 +268,39 @@ TEST_F(ReportHandler, AllChannelBitsOfAnIpcHonourTheEnableWords)
     EXPECT_EQ(model.abilities[0]->pir, 0) << "PIR disabled";
 }
 
+TEST_F(ReportHandler, AllChannelBitsOfAnIpcReportVideoLossOfItsChannel)
+{
+    // A camera's first report tells its video loss like any other device's,
+    // for channel 0 only.
+    init(2, 4);
+    Bytes r(2220);
+    r.u32(32, 0b11);
+    handler.handleStatusReport(610, r.data(), r.size());
+    ASSERT_EQ(videoLoss.size(), 1);
+    EXPECT_EQ(videoLoss.at(0), (QList<QVariant>{true, 0}));
+    EXPECT_EQ(model.abilities[0]->videoLoss, 1);
+    EXPECT_EQ(model.abilities[1]->videoLoss, 0);
+    r.u32(32, 0);
+    handler.handleStatusReport(610, r.data(), r.size());
+    EXPECT_EQ(videoLoss.size(), 1) << "later reports update without the notice";
+    EXPECT_EQ(model.abilities[0]->videoLoss, 0);
+
+    // A camera without channel records: nothing is done.
+    YdDevParamWrap bare;
+    bare.init(4, QJsonObject{{"ChannelNum", 0}}, 0, false);
+    ASSERT_TRUE(bare.abilities.isEmpty());
+    DeviceReportHandler bareHandler{&bare};
+    QSignalSpy bareState{&bareHandler, &DeviceReportHandler::updateChState};
+    QSignalSpy bareLoss{&bareHandler, &DeviceReportHandler::videoLossReq};
+    QSignalSpy bareHdd{&bareHandler, &DeviceReportHandler::hddAlaramSig};
+    r.u32(32, 1);
+    bareHandler.handleStatusReport(610, r.data(), r.size());
+    EXPECT_EQ(bareLoss.size(), 0);
+    EXPECT_EQ(bareState.size(), 0);
+    EXPECT_EQ(bareHdd.size(), 0);
+    EXPECT_TRUE(bare.firstStatusPending);
+}
+
 TEST_F(ReportHandler, ChannelRecordsUpdateUpToTheRecordCount)
 {
     init(2);

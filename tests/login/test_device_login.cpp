@@ -15,6 +15,7 @@
 #include "logincontext.h"
 #include "widget_changepwd.h"
 #include "widget_userlogin.h"
+#include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 #include "yddevforcmslogin.h"
 #include "ydequipmenttable.h"
@@ -508,6 +509,22 @@ TEST_F(DeviceLoginTest, PressingDuringALoginCancelsIt)
     press();
     EXPECT_EQ(it->logins.size(), 2);
     EXPECT_EQ(window->m_pBtnDeviceLogin->text(), text(28));
+}
+
+TEST_F(DeviceLoginTest, CloseButtonLogsOutTheDeviceSessionFirst)
+{
+    // A login in progress (connected) and the same window after a cancel.
+    for (bool connected : {true, false}) {
+        auto *it = pressOnRecordingItems("pw");
+        if (!connected)
+            press();
+        const int before = it->logouts;
+        QTest::mouseClick(window->m_pBtnClose, Qt::LeftButton);
+        EXPECT_EQ(it->logouts, before + (connected ? 1 : 0)) << connected;
+        EXPECT_FALSE(it->hasConnection());
+        ASSERT_EQ(done->count(), 1);
+        EXPECT_EQ(done->at(0).at(0).toInt(), -1);
+    }
 }
 
 TEST_F(DeviceLoginTest, LoginTimesOutOnTheProgramClock)

@@ -183,6 +183,38 @@ TEST_F(ResetTest, LockScreenUnlocksWithTheCurrentPasswordOnly)
     EXPECT_EQ(unlocked.count(), 3);
 }
 
+TEST_F(ResetTest, LockScreenOfADeviceWithoutPasswordUnlocksWithAnEmptyField)
+{
+    // The device password as the device record holds it: an empty stored
+    // credential reads back as a null text.
+    struct Case {
+        const char *name;
+        bool deviceLogin; // a device-login item is there to compare with
+        QString devicePassword;
+        QString typed;
+        bool unlocks;
+    } cases[] = {
+        {"empty password, empty field", true, QString(), QString(), true},
+        {"empty password, typed text", true, QString(), QStringLiteral("x"), false},
+        {"password, empty field", true, QStringLiteral("dev!pass"), QString(), false},
+        {"password typed with a blank", true, QStringLiteral("dev!pass"), QStringLiteral("dev!pass "), false},
+        {"no device-login item", false, QString(), QString(), false},
+    };
+    DeviceLoginMode = 1;
+    for (const Case &c : cases) {
+        if (c.deviceLogin)
+            LoginContext::instance().hooks().deviceLoginPassword = [p = c.devicePassword] { return p; };
+        else
+            LoginContext::instance().hooks().deviceLoginPassword = nullptr;
+        ydlogin::LoginThrottle::accounts().recordSuccess(Widget_Account_Lock::throttleKey());
+        Widget_Account_Lock lock;
+        QSignalSpy unlocked(&lock, &Widget_Account_Lock::UnlockApp);
+        lock.m_pEdtPassword->setText(c.typed);
+        QTest::keyClick(&lock, Qt::Key_Return);
+        EXPECT_EQ(unlocked.count(), c.unlocks ? 1 : 0) << c.name;
+    }
+}
+
 TEST_F(ResetTest, LockBarDragReportsEachMove)
 {
     Widget_Account_Lock lock;

@@ -260,6 +260,7 @@ TEST(RecordTypeFilter, AvdMaskDecodesToTheAvdBox)
 {
     TestWidgetsEnv env;
     RT w;
+    w.setRecordTypeMask(0, false); // the boxes a mask does not decode stay unchecked
     w.setRecordTypeMask(0x40, false);
     EXPECT_TRUE(w.box(RT::AVD)->isChecked());
     EXPECT_EQ(w.recordTypeMask(false), 0x40u);
@@ -295,25 +296,19 @@ TEST(RecordTypeFilter, AlternativeAlarmHeadMaskIsKeptForTheDevices)
     EXPECT_EQ(w.recordTypeMask(false), 0x4u | 0x8u | 0x10000u | 0x8000000u | 0x100u | 0x800u | 0x2u);
 }
 
-QSet<int> checkedDecodableBoxes(const RT &w, bool alternative)
+QSet<int> checkedBoxes(const RT &w)
 {
     QSet<int> out;
-    for (int i = 0; i < RT::BoxCount; ++i) {
-        const RT::Box b = RT::Box(i);
-        // Boxes without a bit, and the boxes that share one with another.
-        const bool noBit = b >= RT::Intrusion || (!alternative && b == RT::Person)
-            || (alternative && (b == RT::Sensor || b == RT::FD));
-        if (!noBit && w.box(b)->isChecked())
+    for (int i = 0; i < RT::BoxCount; ++i)
+        if (w.box(RT::Box(i))->isChecked())
             out.insert(i);
-    }
     return out;
 }
 
 void choose(RT &w, const QSet<int> &boxes)
 {
-    w.setRecordTypeMask(0, false);
-    for (int i : boxes)
-        w.box(RT::Box(i))->setChecked(true);
+    for (int i = 0; i < RT::BoxCount; ++i)
+        w.box(RT::Box(i))->setChecked(boxes.contains(i));
     w.UpdateNormalCheckBox(true);
     w.UpdateAlarmCheckBox(true);
     w.UpdateSmartCheckBox(true);
@@ -321,40 +316,48 @@ void choose(RT &w, const QSet<int> &boxes)
 
 class RecordTypeRoundTrip : public ::testing::TestWithParam<bool> {};
 
-// Boxes -> mask -> boxes -> mask gives back the same boxes and the same mask.
+// The local playback page hands the widget's own mask back to it: boxes ->
+// mask -> boxes gives back the same boxes (person, FD and sensor included)
+// and the same mask, whatever the decoded boxes held in between.
 TEST_P(RecordTypeRoundTrip, SelectionsSurviveEncodeAndDecode)
 {
     TestWidgetsEnv env;
     const bool alternative = GetParam();
     QList<QSet<int>> selections;
-    auto ownBit = [alternative](int i) {
-        return alternative ? (i != RT::Sensor && i != RT::FD) : i != RT::Person;
-    };
-    for (int i = 0; i < RT::Intrusion; ++i)
-        if (ownBit(i))
-            selections << QSet<int>{i};
+    for (int i = 0; i < RT::BoxCount; ++i)
+        selections << QSet<int>{i};
+    selections << QSet<int>{RT::HD, RT::Person} << QSet<int>{RT::HD} << QSet<int>{RT::Person, RT::FD}
+               << QSet<int>{RT::Sensor, RT::FD} << QSet<int>{RT::Person, RT::Sensor, RT::Motion};
     QRandomGenerator rng(20241216);
     for (int n = 0; n < 200; ++n) {
         QSet<int> s;
-        for (int i = 0; i < RT::Intrusion; ++i)
-            if (ownBit(i) && rng.bounded(3) == 0)
+        for (int i = 0; i < RT::BoxCount; ++i)
+            if (rng.bounded(3) == 0)
                 s.insert(i);
         selections << s;
     }
     int skipped = 0;
     for (const QSet<int> &s : qAsConst(selections)) {
-        RT source;
-        choose(source, s);
-        if (alternative && source.head(RT::AlarmHead)->checkState() == Qt::Checked) {
+        RT w;
+        choose(w, s);
+        if (alternative && w.head(RT::AlarmHead)->checkState() == Qt::Checked) {
             ++skipped; // the all-alarms mask of the devices, see above
             continue;
         }
-        const quint32 mask = source.recordTypeMask(alternative);
-        RT target;
-        target.setRecordTypeMask(mask, alternative);
-        EXPECT_EQ(checkedDecodableBoxes(target, alternative), checkedDecodableBoxes(source, alternative))
-            << std::hex << mask;
-        EXPECT_EQ(target.recordTypeMask(alternative), mask) << std::hex << mask;
+        // FD and sensor share their alternative bit: sensor alone reads back
+        // as FD as well.
+        QSet<int> expected = s;
+        if (alternative && s.contains(RT::Sensor))
+            expected.insert(RT::FD);
+        const quint32 mask = w.recordTypeMask(alternative);
+        if (mask == 0)
+            continue; // only boxes without a bit: 0 decodes as "none at all"
+        // Scramble what the mask decodes; what it does not decode stays.
+        for (RT::Box b : {RT::Motion, RT::HD, RT::FD, RT::AVD, RT::Normal, RT::Netbreak})
+            w.box(b)->setChecked(!w.box(b)->isChecked());
+        w.setRecordTypeMask(mask, alternative);
+        EXPECT_EQ(checkedBoxes(w), expected) << std::hex << mask;
+        EXPECT_EQ(w.recordTypeMask(alternative), mask) << std::hex << mask;
     }
     EXPECT_LT(skipped, selections.size() / 4);
 }
@@ -364,35 +367,68 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RecordTypeRoundTrip, ::testing::Values(false, 
                              return std::string(i.param ? "alternative" : "standard");
                          });
 
-// Boxes that share a bit decode together and still give the same mask back.
-TEST(RecordTypeFilter, SharedBitsDecodeToTheSameMask)
+// Decoding reads only the boxes it lists; person (whose bit HD's mask
+// carries), sensor and, without the customer flag, TF to TM keep their state.
+TEST(RecordTypeFilter, DecodingLeavesUnlistedBoxesAsTheyAre)
 {
     TestWidgetsEnv env;
     struct {
+        const char *name;
+        QList<RT::Box> before;
         quint32 mask;
         bool alternative;
-        QList<RT::Box> checked;
-    } cases[] = {{0x201000, false, {RT::HD}},
-                 {0x200000, false, {RT::Person}},
-                 {0x200000, true, {RT::Person}},
-                 {0x100, true, {RT::FD, RT::Sensor}},
-                 {0x100, false, {RT::Sensor}}};
+        bool extraSmartTypes;
+        QList<RT::Box> after;
+    } cases[] = {
+        {"HD keeps person checked", {RT::Person, RT::Motion}, 0x201000, false, false, {RT::HD, RT::Person}},
+        {"person bit alone checks nothing", {}, 0x200000, false, false, {}},
+        {"person bit alone, alternative", {}, 0x200000, true, false, {}},
+        {"sensor bit does not check sensor", {}, 0x100, false, false, {}},
+        {"shared FD/sensor bit checks FD only", {RT::Sensor}, 0x100, true, false, {RT::FD, RT::Sensor}},
+        {"TF kept without the flag", {RT::TF}, 0x20000000, false, false, {RT::TF}},
+        {"TF and TP decoded with the flag", {RT::TF}, 0x20000000, false, true, {RT::TP}},
+        {"TM decoded with the flag", {}, 0x80000000, true, true, {RT::TM}},
+        {"intrusion has no bit", {RT::Intrusion}, 0x4, false, true, {RT::Intrusion, RT::Motion}},
+    };
     for (const auto &c : cases) {
+        env.flags.extraSmartTypes = c.extraSmartTypes;
         RT w;
+        choose(w, {});
+        for (RT::Box b : c.before)
+            w.box(b)->setChecked(true);
         w.setRecordTypeMask(c.mask, c.alternative);
-        for (int i = RT::Motion; i < RT::Intrusion; ++i)
-            EXPECT_EQ(w.box(RT::Box(i))->isChecked(), c.checked.contains(RT::Box(i))) << i << " " << c.mask;
-        EXPECT_EQ(w.recordTypeMask(c.alternative), c.mask);
+        QSet<int> expected;
+        for (RT::Box b : c.after)
+            expected.insert(b);
+        EXPECT_EQ(checkedBoxes(w), expected) << c.name;
     }
+}
+
+// The local playback search lists person (code 16) beside HD after its mask
+// came back from the drop-down.
+TEST(RecordTypeFilter, PersonSurvivesTheDropDownMaskWithHd)
+{
+    TestWidgetsEnv env;
+    RT w;
+    w.box(RT::Motion)->setChecked(false);
+    w.UpdateAlarmCheckBox(true);
+    w.setRecordTypeMask(w.recordTypeMask(false), false);
+    const QList<int> codes = w.checkedRecordTypes();
+    EXPECT_TRUE(codes.contains(16));
+    EXPECT_TRUE(codes.contains(10));
+    EXPECT_TRUE(codes.contains(18));
+    EXPECT_TRUE(codes.contains(42)); // sensor
+    EXPECT_FALSE(codes.contains(0));
 }
 
 // Mask -> boxes -> mask gives back the mask for every mask made of box bits.
 TEST(RecordTypeFilter, MasksMadeOfBoxBitsSurviveDecodeAndEncode)
 {
     TestWidgetsEnv env;
-    const quint32 standardBits[] = {0x40000, 0x1, 0x4, 0x8, 0x10000, 0x8000000, 0x100, 0x800, 0x200, 0x10,
-                                    0x4000, 0x40, 0x2000000, 0x2000, 0x800000, 0x4000000, 0x1000000, 0x100000,
-                                    0x20000, 0x400000, 0x10000000, 0x20000000, 0x40000000};
+    // The bits of the decoded boxes (without the customer's TF to TM).
+    const quint32 standardBits[] = {0x40000, 0x1,     0x4,       0x8,      0x10000,   0x8000000, 0x800,
+                                    0x200,   0x10,    0x4000,    0x40,     0x2000000, 0x2000,    0x800000,
+                                    0x4000000, 0x1000000, 0x100000, 0x20000, 0x400000};
     QRandomGenerator rng(7);
     for (int n = 0; n < 200; ++n) {
         quint32 mask = 0;
@@ -402,6 +438,7 @@ TEST(RecordTypeFilter, MasksMadeOfBoxBitsSurviveDecodeAndEncode)
         if (rng.bounded(2))
             mask |= 0x201000; // HD carries the person bit as well
         RT w;
+        choose(w, {});
         w.setRecordTypeMask(mask, false);
         // Head bits come back exactly when their group is complete.
         quint32 expected = mask;

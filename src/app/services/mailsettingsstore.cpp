@@ -20,17 +20,30 @@ QString SqlMailSettingsStore::passwordToColumn(const QString &password)
 {
     if (password.isEmpty())
         return QString("");
-    const QString stored = yd::storedpw::encodeStoredPassword(password);
-    // A password with no stored form (over 32 bytes) cannot be kept encrypted;
-    // it is not written in clear either.
-    return stored.isEmpty() ? QString("") : kEncryptedMarker + stored;
+    if (!yd::storedpw::hasAppKey())
+        return QString(); // no key: the password cannot be kept, the save is refused
+    // The password's bytes zero-filled to whole cipher blocks: at least the
+    // two of the common stored form, more for a longer SMTP password (app
+    // passwords and tokens easily pass 32 bytes).
+    QByteArray buf = password.toUtf8();
+    const int size = qMax(int(yd::storedpw::kStoredBytes), (buf.size() + 15) / 16 * 16);
+    buf.append(QByteArray(size - buf.size(), '\0'));
+    aesEncryptWithAppKey(reinterpret_cast<unsigned char *>(buf.data()), size);
+    return kEncryptedMarker + QString::fromLatin1(buf.toBase64());
 }
 
 QString SqlMailSettingsStore::passwordFromColumn(const QString &column)
 {
     if (!column.startsWith(kEncryptedMarker))
         return column; // written by an older installation: clear text
-    return yd::storedpw::decodeStoredPassword(column.mid(kEncryptedMarker.size()));
+    const auto decoded = QByteArray::fromBase64Encoding(column.mid(kEncryptedMarker.size()).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    QByteArray buf = decoded.decoded;
+    if (!decoded || buf.isEmpty() || buf.size() % 16 != 0 || !yd::storedpw::hasAppKey())
+        return QString();
+    aesDecryptWithAppKey(reinterpret_cast<unsigned char *>(buf.data()), buf.size());
+    const int zero = buf.indexOf('\0');
+    return QString::fromUtf8(zero < 0 ? buf : buf.left(zero));
 }
 
 bool SqlMailSettingsStore::loadFrom(QSqlDatabase &db, MailInfo &info)
@@ -60,6 +73,9 @@ bool SqlMailSettingsStore::loadFrom(QSqlDatabase &db, MailInfo &info)
 
 bool SqlMailSettingsStore::saveTo(QSqlDatabase &db, const MailInfo &info)
 {
+    const QString password = passwordToColumn(info.password);
+    if (password.isNull())
+        return false;
     QSqlQuery q(db);
     q.prepare("UPDATE EMailTable SET Switch=:sw,Encryption=:enc,Port=:port,Server=:server,UserName=:user,"
               "Password=:pw,Sender=:sender,Receiver1=:r1,Receiver2=:r2,Receiver3=:r3,Interval=:iv");
@@ -68,7 +84,7 @@ bool SqlMailSettingsStore::saveTo(QSqlDatabase &db, const MailInfo &info)
     q.bindValue(":port", int(info.port));
     q.bindValue(":server", info.server);
     q.bindValue(":user", info.userName);
-    q.bindValue(":pw", passwordToColumn(info.password));
+    q.bindValue(":pw", password);
     q.bindValue(":sender", info.sender);
     q.bindValue(":r1", info.receivers.value(0));
     q.bindValue(":r2", info.receivers.value(1));

@@ -31,8 +31,10 @@ public:
     static bool loadFrom(QSqlDatabase &db, MailInfo &info);
     static bool saveTo(QSqlDatabase &db, const MailInfo &info);
 
-    // The Password column: the stored-password form behind a marker, so that
-    // a clear-text password of an older installation is told apart.
+    // The Password column: the password encrypted with the stored-password
+    // cipher over whole blocks, base64, behind a marker, so that a clear-text
+    // password of an older installation is told apart. A null column means
+    // the password cannot be stored (no application key).
     static QString passwordToColumn(const QString &password);
     static QString passwordFromColumn(const QString &column);
 

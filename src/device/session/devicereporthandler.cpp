@@ -107,6 +107,9 @@ void DeviceReportHandler::allChannels(const char *bytes, int length)
     if (!m_model)
         return;
     const bool ipc = m_model->deviceKind == kIpcDeviceKind;
+    // A camera without channel records has nothing the report could change.
+    if (ipc && m_model->abilities.isEmpty())
+        return;
     QString error;
     const auto r = devreport::readAllChannels(bytes, length, m_model->abilities.size(), ipc, &error);
     if (!r) {
@@ -127,16 +130,16 @@ void DeviceReportHandler::allChannels(const char *bytes, int length)
             a->reportFlag = r->reportFlag;
         }
     }
-    if (!ipc) {
-        if (m_model->hasZeroChannel && loginNumber("ChannelNum") == records.size() && !records.isEmpty())
-            records.last()->state = r->zeroChannelState;
-        for (int n = 0; n < 32 && n < records.size(); ++n) {
-            const quint8 lost = quint8((r->videoLossBits >> n) & 1u);
-            if (lost != records[n]->videoLoss) {
-                records[n]->videoLoss = lost;
-                if (m_model->firstStatusPending)
-                    emit videoLossReq(lost != 0, n);
-            }
+    if (!ipc && m_model->hasZeroChannel && loginNumber("ChannelNum") == records.size() && !records.isEmpty())
+        records.last()->state = r->zeroChannelState;
+    // Video loss of the channels below 32; a camera reports only its channel 0.
+    const int lossChannels = ipc ? 1 : 32;
+    for (int n = 0; n < lossChannels && n < records.size(); ++n) {
+        const quint8 lost = quint8((r->videoLossBits >> n) & 1u);
+        if (lost != records[n]->videoLoss) {
+            records[n]->videoLoss = lost;
+            if (m_model->firstStatusPending)
+                emit videoLossReq(lost != 0, n);
         }
     }
     m_model->firstStatusPending = false;

@@ -51,7 +51,7 @@ const char k_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0
 // "RTSP/" digit any digit " " three digits, then one or more characters other than CR.
 bool response_line_parser(const std::string &line, std::string &code)
 {
-    if (line.size() < 14 || line.compare(0, 5, "RTSP/") != 0)
+    if (line.size() < 13 || line.compare(0, 5, "RTSP/") != 0)
         return false;
     if (!is_digit(line[5]) || line[6] == '\n' || !is_digit(line[7]) || line[8] != ' ')
         return false;

@@ -146,22 +146,17 @@ void process::on_connect(const boost::system::error_code &ec, bool failed)
 
 void process::send_request(int order, bool with_auth, std::function<void()> then)
 {
-    if (!message_.build_request(order, with_auth)) {
-        connection_->stop();
-        return;
-    }
     auto self = shared_from_this();
-    const std::string &text = message_.request_text();
-    connection_->send(text.data(), text.size(), [self, order, then](const boost::system::error_code &ec) {
+    message_.send_request(order, connection_, [self, order, then](const boost::system::error_code &ec) {
         if (!self->completed(ec, error_type::send))
             return;
-        if (order == order_get_parameter || order == order_set_parameter) {
+        if (order == send_order::get_parameter || order == send_order::set_parameter) {
             ++self->heartbeats_;
             return;
         }
         if (then)
             then();
-    });
+    }, with_auth);
 }
 
 // Reads one answer into the buffer from its start, then runs `then`.
@@ -173,7 +168,7 @@ void process::await_answer(std::function<void()> then)
 
 void process::step_options(bool retried)
 {
-    send_request(order_options, retried, [this, retried] {
+    send_request(send_order::options, retried, [this, retried] {
         await_answer([this, retried] {
             int r = message_.check_option();
             if (r == 2 && !retried)
@@ -190,7 +185,7 @@ void process::step_options(bool retried)
 
 void process::step_describe(bool with_auth, bool repeated)
 {
-    send_request(order_describe, with_auth, [this, with_auth, repeated] {
+    send_request(send_order::describe, with_auth, [this, with_auth, repeated] {
         await_answer([this, with_auth, repeated] {
             int r = message_.check_describe(false);
             if (repeated && r != 0)
@@ -213,7 +208,7 @@ void process::step_describe(bool with_auth, bool repeated)
 
 void process::step_setup_video()
 {
-    send_request(order_setup_video, false, [this] {
+    send_request(send_order::setup_video, false, [this] {
         await_answer([this] {
             if (message_.check_setup(true) != 0)
                 return close(error_type::response);
@@ -227,7 +222,7 @@ void process::step_setup_audio()
 {
     if (!params_.audio || !message_.info.audio.enabled)
         return step_play();
-    send_request(order_setup_audio, false, [this] {
+    send_request(send_order::setup_audio, false, [this] {
         await_answer([this] {
             if (message_.check_setup(false) != 0)
                 return close(error_type::response);
@@ -239,7 +234,7 @@ void process::step_setup_audio()
 void process::step_play()
 {
     status_ = st_setupa;
-    send_request(order_play, false, [this] {
+    send_request(send_order::play, false, [this] {
         status_ = st_sentplay;
         receive(0);
     });
@@ -485,9 +480,9 @@ void process::setup_heart_timer(bool with_log)
     } else {
         const int method = message_.heartbeat_method();
         if (method == 0)
-            send_request(order_set_parameter, false, nullptr);
+            send_request(send_order::set_parameter, false, nullptr);
         else if (method == 1)
-            send_request(order_get_parameter, false, nullptr);
+            send_request(send_order::get_parameter, false, nullptr);
         else {
             RTSP_LOG(k_op_proc + "setup_heart_timer", "chn%1%-stream%2% no set_parameter, no get_parameter!!!!!",
                      channel_, stream_id_);

@@ -1,5 +1,6 @@
 #include "rtsp_message_handler.h"
 
+#include "connection.h"
 #include "rtsp_auth.h"
 #include "rtsp_log.h"
 
@@ -693,95 +694,165 @@ void message_handler::build_authorization(const std::string &method, const std::
                      uri.empty() ? params.path : uri, method, authorization_, digest_key_);
 }
 
-bool message_handler::build_request(int order, bool with_auth)
+namespace {
+const std::string k_backchannel = "www.onvif.org/ver20/backchannel";
+} // namespace
+
+void message_handler::send_request(int order, const connection_ptr &conn, write_handler handler,
+                                   bool with_authorization)
 {
-    static const std::string k_backchannel = "www.onvif.org/ver20/backchannel";
-    header_list h;
-    auto auth_when_required = [&](const char *method) {
-        if (auth_required_) {
-            build_authorization(method, "");
-            h.emplace_back("Authorization", authorization_);
-        }
-    };
     switch (order) {
-    case order_options:
-        if (with_auth) {
-            save_challenge();
-            build_authorization("OPTIONS", "");
-            h.emplace_back("Authorization", authorization_);
-        }
-        frame_request("OPTIONS", h, "");
-        return true;
-    case order_describe:
-    case order_describe_talk: {
-        const bool talk_flag = order == order_describe_talk;
-        if (with_auth) {
-            if (auth_required_ && challenge_.empty())
-                save_challenge();
-            build_authorization("DESCRIBE", "");
-            h.emplace_back("Authorization", authorization_);
-            h.emplace_back("Accept", "application/sdp");
-            if (talk_flag)
-                h.emplace_back("Require", k_backchannel);
-        } else {
-            h.emplace_back("Accept", "application/sdp");
-            if (talk_flag)
-                h.emplace_back("Require", k_backchannel);
-            if (auth_required_) {
-                build_authorization("DESCRIBE", info.video.control);
-                h.emplace_back("Authorization", authorization_);
-            }
-        }
-        frame_request("DESCRIBE", h, "");
-        return true;
-    }
-    case order_setup_video:
-        auth_when_required("SETUP");
-        h.emplace_back("Transport", "RTP/AVP/TCP;unicast;interleaved=0-1");
-        frame_request("SETUP", h, info.video.control);
-        return true;
-    case order_setup_audio:
-        auth_when_required("SETUP");
-        h.emplace_back("Transport", "RTP/AVP/TCP;unicast;interleaved=2-3");
-        if (!info.session.empty())
-            h.emplace_back("Session", info.session);
-        frame_request("SETUP", h, info.audio.control);
-        return true;
-    case order_setup_talk:
-        auth_when_required("SETUP");
-        h.emplace_back("Transport", "RTP/AVP/TCP;unicast;interleaved=4-5");
-        h.emplace_back("Require", k_backchannel);
-        frame_request("SETUP", h, talk.control);
-        return true;
-    case order_play:
-        auth_when_required("PLAY");
-        h.emplace_back("Session", info.session);
-        h.emplace_back("Range", "npt=0.000-");
-        frame_request("PLAY", h, "");
-        return true;
-    case order_play_talk:
-        auth_when_required("PLAY");
-        h.emplace_back("Session", talk.session);
-        h.emplace_back("Require", k_backchannel);
-        frame_request("PLAY", h, "");
-        return true;
-    case order_get_parameter:
-    case order_get_parameter_talk:
-        auth_when_required("GET_PARAMETER");
-        h.emplace_back("Session", order == order_get_parameter_talk ? talk.session : info.session);
-        frame_request("GET_PARAMETER", h, "");
-        return true;
-    case order_set_parameter:
-    case order_set_parameter_talk:
-        auth_when_required("SET_PARAMETER");
-        h.emplace_back("Session", order == order_set_parameter_talk ? talk.session : info.session);
-        frame_request("SET_PARAMETER", h, "");
-        return true;
+    case send_order::options:
+        return with_authorization ? send_options_auth(conn, std::move(handler)) : send_options(conn, std::move(handler));
+    case send_order::describe:
+    case send_order::describe_talk:
+        return with_authorization ? send_describe_auth(conn, std::move(handler), order == send_order::describe_talk)
+                                  : send_describe(conn, std::move(handler), order == send_order::describe_talk);
+    case send_order::setup_video:
+        return send_setup_video(conn, std::move(handler));
+    case send_order::setup_audio:
+        return send_setup_audio(conn, std::move(handler));
+    case send_order::setup_talk:
+        return send_setup_talk(conn, std::move(handler));
+    case send_order::play:
+        return send_play(conn, std::move(handler));
+    case send_order::play_talk:
+        return send_play_talk(conn, std::move(handler));
+    case send_order::get_parameter:
+    case send_order::get_parameter_talk:
+        return send_get_parameter(conn, std::move(handler), order == send_order::get_parameter_talk);
+    case send_order::set_parameter:
+    case send_order::set_parameter_talk:
+        return send_set_parameter(conn, std::move(handler), order == send_order::set_parameter_talk);
     default:
         RTSP_LOG(k_op_msg + "send_request", "chn%1%-stream%2% unknown send order", channel, stream);
         request_text_.clear();
-        return false;
+        if (conn)
+            conn->stop();
     }
+}
+
+void message_handler::write_request(const connection_ptr &conn, write_handler handler)
+{
+    if (conn)
+        conn->send(request_text_.data(), request_text_.size(), std::move(handler));
+}
+
+void message_handler::add_authorization_when_required(header_list &h, const char *method)
+{
+    if (auth_required_) {
+        build_authorization(method, "");
+        h.emplace_back("Authorization", authorization_);
+    }
+}
+
+void message_handler::send_options(const connection_ptr &conn, write_handler handler)
+{
+    frame_request("OPTIONS", {}, "");
+    write_request(conn, std::move(handler));
+}
+
+void message_handler::send_options_auth(const connection_ptr &conn, write_handler handler)
+{
+    save_challenge();
+    build_authorization("OPTIONS", "");
+    frame_request("OPTIONS", {{"Authorization", authorization_}}, "");
+    write_request(conn, std::move(handler));
+}
+
+void message_handler::send_describe(const connection_ptr &conn, write_handler handler, bool backchannel)
+{
+    header_list h{{"Accept", "application/sdp"}};
+    if (backchannel)
+        h.emplace_back("Require", k_backchannel);
+    if (auth_required_) {
+        build_authorization("DESCRIBE", info.video.control);
+        h.emplace_back("Authorization", authorization_);
+    }
+    frame_request("DESCRIBE", h, "");
+    write_request(conn, std::move(handler));
+}
+
+void message_handler::send_describe_auth(const connection_ptr &conn, write_handler handler, bool backchannel)
+{
+    if (auth_required_ && challenge_.empty())
+        save_challenge();
+    build_authorization("DESCRIBE", "");
+    header_list h{{"Authorization", authorization_}, {"Accept", "application/sdp"}};
+    if (backchannel)
+        h.emplace_back("Require", k_backchannel);
+    frame_request("DESCRIBE", h, "");
+    write_request(conn, std::move(handler));
+}
+
+void message_handler::send_setup_video(const connection_ptr &conn, write_handler handler)
+{
+    send_setup(conn, std::move(handler), "RTP/AVP/TCP;unicast;interleaved=0-1", {}, info.video.control);
+}
+
+void message_handler::send_setup_audio(const connection_ptr &conn, write_handler handler)
+{
+    header_list session;
+    if (!info.session.empty())
+        session.emplace_back("Session", info.session);
+    send_setup(conn, std::move(handler), "RTP/AVP/TCP;unicast;interleaved=2-3", session, info.audio.control);
+}
+
+void message_handler::send_setup_talk(const connection_ptr &conn, write_handler handler)
+{
+    send_setup(conn, std::move(handler), "RTP/AVP/TCP;unicast;interleaved=4-5", {{"Require", k_backchannel}},
+               talk.control);
+}
+
+void message_handler::send_setup(const connection_ptr &conn, write_handler handler, const char *transport,
+                                 const header_list &after, const std::string &track)
+{
+    header_list h;
+    add_authorization_when_required(h, "SETUP");
+    h.emplace_back("Transport", transport);
+    h.insert(h.end(), after.begin(), after.end());
+    frame_request("SETUP", h, track);
+    write_request(conn, std::move(handler));
+}
+
+void message_handler::send_play(const connection_ptr &conn, write_handler handler)
+{
+    header_list h;
+    add_authorization_when_required(h, "PLAY");
+    h.emplace_back("Session", info.session);
+    h.emplace_back("Range", "npt=0.000-");
+    frame_request("PLAY", h, "");
+    write_request(conn, std::move(handler));
+}
+
+void message_handler::send_play_talk(const connection_ptr &conn, write_handler handler)
+{
+    header_list h;
+    add_authorization_when_required(h, "PLAY");
+    h.emplace_back("Session", talk.session);
+    h.emplace_back("Require", k_backchannel);
+    frame_request("PLAY", h, "");
+    write_request(conn, std::move(handler));
+}
+
+void message_handler::send_get_parameter(const connection_ptr &conn, write_handler handler, bool talk_session)
+{
+    send_session_request("GET_PARAMETER", conn, std::move(handler), talk_session);
+}
+
+void message_handler::send_set_parameter(const connection_ptr &conn, write_handler handler, bool talk_session)
+{
+    send_session_request("SET_PARAMETER", conn, std::move(handler), talk_session);
+}
+
+void message_handler::send_session_request(const char *method, const connection_ptr &conn, write_handler handler,
+                                           bool talk_session)
+{
+    header_list h;
+    add_authorization_when_required(h, method);
+    h.emplace_back("Session", talk_session ? talk.session : info.session);
+    frame_request(method, h, "");
+    write_request(conn, std::move(handler));
 }
 
 } // namespace rtsp::rtsp_client

@@ -7,6 +7,9 @@
 #include "header_parser.h"
 #include "stream_info.h"
 
+#include <boost/system/error_code.hpp>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,23 +19,27 @@ namespace rtsp::rtsp_client {
 
 using header_list = std::vector<std::pair<std::string, std::string>>;
 
-// The next request, by name.
-enum send_order : int {
-    order_options = 0,
-    order_describe = 1,
-    order_setup_video = 3,
-    order_setup_audio = 4,
-    order_play = 5,
-    order_get_parameter = 9,
-    order_get_parameter_talk = 10,
-    order_set_parameter = 13,
-    order_set_parameter_talk = 14,
-    order_describe_talk = 16,
-    order_setup_talk = 17,
-    order_play_talk = 18,
-    order_talk_audio = 20, // written by the caller itself, never built here
-    order_rtcp_report = 20,
+// The next request, by name (the send order of the callers); a namespace
+// so that the short names do not leak into the client's own.
+namespace send_order {
+enum : int {
+    options = 0,
+    describe = 1,
+    setup_video = 3,
+    setup_audio = 4,
+    play = 5,
+    get_parameter = 9,
+    get_parameter_talk = 10,
+    set_parameter = 13,
+    set_parameter_talk = 14,
+    describe_talk = 16,
+    setup_talk = 17,
+    play_talk = 18,
+    talk_audio = 20, // written by the caller itself, never built here
 };
+} // namespace send_order
+
+class connection;
 
 class message_handler {
 public:
@@ -43,9 +50,31 @@ public:
     const std::string &request_text() const { return request_text_; }
     uint32_t cseq() const { return _cseq; }
 
-    // Composes the request for `order` into request_text(). False (with the
-    // text emptied and a log line) for an order that names no request.
-    bool build_request(int order, bool with_authorization);
+    using connection_ptr = std::shared_ptr<connection>;
+    using write_handler = std::function<void(const boost::system::error_code &)>;
+
+    // Composes the request for `order` with its builder and writes it on the
+    // connection; the write's result goes to `handler`. `with_authorization`
+    // picks the builder of OPTIONS and DESCRIBE that repeats a request
+    // answered with a demand for authorization. An order that names no
+    // request logs, empties request_text() and stops the connection; the
+    // handler is not called. Without a connection (tests, fuzzing) the
+    // request is only composed.
+    void send_request(int order, const connection_ptr &conn, write_handler handler, bool with_authorization);
+
+    // The request builders: each composes its request into request_text()
+    // and writes it on the connection.
+    void send_options(const connection_ptr &conn, write_handler handler);
+    void send_options_auth(const connection_ptr &conn, write_handler handler);
+    void send_describe(const connection_ptr &conn, write_handler handler, bool backchannel);
+    void send_describe_auth(const connection_ptr &conn, write_handler handler, bool backchannel);
+    void send_setup_video(const connection_ptr &conn, write_handler handler);
+    void send_setup_audio(const connection_ptr &conn, write_handler handler);
+    void send_setup_talk(const connection_ptr &conn, write_handler handler);
+    void send_play(const connection_ptr &conn, write_handler handler);
+    void send_play_talk(const connection_ptr &conn, write_handler handler);
+    void send_get_parameter(const connection_ptr &conn, write_handler handler, bool talk_session);
+    void send_set_parameter(const connection_ptr &conn, write_handler handler, bool talk_session);
 
     // Response side.
     int parse(const char *data, size_t size);
@@ -79,6 +108,19 @@ public:
     talk_info talk;
 
 private:
+    // Writes request_text() on the connection, when there is one.
+    void write_request(const connection_ptr &conn, write_handler handler);
+    // The Authorization header of a request that carries it only once a
+    // server demanded authorization.
+    void add_authorization_when_required(header_list &h, const char *method);
+    // A SETUP of one track: Authorization when required, the transport,
+    // then `after`.
+    void send_setup(const connection_ptr &conn, write_handler handler, const char *transport,
+                    const header_list &after, const std::string &track);
+    // GET_PARAMETER and SET_PARAMETER: the method and a session, nothing else.
+    void send_session_request(const char *method, const connection_ptr &conn, write_handler handler,
+                              bool talk_session);
+
     // The start of an answer check: 1 when the status code is no number (the
     // log line of `op` names the `what` answer), 2 for a 401 (authorization
     // wanted), else 0 with the code as text and as number.

@@ -131,15 +131,10 @@ void talkback_handler::on_connect(const boost::system::error_code &ec, bool fail
 
 void talkback_handler::send_request(int order, bool with_auth, std::function<void()> then)
 {
-    if (!message_.build_request(order, with_auth)) {
-        connection_->stop();
-        return;
-    }
     answer_then_ = std::move(then);
     auto self = shared_from_this();
-    const std::string &text = message_.request_text();
     request_writing_ = true;
-    connection_->send(text.data(), text.size(), [self](const boost::system::error_code &ec) {
+    message_.send_request(order, connection_, [self](const boost::system::error_code &ec) {
         self->request_writing_ = false;
         if (self->stopped_)
             return;
@@ -153,7 +148,7 @@ void talkback_handler::send_request(int order, bool with_auth, std::function<voi
             return self->stop(true);
         }
         self->receive(0);
-    });
+    }, with_auth);
 }
 
 void talkback_handler::receive(size_t offset)
@@ -218,7 +213,7 @@ void talkback_handler::on_recv(const boost::system::error_code &ec, size_t bytes
 
 void talkback_handler::step_options(bool with_auth)
 {
-    send_request(order_options, with_auth, [this, with_auth] {
+    send_request(send_order::options, with_auth, [this, with_auth] {
         int r = message_.check_option();
         if (r == 2 && !with_auth)
             return step_options(true);
@@ -231,7 +226,7 @@ void talkback_handler::step_options(bool with_auth)
 
 void talkback_handler::step_describe(bool with_auth)
 {
-    send_request(order_describe_talk, with_auth, [this, with_auth] {
+    send_request(send_order::describe_talk, with_auth, [this, with_auth] {
         int r = message_.check_describe(true);
         if (r == 2 && !with_auth)
             return step_describe(true);
@@ -256,7 +251,7 @@ void talkback_handler::step_describe(bool with_auth)
 
 void talkback_handler::step_setup()
 {
-    send_request(order_setup_talk, false, [this] {
+    send_request(send_order::setup_talk, false, [this] {
         if (message_.check_setup_talk() != 0) {
             RTSP_LOG(k_op_talk + "go", "chn%1%-stream%2% talkback setup reponse error", channel_, stream_id_);
             return stop(true);
@@ -268,7 +263,7 @@ void talkback_handler::step_setup()
 
 void talkback_handler::step_play()
 {
-    send_request(order_play_talk, false, [this] {
+    send_request(send_order::play_talk, false, [this] {
         if (message_.check_status_code() != 0) {
             RTSP_LOG(k_op_talk + "go", "chn%1%-stream%2% talkback play reponse error", channel_, stream_id_);
             return stop(true);
@@ -302,7 +297,7 @@ void talkback_handler::setup_heart_timer(bool with_log)
         }
         // A keep-alive must not interleave with an audio packet being written.
         if (!sending_)
-            send_request(method == 0 ? order_set_parameter_talk : order_get_parameter_talk, false, nullptr);
+            send_request(method == 0 ? send_order::set_parameter_talk : send_order::get_parameter_talk, false, nullptr);
     }
     const uint32_t t = timeout / 3;
     heartbeat_timer_.expires_after(settings().keepalive_second * (t > 10 ? t : 11));

@@ -4,11 +4,13 @@
 // port); when YDP2P_PORT_FILE names a file, the port is written there once the
 // server listens.
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,12 +21,32 @@ volatile std::sig_atomic_t g_stop = 0;
 
 void onSignal(int) { g_stop = 1; }
 
+// SIGTERM and SIGINT stay blocked except inside waitReadable, which lets them
+// in atomically with the wait: a signal can neither slip in between the stop
+// test and the wait nor be swallowed by a restarted call.
+sigset_t g_waitMask;
+
+bool waitReadable(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    while (!g_stop) {
+        const int n = ppoll(&p, 1, nullptr, &g_waitMask);
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return false;
+    }
+    return false;
+}
+
 void answer(int fd)
 {
     char buf[4096];
     // Read the request head (bounded); the content does not matter.
     std::string head;
     while (head.find("\r\n\r\n") == std::string::npos && head.size() < sizeof buf * 4) {
+        if (!waitReadable(fd))
+            return;
         const ssize_t n = recv(fd, buf, sizeof buf, 0);
         if (n <= 0)
             return;
@@ -40,8 +62,19 @@ void answer(int fd)
 
 int main()
 {
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigprocmask(SIG_BLOCK, &stopSignals, &g_waitMask);
+    sigdelset(&g_waitMask, SIGTERM);
+    sigdelset(&g_waitMask, SIGINT);
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no SA_RESTART
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
     const char *portEnv = std::getenv("YDP2P_HTTP_PORT");
     const int port = portEnv ? std::atoi(portEnv) : 0;
 
@@ -68,10 +101,10 @@ int main()
             std::rename(tmp.c_str(), file);
         }
     }
-    while (!g_stop) {
+    while (waitReadable(s)) {
         const int c = accept(s, nullptr, nullptr);
         if (c < 0)
-            continue; // interrupted by a signal: the loop test decides
+            continue;
         answer(c);
         close(c);
     }

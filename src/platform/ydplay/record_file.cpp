@@ -4,6 +4,8 @@
 #include <cstring>
 #include <random>
 
+#include <sys/stat.h>
+
 namespace ydplay {
 namespace {
 
@@ -18,6 +20,14 @@ std::uint64_t getLe(const std::uint8_t* p, int n) {
 std::uint64_t paddedLength(std::uint64_t payload) { return (payload + 47) & ~std::uint64_t(7); }
 
 bool seekTo(std::FILE* f, std::uint64_t off) { return std::fseek(f, static_cast<long>(off), SEEK_SET) == 0; }
+
+// Bytes between the read position and the end of the file.
+std::uint64_t bytesLeft(std::FILE* f) {
+  struct stat st;
+  const long pos = std::ftell(f);
+  if (pos < 0 || ::fstat(fileno(f), &st) != 0 || st.st_size < pos) return 0;
+  return std::uint64_t(st.st_size) - std::uint64_t(pos);
+}
 
 }  // namespace
 
@@ -104,6 +114,7 @@ void RecordReader::close() {
   file_ = nullptr;
   index_.clear();
   begin_ = end_ = pending_ = 0;
+  markNext_ = false;
 }
 
 OpenError RecordReader::open(const std::string& path) {
@@ -153,6 +164,9 @@ bool RecordReader::loadIndex(std::uint64_t trailer) {
     if (std::fseek(file_, skip, SEEK_CUR) != 0 || entry < 16) return false;
     const std::uint32_t count = (len - skip) / entry;
     if (count < 1 || count > (1u << 24)) return false;
+    // The count comes from the file: what it claims must be in the file
+    // before anything is allocated for it.
+    if (std::uint64_t(count) * entry > bytesLeft(file_)) return false;
     std::vector<std::uint8_t> data(std::size_t(count) * entry);
     if (std::fread(data.data(), 1, data.size(), file_) != data.size()) return false;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -177,19 +191,39 @@ bool RecordReader::loadIndex(std::uint64_t trailer) {
     begin_ = index_.front().time;
     end_ = index_.back().time;
   }
+  // A 'V' frame right after the first key frame makes that key frame
+  // reference-only: the recording begins at the 'V' frame.
+  std::uint8_t h[40];
+  if (seekTo(file_, index_.front().offset) && std::fread(h, 1, 40, file_) == 40 &&
+      seekTo(file_, index_.front().offset + paddedLength(getLe(h + 12, 4))) && std::fread(h, 1, 40, file_) == 40 &&
+      std::memcmp(h, "YDFm", 4) == 0 && h[4] == 'V')
+    startAtVirtualKey(getLe(h + 16, 8));
   return true;
+}
+
+void RecordReader::startAtVirtualKey(std::uint64_t time) {
+  begin_ = time;
+  markNext_ = true;  // the first read returns the key frame, decode-only
 }
 
 bool RecordReader::scan(std::uint64_t from) {
   if (!seekTo(file_, from)) return false;
   std::uint64_t pos = from, lastI = 0;
+  bool haveI = false;  // a plain frame file has its first key frame at offset 0
+  int videoFrames = 0;
+  bool virtualStart = false;
   for (;;) {
     std::uint8_t h[40];
     if (std::fread(h, 1, 40, file_) != 40 || std::memcmp(h, "YDFm", 4) != 0) break;
     const std::uint64_t payload = getLe(h + 12, 4);
-    if (h[4] == 'I') lastI = pos;
+    if (h[4] == 'I' || h[4] == 'P' || h[4] == 'V') ++videoFrames;
+    if (h[4] == 'V' && videoFrames == 2 && !index_.empty()) virtualStart = true;
+    if (h[4] == 'I') {
+      lastI = pos;
+      haveI = true;
+    }
     if (h[4] == 'I' || h[4] == 'V')
-      index_.push_back({getLe(h + 16, 8), pos, h[4] == 'I' ? pos : (lastI ? lastI : pos)});
+      index_.push_back({getLe(h + 16, 8), pos, h[4] == 'I' ? pos : (haveI ? lastI : pos)});
     pos += paddedLength(payload);
     if (!seekTo(file_, pos)) break;
   }
@@ -197,6 +231,7 @@ bool RecordReader::scan(std::uint64_t from) {
   if (index_.size() < 2) return false;
   begin_ = index_.front().time;
   end_ = index_.back().time;
+  if (virtualStart) startAtVirtualKey(index_[1].time);
   return true;
 }
 

@@ -69,6 +69,7 @@ class RecordReader {
  private:
   bool loadIndex(std::uint64_t trailer);
   bool scan(std::uint64_t from);
+  void startAtVirtualKey(std::uint64_t time);
 
   std::FILE* file_ = nullptr;
   std::uint64_t first_ = 0;

@@ -333,11 +333,17 @@ TEST_F(Mailer, FailedSaveKeepsTheSettings)
 TEST(MailSettingsPassword, StoredEncryptedAndOlderClearTextStillRead)
 {
     ASSERT_TRUE(yd::storedpw::setAppKey(QByteArray::fromHex("00112233445566778899aabbccddeeff")));
-    for (const QString &pw : {QString("S3cret!"), QString("it's \"quoted\""), QString::fromUtf8("пароль")}) {
+    // Passwords longer than the 32 bytes of the common stored form (16, 32,
+    // 33 and 100 bytes and a long non-ASCII one) are kept whole.
+    for (const QString &pw : {QString("S3cret!"), QString("it's \"quoted\""), QString::fromUtf8("пароль"),
+                              QString(16, 'a'), QString(32, 'b'), QString(33, 'c'), QString(100, 'd'),
+                              QString::fromUtf8("пароль-пароль-пароль-пароль")}) {
         const QString column = SqlMailSettingsStore::passwordToColumn(pw);
         EXPECT_FALSE(column.contains(pw));
-        EXPECT_EQ(SqlMailSettingsStore::passwordFromColumn(column), pw);
+        EXPECT_EQ(SqlMailSettingsStore::passwordFromColumn(column), pw) << pw.toStdString();
     }
+    // A column written in the common 44-character stored form still reads.
+    EXPECT_EQ(SqlMailSettingsStore::passwordFromColumn("enc1:" + yd::storedpw::encodeStoredPassword("older")), "older");
     EXPECT_EQ(SqlMailSettingsStore::passwordFromColumn("clear-old"), "clear-old");
     EXPECT_EQ(SqlMailSettingsStore::passwordToColumn(""), "");
 }
@@ -363,6 +369,11 @@ TEST(MailSettingsSql, TableIsMadeAndValuesBound)
         EXPECT_EQ(back.server, q.server);
         EXPECT_EQ(back.password, q.password);
         EXPECT_EQ(back.receivers, q.receivers);
+        // A long SMTP password survives the save (not stored as empty).
+        q.password = QString(48, 'x') + "-app-password";
+        ASSERT_TRUE(SqlMailSettingsStore::saveTo(db, q));
+        ASSERT_TRUE(SqlMailSettingsStore::loadFrom(db, back));
+        EXPECT_EQ(back.password, q.password);
         db.close();
     }
     QSqlDatabase::removeDatabase("mailtest");

@@ -6,6 +6,8 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpSocket>
+#include <QHostAddress>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -92,6 +94,41 @@ TEST(Watchdog, MissingServerIsNotRestartedInALoop)
     EXPECT_EQ(dog.state(), QProcess::NotRunning);
     EXPECT_EQ(relogin.count(), 0);
     EXPECT_FALSE(dog.restartPending());
+}
+
+// The server ends at once on SIGTERM or SIGINT: while it waits for a
+// connection, and while a client is connected that sends nothing.
+TEST(P2pServer, EndsPromptlyOnTerminationSignals)
+{
+    struct {
+        int signal;
+        bool idleClient;
+    } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGTERM, true}, {SIGINT, true}};
+    for (const auto &c : cases) {
+        yd::test::TempDir dir;
+        QProcess server;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("YDP2P_PORT_FILE", dir.file("port"));
+        server.setProcessEnvironment(env);
+        server.start(serverPath(), QStringList());
+        ASSERT_TRUE(server.waitForStarted(5000));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return QFile::exists(dir.file("port")); }));
+        QTcpSocket client;
+        if (c.idleClient) {
+            QFile portFile(dir.file("port"));
+            ASSERT_TRUE(portFile.open(QIODevice::ReadOnly));
+            client.connectToHost(QHostAddress::LocalHost, quint16(portFile.readAll().trimmed().toInt()));
+            ASSERT_TRUE(client.waitForConnected(5000));
+        }
+        ::kill(pid_t(server.processId()), c.signal);
+        EXPECT_TRUE(server.waitForFinished(3000)) << "signal " << c.signal << " idle client " << c.idleClient;
+        EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(server.exitCode(), 0);
+        if (server.state() != QProcess::NotRunning) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
+    }
 }
 
 TEST(Watchdog, ServerDiesWithTheProgram)

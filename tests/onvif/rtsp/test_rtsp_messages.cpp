@@ -74,6 +74,29 @@ TEST(RtspHeaderParser, MalformedMessagesAreBad)
     }
 }
 
+TEST(RtspHeaderParser, StatusLinesWithShortOrEmptyReasonAreAccepted)
+{
+    // One character after the code is enough: an empty reason phrase
+    // leaves just the blank that separates it.
+    struct Case {
+        const char *line;
+        const char *code;
+    } cases[] = {
+        {"RTSP/1.0 200 ", "200"},
+        {"RTSP/1.0 454 X", "454"},
+        {"RTSP/1.0 200 OK", "200"},
+        {"RTSP/2x0 302 Moved", "302"},
+    };
+    for (const auto &c : cases) {
+        helper::header_parser p;
+        EXPECT_EQ(feed(p, std::string(c.line) + "\r\nCSeq: 1\r\n\r\n"), helper::header_parser::good) << c.line;
+        EXPECT_EQ(p.get("status_code"), c.code) << c.line;
+        std::string code;
+        EXPECT_TRUE(helper::response_line_parser(c.line, code)) << c.line;
+        EXPECT_EQ(code, c.code);
+    }
+}
+
 TEST(RtspHeaderParser, RepeatedHeadersAreJoined)
 {
     helper::header_parser p;
@@ -497,6 +520,12 @@ TEST(RtspAuth, OverlongOrShortChallengeFails)
 
 // ---- request builders ----
 
+namespace {
+std::vector<std::string> g_lines;
+void keep_line(const std::string &line) { g_lines.push_back(line); }
+} // namespace
+
+
 TEST(RtspRequests, BuildersWriteTheirHeadersInOrder)
 {
     message_handler h(params(), 2, 1);
@@ -509,35 +538,40 @@ TEST(RtspRequests, BuildersWriteTheirHeadersInOrder)
         std::string expect; // after the CSeq line
         std::string line;   // request line
     } cases[] = {
-        {order_options, "\r\n", "OPTIONS rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
-        {order_describe, "Accept: application/sdp\r\n\r\n", "DESCRIBE rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
-        {order_describe_talk, "Accept: application/sdp\r\nRequire: www.onvif.org/ver20/backchannel\r\n\r\n",
+        {send_order::options, "\r\n", "OPTIONS rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
+        {send_order::describe, "Accept: application/sdp\r\n\r\n", "DESCRIBE rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
+        {send_order::describe_talk, "Accept: application/sdp\r\nRequire: www.onvif.org/ver20/backchannel\r\n\r\n",
          "DESCRIBE rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
-        {order_setup_video, "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n\r\n",
+        {send_order::setup_video, "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n\r\n",
          "SETUP rtsp://10.1.2.3:554/live/ch1/trackID=1 RTSP/1.0"},
         // No session yet: no Session header on the audio SETUP...
-        {order_setup_audio, "Transport: RTP/AVP/TCP;unicast;interleaved=2-3\r\n\r\n",
+        {send_order::setup_audio, "Transport: RTP/AVP/TCP;unicast;interleaved=2-3\r\n\r\n",
          "SETUP rtsp://10.1.2.3:554/live/ch1/trackID=2 RTSP/1.0"},
         // ...but PLAY writes it, empty.
-        {order_play, "Session: \r\nRange: npt=0.000-\r\n\r\n", "PLAY rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
-        {order_setup_talk, "Transport: RTP/AVP/TCP;unicast;interleaved=4-5\r\nRequire: www.onvif.org/ver20/backchannel\r\n\r\n",
+        {send_order::play, "Session: \r\nRange: npt=0.000-\r\n\r\n", "PLAY rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
+        {send_order::setup_talk, "Transport: RTP/AVP/TCP;unicast;interleaved=4-5\r\nRequire: www.onvif.org/ver20/backchannel\r\n\r\n",
          "SETUP rtsp://10.1.2.3:554/live/ch1/back RTSP/1.0"},
-        {order_play_talk, "Session: TALK1\r\nRequire: www.onvif.org/ver20/backchannel\r\n\r\n",
+        {send_order::play_talk, "Session: TALK1\r\nRequire: www.onvif.org/ver20/backchannel\r\n\r\n",
          "PLAY rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
-        {order_get_parameter, "Session: \r\n\r\n", "GET_PARAMETER rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
-        {order_get_parameter_talk, "Session: TALK1\r\n\r\n", "GET_PARAMETER rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
-        {order_set_parameter_talk, "Session: TALK1\r\n\r\n", "SET_PARAMETER rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
+        {send_order::get_parameter, "Session: \r\n\r\n", "GET_PARAMETER rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
+        {send_order::get_parameter_talk, "Session: TALK1\r\n\r\n", "GET_PARAMETER rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
+        {send_order::set_parameter_talk, "Session: TALK1\r\n\r\n", "SET_PARAMETER rtsp://10.1.2.3:554/live/ch1 RTSP/1.0"},
     };
     uint32_t cseq = 0;
     for (const auto &c : cases) {
-        ASSERT_TRUE(h.build_request(c.order, false)) << c.order;
+        h.send_request(c.order, nullptr, nullptr, false);
         ++cseq;
         EXPECT_EQ(h.request_text(), c.line + "\r\nCSeq: " + std::to_string(cseq) + "\r\n" + c.expect) << c.order;
     }
-    for (int unknown : {2, 6, 15, 19, 20, -1}) {
-        EXPECT_FALSE(h.build_request(unknown, false));
+    g_lines.clear();
+    rtsp::set_log_observer(&keep_line);
+    for (int unknown : {2, 6, 15, 19, int(send_order::talk_audio), -1}) {
+        h.send_request(unknown, nullptr, nullptr, false);
         EXPECT_TRUE(h.request_text().empty());
     }
+    rtsp::set_log_observer(nullptr);
+    ASSERT_EQ(g_lines.size(), 6u);
+    EXPECT_NE(g_lines[0].find("chn2-stream1 unknown send order"), std::string::npos) << g_lines[0];
     EXPECT_EQ(h.cseq(), cseq) << "an unknown order does not count";
 }
 
@@ -547,25 +581,20 @@ TEST(RtspRequests, AuthorizationOnceRequired)
     h.frame_request("OPTIONS", {}, "");
     ASSERT_GT(answer(h, "RTSP/1.0 401 Unauthorized\r\nCSeq: 1\r\nWWW-Authenticate: Basic realm=\"x\"\r\n\r\n"), 0);
     ASSERT_EQ(h.check_option(), 2);
-    ASSERT_TRUE(h.build_request(order_options, true));
+    h.send_request(send_order::options, nullptr, nullptr, true);
     EXPECT_NE(h.request_text().find("Authorization: Basic YWRtaW46c2VjcmV0\r\n"), std::string::npos);
     // Without the retry flag OPTIONS carries none; every other request carries it from now on.
-    ASSERT_TRUE(h.build_request(order_options, false));
+    h.send_request(send_order::options, nullptr, nullptr, false);
     EXPECT_EQ(h.request_text().find("Authorization"), std::string::npos);
-    ASSERT_TRUE(h.build_request(order_describe, false));
+    h.send_request(send_order::describe, nullptr, nullptr, false);
     EXPECT_LT(h.request_text().find("Accept:"), h.request_text().find("Authorization:"));
-    ASSERT_TRUE(h.build_request(order_describe, true));
+    h.send_request(send_order::describe, nullptr, nullptr, true);
     EXPECT_GT(h.request_text().find("Accept:"), h.request_text().find("Authorization:"));
-    ASSERT_TRUE(h.build_request(order_setup_video, true));
+    h.send_request(send_order::setup_video, nullptr, nullptr, true);
     EXPECT_NE(h.request_text().find("Authorization: Basic"), std::string::npos);
 }
 
 // ---- log lines ----
-
-namespace {
-std::vector<std::string> g_lines;
-void keep_line(const std::string &line) { g_lines.push_back(line); }
-} // namespace
 
 TEST(RtspLog, LinesCarryHeadAndFormattedValues)
 {

@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include "media_fixtures.h"
 #include "record_file.h"
 #include "test_support.h"
@@ -28,7 +32,35 @@ std::vector<Bytes> sampleFrames() {
   return f;
 }
 
+// While set, an allocation larger than this fails: a reader that trusts a
+// count from the file shows up as bad_alloc instead of taking the memory.
+std::atomic<std::size_t> g_allocationCap{0};
+
 }  // namespace
+
+void* operator new(std::size_t n) {
+  const std::size_t cap = g_allocationCap.load(std::memory_order_relaxed);
+  if (cap && n > cap) throw std::bad_alloc();
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+TEST(RecordFile, CountsFromTheFileAreCheckedAgainstItsSizeBeforeAllocating) {
+  // 72 bytes: a "Full" header whose index claims 65536 entries of 65535 bytes.
+  const QByteArray tiny = QByteArray::fromBase64(
+      "QUxZREZpbGUQAAAARnVsbDgAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAABMaXN0SWR4AAAA///w////");
+  ASSERT_EQ(tiny.size(), 72);
+  yd::test::TempDir dir;
+  const std::string path = dir.write("tiny.dat", tiny).toStdString();
+  RecordReader r;
+  g_allocationCap = 1 << 20;
+  OpenError result = OpenError::None;
+  EXPECT_NO_THROW(result = r.open(path));
+  g_allocationCap = 0;
+  EXPECT_EQ(result, OpenError::Format);
+}
 
 TEST(RecordFile, FinishedFileReadsBackFromTheFirstKeyFrame) {
   yd::test::TempDir dir;
@@ -128,4 +160,65 @@ TEST(RecordFile, PlainFrameFileOpensFromOffsetZero) {
   std::vector<std::uint8_t> out;
   ASSERT_TRUE(r.readFrame(out));
   EXPECT_EQ(out[4], 'P');  // reading starts at offset 0
+}
+
+// A recording started at a virtual key frame: the key frame it refers to is
+// written first, then the 'V' frame. Finished or not (scanned), and as a
+// plain frame file, the begin time is the 'V' frame's and the first read
+// returns the key frame marked decode-only; everything after it is unmarked.
+TEST(RecordFile, FileStartingAtAVirtualKeyFrameBeginsAtIt) {
+  std::vector<Bytes> frames;
+  frames.push_back(ydplay_test::videoFrame('I', 2, 1, kT0, 16, 16, QByteArray(5, 'i')));
+  frames.push_back(ydplay_test::videoFrame('V', 2, 2, kT0 + 400000, 16, 16, QByteArray(3, 'v')));
+  frames.push_back(ydplay_test::videoFrame('P', 2, 3, kT0 + 440000, 16, 16, QByteArray(2, 'p')));
+  frames.push_back(ydplay_test::videoFrame('I', 2, 4, kT0 + 1000000, 16, 16, QByteArray(5, 'i')));
+  frames.push_back(ydplay_test::videoFrame('P', 2, 5, kT0 + 1040000, 16, 16, QByteArray(2, 'p')));
+
+  yd::test::TempDir dir;
+  const std::string finished = dir.file("v.dat").toStdString();
+  {
+    RecordWriter w;
+    ASSERT_TRUE(w.create(finished));
+    for (const auto& f : frames) ASSERT_TRUE(w.write(f.data(), f.size()));
+  }
+  // The same file as a crash leaves it: "Data", no times, no trailer.
+  QFile src(QString::fromStdString(finished));
+  ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+  QByteArray unfinished = src.readAll();
+  src.close();
+  unfinished.replace(12, 4, "Data");
+  unfinished.replace(16, 8, QByteArray(8, '\0'));
+  unfinished.replace(40, 16, QByteArray(16, '\0'));
+  QByteArray plain;
+  for (const auto& fr : frames) {
+    QByteArray rec(reinterpret_cast<const char*>(fr.data()), int(fr.size()));
+    plain.append(rec).append(QByteArray((8 - rec.size() % 8) % 8, '\0'));
+  }
+  struct {
+    const char* name;
+    std::string path;
+  } cases[] = {{"finished", finished},
+               {"unfinished", dir.write("u.dat", unfinished).toStdString()},
+               {"plain", dir.write("p.dat", plain).toStdString()}};
+  for (const auto& c : cases) {
+    RecordReader r;
+    ASSERT_EQ(r.open(c.path), OpenError::None) << c.name;
+    EXPECT_EQ(r.beginTime(), kT0 + 400000) << c.name;
+    EXPECT_EQ(r.endTime(), kT0 + 1000000) << c.name;
+    std::vector<std::uint8_t> out;
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+      ASSERT_TRUE(r.readFrame(out)) << c.name << " frame " << n;
+      Bytes expected = frames[n];
+      if (n == 0) expected[7] |= kDecodeOnlyFlag;
+      EXPECT_EQ(out, expected) << c.name << " frame " << n;
+    }
+    // Seeking back to the begin time marks the key frame again.
+    ASSERT_TRUE(r.seek(r.beginTime()));
+    ASSERT_TRUE(r.readFrame(out));
+    EXPECT_EQ(out[4], 'I');
+    EXPECT_TRUE(out[7] & kDecodeOnlyFlag) << c.name;
+    ASSERT_TRUE(r.readFrame(out));
+    EXPECT_EQ(out[4], 'V');
+    EXPECT_FALSE(out[7] & kDecodeOnlyFlag) << c.name;
+  }
 }
