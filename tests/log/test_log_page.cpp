@@ -9,6 +9,7 @@
 #include "ydlineedit.h"
 #include "ydlocallogsmodel.h"
 #include "ydlogpage.h"
+#include "ydsystemlogtable.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <thread>
 
 using namespace logtest;
 
@@ -236,6 +238,41 @@ TEST_F(LogPage, ExportWritesTheFilteredRowsOfAllPages)
     EXPECT_EQ(env.toasts, QStringList{"t470"});
     flush();
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM TSystemLog WHERE LogType = 6")).toInt(), 1);
+}
+
+TEST_F(LogPage, EntriesWrittenByThreadsAtOnceAreAllFoundThroughThePager)
+{
+    constexpr int kThreads = 4, kEach = 40;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([t] {
+            for (int i = 0; i < kEach; ++i) {
+                YdSystemLog log;
+                log.userId = 2;
+                log.happenTime = kFrom.addSecs(t * 86400 + i * 60 + 30).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                log.logType = 4;
+                log.content = 4;
+                log.comment = QStringLiteral("unlock %1/%2").arg(t).arg(i);
+                YdSystemLogTable().insertLog(log);
+            }
+        });
+    for (auto &w : writers)
+        w.join();
+    flush();
+    chooseMain(2);
+    page->m_pComSubType->setCurrentIndex(4); // screen unlocked
+    emit page->m_pComSubType->activated(4);
+    search();
+    EXPECT_EQ(page->totalPages(), 6);
+    QSet<QString> seen;
+    for (int p = 1; p <= page->totalPages(); ++p) {
+        EXPECT_EQ(page->logsModel()->rowCount(), p < 6 ? 30 : 10) << p;
+        for (const QString &d : column(3))
+            seen.insert(d);
+        QTest::mouseClick(page->m_pBtnNext, Qt::LeftButton);
+    }
+    EXPECT_EQ(seen.size(), kThreads * kEach);
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const QString &d) { return d.startsWith("unlock "); }));
 }
 
 TEST(LogPageStatic, ExportFileNameAndLogTimes)
