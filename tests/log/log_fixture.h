@@ -55,6 +55,10 @@ public:
     QHash<qint64, QString> groups;
     QList<LogChannel> checked;
     int clears = 0;
+    void showWaiting(QWidget *, int seconds) override { waitingSeconds = seconds; ++waits; }
+    void hideWaiting() override { --waits; }
+
+    int waits = 0, waitingSeconds = 0;
     QStringList toasts;
     bool lastSuccess = false;
     int lastTimeout = 0;

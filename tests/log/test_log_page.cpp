@@ -275,6 +275,42 @@ TEST_F(LogPage, EntriesWrittenByThreadsAtOnceAreAllFoundThroughThePager)
     EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const QString &d) { return d.startsWith("unlock "); }));
 }
 
+TEST_F(LogPage, WaitGuardEndsWithTheAnswerOrAfter35Seconds)
+{
+    chooseMain(2);
+    search();
+    EXPECT_EQ(env.waitingSeconds, 35);
+    EXPECT_EQ(env.waits, 0); // the answer hid the indicator
+    EXPECT_FALSE(page->waitTimer->isActive());
+
+    // No answer: the guard's expiry hides the indicator and warns when the
+    // table holds 4000 rows or more.
+    QList<YdLogBaseClass *> many;
+    for (int i = 0; i < 4000; ++i) {
+        auto *r = new YdSystemLog;
+        r->happenTime = QStringLiteral("2024-03-01 00:00:00");
+        many << r;
+    }
+    QlogEvent answer(QlogEvent::kType, many, page.get());
+    QCoreApplication::sendEvent(page.get(), &answer);
+    EXPECT_EQ(env.toasts.last(), QStringLiteral("t1211"));
+    env.toasts.clear();
+    env.waits = 0;
+    page->startWaitForDialg();
+    EXPECT_EQ(page->waitTimer->interval(), 35000);
+    emit page->waitTimer->timeout({});
+    EXPECT_EQ(env.toasts, QStringList{"t1211"});
+    EXPECT_EQ(env.waits, 0);
+}
+
+TEST_F(LogPage, ClosingThePageClearsTheLogSearchChecks)
+{
+    env.checked = {{11, 1, 1, QStringLiteral("Door")}};
+    page.reset();
+    EXPECT_TRUE(env.checked.isEmpty());
+    EXPECT_EQ(env.clears, 1);
+}
+
 TEST(LogPageStatic, ExportFileNameAndLogTimes)
 {
     EXPECT_EQ(YdLogPage::exportFileName(QStringLiteral("/a/b.c/name.v2.txt")), QStringLiteral("/a/b.c/name.xlsx"));
