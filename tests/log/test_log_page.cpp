@@ -9,6 +9,7 @@
 #include "ydlineedit.h"
 #include "ydlocallogsmodel.h"
 #include "ydlogpage.h"
+#include "ydalarmlogtable.h"
 #include "ydsystemlogtable.h"
 
 #include <QDir>
@@ -309,6 +310,39 @@ TEST_F(LogPage, ClosingThePageClearsTheLogSearchChecks)
     page.reset();
     EXPECT_TRUE(env.checked.isEmpty());
     EXPECT_EQ(env.clears, 1);
+}
+
+TEST_F(LogPage, AlarmSearchOfCheckedChannelsShowsTheirNames)
+{
+    env.groups = {{1, QStringLiteral("NVR one")}};
+    env.checked = {{11, 1, 901, QStringLiteral("Door")}};
+    YdAlarmLog log;
+    log.userId = 2;
+    log.groupId = 1;
+    log.groupDeviceId = 901;
+    log.groupChannelId = 11;
+    log.happenTime = QStringLiteral("2024-03-02 08:00:00");
+    log.logType = 3;
+    log.content = 3;
+    log.columnSet = 5;
+    YdAlarmLogTable().insertLog(log);
+    log.groupChannelId = 12; // another channel: not listed
+    YdAlarmLogTable().insertLog(log);
+    flush();
+    chooseMain(0);
+    page->m_pComSubType->setCurrentIndex(1); // motion
+    search();
+    ASSERT_EQ(page->logsModel()->rowCount(), 1);
+    QStringList row;
+    for (int c = 0; c < page->logsModel()->columnCount(); ++c)
+        row << page->logsModel()->index(0, c).data().toString();
+    EXPECT_EQ(row, (QStringList{"1", "NVR one", "Door", "t660", "2024-03-02 08:00:00", "t660"}));
+
+    // Choosing the operation log with "all" or "device" operations clears the checks.
+    chooseMain(1);
+    page->m_pComSubType->setCurrentIndex(1);
+    emit page->m_pComSubType->activated(1);
+    EXPECT_TRUE(env.checked.isEmpty());
 }
 
 TEST(LogPageStatic, ExportFileNameAndLogTimes)
