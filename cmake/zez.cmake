@@ -7,7 +7,7 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
 option(ZEZ_BUILD_TESTS "Build the test executables" ON)
-option(ZEZ_BUILD_BENCH "Build the benchmarks (scripts/bench.sh)" OFF)
+option(ZEZ_BUILD_BENCH "Build the benchmarks (scripts/bench.sh runs them; CI only compiles them)" ON)
 option(ZEZ_BUILD_FUZZ "Build the fuzz targets (needs clang)" OFF)
 option(ZEZ_UNITY "Unity builds for the big folders" ON)
 

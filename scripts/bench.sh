@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in an optimised tree of their own and runs them (never
-# part of ctest). Each benchmark prints its figures and the ratio against its
-# reference measured in the same run. Pass names to run only some.
+# Builds the benchmarks in an optimised tree of their own and runs every one
+# to its end (never part of ctest). Each benchmark measures its reference in
+# the same run and ends with one line of its figures and ratios naming that
+# reference; those lines are repeated at the end. Pass names to run only some.
+# Exits non-zero when a benchmark failed (the others still run).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZEZ_BENCH_DIR:-$root/build-bench}
@@ -10,11 +12,28 @@ if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DZEZ_BUILD_TESTS=OFF -DZEZ_BUILD_BENCH=ON
 fi
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${ZEZ_JOBS:-$(nproc)}" --target benchmarks
 shopt -s nullglob
+summary=()
+failed=()
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 for b in "$build"/bin/bench_*; do
   name=$(basename "$b")
   if (($#)) && [[ ! " $* " == *" $name "* ]]; then continue; fi
   echo "== $name"
-  "$b"
+  set +e
+  "$b" 2>&1 | tee "$log"
+  rc=${PIPESTATUS[0]}
+  set -e
+  summary+=("$(tail -n 1 "$log")")
+  if ((rc != 0)); then
+    failed+=("$name (exit $rc)")
+  fi
 done
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+if ((${#failed[@]})); then
+  echo "failed: ${failed[*]}"
+  exit 1
+fi

@@ -1,25 +1,73 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and libFuzzer in build-fuzz/ and runs each
-# for a bounded time (FUZZ_SECONDS, default 60) on a copy of its seed corpus.
+# Builds every fuzz target with clang, libFuzzer and the address and
+# undefined-behaviour sanitizers in build-fuzz/, then runs them for a bounded
+# time (FUZZ_SECONDS, default 60) each on a copy of its seed corpus, up to
+# FUZZ_JOBS at once (default: one per core; FUZZ_BUILD_JOBS for the build).
+# Names on the command line pick targets. Each run's log goes to
+# build-fuzz/fuzz-logs/<target>.log; crash inputs land beside it. At the end one line per target gives its time, its
+# executions and whether it ran clean; the exit status is non-zero when any
+# target found a fault.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZEZ_FUZZ_DIR:-$root/build-fuzz}
 secs=${FUZZ_SECONDS:-60}
+jobs=${FUZZ_JOBS:-$(nproc)}
 if [[ ! -f "$build/build.ninja" ]]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DZEZ_BUILD_FUZZ=ON -DZEZ_BUILD_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 targets=$(cmake --build "$build" --target help | grep -o '^fuzz_[A-Za-z0-9_]*' | sort -u)
 if (($#)); then targets="$*"; fi
-cmake --build "$build" -j "$(nproc)" --target $targets
-shopt -s nullglob
-for f in "$build"/bin/fuzz_*; do
-  name=$(basename "$f")
-  if (($#)) && [[ ! " $* " == *" $name "* ]]; then continue; fi
+cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-$(nproc)}" --target $targets
+
+# Qt keeps a few allocations for the life of the process (plugin and codec
+# registries, thread data); the leak checker is told about those only, so
+# that a leak of ours still fails a run.
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export QT_QPA_PLATFORM=offscreen
+
+logs="$build/fuzz-logs"
+mkdir -p "$logs"
+run_one() {
+  local name=$1 f="$build/bin/$1" corpus seeds
   corpus=$(mktemp -d)
   seeds=$(find "$root/fuzz" -type d -name "${name#fuzz_}_corpus" | head -1)
   [[ -n "$seeds" ]] && cp -r "$seeds"/. "$corpus"/
-  echo "== $name for ${secs}s"
-  "$f" -max_total_time="$secs" -timeout=10 "$corpus"
+  local start=$SECONDS rc=0
+  (cd "$logs" && "$f" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$logs/$name-" \
+    "$corpus" >"$logs/$name.log" 2>&1) || rc=$?
+  local runs
+  runs=$(grep -o 'Done [0-9]* runs' "$logs/$name.log" | grep -o '[0-9]*' | tail -1)
+  printf '%-32s %5ss %12s runs  %s\n' "$name" "$((SECONDS - start))" "${runs:-?}" \
+    "$( ((rc == 0)) && echo clean || echo "FAULT (see $logs/$name.log)")" >"$logs/$name.result"
   rm -rf "$corpus"
+  return $rc
+}
+
+shopt -s nullglob
+names=()
+for f in "$build"/bin/fuzz_*; do
+  name=$(basename "$f")
+  [[ " $(echo $targets) " == *" $name "* ]] || continue
+  names+=("$name")
 done
+echo "== ${#names[@]} targets, ${secs}s each, $jobs at once; logs in $logs"
+failed=0
+running=0
+for name in "${names[@]}"; do
+  rm -f "$logs/$name.result"
+  run_one "$name" &
+  running=$((running + 1))
+  if ((running >= jobs)); then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+done
+while ((running > 0)); do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+for name in "${names[@]}"; do cat "$logs/$name.result"; done
+exit $failed

@@ -3,8 +3,13 @@
 // event loop meanwhile. Reference: the same devices logged in straight
 // through the SDK facade, without records, events or the GUI thread.
 //
+// Both sides run one unmeasured round first (connections, threads, the
+// simulator's first answers) and are then timed the same way: from the first
+// login call until every device reported online.
+//
 // Usage: bench_device_login [devices] (default 500)
 
+#include "bench_gui_meter.h"
 #include "deviceiteminfo.h"
 #include "devicerecordenv.h"
 #include "devsim_process.h"
@@ -25,48 +30,8 @@
 
 namespace {
 
-// Longest gap between two ticks of a 2 ms GUI-thread timer, minus the period.
-class StallMeter : public QObject {
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0)
-                m_worst = qMax(m_worst, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_worst = 0;
-        m_timer.start(kPeriodMs);
-    }
-    void stop() { m_timer.stop(); }
-    double worstStallMs() const { return qMax<qint64>(0, m_worst - kPeriodMs * 1000000LL) / 1e6; }
-
-private:
-    static constexpr int kPeriodMs = 2;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = -1;
-    qint64 m_worst = 0;
-};
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using benchgui::StallMeter;
+using benchgui::waitFor;
 
 // The program's services, without the P2P server watchdog (its first use
 // starts the P2P server process, which the benchmark does not measure).
@@ -126,6 +91,8 @@ int main(int argc, char **argv)
     for (const QJsonValue &p : sim.ready()["sdk_fleet"].toObject()["ports"].toArray())
         ports << quint16(p.toInt());
 
+    referenceLoginMs(ports); // warm-up
+    sim.command("sdk_fleet", "kick");
     const double referenceMs = referenceLoginMs(ports);
     sim.command("sdk_fleet", "kick");
 
@@ -189,7 +156,10 @@ int main(int argc, char **argv)
         waitFor([] { return false; }, 1000); // the worker thread destroys the device objects
         return p;
     };
+    runPhase(0); // warm-up
+    sim.command("sdk_fleet", "kick");
     const Phase burst = runPhase(0);
+    sim.command("sdk_fleet", "kick");
     const Phase paced = runPhase(10);
     const bool all = burst.all && paced.all;
 
@@ -205,11 +175,13 @@ int main(int argc, char **argv)
     print("all logins in one event", burst);
     print("10 logins per event-loop turn", paced);
     std::printf("reference: facade only           %.1f ms\n", referenceMs);
-    if (referenceMs > 0) {
-        std::printf("ratio records / facade (burst)   %.2f\n", burst.onlineMs / referenceMs);
-        std::printf("ratio records / facade (paced)   %.2f\n", paced.onlineMs / referenceMs);
-    }
+    const double ref = referenceMs > 0 ? referenceMs : 0;
+    std::printf("bench_device_login: %d devices online after %.1f ms (all at once) / %.1f ms (10 per turn), longest "
+                "GUI-thread stall %.1f / %.1f ms; reference facade alone %.1f ms; ratio records/facade %.2f / %.2f%s\n",
+                int(ports.size()), burst.onlineMs, paced.onlineMs, burst.stallMs, paced.stallMs, referenceMs,
+                ref > 0 ? burst.onlineMs / ref : 0.0, ref > 0 ? paced.onlineMs / ref : 0.0,
+                all && ref > 0 ? "" : " (TIME-OUT)");
     sim.stop();
     DeviceRecordEnv::install(nullptr);
-    return all ? 0 : 2;
+    return all && referenceMs > 0 ? 0 : 2;
 }

@@ -2,7 +2,11 @@
 // on 127.0.0.1, served by a small keep-alive HTTP responder on its own
 // thread), sent through the device client with at most 200 in flight; the
 // reference is the same traffic sent by a plain QNetworkAccessManager loop in
-// the same run. Prints requests per second of both and their ratio.
+// the same run. The responder's thread serves both sides and caps their
+// throughput, so the headline is the CPU this process spends per request
+// outside the responder (client code, Qt's network threads), beside the
+// requests per second. Each side runs one unmeasured round first; then the
+// sides take turns and the best round of each counts.
 #include "httpobj.h"
 #include "gzip_codec.h"
 
@@ -15,7 +19,10 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 #include <memory>
 #include <vector>
 
@@ -71,12 +78,55 @@ private:
     }
 };
 
+double processCpu()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double threadCpu()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Requests per second and CPU seconds per request of one round.
+struct Round {
+    double rps = 0;
+    double cpuPerRequest = 0;
+};
+
+// The responder lives on its own thread; its CPU is left out of both sides.
+QObject *g_responder = nullptr;
+double responderCpu()
+{
+    double s = 0;
+    QMetaObject::invokeMethod(g_responder, [&s] { s = threadCpu(); }, Qt::BlockingQueuedConnection);
+    return s;
+}
+
+// Runs `body` (which sends kRequests and returns when all are answered) and
+// measures it.
+template <class Body>
+Round measure(Body body)
+{
+    const double c0 = processCpu(), r0 = responderCpu();
+    QElapsedTimer t;
+    t.start();
+    body();
+    const double secs = t.nsecsElapsed() / 1e9;
+    const double cpu = (processCpu() - c0) - (responderCpu() - r0);
+    return {kRequests / secs, cpu / kRequests};
+}
+
 struct Device : HttpSessionOwner {
     HttpSessionInfo info;
     HttpSessionInfo httpSessionInfo() const override { return info; }
 };
 
-double runClient(const QList<quint16> &ports)
+Round runClient(const QList<quint16> &ports)
 {
     QNetworkAccessManager nam;
     std::vector<std::unique_ptr<Device>> devices;
@@ -98,22 +148,21 @@ double runClient(const QList<quint16> &ports)
         clients.push_back(std::move(c));
     }
     const QJsonObject body{{"version", "1.0"}, {"data", QJsonObject{{"channel", 1}}}};
-    QElapsedTimer t;
-    t.start();
-    while (done < kRequests) {
-        while (sent < kRequests && sent - done < kInFlight) {
-            clients[size_t(sent % kDevices)]->postJson("/API/ChannelConfig/Get", body, 1000 + sent % 7);
-            ++sent;
+    const Round r = measure([&] {
+        while (done < kRequests) {
+            while (sent < kRequests && sent - done < kInFlight) {
+                clients[size_t(sent % kDevices)]->postJson("/API/ChannelConfig/Get", body, 1000 + sent % 7);
+                ++sent;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    const double secs = t.nsecsElapsed() / 1e9;
+    });
     if (failed)
         std::printf("  (client: %d failed replies)\n", failed);
-    return kRequests / secs;
+    return r;
 }
 
-double runPlain(const QList<quint16> &ports)
+Round runPlain(const QList<quint16> &ports)
 {
     QNetworkAccessManager nam;
     int done = 0, sent = 0;
@@ -123,18 +172,18 @@ double runPlain(const QList<quint16> &ports)
         ++done;
     });
     const QByteArray body = R"({"version":"1.0","data":{"channel":1}})";
-    QElapsedTimer t;
-    t.start();
-    while (done < kRequests) {
-        while (sent < kRequests && sent - done < kInFlight) {
-            QNetworkRequest req(QUrl(QString("http://127.0.0.1:%1/API/ChannelConfig/Get").arg(ports[sent % kDevices])));
-            req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-            nam.post(req, body);
-            ++sent;
+    return measure([&] {
+        while (done < kRequests) {
+            while (sent < kRequests && sent - done < kInFlight) {
+                QNetworkRequest req(
+                    QUrl(QString("http://127.0.0.1:%1/API/ChannelConfig/Get").arg(ports[sent % kDevices])));
+                req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+                nam.post(req, body);
+                ++sent;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return kRequests / (t.nsecsElapsed() / 1e9);
+    });
 }
 
 } // namespace
@@ -149,13 +198,29 @@ int main(int argc, char **argv)
     QList<quint16> ports;
     QMetaObject::invokeMethod(&responder, [&] { ports = responder.listen(kDevices); }, Qt::BlockingQueuedConnection);
 
-    runPlain(ports); // warm-up: connections and caches
-    const double plain = runPlain(ports);
-    const double client = runClient(ports);
-    std::printf("bench_http_client: %d requests over %d devices, %d in flight\n", kRequests, kDevices, kInFlight);
-    std::printf("  device client:            %10.0f requests/s\n", client);
-    std::printf("  plain QNetworkAccessManager: %7.0f requests/s\n", plain);
-    std::printf("  ratio client/plain:       %10.2f\n", client / plain);
+    g_responder = &responder;
+
+    runPlain(ports); // warm-up: connections and caches of both sides
+    runClient(ports);
+    Round plain, client;
+    plain.cpuPerRequest = client.cpuPerRequest = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const Round p = runPlain(ports), c = runClient(ports);
+        plain.rps = std::max(plain.rps, p.rps);
+        plain.cpuPerRequest = std::min(plain.cpuPerRequest, p.cpuPerRequest);
+        client.rps = std::max(client.rps, c.rps);
+        client.cpuPerRequest = std::min(client.cpuPerRequest, c.cpuPerRequest);
+    }
+    std::printf("%d requests over %d devices, %d in flight, best of 3 rounds\n", kRequests, kDevices, kInFlight);
+    std::printf("  device client:               %8.0f requests/s  %6.1f us CPU per request\n", client.rps,
+                client.cpuPerRequest * 1e6);
+    std::printf("  plain QNetworkAccessManager: %8.0f requests/s  %6.1f us CPU per request\n", plain.rps,
+                plain.cpuPerRequest * 1e6);
+    std::printf("bench_http_client: device client %.1f us CPU/request (%.0f requests/s), reference plain "
+                "QNetworkAccessManager %.1f us CPU/request (%.0f requests/s); ratio CPU per request client/plain %.2f, "
+                "throughput %.2f\n",
+                client.cpuPerRequest * 1e6, client.rps, plain.cpuPerRequest * 1e6, plain.rps,
+                client.cpuPerRequest / plain.cpuPerRequest, client.rps / plain.rps);
 
     QMetaObject::invokeMethod(&responder, [&] {
         for (QObject *o : responder.children())

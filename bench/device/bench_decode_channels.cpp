@@ -10,7 +10,8 @@
 // draws, and once more with the player only decoding (a picture callback
 // instead of a window), which shows what drawing costs; ffmpeg's from the
 // children's rusage of 16 processes decoding as many frames each as a
-// channel did (at least 250), less their start-up.
+// channel did (at least 1000), less their start-up. The headline reference is
+// `ffmpeg -threads 1`: our player decodes each channel on one thread.
 #include "sdk_facade.h"
 #include "ydnet.h"
 #include "ydplay.h"
@@ -298,11 +299,20 @@ ffmpeg_result ffmpeg_batch(const QString &clip, int processes, long frames, bool
 
 // ffmpeg's cost per decoded frame without its start-up (about a CPU second
 // per process here, which would otherwise dominate): a batch decoding
-// `frames` frames each, less a batch decoding one frame each.
+// `frames` frames each, less a batch decoding one frame each. On a busy
+// machine either batch can come out high, so each is taken twice, in turns,
+// and the lower CPU figure of each counts.
 ffmpeg_result run_ffmpeg(const QString &clip, int processes, long frames, bool one_thread)
 {
-    const ffmpeg_result full = ffmpeg_batch(clip, processes, frames, one_thread);
-    const ffmpeg_result start = ffmpeg_batch(clip, processes, 1, one_thread);
+    ffmpeg_result full{1e18, 0}, start{1e18, 0};
+    for (int round = 0; round < 2; ++round) {
+        const ffmpeg_result f = ffmpeg_batch(clip, processes, frames, one_thread);
+        const ffmpeg_result s = ffmpeg_batch(clip, processes, 1, one_thread);
+        if (f.cpu < full.cpu)
+            full = f;
+        if (s.cpu < start.cpu)
+            start = s;
+    }
     return {full.cpu - start.cpu, full.frames - start.frames};
 }
 
@@ -357,8 +367,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "ffmpeg could not make the clip\n");
         return 1;
     }
-    // As many frames per process as a channel decoded, at least 250.
-    const long per_process = std::max(250L, ours.frames / channels);
+    // As many frames per process as a channel decoded, at least 1000, so
+    // that the start-up taken off is a small part of what is measured.
+    const long per_process = std::max(1000L, ours.frames / channels);
     const QString longer = tmp.path() + "/clip-repeated.h264";
     if (!repeat_clip(clip, longer, int(per_process / (fps * clip_seconds)) + 1)) {
         std::fprintf(stderr, "cannot write the repeated clip\n");
@@ -384,9 +395,11 @@ int main(int argc, char **argv)
                 channels, ref.cpu, ref.frames, b * 1e3, load_before_ffmpeg.c_str());
     std::printf("ffmpeg -threads 1 (like our player's decoder): %.2f CPU s / %ld frames = %.2f ms per frame\n",
                 ref1.cpu, ref1.frames, b1 * 1e3);
-    std::printf("ratio ours/ffmpeg: %.2f (against -threads 1: %.2f); decode only against -threads 1: %.2f\n",
-                b > 0 ? a / b : 0.0, b1 > 0 ? a / b1 : 0.0, b1 > 0 ? d / b1 : 0.0);
     if (ours.drawing < channels)
         std::printf("warning: only %d of %d channels drew in the window\n", ours.drawing, channels);
-    return b > 0 ? 0 : 1;
+    std::printf("bench_decode_channels: ours decode+draw %.2f ms CPU/frame, decode only %.2f ms CPU/frame; reference "
+                "ffmpeg -threads 1 decoding alone %.2f ms CPU/frame (threaded ffmpeg %.2f); ratio decode+draw/ffmpeg "
+                "-threads 1 %.2f, decode only/ffmpeg -threads 1 %.2f\n",
+                a * 1e3, d * 1e3, b1 * 1e3, b * 1e3, b1 > 0 ? a / b1 : 0.0, b1 > 0 ? d / b1 : 0.0);
+    return b1 > 0 ? 0 : 1;
 }

@@ -124,11 +124,14 @@ int main(int argc, char **argv)
         run(QStringLiteral("sync"));
     }
 
-    std::printf("bench_recjoin: %d sources, %.0f MB in total, best of %d rounds\n", kSources, mb, kRounds);
+    std::printf("%d sources, %.0f MB in total, best of %d rounds\n", kSources, mb, kRounds);
     std::printf("  cat            %7.3f s  %8.1f MB/s%s\n", catSecs, mb / catSecs, catOk ? "" : "  (failed)");
     std::printf("  cat+sync       %7.3f s  %8.1f MB/s\n", catSyncSecs, mb / catSyncSecs);
     std::printf("  recjoin merge  %7.3f s  %8.1f MB/s%s\n", mergeSecs, mb / mergeSecs,
                 mergeOk ? "" : qPrintable(QStringLiteral("  (failed: %1)").arg(mergeError)));
-    std::printf("  ratio merge/cat rate: %.2f   merge/cat+sync rate: %.2f\n", catSecs / mergeSecs, catSyncSecs / mergeSecs);
+    std::printf("bench_recjoin: merge %.1f MB/s; reference cat %.1f MB/s, cat+sync %.1f MB/s; ratio merge/cat rate "
+                "%.2f, merge/cat+sync rate %.2f%s\n",
+                mb / mergeSecs, mb / catSecs, mb / catSyncSecs, catSecs / mergeSecs, catSyncSecs / mergeSecs,
+                catOk && mergeOk ? "" : " (FAILED)");
     return catOk && mergeOk ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Filtering a tree of 1,000 devices x 64 channels through the searchable
 // tree panel, one keystroke at a time, against a plain recursive
-// QSortFilterProxyModel on the same tree measured in the same run.
+// QSortFilterProxyModel on the same tree measured in the same run. The first
+// round of keystrokes warms both up and is not counted.
 #include "fixture_device_tree.h"
 #include "ydlineedit.h"
 
@@ -39,7 +40,7 @@ int main(int argc, char **argv)
     constexpr int kDevices = 1000;
     constexpr int kChannels = 64;
     const QString typed = QStringLiteral("camera 512-6");
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 3; // measured, after one warm-up round
 
     FixtureDeviceTree tree(kDevices, kChannels);
     FixturePanelServices services(&tree);
@@ -62,7 +63,7 @@ int main(int argc, char **argv)
 
     std::vector<double> panelMs, plainMs;
     QElapsedTimer t;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round <= kRounds; ++round) {
         panel.searchField()->clear();
         plain.setFilterFixedString(QString());
         QCoreApplication::processEvents();
@@ -71,12 +72,14 @@ int main(int argc, char **argv)
             t.start();
             panel.searchField()->setText(prefix); // one keystroke: filter and open the matches
             QCoreApplication::processEvents();
-            panelMs.push_back(t.nsecsElapsed() / 1e6);
+            if (round > 0)
+                panelMs.push_back(t.nsecsElapsed() / 1e6);
 
             t.start();
             plain.setFilterFixedString(prefix);
             QCoreApplication::processEvents();
-            plainMs.push_back(t.nsecsElapsed() / 1e6);
+            if (round > 0)
+                plainMs.push_back(t.nsecsElapsed() / 1e6);
         }
     }
     const Figures p = summarize(panelMs);
@@ -86,6 +89,8 @@ int main(int argc, char **argv)
     std::printf("searchable tree panel : mean %.2f ms, worst %.2f ms per keystroke (target < 100 ms)\n", p.mean,
                 p.worst);
     std::printf("plain QSortFilterProxy: mean %.2f ms, worst %.2f ms per keystroke\n", r.mean, r.worst);
-    std::printf("ratio panel/plain     : %.2f (mean)\n", p.mean / r.mean);
+    std::printf("bench_tree_filter: searchable tree panel mean %.2f ms, worst %.2f ms per keystroke (target < 100 ms); "
+                "reference plain QSortFilterProxyModel mean %.2f ms, worst %.2f ms; ratio panel/plain %.2f (mean)\n",
+                p.mean, p.worst, r.mean, r.worst, p.mean / r.mean);
     return p.worst < 100.0 ? 0 : 1;
 }

@@ -1,7 +1,10 @@
 // 10,000 signalling requests through one signed-in IoT session of the
 // library, and the same 10,000 frames over a bare TLS connection to the same
-// simulator (the reference): requests per second and p99 latency of each,
-// and their ratio.
+// simulator (the reference). The simulator answers on one thread and caps
+// both sides' throughput, so the headline is the CPU this process spends per
+// request (rusage over the round: the library's threads and the caller, or
+// the reference's one thread), beside requests per second and p99 latency.
+// Each side runs one unmeasured warm-up round on its own connection first.
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,17 +110,26 @@ struct sim_process {
     }
 };
 
+double process_cpu()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct figures {
     double rps = 0;
     double p99_ms = 0;
+    double cpu_us = 0; // CPU microseconds per request
 };
 
-figures summarize(std::vector<double> lat_ms, double seconds)
+figures summarize(std::vector<double> lat_ms, double seconds, double cpu_seconds)
 {
     std::sort(lat_ms.begin(), lat_ms.end());
     figures f;
     f.rps = double(lat_ms.size()) / seconds;
     f.p99_ms = lat_ms.empty() ? 0 : lat_ms[size_t(double(lat_ms.size() - 1) * 0.99)];
+    f.cpu_us = lat_ms.empty() ? 0 : cpu_seconds * 1e6 / double(lat_ms.size());
     return f;
 }
 
@@ -135,7 +148,7 @@ std::string request_frame(int seq, uint32_t sid)
 }
 
 // The same frames over one bare TLS connection: one writer, one reader.
-figures reference_run(int port, const std::string &ca)
+figures reference_run(int port, const std::string &ca, int requests)
 {
     namespace ssl = boost::asio::ssl;
     boost::asio::io_context io;
@@ -147,17 +160,23 @@ figures reference_run(int port, const std::string &ca)
     // One thread (a TLS stream is not shared between threads): write a
     // window of frames, then read their replies.
     constexpr int k_window = 100;
-    std::vector<clk::time_point> sent(k_requests + 1);
+    // The frames are built before the clock starts: the library's caller
+    // hands over a message name and a body, not frames.
+    std::vector<std::string> frames(size_t(requests) + 1);
+    for (int i = 1; i <= requests; ++i)
+        frames[size_t(i)] = request_frame(i, uint32_t(i));
+    std::vector<clk::time_point> sent(size_t(requests) + 1);
     std::vector<double> lat;
-    lat.reserve(k_requests);
+    lat.reserve(size_t(requests));
+    const double c0 = process_cpu();
     const auto t0 = clk::now();
     std::string pending;
     char buf[65536];
-    for (int first = 1; first <= k_requests; first += k_window) {
-        const int last = std::min(k_requests, first + k_window - 1);
+    for (int first = 1; first <= requests; first += k_window) {
+        const int last = std::min(requests, first + k_window - 1);
         std::string out;
         for (int i = first; i <= last; ++i)
-            out += request_frame(i, uint32_t(i));
+            out += frames[size_t(i)];
         const auto now = clk::now();
         for (int i = first; i <= last; ++i)
             sent[i] = now;
@@ -175,7 +194,7 @@ figures reference_run(int port, const std::string &ca)
                 Json::Value h;
                 parse_json(reinterpret_cast<const char *>(v.head), v.head_len, &h);
                 const int seq = h["via"][0].asInt();
-                if (seq >= 1 && seq <= k_requests)
+                if (seq >= 1 && seq <= requests)
                     lat.push_back(std::chrono::duration<double, std::milli>(clk::now() - sent[seq]).count());
                 ++got;
                 off += size_t(v.total);
@@ -184,7 +203,8 @@ figures reference_run(int port, const std::string &ca)
         }
     }
     const double secs = std::chrono::duration<double>(clk::now() - t0).count();
-    return summarize(lat, secs);
+    const double cpu = process_cpu() - c0;
+    return summarize(lat, secs, cpu);
 }
 
 struct lib_state {
@@ -193,6 +213,7 @@ struct lib_state {
     std::vector<clk::time_point> started;
     std::vector<double> lat;
     int done = 0;
+    int target = 0;
     bool signed_in = false;
 };
 lib_state *g_state = nullptr;
@@ -213,8 +234,41 @@ void on_reply(const yd_cloud_operate_result *r)
     std::lock_guard<std::mutex> l(g_state->m);
     const size_t i = size_t(reinterpret_cast<uintptr_t>(r->user));
     g_state->lat.push_back(std::chrono::duration<double, std::milli>(now - g_state->started[i]).count());
-    if (++g_state->done == k_requests)
+    if (++g_state->done == g_state->target)
         g_state->cv.notify_all();
+}
+
+// `requests` calls through the signed-in session, answers awaited.
+figures library_run(client_mng_iot &mng, lib_state &st, int requests, bool *complete)
+{
+    {
+        std::lock_guard<std::mutex> l(st.m);
+        st.started.assign(size_t(requests), clk::time_point());
+        st.lat.clear();
+        st.lat.reserve(size_t(requests));
+        st.done = 0;
+        st.target = requests;
+    }
+    const double c0 = process_cpu();
+    const auto t0 = clk::now();
+    for (int i = 0; i < requests; ++i) {
+        {
+            std::lock_guard<std::mutex> l(st.m);
+            st.started[size_t(i)] = clk::now();
+        }
+        // A long resend interval: the benchmark measures answers, not resends.
+        yd_cloud_operate_call_param p{"/usr/get_terminals", "{\"page\":1}", nullptr, 0, &on_reply,
+                                      reinterpret_cast<void *>(uintptr_t(i)), 3600};
+        mng.call_impl(&p, nullptr);
+    }
+    {
+        std::unique_lock<std::mutex> l(st.m);
+        *complete = st.cv.wait_for(l, std::chrono::seconds(120), [&] { return st.done == requests; });
+    }
+    const double secs = std::chrono::duration<double>(clk::now() - t0).count();
+    const double cpu = process_cpu() - c0;
+    std::lock_guard<std::mutex> l(st.m);
+    return summarize(st.lat, secs, cpu);
 }
 
 } // namespace
@@ -244,7 +298,8 @@ int main()
     sim.command(R"({"cmd":"set_route","area":"eu","country":"DE","status":200,"body":"{\"ip_list\":[\"127.0.0.1\"],\"port\":)" +
                 std::to_string(sim.iot) + R"(}"})");
 
-    const figures ref = reference_run(sim.iot, ca);
+    reference_run(sim.iot, ca, k_requests / 10); // warm-up
+    const figures ref = reference_run(sim.iot, ca, k_requests);
 
     const int https = sim.https;
     set_resolve_override([https](const std::string &host, uint16_t port) -> std::optional<boost::asio::ip::tcp::endpoint> {
@@ -258,8 +313,6 @@ int main()
     client_init(&ip);
 
     lib_state st;
-    st.started.resize(k_requests);
-    st.lat.reserve(k_requests);
     g_state = &st;
     const yd_cloud_operate_queue_param qp{R"({"server":"DE:iot.test","app name":"app1"})", &on_queue, nullptr};
     auto mng = client_mng_iot::create(&qp);
@@ -272,38 +325,25 @@ int main()
             return 1;
         }
     }
-    const auto t0 = clk::now();
-    for (int i = 0; i < k_requests; ++i) {
-        {
-            std::lock_guard<std::mutex> l(st.m);
-            st.started[size_t(i)] = clk::now();
-        }
-        // A long resend interval: the benchmark measures answers, not resends.
-        yd_cloud_operate_call_param p{"/usr/get_terminals", "{\"page\":1}", nullptr, 0, &on_reply,
-                                      reinterpret_cast<void *>(uintptr_t(i)), 3600};
-        mng->call_impl(&p, nullptr);
-    }
-    bool complete;
-    {
-        std::unique_lock<std::mutex> l(st.m);
-        complete = st.cv.wait_for(l, std::chrono::seconds(120), [&] { return st.done == k_requests; });
-    }
-    const double secs = std::chrono::duration<double>(clk::now() - t0).count();
-    figures lib;
-    {
-        std::lock_guard<std::mutex> l(st.m);
-        lib = summarize(st.lat, secs);
-    }
+    bool complete = false;
+    library_run(*mng, st, k_requests / 10, &complete); // warm-up
+    const figures lib = complete ? library_run(*mng, st, k_requests, &complete) : figures{};
     mng->stop();
     mng.reset();
     client_uninit(nullptr);
-    std::printf("bench_iot_requests: %d requests through one signed-in session%s\n", k_requests,
+    std::printf("%d requests through one signed-in session%s\n", k_requests,
                 complete ? "" : " (INCOMPLETE)");
-    std::printf("  library   : %9.0f requests/s, p99 latency %8.2f ms\n", lib.rps, lib.p99_ms);
-    std::printf("  reference : %9.0f requests/s, p99 latency %8.2f ms (bare TLS client, same frames, 100 in flight)\n", ref.rps,
-                ref.p99_ms);
-    std::printf("  ratio library/reference: throughput %.2f, p99 %.2f\n", lib.rps / ref.rps,
-                ref.p99_ms > 0 ? lib.p99_ms / ref.p99_ms : 0.0);
+    std::printf("  library   : %9.0f requests/s, p99 latency %8.2f ms, %6.1f us CPU per request\n", lib.rps,
+                lib.p99_ms, lib.cpu_us);
+    std::printf("  reference : %9.0f requests/s, p99 latency %8.2f ms, %6.1f us CPU per request (bare TLS client, "
+                "same frames, 100 in flight)\n",
+                ref.rps, ref.p99_ms, ref.cpu_us);
+    std::printf("bench_iot_requests: library %.1f us CPU/request, %.0f requests/s, p99 %.2f ms; reference bare TLS "
+                "client %.1f us CPU/request, %.0f requests/s, p99 %.2f ms; ratio CPU per request library/bare TLS "
+                "%.2f, throughput %.2f, p99 %.2f%s\n",
+                lib.cpu_us, lib.rps, lib.p99_ms, ref.cpu_us, ref.rps, ref.p99_ms,
+                ref.cpu_us > 0 ? lib.cpu_us / ref.cpu_us : 0.0, ref.rps > 0 ? lib.rps / ref.rps : 0.0,
+                ref.p99_ms > 0 ? lib.p99_ms / ref.p99_ms : 0.0, complete ? "" : " (INCOMPLETE)");
     std::system(("rm -rf " + dir).c_str());
     return complete ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // The first byte picks the parser, the rest is its input:
 //   0: a received byte stream cut into IoT frames, each head read as the
-//      manager reads it;
+//      manager reads it and each body as an init reply;
 //   1: a gzip (or zlib) reply body;
 //   2: a region file; 3: a route list.
 #include <cstddef>
@@ -23,16 +23,12 @@ static void frames(const uint8_t *p, size_t n)
             return;
         if (f.total > n || (f.head_len && !f.head) || (f.body_len && !f.body))
             __builtin_trap();
-        if (f.head_len) {
-            Json::Value h;
-            if (parse_json(reinterpret_cast<const char *>(f.head), f.head_len, &h) && h.isObject()) {
-                (void)json_text(h["msg"]);
-                (void)json_text(h["ret"]);
-                const Json::Value &via = h["via"];
-                if (via.isArray() && !via.empty() && via[via.size() - 1].isIntegral())
-                    (void)via[via.size() - 1].asInt();
-            }
-        }
+        iot_head h;
+        if (f.head_len)
+            (void)read_iot_head(reinterpret_cast<const char *>(f.head), f.head_len, &h);
+        int64_t hb = 0, to = 0;
+        if (f.body_len)
+            (void)read_iot_init_reply(reinterpret_cast<const char *>(f.body), f.body_len, &hb, &to);
         p += f.total;
         n -= size_t(f.total);
     }

@@ -327,6 +327,7 @@ public:
     int m_connStatus = -1;
     int m_previewNum = 0;
     bool m_autoOpenPreview = true;
+    bool m_checked = false; // row check box of the device list
     bool m_firstLoginPending = false;
     bool m_connectionsCreated = false;
     bool m_hasP2pId = false;

@@ -51,6 +51,12 @@ QByteArray DeviceCertPins::pinned(const QString &host, int port) const
     return m_pins.value(key(host, port));
 }
 
+int DeviceCertPins::count() const
+{
+    QMutexLocker l(&m_lock);
+    return m_pins.size();
+}
+
 void DeviceCertPins::accept(const QString &host, int port, const QSslCertificate &cert)
 {
     const QByteArray fp = fingerprint(cert);

@@ -28,6 +28,7 @@ public:
     // Checks `cert` against the pin of host:port; on first use pins it.
     Verdict check(const QString &host, int port, const QSslCertificate &cert);
     QByteArray pinned(const QString &host, int port) const;
+    int count() const;
     // The operator accepted a changed certificate: pin the new one.
     void accept(const QString &host, int port, const QSslCertificate &cert);
     void forget(const QString &host, int port);

@@ -158,6 +158,12 @@ QByteArray loadOrCreateAppKeyFile(const QString &path)
 {
     QFile f(path);
     if (f.exists()) {
+        // A key others may read protects nothing: tightened to the owner, as
+        // the database key is.
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        if ((f.permissions() & others) && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return {};
         if (!f.open(QIODevice::ReadOnly))
             return {};
         const QByteArray key = QByteArray::fromHex(f.readAll().trimmed());

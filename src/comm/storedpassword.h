@@ -17,8 +17,9 @@ constexpr int kStoredBytes = 32;
 // Builds the key schedule. Returns false for a key that is not 16 bytes.
 bool setAppKey(const QByteArray &key);
 bool hasAppKey();
-// Reads the 16-byte key (32 hex digits) from `path`; when the file does not
-// exist, generates a random key and writes it readable by the owner alone.
+// Reads the 16-byte key (32 hex digits) from `path` (first taking group and
+// other access away from the file); when the file does not exist, generates
+// a random key and writes it readable by the owner alone.
 // Returns an empty array when the file exists but does not hold a key.
 QByteArray loadOrCreateAppKeyFile(const QString &path);
 

@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <exception>
 
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
 namespace {
 
 QMap<QString, DataBaseWrap *> &registry()
@@ -37,6 +40,7 @@ bool driverInTransaction(const QSqlDatabase &db)
 
 ydDataBase::~ydDataBase()
 {
+    finalizeBatchStatements();
     m_prepared.clear();
     m_query.reset();
     if (m_db.isOpen())
@@ -134,6 +138,152 @@ bool ydDataBase::execBound(const QString &sql, const QVariantList &values)
     if (!q.exec()) {
         m_lastError = q.lastError().text();
         qDebug() << "sql errno:" << m_lastError << "sql :" << sql;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// UTF-16 to UTF-8 into `out`, reusing its storage. An unpaired surrogate
+// becomes U+FFFD.
+void toUtf8Into(const QString &s, QByteArray &out)
+{
+    const int n = s.size();
+    out.resize(n * 3);
+    char *d = out.data();
+    const ushort *p = s.utf16(), *end = p + n;
+    while (p < end) {
+        uint c = *p++;
+        if (c < 0x80) {
+            *d++ = char(c);
+            continue;
+        }
+        if (c < 0x800) {
+            *d++ = char(0xC0 | (c >> 6));
+            *d++ = char(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+            c = QChar::surrogateToUcs4(ushort(c), *p++);
+            *d++ = char(0xF0 | (c >> 18));
+            *d++ = char(0x80 | ((c >> 12) & 0x3F));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (QChar::isSurrogate(c))
+            c = 0xFFFD;
+        *d++ = char(0xE0 | (c >> 12));
+        *d++ = char(0x80 | ((c >> 6) & 0x3F));
+        *d++ = char(0x80 | (c & 0x3F));
+    }
+    out.resize(int(d - out.constData()));
+}
+
+} // namespace
+
+void ydDataBase::finalizeBatchStatements()
+{
+    for (sqlite3_stmt *st : qAsConst(m_batchStatements))
+        sqlite3_finalize(st);
+    m_batchStatements.clear();
+    m_lastBatchSql.clear();
+    m_lastBatchStatement = nullptr;
+}
+
+bool ydDataBase::execBatched(const QString &sql, const QVariantList &values)
+{
+    auto *drv = qobject_cast<SqlCipherDriver *>(m_db.driver());
+    sqlite3 *conn = drv && m_db.isOpen() ? drv->connection() : nullptr;
+    if (!conn) {
+        m_lastError = QStringLiteral("Database not open");
+        qDebug() << "sql errno:" << m_lastError << "sql :" << sql;
+        return false;
+    }
+    sqlite3_stmt *st = nullptr;
+    // Same text object as the previous row (the common case), or equal text.
+    if (m_lastBatchStatement && sql.size() == m_lastBatchSql.size() &&
+        (sql.constData() == m_lastBatchSql.constData() || sql == m_lastBatchSql)) {
+        st = m_lastBatchStatement;
+    } else {
+        st = m_batchStatements.value(sql);
+        if (!st) {
+            const void *tail = nullptr;
+            const int rc = sqlite3_prepare16_v2(conn, sql.utf16(), int(sql.size() * sizeof(QChar)), &st, &tail);
+            if (rc != SQLITE_OK || !st) {
+                m_lastError = QString::fromUtf8(sqlite3_errmsg(conn));
+                qDebug() << "sql errno:" << m_lastError << "sql :" << sql;
+                sqlite3_finalize(st);
+                return false;
+            }
+            if (tail && !QString(static_cast<const QChar *>(tail)).trimmed().remove(QLatin1Char(';')).isEmpty()) {
+                m_lastError = QStringLiteral("Unable to execute multiple statements at a time");
+                qDebug() << "sql errno:" << m_lastError << "sql :" << sql;
+                sqlite3_finalize(st);
+                return false;
+            }
+            if (m_batchStatements.size() > 64)
+                finalizeBatchStatements();
+            m_batchStatements.insert(sql, st);
+        }
+        m_lastBatchSql = sql;
+        m_lastBatchStatement = st;
+    }
+
+    const int params = sqlite3_bind_parameter_count(st);
+    if (params != values.size()) {
+        m_lastError = QStringLiteral("Parameter count mismatch");
+        qDebug() << "sql errno:" << m_lastError << "sql :" << sql;
+        return false;
+    }
+    if (m_textBuffers.size() < size_t(params))
+        m_textBuffers.resize(size_t(params));
+    int rc = SQLITE_OK;
+    for (int i = 0; i < params && rc == SQLITE_OK; ++i) {
+        const QVariant &v = values.at(i);
+        const int idx = i + 1;
+        QByteArray &text = m_textBuffers[size_t(i)];
+        // The text buffers stay untouched until the row has been stepped.
+        switch (SqlCipherDriver::bindKindOf(v)) {
+        case SqlCipherDriver::BindKind::Null:
+            rc = sqlite3_bind_null(st, idx);
+            break;
+        case SqlCipherDriver::BindKind::Blob: {
+            const QByteArray *b = static_cast<const QByteArray *>(v.constData());
+            rc = sqlite3_bind_blob(st, idx, b->constData(), b->size(), SQLITE_STATIC);
+            break;
+        }
+        case SqlCipherDriver::BindKind::Integer:
+            rc = sqlite3_bind_int64(st, idx, v.toLongLong());
+            break;
+        case SqlCipherDriver::BindKind::Real:
+            rc = sqlite3_bind_double(st, idx, v.toDouble());
+            break;
+        case SqlCipherDriver::BindKind::DateTimeText:
+            toUtf8Into(v.toDateTime().toString(Qt::ISODateWithMs), text);
+            rc = sqlite3_bind_text(st, idx, text.constData(), text.size(), SQLITE_STATIC);
+            break;
+        case SqlCipherDriver::BindKind::Text:
+            if (v.userType() == QMetaType::QString)
+                toUtf8Into(*static_cast<const QString *>(v.constData()), text);
+            else
+                toUtf8Into(v.toString(), text);
+            rc = sqlite3_bind_text(st, idx, text.constData(), text.size(), SQLITE_STATIC);
+            break;
+        }
+    }
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        while (rc == SQLITE_ROW) // a statement that returns rows: they are not wanted here
+            rc = sqlite3_step(st);
+    }
+    // reset gives the specific error code of a failed step; it also releases
+    // the statement's locks at once.
+    const int resetRc = sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(conn));
+        qDebug() << "sql errno:" << m_lastError << "code" << (resetRc != SQLITE_OK ? resetRc : rc) << "sql :" << sql;
         return false;
     }
     return true;
@@ -250,6 +400,14 @@ bool DataBaseWork::appendText(const QVector<QString> &l)
     return wasEmpty;
 }
 
+bool DataBaseWork::appendBoundRow(const QString &sql, const QVariantList &values)
+{
+    QMutexLocker lk(&m_lock);
+    const bool wasEmpty = m_pending.isEmpty();
+    m_pending.append({sql, values, true});
+    return wasEmpty;
+}
+
 bool DataBaseWork::appendBound(const QString &sql, const QVector<QVariantList> &rows)
 {
     QMutexLocker lk(&m_lock);
@@ -314,7 +472,7 @@ void DataBaseWork::timeout()
         qDebug() << "db batch begin:" << db->query()->lastError().text();
     for (const Pending &p : batch) {
         if (p.bound)
-            db->execBound(p.sql, p.values);
+            db->execBatched(p.sql, p.values);
         else
             db->exec(p.sql);
     }
@@ -439,7 +597,7 @@ void DataBaseWrap::msgSqlList(const QVector<QString> &l) { afterAppend(m_work->a
 
 void DataBaseWrap::msgSqlBound(const QString &sql, const QVariantList &values)
 {
-    afterAppend(m_work->appendBound(sql, {values}));
+    afterAppend(m_work->appendBoundRow(sql, values));
 }
 
 void DataBaseWrap::msgSqlBoundList(const QString &sql, const QVector<QVariantList> &rows)

@@ -14,9 +14,11 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ydDataBase;
 class QTimer;
+struct sqlite3_stmt;
 
 using sqlCallback = std::function<void(ydDataBase *)>;
 Q_DECLARE_METATYPE(sqlCallback)
@@ -38,6 +40,11 @@ public:
     bool exec(const QString &sql);
     // Runs one statement with bound values through a cached prepared query.
     bool execBound(const QString &sql, const QVariantList &values);
+    // The same for the rows of a batch flush: straight on the engine's own
+    // prepared statement, kept across rows and batches, with text bound as
+    // UTF-8 from reused buffers (no query object, no copy per row). Values
+    // bind as in execBound.
+    bool execBatched(const QString &sql, const QVariantList &values);
 
     QSqlDatabase database() const { return m_db; }
     // The shared query of exec(); never null (an inert query when the open
@@ -56,7 +63,14 @@ private:
     QSqlDatabase m_db;
     std::unique_ptr<QSqlQuery> m_query;
     QHash<QString, QSqlQuery> m_prepared;
+    QHash<QString, sqlite3_stmt *> m_batchStatements;
+    // The statement of the previous batched row: rows of one writer share
+    // their statement text, so the lookup is mostly a pointer comparison.
+    QString m_lastBatchSql;
+    sqlite3_stmt *m_lastBatchStatement = nullptr;
+    std::vector<QByteArray> m_textBuffers; // one per parameter
     QString m_lastError;
+    void finalizeBatchStatements();
 };
 
 // Scoped BEGIN IMMEDIATE ... COMMIT. Statements that fail inside the scope do
@@ -95,6 +109,7 @@ public:
     // empty before (the flush timer then has to be armed).
     bool appendText(const QVector<QString> &l);
     bool appendBound(const QString &sql, const QVector<QVariantList> &rows);
+    bool appendBoundRow(const QString &sql, const QVariantList &values);
 
 public slots:
     void createTime();

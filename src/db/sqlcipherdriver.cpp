@@ -260,41 +260,28 @@ protected:
 private:
     bool bindOne(int idx, const QVariant &v)
     {
-        int rc;
-        if (v.isNull()) {
+        int rc = SQLITE_OK;
+        switch (SqlCipherDriver::bindKindOf(v)) {
+        case SqlCipherDriver::BindKind::Null:
             rc = sqlite3_bind_null(m_stmt, idx);
-        } else {
-            switch (int(v.type())) {
-            case QVariant::ByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob(m_stmt, idx, b.constData(), b.size(), SQLITE_TRANSIENT);
-                break;
-            }
-            case QVariant::Bool:
-            case QVariant::Int:
-            case QVariant::UInt:
-            case QVariant::LongLong:
-            case QVariant::ULongLong:
-            case QMetaType::Long:
-            case QMetaType::ULong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Char:
-            case QMetaType::UChar:
-            case QMetaType::SChar:
-                rc = sqlite3_bind_int64(m_stmt, idx, v.toLongLong());
-                break;
-            case QVariant::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(m_stmt, idx, v.toDouble());
-                break;
-            case QVariant::DateTime:
-                rc = bindText(idx, v.toDateTime().toString(Qt::ISODateWithMs));
-                break;
-            default:
-                rc = bindText(idx, v.toString());
-                break;
-            }
+            break;
+        case SqlCipherDriver::BindKind::Blob: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(m_stmt, idx, b.constData(), b.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        case SqlCipherDriver::BindKind::Integer:
+            rc = sqlite3_bind_int64(m_stmt, idx, v.toLongLong());
+            break;
+        case SqlCipherDriver::BindKind::Real:
+            rc = sqlite3_bind_double(m_stmt, idx, v.toDouble());
+            break;
+        case SqlCipherDriver::BindKind::DateTimeText:
+            rc = bindText(idx, v.toDateTime().toString(Qt::ISODateWithMs));
+            break;
+        case SqlCipherDriver::BindKind::Text:
+            rc = bindText(idx, v.toString());
+            break;
         }
         return rc == SQLITE_OK;
     }
@@ -326,6 +313,36 @@ private:
 } // namespace
 
 SqlCipherDriver::SqlCipherDriver(QObject *parent) : QSqlDriver(parent) {}
+
+SqlCipherDriver::BindKind SqlCipherDriver::bindKindOf(const QVariant &v)
+{
+    if (v.isNull())
+        return BindKind::Null;
+    switch (v.userType()) {
+    case QMetaType::QByteArray:
+        return BindKind::Blob;
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::SChar:
+        return BindKind::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return BindKind::Real;
+    case QMetaType::QDateTime:
+        return BindKind::DateTimeText;
+    default:
+        return BindKind::Text;
+    }
+}
 
 SqlCipherDriver::~SqlCipherDriver() { close(); }
 

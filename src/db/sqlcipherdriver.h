@@ -16,6 +16,7 @@
 
 #include <QSqlDriver>
 #include <QSqlResult>
+#include <QVariant>
 
 struct sqlite3;
 
@@ -46,6 +47,11 @@ public:
     QVariant handle() const override;
 
     sqlite3 *connection() const { return m_db; }
+
+    // How a bound value is stored; the same rules for prepared queries and
+    // for the batched writer's rows.
+    enum class BindKind { Null, Blob, Integer, Real, DateTimeText, Text };
+    static BindKind bindKindOf(const QVariant &v);
     // True while an explicit transaction is open on the connection.
     bool inTransaction() const;
 

@@ -359,8 +359,10 @@ void YdEquipmentTable::addDevices(NewDeviceMap *entries, QObject *receiver)
 void YdEquipmentTable::deleteDevice(qint64 deviceId, QList<quint64> *groupIds, QList<quint64> *channelIds,
                                     QObject *receiver, QList<QObject *> items)
 {
+    // The job works on copies: the caller's lists may change or go before it runs.
+    const QList<quint64> groups = *groupIds, channels = *channelIds;
     DataBaseWrap::instance(QStringLiteral("base"))->postSql([=](ydDataBase *db) {
-        const bool ok = deleteDevicesWithChildren(db, *groupIds, {deviceId}, *channelIds);
+        const bool ok = deleteDevicesWithChildren(db, groups, {deviceId}, channels);
         postDataBaseEvent(1030, 2, ok, receiver, nullptr, items);
     });
 }
@@ -368,8 +370,10 @@ void YdEquipmentTable::deleteDevice(qint64 deviceId, QList<quint64> *groupIds, Q
 void YdEquipmentTable::deleteDevices(QList<quint64> *groupIds, QList<qint64> *deviceIds, QList<quint64> *channelIds,
                                      QObject *receiver, QList<QObject *> items)
 {
+    const QList<quint64> groups = *groupIds, channels = *channelIds;
+    const QList<qint64> devices = *deviceIds;
     DataBaseWrap::instance(QStringLiteral("base"))->postSql([=](ydDataBase *db) {
-        const bool ok = deleteDevicesWithChildren(db, *groupIds, *deviceIds, *channelIds);
+        const bool ok = deleteDevicesWithChildren(db, groups, devices, channels);
         postDataBaseEvent(1030, 2, ok, receiver, nullptr, items);
     });
 }

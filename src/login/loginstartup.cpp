@@ -1,5 +1,6 @@
 #include "loginstartup.h"
 
+#include "dialog_base.h"
 #include "language_text.h"
 #include "logincontext.h"
 #include "widget_superuser_register.h"
@@ -14,6 +15,9 @@ int runLoginWindow(int switching, bool devicePage)
 {
     auto *content = new Widget_UserLogin(nullptr, switching);
     Dialog_Base dlg(content, QString());
+    // At start-up the login window is the program's first face: no frame title.
+    if (switching == 0)
+        dlg.titleBar()->hide();
     dlg.setWindowModality(Qt::ApplicationModal);
     if (devicePage)
         content->setPage(true);

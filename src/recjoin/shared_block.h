@@ -15,8 +15,9 @@ public:
     ~SharedBlock();
 
     // Attaches to the block, or creates it (4096 bytes, zero) when no process
-    // has it yet. Cheap when already attached. False when neither worked; a
-    // caller must then not touch the block.
+    // has it yet. Cheap when already attached. False when neither worked, or
+    // when the block or its lock belongs to another user or is open to group
+    // or others (refused and logged); a caller must then not touch the block.
     bool ensureAttached();
     bool isAttached() const { return m_mem.isAttached(); }
     QString key() const { return m_mem.key(); }
@@ -30,6 +31,10 @@ public:
     QByteArray take();
 
     void detach();
+
+    // Empty when the attached segment and its semaphore belong to this user
+    // with no group or other access; else why not.
+    QString checkOwnership() const;
 
 private:
     QSharedMemory m_mem;

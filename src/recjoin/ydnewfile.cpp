@@ -8,6 +8,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace recjoin {
 
 std::atomic<bool> ydNewFile::s_shutdown{false};
@@ -58,6 +65,20 @@ bool ydNewFile::checkSources(const QStringList &srcFiles, const QString &dst, QV
     return true;
 }
 
+// The most restrictive permission bits of the sources: those every source has.
+mode_t ydNewFile::sourcesMode(const QStringList &srcFiles)
+{
+    mode_t mode = 0666;
+    for (const QString &src : srcFiles) {
+        struct stat st;
+        if (::stat(QFile::encodeName(src).constData(), &st) == 0)
+            mode &= st.st_mode & 0666;
+        else
+            mode &= 0600;
+    }
+    return mode;
+}
+
 bool ydNewFile::writeNewFileList(const QStringList &srcFiles, const QString &dst, bool encry)
 {
     m_error.clear();
@@ -69,9 +90,29 @@ bool ydNewFile::writeNewFileList(const QStringList &srcFiles, const QString &dst
     const int n = srcFiles.size();
     const quint64 headerLen = comvHeaderLength(n);
     const QString part = partPath(dst);
-    m_file.setFileName(part);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(QStringLiteral("cannot open %1: %2").arg(part, m_file.errorString()));
+    const QByteArray partName = QFile::encodeName(part);
+    // A part file left by an interrupted merge is ours to replace; anything
+    // else under that name (a link planted by someone else, a folder) is
+    // refused, and the new one is created exclusively without following
+    // links, so no other file is ever written through it.
+    struct stat old;
+    if (::lstat(partName.constData(), &old) == 0) {
+        if (!S_ISREG(old.st_mode) || old.st_uid != ::geteuid())
+            return fail(QStringLiteral("%1 exists and is not a part file of ours").arg(part));
+        if (::unlink(partName.constData()) != 0)
+            return fail(QStringLiteral("cannot remove the old %1: %2").arg(part, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    const mode_t mode = sourcesMode(srcFiles);
+    const int fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0)
+        return fail(QStringLiteral("cannot create %1: %2").arg(part, QString::fromLocal8Bit(std::strerror(errno))));
+    // Exactly the sources' mode, whatever the umask: the container is no
+    // more readable than the recordings it holds.
+    if (::fchmod(fd, mode) != 0 || !m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        QFile::remove(part);
+        return fail(QStringLiteral("cannot open %1").arg(part));
+    }
     auto abandon = [this, &part](const QString &why) {
         m_file.close();
         QFile::remove(part);

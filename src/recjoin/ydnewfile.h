@@ -11,6 +11,8 @@
 
 #include <QByteArray>
 #include <QFile>
+
+#include <sys/types.h>
 #include <QObject>
 #include <QStringList>
 #include <atomic>
@@ -45,6 +47,8 @@ public:
 
     // Name under which the container is written until it is complete.
     static QString partPath(const QString &dst);
+    // Permission bits every source has (the container gets no more).
+    static mode_t sourcesMode(const QStringList &srcFiles);
 
     static constexpr qint64 kCopyChunk = 1024 * 1024;
 

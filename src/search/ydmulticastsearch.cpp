@@ -78,6 +78,7 @@ void SearchWork::sendWorkRes(QByteArray data)
     if (data.isEmpty())
         return;
     m_received.clear();
+    m_fullLogged = false;
     const QHostAddress group(QString::fromLatin1(kMulticastGroup));
     for (QUdpSocket *sock : qAsConst(m_sockets)) {
         const qint64 n = sock->writeDatagram(data, group, kDestinationPort);
@@ -86,6 +87,26 @@ void SearchWork::sendWorkRes(QByteArray data)
                         .arg(n)
                         .arg(QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz"));
     }
+}
+
+SearchReceivedCache::Verdict SearchReceivedCache::admit(const QByteArray &data)
+{
+    // A linear scan, length first: the cache is small and bounded.
+    for (const QByteArray &seen : qAsConst(m_items)) {
+        if (seen.size() == data.size() && seen == data)
+            return Duplicate;
+    }
+    if (m_items.size() >= kMaxDatagrams || m_bytes + data.size() > kMaxBytes)
+        return Full;
+    m_items.append(data);
+    m_bytes += data.size();
+    return New;
+}
+
+void SearchReceivedCache::clear()
+{
+    m_items.clear();
+    m_bytes = 0;
 }
 
 void SearchWork::readPendingDatagrams()
@@ -99,11 +120,17 @@ void SearchWork::readPendingDatagrams()
         return;
     data.truncate(int(n));
     qInfo() << "SearchWork::readPendingDatagrams" << "data size" << data.size();
-    for (const QByteArray &seen : qAsConst(m_received)) {
-        if (seen.size() == data.size() && seen == data)
-            return;
+    switch (m_received.admit(data)) {
+    case SearchReceivedCache::Duplicate:
+        return;
+    case SearchReceivedCache::Full:
+        if (!m_fullLogged)
+            qWarning() << "SearchWork::readPendingDatagrams" << "received cache full, dropping until the next send";
+        m_fullLogged = true;
+        return;
+    case SearchReceivedCache::New:
+        break;
     }
-    m_received.append(data);
     emit recvDataSig(data);
 }
 

@@ -21,6 +21,25 @@ constexpr int kBindAttempts = 999;
 constexpr int kReceiveBufferSize = 4 * 1024 * 1024;
 } // namespace yd_discovery
 
+// Every distinct datagram received since the last send. Any host on the LAN
+// can send to the search port, so the cache is bounded far above a real
+// site (a few hundred devices, each answering on a few interfaces):
+// past the bound, new datagrams are dropped until the next send.
+class SearchReceivedCache {
+public:
+    static constexpr int kMaxDatagrams = 4096;
+    static constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
+    enum Verdict { New, Duplicate, Full };
+    // New: kept, and to be forwarded; Duplicate or Full: dropped.
+    Verdict admit(const QByteArray &data);
+    void clear();
+    int size() const { return m_items.size(); }
+
+private:
+    QList<QByteArray> m_items;
+    qint64 m_bytes = 0;
+};
+
 // Lives on the transport's own thread and owns the sockets.
 class SearchWork : public QObject {
     Q_OBJECT
@@ -45,7 +64,8 @@ private slots:
 private:
     friend class ydMulticastSearch;
     QList<QUdpSocket *> m_sockets;
-    QList<QByteArray> m_received;
+    SearchReceivedCache m_received;
+    bool m_fullLogged = false;
     quint16 m_port = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "global_config.h"
 #include "io_pool.h"
 #include "log.h"
+#include "ydjson.h"
 
 namespace yd_cloud {
 
@@ -25,23 +26,14 @@ int64_t g_complex_stun_time = 0;
 
 std::string text_of(const Json::Value &obj, const char *key)
 {
-    if (!obj.isObject() || !obj.isMember(key))
-        return {};
-    const Json::Value &v = obj[key];
-    if (v.isString())
-        return v.asString();
-    if (v.isNumeric() || v.isBool())
-        return v.asString();
-    return {};
+    return ydjson::text_or(ydjson::at(obj, key));
 }
 
 int64_t int_of(const Json::Value &obj, const char *key, int64_t def)
 {
-    if (!obj.isObject() || !obj.isMember(key))
-        return def;
-    const Json::Value &v = obj[key];
+    const Json::Value &v = ydjson::at(obj, key);
     if (v.isIntegral())
-        return v.asInt64();
+        return ydjson::int_or<int64_t>(v, def);
     if (v.isDouble() && v.asDouble() > -2e9 && v.asDouble() < 2e9)
         return int64_t(v.asDouble());
     if (v.isBool())
@@ -97,9 +89,9 @@ int32_t client_init(const yd_cloud_init_param *param)
         cache_dir = text_of(root, "cache_directory");
         if (root.isObject() && root["yd_audio_aec_model1_file"].isString() &&
             root["yd_audio_aec_model2_file"].isString() && root["yd_audio_aec_model_key"].isString()) {
-            cfg.aec_model1_file = root["yd_audio_aec_model1_file"].asString();
-            cfg.aec_model2_file = root["yd_audio_aec_model2_file"].asString();
-            cfg.aec_model_key = root["yd_audio_aec_model_key"].asString();
+            cfg.aec_model1_file = ydjson::text_or(ydjson::at(root, "yd_audio_aec_model1_file"));
+            cfg.aec_model2_file = ydjson::text_or(ydjson::at(root, "yd_audio_aec_model2_file"));
+            cfg.aec_model_key = ydjson::text_or(ydjson::at(root, "yd_audio_aec_model_key"));
         }
     }
     cfg.log_directory = log_dir;

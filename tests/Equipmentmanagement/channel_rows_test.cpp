@@ -43,17 +43,7 @@ protected:
         SimRecordTest::SetUp();
         DeviceRecordEnv::install(&cenv);
         cenv.worker = &worker;
-        DataBaseWrap::setDatabaseKey("TestKey0123456789abc");
-        YdEquipmentTable::setApplicationKey("0123456789abcdef");
-        for (const char *name : {"base", "Alarm"}) {
-            const QString file = QString::fromLatin1(name) + ".db";
-            const QString target = dir.file(file);
-            ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/" + file, target));
-            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            DataBaseWrap *w = DataBaseWrap::instance(name);
-            w->setCreateKey(QLatin1String(name) == QLatin1String("base"));
-            w->open(target);
-        }
+        rectest::openMainDatabases(dir);
     }
     void TearDown() override
     {

@@ -8,9 +8,12 @@
 #include "devsim_process.h"
 #include "test_support.h"
 
+#include "databasewrap.h"
 #include "device_login_mode.h"
+#include "ydequipmenttable.h"
 #include "ydnet.h"
 
+#include <QFile>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <gtest/gtest.h>
@@ -22,6 +25,23 @@
 #include <thread>
 
 namespace rectest {
+
+// Opens encrypted copies of the template "base" and "Alarm" databases in
+// `dir` under the program's connection names.
+inline void openMainDatabases(const yd::test::TempDir &dir)
+{
+    DataBaseWrap::setDatabaseKey("TestKey0123456789abc");
+    YdEquipmentTable::setApplicationKey("0123456789abcdef");
+    for (const char *name : {"base", "Alarm"}) {
+        const QString file = QString::fromLatin1(name) + ".db";
+        const QString target = dir.file(file);
+        ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/" + file, target));
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        DataBaseWrap *w = DataBaseWrap::instance(name);
+        w->setCreateKey(QLatin1String(name) == QLatin1String("base"));
+        w->open(target);
+    }
+}
 
 // Runs posted work on one thread of its own, in order, as the device worker
 // thread does.

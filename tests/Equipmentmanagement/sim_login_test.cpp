@@ -429,14 +429,14 @@ TEST_F(SimRecordTest, IpcWithOneChannelAndZeroChannel)
     EXPECT_TRUE(d.isIpc());
     EXPECT_EQ(d.m_channelNum, 1u);
     ASSERT_EQ(d.m_channels.size(), 1);
-    EXPECT_EQ(d.m_channels[0]->videoState, 0); // an IPC channel is online with the login
+    EXPECT_EQ(d.m_channels[0]->listVideoState, 0); // an IPC channel is online with the login
     EXPECT_TRUE(d.m_channels[0]->online);
     EXPECT_GE(preview.count(), 1);
     ASSERT_FALSE(env.served.isEmpty());
     EXPECT_EQ(env.served.last().second, DeviceRecordEnv::ServedBySdk);
 
     d.logout(false, false, true, true);
-    EXPECT_EQ(d.m_channels[0]->videoState, 1);
+    EXPECT_EQ(d.m_channels[0]->listVideoState, 1);
     EXPECT_FALSE(d.m_channels[0]->online);
 }
 

@@ -17,8 +17,14 @@ public:
     {
         const QString bin = yd::test::binDir();
         QDir().mkpath(program());
-        EXPECT_TRUE(QFile::copy(bin + "/vmsclient", program() + "/vmsclient"));
-        QFile::setPermissions(program() + "/vmsclient", QFile::permissions(bin + "/vmsclient"));
+        // The program's start-up, driven: it cancels the first dialog it
+        // meets, so each run ends once the start-up steps have run. Under the
+        // program's name, so its settings are the program's.
+        EXPECT_TRUE(QFile::copy(bin + "/vmsclient_driver", program() + "/vmsclient"));
+        QFile::setPermissions(program() + "/vmsclient", QFile::permissions(bin + "/vmsclient_driver"));
+        QDir().mkpath(program() + "/sqldatabase");
+        for (const char *db : {"base.db", "Alarm.db", "Local.db"})
+            QFile::copy(bin + "/sqldatabase/" + db, program() + "/sqldatabase/" + db);
         QDir().mkpath(program() + "/Language");
         QFile::copy(bin + "/Language/ENU.xml", program() + "/Language/ENU.xml");
         QFile::copy(bin + "/debug.ini", program() + "/debug.ini");
@@ -26,6 +32,11 @@ public:
             QFile::copy(bin + "/default.ini", program() + "/default.ini");
     }
     QString program() const { return m_dir.file("program"); }
+    void makeRuntimeFolder() const
+    {
+        QDir().mkpath(m_dir.file("runtime"));
+        QFile::setPermissions(m_dir.file("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     QString home() const { return m_dir.file("home"); }
     QString userIni() const { return m_dir.file("config/trelmark/vmsclient/vmsclient.ini"); }
 
@@ -41,7 +52,10 @@ public:
         env.insert("HOME", home());
         env.insert("XDG_CONFIG_HOME", m_dir.file("config"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", m_dir.file("runtime"));
+        env.insert("ZEZ_DRIVE", "cancel");
         p.setProcessEnvironment(env);
+        makeRuntimeFolder();
         p.start(program() + "/vmsclient", args);
         EXPECT_TRUE(p.waitForFinished(30000));   // a guard against a hang
         return {p.exitCode(), p.exitStatus(), QString::fromLocal8Bit(p.readAllStandardError())};
@@ -60,7 +74,7 @@ TEST(VmsclientStartup, FirstStartMakesUserIniAndLoadsEnglish)
     EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
     EXPECT_TRUE(QFileInfo::exists(inst.userIni())) << r.errors.toStdString();
     EXPECT_TRUE(r.errors.contains("start-up complete")) << r.errors.toStdString();
-    EXPECT_TRUE(r.errors.contains("\"ENU\" 3400 texts")) << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains("\"ENU\" 3402 texts")) << r.errors.toStdString();
     EXPECT_TRUE(QFileInfo(inst.home() + "/vmsclient").isDir());
     QSettings user(inst.userIni(), QSettings::IniFormat);
     EXPECT_EQ(user.value("function-customize/company_name").toString(), QString("trelmark"));
@@ -70,6 +84,20 @@ TEST(VmsclientStartup, FirstStartMakesUserIniAndLoadsEnglish)
     user.sync();
     EXPECT_EQ(inst.run().exitCode, 0);
     EXPECT_EQ(QSettings(inst.userIni(), QSettings::IniFormat).value("gen/cpuThreshold").toInt(), 70);
+}
+
+TEST(VmsclientStartup, DeviceCertificatePinsOfEarlierRunsAreLoaded)
+{
+    Installation inst;
+    const QString pins = QFileInfo(inst.userIni()).absolutePath() + "/devicecerts.pins";
+    QDir().mkpath(QFileInfo(pins).absolutePath());
+    QFile f(pins);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("10.0.0.5:443 " + QByteArray(64, 'a') + "\n10.0.0.6:443 " + QByteArray(64, 'b') + "\n");
+    f.close();
+    const auto r = inst.run();
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains("device certificate pins: 2 from")) << r.errors.toStdString();
 }
 
 TEST(VmsclientStartup, OlderInstallationSettingsAreTakenOver)
@@ -89,6 +117,25 @@ TEST(VmsclientStartup, FirstStartWithoutDefaultIniFails)
     const auto r = inst.run();
     EXPECT_EQ(r.exitCode, 255);   // -1
     EXPECT_FALSE(QFileInfo::exists(inst.userIni()));
+}
+
+TEST(VmsclientStartup, FirstStartMakesTheDatabasesAndTheirKeys)
+{
+    Installation inst;
+    EXPECT_EQ(inst.run().exitCode, 0);
+    const QString folder = QFileInfo(inst.userIni()).absolutePath();
+    for (const char *f : {"base.db", "Alarm.db", "Local.db", "database.key", "password.key"}) {
+        EXPECT_TRUE(QFileInfo::exists(folder + "/" + f)) << f;
+        EXPECT_EQ(QFile::permissions(folder + "/" + f) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0) << f;
+    }
+}
+
+TEST(VmsclientStartup, FirstStartWithoutDatabaseTemplatesFails)
+{
+    Installation inst;
+    QDir(inst.program() + "/sqldatabase").removeRecursively();
+    EXPECT_EQ(inst.run().exitCode, 255);   // -1
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(inst.userIni()).absolutePath() + "/base.db"));
 }
 
 TEST(VmsclientStartup, MissingLanguageFileIsReportedNotFatal)

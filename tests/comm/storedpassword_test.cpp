@@ -130,6 +130,14 @@ TEST(StoredPassword, KeyFileIsMadeOnceAndReadableByOwnerOnly)
     EXPECT_EQ(loadOrCreateAppKeyFile(path), k1);
     dir.write("bad.key", "not hex");
     EXPECT_TRUE(loadOrCreateAppKeyFile(dir.file("bad.key")).isEmpty());
+
+    // An existing key file others may read is tightened before it is used.
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther));
+    EXPECT_EQ(loadOrCreateAppKeyFile(path), k1);
+    EXPECT_EQ(QFile(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                           QFileDevice::WriteOther),
+              0);
 }
 
 } // namespace

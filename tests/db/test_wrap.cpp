@@ -1,6 +1,7 @@
 // Connections with their worker threads: jobs, batches, release, failures.
 #include "db_fixture.h"
 
+#include <QDateTime>
 #include <QSqlQuery>
 #include <stdexcept>
 
@@ -157,4 +158,88 @@ TEST(PostDataBaseEventTest, FormsOfTheEvent)
     EXPECT_FALSE(sink.got[0].ok);
     EXPECT_EQ(sink.got[1].text, QStringLiteral("12"));
     EXPECT_EQ(sink.got[2].status, 1);
+}
+
+// Rows of a batch flush go through the engine's statements directly; they
+// must store exactly what the same values store through a bound job, for
+// every kind of value, with two statements taking turns in one batch and a
+// second batch reusing the kept statements.
+TEST_F(DbTest, BatchedBoundRowsStoreWhatABoundJobStores)
+{
+    openFile("b", dir.file("b.db"));
+    ASSERT_TRUE(execOn("b", "CREATE TABLE job(n INTEGER, v)"));
+    ASSERT_TRUE(execOn("b", "CREATE TABLE batch(n INTEGER, v)"));
+    ASSERT_TRUE(execOn("b", "CREATE TABLE other(n INTEGER, v)"));
+    const QVariantList values{
+        QVariant(),                                          // null
+        QVariant(QString()),                                 // null text
+        QStringLiteral(""),                                  // empty text
+        QStringLiteral("plain ascii"),
+        QStringLiteral("caf\u00e9 \u76d1\u63a7 \u0416"),      // two- and three-byte forms
+        QString::fromUtf8("camera \xF0\x9F\x93\xB7 front"),  // a surrogate pair
+        QStringLiteral("it's'); DROP TABLE job; --"),
+        QByteArray("\x00\x01\xFFraw", 6),
+        true,
+        -7,
+        4294967295u,
+        qlonglong(-9007199254740993LL),
+        2.5,
+        QDateTime(QDate(2026, 12, 17), QTime(8, 5, 3, 250), Qt::UTC),
+        QDate(2026, 1, 2),
+    };
+    DataBaseWrap *w = DataBaseWrap::instance("b");
+    ASSERT_TRUE(w->sendSql([&](ydDataBase *db) {
+        for (int i = 0; i < values.size(); ++i)
+            EXPECT_TRUE(db->execBound("INSERT INTO job VALUES(?, ?)", {i, values[i]})) << i;
+    }));
+    const QString intoBatch = QStringLiteral("INSERT INTO batch VALUES(?, ?)");
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < values.size(); ++i) {
+            // A fresh text object each row as well as the shared one.
+            w->msgSqlBound(i % 2 ? intoBatch : QString(intoBatch.constData(), intoBatch.size()),
+                           {i + round * 100, values[i]});
+            w->msgSqlBound("INSERT INTO other VALUES(?, ?)", {i + round * 100, i});
+        }
+        ASSERT_TRUE(w->sendSql(sqlCallback()));
+    }
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < values.size(); ++i) {
+            const QString n = QString::number(i + round * 100);
+            EXPECT_EQ(scalar("b", "SELECT typeof(v) FROM batch WHERE n = " + n),
+                      scalar("b", QStringLiteral("SELECT typeof(v) FROM job WHERE n = %1").arg(i)))
+                << "value " << i << " round " << round;
+            EXPECT_EQ(scalar("b", "SELECT hex(v) FROM batch WHERE n = " + n),
+                      scalar("b", QStringLiteral("SELECT hex(v) FROM job WHERE n = %1").arg(i)))
+                << "value " << i << " round " << round;
+            EXPECT_EQ(scalar("b", "SELECT v FROM other WHERE n = " + n).toInt(), i);
+        }
+    EXPECT_EQ(scalar("b", "SELECT count(*) FROM batch").toInt(), 2 * values.size());
+
+    // An unpaired surrogate is stored as U+FFFD and the text after it kept
+    // (the engine's own conversion would swallow the next character).
+    w->msgSqlBound(intoBatch, {1000, QString(QChar(0xD800)) + QStringLiteral("x")});
+    ASSERT_TRUE(w->sendSql(sqlCallback()));
+    EXPECT_EQ(scalar("b", "SELECT hex(v) FROM batch WHERE n = 1000").toString(), "EFBFBD78");
+}
+
+TEST_F(DbTest, ABatchedRowThatCannotRunDoesNotStopTheOthers)
+{
+    openFile("b", dir.file("b.db"));
+    ASSERT_TRUE(execOn("b", "CREATE TABLE t(a UNIQUE)"));
+    DataBaseWrap *w = DataBaseWrap::instance("b");
+    const struct {
+        const char *sql;
+        QVariantList values;
+    } rows[] = {
+        {"INSERT INTO t VALUES(?)", {1}},
+        {"INSERT INTO t VALUES(?)", {1}},          // constraint
+        {"INSERT INTO t VALUES(?)", {1, 2}},       // too many values
+        {"INSERT INTO nowhere VALUES(?)", {3}},    // cannot prepare
+        {"INSERT INTO t VALUES(?); DELETE FROM t", {4}}, // two statements
+        {"INSERT INTO t VALUES(?)", {5}},
+    };
+    for (const auto &r : rows)
+        w->msgSqlBound(QString::fromLatin1(r.sql), r.values);
+    ASSERT_TRUE(w->sendSql(sqlCallback()));
+    EXPECT_EQ(scalar("b", "SELECT group_concat(a) FROM (SELECT a FROM t ORDER BY a)").toString(), "1,5");
 }

@@ -220,6 +220,12 @@ TEST(Startup, BadJsonStopsTheStartUp)
     EXPECT_EQ(sdk_init(0, "[]"), -3);
     EXPECT_EQ(sdk_init(0, "{\"vv main server addr\": \"p2p.example\", \"vv main server port\": 0}"), 0);
     EXPECT_EQ(sdk_init(0, nullptr), 0);
+    // Members of the wrong type or range are refused like bad JSON, not thrown on.
+    for (const char *bad : {R"({"max hardware decode num": "4"})", R"({"enable hw render": "yes"})",
+                            R"({"max hardware decode num": 1e10})", R"({"vv main server port": [1]})",
+                            R"({"vv sub server port": 4294967296})"})
+        EXPECT_EQ(sdk_init(0, bad), -3) << bad;
+    EXPECT_EQ(sdk_init(0, R"({"max hardware decode num": 4, "enable hw render": true})"), 0);
 }
 
 } // namespace

@@ -66,6 +66,11 @@ const PtzCase kPtzCases[] = {
     {"UnknownType", 0, R"({"ptz type": "spin"})", -12, {}},
     {"WrongValueType", 0, R"({"ptz type": "normal", "channel": "1", "operation": "up"})", -12, {}},
     {"NotAnObject", 0, R"([1])", -3, {}},
+    // Channels past 32 bits are refused, not cut to their low bits (2^32 would be channel 0).
+    {"ChannelTwoTo32", 0, R"({"ptz type": "normal", "channel": 4294967296, "operation": "up", "flag": "start"})", -12, {}},
+    {"ChannelMaxUInt64", 0, R"({"ptz type": "normal", "channel": 18446744073709551615, "operation": "up"})", -12, {}},
+    {"ChannelMinusOne", 0, R"({"ptz type": "preset", "channel": -1, "operation": "call", "index": 0})", -12, {}},
+    {"SpeedFraction", 0, R"({"ptz type": "normal", "channel": 0, "operation": "up", "speed": 1e30})", -12, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Device, Ptz, ::testing::ValuesIn(kPtzCases),
@@ -87,6 +92,9 @@ TEST_F(Ptz, NotLoggedInIsAParameterError)
     EXPECT_EQ(sdk_ptz_control(0, nullptr, "{}"), -4);
     EXPECT_EQ(sdk_capture_from_device(0, context, R"({"channel": 0, "picture name": "x.jpg"})"), -13);
     EXPECT_EQ(sdk_capture_from_device(0, context, "{"), -3);
+    for (const char *bad : {R"({"channel": -1})", R"({"channel": 18446744073709551615})", R"({"channel": 4294967296})",
+                            R"({"channel": "1"})"})
+        EXPECT_EQ(sdk_capture_from_device(0, context, bad), -3) << bad;
     EXPECT_EQ(sdk_capture_from_device(0, nullptr, "{}"), -4);
     EXPECT_EQ(sdk_ptz_control(2, context, "{}"), -1);
 }

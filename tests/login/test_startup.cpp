@@ -95,6 +95,22 @@ TEST_F(StartupTest, LoginWindowResultDecidesAndDevicePageFollowsTheLastLoginType
     EXPECT_EQ(shown, 1);
 }
 
+TEST_F(StartupTest, TheStartUpLoginWindowHasNoFrameTitleAndTheSwitchWindowHasOne)
+{
+    bool startUpTitle = true, switchTitle = false;
+    whenLoginShows([&](Widget_UserLogin *w) {
+        auto *dlg = qobject_cast<Dialog_Base *>(w->window());
+        ASSERT_NE(dlg, nullptr);
+        startUpTitle = dlg->titleBar()->isVisible();
+    });
+    EXPECT_FALSE(ydlogin::runStartupLogin(FirstAdminResult::NotNeeded, false));
+    EXPECT_FALSE(startUpTitle);
+    addAccount(QStringLiteral("bob"), QStringLiteral("Bobby123"), 1);
+    whenLoginShows([&](Widget_UserLogin *w) { switchTitle = w->window()->findChild<Dialog_TitleBar *>()->isVisible(); });
+    EXPECT_FALSE(ydlogin::runSwitchUser());
+    EXPECT_TRUE(switchTitle);
+}
+
 TEST_F(StartupTest, SwitchUserNeedsASecondAccount)
 {
     EXPECT_FALSE(ydlogin::runSwitchUser());

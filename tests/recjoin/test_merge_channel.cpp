@@ -3,13 +3,21 @@
 #include "container_check.h"
 #include "merge_client.h"
 #include "mergeprogress.h"
+#include "shared_block.h"
 #include "test_support.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSharedMemory>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+#include <unistd.h>
 
 using namespace recjoin;
 using namespace recjoin::test;
@@ -243,4 +251,61 @@ TEST_F(MergeChannel, BlockTakesAMessageOfExactlyItsSizeLessOne)
     EXPECT_EQ(client.takeReply(), longest);
     EXPECT_TRUE(block.writeIfEmpty("{}"));
     EXPECT_EQ(client.takeReply(), QByteArray("{}"));
+}
+
+// Another local user can create the channel's segment first under Qt's
+// predictable key file. Planted here by changing the owner or the mode of a
+// segment this process made; the channel's own side must then refuse it.
+TEST(MergeChannelOwnership, SegmentOfAnotherUserOrOpenToOthersIsRefused)
+{
+    struct Case {
+        const char *name;
+        bool semaphore; // plant on the block's lock instead of the block
+        uid_t owner;    // 0: keep ours
+        unsigned short mode;
+        bool accepted;
+    } cases[] = {
+        {"private", false, 0, 0600, true},
+        {"open to everyone", false, 0, 0666, false},
+        {"open to the group", false, 0, 0640, false},
+        {"another user's", false, 65534, 0600, false},
+        {"lock open to everyone", true, 0, 0666, false},
+        {"another user's lock", true, 65534, 0600, false},
+    };
+    for (const Case &c : cases) {
+        if (c.owner && ::geteuid() != 0)
+            continue; // only root can hand a segment to another user
+
+        const QString key = QStringLiteral("ZEZ_MergeRecordFiles_ZEZ") + uniqueKeySuffix();
+        QSharedMemory planted(key);
+        ASSERT_TRUE(planted.create(kBlockSize)) << c.name;
+        if (c.semaphore) {
+            // Qt names the lock's key file like the block's, with its own prefix.
+            QString semFile = planted.nativeKey();
+            semFile.replace("qipc_sharedmemory_", "qipc_systemsem_");
+            const int id = ::semget(::ftok(QFile::encodeName(semFile).constData(), 'Q'), 0, 0);
+            ASSERT_NE(id, -1) << c.name;
+            semid_ds ds{};
+            ASSERT_EQ(::semctl(id, 0, IPC_STAT, &ds), 0);
+            ds.sem_perm.mode = c.mode;
+            if (c.owner)
+                ds.sem_perm.uid = c.owner;
+            ASSERT_EQ(::semctl(id, 0, IPC_SET, &ds), 0) << c.name;
+        } else {
+            const int id = ::shmget(::ftok(QFile::encodeName(planted.nativeKey()).constData(), 'Q'), 0, 0);
+            ASSERT_NE(id, -1) << c.name;
+            shmid_ds ds{};
+            ASSERT_EQ(::shmctl(id, IPC_STAT, &ds), 0);
+            ds.shm_perm.mode = c.mode;
+            if (c.owner)
+                ds.shm_perm.uid = c.owner;
+            ASSERT_EQ(::shmctl(id, IPC_SET, &ds), 0) << c.name;
+        }
+        static_cast<char *>(planted.data())[0] = 0;
+
+        SharedBlock block(key);
+        EXPECT_EQ(block.ensureAttached(), c.accepted) << c.name;
+        EXPECT_EQ(block.isAttached(), c.accepted) << c.name;
+        EXPECT_EQ(block.writeIfEmpty("{}"), c.accepted) << c.name;
+    }
 }

@@ -5,6 +5,7 @@
 #include "mergefilethread.h"
 #include "merge_messages.h"
 #include "record_writer.h"
+#include "ydnewfile.h"
 #include "test_support.h"
 
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -274,4 +276,46 @@ TEST_F(MergeJob, CancelledJobRemovesItsPartialContainer)
     EXPECT_EQ(result, kResultFailed);
     EXPECT_TRUE(QFileInfo::exists(a));
     EXPECT_EQ(listing(), QStringList{"a.rf"});
+}
+
+TEST_F(MergeJob, PlantedPartFileLinkIsRefusedAndItsTargetUntouched)
+{
+    const QString a = put("a.rf", QByteArray(100, 'a'));
+    const QString victim = put("victim.txt", "operator's file");
+    const QString dst = dir.file("out.comv");
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(ydNewFile::partPath(dst)).constData()), 0);
+    EXPECT_EQ(runJob({a}, dst), kResultFailed);
+    EXPECT_EQ(readAll(victim), QByteArray("operator's file"));
+    EXPECT_TRUE(QFileInfo::exists(a)) << "the source is kept";
+    EXPECT_FALSE(QFileInfo::exists(dst));
+}
+
+TEST_F(MergeJob, StalePartFileOfAnInterruptedMergeIsReplaced)
+{
+    const QString a = put("a.rf", QByteArray(100, 'a'));
+    const QString dst = dir.file("out.comv");
+    put("out.comv.recjoin-part", QByteArray(5000, 'x'));
+    ASSERT_EQ(runJob({a}, dst), kResultMerged);
+    EXPECT_EQ(readAll(dst).size(), 100 + 12 + 24);
+}
+
+TEST_F(MergeJob, ContainerGetsTheMostRestrictiveModeOfItsSources)
+{
+    struct Case {
+        mode_t a, b, expected;
+    } cases[] = {{0600, 0644, 0600}, {0644, 0644, 0644}, {0640, 0604, 0600}, {0666, 0666, 0666}};
+    const mode_t oldMask = ::umask(0);
+    for (const Case &c : cases) {
+        const QString a = put("a.rf", QByteArray(10, 'a'));
+        const QString b = put("b.rf", QByteArray(10, 'b'));
+        ASSERT_EQ(::chmod(QFile::encodeName(a).constData(), c.a), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(b).constData(), c.b), 0);
+        const QString dst = dir.file("out.comv");
+        ASSERT_EQ(runJob({a, b}, dst), kResultMerged);
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(dst).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.expected) << std::oct << c.a << " " << c.b;
+        QFile::remove(dst);
+    }
+    ::umask(oldMask);
 }

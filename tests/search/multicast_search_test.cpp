@@ -3,6 +3,7 @@
 // devices answer. Nothing leaves these namespaces.
 #include "devsim_process.h"
 #include "test_support.h"
+#include "ydmulticastsearch.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -307,4 +308,32 @@ TEST(MulticastSearch, InterfaceGoingDownMidSearch)
     const auto found = probe.collect("device", 1);
     EXPECT_EQ(names(found), QSet<QString>{"nvr-d"});
     EXPECT_TRUE(probe.collect("device", 2, 300).size() == 1);
+}
+
+TEST(MulticastSearchCache, AnyLanHostCannotGrowTheReceivedCacheWithoutBound)
+{
+    SearchReceivedCache cache;
+    // Distinct datagrams are kept up to the count bound, then dropped; a
+    // duplicate stays a duplicate past the bound.
+    for (int i = 0; i < SearchReceivedCache::kMaxDatagrams; ++i)
+        ASSERT_EQ(cache.admit(QByteArray::number(i)), SearchReceivedCache::New) << i;
+    EXPECT_EQ(cache.admit(QByteArray("flood")), SearchReceivedCache::Full);
+    EXPECT_EQ(cache.admit(QByteArray::number(7)), SearchReceivedCache::Duplicate);
+    EXPECT_EQ(cache.size(), SearchReceivedCache::kMaxDatagrams);
+    // A send empties it.
+    cache.clear();
+    EXPECT_EQ(cache.admit(QByteArray("flood")), SearchReceivedCache::New);
+
+    // The byte bound holds with few, large datagrams.
+    cache.clear();
+    const int big = 65000;
+    int kept = 0;
+    for (int i = 0; i < 1000; ++i) {
+        QByteArray d(big, char('a' + i % 26));
+        d.prepend(QByteArray::number(i));
+        if (cache.admit(d) == SearchReceivedCache::New)
+            ++kept;
+    }
+    EXPECT_LE(qint64(kept) * big, SearchReceivedCache::kMaxBytes);
+    EXPECT_GT(kept, 200) << "far above a real site";
 }

@@ -118,6 +118,18 @@ protected:
         }
     }
     std::shared_ptr<test_client> make() { return std::make_shared<test_client>(net_pool().at(0)); }
+    // A client connected to `p`, or null (with a failure) when it did not connect.
+    std::shared_ptr<test_client> connected(peer &p)
+    {
+        auto c = make();
+        c->set_addr("127.0.0.1", p.port());
+        c->start("test", false);
+        if (!p.accept() || !yd::test::waitUntil([&] { return c->status() == status_success; })) {
+            ADD_FAILURE() << "the client did not connect";
+            return nullptr;
+        }
+        return c;
+    }
     std::shared_ptr<manual_clock> clk;
 };
 
@@ -198,6 +210,54 @@ TEST_F(ClientNetTest, WritesGoOutInOrderAndSendsInTheWrongStateAreDropped)
     EXPECT_EQ(p.received.size(), before);
 }
 
+// Buffers queued while a write is out leave together; whatever the mix of
+// sizes (empty ones, ones above the gathering limit, many small ones), the
+// peer must read every byte once and in queue order, and a send after the
+// queue drained still goes out.
+TEST_F(ClientNetTest, BuffersQueuedDuringAWriteArriveWholeAndInOrder)
+{
+    peer p;
+    auto c = connected(p);
+    ASSERT_TRUE(c);
+    std::string expected;
+    std::vector<std::string> parts;
+    for (int i = 0; i < 3000; ++i) {
+        std::string s;
+        if (i % 500 == 7)
+            s.assign(40000 + size_t(i), char('A' + i % 26)); // above the limit on its own
+        else if (i % 13 != 5)                               // every 13th is empty
+            s = "<" + std::to_string(i) + std::string(size_t(i % 300), '.') + ">";
+        expected += s;
+        parts.push_back(std::move(s));
+    }
+    c->on_loop([&] {
+        for (size_t i = 0; i < parts.size(); ++i) {
+            buffer b;
+            b.append(parts[i].data(), parts[i].size());
+            b.tag = "part_" + std::to_string(i);
+            if (i % 100 == 50) { // some arrive as batches
+                std::deque<buffer> batch;
+                batch.push_back(std::move(b));
+                c->send_batch(std::move(batch));
+            } else {
+                c->send(std::move(b));
+            }
+        }
+    });
+    ASSERT_TRUE(p.read_until(expected.size()));
+    EXPECT_EQ(p.received.size(), expected.size());
+    EXPECT_TRUE(p.received == expected) << "bytes out of order or changed";
+    c->on_loop([&] {
+        buffer b;
+        b.append("late;", 5);
+        c->send(std::move(b));
+    });
+    ASSERT_TRUE(p.read_until(expected.size() + 5));
+    EXPECT_EQ(p.received.substr(expected.size()), "late;");
+    c->stop("test done");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return c->status() == status_close; }));
+}
+
 TEST_F(ClientNetTest, HookRefusingTheConnectionStopsBeforeThePacker)
 {
     peer p;
@@ -216,11 +276,8 @@ TEST_F(ClientNetTest, PeerThatClosesAndPortThatRefusesHaveTheirReasons)
 {
     {
         peer p;
-        auto c = make();
-        c->set_addr("127.0.0.1", p.port());
-        c->start("test", false);
-        ASSERT_TRUE(p.accept());
-        ASSERT_TRUE(yd::test::waitUntil([&] { return c->status() == status_success; }));
+        auto c = connected(p);
+        ASSERT_TRUE(c);
         p.conn->close();
         ASSERT_TRUE(yd::test::waitUntil([&] { return c->status() == status_close; }));
         EXPECT_EQ(c->last_stop_reason(), "<start_session> err");

@@ -396,6 +396,45 @@ TEST(CloudIotFrame, WrittenFramesParseBackAndHeartbeatIsEightZeros)
 
 // -------------------------------------------------------------------- log
 
+TEST(CloudIotFrame, ReceivedHeadsAreCheckedNotThrownOn)
+{
+    struct Case {
+        const char *head;
+        int rc;
+        int32_t seq;
+    } cases[] = {
+        {R"({"msg":"/x","act":"r","ret":"ok","via":[7,42]})", 0, 42},
+        {R"({"msg":"/x","act":"r","ret":"ok","via":[4294967296]})", -6, 0}, // 2^32 is not seq 0
+        {R"({"msg":"/x","act":"r","ret":"ok","via":[-2147483648]})", 0, INT32_MIN},
+        {R"({"msg":"/x","act":"r","ret":"ok","via":[18446744073709551615]})", -6, 0},
+        {R"({"msg":"/x","act":"r","ret":"ok","via":["5"]})", -6, 0},
+        {R"({"msg":"/x","act":"r","ret":"ok","via":5})", -6, 0},
+        {R"({"msg":["/x"],"act":"r","ret":"ok","via":[5]})", -6, 5},
+        {R"({"msg":"/x","act":"r","ret":"ok"})", -6, 0},
+        {R"([1])", -4, 0},
+        {"{", -4, 0},
+    };
+    for (const Case &c : cases) {
+        iot_head h;
+        EXPECT_EQ(read_iot_head(c.head, std::strlen(c.head), &h), c.rc) << c.head;
+        EXPECT_EQ(h.seq, c.seq) << c.head;
+    }
+    const std::string deep = std::string(1001, '[') + std::string(1001, ']');
+    iot_head h;
+    EXPECT_EQ(read_iot_head(deep.data(), deep.size(), &h), -4);
+
+    int64_t hb = -1, to = -1;
+    const std::string init = R"({"max_heartbeat_time":18446744073709551615,"heartbeat_timeout":30})";
+    ASSERT_TRUE(read_iot_init_reply(init.data(), init.size(), &hb, &to));
+    EXPECT_EQ(hb, 0) << "out of range: not used";
+    EXPECT_EQ(to, 30);
+    const std::string bad = R"({"max_heartbeat_time":"5","heartbeat_timeout":-1.5})";
+    ASSERT_TRUE(read_iot_init_reply(bad.data(), bad.size(), &hb, &to));
+    EXPECT_EQ(hb, 0);
+    EXPECT_EQ(to, 0);
+    EXPECT_FALSE(read_iot_init_reply("[]", 2, &hb, &to));
+}
+
 TEST(CloudLog, TimeTextRoundsToTheNearestSecond)
 {
     const time_t one = 1, two = 2;

@@ -409,13 +409,29 @@ TEST_F(IotTest, BadReplyHeadEndsTheConnectionWhichIsReopened)
 {
     Recorder<result_rec> login;
     auto m = signed_in(login);
-    sim.command("set_behaviour", {{"url", "/usr/get_terminals"}, {"mode", "bad_head"}, {"count", 1}});
-    Recorder<result_rec> rec;
-    call(m, "/usr/get_terminals", "{}", rec);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return m->take_snapshot().iot_status == status_close; }));
-    advance_seconds(*clk, 1);
-    ASSERT_TRUE(wait_status(m, status_subscribed));
-    ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 1; })) << "resent after the new sign-in";
+    // An empty "via", and one of seq + 2^32 (past 32 bits: refused, never thrown on).
+    for (const char *mode : {"bad_head", "via_overflow"}) {
+        sim.command("set_behaviour", {{"url", "/usr/get_terminals"}, {"mode", mode}, {"count", 1}});
+        Recorder<result_rec> rec;
+        call(m, "/usr/get_terminals", "{}", rec);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return m->take_snapshot().iot_status == status_close; })) << mode;
+        advance_seconds(*clk, 1);
+        ASSERT_TRUE(wait_status(m, status_subscribed)) << mode;
+        ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 1; })) << "resent after the new sign-in: " << mode;
+    }
+}
+
+TEST_F(IotTest, HeartbeatTimesOutOfRangeAreNotUsed)
+{
+    // 2^64-1 seconds: no integer of the session holds it; the session keeps
+    // its interval and takes the valid time-out.
+    sim.command("set_init_body", {{"body", R"({"max_heartbeat_time": 18446744073709551615, "heartbeat_timeout": 12})"}});
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    const auto snap = m->take_snapshot();
+    EXPECT_EQ(snap.iot_status, status_subscribed);
+    EXPECT_EQ(snap.iot_recv_timeout_ms, 12000u);
+    EXPECT_EQ(snap.heartbeat_timeout_s, 12);
 }
 
 TEST_F(IotTest, HeartbeatsGoOutAtTheInterval)

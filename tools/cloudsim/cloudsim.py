@@ -155,6 +155,11 @@ class IotConn:
         if mode == 'bad_head':
             self.send(frame({'act': 'req', 'msg': url, 'ret': 'ok', 'via': []}))
             return
+        if mode == 'via_overflow':
+            # The request's seq plus 2^32: cut to 32 bits it would answer it.
+            via = req.get('via') or [0]
+            self.send(frame({'act': 'req', 'msg': url, 'ret': 'ok', 'via': [via[-1] + 2 ** 32]}))
+            return
         if mode == 'close':
             self.close()
             return
@@ -164,7 +169,9 @@ class IotConn:
                 self.reply(req, 'ok', json.dumps({'step': n}).encode())
             return
         if url == '/iot/get_base_info':
-            self.reply(req, 'ok', json.dumps(STATE.init_body).encode())
+            # A body given as text goes out as it is (numbers past a double's range).
+            body = STATE.init_body if isinstance(STATE.init_body, str) else json.dumps(STATE.init_body)
+            self.reply(req, 'ok', body.encode())
         elif url == '/usr/auth_pwd':
             try:
                 b = json.loads(body or b'{}')

@@ -147,6 +147,10 @@ int main() {
         std::fprintf(stderr, "simulator did not start\n");
         return 1;
     }
+    // One unmeasured login of each first (code, threads, the simulators'
+    // first answers).
+    login(camera);
+    login(recorder);
     double cam_ms = 0, rec_ms = 0;
     int cam_rt = 0, rec_rt = 0;
     for (int i = 0; i < runs; ++i) {
@@ -165,7 +169,8 @@ int main() {
     rec_ms /= runs;
     std::printf("one-channel camera login:   %8.1f ms, %4d SOAP round trips (reference)\n", cam_ms, cam_rt);
     std::printf("64-channel recorder login:  %8.1f ms, %4d SOAP round trips\n", rec_ms, rec_rt);
-    std::printf("ratio recorder/camera: time %.2f, round trips %.2f\n", rec_ms / cam_ms,
-                static_cast<double>(rec_rt) / cam_rt);
+    std::printf("bench_onvif_login: 64-channel recorder login %.1f ms, %d SOAP round trips; reference one-channel "
+                "camera login %.1f ms, %d round trips; ratio recorder/camera time %.2f, round trips %.2f\n",
+                rec_ms, rec_rt, cam_ms, cam_rt, rec_ms / cam_ms, static_cast<double>(rec_rt) / cam_rt);
     return 0;
 }

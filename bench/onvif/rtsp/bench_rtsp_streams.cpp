@@ -429,6 +429,8 @@ int main(int argc, char **argv)
     std::fprintf(out, "streams | ours: flowing CPU s   MB  CPU s/MB | ffmpeg: flowing CPU s   MB  CPU s/MB | ratio "
                       "ours/ffmpeg | load (ours; ffmpeg)\n");
     int rc = 0;
+    std::string final_line = "bench_rtsp_streams: CPU s per received MB, ours / reference ffmpeg receiving the same "
+                             "streams:";
     for (int n : counts) {
         const result a = run_ours(n, seconds);
         const result b = run_ffmpeg(n, seconds);
@@ -440,8 +442,13 @@ int main(int argc, char **argv)
             std::fprintf(out, "        not every stream flowed through the window (servers alive: %d; %d)\n",
                          a.servers_alive, b.servers_alive);
         std::fflush(out);
+        char part[160];
+        std::snprintf(part, sizeof part, "%s %d streams %.4f / %.4f, ratio %.2f", n == counts.front() ? "" : ";", n,
+                      ra, rb, rb > 0 ? ra / rb : 0.0);
+        final_line += part;
         if (ra <= 0 || rb <= 0)
             rc = 1; // no figure at all; fewer streams than asked is reported above
     }
+    std::fprintf(out, "%s\n", final_line.c_str());
     return rc;
 }

@@ -213,14 +213,19 @@ bool Widget_Popup::setMessage(const QString &text, int kind)
     const int dot = text.lastIndexOf('.');
     const QString suffix = (dot < 0 ? text : text.mid(dot + 1)).toLower();
     if (kind == ToastPlain) {
+        // Texts come from devices and files as well: never read as markup.
+        m_label->setTextFormat(Qt::PlainText);
         m_label->setText(text);
         m_label->show();
     } else if (kind >= ToastPictureSaved && kind <= ToastPictureAsDocument) {
         if (!suffixesOf(kind).contains(suffix))
             return false;
         const QString elided = QFontMetrics(QApplication::font()).elidedText(text, Qt::ElideRight, 160);
-        m_label->setText(QStringLiteral("<a style=\"color:%1;\" href = \"").arg(linkColour(kind)) + text
-                         + QStringLiteral("\">") + elided + QStringLiteral("</a>"));
+        // The link is the only markup; the path is text inside it.
+        m_label->setTextFormat(Qt::RichText);
+        m_label->setText(QStringLiteral("<a style=\"color:%1;\" href = \"").arg(linkColour(kind))
+                         + text.toHtmlEscaped() + QStringLiteral("\">") + elided.toHtmlEscaped()
+                         + QStringLiteral("</a>"));
         m_label->show();
     } else {
         return false;

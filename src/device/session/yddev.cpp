@@ -297,15 +297,19 @@ int ydDev::getDeviceType()
 
 bool ydDev::getDeviceInfo(QJsonObject &out)
 {
-    // calloc: fresh pages come zeroed from the system, so the 2 MiB are not
-    // written twice at every login.
-    std::unique_ptr<char, void (*)(void *)> buffer(static_cast<char *>(std::calloc(size_t(kDeviceInfoSize), 1)),
+    // Only the two bytes that can matter are zeroed: the SDK writes a
+    // terminated text from the start, so nothing past its end is ever read.
+    // Zeroing all 2 MiB (calloc memsets once the allocator serves such blocks
+    // from its heap) was work at every login that no reader needed, and it
+    // touched pages the text never reaches.
+    std::unique_ptr<char, void (*)(void *)> buffer(static_cast<char *>(std::malloc(size_t(kDeviceInfoSize))),
                                                    std::free);
     if (!buffer)
         return false;
+    buffer.get()[0] = 0;                   // an SDK that writes nothing gives an empty text
+    buffer.get()[kDeviceInfoSize - 1] = 0; // and one that fills the buffer, a terminated one
     if (sdk_get_device_info(m_loginType, m_context, buffer.get(), kDeviceInfoSize) != 0)
         return false;
-    // The SDK terminates the text; the last byte is zero in any case.
     buffer.get()[kDeviceInfoSize - 1] = 0;
     const QJsonObject info = QJsonDocument::fromJson(QByteArray(buffer.get())).object();
     if (info.isEmpty())

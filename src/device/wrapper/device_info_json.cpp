@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstring>
+#include "ydjson.h"
 
 namespace ydw {
 
@@ -59,14 +60,12 @@ bool starts_alnum(const unsigned char *p)
 
 bool json_bool(const Json::Value &data, const char *key)
 {
-    const Json::Value &v = data[key];
-    return v.isBool() ? v.asBool() : false;
+    return ydjson::flag_or(ydjson::at(data, key));
 }
 
 std::string json_text(const Json::Value &data, const char *key)
 {
-    const Json::Value &v = data[key];
-    return v.isString() ? v.asString() : std::string();
+    return ydjson::string_or(ydjson::at(data, key));
 }
 
 } // namespace
@@ -218,7 +217,7 @@ std::string wrapper_connection::device_info_json()
     o["sys_channel_num"] = r.u32(724);
 
     const Json::Value info = status.isObject() && status["info"].isObject() ? status["info"] : Json::Value(Json::objectValue);
-    if (!info.empty() && info["isApiDev"].isBool() && info["isApiDev"].asBool()) {
+    if (!info.empty() && info["isApiDev"].isBool() && ydjson::flag_or(ydjson::at(info, "isApiDev"))) {
         Json::Value doc;
         Json::Value data(Json::objectValue);
         const Json::Value &text = info["device_info"];
@@ -242,11 +241,11 @@ std::string wrapper_connection::device_info_json()
         o["magic_channel_num"] = data["magic_channel"].isArray() ? int(data["magic_channel"].size()) : 0;
         o["support_set_mobiledev"] = json_bool(data, "support_set_mobiledev");
         o["client_ai_playback_streamtype"] =
-            data["client_ai_playback_streamtype"].isInt() ? data["client_ai_playback_streamtype"].asInt() : 0;
+            ydjson::int_or<int>(ydjson::at(data, "client_ai_playback_streamtype"), 0);
         for (const char *k : {"support_eventchk_snap", "soundOpen", "support_disarming", "support_disarm_new_api"})
             o[k] = json_bool(data, k);
         const Json::Value &autoOpen = data["autoOpenPreview"];
-        o["autoOpenPreview"] = autoOpen.isBool() ? autoOpen.asBool() : true;
+        o["autoOpenPreview"] = autoOpen.isBool() ? ydjson::flag_or(autoOpen) : true;
     }
     return write_styled(o);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include "ydjson.h"
 
 namespace ydw {
 
@@ -109,9 +110,9 @@ int download_record::start(const download_source_block &block, const char *json,
         print_message("[%s] call <download_record start> error:yd_parse_json_error\n", device_log_name.c_str());
         return -3;
     }
-    const std::string fileName = v["file name"].isString() ? v["file name"].asString() : std::string();
-    const std::string password = v["password"].isString() ? v["password"].asString() : std::string();
-    const int maxSingle = v["max single file size"].isInt() ? v["max single file size"].asInt() : 0;
+    const std::string fileName = ydjson::string_or(ydjson::at(v, "file name"));
+    const std::string password = ydjson::string_or(ydjson::at(v, "password"));
+    const int maxSingle = ydjson::int_or<int>(ydjson::at(v, "max single file size"), 0);
     set_caller(*this, status_cb, user, status, u);
     int32_t ch;
     std::memcpy(&ch, block.bytes, 4);
@@ -149,8 +150,8 @@ int download_record::start(const download_source_block &block, const char *json,
         std::memset(&r, 0, sizeof r);
         fillShared(r);
         r.recordType = read_u32(block.bytes + 28);
-        write_time(r.begin, v["begin time"].isString() ? v["begin time"].asString() : std::string());
-        write_time(r.end, v["end time"].isString() ? v["end time"].asString() : std::string());
+        write_time(r.begin, ydjson::string_or(ydjson::at(v, "begin time")));
+        write_time(r.end, ydjson::string_or(ydjson::at(v, "end time")));
         std::snprintf(r.fileName, sizeof r.fileName, "%s", fileName.c_str());
         r.size = size;
         if (block.layout == 3 && !recordTypeArr.empty())
@@ -206,8 +207,8 @@ int convert_file_type::start(const char *json, sdk_status_callback progress, voi
         print_message("[:] call <convert_file_type start> error:yd_parse_json_error\n");
         return -3;
     }
-    const std::string source = v["source file"].isString() ? v["source file"].asString() : std::string();
-    const std::string target = v["target file"].isString() ? v["target file"].asString() : std::string();
+    const std::string source = ydjson::string_or(ydjson::at(v, "source file"));
+    const std::string target = ydjson::string_or(ydjson::at(v, "target file"));
     set_caller(*this, progress_cb, user, progress, u);
     player = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
     player_port = player;
@@ -262,9 +263,9 @@ void *wrapper_download_record_file(void *context, const char *json, sdk_status_c
     Json::Value v;
     if (!parse_object(json, v) || !v["rsp"].isUInt64() || !v["union flag"].isInt())
         return nullptr;
-    const uint64_t rsp = v["rsp"].asUInt64();
+    const uint64_t rsp = ydjson::int_or<uint64_t>(ydjson::at(v, "rsp"), 0u);
     download_source_block block{};
-    block.layout = v["union flag"].asInt();
+    block.layout = ydjson::int_or<int>(ydjson::at(v, "union flag"), 0);
     const size_t size = download_block_size(block.layout);
     if (rsp == 0 || size == 0)
         return nullptr;
@@ -286,11 +287,11 @@ void *wrapper_download_record_by_time(void *context, const char *json, sdk_statu
     if (!parse_object(json, v))
         return nullptr;
     download_source_block block{};
-    block.layout = v["union flag"].isInt() ? v["union flag"].asInt() : 0;
+    block.layout = ydjson::int_or<int>(ydjson::at(v, "union flag"), 0);
     if (download_block_size(block.layout) == 0)
         return nullptr;
-    auto u32 = [](const Json::Value &x) { return x.isUInt() ? x.asUInt() : 0u; };
-    const int32_t ch = v["channel"].isInt() ? v["channel"].asInt() : 0;
+    auto u32 = [](const Json::Value &x) { return x.isUInt() ? ydjson::int_or<unsigned>(x, 0u) : 0u; };
+    const int32_t ch = ydjson::int_or<int>(ydjson::at(v, "channel"), 0);
     const uint32_t stream = u32(v["streamtype"]);
     const uint32_t type = u32(v["type"]);
     std::memcpy(block.bytes, &ch, 4);
@@ -305,7 +306,7 @@ void *wrapper_download_record_by_time(void *context, const char *json, sdk_statu
     std::string recordTypeArr;
     if (block.layout == 3 && v.isMember("record type arr") && !v["record type arr"].isNull())
         recordTypeArr = write_compact(v["record type arr"]);
-    const int64_t size = v["Size"].isInt64() ? v["Size"].asInt64() : 0;
+    const int64_t size = ydjson::int_or<int64_t>(ydjson::at(v, "Size"), 0);
     return open_download(context, block, json, status, user, false, size, recordTypeArr);
 }
 

@@ -4,6 +4,7 @@
 #include "ydnet.h"
 
 #include <cstring>
+#include "ydjson.h"
 
 namespace ydw {
 namespace {
@@ -26,14 +27,14 @@ public:
             m_callback = request.callback;
             m_user = request.user;
         }
-        const std::string url = v["url"].asString();
+        const std::string url = ydjson::text_or(ydjson::at(v, "url"));
         const Json::Value &post = v["post_data"];
-        const std::string body = post.isString() ? post.asString() : std::string();
+        const std::string body = ydjson::string_or(post);
         YdNetHttpClientRecord rec;
         std::memset(&rec, 0, sizeof rec);
         rec.url = url.c_str();
         rec.postData = post.isNull() ? nullptr : body.c_str();
-        rec.method = (v["http_method"].isString() && v["http_method"].asString() == "get") ? 0 : 1;
+        rec.method = (v["http_method"].isString() && ydjson::text_or(ydjson::at(v, "http_method")) == "get") ? 0 : 1;
         rec.callback = &yd_wrapper_http_client::on_reply;
         rec.user = this;
         running = 1; // a reply may come before the start call returns

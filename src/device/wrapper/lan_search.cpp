@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include "ydjson.h"
 
 namespace ydw {
 namespace {
@@ -20,7 +21,7 @@ struct lan_search_context {
 std::string lan_text(const Json::Value &v, const char *key)
 {
     const Json::Value &x = v[key];
-    return x.isString() ? x.asString() : std::string();
+    return ydjson::string_or(x);
 }
 
 // A zero-terminated text inside a fixed field; a full field has no terminator.
@@ -63,7 +64,7 @@ int on_lan_search_result(const YdNetLanSearchRecord *record, void *context, int6
 // True for a network edit port: 1 to 65535.
 bool valid_port(const Json::Value &v)
 {
-    return v.isIntegral() && v.asLargestInt() >= 1 && v.asLargestInt() <= 65535;
+    return v.isIntegral() && ydjson::int_or<int64_t>(v, 0) >= 1 && ydjson::int_or<int64_t>(v, 0) <= 65535;
 }
 
 } // namespace
@@ -219,13 +220,13 @@ int wrapper_set_device_network_info(const char *json)
         refused = true;
     copy_field(rec.macAddr, sizeof rec.macAddr, lan_text(v, "mac addr"));
     const Json::Value &type = v["device type ull"];
-    rec.deviceTypeUll = type.isUInt64() ? type.asUInt64() : 0;
-    rec.mediaPort = v["media port"].isIntegral() ? int32_t(v["media port"].asLargestInt()) : 0;
-    rec.webPort = v["web port"].isIntegral() ? int32_t(v["web port"].asLargestInt()) : 0;
+    rec.deviceTypeUll = ydjson::int_or<uint64_t>(type, 0u);
+    rec.mediaPort = v["media port"].isIntegral() ? int32_t(ydjson::int_or<int64_t>(ydjson::at(v, "media port"), 0)) : 0;
+    rec.webPort = v["web port"].isIntegral() ? int32_t(ydjson::int_or<int64_t>(ydjson::at(v, "web port"), 0)) : 0;
     rec.one225 = 1;
     rec.zero226 = 0;
     const Json::Value &p2p = v["point to point"];
-    rec.pointToPoint = p2p.isBool() && p2p.asBool() ? 1 : 0;
+    rec.pointToPoint = p2p.isBool() && ydjson::flag_or(p2p) ? 1 : 0;
 
     const bool ok = !refused && YdNetSetNewDevInfoEx(&rec) != 0;
     print_message("[:] call <modify_device> result:%s\n", ok ? "success" : "fail");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include "ydjson.h"
 
 namespace ydw {
 
@@ -99,7 +100,7 @@ int local_playback::start(const local_playback_request &r)
         !json_optional_is(fn, &Json::Value::isString) || !json_optional_is(pw, &Json::Value::isString) ||
         !json_optional_is(ci, &Json::Value::isInt) || !json_optional_is(fl, &Json::Value::isArray))
         return parse_failure();
-    const std::string fileName = fn.isString() ? fn.asString() : std::string();
+    const std::string fileName = ydjson::string_or(fn);
     if (fileName.empty() && fl.isArray())
         for (const Json::Value &e : fl)
             if (!e.isObject() || !json_optional_is(e["path"], &Json::Value::isString) ||
@@ -107,10 +108,10 @@ int local_playback::start(const local_playback_request &r)
                 !json_optional_is(e["begin time"], &Json::Value::isUInt64) ||
                 !json_optional_is(e["end time"], &Json::Value::isUInt64))
                 return parse_failure();
-    const uint32_t channel = chv.isNull() ? 0 : chv.asUInt();
-    disable_hardware_decode = hw.isBool() && hw.asBool();
-    sync_member = sp.isBool() && sp.asBool();
-    strategy = stv.isNull() ? 0 : stv.asUInt();
+    const uint32_t channel = chv.isNull() ? 0 : ydjson::int_or<unsigned>(chv, 0u);
+    disable_hardware_decode = hw.isBool() && ydjson::flag_or(hw);
+    sync_member = sp.isBool() && ydjson::flag_or(sp);
+    strategy = stv.isNull() ? 0 : ydjson::int_or<unsigned>(stv, 0u);
 
     player = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
     if (!player) {
@@ -122,7 +123,7 @@ int local_playback::start(const local_playback_request &r)
     user = r.user;
     set_player_window(player, r.window, disable_hardware_decode, nullptr, channel);
 
-    const std::string password = pw.isString() ? pw.asString() : std::string();
+    const std::string password = ydjson::string_or(pw);
     std::unique_ptr<YdPlayFileEntry[]> entries;
     int count = 0;
     if (!fileName.empty()) {
@@ -132,7 +133,7 @@ int local_playback::start(const local_playback_request &r)
             std::memset(entries.get(), 0, sizeof(YdPlayFileEntry));
             copy_cut(entries[0].path, sizeof entries[0].path, fileName);
             copy_cut(entries[0].password, sizeof entries[0].password, password);
-            entries[0].comv_index = ci.isNull() ? 0 : ci.asInt();
+            entries[0].comv_index = ci.isNull() ? 0 : ydjson::int_or<int>(ci, 0);
         }
     } else {
         count = fl.isArray() ? int(fl.size()) : 0;
@@ -145,11 +146,11 @@ int local_playback::start(const local_playback_request &r)
             std::memset(entries.get(), 0, sizeof(YdPlayFileEntry) * size_t(count));
             for (int i = 0; i < count; ++i) {
                 const Json::Value &e = fl[Json::ArrayIndex(i)];
-                copy_cut(entries[i].path, sizeof entries[i].path, e["path"].isString() ? e["path"].asString() : "");
+                copy_cut(entries[i].path, sizeof entries[i].path, ydjson::string_or(ydjson::at(e, "path")));
                 copy_cut(entries[i].password, sizeof entries[i].password, password);
-                entries[i].comv_index = e["comv_index"].isNull() ? 0 : e["comv_index"].asInt();
-                entries[i].begin_time = e["begin time"].isNull() ? 0 : e["begin time"].asUInt64();
-                entries[i].end_time = e["end time"].isNull() ? 0 : e["end time"].asUInt64();
+                entries[i].comv_index = e["comv_index"].isNull() ? 0 : ydjson::int_or<int>(ydjson::at(e, "comv_index"), 0);
+                entries[i].begin_time = e["begin time"].isNull() ? 0 : ydjson::int_or<uint64_t>(ydjson::at(e, "begin time"), 0u);
+                entries[i].end_time = e["end time"].isNull() ? 0 : ydjson::int_or<uint64_t>(ydjson::at(e, "end time"), 0u);
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "ydnet.h"
 
 #include <cstring>
+#include "ydjson.h"
 
 namespace ydw {
 
@@ -45,14 +46,14 @@ public:
         set_caller(*this, status_cb, user, cb, userPtr);
         const Json::Value &id = v["ip or id"], &port = v["media port"], &kind = v["p2p type"],
                           &server = v["ddns id server addr"];
-        device_log_name = id.isString() ? id.asString() : std::string();
-        media_port = port.isIntegral() && port.isInt() ? port.asInt() : 0;
-        server_addr = server.isString() ? server.asString() : std::string();
+        device_log_name = ydjson::string_or(id);
+        media_port = ydjson::int_or<int>(port, 0);
+        server_addr = ydjson::string_or(server);
         YdNetTunnelRecord rec;
         std::memset(&rec, 0, sizeof rec);
         rec.ipOrId = device_log_name.c_str();
         rec.mediaPort = media_port;
-        rec.p2pKind = p2p_kind(kind.isString() ? kind.asString() : std::string());
+        rec.p2pKind = p2p_kind(ydjson::string_or(kind));
         rec.ddnsServer = server_addr.empty() ? nullptr : server_addr.c_str();
         rec.status = &p2p_tunnel::on_status;
         rec.user = this;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include "ydjson.h"
 
 namespace ydw {
 // Named, not anonymous: unity builds put other files' helpers beside these.
@@ -31,11 +32,11 @@ bool present(const Json::Value &json, const char *key)
 int64_t toInteger(const Json::Value &v)
 {
     if (v.isBool())
-        return v.asBool() ? 1 : 0;
+        return ydjson::flag_or(v) ? 1 : 0;
     if (v.isInt64())
-        return v.asInt64();
+        return ydjson::int_or<int64_t>(v, 0);
     if (v.isUInt64())
-        return int64_t(v.asUInt64());
+        return int64_t(ydjson::int_or<uint64_t>(v, 0u));
     if (v.isDouble()) {
         const double d = v.asDouble();
         if (std::isnan(d))
@@ -54,7 +55,7 @@ int64_t number(const Json::Value &json, const char *key) { return toInteger(memb
 std::string text(const Json::Value &json, const char *key)
 {
     const Json::Value &v = member(json, key);
-    return v.isString() ? v.asString() : std::string();
+    return ydjson::string_or(v);
 }
 
 // ---- input records ----------------------------------------------------------------

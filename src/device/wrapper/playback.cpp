@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include "ydjson.h"
 
 namespace ydw {
 
@@ -82,7 +83,7 @@ int read_play_code(const char *json, bool withReverse, int &code)
     if (!parse_object(json, v))
         return -3;
     const Json::Value &op = v["operation type"];
-    code = play_code_of(op.isString() ? op.asString() : std::string(), withReverse);
+    code = play_code_of(ydjson::string_or(op), withReverse);
     return code == 0 ? -1 : 0;
 }
 
@@ -373,10 +374,10 @@ int remote_playback::start(const remote_playback_request &r)
         print_message("[%s] call <remote_playback start> error:yd_parse_json_error\n", device_log_name.c_str());
         return -3;
     }
-    channel = chv.isNull() ? 0 : int32_t(chv.asUInt());
-    disable_hardware_decode = hw.isBool() && hw.asBool();
-    sync_member = sp.isBool() && sp.asBool();
-    strategy = stv.isNull() ? 0 : stv.asUInt();
+    channel = chv.isNull() ? 0 : int32_t(ydjson::int_or<unsigned>(chv, 0u));
+    disable_hardware_decode = hw.isBool() && ydjson::flag_or(hw);
+    sync_member = sp.isBool() && ydjson::flag_or(sp);
+    strategy = stv.isNull() ? 0 : ydjson::int_or<unsigned>(stv, 0u);
     status_cb = r.status;
     frame_cb = r.frame;
     user = r.user;
@@ -396,9 +397,9 @@ int remote_playback::start(const remote_playback_request &r)
         YdPlayStartPlay(player);
 
     std::memset(&request, 0, sizeof request);
-    request.stream = playback_stream_code(st.isString() ? st.asString() : std::string());
-    const std::string begin = bt.isString() ? bt.asString() : std::string();
-    const std::string end = et.isString() ? et.asString() : std::string();
+    request.stream = playback_stream_code(ydjson::string_or(st));
+    const std::string begin = ydjson::string_or(bt);
+    const std::string end = ydjson::string_or(et);
     if (!begin.empty() && !end.empty()) {
         if (parse_date_time(begin, request.begin) != 0 || parse_date_time(end, request.end) != 0)
             return -1;
@@ -406,14 +407,14 @@ int remote_playback::start(const remote_playback_request &r)
         request.end2 = request.end;
     }
     request.channel = uint32_t(channel);
-    request.recordType = rt.isNull() ? 0 : rt.asUInt();
+    request.recordType = rt.isNull() ? 0 : ydjson::int_or<unsigned>(rt, 0u);
     request.frame = &remote_playback::on_frame;
     request.status = &remote_playback::on_play_status;
     request.message = &remote_playback::on_play_message;
     request.user = this;
     for (Json::ArrayIndex i = 0; i < 4 && rtx.isArray() && i < rtx.size(); ++i)
-        request.recordTypeEx[i] = rtx[i].isUInt() ? rtx[i].asUInt() : 0;
-    request.dst = dst.isNull() ? 0 : dst.asBool() ? 1 : 2;
+        request.recordTypeEx[i] = rtx[i].isUInt() ? ydjson::int_or<unsigned>(rtx[i], 0u) : 0;
+    request.dst = dst.isNull() ? 0 : ydjson::flag_or(dst) ? 1 : 2;
     if (v["record type arr"].isArray()) {
         record_type_list = write_compact(v["record type arr"]);
         request.recordTypeArr = record_type_list.c_str();
@@ -594,7 +595,7 @@ int remote_playback::seek(const char *json)
         return bad;
     const Json::Value &t = v["curDateTime"];
     sdk_date_time when;
-    if (!t.isString() || parse_date_time(t.asString(), when) != 0)
+    if (!t.isString() || parse_date_time(ydjson::text_or(t), when) != 0)
         return -1;
     request.begin = when;
     request.end.hour = 23;
@@ -617,7 +618,7 @@ int remote_playback::switch_stream(const char *json)
     if (const int bad = read_stream_request(json, v))
         return bad;
     const Json::Value &st = v["stream type"];
-    const uint8_t code = playback_stream_code(st.isString() ? st.asString() : std::string());
+    const uint8_t code = playback_stream_code(ydjson::string_or(st));
     if (code == request.stream)
         return 0;
     request.stream = code;

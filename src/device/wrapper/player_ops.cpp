@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include "ydjson.h"
 
 namespace ydw {
 
@@ -75,7 +76,7 @@ YdPlayPort port_of(void *instance)
 
 std::string text_of(const Json::Value &v, const char *key)
 {
-    return v[key].isString() ? v[key].asString() : std::string();
+    return ydjson::string_or(v[key]);
 }
 
 // The checks every JSON-driven player operation makes, in the order that
@@ -154,7 +155,7 @@ int wrapper_play_start_local_record(void *i, const char *json)
     std::memset(&info, 0, sizeof info);
     info.file_name = file.c_str();
     info.picture_name = picture.c_str();
-    info.max_file_size = v["max single file size"].isNumeric() ? v["max single file size"].asInt() : 0;
+    info.max_file_size = ydjson::int_or<int>(ydjson::at(v, "max single file size"), 0);
     info.password = password.empty() ? nullptr : password.c_str();
     return YdPlayStartlocalrecordFileEx(port_of(i), &info) == 0 ? 0 : -1;
 }
@@ -279,7 +280,7 @@ int wrapper_play_fisheye_ptz(void *i, const char *json)
     std::memset(&info, 0, sizeof info);
     info.mouse_control = 0;
     info.action = direction;
-    info.x_or_speed = float(v["speed"].isNumeric() ? v["speed"].asInt() : 0) / 10.0f;
+    info.x_or_speed = float(ydjson::int_or<int>(ydjson::at(v, "speed"), 0)) / 10.0f;
     info.y_or_zoom = op == "zoom out" ? -1.0f : op == "zoom in" ? 1.0f : 0.0f;
     info.start = text_of(v, "flag") == "start" ? 1 : 0;
     YdPlayFishControl(port_of(i), &info);
@@ -390,7 +391,7 @@ int wrapper_get_file_time_range(const file_time_range_request *request)
         return -1;
     std::memcpy(entry.path, path.data(), path.size());
     std::memcpy(entry.password, password.data(), password.size());
-    entry.comv_index = v["comv_index"].isNumeric() ? v["comv_index"].asInt() : 0;
+    entry.comv_index = ydjson::int_or<int>(ydjson::at(v, "comv_index"), 0);
     YdPlayFileList list;
     std::memset(&list, 0, sizeof list);
     list.entries = &entry;

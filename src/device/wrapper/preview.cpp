@@ -6,6 +6,7 @@
 #include "session_helpers.h"
 
 #include <cstring>
+#include "ydjson.h"
 
 namespace ydw {
 
@@ -115,7 +116,7 @@ int preview::start(const preview_request &request)
         print_message("[%s] call <preview start> error:yd_parse_json_error\n", device_log_name.c_str());
         return -3;
     }
-    channel = chv.isNull() ? 0 : int32_t(chv.asUInt());
+    channel = chv.isNull() ? 0 : int32_t(ydjson::int_or<unsigned>(chv, 0u));
     player = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
     if (!player)
         return -1;
@@ -123,7 +124,7 @@ int preview::start(const preview_request &request)
     status_cb = request.status;
     user = request.user;
     YdPlaySetCallbackMessageEx(player, &preview::on_player_message, this);
-    set_player_window(player, request.picture ? nullptr : request.window, hw.isBool() && hw.asBool(),
+    set_player_window(player, request.picture ? nullptr : request.window, hw.isBool() && ydjson::flag_or(hw),
                       device_log_name.empty() ? nullptr : device_log_name.c_str(), uint32_t(channel));
     YdPlaySetCallbackMessageEx(player, &preview::on_player_message, this);
     YdPlayTextMessageInfo text;
@@ -152,8 +153,8 @@ int preview::start(const preview_request &request)
 
     std::memset(&net_request, 0, sizeof net_request);
     net_request.channel = uint32_t(channel);
-    net_request.stream = uint8_t(preview_stream_code(st.isString() ? st.asString() : std::string()));
-    net_request.autoConnect = ac.isBool() && ac.asBool() ? 1 : 0;
+    net_request.stream = uint8_t(preview_stream_code(ydjson::string_or(st)));
+    net_request.autoConnect = ac.isBool() && ydjson::flag_or(ac) ? 1 : 0;
     net_request.frame = &preview::on_frame;
     net_request.user = this;
     net_request.status = &preview::on_network_status;
@@ -177,7 +178,7 @@ int preview::switch_stream(const char *json)
     if (!parse_object(json, v))
         return -3;
     const Json::Value &st = v["stream type"];
-    const int code = preview_stream_code(st.isString() ? st.asString() : std::string());
+    const int code = preview_stream_code(ydjson::string_or(st));
     if (code == net_request.stream)
         return 0;
     net_request.stream = uint8_t(code);

@@ -8,8 +8,10 @@
 
 #include <QDebug>
 
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include "ydjson.h"
 
 namespace ydw {
 
@@ -57,15 +59,20 @@ bool read_u32(const Json::Value &v, const char *key, uint32_t &out)
         out = 0;
         return true;
     }
-    if (!x.isIntegral())
+    // A 32-bit field, signed or unsigned; a wider value is a parameter error,
+    // not cut down to its low bits (2^32 would drive channel 0).
+    int64_t wide = 0;
+    if (!ydjson::to_int(x, wide, int64_t(INT32_MIN), int64_t(UINT32_MAX))) {
+        ydjson::refuse("ptz request", key, "is " + ydjson::describe(x) + ", not a 32-bit integer", 0);
         return false;
-    out = uint32_t(x.asLargestInt());
+    }
+    out = uint32_t(wide);
     return true;
 }
 
 std::string text(const Json::Value &v, const char *key)
 {
-    return v[key].isString() ? v[key].asString() : std::string();
+    return ydjson::string_or(v[key]);
 }
 
 int sdk_result(int r)
@@ -161,7 +168,7 @@ extern "C" int wrapper_ptz_control(void *context, const char *json)
             const Json::Value &presets = v["Ppsarray"];
             if (presets.isArray())
                 for (Json::ArrayIndex i = 0; i < presets.size() && i < 32; ++i)
-                    tour[12 + i] = uint8_t(presets[i].isIntegral() ? presets[i].asLargestUInt() : 0);
+                    tour[12 + i] = uint8_t(ydjson::int_or<uint64_t>(presets[i], 0u));
             qDebug() << "ptz_control ptzcruise" << "time:" << time << "count:" << count;
             const int r = YdNetPTZControl(handle, 53, tour);
             if (r != 1)
@@ -195,7 +202,13 @@ extern "C" int wrapper_capture_from_device(void *context, const char *json)
         print_message("[%s] call <capture_from_device> error:yd_parse_json_error\n", c->connection.name.c_str());
         return -3;
     }
-    const uint32_t channel = v["channel"].isIntegral() ? uint32_t(v["channel"].asLargestUInt()) : 0;
+    // The channel is a record field of 32 bits read as signed by the device:
+    // anything outside 0..2^31-1 is refused rather than wrapped.
+    int32_t channel = 0;
+    if (ydjson::get_int(v, "channel", channel, -3, "capture request", 0, INT32_MAX)) {
+        print_message("[%s] call <capture_from_device> error:yd_parse_json_error\n", c->connection.name.c_str());
+        return -3;
+    }
     const std::string picture = text(v, "picture name");
     if (!c->connection.handle) {
         print_message("[%s ch:%d] call <capture_from_device> error:yd_need_login_first\n", c->connection.name.c_str(),
@@ -204,7 +217,7 @@ extern "C" int wrapper_capture_from_device(void *context, const char *json)
     }
     YdNetCaptureRecord rec;
     std::memset(&rec, 0, sizeof rec);
-    rec.channel = channel;
+    rec.channel = uint32_t(channel);
     std::strncpy(rec.pictureName, picture.c_str(), 259);
     rec.eight = 8;
     return YdNetCapture(c->connection.handle, &rec) ? 0 : -1;

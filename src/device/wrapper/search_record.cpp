@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include "ydjson.h"
 
 namespace ydw {
 
@@ -127,7 +128,7 @@ int stream_code(const std::string &text, int current)
 
 uint32_t json_uint(const Json::Value &v)
 {
-    return v.isNumeric() ? v.asUInt() : 0;
+    return ydjson::int_or<unsigned>(v, 0u);
 }
 
 } // namespace
@@ -164,7 +165,7 @@ int search_record::start(const char *json, sdk_search_callback month, sdk_search
         return -3;
     }
     const Json::Value &st = v["stream type"];
-    stream = stream_code(st.isString() ? st.asString() : std::string(), stream);
+    stream = stream_code(ydjson::string_or(st), stream);
     const uint32_t recordType = json_uint(v["record type"]);
     const uint32_t count = json_uint(v["count"]);
     const uint32_t fusion = json_uint(v["fusion type"]);
@@ -184,7 +185,7 @@ int search_record::start(const char *json, sdk_search_callback month, sdk_search
         YdNetMonthQuery q;
         std::memset(&q, 0, sizeof q);
         const Json::Value &chv = v["channel"];
-        month_channel_bits(chv.isString() ? chv.asString() : std::string(), q.channelBits);
+        month_channel_bits(ydjson::string_or(chv), q.channelBits);
         q.recordType = recordType;
         q.stream = uint8_t(stream);
         q.begin.year = uint16_t(year);
@@ -224,15 +225,15 @@ int search_record::start(const char *json, sdk_search_callback month, sdk_search
             q.recordTypeArr = record_type_list.c_str();
         }
         q.stream = uint8_t(stream);
-        const bool smart = v["enable_smart_search"].isBool() && v["enable_smart_search"].asBool();
+        const bool smart = v["enable_smart_search"].isBool() && ydjson::flag_or(ydjson::at(v, "enable_smart_search"));
         const Json::Value &region = v["smart_region"];
         if (smart && region.isArray()) {
             q.smartSearch = 1;
             for (Json::ArrayIndex i = 0; i < 18 && i < region.size(); ++i)
                 q.smartRegion[i] = json_uint(region[i]);
         }
-        q.begin = read_date_time(bv.asString());
-        q.end = read_date_time(ev.asString());
+        q.begin = read_date_time(ydjson::text_or(bv));
+        q.end = read_date_time(ydjson::text_or(ev));
         q.count = count;
         int format = (count != 0 || newSearch) ? 2 : 1;
         if (fusion == 1)

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include "ydjson.h"
 
 namespace ydw {
 
@@ -28,14 +29,14 @@ bool read_talk_settings(const Json::Value &v, talk_settings &s)
         const Json::Value &x = v[key];
         if (x.isNull()) { out = false; return true; }
         if (!x.isBool() && !x.isNumeric()) return false;
-        out = x.isBool() ? x.asBool() : x.asDouble() != 0;
+        out = x.isBool() ? ydjson::flag_or(x) : x.asDouble() != 0;
         return true;
     };
     auto text = [&](const char *key, std::string &out) {
         const Json::Value &x = v[key];
         if (x.isNull()) { out.clear(); return true; }
         if (!x.isString()) return false;
-        out = x.asString();
+        out = ydjson::text_or(x);
         return true;
     };
     bool levels, aec, ydAec, disableRecord;
@@ -56,9 +57,9 @@ bool read_talk_settings(const Json::Value &v, talk_settings &s)
 
     s = talk_settings{};
     s.level_messages = levels;
-    s.channel = channel.isNull() ? 0 : channel.asUInt();
+    s.channel = channel.isNull() ? 0 : ydjson::int_or<unsigned>(channel, 0u);
     s.disable_record = disableRecord ? 1 : 0;
-    s.sample_rate = rate.isNull() || rate.asInt() == 0 ? 8000 : rate.asInt();
+    s.sample_rate = rate.isNull() || ydjson::int_or<int>(rate, 0) == 0 ? 8000 : ydjson::int_or<int>(rate, 0);
     s.audio_format = talk_audio_format_code(format);
     const bool full = mode == "full duplex", old = mode == "old mode", analogue = mode == "analogue audio";
     if (full || old || analogue) {

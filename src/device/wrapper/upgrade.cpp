@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include "ydjson.h"
 
 namespace ydw {
 
@@ -86,14 +87,14 @@ public:
         }
         callback = cb;
         user = userPtr;
-        const std::string file = v["file name"].isString() ? v["file name"].asString() : std::string();
-        const int kind = upgrade_kind(v["file type"].isString() ? v["file type"].asString() : std::string());
+        const std::string file = ydjson::string_or(ydjson::at(v, "file name"));
+        const int kind = upgrade_kind(ydjson::string_or(ydjson::at(v, "file type")));
         if (kind == 0)
             return -1;
         YdNetUpgradeRecord rec;
         std::memset(&rec, 0, sizeof rec);
         if (kind == 4 || kind == 5) {
-            const std::string text = v["channel"].isString() ? v["channel"].asString() : std::string();
+            const std::string text = ydjson::string_or(ydjson::at(v, "channel"));
             if (text.empty() || text == "all")
                 return -1;
             size_t from = 0;
@@ -113,7 +114,7 @@ public:
         rec.callback = &upgrade::on_status;
         rec.user = this;
         rec.kind = kind;
-        rec.sleepTime = v["sleep time"].isInt() ? v["sleep time"].asInt() : 0;
+        rec.sleepTime = ydjson::int_or<int>(ydjson::at(v, "sleep time"), 0);
         running = 1; // the first report may come before the start call returns
         upgrade_handle = YdNetStartRemoteUpgradeEx(login_handle, &rec);
         if (!upgrade_handle)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include "ydjson.h"
 
 namespace ydw {
 
@@ -76,13 +77,11 @@ bool is_mode_code(int code)
 
 std::string str(const Json::Value &v, const char *key)
 {
-    const Json::Value &x = v[key];
-    return x.isString() ? x.asString() : std::string();
+    return ydjson::string_or(ydjson::at(v, key));
 }
 bool flag(const Json::Value &v, const char *key)
 {
-    const Json::Value &x = v[key];
-    return x.isBool() ? x.asBool() : (x.isNumeric() ? x.asInt() != 0 : false);
+    return ydjson::flag_or(ydjson::at(v, key));
 }
 
 } // namespace
@@ -189,9 +188,9 @@ int wrapper_connection::start(const char *json, sdk_status_callback status, sdk_
     address = str(v, "ip or id");
     name = address;
     if (v.isMember("port"))
-        port = v["port"].asInt();
+        port = ydjson::int_or<int>(ydjson::at(v, "port"), 0);
     else if (v.isMember("media port"))
-        port = v["media port"].asInt();
+        port = ydjson::int_or<int>(ydjson::at(v, "media port"), 0);
     std::string terminal = str(v, "remote_terminal_info");
     if (terminal.empty())
         terminal = "windows";
@@ -578,8 +577,12 @@ int32_t wrapper_connection::channel_online_state(int c, int s) const
     const bool up = s == 2 || s == 3 || s == 6;
     if (up && c < analog_channel_count() && video_loss[size_t(c)] != 0)
         return 0;
-    if (!channel_status.empty() && c < channel_count &&
-        (rd32(&channel_status[size_t(c) * kChannelStatusElement + 8 + 44]) & 0x2000000u)) {
+    // The status table keeps the channel count of the report that filled it;
+    // a later report may raise the count, so the index is checked against the
+    // table itself.
+    const size_t abilities = size_t(c) * kChannelStatusElement + 8 + 44;
+    if (c >= 0 && c < channel_count && abilities + 4 <= channel_status.size() &&
+        (rd32(&channel_status[abilities]) & 0x2000000u)) {
         if (s == 2)
             return 1;
         if (s == 3 || s == 6)
@@ -596,8 +599,8 @@ void wrapper_connection::update_channel_states(int kindCode, const Json::Value &
         if ((k != kind_nvr && k != kind_dvr) || json.empty())
             return;
         for (Json::ArrayIndex i = 0; i < json.size() && int(i) < kMaxChannels; ++i) {
-            video_loss[i] = json[i]["VLossState"].asInt();
-            online[i] = channel_online_state(int(i), json[i]["CurChnState"].asInt());
+            video_loss[i] = ydjson::int_or<int>(ydjson::at(json[i], "VLossState"), 0);
+            online[i] = channel_online_state(int(i), ydjson::int_or<int>(ydjson::at(json[i], "CurChnState"), 0));
         }
         send_channel_status(online);
     } else if (kindCode == 190) {
@@ -606,8 +609,8 @@ void wrapper_connection::update_channel_states(int kindCode, const Json::Value &
         const Json::Value &stv = src["Status"];
         if (!chv.isIntegral() || !stv.isIntegral())
             return;
-        const int64_t ch = chv.asInt64();
-        const int64_t st = stv.asInt64();
+        const int64_t ch = ydjson::int_or<int64_t>(chv, 0);
+        const int64_t st = ydjson::int_or<int64_t>(stv, 0);
         if (st == -1 || ch < 0 || ch >= channel_count)
             return;
         online[size_t(ch)] = channel_online_state(int(ch), int(st));
@@ -615,10 +618,10 @@ void wrapper_connection::update_channel_states(int kindCode, const Json::Value &
     } else if (kindCode == 189) {
         bool changed = false;
         for (const auto &e : json) {
-            const int ch = e["ch"].asInt();
+            const int ch = ydjson::int_or<int>(ydjson::at(e, "ch"), -1);
             if (ch < 0 || ch >= kMaxChannels)
                 continue;
-            const int state = e["state"].asInt();
+            const int state = ydjson::int_or<int>(ydjson::at(e, "state"), 0);
             video_loss[size_t(ch)] = state;
             if (k == kind_dvr && ch < analog_channel_count()) {
                 online[size_t(ch)] = state ? 0 : 1;
@@ -638,17 +641,18 @@ void wrapper_connection::on_http_report(int kindCode, const char *text, unsigned
     const Json::Value &data = doc["data"];
     if (kindCode == 65500) {
         std::lock_guard<std::mutex> g(info_lock);
-        int n = data["channel_num"].isNumeric() ? data["channel_num"].asInt() : 0;
-        n = std::max(0, std::min(n, kMaxChannels));
+        // A count past the table is held at the table's size, as before.
+        int64_t wide = ydjson::int_or<int64_t>(ydjson::at(data, "channel_num"), 0);
+        const int n = int(std::max<int64_t>(0, std::min<int64_t>(wide, kMaxChannels)));
         channel_count = n;
         device_info[166] = uint8_t(n >= 256 ? 255 : n);
-        device_info[245] = uint8_t(data["analog_channel_num"].isNumeric() ? data["analog_channel_num"].asInt() : 0);
-        device_info[430] = uint8_t(data["preview_num"].isNumeric() ? data["preview_num"].asInt() : 0);
+        device_info[245] = uint8_t(ydjson::int_or<int>(ydjson::at(data, "analog_channel_num"), 0, 0, 255));
+        device_info[430] = uint8_t(ydjson::int_or<int>(ydjson::at(data, "preview_num"), 0, 0, 255));
         new_rec_detail = flag(data, "support_playback_new_rec_detail");
         new_rec_download = flag(data, "support_playback_new_rec_file_download");
         const Json::Value &aiItem = data["device_preview_AI_item"];
-        ai_pic_report = flag(data, "support_ai_pic_report") || (!aiItem.isNull() && !(aiItem.isString() ? aiItem.asString().empty() : aiItem.empty()));
-        const uint64_t type = data["dev_type"].isNumeric() ? data["dev_type"].asUInt64() : 0;
+        ai_pic_report = flag(data, "support_ai_pic_report") || (!aiItem.isNull() && !(aiItem.isString() ? ydjson::text_or(aiItem).empty() : aiItem.empty()));
+        const uint64_t type = ydjson::int_or<uint64_t>(ydjson::at(data, "dev_type"), 0u);
         std::memcpy(device_info.data(), &type, 8);
         const std::string talk = str(data, "talkback");
         if (talk == "TalkHalf")
@@ -656,7 +660,7 @@ void wrapper_connection::on_http_report(int kindCode, const char *text, unsigned
         else if (talk == "TalkFull")
             talk_full = true;
     } else if (kindCode == 65501) {
-        const Json::Value &items = data["channel_param"]["items"];
+        const Json::Value &items = ydjson::at(data["channel_param"], "items");
         if (!items.isArray())
             return;
         static const std::map<std::string, int> states = {
@@ -667,11 +671,14 @@ void wrapper_connection::on_http_report(int kindCode, const char *text, unsigned
             const Json::Value &item = items[i];
             auto it = states.find(str(item, "connect_status"));
             http_connect[i] = it == states.end() ? -1 : it->second;
-            for (const auto &a : item["ability"]) {
+            const Json::Value &abilities = ydjson::at(item, "ability");
+            if (!abilities.isArray())
+                continue;
+            for (const auto &a : abilities) {
                 if (!a.isString())
                     continue;
                 for (int f = 0; f < channel_flag_count; ++f)
-                    if (a.asString() == flagNames[f])
+                    if (ydjson::text_or(a) == flagNames[f])
                         channel_flags[i][size_t(f)] = true;
             }
         }

@@ -1,5 +1,7 @@
 #include "wrapper_context.h"
 
+#include "ydjson.h"
+
 #include "ydnet.h"
 
 #include <cstdio>
@@ -114,13 +116,7 @@ std::string write_compact(const Json::Value &v)
 
 bool parse_object(const char *text, size_t length, Json::Value &out)
 {
-    if (!text)
-        return false;
-    Json::CharReaderBuilder b;
-    std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    std::string err;
-    out = Json::Value();
-    return r->parse(text, text + length, &out, &err) && out.isObject();
+    return ydjson::parse_object(text, length, out);
 }
 
 bool parse_object(const char *text, Json::Value &out)

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <unistd.h>
+#include "ydjson.h"
 
 namespace ydw {
 
@@ -53,29 +54,37 @@ int startup(const char *json, const std::string &iniPath)
         Json::Value v;
         if (!parse_object(json, v))
             return -3;
-        g_libPath = v["windows dll path"].isString() ? v["windows dll path"].asString() : std::string();
-        const Json::Value &hwDecode = v["max hardware decode num"];
-        if (!hwDecode.isNull())
-            YdPlaySetMaxHardwareDecodeNumber(hwDecode.asInt());
-        const Json::Value &hwRender = v["enable hw render"];
-        if (!hwRender.isNull()) {
+        // Values of the wrong type or range are refused (logged) before any
+        // SDK call, like a text that is not JSON.
+        const char *what = "start-up configuration";
+        int hwDecode = 0, mainPort = 0, subPort = 0;
+        const Json::Value *hwRender = ydjson::present(v, "enable hw render");
+        if (ydjson::get_int(v, "max hardware decode num", hwDecode, -3, what) ||
+            ydjson::get_int(v, "vv main server port", mainPort, -3, what) ||
+            ydjson::get_int(v, "vv sub server port", subPort, -3, what))
+            return -3;
+        if (hwRender && !hwRender->isBool() && !hwRender->isNumeric())
+            return ydjson::refuse(what, "enable hw render", "is " + ydjson::describe(*hwRender) + ", not a boolean",
+                                  -3);
+        g_libPath = ydjson::string_or(ydjson::at(v, "windows dll path"));
+        if (ydjson::present(v, "max hardware decode num"))
+            YdPlaySetMaxHardwareDecodeNumber(hwDecode);
+        if (hwRender) {
             YdPlayPlayInfo info;
             std::memset(&info, 0, sizeof info);
-            info.hardware_render = hwRender.asBool() ? 1 : 0;
+            info.hardware_render = ydjson::flag_or(*hwRender) ? 1 : 0;
             YdPlayRegisterPlayInfo(&info);
         }
-        const std::string mainAddr = v["vv main server addr"].isString() ? v["vv main server addr"].asString() : "";
-        const std::string oem = v["oem type"].isString() ? v["oem type"].asString() : "";
-        const std::string region = v["region"].isString() ? v["region"].asString() : "";
-        const int mainPort = v["vv main server port"].isNumeric() ? v["vv main server port"].asInt() : 0;
+        const std::string mainAddr = ydjson::string_or(ydjson::at(v, "vv main server addr"));
+        const std::string oem = ydjson::string_or(ydjson::at(v, "oem type"));
+        const std::string region = ydjson::string_or(ydjson::at(v, "region"));
         const bool noTutk = v["disable_tutk_p2p_mode"].isBool() && v["disable_tutk_p2p_mode"].asBool();
-        g_iotRouter = v["yd iot router"].isString() ? v["yd iot router"].asString() : "";
-        g_cacheDir = v["cache_directory"].isString() ? v["cache_directory"].asString() : "";
+        g_iotRouter = ydjson::string_or(ydjson::at(v, "yd iot router"));
+        g_cacheDir = ydjson::string_or(ydjson::at(v, "cache_directory"));
         if (!mainAddr.empty() && mainPort != 0 && copy_field(p2p, 128, mainAddr)) {
             std::memcpy(p2p + 128, &mainPort, 4);
             send = true;
-            const std::string subAddr = v["vv sub server addr"].isString() ? v["vv sub server addr"].asString() : "";
-            const int subPort = v["vv sub server port"].isNumeric() ? v["vv sub server port"].asInt() : 0;
+            const std::string subAddr = ydjson::string_or(ydjson::at(v, "vv sub server addr"));
             if (!subAddr.empty() && subPort != 0 && copy_field(p2p + 132, 128, subAddr))
                 std::memcpy(p2p + 260, &subPort, 4);
         }

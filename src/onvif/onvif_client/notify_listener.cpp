@@ -74,10 +74,18 @@ std::vector<std::pair<std::string, std::string>> split_notifications(const char 
 class notify_session : public std::enable_shared_from_this<notify_session> {
 public:
     notify_session(tcp::socket socket, std::weak_ptr<notify_listener> owner)
-        : m_socket(std::move(socket)), m_owner(std::move(owner)) {}
+        : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_owner(std::move(owner)) {}
 
-    void start() {
+    // The whole request must arrive within `timeout`; else the connection is
+    // closed without an answer.
+    void start(std::chrono::milliseconds timeout) {
         m_open = 1;
+        auto self = shared_from_this();
+        m_timer.expires_after(timeout);
+        m_timer.async_wait([self](const boost::system::error_code &ec) {
+            if (!ec)
+                self->close();
+        });
         read();
     }
 
@@ -90,6 +98,7 @@ private:
     void close() {
         if (!m_open.exchange(0))
             return;
+        m_timer.cancel();
         boost::system::error_code ec;
         m_socket.shutdown(tcp::socket::shutdown_both, ec);
         m_socket.close(ec);
@@ -142,6 +151,7 @@ private:
     }
 
     tcp::socket m_socket;
+    asio::steady_timer m_timer;
     std::weak_ptr<notify_listener> m_owner;
     std::atomic<uint8_t> m_open{0};
     char m_buffer[notify_listener::kBufferSize] = {0};
@@ -149,7 +159,7 @@ private:
     std::string m_reply;
 };
 
-notify_listener::notify_listener(asio::io_context &io) : m_io(io), m_acceptor(io) {
+notify_listener::notify_listener(asio::io_context &io) : m_io(io), m_acceptor(io), m_accept_retry(io) {
     m_subscribers.reserve(8);
     // A port that cannot be opened now must not take the caller down; the
     // next start tries again.
@@ -208,6 +218,7 @@ void notify_listener::stop() {
     asio::post(m_io, [self] {
         boost::system::error_code ec;
         self->m_acceptor.close(ec);
+        self->m_accept_retry.cancel();
     });
     std::lock_guard<std::mutex> g(m_sessions_lock);
     for (auto &w : m_sessions)
@@ -221,19 +232,59 @@ void notify_listener::accept() {
     m_acceptor.async_accept([self](const boost::system::error_code &ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !self->m_acceptor.is_open())
             return; // stopped: no retry loop on a closed acceptor
-        if (!ec && self->running()) {
+        if (ec) {
+            // Out of descriptors (or another passing failure): accepting again
+            // at once would fail again at once and spin.
+            if (self->running())
+                self->retry_accept_later();
+            return;
+        }
+        self->m_accept_backoff = std::chrono::milliseconds(0);
+        if (self->running()) {
             auto s = std::make_shared<notify_session>(std::move(socket), self);
-            s->start();
-            std::lock_guard<std::mutex> g(self->m_sessions_lock);
-            // Forget connections that have ended, so the list stays short.
-            self->m_sessions.erase(std::remove_if(self->m_sessions.begin(), self->m_sessions.end(),
-                                                  [](const std::weak_ptr<notify_session> &w) { return w.expired(); }),
-                                   self->m_sessions.end());
-            self->m_sessions.push_back(s);
+            {
+                std::lock_guard<std::mutex> g(self->m_sessions_lock);
+                self->make_room_locked();
+                self->m_sessions.push_back(s);
+            }
+            s->start(self->read_timeout());
         }
         if (self->running())
             self->accept();
     });
+}
+
+void notify_listener::retry_accept_later() {
+    m_accept_backoff = m_accept_backoff.count() == 0 ? kAcceptRetryFirst : std::min(m_accept_backoff * 2, kAcceptRetryMax);
+    auto self = shared_from_this();
+    m_accept_retry.expires_after(m_accept_backoff);
+    m_accept_retry.async_wait([self](const boost::system::error_code &ec) {
+        if (!ec && self->running() && self->m_acceptor.is_open())
+            self->accept();
+    });
+}
+
+void notify_listener::make_room_locked() {
+    m_sessions.erase(std::remove_if(m_sessions.begin(), m_sessions.end(),
+                                    [](const std::weak_ptr<notify_session> &w) { return w.expired(); }),
+                     m_sessions.end());
+    const size_t cap = std::max<size_t>(1, m_max_connections.load());
+    while (m_sessions.size() >= cap) {
+        if (auto oldest = m_sessions.front().lock())
+            oldest->shutdown();
+        m_sessions.erase(m_sessions.begin());
+    }
+}
+
+void notify_listener::set_limits(std::chrono::milliseconds read_timeout, size_t max_connections) {
+    m_read_timeout_ms = read_timeout.count();
+    m_max_connections = max_connections;
+}
+
+size_t notify_listener::open_connections() {
+    std::lock_guard<std::mutex> g(m_sessions_lock);
+    return size_t(std::count_if(m_sessions.begin(), m_sessions.end(),
+                                [](const std::weak_ptr<notify_session> &w) { return !w.expired(); }));
 }
 
 bool notify_listener::register_target(const std::string &key, std::weak_ptr<notification_target> target) {

@@ -4,8 +4,10 @@
 // handed to the target registered under the sender's address.
 
 #include <boost/asio.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -39,6 +41,16 @@ class notify_session;
 class notify_listener : public std::enable_shared_from_this<notify_listener> {
 public:
     static constexpr size_t kBufferSize = 10240;
+    // The listener is open to every host that can reach it (devices must),
+    // so no one can hold it: a connection that has not sent its whole
+    // request within the read time-out is closed, at most kMaxConnections
+    // are held at once (a new one closes the oldest), and accept errors
+    // (out of descriptors) are retried after a growing pause instead of at
+    // once. Devices send their Notify at once and close.
+    static constexpr std::chrono::milliseconds kReadTimeout{10000};
+    static constexpr size_t kMaxConnections = 64;
+    static constexpr std::chrono::milliseconds kAcceptRetryFirst{50};
+    static constexpr std::chrono::milliseconds kAcceptRetryMax{2000};
 
     explicit notify_listener(boost::asio::io_context &io);
     ~notify_listener();
@@ -59,15 +71,29 @@ public:
     // Called by a connection with one complete request.
     void dispatch(const std::string &sender, const char *body, size_t len);
 
+    // Tests shorten the read time-out and the connection cap.
+    void set_limits(std::chrono::milliseconds read_timeout, size_t max_connections);
+    std::chrono::milliseconds read_timeout() const { return std::chrono::milliseconds(m_read_timeout_ms.load()); }
+    // Connections open now.
+    size_t open_connections();
+
 private:
     void open_acceptor();
     void accept();
+    void retry_accept_later();
+    // Under m_sessions_lock: drops ended connections, then closes the oldest
+    // until there is room for one more.
+    void make_room_locked();
 
     std::atomic<uint8_t> m_running{0};
     boost::asio::io_context &m_io;
     boost::asio::ip::tcp::acceptor m_acceptor;
     std::mutex m_sessions_lock;
-    std::vector<std::weak_ptr<notify_session>> m_sessions;
+    std::vector<std::weak_ptr<notify_session>> m_sessions; // oldest first
+    std::atomic<int64_t> m_read_timeout_ms{kReadTimeout.count()};
+    std::atomic<size_t> m_max_connections{kMaxConnections};
+    boost::asio::steady_timer m_accept_retry;
+    std::chrono::milliseconds m_accept_backoff{0};
     // Lock order: m_lock (subscriber map) before a session's own lock.
     std::mutex m_lock;
     std::unordered_map<std::string, std::weak_ptr<notification_target>> m_subscribers;

@@ -28,11 +28,21 @@ struct nvc_soap_guard {
 // Runs `attempt` (which sends the request and returns the runtime's result)
 // up to three times. `prepare` runs before every attempt (it sets headers that
 // the previous answer may have replaced). Returns the last runtime result.
+// True when the 401 just received asked for HTTP digest with a nonce. The
+// runtime answers any other challenge (Basic, or a digest one it could not
+// use) with the password in clear once credentials are saved, and any
+// endpoint on plain HTTP could ask for that: such a challenge gets no
+// credentials at all.
+inline bool nvc_digest_challenge(soap *ctx) {
+    const auto *data = static_cast<const http_da_data *>(soap_lookup_plugin(ctx, http_da_id));
+    return data && data->nonce && *data->nonce;
+}
+
 template <typename Attempt, typename Prepare>
 int nvc_run_ladder(nvc_dev *dev, soap *ctx, Attempt attempt, Prepare prepare) {
     prepare();
     int err = attempt();
-    if (err != SOAP_OK && ctx->error == 401) {
+    if (err != SOAP_OK && ctx->error == 401 && nvc_digest_challenge(ctx)) {
         http_da_info info;
         http_da_save(ctx, &info, ctx->authrealm ? ctx->authrealm : "", dev->user, dev->password);
         prepare();

@@ -8,6 +8,7 @@
 #include "ydnet_session.h"
 #include "ydnet_link.h"
 #include "ydnet_wire.h"
+#include "ydnet_messages.h"
 
 #include <json/json.h>
 
@@ -29,6 +30,7 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include "ydjson.h"
 
 namespace ydnet {
 namespace {
@@ -76,11 +78,11 @@ void fillRecord(unsigned char *rec, size_t size, const Json::Value &src, const F
         if (v.isNull())
             continue;
         switch (d.kind) {
-        case 'b': putU8(rec, size, d.offset, v.isNumeric() ? v.asLargestUInt() : 0); break;
-        case 'h': putU16(rec, size, d.offset, v.isNumeric() ? v.asLargestUInt() : 0); break;
-        case 'w': putU32(rec, size, d.offset, v.isNumeric() ? v.asLargestUInt() : 0); break;
-        case 'q': putU64(rec, size, d.offset, v.isNumeric() ? v.asLargestUInt() : 0); break;
-        case 't': putText(rec, size, d.offset, d.width, v.isString() ? v.asString() : std::string()); break;
+        case 'b': putU8(rec, size, d.offset, ydjson::int_or<uint64_t>(v, 0u)); break;
+        case 'h': putU16(rec, size, d.offset, ydjson::int_or<uint64_t>(v, 0u)); break;
+        case 'w': putU32(rec, size, d.offset, ydjson::int_or<uint64_t>(v, 0u)); break;
+        case 'q': putU64(rec, size, d.offset, ydjson::int_or<uint64_t>(v, 0u)); break;
+        case 't': putText(rec, size, d.offset, d.width, ydjson::string_or(v)); break;
         }
     }
     // Any other field: {"u8": {"offset": value}, "u32": {...}}.
@@ -91,7 +93,7 @@ void fillRecord(unsigned char *rec, size_t size, const Json::Value &src, const F
             continue;
         for (const auto &name : m.getMemberNames()) {
             const size_t off = size_t(std::strtoul(name.c_str(), nullptr, 10));
-            const uint64_t v = m[name].isNumeric() ? m[name].asLargestUInt() : 0;
+            const uint64_t v = ydjson::int_or<uint64_t>(m[name], 0u);
             if (r.width == 1) putU8(rec, size, off, v);
             else if (r.width == 2) putU16(rec, size, off, v);
             else putU32(rec, size, off, v);
@@ -303,8 +305,7 @@ private:
             int code = 2;
             if (ok && link->receive(msg) && msg.type == uint16_t(MsgType::LoginReply)) {
                 Json::Value reply;
-                if (parseJsonObject(msg.body, reply))
-                    code = reply.get("code", 2).asInt();
+                code = readLoginReplyCode(msg.body, reply);
                 if (code == 154) {
                     // A device without a password yet: its HTTP record says
                     // how to reach its API for the first password.
@@ -318,7 +319,7 @@ private:
                     std::vector<unsigned char> dev(YDNET_DEVICE_INFO_SIZE, 0), http(YDNET_HTTP_DEVICE_INFO_SIZE, 0);
                     fillRecord(dev.data(), dev.size(), reply["device_info"], kDeviceInfoFields);
                     if (reply["device_info"].isObject() && reply["device_info"].isMember("ChannelNum"))
-                        setChannelCount(dev.data(), reply["device_info"]["ChannelNum"].asInt());
+                        setChannelCount(dev.data(), ydjson::int_or<int>(ydjson::at(ydjson::at(reply, "device_info"), "ChannelNum"), 0));
                     fillRecord(http.data(), http.size(), reply["http_info"], kHttpInfoFields);
                     {
                         std::lock_guard<std::mutex> g(m_mu);
@@ -327,8 +328,8 @@ private:
                         m_loggedIn = true;
                         m_firstLoginInfo = false;
                     }
-                    const std::string di = reply["device_info_text"].asString();
-                    const std::string ci = reply["channel_info_text"].asString();
+                    const std::string di = ydjson::text_or(ydjson::at(reply, "device_info_text"));
+                    const std::string ci = ydjson::text_or(ydjson::at(reply, "channel_info_text"));
                     if (m_loginInfo && !stopping() && (!di.empty() || !ci.empty()))
                         m_loginInfo(code, di.empty() ? nullptr : di.c_str(), ci.empty() ? nullptr : ci.c_str(), m_userData);
                     else
@@ -370,22 +371,15 @@ private:
 
     void onStatus(const std::string &body)
     {
-        Json::Value v;
-        if (!parseJsonObject(body, v))
+        StatusMessage m;
+        if (!readStatusMessage(body, m))
             return;
-        const int code = v["code"].asInt();
-        if (v.isMember("vid") || v.isMember("pid") || v.isMember("gid")) {
-            YdNetModeRecord mode{};
-            mode.vid = uint16_t(v["vid"].asUInt());
-            mode.pid = uint16_t(v["pid"].asUInt());
-            mode.gid = uint16_t(v["gid"].asUInt());
-            status(code, &mode);
-        } else if (v.isMember("http_body")) {
-            const std::string text = v["http_body"].asString();
-            status(code, text.c_str());
-        } else {
-            status(code);
-        }
+        if (m.kind == StatusMessage::Mode)
+            status(m.code, &m.mode);
+        else if (m.kind == StatusMessage::Text)
+            status(m.code, m.text.c_str());
+        else
+            status(m.code);
     }
 
     void report(int kind, const std::string &data)
@@ -410,7 +404,7 @@ private:
         Json::Value v;
         if (!parseJsonObject(body, v))
             return;
-        const int kind = v["kind"].asInt();
+        const int kind = ydjson::int_or<int>(ydjson::at(v, "kind"), 0);
         std::string data;
         if (kind == 189) {
             std::vector<unsigned char> rec(616, 0);
@@ -425,38 +419,38 @@ private:
                 std::memcpy(&rec[size_t(word) * 4], &w, 4);
             };
             for (const auto &c : v["mask"])
-                setBit(0, 7, c.asInt());
+                setBit(0, 7, ydjson::int_or<int>(c, 0));
             for (const auto &c : v["loss"])
-                setBit(1, 15, c.asInt());
+                setBit(1, 15, ydjson::int_or<int>(c, 0));
             data.assign(rec.begin(), rec.end());
         } else if (kind == 190) {
             std::vector<unsigned char> rec(longStatusLayout() ? 616 : 36, 0);
-            putU32(rec.data(), rec.size(), 0, v["channel"].asUInt());
-            putU32(rec.data(), rec.size(), 4, uint32_t(v["status"].asInt()));
+            putU32(rec.data(), rec.size(), 0, ydjson::int_or<unsigned>(ydjson::at(v, "channel"), 0u));
+            putU32(rec.data(), rec.size(), 4, uint32_t(ydjson::int_or<int>(ydjson::at(v, "status"), 0)));
             data.assign(rec.begin(), rec.end());
         } else if (kind == 611) {
             const int n = channelCount();
             const uint32_t element = 312;
             std::vector<unsigned char> rec(size_t(n) * element, 0);
             const Json::Value &chs = v["channels"];
-            for (int i = 0; i < n && i < int(chs.size()); ++i) {
+            for (int i = 0; i < n && i < int(ydjson::items(chs)); ++i) {
                 unsigned char *e = rec.data() + size_t(i) * element;
-                const Json::Value &c = chs[i];
+                const Json::Value &c = ydjson::at(chs, i);
                 putU32(e, element, 0, element);
                 unsigned char *r = e + 8;
-                putText(r, 304, 8, 20, c["name"].asString());
-                putU8(r, 304, 28, uint64_t(c["state"].asInt()));
-                putU8(r, 304, 29, uint64_t(c["rec"].asInt()));
-                putU8(r, 304, 33, uint64_t(c["vloss"].asInt()));
+                putText(r, 304, 8, 20, ydjson::text_or(ydjson::at(c, "name")));
+                putU8(r, 304, 28, uint64_t(ydjson::int_or<int>(ydjson::at(c, "state"), 0)));
+                putU8(r, 304, 29, uint64_t(ydjson::int_or<int>(ydjson::at(c, "rec"), 0)));
+                putU8(r, 304, 33, uint64_t(ydjson::int_or<int>(ydjson::at(c, "vloss"), 0)));
                 putU8(r, 304, 37, uint64_t(i + 1));
-                putU32(r, 304, 44, c["abilities"].asUInt());
-                putText(r, 304, 48, 128, c["name"].asString());
+                putU32(r, 304, 44, ydjson::int_or<unsigned>(ydjson::at(c, "abilities"), 0u));
+                putText(r, 304, 48, 128, ydjson::text_or(ydjson::at(c, "name")));
             }
             if (n > 0 && rec.empty())
                 rec.assign(4, 0);
             data.assign(rec.begin(), rec.end());
         } else if (v.isMember("text")) {
-            data = v["text"].asString();
+            data = ydjson::text_or(ydjson::at(v, "text"));
         } else {
             return;
         }
@@ -509,7 +503,7 @@ private:
         deliver(id, [&](const PendingAsync &p) {
             if (v.isMember("no_authority")) {
                 if (p.noAuthCb)
-                    p.noAuthCb(v["no_authority"].asCString(), p.user);
+                    p.noAuthCb(ydjson::string_or(v["no_authority"]).c_str(), p.user);
                 return;
             }
             if (p.kind == PendingAsync::Whole) {
@@ -517,7 +511,7 @@ private:
                 if (p.paramCb)
                     p.paramCb(text.c_str(), unsigned(text.size()), p.user);
             } else if (p.kind == PendingAsync::Param) {
-                const std::string text = v["json"].asString();
+                const std::string text = ydjson::text_or(ydjson::at(v, "json"));
                 if (p.paramCb)
                     p.paramCb(text.c_str(), unsigned(text.size()), p.user);
             } else if (p.kind == PendingAsync::Month) {
@@ -540,25 +534,25 @@ private:
     {
         if (!p.listCb)
             return;
-        const int n = int(list.size());
+        const int n = int(ydjson::items(list));
         std::vector<std::string> texts(static_cast<size_t>(n));
         std::vector<YdNetRecordFormat3> recs(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
-            const Json::Value &r = list[i];
+            const Json::Value &r = ydjson::at(list, i);
             YdNetRecordFormat3 &out = recs[size_t(i)];
             std::memset(&out, 0, sizeof out);
-            toDateTime(r["begin"], out.base.begin);
-            toDateTime(r["end"], out.base.end);
-            out.base.type = r["type"].asUInt();
-            out.base.size = r["size"].asUInt();
-            out.base.recordId = r["record id"].asInt();
-            out.base.diskEventId = r["disk event id"].asInt();
-            out.base.dst = uint8_t(r["dst"].asUInt());
-            out.base.lock = r["lock"].asBool() ? 1 : 0;
+            toDateTime(ydjson::at(r, "begin"), out.base.begin);
+            toDateTime(ydjson::at(r, "end"), out.base.end);
+            out.base.type = ydjson::int_or<unsigned>(ydjson::at(r, "type"), 0u);
+            out.base.size = ydjson::int_or<unsigned>(ydjson::at(r, "size"), 0u);
+            out.base.recordId = ydjson::int_or<int>(ydjson::at(r, "record id"), 0);
+            out.base.diskEventId = ydjson::int_or<int>(ydjson::at(r, "disk event id"), 0);
+            out.base.dst = uint8_t(ydjson::int_or<unsigned>(ydjson::at(r, "dst"), 0u));
+            out.base.lock = ydjson::flag_or(ydjson::at(r, "lock")) ? 1 : 0;
             for (int k = 0; k < 4; ++k)
-                out.base.newType[k] = r["new type"][k].asUInt();
-            std::strncpy(out.base.typeName, r["type name"].asString().c_str(), sizeof out.base.typeName - 1);
-            if (r.isMember("record_type_arr")) {
+                out.base.newType[k] = ydjson::int_or<unsigned>(ydjson::at(ydjson::at(r, "new type"), k), 0u);
+            std::strncpy(out.base.typeName, ydjson::text_or(ydjson::at(r, "type name")).c_str(), sizeof out.base.typeName - 1);
+            if (ydjson::present(r, "record_type_arr")) {
                 Json::Value doc;
                 doc["record_type_arr"] = r["record_type_arr"];
                 texts[size_t(i)] = compactJson(doc);
@@ -654,7 +648,7 @@ private:
             if (link && link->receive(msg) && msg.type == uint16_t(MsgType::StreamReply)) {
                 Json::Value v;
                 if (parseJsonObject(msg.body, v))
-                    code = v.get("code", YDNET_STREAM_OPEN_FAILED).asInt();
+                    code = ydjson::int_or<int>(ydjson::at(v, "code"), YDNET_STREAM_OPEN_FAILED);
             }
             status(code);
             if (code == YDNET_STREAM_OPEN) {
@@ -669,7 +663,7 @@ private:
                     } else if (msg.type == uint16_t(MsgType::StreamStatus)) {
                         Json::Value v;
                         if (parseJsonObject(msg.body, v))
-                            status(v["code"].asInt());
+                            status(ydjson::int_or<int>(ydjson::at(v, "code"), 0));
                     }
                 }
                 status(YDNET_STREAM_CLOSED);
@@ -739,7 +733,7 @@ private:
         req["size"] = Json::UInt64(data.size());
         req["channels"] = m_channels;
         if (!m_conn->call(req, reply) || reply.isMember("code"))
-            return report(reply.isMember("code") ? reply["code"].asInt() : 390);
+            return report(reply.isMember("code") ? ydjson::int_or<int>(ydjson::at(reply, "code"), 0) : 390);
         const size_t chunk = 32768;
         for (size_t off = 0; off < data.size() && !m_stopping; off += chunk) {
             const size_t n = std::min(chunk, data.size() - off);
@@ -759,13 +753,13 @@ private:
             return report(390);
         for (const auto &cam : reply["ipc"]) {
             unsigned char rec[16] = {0};
-            const int32_t ch = cam["channel"].asInt();
+            const int32_t ch = ydjson::int_or<int>(ydjson::at(cam, "channel"), 0);
             std::memcpy(rec + 4, &ch, 4);
-            rec[8] = uint8_t(cam["state"].asUInt());
-            rec[9] = uint8_t(int8_t(cam["percent"].asInt()));
+            rec[8] = uint8_t(ydjson::int_or<unsigned>(ydjson::at(cam, "state"), 0u));
+            rec[9] = uint8_t(int8_t(ydjson::int_or<int>(ydjson::at(cam, "percent"), 0)));
             report(402, int64_t(reinterpret_cast<intptr_t>(rec)));
         }
-        report(reply.get("code", 391).asInt());
+        report(ydjson::int_or<int>(ydjson::at(reply, "code"), 391));
     }
 
     std::shared_ptr<Connection> m_conn;
@@ -958,7 +952,7 @@ int YdNetQueryTemporaryParam(uint64_t handle, const YdNetTemporaryParamRecord *r
     if (!c->call(req, reply))
         return 0;
     if (record->reply && record->replySize > 0) {
-        const std::string text = reply["text"].asString();
+        const std::string text = ydjson::text_or(ydjson::at(reply, "text"));
         const size_t n = std::min(text.size(), size_t(record->replySize - 1));
         std::memcpy(record->reply, text.data(), n);
         record->reply[n] = '\0';
@@ -1001,7 +995,7 @@ int YdNetPTZControl(uint64_t handle, int code, const void *record44)
     req["record"] = words;
     if (!c->call(req, reply))
         return 0;
-    return reply["result"].asInt();
+    return ydjson::int_or<int>(ydjson::at(reply, "result"), 0);
 }
 
 int YdNetCapture(uint64_t handle, const YdNetCaptureRecord *record)
@@ -1019,7 +1013,7 @@ int YdNetCapture(uint64_t handle, const YdNetCaptureRecord *record)
     if (!c->call(req, reply) || !reply["jpeg_hex"].isString())
         return 0;
     std::string jpeg;
-    if (!ydnet::hexBytes(reply["jpeg_hex"].asString(), jpeg))
+    if (!ydnet::hexBytes(ydjson::text_or(ydjson::at(reply, "jpeg_hex")), jpeg))
         return 0;
     FILE *f = std::fopen(name, "wb");
     if (!f)

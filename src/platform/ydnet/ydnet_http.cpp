@@ -2,6 +2,7 @@
 
 #include "handle_table.h"
 #include "ydnet.h"
+#include "ydjson.h"
 
 #include <json/json.h>
 
@@ -140,11 +141,8 @@ private:
         v["http_code"] = code;
         // The body as text, as the SDK hands it over; "body" keeps it parsed.
         v["http_body"] = body;
-        Json::CharReaderBuilder b;
-        std::unique_ptr<Json::CharReader> r(b.newCharReader());
         Json::Value parsed;
-        std::string err;
-        if (r->parse(body.data(), body.data() + body.size(), &parsed, &err))
+        if (ydjson::parse(body, parsed))
             v["body"] = parsed;
         else
             v["body"] = body;

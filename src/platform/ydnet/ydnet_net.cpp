@@ -11,6 +11,7 @@
 #include "ydnet_session.h"
 #include "ydnet_link.h"
 #include "ydnet_wire.h"
+#include "ydnet_messages.h"
 
 #include <json/json.h>
 
@@ -35,6 +36,7 @@
 #include <set>
 #include <thread>
 #include <vector>
+#include "ydjson.h"
 
 namespace ydnet {
 namespace {
@@ -94,7 +96,7 @@ int openDeviceLink(SocketLink &link, const ConnectionLogin &login, uint16_t open
     Json::Value v;
     if (!link.receive(msg) || msg.type != reply || !parseJsonObject(msg.body, v))
         return -1;
-    return v.get("code", -1).asInt();
+    return ydjson::int_or<int>(ydjson::at(v, "code"), -1);
 }
 
 // A session on a link of its own to the device of a logged-in connection
@@ -171,11 +173,11 @@ private:
                 if (!parseJsonObject(msg.body, v))
                     continue;
                 if (v["text"].isString()) {
-                    const std::string text = v["text"].asString();
+                    const std::string text = ydjson::text_or(ydjson::at(v, "text"));
                     if (!m_stopping && m_rec.text)
                         m_rec.text(text.c_str(), m_rec.user);
                 } else if (v["code"].isInt()) {
-                    status(v["code"].asInt());
+                    status(ydjson::int_or<int>(ydjson::at(v, "code"), 0));
                 }
             }
         }
@@ -471,7 +473,7 @@ private:
             return nullptr;
         if (serverAnswered)
             *serverAnswered = true;
-        if (!parseJsonObject(msg.body, v) || v.get("code", 0).asInt() != YDNET_TUNNEL_OPEN)
+        if (!parseJsonObject(msg.body, v) || ydjson::int_or<int>(ydjson::at(v, "code"), 0) != YDNET_TUNNEL_OPEN)
             return nullptr;
         return link;
     }
@@ -612,57 +614,6 @@ int udpSocket()
     return fd;
 }
 
-void putField(char *field, size_t width, const Json::Value &v)
-{
-    const std::string text = v.isString() ? v.asString() : std::string();
-    std::memset(field, 0, width);
-    std::memcpy(field, text.data(), std::min(text.size(), width - 1));
-}
-
-uint64_t number(const Json::Value &v)
-{
-    return v.isIntegral() ? v.asLargestUInt() : 0;
-}
-
-// A found-device record from a device's answer.
-void fillRecord(const Json::Value &d, YdNetLanSearchRecord &r)
-{
-    std::memset(&r, 0, sizeof r);
-    putField(r.ip, sizeof r.ip, d["ip"]);
-    putField(r.hostName, sizeof r.hostName, d["host name"]);
-    putField(r.netmask, sizeof r.netmask, d["netmask"]);
-    putField(r.gateway, sizeof r.gateway, d["gateway"]);
-    putField(r.dns1, sizeof r.dns1, d["dns1"]);
-    putField(r.dns2, sizeof r.dns2, d["dns2"]);
-    r.mediaPort = uint32_t(number(d["media port"]));
-    r.webPort = uint32_t(number(d["web port"]));
-    const std::string mode = d["network mode"].isString() ? d["network mode"].asString() : "";
-    r.networkMode = mode == "dhcp" ? 0 : mode == "pppoe" ? 1 : mode == "static" ? 2 : 3;
-    putField(r.deviceType, sizeof r.deviceType, d["device type"]);
-    r.deviceTypeUll = number(d["device type ull"]);
-    putField(r.deviceVersion, sizeof r.deviceVersion, d["device version"]);
-    r.deviceId = uint32_t(number(d["device id"]));
-    putField(r.deviceName, sizeof r.deviceName, d["device name"]);
-    putField(r.macAddr, sizeof r.macAddr, d["mac addr"]);
-    r.channelNumber = uint32_t(number(d["channel number"]));
-    r.version = uint8_t(number(d["version"]));
-    r.netInterface = int8_t(d["net interface"].isInt() ? d["net interface"].asInt() : 0);
-    putField(r.p2pId, sizeof r.p2pId, d["p2p id"]);
-    putField(r.manufacture, sizeof r.manufacture, d["manufacture"]);
-    r.rtspPort = uint16_t(number(d["rtsp port"]));
-    r.analogChannelNumber = int8_t(d["analogy channel number"].isInt() ? d["analogy channel number"].asInt() : 0);
-    r.sysChannelNumber = uint32_t(number(d["sys_channel_num"]));
-    const Json::Value &t = d["system time"]; // [year, month, day, hour, minute, second]
-    if (t.isArray() && t.size() == 6) {
-        r.year = uint16_t(number(t[0]));
-        r.month = uint8_t(number(t[1]));
-        r.day = uint8_t(number(t[2]));
-        r.hour = uint8_t(number(t[3]));
-        r.minute = uint8_t(number(t[4]));
-        r.second = uint8_t(number(t[5]));
-    }
-}
-
 // One search: asks, collects the answers for the search window, then ends.
 class Search {
 public:
@@ -692,10 +643,11 @@ private:
         std::set<std::string> seen;
         receiveReplies(fd, g_searchWindowMs.load(), kLanSearchReply, [&](const Json::Value &device) {
             // A device that answers twice (broadcast and probe) is reported once.
-            const std::string key = device["mac addr"].asString() + "/" + device["ip"].asString();
+            YdNetLanSearchRecord record;
+            if (!ydnet::readLanSearchReply(device, record))
+                return false;
+            const std::string key = ydjson::text_or(ydjson::at(device, "mac addr")) + "/" + ydjson::text_or(ydjson::at(device, "ip"));
             if (seen.insert(key).second) {
-                YdNetLanSearchRecord record;
-                fillRecord(device, record);
                 if (m_cb)
                     m_cb(&record, m_context, 0, 0);
             }
@@ -958,9 +910,10 @@ int YdNetSetNewDevInfoEx(const YdNetDeviceNetworkRecord *r)
     if (::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) ==
         ssize_t(datagram.size())) {
         receiveReplies(fd, std::max(1000, g_searchWindowMs.load()), kNetEditReply, [&](const Json::Value &v) {
-            if (v["mac addr"].asString() != edit["mac addr"].asString())
-                return false; // another device's answer
-            result = v["result"].asInt() == 1 ? 1 : 0;
+            const int answer = ydnet::readNetEditReply(v, fieldText(r->macAddr, sizeof r->macAddr));
+            if (answer < 0)
+                return false; // another device's answer, or refused; the right one may still answer
+            result = answer;
             return true;
         });
     }

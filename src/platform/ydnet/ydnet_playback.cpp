@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include "ydjson.h"
 
 namespace ydnet {
 namespace {
@@ -104,7 +105,7 @@ private:
         if (link && link->receive(msg) && msg.type == uint16_t(MsgType::StreamReply)) {
             Json::Value v;
             if (parseJsonObject(msg.body, v))
-                code = v.get("code", YDNET_PLAY_OPEN_FAILED).asInt();
+                code = ydjson::int_or<int>(ydjson::at(v, "code"), YDNET_PLAY_OPEN_FAILED);
         }
         if (stopping())
             return;
@@ -123,10 +124,10 @@ private:
                 Json::Value v;
                 if (!parseJsonObject(msg.body, v))
                     continue;
-                const int c = v["code"].asInt();
+                const int c = ydjson::int_or<int>(ydjson::at(v, "code"), 0);
                 ended = ended || c == YDNET_PLAY_END;
                 status(c);
-                if (v.isMember("text") && m_rec.message && !stopping())
+                if (v["text"].isString() && m_rec.message && !stopping())
                     m_rec.message(v["text"].asCString(), m_rec.user);
             }
         }
@@ -193,10 +194,10 @@ private:
             return;
         if (!answered)
             return status(YDNET_DOWNLOAD_CLOSED, 0);
-        const int code = reply.get("code", YDNET_DOWNLOAD_CLOSED).asInt();
+        const int code = ydjson::int_or<int>(ydjson::at(reply, "code"), YDNET_DOWNLOAD_CLOSED);
         if (code != 0)
             return status(code, 0);
-        const uint64_t total = reply["size"].asUInt64();
+        const uint64_t total = ydjson::int_or<uint64_t>(ydjson::at(reply, "size"), 0u);
         const uint64_t limit = m_req.maxSingleMiB > 0 ? uint64_t(m_req.maxSingleMiB) << 20 : 0;
         int part = 0;
         FILE *file = std::fopen(m_req.fileName.c_str(), "wb");

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "ydjson.h"
 
 namespace ydnet {
 namespace {
@@ -87,7 +88,7 @@ void onDeviceReply(const char *text, unsigned length, void *user)
     Json::Value v;
     if (!text || !parseJsonObject(std::string(text, length), v))
         v = Json::Value(Json::objectValue);
-    const bool final = v.get("final", true).asBool();
+    const bool final = ydjson::flag_or(ydjson::at(v, "final"), true);
     PendingTest t;
     bool late = false;
     {
@@ -109,7 +110,7 @@ void onDeviceReply(const char *text, unsigned length, void *user)
     if (late)
         return; // the caller stopped waiting at the time-out
     std::string record;
-    if (!v["reply_hex"].isString() || !hexBytes(v["reply_hex"].asString(), record))
+    if (!v["reply_hex"].isString() || !hexBytes(ydjson::text_or(ydjson::at(v, "reply_hex")), record))
         return; // the device answered without a reply record
     if (t.callback)
         t.callback(int(int16_t(t.type)), record.data(), int(record.size()), t.user);

@@ -1,5 +1,7 @@
 #include "ydnet_wire.h"
 
+#include "ydjson.h"
+
 #include "ydnet.h"
 
 #include <json/json.h>
@@ -117,10 +119,7 @@ std::string compactJson(const Json::Value &v)
 
 bool parseJsonObject(const std::string &text, Json::Value &out)
 {
-    Json::CharReaderBuilder b;
-    std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    std::string err;
-    return r->parse(text.data(), text.data() + text.size(), &out, &err) && out.isObject();
+    return ydjson::parse_object(text, out);
 }
 
 bool makeAddress(const std::string &ip, long port, sockaddr_in &sa, bool refuseAny)

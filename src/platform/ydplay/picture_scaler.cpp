@@ -91,9 +91,14 @@ QImage PictureScaler::scale(const AVFrame* f, const QRect& source, const QSize& 
     planes[p] = f->data[p] + static_cast<std::ptrdiff_t>(y) * f->linesize[p] + static_cast<std::ptrdiff_t>(x) * step;
     strides[p] = f->linesize[p];
   }
+  // A picture shrunk to half or less (a cell of a wall) takes the fast
+  // bilinear path: the full bilinear filter widens with the shrink factor and
+  // cost about three times as much per picture (a sixth of decoding a 1080p
+  // picture for a 4x4 wall cell), for a difference not seen at that size.
+  const bool shrinking = target.width() * 2 <= src.width() && target.height() * 2 <= src.height();
   ctx_ = sws_getCachedContext(ctx_, src.width(), src.height(), static_cast<AVPixelFormat>(f->format),
-                              target.width(), target.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
-                              nullptr);
+                              target.width(), target.height(), AV_PIX_FMT_BGRA,
+                              shrinking ? SWS_FAST_BILINEAR : SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!ctx_) return {};
   std::shared_ptr<Buffer> buf = takeBuffer(target);
   if (!buf) return {};

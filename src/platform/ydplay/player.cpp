@@ -372,7 +372,13 @@ int Player::input(const std::uint8_t* data, std::uint32_t length) {
   if (!parseFrame(data, length, h)) return -1;
   std::lock_guard<std::mutex> lock(m_);
   if (queue_.size() >= high_) return YDPLAY_E_OUTOFMEMORY;
-  queue_.push_back(Queued{std::vector<std::uint8_t>(data, data + kFrameHeaderSize + h.payload_length)});
+  std::vector<std::uint8_t> bytes;
+  if (!spareBuffers_.empty()) {
+    bytes.swap(spareBuffers_.back());
+    spareBuffers_.pop_back();
+  }
+  bytes.assign(data, data + kFrameHeaderSize + h.payload_length);
+  queue_.push_back(Queued{std::move(bytes)});
   if (queue_.size() >= low_) askedForData_ = false;
   cv_.notify_all();
   return 0;
@@ -891,6 +897,11 @@ bool Player::nextFrame(std::vector<std::uint8_t>& out, std::unique_lock<std::mut
     return false;
   }
   out.swap(queue_.front().bytes);
+  // The worker's previous frame buffer, now in the queue entry, is kept for
+  // input() to fill again.
+  constexpr std::size_t kSpareBuffers = 4;
+  if (spareBuffers_.size() < kSpareBuffers && queue_.front().bytes.capacity() > 0)
+    spareBuffers_.push_back(std::move(queue_.front().bytes));
   queue_.pop_front();
   if (kind_ == YDPLAY_KIND_PLAYBACK && queue_.size() < low_ && !askedForData_) {
     askedForData_ = true;

@@ -180,6 +180,10 @@ class Player : public std::enable_shared_from_this<Player> {
   bool running_ = false;
   bool stopRequested_ = false;
   std::deque<Queued> queue_;
+  // Frame buffers given back by the worker, reused by input() so that a
+  // steady stream allocates nothing per frame (a few are kept, each at the
+  // size of the largest frame it held).
+  std::vector<std::vector<std::uint8_t>> spareBuffers_;
   std::size_t low_ = 1, high_ = 200;
   bool askedForData_ = false;
   std::vector<int> pendingMessages_;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <random>
 
+#include <sys/stat.h>
+
 namespace ydplay {
 namespace {
 
@@ -18,6 +20,14 @@ std::uint64_t getLe(const std::uint8_t* p, int n) {
 std::uint64_t paddedLength(std::uint64_t payload) { return (payload + 47) & ~std::uint64_t(7); }
 
 bool seekTo(std::FILE* f, std::uint64_t off) { return std::fseek(f, static_cast<long>(off), SEEK_SET) == 0; }
+
+// Bytes between the read position and the end of the file.
+std::uint64_t bytesLeft(std::FILE* f) {
+  struct stat st;
+  const long pos = std::ftell(f);
+  if (pos < 0 || ::fstat(fileno(f), &st) != 0 || st.st_size < pos) return 0;
+  return std::uint64_t(st.st_size) - std::uint64_t(pos);
+}
 
 }  // namespace
 
@@ -154,6 +164,9 @@ bool RecordReader::loadIndex(std::uint64_t trailer) {
     if (std::fseek(file_, skip, SEEK_CUR) != 0 || entry < 16) return false;
     const std::uint32_t count = (len - skip) / entry;
     if (count < 1 || count > (1u << 24)) return false;
+    // The count comes from the file: what it claims must be in the file
+    // before anything is allocated for it.
+    if (std::uint64_t(count) * entry > bytesLeft(file_)) return false;
     std::vector<std::uint8_t> data(std::size_t(count) * entry);
     if (std::fread(data.data(), 1, data.size(), file_) != data.size()) return false;
     for (std::uint32_t i = 0; i < count; ++i) {

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 
@@ -64,9 +65,14 @@ void VideoSurface::present(const QImage& image, const QSize& shown, int proporti
 
 void VideoSurface::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), Qt::black);
-  if (image_.isNull()) return;
+  if (image_.isNull()) {
+    p.fillRect(rect(), Qt::black);
+    return;
+  }
   const QRect target = targetRect(size(), shown_, proportion_);
+  // Black only where the picture does not cover (the bars of a kept
+  // proportion): filling the whole cell first doubled the pixels written.
+  for (const QRect& bar : QRegion(rect()).subtracted(QRegion(target))) p.fillRect(bar, Qt::black);
   // Converted at the size it is drawn at, the picture is only copied; after a
   // resize it is scaled until the next picture comes at the new size.
   if (image_.size() == target.size())

@@ -2,6 +2,7 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
+#include <cstring>
 
 #include "global_config.h"
 #include "log.h"
@@ -268,20 +269,42 @@ void client_net<tcp>::handle_send(const boost::system::error_code &ec, int64_t n
 {
     m_sending = false;
     if (usable(ec)) {
-        if (n != -1 && !m_send_queue.empty()) {
-            if (!m_send_queue.front().tag.empty())
-                YDC_INFO(none, "[{}] async_write:{}", m_log_prefix, m_send_queue.front().tag);
-            m_send_queue.pop_front();
+        if (n != -1) {
+            // The write just finished covered the first m_in_flight buffers.
+            for (size_t i = 0; i < m_in_flight && !m_send_queue.empty(); ++i) {
+                if (!m_send_queue.front().tag.empty())
+                    YDC_INFO(none, "[{}] async_write:{}", m_log_prefix, m_send_queue.front().tag);
+                m_send_queue.pop_front();
+            }
         }
+        m_in_flight = 0;
         while (!m_send_queue.empty() && m_send_queue.front().readable() == 0)
             m_send_queue.pop_front();
         if (m_send_queue.empty())
             return;
         m_sending = true;
         auto me = self<client_net<tcp>>();
-        const buffer &front = m_send_queue.front();
-        auto data = boost::asio::buffer(front.read_ptr(), front.readable());
         auto done = [me](const boost::system::error_code &wec, size_t w) { me->handle_send(wec, int64_t(w)); };
+        // Buffers queued while the previous write was out leave together in
+        // one write (one TLS record, one system call) instead of one each.
+        size_t count = 1, bytes = m_send_queue.front().readable();
+        while (count < m_send_queue.size() && bytes + m_send_queue[count].readable() <= k_coalesce_limit)
+            bytes += m_send_queue[count++].readable();
+        m_in_flight = count;
+        boost::asio::const_buffer data;
+        if (count == 1) {
+            const buffer &front = m_send_queue.front();
+            data = boost::asio::buffer(front.read_ptr(), front.readable());
+        } else {
+            m_coalesced.resize(bytes);
+            uint8_t *out = m_coalesced.data();
+            for (size_t i = 0; i < count; ++i) {
+                const buffer &b = m_send_queue[i];
+                std::memcpy(out, b.read_ptr(), b.readable());
+                out += b.readable();
+            }
+            data = boost::asio::buffer(m_coalesced.data(), bytes);
+        }
         if (m_tls_stream)
             boost::asio::async_write(*m_tls_stream, data, done);
         else

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
@@ -104,6 +105,11 @@ private:
     bool m_socket_usable = true;
     bool m_sending = false;
     std::deque<buffer> m_send_queue;
+    // Buffers that the write in flight covers, and the bytes of a write that
+    // gathers several (the TLS layer writes one contiguous range at a time).
+    size_t m_in_flight = 0;
+    std::vector<uint8_t> m_coalesced;
+    static constexpr size_t k_coalesce_limit = 16 * 1024;
     buffer m_recv_buffer;
     uint32_t m_conn_time_out = 15000;
     uint32_t m_heart_beat_interval = 10000;

@@ -2,6 +2,7 @@
 
 #include "json_util.h"
 #include <memory>
+#include "ydjson.h"
 
 namespace yd_cloud {
 
@@ -71,10 +72,10 @@ int global_config::register_msg(const char *json)
         const Json::Value &a = el["auth"];
         if (!m.isString() || !(a.isBool() || a.isIntegral()))
             continue; // other types: skipped rather than converted
-        const std::string url = m.asString();
+        const std::string url = ydjson::text_or(m);
         if (url.empty())
             continue;
-        m_requests[url] = a.asBool();
+        m_requests[url] = ydjson::flag_or(a);
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// JSON helpers of the library: the reader's default settings, the default
-// writer, and text reads that tolerate other value types.
+// JSON helpers of the library: the checked parse, the default writer, and
+// text reads that tolerate other value types.
 
 #include <cstring>
 #include <memory>
@@ -8,16 +8,14 @@
 
 #include <json/json.h>
 
+#include "ydjson.h"
+
 namespace yd_cloud {
 
+// Outside JSON goes through the checked parse: a nesting limit, no throw.
 inline bool parse_json(const char *data, size_t size, Json::Value *out)
 {
-    if (!data)
-        return false;
-    Json::CharReaderBuilder b;
-    std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    std::string err;
-    return r->parse(data, data + size, out, &err);
+    return data && out && ydjson::parse(data, size, *out);
 }
 
 inline bool parse_json(const char *text, Json::Value *out)
@@ -34,11 +32,7 @@ inline std::string write_json(const Json::Value &v)
 // their text form, anything else (or absent) empty.
 inline std::string json_text(const Json::Value &v)
 {
-    if (v.isString())
-        return v.asString();
-    if (v.isNumeric() || v.isBool())
-        return v.asString();
-    return {};
+    return ydjson::text_or(v);
 }
 
 } // namespace yd_cloud

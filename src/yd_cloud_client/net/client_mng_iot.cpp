@@ -1,5 +1,6 @@
 #include "client_mng_iot.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "iot_observer.h"
 #include "log.h"
 #include "session_iot.h"
+#include "ydjson.h"
 
 namespace yd_cloud {
 
@@ -605,7 +607,11 @@ void client_mng_iot::handle_resend(const std::shared_ptr<session_iot> &s, req_qu
 
 void client_mng_iot::remove_from(std::list<std::shared_ptr<req_info>> &l, int32_t seq)
 {
-    l.remove_if([seq](const std::shared_ptr<req_info> &r) { return r->seq == seq; });
+    // A seq is in a list at most once, and replies come mostly in the order
+    // of the list: stop at the match instead of walking the whole list.
+    const auto it = std::find_if(l.begin(), l.end(), [seq](const std::shared_ptr<req_info> &r) { return r->seq == seq; });
+    if (it != l.end())
+        l.erase(it);
 }
 
 int client_mng_iot::cancel(int32_t seq)
@@ -785,17 +791,16 @@ int client_mng_iot::dispatch_msg(const std::shared_ptr<session_iot> &s, const io
     int32_t seq = 0;
     int encoding = 0;
     if (frame.head_len != 0) {
-        Json::Value h;
-        if (!parse_json(head, frame.head_len, &h) || !h.isObject())
+        iot_head h;
+        const int rc = read_iot_head(head, frame.head_len, &h);
+        if (rc == -4)
             return -4;
-        url = json_text(h["msg"]);
-        act = json_text(h["act"]);
-        ret = json_text(h["ret"]);
-        const Json::Value &via = h["via"];
-        if (via.isArray() && !via.empty() && via[via.size() - 1].isIntegral())
-            seq = via[via.size() - 1].asInt();
-        if (h.isMember("Content-Encoding")) {
-            const std::string enc = json_text(h["Content-Encoding"]);
+        url = h.msg;
+        act = h.act;
+        ret = h.ret;
+        seq = h.seq;
+        if (h.has_encoding) {
+            const std::string &enc = h.encoding;
             const int code = global_config::instance().encoding(enc);
             if (code > 0)
                 encoding = code;
@@ -857,11 +862,9 @@ int client_mng_iot::dispatch_msg(const std::shared_ptr<session_iot> &s, const io
         m_deadline_queue.erase(seq);
         (s == m_iot ? m_iot_init_queue : m_once_init_queue).erase(seq);
         if (ret == "ok") {
-            Json::Value b;
-            if (!parse_json(body, frame.body_len, &b) || !b.isObject())
+            int64_t hb = 0, to = 0;
+            if (!read_iot_init_reply(body, frame.body_len, &hb, &to))
                 return -4;
-            const int64_t hb = b["max_heartbeat_time"].isIntegral() ? b["max_heartbeat_time"].asInt64() : 0;
-            const int64_t to = b["heartbeat_timeout"].isIntegral() ? b["heartbeat_timeout"].asInt64() : 0;
             const auto clamp_ms = [](int64_t s) -> uint32_t {
                 if (s <= 0)
                     return 0;

@@ -15,6 +15,7 @@
 #include "io_pool.h"
 #include "log.h"
 #include "session_https.h"
+#include "ydjson.h"
 
 namespace yd_cloud {
 
@@ -114,13 +115,13 @@ bool domain_search_second::init_cache(const char *data, size_t size, bool locked
     std::vector<tcp::endpoint> eps;
     const Json::Value &list = root["ip_list"];
     const Json::Value &port = root["port"];
-    if (list.isArray() && (port.isUInt() || port.isUInt64()) && (port.asUInt64() & 0xFFFF) != 0) {
-        const uint16_t p = uint16_t(port.asUInt64() & 0xFFFF);
+    if (list.isArray() && (port.isUInt() || port.isUInt64()) && (ydjson::int_or<uint64_t>(port, 0u) & 0xFFFF) != 0) {
+        const uint16_t p = uint16_t(ydjson::int_or<uint64_t>(port, 0u) & 0xFFFF);
         for (const auto &ip : list) {
-            if (!ip.isString() || ip.asString().empty())
+            if (!ip.isString() || ydjson::text_or(ip).empty())
                 continue;
             boost::system::error_code ec;
-            auto addr = boost::asio::ip::make_address(ip.asString(), ec);
+            auto addr = boost::asio::ip::make_address(ydjson::text_or(ip), ec);
             if (ec)
                 continue; // host names are not resolved here
             eps.emplace_back(addr, p);
@@ -267,7 +268,7 @@ bool domain_search_first::init_cache(const char *data, size_t size, int64_t time
     const Json::Value &rt = root["refresh_time"];
     if (!rt.isUInt() && !rt.isUInt64())
         return false;
-    const uint32_t refresh = uint32_t(rt.asUInt64());
+    const uint32_t refresh = uint32_t(ydjson::int_or<uint64_t>(rt, 0u));
     bool expired = false;
     if (from_cache) {
         const int64_t now = clock::instance()->system_s();
@@ -287,7 +288,7 @@ bool domain_search_first::init_cache(const char *data, size_t size, int64_t time
         std::set<std::string> countries;
         for (const auto &c : v)
             if (c.isString())
-                countries.insert(c.asString());
+                countries.insert(ydjson::text_or(c));
         areas.emplace(name, std::move(countries));
     }
     if (areas.empty())
@@ -552,7 +553,7 @@ int64_t read_cache_config_time()
     const Json::Value &t = root["complex_stun_time"];
     if (!t.isInt64() && !t.isUInt64())
         return 0;
-    return t.asInt64() * 10000000;
+    return ydjson::int_or<int64_t>(t, 0) * 10000000;
 }
 
 } // namespace yd_cloud

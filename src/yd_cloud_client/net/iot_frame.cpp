@@ -1,5 +1,7 @@
 #include "iot_frame.h"
 
+#include "ydjson.h"
+
 #include <cstring>
 
 namespace yd_cloud {
@@ -56,6 +58,36 @@ int append_iot_heartbeat(buffer &buf)
     std::memset(buf.write_ptr(), 0, k_iot_header_size);
     buf.write_pos += k_iot_header_size;
     return 0;
+}
+
+int read_iot_head(const char *text, size_t size, iot_head *out)
+{
+    Json::Value h;
+    if (!ydjson::parse_object(text, size, h))
+        return -4;
+    out->msg = ydjson::text_or(ydjson::at(h, "msg"));
+    out->act = ydjson::text_or(ydjson::at(h, "act"));
+    out->ret = ydjson::text_or(ydjson::at(h, "ret"));
+    const Json::Value &via = h["via"];
+    out->seq = via.isArray() && !via.empty() ? ydjson::int_or<int32_t>(via[via.size() - 1], 0) : 0;
+    const Json::Value *enc = ydjson::present(h, "Content-Encoding");
+    out->has_encoding = enc != nullptr;
+    out->encoding = enc ? ydjson::text_or(*enc) : std::string();
+    if (out->msg.empty() || out->act.empty() || out->ret.empty() || out->seq == 0)
+        return -6;
+    return 0;
+}
+
+bool read_iot_init_reply(const char *text, size_t size, int64_t *max_heartbeat_s, int64_t *heartbeat_timeout_s)
+{
+    Json::Value b;
+    if (!ydjson::parse_object(text, size, b))
+        return false;
+    *max_heartbeat_s = 0;
+    *heartbeat_timeout_s = 0;
+    ydjson::get_int(b, "max_heartbeat_time", *max_heartbeat_s, -1, "iot init reply");
+    ydjson::get_int(b, "heartbeat_timeout", *heartbeat_timeout_s, -1, "iot init reply");
+    return true;
 }
 
 } // namespace yd_cloud

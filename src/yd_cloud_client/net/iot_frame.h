@@ -37,4 +37,22 @@ int append_iot_frame(buffer &buf, const std::string &head, const std::string &bo
 // The heartbeat frame: 8 zero bytes.
 int append_iot_heartbeat(buffer &buf);
 
+// What the manager reads from a received frame's JSON head.
+struct iot_head {
+    std::string msg, act, ret;
+    int32_t seq = 0; // the last element of "via"
+    bool has_encoding = false;
+    std::string encoding; // "Content-Encoding" as text
+};
+
+// Reads a frame's head: 0; -4 when it is not a JSON object; -6 when "msg",
+// "act" or "ret" is empty or "via" does not end with a non-zero 32-bit
+// integer (a "via" of 2^32 is refused, not cut down).
+int read_iot_head(const char *text, size_t size, iot_head *out);
+
+// The heartbeat times of an "ok" init reply, in seconds; a member that is
+// absent, not an integer, or out of range reads as 0 (not used). False when
+// the body is not a JSON object.
+bool read_iot_init_reply(const char *text, size_t size, int64_t *max_heartbeat_s, int64_t *heartbeat_timeout_s);
+
 } // namespace yd_cloud

@@ -12,6 +12,7 @@
 #include "json_util.h"
 #include "log.h"
 #include "multicast.pb.h"
+#include "ydjson.h"
 
 namespace yd_cloud {
 
@@ -45,14 +46,23 @@ bool host_addresses(io_context &io, std::vector<ip::address> *out)
     return true;
 }
 
+// An unsigned 32-bit member: absent or null reads as 0, a boolean as 0 or 1,
+// a number in range as its whole part; anything else is refused.
 bool read_unsigned(const Json::Value &root, const char *key, uint32_t *out)
 {
-    try {
-        *out = root.isObject() ? root.get(key, Json::Value()).asUInt() : 0u;
+    const Json::Value &v = ydjson::at(root, key);
+    double d = 0;
+    if (v.isNull())
+        *out = 0;
+    else if (v.isBool())
+        *out = v.asBool() ? 1u : 0u;
+    else if (ydjson::to_int(v, *out))
         return true;
-    } catch (const Json::Exception &) {
+    else if (v.isDouble() && ydjson::to_double(v, d) && d >= 0 && d < 4294967296.0)
+        *out = uint32_t(d);
+    else
         return false;
-    }
+    return true;
 }
 
 } // namespace

@@ -97,6 +97,26 @@ TEST_F(Toast, LongPathIsElidedButTheLinkOpensTheFullPath)
     EXPECT_TRUE(helper.popup()->isVisible());
 }
 
+// A notice's text may come from a device or a file name: markup in it is
+// shown as it is, never followed as a link.
+TEST_F(Toast, MarkupInANoticeIsText)
+{
+    const QString plain = "<a href=\"file:///etc\">Device <b>7</b></a> offline";
+    helper.showMessage(plain, false, ToastPlain);
+    QLabel *label = helper.popup()->messageLabel();
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), plain);
+
+    const QString path = "/snap/<b>x</b>\"><a href=\"y\">.jpg";
+    helper.showMessage(path, true, ToastPictureSaved);
+    EXPECT_EQ(label->textFormat(), Qt::RichText);
+    EXPECT_EQ(label->text().count("<a "), 1) << label->text().toStdString();
+    EXPECT_TRUE(label->text().contains(path.toHtmlEscaped()));
+    // Back to a plain notice: plain again.
+    helper.showMessage("<i>plain</i>", true, ToastPlain);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
 TEST_F(Toast, PointerOnTheToastHoldsIt)
 {
     helper.showMessage("hold", true, ToastPlain, false, 3000, true);

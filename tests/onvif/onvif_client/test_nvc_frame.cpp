@@ -221,6 +221,34 @@ TEST(NvcLadder, EachDeviceGetsTheAttemptsItNeeds) {
     }
 }
 
+// Any endpoint on plain HTTP may answer 401 with a Basic challenge; the
+// runtime would then send the password in clear. It gets no credentials:
+// only WS-Security (a password digest in the body) is tried after it.
+TEST(NvcLadder, BasicChallengeNeverReceivesTheCredentials) {
+    struct Case {
+        const char *name;
+        QJsonArray auth;
+        int expected;
+        QStringList attempts;
+    } cases[] = {
+        {"wsse device asking for Basic", {"wsse"}, 0, {"none", "wsse"}},
+        {"device that only takes HTTP credentials", {"digest"}, 401, {"none", "wsse"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OnvifSim sim;
+        ASSERT_TRUE(sim.start({{"auth", c.auth}, {"unauth_status", 401}, {"challenge", "basic"}}));
+        int err = -7;
+        nvc_dev *dev = sim.open("admin", "admin", &err);
+        EXPECT_EQ(dev == nullptr ? err : 0, c.expected);
+        EXPECT_EQ(sim.auths("GetCapabilities"), c.attempts);
+        for (const auto &r : sim.requests())
+            EXPECT_EQ(r.toObject().value("authorization").toString().toStdString(), "")
+                << r.toObject().value("op").toString().toStdString();
+        nvc_dev_close(dev);
+    }
+}
+
 TEST(NvcLadder, WsseCreatedFollowsTheDeviceClock) {
     OnvifSim sim;
     // 2025-03-13 08:28:57 UTC, a device clock that stands still.

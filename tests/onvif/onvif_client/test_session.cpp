@@ -227,6 +227,66 @@ TEST(NotifyListener, AnswersEachRequestAcceptsSplitBodiesAndRestarts) {
     EXPECT_EQ(l->unregister_target("127.0.0.1"), 0u);
 }
 
+// Connects to 127.0.0.1:port and sends nothing; -1 when the connection fails.
+int idleConnection(uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the listener has closed `fd` (end of stream within `ms`).
+bool closedByPeer(int fd, int ms) {
+    fd_set r;
+    FD_ZERO(&r);
+    FD_SET(fd, &r);
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    if (::select(fd + 1, &r, nullptr, nullptr, &tv) != 1)
+        return false;
+    char c;
+    return ::recv(fd, &c, 1, 0) <= 0;
+}
+
+TEST(NotifyListener, IdleConnectionsAreClosedAndCannotCrowdOutDevices) {
+    yd_onvifs::io_service_start();
+    auto l = yd_onvifs::listener();
+    l->set_limits(std::chrono::milliseconds(200), 4);
+    l->start();
+    auto target = std::make_shared<Target>();
+    ASSERT_TRUE(l->register_target("127.0.0.1", target));
+    const uint16_t port = l->local_port();
+
+    // A host opens more connections than the cap and sends nothing.
+    std::vector<int> idle;
+    for (int i = 0; i < 12; ++i) {
+        const int fd = idleConnection(port);
+        ASSERT_GE(fd, 0);
+        idle.push_back(fd);
+    }
+    ASSERT_TRUE(yd::test::waitUntil([&] { return l->open_connections() <= 4; }, 5000)) << l->open_connections();
+    // The oldest were closed to make room, and a device still gets through.
+    EXPECT_TRUE(closedByPeer(idle.front(), 2000));
+    const std::string body = notifyBody({"tns1:A"});
+    const std::string head = "POST /onvif_notify_server HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    EXPECT_EQ(post(port, {head + body}).rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_TRUE(target->waitCount(1));
+    // Every idle connection ends by the read time-out, unanswered.
+    for (int fd : idle) {
+        EXPECT_TRUE(closedByPeer(fd, 3000));
+        ::close(fd);
+    }
+    EXPECT_TRUE(yd::test::waitUntil([&] { return l->open_connections() == 0; }, 3000));
+
+    l->set_limits(yd_onvifs::notify_listener::kReadTimeout, yd_onvifs::notify_listener::kMaxConnections);
+    EXPECT_EQ(l->unregister_target("127.0.0.1"), 0u);
+}
+
 TEST(Session, LogsInReportsChannelsAndKeepsAlive) {
     OnvifSim sim;
     ASSERT_TRUE(sim.start({{"video_sources", 2}, {"profiles", QJsonArray{QJsonObject{{"token", "Profile_101"}},

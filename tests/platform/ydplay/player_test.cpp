@@ -661,6 +661,7 @@ TEST(Player, DrawsIntoTheWindowWithOverlays) {
   EXPECT_EQ(shot.size(), QSize(480, 240));
   EXPECT_EQ(QColor(shot.pixel(20, 120)), QColor(Qt::red));     // overlay over the left bar
   EXPECT_EQ(QColor(shot.pixel(70, 120)), QColor(Qt::black));   // bar: 4:3 picture in a 2:1 window
+  EXPECT_EQ(QColor(shot.pixel(440, 120)), QColor(Qt::black));  // the bar on the other side
   EXPECT_NE(QColor(shot.pixel(240, 120)), QColor(Qt::black));  // picture
   YdPlayStopPlay(port);
   YdPlayDestroyPlayInstance(port);
@@ -689,6 +690,7 @@ TEST(Player, ViewAreaIsDrawnAtTheWindowsSizeAndProportion) {
   EXPECT_EQ(surface()->image().size(), ydplay::targetRect(QSize(300, 100), QSize(160, 240), 1).size());
   const QImage shot = cell.grab().toImage();
   EXPECT_EQ(QColor(shot.pixel(40, 50)), QColor(Qt::black));   // bar
+  EXPECT_EQ(QColor(shot.pixel(260, 50)), QColor(Qt::black));  // the bar on the other side
   EXPECT_NE(QColor(shot.pixel(150, 50)), QColor(Qt::black));  // picture
   YdPlayDestroyPlayInstance(port);
 }

@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include "media_fixtures.h"
 #include "record_file.h"
 #include "test_support.h"
@@ -28,7 +32,35 @@ std::vector<Bytes> sampleFrames() {
   return f;
 }
 
+// While set, an allocation larger than this fails: a reader that trusts a
+// count from the file shows up as bad_alloc instead of taking the memory.
+std::atomic<std::size_t> g_allocationCap{0};
+
 }  // namespace
+
+void* operator new(std::size_t n) {
+  const std::size_t cap = g_allocationCap.load(std::memory_order_relaxed);
+  if (cap && n > cap) throw std::bad_alloc();
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+TEST(RecordFile, CountsFromTheFileAreCheckedAgainstItsSizeBeforeAllocating) {
+  // 72 bytes: a "Full" header whose index claims 65536 entries of 65535 bytes.
+  const QByteArray tiny = QByteArray::fromBase64(
+      "QUxZREZpbGUQAAAARnVsbDgAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAABMaXN0SWR4AAAA///w////");
+  ASSERT_EQ(tiny.size(), 72);
+  yd::test::TempDir dir;
+  const std::string path = dir.write("tiny.dat", tiny).toStdString();
+  RecordReader r;
+  g_allocationCap = 1 << 20;
+  OpenError result = OpenError::None;
+  EXPECT_NO_THROW(result = r.open(path));
+  g_allocationCap = 0;
+  EXPECT_EQ(result, OpenError::Format);
+}
 
 TEST(RecordFile, FinishedFileReadsBackFromTheFirstKeyFrame) {
   yd::test::TempDir dir;

@@ -11,6 +11,8 @@ Configuration keys (all optional):
   auth                      list of accepted methods: "none", "digest", "wsse"
   unauth_status             HTTP status of a refusal without digest: 400 (fault
                             ter:NotAuthorized) or 401 (challenge + fault)
+  challenge                 "digest" (default) or "basic": the scheme a 401 asks
+                            for (a Basic request is never accepted)
   clock_offset              seconds added to the host clock for the device clock
   fixed_time                a device clock that stands still (seconds since 1970)
   wsse_window               accepted distance of Created from the device clock
@@ -77,6 +79,7 @@ DEFAULTS = {
     'password': 'admin',
     'auth': ['none'],
     'unauth_status': 400,
+    'challenge': 'digest',
     'clock_offset': 0,
     'wsse_window': 60,
     'video_sources': 1,
@@ -214,6 +217,8 @@ class Face:
         return expect == fields.get('response')
 
     def challenge(self):
+        if self.cfg['challenge'] == 'basic':
+            return 'Basic realm="onvif-sim"'
         nonce = uuid.uuid4().hex
         self.nonces.add(nonce)
         return 'Digest realm="onvif-sim", qop="auth", nonce="%s", algorithm=MD5' % nonce
@@ -296,6 +301,7 @@ class Face:
         with self.lock:
             self.requests.append({'service': service, 'op': op, 'path': path,
                                   'body': body.decode('utf-8', 'replace'),
+                                  'authorization': handler.headers.get('Authorization', ''),
                                   'auth': 'digest' if handler.headers.get('Authorization') else
                                           ('wsse' if root.find('s:Header/wsse:Security', NS) is not None else 'none')})
             fails = self.cfg['fail'].get(op)

@@ -1,0 +1,235 @@
+// Start-up time of the program: from process start to the main window shown
+// and the event loop idle, and the resident memory then, with 0 and with 500
+// devices in the database, against a bare Qt Widgets program that shows a
+// QMainWindow (the floor), measured in the same run.
+//
+// The program's start-up runs in a child process of this benchmark (the same
+// start-up as vmsclient); the child answers the login window at once and
+// reports when the window is idle. The splash screen's fixed minimum of 4 s
+// is left out (it is a wait, not work), so the figures are the start-up work.
+#include "databasewrap.h"
+#include "dbrecords.h"
+#include "dialog_base.h"
+#include "mainwindow.h"
+#include "program_startup.h"
+#include "settings_startup.h"
+#include "widget_superuser_register.h"
+#include "widget_userlogin.h"
+#include "ydcombobox.h"
+#include "ydequipmenttable.h"
+#include "ydlineedit.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr char kPassword[] = "Bench123!";
+
+long rssKiB()
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Prints the figures once the event loop is idle with `w` shown, and ends.
+void reportWhenIdle(QWidget *w)
+{
+    auto *dispatcher = QAbstractEventDispatcher::instance();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, w, [w] {
+        if (!w->isVisible())
+            return;
+        std::printf("IDLE %ld\n", rssKiB());
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+}
+
+int runFloor(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow w;
+    w.resize(1280, 800);
+    w.show();
+    reportWhenIdle(&w);
+    return app.exec();
+}
+
+// The program's start-up, with its dialogs answered at once.
+int runProgramChild(const char *argv0)
+{
+    static QTimer dialogs;
+    yd::shell::StartupObserver o;
+    o.applicationReady = [](QApplication &) {
+        MainWindow::setLoadWaitBounds(0, 600000);
+        QObject::connect(&dialogs, &QTimer::timeout, [] {
+            auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            if (!dlg || !dlg->isVisible() || dlg->property("answered").toBool())
+                return;
+            dlg->setProperty("answered", true);
+            if (auto *s = qobject_cast<Widget_SuperUser_register *>(dlg->content())) {
+                s->m_pEdtPwd->setText(kPassword);
+                s->m_pEdtPwdConfirm->setText(kPassword);
+                s->onBtnNextClicked();
+                s->m_pComQ1->setCurrentIndex(1);
+                s->m_pComQ2->setCurrentIndex(2);
+                s->m_pEdtAnswer1->setText("a");
+                s->m_pEdtAnswer2->setText("b");
+                s->m_pChkLoginLater->setChecked(true);
+                s->onBtnFinishClicked();
+            } else if (auto *l = qobject_cast<Widget_UserLogin *>(dlg->content())) {
+                l->m_EdtAccountName->setEditText("admin");
+                l->m_EdtAccountPwd->setText(kPassword);
+                l->m_pBtnAccountLogin->click();
+            }
+        });
+        dialogs.start(0);
+    };
+    o.mainWindowReady = [](MainWindow &w) {
+        dialogs.stop();
+        reportWhenIdle(&w);
+    };
+    yd::shell::setStartupObserver(o);
+    char a1[] = "--bench", a2[] = "--child";
+    char *args[] = {const_cast<char *>(argv0), a1, a2, nullptr};
+    return yd::shell::runProgram(3, args);
+}
+
+struct Figures {
+    double ms = 0;
+    long rss = 0;
+};
+
+Figures runChild(const QString &mode, const QProcessEnvironment &env)
+{
+    QProcess p;
+    QProcessEnvironment e = env;
+    e.insert("ZEZ_BENCH_CHILD", mode);
+    p.setProcessEnvironment(e);
+    QElapsedTimer t;
+    t.start();
+    p.start(QCoreApplication::applicationFilePath(), QStringList());
+    QByteArray out;
+    while (!out.contains("IDLE") && p.waitForReadyRead(60000))
+        out += p.readAllStandardOutput();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    p.waitForFinished(10000);
+    const int at = out.indexOf("IDLE ");
+    if (at < 0) {
+        std::fprintf(stderr, "bench_startup: %s did not come up:\n%s\n", qPrintable(mode),
+                     p.readAllStandardError().right(2000).constData());
+        std::exit(1);
+    }
+    return {ms, out.mid(at + 5).trimmed().split('\n').value(0).toLong()};
+}
+
+Figures median(const QString &mode, const QProcessEnvironment &env, int runs)
+{
+    QList<Figures> all;
+    for (int i = 0; i < runs; ++i)
+        all << runChild(mode, env);
+    std::sort(all.begin(), all.end(), [](const Figures &a, const Figures &b) { return a.ms < b.ms; });
+    return all.at(runs / 2);
+}
+
+// Writes `count` recorders of 4 channels into the profile's device list.
+void addDevices(const QString &folder, int count)
+{
+    if (!yd::shell::loadInstallationKeys(folder))
+        std::exit(1);
+    DataBaseWrap *base = yddb::baseDb();
+    base->open(folder + "/base.db");
+    YdEquipmentTable::NewDeviceMap entries;
+    for (int i = 0; i < count; ++i) {
+        auto *d = new YdDeviceRecord;
+        d->Name = QString("Recorder %1").arg(i + 1);
+        d->Address = QString("10.0.%1.%2").arg(i / 250).arg(i % 250 + 1);
+        d->Port = 9000;
+        d->User = "admin";
+        d->Password = "admin";
+        d->ChannelNum = 4;
+        auto *g = new YdGroupRecord;
+        g->Name = d->Name;
+        g->parentID = 1;
+        g->GroupType = 1;
+        QList<YdChannelRecord *> chs;
+        for (int c = 0; c < 4; ++c) {
+            auto *ch = new YdChannelRecord;
+            ch->Name = QString("%1 CH%2").arg(d->Name).arg(c + 1);
+            ch->NO = quint64(c);
+            chs << ch;
+        }
+        entries.insert(i, {d, g, chs});
+    }
+    YdEquipmentTable table;
+    table.addDevices(&entries, nullptr);
+    base->sendSql({});
+    for (const auto &e : qAsConst(entries)) {
+        delete e.device;
+        delete e.group;
+        qDeleteAll(e.channels);
+    }
+    DataBaseWrap::release("base");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QByteArray child = qgetenv("ZEZ_BENCH_CHILD");
+    if (child == "floor")
+        return runFloor(argc, argv);
+    if (child == "program")
+        return runProgramChild(argv[0]);
+
+    QCoreApplication app(argc, argv);
+    const int runs = qEnvironmentVariableIntValue("ZEZ_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("ZEZ_BENCH_RUNS")
+                                                                          : 5;
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.filePath("home"));
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+    if (!env.contains("QT_QPA_PLATFORM"))
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    QDir().mkpath(dir.filePath("runtime"));
+    QFile::setPermissions(dir.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // The first start makes the profile and its administrator.
+    runChild("program", env);
+    const QString folder = dir.filePath("config/trelmark/bench_startup");
+
+    const Figures floor0 = median("floor", env, runs);
+    const Figures empty = median("program", env, runs);
+    addDevices(folder, 500);
+    const Figures full = median("program", env, runs);
+    const Figures floor1 = median("floor", env, runs);
+    const Figures floor = floor0.ms <= floor1.ms ? floor0 : floor1;
+
+    std::printf("%-34s %10s %10s\n", "median of runs", "ms", "RSS MiB");
+    std::printf("%-34s %10.1f %10.1f\n", "bare QMainWindow program", floor.ms, floor.rss / 1024.0);
+    std::printf("%-34s %10.1f %10.1f\n", "vmsclient, 0 devices", empty.ms, empty.rss / 1024.0);
+    std::printf("%-34s %10.1f %10.1f\n", "vmsclient, 500 devices", full.ms, full.rss / 1024.0);
+    std::printf("reference: bare Qt Widgets program showing a QMainWindow; vmsclient takes %.1fx (0 devices) and "
+                "%.1fx (500 devices) its time, %.1fx and %.1fx its memory\n",
+                empty.ms / floor.ms, full.ms / floor.ms, double(empty.rss) / floor.rss, double(full.rss) / floor.rss);
+    return 0;
+}

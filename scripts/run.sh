@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Runs the program: sets up and builds the tree when needed, then starts
+# vmsclient on the current user's profile. Arguments pass to the program.
+#
+#   scripts/run.sh            the program, as installed for this user
+#   scripts/run.sh --demo     a separate demo profile (build/demo-profile, or
+#                             $ZEZ_DEMO_PROFILE) with a simulated site: two
+#                             recorders of the maker's SDK (4 and 8 channels)
+#                             and one ONVIF camera whose streams come from the
+#                             GStreamer RTSP server, already in the profile's
+#                             device list. Everything the script started stops
+#                             when the program ends.
+#
+# Needs a display: a desktop, or Xvfb with a screen of at least 1280x800
+# (smaller screens make the program restart itself at a smaller scale):
+#   xvfb-run -a -s "-screen 0 1920x1080x24" scripts/run.sh --demo
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ZEZ_BUILD_DIR:-$root/build}
+
+demo=0
+if [[ "${1:-}" == "--demo" ]]; then
+  demo=1
+  shift
+fi
+
+if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+  echo "run: no display; run it on a desktop or under Xvfb:" >&2
+  echo "  xvfb-run -a -s \"-screen 0 1920x1080x24\" scripts/run.sh${demo:+ --demo}" >&2
+  exit 2
+fi
+
+if [[ ! -f "$build/build.ninja" || ! -x "$build/bin/vmsclient" ]]; then
+  ZEZ_BUILD_DIR=$build "$root/scripts/setup.sh"
+else
+  cmake --build "$build" -j "${ZEZ_JOBS:-$(nproc)}" --target vmsclient zez_demo_site YDP2PServer >/dev/null
+fi
+
+# Waits for a relaunch of the program (a small screen makes it start itself
+# again at a smaller scale and end) before the script ends.
+wait_for_relaunch() {
+  while pgrep -u "$(id -u)" -f -- "^$build/bin/vmsclient scale:" >/dev/null 2>&1; do sleep 1; done
+}
+
+if ((!demo)); then
+  rc=0
+  "$build/bin/vmsclient" "$@" || rc=$?
+  wait_for_relaunch
+  exit $rc
+fi
+
+# ---- demo profile and simulated site ----
+profile=${ZEZ_DEMO_PROFILE:-$build/demo-profile}
+mkdir -p "$profile/home" "$profile/config" "$profile/runtime"
+chmod 700 "$profile/runtime"
+export HOME=$profile/home XDG_CONFIG_HOME=$profile/config XDG_RUNTIME_DIR=$profile/runtime
+company=$(sed -n 's/^company_name=//p' "$build/bin/default.ini" | head -n1)
+dbfolder=$XDG_CONFIG_HOME/${company:-trelmark}/vmsclient
+
+tmp=$(mktemp -d)
+pids=()
+fds=()
+cleanup() {
+  # Closing a simulator's stdin ends it; kill what is left.
+  for fd in "${fds[@]:-}"; do [[ -n "$fd" ]] && exec {fd}>&- || true; done
+  for pid in "${pids[@]:-}"; do [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]:-}"; do [[ -n "$pid" ]] && wait "$pid" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# start NAME COMMAND...: runs COMMAND with its stdin held open by the script.
+start() {
+  local name=$1
+  shift
+  mkfifo "$tmp/$name.in"
+  "$@" <"$tmp/$name.in" >"$tmp/$name.out" 2>"$tmp/$name.err" &
+  pids+=($!)
+  exec {fd}>"$tmp/$name.in"
+  fds+=("$fd")
+}
+# await NAME PATTERN: the first line of NAME's output that matches.
+await() {
+  local t
+  for ((t = 0; t < 150; t++)); do
+    if grep -q "$2" "$tmp/$1.out" 2>/dev/null; then
+      grep -m1 "$2" "$tmp/$1.out"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "run: $1 did not start:" >&2
+  cat "$tmp/$1.err" >&2
+  return 1
+}
+
+# Fixed ports, so the device list written once stays right for later runs
+# (ZEZ_DEMO_PORT sets the first of four).
+base_port=${ZEZ_DEMO_PORT:-47101}
+py=/usr/bin/python3
+start rtsp "$py" "$root/tools/rtspsim/rtspsim.py" --port $((base_port + 3)) --width 640 --height 360
+for n in 1 2; do
+  channels=$((n == 1 ? 4 : 8))
+  cat >"$tmp/recorder$n.json" <<JSON
+{"sdk": {"port": $((base_port + n - 1)), "size": "640x360", "fps": 25, "seconds": 4, "channels": $channels, "kind": "nvr",
+         "device_info": {"device_name": "Demo recorder $n"}}}
+JSON
+  start "recorder$n" "$py" "$root/tools/devsim/devsim.py" --face sdk --config "$tmp/recorder$n.json"
+done
+cat >"$tmp/camera.json" <<JSON
+{"onvif": {"port": $((base_port + 2)), "stream_uris": {"Profile_1": "rtsp://127.0.0.1:$((base_port + 3))/h264"}}}
+JSON
+start camera "$py" "$root/tools/devsim/devsim.py" --face onvif --config "$tmp/camera.json"
+
+# The ports are fixed, so the device list is written while the simulators
+# come up, and the program starts without waiting for them.
+"$build/bin/zez_demo_site" --folder "$dbfolder" --templates "$build/bin/sqldatabase" \
+  --sdk "Demo recorder 1:127.0.0.1:$base_port:4" --sdk "Demo recorder 2:127.0.0.1:$((base_port + 1)):8" \
+  --onvif "Demo camera:127.0.0.1:$((base_port + 2))" 2>/dev/null
+echo "demo: profile $profile"
+
+"$build/bin/vmsclient" "$@" &
+program=$!
+pids+=("$program")   # stopped with the rest if the script is stopped
+ready=1
+for sim in recorder1:READY recorder2:READY camera:READY rtsp:PORT; do
+  await "${sim%%:*}" "^${sim#*:}" >/dev/null || ready=0
+done
+((ready)) || echo "run: the program runs without the simulators that did not start" >&2
+echo "demo: recorders (maker's SDK, simulated) on 127.0.0.1:$base_port and :$((base_port + 1)), 4 and 8 channels"
+echo "demo: ONVIF camera (simulated) on 127.0.0.1:$((base_port + 2)), stream rtsp://127.0.0.1:$((base_port + 3))/h264"
+
+rc=0
+wait "$program" || rc=$?
+rest=()
+for pid in "${pids[@]}"; do [[ "$pid" == "$program" ]] || rest+=("$pid"); done
+pids=("${rest[@]}")
+wait_for_relaunch
+exit $rc

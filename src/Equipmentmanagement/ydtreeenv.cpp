@@ -1,0 +1,69 @@
+#include "ydtreeenv.h"
+
+#include "devicerecordenv.h"
+#include "logincontext.h"
+#include "ydchanneldata.h"
+#include "ydcuruserright.h"
+
+namespace {
+YdTreeEnv g_default;
+YdTreeEnv *g_env = nullptr;
+} // namespace
+
+YdTreeEnv *YdTreeEnv::instance()
+{
+    return g_env ? g_env : &g_default;
+}
+
+void YdTreeEnv::install(YdTreeEnv *env)
+{
+    g_env = env;
+}
+
+YdTreeSwitches &YdTreeEnv::switches()
+{
+    static YdTreeSwitches s;
+    return s;
+}
+
+void YdTreeEnv::showToast(const QString &text, bool success)
+{
+    DeviceRecordEnv::instance()->showToast(text, success);
+}
+
+QString YdTreeEnv::channelShortName(const ydChannelData *channel)
+{
+    return DeviceRecordEnv::instance()->channelShortName(channel, channel && channel->isZeroChannel());
+}
+
+ydlogin::RightsChannel YdTreeEnv::rightsChannelOf(const ydChannelData *c)
+{
+    ydlogin::RightsChannel r;
+    r.groupChannelId = qint64(c->id());
+    r.deviceId = c->deviceId();
+    r.channelNo = c->channelIndex();
+    r.isOnline = c->inCustomGroup();
+    return r;
+}
+
+bool YdTreeEnv::canRemoteRecord(const ydChannelData *channel)
+{
+    if (!channel)
+        return false;
+    YdCurUserRight *rights = LoginContext::instance().curUserRight();
+    if (!rights)
+        return true;
+    const ydlogin::RightsChannel r = rightsChannelOf(channel);
+    return rights->canRemoteRecord(&r);
+}
+
+bool YdTreeEnv::canPlayback(const ydChannelData *channel)
+{
+    if (!channel)
+        return false;
+    YdCurUserRight *rights = LoginContext::instance().curUserRight();
+    if (!rights)
+        return true;
+    const ydlogin::RightsChannel r = rightsChannelOf(channel);
+    return rights->canPlayback(&r);
+}

@@ -1,0 +1,476 @@
+// The tree's structure: loading, building, the item-model interface, drag
+// and drop moves and the refresh throttle.
+#include "ydtreemodel.h"
+
+#include "deviceiteminfo.h"
+#include "language_text.h"
+#include "ydequipmentmodel.h"
+#include "ydgroupchtable.h"
+#include "ydgrouptable.h"
+#include "ydtreeenv.h"
+#include "yd_clock.h"
+
+#include <QColor>
+#include <QDebug>
+
+namespace {
+ydTreeModel *g_tree = nullptr;
+constexpr int kRefreshDelayMs = 2000;
+} // namespace
+
+ydTreeModel::ydTreeModel(QObject *parent) : QAbstractItemModel(parent)
+{
+    m_root = new ydGroupData();
+    m_root->setItemType(YdItemType::Root);
+    m_refreshTimer.setSingleShot(true);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &ydTreeModel::onRefreshTimer);
+    connect(this, &ydTreeModel::impUpdateModel, this, &ydTreeModel::updatatoGroup);
+    g_tree = this;
+}
+
+ydTreeModel::~ydTreeModel()
+{
+    if (g_tree == this)
+        g_tree = nullptr;
+    m_groups.clear();
+    delete m_root;
+    qDeleteAll(m_byParent);
+    qDeleteAll(m_loadedGroups);
+    qDeleteAll(m_loadedChannels);
+}
+
+ydTreeModel *ydTreeModel::instance()
+{
+    return g_tree;
+}
+
+// ---- loading and building ----
+
+void ydTreeModel::load(QObject *receiver)
+{
+    qDeleteAll(m_loadedGroups);
+    m_loadedGroups.clear();
+    qDeleteAll(m_byParent);
+    m_byParent.clear();
+    ydgroupTable().loadGroups(&m_loadedGroups, receiver);
+    qDeleteAll(m_loadedChannels);
+    m_loadedChannels.clear();
+    // The device-channel map of the load job holds the same rows; only the
+    // id map owns them.
+    static ydgroupChTable::DeviceChannelMap scratch;
+    scratch.clear();
+    ydgroupChTable().loadChannels(&m_loadedChannels, &scratch, receiver);
+}
+
+void ydTreeModel::listByParent(ydGroupData *group)
+{
+    QList<ydGroupData *> *&list = m_byParent[group->parentId];
+    if (!list)
+        list = new QList<ydGroupData *>();
+    // Sorted by name (code-unit order); equal names keep arrival order.
+    auto it = std::upper_bound(list->begin(), list->end(), group,
+                               [](ydGroupData *a, ydGroupData *b) { return a->name() < b->name(); });
+    list->insert(it, group);
+}
+
+void ydTreeModel::adoptLoadedGroups()
+{
+    RecordGroupMap rows;
+    rows.swap(m_loadedGroups);
+    for (YdGroupRecord *r : qAsConst(rows)) {
+        auto *g = new ydGroupData();
+        g->setId(r->ID);
+        g->parentId = r->parentID;
+        g->setName(r->Name);
+        g->groupType = r->GroupType;
+        delete r;
+        if (ydGroupData *old = m_groups.value(g->id()))
+            if (!old->parentItem())
+                delete old;
+        m_groups.insert(g->id(), g);
+        listByParent(g);
+    }
+}
+
+void ydTreeModel::adoptGroups(GroupIndex &map, GroupIndex &target)
+{
+    GroupIndex taken;
+    taken.swap(map);
+    for (ydGroupData *g : qAsConst(taken)) {
+        target.insert(g->id(), g);
+        listByParent(g);
+    }
+}
+
+void ydTreeModel::adoptLoadedChannels()
+{
+    RecordChannelMap rows;
+    rows.swap(m_loadedChannels);
+    for (YdChannelRecord *r : qAsConst(rows)) {
+        auto *c = new ydChannelData();
+        c->row = *r;
+        delete r;
+        if (ydChannelData *old = m_channels.value(c->id())) {
+            unindexChannel(old);
+            if (!old->parentItem())
+                delete old;
+        }
+        indexChannel(c);
+    }
+}
+
+void ydTreeModel::buildTree()
+{
+    if (!m_buildPending)
+        return;
+    ydGroupData *top = m_groups.value(1);
+    if (!top)
+        return;
+    if (!m_root->children().contains(top)) {
+        top->setItemType(YdItemType::DefaultGroup);
+        top->offline = 0;
+        top->faceCapability = 1;
+        top->humanVehicleCapability = 1;
+        appendRow(m_root, top);
+    }
+    ydGroupData *custom = m_groups.value(2);
+    if (!custom)
+        return;
+    if (!m_root->children().contains(custom)) {
+        custom->setItemType(YdItemType::CustomRoot);
+        custom->offline = 0;
+        custom->faceCapability = 1;
+        appendRow(m_root, custom);
+    }
+    m_customRoot = custom;
+    buildBranches(m_groups, false);
+    m_buildPending = false;
+}
+
+void ydTreeModel::buildBranches(GroupIndex &map, bool import)
+{
+    if (!import) {
+        if (ydGroupData *g = map.value(1))
+            addSubgroups(g, false);
+        if (ydGroupData *g = map.value(2))
+            addSubgroups(g, false);
+    } else if (ydItemData *top = m_root->childAt(0)) {
+        addSubgroups(static_cast<ydGroupData *>(top), true);
+    }
+    qDeleteAll(m_byParent);
+    m_byParent.clear();
+    m_channelsByGroup.clear();
+    emit sendrefreshmodelsig();
+}
+
+void ydTreeModel::addSubgroups(ydGroupData *parent, bool import)
+{
+    QList<ydGroupData *> *list = m_byParent.value(parent->id());
+    if (!list)
+        return;
+    YdEquipmentModel *devices = YdEquipmentModel::instance();
+    for (ydGroupData *c : *list) {
+        if (devices) {
+            DeviceIteminfo *d = devices->findDeviceByKey(c->id());
+            if (!d || d->isOnline())
+                c->offline = 0;
+        }
+        appendRow(parent, c);
+        if (import)
+            m_groups.insert(c->id(), c);
+        addSubgroups(c, import);
+        attachChannels(c, import);
+    }
+}
+
+void ydTreeModel::attachChannels(ydGroupData *group, bool import)
+{
+    if (import)
+        return; // imported channels arrive through addChannels
+    // Built once per build: the channels of each group in ascending id.
+    if (m_channelsByGroup.isEmpty() && !m_channels.isEmpty())
+        for (ydChannelData *c : qAsConst(m_channels))
+            m_channelsByGroup[c->row.GroupID].append(c);
+    const QList<ydChannelData *> mine = m_channelsByGroup.take(group->id());
+    if (mine.isEmpty())
+        return;
+    QList<ydChannelData *> free;
+    for (ydChannelData *c : mine)
+        if (!c->parentItem())
+            free << c;
+    if (free.isEmpty())
+        return;
+    // One insertion per channel, as views expect rows to appear.
+    for (ydChannelData *c : free)
+        appendRow(group, c);
+}
+
+void ydTreeModel::appendRow(ydItemData *parent, ydItemData *child)
+{
+    const QModelIndex p = parent == m_root ? QModelIndex() : modelIndexOf(parent);
+    const int row = parent->childCount();
+    beginInsertRows(p, row, row);
+    parent->appendChild(child);
+    endInsertRows();
+}
+
+void ydTreeModel::updatatoGroup(ydGroupData *group)
+{
+    if (!group)
+        return;
+    m_groups.insert(group->id(), group);
+    if (ydGroupData *parent = m_groups.value(group->parentId))
+        appendRow(parent, group);
+}
+
+// ---- item-model interface ----
+
+ydItemData *ydTreeModel::itemOf(const QModelIndex &index)
+{
+    return index.isValid() ? static_cast<ydItemData *>(index.internalPointer()) : nullptr;
+}
+
+int ydTreeModel::itemTypeOf(const QModelIndex &index)
+{
+    ydItemData *i = itemOf(index);
+    return i ? i->itemType() : YdItemType::Root;
+}
+
+QModelIndex ydTreeModel::index(int row, int column, const QModelIndex &parent) const
+{
+    ydItemData *p = parent.isValid() ? itemOf(parent) : m_root;
+    if (!p || column < 0 || column >= 1)
+        return QModelIndex();
+    ydItemData *c = p->childAt(row);
+    if (!c)
+        return QModelIndex();
+    const QModelIndex i = createIndex(row, column, c);
+    if (column == 0)
+        c->setModelIndex(i);
+    return i;
+}
+
+QModelIndex ydTreeModel::parent(const QModelIndex &index) const
+{
+    ydItemData *i = itemOf(index);
+    if (!i)
+        return QModelIndex();
+    ydItemData *p = i->parentItem();
+    if (!p || p == m_root)
+        return QModelIndex();
+    return modelIndexOf(p);
+}
+
+int ydTreeModel::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return m_root->childCount();
+    if (parent.column() != 0)
+        return 0;
+    ydItemData *i = itemOf(parent);
+    return i ? i->childCount() : 0;
+}
+
+int ydTreeModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+QVariant ydTreeModel::headerData(int, Qt::Orientation, int) const
+{
+    return QVariant();
+}
+
+Qt::ItemFlags ydTreeModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || m_updating)
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsUserCheckable |
+           Qt::ItemIsEnabled;
+}
+
+void ydTreeModel::setHoverMarker(const QModelIndex &index, bool a, bool b, int value)
+{
+    m_hoverIndex = index;
+    m_hoverA = a;
+    m_hoverB = b;
+    m_hoverValue = value;
+}
+
+void ydTreeModel::setLiveDropMarker(const QModelIndex &index, bool on)
+{
+    m_liveDropIndex = index;
+    m_liveDropOn = on;
+}
+
+QVariant ydTreeModel::data(const QModelIndex &index, int role) const
+{
+    ydItemData *item = itemOf(index);
+    if (!item || index.column() != 0)
+        return QVariant();
+    const int type = item->itemType();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return item->name();
+    case Qt::ToolTipRole: {
+        QString tip = item->name();
+        if (type == YdItemType::Group)
+            if (DeviceIteminfo *d = static_cast<ydGroupData *>(item)->device())
+                tip += QStringLiteral("\n") + languageText(566) + languageText(d->isP2pLogin() ? 1184 : 1185) +
+                       QStringLiteral("\n") + languageText(722) + d->statusText();
+        return tip;
+    }
+    case Qt::DecorationRole:
+    case 360: case 367: case 368: case 392:
+        return item->icon(role);
+    case Qt::ForegroundRole:
+        return QColor(item->textColor());
+    case 357:
+        return m_dropTarget.isValid() && m_dropTarget == index ? QVariant(m_dropTargetFlag) : QVariant();
+    case 381:
+        return m_liveDropIndex.isValid() && m_liveDropIndex == index ? QVariant(m_liveDropOn) : QVariant();
+    case 382:
+    case 389:
+        return m_hoverIndex.isValid() && m_hoverIndex == index ? QVariant(role == 382 ? m_hoverA : m_hoverB)
+                                                               : QVariant();
+    case 393:
+        return m_hoverIndex.isValid() && m_hoverIndex == index ? m_hoverValue : -1;
+    case 359: case 366: case 369: case 375: case 377: case 378: case 385: case 388: case 395:
+        if (type == YdItemType::Channel)
+            return item->checkState(role);
+        return QStringLiteral("UnShowCheckBox");
+    case 361: case 362: case 370: case 371: case 372: case 374: case 376: case 383: case 386: case 387: case 390:
+        if (type == YdItemType::DefaultGroup)
+            return QStringLiteral("UnShowCheckBox");
+        return item->checkState(role);
+    case 363: case 365: case 380:
+        return item->checkState(role);
+    case 384:
+        if (YdTreeEnv::switches().addAndOpen)
+            return 16;
+        if (type == YdItemType::Channel)
+            return static_cast<ydChannelData *>(item)->maxNameLength(false);
+        return 31;
+    case 394:
+        if (type == YdItemType::Channel && !item->speakerReassociation)
+            return YdTreeEnv::instance()->speakerForChannel(static_cast<ydChannelData *>(item));
+        return QString();
+    default:
+        return QVariant();
+    }
+}
+
+// ---- drag and drop ----
+
+void ydTreeModel::moveItem(ydItemData *item, ydItemData *destination, int destinationRow)
+{
+    ydItemData *from = item->parentItem();
+    const int r = from->rowOfChild(item);
+    const QModelIndex fromIndex = from == m_root ? QModelIndex() : modelIndexOf(from);
+    const QModelIndex toIndex = destination == m_root ? QModelIndex() : modelIndexOf(destination);
+    if (!beginMoveRows(fromIndex, r, r, toIndex, destinationRow))
+        return;
+    from->takeChildAt(r);
+    // After taking the row out, a later row of the same parent moved up by one.
+    const int insertRow = (from == destination && destinationRow > r) ? destinationRow - 1 : destinationRow;
+    destination->insertChild(item, insertRow);
+    endMoveRows();
+}
+
+void ydTreeModel::dragInModRes(QModelIndex source, QModelIndex target)
+{
+    ydItemData *s = itemOf(source);
+    ydItemData *t = itemOf(target);
+    if (!s || !t || !s->parentItem())
+        return;
+    ydItemData *pt = t->parentItem();
+    const int st = s->itemType();
+    const int tt = t->itemType();
+    const bool sGroup = st == YdItemType::Group;
+    const bool sChannel = st == YdItemType::Channel;
+    if (!sGroup && !sChannel)
+        return;
+    const bool onChannel = tt == YdItemType::Channel;
+    if (onChannel && !pt)
+        return;
+    const quint64 newParent = onChannel ? static_cast<ydChannelData *>(t)->row.GroupID : t->id();
+    // Write the row first; a failed write moves nothing.
+    if (sGroup) {
+        auto *g = static_cast<ydGroupData *>(s);
+        const quint64 old = g->parentId;
+        g->parentId = newParent;
+        YdGroupRecord r{g->id(), g->name(), g->parentId, g->groupType};
+        if (!ydgroupTable().updateGroup(&r)) {
+            g->parentId = old;
+            return;
+        }
+        YdTreeEnv::instance()->logItem(YdOpLog::GroupType, YdOpLog::ItemRenamed, g);
+    } else {
+        auto *c = static_cast<ydChannelData *>(s);
+        const quint64 old = c->row.GroupID;
+        c->row.GroupID = newParent;
+        if (!renameChannel(c)) {
+            c->row.GroupID = old;
+            return;
+        }
+    }
+    if (!onChannel) {
+        if (s->parentItem() == t && t->rowOfChild(s) == 0)
+            return;
+        moveItem(s, t, 0);
+    } else {
+        if (s == t)
+            return;
+        const int tr = pt->rowOfChild(t);
+        if (s->parentItem() == pt && pt->rowOfChild(s) == tr + 1)
+            return;
+        moveItem(s, pt, tr + 1);
+    }
+}
+
+// ---- refresh throttle ----
+
+void ydTreeModel::requestRefresh()
+{
+    if (!m_refreshArmed)
+        return;
+    m_refreshArmed = false;
+    m_refreshDueMs = yd::Clock::instance().monotonicMs() + kRefreshDelayMs;
+    m_refreshTimer.start(kRefreshDelayMs);
+}
+
+void ydTreeModel::onRefreshTimer()
+{
+    if (m_refreshArmed)
+        return;
+    const qint64 left = m_refreshDueMs - yd::Clock::instance().monotonicMs();
+    if (left > 0) {
+        m_refreshTimer.start(int(left));
+        return;
+    }
+    m_refreshTimer.stop();
+    m_refreshArmed = true;
+    emit sendrefreshmodelsig();
+    if (YdTreeEnv::switches().addAndOpen)
+        emit SendExpandPreviewSig();
+}
+
+void ydTreeModel::refreshItem(ydItemData *item)
+{
+    const QModelIndex i = modelIndexOf(item);
+    if (i.isValid())
+        emit dataChanged(i, i);
+}
+
+void ydTreeModel::refreshChannel(ydItemData *item)
+{
+    if (!item)
+        return;
+    // The stored index may name an old row after moves; ask the parent.
+    if (!item->modelIndex().isValid())
+        return;
+    const QModelIndex i = modelIndexOf(item);
+    if (i.isValid())
+        emit dataChanged(i, i);
+}

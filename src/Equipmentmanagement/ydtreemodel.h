@@ -1,0 +1,269 @@
+#pragma once
+// The one item model of the group/device/channel tree. It owns every item,
+// keeps a group index, a channel index and a device-channel index, and
+// serves every page: lookups by id and device, per-page check states with
+// their selection lists, membership changes that keep tree, indexes and
+// database in step, and the device layer's status updates with a throttled
+// refresh signal on which every page's proxy re-filters.
+
+#include "ydchanneldata.h"
+#include "ydgroupdata.h"
+
+#include <QAbstractItemModel>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QTimer>
+
+class DeviceIteminfo;
+class QDataBaseEvent;
+struct YdGroupRecord;
+struct YdChannelRecord;
+
+// One entry of the local recording schedules: the channel, the schedule
+// that records it (-1 for alarm and manual recording), and its switches.
+struct YdRecordPlan {
+    quint64 channelId = 0;
+    qint64 scheduleId = -1;
+    bool checked = false;
+    bool start = false;
+};
+
+class ydTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    using GroupIndex = QMap<quint64, ydGroupData *>;
+    using ChannelIndex = QMap<quint64, ydChannelData *>;
+    using RecordGroupMap = QMap<quint64, YdGroupRecord *>;
+    using RecordChannelMap = QMap<quint64, YdChannelRecord *>;
+
+    explicit ydTreeModel(QObject *parent = nullptr);
+    ~ydTreeModel() override;
+
+    // The program's tree (the last one constructed and not yet destroyed).
+    static ydTreeModel *instance();
+
+    // ---- loading and building ----
+    // Posts the group and channel loads to the "base" connection; the
+    // receiver gets events 1031 and 1032 (status 3) and hands them back
+    // through adoptLoadedGroups / adoptLoadedChannels.
+    void load(QObject *receiver);
+    RecordGroupMap *loadedGroups() { return &m_loadedGroups; }
+    RecordChannelMap *loadedChannels() { return &m_loadedChannels; }
+    // Takes over the loaded rows as GUI-thread items and lists the groups by parent.
+    void adoptLoadedGroups();
+    void adoptLoadedChannels();
+    // Takes over the groups of `map` (emptied) into `target` and lists them by parent.
+    void adoptGroups(GroupIndex &map, GroupIndex &target);
+    void buildTree();
+    void buildBranches(GroupIndex &map, bool import);
+    void addSubgroups(ydGroupData *parent, bool import);
+    void attachChannels(ydGroupData *group, bool import);
+    bool buildPending() const { return m_buildPending; }
+    void setUpdating(bool on) { m_updating = on; }
+
+    // ---- item-model interface ----
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &index) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    static ydItemData *itemOf(const QModelIndex &index);
+    static int itemTypeOf(const QModelIndex &index);
+
+    // Markers the views keep in the model.
+    void setDropTarget(const QModelIndex &index) { m_dropTarget = index; }
+    QModelIndex dropTarget() const { return m_dropTarget; }
+    void setHoverMarker(const QModelIndex &index, bool a, bool b, int value);
+    void setLiveDropMarker(const QModelIndex &index, bool on);
+
+    // ---- lookups (channel filter: 0 both branches, 1 custom groups,
+    // 2 device branch, 3 both and also switches and devices of unknown kind) ----
+    ydChannelData *findChannelById(quint64 id, int filter) const;
+    QList<ydChannelData *> allChannels(int filter) const;
+    void channelsOfDevice(quint64 deviceId, QList<ydChannelData *> &out, int channelNo, int filter) const;
+    QList<ydChannelData *> channelsOfDeviceAll(quint64 deviceId) const;
+    ydChannelData *findDeviceChannel(quint64 deviceId, quint64 channelNo, bool customBranch) const;
+    QList<ydChannelData *> channelsUnderGroup(ydItemData *item, int filter);
+    void channelsOfGroup(QList<ydChannelData *> &out, quint64 groupId) const;
+    ChannelIndex channelMap() const { return m_channels; }
+    QMap<QModelIndex, int> findChannelsByName(const QString &text);
+    ydGroupData *findGroup(quint64 id) const { return m_groups.value(id); }
+    QList<ydGroupData *> groupItems() const { return m_groups.values(); }
+    ydGroupData *rootItem() const { return m_root; }
+    ydGroupData *customRoot() const { return m_customRoot; }
+    // Adds `id` and every group below it to the id set.
+    void collectSubgroupIds(quint64 id);
+    QMap<quint64, quint64> &idSet() { return m_idSet; }
+    QModelIndex indexOfItem(ydItemData *item) const;
+    QModelIndex modelIndexOf(ydItemData *item) const;
+    bool hasChannelsInUse(ydItemData *item);
+    QList<ydChannelData *> inUseChannels() const { return m_inUse; }
+    static QString deviceNameOfChannel(const ydChannelData *channel);
+
+    // ---- per-page selections ----
+    QList<ydChannelData *> playbackSelection(bool smart) const { return smart ? m_smartList : m_playbackList; }
+    QList<ydChannelData *> localPlaybackSelection() const { return m_localPlaybackList; }
+    void eventPlaybackChannels(QList<ydChannelData *> &out) const { channelsWithState(YdCheckRole::EventPlayback, out); }
+    void imagePlaybackChannels(QList<ydChannelData *> &out) const { channelsWithState(YdCheckRole::ImagePlayback, out); }
+    void tagPlaybackChannels(QList<ydChannelData *> &out) const { channelsWithState(YdCheckRole::TagPlayback, out); }
+    QList<ydChannelData *> smartPlaybackChannels() const;
+    void backupChannels(QList<ydChannelData *> &out) const { channelsWithState(YdCheckRole::Backup, out); }
+    DeviceIteminfo *backupDevice() const { return firstDeviceWithState(YdCheckRole::Backup); }
+    DeviceIteminfo *eventPlaybackDevice() const { return firstDeviceWithState(YdCheckRole::EventPlayback); }
+    DeviceIteminfo *imagePlaybackDevice() const { return firstDeviceWithState(YdCheckRole::ImagePlayback); }
+    DeviceIteminfo *tagPlaybackDevice() const { return firstDeviceWithState(YdCheckRole::TagPlayback); }
+    // The selection list a role keeps (null for roles without one).
+    QList<ydChannelData *> *selectionList(int role);
+    void removeDeviceFromSelections(quint64 deviceId);
+    void clearCrossCountState(ydItemData *item);
+    void clearHeatMapState(ydItemData *item);
+    void markChannelsOnMap(const QList<quint64> &ids);
+    // The link value a channel takes when its recording configuration is ticked.
+    void setRecordLinkValue(qint64 v) { m_recordLinkValue = v; }
+
+    // ---- services for pages ----
+    void clearRemotePlaybackSelection();
+    void clearLocalPlaybackSelection();
+    void clearSmartPlaybackSelection();
+    void clearEventPlaybackSelection();
+    void clearBackupSelection();
+    void clearImagePlaybackStates();
+    void clearTagPlaybackStates();
+    void clearFaceStatisticsSelection();
+    void clearLicensePlateSelection();
+    void clearRepeatVisitorsSelection();
+    void clearLogSearchSelection();
+    void resetSearchSelection(bool face);
+    void removeFromPlaybackSelection(quint64 deviceId, quint64 channelNo);
+    void removeDeviceFromRepeatVisitors(quint64 deviceId);
+    void checkAllChannelRights();
+    void setCurrentScheduleId(qint64 id) { m_scheduleId = id; }
+    qint64 currentScheduleId() const { return m_scheduleId; }
+    void applyRecordSchedules(const QList<YdRecordPlan> &entries);
+    void applyAlarmManualSchedules(const QList<YdRecordPlan> &entries);
+    void applyScheduleSelection(QList<quint64> &changed, QMap<quint64, ydChannelData *> &added);
+    void removeScheduleFromChannels(qint64 scheduleId);
+    void reapplyRecordSchedules();
+    void addFaceLibraryNodes();
+    void removeFaceLibraryNodes();
+    int faceLibraryNodeCount() const { return m_faceNodes.size(); }
+
+    // ---- membership ----
+    bool addGroup(ydGroupData *group, bool write);
+    bool addChannel(ydChannelData *channel, bool write);
+    bool addChannels(const QList<ydChannelData *> &channels);
+    void insertChildren(const QList<ydItemData *> &items, ydItemData *parent);
+    void renameGroup(ydGroupData *group);
+    bool renameChannel(ydChannelData *channel);
+    void removeChannel(quint64 id);
+    void removeChannels(const QList<quint64> &ids);
+    void removeDeviceChannels(quint64 deviceId, QList<quint64> &out);
+    void removeGroupChannels(QList<quint64> &out, const QList<quint64> &groupIds);
+    void removeGroup(quint64 id);
+    void removeGroupItem(quint64 id);
+    void detachItem(ydItemData *item, bool destroy);
+    // Called by a group being destroyed.
+    void forgetGroup(ydGroupData *group);
+
+    // ---- status updates from the device layer ----
+    void updateDeviceChannelState(DeviceIteminfo *device, int channelNo, bool perChannel, bool quiet);
+    void updateDeviceOffline(DeviceIteminfo *, int, bool) {}
+    void updateDeviceChannels(DeviceIteminfo *device);
+    QSet<int> pruneDeviceChannels(quint64 deviceId, int count);
+    void refreshItem(ydItemData *item);
+    void refreshChannel(ydItemData *item);
+    // Asks for one sendrefreshmodelsig() 2000 ms from the first request.
+    void requestRefresh();
+    bool refreshArmed() const { return m_refreshArmed; }
+
+signals:
+    void impUpdateModel(ydGroupData *group);
+    void importDBEnd();
+    void SendCkBoxChangeToPB(ydChannelData *channel);
+    void UpdataImagePlayView();
+    void UpdataTagPlayView();
+    void UpdataSmartPlayback(ydChannelData *channel);
+    void UpdataEventPlayView();
+    void UpdataBackupView();
+    void UpdataConfig();
+    void localPbMonthSearchReq(ydChannelData *channel, bool checked);
+    void deleteItemForhotSpotDeleted(int type, quint64 chID);
+    void createFaceDevBtnReq(bool face);
+    void createHVObjDevBtnReq(bool face);
+    void delDevByIDSig(quint64 id);
+    void updataHeatMap(ydChannelData *channel, bool on);
+    void updataCross(ydChannelData *channel, bool on);
+    void UpdataAttendance(DeviceIteminfo *device);
+    void UpdataRepeatVisitors(DeviceIteminfo *device);
+    void UpdataFaceStatistics(DeviceIteminfo *device);
+    void UpdateLicensePlate(DeviceIteminfo *device);
+    void removeFaceList(DeviceIteminfo *device);
+    void closeEdit(QModelIndex index);
+    void SendExpandPreviewSig();
+    void sendrefreshmodelsig();
+
+public slots:
+    // Moves a group or channel by drag and drop; the row is written first.
+    void dragInModRes(QModelIndex source, QModelIndex target);
+    void updatatoGroup(ydGroupData *group);
+    // The refresh timer's end: emits the refresh once the clock says 2000 ms passed.
+    void onRefreshTimer();
+
+private:
+    void channelsWithState(int role, QList<ydChannelData *> &out) const;
+    DeviceIteminfo *firstDeviceWithState(int role) const;
+    bool excludedKind(const ydChannelData *c) const;
+    bool inBranch(const ydChannelData *c, int filter) const;
+    void indexChannel(ydChannelData *c);
+    void unindexChannel(ydChannelData *c);
+    void unlinkChannel(ydChannelData *c);
+    void unlinkChannelLists(ydChannelData *c);
+    // The page selection lists (all, or the ones a device's removal clears).
+    QList<QList<ydChannelData *> *> selectionLists(bool all);
+    void appendRow(ydItemData *parent, ydItemData *child);
+    void moveItem(ydItemData *item, ydItemData *destination, int destinationRow);
+    void listByParent(ydGroupData *group);
+    bool setPlaybackState(ydItemData *item, const QModelIndex &index, int value, int role);
+    bool setOneDeviceState(ydItemData *item, const QModelIndex &index, int value, int role);
+    bool setSearchState(ydItemData *item, const QModelIndex &index, int value, int role);
+    bool renameFromEdit(ydItemData *item, const QModelIndex &index, const QString &name);
+    void upRule(ydItemData *item, int role);
+    void clearListAndStates(QList<ydChannelData *> &list, int role);
+    void clearAllStates(int role);
+    void clearListWithParents(QList<ydChannelData *> &list, int role, bool refresh);
+
+    bool m_updating = false;
+    bool m_dropTargetFlag = false;
+    bool m_buildPending = true;
+    QModelIndex m_dropTarget;
+    QModelIndex m_liveDropIndex;
+    bool m_liveDropOn = false;
+    QModelIndex m_hoverIndex;
+    bool m_hoverA = false, m_hoverB = false;
+    int m_hoverValue = -1;
+    ydGroupData *m_root = nullptr;
+    ydGroupData *m_customRoot = nullptr;
+    GroupIndex m_groups;
+    ChannelIndex m_channels;
+    QMap<quint64, QMultiMap<quint64, ydChannelData *>> m_deviceChannels;
+    QHash<quint64, QList<ydGroupData *> *> m_byParent;
+    QHash<quint64, QList<ydChannelData *>> m_channelsByGroup; // only while building
+    RecordGroupMap m_loadedGroups;
+    RecordChannelMap m_loadedChannels;
+    QMap<quint64, quint64> m_idSet;
+    QList<ydChannelData *> m_playbackList, m_faceSearchList, m_attendanceList, m_repeatVisitorsList,
+        m_faceStatisticsList, m_inUse, m_localPlaybackList, m_objectSearchList, m_logSearchList,
+        m_licensePlateList, m_smartList, m_eventList, m_backupList;
+    qint64 m_recordLinkValue = -1;
+    qint64 m_scheduleId = -1;
+    QMap<quint64, ydGroupData *> m_faceNodes;
+    QList<ydChannelData *> m_faceLeaves;
+    bool m_refreshArmed = true;
+    qint64 m_refreshDueMs = 0;
+    QTimer m_refreshTimer;
+};

@@ -1,0 +1,571 @@
+#include "mainwindow.h"
+
+#include "database_swap.h"
+#include "databasewrap.h"
+#include "devevents.h"
+#include "device_login_mode.h"
+#include "deviceiteminfo.h"
+#include "devicerecordenv.h"
+#include "language_text.h"
+#include "model_msghelper.h"
+#include "model_servicelocator.h"
+#include "model_settings.h"
+#include "monitormanage.h"
+#include "page_table.h"
+#include "remote_config_opener.h"
+#include "sdk_lifetime.h"
+#include "services_env.h"
+#include "skin_paths.h"
+#include "titlebar.h"
+#include "widget_account_lock.h"
+#include "window_status.h"
+#include "ydwindowarrangement.h"
+#include "ydcloseflash.h"
+#include "yddevregistry.h"
+#include "yddevthread.h"
+#include "yddoublecheckpross.h"
+#include "ydhomepage.h"
+#include "ydlocalrecordfileinfotable.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QSettings>
+#include <QStackedWidget>
+
+#include <cstdio>
+#include <unistd.h>
+
+bool appQuitting = false;
+bool restartRequested = false;
+bool mainViewRestored = false;
+
+namespace {
+
+qint64 g_minimumWaitMs = 4000;
+qint64 g_maximumWaitMs = 600000;
+
+std::function<void(const QStringList &)> &hungThreadsExit()
+{
+    static std::function<void(const QStringList &)> fn = [](const QStringList &) {
+        std::fflush(stderr);
+        ::_exit(1);
+    };
+    return fn;
+}
+
+void toast(int text)
+{
+    if (Model_MsgHelper *m = Model_MsgHelper::instance())
+        m->showMessage(languageText(text), false, 0, false, 3000, true);
+}
+
+// Text of a refused page (the user lacks its right).
+constexpr int kNoRightToOpenText = 3401;
+
+QByteArray bmpBuffer(const QString &name)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(bmpImagePath(name)).save(&buffer, "BMP");
+    return bytes;
+}
+
+QString tabIcon(const QString &base, bool active)
+{
+    return base.isEmpty() ? QString() : imagePath(active ? base + QStringLiteral("_on") : base);
+}
+
+void selectPageIn(YdWindBase *win, QWidget *page)
+{
+    win->titleBar()->selectPage(QVariant::fromValue(static_cast<void *>(page)));
+    win->pageStack()->setCurrentWidget(page);
+}
+
+YdWindBase *windowOf(QWidget *page)
+{
+    for (QWidget *w = page; w; w = w->parentWidget())
+        if (auto *win = qobject_cast<YdWindBase *>(w))
+            return win;
+    return nullptr;
+}
+
+} // namespace
+
+void MainWindow::setLoadWaitBounds(qint64 minimumMs, qint64 maximumMs)
+{
+    g_minimumWaitMs = minimumMs;
+    g_maximumWaitMs = maximumMs;
+}
+
+void MainWindow::setHungThreadsExit(std::function<void(const QStringList &)> exitFn)
+{
+    hungThreadsExit() = std::move(exitFn);
+}
+
+MainWindow::MainWindow(QWidget *parent)
+    : YdWindBase(parent, 0)
+{
+    if (!firstMainWindow)
+        firstMainWindow = this;
+    buildPages();
+    restoreWindows();
+    connect(this, &YdWindBase::closeWindowRequest, this, [this] { closeWindowRespone(false); });
+    connect(titleBar(), &TitleBar::lockApp, this, &MainWindow::LockResponse);
+    connect(lockWidget(), &Widget_Account_Lock::UnlockApp, this, &MainWindow::UnlockResponse);
+    if (m_homePage)
+        connect(m_homePage, &YdHomepage::openPageRequest, this, [this](int index) { openSubWindow(index); });
+    if (DeviceLoginMode == 0 && titleBar()->monitor())
+        connect(titleBar()->monitor(), &MonitorManage::curResourceStatus, this, &MainWindow::resourceManagementSlot);
+    m_loadingImage = bmpBuffer(QStringLiteral("common/Loading"));
+    m_normalImage = bmpBuffer(QStringLiteral("common/normal"));
+    yd_dev_set_p2p_progress_receiver(this);
+}
+
+MainWindow::~MainWindow()
+{
+    yd_dev_set_p2p_progress_receiver(nullptr);
+    makerSdkLifetime().release();
+    onvifLifetime().release();
+    OnStopWait();
+}
+
+void MainWindow::buildPages()
+{
+    if (DeviceLoginMode == 0) {
+        m_homePage = new YdHomepage(this);
+        addPage(m_homePage, tabIcon(QStringLiteral("home/Header/HomeTab"), false),
+                tabIcon(QStringLiteral("home/Header/HomeTab"), true), languageText(1041));
+    } else {
+        // Device-login mode: the device's live view, configuration and web
+        // page (playback joins when the device supports it).
+        for (int index : {0, 11})
+            createPage(index);
+        auto *web = new Widget_UnbuiltPage(languageText(216), this);
+        web->setObjectName(QStringLiteral("Remote_Setting"));
+        addPage(web, tabIcon(QStringLiteral("home/Header/DeviceTab"), false),
+                tabIcon(QStringLiteral("home/Header/DeviceTab"), true), languageText(216));
+        pageList.append(web);
+        titleBar()->setCurrentIndex(0);
+    }
+    m_tabsReady = true;
+}
+
+QWidget *MainWindow::findPage(const QString &name) const
+{
+    for (int i = 0; i < pageStack()->count(); ++i)
+        if (pageStack()->widget(i)->objectName() == name)
+            return pageStack()->widget(i);
+    for (QWidget *p : qAsConst(pageList))
+        if (p->objectName() == name)
+            return p;
+    return nullptr;
+}
+
+bool MainWindow::bringForward(QWidget *page)
+{
+    YdWindBase *win = windowOf(page);
+    if (!win)
+        return false;
+    if (win == this && !isHidden()) {
+        raise();
+        show();
+    }
+    selectPageIn(win, page);
+    return true;
+}
+
+QWidget *MainWindow::createPage(int index)
+{
+    const yd::shell::PageInfo *info = yd::shell::pageInfo(index);
+    QWidget *page = yd::shell::makePage(index, this);
+    if (!page)
+        return nullptr;
+    // Restart requests of the pages that can ask for one.
+    if (page->metaObject()->indexOfSignal("rebootZEZSig()") >= 0)
+        connect(page, SIGNAL(rebootZEZSig()), this, SLOT(rebootRequested()), Qt::UniqueConnection);
+    if (page->metaObject()->indexOfSignal("rebootduechangepwd()") >= 0)
+        connect(page, SIGNAL(rebootduechangepwd()), this, SLOT(changePasswordReboot()), Qt::UniqueConnection);
+    if (page->metaObject()->indexOfSignal("OpenAIAlarmConfig()") >= 0)
+        connect(page, SIGNAL(OpenAIAlarmConfig()), this, SLOT(OpenAlarmConfigPage()), Qt::UniqueConnection);
+    QString title = languageText(info->titleText);
+    if (index == 8 && yd::services::customerFlag(5))
+        title = languageText(2625);
+    if (index == 20) {
+        // A window of its own, shown maximised; closing it deletes it.
+        page->setParent(nullptr);
+        page->setAttribute(Qt::WA_DeleteOnClose);
+        page->setWindowTitle(title);
+        m_aiScene = page;
+        page->showMaximized();
+        return page;
+    }
+    addPage(page, tabIcon(info->tabIcon, false), tabIcon(info->tabIcon, true), title);
+    if (!pageList.contains(page))
+        pageList.append(page);
+    selectPageIn(this, page);
+    return page;
+}
+
+void MainWindow::openSubWindow(int index, bool btn)
+{
+    const yd::shell::PageInfo *info = yd::shell::pageInfo(index);
+    if (!info || info->titleText < 0)
+        return;   // unknown index, or one that only has a name
+    if (!yd::shell::currentUserMayOpen(index)) {
+        toast(kNoRightToOpenText);
+        return;
+    }
+    if (index == 20 && m_aiScene) {
+        m_aiScene->showMaximized();
+        m_aiScene->raise();
+        m_aiScene->activateWindow();
+        return;
+    }
+    if (QWidget *page = findPage(info->objectName)) {
+        const bool liveView = index == 0 && yd::shell::pageIsBuilt(0);
+        const bool ownStack = pageStack()->indexOf(page) >= 0;
+        if (!liveView || (btn && ownStack) || DeviceLoginMode != 0 || isLiveViewLimitReached()) {
+            bringForward(page);
+            return;
+        }
+    }
+    if (index == 0 && DeviceLoginMode == 0 && isLiveViewLimitReached()) {
+        toast(292);
+        return;
+    }
+    createPage(index);
+}
+
+void MainWindow::OpenAlarmConfigPage()
+{
+    if (DeviceLoginMode != 0)
+        return;
+    openSubWindow(7);
+}
+
+void MainWindow::rebootRequested()
+{
+    restartRequested = true;
+    qDebug() << "reboot ZEZ";
+    closeWindowRespone(true);
+}
+
+void MainWindow::logoutAndRestart()
+{
+    restartRequested = true;
+    closeWindowRespone(false);
+}
+
+void MainWindow::checkDevicesFirmware()
+{
+    // Device-login mode: the one device. The device list's devices join
+    // here once the device list is in the program.
+    if (DeviceLoginMode == 0)
+        return;
+    DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem();
+    if (d && d->isOnline())
+        d->checkFirmwareUpgrade(true);
+}
+
+void MainWindow::changePasswordReboot()
+{
+    restartRequested = true;
+    qDebug() << "changepwd reboot ZEZ";
+    closeWindowRespone(false);
+}
+
+void MainWindow::pageActivated(QWidget *page, int index)
+{
+    Q_UNUSED(page);
+    Q_UNUSED(index);
+    // The device web page and the playback pages join here with their
+    // subsystems.
+}
+
+void MainWindow::waitForLoaded()
+{
+    m_loaded = false;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < g_maximumWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        if (m_loaded && t.elapsed() >= g_minimumWaitMs)
+            break;
+    }
+}
+
+void MainWindow::afterLoaded()
+{
+    // The alarm bar's pop-up button and the first-run wizard belong to the
+    // alarm and wizard subsystems.
+}
+
+void MainWindow::showAllWindows()
+{
+    show();
+    for (YdWindBase *w : qAsConst(secondaryWindows()))
+        w->show();
+}
+
+void MainWindow::customEvent(QEvent *event)
+{
+    const int type = int(event->type());
+    if (type == kModelsLoadedEvent) {
+        // The local record file repair of the local-recording subsystem
+        // runs here before the load counts as done once it is in the program.
+        m_loaded = true;
+        return;
+    }
+    if (type == kP2pProgressEvent) {
+        auto *e = static_cast<QDevDataEvent *>(event);
+        const QString text = e->name;
+        if (!m_lastP2pProgress.isEmpty() && text.contains(QLatin1String("success"))) {
+            if (DeviceLoginMode != 0) {
+                if (DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem())
+                    d->resetConnection();
+            }
+            // Normal mode: the devices of the device list that log in by P2P
+            // reconnect, once the device list is in the program.
+        }
+        m_lastP2pProgress = text;
+    }
+}
+
+// ---- window arrangement ----
+
+void MainWindow::restoreWindows()
+{
+    if (yd::services::customerFlag(5))
+        return;
+    // Saved live views come back in the windows they were in; the live view
+    // restores its own cells once it is in the program.
+    mainViewRestored = restoreWindowArrangement(this, loadWindowStatus(), [](YdWindBase *window, const ViewStatus &) {
+        return yd::shell::makePage(0, window);
+    });
+}
+
+void MainWindow::saveWindowState()
+{
+    WindowStatusList list = captureWindowArrangement(this);
+    saveWindowStatus(list);
+}
+
+// ---- hot keys and lock ----
+
+QHash<int, int> MainWindow::buildHotKeyMap()
+{
+    static const struct {
+        const char *key;
+        int code;
+    } actions[] = {
+        {"hotkey/RecordType", 1},    {"hotkey/OpenPreview", 2},   {"hotkey/OpenPlayBack", 3},
+        {"hotkey/OpenSystem", 4},    {"hotkey/OpenEvent", 5},     {"hotkey/OpenMoniton", 6},
+        {"hotkey/OpenEquipment", 7}, {"hotkey/LockScreen", 8},    {"hotkey/SwitchUser", 9},
+        {"hotkey/AlarmSound", 10},   {"hotkey/LocalRecord", 29},
+    };
+    QHash<int, int> map;
+    QSettings *s = Model_Settings::qsettings();
+    for (int action = 0; action < int(sizeof actions / sizeof actions[0]); ++action) {
+        bool ok = false;
+        int code = s ? s->value(QLatin1String(actions[action].key), actions[action].code).toInt(&ok)
+                     : actions[action].code;
+        if (s && !ok)
+            code = actions[action].code;
+        map.insert(code, action);
+    }
+    return map;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (m_locked)
+        return;
+    const int key = event->key();
+    int code = -1;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z && event->modifiers() == Qt::ControlModifier)
+        code = key - 53;
+    else if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        code = key - Qt::Key_F1;
+    if (code < 0) {
+        YdWindBase::keyPressEvent(event);
+        return;
+    }
+    const QHash<int, int> map = buildHotKeyMap();
+    if (map.contains(code))
+        runHotKeyAction(map.value(code));
+}
+
+void MainWindow::runHotKeyAction(int action)
+{
+    if (DeviceLoginMode != 0)
+        return;
+    switch (action) {
+    case 0: emit MAXWindowHotKeyReq(); break;
+    case 1: openSubWindow(0, true); break;
+    case 2: openSubWindow(1, true); break;
+    case 3: openSubWindow(11, true); break;
+    case 5: openSubWindow(8, true); break;
+    case 6:
+        if (yd::shell::currentUserMayOpen(6))
+            openSubWindow(6, true);
+        else
+            toast(297);
+        break;
+    case 7: titleBar()->openlock(); break;
+    case 8: titleBar()->switchUser(); break;
+    case 10:
+        openSubWindow(10, true);
+        // The local-recording page toggles recording of its channels; without
+        // it nothing can be recorded.
+        if (!yd::shell::pageIsBuilt(10) && yd::shell::currentUserMayOpen(10))
+            toast(1361);
+        break;
+    default:
+        // 4 and 9 act on the alarm bar, which joins with the alarm subsystem.
+        break;
+    }
+}
+
+void MainWindow::LockResponse()
+{
+    m_locked = true;
+    if (m_homePage)
+        m_homePage->setButtonsLocked(true);
+}
+
+void MainWindow::UnlockResponse()
+{
+    m_locked = false;
+    if (m_homePage)
+        m_homePage->setButtonsLocked(false);
+}
+
+// ---- load and disks ----
+
+void MainWindow::resourceManagementSlot(int cpu, int gpu)
+{
+    if (DeviceLoginMode != 0)
+        return;
+    const Model_Settings *s = Model_Settings::instance();
+    const int threshold = s ? settingIntValue(s->genCpuThreshold) : 85;
+    m_shedder.report(cpu, gpu, threshold, [](int text) { toast(text); });
+}
+
+void MainWindow::diskFullToast(const QString &text)
+{
+    const QString message = m_diskFull.report(text, languageText(DiskFullNotice::kDiskFullText));
+    if (!message.isEmpty())
+        if (Model_MsgHelper *m = Model_MsgHelper::instance())
+            m->showMessage(message, false, 0, false, 3000, true);
+}
+
+// ---- closing ----
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_closeArmed) {
+        m_closeArmed = false;
+        closeWindowRespone(false);
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void MainWindow::quitMain()
+{
+    // The device list logs its devices out here once it is in the program.
+    appQuitting = true;
+    DeviceRecordEnv::setQuitting(true);
+    ydDoublecheckPross::instance()->ExitCurP2pPross();
+    if (ydDevThread *t = DeviceRecordEnv::instance()->devThread())
+        emit t->stopWorkSig();
+}
+
+void MainWindow::closeWindowRespone(bool rep)
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_closeArmed = false;
+    qInfo() << "closing: stopping the workers and the databases";
+    saveWindowState();
+    if (DeviceLoginMode == 0) {
+        quitMain();
+        if (YdLocalManualRecordFileInfoTable *t = Model_ServiceLocator::manualRecordFileTable())
+            t->saveOpenRecords();
+        if (YdLocalAlarmRecordFileInfoTable *t = Model_ServiceLocator::alarmRecordFileTable())
+            t->saveOpenRecords();
+        closeRemoteConfigWindows();
+        delete m_aiScene.data();
+    } else {
+        if (DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem())
+            d->logout(false, false, true, true);
+        appQuitting = true;
+        DeviceRecordEnv::setQuitting(true);
+        ydDoublecheckPross::instance()->ExitCurP2pPross();
+        if (ydDevThread *t = DeviceRecordEnv::instance()->devThread())
+            emit t->stopWorkSig();
+    }
+    for (const char *name : {"base", "Alarm", "Local"})
+        DataBaseWrap::release(QString::fromLatin1(name));
+    if (rep)
+        yd::shell::swapRestoredDatabase(QFileInfo(Model_Settings::userIniPath()).absolutePath());
+
+    hide();
+    for (YdWindBase *w : qAsConst(secondaryWindows()))
+        w->hide();
+    m_closeFlash = new YdCloseFlash;
+    connect(m_closeFlash, &YdCloseFlash::closeMain, this, &MainWindow::finalClose, Qt::UniqueConnection);
+    connect(m_closeFlash, &YdCloseFlash::threadsHung, this, [](const QStringList &names) {
+        hungThreadsExit()(names);
+    });
+    m_closeFlash->start();
+}
+
+void MainWindow::finalClose()
+{
+    qInfo() << "closing: every worker stopped";
+    m_closeArmed = false;
+    const QList<YdWindBase *> windows = secondaryWindows();
+    for (YdWindBase *w : windows)
+        w->close();
+    close();
+    m_closed = true;
+    // Windows the program did not close itself (toasts, dialogs left open)
+    // must not keep it running.
+    QCoreApplication::quit();
+}
+
+void MainWindow::OnStopWait()
+{
+    const Model_Settings *s = Model_Settings::instance();
+    const QString folder = s ? s->facePicCachePath : QString();
+    qDebug() << "face filePath: " << folder;
+    if (!folder.isEmpty() && QFileInfo(folder).isDir() && !QDir().rmdir(folder)) {
+        // The cache holds pictures: remove it with its content.
+        if (QDir(folder).removeRecursively())
+            qDebug() << "del file Success!";
+    }
+    if (!restartRequested)
+        return;
+    const QString program = QCoreApplication::applicationFilePath();
+    qDebug() << "appName: " << program;
+    // Start the program again once this process has ended (a second instance
+    // started earlier would only hand over to this one). The process id and
+    // the path travel as arguments, never inside the script text.
+    const QStringList args{QStringLiteral("-c"),
+                           QStringLiteral("while kill -0 \"$1\" 2>/dev/null; do sleep 0.2; done; exec \"$2\""),
+                           QStringLiteral("restart"), QString::number(QCoreApplication::applicationPid()), program};
+    const bool started = QProcess::startDetached(QStringLiteral("/bin/sh"), args);
+    qDebug() << "start:" << program << started;
+}

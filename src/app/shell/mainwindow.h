@@ -1,0 +1,125 @@
+#pragma once
+// The program's top-level window: the home page and every feature page as
+// tabs of its title bar, opened through the page table (openSubWindow), the
+// start-up wait for the models, the saved window arrangement, the hot keys,
+// the screen lock and the close sequence.
+
+#include "load_shedding.h"
+#include "ydwindbase.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QHash>
+
+#include <functional>
+
+class YdCloseFlash;
+class YdHomepage;
+
+// Set by the close sequence; never cleared.
+extern bool appQuitting;
+// A restart was asked for (system configuration, password change, device
+// logout); the program starts itself again when it ends.
+extern bool restartRequested;
+// The window restore created a live view, so the first load opens none.
+extern bool mainViewRestored;
+
+class MainWindow : public YdWindBase {
+    Q_OBJECT
+public:
+    // Event of the service locator: the models finished their first load.
+    static constexpr int kModelsLoadedEvent = 1039;
+    // Event of the device layer: a P2P progress text.
+    static constexpr int kP2pProgressEvent = 1051;
+
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // ---- page table ----
+    void openSubWindow(int index, bool btn = true) override;
+    // The title bar's logout in device-login mode: restart the program.
+    void logoutAndRestart() override;
+    // Asks each online device whether new firmware exists.
+    void checkDevicesFirmware() override;
+    QWidget *findPage(const QString &name) const;
+    YdHomepage *homePage() const { return m_homePage; }
+    // The AI scene's window of its own (page 20), or null.
+    QWidget *aiSceneWindow() const { return m_aiScene; }
+
+    // ---- start-up ----
+    // Processes events until the models are loaded and the minimum time has
+    // passed, or until the maximum time.
+    void waitForLoaded();
+    bool isLoaded() const { return m_loaded; }
+    void setLoaded(bool on) { m_loaded = on; }
+    void afterLoaded();
+    void showAllWindows();
+    // Bounds of the start-up wait (4000 and 600000 ms).
+    static void setLoadWaitBounds(qint64 minimumMs, qint64 maximumMs);
+
+    QByteArray statusImageBuffer(bool normal) const { return normal ? m_normalImage : m_loadingImage; }
+    bool isLocked() const { return m_locked; }
+    // The close sequence started, and it finished (every window closed).
+    bool closeStarted() const { return m_closing; }
+    bool closeFinished() const { return m_closed; }
+    QString lastP2pProgress() const { return m_lastP2pProgress; }
+    YdCloseFlash *closeFlash() const { return m_closeFlash; }
+    LoadShedder &loadShedder() { return m_shedder; }
+
+    // What the program does when the closing animation finds a thread that
+    // does not stop: by default it logs and ends the process at once.
+    static void setHungThreadsExit(std::function<void(const QStringList &)> exitFn);
+
+    // Hot key codes: F1..F12 are 0..11, Ctrl+A..Ctrl+Z are 12..37; the map
+    // from code to action, read from the settings at each key press.
+    static QHash<int, int> buildHotKeyMap();
+
+signals:
+    void HideIoAlarm();
+    void HidePirAlarm();
+    void WebPageSizeChange(int width, int Height);
+
+public slots:
+    void closeWindowRespone(bool rep = false);
+    void quitMain();
+    void OnStopWait();
+    void LockResponse();
+    void UnlockResponse();
+    void OpenAlarmConfigPage();
+    void rebootRequested();
+    void changePasswordReboot();
+    // A load report of the title bar's monitor (normal mode).
+    void resourceManagementSlot(int cpu, int gpu);
+    // The local disk manager found a record disk full.
+    void diskFullToast(const QString &text);
+
+protected:
+    void pageActivated(QWidget *page, int index) override;
+    void customEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void buildPages();
+    void restoreWindows();
+    void saveWindowState();
+    bool bringForward(QWidget *page);
+    QWidget *createPage(int index);
+    void runHotKeyAction(int action);
+    void finalClose();
+
+    YdHomepage *m_homePage = nullptr;
+    QPointer<QWidget> m_aiScene;
+    bool m_loaded = false;
+    bool m_tabsReady = false;
+    bool m_locked = false;
+    bool m_closeArmed = true;
+    bool m_closing = false;
+    bool m_closed = false;
+    QByteArray m_loadingImage;
+    QByteArray m_normalImage;
+    QString m_lastP2pProgress;
+    YdCloseFlash *m_closeFlash = nullptr;
+    LoadShedder m_shedder;
+    DiskFullNotice m_diskFull;
+};

@@ -1,0 +1,303 @@
+#include "model_servicelocator.h"
+
+#include "dbevents.h"
+#include "dbupgrade.h"
+#include "device_login_mode.h"
+#include "deviceloginitems.h"
+#include "httpobj.h"
+#include "item_icons.h"
+#include "logincontext.h"
+#include "model_msghelper.h"
+#include "ydaccounttablemodel.h"
+#include "yddevforcmslogin.h"
+#include "ydlocalalarmtable.h"
+#include "ydlocalrecordfileinfotable.h"
+#include "ydsplashscreen.h"
+#include "ydstylesheet.h"
+#include "ydwaitingdialog.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QEvent>
+#include <QNetworkAccessManager>
+
+Model_ServiceLocator *serviceLocator = nullptr;
+
+namespace {
+
+// The application-wide objects. They stay process-wide (not members) so the
+// accessors work for code that has no locator at hand.
+struct Objects {
+    ydAccountTableModel *accountModel = nullptr;
+    YdDevForCMSLogins *devForCmsLogins = nullptr;
+    DeviceLoginItems *deviceLoginItems = nullptr;
+    Model_MsgHelper *msgHelper = nullptr;
+    YdStyleSheet *styleSheet = nullptr;
+    ydWaitingDialog *waitingDialog = nullptr;
+    YdLocalManualRecordFileInfoTable *manualRecordFiles = nullptr;
+    YdLocalAlarmRecordFileInfoTable *alarmRecordFiles = nullptr;
+    YdLocalAlarmTable *localAlarmTable = nullptr;
+    YdSplashScreen *splashScreen = nullptr;
+    QPointer<QNetworkAccessManager> networkManager;
+    QObject *mainWindow = nullptr;
+    DeviceModelsProvider *deviceModels = nullptr;
+    bool deviceModelsCreated = false;
+    bool loadFinished = false;
+};
+
+Objects &objects()
+{
+    static Objects o;
+    return o;
+}
+
+template <typename T>
+void deleteAndClear(T *&p)
+{
+    delete p;
+    p = nullptr;
+}
+
+} // namespace
+
+Model_ServiceLocator::Model_ServiceLocator(QObject *parent)
+    : QObject(parent)
+{
+}
+
+Model_ServiceLocator::~Model_ServiceLocator()
+{
+    Objects &o = objects();
+    // The account model first: it still reads the current user while it goes.
+    deleteAndClear(o.accountModel);
+    LoginContext::instance().setAccountModel(nullptr);
+    LoginContext::instance().setRecentDeviceLogins(nullptr);
+    deleteAndClear(o.devForCmsLogins);
+    LoginContext::instance().setDeviceLoginTarget(nullptr);
+    deleteAndClear(o.deviceLoginItems);
+    if (Model_MsgHelper::instance() == o.msgHelper)
+        Model_MsgHelper::setInstance(nullptr);
+    deleteAndClear(o.msgHelper);
+    deleteAndClear(o.styleSheet);
+    if (o.deviceModels && o.deviceModelsCreated)
+        o.deviceModels->destroy();
+    o.deviceModelsCreated = false;
+    deleteAndClear(o.waitingDialog);
+    deleteAndClear(o.manualRecordFiles);
+    deleteAndClear(o.alarmRecordFiles);
+    deleteAndClear(o.splashScreen);
+    if (o.networkManager) {
+        o.networkManager->clearAccessCache();
+        httpObj::setSharedNetworkManager(nullptr);
+        delete o.networkManager.data();
+        o.networkManager.clear();
+    }
+    deleteAndClear(o.localAlarmTable);
+    o.mainWindow = nullptr;
+    o.loadFinished = false;
+    if (serviceLocator == this)
+        serviceLocator = nullptr;
+}
+
+Model_ServiceLocator *Model_ServiceLocator::instance()
+{
+    return serviceLocator;
+}
+
+void Model_ServiceLocator::upgradeDatabases()
+{
+    if (!yddb::upgradeBaseDatabase())
+        qDebug() << "base database upgrade did not complete";
+}
+
+void Model_ServiceLocator::createCoreServices()
+{
+    Objects &o = objects();
+    if (!o.accountModel) {
+        o.accountModel = new ydAccountTableModel(this);
+        LoginContext::instance().setAccountModel(o.accountModel);
+    }
+    if (!o.devForCmsLogins) {
+        o.devForCmsLogins = new YdDevForCMSLogins(this);
+        LoginContext::instance().setRecentDeviceLogins(o.devForCmsLogins);
+    }
+    createDeviceLoginItems(this);
+    if (!o.msgHelper) {
+        o.msgHelper = new Model_MsgHelper;
+        Model_MsgHelper::setInstance(o.msgHelper);
+    }
+    if (!o.styleSheet)
+        o.styleSheet = new YdStyleSheet(this);
+    // The person management model belongs to the attendance pages, which
+    // this build does not have.
+}
+
+void Model_ServiceLocator::loadAccounts()
+{
+    if (ydAccountTableModel *m = objects().accountModel)
+        m->reload();
+}
+
+void Model_ServiceLocator::setCurrentUser(YdUser *user)
+{
+    // The login context owns the user and rebuilds its rights object.
+    LoginContext::instance().setCurrentUser(user);
+}
+
+YdUser *Model_ServiceLocator::currentUser()
+{
+    return LoginContext::instance().currentUser();
+}
+
+YdCurUserRight *Model_ServiceLocator::curUserRight()
+{
+    return LoginContext::instance().curUserRight();
+}
+
+void Model_ServiceLocator::upgradeLocalRecordTables()
+{
+    if (!yddb::upgradeLocalRecordTables())
+        qDebug() << "local record table upgrade did not complete";
+}
+
+void Model_ServiceLocator::createModels()
+{
+    Objects &o = objects();
+    if (DeviceLoginMode == 0 && o.deviceModels && !o.deviceModelsCreated) {
+        o.deviceModels->create(this);
+        o.deviceModelsCreated = true;
+    }
+    if (!o.manualRecordFiles)
+        o.manualRecordFiles = new YdLocalManualRecordFileInfoTable;
+    if (!o.alarmRecordFiles)
+        o.alarmRecordFiles = new YdLocalAlarmRecordFileInfoTable;
+    networkManager();
+    createItemIcons();
+    if (!o.splashScreen)
+        o.splashScreen = new YdSplashScreen;
+    if (!o.localAlarmTable)
+        o.localAlarmTable = new YdLocalAlarmTable;
+}
+
+void Model_ServiceLocator::setMainWindow(QObject *window)
+{
+    if (!objects().mainWindow)
+        objects().mainWindow = window;
+}
+
+QObject *Model_ServiceLocator::mainWindow()
+{
+    return objects().mainWindow;
+}
+
+void Model_ServiceLocator::startLoading(QObject *receiver)
+{
+    Objects &o = objects();
+    o.loadFinished = false;
+    if (DeviceLoginMode != 0)
+        return;
+    if (o.deviceModels && o.deviceModelsCreated && o.deviceModels->startLoading(receiver))
+        return;
+    // Nothing to load: the chain ends now.
+    finishLoading();
+}
+
+void Model_ServiceLocator::finishLoading()
+{
+    Objects &o = objects();
+    if (o.loadFinished)
+        return;
+    o.loadFinished = true;
+    if (o.mainWindow)
+        QCoreApplication::postEvent(o.mainWindow, new QEvent(QEvent::Type(kModelsLoadedEvent)));
+}
+
+void Model_ServiceLocator::customEvent(QEvent *event)
+{
+    auto *db = dynamic_cast<QDataBaseEvent *>(event);
+    if (!db || db->status() != DbStatus::Loaded)
+        return;
+    DeviceModelsProvider *models = objects().deviceModels;
+    if (models && objects().deviceModelsCreated && models->onLoaded(int(event->type())))
+        finishLoading();
+}
+
+void Model_ServiceLocator::createDeviceLoginItems(QObject *parent)
+{
+    Objects &o = objects();
+    if (!o.deviceLoginItems) {
+        o.deviceLoginItems = new DeviceLoginItems;
+        LoginContext::instance().setDeviceLoginTarget(o.deviceLoginItems);
+    }
+    o.deviceLoginItems->createDeviceLoginItems(parent);
+}
+
+void Model_ServiceLocator::setDeviceLoginInfo(const QString &address, int port, const QString &user,
+                                              const QString &password, int loginPortType, int webPort,
+                                              int mediaPort)
+{
+    if (DeviceLoginItems *items = objects().deviceLoginItems)
+        items->setupDeviceLoginItems(address, port, user, password, loginPortType, webPort, mediaPort);
+}
+
+DeviceIteminfo *Model_ServiceLocator::deviceLoginItem()
+{
+    DeviceLoginItems *items = objects().deviceLoginItems;
+    return items ? items->deviceLoginItem() : nullptr;
+}
+
+DeviceLoginItems *Model_ServiceLocator::deviceLoginItems() { return objects().deviceLoginItems; }
+ydAccountTableModel *Model_ServiceLocator::accountModel() { return objects().accountModel; }
+YdDevForCMSLogins *Model_ServiceLocator::devForCmsLogins() { return objects().devForCmsLogins; }
+Model_MsgHelper *Model_ServiceLocator::msgHelper() { return objects().msgHelper; }
+YdStyleSheet *Model_ServiceLocator::styleSheet() { return objects().styleSheet; }
+YdLocalManualRecordFileInfoTable *Model_ServiceLocator::manualRecordFileTable() { return objects().manualRecordFiles; }
+YdLocalAlarmRecordFileInfoTable *Model_ServiceLocator::alarmRecordFileTable() { return objects().alarmRecordFiles; }
+YdLocalAlarmTable *Model_ServiceLocator::localAlarmTable() { return objects().localAlarmTable; }
+YdSplashScreen *Model_ServiceLocator::splashScreen() { return objects().splashScreen; }
+
+ydWaitingDialog *Model_ServiceLocator::waitingDialog()
+{
+    Objects &o = objects();
+    if (!o.waitingDialog)
+        o.waitingDialog = new ydWaitingDialog;
+    return o.waitingDialog;
+}
+
+QNetworkAccessManager *Model_ServiceLocator::networkManager()
+{
+    Objects &o = objects();
+    if (!o.networkManager) {
+        o.networkManager = new QNetworkAccessManager;
+        httpObj::setSharedNetworkManager(o.networkManager);
+    }
+    return o.networkManager;
+}
+
+YdEquipmentModel *Model_ServiceLocator::equipmentModel()
+{
+    const Objects &o = objects();
+    return o.deviceModels && o.deviceModelsCreated ? o.deviceModels->equipmentModel() : nullptr;
+}
+
+ydTreeModel *Model_ServiceLocator::treeModel()
+{
+    const Objects &o = objects();
+    return o.deviceModels && o.deviceModelsCreated ? o.deviceModels->treeModel() : nullptr;
+}
+
+ydTreeViewModel *Model_ServiceLocator::treeViewModel()
+{
+    const Objects &o = objects();
+    return o.deviceModels && o.deviceModelsCreated ? o.deviceModels->treeViewModel() : nullptr;
+}
+
+void Model_ServiceLocator::installDeviceModels(DeviceModelsProvider *provider)
+{
+    objects().deviceModels = provider;
+}
+
+DeviceModelsProvider *Model_ServiceLocator::deviceModels()
+{
+    return objects().deviceModels;
+}

@@ -1,0 +1,414 @@
+#include "program_startup.h"
+
+#include "comm_texts.h"
+#include "csingleapp.h"
+#include "databasewrap.h"
+#include "dbkey.h"
+#include "dbupgrade.h"
+#include "device_login_mode.h"
+#include "deviceapienv.h"
+#include "devicecertpins.h"
+#include "deviceiteminfo.h"
+#include "language_choice.h"
+#include "language_text.h"
+#include "localsession.h"
+#include "logincontext.h"
+#include "loginstartup.h"
+#include "mainwindow.h"
+#include "message_handler.h"
+#include "mini_dumper.h"
+#include "model_msghelper.h"
+#include "model_servicelocator.h"
+#include "model_settings.h"
+#include "page_table.h"
+#include "scalewidget.h"
+#include "sdk_lifetime.h"
+#include "settings_startup.h"
+#include "startup_arguments.h"
+#include "storedpassword.h"
+#include "widget_superuser_register.h"
+#include "widgets_env.h"
+#include "yd_onvifs.h"
+#include "ydaccounttablemodel.h"
+#include "yddoublecheckpross.h"
+#include "ydequipmenttable.h"
+#include "ydplay.h"
+#include "ydsplashscreen.h"
+#include "ydwaitingdialog.h"
+#include "ydwindbase.h"
+#include "ydusertable.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QTextCodec>
+#include <QThread>
+#include <QTranslator>
+
+#include <memory>
+
+namespace yd::shell {
+
+namespace {
+
+StartupObserver &observer()
+{
+    static StartupObserver o;
+    return o;
+}
+
+const QFileDevice::Permissions kDatabasePermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+
+void applyScaleArgument(int argc, char **argv)
+{
+    const std::optional<QByteArray> factor = scaleFactorArgument(argc, argv);
+    if (!factor)
+        return;
+    // The instance that relaunched us is still on its way out.
+    QThread::msleep(1000);
+    qputenv("QT_SCALE_FACTOR", *factor);
+    qDebug() << "set scale factor:" << factor->toDouble() << " :" << *factor;
+}
+
+void applyStyleSheet(QApplication &app)
+{
+    QFile qss(QStringLiteral(":/qss/res/darkgreen/Trelmark_gray1.qss"));
+    qss.open(QIODevice::ReadOnly);   // unreadable: an empty style sheet
+    app.setStyleSheet(QString::fromUtf8(qss.readAll()));
+}
+
+void loadLanguage(const QString &programDir, QTranslator &translator)
+{
+    Model_Settings *record = Model_Settings::instance();
+    const unsigned bit = settingUIntValue(record->customizeLanguageCurrent);
+    const LanguageChoice choice =
+        chooseLanguage(bit, [record](int flag) { return record->hasCustomerProfileFlag(flag); });
+    record->languageCode = choice.code;
+    if (!choice.qtCatalogue.isEmpty())
+        translator.load(programDir + choice.qtCatalogue);   // a failed load is ignored
+    loadLanguageTable(programDir + choice.file);
+    const LanguageTextTable *table = languageTextTable();
+    if (!table || table->count == 0)
+        qCritical() << "no texts loaded from the language file" << programDir + choice.file;
+    QCoreApplication::installTranslator(&translator);
+}
+
+bool flag(int position)
+{
+    return Model_Settings::instance()->hasCustomerProfileFlag(position);
+}
+
+// The widgets' environment of the program: the shell's texts, pictures and
+// settings, with toasts through the toast service.
+class ProgramWidgetsEnv final : public WidgetsEnv {
+public:
+    explicit ProgramWidgetsEnv(WidgetsEnv &base) : m_base(base) {}
+    QString text(int id) const override { return m_base.text(id); }
+    QString image(const QString &name, const QString &ext) const override { return m_base.image(name, ext); }
+    ThemeFlags theme() const override { return m_base.theme(); }
+    QString languageCode() const override { return m_base.languageCode(); }
+    QSettings *settings() const override { return m_base.settings(); }
+    void toast(const QString &text, bool success, int timeoutMs) const override
+    {
+        if (Model_MsgHelper *m = Model_MsgHelper::instance())
+            m->showMessage(text, success, 0, false, timeoutMs, true);
+        else
+            m_base.toast(text, success, timeoutMs);
+    }
+
+private:
+    WidgetsEnv &m_base;
+};
+
+// The device records' view of the program's dialogs: the busy indicator over
+// the active window. The rest stays with the defaults until the pages the
+// other calls reach are in the program.
+class ProgramDeviceApiEnv final : public DeviceApiEnv {
+public:
+    void showWaiting(int seconds) override
+    {
+        QWidget *anchor = QApplication::activeWindow();
+        if (!anchor)
+            anchor = firstMainWindow;
+        Model_ServiceLocator::waitingDialog()->showWaiting(anchor, seconds);
+    }
+    void hideWaiting() override { Model_ServiceLocator::waitingDialog()->hideWaiting(); }
+};
+
+} // namespace
+
+bool loadInstallationKeys(const QString &folder)
+{
+    QString error;
+    const QByteArray dbKey = yddb::loadOrCreateDatabaseKey(folder + QStringLiteral("/database.key"), &error);
+    if (dbKey.isEmpty()) {
+        qCritical() << "no database key:" << error;
+        return false;
+    }
+    DataBaseWrap::setDatabaseKey(dbKey);
+    const QByteArray appKey = yd::storedpw::loadOrCreateAppKeyFile(folder + QStringLiteral("/password.key"));
+    if (appKey.isEmpty() || !yd::storedpw::setAppKey(appKey)) {
+        qCritical() << "no stored-password key in" << folder;
+        return false;
+    }
+    // The device table keeps its credentials in the same stored form.
+    YdEquipmentTable::setApplicationKey(appKey);
+    // The certificates pinned for devices on earlier runs; without them every
+    // start would trust whatever certificate a device shows first.
+    const QString pinFile = folder + QStringLiteral("/devicecerts.pins");
+    if (DeviceCertPins::shared().load(pinFile))
+        qInfo() << "device certificate pins:" << DeviceCertPins::shared().count() << "from" << pinFile;
+    else
+        qWarning() << "device certificate pins unreadable; new pins are kept in memory:" << pinFile;
+    return true;
+}
+
+namespace {
+
+void installProgramServices()
+{
+    static ProgramWidgetsEnv widgetsEnv(WidgetsEnv::instance());
+    WidgetsEnv::install(&widgetsEnv);
+    static ProgramDeviceApiEnv deviceApiEnv;
+    DeviceApiEnv::install(&deviceApiEnv);
+    yd::comm::setTextLookup([](int n) { return languageText(n); });
+    yd::comm::setCustomerFlagLookup([](int position) { return flag(position); });
+
+    LoginContext &ctx = LoginContext::instance();
+    const Model_Settings *record = Model_Settings::instance();
+    ctx.settings().completeVersion = record->completeVersion;
+    ctx.settings().alternative = flag(5);
+    ctx.settings().customerFlagA = flag(2);
+    ctx.hooks().showMessage = [](const QString &text, bool success) {
+        if (Model_MsgHelper *m = Model_MsgHelper::instance())
+            m->showMessage(text, success, 0, false, 3000, true);
+    };
+}
+
+// Copies a missing database from its template. -1 when the copy fails.
+int copyTemplateIfMissing(const QString &path, const QString &templatePath)
+{
+    if (QFileInfo::exists(path))
+        return 0;
+    if (!QFile::copy(templatePath, path)) {
+        qCritical() << "cannot copy the database template" << templatePath << "to" << path;
+        return -1;
+    }
+    QFile::setPermissions(path, kDatabasePermissions);
+    return 0;
+}
+
+void releaseDatabases()
+{
+    for (const char *name : {"base", "Alarm", "Local"})
+        DataBaseWrap::release(QString::fromLatin1(name));
+    if (flag(5))
+        DataBaseWrap::release(QStringLiteral("koral security"));
+}
+
+// The databases of the user, from their templates on a first start.
+// Returns 0, or -1 when a template cannot be copied.
+int openDatabases(const QString &programDir)
+{
+    const QString basePath = QFileInfo(Model_Settings::userIniPath()).absolutePath() + QStringLiteral("/base.db");
+    QString alarmPath = basePath;
+    alarmPath.replace(QStringLiteral("base.db"), QStringLiteral("Alarm.db"));
+    QString localPath = alarmPath;
+    localPath.replace(QStringLiteral("Alarm.db"), QStringLiteral("Local.db"));
+    QString olderPath = basePath;
+    olderPath.replace(QStringLiteral("base.db"), QStringLiteral("koral security.db"));
+    const QString templates = programDir + QStringLiteral("/sqldatabase/");
+
+    DataBaseWrap *base = DataBaseWrap::instance(QStringLiteral("base"));
+    const bool existed = QFileInfo::exists(basePath);
+    if (!existed)
+        base->setCreateKey(true);
+    bool made = false;
+    if (prepareMainDatabase(basePath, templates + QStringLiteral("base.db"), Model_Settings::instance()->backupDir(),
+                            &made)
+        != 0)
+        return -1;
+    const bool olderFound = made && QFileInfo::exists(olderPath);
+    if (olderFound)
+        QFile::setPermissions(olderPath, kDatabasePermissions);
+    base->open(basePath);
+
+    if (copyTemplateIfMissing(alarmPath, templates + QStringLiteral("Alarm.db")) != 0)
+        return -1;
+    DataBaseWrap::instance(QStringLiteral("Alarm"))->open(alarmPath);
+    if (copyTemplateIfMissing(localPath, templates + QStringLiteral("Local.db")) != 0)
+        return -1;
+    DataBaseWrap::instance(QStringLiteral("Local"))->open(localPath);
+
+    if (flag(5) && olderFound) {
+        DataBaseWrap::instance(QStringLiteral("koral security"))->open(olderPath);
+        yddb::MigrationResult r = yddb::migrateOlderBrandDatabase();
+        // The channel rights and alarm links of the taken-over rows join
+        // with their subsystems.
+        qDeleteAll(r.users);
+        qDeleteAll(r.channels);
+    }
+    return 0;
+}
+
+void configureDeviceSdk()
+{
+    int n = 0;
+    if (hasLargeGpu())
+        n = settingIntValue(Model_Settings::instance()->genGpuNumber);
+    if (unsigned(n) > 256)
+        return;
+    QJsonObject config;
+    config.insert(QStringLiteral("max hardware decode num"), n);
+    config.insert(QStringLiteral("enable hw render"), true);
+    config.insert(QStringLiteral("cache_directory"), QFileInfo(Model_Settings::userIniPath()).absolutePath());
+    yd_dev_sdk_init(QJsonDocument(config).toJson(QJsonDocument::Indented).constData());
+}
+
+// The cancel paths of the login: nothing of the main window was made.
+int cancelStartup(bool stopWatchdog)
+{
+    if (stopWatchdog)
+        ydDoublecheckPross::instance()->ExitCurP2pPross();
+    releaseDatabases();
+    makerSdkLifetime().release();
+    onvifLifetime().release();
+    return 0;
+}
+
+} // namespace
+
+void setStartupObserver(StartupObserver o)
+{
+    observer() = std::move(o);
+}
+
+int runProgram(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    applyScaleArgument(argc, argv);
+
+    MiniDumper dumper(true);
+    CSingleApp app(argc, argv);
+    // Never deleted: the filter must outlive every native event.
+    app.installNativeEventFilter(new MyFilter);
+    if (app.isRunning) {
+        crashDumpEnabled = false;
+        return 0;
+    }
+
+    configureDiagnostics(QCoreApplication::applicationFilePath());
+    ydDoublecheckPross::instance();   // starts the P2P server and watches it
+    QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
+
+    if (argc == 1) {
+        const double s = hiddenScaleWidget()->computeScreenScale();
+        qDebug() << "set scale factor 1:" << s;
+        if (s >= 0.1 && s < 1) {
+            hiddenScaleWidget()->relaunchWithScale(s);
+            return 0;
+        }
+    }
+
+    makerSdkLifetime().markStarted();
+    YdPlayInitPlayLib(4, 0, 0);
+    onvifLifetime().markStarted();
+    YdOnvifInit();
+
+    const QString programDir = QCoreApplication::applicationDirPath();
+    QCoreApplication::addLibraryPath(programDir + "/plugins");
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf8"));
+    applyStyleSheet(app);
+
+    startSettings(QCoreApplication::applicationFilePath());
+    Model_Settings *record = Model_Settings::instance();
+    if (createUserIniIfMissing(programDir + "/default.ini", record->backupDir()) != 0)
+        return -1;
+    if (!loadInstallationKeys(QFileInfo(Model_Settings::userIniPath()).absolutePath()))
+        return -1;
+    if (openDatabases(programDir) != 0) {
+        releaseDatabases();
+        return -1;
+    }
+
+    QTranslator translator;
+    loadLanguage(programDir, translator);
+    qInfo() << "start-up complete: settings" << Model_Settings::userIniPath() << "language" << record->languageCode
+            << languageTextTable()->count << "texts";
+    installProgramServices();
+    if (observer().applicationReady)
+        observer().applicationReady(app);
+
+    Model_ServiceLocator locator;
+    serviceLocator = &locator;
+    Model_ServiceLocator::upgradeDatabases();
+    locator.createCoreServices();
+    Model_ServiceLocator::loadAccounts();
+    configureDeviceSdk();
+
+    const bool local = record->completeVersion;
+    qInfo() << "accounts loaded: first administrator or login next";
+    const ydlogin::FirstAdminResult setup = ydlogin::runFirstAdministratorSetup(local, flag(5));
+    if (setup == ydlogin::FirstAdminResult::Cancelled)
+        return cancelStartup(true);
+    const bool devicePage = local && readBoolSetting(record->loginLastLoginType);
+    if (!ydlogin::runStartupLogin(setup, devicePage))
+        return cancelStartup(true);
+
+    Model_ServiceLocator::upgradeLocalRecordTables();
+    locator.createModels();
+    MainWindow window;
+    app.mainWindow = &window;
+    Model_ServiceLocator::setMainWindow(&window);
+    if (observer().mainWindowReady)
+        observer().mainWindowReady(window);
+
+    if (DeviceLoginMode != 0) {
+        window.showAllWindows();
+        window.setLoaded(true);
+    } else {
+        YdSplashScreen *splash = Model_ServiceLocator::splashScreen();
+        splash->raise();
+        splash->show();
+        Model_ServiceLocator::startLoading(&locator);
+        window.waitForLoaded();
+        const bool ok = window.isLoaded();
+        window.afterLoaded();
+        if (window.closeStarted()) {
+            // The operator closed the program while it was loading: let the
+            // close sequence finish, then end without showing anything.
+            splash->close();
+            while (!window.closeFinished())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ydDoublecheckPross::instance()->ExitCurP2pPross();
+            return 0;
+        }
+        if (!ok) {
+            if (Model_MsgHelper *m = Model_MsgHelper::instance())
+                m->showTitledMessage(QString(), languageText(1036), 3);
+            splash->finish(&window);
+            releaseDatabases();
+            return -1;
+        }
+        window.showAllWindows();
+        window.setLoaded(true);
+        splash->finish(&window);
+    }
+    qInfo() << "main window shown";
+
+    const int result = QApplication::exec();
+    ydDoublecheckPross::instance()->ExitCurP2pPross();
+    return result;
+}
+
+} // namespace yd::shell

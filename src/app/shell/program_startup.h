@@ -1,0 +1,29 @@
+#pragma once
+// The program's start-up in its fixed order, from the Qt attributes to the
+// event loop, and its teardown. `main` only calls runProgram.
+
+#include <QString>
+
+#include <functional>
+
+class MainWindow;
+class QApplication;
+
+namespace yd::shell {
+
+// Lets a driver (the start-up tests) act at two points of a real start-up:
+// once the application object exists, and once the main window exists.
+struct StartupObserver {
+    std::function<void(QApplication &)> applicationReady;
+    std::function<void(MainWindow &)> mainWindowReady;
+};
+void setStartupObserver(StartupObserver observer);
+
+int runProgram(int argc, char **argv);
+
+// Loads (or makes, on a first start) the per-installation secrets kept in
+// `folder`, readable by the owner alone: the database key, the stored-password
+// key, and the device certificate pins. False when a key cannot be had.
+bool loadInstallationKeys(const QString &folder);
+
+} // namespace yd::shell

@@ -1,0 +1,26 @@
+#pragma once
+// The one way the device list and the live view open a device's
+// configuration: the device's web page inside the program, or the parameter
+// window of an ONVIF device. At most one of those windows is open at a time;
+// asking again brings the open one forward.
+
+#include <QWidget>
+
+#include <functional>
+
+class DeviceIteminfo;
+
+// Makers of the two configuration windows; the device web page subsystem
+// installs them. Without a maker the device's configuration cannot open and
+// the operator is told so.
+struct RemoteConfigMakers {
+    std::function<QWidget *(DeviceIteminfo *)> webPage;
+    std::function<QWidget *(DeviceIteminfo *)> onvifParameters;
+};
+void setRemoteConfigMakers(RemoteConfigMakers makers);
+
+void openRemoteConfig(DeviceIteminfo *device);
+// Deletes the open configuration windows (shut-down).
+void closeRemoteConfigWindows();
+// The open window, or null.
+QWidget *openRemoteConfigWindow();

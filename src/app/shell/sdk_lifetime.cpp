@@ -1,0 +1,18 @@
+#include "sdk_lifetime.h"
+
+#include "ydplay.h"
+#include "yd_onvifs.h"
+
+SdkLifetime &makerSdkLifetime()
+{
+    // The network SDK stand-in keeps no process-wide state to release; its
+    // sessions end with their own stops.
+    static SdkLifetime guard([] { YdPlayDeinitPlayLib(); });
+    return guard;
+}
+
+SdkLifetime &onvifLifetime()
+{
+    static SdkLifetime guard([] { YdOnvifRelease(); });
+    return guard;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The start-up picture shown while the main window loads its models, with a
+// loading animation and, while local record files are repaired, a line
+// "file n of m".
+
+#include <QSplashScreen>
+
+class QLabel;
+class QMovie;
+
+class YdSplashScreen : public QSplashScreen {
+    Q_OBJECT
+public:
+    explicit YdSplashScreen(QWidget *parent = nullptr);
+
+    QLabel *progressLabel() const { return m_progress; }
+
+public slots:
+    // The repair worker announces how many files it will repair.
+    void updateRepairLocalRecFiles(int total);
+    // The file it works on now; true when the progress line is hidden (and
+    // nothing changed).
+    bool updateCurRepairLocalRecFile(int current);
+
+private:
+    int m_total = 0;
+    QString m_template;
+    QMovie *m_movie = nullptr;
+    QLabel *m_progress = nullptr;
+};
+
+// True when any of the customer profiles that show their logo on the splash
+// and closing pictures is set.
+bool showsCustomerLogo();
+// Adds `w` as a row of its own, held to the left by a trailing stretch.
+void addLeftAlignedRow(class QVBoxLayout *layout, QWidget *w);

@@ -1,0 +1,163 @@
+#include "ydnet_messages.h"
+
+#include "ydjson.h"
+#include "ydnet_wire.h"
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace ydnet {
+
+namespace {
+
+void putField(char *field, size_t width, const Json::Value &v)
+{
+    const std::string text = ydjson::string_or(v);
+    std::memset(field, 0, width);
+    std::memcpy(field, text.data(), std::min(text.size(), width - 1));
+}
+
+uint64_t number(const Json::Value &v)
+{
+    return ydjson::int_or<uint64_t>(v, 0u);
+}
+
+// A device's answer whose members have the wrong type or range is refused
+// whole and logged: any host on the LAN can answer a search.
+bool acceptableReply(const Json::Value &d)
+{
+    static const char *const texts[] = {"ip", "host name", "netmask", "gateway", "dns1", "dns2", "network mode",
+                                        "device type", "device version", "device name", "mac addr", "p2p id",
+                                        "manufacture"};
+    static const char *const ports[] = {"media port", "web port", "rtsp port"};
+    static const char *const counts[] = {"device id", "channel number", "sys_channel_num"};
+    const char *what = "LAN search reply";
+    std::string text;
+    for (const char *k : texts)
+        if (ydjson::get_string(d, k, text, -1, what))
+            return false;
+    uint16_t port = 0;
+    for (const char *k : ports)
+        if (ydjson::get_int(d, k, port, -1, what))
+            return false;
+    uint32_t count = 0;
+    for (const char *k : counts)
+        if (ydjson::get_int(d, k, count, -1, what))
+            return false;
+    uint64_t type = 0;
+    uint8_t version = 0;
+    int8_t small = 0;
+    if (ydjson::get_int(d, "device type ull", type, -1, what) || ydjson::get_int(d, "version", version, -1, what) ||
+        ydjson::get_int(d, "net interface", small, -1, what) ||
+        ydjson::get_int(d, "analogy channel number", small, -1, what))
+        return false;
+    const Json::Value *t = ydjson::present(d, "system time");
+    if (t && !(t->isArray() && t->size() == 6)) {
+        ydjson::log_reason(std::string(what) + ": \"system time\" is not six numbers");
+        return false;
+    }
+    if (t) {
+        for (Json::ArrayIndex i = 0; i < 6; ++i) {
+            uint16_t part = 0;
+            if (!ydjson::to_int((*t)[i], part)) {
+                ydjson::log_reason(std::string(what) + ": \"system time\" is not six numbers");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A found-device record from a device's answer.
+void fillRecord(const Json::Value &d, YdNetLanSearchRecord &r)
+{
+    std::memset(&r, 0, sizeof r);
+    putField(r.ip, sizeof r.ip, d["ip"]);
+    putField(r.hostName, sizeof r.hostName, d["host name"]);
+    putField(r.netmask, sizeof r.netmask, d["netmask"]);
+    putField(r.gateway, sizeof r.gateway, d["gateway"]);
+    putField(r.dns1, sizeof r.dns1, d["dns1"]);
+    putField(r.dns2, sizeof r.dns2, d["dns2"]);
+    r.mediaPort = uint32_t(number(d["media port"]));
+    r.webPort = uint32_t(number(d["web port"]));
+    const std::string mode = ydjson::string_or(d["network mode"]);
+    r.networkMode = mode == "dhcp" ? 0 : mode == "pppoe" ? 1 : mode == "static" ? 2 : 3;
+    putField(r.deviceType, sizeof r.deviceType, d["device type"]);
+    r.deviceTypeUll = number(d["device type ull"]);
+    putField(r.deviceVersion, sizeof r.deviceVersion, d["device version"]);
+    r.deviceId = uint32_t(number(d["device id"]));
+    putField(r.deviceName, sizeof r.deviceName, d["device name"]);
+    putField(r.macAddr, sizeof r.macAddr, d["mac addr"]);
+    r.channelNumber = uint32_t(number(d["channel number"]));
+    r.version = uint8_t(number(d["version"]));
+    r.netInterface = ydjson::int_or<int8_t>(d["net interface"], 0);
+    putField(r.p2pId, sizeof r.p2pId, d["p2p id"]);
+    putField(r.manufacture, sizeof r.manufacture, d["manufacture"]);
+    r.rtspPort = uint16_t(number(d["rtsp port"]));
+    r.analogChannelNumber = ydjson::int_or<int8_t>(d["analogy channel number"], 0);
+    r.sysChannelNumber = uint32_t(number(d["sys_channel_num"]));
+    const Json::Value &t = d["system time"]; // [year, month, day, hour, minute, second]
+    if (t.isArray() && t.size() == 6) {
+        r.year = uint16_t(number(t[0]));
+        r.month = uint8_t(number(t[1]));
+        r.day = uint8_t(number(t[2]));
+        r.hour = uint8_t(number(t[3]));
+        r.minute = uint8_t(number(t[4]));
+        r.second = uint8_t(number(t[5]));
+    }
+}
+
+} // namespace
+
+int readLoginReplyCode(const std::string &body, Json::Value &reply)
+{
+    int code = 2;
+    if (!parseJsonObject(body, reply) || ydjson::get_int(reply, "code", code, 2, "login reply", true))
+        return 2;
+    return code;
+}
+
+bool readStatusMessage(const std::string &body, StatusMessage &out)
+{
+    Json::Value v;
+    if (!parseJsonObject(body, v))
+        return false;
+    const char *what = "status message";
+    out = StatusMessage();
+    if (ydjson::get_int(v, "code", out.code, -1, what, true))
+        return false;
+    if (v.isMember("vid") || v.isMember("pid") || v.isMember("gid")) {
+        out.kind = StatusMessage::Mode;
+        return !ydjson::get_int(v, "vid", out.mode.vid, -1, what) && !ydjson::get_int(v, "pid", out.mode.pid, -1, what) &&
+               !ydjson::get_int(v, "gid", out.mode.gid, -1, what);
+    }
+    if (v.isMember("http_body")) {
+        out.kind = StatusMessage::Text;
+        return !ydjson::get_string(v, "http_body", out.text, -1, what);
+    }
+    return true;
+}
+
+bool readLanSearchReply(const Json::Value &reply, YdNetLanSearchRecord &out)
+{
+    if (!reply.isObject() || !acceptableReply(reply))
+        return false;
+    fillRecord(reply, out);
+    return true;
+}
+
+int readNetEditReply(const Json::Value &reply, const std::string &mac)
+{
+    std::string from;
+    int answer = 0;
+    if (ydjson::get_string(reply, "mac addr", from, -1, "network edit reply", true) ||
+        ydjson::get_int(reply, "result", answer, -1, "network edit reply"))
+        return -1;
+    if (from != mac)
+        return -1;
+    return answer == 1 ? 1 : 0;
+}
+
+} // namespace ydnet

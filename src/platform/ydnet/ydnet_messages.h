@@ -1,0 +1,44 @@
+#pragma once
+// Readers of the JSON bodies that devices and LAN hosts send to the network
+// SDK stand-in: login replies, status messages, LAN search and network-edit
+// replies. Pure functions; a member of the wrong type or range is refused
+// with a logged reason, never converted or thrown on.
+
+#include <cstdint>
+#include <string>
+
+#include "ydnet.h"
+
+namespace Json {
+class Value;
+}
+
+namespace ydnet {
+
+// The result code of a login reply body: its "code"; 2 (login failed) when
+// the body is not a JSON object or "code" is missing or not a 32-bit integer.
+int readLoginReplyCode(const std::string &body, Json::Value &reply);
+
+// A status message: its code and, by what it carries, the mode record or
+// the HTTP body text.
+struct StatusMessage {
+    enum Kind { Plain, Mode, Text } kind = Plain;
+    int code = 0;
+    YdNetModeRecord mode{};
+    std::string text;
+};
+// False (logged) when the body is not an object or a member has the wrong
+// type or range (a vid of -1, a code that is not a number): the message is
+// dropped.
+bool readStatusMessage(const std::string &body, StatusMessage &out);
+
+// A found-device record from a LAN search reply; false (logged) when any
+// member has the wrong type or range, and the reply is then not reported.
+bool readLanSearchReply(const Json::Value &reply, YdNetLanSearchRecord &out);
+
+// A network-edit reply: its result (1 done, 0 not) when it answers the
+// device of MAC address `mac`; -1 for another device's answer or a reply
+// with members of the wrong type (logged).
+int readNetEditReply(const Json::Value &reply, const std::string &mac);
+
+} // namespace ydnet

@@ -1,0 +1,204 @@
+// The shared tree over a real encrypted database: what the start-up load
+// builds, the lookups pages use, and the proxy's filter.
+#include "tree_fixture.h"
+
+#include "ydtreemodelproxy.h"
+#include "yd_clock.h"
+
+namespace {
+
+using treetest::TreeTest;
+
+class TreeLoadTest : public TreeTest {
+protected:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        // Siblings named b, B and a folder with two devices.
+        folderB = addGroupRow("b", 1);
+        folderBig = addGroupRow("B", 1);
+        camA = addDeviceRows("Camera A", folderB, 2, 4, &camAGroup);
+        door = addDeviceRows("Door", folderB, 2, 4, &doorGroup);
+        poe = addDeviceRows("Switch", 1, 2, 7, &poeGroup);
+        // A custom group holding a copy of Camera A's first channel.
+        custom = addGroupRow("Lobby", 2, 2);
+        copyId = addChannelRow("Front", custom, camA, 0);
+        // A channel whose group is the default group itself: never attached.
+        stray = addChannelRow("stray", 1, camA, 5);
+    }
+    quint64 folderB = 0, folderBig = 0, camAGroup = 0, doorGroup = 0, poeGroup = 0, custom = 0, copyId = 0,
+            stray = 0;
+    qint64 camA = 0, door = 0, poe = 0;
+};
+
+TEST_F(TreeLoadTest, LoadBuildsBranchesInNameOrderWithChannelsAfterSubgroups)
+{
+    loadAll();
+    ASSERT_FALSE(tree->buildPending());
+    ydGroupData *root = tree->rootItem();
+    ASSERT_EQ(root->childCount(), 2);
+    ydItemData *top = root->childAt(0);
+    EXPECT_EQ(top->itemType(), YdItemType::DefaultGroup);
+    EXPECT_EQ(root->childAt(1)->itemType(), YdItemType::CustomRoot);
+    // Code-unit order: "B" before "Switch" before "b".
+    EXPECT_EQ(childNames(top), (QStringList{"B", "Switch", "b"}));
+    ydGroupData *b = tree->findGroup(folderB);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(childNames(b), (QStringList{"Camera A", "Door"}));
+    EXPECT_EQ(childNames(tree->findGroup(camAGroup)), (QStringList{"Camera A ch1", "Camera A ch2"}));
+    EXPECT_EQ(childNames(tree->findGroup(custom)), QStringList{"Front"});
+    // Devices are offline after loading; a plain folder is not.
+    EXPECT_EQ(tree->findGroup(camAGroup)->offline, 1);
+    EXPECT_EQ(b->offline, 0);
+    // The stray channel is indexed but in no group.
+    ASSERT_TRUE(tree->findChannelById(stray, 0));
+    EXPECT_EQ(tree->findChannelById(stray, 0)->parentItem(), nullptr);
+    EXPECT_EQ(list->rowCount(), 3);
+    // A second build changes nothing.
+    tree->buildTree();
+    EXPECT_EQ(root->childCount(), 2);
+}
+
+TEST_F(TreeLoadTest, ChannelLookupsByFilterAndBranch)
+{
+    loadAll();
+    struct Case {
+        const char *what;
+        int filter;
+        int camA0, poeChannels;
+    };
+    // channelsOfDevice for Camera A's channel 0 (own group + one copy) and
+    // for all channels of the PoE switch.
+    const Case cases[] = {
+        {"both branches", 0, 2, 0},
+        {"custom copies only", 1, 1, 0},
+        {"device branch only", 2, 1, 0},
+        {"also switches", 3, 2, 2},
+        {"unknown filter", 7, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<ydChannelData *> out;
+        tree->channelsOfDevice(quint64(camA), out, 0, c.filter);
+        EXPECT_EQ(out.size(), c.camA0);
+        QList<ydChannelData *> sw;
+        tree->channelsOfDevice(quint64(poe), sw, -1, c.filter);
+        EXPECT_EQ(sw.size(), c.poeChannels);
+    }
+    QList<ydChannelData *> poeChannels;
+    tree->channelsOfDevice(quint64(poe), poeChannels, -1, 3);
+    ASSERT_FALSE(poeChannels.isEmpty());
+    const quint64 poeCh = poeChannels[0]->id();
+    EXPECT_EQ(tree->findChannelById(poeCh, 0), nullptr);
+    EXPECT_EQ(tree->findChannelById(poeCh, 3), poeChannels[0]);
+    EXPECT_TRUE(tree->findDeviceChannel(quint64(camA), 0, true)->inCustomGroup());
+    EXPECT_FALSE(tree->findDeviceChannel(quint64(camA), 0, false)->inCustomGroup());
+    EXPECT_TRUE(tree->allChannels(3).isEmpty());
+    // Device branch without the switch: Camera A (2 + the stray one) and Door (2).
+    EXPECT_EQ(tree->allChannels(2).size(), 5);
+    EXPECT_EQ(tree->channelsUnderGroup(tree->findGroup(folderB), 2).size(), 4);
+    // The stray channel's group is a top group: it counts; a copy is custom branch.
+    EXPECT_EQ(tree->channelsUnderGroup(tree->findGroup(custom), 1).size(), 1);
+    // Search: the root plus every group holding a matching channel, once.
+    const QMap<QModelIndex, int> found = tree->findChannelsByName("CH1");
+    EXPECT_EQ(found.size(), 4);
+    EXPECT_EQ(found.value(QModelIndex()), 1);
+    EXPECT_EQ(found.value(tree->modelIndexOf(tree->findGroup(doorGroup))), 3);
+    EXPECT_EQ(found.value(tree->modelIndexOf(tree->findGroup(poeGroup))), 3);
+    EXPECT_EQ(tree->findChannelsByName("Front").size(), 2);
+    EXPECT_TRUE(tree->findChannelsByName(QString()).isEmpty());
+    tree->idSet().clear();
+    tree->collectSubgroupIds(folderB);
+    EXPECT_EQ(tree->idSet().keys(), (QList<quint64>{folderB, camAGroup, doorGroup}));
+}
+
+// Visible names under a proxy, depth first.
+QStringList visible(QAbstractItemModel *m, const QModelIndex &parent = QModelIndex())
+{
+    QStringList out;
+    for (int r = 0; r < m->rowCount(parent); ++r) {
+        const QModelIndex i = m->index(r, 0, parent);
+        out << i.data().toString();
+        out << visible(m, i);
+    }
+    return out;
+}
+
+TEST_F(TreeLoadTest, ProxyFiltersByModeAndLiteralCaseInsensitiveSearch)
+{
+    loadAll();
+    ydTreeModelProxy proxy(true);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    proxy.setFilterMode(1);
+    proxy.setSourceModel(tree.get());
+    proxy.update();
+    struct Case {
+        QString typed;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        // A channel passes by its own name or its group's name.
+        {"cam", {"b", "Camera A", "Camera A ch1", "Camera A ch2"}},
+        {"ch2", {"b", "Camera A", "Camera A ch2", "Door", "Door ch2"}},
+        // Literal: a dot is a dot.
+        {".", {}},
+        {"DOOR", {"b", "Door", "Door ch1", "Door ch2"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        proxy.setSearchExp(QRegExp(c.typed, Qt::CaseInsensitive, QRegExp::FixedString));
+        proxy.update();
+        QStringList shown = visible(&proxy);
+        // The default group stays while anything below it is shown.
+        shown.removeAll("root");
+        EXPECT_EQ(shown, c.shown);
+    }
+    // Mode 2: device-tree groups by name, no channels, no custom groups.
+    proxy.setFilterMode(2);
+    proxy.setSearchExp(QRegExp());
+    proxy.update();
+    const QStringList shown = visible(&proxy);
+    EXPECT_TRUE(shown.contains("Camera A"));
+    EXPECT_FALSE(shown.contains("Camera A ch1"));
+    EXPECT_FALSE(shown.contains("Lobby"));
+    EXPECT_FALSE(shown.contains("Switch")); // a PoE switch never matches
+}
+
+TEST_F(TreeLoadTest, ProxyWithoutDeviceTooltipsShowsNoDeviceTooltip)
+{
+    loadAll();
+    for (bool tips : {true, false}) {
+        ydTreeModelProxy proxy(tips);
+        proxy.setFilterMode(1);
+        proxy.setSourceModel(tree.get());
+        proxy.update();
+        const QModelIndex src = tree->modelIndexOf(tree->findGroup(camAGroup));
+        const QModelIndex i = proxy.mapFromSource(src);
+        ASSERT_TRUE(i.isValid());
+        const QString tip = i.data(Qt::ToolTipRole).toString();
+        EXPECT_EQ(tip.isEmpty(), !tips) << tip.toStdString();
+        EXPECT_EQ(i.data().toString(), "Camera A");
+    }
+}
+
+TEST_F(TreeLoadTest, RefreshRequestsWithinTwoSecondsGiveOneSignal)
+{
+    yd::ManualClock clock;
+    yd::ScopedClock scoped(clock);
+    loadAll();
+    int refreshes = 0;
+    QObject::connect(tree.get(), &ydTreeModel::sendrefreshmodelsig, [&] { ++refreshes; });
+    tree->requestRefresh();
+    clock.advance(500);
+    tree->requestRefresh();
+    clock.advance(900);
+    tree->requestRefresh();
+    tree->onRefreshTimer(); // woken early: 1400 ms only
+    EXPECT_EQ(refreshes, 0);
+    clock.advance(600);
+    tree->onRefreshTimer();
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(tree->refreshArmed());
+}
+
+} // namespace

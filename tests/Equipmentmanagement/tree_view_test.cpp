@@ -1,0 +1,228 @@
+// The device tree view driven by real events: drags that carry item ids
+// (refused from another process or for an item that is gone), the group
+// commands of its menu, and the channels it reports for a clicked row.
+#include "tree_fixture.h"
+
+#include "language_text.h"
+#include "yddevtreeview.h"
+#include "ydtreemodelproxy.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QMimeData>
+#include <QTest>
+
+namespace {
+
+using treetest::TreeTest;
+
+class TreeViewTest : public TreeTest {
+protected:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        folder = addGroupRow("Site", 1);
+        camA = addDeviceRows("CamA", folder, 3, 4, &groupA);
+        camB = addDeviceRows("CamB", folder, 2, 4, &groupB);
+        loadAll();
+        proxy = std::make_unique<ydTreeModelProxy>(false);
+        proxy->setFilterMode(14);
+        proxy->setSourceModel(tree.get());
+        proxy->update();
+        view = std::make_unique<ydDevTreeView>();
+        view->setProxy(proxy.get());
+        view->resize(400, 600);
+        view->expandAll();
+        view->show();
+        QObject::connect(view.get(), &ydDevTreeView::dragInModReq, tree.get(), &ydTreeModel::dragInModRes);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        proxy.reset();
+        TreeTest::TearDown();
+    }
+    QModelIndex viewIndex(ydItemData *item) { return proxy->mapFromSource(tree->modelIndexOf(item)); }
+    QPoint pointOf(ydItemData *item) { return view->visualRect(viewIndex(item)).center(); }
+    // Presses on the source row, then drags `mime` over the target row and drops it.
+    bool dragAndDrop(ydItemData *source, ydItemData *target, QMimeData *mime)
+    {
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, pointOf(source));
+        const QPoint at = pointOf(target);
+        QDragEnterEvent enter(at, Qt::MoveAction, mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view->viewport(), &move);
+        QDropEvent drop(at, Qt::MoveAction, mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view->viewport(), &drop);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+        const bool accepted = drop.isAccepted();
+        delete mime;
+        return accepted;
+    }
+    ydChannelData *channel(quint64 group, int row)
+    {
+        return static_cast<ydChannelData *>(tree->findGroup(group)->childAt(row));
+    }
+    QList<quint64> channelIdsOf(quint64 group)
+    {
+        QList<quint64> out;
+        for (ydItemData *c : tree->findGroup(group)->children())
+            out << c->id();
+        return out;
+    }
+    // A payload as another program would send it: right type and id, other process.
+    static QMimeData *foreignPayload(ydItemData *item)
+    {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << quint32(1) << qint64(QCoreApplication::applicationPid() + 1) << qint32(item->itemType())
+            << quint64(item->id());
+        auto *mime = new QMimeData();
+        mime->setData(ydDevTreeView::kMimeType, bytes);
+        return mime;
+    }
+
+    quint64 folder = 0, groupA = 0, groupB = 0;
+    qint64 camA = 0, camB = 0;
+    std::unique_ptr<ydTreeModelProxy> proxy;
+    std::unique_ptr<ydDevTreeView> view;
+};
+
+TEST_F(TreeViewTest, ChannelDroppedOnAnotherDevicesChannelMovesAndIsStored)
+{
+    ydChannelData *moved = channel(groupA, 0);
+    ydChannelData *target = channel(groupB, 0);
+    const quint64 id = moved->id();
+    EXPECT_TRUE(dragAndDrop(moved, target, ydDevTreeView::mimeFor(moved)));
+    EXPECT_EQ(channelIdsOf(groupB), (QList<quint64>{target->id(), id, channel(groupB, 2)->id()}));
+    EXPECT_EQ(exec("SELECT GroupID FROM TGroupChannel WHERE ID = ?", {id}).toULongLong(), groupB);
+}
+
+TEST_F(TreeViewTest, RefusedPayloadsMoveNothing)
+{
+    const QList<quint64> a = channelIdsOf(groupA), b = channelIdsOf(groupB);
+    ydChannelData *src = channel(groupA, 0);
+    ydChannelData *dst = channel(groupB, 0);
+    struct Case {
+        const char *what;
+        QMimeData *mime;
+    };
+    auto *raw = new QMimeData();
+    raw->setData(ydDevTreeView::kMimeType, QByteArray("\x01\x02garbage"));
+    auto *wrongType = new QMimeData();
+    wrongType->setText(QString::number(src->id()));
+    const Case cases[] = {
+        {"another process", foreignPayload(src)},
+        {"malformed bytes", raw},
+        {"not a tree payload", wrongType},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(dragAndDrop(src, dst, c.mime));
+        EXPECT_EQ(channelIdsOf(groupA), a);
+        EXPECT_EQ(channelIdsOf(groupB), b);
+    }
+    // An item removed while it was dragged is not found again.
+    QMimeData *stale = ydDevTreeView::mimeFor(channel(groupA, 2));
+    tree->removeChannel(a[2]);
+    EXPECT_EQ(ydDevTreeView::itemFromMime(stale, tree.get()), nullptr);
+    delete stale;
+}
+
+TEST_F(TreeViewTest, DropRulesKeepGroupsAndChannelsApart)
+{
+    ydGroupData *ga = tree->findGroup(groupA);
+    ydGroupData *gb = tree->findGroup(groupB);
+    // A channel onto a group holding groups; a group onto a channel; a group
+    // into its own subtree: all refused.
+    EXPECT_FALSE(dragAndDrop(channel(groupA, 0), tree->findGroup(folder), ydDevTreeView::mimeFor(channel(groupA, 0))));
+    EXPECT_FALSE(dragAndDrop(gb, channel(groupA, 1), ydDevTreeView::mimeFor(gb)));
+    EXPECT_FALSE(dragAndDrop(tree->findGroup(folder), ga, ydDevTreeView::mimeFor(tree->findGroup(folder))));
+    // A group onto a group that already has a child of that name.
+    auto *other = new ydGroupData();
+    other->setName("Other");
+    other->parentId = 1;
+    ASSERT_TRUE(tree->addGroup(other, true));
+    auto *twin = new ydGroupData();
+    twin->setName("CamB");
+    twin->parentId = other->id();
+    ASSERT_TRUE(tree->addGroup(twin, true));
+    proxy->update();
+    view->expandAll();
+    EXPECT_FALSE(dragAndDrop(gb, other, ydDevTreeView::mimeFor(gb)));
+    EXPECT_EQ(gb->parentItem(), tree->findGroup(folder));
+    // Without the twin the same drop is taken and stored.
+    tree->removeGroup(twin->id());
+    proxy->update();
+    view->expandAll();
+    EXPECT_TRUE(dragAndDrop(gb, other, ydDevTreeView::mimeFor(gb)));
+    EXPECT_EQ(gb->parentItem(), other);
+    EXPECT_EQ(exec("SELECT parentID FROM TGroup WHERE ID = ?", {groupB}).toULongLong(), other->id());
+}
+
+TEST_F(TreeViewTest, MenuCommandsCreateRenameAndDeleteThroughTheTree)
+{
+    QString answer = "Entrance";
+    QStringList takenSeen;
+    view->setNamePrompt([&](const QString &, const QStringList &taken, const QString &, QString &name) {
+        takenSeen = taken;
+        name = answer;
+        return true;
+    });
+    QList<int> asked;
+    bool confirm = false;
+    view->setConfirm([&](int textNo) {
+        asked << textNo;
+        return confirm;
+    });
+    // New group in a folder of groups: stored as a user's group.
+    ydGroupData *site = tree->findGroup(folder);
+    view->OnTriggeredNewGroup(viewIndex(site));
+    ASSERT_EQ(site->childCount(), 3);
+    ydItemData *entrance = site->childAt(2);
+    EXPECT_EQ(entrance->name(), "Entrance");
+    EXPECT_EQ(takenSeen, (QStringList{"CamA", "CamB"}));
+    EXPECT_EQ(exec("SELECT GroupType FROM TGroup WHERE ID = ?", {entrance->id()}).toInt(), 2);
+    // A group already holding channels gets no new group.
+    view->OnTriggeredNewGroup(viewIndex(tree->findGroup(groupA)));
+    EXPECT_EQ(tenv.toasts.last(), languageText(1796));
+    // Renaming a device group offers its siblings' names as taken.
+    answer = "Front door";
+    view->OnTriggeredModify(viewIndex(tree->findGroup(groupB)));
+    EXPECT_TRUE(takenSeen.contains("CamA"));
+    EXPECT_EQ(exec("SELECT Name FROM TGroup WHERE ID = ?", {groupB}).toString(), "Front door");
+    // A channel goes without a question.
+    const quint64 ch = channel(groupA, 0)->id();
+    view->OnTriggeredDelete(viewIndex(channel(groupA, 0)));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(tree->findChannelById(ch, 3), nullptr);
+    // A group asks first; refused, it stays.
+    view->OnTriggeredDelete(viewIndex(tree->findGroup(groupB)));
+    EXPECT_EQ(asked, QList<int>{59});
+    EXPECT_NE(tree->findGroup(groupB), nullptr);
+    confirm = true;
+    view->OnTriggeredDelete(viewIndex(tree->findGroup(groupB)));
+    EXPECT_EQ(tree->findGroup(groupB), nullptr);
+    flushDatabase();
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroupChannel WHERE GroupID = ?", {groupB}).toInt(), 0);
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroup WHERE ID = ?", {groupB}).toInt(), 0);
+}
+
+TEST_F(TreeViewTest, ClickReportsTheDeviceBranchChannelsUnderTheRow)
+{
+    int allSize = -1, devSize = -1;
+    QObject::connect(view.get(), &ydDevTreeView::showAllchannel, [&](QList<ydChannelData *> l) { allSize = l.size(); });
+    QObject::connect(view.get(), &ydDevTreeView::showDevChannel, [&](QList<ydChannelData *> l) { devSize = l.size(); });
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, pointOf(tree->findGroup(folder)));
+    ASSERT_EQ(view->currentIndex(), viewIndex(tree->findGroup(folder)));
+    EXPECT_EQ(allSize, 5);
+    EXPECT_EQ(devSize, 5);
+    // The default group reports its channels to one signal and none to the other.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, pointOf(tree->rootItem()->childAt(0)));
+    EXPECT_EQ(allSize, 5);
+    EXPECT_EQ(devSize, 0);
+    EXPECT_TRUE(view->channelList().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// The closing animation waits for the worker threads, at least a little over
+// three seconds, and gives up on a thread that never stops.
+
+#include "shell_fixture.h"
+#include "test_support.h"
+#include "yd_clock.h"
+#include "ydcloseflash.h"
+#include "ydsplashscreen.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CloseFlash : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        flash = std::make_unique<YdCloseFlash>();
+        flash->setThreadProbes({{"database base", [this] { return dbRunning; }},
+                                {"device worker", [this] { return workerRunning; }}});
+        flash->setUpperBoundMs(20000);
+    }
+    // One poll `ms` after the window was made.
+    void pollAt(qint64 ms)
+    {
+        clock.advance(ms - now);
+        now = ms;
+        flash->checkThreadexit();
+    }
+    yd::ManualClock clock;
+    yd::ScopedClock guard{clock};
+    std::unique_ptr<YdCloseFlash> flash;
+    qint64 now = 0;
+    bool dbRunning = false;
+    bool workerRunning = false;
+};
+
+TEST_F(CloseFlash, StoppedThreadsStillGiveJustOverThreeSeconds)
+{
+    QSignalSpy closed(flash.get(), &YdCloseFlash::closeMain);
+    flash->start();
+    EXPECT_TRUE(flash->isVisible());
+    EXPECT_EQ(flash->pollTimer()->interval(), 200);
+    EXPECT_TRUE(flash->pollTimer()->isActive());
+    pollAt(200);
+    pollAt(3000);   // 3000 exactly is not enough
+    EXPECT_EQ(closed.count(), 0);
+    pollAt(3001);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(flash->isVisible());
+    EXPECT_FALSE(flash->pollTimer()->isActive());
+    pollAt(3200);
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(CloseFlash, WaitsForEveryThread)
+{
+    QSignalSpy closed(flash.get(), &YdCloseFlash::closeMain);
+    dbRunning = true;
+    workerRunning = true;
+    pollAt(4000);
+    dbRunning = false;
+    pollAt(4200);
+    EXPECT_EQ(closed.count(), 0);
+    workerRunning = false;
+    pollAt(4400);
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(CloseFlash, AThreadThatNeverStopsIsNamedAfterTheUpperBound)
+{
+    QSignalSpy closed(flash.get(), &YdCloseFlash::closeMain);
+    QSignalSpy hung(flash.get(), &YdCloseFlash::threadsHung);
+    workerRunning = true;
+    flash->start();
+    pollAt(20000);
+    EXPECT_EQ(hung.count(), 0);
+    pollAt(20200);
+    ASSERT_EQ(hung.count(), 1);
+    EXPECT_EQ(hung.at(0).at(0).toStringList(), QStringList{"device worker"});
+    EXPECT_FALSE(flash->pollTimer()->isActive());
+    workerRunning = false;
+    pollAt(20400);
+    EXPECT_EQ(closed.count(), 0);   // the program is already on its way out
+    EXPECT_EQ(hung.count(), 1);
+}
+
+TEST(SplashScreen, RepairLineFollowsTheWorker)
+{
+    YdSplashScreen splash;
+    QLabel *line = splash.progressLabel();
+    // No files to repair: the line stays hidden and later numbers change nothing.
+    splash.updateRepairLocalRecFiles(0);
+    EXPECT_TRUE(line->isHidden());
+    EXPECT_TRUE(splash.updateCurRepairLocalRecFile(3));
+    EXPECT_TRUE(line->text().isEmpty());
+
+    useProgramTexts();
+    YdSplashScreen second;
+    line = second.progressLabel();
+    second.updateRepairLocalRecFiles(5);
+    EXPECT_FALSE(line->isHidden());
+    EXPECT_EQ(line->text(), "Repairing local record files: 1 of 5");
+    EXPECT_FALSE(second.updateCurRepairLocalRecFile(7));   // above the total: shown as it is
+    EXPECT_EQ(line->text(), "Repairing local record files: 7 of 5");
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+// `scripts/run.sh --demo`: a profile of its own with the simulated site in
+// its device list, the program up to its first dialog within 20 s, and
+// nothing left running once the script is stopped.
+
+#include "databasewrap.h"
+#include "dbrecords.h"
+#include "program_startup.h"
+#include "test_support.h"
+#include "ydequipmenttable.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+namespace {
+
+bool portAnswers(quint16 port)
+{
+    QTcpSocket s;
+    s.connectToHost("127.0.0.1", port);
+    return s.waitForConnected(200);
+}
+
+TEST(DemoScript, SiteInTheDeviceListAndTheProgramUpWithinTwentySeconds)
+{
+    yd::test::TempDir dir;
+    // Four free ports in a row for the site.
+    quint16 base = 0;
+    for (int attempt = 0; attempt < 20 && !base; ++attempt) {
+        const quint16 p = yd::test::freeTcpPort();
+        if (p < 60000 && !portAnswers(p + 1) && !portAnswers(p + 2) && !portAnswers(p + 3))
+            base = p;
+    }
+    ASSERT_NE(base, 0);
+
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ZEZ_DEMO_PROFILE", dir.file("profile"));
+    env.insert("ZEZ_DEMO_PORT", QString::number(base));
+    env.insert("ZEZ_BUILD_DIR", QFileInfo(yd::test::binDir()).absolutePath());
+    script.setProcessEnvironment(env);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    // Its own process group, so the whole demo can be stopped at once.
+    // "scale:1" keeps the program in this process group: the offscreen screen
+    // is small, and without an argument the program would start itself again
+    // at a smaller scale.
+    script.start("setsid", {yd::test::sourceDir() + "/scripts/run.sh", "--demo", "scale:1"});
+    QByteArray out;
+    const bool up = yd::test::waitUntil([&] {
+        out += script.readAll();
+        return out.contains("first administrator or login next") || script.state() == QProcess::NotRunning;
+    }, 20000);
+    EXPECT_TRUE(up && out.contains("first administrator or login next")) << out.right(3000).constData();
+    EXPECT_TRUE(yd::test::waitUntil([&] {
+        out += script.readAll();
+        return out.contains("demo: ONVIF camera");
+    }, 20000)) << out.right(3000).constData();
+    for (quint16 p = base; p < base + 4; ++p)
+        EXPECT_TRUE(portAnswers(p)) << "simulator port " << p;
+
+    // The profile's device list holds the site, written by the program's own code.
+    const QString folder = dir.file("profile/config/trelmark/vmsclient");
+    ASSERT_TRUE(yd::shell::loadInstallationKeys(folder));
+    DataBaseWrap *db = DataBaseWrap::instance("base");
+    db->open(folder + "/base.db");
+    QList<YdDeviceRecord *> devices;
+    YdEquipmentTable().loadDevices(&devices, nullptr);
+    db->sendSql({});
+    QStringList seen;
+    for (const YdDeviceRecord *d : devices)
+        seen << QString("%1 %2 %3 %4").arg(d->Name).arg(d->Port - base).arg(d->FactoryType).arg(d->ChannelNum);
+    qDeleteAll(devices);
+    DataBaseWrap::release("base");
+    seen.sort();
+    EXPECT_EQ(seen.join(" | ").toStdString(),
+              "Demo camera 2 3 1 | Demo recorder 1 0 0 4 | Demo recorder 2 1 0 8");
+
+    // Stopping the script stops what it started.
+    ::kill(-pid_t(script.processId()), SIGTERM);
+    EXPECT_TRUE(script.waitForFinished(20000));
+    EXPECT_TRUE(yd::test::waitUntil([&] {
+        for (quint16 p = base; p < base + 4; ++p)
+            if (portAnswers(p))
+                return false;
+        return true;
+    }, 10000));
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+// The main window's page table, rights and hot keys, driven by real key
+// presses on a main window in this process.
+
+#include "logincontext.h"
+#include "mainwindow.h"
+#include "model_msghelper.h"
+#include "model_settings.h"
+#include "page_table.h"
+#include "shell_fixture.h"
+#include "titlebar.h"
+#include "widget_popup.h"
+#include "window_status.h"
+#include "ydusertable.h"
+
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+void prepareSettings()
+{
+    static QTemporaryDir home;
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.filePath("config"));
+    Model_Settings::setOrganizationName("zeztest");
+    Model_Settings::setApplicationName("vmsclient");
+    Model_Settings::resetStore();
+}
+
+class MainWindowTest : public ShellDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        prepareSettings();
+        ShellDatabaseTest::SetUp();
+        Model_MsgHelper::setInstance(&toasts);
+        for (const char *key : {"hotkey/OpenSystem", "hotkey/OpenPreview"})
+            Model_Settings::qsettings()->remove(key);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        pageList.clear();
+        Model_MsgHelper::setInstance(nullptr);
+        ShellDatabaseTest::TearDown();
+    }
+    void open(const std::function<void(YdUser &)> &edit = {}, int type = 0)
+    {
+        LoginContext::instance().setCurrentUser(addAccount(type == 0 ? "admin" : "guard", type, edit));
+        window = std::make_unique<MainWindow>();
+        window->show();
+    }
+    QString current() const { return window->pageStack()->currentWidget()->objectName(); }
+    QString lastToast() const
+    {
+        return toasts.popup() && toasts.popup()->isVisible() ? toasts.popup()->messageLabel()->text() : QString();
+    }
+    Model_MsgHelper toasts;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, HotKeysOpenTheirPages)
+{
+    open();
+    EXPECT_EQ(current(), "YdHomepage");
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char *page;   // the current page afterwards
+    } cases[] = {
+        {Qt::Key_F3, Qt::NoModifier, "Mainview"},
+        {Qt::Key_F4, Qt::NoModifier, "Remote_PlayBack"},
+        {Qt::Key_F3, Qt::ShiftModifier, "Mainview"},          // F keys take any modifiers
+        {Qt::Key_F5, Qt::NoModifier, "System_Config"},
+        {Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier, "System_Config"},   // exactly Ctrl only
+        {Qt::Key_R, Qt::ControlModifier, "Local_Record"},
+        {Qt::Key_F7, Qt::NoModifier, "Cruise_Setting"},
+        {Qt::Key_F8, Qt::NoModifier, "Device_Management"},
+        {Qt::Key_F1, Qt::NoModifier, "Device_Management"},     // F1 is free
+    };
+    for (const auto &c : cases) {
+        QTest::keyClick(window.get(), c.key, c.mods);
+        EXPECT_EQ(current(), c.page) << "key " << c.key << " modifiers " << int(c.mods);
+    }
+    // The home page and six pages, each once.
+    EXPECT_EQ(window->titleBar()->count(), 7);
+}
+
+TEST_F(MainWindowTest, TheHigherActionWinsASharedKeyAndTheLockStopsThemAll)
+{
+    open();
+    Model_Settings::qsettings()->setValue("hotkey/OpenSystem", 2);   // F3, also the live view's
+    QTest::keyClick(window.get(), Qt::Key_F3);
+    EXPECT_EQ(current(), "System_Config");
+    window->LockResponse();
+    QTest::keyClick(window.get(), Qt::Key_F4);
+    EXPECT_EQ(current(), "System_Config");
+    window->UnlockResponse();
+    QTest::keyClick(window.get(), Qt::Key_F4);
+    EXPECT_EQ(current(), "Remote_PlayBack");
+}
+
+TEST_F(MainWindowTest, PagesNeedTheUsersRights)
+{
+    // A normal user without the device right.
+    open([](YdUser &u) { u.DeviceOP = false; }, 1);
+    const int tabs = window->titleBar()->count();
+    QTest::keyClick(window.get(), Qt::Key_F8);
+    EXPECT_EQ(current(), "YdHomepage");
+    EXPECT_EQ(lastToast(), "This user has no right to log in.");
+    for (int refused : {6, 9, 11}) {
+        window->openSubWindow(refused);
+        EXPECT_EQ(current(), "YdHomepage") << refused;
+        EXPECT_EQ(lastToast(), "You have no right to open this page.");
+    }
+    QTest::keyClick(window.get(), Qt::Key_F5);   // system configuration
+    EXPECT_EQ(current(), "YdHomepage");
+    EXPECT_EQ(window->titleBar()->count(), tabs);
+    // What needs no right opens.
+    window->openSubWindow(2);
+    EXPECT_EQ(current(), "Local_PlayBack");
+}
+
+TEST_F(MainWindowTest, ThePageTableMakesEachPageOnce)
+{
+    open();
+    const int tabs = window->titleBar()->count();
+    window->openSubWindow(14);
+    window->openSubWindow(99);
+    window->openSubWindow(-1);
+    EXPECT_EQ(window->titleBar()->count(), tabs);
+    window->openSubWindow(9);
+    EXPECT_EQ(current(), "Account_Management");
+    EXPECT_STREQ(window->pageStack()->currentWidget()->metaObject()->className(), "Widget_Account_Table");
+    window->openSubWindow(6);
+    window->openSubWindow(9);
+    EXPECT_EQ(current(), "Account_Management");
+    EXPECT_EQ(window->titleBar()->count(), tabs + 2);
+    EXPECT_EQ(pageList.size(), 2);
+    EXPECT_EQ(window->findPage("Device_Management"), pageList.at(1));
+
+    // The AI scene is a window of its own, made once, never a tab.
+    window->openSubWindow(20);
+    QPointer<QWidget> scene = window->aiSceneWindow();
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(scene->objectName(), "AI_Scene");
+    EXPECT_TRUE(scene->isWindow());
+    scene->showNormal();
+    window->openSubWindow(20);
+    EXPECT_EQ(window->aiSceneWindow(), scene.data());
+    EXPECT_TRUE(scene->isMaximized());
+    EXPECT_EQ(window->titleBar()->count(), tabs + 2);
+    scene->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(scene);
+    EXPECT_EQ(window->aiSceneWindow(), nullptr);
+}
+
+TEST_F(MainWindowTest, TheMainWindowComesBackWhereItWas)
+{
+    // The offscreen screen is 800 x 600 at the origin, which is also the
+    // window's minimum size.
+    const struct {
+        const char *name;
+        bool saved;
+        QRect rect;
+        bool fullScreen;
+        bool maximised;
+        QRect expected;   // checked when not maximised
+    } cases[] = {
+        {"nothing saved", false, {}, false, true, {}},
+        {"hardly visible", true, {700, 0, 800, 600}, false, true, {}},
+        {"off every screen", true, {5000, 5000, 900, 700}, false, false, {0, 0, 900, 700}},
+    };
+    LoginContext::instance().setCurrentUser(addAccount("admin", 0));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowStatusList list;
+        if (c.saved) {
+            auto ws = std::make_unique<WindowStatus>();
+            ws->windowGeometry = c.rect;
+            ws->isFullScreen = c.fullScreen;
+            ws->isMainWindow = true;
+            list.push_back(std::move(ws));
+        }
+        saveWindowStatus(list);
+        MainWindow w;
+        EXPECT_EQ(w.isMaximized(), c.maximised);
+        if (!c.maximised) {
+            EXPECT_EQ(w.geometry(), c.expected);
+            EXPECT_EQ(w.normalGeometry(), c.expected);
+        }
+        EXPECT_TRUE(w.secondaryWindows().isEmpty());
+    }
+}
+
+} // namespace

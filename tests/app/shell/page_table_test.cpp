@@ -1,0 +1,77 @@
+// The page table: who may open which page, and what opening a page makes.
+
+#include "logincontext.h"
+#include "page_table.h"
+#include "shell_fixture.h"
+#include "ydusertable.h"
+
+#include <gtest/gtest.h>
+
+using namespace yd::shell;
+
+namespace {
+
+class PageRights : public ShellDatabaseTest {};
+
+// A normal user with only the log and device rights.
+void logsAndDevicesOnly(YdUser &u)
+{
+    u.VehicleOP = u.FaceOP = u.GroupOP = u.EmapOP = u.LocalRecScheOP = u.AlarmConfig = u.GetReportOP = false;
+    u.AISearchOP = u.DataAnalyzeOP = u.TopologyOP = u.AttendanceOP = u.AISceneOP = u.AIConfigOP = false;
+    u.LogOP = true;
+    u.DeviceOP = true;
+}
+
+TEST_F(PageRights, EachPageAsksForItsRight)
+{
+    // index -> {super user, normal user with logs and devices, nobody logged in}
+    const struct {
+        int index;
+        bool super, normal, nobody;
+    } cases[] = {
+        {0, true, true, true},     {1, true, true, true},       {3, true, true, false},
+        {6, true, true, false},    {7, true, false, false},     {9, true, false, false},
+        {11, true, false, false},  {13, true, false, false},    {15, true, false, false},
+        {16, true, false, false},  {18, true, false, false},    {19, true, false, false},
+        {20, true, false, false},  {21, true, false, false},    {22, true, false, false},
+        {23, false, false, false}, {-1, false, false, false},
+    };
+    LoginContext &ctx = LoginContext::instance();
+    for (const auto &c : cases)
+        EXPECT_EQ(currentUserMayOpen(c.index), c.nobody) << "nobody, page " << c.index;
+    ctx.setCurrentUser(addAccount("admin", 0));
+    for (const auto &c : cases)
+        EXPECT_EQ(currentUserMayOpen(c.index), c.super) << "super user, page " << c.index;
+    ctx.setCurrentUser(addAccount("guard", 1, logsAndDevicesOnly));
+    for (const auto &c : cases)
+        EXPECT_EQ(currentUserMayOpen(c.index), c.normal) << "normal user, page " << c.index;
+}
+
+TEST(PageTable, UnbuiltPagesSayTheyAreNotInThisBuild)
+{
+    useProgramTexts();
+    QWidget parent;
+    // Index 14 has a name and nothing else; outside the table nothing exists.
+    EXPECT_EQ(makePage(14, &parent), nullptr);
+    EXPECT_EQ(makePage(23, &parent), nullptr);
+    EXPECT_EQ(pageIndexOf("Device_Management"), 6);
+    EXPECT_EQ(pageIndexOf("nothing"), -1);
+
+    ASSERT_FALSE(pageIsBuilt(13));
+    QWidget *page = makePage(13, &parent);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->objectName(), "Emap_Config");
+    EXPECT_EQ(page->parent(), &parent);
+    auto *unbuilt = qobject_cast<Widget_UnbuiltPage *>(page);
+    ASSERT_NE(unbuilt, nullptr);
+    EXPECT_EQ(unbuilt->text(), "E-map is not part of this build yet.");
+
+    // A subsystem that joins registers its maker; the table still names the page.
+    QWidget *made = nullptr;
+    registerPageMaker(17, [&made](QWidget *p) { return made = new QWidget(p); });
+    EXPECT_TRUE(pageIsBuilt(17));
+    EXPECT_EQ(makePage(17, &parent), made);
+    EXPECT_EQ(made->objectName(), "Repeat_Visitors");
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+// The service locator: its two batches, the first load of the models and the
+// end of everything it made.
+
+#include "device_login_mode.h"
+#include "deviceiteminfo.h"
+#include "deviceloginitems.h"
+#include "httpobj.h"
+#include "logincontext.h"
+#include "model_msghelper.h"
+#include "model_servicelocator.h"
+#include "shell_fixture.h"
+#include "ydaccounttablemodel.h"
+#include "ydcuruserright.h"
+#include "ydusertable.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QNetworkAccessManager>
+#include <gtest/gtest.h>
+
+#include "dbevents.h"
+
+namespace {
+
+// Records the custom events it receives.
+class EventLog : public QObject {
+public:
+    QList<int> types;
+
+protected:
+    void customEvent(QEvent *e) override { types << int(e->type()); }
+};
+
+// Device models that load three tables and report which arrived.
+class FakeDeviceModels : public DeviceModelsProvider {
+public:
+    void create(QObject *) override { ++created; }
+    YdEquipmentModel *equipmentModel() const override { return reinterpret_cast<YdEquipmentModel *>(0x1); }
+    ydTreeModel *treeModel() const override { return nullptr; }
+    ydTreeViewModel *treeViewModel() const override { return nullptr; }
+    bool startLoading(QObject *r) override
+    {
+        receiver = r;
+        return true;
+    }
+    bool onLoaded(int type) override
+    {
+        loaded << type;
+        return loaded.contains(1030) && loaded.contains(1031) && loaded.contains(1032);
+    }
+    void destroy() override { ++destroyed; }
+    int created = 0, destroyed = 0;
+    QObject *receiver = nullptr;
+    QList<int> loaded;
+};
+
+class ServiceLocator : public ShellDatabaseTest {
+protected:
+    void TearDown() override
+    {
+        Model_ServiceLocator::installDeviceModels(nullptr);
+        ShellDatabaseTest::TearDown();
+    }
+    void post(QObject *to, int type, int status)
+    {
+        QCoreApplication::postEvent(to, new QDataBaseEvent(type, status, true, nullptr));
+        QCoreApplication::sendPostedEvents();
+    }
+};
+
+TEST_F(ServiceLocator, BatchesCreateOnceAndTheEndClearsEveryAccessor)
+{
+    {
+        Model_ServiceLocator locator;
+        EXPECT_EQ(Model_ServiceLocator::accountModel(), nullptr);
+        locator.createCoreServices();
+        ydAccountTableModel *accounts = Model_ServiceLocator::accountModel();
+        ASSERT_NE(accounts, nullptr);
+        EXPECT_EQ(LoginContext::instance().accountModel(), accounts);
+        EXPECT_EQ(Model_MsgHelper::instance(), Model_ServiceLocator::msgHelper());
+        ASSERT_NE(Model_ServiceLocator::deviceLoginItems(), nullptr);
+        EXPECT_EQ(LoginContext::instance().deviceLoginTarget(), Model_ServiceLocator::deviceLoginItems());
+        DeviceIteminfo *item = Model_ServiceLocator::deviceLoginItem();
+        EXPECT_NE(item, nullptr);
+
+        // A network manager asked for before the second batch is the one it keeps.
+        QNetworkAccessManager *early = Model_ServiceLocator::networkManager();
+        EXPECT_EQ(httpObj::sharedNetworkManager(), early);
+
+        locator.createCoreServices();
+        locator.createModels();
+        locator.createModels();
+        EXPECT_EQ(Model_ServiceLocator::accountModel(), accounts);
+        EXPECT_EQ(Model_ServiceLocator::deviceLoginItem(), item);
+        EXPECT_EQ(Model_ServiceLocator::networkManager(), early);
+        EXPECT_NE(Model_ServiceLocator::splashScreen(), nullptr);
+        EXPECT_NE(Model_ServiceLocator::manualRecordFileTable(), nullptr);
+        // The device list is not in this build: its accessors say so.
+        EXPECT_EQ(Model_ServiceLocator::equipmentModel(), nullptr);
+        EXPECT_EQ(Model_ServiceLocator::treeModel(), nullptr);
+    }
+    EXPECT_EQ(Model_ServiceLocator::accountModel(), nullptr);
+    EXPECT_EQ(Model_ServiceLocator::deviceLoginItem(), nullptr);
+    EXPECT_EQ(Model_ServiceLocator::msgHelper(), nullptr);
+    EXPECT_EQ(Model_MsgHelper::instance(), nullptr);
+    EXPECT_EQ(Model_ServiceLocator::splashScreen(), nullptr);
+    EXPECT_EQ(httpObj::sharedNetworkManager(), nullptr);
+    EXPECT_EQ(LoginContext::instance().accountModel(), nullptr);
+    EXPECT_EQ(LoginContext::instance().deviceLoginTarget(), nullptr);
+}
+
+TEST_F(ServiceLocator, CurrentUserAndItsRightsAreReplacedTogether)
+{
+    Model_ServiceLocator locator;
+    Model_ServiceLocator::setCurrentUser(addAccount("first", 0));
+    Model_ServiceLocator::setCurrentUser(addAccount("second", 1));
+    ASSERT_NE(Model_ServiceLocator::currentUser(), nullptr);
+    EXPECT_EQ(Model_ServiceLocator::currentUser()->Name, "second");
+    ASSERT_NE(Model_ServiceLocator::curUserRight(), nullptr);
+    EXPECT_EQ(Model_ServiceLocator::curUserRight()->user(), Model_ServiceLocator::currentUser());
+}
+
+TEST_F(ServiceLocator, WithoutDeviceModelsTheFirstLoadEndsAtOnce)
+{
+    Model_ServiceLocator locator;
+    EventLog first, second;
+    Model_ServiceLocator::setMainWindow(&first);
+    Model_ServiceLocator::setMainWindow(&second);   // the first registration stays
+    EXPECT_EQ(Model_ServiceLocator::mainWindow(), &first);
+    Model_ServiceLocator::startLoading(&locator);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(first.types, QList<int>{Model_ServiceLocator::kModelsLoadedEvent});
+    EXPECT_TRUE(second.types.isEmpty());
+}
+
+TEST_F(ServiceLocator, TheLoadChainWaitsForEveryTableLoad)
+{
+    FakeDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    {
+        Model_ServiceLocator locator;
+        EventLog window;
+        Model_ServiceLocator::setMainWindow(&window);
+        locator.createModels();
+        locator.createModels();
+        EXPECT_EQ(models.created, 1);
+        EXPECT_NE(Model_ServiceLocator::equipmentModel(), nullptr);
+
+        Model_ServiceLocator::startLoading(&locator);
+        EXPECT_EQ(models.receiver, &locator);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(window.types.isEmpty());
+
+        post(&locator, 1030, 3);
+        post(&locator, 1032, 1);   // an update, not a load: ignored
+        post(&locator, 1031, 3);
+        EXPECT_TRUE(window.types.isEmpty());
+        EXPECT_EQ(models.loaded, (QList<int>{1030, 1031}));
+        post(&locator, 1032, 3);
+        post(&locator, 1032, 3);   // a later reload ends nothing twice
+        EXPECT_EQ(window.types, QList<int>{Model_ServiceLocator::kModelsLoadedEvent});
+    }
+    EXPECT_EQ(models.destroyed, 1);
+}
+
+TEST_F(ServiceLocator, DeviceLoginModeMakesNoDeviceModels)
+{
+    FakeDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    DeviceLoginMode = 1;
+    {
+        Model_ServiceLocator locator;
+        EventLog window;
+        Model_ServiceLocator::setMainWindow(&window);
+        locator.createModels();
+        EXPECT_EQ(models.created, 0);
+        EXPECT_EQ(Model_ServiceLocator::equipmentModel(), nullptr);
+        Model_ServiceLocator::startLoading(&locator);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(window.types.isEmpty());   // start-up marks the window loaded itself
+    }
+    EXPECT_EQ(models.destroyed, 0);
+}
+
+} // namespace

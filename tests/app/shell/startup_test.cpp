@@ -1,0 +1,253 @@
+// The program's real start-up on a profile of its own, driven through its
+// dialogs by vmsclient_driver (the same start-up as vmsclient, with an
+// operator's clicks and key presses).
+
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Profile {
+public:
+    Profile()
+    {
+        QDir().mkpath(runtime());
+        QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QString runtime() const { return m_dir.file("runtime"); }
+    // The settings folder is named after the program file.
+    QString databaseFolder() const { return m_dir.file("config/trelmark/vmsclient_driver"); }
+
+    QProcessEnvironment environment(const QString &scenario) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_dir.file("home"));
+        env.insert("XDG_CONFIG_HOME", m_dir.file("config"));
+        env.insert("XDG_RUNTIME_DIR", runtime());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("ZEZ_DRIVE", scenario);
+        env.insert("ZEZ_SCREENSHOTS", yd::test::sourceDir() + "/build/screenshots");
+        return env;
+    }
+    void start(QProcess &p, const QString &scenario) const
+    {
+        p.setProcessEnvironment(environment(scenario));
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.start(yd::test::binDir() + "/vmsclient_driver", QStringList());
+    }
+    struct Run {
+        int exitCode = -1;
+        QStringList lines;
+        QString errors;
+    };
+    Run run(const QString &scenario) const
+    {
+        QProcess p;
+        start(p, scenario);
+        Run r;
+        if (!p.waitForFinished(60000)) {   // a guard against a hang
+            p.kill();
+            p.waitForFinished();
+        }
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        r.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        r.errors = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    // Takes over the settings, keys and databases of `other` (a profile
+    // whose first start made the administrator).
+    void copyFrom(const Profile &other) const { copyTree(other.m_dir.file("config"), m_dir.file("config")); }
+
+private:
+    static void copyTree(const QString &from, const QString &to)
+    {
+        QDir().mkpath(to);
+        const QDir src(from);
+        for (const QFileInfo &fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (fi.isDir())
+                copyTree(fi.filePath(), to + "/" + fi.fileName());
+            else
+                QFile::copy(fi.filePath(), to + "/" + fi.fileName());
+        }
+    }
+    yd::test::TempDir m_dir;
+};
+
+// A profile after its first start, made once for the tests that need an
+// administrator; each test works on its own copy.
+class StartedProfile : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        prepared = new Profile;
+        firstRun = prepared->run("first");
+    }
+    static void TearDownTestSuite()
+    {
+        delete prepared;
+        prepared = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(firstRun.exitCode, 0) << firstRun.errors.toStdString();
+        profile.copyFrom(*prepared);
+    }
+    static Profile *prepared;
+    static Profile::Run firstRun;
+    Profile profile;
+};
+Profile *StartedProfile::prepared = nullptr;
+Profile::Run StartedProfile::firstRun;
+
+} // namespace
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QStringList &l, std::ostream *os) { *os << l.join(" | ").toStdString(); }
+QT_END_NAMESPACE
+
+namespace {
+
+QStringList starting(const QStringList &lines, const QString &prefix)
+{
+    QStringList out;
+    for (const QString &l : lines)
+        if (l.startsWith(prefix))
+            out << l;
+    return out;
+}
+
+TEST(ProgramStartup, FirstStartSecondStartWrongPasswordAndQuit)
+{
+    Profile profile;
+    Profile::Run first = profile.run("first");
+    ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+    EXPECT_EQ(starting(first.lines, "SHOWN"), (QStringList{"SHOWN first-admin Create Administrator", "SHOWN question"}));
+    EXPECT_EQ(starting(first.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 1 home 1"});
+    EXPECT_TRUE(first.lines.contains("EXIT 0"));
+    const QString base = profile.databaseFolder() + "/base.db";
+    ASSERT_TRUE(QFileInfo::exists(base));
+    EXPECT_GT(QFileInfo(base).size(), 0);
+
+    // Every later start: the login window, which refuses a wrong password
+    // with its text and takes the right one.
+    Profile::Run second = profile.run("login");
+    ASSERT_EQ(second.exitCode, 0) << second.errors.toStdString();
+    EXPECT_EQ(starting(second.lines, "SHOWN"), (QStringList{"SHOWN login", "SHOWN question"}));
+    EXPECT_EQ(starting(second.lines, "TIP"), QStringList{"TIP Incorrect password."});
+    EXPECT_EQ(starting(second.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 1 home 1"});
+    // Quitting left the main database where it was, and nothing beside it.
+    EXPECT_TRUE(QFileInfo::exists(base));
+    EXPECT_FALSE(QFileInfo::exists(profile.databaseFolder() + "/newbase.db"));
+    EXPECT_FALSE(QFileInfo::exists(profile.databaseFolder() + "/oldbase.db"));
+}
+
+TEST_F(StartedProfile, EveryPageOpensFromThePageTable)
+{
+    Profile::Run r = profile.run("pages");
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    const QStringList pages = starting(r.lines, "PAGE");
+    // Every index but 20 (its own window); 14 only has a name, so the
+    // page that was current stays.
+    ASSERT_EQ(pages.size(), 22);
+    EXPECT_TRUE(pages.contains("PAGE 9 Account_Management Widget_Account_Table built"));
+    EXPECT_TRUE(pages.contains("PAGE 6 Device_Management Widget_UnbuiltPage unbuilt"));
+    EXPECT_TRUE(pages.contains("PAGE 0 Mainview Widget_UnbuiltPage unbuilt"));
+    EXPECT_TRUE(pages.contains("PAGE 14 Emap_Config Widget_UnbuiltPage unbuilt")) << "14 opens nothing";
+    // The home page plus 21 pages, each once.
+    EXPECT_EQ(starting(r.lines, "TABS"), QStringList{"TABS 22"});
+}
+
+TEST_F(StartedProfile, APageDraggedIntoASecondWindowIsThereAtTheNextStart)
+{
+    EXPECT_EQ(starting(firstRun.lines, "WINDOWS"), QStringList{"WINDOWS 0"});
+    Profile::Run dragged = profile.run("two-windows");
+    ASSERT_EQ(dragged.exitCode, 0) << dragged.errors.toStdString();
+    EXPECT_EQ(starting(dragged.lines, "SECONDARY"), QStringList{"SECONDARY Mainview"});
+    Profile::Run again = profile.run("login");
+    ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString();
+    EXPECT_EQ(starting(again.lines, "WINDOWS"), QStringList{"WINDOWS 1"});
+    EXPECT_EQ(starting(again.lines, "SECONDARY"), QStringList{"SECONDARY Mainview"});
+    // The main window kept its home page and lost the live view.
+    EXPECT_EQ(starting(again.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 1 home 1"});
+}
+
+TEST_F(StartedProfile, ClosingWhileLoadingEndsTheProgram)
+{
+    Profile::Run r = profile.run("close-early");
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_TRUE(r.lines.contains("EXIT 0"));
+    EXPECT_FALSE(r.errors.contains("main window shown"));
+    EXPECT_TRUE(r.errors.contains("closing: every worker stopped"));
+}
+
+// A restart asked for after a database restore: the program ends, swaps in
+// the restored database, keeps the previous one as oldbase.db, and starts
+// itself again on the restored one.
+TEST_F(StartedProfile, RestartSwapsInTheRestoredDatabase)
+{
+    const QString folder = profile.databaseFolder();
+    ASSERT_TRUE(QFile::copy(folder + "/base.db", folder + "/newbase.db"));
+    QFile restored(folder + "/newbase.db");
+    ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
+    const QByteArray restoredBytes = restored.readAll();
+    restored.close();
+
+    Profile::Run r = profile.run("restart");
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    // The copy started again comes up (it shows the login window, then ends).
+    const QString marker = profile.runtime() + "/restarted";
+    auto markerText = [&] {
+        QFile f(marker);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(yd::test::waitUntil([&] { return markerText().contains("RESTARTED"); }, 30000));
+    // ... and ends: its single-instance server goes with it.
+    EXPECT_TRUE(yd::test::waitUntil([&] { return !QFileInfo::exists(profile.runtime() + "/vmsclient_driver"); },
+                                    30000));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/newbase.db"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/oldbase.db"));
+    QFile base(folder + "/base.db");
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    EXPECT_EQ(base.readAll(), restoredBytes);
+}
+
+TEST(ProgramStartup, CancellingTheFirstAdministratorEndsWithZero)
+{
+    Profile profile;
+    Profile::Run r = profile.run("cancel");
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_EQ(starting(r.lines, "SHOWN"), QStringList{"SHOWN first-admin Create Administrator"});
+    EXPECT_TRUE(starting(r.lines, "MAINWINDOW").isEmpty());
+}
+
+TEST_F(StartedProfile, ASecondCopyEndsAtOnceAndRaisesTheFirst)
+{
+    QProcess first;
+    profile.start(first, "serve");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return first.canReadLine() || first.state() == QProcess::NotRunning; },
+                                    30000));
+    QByteArray out;
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        out += first.readAll();
+        return out.contains("READY") || first.state() == QProcess::NotRunning;
+    }, 30000)) << out.constData();
+    ASSERT_TRUE(out.contains("READY")) << out.constData() << first.readAllStandardError().constData();
+
+    Profile::Run second = profile.run("login");
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(starting(second.lines, "SHOWN").isEmpty()) << second.lines.join('|').toStdString();
+    EXPECT_TRUE(starting(second.lines, "MAINWINDOW").isEmpty());
+
+    ASSERT_TRUE(first.waitForFinished(30000));
+    out += first.readAll();
+    EXPECT_TRUE(out.contains("RAISED")) << out.constData();
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+} // namespace

@@ -1,0 +1,291 @@
+// The real program start-up, driven like an operator would: it answers the
+// dialogs it meets with key presses and clicks, and reports what it saw on
+// standard output, one line per thing ("SHOWN first-admin", "TIP ...",
+// "PAGE 6 Device_Management ..."). The start-up tests run it on a profile of
+// their own. ZEZ_DRIVE names the scenario; ZEZ_PASSWORD the administrator's
+// password; ZEZ_SCREENSHOTS a folder for the screenshots.
+#include "dialog_base.h"
+#include "mainwindow.h"
+#include "page_table.h"
+#include "program_startup.h"
+#include "titlebar.h"
+#include "widget_superuser_register.h"
+#include "widget_userlogin.h"
+#include "yd_clock.h"
+#include "ydclientsvgpushbtn.h"
+#include "ydcombobox.h"
+#include "ydhomepage.h"
+#include "ydtab.h"
+#include "ydlineedit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void report(const QString &line)
+{
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// Time passes ten times faster for the shell: the closing window's three
+// seconds take 0.3 s of the test.
+class FastClock final : public yd::Clock {
+public:
+    FastClock() { m_timer.start(); }
+    qint64 monotonicMs() const override { return m_timer.elapsed() * 10; }
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+
+private:
+    QElapsedTimer m_timer;
+};
+
+// The marker of a restart: the copy the program started again finds it.
+QString restartMarker() { return qEnvironmentVariable("XDG_RUNTIME_DIR") + "/restarted"; }
+
+QString scenario()
+{
+    const QString s = qEnvironmentVariable("ZEZ_DRIVE");
+    // The program started again after "restart" only shows it came up.
+    if (s == "restart" && QFile::exists(restartMarker()))
+        return "cancel";
+    return s;
+}
+
+void noteRestartedCopy()
+{
+    if (qEnvironmentVariable("ZEZ_DRIVE") != "restart" || !QFile::exists(restartMarker()))
+        return;
+    QFile f(restartMarker());
+    if (f.open(QIODevice::Append))
+        f.write("RESTARTED\n");
+}
+QString password() { return qEnvironmentVariable("ZEZ_PASSWORD", "Admin123"); }
+
+void screenshot(QWidget *w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("ZEZ_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    if (w->grab().save(folder + "/" + name + ".png"))
+        report("SCREENSHOT " + name);
+}
+
+void fillFirstAdministrator(Widget_SuperUser_register *w)
+{
+    QTest::keyClicks(w->m_pEdtPwd, password());
+    QTest::keyClicks(w->m_pEdtPwdConfirm, password());
+    QTest::mouseClick(w->m_pBtnNext, Qt::LeftButton);
+    w->m_pComQ1->setCurrentIndex(1);
+    w->m_pComQ2->setCurrentIndex(2);
+    QTest::keyClicks(w->m_pEdtAnswer1, "Rex");
+    QTest::keyClicks(w->m_pEdtAnswer2, "Paris");
+    // Log in at once, so the first start goes straight to the main window.
+    if (!w->m_pChkLoginLater->isChecked())
+        QTest::mouseClick(w->m_pChkLoginLater, Qt::LeftButton, {}, QPoint(5, w->m_pChkLoginLater->height() / 2));
+    QTest::mouseClick(w->m_pBtnFinish, Qt::LeftButton);
+}
+
+void typeLogin(Widget_UserLogin *w, const QString &pwd)
+{
+    w->m_EdtAccountName->setEditText("admin");
+    w->m_EdtAccountPwd->clear();
+    QTest::keyClicks(w->m_EdtAccountPwd, pwd);
+    QTest::mouseClick(w->m_pBtnAccountLogin, Qt::LeftButton);
+}
+
+// Answers the modal dialogs of the scenario, once each.
+class DialogDriver : public QObject {
+public:
+    DialogDriver()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &DialogDriver::poll);
+        m_timer.start(50);
+    }
+
+private:
+    void poll()
+    {
+        auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        if (!dlg || dlg == m_handled || !dlg->isVisible())
+            return;
+        m_handled = dlg;
+        QWidget *content = dlg->content();
+        if (auto *setup = qobject_cast<Widget_SuperUser_register *>(content)) {
+            report("SHOWN first-admin " + dlg->windowTitle());
+            if (scenario() == "cancel")
+                dlg->closeDialog();
+            else
+                fillFirstAdministrator(setup);
+        } else if (auto *login = qobject_cast<Widget_UserLogin *>(content)) {
+            report("SHOWN login");
+            noteRestartedCopy();
+            screenshot(dlg, "login_window");
+            if (scenario() == "cancel") {
+                dlg->closeDialog();
+                return;
+            }
+            typeLogin(login, password() + "x");
+            if (dlg->isVisible())
+                report("TIP " + login->m_pLabTips->text());
+            typeLogin(login, password());
+        } else {
+            // The quit question of the title bar: Return answers yes.
+            report("SHOWN question");
+            QTest::keyClick(content, Qt::Key_Return);
+        }
+    }
+    QTimer m_timer;
+    QPointer<Dialog_Base> m_handled;
+};
+
+// The windows besides the main window and the pages each shows.
+void reportWindows(MainWindow *w)
+{
+    report(QString("WINDOWS %1").arg(w->secondaryWindows().size()));
+    for (YdWindBase *s : w->secondaryWindows()) {
+        QStringList names;
+        for (int i = 0; i < s->pageStack()->count(); ++i)
+            names << s->pageStack()->widget(i)->objectName();
+        report("SECONDARY " + names.join(' '));
+    }
+}
+
+// Drags the live view's tab out of the main window and drops it outside any
+// window: the page gets a window of its own.
+void dragLiveViewOut(MainWindow *w)
+{
+    w->openSubWindow(0);
+    QWidget *page = w->findPage("Mainview");
+    int index = -1;
+    for (int i = 0; i < w->titleBar()->count(); ++i)
+        if (w->titleBar()->tabData(i).value<void *>() == page)
+            index = i;
+    YdTab *tab = w->titleBar()->tab(index);
+    if (!tab)
+        return;
+    YdWindBase::setDragRunner([](QDrag *) { return Qt::IgnoreAction; });
+    QMouseEvent down(QEvent::MouseButtonPress, QPoint(10, 10), tab->mapToGlobal(QPoint(10, 10)), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tab, &down);
+    QMouseEvent out(QEvent::MouseMove, QPoint(10, 200), tab->mapToGlobal(QPoint(10, 200)), Qt::NoButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tab, &out);
+    QApplication::processEvents();
+    YdWindBase::setDragRunner({});
+    if (w->secondaryWindows().isEmpty())
+        return;
+    // What the operator sees: both windows side by side.
+    YdWindBase *second = w->secondaryWindows().first();
+    const QPixmap left = w->grab(), right = second->grab();
+    QPixmap both(left.width() + right.width(), qMax(left.height(), right.height()));
+    both.fill(Qt::black);
+    QPainter p(&both);
+    p.drawPixmap(0, 0, left);
+    p.drawPixmap(left.width(), 0, right);
+    p.end();
+    const QString folder = qEnvironmentVariable("ZEZ_SCREENSHOTS");
+    if (!folder.isEmpty() && both.save(folder + "/two_windows.png"))
+        report("SCREENSHOT two_windows");
+}
+
+void runMainWindowScenario(MainWindow *w)
+{
+    report(QString("MAINWINDOW tabs %1 home %2").arg(w->titleBar()->count()).arg(w->homePage() != nullptr));
+    screenshot(w, "main_window");
+    if (scenario() == "two-windows")
+        dragLiveViewOut(w);
+    reportWindows(w);
+    if (scenario() == "pages") {
+        for (int i = 0; i < yd::shell::kPageCount; ++i) {
+            if (i == 20)
+                continue;   // a window of its own
+            w->openSubWindow(i);
+            QWidget *page = w->pageStack()->currentWidget();
+            report(QString("PAGE %1 %2 %3 %4")
+                       .arg(i)
+                       .arg(page ? page->objectName() : QString("-"))
+                       .arg(page ? page->metaObject()->className() : "-")
+                       .arg(yd::shell::pageIsBuilt(i) ? "built" : "unbuilt"));
+        }
+        report(QString("TABS %1").arg(w->titleBar()->count()));
+    }
+    if (scenario() == "restart") {
+        // As the system configuration page does after a restore.
+        QFile marker(restartMarker());
+        marker.open(QIODevice::WriteOnly);
+        marker.close();
+        w->rebootRequested();
+        return;
+    }
+    if (scenario() == "serve") {
+        w->showMinimized();
+        report("READY");
+        auto *watch = new QTimer(w);
+        QObject::connect(watch, &QTimer::timeout, w, [w, watch] {
+            if (w->isMinimized())
+                return;
+            watch->stop();
+            report("RAISED");
+            QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
+        });
+        watch->start(50);
+        return;
+    }
+    QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    static FastClock clock;
+    yd::Clock::install(&clock);
+    static std::unique_ptr<DialogDriver> driver;
+    yd::shell::StartupObserver o;
+    o.applicationReady = [](QApplication &) {
+        MainWindow::setLoadWaitBounds(0, 600000);
+        driver = std::make_unique<DialogDriver>();
+    };
+    o.mainWindowReady = [](MainWindow &w) {
+        if (scenario() == "close-early") {
+            // Closed while the models load (the program's loading wait).
+            QTimer::singleShot(0, &w, [&w] { w.closeWindowRespone(false); });
+            return;
+        }
+        auto *start = new QTimer(&w);
+        QObject::connect(start, &QTimer::timeout, &w, [&w, start] {
+            // Once the program runs its event loop (not the loading wait).
+            if (!w.isVisible() || !w.isLoaded() || QThread::currentThread()->loopLevel() < 1)
+                return;
+            start->stop();
+            runMainWindowScenario(&w);
+        });
+        start->start(50);
+    };
+    yd::shell::setStartupObserver(o);
+    // Two extra arguments: no scale factor and no small-screen relaunch, so
+    // the start-up runs in this process whatever the screen.
+    char extra1[] = "--driven", extra2[] = "--by-test";
+    char *args[] = {argv[0], extra1, extra2, nullptr};
+    Q_UNUSED(argc);
+    const int rc = yd::shell::runProgram(3, args);
+    driver.reset();
+    report(QString("EXIT %1").arg(rc));
+    return rc;
+}

@@ -1,0 +1,138 @@
+// Writes a simulated site into a profile's device list, through the program's
+// own database code: `scripts/run.sh --demo` runs it before the program so the
+// demo profile starts with the simulator's devices.
+//
+//   zez_demo_site --folder DIR --templates DIR [--sdk NAME:HOST:PORT:CHANNELS]...
+//                 [--onvif NAME:HOST:PORT]...
+//
+// DIR is the folder of the profile's databases (beside its user ini). Devices
+// whose address and port are already listed are left as they are.
+#include "databasewrap.h"
+#include "dbrecords.h"
+#include "program_startup.h"
+#include "settings_startup.h"
+#include "ydequipmenttable.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct SiteDevice {
+    QString name, host;
+    quint16 port = 0;
+    int channels = 1;
+    int factoryType = 0;   // 0 the maker's SDK, 3 ONVIF
+};
+
+bool parseDevice(const QString &spec, int factoryType, SiteDevice *d)
+{
+    const QStringList p = spec.split(':');
+    if (p.size() < 3)
+        return false;
+    bool ok = false;
+    d->name = p[0];
+    d->host = p[1];
+    d->port = quint16(p[2].toUInt(&ok));
+    d->factoryType = factoryType;
+    d->channels = p.size() > 3 ? p[3].toInt() : 1;
+    return ok && d->port != 0 && d->channels > 0 && d->channels <= 256;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"folder", "folder of the profile's databases", "dir"});
+    parser.addOption({"templates", "folder of the template databases", "dir"});
+    parser.addOption({"sdk", "a recorder of the maker's SDK: NAME:HOST:PORT:CHANNELS", "spec"});
+    parser.addOption({"onvif", "an ONVIF camera: NAME:HOST:PORT", "spec"});
+    parser.process(app);
+    const QString folder = parser.value("folder");
+    const QString templates = parser.value("templates");
+    if (folder.isEmpty() || templates.isEmpty()) {
+        std::fprintf(stderr, "zez_demo_site: --folder and --templates are needed\n");
+        return 2;
+    }
+    QList<SiteDevice> devices;
+    for (const auto &[option, type] : {std::pair<QString, int>{"sdk", 0}, {"onvif", 3}}) {
+        for (const QString &spec : parser.values(option)) {
+            SiteDevice d;
+            if (!parseDevice(spec, type, &d)) {
+                std::fprintf(stderr, "zez_demo_site: bad device \"%s\"\n", qPrintable(spec));
+                return 2;
+            }
+            devices << d;
+        }
+    }
+
+    if (!QDir().mkpath(folder) || !yd::shell::loadInstallationKeys(folder))
+        return 1;
+    const QString basePath = folder + "/base.db";
+    DataBaseWrap *base = yddb::baseDb();
+    if (!QFileInfo::exists(basePath))
+        base->setCreateKey(true);
+    if (prepareMainDatabase(basePath, templates + "/base.db", folder + "/no-backup") != 0)
+        return 1;
+    base->open(basePath);
+
+    // Leave devices that are already listed.
+    QList<YdDeviceRecord *> listed;
+    YdEquipmentTable table;
+    table.loadDevices(&listed, nullptr);
+    base->sendSql({});
+    YdEquipmentTable::NewDeviceMap entries;
+    int key = 0;
+    for (const SiteDevice &d : devices) {
+        bool known = false;
+        for (const YdDeviceRecord *r : listed)
+            known = known || (r->Address == d.host && r->Port == d.port);
+        if (known)
+            continue;
+        auto *dev = new YdDeviceRecord;
+        dev->Name = d.name;
+        dev->Address = d.host;
+        dev->Port = d.port;
+        dev->User = QStringLiteral("admin");
+        dev->Password = QStringLiteral("admin");
+        dev->ChannelNum = uint(d.channels);
+        dev->FactoryType = d.factoryType;
+        dev->LoginPortType = d.factoryType == 3 ? 0 : 2;   // ONVIF over HTTP, the SDK over its media port
+        dev->MediaPort = d.port;
+        dev->WebPort = d.factoryType == 3 ? d.port : 80;
+        dev->AutoLogin = true;
+        auto *group = new YdGroupRecord;
+        group->Name = d.name;
+        group->parentID = 1;
+        group->GroupType = 1;
+        QList<YdChannelRecord *> channels;
+        for (int c = 0; c < d.channels; ++c) {
+            auto *ch = new YdChannelRecord;
+            ch->Name = QStringLiteral("%1 CH%2").arg(d.name).arg(c + 1);
+            ch->NO = quint64(c);
+            channels << ch;
+        }
+        entries.insert(key++, {dev, group, channels});
+    }
+    table.addDevices(&entries, nullptr);
+    base->sendSql({});   // runs after the insert job
+    int written = 0;
+    for (const auto &e : qAsConst(entries)) {
+        written += e.device->ID > 0 ? 1 : 0;
+        delete e.device;
+        delete e.group;
+        qDeleteAll(e.channels);
+    }
+    qDeleteAll(listed);
+    DataBaseWrap::release(QStringLiteral("base"));
+    std::printf("zez_demo_site: %d device(s) written, %d already listed\n", written, int(devices.size()) - int(entries.size()));
+    return written == entries.size() ? 0 : 1;
+}
