@@ -250,8 +250,6 @@ bool makeClip(const QString &path, const char *size, int seconds)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    qputenv("ZEZ_SOURCE_DIR", ZEZ_SOURCE_DIR_DEFAULT);
-    qputenv("ZEZ_BIN_DIR", ZEZ_BIN_DIR_DEFAULT);
     QApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType t, const QMessageLogContext &, const QString &m) {
         if (t >= QtCriticalMsg)
