@@ -9,6 +9,7 @@
 #include "yd_buffer.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -61,6 +62,28 @@ yd_onvifs::device *session_of(session_handle **handle_var) {
 
 // A handle over a new device session that `start` sets going with the
 // caller's record; null without a record or without memory.
+// The periods of sessions started through the exported functions. Tests of
+// the programs that load the library shorten them with
+// ZEZ_ONVIF_LOGIN_PERIOD_MS (keep-alive and retry wait) and
+// ZEZ_ONVIF_EVENT_PERIOD_MS (event pull wait); values outside 50 ms to 60 s
+// are ignored.
+void period_from_environment(const char *name, std::chrono::milliseconds &period) {
+    const char *v = std::getenv(name);
+    if (!v)
+        return;
+    char *end = nullptr;
+    const long ms = std::strtol(v, &end, 10);
+    if (end && *end == 0 && ms >= 50 && ms <= 60000)
+        period = std::chrono::milliseconds(ms);
+}
+
+yd_onvifs::session_timing exported_timing() {
+    yd_onvifs::session_timing t;
+    period_from_environment("ZEZ_ONVIF_LOGIN_PERIOD_MS", t.login_period);
+    period_from_environment("ZEZ_ONVIF_EVENT_PERIOD_MS", t.event_period);
+    return t;
+}
+
 template <typename Param, typename Start>
 session_handle *new_session(const Param *param, Start start) {
     if (!param)
@@ -68,7 +91,7 @@ session_handle *new_session(const Param *param, Start start) {
     auto *h = new (std::nothrow) session_handle;
     if (!h)
         return nullptr;
-    h->dev = std::make_shared<yd_onvifs::device>();
+    h->dev = std::make_shared<yd_onvifs::device>(exported_timing());
     start(*h->dev, *param);
     return h;
 }

@@ -12,6 +12,8 @@
 #include "ydattendancescheduleframe.h"
 #include "ydholidaycalendar.h"
 #include "ydalarmconfigbtn.h"
+#include "ydcustomcutwidget.h"
+#include "ydcustomscreen.h"
 #include "ydalarmeventdelegate.h"
 #include "ydalarmlinkdelegate.h"
 #include "ydalarmscheduleboard.h"
@@ -29,11 +31,20 @@
 #include <QSet>
 #include <QStandardItemModel>
 #include <QStyleFactory>
+#include <QTest>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
+
+int windowCount(const ydCustomScreen &canvas)
+{
+    int n = 0;
+    for (const ScreenCell &c : canvas.cells)
+        n += c.value == 1;
+    return n;
+}
 
 class WidgetScreens : public ::testing::Test {
 protected:
@@ -329,6 +340,35 @@ TEST_F(WidgetScreens, SceneSwitchAttendanceAndBackupTables)
     backupView.setColumnWidth(6, 120);
     fitTable(backupView, 1100, 150);
     shoot(&backupView, QStringLiteral("delegates_backup_records"), QSize(1100, 150));
+}
+
+TEST_F(WidgetScreens, CustomLayoutEditor)
+{
+    clearCustomScreens();
+    for (int i = 0; i < 3; ++i) {
+        auto *record = new ydCustomScreen;
+        record->index = 21 + i;
+        record->name = QStringLiteral("Hall Lobby Yard").split(' ').at(i);
+        record->resetPixmap();
+        record->setGridSize(1 + i);
+        customScreens().insert(record->index, record);
+    }
+    ydcustomcutwidget editor;
+    editor.show();
+    QCoreApplication::processEvents();
+    ydCustomScreen *canvas = editor.canvas();
+    auto dragOn = [canvas](QPoint from, QPoint to) {
+        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &move);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+    };
+    dragOn(QPoint(40, 40), QPoint(300, 200)); // 2 x 2 at the top left of 4 x 4
+    QTest::mouseClick(editor.mergeButton(), Qt::LeftButton);
+    dragOn(QPoint(520, 300), QPoint(600, 420)); // a selection not yet merged
+    EXPECT_EQ(windowCount(*canvas), 13);
+    shoot(&editor, QStringLiteral("custom_layout_editor"), QSize());
+    clearCustomScreens();
 }
 
 } // namespace

@@ -40,6 +40,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -299,8 +300,13 @@ void MainWindow::waitForLoaded()
     m_loaded = false;
     QElapsedTimer t;
     t.start();
+    // The thread sleeps until an event comes; the tick wakes it at least
+    // every 100 ms to check the bounds. Polling without waiting would keep
+    // the GUI thread busy while the models load on their own threads.
+    QTimer tick;
+    tick.start(int(qBound<qint64>(1, g_maximumWaitMs, 100)));
     while (t.elapsed() < g_maximumWaitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (m_loaded && t.elapsed() >= g_minimumWaitMs)
             break;
         // Closed while loading: the close sequence stops the databases, so

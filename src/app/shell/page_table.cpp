@@ -119,8 +119,13 @@ QWidget *makePage(int index, QWidget *parent)
     QWidget *page = nullptr;
     if (const PageMaker maker = makers().value(index))
         page = maker(parent);
-    if (!page)
+    if (!page) {
         page = new Widget_UnbuiltPage(languageText(info->titleText), parent);
+        // A closed live view is freed by its own close handling, not by the
+        // window (which only closes it); the stand-in must do the same.
+        if (index == 0)
+            page->setAttribute(Qt::WA_DeleteOnClose);
+    }
     page->setObjectName(info->objectName);
     return page;
 }

@@ -1,32 +1,52 @@
 -- Template of the alarm and log database. TAlarmSchedule is created by the
 -- program on its first load.
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 
+-- The three client logs. HappenTime is "yyyy-MM-dd hh:mm:ss" local time, so
+-- text comparison orders it. Searches always bound the time range and sort by
+-- it, newest first; the indexes end in HappenTime so that a search with a user
+-- and/or a type walks only the rows of its range, already in order.
 CREATE TABLE TSystemLog(
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     UserID INTEGER,
-    Type INTEGER,
-    Time TEXT,
-    Content TEXT
+    HappenTime TEXT,
+    LogType INTEGER,
+    Content INTEGER,
+    Comment TEXT
 );
-CREATE INDEX TSystemLogTime ON TSystemLog(Time);
+CREATE INDEX TSystemLogTime ON TSystemLog(HappenTime);
+CREATE INDEX TSystemLogUserType ON TSystemLog(UserID, LogType, HappenTime);
+CREATE INDEX TSystemLogType ON TSystemLog(LogType, HappenTime);
 
 CREATE TABLE TOperationLog(
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     UserID INTEGER,
-    Type INTEGER,
-    Time TEXT,
-    Content TEXT
+    GroupID INTEGER,
+    GroupChannelID INTEGER,
+    HappenTime TEXT,
+    LogType INTEGER,
+    Content INTEGER,
+    Comment TEXT,
+    UserName TEXT,
+    GroupName TEXT,
+    ChannelName TEXT,
+    DeviceName TEXT
 );
-CREATE INDEX TOperationLogTime ON TOperationLog(Time);
+CREATE INDEX TOperationLogTime ON TOperationLog(HappenTime);
+CREATE INDEX TOperationLogUserType ON TOperationLog(UserID, LogType, HappenTime);
+CREATE INDEX TOperationLogType ON TOperationLog(LogType, HappenTime);
 
 CREATE TABLE TAlarmLog(
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     UserID INTEGER,
-    DeviceID INTEGER,
-    ChannelID INTEGER,
-    Type INTEGER,
-    Time TEXT,
-    Content TEXT
+    GroupID INTEGER,
+    GroupDeviceID INTEGER,
+    GroupChannelID INTEGER,
+    HappenTime TEXT,
+    LogType INTEGER,
+    Content INTEGER,
+    Comment TEXT
 );
-CREATE INDEX TAlarmLogTime ON TAlarmLog(Time);
+CREATE INDEX TAlarmLogTime ON TAlarmLog(HappenTime);
+CREATE INDEX TAlarmLogUserType ON TAlarmLog(UserID, LogType, HappenTime);
+CREATE INDEX TAlarmLogType ON TAlarmLog(LogType, HappenTime);

@@ -1,5 +1,7 @@
 #include "sdk_facade.h"
 
+#include "onvif_api.h"
+
 // Dispatch only: no state, no lock, the caller's thread. Each operation
 // compares the mapped login type with the families it serves and returns the
 // value its table gives for an unsupported type otherwise.
@@ -8,6 +10,11 @@ namespace {
 bool maker(int loginType)
 {
     return map_login_type(loginType) == family_maker;
+}
+
+bool onvif(int loginType)
+{
+    return map_login_type(loginType) == family_onvif;
 }
 } // namespace
 
@@ -25,18 +32,22 @@ int sdk_init(int loginType, const char *json)
 
 void *sdk_create_device_context(int loginType)
 {
+    if (onvif(loginType))
+        return onvif_api_create_device_context();
     return maker(loginType) ? wrapper_create_device_context() : nullptr;
 }
 
 int sdk_destroy_device_context(int loginType, void *context)
 {
+    if (onvif(loginType))
+        return onvif_api_destroy_device_context(context);
     return maker(loginType) ? wrapper_destroy_device_context(context) : -1;
 }
 
 int sdk_start_connection(int loginType, void *context, const char *json, sdk_status_callback status,
                          sdk_message_callback message, sdk_alarm_callback alarm, void *user)
 {
-    if (!maker(loginType))
+    if (!maker(loginType) && !onvif(loginType))
         return -1;
     connection_request request{};
     request.context = context;
@@ -45,11 +56,13 @@ int sdk_start_connection(int loginType, void *context, const char *json, sdk_sta
     request.message = message;
     request.alarm = alarm;
     request.user = user;
-    return wrapper_start_connection(&request);
+    return onvif(loginType) ? onvif_api_start_connection(&request) : wrapper_start_connection(&request);
 }
 
 int sdk_stop_connection(int loginType, void *context)
 {
+    if (onvif(loginType))
+        return onvif_api_stop_connection(context);
     return maker(loginType) ? wrapper_stop_connection(context) : -1;
 }
 
@@ -60,16 +73,22 @@ int sdk_reset_connection(int loginType, void *context, uint64_t a, uint64_t b)
 
 int sdk_get_device_info(int loginType, void *context, char *buffer, int size)
 {
+    if (onvif(loginType))
+        return onvif_api_get_device_info(context, buffer, size);
     return maker(loginType) ? wrapper_get_device_info(context, buffer, size) : -1;
 }
 
 int sdk_get_device_type(int loginType, void *context)
 {
+    if (onvif(loginType))
+        return onvif_api_get_device_type(context);
     return maker(loginType) ? wrapper_get_device_type(context) : -1;
 }
 
 int sdk_get_channel_count(int loginType, void *context)
 {
+    if (onvif(loginType))
+        return onvif_api_get_channel_count(context);
     return maker(loginType) ? wrapper_get_channel_count(context) : -1;
 }
 
@@ -83,29 +102,35 @@ int sdk_get_analog_channel_count(int loginType, void *context)
     return -1;
 }
 
-int sdk_query_abilities(int, void *, char *, unsigned)
+int sdk_query_abilities(int loginType, void *context, char *buffer, unsigned size)
 {
-    return -1; // served by the ONVIF adapter only
+    return onvif(loginType) ? onvif_api_query_abilities(context, buffer, size) : -1; // the ONVIF adapter only
 }
 
 int sdk_query_param(int loginType, void *context, const char *request, char *buffer, int size)
 {
+    if (onvif(loginType))
+        return onvif_api_query_param(context, request, buffer, size);
     return maker(loginType) ? wrapper_query_param(context, request, buffer, size) : -1;
 }
 
-int sdk_query_vendor_param(int, void *, const void *, char *, int)
+int sdk_query_vendor_param(int loginType, void *context, const void *request, char *buffer, int size)
 {
-    return -1; // not served by the maker's SDK
+    // Not served by the maker's SDK; for ONVIF the same as a parameter query.
+    return onvif(loginType) ? onvif_api_query_param(context, static_cast<const char *>(request), buffer, size) : -1;
 }
 
 int sdk_set_param(int loginType, void *context, const char *request, const char *data)
 {
+    if (onvif(loginType))
+        return onvif_api_set_param(context, request);
     return maker(loginType) ? wrapper_set_param(context, request, data) : -1;
 }
 
-int sdk_set_vendor_param(int, void *, const char *, void *)
+int sdk_set_vendor_param(int loginType, void *context, const char *request, void *)
 {
-    return -1; // not served by the maker's SDK
+    // Not served by the maker's SDK; for ONVIF the same as a parameter set.
+    return onvif(loginType) ? onvif_api_set_param(context, request) : -1;
 }
 
 int sdk_query_temporary_param(int loginType, void *context, const temporary_param_request *request)
@@ -140,21 +165,29 @@ int sdk_start_remote_test(int loginType, void *context, int kind, const char *js
 
 int sdk_ptz_control(int loginType, void *context, const char *json)
 {
+    if (onvif(loginType))
+        return onvif_api_ptz_control(context, json);
     return maker(loginType) ? wrapper_ptz_control(context, json) : -1;
 }
 
 int sdk_capture_from_device(int loginType, void *context, const char *json)
 {
+    if (onvif(loginType))
+        return onvif_api_capture_from_device(context, json);
     return maker(loginType) ? wrapper_capture_from_device(context, json) : -1;
 }
 
 void *sdk_start_preview(int loginType, const preview_request *request)
 {
+    if (onvif(loginType))
+        return onvif_api_start_preview(request);
     return maker(loginType) ? wrapper_start_preview(request) : nullptr;
 }
 
 int sdk_stop_preview(int loginType, void *instance)
 {
+    if (onvif(loginType))
+        return onvif_api_stop_preview(instance);
     return maker(loginType) ? wrapper_stop_instance(instance) : -1;
 }
 
@@ -205,16 +238,22 @@ int sdk_release_standalone_instance(int loginType, void *instance)
 
 int sdk_switch_stream(int loginType, void *instance, const char *json)
 {
+    if (onvif(loginType))
+        return onvif_api_switch_stream(instance, json);
     return maker(loginType) ? wrapper_switch_stream(instance, json) : -1;
 }
 
 int sdk_play_seek(int loginType, void *instance, const char *json)
 {
+    if (onvif(loginType))
+        return onvif_api_play_seek(instance, json);
     return maker(loginType) ? wrapper_play_seek(instance, json) : -1;
 }
 
 int sdk_play_control(int loginType, void *instance, const char *json)
 {
+    if (onvif(loginType))
+        return onvif_api_play_control(instance, json);
     return maker(loginType) ? wrapper_play_control(instance, json) : -1;
 }
 
@@ -274,12 +313,18 @@ void *sdk_start_face_remote_param(int loginType, const face_session_request *req
 
 int sdk_start_lan_search(int loginType, const char *json, sdk_search_callback callback, void *user)
 {
+    if (onvif(loginType))
+        return onvif_api_start_lan_search(json, callback, user);
     return maker(loginType) ? wrapper_start_lan_search(json, callback, user) : -1;
 }
 
-int sdk_stop_lan_search(int)
+int sdk_stop_lan_search(int loginType)
 {
-    return -1; // the maker's search ends by itself; the vendor searches are not built here
+    // The maker's search ends by itself.
+    if (!onvif(loginType))
+        return -1;
+    onvif_api_stop_lan_search();
+    return 0;
 }
 
 int sdk_set_device_network_info(int loginType, const char *json)
@@ -289,16 +334,22 @@ int sdk_set_device_network_info(int loginType, const char *json)
 
 int sdk_play_open_sound(int loginType, void *instance)
 {
+    if (onvif(loginType))
+        return onvif_api_play_open_sound(instance);
     return maker(loginType) ? wrapper_play_open_sound(instance) : -1;
 }
 
 int sdk_play_close_sound(int loginType, void *instance)
 {
+    if (onvif(loginType))
+        return onvif_api_play_close_sound(instance);
     return maker(loginType) ? wrapper_play_close_sound(instance) : -1;
 }
 
 int sdk_play_set_volume(int loginType, void *instance, unsigned volume)
 {
+    if (onvif(loginType))
+        return onvif_api_play_set_volume(instance, volume);
     return maker(loginType) ? wrapper_play_set_volume(instance, volume) : -1;
 }
 
@@ -309,16 +360,22 @@ int sdk_play_get_volume(int loginType, void *instance)
 
 int sdk_play_capture_picture(int loginType, void *instance, const char *json)
 {
+    if (onvif(loginType))
+        return onvif_api_play_capture_picture(instance, json);
     return maker(loginType) ? wrapper_play_capture_picture(instance, json) : -1;
 }
 
 int sdk_play_start_local_record(int loginType, void *instance, const char *json)
 {
+    if (onvif(loginType))
+        return onvif_api_play_start_local_record(instance, json);
     return maker(loginType) ? wrapper_play_start_local_record(instance, json) : -1;
 }
 
 int sdk_play_stop_local_record(int loginType, void *instance, uint64_t *result)
 {
+    if (onvif(loginType))
+        return onvif_api_play_stop_local_record(instance, result);
     return maker(loginType) ? wrapper_play_stop_local_record(instance, result) : -1;
 }
 
@@ -329,6 +386,8 @@ int sdk_play_switch_record_file(int loginType, void *instance, const char *json)
 
 int sdk_get_played_time_text(int loginType, void *instance, char *buffer, int size)
 {
+    if (onvif(loginType))
+        return onvif_api_get_played_time_text(instance, buffer, size);
     return maker(loginType) ? wrapper_get_played_time_text(instance, buffer, size) : -1;
 }
 
@@ -339,6 +398,8 @@ uint64_t sdk_get_played_time(int loginType, void *instance)
 
 int sdk_play_set_view_area(int loginType, void *instance, float left, float top, float rightCut, float bottomCut)
 {
+    if (onvif(loginType))
+        return onvif_api_play_set_view_area(instance, left, top, rightCut, bottomCut);
     return maker(loginType) ? wrapper_play_set_view_area(instance, left, top, rightCut, bottomCut) : -1;
 }
 
@@ -364,6 +425,8 @@ int sdk_play_fisheye_ptz(int loginType, void *instance, const char *json)
 
 int sdk_play_set_color(int loginType, void *instance, const float *rgb3, int lineWidth)
 {
+    if (onvif(loginType))
+        return onvif_api_play_set_color(instance, rgb3, lineWidth);
     return maker(loginType) ? wrapper_play_set_color(instance, rgb3, lineWidth) : -1;
 }
 
@@ -374,6 +437,8 @@ int sdk_play_draw_line(int loginType, void *instance, const float *line4, int li
 
 int sdk_play_draw_rect(int loginType, void *instance, const float *rect4, int lineWidth)
 {
+    if (onvif(loginType))
+        return onvif_api_play_draw_rect(instance, rect4, lineWidth);
     return maker(loginType) ? wrapper_play_draw_rect(instance, rect4, lineWidth) : -1;
 }
 

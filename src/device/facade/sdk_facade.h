@@ -1,7 +1,8 @@
 #pragma once
 // The one flat road from the device object layer to the device SDKs: every
 // operation takes the device's login type first and hands the call to the
-// backend of its SDK family. Families whose backend is not built yet answer
+// backend of its SDK family: the maker's SDK wrapper (0, 6, 7) or the ONVIF
+// adapter (3). Hikvision and Dahua, whose backends are not built yet, answer
 // like an unsupported login type.
 
 #include "face_session.h"

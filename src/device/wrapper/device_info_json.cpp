@@ -70,20 +70,11 @@ std::string json_text(const Json::Value &data, const char *key)
 
 } // namespace
 
-std::string wrapper_connection::device_info_json()
+// The rows of the information record from "HighType" through "PushInfoType",
+// shared with the vendor adapters that fill the same record.
+void device_record_rows(const unsigned char *rec, int channels, Json::Value &o)
 {
-    std::array<unsigned char, 1232> rec;
-    int channels;
-    Json::Value status;
-    {
-        std::lock_guard<std::mutex> g(info_lock);
-        rec = device_info;
-        channels = channel_count;
-        status = last_status;
-    }
-    const record_reader r{rec.data()};
-    Json::Value o(Json::objectValue);
-    o["dev_type"] = Json::UInt64(r.u64(0));
+    const record_reader r{rec};
     o["HighType"] = r.u32(4);
     o["LowType"] = r.u32(0);
     o["DevVer"] = r.text(8, 36);
@@ -203,9 +194,26 @@ std::string wrapper_connection::device_info_json()
     o["ControlBitArray"] = r.words(552, 8);
     o["UserId"] = r.u8(513);
     o["PreviewCovert"] = r.words(516, 8);
-    o["p2pId"] = starts_alnum(rec.data() + 248) ? r.text(248, 283 - 248) : std::string();
+    o["p2pId"] = starts_alnum(rec + 248) ? r.text(248, 283 - 248) : std::string();
     o["PushType"] = r.u8(283);
     o["PushInfoType"] = r.u32(548);
+}
+
+std::string wrapper_connection::device_info_json()
+{
+    std::array<unsigned char, 1232> rec;
+    int channels;
+    Json::Value status;
+    {
+        std::lock_guard<std::mutex> g(info_lock);
+        rec = device_info;
+        channels = channel_count;
+        status = last_status;
+    }
+    const record_reader r{rec.data()};
+    Json::Value o(Json::objectValue);
+    o["dev_type"] = Json::UInt64(r.u64(0));
+    device_record_rows(rec.data(), channels, o);
     o["DeviceName2"] = r.text(736, 128);
     o["mobileRemoteSettingProtocol"] = r.u32(864);
     o["SupportRecordTypes"] = r.u32(868);

@@ -39,6 +39,9 @@ bool parse_object(const char *text, Json::Value &out);
 bool parse_object(const char *text, size_t length, Json::Value &out);
 // {"status": text}.
 std::string status_json(const char *text);
+// Writes the rows of a 1232-byte device information record from "HighType"
+// through "PushInfoType" into `o`; "ChannelNum" is `channels`.
+void device_record_rows(const unsigned char *rec, int channels, Json::Value &o);
 
 // ---- sessions -------------------------------------------------------------------
 

@@ -14,9 +14,12 @@
 
 #include <QSettings>
 #include <QStackedWidget>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace {
 
@@ -198,6 +201,45 @@ TEST_F(MainWindowTest, TheMainWindowComesBackWhereItWas)
         }
         EXPECT_TRUE(w.secondaryWindows().isEmpty());
     }
+}
+
+// The start-up wait keeps the splash painting while the models load on their
+// own threads; it must sleep between events, not spin the GUI thread.
+TEST_F(MainWindowTest, TheStartUpWaitSleepsBetweenEventsAndKeepsItsMinimum)
+{
+    open();
+    const auto threadCpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    };
+    MainWindow::setLoadWaitBounds(400, 5000);
+    QCoreApplication::postEvent(window.get(), new QEvent(QEvent::Type(MainWindow::kModelsLoadedEvent)));
+    QElapsedTimer wall;
+    wall.start();
+    const qint64 cpuBefore = threadCpuMs();
+    window->waitForLoaded();
+    const qint64 cpu = threadCpuMs() - cpuBefore;
+    MainWindow::setLoadWaitBounds(4000, 600000);
+    EXPECT_TRUE(window->isLoaded());
+    EXPECT_GE(wall.elapsed(), 400);
+    EXPECT_LT(wall.elapsed(), 2000);
+    EXPECT_LT(cpu, 100) << "the wait kept the GUI thread busy for " << cpu << " ms";
+}
+
+// A closed live-view tab releases its page: the page's own close handling is
+// what frees a live view, so the stand-in page must free itself on close too.
+TEST_F(MainWindowTest, ClosingALiveViewTabFreesItsPage)
+{
+    open();
+    window->openSubWindow(0);
+    ASSERT_EQ(current(), "Mainview");
+    QPointer<QWidget> live = window->pageStack()->currentWidget();
+    window->removeTab(window->titleBar()->currentIndex());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(live) << "the closed live view was never freed";
+    EXPECT_FALSE(pageList.contains(live.data()));
+    EXPECT_EQ(window->findPage("Mainview"), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,138 @@
+// One page of the log page's search over a big alarm database: 1,000,000
+// system log rows written through the batched writer, then a search for one
+// user and one type over one week, delivered as a QlogEvent and paged by the
+// page's model (30 rows). The reference is the same statement with the same
+// values through the raw sqlite3 C API on the same file, in the same run.
+#include "databasewrap.h"
+#include "logenv.h"
+#include "ydlocallogsmodel.h"
+#include "ydsystemlogtable.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr int kChunk = 20000;
+constexpr int kRuns = 15;
+const QDateTime kFirst(QDate(2024, 1, 1), QTime(0, 0));
+
+class Receiver : public QObject {
+public:
+    YdLocalLogsModel model;
+    bool got = false;
+    int rows = 0;
+
+protected:
+    void customEvent(QEvent *e) override
+    {
+        if (e->type() != QlogEvent::kType)
+            return;
+        const auto logs = static_cast<QlogEvent *>(e)->logs;
+        rows = logs.size();
+        model.setLogs(logs);
+        model.showPage(1, QString(), true);
+        got = true;
+    }
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Alarm.db"));
+    QFile::copy(QStringLiteral(ZEZ_TEMPLATE_DIR "/Alarm.db"), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Alarm"));
+    w->open(path);
+
+    // A year of entries of five users and seven types.
+    QElapsedTimer t;
+    t.start();
+    const QString insert = YdSystemLogTable::insertStatement(YdSystemLog()).sql;
+    for (int c = 0; c < kRows / kChunk; ++c) {
+        QVector<QVariantList> rows;
+        rows.reserve(kChunk);
+        for (int i = c * kChunk; i < (c + 1) * kChunk; ++i)
+            rows << QVariantList{1 + i % 5, kFirst.addSecs(qint64(i) * 31).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                                 1 + (i / 5) % 7, 1 + (i / 5) % 7, QString()};
+        w->msgSqlBoundList(insert, rows);
+        w->sendSql(sqlCallback());
+    }
+    const double writeS = t.nsecsElapsed() / 1e9;
+
+    const LogUser user{3, QStringLiteral("operator"), 1};
+    const QDateTime start(QDate(2024, 6, 3), QTime(0, 0)), end(QDate(2024, 6, 9), QTime(23, 59, 59));
+    const LogStatement s = YdSystemLogTable::searchStatement(&user, 5, start, end);
+
+    std::vector<double> ours, raw;
+    int ourRows = 0, rawRows = 0;
+    for (int r = 0; r < kRuns; ++r) {
+        Receiver rec;
+        t.restart();
+        YdSystemLogTable().searchLogs(&user, 5, start, end, &rec);
+        while (!rec.got)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ours.push_back(t.nsecsElapsed() / 1e6);
+        ourRows = rec.rows;
+        if (rec.model.rowCount() != std::min(30, ourRows))
+            std::fprintf(stderr, "page holds %d rows\n", rec.model.rowCount());
+    }
+
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    for (int r = 0; r < kRuns; ++r) {
+        t.restart();
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, s.sql.toUtf8().constData(), -1, &st, nullptr);
+        for (int i = 0; i < s.values.size(); ++i) {
+            const QVariant &v = s.values[i];
+            if (v.type() == QVariant::String) {
+                const QByteArray b = v.toString().toUtf8();
+                sqlite3_bind_text(st, i + 1, b.constData(), b.size(), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_int64(st, i + 1, v.toLongLong());
+            }
+        }
+        std::vector<std::string> rows;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string row;
+            for (int c = 0; c < 6; ++c)
+                if (const unsigned char *txt = sqlite3_column_text(st, c))
+                    row += reinterpret_cast<const char *>(txt);
+            rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(st);
+        raw.push_back(t.nsecsElapsed() / 1e6);
+        rawRows = int(rows.size());
+    }
+    sqlite3_close(db);
+    DataBaseWrap::release(QStringLiteral("Alarm"));
+
+    std::printf("rows written: %d through the batched writer in %.2f s (%.0f rows/s)\n", kRows, writeS, kRows / writeS);
+    std::printf("search: one user, one type, one week: %d rows (page of 30 shown)\n", ourRows);
+    std::printf("log table search to the page (median of %d): %8.2f ms\n", kRuns, median(ours));
+    std::printf("raw sqlite3 C API, same statement (rows %d):  %8.2f ms  ratio %.2f\n", rawRows, median(raw),
+                median(ours) / median(raw));
+    return 0;
+}

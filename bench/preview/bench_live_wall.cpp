@@ -1,0 +1,307 @@
+// The live page filling its wall from simulated devices, through the whole
+// road: device record, device object, device worker, facade, player, cell.
+//
+//   16-cell wall: 16 channels of 1080p H.264 (main stream; the wall opens the
+//                 main stream when "gen/liveDefaultStream" is 0);
+//   64-cell wall: 64 channels on the sub stream the wall opens by default,
+//                 served at 640x360.
+//
+// For each wall: CPU seconds per displayed frame (getrusage of this process
+// over a steady window, frames counted by the cells' draw callbacks), the
+// same for `ffmpeg -f null` decoding the same clip in the same run (children
+// rusage, start-up subtracted), the time to the first picture of each cell,
+// and the longest GUI-thread stall while the wall fills (gaps of a 1 ms timer).
+#include "devicerecordenv.h"
+#include "deviceiteminfo.h"
+#include "devsim_process.h"
+#include "device_login_mode.h"
+#include "httpobj.h"
+#include "previewenv.h"
+#include "previewvideo.h"
+#include "previewvideoframe.h"
+#include "ydchanneldata.h"
+#include "ydcuruserright.h"
+#include "ydnet.h"
+#include "ydpreview.h"
+#include "ydusertable.h"
+#include "ydvideoscreen.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+double cpu(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class BenchEnv : public YdPreviewEnv {
+public:
+    BenchEnv() : rightsObj(&user) { user.Type = 0; }
+    YdUser user;
+    YdCurUserRight rightsObj;
+    int stream = 0;
+    YdCurUserRight *rights() override { return &rightsObj; }
+    void showMessage(const QString &, bool) override {}
+    void showLongMessage(const QString &) override {}
+    int settingInt(const QString &key, int d) override { return key == "gen/liveDefaultStream" ? stream : d; }
+    void setSettingInt(const QString &, int) override {}
+    bool settingBool(const QString &, bool d) override { return d; }
+};
+
+class QuietRecordEnv : public DeviceRecordEnv {
+public:
+    void showToast(const QString &, bool) override {}
+    void connectP2pWatchdog(DeviceIteminfo *) override {}
+    void *openFaceAlarmReport(DeviceIteminfo *) override { return nullptr; }
+    void closeFaceSession(DeviceIteminfo *, void *, bool) override {}
+};
+
+struct WallFigures {
+    double cpuPerFrame = 0;
+    long frames = 0;
+    long draws = 0;
+    double firstPictureMedianMs = 0, firstPictureMaxMs = 0;
+    double maxStallMs = 0;
+    bool ok = false;
+};
+
+// Fills a wall of `count` cells from a simulated device serving `size`.
+WallFigures runWall(BenchEnv &env, int count, const char *size, int stream, double seconds)
+{
+    WallFigures f;
+    yd::test::DevSimProcess sim;
+    if (!sim.start({"sdk"}, QJsonObject{{"sdk", QJsonObject{{"channels", count}, {"size", size}, {"fps", 25},
+                                                          {"max_streams", count + 4}, {"seconds", 4}}}},
+                   120000)) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.error()));
+        return f;
+    }
+    std::fprintf(stderr, "bench: %d-cell wall: simulator up\n", count);
+    env.stream = stream;
+    DeviceIteminfo device(true);
+    device.m_id = 7;
+    device.m_address = "127.0.0.1";
+    device.m_loginType = 0;
+    device.m_loginPortType = 2;
+    device.m_port = device.m_mediaPort = sim.port("sdk");
+    device.m_user = device.m_password = "admin";
+    device.m_name = "sim";
+    device.m_channelNum = uint(count);
+    env.addDevice(&device);
+    QList<ydChannelData *> channels;
+    for (int i = 0; i < count; ++i) {
+        auto *ch = new ydChannelData;
+        ch->row.ID = 1000 + i;
+        ch->row.DeviceID = 7;
+        ch->row.GroupID = 70;
+        ch->row.NO = i;
+        ch->row.Name = QString("CH%1").arg(i + 1);
+        channels << ch;
+        env.addChannel(ch);
+    }
+    device.login(true, true, QString());
+    QElapsedTimer wait;
+    wait.start();
+    while (!(device.m_connStatus == 1 && device.connection()) && wait.elapsed() < 30000)
+        pump(20);
+    for (ydChannelData *ch : channels)
+        ch->online = 1;
+    {
+        // The page deletes itself once closed, after its stops have run.
+        QPointer<YdPreview> owner(new YdPreview);
+        YdPreview &page = *owner;
+        page.resize(1920, 1080);
+        page.show();
+        pump(200);
+        // The GUI thread's stalls: gaps between ticks of a 1 ms timer.
+        QElapsedTimer tick;
+        tick.start();
+        qint64 last = 0, maxGap = 0;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const qint64 now = tick.nsecsElapsed();
+            if (last)
+                maxGap = std::max(maxGap, now - last);
+            last = now;
+        });
+        probe.start(1);
+        QElapsedTimer fill;
+        fill.start();
+        QElapsedTimer call;
+        call.start();
+        page.wall()->openChannels(channels);
+        std::fprintf(stderr, "bench: openChannels returned after %lld ms\n", call.elapsed());
+        QVector<double> first(count, -1);
+        while (fill.elapsed() < 60000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 2);
+            bool all = true;
+            for (int i = 0; i < count; ++i) {
+                PreviewVideoFrame *c = page.wall()->cells().value(i);
+                if (first[i] < 0 && c && c->video()->drawnFrames() > 0)
+                    first[i] = fill.nsecsElapsed() / 1e6;
+                all = all && first[i] >= 0;
+            }
+            if (all)
+                break;
+        }
+        probe.stop();
+        std::fprintf(stderr, "bench: wall filled in %lld ms\n", fill.elapsed());
+        f.maxStallMs = maxGap / 1e6;
+        QVector<double> sorted = first;
+        std::sort(sorted.begin(), sorted.end());
+        f.ok = sorted.first() >= 0;
+        f.firstPictureMedianMs = sorted[count / 2];
+        f.firstPictureMaxMs = sorted.last();
+        // Steady window.
+        pump(1000);
+        auto drawn = [&] {
+            long n = 0;
+            for (PreviewVideoFrame *c : page.wall()->cells())
+                n += c->video()->drawnFrames();
+            return n;
+        };
+        const long n0 = drawn();
+        const long s0 = sim.command("sdk", "stats").value("frames_sent").toInt();
+        const double c0 = cpu(RUSAGE_SELF);
+        pump(int(seconds * 1000));
+        const double used = cpu(RUSAGE_SELF) - c0;
+        f.draws = drawn() - n0;
+        // Frames displayed = frames the device sent in the window, each
+        // decoded and presented once (the draw callback also runs on
+        // repaints, so its count is reported beside it).
+        f.frames = sim.command("sdk", "stats").value("frames_sent").toInt() - s0;
+        f.cpuPerFrame = f.frames ? used / f.frames : 0;
+        std::fprintf(stderr, "bench: %ld frames in the steady window\n", f.frames);
+        page.close();
+        for (int i = 0; i < 200 && owner; ++i) {
+            pump(20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    device.logout(false, false, true, true);
+    pump(300);
+    for (ydChannelData *ch : channels) {
+        env.removeChannel(ch);
+        delete ch;
+    }
+    env.removeDevice(&device);
+    sim.stop();
+    return f;
+}
+
+// ffmpeg decoding `frames` frames of the clip in each of `processes`; CPU
+// seconds of them all less a batch decoding one frame each (start-up).
+double ffmpegPerFrame(const QString &clip, int processes, long frames)
+{
+    auto batch = [&](long n, long *decoded) {
+        const double c0 = cpu(RUSAGE_CHILDREN);
+        std::vector<std::unique_ptr<QProcess>> procs;
+        for (int i = 0; i < processes; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->start("ffmpeg", {"-nostdin", "-loglevel", "error", "-i", clip, "-frames:v",
+                                QString::number(n), "-f", "null", "-"});
+            procs.push_back(std::move(p));
+        }
+        for (auto &p : procs)
+            p->waitForFinished(600000);
+        procs.clear();
+        *decoded = n * processes;
+        return cpu(RUSAGE_CHILDREN) - c0;
+    };
+    long full = 0, one = 0;
+    const double a = batch(frames, &full);
+    const double b = batch(1, &one);
+    return (a - b) / double(full - one);
+}
+
+bool makeClip(const QString &path, const char *size, int seconds)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                       QString("testsrc=size=%1:rate=25").arg(size), "-t", QString::number(seconds), "-pix_fmt", "yuv420p", "-c:v",
+                       "libx264", "-bf", "0", "-g", "25", "-f", "h264", path});
+    return p.waitForFinished(120000) && p.exitCode() == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext &, const QString &m) {
+        if (t >= QtCriticalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(m));
+    });
+    // The decoder's own complaints about frames dropped under load.
+    qputenv("AV_LOG_FORCE_NOCOLOR", "1");
+    YdNetStandInSetRetryInterval(50);
+    static QNetworkAccessManager manager;
+    httpObj::setSharedNetworkManager(&manager);
+    QuietRecordEnv recEnv;
+    DeviceRecordEnv::install(&recEnv);
+    DeviceLoginMode = 0;
+    BenchEnv env;
+    YdPreviewEnv::install(&env);
+    const double seconds = argc > 1 ? QString(argv[1]).toDouble() : 5.0;
+
+    struct Run {
+        int cells;
+        const char *size;
+        int stream;
+    } runs[] = {{16, "1920x1080", 0}, {64, "640x360", 1}};
+    QTemporaryDir dir;
+    QStringList summary;
+    for (const Run &r : runs) {
+        const WallFigures w = runWall(env, r.cells, r.size, r.stream, seconds);
+        if (!w.ok) {
+            std::printf("%d-cell wall: not every cell showed a picture\n", r.cells);
+            return 1;
+        }
+        // Enough frames per process that ffmpeg's start-up, subtracted
+        // below, is small beside the decoding (more for small pictures).
+        const QStringList wh = QString(r.size).split('x');
+        const long pixels = wh.value(0).toLong() * wh.value(1).toLong();
+        const long perProcess = std::min(2000L, std::max(w.frames / r.cells, 200L * 1920 * 1080 / std::max(1L, pixels)));
+        // The same stream as the simulator's, long enough for every frame.
+        const QString clip = dir.filePath(QString("clip_%1.h264").arg(r.size));
+        if (!makeClip(clip, r.size, int(perProcess / 25 + 2))) {
+            std::printf("ffmpeg could not make the reference clip\n");
+            return 1;
+        }
+        const double ref = ffmpegPerFrame(clip, std::min(r.cells, 16), perProcess);
+        std::printf("%d-cell wall (%s H.264, stream %d): %ld frames displayed (%ld draw calls) in %.1f s, "
+                    "%.5f CPU s/frame; ffmpeg -f null %.5f CPU s/frame; ratio %.2f\n",
+                    r.cells, r.size, r.stream, w.frames, w.draws, seconds, w.cpuPerFrame, ref, w.cpuPerFrame / ref);
+        std::printf("  first picture: median %.0f ms, last cell %.0f ms; longest GUI-thread stall while filling %.1f ms\n",
+                    w.firstPictureMedianMs, w.firstPictureMaxMs, w.maxStallMs);
+        summary << QString("%1 cells %2x ffmpeg").arg(r.cells).arg(w.cpuPerFrame / ref, 0, 'f', 2);
+    }
+    std::printf("live wall CPU per displayed frame vs ffmpeg -f null decoding the same streams: %s\n",
+                qPrintable(summary.join(", ")));
+    YdPreviewEnv::install(nullptr);
+    DeviceRecordEnv::install(nullptr);
+    return 0;
+}

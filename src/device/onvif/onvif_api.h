@@ -1,0 +1,47 @@
+#pragma once
+// Front functions of the ONVIF adapter: the facade hands every call for
+// login type 3 to one of these. They reach the ONVIF library only through its
+// exported functions.
+
+#include "wrapper_api.h"
+
+extern "C" {
+
+// ---- device context and connection --------------------------------------------
+void *onvif_api_create_device_context(void);
+int onvif_api_destroy_device_context(void *context);
+int onvif_api_start_connection(const connection_request *request);
+int onvif_api_stop_connection(void *context);
+int onvif_api_get_device_info(void *context, char *buffer, int size);
+int onvif_api_get_device_type(void *context);
+int onvif_api_get_channel_count(void *context);
+int onvif_api_query_abilities(void *context, char *buffer, unsigned size);
+
+// ---- live preview and the player operations on it -------------------------------
+void *onvif_api_start_preview(const preview_request *request);
+int onvif_api_stop_preview(void *instance);
+int onvif_api_switch_stream(void *instance, const char *json);
+int onvif_api_play_seek(void *instance, const char *json);
+int onvif_api_play_control(void *instance, const char *json);
+int onvif_api_play_open_sound(void *instance);
+int onvif_api_play_close_sound(void *instance);
+int onvif_api_play_set_volume(void *instance, unsigned volume);
+int onvif_api_play_capture_picture(void *instance, const char *json);
+int onvif_api_play_start_local_record(void *instance, const char *json);
+int onvif_api_play_stop_local_record(void *instance, uint64_t *result);
+int onvif_api_get_played_time_text(void *instance, char *buffer, int size);
+int onvif_api_play_set_view_area(void *instance, float left, float top, float rightCut, float bottomCut);
+int onvif_api_play_set_color(void *instance, const float *rgb3, int lineWidth);
+int onvif_api_play_draw_rect(void *instance, const float *rect4, int lineWidth);
+
+// ---- PTZ, snapshot by the device, LAN search -------------------------------------
+int onvif_api_ptz_control(void *context, const char *json);
+int onvif_api_capture_from_device(void *context, const char *json);
+int onvif_api_start_lan_search(const char *json, sdk_search_callback callback, void *user);
+void onvif_api_stop_lan_search(void);
+
+// ---- parameters ------------------------------------------------------------------
+int onvif_api_query_param(void *context, const char *request, char *buffer, int size);
+int onvif_api_set_param(void *context, const char *request);
+
+} // extern "C"

@@ -1,0 +1,400 @@
+// Device context, login and logout of the ONVIF adapter: the library's
+// connection states become the status texts the device object layer knows
+// from the maker's SDK, and its event and channel reports become messages.
+// Credentials pass to the library and are never written anywhere else.
+
+#include "onvif_device.h"
+
+#include <cstring>
+#include <set>
+
+namespace ydo {
+
+namespace {
+
+// Device type words written over the library's after a login, so that the
+// device object layer treats the camera like the maker's devices of that size.
+constexpr uint32_t kSingleLowType = 0x00010100;
+constexpr uint32_t kSingleHighType = 0x4B480401;
+constexpr uint32_t kMultiLowType = 0x00120105;
+constexpr uint32_t kMultiHighType = 0x59640305;
+// The rights block of the record: every right on the first four channels.
+constexpr size_t kRightsBegin = 120;
+constexpr size_t kRightsEnd = 160;
+
+constexpr int kMotionEvent = 191;
+constexpr int kChannelStates = 611;
+constexpr size_t kEventRecordSize = 616;
+constexpr int kChannelOffered = 2;
+
+const char *connection_text(int code)
+{
+    switch (code) {
+    case 0: return "connecting";
+    case 2: case 3: case 4: return "close";
+    case 101: return "success";
+    case 102: return "user logined";
+    case 103: case 104: return "user or password error";
+    case 106: return "user no right";
+    case 107: return "ip filter";
+    case 108: return "max user";
+    case 110: return "user disabled";
+    case 111: return "force change password";
+    case 112: return "force close brower";
+    case 113: return "forbidden ip";
+    case 121: return "p2p mode";
+    case 122: return "relay mode";
+    default: return nullptr;
+    }
+}
+
+void put_u32(unsigned char *p, uint32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
+
+// Refreshes the device information record after the device answered.
+void fill_device_info(onvif_connection &c)
+{
+    unsigned char *rec = c.info.data();
+    std::memset(rec, 0, kRightsBegin);
+    std::memset(rec + kRightsBegin, 0x0F, kRightsEnd - kRightsBegin);
+    std::memset(rec + kRightsEnd, 0, kDeviceInfoSize - kRightsEnd);
+    const bool read = YdOnvifGetDevInfo(&c.handle, rec, int(kDeviceInfoSize));
+    // The library hands back its whole record, rights block zeroed: the
+    // rights are set again afterwards, or an ONVIF device would open with no
+    // right to preview, play back or move.
+    std::memset(rec + kRightsBegin, 0x0F, kRightsEnd - kRightsBegin);
+    if (!read)
+        return;
+    const bool single = rec[kChannelCountOffset] == 1;
+    put_u32(rec, single ? kSingleLowType : kMultiLowType);
+    put_u32(rec + 4, single ? kSingleHighType : kMultiHighType);
+}
+
+void on_status(int code, void *user)
+{
+    auto *c = static_cast<onvif_connection *>(user);
+    std::lock_guard<std::recursive_mutex> g(sdk().lock);
+    if (!registered(c) || !c->status)
+        return;
+    const char *text = connection_text(code);
+    if (code == 101)
+        fill_device_info(*c);
+    if (text)
+        c->status(status_json(text).c_str(), c->user);
+    if (code == 101 && c->message) {
+        Json::Value channels(Json::arrayValue);
+        for (int i = 0; i < c->channel_count(); ++i) {
+            Json::Value one(Json::objectValue);
+            one["online"] = true;
+            channels.append(one);
+        }
+        if (!channels.empty())
+            c->message("YdSDKChannelStatus", write_styled(channels).c_str(), c->user);
+    }
+}
+
+void on_data(int type, const void *data, unsigned size, void *user)
+{
+    auto *c = static_cast<onvif_connection *>(user);
+    std::lock_guard<std::recursive_mutex> g(sdk().lock);
+    if (!registered(c) || !c->message || !data)
+        return;
+    switch (uint16_t(type)) {
+    case kMotionEvent: {
+        unsigned char rec[kEventRecordSize] = {};
+        std::memcpy(rec, data, std::min<size_t>(size, kEventRecordSize));
+        uint32_t channel;
+        int32_t state;
+        std::memcpy(&channel, rec, 4);
+        std::memcpy(&state, rec + 4, 4);
+        Json::Value entry(Json::objectValue);
+        entry["channel"] = channel;
+        entry["motion"] = state;
+        Json::Value msg(Json::objectValue);
+        msg["data"].append(entry);
+        c->message("OtherSDKAlarmStatus", write_styled(msg).c_str(), c->user);
+        break;
+    }
+    case kChannelStates: {
+        Json::Value report;
+        if (!parse_object(static_cast<const char *>(data), size, report))
+            return;
+        const Json::Value &entries = report["data"];
+        Json::Value channels(Json::arrayValue);
+        for (int i = 0; i < c->channel_count(); ++i) {
+            int state = 0;
+            if (entries.isArray() && Json::ArrayIndex(i) < entries.size() && entries[i].isObject())
+                state = as_int(entries[i]["ChnStatus"]);
+            Json::Value one(Json::objectValue);
+            one["online"] = state == kChannelOffered ? 1 : 0;
+            channels.append(one);
+        }
+        if (channels.empty() || !c->logged_in)
+            return;
+        Json::Value msg(Json::objectValue);
+        msg["channel status"] = channels;
+        c->message("YdSDKChannelStatusEx", write_styled(msg).c_str(), c->user);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+onvif_sdk::onvif_sdk()
+{
+    // The library's I/O threads and frame pool serve every device; they are
+    // started with the adapter's first use and live as long as the process.
+    YdOnvifInit();
+}
+
+onvif_sdk &sdk()
+{
+    static onvif_sdk state;
+    return state;
+}
+
+bool registered(onvif_connection *c)
+{
+    return c && sdk().registry.count(c) && c->logged_in;
+}
+
+uint32_t onvif_connection::low_type() const
+{
+    uint32_t v;
+    std::memcpy(&v, info.data(), 4);
+    return v;
+}
+
+uint32_t onvif_connection::high_type() const
+{
+    uint32_t v;
+    std::memcpy(&v, info.data() + 4, 4);
+    return v;
+}
+
+int as_int(const Json::Value &v, int def)
+{
+    return v.isInt() ? v.asInt() : (v.isBool() ? int(v.asBool()) : def);
+}
+
+unsigned as_uint(const Json::Value &v, unsigned def)
+{
+    return v.isUInt() ? v.asUInt() : def;
+}
+
+std::string as_text(const Json::Value &v)
+{
+    return v.isString() ? v.asString() : std::string();
+}
+
+int read_request(void *context, const char *json, Json::Value &v)
+{
+    if (!context)
+        return -4;
+    return parse_object(json, v) ? 0 : -3;
+}
+
+int copy_reply(const std::string &text, char *buffer, int size)
+{
+    if (!buffer || size < 0 || text.size() > size_t(size))
+        return -6;
+    std::memcpy(buffer, text.data(), text.size());
+    return 0;
+}
+
+namespace {
+std::mutex &live_lock()
+{
+    static std::mutex m;
+    return m;
+}
+std::set<void *> &live_instances()
+{
+    static std::set<void *> s;
+    return s;
+}
+} // namespace
+
+onvif_base_instance::onvif_base_instance()
+{
+    std::lock_guard<std::mutex> g(live_lock());
+    live_instances().insert(this);
+}
+
+onvif_base_instance::~onvif_base_instance()
+{
+    std::lock_guard<std::mutex> g(live_lock());
+    live_instances().erase(this);
+}
+
+bool onvif_base_instance::live(void *instance)
+{
+    std::lock_guard<std::mutex> g(live_lock());
+    return instance && live_instances().count(instance);
+}
+
+void onvif_device::add_session(onvif_base_instance *instance)
+{
+    std::lock_guard<std::mutex> g(lock);
+    sessions[instance] = instance;
+}
+
+int onvif_device::stop_session(onvif_base_instance *instance)
+{
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (!sessions.erase(instance))
+            return 0;
+    }
+    instance->stop();
+    delete instance;
+    return 0;
+}
+
+int onvif_device::logout()
+{
+    std::map<onvif_base_instance *, onvif_base_instance *> stopping;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        stopping.swap(sessions);
+    }
+    for (auto &s : stopping) {
+        s.second->stop();
+        delete s.second;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> g(sdk().lock);
+        sdk().registry.erase(&connection);
+        connection.logged_in = false;
+    }
+    if (connection.handle)
+        YdOnvifConnectionStop(&connection.handle);
+    connection.handle = nullptr;
+    connection.status = nullptr;
+    connection.user = nullptr;
+    return 0;
+}
+
+// The fronts are defined inside the namespace to reach its helpers; C
+// linkage gives them their global names.
+
+namespace {
+onvif_device *dev(void *context)
+{
+    return static_cast<onvif_device *>(context);
+}
+} // namespace
+
+extern "C" {
+
+void *onvif_api_create_device_context(void)
+{
+    sdk();
+    return new onvif_device;
+}
+
+int onvif_api_destroy_device_context(void *context)
+{
+    if (!context)
+        return 0;
+    dev(context)->logout();
+    delete dev(context);
+    return 0;
+}
+
+int onvif_api_start_connection(const connection_request *request)
+{
+    if (!request || !request->context)
+        return -4;
+    onvif_device *d = dev(request->context);
+    d->logout();
+    Json::Value login;
+    if (!parse_object(request->json, login))
+        return -3;
+    onvif_connection &c = d->connection;
+    c.status = request->status;
+    c.message = request->message;
+    c.user = request->user;
+    c.info.fill(0);
+
+    const std::string address = as_text(login["ip or id"]);
+    const std::string user = as_text(login["user"]);
+    const std::string password = as_text(login["password"]);
+    onvif_connect_param p;
+    std::memset(&p, 0, sizeof p);
+    p.address = address.c_str();
+    p.port = as_int(login["media port"]);
+    p.user = user.c_str();
+    p.password = password.c_str();
+    p.user_value = &c;
+    p.reserved3 = 1;
+    p.on_data = &on_data;
+    p.reserved4 = 1;
+    p.on_status = &on_status;
+    session_handle *handle = YdOnvifConnectionStart(&p);
+    {
+        std::lock_guard<std::recursive_mutex> g(sdk().lock);
+        c.handle = handle;
+        sdk().registry.emplace(&c, handle);
+        c.logged_in = handle != nullptr;
+    }
+    return handle ? 0 : -1;
+}
+
+int onvif_api_stop_connection(void *context)
+{
+    return context ? dev(context)->logout() : -4;
+}
+
+int onvif_api_get_device_info(void *context, char *buffer, int size)
+{
+    if (!context)
+        return -4;
+    const onvif_connection &c = dev(context)->connection;
+    Json::Value o(Json::objectValue);
+    device_record_rows(c.info.data(), c.channel_count(), o);
+    const std::string text = write_styled(o);
+    if (!buffer || text.empty() || size < 0 || text.size() >= size_t(size))
+        return -6;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return 0;
+}
+
+int onvif_api_get_device_type(void *context)
+{
+    return context ? int((dev(context)->connection.high_type() >> 8) & 0xF) : -1;
+}
+
+int onvif_api_get_channel_count(void *context)
+{
+    return context ? dev(context)->connection.channel_count() : -1;
+}
+
+int onvif_api_query_abilities(void *context, char *buffer, unsigned size)
+{
+    if (!context)
+        return -4;
+    onvif_connection &c = dev(context)->connection;
+    if (!c.logged_in || !c.handle)
+        return -1;
+    onvif_services services{};
+    if (!YdOnvifGetServices(&c.handle, &services))
+        return -1;
+    Json::Value o(Json::objectValue);
+    o["FirmwareUpgrade"] = services.http_firmware_upgrade != 0;
+    o["SupportOSD"] = services.osd != 0;
+    const std::string text = write_styled(o);
+    if (!buffer || text.size() > size)
+        return -6;
+    std::memcpy(buffer, text.data(), text.size());
+    return 0;
+}
+
+} // extern "C"
+
+} // namespace ydo

@@ -1,0 +1,135 @@
+#pragma once
+// The ONVIF adapter's objects: one onvif_device per device of login type 3,
+// its connection through the ONVIF library, its live sessions, and the
+// adapter's process-wide registry that decides which library callbacks still
+// reach a device.
+
+#include "onvif_api.h"
+#include "wrapper_context.h"
+#include "yd_onvifs.h"
+#include "ydplay.h"
+
+#include <json/json.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace ydo {
+
+constexpr size_t kDeviceInfoSize = 1232;     // the library's device information record
+constexpr int kChannelCountOffset = 166;     // channel count byte; 255 stands for 256
+
+// The login state of one device.
+struct onvif_connection {
+    session_handle *handle = nullptr;
+    std::array<unsigned char, kDeviceInfoSize> info{};
+    std::atomic<bool> logged_in{false};
+    sdk_status_callback status = nullptr;
+    sdk_message_callback message = nullptr;
+    void *user = nullptr;
+    std::string reply; // text of the last parameter reply
+
+    int channel_count() const
+    {
+        const int n = info[kChannelCountOffset];
+        return n == 255 ? 256 : n;
+    }
+    uint32_t low_type() const;
+    uint32_t high_type() const;
+};
+
+// Base of the adapter's session instances; an operation a session does not
+// serve answers -1.
+class onvif_base_instance {
+public:
+    onvif_base_instance();
+    virtual ~onvif_base_instance();
+    // Whether `instance` is a live session of this adapter. A caller may
+    // still hold an instance that a logout has deleted; its fronts check
+    // before they touch it.
+    static bool live(void *instance);
+    virtual int stop() = 0;
+    virtual int seek(const char *) { return -1; }
+    virtual int play_control(const char *) { return -1; }
+    virtual int open_sound() { return -1; }
+    virtual int close_sound() { return -1; }
+    virtual int set_volume(unsigned) { return -1; }
+    virtual int switch_stream(const char *) { return -1; }
+    virtual int start_local_record(const char *) { return -1; }
+    virtual int stop_local_record(uint64_t *) { return -1; }
+    virtual int capture_picture(const char *) { return -1; }
+    virtual int set_view_area(const float *) { return -1; }
+    virtual int set_color(const float *, int) { return -1; }
+    virtual int draw_rect(const float *, int) { return -1; }
+    // The player whose played time is shown; 0 when none.
+    virtual YdPlayPort player_port() const { return 0; }
+    virtual struct onvif_device *device() const { return nullptr; }
+};
+
+using preset_block = std::array<uint8_t, 40>;
+
+struct onvif_device {
+    std::mutex lock; // guards `sessions` only; never held while the adapter lock is taken
+    std::map<onvif_base_instance *, onvif_base_instance *> sessions;
+    onvif_connection connection;
+    std::map<uint32_t, preset_block> presets; // preset index -> block last used to set it
+    int32_t last_snapshot = 0;
+
+    // Stops every session, leaves the registry, ends the library connection.
+    int logout();
+    // Removes `instance` from the session map; when it was there, stops and
+    // deletes it. Returns 0 either way.
+    int stop_session(onvif_base_instance *instance);
+    void add_session(onvif_base_instance *instance);
+};
+
+// Adapter-wide state. Lock order: a device's lock is never held while this
+// lock is taken.
+struct onvif_sdk {
+    onvif_sdk();
+    std::recursive_mutex lock;
+    std::map<onvif_connection *, session_handle *> registry;
+};
+onvif_sdk &sdk();
+
+// Whether `c` is registered and logged in; call under sdk().lock.
+bool registered(onvif_connection *c);
+
+// Little-endian fields and bounded zero-terminated texts of a library record.
+struct record_fields {
+    const unsigned char *r;
+    std::string text(size_t off, size_t width) const
+    {
+        size_t n = 0;
+        while (n < width && r[off + n])
+            ++n;
+        return std::string(reinterpret_cast<const char *>(r + off), n);
+    }
+    template <class T>
+    T get(size_t off) const
+    {
+        T v;
+        std::memcpy(&v, r + off, sizeof v);
+        return v;
+    }
+};
+
+// JSON helpers shared with the maker's backend.
+using ydw::parse_object;
+using ydw::write_styled;
+// Reads `v` as the type asked; a value of another type reads as the default.
+int as_int(const Json::Value &v, int def = 0);
+unsigned as_uint(const Json::Value &v, unsigned def = 0);
+std::string as_text(const Json::Value &v);
+// The checks every context front starts with: -4 for a null context, -3
+// when `json` is not a JSON object (read into `v`), else 0.
+int read_request(void *context, const char *json, Json::Value &v);
+// Copies `text` without a terminating zero when it fits `size`: 0, else -6.
+int copy_reply(const std::string &text, char *buffer, int size);
+
+} // namespace ydo

@@ -1,0 +1,165 @@
+#include "logsql.h"
+
+#include "databasewrap.h"
+#include "date_text.h"
+#include "dbquery.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QPointer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <algorithm>
+
+namespace ydlogsql {
+
+DataBaseWrap *alarmConnection() { return DataBaseWrap::instance(QStringLiteral("Alarm")); }
+
+QString logTime(const QDateTime &t) { return formatDateTime(t, QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+
+LogStatement userCondition(const LogUser *given)
+{
+    if (given)
+        return {QStringLiteral("UserID = ?"), {given->id}};
+    LogUser cur;
+    if (LogEnv::instance()->currentUser(&cur) && cur.type != 0)
+        return {QStringLiteral("UserID = ?"), {cur.id}};
+    return {};
+}
+
+LogStatement inList(const QString &column, const QList<qint64> &ids)
+{
+    LogStatement s;
+    QStringList marks;
+    for (qint64 id : ids) {
+        marks << QStringLiteral("?");
+        s.values << id;
+    }
+    s.sql = column + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return s;
+}
+
+QList<qint64> channelIds(const QList<LogChannel> &channels)
+{
+    QList<qint64> ids;
+    for (const LogChannel &c : channels)
+        ids << c.id;
+    return ids;
+}
+
+QList<qint64> groupIds(const QList<LogChannel> &channels)
+{
+    QList<qint64> ids;
+    for (const LogChannel &c : channels)
+        if (!ids.contains(c.groupId))
+            ids << c.groupId;
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+LogStatement timeCondition(const QDateTime &start, const QDateTime &end)
+{
+    return {QStringLiteral("HappenTime >= ? AND HappenTime <= ?"), {logTime(start), logTime(end)}};
+}
+
+LogStatement selectStatement(const QString &table, const QString &columns, const QList<LogStatement> &conditions,
+                             int limit)
+{
+    LogStatement s;
+    QStringList where;
+    for (const LogStatement &c : conditions) {
+        if (c.isEmpty())
+            continue;
+        where << c.sql;
+        s.values += c.values;
+    }
+    s.sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, table);
+    if (!where.isEmpty())
+        s.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    s.sql += QStringLiteral(" ORDER BY HappenTime DESC");
+    if (limit > 0) {
+        s.sql += QStringLiteral(" LIMIT ?");
+        s.values << limit;
+    }
+    return s;
+}
+
+bool execBound(QSqlQuery &q, const LogStatement &s)
+{
+    if (!q.prepare(s.sql)) {
+        qDebug() << "sql errno:" << q.lastError().text() << "sql :" << s.sql;
+        return false;
+    }
+    for (const QVariant &v : s.values)
+        q.addBindValue(v);
+    if (q.exec())
+        return true;
+    qDebug() << "sql errno:" << q.lastError().text() << "sql :" << s.sql;
+    return false;
+}
+
+void postSearch(const LogStatement &statement, QObject *receiver, const RowReader &reader)
+{
+    // Read on the GUI thread only: the receiver lives there.
+    QPointer<QObject> target(receiver);
+    const bool hasReceiver = receiver != nullptr;
+    alarmConnection()->postSql([statement, target, hasReceiver, reader](ydDataBase *db) {
+        QList<YdLogBaseClass *> records;
+        if (db) {
+            QSqlQuery q(db->database());
+            q.setForwardOnly(true);
+            if (execBound(q, statement))
+                records = reader(q);
+        }
+        QThread *gui = QCoreApplication::instance()->thread();
+        for (YdLogBaseClass *r : qAsConst(records))
+            r->moveToThread(gui);
+        if (!hasReceiver) {
+            qDeleteAll(records);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [target, records] {
+                if (target)
+                    QCoreApplication::postEvent(target, new QlogEvent(QlogEvent::kType, records, target));
+                else
+                    qDeleteAll(records);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void postDeleteBefore(const QString &table, const QDateTime &time)
+{
+    const LogStatement s{QStringLiteral("DELETE FROM %1 WHERE HappenTime <= ?").arg(table), {logTime(time)}};
+    alarmConnection()->postSql([s](ydDataBase *db) {
+        if (!db)
+            return;
+        QSqlQuery q(db->database());
+        execBound(q, s);
+    });
+}
+
+void sendDeleteByUser(const QString &table, qint64 userId)
+{
+    const LogStatement s{QStringLiteral("DELETE FROM %1 WHERE UserID == ?").arg(table), {userId}};
+    alarmConnection()->sendSql([s](ydDataBase *db) {
+        if (!db)
+            return;
+        QSqlQuery q(db->database());
+        execBound(q, s);
+    });
+}
+
+QHash<qint64, QString> accountNames()
+{
+    QHash<qint64, QString> names;
+    for (const LogUser &u : LogEnv::instance()->accounts())
+        if (!names.contains(u.id))
+            names.insert(u.id, u.name);
+    return names;
+}
+
+} // namespace ydlogsql

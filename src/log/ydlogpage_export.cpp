@@ -1,0 +1,76 @@
+// The Backup button of the log page: the rows that match the key, all pages
+// of them, into a workbook.
+#include "ydlogpage.h"
+
+#include "language_text.h"
+#include "logenv.h"
+#include "settingreaders.h"
+#include "ydlocallogsmodel.h"
+#include "ydlog.h"
+#include "ydlogbaseclass.h"
+#include "ydviews.h"
+#include "ydxlsxdocument.h"
+
+#include <QFileDialog>
+#include <QTabWidget>
+
+QString YdLogPage::exportFileName(const QString &chosen)
+{
+    const int slash = qMax(chosen.lastIndexOf(QLatin1Char('/')), chosen.lastIndexOf(QLatin1Char('\\')));
+    const QString folder = chosen.left(slash + 1);
+    QString name = chosen.mid(slash + 1);
+    const int dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    return folder + name + QStringLiteral(".xlsx");
+}
+
+void YdLogPage::backupBtnOnClicked()
+{
+    QString chosen;
+    if (m_chooser) {
+        chosen = m_chooser();
+    } else {
+        QFileDialog dialog;
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(QStringLiteral(".xlsx"));
+        dialog.setItemDelegate(new YdItemDelegate(&dialog));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().first();
+    }
+    if (chosen.isEmpty())
+        return;
+    const QString path = exportFileName(chosen);
+    const bool deviceTab = m_pTabWidget->currentIndex() == 1;
+
+    YdXlsxDocument doc;
+    QList<int> headers{478, 479, 481, 482, 483};
+    if (deviceTab)
+        headers << 2543 << 2544;
+    for (int c = 0; c < headers.size(); ++c)
+        doc.write(1, c + 1, languageText(headers[c]));
+    const QString format = m_logsModel->localMode() ? QStringLiteral("yyyy-MM-dd hh:mm:ss")
+                                                    : QStringLiteral("MM/dd/yyyy hh:mm:ss");
+    for (int i = 0; i < m_logsModel->filteredCount(); ++i) {
+        const YdLogBaseClass *r = m_logsModel->filteredLog(i);
+        const int row = i + 2;
+        doc.write(row, 1, deviceTab ? r->deviceName : r->groupName);
+        doc.write(row, 2, r->channelName);
+        doc.write(row, 3, r->typeText);
+        doc.write(row, 4, localizedDateText(r->happenTime, format));
+        doc.write(row, 5, r->description);
+        if (deviceTab) {
+            if (r->recordFlag)
+                doc.write(row, 6, QStringLiteral("has record"));
+            doc.write(row, 7, r->detailText);
+        }
+    }
+    if (!doc.saveAs(path)) {
+        LogEnv::instance()->showMessage(languageText(470), false, 0, 3000);
+        return;
+    }
+    if (YdLog *log = YdLog::instance())
+        log->logLogBackup();
+    LogEnv::instance()->showMessage(path, true, 3, 3000);
+}

@@ -1,0 +1,95 @@
+#include "ydsystemlogtable.h"
+
+#include "databasewrap.h"
+#include "device_login_mode.h"
+#include "language_text.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+const QString kSystemTable = QStringLiteral("TSystemLog");
+const QString kSystemColumns = QStringLiteral("ID, UserID, HappenTime, LogType, Content, Comment");
+constexpr int kLogout = 2;
+
+int numberFor(int type, const int (&numbers)[8])
+{
+    return type >= 1 && type <= 7 ? numbers[type] : 0;
+}
+} // namespace
+
+LogStatement YdSystemLogTable::insertStatement(const YdSystemLog &log)
+{
+    return {QStringLiteral("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) "
+                           "VALUES(?, ?, ?, ?, ?)"),
+            {log.userId, log.happenTime, uint(log.logType), log.content, log.comment}};
+}
+
+void YdSystemLogTable::insertLog(const YdSystemLog &log)
+{
+    if (DeviceLoginMode != 0)
+        return;
+    const LogStatement s = insertStatement(log);
+    if (log.logType == kLogout) {
+        ydlogsql::alarmConnection()->sendSql([s](ydDataBase *db) {
+            if (!db)
+                return;
+            QSqlQuery q(db->database());
+            ydlogsql::execBound(q, s);
+        });
+        return;
+    }
+    ydlogsql::alarmConnection()->msgSql(s.sql, s.values);
+}
+
+LogStatement YdSystemLogTable::searchStatement(const LogUser *user, int type, const QDateTime &start,
+                                               const QDateTime &end)
+{
+    LogStatement typeCond;
+    if (type != SystemLogAllTypes)
+        typeCond = {QStringLiteral("LogType = ?"), {type}};
+    return ydlogsql::selectStatement(
+        kSystemTable, kSystemColumns, {ydlogsql::userCondition(user), typeCond, ydlogsql::timeCondition(start, end)});
+}
+
+void YdSystemLogTable::searchLogs(const LogUser *user, int type, const QDateTime &start, const QDateTime &end,
+                                  QObject *receiver)
+{
+    const QHash<qint64, QString> users = ydlogsql::accountNames();
+    ydlogsql::postSearch(searchStatement(user, type, start, end), receiver, [users](QSqlQuery &q) {
+        QList<YdLogBaseClass *> out;
+        while (q.next()) {
+            auto *r = new YdSystemLog;
+            r->userId = q.value(1).toLongLong();
+            r->happenTime = q.value(2).toString();
+            r->logType = quint8(q.value(3).toUInt());
+            r->content = q.value(4).toUInt();
+            r->comment = q.value(5).toString();
+            r->typeText = typeText(r->logType);
+            r->userName = users.value(r->userId);
+            r->description = !r->comment.isEmpty()
+                                 ? r->comment
+                                 : r->userName + QStringLiteral(": ") + descriptionText(r->logType);
+            out << r;
+        }
+        return out;
+    });
+}
+
+QString YdSystemLogTable::typeText(int type)
+{
+    static const int numbers[8] = {0, 683, 684, 685, 2166, 369, 707, 631};
+    const int n = numberFor(type, numbers);
+    return n ? languageText(n) : QString();
+}
+
+QString YdSystemLogTable::descriptionText(int type)
+{
+    static const int numbers[8] = {0, 2160, 686, 685, 2166, 679, 476, 0};
+    const int n = numberFor(type, numbers);
+    return n ? languageText(n) : QString();
+}
+
+void YdSystemLogTable::deleteBefore(const QDateTime &time) { ydlogsql::postDeleteBefore(kSystemTable, time); }
+
+void YdSystemLogTable::deleteByUser(qint64 userId) { ydlogsql::sendDeleteByUser(kSystemTable, userId); }

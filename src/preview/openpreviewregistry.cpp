@@ -1,0 +1,75 @@
+#include "openpreviewregistry.h"
+
+#include "ydchanneldata.h"
+
+#include <QDebug>
+#include <QMultiMap>
+#include <QPair>
+
+namespace {
+struct Registry {
+    // channel -> cells, in binding order per channel
+    QList<QPair<const ydChannelData *, PreviewVideo *>> byChannel;
+    QMultiMap<QPair<quint64, quint16>, PreviewVideo *> byDevice;
+};
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+} // namespace
+
+void registerOpenPreview(ydChannelData *channel, PreviewVideo *cell)
+{
+    Registry &r = registry();
+    const QPair<const ydChannelData *, PreviewVideo *> pair(channel, cell);
+    if (r.byChannel.contains(pair))
+        return;
+    r.byChannel.append(pair);
+    if (channel && channel->deviceId() != -1)
+        r.byDevice.insert({quint64(channel->deviceId()), quint16(channel->channelIndex())}, cell);
+}
+
+void unregisterOpenPreview(ydChannelData *channel, PreviewVideo *cell)
+{
+    Registry &r = registry();
+    r.byChannel.removeAll({channel, cell});
+    const quint64 id = channel ? quint64(channel->deviceId()) : 0;
+    const quint16 no = channel ? quint16(channel->channelIndex()) : 0;
+    r.byDevice.remove({id, no}, cell);
+    qDebug() << "delete id:" << id << "ch:" << no << "size:" << r.byDevice.size();
+}
+
+QList<PreviewVideo *> openPreviewsOfChannel(const ydChannelData *channel)
+{
+    QList<PreviewVideo *> out;
+    for (const auto &p : registry().byChannel)
+        if (p.first == channel)
+            out.append(p.second);
+    return out;
+}
+
+QList<PreviewVideo *> openPreviewsOfDeviceChannel(quint64 deviceId, quint16 channelNo)
+{
+    QList<PreviewVideo *> out = registry().byDevice.values({deviceId, channelNo});
+    std::reverse(out.begin(), out.end()); // QMultiMap lists the newest first
+    return out;
+}
+
+QList<PreviewVideo *> allOpenPreviews()
+{
+    QList<PreviewVideo *> out;
+    for (const auto &p : registry().byChannel)
+        out.append(p.second);
+    return out;
+}
+
+bool hasIpChannels(int kind, int channelCount, int analogCount)
+{
+    return kind == 3 || kind == 4 || channelCount != analogCount;
+}
+
+bool isIpChannel(int kind, int channelCount, int analogCount, int index)
+{
+    return hasIpChannels(kind, channelCount, analogCount) && index >= analogCount;
+}

@@ -1,0 +1,243 @@
+#include "previewenv.h"
+
+#include "device_login_mode.h"
+#include "devicerecordenv.h"
+#include "deviceiteminfo.h"
+#include "logincontext.h"
+#include "model_msghelper.h"
+#include "model_settings.h"
+#include "monitormanage.h"
+#include "ydchanneldata.h"
+#include "ydgroupdata.h"
+#include "ydtreemodel.h"
+#include "ydcuruserright.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QSettings>
+#include <QVariant>
+
+namespace {
+YdPreviewEnv *g_installed = nullptr;
+
+// File-name part of a channel: device id and channel number, no outside text.
+QString channelFileStem(const ydChannelData *ch, const QDateTime &t)
+{
+    return QStringLiteral("%1_%2_%3")
+        .arg(ch ? ch->deviceId() : 0)
+        .arg(ch ? ch->channelIndex() + 1 : 0)
+        .arg(t.toString(QStringLiteral("yyyyMMddhhmmsszzz")));
+}
+
+QString settingsFolder(const QString &key)
+{
+    Model_Settings *s = Model_Settings::instance();
+    if (!s)
+        return QDir::tempPath();
+    const SettingEntry &e = key == QLatin1String("picture") ? s->filePicture : s->fileVideo;
+    return read_setting_string(e);
+}
+} // namespace
+
+YdPreviewEnv *YdPreviewEnv::instance()
+{
+    static YdPreviewEnv fallback;
+    return g_installed ? g_installed : &fallback;
+}
+
+void YdPreviewEnv::install(YdPreviewEnv *env) { g_installed = env; }
+
+DeviceIteminfo *YdPreviewEnv::deviceOfChannel(const ydChannelData *channel)
+{
+    if (!channel)
+        return nullptr;
+    if (DeviceIteminfo *d = device_of_channel(channel))
+        return d;
+    for (DeviceIteminfo *d : m_devices)
+        if (d->m_id == channel->deviceId())
+            return d;
+    return nullptr;
+}
+
+ydChannelData *YdPreviewEnv::findChannelById(quint64 id)
+{
+    if (ydTreeModel *m = ydTreeModel::instance())
+        if (ydChannelData *c = m->findChannelById(id, 3))
+            return c;
+    for (ydChannelData *c : m_channels)
+        if (c->row.ID == id)
+            return c;
+    return nullptr;
+}
+
+QList<ydChannelData *> YdPreviewEnv::channelsOfGroup(quint64 groupId)
+{
+    QList<ydChannelData *> out;
+    if (ydTreeModel *m = ydTreeModel::instance()) {
+        if (ydGroupData *g = m->findGroup(groupId)) {
+            out = m->channelsUnderGroup(g, g->isCustomGroup() ? 1 : 2);
+            if (!out.isEmpty())
+                return out;
+        }
+    }
+    for (ydChannelData *c : m_channels)
+        if (c->row.GroupID == groupId)
+            out.append(c);
+    return out;
+}
+
+QList<ydChannelData *> YdPreviewEnv::channelsOfDevice(const DeviceIteminfo *device)
+{
+    QList<ydChannelData *> out;
+    if (!device)
+        return out;
+    if (ydTreeModel *m = ydTreeModel::instance())
+        out = m->channelsOfDeviceAll(quint64(device->m_id));
+    if (out.isEmpty())
+        for (ydChannelData *c : m_channels)
+            if (c->deviceId() == device->m_id)
+                out.append(c);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ydChannelData *a, const ydChannelData *b) { return a->channelIndex() < b->channelIndex(); });
+    return out;
+}
+
+QList<quint64> YdPreviewEnv::rootGroups()
+{
+    QList<quint64> out;
+    for (ydChannelData *c : m_channels)
+        if (!out.contains(c->row.GroupID))
+            out.append(c->row.GroupID);
+    return out;
+}
+
+void YdPreviewEnv::addDevice(DeviceIteminfo *device)
+{
+    if (device && !m_devices.contains(device))
+        m_devices.append(device);
+}
+
+void YdPreviewEnv::removeDevice(DeviceIteminfo *device) { m_devices.removeAll(device); }
+
+void YdPreviewEnv::addChannel(ydChannelData *channel)
+{
+    if (channel && !m_channels.contains(channel))
+        m_channels.append(channel);
+}
+
+void YdPreviewEnv::removeChannel(ydChannelData *channel) { m_channels.removeAll(channel); }
+
+YdCurUserRight *YdPreviewEnv::rights() { return LoginContext::instance().curUserRight(); }
+
+bool YdPreviewEnv::may(PreviewRight right, const ydChannelData *channel)
+{
+    YdCurUserRight *r = rights();
+    if (!r || !channel)
+        return false;
+    ydlogin::RightsChannel item;
+    item.groupChannelId = qint64(channel->row.ID);
+    item.deviceId = channel->deviceId();
+    item.channelNo = channel->channelIndex();
+    item.isOnline = false;
+    switch (right) {
+    case PreviewRight::LiveView: return r->canLiveView(&item);
+    case PreviewRight::Capture: return r->canCapture(&item);
+    case PreviewRight::Record: return r->canRecord(&item);
+    case PreviewRight::PtzControl: return r->canPtzControl(&item);
+    case PreviewRight::Playback: return r->canPlayback(&item);
+    }
+    return false;
+}
+
+void YdPreviewEnv::showMessage(const QString &text, bool success)
+{
+    if (Model_MsgHelper *m = Model_MsgHelper::instance())
+        m->showMessage(text, success, 0, false, 3000, true);
+}
+
+void YdPreviewEnv::showLongMessage(const QString &text)
+{
+    if (Model_MsgHelper *m = Model_MsgHelper::instance())
+        m->showLongMessage(text, 0);
+}
+
+ydDevThread *YdPreviewEnv::devThread() { return DeviceRecordEnv::instance()->devThread(); }
+
+int YdPreviewEnv::settingInt(const QString &key, int defaultValue)
+{
+    return Model_Settings::qsettings()->value(key, defaultValue).toInt();
+}
+
+void YdPreviewEnv::setSettingInt(const QString &key, int value) { Model_Settings::qsettings()->setValue(key, value); }
+
+bool YdPreviewEnv::settingBool(const QString &key, bool defaultValue)
+{
+    return Model_Settings::qsettings()->value(key, defaultValue).toBool();
+}
+
+int YdPreviewEnv::cpuLoad() { return lastCpuLoad; }
+int YdPreviewEnv::gpuLoad() { return lastGpuLoad; }
+bool YdPreviewEnv::deviceLoginMode() { return DeviceLoginMode == 1; }
+
+QString YdPreviewEnv::captureFilePath(const QDateTime &time, const ydChannelData *channel)
+{
+    return QDir(settingsFolder(QStringLiteral("picture"))).filePath(channelFileStem(channel, time) + ".jpg");
+}
+
+QString YdPreviewEnv::recordFilePath(const QDateTime &time, const ydChannelData *channel)
+{
+    return QDir(settingsFolder(QStringLiteral("video"))).filePath(channelFileStem(channel, time) + ".mp4");
+}
+
+void YdPreviewEnv::recordingStarted(const ydChannelData *, const QString &, const QDateTime &) {}
+void YdPreviewEnv::recordingFinished(const ydChannelData *, const QDateTime &) {}
+void YdPreviewEnv::logPreviewStart(const ydChannelData *) {}
+void YdPreviewEnv::logPreviewStop(const ydChannelData *) {}
+
+namespace ydpreview {
+
+int channelState(const ydChannelData *ch)
+{
+    if (!ch)
+        return 0;
+    const QVariant v = ch->property("state");
+    if (v.isValid())
+        return v.toInt();
+    return ch->online ? 2 : 0;
+}
+
+void setChannelState(ydChannelData *ch, int state)
+{
+    if (ch)
+        ch->setProperty("state", state);
+}
+
+int previewStatus(const ydChannelData *ch) { return ch ? ch->previewStatus() : 0; }
+
+void setPreviewStatus(ydChannelData *ch, int status)
+{
+    if (ch)
+        ch->setPreviewStatus(status, true);
+}
+
+int streamType(const ydChannelData *ch) { return ch ? int(ch->row.StreamType) : 0; }
+
+void setStreamType(ydChannelData *ch, int type)
+{
+    if (ch && type >= 0)
+        ch->row.StreamType = quint64(type);
+}
+
+int lockedStream(const ydChannelData *ch)
+{
+    if (!ch)
+        return -1;
+    const QVariant v = ch->property("lockedStream");
+    return v.isValid() ? v.toInt() : -1;
+}
+
+quint64 channelId(const ydChannelData *ch) { return ch ? ch->row.ID : 0; }
+int channelNumber(const ydChannelData *ch) { return ch ? ch->channelIndex() : -1; }
+QString channelName(const ydChannelData *ch) { return ch ? ch->name() : QString(); }
+
+} // namespace ydpreview

@@ -1,0 +1,107 @@
+#pragma once
+// What the live preview takes from the rest of the program, behind one
+// installable object: the device record of a channel, the current user's
+// rights, toasts, the device worker thread, file paths of snapshots and
+// recordings, the local record file table, the operation log and the shared
+// channel tree. The program installs the real services; tests install their
+// own. Channel fields the tree model will own are read and written through
+// the helpers at the end, so that the tree can take them over in one place.
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class DeviceIteminfo;
+class ydChannelData;
+class ydDevThread;
+class YdCurUserRight;
+class QModelIndex;
+
+// The rights the live page checks before an action.
+enum class PreviewRight { LiveView, Capture, Record, PtzControl, Playback };
+
+class YdPreviewEnv {
+public:
+    virtual ~YdPreviewEnv() = default;
+    static YdPreviewEnv *instance();
+    // Installs (or with null removes) an environment; not owned.
+    static void install(YdPreviewEnv *env);
+
+    // The device record of a channel; null when the device is not configured.
+    virtual DeviceIteminfo *deviceOfChannel(const ydChannelData *channel);
+    // The channel with this group-channel id, null when absent.
+    virtual ydChannelData *findChannelById(quint64 id);
+    // Devices and channels the default lookups know (the program's device
+    // list registers them; tests register their own).
+    void addDevice(DeviceIteminfo *device);
+    void removeDevice(DeviceIteminfo *device);
+    void addChannel(ydChannelData *channel);
+    void removeChannel(ydChannelData *channel);
+    QList<DeviceIteminfo *> devices() const { return m_devices; }
+    // The shared tree's groups: the channels under a group (in tree order)
+    // and the groups under the default group. The defaults group the known
+    // channels by their group id.
+    virtual QList<ydChannelData *> channelsOfGroup(quint64 groupId);
+    virtual QList<quint64> rootGroups();
+    // The channels of a device, by channel number.
+    virtual QList<ydChannelData *> channelsOfDevice(const DeviceIteminfo *device);
+
+    // The current user's rights; null before a login, and then every
+    // channel action is refused.
+    virtual YdCurUserRight *rights();
+    bool may(PreviewRight right, const ydChannelData *channel);
+
+    // Toasts (3000 ms) and long toasts (6000 ms).
+    virtual void showMessage(const QString &text, bool success);
+    virtual void showLongMessage(const QString &text);
+
+    // The single device worker thread.
+    virtual ydDevThread *devThread();
+
+    // Setting readers and writer ("gen/liveDefaultStream" ...).
+    virtual int settingInt(const QString &key, int defaultValue);
+    virtual void setSettingInt(const QString &key, int value);
+    virtual bool settingBool(const QString &key, bool defaultValue);
+    // CPU and GPU load in percent, as last measured.
+    virtual int cpuLoad();
+    virtual int gpuLoad();
+    // Device-login mode (the operator logged in to one device).
+    virtual bool deviceLoginMode();
+
+    // Full paths of a manual snapshot and of a manual live recording.
+    virtual QString captureFilePath(const QDateTime &time, const ydChannelData *channel);
+    virtual QString recordFilePath(const QDateTime &time, const ydChannelData *channel);
+    // The local record file table: a recording that really started, and its end.
+    virtual void recordingStarted(const ydChannelData *channel, const QString &path, const QDateTime &begin);
+    virtual void recordingFinished(const ydChannelData *channel, const QDateTime &end);
+    // Operation log entries of live view started and stopped.
+    virtual void logPreviewStart(const ydChannelData *channel);
+    virtual void logPreviewStop(const ydChannelData *channel);
+
+    // Now, as the cells read it.
+    virtual QDateTime now() { return QDateTime::currentDateTime(); }
+
+private:
+    QList<DeviceIteminfo *> m_devices;
+    QList<ydChannelData *> m_channels;
+};
+
+// Channel fields of the shared tree (see the file comment).
+namespace ydpreview {
+// 0 and 3 offline or unusable, 2 online with video, 1/4/6 other live states.
+int channelState(const ydChannelData *ch);
+void setChannelState(ydChannelData *ch, int state);
+// 0 idle, 1, 2 playing, 3 paused, 6.
+int previewStatus(const ydChannelData *ch);
+void setPreviewStatus(ydChannelData *ch, int status);
+// 0 main, 1 sub, 2 mobile.
+int streamType(const ydChannelData *ch);
+void setStreamType(ydChannelData *ch, int type);
+// -1 when the channel is not locked to a stream.
+int lockedStream(const ydChannelData *ch);
+quint64 channelId(const ydChannelData *ch);
+int channelNumber(const ydChannelData *ch);
+QString channelName(const ydChannelData *ch);
+} // namespace ydpreview

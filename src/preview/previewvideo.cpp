@@ -1,0 +1,882 @@
+#include "previewvideo.h"
+
+#include "deviceiteminfo.h"
+#include "devevents.h"
+#include "language_text.h"
+#include "openpreviewregistry.h"
+#include "previewenv.h"
+#include "previewvideoframe.h"
+#include "ydchanneldata.h"
+#include "yddev.h"
+#include "yddevparamwrap.h"
+#include "yddevregistry.h"
+#include "yddevthread.h"
+#include "ydplay.h"
+#include "ydvideoscreen.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kOpenState = 10;
+constexpr int kCloseState = 11;
+// Marks a ticket as a cell's (p2 of the poster's ticket).
+const int kPreviewTicketTag = 0;
+// A session through the relay ends after this long.
+constexpr int kRelayStreamLimitMs = 900000;
+
+struct PreviewTicket : ydconRef {
+    std::shared_ptr<PreviewTicketFields> fields;
+};
+
+QSharedPointer<ydconRef> makeTicket(const std::shared_ptr<PreviewTicketFields> &fields, int state)
+{
+    auto t = QSharedPointer<PreviewTicket>::create();
+    t->fields = fields;
+    t->p2 = const_cast<int *>(&kPreviewTicketTag);
+    t->notify = 1;
+    t->id = state;
+    return t;
+}
+
+QSet<const void *> &aliveVideos()
+{
+    static QSet<const void *> s;
+    return s;
+}
+
+std::atomic<int> g_liveSessions{0};
+
+QString statusOf(const QByteArray &payload)
+{
+    return QJsonDocument::fromJson(payload).object().value(QStringLiteral("status")).toString();
+}
+
+QByteArray compact(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+} // namespace
+
+PreviewTicketFields *previewTicketOf(const QSharedPointer<ydconRef> &ref)
+{
+    if (!ref || ref->p2 != &kPreviewTicketTag)
+        return nullptr;
+    return static_cast<PreviewTicket *>(ref.data())->fields.get();
+}
+
+// ---- surface and base ----------------------------------------------------------
+
+VideoScreen::VideoScreen(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    hide();
+}
+
+PreviewVideoBase::PreviewVideoBase(QWidget *parent) : QWidget(parent) { aliveVideos().insert(this); }
+PreviewVideoBase::~PreviewVideoBase() { aliveVideos().remove(this); }
+bool PreviewVideoBase::isAlive(const void *video) { return aliveVideos().contains(video); }
+
+// ---- session -------------------------------------------------------------------
+
+PreviewSession::PreviewSession(PreviewVideo *c) : cell(c) { ++g_liveSessions; }
+PreviewSession::~PreviewSession() { --g_liveSessions; }
+int PreviewSession::liveCount() { return g_liveSessions.load(); }
+
+void PreviewSession::setDrawState(const PreviewDrawState &s)
+{
+    std::lock_guard<std::mutex> g(m_mu);
+    m_draw = s;
+}
+
+PreviewDrawState PreviewSession::drawState() const
+{
+    std::lock_guard<std::mutex> g(m_mu);
+    return m_draw;
+}
+
+void PreviewSession::customEvent(QEvent *event)
+{
+    // Events of a session whose cell is gone are dropped here.
+    if (cell && event->type() >= QEvent::User)
+        cell->handleDevEvent(static_cast<QDevDataEvent *>(event));
+}
+
+void PreviewSession::drawCallback(const YdPlayDrawInfo *info, void *user)
+{
+    auto *self = static_cast<PreviewSession *>(user);
+    if (!self)
+        return;
+    self->drawnFrames++;
+    const PreviewDrawState s = self->drawState();
+    if (!s.playing || !s.handle || !s.device)
+        return;
+    const int w = info && info->width > 0 ? info->width : s.width;
+    const int h = info && info->height > 0 ? info->height : s.height;
+    if (w <= 0 || h <= 0)
+        return;
+    if (s.selecting && !s.selection.isEmpty()) {
+        const float r[4] = {float(s.selection.left()) / w, float(s.selection.top()) / h,
+                            float(s.selection.right()) / w, float(s.selection.bottom()) / h};
+        s.device->drawRect(s.handle, ydDrawColor{{1.0f, 0.0f, 0.0f}}, r, 1);
+    }
+    if (s.drawIcons) {
+        const QList<QRect> rects = PreviewVideo::alarmIconRects(w, h, s.overlayFlags, s.pictureIds.size());
+        int k = 0;
+        for (int i = 0; i < s.pictureIds.size() && k < rects.size(); ++i) {
+            if (!(s.overlayFlags & (1u << i)))
+                continue;
+            const QRect &q = rects.at(k++);
+            const float r[4] = {float(q.left()) / w, float(q.top()) / h, float(q.right() + 1) / w,
+                                float(q.bottom() + 1) / h};
+            s.device->drawPicture(s.handle, s.pictureIds.at(i), r, 1.0f);
+        }
+    }
+}
+
+// ---- cell ----------------------------------------------------------------------
+
+PreviewVideo::PreviewVideo(QWidget *parent) : PreviewVideoBase(parent)
+{
+    auto *outer = new QVBoxLayout(this);
+    auto *inner = new QHBoxLayout;
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(0);
+    m_surface = new VideoScreen(this);
+    inner->addWidget(m_surface);
+    outer->addLayout(inner);
+    m_surface->installEventFilter(this);
+    m_streamTimer.setSingleShot(true);
+    connect(&m_streamTimer, &QTimer::timeout, this, &PreviewVideo::onStreamTimeout);
+}
+
+PreviewVideo::~PreviewVideo()
+{
+    if (m_playing || m_channel) {
+        m_overlayFlags = 0;
+        closeStream(false, false);
+    }
+}
+
+ydDev *PreviewVideo::liveDevice() const
+{
+    // The record forgets its device object the moment it hands it over for
+    // destruction; a cell never calls one the record no longer holds.
+    return m_device && m_dev && m_device->connection() == m_dev ? m_dev : nullptr;
+}
+
+long PreviewVideo::drawnFrames() const { return m_sessionObj ? m_sessionObj->drawnFrames.load() : 0; }
+
+void PreviewVideo::bindChannel(ydChannelData *channel)
+{
+    DeviceIteminfo *device = YdPreviewEnv::instance()->deviceOfChannel(channel);
+    if (!channel || !device)
+        return;
+    if (device != m_device) {
+        if (m_device)
+            disconnect(m_device, nullptr, this, nullptr);
+        connect(device, &DeviceIteminfo::DevLogout, this, &PreviewVideo::stopStream, Qt::UniqueConnection);
+    }
+    if (m_channel && m_channel != channel) {
+        unregisterOpenPreview(m_channel, this);
+        disconnect(m_channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen);
+    }
+    connect(channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen, Qt::UniqueConnection);
+    m_channel = channel;
+    m_channelNo = channel->channelIndex();
+    m_loginType = device->m_loginType;
+    m_dev = device->connection();
+    m_device = device;
+    if (YdDevParamWrap *w = device->paramWrap()) {
+        if (!w->supportSubStream(m_channelNo) && device->sdkType() == 0)
+            ydpreview::setStreamType(channel, 0);
+    }
+    registerOpenPreview(channel, this);
+}
+
+QString PreviewVideo::streamName(int type)
+{
+    switch (type) {
+    case 1: return QStringLiteral("sub stream");
+    case 2: return QStringLiteral("mobile stream");
+    case 3: return QStringLiteral("fourth stream");
+    default: return QStringLiteral("main stream");
+    }
+}
+
+void PreviewVideo::open(bool async)
+{
+    if (!m_channel || !m_device || m_playing)
+        return;
+    m_dev = m_device->connection();
+    YdDevParamWrap *wrap = m_device->paramWrap();
+    if (!wrap || !m_dev)
+        return;
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    m_overlayFlags = 0;
+    ydpreview::setPreviewStatus(m_channel, 2);
+    m_pausedWhileHidden = false;
+    m_firstFrame = false;
+    m_portraitAdapted = false;
+    m_openFailed = false;
+    m_statusText.clear();
+
+    // The stream: the page's choice, the channel's own type, its lock.
+    int type = m_wall ? m_wall->pageStreamType() : 0;
+    QString name = streamName(type == 1 || type == 2 ? type : 0);
+    int channelNo = m_channelNo;
+    const bool zero = wrap->isZeroChannel(m_channelNo);
+    if (zero) {
+        name = QStringLiteral("zero stream");
+        channelNo = int(m_device->m_channelNum) - 1;
+    }
+    if (!zero) {
+        const int own = ydpreview::streamType(m_channel);
+        if (own >= 0)
+            name = streamName(own == 1 || own == 2 ? own : 0);
+        const int locked = ydpreview::lockedStream(m_channel);
+        if (locked != -1)
+            name = streamName(locked == 1 || locked == 2 ? locked : 0);
+    }
+    m_streamType = name == QLatin1String("main stream") ? 0 : name == QLatin1String("sub stream") ? 1 : 2;
+    ydpreview::setStreamType(m_channel, m_streamType);
+
+    const QJsonObject request{{QStringLiteral("channel"), channelNo},
+                              {QStringLiteral("stream type"), name},
+                              {QStringLiteral("auto connect"), wrap->autoReconnect(m_channelNo) != 0}};
+    const QByteArray json = compact(request);
+
+    m_sessionObj = std::shared_ptr<PreviewSession>(new PreviewSession(this), [](PreviewSession *s) {
+        // Freed on the GUI thread, whichever thread lets go last.
+        s->deleteLater();
+    });
+    m_ticket = std::make_shared<PreviewTicketFields>();
+    m_ticket->session = m_sessionObj;
+    m_ticket->owner = this;
+    m_ticket->state = kOpenState;
+    m_openPending = true;
+    pushDrawState();
+
+    ydDev *dev = m_dev;
+    void *window = reinterpret_cast<void *>(m_surface->winId());
+    const bool drawWanted = !m_alarmImagesHidden;
+    auto fields = m_ticket;
+    auto openItem = [dev, window, json, drawWanted, fields](QSharedPointer<ydconRef>) -> int {
+        if (fields->closed.load())
+            return 0;
+        if (!yd_dev_is_registered(dev))
+            return 0;
+        ydSessionParam p;
+        p.receiver = fields->session.get();
+        p.user = fields->session.get();
+        p.json = json;
+        p.window = window;
+        void *handle = dev->openPreview(p);
+        if (handle && drawWanted)
+            dev->registerDrawCallback(handle, reinterpret_cast<sdk_draw_callback>(&PreviewSession::drawCallback),
+                                      fields->session.get());
+        fields->handle = handle;
+        // The cell completes the open itself on the GUI thread (a page may
+        // add its own steps through finishedSig).
+        QMetaObject::invokeMethod(
+            fields->session.get(), [fields] {
+                if (fields->owner)
+                    fields->owner->finishOpen(fields.get());
+            },
+            Qt::QueuedConnection);
+        return handle ? 1 : 0;
+    };
+    ydDevThread *worker = async ? env->devThread() : nullptr;
+    if (worker) {
+        m_ticket->async = true;
+        worker->postWork(openItem, makeTicket(m_ticket, kOpenState));
+    } else {
+        m_ticket->async = false;
+        openItem({});
+        m_session = m_ticket->handle.load();
+        m_openPending = false;
+        if (m_session) {
+            m_surface->show();
+            emit openMACPreview(m_channel);
+        } else {
+            m_openFailed = true;
+            m_statusText = QStringLiteral("open failed");
+        }
+    }
+    m_playing = true;
+    m_pausedByOffline = false;
+    m_openTime = env->now();
+    pushDrawState();
+    m_surface->update();
+    update();
+}
+
+void PreviewVideo::finishOpen(PreviewTicketFields *ticket)
+{
+    if (!ticket || ticket != m_ticket.get() || ticket->closed.load() || !m_openPending)
+        return;
+    m_session = ticket->handle.load();
+    m_openPending = false;
+    if (!m_session) {
+        // A failed open shows as failed, never as playing without a session:
+        // the cell keeps its channel, shows the failure, and opens again
+        // when its device comes back.
+        closeStream(true, false);
+        m_openFailed = true;
+        m_statusText = QStringLiteral("open failed");
+        emit openFinished(false);
+        emit videoStatusChanged();
+        return;
+    }
+    m_surface->show();
+    pushDrawState();
+    m_surface->update();
+    update();
+    emit openMACPreview(m_channel);
+    emit openFinished(true);
+}
+
+void PreviewVideo::finishClose(PreviewTicketFields *ticket)
+{
+    if (!ticket)
+        return;
+    if (!ticket->lastPlayedTime.isEmpty())
+        m_lastPlayedTime = ticket->lastPlayedTime;
+    if (!m_playing)
+        m_surface->hide();
+    update();
+}
+
+void PreviewVideo::stopPreview()
+{
+    m_overlayFlags = 0;
+    closeStream(false, false);
+}
+
+void PreviewVideo::pauseStream(bool keepStatus)
+{
+    m_pausedByOffline = true;
+    closeStream(true, keepStatus);
+}
+
+void PreviewVideo::closeStream(bool pause, bool keepStatus)
+{
+    m_firstFrame = false;
+    if (m_manualRecordOn)
+        startOrStopManualRecord();
+    if (m_zoomOn)
+        OpenOrCloseZoom();
+    m_soundOn = false;
+    m_audioActive = false;
+    m_openPending = false;
+    m_portraitAdapted = false;
+    m_streamTimer.stop();
+    bool statusSet = false;
+    if (m_playing) {
+        m_playing = false;
+        std::shared_ptr<PreviewTicketFields> ticket = m_ticket;
+        ydDev *dev = m_dev;
+        const bool maker = m_device && m_device->sdkType() == 0;
+        if (ticket) {
+            ticket->closed = 1;
+            ticket->state = kCloseState;
+            if (m_sessionObj) {
+                PreviewDrawState off;
+                m_sessionObj->setDrawState(off);
+                m_sessionObj->cell = nullptr;
+            }
+            auto closeItem = [dev, maker, ticket](QSharedPointer<ydconRef>) -> int {
+                void *handle = ticket->handle.exchange(nullptr);
+                if (!handle || !yd_dev_is_registered(dev))
+                    return 0;
+                if (maker) {
+                    char buf[64] = {0};
+                    if (dev->getPlayedTimeText(handle, buf, sizeof buf) >= 0)
+                        ticket->lastPlayedTime = QString::fromLatin1(buf);
+                }
+                dev->registerDrawCallback(handle, nullptr, nullptr);
+                dev->closePreview(handle);
+                return 1;
+            };
+            ydDevThread *worker = ticket->async ? YdPreviewEnv::instance()->devThread() : nullptr;
+            if (worker) {
+                worker->postWork(closeItem, makeTicket(ticket, kCloseState));
+            } else {
+                m_surface->hide();
+                closeItem({});
+                if (!ticket->lastPlayedTime.isEmpty())
+                    m_lastPlayedTime = ticket->lastPlayedTime;
+            }
+        }
+        m_ticket.reset();
+        m_sessionObj.reset();
+        m_session = nullptr;
+        m_streamType = -1;
+        if (!keepStatus) {
+            applyClosedStatus(pause);
+            statusSet = true;
+        }
+        qDebug() << "close video ch:" << m_channelNo << "pause:" << pause;
+        update();
+    }
+    if (YdPreviewEnv::instance()->deviceLoginMode() && !statusSet && !keepStatus && m_channel) {
+        applyClosedStatus(pause);
+        statusSet = true;
+    }
+    if (pause || !m_channel)
+        return;
+    if (!statusSet)
+        applyClosedStatus(false);
+    unregisterOpenPreview(m_channel, this);
+    disconnect(m_channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen);
+    m_channel = nullptr;
+    m_loginType = 4;
+    m_openFailed = false;
+    emit SendClearChannelInfoSig();
+}
+
+void PreviewVideo::applyClosedStatus(bool pause)
+{
+    if (!m_channel)
+        return;
+    int status = pause ? 3 : 0;
+    if (m_device && m_device->isOnline()) {
+        const int st = ydpreview::channelState(m_channel);
+        if (st == 2 || st == 3)
+            status = 1;
+        else if (st == 6)
+            status = 6;
+    }
+    ydpreview::setPreviewStatus(m_channel, status);
+}
+
+bool PreviewVideo::switchStream(int type)
+{
+    if (type == m_streamType || !m_playing || !m_channel)
+        return true;
+    if (m_device && m_device->paramWrap() && m_device->paramWrap()->isZeroChannel(m_channelNo))
+        return true;
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    if (type == 0 && !env->deviceLoginMode()) {
+        const int threshold = env->settingInt(QStringLiteral("gen/cpuThreshold"), 85);
+        if (threshold < env->cpuLoad() || threshold < env->gpuLoad()) {
+            env->showMessage(languageText(2956) + languageText(2953), false);
+            return false;
+        }
+    }
+    const bool soundWasOn = m_soundOn;
+    m_streamType = type;
+    ydpreview::setStreamType(m_channel, type == 3 ? 0 : type);
+    if (ydDev *dev = liveDevice()) {
+        if (m_session)
+            dev->switchStreamType(m_session, compact({{QStringLiteral("stream type"), streamName(type)}}));
+    }
+    if (soundWasOn) {
+        m_soundOn = false;
+        openSound();
+    }
+    return true;
+}
+
+void PreviewVideo::stopStream(qulonglong devID, int chNo)
+{
+    if (!m_channel || !m_device || quint64(m_device->m_id) != devID)
+        return;
+    if (chNo != -1 && chNo != m_channelNo)
+        return;
+    if (m_frame)
+        m_frame->stopPreview(true);
+    else
+        stopPreview();
+}
+
+void PreviewVideo::videoLostForVideoScreen(bool lost)
+{
+    if (!m_device || !m_channel)
+        return;
+    if (lost) {
+        if (m_playing) {
+            qDebug() << "offline stop dev:" << m_device->m_name << "ch:" << m_channelNo;
+            m_pausedByOffline = true;
+            closeStream(true, false);
+        }
+        return;
+    }
+    if (m_playing)
+        return;
+    qDebug() << "online start dev:" << m_device->m_name << "ch:" << m_channelNo;
+    open(true);
+    if (m_wall && !m_wall->isVisible()) {
+        m_pausedByOffline = true;
+        closeStream(true, true);
+        m_pausedWhileHidden = true;
+    } else if (!isVisible()) {
+        m_pausedByOffline = true;
+        closeStream(true, true);
+    }
+}
+
+void PreviewVideo::onStreamTimeout()
+{
+    if (!m_session)
+        return;
+    YdPreviewEnv::instance()->showLongMessage(languageText(907));
+    stopFrameAndForget(QString());
+}
+
+void PreviewVideo::stopFrameAndForget(const QString &toast)
+{
+    if (!toast.isEmpty())
+        YdPreviewEnv::instance()->showMessage(toast, false);
+    if (m_frame)
+        m_frame->stopPreview(true);
+}
+
+void PreviewVideo::setAlarmImagesHidden(bool hidden)
+{
+    m_alarmImagesHidden = hidden;
+    pushDrawState();
+}
+
+void PreviewVideo::setOverlayEnabled(int kind, bool on)
+{
+    if (kind < 0 || kind > 31)
+        return;
+    if (on)
+        m_overlayFlags.fetch_or(1u << kind);
+    else
+        m_overlayFlags.fetch_and(~(1u << kind));
+    pushDrawState();
+}
+
+void PreviewVideo::pushDrawState()
+{
+    if (!m_sessionObj)
+        return;
+    PreviewDrawState s;
+    s.playing = m_playing && m_session;
+    s.handle = m_session;
+    s.device = liveDevice();
+    s.width = m_surface->width();
+    s.height = m_surface->height();
+    s.overlayFlags = m_overlayFlags.load();
+    s.drawIcons = !m_alarmImagesHidden;
+    s.selecting = m_zoomOn;
+    m_sessionObj->setDrawState(s);
+}
+
+void PreviewVideo::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    pushDrawState();
+}
+
+QList<QRect> PreviewVideo::alarmIconRects(int w, int h, quint32 flags, int count)
+{
+    QList<QRect> out;
+    if (w <= 0 || h <= 0)
+        return out;
+    const int s = std::min(w / 9, 32);
+    const bool small = w < 201 || h < 147;
+    const int fw = (w * 32) / 200, fh = (h * 32) / 146;
+    int r = w - 5;
+    for (int i = 0; i < count && i < 32; ++i) {
+        if (!(flags & (1u << i)))
+            continue;
+        const int top = 5;
+        int bottom = 37, left = 0;
+        if (small) {
+            bottom = fh < 33 ? fh + 5 : 37;
+            left = s < fw ? r - s : r - fw;
+        } else {
+            left = w / 9 > 31 ? r - 32 : r - s;
+        }
+        out.append(QRect(QPoint(left, top), QPoint(r - 1, bottom - 1)));
+        r -= s;
+    }
+    return out;
+}
+
+// ---- status events -------------------------------------------------------------
+
+void PreviewVideo::handleDevEvent(QDevDataEvent *event)
+{
+    const int kind = event->type();
+    if (kind == DevEventType::PreviewStatus) {
+        const QByteArray payload = event->payload();
+        qDebug() << "prv stat:" << payload;
+        handleLiveStatus(statusOf(payload));
+    } else if (kind == DevEventType::TalkDevice || kind == DevEventType::TalkChannel) {
+        const QString s = statusOf(event->payload());
+        if (s == QLatin1String("talk busy") || s == QLatin1String("talk close")) {
+            YdPreviewEnv::instance()->showMessage(languageText(s == QLatin1String("talk busy") ? 2774 : 166), false);
+            m_talkOn = false;
+            emit videoStatusChanged();
+        }
+    }
+}
+
+void PreviewVideo::handleLiveStatus(const QString &status)
+{
+    if (status.contains(QLatin1String("frame_info"), Qt::CaseInsensitive)) {
+        const QJsonObject info =
+            QJsonDocument::fromJson(status.toUtf8()).object().value(QStringLiteral("frame_info")).toObject();
+        if (info.isEmpty())
+            return;
+        const int height = info.value(QStringLiteral("height")).toInt(0);
+        const int width = info.value(QStringLiteral("width")).toInt(0);
+        if (width < height) {
+            if (ydDev *dev = liveDevice()) {
+                if (m_session) {
+                    m_prevProportion = m_proportion;
+                    m_proportion = 1;
+                    dev->setDisplayProportion(m_session, compact({{QStringLiteral("proportion"),
+                                                                   QStringLiteral("picture proportion")}}));
+                }
+            }
+            m_portraitAdapted = true;
+        }
+        return;
+    }
+    qDebug() << "preview:" << status << "ch:" << m_channelNo;
+    const QString s = status.toLower();
+    if (!s.isEmpty())
+        m_statusText = status;
+    if (s == QLatin1String("max preivew number")) {
+        stopFrameAndForget(languageText(134));
+    } else if (s == QLatin1String("network frame arrieved")) {
+        if (m_session)
+            m_firstFrame = true;
+    } else if (s == QLatin1String("not enough bandwidth")) {
+        stopFrameAndForget(languageText(217));
+    } else if (s == QLatin1String("no authority")) {
+        stopFrameAndForget(languageText(181));
+    } else if (s == QLatin1String("open stream failed")) {
+        if (m_channel && m_device && m_device->paramWrap() && !m_device->paramWrap()->autoReconnect(m_channelNo)) {
+            qDebug() << "Open stream failed and Pause preview! previewVideo:" << this;
+            videoLostForVideoScreen(true);
+        }
+    } else if (s == QLatin1String("create decoder failed")) {
+        emit stopAllPreview();
+    } else if (s == QLatin1String("4k frame")) {
+        if (m_frame)
+            emit m_frame->switchCh4kResolutionreq();
+    } else if (s == QLatin1String("device playback")) {
+        QString name;
+        if (m_streamType == 0) {
+            switchStream(1);
+            name = ydpreview::channelName(m_channel);
+        }
+        if (!name.isEmpty())
+            YdPreviewEnv::instance()->showMessage(
+                QStringLiteral("%1 %2 %3").arg(languageText(2877), name, languageText(2878)), false);
+        else
+            YdPreviewEnv::instance()->showMessage(languageText(1038), false);
+    } else if (s == QLatin1String("relay mode")) {
+        m_streamTimer.start(kRelayStreamLimitMs);
+    } else if (s == QLatin1String("p2p mode")) {
+        m_streamTimer.stop();
+    }
+    emit videoStatusChanged();
+}
+
+// ---- tools ---------------------------------------------------------------------
+
+QString PreviewVideo::proportionText(int scale)
+{
+    switch (scale) {
+    case 1: return QStringLiteral("picture proportion");
+    case 2: return QStringLiteral("4:3 proportion");
+    case 3: return QStringLiteral("16:9 proportion");
+    default: return QStringLiteral("full window");
+    }
+}
+
+void PreviewVideo::setDisplayScale(int scale)
+{
+    m_prevProportion = m_proportion;
+    m_proportion = scale;
+    ydDev *dev = liveDevice();
+    if (!dev || !m_session)
+        return;
+    const QString text = m_portraitAdapted ? proportionText(1) : proportionText(scale);
+    dev->setDisplayProportion(m_session, compact({{QStringLiteral("proportion"), text}}));
+}
+
+void PreviewVideo::openSound()
+{
+    if (m_soundOn || !m_playing || !m_session)
+        return;
+    ydDev *dev = liveDevice();
+    if (!dev)
+        return;
+    dev->enableSound(m_session, 1);
+    m_soundOn = m_audioActive = true;
+    qInfo() << "ch:" << ydpreview::channelName(m_channel) << "opensound";
+}
+
+void PreviewVideo::closeSound()
+{
+    if (!m_soundOn || !m_playing || !m_session)
+        return;
+    if (ydDev *dev = liveDevice())
+        dev->enableSound(m_session, 0);
+    m_soundOn = m_audioActive = false;
+    qInfo() << "ch:" << ydpreview::channelName(m_channel) << "closeSound";
+    emit videoStatusChanged();
+}
+
+void PreviewVideo::toggleSound()
+{
+    if (m_soundOn)
+        closeSound();
+    else
+        openSound();
+}
+
+void PreviewVideo::setVolume(int value)
+{
+    m_volume = value;
+    if (ydDev *dev = liveDevice())
+        if (m_session)
+            dev->setVolume(m_session, unsigned(qBound(0, value, 100)));
+}
+
+bool PreviewVideo::capture()
+{
+    if (!m_session)
+        return false;
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    const QString path = env->captureFilePath(env->now(), m_channel);
+    ydDev *dev = liveDevice();
+    const int rc = dev ? dev->capturePicture(m_session, compact({{QStringLiteral("picture name"), path}})) : -1;
+    const bool showPath = env->settingBool(QStringLiteral("gen/showsavepath"), true);
+    if (rc < 0) {
+        // A failed snapshot is always reported; the operator would otherwise
+        // look for a file that was never written.
+        env->showMessage(languageText(29), false);
+        return false;
+    }
+    if (showPath)
+        env->showMessage(path, true);
+    return true;
+}
+
+bool PreviewVideo::startOrStopManualRecord()
+{
+    if (!m_session || !m_channel)
+        return false;
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    const QDateTime now = env->now();
+    const bool showPath = env->settingBool(QStringLiteral("gen/showsavepath"), true);
+    ydDev *dev = liveDevice();
+    if (m_manualRecordOn) {
+        const int rc = dev ? dev->stopLocalRecord(m_session) : -1;
+        m_manualRecordOn = false;
+        if (rc < 0) {
+            QFile::remove(m_recordPath);
+            env->recordingFinished(m_channel, QDateTime());
+            env->showMessage(m_recordPath, false);
+            return false;
+        }
+        env->recordingFinished(m_channel, now);
+        if (showPath)
+            env->showMessage(m_recordPath, true);
+        return true;
+    }
+    const QString path = env->recordFilePath(now, m_channel);
+    const QJsonObject json{{QStringLiteral("picture name"), QString()},
+                           {QStringLiteral("file name"), path},
+                           {QStringLiteral("max single file size"), 512}};
+    const int rc = dev ? dev->startLocalRecord(m_session, compact(json)) : -1;
+    if (rc < 0) {
+        // A refused recording leaves no file record and no mark behind.
+        env->showMessage(languageText(261), false);
+        return false;
+    }
+    m_recordPath = path;
+    m_manualRecordOn = true;
+    env->recordingStarted(m_channel, path, now);
+    if (showPath)
+        env->showMessage(languageText(262), true);
+    return true;
+}
+
+void PreviewVideo::OpenOrCloseZoom()
+{
+    m_zoomOn = !m_zoomOn;
+    m_zoomRect = QRect();
+    if (!m_zoomOn) {
+        if (ydDev *dev = liveDevice())
+            if (m_session) {
+                const float whole[4] = {0, 0, 1, 1};
+                dev->adjustViewArea(m_session, whole);
+            }
+    }
+    pushDrawState();
+}
+
+// ---- painting and mouse --------------------------------------------------------
+
+void PreviewVideo::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    if (m_openPending) {
+        p.fillRect(rect(), QColor(18, 27, 35));
+        p.setPen(QColor(200, 200, 200));
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("..."));
+        return;
+    }
+    if (m_playing && m_session) {
+        QWidget::paintEvent(event);
+        return;
+    }
+    p.fillRect(rect(), QColor(18, 27, 35));
+    if (m_openFailed) {
+        p.setPen(QColor(230, 90, 90));
+        p.drawText(rect(), Qt::AlignCenter, languageText(990).isEmpty() ? m_statusText : languageText(990));
+    }
+}
+
+bool PreviewVideo::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_surface || !m_zoomOn)
+        return PreviewVideoBase::eventFilter(watched, event);
+    auto *me = dynamic_cast<QMouseEvent *>(event);
+    if (!me || me->button() == Qt::RightButton)
+        return false;
+    ydDev *dev = liveDevice();
+    if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
+        m_dragging = true;
+        m_dragStart = me->pos();
+    } else if (event->type() == QEvent::MouseButtonRelease && m_dragging) {
+        m_dragging = false;
+        const QRect sel = QRect(m_dragStart, me->pos()).normalized();
+        const int w = m_surface->width(), h = m_surface->height();
+        if (!dev || !m_session || w <= 0 || h <= 0)
+            return true;
+        if (sel.width() < 4 || sel.height() < 4) {
+            m_zoomRect = QRect();
+            const float whole[4] = {0, 0, 1, 1};
+            dev->adjustViewArea(m_session, whole);
+            return true;
+        }
+        m_zoomRect = sel;
+        const float area[4] = {std::min(1.0f, float(sel.left()) / w), std::min(1.0f, float(sel.top()) / h),
+                               std::min(1.0f, float(sel.right()) / w), std::min(1.0f, float(sel.bottom()) / h)};
+        dev->adjustViewArea(m_session, area);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,252 @@
+#pragma once
+// The live video of one wall cell: binds a channel, asks the device object
+// to open and close its live session (on the device worker thread, so the
+// GUI thread never waits on a device), follows the session's status texts,
+// and offers the tools that act on an open session (sound, stream switch,
+// snapshot, manual recording, display scale, digital zoom).
+//
+// The player draws straight into the cell's native surface; Qt paints only
+// the idle and loading pictures. Whatever runs off the GUI thread (the open
+// and close work items, the player's draw callback, the session's status
+// callbacks) reaches only a PreviewSession: a small shared object that lives
+// until the session is closed, so a cell that is deleted while its close is
+// still queued is never touched from another thread.
+
+#include <QDateTime>
+#include <QImage>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class DeviceIteminfo;
+class PreviewVideoFrame;
+class QDevDataEvent;
+class ydChannelData;
+class ydDev;
+class YdVideoScreen;
+struct ydconRef;
+struct YdPlayDrawInfo;
+
+// The render surface: a native window the player owns; Qt paints nothing.
+class VideoScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit VideoScreen(QWidget *parent);
+    QPaintEngine *paintEngine() const override { return nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
+
+// Process-wide set of live cell videos; a queued signal's cell is checked
+// against it before it is touched.
+class PreviewVideoBase : public QWidget {
+    Q_OBJECT
+public:
+    explicit PreviewVideoBase(QWidget *parent);
+    ~PreviewVideoBase() override;
+    static bool isAlive(const void *video);
+};
+
+// What the draw callback reads, copied under the session's lock.
+struct PreviewDrawState {
+    bool playing = false;
+    void *handle = nullptr;
+    ydDev *device = nullptr;
+    int width = 0, height = 0;
+    quint32 overlayFlags = 0;
+    QList<int> pictureIds;
+    bool drawIcons = false;
+    bool selecting = false;  // zoom or 3D positioning draws the selection
+    QRect selection;
+};
+
+// The receiver of a session's events and the user data of its draw callback.
+class PreviewSession : public QObject {
+    Q_OBJECT
+public:
+    explicit PreviewSession(class PreviewVideo *cell);
+    ~PreviewSession() override;
+
+    QPointer<class PreviewVideo> cell;
+    // Copies of what the render thread needs.
+    void setDrawState(const PreviewDrawState &s);
+    PreviewDrawState drawState() const;
+    std::atomic<long> drawnFrames{0};
+    static int liveCount();
+
+    static void drawCallback(const YdPlayDrawInfo *info, void *user);
+
+protected:
+    void customEvent(QEvent *event) override;
+
+private:
+    mutable std::mutex m_mu; // guards m_draw
+    PreviewDrawState m_draw;
+};
+
+// What a cell's open and close work items share with it (the ticket of the
+// session). The worker reports each item back through finishedSig with id
+// 10 (open) or 11 (close).
+class PreviewVideo;
+struct PreviewTicketFields {
+    std::shared_ptr<PreviewSession> session;
+    QPointer<PreviewVideo> owner;   // GUI thread only
+    std::atomic<int> closed{0};
+    std::atomic<void *> handle{nullptr};
+    int state = -1;                 // 10 open, 11 close
+    bool async = false;
+    QString lastPlayedTime;         // written by the close item
+};
+
+// The ticket fields of a finished work item, null when the item was not a
+// cell's open or close.
+PreviewTicketFields *previewTicketOf(const QSharedPointer<ydconRef> &ref);
+
+class PreviewVideo : public PreviewVideoBase {
+    Q_OBJECT
+public:
+    explicit PreviewVideo(QWidget *parent = nullptr);
+    ~PreviewVideo() override;
+
+    // Binding (wall cells); registers the cell as showing the channel.
+    void bindChannel(ydChannelData *channel);
+    ydChannelData *channel() const { return m_channel; }
+    DeviceIteminfo *device() const { return m_device; }
+
+    // Opens the live session of the bound channel; async: on the device worker.
+    void open(bool async);
+    void closeStream(bool pause, bool keepStatus);
+    void pauseStream(bool keepStatus);
+    bool switchStream(int type);
+
+    bool isPlaying() const { return m_playing; }
+    bool isOpenPending() const { return m_openPending; }
+    bool pausedByOffline() const { return m_pausedByOffline; }
+    bool pausedWhileHidden() const { return m_pausedWhileHidden; }
+    bool pausedByPage() const { return m_pausedByPage; }
+    void setPausedByPage(bool on) { m_pausedByPage = on; }
+    bool portraitAdapted() const { return m_portraitAdapted; }
+    int streamType() const { return m_streamType; }
+    void *session() const { return m_session; }
+    bool openFailed() const { return m_openFailed; }
+    QString statusText() const { return m_statusText; }
+    QString lastPlayedTime() const { return m_lastPlayedTime; }
+    QTimer *streamTimer() { return &m_streamTimer; }
+    VideoScreen *surface() const { return m_surface; }
+    quint32 overlayFlags() const { return m_overlayFlags.load(); }
+    void setOverlayEnabled(int kind, bool on);
+    // Frames the player drew into this cell since the session opened.
+    long drawnFrames() const;
+
+    void setWall(YdVideoScreen *wall) { m_wall = wall; }
+    YdVideoScreen *wall() const { return m_wall; }
+    void setFrame(PreviewVideoFrame *frame) { m_frame = frame; }
+    void setAlarmImagesHidden(bool hidden);
+
+    // Completion of an asynchronous open or close (from the live page).
+    void finishOpen(PreviewTicketFields *ticket);
+    void finishClose(PreviewTicketFields *ticket);
+
+    // Status texts of the session (kind 1003) and talk status (1013/1014).
+    void handleDevEvent(QDevDataEvent *event);
+
+    // Tools of an open session.
+    void openSound();
+    void closeSound();
+    void toggleSound();
+    void clearSoundFlag() { m_soundOn = false; }
+    bool soundOn() const { return m_soundOn; }
+    void setVolume(int value);
+    bool capture();                  // false when the snapshot failed
+    bool startOrStopManualRecord();  // false when a start or stop failed
+    bool manualRecordOn() const { return m_manualRecordOn; }
+    QString recordFilePath() const { return m_recordPath; }
+    void setDisplayScale(int scale);
+    int displayScale() const { return m_proportion; }
+    void OpenOrCloseZoom();
+    bool zoomOn() const { return m_zoomOn; }
+    bool talkOn() const { return m_talkOn; }
+
+    // The proportion text a scale code sends ({"proportion": text}).
+    static QString proportionText(int scale);
+    // The stream name of a type code.
+    static QString streamName(int type);
+
+    // Alarm icon rectangles (pixels) of a cell of w x h for the set bits of
+    // `flags` among the first `count` pictures, right to left.
+    static QList<QRect> alarmIconRects(int w, int h, quint32 flags, int count);
+
+signals:
+    void videoStatusChanged();
+    void ChNStalkStatusChanged();
+    void stopAllPreview();
+    void SendActivatePreviewSig();
+    void SendClearChannelInfoSig();
+    void talkChangeSound();
+    void openMACPreview(ydChannelData *channel);
+    void openFinished(bool ok);
+
+public slots:
+    void stopPreview();
+    void videoLostForVideoScreen(bool lost);
+    void stopStream(qulonglong devID, int chNo);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void applyClosedStatus(bool pause);
+    void pushDrawState();
+    ydDev *liveDevice() const;
+    void onStreamTimeout();
+    void stopFrameAndForget(const QString &toast);
+    void handleLiveStatus(const QString &status);
+
+    ydChannelData *m_channel = nullptr;
+    DeviceIteminfo *m_device = nullptr;
+    ydDev *m_dev = nullptr;
+    int m_channelNo = -1;
+    int m_loginType = 4;
+    void *m_session = nullptr;
+    std::shared_ptr<PreviewTicketFields> m_ticket;
+    std::shared_ptr<PreviewSession> m_sessionObj;
+    bool m_playing = false;
+    bool m_openPending = false;
+    bool m_openFailed = false;
+    int m_streamType = -1;
+    int m_proportion = 0;
+    int m_prevProportion = 0;
+    bool m_portraitAdapted = false;
+    bool m_firstFrame = false;
+    bool m_pausedByOffline = false;
+    bool m_pausedWhileHidden = false;
+    bool m_pausedByPage = false;
+    bool m_alarmImagesHidden = false;
+    QDateTime m_openTime;
+    VideoScreen *m_surface = nullptr;
+    YdVideoScreen *m_wall = nullptr;
+    PreviewVideoFrame *m_frame = nullptr;
+    QTimer m_streamTimer;
+    QString m_lastPlayedTime;
+    QString m_statusText;
+    std::atomic<quint32> m_overlayFlags{0};
+    bool m_soundOn = false;
+    bool m_audioActive = false;
+    int m_volume = 50;
+    bool m_talkOn = false;
+    bool m_manualRecordOn = false;
+    QString m_recordPath;
+    bool m_zoomOn = false;
+    QRect m_zoomRect;
+    QPoint m_dragStart;
+    bool m_dragging = false;
+};
+

@@ -1,0 +1,239 @@
+#include "previewvideoframe.h"
+
+#include "deviceiteminfo.h"
+#include "language_text.h"
+#include "openpreviewregistry.h"
+#include "previewdrag.h"
+#include "previewenv.h"
+#include "previewvideo.h"
+#include "ydchanneldata.h"
+#include "ydvideoscreen.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDrag>
+#include <QHash>
+#include <QMimeData>
+#include <QMouseEvent>
+
+namespace {
+// Cells by drag id; ids are never reused, so a stale id finds nothing.
+QHash<quint64, PreviewVideoFrame *> &framesById()
+{
+    static QHash<quint64, PreviewVideoFrame *> h;
+    return h;
+}
+quint64 g_nextDragId = 1;
+} // namespace
+
+PreviewVideoFrame::PreviewVideoFrame(YdVideoScreen *wall)
+    : QFrame(wall), m_wall(wall), m_video(new PreviewVideo(this)), m_dragId(g_nextDragId++)
+{
+    framesById().insert(m_dragId, this);
+    setAcceptDrops(true);
+    setObjectName(QStringLiteral("PreviewVideoFrame"));
+    m_video->setFrame(this);
+    m_video->setWall(wall);
+    connect(m_video, &PreviewVideo::videoStatusChanged, this, &PreviewVideoFrame::videoStatusChanged);
+    connect(m_video, &PreviewVideo::ChNStalkStatusChanged, this, &PreviewVideoFrame::ChNStalkStatusChangedreq);
+    if (wall) {
+        connect(m_video, &PreviewVideo::stopAllPreview, wall, &YdVideoScreen::stopAllPreviewClicked);
+        connect(m_video, &PreviewVideo::SendActivatePreviewSig, wall, &YdVideoScreen::ActivatePreview);
+        connect(m_video, &PreviewVideo::talkChangeSound, wall, &YdVideoScreen::talkSound);
+        connect(m_video, &PreviewVideo::openMACPreview, wall, &YdVideoScreen::previewStart);
+    }
+    placeVideo();
+    qDebug() << "start prev:" << m_video;
+}
+
+PreviewVideoFrame::~PreviewVideoFrame() { framesById().remove(m_dragId); }
+
+PreviewVideoFrame *PreviewVideoFrame::frameOfDragId(quint64 id) { return framesById().value(id, nullptr); }
+
+void PreviewVideoFrame::placeVideo() { m_video->setGeometry(1, 1, std::max(0, width() - 2), std::max(0, height() - 2)); }
+
+void PreviewVideoFrame::stopAndForget() { stopPreview(true); }
+
+void PreviewVideoFrame::setChannel(ydChannelData *channel, bool open, bool async)
+{
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    if (!channel) {
+        stopAndForget();
+        return;
+    }
+    DeviceIteminfo *device = env->deviceOfChannel(channel);
+    int type = 0;
+    if (device && device->sdkType() == 0) {
+        const int setting = env->settingInt(QStringLiteral("gen/liveDefaultStream"), 1);
+        type = setting == 1 ? 1 : setting == 2 ? 2 : 0;
+    }
+    ydpreview::setStreamType(channel, type);
+    if (m_video->channel() == channel && m_video->isPlaying()) {
+        ydpreview::setPreviewStatus(channel, 2);
+        qDebug() << "opend vido ch:" << ydpreview::channelName(channel);
+        return;
+    }
+    if (m_wall)
+        m_wall->stopDelayedOpen();
+    if (m_channel)
+        stopAndForget();
+    // A channel shows in one cell of a wall only.
+    for (PreviewVideo *other : openPreviewsOfChannel(channel)) {
+        auto *f = qobject_cast<PreviewVideoFrame *>(other->parentWidget());
+        if (f && f != this && f->wall() == m_wall)
+            f->stopAndForget();
+    }
+    m_video->bindChannel(channel);
+    placeVideo();
+    m_channel = channel;
+    if (open)
+        openPreview(async);
+    m_video->show();
+}
+
+void PreviewVideoFrame::openPreview(bool async)
+{
+    if (!m_video->channel())
+        return;
+    const int state = ydpreview::channelState(m_video->channel());
+    if (state != 1 && state != 2 && state != 4 && state != 6)
+        return;
+    m_video->open(async);
+    m_video->setDisplayScale(m_scale);
+    YdPreviewEnv::instance()->logPreviewStart(m_video->channel());
+}
+
+void PreviewVideoFrame::stopPreview(bool forgetChannel)
+{
+    if (m_wall)
+        m_wall->stopDelayedOpen();
+    if (m_video->channel() && m_channel) {
+        ydChannelData *ch = m_channel;
+        m_video->stopPreview();
+        YdPreviewEnv::instance()->logPreviewStop(ch);
+        if (forgetChannel)
+            m_channel = nullptr;
+        emit previewStoped(this);
+    } else if (forgetChannel) {
+        m_channel = nullptr;
+    }
+}
+
+void PreviewVideoFrame::setScale(int scale)
+{
+    if (m_video->isPlaying())
+        m_video->setDisplayScale(scale);
+    m_scale = scale;
+}
+
+void PreviewVideoFrame::setSound(bool on)
+{
+    if (on)
+        m_video->openSound();
+    else
+        m_video->closeSound();
+}
+
+void PreviewVideoFrame::setVolume(int value)
+{
+    if (m_video->isPlaying())
+        m_video->setVolume(value);
+}
+
+bool PreviewVideoFrame::capture()
+{
+    if (!m_video->isPlaying())
+        return false;
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    if (!env->may(PreviewRight::Capture, m_video->channel())) {
+        env->showMessage(languageText(180), false);
+        return false;
+    }
+    return m_video->capture();
+}
+
+bool PreviewVideoFrame::toggleRecord()
+{
+    if (!m_video->isPlaying())
+        return false;
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    // Stopping a running recording needs no right: the file must be closed.
+    if (!m_video->manualRecordOn() && !env->may(PreviewRight::Record, m_video->channel())) {
+        env->showMessage(languageText(180), false);
+        return false;
+    }
+    return m_video->startOrStopManualRecord();
+}
+
+void PreviewVideoFrame::selCurChannel()
+{
+    if (m_wall)
+        m_wall->setSelectedVideo(this);
+}
+
+void PreviewVideoFrame::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressPos = event->pos();
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void PreviewVideoFrame::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void PreviewVideoFrame::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_channel || m_video->zoomOn() || (m_wall && m_wall->tourRunning())) {
+        event->ignore();
+        return;
+    }
+    if (!(event->buttons() & Qt::LeftButton) || !m_pressed ||
+        (event->pos() - m_pressPos).manhattanLength() < QApplication::startDragDistance()) {
+        event->ignore();
+        return;
+    }
+    auto *drag = new QDrag(this);
+    drag->setMimeData(ydpreviewdrag::makeCellPayload(m_dragId));
+    drag->exec(Qt::MoveAction);
+    event->accept();
+}
+
+void PreviewVideoFrame::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasFormat(QLatin1String(dragFormat()))) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        m_dragEntered = true;
+    } else {
+        event->ignore();
+    }
+}
+
+void PreviewVideoFrame::dropEvent(QDropEvent *event)
+{
+    if (!event->mimeData()->hasFormat(QLatin1String(dragFormat()))) {
+        event->ignore();
+        return;
+    }
+    m_dragEntered = false;
+    // The payload names a cell by id; it is honoured only when it comes from
+    // a drag this program started on one of its own cells.
+    PreviewVideoFrame *source = ydpreviewdrag::cellOfPayload(event);
+    if (source && source != this)
+        emit switchVideoFrame(source, this);
+    event->accept();
+}
+
+void PreviewVideoFrame::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    placeVideo();
+}

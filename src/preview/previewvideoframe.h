@@ -1,0 +1,79 @@
+#pragma once
+// One cell of the video wall: a frame holding one PreviewVideo 1 pixel
+// inside its border. It binds a channel (choosing its stream from the
+// settings), opens and stops it with an operation-log entry, checks the
+// operator's rights before snapshots and recordings, and lets a playing cell
+// be dragged onto another cell to swap them.
+
+#include <QFrame>
+#include <QPoint>
+
+class PreviewVideo;
+class YdVideoScreen;
+class ydChannelData;
+
+class PreviewVideoFrame : public QFrame {
+    Q_OBJECT
+public:
+    explicit PreviewVideoFrame(YdVideoScreen *wall);
+    ~PreviewVideoFrame() override;
+
+    // Drag payload of a cell: its own id, valid only inside this process.
+    static const char *dragFormat() { return "preview-video-drag"; }
+
+    void setChannel(ydChannelData *channel, bool open, bool async);
+    void openPreview(bool async);
+    void stopPreview(bool forgetChannel);
+    ydChannelData *channel() const { return m_channel; }
+    PreviewVideo *video() const { return m_video; }
+    YdVideoScreen *wall() const { return m_wall; }
+
+    void setScale(int scale);
+    int scale() const { return m_scale; }
+    void setSound(bool on);
+    void setVolume(int value);
+    // Snapshot and manual recording after the rights check; false when
+    // refused or failed.
+    bool capture();
+    bool toggleRecord();
+
+    void setPressed(bool on) { m_pressed = on; }
+    bool pressed() const { return m_pressed; }
+    void setSelected(bool on) { m_selected = on; }
+    bool isSelected() const { return m_selected; }
+    // The id a drag of this cell carries.
+    quint64 dragId() const { return m_dragId; }
+    static PreviewVideoFrame *frameOfDragId(quint64 id);
+
+signals:
+    void videoStatusChanged();
+    void ChNStalkStatusChangedreq();
+    void switchVideoFrame(PreviewVideoFrame *from, PreviewVideoFrame *to);
+    void previewStoped(PreviewVideoFrame *frame);
+    void switchCh4kResolutionreq();
+
+public slots:
+    void selCurChannel();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void stopAndForget();
+    void placeVideo();
+
+    YdVideoScreen *m_wall;
+    PreviewVideo *m_video;
+    ydChannelData *m_channel = nullptr;
+    bool m_pressed = false;
+    bool m_selected = false;
+    bool m_dragEntered = false;
+    QPoint m_pressPos;
+    int m_scale = 0;
+    quint64 m_dragId;
+};

@@ -1,0 +1,128 @@
+#pragma once
+// The live page ("Mainview"): a side panel with the device tree, the video
+// wall with its layouts, and the control bar under the wall (open and stop
+// all, stream type, sound, layouts, scale, full screen, paging). Stream work
+// of the cells runs on the device worker thread; the page reacts to the
+// finished opens and closes and orders its own deletion behind them.
+
+#include "ydvideoscreen.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <QSharedPointer>
+
+#include <atomic>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QSplitter;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+class PreviewVideo;
+class PreviewVideoFrame;
+class ydChannelData;
+class YdVideoScreenLayoutMenu;
+struct ydconRef;
+
+class YdPreview : public QFrame {
+    Q_OBJECT
+public:
+    explicit YdPreview(QWidget *parent = nullptr);
+    ~YdPreview() override;
+
+    YdVideoScreen *wall() const { return m_wall; }
+    YdVideoScreenLayoutMenu *layoutMenu() const { return m_layoutMenu; }
+    // The side panel's device tree; the page shows what is set here (the
+    // shared device tree of the program, or the built-in channel tree).
+    void setDeviceTreeWidget(QWidget *tree);
+    QWidget *deviceTreeWidget() const { return m_tree; }
+
+    // 0 main, 1 sub (2 third with the three-step option) for all channels.
+    int currentAllStreamType() const;
+    int currentLayoutIndex() const { return m_layoutIndex; }
+    int displayScaleIndex() const { return m_scaleIndex; }
+    // Window count of a layout index in the page's table, -1 outside it.
+    int windowCountOf(int layoutIndex) const;
+    // Table index for a channel count: the first whose windows hold it, or the last.
+    int layoutIndexFor(int channelCount) const;
+
+    // Life cycle (called by the main window).
+    void suspendOrResume(bool leaving);
+    void setSoundSuspended(bool leaving);
+    void restoreViewState(const WallState &state);
+    void saveViewState(WallState &state) const;
+    bool tourRunning() const { return false; }
+
+signals:
+    void deletePreviewSig();
+    void OpenAIAlarmConfig();
+
+public slots:
+    void switchScreenLayout(int index);
+    void showLayoutMenu();
+    void HideLayoutMenu();
+    void OnSwitchScaleChange(int index);
+    void switchAllChannelSreamType();
+    void switchStream(int type, ydChannelData *ch = nullptr);
+    void doSoundButtonClicked();
+    void setSoundResp(bool on);
+    void setVolumeResp(int value);
+    void setSoundButtonOff();
+    void doCurVideoStatusChanged(PreviewVideoFrame *frame);
+    void doOpenAllClicked();
+    void doStopAllClicked();
+    void onDevWorkFinished(int type, int result, QSharedPointer<ydconRef> ref);
+    // Device-login mode: fills the wall with the device's channels once the
+    // page's window is visible (checked every second until then).
+    void FirstOpenDevAllPreview(int chNo = -1);
+    // The alarm-picture switch: flips whether cells draw alarm pictures.
+    void toggleAlarmPictures();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QToolButton *addBarButton(const QString &name, int tooltipId);
+    void setStreamButton(int mode);
+    void refreshStatusText();
+
+    YdVideoScreen *m_wall = nullptr;
+    YdVideoScreenLayoutMenu *m_layoutMenu = nullptr;
+    QWidget *m_left = nullptr;
+    QWidget *m_tree = nullptr;
+    QStackedWidget *m_stackRight = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QWidget *m_controlBar = nullptr;
+    QToolButton *m_btnVolume = nullptr;
+    QToolButton *m_btnOpenAll = nullptr;
+    QToolButton *m_btnStopAll = nullptr;
+    QToolButton *m_btnSdHd = nullptr;
+    QToolButton *m_btnLayout = nullptr;
+    QToolButton *m_btnFullScreen = nullptr;
+    QToolButton *m_btnSwitchScale = nullptr;
+    QToolButton *m_easyMode = nullptr;
+    bool m_alarmPicturesOff = false;
+    QToolButton *m_btnFirst = nullptr;
+    QToolButton *m_btnPrev = nullptr;
+    QToolButton *m_btnNext = nullptr;
+    QToolButton *m_btnLast = nullptr;
+    QLineEdit *m_editPage = nullptr;
+    QLabel *m_labPage = nullptr;
+    QLabel *m_labStatus = nullptr;
+    int m_layoutIndex = 1;
+    int m_scaleIndex = 0;
+    int m_streamTooltip = 2948;
+    bool m_soundOn = false;
+    int m_volume = 25;
+    QList<int> m_windowCounts;
+    QPointer<PreviewVideo> m_currentVideo;
+    ydChannelData *m_currentChannel = nullptr;
+    bool m_ptzAllowed = false;
+    bool m_firstOpenDone = false;
+    QTimer *m_firstOpenTimer = nullptr;
+    // While false, work items queued for the page do nothing.
+    std::shared_ptr<std::atomic<bool>> m_alive;
+};

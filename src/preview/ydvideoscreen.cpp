@@ -1,0 +1,906 @@
+#include "ydvideoscreen.h"
+
+#include "deviceiteminfo.h"
+#include "language_text.h"
+#include "openpreviewregistry.h"
+#include "previewdrag.h"
+#include "previewenv.h"
+#include "previewvideo.h"
+#include "previewvideoframe.h"
+#include "ydchanneldata.h"
+#include "yddevparamwrap.h"
+#include "ydvideoscreenlayout.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDragEnterEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+
+int YdVideoScreen::loginStreamType = 1;
+
+namespace {
+constexpr int kBatch = 8;
+constexpr int kRestoreIntervalMs = 600;
+constexpr int kRestorePasses = 10;
+// Hidden cells keep streaming only while the wall holds at most this many channels.
+constexpr int kStreamingHiddenLimit = 64;
+
+bool offline(const ydChannelData *ch)
+{
+    const int s = ydpreview::channelState(ch);
+    return s == 0 || s == 3;
+}
+} // namespace
+
+YdVideoScreen::YdVideoScreen(QWidget *parent) : QWidget(parent)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(18, 27, 35));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    m_alarmPicturesOff = !env->settingBool(QStringLiteral("alarm/ShowImage"), true);
+    m_viewTimer.setInterval(1000);
+    connect(&m_viewTimer, &QTimer::timeout, this, &YdVideoScreen::OpenViewByDelay);
+    m_restoreTimer.setInterval(kRestoreIntervalMs);
+    connect(&m_restoreTimer, &QTimer::timeout, this, &YdVideoScreen::doRestorePreview);
+    m_chosen = m_active = YdVideoScreenLayoutManager::instance()->layoutAt(0);
+    buildMenu();
+}
+
+YdVideoScreen::~YdVideoScreen()
+{
+    m_viewTimer.stop();
+    m_restoreTimer.stop();
+    // Cells close their streams as they go (Qt children).
+    for (PreviewVideoFrame *c : m_cells)
+        c->video()->stopPreview();
+}
+
+int YdVideoScreen::windowsPerPage() const { return m_active ? std::max(1, m_active->windowCount()) : 1; }
+
+int YdVideoScreen::cellLimit() const { return YdPreviewEnv::instance()->deviceLoginMode() ? 64 : 256; }
+
+PreviewVideoFrame *YdVideoScreen::createCell(bool full)
+{
+    auto *cell = new PreviewVideoFrame(this);
+    cell->hide();
+    connect(cell, &PreviewVideoFrame::switchVideoFrame, this, &YdVideoScreen::doSwitchVideoFrame);
+    connect(cell, &PreviewVideoFrame::ChNStalkStatusChangedreq, this, &YdVideoScreen::updateDevStalkStatus);
+    if (full) {
+        connect(cell, &PreviewVideoFrame::previewStoped, this, &YdVideoScreen::doPreviewStoped);
+        connect(cell, &PreviewVideoFrame::switchCh4kResolutionreq, this, &YdVideoScreen::updata4kStreamType);
+    }
+    cell->video()->setAlarmImagesHidden(m_alarmPicturesOff);
+    cell->installEventFilter(this);
+    applyBorder(cell, false);
+    m_cells.append(cell);
+    return cell;
+}
+
+void YdVideoScreen::applyBorder(PreviewVideoFrame *cell, bool selected)
+{
+    cell->setStyleSheet(selected ? QStringLiteral(".PreviewVideoFrame { border:1px solid #ffd237; }")
+                                 : QStringLiteral(".PreviewVideoFrame { border: 1px solid rgb(245, 247, 248); }"));
+    cell->setSelected(selected);
+}
+
+int YdVideoScreen::showPage(int start)
+{
+    for (PreviewVideoFrame *c : m_cells)
+        c->hide();
+    delete layout();
+    auto *box = new QHBoxLayout;
+    auto *grid = new QGridLayout;
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    int idx = start;
+    for (const YdVideoScreenLayout::Window &w : m_active->windows()) {
+        while (m_cells.size() <= idx)
+            createCell(true);
+        grid->addWidget(m_cells.at(idx), w.row, w.column, w.rowSpan, w.columnSpan);
+        ++idx;
+    }
+    box->addLayout(grid);
+    setLayout(box);
+    updatePageInfo();
+    for (int i = start; i < idx && i < m_cells.size(); ++i)
+        m_cells.at(i)->show();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Over the limit only what is on screen decodes.
+    if (usedCellCount() > kStreamingHiddenLimit) {
+        for (PreviewVideoFrame *c : m_cells)
+            if (c->isHidden() && c->video()->isPlaying())
+                c->video()->pauseStream(false);
+    }
+    for (int i = start; i < idx && i < m_cells.size(); ++i) {
+        PreviewVideo *v = m_cells.at(i)->video();
+        if (v->channel() && ydpreview::channelState(v->channel()) == 2 && !v->isPlaying())
+            v->open(true);
+    }
+    return idx;
+}
+
+void YdVideoScreen::setScreenLayout(YdVideoScreenLayout *layout)
+{
+    if (!layout)
+        return;
+    m_chosen = m_active = layout;
+    m_pageStart = 0;
+    showPage(0);
+    if (!m_cells.isEmpty() && (!m_selected || m_selected->isHidden()))
+        setSelectedVideo(m_cells.first());
+}
+
+void YdVideoScreen::gotoPage(int n)
+{
+    m_pageStart = std::max(0, n) * windowsPerPage();
+    showPage(m_pageStart);
+}
+
+int YdVideoScreen::lastUsedIndex() const
+{
+    for (int i = m_cells.size() - 1; i >= 0; --i)
+        if (m_cells.at(i)->channel())
+            return i;
+    return 0;
+}
+
+int YdVideoScreen::usedCellCount() const
+{
+    int n = 0;
+    for (PreviewVideoFrame *c : m_cells)
+        n += c->channel() != nullptr;
+    return n;
+}
+
+bool YdVideoScreen::hasNoOpenCell() const { return usedCellCount() == 0; }
+
+int YdVideoScreen::pageOfCell(PreviewVideoFrame *cell) const { return m_cells.indexOf(cell) / windowsPerPage(); }
+
+bool YdVideoScreen::isFrameOnCurrentPage(PreviewVideoFrame *cell) const
+{
+    return m_cells.contains(cell) && pageOfCell(cell) == m_pageStart / windowsPerPage();
+}
+
+void YdVideoScreen::updatePageInfo()
+{
+    const int w = windowsPerPage();
+    const int last = lastUsedIndex();
+    if (last < m_pageStart) {
+        m_pageStart = (last / w) * w;
+        showPage(m_pageStart);
+        if (last < m_cells.size())
+            setSelectedVideo(m_cells.at(last));
+        return;
+    }
+    emit updatePageInfoRequest(m_pageStart / w, last / w + 1);
+}
+
+void YdVideoScreen::firstScreenPage()
+{
+    closeMenu();
+    m_pageStart = 0;
+    showPage(m_pageStart);
+    if (m_selected && m_selected->isHidden() && m_pageStart < m_cells.size())
+        setSelectedVideo(m_cells.at(m_pageStart));
+}
+
+void YdVideoScreen::nextScreenPage()
+{
+    closeMenu();
+    m_pageStart += windowsPerPage();
+    if (lastUsedIndex() < m_pageStart)
+        m_pageStart = 0;
+    showPage(m_pageStart);
+    if ((!m_selected || m_selected->isHidden()) && m_pageStart < m_cells.size())
+        setSelectedVideo(m_cells.at(m_pageStart));
+}
+
+void YdVideoScreen::prevScreenPage()
+{
+    closeMenu();
+    const int w = windowsPerPage();
+    m_pageStart -= w;
+    if (m_pageStart < 0)
+        m_pageStart = (lastUsedIndex() / w) * w;
+    showPage(m_pageStart);
+    if ((!m_selected || m_selected->isHidden()) && m_pageStart < m_cells.size())
+        setSelectedVideo(m_cells.at(m_pageStart));
+}
+
+void YdVideoScreen::lastScreenPage()
+{
+    closeMenu();
+    const int w = windowsPerPage();
+    while (lastUsedIndex() >= m_pageStart + w)
+        m_pageStart += w;
+    showPage(m_pageStart);
+    if ((!m_selected || m_selected->isHidden()) && m_pageStart < m_cells.size())
+        setSelectedVideo(m_cells.at(m_pageStart));
+}
+
+void YdVideoScreen::setSelectedVideo(PreviewVideoFrame *cell)
+{
+    if (cell && cell == m_selected) {
+        syncGroupTree();
+        emit curVideoStatusChanged(cell);
+        return;
+    }
+    if (m_selected) {
+        applyBorder(m_selected, false);
+        m_selected->setSound(false);
+    }
+    m_selected = cell;
+    syncGroupTree();
+    emit curVideoStatusChanged(cell);
+    if (!cell)
+        return;
+    applyBorder(cell, true);
+    if (cell->isHidden() && m_cells.contains(cell))
+        gotoPage(pageOfCell(cell));
+}
+
+void YdVideoScreen::syncGroupTree()
+{
+    if (!m_selected)
+        return;
+    ydChannelData *ch = m_selected->channel();
+    if (YdPreviewEnv::instance()->deviceLoginMode()) {
+        if (ch)
+            emit syncChannelReq(ch->channelIndex());
+        return;
+    }
+    emit syncGroupTreeRequest(QModelIndex());
+}
+
+void YdVideoScreen::doPreviewStoped(PreviewVideoFrame *cell)
+{
+    updatePageInfo();
+    syncGroupTree();
+    if (cell == m_selected)
+        emit curVideoStatusChanged(cell);
+}
+
+void YdVideoScreen::maxmizeOrRestoreVideo(bool bIgnoreZeroChn)
+{
+    Q_UNUSED(bIgnoreZeroChn);
+    if (!m_selected || !m_selected->channel())
+        return;
+    YdVideoScreenLayout *one = YdVideoScreenLayoutManager::instance()->layoutAt(0);
+    if (m_chosen == one)
+        return;
+    bool layoutOne = false;
+    if (m_active == m_chosen) {
+        m_active = one;
+        m_pageStart = m_cells.indexOf(m_selected);
+        showPage(m_pageStart);
+        m_selected->video()->switchStream(0);
+        layoutOne = true;
+    } else {
+        m_active = m_chosen;
+        m_selected->video()->switchStream(pageStreamType());
+        gotoPage(m_cells.indexOf(m_selected) / windowsPerPage());
+    }
+    emit updateStreamBtnStatusReq(layoutOne);
+    emit curVideoStatusChanged(m_selected);
+}
+
+void YdVideoScreen::dofullOrRestoreScreen()
+{
+    closeMenu();
+    // The wall stays in its page; full screen only flips the window state of
+    // the top-level window that shows it.
+    QWidget *top = window();
+    m_fullScreen = !m_fullScreen;
+    if (top && top != this && top->isVisible()) {
+        if (m_fullScreen)
+            top->showFullScreen();
+        else
+            top->showNormal();
+    }
+    if (!m_fullScreen)
+        emit UpdataStrip(true);
+}
+
+void YdVideoScreen::OnSwitchVideoScale(int index)
+{
+    for (PreviewVideoFrame *c : m_cells) {
+        if (!c->channel())
+            continue;
+        if (c->video()->zoomOn())
+            c->video()->OpenOrCloseZoom();
+        c->setScale(index);
+    }
+}
+
+void YdVideoScreen::setAlarmPicturesOff(bool off)
+{
+    m_alarmPicturesOff = off;
+    for (PreviewVideoFrame *c : m_cells)
+        c->video()->setAlarmImagesHidden(off);
+}
+
+// ---- opening -------------------------------------------------------------------
+
+int YdVideoScreen::streamForOpen(ydChannelData *ch, int mode) const
+{
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    if (mode == 2 || env->deviceLoginMode())
+        return loginStreamType;
+    DeviceIteminfo *d = env->deviceOfChannel(ch);
+    if (!d || d->sdkType() != 0)
+        return 0;
+    const int setting = env->settingInt(QStringLiteral("gen/liveDefaultStream"), 1);
+    if (mode == 1)
+        return setting == 1 ? 1 : 0;
+    return setting == 1 ? 1 : setting == 2 ? 2 : 0;
+}
+
+void YdVideoScreen::openChannel(ydChannelData *ch)
+{
+    if (!ch)
+        return;
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    m_lastOpenKind = 4;
+    ydpreview::setStreamType(ch, streamForOpen(ch, 0));
+    if (!env->may(PreviewRight::LiveView, ch)) {
+        env->showMessage(languageText(180), false);
+        return;
+    }
+    if (offline(ch)) {
+        env->showMessage(languageText(161), false);
+        return;
+    }
+    if (m_cells.isEmpty())
+        return;
+    PreviewVideoFrame *target = m_selected;
+    if (!target) {
+        target = m_cells.last();
+        for (PreviewVideoFrame *c : m_cells) {
+            if (!c->channel()) {
+                target = c;
+                break;
+            }
+        }
+        target->setChannel(ch, true, true);
+        setSelectedVideo(target);
+    } else {
+        target->setChannel(ch, true, true);
+    }
+    syncGroupTree();
+    updatePageInfo();
+}
+
+void YdVideoScreen::openChannels(const QList<ydChannelData *> &chs, int widgetNum, bool bSend)
+{
+    if (bSend) {
+        int count = chs.size();
+        for (PreviewVideoFrame *c : m_cells)
+            if (c->channel() && !chs.contains(c->channel()))
+                ++count;
+        if (YdVideoScreenLayout *l = YdVideoScreenLayoutManager::instance()->layoutAt(widgetNum))
+            count = l->windowCount();
+        emit ChangeScreenLayoutRequest(count);
+    }
+    const int limit = cellLimit();
+    int j = 0;
+    for (ydChannelData *ch : chs) {
+        bool shown = false;
+        for (PreviewVideo *v : openPreviewsOfChannel(ch)) {
+            if (v->wall() != this)
+                continue;
+            shown = true;
+            const int st = ydpreview::channelState(ch);
+            if (st == 1 || st == 4 || st == 6 || st == 2) {
+                auto *f = qobject_cast<PreviewVideoFrame *>(v->parentWidget());
+                if (f && f->isVisible()) {
+                    if (!v->isPlaying())
+                        f->openPreview(true);
+                } else if (v->isPlaying()) {
+                    v->pauseStream(false);
+                }
+            }
+        }
+        if (shown)
+            continue;
+        while (j < m_cells.size() && m_cells.at(j)->channel())
+            ++j;
+        if (j >= limit)
+            break;
+        if (j >= m_cells.size())
+            createCell(false);
+        PreviewVideoFrame *cell = m_cells.at(j);
+        cell->setChannel(ch, true, true);
+        if (!cell->isVisible() && cell->video()->isPlaying())
+            cell->video()->pauseStream(false);
+        ++j;
+    }
+    updatePageInfo();
+}
+
+void YdVideoScreen::openGroupRequest(quint64 groupId, bool bResetScreenLayout)
+{
+    m_restoreTimer.stop();
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    QList<ydChannelData *> toOpen;
+    QStringList refusedNames;
+    int noRight = 0, off = 0;
+    for (ydChannelData *ch : env->channelsOfGroup(groupId)) {
+        ydpreview::setStreamType(ch, streamForOpen(ch, 1));
+        if (offline(ch)) {
+            ++off;
+            refusedNames << ydpreview::channelName(ch);
+        } else if (!env->may(PreviewRight::LiveView, ch)) {
+            ++noRight;
+            refusedNames << ydpreview::channelName(ch);
+        } else {
+            toOpen.append(ch);
+        }
+    }
+    if (noRight + off > 0) {
+        QString text = noRight + off == 1 ? languageText(279) + refusedNames.first() + QLatin1Char(' ')
+                                          : languageText(251);
+        text += languageText(noRight == 0 ? 37 : off == 0 ? 180 : 179);
+        env->showMessage(text, false);
+    }
+    openChannels(toOpen, -1, bResetScreenLayout);
+}
+
+void YdVideoScreen::openRootRequest()
+{
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    const QList<quint64> groups = env->rootGroups();
+    if (groups.isEmpty()) {
+        emit ChangeScreenLayoutRequest(0);
+        return;
+    }
+    int count = 0;
+    for (quint64 g : groups)
+        for (ydChannelData *ch : env->channelsOfGroup(g))
+            count += !offline(ch) && env->may(PreviewRight::LiveView, ch);
+    emit ChangeScreenLayoutRequest(count);
+    for (quint64 g : groups)
+        openGroupRequest(g, false);
+}
+
+void YdVideoScreen::openDevAllPreview(bool first)
+{
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    if (env->devices().isEmpty())
+        return;
+    DeviceIteminfo *device = env->devices().first();
+    QList<ydChannelData *> chs;
+    int skipped = 0;
+    for (ydChannelData *ch : env->rootGroups().isEmpty() ? QList<ydChannelData *>()
+                                                         : env->channelsOfGroup(env->rootGroups().first())) {
+        if (offline(ch) || env->deviceOfChannel(ch) != device)
+            continue;
+        if (!env->may(PreviewRight::LiveView, ch)) {
+            ++skipped;
+            continue;
+        }
+        chs.append(ch);
+    }
+    if (skipped)
+        env->showMessage(languageText(180), false);
+    if (first)
+        emit ChangeScreenLayoutRequest(int(device->m_channelNum));
+    for (int k = 0; k < chs.size() && k < cellLimit(); ++k) {
+        while (m_cells.size() <= k)
+            createCell(false);
+        ydpreview::setStreamType(chs.at(k), loginStreamType);
+        m_cells.at(k)->setChannel(chs.at(k), true, true);
+        if (!m_cells.at(k)->isVisible() && m_cells.at(k)->video()->isPlaying())
+            m_cells.at(k)->video()->pauseStream(false);
+        qDebug() << "open video ch:" << ydpreview::channelName(chs.at(k));
+    }
+    updatePageInfo();
+    if (lastUsedIndex() < m_pageStart)
+        m_pageStart = 0;
+    if (m_pageStart < m_cells.size())
+        setSelectedVideo(m_cells.at(m_pageStart));
+}
+
+void YdVideoScreen::openChannelsAt(const QList<ViewCellRequest> &requests)
+{
+    if (requests.isEmpty())
+        return;
+    m_viewCursor = 0;
+    m_viewQueue = requests;
+    m_viewTimer.stop();
+    openViewBatch();
+}
+
+void YdVideoScreen::openViewBatch()
+{
+    const int end = std::min(m_viewCursor + kBatch, int(m_viewQueue.size()));
+    int p2p = 0;
+    for (int i = m_viewCursor; i < end; ++i) {
+        const ViewCellRequest &r = m_viewQueue.at(i);
+        if (i >= m_cells.size())
+            continue;
+        p2p += r.p2p;
+        if (r.cellIndex >= 0 && r.cellIndex < m_cells.size())
+            m_cells.at(r.cellIndex)->setChannel(r.channel, true, true);
+    }
+    m_viewCursor = end;
+    const int interval = p2p >= 4 ? 4000 : 1000;
+    m_viewTimer.setInterval(interval);
+    if (end >= m_viewQueue.size()) {
+        m_viewTimer.stop();
+        QTimer::singleShot(interval, this, &YdVideoScreen::DelayOpenViewOverSig);
+    } else if (m_viewQueue.size() > kBatch) {
+        m_viewTimer.start();
+    }
+}
+
+void YdVideoScreen::OpenViewByDelay() { openViewBatch(); }
+
+void YdVideoScreen::stopDelayedOpen() { m_viewTimer.stop(); }
+
+void YdVideoScreen::stopAllPreview()
+{
+    const bool loginMode = YdPreviewEnv::instance()->deviceLoginMode();
+    for (PreviewVideoFrame *c : m_cells) {
+        if (!c->channel())
+            continue;
+        if (loginMode)
+            c->video()->pauseStream(false);
+        else
+            c->stopPreview(true);
+    }
+    updatePageInfo();
+}
+
+void YdVideoScreen::stopCurPreview()
+{
+    if (!m_selected)
+        return;
+    m_selected->video()->clearSoundFlag();
+    closeMenu();
+    m_selected->stopPreview(true);
+    emit curVideoStatusChanged(m_selected);
+}
+
+void YdVideoScreen::switchSelectedStream(int type)
+{
+    closeMenu();
+    if (!m_selected)
+        return;
+    m_selected->video()->switchStream(type);
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    if (m_selected->video()->streamType() == type)
+        env->showMessage(languageText(2955), true);
+    else
+        env->showMessage((type == 0 ? languageText(281) : QString()) + languageText(2953), false);
+}
+
+void YdVideoScreen::switchPageStreamType(int type)
+{
+    const int end = std::min(m_pageStart + windowsPerPage(), int(m_cells.size()));
+    for (int i = m_pageStart; i < end; ++i)
+        if (m_cells.at(i)->channel())
+            m_cells.at(i)->video()->switchStream(type);
+}
+
+void YdVideoScreen::collectViewChannels(QMap<qint64, QPair<quint64, quint64>> &out) const
+{
+    const int w = windowsPerPage();
+    if (m_cells.size() < m_pageStart + w)
+        return;
+    for (int i = 0; i < w; ++i) {
+        ydChannelData *ch = m_cells.at(m_pageStart + i)->channel();
+        if (ch)
+            out.insert(i, {ch->row.ID, quint64(ydpreview::streamType(ch))});
+    }
+}
+
+// ---- state between runs ----------------------------------------------------------
+
+void YdVideoScreen::saveState(WallState &out) const
+{
+    out.fullScreen = m_fullScreen;
+    out.pageStart = m_pageStart;
+    out.maximised = isMaximised();
+    out.cells.clear();
+    for (int i = 0; i < m_cells.size(); ++i) {
+        PreviewVideoFrame *c = m_cells.at(i);
+        if (!c->channel())
+            continue;
+        out.cells.append({c->channel()->row.ID, i, c == m_selected ? 1 : 0, c->video()->soundOn() ? 1 : 0});
+    }
+}
+
+void YdVideoScreen::restoreState(const WallState &state)
+{
+    if (!YdPreviewEnv::instance()->settingBool(QStringLiteral("gen/liveviewstatus"), true))
+        return;
+    m_restoreList = state.cells;
+    m_restorePageStart = state.pageStart;
+    m_restoreMaximised = state.maximised;
+    m_restorePasses = 0;
+    m_restoreTimer.start();
+}
+
+void YdVideoScreen::doRestorePreview()
+{
+    if (!isVisible())
+        return;
+    int done = 0;
+    for (const WallCellState &r : m_restoreList)
+        done += restoreCell(r);
+    ++m_restorePasses;
+    if (done >= m_restoreList.size() || m_restorePasses >= kRestorePasses) {
+        m_restoreTimer.stop();
+        m_restoreList.clear();
+    }
+}
+
+int YdVideoScreen::restoreCell(const WallCellState &record)
+{
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    ydChannelData *ch = env->findChannelById(record.channelId);
+    if (!ch) {
+        qDebug() << "YdVideoScreen:openChannelInVideo: ch == NULL";
+        return 1;
+    }
+    if (!env->deviceOfChannel(ch))
+        return 1;
+    if (record.cellIndex < 0 || record.cellIndex >= cellLimit())
+        return 1;
+    while (m_cells.size() <= record.cellIndex)
+        createCell(false);
+    PreviewVideoFrame *cell = m_cells.at(record.cellIndex);
+    if (cell->channel() == ch && cell->video()->isPlaying())
+        return 1;
+    const int st = ydpreview::channelState(ch);
+    if (st == 0 || st == 6)
+        return 0;
+    if (!env->may(PreviewRight::LiveView, ch))
+        return 1;
+    cell->setChannel(ch, true, true);
+    if (!cell->isVisible() && cell->video()->isPlaying())
+        cell->video()->pauseStream(false);
+    if (record.soundOn)
+        cell->setSound(true);
+    if (record.selected)
+        setSelectedVideo(cell);
+    return 1;
+}
+
+// ---- cells, drops and the menu ----------------------------------------------------
+
+void YdVideoScreen::doSwitchVideoFrame(PreviewVideoFrame *source, PreviewVideoFrame *target)
+{
+    if (m_fullScreen || !source || !target)
+        return;
+    if (source->wall() == this && target->wall() == this) {
+        const int a = m_cells.indexOf(source), b = m_cells.indexOf(target);
+        if (a < 0 || b < 0)
+            return;
+        m_cells.swapItemsAt(a, b);
+        showPage(m_pageStart);
+        return;
+    }
+    ydChannelData *from = source->channel();
+    ydChannelData *to = target->channel();
+    source->stopPreview(true);
+    target->setChannel(from, from != nullptr, true);
+    source->setChannel(to, to != nullptr, true);
+}
+
+bool YdVideoScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // Mouse events of a cell's video reach the cell after the video lets
+    // them pass, so the cell alone is watched.
+    auto *cell = qobject_cast<PreviewVideoFrame *>(watched);
+    if (cell && m_cells.contains(cell)) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (me->button() == Qt::LeftButton)
+                cell->setPressed(true);
+            setSelectedVideo(cell);
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (me->button() == Qt::LeftButton && m_selected)
+                m_selected->setPressed(false);
+            maxmizeOrRestoreVideo(false);
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (me->button() == Qt::RightButton) {
+                prepareMenu();
+                m_menu->popup(me->globalPos() + QPoint(2, 2));
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void YdVideoScreen::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *m = event->mimeData();
+    if ((m->hasFormat(QLatin1String(ydpreviewdrag::treeFormat())) ||
+         m->hasFormat(QLatin1String(ydpreviewdrag::viewFormat()))) &&
+        !m_tourRunning && event->source()) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void YdVideoScreen::dragMoveEvent(QDragMoveEvent *event)
+{
+    const QMimeData *m = event->mimeData();
+    if (m->hasFormat(QLatin1String(ydpreviewdrag::treeFormat())) ||
+        m->hasFormat(QLatin1String(ydpreviewdrag::viewFormat()))) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void YdVideoScreen::dropEvent(QDropEvent *event)
+{
+    const QMimeData *m = event->mimeData();
+    if (!m->hasFormat(QLatin1String(ydpreviewdrag::treeFormat()))) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    m_restoreTimer.stop();
+    dropTreeItem(ydpreviewdrag::treeItemOfPayload(event), event->pos());
+}
+
+void YdVideoScreen::dropTreeItem(const ydpreviewdrag::TreeItem &item, const QPoint &pos)
+{
+    if (!item.valid) {
+        qWarning() << "drop refused: not a tree drag of this program";
+        return;
+    }
+    if (m_tourRunning)
+        return;
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    if (item.itemType == 3) {
+        m_lastOpenKind = 3;
+        openGroupRequest(item.id, true);
+        setSelectedVideo(nullptr);
+        return;
+    }
+    if (item.itemType == 1) {
+        m_lastOpenKind = 1;
+        stopAllPreview();
+        openRootRequest();
+        setSelectedVideo(nullptr);
+        return;
+    }
+    ydChannelData *ch = env->findChannelById(item.id);
+    if (!ch || !env->deviceOfChannel(ch))
+        return;
+    m_lastOpenKind = 4;
+    QWidget *under = childAt(pos);
+    while (under && !qobject_cast<PreviewVideoFrame *>(under))
+        under = under->parentWidget();
+    if (auto *cell = qobject_cast<PreviewVideoFrame *>(under))
+        if (cell->isVisible())
+            setSelectedVideo(cell);
+    openChannel(ch);
+    emit curVideoStatusChanged(m_selected);
+}
+
+void YdVideoScreen::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        prepareMenu();
+        m_menu->popup(event->globalPos() + QPoint(2, 2));
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void YdVideoScreen::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_fullScreen)
+        dofullOrRestoreScreen();
+    QWidget::keyPressEvent(event);
+}
+
+void YdVideoScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    const int w = windowsPerPage();
+    for (int i = 0; i < m_cells.size(); ++i)
+        if (i < m_pageStart || i >= m_pageStart + w)
+            m_cells.at(i)->hide();
+}
+
+void YdVideoScreen::closeMenu()
+{
+    if (m_menu)
+        m_menu->hide();
+}
+
+void YdVideoScreen::buildMenu()
+{
+    m_menu = new QMenu(this);
+    auto add = [this](QMenu *menu, const QString &name, int textId, void (YdVideoScreen::*slot)()) {
+        QAction *a = menu->addAction(languageText(textId).isEmpty() ? name : languageText(textId));
+        a->setObjectName(name);
+        if (slot)
+            connect(a, &QAction::triggered, this, slot);
+        m_actions.insert(name, a);
+        return a;
+    };
+    add(m_menu, QStringLiteral("stop"), 268, &YdVideoScreen::stopCurPreview);
+    QMenu *stream = m_menu->addMenu(languageText(2954));
+    m_actions.insert(QStringLiteral("stream"), stream->menuAction());
+    add(stream, QStringLiteral("main"), 2950, &YdVideoScreen::switchMainStream);
+    add(stream, QStringLiteral("sub"), 2951, &YdVideoScreen::switchSubStream);
+    add(stream, QStringLiteral("mobile"), 3297, &YdVideoScreen::switchMobStream)->setVisible(false);
+    add(stream, QStringLiteral("fourth"), 3250, &YdVideoScreen::switchFourthStream);
+    add(m_menu, QStringLiteral("snapshot"), 1334, &YdVideoScreen::startCapture);
+    add(m_menu, QStringLiteral("record"), 204, &YdVideoScreen::startOrStopRecord);
+    m_menu->addSeparator();
+    add(m_menu, QStringLiteral("previous"), 2192, &YdVideoScreen::prevScreenPage);
+    add(m_menu, QStringLiteral("next"), 147, &YdVideoScreen::nextScreenPage);
+    m_menu->addSeparator();
+    add(m_menu, QStringLiteral("fullscreen"), 99, &YdVideoScreen::dofullOrRestoreScreen);
+}
+
+void YdVideoScreen::prepareMenu()
+{
+    PreviewVideoFrame *s = m_selected;
+    ydChannelData *ch = s ? s->channel() : nullptr;
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    const QStringList cellEntries{QStringLiteral("stop"),     QStringLiteral("stream"), QStringLiteral("main"),
+                                  QStringLiteral("sub"),      QStringLiteral("mobile"), QStringLiteral("fourth"),
+                                  QStringLiteral("snapshot"), QStringLiteral("record")};
+    if (!ch || m_tourRunning) {
+        for (const QString &n : cellEntries)
+            m_actions.value(n)->setEnabled(false);
+    } else {
+        PreviewVideo *v = s->video();
+        m_actions.value(QStringLiteral("stop"))->setEnabled(true);
+        m_actions.value(QStringLiteral("stream"))->setEnabled(true);
+        const bool locked = ydpreview::lockedStream(ch) != -1;
+        const char *names[] = {"main", "sub", "mobile", "fourth"};
+        for (int i = 0; i < 4; ++i)
+            m_actions.value(QLatin1String(names[i]))->setEnabled(!locked && v->streamType() != i);
+        const bool online = ydpreview::channelState(ch) == 2 && v->isPlaying();
+        m_actions.value(QStringLiteral("snapshot"))->setEnabled(online && env->may(PreviewRight::Capture, ch));
+        m_actions.value(QStringLiteral("record"))
+            ->setEnabled(online && (v->manualRecordOn() || env->may(PreviewRight::Record, ch)));
+        m_actions.value(QStringLiteral("record"))->setText(languageText(v->manualRecordOn() ? 269 : 260));
+        DeviceIteminfo *d = env->deviceOfChannel(ch);
+        YdDevParamWrap *w = d ? d->paramWrap() : nullptr;
+        m_actions.value(QStringLiteral("fourth"))->setVisible(w && w->supportFourthStream(ch->channelIndex()));
+    }
+    m_actions.value(QStringLiteral("fullscreen"))->setText(languageText(m_fullScreen ? 202 : 99));
+}
+
+void YdVideoScreen::startCapture()
+{
+    closeMenu();
+    if (m_selected)
+        m_selected->capture();
+}
+
+void YdVideoScreen::startOrStopRecord()
+{
+    closeMenu();
+    if (!m_selected)
+        return;
+    m_selected->toggleRecord();
+    emit curVideoStatusChanged(m_selected);
+}

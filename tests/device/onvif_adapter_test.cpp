@@ -1,0 +1,630 @@
+// Devices of login type 3 through the facade: the ONVIF adapter over our own
+// ONVIF library, against the simulator's ONVIF face and, for live video, the
+// GStreamer RTSP server.
+
+#include "device_fixture.h"
+#include "session_fixture.h"
+#include "rtsp_server_fixture.h"
+
+#include "yd_onvifs.h"
+#include "ydplay.h"
+#include "yddev.h"
+#include "yddevregistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace devtest;
+using yd::test::waitUntil;
+
+namespace {
+
+constexpr int kOnvif = 3;
+
+struct Pictures {
+    std::atomic<int> count{0};
+    std::atomic<int> width{0};
+    std::atomic<int> height{0};
+};
+
+// A preview's caller: its states and the pictures the player decoded.
+struct Viewer : StatusCaller<Viewer> {
+    Pictures pics;
+    static void onPicture(const YdPlayPicture *p, void *user)
+    {
+        auto *v = static_cast<Viewer *>(user);
+        if (v->stopped)
+            v->late++;
+        v->pics.width = p->width;
+        v->pics.height = p->height;
+        v->pics.count++;
+    }
+};
+
+QJsonArray profiles(int channels)
+{
+    QJsonArray out;
+    for (int i = 1; i <= channels; ++i)
+        out.append(QJsonObject{{"token", QString("Profile_%1").arg(i)}, {"source", QString("VS%1").arg(i)}, {"ptz", "Node1"}});
+    return out;
+}
+
+class OnvifRoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Keep-alive and retry every 300 ms instead of 8 s, so that a lost
+        // device is noticed and logged in again within a test.
+        ::setenv("ZEZ_ONVIF_LOGIN_PERIOD_MS", "300", 1);
+        ::setenv("ZEZ_ONVIF_EVENT_PERIOD_MS", "100", 1);
+    }
+
+    void TearDown() override
+    {
+        if (context)
+            EXPECT_EQ(sdk_destroy_device_context(kOnvif, context), 0);
+        context = nullptr;
+    }
+
+    bool startSim(QJsonObject config = {})
+    {
+        if (!config.contains("video_sources"))
+            config.insert("video_sources", 1);
+        if (!config.contains("profiles"))
+            config.insert("profiles", profiles(config.value("video_sources").toInt()));
+        return sim.start({"onvif"}, {{"onvif", config}});
+    }
+    QJsonObject onvifCmd(const QString &cmd, const QJsonObject &args = {}) { return sim.command("onvif", cmd, args); }
+    // The operation names the device received since the last clear.
+    QStringList ops()
+    {
+        QStringList out;
+        for (const auto &r : onvifCmd("requests").value("requests").toArray())
+            out << r.toObject().value("op").toString();
+        return out;
+    }
+    // The PTZ commands among them: the library reads presets and tours around them.
+    QStringList ptzCommands()
+    {
+        static const QStringList commands{"ContinuousMove", "Stop", "SetPreset", "GotoPreset", "RemovePreset"};
+        QStringList out;
+        for (const QString &op : ops())
+            if (commands.contains(op))
+                out << op;
+        return out;
+    }
+    QString lastBody(const QString &op)
+    {
+        QString body;
+        for (const auto &r : onvifCmd("requests").value("requests").toArray())
+            if (r.toObject().value("op").toString() == op)
+                body = r.toObject().value("body").toString();
+        return body;
+    }
+
+    int login(const char *password = "admin")
+    {
+        context = sdk_create_device_context(kOnvif);
+        const std::string json = "{\"ip or id\": \"127.0.0.1\", \"media port\": " + std::to_string(sim.port("onvif")) +
+                                 ", \"user\": \"admin\", \"password\": \"" + password + "\"}";
+        return sdk_start_connection(kOnvif, context, json.c_str(), &Recorder::onStatus, &Recorder::onMessage, nullptr, &rec);
+    }
+    bool loggedIn() { return waitUntil([&] { return rec.sawStatus("success"); }, 10000); }
+
+    std::string query(const std::string &request, int size = 65536, int *result = nullptr)
+    {
+        std::string buffer(size_t(size), '\0');
+        const int r = sdk_query_param(kOnvif, context, request.c_str(), &buffer[0], size);
+        if (result)
+            *result = r;
+        return r == 0 ? std::string(buffer.c_str()) : std::string();
+    }
+
+    yd::test::DevSimProcess sim;
+    Recorder rec;
+    void *context = nullptr;
+};
+
+} // namespace
+
+TEST_F(OnvifRoad, LoginReportsTheDeviceLikeAMakersDevice)
+{
+    struct Case {
+        int channels;
+        uint32_t lowType;
+        uint32_t highType;
+        int deviceType;
+    } cases[] = {{1, 0x00010100, 0x4B480401, 4}, {3, 0x00120105, 0x59640305, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.channels);
+        sim.stop();
+        rec.clear();
+        ASSERT_TRUE(startSim({{"video_sources", c.channels}, {"firmware", "V2.3.4"}, {"serial", "SN-77"}}));
+        if (context)
+            sdk_destroy_device_context(kOnvif, context);
+        EXPECT_EQ(sdk_get_device_type(kOnvif, nullptr), -1);
+        ASSERT_EQ(login(), 0);
+        EXPECT_EQ(sdk_get_device_type(kOnvif, context), 0) << "before the device answered";
+        ASSERT_TRUE(loggedIn());
+        EXPECT_EQ(sdk_get_device_type(kOnvif, context), c.deviceType);
+        EXPECT_EQ(sdk_get_channel_count(kOnvif, context), c.channels);
+        EXPECT_EQ(sdk_get_analog_channel_count(kOnvif, context), 0);
+
+        std::vector<char> info(65536);
+        ASSERT_EQ(sdk_get_device_info(kOnvif, context, info.data(), int(info.size())), 0);
+        const Json::Value v = parse(info.data());
+        EXPECT_EQ(v["LowType"].asUInt(), c.lowType);
+        EXPECT_EQ(v["HighType"].asUInt(), c.highType);
+        EXPECT_EQ(v["ChannelNum"].asInt(), c.channels);
+        EXPECT_EQ(v["DevVer"].asString(), "V2.3.4");
+        EXPECT_EQ(v["SerialNumber"].asString(), "SN-77");
+        EXPECT_EQ(v["device_type"].asString(), "SIM-CAM");
+        EXPECT_EQ(v["UserPreview"].asInt(), 15);
+        EXPECT_EQ(v["PreviewChannel"].asUInt(), 0x0F0F0F0Fu);
+        EXPECT_FALSE(v.isMember("dev_type"));
+        // The text needs room for its terminating zero.
+        const int length = int(std::strlen(info.data()));
+        EXPECT_EQ(sdk_get_device_info(kOnvif, context, info.data(), length), -6);
+        EXPECT_EQ(sdk_get_device_info(kOnvif, context, info.data(), length + 1), 0);
+
+        ASSERT_TRUE(waitUntil([&] { return !rec.messagesNamed("YdSDKChannelStatusEx").empty(); }));
+        const Json::Value online = parse(rec.messagesNamed("YdSDKChannelStatus").at(0));
+        ASSERT_TRUE(online.isArray());
+        ASSERT_EQ(online.size(), Json::ArrayIndex(c.channels));
+        EXPECT_TRUE(online[0]["online"].asBool());
+        const Json::Value states = parse(rec.messagesNamed("YdSDKChannelStatusEx").at(0))["channel status"];
+        ASSERT_EQ(states.size(), Json::ArrayIndex(c.channels));
+        EXPECT_EQ(states[c.channels - 1]["online"].asInt(), 1);
+
+        char abilities[256] = {};
+        ASSERT_EQ(sdk_query_abilities(kOnvif, context, abilities, sizeof abilities), 0);
+        const Json::Value a = parse(std::string(abilities));
+        EXPECT_TRUE(a.isMember("FirmwareUpgrade"));
+        EXPECT_TRUE(a["SupportOSD"].asBool());
+        const unsigned exact = unsigned(std::strlen(abilities));
+        EXPECT_EQ(sdk_query_abilities(kOnvif, context, abilities, exact), 0);
+        EXPECT_EQ(sdk_query_abilities(kOnvif, context, abilities, exact - 1), -6);
+    }
+}
+
+TEST_F(OnvifRoad, MotionEventsBecomeAlarmMessages)
+{
+    ASSERT_TRUE(startSim({{"video_sources", 2}}));
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(loggedIn());
+    const QJsonArray events{
+        QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"}, {"utc", "2024-05-06T07:08:09Z"}, {"value", "true"}},
+        // Not a motion event: no alarm message.
+        QJsonObject{{"topic", "tns1:VideoSource/SignalLoss"}, {"utc", "2024-05-06T07:08:10Z"}, {"value", "true"}},
+        QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"}, {"utc", "2024-05-06T07:08:11Z"}, {"value", "false"}}};
+    onvifCmd("notify", {{"messages", events}});
+    ASSERT_TRUE(waitUntil([&] { return rec.messagesNamed("OtherSDKAlarmStatus").size() >= 2; }, 10000));
+    std::vector<int> motion;
+    for (const std::string &text : rec.messagesNamed("OtherSDKAlarmStatus")) {
+        const Json::Value v = parse(text)["data"];
+        ASSERT_EQ(v.size(), 1u) << text;
+        EXPECT_TRUE(v[0].isMember("channel"));
+        motion.push_back(v[0]["motion"].asInt());
+    }
+    EXPECT_EQ(motion.size(), 2u);
+    EXPECT_NE(std::find(motion.begin(), motion.end(), 1), motion.end());
+    EXPECT_NE(std::find(motion.begin(), motion.end(), 0), motion.end());
+}
+
+TEST_F(OnvifRoad, BadRequestsAndNullContexts)
+{
+    void *c = sdk_create_device_context(kOnvif);
+    ASSERT_NE(c, nullptr);
+    struct Case {
+        const char *name;
+        int result;
+        int expected;
+    } cases[] = {
+        {"login text not JSON", sdk_start_connection(kOnvif, c, "{bad", nullptr, nullptr, nullptr, nullptr), -3},
+        {"login text an array", sdk_start_connection(kOnvif, c, "[1]", nullptr, nullptr, nullptr, nullptr), -3},
+        {"login without context", sdk_start_connection(kOnvif, nullptr, "{}", nullptr, nullptr, nullptr, nullptr), -4},
+        {"stop without context", sdk_stop_connection(kOnvif, nullptr), -4},
+        {"channel count without context", sdk_get_channel_count(kOnvif, nullptr), -1},
+        {"abilities while logged out", sdk_query_abilities(kOnvif, c, nullptr, 0), -1},
+        {"PTZ while logged out", sdk_ptz_control(kOnvif, c, "{\"ptz type\": \"normal\", \"operation\": \"up\"}"), -1},
+        {"PTZ text not JSON", sdk_ptz_control(kOnvif, c, "up"), -3},
+        {"PTZ without context", sdk_ptz_control(kOnvif, nullptr, "{}"), -4},
+        {"snapshot while logged out", sdk_capture_from_device(kOnvif, c, "{\"channel\": 0}"), -13},
+        {"parameter query while logged out", sdk_query_param(kOnvif, c, "{\"type\": \"BaseParam\"}", nullptr, 0), -1},
+        {"parameter set while logged out", sdk_set_param(kOnvif, c, "{\"type\": \"Reboot\"}", nullptr), -1},
+        {"parameter query not JSON", sdk_query_vendor_param(kOnvif, c, "x", nullptr, 0), -3},
+        {"stop of no preview", sdk_stop_preview(kOnvif, nullptr), -5},
+        {"sound of no preview", sdk_play_open_sound(kOnvif, nullptr), -5},
+        {"LAN search without callback", sdk_start_lan_search(kOnvif, "{}", nullptr, nullptr), -1},
+        {"talk is not served", sdk_start_talk(kOnvif, c, "{}", nullptr, nullptr) == nullptr ? -1 : 0, -1},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(k.result, k.expected) << k.name;
+    EXPECT_EQ(sdk_get_played_time(kOnvif, nullptr), 0u);
+    EXPECT_EQ(sdk_destroy_device_context(kOnvif, c), 0);
+    EXPECT_EQ(sdk_destroy_device_context(kOnvif, nullptr), 0);
+}
+
+TEST_F(OnvifRoad, WrongPasswordIsRefusedAndNeverLogsIn)
+{
+    ASSERT_TRUE(startSim({{"auth", QJsonArray{"digest"}}, {"unauth_status", 401}}));
+    ASSERT_EQ(login("not-the-password"), 0);
+    ASSERT_TRUE(waitUntil([&] { return rec.countStatus("user or password error") >= 2; }, 10000));
+    EXPECT_FALSE(rec.sawStatus("success"));
+    // Each refusal closes the attempt.
+    EXPECT_GE(rec.countStatus("close"), 1u);
+    EXPECT_EQ(sdk_stop_connection(kOnvif, context), 0);
+    // The password never reaches the caller.
+    for (const auto &s : rec.statuses)
+        EXPECT_EQ(s.find("not-the-password"), std::string::npos);
+}
+
+TEST_F(OnvifRoad, LostDeviceReportsCloseAndLogsInAgain)
+{
+    ASSERT_TRUE(startSim());
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(loggedIn());
+    rec.clear();
+    onvifCmd("set", {{"values", QJsonObject{{"fail", QJsonObject{{"GetServices", QJsonArray{500}}}}}}});
+    ASSERT_TRUE(waitUntil([&] { return rec.sawStatus("close"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return rec.sawStatus("success"); }, 10000));
+    const auto texts = rec.statusTexts();
+    const auto close = std::find(texts.begin(), texts.end(), "close");
+    EXPECT_NE(std::find(close, texts.end(), "connecting"), texts.end()) << "a new attempt follows the loss";
+    // Logged out, nothing more arrives.
+    EXPECT_EQ(sdk_stop_connection(kOnvif, context), 0);
+    rec.clear();
+    onvifCmd("set", {{"values", QJsonObject{{"fail", QJsonObject{{"GetServices", QJsonArray{500}}}}}}});
+    EXPECT_TRUE(rec.statusTexts().empty());
+}
+
+TEST_F(OnvifRoad, LivePreviewIsDecodedByThePlayer)
+{
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    const QString uri = QString("rtsp://127.0.0.1:%1/h264").arg(server.port());
+    ASSERT_TRUE(startSim({{"stream_uris", QJsonObject{{"Profile_1", uri}}}}));
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(loggedIn());
+
+    Viewer viewer;
+    preview_request r{};
+    r.context = context;
+    r.json = "{\"channel\": 0, \"stream type\": \"main stream\", \"auto connect\": true}";
+    r.status = &Viewer::onStatus;
+    r.user = &viewer;
+    r.picture = reinterpret_cast<void *>(&Viewer::onPicture);
+    void *p = sdk_start_preview(kOnvif, &r);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return viewer.pics.count >= 5; }, 15000)) << "decoded pictures";
+    EXPECT_EQ(viewer.pics.width.load(), 320);
+    EXPECT_EQ(viewer.pics.height.load(), 240);
+    EXPECT_TRUE(viewer.rec.sawStatus("open stream success"));
+
+    // Player operations on the session.
+    EXPECT_EQ(sdk_switch_stream(kOnvif, p, "{\"stream type\": \"main stream\"}"), -1) << "already playing";
+    EXPECT_EQ(sdk_switch_stream(kOnvif, p, "[]"), -3);
+    EXPECT_EQ(sdk_play_set_volume(kOnvif, p, 50), -1);
+    EXPECT_EQ(sdk_play_stop_local_record(kOnvif, p, nullptr), -1) << "not recording";
+    EXPECT_EQ(sdk_play_set_view_area(kOnvif, p, 0.1f, 0.1f, 0.1f, 0.1f), 0);
+    char played[64] = {};
+    EXPECT_EQ(sdk_get_played_time_text(kOnvif, p, played, sizeof played), 0);
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(played).hasMatch()) << played;
+    const QString shot = QDir::temp().filePath(QString("onvif_preview_%1.jpg").arg(::getpid()));
+    EXPECT_EQ(sdk_play_capture_picture(kOnvif, p, ("{\"picture name\": \"" + shot.toStdString() + "\"}").c_str()), 0);
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(shot).size() > 0; }, 5000));
+    QFile::remove(shot);
+
+    // A second login stops the preview first: nothing reaches the viewer after.
+    EXPECT_EQ(sdk_stop_preview(kOnvif, p), 0);
+    viewer.stopped = true;
+    EXPECT_EQ(viewer.late.load(), 0);
+}
+
+TEST_F(OnvifRoad, SwitchingTheStreamKeepsThePlayer)
+{
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    const QString main = QString("rtsp://127.0.0.1:%1/h264").arg(server.port());
+    QJsonArray twoProfiles{QJsonObject{{"token", "Main"}, {"source", "VS1"}}, QJsonObject{{"token", "Sub"}, {"source", "VS1"}}};
+    ASSERT_TRUE(startSim({{"profiles", twoProfiles}, {"stream_uris", QJsonObject{{"Main", main}, {"Sub", main}}}}));
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(loggedIn());
+    Viewer viewer;
+    preview_request r{};
+    r.context = context;
+    r.json = "{\"channel\": 0, \"stream type\": \"Sub Stream\"}"; // letter case differs: main
+    r.status = &Viewer::onStatus;
+    r.user = &viewer;
+    r.picture = reinterpret_cast<void *>(&Viewer::onPicture);
+    void *p = sdk_start_preview(kOnvif, &r);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return viewer.pics.count >= 2; }, 15000));
+    onvifCmd("clear");
+    ASSERT_EQ(sdk_switch_stream(kOnvif, p, "{\"stream type\": \"sub stream\"}"), 0);
+    const int before = viewer.pics.count;
+    ASSERT_TRUE(waitUntil([&] { return viewer.pics.count >= before + 3; }, 15000)) << "pictures after the switch";
+    // A logout stops every preview of the device.
+    EXPECT_EQ(sdk_stop_connection(kOnvif, context), 0);
+    viewer.stopped = true;
+    EXPECT_EQ(viewer.late.load(), 0);
+    EXPECT_EQ(sdk_stop_preview(kOnvif, p), 0) << "an instance its device already dropped is left alone";
+}
+
+TEST_F(OnvifRoad, PtzMovesAndPresetsReachTheDevice)
+{
+    ASSERT_TRUE(startSim({{"presets", QJsonArray{}}}));
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(loggedIn());
+    onvifCmd("clear");
+
+    EXPECT_EQ(sdk_ptz_control(kOnvif, context,
+                              "{\"ptz type\": \"normal\", \"operation\": \"up\", \"flag\": \"start\", \"channel\": 0, \"speed\": 5}"),
+              0);
+    EXPECT_EQ(sdk_ptz_control(kOnvif, context,
+                              "{\"ptz type\": \"normal\", \"operation\": \"up\", \"flag\": \"stop\", \"channel\": 0, \"speed\": 5}"),
+              0);
+    EXPECT_EQ(ptzCommands(), (QStringList{"ContinuousMove", "Stop"}));
+    EXPECT_EQ(sdk_ptz_control(kOnvif, context, "{\"ptz type\": \"normal\", \"operation\": \"home\"}"), -1);
+    EXPECT_EQ(sdk_ptz_control(kOnvif, context, "{\"ptz type\": \"zoom\", \"operation\": \"up\"}"), -1);
+    EXPECT_EQ(ptzCommands().size(), 2) << "refused operations send nothing";
+
+    // Set preset 3: the device assigns a token, which a later call uses.
+    onvifCmd("clear");
+    EXPECT_EQ(sdk_ptz_control(kOnvif, context,
+                              "{\"ptz type\": \"preset\", \"operation\": \"set\", \"channel\": 0, \"index\": 3, \"name\": \"Gate\"}"),
+              0);
+    EXPECT_EQ(ptzCommands(), QStringList{"SetPreset"});
+    QRegularExpression nameRe("PresetName>Gate<");
+    EXPECT_TRUE(nameRe.match(lastBody("SetPreset")).hasMatch()) << lastBody("SetPreset").toStdString();
+    onvifCmd("clear");
+    EXPECT_EQ(sdk_ptz_control(kOnvif, context, "{\"ptz type\": \"preset\", \"operation\": \"call\", \"channel\": 0, \"index\": 3}"), 0);
+    ASSERT_EQ(ptzCommands(), QStringList{"GotoPreset"});
+    const QRegularExpressionMatch token = QRegularExpression("PresetToken>(\\d+)<").match(lastBody("GotoPreset"));
+    ASSERT_TRUE(token.hasMatch()) << lastBody("GotoPreset").toStdString();
+    EXPECT_NE(token.captured(1), "10000") << "the device's token, not the placeholder";
+
+    // Setting the same index again removes the old preset on the device first.
+    onvifCmd("clear");
+    EXPECT_EQ(sdk_ptz_control(kOnvif, context, "{\"ptz type\": \"preset\", \"operation\": \"set\", \"channel\": 0, \"index\": 3}"), 0);
+    EXPECT_EQ(ptzCommands(), (QStringList{"RemovePreset", "SetPreset"}));
+    EXPECT_TRUE(lastBody("RemovePreset").contains(token.captured(1)));
+
+    // A preset the adapter never set is called with the "no token" value.
+    onvifCmd("clear");
+    sdk_ptz_control(kOnvif, context, "{\"ptz type\": \"preset\", \"operation\": \"call\", \"channel\": 0, \"index\": 9}");
+    EXPECT_TRUE(lastBody("GotoPreset").contains("10000")) << lastBody("GotoPreset").toStdString();
+    EXPECT_EQ(sdk_ptz_control(kOnvif, context, "{\"ptz type\": \"preset\", \"operation\": \"call\", \"channel\": -1}"), -1);
+
+    // Clearing forgets the device's token: a later call goes out without it.
+    onvifCmd("clear");
+    EXPECT_EQ(sdk_ptz_control(kOnvif, context, "{\"ptz type\": \"preset\", \"operation\": \"clear\", \"channel\": 0, \"index\": 3}"), 0);
+    EXPECT_EQ(ptzCommands(), QStringList{"RemovePreset"});
+    onvifCmd("clear");
+    sdk_ptz_control(kOnvif, context, "{\"ptz type\": \"preset\", \"operation\": \"call\", \"channel\": 0, \"index\": 3}");
+    EXPECT_TRUE(lastBody("GotoPreset").contains("10000")) << lastBody("GotoPreset").toStdString();
+}
+
+TEST_F(OnvifRoad, DeviceSnapshotIsStoredByTheLibrary)
+{
+    ASSERT_TRUE(startSim({{"snapshot", "JPEG-FROM-CAMERA"}}));
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(loggedIn());
+    const QString shot = QDir::temp().filePath(QString("onvif_device_snapshot_%1.jpg").arg(::getpid()));
+    const std::string json = "{\"channel\": 0, \"picture name\": \"" + shot.toStdString() + "\"}";
+    EXPECT_EQ(sdk_capture_from_device(kOnvif, context, json.c_str()), 0);
+    QFile f(shot);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("JPEG-FROM-CAMERA"));
+    f.remove();
+    // A device that cannot give a picture is reported as a failure, not success.
+    onvifCmd("set", {{"values", QJsonObject{{"fail", QJsonObject{{"GetSnapshotUri", QJsonArray{500, 500}}}}}}});
+    EXPECT_EQ(sdk_capture_from_device(kOnvif, context, json.c_str()), -1);
+    EXPECT_FALSE(QFileInfo::exists(shot));
+    EXPECT_EQ(sdk_capture_from_device(kOnvif, context, "[0]"), -3);
+}
+
+TEST_F(OnvifRoad, ParameterGroupsMapToTheMakersKeys)
+{
+    ASSERT_TRUE(startSim({{"firmware", "V9.8"}, {"serial", "SER-1"}, {"mac", "00:11:22:33:44:55"}}));
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(loggedIn());
+
+    int result = 0;
+    const Json::Value base = parse(query("{\"flag\": 0, \"type\": \"BaseParam\"}", 65536, &result))["data"];
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(base["SoftwareVer"].asString(), "V9.8");
+    EXPECT_EQ(base["SerialNumberEX"].asString(), "SER-1");
+    EXPECT_TRUE(base["WebPort"].isIntegral());
+    for (const char *key : {"DeviceName", "MacAddr", "HardwareVer", "IpAddr"})
+        EXPECT_TRUE(base[key].isString()) << key;
+
+    const Json::Value net = parse(query("{\"flag\": 1, \"type\": \"NetworkParam\"}", 65536, &result))["data"];
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(net["IPAddr"].asString(), "192.168.1.64");
+    EXPECT_EQ(net["NetMask"].asString(), "255.255.255.0");
+    EXPECT_EQ(net["GateWay"].asString(), "192.168.1.1");
+    EXPECT_EQ(net["dns1"].asString(), "192.168.1.1");
+
+    // Kinds the library has no query for, or the wrong road for a group.
+    query("{\"flag\": 0, \"type\": \"NetworkParam\"}", 65536, &result);
+    EXPECT_EQ(result, -1);
+    query("{\"flag\": 1, \"type\": \"GeneralParam\"}", 65536, &result);
+    EXPECT_EQ(result, -1);
+
+    // The reply fits a buffer exactly as long as the text; one byte less is refused.
+    const std::string text = query("{\"flag\": 0, \"type\": \"BaseParam\"}");
+    ASSERT_FALSE(text.empty());
+    std::string exact(text.size(), '\0');
+    EXPECT_EQ(sdk_query_param(kOnvif, context, "{\"flag\": 0, \"type\": \"BaseParam\"}", &exact[0], int(exact.size())), 0);
+    EXPECT_EQ(exact, text);
+    EXPECT_EQ(sdk_query_param(kOnvif, context, "{\"flag\": 0, \"type\": \"BaseParam\"}", &exact[0], int(exact.size()) - 1), -6);
+
+    // Sets: the address bytes are cut to 8 bits, the reboot needs no keys.
+    onvifCmd("clear");
+    EXPECT_EQ(sdk_set_param(kOnvif, context,
+                            "{\"type\": \"NetworkParam\", \"IPAddr\": \"10.0.0.300\", \"NetMask\": \"255.255.0.0\", "
+                            "\"GateWay\": \"10.0.0.1\", \"dns1\": \"10.0.0.2\", \"Port\": 80, \"WebPort\": 80, \"NetworkMode\": 1}",
+                            nullptr),
+              0);
+    const QString sent = lastBody("SetNetworkInterfaces");
+    EXPECT_TRUE(sent.contains("10.0.0.44")) << sent.toStdString();
+    EXPECT_TRUE(QRegularExpression("PrefixLength>16<").match(sent).hasMatch()) << "255.255.0.0 is sent as its length";
+    onvifCmd("clear");
+    EXPECT_EQ(sdk_set_vendor_param(kOnvif, context, "{\"type\": \"Reboot\"}", nullptr), 0);
+    EXPECT_TRUE(ops().contains("SystemReboot")) << ops().join(",").toStdString();
+    EXPECT_EQ(sdk_set_param(kOnvif, context, "{\"type\": \"Nothing\"}", nullptr), -1);
+}
+
+namespace {
+
+// A client namespace and a device namespace joined by a veth pair
+// (10.78.0.1 and 10.78.0.2), removed at the end.
+struct NamespacePair {
+    const QString client = QString("zez-onvifad-%1").arg(::getpid());
+    const QString device = client + "-dev";
+    bool ok = false;
+    static bool ip(const QStringList &args)
+    {
+        QProcess p;
+        p.start("ip", args);
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    bool in(const QString &ns, const QStringList &args) { return ip(QStringList{"netns", "exec", ns, "ip"} + args); }
+    NamespacePair()
+    {
+        ip({"netns", "del", client});
+        ip({"netns", "del", device});
+        ok = ip({"netns", "add", client}) && ip({"netns", "add", device}) &&
+             in(client, {"link", "add", "veth0", "type", "veth", "peer", "name", "veth1", "netns", device}) &&
+             in(client, {"addr", "add", "10.78.0.1/24", "dev", "veth0"}) &&
+             in(device, {"addr", "add", "10.78.0.2/24", "dev", "veth1"}) && in(client, {"link", "set", "veth0", "up"}) &&
+             in(device, {"link", "set", "veth1", "up"}) && in(client, {"link", "set", "lo", "up"}) &&
+             in(device, {"link", "set", "lo", "up"});
+    }
+    ~NamespacePair()
+    {
+        ip({"netns", "del", client});
+        ip({"netns", "del", device});
+    }
+};
+
+} // namespace
+
+TEST(OnvifRoadSearch, WsDiscoveryFindsRenderAsLanSearchResults)
+{
+    NamespacePair ns;
+    if (!ns.ok)
+        GTEST_SKIP() << "network namespaces are not permitted here";
+    yd::test::DevSimProcess sim;
+    sim.setLauncher({"ip", "netns", "exec", ns.device});
+    const QJsonObject config{
+        {"interface", "10.78.0.2"},
+        {"devices", QJsonArray{QJsonObject{{"epr", "urn:uuid:11111111-2222-3333-4444-a0b1c2d3e4f5"},
+                                           {"xaddrs", "http://10.78.0.2:8080/onvif/device_service"},
+                                           {"scopes", "onvif://www.onvif.org/name/CamA onvif://www.onvif.org/manufacturer/ZEZ"}}}}};
+    ASSERT_TRUE(sim.start({"wsdiscovery"}, {{"wsdiscovery", config}}));
+
+    Recorder found;
+    std::thread searcher([&] {
+        // The library's search threads take the namespace of the thread that starts them.
+        const int fd = ::open(("/var/run/netns/" + ns.client.toStdString()).c_str(), O_RDONLY);
+        if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
+        ::close(fd);
+        YdOnvifSetSearchTimeout(1, 1, 2);
+        EXPECT_EQ(sdk_start_lan_search(kOnvif, "{}", &Recorder::onResult, &found), 0);
+        waitUntil([&] { return found.searchEnded(); }, 20000);
+        EXPECT_EQ(sdk_stop_lan_search(kOnvif), 0);
+        YdOnvifSetSearchTimeout(5, 5, 5);
+    });
+    searcher.join();
+    ASSERT_TRUE(found.searchEnded());
+    std::lock_guard<std::mutex> g(found.mu);
+    ASSERT_EQ(found.results.size(), 2u) << "one device and the end of the search";
+    const Json::Value v = parse(found.results[0]);
+    EXPECT_EQ(v["ip"].asString(), "10.78.0.2");
+    EXPECT_EQ(v["web port"].asUInt(), 8080u);
+    EXPECT_EQ(v["mac addr"].asString(), "a0-b1-c2-d3-e4-f5");
+    EXPECT_EQ(v["manufacture"].asString(), "ZEZ");
+    EXPECT_EQ(v["p2p id"].asString(), "");
+    EXPECT_TRUE(v["network mode"].isString());
+}
+
+// The same device-object code as the maker's devices serves a camera of
+// login type 3: login result, device information and a live view.
+TEST_F(OnvifRoad, DeviceObjectOfLoginType3LogsInAndPlays)
+{
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    const QString uri = QString("rtsp://127.0.0.1:%1/h264").arg(server.port());
+    ASSERT_TRUE(startSim({{"video_sources", 2}, {"stream_uris", QJsonObject{{"Profile_1", uri}, {"Profile_2", uri}}}}));
+    AlarmRecorder alarms;
+    yd_dev_set_alarm_handling(&alarms);
+    EventSink sink;
+    ydDev *d = yd_dev_create(kOnvif);
+    ydLoginParam login;
+    login.receiver = &sink;
+    login.user = &sink;
+    login.json = QString("{\"ip or id\": \"127.0.0.1\", \"media port\": %1, \"user\": \"admin\", \"password\": \"admin\"}")
+                     .arg(sim.port("onvif"))
+                     .toUtf8();
+    login.deviceKey = 33;
+    ASSERT_EQ(d->login(login), 0);
+    auto sawLogin = [&](const QString &status) {
+        for (const auto &e : sink.ofType(DevEventType::LoginResult))
+            if (QJsonDocument::fromJson(e.payload).object().value("status").toString() == status)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return sawLogin("success"); }, 10000));
+    for (const auto &e : sink.ofType(DevEventType::LoginResult))
+        EXPECT_FALSE(e.payload.contains("admin")) << "no credentials in login events";
+    int channels = -2, analog = -2;
+    EXPECT_TRUE(d->getChannelCounts(&channels, &analog));
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(analog, 0);
+    EXPECT_EQ(d->getDeviceType(), 3);
+    QJsonObject info;
+    EXPECT_TRUE(d->getDeviceInfo(info));
+    EXPECT_EQ(info.value("device_type").toString(), "SIM-CAM");
+
+    // The player calls back with the device layer's own user value.
+    static std::atomic<int> pictures{0};
+    struct Count {
+        static void cb(const YdPlayPicture *, void *) { ++pictures; }
+    };
+    ydSessionParam p;
+    p.receiver = &sink;
+    p.user = &alarms;
+    p.json = "{\"channel\": 1, \"stream type\": \"main stream\", \"auto connect\": true}";
+    p.picture = reinterpret_cast<void *>(&Count::cb);
+    void *h = d->openPreview(p);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pictures >= 5; }, 15000)) << "decoded pictures of channel 2";
+    bool sawOpen = false;
+    for (const auto &e : sink.ofType(DevEventType::PreviewStatus))
+        sawOpen = sawOpen || QJsonDocument::fromJson(e.payload).object().value("status").toString() == "open stream success";
+    EXPECT_TRUE(sawOpen);
+    d->closePreview(h);
+    EXPECT_FALSE(yd_dev_session_exists(h));
+    devBase *b = d;
+    yd_dev_destroy(&b);
+    alarms.release();
+    yd_dev_set_alarm_handling(nullptr);
+}

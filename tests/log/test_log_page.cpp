@@ -1,0 +1,365 @@
+// The log page driven by real clicks and keys over a real alarm database:
+// searches, paging of 30, the key filter, the checks before a search, and the
+// export read back with openpyxl.
+#include "log_fixture.h"
+
+#include "ydclientsvgpushbtn.h"
+#include "ydcombobox.h"
+#include "yddatetimeedit.h"
+#include "ydlineedit.h"
+#include "ydlocallogsmodel.h"
+#include "ydlogpage.h"
+#include "ydalarmlogtable.h"
+#include "ydsystemlogtable.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <thread>
+
+using namespace logtest;
+
+namespace {
+const QDateTime kFrom(QDate(2024, 3, 1), QTime(0, 0));
+const QDateTime kTo(QDate(2024, 3, 8), QTime(23, 59, 59));
+
+// The rows of the first sheet of a workbook, as openpyxl reads them.
+QJsonArray readWorkbook(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, json, openpyxl\n"
+                            "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                            "print(json.dumps([[c if c is not None else None for c in r] "
+                            "for r in ws.iter_rows(values_only=True)]))\n"),
+             path});
+    p.waitForFinished(20000);
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    return QJsonDocument::fromJson(out).array();
+}
+} // namespace
+
+class LogPage : public LogTest {
+protected:
+    void SetUp() override
+    {
+        LogTest::SetUp();
+        // 65 system entries over a week, newest first from the search.
+        QVector<QVariantList> rows;
+        for (int i = 0; i < 65; ++i)
+            rows << QVariantList{1, kFrom.addSecs(i * 3600).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), 5, 5,
+                                 QStringLiteral("entry %1").arg(i, 2, 10, QLatin1Char('0'))};
+        ydlogsql::alarmConnection()->msgSqlBoundList(
+            QStringLiteral("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) VALUES(?, ?, ?, ?, ?)"),
+            rows);
+        flush();
+        page.reset(new YdLogPage(nullptr, &tree));
+        page->resize(1400, 700);
+        page->show();
+        page->m_pDateStart->setDateTime(kFrom);
+        page->m_pDateEnd->setDateTime(kTo);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        LogTest::TearDown();
+    }
+    void chooseMain(int position)
+    {
+        page->m_pComMainType->setCurrentIndex(position);
+        emit page->m_pComMainType->activated(position);
+    }
+    // Clicks Search and waits for the answer.
+    void search()
+    {
+        const int before = searches++;
+        QTest::mouseClick(page->m_pBtnSearch, Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return answered > before || page->logsModel()->rowCount() > 0; }));
+        QCoreApplication::sendPostedEvents();
+    }
+    QStringList column(int c) const
+    {
+        QStringList out;
+        for (int r = 0; r < page->logsModel()->rowCount(); ++r)
+            out << page->logsModel()->index(r, c).data().toString();
+        return out;
+    }
+
+    QStandardItemModel tree;
+    std::unique_ptr<YdLogPage> page;
+    int searches = 0, answered = 0;
+};
+
+TEST_F(LogPage, SystemSearchShowsOldestFirstThirtyAPage)
+{
+    chooseMain(2);
+    search();
+    YdLocalLogsModel *m = page->logsModel();
+    EXPECT_EQ(m->columnCount(), 4);
+    EXPECT_EQ(m->filteredCount(), 65);
+    EXPECT_EQ(page->totalPages(), 3);
+    EXPECT_EQ(page->m_pLabPages->text(), QStringLiteral("/3"));
+    EXPECT_EQ(m->rowCount(), 30);
+    EXPECT_EQ(column(3).first(), QStringLiteral("entry 00")); // reversed: oldest first
+    EXPECT_FALSE(page->m_pBtnPrev->isEnabled());
+    EXPECT_TRUE(page->m_pBtnBackup->isEnabled());
+    EXPECT_TRUE(page->m_pBtnFrist->isVisible());
+
+    QTest::mouseClick(page->m_pBtnNext, Qt::LeftButton);
+    EXPECT_EQ(column(3).first(), QStringLiteral("entry 30"));
+    QTest::mouseClick(page->m_pBtnLast, Qt::LeftButton);
+    EXPECT_EQ(m->rowCount(), 5);
+    EXPECT_EQ(page->m_pEditPage->text(), QStringLiteral("3"));
+    EXPECT_FALSE(page->m_pBtnNext->isEnabled());
+    QTest::mouseClick(page->m_pBtnFrist, Qt::LeftButton);
+    EXPECT_EQ(page->currentPage(), 1);
+
+    // A page typed into the edit, then Enter.
+    struct Typed {
+        const char *text;
+        int page;
+        bool refused;
+    } typed[] = {{"2", 2, false}, {"0", 2, true}, {"4", 2, true}, {"x", 2, true}, {"3", 3, false}};
+    for (const Typed &t : typed) {
+        env.toasts.clear();
+        page->m_pEditPage->setText(QString::fromLatin1(t.text));
+        QTest::keyClick(page.get(), Qt::Key_Return);
+        EXPECT_EQ(page->currentPage(), t.page) << t.text;
+        EXPECT_EQ(env.toasts, t.refused ? QStringList{"t192"} : QStringList{}) << t.text;
+    }
+
+    // The key narrows the rows; one that matches nothing disables Backup.
+    QTest::keyClicks(page->m_LineChannelName, QStringLiteral("ENTRY 1"));
+    EXPECT_EQ(m->filteredCount(), 10);
+    EXPECT_EQ(page->m_pLabPages->text(), QStringLiteral("/1"));
+    page->m_LineChannelName->setText(QStringLiteral("nothing"));
+    EXPECT_EQ(m->filteredCount(), 0);
+    EXPECT_FALSE(page->m_pBtnBackup->isEnabled());
+    page->m_LineChannelName->clear();
+    EXPECT_EQ(m->filteredCount(), 65);
+
+    // The search itself was logged.
+    flush();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM TSystemLog WHERE LogType = 5")).toInt(), 66);
+
+    QDir().mkpath(yd::test::binDir() + QStringLiteral("/../screenshots"));
+    page->grab().save(yd::test::binDir() + QStringLiteral("/../screenshots/log_page_results.png"));
+}
+
+TEST_F(LogPage, ChecksBeforeASearch)
+{
+    struct Case {
+        const char *name;
+        int main, sub;
+        bool equalTimes;
+        QString toast;
+        bool searches;
+    } cases[] = {
+        {"equal start and end", 2, 0, true, "t473", false},
+        {"alarm search without channels", 0, 0, false, "t1115", false},
+        {"operation position 3 without channels", 1, 3, false, "t1115", false},
+        {"operation position 2 runs without channels", 1, 2, false, "", true},
+        {"system search runs without channels", 2, 0, false, "", true},
+    };
+    for (const Case &c : cases) {
+        env.toasts.clear();
+        chooseMain(c.main);
+        page->m_pComSubType->setCurrentIndex(c.sub);
+        page->m_pDateEnd->setDateTime(c.equalTimes ? kFrom : kTo);
+        page->logsModel()->setLogs({});
+        page->logsModel()->showPage(1, QString(), true);
+        QTest::mouseClick(page->m_pBtnSearch, Qt::LeftButton);
+        EXPECT_EQ(env.toasts, c.toast.isEmpty() ? QStringList{} : QStringList{c.toast}) << c.name;
+        EXPECT_EQ(page->waitTimer->isActive(), c.searches) << c.name;
+        page->waitTimer->stop();
+        EXPECT_TRUE(page->m_pBtnFrist->isVisible()) << c.name; // the pager shows in every case
+    }
+    QCoreApplication::sendPostedEvents();
+}
+
+TEST_F(LogPage, DeviceTabHidesLocalControls)
+{
+    QTabBar *bar = page->m_pTabWidget->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+    EXPECT_FALSE(page->m_pComUser->isVisible());
+    EXPECT_FALSE(page->m_pComSubType->isVisible());
+    EXPECT_EQ(page->m_pComMainType->count(), 8);
+    EXPECT_EQ(page->m_pComMainType->itemData(7).toInt(), 7);
+    env.toasts.clear();
+    QTest::mouseClick(page->m_pBtnSearch, Qt::LeftButton);
+    EXPECT_EQ(env.toasts, QStringList{"t474"});
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
+    EXPECT_TRUE(page->m_pComUser->isVisible());
+    EXPECT_EQ(page->m_pComMainType->count(), 3);
+    EXPECT_EQ(page->m_pComSubType->count(), 46);
+}
+
+TEST_F(LogPage, ExportWritesTheFilteredRowsOfAllPages)
+{
+    chooseMain(2);
+    search();
+    QTest::keyClicks(page->m_LineChannelName, QStringLiteral("entry 1"));
+    ASSERT_EQ(page->logsModel()->filteredCount(), 10);
+    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("my.logs"))));
+    page->setExportPathChooser([&] { return dir.file(QStringLiteral("my.logs/week.one.txt")); });
+    env.toasts.clear();
+    QTest::mouseClick(page->m_pBtnBackup, Qt::LeftButton);
+    const QString saved = dir.file(QStringLiteral("my.logs/week.xlsx"));
+    ASSERT_EQ(env.toasts, QStringList{saved});
+    EXPECT_TRUE(env.lastSuccess);
+    const QJsonArray rows = readWorkbook(saved);
+    ASSERT_EQ(rows.size(), 11);
+    EXPECT_EQ(rows[0].toArray().toVariantList(), (QVariantList{"t478", "t479", "t481", "t482", "t483"}));
+    for (int i = 1; i <= 10; ++i) {
+        const QVariantList r = rows[i].toArray().toVariantList();
+        ASSERT_EQ(r.size(), 5);
+        EXPECT_TRUE(r[0].isNull() && r[1].isNull()) << "system rows carry no group or channel";
+        EXPECT_EQ(r[2].toString(), QStringLiteral("t369"));
+        EXPECT_EQ(r[4].toString(), QStringLiteral("entry 1%1").arg(i - 1));
+        EXPECT_EQ(r[3].toString(), kFrom.addSecs((9 + i) * 3600).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    }
+    flush();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM TSystemLog WHERE LogType = 6")).toInt(), 1);
+
+    // A folder that does not exist: error toast, no backup entry.
+    page->setExportPathChooser([&] { return dir.file(QStringLiteral("missing/x")); });
+    env.toasts.clear();
+    QTest::mouseClick(page->m_pBtnBackup, Qt::LeftButton);
+    EXPECT_EQ(env.toasts, QStringList{"t470"});
+    flush();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM TSystemLog WHERE LogType = 6")).toInt(), 1);
+}
+
+TEST_F(LogPage, EntriesWrittenByThreadsAtOnceAreAllFoundThroughThePager)
+{
+    constexpr int kThreads = 4, kEach = 40;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([t] {
+            for (int i = 0; i < kEach; ++i) {
+                YdSystemLog log;
+                log.userId = 2;
+                log.happenTime = kFrom.addSecs(t * 86400 + i * 60 + 30).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                log.logType = 4;
+                log.content = 4;
+                log.comment = QStringLiteral("unlock %1/%2").arg(t).arg(i);
+                YdSystemLogTable().insertLog(log);
+            }
+        });
+    for (auto &w : writers)
+        w.join();
+    flush();
+    chooseMain(2);
+    page->m_pComSubType->setCurrentIndex(4); // screen unlocked
+    emit page->m_pComSubType->activated(4);
+    search();
+    EXPECT_EQ(page->totalPages(), 6);
+    QSet<QString> seen;
+    for (int p = 1; p <= page->totalPages(); ++p) {
+        EXPECT_EQ(page->logsModel()->rowCount(), p < 6 ? 30 : 10) << p;
+        for (const QString &d : column(3))
+            seen.insert(d);
+        QTest::mouseClick(page->m_pBtnNext, Qt::LeftButton);
+    }
+    EXPECT_EQ(seen.size(), kThreads * kEach);
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const QString &d) { return d.startsWith("unlock "); }));
+}
+
+TEST_F(LogPage, WaitGuardEndsWithTheAnswerOrAfter35Seconds)
+{
+    chooseMain(2);
+    search();
+    EXPECT_EQ(env.waitingSeconds, 35);
+    EXPECT_EQ(env.waits, 0); // the answer hid the indicator
+    EXPECT_FALSE(page->waitTimer->isActive());
+
+    // No answer: the guard's expiry hides the indicator and warns when the
+    // table holds 4000 rows or more.
+    QList<YdLogBaseClass *> many;
+    for (int i = 0; i < 4000; ++i) {
+        auto *r = new YdSystemLog;
+        r->happenTime = QStringLiteral("2024-03-01 00:00:00");
+        many << r;
+    }
+    QlogEvent answer(QlogEvent::kType, many, page.get());
+    QCoreApplication::sendEvent(page.get(), &answer);
+    EXPECT_EQ(env.toasts.last(), QStringLiteral("t1211"));
+    env.toasts.clear();
+    env.waits = 0;
+    page->startWaitForDialg();
+    EXPECT_EQ(page->waitTimer->interval(), 35000);
+    emit page->waitTimer->timeout({});
+    EXPECT_EQ(env.toasts, QStringList{"t1211"});
+    EXPECT_EQ(env.waits, 0);
+}
+
+TEST_F(LogPage, ClosingThePageClearsTheLogSearchChecks)
+{
+    env.checked = {{11, 1, 1, QStringLiteral("Door")}};
+    page.reset();
+    EXPECT_TRUE(env.checked.isEmpty());
+    EXPECT_EQ(env.clears, 1);
+}
+
+TEST_F(LogPage, AlarmSearchOfCheckedChannelsShowsTheirNames)
+{
+    env.groups = {{1, QStringLiteral("NVR one")}};
+    env.checked = {{11, 1, 901, QStringLiteral("Door")}};
+    YdAlarmLog log;
+    log.userId = 2;
+    log.groupId = 1;
+    log.groupDeviceId = 901;
+    log.groupChannelId = 11;
+    log.happenTime = QStringLiteral("2024-03-02 08:00:00");
+    log.logType = 3;
+    log.content = 3;
+    log.columnSet = 5;
+    YdAlarmLogTable().insertLog(log);
+    log.groupChannelId = 12; // another channel: not listed
+    YdAlarmLogTable().insertLog(log);
+    flush();
+    chooseMain(0);
+    page->m_pComSubType->setCurrentIndex(1); // motion
+    search();
+    ASSERT_EQ(page->logsModel()->rowCount(), 1);
+    QStringList row;
+    for (int c = 0; c < page->logsModel()->columnCount(); ++c)
+        row << page->logsModel()->index(0, c).data().toString();
+    EXPECT_EQ(row, (QStringList{"1", "NVR one", "Door", "t660", "2024-03-02 08:00:00", "t660"}));
+
+    // Choosing the operation log with "all" or "device" operations clears the checks.
+    chooseMain(1);
+    page->m_pComSubType->setCurrentIndex(1);
+    emit page->m_pComSubType->activated(1);
+    EXPECT_TRUE(env.checked.isEmpty());
+}
+
+TEST(LogPageStatic, ExportFileNameAndLogTimes)
+{
+    EXPECT_EQ(YdLogPage::exportFileName(QStringLiteral("/a/b.c/name.v2.txt")), QStringLiteral("/a/b.c/name.xlsx"));
+    EXPECT_EQ(YdLogPage::exportFileName(QStringLiteral("/a/name")), QStringLiteral("/a/name.xlsx"));
+    EXPECT_EQ(YdLogPage::exportFileName(QStringLiteral("/a/name.xlsx")), QStringLiteral("/a/name.xlsx"));
+    struct Case {
+        const char *text;
+        QDateTime want;
+    } cases[] = {
+        {"2024-03-05 10:11:12", {QDate(2024, 3, 5), QTime(10, 11, 12)}},
+        {"05/03/2024 10:11:12", {QDate(2024, 3, 5), QTime(10, 11, 12)}},
+        {"03/25/2024 10:11:12", {QDate(2024, 3, 25), QTime(10, 11, 12)}},
+        {"[2024-03-05 10:00:00-10:11:12]", {QDate(2024, 3, 5), QTime(10, 11, 12)}},
+        {"yesterday", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(YdLogPage::parseLogTime(QString::fromLatin1(c.text)), c.want) << c.text;
+}

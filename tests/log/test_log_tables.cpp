@@ -1,0 +1,494 @@
+// The three log tables on a real alarm database: inserts with bound values,
+// the search conditions by user, channel, type and time, the texts of the
+// rows read back, the deletes, and the indexes a search over days uses.
+#include "log_fixture.h"
+
+#include "device_login_mode.h"
+#include "ydalarmlogtable.h"
+#include "ydoperationlogtable.h"
+#include "ydsystemlogtable.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+using namespace logtest;
+
+namespace {
+
+const QDateTime kStart(QDate(2024, 3, 1), QTime(0, 0));
+const QDateTime kEnd(QDate(2024, 3, 31), QTime(23, 59, 59));
+
+QString at(int day, const QString &time = QStringLiteral("12:00:00"))
+{
+    return QStringLiteral("2024-03-%1 %2").arg(day, 2, 10, QLatin1Char('0')).arg(time);
+}
+
+void addAlarm(LogTest *t, qint64 user, qint64 group, qint64 channel, int type, const QString &time,
+              const QString &comment = {}, int content = -1)
+{
+    YdAlarmLog log;
+    log.userId = user;
+    log.groupId = group;
+    log.groupDeviceId = 900 + group;
+    log.groupChannelId = channel;
+    log.happenTime = time;
+    log.logType = quint8(type);
+    log.content = quint32(content < 0 ? type : content);
+    log.comment = comment;
+    log.columnSet = 5;
+    YdAlarmLogTable().insertLog(log);
+}
+
+QStringList times(const QList<YdLogBaseClass *> &l)
+{
+    QStringList out;
+    for (auto *r : l)
+        out << r->happenTime;
+    return out;
+}
+
+QList<int> alarmTypes(const QList<YdLogBaseClass *> &l)
+{
+    QList<int> out;
+    for (auto *r : l)
+        out << static_cast<YdAlarmLog *>(r)->logType;
+    return out;
+}
+
+} // namespace
+
+class LogTables : public LogTest {};
+
+TEST_F(LogTables, AlarmColumnSetsWriteTheirColumnsAndNothingForOthers)
+{
+    struct Case {
+        int set;
+        bool written;
+        QVariant group, device, channel;
+    } cases[] = {
+        {1, true, QVariant(), QVariant(), QVariant()},
+        {2, true, 7, QVariant(), QVariant()},
+        {4, true, 7, 8, QVariant()},
+        {5, true, 7, 8, 9},
+        {0, false, {}, {}, {}},
+        {3, false, {}, {}, {}},
+        {6, false, {}, {}, {}},
+    };
+    int rows = 0;
+    for (const Case &c : cases) {
+        YdAlarmLog log;
+        log.userId = 1;
+        log.groupId = 7;
+        log.groupDeviceId = 8;
+        log.groupChannelId = 9;
+        log.happenTime = at(1);
+        log.logType = 3;
+        log.content = quint32(100 + c.set);
+        log.comment = QStringLiteral("it's set %1").arg(c.set);
+        log.columnSet = c.set;
+        EXPECT_EQ(YdAlarmLogTable::insertStatement(log).isEmpty(), !c.written) << c.set;
+        YdAlarmLogTable().insertLog(log);
+        flush();
+        rows += c.written;
+        ASSERT_EQ(count(QStringLiteral("TAlarmLog")), rows) << c.set;
+        if (!c.written)
+            continue;
+        const QString where = QStringLiteral(" FROM TAlarmLog WHERE Content = ?");
+        const QVariantList v{100 + c.set};
+        auto same = [](const QVariant &got, const QVariant &want) {
+            return want.isValid() ? got.toLongLong() == want.toLongLong() && !got.isNull() : got.isNull();
+        };
+        EXPECT_TRUE(same(scalar(QStringLiteral("SELECT GroupID") + where, v), c.group)) << c.set;
+        EXPECT_TRUE(same(scalar(QStringLiteral("SELECT GroupDeviceID") + where, v), c.device)) << c.set;
+        EXPECT_TRUE(same(scalar(QStringLiteral("SELECT GroupChannelID") + where, v), c.channel)) << c.set;
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Comment") + where, v).toString(), log.comment);
+    }
+}
+
+TEST_F(LogTables, AlarmListOfStatementsIsWrittenInOneHandOverInOrder)
+{
+    QList<LogStatement> list;
+    for (int i = 0; i < 5; ++i) {
+        YdAlarmLog log;
+        log.userId = 1;
+        log.happenTime = at(2 + i);
+        log.logType = 3;
+        log.content = quint32(i);
+        log.columnSet = i == 2 ? 2 : 5; // a different statement in the middle
+        list << YdAlarmLogTable::insertStatement(log);
+    }
+    list.insert(1, LogStatement()); // an entry that is not logged
+    YdAlarmLogTable::postAlarmDbJob(list);
+    flush();
+    EXPECT_EQ(count(QStringLiteral("TAlarmLog")), 5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(Content, ',') FROM (SELECT Content FROM TAlarmLog ORDER BY ID)"))
+                  .toString(),
+              QStringLiteral("0,1,2,3,4"));
+}
+
+TEST_F(LogTables, TimeBoundsAreInclusiveToTheSecond)
+{
+    for (const QString &t : {QStringLiteral("2024-03-10 08:00:00"), QStringLiteral("2024-03-10 07:59:59"),
+                             QStringLiteral("2024-03-10 18:00:00"), QStringLiteral("2024-03-10 18:00:01")})
+        addAlarm(this, 1, 1, 11, 3, t);
+    flush();
+    LogSink sink;
+    YdAlarmLogTable().searchLogs(nullptr, {}, 3, QDateTime(QDate(2024, 3, 10), QTime(8, 0)),
+                                 QDateTime(QDate(2024, 3, 10), QTime(18, 0)), &sink);
+    EXPECT_EQ(times(sink.next()), (QStringList{"2024-03-10 18:00:00", "2024-03-10 08:00:00"}));
+}
+
+TEST_F(LogTables, UserConditionFollowsGivenUserElseTheCurrentUsersKind)
+{
+    for (qint64 u : {1, 2, 3})
+        addAlarm(this, u, 1, 11, 3, at(int(u)));
+    flush();
+    struct Case {
+        const char *name;
+        LogUser current;
+        bool given;
+        LogUser givenUser;
+        QList<qint64> users;
+    } cases[] = {
+        {"super user sees all", {1, "admin", 0}, false, {}, {3, 2, 1}},
+        {"normal user sees own", {2, "o'neil", 1}, false, {}, {2}},
+        {"given user by super user", {1, "admin", 0}, true, {3, "x", 1}, {3}},
+        {"given user by normal user", {2, "o'neil", 1}, true, {3, "x", 1}, {3}},
+    };
+    for (const Case &c : cases) {
+        env.user_ = c.current;
+        LogSink sink;
+        YdAlarmLogTable().searchLogs(c.given ? &c.givenUser : nullptr, {}, AlarmLogAllTypes, kStart, kEnd, &sink);
+        QList<qint64> got;
+        for (auto *r : sink.next())
+            got << static_cast<YdAlarmLog *>(r)->userId;
+        EXPECT_EQ(got, c.users) << c.name;
+    }
+}
+
+TEST_F(LogTables, AlarmSearchByTypeAndChannels)
+{
+    // Device 1 holds channels 11 and 12, device 2 holds channel 21.
+    env.groups = {{1, QStringLiteral("NVR one")}, {2, QStringLiteral("NVR two")}};
+    addAlarm(this, 1, 1, 11, 5, at(1));
+    addAlarm(this, 1, 1, 12, 5, at(2));
+    addAlarm(this, 1, 1, 12, 30, at(3));
+    addAlarm(this, 1, 2, 21, 30, at(4));
+    addAlarm(this, 1, 1, 12, 23, at(5));
+    addAlarm(this, 1, 1, 12, 37, at(6));
+    addAlarm(this, 2, 1, 12, 25, at(7));
+    addAlarm(this, 1, 1, 11, 41, at(8));
+    flush();
+    const LogChannel ch11{11, 1, 901, QStringLiteral("Door")};
+    const LogUser normal{2, "o'neil", 1};
+    struct Case {
+        const char *name;
+        bool asNormalUser;
+        QList<LogChannel> channels;
+        int type;
+        QList<int> types;
+    } cases[] = {
+        {"all types: listed channel, and 23..44 of its device", false, {ch11}, 74, {41, 25, 37, 23, 30, 5}},
+        {"23 by super user with channels takes 23..36", false, {ch11}, 23, {25, 23, 30}},
+        {"23 by a normal user is 23 alone", true, {ch11}, 23, {}},
+        {"23 without channels is 23 alone", false, {}, 23, {23}},
+        {"40 by super user with channels takes 40..43", false, {ch11}, 40, {41}},
+        {"37 selects by device", false, {ch11}, 37, {37}},
+        {"5 selects by channel", false, {ch11}, 5, {5}},
+    };
+    for (const Case &c : cases) {
+        if (c.asNormalUser)
+            env.user_ = normal;
+        else
+            env.user_ = {1, "admin", 0};
+        LogSink sink;
+        YdAlarmLogTable().searchLogs(nullptr, c.channels, c.type, kStart, kEnd, &sink);
+        EXPECT_EQ(alarmTypes(sink.next()), c.types) << c.name;
+    }
+}
+
+TEST_F(LogTables, AlarmRowsGetTextsAndNamesOnlyFromTheChannelList)
+{
+    env.groups = {{1, QStringLiteral("NVR one")}};
+    addAlarm(this, 2, 1, 11, 25, at(1), QStringLiteral("disk comment"), 25);
+    addAlarm(this, 2, 1, 11, 5, at(2), QStringLiteral("door 'A' opened"), 5);
+    addAlarm(this, 9, 1, 12, 5, at(3), QString(), 5);
+    addAlarm(this, 2, 1, 11, 4, at(4), QString(), 2); // video loss: its own content text
+    flush();
+    const LogChannel ch11{11, 1, 901, QStringLiteral("Door")};
+    LogSink sink;
+    YdAlarmLogTable().searchLogs(nullptr, {ch11}, AlarmLogAllTypes, kStart, kEnd, &sink);
+    const auto rows = sink.next();
+    ASSERT_EQ(rows.size(), 3);
+    struct Want {
+        QString type, description, group, channel, user;
+    } want[] = {
+        {"t661", "t305", "NVR one", "Door", "o'neil"},
+        {"t662", "door 'A' opened", "NVR one", "Door", "o'neil"},
+        {"t1133", "t407", "NVR one", "Door", "o'neil"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[i]->typeText, want[i].type) << i;
+        EXPECT_EQ(rows[i]->description, want[i].description) << i;
+        EXPECT_EQ(rows[i]->groupName, want[i].group) << i;
+        EXPECT_EQ(rows[i]->channelName, want[i].channel) << i;
+        EXPECT_EQ(rows[i]->userName, want[i].user) << i;
+    }
+    // Without a channel list no names are filled, the user's included.
+    LogSink all;
+    YdAlarmLogTable().searchLogs(nullptr, {}, 5, kStart, kEnd, &all);
+    const auto plain = all.next();
+    ASSERT_EQ(plain.size(), 2);
+    EXPECT_EQ(plain[0]->description, QStringLiteral("t662")); // empty comment: content text
+    for (auto *r : plain)
+        EXPECT_TRUE(r->userName.isEmpty() && r->groupName.isEmpty() && r->channelName.isEmpty());
+}
+
+TEST_F(LogTables, AlarmTextsWithSuffixDependOnTheLanguage)
+{
+    EXPECT_EQ(YdAlarmLogTable::logTypeText(45), QStringLiteral("t2481 t1"));
+    EXPECT_EQ(YdAlarmLogTable::contentText(45), QStringLiteral("t2481 t1"));
+    EXPECT_EQ(YdAlarmLogTable::contentText(55), QStringLiteral("t916 t1"));
+    for (int code : {0, 1, 7, 21, 22, 74, 200}) {
+        EXPECT_TRUE(YdAlarmLogTable::logTypeText(code).isEmpty()) << code;
+        EXPECT_TRUE(YdAlarmLogTable::contentText(quint32(code)).isEmpty()) << code;
+    }
+}
+
+TEST_F(LogTables, AlarmSearchDeliversTheNewest4000)
+{
+    QVector<QVariantList> rows;
+    for (int i = 0; i < 4500; ++i)
+        rows << QVariantList{1, 1, 901, 11,
+                             QDateTime(QDate(2024, 3, 1), QTime(0, 0)).addSecs(i).toString("yyyy-MM-dd hh:mm:ss"), 3, 3,
+                             QString()};
+    ydlogsql::alarmConnection()->msgSqlBoundList(
+        QStringLiteral("INSERT INTO TAlarmLog(UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, LogType, "
+                       "Content, Comment) VALUES(?, ?, ?, ?, ?, ?, ?, ?)"),
+        rows);
+    flush();
+    LogSink sink;
+    YdAlarmLogTable().searchLogs(nullptr, {}, 3, kStart, kEnd, &sink);
+    const auto got = sink.next();
+    ASSERT_EQ(got.size(), 4000);
+    EXPECT_EQ(got.first()->happenTime, rows.last()[4].toString());
+    EXPECT_EQ(got.last()->happenTime, rows[500][4].toString());
+}
+
+TEST_F(LogTables, SystemLogoutIsStoredAtOnceOthersAtTheFlush)
+{
+    ydlogsql::alarmConnection()->setFlushInterval(5000);
+    YdSystemLog in;
+    in.userId = 1;
+    in.happenTime = at(1);
+    in.logType = in.content = 1;
+    YdSystemLogTable().insertLog(in);
+    YdSystemLog out;
+    out.userId = 1;
+    out.happenTime = at(2);
+    out.logType = 2;
+    out.content = 2;
+    YdSystemLogTable().insertLog(out);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(LogType) FROM TSystemLog")).toString(), QStringLiteral("2"));
+    flush();
+    EXPECT_EQ(count(QStringLiteral("TSystemLog")), 2);
+}
+
+TEST_F(LogTables, SystemDescriptions)
+{
+    exec(QStringLiteral("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) VALUES"
+                        "(2, ?, 1, 1, ''), (2, ?, 7, 7, ''), (2, ?, 7, 7, ?), (42, ?, 3, 3, ''), (1, ?, 9, 9, '')"),
+         {at(1), at(2), at(3), QStringLiteral("t681: o'neil"), at(4), at(5)});
+    LogSink sink;
+    YdSystemLogTable().searchLogs(nullptr, SystemLogAllTypes, kStart, kEnd, &sink);
+    const auto rows = sink.next();
+    ASSERT_EQ(rows.size(), 5);
+    const QStringList desc{": ", "t685", "t681: o'neil", "o'neil: ", "o'neil: t2160"};
+    const QStringList types{"", "t685", "t631", "t631", "t683"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(rows[i]->typeText, types[i]) << i;
+        EXPECT_EQ(rows[i]->description, i == 0 ? "admin: " : i == 1 ? ": t685" : desc[i]) << i;
+    }
+    LogSink one;
+    YdSystemLogTable().searchLogs(nullptr, 7, kStart, kEnd, &one);
+    EXPECT_EQ(one.next().size(), 2);
+}
+
+TEST_F(LogTables, OperationRoundTripAndSearchRulesByType)
+{
+    struct Row {
+        qint64 group, channel;
+        int type, sub;
+        QString device;
+    } rows[] = {
+        {1, -1, 1, 2, "NVR 'one'"}, // device of the listed channel
+        {3, -1, 1, 0, "Other"},     // another device
+        {3, -1, 2, 1, ""},          // a group
+        {1, -1, 4, 5, "NVR 'one'"}, // remote configuration of the device
+        {3, -1, 4, 5, "Other"},
+        {1, 11, 5, 3, ""},          // live view of the listed channel
+        {1, 12, 5, 3, ""},          // of another channel of the device
+    };
+    int day = 1;
+    for (const Row &r : rows) {
+        YdOperationLog log;
+        log.userId = 2;
+        log.userName = QStringLiteral("o'neil");
+        log.groupId = r.group;
+        log.groupName = QStringLiteral("G%1").arg(r.group);
+        log.groupChannelId = r.channel;
+        log.channelName = r.channel > 0 ? QStringLiteral("it's ch%1").arg(r.channel) : QString();
+        log.deviceName = r.device;
+        log.happenTime = at(day++);
+        log.logType = quint8(r.type);
+        log.content = quint32(r.sub);
+        log.comment = QStringLiteral("not shown");
+        EXPECT_TRUE(YdOperationLogTable().insertLog(log));
+    }
+    flush();
+    const QList<LogChannel> ch11{{11, 1, 901, "Door"}};
+    struct Case {
+        int type;
+        QList<int> days;
+    } cases[] = {{1, {2, 1}}, {2, {3}}, {4, {4}}, {5, {6}}, {13, {6, 4, 1}}};
+    for (const Case &c : cases) {
+        LogSink sink;
+        YdOperationLogTable().searchLogs(nullptr, ch11, c.type, kStart, kEnd, &sink);
+        QList<int> days;
+        for (auto *r : sink.next())
+            days << r->happenTime.mid(8, 2).toInt();
+        EXPECT_EQ(days, c.days) << c.type;
+    }
+    LogSink sink;
+    YdOperationLogTable().searchLogs(nullptr, {}, 13, kStart, kEnd, &sink);
+    const auto all = sink.next();
+    ASSERT_EQ(all.size(), 7);
+    EXPECT_EQ(all[6]->description, QStringLiteral("o'neil: t666NVR 'one'"));
+    EXPECT_EQ(all[6]->deviceName, QStringLiteral("NVR 'one'"));
+    EXPECT_EQ(all[4]->description, QStringLiteral("o'neil: Delete group"));
+    EXPECT_EQ(all[1]->channelName, QStringLiteral("it's ch11"));
+    EXPECT_EQ(all[1]->description, QStringLiteral("o'neil: t667"));
+    EXPECT_EQ(all[1]->typeText, QStringLiteral("t705"));
+    EXPECT_EQ(all[1]->comment, QStringLiteral("not shown"));
+}
+
+TEST_F(LogTables, OperationDescriptionsTable)
+{
+    struct Case {
+        int type;
+        quint32 sub;
+        const char *want;
+    } cases[] = {
+        {1, 0, "t664dev"}, {1, 3, ""},     {2, 2, "Modify group"}, {3, 1, "t671"}, {4, 9, "t678dev"},
+        {5, 4, "t668"},    {5, 0, ""},     {6, 5, "t669"},         {6, 3, ""},     {7, 1, "t673"},
+        {8, 3, "t674"},    {9, 4, "t677"}, {10, 0, "t679"},        {11, 7, "t476"}, {12, 2, "t682"},
+        {12, 3, ""},       {13, 0, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(YdOperationLogTable::operationDescription(c.type, c.sub, QStringLiteral("dev")),
+                  QString::fromLatin1(c.want))
+            << c.type << "/" << c.sub;
+}
+
+TEST_F(LogTables, DeviceLoginModeStoresNoOperationOrSystemEntry)
+{
+    DeviceLoginMode = 1;
+    YdOperationLog op;
+    op.happenTime = at(1);
+    EXPECT_FALSE(YdOperationLogTable().insertLog(op));
+    YdSystemLog sys;
+    sys.happenTime = at(1);
+    sys.logType = 2;
+    YdSystemLogTable().insertLog(sys);
+    flush();
+    EXPECT_EQ(count(QStringLiteral("TOperationLog")) + count(QStringLiteral("TSystemLog")), 0);
+}
+
+TEST_F(LogTables, DeleteBeforeIsInclusiveAndDeleteByUserWaits)
+{
+    for (const char *table : {"TAlarmLog", "TSystemLog", "TOperationLog"})
+        exec(QStringLiteral("INSERT INTO %1(UserID, HappenTime, LogType, Content) VALUES (1, ?, 1, 1), (1, ?, 1, 1), "
+                            "(2, ?, 1, 1)")
+                 .arg(table),
+             {at(5, "10:00:00"), at(5, "10:00:01"), at(1)});
+    const QDateTime cut(QDate(2024, 3, 5), QTime(10, 0));
+    YdAlarmLogTable().deleteBefore(cut);
+    YdSystemLogTable().deleteBefore(cut);
+    YdOperationLogTable().deleteBefore(cut);
+    for (const char *table : {"TAlarmLog", "TSystemLog", "TOperationLog"})
+        EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(HappenTime) FROM ") + table).toString(),
+                  at(5, "10:00:01"))
+            << table;
+    YdAlarmLogTable().deleteByUser(1);
+    EXPECT_EQ(count(QStringLiteral("TAlarmLog")), 0);
+    YdSystemLogTable().deleteByUser(2);
+    EXPECT_EQ(count(QStringLiteral("TSystemLog")), 1);
+    YdOperationLogTable().deleteByUser(1);
+    EXPECT_EQ(count(QStringLiteral("TOperationLog")), 0);
+}
+
+TEST_F(LogTables, FailingSearchDeliversOneEmptyResult)
+{
+    addAlarm(this, 1, 1, 11, 3, at(1));
+    flush();
+    exec(QStringLiteral("DROP TABLE TAlarmLog"));
+    LogSink sink;
+    YdAlarmLogTable().searchLogs(nullptr, {}, 3, kStart, kEnd, &sink);
+    EXPECT_TRUE(sink.next().isEmpty());
+    EXPECT_EQ(sink.results.size(), 1);
+}
+
+TEST_F(LogTables, ResultForAReceiverThatIsGoneIsDropped)
+{
+    addAlarm(this, 1, 1, 11, 3, at(1));
+    flush();
+    auto *gone = new LogSink;
+    YdAlarmLogTable().searchLogs(nullptr, {}, 3, kStart, kEnd, gone);
+    delete gone;
+    LogSink later;
+    YdAlarmLogTable().searchLogs(nullptr, {}, 3, kStart, kEnd, &later);
+    EXPECT_EQ(later.next().size(), 1); // the first answer went nowhere and freed its records
+}
+
+TEST_F(LogTables, SearchesBindEveryValue)
+{
+    const LogUser user{5, QStringLiteral("x' OR 1=1 --"), 1};
+    const QList<LogChannel> chans{{11, 1, 0, "a"}, {12, 1, 0, "b"}, {21, 2, 0, "c"}};
+    const LogStatement a = YdAlarmLogTable::searchStatement(&user, chans, 74, kStart, kEnd);
+    const LogStatement o = YdOperationLogTable::searchStatement(&user, chans, 13, kStart, kEnd);
+    const LogStatement s = YdSystemLogTable::searchStatement(&user, 5, kStart, kEnd);
+    for (const LogStatement *st : {&a, &o, &s}) {
+        EXPECT_FALSE(st->sql.contains(QStringLiteral("2024"))) << st->sql.toStdString();
+        EXPECT_FALSE(st->sql.contains(QRegularExpression(QStringLiteral("= [0-9]|IN \\([0-9]"))))
+            << st->sql.toStdString();
+        EXPECT_EQ(st->sql.count(QLatin1Char('?')), st->values.size()) << st->sql.toStdString();
+    }
+    // Two channels of one device give one group identifier.
+    EXPECT_EQ(ydlogsql::groupIds(chans), (QList<qint64>{1, 2}));
+    EXPECT_EQ(YdAlarmLogTable::channelFilter({chans[0]}, 5).values, (QVariantList{11}));
+}
+
+TEST_F(LogTables, SearchesOverDaysUseAnIndexNotAScan)
+{
+    const QDateTime start(QDate(2024, 3, 1), QTime(0, 0)), end(QDate(2024, 3, 8), QTime(0, 0));
+    const LogUser user{2, "o'neil", 1};
+    const QList<LogChannel> chans{{11, 1, 0, "a"}};
+    const QList<LogStatement> statements{
+        YdSystemLogTable::searchStatement(&user, 5, start, end),
+        YdSystemLogTable::searchStatement(nullptr, 8, start, end),
+        YdSystemLogTable::searchStatement(nullptr, 5, start, end),
+        YdOperationLogTable::searchStatement(&user, chans, 5, start, end),
+        YdOperationLogTable::searchStatement(nullptr, {}, 13, start, end),
+        YdAlarmLogTable::searchStatement(nullptr, chans, 74, start, end),
+        YdAlarmLogTable::searchStatement(&user, chans, 3, start, end),
+    };
+    for (const LogStatement &s : statements) {
+        const QStringList lines = plan(s);
+        ASSERT_FALSE(lines.isEmpty()) << s.sql.toStdString();
+        const QString all = lines.join(QLatin1Char('\n'));
+        EXPECT_TRUE(all.contains(QStringLiteral("USING INDEX"))) << all.toStdString();
+        for (const QString &l : lines)
+            EXPECT_FALSE(l.startsWith(QStringLiteral("SCAN TABLE")) && !l.contains(QStringLiteral("USING")))
+                << all.toStdString();
+    }
+}

@@ -1,0 +1,157 @@
+// One live cell against a simulated device: its status texts, stream rules,
+// the registry of open cells and the overlay icon placement.
+#include "preview_fixture.h"
+
+#include "devevents.h"
+#include "language_text.h"
+#include "openpreviewregistry.h"
+#include "previewvideo.h"
+#include "previewvideoframe.h"
+#include "ydvideoscreen.h"
+#include "ydvideoscreenlayout.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace previewtest;
+using yd::test::waitUntil;
+
+namespace {
+
+class Cell : public LiveSim {
+protected:
+    void openCell(int channelNo = 0)
+    {
+        wall = std::make_unique<YdVideoScreen>();
+        wall->resize(640, 480);
+        wall->setScreenLayout(layoutAt(1));
+        wall->show();
+        frame = wall->cells().at(0);
+        frame->setChannel(channel(channelNo), true, true);
+        ASSERT_TRUE(waitUntil([&] { return frame->video()->session() && frame->video()->drawnFrames() > 0; }, 20000));
+    }
+    static YdVideoScreenLayout *layoutAt(int i) { return YdVideoScreenLayoutManager::instance()->layoutAt(i); }
+    void status(const QString &text)
+    {
+        const QByteArray json = QJsonDocument(QJsonObject{{"status", text}}).toJson(QJsonDocument::Compact);
+        QDevDataEvent e(DevEventType::PreviewStatus, json.constData(), nullptr);
+        frame->video()->handleDevEvent(&e);
+    }
+    std::unique_ptr<YdVideoScreen> wall;
+    PreviewVideoFrame *frame = nullptr;
+};
+
+
+TEST_F(Cell, RefusalTextsStopTheCellAndOnlyTheDeviceSpellingCounts)
+{
+    ASSERT_TRUE(startDevice(2));
+    openCell();
+    status("max preview number"); // the correct spelling is not the device's text
+    EXPECT_EQ(frame->channel(), channel(0));
+    EXPECT_TRUE(env.toasts.isEmpty());
+    status("MAX PREIVEW NUMBER");
+    EXPECT_TRUE(env.sawToast(languageText(134)));
+    EXPECT_EQ(frame->channel(), nullptr);
+    EXPECT_FALSE(frame->video()->isPlaying());
+    EXPECT_TRUE(openPreviewsOfChannel(channel(0)).isEmpty());
+    EXPECT_EQ(ydpreview::previewStatus(channel(0)), 1) << "stopped on an online device";
+}
+
+TEST_F(Cell, RelayTimeLimitRunsFromRelayModeUntilP2pMode)
+{
+    ASSERT_TRUE(startDevice(1));
+    openCell();
+    QTimer *t = frame->video()->streamTimer();
+    EXPECT_FALSE(t->isActive()) << "no limit on an ordinary open";
+    status("relay mode");
+    EXPECT_TRUE(t->isActive());
+    EXPECT_EQ(t->interval(), 900000);
+    status("p2p mode");
+    EXPECT_FALSE(t->isActive());
+    // Expiry (the limit shortened): the long toast and the cell lets its
+    // channel go.
+    status("relay mode");
+    t->start(0);
+    ASSERT_TRUE(waitUntil([&] { return frame->channel() == nullptr; }));
+    EXPECT_TRUE(env.sawToast(languageText(907)));
+}
+
+TEST_F(Cell, PortraitFramesAndRecorderPlaybackAdaptTheCell)
+{
+    ASSERT_TRUE(startDevice(1));
+    openCell();
+    status("{\"frame_info\": {\"width\": 1920, \"height\": 1080}}");
+    EXPECT_FALSE(frame->video()->portraitAdapted());
+    status("{\"frame_info\": {\"width\": 1080, \"height\": 1920}}");
+    EXPECT_TRUE(frame->video()->portraitAdapted());
+    EXPECT_EQ(frame->video()->displayScale(), 1);
+    // A sub-stream cell is not switched when the recorder starts a playback.
+    ASSERT_EQ(frame->video()->streamType(), 1);
+    status("device playback");
+    EXPECT_TRUE(env.sawToast(languageText(1038)));
+    EXPECT_EQ(frame->video()->streamType(), 1);
+}
+
+TEST_F(Cell, MainStreamGuardFollowsTheLoadThreshold)
+{
+    ASSERT_TRUE(startDevice(1));
+    openCell();
+    struct Case {
+        int cpu, gpu;
+        bool allowed;
+    } cases[] = {{90, 0, false}, {0, 86, false}, {85, 85, true}};
+    for (const Case &c : cases) {
+        env.cpu = c.cpu;
+        env.gpu = c.gpu;
+        env.toasts.clear();
+        frame->video()->switchStream(1);
+        EXPECT_EQ(frame->video()->switchStream(0), c.allowed) << c.cpu << "/" << c.gpu;
+        EXPECT_EQ(frame->video()->streamType() == 0, c.allowed);
+        EXPECT_EQ(env.sawToast(languageText(2956) + languageText(2953)), !c.allowed);
+    }
+    // The device really switched to the main stream.
+    ASSERT_TRUE(waitUntil([&] {
+        const QJsonArray reqs = sim.command("sdk", "stats").value("stream_requests").toArray();
+        return !reqs.isEmpty() && reqs.last().toObject().value("stream").toInt() == 0;
+    }));
+}
+
+TEST_F(Cell, PausedCellsStayRegisteredAndAChannelShowsOncePerWall)
+{
+    ASSERT_TRUE(startDevice(2));
+    openCell();
+    frame->video()->pauseStream(false);
+    EXPECT_EQ(openPreviewsOfChannel(channel(0)).size(), 1);
+    EXPECT_EQ(ydpreview::previewStatus(channel(0)), 1);
+    // The same channel dropped on another cell of this wall leaves the first.
+    wall->setScreenLayout(layoutAt(1));
+    wall->cells().at(1)->setChannel(channel(0), true, true);
+    EXPECT_EQ(frame->channel(), nullptr);
+    EXPECT_EQ(openPreviewsOfChannel(channel(0)).size(), 1);
+    // A second wall (another window) may show it too.
+    YdVideoScreen other;
+    other.setScreenLayout(layoutAt(0));
+    other.cells().at(0)->setChannel(channel(0), false, true);
+    EXPECT_EQ(openPreviewsOfChannel(channel(0)).size(), 2);
+    other.cells().at(0)->stopPreview(true);
+}
+
+TEST(CellIcons, AlarmIconsLineUpFromTheTopRight)
+{
+    // Motion (bit 2) and PIR (bit 3) in a small cell: 20 pixels wide each,
+    // y 5 to 31, the PIR icon left of the motion icon.
+    const QList<QRect> r = PreviewVideo::alarmIconRects(180, 120, (1u << 2) | (1u << 3), 8);
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0], QRect(QPoint(155, 5), QPoint(174, 30)));
+    EXPECT_EQ(r[1], QRect(QPoint(135, 5), QPoint(154, 30)));
+    // A normal cell: 32-pixel icons touching, right to left.
+    const QList<QRect> n = PreviewVideo::alarmIconRects(640, 480, 0x3, 8);
+    ASSERT_EQ(n.size(), 2);
+    EXPECT_EQ(n[0].width(), 32);
+    EXPECT_EQ(n[1].right() + 1, n[0].left());
+    EXPECT_TRUE(PreviewVideo::alarmIconRects(640, 480, 0, 8).isEmpty());
+}
+
+} // namespace

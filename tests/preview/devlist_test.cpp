@@ -1,0 +1,93 @@
+// The channel list of device-login mode and the checkable channel list.
+#include "preview_fixture.h"
+
+#include "previewdevlist.h"
+#include "previewdrag.h"
+#include "previewvideo.h"
+#include "previewvideoframe.h"
+#include "ydpreview.h"
+#include "ydvideoscreen.h"
+
+#include <QAction>
+#include <QMimeData>
+#include <QTest>
+
+using namespace previewtest;
+using yd::test::waitUntil;
+
+namespace {
+
+class DevList : public LiveSim {};
+
+TEST_F(DevList, CheckedRowsAndItemsFollowTheCaller)
+{
+    ASSERT_TRUE(startDevice(3));
+    PreviewDevList list;
+    list.addDeviceChannels(device.get(), true);
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.item(2)->text(), "CH3");
+    EXPECT_EQ(list.item(2)->type(), 3) << "type = channel number + 1";
+    list.setCheckedRows({0, 2});
+    QList<int> rows;
+    list.checkedRows(rows);
+    EXPECT_EQ(rows, (QList<int>{0, 2}));
+    list.setCheckedRows({1});
+    rows.clear();
+    list.checkedRows(rows);
+    EXPECT_EQ(rows, QList<int>{1});
+
+    list.setItems(firstChannels(2));
+    EXPECT_EQ(list.count(), 2) << "surplus rows go";
+    list.setItems(channels() + QList<ydChannelData *>{channel(0)});
+    ASSERT_EQ(list.count(), 4);
+    EXPECT_EQ(list.item(3)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(list.item(3)->flags() & Qt::ItemIsUserCheckable);
+    // Outside device-login mode there is no stream menu.
+    EXPECT_FALSE(list.prepareMenu(0));
+}
+
+TEST_F(DevList, LoginModeListOffersTheStreamsAndOpensOnTheWall)
+{
+    ASSERT_TRUE(startDevice(4));
+    env.loginMode = true;
+    YdPreview page;
+    page.resize(1024, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    // The wall fills itself with the device's channels once the window shows.
+    ASSERT_TRUE(waitUntil([&] { return page.wall()->usedCellCount() == 4; }, 3000));
+    page.wall()->stopAllPreview();
+    for (PreviewVideoFrame *c : page.wall()->cells())
+        c->stopPreview(true);
+    auto *list = qobject_cast<PreviewDevList *>(page.deviceTreeWidget());
+    ASSERT_NE(list, nullptr) << "device-login mode shows the channel list";
+    ASSERT_EQ(list->count(), 4);
+    // A channel on the sub stream: the sub entry is off, the main entry on.
+    ydpreview::setStreamType(channel(1), 1);
+    ASSERT_TRUE(list->prepareMenu(1));
+    EXPECT_FALSE(list->subAction()->isEnabled());
+    EXPECT_TRUE(list->mainAction()->isEnabled());
+    EXPECT_FALSE(list->prepareMenu(9));
+
+    // A double click opens the channel in a cell.
+    const QRect r = list->visualItemRect(list->item(2));
+    int doubleClicks = 0;
+    QObject::connect(list, &QListWidget::itemDoubleClicked, [&] { ++doubleClicks; });
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    ASSERT_EQ(doubleClicks, 1) << r.x() << "," << r.y() << " " << r.width();
+    ASSERT_TRUE(waitUntil([&] {
+        for (PreviewVideoFrame *c : page.wall()->cells())
+            if (c->channel() == channel(2) && c->video()->session())
+                return true;
+        return false;
+    })) << (env.toasts.isEmpty() ? std::string("no toast") : env.toasts.last().text.toStdString());
+    // The list is a registered drag source: its payload resolves to the channel.
+    std::unique_ptr<QMimeData> data(ydpreviewdrag::makeTreePayload(4, 1003, 3));
+    const auto item = ydpreviewdrag::decodeTreePayload(data.get(), list->viewport());
+    EXPECT_TRUE(item.valid);
+    EXPECT_EQ(item.row, 3);
+    env.loginMode = false;
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+#include "preview_fixture.h"
+
+#include "device_login_mode.h"
+#include "httpobj.h"
+#include "language_text.h"
+#include "ydchannelright.h"
+#include "ydnet.h"
+#include "ydusertable.h"
+
+#include <QDir>
+#include <QNetworkAccessManager>
+
+namespace previewtest {
+
+TestPreviewEnv::TestPreviewEnv()
+    : m_user(std::make_unique<YdUser>()), m_rights()
+{
+    m_user->Type = 0; // the super user: every right
+    m_rights = std::make_unique<YdCurUserRight>(m_user.get());
+    userRights = m_rights.get();
+    folder = QDir::tempPath();
+}
+
+TestPreviewEnv::~TestPreviewEnv() = default;
+
+QString TestPreviewEnv::captureFilePath(const QDateTime &t, const ydChannelData *ch)
+{
+    return QDir(folder).filePath(QStringLiteral("snap_%1_%2.jpg").arg(ch ? ch->row.ID : 0).arg(t.toMSecsSinceEpoch()));
+}
+
+QString TestPreviewEnv::recordFilePath(const QDateTime &t, const ydChannelData *ch)
+{
+    return QDir(folder).filePath(QStringLiteral("rec_%1_%2.mp4").arg(ch ? ch->row.ID : 0).arg(t.toMSecsSinceEpoch()));
+}
+
+void TestPreviewEnv::logPreviewStart(const ydChannelData *ch) { logs << QStringLiteral("start %1").arg(ch->row.ID); }
+void TestPreviewEnv::logPreviewStop(const ydChannelData *ch) { logs << QStringLiteral("stop %1").arg(ch->row.ID); }
+
+bool TestPreviewEnv::sawToast(const QString &text) const
+{
+    for (const Toast &t : toasts)
+        if (t.text == text)
+            return true;
+    return false;
+}
+
+void TestPreviewEnv::useRestrictedUser(const QList<quint64> &deniedLive, const QList<quint64> &deniedTools)
+{
+    m_user = std::make_unique<YdUser>();
+    m_user->Type = 1;
+    m_user->ID = 5;
+    m_rights = std::make_unique<YdCurUserRight>(m_user.get());
+    for (quint64 id = 1000; id < 1100; ++id) {
+        auto *r = new YdChannelRight;
+        r->init(5, qint64(id));
+        r->LiveView = !deniedLive.contains(id);
+        r->Capture = r->Record = !deniedTools.contains(id);
+        m_rights->addChannelRight(qint64(id), r);
+    }
+    userRights = m_rights.get();
+}
+
+void TestRecordEnv::updateDeviceChannelState(DeviceIteminfo *d, int chNo, bool online, int)
+{
+    for (ydChannelData *ch : channels) {
+        if (ch->deviceId() != d->m_id || (chNo != -1 && ch->channelIndex() != chNo))
+            continue;
+        const bool was = ch->online;
+        ch->online = online ? 1 : 0;
+        if (was != online)
+            emit ch->videoState(!online);
+    }
+}
+
+void TestRecordEnv::updateDeviceOffline(DeviceIteminfo *d, int chNo, int state)
+{
+    if (state == 1)
+        updateDeviceChannelState(d, chNo, false, 0);
+}
+
+void LiveSim::SetUpTestSuite()
+{
+    YdNetStandInSetRetryInterval(50);
+    // The program's texts, so that toasts can be told apart.
+    if (!languageTextTable() || languageTextTable()->count == 0)
+        loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+}
+
+void LiveSim::SetUp()
+{
+    static QNetworkAccessManager *manager = new QNetworkAccessManager();
+    httpObj::setSharedNetworkManager(manager);
+    DeviceRecordEnv::install(&recEnv);
+    DeviceRecordEnv::setQuitting(false);
+    DeviceLoginMode = 0;
+    YdPreviewEnv::install(&env);
+    env.folder = dir.path();
+}
+
+void LiveSim::TearDown()
+{
+    if (device) {
+        device->logout(false, false, true, true);
+        yd::test::waitUntil([] { return false; }, 50);
+    }
+    for (ydChannelData *ch : m_channels) {
+        env.removeChannel(ch);
+        delete ch;
+    }
+    m_channels.clear();
+    if (device)
+        env.removeDevice(device.get());
+    device.reset();
+    sim.stop();
+    YdPreviewEnv::install(nullptr);
+    DeviceRecordEnv::install(nullptr);
+}
+
+bool LiveSim::startDevice(int count, const QJsonObject &extra)
+{
+    m_config = QJsonObject{{"kind", "nvr"}, {"channels", count}, {"size", "320x240"}, {"max_streams", 80}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        m_config[it.key()] = it.value();
+    if (!sim.startOrFail({"sdk"}, QJsonObject{{"sdk", m_config}}))
+        return false;
+    m_port = sim.port("sdk");
+    device = std::make_unique<DeviceIteminfo>(true);
+    DeviceIteminfo &d = *device;
+    d.m_id = 7;
+    d.m_groupId = 70;
+    d.m_address = "127.0.0.1";
+    d.m_loginType = 0;
+    d.m_loginPortType = 2;
+    d.m_mediaPort = m_port;
+    d.m_port = m_port;
+    d.m_user = "admin";
+    d.m_password = "admin";
+    d.m_name = "sim";
+    d.m_channelNum = uint(count);
+    env.addDevice(&d);
+    for (int i = 0; i < count; ++i) {
+        auto *ch = new ydChannelData;
+        ch->row.ID = 1000 + i;
+        ch->row.DeviceID = 7;
+        ch->row.GroupID = 70;
+        ch->row.NO = i;
+        ch->row.Name = QStringLiteral("CH%1").arg(i + 1);
+        m_channels << ch;
+        env.addChannel(ch);
+    }
+    recEnv.channels = m_channels;
+    d.login(true, true, QString());
+    const bool ok = yd::test::waitUntil([&] { return d.m_connStatus == 1 && d.connection(); }, 20000);
+    for (ydChannelData *ch : m_channels)
+        ch->online = ok;
+    return ok;
+}
+
+bool LiveSim::restartDevice()
+{
+    QJsonObject cfg = m_config;
+    cfg["port"] = int(m_port);
+    return sim.start({"sdk"}, QJsonObject{{"sdk", cfg}});
+}
+
+} // namespace previewtest

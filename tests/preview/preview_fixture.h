@@ -1,0 +1,111 @@
+#pragma once
+// Test environments of the live preview: a preview environment that records
+// toasts and file records and keeps settings in memory, a device record
+// environment that reports channel states to the cells, and a fixture that
+// logs a record in to a simulated device and gives it channels.
+
+#include "devicerecordenv.h"
+#include "deviceiteminfo.h"
+#include "devsim_process.h"
+#include "previewenv.h"
+#include "test_support.h"
+#include "ydchanneldata.h"
+#include "ydcuruserright.h"
+
+#include <QMap>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class YdUser;
+
+namespace previewtest {
+
+class TestPreviewEnv : public YdPreviewEnv {
+public:
+    TestPreviewEnv();
+    ~TestPreviewEnv() override;
+
+    struct Toast {
+        QString text;
+        bool success;
+    };
+    QList<Toast> toasts;
+    QMap<QString, QVariant> settings;
+    int cpu = 0, gpu = 0;
+    bool loginMode = false;
+    QString folder;                // where snapshots and recordings go
+    QStringList recordsStarted;    // file records that were opened
+    int recordsFinished = 0;
+    QStringList logs;              // "start <id>", "stop <id>"
+    YdCurUserRight *userRights = nullptr;
+
+    YdCurUserRight *rights() override { return userRights; }
+    void showMessage(const QString &text, bool success) override { toasts.append({text, success}); }
+    void showLongMessage(const QString &text) override { toasts.append({text, false}); }
+    int settingInt(const QString &key, int d) override { return settings.value(key, d).toInt(); }
+    void setSettingInt(const QString &key, int v) override { settings[key] = v; }
+    bool settingBool(const QString &key, bool d) override { return settings.value(key, d).toBool(); }
+    int cpuLoad() override { return cpu; }
+    int gpuLoad() override { return gpu; }
+    bool deviceLoginMode() override { return loginMode; }
+    QString captureFilePath(const QDateTime &t, const ydChannelData *ch) override;
+    QString recordFilePath(const QDateTime &t, const ydChannelData *ch) override;
+    void recordingStarted(const ydChannelData *, const QString &path, const QDateTime &) override
+    {
+        recordsStarted << path;
+    }
+    void recordingFinished(const ydChannelData *, const QDateTime &) override { ++recordsFinished; }
+    void logPreviewStart(const ydChannelData *ch) override;
+    void logPreviewStop(const ydChannelData *ch) override;
+    bool sawToast(const QString &text) const;
+
+    // Rights of a plain user who may view the channels except `deniedLive`
+    // and may not capture or record `deniedTools`.
+    void useRestrictedUser(const QList<quint64> &deniedLive, const QList<quint64> &deniedTools);
+
+private:
+    std::unique_ptr<YdUser> m_user;
+    std::unique_ptr<YdCurUserRight> m_rights;
+};
+
+// Channel states as the tree model would report them.
+class TestRecordEnv : public DeviceRecordEnv {
+public:
+    QList<ydChannelData *> channels;
+    void updateDeviceChannelState(DeviceIteminfo *d, int chNo, bool online, int) override;
+    void updateDeviceOffline(DeviceIteminfo *d, int chNo, int) override;
+    void showToast(const QString &, bool) override {}
+    void connectP2pWatchdog(DeviceIteminfo *) override {}
+    void *openFaceAlarmReport(DeviceIteminfo *) override { return nullptr; }
+    void closeFaceSession(DeviceIteminfo *, void *, bool) override {}
+};
+
+class LiveSim : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts a simulated device with `channels` channels and logs a record
+    // in; the channels get ids 1000 + n in group 70.
+    bool startDevice(int channels, const QJsonObject &extra = {});
+    bool restartDevice();
+    ydChannelData *channel(int n) const { return m_channels.at(n); }
+    QList<ydChannelData *> channels() const { return m_channels; }
+    QList<ydChannelData *> firstChannels(int n) const { return m_channels.mid(0, n); }
+
+    TestPreviewEnv env;
+    TestRecordEnv recEnv;
+    yd::test::DevSimProcess sim;
+    std::unique_ptr<DeviceIteminfo> device;
+    yd::test::TempDir dir;
+
+private:
+    QList<ydChannelData *> m_channels;
+    QJsonObject m_config;
+    quint16 m_port = 0;
+};
+
+} // namespace previewtest

@@ -1,0 +1,235 @@
+// The wall's own rules against a simulated device: the cell menu, swapping
+// and maximising cells, stopping, the streams of hidden cells, and the
+// wall state kept between runs.
+#include "preview_fixture.h"
+
+#include "language_text.h"
+#include "openpreviewregistry.h"
+#include "previewvideo.h"
+#include "previewvideoframe.h"
+#include "ydpreview.h"
+#include "ydvideoscreen.h"
+#include "ydvideoscreenlayout.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+using namespace previewtest;
+using yd::test::waitUntil;
+
+namespace {
+
+class Wall : public LiveSim {
+protected:
+    void makePage()
+    {
+        page = std::make_unique<YdPreview>();
+        page->resize(1024, 700);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    }
+    YdVideoScreen *wall() const { return page->wall(); }
+    bool allPlaying(int n)
+    {
+        return waitUntil([&] {
+            int playing = 0;
+            for (PreviewVideoFrame *c : wall()->cells())
+                playing += c->video()->isPlaying() && c->video()->session() != nullptr;
+            return playing == n;
+        });
+    }
+    int simStreams() { return sim.command("sdk", "stats").value("streams").toInt(); }
+    std::unique_ptr<YdPreview> page;
+};
+
+TEST_F(Wall, CellMenuFollowsTheSelectedCellAndTheRights)
+{
+    ASSERT_TRUE(startDevice(2));
+    makePage();
+    wall()->openChannels(channels());
+    ASSERT_TRUE(allPlaying(2));
+    // A right click on a playing cell on the sub stream.
+    PreviewVideoFrame *cell = wall()->cells().at(0);
+    QTest::mouseClick(cell->video(), Qt::LeftButton);
+    EXPECT_EQ(wall()->selectedCell(), cell);
+    wall()->prepareMenu();
+    struct Entry {
+        const char *name;
+        bool enabled;
+    } playing[] = {{"stop", true},  {"main", true},     {"sub", false},
+                   {"snapshot", true}, {"record", true}, {"next", true}};
+    for (const Entry &e : playing)
+        EXPECT_EQ(wall()->menuAction(e.name)->isEnabled(), e.enabled) << e.name;
+    // Without the capture and record rights for the channel.
+    env.useRestrictedUser({}, {1000});
+    wall()->prepareMenu();
+    EXPECT_FALSE(wall()->menuAction("snapshot")->isEnabled());
+    EXPECT_FALSE(wall()->menuAction("record")->isEnabled());
+    // An empty cell: only paging and full screen stay.
+    wall()->setSelectedVideo(wall()->cells().at(3));
+    wall()->prepareMenu();
+    for (const char *n : {"stop", "main", "sub", "snapshot", "record"})
+        EXPECT_FALSE(wall()->menuAction(n)->isEnabled()) << n;
+    EXPECT_TRUE(wall()->menuAction("previous")->isEnabled());
+    EXPECT_TRUE(wall()->menuAction("fullscreen")->isEnabled());
+    // The stream entry switches the selected cell and says so.
+    env.useRestrictedUser({}, {});
+    wall()->setSelectedVideo(cell);
+    wall()->menuAction("main")->trigger();
+    EXPECT_EQ(cell->video()->streamType(), 0);
+    EXPECT_TRUE(env.sawToast(languageText(2955)));
+    // Stop from the menu empties the cell.
+    wall()->menuAction("stop")->trigger();
+    EXPECT_EQ(cell->channel(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return simStreams() == 1; }));
+}
+
+TEST_F(Wall, SwappingCellsMovesStreamsAndMaximisingReturnsToThePage)
+{
+    ASSERT_TRUE(startDevice(6));
+    makePage();
+    wall()->openChannels(channels());
+    ASSERT_EQ(page->currentLayoutIndex(), 2) << "six channels, six windows";
+    ASSERT_TRUE(allPlaying(6));
+    PreviewVideoFrame *a = wall()->cells().at(0);
+    PreviewVideoFrame *b = wall()->cells().at(4);
+    void *sessionA = a->video()->session(), *sessionB = b->video()->session();
+    emit b->switchVideoFrame(a, b);
+    EXPECT_EQ(wall()->cells().at(4), a);
+    EXPECT_EQ(wall()->cells().at(0), b);
+    EXPECT_TRUE(a->video()->isPlaying());
+    EXPECT_EQ(a->video()->session(), sessionA) << "a swap reopens nothing";
+    EXPECT_EQ(b->video()->session(), sessionB);
+
+    // Double click maximises the cell on the main stream and back.
+    page->switchScreenLayout(4); // nine windows
+    PreviewVideoFrame *c = wall()->cells().at(5);
+    QTest::mouseClick(c->video(), Qt::LeftButton);
+    QTest::mouseDClick(c->video(), Qt::LeftButton);
+    EXPECT_TRUE(wall()->isMaximised());
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_EQ(wall()->windowsPerPage(), 1);
+    EXPECT_EQ(c->video()->streamType(), 0);
+    QTest::mouseDClick(c->video(), Qt::LeftButton);
+    EXPECT_FALSE(wall()->isMaximised());
+    EXPECT_EQ(wall()->windowsPerPage(), 9);
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_EQ(c->video()->streamType(), page->currentAllStreamType());
+    // Maximising in the one-window layout does nothing.
+    page->switchScreenLayout(0);
+    wall()->maxmizeOrRestoreVideo();
+    EXPECT_FALSE(wall()->isMaximised());
+}
+
+TEST_F(Wall, OverSixtyFourChannelsOnlyTheShownCellsStream)
+{
+    ASSERT_TRUE(startDevice(66, QJsonObject{{"size", "160x120"}, {"fps", 5}}));
+    makePage();
+    wall()->openChannels(channels());
+    EXPECT_EQ(page->currentLayoutIndex(), 18) << "66 channels pick the 128-window layout";
+    ASSERT_TRUE(allPlaying(66));
+    page->switchScreenLayout(10);
+    int playing = 0;
+    for (PreviewVideoFrame *c : wall()->cells())
+        playing += c->video()->isPlaying();
+    EXPECT_EQ(playing, 16) << "hidden cells pause over 64 channels";
+    ASSERT_TRUE(waitUntil([&] { return simStreams() == 16; }, 20000));
+    EXPECT_EQ(wall()->usedCellCount(), 66) << "paused cells keep their channels";
+    wall()->nextScreenPage();
+    ASSERT_TRUE(waitUntil([&] { return simStreams() == 16; }, 20000));
+    EXPECT_TRUE(wall()->cells().at(16)->video()->isPlaying());
+    EXPECT_FALSE(wall()->cells().at(0)->video()->isPlaying());
+}
+
+TEST_F(Wall, TheWallOfTheLastRunIsRestored)
+{
+    ASSERT_TRUE(startDevice(4));
+    makePage();
+    page->switchScreenLayout(1);
+    wall()->cells().at(3)->setChannel(channel(2), true, true);
+    wall()->cells().at(1)->setChannel(channel(0), true, true);
+    wall()->setSelectedVideo(wall()->cells().at(3));
+    WallState saved;
+    page->saveViewState(saved);
+    EXPECT_EQ(saved.layoutIndex, 1);
+    ASSERT_EQ(saved.cells.size(), 2);
+    EXPECT_EQ(saved.cells[0].cellIndex, 1);
+    EXPECT_EQ(saved.cells[1].selected, 1);
+    page.reset();
+    ASSERT_TRUE(waitUntil([&] { return simStreams() == 0; }));
+
+    makePage();
+    page->restoreViewState(saved);
+    ASSERT_TRUE(waitUntil([&] { return wall()->usedCellCount() == 2; }, 5000));
+    EXPECT_EQ(wall()->cells().at(3)->channel(), channel(2));
+    EXPECT_EQ(wall()->cells().at(1)->channel(), channel(0));
+    EXPECT_EQ(wall()->selectedCell(), wall()->cells().at(3));
+    ASSERT_TRUE(allPlaying(2));
+
+    // With "gen/liveviewstatus" off nothing comes back.
+    page.reset();
+    env.settings["gen/liveviewstatus"] = false;
+    makePage();
+    page->restoreViewState(saved);
+    waitUntil([] { return false; }, 800);
+    EXPECT_EQ(wall()->usedCellCount(), 0);
+}
+
+TEST_F(Wall, StopAllEmptiesTheWallAndLeavingTheTabPausesIt)
+{
+    ASSERT_TRUE(startDevice(4));
+    makePage();
+    wall()->openChannels(channels());
+    ASSERT_TRUE(allPlaying(4));
+    page->suspendOrResume(true);
+    ASSERT_TRUE(waitUntil([&] { return simStreams() == 0; }));
+    EXPECT_EQ(wall()->usedCellCount(), 4);
+    page->suspendOrResume(false);
+    ASSERT_TRUE(allPlaying(4));
+    QTest::mouseClick(page->findChild<QToolButton *>("m_pBtnStopAll"), Qt::LeftButton);
+    EXPECT_EQ(wall()->usedCellCount(), 0);
+    ASSERT_TRUE(waitUntil([&] { return simStreams() == 0; }));
+    EXPECT_TRUE(allOpenPreviews().isEmpty());
+}
+
+TEST_F(Wall, APageDeletedWhileItsOpensAreQueuedLeavesNothingBehind)
+{
+    ASSERT_TRUE(startDevice(8));
+    makePage();
+    wall()->openChannels(channels());
+    // Gone before the device worker has run (or reported) the opens.
+    page.reset();
+    ASSERT_TRUE(waitUntil(
+        [] {
+            // Session objects go through deleteLater, as in the event loop.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return PreviewSession::liveCount() == 0;
+        },
+        10000));
+    ASSERT_TRUE(waitUntil([&] { return simStreams() == 0; }, 10000));
+    EXPECT_TRUE(allOpenPreviews().isEmpty());
+}
+
+TEST_F(Wall, AnOpenTheDeviceRefusesShowsAsFailed)
+{
+    ASSERT_TRUE(startDevice(2));
+    makePage();
+    // A channel number the device layer cannot even ask for.
+    channel(1)->row.NO = 0xffffffffu;
+    wall()->setSelectedVideo(wall()->cells().at(0));
+    wall()->openChannel(channel(1));
+    PreviewVideo *v = wall()->cells().at(0)->video();
+    ASSERT_TRUE(waitUntil([&] { return !v->isOpenPending(); }));
+    EXPECT_TRUE(v->openFailed());
+    EXPECT_FALSE(v->isPlaying());
+    EXPECT_EQ(v->session(), nullptr);
+    EXPECT_EQ(wall()->cells().at(0)->channel(), channel(1)) << "the cell keeps the channel and shows the failure";
+    EXPECT_TRUE(env.sawToast(languageText(990)));
+    auto *status = page->findChild<QLabel *>("m_pLabStatus");
+    EXPECT_TRUE(status->text().contains("open failed")) << status->text().toStdString();
+}
+
+} // namespace
