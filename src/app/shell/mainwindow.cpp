@@ -24,6 +24,7 @@
 #include "yddevregistry.h"
 #include "yddevthread.h"
 #include "yddoublecheckpross.h"
+#include "ydequipmentmodel.h"
 #include "ydhomepage.h"
 #include "ydlocalrecordfileinfotable.h"
 
@@ -268,13 +269,15 @@ void MainWindow::logoutAndRestart()
 
 void MainWindow::checkDevicesFirmware()
 {
-    // Device-login mode: the one device. The device list's devices join
-    // here once the device list is in the program.
-    if (DeviceLoginMode == 0)
-        return;
-    DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem();
-    if (d && d->isOnline())
-        d->checkFirmwareUpgrade(true);
+    // Device-login mode: the one device; otherwise every configured device.
+    QList<DeviceIteminfo *> devices;
+    if (DeviceLoginMode != 0)
+        devices << Model_ServiceLocator::deviceLoginItem();
+    else if (YdEquipmentModel *list = Model_ServiceLocator::equipmentModel())
+        devices = list->allDevices();
+    for (DeviceIteminfo *d : qAsConst(devices))
+        if (d && d->isOnline())
+            d->checkFirmwareUpgrade(true);
 }
 
 void MainWindow::changePasswordReboot()
@@ -305,6 +308,10 @@ void MainWindow::waitForLoaded()
     while (t.elapsed() < g_maximumWaitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (m_loaded && t.elapsed() >= g_minimumWaitMs)
+            break;
+        // Closed while loading: the close sequence stops the databases, so
+        // the loads it interrupted never answer.
+        if (m_closing)
             break;
     }
 }
@@ -338,9 +345,10 @@ void MainWindow::customEvent(QEvent *event)
             if (DeviceLoginMode != 0) {
                 if (DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem())
                     d->resetConnection();
+            } else if (YdEquipmentModel *list = Model_ServiceLocator::equipmentModel()) {
+                // The P2P server came back: the devices reached through it reconnect.
+                list->resetP2pDevices();
             }
-            // Normal mode: the devices of the device list that log in by P2P
-            // reconnect, once the device list is in the program.
         }
         m_lastP2pProgress = text;
     }
@@ -489,7 +497,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::quitMain()
 {
-    // The device list logs its devices out here once it is in the program.
+    // The logouts come first: once the program counts as quitting, the
+    // device worker drops the work that closes a device object, and no
+    // further login starts (a batch run still going passes over them all).
+    if (YdEquipmentModel *list = Model_ServiceLocator::equipmentModel())
+        list->logoutAll();
     appQuitting = true;
     DeviceRecordEnv::setQuitting(true);
     ydDoublecheckPross::instance()->ExitCurP2pPross();

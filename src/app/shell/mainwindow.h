@@ -48,7 +48,7 @@ public:
 
     // ---- start-up ----
     // Processes events until the models are loaded and the minimum time has
-    // passed, or until the maximum time.
+    // passed, until the close sequence starts, or until the maximum time.
     void waitForLoaded();
     bool isLoaded() const { return m_loaded; }
     void setLoaded(bool on) { m_loaded = on; }

@@ -21,6 +21,7 @@
 #include "model_servicelocator.h"
 #include "model_settings.h"
 #include "page_table.h"
+#include "program_device_models.h"
 #include "scalewidget.h"
 #include "sdk_lifetime.h"
 #include "settings_startup.h"
@@ -32,6 +33,7 @@
 #include "ydaccounttablemodel.h"
 #include "yddoublecheckpross.h"
 #include "ydequipmenttable.h"
+#include "ydmodelrecordenv.h"
 #include "ydplay.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
@@ -177,10 +179,17 @@ void installProgramServices()
     WidgetsEnv::install(&widgetsEnv);
     static ProgramDeviceApiEnv deviceApiEnv;
     DeviceApiEnv::install(&deviceApiEnv);
+    // The device records report to the device list and the tree, and the
+    // rights read channels and devices from them; both find the models
+    // through their instances, so they work once the models exist.
+    static YdModelRecordEnv recordEnv;
+    DeviceRecordEnv::install(&recordEnv);
+    static YdTreeRightsEnvironment rightsEnv;
     yd::comm::setTextLookup([](int n) { return languageText(n); });
     yd::comm::setCustomerFlagLookup([](int position) { return flag(position); });
 
     LoginContext &ctx = LoginContext::instance();
+    ctx.setRightsEnvironment(&rightsEnv);
     const Model_Settings *record = Model_Settings::instance();
     ctx.settings().completeVersion = record->completeVersion;
     ctx.settings().alternative = flag(5);
@@ -366,6 +375,8 @@ int runProgram(int argc, char **argv)
         return cancelStartup(true);
 
     Model_ServiceLocator::upgradeLocalRecordTables();
+    static ProgramDeviceModels deviceModels;
+    Model_ServiceLocator::installDeviceModels(&deviceModels);
     locator.createModels();
     MainWindow window;
     app.mainWindow = &window;

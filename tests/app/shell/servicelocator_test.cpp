@@ -8,9 +8,15 @@
 #include "logincontext.h"
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
+#include "program_device_models.h"
 #include "shell_fixture.h"
 #include "ydaccounttablemodel.h"
+#include "databasewrap.h"
+#include "dbrecords.h"
 #include "ydcuruserright.h"
+#include "ydequipmentmodel.h"
+#include "ydequipmenttable.h"
+#include "ydtreemodel.h"
 #include "ydusertable.h"
 
 #include <QCoreApplication>
@@ -161,6 +167,73 @@ TEST_F(ServiceLocator, TheLoadChainWaitsForEveryTableLoad)
         EXPECT_EQ(window.types, QList<int>{Model_ServiceLocator::kModelsLoadedEvent});
     }
     EXPECT_EQ(models.destroyed, 1);
+}
+
+// Writes a device with its own group and `channels` channels through the
+// program's device table, as the device-management page stores one.
+void addListedDevice(const QString &name, int channels)
+{
+    YdEquipmentTable::NewDeviceMap entries;
+    auto *dev = new YdDeviceRecord;
+    dev->Name = name;
+    dev->Address = QStringLiteral("127.0.0.1");
+    dev->Port = 1;
+    dev->ChannelNum = uint(channels);
+    auto *group = new YdGroupRecord;
+    group->Name = name;
+    group->parentID = 1;
+    group->GroupType = 1;
+    QList<YdChannelRecord *> list;
+    for (int c = 0; c < channels; ++c) {
+        auto *ch = new YdChannelRecord;
+        ch->Name = QStringLiteral("%1 CH%2").arg(name).arg(c + 1);
+        ch->NO = quint64(c);
+        list << ch;
+    }
+    entries.insert(0, {dev, group, list});
+    YdEquipmentTable().addDevices(&entries, nullptr);
+    DataBaseWrap::instance(QStringLiteral("base"))->sendSql({});
+    EXPECT_GT(dev->ID, 0);
+    delete dev;
+    delete group;
+    qDeleteAll(list);
+}
+
+// The program's device models behind the locator: the listed devices reach
+// the list, their groups and channels the built tree; with no main window
+// nobody is logged in and nothing is told the load ended.
+TEST_F(ServiceLocator, TheProgramsDeviceModelsLoadListAndTreeFromTheDatabase)
+{
+    addListedDevice(QStringLiteral("Gate"), 2);
+    addListedDevice(QStringLiteral("Hall"), 3);
+    ProgramDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    {
+        Model_ServiceLocator locator;
+        locator.createModels();
+        YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
+        ydTreeModel *tree = Model_ServiceLocator::treeModel();
+        ASSERT_TRUE(list && tree);
+        EXPECT_EQ(Model_ServiceLocator::treeViewModel(), nullptr);
+        Model_ServiceLocator::startLoading(&locator);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !tree->buildPending(); }, 10000));
+        ASSERT_EQ(list->rowCount(), 2);
+        ydItemData *top = tree->rootItem()->childAt(0);
+        ASSERT_TRUE(top);
+        QStringList shown;
+        for (DeviceIteminfo *d : list->allDevices()) {
+            ydGroupData *g = tree->findGroup(quint64(d->m_groupId));
+            ASSERT_TRUE(g) << d->m_name.toStdString();
+            EXPECT_EQ(g->parentItem(), top);
+            shown << QString("%1 %2").arg(d->m_name).arg(g->childCount());
+            EXPECT_EQ(d->connection(), nullptr);
+        }
+        shown.sort();
+        EXPECT_EQ(shown, (QStringList{"Gate 2", "Hall 3"}));
+        EXPECT_FALSE(list->batchLoginActive());
+    }
+    EXPECT_EQ(Model_ServiceLocator::equipmentModel(), nullptr);
+    EXPECT_EQ(Model_ServiceLocator::treeModel(), nullptr);
 }
 
 TEST_F(ServiceLocator, DeviceLoginModeMakesNoDeviceModels)

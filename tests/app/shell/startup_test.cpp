@@ -2,13 +2,18 @@
 // dialogs by vmsclient_driver (the same start-up as vmsclient, with an
 // operator's clicks and key presses).
 
+#include "devsim_process.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -215,6 +220,47 @@ TEST_F(StartedProfile, RestartSwapsInTheRestoredDatabase)
     QFile base(folder + "/base.db");
     ASSERT_TRUE(base.open(QIODevice::ReadOnly));
     EXPECT_EQ(base.readAll(), restoredBytes);
+}
+
+// Devices in the profile's device list, written by the program's own device
+// table (as the demo site is), served by simulated recorders: at start-up
+// the list and the tree load them, and every one logs in and comes online.
+TEST_F(StartedProfile, ListedDevicesLoadIntoListAndTreeAndComeOnline)
+{
+    struct Recorder {
+        const char *name;
+        int channels;
+    };
+    const Recorder recorders[] = {{"Front recorder", 4}, {"Yard recorder", 8}};
+    std::vector<std::unique_ptr<yd::test::DevSimProcess>> sims;
+    QStringList args{"--folder", profile.databaseFolder(), "--templates", yd::test::binDir() + "/sqldatabase"};
+    for (const Recorder &r : recorders) {
+        sims.push_back(std::make_unique<yd::test::DevSimProcess>());
+        const quint16 port =
+            sims.back()->startFace("sdk", QJsonObject{{"kind", "nvr"}, {"channels", r.channels}});
+        ASSERT_NE(port, 0);
+        args << "--sdk" << QString("%1:127.0.0.1:%2:%3").arg(r.name).arg(port).arg(r.channels);
+    }
+    QProcess site;
+    site.start(yd::test::binDir() + "/zez_demo_site", args);
+    ASSERT_TRUE(site.waitForFinished(30000));
+    ASSERT_EQ(site.exitCode(), 0) << site.readAllStandardError().constData();
+
+    Profile::Run r = profile.run("devices");
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_EQ(starting(r.lines, "DEVICES"), QStringList{"DEVICES 2 rows 2"}) << r.errors.right(3000).toStdString();
+    QStringList devices = starting(r.lines, "DEVICE ");
+    devices.sort();
+    // Each device online, its own group under the default group with one
+    // item per channel, and no longer marked offline there.
+    EXPECT_EQ(devices, (QStringList{"DEVICE Front recorder online 1 tree 1 channels 4 offline 0",
+                                    "DEVICE Yard recorder online 1 tree 1 channels 8 offline 0"}))
+        << r.errors.right(3000).toStdString();
+    EXPECT_TRUE(r.errors.contains("device models loaded: 2 devices, 12 channels"));
+    // The simulators saw the logins (once each: the start-up logs in once).
+    for (const auto &sim : sims)
+        EXPECT_EQ(sim->command("sdk", "stats")["logins"].toInt(), 1);
+    EXPECT_TRUE(r.lines.contains("EXIT 0"));
 }
 
 TEST(ProgramStartup, CancellingTheFirstAdministratorEndsWithZero)

@@ -4,8 +4,10 @@
 // "PAGE 6 Device_Management ..."). The start-up tests run it on a profile of
 // their own. ZEZ_DRIVE names the scenario; ZEZ_PASSWORD the administrator's
 // password; ZEZ_SCREENSHOTS a folder for the screenshots.
+#include "deviceiteminfo.h"
 #include "dialog_base.h"
 #include "mainwindow.h"
+#include "model_servicelocator.h"
 #include "page_table.h"
 #include "program_startup.h"
 #include "titlebar.h"
@@ -14,9 +16,11 @@
 #include "yd_clock.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
+#include "ydequipmentmodel.h"
 #include "ydhomepage.h"
 #include "ydtab.h"
 #include "ydlineedit.h"
+#include "ydtreemodel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,6 +37,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -204,6 +209,49 @@ void dragLiveViewOut(MainWindow *w)
         report("SCREENSHOT two_windows");
 }
 
+// The device list and the tree as the program loaded them, once every
+// device is online (or the wait gave up): one line per device with its
+// status and what its own group in the tree holds.
+void reportDevices()
+{
+    YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
+    ydTreeModel *tree = Model_ServiceLocator::treeModel();
+    report(QString("DEVICES %1 rows %2").arg(list ? list->allDevices().size() : -1).arg(list ? list->rowCount() : -1));
+    if (!list || !tree)
+        return;
+    for (DeviceIteminfo *d : list->allDevices()) {
+        const ydGroupData *g = tree->findGroup(quint64(d->m_groupId));
+        const bool inTree = g && g->parentItem() == tree->rootItem()->childAt(0);
+        report(QString("DEVICE %1 online %2 tree %3 channels %4 offline %5")
+                   .arg(d->m_name)
+                   .arg(d->isOnline())
+                   .arg(inTree)
+                   .arg(g ? g->childCount() : -1)
+                   .arg(g ? g->offline : -1));
+    }
+}
+
+// Waits (on the program's event loop) until every listed device is online,
+// reports the devices, then closes the program.
+void reportDevicesOnceOnline(MainWindow *w)
+{
+    auto *watch = new QTimer(w);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(watch, &QTimer::timeout, w, [w, watch, waited] {
+        YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
+        bool all = list != nullptr;
+        for (DeviceIteminfo *d : list ? list->allDevices() : QList<DeviceIteminfo *>())
+            all = all && d->isOnline();
+        if (!all && waited->elapsed() < 30000)
+            return;
+        watch->stop();
+        reportDevices();
+        QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
+    });
+    watch->start(50);
+}
+
 void runMainWindowScenario(MainWindow *w)
 {
     report(QString("MAINWINDOW tabs %1 home %2").arg(w->titleBar()->count()).arg(w->homePage() != nullptr));
@@ -231,6 +279,10 @@ void runMainWindowScenario(MainWindow *w)
         marker.open(QIODevice::WriteOnly);
         marker.close();
         w->rebootRequested();
+        return;
+    }
+    if (scenario() == "devices") {
+        reportDevicesOnceOnline(w);
         return;
     }
     if (scenario() == "serve") {
