@@ -26,6 +26,7 @@
 #include "yddoublecheckpross.h"
 #include "ydhomepage.h"
 #include "ydlocalrecordfileinfotable.h"
+#include "ydpreviewpage.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -157,6 +158,7 @@ void MainWindow::buildPages()
         titleBar()->setCurrentIndex(0);
     }
     m_tabsReady = true;
+    yd::shell::loadCustomScreenLayouts();
 }
 
 QWidget *MainWindow::findPage(const QString &name) const

@@ -33,6 +33,7 @@
 #include "yddoublecheckpross.h"
 #include "ydequipmenttable.h"
 #include "ydplay.h"
+#include "ydpreviewpage.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
 #include "ydwindbase.h"
@@ -179,6 +180,7 @@ void installProgramServices()
     DeviceApiEnv::install(&deviceApiEnv);
     yd::comm::setTextLookup([](int n) { return languageText(n); });
     yd::comm::setCustomerFlagLookup([](int position) { return flag(position); });
+    installLivePageTreeHooks();
 
     LoginContext &ctx = LoginContext::instance();
     const Model_Settings *record = Model_Settings::instance();
