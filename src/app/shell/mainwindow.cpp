@@ -27,6 +27,7 @@
 #include "ydequipmentmodel.h"
 #include "ydhomepage.h"
 #include "ydlocalrecordfileinfotable.h"
+#include "ydpreviewpage.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -159,6 +160,7 @@ void MainWindow::buildPages()
         titleBar()->setCurrentIndex(0);
     }
     m_tabsReady = true;
+    yd::shell::loadCustomScreenLayouts();
 }
 
 QWidget *MainWindow::findPage(const QString &name) const

@@ -5,6 +5,7 @@
 #include "ydcuruserright.h"
 #include "ydusertable.h"
 #include "widget_account_table.h"
+#include "ydpreviewpage.h"
 
 #include <QHash>
 #include <QLabel>
@@ -51,6 +52,8 @@ const QList<PageInfo> &table()
 QHash<int, PageMaker> &makers()
 {
     static QHash<int, PageMaker> m{
+        // Live views delete themselves once their closing stops have run.
+        {0, [](QWidget *parent) { return new YdPreviewPage(parent); }},
         {9, [](QWidget *parent) { return new Widget_Account_Table(parent); }},
     };
     return m;

@@ -35,6 +35,7 @@
 #include "ydequipmenttable.h"
 #include "ydmodelrecordenv.h"
 #include "ydplay.h"
+#include "ydpreviewpage.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
 #include "ydwindbase.h"
@@ -187,6 +188,7 @@ void installProgramServices()
     static YdTreeRightsEnvironment rightsEnv;
     yd::comm::setTextLookup([](int n) { return languageText(n); });
     yd::comm::setCustomerFlagLookup([](int position) { return flag(position); });
+    installLivePageTreeHooks();
 
     LoginContext &ctx = LoginContext::instance();
     ctx.setRightsEnvironment(&rightsEnv);

@@ -10,8 +10,21 @@
 #include "titlebar.h"
 #include "widget_popup.h"
 #include "window_status.h"
+#include "openpreviewregistry.h"
+#include "previewvideo.h"
+#include "ydchanneldata.h"
+#include "ydpreview.h"
+#include "ydpreviewpage.h"
+#include "ydtreeenv.h"
+#include "yd_push_button.h"
+#include "ydscreenlayoutfile.h"
+#include "ydtab.h"
+#include "ydvideoscreenlayout.h"
 #include "ydusertable.h"
+#include "test_support.h"
 
+#include <QDir>
+#include <QPointer>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QElapsedTimer>
@@ -163,6 +176,113 @@ TEST_F(MainWindowTest, ThePageTableMakesEachPageOnce)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(scene);
     EXPECT_EQ(window->aiSceneWindow(), nullptr);
+}
+
+int tabOf(MainWindow *w, QWidget *page)
+{
+    for (int i = 0; i < w->titleBar()->count(); ++i)
+        if (w->titleBar()->tabData(i).value<void *>() == page)
+            return i;
+    return -1;
+}
+
+TEST_F(MainWindowTest, TheLiveViewIsThePreviewPage)
+{
+    open();
+    const int tabs = window->titleBar()->count();
+    window->openSubWindow(0);
+    QPointer<YdPreview> live = qobject_cast<YdPreview *>(window->pageStack()->currentWidget());
+    ASSERT_TRUE(live) << window->pageStack()->currentWidget()->metaObject()->className();
+    EXPECT_EQ(live->objectName(), "Mainview");
+    EXPECT_STREQ(live->metaObject()->className(), "YdPreview");
+    EXPECT_EQ(window->findPage("Mainview"), live.data());
+    EXPECT_EQ(pageList, QList<QWidget *>{live.data()});
+    EXPECT_EQ(window->titleBar()->count(), tabs + 1);
+
+    const QString folder = yd::test::binDir() + "/../screenshots";
+    QDir().mkpath(folder);
+    window->showNormal();
+    window->resize(1600, 900);   // the size of an operator's screen, not the test screen's
+    EXPECT_TRUE(window->grab().save(folder + "/main_window_live.png"));
+
+    // From the home page the live view comes forward again, not a second one.
+    window->titleBar()->setCurrentIndex(0);
+    EXPECT_EQ(current(), "YdHomepage");
+    window->openSubWindow(0);
+    EXPECT_EQ(window->pageStack()->currentWidget(), live.data());
+    EXPECT_EQ(window->titleBar()->count(), tabs + 1);
+
+    // Closing its tab stops the page, which then deletes itself.
+    const int tab = tabOf(window.get(), live);
+    ASSERT_GT(tab, 0);
+    QTest::mouseClick(window->titleBar()->tab(tab)->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(yd::test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return live.isNull();
+    }));
+    EXPECT_EQ(window->titleBar()->count(), tabs);
+    EXPECT_TRUE(pageList.isEmpty());
+    EXPECT_EQ(window->findPage("Mainview"), nullptr);
+    EXPECT_EQ(current(), "YdHomepage");
+}
+
+TEST_F(MainWindowTest, TheAddButtonOpensUpToFourLiveViews)
+{
+    open();
+    window->openSubWindow(0);
+    QWidget *first = window->pageStack()->currentWidget();
+    for (int n = 2; n <= 4; ++n) {
+        window->openSubWindow(0, false);
+        EXPECT_NE(window->pageStack()->currentWidget(), first) << n;
+        EXPECT_EQ(pageList.size(), n);
+    }
+    // A fifth only shows the first one found, without a toast.
+    window->openSubWindow(0, false);
+    EXPECT_EQ(pageList.size(), 4);
+    EXPECT_EQ(window->pageStack()->currentWidget(), first);
+    EXPECT_EQ(lastToast(), QString());
+    for (QWidget *p : qAsConst(pageList))
+        EXPECT_TRUE(qobject_cast<YdPreview *>(p));
+}
+
+TEST_F(MainWindowTest, TheCustomScreenLayoutsAreReadWhenTheWindowIsBuilt)
+{
+    // One custom layout: two windows, each a full row of a 2 x 2 grid.
+    CustomScreenLayout rows;
+    rows.index = 24;
+    rows.name = "two rows";
+    rows.rows = 2;
+    rows.columns = 2;
+    for (int i = 0; i < 4; ++i) {
+        ScreenCell c;
+        c.value = i % 2 == 0 ? 1 : 0;
+        c.columnSpan = i % 2 == 0 ? 2 : 1;
+        rows.cells << c;
+    }
+    const QString path = YdScreenLayoutFile::pathBesideSettings(Model_Settings::userIniPath());
+    ASSERT_TRUE(YdScreenLayoutFile::write(path, {rows}));
+    YdVideoScreenLayoutManager *layouts = YdVideoScreenLayoutManager::instance();
+    ASSERT_FALSE(layouts->customLayoutNames().contains(24));
+    open();
+    QFile::remove(path);
+    EXPECT_EQ(layouts->customLayoutNames().value(24), "two rows");
+    EXPECT_EQ(layouts->layoutAt(24)->windowCount(), 2);
+}
+
+TEST(LivePageTreeHooks, TheTreeCountsTheLiveCellsOfAChannel)
+{
+    yd::shell::installLivePageTreeHooks();
+    ydChannelData shown, other;
+    PreviewVideo a, b;
+    registerOpenPreview(&shown, &a);
+    registerOpenPreview(&shown, &b);
+    EXPECT_EQ(YdTreeEnv::instance()->openPreviewsOfChannel(&shown), 2);
+    EXPECT_EQ(YdTreeEnv::instance()->openPreviewsOfChannel(&other), 0);
+    unregisterOpenPreview(&shown, &a);
+    EXPECT_EQ(YdTreeEnv::instance()->openPreviewsOfChannel(&shown), 1);
+    unregisterOpenPreview(&shown, &b);
+    EXPECT_EQ(YdTreeEnv::instance()->openPreviewsOfChannel(&shown), 0);
+    YdTreeEnv::install(nullptr);
 }
 
 TEST_F(MainWindowTest, TheMainWindowComesBackWhereItWas)

@@ -1,0 +1,36 @@
+#pragma once
+// The live page as a page of the window frame. The live page itself knows
+// nothing of the frame; this adapter hears the frame's page notices (left,
+// shown, closed) and hands them to the page's own life-cycle calls. It adds
+// no meta-object of its own, so the page still is, and is named as, a
+// YdPreview ("Mainview").
+
+#include "ydpreview.h"
+#include "ydwindowpage.h"
+
+class ydChannelData;
+
+class YdPreviewPage : public YdPreview, public YdWindowPage {
+public:
+    explicit YdPreviewPage(QWidget *parent = nullptr) : YdPreview(parent) {}
+
+    // Leaving: the selected cell's sound closes before the cells pause.
+    // Shown again: the cells reopen, then the sound.
+    void suspendOrResume(bool suspend) override;
+    // The tab is closed: the sound goes first; the page's own close then
+    // stops its cells and deletes the page once those stops have run.
+    void pageClosing() override;
+};
+
+namespace yd::shell {
+
+// Reads the custom video-wall layouts ("screen.xml" beside the user
+// settings) into the layout manager. A missing file changes nothing; a
+// faulty one is logged and its faulty layouts stay plain grids.
+void loadCustomScreenLayouts();
+
+// The channel tree's view of the live page: how many live cells show a
+// channel now. Installed once at start-up.
+void installLivePageTreeHooks();
+
+} // namespace yd::shell
