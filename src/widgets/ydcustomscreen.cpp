@@ -350,6 +350,34 @@ bool ydCustomScreen::loadLayout(QList<ScreenCell> givenCells, const QString &giv
         }
         areas.append(area);
     }
+    // The file need not list every merged block (only the editor writes
+    // them), so a window no given area covers gets an area from its spans.
+    // Without it, a merge over part of that window or an unmerge of it would
+    // leave covered cells that belong to no window.
+    QSet<int> inAreas;
+    for (const SelScreen &area : areas) {
+        for (int i : area.cells)
+            inAreas.insert(i);
+    }
+    for (int i = 0; i < count; ++i) {
+        const ScreenCell &cell = cells.at(i);
+        if (cell.value != 1 || (cell.rowSpan <= 1 && cell.columnSpan <= 1) || inAreas.contains(i))
+            continue;
+        const int r0 = i / columns, c0 = i % columns;
+        const int r1 = std::min(r0 + std::max(cell.rowSpan, 1), rows) - 1;
+        const int c1 = std::min(c0 + std::max(cell.columnSpan, 1), columns) - 1;
+        SelScreen area;
+        area.leftTop = i;
+        area.rightBottom = r1 * columns + c1;
+        area.rect = QRect(cell.rectangle.topLeft(), cells.at(area.rightBottom).rectangle.bottomRight());
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c) {
+                area.cells.append(r * columns + c);
+                inAreas.insert(r * columns + c);
+            }
+        }
+        areas.append(area);
+    }
     dragging = false;
     redraw(-1);
     update();

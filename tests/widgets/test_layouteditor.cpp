@@ -284,6 +284,42 @@ TEST_F(CanvasTest, LoadLayoutRebuildsCellsAndAreas)
     }
 }
 
+TEST_F(CanvasTest, WindowsWithoutStoredAreasAreStillDissolved)
+{
+    // A layout file need not list the editor's merged blocks: a 2 x 2 window
+    // at cell 0 arrives with no area. Merging over part of it, or unmerging
+    // it, must still leave one window per cell, or the saved layout would be
+    // refused when the file is read again.
+    QList<ScreenCell> stored;
+    for (int i = 0; i < 9; ++i)
+        stored.append(ScreenCell());
+    stored[0].rowSpan = stored[0].columnSpan = 2;
+    for (int i : {1, 3, 4})
+        stored[i].value = 0;
+
+    struct Case {
+        const char *what;
+        QPoint from, to;
+        bool merge;
+    };
+    const Case cases[] = {
+        {"merge over cells 4 and 5", QPoint(300, 200), QPoint(500, 200), true},
+        {"merge over cells 2 and 1", QPoint(500, 50), QPoint(300, 50), true},
+        {"unmerge at cell 3", QPoint(50, 200), QPoint(60, 210), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(canvas.loadLayout(stored, QStringLiteral("Hall"), 3, 3, {}));
+        drag(&canvas, c.from, c.to);
+        if (c.merge)
+            canvas.mergeSelection();
+        else
+            canvas.unmergeSelection();
+        expectValidGrid();
+        EXPECT_EQ(fieldsOf(canvas.cells.at(0)).rowSpan, 1);
+    }
+}
+
 TEST_F(CanvasTest, DragPaintsBandThenSelectionInThemeColour)
 {
     struct Case {
