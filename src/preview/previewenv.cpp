@@ -1,5 +1,7 @@
 #include "previewenv.h"
 
+#include <algorithm>
+
 #include "device_login_mode.h"
 #include "devicerecordenv.h"
 #include "deviceiteminfo.h"
@@ -102,13 +104,44 @@ QList<ydChannelData *> YdPreviewEnv::channelsOfDevice(const DeviceIteminfo *devi
     return out;
 }
 
+namespace {
+// The groups of the shared tree that hold channels themselves, in tree order
+// (a group before the groups under it).
+void collectChannelGroups(const ydItemData *item, QList<quint64> &out)
+{
+    const QList<ydItemData *> &children = item->children();
+    const bool holdsChannels = std::any_of(children.begin(), children.end(),
+                                           [](const ydItemData *c) { return c->itemType() == 4; });
+    if (holdsChannels && item->itemType() == 3 && !out.contains(item->id()))
+        out.append(item->id());
+    for (const ydItemData *child : children)
+        if (child->itemType() != 4)
+            collectChannelGroups(child, out);
+}
+} // namespace
+
 QList<quint64> YdPreviewEnv::rootGroups()
 {
     QList<quint64> out;
+    if (ydTreeModel *m = ydTreeModel::instance()) {
+        if (m->rootItem())
+            collectChannelGroups(m->rootItem(), out);
+        if (!out.isEmpty())
+            return out;
+    }
     for (ydChannelData *c : m_channels)
         if (!out.contains(c->row.GroupID))
             out.append(c->row.GroupID);
     return out;
+}
+
+QString YdPreviewEnv::groupName(quint64 groupId)
+{
+    if (ydTreeModel *m = ydTreeModel::instance())
+        if (ydGroupData *g = m->findGroup(groupId))
+            if (!g->name().isEmpty())
+                return g->name();
+    return QString::number(groupId);
 }
 
 void YdPreviewEnv::addDevice(DeviceIteminfo *device)

@@ -45,6 +45,8 @@ public:
     // channels by their group id.
     virtual QList<ydChannelData *> channelsOfGroup(quint64 groupId);
     virtual QList<quint64> rootGroups();
+    // The shown name of a group of the shared tree (its id when unknown).
+    virtual QString groupName(quint64 groupId);
     // The channels of a device, by channel number.
     virtual QList<ydChannelData *> channelsOfDevice(const DeviceIteminfo *device);
 

@@ -3,6 +3,7 @@
 #include "previewdrag.h"
 #include "previewenv.h"
 #include "ydchanneldata.h"
+#include "ydtreemodel.h"
 
 #include <QHeaderView>
 
@@ -29,6 +30,9 @@ PreviewTree::PreviewTree(QWidget *parent) : QTreeWidget(parent)
             emit clickGroup(id, type);
         }
     });
+    // The shared tree is built (or changed) after the page may exist.
+    if (ydTreeModel *model = ydTreeModel::instance())
+        connect(model, &ydTreeModel::sendrefreshmodelsig, this, &PreviewTree::reload);
     reload();
 }
 
@@ -39,7 +43,7 @@ void PreviewTree::reload()
     for (quint64 g : env->rootGroups()) {
         auto *group = new QTreeWidgetItem(this);
         const QList<ydChannelData *> channels = env->channelsOfGroup(g);
-        group->setText(0, channels.isEmpty() ? QString::number(g) : QStringLiteral("group %1").arg(g));
+        group->setText(0, env->groupName(g));
         group->setData(0, kTypeRole, 3);
         group->setData(0, kIdRole, g);
         for (ydChannelData *ch : channels) {
