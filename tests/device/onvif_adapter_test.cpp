@@ -417,6 +417,24 @@ TEST_F(OnvifRoad, PtzMovesAndPresetsReachTheDevice)
     EXPECT_TRUE(lastBody("GotoPreset").contains("10000")) << lastBody("GotoPreset").toStdString();
 }
 
+// A cruise names its channel as an unsigned number: a negative one is refused
+// before anything reaches the device, never run on channel 0 instead.
+TEST_F(OnvifRoad, CruiseOnANegativeChannelIsRefused)
+{
+    ASSERT_TRUE(startSim());
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(loggedIn());
+    for (const char *type : {"cruise", "ptzcruise"}) {
+        SCOPED_TRACE(type);
+        onvifCmd("clear");
+        const std::string json = std::string("{\"ptz type\": \"") + type +
+                                 "\", \"flag\": \"start\", \"channel\": -1, \"speed\": 3, \"time\": 5}";
+        EXPECT_EQ(sdk_ptz_control(kOnvif, context, json.c_str()), -1);
+        // The keep-alive may talk to the device meanwhile; no tour request may.
+        EXPECT_TRUE(ops().filter("Tour").isEmpty()) << ops().join(",").toStdString();
+    }
+}
+
 TEST_F(OnvifRoad, DeviceSnapshotIsStoredByTheLibrary)
 {
     ASSERT_TRUE(startSim({{"snapshot", "JPEG-FROM-CAMERA"}}));

@@ -139,8 +139,11 @@ int preset(onvif_device &d, const Json::Value &v)
 
 int cruise(onvif_device &d, const Json::Value &v)
 {
-    const unsigned channel = as_uint(v["channel"]);
-    if (int32_t(channel) < 0 || !connected(d))
+    // A negative channel, or one of the wrong type, is refused rather than
+    // read as channel 0: the tour would start on another camera.
+    const Json::Value &ch = v["channel"];
+    const unsigned channel = as_uint(ch);
+    if ((!ch.isNull() && !ch.isUInt()) || int32_t(channel) < 0 || !connected(d))
         return -1;
     ptz_record rec;
     rec.put32(0, int32_t(channel));
