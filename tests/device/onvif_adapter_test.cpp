@@ -247,6 +247,9 @@ TEST_F(OnvifRoad, BadRequestsAndNullContexts)
         {"parameter query not JSON", sdk_query_vendor_param(kOnvif, c, "x", nullptr, 0), -3},
         {"stop of no preview", sdk_stop_preview(kOnvif, nullptr), -5},
         {"sound of no preview", sdk_play_open_sound(kOnvif, nullptr), -5},
+        // Seek and speed control are not served for live ONVIF sessions.
+        {"seek is not served", sdk_play_seek(kOnvif, nullptr, "{}"), -1},
+        {"play control is not served", sdk_play_control(kOnvif, nullptr, "{}"), -1},
         {"LAN search without callback", sdk_start_lan_search(kOnvif, "{}", nullptr, nullptr), -1},
         {"talk is not served", sdk_start_talk(kOnvif, c, "{}", nullptr, nullptr) == nullptr ? -1 : 0, -1},
     };
