@@ -6,6 +6,7 @@
 #include "session_fixture.h"
 #include "rtsp_server_fixture.h"
 
+#include "onvif_device.h"
 #include "yd_onvifs.h"
 #include "ydplay.h"
 #include "yddev.h"
@@ -585,6 +586,32 @@ TEST(OnvifRoadSearch, WsDiscoveryFindsRenderAsLanSearchResults)
     EXPECT_EQ(v["manufacture"].asString(), "ZEZ");
     EXPECT_EQ(v["p2p id"].asString(), "");
     EXPECT_TRUE(v["network mode"].isString());
+}
+
+// A found device's texts are read within their own fields: a text that fills
+// its field ends there and never runs into the number that follows it.
+TEST(OnvifLanRecord, TextsStayWithinTheirFields)
+{
+    unsigned char rec[452] = {};
+    auto put = [&](size_t off, const std::string &text) { std::memcpy(rec + off, text.data(), text.size()); };
+    const std::string version(36, 'V'), name(36, 'N'), type(28, 'T');
+    put(128, type);
+    put(164, version);
+    put(200, "1234"); // device id, not reported for ONVIF finds
+    put(204, name);
+    put(240, "a0-b1-c2-d3-e4-f5");
+    put(282, "-P2P");
+    const Json::Value v = parse(ydo::lan_search_json(rec));
+    struct Case {
+        const char *key;
+        std::string expected;
+    } cases[] = {
+        {"device type", type}, {"device version", version}, {"device name", name},
+        {"mac addr", "a0-b1-c2-d3-e4-f5"}, {"p2p id", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(v[c.key].asString(), c.expected) << c.key;
+    EXPECT_FALSE(v.isMember("device id"));
 }
 
 // The same device-object code as the maker's devices serves a camera of

@@ -200,7 +200,14 @@ void on_search_result(const search_result *found, void *user)
         return;
     }
     static_assert(sizeof(search_result) >= 452, "LAN search record");
-    const record_fields r{reinterpret_cast<const unsigned char *>(found)};
+    ctx->callback(lan_search_json(reinterpret_cast<const unsigned char *>(found)).c_str(), ctx->user);
+}
+
+} // namespace
+
+std::string lan_search_json(const unsigned char *record)
+{
+    const record_fields r{record};
     Json::Value o(Json::objectValue);
     o["ip"] = r.text(0, 16);
     o["netmask"] = r.text(52, 16);
@@ -212,7 +219,7 @@ void on_search_result(const search_result *found, void *user)
     o["network mode"] = network_mode(r.get<uint32_t>(124));
     o["device type"] = r.text(128, 28);
     o["device type ull"] = Json::UInt64(r.get<uint64_t>(156));
-    o["device version"] = r.text(164, 40);
+    o["device version"] = r.text(164, 36); // the device id follows at 200
     o["device name"] = r.text(204, 36);
     o["mac addr"] = r.text(240, 36);
     o["channel number"] = r.get<uint32_t>(276);
@@ -221,10 +228,8 @@ void on_search_result(const search_result *found, void *user)
     o["manufacture"] = r.text(320, 32);
     o["analogy channel number"] = int(int8_t(r.r[354]));
     o["sys_channel_num"] = r.get<uint32_t>(392);
-    ctx->callback(write_styled(o).c_str(), ctx->user);
+    return write_styled(o);
 }
-
-} // namespace
 
 // The fronts are defined inside the namespace to reach its helpers; C
 // linkage gives them their global names.
