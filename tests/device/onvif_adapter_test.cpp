@@ -6,6 +6,7 @@
 #include "session_fixture.h"
 #include "rtsp_server_fixture.h"
 
+#include "onvif_device.h"
 #include "yd_onvifs.h"
 #include "ydplay.h"
 #include "yddev.h"
@@ -247,6 +248,9 @@ TEST_F(OnvifRoad, BadRequestsAndNullContexts)
         {"parameter query not JSON", sdk_query_vendor_param(kOnvif, c, "x", nullptr, 0), -3},
         {"stop of no preview", sdk_stop_preview(kOnvif, nullptr), -5},
         {"sound of no preview", sdk_play_open_sound(kOnvif, nullptr), -5},
+        // Seek and speed control are not served for live ONVIF sessions.
+        {"seek is not served", sdk_play_seek(kOnvif, nullptr, "{}"), -1},
+        {"play control is not served", sdk_play_control(kOnvif, nullptr, "{}"), -1},
         {"LAN search without callback", sdk_start_lan_search(kOnvif, "{}", nullptr, nullptr), -1},
         {"talk is not served", sdk_start_talk(kOnvif, c, "{}", nullptr, nullptr) == nullptr ? -1 : 0, -1},
     };
@@ -417,6 +421,24 @@ TEST_F(OnvifRoad, PtzMovesAndPresetsReachTheDevice)
     EXPECT_TRUE(lastBody("GotoPreset").contains("10000")) << lastBody("GotoPreset").toStdString();
 }
 
+// A cruise names its channel as an unsigned number: a negative one is refused
+// before anything reaches the device, never run on channel 0 instead.
+TEST_F(OnvifRoad, CruiseOnANegativeChannelIsRefused)
+{
+    ASSERT_TRUE(startSim());
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(loggedIn());
+    for (const char *type : {"cruise", "ptzcruise"}) {
+        SCOPED_TRACE(type);
+        onvifCmd("clear");
+        const std::string json = std::string("{\"ptz type\": \"") + type +
+                                 "\", \"flag\": \"start\", \"channel\": -1, \"speed\": 3, \"time\": 5}";
+        EXPECT_EQ(sdk_ptz_control(kOnvif, context, json.c_str()), -1);
+        // The keep-alive may talk to the device meanwhile; no tour request may.
+        EXPECT_TRUE(ops().filter("Tour").isEmpty()) << ops().join(",").toStdString();
+    }
+}
+
 TEST_F(OnvifRoad, DeviceSnapshotIsStoredByTheLibrary)
 {
     ASSERT_TRUE(startSim({{"snapshot", "JPEG-FROM-CAMERA"}}));
@@ -564,6 +586,32 @@ TEST(OnvifRoadSearch, WsDiscoveryFindsRenderAsLanSearchResults)
     EXPECT_EQ(v["manufacture"].asString(), "ZEZ");
     EXPECT_EQ(v["p2p id"].asString(), "");
     EXPECT_TRUE(v["network mode"].isString());
+}
+
+// A found device's texts are read within their own fields: a text that fills
+// its field ends there and never runs into the number that follows it.
+TEST(OnvifLanRecord, TextsStayWithinTheirFields)
+{
+    unsigned char rec[452] = {};
+    auto put = [&](size_t off, const std::string &text) { std::memcpy(rec + off, text.data(), text.size()); };
+    const std::string version(36, 'V'), name(36, 'N'), type(28, 'T');
+    put(128, type);
+    put(164, version);
+    put(200, "1234"); // device id, not reported for ONVIF finds
+    put(204, name);
+    put(240, "a0-b1-c2-d3-e4-f5");
+    put(282, "-P2P");
+    const Json::Value v = parse(ydo::lan_search_json(rec));
+    struct Case {
+        const char *key;
+        std::string expected;
+    } cases[] = {
+        {"device type", type}, {"device version", version}, {"device name", name},
+        {"mac addr", "a0-b1-c2-d3-e4-f5"}, {"p2p id", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(v[c.key].asString(), c.expected) << c.key;
+    EXPECT_FALSE(v.isMember("device id"));
 }
 
 // The same device-object code as the maker's devices serves a camera of

@@ -245,15 +245,13 @@ int sdk_switch_stream(int loginType, void *instance, const char *json)
 
 int sdk_play_seek(int loginType, void *instance, const char *json)
 {
-    if (onvif(loginType))
-        return onvif_api_play_seek(instance, json);
+    // Live ONVIF sessions have nothing to seek or slow down: not served.
     return maker(loginType) ? wrapper_play_seek(instance, json) : -1;
 }
 
 int sdk_play_control(int loginType, void *instance, const char *json)
 {
-    if (onvif(loginType))
-        return onvif_api_play_control(instance, json);
+    // Live ONVIF sessions have nothing to seek or slow down: not served.
     return maker(loginType) ? wrapper_play_control(instance, json) : -1;
 }
 

@@ -21,8 +21,6 @@ int onvif_api_query_abilities(void *context, char *buffer, unsigned size);
 void *onvif_api_start_preview(const preview_request *request);
 int onvif_api_stop_preview(void *instance);
 int onvif_api_switch_stream(void *instance, const char *json);
-int onvif_api_play_seek(void *instance, const char *json);
-int onvif_api_play_control(void *instance, const char *json);
 int onvif_api_play_open_sound(void *instance);
 int onvif_api_play_close_sound(void *instance);
 int onvif_api_play_set_volume(void *instance, unsigned volume);

@@ -132,4 +132,8 @@ int read_request(void *context, const char *json, Json::Value &v);
 // Copies `text` without a terminating zero when it fits `size`: 0, else -6.
 int copy_reply(const std::string &text, char *buffer, int size);
 
+// The LAN search JSON of one found-device record (the maker's 452-byte
+// layout), with the keys a WS-Discovery find can carry.
+std::string lan_search_json(const unsigned char *record);
+
 } // namespace ydo

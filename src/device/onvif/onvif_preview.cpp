@@ -309,8 +309,6 @@ int onvif_api_stop_preview(void *instance)
     return inst(instance)->call
 
 int onvif_api_switch_stream(void *instance, const char *json) { ONVIF_INSTANCE_FRONT(switch_stream(json)); }
-int onvif_api_play_seek(void *instance, const char *json) { ONVIF_INSTANCE_FRONT(seek(json)); }
-int onvif_api_play_control(void *instance, const char *json) { ONVIF_INSTANCE_FRONT(play_control(json)); }
 int onvif_api_play_open_sound(void *instance) { ONVIF_INSTANCE_FRONT(open_sound()); }
 int onvif_api_play_close_sound(void *instance) { ONVIF_INSTANCE_FRONT(close_sound()); }
 int onvif_api_play_set_volume(void *instance, unsigned volume) { ONVIF_INSTANCE_FRONT(set_volume(volume)); }

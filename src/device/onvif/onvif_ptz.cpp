@@ -139,8 +139,11 @@ int preset(onvif_device &d, const Json::Value &v)
 
 int cruise(onvif_device &d, const Json::Value &v)
 {
-    const unsigned channel = as_uint(v["channel"]);
-    if (int32_t(channel) < 0 || !connected(d))
+    // A negative channel, or one of the wrong type, is refused rather than
+    // read as channel 0: the tour would start on another camera.
+    const Json::Value &ch = v["channel"];
+    const unsigned channel = as_uint(ch);
+    if ((!ch.isNull() && !ch.isUInt()) || int32_t(channel) < 0 || !connected(d))
         return -1;
     ptz_record rec;
     rec.put32(0, int32_t(channel));
@@ -197,7 +200,14 @@ void on_search_result(const search_result *found, void *user)
         return;
     }
     static_assert(sizeof(search_result) >= 452, "LAN search record");
-    const record_fields r{reinterpret_cast<const unsigned char *>(found)};
+    ctx->callback(lan_search_json(reinterpret_cast<const unsigned char *>(found)).c_str(), ctx->user);
+}
+
+} // namespace
+
+std::string lan_search_json(const unsigned char *record)
+{
+    const record_fields r{record};
     Json::Value o(Json::objectValue);
     o["ip"] = r.text(0, 16);
     o["netmask"] = r.text(52, 16);
@@ -209,7 +219,7 @@ void on_search_result(const search_result *found, void *user)
     o["network mode"] = network_mode(r.get<uint32_t>(124));
     o["device type"] = r.text(128, 28);
     o["device type ull"] = Json::UInt64(r.get<uint64_t>(156));
-    o["device version"] = r.text(164, 40);
+    o["device version"] = r.text(164, 36); // the device id follows at 200
     o["device name"] = r.text(204, 36);
     o["mac addr"] = r.text(240, 36);
     o["channel number"] = r.get<uint32_t>(276);
@@ -218,10 +228,8 @@ void on_search_result(const search_result *found, void *user)
     o["manufacture"] = r.text(320, 32);
     o["analogy channel number"] = int(int8_t(r.r[354]));
     o["sys_channel_num"] = r.get<uint32_t>(392);
-    ctx->callback(write_styled(o).c_str(), ctx->user);
+    return write_styled(o);
 }
-
-} // namespace
 
 // The fronts are defined inside the namespace to reach its helpers; C
 // linkage gives them their global names.
