@@ -30,7 +30,7 @@ const QList<PageInfo> &table()
         {6, "Device_Management", "home/Header/DeviceTab", 843, PageRight::Devices},
         {7, "Alarm_Config", "home/Header/AlarmConfigTab", 629, PageRight::AlarmConfig},
         {8, "Cruise_Setting", "home/Header/CruiseTab", 630, PageRight::None},
-        {9, "Account_Management", "home/Header/AccountTab", 631, PageRight::Administrator},
+        {9, "Account_Management", "home/Header/AccountTab", 631, PageRight::Account},
         {10, "Local_Record", "home/Header/RecordTab", 1042, PageRight::None},
         {11, "System_Config", "home/Header/SystemTab", 276, PageRight::Administrator},
         {12, "Intelligent_Search", "home/Header/IntelligentTab", 632, PageRight::None},
@@ -90,6 +90,7 @@ bool currentUserMayOpen(int index)
     switch (info->right) {
     case PageRight::None: return true;
     case PageRight::Administrator: return user->Type != 1;
+    case PageRight::Account: return true;
     case PageRight::Logs: return r->canManageLogs();
     case PageRight::Devices: return r->canManageDevices();
     case PageRight::AlarmConfig: return r->canConfigureAlarms();

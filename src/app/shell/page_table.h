@@ -16,6 +16,8 @@ constexpr int kPageCount = 23;
 enum class PageRight {
     None,           // any logged-in user
     Administrator,  // an account that is not a normal user
+    Account,        // any logged-in account: the account page itself limits a normal user
+                    // to changing their own password
     Logs,
     Devices,
     AlarmConfig,

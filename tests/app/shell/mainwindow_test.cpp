@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, PagesNeedTheUsersRights)
     QTest::keyClick(window.get(), Qt::Key_F8);
     EXPECT_EQ(current(), "YdHomepage");
     EXPECT_EQ(lastToast(), "This user has no right to log in.");
-    for (int refused : {6, 9, 11}) {
+    for (int refused : {6, 11}) {
         window->openSubWindow(refused);
         EXPECT_EQ(current(), "YdHomepage") << refused;
         EXPECT_EQ(lastToast(), "You have no right to open this page.");
@@ -138,9 +138,12 @@ TEST_F(MainWindowTest, PagesNeedTheUsersRights)
     QTest::keyClick(window.get(), Qt::Key_F5);   // system configuration
     EXPECT_EQ(current(), "YdHomepage");
     EXPECT_EQ(window->titleBar()->count(), tabs);
-    // What needs no right opens.
+    // What needs no right opens; so does the account page, where a normal
+    // user changes their own password (adding and deleting stay disabled).
     window->openSubWindow(2);
     EXPECT_EQ(current(), "Local_PlayBack");
+    window->openSubWindow(9);
+    EXPECT_EQ(current(), "Account_Management");
 }
 
 TEST_F(MainWindowTest, ThePageTableMakesEachPageOnce)

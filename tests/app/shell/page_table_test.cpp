@@ -30,7 +30,7 @@ TEST_F(PageRights, EachPageAsksForItsRight)
         bool super, normal, nobody;
     } cases[] = {
         {0, true, true, true},     {1, true, true, true},       {3, true, true, false},
-        {6, true, true, false},    {7, true, false, false},     {9, true, false, false},
+        {6, true, true, false},    {7, true, false, false},     {9, true, true, false},
         {11, true, false, false},  {13, true, false, false},    {15, true, false, false},
         {16, true, false, false},  {18, true, false, false},    {19, true, false, false},
         {20, true, false, false},  {21, true, false, false},    {22, true, false, false},
