@@ -3,6 +3,7 @@
 // sheet), saved under the build folder; each must have its size and show more
 // than a flat fill.
 #include "test_env.h"
+#include "screenshot_fixture.h"
 
 #include "dialog_base.h"
 #include "widget_dialogbase.h"
@@ -21,20 +22,8 @@
 
 namespace {
 
-class Screenshots : public ::testing::Test {
+class Screenshots : public ScreenshotTest {
 protected:
-    void SetUp() override
-    {
-        m_oldSheet = qApp->styleSheet();
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QFile qss(QStringLiteral(":/qss/widgets.qss"));
-        ASSERT_TRUE(qss.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
-        m_dir = yd::test::binDir() + QStringLiteral("/../screenshots");
-        QDir().mkpath(m_dir);
-    }
-    void TearDown() override { qApp->setStyleSheet(m_oldSheet); }
-
     // Saves the widget's picture and checks its size and that it is not flat.
     void shoot(QWidget *w, const QString &name, const QSize &expected)
     {
@@ -55,8 +44,6 @@ protected:
     }
 
     TestWidgetsEnv env;
-    QString m_oldSheet;
-    QString m_dir;
 };
 
 TEST_F(Screenshots, DialogFrameAndConfirmationBox)

@@ -2,6 +2,7 @@
 // delegate family in the program's look, saved under build/screenshots; each
 // must have its size and show more than a flat fill.
 #include "test_env.h"
+#include "screenshot_fixture.h"
 
 #include "presetcruisedelegate.h"
 #include "ydattendancedelegates.h"
@@ -46,20 +47,8 @@ int windowCount(const ydCustomScreen &canvas)
     return n;
 }
 
-class WidgetScreens : public ::testing::Test {
+class WidgetScreens : public ScreenshotTest {
 protected:
-    void SetUp() override
-    {
-        m_oldSheet = qApp->styleSheet();
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QFile qss(QStringLiteral(":/qss/widgets.qss"));
-        ASSERT_TRUE(qss.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
-        m_dir = yd::test::binDir() + QStringLiteral("/../screenshots");
-        QDir().mkpath(m_dir);
-    }
-    void TearDown() override { qApp->setStyleSheet(m_oldSheet); }
-
     void shoot(QWidget *w, const QString &name, const QSize &expected)
     {
         w->show();
@@ -85,8 +74,6 @@ protected:
     }
 
     TestWidgetsEnv env;
-    QString m_oldSheet;
-    QString m_dir;
 };
 
 TEST_F(WidgetScreens, WeeklyScheduleBoard)
