@@ -394,6 +394,12 @@ void ydTreeModel::dragInModRes(QModelIndex source, QModelIndex target)
     const bool onChannel = tt == YdItemType::Channel;
     if (onChannel && !pt)
         return;
+    // A group never goes below itself: the stored parent would then lie in
+    // its own subtree, and the whole subtree would be lost at the next load.
+    if (sGroup)
+        for (ydItemData *a = t; a; a = a->parentItem())
+            if (a == s)
+                return;
     const quint64 newParent = onChannel ? static_cast<ydChannelData *>(t)->row.GroupID : t->id();
     // Write the row first; a failed write moves nothing.
     if (sGroup) {
