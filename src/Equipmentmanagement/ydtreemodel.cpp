@@ -119,6 +119,17 @@ void ydTreeModel::adoptLoadedChannels()
     }
 }
 
+namespace {
+// The top groups show the program's own names, not their rows' names; a
+// text table that lacks the text leaves the row's name rather than none.
+void setTopGroupName(ydGroupData *group, int text)
+{
+    const QString name = languageText(text);
+    if (!name.isEmpty())
+        group->setName(name);
+}
+} // namespace
+
 void ydTreeModel::buildTree()
 {
     if (!m_buildPending)
@@ -127,6 +138,8 @@ void ydTreeModel::buildTree()
     if (!top)
         return;
     if (!m_root->children().contains(top)) {
+        if (YdTreeEnv::switches().addAndOpen)
+            setTopGroupName(top, 2624);
         top->setItemType(YdItemType::DefaultGroup);
         top->offline = 0;
         top->faceCapability = 1;
@@ -137,6 +150,7 @@ void ydTreeModel::buildTree()
     if (!custom)
         return;
     if (!m_root->children().contains(custom)) {
+        setTopGroupName(custom, 1721);
         custom->setItemType(YdItemType::CustomRoot);
         custom->offline = 0;
         custom->faceCapability = 1;
