@@ -119,6 +119,17 @@ void ydTreeModel::adoptLoadedChannels()
     }
 }
 
+namespace {
+// The top groups show the program's own names, not their rows' names; a
+// text table that lacks the text leaves the row's name rather than none.
+void setTopGroupName(ydGroupData *group, int text)
+{
+    const QString name = languageText(text);
+    if (!name.isEmpty())
+        group->setName(name);
+}
+} // namespace
+
 void ydTreeModel::buildTree()
 {
     if (!m_buildPending)
@@ -127,6 +138,8 @@ void ydTreeModel::buildTree()
     if (!top)
         return;
     if (!m_root->children().contains(top)) {
+        if (YdTreeEnv::switches().addAndOpen)
+            setTopGroupName(top, 2624);
         top->setItemType(YdItemType::DefaultGroup);
         top->offline = 0;
         top->faceCapability = 1;
@@ -137,6 +150,7 @@ void ydTreeModel::buildTree()
     if (!custom)
         return;
     if (!m_root->children().contains(custom)) {
+        setTopGroupName(custom, 1721);
         custom->setItemType(YdItemType::CustomRoot);
         custom->offline = 0;
         custom->faceCapability = 1;
@@ -394,6 +408,12 @@ void ydTreeModel::dragInModRes(QModelIndex source, QModelIndex target)
     const bool onChannel = tt == YdItemType::Channel;
     if (onChannel && !pt)
         return;
+    // A group never goes below itself: the stored parent would then lie in
+    // its own subtree, and the whole subtree would be lost at the next load.
+    if (sGroup)
+        for (ydItemData *a = t; a; a = a->parentItem())
+            if (a == s)
+                return;
     const quint64 newParent = onChannel ? static_cast<ydChannelData *>(t)->row.GroupID : t->id();
     // Write the row first; a failed write moves nothing.
     if (sGroup) {

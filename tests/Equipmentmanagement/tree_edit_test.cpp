@@ -111,6 +111,34 @@ TEST_F(TreeEditTest, DragMovesAfterTheRowIsWrittenAndViewsSeeTheSameMove)
     EXPECT_EQ(column("SELECT parentID FROM TGroup WHERE ID = ?", {groupB}).toULongLong(), 2u);
 }
 
+TEST_F(TreeEditTest, GroupDroppedIntoItsOwnSubtreeIsRefusedBeforeItsRowIsWritten)
+{
+    // A group whose stored parent lies below it would drop out of the tree
+    // with its whole subtree at the next start-up.
+    const QList<quint64> a = channelIdsOf(groupA);
+    struct Case {
+        const char *what;
+        ydItemData *target;
+    };
+    const Case cases[] = {
+        {"itself", tree->findGroup(folder)},
+        {"a group below it", tree->findGroup(groupA)},
+        {"a channel below it", tree->findChannelById(a[1], 0)},
+    };
+    ydGroupData *site = tree->findGroup(folder);
+    ydItemData *top = site->parentItem();
+    const int row = top->rowOfChild(site);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        tree->dragInModRes(tree->modelIndexOf(site), tree->modelIndexOf(c.target));
+        EXPECT_EQ(site->parentId, 1u);
+        EXPECT_EQ(site->parentItem(), top);
+        EXPECT_EQ(top->rowOfChild(site), row);
+        EXPECT_EQ(column("SELECT parentID FROM TGroup WHERE ID = ?", {folder}).toULongLong(), 1u);
+    }
+    EXPECT_TRUE(tenv.itemLogs.isEmpty());
+}
+
 TEST_F(TreeEditTest, RefusedRowWriteLeavesTheTreeAsItWas)
 {
     exec("CREATE TRIGGER refuse BEFORE UPDATE ON TGroupChannel BEGIN SELECT RAISE(ABORT, 'refused'); END");

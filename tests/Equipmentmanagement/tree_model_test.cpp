@@ -5,6 +5,8 @@
 #include "ydtreemodelproxy.h"
 #include "yd_clock.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 using treetest::TreeTest;
@@ -57,6 +59,59 @@ TEST_F(TreeLoadTest, LoadBuildsBranchesInNameOrderWithChannelsAfterSubgroups)
     // A second build changes nothing.
     tree->buildTree();
     EXPECT_EQ(root->childCount(), 2);
+}
+
+TEST_F(TreeLoadTest, TopGroupsShowTheProgramsNamesNotTheRows)
+{
+    // The shipped table and one that holds both texts.
+    const QString shipped = yd::test::binDir() + "/Language/ENU.xml";
+    struct Restore {
+        QString table;
+        ~Restore() { loadLanguageTable(table); }
+    } restore{shipped};
+    QFile in(shipped);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(in.readAll());
+    auto tableWith = [&](const QString &custom, const QString &all) {
+        QString t = xml;
+        t.replace(QRegularExpression(R"(<string n="1721"(/>|>[^<]*</string>))"), custom);
+        t.replace(QRegularExpression(R"(<string n="2624"(/>|>[^<]*</string>))"), all);
+        const QString path = dir.path() + QStringLiteral("/texts%1.xml").arg(qHash(t));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(t.toUtf8()) > 0);
+        return path;
+    };
+    const QString filled = tableWith(R"(<string n="1721">Custom groups</string>)",
+                                     R"(<string n="2624">All devices</string>)");
+    const QString empty = tableWith(R"(<string n="1721"/>)", R"(<string n="2624"/>)");
+    const QString defaultRow = exec("SELECT Name FROM TGroup WHERE ID = 1").toString();
+    const QString customRow = exec("SELECT Name FROM TGroup WHERE ID = 2").toString();
+    struct Case {
+        QString table;
+        bool addAndOpen;
+        QString defaultName, customName;
+    };
+    const QList<Case> cases{
+        {filled, false, defaultRow, "Custom groups"},
+        {filled, true, "All devices", "Custom groups"},
+        // A table without the texts keeps the rows' names rather than none.
+        {empty, true, defaultRow, customRow},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.addAndOpen);
+        loadLanguageTable(c.table);
+        YdTreeEnv::switches().addAndOpen = c.addAndOpen;
+        loadAll();
+        YdTreeEnv::switches().addAndOpen = false;
+        ydGroupData *root = tree->rootItem();
+        ASSERT_EQ(root->childCount(), 2);
+        EXPECT_EQ(root->childAt(0)->name(), c.defaultName);
+        EXPECT_EQ(tree->data(tree->modelIndexOf(tree->customRoot()), Qt::DisplayRole).toString(), c.customName);
+        testers.clear();
+        tree.reset();
+        list.reset();
+        receiver.seen.clear();
+    }
 }
 
 TEST_F(TreeLoadTest, ChannelLookupsByFilterAndBranch)
