@@ -38,8 +38,11 @@ QDateTime logPurgeCutoff(const QDateTime &now, int keeping)
 
 qint64 msUntilNextMidnight(const QDateTime &now)
 {
+    // Whole seconds, rounded up: the precise timer must not expire a
+    // fraction before midnight, where the run would use the old day's cut-off
+    // and re-arm itself for 0 ms until midnight passes.
     const QDateTime next(now.date().addDays(1), QTime(0, 0));
-    return now.secsTo(next) * 1000;
+    return (now.msecsTo(next) + 999) / 1000 * 1000;
 }
 
 void purgeOldLogs()

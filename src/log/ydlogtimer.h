@@ -26,7 +26,7 @@ private:
 // Cut-off of a purge at `now` with the keeping setting `keeping` (0: 7 days,
 // 1: 15 days, 2: 30 days, anything else 7 days): rows at or before it go.
 QDateTime logPurgeCutoff(const QDateTime &now, int keeping);
-// Milliseconds from `now` to the next midnight, in whole seconds.
+// Milliseconds from `now` to the next midnight, in whole seconds rounded up.
 qint64 msUntilNextMidnight(const QDateTime &now);
 // Deletes the old rows of the three logs (without waiting) and arms the log
 // timer for the next midnight.

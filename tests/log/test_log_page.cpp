@@ -11,6 +11,7 @@
 #include "ydlogpage.h"
 #include "ydalarmlogtable.h"
 #include "ydsystemlogtable.h"
+#include "ydxlsxdocument.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -362,4 +363,24 @@ TEST(LogPageStatic, ExportFileNameAndLogTimes)
     };
     for (const Case &c : cases)
         EXPECT_EQ(YdLogPage::parseLogTime(QString::fromLatin1(c.text)), c.want) << c.text;
+}
+
+TEST(LogWorkbook, ACellTheFormatRefusesFailsTheSave)
+{
+    // A sheet ends at row 1048576 and a cell holds at most 32767 characters:
+    // a row the format refuses must not vanish from a workbook reported saved.
+    yd::test::TempDir dir;
+    struct Case {
+        int row;
+        int length;
+        bool saved;
+    } cases[] = {{1048576, 10, true}, {1048577, 10, false}, {2, 32767, true}, {2, 32768, false}};
+    for (const Case &c : cases) {
+        const QString path = dir.file(QStringLiteral("w%1_%2.xlsx").arg(c.row).arg(c.length));
+        YdXlsxDocument doc;
+        doc.write(1, 1, QStringLiteral("head"));
+        doc.write(c.row, 1, QString(c.length, QLatin1Char('a')));
+        EXPECT_EQ(doc.saveAs(path), c.saved) << c.row << " " << c.length;
+        EXPECT_EQ(QFileInfo::exists(path), c.saved) << "no partial workbook is left behind";
+    }
 }

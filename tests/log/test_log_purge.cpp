@@ -22,7 +22,18 @@ TEST(LogPurgeCutoff, ByKeepingSetting)
         EXPECT_EQ(logPurgeCutoff(now, c.keeping), QDateTime(c.cut, QTime(0, 0))) << c.keeping;
     EXPECT_EQ(msUntilNextMidnight(now), 14LL * 3600 * 1000);
     EXPECT_EQ(msUntilNextMidnight(QDateTime(QDate(2024, 3, 20), QTime(0, 0, 30))), (24LL * 3600 - 30) * 1000);
-    EXPECT_EQ(msUntilNextMidnight(QDateTime(QDate(2024, 3, 20), QTime(23, 59, 59, 500))), 0);
+    // Part of a second is rounded up: the run falls at or after midnight,
+    // never before it (nor is the timer armed for 0 ms).
+    struct Wait {
+        QTime at;
+        qint64 ms;
+    } waits[] = {{QTime(23, 59, 59, 500), 1000}, {QTime(10, 0, 0, 700), (14LL * 3600) * 1000},
+                 {QTime(23, 59, 59, 999), 1000}, {QTime(0, 0, 0, 1), 24LL * 3600 * 1000}};
+    for (const Wait &w : waits) {
+        const QDateTime at(QDate(2024, 3, 20), w.at);
+        EXPECT_EQ(msUntilNextMidnight(at), w.ms) << w.at.toString("hh:mm:ss.zzz").toStdString();
+        EXPECT_GE(at.addMSecs(msUntilNextMidnight(at)), QDateTime(QDate(2024, 3, 21), QTime(0, 0)));
+    }
 }
 
 class LogPurge : public LogTest {
@@ -99,4 +110,19 @@ TEST_F(LogPurge, TimerFiresAtMidnightAndRearms)
     QMetaObject::invokeMethod(timer.timer(), "timeout");
     EXPECT_EQ(left("TSystemLog"), QStringLiteral("2024-03-20 09:00:00"));
     EXPECT_EQ(timer.timer()->interval(), 24 * 3600 * 1000);
+}
+
+TEST_F(LogPurge, StartUpWithinASecondRunsTheMidnightPurgeAfterMidnight)
+{
+    // Started at 10:00:00.700: the expiry must bring the new day's cut-off
+    // and arm the timer for the next day, not fire 0.7 s early with the old
+    // cut-off and then spin on a zero interval until midnight.
+    clock.advance(700);
+    YdLogTimer timer;
+    addRows();
+    purgeOldLogs();
+    clock.advance(qint64(timer.timer()->interval()));
+    QMetaObject::invokeMethod(timer.timer(), "timeout");
+    EXPECT_EQ(left("TAlarmLog"), QStringLiteral("2024-03-20 09:00:00"));
+    EXPECT_GT(timer.timer()->interval(), 23 * 3600 * 1000);
 }

@@ -481,12 +481,19 @@ TEST_F(LogTables, SearchesOverDaysUseAnIndexNotAScan)
         YdOperationLogTable::searchStatement(nullptr, {}, 13, start, end),
         YdAlarmLogTable::searchStatement(nullptr, chans, 74, start, end),
         YdAlarmLogTable::searchStatement(&user, chans, 3, start, end),
+        // A user's every type: the index must still narrow to the range,
+        // not walk all of that user's rows since the first entry.
+        YdSystemLogTable::searchStatement(&user, 8, start, end),
+        YdOperationLogTable::searchStatement(&user, {}, 13, start, end),
+        YdOperationLogTable::searchStatement(&user, chans, 1, start, end),
+        YdAlarmLogTable::searchStatement(&user, chans, 74, start, end),
     };
     for (const LogStatement &s : statements) {
         const QStringList lines = plan(s);
         ASSERT_FALSE(lines.isEmpty()) << s.sql.toStdString();
         const QString all = lines.join(QLatin1Char('\n'));
         EXPECT_TRUE(all.contains(QStringLiteral("USING INDEX"))) << all.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("HappenTime>? AND HappenTime<?"))) << all.toStdString();
         for (const QString &l : lines)
             EXPECT_FALSE(l.startsWith(QStringLiteral("SCAN TABLE")) && !l.contains(QStringLiteral("USING")))
                 << all.toStdString();

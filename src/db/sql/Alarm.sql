@@ -5,7 +5,9 @@ PRAGMA user_version = 2;
 -- The three client logs. HappenTime is "yyyy-MM-dd hh:mm:ss" local time, so
 -- text comparison orders it. Searches always bound the time range and sort by
 -- it, newest first; the indexes end in HappenTime so that a search with a user
--- and/or a type walks only the rows of its range, already in order.
+-- and/or a type walks only the rows of its range, already in order. A user's
+-- search over every type needs its own (UserID, HappenTime) index: the
+-- (UserID, LogType, HappenTime) one would walk all that user's rows ever.
 CREATE TABLE TSystemLog(
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     UserID INTEGER,
@@ -16,6 +18,7 @@ CREATE TABLE TSystemLog(
 );
 CREATE INDEX TSystemLogTime ON TSystemLog(HappenTime);
 CREATE INDEX TSystemLogUserType ON TSystemLog(UserID, LogType, HappenTime);
+CREATE INDEX TSystemLogUserTime ON TSystemLog(UserID, HappenTime);
 CREATE INDEX TSystemLogType ON TSystemLog(LogType, HappenTime);
 
 CREATE TABLE TOperationLog(
@@ -34,6 +37,7 @@ CREATE TABLE TOperationLog(
 );
 CREATE INDEX TOperationLogTime ON TOperationLog(HappenTime);
 CREATE INDEX TOperationLogUserType ON TOperationLog(UserID, LogType, HappenTime);
+CREATE INDEX TOperationLogUserTime ON TOperationLog(UserID, HappenTime);
 CREATE INDEX TOperationLogType ON TOperationLog(LogType, HappenTime);
 
 CREATE TABLE TAlarmLog(
@@ -49,4 +53,5 @@ CREATE TABLE TAlarmLog(
 );
 CREATE INDEX TAlarmLogTime ON TAlarmLog(HappenTime);
 CREATE INDEX TAlarmLogUserType ON TAlarmLog(UserID, LogType, HappenTime);
+CREATE INDEX TAlarmLogUserTime ON TAlarmLog(UserID, HappenTime);
 CREATE INDEX TAlarmLogType ON TAlarmLog(LogType, HappenTime);
