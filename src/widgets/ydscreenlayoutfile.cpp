@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QMap>
 #include <QSaveFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QVector>
 
 #include <algorithm>
@@ -213,6 +215,8 @@ YdScreenLayoutFile::ReadResult YdScreenLayoutFile::read(const QString &path)
 
 bool YdScreenLayoutFile::write(const QString &path, const QList<CustomScreenLayout> &layouts)
 {
+    // The settings folder may not exist yet on a first start.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;

@@ -350,8 +350,8 @@ TEST_F(MainWindowTest, TheStartUpWaitSleepsBetweenEventsAndKeepsItsMinimum)
     EXPECT_LT(cpu, 100) << "the wait kept the GUI thread busy for " << cpu << " ms";
 }
 
-// A closed live-view tab releases its page: the page's own close handling is
-// what frees a live view, so the stand-in page must free itself on close too.
+// A closed live-view tab releases its page: the window only closes it, the
+// page's own close handling frees it.
 TEST_F(MainWindowTest, ClosingALiveViewTabFreesItsPage)
 {
     open();
@@ -359,8 +359,11 @@ TEST_F(MainWindowTest, ClosingALiveViewTabFreesItsPage)
     ASSERT_EQ(current(), "Mainview");
     QPointer<QWidget> live = window->pageStack()->currentWidget();
     window->removeTab(window->titleBar()->currentIndex());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(live) << "the closed live view was never freed";
+    // The live page frees itself once its streams' stops have run.
+    EXPECT_TRUE(yd::test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return live.isNull();
+    })) << "the closed live view was never freed";
     EXPECT_FALSE(pageList.contains(live.data()));
     EXPECT_EQ(window->findPage("Mainview"), nullptr);
 }
