@@ -46,24 +46,28 @@ ydlogin::RightsChannel YdTreeEnv::rightsChannelOf(const ydChannelData *c)
     return r;
 }
 
-bool YdTreeEnv::canRemoteRecord(const ydChannelData *channel)
+namespace {
+// A channel's right for the logged-in account; with nobody logged in every
+// channel is allowed.
+bool channelRight(const ydChannelData *channel,
+                  bool (YdCurUserRight::*check)(const ydlogin::RightsChannel *) const)
 {
     if (!channel)
         return false;
-    YdCurUserRight *rights = LoginContext::instance().curUserRight();
+    const YdCurUserRight *rights = LoginContext::instance().curUserRight();
     if (!rights)
         return true;
-    const ydlogin::RightsChannel r = rightsChannelOf(channel);
-    return rights->canRemoteRecord(&r);
+    const ydlogin::RightsChannel r = YdTreeEnv::rightsChannelOf(channel);
+    return (rights->*check)(&r);
+}
+} // namespace
+
+bool YdTreeEnv::canRemoteRecord(const ydChannelData *channel)
+{
+    return channelRight(channel, &YdCurUserRight::canRemoteRecord);
 }
 
 bool YdTreeEnv::canPlayback(const ydChannelData *channel)
 {
-    if (!channel)
-        return false;
-    YdCurUserRight *rights = LoginContext::instance().curUserRight();
-    if (!rights)
-        return true;
-    const ydlogin::RightsChannel r = rightsChannelOf(channel);
-    return rights->canPlayback(&r);
+    return channelRight(channel, &YdCurUserRight::canPlayback);
 }
