@@ -15,6 +15,10 @@
 #include "ydsplashscreen.h"
 #include "ydstylesheet.h"
 #include "ydwaitingdialog.h"
+#include "mainwindow.h"
+#include "window_common.h"
+#include "ydwindbase.h"
+#include <QElapsedTimer>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -208,8 +212,20 @@ void Model_ServiceLocator::finishLoading()
     if (o.loadFinished)
         return;
     o.loadFinished = true;
-    if (o.mainWindow)
-        QCoreApplication::postEvent(o.mainWindow, new QEvent(QEvent::Type(kModelsLoadedEvent)));
+    if (!o.mainWindow)
+        return;
+    // The live view is what an operator comes for: it opens once the device
+    // list is in, unless the saved window arrangement already brought one
+    // back or the customer's first-run flow decides what opens.
+    if (auto *window = qobject_cast<YdWindBase *>(o.mainWindow)) {
+        if (!ydwin::customerFlag(5) && !mainViewRestored) {
+            QElapsedTimer t;
+            t.start();
+            window->openSubWindow(0, true);
+            qInfo() << "view :" << t.elapsed();
+        }
+    }
+    QCoreApplication::postEvent(o.mainWindow, new QEvent(QEvent::Type(kModelsLoadedEvent)));
 }
 
 void Model_ServiceLocator::customEvent(QEvent *event)
