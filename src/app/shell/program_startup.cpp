@@ -1,4 +1,5 @@
 #include "program_startup.h"
+#include "widget_cpu.h"
 
 #include "comm_texts.h"
 #include "csingleapp.h"
@@ -189,6 +190,18 @@ void installProgramServices()
     yd::comm::setTextLookup([](int n) { return languageText(n); });
     yd::comm::setCustomerFlagLookup([](int position) { return flag(position); });
     installLivePageTreeHooks();
+    Widget_Cpu::setDeviceLoginSource([] {
+        Widget_Cpu::DeviceTip tip;
+        if (DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem()) {
+            tip.valid = true;
+            tip.p2p = d->isP2pLogin();
+            tip.p2pId = d->m_p2pId;
+            tip.address = d->m_address;
+            tip.kind = d->m_devType;
+            tip.loginTime = d->m_loginTime;
+        }
+        return tip;
+    });
 
     LoginContext &ctx = LoginContext::instance();
     ctx.setRightsEnvironment(&rightsEnv);
