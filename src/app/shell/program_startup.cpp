@@ -386,6 +386,8 @@ int runProgram(int argc, char **argv)
     if (setup == ydlogin::FirstAdminResult::Cancelled)
         return cancelStartup(true);
     const bool devicePage = local && readBoolSetting(record->loginLastLoginType);
+    LoginContext::instance().settings().rememberPwdOptional = flag(1);
+    LoginContext::instance().settings().showRememberPwd = readBoolSetting(record->loginShowRememberPwd);
     if (!ydlogin::runStartupLogin(setup, devicePage))
         return cancelStartup(true);
 
