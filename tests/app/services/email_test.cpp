@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -377,6 +378,42 @@ TEST(MailSettingsSql, TableIsMadeAndValuesBound)
         db.close();
     }
     QSqlDatabase::removeDatabase("mailtest");
+}
+
+// The table is made and its one row inserted by two statements; a start that
+// ended between them leaves the table without its row. Saving must still
+// keep the settings rather than report success for an update of no row.
+TEST(MailSettingsSql, SaveIntoATableWithoutItsRowKeepsTheSettings)
+{
+    SqlCipherDriver::registerDriver();
+    ASSERT_TRUE(yd::storedpw::setAppKey(QByteArray(16, '\x11')));
+    yd::test::TempDir dir;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("SQLITECIPHER", "mailnorow");
+        db.setDatabaseName(dir.file("base.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery make(db);
+        ASSERT_TRUE(make.exec("CREATE TABLE EMailTable(ID INTEGER,Switch INTEGER,Encryption INTEGER,Port INTEGER,"
+                              "Server TEXT,UserName TEXT,Password TEXT,Sender TEXT,Receiver1 TEXT,Receiver2 TEXT,"
+                              "Receiver3 TEXT,Interval INTEGER);"));
+        MailInfo q = settings(587, 2, "secret");
+        q.server = "mail.example";
+        ASSERT_TRUE(SqlMailSettingsStore::saveTo(db, q));
+        MailInfo back;
+        ASSERT_TRUE(SqlMailSettingsStore::loadFrom(db, back));
+        EXPECT_EQ(back.server, q.server);
+        EXPECT_EQ(back.port, 587);
+        EXPECT_EQ(back.password, q.password);
+        // A second save updates that one row instead of adding another.
+        q.server = "other.example";
+        ASSERT_TRUE(SqlMailSettingsStore::saveTo(db, q));
+        QSqlQuery count(db);
+        ASSERT_TRUE(count.exec("SELECT count(*), max(Server) FROM EMailTable") && count.next());
+        EXPECT_EQ(count.value(0).toInt(), 1);
+        EXPECT_EQ(count.value(1).toString(), q.server);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("mailnorow");
 }
 
 } // namespace
