@@ -4,6 +4,7 @@
 #include "comm_texts.h"
 #include "csingleapp.h"
 #include "databasewrap.h"
+#include "dbhooks.h"
 #include "dbkey.h"
 #include "dbupgrade.h"
 #include "device_login_mode.h"
@@ -188,6 +189,8 @@ void installProgramServices()
     DeviceRecordEnv::install(&recordEnv);
     static YdTreeRightsEnvironment rightsEnv;
     yd::comm::setTextLookup([](int n) { return languageText(n); });
+    // The device table names each device's manufacturer by UI text.
+    DbHooks::get().languageText = [](int n) { return languageText(n); };
     yd::comm::setCustomerFlagLookup([](int position) { return flag(position); });
     installLivePageTreeHooks();
     Widget_Cpu::setDeviceLoginSource([] {

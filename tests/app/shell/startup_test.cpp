@@ -254,10 +254,11 @@ TEST_F(StartedProfile, ListedDevicesLoadIntoListAndTreeAndComeOnline)
     QStringList devices = starting(r.lines, "DEVICE ");
     devices.sort();
     // Each device online, its own group under the default group with one
-    // item per channel, and no longer marked offline there.
-    EXPECT_EQ(devices, (QStringList{"DEVICE Front recorder online 1 tree 1 channels 4 offline 0",
-                                    "DEVICE Yard recorder online 1 tree 1 channels 8 offline 0"}))
-        << r.errors.right(3000).toStdString();
+    // item per channel, and no longer marked offline there; the list names
+    // the maker's own protocol as their manufacturer.
+    EXPECT_EQ(devices, (QStringList{"DEVICE Front recorder online 1 tree 1 channels 4 offline 0 maker Private",
+                                    "DEVICE Yard recorder online 1 tree 1 channels 8 offline 0 maker Private"}))
+        << devices.join(" | ").toStdString() << "\n" << r.errors.right(3000).toStdString();
     EXPECT_TRUE(r.errors.contains("device models loaded: 2 devices, 12 channels"));
     // The simulators saw the logins (once each: the start-up logs in once).
     for (const auto &sim : sims)
