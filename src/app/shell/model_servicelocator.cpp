@@ -15,6 +15,7 @@
 #include "ydsplashscreen.h"
 #include "ydstylesheet.h"
 #include "ydwaitingdialog.h"
+#include "ydemailmanager.h"
 #include "mainwindow.h"
 #include "window_common.h"
 #include "ydwindbase.h"
@@ -97,6 +98,9 @@ Model_ServiceLocator::~Model_ServiceLocator()
         o.networkManager.clear();
     }
     deleteAndClear(o.localAlarmTable);
+    // The manager's timer and SMTP client need the application object: it
+    // goes with the locator, not at process exit.
+    YdEMailManager::destroyInstance();
     o.mainWindow = nullptr;
     o.loadFinished = false;
     if (serviceLocator == this)
@@ -170,6 +174,11 @@ void Model_ServiceLocator::createModels()
     if (DeviceLoginMode == 0 && o.deviceModels && !o.deviceModelsCreated) {
         o.deviceModels->create(this);
         o.deviceModelsCreated = true;
+    }
+    // Alarm e-mails belong to the full program; one customer build has none.
+    if (DeviceLoginMode == 0 && !ydwin::customerFlag(5)) {
+        YdEMailManager::setEnabled(true);
+        YdEMailManager::instance();
     }
     if (!o.manualRecordFiles)
         o.manualRecordFiles = new YdLocalManualRecordFileInfoTable;

@@ -1,5 +1,7 @@
 #include "program_startup.h"
 #include "widget_cpu.h"
+#include "databasejobs.h"
+#include "ydemailmanager.h"
 
 #include "comm_texts.h"
 #include "csingleapp.h"
@@ -193,6 +195,7 @@ void installProgramServices()
     DbHooks::get().languageText = [](int n) { return languageText(n); };
     yd::comm::setCustomerFlagLookup([](int position) { return flag(position); });
     installLivePageTreeHooks();
+    YdEMailManager::setStoreFactory([] { return new SqlMailSettingsStore(databaseJobRunner()); });
     Widget_Cpu::setDeviceLoginSource([] {
         Widget_Cpu::DeviceTip tip;
         if (DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem()) {
