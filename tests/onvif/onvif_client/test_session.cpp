@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <future>
+#include <thread>
 
 using namespace onvif_test;
 using namespace std::chrono_literals;
@@ -352,6 +354,36 @@ TEST(Session, LostDeviceIsReportedAndLoggedInAgain) {
     dev->stop();
     auto s = rec.statusCopy();
     EXPECT_EQ(std::vector<int>(s.begin(), s.begin() + 5), (std::vector<int>{0, 101, 2, 0, 101}));
+}
+
+// The operator stops a session while it is still letting go of a lost
+// device: the event thread is unsubscribing from a slow device and the login
+// thread waits for it. Both stops must wait for it in turn.
+TEST(Session, StopWhileTheLostDeviceIsStillBeingReleased) {
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start());
+    Recorder rec;
+    auto dev = startSession(sim, rec);
+    ASSERT_TRUE(loggedIn(rec));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sim.ops().contains("PullMessages"); }));
+    sim.set({{"fail", QJsonObject{{"GetServices", QJsonArray{500}}}}, {"delay", QJsonObject{{"Unsubscribe", 1}}}});
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sim.ops().contains("Unsubscribe"); }));
+    // On a thread of its own, so that a stop that never returns fails the test.
+    auto stopped = std::make_shared<std::promise<bool>>();
+    auto result = stopped->get_future();
+    std::thread([dev, stopped] {
+        try {
+            dev->stop();
+            stopped->set_value(true);
+        } catch (...) {
+            stopped->set_value(false);
+        }
+    }).detach();
+    ASSERT_EQ(result.wait_for(10s), std::future_status::ready) << "stop never returned";
+    EXPECT_TRUE(result.get()) << "stop threw";
+    EXPECT_FALSE(dev->online());
+    const auto s = rec.statusCopy();
+    EXPECT_EQ(std::vector<int>(s.begin(), s.begin() + 2), (std::vector<int>{0, 101}));
 }
 
 TEST(Session, PulledNotificationsBecomeAlarms) {

@@ -26,6 +26,8 @@ Configuration keys (all optional):
   ptz_default_speed         [pan, tilt, zoom] of the PTZ configuration, or null
   recordings, search_state  recording tokens the search finds, and its state
   split_notify              send a pushed Notify's headers and body apart
+  delay                     {"Operation": seconds}: a slow device answers that
+                            operation only after the given time
   services_extra            number of filler services in GetServices
   tls_cert, tls_key         PEM files: also serve HTTPS on "tls_port"
   stream_uris               {profile token: RTSP URI} answered by GetStreamUri
@@ -306,6 +308,9 @@ class Face:
                                           ('wsse' if root.find('s:Header/wsse:Security', NS) is not None else 'none')})
             fails = self.cfg['fail'].get(op)
             status = fails.pop(0) if fails else None
+        delay = self.cfg.get('delay', {}).get(op)
+        if delay:
+            time.sleep(float(delay))
         # The clock query is open to everyone, as the standard allows.
         if op != 'GetSystemDateAndTime' and not self.authorised(handler, method, root):
             self.refuse(handler)
