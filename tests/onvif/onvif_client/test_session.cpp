@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -313,6 +314,23 @@ TEST(Session, LogsInReportsChannelsAndKeepsAlive) {
     const auto before = rec.statusCopy();
     EXPECT_EQ(before, (std::vector<int>{0, 101}));
     expectValidBodies(sim);
+}
+
+// The channel count is the device's word: a device that announces millions of
+// video sources must not make every keep-alive allocate and report millions
+// of channels. No channel beyond the profiles the library reads can ever be
+// filled, so the count stops there.
+TEST(Session, AnAbsurdVideoSourceCountIsBounded) {
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"video_sources", 100000}, {"profiles", QJsonArray{QJsonObject{{"token", "Profile_1"}}}}}));
+    Recorder rec;
+    auto dev = startSession(sim, rec);
+    ASSERT_TRUE(rec.waitFor([&] { return !rec.channel_reports.empty(); }));
+    dev->stop();
+    const std::string report = rec.channel_reports[0];
+    const size_t channels = static_cast<size_t>(std::count(report.begin(), report.end(), '{')) - 1;
+    EXPECT_EQ(channels, size_t(1024));
+    EXPECT_EQ(report.rfind("{\"data\":[{\"ChnStatus\":2},{\"ChnStatus\":0},", 0), 0u);
 }
 
 TEST(Session, RefusedCredentialsAndBadAddressesReportAndRetry) {
