@@ -15,6 +15,7 @@ Configuration keys (all optional):
                             for (a Basic request is never accepted)
   clock_offset              seconds added to the host clock for the device clock
   fixed_time                a device clock that stands still (seconds since 1970)
+  date_header               false: answers carry no HTTP Date header
   wsse_window               accepted distance of Created from the device clock
   video_sources, relay_outputs, io_only (report the channels in Device.IO)
   profiles                  [{"token", "source", "ptz"}...] media profiles
@@ -248,7 +249,17 @@ class Face:
     # ------------------------------------------------------------- serving
     def send(self, handler, status, body, ctype='application/soap+xml; charset=utf-8', extra=None):
         data = body.encode() if isinstance(body, str) else body
-        wire.reply(handler, status, data, ctype, extra)
+        if self.cfg.get('date_header', True):
+            wire.reply(handler, status, data, ctype, extra)
+            return
+        # A server that writes no Date header (many embedded SOAP servers).
+        handler.send_response_only(status)
+        handler.send_header('Content-Type', ctype)
+        handler.send_header('Content-Length', str(len(data)))
+        for k, v in (extra or {}).items():
+            handler.send_header(k, v)
+        handler.end_headers()
+        handler.wfile.write(data)
 
     def fault(self, handler, status, subcode, reason, extra=None):
         body = ('<s:Fault><s:Code><s:Value>s:Sender</s:Value><s:Subcode><s:Value>%s</s:Value>'
