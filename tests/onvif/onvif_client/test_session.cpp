@@ -230,6 +230,30 @@ TEST(NotifyListener, AnswersEachRequestAcceptsSplitBodiesAndRestarts) {
     EXPECT_EQ(l->unregister_target("127.0.0.1"), 0u);
 }
 
+// A session that ended without unregistering (its subscription failed, or it
+// stopped before its first renewal) leaves its address behind; the next
+// session for that device must still receive its notifications.
+TEST(NotifyListener, ASessionThatIsGoneDoesNotKeepItsAddress) {
+    yd_onvifs::io_service_start();
+    auto l = yd_onvifs::listener();
+    l->start();
+    auto gone = std::make_shared<Target>();
+    ASSERT_TRUE(l->register_target("127.0.0.1", gone));
+    gone.reset();
+    auto next = std::make_shared<Target>();
+    ASSERT_TRUE(l->register_target("127.0.0.1", next));
+    // A living registration is not replaced by a second one.
+    auto third = std::make_shared<Target>();
+    l->register_target("127.0.0.1", third);
+
+    const std::string body = notifyBody({"tns1:A"});
+    const std::string head = "POST /onvif_notify_server HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    EXPECT_EQ(post(l->local_port(), {head + body}).rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_TRUE(next->waitCount(1));
+    EXPECT_TRUE(third->got.empty());
+    EXPECT_EQ(l->unregister_target("127.0.0.1"), 0u);
+}
+
 // Connects to 127.0.0.1:port and sends nothing; -1 when the connection fails.
 int idleConnection(uint16_t port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
