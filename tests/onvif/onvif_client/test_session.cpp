@@ -103,6 +103,22 @@ std::string notifyBody(const std::vector<std::string> &topics) {
     return body + "</wsnt:Notify></s:Body></s:Envelope>";
 }
 
+// The running listener with `target` registered for 127.0.0.1, the address
+// every POST of these tests comes from.
+std::shared_ptr<yd_onvifs::notify_listener> listenerFor(const std::shared_ptr<Target> &target) {
+    yd_onvifs::io_service_start();
+    auto l = yd_onvifs::listener();
+    l->start();
+    EXPECT_TRUE(l->register_target("127.0.0.1", target));
+    return l;
+}
+
+// The whole POST of a device that notifies `topics`.
+std::string notifyRequest(const std::vector<std::string> &topics) {
+    const std::string body = notifyBody(topics);
+    return "POST /onvif_notify_server HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 } // namespace
 
 TEST(SessionNotification, TopicsTimesAndStatesBecomeAlarms) {
@@ -197,11 +213,8 @@ TEST(SessionNotification, ChannelStatusReport) {
 }
 
 TEST(NotifyListener, AnswersEachRequestAcceptsSplitBodiesAndRestarts) {
-    yd_onvifs::io_service_start();
-    auto l = yd_onvifs::listener();
-    l->start();
     auto target = std::make_shared<Target>();
-    ASSERT_TRUE(l->register_target("127.0.0.1", target));
+    auto l = listenerFor(target);
     const uint16_t port = l->local_port();
     ASSERT_NE(port, 0);
 
@@ -234,11 +247,8 @@ TEST(NotifyListener, AnswersEachRequestAcceptsSplitBodiesAndRestarts) {
 // stopped before its first renewal) leaves its address behind; the next
 // session for that device must still receive its notifications.
 TEST(NotifyListener, ASessionThatIsGoneDoesNotKeepItsAddress) {
-    yd_onvifs::io_service_start();
-    auto l = yd_onvifs::listener();
-    l->start();
     auto gone = std::make_shared<Target>();
-    ASSERT_TRUE(l->register_target("127.0.0.1", gone));
+    auto l = listenerFor(gone);
     gone.reset();
     auto next = std::make_shared<Target>();
     ASSERT_TRUE(l->register_target("127.0.0.1", next));
@@ -246,9 +256,7 @@ TEST(NotifyListener, ASessionThatIsGoneDoesNotKeepItsAddress) {
     auto third = std::make_shared<Target>();
     l->register_target("127.0.0.1", third);
 
-    const std::string body = notifyBody({"tns1:A"});
-    const std::string head = "POST /onvif_notify_server HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-    EXPECT_EQ(post(l->local_port(), {head + body}).rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_EQ(post(l->local_port(), {notifyRequest({"tns1:A"})}).rfind("HTTP/1.1 200", 0), 0u);
     EXPECT_TRUE(next->waitCount(1));
     EXPECT_TRUE(third->got.empty());
     EXPECT_EQ(l->unregister_target("127.0.0.1"), 0u);
@@ -281,12 +289,9 @@ bool closedByPeer(int fd, int ms) {
 }
 
 TEST(NotifyListener, IdleConnectionsAreClosedAndCannotCrowdOutDevices) {
-    yd_onvifs::io_service_start();
-    auto l = yd_onvifs::listener();
-    l->set_limits(std::chrono::milliseconds(200), 4);
-    l->start();
     auto target = std::make_shared<Target>();
-    ASSERT_TRUE(l->register_target("127.0.0.1", target));
+    auto l = listenerFor(target);
+    l->set_limits(std::chrono::milliseconds(200), 4);
     const uint16_t port = l->local_port();
 
     // A host opens more connections than the cap and sends nothing.
@@ -299,9 +304,7 @@ TEST(NotifyListener, IdleConnectionsAreClosedAndCannotCrowdOutDevices) {
     ASSERT_TRUE(yd::test::waitUntil([&] { return l->open_connections() <= 4; }, 5000)) << l->open_connections();
     // The oldest were closed to make room, and a device still gets through.
     EXPECT_TRUE(closedByPeer(idle.front(), 2000));
-    const std::string body = notifyBody({"tns1:A"});
-    const std::string head = "POST /onvif_notify_server HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-    EXPECT_EQ(post(port, {head + body}).rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_EQ(post(port, {notifyRequest({"tns1:A"})}).rfind("HTTP/1.1 200", 0), 0u);
     EXPECT_TRUE(target->waitCount(1));
     // Every idle connection ends by the read time-out, unanswered.
     for (int fd : idle) {

@@ -249,17 +249,8 @@ class Face:
     # ------------------------------------------------------------- serving
     def send(self, handler, status, body, ctype='application/soap+xml; charset=utf-8', extra=None):
         data = body.encode() if isinstance(body, str) else body
-        if self.cfg.get('date_header', True):
-            wire.reply(handler, status, data, ctype, extra)
-            return
-        # A server that writes no Date header (many embedded SOAP servers).
-        handler.send_response_only(status)
-        handler.send_header('Content-Type', ctype)
-        handler.send_header('Content-Length', str(len(data)))
-        for k, v in (extra or {}).items():
-            handler.send_header(k, v)
-        handler.end_headers()
-        handler.wfile.write(data)
+        # Many embedded SOAP servers write no Date header.
+        wire.reply(handler, status, data, ctype, extra, date=bool(self.cfg.get('date_header', True)))
 
     def fault(self, handler, status, subcode, reason, extra=None):
         body = ('<s:Fault><s:Code><s:Value>s:Sender</s:Value><s:Subcode><s:Value>%s</s:Value>'
