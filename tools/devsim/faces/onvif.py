@@ -13,6 +13,7 @@ Configuration keys (all optional):
                             ter:NotAuthorized) or 401 (challenge + fault)
   challenge                 "digest" (default) or "basic": the scheme a 401 asks
                             for (a Basic request is never accepted)
+  snapshot_challenge        the same for the picture download only (default: challenge)
   clock_offset              seconds added to the host clock for the device clock
   fixed_time                a device clock that stands still (seconds since 1970)
   date_header               false: answers carry no HTTP Date header
@@ -137,6 +138,7 @@ class Face:
         self.lock = threading.Lock()
         self.requests = []   # {"service", "op", "body", "auth"}
         self.uploads = []
+        self.gets = []       # {"path", "authorization"} of the picture downloads
         self.server = None
         self.port = 0
         self.nonces = set()
@@ -178,6 +180,8 @@ class Face:
                 return {'ok': True}
             if cmd == 'uploads':
                 return {'uploads': list(self.uploads)}
+            if cmd == 'gets':
+                return {'gets': list(self.gets)}
             if cmd == 'tours':
                 return {'tours': self.cfg['tours']}
             if cmd == 'events':
@@ -282,8 +286,12 @@ class Face:
         path = handler.path
         if method == 'GET':
             if path.startswith('/snapshot'):
+                with self.lock:
+                    self.gets.append({'path': path, 'authorization': handler.headers.get('Authorization', '')})
                 if not self.authorised(handler, 'GET', None):
-                    self.send(handler, 401, 'denied', 'text/plain', {'WWW-Authenticate': self.challenge()})
+                    scheme = self.cfg.get('snapshot_challenge') or self.cfg['challenge']
+                    challenge = 'Basic realm="onvif-sim"' if scheme == 'basic' else self.challenge()
+                    self.send(handler, 401, 'denied', 'text/plain', {'WWW-Authenticate': challenge})
                     return
                 self.send(handler, 200, self.cfg['snapshot'].encode(), 'image/jpeg')
                 return
