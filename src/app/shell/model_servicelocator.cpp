@@ -9,6 +9,7 @@
 #include "logincontext.h"
 #include "model_msghelper.h"
 #include "ydaccounttablemodel.h"
+#include "ydlogtimer.h"
 #include "yddevforcmslogin.h"
 #include "ydlocalalarmtable.h"
 #include "ydlocalrecordfileinfotable.h"
@@ -39,6 +40,7 @@ struct Objects {
     YdLocalAlarmTable *localAlarmTable = nullptr;
     YdSplashScreen *splashScreen = nullptr;
     QPointer<QNetworkAccessManager> networkManager;
+    QPointer<YdLogTimer> logTimer;
     QObject *mainWindow = nullptr;
     DeviceModelsProvider *deviceModels = nullptr;
     bool deviceModelsCreated = false;
@@ -113,6 +115,9 @@ void Model_ServiceLocator::upgradeDatabases()
 void Model_ServiceLocator::createCoreServices()
 {
     Objects &o = objects();
+    // The log timer is a child of the locator, so it stops when the locator goes.
+    if (!o.logTimer)
+        o.logTimer = new YdLogTimer(this);
     if (!o.accountModel) {
         o.accountModel = new ydAccountTableModel(this);
         LoginContext::instance().setAccountModel(o.accountModel);
@@ -142,6 +147,11 @@ void Model_ServiceLocator::setCurrentUser(YdUser *user)
 {
     // The login context owns the user and rebuilds its rights object.
     LoginContext::instance().setCurrentUser(user);
+}
+
+YdLogTimer *Model_ServiceLocator::logTimer()
+{
+    return objects().logTimer;
 }
 
 YdUser *Model_ServiceLocator::currentUser()

@@ -9,6 +9,7 @@
 #include "deviceapienv.h"
 #include "devicecertpins.h"
 #include "deviceiteminfo.h"
+#include "devicelogtexts.h"
 #include "language_choice.h"
 #include "language_text.h"
 #include "localsession.h"
@@ -22,6 +23,7 @@
 #include "model_settings.h"
 #include "page_table.h"
 #include "program_device_models.h"
+#include "program_logs.h"
 #include "scalewidget.h"
 #include "sdk_lifetime.h"
 #include "settings_startup.h"
@@ -33,6 +35,7 @@
 #include "ydaccounttablemodel.h"
 #include "yddoublecheckpross.h"
 #include "ydequipmenttable.h"
+#include "ydlogtimer.h"
 #include "ydmodelrecordenv.h"
 #include "ydplay.h"
 #include "ydpreviewpage.h"
@@ -96,6 +99,8 @@ void loadLanguage(const QString &programDir, QTranslator &translator)
     if (!choice.qtCatalogue.isEmpty())
         translator.load(programDir + choice.qtCatalogue);   // a failed load is ignored
     loadLanguageTable(programDir + choice.file);
+    // Device log rows read these texts, in the language chosen now.
+    buildDeviceLogTexts();
     const LanguageTextTable *table = languageTextTable();
     if (!table || table->count == 0)
         qCritical() << "no texts loaded from the language file" << programDir + choice.file;
@@ -188,7 +193,8 @@ void installProgramServices()
     static YdTreeRightsEnvironment rightsEnv;
     yd::comm::setTextLookup([](int n) { return languageText(n); });
     yd::comm::setCustomerFlagLookup([](int position) { return flag(position); });
-    installLivePageTreeHooks();
+    installProgramTreeHooks();
+    installProgramLogs();
 
     LoginContext &ctx = LoginContext::instance();
     ctx.setRightsEnvironment(&rightsEnv);
@@ -365,6 +371,8 @@ int runProgram(int argc, char **argv)
     Model_ServiceLocator::upgradeDatabases();
     locator.createCoreServices();
     Model_ServiceLocator::loadAccounts();
+    // The old log rows go before anyone logs in; this arms the midnight run.
+    purgeOldLogs();
     configureDeviceSdk();
 
     const bool local = record->completeVersion;

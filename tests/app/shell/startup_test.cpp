@@ -263,6 +263,31 @@ TEST_F(StartedProfile, ListedDevicesLoadIntoListAndTreeAndComeOnline)
     EXPECT_TRUE(r.lines.contains("EXIT 0"));
 }
 
+// The log page is the program's page 3: it finds the log-in of this start
+// and the log-in and log-out of the first one (the log-out is written by
+// the close sequence before the databases go).
+TEST_F(StartedProfile, TheLogPageFindsTheLogInsAndLogOutsOfThisAndTheLastStart)
+{
+    Profile::Run r = profile.run("logs");
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_EQ(starting(r.lines, "LOGPAGE"), QStringList{"LOGPAGE Local_Log"});
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    int logins = 0, logouts = 0;
+    for (const QString &row : starting(r.lines, "LOGROW ")) {
+        const QStringList cells = row.mid(7).split(" | ");
+        ASSERT_EQ(cells.size(), 5) << row.toStdString();
+        // type, user, type text, time, description
+        EXPECT_EQ(cells[1], "admin") << row.toStdString();
+        EXPECT_FALSE(cells[2].isEmpty()) << row.toStdString();
+        EXPECT_TRUE(cells[3].startsWith(today)) << row.toStdString();
+        logins += cells[0] == "1";
+        logouts += cells[0] == "2";
+    }
+    EXPECT_EQ(logins, 2) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(logouts, 1) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(yd::test::sourceDir() + "/build/screenshots/log_page_program.png"));
+}
+
 TEST(ProgramStartup, CancellingTheFirstAdministratorEndsWithZero)
 {
     Profile profile;
