@@ -545,8 +545,11 @@ void MainWindow::closeWindowRespone(bool rep)
     }
     for (const char *name : {"base", "Alarm", "Local"})
         DataBaseWrap::release(QString::fromLatin1(name));
-    if (rep)
-        yd::shell::swapRestoredDatabase(QFileInfo(Model_Settings::userIniPath()).absolutePath());
+    if (rep) {
+        const QString folder = QFileInfo(Model_Settings::userIniPath()).absolutePath();
+        yd::shell::checkRestoredDatabase(folder, DataBaseWrap::databaseKey());
+        yd::shell::swapRestoredDatabase(folder);
+    }
 
     hide();
     for (YdWindBase *w : qAsConst(secondaryWindows()))
