@@ -9,6 +9,7 @@
 #include "logincontext.h"
 #include "model_msghelper.h"
 #include "ydaccounttablemodel.h"
+#include "ydemailmanager.h"
 #include "ydlogtimer.h"
 #include "yddevforcmslogin.h"
 #include "ydlocalalarmtable.h"
@@ -95,6 +96,8 @@ Model_ServiceLocator::~Model_ServiceLocator()
         o.networkManager.clear();
     }
     deleteAndClear(o.localAlarmTable);
+    // Its store works on the main database, which goes with the program.
+    YdEMailManager::destroyInstance();
     o.mainWindow = nullptr;
     o.loadFinished = false;
     if (serviceLocator == this)

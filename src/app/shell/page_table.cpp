@@ -5,6 +5,7 @@
 #include "ydcuruserright.h"
 #include "ydusertable.h"
 #include "widget_account_table.h"
+#include "program_config.h"
 #include "program_logs.h"
 #include "ydpreviewpage.h"
 
@@ -57,6 +58,7 @@ QHash<int, PageMaker> &makers()
         {0, [](QWidget *parent) { return new YdPreviewPage(parent); }},
         {3, makeLogPage},
         {9, [](QWidget *parent) { return new Widget_Account_Table(parent); }},
+        {11, makeConfigPage},
     };
     return m;
 }

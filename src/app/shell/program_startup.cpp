@@ -23,6 +23,7 @@
 #include "model_settings.h"
 #include "page_table.h"
 #include "program_device_models.h"
+#include "program_config.h"
 #include "program_logs.h"
 #include "scalewidget.h"
 #include "sdk_lifetime.h"
@@ -195,6 +196,7 @@ void installProgramServices()
     yd::comm::setCustomerFlagLookup([](int position) { return flag(position); });
     installProgramTreeHooks();
     installProgramLogs();
+    installProgramConfig();
 
     LoginContext &ctx = LoginContext::instance();
     ctx.setRightsEnvironment(&rightsEnv);
@@ -388,6 +390,7 @@ int runProgram(int argc, char **argv)
     static ProgramDeviceModels deviceModels;
     Model_ServiceLocator::installDeviceModels(&deviceModels);
     locator.createModels();
+    startEmailManager();
     MainWindow window;
     app.mainWindow = &window;
     Model_ServiceLocator::setMainWindow(&window);

@@ -163,6 +163,8 @@ TEST_F(StartedProfile, EveryPageOpensFromThePageTable)
     EXPECT_TRUE(pages.contains("PAGE 9 Account_Management Widget_Account_Table built"));
     EXPECT_TRUE(pages.contains("PAGE 6 Device_Management Widget_UnbuiltPage unbuilt"));
     EXPECT_TRUE(pages.contains("PAGE 0 Mainview YdPreview built"));
+    EXPECT_TRUE(pages.contains("PAGE 3 Local_Log YdLogPage built"));
+    EXPECT_TRUE(pages.contains("PAGE 11 System_Config Widget_Config built"));
     EXPECT_TRUE(pages.contains("PAGE 14 Emap_Config Widget_UnbuiltPage unbuilt")) << "14 opens nothing";
     // The home page plus 21 pages, each once.
     EXPECT_EQ(starting(r.lines, "TABS"), QStringList{"TABS 22"});
@@ -286,6 +288,20 @@ TEST_F(StartedProfile, TheLogPageFindsTheLogInsAndLogOutsOfThisAndTheLastStart)
     EXPECT_EQ(logins, 2) << r.lines.join('\n').toStdString();
     EXPECT_EQ(logouts, 1) << r.lines.join('\n').toStdString();
     EXPECT_TRUE(QFileInfo::exists(yd::test::sourceDir() + "/build/screenshots/log_page_program.png"));
+}
+
+// The configuration page is the program's page 11 with its four tabs (the
+// e-mail feature is on after an account log-in); what it saves is what the
+// next start shows.
+TEST_F(StartedProfile, TheConfigurationPageSavesAndTheNextStartShowsIt)
+{
+    Profile::Run first = profile.run("config");
+    ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+    EXPECT_EQ(starting(first.lines, "CONFIG"), QStringList{"CONFIG tabs 4 keep 0"});
+    EXPECT_EQ(starting(first.lines, "TOAST"), QStringList{"TOAST Saved successfully."});
+    Profile::Run second = profile.run("config");
+    ASSERT_EQ(second.exitCode, 0) << second.errors.toStdString();
+    EXPECT_EQ(starting(second.lines, "CONFIG"), QStringList{"CONFIG tabs 4 keep 1"});
 }
 
 TEST(ProgramStartup, CancellingTheFirstAdministratorEndsWithZero)

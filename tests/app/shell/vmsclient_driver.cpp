@@ -22,6 +22,11 @@
 #include "ydlocallogsmodel.h"
 #include "ydlogbaseclass.h"
 #include "ydlogpage.h"
+#include "model_msghelper.h"
+#include "widget_config.h"
+#include "widget_config_general.h"
+#include "widget_popup.h"
+#include <QTabWidget>
 #include "ydtab.h"
 #include "ydlineedit.h"
 #include "ydtreemodel.h"
@@ -296,6 +301,27 @@ void searchTodaysSystemLog(MainWindow *w)
     watch->start(50);
 }
 
+// Opens the configuration page, reports its tabs and the stored log keeping
+// it shows, moves that one step on and saves, then closes the program.
+void saveConfiguration(MainWindow *w)
+{
+    w->openSubWindow(yd::shell::pageIndexOf("System_Config"));
+    auto *page = qobject_cast<Widget_Config *>(w->pageStack()->currentWidget());
+    if (page) {
+        report(QString("CONFIG tabs %1 keep %2")
+                   .arg(page->tabWidget()->count())
+                   .arg(page->generalPage()->logKeepingIndex()));
+        QComboBox *keep = page->generalPage()->logKTimecomboBox;
+        keep->setFocus();
+        QTest::keyClick(keep, Qt::Key_Down);
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        Model_MsgHelper *m = Model_MsgHelper::instance();
+        report("TOAST " + (m && m->popup() ? m->popup()->messageText() : QString()));
+        screenshot(w, "config_page_program");
+    }
+    QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
+}
+
 void runMainWindowScenario(MainWindow *w)
 {
     report(QString("MAINWINDOW tabs %1 home %2").arg(w->titleBar()->count()).arg(w->homePage() != nullptr));
@@ -327,6 +353,10 @@ void runMainWindowScenario(MainWindow *w)
     }
     if (scenario() == "devices") {
         reportDevicesOnceOnline(w);
+        return;
+    }
+    if (scenario() == "config") {
+        saveConfiguration(w);
         return;
     }
     if (scenario() == "logs") {
