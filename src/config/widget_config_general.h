@@ -31,6 +31,9 @@ public:
     bool gpuRowShown() const { return m_gpuRowShown; }
     void restoreDefaults();
     ydAuth *cloud() const { return m_auth; }
+    // The cloud store's service account: a JSON file kept beside the user
+    // ini (owner-only), named by "tessa/AccountFile".
+    static QString cloudAccountFile();
 
     // Controls by their form names.
     YdXPComboBox *languagecomboBox, *logKTimecomboBox, *m_pComBoxSideBar, *m_pComCPU;
@@ -61,6 +64,7 @@ private:
     void buildForm();
     void loadSettings();
     void loadPerformanceRows();
+    void loadCloudAccount();
 
     ydAuth *m_auth = nullptr;
     bool m_gpuRowShown = false;

@@ -40,6 +40,23 @@ void failure(int text)
 
 } // namespace
 
+QString Widget_Config_General::cloudAccountFile()
+{
+    const QString name =
+        Model_Settings::qsettings()->value(QStringLiteral("tessa/AccountFile"), QStringLiteral("cloud-account.json")).toString();
+    return QDir(dataFolder()).absoluteFilePath(name);
+}
+
+void Widget_Config_General::loadCloudAccount()
+{
+    CloudStorageAccount account;
+    QString why;
+    if (CloudStorageAccount::loadFile(cloudAccountFile(), account, &why))
+        m_auth->setAccount(account);
+    else
+        qDebug() << "cloud copy: no service account:" << why;
+}
+
 void Widget_Config_General::ExportLocalDB()
 {
     ConfigEnv *env = ConfigEnv::instance();
