@@ -39,24 +39,26 @@ bool ConfigEnv::confirm(QWidget *parent, const QString &text, const QString &tit
     return dlg.exec() == 0;
 }
 
-QString ConfigEnv::chooseFolder(QWidget *, const QString &start, const QString &filter)
+namespace {
+QString runFileChooser(int fileMode, const QString &start, const QString &filter)
 {
     YdFileDialog d;
-    d.fileMode = QFileDialog::Directory;
+    d.fileMode = fileMode;
     d.directory = start;
     d.nameFilter = filter;
     d.exec();
     return d.selectedFile;
 }
+} // namespace
+
+QString ConfigEnv::chooseFolder(QWidget *, const QString &start, const QString &filter)
+{
+    return runFileChooser(QFileDialog::Directory, start, filter);
+}
 
 QString ConfigEnv::chooseFile(QWidget *, const QString &start, const QString &filter)
 {
-    YdFileDialog d;
-    d.fileMode = QFileDialog::ExistingFile;
-    d.directory = start;
-    d.nameFilter = filter;
-    d.exec();
-    return d.selectedFile;
+    return runFileChooser(QFileDialog::ExistingFile, start, filter);
 }
 
 QString ConfigEnv::askPassword(QWidget *parent, bool import)

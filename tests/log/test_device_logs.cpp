@@ -3,6 +3,7 @@
 // query answered in chunks), also through the log page's device tab.
 #include "log_fixture.h"
 #include "record_fixture.h"
+#include "deviceapi_test_support.h"
 
 #include "devevents.h"
 #include "devicelogparse.h"
@@ -393,6 +394,49 @@ TEST_F(DeviceLogSearch, TheLogPageShowsTheDevicesLogThirtyAPage)
     EXPECT_EQ(page.logsModel()->index(0, 5).data().toString(), deviceLogText(20));
     page.nextPage();
     EXPECT_EQ(page.logsModel()->rowCount(), 15);
+}
+
+} // namespace
+
+// ---- the device HTTP API road ----------------------------------------------
+
+namespace {
+
+class HttpDeviceLog : public apitest::DeviceApiTest {};
+
+TEST_F(HttpDeviceLog, TheSearchReplyOfTheDeviceBecomesRowsForThePage)
+{
+    const QJsonArray log{
+        QJsonObject{{"start_date", "03/04/2024"}, {"start_time", "10:11:12"}, {"end_time", ""},
+                    {"main_type", "Alarm"}, {"sub_type", "MotionStart"}, {"channel", 2}, {"record", true}},
+        QJsonObject{{"start_date", "03/04/2024"}, {"start_time", "10:12:00"}, {"end_time", "10:13:00"},
+                    {"main_type", "Operate"}, {"sub_type", "Reboot"}, {"user", "admin"}, {"result_code", "no_hdd"}},
+        QJsonObject{{"start_date", "03/04/2024"}, {"start_time", "10:14:00"}, {"main_type", "Network"}},
+    };
+    setDevice({{"device_log", log}});
+    dev->m_name = "web NVR";
+    LogSink sink;
+    YdRemoteLogObj remote(&sink);
+    const QDateTime from(QDate(2024, 3, 4), QTime(0, 0)), to(QDate(2024, 3, 4), QTime(23, 59, 59));
+    ASSERT_TRUE(remote.searchLogs(from, to, 255, dev, 0));
+    const QList<YdLogBaseClass *> rows = sink.next();
+    ASSERT_EQ(rows.size(), 2) << "the Network entry has no type and is dropped";
+    EXPECT_EQ(rows[0]->description, "MotionStart") << "the page translates sub-type names";
+    EXPECT_EQ(rows[0]->channelName, "2");
+    EXPECT_TRUE(rows[0]->recordFlag);
+    EXPECT_EQ(rows[0]->deviceName, "web NVR");
+    EXPECT_EQ(rows[1]->happenTime, "[03/04/2024] 10:12:00-10:13:00");
+    EXPECT_EQ(rows[1]->detailText, languageText(2540) + ":admin\n" + languageText(2541) + ":" + languageText(2512));
+    const QJsonArray asked = sim.command("http_api", "device", {})["device"].toObject()["log_searches"].toArray();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].toObject()["main_type"].toString(), "All");
+    EXPECT_EQ(asked[0].toObject()["start_date"].toString(), "03/04/2024");
+
+    // One main type: the device answers only its entries.
+    ASSERT_TRUE(remote.searchLogs(from, to, 1, dev, 2));
+    const QList<YdLogBaseClass *> operate = sink.next();
+    ASSERT_EQ(operate.size(), 1);
+    EXPECT_EQ(operate[0]->description, "Reboot");
 }
 
 } // namespace
