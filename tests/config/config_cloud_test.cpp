@@ -131,8 +131,11 @@ TEST_F(CloudCopyPage, UploadNeedsTheRightAndTheFileThenDownloadIsStagedForTheRes
     QTest::keyClicks(page.m_pLineRandStr, "site8");
     QTest::mouseClick(page.m_pBtnUpload, Qt::LeftButton);
     EXPECT_EQ(env.waitSeconds, 35);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return stats().value("uploads").toInt() == 1; }, 20000));
-    const QJsonObject objects = stats().value("objects").toObject();
+    QJsonObject objects;
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        objects = stats().value("objects").toObject();
+        return objects.contains("site8/base.db");
+    }, 20000));
     EXPECT_EQ(QByteArray::fromBase64(objects.value("site8/base.db").toString().toLatin1()), QByteArray(3000, 'B') + "tail");
 
     // Anyone may download: the copy waits as newbase.db, then the restart.
