@@ -18,6 +18,12 @@
 #include "ydequipmenttable.h"
 #include "ydtreemodel.h"
 #include "ydusertable.h"
+#include "ydlogtimer.h"
+#include "yd_clock.h"
+#include "test_support.h"
+
+#include <QFile>
+#include <QTimer>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -253,6 +259,39 @@ TEST_F(ServiceLocator, DeviceLoginModeMakesNoDeviceModels)
         EXPECT_TRUE(window.types.isEmpty());   // start-up marks the window loaded itself
     }
     EXPECT_EQ(models.destroyed, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The midnight log purge belongs to the locator: made with the first batch,
+// armed by the start-up purge for the next midnight of the program's clock,
+// and gone with the locator.
+TEST_F(ServiceLocator, TheLogTimerIsMadeFirstArmedByThePurgeAndEndsWithTheLocator)
+{
+    const QString alarm = dir.file("Alarm.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Alarm.db", alarm));
+    QFile::setPermissions(alarm, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap::instance("Alarm")->open(alarm);
+    yd::ManualClock clock(QDateTime(QDate(2024, 5, 1), QTime(23, 0, 0)));
+    yd::ScopedClock guard(clock);
+    {
+        Model_ServiceLocator locator;
+        EXPECT_EQ(Model_ServiceLocator::logTimer(), nullptr);
+        locator.createCoreServices();
+        YdLogTimer *timer = Model_ServiceLocator::logTimer();
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(YdLogTimer::current(), timer);
+        EXPECT_EQ(timer->parent(), &locator);
+        EXPECT_FALSE(timer->timer()->isActive());
+        purgeOldLogs();
+        EXPECT_TRUE(timer->timer()->isActive());
+        EXPECT_EQ(timer->timer()->interval(), 3600 * 1000);
+    }
+    EXPECT_EQ(Model_ServiceLocator::logTimer(), nullptr);
+    EXPECT_EQ(YdLogTimer::current(), nullptr);
+    DataBaseWrap::release("Alarm");
 }
 
 } // namespace
