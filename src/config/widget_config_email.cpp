@@ -93,6 +93,10 @@ Widget_Config_Email::Widget_Config_Email(QWidget *parent) : QWidget(parent)
 
     m_timer.setInterval(1000);
     connect(m_switch, &YdAlarmConfigBtn::statusChange, this, &Widget_Config_Email::SetWidgetEnable);
+    connect(m_password, &QLineEdit::textEdited, this, [this] {
+        m_passwordEdited = true;
+        m_password->setPlaceholderText(QString());
+    });
     connect(m_test, &QPushButton::clicked, this, &Widget_Config_Email::SendTestEMail);
     connect(&m_timer, &QTimer::timeout, this, &Widget_Config_Email::animate);
     load();
@@ -107,7 +111,13 @@ void Widget_Config_Email::load()
     m_port->setValue(info.port);
     m_server->setText(info.server);
     m_user->setText(info.userName);
-    m_password->setText(info.password);
+    // The stored password is never put back into the form: the field stays
+    // empty (saying one is kept) and the record keeps it until the operator
+    // types another or clears it.
+    m_storedPassword = info.password;
+    m_passwordEdited = false;
+    m_password->clear();
+    m_password->setPlaceholderText(info.password.isEmpty() ? QString() : QStringLiteral("********"));
     m_sender->setText(info.sender);
     for (int i = 0; i < 3; ++i)
         m_receivers[i]->setText(info.receivers.value(i));
@@ -123,7 +133,7 @@ MailInfo Widget_Config_Email::formRecord() const
     info.interval = quint8(qMax(0, m_interval->currentIndex()));
     info.server = m_server->text();
     info.userName = m_user->text();
-    info.password = m_password->text();
+    info.password = m_passwordEdited ? m_password->text() : m_storedPassword;
     info.sender = m_sender->text();
     info.receivers = QStringList{m_receivers[0]->text(), m_receivers[1]->text(), m_receivers[2]->text()};
     return info;
@@ -146,6 +156,8 @@ void Widget_Config_Email::restoreDefaults()
                          static_cast<QLineEdit *>(m_receivers[0]), static_cast<QLineEdit *>(m_receivers[1]),
                          static_cast<QLineEdit *>(m_receivers[2])})
         e->clear();
+    m_passwordEdited = true;   // the default mailbox has no password
+    m_password->setPlaceholderText(QString());
 }
 
 void Widget_Config_Email::SetWidgetEnable(bool enable)

@@ -48,6 +48,8 @@ private:
     void animate();
     void testDone();
 
+    QString m_storedPassword;
+    bool m_passwordEdited = false;
     bool m_testRunning = false;
     QTimer m_timer;
     int m_dots = 0;

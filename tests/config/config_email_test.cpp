@@ -141,8 +141,14 @@ TEST_F(EmailPage, TheFormSavesReloadsAndResets)
     Widget_Config_Email again;
     EXPECT_TRUE(again.m_switch->getStatus());
     EXPECT_EQ(again.m_server->text(), "mail.example.org");
-    EXPECT_EQ(again.m_password->text(), "pa'ss word");
-    EXPECT_EQ(again.m_password->echoMode(), QLineEdit::Password);
+    // The stored password is kept but never shown back, not even masked.
+    EXPECT_EQ(again.m_password->text(), "");
+    EXPECT_FALSE(again.m_password->placeholderText().isEmpty());
+    EXPECT_EQ(again.formRecord().password, "pa'ss word");
+    type(again.m_server, "mail2.example.org");
+    ASSERT_TRUE(again.saveSettings());
+    startManager();
+    EXPECT_EQ(YdEMailManager::instance()->mailConfig().password, "pa'ss word") << "an untouched field keeps it";
     EXPECT_EQ(again.m_port->value(), 587);
     EXPECT_EQ(again.m_encryption->currentIndex(), 1);
     EXPECT_EQ(again.m_interval->currentIndex(), 1);
@@ -154,9 +160,10 @@ TEST_F(EmailPage, TheFormSavesReloadsAndResets)
     EXPECT_FALSE(again.m_server->isEnabled());
     EXPECT_EQ(again.m_port->value(), 25);
     EXPECT_EQ(again.m_server->text(), "");
+    EXPECT_EQ(again.formRecord().password, "") << "the default mailbox has no password";
     // Nothing stored until saved.
     startManager();
-    EXPECT_EQ(YdEMailManager::instance()->mailConfig().server, "mail.example.org");
+    EXPECT_EQ(YdEMailManager::instance()->mailConfig().server, "mail2.example.org");
 }
 
 TEST_F(EmailPage, TheTestMailReachesTheServerWithTheValuesInTheForm)
