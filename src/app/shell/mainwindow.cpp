@@ -27,6 +27,7 @@
 #include "ydequipmentmodel.h"
 #include "ydhomepage.h"
 #include "ydlocalrecordfileinfotable.h"
+#include "ydlog.h"
 #include "ydpreviewpage.h"
 
 #include <QApplication>
@@ -453,6 +454,9 @@ void MainWindow::runHotKeyAction(int action)
 
 void MainWindow::LockResponse()
 {
+    if (!m_locked)
+        if (YdLog *log = YdLog::instance())
+            log->logLockScreen();
     m_locked = true;
     if (m_homePage)
         m_homePage->setButtonsLocked(true);
@@ -528,6 +532,9 @@ void MainWindow::closeWindowRespone(bool rep)
         if (YdLocalAlarmRecordFileInfoTable *t = Model_ServiceLocator::alarmRecordFileTable())
             t->saveOpenRecords();
         closeRemoteConfigWindows();
+        // Stored before the connections go: the log-out entry waits for its write.
+        if (YdLog *log = YdLog::instance())
+            log->logLogout();
         delete m_aiScene.data();
     } else {
         if (DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem())
@@ -540,8 +547,11 @@ void MainWindow::closeWindowRespone(bool rep)
     }
     for (const char *name : {"base", "Alarm", "Local"})
         DataBaseWrap::release(QString::fromLatin1(name));
-    if (rep)
-        yd::shell::swapRestoredDatabase(QFileInfo(Model_Settings::userIniPath()).absolutePath());
+    if (rep) {
+        const QString folder = QFileInfo(Model_Settings::userIniPath()).absolutePath();
+        yd::shell::checkRestoredDatabase(folder, DataBaseWrap::databaseKey());
+        yd::shell::swapRestoredDatabase(folder);
+    }
 
     hide();
     for (YdWindBase *w : qAsConst(secondaryWindows()))

@@ -9,6 +9,8 @@
 #include "logincontext.h"
 #include "model_msghelper.h"
 #include "ydaccounttablemodel.h"
+#include "ydemailmanager.h"
+#include "ydlogtimer.h"
 #include "yddevforcmslogin.h"
 #include "ydlocalalarmtable.h"
 #include "ydlocalrecordfileinfotable.h"
@@ -44,6 +46,7 @@ struct Objects {
     YdLocalAlarmTable *localAlarmTable = nullptr;
     YdSplashScreen *splashScreen = nullptr;
     QPointer<QNetworkAccessManager> networkManager;
+    QPointer<YdLogTimer> logTimer;
     QObject *mainWindow = nullptr;
     DeviceModelsProvider *deviceModels = nullptr;
     bool deviceModelsCreated = false;
@@ -98,8 +101,8 @@ Model_ServiceLocator::~Model_ServiceLocator()
         o.networkManager.clear();
     }
     deleteAndClear(o.localAlarmTable);
-    // The manager's timer and SMTP client need the application object: it
-    // goes with the locator, not at process exit.
+    // The manager's timer and SMTP client need the application object, and
+    // its store the main database: it goes with the locator.
     YdEMailManager::destroyInstance();
     o.mainWindow = nullptr;
     o.loadFinished = false;
@@ -121,6 +124,9 @@ void Model_ServiceLocator::upgradeDatabases()
 void Model_ServiceLocator::createCoreServices()
 {
     Objects &o = objects();
+    // The log timer is a child of the locator, so it stops when the locator goes.
+    if (!o.logTimer)
+        o.logTimer = new YdLogTimer(this);
     if (!o.accountModel) {
         o.accountModel = new ydAccountTableModel(this);
         LoginContext::instance().setAccountModel(o.accountModel);
@@ -150,6 +156,11 @@ void Model_ServiceLocator::setCurrentUser(YdUser *user)
 {
     // The login context owns the user and rebuilds its rights object.
     LoginContext::instance().setCurrentUser(user);
+}
+
+YdLogTimer *Model_ServiceLocator::logTimer()
+{
+    return objects().logTimer;
 }
 
 YdUser *Model_ServiceLocator::currentUser()

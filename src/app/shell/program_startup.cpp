@@ -13,6 +13,7 @@
 #include "deviceapienv.h"
 #include "devicecertpins.h"
 #include "deviceiteminfo.h"
+#include "devicelogtexts.h"
 #include "language_choice.h"
 #include "language_text.h"
 #include "localsession.h"
@@ -26,6 +27,8 @@
 #include "model_settings.h"
 #include "page_table.h"
 #include "program_device_models.h"
+#include "program_config.h"
+#include "program_logs.h"
 #include "scalewidget.h"
 #include "sdk_lifetime.h"
 #include "settings_startup.h"
@@ -37,6 +40,7 @@
 #include "ydaccounttablemodel.h"
 #include "yddoublecheckpross.h"
 #include "ydequipmenttable.h"
+#include "ydlogtimer.h"
 #include "ydmodelrecordenv.h"
 #include "ydplay.h"
 #include "ydpreviewpage.h"
@@ -100,6 +104,8 @@ void loadLanguage(const QString &programDir, QTranslator &translator)
     if (!choice.qtCatalogue.isEmpty())
         translator.load(programDir + choice.qtCatalogue);   // a failed load is ignored
     loadLanguageTable(programDir + choice.file);
+    // Device log rows read these texts, in the language chosen now.
+    buildDeviceLogTexts();
     const LanguageTextTable *table = languageTextTable();
     if (!table || table->count == 0)
         qCritical() << "no texts loaded from the language file" << programDir + choice.file;
@@ -194,7 +200,9 @@ void installProgramServices()
     // The device table names each device's manufacturer by UI text.
     DbHooks::get().languageText = [](int n) { return languageText(n); };
     yd::comm::setCustomerFlagLookup([](int position) { return flag(position); });
-    installLivePageTreeHooks();
+    installProgramTreeHooks();
+    installProgramLogs();
+    installProgramConfig();
     YdEMailManager::setStoreFactory([] { return new SqlMailSettingsStore(databaseJobRunner()); });
     Widget_Cpu::setDeviceLoginSource([] {
         Widget_Cpu::DeviceTip tip;
@@ -384,6 +392,8 @@ int runProgram(int argc, char **argv)
     Model_ServiceLocator::upgradeDatabases();
     locator.createCoreServices();
     Model_ServiceLocator::loadAccounts();
+    // The old log rows go before anyone logs in; this arms the midnight run.
+    purgeOldLogs();
     configureDeviceSdk();
 
     const bool local = record->completeVersion;

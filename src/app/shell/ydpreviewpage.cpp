@@ -1,9 +1,7 @@
 #include "ydpreviewpage.h"
 
 #include "model_settings.h"
-#include "openpreviewregistry.h"
 #include "ydscreenlayoutfile.h"
-#include "ydtreeenv.h"
 #include "ydvideoscreenlayout.h"
 
 #include <QDebug>
@@ -37,24 +35,6 @@ void loadCustomScreenLayouts()
     const int applied = YdVideoScreenLayoutManager::instance()->loadCustomLayoutFile(path);
     if (applied > 0)
         qInfo() << "custom screen layouts:" << applied << "from" << path;
-}
-
-namespace {
-
-class LivePageTreeEnv final : public YdTreeEnv {
-public:
-    int openPreviewsOfChannel(const ydChannelData *channel) override
-    {
-        return ::openPreviewsOfChannel(channel).size();
-    }
-};
-
-} // namespace
-
-void installLivePageTreeHooks()
-{
-    static LivePageTreeEnv env;
-    YdTreeEnv::install(&env);
 }
 
 } // namespace yd::shell

@@ -164,6 +164,8 @@ TEST_F(StartedProfile, EveryPageOpensFromThePageTable)
     EXPECT_TRUE(pages.contains("PAGE 9 Account_Management Widget_Account_Table built"));
     EXPECT_TRUE(pages.contains("PAGE 6 Device_Management Widget_UnbuiltPage unbuilt"));
     EXPECT_TRUE(pages.contains("PAGE 0 Mainview YdPreview built"));
+    EXPECT_TRUE(pages.contains("PAGE 3 Local_Log YdLogPage built"));
+    EXPECT_TRUE(pages.contains("PAGE 11 System_Config Widget_Config built"));
     EXPECT_TRUE(pages.contains("PAGE 14 Emap_Config Widget_UnbuiltPage unbuilt")) << "14 opens nothing";
     // The home page plus 21 pages, each once.
     EXPECT_EQ(starting(r.lines, "TABS"), QStringList{"TABS 22"});
@@ -264,6 +266,45 @@ TEST_F(StartedProfile, ListedDevicesLoadIntoListAndTreeAndComeOnline)
     for (const auto &sim : sims)
         EXPECT_EQ(sim->command("sdk", "stats")["logins"].toInt(), 1);
     EXPECT_TRUE(r.lines.contains("EXIT 0"));
+}
+
+// The log page is the program's page 3: it finds the log-in of this start
+// and the log-in and log-out of the first one (the log-out is written by
+// the close sequence before the databases go).
+TEST_F(StartedProfile, TheLogPageFindsTheLogInsAndLogOutsOfThisAndTheLastStart)
+{
+    Profile::Run r = profile.run("logs");
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_EQ(starting(r.lines, "LOGPAGE"), QStringList{"LOGPAGE Local_Log"});
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    int logins = 0, logouts = 0;
+    for (const QString &row : starting(r.lines, "LOGROW ")) {
+        const QStringList cells = row.mid(7).split(" | ");
+        ASSERT_EQ(cells.size(), 5) << row.toStdString();
+        // type, user, type text, time, description
+        EXPECT_EQ(cells[1], "admin") << row.toStdString();
+        EXPECT_FALSE(cells[2].isEmpty()) << row.toStdString();
+        EXPECT_TRUE(cells[3].startsWith(today)) << row.toStdString();
+        logins += cells[0] == "1";
+        logouts += cells[0] == "2";
+    }
+    EXPECT_EQ(logins, 2) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(logouts, 1) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(yd::test::sourceDir() + "/build/screenshots/log_page_program.png"));
+}
+
+// The configuration page is the program's page 11 with its four tabs (the
+// e-mail feature is on after an account log-in); what it saves is what the
+// next start shows.
+TEST_F(StartedProfile, TheConfigurationPageSavesAndTheNextStartShowsIt)
+{
+    Profile::Run first = profile.run("config");
+    ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+    EXPECT_EQ(starting(first.lines, "CONFIG"), QStringList{"CONFIG tabs 4 keep 0"});
+    EXPECT_EQ(starting(first.lines, "TOAST"), QStringList{"TOAST Saved successfully."});
+    Profile::Run second = profile.run("config");
+    ASSERT_EQ(second.exitCode, 0) << second.errors.toStdString();
+    EXPECT_EQ(starting(second.lines, "CONFIG"), QStringList{"CONFIG tabs 4 keep 1"});
 }
 
 TEST(ProgramStartup, CancellingTheFirstAdministratorEndsWithZero)

@@ -22,6 +22,7 @@ import threading
 import time
 
 from . import media_cache
+from . import sdk_devlog
 from . import sdk_playback
 from . import sdk_remotetest
 from . import sdk_talk
@@ -216,6 +217,8 @@ class Face:
             with self.lock:
                 self.stats['requests'] += 1
             if sdk_remotetest.serves(self, conn, rid, req):
+                continue
+            if sdk_devlog.serves(self, conn, rid, req):
                 continue
             answer = self._answer(conn, req)
             if answer is not None:
