@@ -141,6 +141,11 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
         switchScreenLayout(index);
         HideLayoutMenu();
     });
+    connect(m_layoutMenu, &YdVideoScreenLayoutMenu::customLayoutsEdited, this, [this] {
+        // A custom layout on the wall shows what the editor left.
+        if (m_layoutIndex >= YdScreenLayoutFile::kFirstCustomIndex)
+            switchScreenLayout(m_layoutIndex);
+    });
     connect(m_btnLayout, &QToolButton::clicked, this, &YdPreview::showLayoutMenu);
     connect(m_btnFullScreen, &QToolButton::clicked, m_wall, &YdVideoScreen::dofullOrRestoreScreen);
     connect(m_btnOpenAll, &QToolButton::clicked, this, &YdPreview::doOpenAllClicked);
@@ -341,6 +346,7 @@ void YdPreview::showLayoutMenu()
         m_layoutMenu->setMaxWindowNum(128);
         m_layoutMenu->refreshCustomLayouts();
     }
+    m_layoutMenu->setEditorParent(window());
     const QPoint topRight = m_btnLayout->mapToGlobal(QPoint(m_btnLayout->width(), 0));
     m_layoutMenu->move(topRight.x() - m_layoutMenu->width(), topRight.y() - m_layoutMenu->height());
     m_layoutMenu->show();

@@ -394,6 +394,24 @@ TEST_F(LivePage, RefusedStreamsStopTheirCellWithTheReason)
         << "the refused cell lets its channel go";
 }
 
+TEST_F(LivePage, StreamsRequestedTogetherStillMeetTheDeviceLimit)
+{
+    // All three requests reach the device before it answers any of them:
+    // exactly one is refused, whichever order they are counted in.
+    ASSERT_TRUE(startDevice(3, QJsonObject{{"max_streams", 2}, {"hold_streams", true}}));
+    makePage();
+    wall()->openChannels(channels());
+    ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("streams_held").toInt() == 3; }, 10000));
+    sim.command("sdk", "release_streams");
+    ASSERT_TRUE(waitUntil([&] { return env.sawToast(languageText(134)); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return wall()->usedCellCount() == 2; }, 5000));
+    EXPECT_EQ(simStreams(), 2);
+    int playing = 0;
+    for (PreviewVideoFrame *c : wall()->cells())
+        playing += c->channel() && c->video()->isPlaying();
+    EXPECT_EQ(playing, 2);
+}
+
 TEST_F(LivePage, AFailedOpenShowsAsFailedNotAsPlaying)
 {
     ASSERT_TRUE(startDevice(2));
