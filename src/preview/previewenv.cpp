@@ -10,6 +10,7 @@
 #include "model_settings.h"
 #include "monitormanage.h"
 #include "ydchanneldata.h"
+#include "ydgroupchtable.h"
 #include "ydgroupdata.h"
 #include "ydtreemodel.h"
 #include "ydcuruserright.h"
@@ -206,6 +207,45 @@ void YdPreviewEnv::setSettingInt(const QString &key, int value) { Model_Settings
 bool YdPreviewEnv::settingBool(const QString &key, bool defaultValue)
 {
     return Model_Settings::qsettings()->value(key, defaultValue).toBool();
+}
+
+bool YdPreviewEnv::deviceInfoLoaded(const DeviceIteminfo *device)
+{
+    return device && device->isOnline() && device->paramWrap() && !device->m_needQueryInfo;
+}
+
+quint64 YdPreviewEnv::groupOfDevice(const DeviceIteminfo *device)
+{
+    return device ? quint64(device->m_groupId) : 0;
+}
+
+bool YdPreviewEnv::storeChannelStreamType(ydChannelData *channel)
+{
+    if (!channel)
+        return false;
+    ydgroupChTable table;
+    return table.updateChannel(&channel->row);
+}
+
+QString YdPreviewEnv::settingText(const QString &key, const QString &defaultValue)
+{
+    return Model_Settings::qsettings()->value(key, defaultValue).toString();
+}
+
+bool YdPreviewEnv::buildOption(PreviewBuildOption option)
+{
+    static const char *const keys[] = {"build/layoutDrivenStream", "build/autoOpenFirstDevice",
+                                       "build/modelStreamRules", "build/channelListMobileStream"};
+    return settingBool(QLatin1String(keys[int(option)]), false);
+}
+
+QStringList YdPreviewEnv::singleStreamModelCodes()
+{
+    QStringList codes;
+    for (const QString &c : settingText(QStringLiteral("build/singleStreamModels"), QString()).split(QLatin1Char(',')))
+        if (!c.trimmed().isEmpty())
+            codes << c.trimmed();
+    return codes;
 }
 
 int YdPreviewEnv::cpuLoad() { return lastCpuLoad; }

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -18,6 +19,14 @@ class ydChannelData;
 class ydDevThread;
 class YdCurUserRight;
 class QModelIndex;
+
+// Options of customer builds, fixed at start-up and off unless set.
+enum class PreviewBuildOption {
+    LayoutDrivenStream,     // layout changes switch playing cells between main and sub stream
+    AutoOpenFirstDevice,    // the first logged-in device fills the wall after start-up
+    ModelStreamRules,       // device-login stream rules by device model
+    ChannelListMobileStream // the device-login channel list offers the mobile stream
+};
 
 // The rights the live page checks before an action.
 enum class PreviewRight { LiveView, Capture, Record, PtzControl, Playback };
@@ -50,6 +59,13 @@ public:
     // The channels of a device, by channel number.
     virtual QList<ydChannelData *> channelsOfDevice(const DeviceIteminfo *device);
 
+    // Whether a logged-in device has answered its information queries.
+    virtual bool deviceInfoLoaded(const DeviceIteminfo *device);
+    // The tree group that stands for a device (its channels' group).
+    virtual quint64 groupOfDevice(const DeviceIteminfo *device);
+    // Writes a channel's stream choice to its channel row; false on failure.
+    virtual bool storeChannelStreamType(ydChannelData *channel);
+
     // The current user's rights; null before a login, and then every
     // channel action is refused.
     virtual YdCurUserRight *rights();
@@ -66,6 +82,13 @@ public:
     virtual int settingInt(const QString &key, int defaultValue);
     virtual void setSettingInt(const QString &key, int value);
     virtual bool settingBool(const QString &key, bool defaultValue);
+    virtual QString settingText(const QString &key, const QString &defaultValue);
+    // A customer build option; until the settings record carries them they
+    // are read from the "build/" keys of the settings.
+    bool buildOption(PreviewBuildOption option);
+    // The device models that serve one stream only (customer data of the
+    // model stream rules; "build/singleStreamModels", comma separated).
+    QStringList singleStreamModelCodes();
     // CPU and GPU load in percent, as last measured.
     virtual int cpuLoad();
     virtual int gpuLoad();

@@ -250,6 +250,7 @@ void PreviewVideo::open(bool async)
             name = streamName(locked == 1 || locked == 2 ? locked : 0);
     }
     m_streamType = name == QLatin1String("main stream") ? 0 : name == QLatin1String("sub stream") ? 1 : 2;
+    m_openedStreamType = m_streamType;
     ydpreview::setStreamType(m_channel, m_streamType);
 
     const QJsonObject request{{QStringLiteral("channel"), channelNo},
@@ -338,6 +339,13 @@ void PreviewVideo::finishOpen(PreviewTicketFields *ticket)
         emit openFinished(false);
         emit videoStatusChanged();
         return;
+    }
+    // A stream switch asked for while the open was on its way reaches the
+    // device now; the open itself still carried the old stream.
+    if (m_streamType != m_openedStreamType) {
+        if (ydDev *dev = liveDevice())
+            dev->switchStreamType(m_session, compact({{QStringLiteral("stream type"), streamName(m_streamType)}}));
+        m_openedStreamType = m_streamType;
     }
     m_surface->show();
     pushDrawState();

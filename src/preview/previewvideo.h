@@ -222,6 +222,7 @@ private:
     bool m_openPending = false;
     bool m_openFailed = false;
     int m_streamType = -1;
+    int m_openedStreamType = -1; // the stream the pending open asked for
     int m_proportion = 0;
     int m_prevProportion = 0;
     bool m_portraitAdapted = false;

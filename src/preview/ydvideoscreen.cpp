@@ -391,6 +391,8 @@ void YdVideoScreen::openChannels(const QList<ydChannelData *> &chs, int widgetNu
         if (YdVideoScreenLayout *l = YdVideoScreenLayoutManager::instance()->layoutAt(widgetNum))
             count = l->windowCount();
         emit ChangeScreenLayoutRequest(count);
+        if (YdPreviewEnv::instance()->buildOption(PreviewBuildOption::LayoutDrivenStream))
+            emit sendsetmainstream(count);
     }
     const int limit = cellLimit();
     int j = 0;

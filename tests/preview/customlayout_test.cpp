@@ -31,30 +31,6 @@ using namespace previewtest;
 
 namespace {
 
-// The editor's settings file lives in a folder of the test's own.
-class LayoutWidgetsEnv : public WidgetsEnv {
-public:
-    LayoutWidgetsEnv()
-        : m_store(std::make_unique<QSettings>(m_dir.file(QStringLiteral("user.ini")), QSettings::IniFormat))
-    {
-        m_previous = &WidgetsEnv::instance();
-        install(this);
-    }
-    ~LayoutWidgetsEnv() override { install(nullptr); }
-    QString text(int id) const override { return QStringLiteral("text#%1").arg(id); }
-    QString image(const QString &name, const QString &ext) const override { return m_previous->image(name, ext); }
-    ThemeFlags theme() const override { return {}; }
-    QString languageCode() const override { return QStringLiteral("ENU"); }
-    QSettings *settings() const override { return m_store.get(); }
-    void toast(const QString &text, bool, int) const override { toasts << text; }
-    mutable QStringList toasts;
-
-private:
-    yd::test::TempDir m_dir;
-    std::unique_ptr<QSettings> m_store;
-    WidgetsEnv *m_previous = nullptr;
-};
-
 void drag(QWidget *w, const QPoint &from, const QPoint &to)
 {
     QTest::mousePress(w, Qt::LeftButton, {}, from);

@@ -8,11 +8,13 @@
 #include "deviceiteminfo.h"
 #include "devsim_process.h"
 #include "previewenv.h"
+#include "widgets_env.h"
 #include "test_support.h"
 #include "ydchanneldata.h"
 #include "ydcuruserright.h"
 
 #include <QMap>
+#include <QSettings>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -47,6 +49,7 @@ public:
     int settingInt(const QString &key, int d) override { return settings.value(key, d).toInt(); }
     void setSettingInt(const QString &key, int v) override { settings[key] = v; }
     bool settingBool(const QString &key, bool d) override { return settings.value(key, d).toBool(); }
+    QString settingText(const QString &key, const QString &d) override { return settings.value(key, d).toString(); }
     int cpuLoad() override { return cpu; }
     int gpuLoad() override { return gpu; }
     bool deviceLoginMode() override { return loginMode; }
@@ -57,6 +60,15 @@ public:
         recordsStarted << path;
     }
     void recordingFinished(const ydChannelData *, const QDateTime &) override { ++recordsFinished; }
+    bool storeChannelStreamType(ydChannelData *ch) override
+    {
+        if (storeFails)
+            return false;
+        storedStreams[ydpreview::channelId(ch)] = ydpreview::streamType(ch);
+        return true;
+    }
+    bool storeFails = false;
+    QMap<quint64, int> storedStreams; // channel id -> stream type written to its row
     void logPreviewStart(const ydChannelData *ch) override;
     void logPreviewStop(const ydChannelData *ch) override;
     bool sawToast(const QString &text) const;
@@ -80,6 +92,31 @@ public:
     void connectP2pWatchdog(DeviceIteminfo *) override {}
     void *openFaceAlarmReport(DeviceIteminfo *) override { return nullptr; }
     void closeFaceSession(DeviceIteminfo *, void *, bool) override {}
+};
+
+// The widgets' environment with a settings file in a folder of the test's
+// own, so that "screen.xml" is written there.
+class LayoutWidgetsEnv : public WidgetsEnv {
+public:
+    LayoutWidgetsEnv()
+        : m_store(std::make_unique<QSettings>(m_dir.file(QStringLiteral("user.ini")), QSettings::IniFormat))
+    {
+        m_previous = &WidgetsEnv::instance();
+        install(this);
+    }
+    ~LayoutWidgetsEnv() override { install(nullptr); }
+    QString text(int id) const override { return QStringLiteral("text#%1").arg(id); }
+    QString image(const QString &name, const QString &ext) const override { return m_previous->image(name, ext); }
+    ThemeFlags theme() const override { return {}; }
+    QString languageCode() const override { return QStringLiteral("ENU"); }
+    QSettings *settings() const override { return m_store.get(); }
+    void toast(const QString &text, bool, int) const override { toasts << text; }
+    mutable QStringList toasts;
+
+private:
+    yd::test::TempDir m_dir;
+    std::unique_ptr<QSettings> m_store;
+    WidgetsEnv *m_previous = nullptr;
 };
 
 class LiveSim : public ::testing::Test {

@@ -13,9 +13,11 @@
 #include "ydvideoscreen.h"
 #include "ydvideoscreenlayout.h"
 #include "ydvideoscreenlayoutmenu.h"
+#include "ydcustomcutwidget.h"
 
 #include <QDir>
 #include <QDrag>
+#include <QFile>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QLabel>
@@ -193,7 +195,14 @@ TEST_F(LivePage, CustomLayoutFromTheFilePlacesAWideWindow)
         "<elementScreen value=\"1\" rowSpan=\"1\" columnSpan=\"1\"/>"
         "<elementScreen value=\"1\" rowSpan=\"1\" columnSpan=\"1\"/>"
         "</screenName></customScreenConfig>";
-    ASSERT_EQ(YdVideoScreenLayoutManager::instance()->loadCustomLayoutFile(dir.write("screen.xml", file)), 1);
+    // Read as the program does at start-up: through the editor's registry.
+    LayoutWidgetsEnv widgetsEnv;
+    {
+        QFile out(ydcustomcutwidget::layoutFilePath());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file);
+    }
+    ASSERT_EQ(YdVideoScreenLayoutManager::instance()->readEditorLayoutFile(), 1);
     makePage();
     page->switchScreenLayout(21);
     wall()->openChannels(channels(), 21, false);
@@ -211,7 +220,9 @@ TEST_F(LivePage, CustomLayoutFromTheFilePlacesAWideWindow)
     EXPECT_EQ(custom->text(), "wide");
     page->HideLayoutMenu();
     // Leave the shared manager as the other tests expect it.
-    YdVideoScreenLayoutManager::instance()->layoutAt(21)->setCustomCells({}, 0, 0);
+    page.reset();
+    delete YdVideoScreenLayoutManager::instance();
+    clearCustomScreens();
 }
 
 TEST_F(LivePage, DragFromTheTreeOpensTheChannelInTheCellUnderThePointer)
