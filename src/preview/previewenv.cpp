@@ -234,10 +234,25 @@ QString YdPreviewEnv::settingText(const QString &key, const QString &defaultValu
 
 bool YdPreviewEnv::buildOption(PreviewBuildOption option)
 {
-    static const char *const keys[] = {"build/layoutDrivenStream", "build/autoOpenFirstDevice",
-                                       "build/modelStreamRules", "build/channelListMobileStream"};
+    static const char *const keys[] = {"build/layoutDrivenStream",    "build/autoOpenFirstDevice",
+                                       "build/modelStreamRules",      "build/channelListMobileStream",
+                                       "build/resizableFacePanel",    "build/threeStepStreamButton",
+                                       "build/altTourWording",        "build/speakerTalk"};
+    static_assert(sizeof(keys) / sizeof(keys[0]) == int(PreviewBuildOption::SpeakerTalk) + 1, "one key per option");
     return settingBool(QLatin1String(keys[int(option)]), false);
 }
+
+namespace {
+YdPreviewCellTools *g_cellTools = nullptr;
+} // namespace
+
+YdPreviewCellTools *YdPreviewCellTools::instance()
+{
+    static YdPreviewCellTools none;
+    return g_cellTools ? g_cellTools : &none;
+}
+
+void YdPreviewCellTools::install(YdPreviewCellTools *tools) { g_cellTools = tools; }
 
 QStringList YdPreviewEnv::singleStreamModelCodes()
 {

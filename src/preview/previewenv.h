@@ -25,7 +25,40 @@ enum class PreviewBuildOption {
     LayoutDrivenStream,     // layout changes switch playing cells between main and sub stream
     AutoOpenFirstDevice,    // the first logged-in device fills the wall after start-up
     ModelStreamRules,       // device-login stream rules by device model
-    ChannelListMobileStream // the device-login channel list offers the mobile stream
+    ChannelListMobileStream, // the device-login channel list offers the mobile stream
+    ResizableFacePanel,     // the cell menu offers the display-scale entries
+    ThreeStepStreamButton,  // stream button cycles main, sub, third; the cell menu offers the mobile stream
+    AltTourWording,         // alternative wording; no talk entries in the cell menu
+    SpeakerTalk             // talk goes through the channel's related IP speaker when it is online
+};
+
+class PreviewVideo;
+
+// The cell tools of subsystems outside the live wall (channel talk, IP
+// speakers, fisheye, image settings). The wall offers their menu entries and
+// hands the operator's choice over; until a subsystem is in the program its
+// entry reaches this default, which does nothing.
+class YdPreviewCellTools {
+public:
+    virtual ~YdPreviewCellTools() = default;
+    static YdPreviewCellTools *instance();
+    static void install(YdPreviewCellTools *tools);
+
+    // Talk state of the whole program: one talk at a time.
+    virtual int openChannelTalkCount() { return 0; }
+    virtual bool deviceTalkOpen() { return false; }
+    // A whole-device talk of this device runs.
+    virtual bool deviceTalkOn(const DeviceIteminfo *) { return false; }
+    // The channel's related IP speaker is known and online.
+    virtual bool speakerOnline(const ydChannelData *) { return false; }
+    // The cell's IP speaker intercom or broadcast runs.
+    virtual bool speakerTalkOn(const PreviewVideo *) { return false; }
+    virtual void toggleChannelTalk(PreviewVideo *) {}
+    virtual void toggleSpeakerIntercom(PreviewVideo *) {}
+    virtual void startSpeakerBroadcast(PreviewVideo *) {}
+    virtual void closeSpeakerTalk(PreviewVideo *) {}
+    virtual void openFisheyePanel(PreviewVideo *) {}
+    virtual void openImageSettings(PreviewVideo *) {}
 };
 
 // The rights the live page checks before an action.
