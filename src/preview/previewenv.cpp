@@ -254,14 +254,18 @@ YdPreviewCellTools *YdPreviewCellTools::instance()
 
 void YdPreviewCellTools::install(YdPreviewCellTools *tools) { g_cellTools = tools; }
 
-QStringList YdPreviewEnv::singleStreamModelCodes()
+static QStringList listSetting(YdPreviewEnv *env, const QString &key)
 {
     QStringList codes;
-    for (const QString &c : settingText(QStringLiteral("build/singleStreamModels"), QString()).split(QLatin1Char(',')))
+    for (const QString &c : env->settingText(key, QString()).split(QLatin1Char(',')))
         if (!c.trimmed().isEmpty())
             codes << c.trimmed();
     return codes;
 }
+
+QStringList YdPreviewEnv::singleStreamModelCodes() { return listSetting(this, QStringLiteral("build/singleStreamModels")); }
+
+QStringList YdPreviewEnv::timedModelCodes() { return listSetting(this, QStringLiteral("build/timedModels")); }
 
 int YdPreviewEnv::cpuLoad() { return lastCpuLoad; }
 int YdPreviewEnv::gpuLoad() { return lastGpuLoad; }

@@ -122,6 +122,9 @@ public:
     // The device models that serve one stream only (customer data of the
     // model stream rules; "build/singleStreamModels", comma separated).
     QStringList singleStreamModelCodes();
+    // Model codes whose relay streams end after the shorter limit besides
+    // the "YDV" models ("build/timedModels", comma separated).
+    QStringList timedModelCodes();
     // CPU and GPU load in percent, as last measured.
     virtual int cpuLoad();
     virtual int gpuLoad();

@@ -30,8 +30,12 @@ constexpr int kOpenState = 10;
 constexpr int kCloseState = 11;
 // Marks a ticket as a cell's (p2 of the poster's ticket).
 const int kPreviewTicketTag = 0;
-// A session through the relay ends after this long.
+// A session through the relay ends after this long; sessions of the timed
+// device models (model prefix "YDV", or a listed model code) after the
+// shorter limit.
 constexpr int kRelayStreamLimitMs = 900000;
+constexpr int kTimedStreamLimitMs = 300000;
+constexpr int kTimedModelMaxLength = 20;
 
 struct PreviewTicket : ydconRef {
     std::shared_ptr<PreviewTicketFields> fields;
@@ -340,6 +344,10 @@ void PreviewVideo::finishOpen(PreviewTicketFields *ticket)
         emit videoStatusChanged();
         return;
     }
+    // Timed models through the relay: the limit runs from the moment the
+    // stream runs.
+    if (m_device && m_device->m_relayMode == 1 && timedModel())
+        m_streamTimer.start(kTimedStreamLimitMs);
     // A stream switch asked for while the open was on its way reaches the
     // device now; the open itself still carried the old stream.
     if (m_streamType != m_openedStreamType) {
@@ -535,6 +543,16 @@ void PreviewVideo::videoLostForVideoScreen(bool lost)
     }
 }
 
+bool PreviewVideo::timedModel() const
+{
+    if (!m_device)
+        return false;
+    const QString model = m_device->m_equipmentType;
+    if (model.startsWith(QLatin1String("YDV")) && model.size() <= kTimedModelMaxLength)
+        return true;
+    return !model.isEmpty() && YdPreviewEnv::instance()->timedModelCodes().contains(model);
+}
+
 void PreviewVideo::onStreamTimeout()
 {
     if (!m_session)
@@ -692,7 +710,9 @@ void PreviewVideo::handleLiveStatus(const QString &status)
         else
             YdPreviewEnv::instance()->showMessage(languageText(1038), false);
     } else if (s == QLatin1String("relay mode")) {
-        m_streamTimer.start(kRelayStreamLimitMs);
+        // A timed model's shorter limit, once running, is not lengthened.
+        if (!(timedModel() && m_streamTimer.isActive()))
+            m_streamTimer.start(timedModel() ? kTimedStreamLimitMs : kRelayStreamLimitMs);
     } else if (s == QLatin1String("p2p mode")) {
         m_streamTimer.stop();
     }

@@ -138,6 +138,9 @@ public:
     QString statusText() const { return m_statusText; }
     QString lastPlayedTime() const { return m_lastPlayedTime; }
     QTimer *streamTimer() { return &m_streamTimer; }
+    // The device is one of the models whose relay streams end after the
+    // shorter limit.
+    bool timedModel() const;
     VideoScreen *surface() const { return m_surface; }
     quint32 overlayFlags() const { return m_overlayFlags.load(); }
     void setOverlayEnabled(int kind, bool on);

@@ -78,6 +78,37 @@ TEST_F(Cell, RelayTimeLimitRunsFromRelayModeUntilP2pMode)
     EXPECT_TRUE(env.sawToast(languageText(907)));
 }
 
+TEST_F(Cell, TimedModelsOnTheRelayGetTheShortLimitOnceTheStreamRuns)
+{
+    ASSERT_TRUE(startDevice(1));
+    struct Case {
+        const char *model;
+        int relay;
+        int limitMs; // 0: no limit after the open
+    } cases[] = {
+        {"YDV-N4", 1, 300000},
+        {"YDV-N4", 0, 0},
+        {"NVR-N4", 1, 0},
+        {"YDV-A-VERY-LONG-MODEL-NAME", 1, 0},
+        {"K9", 1, 300000}, // a listed model code
+    };
+    env.settings["build/timedModels"] = "K7, K9";
+    for (const Case &c : cases) {
+        device->m_equipmentType = QString::fromLatin1(c.model);
+        device->m_relayMode = c.relay;
+        openCell();
+        QTimer *t = frame->video()->streamTimer();
+        EXPECT_EQ(t->isActive() ? t->interval() : 0, c.limitMs) << c.model << " relay " << c.relay;
+        if (c.limitMs) {
+            // The relay's own status does not lengthen it.
+            status("relay mode");
+            EXPECT_EQ(t->interval(), c.limitMs) << c.model;
+        }
+        wall.reset();
+    }
+    device->m_relayMode = 0;
+}
+
 TEST_F(Cell, PortraitFramesAndRecorderPlaybackAdaptTheCell)
 {
     ASSERT_TRUE(startDevice(1));
