@@ -237,8 +237,10 @@ bool YdPreviewEnv::buildOption(PreviewBuildOption option)
     static const char *const keys[] = {"build/layoutDrivenStream",    "build/autoOpenFirstDevice",
                                        "build/modelStreamRules",      "build/channelListMobileStream",
                                        "build/resizableFacePanel",    "build/threeStepStreamButton",
-                                       "build/altTourWording",        "build/speakerTalk"};
-    static_assert(sizeof(keys) / sizeof(keys[0]) == int(PreviewBuildOption::SpeakerTalk) + 1, "one key per option");
+                                       "build/altTourWording",        "build/speakerTalk",
+                                       "build/popupMainStream"};
+    static_assert(sizeof(keys) / sizeof(keys[0]) == int(PreviewBuildOption::PopupMainStream) + 1,
+                  "one key per option");
     return settingBool(QLatin1String(keys[int(option)]), false);
 }
 

@@ -29,7 +29,8 @@ enum class PreviewBuildOption {
     ResizableFacePanel,     // the cell menu offers the display-scale entries
     ThreeStepStreamButton,  // stream button cycles main, sub, third; the cell menu offers the mobile stream
     AltTourWording,         // alternative wording; no talk entries in the cell menu
-    SpeakerTalk             // talk goes through the channel's related IP speaker when it is online
+    SpeakerTalk,            // talk goes through the channel's related IP speaker when it is online
+    PopupMainStream         // pop-up live windows open the main stream instead of the sub stream
 };
 
 class PreviewVideo;

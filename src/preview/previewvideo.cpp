@@ -209,6 +209,51 @@ void PreviewVideo::bindChannel(ydChannelData *channel)
     registerOpenPreview(channel, this);
 }
 
+void PreviewVideo::setChannel(ydChannelData *channel)
+{
+    DeviceIteminfo *device = YdPreviewEnv::instance()->deviceOfChannel(channel);
+    if (!channel || !device)
+        return;
+    if (device != m_device) {
+        if (m_device)
+            disconnect(m_device, &DeviceIteminfo::DevLogout, this, nullptr);
+        connect(device, &DeviceIteminfo::DevLogout, this, &PreviewVideo::stopPopStream, Qt::UniqueConnection);
+    }
+    m_popup = true;
+    m_channel = channel;
+    m_channelNo = channel->channelIndex();
+    m_loginType = device->m_loginType;
+    m_dev = device->connection();
+    m_device = device;
+}
+
+void PreviewVideo::openPreview()
+{
+    if (!m_popup || !m_channel || !m_device || !m_device->connection() || m_session || m_playing)
+        return;
+    const int type = YdPreviewEnv::instance()->buildOption(PreviewBuildOption::PopupMainStream) ? 0 : 1;
+    ydpreview::setStreamType(m_channel, type);
+    // On the device worker like every other open: the GUI never waits for
+    // a device.
+    open(true);
+}
+
+void PreviewVideo::closeVideoTools()
+{
+    m_surface->hide();
+    closeStream(false, true);
+    update();
+}
+
+void PreviewVideo::stopPopStream(qulonglong devID, int chNo)
+{
+    if (!m_channel || !m_device || quint64(m_device->m_id) != devID)
+        return;
+    if (chNo != -1 && chNo != m_channelNo)
+        return;
+    closeVideoTools();
+}
+
 QString PreviewVideo::streamName(int type)
 {
     switch (type) {
@@ -229,7 +274,8 @@ void PreviewVideo::open(bool async)
         return;
     YdPreviewEnv *env = YdPreviewEnv::instance();
     m_overlayFlags = 0;
-    ydpreview::setPreviewStatus(m_channel, 2);
+    if (!m_popup)
+        ydpreview::setPreviewStatus(m_channel, 2);
     m_pausedWhileHidden = false;
     m_firstFrame = false;
     m_portraitAdapted = false;
@@ -452,7 +498,7 @@ void PreviewVideo::closeStream(bool pause, bool keepStatus)
     }
     if (pause || !m_channel)
         return;
-    if (!statusSet)
+    if (!statusSet && !m_popup)
         applyClosedStatus(false);
     unregisterOpenPreview(m_channel, this);
     disconnect(m_channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen);

@@ -119,6 +119,15 @@ public:
     ydChannelData *channel() const { return m_channel; }
     DeviceIteminfo *device() const { return m_device; }
 
+    // The pop-up variant (a live window outside the wall): the channel is
+    // not entered in the open-preview registry, the window opens the sub
+    // stream (main with the build option) and closes with its device's
+    // logout.
+    void setChannel(ydChannelData *channel);
+    void openPreview();
+    void closeVideoTools();
+    bool isPopup() const { return m_popup; }
+
     // Opens the live session of the bound channel; async: on the device worker.
     void open(bool async);
     void closeStream(bool pause, bool keepStatus);
@@ -199,6 +208,7 @@ public slots:
     void stopPreview();
     void videoLostForVideoScreen(bool lost);
     void stopStream(qulonglong devID, int chNo);
+    void stopPopStream(qulonglong devID, int chNo);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -226,6 +236,7 @@ private:
     bool m_openFailed = false;
     int m_streamType = -1;
     int m_openedStreamType = -1; // the stream the pending open asked for
+    bool m_popup = false;
     int m_proportion = 0;
     int m_prevProportion = 0;
     bool m_portraitAdapted = false;

@@ -109,6 +109,34 @@ TEST_F(Cell, TimedModelsOnTheRelayGetTheShortLimitOnceTheStreamRuns)
     device->m_relayMode = 0;
 }
 
+TEST_F(Cell, APopUpWindowPlaysOutsideTheRegistryAndClosesWithItsDevice)
+{
+    ASSERT_TRUE(startDevice(2));
+    for (bool mainOption : {false, true}) {
+        env.settings["build/popupMainStream"] = mainOption;
+        PreviewVideo popup;
+        popup.resize(320, 240);
+        popup.show();
+        popup.setChannel(channel(1));
+        popup.openPreview();
+        ASSERT_TRUE(waitUntil([&] { return popup.session() && popup.drawnFrames() > 0; }, 20000));
+        EXPECT_TRUE(openPreviewsOfChannel(channel(1)).isEmpty()) << "a pop-up is no wall cell";
+        EXPECT_EQ(popup.streamType(), mainOption ? 0 : 1);
+        const QJsonArray reqs = sim.command("sdk", "stats").value("stream_requests").toArray();
+        ASSERT_EQ(reqs.size(), 1);
+        EXPECT_EQ(reqs.at(0).toObject().value("stream").toInt(), mainOption ? 0 : 1);
+        // Another device's logout, or another channel's, leaves it alone.
+        emit device->DevLogout(quint64(device->m_id) + 1, -1);
+        emit device->DevLogout(quint64(device->m_id), 0);
+        EXPECT_NE(popup.session(), nullptr);
+        emit device->DevLogout(quint64(device->m_id), -1);
+        EXPECT_EQ(popup.session(), nullptr);
+        EXPECT_EQ(popup.channel(), nullptr);
+        EXPECT_FALSE(popup.isPlaying());
+        ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("streams").toInt() == 0; }));
+    }
+}
+
 TEST_F(Cell, PortraitFramesAndRecorderPlaybackAdaptTheCell)
 {
     ASSERT_TRUE(startDevice(1));
