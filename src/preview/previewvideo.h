@@ -173,6 +173,7 @@ public:
     void closeSound();
     void toggleSound();
     void clearSoundFlag() { m_soundOn = false; }
+    int volume() const { return m_volume; }
     bool soundOn() const { return m_soundOn; }
     void setVolume(int value);
     bool capture();                  // false when the snapshot failed

@@ -16,6 +16,7 @@
 #include "yddevthread.h"
 #include "ydvideoscreenlayout.h"
 #include "ydvideoscreenlayoutmenu.h"
+#include "ydvolumewidget.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -23,6 +24,7 @@
 #include <QJsonObject>
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -141,6 +143,12 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
 
     setStreamButton(env->settingInt(QStringLiteral("gen/liveDefaultStream"), 1));
     m_layoutMenu = new YdVideoScreenLayoutMenu(nullptr);
+    m_volumePopup = new YdVolumeWidget(nullptr);
+    m_volumePopup->setWidgetType(YdVolumeWidget::Sound);
+    m_volumePopup->setVolumeState(false, m_volume, 0, 100);
+    connect(m_volumePopup, &YdVolumeWidget::SoundControlReq, this, &YdPreview::setSoundResp);
+    connect(m_volumePopup, &YdVolumeWidget::setVolumeReq, this, &YdPreview::setVolumeResp);
+    connect(m_volumePopup, &YdVolumeWidget::volumepageclose, this, &YdPreview::volumepagecloseRes);
     buildStreamRow();
     rightBox->insertWidget(1, m_streamRow);
 
@@ -258,6 +266,7 @@ YdPreview::~YdPreview()
 {
     *m_alive = false;
     delete m_layoutMenu;
+    delete m_volumePopup;
 }
 
 QToolButton *YdPreview::addBarButton(const QString &name, int tooltipId)
@@ -423,8 +432,25 @@ void YdPreview::doSoundButtonClicked()
         YdPreviewEnv::instance()->showMessage(languageText(180), false);
         return;
     }
-    if (s->video()->isPlaying())
-        setSoundResp(!m_soundOn);
+    if (!s->video()->isPlaying())
+        return;
+    if (m_volumeShown) {
+        // The pop-up closed itself on this very click: the button toggles it.
+        m_volumeShown = false;
+        return;
+    }
+    m_volumePopup->show();
+    const QPoint topLeft = m_btnVolume->mapToGlobal(QPoint(0, 0));
+    m_volumePopup->move(topLeft.x(), topLeft.y() - m_volumePopup->height());
+    m_volumeShown = true;
+}
+
+void YdPreview::volumepagecloseRes()
+{
+    m_volumePopup->hide();
+    const QRect button(m_btnVolume->mapToGlobal(QPoint(0, 0)), m_btnVolume->size());
+    if (!button.contains(QCursor::pos()))
+        m_volumeShown = false;
 }
 
 void YdPreview::setSoundResp(bool on)
@@ -453,6 +479,9 @@ void YdPreview::setSoundButtonOff()
     m_btnVolume->setEnabled(false);
     m_soundOn = false;
     m_volume = 25;
+    m_volumePopup->setVolumeState(false, 25, 0, 100);
+    m_volumePopup->hide();
+    m_volumeShown = false;
 }
 
 // ---- following the selection ---------------------------------------------------
@@ -465,6 +494,8 @@ void YdPreview::doCurVideoStatusChanged(PreviewVideoFrame *frame)
         m_btnBuzzer->setEnabled(false);
         if (frame)
             m_btnRBLight->setEnabled(false);
+        m_volumePopup->hide();
+        m_volumeShown = false;
         if (frame && m_wall->hasNoOpenCell())
             setSoundButtonOff();
         m_ptzAllowed = false;

@@ -26,6 +26,7 @@ class PreviewVideo;
 class PreviewVideoFrame;
 class ydChannelData;
 class YdVideoScreenLayoutMenu;
+class YdVolumeWidget;
 struct ydconRef;
 
 class YdPreview : public QFrame {
@@ -36,6 +37,7 @@ public:
 
     YdVideoScreen *wall() const { return m_wall; }
     YdVideoScreenLayoutMenu *layoutMenu() const { return m_layoutMenu; }
+    YdVolumeWidget *volumePopup() const { return m_volumePopup; }
     // The side panel's device tree; the page shows what is set here (the
     // shared device tree of the program, or the built-in channel tree).
     void setDeviceTreeWidget(QWidget *tree);
@@ -93,6 +95,9 @@ public slots:
     void setSoundResp(bool on);
     void setVolumeResp(int value);
     void setSoundButtonOff();
+    // The sound pop-up closed: a close by a click on its own button keeps
+    // the shown mark, so that the button's click toggles the pop-up.
+    void volumepagecloseRes();
     void doCurVideoStatusChanged(PreviewVideoFrame *frame);
     void doOpenAllClicked();
     void doStopAllClicked();
@@ -147,6 +152,8 @@ private:
     QToolButton *m_btnSwitchScale = nullptr;
     QToolButton *m_easyMode = nullptr;
     bool m_alarmPicturesOff = false;
+    YdVolumeWidget *m_volumePopup = nullptr;
+    bool m_volumeShown = false;
     QWidget *m_streamRow = nullptr;
     QToolButton *m_streamBtns[3] = {nullptr, nullptr, nullptr};
     QToolButton *m_btnLight = nullptr;
