@@ -34,6 +34,8 @@ enum class PreviewBuildOption {
 };
 
 class PreviewVideo;
+class PreviewInstantPlayback;
+class QWidget;
 
 // The cell tools of subsystems outside the live wall (channel talk, IP
 // speakers, fisheye, image settings). The wall offers their menu entries and
@@ -60,6 +62,9 @@ public:
     virtual void closeSpeakerTalk(PreviewVideo *) {}
     virtual void openFisheyePanel(PreviewVideo *) {}
     virtual void openImageSettings(PreviewVideo *) {}
+    // A new instant playback widget on a cell; null while remote playback
+    // is not in the program (the cell then keeps playing live).
+    virtual PreviewInstantPlayback *createInstantPlayback(QWidget *) { return nullptr; }
 };
 
 // The rights the live page checks before an action.

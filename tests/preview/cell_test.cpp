@@ -5,6 +5,7 @@
 #include "devevents.h"
 #include "language_text.h"
 #include "openpreviewregistry.h"
+#include "previewinstantplayback.h"
 #include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "ydvideoscreen.h"
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTest>
 
 using namespace previewtest;
@@ -135,6 +137,80 @@ TEST_F(Cell, APopUpWindowPlaysOutsideTheRegistryAndClosesWithItsDevice)
         EXPECT_FALSE(popup.isPlaying());
         ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("streams").toInt() == 0; }));
     }
+}
+
+// Remote playback's widget as the cell sees it.
+class FakeInstantPlayback : public PreviewInstantPlayback {
+public:
+    using PreviewInstantPlayback::PreviewInstantPlayback;
+    void startPlayback(PreviewVideoFrame *, ydChannelData *ch, const QDateTime &b, const QDateTime &e) override
+    {
+        channel = ch;
+        begin = b;
+        end = e;
+    }
+    void stopPlayback() override { stopped = true; }
+    ydChannelData *channel = nullptr;
+    QDateTime begin, end;
+    bool stopped = false;
+};
+
+class PlaybackTools : public YdPreviewCellTools {
+public:
+    PreviewInstantPlayback *createInstantPlayback(QWidget *parent) override
+    {
+        last = new FakeInstantPlayback(parent);
+        return last;
+    }
+    QPointer<FakeInstantPlayback> last;
+};
+
+TEST_F(Cell, InstantPlaybackTakesTheCellsPlaceAndGivesItBack)
+{
+    ASSERT_TRUE(startDevice(2));
+    PlaybackTools tools;
+    YdPreviewCellTools::install(&tools);
+    openCell();
+    // Without the playback right nothing changes.
+    env.useRestrictedUser({}, {}, {1000});
+    frame->startInstantPlayback();
+    EXPECT_TRUE(env.sawToast(languageText(252)));
+    EXPECT_TRUE(frame->video()->isPlaying());
+    EXPECT_EQ(tools.last, nullptr);
+    env.useRestrictedUser({}, {}, {});
+
+    frame->startInstantPlayback();
+    ASSERT_NE(tools.last, nullptr);
+    FakeInstantPlayback *player = tools.last;
+    QPointer<FakeInstantPlayback> first = tools.last;
+    EXPECT_EQ(player->channel, channel(0));
+    EXPECT_EQ(player->begin.msecsTo(player->end), 600000) << "the last ten minutes";
+    EXPECT_FALSE(frame->video()->isPlaying());
+    EXPECT_EQ(frame->channel(), channel(0)) << "the cell keeps its channel";
+    EXPECT_TRUE(PreviewVideoFrame::isInstantPlaybackOpen(frame, true));
+    EXPECT_EQ(player->geometry(), QRect(1, 1, frame->width() - 2, frame->height() - 2));
+    ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("streams").toInt() == 0; }));
+    // The same channel cannot play live in another cell meanwhile.
+    PreviewVideoFrame *other = wall->cells().at(1);
+    other->setChannel(channel(0), true, true);
+    EXPECT_TRUE(env.sawToast(languageText(2357)));
+    EXPECT_FALSE(other->video()->isPlaying());
+    other->stopPreview(true);
+
+    // Back to live: the widget stops and the cell plays again, selected.
+    emit player->restorePreviewSig();
+    EXPECT_TRUE(player->stopped);
+    EXPECT_FALSE(PreviewVideoFrame::isInstantPlaybackOpen(frame, false));
+    EXPECT_FALSE(wall->isInstantPlaybackChannel(channel(0)));
+    EXPECT_EQ(wall->selectedCell(), frame);
+    ASSERT_TRUE(waitUntil([&] { return frame->video()->session() && frame->video()->drawnFrames() > 0; }));
+    // A second playback replaces the first widget; any cell's end takes it.
+    frame->startInstantPlayback();
+    QPointer<FakeInstantPlayback> second = tools.last;
+    EXPECT_TRUE(first.isNull());
+    wall.reset();
+    EXPECT_TRUE(second.isNull());
+    YdPreviewCellTools::install(nullptr);
 }
 
 TEST_F(Cell, PortraitFramesAndRecorderPlaybackAdaptTheCell)

@@ -75,7 +75,8 @@ public:
 
     // Rights of a plain user who may view the channels except `deniedLive`
     // and may not capture or record `deniedTools`.
-    void useRestrictedUser(const QList<quint64> &deniedLive, const QList<quint64> &deniedTools);
+    void useRestrictedUser(const QList<quint64> &deniedLive, const QList<quint64> &deniedTools,
+                           const QList<quint64> &deniedPlayback = {});
 
 private:
     std::unique_ptr<YdUser> m_user;
