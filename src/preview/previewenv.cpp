@@ -214,6 +214,14 @@ bool YdPreviewEnv::deviceInfoLoaded(const DeviceIteminfo *device)
     return device && device->isOnline() && device->paramWrap() && !device->m_needQueryInfo;
 }
 
+DeviceIteminfo *YdPreviewEnv::deviceOfGroup(quint64 groupId)
+{
+    for (DeviceIteminfo *d : devices())
+        if (quint64(d->m_groupId) == groupId)
+            return d;
+    return nullptr;
+}
+
 quint64 YdPreviewEnv::groupOfDevice(const DeviceIteminfo *device)
 {
     return device ? quint64(device->m_groupId) : 0;
@@ -238,8 +246,9 @@ bool YdPreviewEnv::buildOption(PreviewBuildOption option)
                                        "build/modelStreamRules",      "build/channelListMobileStream",
                                        "build/resizableFacePanel",    "build/threeStepStreamButton",
                                        "build/altTourWording",        "build/speakerTalk",
-                                       "build/popupMainStream"};
-    static_assert(sizeof(keys) / sizeof(keys[0]) == int(PreviewBuildOption::PopupMainStream) + 1,
+                                       "build/popupMainStream",       "build/manualAlarmEntry",
+                                       "build/mobileDevEntry",        "build/groupDisplayEntries"};
+    static_assert(sizeof(keys) / sizeof(keys[0]) == int(PreviewBuildOption::GroupDisplayEntries) + 1,
                   "one key per option");
     return settingBool(QLatin1String(keys[int(option)]), false);
 }

@@ -30,7 +30,10 @@ enum class PreviewBuildOption {
     ThreeStepStreamButton,  // stream button cycles main, sub, third; the cell menu offers the mobile stream
     AltTourWording,         // alternative wording; no talk entries in the cell menu
     SpeakerTalk,            // talk goes through the channel's related IP speaker when it is online
-    PopupMainStream         // pop-up live windows open the main stream instead of the sub stream
+    PopupMainStream,        // pop-up live windows open the main stream instead of the sub stream
+    ManualAlarmEntry,       // the device tree's menu offers the manual alarm
+    MobileDevEntry,         // the device tree's menu offers the mobile-device switch
+    GroupDisplayEntries     // the device tree's menu offers the group display entries
 };
 
 class PreviewVideo;
@@ -65,6 +68,10 @@ public:
     // A new instant playback widget on a cell; null while remote playback
     // is not in the program (the cell then keeps playing live).
     virtual PreviewInstantPlayback *createInstantPlayback(QWidget *) { return nullptr; }
+    // A device command of the device tree's menu (talk 2, mobile device 3,
+    // playback 5, manual alarm 7, remote configuration 10, device
+    // information 11, group display 13/14) for the subsystem that runs it.
+    virtual void deviceCommand(DeviceIteminfo *, quint64 /*groupId*/, int /*code*/) {}
 };
 
 // The rights the live page checks before an action.
@@ -102,6 +109,8 @@ public:
     virtual bool deviceInfoLoaded(const DeviceIteminfo *device);
     // The tree group that stands for a device (its channels' group).
     virtual quint64 groupOfDevice(const DeviceIteminfo *device);
+    // The device a tree group stands for, null for other groups.
+    virtual DeviceIteminfo *deviceOfGroup(quint64 groupId);
     // Writes a channel's stream choice to its channel row; false on failure.
     virtual bool storeChannelStreamType(ydChannelData *channel);
 

@@ -214,6 +214,7 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
             if (type == 3)
                 m_wall->openGroupRequest(id, true);
         });
+        connect(tree, &PreviewTree::groupCommand, this, &YdPreview::onGroupCommand);
         setDeviceTreeWidget(tree);
     }
 
@@ -1002,4 +1003,32 @@ QJsonObject YdPreview::composeLightSet(const QJsonObject &json) const
         return {};
     const QString data = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
     return QJsonObject{{"type", ydpreview::channelNumber(s->channel())}, {"message", kLightParamPage}, {"data", data}};
+}
+
+// ---- the device tree's menu ------------------------------------------------------
+
+void YdPreview::closeAllChannel(quint64 groupId)
+{
+    const QList<ydChannelData *> channels = YdPreviewEnv::instance()->channelsOfGroup(groupId);
+    for (PreviewVideoFrame *cell : m_wall->cells())
+        if (cell->channel() && channels.contains(cell->channel()))
+            cell->stopPreview(true);
+    if (m_wall->hasNoOpenCell())
+        setSoundButtonOff();
+}
+
+void YdPreview::onGroupCommand(quint64 groupId, int code)
+{
+    switch (code) {
+    case 0:
+        m_wall->openGroupRequest(groupId, true);
+        break;
+    case 1:
+        closeAllChannel(groupId);
+        break;
+    default:
+        if (DeviceIteminfo *d = YdPreviewEnv::instance()->deviceOfGroup(groupId))
+            YdPreviewCellTools::instance()->deviceCommand(d, groupId, code);
+        break;
+    }
 }

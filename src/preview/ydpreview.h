@@ -112,6 +112,11 @@ public slots:
     void mainStream(ydChannelData *ch = nullptr);
     void subStream(ydChannelData *ch = nullptr);
     void mobileStream(ydChannelData *ch = nullptr);
+    // Stops every cell showing a channel of the group.
+    void closeAllChannel(quint64 groupId);
+    // An entry of the device tree's menu: open or close the group's
+    // channels here, device commands to the subsystems that run them.
+    void onGroupCommand(quint64 groupId, int code);
     // The wall shows one window (true) or more: the stream row follows.
     void UpdateStreamBtnStatusRsp(bool bLayoutOne);
 

@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QSet>
@@ -421,6 +422,45 @@ TEST_F(LivePage, StreamsRequestedTogetherStillMeetTheDeviceLimit)
     for (PreviewVideoFrame *c : wall()->cells())
         playing += c->channel() && c->video()->isPlaying();
     EXPECT_EQ(playing, 2);
+}
+
+TEST_F(LivePage, TheDeviceMenuOfTheTreeOpensClosesAndHandsOnDeviceCommands)
+{
+    struct Commands : YdPreviewCellTools {
+        QList<QPair<quint64, int>> seen;
+        void deviceCommand(DeviceIteminfo *, quint64 group, int code) override { seen.append({group, code}); }
+    } tools;
+    YdPreviewCellTools::install(&tools);
+    // Sound (bit 9 of the user rights word) and talk-back: the talk entry.
+    ASSERT_TRUE(startDevice(3, QJsonObject{{"device_info", QJsonObject{{"UserSetRight", 512}}}}));
+    makePage();
+    auto *tree = qobject_cast<PreviewTree *>(page->deviceTreeWidget());
+    ASSERT_NE(tree, nullptr);
+    tree->reload();
+    QTreeWidgetItem *group = tree->itemOfGroup(70);
+    ASSERT_NE(group, nullptr);
+    EXPECT_FALSE(tree->prepareMenu(tree->itemOfChannel(1000))) << "no menu on a channel";
+    ASSERT_TRUE(tree->prepareMenu(group));
+    QString shown;
+    for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 13, 14})
+        if (tree->menuAction(code)->isVisible() && tree->contextMenu()->actions().contains(tree->menuAction(code)))
+            shown += QString::number(code) + ' ';
+    EXPECT_EQ(shown, "0 1 2 5 10 ");
+    EXPECT_EQ(tree->menuAction(2)->text(), languageText(263));
+
+    tree->menuAction(0)->trigger();
+    EXPECT_EQ(wall()->usedCellCount(), 3) << "open all channels of the device";
+    tree->menuAction(1)->trigger();
+    EXPECT_EQ(wall()->usedCellCount(), 0) << "close them again";
+    tree->menuAction(5)->trigger();
+    tree->menuAction(2)->trigger();
+    EXPECT_EQ(tools.seen, (QList<QPair<quint64, int>>{{70, 5}, {70, 2}}));
+
+    // A device that is not online has no menu.
+    device->logout(false, false, true, true);
+    ASSERT_TRUE(waitUntil([&] { return !device->isOnline(); }));
+    EXPECT_FALSE(tree->prepareMenu(group));
+    YdPreviewCellTools::install(nullptr);
 }
 
 TEST_F(LivePage, AFailedOpenShowsAsFailedNotAsPlaying)
