@@ -2,6 +2,7 @@
 // editor, the operator draws a layout with the mouse, and after the editor
 // closes the wall shows it; "screen.xml" keeps it for the next start.
 #include "preview_fixture.h"
+#include "mouse_drag.h"
 
 #include "dialog_base.h"
 #include "previewvideoframe.h"
@@ -31,15 +32,7 @@ using namespace previewtest;
 
 namespace {
 
-void drag(QWidget *w, const QPoint &from, const QPoint &to)
-{
-    QTest::mousePress(w, Qt::LeftButton, {}, from);
-    for (const QPoint &p : {(from + to) / 2, to}) {
-        QMouseEvent move(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &move);
-    }
-    QTest::mouseRelease(w, Qt::LeftButton, {}, to);
-}
+const auto drag = yd::test::mouseDrag;
 
 template <class Content>
 Content *modalContent(Dialog_Base **frameOut = nullptr)
