@@ -247,8 +247,9 @@ bool YdPreviewEnv::buildOption(PreviewBuildOption option)
                                        "build/resizableFacePanel",    "build/threeStepStreamButton",
                                        "build/altTourWording",        "build/speakerTalk",
                                        "build/popupMainStream",       "build/manualAlarmEntry",
-                                       "build/mobileDevEntry",        "build/groupDisplayEntries"};
-    static_assert(sizeof(keys) / sizeof(keys[0]) == int(PreviewBuildOption::GroupDisplayEntries) + 1,
+                                       "build/mobileDevEntry",        "build/groupDisplayEntries",
+                                       "build/hideViewTour"};
+    static_assert(sizeof(keys) / sizeof(keys[0]) == int(PreviewBuildOption::HideViewTour) + 1,
                   "one key per option");
     return settingBool(QLatin1String(keys[int(option)]), false);
 }
@@ -256,6 +257,12 @@ bool YdPreviewEnv::buildOption(PreviewBuildOption option)
 namespace {
 YdPreviewCellTools *g_cellTools = nullptr;
 } // namespace
+
+QMap<qint64, int> &cruisePlanRunCounts()
+{
+    static QMap<qint64, int> counts;
+    return counts;
+}
 
 YdPreviewCellTools *YdPreviewCellTools::instance()
 {

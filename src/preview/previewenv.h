@@ -8,6 +8,9 @@
 // the helpers at the end, so that the tree can take them over in one place.
 
 #include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QPair>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -33,7 +36,8 @@ enum class PreviewBuildOption {
     PopupMainStream,        // pop-up live windows open the main stream instead of the sub stream
     ManualAlarmEntry,       // the device tree's menu offers the manual alarm
     MobileDevEntry,         // the device tree's menu offers the mobile-device switch
-    GroupDisplayEntries     // the device tree's menu offers the group display entries
+    GroupDisplayEntries,    // the device tree's menu offers the group display entries
+    HideViewTour            // no tour selector and tour button on the live page
 };
 
 class PreviewVideo;
@@ -109,6 +113,9 @@ public:
     virtual bool deviceInfoLoaded(const DeviceIteminfo *device);
     // The tree group that stands for a device (its channels' group).
     virtual quint64 groupOfDevice(const DeviceIteminfo *device);
+    // The view tour plans (id, name) in list order; none until the tours
+    // are in the program.
+    virtual QList<QPair<qint64, QString>> tourPlans() { return {}; }
     // The device a tree group stands for, null for other groups.
     virtual DeviceIteminfo *deviceOfGroup(quint64 groupId);
     // Writes a channel's stream choice to its channel row; false on failure.
@@ -163,6 +170,10 @@ private:
     QList<DeviceIteminfo *> m_devices;
     QList<ydChannelData *> m_channels;
 };
+
+// Tour plan id -> number of its running tours (the tour pages refuse changes
+// to a running plan).
+QMap<qint64, int> &cruisePlanRunCounts();
 
 // Channel fields of the shared tree (see the file comment).
 namespace ydpreview {

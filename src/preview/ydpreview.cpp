@@ -16,6 +16,7 @@
 #include "yddevthread.h"
 #include "ydvideoscreenlayout.h"
 #include "ydvideoscreenlayoutmenu.h"
+#include "ydcombobox.h"
 #include "ydvolumewidget.h"
 
 #include <QApplication>
@@ -117,6 +118,15 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
         b->setCheckable(true);
         b->setEnabled(false);
     }
+    m_comSwitch = new YdXPComboBox(m_controlBar);
+    m_comSwitch->setObjectName(QStringLiteral("m_pComSwitch"));
+    if (env->buildOption(PreviewBuildOption::AutoOpenFirstDevice))
+        m_comSwitch->setFixedWidth(150);
+    else
+        m_comSwitch->setFixedSize(105, 35);
+    static_cast<QHBoxLayout *>(m_controlBar->layout())->addWidget(m_comSwitch);
+    fillTourSelector();
+    m_comSwitch->setVisible(!env->deviceLoginMode() && !env->buildOption(PreviewBuildOption::HideViewTour));
     bar->addStretch(1);
     m_labStatus = new QLabel(m_controlBar);
     m_labStatus->setObjectName(QStringLiteral("m_pLabStatus"));
@@ -135,6 +145,12 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     m_btnNext = addBarButton(QStringLiteral("m_pBtnNext"), 959);
     m_btnLast = addBarButton(QStringLiteral("m_pBtnLast"), 2715);
     m_btnOpenAll->setVisible(env->deviceLoginMode());
+    if (env->deviceLoginMode() && !env->devices().isEmpty() && env->devices().first()->isIpc()) {
+        // One camera: one page.
+        for (QWidget *w : std::initializer_list<QWidget *>{m_btnPrev, m_editPage, m_labPage, m_btnNext, m_btnFirst,
+                                                          m_btnLast})
+            w->hide();
+    }
 
     // Window counts of the layout table this page offers.
     m_windowCounts = {1, 4, 6, 8, 9, 10, 10, 13, 13, 14, 16, 17, 19, 22, 25, 32, 48, 64};
@@ -143,6 +159,12 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
 
     setStreamButton(env->settingInt(QStringLiteral("gen/liveDefaultStream"), 1));
     m_layoutMenu = new YdVideoScreenLayoutMenu(nullptr);
+    if (env->deviceLoginMode() && !env->devices().isEmpty()) {
+        // The device's channels bound the layouts; eight channels take the
+        // nine-window layout.
+        const int channels = int(env->devices().first()->m_channelNum);
+        m_layoutMenu->setMaxWindowNum(channels == 8 ? 9 : channels);
+    }
     m_volumePopup = new YdVolumeWidget(nullptr);
     m_volumePopup->setWidgetType(YdVolumeWidget::Sound);
     m_volumePopup->setVolumeState(false, m_volume, 0, 100);
@@ -1031,4 +1053,18 @@ void YdPreview::onGroupCommand(quint64 groupId, int code)
             YdPreviewCellTools::instance()->deviceCommand(d, groupId, code);
         break;
     }
+}
+
+// ---- tour selector ---------------------------------------------------------------
+
+void YdPreview::fillTourSelector()
+{
+    m_comSwitch->clear();
+    const QList<QPair<qint64, QString>> plans = YdPreviewEnv::instance()->tourPlans();
+    for (const auto &plan : plans) {
+        m_comSwitch->addItem(plan.second, plan.first);
+        cruisePlanRunCounts().insert(plan.first, 0);
+    }
+    if (plans.isEmpty())
+        m_comSwitch->addItem(languageText(155), qint64(-1));
 }

@@ -16,6 +16,7 @@
 
 class DeviceIteminfo;
 class QJsonObject;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSplitter;
@@ -127,6 +128,7 @@ protected:
 private:
     QToolButton *addBarButton(const QString &name, int tooltipId);
     void buildStreamRow();
+    void fillTourSelector();
     void applyLoginStreamRules();
     void onStreamButton(int type);
     void onRelayModeStream(bool relay);
@@ -158,6 +160,7 @@ private:
     QToolButton *m_easyMode = nullptr;
     bool m_alarmPicturesOff = false;
     YdVolumeWidget *m_volumePopup = nullptr;
+    QComboBox *m_comSwitch = nullptr;
     bool m_volumeShown = false;
     QWidget *m_streamRow = nullptr;
     QToolButton *m_streamBtns[3] = {nullptr, nullptr, nullptr};

@@ -67,6 +67,8 @@ public:
         storedStreams[ydpreview::channelId(ch)] = ydpreview::streamType(ch);
         return true;
     }
+    QList<QPair<qint64, QString>> tourPlans() override { return plans; }
+    QList<QPair<qint64, QString>> plans;
     bool storeFails = false;
     QMap<quint64, int> storedStreams; // channel id -> stream type written to its row
     void logPreviewStart(const ydChannelData *ch) override;

@@ -14,6 +14,7 @@
 #include "ydvideoscreen.h"
 #include "ydvideoscreenlayoutmenu.h"
 
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -201,6 +202,8 @@ TEST_F(StreamRules, ACameraLoginStartsOnTheMainStreamAndSingleStreamModelsHideTh
     EXPECT_TRUE(page->streamButton(0)->isChecked());
     EXPECT_EQ(YdVideoScreen::loginStreamType, 0);
     EXPECT_FALSE(page->streamButton(0)->isHidden());
+    for (const char *paging : {"m_pBtnNext", "m_pBtnPrve", "m_pBtnFirst", "m_pBtnLast"})
+        EXPECT_TRUE(page->barButton(QLatin1String(paging))->isHidden()) << "one camera, one page: " << paging;
     page.reset();
 
     ASSERT_NE(device->paramWrap(), nullptr);
@@ -210,6 +213,39 @@ TEST_F(StreamRules, ACameraLoginStartsOnTheMainStreamAndSingleStreamModelsHideTh
     for (int type = 0; type < 3; ++type)
         EXPECT_TRUE(page->streamButton(type)->isHidden()) << type;
     EXPECT_TRUE(page->streamButton(0)->isChecked());
+}
+
+TEST_F(StreamRules, TheTourSelectorListsThePlansAndLoginModeBoundsTheLayouts)
+{
+    ASSERT_TRUE(startDevice(8));
+    makePage(false);
+    auto *tours = page->findChild<QComboBox *>("m_pComSwitch");
+    ASSERT_NE(tours, nullptr);
+    ASSERT_EQ(tours->count(), 1) << "no plan: one placeholder";
+    EXPECT_EQ(tours->itemText(0), languageText(155));
+    EXPECT_EQ(tours->itemData(0).toLongLong(), -1);
+    EXPECT_FALSE(tours->isHidden());
+    page.reset();
+
+    env.plans = {{5, "Day"}, {9, "Night"}};
+    makePage(false);
+    tours = page->findChild<QComboBox *>("m_pComSwitch");
+    ASSERT_EQ(tours->count(), 2);
+    EXPECT_EQ(tours->itemText(1), "Night");
+    EXPECT_EQ(tours->itemData(1).toLongLong(), 9);
+    EXPECT_EQ(cruisePlanRunCounts().value(5, -1), 0);
+    EXPECT_EQ(cruisePlanRunCounts().value(9, -1), 0);
+    page.reset();
+
+    // Device-login mode: no tours; an 8-channel device offers layouts up to
+    // nine windows.
+    env.loginMode = true;
+    makePage(false);
+    EXPECT_TRUE(page->findChild<QComboBox *>("m_pComSwitch")->isHidden());
+    YdVideoScreenLayoutMenu *menu = page->layoutMenu();
+    EXPECT_FALSE(menu->button("m_pBtn9")->isHidden());
+    EXPECT_TRUE(menu->button("m_pBtn10")->isHidden());
+    EXPECT_FALSE(page->barButton("m_pBtnNext")->isHidden()) << "a recorder pages its channels";
 }
 
 TEST_F(StreamRules, TheFirstLoggedInDeviceFillsTheWallOnceThePageShows)
