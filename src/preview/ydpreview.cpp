@@ -627,6 +627,11 @@ void YdPreview::onDevWorkFinished(int type, int result, QSharedPointer<ydconRef>
 
 void YdPreview::suspendOrResume(bool leaving)
 {
+    // Instant playback ends with the tab: its cell is live again (and is
+    // paused below like the others when leaving).
+    for (PreviewVideoFrame *c : m_wall->cells())
+        if (PreviewVideoFrame::isInstantPlaybackOpen(c, true))
+            c->restorePreviewSlot();
     for (PreviewVideoFrame *c : m_wall->cells()) {
         PreviewVideo *v = c->video();
         v->setVisible(!leaving && c->channel());

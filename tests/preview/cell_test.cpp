@@ -139,32 +139,6 @@ TEST_F(Cell, APopUpWindowPlaysOutsideTheRegistryAndClosesWithItsDevice)
     }
 }
 
-// Remote playback's widget as the cell sees it.
-class FakeInstantPlayback : public PreviewInstantPlayback {
-public:
-    using PreviewInstantPlayback::PreviewInstantPlayback;
-    void startPlayback(PreviewVideoFrame *, ydChannelData *ch, const QDateTime &b, const QDateTime &e) override
-    {
-        channel = ch;
-        begin = b;
-        end = e;
-    }
-    void stopPlayback() override { stopped = true; }
-    ydChannelData *channel = nullptr;
-    QDateTime begin, end;
-    bool stopped = false;
-};
-
-class PlaybackTools : public YdPreviewCellTools {
-public:
-    PreviewInstantPlayback *createInstantPlayback(QWidget *parent) override
-    {
-        last = new FakeInstantPlayback(parent);
-        return last;
-    }
-    QPointer<FakeInstantPlayback> last;
-};
-
 TEST_F(Cell, InstantPlaybackTakesTheCellsPlaceAndGivesItBack)
 {
     ASSERT_TRUE(startDevice(2));

@@ -8,12 +8,14 @@
 #include "deviceiteminfo.h"
 #include "devsim_process.h"
 #include "previewenv.h"
+#include "previewinstantplayback.h"
 #include "widgets_env.h"
 #include "test_support.h"
 #include "ydchanneldata.h"
 #include "ydcuruserright.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QSettings>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -120,6 +122,32 @@ private:
     yd::test::TempDir m_dir;
     std::unique_ptr<QSettings> m_store;
     WidgetsEnv *m_previous = nullptr;
+};
+
+// Remote playback's widget as the cell sees it.
+class FakeInstantPlayback : public PreviewInstantPlayback {
+public:
+    using PreviewInstantPlayback::PreviewInstantPlayback;
+    void startPlayback(PreviewVideoFrame *, ydChannelData *ch, const QDateTime &b, const QDateTime &e) override
+    {
+        channel = ch;
+        begin = b;
+        end = e;
+    }
+    void stopPlayback() override { stopped = true; }
+    ydChannelData *channel = nullptr;
+    QDateTime begin, end;
+    bool stopped = false;
+};
+
+class PlaybackTools : public YdPreviewCellTools {
+public:
+    PreviewInstantPlayback *createInstantPlayback(QWidget *parent) override
+    {
+        last = new FakeInstantPlayback(parent);
+        return last;
+    }
+    QPointer<FakeInstantPlayback> last;
 };
 
 class LiveSim : public ::testing::Test {

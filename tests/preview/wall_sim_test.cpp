@@ -463,6 +463,30 @@ TEST_F(LivePage, TheDeviceMenuOfTheTreeOpensClosesAndHandsOnDeviceCommands)
     YdPreviewCellTools::install(nullptr);
 }
 
+TEST_F(LivePage, LeavingTheTabEndsInstantPlaybackAndPausesItsCell)
+{
+    PlaybackTools tools;
+    YdPreviewCellTools::install(&tools);
+    ASSERT_TRUE(startDevice(2));
+    makePage();
+    wall()->openChannels(channels());
+    PreviewVideoFrame *cell = wall()->cells().at(0);
+    ASSERT_TRUE(waitUntil([&] { return cell->video()->session() != nullptr; }));
+    cell->startInstantPlayback();
+    QPointer<FakeInstantPlayback> player = tools.last;
+    ASSERT_FALSE(player.isNull());
+    ASSERT_TRUE(PreviewVideoFrame::isInstantPlaybackOpen(cell, true));
+
+    page->suspendOrResume(true);
+    EXPECT_TRUE(player->stopped);
+    EXPECT_FALSE(PreviewVideoFrame::isInstantPlaybackOpen(cell, false));
+    EXPECT_TRUE(cell->video()->pausedByPage()) << "live again, then paused with the others";
+    EXPECT_EQ(cell->channel(), channel(0));
+    page->suspendOrResume(false);
+    ASSERT_TRUE(waitUntil([&] { return cell->video()->session() != nullptr; }));
+    YdPreviewCellTools::install(nullptr);
+}
+
 TEST_F(LivePage, AFailedOpenShowsAsFailedNotAsPlaying)
 {
     ASSERT_TRUE(startDevice(2));
