@@ -35,6 +35,7 @@ const int kPreviewTicketTag = 0;
 // shorter limit.
 constexpr int kRelayStreamLimitMs = 900000;
 constexpr int kTimedStreamLimitMs = 300000;
+const char *const kTimedModelPrefix = "YDV";
 constexpr int kTimedModelMaxLength = 20;
 
 struct PreviewTicket : ydconRef {
@@ -594,7 +595,7 @@ bool PreviewVideo::timedModel() const
     if (!m_device)
         return false;
     const QString model = m_device->m_equipmentType;
-    if (model.startsWith(QLatin1String("YDV")) && model.size() <= kTimedModelMaxLength)
+    if (model.startsWith(QLatin1String(kTimedModelPrefix)) && model.size() <= kTimedModelMaxLength)
         return true;
     return !model.isEmpty() && YdPreviewEnv::instance()->timedModelCodes().contains(model);
 }
