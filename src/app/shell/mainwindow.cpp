@@ -12,6 +12,7 @@
 #include "model_settings.h"
 #include "monitormanage.h"
 #include "page_table.h"
+#include "previewenv.h"
 #include "remote_config_opener.h"
 #include "sdk_lifetime.h"
 #include "services_env.h"
@@ -323,6 +324,12 @@ void MainWindow::afterLoaded()
 {
     // The alarm bar's pop-up button and the first-run wizard belong to the
     // alarm and wizard subsystems.
+    if (DeviceLoginMode == 0 && YdPreviewEnv::instance()->buildOption(PreviewBuildOption::AutoOpenFirstDevice)) {
+        // The page retries by itself while no device is online yet.
+        openSubWindow(0, false);
+        if (auto *live = qobject_cast<YdPreview *>(findPage(QStringLiteral("Mainview"))))
+            live->openFirstLoggedInDevice(false, nullptr);
+    }
 }
 
 void MainWindow::showAllWindows()

@@ -32,7 +32,9 @@ void loadCustomScreenLayouts()
     const QString path = YdScreenLayoutFile::pathBesideSettings(Model_Settings::userIniPath());
     if (!QFileInfo::exists(path))
         return;
-    const int applied = YdVideoScreenLayoutManager::instance()->loadCustomLayoutFile(path);
+    // Read through the editor's registry: the editor opened later shows the
+    // same records the wall uses, and its saves reach the wall.
+    const int applied = YdVideoScreenLayoutManager::instance()->readEditorLayoutFile();
     if (applied > 0)
         qInfo() << "custom screen layouts:" << applied << "from" << path;
 }
