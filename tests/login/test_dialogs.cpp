@@ -363,3 +363,27 @@ TEST_F(DialogTest, ReturnLogsInWithTheShownPageAndTabMovesToThePassword)
     EXPECT_EQ(done.count(), 1);
     EXPECT_EQ(device.count(), 1);
 }
+
+TEST_F(DialogTest, UntickingRememberBeforeALoginWithTheRememberedPasswordForgetsIt)
+{
+    addAccount(QStringLiteral("admin"), QStringLiteral("Admin123"), 0);
+    model->reload();
+    ASSERT_EQ(model->login(QStringLiteral("admin"), QStringLiteral("Admin123"), false, true, false), 0);
+    {
+        Widget_UserLogin w(nullptr, 0);
+        w.show();
+        ASSERT_TRUE(w.m_pChkRememberPwd->isChecked());
+        QTest::mouseClick(w.m_pChkRememberPwd, Qt::LeftButton);
+        ASSERT_FALSE(w.m_pChkRememberPwd->isChecked());
+        QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+        QTest::mouseClick(w.m_pBtnAccountLogin, Qt::LeftButton);
+        ASSERT_EQ(done.count(), 1);
+    }
+    YdUserTable t;
+    std::unique_ptr<YdUser> u(t.getUserByName(QStringLiteral("admin")));
+    ASSERT_TRUE(u);
+    EXPECT_FALSE(u->RememberPwd) << "the operator asked not to remember the password";
+    Widget_UserLogin next(nullptr, 0);
+    EXPECT_FALSE(next.m_pChkRememberPwd->isChecked());
+    EXPECT_TRUE(next.m_EdtAccountPwd->text().isEmpty());
+}
