@@ -146,6 +146,21 @@ public:
 
 } // namespace
 
+void installLoginHooks()
+{
+    LoginContext &ctx = LoginContext::instance();
+    ctx.hooks().showMessage = [](const QString &text, bool success) {
+        if (Model_MsgHelper *m = Model_MsgHelper::instance())
+            m->showMessage(text, success, 0, false, 3000, true);
+    };
+    // The lock bar of device-login mode compares with the password of the
+    // record the program logged into; without it the bar never unlocks.
+    ctx.hooks().deviceLoginPassword = [] {
+        const DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem();
+        return d ? d->m_password : QString();
+    };
+}
+
 bool loadInstallationKeys(const QString &folder)
 {
     QString error;
@@ -196,10 +211,7 @@ void installProgramServices()
     ctx.settings().completeVersion = record->completeVersion;
     ctx.settings().alternative = flag(5);
     ctx.settings().customerFlagA = flag(2);
-    ctx.hooks().showMessage = [](const QString &text, bool success) {
-        if (Model_MsgHelper *m = Model_MsgHelper::instance())
-            m->showMessage(text, success, 0, false, 3000, true);
-    };
+    installLoginHooks();
 }
 
 // Copies a missing database from its template. -1 when the copy fails.

@@ -9,6 +9,7 @@
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
 #include "program_device_models.h"
+#include "program_startup.h"
 #include "shell_fixture.h"
 #include "ydaccounttablemodel.h"
 #include "databasewrap.h"
@@ -18,10 +19,15 @@
 #include "ydequipmenttable.h"
 #include "ydtreemodel.h"
 #include "ydusertable.h"
+#include "widget_account_lock.h"
+#include "ydlineedit.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "dbevents.h"
@@ -253,6 +259,27 @@ TEST_F(ServiceLocator, DeviceLoginModeMakesNoDeviceModels)
         EXPECT_TRUE(window.types.isEmpty());   // start-up marks the window loaded itself
     }
     EXPECT_EQ(models.destroyed, 0);
+}
+
+TEST_F(ServiceLocator, DeviceLoginLockBarUnlocksWithTheDevicePasswordOnly)
+{
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    yd::shell::installLoginHooks();
+    Model_ServiceLocator::setDeviceLoginInfo(QStringLiteral("127.0.0.1"), 6000, QStringLiteral("admin"),
+                                             QStringLiteral("Dev12345"), 3, 0, 0);
+    DeviceLoginMode = 1;
+    Widget_Account_Lock lock;
+    lock.show();
+    QSignalSpy unlocked(&lock, &Widget_Account_Lock::UnlockApp);
+    QTest::keyClicks(lock.m_pEdtPassword, QStringLiteral("Dev1234"));
+    QTest::mouseClick(lock.m_pBtnLogin, Qt::LeftButton);
+    EXPECT_EQ(unlocked.count(), 0) << "a wrong password keeps the program locked";
+    lock.clearPassword();
+    QTest::keyClicks(lock.m_pEdtPassword, QStringLiteral("Dev12345"));
+    QTest::mouseClick(lock.m_pBtnLogin, Qt::LeftButton);
+    EXPECT_EQ(unlocked.count(), 1) << "the device's own password unlocks";
+    DeviceLoginMode = 0;
 }
 
 } // namespace
