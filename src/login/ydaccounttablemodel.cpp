@@ -372,6 +372,7 @@ int ydAccountTableModel::loginRemembered(QString name, bool autoLogin, bool swit
         throttle.recordFailure(name);
         return LoginWrong;
     }
+    throttle.recordSuccess(name);
     YdUser *fresh = t.recordLogin(name, stored->Password, autoLogin, rememberPassword);
     delete stored;
     if (!fresh)
