@@ -39,6 +39,13 @@
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
 #include "ydwindbase.h"
+#include "openpreviewregistry.h"
+#include "previewvideo.h"
+#include "previewvideoframe.h"
+#include "ydchanneldata.h"
+#include "ydtreemodel.h"
+#include "dialog_base.h"
+#include "widget_dialogbase.h"
 #include "ydusertable.h"
 
 #include <QApplication>
@@ -146,6 +153,21 @@ public:
 
 } // namespace
 
+namespace {
+// Channels of the tree whose live view runs: opening, playing or paused.
+QList<ydChannelData *> previewingChannels()
+{
+    QList<ydChannelData *> out;
+    if (const ydTreeModel *tree = Model_ServiceLocator::treeModel())
+        for (ydChannelData *channel : tree->channelMap()) {
+            const int status = channel ? channel->previewStatus() : 0;
+            if (status == 2 || status == 3 || status == 5)
+                out << channel;
+        }
+    return out;
+}
+} // namespace
+
 void installLoginHooks()
 {
     LoginContext &ctx = LoginContext::instance();
@@ -158,6 +180,21 @@ void installLoginHooks()
     ctx.hooks().deviceLoginPassword = [] {
         const DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem();
         return d ? d->m_password : QString();
+    };
+    // An account switch asks before it stops the live views of the account
+    // that leaves, so the next account does not watch channels it may not.
+    ctx.hooks().previewingChannelCount = [] { return int(previewingChannels().size()); };
+    ctx.hooks().stopPreviewsForSwitch = [] {
+        for (ydChannelData *channel : previewingChannels())
+            for (PreviewVideo *cell : openPreviewsOfChannel(channel))
+                if (PreviewVideoFrame *frame = cell->frame())
+                    frame->stopPreview(true);
+    };
+    ctx.hooks().confirm = [](const QString &text, const QString &title) {
+        auto *box = new Widget_ConfirmBox(text);
+        Dialog_Base dlg(box, title);
+        dlg.setWindowModality(Qt::ApplicationModal);
+        return dlg.exec() == 0;
     };
 }
 

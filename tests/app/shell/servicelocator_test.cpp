@@ -20,11 +20,16 @@
 #include "ydtreemodel.h"
 #include "ydusertable.h"
 #include "widget_account_lock.h"
+#include "dialog_base.h"
+#include "widget_dialogbase.h"
+#include "ydchanneldata.h"
 #include "ydlineedit.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QApplication>
 #include <QNetworkAccessManager>
+#include <QTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -280,6 +285,49 @@ TEST_F(ServiceLocator, DeviceLoginLockBarUnlocksWithTheDevicePasswordOnly)
     QTest::mouseClick(lock.m_pBtnLogin, Qt::LeftButton);
     EXPECT_EQ(unlocked.count(), 1) << "the device's own password unlocks";
     DeviceLoginMode = 0;
+}
+
+// Switching the account while live views run: the operator is asked first,
+// and a refusal keeps the account that is logged in.
+TEST_F(ServiceLocator, SwitchingAccountsWhileChannelsAreLiveAsksFirst)
+{
+    delete addAccount(QStringLiteral("admin"), 0);
+    delete addAccount(QStringLiteral("bob"), 1);
+    addListedDevice(QStringLiteral("Gate"), 2);
+    ProgramDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    {
+        Model_ServiceLocator locator;
+        locator.createCoreServices();
+        yd::shell::installLoginHooks();
+        Model_ServiceLocator::loadAccounts();
+        ydAccountTableModel *accounts = Model_ServiceLocator::accountModel();
+        ASSERT_EQ(accounts->login(QStringLiteral("admin"), QStringLiteral("Passw0rd!"), false, false, false), 0);
+        locator.createModels();
+        ydTreeModel *tree = Model_ServiceLocator::treeModel();
+        ASSERT_TRUE(tree);
+        Model_ServiceLocator::startLoading(&locator);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !tree->buildPending(); }, 10000));
+        ASSERT_FALSE(tree->channelMap().isEmpty());
+        tree->channelMap().first()->setPreviewStatus(2);
+
+        for (const bool answerOk : {false, true}) {
+            bool asked = false;
+            QTimer::singleShot(0, [&] {
+                auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+                asked = dlg && qobject_cast<Widget_ConfirmBox *>(dlg->content());
+                if (dlg)
+                    dlg->done(answerOk ? 0 : -1);
+            });
+            const int r = accounts->login(QStringLiteral("bob"), QStringLiteral("Passw0rd!"), false, false, true);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(asked) << answerOk;
+            EXPECT_EQ(r, answerOk ? ydAccountTableModel::LoginOk : ydAccountTableModel::LoginRefusedSwitch);
+            EXPECT_EQ(Model_ServiceLocator::currentUser()->Name,
+                      answerOk ? QStringLiteral("bob") : QStringLiteral("admin"));
+        }
+    }
+    Model_ServiceLocator::installDeviceModels(nullptr);
 }
 
 } // namespace
