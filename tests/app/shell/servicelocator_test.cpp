@@ -23,6 +23,10 @@
 #include "dialog_base.h"
 #include "widget_dialogbase.h"
 #include "ydchanneldata.h"
+#include "openpreviewregistry.h"
+#include "previewvideoframe.h"
+#include "ydvideoscreen.h"
+#include "ydvideoscreenlayout.h"
 #include "ydlineedit.h"
 
 #include <QCoreApplication>
@@ -309,7 +313,14 @@ TEST_F(ServiceLocator, SwitchingAccountsWhileChannelsAreLiveAsksFirst)
         Model_ServiceLocator::startLoading(&locator);
         ASSERT_TRUE(yd::test::waitUntil([&] { return !tree->buildPending(); }, 10000));
         ASSERT_FALSE(tree->channelMap().isEmpty());
-        tree->channelMap().first()->setPreviewStatus(2);
+        ydChannelData *live = tree->channelMap().first();
+        // A cell of the live wall shows the channel.
+        YdVideoScreen wall;
+        wall.setScreenLayout(YdVideoScreenLayoutManager::instance()->layoutAt(1));
+        PreviewVideoFrame *cell = wall.cells().at(0);
+        cell->setChannel(live, false, true);
+        ASSERT_EQ(openPreviewsOfChannel(live).size(), 1);
+        live->setPreviewStatus(2);
 
         for (const bool answerOk : {false, true}) {
             bool asked = false;
@@ -325,7 +336,9 @@ TEST_F(ServiceLocator, SwitchingAccountsWhileChannelsAreLiveAsksFirst)
             EXPECT_EQ(r, answerOk ? ydAccountTableModel::LoginOk : ydAccountTableModel::LoginRefusedSwitch);
             EXPECT_EQ(Model_ServiceLocator::currentUser()->Name,
                       answerOk ? QStringLiteral("bob") : QStringLiteral("admin"));
+            EXPECT_EQ(cell->channel(), answerOk ? nullptr : live) << "the cell is stopped only after OK";
         }
+        EXPECT_TRUE(openPreviewsOfChannel(live).isEmpty());
     }
     Model_ServiceLocator::installDeviceModels(nullptr);
 }
