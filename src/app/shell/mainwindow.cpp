@@ -502,8 +502,10 @@ void MainWindow::quitMain()
     // The logouts come first: once the program counts as quitting, the
     // device worker drops the work that closes a device object, and no
     // further login starts (a batch run still going passes over them all).
-    if (YdEquipmentModel *list = Model_ServiceLocator::equipmentModel())
+    if (YdEquipmentModel *list = Model_ServiceLocator::equipmentModel()) {
+        list->stopLoginTimers();
         list->logoutAll();
+    }
     appQuitting = true;
     DeviceRecordEnv::setQuitting(true);
     ydDoublecheckPross::instance()->ExitCurP2pPross();

@@ -15,6 +15,11 @@
 #include "ydsplashscreen.h"
 #include "ydstylesheet.h"
 #include "ydwaitingdialog.h"
+#include "ydemailmanager.h"
+#include "mainwindow.h"
+#include "window_common.h"
+#include "ydwindbase.h"
+#include <QElapsedTimer>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -93,6 +98,9 @@ Model_ServiceLocator::~Model_ServiceLocator()
         o.networkManager.clear();
     }
     deleteAndClear(o.localAlarmTable);
+    // The manager's timer and SMTP client need the application object: it
+    // goes with the locator, not at process exit.
+    YdEMailManager::destroyInstance();
     o.mainWindow = nullptr;
     o.loadFinished = false;
     if (serviceLocator == this)
@@ -167,6 +175,11 @@ void Model_ServiceLocator::createModels()
         o.deviceModels->create(this);
         o.deviceModelsCreated = true;
     }
+    // Alarm e-mails belong to the full program; one customer build has none.
+    if (DeviceLoginMode == 0 && !ydwin::customerFlag(5)) {
+        YdEMailManager::setEnabled(true);
+        YdEMailManager::instance();
+    }
     if (!o.manualRecordFiles)
         o.manualRecordFiles = new YdLocalManualRecordFileInfoTable;
     if (!o.alarmRecordFiles)
@@ -208,8 +221,20 @@ void Model_ServiceLocator::finishLoading()
     if (o.loadFinished)
         return;
     o.loadFinished = true;
-    if (o.mainWindow)
-        QCoreApplication::postEvent(o.mainWindow, new QEvent(QEvent::Type(kModelsLoadedEvent)));
+    if (!o.mainWindow)
+        return;
+    // The live view is what an operator comes for: it opens once the device
+    // list is in, unless the saved window arrangement already brought one
+    // back or the customer's first-run flow decides what opens.
+    if (auto *window = qobject_cast<YdWindBase *>(o.mainWindow)) {
+        if (!ydwin::customerFlag(5) && !mainViewRestored) {
+            QElapsedTimer t;
+            t.start();
+            window->openSubWindow(0, true);
+            qInfo() << "view :" << t.elapsed();
+        }
+    }
+    QCoreApplication::postEvent(o.mainWindow, new QEvent(QEvent::Type(kModelsLoadedEvent)));
 }
 
 void Model_ServiceLocator::customEvent(QEvent *event)

@@ -1,8 +1,12 @@
 #include "program_startup.h"
+#include "widget_cpu.h"
+#include "databasejobs.h"
+#include "ydemailmanager.h"
 
 #include "comm_texts.h"
 #include "csingleapp.h"
 #include "databasewrap.h"
+#include "dbhooks.h"
 #include "dbkey.h"
 #include "dbupgrade.h"
 #include "device_login_mode.h"
@@ -239,8 +243,23 @@ void installProgramServices()
     DeviceRecordEnv::install(&recordEnv);
     static YdTreeRightsEnvironment rightsEnv;
     yd::comm::setTextLookup([](int n) { return languageText(n); });
+    // The device table names each device's manufacturer by UI text.
+    DbHooks::get().languageText = [](int n) { return languageText(n); };
     yd::comm::setCustomerFlagLookup([](int position) { return flag(position); });
     installLivePageTreeHooks();
+    YdEMailManager::setStoreFactory([] { return new SqlMailSettingsStore(databaseJobRunner()); });
+    Widget_Cpu::setDeviceLoginSource([] {
+        Widget_Cpu::DeviceTip tip;
+        if (DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem()) {
+            tip.valid = true;
+            tip.p2p = d->isP2pLogin();
+            tip.p2pId = d->m_p2pId;
+            tip.address = d->m_address;
+            tip.kind = d->m_devType;
+            tip.loginTime = d->m_loginTime;
+        }
+        return tip;
+    });
 
     LoginContext &ctx = LoginContext::instance();
     ctx.setRightsEnvironment(&rightsEnv);
@@ -422,6 +441,8 @@ int runProgram(int argc, char **argv)
     if (setup == ydlogin::FirstAdminResult::Cancelled)
         return cancelStartup(true);
     const bool devicePage = local && readBoolSetting(record->loginLastLoginType);
+    LoginContext::instance().settings().rememberPwdOptional = flag(1);
+    LoginContext::instance().settings().showRememberPwd = readBoolSetting(record->loginShowRememberPwd);
     if (!ydlogin::runStartupLogin(setup, devicePage))
         return cancelStartup(true);
 

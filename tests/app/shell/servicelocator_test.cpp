@@ -28,11 +28,13 @@
 #include "ydvideoscreen.h"
 #include "ydvideoscreenlayout.h"
 #include "ydlineedit.h"
+#include "ydemailmanager.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QApplication>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QTimer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -341,6 +343,34 @@ TEST_F(ServiceLocator, SwitchingAccountsWhileChannelsAreLiveAsksFirst)
         EXPECT_TRUE(openPreviewsOfChannel(live).isEmpty());
     }
     Model_ServiceLocator::installDeviceModels(nullptr);
+}
+
+// The alarm e-mail manager exists in the full program once the models are
+// made, and goes with the locator; device-login mode has none.
+TEST_F(ServiceLocator, TheFullProgramMakesTheMailManagerAndDeviceLoginModeDoesNot)
+{
+    class NullStore : public MailSettingsStore {
+    public:
+        void load(std::function<void(bool, MailInfo)> done) override { done(true, MailInfo()); }
+        bool save(const MailInfo &) override { return true; }
+    };
+    YdEMailManager::setStoreFactory([] { return new NullStore; });
+    for (int mode : {0, 1}) {
+        YdEMailManager::setEnabled(false);
+        DeviceLoginMode = mode;
+        QPointer<YdEMailManager> made;
+        {
+            Model_ServiceLocator locator;
+            locator.createModels();
+            EXPECT_EQ(YdEMailManager::isEnabled(), mode == 0) << mode;
+            made = YdEMailManager::instance();
+            EXPECT_EQ(made != nullptr, mode == 0) << mode;
+        }
+        EXPECT_EQ(made, nullptr) << "a manager outlived the locator, mode " << mode;
+    }
+    DeviceLoginMode = 0;
+    YdEMailManager::setEnabled(false);
+    YdEMailManager::setStoreFactory(nullptr);
 }
 
 } // namespace

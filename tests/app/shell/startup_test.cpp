@@ -133,7 +133,8 @@ TEST(ProgramStartup, FirstStartSecondStartWrongPasswordAndQuit)
     Profile::Run first = profile.run("first");
     ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
     EXPECT_EQ(starting(first.lines, "SHOWN"), (QStringList{"SHOWN first-admin Create Administrator", "SHOWN question"}));
-    EXPECT_EQ(starting(first.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 1 home 1"});
+    // The home page, and the live view opened once the device list was in.
+    EXPECT_EQ(starting(first.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 2 home 1"});
     EXPECT_TRUE(first.lines.contains("EXIT 0"));
     const QString base = profile.databaseFolder() + "/base.db";
     ASSERT_TRUE(QFileInfo::exists(base));
@@ -145,7 +146,7 @@ TEST(ProgramStartup, FirstStartSecondStartWrongPasswordAndQuit)
     ASSERT_EQ(second.exitCode, 0) << second.errors.toStdString();
     EXPECT_EQ(starting(second.lines, "SHOWN"), (QStringList{"SHOWN login", "SHOWN question"}));
     EXPECT_EQ(starting(second.lines, "TIP"), QStringList{"TIP Incorrect password."});
-    EXPECT_EQ(starting(second.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 1 home 1"});
+    EXPECT_EQ(starting(second.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 2 home 1"});
     // Quitting left the main database where it was, and nothing beside it.
     EXPECT_TRUE(QFileInfo::exists(base));
     EXPECT_FALSE(QFileInfo::exists(profile.databaseFolder() + "/newbase.db"));
@@ -178,7 +179,8 @@ TEST_F(StartedProfile, APageDraggedIntoASecondWindowIsThereAtTheNextStart)
     ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString();
     EXPECT_EQ(starting(again.lines, "WINDOWS"), QStringList{"WINDOWS 1"});
     EXPECT_EQ(starting(again.lines, "SECONDARY"), QStringList{"SECONDARY Mainview"});
-    // The main window kept its home page and lost the live view.
+    // The main window kept its home page and lost the live view; the one
+    // brought back in the second window is the live view of this start.
     EXPECT_EQ(starting(again.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 1 home 1"});
 }
 
@@ -252,10 +254,11 @@ TEST_F(StartedProfile, ListedDevicesLoadIntoListAndTreeAndComeOnline)
     QStringList devices = starting(r.lines, "DEVICE ");
     devices.sort();
     // Each device online, its own group under the default group with one
-    // item per channel, and no longer marked offline there.
-    EXPECT_EQ(devices, (QStringList{"DEVICE Front recorder online 1 tree 1 channels 4 offline 0",
-                                    "DEVICE Yard recorder online 1 tree 1 channels 8 offline 0"}))
-        << r.errors.right(3000).toStdString();
+    // item per channel, and no longer marked offline there; the list names
+    // the maker's own protocol as their manufacturer.
+    EXPECT_EQ(devices, (QStringList{"DEVICE Front recorder online 1 tree 1 channels 4 offline 0 maker Private",
+                                    "DEVICE Yard recorder online 1 tree 1 channels 8 offline 0 maker Private"}))
+        << devices.join(" | ").toStdString() << "\n" << r.errors.right(3000).toStdString();
     EXPECT_TRUE(r.errors.contains("device models loaded: 2 devices, 12 channels"));
     // The simulators saw the logins (once each: the start-up logs in once).
     for (const auto &sim : sims)

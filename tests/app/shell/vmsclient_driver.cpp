@@ -222,12 +222,13 @@ void reportDevices()
     for (DeviceIteminfo *d : list->allDevices()) {
         const ydGroupData *g = tree->findGroup(quint64(d->m_groupId));
         const bool inTree = g && g->parentItem() == tree->rootItem()->childAt(0);
-        report(QString("DEVICE %1 online %2 tree %3 channels %4 offline %5")
+        report(QString("DEVICE %1 online %2 tree %3 channels %4 offline %5 maker %6")
                    .arg(d->m_name)
                    .arg(d->isOnline())
                    .arg(inTree)
                    .arg(g ? g->childCount() : -1)
-                   .arg(g ? g->offline : -1));
+                   .arg(g ? g->offline : -1)
+                   .arg(d->m_agreementText));
     }
 }
 
