@@ -19,12 +19,20 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 constexpr int kChannelIdRole = Qt::UserRole + 10;
 
 LoginHooks &hooks() { return LoginContext::instance().hooks(); }
 const LoginSettings &cfg() { return LoginContext::instance().settings(); }
+
+bool nameInUserTable(const QString &name)
+{
+    YdUserTable t;
+    std::unique_ptr<YdUser> u(t.getUserByName(name));
+    return u != nullptr;
+}
 } // namespace
 
 Widget_Account_Copy::Widget_Account_Copy(const YdUser *source, QWidget *parent)
@@ -386,7 +394,9 @@ bool Widget_Account_Add::validate()
     if (!keep && pwd != confirm)
         return fail(852);
     ydAccountTableModel *model = LoginContext::instance().accountModel();
-    if (name != m_user->Name && model && model->nameExists(name))
+    // A normal user's model lists only their own row, so the user table is
+    // asked as well: a second account of one name could never log in.
+    if (name != m_user->Name && ((model && model->nameExists(name)) || nameInUserTable(name)))
         return fail(2214);
     if (name.isEmpty())
         return fail(576);

@@ -20,6 +20,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 const QColor kBackground(213, 230, 239), kPen(94, 165, 210), kPale(243, 246, 247), kCaption(59, 146, 201),
     kCaptionLater(159, 195, 214);
@@ -241,13 +243,17 @@ FirstAdminResult runFirstAdministratorSetup(bool localAccounts, bool alternative
     ydAccountTableModel *model = LoginContext::instance().accountModel();
     if (!localAccounts || !model)
         return FirstAdminResult::NotNeeded;
-    if (YdUser *existing = model->findSuperUser()) {
-        delete existing;
+    std::unique_ptr<YdUser> existing(model->findSuperUser());
+    // A super user whose stored password this program cannot check (one taken
+    // over from an older installation) could never log in again, nor reset
+    // it: the set-up gives that same account a password instead.
+    if (existing && isAccountPasswordHash(existing->Password))
         return FirstAdminResult::NotNeeded;
+    auto *user = existing ? new YdUser(*existing) : new YdUser;
+    if (!existing) {
+        user->Name = QStringLiteral("admin");
+        user->Type = 0;
     }
-    auto *user = new YdUser;
-    user->Name = QStringLiteral("admin");
-    user->Type = 0;
     auto *content = new Widget_SuperUser_register(nullptr, alternative);
     Dialog_Base dlg(content, languageText(alternative ? 2612 : 1719));
     dlg.raise();
@@ -260,7 +266,15 @@ FirstAdminResult runFirstAdministratorSetup(bool localAccounts, bool alternative
     user->Password = content->storedPassword();
     user->PwdLength = content->passwordLength();
     const bool loginNow = content->isLoginLaterChecked();
-    if (!model->addUser(user)) {
+    std::unique_ptr<YdUser> updated;
+    if (existing) {
+        // The model lists its own copy; this record stays here.
+        updated.reset(user);
+        YdUserTable t;
+        if (!t.updateUser(user))
+            return FirstAdminResult::Cancelled;
+        model->reload(); // the listed copy still holds the old password
+    } else if (!model->addUser(user)) {
         delete user;
         return FirstAdminResult::Cancelled;
     }

@@ -393,7 +393,7 @@ void Widget_UserLogin::AccountloginResponse()
             showAccountTip(888);
             return;
         }
-        r = model->loginRemembered(name, autoLogin, m_switching != 0);
+        r = model->loginRemembered(name, autoLogin, m_switching != 0, remember);
     } else {
         r = model->login(name, m_EdtAccountPwd->text(), autoLogin, remember, m_switching != 0);
     }

@@ -358,7 +358,7 @@ int ydAccountTableModel::login(QString name, const QString &password, bool autoL
     return finishLogin(fresh, name, switching);
 }
 
-int ydAccountTableModel::loginRemembered(QString name, bool autoLogin, bool switching)
+int ydAccountTableModel::loginRemembered(QString name, bool autoLogin, bool switching, bool rememberPassword)
 {
     ydlogin::LoginThrottle &throttle = ydlogin::LoginThrottle::accounts();
     if (throttle.remainingMs(name) > 0)
@@ -372,7 +372,8 @@ int ydAccountTableModel::loginRemembered(QString name, bool autoLogin, bool swit
         throttle.recordFailure(name);
         return LoginWrong;
     }
-    YdUser *fresh = t.recordLogin(name, stored->Password, autoLogin, true);
+    throttle.recordSuccess(name);
+    YdUser *fresh = t.recordLogin(name, stored->Password, autoLogin, rememberPassword);
     delete stored;
     if (!fresh)
         return LoginWrong;

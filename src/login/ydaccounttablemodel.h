@@ -53,8 +53,9 @@ public:
     int login(QString name, const QString &password, bool autoLogin, bool rememberPassword, bool switching);
     // Login with the password remembered at the last login (no typed text).
     // `name` is taken by value: callers pass the current user's own name,
-    // and that record is replaced during the login.
-    int loginRemembered(QString name, bool autoLogin, bool switching);
+    // and that record is replaced during the login. `rememberPassword` false
+    // (the operator unticked the box) makes this the last login that uses it.
+    int loginRemembered(QString name, bool autoLogin, bool switching, bool rememberPassword = true);
     // Milliseconds before the next login attempt for `name` is accepted.
     qint64 loginWaitMs(const QString &name) const;
 

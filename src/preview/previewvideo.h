@@ -159,6 +159,7 @@ public:
     void setWall(YdVideoScreen *wall) { m_wall = wall; }
     YdVideoScreen *wall() const { return m_wall; }
     void setFrame(PreviewVideoFrame *frame) { m_frame = frame; }
+    PreviewVideoFrame *frame() const { return m_frame; }
     void setAlarmImagesHidden(bool hidden);
 
     // Completion of an asynchronous open or close (from the live page).

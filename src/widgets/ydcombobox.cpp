@@ -53,6 +53,19 @@ YdXPComboBox::YdXPComboBox(int, QWidget *parent)
 YdFileComboBox::YdFileComboBox(QWidget *parent)
     : YdXPComboBox(parent)
 {
+    // The read-only text covers most of the field and takes the presses on
+    // it; they pick a file like a press on the arrow.
+    lineEdit()->installEventFilter(this);
+}
+
+bool YdFileComboBox::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == lineEdit() && e->type() == QEvent::MouseButtonPress) {
+        if (static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton)
+            pickFile();
+        return true;
+    }
+    return YdXPComboBox::eventFilter(watched, e);
 }
 
 void YdFileComboBox::setDirectory(const QString &dir)
@@ -69,8 +82,12 @@ void YdFileComboBox::setDialogMode(int option)
 
 void YdFileComboBox::mousePressEvent(QMouseEvent *e)
 {
-    if (e->button() != Qt::LeftButton)
-        return;
+    if (e->button() == Qt::LeftButton)
+        pickFile();
+}
+
+void YdFileComboBox::pickFile()
+{
     YdFileDialog chooser;
     chooser.fileMode = fileMode;
     chooser.directory = m_directory;

@@ -48,8 +48,11 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    void pickFile();
+
     int m_option = 0;
     bool m_optionSet = false;
     QString m_nameFilter;

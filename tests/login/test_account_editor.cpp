@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace logintest;
 
@@ -220,4 +221,28 @@ TEST_F(EditorTest, RightsCopyWritesEachTargetsOwnRows)
         EXPECT_EQ(scalar(QStringLiteral("SELECT DeviceOP FROM TUser WHERE ID = %1").arg(u)).toInt(), 0);
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT DeviceOP FROM TUser WHERE ID = %1").arg(bob)).toInt(), 1) << "source not saved";
+}
+
+TEST_F(EditorTest, NormalUserCannotTakeTheNameOfAnAccountTheModelDoesNotList)
+{
+    // A normal user's account list holds only their own row; the other
+    // accounts still exist and their names stay taken.
+    loginAs(QStringLiteral("bob"), QStringLiteral("Bobby123"));
+    ASSERT_EQ(model->rowCount(), 1);
+    for (const QString &taken : {QStringLiteral("admin"), QStringLiteral("carl")}) {
+        Widget_Account_Add w(false, model->rows()[0], 0);
+        w.show();
+        w.m_pEdtUserName->clear();
+        QTest::keyClicks(w.m_pEdtUserName, taken);
+        QTest::keyClicks(w.m_pEdtCurPwd, QStringLiteral("Bobby123"));
+        QTest::keyClicks(w.m_pEdtNewPwd, QStringLiteral("Newpass12"));
+        QTest::keyClicks(w.m_pEdtConfirm, QStringLiteral("Newpass12"));
+        QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+        QTest::mouseClick(w.m_pBtnOk, Qt::LeftButton);
+        EXPECT_EQ(w.m_pLabTips->text(), languageText(2214)) << taken.toStdString();
+        EXPECT_EQ(done.count(), 0) << taken.toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TUser WHERE Name = '%1'").arg(taken)).toInt(), 1)
+            << taken.toStdString();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM TUser WHERE ID = %1").arg(bob)).toString(), QStringLiteral("bob"));
 }

@@ -325,3 +325,21 @@ TEST_F(AccountModelTest, LoginWithTheCurrentUsersOwnNameRecordSurvivesTheSwap)
     EXPECT_EQ(model->login(cur->Name, QStringLiteral("Password1"), false, false, true), 0);
     EXPECT_EQ(LoginContext::instance().currentUser()->Name, QStringLiteral("admin"));
 }
+
+TEST_F(AccountModelTest, LoginWithTheRememberedPasswordClearsEarlierFailures)
+{
+    addAccount(QStringLiteral("admin"), QStringLiteral("Password1"), 0);
+    model->reload();
+    ASSERT_EQ(model->login(QStringLiteral("admin"), QStringLiteral("Password1"), false, true, false), 0);
+    // Someone else tries three wrong passwords (the free ones) ...
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(model->login(QStringLiteral("admin"), QStringLiteral("guess") + QString::number(i), false, false,
+                               false),
+                  ydAccountTableModel::LoginWrong);
+    // ... then the administrator comes in with the remembered password, as
+    // with a typed one: a later typing mistake costs no wait.
+    ASSERT_EQ(model->loginRemembered(QStringLiteral("admin"), false, false), 0);
+    EXPECT_EQ(model->login(QStringLiteral("admin"), QStringLiteral("Pasword1"), false, false, false),
+              ydAccountTableModel::LoginWrong);
+    EXPECT_EQ(model->loginWaitMs(QStringLiteral("admin")), 0);
+}

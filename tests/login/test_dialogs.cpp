@@ -363,3 +363,60 @@ TEST_F(DialogTest, ReturnLogsInWithTheShownPageAndTabMovesToThePassword)
     EXPECT_EQ(done.count(), 1);
     EXPECT_EQ(device.count(), 1);
 }
+
+TEST_F(DialogTest, UntickingRememberBeforeALoginWithTheRememberedPasswordForgetsIt)
+{
+    addAccount(QStringLiteral("admin"), QStringLiteral("Admin123"), 0);
+    model->reload();
+    ASSERT_EQ(model->login(QStringLiteral("admin"), QStringLiteral("Admin123"), false, true, false), 0);
+    {
+        Widget_UserLogin w(nullptr, 0);
+        w.show();
+        ASSERT_TRUE(w.m_pChkRememberPwd->isChecked());
+        QTest::mouseClick(w.m_pChkRememberPwd, Qt::LeftButton);
+        ASSERT_FALSE(w.m_pChkRememberPwd->isChecked());
+        QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+        QTest::mouseClick(w.m_pBtnAccountLogin, Qt::LeftButton);
+        ASSERT_EQ(done.count(), 1);
+    }
+    YdUserTable t;
+    std::unique_ptr<YdUser> u(t.getUserByName(QStringLiteral("admin")));
+    ASSERT_TRUE(u);
+    EXPECT_FALSE(u->RememberPwd) << "the operator asked not to remember the password";
+    Widget_UserLogin next(nullptr, 0);
+    EXPECT_FALSE(next.m_pChkRememberPwd->isChecked());
+    EXPECT_TRUE(next.m_EdtAccountPwd->text().isEmpty());
+}
+
+TEST_F(DialogTest, SuperUserWhosePasswordCannotBeCheckedGetsANewOneAtTheSetUp)
+{
+    // Taken over from an older installation: the stored form is not one this
+    // program can check, so nobody could ever log in as the administrator.
+    const qint64 adminId = addAccount(QStringLiteral("admin"), QStringLiteral("Admin123"), 0);
+    addAccount(QStringLiteral("bob"), QStringLiteral("Bobby123"), 1);
+    for (const bool loginNow : {false, true}) {
+        ASSERT_TRUE(exec(QStringLiteral("UPDATE TUser SET Password = 'q1w2e3r4t5y6u7i8o9p0a1s2d3f4g5h6j7k8l9z0x1c=' "
+                                        "WHERE ID = %1").arg(adminId)));
+        model->reload();
+        whenSetupShows([loginNow](Widget_SuperUser_register *w) {
+            QTest::keyClicks(w->m_pEdtPwd, QStringLiteral("Newadmin1"));
+            QTest::keyClicks(w->m_pEdtPwdConfirm, QStringLiteral("Newadmin1"));
+            QTest::mouseClick(w->m_pBtnNext, Qt::LeftButton);
+            QTest::keyClicks(w->m_pEdtAnswer1, QStringLiteral("Rex"));
+            QTest::keyClicks(w->m_pEdtAnswer2, QStringLiteral("Paris"));
+            w->m_pChkLoginLater->setChecked(loginNow);
+            QTest::mouseClick(w->m_pBtnFinish, Qt::LeftButton);
+        });
+        const ydlogin::FirstAdminResult r = ydlogin::runFirstAdministratorSetup(true);
+        QCoreApplication::processEvents(); // a set-up that never showed reports it here
+        EXPECT_EQ(r, loginNow ? ydlogin::FirstAdminResult::CreatedAndLoggedIn : ydlogin::FirstAdminResult::Created);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TUser WHERE Type = 0")).toInt(), 1);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM TUser WHERE Type = 0")).toLongLong(), adminId);
+        ASSERT_NE(LoginContext::instance().currentUser(), nullptr);
+        EXPECT_EQ(LoginContext::instance().currentUser()->ID, adminId);
+        EXPECT_EQ(model->login(QStringLiteral("admin"), QStringLiteral("Newadmin1"), false, false, false), 0);
+        EXPECT_EQ(model->rowCount(), 2);
+    }
+    // From now on the set-up is not needed.
+    EXPECT_EQ(ydlogin::runFirstAdministratorSetup(true), ydlogin::FirstAdminResult::NotNeeded);
+}

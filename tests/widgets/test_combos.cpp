@@ -251,3 +251,31 @@ TEST(RemovableCombo, ShowingAnUnknownIdFallsBackToTheFirstRow)
 }
 
 } // namespace
+
+TEST(FileCombo, ClickOnTheShownPathOpensTheChooserToo)
+{
+    // Most of the field is its read-only text: a click there picks a file
+    // like a click on the arrow.
+    TestWidgetsEnv env;
+    yd::test::TempDir dir;
+    const QString file = dir.write(QStringLiteral("a/b.wav"), "RIFF");
+    YdFileComboBox box;
+    box.resize(300, 30);
+    box.show();
+    box.setDirectory(dir.path());
+    QSignalSpy picked(&box, &YdFileComboBox::currentTextChanged);
+    bool opened = false;
+    whenModal([&] {
+        YdMacFileDialog *d = openDialog();
+        opened = d != nullptr;
+        if (!d)
+            return;
+        d->selectFile(file);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    QTest::mouseClick(box.lineEdit(), Qt::LeftButton, {}, QPoint(20, 10));
+    QCoreApplication::processEvents(); // a chooser that never opened reports it here
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(picked.count(), 1);
+    EXPECT_EQ(box.currentText(), file);
+}

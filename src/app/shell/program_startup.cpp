@@ -47,6 +47,13 @@
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
 #include "ydwindbase.h"
+#include "openpreviewregistry.h"
+#include "previewvideo.h"
+#include "previewvideoframe.h"
+#include "ydchanneldata.h"
+#include "ydtreemodel.h"
+#include "dialog_base.h"
+#include "widget_dialogbase.h"
 #include "ydusertable.h"
 
 #include <QApplication>
@@ -156,6 +163,51 @@ public:
 
 } // namespace
 
+namespace {
+// Channels of the tree whose live view runs: opening, playing or paused.
+QList<ydChannelData *> previewingChannels()
+{
+    QList<ydChannelData *> out;
+    if (const ydTreeModel *tree = Model_ServiceLocator::treeModel())
+        for (ydChannelData *channel : tree->channelMap()) {
+            const int status = channel ? channel->previewStatus() : 0;
+            if (status == 2 || status == 3 || status == 5)
+                out << channel;
+        }
+    return out;
+}
+} // namespace
+
+void installLoginHooks()
+{
+    LoginContext &ctx = LoginContext::instance();
+    ctx.hooks().showMessage = [](const QString &text, bool success) {
+        if (Model_MsgHelper *m = Model_MsgHelper::instance())
+            m->showMessage(text, success, 0, false, 3000, true);
+    };
+    // The lock bar of device-login mode compares with the password of the
+    // record the program logged into; without it the bar never unlocks.
+    ctx.hooks().deviceLoginPassword = [] {
+        const DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem();
+        return d ? d->m_password : QString();
+    };
+    // An account switch asks before it stops the live views of the account
+    // that leaves, so the next account does not watch channels it may not.
+    ctx.hooks().previewingChannelCount = [] { return int(previewingChannels().size()); };
+    ctx.hooks().stopPreviewsForSwitch = [] {
+        for (ydChannelData *channel : previewingChannels())
+            for (PreviewVideo *cell : openPreviewsOfChannel(channel))
+                if (PreviewVideoFrame *frame = cell->frame())
+                    frame->stopPreview(true);
+    };
+    ctx.hooks().confirm = [](const QString &text, const QString &title) {
+        auto *box = new Widget_ConfirmBox(text);
+        Dialog_Base dlg(box, title);
+        dlg.setWindowModality(Qt::ApplicationModal);
+        return dlg.exec() == 0;
+    };
+}
+
 bool loadInstallationKeys(const QString &folder)
 {
     QString error;
@@ -223,10 +275,7 @@ void installProgramServices()
     ctx.settings().completeVersion = record->completeVersion;
     ctx.settings().alternative = flag(5);
     ctx.settings().customerFlagA = flag(2);
-    ctx.hooks().showMessage = [](const QString &text, bool success) {
-        if (Model_MsgHelper *m = Model_MsgHelper::instance())
-            m->showMessage(text, success, 0, false, 3000, true);
-    };
+    installLoginHooks();
 }
 
 // Copies a missing database from its template. -1 when the copy fails.

@@ -26,4 +26,8 @@ int runProgram(int argc, char **argv);
 // key, and the device certificate pins. False when a key cannot be had.
 bool loadInstallationKeys(const QString &folder);
 
+// Installs what the login dialogs and the lock bar ask of the rest of the
+// program (toasts, the password of the device-login record).
+void installLoginHooks();
+
 } // namespace yd::shell

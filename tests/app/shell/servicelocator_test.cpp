@@ -9,6 +9,7 @@
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
 #include "program_device_models.h"
+#include "program_startup.h"
 #include "shell_fixture.h"
 #include "ydaccounttablemodel.h"
 #include "databasewrap.h"
@@ -18,6 +19,15 @@
 #include "ydequipmenttable.h"
 #include "ydtreemodel.h"
 #include "ydusertable.h"
+#include "widget_account_lock.h"
+#include "dialog_base.h"
+#include "widget_dialogbase.h"
+#include "ydchanneldata.h"
+#include "openpreviewregistry.h"
+#include "previewvideoframe.h"
+#include "ydvideoscreen.h"
+#include "ydvideoscreenlayout.h"
+#include "ydlineedit.h"
 #include "ydemailmanager.h"
 #include "ydlogtimer.h"
 #include "program_logs.h"
@@ -33,7 +43,13 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QApplication>
 #include <QNetworkAccessManager>
+#include <QPointer>
+#include <QTimer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "dbevents.h"
@@ -265,6 +281,79 @@ TEST_F(ServiceLocator, DeviceLoginModeMakesNoDeviceModels)
         EXPECT_TRUE(window.types.isEmpty());   // start-up marks the window loaded itself
     }
     EXPECT_EQ(models.destroyed, 0);
+}
+
+TEST_F(ServiceLocator, DeviceLoginLockBarUnlocksWithTheDevicePasswordOnly)
+{
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    yd::shell::installLoginHooks();
+    Model_ServiceLocator::setDeviceLoginInfo(QStringLiteral("127.0.0.1"), 6000, QStringLiteral("admin"),
+                                             QStringLiteral("Dev12345"), 3, 0, 0);
+    DeviceLoginMode = 1;
+    Widget_Account_Lock lock;
+    lock.show();
+    QSignalSpy unlocked(&lock, &Widget_Account_Lock::UnlockApp);
+    QTest::keyClicks(lock.m_pEdtPassword, QStringLiteral("Dev1234"));
+    QTest::mouseClick(lock.m_pBtnLogin, Qt::LeftButton);
+    EXPECT_EQ(unlocked.count(), 0) << "a wrong password keeps the program locked";
+    lock.clearPassword();
+    QTest::keyClicks(lock.m_pEdtPassword, QStringLiteral("Dev12345"));
+    QTest::mouseClick(lock.m_pBtnLogin, Qt::LeftButton);
+    EXPECT_EQ(unlocked.count(), 1) << "the device's own password unlocks";
+    DeviceLoginMode = 0;
+}
+
+// Switching the account while live views run: the operator is asked first,
+// and a refusal keeps the account that is logged in.
+TEST_F(ServiceLocator, SwitchingAccountsWhileChannelsAreLiveAsksFirst)
+{
+    delete addAccount(QStringLiteral("admin"), 0);
+    delete addAccount(QStringLiteral("bob"), 1);
+    addListedDevice(QStringLiteral("Gate"), 2);
+    ProgramDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    {
+        Model_ServiceLocator locator;
+        locator.createCoreServices();
+        yd::shell::installLoginHooks();
+        Model_ServiceLocator::loadAccounts();
+        ydAccountTableModel *accounts = Model_ServiceLocator::accountModel();
+        ASSERT_EQ(accounts->login(QStringLiteral("admin"), QStringLiteral("Passw0rd!"), false, false, false), 0);
+        locator.createModels();
+        ydTreeModel *tree = Model_ServiceLocator::treeModel();
+        ASSERT_TRUE(tree);
+        Model_ServiceLocator::startLoading(&locator);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !tree->buildPending(); }, 10000));
+        ASSERT_FALSE(tree->channelMap().isEmpty());
+        ydChannelData *live = tree->channelMap().first();
+        // A cell of the live wall shows the channel.
+        YdVideoScreen wall;
+        wall.setScreenLayout(YdVideoScreenLayoutManager::instance()->layoutAt(1));
+        PreviewVideoFrame *cell = wall.cells().at(0);
+        cell->setChannel(live, false, true);
+        ASSERT_EQ(openPreviewsOfChannel(live).size(), 1);
+        live->setPreviewStatus(2);
+
+        for (const bool answerOk : {false, true}) {
+            bool asked = false;
+            QTimer::singleShot(0, [&] {
+                auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+                asked = dlg && qobject_cast<Widget_ConfirmBox *>(dlg->content());
+                if (dlg)
+                    dlg->done(answerOk ? 0 : -1);
+            });
+            const int r = accounts->login(QStringLiteral("bob"), QStringLiteral("Passw0rd!"), false, false, true);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(asked) << answerOk;
+            EXPECT_EQ(r, answerOk ? ydAccountTableModel::LoginOk : ydAccountTableModel::LoginRefusedSwitch);
+            EXPECT_EQ(Model_ServiceLocator::currentUser()->Name,
+                      answerOk ? QStringLiteral("bob") : QStringLiteral("admin"));
+            EXPECT_EQ(cell->channel(), answerOk ? nullptr : live) << "the cell is stopped only after OK";
+        }
+        EXPECT_TRUE(openPreviewsOfChannel(live).isEmpty());
+    }
+    Model_ServiceLocator::installDeviceModels(nullptr);
 }
 
 // The alarm e-mail manager exists in the full program once the models are
