@@ -80,6 +80,11 @@ bool ydTreeModel::setData(const QModelIndex &index, const QVariant &value, int r
     case YdCheckRole::FaceSearch:
     case YdCheckRole::ObjectSearch:
         return setSearchState(item, index, v, role);
+    case YdCheckRole::AlarmSelectable:
+    case YdCheckRole::AlarmSelected:
+    case YdCheckRole::Speaker:
+    case YdCheckRole::SpeakerCommit:
+        return setSideState(item, v, role);
     case YdCheckRole::ChannelRight:
     case YdCheckRole::RecordConfig:
     case YdCheckRole::RecordSchedule:

@@ -189,6 +189,33 @@ void ydTreeModel::reapplyRecordSchedules()
     }
 }
 
+void ydTreeModel::selectScheduleChannels(qint64 scheduleId)
+{
+    if (ydItemData *top = m_root->childAt(0))
+        setData(modelIndexOf(top), 0, YdCheckRole::RecordSchedule);
+    m_scheduleId = scheduleId;
+    const QList<ydChannelData *> all = m_channels.values();
+    for (ydChannelData *c : all)
+        if (c->recordScheduleId == scheduleId)
+            setData(modelIndexOf(c), 2, YdCheckRole::RecordSchedule);
+}
+
+// ---- device re-login ----
+
+QList<ydChannelData *> ydTreeModel::visitDevicePreviews(DeviceIteminfo *device)
+{
+    QList<ydChannelData *> shown;
+    if (!device)
+        return shown;
+    QList<ydChannelData *> channels;
+    channelsOfDevice(quint64(device->m_id), channels, -1, 3);
+    YdTreeEnv *env = YdTreeEnv::instance();
+    for (ydChannelData *c : qAsConst(channels))
+        if (env->openPreviewsOfChannel(c) > 0)
+            shown << c;
+    return shown;
+}
+
 // ---- face-library nodes ----
 
 void ydTreeModel::addFaceLibraryNodes()
