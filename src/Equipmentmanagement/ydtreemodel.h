@@ -120,6 +120,9 @@ public:
     // The selection list a role keeps (null for roles without one).
     QList<ydChannelData *> *selectionList(int role);
     void removeDeviceFromSelections(quint64 deviceId);
+    // A search tab closes: the item and everything below it lose their
+    // face-search (face) or object-search tick and leave that list.
+    void clearSearchSelection(ydItemData *item, bool face);
     void clearCrossCountState(ydItemData *item);
     void clearHeatMapState(ydItemData *item);
     void markChannelsOnMap(const QList<quint64> &ids);

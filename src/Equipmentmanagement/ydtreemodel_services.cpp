@@ -50,8 +50,18 @@ void ydTreeModel::clearListWithParents(QList<ydChannelData *> &list, int role, b
         c->setCheckState(role, 0);
         if (refresh)
             refreshItem(c);
-        if (ydItemData *p = c->parentItem(); p && p != m_root)
-            upRule(p, role);
+        // The groups above follow as they did when the channel was ticked:
+        // the licence-plate page only ever ticks the parent, the log search
+        // stops at the default group, the others reach the top.
+        for (ydItemData *a = c->parentItem(); a && a != m_root; a = a->parentItem()) {
+            if (role == YdCheckRole::LogSearch && a->itemType() == YdItemType::DefaultGroup)
+                break;
+            upRule(a, role);
+            if (refresh)
+                refreshItem(a);
+            if (role == YdCheckRole::LicensePlate)
+                break;
+        }
     }
     list.clear();
 }
@@ -76,6 +86,26 @@ void ydTreeModel::resetSearchSelection(bool face)
             down(c);
     };
     down(top);
+}
+
+void ydTreeModel::clearSearchSelection(ydItemData *item, bool face)
+{
+    if (!item)
+        return;
+    const int role = face ? YdCheckRole::FaceSearch : YdCheckRole::ObjectSearch;
+    QList<ydChannelData *> &list = face ? m_faceSearchList : m_objectSearchList;
+    item->setCheckState(role, 0);
+    std::function<void(ydItemData *)> down = [&](ydItemData *i) {
+        for (ydItemData *c : i->children()) {
+            c->setCheckState(role, 0);
+            if (c->itemType() == YdItemType::Channel)
+                list.removeAll(static_cast<ydChannelData *>(c));
+            down(c);
+        }
+    };
+    if (item->itemType() == YdItemType::Channel)
+        list.removeAll(static_cast<ydChannelData *>(item));
+    down(item);
 }
 
 // ---- selection upkeep ----
