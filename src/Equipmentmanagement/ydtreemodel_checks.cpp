@@ -324,8 +324,12 @@ bool ydTreeModel::setOneDeviceState(ydItemData *item, const QModelIndex &index, 
                     refreshItem(ch);
                 }
         } else if (g->childCount() > 0) {
-            upRule(g, role);
-            refreshItem(g);
+            // The index is in id order, which puts a parent before its
+            // subgroups: each group's ancestors are recomputed after it.
+            for (ydItemData *a = g; a && a != m_root; a = a->parentItem()) {
+                upRule(a, role);
+                refreshItem(a);
+            }
         }
     }
     if (edited && edited->checkState(role) == 0)

@@ -183,7 +183,9 @@ void ydTreeModel::applyScheduleSelection(QList<quint64> &changed, QMap<quint64, 
                 env->addChannelRecording(c, 10);
             c->recordScheduleId = int(m_scheduleId);
             c->scheduleMark = 1;
-        } else if (c->recordScheduleId == m_scheduleId) {
+        } else if (c->recordScheduleId != -1 && c->recordScheduleId == m_scheduleId) {
+            // With no schedule chosen (-1) the unscheduled channels are not
+            // "released": that would stop their manual recordings.
             changed << c->id();
             c->recordScheduleId = -1;
             c->scheduleMark = -1;

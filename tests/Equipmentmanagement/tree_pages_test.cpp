@@ -21,15 +21,18 @@ protected:
     {
         TreeTest::SetUp();
         YdTreeEnv::install(&penv);
+        // Site > Floor > CamA, and Site > CamB.
         folder = addGroupRow("Site", 1);
-        camA = addDeviceRows("CamA", folder, 2, 4, &groupA);
+        const quint64 floorId = addGroupRow("Floor", folder);
+        camA = addDeviceRows("CamA", floorId, 2, 4, &groupA);
         camB = addDeviceRows("CamB", folder, 2, 4, &groupB);
         loadAll();
         site = tree->findGroup(folder);
+        floor = tree->findGroup(floorId);
         ga = tree->findGroup(groupA);
         gb = tree->findGroup(groupB);
-        ASSERT_TRUE(site && ga && gb);
-        for (ydGroupData *g : {site, ga, gb}) {
+        ASSERT_TRUE(site && floor && ga && gb);
+        for (ydGroupData *g : {site, floor, ga, gb}) {
             g->offline = 0;
             for (ydItemData *c : g->children())
                 if (c->itemType() == YdItemType::Channel)
@@ -46,7 +49,7 @@ protected:
     PushEnv penv;
     quint64 folder = 0, groupA = 0, groupB = 0;
     qint64 camA = 0, camB = 0;
-    ydGroupData *site = nullptr, *ga = nullptr, *gb = nullptr;
+    ydGroupData *site = nullptr, *floor = nullptr, *ga = nullptr, *gb = nullptr;
 };
 
 // A page that closes leaves no ticked group above the channels it unticks.
@@ -71,6 +74,25 @@ TEST_F(TreePagesTest, ClearingASelectionUnticksTheGroupsAboveIt)
                               static_cast<ydItemData *>(gb), ga->childAt(0), gb->childAt(1)})
             EXPECT_EQ(i->checkState(c.role), 0) << c.role << " " << i->name().toStdString();
         EXPECT_TRUE(tree->selectionList(c.role)->isEmpty()) << c.role;
+    }
+}
+
+// The one-device pages show every group above the ticked device partly or
+// fully ticked, however deep it sits.
+TEST_F(TreePagesTest, OneDevicePagesTickEveryGroupAboveTheDevice)
+{
+    for (int role : {int(YdCheckRole::Attendance), int(YdCheckRole::RepeatVisitors), int(YdCheckRole::FaceStatistics)}) {
+        ASSERT_TRUE(set(ga, role, 2)) << role;
+        EXPECT_EQ(floor->checkState(role), 2) << role;
+        EXPECT_EQ(site->checkState(role), 1) << role;
+        // Ticking a channel of the other device moves the page there.
+        ASSERT_TRUE(set(gb->childAt(0), role, 2)) << role;
+        EXPECT_EQ(ga->checkState(role), 0) << role;
+        EXPECT_EQ(floor->checkState(role), 0) << role;
+        EXPECT_EQ(gb->checkState(role), 1) << role;
+        EXPECT_EQ(site->checkState(role), 1) << role;
+        ASSERT_TRUE(set(gb->childAt(0), role, 0)) << role;
+        EXPECT_EQ(site->checkState(role), 0) << role;
     }
 }
 

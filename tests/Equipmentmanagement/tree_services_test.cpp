@@ -117,6 +117,20 @@ TEST_F(TreeServicesTest, OpeningAScheduleTicksExactlyItsChannels)
     EXPECT_EQ(b[0]->recordScheduleId, 5);
 }
 
+TEST_F(TreeServicesTest, SavingBeforeAScheduleIsChosenReleasesNoUnscheduledChannel)
+{
+    // Manual recording of b[1] runs outside every schedule.
+    ASSERT_EQ(tree->currentScheduleId(), -1);
+    ASSERT_TRUE(tick(a[0], YdCheckRole::RecordSchedule));
+    QList<quint64> changed;
+    QMap<quint64, ydChannelData *> added;
+    tree->applyScheduleSelection(changed, added);
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_EQ(added.keys(), QList<quint64>{a[0]->id()});
+    EXPECT_EQ(senv.recording, (QList<QPair<quint64, int>>{{a[0]->id(), 10}}));
+    EXPECT_EQ(b[1]->scheduleMark, 0);
+}
+
 TEST_F(TreeServicesTest, SchedulesWithoutTheRecordRightDoNotRecord)
 {
     senv.noRecordRight << qint64(b[1]->id());
