@@ -6,6 +6,8 @@
 
 #include "ydtreeenv.h"
 
+#include <functional>
+
 namespace {
 
 bool sideChannel(const ydItemData *i)
@@ -205,10 +207,16 @@ void ydTreeModel::clearSpeakerMarks(ydItemData *item)
 void ydTreeModel::markSpeakerChannels(const QList<ydChannelData *> &channels)
 {
     if (ydItemData *top = m_root->childAt(0)) {
-        top->setCheckState(YdCheckRole::Speaker, 0);
-        top->setCheckState(YdCheckRole::SpeakerCommit, 0);
-        sideDown(top, YdCheckRole::Speaker);
-        sideDown(top, YdCheckRole::SpeakerCommit);
+        // Every item, offline ones included: the down rule of the ticks
+        // passes devices that are offline now, and a tick they kept from the
+        // last speaker would be committed to this one once they are back.
+        std::function<void(ydItemData *)> reset = [&](ydItemData *i) {
+            i->setCheckState(YdCheckRole::Speaker, 0);
+            i->setCheckState(YdCheckRole::SpeakerCommit, 0);
+            for (ydItemData *c : i->children())
+                reset(c);
+        };
+        reset(top);
         clearSpeakerMarks(top);
     }
     for (ydChannelData *c : channels) {

@@ -187,6 +187,24 @@ TEST_F(TreeSidesTest, SpeakerAssociationSkipsOtherSpeakersChannelsAndOfflineDevi
     EXPECT_EQ(state(ga, YdCheckRole::Speaker), 0);
 }
 
+TEST_F(TreeSidesTest, ADeviceOfflineWhileTheDialogOpensKeepsNoTickOfTheLastSpeaker)
+{
+    // The dialog for one speaker ticked CamB's channels; CamB then dropped out.
+    setOnline(ga, a, true);
+    setOnline(gb, b, true);
+    ASSERT_TRUE(set(gb, YdCheckRole::Speaker, 2));
+    setOnline(gb, b, false);
+    // The dialog opens for another speaker that holds a[1], and CamB comes back.
+    tree->markSpeakerChannels({a[1]});
+    setOnline(gb, b, true);
+    for (ydChannelData *c : b)
+        EXPECT_EQ(state(c, YdCheckRole::Speaker), 0);
+    ASSERT_TRUE(set(top, YdCheckRole::SpeakerCommit, 0));
+    for (ydChannelData *c : b)
+        EXPECT_EQ(state(c, YdCheckRole::SpeakerCommit), 0) << "not associated with this speaker";
+    EXPECT_EQ(state(a[1], YdCheckRole::SpeakerCommit), 2);
+}
+
 TEST_F(TreeSidesTest, ARelogListsTheDevicesChannelsShownInLiveCellsInBothBranches)
 {
     auto *g = new ydGroupData();
