@@ -270,8 +270,10 @@ void ydChannelData::setOnlineMarker(int offlineCode, int statusCode)
     const int no = int(row.NO);
     const QList<YdDevParamWrap::ChannelAbility *> &abilities = d->paramWrap()->abilities;
     const YdDevParamWrap::ChannelAbility *ability = no >= 0 && no < abilities.size() ? abilities[no] : nullptr;
-    const bool videoLoss = ability && ability->videoLoss == 2;
-    if ((statusCode == 18 || videoLoss) && YdTreeEnv::switches().alarmForwarding)
+    // Only a channel the device keeps a record of is pushed as an alarm.
+    if (!ability)
+        return;
+    if ((statusCode == 18 || ability->videoLoss == 2) && YdTreeEnv::switches().alarmForwarding)
         YdTreeEnv::instance()->pushAlarm(d, 16, no, 1, yd::Clock::instance().now());
 }
 

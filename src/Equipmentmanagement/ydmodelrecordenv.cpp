@@ -53,6 +53,14 @@ void YdModelRecordEnv::scheduleTreeRefresh()
         tree->requestRefresh();
 }
 
+void YdModelRecordEnv::reopenDeviceVideos(DeviceIteminfo *record)
+{
+    // The live cells follow the login status themselves; the tree only
+    // looks up which of the device's channels they show.
+    if (ydTreeModel *tree = ydTreeModel::instance())
+        tree->visitDevicePreviews(record);
+}
+
 QSet<int> YdModelRecordEnv::existingChannelIndexes(qint64 deviceId, int count)
 {
     ydTreeModel *tree = ydTreeModel::instance();

@@ -16,6 +16,7 @@ public:
     void updateDeviceChannelState(DeviceIteminfo *record, int chNo, bool online, int state) override;
     void updateDeviceChannels(DeviceIteminfo *record) override;
     void scheduleTreeRefresh() override;
+    void reopenDeviceVideos(DeviceIteminfo *record) override;
     QSet<int> existingChannelIndexes(qint64 deviceId, int count) override;
     QList<ydChannelData *> channelsOfDevice(qint64 deviceId) override;
     // The record keeps its own channel object; the tree gets a copy.

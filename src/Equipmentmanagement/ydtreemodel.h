@@ -120,6 +120,9 @@ public:
     // The selection list a role keeps (null for roles without one).
     QList<ydChannelData *> *selectionList(int role);
     void removeDeviceFromSelections(quint64 deviceId);
+    // A search tab closes: the item and everything below it lose their
+    // face-search (face) or object-search tick and leave that list.
+    void clearSearchSelection(ydItemData *item, bool face);
     void clearCrossCountState(ydItemData *item);
     void clearHeatMapState(ydItemData *item);
     void markChannelsOnMap(const QList<quint64> &ids);
@@ -152,6 +155,20 @@ public:
     void addFaceLibraryNodes();
     void removeFaceLibraryNodes();
     int faceLibraryNodeCount() const { return m_faceNodes.size(); }
+    // Unticks the schedule tree, makes `scheduleId` the current schedule and
+    // ticks the channels it records.
+    void selectScheduleChannels(qint64 scheduleId);
+    // Alarm device selection: channels ticked on the available side move to
+    // the selected side (side flag 1) and their ids are listed.
+    void splitAlarmSelection();
+    QList<quint64> alarmSelectionIds() const { return m_alarmSelection; }
+    // Speaker association: clears the re-association marks below `item`,
+    // and seeds the association with the channels a speaker already has.
+    void clearSpeakerMarks(ydItemData *item);
+    void markSpeakerChannels(const QList<ydChannelData *> &channels);
+    // A device logged in again: its channels (both branches) that live
+    // cells show now. The cells follow the login status themselves.
+    QList<ydChannelData *> visitDevicePreviews(DeviceIteminfo *device);
 
     // ---- membership ----
     bool addGroup(ydGroupData *group, bool write);
@@ -232,6 +249,12 @@ private:
     bool setOneDeviceState(ydItemData *item, const QModelIndex &index, int value, int role);
     bool setSearchState(ydItemData *item, const QModelIndex &index, int value, int role);
     bool renameFromEdit(ydItemData *item, const QModelIndex &index, const QString &name);
+    // The alarm selection's two sides (386, 387) and the speaker
+    // association (390, 391): down and up rules.
+    bool setSideState(ydItemData *item, int value, int role);
+    void sideDown(ydItemData *item, int role);
+    void sideUp(ydItemData *item, int role);
+    void sideUpToRoot(ydItemData *from, int role);
     void upRule(ydItemData *item, int role);
     void clearListAndStates(QList<ydChannelData *> &list, int role);
     void clearAllStates(int role);
@@ -261,6 +284,7 @@ private:
         m_licensePlateList, m_smartList, m_eventList, m_backupList;
     qint64 m_recordLinkValue = -1;
     qint64 m_scheduleId = -1;
+    QList<quint64> m_alarmSelection;
     QMap<quint64, ydGroupData *> m_faceNodes;
     QList<ydChannelData *> m_faceLeaves;
     bool m_refreshArmed = true;

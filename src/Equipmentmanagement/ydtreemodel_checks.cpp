@@ -80,6 +80,11 @@ bool ydTreeModel::setData(const QModelIndex &index, const QVariant &value, int r
     case YdCheckRole::FaceSearch:
     case YdCheckRole::ObjectSearch:
         return setSearchState(item, index, v, role);
+    case YdCheckRole::AlarmSelectable:
+    case YdCheckRole::AlarmSelected:
+    case YdCheckRole::Speaker:
+    case YdCheckRole::SpeakerCommit:
+        return setSideState(item, v, role);
     case YdCheckRole::ChannelRight:
     case YdCheckRole::RecordConfig:
     case YdCheckRole::RecordSchedule:
@@ -319,8 +324,12 @@ bool ydTreeModel::setOneDeviceState(ydItemData *item, const QModelIndex &index, 
                     refreshItem(ch);
                 }
         } else if (g->childCount() > 0) {
-            upRule(g, role);
-            refreshItem(g);
+            // The index is in id order, which puts a parent before its
+            // subgroups: each group's ancestors are recomputed after it.
+            for (ydItemData *a = g; a && a != m_root; a = a->parentItem()) {
+                upRule(a, role);
+                refreshItem(a);
+            }
         }
     }
     if (edited && edited->checkState(role) == 0)

@@ -50,8 +50,18 @@ void ydTreeModel::clearListWithParents(QList<ydChannelData *> &list, int role, b
         c->setCheckState(role, 0);
         if (refresh)
             refreshItem(c);
-        if (ydItemData *p = c->parentItem(); p && p != m_root)
-            upRule(p, role);
+        // The groups above follow as they did when the channel was ticked:
+        // the licence-plate page only ever ticks the parent, the log search
+        // stops at the default group, the others reach the top.
+        for (ydItemData *a = c->parentItem(); a && a != m_root; a = a->parentItem()) {
+            if (role == YdCheckRole::LogSearch && a->itemType() == YdItemType::DefaultGroup)
+                break;
+            upRule(a, role);
+            if (refresh)
+                refreshItem(a);
+            if (role == YdCheckRole::LicensePlate)
+                break;
+        }
     }
     list.clear();
 }
@@ -76,6 +86,26 @@ void ydTreeModel::resetSearchSelection(bool face)
             down(c);
     };
     down(top);
+}
+
+void ydTreeModel::clearSearchSelection(ydItemData *item, bool face)
+{
+    if (!item)
+        return;
+    const int role = face ? YdCheckRole::FaceSearch : YdCheckRole::ObjectSearch;
+    QList<ydChannelData *> &list = face ? m_faceSearchList : m_objectSearchList;
+    item->setCheckState(role, 0);
+    std::function<void(ydItemData *)> down = [&](ydItemData *i) {
+        for (ydItemData *c : i->children()) {
+            c->setCheckState(role, 0);
+            if (c->itemType() == YdItemType::Channel)
+                list.removeAll(static_cast<ydChannelData *>(c));
+            down(c);
+        }
+    };
+    if (item->itemType() == YdItemType::Channel)
+        list.removeAll(static_cast<ydChannelData *>(item));
+    down(item);
 }
 
 // ---- selection upkeep ----
@@ -153,7 +183,9 @@ void ydTreeModel::applyScheduleSelection(QList<quint64> &changed, QMap<quint64, 
                 env->addChannelRecording(c, 10);
             c->recordScheduleId = int(m_scheduleId);
             c->scheduleMark = 1;
-        } else if (c->recordScheduleId == m_scheduleId) {
+        } else if (c->recordScheduleId != -1 && c->recordScheduleId == m_scheduleId) {
+            // With no schedule chosen (-1) the unscheduled channels are not
+            // "released": that would stop their manual recordings.
             changed << c->id();
             c->recordScheduleId = -1;
             c->scheduleMark = -1;
@@ -187,6 +219,33 @@ void ydTreeModel::reapplyRecordSchedules()
         else
             env->removeChannelRecording(c);
     }
+}
+
+void ydTreeModel::selectScheduleChannels(qint64 scheduleId)
+{
+    if (ydItemData *top = m_root->childAt(0))
+        setData(modelIndexOf(top), 0, YdCheckRole::RecordSchedule);
+    m_scheduleId = scheduleId;
+    const QList<ydChannelData *> all = m_channels.values();
+    for (ydChannelData *c : all)
+        if (c->recordScheduleId == scheduleId)
+            setData(modelIndexOf(c), 2, YdCheckRole::RecordSchedule);
+}
+
+// ---- device re-login ----
+
+QList<ydChannelData *> ydTreeModel::visitDevicePreviews(DeviceIteminfo *device)
+{
+    QList<ydChannelData *> shown;
+    if (!device)
+        return shown;
+    QList<ydChannelData *> channels;
+    channelsOfDevice(quint64(device->m_id), channels, -1, 3);
+    YdTreeEnv *env = YdTreeEnv::instance();
+    for (ydChannelData *c : qAsConst(channels))
+        if (env->openPreviewsOfChannel(c) > 0)
+            shown << c;
+    return shown;
 }
 
 // ---- face-library nodes ----

@@ -96,6 +96,41 @@ TEST_F(TreeServicesTest, SavingAScheduleMovesTickedChannelsAndReleasesUntickedOn
     EXPECT_EQ(senv.recording.last(), (QPair<quint64, int>{a[1]->id(), -1}));
 }
 
+TEST_F(TreeServicesTest, OpeningAScheduleTicksExactlyItsChannels)
+{
+    tree->applyRecordSchedules({{a[0]->id(), 3, true, true}, {a[1]->id(), 3, true, false}, {b[0]->id(), 5, true, true}});
+    // Left over from the schedule shown before.
+    ASSERT_TRUE(tick(b[1], YdCheckRole::RecordSchedule));
+    tree->selectScheduleChannels(3);
+    EXPECT_EQ(tree->currentScheduleId(), 3);
+    for (ydChannelData *c : {a[0], a[1]})
+        EXPECT_EQ(c->checkState(YdCheckRole::RecordSchedule), 2);
+    for (ydChannelData *c : {a[2], b[0], b[1]})
+        EXPECT_EQ(c->checkState(YdCheckRole::RecordSchedule), 0);
+    EXPECT_EQ(a[0]->parentItem()->checkState(YdCheckRole::RecordSchedule), 1);
+    EXPECT_EQ(b[0]->parentItem()->checkState(YdCheckRole::RecordSchedule), 0);
+    // Saving it changes nothing that was not edited.
+    QList<quint64> changed;
+    QMap<quint64, ydChannelData *> added;
+    tree->applyScheduleSelection(changed, added);
+    EXPECT_EQ(changed, (QList<quint64>{a[0]->id(), a[1]->id()}));
+    EXPECT_EQ(b[0]->recordScheduleId, 5);
+}
+
+TEST_F(TreeServicesTest, SavingBeforeAScheduleIsChosenReleasesNoUnscheduledChannel)
+{
+    // Manual recording of b[1] runs outside every schedule.
+    ASSERT_EQ(tree->currentScheduleId(), -1);
+    ASSERT_TRUE(tick(a[0], YdCheckRole::RecordSchedule));
+    QList<quint64> changed;
+    QMap<quint64, ydChannelData *> added;
+    tree->applyScheduleSelection(changed, added);
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_EQ(added.keys(), QList<quint64>{a[0]->id()});
+    EXPECT_EQ(senv.recording, (QList<QPair<quint64, int>>{{a[0]->id(), 10}}));
+    EXPECT_EQ(b[1]->scheduleMark, 0);
+}
+
 TEST_F(TreeServicesTest, SchedulesWithoutTheRecordRightDoNotRecord)
 {
     senv.noRecordRight << qint64(b[1]->id());

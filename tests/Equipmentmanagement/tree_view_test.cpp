@@ -38,6 +38,7 @@ protected:
     }
     void TearDown() override
     {
+        YdTreeEnv::switches() = YdTreeSwitches();
         view.reset();
         proxy.reset();
         TreeTest::TearDown();
@@ -223,6 +224,72 @@ TEST_F(TreeViewTest, ClickReportsTheDeviceBranchChannelsUnderTheRow)
     EXPECT_EQ(allSize, 5);
     EXPECT_EQ(devSize, 0);
     EXPECT_TRUE(view->channelList().isEmpty());
+}
+
+// The custom-group editor's page: on the export's database answer it hands
+// the view's new channels to the tree.
+class ExportReceiver : public QObject {
+public:
+    ydDevTreeView *view = nullptr;
+    ydTreeModel *tree = nullptr;
+    int answers = 0;
+
+protected:
+    void customEvent(QEvent *e) override
+    {
+        auto *d = static_cast<QDataBaseEvent *>(e);
+        if (int(e->type()) == 1032 && d->status() == 4) {
+            ++answers;
+            tree->addChannels(view->exportList());
+        }
+    }
+};
+
+TEST_F(TreeViewTest, ExportByDeviceKeepsOneGroupPerDeviceAndNoDuplicateChannels)
+{
+    YdTreeEnv::switches().customGroups = true;
+    proxy->setFilterMode(13);
+    auto *lobby = new ydGroupData();
+    lobby->setName("Lobby");
+    lobby->parentId = 2;
+    lobby->groupType = 2;
+    lobby->offline = 0;
+    ASSERT_TRUE(tree->addGroup(lobby, true));
+    proxy->update();
+    view->expandAll();
+    view->setCurrentIndex(viewIndex(lobby));
+    ASSERT_EQ(ydTreeModel::itemOf(proxy->mapToSource(view->currentIndex())), lobby);
+    ExportReceiver receiver;
+    receiver.view = view.get();
+    receiver.tree = tree.get();
+    const auto exportTicked = [&](const QList<ydItemData *> &ticked) {
+        for (ydItemData *c : ticked)
+            ASSERT_TRUE(tree->setData(tree->modelIndexOf(c), 2, YdCheckRole::CustomGroup));
+        const int before = receiver.answers;
+        view->exportChannels(&receiver, true);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return receiver.answers > before; }));
+        for (ydItemData *c : ticked)
+            EXPECT_EQ(c->checkState(YdCheckRole::CustomGroup), 0);
+    };
+    exportTicked({channel(groupA, 0), channel(groupA, 1), channel(groupB, 0)});
+    exportTicked({channel(groupA, 0), channel(groupA, 2)});
+
+    ASSERT_EQ(childNames(lobby), (QStringList{"CamA", "CamB"}));
+    ydItemData *copyA = lobby->childAt(0);
+    ASSERT_EQ(copyA->childCount(), 3);
+    QList<quint64> numbers;
+    for (ydItemData *c : copyA->children()) {
+        auto *ch = static_cast<ydChannelData *>(c);
+        EXPECT_EQ(ch->row.DeviceID, quint64(camA));
+        EXPECT_TRUE(ch->name().endsWith("_CamA")) << ch->name().toStdString();
+        EXPECT_TRUE(ch->inCustomGroup());
+        numbers << ch->row.NO;
+    }
+    EXPECT_EQ(numbers, (QList<quint64>{0, 1, 2}));
+    EXPECT_EQ(lobby->childAt(1)->childCount(), 1);
+    flushDatabase();
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroup WHERE parentID = ?", {lobby->id()}).toInt(), 2);
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroupChannel WHERE GroupID = ?", {copyA->id()}).toInt(), 3);
 }
 
 } // namespace
