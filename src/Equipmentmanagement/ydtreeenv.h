@@ -6,6 +6,7 @@
 // tests) the default does nothing, and tests install one that records.
 
 #include <QDateTime>
+#include <QPoint>
 #include <QString>
 
 namespace ydlogin {
@@ -26,6 +27,11 @@ struct YdTreeSwitches {
     bool alarmForwarding = false;  // a channel coming online with video loss is pushed as an alarm
     bool portHeader = false;       // device list column 9 header
     bool perDeviceAutoLogin = false;
+    // Device-management page.
+    bool hideEditButton = false;   // the list's edit button is not drawn
+    bool searchByAddress = false;  // the filter field matches addresses, not names
+    bool subUserButton = false;    // the device-user button is shown
+    bool hideGroupPage = false;    // the group tab is not added
 };
 
 // Operation-log codes of the device list and the tree.
@@ -82,4 +88,13 @@ public:
     virtual QString channelShortName(const ydChannelData *channel);
     // Failure (false) or success toast of 3000 ms.
     virtual void showToast(const QString &text, bool success);
+
+    // The program's busy spinner centred at a global point for at most
+    // `seconds`, and its end (a database answer arrived).
+    virtual void showBusy(const QPoint &, int seconds) {}
+    virtual void hideBusy() {}
+    // Opens a device's remote configuration window.
+    virtual void openRemoteConfig(DeviceIteminfo *) {}
+    // Opens the live view on the first logged-in device (or `device`).
+    virtual void openLiveViewOf(DeviceIteminfo *device) {}
 };

@@ -5,6 +5,7 @@
 #include "ydcuruserright.h"
 #include "ydusertable.h"
 #include "widget_account_table.h"
+#include "ydequipmentmanagement.h"
 #include "ydpreviewpage.h"
 
 #include <QHash>
@@ -54,6 +55,7 @@ QHash<int, PageMaker> &makers()
     static QHash<int, PageMaker> m{
         // Live views delete themselves once their closing stops have run.
         {0, [](QWidget *parent) { return new YdPreviewPage(parent); }},
+        {6, [](QWidget *parent) { return new YdEquipmentmanagement(parent); }},
         {9, [](QWidget *parent) { return new Widget_Account_Table(parent); }},
     };
     return m;

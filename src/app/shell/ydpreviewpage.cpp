@@ -1,6 +1,9 @@
 #include "ydpreviewpage.h"
 
+#include "model_servicelocator.h"
 #include "model_settings.h"
+#include "remote_config_opener.h"
+#include "ydwaitingdialog.h"
 #include "openpreviewregistry.h"
 #include "ydscreenlayoutfile.h"
 #include "ydtreeenv.h"
@@ -41,12 +44,25 @@ void loadCustomScreenLayouts()
 
 namespace {
 
+// What the list and the tree ask of the program: the live cells of a
+// channel, the busy spinner and the remote configuration windows.
 class LivePageTreeEnv final : public YdTreeEnv {
 public:
     int openPreviewsOfChannel(const ydChannelData *channel) override
     {
         return ::openPreviewsOfChannel(channel).size();
     }
+    void showBusy(const QPoint &centre, int seconds) override
+    {
+        if (ydWaitingDialog *w = Model_ServiceLocator::waitingDialog())
+            w->showAtPoint(centre, seconds);
+    }
+    void hideBusy() override
+    {
+        if (ydWaitingDialog *w = Model_ServiceLocator::waitingDialog())
+            w->hideWaiting();
+    }
+    void openRemoteConfig(DeviceIteminfo *device) override { ::openRemoteConfig(device); }
 };
 
 } // namespace

@@ -1,0 +1,108 @@
+#pragma once
+// The device list page of the device-management page: a tool bar over the
+// table of the device list model. The operator adds, edits, deletes, logs in
+// and out, reconnects and filters devices here, shows a device's P2P id as a
+// QR code and opens its remote configuration. The page never owns devices:
+// the device list model does.
+
+#include <QMap>
+#include <QModelIndex>
+#include <QWidget>
+
+class DeviceIteminfo;
+class QAction;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QVBoxLayout;
+class YdCustomHeaderView;
+class YdEquipmentDelegate;
+class YdEquipmentModel;
+class YdEquipmentProxy;
+class ydBaseLineEdit;
+class ydChannelData;
+class ydGroupData;
+
+class widget_device_table : public QWidget {
+    Q_OBJECT
+public:
+    explicit widget_device_table(QWidget *parent = nullptr);
+    ~widget_device_table() override;
+
+    QTableView *tableView() const { return m_table; }
+    YdEquipmentProxy *proxy() const { return m_proxy; }
+    YdCustomHeaderView *headerView() const { return m_headerView; }
+    YdEquipmentDelegate *delegate() const { return m_delegate; }
+    ydBaseLineEdit *filterEdit() const { return m_FilterEdit; }
+    QPushButton *button(const QString &objectName) const;
+
+    // Devices of the running addition, staged until the database answers.
+    struct PendingDevice {
+        DeviceIteminfo *device = nullptr;
+        ydGroupData *deviceGroup = nullptr;
+        QList<ydChannelData *> channels;
+    };
+
+signals:
+    void UpdataChannelTable(const QModelIndex &index);
+    void sendDeviceSig(DeviceIteminfo *pdev);
+    void OpenPreviewSig(DeviceIteminfo *pdev);
+
+public slots:
+    void deleteSelectedInfo();
+    void deleteInfo(int Row);
+    void deleteInfo(int Row, DeviceIteminfo *pdev);
+    void DeleteLoginDevRes(DeviceIteminfo *pdev);
+    void RemoteSetting(int Row);
+    void getP2PID(int Row);
+    void reconnectSlot(int Row);
+    void LoginOrOutCurdev(int index, bool bOnline);
+    void LoginOrOutSelDev();
+    void SearchFilter();
+    void sortByColumnRes(int column);
+
+protected:
+    void customEvent(QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void leaveEvent(QEvent *e) override;
+
+private:
+    void setupForm();
+    void setupToolBar();
+    void setupTable();
+    // A confirmation box titled `title`; true when the operator confirmed.
+    bool confirm(int text, int title = 590);
+    void showSpinner();
+    void onCompleteQueryDevInfo();
+    // Deletion of one device without a question (LAN search failures,
+    // additions that failed their login).
+    void deleteWithoutAsking(int row, DeviceIteminfo *pdev);
+
+    QVBoxLayout *verticalLayout = nullptr;
+    QHBoxLayout *horizontalLayout_3 = nullptr;
+    QHBoxLayout *horizontalLayout = nullptr;
+    ydBaseLineEdit *m_FilterEdit = nullptr;
+    QWidget *widget = nullptr;
+    QLabel *m_labPath = nullptr;
+    ydBaseLineEdit *m_FileEdit = nullptr;
+    QPushButton *m_pbtnOpenFile = nullptr;
+    QPushButton *m_pbtnUpdate = nullptr;
+    QLabel *m_labMost = nullptr;
+    QPushButton *m_pbtnSetSubUser = nullptr;
+    QPushButton *m_pbtnImportConfig = nullptr;
+    QPushButton *m_batchlogin = nullptr;
+    QPushButton *m_batchlogout = nullptr;
+    QPushButton *m_pbtnExportDevice = nullptr;
+    QPushButton *m_pbtnImportDevice = nullptr;
+    QPushButton *m_pbtnAddDevice = nullptr;
+    QPushButton *m_pdeleteDevice = nullptr;
+    QTableView *m_table = nullptr;
+
+    YdCustomHeaderView *m_headerView = nullptr;
+    YdEquipmentDelegate *m_delegate = nullptr;
+    YdEquipmentModel *m_model = nullptr;
+    YdEquipmentProxy *m_proxy = nullptr;
+    QMap<unsigned, PendingDevice> m_pendingDevices;
+    QAction *m_searchAction = nullptr;
+};

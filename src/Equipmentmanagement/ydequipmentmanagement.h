@@ -1,0 +1,48 @@
+#pragma once
+// The device-management page of the main window: a tab widget holding the
+// device list page, the LAN search page and the group page. The LAN search
+// and the group pages come from their own subsystems through page makers;
+// until one is installed its tab shows a plain page saying it is not in this
+// build.
+
+#include <QWidget>
+
+#include <functional>
+
+class DeviceIteminfo;
+class QGridLayout;
+class QTabWidget;
+class widget_device_table;
+
+class YdEquipmentmanagement : public QWidget {
+    Q_OBJECT
+public:
+    using PageMaker = std::function<QWidget *(QWidget *parent)>;
+    // The LAN search page (signals AddOnlineDeviceRequest(),
+    // OpenPreviewSig(DeviceIteminfo*), delLoginFailDev(DeviceIteminfo*),
+    // sendOnlineDeviceSig(DeviceIteminfo*) are connected when it has them).
+    static void setOnlinePageMaker(PageMaker maker);
+    // The group page (signal updatachnTable(const QModelIndex&) is fed from
+    // the device list page when it has it).
+    static void setGroupPageMaker(PageMaker maker);
+
+    explicit YdEquipmentmanagement(QWidget *parent = nullptr);
+
+    QTabWidget *tabWidget() const { return m_tabWidget; }
+    widget_device_table *deviceTable() const { return m_table; }
+    QWidget *onlinePage() const { return m_online; }
+    QWidget *groupPage() const { return m_group; }
+
+public slots:
+    void TabWidgetCurIndexChanged(int) {}
+    void OpenMainview(DeviceIteminfo *pdev = nullptr);
+
+private:
+    static QWidget *makeOrPlaceholder(const PageMaker &maker, int title, QWidget *parent);
+
+    QGridLayout *m_gridLayout = nullptr;
+    QTabWidget *m_tabWidget = nullptr;
+    widget_device_table *m_table = nullptr;
+    QWidget *m_online = nullptr;
+    QWidget *m_group = nullptr;
+};
