@@ -52,6 +52,7 @@ widget_device_table::~widget_device_table()
         m_model->setProxy(nullptr);
     delete m_proxy;
     delete m_delegate;
+    releaseBatches();
     for (const PendingDevice &p : qAsConst(m_pendingDevices)) {
         qDeleteAll(p.channels);
         delete p.deviceGroup;
@@ -197,8 +198,8 @@ void widget_device_table::setupToolBar()
     for (QPushButton *b : {m_pbtnImportDevice, m_pbtnExportDevice, m_pbtnImportConfig, m_pbtnSetSubUser,
                            m_pbtnOpenFile, m_pbtnUpdate})
         b->setEnabled(false);
-    m_pbtnAddDevice->setEnabled(false);
 
+    connect(m_pbtnAddDevice, &QPushButton::clicked, this, &widget_device_table::addDevice);
     connect(m_pdeleteDevice, &QPushButton::clicked, this, &widget_device_table::deleteSelectedInfo);
     connect(m_batchlogin, &QPushButton::clicked, this, &widget_device_table::LoginOrOutSelDev);
     connect(m_batchlogout, &QPushButton::clicked, this, &widget_device_table::LoginOrOutSelDev);
@@ -252,6 +253,7 @@ void widget_device_table::setupTable()
     m_table->setColumnHidden(kColumnAutoOpen, !YdTreeEnv::switches().addAndOpen);
 
     connect(m_headerView, &QHeaderView::sectionClicked, this, &widget_device_table::sortByColumnRes);
+    connect(m_delegate, &YdEquipmentDelegate::ModifyInfo, this, &widget_device_table::ModifyInfo);
     connect(m_delegate, &YdEquipmentDelegate::deleteInfo, this, qOverload<int>(&widget_device_table::deleteInfo));
     connect(m_delegate, &YdEquipmentDelegate::RemoteInfo, this, &widget_device_table::RemoteSetting);
     connect(m_delegate, &YdEquipmentDelegate::getP2PID, this, &widget_device_table::getP2PID);
@@ -388,8 +390,15 @@ void widget_device_table::customEvent(QEvent *e)
     if (int(e->type()) != 1030)
         return;
     auto *ev = static_cast<QDataBaseEvent *>(e);
-    if (ev->status() == 2 && m_model && m_model->heldBackEmpty() && !m_model->pendingDeletion())
-        YdTreeEnv::instance()->hideBusy();
+    switch (ev->status()) {
+    case 4: onDevicesInserted(); break;
+    case 5: onAlarmDefaultsWritten(); break;
+    case 2:
+        if (m_model && m_model->heldBackEmpty() && !m_model->pendingDeletion())
+            YdTreeEnv::instance()->hideBusy();
+        break;
+    default: break;
+    }
 }
 
 void widget_device_table::RemoteSetting(int Row)

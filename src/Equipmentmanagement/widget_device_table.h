@@ -43,6 +43,18 @@ public:
         ydGroupData *deviceGroup = nullptr;
         QList<ydChannelData *> channels;
     };
+    // Stages one device: its own group and default channels, under the next
+    // pending key.
+    void stageDevice(DeviceIteminfo *device);
+    // Hands every device staged since the last call to the database as one
+    // batch; `spinner` shows the busy spinner until the batch is done.
+    void insertStaged(bool spinner = false);
+    int pendingCount() const { return m_pendingDevices.size(); }
+
+    // The port rule of imported devices without a port type: the legacy
+    // port becomes the new one.
+    static constexpr int kLegacyPort = 9000, kNewPort = 80;
+
 
 signals:
     void UpdataChannelTable(const QModelIndex &index);
@@ -50,6 +62,10 @@ signals:
     void OpenPreviewSig(DeviceIteminfo *pdev);
 
 public slots:
+    bool addDevice();
+    void RevAddDevice(DeviceIteminfo *device);
+    void ModifyInfo(int Row);
+    void UpdateImportPort(DeviceIteminfo *device);
     void deleteSelectedInfo();
     void deleteInfo(int Row);
     void deleteInfo(int Row, DeviceIteminfo *pdev);
@@ -68,6 +84,10 @@ protected:
     void leaveEvent(QEvent *e) override;
 
 private:
+    struct Batch;
+    void onDevicesInserted();
+    void onAlarmDefaultsWritten();
+    void releaseBatches();
     void setupForm();
     void setupToolBar();
     void setupTable();
@@ -104,5 +124,8 @@ private:
     YdEquipmentModel *m_model = nullptr;
     YdEquipmentProxy *m_proxy = nullptr;
     QMap<unsigned, PendingDevice> m_pendingDevices;
+    QList<unsigned> m_stagedKeys;   // staged, not yet handed to the database
+    QList<Batch *> m_insertBatches; // waiting for the insert's answer, in order
+    QList<Batch *> m_alarmBatches;  // waiting for the alarm defaults' answer
     QAction *m_searchAction = nullptr;
 };

@@ -54,6 +54,7 @@ protected:
     void SetUp() override
     {
         TreeTest::SetUp();
+        qRegisterMetaType<ResultType>("ResultType");
         // Rows store the manufacturer's text, as the program does.
         DbHooks::get().languageText = [](int n) { return languageText(n); };
         YdTreeEnv::install(&penv);
