@@ -104,3 +104,18 @@ void YdEquipmentmanagement::OpenMainview(DeviceIteminfo *pdev)
     YdTreeEnv::instance()->showToast(languageText(1172), true);
     YdTreeEnv::instance()->openLiveViewOf(pdev);
 }
+
+void YdEquipmentmanagement::startAddDevice(bool lanSearch)
+{
+    if (lanSearch) {
+        m_tabWidget->setCurrentWidget(m_online);
+        // The LAN search page's own wizard flag and search, when it has them.
+        m_online->setProperty("wizardFlag", true);
+        if (m_online->metaObject()->indexOfSlot("SearchOnlineDev()") >= 0)
+            QMetaObject::invokeMethod(m_online, "SearchOnlineDev");
+        return;
+    }
+    m_tabWidget->setCurrentWidget(m_table);
+    if (m_table->addDevice() && YdTreeEnv::switches().addAndOpen)
+        OpenMainview(nullptr);
+}

@@ -33,6 +33,10 @@ public:
     QWidget *onlinePage() const { return m_online; }
     QWidget *groupPage() const { return m_group; }
 
+    // After the main window's start-up wizard: the LAN search (true) or the
+    // add dialog (false).
+    void startAddDevice(bool lanSearch);
+
 public slots:
     void TabWidgetCurIndexChanged(int) {}
     void OpenMainview(DeviceIteminfo *pdev = nullptr);
