@@ -1,6 +1,7 @@
 #include "ydequipmentmanagement.h"
 
 #include "language_text.h"
+#include "widget_device_group.h"
 #include "widget_device_table.h"
 #include "ydtreeenv.h"
 
@@ -11,11 +12,6 @@
 
 namespace {
 YdEquipmentmanagement::PageMaker &onlineMaker()
-{
-    static YdEquipmentmanagement::PageMaker m;
-    return m;
-}
-YdEquipmentmanagement::PageMaker &groupMaker()
 {
     static YdEquipmentmanagement::PageMaker m;
     return m;
@@ -31,11 +27,6 @@ void connectIfPresent(QObject *from, const char *signal, QObject *to, const char
 void YdEquipmentmanagement::setOnlinePageMaker(PageMaker maker)
 {
     onlineMaker() = std::move(maker);
-}
-
-void YdEquipmentmanagement::setGroupPageMaker(PageMaker maker)
-{
-    groupMaker() = std::move(maker);
 }
 
 QWidget *YdEquipmentmanagement::makeOrPlaceholder(const PageMaker &maker, int title, QWidget *parent)
@@ -63,7 +54,7 @@ YdEquipmentmanagement::YdEquipmentmanagement(QWidget *parent)
 
     m_table = new widget_device_table(this);
     m_online = makeOrPlaceholder(onlineMaker(), 559, this);
-    m_group = makeOrPlaceholder(groupMaker(), 560, this);
+    m_group = new widget_device_group(this);
 
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("YdEquipmentmanagement"));
@@ -89,9 +80,7 @@ YdEquipmentmanagement::YdEquipmentmanagement(QWidget *parent)
     connectIfPresent(m_online, SIGNAL(OpenPreviewSig(DeviceIteminfo *)), this, SLOT(OpenMainview(DeviceIteminfo *)));
     connectIfPresent(m_online, SIGNAL(delLoginFailDev(DeviceIteminfo *)), m_table,
                      SLOT(DeleteLoginDevRes(DeviceIteminfo *)));
-    if (m_group->metaObject()->indexOfSignal("updatachnTable(QModelIndex)") >= 0)
-        connect(m_table, SIGNAL(UpdataChannelTable(const QModelIndex &)), m_group,
-                SIGNAL(updatachnTable(const QModelIndex &)));
+    connect(m_table, &widget_device_table::UpdataChannelTable, m_group, &widget_device_group::updatachnTable);
     connect(m_table, &widget_device_table::OpenPreviewSig, this, &YdEquipmentmanagement::OpenMainview);
     if (m_online->metaObject()->indexOfSignal("sendOnlineDeviceSig(DeviceIteminfo*)") >= 0)
         connect(m_table, SIGNAL(sendDeviceSig(DeviceIteminfo *)), m_online, SIGNAL(sendOnlineDeviceSig(DeviceIteminfo *)));

@@ -1,9 +1,8 @@
 #pragma once
 // The device-management page of the main window: a tab widget holding the
 // device list page, the LAN search page and the group page. The LAN search
-// and the group pages come from their own subsystems through page makers;
-// until one is installed its tab shows a plain page saying it is not in this
-// build.
+// page comes from its own subsystem through a page maker; until one is
+// installed its tab shows a plain page saying it is not in this build.
 
 #include <QWidget>
 
@@ -12,6 +11,7 @@
 class DeviceIteminfo;
 class QGridLayout;
 class QTabWidget;
+class widget_device_group;
 class widget_device_table;
 
 class YdEquipmentmanagement : public QWidget {
@@ -22,16 +22,13 @@ public:
     // OpenPreviewSig(DeviceIteminfo*), delLoginFailDev(DeviceIteminfo*),
     // sendOnlineDeviceSig(DeviceIteminfo*) are connected when it has them).
     static void setOnlinePageMaker(PageMaker maker);
-    // The group page (signal updatachnTable(const QModelIndex&) is fed from
-    // the device list page when it has it).
-    static void setGroupPageMaker(PageMaker maker);
 
     explicit YdEquipmentmanagement(QWidget *parent = nullptr);
 
     QTabWidget *tabWidget() const { return m_tabWidget; }
     widget_device_table *deviceTable() const { return m_table; }
     QWidget *onlinePage() const { return m_online; }
-    QWidget *groupPage() const { return m_group; }
+    widget_device_group *groupPage() const { return m_group; }
 
     // After the main window's start-up wizard: the LAN search (true) or the
     // add dialog (false).
@@ -48,5 +45,5 @@ private:
     QTabWidget *m_tabWidget = nullptr;
     widget_device_table *m_table = nullptr;
     QWidget *m_online = nullptr;
-    QWidget *m_group = nullptr;
+    widget_device_group *m_group = nullptr;
 };
