@@ -193,11 +193,12 @@ void widget_device_table::setupToolBar()
     m_pbtnExportDevice->setFixedWidth(32);
 
     // Flows of this page that are not in this build yet: device-list files,
-    // the information report, firmware upgrade, parameter import and device
-    // users. Their buttons are there, and say so by being disabled.
-    for (QPushButton *b : {m_pbtnImportDevice, m_pbtnExportDevice, m_pbtnImportConfig, m_pbtnSetSubUser,
-                           m_pbtnOpenFile, m_pbtnUpdate})
+    // the information report, parameter import and device users. Their
+    // buttons are there, and say so by being disabled.
+    for (QPushButton *b : {m_pbtnImportDevice, m_pbtnExportDevice, m_pbtnImportConfig, m_pbtnSetSubUser})
         b->setEnabled(false);
+    connect(m_pbtnOpenFile, &QPushButton::clicked, this, &widget_device_table::openUpgradeFile);
+    connect(m_pbtnUpdate, &QPushButton::clicked, this, &widget_device_table::batchUpgrade);
 
     connect(m_pbtnAddDevice, &QPushButton::clicked, this, &widget_device_table::addDevice);
     connect(m_pdeleteDevice, &QPushButton::clicked, this, &widget_device_table::deleteSelectedInfo);
@@ -254,6 +255,7 @@ void widget_device_table::setupTable()
 
     connect(m_headerView, &QHeaderView::sectionClicked, this, &widget_device_table::sortByColumnRes);
     connect(m_delegate, &YdEquipmentDelegate::ModifyInfo, this, &widget_device_table::ModifyInfo);
+    connect(m_delegate, &YdEquipmentDelegate::upgradeDev, this, &widget_device_table::upgradeDevSlot);
     connect(m_delegate, &YdEquipmentDelegate::deleteInfo, this, qOverload<int>(&widget_device_table::deleteInfo));
     connect(m_delegate, &YdEquipmentDelegate::RemoteInfo, this, &widget_device_table::RemoteSetting);
     connect(m_delegate, &YdEquipmentDelegate::getP2PID, this, &widget_device_table::getP2PID);

@@ -9,6 +9,8 @@
 #include <QModelIndex>
 #include <QWidget>
 
+#include <functional>
+
 class DeviceIteminfo;
 class QAction;
 class QHBoxLayout;
@@ -51,6 +53,14 @@ public:
     void insertStaged(bool spinner = false);
     int pendingCount() const { return m_pendingDevices.size(); }
 
+    // The firmware file chooser of the upgrade row (a file dialog; tests
+    // and other front ends may replace it). Empty: nothing chosen.
+    using FileChooser = std::function<QString(QWidget *parent, const QString &folder)>;
+    static void setFileChooser(FileChooser chooser);
+    bool upgradeRunning() const { return m_upgradeRunning; }
+    const QList<DeviceIteminfo *> &upgradingDevices() const { return m_upgrading; }
+    QString firmwarePath() const { return m_firmwarePath; }
+
     // The port rule of imported devices without a port type: the legacy
     // port becomes the new one.
     static constexpr int kLegacyPort = 9000, kNewPort = 80;
@@ -77,6 +87,10 @@ public slots:
     void LoginOrOutSelDev();
     void SearchFilter();
     void sortByColumnRes(int column);
+    void openUpgradeFile();
+    void batchUpgrade();
+    void upgradeDevSlot(int row);
+    void onDeviceUpgradeOver(qulonglong devID);
 
 protected:
     void customEvent(QEvent *e) override;
@@ -128,4 +142,9 @@ private:
     QList<Batch *> m_insertBatches; // waiting for the insert's answer, in order
     QList<Batch *> m_alarmBatches;  // waiting for the alarm defaults' answer
     QAction *m_searchAction = nullptr;
+    // Batch upgrade.
+    bool m_upgradeRunning = false;
+    QString m_firmwarePath;
+    QList<DeviceIteminfo *> m_upgrading;
+    void setUpgradeIdle();
 };
