@@ -5,10 +5,14 @@
 
 #include "deviceapienv.h"
 #include "language_text.h"
+#include "ydupdatewidget.h"
 #include "ydcheckdelegates.h"
 #include "ydlineedit.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QSignalSpy>
 #include <QToolTip>
 
@@ -29,6 +33,8 @@ public:
     }
     void stopUpgradeJob(DeviceIteminfo *d, const QString &) override { stopped << d->m_name; }
     void releaseUpgradeFile() override { ++released; }
+    QList<int> sdkQueries;
+    void sdkSimpleQuery(DeviceIteminfo *, int page) override { sdkQueries << page; }
 };
 
 class BatchUpgrade : public DevicePageTest {
@@ -166,6 +172,89 @@ TEST_F(BatchUpgrade, StoppingAsksAndCancellingKeepsTheBatchRunning)
     EXPECT_EQ(upgradeButton()->text(), languageText(1661));
     EXPECT_TRUE(table()->button("m_pbtnOpenFile")->isEnabled());
     EXPECT_EQ(view()->model()->index(0, 7).data(YdEquipmentModel::UpgradeStateRole).toInt(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// The upgrade prompt of one device, run as the device record runs it.
+class UpgradePrompt : public BatchUpgrade {};
+
+TEST_F(UpgradePrompt, YesStartsTheUpgradeAndTheDevicesRepliesShowItsState)
+{
+    openWith(1);
+    DeviceIteminfo *d = list->deviceAt(0);
+    d->m_portType = 2; // upgraded through the SDK
+    UpgradeDialogSpec spec;
+    spec.model = "NVR-8";
+    spec.oldVersion = "V5.1";
+    spec.newVersion = "V5.2";
+    spec.followsHttpUpgrade = true;
+    QStringList tips;
+    bool okShownAt100 = false;
+    whenDialogShows([&](Dialog_Base *dlg) {
+        auto *w = qobject_cast<YdDeviceUpdateWidget *>(dlg->content());
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->m_LabNewVer->text(), "V5.2");
+        EXPECT_FALSE(w->scrollArea->isVisibleTo(w)); // no notes
+        QTest::mouseClick(w->m_BtnYes, Qt::LeftButton);
+        tips << w->m_LabTip->text();
+        const struct {
+            int index;
+            QJsonObject reply;
+            int res;
+        } replies[] = {
+            {172, {{"htt_status", 200}}, 0},
+            {234, {{"result", "success"}, {"data", QJsonObject{{"upgrade_percent", 37}}}}, 0},
+            {234, {{"result", "failed"}, {"error_code", "busy"}}, 0},
+            {236, {{"htt_status", 500}, {"reason", "no space"}}, 0},
+            {234, {{"result", "success"}, {"data", QJsonObject{{"upgrade_percent", 100}}}}, 0},
+        };
+        for (const auto &r : replies) {
+            emit d->sendftpUpgradeInfo(r.index, r.reply, r.res);
+            tips << w->m_LabTip->text();
+        }
+        okShownAt100 = w->m_BtnOK->isVisibleTo(w);
+        QTest::mouseClick(w->m_BtnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(YdDeviceUpdateWidget::run(d, spec, page.get()), 0);
+    EXPECT_EQ(dialogsSeen, QStringList({languageText(552)}));
+    const QString t505 = languageText(505), t506 = languageText(506);
+    EXPECT_EQ(tips, QStringList({t505, t505, QStringLiteral("%1%2: 37%").arg(t505, languageText(1663)), t506, t506,
+                                 languageText(508)}));
+    EXPECT_TRUE(okShownAt100);
+    // Yes asked the device to start (the SDK's upgrade of the version-check layout).
+    EXPECT_EQ(jobs.sdkQueries, QList<int>({361}));
+    EXPECT_EQ(penv.toasts, QStringList({"busy", "no space"}));
+}
+
+TEST_F(UpgradePrompt, NoDeclinesAndAMessageShowsItsOwnPage)
+{
+    openWith(1);
+    DeviceIteminfo *d = list->deviceAt(0);
+    UpgradeDialogSpec spec;
+    spec.newVersion = "V5.2";
+    whenDialogShows([](Dialog_Base *dlg) {
+        auto *w = qobject_cast<YdDeviceUpdateWidget *>(dlg->content());
+        EXPECT_FALSE(w->m_LabDevType->isVisibleTo(w));
+        QTest::mouseClick(w->m_BtnNo, Qt::LeftButton);
+    });
+    EXPECT_EQ(YdDeviceUpdateWidget::run(d, spec, page.get()), -1);
+    spec.progressPage = true;
+    spec.progressText = languageText(553);
+    QString shown;
+    whenDialogShows([&](Dialog_Base *dlg) {
+        auto *w = qobject_cast<YdDeviceUpdateWidget *>(dlg->content());
+        shown = w->m_LabLatest->text();
+        EXPECT_EQ(w->stackedWidget->currentIndex(), 1);
+        // The SDK's own status report of a running upgrade.
+        w->upgradeStatusResp(QJsonObject{{"UpgradeStatus", 3}});
+        EXPECT_EQ(w->m_LabTip->text(), languageText(506));
+        QTest::mouseClick(w->m_BtnLatestOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(YdDeviceUpdateWidget::run(d, spec, page.get()), 0);
+    EXPECT_EQ(shown, languageText(553));
 }
 
 } // namespace
