@@ -309,7 +309,11 @@ bool widget_device_table::confirm(int text, int title)
 
 void widget_device_table::showSpinner()
 {
-    const QPoint centre = m_table->mapToGlobal(QPoint(m_table->width() / 2, m_table->height() / 2));
+    QPoint centre = m_table->mapToGlobal(QPoint(m_table->width() / 2, m_table->height() / 2));
+    if (m_spinnerAtSet) {
+        centre = m_spinnerAt;
+        m_spinnerAtSet = false;
+    }
     YdTreeEnv::instance()->showBusy(centre, kSpinnerSeconds);
 }
 

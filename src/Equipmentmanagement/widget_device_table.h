@@ -25,6 +25,7 @@ class YdEquipmentProxy;
 class ydBaseLineEdit;
 class ydChannelData;
 class ydGroupData;
+struct YdFoundDevice;
 
 class widget_device_table : public QWidget {
     Q_OBJECT
@@ -48,6 +49,9 @@ public:
     // Stages one device: its own group and default channels, under the next
     // pending key.
     void stageDevice(DeviceIteminfo *device);
+    // Adds the found devices of the LAN search as one batch, the spinner at
+    // `spinnerAt` (global) until it is done.
+    void addOnlineDevices(const QList<YdFoundDevice> &found, const QPoint &spinnerAt);
     // Hands every device staged since the last call to the database as one
     // batch; `spinner` shows the busy spinner until the batch is done.
     void insertStaged(bool spinner = false);
@@ -147,4 +151,6 @@ private:
     QString m_firmwarePath;
     QList<DeviceIteminfo *> m_upgrading;
     void setUpgradeIdle();
+    QPoint m_spinnerAt;
+    bool m_spinnerAtSet = false;
 };

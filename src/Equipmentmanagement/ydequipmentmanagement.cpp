@@ -3,6 +3,7 @@
 #include "language_text.h"
 #include "widget_device_group.h"
 #include "widget_device_table.h"
+#include "ydfounddevice.h"
 #include "ydtreeenv.h"
 
 #include <QGridLayout>
@@ -77,6 +78,7 @@ YdEquipmentmanagement::YdEquipmentmanagement(QWidget *parent)
     m_tabWidget->setCurrentIndex(0);
 
     connect(m_tabWidget, &QTabWidget::currentChanged, this, &YdEquipmentmanagement::TabWidgetCurIndexChanged);
+    connectIfPresent(m_online, SIGNAL(AddOnlineDeviceRequest()), this, SLOT(AddOnlineDeviceRespone()));
     connectIfPresent(m_online, SIGNAL(OpenPreviewSig(DeviceIteminfo *)), this, SLOT(OpenMainview(DeviceIteminfo *)));
     connectIfPresent(m_online, SIGNAL(delLoginFailDev(DeviceIteminfo *)), m_table,
                      SLOT(DeleteLoginDevRes(DeviceIteminfo *)));
@@ -84,6 +86,17 @@ YdEquipmentmanagement::YdEquipmentmanagement(QWidget *parent)
     connect(m_table, &widget_device_table::OpenPreviewSig, this, &YdEquipmentmanagement::OpenMainview);
     if (m_online->metaObject()->indexOfSignal("sendOnlineDeviceSig(DeviceIteminfo*)") >= 0)
         connect(m_table, SIGNAL(sendDeviceSig(DeviceIteminfo *)), m_online, SIGNAL(sendOnlineDeviceSig(DeviceIteminfo *)));
+}
+
+void YdEquipmentmanagement::AddOnlineDeviceRespone()
+{
+    auto *lan = dynamic_cast<YdOnlineDevicePage *>(m_online);
+    if (!lan)
+        return;
+    const QList<YdFoundDevice> found = lan->selectedFoundDevices();
+    m_table->addOnlineDevices(found, lan->resultTableCentre());
+    if (!YdTreeEnv::switches().addAndOpen)
+        lan->markSelectedAdded();
 }
 
 void YdEquipmentmanagement::OpenMainview(DeviceIteminfo *pdev)

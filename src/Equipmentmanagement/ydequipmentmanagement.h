@@ -18,7 +18,7 @@ class YdEquipmentmanagement : public QWidget {
     Q_OBJECT
 public:
     using PageMaker = std::function<QWidget *(QWidget *parent)>;
-    // The LAN search page (signals AddOnlineDeviceRequest(),
+    // The LAN search page, a YdOnlineDevicePage (signals AddOnlineDeviceRequest(),
     // OpenPreviewSig(DeviceIteminfo*), delLoginFailDev(DeviceIteminfo*),
     // sendOnlineDeviceSig(DeviceIteminfo*) are connected when it has them).
     static void setOnlinePageMaker(PageMaker maker);
@@ -37,6 +37,7 @@ public:
 public slots:
     void TabWidgetCurIndexChanged(int) {}
     void OpenMainview(DeviceIteminfo *pdev = nullptr);
+    void AddOnlineDeviceRespone();
 
 private:
     static QWidget *makeOrPlaceholder(const PageMaker &maker, int title, QWidget *parent);
