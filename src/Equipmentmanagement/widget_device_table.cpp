@@ -1,5 +1,6 @@
 #include "widget_device_table.h"
 
+#include "databasewrap.h"
 #include "dbevents.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
@@ -52,6 +53,13 @@ widget_device_table::~widget_device_table()
         m_model->setProxy(nullptr);
     delete m_proxy;
     delete m_delegate;
+    // Database jobs of this page answer it by posted events: let every one
+    // that may still post here run first (the events left behind go with
+    // the page).
+    if (m_jobsPosted) {
+        DataBaseWrap::instance(QStringLiteral("base"))->sendSql([](ydDataBase *) {});
+        DataBaseWrap::instance(QStringLiteral("Alarm"))->sendSql([](ydDataBase *) {});
+    }
     releaseBatches();
     for (const PendingDevice &p : qAsConst(m_pendingDevices)) {
         qDeleteAll(p.channels);
@@ -320,15 +328,21 @@ void widget_device_table::showSpinner()
 void widget_device_table::deleteInfo(int Row)
 {
     DeviceIteminfo *d = m_model ? m_model->deviceAt(Row) : nullptr;
-    if (!d)
-        return;
+    if (d)
+        deleteOne(Row, d, true);
+}
+
+void widget_device_table::deleteOne(int row, DeviceIteminfo *d, bool ask)
+{
     bool inUse = false;
     d->logoutDevice(-1, &inUse);
-    if (!confirm(inUse ? 594 : 596))
+    if (ask && !confirm(inUse ? 594 : 596))
         return;
+    // In use: its live and playback views close before it goes.
     if (inUse)
         d->logoutDevice(-1, &inUse);
-    if (m_model->deleteDevice(Row, this, nullptr)) {
+    m_jobsPosted = true;
+    if (m_model->deleteDevice(row, this, ask ? nullptr : d)) {
         m_model->refreshAll();
         showSpinner();
     }
@@ -336,16 +350,8 @@ void widget_device_table::deleteInfo(int Row)
 
 void widget_device_table::deleteWithoutAsking(int row, DeviceIteminfo *pdev)
 {
-    if (!m_model || !pdev || !m_model->containsRow(pdev))
-        return;
-    bool inUse = false;
-    pdev->logoutDevice(-1, &inUse);
-    if (inUse)
-        pdev->logoutDevice(-1, &inUse);
-    if (m_model->deleteDevice(row, this, pdev)) {
-        m_model->refreshAll();
-        showSpinner();
-    }
+    if (m_model && pdev && m_model->containsRow(pdev))
+        deleteOne(row, pdev, false);
 }
 
 void widget_device_table::deleteInfo(int Row, DeviceIteminfo *pdev)
@@ -372,6 +378,7 @@ void widget_device_table::deleteSelectedInfo()
             d->logoutDevice(-1, &inUse);
         }
     }
+    m_jobsPosted = true;
     if (m_model->deleteCheckedDevices(this)) {
         m_model->refreshAll();
         showSpinner();
@@ -382,6 +389,7 @@ void widget_device_table::onCompleteQueryDevInfo()
 {
     if (!m_model)
         return;
+    m_jobsPosted = true;
     if (DeviceIteminfo *d = m_model->pendingDeletion())
         m_model->deleteDevice(0, this, d);
     else if (!m_model->heldBackEmpty())

@@ -116,6 +116,7 @@ private:
     // Deletion of one device without a question (LAN search failures,
     // additions that failed their login).
     void deleteWithoutAsking(int row, DeviceIteminfo *pdev);
+    void deleteOne(int row, DeviceIteminfo *d, bool ask);
 
     QVBoxLayout *verticalLayout = nullptr;
     QHBoxLayout *horizontalLayout_3 = nullptr;
@@ -151,6 +152,7 @@ private:
     QString m_firmwarePath;
     QList<DeviceIteminfo *> m_upgrading;
     void setUpgradeIdle();
+    bool m_jobsPosted = false; // database jobs answer this page
     QPoint m_spinnerAt;
     bool m_spinnerAtSet = false;
 };

@@ -103,6 +103,7 @@ void widget_device_table::insertStaged(bool spinner)
         batch->rows.insert(int(key), e);
     }
     m_insertBatches << batch;
+    m_jobsPosted = true;
     YdEquipmentTable().addDevices(&batch->rows, this);
     if (spinner)
         showSpinner();
@@ -291,10 +292,8 @@ void widget_device_table::onDevicesInserted()
 
 void widget_device_table::releaseBatches()
 {
-    // An insert still running writes into its batch: the batch goes after
-    // it, on the same connection.
-    for (Batch *b : qAsConst(m_insertBatches))
-        DataBaseWrap::instance(QStringLiteral("base"))->postSql([b](ydDataBase *) { delete b; });
+    // The destructor has let the jobs that write into them run.
+    qDeleteAll(m_insertBatches);
     m_insertBatches.clear();
     qDeleteAll(m_alarmBatches);
     m_alarmBatches.clear();
