@@ -39,7 +39,9 @@ run_one() {
   (cd "$logs" && "$f" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$logs/$name-" \
     "$corpus" >"$logs/$name.log" 2>&1) || rc=$?
   local runs
-  runs=$(grep -o 'Done [0-9]* runs' "$logs/$name.log" | grep -o '[0-9]*' | tail -1)
+  # A run that found a fault ends without its "Done" line: no count then
+  # (and no exit through set -e before the result line is written).
+  runs=$(grep -o 'Done [0-9]* runs' "$logs/$name.log" | grep -o '[0-9]*' | tail -1 || true)
   printf '%-32s %5ss %12s runs  %s\n' "$name" "$((SECONDS - start))" "${runs:-?}" \
     "$( ((rc == 0)) && echo clean || echo "FAULT (see $logs/$name.log)")" >"$logs/$name.result"
   rm -rf "$corpus"

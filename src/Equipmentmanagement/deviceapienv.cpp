@@ -79,9 +79,11 @@ void DeviceApiEnv::storeChannelNames(const QList<ydChannelData *> &channels)
 
 void DeviceApiEnv::sdkSimpleQuery(DeviceIteminfo *d, int page)
 {
+    // The query's code is the sub command; main command 0 makes the worker
+    // send the simple-query command 890.
     ydDevWrap *wrap = ydDevWrap::instance();
     if (d && d->m_conn && wrap)
-        wrap->querySimpleParam(d->sdkType(), d->m_conn->context(), page, 0, d);
+        wrap->querySimpleParam(d->sdkType(), d->m_conn->context(), 0, page, d);
 }
 
 void DeviceApiEnv::sdkQueryParam(DeviceIteminfo *d, int page, const QString &json)

@@ -215,12 +215,17 @@ void DeviceIteminfo::CreateConnection()
     m_upgradeRefreshTimer = new QTimer(this);
     m_upgradeRefreshTimer->setSingleShot(true);
     m_upgradeRefreshTimer->setInterval(10000);
+    // The device never came back after its transfer: the result is set
+    // before anyone is told, so that upgradeOver and the redrawn row show it.
     connect(m_upgradeTimeoutTimer, &QTimer::timeout, this, [this] {
         qDebug() << "DeviceIteminfo::CreateConnection" << "new Version:" << m_version << "old Version:"
-                 << m_version;
+                 << m_versionBeforeUpgrade;
         m_batchUpgradeState = 2;
         m_upgradeRefreshTimer->start();
         m_upgradeTimeoutTimer->stop();
+        m_fileUpgradeSuccess = false;
+        m_fileUpgradeCode = 8; // device not back in time
+        m_fileUpgradeProgress = 0;
         emit upgradeOver(qulonglong(m_id));
         DeviceRecordEnv *e = DeviceRecordEnv::instance();
         e->refreshDevice(this, 6);

@@ -604,7 +604,6 @@ public:
     bool m_fileUpgradeSuccess = false;
     int m_fileUpgradeProgress = 0;
     QString m_versionBeforeUpgrade;
-    bool m_upgradeResultWired = false;
     // Push messages.
     QJsonObject m_pushSubscribe;
     // Channel names.

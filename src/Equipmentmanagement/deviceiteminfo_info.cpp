@@ -236,7 +236,8 @@ bool DeviceIteminfo::queryDevInfo(bool &update)
             m_firmwareCheckTimer = new QTimer(this);
             m_firmwareCheckTimer->setSingleShot(true);
             connect(m_firmwareCheckTimer, &QTimer::timeout, this, [this] {
-                if (!DeviceRecordEnv::quitting())
+                // A record being deleted has its turn come and go.
+                if (!DeviceRecordEnv::quitting() && m_enabled)
                     startFirmwareCheckNow();
             });
         }

@@ -337,6 +337,13 @@ bool DeviceIteminfo::updateChannels(int channelNum, int analogNum)
 
     qDeleteAll(m_newChannels);
     m_newChannels.clear();
+    // No channel count at all is a device whose information could not be
+    // read, not one without channels: asking the tree with 0 would drop
+    // every channel record (rows, names, rights, alarm settings) for it.
+    if (channelNum <= 0 && m_channelNum > 0) {
+        qDebug() << "DeviceIteminfo::updateChannels" << "no channel count reported, channels kept";
+        return true;
+    }
     const QSet<int> existing = env->existingChannelIndexes(m_id, qMax(channelNum, 0));
     if (channelNum < int(m_channelNum)) {
         m_channelNum = uint(qMax(channelNum, 0));

@@ -329,17 +329,6 @@ void DeviceIteminfo::startFileUpgrade(const QString &filePath)
     m_fileUpgradeCode = CodeStarted;
     m_fileUpgradeProgress = 0;
     m_versionBeforeUpgrade = m_version;
-    if (!m_upgradeResultWired && m_upgradeTimeoutTimer) {
-        // The record's own time-out handler shows the state; the result of
-        // a device that never came back is set here.
-        m_upgradeResultWired = true;
-        connect(m_upgradeTimeoutTimer, &QTimer::timeout, this, [this] {
-            qDebug() << "new Version:" << m_version << "old Version:" << m_versionBeforeUpgrade;
-            m_fileUpgradeSuccess = false;
-            m_fileUpgradeCode = CodeNotBack;
-            m_fileUpgradeProgress = 0;
-        });
-    }
     if (DeviceApiEnv::instance()->startUpgradeJob(this, filePath)) {
         qDebug() << "openFile:" << true;
         return;

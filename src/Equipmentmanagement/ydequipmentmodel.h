@@ -104,6 +104,8 @@ public:
     void resetP2pDevices();
     // At exit: logs out every record that still has a device object.
     void logoutAll();
+    // At exit: no batch or queued login may start once the program quits.
+    void stopLoginTimers();
 
     // ---- deletion ----
     bool deleteDevice(int row, QObject *receiver, DeviceIteminfo *record);

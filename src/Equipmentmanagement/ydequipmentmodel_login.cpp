@@ -168,6 +168,13 @@ void YdEquipmentModel::resetP2pDevices()
             d->resetConnection();
 }
 
+void YdEquipmentModel::stopLoginTimers()
+{
+    m_batchTimer.stop();
+    if (m_queueTimer)
+        m_queueTimer->stop();
+}
+
 void YdEquipmentModel::logoutAll()
 {
     // Only records with a device object have anything to close.

@@ -9,6 +9,10 @@
 namespace {
 constexpr int kSaltBytes = 32;
 constexpr int kProofBytes = 32;
+// The iteration count comes from the device and the derivation runs on the
+// caller's (often the GUI) thread: a count far past what any device uses
+// would freeze the program for minutes, so it is refused like a short salt.
+constexpr int kMaxIterations = 1000000;
 
 QByteArray qb(const std::string &s) { return QByteArray(s.data(), int(s.size())); }
 std::string ss(const QByteArray &b) { return std::string(b.constData(), size_t(b.size())); }
@@ -95,6 +99,10 @@ QByteArray DevAuthContext::enc_salt(const QByteArray &password, bool base64Outpu
     qDebug() << "salt size" << m_deviceSalt.size();
     if (m_deviceSalt.size() < kSaltBytes || m_iterations < 1)
         return {};
+    if (m_iterations > kMaxIterations) {
+        qWarning() << "device salt refused: iteration count" << m_iterations << "above" << kMaxIterations;
+        return {};
+    }
     unsigned char key[kProofBytes];
     pbkdfDerive(reinterpret_cast<const unsigned char *>(password.constData()), size_t(password.size()),
                 reinterpret_cast<const unsigned char *>(m_deviceSalt.constData()), kSaltBytes, m_iterations, key,

@@ -60,6 +60,10 @@ public:
     // file, so a crash leaves either the plain or the encrypted file, never a
     // half-converted one. A file that is already encrypted is left alone.
     static bool encryptPlainFile(const QString &path, const QByteArray &key, QString *error);
+    // True when the file at `path` opens read-only with `key` and passes
+    // SQLite's integrity check; the reason in `error` otherwise. Nothing is
+    // written to the file.
+    static bool checkEncryptedFile(const QString &path, const QByteArray &key, QString *error);
 
 private:
     bool execSimple(const char *sql, QString *error = nullptr);

@@ -14,6 +14,7 @@ class QAbstractItemModel;
 class QObject;
 class QModelIndex;
 class QWidget;
+class DeviceIteminfo;
 class ydChannelData;
 class YdUser;
 
@@ -66,13 +67,10 @@ public:
     virtual void hideWaiting() {}
 
     // Devices whose own log can be searched (online, in the tree, not a
-    // switch), and the search of one of them; its rows reach `receiver` as a
-    // QlogEvent. None until the device log search is installed.
+    // switch), in the device list's order. None without a device list.
     struct LogDevice {
-        void *device = nullptr;
+        DeviceIteminfo *device = nullptr;
         QString name;
     };
     virtual QList<LogDevice> remoteLogDevices() const { return {}; }
-    virtual bool searchDeviceLogs(void *device, const QDateTime &start, const QDateTime &end, int type,
-                                  int position, QObject *receiver) { return false; }
 };

@@ -1,6 +1,7 @@
 #include "ydlogpage.h"
 
 #include "customer_profiles.h"
+#include "devicelogtexts.h"
 #include "language_text.h"
 #include "logenv.h"
 #include "model_settings.h"
@@ -15,6 +16,7 @@
 #include "ydlogbaseclass.h"
 #include "ydlogsearchdelege.h"
 #include "ydlogtypeinfo.h"
+#include "ydremotelogobj.h"
 #include "ydviews.h"
 
 #include <QAction>
@@ -66,6 +68,7 @@ QWidget *panel(const QString &title, QWidget *content)
 YdLogPage::YdLogPage(QWidget *parent, QAbstractItemModel *treeModel) : QFrame(parent), m_treeModel(treeModel)
 {
     buildControls();
+    m_remoteLog = new YdRemoteLogObj(this);
     m_logsModel = new YdLocalLogsModel(this);
     m_pTableLog->setModel(m_logsModel);
     m_pTableLog->verticalHeader()->hide();
@@ -348,7 +351,7 @@ bool YdLogPage::deviceSearch(int mainPos)
         toast(TextNoDevice);
         return false;
     }
-    return LogEnv::instance()->searchDeviceLogs(m_remoteDeviceItems.value(item), start, end, type, mainPos, this);
+    return m_remoteLog->searchLogs(start, end, type, m_remoteDeviceItems.value(item), mainPos);
 }
 
 void YdLogPage::customEvent(QEvent *e)
@@ -361,6 +364,12 @@ void YdLogPage::customEvent(QEvent *e)
         const QDateTime first = parseLogTime(logs.first()->happenTime), last = parseLogTime(logs.last()->happenTime);
         if (first.isValid() && last.isValid() && last < first)
             std::reverse(logs.begin(), logs.end());
+    }
+    if (m_subTypeTextMap.isEmpty()) {
+        QStringList names, texts;
+        deviceLogSubTypes(names, texts);
+        for (int i = 0; i < names.size(); ++i)
+            m_subTypeTextMap.insert(names.at(i), texts.at(i));
     }
     for (YdLogBaseClass *r : qAsConst(logs)) {
         auto it = m_subTypeTextMap.constFind(r->description);

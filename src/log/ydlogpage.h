@@ -24,6 +24,8 @@ class YdDateTimeEdit;
 class YdLocalLogsModel;
 class YdTreeView;
 class YdXPComboBox;
+class YdRemoteLogObj;
+class DeviceIteminfo;
 class ydBaseLineEdit;
 
 class YdLogPage : public QFrame {
@@ -98,6 +100,7 @@ private:
     QAbstractItemModel *m_treeModel = nullptr;
     QSortFilterProxyModel *m_treeProxy = nullptr;
     QMap<QString, QString> m_subTypeTextMap;
-    QHash<QListWidgetItem *, void *> m_remoteDeviceItems;
+    QHash<QListWidgetItem *, DeviceIteminfo *> m_remoteDeviceItems;
+    YdRemoteLogObj *m_remoteLog = nullptr;
     std::function<QString()> m_chooser;
 };

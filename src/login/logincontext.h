@@ -78,6 +78,10 @@ struct LoginSettings {
     QString p2pExchangeUrl;
     // Device login time-out.
     int deviceLoginTimeoutMs = 60000;
+    // Customer builds may hide the remember-password box of the start-up
+    // login window: it shows then only when the user ini says so.
+    bool rememberPwdOptional = false;
+    bool showRememberPwd = true;
 };
 
 class LoginContext {

@@ -21,6 +21,9 @@ int runLoginWindow(int switching, bool devicePage)
     dlg.setWindowModality(Qt::ApplicationModal);
     if (devicePage)
         content->setPage(true);
+    const LoginSettings &settings = LoginContext::instance().settings();
+    if (switching == 0 && settings.rememberPwdOptional)
+        content->setRememberPwdVisible(settings.showRememberPwd);
     dlg.raise();
     dlg.activateWindow();
     content->focusInput();

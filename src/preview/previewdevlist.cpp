@@ -126,12 +126,26 @@ bool PreviewDevList::prepareMenu(int row)
         return false;
     DeviceIteminfo *d = YdPreviewEnv::instance()->deviceOfChannel(ch);
     YdDevParamWrap *w = d ? d->paramWrap() : nullptr;
-    const bool mainOnly = d && w && d->sdkType() == 0 && !w->supportSubStream(ch->channelIndex());
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    const int no = ch->channelIndex();
+    const bool mainOnly = d && w && d->sdkType() == 0 && !w->supportSubStream(no);
+    if (env->buildOption(PreviewBuildOption::ChannelListMobileStream) && d) {
+        const bool ipChannel =
+            (d->m_devType == 3 || d->m_devType == 4 || int(d->m_channelNum) != d->m_analogNum) && no >= d->m_analogNum;
+        m_mobile->setVisible(ipChannel && d->sdkType() == 0 && w && w->supportMobileStream(no) && !mainOnly);
+    }
     if (mainOnly) {
         m_sub->setVisible(false);
         ydpreview::setStreamType(ch, 0);
     } else {
         m_sub->setVisible(true);
+    }
+    if (env->buildOption(PreviewBuildOption::ModelStreamRules) && d) {
+        m_main->setVisible(d->m_relayMode != 1 && !(w && w->extraAbilityFlag));
+        if (w && env->singleStreamModelCodes().contains(w->modelName)) {
+            for (QAction *a : {m_main, m_sub, m_mobile})
+                a->setVisible(false);
+        }
     }
     const int choice = ydpreview::streamType(ch);
     m_main->setEnabled(choice != 0);

@@ -10,6 +10,7 @@
 #include "model_settings.h"
 #include "monitormanage.h"
 #include "ydchanneldata.h"
+#include "ydgroupchtable.h"
 #include "ydgroupdata.h"
 #include "ydtreemodel.h"
 #include "ydcuruserright.h"
@@ -207,6 +208,82 @@ bool YdPreviewEnv::settingBool(const QString &key, bool defaultValue)
 {
     return Model_Settings::qsettings()->value(key, defaultValue).toBool();
 }
+
+bool YdPreviewEnv::deviceInfoLoaded(const DeviceIteminfo *device)
+{
+    return device && device->isOnline() && device->paramWrap() && !device->m_needQueryInfo;
+}
+
+DeviceIteminfo *YdPreviewEnv::deviceOfGroup(quint64 groupId)
+{
+    for (DeviceIteminfo *d : devices())
+        if (quint64(d->m_groupId) == groupId)
+            return d;
+    return nullptr;
+}
+
+quint64 YdPreviewEnv::groupOfDevice(const DeviceIteminfo *device)
+{
+    return device ? quint64(device->m_groupId) : 0;
+}
+
+bool YdPreviewEnv::storeChannelStreamType(ydChannelData *channel)
+{
+    if (!channel)
+        return false;
+    ydgroupChTable table;
+    return table.updateChannel(&channel->row);
+}
+
+QString YdPreviewEnv::settingText(const QString &key, const QString &defaultValue)
+{
+    return Model_Settings::qsettings()->value(key, defaultValue).toString();
+}
+
+bool YdPreviewEnv::buildOption(PreviewBuildOption option)
+{
+    static const char *const keys[] = {"build/layoutDrivenStream",    "build/autoOpenFirstDevice",
+                                       "build/modelStreamRules",      "build/channelListMobileStream",
+                                       "build/resizableFacePanel",    "build/threeStepStreamButton",
+                                       "build/altTourWording",        "build/speakerTalk",
+                                       "build/popupMainStream",       "build/manualAlarmEntry",
+                                       "build/mobileDevEntry",        "build/groupDisplayEntries",
+                                       "build/hideViewTour"};
+    static_assert(sizeof(keys) / sizeof(keys[0]) == int(PreviewBuildOption::HideViewTour) + 1,
+                  "one key per option");
+    return settingBool(QLatin1String(keys[int(option)]), false);
+}
+
+namespace {
+YdPreviewCellTools *g_cellTools = nullptr;
+} // namespace
+
+QMap<qint64, int> &cruisePlanRunCounts()
+{
+    static QMap<qint64, int> counts;
+    return counts;
+}
+
+YdPreviewCellTools *YdPreviewCellTools::instance()
+{
+    static YdPreviewCellTools none;
+    return g_cellTools ? g_cellTools : &none;
+}
+
+void YdPreviewCellTools::install(YdPreviewCellTools *tools) { g_cellTools = tools; }
+
+static QStringList listSetting(YdPreviewEnv *env, const QString &key)
+{
+    QStringList codes;
+    for (const QString &c : env->settingText(key, QString()).split(QLatin1Char(',')))
+        if (!c.trimmed().isEmpty())
+            codes << c.trimmed();
+    return codes;
+}
+
+QStringList YdPreviewEnv::singleStreamModelCodes() { return listSetting(this, QStringLiteral("build/singleStreamModels")); }
+
+QStringList YdPreviewEnv::timedModelCodes() { return listSetting(this, QStringLiteral("build/timedModels")); }
 
 int YdPreviewEnv::cpuLoad() { return lastCpuLoad; }
 int YdPreviewEnv::gpuLoad() { return lastGpuLoad; }

@@ -8,8 +8,12 @@
 // the helpers at the end, so that the tree can take them over in one place.
 
 #include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QPair>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -18,6 +22,61 @@ class ydChannelData;
 class ydDevThread;
 class YdCurUserRight;
 class QModelIndex;
+
+// Options of customer builds, fixed at start-up and off unless set.
+enum class PreviewBuildOption {
+    LayoutDrivenStream,     // layout changes switch playing cells between main and sub stream
+    AutoOpenFirstDevice,    // the first logged-in device fills the wall after start-up
+    ModelStreamRules,       // device-login stream rules by device model
+    ChannelListMobileStream, // the device-login channel list offers the mobile stream
+    ResizableFacePanel,     // the cell menu offers the display-scale entries
+    ThreeStepStreamButton,  // stream button cycles main, sub, third; the cell menu offers the mobile stream
+    AltTourWording,         // alternative wording; no talk entries in the cell menu
+    SpeakerTalk,            // talk goes through the channel's related IP speaker when it is online
+    PopupMainStream,        // pop-up live windows open the main stream instead of the sub stream
+    ManualAlarmEntry,       // the device tree's menu offers the manual alarm
+    MobileDevEntry,         // the device tree's menu offers the mobile-device switch
+    GroupDisplayEntries,    // the device tree's menu offers the group display entries
+    HideViewTour            // no tour selector and tour button on the live page
+};
+
+class PreviewVideo;
+class PreviewInstantPlayback;
+class QWidget;
+
+// The cell tools of subsystems outside the live wall (channel talk, IP
+// speakers, fisheye, image settings). The wall offers their menu entries and
+// hands the operator's choice over; until a subsystem is in the program its
+// entry reaches this default, which does nothing.
+class YdPreviewCellTools {
+public:
+    virtual ~YdPreviewCellTools() = default;
+    static YdPreviewCellTools *instance();
+    static void install(YdPreviewCellTools *tools);
+
+    // Talk state of the whole program: one talk at a time.
+    virtual int openChannelTalkCount() { return 0; }
+    virtual bool deviceTalkOpen() { return false; }
+    // A whole-device talk of this device runs.
+    virtual bool deviceTalkOn(const DeviceIteminfo *) { return false; }
+    // The channel's related IP speaker is known and online.
+    virtual bool speakerOnline(const ydChannelData *) { return false; }
+    // The cell's IP speaker intercom or broadcast runs.
+    virtual bool speakerTalkOn(const PreviewVideo *) { return false; }
+    virtual void toggleChannelTalk(PreviewVideo *) {}
+    virtual void toggleSpeakerIntercom(PreviewVideo *) {}
+    virtual void startSpeakerBroadcast(PreviewVideo *) {}
+    virtual void closeSpeakerTalk(PreviewVideo *) {}
+    virtual void openFisheyePanel(PreviewVideo *) {}
+    virtual void openImageSettings(PreviewVideo *) {}
+    // A new instant playback widget on a cell; null while remote playback
+    // is not in the program (the cell then keeps playing live).
+    virtual PreviewInstantPlayback *createInstantPlayback(QWidget *) { return nullptr; }
+    // A device command of the device tree's menu (talk 2, mobile device 3,
+    // playback 5, manual alarm 7, remote configuration 10, device
+    // information 11, group display 13/14) for the subsystem that runs it.
+    virtual void deviceCommand(DeviceIteminfo *, quint64 /*groupId*/, int /*code*/) {}
+};
 
 // The rights the live page checks before an action.
 enum class PreviewRight { LiveView, Capture, Record, PtzControl, Playback };
@@ -50,6 +109,18 @@ public:
     // The channels of a device, by channel number.
     virtual QList<ydChannelData *> channelsOfDevice(const DeviceIteminfo *device);
 
+    // Whether a logged-in device has answered its information queries.
+    virtual bool deviceInfoLoaded(const DeviceIteminfo *device);
+    // The tree group that stands for a device (its channels' group).
+    virtual quint64 groupOfDevice(const DeviceIteminfo *device);
+    // The view tour plans (id, name) in list order; none until the tours
+    // are in the program.
+    virtual QList<QPair<qint64, QString>> tourPlans() { return {}; }
+    // The device a tree group stands for, null for other groups.
+    virtual DeviceIteminfo *deviceOfGroup(quint64 groupId);
+    // Writes a channel's stream choice to its channel row; false on failure.
+    virtual bool storeChannelStreamType(ydChannelData *channel);
+
     // The current user's rights; null before a login, and then every
     // channel action is refused.
     virtual YdCurUserRight *rights();
@@ -66,6 +137,16 @@ public:
     virtual int settingInt(const QString &key, int defaultValue);
     virtual void setSettingInt(const QString &key, int value);
     virtual bool settingBool(const QString &key, bool defaultValue);
+    virtual QString settingText(const QString &key, const QString &defaultValue);
+    // A customer build option; until the settings record carries them they
+    // are read from the "build/" keys of the settings.
+    bool buildOption(PreviewBuildOption option);
+    // The device models that serve one stream only (customer data of the
+    // model stream rules; "build/singleStreamModels", comma separated).
+    QStringList singleStreamModelCodes();
+    // Model codes whose relay streams end after the shorter limit besides
+    // the "YDV" models ("build/timedModels", comma separated).
+    QStringList timedModelCodes();
     // CPU and GPU load in percent, as last measured.
     virtual int cpuLoad();
     virtual int gpuLoad();
@@ -89,6 +170,10 @@ private:
     QList<DeviceIteminfo *> m_devices;
     QList<ydChannelData *> m_channels;
 };
+
+// Tour plan id -> number of its running tours (the tour pages refuse changes
+// to a running plan).
+QMap<qint64, int> &cruisePlanRunCounts();
 
 // Channel fields of the shared tree (see the file comment).
 namespace ydpreview {

@@ -30,8 +30,13 @@ constexpr int kOpenState = 10;
 constexpr int kCloseState = 11;
 // Marks a ticket as a cell's (p2 of the poster's ticket).
 const int kPreviewTicketTag = 0;
-// A session through the relay ends after this long.
+// A session through the relay ends after this long; sessions of the timed
+// device models (model prefix "YDV", or a listed model code) after the
+// shorter limit.
 constexpr int kRelayStreamLimitMs = 900000;
+constexpr int kTimedStreamLimitMs = 300000;
+const char *const kTimedModelPrefix = "YDV";
+constexpr int kTimedModelMaxLength = 20;
 
 struct PreviewTicket : ydconRef {
     std::shared_ptr<PreviewTicketFields> fields;
@@ -205,6 +210,51 @@ void PreviewVideo::bindChannel(ydChannelData *channel)
     registerOpenPreview(channel, this);
 }
 
+void PreviewVideo::setChannel(ydChannelData *channel)
+{
+    DeviceIteminfo *device = YdPreviewEnv::instance()->deviceOfChannel(channel);
+    if (!channel || !device)
+        return;
+    if (device != m_device) {
+        if (m_device)
+            disconnect(m_device, &DeviceIteminfo::DevLogout, this, nullptr);
+        connect(device, &DeviceIteminfo::DevLogout, this, &PreviewVideo::stopPopStream, Qt::UniqueConnection);
+    }
+    m_popup = true;
+    m_channel = channel;
+    m_channelNo = channel->channelIndex();
+    m_loginType = device->m_loginType;
+    m_dev = device->connection();
+    m_device = device;
+}
+
+void PreviewVideo::openPreview()
+{
+    if (!m_popup || !m_channel || !m_device || !m_device->connection() || m_session || m_playing)
+        return;
+    const int type = YdPreviewEnv::instance()->buildOption(PreviewBuildOption::PopupMainStream) ? 0 : 1;
+    ydpreview::setStreamType(m_channel, type);
+    // On the device worker like every other open: the GUI never waits for
+    // a device.
+    open(true);
+}
+
+void PreviewVideo::closeVideoTools()
+{
+    m_surface->hide();
+    closeStream(false, true);
+    update();
+}
+
+void PreviewVideo::stopPopStream(qulonglong devID, int chNo)
+{
+    if (!m_channel || !m_device || quint64(m_device->m_id) != devID)
+        return;
+    if (chNo != -1 && chNo != m_channelNo)
+        return;
+    closeVideoTools();
+}
+
 QString PreviewVideo::streamName(int type)
 {
     switch (type) {
@@ -225,7 +275,8 @@ void PreviewVideo::open(bool async)
         return;
     YdPreviewEnv *env = YdPreviewEnv::instance();
     m_overlayFlags = 0;
-    ydpreview::setPreviewStatus(m_channel, 2);
+    if (!m_popup)
+        ydpreview::setPreviewStatus(m_channel, 2);
     m_pausedWhileHidden = false;
     m_firstFrame = false;
     m_portraitAdapted = false;
@@ -250,6 +301,7 @@ void PreviewVideo::open(bool async)
             name = streamName(locked == 1 || locked == 2 ? locked : 0);
     }
     m_streamType = name == QLatin1String("main stream") ? 0 : name == QLatin1String("sub stream") ? 1 : 2;
+    m_openedStreamType = m_streamType;
     ydpreview::setStreamType(m_channel, m_streamType);
 
     const QJsonObject request{{QStringLiteral("channel"), channelNo},
@@ -338,6 +390,17 @@ void PreviewVideo::finishOpen(PreviewTicketFields *ticket)
         emit openFinished(false);
         emit videoStatusChanged();
         return;
+    }
+    // Timed models through the relay: the limit runs from the moment the
+    // stream runs.
+    if (m_device && m_device->m_relayMode == 1 && timedModel())
+        m_streamTimer.start(kTimedStreamLimitMs);
+    // A stream switch asked for while the open was on its way reaches the
+    // device now; the open itself still carried the old stream.
+    if (m_streamType != m_openedStreamType) {
+        if (ydDev *dev = liveDevice())
+            dev->switchStreamType(m_session, compact({{QStringLiteral("stream type"), streamName(m_streamType)}}));
+        m_openedStreamType = m_streamType;
     }
     m_surface->show();
     pushDrawState();
@@ -436,7 +499,7 @@ void PreviewVideo::closeStream(bool pause, bool keepStatus)
     }
     if (pause || !m_channel)
         return;
-    if (!statusSet)
+    if (!statusSet && !m_popup)
         applyClosedStatus(false);
     unregisterOpenPreview(m_channel, this);
     disconnect(m_channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen);
@@ -525,6 +588,16 @@ void PreviewVideo::videoLostForVideoScreen(bool lost)
         m_pausedByOffline = true;
         closeStream(true, true);
     }
+}
+
+bool PreviewVideo::timedModel() const
+{
+    if (!m_device)
+        return false;
+    const QString model = m_device->m_equipmentType;
+    if (model.startsWith(QLatin1String(kTimedModelPrefix)) && model.size() <= kTimedModelMaxLength)
+        return true;
+    return !model.isEmpty() && YdPreviewEnv::instance()->timedModelCodes().contains(model);
 }
 
 void PreviewVideo::onStreamTimeout()
@@ -684,7 +757,9 @@ void PreviewVideo::handleLiveStatus(const QString &status)
         else
             YdPreviewEnv::instance()->showMessage(languageText(1038), false);
     } else if (s == QLatin1String("relay mode")) {
-        m_streamTimer.start(kRelayStreamLimitMs);
+        // A timed model's shorter limit, once running, is not lengthened.
+        if (!(timedModel() && m_streamTimer.isActive()))
+            m_streamTimer.start(timedModel() ? kTimedStreamLimitMs : kRelayStreamLimitMs);
     } else if (s == QLatin1String("p2p mode")) {
         m_streamTimer.stop();
     }

@@ -119,6 +119,15 @@ public:
     ydChannelData *channel() const { return m_channel; }
     DeviceIteminfo *device() const { return m_device; }
 
+    // The pop-up variant (a live window outside the wall): the channel is
+    // not entered in the open-preview registry, the window opens the sub
+    // stream (main with the build option) and closes with its device's
+    // logout.
+    void setChannel(ydChannelData *channel);
+    void openPreview();
+    void closeVideoTools();
+    bool isPopup() const { return m_popup; }
+
     // Opens the live session of the bound channel; async: on the device worker.
     void open(bool async);
     void closeStream(bool pause, bool keepStatus);
@@ -138,6 +147,9 @@ public:
     QString statusText() const { return m_statusText; }
     QString lastPlayedTime() const { return m_lastPlayedTime; }
     QTimer *streamTimer() { return &m_streamTimer; }
+    // The device is one of the models whose relay streams end after the
+    // shorter limit.
+    bool timedModel() const;
     VideoScreen *surface() const { return m_surface; }
     quint32 overlayFlags() const { return m_overlayFlags.load(); }
     void setOverlayEnabled(int kind, bool on);
@@ -161,6 +173,7 @@ public:
     void closeSound();
     void toggleSound();
     void clearSoundFlag() { m_soundOn = false; }
+    int volume() const { return m_volume; }
     bool soundOn() const { return m_soundOn; }
     void setVolume(int value);
     bool capture();                  // false when the snapshot failed
@@ -196,6 +209,7 @@ public slots:
     void stopPreview();
     void videoLostForVideoScreen(bool lost);
     void stopStream(qulonglong devID, int chNo);
+    void stopPopStream(qulonglong devID, int chNo);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -222,6 +236,8 @@ private:
     bool m_openPending = false;
     bool m_openFailed = false;
     int m_streamType = -1;
+    int m_openedStreamType = -1; // the stream the pending open asked for
+    bool m_popup = false;
     int m_proportion = 0;
     int m_prevProportion = 0;
     bool m_portraitAdapted = false;

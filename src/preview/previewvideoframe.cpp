@@ -1,5 +1,8 @@
 #include "previewvideoframe.h"
 
+#include "previewinstantplayback.h"
+#include <QPointer>
+
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "openpreviewregistry.h"
@@ -15,6 +18,7 @@
 #include <QHash>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 
 namespace {
 // Cells by drag id; ids are never reused, so a stale id finds nothing.
@@ -46,7 +50,86 @@ PreviewVideoFrame::PreviewVideoFrame(YdVideoScreen *wall)
     qDebug() << "start prev:" << m_video;
 }
 
-PreviewVideoFrame::~PreviewVideoFrame() { framesById().remove(m_dragId); }
+namespace {
+// At most one instant playback in the program, on whichever cell asked last.
+QPointer<PreviewInstantPlayback> &instantPlayback()
+{
+    static QPointer<PreviewInstantPlayback> widget;
+    return widget;
+}
+constexpr qint64 kInstantPlaybackSpanMs = 600000;
+} // namespace
+
+PreviewVideoFrame::~PreviewVideoFrame()
+{
+    framesById().remove(m_dragId);
+    // Whichever cell shows it, the widget goes with any cell.
+    delete instantPlayback().data();
+}
+
+bool PreviewVideoFrame::isInstantPlaybackOpen(const PreviewVideoFrame *frame, bool onThisFrame)
+{
+    PreviewInstantPlayback *w = instantPlayback();
+    if (!w || !w->isVisible())
+        return false;
+    return !onThisFrame || w->parentWidget() == frame;
+}
+
+void PreviewVideoFrame::startInstantPlayback()
+{
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    ydChannelData *ch = m_channel;
+    if (!ch)
+        return;
+    if (!env->may(PreviewRight::Playback, ch)) {
+        env->showMessage(languageText(252), false);
+        return;
+    }
+    PreviewInstantPlayback *player = YdPreviewCellTools::instance()->createInstantPlayback(this);
+    if (!player)
+        return; // no remote playback in this build: the cell stays live
+    if (m_wall)
+        m_wall->stopDelayedOpen();
+    if (m_video->channel())
+        stopPreview(false);
+    // The player's clock at the last close, when it told one; else now.
+    QDateTime end = QDateTime::fromString(m_video->lastPlayedTime(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!end.isValid())
+        end = env->now();
+    const QDateTime begin = end.addMSecs(-kInstantPlaybackSpanMs);
+    m_video->hide();
+    delete instantPlayback().data();
+    instantPlayback() = player;
+    player->setParent(this);
+    connect(player, &PreviewInstantPlayback::restorePreviewSig, this, &PreviewVideoFrame::restorePreviewSlot,
+            Qt::UniqueConnection);
+    connect(player, &PreviewInstantPlayback::selCurChannel, this, &PreviewVideoFrame::selCurChannel,
+            Qt::UniqueConnection);
+    player->startPlayback(this, ch, begin, end);
+    player->setGeometry(1, 1, std::max(0, width() - 2), std::max(0, height() - 2));
+    player->show();
+    if (m_wall)
+        m_wall->setInstantPlaybackChannel(ch);
+}
+
+void PreviewVideoFrame::restorePreviewSlot()
+{
+    PreviewInstantPlayback *player = instantPlayback();
+    if (!player)
+        return;
+    player->stopPlayback();
+    player->hide();
+    m_selected = false;
+    if (m_wall)
+        m_wall->setInstantPlaybackChannel(nullptr);
+    if (m_channel)
+        m_video->bindChannel(m_channel);
+    placeVideo();
+    m_video->show();
+    openPreview(true);
+    if (m_wall)
+        m_wall->setSelectedVideo(this);
+}
 
 PreviewVideoFrame *PreviewVideoFrame::frameOfDragId(quint64 id) { return framesById().value(id, nullptr); }
 
@@ -98,6 +181,10 @@ void PreviewVideoFrame::openPreview(bool async)
     const int state = ydpreview::channelState(m_video->channel());
     if (state != 1 && state != 2 && state != 4 && state != 6)
         return;
+    if (m_wall && m_wall->isInstantPlaybackChannel(m_video->channel())) {
+        YdPreviewEnv::instance()->showMessage(languageText(2357), false);
+        return;
+    }
     m_video->open(async);
     m_video->setDisplayScale(m_scale);
     YdPreviewEnv::instance()->logPreviewStart(m_video->channel());
@@ -236,4 +323,6 @@ void PreviewVideoFrame::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
     placeVideo();
+    if (isInstantPlaybackOpen(this, true))
+        instantPlayback()->setGeometry(1, 1, std::max(0, width() - 2), std::max(0, height() - 2));
 }

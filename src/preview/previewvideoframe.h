@@ -45,6 +45,12 @@ public:
     quint64 dragId() const { return m_dragId; }
     static PreviewVideoFrame *frameOfDragId(quint64 id);
 
+    // Instant playback of the last ten minutes in place of the live video.
+    void startInstantPlayback();
+    // The process-wide instant playback widget exists and is open (on this
+    // frame when asked).
+    static bool isInstantPlaybackOpen(const PreviewVideoFrame *frame, bool onThisFrame);
+
 signals:
     void videoStatusChanged();
     void ChNStalkStatusChangedreq();
@@ -54,6 +60,8 @@ signals:
 
 public slots:
     void selCurChannel();
+    // Back to live video from instant playback.
+    void restorePreviewSlot();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

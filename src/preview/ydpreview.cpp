@@ -1,6 +1,7 @@
 #include "ydpreview.h"
 
 #include "deviceiteminfo.h"
+#include "httpobj.h"
 #include "language_text.h"
 #include "openpreviewregistry.h"
 #include "yddevparamwrap.h"
@@ -15,9 +16,16 @@
 #include "yddevthread.h"
 #include "ydvideoscreenlayout.h"
 #include "ydvideoscreenlayoutmenu.h"
+#include "ydcombobox.h"
+#include "ydvolumewidget.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -33,6 +41,14 @@
 namespace {
 constexpr int kTooltipMain = 2949;
 constexpr int kTooltipSub = 2948;
+// Floodlight and audio-alarm state of a channel, asked of HTTP-API devices.
+constexpr int kLightQueryIndex = 124;
+constexpr int kLightParamPage = 715;
+constexpr int kFirstOpenTries = 10;
+int g_firstOpenRetryMs = 600;
+// Application-wide: the start-up opening runs once per program run.
+bool g_firstOpenDone = false;
+int g_firstOpenTries = 0;
 } // namespace
 
 YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared<std::atomic<bool>>(true))
@@ -95,6 +111,22 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     m_easyMode = addBarButton(QStringLiteral("m_peasyMode"), m_alarmPicturesOff ? 3220 : 3221);
     // Shown only in builds that offer the switch.
     m_easyMode->setVisible(env->settingBool(QStringLiteral("build/alarmPictureSwitch"), false));
+    m_btnRBLight = addBarButton(QStringLiteral("m_pBtnRBLight"), 2574);
+    m_btnLight = addBarButton(QStringLiteral("m_pBtnLight"), 797);
+    m_btnBuzzer = addBarButton(QStringLiteral("m_pBtnBuzzer"), 957);
+    for (QToolButton *b : {m_btnRBLight, m_btnLight, m_btnBuzzer}) {
+        b->setCheckable(true);
+        b->setEnabled(false);
+    }
+    m_comSwitch = new YdXPComboBox(m_controlBar);
+    m_comSwitch->setObjectName(QStringLiteral("m_pComSwitch"));
+    if (env->buildOption(PreviewBuildOption::AutoOpenFirstDevice))
+        m_comSwitch->setFixedWidth(150);
+    else
+        m_comSwitch->setFixedSize(105, 35);
+    static_cast<QHBoxLayout *>(m_controlBar->layout())->addWidget(m_comSwitch);
+    fillTourSelector();
+    m_comSwitch->setVisible(!env->deviceLoginMode() && !env->buildOption(PreviewBuildOption::HideViewTour));
     bar->addStretch(1);
     m_labStatus = new QLabel(m_controlBar);
     m_labStatus->setObjectName(QStringLiteral("m_pLabStatus"));
@@ -113,6 +145,12 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     m_btnNext = addBarButton(QStringLiteral("m_pBtnNext"), 959);
     m_btnLast = addBarButton(QStringLiteral("m_pBtnLast"), 2715);
     m_btnOpenAll->setVisible(env->deviceLoginMode());
+    if (env->deviceLoginMode() && !env->devices().isEmpty() && env->devices().first()->isIpc()) {
+        // One camera: one page.
+        for (QWidget *w : std::initializer_list<QWidget *>{m_btnPrev, m_editPage, m_labPage, m_btnNext, m_btnFirst,
+                                                          m_btnLast})
+            w->hide();
+    }
 
     // Window counts of the layout table this page offers.
     m_windowCounts = {1, 4, 6, 8, 9, 10, 10, 13, 13, 14, 16, 17, 19, 22, 25, 32, 48, 64};
@@ -121,6 +159,20 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
 
     setStreamButton(env->settingInt(QStringLiteral("gen/liveDefaultStream"), 1));
     m_layoutMenu = new YdVideoScreenLayoutMenu(nullptr);
+    if (env->deviceLoginMode() && !env->devices().isEmpty()) {
+        // The device's channels bound the layouts; eight channels take the
+        // nine-window layout.
+        const int channels = int(env->devices().first()->m_channelNum);
+        m_layoutMenu->setMaxWindowNum(channels == 8 ? 9 : channels);
+    }
+    m_volumePopup = new YdVolumeWidget(nullptr);
+    m_volumePopup->setWidgetType(YdVolumeWidget::Sound);
+    m_volumePopup->setVolumeState(false, m_volume, 0, 100);
+    connect(m_volumePopup, &YdVolumeWidget::SoundControlReq, this, &YdPreview::setSoundResp);
+    connect(m_volumePopup, &YdVolumeWidget::setVolumeReq, this, &YdPreview::setVolumeResp);
+    connect(m_volumePopup, &YdVolumeWidget::volumepageclose, this, &YdPreview::volumepagecloseRes);
+    buildStreamRow();
+    rightBox->insertWidget(1, m_streamRow);
 
     connect(m_wall, &YdVideoScreen::updatePageInfoRequest, this, [this](int cur, int total) {
         m_editPage->setText(QString::number(cur + 1));
@@ -129,6 +181,10 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     connect(m_wall, &YdVideoScreen::ChangeScreenLayoutRequest, this,
             [this](int count) { switchScreenLayout(layoutIndexFor(count)); });
     connect(m_wall, &YdVideoScreen::curVideoStatusChanged, this, &YdPreview::doCurVideoStatusChanged);
+    // The button only shows the choice: no cell is switched here.
+    connect(m_wall, &YdVideoScreen::sendsetmainstream, this, [this](int count) { setStreamButton(count < 2 ? 0 : 1); });
+    connect(m_wall, &YdVideoScreen::updateStreamBtnStatusReq, this, &YdPreview::UpdateStreamBtnStatusRsp);
+    connect(m_wall, &YdVideoScreen::updata4kStreamType, this, &YdPreview::on4kStream);
     connect(m_wall, &YdVideoScreen::stopAllPreviewClicked, this, [this] {
         m_btnStopAll->click();
         YdPreviewEnv::instance()->showMessage(languageText(1341), false);
@@ -140,6 +196,11 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     connect(m_layoutMenu, &YdVideoScreenLayoutMenu::currentIndexChanged, this, [this](int index) {
         switchScreenLayout(index);
         HideLayoutMenu();
+    });
+    connect(m_layoutMenu, &YdVideoScreenLayoutMenu::customLayoutsEdited, this, [this] {
+        // A custom layout on the wall shows what the editor left.
+        if (m_layoutIndex >= YdScreenLayoutFile::kFirstCustomIndex)
+            switchScreenLayout(m_layoutIndex);
     });
     connect(m_btnLayout, &QToolButton::clicked, this, &YdPreview::showLayoutMenu);
     connect(m_btnFullScreen, &QToolButton::clicked, m_wall, &YdVideoScreen::dofullOrRestoreScreen);
@@ -163,18 +224,10 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
             if (ydChannelData *ch = list->channelOfRow(list->row(item)))
                 m_wall->openChannel(ch);
         });
-        const int types[3] = {0, 1, 2};
-        const QList<QAction *> actions{list->mainAction(), list->subAction(), list->mobileAction()};
-        for (int i = 0; i < 3; ++i) {
-            const int type = types[i];
-            connect(actions[i], &QAction::triggered, this, [this, list, type] {
-                if (ydChannelData *ch = list->channelOfRow(list->currentRow())) {
-                    ydpreview::setStreamType(ch, type);
-                    for (PreviewVideo *v : openPreviewsOfChannel(ch))
-                        v->switchStream(type);
-                }
-            });
-        }
+        connect(list->mainAction(), &QAction::triggered, this, [this] { mainStream(); });
+        connect(list->subAction(), &QAction::triggered, this, [this] { subStream(); });
+        connect(list->mobileAction(), &QAction::triggered, this, [this] { mobileStream(); });
+        m_channelList = list;
         setDeviceTreeWidget(list);
     } else {
         auto *tree = new PreviewTree(m_left);
@@ -183,9 +236,11 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
             if (type == 3)
                 m_wall->openGroupRequest(id, true);
         });
+        connect(tree, &PreviewTree::groupCommand, this, &YdPreview::onGroupCommand);
         setDeviceTreeWidget(tree);
     }
 
+    applyLoginStreamRules();
     switchScreenLayout(m_layoutIndex);
 
     if (ydDevThread *worker = env->devThread())
@@ -234,6 +289,7 @@ YdPreview::~YdPreview()
 {
     *m_alive = false;
     delete m_layoutMenu;
+    delete m_volumePopup;
 }
 
 QToolButton *YdPreview::addBarButton(const QString &name, int tooltipId)
@@ -331,6 +387,34 @@ void YdPreview::switchScreenLayout(int index)
     YdVideoScreenLayout *layout = YdVideoScreenLayoutManager::instance()->layoutAt(index);
     if (!layout)
         return;
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    DeviceIteminfo *d = loginDevice();
+    QToolButton *mainBtn = m_streamBtns[0];
+    if (d && d->m_hasPreviewNum) {
+        // Layouts without an entry in the window-count table (the custom
+        // ones) are measured by their own window count.
+        const int windows = windowCountOf(index) > 0 ? windowCountOf(index) : layout->windowCount();
+        if (d->m_previewNum < windows)
+            mainBtn->setEnabled(false);
+        else
+            mainBtn->setEnabled(!(relayBlocksMain() && !isFirstSingleStreamModel()));
+    }
+    if (d && env->buildOption(PreviewBuildOption::ModelStreamRules) && !singleStreamModel() && m_fourK) {
+        if (index == 0) {
+            mainBtn->setEnabled(true);
+        } else {
+            m_streamBtns[1]->click();
+            mainBtn->setEnabled(false);
+        }
+    }
+    if (env->buildOption(PreviewBuildOption::LayoutDrivenStream)) {
+        const int type = index == 0 ? 0 : 1;
+        for (PreviewVideoFrame *cell : m_wall->cells()) {
+            PreviewVideo *v = cell->video();
+            if (v->isPlaying() && v->streamType() != type)
+                v->switchStream(type);
+        }
+    }
     m_layoutIndex = index;
     m_wall->setScreenLayout(layout);
 }
@@ -341,6 +425,7 @@ void YdPreview::showLayoutMenu()
         m_layoutMenu->setMaxWindowNum(128);
         m_layoutMenu->refreshCustomLayouts();
     }
+    m_layoutMenu->setEditorParent(window());
     const QPoint topRight = m_btnLayout->mapToGlobal(QPoint(m_btnLayout->width(), 0));
     m_layoutMenu->move(topRight.x() - m_layoutMenu->width(), topRight.y() - m_layoutMenu->height());
     m_layoutMenu->show();
@@ -370,8 +455,25 @@ void YdPreview::doSoundButtonClicked()
         YdPreviewEnv::instance()->showMessage(languageText(180), false);
         return;
     }
-    if (s->video()->isPlaying())
-        setSoundResp(!m_soundOn);
+    if (!s->video()->isPlaying())
+        return;
+    if (m_volumeShown) {
+        // The pop-up closed itself on this very click: the button toggles it.
+        m_volumeShown = false;
+        return;
+    }
+    m_volumePopup->show();
+    const QPoint topLeft = m_btnVolume->mapToGlobal(QPoint(0, 0));
+    m_volumePopup->move(topLeft.x(), topLeft.y() - m_volumePopup->height());
+    m_volumeShown = true;
+}
+
+void YdPreview::volumepagecloseRes()
+{
+    m_volumePopup->hide();
+    const QRect button(m_btnVolume->mapToGlobal(QPoint(0, 0)), m_btnVolume->size());
+    if (!button.contains(QCursor::pos()))
+        m_volumeShown = false;
 }
 
 void YdPreview::setSoundResp(bool on)
@@ -400,6 +502,9 @@ void YdPreview::setSoundButtonOff()
     m_btnVolume->setEnabled(false);
     m_soundOn = false;
     m_volume = 25;
+    m_volumePopup->setVolumeState(false, 25, 0, 100);
+    m_volumePopup->hide();
+    m_volumeShown = false;
 }
 
 // ---- following the selection ---------------------------------------------------
@@ -408,6 +513,12 @@ void YdPreview::doCurVideoStatusChanged(PreviewVideoFrame *frame)
 {
     if (!frame || !frame->channel()) {
         m_btnVolume->setEnabled(false);
+        m_btnLight->setEnabled(false);
+        m_btnBuzzer->setEnabled(false);
+        if (frame)
+            m_btnRBLight->setEnabled(false);
+        m_volumePopup->hide();
+        m_volumeShown = false;
         if (frame && m_wall->hasNoOpenCell())
             setSoundButtonOff();
         m_ptzAllowed = false;
@@ -418,6 +529,23 @@ void YdPreview::doCurVideoStatusChanged(PreviewVideoFrame *frame)
     if (m_soundOn && frame->video()->isPlaying()) {
         frame->video()->openSound();
         frame->video()->setVolume(m_volume);
+    }
+    if (DeviceIteminfo *d = YdPreviewEnv::instance()->deviceOfChannel(frame->channel())) {
+        YdDevParamWrap *w = d->paramWrap();
+        const int no = ydpreview::channelNumber(frame->channel());
+        const bool flood = w && w->supportFloodLight(no);
+        const bool siren = w && w->supportAudioAlarm(no);
+        const bool redBlue = w && w->supportRedBlueLight(no);
+        m_btnLight->setEnabled(flood);
+        m_btnBuzzer->setEnabled(siren);
+        m_btnRBLight->setEnabled(redBlue);
+        if (flood || siren || redBlue) {
+            PreviewVideoFrame *s = m_wall->selectedCell();
+            DeviceIteminfo *sd = s && s->channel() ? YdPreviewEnv::instance()->deviceOfChannel(s->channel()) : nullptr;
+            if (sd && sd->m_portType != 2)
+                queryLightState(s->channel(), kLightQueryIndex);
+            m_lightTogglePending[0] = m_lightTogglePending[1] = false;
+        }
     }
     m_currentChannel = frame->channel();
     m_currentVideo = frame->video();
@@ -499,6 +627,11 @@ void YdPreview::onDevWorkFinished(int type, int result, QSharedPointer<ydconRef>
 
 void YdPreview::suspendOrResume(bool leaving)
 {
+    // Instant playback ends with the tab: its cell is live again (and is
+    // paused below like the others when leaving).
+    for (PreviewVideoFrame *c : m_wall->cells())
+        if (PreviewVideoFrame::isInstantPlaybackOpen(c, true))
+            c->restorePreviewSlot();
     for (PreviewVideoFrame *c : m_wall->cells()) {
         PreviewVideo *v = c->video();
         v->setVisible(!leaving && c->channel());
@@ -573,4 +706,370 @@ void YdPreview::keyPressEvent(QKeyEvent *event)
         }
     }
     event->ignore();
+}
+
+// ---- stream row of device-login mode -----------------------------------------
+
+void YdPreview::buildStreamRow()
+{
+    m_streamRow = new QWidget(this);
+    m_streamRow->setObjectName(QStringLiteral("m_pStreamWidget"));
+    auto *row = new QHBoxLayout(m_streamRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *group = new QButtonGroup(m_streamRow);
+    group->setExclusive(true);
+    const char *const names[3] = {"m_pBtnMainStream", "m_pBtnSubStream", "m_pBtnMobileStream"};
+    const char *const texts[3] = {"MainStream", "SubStream", "MobileStream"};
+    for (int type = 0; type < 3; ++type) {
+        auto *b = new QToolButton(m_streamRow);
+        b->setProperty("formName", QLatin1String(names[type]));
+        b->setText(QLatin1String(texts[type]));
+        b->setCheckable(true);
+        b->setMinimumWidth(100);
+        b->setMaximumHeight(32);
+        group->addButton(b, type);
+        row->addWidget(b);
+        // The style sheet knows the three by this one name.
+        b->setObjectName(QStringLiteral("streamBtn"));
+        m_streamBtns[type] = b;
+        connect(b, &QToolButton::clicked, this, [this, type] { onStreamButton(type); });
+    }
+    row->addStretch(1);
+    m_streamRow->hide();
+}
+
+QToolButton *YdPreview::streamButton(int type) const
+{
+    return type >= 0 && type < 3 ? m_streamBtns[type] : nullptr;
+}
+
+QToolButton *YdPreview::barButton(const QString &name) const
+{
+    return m_controlBar->findChild<QToolButton *>(name);
+}
+
+DeviceIteminfo *YdPreview::loginDevice() const
+{
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    return env->deviceLoginMode() && !env->devices().isEmpty() ? env->devices().first() : nullptr;
+}
+
+static QString modelOf(const DeviceIteminfo *d)
+{
+    return d && d->paramWrap() ? d->paramWrap()->modelName : QString();
+}
+
+bool YdPreview::singleStreamModel() const
+{
+    const QString model = modelOf(loginDevice());
+    return !model.isEmpty() && YdPreviewEnv::instance()->singleStreamModelCodes().contains(model);
+}
+
+bool YdPreview::isFirstSingleStreamModel() const
+{
+    const QStringList codes = YdPreviewEnv::instance()->singleStreamModelCodes();
+    const QString model = modelOf(loginDevice());
+    return !codes.isEmpty() && !model.isEmpty() && model == codes.first();
+}
+
+bool YdPreview::relayBlocksMain() const
+{
+    DeviceIteminfo *d = loginDevice();
+    return d && d->m_relayMode == 1 && YdPreviewEnv::instance()->buildOption(PreviewBuildOption::ModelStreamRules);
+}
+
+void YdPreview::applyLoginStreamRules()
+{
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    DeviceIteminfo *d = loginDevice();
+    if (!d) {
+        m_streamBtns[1]->setChecked(true);
+        m_wall->switchPageStreamType(1);
+        return;
+    }
+    YdDevParamWrap *w = d->paramWrap();
+    const bool limited = w && w->isLimitedModel();
+    m_streamBtns[0]->setText(limited ? QStringLiteral("HD") : languageText(130));
+    m_streamBtns[1]->setText(limited ? QStringLiteral("SD") : languageText(272));
+    m_streamBtns[2]->setText(languageText(2076));
+    const bool recorderOrCamera = d->m_devType == 3 || d->m_devType == 4;
+    const bool hideMobile = (!recorderOrCamera && int(d->m_channelNum) == d->m_analogNum) ||
+                            (d->isIpc() && !(w && w->supportMobileStream(0))) || (w && w->lowTypeGroupFlag);
+    if (hideMobile)
+        m_streamBtns[2]->hide();
+    const bool modelRules = env->buildOption(PreviewBuildOption::ModelStreamRules);
+    if (modelRules) {
+        if (w && w->lowTypeGroupFlag)
+            m_btnOpenAll->hide();
+        if (singleStreamModel()) {
+            for (QToolButton *b : m_streamBtns)
+                b->hide();
+        } else if (d->m_relayMode == 1) {
+            m_streamBtns[0]->setEnabled(false);
+        }
+    }
+    connect(d, &DeviceIteminfo::setRelayModeStream, this, &YdPreview::onRelayModeStream, Qt::UniqueConnection);
+    const int first = d->isIpc() || (modelRules && singleStreamModel()) ? 0 : 1;
+    m_streamBtns[first]->setChecked(true);
+    m_wall->switchPageStreamType(first);
+    YdVideoScreen::loginStreamType = first;
+    if (modelRules && !singleStreamModel() && d->m_relayMode == 1) {
+        m_streamBtns[1]->setChecked(true);
+        m_wall->switchPageStreamType(1);
+    }
+}
+
+void YdPreview::onStreamButton(int type)
+{
+    m_streamBtns[type]->setChecked(true);
+    m_wall->switchPageStreamType(type);
+    YdVideoScreen::loginStreamType = type;
+}
+
+void YdPreview::onRelayModeStream(bool relay)
+{
+    m_streamBtns[0]->setEnabled(!relay);
+    if (!relay)
+        return;
+    for (PreviewVideoFrame *cell : m_wall->cells())
+        if (cell->channel())
+            cell->video()->switchStream(1);
+}
+
+void YdPreview::on4kStream()
+{
+    DeviceIteminfo *d = loginDevice();
+    if (!d || !YdPreviewEnv::instance()->buildOption(PreviewBuildOption::ModelStreamRules))
+        return;
+    if (!d->paramWrap() || m_fourK || singleStreamModel())
+        return;
+    if (m_layoutIndex != 0) {
+        m_streamBtns[1]->click();
+        m_streamBtns[0]->setEnabled(false);
+    }
+    m_fourK = true;
+}
+
+void YdPreview::UpdateStreamBtnStatusRsp(bool bLayoutOne)
+{
+    DeviceIteminfo *d = loginDevice();
+    if (!d)
+        return;
+    const bool modelRules = YdPreviewEnv::instance()->buildOption(PreviewBuildOption::ModelStreamRules);
+    QToolButton *mainBtn = m_streamBtns[0];
+    if (bLayoutOne) {
+        if (relayBlocksMain() && !singleStreamModel())
+            return;
+        // Checking only marks the button; no cell is switched.
+        mainBtn->setEnabled(true);
+        mainBtn->setChecked(true);
+        return;
+    }
+    if (d->m_hasPreviewNum) {
+        const int windows = windowCountOf(m_layoutIndex);
+        if (windows > 0 && d->m_previewNum >= windows)
+            mainBtn->setEnabled(!(relayBlocksMain() && !singleStreamModel()));
+        else if (windows > 0 && !(modelRules && singleStreamModel()))
+            mainBtn->setEnabled(false);
+    }
+    if (modelRules) {
+        const QStringList codes = YdPreviewEnv::instance()->singleStreamModelCodes();
+        if (m_fourK && (codes.isEmpty() || modelOf(d) != codes.first())) {
+            mainBtn->setEnabled(false);
+            m_streamBtns[1]->click();
+        }
+        if (singleStreamModel())
+            return;
+    }
+    m_streamBtns[1]->setChecked(true);
+}
+
+// ---- per-channel stream choice ---------------------------------------------------
+
+void YdPreview::mainStream(ydChannelData *ch)
+{
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    if (!ch && env->deviceLoginMode()) {
+        DeviceIteminfo *d = loginDevice();
+        int mains = 0;
+        for (PreviewVideo *v : allOpenPreviews())
+            mains += v->streamType() == 0;
+        if (d && d->m_hasPreviewNum && mains == d->m_previewNum) {
+            env->showMessage(languageText(281), false);
+            return;
+        }
+    }
+    setChannelStream(ch, 0);
+}
+
+void YdPreview::subStream(ydChannelData *ch) { setChannelStream(ch, 1); }
+
+void YdPreview::mobileStream(ydChannelData *ch) { setChannelStream(ch, 2); }
+
+void YdPreview::setChannelStream(ydChannelData *ch, int target)
+{
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    const bool loginMode = env->deviceLoginMode();
+    if (!ch) {
+        auto *list = qobject_cast<PreviewDevList *>(m_channelList);
+        if (!loginMode || !list)
+            return;
+        ch = list->channelOfRow(list->currentRow());
+        if (!ch)
+            return;
+    }
+    if (ydpreview::streamType(ch) == target)
+        return;
+    int type = target;
+    if (target == 1) {
+        DeviceIteminfo *d = env->deviceOfChannel(ch);
+        if (d && d->paramWrap() && d->sdkType() == 0 && !d->paramWrap()->supportSubStream(ydpreview::channelNumber(ch)))
+            type = 0; // the channel serves its main stream only
+    }
+    const int old = ydpreview::streamType(ch);
+    ydpreview::setStreamType(ch, type);
+    if (!loginMode && !env->storeChannelStreamType(ch)) {
+        static const int failText[3] = {234, 239, 236};
+        env->showMessage(languageText(failText[target]), false);
+        ydpreview::setStreamType(ch, old);
+        return;
+    }
+    for (PreviewVideo *v : openPreviewsOfChannel(ch)) {
+        if (!v)
+            break;
+        v->switchStream(type);
+    }
+}
+
+// ---- opening the first logged-in device ------------------------------------------
+
+void YdPreview::setFirstOpenRetryMs(int ms) { g_firstOpenRetryMs = ms; }
+
+void YdPreview::openFirstLoggedInDevice(bool reset, DeviceIteminfo *device)
+{
+    if (reset) {
+        g_firstOpenDone = false;
+        g_firstOpenTries = 0;
+    } else if (g_firstOpenDone || g_firstOpenTries >= kFirstOpenTries) {
+        return;
+    }
+    ++g_firstOpenTries;
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    if (isVisible()) {
+        DeviceIteminfo *target = device;
+        if (!target) {
+            for (DeviceIteminfo *d : env->devices()) {
+                if (d->isOnline() && env->deviceInfoLoaded(d)) {
+                    target = d;
+                    break;
+                }
+            }
+        }
+        if (target) {
+            g_firstOpenDone = true;
+            if (env->deviceInfoLoaded(target)) {
+                m_wall->openGroupRequest(env->groupOfDevice(target), true);
+                if (auto *tree = qobject_cast<PreviewTree *>(m_tree))
+                    tree->reload();
+            }
+            return;
+        }
+    }
+    if (g_firstOpenTries < kFirstOpenTries) {
+        QPointer<YdPreview> self(this);
+        QTimer::singleShot(g_firstOpenRetryMs, this, [self] {
+            if (self)
+                self->openFirstLoggedInDevice(false, nullptr);
+        });
+    }
+}
+
+// ---- light state requests --------------------------------------------------------
+
+bool YdPreview::queryLightState(ydChannelData *channel, int requestIndex)
+{
+    DeviceIteminfo *d = YdPreviewEnv::instance()->deviceOfChannel(channel);
+    if (!d)
+        return false;
+    m_lightChannelName = d->channelName(ydpreview::channelNumber(channel));
+    httpObj *http = d->httpClient();
+    if (!http)
+        return false;
+    return http->postJson(QStringLiteral("/API/PreviewChannel/Floodlight2AudioAlarm/Get"),
+                          QJsonObject{{"data", QJsonObject{{"channel", m_lightChannelName}}}}, requestIndex, 20, -1);
+}
+
+DeviceIteminfo *YdPreview::refreshLightState()
+{
+    PreviewVideoFrame *s = m_wall->selectedCell();
+    if (!s || !s->channel())
+        return nullptr;
+    DeviceIteminfo *d = YdPreviewEnv::instance()->deviceOfChannel(s->channel());
+    if (!d)
+        return nullptr;
+    if (d->m_portType == 2)
+        return d;
+    queryLightState(s->channel(), kLightQueryIndex);
+    return nullptr;
+}
+
+bool YdPreview::postLightSet(const QJsonObject &json, int requestIndex)
+{
+    PreviewVideoFrame *s = m_wall->selectedCell();
+    DeviceIteminfo *d = s && s->channel() ? YdPreviewEnv::instance()->deviceOfChannel(s->channel()) : nullptr;
+    httpObj *http = d ? d->httpClient() : nullptr;
+    if (!http)
+        return false;
+    return http->postJson(QStringLiteral("/API/PreviewChannel/Floodlight2AudioAlarm/Set"), json, requestIndex, 20, -1);
+}
+
+QJsonObject YdPreview::composeLightSet(const QJsonObject &json) const
+{
+    PreviewVideoFrame *s = m_wall->selectedCell();
+    if (!s || !s->channel())
+        return {};
+    const QString data = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+    return QJsonObject{{"type", ydpreview::channelNumber(s->channel())}, {"message", kLightParamPage}, {"data", data}};
+}
+
+// ---- the device tree's menu ------------------------------------------------------
+
+void YdPreview::closeAllChannel(quint64 groupId)
+{
+    const QList<ydChannelData *> channels = YdPreviewEnv::instance()->channelsOfGroup(groupId);
+    for (PreviewVideoFrame *cell : m_wall->cells())
+        if (cell->channel() && channels.contains(cell->channel()))
+            cell->stopPreview(true);
+    if (m_wall->hasNoOpenCell())
+        setSoundButtonOff();
+}
+
+void YdPreview::onGroupCommand(quint64 groupId, int code)
+{
+    switch (code) {
+    case 0:
+        m_wall->openGroupRequest(groupId, true);
+        break;
+    case 1:
+        closeAllChannel(groupId);
+        break;
+    default:
+        if (DeviceIteminfo *d = YdPreviewEnv::instance()->deviceOfGroup(groupId))
+            YdPreviewCellTools::instance()->deviceCommand(d, groupId, code);
+        break;
+    }
+}
+
+// ---- tour selector ---------------------------------------------------------------
+
+void YdPreview::fillTourSelector()
+{
+    m_comSwitch->clear();
+    const QList<QPair<qint64, QString>> plans = YdPreviewEnv::instance()->tourPlans();
+    for (const auto &plan : plans) {
+        m_comSwitch->addItem(plan.second, plan.first);
+        cruisePlanRunCounts().insert(plan.first, 0);
+    }
+    if (plans.isEmpty())
+        m_comSwitch->addItem(languageText(155), qint64(-1));
 }

@@ -14,6 +14,9 @@
 #include <atomic>
 #include <memory>
 
+class DeviceIteminfo;
+class QJsonObject;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSplitter;
@@ -24,6 +27,7 @@ class PreviewVideo;
 class PreviewVideoFrame;
 class ydChannelData;
 class YdVideoScreenLayoutMenu;
+class YdVolumeWidget;
 struct ydconRef;
 
 class YdPreview : public QFrame {
@@ -34,6 +38,7 @@ public:
 
     YdVideoScreen *wall() const { return m_wall; }
     YdVideoScreenLayoutMenu *layoutMenu() const { return m_layoutMenu; }
+    YdVolumeWidget *volumePopup() const { return m_volumePopup; }
     // The side panel's device tree; the page shows what is set here (the
     // shared device tree of the program, or the built-in channel tree).
     void setDeviceTreeWidget(QWidget *tree);
@@ -55,6 +60,27 @@ public:
     void saveViewState(WallState &state) const;
     bool tourRunning() const { return false; }
 
+    // Start-up opening with the auto-open build option: the first online
+    // device whose information has arrived fills the wall; tried every
+    // 600 ms, at most 10 times (a reset starts the count again).
+    void openFirstLoggedInDevice(bool reset = false, DeviceIteminfo *device = nullptr);
+    // Tests shorten the 600 ms between tries.
+    static void setFirstOpenRetryMs(int ms);
+
+    // The stream row of device-login mode: 0 main, 1 sub, 2 mobile.
+    QToolButton *streamButton(int type) const;
+    QToolButton *barButton(const QString &name) const;
+    // The channel name the last light-state query used.
+    QString lightChannelName() const { return m_lightChannelName; }
+
+    // Light state requests of the selected channel's device (HTTP API).
+    bool queryLightState(ydChannelData *channel, int requestIndex);
+    DeviceIteminfo *refreshLightState();
+    bool postLightSet(const QJsonObject &json, int requestIndex);
+    // The parameter message a light set becomes on a device reached through
+    // its device object: {"type": channel index, "message": 715, "data"}.
+    QJsonObject composeLightSet(const QJsonObject &json) const;
+
 signals:
     void deletePreviewSig();
     void OpenAIAlarmConfig();
@@ -70,6 +96,9 @@ public slots:
     void setSoundResp(bool on);
     void setVolumeResp(int value);
     void setSoundButtonOff();
+    // The sound pop-up closed: a close by a click on its own button keeps
+    // the shown mark, so that the button's click toggles the pop-up.
+    void volumepagecloseRes();
     void doCurVideoStatusChanged(PreviewVideoFrame *frame);
     void doOpenAllClicked();
     void doStopAllClicked();
@@ -79,6 +108,18 @@ public slots:
     void FirstOpenDevAllPreview(int chNo = -1);
     // The alarm-picture switch: flips whether cells draw alarm pictures.
     void toggleAlarmPictures();
+    // Per-channel stream choice; without a channel (device-login mode) the
+    // channel list's current row.
+    void mainStream(ydChannelData *ch = nullptr);
+    void subStream(ydChannelData *ch = nullptr);
+    void mobileStream(ydChannelData *ch = nullptr);
+    // Stops every cell showing a channel of the group.
+    void closeAllChannel(quint64 groupId);
+    // An entry of the device tree's menu: open or close the group's
+    // channels here, device commands to the subsystems that run them.
+    void onGroupCommand(quint64 groupId, int code);
+    // The wall shows one window (true) or more: the stream row follows.
+    void UpdateStreamBtnStatusRsp(bool bLayoutOne);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -86,6 +127,19 @@ protected:
 
 private:
     QToolButton *addBarButton(const QString &name, int tooltipId);
+    void buildStreamRow();
+    void fillTourSelector();
+    void applyLoginStreamRules();
+    void onStreamButton(int type);
+    void onRelayModeStream(bool relay);
+    void on4kStream();
+    void setChannelStream(ydChannelData *ch, int target);
+    // Device-login mode: the login device, its model among the single-stream
+    // codes, and whether the model rules keep the main stream off on relay.
+    DeviceIteminfo *loginDevice() const;
+    bool singleStreamModel() const;
+    bool isFirstSingleStreamModel() const;
+    bool relayBlocksMain() const;
     void setStreamButton(int mode);
     void refreshStatusText();
 
@@ -105,6 +159,18 @@ private:
     QToolButton *m_btnSwitchScale = nullptr;
     QToolButton *m_easyMode = nullptr;
     bool m_alarmPicturesOff = false;
+    YdVolumeWidget *m_volumePopup = nullptr;
+    QComboBox *m_comSwitch = nullptr;
+    bool m_volumeShown = false;
+    QWidget *m_streamRow = nullptr;
+    QToolButton *m_streamBtns[3] = {nullptr, nullptr, nullptr};
+    QToolButton *m_btnLight = nullptr;
+    QToolButton *m_btnBuzzer = nullptr;
+    QToolButton *m_btnRBLight = nullptr;
+    bool m_lightTogglePending[2] = {false, false};
+    QString m_lightChannelName;
+    bool m_fourK = false;
+    QWidget *m_channelList = nullptr;
     QToolButton *m_btnFirst = nullptr;
     QToolButton *m_btnPrev = nullptr;
     QToolButton *m_btnNext = nullptr;

@@ -391,6 +391,8 @@ void YdVideoScreen::openChannels(const QList<ydChannelData *> &chs, int widgetNu
         if (YdVideoScreenLayout *l = YdVideoScreenLayoutManager::instance()->layoutAt(widgetNum))
             count = l->windowCount();
         emit ChangeScreenLayoutRequest(count);
+        if (YdPreviewEnv::instance()->buildOption(PreviewBuildOption::LayoutDrivenStream))
+            emit sendsetmainstream(count);
     }
     const int limit = cellLimit();
     int j = 0;
@@ -802,10 +804,8 @@ void YdVideoScreen::dropTreeItem(const ydpreviewdrag::TreeItem &item, const QPoi
 
 void YdVideoScreen::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::RightButton) {
-        prepareMenu();
+    if (event->button() == Qt::RightButton && prepareMenu())
         m_menu->popup(event->globalPos() + QPoint(2, 2));
-    }
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -842,15 +842,40 @@ void YdVideoScreen::buildMenu()
         m_actions.insert(name, a);
         return a;
     };
+    auto addMenu = [this](const QString &name, int textId) {
+        QMenu *sub = m_menu->addMenu(languageText(textId).isEmpty() ? name : languageText(textId));
+        sub->menuAction()->setObjectName(name);
+        m_actions.insert(name, sub->menuAction());
+        return sub;
+    };
     add(m_menu, QStringLiteral("stop"), 268, &YdVideoScreen::stopCurPreview);
-    QMenu *stream = m_menu->addMenu(languageText(2954));
-    m_actions.insert(QStringLiteral("stream"), stream->menuAction());
+    QMenu *stream = addMenu(QStringLiteral("stream"), 2954);
     add(stream, QStringLiteral("main"), 2950, &YdVideoScreen::switchMainStream);
     add(stream, QStringLiteral("sub"), 2951, &YdVideoScreen::switchSubStream);
     add(stream, QStringLiteral("mobile"), 3297, &YdVideoScreen::switchMobStream)->setVisible(false);
     add(stream, QStringLiteral("fourth"), 3250, &YdVideoScreen::switchFourthStream);
+    QMenu *scale = addMenu(QStringLiteral("scale"), 2575);
+    const char *const scales[] = {"stretch", "original", "scale43", "scale169"};
+    for (int i = 0; i < 4; ++i) {
+        QAction *a = add(scale, QLatin1String(scales[i]), 2717 + i, nullptr);
+        connect(a, &QAction::triggered, this, [this, i] {
+            if (m_selected && m_selected->channel())
+                m_selected->video()->setDisplayScale(i);
+        });
+    }
     add(m_menu, QStringLiteral("snapshot"), 1334, &YdVideoScreen::startCapture);
     add(m_menu, QStringLiteral("record"), 204, &YdVideoScreen::startOrStopRecord);
+    add(m_menu, QStringLiteral("talk"), 277, &YdVideoScreen::OpenOrCloseTalk);
+    m_speakerMenu = new QMenu(m_menu);
+    QAction *speaker = add(m_menu, QStringLiteral("ipspeaker"), 277, nullptr);
+    connect(speaker, &QAction::triggered, this, [this] { OpenOrCloseIpSpeakerTalk(0); });
+    connect(add(m_speakerMenu, QStringLiteral("intercom"), 2807, nullptr), &QAction::triggered, this,
+            [this] { OpenOrCloseIpSpeakerTalk(1); });
+    connect(add(m_speakerMenu, QStringLiteral("broadcast"), 2805, nullptr), &QAction::triggered, this,
+            [this] { OpenOrCloseIpSpeakerTalk(2); });
+    add(m_menu, QStringLiteral("devtalk"), 2572, &YdVideoScreen::OpenOrCloseDevTalk);
+    add(m_menu, QStringLiteral("fisheye"), 88, &YdVideoScreen::OpenFisheyeMode);
+    add(m_menu, QStringLiteral("color"), 308, &YdVideoScreen::lightAndRGBSetting);
     m_menu->addSeparator();
     add(m_menu, QStringLiteral("previous"), 2192, &YdVideoScreen::prevScreenPage);
     add(m_menu, QStringLiteral("next"), 147, &YdVideoScreen::nextScreenPage);
@@ -858,35 +883,156 @@ void YdVideoScreen::buildMenu()
     add(m_menu, QStringLiteral("fullscreen"), 99, &YdVideoScreen::dofullOrRestoreScreen);
 }
 
-void YdVideoScreen::prepareMenu()
+bool YdVideoScreen::prepareMenu()
 {
     PreviewVideoFrame *s = m_selected;
     ydChannelData *ch = s ? s->channel() : nullptr;
     YdPreviewEnv *env = YdPreviewEnv::instance();
-    const QStringList cellEntries{QStringLiteral("stop"),     QStringLiteral("stream"), QStringLiteral("main"),
-                                  QStringLiteral("sub"),      QStringLiteral("mobile"), QStringLiteral("fourth"),
-                                  QStringLiteral("snapshot"), QStringLiteral("record")};
-    if (!ch || m_tourRunning) {
+    YdPreviewCellTools *tools = YdPreviewCellTools::instance();
+    auto act = [this](const char *name) { return m_actions.value(QLatin1String(name)); };
+    DeviceIteminfo *d = ch ? env->deviceOfChannel(ch) : nullptr;
+    YdDevParamWrap *w = d ? d->paramWrap() : nullptr;
+    const int no = ch ? ch->channelIndex() : -1;
+
+    if (env->buildOption(PreviewBuildOption::ThreeStepStreamButton)) {
+        if (!ch)
+            return false;
+        act("mobile")->setVisible(d && w && w->isIpChannel(no) && d->sdkType() == 0 && w->supportMobileStream(no) &&
+                                  w->supportSubStream(no));
+    }
+    const bool scaleEntries = env->buildOption(PreviewBuildOption::ResizableFacePanel);
+    for (const char *n : {"scale", "stretch", "original", "scale43", "scale169"})
+        act(n)->setVisible(scaleEntries);
+    if (env->deviceLoginMode() && !env->devices().isEmpty() && env->devices().first()->isIpc()) {
+        act("previous")->setVisible(false);
+        act("next")->setVisible(false);
+    }
+    const QStringList cellEntries{QStringLiteral("stop"),     QStringLiteral("record"),  QStringLiteral("snapshot"),
+                                  QStringLiteral("fisheye"),  QStringLiteral("talk"),    QStringLiteral("ipspeaker"),
+                                  QStringLiteral("devtalk"),  QStringLiteral("color"),   QStringLiteral("stream"),
+                                  QStringLiteral("main"),     QStringLiteral("sub"),     QStringLiteral("mobile"),
+                                  QStringLiteral("fourth"),   QStringLiteral("scale"),   QStringLiteral("stretch"),
+                                  QStringLiteral("original"), QStringLiteral("scale43"), QStringLiteral("scale169")};
+    if (ch && !m_tourRunning) {
+        for (const char *n : {"stop", "color", "stream", "scale", "fisheye"})
+            act(n)->setEnabled(true);
+        PreviewVideo *v = nullptr;
+        const QList<PreviewVideo *> open = openPreviewsOfChannel(ch);
+        for (PreviewVideoFrame *c : m_cells) {
+            if (open.contains(c->video())) {
+                v = c->video();
+                break;
+            }
+        }
+        if (!v)
+            return false;
+        const bool zero = w && w->isZeroChannel(no);
+        if (zero) {
+            for (const char *n : {"talk", "ipspeaker", "fisheye", "color"})
+                act(n)->setEnabled(false);
+        }
+        act("record")->setText(languageText(v->manualRecordOn() ? 269 : 260));
+        const bool locked = ydpreview::lockedStream(ch) != -1;
+        const char *streams[] = {"main", "sub", "mobile", "fourth"};
+        for (int i = 0; i < 4; ++i)
+            act(streams[i])->setEnabled(!locked && v->streamType() != i);
+        const bool online = ydpreview::channelState(ch) == 2 && v->isPlaying();
+        act("snapshot")->setEnabled(online && env->may(PreviewRight::Capture, ch));
+        act("record")->setEnabled(online && (v->manualRecordOn() || env->may(PreviewRight::Record, ch)));
+        for (const char *n : {"stretch", "original", "scale43", "scale169"})
+            act(n)->setEnabled(true);
+
+        // Talk entries: one talk at a time in the whole program.
+        const bool speakerRoad = env->buildOption(PreviewBuildOption::SpeakerTalk) && tools->speakerOnline(ch);
+        if (!env->buildOption(PreviewBuildOption::AltTourWording) &&
+            !env->buildOption(PreviewBuildOption::ModelStreamRules) && w && !w->lowTypeGroupFlag &&
+            w->supportSound()) {
+            act("talk")->setVisible(false);
+            act("ipspeaker")->setVisible(false);
+            if (w->supportTalk(no))
+                act(speakerRoad ? "ipspeaker" : "talk")->setVisible(true);
+            act("devtalk")->setVisible(w->supportTalkback());
+        } else {
+            for (const char *n : {"talk", "ipspeaker", "devtalk"})
+                act(n)->setVisible(false);
+        }
+        const bool talkFree = tools->openChannelTalkCount() < 1 && !tools->deviceTalkOpen();
+        for (const char *n : {"talk", "ipspeaker", "devtalk"})
+            act(n)->setEnabled(talkFree && !zero);
+        act("ipspeaker")->setMenu(talkFree && !zero ? m_speakerMenu : nullptr);
+        if (v->talkOn())
+            act("talk")->setEnabled(true);
+        act("talk")->setText(languageText(v->talkOn() ? 270 : 263));
+        if (tools->speakerTalkOn(v)) {
+            act("ipspeaker")->setMenu(nullptr);
+            act("ipspeaker")->setEnabled(true);
+        }
+        act("ipspeaker")->setText(languageText(tools->speakerTalkOn(v) ? 270 : 263));
+        const bool devTalkOn = d && tools->deviceTalkOn(d);
+        if (devTalkOn)
+            act("devtalk")->setEnabled(true);
+        act("devtalk")->setText(languageText(devTalkOn ? 2573 : 2572));
+        act("fourth")->setVisible(w && w->supportFourthStream(no));
+    } else {
         for (const QString &n : cellEntries)
             m_actions.value(n)->setEnabled(false);
-    } else {
-        PreviewVideo *v = s->video();
-        m_actions.value(QStringLiteral("stop"))->setEnabled(true);
-        m_actions.value(QStringLiteral("stream"))->setEnabled(true);
-        const bool locked = ydpreview::lockedStream(ch) != -1;
-        const char *names[] = {"main", "sub", "mobile", "fourth"};
-        for (int i = 0; i < 4; ++i)
-            m_actions.value(QLatin1String(names[i]))->setEnabled(!locked && v->streamType() != i);
-        const bool online = ydpreview::channelState(ch) == 2 && v->isPlaying();
-        m_actions.value(QStringLiteral("snapshot"))->setEnabled(online && env->may(PreviewRight::Capture, ch));
-        m_actions.value(QStringLiteral("record"))
-            ->setEnabled(online && (v->manualRecordOn() || env->may(PreviewRight::Record, ch)));
-        m_actions.value(QStringLiteral("record"))->setText(languageText(v->manualRecordOn() ? 269 : 260));
-        DeviceIteminfo *d = env->deviceOfChannel(ch);
-        YdDevParamWrap *w = d ? d->paramWrap() : nullptr;
-        m_actions.value(QStringLiteral("fourth"))->setVisible(w && w->supportFourthStream(ch->channelIndex()));
+        act("ipspeaker")->setMenu(nullptr);
     }
-    m_actions.value(QStringLiteral("fullscreen"))->setText(languageText(m_fullScreen ? 202 : 99));
+    // Only the maker's SDK serves the cell tools.
+    if (ch && d && d->sdkType() != 0) {
+        for (const char *n : {"fisheye", "talk", "ipspeaker", "devtalk", "color"})
+            act(n)->setEnabled(false);
+        act("ipspeaker")->setMenu(nullptr);
+    }
+    act("fullscreen")->setText(languageText(m_fullScreen ? 202 : 99));
+    return true;
+}
+
+void YdVideoScreen::OpenOrCloseTalk()
+{
+    closeMenu();
+    if (!m_selected || !m_selected->channel())
+        return;
+    setSelectedVideo(m_selected);
+    YdPreviewCellTools::instance()->toggleChannelTalk(m_selected->video());
+}
+
+void YdVideoScreen::OpenOrCloseIpSpeakerTalk(int entry)
+{
+    closeMenu();
+    if (!m_selected || !m_selected->channel())
+        return;
+    PreviewVideo *v = m_selected->video();
+    YdPreviewCellTools *tools = YdPreviewCellTools::instance();
+    if (entry == 1)
+        tools->toggleSpeakerIntercom(v);
+    else if (entry == 2)
+        tools->startSpeakerBroadcast(v);
+    else if (tools->speakerTalkOn(v))
+        tools->closeSpeakerTalk(v);
+}
+
+void YdVideoScreen::OpenOrCloseDevTalk()
+{
+    if (m_selected && m_selected->channel()) {
+        if (DeviceIteminfo *d = YdPreviewEnv::instance()->deviceOfChannel(m_selected->channel()))
+            emit OpenDevVideoTalkSig(d);
+    }
+    closeMenu();
+}
+
+void YdVideoScreen::OpenFisheyeMode()
+{
+    if (m_selected && m_selected->channel())
+        YdPreviewCellTools::instance()->openFisheyePanel(m_selected->video());
+    closeMenu();
+}
+
+void YdVideoScreen::lightAndRGBSetting()
+{
+    if (m_selected && m_selected->channel())
+        YdPreviewCellTools::instance()->openImageSettings(m_selected->video());
+    closeMenu();
 }
 
 void YdVideoScreen::startCapture()

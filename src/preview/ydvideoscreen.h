@@ -17,6 +17,7 @@
 
 #include "previewdrag.h"
 
+class DeviceIteminfo;
 class PreviewVideoFrame;
 class QAction;
 class QMenu;
@@ -100,8 +101,9 @@ public:
     // The cell menu's entries by name ("stop", "main", "sub", "mobile",
     // "fourth", "snapshot", "record", "previous", "next", "fullscreen", ...).
     QAction *menuAction(const QString &name) const { return m_actions.value(name); }
-    // Recomputes the menu entries for the selected cell (done when it opens).
-    void prepareMenu();
+    // Recomputes the menu entries for the selected cell (done when it
+    // opens); false when no menu is to be shown.
+    bool prepareMenu();
 
 signals:
     void curVideoStatusChanged(PreviewVideoFrame *frame);
@@ -121,6 +123,8 @@ signals:
     void DelayOpenViewOverSig();
     void openViewPreview(quint64 viewItemId);
     void changeCurLayoutIndex(int index);
+    // The cell menu's device talk: the live page runs it.
+    void OpenDevVideoTalkSig(DeviceIteminfo *device);
 
 public slots:
     void setSelectedVideo(PreviewVideoFrame *cell);
@@ -150,6 +154,12 @@ public slots:
     void doSwitchVideoFrame(PreviewVideoFrame *source, PreviewVideoFrame *target);
     void startCapture();
     void startOrStopRecord();
+    void OpenOrCloseTalk();
+    // 0 the IP speaker entry itself, 1 intercom, 2 voice broadcast.
+    void OpenOrCloseIpSpeakerTalk(int entry);
+    void OpenOrCloseDevTalk();
+    void OpenFisheyeMode();
+    void lightAndRGBSetting();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -182,6 +192,7 @@ private:
     ydChannelData *m_instantChannel = nullptr;
     std::function<int()> m_pageStream;
     QMenu *m_menu = nullptr;
+    QMenu *m_speakerMenu = nullptr;
     QMap<QString, QAction *> m_actions;
     // Opening a saved view in batches.
     QList<ViewCellRequest> m_viewQueue;

@@ -1,5 +1,7 @@
 #include "ydvideoscreenlayout.h"
 
+#include "ydcustomscreen.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
@@ -168,6 +170,7 @@ YdVideoScreenLayoutManager *YdVideoScreenLayoutManager::instance()
     static QPointer<YdVideoScreenLayoutManager> manager;
     if (!manager) {
         manager = new YdVideoScreenLayoutManager();
+        ydcustomcutwidget::setLayoutSink(manager);
         if (QCoreApplication::instance())
             QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { delete manager.data(); });
     }
@@ -198,4 +201,56 @@ int YdVideoScreenLayoutManager::applyCustomLayouts(const YdScreenLayoutFile::Rea
 int YdVideoScreenLayoutManager::loadCustomLayoutFile(const QString &path)
 {
     return applyCustomLayouts(YdScreenLayoutFile::read(path));
+}
+
+YdVideoScreenLayoutManager::~YdVideoScreenLayoutManager()
+{
+    if (ydcustomcutwidget::layoutSink() == this)
+        ydcustomcutwidget::setLayoutSink(nullptr);
+}
+
+void YdVideoScreenLayoutManager::setCustomCells(int index, const QList<ScreenCell> &cells, int rows, int columns)
+{
+    YdVideoScreenLayout *layout = index >= YdScreenLayoutFile::kFirstCustomIndex ? layoutAt(index) : nullptr;
+    if (!layout || !layout->setCustomCells(cells, rows, columns)) {
+        qWarning() << "custom layout" << index << "refused:" << rows << "x" << columns << "with" << cells.size()
+                   << "cells";
+        return;
+    }
+    ++m_sinkApplied;
+    const ydCustomScreen *record = customScreens().value(index, nullptr);
+    m_customNames.insert(index, record ? record->name : m_customNames.value(index));
+}
+
+int YdVideoScreenLayoutManager::readEditorLayoutFile()
+{
+    // Only the application-wide manager hears the editor's registry.
+    if (ydcustomcutwidget::layoutSink() != this)
+        return 0;
+    m_sinkApplied = 0;
+    m_problems = ydcustomcutwidget::loadLayoutFile().problems;
+    return m_sinkApplied;
+}
+
+int YdVideoScreenLayoutManager::applyEditedLayouts()
+{
+    int applied = 0;
+    QMap<int, QString> names;
+    const QMap<int, ydCustomScreen *> &registry = customScreens();
+    for (auto it = registry.cbegin(); it != registry.cend(); ++it) {
+        YdVideoScreenLayout *layout = layoutAt(it.key());
+        const ydCustomScreen *canvas = it.value();
+        if (!layout || !canvas || it.key() < YdScreenLayoutFile::kFirstCustomIndex)
+            continue;
+        int rows = 0, columns = 0;
+        canvas->getSize(rows, columns);
+        if (layout->setCustomCells(canvas->cells, rows, columns)) {
+            names.insert(it.key(), canvas->name);
+            ++applied;
+        } else {
+            qWarning() << "edited custom layout" << it.key() << "refused";
+        }
+    }
+    m_customNames = names;
+    return applied;
 }

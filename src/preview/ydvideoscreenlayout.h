@@ -4,6 +4,7 @@
 // (indices 21 to 25) instead carry one record per cell from the custom layout
 // file. The manager owns the fixed table of 26 layouts.
 
+#include "ydcustomcutwidget.h"
 #include "ydscreenlayoutfile.h"
 
 #include <QByteArray>
@@ -58,7 +59,9 @@ private:
     quint8 m_builtColumns;
 };
 
-class YdVideoScreenLayoutManager : public QObject {
+// The manager is the custom layout editor's sink: layouts the editor reads
+// from "screen.xml" reach the wall's layouts through it.
+class YdVideoScreenLayoutManager : public QObject, public YdCustomLayoutSink {
     Q_OBJECT
 public:
     static constexpr int kLayoutCount = 26;
@@ -66,6 +69,7 @@ public:
     // `plainSixGrid`: the six-window layout as a plain 2 x 3 grid (a
     // customer build's model stream rules).
     explicit YdVideoScreenLayoutManager(QObject *parent = nullptr, bool plainSixGrid = false);
+    ~YdVideoScreenLayoutManager() override;
 
     static YdVideoScreenLayoutManager *instance();
     YdVideoScreenLayout *layoutAt(int index) const;
@@ -78,6 +82,16 @@ public:
     // Reads "screen.xml" at `path` and applies it; layouts the file refuses
     // stay built-in grids.
     int loadCustomLayoutFile(const QString &path);
+    // Reads "screen.xml" through the editor's registry, so that the editor
+    // and the wall start from the same records; the application-wide
+    // manager is installed as the editor's sink on first use.
+    int readEditorLayoutFile();
+    // After the editor closed: every layout of the editor's registry takes
+    // its canvas's cells. Layouts deleted in the editor keep the cells they
+    // had; the names follow the registry.
+    int applyEditedLayouts();
+    // YdCustomLayoutSink
+    void setCustomCells(int index, const QList<ScreenCell> &cells, int rows, int columns) override;
     QStringList lastProblems() const { return m_problems; }
     // The custom layouts that hold custom cells: index -> display name.
     QMap<int, QString> customLayoutNames() const { return m_customNames; }
@@ -86,4 +100,5 @@ private:
     QList<YdVideoScreenLayout *> m_layouts;
     QStringList m_problems;
     QMap<int, QString> m_customNames;
+    int m_sinkApplied = 0;
 };

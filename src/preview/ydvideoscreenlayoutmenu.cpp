@@ -2,7 +2,12 @@
 
 #include "language_text.h"
 #include "skin_paths.h"
+#include "dialog_base.h"
+#include "ydcustomcutwidget.h"
+#include "ydcustomscreen.h"
 #include "ydvideoscreenlayout.h"
+
+#include <QDebug>
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -57,10 +62,7 @@ YdVideoScreenLayoutMenu::YdVideoScreenLayoutMenu(QWidget *parent, bool largeButt
         connect(b, &QToolButton::clicked, this, [this, index] { emit currentIndexChanged(index); });
     }
     QToolButton *edit = addButton(m_rows.at(4), QStringLiteral("m_pBtnEdit"), languageText(919), "preview/CustomEdit");
-    connect(edit, &QToolButton::clicked, this, [this] {
-        hide();
-        emit customEditRequested();
-    });
+    connect(edit, &QToolButton::clicked, this, &YdVideoScreenLayoutMenu::CustomEdit);
     for (int i = 1; i <= 5; ++i) {
         QToolButton *b = addButton(m_rows.at(4), QStringLiteral("m_pbtnCustom%1").arg(i), QString::number(i),
                                    "preview/CustomLayout");
@@ -161,13 +163,34 @@ void YdVideoScreenLayoutMenu::refreshCustomLayouts()
 {
     hideCustomButtons();
     m_byName.value(QStringLiteral("m_pBtnEdit"))->show();
-    const QMap<int, QString> names = YdVideoScreenLayoutManager::instance()->customLayoutNames();
+    // The editor's registry, not the layouts: a layout deleted in the editor
+    // keeps its cells on the wall but has no button any more.
+    const QMap<int, ydCustomScreen *> registry = customScreens();
     int i = 0;
-    for (auto it = names.cbegin(); it != names.cend() && i < 5; ++it, ++i) {
+    for (auto it = registry.cbegin(); it != registry.cend() && i < 5; ++it, ++i) {
+        if (!it.value())
+            continue;
         QToolButton *b = m_custom.at(i);
         b->show();
-        b->setText(it.value());
-        b->setToolTip(it.value());
+        b->setText(it.value()->name);
+        b->setToolTip(it.value()->name);
         m_customLayoutOfButton.insert(b, it.key());
     }
+}
+
+void YdVideoScreenLayoutMenu::CustomEdit()
+{
+    hide();
+    auto *editor = new ydcustomcutwidget;
+    {
+        Dialog_Base frame(editor, languageText(1174), m_editorParent);
+        frame.setModal(true);
+        frame.exec();
+        // Whatever ended the dialog, the canvas's layout is kept and written.
+        editor->commitCurrentLayout();
+        if (!editor->saveLayoutFile(true))
+            qWarning() << "custom layouts kept in memory only";
+        YdVideoScreenLayoutManager::instance()->applyEditedLayouts();
+    }
+    emit customLayoutsEdited();
 }

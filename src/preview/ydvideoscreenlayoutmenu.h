@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QMap>
+#include <QPointer>
 
 class QBoxLayout;
 class QHBoxLayout;
@@ -25,10 +26,19 @@ public:
     // The limit actually applied for a requested one.
     static int roundedLimit(int limit);
 
+    // The window the custom layout editor's dialog belongs to.
+    void setEditorParent(QWidget *parent) { m_editorParent = parent; }
+
+public slots:
+    // The custom layout round trip: the editor runs modally; whatever ends
+    // it, the canvas's layout is committed, the layout file written and the
+    // wall's layouts take the editor's registry.
+    void CustomEdit();
+
 signals:
     void currentIndexChanged(int index);
-    // The custom layout editor was asked for.
-    void customEditRequested();
+    // The editor closed and the custom layouts may have changed.
+    void customLayoutsEdited();
 
 private:
     QToolButton *addButton(QHBoxLayout *row, const QString &formName, const QString &text, const QString &icon);
@@ -38,4 +48,5 @@ private:
     QList<QHBoxLayout *> m_rows;
     QList<QSpacerItem *> m_spacers;
     QList<QToolButton *> m_custom;
+    QPointer<QWidget> m_editorParent;
 };

@@ -48,16 +48,25 @@ key_t ipcKey(const QString &keyFile)
 
 QString SharedBlock::checkOwnership() const
 {
+    return checkObjects(true);
+}
+
+QString SharedBlock::checkObjects(bool segmentMustExist) const
+{
     // The segment, by the key file QSharedMemory uses for it.
     const QString segmentFile = m_mem.nativeKey();
     const key_t segmentKey = ipcKey(segmentFile);
     const int shmId = segmentKey == -1 ? -1 : ::shmget(segmentKey, 0, 0);
     shmid_ds shm{};
-    if (shmId == -1 || ::shmctl(shmId, IPC_STAT, &shm) != 0)
-        return QStringLiteral("cannot inspect the segment of %1").arg(segmentFile);
     QString why;
-    if (!ownedAndPrivate(shm.shm_perm, &why))
+    if (shmId == -1) {
+        if (segmentMustExist)
+            return QStringLiteral("cannot inspect the segment of %1").arg(segmentFile);
+    } else if (::shmctl(shmId, IPC_STAT, &shm) != 0) {
+        return QStringLiteral("cannot inspect the segment of %1").arg(segmentFile);
+    } else if (!ownedAndPrivate(shm.shm_perm, &why)) {
         return QStringLiteral("segment: ") + why;
+    }
     // Its lock: a semaphore whose key file has the same name with the
     // semaphore prefix.
     QString semaphoreFile = segmentFile;
@@ -85,6 +94,14 @@ bool SharedBlock::ensureAttached()
 {
     if (m_mem.isAttached())
         return true;
+    // Attaching and creating both take the block's lock first: a lock that
+    // someone else made and holds would keep us waiting for good, so what
+    // already exists under the key is checked before Qt touches it.
+    const QString planted = checkObjects(false);
+    if (!planted.isEmpty()) {
+        qWarning() << "shared block" << m_mem.key() << "refused:" << planted;
+        return false;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (m_mem.attach(QSharedMemory::ReadWrite) || m_mem.create(kBlockSize, QSharedMemory::ReadWrite)) {
             const QString foreign = checkOwnership();

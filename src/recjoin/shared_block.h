@@ -37,6 +37,10 @@ public:
     QString checkOwnership() const;
 
 private:
+    // As checkOwnership; with `segmentMustExist` false, objects that do not
+    // exist yet pass (checked before attaching, when nothing may exist).
+    QString checkObjects(bool segmentMustExist) const;
+
     QSharedMemory m_mem;
 };
 

@@ -242,6 +242,11 @@ void Dialog_Base::closeDialog(int r)
     done(r);
 }
 
+void Dialog_Base::reject()
+{
+    closeDialog();
+}
+
 void Dialog_Base::MoveWindow(QPoint delta)
 {
     move(pos() + delta);

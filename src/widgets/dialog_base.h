@@ -87,6 +87,9 @@ signals:
 
 public slots:
     void closeDialog();
+    // QDialog ends a frame closed by the window system with 0, which callers
+    // read as "confirmed"; such a close is a cancel like the close button.
+    void reject() override;
     void maxOrRestoredRespone(bool maximize);
 
 private slots:

@@ -18,7 +18,7 @@
 
 namespace {
 
-YdCustomLayoutSink *&layoutSink()
+YdCustomLayoutSink *&installedSink()
 {
     static YdCustomLayoutSink *sink = nullptr;
     return sink;
@@ -326,7 +326,7 @@ YdScreenLayoutFile::ReadResult ydcustomcutwidget::loadLayoutFile()
         }
         delete registry.take(layout.index);
         registry.insert(layout.index, record);
-        if (YdCustomLayoutSink *sink = layoutSink())
+        if (YdCustomLayoutSink *sink = installedSink())
             sink->setCustomCells(layout.index, layout.cells, layout.rows, layout.columns);
     }
     return result;
@@ -334,5 +334,10 @@ YdScreenLayoutFile::ReadResult ydcustomcutwidget::loadLayoutFile()
 
 void ydcustomcutwidget::setLayoutSink(YdCustomLayoutSink *sink)
 {
-    layoutSink() = sink;
+    installedSink() = sink;
+}
+
+YdCustomLayoutSink *ydcustomcutwidget::layoutSink()
+{
+    return installedSink();
 }

@@ -54,6 +54,7 @@ public:
     // The registry as the layout file holds it, ascending by index.
     static QList<CustomScreenLayout> storedLayouts();
     static void setLayoutSink(YdCustomLayoutSink *sink);
+    static YdCustomLayoutSink *layoutSink();
 
     void setEditEnabled(bool enabled);
 

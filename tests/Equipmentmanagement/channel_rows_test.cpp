@@ -20,12 +20,15 @@ public:
     QSet<int> existing;
     QList<int> inserted;
     int alarmJobs = 0;
+    // As the tree does: the channels at or above the count are removed
+    // (with their rows), the others are reported.
     QSet<int> existingChannelIndexes(qint64, int count) override
     {
         QSet<int> s;
         for (int i : existing)
             if (i < count)
                 s << i;
+        existing = s;
         return s;
     }
     void insertChannel(ydChannelData *c) override { inserted << c->channelIndex(); }
@@ -107,6 +110,25 @@ TEST_F(ChannelRowsTest, CountsThatDoNotGrowWriteNoRows)
         EXPECT_TRUE(d.m_newChannels.isEmpty());
     }
     EXPECT_TRUE(storedChannels(9).isEmpty());
+}
+
+TEST_F(ChannelRowsTest, NoChannelCountKeepsTheChannels)
+{
+    // A device whose information could not be read reports no channels at
+    // its login; its channel records, with their names, rights and alarm
+    // settings, stay until it reports a real count.
+    DeviceIteminfo d(false);
+    d.m_id = 9;
+    d.m_channelNum = 4;
+    cenv.existing = {0, 1, 2, 3};
+    EXPECT_TRUE(d.updateChannels(0, 0));
+    EXPECT_EQ(cenv.existing, (QSet<int>{0, 1, 2, 3}));
+    EXPECT_EQ(d.m_channelNum, 4u);
+    EXPECT_TRUE(d.m_newChannels.isEmpty());
+    // A real, lower count still lowers it.
+    EXPECT_TRUE(d.updateChannels(2, 0));
+    EXPECT_EQ(cenv.existing, (QSet<int>{0, 1}));
+    EXPECT_EQ(d.m_channelNum, 2u);
 }
 
 } // namespace

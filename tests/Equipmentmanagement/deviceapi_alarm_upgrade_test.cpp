@@ -314,13 +314,27 @@ TEST_F(UpgradeTest, FileUpgradeResultAfterTheDeviceCameBack)
         EXPECT_EQ(dev->m_batchUpgradeState, 2);
         EXPECT_TRUE(dev->m_upgradeRefreshTimer->isActive());
     }
-    // A device that never comes back.
+    // A device that never comes back. Whoever hears upgradeOver, or redraws
+    // the row then, reads the final result, not the transfer's.
     dev->startFileUpgrade("/tmp/fw.bin");
     dev->upgradeProgress(0, 100);
+    struct Seen {
+        int code, progress;
+        bool success;
+    };
+    QList<Seen> atOver;
+    const QMetaObject::Connection c = QObject::connect(dev, &DeviceIteminfo::upgradeOver, [&] {
+        atOver.append({dev->m_fileUpgradeCode, dev->m_fileUpgradeProgress, dev->m_fileUpgradeSuccess});
+    });
     QMetaObject::invokeMethod(dev->m_upgradeTimeoutTimer, "timeout");
+    QObject::disconnect(c);
     EXPECT_EQ(dev->m_fileUpgradeCode, 8);
     EXPECT_FALSE(dev->m_fileUpgradeSuccess);
     EXPECT_EQ(dev->m_batchUpgradeState, 2);
+    ASSERT_EQ(atOver.size(), 1);
+    EXPECT_EQ(atOver[0].code, 8);
+    EXPECT_EQ(atOver[0].progress, 0);
+    EXPECT_FALSE(atOver[0].success);
 }
 
 } // namespace

@@ -155,6 +155,13 @@ TEST_F(DeviceApiTest, FirstFirmwareChecksOfManyRecordsAreSpreadTwoSecondsApart)
     EXPECT_EQ(apiEnv.of("simple").size(), 20);
     EXPECT_EQ(apiEnv.of("query").size(), 10);
     EXPECT_EQ(apiEnv.of("query").first().a, 502);
+    // A record being deleted (disabled) skips its turn; an enabled one checks.
+    const int checks = apiEnv.of("sdkCheck").size();
+    records[1]->m_enabled = false;
+    QMetaObject::invokeMethod(records[1]->m_firmwareCheckTimer, "timeout");
+    EXPECT_EQ(apiEnv.of("sdkCheck").size(), checks);
+    QMetaObject::invokeMethod(records[2]->m_firmwareCheckTimer, "timeout");
+    EXPECT_EQ(apiEnv.of("sdkCheck").size(), checks + 1);
     qDeleteAll(records);
 }
 

@@ -225,6 +225,22 @@ TEST_F(DeviceListTest, BatchButtonsAndExitLogOutOnlyWhatIsLoggedIn)
     EXPECT_EQ(loginsStarted(), 0);
 }
 
+TEST_F(DeviceListTest, QuittingStopsAPacedStartUpRun)
+{
+    yd::ManualClock clock;
+    yd::ScopedClock scoped(clock);
+    addDevices(31);
+    loadAll();
+    list->autoLoginAtStartup();
+    ASSERT_TRUE(list->batchLoginActive());
+    list->stopLoginTimers();
+    EXPECT_FALSE(list->batchLoginActive());
+    list->logoutAll();
+    clock.advance(YdEquipmentModel::kLoginTickMs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loginsStarted(), 0);
+}
+
 TEST_F(DeviceListTest, DeletionRemovesDeviceFromListTreeAndDatabase)
 {
     addDevices(3);

@@ -68,11 +68,12 @@ protected:
                 out << t;
         return out;
     }
+    // Simple query 615 as the device takes it: main command 890, sub command 615.
     int upgradeQueries()
     {
         int n = 0;
         for (const QJsonValue &c : sim.command("sdk", "stats")["simple_cmds"].toArray())
-            n += c.toArray().at(0).toInt() == 615;
+            n += c.toArray().at(0).toInt() == 890 && c.toArray().at(1).toInt() == 615;
         return n;
     }
     // Waits for the answer of a check: the record stores it.

@@ -136,6 +136,12 @@ TEST(DevAuthContextValues, SaltedProofLengthAndShortSalt)
     EXPECT_TRUE(ctx.enc_salt("a", false).isEmpty()) << "a short salt is refused, never read past its end";
     ctx.setSalt("%%%not base64", 1, 10, true);
     EXPECT_TRUE(ctx.salt().first.isEmpty());
+    // A device asking for an absurd iteration count would hold the caller's
+    // thread for minutes: refused, the largest sane count still derives.
+    ctx.setSalt(QByteArray(32, '\x01'), 1, 0x7fffffff, false);
+    EXPECT_TRUE(ctx.enc_salt("a", false).isEmpty());
+    ctx.setSalt(QByteArray(32, '\x01'), 1, 1000000, false);
+    EXPECT_EQ(ctx.enc_salt("a", false).size(), 32);
     DevAuthContext noKey;
     EXPECT_TRUE(noKey.encrypt("x").isEmpty());
 }

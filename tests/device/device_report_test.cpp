@@ -368,6 +368,27 @@ TEST_F(ReportHandler, AlarmListReportsThenUpdatesTheRecords)
     EXPECT_EQ(chState.at(0), (QList<QVariant>{-1, 1}));
 }
 
+TEST_F(ReportHandler, AlarmListElementWithoutChannelIsChannelZero)
+{
+    // A missing key reads as 0, like every other key of the message: a disk
+    // alarm that names no channel is still reported. A channel that is there
+    // but not a number is refused.
+    init(2);
+    QSignalSpy alarms(&handler, &DeviceReportHandler::pushAlarm);
+    const QJsonObject list{{"alarm time", "2024-05-06 07:08:09"},
+                           {"alarm list", QJsonArray{QJsonObject{{"hdd", 4}},
+                                                     QJsonObject{{"motion", 1}},
+                                                     QJsonObject{{"channel", "x"}, {"io", 1}},
+                                                     QJsonObject{{"channel", 1.5}, {"io", 1}}}}};
+    handler.handleAlarmList(list);
+    const QDateTime t(QDate(2024, 5, 6), QTime(7, 8, 9));
+    ASSERT_EQ(alarms.size(), 2);
+    EXPECT_EQ(alarms.at(0), (QList<QVariant>{3, 0, 4, t}));
+    EXPECT_EQ(alarms.at(1), (QList<QVariant>{0, 0, 1, t}));
+    EXPECT_EQ(model.abilities[0]->motion, 1);
+    EXPECT_EQ(model.abilities[0]->alarmIo, 0);
+}
+
 TEST_F(ReportHandler, AiSnapshotsGoOutInOrder)
 {
     QSignalSpy scene(&handler, &DeviceReportHandler::aiScenePicture);

@@ -458,6 +458,40 @@ TEST_F(OnvifRoad, DeviceSnapshotIsStoredByTheLibrary)
     EXPECT_EQ(sdk_capture_from_device(kOnvif, context, "[0]"), -3);
 }
 
+// A channel that is not an integer in 0..2^31-1 is a parameter error for the
+// snapshot and the live view alike; it was read as channel 0 (or wrapped to
+// -1), so the picture came from another camera.
+TEST_F(OnvifRoad, SnapshotAndPreviewOutsideTheChannelRangeAreRefused)
+{
+    ASSERT_TRUE(startSim({{"snapshot", "JPEG-FROM-CAMERA"}}));
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(loggedIn());
+    const QString shot = QDir::temp().filePath(QString("onvif_bad_channel_%1.jpg").arg(::getpid()));
+    for (const char *channel : {"-1", "4294967296", "4294967295", "18446744073709551615", "\"0\"", "1.5"}) {
+        SCOPED_TRACE(channel);
+        onvifCmd("clear");
+        const std::string json =
+            std::string("{\"channel\": ") + channel + ", \"picture name\": \"" + shot.toStdString() + "\"}";
+        EXPECT_EQ(sdk_capture_from_device(kOnvif, context, json.c_str()), -3);
+        EXPECT_FALSE(QFileInfo::exists(shot));
+        EXPECT_TRUE(ops().filter("Snapshot").isEmpty()) << ops().join(",").toStdString();
+
+        Viewer viewer;
+        preview_request r{};
+        r.context = context;
+        const std::string previewJson = std::string("{\"channel\": ") + channel + "}";
+        r.json = previewJson.c_str();
+        r.status = &Viewer::onStatus;
+        r.user = &viewer;
+        void *p = sdk_start_preview(kOnvif, &r);
+        EXPECT_EQ(p, nullptr);
+        if (p)
+            sdk_stop_preview(kOnvif, p);
+        viewer.stopped = true;
+    }
+    QFile::remove(shot);
+}
+
 TEST_F(OnvifRoad, ParameterGroupsMapToTheMakersKeys)
 {
     ASSERT_TRUE(startSim({{"firmware", "V9.8"}, {"serial", "SER-1"}, {"mac", "00:11:22:33:44:55"}}));

@@ -395,6 +395,7 @@ TEST_F(Playback, RequestsAreCheckedBeforeAnythingStarts)
     const char *refused[] = {
         "not json",
         "{\"channel\": \"one\"}",
+        "{\"channel\": 4294967295}", // would wrap to channel -1
         "{\"channel\": 0, \"begin time\": \"2026-12-01 10:00\", \"end time\": \"" "2026-12-01 10:10:00\"}",
     };
     for (const char *json : refused) {
@@ -804,6 +805,13 @@ TEST_F(SyncPlayback, LogoutLeavesMembersToTheirGroup)
     ASSERT_TRUE(landsAt(a, ms(at("10:00:00"))));
     ASSERT_EQ(sdk_stop_connection(0, context), 0);
     EXPECT_EQ(registered(), 0u);
+    // The device object goes after its logout, and its context with it; the
+    // group may end later. The members left that context and no longer name
+    // it, so ending them touches nothing of the device.
+    for (void *member : {a, b})
+        EXPECT_EQ(static_cast<ydw::base_instance *>(member)->context, nullptr);
+    sdk_destroy_device_context(0, context);
+    context = nullptr;
     // The group still holds both members and ends them itself.
     EXPECT_EQ(sdk_stop_playback(0, grp), 0);
     m0.stopped = m1.stopped = g.stopped = true;

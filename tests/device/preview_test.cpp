@@ -139,7 +139,9 @@ TEST_F(Preview, BadRequestsCreateNothing)
     ASSERT_TRUE(startSim());
     ASSERT_TRUE(login());
     Caller caller;
-    for (const char *bad : {"[1]", "{\"channel\": \"3\"}", "{\"channel\": -1}", "{\"auto connect\": 1}", "{"})
+    // A channel past 2^31-1 would wrap to a negative channel in the request.
+    for (const char *bad : {"[1]", "{\"channel\": \"3\"}", "{\"channel\": -1}", "{\"channel\": 4294967295}",
+                            "{\"channel\": 2147483648}", "{\"auto connect\": 1}", "{"})
         EXPECT_EQ(open(caller, bad), nullptr) << bad;
     EXPECT_EQ(stats().value("streams_opened").toInt(), 0);
 }

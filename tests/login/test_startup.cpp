@@ -13,6 +13,7 @@
 #include "ydusertable.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QPushButton>
@@ -93,6 +94,26 @@ TEST_F(StartupTest, LoginWindowResultDecidesAndDevicePageFollowsTheLastLoginType
     EXPECT_FALSE(ydlogin::runStartupLogin(FirstAdminResult::Cancelled, false)) << "set-up closed: the program ends";
     EXPECT_TRUE(ydlogin::runStartupLogin(FirstAdminResult::CreatedAndLoggedIn, false));
     EXPECT_EQ(shown, 1);
+}
+
+// A customer build hides the remember-password box unless the user ini
+// shows it; the standard build always shows it.
+TEST_F(StartupTest, TheRememberPasswordBoxFollowsTheCustomerSetting)
+{
+    struct Case {
+        bool optional, show, visible;
+    } cases[] = {{false, false, true}, {true, false, false}, {true, true, true}};
+    LoginSettings &settings = LoginContext::instance().settings();
+    for (const Case &c : cases) {
+        settings.rememberPwdOptional = c.optional;
+        settings.showRememberPwd = c.show;
+        bool visible = !c.visible;
+        whenLoginShows([&](Widget_UserLogin *w) { visible = w->m_pChkRememberPwd->isVisibleTo(w); });
+        EXPECT_FALSE(ydlogin::runStartupLogin(FirstAdminResult::NotNeeded, false));
+        EXPECT_EQ(visible, c.visible) << c.optional << c.show;
+    }
+    settings.rememberPwdOptional = false;
+    settings.showRememberPwd = true;
 }
 
 TEST_F(StartupTest, TheStartUpLoginWindowHasNoFrameTitleAndTheSwitchWindowHasOne)

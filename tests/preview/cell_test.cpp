@@ -5,6 +5,7 @@
 #include "devevents.h"
 #include "language_text.h"
 #include "openpreviewregistry.h"
+#include "previewinstantplayback.h"
 #include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "ydvideoscreen.h"
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTest>
 
 using namespace previewtest;
@@ -76,6 +78,113 @@ TEST_F(Cell, RelayTimeLimitRunsFromRelayModeUntilP2pMode)
     t->start(0);
     ASSERT_TRUE(waitUntil([&] { return frame->channel() == nullptr; }));
     EXPECT_TRUE(env.sawToast(languageText(907)));
+}
+
+TEST_F(Cell, TimedModelsOnTheRelayGetTheShortLimitOnceTheStreamRuns)
+{
+    ASSERT_TRUE(startDevice(1));
+    struct Case {
+        const char *model;
+        int relay;
+        int limitMs; // 0: no limit after the open
+    } cases[] = {
+        {"YDV-N4", 1, 300000},
+        {"YDV-N4", 0, 0},
+        {"NVR-N4", 1, 0},
+        {"YDV-A-VERY-LONG-MODEL-NAME", 1, 0},
+        {"K9", 1, 300000}, // a listed model code
+    };
+    env.settings["build/timedModels"] = "K7, K9";
+    for (const Case &c : cases) {
+        device->m_equipmentType = QString::fromLatin1(c.model);
+        device->m_relayMode = c.relay;
+        openCell();
+        QTimer *t = frame->video()->streamTimer();
+        EXPECT_EQ(t->isActive() ? t->interval() : 0, c.limitMs) << c.model << " relay " << c.relay;
+        if (c.limitMs) {
+            // The relay's own status does not lengthen it.
+            status("relay mode");
+            EXPECT_EQ(t->interval(), c.limitMs) << c.model;
+        }
+        wall.reset();
+    }
+    device->m_relayMode = 0;
+}
+
+TEST_F(Cell, APopUpWindowPlaysOutsideTheRegistryAndClosesWithItsDevice)
+{
+    ASSERT_TRUE(startDevice(2));
+    for (bool mainOption : {false, true}) {
+        env.settings["build/popupMainStream"] = mainOption;
+        PreviewVideo popup;
+        popup.resize(320, 240);
+        popup.show();
+        popup.setChannel(channel(1));
+        popup.openPreview();
+        ASSERT_TRUE(waitUntil([&] { return popup.session() && popup.drawnFrames() > 0; }, 20000));
+        EXPECT_TRUE(openPreviewsOfChannel(channel(1)).isEmpty()) << "a pop-up is no wall cell";
+        EXPECT_EQ(popup.streamType(), mainOption ? 0 : 1);
+        const QJsonArray reqs = sim.command("sdk", "stats").value("stream_requests").toArray();
+        ASSERT_EQ(reqs.size(), 1);
+        EXPECT_EQ(reqs.at(0).toObject().value("stream").toInt(), mainOption ? 0 : 1);
+        // Another device's logout, or another channel's, leaves it alone.
+        emit device->DevLogout(quint64(device->m_id) + 1, -1);
+        emit device->DevLogout(quint64(device->m_id), 0);
+        EXPECT_NE(popup.session(), nullptr);
+        emit device->DevLogout(quint64(device->m_id), -1);
+        EXPECT_EQ(popup.session(), nullptr);
+        EXPECT_EQ(popup.channel(), nullptr);
+        EXPECT_FALSE(popup.isPlaying());
+        ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("streams").toInt() == 0; }));
+    }
+}
+
+TEST_F(Cell, InstantPlaybackTakesTheCellsPlaceAndGivesItBack)
+{
+    ASSERT_TRUE(startDevice(2));
+    PlaybackTools tools;
+    YdPreviewCellTools::install(&tools);
+    openCell();
+    // Without the playback right nothing changes.
+    env.useRestrictedUser({}, {}, {1000});
+    frame->startInstantPlayback();
+    EXPECT_TRUE(env.sawToast(languageText(252)));
+    EXPECT_TRUE(frame->video()->isPlaying());
+    EXPECT_EQ(tools.last, nullptr);
+    env.useRestrictedUser({}, {}, {});
+
+    frame->startInstantPlayback();
+    ASSERT_NE(tools.last, nullptr);
+    FakeInstantPlayback *player = tools.last;
+    QPointer<FakeInstantPlayback> first = tools.last;
+    EXPECT_EQ(player->channel, channel(0));
+    EXPECT_EQ(player->begin.msecsTo(player->end), 600000) << "the last ten minutes";
+    EXPECT_FALSE(frame->video()->isPlaying());
+    EXPECT_EQ(frame->channel(), channel(0)) << "the cell keeps its channel";
+    EXPECT_TRUE(PreviewVideoFrame::isInstantPlaybackOpen(frame, true));
+    EXPECT_EQ(player->geometry(), QRect(1, 1, frame->width() - 2, frame->height() - 2));
+    ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("streams").toInt() == 0; }));
+    // The same channel cannot play live in another cell meanwhile.
+    PreviewVideoFrame *other = wall->cells().at(1);
+    other->setChannel(channel(0), true, true);
+    EXPECT_TRUE(env.sawToast(languageText(2357)));
+    EXPECT_FALSE(other->video()->isPlaying());
+    other->stopPreview(true);
+
+    // Back to live: the widget stops and the cell plays again, selected.
+    emit player->restorePreviewSig();
+    EXPECT_TRUE(player->stopped);
+    EXPECT_FALSE(PreviewVideoFrame::isInstantPlaybackOpen(frame, false));
+    EXPECT_FALSE(wall->isInstantPlaybackChannel(channel(0)));
+    EXPECT_EQ(wall->selectedCell(), frame);
+    ASSERT_TRUE(waitUntil([&] { return frame->video()->session() && frame->video()->drawnFrames() > 0; }));
+    // A second playback replaces the first widget; any cell's end takes it.
+    frame->startInstantPlayback();
+    QPointer<FakeInstantPlayback> second = tools.last;
+    EXPECT_TRUE(first.isNull());
+    wall.reset();
+    EXPECT_TRUE(second.isNull());
+    YdPreviewCellTools::install(nullptr);
 }
 
 TEST_F(Cell, PortraitFramesAndRecorderPlaybackAdaptTheCell)

@@ -7,6 +7,10 @@
 #include "previewvideoframe.h"
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
+#include "ydclientsvgpushbtn.h"
+#include "ydvolumewidget.h"
+
+#include <QSlider>
 
 #include <QJsonArray>
 #include <QTest>
@@ -84,8 +88,23 @@ TEST_F(ControlBar, SoundFollowsTheSelectedCell)
     QTest::mouseClick(a, Qt::LeftButton);
     ASSERT_EQ(page->wall()->selectedCell(), a);
     ASSERT_TRUE(bar("m_pBtnVolume")->isEnabled());
+    // The button opens the sound pop-up right above it; its switch turns
+    // the selected cell's sound on.
+    YdVolumeWidget *popup = page->volumePopup();
     QTest::mouseClick(bar("m_pBtnVolume"), Qt::LeftButton);
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->geometry().bottom() + 1, bar("m_pBtnVolume")->mapToGlobal(QPoint(0, 0)).y());
+    EXPECT_FALSE(a->video()->soundOn());
+    QTest::mouseClick(popup->soundButton(), Qt::LeftButton);
     EXPECT_TRUE(a->video()->soundOn());
+    popup->slider()->setValue(60);
+    EXPECT_EQ(a->video()->volume(), 60);
+    // Closed away from its button, the next click opens it again.
+    popup->close();
+    EXPECT_FALSE(popup->isVisible());
+    QTest::mouseClick(bar("m_pBtnVolume"), Qt::LeftButton);
+    EXPECT_TRUE(popup->isVisible());
+    popup->close();
     // Selecting another cell takes the sound along.
     QTest::mouseClick(b, Qt::LeftButton);
     ASSERT_EQ(page->wall()->selectedCell(), b);

@@ -8,7 +8,10 @@
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
 
+#include "yddevparamwrap.h"
+
 #include <QAction>
+#include <QJsonArray>
 #include <QMimeData>
 #include <QTest>
 
@@ -87,6 +90,57 @@ TEST_F(DevList, LoginModeListOffersTheStreamsAndOpensOnTheWall)
     const auto item = ydpreviewdrag::decodeTreePayload(data.get(), list->viewport());
     EXPECT_TRUE(item.valid);
     EXPECT_EQ(item.row, 3);
+    env.loginMode = false;
+}
+
+TEST_F(DevList, CustomerRulesDecideWhichStreamEntriesTheMenuShows)
+{
+    // Channel abilities: bit 1 sub stream, bit 2 mobile stream.
+    const QJsonArray status{QJsonObject{{"state", 2}, {"abilities", 0x3}, {"name", "CH1"}},
+                            QJsonObject{{"state", 2}, {"abilities", 0x7}, {"name", "CH2"}},
+                            QJsonObject{{"state", 2}, {"abilities", 0x1}, {"name", "CH3"}}};
+    ASSERT_TRUE(startDevice(3, QJsonObject{{"channel_status", status},
+                                           {"device_info", QJsonObject{{"ProductName", "SIM-R8"}}}}));
+    ASSERT_TRUE(waitUntil([&] { return device->paramWrap() && device->paramWrap()->supportSubStream(0); }));
+    env.loginMode = true;
+    PreviewDevList list(nullptr, device.get(), channels());
+    ASSERT_EQ(list.count(), 3);
+    auto shown = [&](int row) {
+        EXPECT_TRUE(list.prepareMenu(row));
+        return QString("%1%2%3")
+            .arg(list.mainAction()->isVisible() ? "M" : "-")
+            .arg(list.subAction()->isVisible() ? "S" : "-")
+            .arg(list.mobileAction()->isVisible() ? "m" : "-");
+    };
+    // Without options the mobile entry stays hidden and a main-only
+    // channel loses its sub entry (and its choice becomes main).
+    EXPECT_EQ(shown(1), "MS-");
+    EXPECT_EQ(shown(2), "M--");
+    EXPECT_EQ(ydpreview::streamType(channel(2)), 0);
+
+    env.settings["build/channelListMobileStream"] = true;
+    struct MobileCase {
+        int row;
+        const char *entries;
+        const char *why;
+    } mobile[] = {
+        {0, "MS-", "no mobile stream"},
+        {1, "MSm", "an IP channel with a mobile stream"},
+        {2, "M--", "main stream only"},
+    };
+    for (const MobileCase &c : mobile)
+        EXPECT_EQ(shown(c.row), c.entries) << c.why;
+
+    env.settings["build/modelStreamRules"] = true;
+    device->m_relayMode = 1;
+    EXPECT_EQ(shown(1), "-Sm") << "no main stream over the relay";
+    device->m_relayMode = 0;
+    EXPECT_EQ(shown(1), "MSm");
+    device->paramWrap()->extraAbilityFlag = 1;
+    EXPECT_EQ(shown(1), "-Sm");
+    device->paramWrap()->extraAbilityFlag = 0;
+    env.settings["build/singleStreamModels"] = "SIM-R8";
+    EXPECT_EQ(shown(1), "---") << "a single-stream model offers no choice";
     env.loginMode = false;
 }
 

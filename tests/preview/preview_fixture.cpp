@@ -44,7 +44,8 @@ bool TestPreviewEnv::sawToast(const QString &text) const
     return false;
 }
 
-void TestPreviewEnv::useRestrictedUser(const QList<quint64> &deniedLive, const QList<quint64> &deniedTools)
+void TestPreviewEnv::useRestrictedUser(const QList<quint64> &deniedLive, const QList<quint64> &deniedTools,
+                                       const QList<quint64> &deniedPlayback)
 {
     m_user = std::make_unique<YdUser>();
     m_user->Type = 1;
@@ -55,6 +56,7 @@ void TestPreviewEnv::useRestrictedUser(const QList<quint64> &deniedLive, const Q
         r->init(5, qint64(id));
         r->LiveView = !deniedLive.contains(id);
         r->Capture = r->Record = !deniedTools.contains(id);
+        r->Playback = !deniedPlayback.contains(id);
         m_rights->addChannelRight(qint64(id), r);
     }
     userRights = m_rights.get();

@@ -8,11 +8,15 @@
 #include "deviceiteminfo.h"
 #include "devsim_process.h"
 #include "previewenv.h"
+#include "previewinstantplayback.h"
+#include "widgets_env.h"
 #include "test_support.h"
 #include "ydchanneldata.h"
 #include "ydcuruserright.h"
 
 #include <QMap>
+#include <QPointer>
+#include <QSettings>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -47,6 +51,7 @@ public:
     int settingInt(const QString &key, int d) override { return settings.value(key, d).toInt(); }
     void setSettingInt(const QString &key, int v) override { settings[key] = v; }
     bool settingBool(const QString &key, bool d) override { return settings.value(key, d).toBool(); }
+    QString settingText(const QString &key, const QString &d) override { return settings.value(key, d).toString(); }
     int cpuLoad() override { return cpu; }
     int gpuLoad() override { return gpu; }
     bool deviceLoginMode() override { return loginMode; }
@@ -57,13 +62,25 @@ public:
         recordsStarted << path;
     }
     void recordingFinished(const ydChannelData *, const QDateTime &) override { ++recordsFinished; }
+    bool storeChannelStreamType(ydChannelData *ch) override
+    {
+        if (storeFails)
+            return false;
+        storedStreams[ydpreview::channelId(ch)] = ydpreview::streamType(ch);
+        return true;
+    }
+    QList<QPair<qint64, QString>> tourPlans() override { return plans; }
+    QList<QPair<qint64, QString>> plans;
+    bool storeFails = false;
+    QMap<quint64, int> storedStreams; // channel id -> stream type written to its row
     void logPreviewStart(const ydChannelData *ch) override;
     void logPreviewStop(const ydChannelData *ch) override;
     bool sawToast(const QString &text) const;
 
     // Rights of a plain user who may view the channels except `deniedLive`
     // and may not capture or record `deniedTools`.
-    void useRestrictedUser(const QList<quint64> &deniedLive, const QList<quint64> &deniedTools);
+    void useRestrictedUser(const QList<quint64> &deniedLive, const QList<quint64> &deniedTools,
+                           const QList<quint64> &deniedPlayback = {});
 
 private:
     std::unique_ptr<YdUser> m_user;
@@ -80,6 +97,57 @@ public:
     void connectP2pWatchdog(DeviceIteminfo *) override {}
     void *openFaceAlarmReport(DeviceIteminfo *) override { return nullptr; }
     void closeFaceSession(DeviceIteminfo *, void *, bool) override {}
+};
+
+// The widgets' environment with a settings file in a folder of the test's
+// own, so that "screen.xml" is written there.
+class LayoutWidgetsEnv : public WidgetsEnv {
+public:
+    LayoutWidgetsEnv()
+        : m_store(std::make_unique<QSettings>(m_dir.file(QStringLiteral("user.ini")), QSettings::IniFormat))
+    {
+        m_previous = &WidgetsEnv::instance();
+        install(this);
+    }
+    ~LayoutWidgetsEnv() override { install(nullptr); }
+    QString text(int id) const override { return QStringLiteral("text#%1").arg(id); }
+    QString image(const QString &name, const QString &ext) const override { return m_previous->image(name, ext); }
+    ThemeFlags theme() const override { return {}; }
+    QString languageCode() const override { return QStringLiteral("ENU"); }
+    QSettings *settings() const override { return m_store.get(); }
+    void toast(const QString &text, bool, int) const override { toasts << text; }
+    mutable QStringList toasts;
+
+private:
+    yd::test::TempDir m_dir;
+    std::unique_ptr<QSettings> m_store;
+    WidgetsEnv *m_previous = nullptr;
+};
+
+// Remote playback's widget as the cell sees it.
+class FakeInstantPlayback : public PreviewInstantPlayback {
+public:
+    using PreviewInstantPlayback::PreviewInstantPlayback;
+    void startPlayback(PreviewVideoFrame *, ydChannelData *ch, const QDateTime &b, const QDateTime &e) override
+    {
+        channel = ch;
+        begin = b;
+        end = e;
+    }
+    void stopPlayback() override { stopped = true; }
+    ydChannelData *channel = nullptr;
+    QDateTime begin, end;
+    bool stopped = false;
+};
+
+class PlaybackTools : public YdPreviewCellTools {
+public:
+    PreviewInstantPlayback *createInstantPlayback(QWidget *parent) override
+    {
+        last = new FakeInstantPlayback(parent);
+        return last;
+    }
+    QPointer<FakeInstantPlayback> last;
 };
 
 class LiveSim : public ::testing::Test {

@@ -13,13 +13,16 @@
 #include "ydvideoscreen.h"
 #include "ydvideoscreenlayout.h"
 #include "ydvideoscreenlayoutmenu.h"
+#include "ydcustomcutwidget.h"
 
 #include <QDir>
 #include <QDrag>
+#include <QFile>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QSet>
@@ -193,7 +196,14 @@ TEST_F(LivePage, CustomLayoutFromTheFilePlacesAWideWindow)
         "<elementScreen value=\"1\" rowSpan=\"1\" columnSpan=\"1\"/>"
         "<elementScreen value=\"1\" rowSpan=\"1\" columnSpan=\"1\"/>"
         "</screenName></customScreenConfig>";
-    ASSERT_EQ(YdVideoScreenLayoutManager::instance()->loadCustomLayoutFile(dir.write("screen.xml", file)), 1);
+    // Read as the program does at start-up: through the editor's registry.
+    LayoutWidgetsEnv widgetsEnv;
+    {
+        QFile out(ydcustomcutwidget::layoutFilePath());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file);
+    }
+    ASSERT_EQ(YdVideoScreenLayoutManager::instance()->readEditorLayoutFile(), 1);
     makePage();
     page->switchScreenLayout(21);
     wall()->openChannels(channels(), 21, false);
@@ -211,7 +221,9 @@ TEST_F(LivePage, CustomLayoutFromTheFilePlacesAWideWindow)
     EXPECT_EQ(custom->text(), "wide");
     page->HideLayoutMenu();
     // Leave the shared manager as the other tests expect it.
-    YdVideoScreenLayoutManager::instance()->layoutAt(21)->setCustomCells({}, 0, 0);
+    page.reset();
+    delete YdVideoScreenLayoutManager::instance();
+    clearCustomScreens();
 }
 
 TEST_F(LivePage, DragFromTheTreeOpensTheChannelInTheCellUnderThePointer)
@@ -392,6 +404,87 @@ TEST_F(LivePage, RefusedStreamsStopTheirCellWithTheReason)
     ASSERT_TRUE(waitUntil([&] { return env.sawToast(languageText(134)); }, 20000));
     ASSERT_TRUE(waitUntil([&] { return wall()->usedCellCount() == 2; }, 5000))
         << "the refused cell lets its channel go";
+}
+
+TEST_F(LivePage, StreamsRequestedTogetherStillMeetTheDeviceLimit)
+{
+    // All three requests reach the device before it answers any of them:
+    // exactly one is refused, whichever order they are counted in.
+    ASSERT_TRUE(startDevice(3, QJsonObject{{"max_streams", 2}, {"hold_streams", true}}));
+    makePage();
+    wall()->openChannels(channels());
+    ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("streams_held").toInt() == 3; }, 10000));
+    sim.command("sdk", "release_streams");
+    ASSERT_TRUE(waitUntil([&] { return env.sawToast(languageText(134)); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return wall()->usedCellCount() == 2; }, 5000));
+    EXPECT_EQ(simStreams(), 2);
+    int playing = 0;
+    for (PreviewVideoFrame *c : wall()->cells())
+        playing += c->channel() && c->video()->isPlaying();
+    EXPECT_EQ(playing, 2);
+}
+
+TEST_F(LivePage, TheDeviceMenuOfTheTreeOpensClosesAndHandsOnDeviceCommands)
+{
+    struct Commands : YdPreviewCellTools {
+        QList<QPair<quint64, int>> seen;
+        void deviceCommand(DeviceIteminfo *, quint64 group, int code) override { seen.append({group, code}); }
+    } tools;
+    YdPreviewCellTools::install(&tools);
+    // Sound (bit 9 of the user rights word) and talk-back: the talk entry.
+    ASSERT_TRUE(startDevice(3, QJsonObject{{"device_info", QJsonObject{{"UserSetRight", 512}}}}));
+    makePage();
+    auto *tree = qobject_cast<PreviewTree *>(page->deviceTreeWidget());
+    ASSERT_NE(tree, nullptr);
+    tree->reload();
+    QTreeWidgetItem *group = tree->itemOfGroup(70);
+    ASSERT_NE(group, nullptr);
+    EXPECT_FALSE(tree->prepareMenu(tree->itemOfChannel(1000))) << "no menu on a channel";
+    ASSERT_TRUE(tree->prepareMenu(group));
+    QString shown;
+    for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 13, 14})
+        if (tree->menuAction(code)->isVisible() && tree->contextMenu()->actions().contains(tree->menuAction(code)))
+            shown += QString::number(code) + ' ';
+    EXPECT_EQ(shown, "0 1 2 5 10 ");
+    EXPECT_EQ(tree->menuAction(2)->text(), languageText(263));
+
+    tree->menuAction(0)->trigger();
+    EXPECT_EQ(wall()->usedCellCount(), 3) << "open all channels of the device";
+    tree->menuAction(1)->trigger();
+    EXPECT_EQ(wall()->usedCellCount(), 0) << "close them again";
+    tree->menuAction(5)->trigger();
+    tree->menuAction(2)->trigger();
+    EXPECT_EQ(tools.seen, (QList<QPair<quint64, int>>{{70, 5}, {70, 2}}));
+
+    // A device that is not online has no menu.
+    device->logout(false, false, true, true);
+    ASSERT_TRUE(waitUntil([&] { return !device->isOnline(); }));
+    EXPECT_FALSE(tree->prepareMenu(group));
+    YdPreviewCellTools::install(nullptr);
+}
+
+TEST_F(LivePage, LeavingTheTabEndsInstantPlaybackAndPausesItsCell)
+{
+    PlaybackTools tools;
+    YdPreviewCellTools::install(&tools);
+    ASSERT_TRUE(startDevice(2));
+    makePage();
+    wall()->openChannels(channels());
+    PreviewVideoFrame *cell = wall()->cells().at(0);
+    ASSERT_TRUE(waitUntil([&] { return cell->video()->session() != nullptr; }));
+    cell->startInstantPlayback();
+    QPointer<FakeInstantPlayback> player = tools.last;
+    ASSERT_FALSE(player.isNull());
+    ASSERT_TRUE(PreviewVideoFrame::isInstantPlaybackOpen(cell, true));
+
+    page->suspendOrResume(true);
+    EXPECT_TRUE(player->stopped);
+    EXPECT_FALSE(PreviewVideoFrame::isInstantPlaybackOpen(cell, false));
+    EXPECT_TRUE(cell->video()->pausedByPage()) << "live again, then paused with the others";
+    EXPECT_EQ(cell->channel(), channel(0));
+    page->suspendOrResume(false);
+    ASSERT_TRUE(waitUntil([&] { return cell->video()->session() != nullptr; }));
+    YdPreviewCellTools::install(nullptr);
 }
 
 TEST_F(LivePage, AFailedOpenShowsAsFailedNotAsPlaying)

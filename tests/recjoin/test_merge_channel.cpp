@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 
 #include <sys/ipc.h>
@@ -308,4 +310,33 @@ TEST(MergeChannelOwnership, SegmentOfAnotherUserOrOpenToOthersIsRefused)
         EXPECT_EQ(block.isAttached(), c.accepted) << c.name;
         EXPECT_EQ(block.writeIfEmpty("{}"), c.accepted) << c.name;
     }
+}
+
+// A lock planted by another user (open to everyone) and held down by them
+// must be refused before the channel waits on it: attaching through it used
+// to block the tool for good, before any ownership check could run.
+TEST(MergeChannelOwnership, HeldLockOpenToOthersIsRefusedWithoutWaitingOnIt)
+{
+    const QString key = QStringLiteral("ZEZ_MergeRecordFiles_Progress") + uniqueKeySuffix();
+    QSharedMemory planted(key);
+    ASSERT_TRUE(planted.create(kBlockSize));
+    QString semFile = planted.nativeKey();
+    semFile.replace("qipc_sharedmemory_", "qipc_systemsem_");
+    const int id = ::semget(::ftok(QFile::encodeName(semFile).constData(), 'Q'), 0, 0);
+    ASSERT_NE(id, -1);
+    semid_ds ds{};
+    ASSERT_EQ(::semctl(id, 0, IPC_STAT, &ds), 0);
+    ds.sem_perm.mode = 0666;
+    ASSERT_EQ(::semctl(id, 0, IPC_SET, &ds), 0);
+    ASSERT_EQ(::semctl(id, 0, SETVAL, 0), 0); // held: nobody can lock it
+
+    SharedBlock block(key);
+    auto attached = std::async(std::launch::async, [&block] { return block.ensureAttached(); });
+    const bool finished = attached.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    // Let go of the lock (a waiting attach, and the planted block's own
+    // detach, need it), so the test can end either way.
+    ::semctl(id, 0, SETVAL, 1);
+    EXPECT_TRUE(finished) << "the channel waited on a lock it does not own";
+    EXPECT_FALSE(attached.get());
+    EXPECT_FALSE(block.isAttached());
 }

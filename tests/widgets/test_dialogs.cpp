@@ -60,6 +60,19 @@ TEST(DialogFrame, KeysThatWouldEndADialogAreIgnored)
     EXPECT_EQ(closing.count(), 1);
 }
 
+// A frame closed by the window system (Alt+F4, the task bar) must read as
+// "closed", never as 0, which confirmation boxes take for "yes".
+TEST(DialogFrame, WindowSystemCloseEndsAsClosedNotConfirmed)
+{
+    TestWidgetsEnv env;
+    auto *content = new Content;
+    Dialog_Base frame(content, QStringLiteral("t"));
+    QSignalSpy closing(&frame, &Dialog_Base::sendCloseReq);
+    whenModal([&] { EXPECT_TRUE(frame.close()); });
+    EXPECT_EQ(frame.exec(), -1);
+    EXPECT_EQ(closing.count(), 1);
+}
+
 struct DoneCase {
     ResultType result;
     bool withObject;

@@ -2,6 +2,7 @@
 // adding, deleting and switching layouts, and its layout file written, read
 // back into the registry and refused when damaged.
 #include "test_env.h"
+#include "mouse_drag.h"
 
 #include "dialog_base.h"
 #include "ydaddcustomlayout.h"
@@ -21,16 +22,7 @@
 
 namespace {
 
-// A drag with the left button held, through the midpoint.
-void drag(QWidget *w, const QPoint &from, const QPoint &to)
-{
-    QTest::mousePress(w, Qt::LeftButton, {}, from);
-    for (const QPoint &p : {(from + to) / 2, to}) {
-        QMouseEvent move(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &move);
-    }
-    QTest::mouseRelease(w, Qt::LeftButton, {}, to);
-}
+const auto drag = yd::test::mouseDrag;
 
 struct CellFields {
     int value, rowSpan, columnSpan, right_line, buttom_line;

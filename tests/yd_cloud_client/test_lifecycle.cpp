@@ -177,6 +177,9 @@ TEST_F(LifecycleTest, CacheConfigFileGivesTheComplexPunchingTime)
     } rows[] = {{"seconds to 100 ns units", R"({"complex_stun_time": 5})", 50000000},
                 {"not json", "{", 0},
                 {"wrong type", R"({"complex_stun_time": "5"})", 0},
+                // Seconds whose 100 ns count does not fit 64 bits are refused, not wrapped.
+                {"past the 64-bit range in 100 ns", R"({"complex_stun_time": 1000000000000})", 0},
+                {"largest that fits", R"({"complex_stun_time": 922337203685})", 9223372036850000000},
                 {"empty file", "", 0},
                 {"too long", QByteArray(1024, ' ') + "{}", 0}};
     for (const auto &r : rows) {

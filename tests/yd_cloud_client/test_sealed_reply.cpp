@@ -21,6 +21,7 @@
 #include <boost/asio/ip/udp.hpp>
 #include <condition_variable>
 #include <mutex>
+#include <future>
 #include <thread>
 #include "x25519.h"
 
@@ -759,6 +760,25 @@ TEST_F(SearchSession, StopFromInsideTheCallbackEndsAtOnce)
     EXPECT_EQ(nested_ends, 1);
     EXPECT_EQ(rec.report_count(), 1u);
     EXPECT_EQ(rec.end_count(), 1);
+}
+
+// A stop that comes before the posted search start has run must hold: the
+// start used to run afterwards and search anyway, so the end notice (and any
+// report) reached the caller after its stop had returned.
+TEST_F(SearchSession, StopBeforeTheStartRanKeepsTheSearchFromBeginning)
+{
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    boost::asio::post(io, [open] { open.wait(); });
+    ASSERT_EQ(start(R"({"time": 50})"), 0);
+    session->stop_search();
+    gate.set_value();
+    drain();
+    EXPECT_TRUE(session->local_ports().empty());
+    clk->advance(50);
+    drain();
+    EXPECT_EQ(rec.end_count(), 0);
+    EXPECT_EQ(rec.report_count(), 0u);
 }
 
 TEST_F(SearchSession, WindowEndRacingStopGivesOneEndNotice)

@@ -172,7 +172,10 @@ bool copyTableRows(sqlite3 *oldDb, sqlite3 *newDb, const QString &table)
     for (int i = 0; i < oldColumns.names.size(); ++i)
         marks.append("?");
 
-    QString insert = "INSERT INTO " + quoted(table);
+    // The template ships rows of its own (the root group, the custom-group
+    // root) under keys that every older installation uses as well: the older
+    // installation's row is the operator's and takes the template row's place.
+    QString insert = "INSERT OR REPLACE INTO " + quoted(table);
     if (oldColumns.names != newColumns.names) {
         for (const QString &c : oldColumns.names)
             if (!newColumns.names.contains(c))

@@ -76,21 +76,35 @@ bool SqlMailSettingsStore::saveTo(QSqlDatabase &db, const MailInfo &info)
     const QString password = passwordToColumn(info.password);
     if (password.isNull())
         return false;
+    auto bindAll = [&](QSqlQuery &q) {
+        q.bindValue(":sw", info.enabled ? 1 : 0);
+        q.bindValue(":enc", int(info.encryption));
+        q.bindValue(":port", int(info.port));
+        q.bindValue(":server", info.server);
+        q.bindValue(":user", info.userName);
+        q.bindValue(":pw", password);
+        q.bindValue(":sender", info.sender);
+        q.bindValue(":r1", info.receivers.value(0));
+        q.bindValue(":r2", info.receivers.value(1));
+        q.bindValue(":r3", info.receivers.value(2));
+        q.bindValue(":iv", int(info.interval));
+    };
     QSqlQuery q(db);
     q.prepare("UPDATE EMailTable SET Switch=:sw,Encryption=:enc,Port=:port,Server=:server,UserName=:user,"
               "Password=:pw,Sender=:sender,Receiver1=:r1,Receiver2=:r2,Receiver3=:r3,Interval=:iv");
-    q.bindValue(":sw", info.enabled ? 1 : 0);
-    q.bindValue(":enc", int(info.encryption));
-    q.bindValue(":port", int(info.port));
-    q.bindValue(":server", info.server);
-    q.bindValue(":user", info.userName);
-    q.bindValue(":pw", password);
-    q.bindValue(":sender", info.sender);
-    q.bindValue(":r1", info.receivers.value(0));
-    q.bindValue(":r2", info.receivers.value(1));
-    q.bindValue(":r3", info.receivers.value(2));
-    q.bindValue(":iv", int(info.interval));
-    return q.exec();
+    bindAll(q);
+    if (!q.exec())
+        return false;
+    if (q.numRowsAffected() > 0)
+        return true;
+    // The table lost (or never got) its one row, for instance when a start
+    // ended between making the table and inserting it: the settings go into
+    // a new row instead of nowhere.
+    QSqlQuery insert(db);
+    insert.prepare("INSERT INTO EMailTable(ID,Switch,Encryption,Port,Server,UserName,Password,Sender,Receiver1,"
+                   "Receiver2,Receiver3,Interval) VALUES(1,:sw,:enc,:port,:server,:user,:pw,:sender,:r1,:r2,:r3,:iv)");
+    bindAll(insert);
+    return insert.exec();
 }
 
 void SqlMailSettingsStore::load(std::function<void(bool, MailInfo)> done)

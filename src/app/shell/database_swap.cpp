@@ -1,5 +1,7 @@
 #include "database_swap.h"
 
+#include "sqlcipherdriver.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -34,6 +36,24 @@ SwapResult swapRestoredDatabase(const QString &folder, const FileRename &renameF
         return SwapResult::Refused;
     }
     return SwapResult::Swapped;
+}
+
+bool checkRestoredDatabase(const QString &folder, const QByteArray &key)
+{
+    const QDir dir(folder);
+    const QString newBase = dir.filePath(QStringLiteral("newbase.db"));
+    if (!QFileInfo::exists(newBase))
+        return false;
+    QString why;
+    if (SqlCipherDriver::checkEncryptedFile(newBase, key, &why))
+        return true;
+    const QString rejected = dir.filePath(QStringLiteral("newbase.rejected.db"));
+    QFile::remove(rejected);
+    if (!QFile::rename(newBase, rejected))
+        QFile::remove(newBase);
+    qWarning() << "database swap: the restored database was refused (" << why << "); base.db stays, the file is"
+               << rejected;
+    return false;
 }
 
 } // namespace yd::shell

@@ -22,4 +22,10 @@ using FileRename = std::function<bool(const QString &from, const QString &to)>;
 using FileRemove = std::function<bool(const QString &path)>;
 SwapResult swapRestoredDatabase(const QString &folder, const FileRename &rename = {}, const FileRemove &remove = {});
 
+// A restored main database must open with the installation's `key` and pass
+// the integrity check before it may replace base.db; one that does not is
+// moved aside as "newbase.rejected.db" (replacing an earlier rejected one),
+// so base.db stays. True when there is a restored database and it passed.
+bool checkRestoredDatabase(const QString &folder, const QByteArray &key);
+
 } // namespace yd::shell

@@ -12,6 +12,7 @@
 #include "model_settings.h"
 #include "monitormanage.h"
 #include "page_table.h"
+#include "previewenv.h"
 #include "remote_config_opener.h"
 #include "sdk_lifetime.h"
 #include "services_env.h"
@@ -27,6 +28,7 @@
 #include "ydequipmentmodel.h"
 #include "ydhomepage.h"
 #include "ydlocalrecordfileinfotable.h"
+#include "ydlog.h"
 #include "ydpreviewpage.h"
 
 #include <QApplication>
@@ -322,6 +324,12 @@ void MainWindow::afterLoaded()
 {
     // The alarm bar's pop-up button and the first-run wizard belong to the
     // alarm and wizard subsystems.
+    if (DeviceLoginMode == 0 && YdPreviewEnv::instance()->buildOption(PreviewBuildOption::AutoOpenFirstDevice)) {
+        // The page retries by itself while no device is online yet.
+        openSubWindow(0, false);
+        if (auto *live = qobject_cast<YdPreview *>(findPage(QStringLiteral("Mainview"))))
+            live->openFirstLoggedInDevice(false, nullptr);
+    }
 }
 
 void MainWindow::showAllWindows()
@@ -453,6 +461,9 @@ void MainWindow::runHotKeyAction(int action)
 
 void MainWindow::LockResponse()
 {
+    if (!m_locked)
+        if (YdLog *log = YdLog::instance())
+            log->logLockScreen();
     m_locked = true;
     if (m_homePage)
         m_homePage->setButtonsLocked(true);
@@ -502,8 +513,10 @@ void MainWindow::quitMain()
     // The logouts come first: once the program counts as quitting, the
     // device worker drops the work that closes a device object, and no
     // further login starts (a batch run still going passes over them all).
-    if (YdEquipmentModel *list = Model_ServiceLocator::equipmentModel())
+    if (YdEquipmentModel *list = Model_ServiceLocator::equipmentModel()) {
+        list->stopLoginTimers();
         list->logoutAll();
+    }
     appQuitting = true;
     DeviceRecordEnv::setQuitting(true);
     ydDoublecheckPross::instance()->ExitCurP2pPross();
@@ -526,6 +539,9 @@ void MainWindow::closeWindowRespone(bool rep)
         if (YdLocalAlarmRecordFileInfoTable *t = Model_ServiceLocator::alarmRecordFileTable())
             t->saveOpenRecords();
         closeRemoteConfigWindows();
+        // Stored before the connections go: the log-out entry waits for its write.
+        if (YdLog *log = YdLog::instance())
+            log->logLogout();
         delete m_aiScene.data();
     } else {
         if (DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem())
@@ -538,8 +554,11 @@ void MainWindow::closeWindowRespone(bool rep)
     }
     for (const char *name : {"base", "Alarm", "Local"})
         DataBaseWrap::release(QString::fromLatin1(name));
-    if (rep)
-        yd::shell::swapRestoredDatabase(QFileInfo(Model_Settings::userIniPath()).absolutePath());
+    if (rep) {
+        const QString folder = QFileInfo(Model_Settings::userIniPath()).absolutePath();
+        yd::shell::checkRestoredDatabase(folder, DataBaseWrap::databaseKey());
+        yd::shell::swapRestoredDatabase(folder);
+    }
 
     hide();
     for (YdWindBase *w : qAsConst(secondaryWindows()))

@@ -9,12 +9,19 @@
 #include "logincontext.h"
 #include "model_msghelper.h"
 #include "ydaccounttablemodel.h"
+#include "ydemailmanager.h"
+#include "ydlogtimer.h"
 #include "yddevforcmslogin.h"
 #include "ydlocalalarmtable.h"
 #include "ydlocalrecordfileinfotable.h"
 #include "ydsplashscreen.h"
 #include "ydstylesheet.h"
 #include "ydwaitingdialog.h"
+#include "ydemailmanager.h"
+#include "mainwindow.h"
+#include "window_common.h"
+#include "ydwindbase.h"
+#include <QElapsedTimer>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -39,6 +46,7 @@ struct Objects {
     YdLocalAlarmTable *localAlarmTable = nullptr;
     YdSplashScreen *splashScreen = nullptr;
     QPointer<QNetworkAccessManager> networkManager;
+    QPointer<YdLogTimer> logTimer;
     QObject *mainWindow = nullptr;
     DeviceModelsProvider *deviceModels = nullptr;
     bool deviceModelsCreated = false;
@@ -93,6 +101,9 @@ Model_ServiceLocator::~Model_ServiceLocator()
         o.networkManager.clear();
     }
     deleteAndClear(o.localAlarmTable);
+    // The manager's timer and SMTP client need the application object, and
+    // its store the main database: it goes with the locator.
+    YdEMailManager::destroyInstance();
     o.mainWindow = nullptr;
     o.loadFinished = false;
     if (serviceLocator == this)
@@ -113,6 +124,9 @@ void Model_ServiceLocator::upgradeDatabases()
 void Model_ServiceLocator::createCoreServices()
 {
     Objects &o = objects();
+    // The log timer is a child of the locator, so it stops when the locator goes.
+    if (!o.logTimer)
+        o.logTimer = new YdLogTimer(this);
     if (!o.accountModel) {
         o.accountModel = new ydAccountTableModel(this);
         LoginContext::instance().setAccountModel(o.accountModel);
@@ -144,6 +158,11 @@ void Model_ServiceLocator::setCurrentUser(YdUser *user)
     LoginContext::instance().setCurrentUser(user);
 }
 
+YdLogTimer *Model_ServiceLocator::logTimer()
+{
+    return objects().logTimer;
+}
+
 YdUser *Model_ServiceLocator::currentUser()
 {
     return LoginContext::instance().currentUser();
@@ -166,6 +185,11 @@ void Model_ServiceLocator::createModels()
     if (DeviceLoginMode == 0 && o.deviceModels && !o.deviceModelsCreated) {
         o.deviceModels->create(this);
         o.deviceModelsCreated = true;
+    }
+    // Alarm e-mails belong to the full program; one customer build has none.
+    if (DeviceLoginMode == 0 && !ydwin::customerFlag(5)) {
+        YdEMailManager::setEnabled(true);
+        YdEMailManager::instance();
     }
     if (!o.manualRecordFiles)
         o.manualRecordFiles = new YdLocalManualRecordFileInfoTable;
@@ -208,8 +232,20 @@ void Model_ServiceLocator::finishLoading()
     if (o.loadFinished)
         return;
     o.loadFinished = true;
-    if (o.mainWindow)
-        QCoreApplication::postEvent(o.mainWindow, new QEvent(QEvent::Type(kModelsLoadedEvent)));
+    if (!o.mainWindow)
+        return;
+    // The live view is what an operator comes for: it opens once the device
+    // list is in, unless the saved window arrangement already brought one
+    // back or the customer's first-run flow decides what opens.
+    if (auto *window = qobject_cast<YdWindBase *>(o.mainWindow)) {
+        if (!ydwin::customerFlag(5) && !mainViewRestored) {
+            QElapsedTimer t;
+            t.start();
+            window->openSubWindow(0, true);
+            qInfo() << "view :" << t.elapsed();
+        }
+    }
+    QCoreApplication::postEvent(o.mainWindow, new QEvent(QEvent::Type(kModelsLoadedEvent)));
 }
 
 void Model_ServiceLocator::customEvent(QEvent *event)

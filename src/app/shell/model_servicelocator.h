@@ -19,6 +19,7 @@ class YdCurUserRight;
 class YdDevForCMSLogins;
 class YdLocalAlarmRecordFileInfoTable;
 class YdLocalAlarmTable;
+class YdLogTimer;
 class YdLocalManualRecordFileInfoTable;
 class YdSplashScreen;
 class YdStyleSheet;
@@ -94,6 +95,8 @@ public:
     static YdLocalAlarmRecordFileInfoTable *alarmRecordFileTable();
     static YdLocalAlarmTable *localAlarmTable();
     static YdSplashScreen *splashScreen();
+    // The midnight log purge (made by createCoreServices, a child of the locator).
+    static YdLogTimer *logTimer();
     // Made on first access.
     static ydWaitingDialog *waitingDialog();
     static QNetworkAccessManager *networkManager();

@@ -5,6 +5,8 @@
 #include "ydcuruserright.h"
 #include "ydusertable.h"
 #include "widget_account_table.h"
+#include "program_config.h"
+#include "program_logs.h"
 #include "ydequipmentmanagement.h"
 #include "ydpreviewpage.h"
 
@@ -55,8 +57,10 @@ QHash<int, PageMaker> &makers()
     static QHash<int, PageMaker> m{
         // Live views delete themselves once their closing stops have run.
         {0, [](QWidget *parent) { return new YdPreviewPage(parent); }},
+        {3, makeLogPage},
         {6, [](QWidget *parent) { return new YdEquipmentmanagement(parent); }},
         {9, [](QWidget *parent) { return new Widget_Account_Table(parent); }},
+        {11, makeConfigPage},
     };
     return m;
 }

@@ -1,16 +1,21 @@
 #include "program_startup.h"
+#include "widget_cpu.h"
+#include "databasejobs.h"
+#include "ydemailmanager.h"
 
 #include "ydupdatewidget.h"
 
 #include "comm_texts.h"
 #include "csingleapp.h"
 #include "databasewrap.h"
+#include "dbhooks.h"
 #include "dbkey.h"
 #include "dbupgrade.h"
 #include "device_login_mode.h"
 #include "deviceapienv.h"
 #include "devicecertpins.h"
 #include "deviceiteminfo.h"
+#include "devicelogtexts.h"
 #include "language_choice.h"
 #include "language_text.h"
 #include "localsession.h"
@@ -24,6 +29,8 @@
 #include "model_settings.h"
 #include "page_table.h"
 #include "program_device_models.h"
+#include "program_config.h"
+#include "program_logs.h"
 #include "scalewidget.h"
 #include "sdk_lifetime.h"
 #include "settings_startup.h"
@@ -35,6 +42,7 @@
 #include "ydaccounttablemodel.h"
 #include "yddoublecheckpross.h"
 #include "ydequipmenttable.h"
+#include "ydlogtimer.h"
 #include "ydmodelrecordenv.h"
 #include "ydplay.h"
 #include "ydpreviewpage.h"
@@ -98,6 +106,8 @@ void loadLanguage(const QString &programDir, QTranslator &translator)
     if (!choice.qtCatalogue.isEmpty())
         translator.load(programDir + choice.qtCatalogue);   // a failed load is ignored
     loadLanguageTable(programDir + choice.file);
+    // Device log rows read these texts, in the language chosen now.
+    buildDeviceLogTexts();
     const LanguageTextTable *table = languageTextTable();
     if (!table || table->count == 0)
         qCritical() << "no texts loaded from the language file" << programDir + choice.file;
@@ -194,8 +204,25 @@ void installProgramServices()
     DeviceRecordEnv::install(&recordEnv);
     static YdTreeRightsEnvironment rightsEnv;
     yd::comm::setTextLookup([](int n) { return languageText(n); });
+    // The device table names each device's manufacturer by UI text.
+    DbHooks::get().languageText = [](int n) { return languageText(n); };
     yd::comm::setCustomerFlagLookup([](int position) { return flag(position); });
-    installLivePageTreeHooks();
+    installProgramTreeHooks();
+    installProgramLogs();
+    installProgramConfig();
+    YdEMailManager::setStoreFactory([] { return new SqlMailSettingsStore(databaseJobRunner()); });
+    Widget_Cpu::setDeviceLoginSource([] {
+        Widget_Cpu::DeviceTip tip;
+        if (DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem()) {
+            tip.valid = true;
+            tip.p2p = d->isP2pLogin();
+            tip.p2pId = d->m_p2pId;
+            tip.address = d->m_address;
+            tip.kind = d->m_devType;
+            tip.loginTime = d->m_loginTime;
+        }
+        return tip;
+    });
 
     LoginContext &ctx = LoginContext::instance();
     ctx.setRightsEnvironment(&rightsEnv);
@@ -372,6 +399,8 @@ int runProgram(int argc, char **argv)
     Model_ServiceLocator::upgradeDatabases();
     locator.createCoreServices();
     Model_ServiceLocator::loadAccounts();
+    // The old log rows go before anyone logs in; this arms the midnight run.
+    purgeOldLogs();
     configureDeviceSdk();
 
     const bool local = record->completeVersion;
@@ -380,6 +409,8 @@ int runProgram(int argc, char **argv)
     if (setup == ydlogin::FirstAdminResult::Cancelled)
         return cancelStartup(true);
     const bool devicePage = local && readBoolSetting(record->loginLastLoginType);
+    LoginContext::instance().settings().rememberPwdOptional = flag(1);
+    LoginContext::instance().settings().showRememberPwd = readBoolSetting(record->loginShowRememberPwd);
     if (!ydlogin::runStartupLogin(setup, devicePage))
         return cancelStartup(true);
 

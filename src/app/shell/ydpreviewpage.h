@@ -29,8 +29,4 @@ namespace yd::shell {
 // faulty one is logged and its faulty layouts stay plain grids.
 void loadCustomScreenLayouts();
 
-// The channel tree's view of the live page: how many live cells show a
-// channel now. Installed once at start-up.
-void installLivePageTreeHooks();
-
 } // namespace yd::shell

@@ -1,4 +1,5 @@
 #include "titlebar.h"
+#include "widget_cpu.h"
 
 #include "language_text.h"
 #include "model_msghelper.h"
@@ -65,6 +66,7 @@ void TitleBar::buildWidgets()
     m_logoLabel->setAlignment(Qt::AlignCenter);
     m_captionLabel = new QLabel(this);
     m_captionLabel->setAlignment(Qt::AlignCenter);
+    m_cpuWidget = new Widget_Cpu(this);
     m_monitor = new MonitorManage(this);
 
     m_dropIndicator = new QWidget(this);
@@ -156,14 +158,17 @@ void TitleBar::buildLayout()
     m_buttonColumn->setContentsMargins(0, 0, 0, 0);
     m_buttonColumn->addLayout(buttonRow, 1);
     m_buttonColumn->addStretch(1);
+    m_buttonColumn->addWidget(m_cpuWidget);
     m_buttonColumn->addStretch();
 
     m_rightLayout = new QHBoxLayout;
     m_rightLayout->setContentsMargins(22, 0, 0, 0);
     m_rightLayout->setSpacing(6);
-    if (ydwin::customerFlag(80))
+    if (ydwin::customerFlag(80)) {
+        // The load monitor shows the load; the clock panel keeps the clock.
         m_rightLayout->addWidget(m_monitor);
-    else
+        m_cpuWidget->setLoadHidden(true);
+    } else
         m_monitor->hide();
     m_rightLayout->addLayout(m_buttonColumn);
 
@@ -291,7 +296,9 @@ void TitleBar::mousePressEvent(QMouseEvent *e)
 
 void TitleBar::mouseMoveEvent(QMouseEvent *e)
 {
-    if (m_windowDragging) {
+    // While the clock panel's tip is up the pointer is reading it, not
+    // carrying the window.
+    if (m_windowDragging && !m_cpuWidget->isToolTipShown()) {
         emit moveWindowRequest(e->globalPos() - m_pressGlobalPos);
         m_pressGlobalPos = e->globalPos();
     }

@@ -18,6 +18,7 @@ class QMimeData;
 class QMouseEvent;
 class QVBoxLayout;
 class MonitorManage;
+class Widget_Cpu;
 class YdClientSvgPushBtn;
 class YdPushButton;
 class YdTab;
@@ -85,6 +86,7 @@ public:
     QAction *size1280Action() const { return m_size1280Action; }
     QAction *size1920Action() const { return m_size1920Action; }
     MonitorManage *monitor() const { return m_monitor; }
+    Widget_Cpu *cpuWidget() const { return m_cpuWidget; }
     // Right edge of the logo area and left edge of the button area: the room
     // of the tab row.
     int rowLeft() const;
@@ -184,6 +186,7 @@ private:
     QString m_mimeFormat;
     QWidget *m_dropIndicator = nullptr;
     MonitorManage *m_monitor = nullptr;
+    Widget_Cpu *m_cpuWidget = nullptr;
     QHBoxLayout *m_mainLayout = nullptr;
     QHBoxLayout *m_rightLayout = nullptr;
     QVBoxLayout *m_logoLayout = nullptr;

@@ -3,6 +3,7 @@
 // the maker's player SDK, which decodes and draws it like any other device's.
 
 #include "onvif_device.h"
+#include "ydjson.h"
 #include "player_ops.h"
 #include "preview.h"
 
@@ -94,6 +95,11 @@ int onvif_preview::start(const preview_request &r)
     Json::Value v;
     if (!parse_object(r.json, v))
         return -3;
+    // A channel outside 0..2^31-1 (or not a number) is refused, never read as
+    // channel 0: the picture would come from another camera.
+    int32_t channel = 0;
+    if (ydjson::get_int(v, "channel", channel, -3, "ONVIF preview request", 0, INT32_MAX))
+        return -3;
     const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
     if (port) {
         status = r.status;
@@ -113,7 +119,7 @@ int onvif_preview::start(const preview_request &r)
         YdPlayStartPlay(port);
         player = port;
     }
-    request.channel = int32_t(as_uint(v["channel"]));
+    request.channel = channel;
     request.stream = stream_code(v["stream type"]);
     const Json::Value &ac = v["auto connect"];
     request.reserved1 = 0;

@@ -3,6 +3,7 @@
 // the LAN search JSON of the maker's devices.
 
 #include "onvif_device.h"
+#include "ydjson.h"
 
 #include <cctype>
 #include <climits>
@@ -260,8 +261,12 @@ int onvif_api_capture_from_device(void *context, const char *json)
     auto &d = *static_cast<onvif_device *>(context);
     if (!d.connection.handle)
         return -13;
+    // As for the maker's devices: a channel outside 0..2^31-1 is a parameter
+    // error, never a snapshot of channel 0.
+    int32_t channel = 0;
+    if (ydjson::get_int(v, "channel", channel, -3, "ONVIF capture request", 0, INT32_MAX))
+        return -3;
     unsigned char rec[288] = {};
-    const uint32_t channel = as_uint(v["channel"]);
     std::memcpy(rec, &channel, 4);
     const std::string name = as_text(v["picture name"]);
     std::memcpy(rec + 16, name.data(), std::min<size_t>(name.size(), 259));

@@ -373,7 +373,11 @@ AlarmList readAlarmList(const QJsonObject &json, int channelCount)
     const QJsonArray list = json.value("alarm list").toArray();
     for (const QJsonValue &v : list) {
         const QJsonObject e = v.toObject();
-        const int channel = e.value("channel").toInt(-1);
+        // A missing channel reads as 0, as every missing key of the message
+        // does; one that is there but not a whole number is refused.
+        const QJsonValue channelValue = e.value("channel");
+        const int channel =
+            channelValue.isUndefined() || channelValue.isNull() ? 0 : channelValue.toInt(-1);
         if (channel < 0 || channel >= channelCount)
             continue;
         for (const auto &k : kinds) {

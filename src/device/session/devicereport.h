@@ -123,7 +123,8 @@ struct AlarmList {
     std::vector<AlarmAction> actions;
     bool recordingChanged = false;
 };
-// Elements whose "channel" is negative or not below `channelCount` are skipped.
+// Elements whose "channel" is negative, not a whole number or not below
+// `channelCount` are skipped; an element without "channel" is channel 0.
 AlarmList readAlarmList(const QJsonObject &json, int channelCount);
 
 } // namespace devreport

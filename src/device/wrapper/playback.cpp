@@ -374,7 +374,13 @@ int remote_playback::start(const remote_playback_request &r)
         print_message("[%s] call <remote_playback start> error:yd_parse_json_error\n", device_log_name.c_str());
         return -3;
     }
-    channel = chv.isNull() ? 0 : int32_t(ydjson::int_or<unsigned>(chv, 0u));
+    // A signed 32-bit field of the request: a larger number would wrap to a
+    // negative channel.
+    channel = 0;
+    if (!chv.isNull() && !ydjson::to_int(chv, channel, 0, INT32_MAX)) {
+        print_message("[%s] call <remote_playback start> error:yd_parse_json_error\n", device_log_name.c_str());
+        return -3;
+    }
     disable_hardware_decode = hw.isBool() && ydjson::flag_or(hw);
     sync_member = sp.isBool() && ydjson::flag_or(sp);
     strategy = stv.isNull() ? 0 : ydjson::int_or<unsigned>(stv, 0u);

@@ -116,7 +116,13 @@ int preview::start(const preview_request &request)
         print_message("[%s] call <preview start> error:yd_parse_json_error\n", device_log_name.c_str());
         return -3;
     }
-    channel = chv.isNull() ? 0 : int32_t(ydjson::int_or<unsigned>(chv, 0u));
+    // The channel is a signed 32-bit field of the request: a larger number
+    // would wrap to a negative channel.
+    channel = 0;
+    if (!chv.isNull() && !ydjson::to_int(chv, channel, 0, INT32_MAX)) {
+        print_message("[%s] call <preview start> error:yd_parse_json_error\n", device_log_name.c_str());
+        return -3;
+    }
     player = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
     if (!player)
         return -1;

@@ -185,9 +185,11 @@ int wrapper_device_context::logout()
         print_message("[%s] call <logout_clear_instance> name:%s\n", connection.name.c_str(), instance->kind_name.c_str());
         if (instance->is_sync_member()) {
             // Its synchronous group owns it and ends it later: only its device
-            // stream goes with the connection.
+            // stream goes with the connection. It leaves this context for
+            // good, and the context may be destroyed before the group ends.
             instance->stop_network_stream();
             instance->detach();
+            instance->context = nullptr;
             continue;
         }
         instance->stop();

@@ -192,8 +192,7 @@ void device::stop() {
         std::lock_guard<std::mutex> g(m_event_wait_lock);
         m_event_wait.notify_all();
     }
-    if (m_event_thread.joinable())
-        m_event_thread.join();
+    join_event_thread();
     if (m_login_thread.joinable())
         m_login_thread.join();
     {
@@ -466,6 +465,11 @@ void device::stop_event_thread() {
         std::lock_guard<std::mutex> g(m_event_wait_lock);
         m_event_wait.notify_all();
     }
+    join_event_thread();
+}
+
+void device::join_event_thread() {
+    std::lock_guard<std::mutex> g(m_event_thread_lock);
     if (m_event_thread.joinable())
         m_event_thread.join();
 }
@@ -501,6 +505,9 @@ void device::disconnect(int code) {
 }
 
 void device::start_event_thread(bool start, uint8_t policy, uint8_t pull) {
+    // Checked under the lock: a stop that cleared `running` first either finds
+    // the new thread to join or keeps it from starting.
+    std::lock_guard<std::mutex> g(m_event_thread_lock);
     if (start && running()) {
         if (m_event_thread.joinable()) {
             m_online = 0;

@@ -117,6 +117,7 @@ private:
     void wait_login();
     void wait_event();
     void stop_event_thread();
+    void join_event_thread();
     void report_status(int code);
 
     // Lock order: listener subscriber lock, then m_lock, then m_context_lock.
@@ -140,6 +141,10 @@ private:
     std::atomic<uint8_t> m_running{0};
     std::thread m_login_thread;
     std::thread m_event_thread;
+    // Serialises starting and joining the event thread: the login thread (a
+    // lost device, a new login) and the caller's stop may both want to end it,
+    // and a thread is joined once.
+    std::mutex m_event_thread_lock;
     nvc_dev *m_nvc = nullptr;
     char m_media_caps[2] = {0, 0};
     nvc_date_time m_date_time{};

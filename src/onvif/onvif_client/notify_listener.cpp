@@ -291,7 +291,11 @@ bool notify_listener::register_target(const std::string &key, std::weak_ptr<noti
     if (!running())
         return false;
     std::lock_guard<std::mutex> g(m_lock);
-    m_subscribers.emplace(key, std::move(target));
+    auto it = m_subscribers.find(key);
+    if (it == m_subscribers.end())
+        m_subscribers.emplace(key, std::move(target));
+    else if (it->second.expired())
+        it->second = std::move(target); // left by a session that has ended
     return true;
 }
 

@@ -55,6 +55,8 @@ nvc_capabilities *new_capabilities() {
 
 uint8_t flag(bool v) { return v ? 1 : 0; }
 
+constexpr int kMaxVideoSources = 1024;
+
 void copy_capabilities(nvc_dev *dev, const tt__Capabilities *c) {
     nvc_capabilities *caps = dev->capabilities;
     if (c->Analytics) {
@@ -124,6 +126,12 @@ void copy_capabilities(nvc_dev *dev, const tt__Capabilities *c) {
         d->video_source_count = input_connectors;
         d->relay_output_count = relay_outputs;
     }
+    // The count comes from the device and sizes the channel tables and every
+    // channel report. A channel needs a profile of its own, and the profile
+    // readers take at most 1023 profiles: channels beyond that can never be
+    // filled, so the count stops there.
+    if (d->video_source_count > kMaxVideoSources)
+        d->video_source_count = kMaxVideoSources;
     if (d->video_source_count > 0 && !d->current_channels) {
         d->current_channels = static_cast<nvc_channel_entry *>(std::calloc(d->video_source_count, sizeof(nvc_channel_entry)));
         d->fresh_channels = static_cast<nvc_channel_entry *>(std::calloc(d->video_source_count, sizeof(nvc_channel_entry)));

@@ -49,6 +49,9 @@ int NVC_Get_NetworkProtocolRequest(nvc_dev *dev, nvc_network_protocols *out);
 int NVC_GetNetworkProtocol(nvc_dev *dev, nvc_network_protocols *out);
 int NVC_SetNetworkProtocol(nvc_dev *dev, const nvc_network_protocols *in);
 int NVC_Get_SystemDateAndTime(nvc_dev *dev, nvc_date_time *out);
+// The device's UTC clock through the same query, with the whole year (the
+// record above keeps only years from 2000 on); false when it gave no date.
+bool nvc_device_clock(nvc_dev *dev, std::tm *out);
 int NVC_RebootDev_Operation(nvc_dev *dev, void *message_area);
 int NVC_SetFactoryDefault_Operation(nvc_dev *dev, void *unused = nullptr);
 int NVC_StartFirmwareUpgrade_Operation(nvc_dev *dev, nvc_firmware_upgrade *upgrade);

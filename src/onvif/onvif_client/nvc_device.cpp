@@ -330,7 +330,11 @@ int NVC_SetNetworkProtocol(nvc_dev *dev, const nvc_network_protocols *in) {
         [&](soap *) { return 0; });
 }
 
-int NVC_Get_SystemDateAndTime(nvc_dev *dev, nvc_date_time *out) {
+namespace {
+
+// The date-and-time query; `utc_year`, when given, receives the answer's
+// whole year.
+int system_date_and_time(nvc_dev *dev, nvc_date_time *out, int *utc_year) {
     _tds__GetSystemDateAndTime req;
     _tds__GetSystemDateAndTimeResponse resp;
     // A failure is reported as the failure it is; callers used to see 0 and a
@@ -361,6 +365,8 @@ int NVC_Get_SystemDateAndTime(nvc_dev *dev, nvc_date_time *out) {
             out->daylight_savings = t->DaylightSavings ? 1 : 0;
             if (t->UTCDateTime) {
                 if (const tt__Date *d = t->UTCDateTime->Date) {
+                    if (utc_year)
+                        *utc_year = d->Year;
                     if (d->Year >= 2000)
                         out->year = d->Year - 2000;
                     out->month = d->Month;
@@ -374,6 +380,24 @@ int NVC_Get_SystemDateAndTime(nvc_dev *dev, nvc_date_time *out) {
             }
             return 0;
         });
+}
+
+} // namespace
+
+int NVC_Get_SystemDateAndTime(nvc_dev *dev, nvc_date_time *out) { return system_date_and_time(dev, out, nullptr); }
+
+bool nvc_device_clock(nvc_dev *dev, std::tm *out) {
+    nvc_date_time dt{};
+    int year = 0;
+    if (!out || system_date_and_time(dev, &dt, &year) != 0 || dt.month == 0)
+        return false;
+    out->tm_year = year - 1900;
+    out->tm_mon = dt.month - 1;
+    out->tm_mday = dt.day;
+    out->tm_hour = dt.hour;
+    out->tm_min = dt.minute;
+    out->tm_sec = dt.second;
+    return true;
 }
 
 int NVC_RebootDev_Operation(nvc_dev *dev, void *message_area) {

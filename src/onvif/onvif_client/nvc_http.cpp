@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -23,8 +24,14 @@ struct answer_sink {
     size_t capacity;
 };
 
+bool is_https(const char *url) {
+    return url && strncasecmp(url, "https://", 8) == 0;
+}
+
 void set_common(CURL *curl, const nvc_dev *dev, const char *url, long timeout, const char *ca_file) {
-    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+    // Basic puts the password itself on the wire: only inside TLS. On plain
+    // HTTP a server asking for Basic gets nothing and the transfer fails.
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, is_https(url) ? CURLAUTH_ANY : CURLAUTH_ANYSAFE);
     curl_easy_setopt(curl, CURLOPT_USERNAME, dev->user);
     curl_easy_setopt(curl, CURLOPT_PASSWORD, dev->password);
     curl_easy_setopt(curl, CURLOPT_URL, url);

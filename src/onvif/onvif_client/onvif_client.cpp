@@ -279,19 +279,8 @@ int nvc_add_username_token(soap *ctx, const char * /*message_id*/, const char *u
     // whose clock is off still accepts the token.
     std::tm created{};
     bool have = date_from_receive_buffer(ctx, &created);
-    if (!have && !clock_only && dev) {
-        nvc_date_time dt{};
-        NVC_Get_SystemDateAndTime(dev, &dt);
-        if (dt.month != 0) {
-            created.tm_year = dt.year + 100; // the record holds year - 2000
-            created.tm_mon = dt.month - 1;
-            created.tm_mday = dt.day;
-            created.tm_hour = dt.hour;
-            created.tm_min = dt.minute;
-            created.tm_sec = dt.second;
-            have = true;
-        }
-    }
+    if (!have && !clock_only && dev)
+        have = nvc_device_clock(dev, &created);
     if (!have) {
         std::time_t now = std::time(nullptr);
         gmtime_r(&now, &created);

@@ -3,6 +3,7 @@
 #include "rtsp_log.h"
 
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 namespace rtsp::helper {
@@ -109,6 +110,19 @@ std::string url_decode(const std::string &text)
         out.push_back(text[i]);
     }
     return out;
+}
+
+const char *find_header_name(const char *begin, const char *end, const char *name)
+{
+    const size_t n = std::strlen(name);
+    for (const char *p = begin; p && static_cast<size_t>(end - p) >= n; ++p) {
+        size_t i = 0;
+        while (i < n && (p[i] == name[i] || (p[i] >= 'A' && p[i] <= 'Z' && p[i] - 'A' + 'a' == name[i])))
+            ++i;
+        if (i == n)
+            return p;
+    }
+    return nullptr;
 }
 
 void parse_query(const std::string &text, std::map<std::string, std::string> &map)

@@ -46,6 +46,10 @@ bool status_code_parser(const std::string &code);
 void parse_query(const std::string &text, std::map<std::string, std::string> &map);
 // Percent-decoding of a path or query value.
 std::string url_decode(const std::string &text);
+// The first occurrence of `name` (given in lower case) in [begin, end),
+// letters compared without regard to case, as header names are; null when
+// absent.
+const char *find_header_name(const char *begin, const char *end, const char *name);
 
 bool base64_encode_in_place(std::string &text);
 bool base64_decode_in_place(std::string &text);

@@ -323,7 +323,7 @@ void process::on_recv(const boost::system::error_code &ec, size_t bytes, size_t 
     }
     const size_t head = static_cast<size_t>(end - text) + 4;
     size_t need = head;
-    if (const char *cl = std::strstr(text, "Content-Length:")) {
+    if (const char *cl = helper::find_header_name(text, text + head, "content-length:")) {
         int n = 0;
         if (std::sscanf(cl, "%*[^0-9]%i", &n) == 1 && n > 0)
             need += static_cast<size_t>(n);

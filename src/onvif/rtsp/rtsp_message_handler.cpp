@@ -690,8 +690,17 @@ void message_handler::build_authorization(const std::string &method, const std::
     if (chosen.text.empty())
         return;
     authorization_.clear();
-    digest_authorize(digest_key_.empty() ? chosen.text : std::string(), params.user, params.password, params.host,
-                     uri.empty() ? params.path : uri, method, authorization_, digest_key_);
+    const std::string &request_uri = uri.empty() ? params.path : uri;
+    if (digest_authorize(digest_key_.empty() ? chosen.text : std::string(), params.user, params.password, params.host,
+                         request_uri, method, authorization_, digest_key_) ||
+        digest_key_.empty())
+        return;
+    // The conversation's cache entry was swept while the conversation sat
+    // idle (keep-alive periods can be longer than the cache keeps an entry):
+    // the saved challenge is answered afresh instead of sending no
+    // credentials for the rest of the session.
+    digest_authorize(chosen.text, params.user, params.password, params.host, request_uri, method, authorization_,
+                     digest_key_);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "stream_handler.h"
 
+#include "header_parser.h"
 #include "payload_aac.h"
 #include "payload_jpeg.h"
 #include "rtsp_log.h"
@@ -165,9 +166,9 @@ int stream_handler::parse_pack(interleaved_packet &packet)
         }
         uint64_t msg_len = static_cast<uint64_t>(hdr_end - text);
         std::string head(text, static_cast<size_t>(msg_len));
-        auto cl = head.find("Content-Length:");
-        if (cl != std::string::npos) {
-            size_t i = cl + 15;
+        const char *cl_at = helper::find_header_name(head.data(), head.data() + head.size(), "content-length:");
+        if (cl_at) {
+            size_t i = static_cast<size_t>(cl_at - head.data()) + 15;
             while (i < head.size() && (head[i] < '0' || head[i] > '9'))
                 ++i;
             uint64_t n = 0;

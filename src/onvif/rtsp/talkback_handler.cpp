@@ -196,7 +196,7 @@ void talkback_handler::on_recv(const boost::system::error_code &ec, size_t bytes
     if (!end)
         return receive(total);
     size_t need = static_cast<size_t>(end - text) + 4;
-    if (const char *cl = std::strstr(text, "Content-Length:")) {
+    if (const char *cl = helper::find_header_name(text, text + need, "content-length:")) {
         int n = 0;
         if (std::sscanf(cl, "%*[^0-9]%i", &n) == 1 && n > 0)
             need += static_cast<size_t>(n);

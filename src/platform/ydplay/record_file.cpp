@@ -240,7 +240,9 @@ bool RecordReader::readFrame(std::vector<std::uint8_t>& out) {
   std::uint8_t h[40];
   if (std::fread(h, 1, 40, file_) != 40 || std::memcmp(h, "YDFm", 4) != 0) return false;
   const std::uint64_t payload = getLe(h + 12, 4);
-  if (payload > (64u << 20)) return false;
+  // The length comes from the file: it must be in the file before the frame
+  // buffer grows for it.
+  if (payload > (64u << 20) || payload > bytesLeft(file_)) return false;
   out.resize(40 + payload);
   std::memcpy(out.data(), h, 40);
   if (payload && std::fread(out.data() + 40, 1, payload, file_) != payload) return false;

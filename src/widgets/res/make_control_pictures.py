@@ -180,10 +180,6 @@ def device_page_pictures():
         for i, col in enumerate((LIGHT, HOVER, ORANGE, GREY)):
             c = Canvas(20, 20); draw(c, col); out.paste(c, i * 20)
         out.save("Equipmentmanagement/" + name)
-    def arrow_in(c, col):
-        c.line(3, 10, 12, 10, col); c.polygon([(10, 6), (15, 10), (10, 14)], col)
-    strip("logindev", lambda c, col: (arrow_in(c, col), c.frame(14, 3, 17, 16, col)))
-    strip("logoutdev", lambda c, col: (c.frame(2, 3, 5, 16, col), c.line(7, 10, 15, 10, col), c.polygon([(13, 6), (18, 10), (13, 14)], col)))
     strip("paraExport", lambda c, col: (c.frame(4, 3, 13, 16, col), c.line(8, 10, 17, 10, col), c.polygon([(15, 7), (18, 10), (15, 13)], col)))
     strip("Upgrade", lambda c, col: (c.polygon([(10, 3), (16, 10), (12, 10), (12, 16), (8, 16), (8, 10), (4, 10)], col)))
     strip("Upgrade_on", lambda c, col: (c.polygon([(10, 3), (16, 10), (12, 10), (12, 16), (8, 16), (8, 10), (4, 10)], col), c.disc(16, 4, 3, RED)))

@@ -1,5 +1,7 @@
 #include "domain_search.h"
 
+#include <limits>
+
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
@@ -553,7 +555,11 @@ int64_t read_cache_config_time()
     const Json::Value &t = root["complex_stun_time"];
     if (!t.isInt64() && !t.isUInt64())
         return 0;
-    return ydjson::int_or<int64_t>(t, 0) * 10000000;
+    // Seconds whose count of 100 ns does not fit 64 bits are refused rather
+    // than wrapped into a time of some other century.
+    constexpr int64_t k_units = 10000000;
+    constexpr int64_t k_limit = std::numeric_limits<int64_t>::max() / k_units;
+    return ydjson::int_or<int64_t>(t, 0, -k_limit, k_limit) * k_units;
 }
 
 } // namespace yd_cloud

@@ -152,6 +152,8 @@ int32_t session_multi::init()
 
 void session_multi::run_search_start()
 {
+    if (m_stop_requested.load())
+        return;
     if (!m_initialised) {
         const int32_t r = init();
         if (r != 0) {
@@ -170,6 +172,12 @@ void session_multi::run_search_start()
     const std::string datagram = std::string("\x11\xAA", 2) + request.SerializeAsString();
 
     m_searching.store(true);
+    // A stop on another thread may have come between the check above and
+    // here without seeing the search: whichever of the two clears the flag
+    // first decides. If it is this start, the search never began and no
+    // callback comes; else the stop's own step ends what follows.
+    if (m_stop_requested.load() && m_searching.exchange(false))
+        return;
     auto self = shared_from_this();
     // Zero or a negative time closes the window at once.
     m_search_timer.expires_after(std::chrono::milliseconds(std::max<int32_t>(m_search_time, 0)));
@@ -228,6 +236,7 @@ void session_multi::handle_timeout(const boost::system::error_code &ec)
 
 void session_multi::stop_search()
 {
+    m_stop_requested.store(true);
     if (!m_searching.exchange(false))
         return;
     m_io.sync_post([this] { stop_step(); }, __func__, __LINE__);

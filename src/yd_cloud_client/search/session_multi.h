@@ -82,6 +82,10 @@ private:
     int32_t m_search_time = 0;
     bool m_initialised = false;
     std::atomic<bool> m_searching{false};
+    // Set by the first stop: a search start still queued (or running) on the
+    // io thread then does not begin, so nothing reaches the caller after its
+    // stop has returned.
+    std::atomic<bool> m_stop_requested{false};
     std::string m_log_prefix;
     std::vector<socket_ptr> m_sockets;
 };

@@ -118,6 +118,28 @@ TEST(DatabaseImport, FailureLeavesNoRowsAndKeepsOldFile)
     }
 }
 
+// The shipped template already holds rows (the root group and the custom
+// group root) that every older installation holds under the same keys: the
+// older installation's rows take their place instead of failing the import.
+TEST(DatabaseImport, OlderRowsReplaceTemplateRowsOfTheSameKey)
+{
+    yd::test::TempDir dir;
+    const QString fresh = makeDatabase(dir.file("base.db"),
+        "CREATE TABLE TGroup (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, parentID INTEGER);"
+        "INSERT INTO TGroup VALUES (1, 'root', 0), (2, 'customgroup', 0);"
+        "CREATE TABLE TDevice (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, GroupID INTEGER);");
+    const QString old = makeDatabase(dir.file("old.db"),
+        "CREATE TABLE TGroup (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, parentID INTEGER);"
+        "INSERT INTO TGroup VALUES (1, 'root', 0), (2, 'my cameras', 0), (7, 'hall', 1);"
+        "CREATE TABLE TDevice (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, GroupID INTEGER);"
+        "INSERT INTO TDevice VALUES (3, 'nvr', 7);");
+
+    ASSERT_TRUE(Model_Settings::importOldDatabase(fresh, old, true));
+    EXPECT_EQ(rows(fresh, "SELECT ID, Name, parentID FROM TGroup ORDER BY ID"),
+              QStringList({"1|root|0", "2|my cameras|0", "7|hall|1"}));
+    EXPECT_EQ(rows(fresh, "SELECT ID, Name, GroupID FROM TDevice"), QStringList({"3|nvr|7"}));
+}
+
 TEST(DatabaseImport, UnopenableFilesChangeNothing)
 {
     yd::test::TempDir dir;

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -348,35 +349,74 @@ TEST(MailSettingsPassword, StoredEncryptedAndOlderClearTextStillRead)
     EXPECT_EQ(SqlMailSettingsStore::passwordToColumn(""), "");
 }
 
-TEST(MailSettingsSql, TableIsMadeAndValuesBound)
-{
-    SqlCipherDriver::registerDriver();
-    ASSERT_TRUE(yd::storedpw::setAppKey(QByteArray(16, '\x11')));
-    yd::test::TempDir dir;
+// A fresh base.db on the SQL driver of the program, with the stored-password key set.
+class MailSettingsSql : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("SQLITECIPHER", "mailtest");
+        SqlCipherDriver::registerDriver();
+        ASSERT_TRUE(yd::storedpw::setAppKey(QByteArray(16, '\x11')));
+        db = QSqlDatabase::addDatabase("SQLITECIPHER", "mailtest");
         db.setDatabaseName(dir.file("base.db"));
         ASSERT_TRUE(db.open());
-        MailInfo info;
-        ASSERT_TRUE(SqlMailSettingsStore::loadFrom(db, info));
-        EXPECT_FALSE(info.enabled);
-        EXPECT_EQ(info.port, 25);
-        MailInfo q = settings(587, 2, "pa'ss\"word");
-        q.server = "o'brien.example";
-        ASSERT_TRUE(SqlMailSettingsStore::saveTo(db, q));
-        MailInfo back;
-        ASSERT_TRUE(SqlMailSettingsStore::loadFrom(db, back));
-        EXPECT_EQ(back.server, q.server);
-        EXPECT_EQ(back.password, q.password);
-        EXPECT_EQ(back.receivers, q.receivers);
-        // A long SMTP password survives the save (not stored as empty).
-        q.password = QString(48, 'x') + "-app-password";
-        ASSERT_TRUE(SqlMailSettingsStore::saveTo(db, q));
-        ASSERT_TRUE(SqlMailSettingsStore::loadFrom(db, back));
-        EXPECT_EQ(back.password, q.password);
-        db.close();
     }
-    QSqlDatabase::removeDatabase("mailtest");
+    void TearDown() override
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("mailtest");
+    }
+    // Saves `info` and reads the settings back from the table.
+    MailInfo roundTrip(const MailInfo &info)
+    {
+        EXPECT_TRUE(SqlMailSettingsStore::saveTo(db, info));
+        MailInfo back;
+        EXPECT_TRUE(SqlMailSettingsStore::loadFrom(db, back));
+        return back;
+    }
+    yd::test::TempDir dir;
+    QSqlDatabase db;
+};
+
+TEST_F(MailSettingsSql, TableIsMadeAndValuesBound)
+{
+    MailInfo info;
+    ASSERT_TRUE(SqlMailSettingsStore::loadFrom(db, info));
+    EXPECT_FALSE(info.enabled);
+    EXPECT_EQ(info.port, 25);
+    MailInfo q = settings(587, 2, "pa'ss\"word");
+    q.server = "o'brien.example";
+    MailInfo back = roundTrip(q);
+    EXPECT_EQ(back.server, q.server);
+    EXPECT_EQ(back.password, q.password);
+    EXPECT_EQ(back.receivers, q.receivers);
+    // A long SMTP password survives the save (not stored as empty).
+    q.password = QString(48, 'x') + "-app-password";
+    EXPECT_EQ(roundTrip(q).password, q.password);
+}
+
+// The table is made and its one row inserted by two statements; a start that
+// ended between them leaves the table without its row. Saving must still
+// keep the settings rather than report success for an update of no row.
+TEST_F(MailSettingsSql, SaveIntoATableWithoutItsRowKeepsTheSettings)
+{
+    QSqlQuery make(db);
+    ASSERT_TRUE(make.exec("CREATE TABLE EMailTable(ID INTEGER,Switch INTEGER,Encryption INTEGER,Port INTEGER,"
+                          "Server TEXT,UserName TEXT,Password TEXT,Sender TEXT,Receiver1 TEXT,Receiver2 TEXT,"
+                          "Receiver3 TEXT,Interval INTEGER);"));
+    MailInfo q = settings(587, 2, "secret");
+    q.server = "mail.example";
+    const MailInfo back = roundTrip(q);
+    EXPECT_EQ(back.server, q.server);
+    EXPECT_EQ(back.port, 587);
+    EXPECT_EQ(back.password, q.password);
+    // A second save updates that one row instead of adding another.
+    q.server = "other.example";
+    ASSERT_TRUE(SqlMailSettingsStore::saveTo(db, q));
+    QSqlQuery count(db);
+    ASSERT_TRUE(count.exec("SELECT count(*), max(Server) FROM EMailTable") && count.next());
+    EXPECT_EQ(count.value(0).toInt(), 1);
+    EXPECT_EQ(count.value(1).toString(), q.server);
 }
 
 } // namespace

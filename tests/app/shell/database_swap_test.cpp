@@ -2,6 +2,7 @@
 // whatever step fails, base.db is still there with one of the two contents.
 
 #include "database_swap.h"
+#include "sqlcipherdriver.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -64,5 +65,50 @@ INSTANTIATE_TEST_SUITE_P(
         SwapCase{"base_cannot_move", true, false, 1, false, SwapResult::Refused, "current", "<missing>", "restored"},
         SwapCase{"new_cannot_move", true, false, 2, false, SwapResult::Refused, "current", "<missing>", "restored"}),
     [](const ::testing::TestParamInfo<SwapCase> &i) { return std::string(i.param.name); });
+
+} // namespace
+
+namespace {
+
+// A restored file that does not open with the installation's key, or whose
+// pages are damaged, never replaces base.db.
+TEST(RestoredDatabaseCheck, OnlyAFileThatOpensWithTheKeyAndIsIntactIsSwappedIn)
+{
+    const QByteArray key = "TestKey0123456789abc";
+    yd::test::TempDir dir;
+    const QString sample = dir.file("sample.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/base.db", sample));
+    QFile::setPermissions(sample, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString err;
+    ASSERT_TRUE(SqlCipherDriver::encryptPlainFile(sample, key, &err)) << err.toStdString();
+    const QByteArray good = contentOf(sample);
+    QByteArray damaged = good;
+    for (int i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i)
+        damaged[i] = char(damaged[i] ^ 0x5a);
+
+    struct Case {
+        const char *name;
+        QByteArray restored;
+        QByteArray key;
+        bool accepted;
+    } cases[] = {
+        {"intact, right key", good, key, true},
+        {"intact, another installation's key", good, "AnotherKey0123456789", false},
+        {"damaged pages", damaged, key, false},
+        {"not a database", "plain text", key, false},
+    };
+    for (const Case &c : cases) {
+        dir.write("base.db", "current");
+        QFile::remove(dir.file("newbase.db"));
+        QFile::remove(dir.file("oldbase.db"));
+        dir.write("newbase.db", c.restored);
+        EXPECT_EQ(yd::shell::checkRestoredDatabase(dir.path(), c.key), c.accepted) << c.name;
+        const SwapResult r = yd::shell::swapRestoredDatabase(dir.path());
+        EXPECT_EQ(r, c.accepted ? SwapResult::Swapped : SwapResult::NothingToSwap) << c.name;
+        EXPECT_EQ(contentOf(dir.file("base.db")), c.accepted ? c.restored : QByteArray("current")) << c.name;
+        if (!c.accepted)
+            EXPECT_EQ(contentOf(dir.file("newbase.rejected.db")), c.restored) << c.name << ": kept aside";
+    }
+}
 
 } // namespace

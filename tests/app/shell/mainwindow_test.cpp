@@ -11,6 +11,7 @@
 #include "widget_popup.h"
 #include "window_status.h"
 #include "openpreviewregistry.h"
+#include "program_logs.h"
 #include "previewvideo.h"
 #include "ydchanneldata.h"
 #include "ydpreview.h"
@@ -273,9 +274,9 @@ TEST_F(MainWindowTest, TheCustomScreenLayoutsAreReadWhenTheWindowIsBuilt)
     EXPECT_EQ(layouts->layoutAt(24)->windowCount(), 2);
 }
 
-TEST(LivePageTreeHooks, TheTreeCountsTheLiveCellsOfAChannel)
+TEST(ProgramTreeHooks, TheTreeCountsTheLiveCellsOfAChannel)
 {
-    yd::shell::installLivePageTreeHooks();
+    yd::shell::installProgramTreeHooks();
     ydChannelData shown, other;
     PreviewVideo a, b;
     registerOpenPreview(&shown, &a);

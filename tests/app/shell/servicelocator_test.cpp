@@ -18,6 +18,18 @@
 #include "ydequipmenttable.h"
 #include "ydtreemodel.h"
 #include "ydusertable.h"
+#include "ydemailmanager.h"
+#include "ydlogtimer.h"
+#include "program_logs.h"
+#include "ydchanneldata.h"
+#include "ydtreeenv.h"
+#include <QSqlQuery>
+#include "yd_clock.h"
+#include "test_support.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -253,6 +265,108 @@ TEST_F(ServiceLocator, DeviceLoginModeMakesNoDeviceModels)
         EXPECT_TRUE(window.types.isEmpty());   // start-up marks the window loaded itself
     }
     EXPECT_EQ(models.destroyed, 0);
+}
+
+// The alarm e-mail manager exists in the full program once the models are
+// made, and goes with the locator; device-login mode has none.
+TEST_F(ServiceLocator, TheFullProgramMakesTheMailManagerAndDeviceLoginModeDoesNot)
+{
+    class NullStore : public MailSettingsStore {
+    public:
+        void load(std::function<void(bool, MailInfo)> done) override { done(true, MailInfo()); }
+        bool save(const MailInfo &) override { return true; }
+    };
+    YdEMailManager::setStoreFactory([] { return new NullStore; });
+    for (int mode : {0, 1}) {
+        YdEMailManager::setEnabled(false);
+        DeviceLoginMode = mode;
+        QPointer<YdEMailManager> made;
+        {
+            Model_ServiceLocator locator;
+            locator.createModels();
+            EXPECT_EQ(YdEMailManager::isEnabled(), mode == 0) << mode;
+            made = YdEMailManager::instance();
+            EXPECT_EQ(made != nullptr, mode == 0) << mode;
+        }
+        EXPECT_EQ(made, nullptr) << "a manager outlived the locator, mode " << mode;
+    }
+    DeviceLoginMode = 0;
+    YdEMailManager::setEnabled(false);
+    YdEMailManager::setStoreFactory(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The midnight log purge belongs to the locator: made with the first batch,
+// armed by the start-up purge for the next midnight of the program's clock,
+// and gone with the locator.
+TEST_F(ServiceLocator, TheLogTimerIsMadeFirstArmedByThePurgeAndEndsWithTheLocator)
+{
+    const QString alarm = dir.file("Alarm.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Alarm.db", alarm));
+    QFile::setPermissions(alarm, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap::instance("Alarm")->open(alarm);
+    yd::ManualClock clock(QDateTime(QDate(2024, 5, 1), QTime(23, 0, 0)));
+    yd::ScopedClock guard(clock);
+    {
+        Model_ServiceLocator locator;
+        EXPECT_EQ(Model_ServiceLocator::logTimer(), nullptr);
+        locator.createCoreServices();
+        YdLogTimer *timer = Model_ServiceLocator::logTimer();
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(YdLogTimer::current(), timer);
+        EXPECT_EQ(timer->parent(), &locator);
+        EXPECT_FALSE(timer->timer()->isActive());
+        purgeOldLogs();
+        EXPECT_TRUE(timer->timer()->isActive());
+        EXPECT_EQ(timer->timer()->interval(), 3600 * 1000);
+    }
+    EXPECT_EQ(Model_ServiceLocator::logTimer(), nullptr);
+    EXPECT_EQ(YdLogTimer::current(), nullptr);
+    DataBaseWrap::release("Alarm");
+}
+
+} // namespace
+
+namespace {
+
+// What the device list and the tree report becomes operation log rows of
+// the right kind: added, modified (the list's code 1) and deleted (code 2)
+// devices, and renamed channels.
+TEST_F(ServiceLocator, TreeAndListOperationsAreWrittenToTheOperationLog)
+{
+    const QString alarm = dir.file("Alarm.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Alarm.db", alarm));
+    QFile::setPermissions(alarm, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap::instance("Alarm")->open(alarm);
+    yd::shell::installProgramTreeHooks();
+    DeviceIteminfo device(true);
+    device.m_name = "Gate NVR";
+    device.m_groupId = 41;
+    ydChannelData channel;
+    channel.row.ID = 9;
+    channel.row.GroupID = 41;
+    channel.row.Name = "Gate 1";
+    YdTreeEnv *env = YdTreeEnv::instance();
+    env->logDevice(&device, YdOpLog::Added);
+    env->logDevice(&device, YdOpLog::Modified);
+    env->logDevice(&device, YdOpLog::Deleted);
+    env->logItem(YdOpLog::ChannelType, YdOpLog::ItemRenamed, &channel);
+    QStringList rows;
+    DataBaseWrap::instance("Alarm")->sendSql({});   // the batch is written now
+    DataBaseWrap::instance("Alarm")->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.exec("SELECT LogType, Content, GroupID, DeviceName, ChannelName FROM TOperationLog ORDER BY ID");
+        while (q.next())
+            rows << QString("%1/%2 %3 %4 %5").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toInt())
+                        .arg(q.value(3).toString(), q.value(4).toString());
+    });
+    // Main type 1 device, 3 channel; sub type 0 add, 1 delete, 2 modify.
+    EXPECT_EQ(rows, (QStringList{"1/0 41 Gate NVR ", "1/2 41 Gate NVR ", "1/1 41 Gate NVR ", "3/2 41  Gate 1"}));
+    YdTreeEnv::install(nullptr);
+    DataBaseWrap::release("Alarm");
 }
 
 } // namespace

@@ -133,7 +133,8 @@ TEST(ProgramStartup, FirstStartSecondStartWrongPasswordAndQuit)
     Profile::Run first = profile.run("first");
     ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
     EXPECT_EQ(starting(first.lines, "SHOWN"), (QStringList{"SHOWN first-admin Create Administrator", "SHOWN question"}));
-    EXPECT_EQ(starting(first.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 1 home 1"});
+    // The home page, and the live view opened once the device list was in.
+    EXPECT_EQ(starting(first.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 2 home 1"});
     EXPECT_TRUE(first.lines.contains("EXIT 0"));
     const QString base = profile.databaseFolder() + "/base.db";
     ASSERT_TRUE(QFileInfo::exists(base));
@@ -145,7 +146,7 @@ TEST(ProgramStartup, FirstStartSecondStartWrongPasswordAndQuit)
     ASSERT_EQ(second.exitCode, 0) << second.errors.toStdString();
     EXPECT_EQ(starting(second.lines, "SHOWN"), (QStringList{"SHOWN login", "SHOWN question"}));
     EXPECT_EQ(starting(second.lines, "TIP"), QStringList{"TIP Incorrect password."});
-    EXPECT_EQ(starting(second.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 1 home 1"});
+    EXPECT_EQ(starting(second.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 2 home 1"});
     // Quitting left the main database where it was, and nothing beside it.
     EXPECT_TRUE(QFileInfo::exists(base));
     EXPECT_FALSE(QFileInfo::exists(profile.databaseFolder() + "/newbase.db"));
@@ -163,6 +164,8 @@ TEST_F(StartedProfile, EveryPageOpensFromThePageTable)
     EXPECT_TRUE(pages.contains("PAGE 9 Account_Management Widget_Account_Table built"));
     EXPECT_TRUE(pages.contains("PAGE 6 Device_Management YdEquipmentmanagement built"));
     EXPECT_TRUE(pages.contains("PAGE 0 Mainview YdPreview built"));
+    EXPECT_TRUE(pages.contains("PAGE 3 Local_Log YdLogPage built"));
+    EXPECT_TRUE(pages.contains("PAGE 11 System_Config Widget_Config built"));
     EXPECT_TRUE(pages.contains("PAGE 14 Emap_Config Widget_UnbuiltPage unbuilt")) << "14 opens nothing";
     // The home page plus 21 pages, each once.
     EXPECT_EQ(starting(r.lines, "TABS"), QStringList{"TABS 22"});
@@ -178,7 +181,8 @@ TEST_F(StartedProfile, APageDraggedIntoASecondWindowIsThereAtTheNextStart)
     ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString();
     EXPECT_EQ(starting(again.lines, "WINDOWS"), QStringList{"WINDOWS 1"});
     EXPECT_EQ(starting(again.lines, "SECONDARY"), QStringList{"SECONDARY Mainview"});
-    // The main window kept its home page and lost the live view.
+    // The main window kept its home page and lost the live view; the one
+    // brought back in the second window is the live view of this start.
     EXPECT_EQ(starting(again.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 1 home 1"});
 }
 
@@ -252,15 +256,55 @@ TEST_F(StartedProfile, ListedDevicesLoadIntoListAndTreeAndComeOnline)
     QStringList devices = starting(r.lines, "DEVICE ");
     devices.sort();
     // Each device online, its own group under the default group with one
-    // item per channel, and no longer marked offline there.
-    EXPECT_EQ(devices, (QStringList{"DEVICE Front recorder online 1 tree 1 channels 4 offline 0",
-                                    "DEVICE Yard recorder online 1 tree 1 channels 8 offline 0"}))
-        << r.errors.right(3000).toStdString();
+    // item per channel, and no longer marked offline there; the list names
+    // the maker's own protocol as their manufacturer.
+    EXPECT_EQ(devices, (QStringList{"DEVICE Front recorder online 1 tree 1 channels 4 offline 0 maker Private",
+                                    "DEVICE Yard recorder online 1 tree 1 channels 8 offline 0 maker Private"}))
+        << devices.join(" | ").toStdString() << "\n" << r.errors.right(3000).toStdString();
     EXPECT_TRUE(r.errors.contains("device models loaded: 2 devices, 12 channels"));
     // The simulators saw the logins (once each: the start-up logs in once).
     for (const auto &sim : sims)
         EXPECT_EQ(sim->command("sdk", "stats")["logins"].toInt(), 1);
     EXPECT_TRUE(r.lines.contains("EXIT 0"));
+}
+
+// The log page is the program's page 3: it finds the log-in of this start
+// and the log-in and log-out of the first one (the log-out is written by
+// the close sequence before the databases go).
+TEST_F(StartedProfile, TheLogPageFindsTheLogInsAndLogOutsOfThisAndTheLastStart)
+{
+    Profile::Run r = profile.run("logs");
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_EQ(starting(r.lines, "LOGPAGE"), QStringList{"LOGPAGE Local_Log"});
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    int logins = 0, logouts = 0;
+    for (const QString &row : starting(r.lines, "LOGROW ")) {
+        const QStringList cells = row.mid(7).split(" | ");
+        ASSERT_EQ(cells.size(), 5) << row.toStdString();
+        // type, user, type text, time, description
+        EXPECT_EQ(cells[1], "admin") << row.toStdString();
+        EXPECT_FALSE(cells[2].isEmpty()) << row.toStdString();
+        EXPECT_TRUE(cells[3].startsWith(today)) << row.toStdString();
+        logins += cells[0] == "1";
+        logouts += cells[0] == "2";
+    }
+    EXPECT_EQ(logins, 2) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(logouts, 1) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(yd::test::sourceDir() + "/build/screenshots/log_page_program.png"));
+}
+
+// The configuration page is the program's page 11 with its four tabs (the
+// e-mail feature is on after an account log-in); what it saves is what the
+// next start shows.
+TEST_F(StartedProfile, TheConfigurationPageSavesAndTheNextStartShowsIt)
+{
+    Profile::Run first = profile.run("config");
+    ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+    EXPECT_EQ(starting(first.lines, "CONFIG"), QStringList{"CONFIG tabs 4 keep 0"});
+    EXPECT_EQ(starting(first.lines, "TOAST"), QStringList{"TOAST Saved successfully."});
+    Profile::Run second = profile.run("config");
+    ASSERT_EQ(second.exitCode, 0) << second.errors.toStdString();
+    EXPECT_EQ(starting(second.lines, "CONFIG"), QStringList{"CONFIG tabs 4 keep 1"});
 }
 
 TEST(ProgramStartup, CancellingTheFirstAdministratorEndsWithZero)

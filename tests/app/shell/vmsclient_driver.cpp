@@ -4,6 +4,7 @@
 // "PAGE 6 Device_Management ..."). The start-up tests run it on a profile of
 // their own. ZEZ_DRIVE names the scenario; ZEZ_PASSWORD the administrator's
 // password; ZEZ_SCREENSHOTS a folder for the screenshots.
+#include "databasewrap.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
 #include "mainwindow.h"
@@ -18,6 +19,14 @@
 #include "ydcombobox.h"
 #include "ydequipmentmodel.h"
 #include "ydhomepage.h"
+#include "ydlocallogsmodel.h"
+#include "ydlogbaseclass.h"
+#include "ydlogpage.h"
+#include "model_msghelper.h"
+#include "widget_config.h"
+#include "widget_config_general.h"
+#include "widget_popup.h"
+#include <QTabWidget>
 #include "ydtab.h"
 #include "ydlineedit.h"
 #include "ydtreemodel.h"
@@ -222,12 +231,13 @@ void reportDevices()
     for (DeviceIteminfo *d : list->allDevices()) {
         const ydGroupData *g = tree->findGroup(quint64(d->m_groupId));
         const bool inTree = g && g->parentItem() == tree->rootItem()->childAt(0);
-        report(QString("DEVICE %1 online %2 tree %3 channels %4 offline %5")
+        report(QString("DEVICE %1 online %2 tree %3 channels %4 offline %5 maker %6")
                    .arg(d->m_name)
                    .arg(d->isOnline())
                    .arg(inTree)
                    .arg(g ? g->childCount() : -1)
-                   .arg(g ? g->offline : -1));
+                   .arg(g ? g->offline : -1)
+                   .arg(d->m_agreementText));
     }
 }
 
@@ -250,6 +260,67 @@ void reportDevicesOnceOnline(MainWindow *w)
         QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
     });
     watch->start(50);
+}
+
+// Opens the log page, searches today's system log as the operator would
+// (main type by keyboard, then the search button) and reports the rows it
+// shows, then closes the program.
+void searchTodaysSystemLog(MainWindow *w)
+{
+    w->openSubWindow(yd::shell::pageIndexOf("Local_Log"));
+    auto *page = qobject_cast<YdLogPage *>(w->pageStack()->currentWidget());
+    report(QString("LOGPAGE %1").arg(page ? page->objectName() : QString("-")));
+    if (!page) {
+        QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
+        return;
+    }
+    // Rows wait in the batched writer for up to its flush period; an empty
+    // blocking job flushes them, so the search sees this start's log-in.
+    DataBaseWrap::instance("Alarm")->sendSql({});
+    page->m_pComMainType->setFocus();
+    while (page->m_pComMainType->currentIndex() < 2)
+        QTest::keyClick(page->m_pComMainType, Qt::Key_Down);
+    QTest::mouseClick(page->m_pBtnSearch, Qt::LeftButton);
+    auto *watch = new QTimer(w);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(watch, &QTimer::timeout, w, [w, page, watch, waited] {
+        YdLocalLogsModel *m = page->logsModel();
+        if (m->rowCount() == 0 && waited->elapsed() < 20000)
+            return;
+        watch->stop();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const auto *log = qobject_cast<const YdSystemLog *>(m->filteredLog(r));
+            QStringList cells{QString::number(log ? log->logType : -1), log ? log->userName : QString()};
+            for (int c = 1; c < m->columnCount(); ++c)
+                cells << m->index(r, c).data().toString();
+            report("LOGROW " + cells.join(" | "));
+        }
+        screenshot(w, "log_page_program");
+        QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
+    });
+    watch->start(50);
+}
+
+// Opens the configuration page, reports its tabs and the stored log keeping
+// it shows, moves that one step on and saves, then closes the program.
+void saveConfiguration(MainWindow *w)
+{
+    w->openSubWindow(yd::shell::pageIndexOf("System_Config"));
+    auto *page = qobject_cast<Widget_Config *>(w->pageStack()->currentWidget());
+    if (page) {
+        report(QString("CONFIG tabs %1 keep %2")
+                   .arg(page->tabWidget()->count())
+                   .arg(page->generalPage()->logKeepingIndex()));
+        QComboBox *keep = page->generalPage()->logKTimecomboBox;
+        keep->setFocus();
+        QTest::keyClick(keep, Qt::Key_Down);
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        Model_MsgHelper *m = Model_MsgHelper::instance();
+        report("TOAST " + (m && m->popup() ? m->popup()->messageText() : QString()));
+        screenshot(w, "config_page_program");
+    }
+    QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
 }
 
 void runMainWindowScenario(MainWindow *w)
@@ -283,6 +354,14 @@ void runMainWindowScenario(MainWindow *w)
     }
     if (scenario() == "devices") {
         reportDevicesOnceOnline(w);
+        return;
+    }
+    if (scenario() == "config") {
+        saveConfiguration(w);
+        return;
+    }
+    if (scenario() == "logs") {
+        searchTodaysSystemLog(w);
         return;
     }
     if (scenario() == "serve") {

@@ -4,6 +4,9 @@
 #include "widget_account_lock.h"
 #include "widget_dialogbase.h"
 #include "window_fixture.h"
+#include "widget_cpu.h"
+
+#include <QEnterEvent>
 #include "yd_push_button.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydtab.h"
@@ -145,6 +148,20 @@ TEST_F(WindBaseTest, TitleBarDragMovesANormalWindow)
     QTest::mousePress(w->titleBar(), Qt::LeftButton, Qt::NoModifier, press);
     QMouseEvent move(QEvent::MouseMove, press + QPoint(30, 12), w->titleBar()->mapToGlobal(press + QPoint(30, 12)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->titleBar(), &move);
+    QTest::mouseRelease(w->titleBar(), Qt::LeftButton, Qt::NoModifier, press + QPoint(30, 12));
+    EXPECT_EQ(w->pos(), start + QPoint(30, 12));
+    EXPECT_EQ(moved.count(), 1);
+
+    // The clock panel sits in the bar; while its tip shows, a drag does not
+    // carry the window.
+    Widget_Cpu *clock = w->titleBar()->cpuWidget();
+    ASSERT_NE(clock, nullptr);
+    EXPECT_TRUE(w->titleBar()->isAncestorOf(clock));
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(clock->mapToGlobal(QPoint(1, 1))));
+    QApplication::sendEvent(clock, &enter);
+    ASSERT_TRUE(clock->isToolTipShown());
+    QTest::mousePress(w->titleBar(), Qt::LeftButton, Qt::NoModifier, press);
     QApplication::sendEvent(w->titleBar(), &move);
     QTest::mouseRelease(w->titleBar(), Qt::LeftButton, Qt::NoModifier, press + QPoint(30, 12));
     EXPECT_EQ(w->pos(), start + QPoint(30, 12));

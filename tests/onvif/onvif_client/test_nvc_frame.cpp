@@ -262,6 +262,35 @@ TEST(NvcLadder, WsseCreatedFollowsTheDeviceClock) {
     nvc_dev_close(dev);
 }
 
+// Without a Date header in the answers the clock comes from the device's
+// date-and-time query, also when the device's clock is older than 2000 (a
+// camera without a clock battery starts in 1970 after every power cut).
+TEST(NvcLadder, WsseCreatedFollowsTheDeviceClockWithoutADateHeader) {
+    struct Case {
+        qint64 clock;
+        const char *created;
+    } cases[] = {
+        {1741854537, "2025-03-13T08:28:57Z"},
+        {946684740, "1999-12-31T23:59:00Z"},
+        {3600, "1970-01-01T01:00:00Z"},
+    };
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"auth", QJsonArray{"wsse"}}, {"date_header", false}}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.created);
+        sim.set({{"fixed_time", c.clock}});
+        sim.clear();
+        nvc_dev *dev = sim.open();
+        EXPECT_NE(dev, nullptr);
+        EXPECT_EQ(sim.ops(), (QStringList{"GetCapabilities", "GetSystemDateAndTime", "GetCapabilities"}));
+        const QJsonArray reqs = sim.requests();
+        ASSERT_EQ(reqs.size(), 3);
+        const QString body = reqs[2].toObject().value("body").toString();
+        EXPECT_TRUE(body.contains(QString("Created>%1<").arg(c.created))) << body.toStdString();
+        nvc_dev_close(dev);
+    }
+}
+
 TEST(NvcOpen, UnreachableDeviceReportsTheTransportError) {
     nvc_dev_open_param p{};
     p.port = yd::test::freeTcpPort();

@@ -211,6 +211,24 @@ TEST(NvcSnapshot, PictureIsFetchedWithDigestThroughEitherService) {
     }
 }
 
+// A picture URI on plain HTTP whose server asks for Basic would get the
+// password in clear: it gets no credentials and the download fails.
+TEST(NvcSnapshot, ABasicChallengeOnPlainHttpGetsNoPassword) {
+    Device d;
+    ASSERT_TRUE(d.open({{"auth", QJsonArray{"digest"}}}));
+    ASSERT_EQ(NVC_Get_profiles(d.dev), 0);
+    d.sim.set({{"snapshot_challenge", "basic"}});
+    nvc_capture_request req{};
+    req.timeout = 3;
+    NVC_GetSnapShot(d.dev, &req);
+    EXPECT_TRUE(!req.result || req.result->empty() || std::string(req.result->begin(), req.result->end()) != "JPEGDATA");
+    const QJsonArray gets = d.sim.command("gets").value("gets").toArray();
+    ASSERT_FALSE(gets.isEmpty());
+    for (const auto &g : gets)
+        EXPECT_FALSE(g.toObject().value("authorization").toString().startsWith("Basic", Qt::CaseInsensitive))
+            << g.toObject().value("authorization").toString().toStdString();
+}
+
 TEST(NvcSnapshot, FailuresGiveMinusOne) {
     Device d;
     ASSERT_TRUE(d.open({{"auth", QJsonArray{"digest"}}}));

@@ -12,7 +12,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <future>
+#include <thread>
 
 using namespace onvif_test;
 using namespace std::chrono_literals;
@@ -98,6 +101,22 @@ std::string notifyBody(const std::vector<std::string> &topics) {
         body += "<wsnt:NotificationMessage><wsnt:Topic Dialect=\"x\">" + t + "</wsnt:Topic>" +
                 message("2024-05-06T07:08:09Z", "true") + "</wsnt:NotificationMessage>";
     return body + "</wsnt:Notify></s:Body></s:Envelope>";
+}
+
+// The running listener with `target` registered for 127.0.0.1, the address
+// every POST of these tests comes from.
+std::shared_ptr<yd_onvifs::notify_listener> listenerFor(const std::shared_ptr<Target> &target) {
+    yd_onvifs::io_service_start();
+    auto l = yd_onvifs::listener();
+    l->start();
+    EXPECT_TRUE(l->register_target("127.0.0.1", target));
+    return l;
+}
+
+// The whole POST of a device that notifies `topics`.
+std::string notifyRequest(const std::vector<std::string> &topics) {
+    const std::string body = notifyBody(topics);
+    return "POST /onvif_notify_server HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 } // namespace
@@ -194,11 +213,8 @@ TEST(SessionNotification, ChannelStatusReport) {
 }
 
 TEST(NotifyListener, AnswersEachRequestAcceptsSplitBodiesAndRestarts) {
-    yd_onvifs::io_service_start();
-    auto l = yd_onvifs::listener();
-    l->start();
     auto target = std::make_shared<Target>();
-    ASSERT_TRUE(l->register_target("127.0.0.1", target));
+    auto l = listenerFor(target);
     const uint16_t port = l->local_port();
     ASSERT_NE(port, 0);
 
@@ -224,6 +240,25 @@ TEST(NotifyListener, AnswersEachRequestAcceptsSplitBodiesAndRestarts) {
     l->start();
     ASSERT_TRUE(yd::test::waitUntil([&] { return post(port, {head + body}).rfind("HTTP/1.1 200", 0) == 0; }, 5000));
     ASSERT_TRUE(target->waitCount(6));
+    EXPECT_EQ(l->unregister_target("127.0.0.1"), 0u);
+}
+
+// A session that ended without unregistering (its subscription failed, or it
+// stopped before its first renewal) leaves its address behind; the next
+// session for that device must still receive its notifications.
+TEST(NotifyListener, ASessionThatIsGoneDoesNotKeepItsAddress) {
+    auto gone = std::make_shared<Target>();
+    auto l = listenerFor(gone);
+    gone.reset();
+    auto next = std::make_shared<Target>();
+    ASSERT_TRUE(l->register_target("127.0.0.1", next));
+    // A living registration is not replaced by a second one.
+    auto third = std::make_shared<Target>();
+    l->register_target("127.0.0.1", third);
+
+    EXPECT_EQ(post(l->local_port(), {notifyRequest({"tns1:A"})}).rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_TRUE(next->waitCount(1));
+    EXPECT_TRUE(third->got.empty());
     EXPECT_EQ(l->unregister_target("127.0.0.1"), 0u);
 }
 
@@ -254,12 +289,9 @@ bool closedByPeer(int fd, int ms) {
 }
 
 TEST(NotifyListener, IdleConnectionsAreClosedAndCannotCrowdOutDevices) {
-    yd_onvifs::io_service_start();
-    auto l = yd_onvifs::listener();
-    l->set_limits(std::chrono::milliseconds(200), 4);
-    l->start();
     auto target = std::make_shared<Target>();
-    ASSERT_TRUE(l->register_target("127.0.0.1", target));
+    auto l = listenerFor(target);
+    l->set_limits(std::chrono::milliseconds(200), 4);
     const uint16_t port = l->local_port();
 
     // A host opens more connections than the cap and sends nothing.
@@ -272,9 +304,7 @@ TEST(NotifyListener, IdleConnectionsAreClosedAndCannotCrowdOutDevices) {
     ASSERT_TRUE(yd::test::waitUntil([&] { return l->open_connections() <= 4; }, 5000)) << l->open_connections();
     // The oldest were closed to make room, and a device still gets through.
     EXPECT_TRUE(closedByPeer(idle.front(), 2000));
-    const std::string body = notifyBody({"tns1:A"});
-    const std::string head = "POST /onvif_notify_server HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-    EXPECT_EQ(post(port, {head + body}).rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_EQ(post(port, {notifyRequest({"tns1:A"})}).rfind("HTTP/1.1 200", 0), 0u);
     EXPECT_TRUE(target->waitCount(1));
     // Every idle connection ends by the read time-out, unanswered.
     for (int fd : idle) {
@@ -311,6 +341,23 @@ TEST(Session, LogsInReportsChannelsAndKeepsAlive) {
     const auto before = rec.statusCopy();
     EXPECT_EQ(before, (std::vector<int>{0, 101}));
     expectValidBodies(sim);
+}
+
+// The channel count is the device's word: a device that announces millions of
+// video sources must not make every keep-alive allocate and report millions
+// of channels. No channel beyond the profiles the library reads can ever be
+// filled, so the count stops there.
+TEST(Session, AnAbsurdVideoSourceCountIsBounded) {
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"video_sources", 100000}, {"profiles", QJsonArray{QJsonObject{{"token", "Profile_1"}}}}}));
+    Recorder rec;
+    auto dev = startSession(sim, rec);
+    ASSERT_TRUE(rec.waitFor([&] { return !rec.channel_reports.empty(); }));
+    dev->stop();
+    const std::string report = rec.channel_reports[0];
+    const size_t channels = static_cast<size_t>(std::count(report.begin(), report.end(), '{')) - 1;
+    EXPECT_EQ(channels, size_t(1024));
+    EXPECT_EQ(report.rfind("{\"data\":[{\"ChnStatus\":2},{\"ChnStatus\":0},", 0), 0u);
 }
 
 TEST(Session, RefusedCredentialsAndBadAddressesReportAndRetry) {
@@ -352,6 +399,36 @@ TEST(Session, LostDeviceIsReportedAndLoggedInAgain) {
     dev->stop();
     auto s = rec.statusCopy();
     EXPECT_EQ(std::vector<int>(s.begin(), s.begin() + 5), (std::vector<int>{0, 101, 2, 0, 101}));
+}
+
+// The operator stops a session while it is still letting go of a lost
+// device: the event thread is unsubscribing from a slow device and the login
+// thread waits for it. Both stops must wait for it in turn.
+TEST(Session, StopWhileTheLostDeviceIsStillBeingReleased) {
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start());
+    Recorder rec;
+    auto dev = startSession(sim, rec);
+    ASSERT_TRUE(loggedIn(rec));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sim.ops().contains("PullMessages"); }));
+    sim.set({{"fail", QJsonObject{{"GetServices", QJsonArray{500}}}}, {"delay", QJsonObject{{"Unsubscribe", 1}}}});
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sim.ops().contains("Unsubscribe"); }));
+    // On a thread of its own, so that a stop that never returns fails the test.
+    auto stopped = std::make_shared<std::promise<bool>>();
+    auto result = stopped->get_future();
+    std::thread([dev, stopped] {
+        try {
+            dev->stop();
+            stopped->set_value(true);
+        } catch (...) {
+            stopped->set_value(false);
+        }
+    }).detach();
+    ASSERT_EQ(result.wait_for(10s), std::future_status::ready) << "stop never returned";
+    EXPECT_TRUE(result.get()) << "stop threw";
+    EXPECT_FALSE(dev->online());
+    const auto s = rec.statusCopy();
+    EXPECT_EQ(std::vector<int>(s.begin(), s.begin() + 2), (std::vector<int>{0, 101}));
 }
 
 TEST(Session, PulledNotificationsBecomeAlarms) {

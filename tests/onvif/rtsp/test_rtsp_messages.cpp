@@ -150,6 +150,14 @@ int answer(message_handler &h, const std::string &text)
 {
     return h.parse(text.data(), text.size());
 }
+
+// Gives `h` a 401 answer with the WWW-Authenticate lines `challenges` and
+// saves its challenge.
+void challenge(message_handler &h, const std::string &challenges)
+{
+    ASSERT_GT(answer(h, "RTSP/1.0 401 Unauthorized\r\nCSeq: 0\r\n" + challenges + "\r\n"), 0);
+    h.save_challenge();
+}
 } // namespace
 
 TEST(RtspResponses, CSeqMustMatchTheLastRequest)
@@ -468,17 +476,13 @@ TEST(RtspAuth, BasicIsSentOnlyWhenNoDigestIsOffered)
 {
     {
         message_handler h(params(), 0, 0);
-        ASSERT_GT(answer(h, "RTSP/1.0 401 Unauthorized\r\nCSeq: 0\r\nWWW-Authenticate: Basic realm=\"x\"\r\n\r\n"), 0);
-        h.save_challenge();
+        challenge(h, "WWW-Authenticate: Basic realm=\"x\"\r\n");
         h.build_authorization("OPTIONS", "");
         EXPECT_EQ(h.authorization(), "Basic YWRtaW46c2VjcmV0");
     }
     {
         message_handler h(params(), 0, 0);
-        ASSERT_GT(answer(h, "RTSP/1.0 401 Unauthorized\r\nCSeq: 0\r\nWWW-Authenticate: Basic realm=\"x\"\r\n"
-                            "WWW-Authenticate: Digest realm=\"Basic\", nonce=\"q\"\r\n\r\n"),
-                  0);
-        h.save_challenge();
+        challenge(h, "WWW-Authenticate: Basic realm=\"x\"\r\nWWW-Authenticate: Digest realm=\"Basic\", nonce=\"q\"\r\n");
         h.build_authorization("OPTIONS", "");
         EXPECT_EQ(h.authorization().rfind("Digest ", 0), 0u) << h.authorization();
     }
@@ -508,6 +512,26 @@ TEST(RtspAuth, NonceCacheSharesAndExpiresEntries)
     digest_params none{{"realm", "r"}};
     std::string k3;
     EXPECT_FALSE(cache.store("10.9.9.9", none, k3));
+}
+
+// A session whose keep-alive comes less often than the cache keeps an idle
+// entry (a session timeout of three minutes gives one request a minute) must
+// still send credentials with its next request.
+TEST(RtspAuth, AnswerAfterTheCacheEntryWasSweptStillCarriesDigest)
+{
+    message_handler h(params(), 0, 0);
+    challenge(h, "WWW-Authenticate: Digest realm=\"cam\", nonce=\"swept-nonce\"\r\n");
+    h.build_authorization("OPTIONS", "");
+    ASSERT_EQ(h.authorization().rfind("Digest ", 0), 0u) << h.authorization();
+    auto &cache = digest_nonce_cache::instance();
+    for (int i = 0; i < 3; ++i)
+        cache.sweep();
+    h.build_authorization("GET_PARAMETER", "");
+    EXPECT_EQ(h.authorization().rfind("Digest ", 0), 0u) << "no credentials after an idle minute";
+    EXPECT_NE(h.authorization().find("nonce=\"swept-nonce\""), std::string::npos);
+    EXPECT_NE(h.authorization().find(md5_hex(md5_hex("admin:cam:secret") + ":swept-nonce:" +
+                                             md5_hex("GET_PARAMETER:" + h.request_url()))),
+              std::string::npos);
 }
 
 TEST(RtspAuth, OverlongOrShortChallengeFails)

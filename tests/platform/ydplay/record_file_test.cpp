@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "media_fixtures.h"
@@ -60,6 +61,37 @@ TEST(RecordFile, CountsFromTheFileAreCheckedAgainstItsSizeBeforeAllocating) {
   EXPECT_NO_THROW(result = r.open(path));
   g_allocationCap = 0;
   EXPECT_EQ(result, OpenError::Format);
+}
+
+// A frame header can claim up to the reader's frame limit: that length is
+// checked against what is left of the file before the frame buffer grows.
+TEST(RecordFile, FrameLengthFromTheFileIsCheckedAgainstItsSizeBeforeAllocating) {
+  auto header = [](char type, std::uint32_t payload, std::uint64_t time) {
+    QByteArray h(40, '\0');
+    std::memcpy(h.data(), "YDFm", 4);
+    h[4] = type;
+    std::memcpy(h.data() + 12, &payload, 4);
+    std::memcpy(h.data() + 16, &time, 8);
+    return h;
+  };
+  // Two whole key frames (8 payload bytes each, 48 bytes with padding), then
+  // a frame whose header claims 60 MiB that the file does not hold.
+  QByteArray file;
+  file += header('I', 8, 1000000) + QByteArray(8, 'x');
+  file += header('I', 8, 2000000) + QByteArray(8, 'y');
+  file += header('P', 60u << 20, 3000000) + QByteArray(16, 'z');
+  yd::test::TempDir dir;
+  const std::string path = dir.write("cut.dat", file).toStdString();
+  RecordReader r;
+  ASSERT_EQ(r.open(path), OpenError::None);
+  std::vector<std::uint8_t> frame;
+  ASSERT_TRUE(r.readFrame(frame));
+  ASSERT_TRUE(r.readFrame(frame));
+  g_allocationCap = 1 << 20;
+  bool read = true;
+  EXPECT_NO_THROW(read = r.readFrame(frame));
+  g_allocationCap = 0;
+  EXPECT_FALSE(read);
 }
 
 TEST(RecordFile, FinishedFileReadsBackFromTheFirstKeyFrame) {

@@ -82,6 +82,13 @@ class DeviceApi:
         data = req.get('data') if isinstance(req, dict) else None
         if path == '/API/SystemInfo/Base/Get':
             return ok(s['base'])
+        if path == '/API/Maintenance/Log/Search':
+            # The device's own log ("device_log" of the state), of the asked
+            # main type ("All": every entry); every search is kept.
+            s.setdefault('log_searches', []).append(data)
+            kind = data.get('main_type', 'All') if isinstance(data, dict) else 'All'
+            entries = [e for e in s.get('device_log', []) if kind == 'All' or e.get('main_type') == kind]
+            return ok({'log': entries})
         if path == '/API/SystemConfig/User/Get':
             return ok({'user_info': s['user_info']})
         if path == '/API/Login/DevicePage/Get':

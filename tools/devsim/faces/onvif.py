@@ -13,8 +13,10 @@ Configuration keys (all optional):
                             ter:NotAuthorized) or 401 (challenge + fault)
   challenge                 "digest" (default) or "basic": the scheme a 401 asks
                             for (a Basic request is never accepted)
+  snapshot_challenge        the same for the picture download only (default: challenge)
   clock_offset              seconds added to the host clock for the device clock
   fixed_time                a device clock that stands still (seconds since 1970)
+  date_header               false: answers carry no HTTP Date header
   wsse_window               accepted distance of Created from the device clock
   video_sources, relay_outputs, io_only (report the channels in Device.IO)
   profiles                  [{"token", "source", "ptz"}...] media profiles
@@ -26,6 +28,8 @@ Configuration keys (all optional):
   ptz_default_speed         [pan, tilt, zoom] of the PTZ configuration, or null
   recordings, search_state  recording tokens the search finds, and its state
   split_notify              send a pushed Notify's headers and body apart
+  delay                     {"Operation": seconds}: a slow device answers that
+                            operation only after the given time
   services_extra            number of filler services in GetServices
   tls_cert, tls_key         PEM files: also serve HTTPS on "tls_port"
   stream_uris               {profile token: RTSP URI} answered by GetStreamUri
@@ -134,6 +138,7 @@ class Face:
         self.lock = threading.Lock()
         self.requests = []   # {"service", "op", "body", "auth"}
         self.uploads = []
+        self.gets = []       # {"path", "authorization"} of the picture downloads
         self.server = None
         self.port = 0
         self.nonces = set()
@@ -175,6 +180,8 @@ class Face:
                 return {'ok': True}
             if cmd == 'uploads':
                 return {'uploads': list(self.uploads)}
+            if cmd == 'gets':
+                return {'gets': list(self.gets)}
             if cmd == 'tours':
                 return {'tours': self.cfg['tours']}
             if cmd == 'events':
@@ -246,7 +253,8 @@ class Face:
     # ------------------------------------------------------------- serving
     def send(self, handler, status, body, ctype='application/soap+xml; charset=utf-8', extra=None):
         data = body.encode() if isinstance(body, str) else body
-        wire.reply(handler, status, data, ctype, extra)
+        # Many embedded SOAP servers write no Date header.
+        wire.reply(handler, status, data, ctype, extra, date=bool(self.cfg.get('date_header', True)))
 
     def fault(self, handler, status, subcode, reason, extra=None):
         body = ('<s:Fault><s:Code><s:Value>s:Sender</s:Value><s:Subcode><s:Value>%s</s:Value>'
@@ -278,8 +286,12 @@ class Face:
         path = handler.path
         if method == 'GET':
             if path.startswith('/snapshot'):
+                with self.lock:
+                    self.gets.append({'path': path, 'authorization': handler.headers.get('Authorization', '')})
                 if not self.authorised(handler, 'GET', None):
-                    self.send(handler, 401, 'denied', 'text/plain', {'WWW-Authenticate': self.challenge()})
+                    scheme = self.cfg.get('snapshot_challenge') or self.cfg['challenge']
+                    challenge = 'Basic realm="onvif-sim"' if scheme == 'basic' else self.challenge()
+                    self.send(handler, 401, 'denied', 'text/plain', {'WWW-Authenticate': challenge})
                     return
                 self.send(handler, 200, self.cfg['snapshot'].encode(), 'image/jpeg')
                 return
@@ -306,6 +318,9 @@ class Face:
                                           ('wsse' if root.find('s:Header/wsse:Security', NS) is not None else 'none')})
             fails = self.cfg['fail'].get(op)
             status = fails.pop(0) if fails else None
+        delay = self.cfg.get('delay', {}).get(op)
+        if delay:
+            time.sleep(float(delay))
         # The clock query is open to everyone, as the standard allows.
         if op != 'GetSystemDateAndTime' and not self.authorised(handler, method, root):
             self.refuse(handler)

@@ -9,7 +9,9 @@ Config (all optional):
   device_info ({...} named fields merged over the defaults), http_info ({...}),
   records ([{"channel", "begin", "end", "type", "size", ...}]), no_authority,
   params ({"page": {...}}), temp_params ({"main:sub": "text"}),
-  channel_status ([{"state", "abilities", "vloss", "name"}]).
+  channel_status ([{"state", "abilities", "vloss", "name"}]),
+  hold_streams (stream requests wait for the command "release_streams";
+  "stats" counts them in "streams_held").
 """
 import json
 import os
@@ -22,6 +24,7 @@ import threading
 import time
 
 from . import media_cache
+from . import sdk_devlog
 from . import sdk_playback
 from . import sdk_remotetest
 from . import sdk_talk
@@ -86,6 +89,7 @@ class Face:
         self.jpeg = b''
         self.upgrade = {}
         self.media_ready = threading.Event()
+        self.streams_released = threading.Event()
         self.media_error = ''
 
     # ---- life cycle -------------------------------------------------------
@@ -217,6 +221,8 @@ class Face:
                 self.stats['requests'] += 1
             if sdk_remotetest.serves(self, conn, rid, req):
                 continue
+            if sdk_devlog.serves(self, conn, rid, req):
+                continue
             answer = self._answer(conn, req)
             if answer is not None:
                 self._send(conn, encode(REPLY, rid, answer))
@@ -305,22 +311,30 @@ class Face:
     # ---- live streams ------------------------------------------------------
     def _stream(self, conn, msg):
         self.media_ready.wait(60)
+        if self.config.get('hold_streams'):
+            # Tests gather several requests here and let them go together.
+            with self.lock:
+                self.stats['streams_held'] = self.stats.get('streams_held', 0) + 1
+            self.streams_released.wait(60)
+        # The limit is checked and the stream's place taken in one step:
+        # requests that arrive together (each on its own connection, often
+        # all waiting for the media above) must not all pass the check
+        # before any of them is counted.
         with self.lock:
             busy = len(self.streams) >= int(self.config.get('max_streams', 16))
-        if not self._credentials_ok(msg):
-            code = 309
-        elif busy:
-            code = 208
-        elif not self.units or int(msg.get('channel', 0)) >= self._channels():
-            code = 203
-        else:
-            code = 202
-        conn.sendall(encode(STREAM_REPLY, 0, {'code': code}))
+            if not self._credentials_ok(msg):
+                code = 309
+            elif busy:
+                code = 208
+            elif not self.units or int(msg.get('channel', 0)) >= self._channels():
+                code = 203
+            else:
+                code = 202
+                self.streams.append((conn, threading.Lock(), msg))
+                self.stats['streams_opened'] += 1
+        self._send(conn, encode(STREAM_REPLY, 0, {'code': code}))
         if code != 202:
             return
-        with self.lock:
-            self.streams.append((conn, threading.Lock(), msg))
-            self.stats['streams_opened'] += 1
         channel = int(msg.get('channel', 0))
         codec_code = 7 if self.config.get('codec', 'h264') == 'h265' else 1
         w, h = (int(x) for x in self.config.get('size', '160x120').split('x'))
@@ -379,6 +393,9 @@ class Face:
             return {'sent': self._broadcast(REPORT, msg.get('report', {}))}
         if cmd == 'status':
             return {'sent': self._broadcast(STATUS, msg.get('status', {}))}
+        if cmd == 'release_streams':
+            self.streams_released.set()
+            return {'ok': True}
         if cmd == 'kick':
             self._kick()
             return {'ok': True}

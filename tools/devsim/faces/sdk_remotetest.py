@@ -88,7 +88,7 @@ def serves(face, conn, rid, req):
     so that a client that saw the report also sees the count."""
     from .wire import encode
     op = req.get('op')
-    if op == 'simple_cmd' and req.get('main') == 615:
+    if op == 'simple_cmd' and req.get('main') == 890 and req.get('sub') == 615:
         _record(face, 'simple_cmds', [req.get('main'), req.get('sub')])
         face._send(conn, encode(REPORT, 0, upgrade_report(face)))
         return True

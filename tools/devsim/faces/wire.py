@@ -109,9 +109,14 @@ def http_server(host, port, handle, date_time=None, tls=None):
     return server
 
 
-def reply(handler, status, data, ctype, extra=None):
-    """Answers an HTTP request with status, data (bytes) and extra headers."""
-    handler.send_response(status)
+def reply(handler, status, data, ctype, extra=None, date=True):
+    """Answers an HTTP request with status, data (bytes) and extra headers;
+    date=False leaves out the Date and Server headers."""
+    if date:
+        handler.send_response(status)
+    else:
+        handler.log_request(status)
+        handler.send_response_only(status)
     handler.send_header('Content-Type', ctype)
     handler.send_header('Content-Length', str(len(data)))
     for k, v in (extra or {}).items():

@@ -1,0 +1,87 @@
+#include "configenv.h"
+
+#include "dialog_base.h"
+#include "scalewidget.h"
+#include "language_text.h"
+#include "widget_config_database.h"
+#include "widget_dialogbase.h"
+#include "ydfiledialog.h"
+
+#include <QCoreApplication>
+#include <QSound>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+ConfigEnv s_default;
+ConfigEnv *s_installed = nullptr;
+} // namespace
+
+ConfigEnv *ConfigEnv::instance() { return s_installed ? s_installed : &s_default; }
+
+void ConfigEnv::install(ConfigEnv *env) { s_installed = env; }
+
+bool ConfigEnv::hasLargeGpu() const { return ::hasLargeGpu(); }
+
+QString ConfigEnv::autostartFolder() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
+}
+
+QString ConfigEnv::programPath() const { return QCoreApplication::applicationFilePath(); }
+
+bool ConfigEnv::confirm(QWidget *parent, const QString &text, const QString &title)
+{
+    auto *box = new Widget_ConfirmBox(text);
+    Dialog_Base dlg(box, title, parent);
+    dlg.activateWindow();
+    dlg.raise();
+    return dlg.exec() == 0;
+}
+
+namespace {
+QString runFileChooser(int fileMode, const QString &start, const QString &filter)
+{
+    YdFileDialog d;
+    d.fileMode = fileMode;
+    d.directory = start;
+    d.nameFilter = filter;
+    d.exec();
+    return d.selectedFile;
+}
+} // namespace
+
+QString ConfigEnv::chooseFolder(QWidget *, const QString &start, const QString &filter)
+{
+    return runFileChooser(QFileDialog::Directory, start, filter);
+}
+
+QString ConfigEnv::chooseFile(QWidget *, const QString &start, const QString &filter)
+{
+    return runFileChooser(QFileDialog::ExistingFile, start, filter);
+}
+
+QString ConfigEnv::askPassword(QWidget *parent, bool import)
+{
+    constexpr int kExportTitle = 2881, kImportTitle = 1664;
+    auto *content = new Widget_config_database(import ? Widget_config_database::Import : Widget_config_database::Export);
+    Dialog_Base dlg(content, languageText(import ? kImportTitle : kExportTitle), parent);
+    dlg.activateWindow();
+    dlg.raise();
+    return dlg.exec() == 1 ? content->password() : QString();
+}
+
+void ConfigEnv::playKeptSound(QObject *owner, const QString &file)
+{
+    auto *sound = new QSound(file, owner);
+    sound->setObjectName(QStringLiteral("keptTestSound"));
+    sound->play();
+}
+
+void ConfigEnv::stopKeptSound(QObject *owner)
+{
+    if (auto *sound = owner->findChild<QSound *>(QStringLiteral("keptTestSound"), Qt::FindDirectChildrenOnly))
+        sound->stop();
+}
+
+void ConfigEnv::playSoundOnce(const QString &file) { QSound::play(file); }

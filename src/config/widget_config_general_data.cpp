@@ -1,0 +1,138 @@
+// The general page's data buttons: the database bundle (export and import)
+// and the cloud copy of the base database.
+#include "widget_config_general.h"
+
+#include "configenv.h"
+#include "databasebundle.h"
+#include "databasewrap.h"
+#include "language_text.h"
+#include "logincontext.h"
+#include "model_msghelper.h"
+#include "model_settings.h"
+#include "ydauth.h"
+#include "ydcuruserright.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace {
+
+constexpr int kNotABundleText = 2264, kWrongPasswordText = 853, kNoRightText = 297, kNoBaseText = 2432;
+constexpr int kBusySeconds = 35;
+
+// Where the bundle dialogs open: the last folder used, for the whole run.
+QString &rememberedFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString dataFolder() { return QFileInfo(Model_Settings::userIniPath()).absolutePath(); }
+
+void failure(int text)
+{
+    if (Model_MsgHelper *m = Model_MsgHelper::instance())
+        m->showMessage(languageText(text), false, 0, false, 3000, true);
+}
+
+} // namespace
+
+QString Widget_Config_General::cloudAccountFile()
+{
+    const QString name =
+        Model_Settings::qsettings()->value(QStringLiteral("tessa/AccountFile"), QStringLiteral("cloud-account.json")).toString();
+    return QDir(dataFolder()).absoluteFilePath(name);
+}
+
+void Widget_Config_General::loadCloudAccount()
+{
+    CloudStorageAccount account;
+    QString why;
+    if (CloudStorageAccount::loadFile(cloudAccountFile(), account, &why))
+        m_auth->setAccount(account);
+    else
+        qDebug() << "cloud copy: no service account:" << why;
+}
+
+void Widget_Config_General::ExportLocalDB()
+{
+    ConfigEnv *env = ConfigEnv::instance();
+    const QString password = env->askPassword(this, false);
+    if (password.isEmpty())
+        return;
+    const QString folder = env->chooseFolder(this, rememberedFolder(), QStringLiteral("*.bin"));
+    if (folder.isEmpty())
+        return;
+    rememberedFolder() = folder;
+    if (!QFileInfo(folder).isDir())
+        return;
+    // The whole export mask: the hidden boxes are all checked.
+    constexpr int kAllParts = 7;
+    const QString path = dbbundle::exportBundle(dataFolder(), folder, password, kAllParts);
+    if (Model_MsgHelper *m = Model_MsgHelper::instance()) {
+        if (path.isEmpty())
+            m->showMessage(QDir(folder).filePath(QStringLiteral("base.bin")), false, 0, false, 3000, true);
+        else
+            m->showMessage(path, true, 3, false, 3000, true);
+    }
+}
+
+void Widget_Config_General::ImportLocalDB()
+{
+    ConfigEnv *env = ConfigEnv::instance();
+    const QString file = env->chooseFile(this, rememberedFolder(), QStringLiteral("*.bin *.db"));
+    if (file.isEmpty())
+        return;
+    rememberedFolder() = QFileInfo(file).absolutePath();
+    const QString staged = QDir(dataFolder()).filePath(QStringLiteral("newbase.db"));
+    if (!QFileInfo(file).suffix().contains(QLatin1String("bin"))) {
+        // A database file waits beside base.db for the restart's checked swap.
+        if (QFileInfo::exists(file) && QFile::copy(file, staged))
+            emit rebootZEZ();
+        return;
+    }
+    const QString password = env->askPassword(this, true);
+    if (password.isEmpty() || !QFileInfo::exists(file))
+        return;
+    QString why;
+    switch (dbbundle::importBundle(file, password, dataFolder(), DataBaseWrap::databaseKey(), &why)) {
+    case dbbundle::ImportResult::Staged: emit rebootZEZ(); break;
+    case dbbundle::ImportResult::WrongPassword: failure(kWrongPasswordText); break;
+    default: failure(kNotABundleText); break;
+    }
+}
+
+void Widget_Config_General::UpLoadTessaDB()
+{
+    const YdCurUserRight *right = LoginContext::instance().curUserRight();
+    if (!right || !right->canUploadCloud()) {
+        failure(kNoRightText);
+        return;
+    }
+    const QString folder = m_pLineRandStr->text();
+    if (folder.isEmpty())
+        return;
+    qDebug() << " path :" << Model_Settings::userIniPath();
+    const QString base = QDir(dataFolder()).filePath(QStringLiteral("base.db"));
+    if (!QFileInfo::exists(base)) {
+        failure(kNoBaseText);
+        return;
+    }
+    m_auth->setLocalFile(base);
+    m_auth->uploadDatabase(folder + QStringLiteral("/base.db"));
+    ConfigEnv::instance()->showWaiting(this, kBusySeconds);
+}
+
+void Widget_Config_General::DownLoadTessaDB()
+{
+    const QString folder = m_pLineRandStr->text();
+    if (folder.isEmpty())
+        return;
+    m_auth->setLocalFile(QDir(dataFolder()).filePath(QStringLiteral("newbase.db")));
+    qDebug() << "rename success";
+    m_auth->downloadDatabase(folder + QStringLiteral("/base.db"));
+    ConfigEnv::instance()->showWaiting(this, kBusySeconds);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Edits the recording time ranges of one day of the weekly local recording
+// schedule (up to eight rows) and the days the result goes to.
+
+#include "localrecordranges.h"
+#include "widget_dialogbase.h"
+
+#include <QList>
+
+class QCheckBox;
+class QPushButton;
+class QTimeEdit;
+
+class ydSchTimeItem : public QWidget {
+    Q_OBJECT
+public:
+    ydSchTimeItem(int row, const SchTimeRange &range, bool checked, QWidget *parent = nullptr);
+    SchTimeRange timeRange() const;
+    bool isChecked() const;
+
+    int m_row;
+    QCheckBox *m_check;
+    QTimeEdit *m_begin, *m_end;
+    SchTimeRange m_initial;
+    bool m_initialChecked;
+};
+
+class ydSchTimeSettingWidget : public Widget_DialogBase {
+    Q_OBJECT
+public:
+    static constexpr int kRows = 8;
+    ydSchTimeSettingWidget(int day, const QList<SchTimeRange> &ranges, QWidget *parent = nullptr);
+
+    QList<int> selectedDays() const { return m_selectedDays; }
+
+    int m_day;
+    QList<ydSchTimeItem *> m_items;
+    QList<QPushButton *> m_dayButtons;
+    QPushButton *m_save, *m_cancel;
+    QList<SchTimeRange> timeRanges;
+
+public slots:
+    void SaveConfigSlot();
+    void CancelConfigSlot();
+
+private:
+    QList<int> m_selectedDays;
+};

@@ -1,0 +1,216 @@
+#include "ydremotelogobj.h"
+
+#include "date_text.h"
+#include "devevents.h"
+#include "deviceiteminfo.h"
+#include "devicelogparse.h"
+#include "httpobj.h"
+#include "wrapper_api.h"
+#include "yddev.h"
+#include "yddevparamwrap.h"
+#include "yddevwrap.h"
+#include "ydlogbaseclass.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QJsonDocument>
+
+namespace {
+
+// Connection protocols recorded at login.
+constexpr int kProtocolMedia = 2;
+// Bit of the first word of "ControlBitArray" that offers the SDK JSON log query.
+constexpr int kJsonLogQueryBit = 23;
+constexpr int kControlBitArray = 4;
+
+QJsonObject timeObject(const QDateTime &t)
+{
+    const QDate d = t.date();
+    const QTime c = t.time();
+    return {{"year", d.year()}, {"month", d.month()}, {"day", d.day()},
+            {"hour", c.hour()}, {"minute", c.minute()}, {"second", c.second()}};
+}
+
+bool supportsJsonLogQuery(const DeviceIteminfo *d)
+{
+    const YdDevParamWrap *p = d->paramWrap();
+    return p && (p->isHttpApi || p->testControlBit(kControlBitArray, kJsonLogQueryBit));
+}
+
+// The end of an SDK query's answer, posted from the SDK's thread to the
+// object. It owns its rows until the GUI thread takes them, so an answer
+// that is never handled (the page went) frees them.
+class AnswerDoneEvent : public QlogEvent {
+public:
+    AnswerDoneEvent(const QList<YdLogBaseClass *> &rows, QObject *receiver, quint64 search)
+        : QlogEvent(QlogEvent::kType, rows, receiver), search(search) {}
+    ~AnswerDoneEvent() override { qDeleteAll(logs); }
+    const quint64 search;
+};
+
+} // namespace
+
+YdRemoteLogObj::YdRemoteLogObj(QObject *receiver) : QObject(receiver), m_receiver(receiver) {}
+
+YdRemoteLogObj::~YdRemoteLogObj()
+{
+    stopQuery();
+    if (ydDevWrap *w = ydDevWrap::instance())
+        w->removeReceiver(this);
+    // Rows of an answer that never completed were never handed on.
+    qDeleteAll(m_records);
+}
+
+QByteArray YdRemoteLogObj::sdkQueryText(const QDateTime &start, const QDateTime &end, int mainTypeCode)
+{
+    const QJsonObject data{{"StartTime", QJsonObject{{"time", timeObject(start)}}},
+                           {"EndTime", QJsonObject{{"time", timeObject(end)}}},
+                           {"MainType", mainTypeCode},
+                           {"SubType", 0}};
+    return QJsonDocument(QJsonObject{{"msgType", "LOG_getlogInfo"}, {"data", data}}).toJson();
+}
+
+QString YdRemoteLogObj::paramQueryText(const QDateTime &start, const QDateTime &end, int mainTypeCode)
+{
+    QJsonObject inner{{"MainType", mainTypeCode}, {"SubType", 0}};
+    const QDateTime ends[] = {start, end};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject t = timeObject(ends[i]);
+        for (auto it = t.begin(); it != t.end(); ++it)
+            inner.insert(it.key() + QString::number(i + 1), it.value());
+    }
+    const QJsonObject message{{"data", QString::fromUtf8(QJsonDocument(inner).toJson())},
+                              {"type", kParamQueryType},
+                              {"message", kParamMessageId}};
+    return QString::fromUtf8(QJsonDocument(message).toJson());
+}
+
+QJsonObject YdRemoteLogObj::httpBody(const QDateTime &start, const QDateTime &end, int mainTypeIndex)
+{
+    const QJsonObject data{{"start_date", formatDate(start.date(), QStringLiteral("MM/dd/yyyy"))},
+                           {"end_date", formatDate(end.date(), QStringLiteral("MM/dd/yyyy"))},
+                           {"start_time", formatTime(start.time(), QStringLiteral("hh:mm:ss"))},
+                           {"end_time", formatTime(end.time(), QStringLiteral("hh:mm:ss"))},
+                           {"main_type", devicelog::httpMainTypeName(mainTypeIndex)},
+                           {"sub_type", "All"}};
+    return {{"version", "1.0"}, {"data", data}};
+}
+
+bool YdRemoteLogObj::searchLogs(const QDateTime &start, const QDateTime &end, int mainTypeCode,
+                                DeviceIteminfo *device, int mainTypeIndex)
+{
+    // A query of the previous search still running is stopped first: its
+    // chunks must not land among the new rows.
+    stopQuery();
+    {
+        QMutexLocker g(&m_recordsMutex);
+        qDeleteAll(m_records);
+        m_records.clear();
+        ++m_search;
+    }
+    if (m_device)
+        disconnect(m_device, &DeviceIteminfo::sendRemoteLog, this, &YdRemoteLogObj::ParseRomoteObj);
+    m_device = device;
+    if (!device)
+        return false;
+    connect(device, &DeviceIteminfo::sendRemoteLog, this, &YdRemoteLogObj::ParseRomoteObj);
+    m_deviceName = device->m_name;
+
+    if (device->m_portType == kProtocolMedia) {
+        ydDev *dev = device->connection();
+        if (!dev)
+            return false;
+        if (supportsJsonLogQuery(device)) {
+            const QByteArray text = sdkQueryText(start, end, mainTypeCode);
+            async_param_record record{};
+            record.json = text.constData();
+            record.json_length = text.size();
+            record.callback = &YdRemoteLogObj::remoteLogCallback;
+            record.user = this;
+            m_queryHandle = dev->startQueryParamJson(record);
+            return m_queryHandle != 0;
+        }
+        dev->queryParam(paramQueryText(start, end, mainTypeCode), kParamMessageId, this);
+        return true;
+    }
+    httpObj *http = device->httpClient();
+    if (!http)
+        return false;
+    return http->postJson(QStringLiteral("/API/Maintenance/Log/Search"), httpBody(start, end, mainTypeIndex),
+                          kHttpIndex, kHttpTimeoutS, -1);
+}
+
+void YdRemoteLogObj::remoteLogCallback(const char *data, unsigned length, void *user)
+{
+    auto *self = static_cast<YdRemoteLogObj *>(user);
+    if (!self || !data)
+        return;
+    QList<YdLogBaseClass *> rows;
+    const bool over = devicelog::parseSdkChunk(data, length, self->m_deviceName, &rows);
+    QMutexLocker g(&self->m_recordsMutex);
+    self->m_records += rows;
+    if (over) {
+        // The rows travel with the event; the GUI thread hands them on.
+        QCoreApplication::postEvent(self, new AnswerDoneEvent(self->m_records, self->m_receiver, self->m_search));
+        self->m_records.clear();
+    }
+}
+
+void YdRemoteLogObj::ParseRomoteObj(int index, QJsonObject obj, int res)
+{
+    Q_UNUSED(index);
+    Q_UNUSED(res);
+    qDebug() << "device log reply, rows:" << obj.value(QLatin1String("data")).toObject().value(QLatin1String("log")).toArray().size();
+    deliver(devicelog::parseHttpReply(obj, m_device ? m_device->m_name : QString()), false);
+}
+
+void YdRemoteLogObj::customEvent(QEvent *e)
+{
+    if (e->type() == QlogEvent::kType) {
+        // The SDK query is complete; the answer of an earlier search that
+        // was already on its way is dropped.
+        auto *done = dynamic_cast<AnswerDoneEvent *>(e);
+        if (!done)
+            return;
+        {
+            QMutexLocker g(&m_recordsMutex);
+            if (done->search != m_search)
+                return;
+        }
+        stopQuery();
+        QList<YdLogBaseClass *> rows;
+        rows.swap(done->logs);
+        deliver(rows, false);
+        return;
+    }
+    if (e->type() != ydParamQueryResult)
+        return;
+    auto *result = static_cast<QDevDataEvent *>(e);
+    if (result->msgId != kParamMessageId)
+        return;
+    deliver(devicelog::parseParamReply(result->payload(), m_device ? m_device->m_name : QString()), true);
+}
+
+void YdRemoteLogObj::deliver(QList<YdLogBaseClass *> records, bool post)
+{
+    if (!m_receiver) {
+        qDeleteAll(records);
+        return;
+    }
+    if (post) {
+        QCoreApplication::postEvent(m_receiver, new QlogEvent(QlogEvent::kType, records, m_receiver));
+        return;
+    }
+    QlogEvent e(QlogEvent::kType, records, m_receiver);
+    QCoreApplication::sendEvent(m_receiver, &e);
+}
+
+void YdRemoteLogObj::stopQuery()
+{
+    if (!m_queryHandle)
+        return;
+    if (m_device)
+        if (ydDev *dev = m_device->connection())
+            dev->stopQueryParamJson(m_queryHandle);
+    m_queryHandle = 0;
+}

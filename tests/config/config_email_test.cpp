@@ -1,0 +1,230 @@
+// The e-mail tab over the e-mail manager and its store in a real main
+// database: the form follows the switch, saves, reloads and resets, and the
+// test mail goes through the real SMTP client to an aiosmtpd server.
+#include "config_fixture.h"
+
+#include "databasejobs.h"
+#include "databasewrap.h"
+#include "mailsettingsstore.h"
+#include "sqlcipherdriver.h"
+#include "storedpassword.h"
+#include "widget_config.h"
+#include "widget_config_email.h"
+#include "ydalarmconfigbtn.h"
+#include "ydcombobox.h"
+#include "ydemailmanager.h"
+#include "ydlineedit.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace configtest;
+
+namespace {
+
+// A real SMTP server (aiosmtpd) on 127.0.0.1, accepting "mailer" / "S3cret!".
+class SmtpServer {
+public:
+    bool start()
+    {
+        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proc.start("/usr/bin/python3",
+                     {yd::test::sourceDir() + "/tests/app/services/smtp_server.py", "plain", "mailer", "S3cret!"});
+        if (!yd::test::waitUntil([&] { return m_proc.canReadLine(); }, 20000))
+            return false;
+        const QByteArray line = m_proc.readLine().trimmed();
+        port = quint16(line.mid(6).toInt());
+        return line.startsWith("READY ") && port != 0;
+    }
+    ~SmtpServer()
+    {
+        m_proc.closeWriteChannel();
+        if (!m_proc.waitForFinished(3000))
+            m_proc.kill();
+        m_proc.waitForFinished(3000);
+    }
+    QList<QJsonObject> messages()
+    {
+        while (m_proc.canReadLine())
+            m_received << QJsonDocument::fromJson(m_proc.readLine()).object();
+        return m_received;
+    }
+    quint16 port = 0;
+
+private:
+    QProcess m_proc;
+    QList<QJsonObject> m_received;
+};
+
+class EmailPage : public ConfigTest {
+protected:
+    void SetUp() override
+    {
+        ConfigTest::SetUp();
+        SqlCipherDriver::registerDriver();
+        ASSERT_TRUE(yd::storedpw::setAppKey(QByteArray(16, '\x33')));
+        DataBaseWrap::setDatabaseKey("TestKey0123456789abc");
+        DataBaseWrap::instance("base")->open(dir.file("base.db"));
+        YdEMailManager::setStoreFactory([] { return new SqlMailSettingsStore(databaseJobRunner("base")); });
+        YdEMailManager::setEnabled(true);
+        startManager();
+    }
+    void TearDown() override
+    {
+        YdEMailManager::destroyInstance();
+        YdEMailManager::setEnabled(false);
+        YdEMailManager::setStoreFactory({});
+        DataBaseWrap::release("base");
+        ConfigTest::TearDown();
+    }
+    // A new manager reading its record from the database, as at start-up.
+    void startManager()
+    {
+        YdEMailManager::destroyInstance();
+        YdEMailManager *m = YdEMailManager::instance();
+        ASSERT_NE(m, nullptr);
+        // The load runs on the database worker; a blocking job after it
+        // has waited for it, and the manager takes the record on this thread.
+        DataBaseWrap::instance("base")->sendSql({});
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    // Turns the switch over with a press and lets its slide finish.
+    void flip(YdAlarmConfigBtn *sw)
+    {
+        QTest::mousePress(sw, Qt::LeftButton);
+        sw->animation()->setCurrentTime(sw->animation()->duration());
+    }
+    void type(QLineEdit *e, const QString &text)
+    {
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, text);
+    }
+};
+
+TEST_F(EmailPage, TheFormSavesReloadsAndResets)
+{
+    auto page = std::make_unique<Widget_Config_Email>();
+    page->show();
+    EXPECT_FALSE(page->m_switch->getStatus());
+    EXPECT_FALSE(page->m_server->isEnabled()) << "the switch drives the form";
+    EXPECT_FALSE(page->m_test->isEnabled());
+    flip(page->m_switch);
+    ASSERT_TRUE(page->m_switch->getStatus());
+    EXPECT_TRUE(page->m_server->isEnabled());
+    type(page->m_server, "mail.example.org");
+    type(page->m_user, "mailer");
+    type(page->m_password, "pa'ss word");
+    type(page->m_sender, "nvr@example.org");
+    type(page->m_receivers[1], "guard@example.org");
+    page->m_port->setFocus();
+    page->m_port->selectAll();
+    QTest::keyClicks(page->m_port, "587");
+    page->m_encryption->setFocus();
+    QTest::keyClick(page->m_encryption, Qt::Key_Down);
+    page->m_interval->setFocus();
+    QTest::keyClick(page->m_interval, Qt::Key_Down);
+    EXPECT_EQ(page->m_password->echoMode(), QLineEdit::Password) << "never shown in clear";
+    ASSERT_TRUE(page->saveSettings());
+    page.reset();
+
+    startManager();
+    Widget_Config_Email again;
+    EXPECT_TRUE(again.m_switch->getStatus());
+    EXPECT_EQ(again.m_server->text(), "mail.example.org");
+    // The stored password is kept but never shown back, not even masked.
+    EXPECT_EQ(again.m_password->text(), "");
+    EXPECT_FALSE(again.m_password->placeholderText().isEmpty());
+    EXPECT_EQ(again.formRecord().password, "pa'ss word");
+    type(again.m_server, "mail2.example.org");
+    ASSERT_TRUE(again.saveSettings());
+    startManager();
+    EXPECT_EQ(YdEMailManager::instance()->mailConfig().password, "pa'ss word") << "an untouched field keeps it";
+    EXPECT_EQ(again.m_port->value(), 587);
+    EXPECT_EQ(again.m_encryption->currentIndex(), 1);
+    EXPECT_EQ(again.m_interval->currentIndex(), 1);
+    EXPECT_EQ(again.m_receivers[0]->text(), "");
+    EXPECT_EQ(again.m_receivers[1]->text(), "guard@example.org");
+
+    again.restoreDefaults();
+    EXPECT_FALSE(again.m_switch->getStatus());
+    EXPECT_FALSE(again.m_server->isEnabled());
+    EXPECT_EQ(again.m_port->value(), 25);
+    EXPECT_EQ(again.m_server->text(), "");
+    EXPECT_EQ(again.formRecord().password, "") << "the default mailbox has no password";
+    // Nothing stored until saved.
+    startManager();
+    EXPECT_EQ(YdEMailManager::instance()->mailConfig().server, "mail2.example.org");
+}
+
+TEST_F(EmailPage, TheTestMailReachesTheServerWithTheValuesInTheForm)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.start());
+    Widget_Config_Email page;
+    page.show();
+    flip(page.m_switch);
+    type(page.m_server, "127.0.0.1");
+    page.m_port->setValue(server.port);
+    type(page.m_user, "mailer");
+    type(page.m_password, "S3cret!");
+    type(page.m_sender, "nvr@example.org");
+    type(page.m_receivers[0], "guard@example.org");
+    QTest::mouseClick(page.m_test, Qt::LeftButton);
+    EXPECT_TRUE(page.testRunning());
+    EXPECT_EQ(page.m_result->text(), "t2706...");
+    // A second press while the first runs sends nothing more.
+    QTest::mouseClick(page.m_test, Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page.testRunning(); }, 30000));
+    EXPECT_EQ(page.m_result->text(), "t2707");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !server.messages().isEmpty(); }, 10000));
+    const QList<QJsonObject> mails = server.messages();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails[0]["to"].toVariant().toStringList(), QStringList{"guard@example.org"});
+    const QString text = mails[0]["data"].toString();
+    EXPECT_TRUE(text.contains("Subject: Test EMail")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromLatin1(QByteArray("Hello!\r\nThis is a test Email.").toBase64())))
+        << text.toStdString();
+    // The test stored nothing.
+    startManager();
+    EXPECT_EQ(YdEMailManager::instance()->mailConfig().server, "");
+
+    // A wrong password: the server refuses the login.
+    Widget_Config_Email wrong;
+    flip(wrong.m_switch);
+    type(wrong.m_server, "127.0.0.1");
+    wrong.m_port->setValue(server.port);
+    type(wrong.m_user, "mailer");
+    type(wrong.m_password, "nope");
+    type(wrong.m_receivers[0], "guard@example.org");
+    QTest::mouseClick(wrong.m_test, Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !wrong.testRunning(); }, 30000));
+    EXPECT_EQ(wrong.m_result->text(), "t2709");
+}
+
+TEST_F(EmailPage, TheConfigurationPageHasTheTabAndSavesIt)
+{
+    Widget_Config page;
+    ASSERT_EQ(page.tabWidget()->count(), 4);
+    EXPECT_EQ(page.tabWidget()->tabText(3), "t2695");
+    page.tabWidget()->setCurrentIndex(3);
+    page.show();
+    flip(page.emailPage()->m_switch);
+    type(page.emailPage()->m_server, "smtp.example.net");
+    screenshot(&page, "config_email");
+    QTest::mouseClick(page.saveButton(), Qt::LeftButton);
+    EXPECT_EQ(lastToast(), "t225");
+    startManager();
+    EXPECT_EQ(YdEMailManager::instance()->mailConfig().server, "smtp.example.net");
+}
+
+} // namespace

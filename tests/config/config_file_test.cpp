@@ -1,0 +1,221 @@
+// The file tab: record type and size rules, the reserve edit and its check
+// box, folder and sound choosers driven through the real file dialog, the
+// sound rows' visibility and test plays, and the defaults.
+#include "config_fixture.h"
+
+#include "device_login_mode.h"
+#include "model_settings.h"
+#include "widget_config_file.h"
+#include "ydcombobox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace configtest;
+
+namespace {
+
+class FilePage : public ConfigTest {
+protected:
+    QStringList items(const QComboBox *c) const
+    {
+        QStringList out;
+        for (int i = 0; i < c->count(); ++i)
+            out << c->itemText(i);
+        return out;
+    }
+    // Clicks a chooser and picks `path` in the file dialog it opens.
+    void choose(YdFileComboBox *chooser, const QString &path)
+    {
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            dlg->selectFile(path);
+            QMetaObject::invokeMethod(dlg, "accept");
+            answered = true;
+        });
+        QTest::mouseClick(chooser, Qt::LeftButton);
+        EXPECT_TRUE(answered);
+    }
+    void typeReserve(Widget_Config_File &page, const QString &text)
+    {
+        page.lineEdit->selectAll();
+        QTest::keyClick(page.lineEdit, Qt::Key_Backspace);
+        QTest::keyClicks(page.lineEdit, text);
+    }
+};
+
+TEST_F(FilePage, TheSizeListFollowsTheRecordType)
+{
+    Model_Settings::qsettings()->setValue("file/RecordType", 1);
+    Widget_Config_File page;
+    page.show();
+    EXPECT_EQ(items(page.RecordTypeCombox), (QStringList{"rf", "AVI", "mp4"}));
+    EXPECT_EQ(page.recordType(), 1);
+    EXPECT_EQ(items(page.RecordSizeCombox), QStringList{"1G"});
+    page.RecordTypeCombox->setFocus();
+    QTest::keyClick(page.RecordTypeCombox, Qt::Key_Down);
+    EXPECT_EQ(page.recordType(), 2);
+    EXPECT_EQ(items(page.RecordSizeCombox), (QStringList{"1G", "2G"}));
+    EXPECT_EQ(page.RecordSizeCombox->currentIndex(), 0);
+    // A stored capture type outside the list falls back to PNG; others stay empty and give 0.
+    Model_Settings::qsettings()->setValue("file/CaptureType", 9);
+    Model_Settings::qsettings()->setValue("file/VideoStorageTime", 5);
+    Widget_Config_File odd;
+    EXPECT_EQ(odd.captureType(), 2);
+    EXPECT_EQ(odd.videoStorageDays(), 0);
+    EXPECT_EQ(odd.RecordStorageCombox->currentIndex(), -1);
+}
+
+TEST_F(FilePage, CustomerBuildsChangeTheRecordTypes)
+{
+    setProfile(4);
+    Widget_Config_File noOwnFormat;
+    EXPECT_EQ(items(noOwnFormat.RecordTypeCombox), (QStringList{"AVI", "mp4"}));
+    EXPECT_EQ(noOwnFormat.RecordTypeCombox->currentIndex(), -1) << "stored 0 is not offered";
+    EXPECT_EQ(noOwnFormat.recordType(), 0);
+}
+
+TEST_F(FilePage, TheReserveEditWarnsAndTheCheckBoxGuardsIt)
+{
+    Widget_Config_File page;
+    page.show();
+    struct Case {
+        const char *typed;
+        QString tip;
+    } cases[] = {{"abc", "t97"}, {"499", "t314"}, {"500", ""}};
+    for (const Case &c : cases) {
+        typeReserve(page, c.typed);
+        EXPECT_EQ(page.lineEdit->toolTip(), c.tip) << c.typed;
+    }
+    typeReserve(page, "100");
+    QTest::mouseClick(page.m_DiskFreecheckBox, Qt::LeftButton, {}, QPoint(5, page.m_DiskFreecheckBox->height() / 2));
+    EXPECT_FALSE(page.m_DiskFreecheckBox->isChecked());
+    EXPECT_EQ(page.lineEdit->text(), "500");
+    EXPECT_FALSE(page.lineEdit->isEnabled());
+    QTest::mouseClick(page.m_DiskFreecheckBox, Qt::LeftButton, {}, QPoint(5, page.m_DiskFreecheckBox->height() / 2));
+    EXPECT_TRUE(page.lineEdit->isEnabled());
+    EXPECT_EQ(page.lineEdit->text(), "500");
+}
+
+TEST_F(FilePage, ChoosingAFolderTicksTheLowDiskAlarm)
+{
+    Model_Settings::qsettings()->setValue("file/IsSetDiskFree", false);
+    Widget_Config_File page;
+    page.show();
+    EXPECT_FALSE(page.m_DiskFreecheckBox->isChecked());
+    const QString folder = dir.file("shots");
+    QDir().mkpath(folder);
+    choose(page.configfilepictureBox, folder);
+    EXPECT_EQ(page.pictureFolder(), folder);
+    EXPECT_EQ(page.configfilepictureBox->toolTip(), folder);
+    EXPECT_TRUE(page.m_DiskFreecheckBox->isChecked());
+    EXPECT_TRUE(page.lineEdit->isEnabled());
+}
+
+TEST_F(FilePage, SoundRowsShowTheirFilesAndTestPlays)
+{
+    Model_Settings::qsettings()->setValue("sound/pirexception", "");
+    const QString wave = dir.write("bell.wav", "RIFF");
+    Widget_Config_File page;
+    page.show();
+    const QString fallback = Model_Settings::instance()->soundEntry("pirexception")->defaultValue.toString();
+    EXPECT_TRUE(fallback.endsWith("/Alarm.WAV"));
+    EXPECT_EQ(page.soundFile("pirexception"), fallback) << "an empty stored text shows the default";
+    choose(page.soundRows().at(2).chooser, wave);   // the motion row
+    EXPECT_EQ(page.soundFile("motiondetection"), wave);
+    EXPECT_EQ(page.soundRows().at(2).chooser->toolTip(), wave);
+
+    QTest::mouseClick(page.soundRows().at(2).play, Qt::LeftButton);
+    QTest::mouseClick(page.soundRows().at(4).play, Qt::LeftButton);   // the PIR row
+    // The motion sound is kept and stopped; the PIR file plays once.
+    EXPECT_EQ(env.plays, (QStringList{"kept " + wave, "stop", "once " + fallback}));
+    EXPECT_EQ(page.keptSound(), wave);
+}
+
+TEST_F(FilePage, RowRulesOfTheCustomerBuilds)
+{
+    auto hidden = [](const Widget_Config_File &p) {
+        QStringList out;
+        for (const auto &r : p.soundRows())
+            if (r.hidden)
+                out << r.kind;
+        return out;
+    };
+    {
+        Widget_Config_File plain;
+        EXPECT_EQ(hidden(plain), (QStringList{"persondetection", "sensorexception"}));
+    }
+    {
+        setProfile(2);
+        Widget_Config_File p2;
+        const QStringList h = hidden(p2);
+        EXPECT_FALSE(h.contains("persondetection"));
+        EXPECT_FALSE(h.contains("sensorexception"));
+        EXPECT_TRUE(h.contains("regionexiting"));
+        EXPECT_TRUE(h.contains("firedetectexception"));
+        EXPECT_FALSE(h.contains("motiondetection"));
+        setProfile(2, false);
+    }
+    {
+        setProfile(3);
+        Widget_Config_File p3;
+        const QStringList h = hidden(p3);
+        EXPECT_TRUE(h.contains("pirexception"));
+        EXPECT_TRUE(h.contains("pidexception"));
+        EXPECT_TRUE(h.contains("rsdexception"));
+        EXPECT_FALSE(h.contains("pvdexception"));
+    }
+}
+
+TEST_F(FilePage, DeviceLoginModeShowsTheLanguageAndHidesTheStorageTime)
+{
+    DeviceLoginMode = 1;
+    Model_Settings::qsettings()->setValue("function-customize/LanguageMask", 1 | 8 | 1048576);
+    Model_Settings::qsettings()->setValue("function-customize/LanguageCurrent", 1048576);
+    Widget_Config_File page;
+    page.show();
+    EXPECT_TRUE(page.languagecomboBox->isVisible());
+    EXPECT_FALSE(page.RecordStorageCombox->isVisible());
+    EXPECT_EQ(page.languagecomboBox->count(), 3);
+    QString code;
+    EXPECT_EQ(page.selectedLanguage(&code), 1048576u);
+    EXPECT_EQ(code, "ENU") << "the file tab's table ends before Arabic";
+    page.languagecomboBox->setCurrentIndex(1);
+    EXPECT_EQ(page.selectedLanguage(&code), 8u);
+    EXPECT_EQ(code, "DEU");
+}
+
+TEST_F(FilePage, DefaultsPutEveryValueBack)
+{
+    Model_Settings::qsettings()->setValue("file/DiskFree", 800);
+    Model_Settings::qsettings()->setValue("file/IsSetDiskFree", false);
+    Model_Settings::qsettings()->setValue("file/RecordType", 1);
+    Model_Settings::qsettings()->setValue("file/VideoStorageTime", 30);
+    Model_Settings::qsettings()->setValue("sound/alarminput", dir.file("a.wav"));
+    Widget_Config_File page;
+    page.restoreDefaults();
+    const Model_Settings *s = Model_Settings::instance();
+    EXPECT_EQ(page.diskFreeReserve(), 3000);
+    EXPECT_TRUE(page.isDiskFreeAlarmOn());
+    EXPECT_TRUE(page.lineEdit->isEnabled());
+    EXPECT_EQ(page.recordType(), 0);
+    EXPECT_EQ(page.maxFileSizeIndex(), 0);
+    EXPECT_EQ(page.RecordSizeCombox->count(), 2) << "the size list follows the restored record type";
+    EXPECT_EQ(page.videoStorageDays(), 365);
+    EXPECT_EQ(page.captureType(), 2);
+    EXPECT_EQ(page.videoFolder(), s->defaultVideoPath());
+    EXPECT_EQ(page.soundFile("alarminput"), s->soundEntry("alarminput")->defaultValue.toString());
+    EXPECT_EQ(page.soundRows().at(0).chooser->count(), 2) << "the earlier file stays behind the default";
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+// The local recording dialogs: the disk row's reserve and folder, and one
+// day's recording times with the days they go to, typed and clicked.
+#include "config_fixture.h"
+
+#include "localrecordranges.h"
+#include "ydmodifylocalrecconfigwidget.h"
+#include "ydschtimesettingwidget.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
+
+using namespace configtest;
+
+namespace {
+
+SchTimeRange r(const char *b, const char *e)
+{
+    return {QTime::fromString(b, "hh:mm"), QTime::fromString(e, "hh:mm")};
+}
+
+class LocalRecordDialogs : public ConfigTest {
+protected:
+    // Records the result a dialog content ends with; 0 while it has not ended.
+    struct Ending {
+        explicit Ending(Widget_DialogBase *w)
+        {
+            QObject::connect(w, &Widget_DialogBase::doneRequest, w, [this](int r, QObject *) { last = r; });
+        }
+        int last = 0;
+    };
+    int result(const Ending &e) const { return e.last; }
+    void typeSize(ydModifyLocalRecConfigWidget &w, const QString &text)
+    {
+        w.m_sizeEdit->selectAll();
+        QTest::keyClick(w.m_sizeEdit, Qt::Key_Backspace);
+        QTest::keyClicks(w.m_sizeEdit, text);
+    }
+    void typeTime(QTimeEdit *e, const QTime &t)
+    {
+        e->setFocus();
+        e->setSelectedSection(QDateTimeEdit::HourSection);
+        QTest::keyClicks(e, t.toString("hh"));
+        e->setSelectedSection(QDateTimeEdit::MinuteSection);
+        QTest::keyClicks(e, t.toString("mm"));
+    }
+};
+
+TEST_F(LocalRecordDialogs, TheReserveIsCheckedAgainstTheDriveAndStoredInMiB)
+{
+    struct Case {
+        const char *typed;
+        bool system;
+        bool accepted;
+        QString text;
+        quint64 mib;
+    } cases[] = {
+        {"2", true, false, "1.000", 1024},
+        {"3", true, true, "3.000", 3072},
+        {"0", false, true, "0.000", 0},
+        {"100", false, true, "100.000", 102400},     // the whole capacity
+        {"100.001", false, false, "1.000", 1024},
+        {"abc", false, false, "1.000", 1024},
+        {"", false, false, "1.000", 1024},
+    };
+    for (const Case &c : cases) {
+        LocalRecDiskEntry e;
+        e.path = "C:/localRecordFile/";
+        e.totalSize = 100 * 1024;
+        e.systemDrive = c.system;
+        e.reservedText = "1.000";
+        e.reservedSize = 1024;
+        ydModifyLocalRecConfigWidget w(&e);
+        Ending done(&w);
+        w.show();
+        typeSize(w, c.typed);
+        QTest::mouseClick(w.m_save, Qt::LeftButton);
+        EXPECT_EQ(result(done), c.accepted ? 1 : 0) << c.typed;
+        EXPECT_EQ(e.reservedText, c.text) << c.typed;
+        EXPECT_EQ(e.reservedSize, c.mib) << c.typed;
+        if (!c.accepted)
+            EXPECT_EQ(lastToast(), "t2017") << c.typed;
+    }
+}
+
+TEST_F(LocalRecordDialogs, TheFolderOfADiskStaysOnItsDriveAndAFolderRowHasNoReserve)
+{
+    const QString drive = dir.file("disk") + "/";
+    LocalRecDiskEntry disk;
+    disk.path = drive + "localRecordFile/";
+    disk.totalSize = 1024;
+    disk.reservedText = "0.000";
+    ydModifyLocalRecConfigWidget w(&disk);
+    w.show();
+    env.folder = "Z:/elsewhere";
+    QTest::mouseClick(w.m_browse, Qt::LeftButton);
+    EXPECT_EQ(lastToast(), "t191");
+    EXPECT_EQ(w.m_pathEdit->text(), disk.path);
+    env.folder = drive + "records";
+    QTest::mouseClick(w.m_browse, Qt::LeftButton);
+    EXPECT_EQ(w.m_pathEdit->text(), env.folder);
+    // Save is off while local recording runs.
+    w.setdisenable(true);
+    EXPECT_FALSE(w.m_save->isEnabled());
+    w.setdisenable(false);
+    QTest::mouseClick(w.m_save, Qt::LeftButton);
+    EXPECT_EQ(disk.path, env.folder);
+
+    LocalRecDiskEntry folder;
+    folder.path = dir.file("clips");
+    folder.customFolder = true;
+    ydModifyLocalRecConfigWidget f(&folder);
+    f.show();
+    EXPECT_FALSE(f.m_sizeEdit->isVisible());
+    env.folder = "Q:/anywhere";
+    QTest::mouseClick(f.m_browse, Qt::LeftButton);
+    Ending done(&f);
+    QTest::mouseClick(f.m_save, Qt::LeftButton);
+    EXPECT_EQ(result(done), 1);
+    EXPECT_EQ(folder.path, "Q:/anywhere");
+    EXPECT_EQ(folder.reservedSize, 0u);
+}
+
+TEST_F(LocalRecordDialogs, RangesThatTouchAreJoinedDroppedOrKeptApartAndSorted)
+{
+    struct Case {
+        const char *name;
+        QList<SchTimeRange> rows;
+        QList<SchTimeRange> saved;
+    } cases[] = {
+        {"one minute apart join", {r("08:00", "09:00"), r("09:01", "10:00")}, {r("08:00", "10:00")}},
+        {"two minutes apart stay", {r("08:00", "09:00"), r("09:02", "10:00")}, {r("08:00", "09:00"), r("09:02", "10:00")}},
+        {"empty and reversed dropped", {r("10:00", "10:00"), r("11:00", "10:30")}, {}},
+        {"to the last minute", {r("22:00", "23:00"), r("23:01", "23:59")}, {r("22:00", "23:59")}},
+        {"chains in any order", {r("10:00", "11:00"), r("09:00", "10:30"), r("10:45", "12:00")}, {r("09:00", "12:00")}},
+        {"sorted by begin", {r("15:00", "16:00"), r("01:00", "02:00"), r("07:00", "08:00")},
+         {r("01:00", "02:00"), r("07:00", "08:00"), r("15:00", "16:00")}},
+    };
+    for (const Case &c : cases) {
+        ydSchTimeSettingWidget w(2, {});
+        w.show();
+        for (int i = 0; i < c.rows.size(); ++i) {
+            ydSchTimeItem *item = w.m_items.at(i);
+            QTest::mouseClick(item->m_check, Qt::LeftButton, {}, QPoint(5, item->m_check->height() / 2));
+            typeTime(item->m_begin, c.rows[i].begin);
+            typeTime(item->m_end, c.rows[i].end);
+        }
+        Ending done(&w);
+        QTest::mouseClick(w.m_save, Qt::LeftButton);
+        EXPECT_EQ(result(done), 1) << c.name;
+        EXPECT_EQ(w.timeRanges, c.saved) << c.name;
+        EXPECT_EQ(w.selectedDays(), QList<int>{2}) << c.name;
+    }
+}
+
+TEST_F(LocalRecordDialogs, TheDayShowsItsFirstEightRangesAndGoesToTheChosenDays)
+{
+    QList<SchTimeRange> ten;
+    for (int h = 0; h < 10; ++h)
+        ten << SchTimeRange{QTime(h * 2, 0), QTime(h * 2, 30)};
+    ydSchTimeSettingWidget w(4, ten);
+    w.show();
+    ASSERT_EQ(w.m_items.size(), 8);
+    EXPECT_TRUE(w.m_items.at(7)->isChecked());
+    EXPECT_EQ(w.m_items.at(7)->timeRange(), ten.at(7));
+    EXPECT_FALSE(w.m_dayButtons.at(4)->isEnabled());
+    QTest::mouseClick(w.m_dayButtons.at(0), Qt::LeftButton);
+    QTest::mouseClick(w.m_dayButtons.at(6), Qt::LeftButton);
+    QTest::mouseClick(w.m_save, Qt::LeftButton);
+    EXPECT_EQ(w.selectedDays(), (QList<int>{0, 4, 6}));
+    EXPECT_EQ(w.timeRanges, ten.mid(0, 8)) << "only what the eight rows hold";
+
+    ydSchTimeSettingWidget fresh(1, {});
+    EXPECT_FALSE(fresh.m_items.at(0)->isChecked());
+    EXPECT_EQ(fresh.m_items.at(0)->timeRange(), r("00:00", "23:59"));
+    screenshot(&w, "config_local_record_times");
+}
+
+} // namespace

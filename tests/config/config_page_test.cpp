@@ -1,0 +1,216 @@
+// The configuration page: Save writes every tab's values (read back after a
+// restart of the store), a too small reserve saves nothing, a language change
+// asks for a restart, the autostart entry follows its box, Default resets the
+// shown tab and the hot keys; a screenshot of each tab.
+#include "config_fixture.h"
+
+#include "device_login_mode.h"
+#include "model_settings.h"
+#include "widget_config.h"
+#include "widget_config_file.h"
+#include "widget_config_general.h"
+#include "widget_config_hotkey.h"
+#include "ydcombobox.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace configtest;
+
+namespace {
+
+class ConfigPage : public ConfigTest {
+protected:
+    void save(Widget_Config &page) { QTest::mouseClick(page.saveButton(), Qt::LeftButton); }
+    void tab(Widget_Config &page, int i)
+    {
+        QTabBar *bar = page.tabWidget()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+    }
+    void click(QCheckBox *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2)); }
+};
+
+TEST_F(ConfigPage, SaveWritesEveryTabAndARestartReadsItBack)
+{
+    Widget_Config page;
+    page.resize(1300, 900);
+    page.show();
+    EXPECT_EQ(page.tabWidget()->count(), 3) << "no e-mail tab while the feature is off";
+    Widget_Config_General *g = page.generalPage();
+    g->logKTimecomboBox->setFocus();
+    QTest::keyClick(g->logKTimecomboBox, Qt::Key_Down);
+    click(g->IgnoreAllHddAlarmcheckBox);
+    click(g->SynccheckBox);
+    tab(page, 1);
+    Widget_Config_File *f = page.filePage();
+    f->lineEdit->selectAll();
+    QTest::keyClicks(f->lineEdit, "4200");
+    f->RecordTypeCombox->setFocus();
+    QTest::keyClick(f->RecordTypeCombox, Qt::Key_Down);
+    save(page);
+    EXPECT_EQ(lastToast(), "t225");
+
+    const QString expected[][2] = {
+        {"gen/logkeepingtime", "1"},  {"gen/IgnoreAllHddAlarm", "true"}, {"gen/synchronize", "true"},
+        {"file/DiskFree", "4200"},    {"file/RecordType", "1"},          {"file/MaxSize", "0"},
+        {"gen/liveDefaultStream", "1"}, {"gen/cpuThreshold", "85"},      {"gen/sidebarautohide", "-1"},
+        {"file/VideoStorageTime", "365"}, {"function-customize/LanguageCurrent", "1"},
+    };
+    for (const auto &e : expected)
+        EXPECT_EQ(storedAfterRestart(e[0]).toString(), e[1]) << e[0].toStdString();
+    EXPECT_EQ(storedAfterRestart("sound/regionexiting").toString(),
+              Model_Settings::instance()->soundEntry("regionexiting")->defaultValue.toString());
+    EXPECT_EQ(storedAfterRestart("file/picture").toString(), Model_Settings::instance()->defaultPicturePath());
+    EXPECT_FALSE(storedAtAll("sound/deviceexception")) << "no row edits it";
+    EXPECT_FALSE(storedAtAll("gen/gpunumber")) << "the GPU row is hidden without a large GPU";
+    EXPECT_EQ(storedAfterRestart("hotkey/LocalRecord").toInt(), 29);
+    EXPECT_EQ(env.folders.size(), 1);
+
+    // A new page shows what was stored.
+    Widget_Config again;
+    EXPECT_EQ(again.generalPage()->logKeepingIndex(), 1);
+    EXPECT_EQ(again.filePage()->diskFreeReserve(), 4200);
+    EXPECT_EQ(again.filePage()->recordType(), 1);
+}
+
+TEST_F(ConfigPage, AReserveBelow500SavesNothingAtAll)
+{
+    Widget_Config page;
+    page.show();
+    tab(page, 1);
+    Widget_Config_File *f = page.filePage();
+    f->lineEdit->selectAll();
+    QTest::keyClicks(f->lineEdit, "499");
+    save(page);
+    EXPECT_EQ(f->lineEdit->text(), "500");
+    EXPECT_TRUE(Model_Settings::qsettings()->allKeys().isEmpty()) << Model_Settings::qsettings()->allKeys().join(',').toStdString();
+    EXPECT_EQ(lastToast(), "");
+}
+
+TEST_F(ConfigPage, ALanguageChangeAsksForARestartOnlyInItsBuild)
+{
+    Model_Settings::qsettings()->setValue("function-customize/LanguageMask", 1 | 2);
+    struct Case {
+        const char *name;
+        bool profile2, answer;
+        int questions, restarts;
+        QString toast;
+    } cases[] = {
+        {"standard build: saved, next start", false, true, 0, 0, "t225"},
+        {"restart confirmed", true, true, 1, 1, ""},
+        {"restart declined: saved, toast", true, false, 1, 0, "t225"},
+    };
+    for (const Case &c : cases) {
+        Model_Settings::qsettings()->setValue("function-customize/LanguageCurrent", 1);
+        setProfile(2, c.profile2);
+        env.answer = c.answer;
+        env.questions.clear();
+        Widget_Config page;
+        QSignalSpy restart(&page, &Widget_Config::rebootZEZSig);
+        page.generalPage()->languagecomboBox->setCurrentIndex(1);
+        lastToast();
+        save(page);
+        EXPECT_EQ(env.questions.size(), c.questions) << c.name;
+        EXPECT_EQ(restart.count(), c.restarts) << c.name;
+        if (!c.toast.isEmpty())
+            EXPECT_EQ(lastToast(), c.toast) << c.name;
+        EXPECT_EQ(storedAfterRestart("function-customize/LanguageCurrent").toInt(), 2) << c.name;
+        EXPECT_EQ(Model_Settings::instance()->languageCode, "CHS") << c.name;
+    }
+}
+
+TEST_F(ConfigPage, TheAutostartEntryFollowsItsBoxWithTheCurrentPath)
+{
+    setProfile(16);
+    Widget_Config page;
+    page.show();
+    click(page.generalPage()->AutostartcheckBox);
+    save(page);
+    QFile entry(Widget_Config::autostartEntryPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << entry.fileName().toStdString();
+    const QString text = QString::fromUtf8(entry.readAll());
+    entry.close();
+    EXPECT_TRUE(text.contains("Exec=\"" + env.program + "\"")) << text.toStdString();
+    EXPECT_TRUE(storedAfterRestart("gen/autostart").toBool());
+    click(page.generalPage()->AutostartcheckBox);
+    save(page);
+    EXPECT_FALSE(QFileInfo::exists(Widget_Config::autostartEntryPath()));
+}
+
+TEST_F(ConfigPage, TheGpuNumberIsWrittenOnlyWhenShownAndChanged)
+{
+    env.largeGpu = true;
+    Widget_Config page;
+    page.show();
+    save(page);
+    EXPECT_FALSE(storedAtAll("gen/gpunumber")) << "unchanged";
+    QSpinBox *spin = page.generalPage()->spinBox_GPUNumber;
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_Up);
+    save(page);
+    EXPECT_EQ(storedAfterRestart("gen/gpunumber").toInt(), 1);
+    EXPECT_EQ(lastToast(), "t225t900");
+}
+
+TEST_F(ConfigPage, DuplicateHotKeysSuppressTheToastButTheRestIsSaved)
+{
+    Model_Settings::qsettings()->setValue("hotkey/OpenEvent", 2);
+    Widget_Config page;
+    save(page);
+    EXPECT_EQ(lastToast(), "F3 t1403");
+    EXPECT_EQ(storedAfterRestart("gen/logkeepingtime").toInt(), 0);
+    EXPECT_TRUE(storedAtAll("file/DiskFree"));
+}
+
+TEST_F(ConfigPage, DefaultResetsTheShownTabAndTheHotKeys)
+{
+    Model_Settings::qsettings()->setValue("gen/logkeepingtime", 2);
+    Model_Settings::qsettings()->setValue("file/DiskFree", 900);
+    Model_Settings::qsettings()->setValue("hotkey/OpenEvent", 30);
+    Widget_Config page;
+    page.show();
+    QTest::mouseClick(page.defaultButton(), Qt::LeftButton);
+    EXPECT_EQ(page.generalPage()->logKeepingIndex(), 0);
+    EXPECT_EQ(page.filePage()->diskFreeReserve(), 900) << "the file tab was not shown";
+    EXPECT_EQ(page.hotkeyPage()->model()->index(4, 1).data().toString(), "F6");
+    save(page);
+    EXPECT_EQ(storedAfterRestart("hotkey/OpenEvent").toInt(), 5);
+}
+
+TEST_F(ConfigPage, DeviceLoginModeShowsTheFileTabAndSavesItsFolders)
+{
+    DeviceLoginMode = 1;
+    Widget_Config page;
+    page.show();
+    EXPECT_EQ(page.tabWidget()->count(), 1);
+    EXPECT_EQ(page.tabWidget()->currentWidget(), page.filePage());
+    save(page);
+    EXPECT_EQ(storedAfterRestart("file-device/picture").toString(), Model_Settings::instance()->defaultPicturePath());
+    EXPECT_FALSE(storedAtAll("file/picture"));
+    EXPECT_FALSE(storedAtAll("gen/logkeepingtime"));
+    EXPECT_TRUE(storedAtAll("hotkey/LockScreen"));
+}
+
+TEST_F(ConfigPage, ScreenshotsOfEachTab)
+{
+    setProfile(16);
+    setProfile(21);
+    Widget_Config page;
+    page.resize(1400, 1000);
+    page.show();
+    const char *names[] = {"config_general", "config_file", "config_hotkeys"};
+    for (int i = 0; i < 3; ++i) {
+        tab(page, i);
+        screenshot(&page, names[i]);
+    }
+}
+
+} // namespace
