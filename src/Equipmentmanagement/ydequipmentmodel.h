@@ -87,6 +87,8 @@ public:
     void refreshSorted();
     void setSortColumn(int c) { m_sortColumn = c; }
     void setSortOrder(int o) { m_sortOrder = o; }
+    int sortColumn() const { return m_sortColumn; }
+    int sortOrder() const { return m_sortOrder; }
     void setProxy(QSortFilterProxyModel *proxy) { m_proxy = proxy; }
     void updateHeaderCheckState(int column);
     void updateHeaderCheckStates();

@@ -6,6 +6,9 @@
 // tests) the default does nothing, and tests install one that records.
 
 #include <QDateTime>
+#include <QList>
+#include <QPoint>
+#include <QString>
 #include <QString>
 
 namespace ydlogin {
@@ -14,6 +17,8 @@ struct RightsChannel;
 class DeviceIteminfo;
 class ydChannelData;
 class ydItemData;
+class ydDataBase;
+struct YdChannelRecord;
 
 // Customer switches read by the list and the tree (all off in the standard build).
 struct YdTreeSwitches {
@@ -26,6 +31,17 @@ struct YdTreeSwitches {
     bool alarmForwarding = false;  // a channel coming online with video loss is pushed as an alarm
     bool portHeader = false;       // device list column 9 header
     bool perDeviceAutoLogin = false;
+    // Device-management page.
+    bool hideEditButton = false;   // the list's edit button is not drawn
+    bool searchByAddress = false;  // the filter field matches addresses, not names
+    bool subUserButton = false;    // the device-user button is shown
+    bool hideGroupPage = false;    // the group tab is not added
+    // Add-device dialog.
+    bool oemVariants = false;      // the two OEM protocol entries (login types 6 and 7)
+    QString oemCaption6, oemCaption7;
+    bool hideOtherVendors = false; // no Hikvision and Dahua entries
+    bool noOnvif = false;          // no ONVIF entry
+    bool alternativeMediaPort = false; // default media port 9555 instead of 9000
 };
 
 // Operation-log codes of the device list and the tree.
@@ -82,4 +98,16 @@ public:
     virtual QString channelShortName(const ydChannelData *channel);
     // Failure (false) or success toast of 3000 ms.
     virtual void showToast(const QString &text, bool success);
+
+    // The program's busy spinner centred at a global point for at most
+    // `seconds`, and its end (a database answer arrived).
+    virtual void showBusy(const QPoint &, int seconds) {}
+    virtual void hideBusy() {}
+    // Opens a device's remote configuration window.
+    virtual void openRemoteConfig(DeviceIteminfo *) {}
+    // On the "Alarm" connection's worker, inside the caller's transaction:
+    // the default alarm-linkage rows of new channels (and their devices).
+    virtual void addDefaultAlarmConfigs(ydDataBase *, const QList<YdChannelRecord> &) {}
+    // Opens the live view on the first logged-in device (or `device`).
+    virtual void openLiveViewOf(DeviceIteminfo *device) {}
 };

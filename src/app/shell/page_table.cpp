@@ -7,6 +7,7 @@
 #include "widget_account_table.h"
 #include "program_config.h"
 #include "program_logs.h"
+#include "ydequipmentmanagement.h"
 #include "ydpreviewpage.h"
 
 #include <QHash>
@@ -57,6 +58,7 @@ QHash<int, PageMaker> &makers()
         // Live views delete themselves once their closing stops have run.
         {0, [](QWidget *parent) { return new YdPreviewPage(parent); }},
         {3, makeLogPage},
+        {6, [](QWidget *parent) { return new YdEquipmentmanagement(parent); }},
         {9, [](QWidget *parent) { return new Widget_Account_Table(parent); }},
         {11, makeConfigPage},
     };

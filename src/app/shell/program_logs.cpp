@@ -5,6 +5,7 @@
 #include "logincontext.h"
 #include "model_servicelocator.h"
 #include "openpreviewregistry.h"
+#include "remote_config_opener.h"
 #include "ydchanneldata.h"
 #include "ydequipmentmodel.h"
 #include "ydgroupdata.h"
@@ -25,6 +26,19 @@ public:
     {
         return ::openPreviewsOfChannel(channel).size();
     }
+
+    // The device-management page's busy spinner and remote configuration.
+    void showBusy(const QPoint &centre, int seconds) override
+    {
+        if (ydWaitingDialog *w = Model_ServiceLocator::waitingDialog())
+            w->showAtPoint(centre, seconds);
+    }
+    void hideBusy() override
+    {
+        if (ydWaitingDialog *w = Model_ServiceLocator::waitingDialog())
+            w->hideWaiting();
+    }
+    void openRemoteConfig(DeviceIteminfo *device) override { ::openRemoteConfig(device); }
 
     void logDevice(DeviceIteminfo *device, int code) override
     {

@@ -164,6 +164,7 @@ TEST_F(MainWindowTest, ThePageTableMakesEachPageOnce)
     EXPECT_EQ(window->titleBar()->count(), tabs + 2);
     EXPECT_EQ(pageList.size(), 2);
     EXPECT_EQ(window->findPage("Device_Management"), pageList.at(1));
+    EXPECT_STREQ(pageList.at(1)->metaObject()->className(), "YdEquipmentmanagement");
 
     // The AI scene is a window of its own, made once, never a tab.
     window->openSubWindow(20);

@@ -162,7 +162,7 @@ TEST_F(StartedProfile, EveryPageOpensFromThePageTable)
     // page that was current stays.
     ASSERT_EQ(pages.size(), 22);
     EXPECT_TRUE(pages.contains("PAGE 9 Account_Management Widget_Account_Table built"));
-    EXPECT_TRUE(pages.contains("PAGE 6 Device_Management Widget_UnbuiltPage unbuilt"));
+    EXPECT_TRUE(pages.contains("PAGE 6 Device_Management YdEquipmentmanagement built"));
     EXPECT_TRUE(pages.contains("PAGE 0 Mainview YdPreview built"));
     EXPECT_TRUE(pages.contains("PAGE 3 Local_Log YdLogPage built"));
     EXPECT_TRUE(pages.contains("PAGE 11 System_Config Widget_Config built"));

@@ -1,0 +1,158 @@
+#pragma once
+// The device list page of the device-management page: a tool bar over the
+// table of the device list model. The operator adds, edits, deletes, logs in
+// and out, reconnects and filters devices here, shows a device's P2P id as a
+// QR code and opens its remote configuration. The page never owns devices:
+// the device list model does.
+
+#include <QMap>
+#include <QModelIndex>
+#include <QWidget>
+
+#include <functional>
+
+class DeviceIteminfo;
+class QAction;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QVBoxLayout;
+class YdCustomHeaderView;
+class YdEquipmentDelegate;
+class YdEquipmentModel;
+class YdEquipmentProxy;
+class ydBaseLineEdit;
+class ydChannelData;
+class ydGroupData;
+struct YdFoundDevice;
+
+class widget_device_table : public QWidget {
+    Q_OBJECT
+public:
+    explicit widget_device_table(QWidget *parent = nullptr);
+    ~widget_device_table() override;
+
+    QTableView *tableView() const { return m_table; }
+    YdEquipmentProxy *proxy() const { return m_proxy; }
+    YdCustomHeaderView *headerView() const { return m_headerView; }
+    YdEquipmentDelegate *delegate() const { return m_delegate; }
+    ydBaseLineEdit *filterEdit() const { return m_FilterEdit; }
+    QPushButton *button(const QString &objectName) const;
+
+    // Devices of the running addition, staged until the database answers.
+    struct PendingDevice {
+        DeviceIteminfo *device = nullptr;
+        ydGroupData *deviceGroup = nullptr;
+        QList<ydChannelData *> channels;
+    };
+    // Stages one device: its own group and default channels, under the next
+    // pending key.
+    void stageDevice(DeviceIteminfo *device);
+    // Adds the found devices of the LAN search as one batch, the spinner at
+    // `spinnerAt` (global) until it is done.
+    void addOnlineDevices(const QList<YdFoundDevice> &found, const QPoint &spinnerAt);
+    // Hands every device staged since the last call to the database as one
+    // batch; `spinner` shows the busy spinner until the batch is done.
+    void insertStaged(bool spinner = false);
+    int pendingCount() const { return m_pendingDevices.size(); }
+
+    // The firmware file chooser of the upgrade row (a file dialog; tests
+    // and other front ends may replace it). Empty: nothing chosen.
+    using FileChooser = std::function<QString(QWidget *parent, const QString &folder)>;
+    static void setFileChooser(FileChooser chooser);
+    bool upgradeRunning() const { return m_upgradeRunning; }
+    const QList<DeviceIteminfo *> &upgradingDevices() const { return m_upgrading; }
+    QString firmwarePath() const { return m_firmwarePath; }
+
+    // The port rule of imported devices without a port type: the legacy
+    // port becomes the new one.
+    static constexpr int kLegacyPort = 9000, kNewPort = 80;
+
+
+signals:
+    void UpdataChannelTable(const QModelIndex &index);
+    void sendDeviceSig(DeviceIteminfo *pdev);
+    void OpenPreviewSig(DeviceIteminfo *pdev);
+
+public slots:
+    bool addDevice();
+    void RevAddDevice(DeviceIteminfo *device);
+    void ModifyInfo(int Row);
+    void UpdateImportPort(DeviceIteminfo *device);
+    void deleteSelectedInfo();
+    void deleteInfo(int Row);
+    void deleteInfo(int Row, DeviceIteminfo *pdev);
+    void DeleteLoginDevRes(DeviceIteminfo *pdev);
+    void RemoteSetting(int Row);
+    void getP2PID(int Row);
+    void reconnectSlot(int Row);
+    void LoginOrOutCurdev(int index, bool bOnline);
+    void LoginOrOutSelDev();
+    void SearchFilter();
+    void sortByColumnRes(int column);
+    void openUpgradeFile();
+    void batchUpgrade();
+    void upgradeDevSlot(int row);
+    void onDeviceUpgradeOver(qulonglong devID);
+
+protected:
+    void customEvent(QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void leaveEvent(QEvent *e) override;
+
+private:
+    struct Batch;
+    void onDevicesInserted();
+    void onAlarmDefaultsWritten();
+    void releaseBatches();
+    void setupForm();
+    void setupToolBar();
+    void setupTable();
+    // A confirmation box titled `title`; true when the operator confirmed.
+    bool confirm(int text, int title = 590);
+    void showSpinner();
+    void onCompleteQueryDevInfo();
+    // Deletion of one device without a question (LAN search failures,
+    // additions that failed their login).
+    void deleteWithoutAsking(int row, DeviceIteminfo *pdev);
+    void deleteOne(int row, DeviceIteminfo *d, bool ask);
+
+    QVBoxLayout *verticalLayout = nullptr;
+    QHBoxLayout *horizontalLayout_3 = nullptr;
+    QHBoxLayout *horizontalLayout = nullptr;
+    ydBaseLineEdit *m_FilterEdit = nullptr;
+    QWidget *widget = nullptr;
+    QLabel *m_labPath = nullptr;
+    ydBaseLineEdit *m_FileEdit = nullptr;
+    QPushButton *m_pbtnOpenFile = nullptr;
+    QPushButton *m_pbtnUpdate = nullptr;
+    QLabel *m_labMost = nullptr;
+    QPushButton *m_pbtnSetSubUser = nullptr;
+    QPushButton *m_pbtnImportConfig = nullptr;
+    QPushButton *m_batchlogin = nullptr;
+    QPushButton *m_batchlogout = nullptr;
+    QPushButton *m_pbtnExportDevice = nullptr;
+    QPushButton *m_pbtnImportDevice = nullptr;
+    QPushButton *m_pbtnAddDevice = nullptr;
+    QPushButton *m_pdeleteDevice = nullptr;
+    QTableView *m_table = nullptr;
+
+    YdCustomHeaderView *m_headerView = nullptr;
+    YdEquipmentDelegate *m_delegate = nullptr;
+    YdEquipmentModel *m_model = nullptr;
+    YdEquipmentProxy *m_proxy = nullptr;
+    QMap<unsigned, PendingDevice> m_pendingDevices;
+    QList<unsigned> m_stagedKeys;   // staged, not yet handed to the database
+    QList<Batch *> m_insertBatches; // waiting for the insert's answer, in order
+    QList<Batch *> m_alarmBatches;  // waiting for the alarm defaults' answer
+    QAction *m_searchAction = nullptr;
+    // Batch upgrade.
+    bool m_upgradeRunning = false;
+    QString m_firmwarePath;
+    QList<DeviceIteminfo *> m_upgrading;
+    void setUpgradeIdle();
+    bool m_jobsPosted = false; // database jobs answer this page
+    QPoint m_spinnerAt;
+    bool m_spinnerAtSet = false;
+};

@@ -1,0 +1,123 @@
+#include "ydequipmentmanagement.h"
+
+#include "language_text.h"
+#include "widget_device_group.h"
+#include "widget_device_table.h"
+#include "ydfounddevice.h"
+#include "ydtreeenv.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+YdEquipmentmanagement::PageMaker &onlineMaker()
+{
+    static YdEquipmentmanagement::PageMaker m;
+    return m;
+}
+// Connects a signal of a page from another subsystem when the page has it.
+void connectIfPresent(QObject *from, const char *signal, QObject *to, const char *member)
+{
+    if (from && from->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal + 1)) >= 0)
+        QObject::connect(from, signal, to, member);
+}
+} // namespace
+
+void YdEquipmentmanagement::setOnlinePageMaker(PageMaker maker)
+{
+    onlineMaker() = std::move(maker);
+}
+
+QWidget *YdEquipmentmanagement::makeOrPlaceholder(const PageMaker &maker, int title, QWidget *parent)
+{
+    if (maker)
+        if (QWidget *page = maker(parent))
+            return page;
+    auto *page = new QWidget(parent);
+    auto *layout = new QVBoxLayout(page);
+    auto *label = new QLabel(languageText(3400).arg(languageText(title)), page);
+    label->setObjectName(QStringLiteral("unbuiltText"));
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    return page;
+}
+
+YdEquipmentmanagement::YdEquipmentmanagement(QWidget *parent)
+    : QWidget(parent)
+{
+    const YdTreeSwitches &sw = YdTreeEnv::switches();
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setBrush(QPalette::All, QPalette::Window, QBrush(QColor(245, 247, 248), Qt::SolidPattern));
+    setPalette(pal);
+
+    m_table = new widget_device_table(this);
+    m_online = makeOrPlaceholder(onlineMaker(), 559, this);
+    m_group = new widget_device_group(this);
+
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("YdEquipmentmanagement"));
+    resize(1129, 515);
+    setWindowTitle(QStringLiteral("Form"));
+    m_gridLayout = new QGridLayout(this);
+    m_gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    m_tabWidget = new QTabWidget(this);
+    m_tabWidget->setObjectName(QStringLiteral("tabWidget"));
+    m_tabWidget->setMinimumSize(1000, 380);
+    m_tabWidget->setTabShape(QTabWidget::Rounded);
+    m_gridLayout->addWidget(m_tabWidget, 0, 0);
+    m_tabWidget->setStyleSheet(QStringLiteral("QTabBar::tab{min-width:200}"));
+    m_tabWidget->addTab(m_table, languageText(558));
+    m_tabWidget->addTab(m_online, languageText(559));
+    if (sw.hideGroupPage)
+        m_group->hide();
+    else
+        m_tabWidget->addTab(m_group, languageText(560));
+    m_tabWidget->setCurrentIndex(0);
+
+    connect(m_tabWidget, &QTabWidget::currentChanged, this, &YdEquipmentmanagement::TabWidgetCurIndexChanged);
+    connectIfPresent(m_online, SIGNAL(AddOnlineDeviceRequest()), this, SLOT(AddOnlineDeviceRespone()));
+    connectIfPresent(m_online, SIGNAL(OpenPreviewSig(DeviceIteminfo *)), this, SLOT(OpenMainview(DeviceIteminfo *)));
+    connectIfPresent(m_online, SIGNAL(delLoginFailDev(DeviceIteminfo *)), m_table,
+                     SLOT(DeleteLoginDevRes(DeviceIteminfo *)));
+    connect(m_table, &widget_device_table::UpdataChannelTable, m_group, &widget_device_group::updatachnTable);
+    connect(m_table, &widget_device_table::OpenPreviewSig, this, &YdEquipmentmanagement::OpenMainview);
+    if (m_online->metaObject()->indexOfSignal("sendOnlineDeviceSig(DeviceIteminfo*)") >= 0)
+        connect(m_table, SIGNAL(sendDeviceSig(DeviceIteminfo *)), m_online, SIGNAL(sendOnlineDeviceSig(DeviceIteminfo *)));
+}
+
+void YdEquipmentmanagement::AddOnlineDeviceRespone()
+{
+    auto *lan = dynamic_cast<YdOnlineDevicePage *>(m_online);
+    if (!lan)
+        return;
+    const QList<YdFoundDevice> found = lan->selectedFoundDevices();
+    m_table->addOnlineDevices(found, lan->resultTableCentre());
+    if (!YdTreeEnv::switches().addAndOpen)
+        lan->markSelectedAdded();
+}
+
+void YdEquipmentmanagement::OpenMainview(DeviceIteminfo *pdev)
+{
+    if (!YdTreeEnv::switches().addAndOpen)
+        return;
+    YdTreeEnv::instance()->showToast(languageText(1172), true);
+    YdTreeEnv::instance()->openLiveViewOf(pdev);
+}
+
+void YdEquipmentmanagement::startAddDevice(bool lanSearch)
+{
+    if (lanSearch) {
+        m_tabWidget->setCurrentWidget(m_online);
+        // The LAN search page's own wizard flag and search, when it has them.
+        m_online->setProperty("wizardFlag", true);
+        if (m_online->metaObject()->indexOfSlot("SearchOnlineDev()") >= 0)
+            QMetaObject::invokeMethod(m_online, "SearchOnlineDev");
+        return;
+    }
+    m_tabWidget->setCurrentWidget(m_table);
+    if (m_table->addDevice() && YdTreeEnv::switches().addAndOpen)
+        OpenMainview(nullptr);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The device-management page of the main window: a tab widget holding the
+// device list page, the LAN search page and the group page. The LAN search
+// page comes from its own subsystem through a page maker; until one is
+// installed its tab shows a plain page saying it is not in this build.
+
+#include <QWidget>
+
+#include <functional>
+
+class DeviceIteminfo;
+class QGridLayout;
+class QTabWidget;
+class widget_device_group;
+class widget_device_table;
+
+class YdEquipmentmanagement : public QWidget {
+    Q_OBJECT
+public:
+    using PageMaker = std::function<QWidget *(QWidget *parent)>;
+    // The LAN search page, a YdOnlineDevicePage (signals AddOnlineDeviceRequest(),
+    // OpenPreviewSig(DeviceIteminfo*), delLoginFailDev(DeviceIteminfo*),
+    // sendOnlineDeviceSig(DeviceIteminfo*) are connected when it has them).
+    static void setOnlinePageMaker(PageMaker maker);
+
+    explicit YdEquipmentmanagement(QWidget *parent = nullptr);
+
+    QTabWidget *tabWidget() const { return m_tabWidget; }
+    widget_device_table *deviceTable() const { return m_table; }
+    QWidget *onlinePage() const { return m_online; }
+    widget_device_group *groupPage() const { return m_group; }
+
+    // After the main window's start-up wizard: the LAN search (true) or the
+    // add dialog (false).
+    void startAddDevice(bool lanSearch);
+
+public slots:
+    void TabWidgetCurIndexChanged(int) {}
+    void OpenMainview(DeviceIteminfo *pdev = nullptr);
+    void AddOnlineDeviceRespone();
+
+private:
+    static QWidget *makeOrPlaceholder(const PageMaker &maker, int title, QWidget *parent);
+
+    QGridLayout *m_gridLayout = nullptr;
+    QTabWidget *m_tabWidget = nullptr;
+    widget_device_table *m_table = nullptr;
+    QWidget *m_online = nullptr;
+    widget_device_group *m_group = nullptr;
+};

@@ -1,0 +1,414 @@
+// Adding and editing devices: the add dialog typed into and clicked, its
+// refusals, the edit of a listed device, and what lands in the device list,
+// the tree and the database (read back), up to the login of a simulated
+// device.
+#include "device_page_fixture.h"
+
+#include "language_text.h"
+#include "model_settings.h"
+#include "widget_device_add.h"
+#include "ydcombobox.h"
+#include "ydlineedit.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QToolTip>
+
+namespace {
+
+using pagetest::DevicePageTest;
+
+struct Entry {
+    QString name, address, port, user, password;
+};
+
+void type(QLineEdit *field, const QString &text)
+{
+    field->clear();
+    QTest::keyClicks(field, text);
+}
+
+void fill(Widget_Device_Add *w, const Entry &e)
+{
+    type(w->m_pDeviceName, e.name);
+    type(w->m_pIpAddress, e.address);
+    type(w->m_pPort, e.port);
+    type(w->m_pUserName, e.user);
+    type(w->m_plinepassword, e.password);
+}
+
+class AddDevice : public DevicePageTest {
+protected:
+    // A dialog of its own (not run modally): what the Add button answers.
+    std::unique_ptr<Widget_Device_Add> dialog(DeviceIteminfo *record = nullptr)
+    {
+        auto w = std::make_unique<Widget_Device_Add>(record);
+        w->show();
+        return w;
+    }
+    int channelRowsOf(qint64 id) { return exec("SELECT COUNT(*) FROM TGroupChannel WHERE DeviceID=?", {id}).toInt(); }
+};
+
+TEST_F(AddDevice, ASimulatedDeviceAddedByHandLandsInListTreeAndDatabaseAndLogsIn)
+{
+    yd::test::DevSimProcess sim;
+    ASSERT_TRUE(sim.start({"sdk_fleet"}, QJsonObject{{"sdk_fleet", QJsonObject{{"count", 1}}}}))
+        << sim.error().toStdString();
+    const int port = sim.ready()["sdk_fleet"].toObject()["ports"].toArray().at(0).toInt();
+    openPage();
+    ASSERT_EQ(list->rowCount(), 0);
+    whenDialogShows([&](Dialog_Base *dlg) {
+        auto *w = qobject_cast<Widget_Device_Add *>(dlg->content());
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->m_pAddDevice->text(), languageText(720));
+        fill(w, {"Lobby recorder", " 127.0.0.1 ", QString::number(port), "admin", "admin"});
+        saveScreenshot(dlg, "add_device_dialog.png");
+        QTest::mouseClick(w->m_pAddDevice, Qt::LeftButton);
+    });
+    QTest::mouseClick(table()->button("m_pbtnAddDevice"), Qt::LeftButton);
+    EXPECT_EQ(dialogsSeen, QStringList({languageText(500)}));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return list->rowCount() == 1; }));
+    DeviceIteminfo *d = list->deviceAt(0);
+    EXPECT_EQ(d->m_name, "Lobby recorder");
+    EXPECT_EQ(d->m_address, "127.0.0.1");
+    EXPECT_NE(d->m_id, 0);
+    EXPECT_EQ(list->findDevice(quint64(d->m_id)), d);
+    // Its own group under the default group, in the tree and the database.
+    ydGroupData *group = tree->findGroup(quint64(d->m_groupId));
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->name(), "Lobby recorder");
+    EXPECT_EQ(group->parentItem(), tree->findGroup(1));
+    EXPECT_EQ(exec("SELECT Name FROM TGroup WHERE ID=?", {d->m_groupId}).toString(), "Lobby recorder");
+    EXPECT_EQ(exec("SELECT Address FROM TDevice WHERE ID=?", {d->m_id}).toString(), "127.0.0.1");
+    EXPECT_EQ(exec("SELECT Port FROM TDevice WHERE ID=?", {d->m_id}).toInt(), port);
+    EXPECT_EQ(YdEquipmentTable::decryptCredential(exec("SELECT Password FROM TDevice WHERE ID=?", {d->m_id}).toString()),
+              "admin");
+    // It logs in at once and its four channels join the tree and the database.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return d->m_loggedIn; })) << d->m_connStatus;
+    ASSERT_TRUE(yd::test::waitUntil([&] { return channelRowsOf(d->m_id) == 4; }));
+    EXPECT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(deviceRows(), 1);
+}
+
+TEST_F(AddDevice, TheDialogRefusesWhatCannotBeStored)
+{
+    const qint64 gateId = addDeviceRows("Gate", addGroupRow("Site", 1), 1);
+    const qint64 p2pId = addDeviceRows("Cloud", addGroupRow("Site2", 1), 1);
+    exec("UPDATE TDevice SET P2PID='CLOUDID12345', LoginType=2 WHERE ID=?", {p2pId});
+    loadAll();
+    DeviceIteminfo *gate = list->findDevice(quint64(gateId));
+    const QString gatePort = QString::number(gate->m_port);
+    struct Case {
+        Entry entry;
+        int loginIndex;  // 0 address, 1 P2P id
+        int protocol;    // login type of the protocol entry
+        QString hint;    // tool tip expected, or
+        QString toast;   // toast expected; both empty: accepted
+    };
+    const QString dup = "Gate" + languageText(579);
+    const Case cases[] = {
+        {{"", "10.0.0.1", "80", "admin", ""}, 0, 0, languageText(573), {}},
+        {{"New", "", "80", "admin", ""}, 0, 0, languageText(574), {}},
+        {{"New", "10.0.0.1", "80", "", ""}, 0, 0, languageText(576), {}},
+        {{"O'Brien", "10.0.0.1", "80", "admin", ""}, 0, 0, {}, languageText(577)},
+        {{"Gate", "10.0.0.1", "80", "admin", ""}, 0, 0, languageText(578), {}},
+        {{"New", "127.000.0.001", gatePort, "admin", ""}, 0, 0, dup, {}},
+        {{"New", "CLOUDID12345", "0", "admin", ""}, 1, 0, "Cloud" + languageText(579), {}},
+        {{"New", "10.0.0.300", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
+        {{"New", "10.0.0", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
+        {{"New", "camera", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
+        {{"New", "cam.lan", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
+        {{"New", "10.0.0.-1", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
+        // Accepted: names compare case-sensitively, another port is another device,
+        // four letters read as zeros for ONVIF.
+        {{"gate", "10.0.0.1", "80", "admin", ""}, 0, 0, {}, {}},
+        {{"New", "127.0.0.1", "1", "admin", ""}, 0, 0, {}, {}},
+        {{"New", "a.b.c.d", "80", "admin", ""}, 0, 3, {}, {}},
+    };
+    for (const Case &c : cases) {
+        auto w = dialog();
+        QSignalSpy done(w.get(), &Widget_DialogBase::doneRequest);
+        penv.toasts.clear();
+        QToolTip::hideText();
+        w->m_pLoginType->setCurrentIndex(c.loginIndex);
+        w->m_pAgreementType->setCurrentIndex(w->m_pAgreementType->findData(c.protocol));
+        fill(w.get(), c.entry);
+        QTest::mouseClick(w->m_pAddDevice, Qt::LeftButton);
+        const bool accepted = c.hint.isEmpty() && c.toast.isEmpty();
+        ASSERT_EQ(done.size(), accepted ? 1 : 0) << c.entry.name.toStdString() << " " << c.entry.address.toStdString()
+                                                  << " " << QToolTip::text().toStdString() << penv.toasts.join(',').toStdString();
+        if (accepted) {
+            EXPECT_EQ(done[0][0].toInt(), 1);
+            delete w->record();
+            continue;
+        }
+        if (!c.hint.isEmpty())
+            EXPECT_EQ(QToolTip::text(), c.hint) << c.entry.address.toStdString();
+        else
+            EXPECT_EQ(penv.toasts, QStringList({c.toast})) << c.entry.address.toStdString();
+    }
+}
+
+TEST_F(AddDevice, AcceptedEntriesAreWrittenIntoTheRecord)
+{
+    openPage();
+    const struct {
+        Entry entry;
+        int loginIndex;
+        int protocol;
+        QString address, p2pId;
+        int kind, port;
+    } cases[] = {
+        {{" Lobby ", "  10.1.1.1 ", "", "admin", "pw"}, 0, 0, "10.1.1.1", "", 0, 0},
+        {{"Cloud", " sn1234567 ", "9000", "admin", "pw"}, 1, 0, "", "sn1234567", 1, 9000},
+        {{"Dotted", "cam.example.org", "8000", "admin", ""}, 1, 0, "cam.example.org", "", 0, 8000},
+        {{"Hik", "10.1.1.2", "8000", "admin", ""}, 0, 1, "10.1.1.2", "", 0, 8000},
+    };
+    for (const auto &c : cases) {
+        auto w = dialog();
+        QSignalSpy done(w.get(), &Widget_DialogBase::doneRequest);
+        w->m_pLoginType->setCurrentIndex(c.loginIndex);
+        w->m_pAgreementType->setCurrentIndex(w->m_pAgreementType->findData(c.protocol));
+        fill(w.get(), c.entry);
+        QTest::mouseClick(w->m_pAddDevice, Qt::LeftButton);
+        ASSERT_EQ(done.size(), 1) << c.entry.name.toStdString();
+        auto *d = qobject_cast<DeviceIteminfo *>(done[0][1].value<QObject *>());
+        ASSERT_EQ(d, w->record());
+        EXPECT_EQ(d->m_name, c.entry.name);
+        EXPECT_EQ(d->m_address, c.address);
+        EXPECT_EQ(d->m_p2pId, c.p2pId);
+        EXPECT_EQ(d->m_p2pType, c.kind);
+        EXPECT_EQ(d->m_hasP2pId, c.kind != 0);
+        EXPECT_EQ(d->m_port, c.port);
+        EXPECT_EQ(d->m_loginType, c.protocol);
+        EXPECT_EQ(d->m_agreementText, w->m_pAgreementType->currentText());
+        EXPECT_EQ(d->m_password, c.entry.password);
+        delete d;
+    }
+}
+
+TEST_F(AddDevice, EditingAListedDeviceStoresItAndRenamesItsGroup)
+{
+    const qint64 id = addDeviceRows("Gate", addGroupRow("Site", 1), 1);
+    exec("UPDATE TDevice SET User=?, Password=? WHERE ID=?",
+         {YdEquipmentTable::encryptCredential("admin"), YdEquipmentTable::encryptCredential("secret"), id});
+    openPage();
+    DeviceIteminfo *d = list->findDevice(quint64(id));
+    const QString port = QString::number(d->m_port);
+    // Unchanged entries are not a duplicate of the device itself.
+    whenDialogShows([&](Dialog_Base *dlg) {
+        auto *w = qobject_cast<Widget_Device_Add *>(dlg->content());
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->m_pDeviceName->text(), "Gate");
+        EXPECT_EQ(w->m_pPort->text(), port);
+        EXPECT_EQ(w->m_pAddDevice->text(), languageText(2112));
+        EXPECT_FALSE(w->showHideAction()->isVisible());
+        QTest::mouseClick(w->m_pAddDevice, Qt::LeftButton);
+        EXPECT_FALSE(dlg->isVisible()) << QToolTip::text().toStdString();
+    });
+    clickAt(buttonCentre(d, YdEquipmentDelegate::Edit));
+    EXPECT_EQ(dialogsSeen.value(0), languageText(593));
+    EXPECT_EQ(list->findDevice(quint64(id))->m_name, "Gate");
+    // A new name and a new password: the first key replaces the stored one.
+    whenDialogShows([&](Dialog_Base *dlg) {
+        auto *w = qobject_cast<Widget_Device_Add *>(dlg->content());
+        type(w->m_pDeviceName, "Main gate");
+        w->m_plinepassword->setFocus();
+        w->m_plinepassword->end(false);
+        QTest::keyClicks(w->m_plinepassword, "x");
+        EXPECT_EQ(w->m_plinepassword->text(), "x");
+        QTest::keyClicks(w->m_plinepassword, "yz");
+        EXPECT_TRUE(w->showHideAction()->isVisible());
+        QTest::mouseClick(w->m_pAddDevice, Qt::LeftButton);
+        EXPECT_FALSE(dlg->isVisible()) << QToolTip::text().toStdString() << penv.toasts.join(',').toStdString();
+    });
+    clickAt(buttonCentre(d, YdEquipmentDelegate::Edit));
+    ASSERT_EQ(dialogsSeen.size(), 2);
+    flushDatabase();
+    EXPECT_EQ(exec("SELECT Name FROM TDevice WHERE ID=?", {id}).toString(), "Main gate");
+    EXPECT_EQ(YdEquipmentTable::decryptCredential(exec("SELECT Password FROM TDevice WHERE ID=?", {id}).toString()),
+              "xyz");
+    EXPECT_EQ(tree->findGroup(quint64(d->m_groupId))->name(), "Main gate");
+    EXPECT_EQ(exec("SELECT Name FROM TGroup WHERE ID=?", {d->m_groupId}).toString(), "Main gate");
+    EXPECT_EQ(list->findDevice(quint64(id))->m_name, "Main gate");
+}
+
+TEST_F(AddDevice, AStoredPasswordIsReplacedWholeByTheFirstEdit)
+{
+    openPage();
+    DeviceIteminfo record;
+    record.m_name = "Gate";
+    record.m_password = "secret";
+    for (const auto &[key, expected] : {std::pair{Qt::Key_X, QString("x")}, std::pair{Qt::Key_Backspace, QString()}}) {
+        auto w = dialog(&record);
+        w->m_plinepassword->setFocus();
+        w->m_plinepassword->end(false);
+        QTest::keyClick(w->m_plinepassword, key);
+        EXPECT_EQ(w->m_plinepassword->text(), expected);
+    }
+}
+
+TEST_F(AddDevice, ALockedDeviceCountsDownInTheEditDialog)
+{
+    openPage();
+    DeviceIteminfo record;
+    record.m_connStatus = DevConnStatus::AddressLocked;
+    record.m_loginLimitCount = "5";
+    record.m_lockSeconds = "2";
+    auto w = dialog(&record);
+    ASSERT_TRUE(w->lockTimer() && w->lockTimer()->isActive());
+    QStringList shown;
+    for (int i = 0; i < 3; ++i) {
+        QMetaObject::invokeMethod(w->lockTimer(), "timeout");
+        shown << w->m_pDevLoginStatus->text();
+    }
+    EXPECT_EQ(shown, QStringList({languageText(1192).arg("5", "2"), languageText(1192).arg("5", "1"),
+                                  languageText(1192).arg("5", "0")}));
+    EXPECT_FALSE(w->lockTimer()->isActive());
+    // Other states show their text.
+    record.m_connStatus = DevConnStatus::LoginFailedOrBlocked;
+    EXPECT_EQ(dialog(&record)->m_pDevLoginStatus->text(), languageText(1745));
+}
+
+TEST_F(AddDevice, BatchesKeepTheirOwnDevicesAndLargeOnesLogInPaced)
+{
+    openPage();
+    QSettings *s = Model_Settings::qsettings();
+    s->setValue("gen/liveDefaultStream", 3);
+    auto newDevice = [](const QString &name, int channels, int analog) {
+        auto *d = new DeviceIteminfo(true);
+        d->m_name = name;
+        d->m_address = "127.0.0.1";
+        d->m_port = 1; // nobody listens: a login attempt fails at once
+        d->m_channelNum = uint(channels);
+        d->m_analogNum = analog;
+        return d;
+    };
+    // Two additions before the first has finished: each is inserted once.
+    table()->stageDevice(newDevice("Recorder", 8, 4));
+    table()->insertStaged();
+    table()->stageDevice(newDevice("Bare", 0, 0));
+    table()->insertStaged();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return list->rowCount() == 2 && table()->pendingCount() == 0; }));
+    s->remove("gen/liveDefaultStream");
+    EXPECT_EQ(deviceRows(), 2);
+    DeviceIteminfo *rec = list->deviceAt(0)->m_name == "Recorder" ? list->deviceAt(0) : list->deviceAt(1);
+    QStringList names;
+    for (int i = 0; i < 8; ++i)
+        names << exec("SELECT Name FROM TGroupChannel WHERE DeviceID=? AND NO=?", {rec->m_id, i}).toString();
+    const QString a = languageText(1051), ip = languageText(1052);
+    EXPECT_EQ(names, QStringList({a + "1", a + "2", a + "3", a + "4", ip + "1", ip + "2", ip + "3", ip + "4"}));
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroupChannel WHERE StreamType<>0").toInt(), 0);
+    EXPECT_EQ(tree->findGroup(quint64(rec->m_groupId))->childCount(), 8);
+    // The bare device has its group and row, and no channels.
+    DeviceIteminfo *bare = rec == list->deviceAt(0) ? list->deviceAt(1) : list->deviceAt(0);
+    EXPECT_EQ(channelRowsOf(bare->m_id), 0);
+    EXPECT_TRUE(tree->findGroup(quint64(bare->m_groupId)));
+    // 30 log in at once. 31 at once: none logs in at insert time; the paced
+    // batch login starts once the alarm defaults are written.
+    for (int n : {30, 31}) {
+        for (DeviceIteminfo *d : list->allDevices())
+            if (d->connection())
+                d->logout(false, false, true, true);
+        const int before = list->rowCount();
+        QList<DeviceIteminfo *> added;
+        for (int i = 0; i < n; ++i) {
+            added << newDevice(QStringLiteral("B%1-%2").arg(n).arg(i), 0, 0);
+            table()->stageDevice(added.last());
+        }
+        table()->insertStaged();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return list->rowCount() == before + n; }));
+        int started = 0;
+        for (DeviceIteminfo *d : added)
+            started += d->connection() != nullptr;
+        EXPECT_EQ(started, n > 30 ? 0 : n) << n;
+        ASSERT_TRUE(yd::test::waitUntil([&] { return table()->pendingCount() == 0; }));
+        EXPECT_EQ(list->batchLoginActive(), n > 30) << n;
+        if (list->batchLoginActive())
+            list->logoutAll();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The add-and-open build: the dialog waits for the new device's login and
+// the page opens its live view, or deletes it again when it did not log in.
+class AddAndOpen : public AddDevice {
+protected:
+    void SetUp() override
+    {
+        AddDevice::SetUp();
+        YdTreeEnv::switches().addAndOpen = true;
+    }
+    void TearDown() override
+    {
+        YdTreeEnv::switches().addAndOpen = false;
+        AddDevice::TearDown();
+    }
+    // Adds through the page's wizard entry; `drive` runs once Add was clicked.
+    void addThroughWizard(const Entry &e, std::function<void(Widget_Device_Add *)> whileWaiting = {})
+    {
+        whenDialogShows([=](Dialog_Base *dlg) {
+            auto *w = qobject_cast<Widget_Device_Add *>(dlg->content());
+            ASSERT_TRUE(w);
+            // This build starts at the P2P id; the simulator is reached by address.
+            EXPECT_EQ(w->m_pLoginType->currentIndex(), 1);
+            w->m_pLoginType->setCurrentIndex(0);
+            fill(w, e);
+            QTest::mouseClick(w->m_pAddDevice, Qt::LeftButton);
+            EXPECT_FALSE(w->m_pAddDevice->isEnabled());
+            EXPECT_EQ(w->m_labtime->text(), languageText(2778));
+            if (whileWaiting)
+                whileWaiting(w);
+        }, false);
+        page->startAddDevice(false);
+    }
+};
+
+TEST_F(AddAndOpen, TheDialogWaitsForTheLoginAndThePageOpensTheLiveView)
+{
+    yd::test::DevSimProcess sim;
+    ASSERT_TRUE(sim.start({"sdk_fleet"}, QJsonObject{{"sdk_fleet", QJsonObject{{"count", 1}}}}))
+        << sim.error().toStdString();
+    const int port = sim.ready()["sdk_fleet"].toObject()["ports"].toArray().at(0).toInt();
+    openPage();
+    addThroughWizard({"Lobby", "127.0.0.1", QString::number(port), "admin", "admin"});
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_TRUE(list->deviceAt(0)->m_loggedIn);
+    EXPECT_EQ(penv.liveViewsOpened, QList<DeviceIteminfo *>({list->deviceAt(0)}));
+    EXPECT_TRUE(penv.toasts.contains(languageText(1172)));
+    EXPECT_EQ(deviceRows(), 1);
+}
+
+TEST_F(AddAndOpen, ADeviceThatDoesNotLogInIsDeletedAgain)
+{
+    yd::test::DevSimProcess sim;
+    ASSERT_TRUE(sim.start({"sdk_fleet"}, QJsonObject{{"sdk_fleet", QJsonObject{{"count", 1}}}}))
+        << sim.error().toStdString();
+    const int port = sim.ready()["sdk_fleet"].toObject()["ports"].toArray().at(0).toInt();
+    openPage();
+    // A wrong password ends the wait at once.
+    addThroughWizard({"Lobby", "127.0.0.1", QString::number(port), "admin", "wrong"});
+    EXPECT_TRUE(penv.toasts.contains(languageText(2775)));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return list->rowCount() == 0 && deviceRows() == 0; }));
+    EXPECT_TRUE(penv.liveViewsOpened.isEmpty());
+    // A device that never answers: the wait ends after its 30 seconds.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    penv.toasts.clear();
+    addThroughWizard({"Silent", "127.0.0.1", QString::number(silent.serverPort()), "admin", "admin"},
+                     [&](Widget_Device_Add *w) {
+                         ASSERT_TRUE(yd::test::waitUntil([&] { return list->rowCount() == 1; }));
+                         for (int i = 0; i < Widget_Device_Add::kLoginWaitSeconds; ++i)
+                             QMetaObject::invokeMethod(w->countDownTimer(), "timeout");
+                     });
+    EXPECT_EQ(penv.toasts, QStringList({languageText(2775)}));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return list->rowCount() == 0 && deviceRows() == 0; }));
+}
+
+} // namespace
