@@ -10,6 +10,7 @@
 #include "ydequipmentdelegate.h"
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
+#include "yddevicelistfiles.h"
 #include "ydlineedit.h"
 #include "ydproxies.h"
 #include "ydtreeenv.h"
@@ -195,9 +196,11 @@ void widget_device_table::setupToolBar()
     // Flows of this page that are not in this build yet: device-list files,
     // the information report, firmware upgrade, parameter import and device
     // users. Their buttons are there, and say so by being disabled.
-    for (QPushButton *b : {m_pbtnImportDevice, m_pbtnExportDevice, m_pbtnImportConfig, m_pbtnSetSubUser,
-                           m_pbtnOpenFile, m_pbtnUpdate})
+    for (QPushButton *b : {m_pbtnImportConfig, m_pbtnSetSubUser, m_pbtnOpenFile, m_pbtnUpdate})
         b->setEnabled(false);
+    auto *files = new YdDeviceListFiles(this);
+    connect(m_pbtnImportDevice, &QPushButton::clicked, files, &YdDeviceListFiles::importDevice);
+    connect(menu->actions().at(0), &QAction::triggered, files, &YdDeviceListFiles::exportDevice);
 
     connect(m_pbtnAddDevice, &QPushButton::clicked, this, &widget_device_table::addDevice);
     connect(m_pdeleteDevice, &QPushButton::clicked, this, &widget_device_table::deleteSelectedInfo);
