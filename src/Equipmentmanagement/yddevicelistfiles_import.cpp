@@ -44,6 +44,8 @@ constexpr quint64 kFileTopGroup = 1;
 constexpr int kMaxP2pKind = 12;
 constexpr int kCredentialBytes = 32;
 constexpr int kImportSpinnerSeconds = 35;
+// Names in the result window are cut to stay readable.
+constexpr int kShownNameChars = 32;
 constexpr int kPerDeviceStoredEvent = QEvent::User + 1162;
 
 bool knownLoginType(qint64 t)
@@ -333,7 +335,7 @@ void YdDeviceListFiles::importList(YdDeviceList &list, Form form)
                 reason = languageText(kTextBadAddress);
         }
         if (!reason.isEmpty()) {
-            m_report.refused << languageText(kTextRefusedRow).arg(row).arg(d.name.left(kMaxNameChars), reason);
+            m_report.refused << languageText(kTextRefusedRow).arg(row).arg(d.name.size() > kShownNameChars ? d.name.left(kShownNameChars) + QChar(0x2026) : d.name, reason);
             // Its group and channels do not come either.
             m_skippedDevices.insert(quint64(qMax<qint64>(d.groupId, 0)), quint64(qMax<qint64>(d.id, 0)));
             continue;
