@@ -10,6 +10,7 @@
 #include "ydequipmentdelegate.h"
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
+#include "devreport.h"
 #include "yddevicelistfiles.h"
 #include "ydlineedit.h"
 #include "ydproxies.h"
@@ -201,6 +202,8 @@ void widget_device_table::setupToolBar()
     auto *files = new YdDeviceListFiles(this);
     connect(m_pbtnImportDevice, &QPushButton::clicked, files, &YdDeviceListFiles::importDevice);
     connect(menu->actions().at(0), &QAction::triggered, files, &YdDeviceListFiles::exportDevice);
+    auto *report = new DevReport(this);
+    connect(menu->actions().at(1), &QAction::triggered, report, [this, report] { report->exportDeviceInfoMore(this); });
 
     connect(m_pbtnAddDevice, &QPushButton::clicked, this, &widget_device_table::addDevice);
     connect(m_pdeleteDevice, &QPushButton::clicked, this, &widget_device_table::deleteSelectedInfo);

@@ -5,6 +5,7 @@
 #include "device_page_fixture.h"
 
 #include "devicelistfile.h"
+#include "devreport.h"
 #include "yddevicelistfiles.h"
 #include "ydverifypassword.h"
 
@@ -316,4 +317,31 @@ TEST_F(DeviceListFlow, OlderXmlLayoutAddsEachDeviceWithAGroupOfItsOwn)
     EXPECT_EQ(d->m_password, QStringLiteral("pw"));
     EXPECT_EQ(d->m_port, 80); // the legacy port moves to the new one
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroup WHERE Name = 'Old one'").toInt(), 1);
+}
+
+TEST_F(DeviceListFlow, ReportOfDevicesWithoutTheWebApiWritesAnEmptyFileAfterConfirmation)
+{
+    const quint64 folder = addGroupRow("Site", 1);
+    addDeviceRows("Gate", folder, 1);
+    addDeviceRows("Hall", folder, 1);
+    openPage();
+    QAction *reportAction = table()->button("m_pbtnExportDevice")->menu()->actions().at(1);
+    reportAction->trigger();
+    EXPECT_EQ(penv.toasts.value(0), languageText(1847));
+
+    auto *report = table()->findChild<DevReport *>();
+    ASSERT_TRUE(report);
+    report->setIntervals(0, 30000);
+    checkRow(0);
+    checkRow(1);
+    QString asked;
+    whenConfirmShows(true, &asked);
+    whenFileDialogShows(files_.file("info.csv"));
+    reportAction->trigger();
+    EXPECT_EQ(asked, languageText(2766));
+    // Both devices log in through the SDK protocol: each is skipped.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return penv.toasts.last() == files_.file("info.csv"); }));
+    EXPECT_TRUE(QFile::exists(files_.file("info.csv")));
+    EXPECT_EQ(QFileInfo(files_.file("info.csv")).size(), 0);
+    EXPECT_FALSE(report->running());
 }
