@@ -74,6 +74,7 @@ private:
     DeviceIteminfo *makeDevice(const YdListDevice &d, Form form, int p2pKind, bool isAddress);
     void finishTreeImport(const YdDeviceList &list);
     void pruneOrphanGroups();
+    void dropEmptiedFolders(const YdDeviceList &list);
     void onTreeImportShown(int added, bool stored);
     void onPerDeviceStored();
     void showReport();

@@ -435,6 +435,37 @@ void YdDeviceListFiles::pruneOrphanGroups()
     }
 }
 
+void YdDeviceListFiles::dropEmptiedFolders(const YdDeviceList &list)
+{
+    // A folder of the file whose devices are all skipped or refused would come
+    // back as an empty copy of a folder the operator already has: it is
+    // dropped. Folders that held no device in the file are kept.
+    QMap<qint64, qint64> parentOf;
+    for (const YdListGroup &g : list.groups)
+        parentOf.insert(g.id, g.parentId);
+    auto markUp = [&parentOf](qint64 group, QSet<qint64> &marks) {
+        for (int depth = 0; group > 0 && depth < 64 && !marks.contains(group); ++depth) {
+            marks.insert(group);
+            group = parentOf.value(group, 0);
+        }
+    };
+    QSet<qint64> hadDevices, keepsDevices;
+    for (const YdListDevice &d : list.devices)
+        markUp(d.groupId, hadDevices);
+    for (DeviceIteminfo *d : qAsConst(m_importDevices))
+        markUp(d->m_groupId, keepsDevices);
+    for (auto it = m_importGroups.begin(); it != m_importGroups.end();) {
+        const qint64 id = qint64(it.key());
+        if (hadDevices.contains(id) && !keepsDevices.contains(id)) {
+            m_skippedDevices.insert(it.key(), 0);
+            delete it.value();
+            it = m_importGroups.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void YdDeviceListFiles::finishTreeImport(const YdDeviceList &list)
 {
     ydTreeModel *tree = ydTreeModel::instance();
@@ -479,6 +510,7 @@ void YdDeviceListFiles::finishTreeImport(const YdDeviceList &list)
     }
     if (!m_importGroups.isEmpty())
         pruneOrphanGroups();
+    dropEmptiedFolders(list);
     const QSet<quint64> skippedDeviceIds(m_skippedDevices.cbegin(), m_skippedDevices.cend());
     for (auto it = m_importChannels.begin(); it != m_importChannels.end();) {
         if (skippedDeviceIds.contains(it.value()->row.DeviceID)) {

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 
 namespace {
 
@@ -344,4 +345,64 @@ TEST_F(DeviceListFlow, ReportOfDevicesWithoutTheWebApiWritesAnEmptyFileAfterConf
     EXPECT_TRUE(QFile::exists(files_.file("info.csv")));
     EXPECT_EQ(QFileInfo(files_.file("info.csv")).size(), 0);
     EXPECT_FALSE(report->running());
+}
+
+TEST_F(DeviceListFlow, ExportedXmlImportedAgainSkipsEveryDeviceAndAddsNothing)
+{
+    const quint64 folder = addGroupRow("Site", 1);
+    addDeviceRows("Gate", folder, 2);
+    addDeviceRows("Hall", folder, 1);
+    openPage();
+    checkRow(0);
+    exportTo(files_.file("again.xml"));
+    const int groups = count("TGroup"), channels = count("TGroupChannel");
+    importFrom(files_.file("again.xml"));
+    EXPECT_EQ(files()->lastReport().duplicates, 2);
+    EXPECT_EQ(files()->lastReport().added, 0);
+    EXPECT_TRUE(files()->lastReport().refused.isEmpty());
+    EXPECT_EQ(deviceRows(), 2);
+    // "Site" holds only skipped devices' groups: it is not created again either.
+    EXPECT_EQ(count("TGroup"), groups);
+    EXPECT_EQ(count("TGroupChannel"), channels);
+    EXPECT_EQ(list->allDevices().size(), 2);
+}
+
+TEST_F(DeviceListFlow, WorkbookWrittenByOpenpyxlIsImportedIntoListTreeAndDatabase)
+{
+    openPage();
+    const QString path = files_.file("openpyxl.xls");
+    QProcess p;
+    p.start("/usr/bin/python3",
+            {"-c",
+             "import sys, openpyxl\n"
+             "wb = openpyxl.Workbook(); wb.remove(wb.active)\n"
+             "d = wb.create_sheet('Devices')\n"
+             "d.append(['AgreementType','IP','nID','DeviceName','P2PID','Protocol','MediaPort','ChannelNum','DevType',"
+             "'m_nLoginType','DeviceType','GroupID','encode','UserName','Password','HttpPort','PrivatePort','LoginPortType'])\n"
+             "d.append(['ONVIF','127.0.0.1',21,'Lobby','',3,7,1,4,0,'IPC',31,1,sys.argv[2],sys.argv[3],80,7,0])\n"
+             "d.append(['ZEZ','127.0.0.1',22,'Broken','',9,8,1,4,0,'IPC',32,1,'','',80,8,0])\n"
+             "g = wb.create_sheet('Groups'); g.append(['GroupName','ParentID','ID']); g.append(['Lobby',1,31])\n"
+             "g.append(['Broken',1,32])\n"
+             "c = wb.create_sheet('Channels'); c.append(['StreamType','DeviceID','ID','GroupID','ChannelName','number'])\n"
+             "c.append([1,21,'501','31','Lobby cam',0]); c.append([1,22,'502','32','Broken cam',0])\n"
+             "f = open(sys.argv[1], 'wb'); wb.save(f); f.close()\n",
+             path, YdDeviceListFile::encodeCredential("admin"), YdDeviceListFile::encodeCredential("pw")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+
+    importFrom(path);
+    EXPECT_EQ(files()->lastReport().added, 1);
+    ASSERT_EQ(files()->lastReport().refused.size(), 1); // login type 9 does not exist
+    EXPECT_TRUE(files()->lastReport().refused[0].contains(languageText(3407)));
+    const qint64 id = exec("SELECT ID FROM TDevice WHERE Name = 'Lobby'").toLongLong();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(exec("SELECT FactoryType FROM TDevice WHERE ID = ?", {id}).toInt(), 3);
+    EXPECT_EQ(exec("SELECT LoginPortType FROM TDevice WHERE ID = ?", {id}).toInt(), 0);
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroupChannel WHERE DeviceID = ?", {id}).toInt(), 1);
+    EXPECT_EQ(count("TGroup WHERE Name = 'Broken'"), 0);
+    DeviceIteminfo *d = list->findDevice(quint64(id));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->m_user, QStringLiteral("admin"));
+    EXPECT_EQ(d->m_password, QStringLiteral("pw"));
+    EXPECT_TRUE(tree->findDeviceChannel(quint64(id), 0, false));
 }
