@@ -75,6 +75,7 @@ private:
     void finishTreeImport(const YdDeviceList &list);
     void pruneOrphanGroups();
     void dropEmptiedFolders(const YdDeviceList &list);
+    void refuseUnplacedDevices();
     void onTreeImportShown(int added, bool stored);
     void onPerDeviceStored();
     void showReport();
@@ -93,5 +94,6 @@ private:
     // Devices accepted by this import so far (duplicate and name checks).
     QList<YdListDevice> m_accepted;
     QList<QPointer<DeviceIteminfo>> m_staged; // per-device way, until stored
+    QMap<quint64, int> m_rowOfDevice; // file id → row in the file, counted from 1
     bool m_running = false;
 };

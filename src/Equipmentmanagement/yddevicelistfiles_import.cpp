@@ -38,7 +38,7 @@ namespace {
 constexpr int kTextWrongPin = 853, kTextNoDevices = 2414, kTextBadWorkbook = 1876;
 constexpr int kTextSummary = 3402, kTextRefusedRow = 3403, kTextBadName = 3404, kTextBadAddress = 3405,
               kTextBadPort = 3406, kTextBadLoginType = 3407, kTextStoreFailed = 3408, kTextResultTitle = 3409,
-              kTextBadId = 3410, kTextLongCredential = 3411, kTextPrivateName = 567;
+              kTextBadId = 3410, kTextLongCredential = 3411, kTextNoGroup = 3412, kTextPrivateName = 567;
 // The tree's top device group; a file's group with this id is never created.
 constexpr quint64 kFileTopGroup = 1;
 constexpr int kMaxP2pKind = 12;
@@ -108,6 +108,7 @@ void YdDeviceListFiles::resetImport()
     m_renamedDevices.clear();
     m_accepted.clear();
     m_staged.clear();
+    m_rowOfDevice.clear();
 }
 
 void YdDeviceListFiles::importDevice()
@@ -355,6 +356,7 @@ void YdDeviceListFiles::importList(YdDeviceList &list, Form form)
             accepted.p2pId = d.address;
         m_accepted << accepted;
         DeviceIteminfo *device = makeDevice(d, form, kind, isAddress);
+        m_rowOfDevice.insert(quint64(d.id), row);
         if (list.treeWay) {
             delete m_importDevices.value(quint64(d.id));
             m_importDevices.insert(quint64(d.id), device);
@@ -435,6 +437,36 @@ void YdDeviceListFiles::pruneOrphanGroups()
     }
 }
 
+void YdDeviceListFiles::refuseUnplacedDevices()
+{
+    // A device is stored in its group of the file, and a group only when it
+    // hangs below the top group: a device whose group the file does not lead
+    // to would be dropped silently, so it is refused with its reason.
+    QSet<quint64> reachable{kFileTopGroup};
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (ydGroupData *g : qAsConst(m_importGroups))
+            if (!reachable.contains(g->id()) && reachable.contains(g->parentId)) {
+                reachable.insert(g->id());
+                grown = true;
+            }
+    }
+    for (auto it = m_importDevices.begin(); it != m_importDevices.end();) {
+        DeviceIteminfo *d = it.value();
+        const quint64 group = quint64(d->m_groupId);
+        if (group != kFileTopGroup && reachable.contains(group)) {
+            ++it;
+            continue;
+        }
+        m_report.refused << languageText(kTextRefusedRow)
+                                .arg(m_rowOfDevice.value(it.key()))
+                                .arg(d->m_name, languageText(kTextNoGroup));
+        m_skippedDevices.insert(group, it.key());
+        delete d;
+        it = m_importDevices.erase(it);
+    }
+}
+
 void YdDeviceListFiles::dropEmptiedFolders(const YdDeviceList &list)
 {
     // A folder of the file whose devices are all skipped or refused would come
@@ -510,6 +542,7 @@ void YdDeviceListFiles::finishTreeImport(const YdDeviceList &list)
     }
     if (!m_importGroups.isEmpty())
         pruneOrphanGroups();
+    refuseUnplacedDevices();
     dropEmptiedFolders(list);
     const QSet<quint64> skippedDeviceIds(m_skippedDevices.cbegin(), m_skippedDevices.cend());
     for (auto it = m_importChannels.begin(); it != m_importChannels.end();) {

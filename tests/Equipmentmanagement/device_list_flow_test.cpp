@@ -406,3 +406,20 @@ TEST_F(DeviceListFlow, WorkbookWrittenByOpenpyxlIsImportedIntoListTreeAndDatabas
     EXPECT_EQ(d->m_password, QStringLiteral("pw"));
     EXPECT_TRUE(tree->findDeviceChannel(quint64(id), 0, false));
 }
+
+TEST_F(DeviceListFlow, DevicesWhoseGroupTheFileDoesNotReachAreRefusedNotDroppedSilently)
+{
+    openPage();
+    const int groups = count("TGroup");
+    YdDeviceList file;
+    file.devices << fileDevice(1, "Placed", "127.0.0.1", 11, 40) << fileDevice(2, "Loose", "127.0.0.1", 12, 41);
+    file.groups << YdListGroup{40, 1, "Placed"} << YdListGroup{41, 77, "Loose"}; // 77: not in the file
+    file.channels << YdListChannel{1, 40, 1, 0, 1, "ch"};
+    ASSERT_TRUE(YdDeviceListFile::writeWorkbook(file, files_.file("loose.xls")));
+    importFrom(files_.file("loose.xls"));
+    EXPECT_EQ(files()->lastReport().added, 1);
+    ASSERT_EQ(files()->lastReport().refused.size(), 1);
+    EXPECT_EQ(files()->lastReport().refused[0], languageText(3403).arg(2).arg("Loose", languageText(3412)));
+    EXPECT_EQ(count("TGroup"), groups + 1);
+    EXPECT_EQ(count("TDevice WHERE Name = 'Loose'"), 0);
+}
