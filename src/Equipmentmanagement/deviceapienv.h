@@ -131,4 +131,6 @@ public:
     // file could be opened and the transfer started.
     virtual bool startUpgradeJob(DeviceIteminfo *, const QString &filePath) { return false; }
     virtual void stopUpgradeJob(DeviceIteminfo *, const QString &text) {}
+    // Releases the firmware file the upgrade jobs of a batch share.
+    virtual void releaseUpgradeFile() {}
 };

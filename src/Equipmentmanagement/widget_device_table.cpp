@@ -1,5 +1,6 @@
 #include "widget_device_table.h"
 
+#include "databasewrap.h"
 #include "dbevents.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
@@ -54,6 +55,13 @@ widget_device_table::~widget_device_table()
         m_model->setProxy(nullptr);
     delete m_proxy;
     delete m_delegate;
+    // Database jobs of this page answer it by posted events: let every one
+    // that may still post here run first (the events left behind go with
+    // the page).
+    if (m_jobsPosted) {
+        DataBaseWrap::instance(QStringLiteral("base"))->sendSql([](ydDataBase *) {});
+        DataBaseWrap::instance(QStringLiteral("Alarm"))->sendSql([](ydDataBase *) {});
+    }
     releaseBatches();
     for (const PendingDevice &p : qAsConst(m_pendingDevices)) {
         qDeleteAll(p.channels);
@@ -194,11 +202,12 @@ void widget_device_table::setupToolBar()
     m_pbtnExportDevice->setStyleSheet(QStringLiteral("QPushButton::menu-indicator{image:none;}"));
     m_pbtnExportDevice->setFixedWidth(32);
 
-    // Flows of this page that are not in this build yet: device-list files,
-    // the information report, firmware upgrade, parameter import and device
-    // users. Their buttons are there, and say so by being disabled.
-    for (QPushButton *b : {m_pbtnImportConfig, m_pbtnSetSubUser, m_pbtnOpenFile, m_pbtnUpdate})
+    // Flows of this page that are not in this build yet: parameter import
+    // and device users. Their buttons are there, and say so by being disabled.
+    for (QPushButton *b : {m_pbtnImportConfig, m_pbtnSetSubUser})
         b->setEnabled(false);
+    connect(m_pbtnOpenFile, &QPushButton::clicked, this, &widget_device_table::openUpgradeFile);
+    connect(m_pbtnUpdate, &QPushButton::clicked, this, &widget_device_table::batchUpgrade);
     auto *files = new YdDeviceListFiles(this);
     connect(m_pbtnImportDevice, &QPushButton::clicked, files, &YdDeviceListFiles::importDevice);
     connect(menu->actions().at(0), &QAction::triggered, files, &YdDeviceListFiles::exportDevice);
@@ -260,6 +269,7 @@ void widget_device_table::setupTable()
 
     connect(m_headerView, &QHeaderView::sectionClicked, this, &widget_device_table::sortByColumnRes);
     connect(m_delegate, &YdEquipmentDelegate::ModifyInfo, this, &widget_device_table::ModifyInfo);
+    connect(m_delegate, &YdEquipmentDelegate::upgradeDev, this, &widget_device_table::upgradeDevSlot);
     connect(m_delegate, &YdEquipmentDelegate::deleteInfo, this, qOverload<int>(&widget_device_table::deleteInfo));
     connect(m_delegate, &YdEquipmentDelegate::RemoteInfo, this, &widget_device_table::RemoteSetting);
     connect(m_delegate, &YdEquipmentDelegate::getP2PID, this, &widget_device_table::getP2PID);
@@ -313,22 +323,32 @@ bool widget_device_table::confirm(int text, int title)
 
 void widget_device_table::showSpinner()
 {
-    const QPoint centre = m_table->mapToGlobal(QPoint(m_table->width() / 2, m_table->height() / 2));
+    QPoint centre = m_table->mapToGlobal(QPoint(m_table->width() / 2, m_table->height() / 2));
+    if (m_spinnerAtSet) {
+        centre = m_spinnerAt;
+        m_spinnerAtSet = false;
+    }
     YdTreeEnv::instance()->showBusy(centre, kSpinnerSeconds);
 }
 
 void widget_device_table::deleteInfo(int Row)
 {
     DeviceIteminfo *d = m_model ? m_model->deviceAt(Row) : nullptr;
-    if (!d)
-        return;
+    if (d)
+        deleteOne(Row, d, true);
+}
+
+void widget_device_table::deleteOne(int row, DeviceIteminfo *d, bool ask)
+{
     bool inUse = false;
     d->logoutDevice(-1, &inUse);
-    if (!confirm(inUse ? 594 : 596))
+    if (ask && !confirm(inUse ? 594 : 596))
         return;
+    // In use: its live and playback views close before it goes.
     if (inUse)
         d->logoutDevice(-1, &inUse);
-    if (m_model->deleteDevice(Row, this, nullptr)) {
+    m_jobsPosted = true;
+    if (m_model->deleteDevice(row, this, ask ? nullptr : d)) {
         m_model->refreshAll();
         showSpinner();
     }
@@ -336,16 +356,8 @@ void widget_device_table::deleteInfo(int Row)
 
 void widget_device_table::deleteWithoutAsking(int row, DeviceIteminfo *pdev)
 {
-    if (!m_model || !pdev || !m_model->containsRow(pdev))
-        return;
-    bool inUse = false;
-    pdev->logoutDevice(-1, &inUse);
-    if (inUse)
-        pdev->logoutDevice(-1, &inUse);
-    if (m_model->deleteDevice(row, this, pdev)) {
-        m_model->refreshAll();
-        showSpinner();
-    }
+    if (m_model && pdev && m_model->containsRow(pdev))
+        deleteOne(row, pdev, false);
 }
 
 void widget_device_table::deleteInfo(int Row, DeviceIteminfo *pdev)
@@ -372,6 +384,7 @@ void widget_device_table::deleteSelectedInfo()
             d->logoutDevice(-1, &inUse);
         }
     }
+    m_jobsPosted = true;
     if (m_model->deleteCheckedDevices(this)) {
         m_model->refreshAll();
         showSpinner();
@@ -382,6 +395,7 @@ void widget_device_table::onCompleteQueryDevInfo()
 {
     if (!m_model)
         return;
+    m_jobsPosted = true;
     if (DeviceIteminfo *d = m_model->pendingDeletion())
         m_model->deleteDevice(0, this, d);
     else if (!m_model->heldBackEmpty())

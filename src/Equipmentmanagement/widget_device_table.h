@@ -9,6 +9,8 @@
 #include <QModelIndex>
 #include <QWidget>
 
+#include <functional>
+
 class DeviceIteminfo;
 class QAction;
 class QHBoxLayout;
@@ -23,6 +25,7 @@ class YdEquipmentProxy;
 class ydBaseLineEdit;
 class ydChannelData;
 class ydGroupData;
+struct YdFoundDevice;
 
 class widget_device_table : public QWidget {
     Q_OBJECT
@@ -46,10 +49,21 @@ public:
     // Stages one device: its own group and default channels, under the next
     // pending key.
     void stageDevice(DeviceIteminfo *device);
+    // Adds the found devices of the LAN search as one batch, the spinner at
+    // `spinnerAt` (global) until it is done.
+    void addOnlineDevices(const QList<YdFoundDevice> &found, const QPoint &spinnerAt);
     // Hands every device staged since the last call to the database as one
     // batch; `spinner` shows the busy spinner until the batch is done.
     void insertStaged(bool spinner = false);
     int pendingCount() const { return m_pendingDevices.size(); }
+
+    // The firmware file chooser of the upgrade row (a file dialog; tests
+    // and other front ends may replace it). Empty: nothing chosen.
+    using FileChooser = std::function<QString(QWidget *parent, const QString &folder)>;
+    static void setFileChooser(FileChooser chooser);
+    bool upgradeRunning() const { return m_upgradeRunning; }
+    const QList<DeviceIteminfo *> &upgradingDevices() const { return m_upgrading; }
+    QString firmwarePath() const { return m_firmwarePath; }
 
     // The port rule of imported devices without a port type: the legacy
     // port becomes the new one.
@@ -77,6 +91,10 @@ public slots:
     void LoginOrOutSelDev();
     void SearchFilter();
     void sortByColumnRes(int column);
+    void openUpgradeFile();
+    void batchUpgrade();
+    void upgradeDevSlot(int row);
+    void onDeviceUpgradeOver(qulonglong devID);
 
 protected:
     void customEvent(QEvent *e) override;
@@ -98,6 +116,7 @@ private:
     // Deletion of one device without a question (LAN search failures,
     // additions that failed their login).
     void deleteWithoutAsking(int row, DeviceIteminfo *pdev);
+    void deleteOne(int row, DeviceIteminfo *d, bool ask);
 
     QVBoxLayout *verticalLayout = nullptr;
     QHBoxLayout *horizontalLayout_3 = nullptr;
@@ -128,4 +147,12 @@ private:
     QList<Batch *> m_insertBatches; // waiting for the insert's answer, in order
     QList<Batch *> m_alarmBatches;  // waiting for the alarm defaults' answer
     QAction *m_searchAction = nullptr;
+    // Batch upgrade.
+    bool m_upgradeRunning = false;
+    QString m_firmwarePath;
+    QList<DeviceIteminfo *> m_upgrading;
+    void setUpgradeIdle();
+    bool m_jobsPosted = false; // database jobs answer this page
+    QPoint m_spinnerAt;
+    bool m_spinnerAtSet = false;
 };

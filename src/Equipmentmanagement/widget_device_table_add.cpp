@@ -8,6 +8,8 @@
 
 #include "databasewrap.h"
 #include "dbevents.h"
+#include "devicelogintype.h"
+#include "devicerecordenv.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "model_settings.h"
@@ -15,6 +17,7 @@
 #include "ydchanneldata.h"
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
+#include "ydfounddevice.h"
 #include "ydgroupdata.h"
 #include "ydtreeenv.h"
 #include "ydtreemodel.h"
@@ -100,9 +103,61 @@ void widget_device_table::insertStaged(bool spinner)
         batch->rows.insert(int(key), e);
     }
     m_insertBatches << batch;
+    m_jobsPosted = true;
     YdEquipmentTable().addDevices(&batch->rows, this);
     if (spinner)
         showSpinner();
+}
+
+void widget_device_table::addOnlineDevices(const QList<YdFoundDevice> &found, const QPoint &spinnerAt)
+{
+    if (found.isEmpty())
+        return;
+    QList<YdFoundDevice> devices = found;
+    if (m_model)
+        for (YdFoundDevice &f : devices)
+            f.name = m_model->uniqueName(f.name, f.name);
+    const bool single = devices.size() == 1;
+    if (!single && YdTreeEnv::switches().addAndOpen)
+        qDebug() << "addOnlineDevice devices count:" << devices.size();
+    for (const YdFoundDevice &f : qAsConst(devices)) {
+        auto *d = new DeviceIteminfo(true);
+        int port = f.secondPort != 0 ? f.secondPort : f.firstPort;
+        if (f.loginType == 1)
+            port = f.firstPort;
+        d->m_loginPortType = 3;
+        d->m_version = f.softwareVersion;
+        d->m_user = f.user;
+        d->m_password = f.password;
+        d->m_address = f.address;
+        d->m_p2pId = f.p2pId;
+        d->m_name = f.name;
+        d->m_channelNum = uint(qMax(f.channelNum, 0));
+        d->m_analogNum = f.analogNum;
+        d->m_loginType = f.loginType;
+        d->m_agreementText = YdEquipmentTable::manufacturerText(f.loginType);
+        int kind = 0;
+        if (f.classifyP2pId == 1) {
+            bool isAddress = true;
+            QString id = d->m_p2pId;
+            d->m_ddnsServer = DeviceRecordEnv::config().defaultDdnsServer;
+            setDeviceLoginType(isAddress, kind, id);
+            d->m_p2pId = id;
+        }
+        d->m_hasP2pId = !d->m_p2pId.isEmpty();
+        d->m_port = quint16(port);
+        d->m_p2pType = kind;
+        d->m_sysChannelNum = f.sysChannelNum;
+        d->m_equipmentType = f.deviceTypeText;
+        // The add-and-open build opens the one device once its record is
+        // complete (announcing it before left its fields empty).
+        if (single && YdTreeEnv::switches().addAndOpen)
+            emit sendDeviceSig(d);
+        stageDevice(d);
+    }
+    m_spinnerAt = spinnerAt;
+    m_spinnerAtSet = true;
+    insertStaged(true);
 }
 
 void widget_device_table::RevAddDevice(DeviceIteminfo *device)
@@ -237,10 +292,8 @@ void widget_device_table::onDevicesInserted()
 
 void widget_device_table::releaseBatches()
 {
-    // An insert still running writes into its batch: the batch goes after
-    // it, on the same connection.
-    for (Batch *b : qAsConst(m_insertBatches))
-        DataBaseWrap::instance(QStringLiteral("base"))->postSql([b](ydDataBase *) { delete b; });
+    // The destructor has let the jobs that write into them run.
+    qDeleteAll(m_insertBatches);
     m_insertBatches.clear();
     qDeleteAll(m_alarmBatches);
     m_alarmBatches.clear();

@@ -24,6 +24,21 @@ DeviceIteminfo *device_of_channel(const ydChannelData *channel)
     return list ? list->findDevice(channel->row.DeviceID) : nullptr;
 }
 
+namespace {
+void (*g_destroyedHook)(ydChannelData *) = nullptr;
+} // namespace
+
+void ydChannelData::setDestroyedHook(void (*hook)(ydChannelData *))
+{
+    g_destroyedHook = hook;
+}
+
+ydChannelData::~ydChannelData()
+{
+    if (g_destroyedHook)
+        g_destroyedHook(this);
+}
+
 ydChannelData::ydChannelData(QObject *parent) : ydItemData(parent)
 {
     m_itemType = YdItemType::Channel;

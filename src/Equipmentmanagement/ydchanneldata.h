@@ -16,6 +16,10 @@ class ydChannelData : public ydItemData {
     Q_OBJECT
 public:
     explicit ydChannelData(QObject *parent = nullptr);
+    ~ydChannelData() override;
+    // Told of every channel item before it goes (lists that point at items
+    // without owning them take it out).
+    static void setDestroyedHook(void (*hook)(ydChannelData *));
 
     // The stored row: ID, Name, GroupID, DeviceID, NO, StreamType, Reserve2,
     // HasRecord and the three fisheye modes live here.

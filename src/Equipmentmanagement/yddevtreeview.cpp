@@ -1,5 +1,7 @@
 #include "yddevtreeview.h"
 
+#include "widget_group_add.h"
+
 #include "dialog_base.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
@@ -52,11 +54,12 @@ ydDevTreeView::ydDevTreeView(QWidget *parent) : QTreeView(parent)
     connect(m_deleteAction, &QAction::triggered, this, [this] { OnTriggeredDelete(m_menuIndex); });
 
     m_prompt = [this](const QString &title, const QStringList &taken, const QString &initial, QString &name) {
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, title, title, QLineEdit::Normal, initial, &ok).trimmed();
-        if (!ok || text.isEmpty() || taken.contains(text))
+        auto *ask = new Widget_Group_Add(taken);
+        ask->setNameAndLabel(initial, title, true);
+        Dialog_Base dialog(ask, title, this);
+        if (dialog.exec() != 1)
             return false;
-        name = text;
+        name = ask->text();
         return true;
     };
     m_confirm = [this](int textNo) {

@@ -1,7 +1,9 @@
 #include "ydequipmentmanagement.h"
 
 #include "language_text.h"
+#include "widget_device_group.h"
 #include "widget_device_table.h"
+#include "ydfounddevice.h"
 #include "ydtreeenv.h"
 
 #include <QGridLayout>
@@ -11,11 +13,6 @@
 
 namespace {
 YdEquipmentmanagement::PageMaker &onlineMaker()
-{
-    static YdEquipmentmanagement::PageMaker m;
-    return m;
-}
-YdEquipmentmanagement::PageMaker &groupMaker()
 {
     static YdEquipmentmanagement::PageMaker m;
     return m;
@@ -31,11 +28,6 @@ void connectIfPresent(QObject *from, const char *signal, QObject *to, const char
 void YdEquipmentmanagement::setOnlinePageMaker(PageMaker maker)
 {
     onlineMaker() = std::move(maker);
-}
-
-void YdEquipmentmanagement::setGroupPageMaker(PageMaker maker)
-{
-    groupMaker() = std::move(maker);
 }
 
 QWidget *YdEquipmentmanagement::makeOrPlaceholder(const PageMaker &maker, int title, QWidget *parent)
@@ -63,7 +55,7 @@ YdEquipmentmanagement::YdEquipmentmanagement(QWidget *parent)
 
     m_table = new widget_device_table(this);
     m_online = makeOrPlaceholder(onlineMaker(), 559, this);
-    m_group = makeOrPlaceholder(groupMaker(), 560, this);
+    m_group = new widget_device_group(this);
 
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("YdEquipmentmanagement"));
@@ -86,15 +78,25 @@ YdEquipmentmanagement::YdEquipmentmanagement(QWidget *parent)
     m_tabWidget->setCurrentIndex(0);
 
     connect(m_tabWidget, &QTabWidget::currentChanged, this, &YdEquipmentmanagement::TabWidgetCurIndexChanged);
+    connectIfPresent(m_online, SIGNAL(AddOnlineDeviceRequest()), this, SLOT(AddOnlineDeviceRespone()));
     connectIfPresent(m_online, SIGNAL(OpenPreviewSig(DeviceIteminfo *)), this, SLOT(OpenMainview(DeviceIteminfo *)));
     connectIfPresent(m_online, SIGNAL(delLoginFailDev(DeviceIteminfo *)), m_table,
                      SLOT(DeleteLoginDevRes(DeviceIteminfo *)));
-    if (m_group->metaObject()->indexOfSignal("updatachnTable(QModelIndex)") >= 0)
-        connect(m_table, SIGNAL(UpdataChannelTable(const QModelIndex &)), m_group,
-                SIGNAL(updatachnTable(const QModelIndex &)));
+    connect(m_table, &widget_device_table::UpdataChannelTable, m_group, &widget_device_group::updatachnTable);
     connect(m_table, &widget_device_table::OpenPreviewSig, this, &YdEquipmentmanagement::OpenMainview);
     if (m_online->metaObject()->indexOfSignal("sendOnlineDeviceSig(DeviceIteminfo*)") >= 0)
         connect(m_table, SIGNAL(sendDeviceSig(DeviceIteminfo *)), m_online, SIGNAL(sendOnlineDeviceSig(DeviceIteminfo *)));
+}
+
+void YdEquipmentmanagement::AddOnlineDeviceRespone()
+{
+    auto *lan = dynamic_cast<YdOnlineDevicePage *>(m_online);
+    if (!lan)
+        return;
+    const QList<YdFoundDevice> found = lan->selectedFoundDevices();
+    m_table->addOnlineDevices(found, lan->resultTableCentre());
+    if (!YdTreeEnv::switches().addAndOpen)
+        lan->markSelectedAdded();
 }
 
 void YdEquipmentmanagement::OpenMainview(DeviceIteminfo *pdev)
@@ -103,4 +105,19 @@ void YdEquipmentmanagement::OpenMainview(DeviceIteminfo *pdev)
         return;
     YdTreeEnv::instance()->showToast(languageText(1172), true);
     YdTreeEnv::instance()->openLiveViewOf(pdev);
+}
+
+void YdEquipmentmanagement::startAddDevice(bool lanSearch)
+{
+    if (lanSearch) {
+        m_tabWidget->setCurrentWidget(m_online);
+        // The LAN search page's own wizard flag and search, when it has them.
+        m_online->setProperty("wizardFlag", true);
+        if (m_online->metaObject()->indexOfSlot("SearchOnlineDev()") >= 0)
+            QMetaObject::invokeMethod(m_online, "SearchOnlineDev");
+        return;
+    }
+    m_tabWidget->setCurrentWidget(m_table);
+    if (m_table->addDevice() && YdTreeEnv::switches().addAndOpen)
+        OpenMainview(nullptr);
 }

@@ -1,9 +1,8 @@
 #pragma once
 // The device-management page of the main window: a tab widget holding the
 // device list page, the LAN search page and the group page. The LAN search
-// and the group pages come from their own subsystems through page makers;
-// until one is installed its tab shows a plain page saying it is not in this
-// build.
+// page comes from its own subsystem through a page maker; until one is
+// installed its tab shows a plain page saying it is not in this build.
 
 #include <QWidget>
 
@@ -12,30 +11,33 @@
 class DeviceIteminfo;
 class QGridLayout;
 class QTabWidget;
+class widget_device_group;
 class widget_device_table;
 
 class YdEquipmentmanagement : public QWidget {
     Q_OBJECT
 public:
     using PageMaker = std::function<QWidget *(QWidget *parent)>;
-    // The LAN search page (signals AddOnlineDeviceRequest(),
+    // The LAN search page, a YdOnlineDevicePage (signals AddOnlineDeviceRequest(),
     // OpenPreviewSig(DeviceIteminfo*), delLoginFailDev(DeviceIteminfo*),
     // sendOnlineDeviceSig(DeviceIteminfo*) are connected when it has them).
     static void setOnlinePageMaker(PageMaker maker);
-    // The group page (signal updatachnTable(const QModelIndex&) is fed from
-    // the device list page when it has it).
-    static void setGroupPageMaker(PageMaker maker);
 
     explicit YdEquipmentmanagement(QWidget *parent = nullptr);
 
     QTabWidget *tabWidget() const { return m_tabWidget; }
     widget_device_table *deviceTable() const { return m_table; }
     QWidget *onlinePage() const { return m_online; }
-    QWidget *groupPage() const { return m_group; }
+    widget_device_group *groupPage() const { return m_group; }
+
+    // After the main window's start-up wizard: the LAN search (true) or the
+    // add dialog (false).
+    void startAddDevice(bool lanSearch);
 
 public slots:
     void TabWidgetCurIndexChanged(int) {}
     void OpenMainview(DeviceIteminfo *pdev = nullptr);
+    void AddOnlineDeviceRespone();
 
 private:
     static QWidget *makeOrPlaceholder(const PageMaker &maker, int title, QWidget *parent);
@@ -44,5 +46,5 @@ private:
     QTabWidget *m_tabWidget = nullptr;
     widget_device_table *m_table = nullptr;
     QWidget *m_online = nullptr;
-    QWidget *m_group = nullptr;
+    widget_device_group *m_group = nullptr;
 };

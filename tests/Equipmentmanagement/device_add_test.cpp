@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QToolTip>
 
 namespace {
@@ -329,6 +330,85 @@ TEST_F(AddDevice, BatchesKeepTheirOwnDevicesAndLargeOnesLogInPaced)
         if (list->batchLoginActive())
             list->logoutAll();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The add-and-open build: the dialog waits for the new device's login and
+// the page opens its live view, or deletes it again when it did not log in.
+class AddAndOpen : public AddDevice {
+protected:
+    void SetUp() override
+    {
+        AddDevice::SetUp();
+        YdTreeEnv::switches().addAndOpen = true;
+    }
+    void TearDown() override
+    {
+        YdTreeEnv::switches().addAndOpen = false;
+        AddDevice::TearDown();
+    }
+    // Adds through the page's wizard entry; `drive` runs once Add was clicked.
+    void addThroughWizard(const Entry &e, std::function<void(Widget_Device_Add *)> whileWaiting = {})
+    {
+        whenDialogShows([=](Dialog_Base *dlg) {
+            auto *w = qobject_cast<Widget_Device_Add *>(dlg->content());
+            ASSERT_TRUE(w);
+            // This build starts at the P2P id; the simulator is reached by address.
+            EXPECT_EQ(w->m_pLoginType->currentIndex(), 1);
+            w->m_pLoginType->setCurrentIndex(0);
+            fill(w, e);
+            QTest::mouseClick(w->m_pAddDevice, Qt::LeftButton);
+            EXPECT_FALSE(w->m_pAddDevice->isEnabled());
+            EXPECT_EQ(w->m_labtime->text(), languageText(2778));
+            if (whileWaiting)
+                whileWaiting(w);
+        }, false);
+        page->startAddDevice(false);
+    }
+};
+
+TEST_F(AddAndOpen, TheDialogWaitsForTheLoginAndThePageOpensTheLiveView)
+{
+    yd::test::DevSimProcess sim;
+    ASSERT_TRUE(sim.start({"sdk_fleet"}, QJsonObject{{"sdk_fleet", QJsonObject{{"count", 1}}}}))
+        << sim.error().toStdString();
+    const int port = sim.ready()["sdk_fleet"].toObject()["ports"].toArray().at(0).toInt();
+    openPage();
+    addThroughWizard({"Lobby", "127.0.0.1", QString::number(port), "admin", "admin"});
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_TRUE(list->deviceAt(0)->m_loggedIn);
+    EXPECT_EQ(penv.liveViewsOpened, QList<DeviceIteminfo *>({list->deviceAt(0)}));
+    EXPECT_TRUE(penv.toasts.contains(languageText(1172)));
+    EXPECT_EQ(deviceRows(), 1);
+}
+
+TEST_F(AddAndOpen, ADeviceThatDoesNotLogInIsDeletedAgain)
+{
+    yd::test::DevSimProcess sim;
+    ASSERT_TRUE(sim.start({"sdk_fleet"}, QJsonObject{{"sdk_fleet", QJsonObject{{"count", 1}}}}))
+        << sim.error().toStdString();
+    const int port = sim.ready()["sdk_fleet"].toObject()["ports"].toArray().at(0).toInt();
+    openPage();
+    // A wrong password ends the wait at once.
+    addThroughWizard({"Lobby", "127.0.0.1", QString::number(port), "admin", "wrong"});
+    EXPECT_TRUE(penv.toasts.contains(languageText(2775)));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return list->rowCount() == 0 && deviceRows() == 0; }));
+    EXPECT_TRUE(penv.liveViewsOpened.isEmpty());
+    // A device that never answers: the wait ends after its 30 seconds.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    penv.toasts.clear();
+    addThroughWizard({"Silent", "127.0.0.1", QString::number(silent.serverPort()), "admin", "admin"},
+                     [&](Widget_Device_Add *w) {
+                         ASSERT_TRUE(yd::test::waitUntil([&] { return list->rowCount() == 1; }));
+                         for (int i = 0; i < Widget_Device_Add::kLoginWaitSeconds; ++i)
+                             QMetaObject::invokeMethod(w->countDownTimer(), "timeout");
+                     });
+    EXPECT_EQ(penv.toasts, QStringList({languageText(2775)}));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return list->rowCount() == 0 && deviceRows() == 0; }));
 }
 
 } // namespace

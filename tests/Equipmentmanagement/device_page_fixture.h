@@ -36,6 +36,8 @@ public:
     void showBusy(const QPoint &p, int) override { busyShown << p; }
     void hideBusy() override { ++busyHidden; }
     void openRemoteConfig(DeviceIteminfo *d) override { remoteOpened << d; }
+    QList<DeviceIteminfo *> liveViewsOpened;
+    void openLiveViewOf(DeviceIteminfo *d) override { liveViewsOpened << d; }
 };
 
 // The program's forwarding of record hooks to list and tree, with the
@@ -112,10 +114,11 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
     }
     // Runs `drive` on the next modal dialog once it is shown; records its
-    // content's class. A test that left it open closes it.
-    void whenDialogShows(std::function<void(Dialog_Base *)> drive)
+    // title. A dialog the test left open is closed, unless it is to stay
+    // open waiting for something.
+    void whenDialogShows(std::function<void(Dialog_Base *)> drive, bool closeIfOpen = true)
     {
-        QTimer::singleShot(0, [this, drive] {
+        QTimer::singleShot(0, [this, drive, closeIfOpen] {
             auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
             if (!dlg) {
                 ADD_FAILURE() << "no dialog shown";
@@ -123,7 +126,7 @@ protected:
             }
             dialogsSeen << dlg->titleBar()->titleLabel()->text();
             drive(dlg);
-            if (dlg->isVisible())
+            if (closeIfOpen && dlg->isVisible())
                 dlg->done(-1);
         });
     }

@@ -224,3 +224,4 @@ TEST_F(DevicePage, SelectedDevicesLogInAndOutAgainstTheSimulatorOnlyWhereVisible
 }
 
 } // namespace
+

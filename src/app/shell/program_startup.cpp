@@ -1,5 +1,7 @@
 #include "program_startup.h"
 
+#include "ydupdatewidget.h"
+
 #include "comm_texts.h"
 #include "csingleapp.h"
 #include "databasewrap.h"
@@ -142,6 +144,11 @@ public:
         Model_ServiceLocator::waitingDialog()->showWaiting(anchor, seconds);
     }
     void hideWaiting() override { Model_ServiceLocator::waitingDialog()->hideWaiting(); }
+    int runUpgradeDialog(DeviceIteminfo *device, const UpgradeDialogSpec &spec) override
+    {
+        QWidget *parent = QApplication::activeWindow();
+        return YdDeviceUpdateWidget::run(device, spec, parent ? parent : firstMainWindow);
+    }
 };
 
 } // namespace

@@ -211,6 +211,9 @@ def device_page_pictures():
     status("Block", RED, lambda c: c.rect(7, 11, 18, 13, WHITE))
     status("UpdateSuccess", GREEN, lambda c: (c.line(8, 13, 11, 16, WHITE), c.line(11, 16, 17, 9, WHITE)))
     status("UpdateFail", RED, lambda c: (c.line(8, 8, 17, 17, WHITE), c.line(17, 8, 8, 17, WHITE)))
+    # Record marks of the channel table (20 x 20).
+    c = Canvas(20, 20); c.ring(10, 10, 7, GREY); c.save("Equipmentmanagement/RecordEmpty")
+    c = Canvas(20, 20); c.ring(10, 10, 7, RED); c.disc(10, 10, 4, RED); c.save("Equipmentmanagement/Record")
     c = Canvas(25, 25); c.frame(4, 4, 20, 20, WHITE, 2); c.rect(8, 8, 11, 11, WHITE); c.rect(14, 14, 17, 17, WHITE); c.rect(14, 8, 17, 11, WHITE)
     c.save("Equipmentmanagement/P2P")
 
