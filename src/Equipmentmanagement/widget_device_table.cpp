@@ -11,6 +11,8 @@
 #include "ydequipmentdelegate.h"
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
+#include "devreport.h"
+#include "yddevicelistfiles.h"
 #include "ydlineedit.h"
 #include "ydproxies.h"
 #include "ydtreeenv.h"
@@ -200,13 +202,17 @@ void widget_device_table::setupToolBar()
     m_pbtnExportDevice->setStyleSheet(QStringLiteral("QPushButton::menu-indicator{image:none;}"));
     m_pbtnExportDevice->setFixedWidth(32);
 
-    // Flows of this page that are not in this build yet: device-list files,
-    // the information report, parameter import and device users. Their
-    // buttons are there, and say so by being disabled.
-    for (QPushButton *b : {m_pbtnImportDevice, m_pbtnExportDevice, m_pbtnImportConfig, m_pbtnSetSubUser})
+    // Flows of this page that are not in this build yet: parameter import
+    // and device users. Their buttons are there, and say so by being disabled.
+    for (QPushButton *b : {m_pbtnImportConfig, m_pbtnSetSubUser})
         b->setEnabled(false);
     connect(m_pbtnOpenFile, &QPushButton::clicked, this, &widget_device_table::openUpgradeFile);
     connect(m_pbtnUpdate, &QPushButton::clicked, this, &widget_device_table::batchUpgrade);
+    auto *files = new YdDeviceListFiles(this);
+    connect(m_pbtnImportDevice, &QPushButton::clicked, files, &YdDeviceListFiles::importDevice);
+    connect(menu->actions().at(0), &QAction::triggered, files, &YdDeviceListFiles::exportDevice);
+    auto *report = new DevReport(this);
+    connect(menu->actions().at(1), &QAction::triggered, report, [this, report] { report->exportDeviceInfoMore(this); });
 
     connect(m_pbtnAddDevice, &QPushButton::clicked, this, &widget_device_table::addDevice);
     connect(m_pdeleteDevice, &QPushButton::clicked, this, &widget_device_table::deleteSelectedInfo);

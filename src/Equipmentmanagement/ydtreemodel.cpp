@@ -25,6 +25,8 @@ ydTreeModel::ydTreeModel(QObject *parent) : QAbstractItemModel(parent)
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, &ydTreeModel::onRefreshTimer);
     connect(this, &ydTreeModel::impUpdateModel, this, &ydTreeModel::updatatoGroup);
+    // Emitted on the "Alarm" worker after an import: shown on this thread.
+    connect(this, &ydTreeModel::importDBEnd, this, &ydTreeModel::impModelData);
     g_tree = this;
 }
 
@@ -32,6 +34,7 @@ ydTreeModel::~ydTreeModel()
 {
     if (g_tree == this)
         g_tree = nullptr;
+    releaseImport();
     m_groups.clear();
     delete m_root;
     qDeleteAll(m_byParent);
@@ -199,8 +202,16 @@ void ydTreeModel::addSubgroups(ydGroupData *parent, bool import)
 
 void ydTreeModel::attachChannels(ydGroupData *group, bool import)
 {
-    if (import)
-        return; // imported channels arrive through addChannels
+    if (import) {
+        // The channels the import stored in this group, in ascending key.
+        for (ydChannelData *c : qAsConst(m_importChannels)) {
+            if (c->row.GroupID != group->id() || c->parentItem() || !c->row.ID)
+                continue;
+            appendRow(group, c);
+            indexChannel(c);
+        }
+        return;
+    }
     // Built once per build: the channels of each group in ascending id.
     if (m_channelsByGroup.isEmpty() && !m_channels.isEmpty())
         for (ydChannelData *c : qAsConst(m_channels))

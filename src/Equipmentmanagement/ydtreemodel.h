@@ -198,6 +198,21 @@ public:
     void requestRefresh();
     bool refreshArmed() const { return m_refreshArmed; }
 
+    // ---- device-list import ----
+    using ImportDeviceMap = QMap<quint64, DeviceIteminfo *>;
+    // Takes the import's groups, devices and channels (keyed by their file
+    // ids; the maps are swapped with the model's previous ones) and stores
+    // them in one transaction on the "base" worker: groups reached from the
+    // top group, the devices of stored groups, the channels of groups that
+    // received a device. Any failed insert rolls the whole import back.
+    // Event 1054 comes back; the model then shows what was stored.
+    void postImportJob(GroupIndex &groups, ImportDeviceMap &devices, ChannelIndex &channels);
+    // Shows what the import stored: devices into the device list, groups and
+    // channels into the tree.
+    Q_INVOKABLE void impModelData();
+    void clearImportMaps();
+    bool importRunning() const { return m_importRunning; }
+
 signals:
     void impUpdateModel(ydGroupData *group);
     void importDBEnd();
@@ -221,6 +236,9 @@ signals:
     void UpdateLicensePlate(DeviceIteminfo *device);
     void removeFaceList(DeviceIteminfo *device);
     void closeEdit(QModelIndex index);
+    // The import has been shown: `devices` records entered the device list
+    // (0 when the database refused the import and nothing was kept).
+    void importShown(int devices, bool stored);
     void SendExpandPreviewSig();
     void sendrefreshmodelsig();
 
@@ -231,7 +249,12 @@ public slots:
     // The refresh timer's end: emits the refresh once the clock says 2000 ms passed.
     void onRefreshTimer();
 
+protected:
+    void customEvent(QEvent *e) override;
+
 private:
+    struct ImportJob;
+    void releaseImport();
     void channelsWithState(int role, QList<ydChannelData *> &out) const;
     DeviceIteminfo *firstDeviceWithState(int role) const;
     bool excludedKind(const ydChannelData *c) const;
@@ -290,4 +313,10 @@ private:
     bool m_refreshArmed = true;
     qint64 m_refreshDueMs = 0;
     QTimer m_refreshTimer;
+    GroupIndex m_importGroups;
+    ImportDeviceMap m_importDevices;
+    ChannelIndex m_importChannels;
+    ImportJob *m_importJob = nullptr;
+    bool m_importRunning = false;
+    bool m_importStored = false;
 };

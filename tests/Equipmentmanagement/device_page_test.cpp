@@ -70,8 +70,8 @@ TEST_F(DevicePage, OpensWithItsTabsToolBarAndTheDeviceList)
         bool enabled;
     };
     for (const Case &c : {Case{"m_pdeleteDevice", 590, true}, Case{"m_batchlogin", 2546, true},
-                          Case{"m_batchlogout", 2547, true}, Case{"m_pbtnImportDevice", 591, false},
-                          Case{"m_pbtnExportDevice", 592, false}, Case{"m_pbtnImportConfig", 2886, false}}) {
+                          Case{"m_batchlogout", 2547, true}, Case{"m_pbtnImportDevice", 591, true},
+                          Case{"m_pbtnExportDevice", 592, true}, Case{"m_pbtnImportConfig", 2886, false}}) {
         QPushButton *b = table()->button(c.name);
         ASSERT_TRUE(b) << c.name;
         EXPECT_EQ(b->toolTip(), languageText(c.tip)) << c.name;

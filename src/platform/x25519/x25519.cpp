@@ -13,6 +13,8 @@ namespace {
 
 constexpr unsigned char kKeyBlobTag = 0xB0;
 constexpr unsigned char kSealedTag = 0x01;
+// Leading byte of what encrypt256 seals: readers of device-list files expect it.
+constexpr unsigned char kSymmetricTag = 0xB0;
 constexpr size_t kRawKeySize = 32;
 constexpr size_t kNonceSize = 12;
 constexpr size_t kTagSize = 16;
@@ -174,18 +176,15 @@ std::string getPublicKey(X25519Context *ctx, bool asText)
     return asText ? b64encode(ctx->publicBlob) : ctx->publicBlob;
 }
 
-bool encrypt(X25519Context *ctx, const std::string &peerKey, const std::string &plain, std::string &out, bool asText)
+namespace {
+
+// AES-256-GCM with the sealed layout: leading byte, ciphertext, nonce, tag.
+bool sealWithKey(unsigned char leading, const unsigned char key[32], const unsigned char nonce[kNonceSize],
+                 const std::string &plain, std::string &sealed)
 {
-    out.clear();
-    unsigned char key[32];
-    if (!ctx || !sessionKey(ctx->key.get(), peerKey, key))
-        return false;
-    unsigned char nonce[kNonceSize];
-    if (RAND_bytes(nonce, sizeof nonce) != 1)
-        return false;
     std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> c(EVP_CIPHER_CTX_new());
-    std::string sealed(1 + plain.size() + kNonceSize + kTagSize, '\0');
-    sealed[0] = char(kSealedTag);
+    sealed.assign(1 + plain.size() + kNonceSize + kTagSize, '\0');
+    sealed[0] = char(leading);
     auto *cipherText = reinterpret_cast<unsigned char *>(sealed.data()) + 1;
     int len = 0;
     bool ok = c && EVP_EncryptInit_ex(c.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
@@ -197,10 +196,53 @@ bool encrypt(X25519Context *ctx, const std::string &peerKey, const std::string &
     ok = ok && EVP_EncryptFinal_ex(c.get(), cipherText + len, &fin) == 1;
     unsigned char *noncePos = cipherText + plain.size();
     ok = ok && EVP_CIPHER_CTX_ctrl(c.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, noncePos + kNonceSize) == 1;
+    if (!ok) {
+        sealed.clear();
+        return false;
+    }
+    std::copy(nonce, nonce + kNonceSize, noncePos);
+    return true;
+}
+
+bool openWithKey(const unsigned char key[32], const std::string &sealed, std::string &out)
+{
+    if (sealed.size() < 1 + kNonceSize + kTagSize)
+        return false;
+    const auto *body = reinterpret_cast<const unsigned char *>(sealed.data()) + 1;
+    const size_t n = sealed.size() - 1 - kNonceSize - kTagSize;
+    const unsigned char *nonce = body + n;
+    unsigned char tag[kTagSize];
+    std::copy(nonce + kNonceSize, nonce + kNonceSize + kTagSize, tag);
+    std::string plain(n, '\0');
+    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> c(EVP_CIPHER_CTX_new());
+    int len = 0;
+    bool ok = c && EVP_DecryptInit_ex(c.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+              EVP_CIPHER_CTX_ctrl(c.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+              EVP_DecryptInit_ex(c.get(), nullptr, nullptr, key, nonce) == 1 &&
+              EVP_DecryptUpdate(c.get(), reinterpret_cast<unsigned char *>(plain.data()), &len, body, int(n)) == 1 &&
+              EVP_CIPHER_CTX_ctrl(c.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag) == 1;
+    int fin = 0;
+    ok = ok && EVP_DecryptFinal_ex(c.get(), reinterpret_cast<unsigned char *>(plain.data()) + len, &fin) == 1;
+    if (!ok)
+        return false;
+    out.swap(plain);
+    return true;
+}
+
+} // namespace
+
+bool encrypt(X25519Context *ctx, const std::string &peerKey, const std::string &plain, std::string &out, bool asText)
+{
+    out.clear();
+    unsigned char key[32];
+    if (!ctx || !sessionKey(ctx->key.get(), peerKey, key))
+        return false;
+    unsigned char nonce[kNonceSize];
+    std::string sealed;
+    const bool ok = RAND_bytes(nonce, sizeof nonce) == 1 && sealWithKey(kSealedTag, key, nonce, plain, sealed);
     OPENSSL_cleanse(key, sizeof key);
     if (!ok)
         return false;
-    std::copy(nonce, nonce + kNonceSize, noncePos);
     out = asText ? b64encode(sealed) : sealed;
     return true;
 }
@@ -218,26 +260,35 @@ bool decrypt(X25519Context *ctx, const std::string &peerKey, const std::string &
     unsigned char key[32];
     if (!sessionKey(ctx->key.get(), peerKey, key))
         return false;
-    const auto *body = reinterpret_cast<const unsigned char *>(sealed.data()) + 1;
-    const size_t n = sealed.size() - 1 - kNonceSize - kTagSize;
-    const unsigned char *nonce = body + n;
-    unsigned char tag[kTagSize];
-    std::copy(nonce + kNonceSize, nonce + kNonceSize + kTagSize, tag);
-    std::string plain(n, '\0');
-    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> c(EVP_CIPHER_CTX_new());
-    int len = 0;
-    bool ok = c && EVP_DecryptInit_ex(c.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-              EVP_CIPHER_CTX_ctrl(c.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-              EVP_DecryptInit_ex(c.get(), nullptr, nullptr, key, nonce) == 1 &&
-              EVP_DecryptUpdate(c.get(), reinterpret_cast<unsigned char *>(plain.data()), &len, body, int(n)) == 1 &&
-              EVP_CIPHER_CTX_ctrl(c.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag) == 1;
-    int fin = 0;
-    ok = ok && EVP_DecryptFinal_ex(c.get(), reinterpret_cast<unsigned char *>(plain.data()) + len, &fin) == 1;
+    const bool ok = openWithKey(key, sealed, out);
     OPENSSL_cleanse(key, sizeof key);
-    if (!ok)
+    return ok;
+}
+
+bool encrypt256(X25519Context *ctx, const std::string &key, const std::string &nonce, const std::string &plain,
+                std::string &out, bool asText)
+{
+    out.clear();
+    if (!ctx || key.size() != 32 || nonce.size() != kNonceSize)
         return false;
-    out.swap(plain);
+    std::string sealed;
+    if (!sealWithKey(kSymmetricTag, reinterpret_cast<const unsigned char *>(key.data()),
+                     reinterpret_cast<const unsigned char *>(nonce.data()), plain, sealed))
+        return false;
+    out = asText ? b64encode(sealed) : sealed;
     return true;
+}
+
+bool decrypt256(X25519Context *ctx, const std::string &key, const std::string &sealedForm, std::string &out,
+                bool asText)
+{
+    out.clear();
+    std::string decoded;
+    if (asText && !b64decode(sealedForm, decoded))
+        return false;
+    if (!ctx || key.size() != 32)
+        return false;
+    return openWithKey(reinterpret_cast<const unsigned char *>(key.data()), asText ? decoded : sealedForm, out);
 }
 
 bool base64_encode(X25519Context *, const std::string &in, std::string &out)

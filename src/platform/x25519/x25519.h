@@ -35,6 +35,14 @@ bool encrypt(X25519Context *ctx, const std::string &peerKey, const std::string &
 bool decrypt(X25519Context *ctx, const std::string &peerKey, const std::string &sealed, std::string &out,
              bool asText);
 
+// Seals `plain` under a caller's 32-byte key and 12-byte nonce, in the sealed
+// layout above (so the output starts with 0xB0 and carries its nonce).
+bool encrypt256(X25519Context *ctx, const std::string &key, const std::string &nonce, const std::string &plain,
+                std::string &out, bool asText);
+// Opens what encrypt256 sealed under `key`; false when the tag does not verify.
+bool decrypt256(X25519Context *ctx, const std::string &key, const std::string &sealed, std::string &out,
+                bool asText);
+
 bool base64_encode(X25519Context *ctx, const std::string &in, std::string &out);
 // False when `in` is not base64.
 bool base64_decode(X25519Context *ctx, const std::string &in, std::string &out);

@@ -131,3 +131,25 @@ TEST(KeyExchange, TextFormOfSealedDataOpens)
     EXPECT_EQ(out, "over http");
     EXPECT_FALSE(decrypt(client.get(), getPublicKey(device.get(), true), "%%%", out, true));
 }
+
+TEST(SymmetricSeal, KeyAndNonceOfTheCallerSealAndOpen)
+{
+    Ctx ctx = make();
+    const std::string key(32, '\x21'), nonce = "abcdefghijkl", plain = "device list";
+    std::string sealed, opened;
+    ASSERT_TRUE(encrypt256(ctx.get(), key, nonce, plain, sealed, false));
+    // The leading byte readers expect, and the nonce carried inside.
+    EXPECT_EQ(static_cast<unsigned char>(sealed[0]), 0xB0);
+    EXPECT_EQ(sealed.size(), 1 + plain.size() + 12 + 16);
+    EXPECT_NE(sealed.find(nonce), std::string::npos);
+    ASSERT_TRUE(decrypt256(ctx.get(), key, sealed, opened, false));
+    EXPECT_EQ(opened, plain);
+    // Another key, a changed byte or a wrong-sized key or nonce: refused.
+    EXPECT_FALSE(decrypt256(ctx.get(), std::string(32, '\x22'), sealed, opened, false));
+    std::string tampered = sealed;
+    tampered[3] ^= 1;
+    EXPECT_FALSE(decrypt256(ctx.get(), key, tampered, opened, false));
+    EXPECT_FALSE(encrypt256(ctx.get(), std::string(16, 'k'), nonce, plain, sealed, false));
+    EXPECT_FALSE(encrypt256(ctx.get(), key, "short", plain, sealed, false));
+    EXPECT_FALSE(decrypt256(ctx.get(), key, std::string(10, '\0'), opened, false));
+}

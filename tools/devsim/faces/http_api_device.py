@@ -29,6 +29,12 @@ DEFAULT_STATE = {
     ],
     'channel_config': {'CH1': {'camera_type': 'Wireless'}, 'CH2': {'camera_type': 'Wireless'},
                        'CH3': {'camera_type': 'Digital'}},
+    'channel_info': {
+        'CH1': {'alias': 'Front door', 'state': 'Online', 'mainstream': 'H.264,1080P,25fps',
+                'substream': 'H.264,D1,15fps', 'mobile_stream': 'H.264,CIF,10fps'},
+        'CH2': {'alias': 'Yard', 'state': 'Offline', 'mainstream': 'H.265,4M,20fps',
+                'substream': 'H.265,D1,10fps', 'mobile_stream': ''},
+    },
     'disks': [{'free_size': 2048, 'total_size': 4096, 'free_time': 7200, 'total_time': 36000}],
     'disarming': False,
     'upgrade': {'cur_version': 'V1.0.0', 'new_version': 'V1.1.0', 'device_type': 'NVR',
@@ -95,7 +101,9 @@ class DeviceApi:
             return ok({'main': s['pages']})
         if path == '/API/ChannelConfig/ChannelConfig/Get':
             return ok({'channel_info': s['channel_config']})
-        if path in ('/API/SystemInfo/Channel/Get', '/API/SystemInfo/Record/Get', '/API/SystemInfo/Network/Get'):
+        if path == '/API/SystemInfo/Channel/Get':
+            return ok({'channel_info': s['channel_info']})
+        if path in ('/API/SystemInfo/Record/Get', '/API/SystemInfo/Network/Get'):
             return ok({'path': path})
         if path == '/API/StorageConfig/Disk/Get':
             return ok({'disk_info': s['disks']})

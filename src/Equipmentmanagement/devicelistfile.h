@@ -1,0 +1,114 @@
+#pragma once
+// Device-list files: the configured devices with the groups and channels of
+// the device branch, in three forms that move between installations.
+//  - an encrypted JSON document protected by a numeric PIN;
+//  - an XML document whose credentials are encoded with the file credential key;
+//  - an Office Open XML workbook with the same credential encoding.
+// Everything here works on plain records and bytes: the page turns device
+// records and tree items into these records and back.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+// One device of a file, as read or to be written. Numbers are kept as read
+// (64-bit) so that the import can refuse values out of range.
+struct YdListDevice {
+    qint64 id = 0;
+    QString name;
+    QString address;
+    QString p2pId;
+    qint64 port = 0;
+    qint64 webPort = 0;
+    qint64 mediaPort = 0;
+    qint64 factoryType = 0;   // login type (SDK family)
+    QString agreementType;
+    QString equipmentType;
+    qint64 loginType = 0;     // P2P kind: 0 by address
+    qint64 groupId = 0;
+    qint64 channelNum = 0;
+    qint64 devType = 0;
+    QString user;
+    QString password;
+    qint64 loginPortType = 3;
+    bool hasPortFields = true; // false: older file without web/media port and port type
+    QString typeWord;          // JSON "Protocol" (or "OemType") as read
+    bool fromOldLayout = false;
+};
+
+struct YdListGroup {
+    qint64 id = 0;
+    qint64 parentId = 0;
+    QString name;
+};
+
+struct YdListChannel {
+    qint64 id = 0; // file key
+    qint64 groupId = 0;
+    qint64 deviceId = 0;
+    qint64 number = 0;
+    qint64 streamType = 1;
+    QString name;
+};
+
+struct YdDeviceList {
+    QList<YdListDevice> devices;
+    QList<YdListGroup> groups;
+    QList<YdListChannel> channels;
+    // The file asks for the tree way (its groups and channels kept) rather
+    // than a new group with default channels per device.
+    bool treeWay = false;
+};
+
+namespace YdDeviceListFile {
+
+// ---- shared word tables ----
+QString loginTypeWord(int sdkType);            // "private", "hk", "dh", "onvif"
+int loginTypeOfWord(const QString &word, int *oemKind = nullptr);
+QString portTypeWord(int loginPortType);       // "http", "https", "media", "auto"
+int portTypeOfWord(const QString &word);
+// The OEM words of login types 6 and 7 (brand settings; empty in the standard build).
+QString &oemWord(int loginType);
+
+// ---- credential encoding ----
+// The key that encodes credentials in XML and workbook files. It is the same
+// on every installation so that files move between them; a setting
+// ("DeviceList/CredentialKey", 32 hex digits) may replace the default.
+QByteArray credentialKey();
+QByteArray defaultCredentialKey();
+QString encodeCredential(const QString &text, const QByteArray &key = credentialKey());
+QString decodeCredential(const QString &stored, const QByteArray &key = credentialKey());
+
+// ---- random text for salts and nonces ----
+// n characters of [a-zA-Z0-9], drawn from the cryptographic random source.
+QString randomAlphanumeric(int n);
+
+// ---- JSON ----
+constexpr int kPbkdfIterations = 10096;
+constexpr int kSaltChars = 32;
+constexpr int kNonceChars = 12;
+// {"data": {"Devices": [...], "Groups": [...], "Channels": [...]}}; `oemBuild`
+// adds "OemType" to devices of login type 6 or 7.
+QJsonObject plainDocument(const YdDeviceList &list, bool oemBuild);
+// The file text of the encrypted document; empty when encryption failed.
+QByteArray sealDocument(const QJsonObject &plain, const QString &pin);
+enum class OpenResult { Ok, Unreadable, TooShort, WrongPin, NotJson };
+// Decrypts a file's text with the PIN into its plain document.
+OpenResult openDocument(const QByteArray &fileText, const QString &pin, QJsonObject &plain);
+enum class ReadResult { Ok, Nothing, NoDevices, BadFile };
+// Reads a plain document; `oemBuild` lets a non-empty "OemType" replace "Protocol".
+ReadResult readPlainDocument(const QJsonObject &plain, bool oemBuild, YdDeviceList &out);
+
+// ---- XML ----
+QByteArray writeXml(const YdDeviceList &list, const QByteArray &key = credentialKey());
+// BadFile for text that is not XML or an older "Group" element without children.
+ReadResult readXml(const QByteArray &text, YdDeviceList &out, const QByteArray &key = credentialKey());
+
+// ---- workbook ----
+QStringList sheetNames(); // "Devices", "Groups", "Channels"
+bool writeWorkbook(const YdDeviceList &list, const QString &path, const QByteArray &key = credentialKey());
+// BadFile when a sheet is missing or a sheet with rows has too few columns.
+ReadResult readWorkbook(const QString &path, YdDeviceList &out, const QByteArray &key = credentialKey());
+
+} // namespace YdDeviceListFile

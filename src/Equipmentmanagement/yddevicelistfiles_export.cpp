@@ -1,0 +1,186 @@
+// Device-list export: the checked devices (JSON) or every device (XML,
+// workbook) with the groups and channels of the device branch.
+#include "yddevicelistfiles.h"
+
+#include "deviceiteminfo.h"
+#include "dialog_base.h"
+#include "language_text.h"
+#include "widget_device_table.h"
+#include "ydchanneldata.h"
+#include "ydequipmentmodel.h"
+#include "ydgroupdata.h"
+#include "ydtreeenv.h"
+#include "ydtreemodel.h"
+#include "ydverifypassword.h"
+#include "ydviews.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+constexpr int kTextNoneChecked = 1847, kTextNotSaved = 1854, kTextPinTitle = 1664;
+
+YdListDevice listDeviceOf(const DeviceIteminfo *device)
+{
+    const YdDeviceRecord r = YdEquipmentModel::recordOf(device);
+    YdListDevice d;
+    d.id = r.ID;
+    d.name = r.Name;
+    d.address = r.Address;
+    d.p2pId = r.P2PID;
+    d.port = r.Port;
+    d.webPort = r.WebPort;
+    d.mediaPort = r.MediaPort;
+    d.factoryType = r.FactoryType;
+    d.agreementType = r.AgreementType;
+    d.equipmentType = r.EquipmentType;
+    d.loginType = r.LoginType;
+    d.groupId = r.GroupID;
+    d.channelNum = r.ChannelNum;
+    d.devType = r.DevType;
+    d.user = r.User;
+    d.password = r.Password;
+    d.loginPortType = r.LoginPortType;
+    return d;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool ok = f.write(bytes) == bytes.size();
+    f.close();
+    return ok && f.error() == QFileDevice::NoError;
+}
+
+void failure(int text)
+{
+    YdTreeEnv::instance()->showToast(languageText(text), false);
+}
+
+void written(const QString &path)
+{
+    YdTreeEnv::instance()->showToast(path, true);
+}
+} // namespace
+
+QString &lastUsedFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+YdDeviceList YdDeviceListFiles::collect(bool checkedOnly) const
+{
+    YdDeviceList list;
+    YdEquipmentModel *model = YdEquipmentModel::instance();
+    if (model) {
+        const QList<DeviceIteminfo *> devices = checkedOnly ? model->checkedDevices() : model->allDevices();
+        for (DeviceIteminfo *d : devices)
+            if (d)
+                list.devices << listDeviceOf(d);
+    }
+    if (ydTreeModel *tree = ydTreeModel::instance()) {
+        // The device branch only: no custom groups and no copies in them.
+        for (ydGroupData *g : tree->groupItems())
+            if (!g->isCustomGroup())
+                list.groups << YdListGroup{qint64(g->id()), qint64(g->parentId), g->name()};
+        for (ydChannelData *c : tree->allChannels(2)) {
+            if (c->inCustomGroup())
+                continue;
+            YdListChannel ch;
+            ch.id = qint64(c->row.ID);
+            ch.groupId = qint64(c->row.GroupID);
+            ch.deviceId = qint64(c->row.DeviceID);
+            ch.number = qint64(c->row.NO);
+            ch.streamType = qint64(c->row.StreamType);
+            ch.name = c->row.Name;
+            list.channels << ch;
+        }
+    }
+    return list;
+}
+
+void YdDeviceListFiles::exportDevice()
+{
+    YdEquipmentModel *model = YdEquipmentModel::instance();
+    if (!model || model->checkedDevices().isEmpty()) {
+        failure(kTextNoneChecked);
+        return;
+    }
+    QFileDialog dlg(m_page, QString(), QString(), QString());
+    dlg.setObjectName(QStringLiteral("deviceListSaveDialog"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setNameFilter(QStringLiteral("*.json"));
+    dlg.setItemDelegate(new YdItemDelegate(&dlg));
+    dlg.setViewMode(QFileDialog::Detail);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return;
+    const QString path = dlg.selectedFiles().first();
+    const QFileInfo info(path);
+    lastUsedFolder() = info.absolutePath();
+    const QString suffix = info.suffix();
+    if (suffix == QLatin1String("xls")) {
+        exportByXlsx(path);
+    } else if (suffix == QLatin1String("json")) {
+        exportByJson(path);
+    } else {
+        // Every other name becomes an XML file: its name up to the first dot
+        // plus ".xml", in the chosen folder.
+        const QString name = info.fileName();
+        const int dot = name.indexOf(QLatin1Char('.'));
+        exportByXml(info.absolutePath() + QLatin1Char('/') + (dot < 0 ? name : name.left(dot))
+                    + QStringLiteral(".xml"));
+    }
+}
+
+bool YdDeviceListFiles::exportByXml(const QString &fileName)
+{
+    if (!writeFile(fileName, YdDeviceListFile::writeXml(collect(false))))
+        return false;
+    written(fileName);
+    return true;
+}
+
+bool YdDeviceListFiles::exportByXlsx(const QString &fileName)
+{
+    if (!YdDeviceListFile::writeWorkbook(collect(false), fileName)) {
+        failure(kTextNotSaved);
+        return false;
+    }
+    written(fileName);
+    return true;
+}
+
+bool YdDeviceListFiles::exportByJson(const QString &fileName)
+{
+    YdEquipmentModel *model = YdEquipmentModel::instance();
+    if (!model || model->checkedDevices().isEmpty()) {
+        failure(kTextNoneChecked);
+        return false;
+    }
+    const QString pin = askDeviceListPassword();
+    if (pin.isEmpty() || fileName.isEmpty())
+        return false;
+    const QJsonObject plain = YdDeviceListFile::plainDocument(collect(true), YdTreeEnv::switches().oemVariants);
+    const QByteArray text = YdDeviceListFile::sealDocument(plain, pin);
+    // A failed encryption leaves no file rather than a file without its devices.
+    if (text.isEmpty() || !writeFile(fileName, text))
+        return false;
+    written(fileName);
+    return true;
+}
+
+QString YdDeviceListFiles::askDeviceListPassword()
+{
+    auto *content = new ydVerifyPassWord(nullptr, 0);
+    content->setNumericMode();
+    Dialog_Base dlg(content, languageText(kTextPinTitle), m_page);
+    dlg.activateWindow();
+    dlg.raise();
+    return dlg.exec() == 1 && content->confirmed() ? content->text() : QString();
+}

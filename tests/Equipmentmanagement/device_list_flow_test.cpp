@@ -1,0 +1,425 @@
+// Device-list export and import from the device list page, driven through its
+// buttons, file dialogs and PIN dialog, over a real encrypted database: what
+// the files hold, what an import adds, skips and refuses, and that a refused
+// store leaves nothing behind.
+#include "device_page_fixture.h"
+
+#include "devicelistfile.h"
+#include "devreport.h"
+#include "yddevicelistfiles.h"
+#include "ydverifypassword.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProcess>
+
+namespace {
+
+using pagetest::DevicePageTest;
+
+class DeviceListFlow : public DevicePageTest {
+protected:
+    // Runs `drive` on the first modal widget that `match` accepts, polling
+    // the event loop (a dialog opened by another dialog's end shows later).
+    void whenModal(std::function<bool(QWidget *)> match, std::function<void(QWidget *)> drive)
+    {
+        auto *poll = new QTimer;
+        poll->setInterval(5);
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, [poll, match, drive, tries] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (w && match(w)) {
+                poll->stop();
+                poll->deleteLater();
+                drive(w);
+            } else if (++*tries > 2000) {
+                poll->stop();
+                poll->deleteLater();
+                ADD_FAILURE() << "expected dialog not shown";
+            }
+        });
+        poll->start();
+    }
+    // Types `path` into the file dialog and presses Enter.
+    void whenFileDialogShows(const QString &path)
+    {
+        whenModal([](QWidget *w) { return qobject_cast<QFileDialog *>(w) != nullptr; },
+                  [path](QWidget *w) {
+                      auto *edit = w->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                      ASSERT_TRUE(edit);
+                      edit->clear();
+                      QTest::keyClicks(edit, path);
+                      QTest::keyClick(edit, Qt::Key_Return);
+                  });
+    }
+    void whenPinShows(const QString &pin)
+    {
+        whenModal(
+            [](QWidget *w) {
+                auto *dlg = qobject_cast<Dialog_Base *>(w);
+                return dlg && qobject_cast<ydVerifyPassWord *>(dlg->content());
+            },
+            [pin](QWidget *w) {
+                auto *content = qobject_cast<ydVerifyPassWord *>(static_cast<Dialog_Base *>(w)->content());
+                QTest::keyClicks(content->entry(), pin);
+                QTest::mouseClick(content->okButton(), Qt::LeftButton);
+            });
+    }
+    YdDeviceListFiles *files() const { return table()->findChild<YdDeviceListFiles *>(); }
+    void checkRow(int r)
+    {
+        const QModelIndex i = view()->model()->index(r, 0);
+        QStyleOptionViewItem opt;
+        opt.initFrom(view());
+        opt.rect = view()->visualRect(i);
+        opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+        clickAt(view()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, view()).center());
+    }
+    void exportTo(const QString &path)
+    {
+        whenFileDialogShows(path);
+        table()->button("m_pbtnExportDevice")->menu()->actions().at(0)->trigger();
+    }
+    // Imports `path` through the import button; waits for the result window.
+    void importFrom(const QString &path, const QString &pin = QString())
+    {
+        whenFileDialogShows(path);
+        if (!pin.isEmpty())
+            whenPinShows(pin);
+        const int before = finished;
+        QObject::connect(files(), &YdDeviceListFiles::importFinished, [this] { ++finished; });
+        clickButton("m_pbtnImportDevice");
+        ASSERT_TRUE(yd::test::waitUntil([&] { return finished > before; }));
+        flushDatabase();
+    }
+    QStringList deviceNamesInDatabase()
+    {
+        QStringList out;
+        DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            q.exec("SELECT Name FROM TDevice ORDER BY ID");
+            while (q.next())
+                out << q.value(0).toString();
+        });
+        return out;
+    }
+    void importFromWrongPin(const QString &path)
+    {
+        whenFileDialogShows(path);
+        whenPinShows("99999");
+        clickButton("m_pbtnImportDevice");
+        EXPECT_EQ(penv.toasts.value(penv.toasts.size() - 1), languageText(853));
+    }
+    int count(const QString &table) { return exec("SELECT COUNT(*) FROM " + table).toInt(); }
+
+    yd::test::TempDir files_;
+    int finished = 0;
+};
+
+YdListDevice fileDevice(qint64 id, const QString &name, const QString &address, qint64 port, qint64 group)
+{
+    YdListDevice d;
+    d.id = id;
+    d.name = name;
+    d.address = address;
+    d.port = port;
+    d.webPort = 80;
+    d.mediaPort = port;
+    d.groupId = group;
+    d.user = QStringLiteral("admin");
+    d.password = QStringLiteral("pw");
+    d.channelNum = 2;
+    d.loginPortType = 2;
+    return d;
+}
+
+} // namespace
+
+TEST_F(DeviceListFlow, ExportFormFollowsTheChosenSuffix)
+{
+    const quint64 folder = addGroupRow("Site", 1);
+    addDeviceRows("Gate", folder, 2);
+    addDeviceRows("Hall", folder, 1);
+    addGroupRow("My view", 2, 2); // a custom group stays out of every file
+    openPage();
+
+    // Nothing checked: refused for every form.
+    table()->button("m_pbtnExportDevice")->menu()->actions().at(0)->trigger();
+    EXPECT_EQ(penv.toasts.value(0), languageText(1847));
+
+    checkRow(0);
+    exportTo(files_.file("all.xls"));
+    YdDeviceList book;
+    ASSERT_EQ(YdDeviceListFile::readWorkbook(files_.file("all.xls"), book), YdDeviceListFile::ReadResult::Ok);
+    EXPECT_EQ(book.devices.size(), 2); // every device
+    QStringList groupNames;
+    for (const YdListGroup &g : book.groups)
+        groupNames << g.name;
+    EXPECT_TRUE(groupNames.contains("Site"));
+    EXPECT_TRUE(groupNames.contains("Gate"));
+    EXPECT_FALSE(groupNames.contains("My view"));
+    EXPECT_EQ(book.channels.size(), 3);
+    EXPECT_EQ(penv.toasts.last(), files_.file("all.xls"));
+
+    whenPinShows("24680");
+    exportTo(files_.file("checked.json"));
+    QFile f(files_.file("checked.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QJsonObject plain;
+    ASSERT_EQ(YdDeviceListFile::openDocument(f.readAll(), "24680", plain), YdDeviceListFile::OpenResult::Ok);
+    const QJsonArray devices = plain["data"].toObject()["Devices"].toArray();
+    ASSERT_EQ(devices.size(), 1); // the checked one only
+    EXPECT_EQ(devices[0].toObject()["Devicename"].toString(), list->deviceAt(0)->m_name);
+
+    // Any other suffix: XML, named up to the first dot.
+    exportTo(files_.file("devices.backup.txt"));
+    EXPECT_TRUE(QFile::exists(files_.file("devices.xml")));
+    EXPECT_EQ(lastUsedFolder(), files_.path());
+}
+
+TEST_F(DeviceListFlow, JsonImportAddsNewDevicesSkipsConfiguredOnesAndRefusesBadRowsWithReasons)
+{
+    const quint64 folder = addGroupRow("Site", 1);
+    addDeviceRows("Gate", folder, 2);
+    openPage();
+    DeviceIteminfo *gate = list->allDevices().value(0);
+    ASSERT_TRUE(gate);
+
+    YdDeviceList file;
+    file.devices << fileDevice(1, "Gate", gate->m_address, gate->m_port, 5)      // configured already
+                 << fileDevice(2, "Gate", "127.0.0.1", 1, 6)                      // new, name taken
+                 << fileDevice(3, "Bad address", "300.1.2.3", 9000, 7)
+                 << fileDevice(4, "Bad port", "127.0.0.1", 70000, 8)
+                 << fileDevice(5, QString(80, 'n'), "127.0.0.1", 2, 9)
+                 << fileDevice(6, "Yard", "127.0.0.1", 3, 10);
+    const QString path = files_.write("list.json",
+                                      YdDeviceListFile::sealDocument(YdDeviceListFile::plainDocument(file, false), "13579"));
+    // An unknown protocol word is refused too.
+    QJsonObject plain = YdDeviceListFile::plainDocument(file, false);
+    QJsonObject data = plain["data"].toObject();
+    QJsonArray devs = data["Devices"].toArray();
+    QJsonObject yard = devs[5].toObject();
+    yard["Protocol"] = "xyz";
+    devs[5] = yard;
+    data["Devices"] = devs;
+    plain["data"] = data;
+    files_.write("list.json", YdDeviceListFile::sealDocument(plain, "13579"));
+
+    // The wrong PIN first: refused, nothing added.
+    importFromWrongPin(path);
+    EXPECT_EQ(deviceRows(), 1);
+
+    importFrom(path, "13579");
+    const auto &report = files()->lastReport();
+    EXPECT_EQ(report.added, 1);
+    EXPECT_EQ(report.duplicates, 1);
+    ASSERT_EQ(report.refused.size(), 4);
+    EXPECT_TRUE(report.refused[0].contains(languageText(3405))) << report.refused[0].toStdString();
+    EXPECT_TRUE(report.refused[1].contains("70000"));
+    EXPECT_TRUE(report.refused[2].contains(languageText(3404).arg(64)));
+    EXPECT_TRUE(report.refused[3].contains(languageText(3407)));
+    EXPECT_TRUE(report.refused[3].startsWith(languageText(3403).arg(6).arg("Yard", "")));
+
+    const QStringList names = deviceNamesInDatabase();
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_TRUE(QRegularExpression("^Gate\\(\\d{1,4}_0\\)$").match(names[1]).hasMatch()) << names[1].toStdString();
+    EXPECT_EQ(list->allDevices().size(), 2);
+    // The new device came with a group of its own.
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroup WHERE Name = ?", {names[1]}).toInt(), 1);
+
+    Dialog_Base *result = files()->resultDialog();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->content()->findChild<QLabel *>("summary")->text(), languageText(3402).arg(1).arg(1).arg(4));
+    EXPECT_EQ(result->content()->findChild<QListWidget *>("refused")->count(), 4);
+    result->resize(640, 300);
+    QCoreApplication::processEvents();
+    saveScreenshot(result, "device_list_import_result.png");
+}
+
+TEST_F(DeviceListFlow, WorkbookImportKeepsTheFilesGroupsAndChannelsAndDropsThoseOfSkippedDevices)
+{
+    const quint64 folder = addGroupRow("Site", 1);
+    addDeviceRows("Gate", folder, 2);
+    openPage();
+    DeviceIteminfo *gate = list->allDevices().value(0);
+    const int groupsBefore = count("TGroup");
+
+    YdDeviceList file;
+    file.devices << fileDevice(9, "Cam A", "127.0.0.1", 4, 51) << fileDevice(10, "Gate again", gate->m_address, gate->m_port, 52);
+    file.groups << YdListGroup{50, 1, "Remote site"} << YdListGroup{51, 50, "Cam A"} << YdListGroup{52, 50, "Old gate"}
+                << YdListGroup{1, 0, "top"};
+    file.channels << YdListChannel{1, 51, 9, 0, 1, QString(40, 'c')} << YdListChannel{2, 51, 9, 1, 2, "Cam A 2"}
+                  << YdListChannel{3, 52, 10, 0, 1, "Gate copy"};
+    ASSERT_TRUE(YdDeviceListFile::writeWorkbook(file, files_.file("tree.xls")));
+    importFrom(files_.file("tree.xls"));
+
+    const auto &report = files()->lastReport();
+    EXPECT_EQ(report.added, 1);
+    EXPECT_EQ(report.duplicates, 1);
+    EXPECT_FALSE(report.storeFailed);
+    EXPECT_EQ(count("TGroup"), groupsBefore + 2);
+    const quint64 site = exec("SELECT ID FROM TGroup WHERE Name = 'Remote site'").toULongLong();
+    EXPECT_EQ(exec("SELECT parentID FROM TGroup WHERE Name = 'Remote site'").toULongLong(), 1u);
+    const quint64 camGroup = exec("SELECT ID FROM TGroup WHERE Name = 'Cam A'").toULongLong();
+    EXPECT_EQ(exec("SELECT parentID FROM TGroup WHERE ID = ?", {camGroup}).toULongLong(), site);
+    const qint64 device = exec("SELECT ID FROM TDevice WHERE Name = 'Cam A'").toLongLong();
+    EXPECT_EQ(exec("SELECT GroupID FROM TDevice WHERE ID = ?", {device}).toULongLong(), camGroup);
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroupChannel WHERE DeviceID = ? AND GroupID = ?", {device, camGroup}).toInt(), 2);
+    EXPECT_EQ(exec("SELECT Name FROM TGroupChannel WHERE DeviceID = ? AND NO = 0", {device}).toString(), QString(31, 'c'));
+    EXPECT_EQ(count("TGroupChannel WHERE Name = 'Gate copy'"), 0);
+
+    // List and tree show it at once.
+    ASSERT_TRUE(list->findDevice(quint64(device)));
+    ydGroupData *g = tree->findGroup(site);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(childNames(g), QStringList({"Cam A"}));
+    EXPECT_EQ(tree->findGroup(camGroup)->childCount(), 2);
+    EXPECT_TRUE(tree->findDeviceChannel(quint64(device), 1, false));
+}
+
+TEST_F(DeviceListFlow, StoreRefusedByTheDatabaseLeavesNothingHalfImported)
+{
+    openPage();
+    const int groups = count("TGroup"), devices = count("TDevice"), channels = count("TGroupChannel");
+    exec("CREATE TRIGGER refuse_boom BEFORE INSERT ON TGroupChannel WHEN NEW.Name = 'boom' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    YdDeviceList file;
+    file.devices << fileDevice(1, "First", "127.0.0.1", 5, 20) << fileDevice(2, "Second", "127.0.0.1", 6, 21);
+    file.groups << YdListGroup{20, 1, "First"} << YdListGroup{21, 1, "Second"};
+    file.channels << YdListChannel{1, 20, 1, 0, 1, "fine"} << YdListChannel{2, 21, 2, 0, 1, "boom"};
+    ASSERT_TRUE(YdDeviceListFile::writeWorkbook(file, files_.file("fails.xls")));
+    importFrom(files_.file("fails.xls"));
+    exec("DROP TRIGGER refuse_boom");
+
+    EXPECT_TRUE(files()->lastReport().storeFailed);
+    EXPECT_EQ(files()->lastReport().added, 0);
+    EXPECT_EQ(count("TGroup"), groups);
+    EXPECT_EQ(count("TDevice"), devices);
+    EXPECT_EQ(count("TGroupChannel"), channels);
+    EXPECT_TRUE(list->allDevices().isEmpty());
+    EXPECT_EQ(tree->rootItem()->childAt(0)->childCount(), 0);
+    EXPECT_TRUE(files()->resultDialog()->content()->findChild<QLabel *>("storeFailed"));
+}
+
+TEST_F(DeviceListFlow, OlderXmlLayoutAddsEachDeviceWithAGroupOfItsOwn)
+{
+    openPage();
+    const QByteArray xml = QStringLiteral("<tree><Group><NO DeviceName=\"Old one\" Factory=\"0\" encode=\"1\" Password=\"%1\" "
+                                          "IP=\"127.0.0.1\" UserName=\"admin\" MediaPort=\"9000\" DevType=\"4\"/></Group></tree>")
+                               .arg(YdDeviceListFile::encodeCredential("pw"))
+                               .toUtf8();
+    importFrom(files_.write("old.xml", xml));
+    EXPECT_EQ(files()->lastReport().added, 1);
+    ASSERT_EQ(list->allDevices().size(), 1);
+    DeviceIteminfo *d = list->allDevices().first();
+    EXPECT_EQ(d->m_name, QStringLiteral("Old one"));
+    EXPECT_EQ(d->m_password, QStringLiteral("pw"));
+    EXPECT_EQ(d->m_port, 80); // the legacy port moves to the new one
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroup WHERE Name = 'Old one'").toInt(), 1);
+}
+
+TEST_F(DeviceListFlow, ReportOfDevicesWithoutTheWebApiWritesAnEmptyFileAfterConfirmation)
+{
+    const quint64 folder = addGroupRow("Site", 1);
+    addDeviceRows("Gate", folder, 1);
+    addDeviceRows("Hall", folder, 1);
+    openPage();
+    QAction *reportAction = table()->button("m_pbtnExportDevice")->menu()->actions().at(1);
+    reportAction->trigger();
+    EXPECT_EQ(penv.toasts.value(0), languageText(1847));
+
+    auto *report = table()->findChild<DevReport *>();
+    ASSERT_TRUE(report);
+    report->setIntervals(0, 30000);
+    checkRow(0);
+    checkRow(1);
+    QString asked;
+    whenConfirmShows(true, &asked);
+    whenFileDialogShows(files_.file("info.csv"));
+    reportAction->trigger();
+    EXPECT_EQ(asked, languageText(2766));
+    // Both devices log in through the SDK protocol: each is skipped.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return penv.toasts.last() == files_.file("info.csv"); }));
+    EXPECT_TRUE(QFile::exists(files_.file("info.csv")));
+    EXPECT_EQ(QFileInfo(files_.file("info.csv")).size(), 0);
+    EXPECT_FALSE(report->running());
+}
+
+TEST_F(DeviceListFlow, ExportedXmlImportedAgainSkipsEveryDeviceAndAddsNothing)
+{
+    const quint64 folder = addGroupRow("Site", 1);
+    addDeviceRows("Gate", folder, 2);
+    addDeviceRows("Hall", folder, 1);
+    openPage();
+    checkRow(0);
+    exportTo(files_.file("again.xml"));
+    const int groups = count("TGroup"), channels = count("TGroupChannel");
+    importFrom(files_.file("again.xml"));
+    EXPECT_EQ(files()->lastReport().duplicates, 2);
+    EXPECT_EQ(files()->lastReport().added, 0);
+    EXPECT_TRUE(files()->lastReport().refused.isEmpty());
+    EXPECT_EQ(deviceRows(), 2);
+    // "Site" holds only skipped devices' groups: it is not created again either.
+    EXPECT_EQ(count("TGroup"), groups);
+    EXPECT_EQ(count("TGroupChannel"), channels);
+    EXPECT_EQ(list->allDevices().size(), 2);
+}
+
+TEST_F(DeviceListFlow, WorkbookWrittenByOpenpyxlIsImportedIntoListTreeAndDatabase)
+{
+    openPage();
+    const QString path = files_.file("openpyxl.xls");
+    QProcess p;
+    p.start("/usr/bin/python3",
+            {"-c",
+             "import sys, openpyxl\n"
+             "wb = openpyxl.Workbook(); wb.remove(wb.active)\n"
+             "d = wb.create_sheet('Devices')\n"
+             "d.append(['AgreementType','IP','nID','DeviceName','P2PID','Protocol','MediaPort','ChannelNum','DevType',"
+             "'m_nLoginType','DeviceType','GroupID','encode','UserName','Password','HttpPort','PrivatePort','LoginPortType'])\n"
+             "d.append(['ONVIF','127.0.0.1',21,'Lobby','',3,7,1,4,0,'IPC',31,1,sys.argv[2],sys.argv[3],80,7,0])\n"
+             "d.append(['ZEZ','127.0.0.1',22,'Broken','',9,8,1,4,0,'IPC',32,1,'','',80,8,0])\n"
+             "g = wb.create_sheet('Groups'); g.append(['GroupName','ParentID','ID']); g.append(['Lobby',1,31])\n"
+             "g.append(['Broken',1,32])\n"
+             "c = wb.create_sheet('Channels'); c.append(['StreamType','DeviceID','ID','GroupID','ChannelName','number'])\n"
+             "c.append([1,21,'501','31','Lobby cam',0]); c.append([1,22,'502','32','Broken cam',0])\n"
+             "f = open(sys.argv[1], 'wb'); wb.save(f); f.close()\n",
+             path, YdDeviceListFile::encodeCredential("admin"), YdDeviceListFile::encodeCredential("pw")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+
+    importFrom(path);
+    EXPECT_EQ(files()->lastReport().added, 1);
+    ASSERT_EQ(files()->lastReport().refused.size(), 1); // login type 9 does not exist
+    EXPECT_TRUE(files()->lastReport().refused[0].contains(languageText(3407)));
+    const qint64 id = exec("SELECT ID FROM TDevice WHERE Name = 'Lobby'").toLongLong();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(exec("SELECT FactoryType FROM TDevice WHERE ID = ?", {id}).toInt(), 3);
+    EXPECT_EQ(exec("SELECT LoginPortType FROM TDevice WHERE ID = ?", {id}).toInt(), 0);
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroupChannel WHERE DeviceID = ?", {id}).toInt(), 1);
+    EXPECT_EQ(count("TGroup WHERE Name = 'Broken'"), 0);
+    DeviceIteminfo *d = list->findDevice(quint64(id));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->m_user, QStringLiteral("admin"));
+    EXPECT_EQ(d->m_password, QStringLiteral("pw"));
+    EXPECT_TRUE(tree->findDeviceChannel(quint64(id), 0, false));
+}
+
+TEST_F(DeviceListFlow, DevicesWhoseGroupTheFileDoesNotReachAreRefusedNotDroppedSilently)
+{
+    openPage();
+    const int groups = count("TGroup");
+    YdDeviceList file;
+    file.devices << fileDevice(1, "Placed", "127.0.0.1", 11, 40) << fileDevice(2, "Loose", "127.0.0.1", 12, 41);
+    file.groups << YdListGroup{40, 1, "Placed"} << YdListGroup{41, 77, "Loose"}; // 77: not in the file
+    file.channels << YdListChannel{1, 40, 1, 0, 1, "ch"};
+    ASSERT_TRUE(YdDeviceListFile::writeWorkbook(file, files_.file("loose.xls")));
+    importFrom(files_.file("loose.xls"));
+    EXPECT_EQ(files()->lastReport().added, 1);
+    ASSERT_EQ(files()->lastReport().refused.size(), 1);
+    EXPECT_EQ(files()->lastReport().refused[0], languageText(3403).arg(2).arg("Loose", languageText(3412)));
+    EXPECT_EQ(count("TGroup"), groups + 1);
+    EXPECT_EQ(count("TDevice WHERE Name = 'Loose'"), 0);
+}
