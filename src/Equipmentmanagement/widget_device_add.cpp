@@ -28,7 +28,7 @@ namespace {
 
 // Login-status text of each connection status (index = status 0-19; 12 is
 // the lock count-down).
-constexpr int kStatusTexts[] = {66,  68,  67, 63,  298, 302, 313,  64,   287,  301,
+constexpr int kAddDialogStatusTexts[] = {66,  68,  67, 63,  298, 302, 313,  64,   287,  301,
                                 95,  125, -1, 169, 171, 1693, 1745, 1749, 1750, 2031};
 
 // Login types 6 and 7 are the maker's SDK in OEM dress.
@@ -289,8 +289,8 @@ void Widget_Device_Add::showStatus()
         m_lockTimer->start();
         return;
     }
-    const int n = int(sizeof kStatusTexts / sizeof kStatusTexts[0]);
-    m_pDevLoginStatus->setText(languageText(status >= 0 && status < n ? kStatusTexts[status] : 1006));
+    const int n = int(sizeof kAddDialogStatusTexts / sizeof kAddDialogStatusTexts[0]);
+    m_pDevLoginStatus->setText(languageText(status >= 0 && status < n ? kAddDialogStatusTexts[status] : 1006));
 }
 
 void Widget_Device_Add::lockTick()

@@ -21,6 +21,7 @@
 #include "ydtreeenv.h"
 #include "ydtreemodel.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QSet>

@@ -32,7 +32,7 @@ bool roleBool(const QModelIndex &index, int role) { return index.data(role).toBo
 int roleInt(const QModelIndex &index, int role) { return index.data(role).toInt(); }
 
 // Tool tip text of each connection status (index = status code 0-19).
-constexpr int kStatusTexts[] = {66,  68,  67,  63,   298,  302,  313,  64,   287,  301,
+constexpr int kRowTipStatusTexts[] = {66,  68,  67,  63,   298,  302,  313,  64,   287,  301,
                                 95,  125, 1192, 169, 171,  1693, 1698, 1749, 1750, 2031};
 
 } // namespace
@@ -249,13 +249,13 @@ QString YdEquipmentDelegate::statusTip(const QModelIndex &index)
         return languageText(1693);
     const QJsonObject lock = index.data(Role::LockInfoRole).toJsonObject();
     const int status = lock.value(QStringLiteral("m_nConnStatus")).toInt(-1);
-    if (status < 0 || status >= int(sizeof kStatusTexts / sizeof kStatusTexts[0]))
+    if (status < 0 || status >= int(sizeof kRowTipStatusTexts / sizeof kRowTipStatusTexts[0]))
         return languageText(1006);
     if (status == DevConnStatus::AddressLocked)
         return languageText(1192)
             .arg(lock.value(QStringLiteral("loginlimitcount")).toString(),
                  lock.value(QStringLiteral("times")).toString());
-    return languageText(kStatusTexts[status]);
+    return languageText(kRowTipStatusTexts[status]);
 }
 
 void YdEquipmentDelegate::showTip(const QPoint &global, const QString &text) const
