@@ -136,6 +136,27 @@ TEST_F(Bundle, APictureNameThatLeavesItsFolderIsSkipped)
     EXPECT_EQ(contentOf(data + "/E-Map/good.png"), "ab") << "skipped entries read nothing";
 }
 
+TEST_F(Bundle, APartThatCannotBePutInPlaceTakesBackTheOnesBefore)
+{
+    const QString path = dbbundle::exportBundle(data, out, "123456", 7);
+    ASSERT_FALSE(path.isEmpty());
+    // The pictures come last and cannot land: "E-Map" is now a file. The
+    // databases and the screen file were already renamed into place by then.
+    ASSERT_TRUE(QDir(data + "/E-Map").removeRecursively());
+    write("E-Map", "a file, not a folder");
+    write("screen.xml", "current");
+    write("Alarm.db", QByteArray("SQLite format 3\0", 16) + "current alarm");
+    write("newbase.db", "an earlier staged base");
+    QMap<QString, QByteArray> before = snapshot();
+    before["E-Map"] = contentOf(data + "/E-Map");
+    EXPECT_EQ(dbbundle::importBundle(path, "123456", data, kKey), dbbundle::ImportResult::WriteFailed);
+    QMap<QString, QByteArray> after = snapshot();
+    after["E-Map"] = contentOf(data + "/E-Map");
+    EXPECT_EQ(after, before);
+    for (const char *n : {"base.db", "Alarm.db", "Local.db", "screen.xml", "newbase.db"})
+        EXPECT_FALSE(QFileInfo::exists(data + "/" + n + ".replaced")) << n;
+}
+
 TEST_F(Bundle, TheGeneralTabsButtonsExportAndImport)
 {
     Widget_Config_General page;
