@@ -13,6 +13,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace dbbundle {
@@ -286,17 +287,41 @@ ImportResult importBundle(const QString &path, const QString &password, const QS
         }
     }
     QDir().mkpath(QDir(dataFolder).filePath(QStringLiteral("E-Map")));
+    // Every file replaced waits beside its place until all parts are in;
+    // a part that cannot be put in place takes the earlier ones back.
+    const QString aside = QStringLiteral(".replaced");
+    struct Placed {
+        QString target;
+        bool had;
+    };
+    QList<Placed> placed;
+    auto takeBack = [&] {
+        for (int i = placed.size() - 1; i >= 0; --i) {
+            QFile::remove(placed[i].target);
+            if (placed[i].had && !QFile::rename(placed[i].target + aside, placed[i].target))
+                qCritical() << "bundle import: cannot put back" << placed[i].target;
+        }
+    };
     for (const auto &m : moves) {
-        QFile::remove(m.second + QStringLiteral(".replaced"));
+        // A name listed twice was staged once, with its last bytes.
+        if (std::any_of(placed.cbegin(), placed.cend(), [&](const Placed &p) { return p.target == m.second; }))
+            continue;
+        QFile::remove(m.second + aside);
         const bool had = QFileInfo::exists(m.second);
-        if ((had && !QFile::rename(m.second, m.second + QStringLiteral(".replaced"))) || !QFile::rename(m.first, m.second)) {
-            if (had)
-                QFile::rename(m.second + QStringLiteral(".replaced"), m.second);
+        if (had && !QFile::rename(m.second, m.second + aside)) {
+            takeBack();
+            cleanUp();
+            return fail(ImportResult::WriteFailed, QStringLiteral("cannot move ") + m.second + QStringLiteral(" aside"));
+        }
+        placed << Placed{m.second, had};
+        if (!QFile::rename(m.first, m.second)) {
+            takeBack();
             cleanUp();
             return fail(ImportResult::WriteFailed, QStringLiteral("cannot put ") + m.second + QStringLiteral(" in place"));
         }
-        QFile::remove(m.second + QStringLiteral(".replaced"));
     }
+    for (const Placed &p : placed)
+        QFile::remove(p.target + aside);
     cleanUp();
     return ImportResult::Staged;
 }

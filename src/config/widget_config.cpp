@@ -38,13 +38,22 @@ Model_Settings *pageSettings() { return Model_Settings::instance(); }
 
 void put(const SettingEntry &e, const QVariant &v) { Model_Settings::qsettings()->setValue(e.key, v); }
 
-// Quotes an argument of a desktop entry's Exec line.
+// Quotes an argument of a desktop entry's Exec line. A reader undoes three
+// layers, outermost first: the string escapes of the value (every backslash
+// doubled, control characters escaped), the quoting of the argument and the
+// field codes ("%%" stands for a percent sign).
 QString execArgument(const QString &path)
 {
     QString quoted = path;
     for (const char *c : {"\\", "\"", "`", "$"})
         quoted.replace(QLatin1String(c), QLatin1String("\\") + QLatin1String(c));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    quoted.replace(QLatin1Char('%'), QLatin1String("%%"));
+    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+    quoted.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    quoted.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    quoted.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    quoted.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return quoted;
 }
 
 } // namespace

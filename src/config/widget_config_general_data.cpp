@@ -9,6 +9,7 @@
 #include "logincontext.h"
 #include "model_msghelper.h"
 #include "model_settings.h"
+#include "sqlcipherdriver.h"
 #include "ydauth.h"
 #include "ydcuruserright.h"
 
@@ -88,9 +89,20 @@ void Widget_Config_General::ImportLocalDB()
         return;
     rememberedFolder() = QFileInfo(file).absolutePath();
     const QString staged = QDir(dataFolder()).filePath(QStringLiteral("newbase.db"));
-    if (!QFileInfo(file).suffix().contains(QLatin1String("bin"))) {
-        // A database file waits beside base.db for the restart's checked swap.
-        if (QFileInfo::exists(file) && QFile::copy(file, staged))
+    // The file dialog offers "*.bin" whatever the letter case.
+    if (!QFileInfo(file).suffix().contains(QLatin1String("bin"), Qt::CaseInsensitive)) {
+        if (!QFileInfo::exists(file))
+            return;
+        // A database file that is not this installation's base database is
+        // refused now: the restart's swap would only set it aside again.
+        QString why;
+        if (!SqlCipherDriver::checkEncryptedFile(file, DataBaseWrap::databaseKey(), &why)) {
+            qWarning() << "database import refused:" << why;
+            failure(kNotABundleText);
+            return;
+        }
+        // It waits beside base.db for the restart's checked swap.
+        if (QFile::copy(file, staged))
             emit rebootZEZ();
         return;
     }

@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 // The system drive keeps at least this much free (GiB).
 constexpr double kSystemDriveMinGiB = 3;
@@ -101,7 +103,8 @@ void ydModifyLocalRecConfigWidget::onSave()
     bool ok = false;
     const double gib = m_sizeEdit->text().toDouble(&ok);
     const double minimum = m_entry->systemDrive ? kSystemDriveMinGiB : 0;
-    if (!ok || gib < minimum || gib > double(m_entry->totalSize) / 1024.0) {
+    // "nan" parses as a number but compares as neither small nor large.
+    if (!ok || !std::isfinite(gib) || gib < minimum || gib > double(m_entry->totalSize) / 1024.0) {
         failRecordEdit(kBadSizeText);
         return;
     }

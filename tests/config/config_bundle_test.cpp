@@ -136,6 +136,27 @@ TEST_F(Bundle, APictureNameThatLeavesItsFolderIsSkipped)
     EXPECT_EQ(contentOf(data + "/E-Map/good.png"), "ab") << "skipped entries read nothing";
 }
 
+TEST_F(Bundle, APartThatCannotBePutInPlaceTakesBackTheOnesBefore)
+{
+    const QString path = dbbundle::exportBundle(data, out, "123456", 7);
+    ASSERT_FALSE(path.isEmpty());
+    // The pictures come last and cannot land: "E-Map" is now a file. The
+    // databases and the screen file were already renamed into place by then.
+    ASSERT_TRUE(QDir(data + "/E-Map").removeRecursively());
+    write("E-Map", "a file, not a folder");
+    write("screen.xml", "current");
+    write("Alarm.db", QByteArray("SQLite format 3\0", 16) + "current alarm");
+    write("newbase.db", "an earlier staged base");
+    QMap<QString, QByteArray> before = snapshot();
+    before["E-Map"] = contentOf(data + "/E-Map");
+    EXPECT_EQ(dbbundle::importBundle(path, "123456", data, kKey), dbbundle::ImportResult::WriteFailed);
+    QMap<QString, QByteArray> after = snapshot();
+    after["E-Map"] = contentOf(data + "/E-Map");
+    EXPECT_EQ(after, before);
+    for (const char *n : {"base.db", "Alarm.db", "Local.db", "screen.xml", "newbase.db"})
+        EXPECT_FALSE(QFileInfo::exists(data + "/" + n + ".replaced")) << n;
+}
+
 TEST_F(Bundle, TheGeneralTabsButtonsExportAndImport)
 {
     Widget_Config_General page;
@@ -163,6 +184,41 @@ TEST_F(Bundle, TheGeneralTabsButtonsExportAndImport)
     QTest::mouseClick(page.m_pBtnImportDB, Qt::LeftButton);
     EXPECT_EQ(restart.count(), 2);
     EXPECT_EQ(contentOf(data + "/newbase.db"), contentOf(data + "/base.db"));
+}
+
+TEST_F(Bundle, AnImportedFileIsCheckedBeforeTheRestart)
+{
+    Widget_Config_General page;
+    page.show();
+    QSignalSpy restart(&page, &Widget_Config_General::rebootZEZ);
+    const QString bundle = dbbundle::exportBundle(data, out, "24680", 7);
+    ASSERT_FALSE(bundle.isEmpty());
+    struct Case {
+        const char *name;
+        QString file;
+        int restarts;
+        QString toast;
+        bool staged;
+    } cases[] = {
+        {"not a database", dir.write("notes.db", "just some text"), 0, "t2264", false},
+        {"another installation's database", dir.write("other.db", QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'x')),
+         0, "t2264", false},
+        {"a bundle named in capitals", dir.write("BASE.BIN", contentOf(bundle)), 1, QString(), true},
+    };
+    env.importPassword = "24680";
+    for (const Case &c : cases) {
+        QFile::remove(data + "/newbase.db");
+        write("screen.xml", "changed");
+        restart.clear();
+        env.file = c.file;
+        QTest::mouseClick(page.m_pBtnImportDB, Qt::LeftButton);
+        EXPECT_EQ(restart.count(), c.restarts) << c.name;
+        if (!c.toast.isEmpty())
+            EXPECT_EQ(lastToast(), c.toast) << c.name;
+        EXPECT_EQ(QFileInfo::exists(data + "/newbase.db"), c.staged) << c.name;
+        // Only a bundle brings the other parts back.
+        EXPECT_EQ(contentOf(data + "/screen.xml"), c.staged ? "<screens/>" : "changed") << c.name;
+    }
 }
 
 } // namespace

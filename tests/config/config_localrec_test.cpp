@@ -66,6 +66,8 @@ TEST_F(LocalRecordDialogs, TheReserveIsCheckedAgainstTheDriveAndStoredInMiB)
         {"100.001", false, false, "1.000", 1024},
         {"abc", false, false, "1.000", 1024},
         {"", false, false, "1.000", 1024},
+        {"nan", false, false, "1.000", 1024},   // not a number, though the parser reads it
+        {"1e400", false, false, "1.000", 1024},
     };
     for (const Case &c : cases) {
         LocalRecDiskEntry e;

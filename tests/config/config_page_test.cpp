@@ -145,6 +145,65 @@ TEST_F(ConfigPage, TheAutostartEntryFollowsItsBoxWithTheCurrentPath)
     EXPECT_FALSE(QFileInfo::exists(Widget_Config::autostartEntryPath()));
 }
 
+// The program path as a desktop-entry reader takes it back from the Exec
+// line: the string escapes first, then the quoting of one argument, then
+// the field codes ("%%" is a literal percent sign; any other "%" is a code).
+QString execProgram(const QString &execValue, QString *why)
+{
+    QString unescaped;
+    for (int i = 0; i < execValue.size(); ++i) {
+        const QChar c = execValue.at(i);
+        if (c != '\\' || i + 1 == execValue.size()) {
+            unescaped += c;
+            continue;
+        }
+        const QChar n = execValue.at(++i);
+        unescaped += n == 's' ? QChar(' ') : n == 'n' ? QChar('\n') : n == 't' ? QChar('\t') : n == 'r' ? QChar('\r') : n;
+    }
+    if (!unescaped.startsWith('"') || !unescaped.endsWith('"')) {
+        *why = "not one quoted argument";
+        return {};
+    }
+    QString arg;
+    for (int i = 1; i + 1 < unescaped.size(); ++i) {
+        QChar c = unescaped.at(i);
+        if (c == '\\') {
+            c = unescaped.at(++i);
+            if (!QString("\"`$\\").contains(c))
+                *why = "a backslash before a character that needs none";
+        } else if (QString("\"`$").contains(c)) {
+            *why = "an unescaped reserved character";
+        } else if (c == '%') {
+            if (i + 2 < unescaped.size() && unescaped.at(i + 1) == '%')
+                ++i;
+            else
+                *why = "a field code in the program path";
+        }
+        arg += c;
+    }
+    return arg;
+}
+
+TEST_F(ConfigPage, TheAutostartEntryKeepsAnyProgramPathIntact)
+{
+    for (const QString &name : {QString("vms client"), QString("100%/vmsclient"), QString("a\\b/vmsclient"),
+                                QString("say \"hi\" $HOME `x`/vmsclient")}) {
+        env.program = dir.file("bin/" + name);
+        ASSERT_TRUE(Widget_Config::writeAutostartEntry(true)) << name.toStdString();
+        QFile entry(Widget_Config::autostartEntryPath());
+        ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+        QString exec;
+        for (const QString &line : QString::fromUtf8(entry.readAll()).split('\n'))
+            if (line.startsWith("Exec="))
+                exec = line.mid(5);
+        entry.close();
+        QString why;
+        EXPECT_EQ(execProgram(exec, &why), env.program) << exec.toStdString();
+        EXPECT_TRUE(why.isEmpty()) << why.toStdString() << " in " << exec.toStdString();
+        QFile::remove(Widget_Config::autostartEntryPath());
+    }
+}
+
 TEST_F(ConfigPage, TheGpuNumberIsWrittenOnlyWhenShownAndChanged)
 {
     env.largeGpu = true;

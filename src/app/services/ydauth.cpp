@@ -226,12 +226,15 @@ void ydAuth::writeData(int index, QByteArray obj)
     if (index != IndexDownload)
         return; // only the object download may replace the local file
     QSaveFile f(m_localFile);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(obj);
-        if (f.commit())
-            toast(2039, true);
-    }
+    const bool stored = f.open(QIODevice::WriteOnly) && f.write(obj) == obj.size() && f.commit();
     hideBusy();
+    if (!stored) {
+        // Nothing new waits for the restart: a restart now would change nothing.
+        qWarning() << "cloud copy: cannot store the download in" << m_localFile << f.errorString();
+        toast(2038, false);
+        return;
+    }
+    toast(2039, true);
     m_reboot.start();
 }
 

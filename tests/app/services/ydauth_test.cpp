@@ -14,6 +14,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QSslConfiguration>
 #include <gtest/gtest.h>
 
@@ -186,6 +187,20 @@ TEST_F(CloudCopy, DownloadOfAMissingObjectKeepsTheLocalFile)
     QFile f(local);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("keep me"));
+}
+
+TEST_F(CloudCopy, ADownloadThatCannotBeStoredIsAFailureAndNoRestart)
+{
+    auto auth = make();
+    // The staging file cannot be written: its folder does not exist.
+    auth->setLocalFile(dir.file("gone/newbase.db"));
+    QSignalSpy reboot(auth.get(), &ydAuth::rebootZEZ);
+    auth->writeData(ydAuth::IndexDownload, "downloaded bytes");
+    EXPECT_EQ(busyHidden, 1);
+    EXPECT_TRUE(toastShown(2038));
+    for (QTimer *t : auth->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+        EXPECT_FALSE(t->isActive()) << "no restart is scheduled";
+    EXPECT_EQ(reboot.count(), 0);
 }
 
 TEST(CloudAccount, AssertionIsSignedAndTheKeyFileMustBePrivate)
