@@ -438,6 +438,14 @@ void PreviewVideo::closeStream(bool pause, bool keepStatus)
     m_firstFrame = false;
     if (m_manualRecordOn)
         startOrStopManualRecord();
+    if (m_playing) {
+        // No talk outlives the session it was started from.
+        YdPreviewCellTools *tools = YdPreviewCellTools::instance();
+        tools->closeChannelTalk(this);
+        if (tools->speakerTalkOn(this))
+            tools->closeSpeakerTalk(this);
+        m_talkOn = false;
+    }
     if (m_zoomOn)
         OpenOrCloseZoom();
     m_soundOn = false;
