@@ -218,6 +218,7 @@ protected:
 
 private:
     void applyClosedStatus(bool pause);
+    void applyChannelAlarms();
     void pushDrawState();
     ydDev *liveDevice() const;
     void onStreamTimeout();
