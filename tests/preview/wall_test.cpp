@@ -251,6 +251,32 @@ TEST_F(Wall, StopAllEmptiesTheWallAndLeavingTheTabPausesIt)
     EXPECT_TRUE(allOpenPreviews().isEmpty());
 }
 
+TEST_F(Wall, ReturningToTheTabLeavesChannelsMarkedUnavailablePaused)
+{
+    ASSERT_TRUE(startDevice(2));
+    makePage();
+    wall()->openChannels(channels());
+    ASSERT_TRUE(allPlaying(2));
+    page->suspendOrResume(true);
+    ASSERT_TRUE(waitUntil([&] { return simStreams() == 0; }));
+    // While the tab was away the tree marked the second channel as not
+    // available for live view.
+    ydpreview::setPreviewStatus(channel(1), 3);
+    page->suspendOrResume(false);
+    PreviewVideo *first = nullptr, *second = nullptr;
+    for (PreviewVideoFrame *c : wall()->cells()) {
+        if (c->channel() == channel(0))
+            first = c->video();
+        if (c->channel() == channel(1))
+            second = c->video();
+    }
+    ASSERT_TRUE(first && second) << "both cells keep their channels";
+    EXPECT_TRUE(first->isPlaying());
+    EXPECT_FALSE(second->isPlaying()) << "no open for a channel marked unavailable";
+    ASSERT_TRUE(waitUntil([&] { return first->session() != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return simStreams() == 1; })) << simStreams();
+}
+
 TEST_F(Wall, APageDeletedWhileItsOpensAreQueuedLeavesNothingBehind)
 {
     ASSERT_TRUE(startDevice(8));
