@@ -211,15 +211,18 @@ TEST_F(Wall, TheRestoredWallReturnsToItsPageAndItsMaximisedCell)
     ASSERT_TRUE(waitUntil([&] { return wall()->cells().at(5)->video()->session() != nullptr; }));
     EXPECT_FALSE(wall()->isMaximised());
 
-    // A maximised cell comes back maximised.
+    // A maximised cell comes back maximised, and full screen with it.
     page.reset();
     ASSERT_TRUE(waitUntil([&] { return simStreams() == 0; }));
     makePage();
+    maximised.fullScreen = 1;
     page->restoreViewState(maximised);
     ASSERT_TRUE(waitUntil([&] { return wall()->usedCellCount() == 2 && wall()->isMaximised(); }, 5000));
     EXPECT_EQ(wall()->selectedCell(), wall()->cells().at(5));
     EXPECT_TRUE(wall()->cells().at(5)->isVisible());
     EXPECT_EQ(wall()->windowsPerPage(), 1);
+    EXPECT_TRUE(wall()->fullScreen());
+    wall()->dofullOrRestoreScreen();
 }
 
 TEST_F(Wall, TheStreamRulesBuildPlacesAtMostSixtyFourChannels)
