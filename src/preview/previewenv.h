@@ -67,6 +67,9 @@ public:
     virtual void toggleSpeakerIntercom(PreviewVideo *) {}
     virtual void startSpeakerBroadcast(PreviewVideo *) {}
     virtual void closeSpeakerTalk(PreviewVideo *) {}
+    // Ends the channel talk of the cell when one runs (its live session is
+    // about to close).
+    virtual void closeChannelTalk(PreviewVideo *) {}
     virtual void openFisheyePanel(PreviewVideo *) {}
     virtual void openImageSettings(PreviewVideo *) {}
     // A new instant playback widget on a cell; null while remote playback

@@ -360,6 +360,7 @@ void PreviewVideo::open(bool async)
         m_openPending = false;
         if (m_session) {
             m_surface->show();
+            applyChannelAlarms();
             emit openMACPreview(m_channel);
         } else {
             m_openFailed = true;
@@ -402,12 +403,23 @@ void PreviewVideo::finishOpen(PreviewTicketFields *ticket)
             dev->switchStreamType(m_session, compact({{QStringLiteral("stream type"), streamName(m_streamType)}}));
         m_openedStreamType = m_streamType;
     }
+    applyChannelAlarms();
     m_surface->show();
     pushDrawState();
     m_surface->update();
     update();
     emit openMACPreview(m_channel);
     emit openFinished(true);
+}
+
+void PreviewVideo::applyChannelAlarms()
+{
+    // Alarms that were raised before the stream ran show from its first
+    // frame on.
+    if (!m_channel)
+        return;
+    for (int kind : m_channel->alarmKinds())
+        setOverlayEnabled(kind, true);
 }
 
 void PreviewVideo::finishClose(PreviewTicketFields *ticket)
@@ -438,6 +450,14 @@ void PreviewVideo::closeStream(bool pause, bool keepStatus)
     m_firstFrame = false;
     if (m_manualRecordOn)
         startOrStopManualRecord();
+    if (m_playing) {
+        // No talk outlives the session it was started from.
+        YdPreviewCellTools *tools = YdPreviewCellTools::instance();
+        tools->closeChannelTalk(this);
+        if (tools->speakerTalkOn(this))
+            tools->closeSpeakerTalk(this);
+        m_talkOn = false;
+    }
     if (m_zoomOn)
         OpenOrCloseZoom();
     m_soundOn = false;

@@ -219,6 +219,7 @@ protected:
 
 private:
     void applyClosedStatus(bool pause);
+    void applyChannelAlarms();
     void pushDrawState();
     ydDev *liveDevice() const;
     void onStreamTimeout();

@@ -642,7 +642,9 @@ void YdPreview::suspendOrResume(bool leaving)
                 v->pauseStream(false);
                 v->setPausedByPage(true);
             }
-        } else if (v->pausedByPage()) {
+        } else if (v->pausedByPage() && ydpreview::previewStatus(v->channel()) != 3) {
+            // A channel the tree marks unavailable stays paused: its open
+            // could only fail; it reopens when its device reports it back.
             v->setPausedByPage(false);
             v->open(true);
             if (m_wall->usedCellCount() > 64 && !m_wall->isFrameOnCurrentPage(c))

@@ -66,7 +66,11 @@ YdVideoScreen::~YdVideoScreen()
 
 int YdVideoScreen::windowsPerPage() const { return m_active ? std::max(1, m_active->windowCount()) : 1; }
 
-int YdVideoScreen::cellLimit() const { return YdPreviewEnv::instance()->deviceLoginMode() ? 64 : 256; }
+int YdVideoScreen::cellLimit() const
+{
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    return env->deviceLoginMode() || env->buildOption(PreviewBuildOption::ModelStreamRules) ? 64 : 256;
+}
 
 PreviewVideoFrame *YdVideoScreen::createCell(bool full)
 {
@@ -483,9 +487,12 @@ void YdVideoScreen::openDevAllPreview(bool first)
     DeviceIteminfo *device = env->devices().first();
     QList<ydChannelData *> chs;
     int skipped = 0;
+    // The stream-rules build keeps every channel in its cell, offline ones
+    // too, and shows eight channels in the nine-window layout.
+    const bool streamRules = env->buildOption(PreviewBuildOption::ModelStreamRules);
     for (ydChannelData *ch : env->rootGroups().isEmpty() ? QList<ydChannelData *>()
                                                          : env->channelsOfGroup(env->rootGroups().first())) {
-        if (offline(ch) || env->deviceOfChannel(ch) != device)
+        if ((offline(ch) && !streamRules) || env->deviceOfChannel(ch) != device)
             continue;
         if (!env->may(PreviewRight::LiveView, ch)) {
             ++skipped;
@@ -495,8 +502,10 @@ void YdVideoScreen::openDevAllPreview(bool first)
     }
     if (skipped)
         env->showMessage(languageText(180), false);
-    if (first)
-        emit ChangeScreenLayoutRequest(int(device->m_channelNum));
+    if (first) {
+        const int windows = int(device->m_channelNum);
+        emit ChangeScreenLayoutRequest(streamRules && windows == 8 ? 9 : windows);
+    }
     for (int k = 0; k < chs.size() && k < cellLimit(); ++k) {
         while (m_cells.size() <= k)
             createCell(false);
@@ -630,6 +639,7 @@ void YdVideoScreen::restoreState(const WallState &state)
     m_restoreList = state.cells;
     m_restorePageStart = state.pageStart;
     m_restoreMaximised = state.maximised;
+    m_restoreFullScreen = state.fullScreen;
     m_restorePasses = 0;
     m_restoreTimer.start();
 }
@@ -642,10 +652,24 @@ void YdVideoScreen::doRestorePreview()
     for (const WallCellState &r : m_restoreList)
         done += restoreCell(r);
     ++m_restorePasses;
-    if (done >= m_restoreList.size() || m_restorePasses >= kRestorePasses) {
-        m_restoreTimer.stop();
-        m_restoreList.clear();
+    if (done < m_restoreList.size() && m_restorePasses < kRestorePasses)
+        return;
+    // Back to the page, the maximised cell and the screen mode the operator
+    // left.
+    m_restoreTimer.stop();
+    m_restoreList.clear();
+    m_pageStart = std::max(0, m_restorePageStart);
+    showPage(m_pageStart);
+    if (m_restoreMaximised && m_pageStart < m_cells.size()) {
+        setSelectedVideo(m_cells.at(m_pageStart));
+        maxmizeOrRestoreVideo(false);
+    } else if (m_pageStart < m_cells.size() && (!m_selected || m_selected->isHidden())) {
+        // The first cell of the restored page: selecting a hidden cell
+        // would turn the wall back to that cell's page.
+        setSelectedVideo(m_cells.at(m_pageStart));
     }
+    if (m_restoreFullScreen && !m_fullScreen)
+        dofullOrRestoreScreen();
 }
 
 int YdVideoScreen::restoreCell(const WallCellState &record)

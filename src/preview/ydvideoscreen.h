@@ -204,4 +204,5 @@ private:
     int m_restorePasses = 0;
     int m_restorePageStart = 0;
     bool m_restoreMaximised = false;
+    bool m_restoreFullScreen = false;
 };

@@ -247,6 +247,22 @@ TEST_F(Cell, PausedCellsStayRegisteredAndAChannelShowsOncePerWall)
     other.cells().at(0)->stopPreview(true);
 }
 
+TEST_F(Cell, AlarmsActiveOnTheChannelShowOnceTheStreamRuns)
+{
+    ASSERT_TRUE(startDevice(1));
+    channel(0)->setAlarmKind(3, true);
+    channel(0)->setAlarmKind(5, true);
+    openCell();
+    EXPECT_EQ(frame->video()->overlayFlags(), (1u << 3) | (1u << 5));
+    // A reopen starts from the channel's alarms of that moment.
+    frame->video()->pauseStream(false);
+    channel(0)->setAlarmKind(3, false);
+    channel(0)->setAlarmKind(5, false);
+    frame->video()->open(true);
+    ASSERT_TRUE(waitUntil([&] { return frame->video()->session() != nullptr; }));
+    EXPECT_EQ(frame->video()->overlayFlags(), 0u);
+}
+
 TEST(CellIcons, AlarmIconsLineUpFromTheTopRight)
 {
     // Motion (bit 2) and PIR (bit 3) in a small cell: 20 pixels wide each,

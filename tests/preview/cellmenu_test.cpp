@@ -35,6 +35,16 @@ public:
     void startSpeakerBroadcast(PreviewVideo *) override { calls << "broadcast"; }
     void openFisheyePanel(PreviewVideo *v) override { calls << "fisheye " + ydpreview::channelName(v->channel()); }
     void openImageSettings(PreviewVideo *v) override { calls << "color " + ydpreview::channelName(v->channel()); }
+    // The talks that the cells ended.
+    PreviewVideo *speakerTalkCell = nullptr;
+    QStringList closes;
+    bool speakerTalkOn(const PreviewVideo *v) override { return v && v == speakerTalkCell; }
+    void closeSpeakerTalk(PreviewVideo *v) override
+    {
+        closes << "speaker " + ydpreview::channelName(v->channel());
+        speakerTalkCell = nullptr;
+    }
+    void closeChannelTalk(PreviewVideo *v) override { closes << "talk " + ydpreview::channelName(v->channel()); }
 };
 
 class CellMenu : public LiveSim {
@@ -176,6 +186,25 @@ TEST_F(CellMenu, EntriesHandTheChoiceToTheirTools)
     ASSERT_TRUE(wall()->prepareMenu());
     EXPECT_EQ(entry("fullscreen")->text(), languageText(202));
     wall()->dofullOrRestoreScreen();
+}
+
+TEST_F(CellMenu, ClosingOrPausingACellEndsItsTalks)
+{
+    playBoth();
+    PreviewVideoFrame *cell = wall()->cells().at(1);
+    tools.speakerTalkCell = cell->video();
+    cell->video()->pauseStream(false);
+    EXPECT_EQ(tools.closes, QStringList({"talk CH2", "speaker CH2"}));
+    EXPECT_FALSE(tools.speakerTalkOn(cell->video()));
+
+    tools.closes.clear();
+    cell->video()->open(true);
+    ASSERT_TRUE(waitUntil([&] { return cell->video()->session() != nullptr; }));
+    cell->stopPreview(true);
+    EXPECT_EQ(tools.closes, QStringList({"talk CH2"}));
+    tools.closes.clear();
+    cell->stopPreview(true);
+    EXPECT_TRUE(tools.closes.isEmpty()) << "a cell without a session has no talk to end";
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -268,6 +269,26 @@ TEST_F(StreamRules, TheFirstLoggedInDeviceFillsTheWallOnceThePageShows)
     page->openFirstLoggedInDevice(true, device.get());
     EXPECT_EQ(page->wall()->usedCellCount(), 3);
     YdPreview::setFirstOpenRetryMs(600);
+}
+
+TEST_F(StreamRules, TheStreamRulesBuildPutsEveryLoginChannelInItsCell)
+{
+    env.loginMode = true;
+    env.settings["build/modelStreamRules"] = true;
+    QJsonArray status;
+    for (int i = 0; i < 8; ++i)
+        status.append(QJsonObject{{"state", i == 2 ? 0 : 2}, {"name", QString("CH%1").arg(i + 1)}});
+    ASSERT_TRUE(startDevice(8, QJsonObject{{"channel_status", status}}));
+    page = std::make_unique<YdPreview>();
+    page->resize(1024, 700);
+    QSignalSpy layouts(page->wall(), &YdVideoScreen::ChangeScreenLayoutRequest);
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return page->wall()->usedCellCount() >= 7; }, 5000));
+    EXPECT_EQ(page->wall()->usedCellCount(), 8);
+    EXPECT_EQ(page->wall()->cells().at(2)->channel(), channel(2)) << "the offline channel keeps its cell";
+    EXPECT_EQ(page->wall()->cells().at(7)->channel(), channel(7));
+    ASSERT_FALSE(layouts.isEmpty());
+    EXPECT_EQ(layouts.first().at(0).toInt(), 9) << "eight channels in the nine-window layout; " << layouts.size();
 }
 
 } // namespace

@@ -178,6 +178,65 @@ TEST_F(Wall, TheWallOfTheLastRunIsRestored)
     EXPECT_EQ(wall()->usedCellCount(), 0);
 }
 
+TEST_F(Wall, TheRestoredWallReturnsToItsPageAndItsMaximisedCell)
+{
+    ASSERT_TRUE(startDevice(6, QJsonObject{{"size", "160x120"}, {"fps", 5}}));
+    makePage();
+    page->switchScreenLayout(1);
+    wall()->openChannels(channels(), -1, false);
+    for (int i = 1; i < 5; ++i)
+        wall()->cells().at(i)->stopPreview(true);
+    wall()->nextScreenPage();
+    wall()->setSelectedVideo(nullptr);
+    ASSERT_EQ(wall()->pageStart(), 4);
+    WallState onSecondPage;
+    page->saveViewState(onSecondPage);
+    EXPECT_EQ(onSecondPage.pageStart, 4);
+
+    wall()->setSelectedVideo(wall()->cells().at(5));
+    wall()->maxmizeOrRestoreVideo();
+    ASSERT_TRUE(wall()->isMaximised());
+    WallState maximised;
+    page->saveViewState(maximised);
+    EXPECT_EQ(maximised.maximised, 1);
+    page.reset();
+    ASSERT_TRUE(waitUntil([&] { return simStreams() == 0; }));
+
+    // The page the operator left comes back, and its cells stream.
+    makePage();
+    page->restoreViewState(onSecondPage);
+    ASSERT_TRUE(waitUntil([&] { return wall()->usedCellCount() == 2 && wall()->pageStart() == 4; }, 5000))
+        << "page start " << wall()->pageStart();
+    EXPECT_TRUE(wall()->cells().at(5)->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return wall()->cells().at(5)->video()->session() != nullptr; }));
+    EXPECT_FALSE(wall()->isMaximised());
+
+    // A maximised cell comes back maximised, and full screen with it.
+    page.reset();
+    ASSERT_TRUE(waitUntil([&] { return simStreams() == 0; }));
+    makePage();
+    maximised.fullScreen = 1;
+    page->restoreViewState(maximised);
+    ASSERT_TRUE(waitUntil([&] { return wall()->usedCellCount() == 2 && wall()->isMaximised(); }, 5000));
+    EXPECT_EQ(wall()->selectedCell(), wall()->cells().at(5));
+    EXPECT_TRUE(wall()->cells().at(5)->isVisible());
+    EXPECT_EQ(wall()->windowsPerPage(), 1);
+    EXPECT_TRUE(wall()->fullScreen());
+    wall()->dofullOrRestoreScreen();
+}
+
+TEST_F(Wall, TheStreamRulesBuildPlacesAtMostSixtyFourChannels)
+{
+    ASSERT_TRUE(startDevice(70, QJsonObject{{"size", "160x120"}, {"fps", 5}}));
+    env.settings["build/modelStreamRules"] = true;
+    makePage();
+    wall()->openChannels(channels());
+    EXPECT_EQ(wall()->usedCellCount(), 64);
+    EXPECT_EQ(wall()->cells().at(63)->channel(), channel(63));
+    for (PreviewVideoFrame *c : wall()->cells())
+        EXPECT_NE(c->channel(), channel(64));
+}
+
 TEST_F(Wall, StopAllEmptiesTheWallAndLeavingTheTabPausesIt)
 {
     ASSERT_TRUE(startDevice(4));
@@ -193,6 +252,32 @@ TEST_F(Wall, StopAllEmptiesTheWallAndLeavingTheTabPausesIt)
     EXPECT_EQ(wall()->usedCellCount(), 0);
     ASSERT_TRUE(waitUntil([&] { return simStreams() == 0; }));
     EXPECT_TRUE(allOpenPreviews().isEmpty());
+}
+
+TEST_F(Wall, ReturningToTheTabLeavesChannelsMarkedUnavailablePaused)
+{
+    ASSERT_TRUE(startDevice(2));
+    makePage();
+    wall()->openChannels(channels());
+    ASSERT_TRUE(allPlaying(2));
+    page->suspendOrResume(true);
+    ASSERT_TRUE(waitUntil([&] { return simStreams() == 0; }));
+    // While the tab was away the tree marked the second channel as not
+    // available for live view.
+    ydpreview::setPreviewStatus(channel(1), 3);
+    page->suspendOrResume(false);
+    PreviewVideo *first = nullptr, *second = nullptr;
+    for (PreviewVideoFrame *c : wall()->cells()) {
+        if (c->channel() == channel(0))
+            first = c->video();
+        if (c->channel() == channel(1))
+            second = c->video();
+    }
+    ASSERT_TRUE(first && second) << "both cells keep their channels";
+    EXPECT_TRUE(first->isPlaying());
+    EXPECT_FALSE(second->isPlaying()) << "no open for a channel marked unavailable";
+    ASSERT_TRUE(waitUntil([&] { return first->session() != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return simStreams() == 1; })) << simStreams();
 }
 
 TEST_F(Wall, APageDeletedWhileItsOpensAreQueuedLeavesNothingBehind)
