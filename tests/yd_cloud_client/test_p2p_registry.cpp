@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "client_mng_iot.h"
@@ -387,4 +388,40 @@ TEST_F(P2pRegistryTest, NoticesReachEveryTaskManager)
     reg().network_status_changed();
     reg().before_enter_background();
     EXPECT_EQ(calls("D1"), (strings{"online", "foreground", "network"}));
+}
+
+// Update cost with a large account: the list of 10,000 devices, then a storm
+// of pushes that each turn all of them on or off. Prints its figures.
+TEST_F(P2pRegistryTest, TenThousandDevicesAndAPushStorm)
+{
+    constexpr int k_devices = 10000;
+    constexpr int k_pushes = 20;
+    std::vector<std::string> devs;
+    std::string on = "[", off = "[";
+    for (int i = 0; i < k_devices; ++i) {
+        const std::string did = "D" + std::to_string(i);
+        devs.push_back(device_json(did, R"("stream_encryption":["AES-128-CBC"])"));
+        on += std::string(i ? "," : "") + "{\"did\":\"" + did + "\",\"online\":true}";
+        off += std::string(i ? "," : "") + "{\"did\":\"" + did + "\",\"online\":false}";
+    }
+    on += "]";
+    off += "]";
+    const iot_push list = usr_info(devs);
+    const iot_push up = dev_state(on), down = dev_state(off);
+
+    QElapsedTimer t;
+    t.start();
+    ASSERT_EQ(deliver(iot_a, list), 0);
+    const qint64 list_ms = t.restart();
+    ASSERT_EQ(reg().device_count(), size_t(k_devices));
+    for (int i = 0; i < k_pushes; ++i)
+        deliver(iot_a, i % 2 ? down : up);
+    const qint64 storm_ms = t.restart();
+    ASSERT_EQ(reg().device_online("D9999"), 1 - (k_pushes - 1) % 2);
+    EXPECT_EQ(calls("D4711").size(), size_t(k_pushes)) << "every push changed every device once";
+    const p2p_device_info info = reg().get_device_info("D5000", -1);
+    EXPECT_EQ(info.stream_key, "key-bytes");
+    std::printf("registry: %d-device list in %lld ms; %d pushes of %d changes in %lld ms (%.1f us per change)\n",
+                k_devices, static_cast<long long>(list_ms), k_pushes, k_devices, static_cast<long long>(storm_ms),
+                1000.0 * double(storm_ms) / (double(k_pushes) * k_devices));
 }
