@@ -13,6 +13,7 @@
 #include "gzip_body.h"
 #include "json_util.h"
 #include "session_p2p_util.h"
+#include "stream_net.h"
 #include "test_support.h"
 
 using namespace yd_cloud;
@@ -424,4 +425,26 @@ TEST_F(P2pRegistryTest, TenThousandDevicesAndAPushStorm)
     std::printf("registry: %d-device list in %lld ms; %d pushes of %d changes in %lld ms (%.1f us per change)\n",
                 k_devices, static_cast<long long>(list_ms), k_pushes, k_devices, static_cast<long long>(storm_ms),
                 1000.0 * double(storm_ms) / (double(k_pushes) * k_devices));
+}
+
+TEST_F(P2pRegistryTest, AStreamTransportHandsItsTaskToTheRegistryAndTakesItBack)
+{
+    int caller = 0;
+    auto net = std::make_shared<stream_net>(ctx, &caller, 1);
+    p2p_device_info dev;
+    dev.did = "D7";
+    dev.channel = 1;
+    ASSERT_EQ(net->start(R"({"msg_id":"m","stream type":"main"})", dev, "app call <start>"), 0);
+    ctx.restart();
+    ctx.poll();
+    auto s = reg().session("D7");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->task_count(), 1u);
+    EXPECT_EQ(net.use_count(), 2) << "the task keeps the transport while it waits for a path";
+
+    net->stop("app call <stop>");
+    ctx.restart();
+    ctx.poll();
+    EXPECT_EQ(s->task_count(), 0u);
+    EXPECT_EQ(net.use_count(), 1) << "a stopped transport is not kept by the registry";
 }

@@ -2,6 +2,7 @@
 
 #include "json_util.h"
 #include "log.h"
+#include "session_p2p_util.h"
 
 namespace yd_cloud {
 
@@ -104,13 +105,50 @@ int32_t stream_net::start(const std::string &json, const p2p_device_info &dev, c
         m_info = rec;
     }
     m_running = 1;
-    return 0;
+    return async_start_p2p_tunnel(reason);
 }
 
 int32_t stream_net::stop(const std::string &reason)
 {
     YDC_INFO(none, "[{}] <stop>, msg:{}", m_log_prefix, reason);
     m_running = 0;
+    // The registry must not keep the task (and with it this transport)
+    // once the stream is gone.
+    auto me = self<stream_net>();
+    m_ctx.post_fn([me, reason] { me->stop_p2p_tunnel(reason); });
+    return 0;
+}
+
+int32_t stream_net::async_start_p2p_tunnel(const std::string &reason)
+{
+    auto me = self<stream_net>();
+    m_ctx.post_fn([me, reason] { me->start_p2p_tunnel(reason); });
+    return 0;
+}
+
+p2p_task stream_net::make_task()
+{
+    p2p_task t;
+    const stream_net_info i = info();
+    t.did = i.did;
+    t.net = this;
+    t.conn_id = m_serial;
+    t.last_frame_head = i.kind;
+    t.net_ref = self<stream_net>();
+    t.is_switching = false;
+    t.is_stream = true;
+    return t;
+}
+
+int32_t stream_net::start_p2p_tunnel(const std::string &reason)
+{
+    p2p_util::instance().add_task(reason, make_task());
+    return 0;
+}
+
+int32_t stream_net::stop_p2p_tunnel(const std::string &reason)
+{
+    p2p_util::instance().remove_task(reason, make_task());
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client_base.h"
+#include "p2p_types.h"
 #include "stream_net_info.h"
 
 namespace yd_cloud {
@@ -32,10 +33,18 @@ public:
     // Takes over only the continuity fields; nothing without a value.
     int32_t set_stream_net_info(const std::optional<resume_info> &resume);
 
+    // Posts the tunnel start: the registry is asked for a path.
+    int32_t async_start_p2p_tunnel(const std::string &reason);
+    // Hand the stream's task to the registry, or take it back.
+    int32_t start_p2p_tunnel(const std::string &reason);
+    int32_t stop_p2p_tunnel(const std::string &reason);
+
     // A copy taken under the lock.
     stream_net_info info() const;
 
 private:
+    struct p2p_task make_task();
+
     mutable std::mutex m_lock;
     stream_net_info m_info;
 };
