@@ -126,9 +126,9 @@ int32_t client_uninit(const yd_cloud_init_param *param)
     }
     if (!g_initialised)
         return 0;
+    domain_search::instance().clear();
     // Device keys do not outlive the library.
     p2p_util::instance().clear();
-    domain_search::instance().clear();
     const int grace = g_grace_ms.load();
     g_forced = net_pool().stop(grace) + play_pool().stop(grace) + p2p_pool().stop(grace);
     log::release(log::instance());
