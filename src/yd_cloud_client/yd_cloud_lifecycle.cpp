@@ -11,6 +11,7 @@
 #include "global_config.h"
 #include "io_pool.h"
 #include "log.h"
+#include "session_p2p_util.h"
 #include "ydjson.h"
 
 namespace yd_cloud {
@@ -104,9 +105,11 @@ int32_t client_init(const yd_cloud_init_param *param)
         domain_search::instance().read_from_cache_file();
         g_complex_stun_time = read_cache_config_time();
     }
+    complex_stun_time_holder::instance().set(g_complex_stun_time);
     net_pool().start();
     play_pool().start();
     p2p_pool().start();
+    p2p_util::instance().start(p2p_pool().next());
     g_initialised = true;
     YDC_INFO(none, "<yd_cloud_client_init> ret:{}, version:{}, {}", 0, k_sdk_version, "unknown");
     return 0;
@@ -124,6 +127,8 @@ int32_t client_uninit(const yd_cloud_init_param *param)
     if (!g_initialised)
         return 0;
     domain_search::instance().clear();
+    // Device keys do not outlive the library.
+    p2p_util::instance().clear();
     const int grace = g_grace_ms.load();
     g_forced = net_pool().stop(grace) + play_pool().stop(grace) + p2p_pool().stop(grace);
     log::release(log::instance());

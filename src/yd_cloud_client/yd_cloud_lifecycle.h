@@ -5,11 +5,7 @@
 
 #include <cstdint>
 
-extern "C" {
-struct yd_cloud_init_param {
-    const char *json;
-};
-}
+#include "yd_cloud_client.h"
 
 namespace yd_cloud {
 

@@ -11,6 +11,7 @@
 #include "cloud_fixture.h"
 #include "client_net.h"
 #include "iot_observer.h"
+#include "session_p2p_util.h"
 
 using namespace yd_cloud;
 using namespace ydc_test;
@@ -725,4 +726,46 @@ TEST_F(IotTest, TheRegionIsAnnouncedOncePerCountryCode)
     call(second, "/usr/reg", "{}", rec);
     ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 1; }));
     EXPECT_EQ(area_notices(second_notices), 0) << "already announced, and the area came from memory";
+}
+
+TEST_F(IotTest, RegistryLearnsTheAccountsDevicesAndTheirOnlineStateFromTheSubscriptions)
+{
+    auto dev = [](const char *did, const char *ki) {
+        return QString(R"({"did":"%1","name":"cam","cloud_id":"c-%1","KI":"%2",)"
+                       R"("dev_info":{"device_info":{"stream_encryption":["AES-128-CBC"]},"channel_info":[]}})")
+            .arg(did, ki);
+    };
+    sim.command("set_devices", {{"body", QString("{\"devs\":[%1,%2]}").arg(dev("D1", "a2V5"), dev("D2", "b3RoZXI="))}});
+    auto &reg = p2p_util::instance();
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return reg.device_count() == 2; }));
+    EXPECT_EQ(reg.get_device_info("D1", -1).stream_key, "key");
+    EXPECT_EQ(reg.get_device_info("D2", -1).uid, "u-100");
+
+    ASSERT_EQ(sim.command("push", {{"body", R"([{"did":"D1","online":true}])"}}).value("sent").toInt(), 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return reg.device_online("D1") == 1; }));
+    auto session = reg.session("D1");
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(session->online());
+    EXPECT_EQ(session->iot_context(), m.get());
+
+    ASSERT_EQ(sim.command("push", {{"body", R"([{"did":"D1","online":false}])"}, {"gzip", true}})
+                  .value("sent")
+                  .toInt(),
+              1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return reg.device_online("D1") == 0; }));
+    EXPECT_FALSE(session->online());
+
+    // A new list pushed on the account drops D2 and adds D3.
+    ASSERT_EQ(sim.command("push", {{"msg", "/usr/sub_usr_info"},
+                                   {"body", QString("{\"devs\":[%1,%2]}").arg(dev("D1", "a2V5"), dev("D3", "a2V5"))}})
+                  .value("sent")
+                  .toInt(),
+              1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return reg.device_online("D3") == 0 && reg.device_online("D2") == -1; }));
+
+    // Closing the client takes its devices out of the registry.
+    m->stop();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return reg.device_count() == 0; }));
 }

@@ -13,6 +13,7 @@
 #include "global_config.h"
 #include "io_pool.h"
 #include "log.h"
+#include "session_p2p_util.h"
 #include "yd_cloud_lifecycle.h"
 
 using namespace yd_cloud;
@@ -191,4 +192,20 @@ TEST_F(LifecycleTest, CacheConfigFileGivesTheComplexPunchingTime)
         EXPECT_EQ(cached_complex_stun_time(), r.expect) << r.name;
         client_uninit(nullptr);
     }
+}
+
+TEST_F(LifecycleTest, TheRegistryRunsWithTheLibraryAndForgetsItsDevicesAtTheEnd)
+{
+    ASSERT_EQ(client_init(nullptr), 0);
+    auto &reg = p2p_util::instance();
+    EXPECT_TRUE(reg.running());
+    const iot_push list{R"({"msg":"/usr/sub_usr_info","ret":"ok"})",
+                        R"({"devs":[{"did":"D1","cloud_id":"c","KI":"a2V5",)"
+                        R"("dev_info":{"device_info":{},"channel_info":[]}}]})"};
+    ASSERT_EQ(reg.handle_iot_status(nullptr, &list, "u"), 0);
+    EXPECT_EQ(reg.get_device_info("D1", -1).stream_key, "key");
+    EXPECT_EQ(client_uninit(nullptr), 0);
+    EXPECT_FALSE(reg.running());
+    EXPECT_EQ(reg.device_count(), 0u);
+    EXPECT_TRUE(reg.get_device_info("D1", -1).stream_key.empty());
 }

@@ -51,6 +51,9 @@ class State:
         self.connections_total = 0
         self.heartbeats = 0
         self.echo_heartbeats = True
+        # The account's device list, answered to the "/usr/sub_usr_info"
+        # subscription (a JSON text).
+        self.devices = cfg.get('devices', '{"devs":[]}')
 
 
 STATE = None
@@ -193,7 +196,12 @@ class IotConn:
                 self.reply(req, 'e_token', b'{}')
         elif url in ('/usr/sub_usr_info', '/usr/sub_dev_state'):
             self.sub_seq[url] = req.get('via', [0])[-1]
-            self.reply(req, 'ok', b'{"devices":[]}')
+            if url == '/usr/sub_usr_info':
+                with STATE.lock:
+                    text = STATE.devices
+                self.reply(req, 'ok', text.encode())
+            else:
+                self.reply(req, 'ok', b'{"devices":[]}')
         else:
             text = json.dumps({'echo': req.get('body', req.get('inflated_body', ''))}).encode()
             self.reply(req, 'ok', text, gz=(mode == 'gzip'))
@@ -279,6 +287,9 @@ def command(msg):
         if cmd == 'set_echo':
             STATE.echo_heartbeats = bool(msg.get('on', True))
             return {'ok': True}
+        if cmd == 'set_devices':
+            STATE.devices = msg['body']
+            return {'ok': True}
         if cmd == 'set_init_body':
             STATE.init_body = msg['body']
             return {'ok': True}
@@ -286,10 +297,11 @@ def command(msg):
     if cmd == 'push':
         n = 0
         for c in conns:
-            seq = c.sub_seq.get('/usr/sub_dev_state')
+            url = msg.get('msg', '/usr/sub_dev_state')
+            seq = c.sub_seq.get(url)
             if seq is None:
                 continue
-            head = {'act': 'push', 'msg': '/usr/sub_dev_state', 'ret': 'ok', 'via': [seq]}
+            head = {'act': 'push', 'msg': url, 'ret': 'ok', 'via': [seq]}
             body = msg.get('body', '').encode()
             if msg.get('gzip'):
                 head['Content-Encoding'] = 'gzip'

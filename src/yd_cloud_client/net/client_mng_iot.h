@@ -22,38 +22,7 @@
 #include "domain_search.h"
 #include "iot_frame.h"
 
-extern "C" {
-
-struct yd_cloud_operate_result {
-    const char *head;
-    int32_t head_len;
-    const char *body;
-    int32_t body_len;
-    const char *reason;
-    void *user;
-    int32_t seq;
-    char reserved[260];
-};
-
-typedef void (*yd_cloud_operate_callback)(const yd_cloud_operate_result *);
-typedef void (*yd_cloud_queue_callback)(const char *json, void *user);
-
-struct yd_cloud_operate_queue_param {
-    const char *json;
-    yd_cloud_queue_callback callback;
-    void *user;
-};
-
-struct yd_cloud_operate_call_param {
-    const char *msg;
-    const char *body;
-    const char *did;
-    int32_t timeout_s;
-    yd_cloud_operate_callback callback;
-    void *user;
-    int32_t resend_s;
-};
-}
+#include "yd_cloud_client.h"
 
 namespace yd_cloud {
 

@@ -1,0 +1,400 @@
+// The exported functions: argument checks, the handle cells and the
+// forwarding to the library's objects. Every handle is looked up in the
+// table of live cells before it is used, so a freed, stale or foreign
+// pointer is refused instead of read.
+
+#include "yd_cloud_client.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "client_mng_iot.h"
+#include "global_config.h"
+#include "io_pool.h"
+#include "log.h"
+#include "session_multi.h"
+#include "session_p2p_util.h"
+#include "yd_cloud_lifecycle.h"
+
+struct yd_cloud_handle_cell {
+    std::shared_ptr<void> obj;
+};
+
+namespace {
+
+enum class cell_kind { stream, storage, queue, search };
+
+constexpr int32_t k_err_null = -1;
+constexpr int32_t k_err_bad_param = -8;
+constexpr int32_t k_err_no_manager = -11;
+constexpr int32_t k_err_no_facade = -16;
+constexpr int32_t k_err_no_object = -7;
+
+class handle_table {
+public:
+    static handle_table &instance()
+    {
+        static handle_table t;
+        return t;
+    }
+    yd_cloud_handle add(cell_kind kind, std::shared_ptr<void> obj)
+    {
+        auto *cell = new (std::nothrow) yd_cloud_handle_cell;
+        if (!cell)
+            return nullptr;
+        cell->obj = std::move(obj);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_cells[cell] = kind;
+        return cell;
+    }
+    // The cell's object when `h` is a live cell of this kind; `known` tells
+    // a live but empty cell from a pointer that is no cell of ours.
+    std::shared_ptr<void> find(yd_cloud_handle h, cell_kind kind, bool *known) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_cells.find(h);
+        *known = it != m_cells.end() && it->second == kind;
+        return *known ? h->obj : nullptr;
+    }
+    // Takes the cell out of the table and hands back its object; null for
+    // a pointer that is no live cell of this kind.
+    std::shared_ptr<void> remove(yd_cloud_handle h, cell_kind kind, bool *known)
+    {
+        std::shared_ptr<void> obj;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = m_cells.find(h);
+            *known = it != m_cells.end() && it->second == kind;
+            if (!*known)
+                return nullptr;
+            m_cells.erase(it);
+            obj.swap(h->obj);
+        }
+        delete h;
+        return obj;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<yd_cloud_handle, cell_kind> m_cells;
+};
+
+// A stream handle function: -1 (or the row's own value) for a pointer that
+// is no live stream cell, -16 for a cell without a stream. No stream kinds
+// are built into this library yet, so no stream cell is ever handed out.
+template <class R> R stream_call(yd_cloud_handle h, R not_a_handle, R no_stream)
+{
+    if (!h)
+        return not_a_handle;
+    bool known = false;
+    auto obj = handle_table::instance().find(h, cell_kind::stream, &known);
+    if (!known)
+        return not_a_handle;
+    return no_stream;
+}
+
+int32_t storage_call(yd_cloud_handle h)
+{
+    if (!h)
+        return k_err_null;
+    bool known = false;
+    handle_table::instance().find(h, cell_kind::storage, &known);
+    return known ? k_err_no_facade : k_err_null;
+}
+
+// The start pattern up to the facade: the facade with its stream objects is
+// not part of this library yet, so every start that passes its argument
+// checks reports that no object could be made.
+yd_cloud_handle failed_start(const char *name)
+{
+    YDC_ERROR(none, "<{}> err, ret:{}", name, k_err_no_object);
+    return nullptr;
+}
+
+bool start_block_ok(const yd_cloud_start_param *p) { return p && p->json; }
+
+int32_t stream_stop(yd_cloud_handle h)
+{
+    if (!h)
+        return 0;
+    bool known = false;
+    handle_table::instance().remove(h, cell_kind::stream, &known);
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t yd_cloud_client_init(const yd_cloud_init_param *param) { return yd_cloud::client_init(param); }
+int32_t yd_cloud_client_uninit(const yd_cloud_init_param *param) { return yd_cloud::client_uninit(param); }
+int32_t yd_cloud_sdk_version(char *buffer, int32_t length) { return yd_cloud::sdk_version(buffer, length); }
+int32_t yd_cloud_set_log_level(const char *json) { return yd_cloud::set_log_level(json); }
+int32_t yd_cloud_register_msg(const char *json) { return yd_cloud::global_config::instance().register_msg(json); }
+
+int32_t yd_cloud_before_enter_background(void)
+{
+    yd_cloud::p2p_util::instance().before_enter_background();
+    return 0;
+}
+
+int32_t yd_cloud_after_return_foreground(void)
+{
+    yd_cloud::p2p_util::instance().after_return_foreground();
+    return 0;
+}
+
+int32_t yd_cloud_network_status_changed(void)
+{
+    yd_cloud::p2p_util::instance().network_status_changed();
+    return 0;
+}
+
+// ---- operate queue -------------------------------------------------------------
+
+yd_cloud_handle yd_cloud_operate_queue_create(const yd_cloud_operate_queue_param *param)
+{
+    if (!param || !param->json)
+        return nullptr;
+    auto mng = yd_cloud::client_mng_iot::create(param);
+    if (!mng)
+        return nullptr; // the library is not initialised
+    yd_cloud_handle h = handle_table::instance().add(cell_kind::queue, mng);
+    if (!h)
+        mng->stop();
+    return h;
+}
+
+int32_t yd_cloud_operate_queue_destroy(yd_cloud_handle queue)
+{
+    if (!queue)
+        return 0;
+    bool known = false;
+    auto obj = handle_table::instance().remove(queue, cell_kind::queue, &known);
+    if (obj)
+        std::static_pointer_cast<yd_cloud::client_mng_iot>(obj)->stop();
+    return 0;
+}
+
+int32_t yd_cloud_operate_call(yd_cloud_handle queue, const yd_cloud_operate_call_param *param)
+{
+    if (!queue || !param || !param->msg)
+        return k_err_null;
+    bool known = false;
+    auto obj = handle_table::instance().find(queue, cell_kind::queue, &known);
+    if (!known)
+        return k_err_null;
+    if (!obj)
+        return k_err_no_manager;
+    return std::static_pointer_cast<yd_cloud::client_mng_iot>(obj)->call_impl(param, nullptr);
+}
+
+int32_t yd_cloud_operate_cancel(yd_cloud_handle queue, int32_t seq)
+{
+    if (!queue || seq == 0)
+        return k_err_null;
+    bool known = false;
+    auto obj = handle_table::instance().find(queue, cell_kind::queue, &known);
+    if (!known)
+        return k_err_null;
+    if (!obj)
+        return k_err_no_manager;
+    return std::static_pointer_cast<yd_cloud::client_mng_iot>(obj)->cancel(seq);
+}
+
+// ---- LAN search ----------------------------------------------------------------
+
+yd_cloud_handle yd_cloud_start_multi_search(const yd_cloud_callback_param *block)
+{
+    if (!block || !block->json)
+        return nullptr;
+    if (!yd_cloud::play_pool().running())
+        return nullptr;
+    auto search = std::make_shared<yd_cloud::session_multi>(yd_cloud::play_pool().next(), "239.255.255.250");
+    const yd_cloud::multi_search_param p{block->json,
+                                         reinterpret_cast<yd_cloud::multi_search_callback>(block->callback),
+                                         block->user};
+    const int32_t ret = search->start(&p);
+    if (ret != 0) {
+        YDC_ERROR(none, "<yd_cloud_start_multi_search> err, ret:{}", ret);
+        return nullptr;
+    }
+    yd_cloud_handle h = handle_table::instance().add(cell_kind::search, search);
+    if (!h)
+        search->stop_search();
+    return h;
+}
+
+int32_t yd_cloud_stop_multi_search(yd_cloud_handle h)
+{
+    if (!h)
+        return 0;
+    bool known = false;
+    auto obj = handle_table::instance().remove(h, cell_kind::search, &known);
+    if (obj)
+        std::static_pointer_cast<yd_cloud::session_multi>(obj)->stop_search();
+    return 0;
+}
+
+// ---- stream starts and stops ---------------------------------------------------------
+
+yd_cloud_handle yd_cloud_start_preview(void *caller, const yd_cloud_start_param *param)
+{
+    if (!caller || !start_block_ok(param))
+        return nullptr;
+    return failed_start("yd_cloud_start_preview");
+}
+
+yd_cloud_handle yd_cloud_start_remote_playback(void *caller, const yd_cloud_start_param *param)
+{
+    if (!caller || !start_block_ok(param))
+        return nullptr;
+    return failed_start("yd_cloud_start_remote_playback");
+}
+
+yd_cloud_handle yd_cloud_start_local_playback(const yd_cloud_start_param *param)
+{
+    if (!start_block_ok(param))
+        return nullptr;
+    return failed_start("yd_cloud_start_local_playback");
+}
+
+yd_cloud_handle yd_cloud_start_sync_playback(const yd_cloud_start_param *param)
+{
+    if (!start_block_ok(param) || !param->members[0])
+        return nullptr;
+    return failed_start("yd_cloud_start_sync_playback");
+}
+
+yd_cloud_handle yd_cloud_start_download_by_file(void *, const yd_cloud_start_param *param)
+{
+    if (!start_block_ok(param))
+        return nullptr;
+    return failed_start("yd_cloud_start_download_by_file");
+}
+
+yd_cloud_handle yd_cloud_start_download_by_time(void *, const yd_cloud_start_param *param)
+{
+    if (!start_block_ok(param))
+        return nullptr;
+    return failed_start("yd_cloud_start_download_by_time");
+}
+
+yd_cloud_handle yd_cloud_start_talk_to_device(void *, const yd_cloud_start_param *param)
+{
+    if (!start_block_ok(param))
+        return nullptr;
+    return failed_start("yd_cloud_start_talk_to_device");
+}
+
+yd_cloud_handle yd_cloud_start_talk_to_channel(void *, const yd_cloud_start_param *param)
+{
+    if (!start_block_ok(param))
+        return nullptr;
+    return failed_start("yd_cloud_start_talk_to_channel");
+}
+
+yd_cloud_handle yd_cloud_storage_create(void *caller, const yd_cloud_start_param *param)
+{
+    if (!caller || !start_block_ok(param))
+        return nullptr;
+    return failed_start("yd_cloud_storage_create");
+}
+
+// One function under the four stop names.
+int32_t yd_cloud_stop_preview(yd_cloud_handle h) { return stream_stop(h); }
+int32_t yd_cloud_stop_playback(yd_cloud_handle h) __attribute__((alias("yd_cloud_stop_preview")));
+int32_t yd_cloud_stop_download(yd_cloud_handle h) __attribute__((alias("yd_cloud_stop_preview")));
+int32_t yd_cloud_stop_talk(yd_cloud_handle h) __attribute__((alias("yd_cloud_stop_preview")));
+
+int32_t yd_cloud_storage_destroy(yd_cloud_handle h)
+{
+    if (!h)
+        return 0;
+    bool known = false;
+    handle_table::instance().remove(h, cell_kind::storage, &known);
+    return 0;
+}
+
+// ---- stream operations -----------------------------------------------------------------
+
+int32_t yd_cloud_adjust_render_frame_rect(yd_cloud_handle h, const void *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_adjust_window_split_percent(yd_cloud_handle h, const void *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_capture_picture(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_capture_picture_v1(yd_cloud_handle h, const yd_cloud_callback_param *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_close_sound(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_close_talk_record(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_delete_picture(yd_cloud_handle h, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_draw_hollow_circle(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_draw_line(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_draw_picture(yd_cloud_handle h, int32_t, const void *, float) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_draw_rect(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_draw_solid_rect(yd_cloud_handle h, const void *, int32_t, float) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_draw_text(yd_cloud_handle h, const char *, const void *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_fisheye_mouse_control(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_fisheye_ptz_control(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_get_current_time(yd_cloud_handle h, char *, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
+int64_t yd_cloud_get_current_time_millisecond(yd_cloud_handle h) { return stream_call<int64_t>(h, 0, 0); }
+int32_t yd_cloud_get_net_stream_info(yd_cloud_handle h, char *, int32_t) { return stream_call(h, k_err_no_facade, k_err_no_facade); }
+int32_t yd_cloud_get_volume(yd_cloud_handle h) { return stream_call(h, 0, 0); }
+int32_t yd_cloud_open_sound(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_open_talk_record(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_seek_by_time(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_send_talk_data(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_set_color(yd_cloud_handle h, const void *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_set_fishsye_mode(yd_cloud_handle h, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_set_mute_off(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_set_mute_on(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_set_play_mode(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_set_video_proportion(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_set_volume(yd_cloud_handle h, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_start_record(yd_cloud_handle h, const yd_cloud_callback_param *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_stop_record(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_switch_stream_type(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_talk_voice_change(yd_cloud_handle h, const yd_cloud_callback_param *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_upload_picture_from_memory(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, 0, 0); }
+bool yd_cloud_window_in_zoom_status(yd_cloud_handle h) { return stream_call(h, false, false); }
+bool yd_cloud_window_in_zoom_status_v1(yd_cloud_handle h, const void *) { return stream_call(h, false, false); }
+int32_t yd_cloud_start_send_talk_data(yd_cloud_handle h) { return stream_call(h, k_err_no_facade, k_err_no_facade); }
+int32_t yd_cloud_stop_send_talk_data(yd_cloud_handle h) { return stream_call(h, k_err_no_facade, k_err_no_facade); }
+
+// ---- cloud storage ---------------------------------------------------------------------
+
+int32_t yd_cloud_storage_start_download_by_file(yd_cloud_handle h, const yd_cloud_start_param *) { return storage_call(h); }
+int32_t yd_cloud_storage_start_download_by_time(yd_cloud_handle h, const yd_cloud_start_param *) { return storage_call(h); }
+int32_t yd_cloud_storage_start_playback(yd_cloud_handle h, const yd_cloud_start_param *) { return storage_call(h); }
+int32_t yd_cloud_storage_start_search(yd_cloud_handle h, const yd_cloud_start_param *) { return storage_call(h); }
+int32_t yd_cloud_storage_stop_download(yd_cloud_handle h) { return storage_call(h); }
+int32_t yd_cloud_storage_stop_playback(yd_cloud_handle h) { return storage_call(h); }
+int32_t yd_cloud_storage_stop_search(yd_cloud_handle h) { return storage_call(h); }
+
+// ---- pictures and record files -------------------------------------------------------------
+
+void *yd_cloud_start_async_capture_picture(yd_cloud_handle h, const yd_cloud_callback_param *block)
+{
+    if (!h || !block || !block->json)
+        return nullptr;
+    bool known = false;
+    handle_table::instance().find(h, cell_kind::stream, &known);
+    return nullptr; // no stream handle carries pictures yet
+}
+
+int32_t yd_cloud_stop_async_capture_picture(void *worker) { return worker ? k_err_null : 0; }
+
+int32_t yd_cloud_get_file_info(const yd_cloud_callback_param *block)
+{
+    if (!block || !block->json || !block->callback)
+        return k_err_bad_param;
+    return k_err_null; // record files are not readable by this library yet
+}
+
+int32_t yd_cloud_get_file_time(const char *path, char *buffer, int32_t length)
+{
+    if (!path || !buffer || length <= 0)
+        return k_err_bad_param;
+    return k_err_null; // record files are not readable by this library yet
+}
+
+} // extern "C"

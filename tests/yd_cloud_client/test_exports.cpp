@@ -1,0 +1,177 @@
+// The shared library as a program sees it: only the public header, only the
+// exported functions, handles checked on every call.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QSet>
+#include <QString>
+
+#include "yd_cloud_client.h"
+
+namespace {
+
+struct ExportsTest : ::testing::Test {
+    void SetUp() override { ASSERT_EQ(yd_cloud_client_init(nullptr), 0); }
+    void TearDown() override { EXPECT_EQ(yd_cloud_client_uninit(nullptr), 0); }
+};
+
+// A pointer that is no cell of the library's: must be refused, not read.
+yd_cloud_handle foreign()
+{
+    static char junk[64] = {1, 2, 3};
+    return reinterpret_cast<yd_cloud_handle>(junk);
+}
+
+} // namespace
+
+TEST(Exports, TheLibraryExportsExactlyItsFunctions)
+{
+    const QStringList want = {
+        "yd_cloud_adjust_render_frame_rect", "yd_cloud_adjust_window_split_percent", "yd_cloud_after_return_foreground",
+        "yd_cloud_before_enter_background", "yd_cloud_capture_picture", "yd_cloud_capture_picture_v1",
+        "yd_cloud_client_init", "yd_cloud_client_uninit", "yd_cloud_close_sound", "yd_cloud_close_talk_record",
+        "yd_cloud_delete_picture", "yd_cloud_draw_hollow_circle", "yd_cloud_draw_line", "yd_cloud_draw_picture",
+        "yd_cloud_draw_rect", "yd_cloud_draw_solid_rect", "yd_cloud_draw_text", "yd_cloud_fisheye_mouse_control",
+        "yd_cloud_fisheye_ptz_control", "yd_cloud_get_current_time", "yd_cloud_get_current_time_millisecond",
+        "yd_cloud_get_file_info", "yd_cloud_get_file_time", "yd_cloud_get_net_stream_info", "yd_cloud_get_volume",
+        "yd_cloud_network_status_changed", "yd_cloud_open_sound", "yd_cloud_open_talk_record",
+        "yd_cloud_operate_call", "yd_cloud_operate_cancel", "yd_cloud_operate_queue_create",
+        "yd_cloud_operate_queue_destroy", "yd_cloud_register_msg", "yd_cloud_sdk_version", "yd_cloud_seek_by_time",
+        "yd_cloud_send_talk_data", "yd_cloud_set_color", "yd_cloud_set_fishsye_mode", "yd_cloud_set_log_level",
+        "yd_cloud_set_mute_off", "yd_cloud_set_mute_on", "yd_cloud_set_play_mode", "yd_cloud_set_video_proportion",
+        "yd_cloud_set_volume", "yd_cloud_start_async_capture_picture", "yd_cloud_start_download_by_file",
+        "yd_cloud_start_download_by_time", "yd_cloud_start_local_playback", "yd_cloud_start_multi_search",
+        "yd_cloud_start_preview", "yd_cloud_start_record", "yd_cloud_start_remote_playback",
+        "yd_cloud_start_send_talk_data", "yd_cloud_start_sync_playback", "yd_cloud_start_talk_to_channel",
+        "yd_cloud_start_talk_to_device", "yd_cloud_stop_async_capture_picture", "yd_cloud_stop_download",
+        "yd_cloud_stop_multi_search", "yd_cloud_stop_playback", "yd_cloud_stop_preview", "yd_cloud_stop_record",
+        "yd_cloud_stop_send_talk_data", "yd_cloud_stop_talk", "yd_cloud_storage_create", "yd_cloud_storage_destroy",
+        "yd_cloud_storage_start_download_by_file", "yd_cloud_storage_start_download_by_time",
+        "yd_cloud_storage_start_playback", "yd_cloud_storage_start_search", "yd_cloud_storage_stop_download",
+        "yd_cloud_storage_stop_playback", "yd_cloud_storage_stop_search", "yd_cloud_switch_stream_type",
+        "yd_cloud_talk_voice_change", "yd_cloud_upload_picture_from_memory", "yd_cloud_window_in_zoom_status",
+        "yd_cloud_window_in_zoom_status_v1"};
+    ASSERT_EQ(want.size(), 78);
+    QProcess nm;
+    nm.start("nm", {"-D", "--defined-only", YD_CLOUD_CLIENT_SO});
+    ASSERT_TRUE(nm.waitForFinished(10000));
+    ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
+    QSet<QString> got;
+    for (const QString &line : QString::fromUtf8(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(' ', Qt::SkipEmptyParts);
+        if (f.size() == 3 && f[1] == "T")
+            got.insert(f[2]);
+        else if (f.size() == 3)
+            ADD_FAILURE() << "exported data or other symbol: " << line.toStdString();
+    }
+    EXPECT_EQ(got, QSet<QString>(want.begin(), want.end()));
+}
+
+TEST_F(ExportsTest, ProcessWideFunctionsReachTheLibrary)
+{
+    EXPECT_EQ(yd_cloud_client_init(nullptr), -1) << "a second start is refused";
+    char version[16];
+    EXPECT_EQ(yd_cloud_sdk_version(version, sizeof version), 0);
+    EXPECT_STREQ(version, "pro_5.0.0");
+    EXPECT_EQ(yd_cloud_sdk_version(version, 4), -10);
+    EXPECT_EQ(yd_cloud_set_log_level(R"({"log_level":"warn"})"), 0);
+    EXPECT_EQ(yd_cloud_set_log_level("{"), -3);
+    EXPECT_EQ(yd_cloud_register_msg(nullptr), -3);
+    EXPECT_EQ(yd_cloud_register_msg(R"([{"msg":"/x/y","auth":true}])"), 0);
+    EXPECT_EQ(yd_cloud_before_enter_background(), 0);
+    EXPECT_EQ(yd_cloud_after_return_foreground(), 0);
+    EXPECT_EQ(yd_cloud_network_status_changed(), 0);
+    char buf[64] = "unchanged";
+    EXPECT_EQ(yd_cloud_get_file_time(nullptr, buf, sizeof buf), -8);
+    EXPECT_EQ(yd_cloud_get_file_time("/nonexistent", buf, 0), -8);
+    EXPECT_EQ(yd_cloud_get_file_time("/nonexistent", buf, sizeof buf), -1);
+    EXPECT_STREQ(buf, "unchanged");
+    const yd_cloud_callback_param no_cb{"{}", nullptr, nullptr};
+    EXPECT_EQ(yd_cloud_get_file_info(&no_cb), -8);
+    EXPECT_EQ(yd_cloud_get_file_info(nullptr), -8);
+}
+
+TEST_F(ExportsTest, HandleFunctionsRefuseNullAndForeignHandlesWithTheirCodes)
+{
+    for (yd_cloud_handle h : {yd_cloud_handle(nullptr), foreign()}) {
+        EXPECT_EQ(yd_cloud_open_sound(h), -1);
+        EXPECT_EQ(yd_cloud_close_sound(h), -1);
+        EXPECT_EQ(yd_cloud_capture_picture(h, "a.jpg"), -1);
+        EXPECT_EQ(yd_cloud_set_volume(h, 3), -1);
+        EXPECT_EQ(yd_cloud_seek_by_time(h, "2024-01-01 00:00:00"), -1);
+        EXPECT_EQ(yd_cloud_set_play_mode(h, "{}"), -1);
+        EXPECT_EQ(yd_cloud_draw_line(h, nullptr, 0), -1);
+        EXPECT_EQ(yd_cloud_get_current_time(h, nullptr, 0), -1);
+        EXPECT_EQ(yd_cloud_get_net_stream_info(h, nullptr, 0), -16);
+        EXPECT_EQ(yd_cloud_start_send_talk_data(h), -16);
+        EXPECT_EQ(yd_cloud_stop_send_talk_data(h), -16);
+        EXPECT_EQ(yd_cloud_get_current_time_millisecond(h), 0);
+        EXPECT_EQ(yd_cloud_get_volume(h), 0);
+        EXPECT_EQ(yd_cloud_upload_picture_from_memory(h, "x", 1), 0);
+        EXPECT_FALSE(yd_cloud_window_in_zoom_status(h));
+        EXPECT_FALSE(yd_cloud_window_in_zoom_status_v1(h, nullptr));
+        EXPECT_EQ(yd_cloud_storage_stop_search(h), -1);
+        EXPECT_EQ(yd_cloud_storage_start_playback(h, nullptr), -1);
+        EXPECT_EQ(yd_cloud_operate_call(h, nullptr), -1);
+        EXPECT_EQ(yd_cloud_operate_cancel(h, 5), -1);
+        EXPECT_EQ(yd_cloud_stop_preview(h), 0);
+        EXPECT_EQ(yd_cloud_stop_talk(h), 0);
+        EXPECT_EQ(yd_cloud_storage_destroy(h), 0);
+        EXPECT_EQ(yd_cloud_operate_queue_destroy(h), 0);
+        EXPECT_EQ(yd_cloud_stop_multi_search(h), 0);
+        const yd_cloud_callback_param block{"{}", nullptr, nullptr};
+        EXPECT_EQ(yd_cloud_start_async_capture_picture(h, &block), nullptr);
+    }
+    EXPECT_EQ(reinterpret_cast<const char *>(foreign())[0], 1) << "the foreign memory is not written";
+}
+
+TEST_F(ExportsTest, StartsCheckTheirArgumentsAndFailWhereNoStreamCanBeMade)
+{
+    int caller = 0;
+    const yd_cloud_start_param no_json{nullptr, {}};
+    const yd_cloud_start_param block{R"({"did":"D1","channel":1,"msg_id":"m"})", {}};
+    EXPECT_EQ(yd_cloud_start_preview(nullptr, &block), nullptr);
+    EXPECT_EQ(yd_cloud_start_preview(&caller, &no_json), nullptr);
+    EXPECT_EQ(yd_cloud_start_preview(&caller, nullptr), nullptr);
+    EXPECT_EQ(yd_cloud_start_preview(&caller, &block), nullptr);
+    EXPECT_EQ(yd_cloud_start_remote_playback(&caller, &block), nullptr);
+    EXPECT_EQ(yd_cloud_start_download_by_file(nullptr, &block), nullptr);
+    EXPECT_EQ(yd_cloud_start_talk_to_device(&caller, &block), nullptr);
+    EXPECT_EQ(yd_cloud_start_sync_playback(&block), nullptr);
+    EXPECT_EQ(yd_cloud_storage_create(&caller, &block), nullptr);
+    EXPECT_EQ(yd_cloud_start_multi_search(nullptr), nullptr);
+    const yd_cloud_callback_param no_search_json{nullptr, nullptr, nullptr};
+    EXPECT_EQ(yd_cloud_start_multi_search(&no_search_json), nullptr);
+}
+
+TEST_F(ExportsTest, OperateQueueHandleReachesItsManagerUntilDestroyed)
+{
+    const yd_cloud_operate_queue_param none{nullptr, nullptr, nullptr};
+    EXPECT_EQ(yd_cloud_operate_queue_create(nullptr), nullptr);
+    EXPECT_EQ(yd_cloud_operate_queue_create(&none), nullptr);
+
+    // A configuration that does not parse still gives a handle whose
+    // manager refuses every call: nothing goes to the network.
+    const yd_cloud_operate_queue_param unreadable{"{", nullptr, nullptr};
+    yd_cloud_handle q = yd_cloud_operate_queue_create(&unreadable);
+    ASSERT_NE(q, nullptr);
+    const yd_cloud_operate_call_param call{"/usr/get_share_devices", "{}", nullptr, 5, nullptr, nullptr, 0};
+    const yd_cloud_operate_call_param no_msg{nullptr, "{}", nullptr, 5, nullptr, nullptr, 0};
+    EXPECT_EQ(yd_cloud_operate_call(q, &call), -14);
+    EXPECT_EQ(yd_cloud_operate_call(q, &no_msg), -1);
+    EXPECT_EQ(yd_cloud_operate_cancel(q, 0), -1);
+    EXPECT_EQ(yd_cloud_operate_queue_destroy(q), 0);
+
+    // The freed handle is refused, not read; a handle of one kind is no
+    // handle of another.
+    EXPECT_EQ(yd_cloud_operate_call(q, &call), -1);
+    EXPECT_EQ(yd_cloud_operate_queue_destroy(q), 0);
+    yd_cloud_handle q2 = yd_cloud_operate_queue_create(&unreadable);
+    ASSERT_NE(q2, nullptr);
+    EXPECT_EQ(yd_cloud_open_sound(q2), -1);
+    EXPECT_EQ(yd_cloud_storage_stop_search(q2), -1);
+    EXPECT_EQ(yd_cloud_stop_preview(q2), 0);
+    EXPECT_EQ(yd_cloud_operate_call(q2, &call), -14) << "a stop of another kind leaves the handle alone";
+    EXPECT_EQ(yd_cloud_operate_queue_destroy(q2), 0);
+}
