@@ -1,0 +1,211 @@
+// The LAN search page: a search across two interfaces of a test-made network
+// namespace finds the simulated devices by multicast, merges them with the
+// maker's SDK search on 127.0.0.1 into one table, and the address range
+// filter narrows the next search. Driven by real clicks; read from the model.
+#include "../widgets/test_env.h"
+
+#include "devevents.h"
+#include "devsim_process.h"
+#include "netns_lab.h"
+#include "test_support.h"
+
+#include "widget_device_online.h"
+#include "widget_device_online_netfilter.h"
+#include "ydequipment.h"
+#include "ydnet.h"
+#include "ydonlinedevicesmodel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using M = YdOnlineDevicesModel;
+
+QJsonObject multicastDevice(const QString &name, const QString &mac, const QString &ip, bool activated)
+{
+    return {{"dev_name", name}, {"mac", mac}, {"wired_ip", ip}, {"channel_num", 4}, {"category", 0},
+            {"activated", activated}, {"media_port", 6036}, {"web_port", 80}, {"p2pid", "P2P" + mac.right(2) + "ABCDE"},
+            {"password_rule", QJsonObject{{"min_length", 8}, {"max_length", 32}, {"combinations", QJsonArray{0, 3}}}}};
+}
+
+QJsonObject sdkDevice(const QString &name, const QString &mac, const QString &ip)
+{
+    return {{"ip", ip}, {"mac addr", mac}, {"device name", name}, {"media port", 6036}, {"web port", 0},
+            {"network mode", "static"}, {"device version", "V9.9"}};
+}
+
+bool startResponderOn(yd::test::DevSimProcess &sim, const NetnsLab::Link &link, const QJsonArray &devices)
+{
+    sim.setLauncher({"ip", "netns", "exec", link.ns});
+    return sim.start({"discovery"}, {{"discovery", QJsonObject{{"iface_addr", link.deviceAddr}, {"devices", devices}}}});
+}
+
+YdEquipment *rowByMac(const QString &mac)
+{
+    for (YdEquipment *e : M::instance()->devices())
+        if (e->macAddress == mac)
+            return e;
+    return nullptr;
+}
+
+// The page's model lives for the program; every test starts from an empty one.
+class PageFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        M::instance()->clearDevices();
+        Widget_Device_Online::Timing t;
+        t.windowMs = 700;
+        t.sdkMs = 2500;
+        t.onvifSdkMs = 2500;
+        Widget_Device_Online::setTiming(t);
+    }
+    void TearDown() override
+    {
+        M::instance()->clearDevices();
+        Widget_Device_Online::setTiming({});
+        YdNetStandInSetSearchTarget(nullptr, 0);
+    }
+    TestWidgetsEnv env;
+};
+
+} // namespace
+
+TEST_F(PageFixture, SearchAcrossTwoInterfacesMergesWithTheSdkSearch)
+{
+    NetnsLab lab(2);
+    REQUIRE_LAB(lab);
+    // Two devices behind each interface; one of them also answers the SDK search.
+    yd::test::DevSimProcess link1, link2, sdk;
+    ASSERT_TRUE(startResponderOn(link1, lab.link(1),
+                                 QJsonArray{multicastDevice("Cam-A", "aa:bb:cc:00:00:01", "10.213.1.21", true),
+                                            multicastDevice("Cam-B", "aa:bb:cc:00:00:02", "10.213.1.22", false)}));
+    ASSERT_TRUE(startResponderOn(link2, lab.link(2),
+                                 QJsonArray{multicastDevice("Cam-C", "aa:bb:cc:00:00:03", "010.213.002.021", true),
+                                            multicastDevice("", "aa:bb:cc:00:00:04", "10.213.2.22", false)}));
+    ASSERT_TRUE(sdk.start({"sdk_search"},
+                          {{"sdk_search", QJsonObject{{"devices", QJsonArray{sdkDevice("Nvr-SDK", "AA:BB:CC:00:00:01", "10.213.1.21"),
+                                                                             sdkDevice("Only-SDK", "aa:bb:cc:00:00:09", "127.0.0.1")}}}}}))
+        << sdk.error().toStdString();
+    YdNetStandInSetSearchTarget("127.0.0.1", sdk.port("sdk_search"));
+    YdNetStandInSetSearchWindow(300);
+
+    std::unique_ptr<Widget_Device_Online> page;
+    {
+        // The transport's sockets are made in the client namespace.
+        ThreadInNamespace there(lab.client());
+        ASSERT_TRUE(there.ok());
+        page = std::make_unique<Widget_Device_Online>();
+    }
+    page->show();
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    EXPECT_FALSE(page->refreshButton()->isEnabled()) << "no second search while one runs";
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+    EXPECT_EQ(page->searchingLabel()->text(), "text#1715");
+
+    M *model = M::instance();
+    EXPECT_EQ(model->rowCount(), 5);
+    EXPECT_EQ(page->totalLabel()->text(), "5");
+    EXPECT_EQ(page->foundDevices().size(), 5u);
+    // Found by both: one row, named by the SDK, sealed-search data from multicast.
+    YdEquipment *both = rowByMac("AA-BB-CC-00-00-01");
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(both->deviceName, "Nvr-SDK");
+    EXPECT_FALSE(both->deviceId.isEmpty());
+    EXPECT_FALSE(both->devicePublicKey.isEmpty());
+    EXPECT_EQ(both->deviceVersion, "V9.9");
+    YdEquipment *c = rowByMac("AA-BB-CC-00-00-03");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->ipAddress, "10.213.2.21") << "leading zeros are dropped";
+    EXPECT_EQ(c->deviceTypeCode, 0x5964040000000000ull);
+    YdEquipment *unnamed = rowByMac("AA-BB-CC-00-00-04");
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_TRUE(unnamed->deviceName.startsWith("text#587")) << unnamed->deviceName.toStdString();
+    EXPECT_FALSE(unnamed->activated);
+    YdEquipment *only = rowByMac("AA-BB-CC-00-00-09");
+    ASSERT_NE(only, nullptr);
+    EXPECT_TRUE(only->deviceId.isEmpty());
+    EXPECT_EQ(only->webPort, 80) << "web port 0 shows 80";
+    // Sorted by activation state, descending: activated devices first.
+    EXPECT_EQ(model->sortColumn(), int(M::ColStatus));
+    EXPECT_TRUE(model->devices().first()->activated);
+    EXPECT_FALSE(model->devices().last()->activated);
+
+    QDir().mkpath(yd::test::binDir() + "/../screenshots");
+    page->resize(1035, 347);
+    page->grab().save(yd::test::binDir() + "/../screenshots/lan_search_page_results.png");
+
+    // The range filter, through its dialog, narrows the next search to one
+    // address; afterwards it no longer applies.
+    whenModal([] {
+        auto *dialog = QApplication::activeModalWidget()->findChild<Widget_Device_Online_NetFilter *>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->setRange("10.213.1.21", "10.213.1.21");
+        QTest::mouseClick(dialog->searchButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(page->filterButton(), Qt::LeftButton);
+    EXPECT_TRUE(page->searching());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+    EXPECT_EQ(model->rowCount(), 1);
+    ASSERT_NE(rowByMac("AA-BB-CC-00-00-01"), nullptr);
+    EXPECT_FALSE(page->ipFilterOn());
+    EXPECT_TRUE(page->passesIpFilter("10.213.1.22")) << "the filter applies to one search only";
+}
+
+// SDK results and their edge cases, posted to the page as the search object does.
+TEST_F(PageFixture, SdkResultsAreCheckedAndMerged)
+{
+    Widget_Device_Online page;
+    auto post = [&](const QByteArray &json) {
+        QCoreApplication::postEvent(&page, new QDevDataEvent(DevEventType::LanSearchResult, json.constData(), &page));
+        QCoreApplication::sendPostedEvents(&page);
+    };
+    post(R"({"ip":"10.0.0.5","mac addr":"00:00:00:00:00:01","device name":"Sw","device type ull":6441281063647905025,"p2p id":"ABCD1234"})");
+    post(R"({"ip":"10.0.0.6","mac addr":"00:00:00:00:00:02","device name":"Twin","p2p id":"ABCD1234"})");
+    post(R"({"ip":"10.0.0.7","mac addr":"00:00:00:00:00:03","device name":"Short","p2p id":"ABC1234"})");
+    post(R"({"ip":"10.0.0.8","mac addr":"00:00:00:00:00:04","device name":"Dash","p2p id":"ABCD-1234"})");
+    post(R"({"ip":"10.0.0.9","mac addr":"00:00:00:00:00:01","device name":"Renamed","device version":"V2"})");
+    ASSERT_EQ(page.foundDevices().size(), 3u) << "same P2P id: only the first; same MAC: merged";
+    YdEquipment *sw = rowByMac("00-00-00-00-00-01");
+    ASSERT_NE(sw, nullptr);
+    EXPECT_EQ(sw->deviceTypeCode, 0x59640700012F0501ull) << "exact, low bits included";
+    EXPECT_EQ(sw->deviceName, "Renamed");
+    EXPECT_EQ(sw->deviceVersion, "V2");
+    EXPECT_EQ(sw->ipAddress, "10.0.0.5");
+    EXPECT_EQ(rowByMac("00-00-00-00-00-03")->p2pId, "");
+    EXPECT_EQ(rowByMac("00-00-00-00-00-04")->p2pId, "");
+
+    // The end of the SDK search (an empty result) alone does not end the
+    // search while the multicast window is open; the time limit does.
+    page.SearchTimeout();
+    EXPECT_FALSE(page.searching());
+    EXPECT_EQ(page.totalLabel()->text(), "3");
+}
+
+TEST(LanSearchPageRules, AddressesCodesAndFilter)
+{
+    const struct {
+        const char *in, *out;
+    } ips[] = {{"010.000.000.005", "10.0.0.5"}, {"192.168.001.010", "192.168.1.10"}, {"1.2.x.4", "1.2.0.4"}};
+    for (const auto &c : ips)
+        EXPECT_EQ(Widget_Device_Online::normalizeIp(c.in), c.out);
+
+    const struct {
+        int category;
+        quint32 channels, analog;
+        quint64 code;
+    } codes[] = {
+        {0, 1, 0, 0x5964040000000000ull}, {1, 16, 0, 0x5964030000000000ull}, {1, 8, 8, 0x5964000000000000ull},
+        {1, 16, 4, 0x5964060000000000ull}, {2, 5, 0, 0x59640700012F0501ull}, {2, 10, 0, 0x59640700012F0901ull},
+        {2, 18, 0, 0x5964070001331802ull}, {2, 24, 0, 0}, {5, 1, 0, 0},
+    };
+    for (const auto &c : codes)
+        EXPECT_EQ(Widget_Device_Online::deviceTypeCode(c.category, c.channels, c.analog), c.code)
+            << c.category << " " << c.channels;
+}
