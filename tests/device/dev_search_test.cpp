@@ -8,12 +8,11 @@
 #include "devevents.h"
 #include "yd_onvifs.h"
 #include "yddevsearch.h"
+#include "thread_in_namespace.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 
-#include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 using namespace devtest;
@@ -170,31 +169,6 @@ TEST_F(DevSearch, RegistryEdgeCases)
 
 namespace {
 
-// Runs the calling thread in another network namespace for its lifetime.
-class ThreadInNamespace {
-public:
-    explicit ThreadInNamespace(const QString &ns)
-    {
-        m_home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int fd = ::open(("/var/run/netns/" + ns.toStdString()).c_str(), O_RDONLY | O_CLOEXEC);
-        m_ok = m_home >= 0 && fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
-        if (fd >= 0)
-            ::close(fd);
-    }
-    ~ThreadInNamespace()
-    {
-        if (m_ok)
-            ::setns(m_home, CLONE_NEWNET);
-        if (m_home >= 0)
-            ::close(m_home);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    int m_home = -1;
-    bool m_ok = false;
-};
-
 bool ip(const QStringList &args)
 {
     QProcess p;
@@ -241,7 +215,7 @@ TEST(DevSearchOnvif, WsDiscoveryResultsReachTheReceiver)
     YdOnvifSetSearchTimeout(1, 1, 2);
     {
         // The library's search threads take the namespace of the thread that starts them.
-        ThreadInNamespace there(client);
+        yd::test::ThreadInNamespace there(client);
         ASSERT_TRUE(there.ok());
         search = yd_dev_search_create({3, &sink, nullptr, "{}"});
     }

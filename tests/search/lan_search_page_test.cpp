@@ -13,9 +13,13 @@
 #include "widget_device_online_netfilter.h"
 #include "ydequipment.h"
 #include "ydnet.h"
+#include "yd_onvifs.h"
+#include "ydcombobox.h"
 #include "ydonlinedevicesmodel.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QSet>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
@@ -77,6 +81,8 @@ protected:
 
 } // namespace
 
+// About 6 s: four simulators in three namespaces, and three real searches
+// (multicast with the maker's SDK, ONVIF, filtered) each waiting out its window.
 TEST_F(PageFixture, SearchAcrossTwoInterfacesMergesWithTheSdkSearch)
 {
     NetnsLab lab(2);
@@ -136,6 +142,41 @@ TEST_F(PageFixture, SearchAcrossTwoInterfacesMergesWithTheSdkSearch)
     EXPECT_EQ(model->sortColumn(), int(M::ColStatus));
     EXPECT_TRUE(model->devices().first()->activated);
     EXPECT_FALSE(model->devices().last()->activated);
+
+    // An ONVIF search adds its devices to the same table: a camera also found
+    // by multicast merges into its row, a new one gets a row of its own.
+    yd::test::DevSimProcess onvif;
+    onvif.setLauncher({"ip", "netns", "exec", lab.link(1).ns});
+    const QJsonArray cameras{
+        QJsonObject{{"epr", "urn:uuid:11111111-2222-3333-4444-aabbcc000002"},
+                    {"xaddrs", "http://10.213.1.2:8080/onvif/device_service"},
+                    {"scopes", "onvif://www.onvif.org/name/CamB"}},
+        QJsonObject{{"epr", "urn:uuid:11111111-2222-3333-4444-aabbcc0000aa"},
+                    {"xaddrs", "http://10.213.1.2:8081/onvif/device_service"},
+                    {"scopes", "onvif://www.onvif.org/name/Other"}}};
+    ASSERT_TRUE(onvif.start({"wsdiscovery"}, {{"wsdiscovery", QJsonObject{{"interface", "10.213.1.2"}, {"devices", cameras}}}}));
+    page->protocolBox()->setCurrentIndex(page->protocolBox()->findData(3));
+    YdOnvifSetSearchTimeout(1, 1, 1);
+    {
+        // WS-Discovery's threads take the namespace of the thread that starts them.
+        ThreadInNamespace there(lab.client());
+        ASSERT_TRUE(there.ok());
+        page->SearchOnlineDev();
+    }
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+    YdOnvifSetSearchTimeout(5, 5, 5);
+    EXPECT_EQ(page->protocolType(), 3);
+    EXPECT_EQ(model->rowCount(), 6);
+    YdEquipment *camB = rowByMac("AA-BB-CC-00-00-02");
+    ASSERT_NE(camB, nullptr);
+    EXPECT_EQ(camB->protocolType, 0u) << "the row stays the multicast-found one";
+    EXPECT_EQ(camB->webPort, 80);
+    YdEquipment *other = rowByMac("AA-BB-CC-00-00-AA");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->protocolType, 3u);
+    EXPECT_EQ(other->webPort, 8081);
+    EXPECT_TRUE(other->deviceId.isEmpty());
+    page->protocolBox()->setCurrentIndex(0);
 
     QDir().mkpath(yd::test::binDir() + "/../screenshots");
     page->resize(1035, 347);
@@ -208,4 +249,70 @@ TEST(LanSearchPageRules, AddressesCodesAndFilter)
     for (const auto &c : codes)
         EXPECT_EQ(Widget_Device_Online::deviceTypeCode(c.category, c.channels, c.analog), c.code)
             << c.category << " " << c.channels;
+}
+
+// A delayed refresh starts the search later; a search whose SDK never ends
+// (the vendors' searches are not built) ends by its time limit. Protocol 1
+// sends no datagram, so nothing leaves this host.
+TEST_F(PageFixture, DelayedRefreshAndTimeLimit)
+{
+    Widget_Device_Online::Timing t = Widget_Device_Online::timing();
+    t.dotsMs = 20;
+    t.researchMs = 50;
+    t.sdkMs = 300;
+    Widget_Device_Online::setTiming(t);
+    Widget_Device_Online page;
+    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+    page.refresh(true);
+    EXPECT_FALSE(page.searching()) << "the search waits for the delay";
+    QStringList labels;
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        labels.append(page.searchingLabel()->text());
+        return page.searching();
+    }));
+    EXPECT_TRUE(labels.contains("text#1716")) << labels.join("|").toStdString();
+    EXPECT_EQ(page.protocolType(), 1);
+    EXPECT_FALSE(page.batchActivateButton()->isEnabled());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page.searching(); }));
+    EXPECT_EQ(page.searchingLabel()->text(), "text#1715");
+    EXPECT_TRUE(page.refreshButton()->isEnabled());
+    EXPECT_FALSE(page.batchActivateButton()->isEnabled()) << "activation is for the maker's devices";
+}
+
+// Clicking the header of a column that does not sort leaves the rows as they are.
+TEST_F(PageFixture, HeaderClicksSortOnlySortingColumns)
+{
+    Widget_Device_Online page;
+    page.resize(1035, 347);
+    page.show();
+    auto post = [&](const QByteArray &json) {
+        QCoreApplication::postEvent(&page, new QDevDataEvent(DevEventType::LanSearchResult, json.constData(), &page));
+        QCoreApplication::sendPostedEvents(&page);
+    };
+    post(R"({"ip":"10.0.0.10","mac addr":"00:00:00:00:00:01","device name":"b","web port":90})");
+    post(R"({"ip":"10.0.0.9","mac addr":"00:00:00:00:00:02","device name":"a","web port":70})");
+    M *model = M::instance();
+    model->resort();
+    auto ips = [&] {
+        QStringList out;
+        for (YdEquipment *e : model->devices())
+            out << e->ipAddress;
+        return out;
+    };
+    QHeaderView *header = page.table()->horizontalHeader();
+    auto clickHeader = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    clickHeader(M::ColIp);
+    const QStringList byIp = ips();
+    EXPECT_EQ(model->sortColumn(), int(M::ColIp));
+    EXPECT_EQ(QSet<QString>(byIp.begin(), byIp.end()), QSet<QString>({"10.0.0.9", "10.0.0.10"}));
+    clickHeader(M::ColIp);
+    EXPECT_NE(ips(), byIp) << "a second click turns the order round";
+    const QStringList before = ips();
+    clickHeader(M::ColWebPort);
+    EXPECT_EQ(ips(), before);
+    EXPECT_EQ(model->sortColumn(), int(M::ColIp));
+    EXPECT_EQ(header->sortIndicatorSection(), int(M::ColIp));
 }

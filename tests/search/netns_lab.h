@@ -6,11 +6,13 @@
 #include <QProcess>
 #include <QStringList>
 
-#include <fcntl.h>
-#include <sched.h>
+#include "thread_in_namespace.h"
+
 #include <unistd.h>
 
 namespace {
+
+using yd::test::ThreadInNamespace;
 
 bool run(const QStringList &cmd)
 {
@@ -69,32 +71,6 @@ private:
     QString m_client;
     QStringList m_namespaces;
     QList<Link> m_links;
-};
-
-// Runs the calling thread in another network namespace for its lifetime;
-// threads and sockets it creates meanwhile stay there.
-class ThreadInNamespace {
-public:
-    explicit ThreadInNamespace(const QString &ns)
-    {
-        m_home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int fd = ::open(("/var/run/netns/" + ns.toStdString()).c_str(), O_RDONLY | O_CLOEXEC);
-        m_ok = m_home >= 0 && fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
-        if (fd >= 0)
-            ::close(fd);
-    }
-    ~ThreadInNamespace()
-    {
-        if (m_ok)
-            ::setns(m_home, CLONE_NEWNET);
-        if (m_home >= 0)
-            ::close(m_home);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    int m_home = -1;
-    bool m_ok = false;
 };
 
 } // namespace
