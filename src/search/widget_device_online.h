@@ -66,6 +66,8 @@ public:
     bool searching() const { return m_searching; }
     bool ipFilterOn() const { return m_ipFilterOn; }
     int protocolType() const { return m_protocolType; }
+    // The key the devices seal their answers to.
+    QByteArray publicKey() const { return m_publicKey; }
 
     YdXPComboBox *protocolBox() const { return m_pComDevType; }
     QPushButton *refreshButton() const { return m_pBtnRefresh; }

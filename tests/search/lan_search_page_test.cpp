@@ -10,6 +10,8 @@
 #include "test_support.h"
 
 #include "widget_device_online.h"
+#include "multicast.pb.h"
+#include "x25519.h"
 #include "widget_device_online_netfilter.h"
 #include "ydequipment.h"
 #include "ydnet.h"
@@ -315,4 +317,107 @@ TEST_F(PageFixture, HeaderClicksSortOnlySortingColumns)
     EXPECT_EQ(ips(), before);
     EXPECT_EQ(model->sortColumn(), int(M::ColIp));
     EXPECT_EQ(header->sortIndicatorSection(), int(M::ColIp));
+}
+
+namespace {
+
+// A device's answer to the search, sealed for the page as the device does.
+class SealingDevice {
+public:
+    SealingDevice() : m_ctx(createX25519()) {}
+    ~SealingDevice() { destroyX25519(m_ctx); }
+    QByteArray answer(const QByteArray &pageKey, const QString &mac, const QString &ip, const QByteArray &prefix = "\x11\xaa",
+                      bool garbledPlaintext = false)
+    {
+        multicast::DecReply reply;
+        reply.set_multi_id(("dev-" + mac).toStdString());
+        auto *info = reply.mutable_search_device()->mutable_dev_info();
+        info->set_mac(mac.toStdString());
+        info->set_wired_ip(ip.toStdString());
+        info->set_dev_name(("cam " + mac.right(2)).toStdString());
+        info->set_activated(true);
+        std::string plain = reply.SerializeAsString();
+        if (garbledPlaintext)
+            plain = "\xff\xff\xff";
+        std::string sealed;
+        encrypt(m_ctx, pageKey.toStdString(), plain, sealed, false);
+        multicast::Multicast msg;
+        msg.set_public_key(getPublicKey(m_ctx, true));
+        msg.mutable_reply()->set_enc_data(sealed);
+        return prefix + QByteArray::fromStdString(msg.SerializeAsString());
+    }
+
+private:
+    X25519Context *m_ctx;
+};
+
+} // namespace
+
+// Answers handed to the page as the transport does, and the range filter set
+// through its dialog (protocol 1: no datagram leaves this host).
+TEST_F(PageFixture, MulticastAnswersAndTheRangeFilter)
+{
+    Widget_Device_Online page;
+    SealingDevice dev;
+    const QByteArray key = page.publicKey();
+    page.recv_search(QByteArray("\x11"));
+    page.recv_search(QByteArray("\x11\xaa"));
+    page.recv_search(dev.answer(key, "aa:00:00:00:00:01", "192.168.1.5", "\x11\xaa", true));
+    EXPECT_TRUE(page.foundDevices().empty()) << "short datagrams and unreadable plaintext are dropped";
+
+    // The first two bytes are dropped whatever they are; the same device on a
+    // second interface gives one row.
+    page.recv_search(dev.answer(key, "aa:00:00:00:00:01", "192.168.001.005", "\x00\x00"));
+    page.recv_search(dev.answer(key, "aa:00:00:00:00:01", "192.168.1.5"));
+    ASSERT_EQ(page.foundDevices().size(), 1u);
+    EXPECT_EQ(page.foundDevices().front()->ipAddress, "192.168.1.5");
+    EXPECT_EQ(page.foundDevices().front()->deviceId, "dev-aa:00:00:00:00:01");
+    ASSERT_NE(rowByMac("AA-00-00-00-00-01"), nullptr);
+
+    // An answer sealed for another client does not open.
+    SealingDevice other;
+    Widget_Device_Online stranger;
+    page.recv_search(other.answer(stranger.publicKey(), "aa:00:00:00:00:02", "192.168.1.6"));
+    EXPECT_EQ(page.foundDevices().size(), 1u);
+
+    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+    whenModal([] {
+        auto *dialog = QApplication::activeModalWidget()->findChild<Widget_Device_Online_NetFilter *>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->setRange("192.168.1.10", "192.168.1.20");
+        QTest::mouseClick(dialog->searchButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(page.filterButton(), Qt::LeftButton);
+    ASSERT_TRUE(page.ipFilterOn());
+    EXPECT_TRUE(page.foundDevices().empty()) << "a filtered search starts from an empty table";
+    EXPECT_EQ(M::instance()->rowCount(), 0);
+    const struct {
+        const char *ip;
+        bool passes;
+    } cases[] = {{"192.168.1.10", true}, {"192.168.1.15", true}, {"192.168.1.20", true}, {"192.168.1.21", false},
+                 {"192.168.2.15", false}, {"192.168.1.9", false}, {"192.168.1", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(page.passesIpFilter(c.ip), c.passes) << c.ip;
+    page.recv_search(dev.answer(key, "aa:00:00:00:00:03", "192.168.1.30"));
+    page.recv_search(dev.answer(key, "aa:00:00:00:00:04", "192.168.1.12"));
+    EXPECT_EQ(page.foundDevices().size(), 1u);
+    page.SearchTimeout();
+    EXPECT_FALSE(page.ipFilterOn()) << "the filter applies to one search only";
+}
+
+// A refresh in the middle of a multicast window frees the found devices; a
+// device that answers again must get its row back, never be compared with
+// the freed record.
+TEST_F(PageFixture, AnswerAfterRefreshInTheWindowGetsItsRowBack)
+{
+    Widget_Device_Online page;
+    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+    SealingDevice dev;
+    page.recv_search(dev.answer(page.publicKey(), "aa:00:00:00:00:07", "192.168.1.7"));
+    ASSERT_EQ(M::instance()->rowCount(), 1);
+    page.refresh(true);
+    EXPECT_EQ(M::instance()->rowCount(), 0);
+    page.recv_search(dev.answer(page.publicKey(), "aa:00:00:00:00:07", "192.168.1.7"));
+    EXPECT_EQ(page.foundDevices().size(), 1u);
+    EXPECT_NE(rowByMac("AA-00-00-00-00-07"), nullptr);
 }
