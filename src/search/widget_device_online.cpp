@@ -2,6 +2,7 @@
 
 #include "devevents.h"
 #include "dialog_base.h"
+#include "lan_search_result.h"
 #include "sdk_facade.h"
 #include "widget_device_online_netfilter.h"
 #include "widgets_env.h"
@@ -27,7 +28,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
-#include <json/json.h>
 
 namespace {
 
@@ -41,31 +41,8 @@ constexpr int kMinP2pIdLength = 8;
 
 using M = YdOnlineDevicesModel;
 
-QString macText(const QString &mac) { return QString(mac).replace(QLatin1Char(':'), QLatin1Char('-')).toUpper(); }
-
-QString jsonText(const Json::Value &v)
-{
-    if (v.isString())
-        return QString::fromStdString(v.asString());
-    if (v.isNull())
-        return QString();
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    return QString::fromStdString(Json::writeString(b, v));
-}
-
-qint64 jsonInt(const Json::Value &v)
-{
-    if (v.isInt64())
-        return v.asInt64();
-    if (v.isUInt64())
-        return qint64(v.asUInt64());
-    if (v.isDouble())
-        return qint64(v.asDouble());
-    return 0;
-}
-
-quint16 low16(qint64 v) { return quint16(v & 0xFFFF); }
+// Ports arrive as 32-bit fields; the low 16 bits are the port.
+quint16 low16(quint32 v) { return quint16(v & 0xFFFF); }
 
 } // namespace
 
@@ -306,7 +283,7 @@ void Widget_Device_Online::analysis_devInfo(const QByteArray &multiId, const mul
         return;
     auto *d = new DEV_INFO_S;
     d->ipAddress = ip;
-    d->macAddress = macText(QString::fromStdString(info.mac()));
+    d->macAddress = yd_discovery::normalizedMac(QString::fromStdString(info.mac()));
     d->p2pId = QString::fromStdString(info.p2pid());
     d->deviceName = QString::fromStdString(info.dev_name());
     d->deviceVersion = QString::fromStdString(info.software_version());
@@ -353,43 +330,17 @@ void Widget_Device_Online::customEvent(QEvent *event)
     if (event->type() != QEvent::Type(DevEventType::LanSearchResult))
         return;
     auto *e = static_cast<QDevDataEvent *>(event);
-    const QByteArray text = e->payload();
-    Json::Value v;
-    Json::CharReaderBuilder b;
-    std::string err;
-    std::unique_ptr<Json::CharReader> reader(b.newCharReader());
-    const bool parsed = !text.isEmpty() && reader->parse(text.constData(), text.constData() + text.size(), &v, &err);
-    if (!parsed || !v.isObject() || v.empty()) {
+    auto *d = new DEV_INFO_S;
+    if (!yd_discovery::readSdkSearchResult(e->payload(), d)) {
+        delete d;
         m_sdkDone = true;
         searchFinish();
         return;
     }
-    const QString ip = jsonText(v["ip"]);
-    if (!passesIpFilter(ip))
+    if (!passesIpFilter(d->ipAddress)) {
+        delete d;
         return;
-    auto *d = new DEV_INFO_S;
-    d->ipAddress = ip;
-    d->macAddress = macText(jsonText(v["mac addr"]));
-    d->p2pId = jsonText(v["p2p id"]);
-    d->deviceName = jsonText(v["device name"]);
-    d->deviceVersion = jsonText(v["device version"]);
-    d->deviceTypeName = jsonText(v["device type"]);
-    d->manufacture = jsonText(v["manufacture"]);
-    d->netmask = jsonText(v["netmask"]);
-    d->gateway = jsonText(v["gateway"]);
-    d->dns1 = jsonText(v["dns1"]);
-    d->dns2 = jsonText(v["dns2"]);
-    d->networkMode = jsonText(v["network mode"]);
-    d->mediaPort = low16(jsonInt(v["media port"]));
-    d->webPort = low16(jsonInt(v["web port"]));
-    if (d->webPort == 0)
-        d->webPort = 80;
-    d->channelNumber = qint32(jsonInt(v["channel number"]));
-    d->analogChannelNumber = qint32(jsonInt(v["analogy channel number"]));
-    d->sysChannelNumber = qint32(jsonInt(v["sys_channel_num"]));
-    // Exactly: a double would lose the low bits of switch codes.
-    const Json::Value &code = v["device type ull"];
-    d->deviceTypeCode = code.isUInt64() ? code.asUInt64() : (code.isInt64() ? quint64(code.asInt64()) : 0);
+    }
     d->protocolType = quint16(m_protocolType);
     if (createDevInfoList(d, false))
         M::instance()->addDevice(*d);

@@ -10,6 +10,7 @@
 #include "test_support.h"
 
 #include "widget_device_online.h"
+#include "lan_search_result.h"
 #include "multicast.pb.h"
 #include "x25519.h"
 #include "widget_device_online_netfilter.h"
@@ -420,4 +421,25 @@ TEST_F(PageFixture, AnswerAfterRefreshInTheWindowGetsItsRowBack)
     page.recv_search(dev.answer(page.publicKey(), "aa:00:00:00:00:07", "192.168.1.7"));
     EXPECT_EQ(page.foundDevices().size(), 1u);
     EXPECT_NE(rowByMac("AA-00-00-00-00-07"), nullptr);
+}
+
+// SDK results as the reader sees them: the end of a search, and numbers that
+// do not fit their fields (read as 0, never converted out of range).
+TEST(LanSearchPageRules, SdkResultReader)
+{
+    DEV_INFO_S d;
+    for (const char *end : {"", "{}", "[1]", "not json", "null"})
+        EXPECT_FALSE(yd_discovery::readSdkSearchResult(end, &d)) << end;
+    ASSERT_TRUE(yd_discovery::readSdkSearchResult(
+        R"({"ip":"10.0.0.1","mac addr":"a0:b1:c2:d3:e4:f5","media port":1e300,"web port":70000,"channel number":-5,
+            "analogy channel number":4.5,"sys_channel_num":"8","device type":["N",9],"device type ull":-1})",
+        &d));
+    EXPECT_EQ(d.macAddress, "A0-B1-C2-D3-E4-F5");
+    EXPECT_EQ(d.mediaPort, 0);
+    EXPECT_EQ(d.webPort, 80) << "an unusable web port shows the default";
+    EXPECT_EQ(d.channelNumber, 0);
+    EXPECT_EQ(d.analogChannelNumber, 0);
+    EXPECT_EQ(d.sysChannelNumber, 0);
+    EXPECT_EQ(d.deviceTypeName, R"(["N",9])");
+    EXPECT_EQ(d.deviceTypeCode, 0u);
 }
