@@ -74,7 +74,12 @@ TEST(VmsclientStartup, FirstStartMakesUserIniAndLoadsEnglish)
     EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
     EXPECT_TRUE(QFileInfo::exists(inst.userIni())) << r.errors.toStdString();
     EXPECT_TRUE(r.errors.contains("start-up complete")) << r.errors.toStdString();
-    EXPECT_TRUE(r.errors.contains("\"ENU\" 3402 texts")) << r.errors.toStdString();
+    // Every text of the shipped English file is loaded.
+    QFile shipped(inst.program() + "/Language/ENU.xml");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const int texts = QString::fromUtf8(shipped.readAll()).count(QStringLiteral("<string n="));
+    EXPECT_GT(texts, 3000);
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("\"ENU\" %1 texts").arg(texts))) << r.errors.toStdString();
     EXPECT_TRUE(QFileInfo(inst.home() + "/vmsclient").isDir());
     QSettings user(inst.userIni(), QSettings::IniFormat);
     EXPECT_EQ(user.value("function-customize/company_name").toString(), QString("trelmark"));
