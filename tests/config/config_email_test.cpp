@@ -6,6 +6,7 @@
 #include "databasejobs.h"
 #include "databasewrap.h"
 #include "mailsettingsstore.h"
+#include "smtp_server_process.h"
 #include "sqlcipherdriver.h"
 #include "storedpassword.h"
 #include "widget_config.h"
@@ -30,39 +31,7 @@ using namespace configtest;
 
 namespace {
 
-// A real SMTP server (aiosmtpd) on 127.0.0.1, accepting "mailer" / "S3cret!".
-class SmtpServer {
-public:
-    bool start()
-    {
-        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_proc.start("/usr/bin/python3",
-                     {yd::test::sourceDir() + "/tests/app/services/smtp_server.py", "plain", "mailer", "S3cret!"});
-        if (!yd::test::waitUntil([&] { return m_proc.canReadLine(); }, 20000))
-            return false;
-        const QByteArray line = m_proc.readLine().trimmed();
-        port = quint16(line.mid(6).toInt());
-        return line.startsWith("READY ") && port != 0;
-    }
-    ~SmtpServer()
-    {
-        m_proc.closeWriteChannel();
-        if (!m_proc.waitForFinished(3000))
-            m_proc.kill();
-        m_proc.waitForFinished(3000);
-    }
-    QList<QJsonObject> messages()
-    {
-        while (m_proc.canReadLine())
-            m_received << QJsonDocument::fromJson(m_proc.readLine()).object();
-        return m_received;
-    }
-    quint16 port = 0;
-
-private:
-    QProcess m_proc;
-    QList<QJsonObject> m_received;
-};
+using yd::test::SmtpServer;
 
 class EmailPage : public ConfigTest {
 protected:

@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include "smtp_server_process.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,42 +26,7 @@ bool makeCert(const QString &cert, const QString &key)
     return p.waitForFinished(30000) && p.exitCode() == 0;
 }
 
-// A real SMTP server (aiosmtpd) on 127.0.0.1.
-class SmtpServer {
-public:
-    bool start(const QString &mode, const QString &cert = {}, const QString &key = {})
-    {
-        QStringList args{yd::test::sourceDir() + "/tests/app/services/smtp_server.py", mode, "mailer", "S3cret!"};
-        if (!cert.isEmpty())
-            args << cert << key;
-        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_proc.start("/usr/bin/python3", args);
-        if (!yd::test::waitUntil([&] { return m_proc.canReadLine(); }, 20000))
-            return false;
-        const QByteArray line = m_proc.readLine().trimmed();
-        port = quint16(line.mid(6).toInt());
-        return line.startsWith("READY ") && port != 0;
-    }
-    ~SmtpServer()
-    {
-        m_proc.closeWriteChannel();
-        if (!m_proc.waitForFinished(3000))
-            m_proc.kill();
-        m_proc.waitForFinished(3000);
-    }
-    // The messages received so far.
-    QList<QJsonObject> messages()
-    {
-        while (m_proc.canReadLine())
-            m_received << QJsonDocument::fromJson(m_proc.readLine()).object();
-        return m_received;
-    }
-    quint16 port = 0;
-
-private:
-    QProcess m_proc;
-    QList<QJsonObject> m_received;
-};
+using yd::test::SmtpServer;
 
 MailInfo settings(quint16 port, quint8 enc, const QString &password = "S3cret!")
 {
