@@ -1,5 +1,8 @@
 #include "program_startup.h"
 #include "widget_cpu.h"
+#include "widget_device_online.h"
+#include "ydequipmentmanagement.h"
+#include "ydonlinedevicesmodel.h"
 #include "databasejobs.h"
 #include "ydemailmanager.h"
 
@@ -262,6 +265,16 @@ void installProgramServices()
     installProgramTreeHooks();
     installProgramLogs();
     installProgramConfig();
+    // The LAN search lives in the device-management page's second tab and
+    // marks the devices the list already holds.
+    YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {
+        return new Widget_Device_Online(parent);
+    });
+    YdOnlineDevicesModel::setContainsDevice(
+        [](const QString &p2pId, const QString &address, quint16 mediaPort, quint16 webPort, const QString &mac) {
+            YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
+            return list && list->isConfigured(p2pId, address, mediaPort, webPort, mac);
+        });
     YdEMailManager::setStoreFactory([] { return new SqlMailSettingsStore(databaseJobRunner()); });
     Widget_Cpu::setDeviceLoginSource([] {
         Widget_Cpu::DeviceTip tip;

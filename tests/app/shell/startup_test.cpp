@@ -164,6 +164,8 @@ TEST_F(StartedProfile, EveryPageOpensFromThePageTable)
     EXPECT_TRUE(pages.contains("PAGE 9 Account_Management Widget_Account_Table built"));
     EXPECT_TRUE(pages.contains("PAGE 6 Device_Management YdEquipmentmanagement built"));
     EXPECT_TRUE(pages.contains("PAGE 0 Mainview YdPreview built"));
+    // The device-management page carries the LAN search page in its tab.
+    EXPECT_EQ(starting(r.lines, "LANSEARCH"), QStringList{"LANSEARCH Widget_Device_Online"});
     EXPECT_TRUE(pages.contains("PAGE 3 Local_Log YdLogPage built"));
     EXPECT_TRUE(pages.contains("PAGE 11 System_Config Widget_Config built"));
     EXPECT_TRUE(pages.contains("PAGE 14 Emap_Config Widget_UnbuiltPage unbuilt")) << "14 opens nothing";

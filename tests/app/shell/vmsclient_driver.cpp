@@ -28,6 +28,7 @@
 #include "widget_popup.h"
 #include <QTabWidget>
 #include "ydtab.h"
+#include "ydequipmentmanagement.h"
 #include "ydlineedit.h"
 #include "ydtreemodel.h"
 
@@ -341,6 +342,9 @@ void runMainWindowScenario(MainWindow *w)
                        .arg(page ? page->objectName() : QString("-"))
                        .arg(page ? page->metaObject()->className() : "-")
                        .arg(yd::shell::pageIsBuilt(i) ? "built" : "unbuilt"));
+            if (auto *devices = qobject_cast<YdEquipmentmanagement *>(page))
+                report(QString("LANSEARCH %1").arg(devices->onlinePage() ? devices->onlinePage()->metaObject()->className()
+                                                                          : "-"));
         }
         report(QString("TABS %1").arg(w->titleBar()->count()));
     }
