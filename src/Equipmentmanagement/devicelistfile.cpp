@@ -1,5 +1,7 @@
 #include "devicelistfile.h"
 
+#include <cmath>
+
 #include "devauthcontext.h"
 #include "model_settings.h"
 #include "x25519.h"
@@ -59,7 +61,9 @@ qint64 jsonWhole(const QJsonValue &v, qint64 absent = 0)
     if (!v.isDouble())
         return -1;
     const double d = v.toDouble();
-    if (d != double(qint64(d)))
+    // Outside the 64-bit range the conversion itself is undefined: refuse
+    // first (NaN fails both comparisons).
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || d != std::floor(d))
         return -1;
     return qint64(d);
 }
