@@ -274,6 +274,12 @@ void Widget_Device_Online::recv_search(QByteArray data)
     }
 }
 
+namespace {
+// Two answers come from one device when they carry the same MAC. An answer
+// without one (a WS-Discovery endpoint that names none) matches nothing.
+bool sameMac(const QString &a, const QString &b) { return !a.isEmpty() && a == b; }
+} // namespace
+
 void Widget_Device_Online::analysis_devInfo(const QByteArray &multiId, const multicast::DecReply_SearchDevice &body,
                                             const QByteArray &devicePublicKey)
 {
@@ -312,7 +318,7 @@ void Widget_Device_Online::analysis_devInfo(const QByteArray &multiId, const mul
     d->pwdSpecialChars = QString::fromStdString(rule.special_character_set());
 
     for (const DEV_INFO_S *seen : qAsConst(m_windowDevices)) {
-        if (seen->macAddress == d->macAddress) {
+        if (sameMac(seen->macAddress, d->macAddress)) {
             delete d; // already answered in this window, on another interface
             return;
         }
@@ -357,7 +363,7 @@ bool Widget_Device_Online::createDevInfoList(DEV_INFO_S *record, bool fromMultic
         record->deviceName = wText(587).arg(++g_unnamedCounter);
     if (fromMulticast) {
         for (DEV_INFO_S *f : m_foundDevices) {
-            if (f->macAddress != record->macAddress)
+            if (!sameMac(f->macAddress, record->macAddress))
                 continue;
             f->deviceId = record->deviceId;
             f->devicePublicKey = record->devicePublicKey;
@@ -366,7 +372,7 @@ bool Widget_Device_Online::createDevInfoList(DEV_INFO_S *record, bool fromMultic
         }
     }
     for (YdEquipment *row : M::instance()->devices()) {
-        if (row->macAddress != record->macAddress)
+        if (!sameMac(row->macAddress, record->macAddress))
             continue;
         if (fromMulticast) {
             row->deviceId = record->deviceId;

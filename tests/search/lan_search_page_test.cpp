@@ -232,6 +232,27 @@ TEST_F(PageFixture, SdkResultsAreCheckedAndMerged)
     EXPECT_EQ(page.totalLabel()->text(), "3");
 }
 
+// WS-Discovery answers whose endpoint carries no MAC arrive without one: an
+// empty MAC says nothing about identity, so such devices keep their own rows.
+TEST_F(PageFixture, ResultsWithoutMacAreNotMergedIntoEachOther)
+{
+    Widget_Device_Online page;
+    auto post = [&](const QByteArray &json) {
+        QCoreApplication::postEvent(&page, new QDevDataEvent(DevEventType::LanSearchResult, json.constData(), &page));
+        QCoreApplication::sendPostedEvents(&page);
+    };
+    post(R"({"ip":"10.0.0.21","mac addr":"","device name":"Cam A","device version":"V1"})");
+    post(R"({"ip":"10.0.0.22","device name":"Cam B","device version":"V2"})");
+    ASSERT_EQ(page.foundDevices().size(), 2u);
+    const QList<YdEquipment *> rows = M::instance()->devices();
+    ASSERT_EQ(rows.size(), 2);
+    QSet<QString> seen;
+    for (const YdEquipment *e : rows)
+        seen.insert(e->ipAddress + " " + e->deviceName);
+    EXPECT_TRUE(seen.contains("10.0.0.21 Cam A"));
+    EXPECT_TRUE(seen.contains("10.0.0.22 Cam B")) << "the second device must not rename the first one's row";
+}
+
 TEST(LanSearchPageRules, AddressesCodesAndFilter)
 {
     const struct {

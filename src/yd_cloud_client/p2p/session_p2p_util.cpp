@@ -217,7 +217,10 @@ std::string decode_key_base64(const std::string &text)
             return 63;
         return -1;
     };
-    std::string out;
+    // Sized once up front: a string grown byte by byte would leave copies of
+    // the key in the buffers it gives up, where no wipe reaches them.
+    std::string out(text.size() / 4 * 3 + 3, '\0');
+    size_t n = 0;
     uint32_t acc = 0;
     int bits = 0;
     for (char c : text) {
@@ -228,10 +231,11 @@ std::string decode_key_base64(const std::string &text)
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
-            out.push_back(char((acc >> bits) & 0xFF));
+            out[n++] = char((acc >> bits) & 0xFF);
         }
     }
-    acc = 0;
+    OPENSSL_cleanse(&acc, sizeof acc);
+    out.resize(n); // shrinking keeps the buffer
     return out;
 }
 
