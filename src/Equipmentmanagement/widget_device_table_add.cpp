@@ -206,9 +206,14 @@ void widget_device_table::ModifyInfo(int Row)
     dlg.activateWindow();
     dlg.raise();
     dlg.setFocus();
-    if (dlg.exec() == 1 && dlg.resultObject) {
+    const int result = dlg.exec();
+    // The list may have changed while the dialog was open (a deletion
+    // finished, a failed addition went): the edit goes to the device's row
+    // now, and nowhere when the device has left the list.
+    const int row = m_model->rowOf(d);
+    if (result == 1 && dlg.resultObject && row >= 0) {
         auto *edited = qobject_cast<DeviceIteminfo *>(dlg.resultObject);
-        if (edited && m_model->replaceDevice(Row, edited)) {
+        if (edited && m_model->replaceDevice(row, edited)) {
             if (ydTreeModel *tree = ydTreeModel::instance()) {
                 if (ydGroupData *group = tree->findGroup(quint64(edited->m_groupId))) {
                     group->setName(edited->m_name);

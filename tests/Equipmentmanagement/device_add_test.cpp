@@ -50,6 +50,44 @@ protected:
         return w;
     }
     int channelRowsOf(qint64 id) { return exec("SELECT COUNT(*) FROM TGroupChannel WHERE DeviceID=?", {id}).toInt(); }
+    // While the edit dialog of the second of three devices is open another
+    // flow deletes a device (a failed login on the LAN search page): the
+    // first one, so that the rows below it move up, or the edited one.
+    void editWhileADeviceGoes(bool editedGoes)
+    {
+        const qint64 firstId = addDeviceRows("First", addGroupRow("S1", 1), 1);
+        const qint64 gateId = addDeviceRows("Gate", addGroupRow("S2", 1), 1);
+        const qint64 lastId = addDeviceRows("Last", addGroupRow("S3", 1), 1);
+        openPage();
+        DeviceIteminfo *first = list->findDevice(quint64(firstId)), *gate = list->findDevice(quint64(gateId)),
+                       *last = list->findDevice(quint64(lastId));
+        ASSERT_EQ(list->rowOf(gate), 1);
+        whenDialogShows([&](Dialog_Base *dlg) {
+            auto *w = qobject_cast<Widget_Device_Add *>(dlg->content());
+            ASSERT_TRUE(w);
+            table()->DeleteLoginDevRes(editedGoes ? gate : first);
+            type(w->m_pDeviceName, "Main gate");
+            type(w->m_pUserName, "admin");
+            QTest::mouseClick(w->m_pAddDevice, Qt::LeftButton);
+            EXPECT_FALSE(dlg->isVisible()) << QToolTip::text().toStdString();
+        });
+        clickAt(buttonCentre(gate, YdEquipmentDelegate::Edit));
+        ASSERT_EQ(dialogsSeen.size(), 1);
+        flushDatabase();
+        const QList<DeviceIteminfo *> expected =
+            editedGoes ? QList<DeviceIteminfo *>{first, last} : QList<DeviceIteminfo *>{gate, last};
+        QList<DeviceIteminfo *> rows;
+        for (int r = 0; r < list->rowCount(); ++r)
+            rows << list->deviceAt(r);
+        EXPECT_EQ(rows, expected);
+        EXPECT_EQ(list->allDevices(), expected);
+        EXPECT_EQ(list->findDevice(quint64(lastId)), last);
+        EXPECT_EQ(exec("SELECT Name FROM TDevice WHERE ID=?", {lastId}).toString(), "Last");
+        if (!editedGoes) {
+            EXPECT_EQ(gate->m_name, "Main gate");
+            EXPECT_EQ(exec("SELECT Name FROM TDevice WHERE ID=?", {gateId}).toString(), "Main gate");
+        }
+    }
 };
 
 TEST_F(AddDevice, ASimulatedDeviceAddedByHandLandsInListTreeAndDatabaseAndLogsIn)
@@ -234,6 +272,16 @@ TEST_F(AddDevice, EditingAListedDeviceStoresItAndRenamesItsGroup)
     EXPECT_EQ(tree->findGroup(quint64(d->m_groupId))->name(), "Main gate");
     EXPECT_EQ(exec("SELECT Name FROM TGroup WHERE ID=?", {d->m_groupId}).toString(), "Main gate");
     EXPECT_EQ(list->findDevice(quint64(id))->m_name, "Main gate");
+}
+
+TEST_F(AddDevice, AnEditLandsOnTheEditedDeviceWhenTheRowsAboveItMovedMeanwhile)
+{
+    editWhileADeviceGoes(false);
+}
+
+TEST_F(AddDevice, AnEditOfADeviceDeletedMeanwhileReplacesNoOtherDevice)
+{
+    editWhileADeviceGoes(true);
 }
 
 TEST_F(AddDevice, AStoredPasswordIsReplacedWholeByTheFirstEdit)
