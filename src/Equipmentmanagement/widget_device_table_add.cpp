@@ -15,6 +15,7 @@
 #include "model_settings.h"
 #include "widget_device_add.h"
 #include "ydchanneldata.h"
+#include "yddevparamwrap.h"
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
 #include "ydfounddevice.h"
@@ -74,8 +75,11 @@ void widget_device_table::stageDevice(DeviceIteminfo *device)
     const quint64 stream = defaultStreamType();
     for (int i = 0; i < device->m_channelNum; ++i) {
         auto *c = new ydChannelData;
-        c->row.Name = i < analog ? QStringLiteral("%1%2").arg(languageText(1051)).arg(i + 1)
-                                 : QStringLiteral("%1%2").arg(languageText(1052)).arg(i - analog + 1);
+        if (device->paramWrap() && device->paramWrap()->isZeroChannel(i))
+            c->row.Name = QStringLiteral("Zero Ch");
+        else
+            c->row.Name = i < analog ? QStringLiteral("%1%2").arg(languageText(1051)).arg(i + 1)
+                                     : QStringLiteral("%1%2").arg(languageText(1052)).arg(i - analog + 1);
         c->row.NO = quint64(i);
         c->sortNumber = quint64(i);
         c->row.StreamType = stream;

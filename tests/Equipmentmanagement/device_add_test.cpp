@@ -9,6 +9,7 @@
 #include "widget_device_add.h"
 #include "ydcombobox.h"
 #include "ydlineedit.h"
+#include "yddevparamwrap.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -282,6 +283,29 @@ TEST_F(AddDevice, AnEditLandsOnTheEditedDeviceWhenTheRowsAboveItMovedMeanwhile)
 TEST_F(AddDevice, AnEditOfADeviceDeletedMeanwhileReplacesNoOtherDevice)
 {
     editWhileADeviceGoes(true);
+}
+
+TEST_F(AddDevice, AStagedRecorderNamesItsZeroChannelAsItsCapabilitiesSay)
+{
+    openPage();
+    auto *d = new DeviceIteminfo(true);
+    d->m_name = "Recorder";
+    d->m_address = "127.0.0.1";
+    d->m_port = 1;
+    d->m_channelNum = 8;
+    d->m_analogNum = 4;
+    ASSERT_TRUE(d->paramWrap());
+    for (int i = 0; i < 8; ++i)
+        d->paramWrap()->abilities << new YdDevParamWrap::ChannelAbility;
+    d->paramWrap()->hasZeroChannel = true;
+    table()->stageDevice(d);
+    table()->insertStaged();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return list->rowCount() == 1 && table()->pendingCount() == 0; }));
+    QStringList names;
+    for (int i = 0; i < 8; ++i)
+        names << exec("SELECT Name FROM TGroupChannel WHERE DeviceID=? AND NO=?", {d->m_id, i}).toString();
+    const QString a = languageText(1051), ip = languageText(1052);
+    EXPECT_EQ(names, QStringList({a + "1", a + "2", a + "3", a + "4", ip + "1", ip + "2", ip + "3", "Zero Ch"}));
 }
 
 TEST_F(AddDevice, AStoredPasswordIsReplacedWholeByTheFirstEdit)
