@@ -210,6 +210,11 @@ void widget_device_table::ModifyInfo(int Row)
     dlg.activateWindow();
     dlg.raise();
     dlg.setFocus();
+    // The dialog writes into the listed record itself: what it held before,
+    // for an edit that the database refuses.
+    const YdDeviceRecord before = YdEquipmentModel::recordOf(d);
+    const QString ddnsBefore = d->m_ddnsServer;
+    const bool checkedBefore = d->m_checked, firstLoginBefore = d->m_firstLoginPending, loggedInBefore = d->m_loggedIn;
     const int result = dlg.exec();
     // The list may have changed while the dialog was open (a deletion
     // finished, a failed addition went): the edit goes to the device's row
@@ -226,6 +231,14 @@ void widget_device_table::ModifyInfo(int Row)
                 }
             }
             emit UpdataChannelTable(QModelIndex());
+        } else if (edited == d) {
+            // Not stored: the list keeps showing (and using) what is stored.
+            d->loadFromRecord(before);
+            d->m_ddnsServer = ddnsBefore;
+            d->m_checked = checkedBefore;
+            d->m_firstLoginPending = firstLoginBefore;
+            d->m_loggedIn = loggedInBefore;
+            m_model->refreshAll();
         }
     }
     if (d->m_connStatus == DevConnStatus::AddressLocked && !d->m_lockSeconds.isEmpty())

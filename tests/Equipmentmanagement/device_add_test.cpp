@@ -308,6 +308,44 @@ TEST_F(AddDevice, AStagedRecorderNamesItsZeroChannelAsItsCapabilitiesSay)
     EXPECT_EQ(names, QStringList({a + "1", a + "2", a + "3", a + "4", ip + "1", ip + "2", ip + "3", "Zero Ch"}));
 }
 
+TEST_F(AddDevice, AnEditTheDatabaseRefusesLeavesTheListedDeviceAsItWas)
+{
+    const qint64 id = addDeviceRows("Gate", addGroupRow("Site", 1), 1);
+    exec("UPDATE TDevice SET User=?, Password=? WHERE ID=?",
+         {YdEquipmentTable::encryptCredential("admin"), YdEquipmentTable::encryptCredential("secret"), id});
+    openPage();
+    DeviceIteminfo *d = list->findDevice(quint64(id));
+    const quint16 port = d->m_port;
+    d->m_checked = true;
+    // A password of more bytes than the credential column holds: the row is
+    // not written.
+    const QString tooLong(YdEquipmentTable::kMaxCredentialBytes / 2 + 1, QChar(0xE9));
+    whenDialogShows([&](Dialog_Base *dlg) {
+        auto *w = qobject_cast<Widget_Device_Add *>(dlg->content());
+        ASSERT_TRUE(w);
+        type(w->m_pDeviceName, "Main gate");
+        type(w->m_pPort, "8123");
+        // The first key replaces the stored password, the rest follow.
+        w->m_plinepassword->setFocus();
+        w->m_plinepassword->end(false);
+        QTest::sendKeyEvent(QTest::Click, w->m_plinepassword, Qt::Key_unknown, tooLong.left(1), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, w->m_plinepassword, Qt::Key_unknown, tooLong.mid(1), Qt::NoModifier);
+        ASSERT_EQ(w->m_plinepassword->text(), tooLong);
+        QTest::mouseClick(w->m_pAddDevice, Qt::LeftButton);
+    });
+    clickAt(buttonCentre(d, YdEquipmentDelegate::Edit));
+    ASSERT_EQ(dialogsSeen.size(), 1);
+    EXPECT_EQ(penv.toasts.value(0), languageText(1061));
+    EXPECT_EQ(list->findDevice(quint64(id)), d);
+    EXPECT_EQ(d->m_name, "Gate");
+    EXPECT_EQ(d->m_password, "secret");
+    EXPECT_EQ(d->m_port, port);
+    EXPECT_TRUE(d->m_checked);
+    EXPECT_EQ(list->data(list->index(list->rowOf(d), 2), Qt::DisplayRole).toString(), "Gate");
+    flushDatabase();
+    EXPECT_EQ(exec("SELECT Name FROM TDevice WHERE ID=?", {id}).toString(), "Gate");
+}
+
 TEST_F(AddDevice, AStoredPasswordIsReplacedWholeByTheFirstEdit)
 {
     openPage();
