@@ -161,6 +161,9 @@ TEST_F(AddDevice, TheDialogRefusesWhatCannotBeStored)
         {{"New", "camera", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
         {{"New", "cam.lan", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
         {{"New", "10.0.0.-1", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
+        // Numbers too large for an int are still numbers above 255.
+        {{"New", "10.0.0.4294967297", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
+        {{"New", "10.0.0.99999999999999999999999", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
         // Accepted: names compare case-sensitively, another port is another device,
         // four letters read as zeros for ONVIF.
         {{"gate", "10.0.0.1", "80", "admin", ""}, 0, 0, {}, {}},
