@@ -210,11 +210,32 @@ void widget_device_table::ModifyInfo(int Row)
     dlg.activateWindow();
     dlg.raise();
     dlg.setFocus();
-    // The dialog writes into the listed record itself: what it held before,
-    // for an edit that the database refuses.
+    // The dialog writes into the listed record itself: the fields it writes,
+    // as they were, for an edit that the database refuses.
     const YdDeviceRecord before = YdEquipmentModel::recordOf(d);
     const QString ddnsBefore = d->m_ddnsServer;
     const bool checkedBefore = d->m_checked, firstLoginBefore = d->m_firstLoginPending, loggedInBefore = d->m_loggedIn;
+    const auto restore = [&] {
+        d->m_loginType = before.FactoryType;
+        d->m_agreementText = before.AgreementType;
+        d->m_webPort = quint16(before.WebPort);
+        d->m_mediaPort = quint16(before.MediaPort);
+        d->m_checkSelPortType = before.CheckSelPortType;
+        d->m_loginPortType = before.LoginPortType;
+        d->m_equipmentType = before.EquipmentType;
+        d->m_name = before.Name;
+        d->m_p2pType = before.LoginType;
+        d->m_address = before.Address;
+        d->m_p2pId = before.P2PID;
+        d->m_hasP2pId = !before.P2PID.isEmpty();
+        d->m_port = before.Port;
+        d->m_user = before.User;
+        d->m_password = before.Password;
+        d->m_ddnsServer = ddnsBefore;
+        d->m_checked = checkedBefore;
+        d->m_firstLoginPending = firstLoginBefore;
+        d->m_loggedIn = loggedInBefore;
+    };
     const int result = dlg.exec();
     // The list may have changed while the dialog was open (a deletion
     // finished, a failed addition went): the edit goes to the device's row
@@ -233,11 +254,7 @@ void widget_device_table::ModifyInfo(int Row)
             emit UpdataChannelTable(QModelIndex());
         } else if (edited == d) {
             // Not stored: the list keeps showing (and using) what is stored.
-            d->loadFromRecord(before);
-            d->m_ddnsServer = ddnsBefore;
-            d->m_checked = checkedBefore;
-            d->m_firstLoginPending = firstLoginBefore;
-            d->m_loggedIn = loggedInBefore;
+            restore();
             m_model->refreshAll();
         }
     }
