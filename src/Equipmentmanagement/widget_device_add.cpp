@@ -24,6 +24,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Login-status text of each connection status (index = status 0-19; 12 is
@@ -452,9 +454,13 @@ bool Widget_Device_Add::checkAndStore()
         const QStringList parts = address.split(QLatin1Char('.'));
         valid = valid && parts.size() == 4;
         for (const QString &p : parts) {
-            // A part that does not read as a number reads as 0.
-            const int v = p.toInt();
-            valid = valid && !p.isEmpty() && v >= 0 && v <= 255;
+            // A part that does not read as a number reads as 0; a number too
+            // large to read is still above 255.
+            bool number = false;
+            const qlonglong v = p.toLongLong(&number);
+            const bool digitsOnly =
+                std::all_of(p.begin(), p.end(), [](QChar c) { return c.isDigit() || c == QLatin1Char('-'); });
+            valid = valid && !p.isEmpty() && (number ? v >= 0 && v <= 255 : !digitsOnly);
         }
         if (!valid) {
             YdTreeEnv::instance()->showToast(languageText(2339), false);

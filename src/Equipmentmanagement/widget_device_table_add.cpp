@@ -15,6 +15,7 @@
 #include "model_settings.h"
 #include "widget_device_add.h"
 #include "ydchanneldata.h"
+#include "yddevparamwrap.h"
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
 #include "ydfounddevice.h"
@@ -74,8 +75,11 @@ void widget_device_table::stageDevice(DeviceIteminfo *device)
     const quint64 stream = defaultStreamType();
     for (int i = 0; i < device->m_channelNum; ++i) {
         auto *c = new ydChannelData;
-        c->row.Name = i < analog ? QStringLiteral("%1%2").arg(languageText(1051)).arg(i + 1)
-                                 : QStringLiteral("%1%2").arg(languageText(1052)).arg(i - analog + 1);
+        if (device->paramWrap() && device->paramWrap()->isZeroChannel(i))
+            c->row.Name = QStringLiteral("Zero Ch");
+        else
+            c->row.Name = i < analog ? QStringLiteral("%1%2").arg(languageText(1051)).arg(i + 1)
+                                     : QStringLiteral("%1%2").arg(languageText(1052)).arg(i - analog + 1);
         c->row.NO = quint64(i);
         c->sortNumber = quint64(i);
         c->row.StreamType = stream;
@@ -206,9 +210,40 @@ void widget_device_table::ModifyInfo(int Row)
     dlg.activateWindow();
     dlg.raise();
     dlg.setFocus();
-    if (dlg.exec() == 1 && dlg.resultObject) {
+    // The dialog writes into the listed record itself: the fields it writes,
+    // as they were, for an edit that the database refuses.
+    const YdDeviceRecord before = YdEquipmentModel::recordOf(d);
+    const QString ddnsBefore = d->m_ddnsServer;
+    const bool checkedBefore = d->m_checked, firstLoginBefore = d->m_firstLoginPending, loggedInBefore = d->m_loggedIn;
+    const auto restore = [&] {
+        d->m_loginType = before.FactoryType;
+        d->m_agreementText = before.AgreementType;
+        d->m_webPort = quint16(before.WebPort);
+        d->m_mediaPort = quint16(before.MediaPort);
+        d->m_checkSelPortType = before.CheckSelPortType;
+        d->m_loginPortType = before.LoginPortType;
+        d->m_equipmentType = before.EquipmentType;
+        d->m_name = before.Name;
+        d->m_p2pType = before.LoginType;
+        d->m_address = before.Address;
+        d->m_p2pId = before.P2PID;
+        d->m_hasP2pId = !before.P2PID.isEmpty();
+        d->m_port = before.Port;
+        d->m_user = before.User;
+        d->m_password = before.Password;
+        d->m_ddnsServer = ddnsBefore;
+        d->m_checked = checkedBefore;
+        d->m_firstLoginPending = firstLoginBefore;
+        d->m_loggedIn = loggedInBefore;
+    };
+    const int result = dlg.exec();
+    // The list may have changed while the dialog was open (a deletion
+    // finished, a failed addition went): the edit goes to the device's row
+    // now, and nowhere when the device has left the list.
+    const int row = m_model->rowOf(d);
+    if (result == 1 && dlg.resultObject && row >= 0) {
         auto *edited = qobject_cast<DeviceIteminfo *>(dlg.resultObject);
-        if (edited && m_model->replaceDevice(Row, edited)) {
+        if (edited && m_model->replaceDevice(row, edited)) {
             if (ydTreeModel *tree = ydTreeModel::instance()) {
                 if (ydGroupData *group = tree->findGroup(quint64(edited->m_groupId))) {
                     group->setName(edited->m_name);
@@ -217,6 +252,10 @@ void widget_device_table::ModifyInfo(int Row)
                 }
             }
             emit UpdataChannelTable(QModelIndex());
+        } else if (edited == d) {
+            // Not stored: the list keeps showing (and using) what is stored.
+            restore();
+            m_model->refreshAll();
         }
     }
     if (d->m_connStatus == DevConnStatus::AddressLocked && !d->m_lockSeconds.isEmpty())

@@ -334,6 +334,10 @@ bool YdEquipmentDelegate::rowButtonsEvent(QEvent *event, const QStyleOptionViewI
             case Upgrade: emit upgradeDev(row); break;
             case Recover: emit setRecoverWay(row); break;
             }
+            // The page may have run a dialog or changed the list on that
+            // signal: `index` may no longer be valid, and the buttons do
+            // not overlap, so nothing else is to be done for this event.
+            return m_result;
         } else {
             QApplication::setOverrideCursor(Qt::PointingHandCursor);
             m_pointerState = 0;

@@ -77,6 +77,8 @@ public:
     DeviceIteminfo *findOtherByAddress(quint64 excludedId, const QString &address, int port) const;
     DeviceIteminfo *deviceAt(int row) const { return row >= 0 && row < m_rows.size() ? m_rows[row] : nullptr; }
     bool containsRow(DeviceIteminfo *record) const { return m_rows.contains(record); }
+    // The row showing `d`, -1 when it is not among the rows.
+    int rowOf(DeviceIteminfo *d) const { return m_rows.indexOf(d); }
     QList<DeviceIteminfo *> checkedDevices() const;
     QList<DeviceIteminfo *> remoteLogDevices() const;
     const QList<DeviceIteminfo *> &allDevices() const { return m_all; }
@@ -144,7 +146,6 @@ private:
     void removeFromIndexes(DeviceIteminfo *d);
     void filterRows(const QRegExp &exp, QString DeviceIteminfo::*field);
     void queueLogin(DeviceIteminfo *d);
-    int rowOf(DeviceIteminfo *d) const { return m_rows.indexOf(d); }
     static bool parameterBusy(DeviceIteminfo *d);
 
     int m_sortColumn = -1;

@@ -9,6 +9,7 @@
 #include "widget_device_add.h"
 #include "ydcombobox.h"
 #include "ydlineedit.h"
+#include "yddevparamwrap.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -50,6 +51,44 @@ protected:
         return w;
     }
     int channelRowsOf(qint64 id) { return exec("SELECT COUNT(*) FROM TGroupChannel WHERE DeviceID=?", {id}).toInt(); }
+    // While the edit dialog of the second of three devices is open another
+    // flow deletes a device (a failed login on the LAN search page): the
+    // first one, so that the rows below it move up, or the edited one.
+    void editWhileADeviceGoes(bool editedGoes)
+    {
+        const qint64 firstId = addDeviceRows("First", addGroupRow("S1", 1), 1);
+        const qint64 gateId = addDeviceRows("Gate", addGroupRow("S2", 1), 1);
+        const qint64 lastId = addDeviceRows("Last", addGroupRow("S3", 1), 1);
+        openPage();
+        DeviceIteminfo *first = list->findDevice(quint64(firstId)), *gate = list->findDevice(quint64(gateId)),
+                       *last = list->findDevice(quint64(lastId));
+        ASSERT_EQ(list->rowOf(gate), 1);
+        whenDialogShows([&](Dialog_Base *dlg) {
+            auto *w = qobject_cast<Widget_Device_Add *>(dlg->content());
+            ASSERT_TRUE(w);
+            table()->DeleteLoginDevRes(editedGoes ? gate : first);
+            type(w->m_pDeviceName, "Main gate");
+            type(w->m_pUserName, "admin");
+            QTest::mouseClick(w->m_pAddDevice, Qt::LeftButton);
+            EXPECT_FALSE(dlg->isVisible()) << QToolTip::text().toStdString();
+        });
+        clickAt(buttonCentre(gate, YdEquipmentDelegate::Edit));
+        ASSERT_EQ(dialogsSeen.size(), 1);
+        flushDatabase();
+        const QList<DeviceIteminfo *> expected =
+            editedGoes ? QList<DeviceIteminfo *>{first, last} : QList<DeviceIteminfo *>{gate, last};
+        QList<DeviceIteminfo *> rows;
+        for (int r = 0; r < list->rowCount(); ++r)
+            rows << list->deviceAt(r);
+        EXPECT_EQ(rows, expected);
+        EXPECT_EQ(list->allDevices(), expected);
+        EXPECT_EQ(list->findDevice(quint64(lastId)), last);
+        EXPECT_EQ(exec("SELECT Name FROM TDevice WHERE ID=?", {lastId}).toString(), "Last");
+        if (!editedGoes) {
+            EXPECT_EQ(gate->m_name, "Main gate");
+            EXPECT_EQ(exec("SELECT Name FROM TDevice WHERE ID=?", {gateId}).toString(), "Main gate");
+        }
+    }
 };
 
 TEST_F(AddDevice, ASimulatedDeviceAddedByHandLandsInListTreeAndDatabaseAndLogsIn)
@@ -122,6 +161,9 @@ TEST_F(AddDevice, TheDialogRefusesWhatCannotBeStored)
         {{"New", "camera", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
         {{"New", "cam.lan", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
         {{"New", "10.0.0.-1", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
+        // Numbers too large for an int are still numbers above 255.
+        {{"New", "10.0.0.4294967297", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
+        {{"New", "10.0.0.99999999999999999999999", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
         // Accepted: names compare case-sensitively, another port is another device,
         // four letters read as zeros for ONVIF.
         {{"gate", "10.0.0.1", "80", "admin", ""}, 0, 0, {}, {}},
@@ -234,6 +276,77 @@ TEST_F(AddDevice, EditingAListedDeviceStoresItAndRenamesItsGroup)
     EXPECT_EQ(tree->findGroup(quint64(d->m_groupId))->name(), "Main gate");
     EXPECT_EQ(exec("SELECT Name FROM TGroup WHERE ID=?", {d->m_groupId}).toString(), "Main gate");
     EXPECT_EQ(list->findDevice(quint64(id))->m_name, "Main gate");
+}
+
+TEST_F(AddDevice, AnEditLandsOnTheEditedDeviceWhenTheRowsAboveItMovedMeanwhile)
+{
+    editWhileADeviceGoes(false);
+}
+
+TEST_F(AddDevice, AnEditOfADeviceDeletedMeanwhileReplacesNoOtherDevice)
+{
+    editWhileADeviceGoes(true);
+}
+
+TEST_F(AddDevice, AStagedRecorderNamesItsZeroChannelAsItsCapabilitiesSay)
+{
+    openPage();
+    auto *d = new DeviceIteminfo(true);
+    d->m_name = "Recorder";
+    d->m_address = "127.0.0.1";
+    d->m_port = 1;
+    d->m_channelNum = 8;
+    d->m_analogNum = 4;
+    ASSERT_TRUE(d->paramWrap());
+    for (int i = 0; i < 8; ++i)
+        d->paramWrap()->abilities << new YdDevParamWrap::ChannelAbility;
+    d->paramWrap()->hasZeroChannel = true;
+    table()->stageDevice(d);
+    table()->insertStaged();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return list->rowCount() == 1 && table()->pendingCount() == 0; }));
+    QStringList names;
+    for (int i = 0; i < 8; ++i)
+        names << exec("SELECT Name FROM TGroupChannel WHERE DeviceID=? AND NO=?", {d->m_id, i}).toString();
+    const QString a = languageText(1051), ip = languageText(1052);
+    EXPECT_EQ(names, QStringList({a + "1", a + "2", a + "3", a + "4", ip + "1", ip + "2", ip + "3", "Zero Ch"}));
+}
+
+TEST_F(AddDevice, AnEditTheDatabaseRefusesLeavesTheListedDeviceAsItWas)
+{
+    const qint64 id = addDeviceRows("Gate", addGroupRow("Site", 1), 1);
+    exec("UPDATE TDevice SET User=?, Password=? WHERE ID=?",
+         {YdEquipmentTable::encryptCredential("admin"), YdEquipmentTable::encryptCredential("secret"), id});
+    openPage();
+    DeviceIteminfo *d = list->findDevice(quint64(id));
+    const quint16 port = d->m_port;
+    d->m_checked = true;
+    // A password of more bytes than the credential column holds: the row is
+    // not written.
+    const QString tooLong(YdEquipmentTable::kMaxCredentialBytes / 2 + 1, QChar(0xE9));
+    whenDialogShows([&](Dialog_Base *dlg) {
+        auto *w = qobject_cast<Widget_Device_Add *>(dlg->content());
+        ASSERT_TRUE(w);
+        type(w->m_pDeviceName, "Main gate");
+        type(w->m_pPort, "8123");
+        // The first key replaces the stored password, the rest follow.
+        w->m_plinepassword->setFocus();
+        w->m_plinepassword->end(false);
+        QTest::sendKeyEvent(QTest::Click, w->m_plinepassword, Qt::Key_unknown, tooLong.left(1), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, w->m_plinepassword, Qt::Key_unknown, tooLong.mid(1), Qt::NoModifier);
+        ASSERT_EQ(w->m_plinepassword->text(), tooLong);
+        QTest::mouseClick(w->m_pAddDevice, Qt::LeftButton);
+    });
+    clickAt(buttonCentre(d, YdEquipmentDelegate::Edit));
+    ASSERT_EQ(dialogsSeen.size(), 1);
+    EXPECT_EQ(penv.toasts.value(0), languageText(1061));
+    EXPECT_EQ(list->findDevice(quint64(id)), d);
+    EXPECT_EQ(d->m_name, "Gate");
+    EXPECT_EQ(d->m_password, "secret");
+    EXPECT_EQ(d->m_port, port);
+    EXPECT_TRUE(d->m_checked);
+    EXPECT_EQ(list->data(list->index(list->rowOf(d), 2), Qt::DisplayRole).toString(), "Gate");
+    flushDatabase();
+    EXPECT_EQ(exec("SELECT Name FROM TDevice WHERE ID=?", {id}).toString(), "Gate");
 }
 
 TEST_F(AddDevice, AStoredPasswordIsReplacedWholeByTheFirstEdit)
