@@ -323,10 +323,16 @@ void YdDeviceListFiles::importList(YdDeviceList &list, Form form)
                 setDeviceLoginType(isAddress, kind, d.address);
         } else if (d.address.isEmpty() || !d.p2pId.isEmpty()) {
             d.p2pId = d.p2pId.trimmed();
-            setDeviceLoginType(isAddress, kind, d.p2pId);
-            isAddress = false;
-            if (d.loginType != 0 || d.fromOldLayout)
+            bool idIsAddress = true;
+            int idKind = 0;
+            setDeviceLoginType(idIsAddress, idKind, d.p2pId);
+            // A device that logs in by its address may report a P2P id too:
+            // it keeps logging in by address and is matched by address.
+            if (d.address.isEmpty() || d.loginType != 0 || d.fromOldLayout) {
+                isAddress = false;
+                kind = idKind;
                 d.loginType = kind;
+            }
         } else {
             kind = int(d.loginType);
         }

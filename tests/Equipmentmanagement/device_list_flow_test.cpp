@@ -423,3 +423,29 @@ TEST_F(DeviceListFlow, DevicesWhoseGroupTheFileDoesNotReachAreRefusedNotDroppedS
     EXPECT_EQ(count("TGroup"), groups + 1);
     EXPECT_EQ(count("TDevice WHERE Name = 'Loose'"), 0);
 }
+
+TEST_F(DeviceListFlow, DeviceLoggedInByAddressStaysSoThoughItsRowAlsoNamesAP2pId)
+{
+    // Devices logged in by address often report a P2P id too; the XML and
+    // workbook rows carry both, and the login type says which one is used.
+    const quint64 folder = addGroupRow("Site", 1);
+    addDeviceRows("Gate", folder, 1);
+    exec("UPDATE TDevice SET P2PID = 'GATEP2PID00000000001'");
+    openPage();
+    checkRow(0);
+    exportTo(files_.file("withid.xml"));
+    importFrom(files_.file("withid.xml"));
+    EXPECT_EQ(files()->lastReport().duplicates, 1);
+    EXPECT_EQ(files()->lastReport().added, 0);
+    EXPECT_EQ(deviceRows(), 1);
+
+    YdDeviceList file;
+    YdListDevice hall = fileDevice(7, "Hall", "127.0.0.1", 31, 70);
+    hall.p2pId = QStringLiteral("HALLP2PID00000000001");
+    file.devices << hall;
+    importFrom(files_.write("hall.xml", YdDeviceListFile::writeXml(file)));
+    ASSERT_EQ(files()->lastReport().added, 1);
+    EXPECT_EQ(exec("SELECT LoginType FROM TDevice WHERE Name = 'Hall'").toInt(), 0);
+    EXPECT_EQ(exec("SELECT Address FROM TDevice WHERE Name = 'Hall'").toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(exec("SELECT P2PID FROM TDevice WHERE Name = 'Hall'").toString(), hall.p2pId);
+}
