@@ -449,3 +449,24 @@ TEST_F(DeviceListFlow, DeviceLoggedInByAddressStaysSoThoughItsRowAlsoNamesAP2pId
     EXPECT_EQ(exec("SELECT Address FROM TDevice WHERE Name = 'Hall'").toString(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(exec("SELECT P2PID FROM TDevice WHERE Name = 'Hall'").toString(), hall.p2pId);
 }
+
+TEST_F(DeviceListFlow, SecondRowWithTheSameDeviceIdIsRefusedAndTheFirstKeepsItsChannels)
+{
+    openPage();
+    YdDeviceList file;
+    file.devices << fileDevice(9, "First", "127.0.0.1", 41, 60) << fileDevice(9, "Second", "127.0.0.1", 42, 61);
+    file.groups << YdListGroup{60, 1, "First"} << YdListGroup{61, 1, "Second"};
+    file.channels << YdListChannel{1, 60, 9, 0, 1, "first ch"} << YdListChannel{2, 61, 9, 0, 1, "second ch"};
+    ASSERT_TRUE(YdDeviceListFile::writeWorkbook(file, files_.file("sameid.xls")));
+    importFrom(files_.file("sameid.xls"));
+    const auto &report = files()->lastReport();
+    EXPECT_EQ(report.added, 1);
+    // Every row of the file is accounted for: added, skipped or refused.
+    ASSERT_EQ(report.refused.size(), 1);
+    EXPECT_EQ(report.refused[0], languageText(3403).arg(2).arg("Second", languageText(3413)));
+    const qint64 first = exec("SELECT ID FROM TDevice WHERE Name = 'First'").toLongLong();
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(exec("SELECT Name FROM TGroupChannel WHERE DeviceID = ?", {first}).toString(), QStringLiteral("first ch"));
+    EXPECT_EQ(count("TGroup WHERE Name = 'Second'"), 0);
+    EXPECT_EQ(count("TGroupChannel WHERE Name = 'second ch'"), 0);
+}
