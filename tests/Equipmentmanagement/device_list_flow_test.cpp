@@ -470,3 +470,27 @@ TEST_F(DeviceListFlow, SecondRowWithTheSameDeviceIdIsRefusedAndTheFirstKeepsItsC
     EXPECT_EQ(count("TGroup WHERE Name = 'Second'"), 0);
     EXPECT_EQ(count("TGroupChannel WHERE Name = 'second ch'"), 0);
 }
+
+TEST_F(DeviceListFlow, DeviceTheDatabaseRefusesLeavesNoGroupOrChannelsBehindInTheOneGroupPerDeviceWay)
+{
+    openPage();
+    const int groups = count("TGroup"), devices = count("TDevice"), channels = count("TGroupChannel");
+    exec("CREATE TRIGGER refuse_boom BEFORE INSERT ON TDevice WHEN NEW.Name = 'boom' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    YdDeviceList file;
+    file.devices << fileDevice(1, "fine", "127.0.0.1", 51, 80) << fileDevice(2, "boom", "127.0.0.1", 52, 81);
+    const QString path = files_.write("boom.json",
+                                      YdDeviceListFile::sealDocument(YdDeviceListFile::plainDocument(file, false), "13579"));
+    importFrom(path, "13579");
+    exec("DROP TRIGGER refuse_boom");
+
+    EXPECT_EQ(files()->lastReport().added, 1);
+    EXPECT_TRUE(files()->lastReport().storeFailed);
+    EXPECT_EQ(count("TDevice"), devices + 1);
+    const qint64 fine = exec("SELECT ID FROM TDevice WHERE Name = 'fine'").toLongLong();
+    ASSERT_GT(fine, 0);
+    // Only the stored device's own group and channels are in the database.
+    EXPECT_EQ(count("TGroup"), groups + 1);
+    EXPECT_EQ(count("TGroupChannel"), channels + exec("SELECT COUNT(*) FROM TGroupChannel WHERE DeviceID = ?", {fine}).toInt());
+    EXPECT_EQ(list->allDevices().size(), 1);
+}
