@@ -39,7 +39,8 @@ namespace {
 constexpr int kTextWrongPin = 853, kTextNoDevices = 2414, kTextBadWorkbook = 1876;
 constexpr int kTextSummary = 3402, kTextRefusedRow = 3403, kTextBadName = 3404, kTextBadAddress = 3405,
               kTextBadPort = 3406, kTextBadLoginType = 3407, kTextStoreFailed = 3408, kTextResultTitle = 3409,
-              kTextBadId = 3410, kTextLongCredential = 3411, kTextNoGroup = 3412, kTextPrivateName = 567;
+              kTextBadId = 3410, kTextLongCredential = 3411, kTextNoGroup = 3412, kTextSameId = 3413,
+              kTextPrivateName = 567;
 // The tree's top device group; a file's group with this id is never created.
 constexpr quint64 kFileTopGroup = 1;
 constexpr int kMaxP2pKind = 12;
@@ -323,10 +324,16 @@ void YdDeviceListFiles::importList(YdDeviceList &list, Form form)
                 setDeviceLoginType(isAddress, kind, d.address);
         } else if (d.address.isEmpty() || !d.p2pId.isEmpty()) {
             d.p2pId = d.p2pId.trimmed();
-            setDeviceLoginType(isAddress, kind, d.p2pId);
-            isAddress = false;
-            if (d.loginType != 0 || d.fromOldLayout)
+            bool idIsAddress = true;
+            int idKind = 0;
+            setDeviceLoginType(idIsAddress, idKind, d.p2pId);
+            // A device that logs in by its address may report a P2P id too:
+            // it keeps logging in by address and is matched by address.
+            if (d.address.isEmpty() || d.loginType != 0 || d.fromOldLayout) {
+                isAddress = false;
+                kind = idKind;
                 d.loginType = kind;
+            }
         } else {
             kind = int(d.loginType);
         }
@@ -336,8 +343,21 @@ void YdDeviceListFiles::importList(YdDeviceList &list, Form form)
             if (!ok)
                 reason = languageText(kTextBadAddress);
         }
+        auto refuse = [&](const QString &why) {
+            m_report.refused << languageText(kTextRefusedRow)
+                                    .arg(row)
+                                    .arg(d.name.size() > kShownNameChars ? d.name.left(kShownNameChars) + QChar(0x2026)
+                                                                         : d.name,
+                                         why);
+        };
+        if (reason.isEmpty() && list.treeWay && m_importDevices.contains(quint64(d.id))) {
+            // The file's groups and channels name devices by id: the first row
+            // with it keeps its channels, a later one would silently replace it.
+            refuse(languageText(kTextSameId));
+            continue;
+        }
         if (!reason.isEmpty()) {
-            m_report.refused << languageText(kTextRefusedRow).arg(row).arg(d.name.size() > kShownNameChars ? d.name.left(kShownNameChars) + QChar(0x2026) : d.name, reason);
+            refuse(reason);
             // Its group and channels do not come either.
             m_skippedDevices.insert(quint64(qMax<qint64>(d.groupId, 0)), quint64(qMax<qint64>(d.id, 0)));
             continue;

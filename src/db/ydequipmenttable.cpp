@@ -329,26 +329,40 @@ void YdEquipmentTable::addDevices(NewDeviceMap *entries, QObject *receiver)
         bool ok = true;
         {
             SqlTransaction t(db);
+            QSqlQuery step(db->database());
             for (auto it = entries->begin(); it != entries->end(); ++it) {
                 NewDeviceEntry &e = it.value();
-                if (!e.device || !e.group || !ydgroupTable::insertGroupRow(e.group, db)) {
-                    ok = false;
-                    continue;
+                // The receiver takes a device id other than 0 as stored: only
+                // the insert gives one, and a refused entry leaves none of its
+                // rows (no group without its device, no device without its
+                // channels).
+                if (e.device)
+                    e.device->ID = 0;
+                const bool savepoint = step.exec(QStringLiteral("SAVEPOINT add_device"));
+                bool stored = e.device && e.group && ydgroupTable::insertGroupRow(e.group, db);
+                if (stored) {
+                    e.device->GroupID = qint64(e.group->ID);
+                    stored = insertDeviceRow(e.device, db);
                 }
-                e.device->GroupID = qint64(e.group->ID);
-                if (!insertDeviceRow(e.device, db)) {
+                if (stored && !e.channels.isEmpty())
+                    stored = ydgroupChTable::insertChannelsForDevice(quint64(e.device->ID), e.group->ID, db, e.channels)
+                             && (!DbHooks::get().insertChannelRightsForAllUsers
+                                 || DbHooks::get().insertChannelRightsForAllUsers(db, e.channels));
+                if (!stored) {
                     ok = false;
-                    continue;
+                    if (savepoint)
+                        step.exec(QStringLiteral("ROLLBACK TO add_device"));
+                    if (e.device)
+                        e.device->ID = 0;
                 }
-                if (e.channels.isEmpty())
-                    continue;
-                if (!ydgroupChTable::insertChannelsForDevice(quint64(e.device->ID), e.group->ID, db, e.channels)) {
-                    ok = false;
-                    continue;
-                }
-                if (DbHooks::get().insertChannelRightsForAllUsers
-                    && !DbHooks::get().insertChannelRightsForAllUsers(db, e.channels))
-                    ok = false;
+                if (savepoint)
+                    step.exec(QStringLiteral("RELEASE add_device"));
+            }
+            if (t.began() && !t.commit()) {
+                ok = false;
+                for (NewDeviceEntry &e : *entries)
+                    if (e.device)
+                        e.device->ID = 0;
             }
         }
         postDataBaseEvent(1030, 4, ok, receiver);

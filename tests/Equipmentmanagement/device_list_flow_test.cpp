@@ -423,3 +423,74 @@ TEST_F(DeviceListFlow, DevicesWhoseGroupTheFileDoesNotReachAreRefusedNotDroppedS
     EXPECT_EQ(count("TGroup"), groups + 1);
     EXPECT_EQ(count("TDevice WHERE Name = 'Loose'"), 0);
 }
+
+TEST_F(DeviceListFlow, DeviceLoggedInByAddressStaysSoThoughItsRowAlsoNamesAP2pId)
+{
+    // Devices logged in by address often report a P2P id too; the XML and
+    // workbook rows carry both, and the login type says which one is used.
+    const quint64 folder = addGroupRow("Site", 1);
+    addDeviceRows("Gate", folder, 1);
+    exec("UPDATE TDevice SET P2PID = 'GATEP2PID00000000001'");
+    openPage();
+    checkRow(0);
+    exportTo(files_.file("withid.xml"));
+    importFrom(files_.file("withid.xml"));
+    EXPECT_EQ(files()->lastReport().duplicates, 1);
+    EXPECT_EQ(files()->lastReport().added, 0);
+    EXPECT_EQ(deviceRows(), 1);
+
+    YdDeviceList file;
+    YdListDevice hall = fileDevice(7, "Hall", "127.0.0.1", 31, 70);
+    hall.p2pId = QStringLiteral("HALLP2PID00000000001");
+    file.devices << hall;
+    importFrom(files_.write("hall.xml", YdDeviceListFile::writeXml(file)));
+    ASSERT_EQ(files()->lastReport().added, 1);
+    EXPECT_EQ(exec("SELECT LoginType FROM TDevice WHERE Name = 'Hall'").toInt(), 0);
+    EXPECT_EQ(exec("SELECT Address FROM TDevice WHERE Name = 'Hall'").toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(exec("SELECT P2PID FROM TDevice WHERE Name = 'Hall'").toString(), hall.p2pId);
+}
+
+TEST_F(DeviceListFlow, SecondRowWithTheSameDeviceIdIsRefusedAndTheFirstKeepsItsChannels)
+{
+    openPage();
+    YdDeviceList file;
+    file.devices << fileDevice(9, "First", "127.0.0.1", 41, 60) << fileDevice(9, "Second", "127.0.0.1", 42, 61);
+    file.groups << YdListGroup{60, 1, "First"} << YdListGroup{61, 1, "Second"};
+    file.channels << YdListChannel{1, 60, 9, 0, 1, "first ch"} << YdListChannel{2, 61, 9, 0, 1, "second ch"};
+    ASSERT_TRUE(YdDeviceListFile::writeWorkbook(file, files_.file("sameid.xls")));
+    importFrom(files_.file("sameid.xls"));
+    const auto &report = files()->lastReport();
+    EXPECT_EQ(report.added, 1);
+    // Every row of the file is accounted for: added, skipped or refused.
+    ASSERT_EQ(report.refused.size(), 1);
+    EXPECT_EQ(report.refused[0], languageText(3403).arg(2).arg("Second", languageText(3413)));
+    const qint64 first = exec("SELECT ID FROM TDevice WHERE Name = 'First'").toLongLong();
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(exec("SELECT Name FROM TGroupChannel WHERE DeviceID = ?", {first}).toString(), QStringLiteral("first ch"));
+    EXPECT_EQ(count("TGroup WHERE Name = 'Second'"), 0);
+    EXPECT_EQ(count("TGroupChannel WHERE Name = 'second ch'"), 0);
+}
+
+TEST_F(DeviceListFlow, DeviceTheDatabaseRefusesLeavesNoGroupOrChannelsBehindInTheOneGroupPerDeviceWay)
+{
+    openPage();
+    const int groups = count("TGroup"), devices = count("TDevice"), channels = count("TGroupChannel");
+    exec("CREATE TRIGGER refuse_boom BEFORE INSERT ON TDevice WHEN NEW.Name = 'boom' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    YdDeviceList file;
+    file.devices << fileDevice(1, "fine", "127.0.0.1", 51, 80) << fileDevice(2, "boom", "127.0.0.1", 52, 81);
+    const QString path = files_.write("boom.json",
+                                      YdDeviceListFile::sealDocument(YdDeviceListFile::plainDocument(file, false), "13579"));
+    importFrom(path, "13579");
+    exec("DROP TRIGGER refuse_boom");
+
+    EXPECT_EQ(files()->lastReport().added, 1);
+    EXPECT_TRUE(files()->lastReport().storeFailed);
+    EXPECT_EQ(count("TDevice"), devices + 1);
+    const qint64 fine = exec("SELECT ID FROM TDevice WHERE Name = 'fine'").toLongLong();
+    ASSERT_GT(fine, 0);
+    // Only the stored device's own group and channels are in the database.
+    EXPECT_EQ(count("TGroup"), groups + 1);
+    EXPECT_EQ(count("TGroupChannel"), channels + exec("SELECT COUNT(*) FROM TGroupChannel WHERE DeviceID = ?", {fine}).toInt());
+    EXPECT_EQ(list->allDevices().size(), 1);
+}
