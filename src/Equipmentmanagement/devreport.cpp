@@ -237,13 +237,8 @@ void DevReport::exportDeviceInfoMore(QWidget *page)
         YdTreeEnv::instance()->showToast(languageText(kReportNoneChecked), false);
         return;
     }
-    {
-        auto *box = new Widget_ConfirmBox(languageText(kReportConfirm));
-        Dialog_Base dlg(box, languageText(kReportPrompt), page);
-        dlg.setWindowModality(Qt::WindowModal);
-        if (dlg.exec() != 0)
-            return;
-    }
+    if (!askConfirm(languageText(kReportConfirm), languageText(kReportPrompt), page, Qt::WindowModal))
+        return;
     QFileDialog dlg(page, QString(), QString(), QString());
     dlg.setObjectName(QStringLiteral("deviceReportSaveDialog"));
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);

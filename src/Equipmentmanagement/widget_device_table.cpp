@@ -315,10 +315,7 @@ void widget_device_table::leaveEvent(QEvent *e)
 
 bool widget_device_table::confirm(int text, int title)
 {
-    auto *box = new Widget_ConfirmBox(languageText(text));
-    Dialog_Base dlg(box, languageText(title), this);
-    dlg.activateWindow();
-    return dlg.exec() == 0;
+    return askConfirm(languageText(text), languageText(title), this);
 }
 
 void widget_device_table::showSpinner()

@@ -62,11 +62,7 @@ ydDevTreeView::ydDevTreeView(QWidget *parent) : QTreeView(parent)
         name = ask->text();
         return true;
     };
-    m_confirm = [this](int textNo) {
-        auto *box = new Widget_ConfirmBox(languageText(textNo));
-        Dialog_Base dialog(box, languageText(57), this);
-        return dialog.exec() == 0;
-    };
+    m_confirm = [this](int textNo) { return askConfirm(languageText(textNo), languageText(57), this); };
 }
 
 void ydDevTreeView::setProxy(ydTreeModelProxy *proxy)

@@ -32,11 +32,7 @@ QString ConfigEnv::programPath() const { return QCoreApplication::applicationFil
 
 bool ConfigEnv::confirm(QWidget *parent, const QString &text, const QString &title)
 {
-    auto *box = new Widget_ConfirmBox(text);
-    Dialog_Base dlg(box, title, parent);
-    dlg.activateWindow();
-    dlg.raise();
-    return dlg.exec() == 0;
+    return askConfirm(text, title, parent);
 }
 
 namespace {

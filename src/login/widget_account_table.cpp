@@ -292,9 +292,7 @@ bool Widget_Account_Table::confirm(int text, int title)
     const auto &ask = LoginContext::instance().hooks().confirm;
     if (ask)
         return ask(languageText(text), languageText(title));
-    auto *box = new Widget_ConfirmBox(languageText(text));
-    Dialog_Base dlg(box, languageText(title), this);
-    return dlg.exec() == 0;
+    return askConfirm(languageText(text), languageText(title), this);
 }
 
 void Widget_Account_Table::OnAddBtnClicked()

@@ -1,5 +1,7 @@
 #include "widget_dialogbase.h"
 
+#include "dialog_base.h"
+
 #include "widgets_env.h"
 
 #include <QHBoxLayout>
@@ -113,4 +115,15 @@ void Widget_ConfirmBox::keyPressEvent(QKeyEvent *e)
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
         emit doneRequest(0, nullptr);
     e->ignore();
+}
+
+bool askConfirm(const QString &message, const QString &title, QWidget *parent, Qt::WindowModality modality)
+{
+    auto *box = new Widget_ConfirmBox(message);
+    Dialog_Base dlg(box, title, parent);
+    if (modality != Qt::NonModal)
+        dlg.setWindowModality(modality);
+    dlg.activateWindow();
+    dlg.raise();
+    return dlg.exec() == 0;
 }

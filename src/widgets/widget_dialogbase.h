@@ -60,3 +60,8 @@ private:
     QPushButton *m_cancel = nullptr;
     QTimer *m_timer = nullptr;
 };
+
+// Asks a yes/no question in a dialog frame titled `title` over `parent` and
+// waits for the answer: true only for "yes" (a cancel or a closed frame is no).
+bool askConfirm(const QString &message, const QString &title, QWidget *parent = nullptr,
+                Qt::WindowModality modality = Qt::NonModal);

@@ -211,10 +211,7 @@ void installLoginHooks()
                     frame->stopPreview(true);
     };
     ctx.hooks().confirm = [](const QString &text, const QString &title) {
-        auto *box = new Widget_ConfirmBox(text);
-        Dialog_Base dlg(box, title);
-        dlg.setWindowModality(Qt::ApplicationModal);
-        return dlg.exec() == 0;
+        return askConfirm(text, title, nullptr, Qt::ApplicationModal);
     };
 }
 
