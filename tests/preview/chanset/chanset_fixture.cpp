@@ -159,8 +159,14 @@ bool ChansetSim::startDevice(int road, const QStringList &abilities, int kind)
     // The web API of the same device, as its login reply would name it.
     d.m_portType = road;
     d.m_webPort = sim.port("http_api");
-    d.m_devType = kind;
-    YdDevParamWrap *wrap = d.paramWrap();
+    setCapabilities(kind, abilities);
+    return true;
+}
+
+void ChansetSim::setCapabilities(int kind, const QStringList &abilities)
+{
+    device->m_devType = kind;
+    YdDevParamWrap *wrap = device->paramWrap();
     // The capability record in the web API's form (where the light
     // abilities are read), whichever road the panel takes.
     wrap->init(kind, QJsonObject{{"ChannelNum", 2}, {"AnalogChNum", 0}}, 0, true);
@@ -168,7 +174,6 @@ bool ChansetSim::startDevice(int road, const QStringList &abilities, int kind)
     for (const QString &a : abilities)
         list << a;
     wrap->AnalysisAbilityArray(0, list);
-    return true;
 }
 
 PreviewVideoSetting *ChansetSim::openPanel(bool waitLoaded)

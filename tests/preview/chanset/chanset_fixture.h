@@ -57,6 +57,8 @@ protected:
     // alone. `abilities` go to channel 0's capability record.
     bool startDevice(int road, const QStringList &abilities = {"Color", "Floodlight", "AudioAlarm", "RedBlueLight"},
                      int kind = 4);
+    // The device kind and channel 0's abilities, as a new login reports them.
+    void setCapabilities(int kind, const QStringList &abilities);
     // A new panel bound to channel 0, its first reads answered.
     PreviewVideoSetting *openPanel(bool waitLoaded = true);
     // The simulator's device state and its recorded web API requests.

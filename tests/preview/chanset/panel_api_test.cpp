@@ -7,6 +7,8 @@
 #include "previewpicstream.h"
 #include "ydcombobox.h"
 #include "ydlineedit.h"
+#include "yddevparamwrap.h"
+#include "deviceiteminfo.h"
 #include "mouse_drag.h"
 
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include <QSpinBox>
 #include <QLabel>
 #include <QTabWidget>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace chansettest;
@@ -254,16 +257,16 @@ TEST_F(PanelApi, TabsFollowTheChannelsAbilities)
         {{"Floodlight"}, false, {"tab", "tab_3"}},
         {{"Color", "AudioAlarm"}, true, {"tab", "tab_2"}},
     };
+    ASSERT_TRUE(startDevice(0));
     for (const Case &c : cases) {
-        ASSERT_TRUE(startDevice(0, c.abilities));
+        setCapabilities(4, c.abilities);
         env.loginMode = c.loginMode;
         PreviewVideoSetting *p = openPanel();
         QStringList tabs;
         for (int i = 0; i < p->tabs()->count(); ++i)
             tabs << p->tabs()->widget(i)->objectName();
         EXPECT_EQ(tabs, c.tabs) << c.abilities.join(',').toStdString();
-        TearDown();
-        SetUp();
+        panel.reset();
     }
 }
 
@@ -301,6 +304,122 @@ TEST_F(PanelApi, RenamingTheLocalChannelWritesTheTable)
     p->form().lineEdit_name->clear();
     QTest::mouseClick(p->form().m_pBtnSync, Qt::LeftButton);
     EXPECT_EQ(setEnv.calls.filter("store").size(), 2) << "an empty name changes nothing";
+}
+
+} // namespace
+
+namespace {
+
+// An ONVIF camera: only its lights, over the deterrence API that the SDK's
+// stand-alone HTTP client reaches on the simulator's web face.
+class PanelOnvif : public PanelApi {
+protected:
+    bool startOnvifCamera()
+    {
+        if (!startDevice(0))
+            return false;
+        device->m_loginType = PreviewVideoSetting::kLoginTypeOnvif;
+        device->m_port = sim.port("http_api");
+        YdDevParamWrap *wrap = device->paramWrap();
+        wrap->init(4, QJsonObject{{"ChannelNum", 2}}, PreviewVideoSetting::kLoginTypeOnvif, false);
+        wrap->AnalysisAbilityArray(0, QJsonArray{"Color"});
+        wrap->onvifServices = QJsonArray{"FloodLight"};
+        setDevice(QJsonObject{{"deterrence", QJsonObject{{"channel", "CH1"}, {"light_switch", false},
+                                                        {"flood_light_value", 40}, {"flood_light_mode", 0},
+                                                        {"strobe_frequency", 1}, {"siren_alarm_switch", false},
+                                                        {"siren_value", 3}, {"alarmlight_switch", false}}}});
+        return true;
+    }
+    QJsonObject deterrence() { return simState().value("deterrence").toObject(); }
+};
+
+TEST_F(PanelOnvif, KeepsOnlyTheLightsAndSetsThemThroughTheDeterrenceApi)
+{
+    ASSERT_TRUE(startOnvifCamera());
+    PreviewVideoSetting *p = openPanel();
+    EXPECT_EQ(p->road(), PreviewVideoSetting::Road::OnvifLight);
+    ASSERT_EQ(p->tabs()->count(), 1);
+    EXPECT_EQ(p->tabs()->widget(0), p->form().tab_3);
+    const auto &f = p->form();
+    EXPECT_TRUE(f.groupBox_light->isEnabled());
+    EXPECT_EQ(f.m_pSetLightValue->value(), 40);
+    EXPECT_EQ(f.combox_StrobeFrequency->currentIndex(), 1);
+    EXPECT_EQ(f.m_pSetSirenValue->value(), 3);
+    EXPECT_FALSE(f.combox_lightMode->isHidden()) << "ONVIF cameras keep the mode rows";
+    for (const QString &path : simPaths())
+        EXPECT_FALSE(path.contains("Color") || path.contains("OSD")) << path.toStdString();
+
+    f.m_pSirenControl->setCurrentIndex(1);
+    ASSERT_TRUE(waitInfo(p, 18));
+    EXPECT_TRUE(deterrence().value("siren_alarm_switch").toBool());
+    EXPECT_EQ(deterrence().value("siren_value").toInt(), 3) << "the rest as the camera reported it";
+
+    // The standard build sends the mode list's change as the unchanged values.
+    p->showInfoText(QString());
+    f.combox_lightMode->setCurrentIndex(1);
+    ASSERT_TRUE(waitInfo(p, 18));
+    EXPECT_EQ(deterrence().value("flood_light_mode").toInt(), 0);
+    EXPECT_TRUE(deterrence().value("siren_alarm_switch").toBool());
+}
+
+TEST_F(PanelOnvif, AnswersForAClosedPanelAreDropped)
+{
+    ASSERT_TRUE(startOnvifCamera());
+    PreviewVideoSetting *p = openPanel();
+    EXPECT_TRUE(PreviewVideoSetting::isRegistered(p));
+    QSignalSpy answers(p, &PreviewVideoSetting::initOnvifLightParam);
+    PreviewVideoSetting::OnvifLightQueryCallBack("{\"http_body\": \"{}\"}", p);
+    PreviewVideoSetting::OnvifLightQueryCallBack("not json", p);
+    PreviewVideoSetting::OnvifLightQueryCallBack("{}", nullptr);
+    EXPECT_EQ(answers.count(), 1);
+    panel.reset();
+    EXPECT_FALSE(PreviewVideoSetting::isRegistered(p));
+    // A late answer finds no panel: nothing is touched.
+    PreviewVideoSetting::OnvifLightControlCallBack("{\"status\": \"success\"}", p);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PanelApi, DateRowsOfRecordersFollowTheAnalogChannels)
+{
+    struct Case {
+        int kind;
+        int analog; // analog channels of the recorder; channel 0 is ours
+        bool koral;
+        bool shown;
+    };
+    const Case cases[] = {{3, 1, false, false}, {3, 0, false, true}, {4, 1, false, true}, {4, 0, true, false}};
+    ASSERT_TRUE(startDevice(0));
+    for (const Case &c : cases) {
+        setCapabilities(c.kind, {"Color"});
+        device->m_loginInfo.insert("AnalogChNum", c.analog);
+        setEnv.koralBuild = c.koral;
+        PreviewVideoSetting *p = openPanel();
+        EXPECT_EQ(!p->form().combox_dateFormat->isHidden(), c.shown) << c.kind << "/" << c.analog;
+        EXPECT_EQ(!p->form().combox_timeFormat->isHidden(), c.shown);
+        panel.reset();
+    }
+}
+
+TEST_F(PanelApi, KoralBuildKeepsNamesShortAndPlain)
+{
+    setEnv.koralBuild = true;
+    ASSERT_TRUE(startDevice(0));
+    PreviewVideoSetting *p = openPanel();
+    ydLineEdit *edit = p->form().lineEdit_name;
+    edit->selectAll();
+    QTest::keyClicks(edit, "Gate_2 B!");
+    EXPECT_EQ(edit->text(), "Gate2 B") << "only letters, digits and blanks";
+    edit->setText(QString(17, QLatin1Char('a')));
+    QTest::mouseClick(p->form().m_pBtnApply, Qt::LeftButton);
+    EXPECT_TRUE(env.sawToast(languageText(2430)));
+    EXPECT_TRUE(p->form().m_pBtnApply->isEnabled());
+    QTest::qWait(0);
+    EXPECT_FALSE(simPaths().contains("/API/ChannelConfig/OSD/Set"));
+    EXPECT_EQ(p->form().m_pChkShowTime->text(), languageText(204) + " " + languageText(482));
 }
 
 } // namespace

@@ -78,8 +78,9 @@ TEST_F(PanelParam, OsdNameGoesBackInTheFieldItCameFrom)
         {0, "Door", "ChnName", "NewChName", "Door"},
         {0, fifty, "ChnName", "NewChName", fifty.left(39)}, // cut at the field's byte limit
     };
+    ASSERT_TRUE(startDevice(2));
     for (const Case &c : cases) {
-        ASSERT_TRUE(startDevice(2));
+        ParamPages::install();
         defaultPages(c.newNameFlag == 0xA5 ? c.name : "Door", c.newNameFlag);
         PreviewVideoSetting *p = openPanel();
         EXPECT_EQ(p->road(), PreviewVideoSetting::Road::Param);
@@ -103,8 +104,7 @@ TEST_F(PanelParam, OsdNameGoesBackInTheFieldItCameFrom)
         EXPECT_TRUE(e.value("Covert").isNull()) << "absent fields go back as null";
         EXPECT_EQ(array.at(1).toObject().value("ChnName").toString(), "Yard");
         EXPECT_EQ(p->pictureView()->nameLabel()->text(), c.sent);
-        TearDown();
-        SetUp();
+        panel.reset();
     }
 }
 
@@ -116,8 +116,8 @@ TEST_F(PanelParam, ColourMaximaFollowTheDeviceKind)
         int max;
     };
     const Case cases[] = {{1, 1, 255}, {1, 40, 100}, {1, 0, 63}, {3, 7, 255}, {0, 7, 63}};
+    ASSERT_TRUE(startDevice(2, {"Color"}, 4));
     for (const Case &c : cases) {
-        ASSERT_TRUE(startDevice(2, {"Color"}, 4));
         device->m_devType = c.kind;
         defaultPages();
         setPage(PreviewVideoSetting::kPageColour,
@@ -128,8 +128,7 @@ TEST_F(PanelParam, ColourMaximaFollowTheDeviceKind)
         EXPECT_EQ(p->form().mBrightnessSlider->value(), 20);
         EXPECT_TRUE(p->form().mSharpnessSlider->isHidden());
         EXPECT_TRUE(p->form().combox_palette->isHidden());
-        TearDown();
-        SetUp();
+        panel.reset();
     }
 }
 
