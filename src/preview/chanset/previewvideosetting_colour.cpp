@@ -373,7 +373,9 @@ void PreviewVideoSetting::SetDefault()
 {
     if (m_road != Road::Param && m_road != Road::DeviceApi)
         return;
-    if (!allowedToSend())
+    // The parameter road's reset carries the four values: only the
+    // device's own ones.
+    if ((m_road == Road::Param && !m_colourKnown) || !allowedToSend())
         return;
     ui.m_pBtnDefault->setEnabled(false);
     m_defaultPending = true;
