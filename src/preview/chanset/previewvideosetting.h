@@ -140,6 +140,8 @@ private slots:
     void setTimeVisible(bool bShowTime);
 
 private:
+    static void passOnvifAnswer(const char *name, const char *data, void *user,
+                                void (PreviewVideoSetting::*signal)(QJsonObject));
     static QMutex &registryMutex();
     static bool isRegisteredLocked(const PreviewVideoSetting *panel);
 
@@ -201,6 +203,9 @@ private:
     void onSirenValueChanged(int value);
     void onRedBlueLightChanged(int index);
     void lightSetResult(bool ok);
+    // The right check and the device's values come first; a refusal puts
+    // the tab back to what the device holds.
+    bool lightChangeAllowed();
     void hideLightRow(int row);
     void stopOnvifClient();
 
@@ -312,6 +317,9 @@ private:
                sirenTime = 0, operBtn = 0, redBlueLightSwitch = 0;
     };
     LightValues m_lightValues;
+    void lightSwitchChanged(QComboBox *control, const char *onvifKey, quint8 LightValues::*field, int operBtn);
+    void lightLevelChanged(int value, QLabel *label, QComboBox *control, const char *onvifKey,
+                           quint8 LightValues::*switchField, int operBtn, quint8 LightValues::*valueField);
     bool m_lightKnown = false;
     QString m_pendingLightData;
     QJsonObject m_httpLights;

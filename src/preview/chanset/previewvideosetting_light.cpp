@@ -290,32 +290,30 @@ void PreviewVideoSetting::showHttpLights(const QJsonObject &d)
     selectBlocked(ui.combox_RbLight, d.value(QLatin1String("redBlueLight_switch")).toBool() ? 1 : 0);
 }
 
-void PreviewVideoSetting::OnvifLightQueryCallBack(const char *data, void *user)
+void PreviewVideoSetting::passOnvifAnswer(const char *name, const char *data, void *user,
+                                          void (PreviewVideoSetting::*signal)(QJsonObject))
 {
     if (!user || !data)
         return;
-    qDebug() << "OnvifLightQueryCallBack" << data;
+    qDebug() << name << data;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(data));
     if (!doc.isObject())
         return;
+    // Emitted under the registry lock: the panel cannot go meanwhile.
     QMutexLocker lock(&registryMutex());
     auto *panel = static_cast<PreviewVideoSetting *>(user);
     if (isRegisteredLocked(panel))
-        emit panel->initOnvifLightParam(doc.object());
+        (panel->*signal)(doc.object());
+}
+
+void PreviewVideoSetting::OnvifLightQueryCallBack(const char *data, void *user)
+{
+    passOnvifAnswer("OnvifLightQueryCallBack", data, user, &PreviewVideoSetting::initOnvifLightParam);
 }
 
 void PreviewVideoSetting::OnvifLightControlCallBack(const char *data, void *user)
 {
-    if (!user || !data)
-        return;
-    qDebug() << "OnvifLightControlCallBack" << data;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(data));
-    if (!doc.isObject())
-        return;
-    QMutexLocker lock(&registryMutex());
-    auto *panel = static_cast<PreviewVideoSetting *>(user);
-    if (isRegisteredLocked(panel))
-        emit panel->resControlOnvifLightParam(doc.object());
+    passOnvifAnswer("OnvifLightControlCallBack", data, user, &PreviewVideoSetting::resControlOnvifLightParam);
 }
 
 void PreviewVideoSetting::stopOnvifClient()
@@ -365,81 +363,76 @@ void PreviewVideoSetting::recvControlOnvifLightParam(QJsonObject obj)
     lightSetResult(ok);
 }
 
-void PreviewVideoSetting::onLightSwitchChanged(const QString &)
+bool PreviewVideoSetting::lightChangeAllowed()
 {
-    if (!allowedToSend() || !m_lightKnown) {
-        refused(3);
+    if (allowedToSend() && m_lightKnown)
+        return true;
+    refused(3);
+    return false;
+}
+
+void PreviewVideoSetting::lightSwitchChanged(QComboBox *control, const char *onvifKey, quint8 LightValues::*field,
+                                             int operBtn)
+{
+    if (!lightChangeAllowed())
         return;
-    }
-    const int index = ui.m_pLightControl->currentIndex();
+    const int index = control->currentIndex();
     if (m_road == Road::OnvifLight) {
-        m_onvifLights[QStringLiteral("light_switch")] = index != 0;
+        m_onvifLights[QLatin1String(onvifKey)] = index != 0;
     } else {
-        m_lightValues.operBtn = kOperLight;
-        m_lightValues.floodLightMode = quint8(index);
+        m_lightValues.operBtn = quint8(operBtn);
+        m_lightValues.*field = quint8(index);
     }
     setLightInfo(QStringLiteral("All"));
+}
+
+void PreviewVideoSetting::lightLevelChanged(int value, QLabel *label, QComboBox *control, const char *onvifKey,
+                                            quint8 LightValues::*switchField, int operBtn,
+                                            quint8 LightValues::*valueField)
+{
+    label->setText(QString::number(value));
+    if (!lightChangeAllowed())
+        return;
+    if (m_road == Road::OnvifLight) {
+        m_onvifLights[QLatin1String(onvifKey)] = value;
+    } else {
+        // A level above zero switches its device on.
+        selectBlocked(control, value != 0 ? 1 : 0);
+        m_lightValues.*switchField = value != 0 ? 1 : 0;
+        m_lightValues.operBtn = quint8(operBtn);
+        m_lightValues.*valueField = quint8(value);
+        if (operBtn == kOperSiren)
+            m_lightValues.sirenSwitch = 1;
+    }
+    setLightInfo(QStringLiteral("All"));
+}
+
+void PreviewVideoSetting::onLightSwitchChanged(const QString &)
+{
+    lightSwitchChanged(ui.m_pLightControl, "light_switch", &LightValues::floodLightMode, kOperLight);
 }
 
 void PreviewVideoSetting::onLightValueChanged(int value)
 {
-    ui.m_pLabLightValue->setText(QString::number(value));
-    if (!allowedToSend() || !m_lightKnown) {
-        refused(3);
-        return;
-    }
-    if (m_road == Road::OnvifLight) {
-        m_onvifLights[QStringLiteral("flood_light_value")] = value;
-    } else {
-        selectBlocked(ui.m_pLightControl, value != 0 ? 1 : 0);
-        m_lightValues.floodLightMode = value != 0 ? 1 : 0;
-        m_lightValues.operBtn = kOperLight;
-        m_lightValues.floodLightValue = quint8(value);
-    }
-    setLightInfo(QStringLiteral("All"));
+    lightLevelChanged(value, ui.m_pLabLightValue, ui.m_pLightControl, "flood_light_value",
+                      &LightValues::floodLightMode, kOperLight, &LightValues::floodLightValue);
 }
 
 void PreviewVideoSetting::onSirenSwitchChanged(const QString &)
 {
-    if (!allowedToSend() || !m_lightKnown) {
-        refused(3);
-        return;
-    }
-    const int index = ui.m_pSirenControl->currentIndex();
-    if (m_road == Road::OnvifLight) {
-        m_onvifLights[QStringLiteral("siren_alarm_switch")] = index != 0;
-    } else {
-        m_lightValues.operBtn = kOperSiren;
-        m_lightValues.audioAlarmSwitch = quint8(index);
-    }
-    setLightInfo(QStringLiteral("All"));
+    lightSwitchChanged(ui.m_pSirenControl, "siren_alarm_switch", &LightValues::audioAlarmSwitch, kOperSiren);
 }
 
 void PreviewVideoSetting::onSirenValueChanged(int value)
 {
-    ui.m_pLabSirenValue->setText(QString::number(value));
-    if (!allowedToSend() || !m_lightKnown) {
-        refused(3);
-        return;
-    }
-    if (m_road == Road::OnvifLight) {
-        m_onvifLights[QStringLiteral("siren_value")] = value;
-    } else {
-        selectBlocked(ui.m_pSirenControl, value != 0 ? 1 : 0);
-        m_lightValues.audioAlarmSwitch = value != 0 ? 1 : 0;
-        m_lightValues.operBtn = kOperSiren;
-        m_lightValues.sirenSwitch = 1;
-        m_lightValues.lineOutVolume = quint8(value);
-    }
-    setLightInfo(QStringLiteral("All"));
+    lightLevelChanged(value, ui.m_pLabSirenValue, ui.m_pSirenControl, "siren_value", &LightValues::audioAlarmSwitch,
+                      kOperSiren, &LightValues::lineOutVolume);
 }
 
 void PreviewVideoSetting::onRedBlueLightChanged(int index)
 {
-    if (!allowedToSend() || !m_lightKnown) {
-        refused(3);
+    if (!lightChangeAllowed())
         return;
-    }
     if (m_road == Road::OnvifLight) {
         m_onvifLights[QStringLiteral("alarmlight_switch")] = index != 0;
     } else {
@@ -459,10 +452,8 @@ void PreviewVideoSetting::SetLightComboxParams(int)
         ui.combox_StrobeFrequency->setEnabled(strobe);
         ui.label_lightFrequency->setEnabled(strobe);
     }
-    if (!allowedToSend() || !m_lightKnown) {
-        refused(3);
+    if (!lightChangeAllowed())
         return;
-    }
     if (m_road == Road::OnvifLight) {
         if (onvifKoral) {
             if (modeChanged) {

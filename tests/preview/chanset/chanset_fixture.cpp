@@ -7,7 +7,6 @@
 #include "wrapper_context.h"
 #include "yddev.h"
 #include "yddevparamwrap.h"
-#include "ydnet.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -81,21 +80,9 @@ QString screenshotDir()
     return QDir(d).absolutePath();
 }
 
-void ChansetSim::SetUpTestSuite()
-{
-    YdNetStandInSetRetryInterval(50);
-    if (!languageTextTable() || languageTextTable()->count == 0)
-        loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
-}
-
 void ChansetSim::SetUp()
 {
-    static QNetworkAccessManager *manager = new QNetworkAccessManager();
-    httpObj::setSharedNetworkManager(manager);
-    DeviceRecordEnv::install(&recEnv);
-    DeviceRecordEnv::setQuitting(false);
-    DeviceLoginMode = 0;
-    YdPreviewEnv::install(&env);
+    LiveSim::SetUp();
     PreviewVideoSettingEnv::install(&setEnv);
     ParamPages::install();
 }
@@ -103,62 +90,21 @@ void ChansetSim::SetUp()
 void ChansetSim::TearDown()
 {
     panel.reset();
-    if (device) {
-        device->logout(false, false, true, true);
-        yd::test::waitUntil([] { return false; }, 50);
-    }
-    for (ydChannelData *ch : channels) {
-        env.removeChannel(ch);
-        delete ch;
-    }
-    channels.clear();
-    if (device)
-        env.removeDevice(device.get());
-    device.reset();
-    sim.stop();
     ParamPages::uninstall();
     PreviewVideoSettingEnv::install(nullptr);
-    YdPreviewEnv::install(nullptr);
-    DeviceRecordEnv::install(nullptr);
+    LiveSim::TearDown();
 }
 
 bool ChansetSim::startDevice(int road, const QStringList &abilities, int kind)
 {
-    const QJsonObject sdk{{"kind", kind == 4 ? "ipc" : "nvr"}, {"channels", 2}, {"size", "320x240"}};
-    if (!sim.startOrFail({"sdk", "http_api"}, QJsonObject{{"sdk", sdk}, {"http_api", QJsonObject{}}}))
+    otherFaces = QJsonObject{{"http_api", QJsonObject{}}};
+    if (!LiveSim::startDevice(2, QJsonObject{{"kind", kind == 4 ? "ipc" : "nvr"}}))
         return false;
-    const quint16 port = sim.port("sdk");
-    device = std::make_unique<DeviceIteminfo>(true);
-    DeviceIteminfo &d = *device;
-    d.m_id = 7;
-    d.m_groupId = 70;
-    d.m_address = "127.0.0.1";
-    d.m_loginType = 0;
-    d.m_loginPortType = 2;
-    d.m_mediaPort = port;
-    d.m_port = port;
-    d.m_user = "admin";
-    d.m_password = "admin";
-    d.m_name = "sim";
-    d.m_channelNum = 2;
-    env.addDevice(&d);
-    for (int i = 0; i < 2; ++i) {
-        auto *ch = new ydChannelData;
-        ch->row.ID = 1000 + i;
-        ch->row.DeviceID = 7;
-        ch->row.GroupID = 70;
-        ch->row.NO = i;
-        ch->row.Name = QStringLiteral("Local %1").arg(i + 1);
-        channels << ch;
-        env.addChannel(ch);
-    }
-    recEnv.channels = channels;
-    d.login(true, false, QString());
-    if (!yd::test::waitUntil([&] { return d.m_connStatus == 1 && d.connection() && d.paramWrap(); }, 20000))
+    if (!yd::test::waitUntil([&] { return device->paramWrap() != nullptr; }, 20000))
         return false;
     // The web API of the same device, as its login reply would name it.
-    d.m_portType = road;
-    d.m_webPort = sim.port("http_api");
+    device->m_portType = road;
+    device->m_webPort = sim.port("http_api");
     setCapabilities(kind, abilities);
     return true;
 }
@@ -181,7 +127,7 @@ PreviewVideoSetting *ChansetSim::openPanel(bool waitLoaded)
     panel = std::make_unique<PreviewVideoSetting>();
     doneTrue = doneFalse = 0;
     QObject::connect(panel.get(), &Widget_DialogBase::doneClose, [this](bool on) { ++(on ? doneTrue : doneFalse); });
-    panel->setDevChannel(device->connection(), channels.at(0));
+    panel->setDevChannel(device->connection(), channel(0));
     panel->show();
     if (waitLoaded)
         EXPECT_TRUE(yd::test::waitUntil([&] { return doneTrue > 0; }, 10000)) << "the first reads end";

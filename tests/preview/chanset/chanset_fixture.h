@@ -1,9 +1,10 @@
 #pragma once
-// The channel settings panel against a simulated device: a device record
-// logged in through the simulated SDK (for the picture session) whose web
-// API is the simulator's HTTP face, a panel environment that records the
-// operation log and answers the rights check, and parameter pages served
-// by a test table instead of the device (the SDK stand-in has none).
+// The channel settings panel against a simulated device: the live page's
+// fixture (a device record logged in through the simulated SDK, for the
+// picture session) whose web API is the simulator's HTTP face, a panel
+// environment that records the operation log and answers the rights check,
+// and parameter pages served by a test table instead of the device (the SDK
+// stand-in has none).
 
 #include "../preview_fixture.h"
 #include "previewvideosetting.h"
@@ -34,7 +35,7 @@ public:
 };
 
 // Parameter pages as the SDK would answer them: page -> data text; every
-// set is kept as (page, data text). Result codes of sets can be forced.
+// set is kept as (page, data). Result codes of sets can be forced.
 struct ParamPages {
     static QMutex mu;
     static QMap<int, QByteArray> pages;
@@ -46,15 +47,14 @@ struct ParamPages {
     static QList<QJsonObject> setsOf(int page);
 };
 
-class ChansetSim : public ::testing::Test {
+class ChansetSim : public previewtest::LiveSim {
 protected:
-    static void SetUpTestSuite();
     void SetUp() override;
     void TearDown() override;
 
-    // Starts the simulator (SDK and web API faces) and logs a camera in;
-    // `road` 0 gives the device's web API (HTTP), 2 the SDK media port
-    // alone. `abilities` go to channel 0's capability record.
+    // Starts the simulator (SDK and web API faces) and logs a device of
+    // `kind` in; `road` 0 gives the device's web API (HTTP), 2 the SDK
+    // media port alone. `abilities` go to channel 0's capability record.
     bool startDevice(int road, const QStringList &abilities = {"Color", "Floodlight", "AudioAlarm", "RedBlueLight"},
                      int kind = 4);
     // The device kind and channel 0's abilities, as a new login reports them.
@@ -69,12 +69,7 @@ protected:
     void pump(PreviewVideoSetting *p);
     QString infoText(PreviewVideoSetting *p) const;
 
-    previewtest::TestPreviewEnv env;
-    previewtest::TestRecordEnv recEnv;
     TestSettingEnv setEnv;
-    yd::test::DevSimProcess sim;
-    std::unique_ptr<DeviceIteminfo> device;
-    QList<ydChannelData *> channels;
     std::unique_ptr<PreviewVideoSetting> panel;
     int doneTrue = 0;
     int doneFalse = 0;

@@ -291,7 +291,7 @@ TEST_F(PanelApi, RenamingTheLocalChannelWritesTheTable)
     ASSERT_TRUE(startDevice(0));
     PreviewVideoSetting *p = openPanel();
     QTest::mouseClick(p->form().m_pBtnSync, Qt::LeftButton);
-    EXPECT_EQ(channels.at(0)->name(), p->form().lineEdit_name->text());
+    EXPECT_EQ(channel(0)->name(), p->form().lineEdit_name->text());
     EXPECT_EQ(setEnv.calls.filter("store").size(), 1);
     EXPECT_EQ(infoText(p), languageText(143));
 
@@ -299,7 +299,7 @@ TEST_F(PanelApi, RenamingTheLocalChannelWritesTheTable)
     p->form().lineEdit_name->setText("Other");
     QTest::mouseClick(p->form().m_pBtnSync, Qt::LeftButton);
     EXPECT_EQ(infoText(p), languageText(139));
-    EXPECT_NE(channels.at(0)->name(), "Other") << "the record keeps the name the table holds";
+    EXPECT_NE(channel(0)->name(), "Other") << "the record keeps the name the table holds";
 
     p->form().lineEdit_name->clear();
     QTest::mouseClick(p->form().m_pBtnSync, Qt::LeftButton);

@@ -20,7 +20,7 @@ TEST_F(CellDialog, OpensTheCellsChannelAndDeletesThePanelAfterwards)
 {
     ASSERT_TRUE(startDevice(0));
     PreviewVideo cell;
-    cell.setChannel(channels.at(0));
+    cell.setChannel(channel(0));
     ASSERT_EQ(cell.device(), device.get());
     QPointer<PreviewVideoSetting> seen;
     QString title;
