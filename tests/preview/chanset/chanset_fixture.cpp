@@ -6,6 +6,7 @@
 #include "language_text.h"
 #include "wrapper_context.h"
 #include "yddev.h"
+#include "yddevwrap.h"
 #include "yddevparamwrap.h"
 
 #include <QDir>
@@ -154,6 +155,31 @@ QJsonObject ChansetSim::lastBody(const QString &path)
         if (r.toObject().value("path").toString() == path)
             last = QJsonDocument::fromJson(r.toObject().value("body").toString().toUtf8()).object();
     return last;
+}
+
+void ChansetSim::settleHttp()
+{
+    static int probes = 0;
+    const QString path = QStringLiteral("/API/Probe/%1").arg(++probes);
+    device->httpClient()->postJson(path, QJsonObject(), 999, 20, -1);
+    EXPECT_TRUE(yd::test::waitUntil([&] { return simPaths().contains(path); }, 10000));
+}
+
+void ChansetSim::settleParams()
+{
+    constexpr int kProbePage = 9999;
+    const QJsonObject request{{"message", kProbePage}};
+    QObject receiver;
+    device->connection()->queryParam(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)),
+                                     kProbePage, &receiver);
+    EXPECT_TRUE(yd::test::waitUntil(
+        [&] {
+            QMutexLocker lock(&ParamPages::mu);
+            return ParamPages::queries.contains(kProbePage);
+        },
+        10000));
+    // The probe's answer must not reach the receiver once it is gone.
+    ydDevWrap::instance()->removeReceiver(&receiver);
 }
 
 void ChansetSim::pump(PreviewVideoSetting *p) { QMetaObject::invokeMethod(p, "setAllInfo"); }

@@ -65,6 +65,10 @@ protected:
     QJsonObject simState();
     QStringList simPaths();
     QJsonObject lastBody(const QString &path);
+    // Waits until what the panel posted so far has reached the simulator's
+    // web face, or the parameter worker: a probe sent after it has arrived.
+    void settleHttp();
+    void settleParams();
     // Runs the panel's 300 ms send pump once.
     void pump(PreviewVideoSetting *p);
     QString infoText(PreviewVideoSetting *p) const;

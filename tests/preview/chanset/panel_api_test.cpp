@@ -193,7 +193,7 @@ TEST_F(PanelApi, WithoutTheRightNothingIsSentAndTheDevicesValuesStay)
     EXPECT_EQ(f.m_pLightControl->currentIndex(), lightBefore);
     QTest::mouseClick(f.m_pBtnDefault, Qt::LeftButton);
     pump(p);
-    QTest::qWait(0);
+    settleHttp();
     EXPECT_TRUE(env.sawToast(languageText(180)));
     for (const QString &path : simPaths())
         EXPECT_FALSE(path.endsWith("/Set") || path.endsWith("/Default")) << path.toStdString();
@@ -211,7 +211,7 @@ TEST_F(PanelApi, RefusedSetsAreShownAndThePanelReturnsToTheDevice)
     ASSERT_TRUE(waitInfo(p, 17));
     ASSERT_TRUE(waitUntil([&] { return f.mColorSlider->value() == hue; }, 10000)) << "re-read from the device";
     pump(p);
-    QTest::qWait(0);
+    settleHttp();
     EXPECT_EQ(simPaths().count("/API/ChannelConfig/Color/Set"), 1) << "a refused value is not sent again";
 
     p->showInfoText(QString());
@@ -282,7 +282,7 @@ TEST_F(PanelApi, FailedFirstReadIsToldWhenLoadingEnds)
     // Without the device's values the sliders send nothing.
     p->form().mColorSlider->setValue(30);
     pump(p);
-    QTest::qWait(0);
+    settleHttp();
     EXPECT_FALSE(simPaths().contains("/API/ChannelConfig/Color/Set"));
 }
 
@@ -417,7 +417,7 @@ TEST_F(PanelApi, KoralBuildKeepsNamesShortAndPlain)
     QTest::mouseClick(p->form().m_pBtnApply, Qt::LeftButton);
     EXPECT_TRUE(env.sawToast(languageText(2430)));
     EXPECT_TRUE(p->form().m_pBtnApply->isEnabled());
-    QTest::qWait(0);
+    settleHttp();
     EXPECT_FALSE(simPaths().contains("/API/ChannelConfig/OSD/Set"));
     EXPECT_EQ(p->form().m_pChkShowTime->text(), languageText(204) + " " + languageText(482));
 }

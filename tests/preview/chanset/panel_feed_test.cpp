@@ -6,6 +6,7 @@
 #include "language_text.h"
 #include "previewpicstream.h"
 #include "yd_clock.h"
+#include "yddevparamwrap.h"
 #include "yddevregistry.h"
 #include "ydplay.h"
 
@@ -181,6 +182,53 @@ TEST_F(Feed, PanelWithoutDeviceIsDisabled)
     EXPECT_FALSE(p.isEnabled());
     EXPECT_TRUE(env.sawToast(languageText(163)));
     EXPECT_EQ(p.pictureSession(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Feed, OneCustomerBuildOpensTheMainStreamForItsModels)
+{
+    ASSERT_TRUE(startDevice(2));
+    device->paramWrap()->modelName = "MODEL-A";
+    struct Case {
+        bool mivra;
+        QStringList models;
+        int stream; // 0 main, 1 sub
+    };
+    const Case cases[] = {{false, {"MODEL-A"}, 1}, {true, {"MODEL-B", "MODEL-A"}, 0}, {true, {"MODEL-B"}, 1}};
+    for (const Case &c : cases) {
+        setEnv.mivraBuild = c.mivra;
+        setEnv.mainStreamModels = c.models;
+        const int before = sim.command("sdk", "stats").value("stream_requests").toArray().size();
+        openPanel(false);
+        QJsonArray requests;
+        ASSERT_TRUE(waitUntil([&] {
+            requests = sim.command("sdk", "stats").value("stream_requests").toArray();
+            return requests.size() > before;
+        }, 10000));
+        const QJsonObject last = requests.last().toObject();
+        EXPECT_EQ(last.value("stream").toInt(), c.stream) << c.mivra << " " << c.models.join(',').toStdString();
+        EXPECT_EQ(last.value("channel").toInt(), 0);
+        panel.reset();
+    }
+}
+
+TEST_F(Feed, DevicesOfOtherSdkFamiliesGetNoReadsAndNoPump)
+{
+    ASSERT_TRUE(startDevice(0));
+    device->m_loginType = 2; // the Dahua family
+    PreviewVideoSetting *p = openPanel(false);
+    EXPECT_EQ(p->road(), PreviewVideoSetting::Road::None);
+    EXPECT_FALSE(p->sendTimer()->isActive());
+    settleHttp();
+    const QJsonArray requests = sim.command("http_api", "requests").value("requests").toArray();
+    for (const QJsonValue &r : requests) {
+        const QString path = r.toObject().value("path").toString();
+        EXPECT_FALSE(path.contains("ChannelConfig") || path.contains("Floodlight")) << path.toStdString();
+    }
+    EXPECT_TRUE(ParamPages::queries.isEmpty());
 }
 
 } // namespace

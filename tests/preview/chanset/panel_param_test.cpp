@@ -165,6 +165,9 @@ TEST_F(PanelParam, DefaultSendsKeySixAndReadsTheColourAgain)
     EXPECT_EQ(sets.at(0).value("Brightness").toInt(), 40);
     ASSERT_TRUE(waitUntil([&] { return p->form().m_pBtnDefault->isEnabled(); }, 10000));
     EXPECT_EQ(ParamPages::queries.count(PreviewVideoSetting::kPageColour), reads + 1);
+    // Loading ended once, at the opening: the re-read shows no loading text.
+    EXPECT_EQ(infoText(p), languageText(18));
+    EXPECT_EQ(doneTrue, 2) << "loading, then the set";
 }
 
 TEST_F(PanelParam, RecorderLightLevelsMapToValues)
@@ -198,7 +201,7 @@ TEST_F(PanelParam, FailedSetIsShownAndTheDevicesColourComesBack)
     ASSERT_TRUE(waitUntil([&] { return infoText(p) == languageText(17); }, 10000));
     ASSERT_TRUE(waitUntil([&] { return p->form().mSaturationSlider->value() == 42; }, 10000));
     pump(p);
-    QTest::qWait(0);
+    settleParams();
     EXPECT_EQ(ParamPages::setsOf(PreviewVideoSetting::kPageColour).size(), 1);
 }
 
@@ -211,7 +214,7 @@ TEST_F(PanelParam, EmptyPagesLeaveTheTabsDisabledAndSayLoadingFailed)
     EXPECT_FALSE(p->form().groupBox_name->isEnabled());
     p->form().mColorSlider->setValue(9);
     pump(p);
-    QTest::qWait(0);
+    settleParams();
     EXPECT_TRUE(ParamPages::setsOf(PreviewVideoSetting::kPageColour).isEmpty())
         << "no set made of values the device never gave";
 }
