@@ -423,3 +423,26 @@ TEST_F(PanelApi, KoralBuildKeepsNamesShortAndPlain)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PanelApi, RefusedOsdIsShownAndTheDevicesOsdComesBack)
+{
+    ASSERT_TRUE(startDevice(0));
+    setDevice(QJsonObject{{"osd", QJsonObject{{"CH1", QJsonObject{{"name", QJsonObject{{"text", "Door"}}}}}}}});
+    PreviewVideoSetting *p = openPanel();
+    sim.command("http_api", "mode",
+                QJsonObject{{"path", "/API/ChannelConfig/OSD/Set"}, {"mode", "reply"},
+                            {"body", QJsonObject{{"result", "error"}, {"reason", "busy"}}}});
+    const int reads = simPaths().count("/API/ChannelConfig/OSD/Get");
+    p->form().lineEdit_name->setText("Gate");
+    QTest::mouseClick(p->form().m_pBtnApply, Qt::LeftButton);
+    ASSERT_TRUE(waitInfo(p, 17));
+    EXPECT_TRUE(p->form().m_pBtnApply->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return p->form().lineEdit_name->text() == "Door"; }, 10000))
+        << "the device's name again";
+    EXPECT_EQ(simPaths().count("/API/ChannelConfig/OSD/Get"), reads + 1);
+    EXPECT_EQ(osdOf("CH1").value("name").toObject().value("text").toString(), "Door");
+}
+
+} // namespace
