@@ -201,14 +201,16 @@ TEST_F(Feed, OneCustomerBuildOpensTheMainStreamForItsModels)
     for (const Case &c : cases) {
         setEnv.mivraBuild = c.mivra;
         setEnv.mainStreamModels = c.models;
-        const int before = sim.command("sdk", "stats").value("stream_requests").toArray().size();
+        const int before = sim.command("sdk", "stats").value("streams_opened").toInt();
         openPanel(false);
-        QJsonArray requests;
+        QJsonObject stats;
         ASSERT_TRUE(waitUntil([&] {
-            requests = sim.command("sdk", "stats").value("stream_requests").toArray();
-            return requests.size() > before;
+            stats = sim.command("sdk", "stats");
+            // The panel's stream opened and the one of the panel before is gone.
+            return stats.value("streams_opened").toInt() > before &&
+                   stats.value("stream_requests").toArray().size() == 1;
         }, 10000));
-        const QJsonObject last = requests.last().toObject();
+        const QJsonObject last = stats.value("stream_requests").toArray().last().toObject();
         EXPECT_EQ(last.value("stream").toInt(), c.stream) << c.mivra << " " << c.models.join(',').toStdString();
         EXPECT_EQ(last.value("channel").toInt(), 0);
         panel.reset();
