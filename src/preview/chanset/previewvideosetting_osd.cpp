@@ -293,7 +293,7 @@ void PreviewVideoSetting::analyzeLiveChannelInfo(QJsonObject obj, int res)
 
 void PreviewVideoSetting::modifyDataFormat(int index)
 {
-    if (m_device && m_device->m_portType != 2)
+    if (m_device && m_device->m_portType != kPortMedia)
         m_view->customDateFormat = ui.combox_dateFormat->currentText();
     else
         m_view->dateFormatIndex = index;
