@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 
 namespace ydviews {
 
@@ -49,6 +50,20 @@ bool execBound(ydDataBase *db, const QString &sql, const QVariantList &values, Q
     if (lastId)
         *lastId = q.lastInsertId();
     return true;
+}
+
+bool insertRows(ydDataBase *db, const QString &head, int columns, const QVariantList &values)
+{
+    if (values.isEmpty())
+        return true;
+    QStringList marks;
+    for (int i = 0; i < columns; ++i)
+        marks << QStringLiteral("?");
+    const QString row = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    QStringList rows;
+    for (int i = 0; i < values.size() / columns; ++i)
+        rows << row;
+    return execBound(db, head + rows.join(QLatin1Char(',')), values);
 }
 
 bool execQuery(QSqlQuery &q, const QString &sql)

@@ -22,6 +22,9 @@ bool runAtomically(const std::function<bool(ydDataBase *)> &work);
 // "sql errno:" and the driver's text to the debug output.
 bool execBound(ydDataBase *db, const QString &sql, const QVariantList &values, QVariant *lastId = nullptr);
 
+// One INSERT of many rows: `head` is "INSERT INTO T(a, b, ...) VALUES" and
+// `values` holds `columns` values per row, all bound as parameters.
+bool insertRows(ydDataBase *db, const QString &head, int columns, const QVariantList &values);
 // Runs a prepared query (or `sql` on it), logging a failure the same way.
 bool execQuery(QSqlQuery &q, const QString &sql = QString());
 

@@ -50,15 +50,11 @@ bool YdTreeViewTable::insertItemRow(ydDataBase *db, ydTreeItem *item)
 
 bool YdTreeViewTable::insertChannelRows(ydDataBase *db, const ydTreeItem *item)
 {
-    if (item->channels.isEmpty())
-        return true;
-    QString sql = QStringLiteral("INSERT INTO TTreeChannel(GroupID, ChID, VideoIndex, ChStream) VALUES");
     QVariantList values;
-    for (auto it = item->channels.cbegin(); it != item->channels.cend(); ++it) {
-        sql += values.isEmpty() ? QStringLiteral("(?,?,?,?)") : QStringLiteral(",(?,?,?,?)");
+    for (auto it = item->channels.cbegin(); it != item->channels.cend(); ++it)
         values << item->ID << it.value().first << it.key() << it.value().second;
-    }
-    return execBound(db, sql, values);
+    return ydviews::insertRows(db, QStringLiteral("INSERT INTO TTreeChannel(GroupID, ChID, VideoIndex, ChStream) VALUES"),
+                               4, values);
 }
 
 bool YdTreeViewTable::updateItemRow(ydDataBase *db, const ydTreeItem *item)

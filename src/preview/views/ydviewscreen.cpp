@@ -353,15 +353,7 @@ void YdViewScreen::mouseReleaseEvent(QMouseEvent *e)
     QFrame::mouseReleaseEvent(e);
 }
 
-void YdViewScreen::dragEnterEvent(QDragEnterEvent *e)
-{
-    if (e->mimeData()->hasFormat(QLatin1String(ydpreviewdrag::treeFormat()))) {
-        e->setDropAction(Qt::MoveAction);
-        e->accept();
-    } else {
-        e->ignore();
-    }
-}
+void YdViewScreen::dragEnterEvent(QDragEnterEvent *e) { dragMoveEvent(e); }
 
 void YdViewScreen::dragMoveEvent(QDragMoveEvent *e)
 {

@@ -22,15 +22,11 @@ bool YdViewTable::insertViewRow(ydDataBase *db, YdView *view)
 
 bool YdViewTable::insertChannelRows(ydDataBase *db, const YdView *view)
 {
-    if (view->channels.isEmpty())
-        return true;
-    QString sql = QStringLiteral("INSERT INTO TViewChannel(ChID, VideoIndex, ViewChStream, ViewID) VALUES");
     QVariantList values;
-    for (auto it = view->channels.cbegin(); it != view->channels.cend(); ++it) {
-        sql += values.isEmpty() ? QStringLiteral("(?,?,?,?)") : QStringLiteral(",(?,?,?,?)");
+    for (auto it = view->channels.cbegin(); it != view->channels.cend(); ++it)
         values << it.value().first << it.key() << it.value().second << view->ID;
-    }
-    return execBound(db, sql, values);
+    return ydviews::insertRows(db, QStringLiteral("INSERT INTO TViewChannel(ChID, VideoIndex, ViewChStream, ViewID) VALUES"),
+                               4, values);
 }
 
 bool YdViewTable::updateViewRow(ydDataBase *db, const YdView *view)
@@ -98,15 +94,18 @@ bool YdViewTable::deleteView(qint64 id)
     });
 }
 
+bool YdViewTable::deleteViewRowsOfPlan(ydDataBase *db, qint64 planId)
+{
+    return execBound(db,
+                     QStringLiteral("DELETE FROM TViewChannel WHERE ViewID IN "
+                                    "(SELECT ID FROM TView WHERE CruisePlanID = ?)"),
+                     {planId}) &&
+           execBound(db, QStringLiteral("DELETE FROM TView WHERE CruisePlanID = ?"), {planId});
+}
+
 bool YdViewTable::deleteViewsOfPlan(qint64 planId)
 {
-    return ydviews::runAtomically([planId](ydDataBase *db) {
-        return execBound(db,
-                         QStringLiteral("DELETE FROM TViewChannel WHERE ViewID IN "
-                                        "(SELECT ID FROM TView WHERE CruisePlanID = ?)"),
-                         {planId}) &&
-               execBound(db, QStringLiteral("DELETE FROM TView WHERE CruisePlanID = ?"), {planId});
-    });
+    return ydviews::runAtomically([planId](ydDataBase *db) { return deleteViewRowsOfPlan(db, planId); });
 }
 
 void YdViewTable::loadViews(QList<YdView *> &list, qint64 planId)
@@ -177,11 +176,7 @@ bool YdCruisePlanTable::updatePlanName(YdCruisePlan *plan)
 bool YdCruisePlanTable::deletePlan(qint64 id)
 {
     return ydviews::runAtomically([id](ydDataBase *db) {
-        return execBound(db,
-                         QStringLiteral("DELETE FROM TViewChannel WHERE ViewID IN "
-                                        "(SELECT ID FROM TView WHERE CruisePlanID = ?)"),
-                         {id}) &&
-               execBound(db, QStringLiteral("DELETE FROM TView WHERE CruisePlanID = ?"), {id}) &&
+        return YdViewTable::deleteViewRowsOfPlan(db, id) &&
                execBound(db, QStringLiteral("DELETE FROM TCruisePlan WHERE ID = ?"), {id});
     });
 }

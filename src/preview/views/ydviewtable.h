@@ -35,6 +35,7 @@ public:
     static bool insertChannelRows(ydDataBase *db, const YdView *view);
     static bool updateViewRow(ydDataBase *db, const YdView *view);
     static bool deleteChannelRows(ydDataBase *db, qint64 viewId);
+    static bool deleteViewRowsOfPlan(ydDataBase *db, qint64 planId);
 };
 
 class YdCruisePlanTable : public QObject {

@@ -42,21 +42,6 @@ protected:
     }
     YdCruisePlanWidget *grid() const { return page->taskGrid(); }
     YdCruisePlanList *list() const { return page->planList(); }
-    // Runs `drive` on the next modal frame; a frame left open is closed.
-    void whenDialogShows(std::function<void(Dialog_Base *)> drive)
-    {
-        QTimer::singleShot(0, [this, drive] {
-            auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
-            if (!dlg) {
-                ADD_FAILURE() << "no dialog shown";
-                return;
-            }
-            titles << dlg->titleBar()->titleLabel()->text();
-            drive(dlg);
-            if (dlg->isVisible())
-                dlg->done(-1);
-        });
-    }
     // Counts frames that show although none should, and closes them.
     void noDialogExpected()
     {
@@ -91,14 +76,6 @@ protected:
             QTest::mouseClick(box->okButton(), Qt::LeftButton);
         });
     }
-    void whenConfirmShows(bool yes)
-    {
-        whenDialogShows([yes](Dialog_Base *dlg) {
-            auto *box = qobject_cast<Widget_ConfirmBox *>(dlg->content());
-            ASSERT_TRUE(box);
-            QTest::mouseClick(yes ? box->yesButton() : box->cancelButton(), Qt::LeftButton);
-        });
-    }
     QStringList tileNames() const
     {
         QStringList out;
@@ -125,7 +102,6 @@ protected:
     }
 
     std::unique_ptr<CruiseSetting> page;
-    QStringList titles;
     int unexpected = 0;
 };
 

@@ -1,11 +1,18 @@
 #include "views_fixture.h"
 
 #include "databasewrap.h"
+#include "dialog_base.h"
+#include "widget_dialogbase.h"
 #include "language_text.h"
 #include "ydcruiseplans.h"
 #include "ydtreeviewmodel.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QFile>
 #include <QWidget>
 #include <QSqlQuery>
@@ -105,6 +112,30 @@ void ViewsDb::healWrites()
     for (const QString &t : qAsConst(m_triggers))
         exec(QStringLiteral("DROP TRIGGER ") + t);
     m_triggers.clear();
+}
+
+void ViewsDb::whenDialogShows(std::function<void(Dialog_Base *)> drive)
+{
+    QTimer::singleShot(0, [this, drive] {
+        auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        if (!dlg) {
+            ADD_FAILURE() << "no dialog shown";
+            return;
+        }
+        titles << dlg->titleBar()->titleLabel()->text();
+        drive(dlg);
+        if (dlg->isVisible())
+            dlg->done(-1);
+    });
+}
+
+void ViewsDb::whenConfirmShows(bool yes)
+{
+    whenDialogShows([yes](Dialog_Base *dlg) {
+        auto *box = qobject_cast<Widget_ConfirmBox *>(dlg->content());
+        ASSERT_TRUE(box);
+        QTest::mouseClick(yes ? box->yesButton() : box->cancelButton(), Qt::LeftButton);
+    });
 }
 
 } // namespace viewstest

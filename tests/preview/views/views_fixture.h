@@ -7,7 +7,12 @@
 #include "../preview_fixture.h"
 #include "test_support.h"
 
+#include <QStringList>
 #include <QVariant>
+
+#include <functional>
+
+class Dialog_Base;
 #include <gtest/gtest.h>
 
 namespace viewstest {
@@ -39,6 +44,12 @@ protected:
     // this connection until healWrites().
     void failWrites(const QString &table, const QString &op);
     void healWrites();
+    // Runs `drive` on the next modal frame that shows (its title goes to
+    // `titles`); a frame left open is closed.
+    void whenDialogShows(std::function<void(Dialog_Base *)> drive);
+    // Clicks the confirmation box's yes (true) or cancel button.
+    void whenConfirmShows(bool yes);
+    QStringList titles;
 
     previewtest::TestPreviewEnv env;
     yd::test::TempDir dir;

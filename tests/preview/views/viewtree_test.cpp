@@ -67,21 +67,6 @@ protected:
         panel->resize(260, 400);
         panel->show();
     }
-    // Runs `drive` on the next modal frame that shows.
-    void whenDialogShows(std::function<void(Dialog_Base *)> drive)
-    {
-        QTimer::singleShot(0, [this, drive] {
-            auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
-            if (!dlg) {
-                ADD_FAILURE() << "no dialog shown";
-                return;
-            }
-            titles << dlg->titleBar()->titleLabel()->text();
-            drive(dlg);
-            if (dlg->isVisible())
-                dlg->done(-1);
-        });
-    }
     // Types `name` into the name dialog and presses OK (and, when it stays
     // open because the name was refused, Cancel).
     void whenNameAsked(const QString &name)
@@ -96,14 +81,6 @@ protected:
                 QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
         });
     }
-    void whenConfirmShows(bool yes)
-    {
-        whenDialogShows([yes](Dialog_Base *dlg) {
-            auto *box = qobject_cast<Widget_ConfirmBox *>(dlg->content());
-            ASSERT_TRUE(box);
-            QTest::mouseClick(yes ? box->yesButton() : box->cancelButton(), Qt::LeftButton);
-        });
-    }
     // A menu entry on the item (null: the empty area).
     void menu(ydTreeItem *on, const char *entry)
     {
@@ -113,7 +90,6 @@ protected:
         a->trigger();
     }
     std::unique_ptr<previewtreelist> panel;
-    QStringList titles;
 };
 
 TEST_F(ViewTree, TheTemplateHoldsOnlyTheTopFolder)
