@@ -7,6 +7,8 @@
 
 #include "dialog_base.h"
 #include "language_text.h"
+#include "previewdrag.h"
+#include "previewtree.h"
 #include "previewtreelist.h"
 #include "previewvideoframe.h"
 #include "yd_clock.h"
@@ -21,6 +23,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
 #include <QTimer>
 #include <QTest>
 #include <QToolButton>
@@ -248,4 +253,74 @@ TEST_F(Tour, AViewOfTheTreeOpensBehindTheStopsAndAMissingChannelIsLeftOut)
     EXPECT_EQ(page->currentLayoutIndex(), 1);
     EXPECT_FALSE(views->tourRunning()) << "a view of the tree starts no tour";
     saveScreenshot(page.get(), QStringLiteral("live_page_views.png"));
+}
+
+TEST_F(Tour, TheWallSavedAsAViewReadsBackAndOpensAgain)
+{
+    ASSERT_TRUE(startDevice(4));
+    makePage();
+    page->switchScreenLayout(1);
+    page->wall()->openChannels({channel(1), channel(3)});
+    ASSERT_TRUE(waitUntil([&] { return wallChannels().size() == 2; }));
+    const QMap<int, quint64> shown = wallChannels();
+    previewtreelist *tree = views->tree();
+    ydTreeViewModel *model = ydTreeViewModel::instance();
+    const QRect top = tree->visualRect(model->indexOf(model->itemById(1)));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, top.center());
+    ASSERT_EQ(tree->currentTreeItem(), model->itemById(1));
+    QTimer::singleShot(0, [] {
+        auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        auto *edit = dlg->content()->findChild<QLineEdit *>();
+        QTest::keyClicks(edit, "Pair");
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (dlg->isVisible())
+            QTest::mouseClick(dlg->content()->findChild<QPushButton *>("tablebtn"), Qt::LeftButton);
+    });
+    QTest::mouseClick(views->saveViewButton(), Qt::LeftButton);
+    ydTreeItem *saved = nullptr;
+    for (ydTreeItem *i : model->items)
+        if (i->Name == "Pair")
+            saved = i;
+    ASSERT_TRUE(saved);
+    const qint64 id = saved->ID;
+
+    // After a restart the view opens the same channels in the same windows.
+    page.reset();
+    closeBase();
+    openBase(file, false);
+    makePage();
+    ydTreeItem *again = ydTreeViewModel::instance()->itemById(id);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->ScreenIndex, 1);
+    // A drag of the view carries its id, and only from the view tree.
+    std::unique_ptr<QMimeData> payload(views->tree()->dragPayload(ydTreeViewModel::instance()->indexOf(again)));
+    quint64 dragged = 0;
+    QObject stranger;
+    EXPECT_FALSE(ydpreviewdrag::decodeViewPayload(payload.get(), &stranger, &dragged));
+    ASSERT_TRUE(ydpreviewdrag::decodeViewPayload(payload.get(), views->tree()->viewport(), &dragged));
+    EXPECT_EQ(dragged, quint64(id));
+    views->openViewDbClick(again);
+    ASSERT_TRUE(waitUntil([&] { return wallChannels() == shown; }, 5000));
+}
+
+TEST_F(Tour, TheDeviceTreeOpensNothingWhileATourRuns)
+{
+    ASSERT_TRUE(startDevice(4));
+    YdCruisePlan *plan = makePlan({10, 20, 30});
+    makePage();
+    page->tourSelector()->setCurrentIndex(page->tourSelector()->findData(plan->ID));
+    views->OnSwitchBtnClick();
+    ASSERT_TRUE(showing(plan, 1));
+    auto *tree = qobject_cast<PreviewTree *>(page->deviceTreeWidget());
+    ASSERT_TRUE(tree);
+    tree->reload();
+    QTreeWidgetItem *row = tree->itemOfChannel(1003);
+    ASSERT_TRUE(row);
+    const QRect r = tree->visualItemRect(row);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_TRUE(env.sawToast(languageText(1195)));
+    waitUntil([] { return false; }, 100);
+    EXPECT_FALSE(wallChannels().values().contains(1003));
 }
