@@ -4,8 +4,10 @@
 
 #include "views_fixture.h"
 
+#include "dbupgrade.h"
 #include "language_text.h"
 #include "ydcruiseplans.h"
+#include "ydtreeviewmodel.h"
 #include "ydviewtable.h"
 
 #include <QSignalSpy>
@@ -209,4 +211,24 @@ TEST_F(TourData, FailedWritesLeaveObjectsSignalsAndRowsAsTheyWere)
     }
     restart();
     EXPECT_EQ(shapeOf(YdCruisePlans::instance()), before);
+}
+
+TEST_F(TourData, ADatabaseFromBeforeTheViewsGetsTheirTablesOnUpgrade)
+{
+    for (const char *t : {"TViewChannel", "TView", "TCruisePlan", "TTreeChannel", "TTreeGroup"})
+        ASSERT_TRUE(exec(QString("DROP TABLE ") + t));
+    ASSERT_TRUE(yddb::upgradeBaseDatabase());
+    ASSERT_TRUE(yddb::upgradeBaseDatabase()) << "a second run changes nothing";
+    YdCruisePlans *plans = YdCruisePlans::instance();
+    ASSERT_EQ(plans->plans.size(), 1);
+    ASSERT_TRUE(plans->addView(plans->plans.first(), makeView("One", 1, 10, {{0, {1001, 0}}})));
+    ydTreeViewModel *tree = ydTreeViewModel::instance();
+    ASSERT_EQ(tree->items.size(), 1);
+    auto *folder = new ydTreeItem;
+    folder->type = ydTreeItem::Folder;
+    folder->Name = "Site";
+    ASSERT_TRUE(tree->addItem(tree->itemById(1), folder));
+    // The cascades work on the new tables too.
+    ASSERT_TRUE(plans->deletePlan(plans->plans.first()->ID));
+    EXPECT_EQ(count("TViewChannel"), 0);
 }
