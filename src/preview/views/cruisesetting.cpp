@@ -1,6 +1,7 @@
 #include "cruisesetting.h"
 
 #include "language_text.h"
+#include "widget_dialogbase.h"
 #include "ydcruiseplanlist.h"
 #include "ydcruiseplans.h"
 #include "ydcruiseplanwidget.h"
@@ -138,6 +139,13 @@ void CruiseSetting::onCheckAll(bool checked)
 void CruiseSetting::onDelete()
 {
     if (!m_list->canDeleteChecked())
+        return;
+    bool anyChecked = false;
+    for (int r = 0; r < m_list->count(); ++r)
+        if (YdCruisePlanListItem *row = m_list->rowWidget(r))
+            anyChecked = anyChecked || row->isChecked();
+    // A deleted plan takes its tasks along: ask first.
+    if (anyChecked && !askConfirm(languageText(21), languageText(54), this))
         return;
     m_list->deleteCheckedPlans();
     // Rows whose delete was refused stay checked.

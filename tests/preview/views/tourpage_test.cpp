@@ -303,6 +303,11 @@ TEST_F(TourPage, PlansAddedRenamedCheckedAndDeletedInTheListReadBackAfterRestart
     EXPECT_EQ(list()->count(), 4);
     cruisePlanRunCounts()[southId] = 0;
     QTest::mouseClick(list()->rowWidget(rowOf("South"))->checkBox(), Qt::LeftButton);
+    // Deleting asks first; Cancel keeps the plans.
+    whenConfirmShows(false);
+    QTest::mouseClick(page->deleteButton(), Qt::LeftButton);
+    EXPECT_EQ(list()->count(), 4);
+    whenConfirmShows(true);
     QTest::mouseClick(page->deleteButton(), Qt::LeftButton);
     EXPECT_EQ(list()->count(), 2);
     EXPECT_GE(rowOf("South"), 0);
