@@ -4,6 +4,7 @@
 #include "previewdrag.h"
 #include "previewenv.h"
 #include "ydpopupdialog.h"
+#include "widgets_env.h"
 #include "ydvideoscreenlayout.h"
 
 #include <QAction>
@@ -19,6 +20,17 @@
 namespace {
 constexpr const char *kSelectedBorder = ".YdViewFrame { border:1px solid rgb(255,210,55); }";
 quint64 g_nextDragId = 1;
+
+// The grid's background: black in builds with the black grid, grey under the
+// dark colour scheme, else the page's dark blue; idle window borders match.
+QColor gridColour()
+{
+    if (YdPreviewEnv::instance()->settingBool(QStringLiteral("build/blackGridScheme"), false))
+        return QColor(0, 0, 0);
+    if (wTheme().darkTheme)
+        return QColor(77, 77, 77);
+    return QColor(18, 27, 35);
+}
 
 QString streamText(int type)
 {
@@ -126,9 +138,11 @@ YdViewScreen::YdViewScreen(QWidget *parent) : QFrame(parent)
     setAcceptDrops(true);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(18, 27, 35));
+    pal.setColor(QPalette::Window, gridColour());
     setPalette(pal);
     m_menu = new ydPopMenuWidget(this);
+    if (wTheme().greyTheme)
+        m_menu->setStyleSheet(QStringLiteral("color:#000000;"));
     const struct {
         const char *name;
         int text;
@@ -149,7 +163,11 @@ YdViewScreen::YdViewScreen(QWidget *parent) : QFrame(parent)
 
 QAction *YdViewScreen::menuAction(const QString &name) const { return m_actions.value(name); }
 
-QString YdViewScreen::idleBorder() const { return QStringLiteral(".YdViewFrame { border: 1px solid rgb(18, 27, 35); }"); }
+QString YdViewScreen::idleBorder() const
+{
+    const QColor c = gridColour();
+    return QStringLiteral(".YdViewFrame { border: 1px solid rgb(%1, %2, %3); }").arg(c.red()).arg(c.green()).arg(c.blue());
+}
 
 YdViewFrame *YdViewScreen::appendFrame()
 {

@@ -408,3 +408,25 @@ TEST_F(ViewEditor, TheGroupMenuSwitchesAllItsChannels)
     EXPECT_FALSE(editor->tree()->subAllAction()->isEnabled());
     EXPECT_EQ(editor->tree()->prepareStreamMenu(editor->tree()->itemOfChannel(1023)), nullptr);
 }
+
+TEST_F(ViewEditor, TheSelectedWindowIsFramedAndTheOthersTakeTheGridColour)
+{
+    struct Case {
+        bool black;
+        QString idle;
+    };
+    const QList<Case> cases = {{false, "rgb(18, 27, 35)"}, {true, "rgb(0, 0, 0)"}};
+    for (const Case &c : cases) {
+        env.settings["build/blackGridScheme"] = c.black;
+        YdView v;
+        v.ScreenIndex = 1;
+        open(v);
+        EXPECT_EQ(grid()->palette().color(QPalette::Window).name(), c.black ? "#000000" : "#121b23");
+        EXPECT_TRUE(grid()->frames().at(1)->styleSheet().isEmpty()) << "never selected";
+        QTest::mousePress(grid()->frames().at(0), Qt::LeftButton);
+        QTest::mousePress(grid()->frames().at(1), Qt::LeftButton);
+        EXPECT_EQ(grid()->selectedFrame(), grid()->frames().at(1));
+        EXPECT_TRUE(grid()->frames().at(1)->styleSheet().contains("rgb(255,210,55)"));
+        EXPECT_TRUE(grid()->frames().at(0)->styleSheet().contains(c.idle)) << grid()->frames().at(0)->styleSheet().toStdString();
+    }
+}
