@@ -127,7 +127,7 @@ void AddCruiseTaskDialog::Init()
     ctr->setFrameShadow(QFrame::Raised);
     auto *ctrRow = new QHBoxLayout(ctr);
     ctrRow->setContentsMargins(24, 0, 20, 0);
-    m_labName = new QLabel(languageText(editorEnv()->buildOption(PreviewBuildOption::AltTourWording) ? 742 : 718), ctr);
+    m_labName = new QLabel(languageText(altNewPlanTitles() ? 742 : 718), ctr);
     m_labName->setObjectName(QStringLiteral("m_pLanName"));
     m_editName = new ydBaseLineEdit(ctr);
     m_editName->setObjectName(QStringLiteral("m_pEditName"));

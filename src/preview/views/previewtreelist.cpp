@@ -23,7 +23,6 @@
 
 namespace {
 YdPreviewEnv *treeEnv() { return YdPreviewEnv::instance(); }
-bool altTitles() { return treeEnv()->buildOption(PreviewBuildOption::AltTourWording); }
 } // namespace
 
 previewtreelist::previewtreelist(QWidget *parent, ydTreeViewModel *model)
@@ -44,7 +43,7 @@ previewtreelist::previewtreelist(QWidget *parent, ydTreeViewModel *model)
         {"open", 1857, &previewtreelist::OnTriggeredOpen},
         {"new", 1253, &previewtreelist::OnTriggeredNew},
         {"newgroup", 504, &previewtreelist::OnTriggeredNewGroup},
-        {"alter", altTitles() ? 919 : 2112, &previewtreelist::OnTriggeredAlter},
+        {"alter", altNewPlanTitles() ? 919 : 2112, &previewtreelist::OnTriggeredAlter},
         {"delete", 54, &previewtreelist::OnTriggeredDelete},
     };
     for (const auto &e : entries) {
@@ -79,7 +78,7 @@ ydPopMenuWidget *previewtreelist::prepareMenu(const QModelIndex &index)
     m_actions["newgroup"]->setVisible(!view);
     m_actions["alter"]->setVisible(view || (folder && !top));
     m_actions["delete"]->setVisible(view || (folder && !top));
-    if (altTitles())
+    if (altNewPlanTitles())
         m_actions["alter"]->setText(languageText(view ? 919 : 2771));
     return m_menu;
 }
@@ -200,7 +199,7 @@ void previewtreelist::openEditor()
     auto *editor = new AddCruiseTaskDialog(m_workView);
     editor->setTreeMode();
     connect(editor, &AddCruiseTaskDialog::sigInform, this, &previewtreelist::addoralter);
-    Dialog_Base dlg(editor, languageText(altTitles() ? 1253 : 537), this);
+    Dialog_Base dlg(editor, languageText(altNewPlanTitles() ? 1253 : 537), this);
     dlg.exec();
 }
 

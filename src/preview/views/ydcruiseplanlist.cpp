@@ -126,8 +126,7 @@ void YdCruisePlanList::addPlan()
     QStringList names;
     for (YdCruisePlan *p : YdCruisePlans::instance()->plans)
         names << p->Name;
-    const bool alt = YdPreviewEnv::instance()->settingBool(QStringLiteral("build/altNewPlanTitle"), false);
-    const QString name = YdModifyNameDialog::ask(languageText(alt ? 1253 : 537), names, QString(), this);
+    const QString name = YdModifyNameDialog::ask(languageText(altNewPlanTitles() ? 1253 : 537), names, QString(), this);
     if (name.isNull())
         return;
     auto *plan = new YdCruisePlan;

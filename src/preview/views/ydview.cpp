@@ -1,5 +1,7 @@
 #include "ydview.h"
 
+#include "previewenv.h"
+
 #include <QStringList>
 
 bool nameListContains(const YdNameList &list, const QString &name)
@@ -8,6 +10,11 @@ bool nameListContains(const YdNameList &list, const QString &name)
         if (e.name == name)
             return true;
     return false;
+}
+
+bool altNewPlanTitles()
+{
+    return YdPreviewEnv::instance()->settingBool(QStringLiteral("build/altNewPlanTitle"), false);
 }
 
 YdView::YdView(const YdView &other) : QObject() { copyStored(other); }

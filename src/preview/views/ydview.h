@@ -23,6 +23,9 @@ struct YdNameEntry {
 using YdNameList = QList<YdNameEntry>;
 bool nameListContains(const YdNameList &list, const QString &name);
 
+// The customer build whose view dialogs and menus carry other titles.
+bool altNewPlanTitles();
+
 class YdView : public QObject {
 public:
     YdView() = default;

@@ -188,6 +188,12 @@ TEST_F(ViewEditor, WindowsSwapAndTheMenuFollowsTheSelectedWindow)
     grid()->doSwitchViewFrame(grid()->frames().at(0), grid()->frames().at(1));
     EXPECT_EQ(idAt(0), 1001u);
     EXPECT_EQ(idAt(1), 1000u);
+    // A window's payload without that window's drag behind it swaps nothing.
+    std::unique_ptr<QMimeData> data(grid()->frames().at(0)->dragPayload());
+    QDropEvent stray(QPointF(5, 5), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid()->frames().at(1), &stray);
+    EXPECT_EQ(idAt(0), 1001u);
+    EXPECT_EQ(idAt(1), 1000u);
 
     struct Case {
         int window;

@@ -203,6 +203,13 @@ TEST_F(ViewTree, TheMenuOffersWhatTheItemAllows)
             EXPECT_EQ(panel->menuAction(entries[i])->isVisible(), c.shown.at(i)) << (c.on ? c.on : "none") << " "
                                                                                   << entries[i];
     }
+    // The Alter entry's text: one text, or two in builds with other titles.
+    EXPECT_EQ(panel->menuAction("alter")->text(), languageText(2112));
+    env.settings["build/altNewPlanTitle"] = true;
+    panel->prepareMenu(model()->indexOf(item("Folder")));
+    EXPECT_EQ(panel->menuAction("alter")->text(), languageText(2771));
+    panel->prepareMenu(model()->indexOf(item("View")));
+    EXPECT_EQ(panel->menuAction("alter")->text(), languageText(919));
     // A double click opens a view and only selects a folder.
     QList<ydTreeItem *> opened;
     QObject::connect(panel.get(), &previewtreelist::openview, [&](ydTreeItem *i) { opened << i; });
