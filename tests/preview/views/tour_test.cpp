@@ -37,7 +37,7 @@ using yd::test::waitUntil;
 
 namespace {
 
-class Tour : public previewtest::LiveSim {
+class ViewTour : public previewtest::LiveSim {
 protected:
     void SetUp() override
     {
@@ -123,7 +123,7 @@ protected:
 
 } // namespace
 
-TEST_F(Tour, ThreeViewsCycleOnTheClockAndEachStepWaitsForTheDeviceWorker)
+TEST_F(ViewTour, ThreeViewsCycleOnTheClockAndEachStepWaitsForTheDeviceWorker)
 {
     ASSERT_TRUE(startDevice(4));
     YdCruisePlan *plan = makePlan({10, 20, 30});
@@ -179,7 +179,7 @@ TEST_F(Tour, ThreeViewsCycleOnTheClockAndEachStepWaitsForTheDeviceWorker)
     EXPECT_EQ(views->dwellDueMs(), 0);
 }
 
-TEST_F(Tour, LeavingTheTabPausesAndReturningReopensTheShownView)
+TEST_F(ViewTour, LeavingTheTabPausesAndReturningReopensTheShownView)
 {
     ASSERT_TRUE(startDevice(4));
     YdCruisePlan *plan = makePlan({10, 20, 30});
@@ -204,7 +204,7 @@ TEST_F(Tour, LeavingTheTabPausesAndReturningReopensTheShownView)
     ASSERT_TRUE(waitUntil([&] { return !views->tourRunning(); }, 5000));
 }
 
-TEST_F(Tour, StartingWithoutAPlanOrWithAnEmptyPlanDoesNotRun)
+TEST_F(ViewTour, StartingWithoutAPlanOrWithAnEmptyPlanDoesNotRun)
 {
     makePage();
     // The default plan has no views: the tour stops at once.
@@ -238,7 +238,7 @@ TEST_F(Tour, StartingWithoutAPlanOrWithAnEmptyPlanDoesNotRun)
     EXPECT_FALSE(page->wall()->tourRunning());
 }
 
-TEST_F(Tour, AViewOfTheTreeOpensBehindTheStopsAndAMissingChannelIsLeftOut)
+TEST_F(ViewTour, AViewOfTheTreeOpensBehindTheStopsAndAMissingChannelIsLeftOut)
 {
     ASSERT_TRUE(startDevice(4));
     ASSERT_TRUE(
@@ -255,7 +255,7 @@ TEST_F(Tour, AViewOfTheTreeOpensBehindTheStopsAndAMissingChannelIsLeftOut)
     saveScreenshot(page.get(), QStringLiteral("live_page_views.png"));
 }
 
-TEST_F(Tour, TheWallSavedAsAViewReadsBackAndOpensAgain)
+TEST_F(ViewTour, TheWallSavedAsAViewReadsBackAndOpensAgain)
 {
     ASSERT_TRUE(startDevice(4));
     makePage();
@@ -304,7 +304,7 @@ TEST_F(Tour, TheWallSavedAsAViewReadsBackAndOpensAgain)
     ASSERT_TRUE(waitUntil([&] { return wallChannels() == shown; }, 5000));
 }
 
-TEST_F(Tour, TheDeviceTreeOpensNothingWhileATourRuns)
+TEST_F(ViewTour, TheDeviceTreeOpensNothingWhileATourRuns)
 {
     ASSERT_TRUE(startDevice(4));
     YdCruisePlan *plan = makePlan({10, 20, 30});

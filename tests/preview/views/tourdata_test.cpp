@@ -54,9 +54,9 @@ QList<PlanShape> shapeOf(const YdCruisePlans *plans)
 
 } // namespace
 
-class TourData : public ViewsDb {};
+class TourPlanData : public ViewsDb {};
 
-TEST_F(TourData, AnEmptyTableGetsOneDefaultPlanOnceAcrossRestarts)
+TEST_F(TourPlanData, AnEmptyTableGetsOneDefaultPlanOnceAcrossRestarts)
 {
     YdCruisePlans *plans = YdCruisePlans::instance();
     ASSERT_EQ(plans->plans.size(), 1);
@@ -72,7 +72,7 @@ TEST_F(TourData, AnEmptyTableGetsOneDefaultPlanOnceAcrossRestarts)
     EXPECT_EQ(count("TCruisePlan"), 1);
 }
 
-TEST_F(TourData, PlansAndTasksSavedRenamedEditedAndDeletedReadBackAfterRestart)
+TEST_F(TourPlanData, PlansAndTasksSavedRenamedEditedAndDeletedReadBackAfterRestart)
 {
     YdCruisePlans *plans = YdCruisePlans::instance();
     QSignalSpy ops(plans, &YdCruisePlans::planOPReq);
@@ -114,7 +114,7 @@ TEST_F(TourData, PlansAndTasksSavedRenamedEditedAndDeletedReadBackAfterRestart)
     EXPECT_GT(d->ID, lastId);
 }
 
-TEST_F(TourData, DeletingAPlanRemovesItsTasksAndWindowsAndAnnouncesItFirst)
+TEST_F(TourPlanData, DeletingAPlanRemovesItsTasksAndWindowsAndAnnouncesItFirst)
 {
     YdCruisePlans *plans = YdCruisePlans::instance();
     auto *plan = new YdCruisePlan;
@@ -136,7 +136,7 @@ TEST_F(TourData, DeletingAPlanRemovesItsTasksAndWindowsAndAnnouncesItFirst)
     EXPECT_EQ(count("TViewChannel"), 0);
 }
 
-TEST_F(TourData, RowsReadBackAsTheLoadRulesSay)
+TEST_F(TourPlanData, RowsReadBackAsTheLoadRulesSay)
 {
     // Rows written by hand: a plan without tasks, a task without windows,
     // and two window rows for one window (the later one wins).
@@ -155,7 +155,7 @@ TEST_F(TourData, RowsReadBackAsTheLoadRulesSay)
     EXPECT_EQ(full->views.at(1)->channels, (ViewChannelMap{{2, {1009, 1}}}));
 }
 
-TEST_F(TourData, FailedWritesLeaveObjectsSignalsAndRowsAsTheyWere)
+TEST_F(TourPlanData, FailedWritesLeaveObjectsSignalsAndRowsAsTheyWere)
 {
     YdCruisePlans *plans = YdCruisePlans::instance();
     YdCruisePlan *plan = plans->plans.first();
@@ -213,7 +213,7 @@ TEST_F(TourData, FailedWritesLeaveObjectsSignalsAndRowsAsTheyWere)
     EXPECT_EQ(shapeOf(YdCruisePlans::instance()), before);
 }
 
-TEST_F(TourData, ADatabaseFromBeforeTheViewsGetsTheirTablesOnUpgrade)
+TEST_F(TourPlanData, ADatabaseFromBeforeTheViewsGetsTheirTablesOnUpgrade)
 {
     for (const char *t : {"TViewChannel", "TView", "TCruisePlan", "TTreeChannel", "TTreeGroup"})
         ASSERT_TRUE(exec(QString("DROP TABLE ") + t));

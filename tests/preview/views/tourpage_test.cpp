@@ -27,7 +27,7 @@
 
 using namespace viewstest;
 
-class TourPage : public ViewsDb {
+class TourSettingsPage : public ViewsDb {
 protected:
     void TearDown() override
     {
@@ -105,7 +105,7 @@ protected:
     int unexpected = 0;
 };
 
-TEST_F(TourPage, TasksAddedChangedAndDeletedAsTilesReadBackAfterRestart)
+TEST_F(TourSettingsPage, TasksAddedChangedAndDeletedAsTilesReadBackAfterRestart)
 {
     makePage();
     ASSERT_EQ(list()->count(), 1);
@@ -155,7 +155,7 @@ TEST_F(TourPage, TasksAddedChangedAndDeletedAsTilesReadBackAfterRestart)
     EXPECT_EQ(tileNames(), QStringList{"Gates"});
 }
 
-TEST_F(TourPage, APlanARunningTourUsesAndAFullPlanRefuseChanges)
+TEST_F(TourSettingsPage, APlanARunningTourUsesAndAFullPlanRefuseChanges)
 {
     YdCruisePlan *plan = YdCruisePlans::instance()->plans.first();
     for (int i = 0; i < YdCruisePlanWidget::taskLimit() - 1; ++i) {
@@ -199,7 +199,7 @@ TEST_F(TourPage, APlanARunningTourUsesAndAFullPlanRefuseChanges)
     EXPECT_TRUE(env.sawToast(languageText(538)));
 }
 
-TEST_F(TourPage, ARefusedTaskLeavesNoTileAndNoRow)
+TEST_F(TourSettingsPage, ARefusedTaskLeavesNoTileAndNoRow)
 {
     makePage();
     failWrites("TViewChannel", "INSERT");
@@ -222,7 +222,7 @@ TEST_F(TourPage, ARefusedTaskLeavesNoTileAndNoRow)
     EXPECT_TRUE(YdCruisePlans::instance()->plans.first()->views.isEmpty());
 }
 
-TEST_F(TourPage, TileAndRowNamesAreCutAndTheTooltipKeepsThemWhole)
+TEST_F(TourSettingsPage, TileAndRowNamesAreCutAndTheTooltipKeepsThemWhole)
 {
     struct Case {
         int length, shownTile, shownRow;
@@ -251,7 +251,7 @@ TEST_F(TourPage, TileAndRowNamesAreCutAndTheTooltipKeepsThemWhole)
     EXPECT_TRUE(dlg.name().isEmpty());
 }
 
-TEST_F(TourPage, PlansAddedRenamedCheckedAndDeletedInTheListReadBackAfterRestart)
+TEST_F(TourSettingsPage, PlansAddedRenamedCheckedAndDeletedInTheListReadBackAfterRestart)
 {
     makePage();
     EXPECT_FALSE(list()->rowWidget(0)->checkBox()->isVisible()) << "the default plan cannot be checked";
