@@ -104,6 +104,12 @@ YdCruisePlanWidget::YdCruisePlanWidget(QWidget *parent) : QFrame(parent)
     m_addTile = new YdCruiseTaskWidget(imagePath(QStringLiteral("cruise/AddPlan"), true, QStringLiteral("png")), false,
                                        this);
     m_addTile->fixPictureSize(QSize(165, 127));
+    // A skin without the add picture still shows what the tile does.
+    if (!m_addTile->pictureLabel()->pixmap() || m_addTile->pictureLabel()->pixmap()->isNull()) {
+        m_addTile->pictureLabel()->setText(QStringLiteral("+ ") + languageText(720));
+        m_addTile->pictureLabel()->setAlignment(Qt::AlignCenter);
+        m_addTile->setFrameShape(QFrame::Box);
+    }
     m_addTile->installEventFilter(this);
     m_flow->addWidget(m_addTile);
     connect(this, &YdCruisePlanWidget::removeTaskWidget, this, [](QWidget *w) {
