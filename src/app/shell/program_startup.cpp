@@ -49,6 +49,8 @@
 #include "ydmodelrecordenv.h"
 #include "ydplay.h"
 #include "ydpreviewpage.h"
+#include "ydpreviewviews.h"
+#include "cruisesetting.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
 #include "ydwindbase.h"
@@ -262,6 +264,10 @@ void installProgramServices()
     installProgramTreeHooks();
     installProgramLogs();
     installProgramConfig();
+    // Live pages get the view tree and the view tours; the tours have their
+    // settings page.
+    YdPreviewViews::install();
+    yd::shell::registerPageMaker(8, [](QWidget *parent) { return new CruiseSetting(parent); });
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {
