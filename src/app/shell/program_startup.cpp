@@ -34,6 +34,7 @@
 #include "program_device_models.h"
 #include "program_config.h"
 #include "program_logs.h"
+#include "program_preview.h"
 #include "scalewidget.h"
 #include "sdk_lifetime.h"
 #include "settings_startup.h"
@@ -264,6 +265,7 @@ void installProgramServices()
     installProgramTreeHooks();
     installProgramLogs();
     installProgramConfig();
+    installProgramPreview();
     // Live pages get the view tree and the view tours; the tours have their
     // settings page.
     YdPreviewViews::install();
