@@ -58,12 +58,12 @@ QString probeVideo(const QString &path)
     return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0).trimmed();
 }
 
-bool makeClip(const QString &file, const char *size, double seconds)
+bool makeClip(const QString &file, const char *size, double seconds, int gop = 25)
 {
     QProcess p;
     p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                        QString("testsrc=size=%1:rate=25").arg(size), "-t", QString::number(seconds), "-c:v",
-                       "libx264", "-bf", "0", "-g", "25", "-pix_fmt", "yuv420p", "-f", "mpegts", file});
+                       "libx264", "-bf", "0", "-g", QString::number(gop), "-pix_fmt", "yuv420p", "-f", "mpegts", file});
     return p.waitForFinished(60000) && p.exitCode() == 0 && QFileInfo(file).size() > 0;
 }
 
@@ -86,7 +86,7 @@ protected:
         g_media->live = g_media->dir.file("live.ts");
         g_media->recA = g_media->dir.file("rec_a.ts");
         g_media->recB = g_media->dir.file("rec_b.ts");
-        g_media->ok = makeClip(g_media->live, "320x240", 2) && makeClip(g_media->recA, "352x288", 0.6) &&
+        g_media->ok = makeClip(g_media->live, "320x240", 2, 5) && makeClip(g_media->recA, "352x288", 0.6) &&
                       makeClip(g_media->recB, "176x144", 0.6);
         ydh::set_local_playback_waits(std::chrono::milliseconds(0), std::chrono::milliseconds(1));
         dhsim_set_download_chunk(8192);
@@ -228,7 +228,7 @@ TEST_F(DahuaRoad, RefusedLoginsReportTheirReason)
         const char *user;
         const char *password;
         int port;
-        int forcedError; // -1: none
+        int forcedError; // -1: none; -2: the login fails with code 0
         const char *status;
     } cases[] = {
         {"admin", "wrong", kPort, -1, "user or password error"},
@@ -239,12 +239,14 @@ TEST_F(DahuaRoad, RefusedLoginsReportTheirReason)
         {"admin", "s3cret-pw", kPort, 13, "user no right"},
         {"admin", "s3cret-pw", kPort, 4, "unknown error"},
         {"admin", "s3cret-pw", kPort, 777, "unknown error"},
+        {"admin", "s3cret-pw", kPort, -2, "unknown error"}, // no handle, yet no error code
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status + std::string(" ") + std::to_string(c.forcedError));
         QJsonObject dev = device();
         if (c.forcedError >= 0)
             dev["login error"] = c.forcedError;
+        dev["login without handle"] = c.forcedError == -2;
         ASSERT_TRUE(load(dev));
         rec.clear();
         ASSERT_EQ(start(c.password, c.user, c.port), 0);
@@ -412,8 +414,8 @@ TEST_F(DahuaRoad, LivePreviewDecodesTheChannelsPictures)
     const std::string recJson = "{\"file name\": \"" + saved.toStdString() + "\"}";
     EXPECT_EQ(sdk_play_start_local_record(kDahua, p, recJson.c_str()), 0);
     const int before = pics.count;
-    // Long enough for a key picture of the one-second GOP to be saved.
-    ASSERT_TRUE(waitUntil([&] { return pics.count > before + 40; }));
+    // Long enough for key pictures (every fifth) to be saved.
+    ASSERT_TRUE(waitUntil([&] { return pics.count > before + 15; }));
     uint64_t untouched = 77;
     EXPECT_EQ(sdk_play_stop_local_record(kDahua, p, &untouched), 0);
     EXPECT_EQ(untouched, 77u) << "the record is not passed to a Dahua session";
@@ -520,9 +522,24 @@ TEST_F(DahuaRoad, RecordSearchReportsDaysAndRecords)
     EXPECT_EQ(rows[0]["type"].asInt(), 3);
     EXPECT_EQ(rows[0]["size"].asUInt(), QFileInfo(g_media->recA).size() / 1024 * 1024);
     EXPECT_EQ(rows[1]["index"].asUInt(), rows[0]["index"].asUInt() + 1);
+    // Sizes are KB times 1024 in 32 bits.
+    QJsonObject sized = device();
+    QJsonArray records;
+    for (double bytes : {2048.0 * 1024, 4294967296.0 + 2048.0 * 1024}) {
+        QJsonObject r = record(2, "2026-12-02 10:00:00", "2026-12-02 10:00:01", g_media->recA);
+        r["size"] = bytes;
+        records.append(r);
+    }
+    sized["records"] = records;
+    sized["channels"] = 3;
+    ASSERT_TRUE(load(sized));
+    for (const Json::Value &r : dayRows(2))
+        EXPECT_EQ(r["size"].asUInt(), 2097152u);
+    ASSERT_TRUE(load(device()));
+
     const auto again = dayRows(1);
     ASSERT_EQ(again.size(), 1u);
-    EXPECT_EQ(again[0]["index"].asUInt(), rows[1]["index"].asUInt() + 1) << "indexes continue across searches";
+    EXPECT_EQ(again[0]["index"].asUInt(), rows[1]["index"].asUInt() + 3) << "indexes continue across searches";
     EXPECT_EQ(calls("find file").back()["channel"].asInt(), 1);
 
     Recorder refused;
@@ -567,13 +584,30 @@ TEST_F(DahuaRoad, RemotePlaybackPlaysFoundFilesAndRanges)
     p = sdk_start_remote_playback(kDahua, &req);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(sdk_play_control(kDahua, p, R"({"operation type": "pause"})"), 0);
-    dhsim_clear_calls();
-    EXPECT_EQ(sdk_play_seek(kDahua, p, R"({"curDateTime": "2026-12-01 10:00:00"})"), 0);
-    EXPECT_EQ(calls("seek").back()["offset"].asUInt(), 0u);
+    // The offset counts seconds from the start time of the day; the date takes no part.
+    const struct {
+        const char *json;
+        uint32_t offset;
+        int result; // the recording lasts less than a second
+    } seeks[] = {{R"({"curDateTime": "2026-12-01 10:00:00"})", 0, 0},
+                 {R"({"curDateTime": "2026-12-01 10:00:30"})", 30, -1},
+                 {R"({"curDateTime": "2020-01-01 10:01:00"})", 60, -1},
+                 {R"({"curDateTime": "soon"})", uint32_t(-36000), -1}};
+    for (const auto &k : seeks) {
+        dhsim_clear_calls();
+        EXPECT_EQ(sdk_play_seek(kDahua, p, k.json), k.result) << k.json;
+        EXPECT_EQ(calls("seek").back()["offset"].asUInt(), k.offset) << k.json;
+    }
+    EXPECT_EQ(sdk_play_seek(kDahua, p, "x"), -3);
     char shown[32] = {0};
     EXPECT_EQ(sdk_get_played_time_text(kDahua, p, shown, sizeof shown), 0);
     EXPECT_EQ(std::string(shown), "2026-12-01 10:00:00");
     EXPECT_EQ(sdk_get_played_time(kDahua, p), 0u) << "no local recording runs";
+    yd::test::TempDir dir;
+    const std::string saved = "{\"file name\": \"" + dir.file("part.h264").toStdString() + "\"}";
+    EXPECT_EQ(sdk_play_start_local_record(kDahua, p, saved.c_str()), 0);
+    EXPECT_EQ(sdk_get_played_time(kDahua, p), 1796119200u) << "the time shown, in seconds since 1970";
+    EXPECT_EQ(sdk_play_stop_local_record(kDahua, p, nullptr), 0);
 
     const struct {
         const char *op;
@@ -696,14 +730,39 @@ TEST_F(DahuaRoad, LocalPlaybackWalksAFileList)
     // A date-time seeks into the file that holds it: back to the first file,
     // half a second in (the index unit counts half a second early).
     dhsim_clear_calls();
-    pics.reset();
     EXPECT_EQ(sdk_play_seek(kDahua, p, "2026-12-01 10:00:01"), 0);
     EXPECT_EQ(calls("set played time").back()["ms"].asUInt(), 500u);
-    ASSERT_TRUE(waitUntil([&] { return pics.count > 0; }));
-    EXPECT_EQ(pics.width, 352);
+    EXPECT_TRUE(waitUntil([&] { return pics.width == 352; })) << "the first file plays again";
     EXPECT_EQ(sdk_play_seek(kDahua, p, "2027-01-01 00:00:00"), -1);
-    EXPECT_EQ(sdk_play_control(kDahua, p, R"({"operation type": "pause"})"), 0);
-    EXPECT_EQ(sdk_play_control(kDahua, p, R"({"operation type": "sideways"})"), -1);
+    dhsim_clear_calls();
+    EXPECT_EQ(sdk_play_seek(kDahua, p, "0"), 0) << "whole seconds into the current file";
+    EXPECT_EQ(calls("set played time").back()["ms"].asUInt(), 0u);
+
+    // Speed changes: crossing from faster to slower plays at normal speed first.
+    const struct {
+        const char *op;
+        int result;
+        std::vector<std::string> sent;
+    } controls[] = {
+        {"4 times faster", 0, {"play", "fast", "fast"}},
+        {"2 times slower", 0, {"play", "play", "slow"}},
+        {"2 times slower", 0, {}},
+        {"single frame", 0, {"one frame"}},
+        {"pause", 0, {"play", "pause"}},
+        {"sideways", -1, {}},
+        {"normal", 0, {"play"}},
+    };
+    for (const auto &c : controls) {
+        SCOPED_TRACE(c.op);
+        dhsim_clear_calls();
+        const std::string json = std::string("{\"operation type\": \"") + c.op + "\"}";
+        EXPECT_EQ(sdk_play_control(kDahua, p, json.c_str()), c.result);
+        std::vector<std::string> sent;
+        const Json::Value log = parse(dhsim_calls());
+        for (const Json::Value &call : log["calls"])
+            sent.push_back(call["call"].asString());
+        EXPECT_EQ(sent, c.sent);
+    }
     EXPECT_EQ(sdk_stop_playback(kDahua, p), 0);
 
     // One file: its end is the end.

@@ -263,6 +263,11 @@ void dh_device::on_alarm_message(int32_t event, const char *data, uint32_t lengt
         channel = read_i32(data, 4);
         return channel >= 0 && channel < channels;
     };
+    auto single = [&](const char *key, uint8_t alarm_flags::*field, int flag, int channel) {
+        if (channel < kAlarmChannels)
+            alarms[size_t(channel)].*field = uint8_t(flag);
+        entry(key, flag, channel);
+    };
     int channel = 0;
     switch (event) {
     case DH_ALARM_ALARM_EX: per_byte("io", &alarm_flags::io, "======DH_ALARM_ALARM_EX=="); break;
@@ -276,29 +281,20 @@ void dh_device::on_alarm_message(int32_t event, const char *data, uint32_t lengt
     case DH_ALARM_FRONTDISCONNECT:
         if (channel_at(12, channel)) {
             const int action = read_i32(data, 8);
-            const int flag = action != 1 ? 1 : 0;
-            if (channel < kAlarmChannels)
-                alarms[size_t(channel)].video_loss = uint8_t(flag);
-            entry("video loss", flag, channel);
+            single("video loss", &alarm_flags::video_loss, action != 1 ? 1 : 0, channel);
             ydw::print_message("======DH_ALARM_FRONTDISCONNECT:%d:%d\n", channel, action);
         }
         break;
     case DH_EVENT_MOTIONDETECT:
         if (channel_at(60, channel)) {
-            const int flag = read_i32(data, 52) != 2 ? 1 : 0;
-            if (channel < kAlarmChannels)
-                alarms[size_t(channel)].motion = uint8_t(flag);
-            entry("motion", flag, channel);
+            single("motion", &alarm_flags::motion, read_i32(data, 52) != 2 ? 1 : 0, channel);
             ydw::print_message("======DH_EVENT_MOTIONDETECT:%d:%d\n", channel, read_i32(data, 56));
         }
         break;
     case DH_ALARM_VIDEO_LOSS:
         if (channel_at(8, channel)) {
             const int action = read_i32(data, 0);
-            const int flag = action != 2 ? 1 : 0;
-            if (channel < kAlarmChannels)
-                alarms[size_t(channel)].video_loss = uint8_t(flag);
-            entry("video loss", flag, channel);
+            single("video loss", &alarm_flags::video_loss, action != 2 ? 1 : 0, channel);
             ydw::print_message("======DH_ALARM_VIDEO_LOSS:%%d%d:%d\n", channel, action);
         }
         break;

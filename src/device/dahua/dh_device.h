@@ -105,6 +105,21 @@ struct dh_device {
     int ptz_control(const char *json);
 };
 
+// The sound switch of every session: -1 unless the session is `ready`; 0
+// when the sound already is as asked; else the SDK call decides.
+template <class Call>
+int switch_sound(bool ready, bool &sound, bool on, Call call)
+{
+    if (!ready)
+        return -1;
+    if (sound == on)
+        return 0;
+    if (!call())
+        return -1;
+    sound = on;
+    return 0;
+}
+
 // Login error code to the status text the device object layer knows.
 const char *dh_login_status(int code);
 

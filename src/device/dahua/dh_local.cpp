@@ -209,26 +209,12 @@ public:
 
     int open_sound() override
     {
-        if (!started || port < 0)
-            return -1;
-        if (sound)
-            return 0;
-        if (!dhplay_sound_on(port))
-            return -1;
-        sound = true;
-        return 0;
+        return switch_sound(started && port >= 0, sound, true, [&] { return dhplay_sound_on(port); });
     }
 
     int close_sound() override
     {
-        if (!started || port < 0)
-            return -1;
-        if (!sound)
-            return 0;
-        if (!dhplay_sound_off(port))
-            return -1;
-        sound = false;
-        return 0;
+        return switch_sound(started && port >= 0, sound, false, [&] { return dhplay_sound_off(port); });
     }
 
     int set_volume(unsigned volume) override

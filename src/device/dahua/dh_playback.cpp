@@ -211,26 +211,12 @@ public:
 
     int open_sound() override
     {
-        if (!started || !handle)
-            return -1;
-        if (sound)
-            return 0;
-        if (!dhnet_sound_on(handle))
-            return -1;
-        sound = true;
-        return 0;
+        return switch_sound(started && handle, sound, true, [&] { return dhnet_sound_on(handle); });
     }
 
     int close_sound() override
     {
-        if (!started || !handle)
-            return -1;
-        if (!sound)
-            return 0;
-        if (!dhnet_sound_off())
-            return -1;
-        sound = false;
-        return 0;
+        return switch_sound(started && handle, sound, false, [] { return dhnet_sound_off(); });
     }
 
     int set_volume(unsigned volume) override

@@ -111,26 +111,13 @@ public:
 
     int open_sound() override
     {
-        if (!started || live < 0)
-            return -1;
-        if (sound)
-            return 0;
-        if (!dhnet_sound_on(live))
-            return -1;
-        sound = true;
-        return 0;
+        return switch_sound(started && live >= 0, sound, true, [&] { return dhnet_sound_on(live); });
     }
 
+    // The SDK's sound-off names no stream: it ends whichever sound is open.
     int close_sound() override
     {
-        if (!started || live < 0)
-            return -1;
-        if (!sound)
-            return 0;
-        if (!dhnet_sound_off())
-            return -1;
-        sound = false;
-        return 0;
+        return switch_sound(started && live >= 0, sound, false, [] { return dhnet_sound_off(); });
     }
 
 private:

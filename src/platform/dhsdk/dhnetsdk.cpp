@@ -367,6 +367,7 @@ int64_t dhnet_login(const char *ip, uint16_t port, const char *user, const char 
     c["port"] = port;
     c["mode"] = mode;
     int code = DHNET_LOGIN_OK;
+    bool noHandle = false;
     dhnet_device_info found{};
     {
         auto &sc = dhsim::scenario();
@@ -380,6 +381,7 @@ int64_t dhnet_login(const char *ip, uint16_t port, const char *user, const char 
             code = DHNET_LOGIN_NO_USER;
         else if (d->password != (password ? password : ""))
             code = DHNET_LOGIN_BAD_PASSWORD;
+        noHandle = d && d->extra["login without handle"].asBool();
         if (code == DHNET_LOGIN_OK) {
             found.alarm_in_count = d->extra["alarm in"].asInt();
             found.alarm_out_count = d->extra["alarm out"].asInt();
@@ -393,7 +395,7 @@ int64_t dhnet_login(const char *ip, uint16_t port, const char *user, const char 
     log(c);
     if (error)
         *error = code;
-    if (code != DHNET_LOGIN_OK)
+    if (code != DHNET_LOGIN_OK || noHandle)
         return 0;
     if (info)
         *info = found;

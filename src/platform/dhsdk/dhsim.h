@@ -1,9 +1,12 @@
 // Control of the Dahua SDK stand-in for tests: the scenario of devices it
-// reaches (see vendorsim/scenario.h; Dahua keys: "device type", "alarm in",
-// "alarm out", "camera states" (one connection state per channel),
-// "search devices" (found-device objects with the keys of the LAN search
-// record), "login error" (a forced login error code)), events a device
-// raises, and the log of what the SDK was asked.
+// reaches (see vendorsim/scenario.h), events a device raises, and the log of
+// what the SDK was asked. Dahua keys of a device: "device type", "alarm in",
+// "alarm out", "serial", "camera states" (one connection state per channel),
+// "lan" (its answer to the LAN search: "ip", "port", "netmask", "gateway",
+// "mac", "device type", "dhcp", "version", "name", "http port", and
+// "announce", how often it answers one search), "login error" (a forced
+// login error code), "login without handle" (a login that fails with error
+// code 0).
 #pragma once
 
 #include <cstdint>
