@@ -297,13 +297,16 @@ TEST_F(DahuaRoad, DeviceThatDropsOffReportsItAndComesBack)
     dhsim_set_online(kIp, true);
     ASSERT_TRUE(waitUntil([&] { return rec.countStatus("success") == 2; }));
     EXPECT_EQ(rec.statusTexts(), (std::vector<std::string>{"success", "connect fail", "success"}));
-    // After the stop nothing of the device reaches the caller any more.
+    // After the stop nothing of the old login reaches the caller any more.
     EXPECT_EQ(sdk_stop_connection(kDahua, context), 0);
+    rec.clear();
     dhsim_set_online(kIp, false);
     const uint8_t motion[2] = {1, 1};
     dhsim_raise_event(kIp, DH_MOTION_ALARM_EX, motion, 2);
+    dhsim_set_online(kIp, true);
     ASSERT_TRUE(login()); // a second login of the same context
-    EXPECT_EQ(rec.countStatus("connect fail"), 1u);
+    EXPECT_EQ(rec.statusTexts(), std::vector<std::string>{"success"});
+    EXPECT_TRUE(rec.messagesNamed("OtherSDKAlarmStatus").empty());
 }
 
 TEST_F(DahuaRoad, AlarmEventsBecomeChannelAlarmStates)
@@ -782,6 +785,43 @@ TEST_F(DahuaRoad, LocalPlaybackWalksAFileList)
     req.json = "{\"file list\": []}";
     EXPECT_EQ(sdk_start_local_playback(kDahua, &req, nullptr), nullptr);
     EXPECT_EQ(single.late, 0);
+}
+
+TEST_F(DahuaRoad, ConnectionRestartEndsEverySessionOfTheDevice)
+{
+    ASSERT_TRUE(login());
+    const auto rows = dayRows(0);
+    ASSERT_FALSE(rows.empty());
+    preview_request live{};
+    live.context = context;
+    live.json = "{\"channel\": 0}";
+    void *preview = sdk_start_preview(kDahua, &live);
+    PlaybackCaller caller;
+    remote_playback_request pb{};
+    pb.context = context;
+    pb.json = R"({"channel": 0, "begin time": "2026-12-01 10:00:00", "end time": "2026-12-01 10:00:01"})";
+    pb.status = &PlaybackCaller::onStatus;
+    pb.user = &caller;
+    void *playback = sdk_start_remote_playback(kDahua, &pb);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(playback, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pics.count > 5; }));
+
+    // A second start without a stop: the first login's sessions end first.
+    rec.clear();
+    ASSERT_TRUE(login());
+    caller.stopped = true;
+    const int after = pics.count;
+    EXPECT_EQ(sdk_stop_preview(kDahua, preview), -5) << "the session was deleted with the old login";
+    EXPECT_EQ(sdk_stop_playback(kDahua, playback), -5);
+    EXPECT_EQ(sdk_play_open_sound(kDahua, playback), -5);
+    EXPECT_EQ(calls("logout").size(), 1u);
+    // The old search went too: its rows are no longer found.
+    const std::string json = "{\"index\": " + std::to_string(rows[0]["index"].asUInt()) + ", \"file name\": \"/tmp/x\"}";
+    EXPECT_EQ(sdk_download_record_file(kDahua, context, json.c_str(), nullptr, nullptr), nullptr);
+    EXPECT_EQ(sdk_stop_connection(kDahua, context), 0);
+    EXPECT_EQ(pics.count, after) << "no picture after the sessions ended";
+    EXPECT_EQ(caller.late, 0);
 }
 
 // ---- LAN search --------------------------------------------------------------------------
