@@ -1,6 +1,7 @@
 #include "search_record.h"
 #include "session_helpers.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include "ydjson.h"
@@ -113,29 +114,30 @@ std::string date_text(const sdk_date_time &t)
 struct record_copy {
     const void *device;
     int channel;
-    const void *search;
+    uint64_t list; // the result list that holds the row
     std::vector<unsigned char> block;
 };
 std::mutex g_copyLock;
 std::map<uint64_t, record_copy> g_copies;
 uint64_t g_nextCopy = 1;
 
-uint64_t keep_copy(const void *device, int channel, const void *search, std::vector<unsigned char> block)
+uint64_t keep_copy(const void *device, int channel, uint64_t list, std::vector<unsigned char> block)
 {
     std::lock_guard<std::mutex> g(g_copyLock);
     const uint64_t n = g_nextCopy++;
-    g_copies.emplace(n, record_copy{device, channel, search, std::move(block)});
+    g_copies.emplace(n, record_copy{device, channel, list, std::move(block)});
     return n;
 }
 
-// Drops the copies of `device` that searches other than `keep` made of
-// `channel` (every channel when it is negative).
-void release_copies(const void *device, int channel, const void *keep)
+// Drops the copies of `device` on `channel` (every channel when it is
+// negative) that belong to lists other than `keep`. Lists are numbered, not
+// named by their search: a new search may live at the address of a deleted one.
+void release_copies(const void *device, int channel, uint64_t keep)
 {
     std::lock_guard<std::mutex> g(g_copyLock);
     for (auto it = g_copies.begin(); it != g_copies.end();) {
         const record_copy &c = it->second;
-        const bool drop = c.device == device && (channel < 0 || c.channel == channel) && c.search != keep;
+        const bool drop = c.device == device && (channel < 0 || c.channel == channel) && c.list != keep;
         it = drop ? g_copies.erase(it) : std::next(it);
     }
 }
@@ -144,7 +146,7 @@ void release_copies(const void *device, int channel, const void *keep)
 
 void release_record_copies(const void *device)
 {
-    release_copies(device, -1, nullptr);
+    release_copies(device, -1, 0);
 }
 
 namespace {
@@ -388,7 +390,9 @@ void search_record::deliver_day(const void *records, int count)
     if (!cache_list(channel, records, count, result_size))
         return;
     // This list replaces the rows earlier searches found on the channel.
-    release_copies(context, channel, this);
+    static std::atomic<uint64_t> lists{0};
+    const uint64_t list = ++lists;
+    release_copies(context, channel, list);
     const auto *p = static_cast<const unsigned char *>(records);
     uint32_t size;
     std::memcpy(&size, p, 4);
@@ -451,7 +455,7 @@ void search_record::deliver_day(const void *records, int count)
         const int32_t head[2] = {channel, stream};
         std::memcpy(block.data(), head, 8);
         std::memcpy(block.data() + 8, p + size_t(i) * size, std::min<size_t>(size, result_size));
-        m["rsp"] = Json::UInt64(keep_copy(context, channel, this, std::move(block)));
+        m["rsp"] = Json::UInt64(keep_copy(context, channel, list, std::move(block)));
         cb(write_styled(m).c_str(), user);
     }
 }
