@@ -188,6 +188,27 @@ protected:
         return out;
     }
 
+    // Play-control requests in turn, each with the SDK calls it must make.
+    struct ControlCase {
+        const char *op;
+        int result;
+        std::vector<std::string> sent;
+    };
+    void checkControls(void *playback, const std::vector<ControlCase> &cases)
+    {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.op);
+            dhsim_clear_calls();
+            const std::string json = std::string("{\"operation type\": \"") + c.op + "\"}";
+            EXPECT_EQ(sdk_play_control(kDahua, playback, json.c_str()), c.result);
+            std::vector<std::string> sent;
+            const Json::Value log = parse(dhsim_calls());
+            for (const Json::Value &call : log["calls"])
+                sent.push_back(call["call"].asString());
+            EXPECT_EQ(sent, c.sent);
+        }
+    }
+
     Recorder rec;
     Pictures pics;
     void *context = nullptr;
@@ -612,11 +633,7 @@ TEST_F(DahuaRoad, RemotePlaybackPlaysFoundFilesAndRanges)
     EXPECT_EQ(sdk_get_played_time(kDahua, p), 1796119200u) << "the time shown, in seconds since 1970";
     EXPECT_EQ(sdk_play_stop_local_record(kDahua, p, nullptr), 0);
 
-    const struct {
-        const char *op;
-        int result;
-        std::vector<std::string> sent;
-    } controls[] = {
+    const std::vector<ControlCase> controls = {
         {"2 times slower", 0, {"normal", "slow"}},
         {"4 times faster", 0, {"normal", "fast", "fast"}},
         {"4 times faster", 0, {}},
@@ -626,17 +643,7 @@ TEST_F(DahuaRoad, RemotePlaybackPlaysFoundFilesAndRanges)
         {"backwards", -19, {}},
         {"normal", 0, {"normal"}},
     };
-    for (const auto &c : controls) {
-        SCOPED_TRACE(c.op);
-        dhsim_clear_calls();
-        const std::string json = std::string("{\"operation type\": \"") + c.op + "\"}";
-        EXPECT_EQ(sdk_play_control(kDahua, p, json.c_str()), c.result);
-        std::vector<std::string> sent;
-        const Json::Value log = parse(dhsim_calls());
-        for (const Json::Value &call : log["calls"])
-            sent.push_back(call["call"].asString());
-        EXPECT_EQ(sent, c.sent);
-    }
+    checkControls(p, controls);
     EXPECT_EQ(sdk_play_control(kDahua, p, "x"), -3);
     EXPECT_EQ(sdk_stop_playback(kDahua, p), 0);
     EXPECT_EQ(sdk_stop_playback(kDahua, p), -5);
@@ -742,11 +749,7 @@ TEST_F(DahuaRoad, LocalPlaybackWalksAFileList)
     EXPECT_EQ(calls("set played time").back()["ms"].asUInt(), 0u);
 
     // Speed changes: crossing from faster to slower plays at normal speed first.
-    const struct {
-        const char *op;
-        int result;
-        std::vector<std::string> sent;
-    } controls[] = {
+    const std::vector<ControlCase> controls = {
         {"4 times faster", 0, {"play", "fast", "fast"}},
         {"2 times slower", 0, {"play", "play", "slow"}},
         {"2 times slower", 0, {}},
@@ -755,17 +758,7 @@ TEST_F(DahuaRoad, LocalPlaybackWalksAFileList)
         {"sideways", -1, {}},
         {"normal", 0, {"play"}},
     };
-    for (const auto &c : controls) {
-        SCOPED_TRACE(c.op);
-        dhsim_clear_calls();
-        const std::string json = std::string("{\"operation type\": \"") + c.op + "\"}";
-        EXPECT_EQ(sdk_play_control(kDahua, p, json.c_str()), c.result);
-        std::vector<std::string> sent;
-        const Json::Value log = parse(dhsim_calls());
-        for (const Json::Value &call : log["calls"])
-            sent.push_back(call["call"].asString());
-        EXPECT_EQ(sent, c.sent);
-    }
+    checkControls(p, controls);
     EXPECT_EQ(sdk_stop_playback(kDahua, p), 0);
 
     // One file: its end is the end.
