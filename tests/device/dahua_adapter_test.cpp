@@ -169,6 +169,15 @@ protected:
                 out.push_back(c);
         return out;
     }
+    // The names of the stand-in's calls since the last clear, in order.
+    std::vector<std::string> callNames()
+    {
+        std::vector<std::string> out;
+        const Json::Value log = parse(dhsim_calls());
+        for (const Json::Value &c : log["calls"])
+            out.push_back(c["call"].asString());
+        return out;
+    }
     Json::Value ptzState(int channel) { return parse(dhsim_ptz_state(kIp, channel)); }
 
     std::vector<Json::Value> dayRows(int channel, const char *begin = "2026-12-01 00:00:00",
@@ -201,11 +210,7 @@ protected:
             dhsim_clear_calls();
             const std::string json = std::string("{\"operation type\": \"") + c.op + "\"}";
             EXPECT_EQ(sdk_play_control(kDahua, playback, json.c_str()), c.result);
-            std::vector<std::string> sent;
-            const Json::Value log = parse(dhsim_calls());
-            for (const Json::Value &call : log["calls"])
-                sent.push_back(call["call"].asString());
-            EXPECT_EQ(sent, c.sent);
+            EXPECT_EQ(callNames(), c.sent);
         }
     }
 
@@ -733,7 +738,12 @@ TEST_F(DahuaRoad, LocalPlaybackWalksAFileList)
     EXPECT_EQ(std::string(shown).substr(0, 17), "2026-12-01 10:00:") << shown;
     ASSERT_TRUE(waitUntil([&] { return caller.rec.sawStatus("file play next"); }));
     EXPECT_EQ(pics.width, 352);
+    // The next file opens in the mode the operator chose: paused here.
+    EXPECT_EQ(sdk_play_control(kDahua, p, R"({"operation type": "pause"})"), 0);
+    dhsim_clear_calls();
     EXPECT_TRUE(dh_api_play_next_file(p) == false);
+    EXPECT_EQ(callNames(), (std::vector<std::string>{"play", "pause"}));
+    EXPECT_EQ(sdk_play_control(kDahua, p, R"({"operation type": "normal"})"), 0);
     ASSERT_TRUE(waitUntil([&] { return caller.rec.sawStatus("file play end"); }));
     EXPECT_EQ(pics.width, 176) << "the second file played";
 
