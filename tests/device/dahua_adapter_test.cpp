@@ -3,12 +3,16 @@
 // streams and recordings are media files ffmpeg makes here.
 
 #include "device_fixture.h"
+#include "session_fixture.h"
 
 #include "dh_api.h"
 #include "dh_device.h"
 #include "dhnetsdk.h"
 #include "dhsim.h"
+#include "yddev.h"
+#include "yddevregistry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -825,6 +829,69 @@ TEST_F(DahuaRoad, ConnectionRestartEndsEverySessionOfTheDevice)
     EXPECT_EQ(sdk_stop_connection(kDahua, context), 0);
     EXPECT_EQ(pics.count, after) << "no picture after the sessions ended";
     EXPECT_EQ(caller.late, 0);
+}
+
+// The device-object code of the maker's devices serves a Dahua device too:
+// login result, channel states, alarms and a live view.
+TEST_F(DahuaRoad, DeviceObjectOfLoginType2LogsInAndPlays)
+{
+    AlarmRecorder alarms;
+    yd_dev_set_alarm_handling(&alarms);
+    EventSink sink;
+    ydDev *d = yd_dev_create(kDahua);
+    ydLoginParam login;
+    login.receiver = &sink;
+    login.user = &sink;
+    login.json = QString("{\"ip or id\": \"%1\", \"media port\": %2, \"user\": \"admin\", \"password\": \"s3cret-pw\"}")
+                     .arg(kIp)
+                     .arg(kPort)
+                     .toUtf8();
+    login.deviceKey = 52;
+    ASSERT_EQ(d->login(login), 0);
+    auto events = [&](int type) {
+        QCoreApplication::sendPostedEvents();
+        return sink.ofType(type);
+    };
+    ASSERT_TRUE(waitUntil([&] { return !events(DevEventType::LoginResult).empty(); }));
+    const auto results = events(DevEventType::LoginResult);
+    EXPECT_EQ(QJsonDocument::fromJson(results.front().payload).object().value("status").toString(), "success");
+    for (const auto &e : results)
+        EXPECT_FALSE(e.payload.contains("s3cret-pw")) << "no credentials in login events";
+    int channels = -2, analog = -2;
+    EXPECT_TRUE(d->getChannelCounts(&channels, &analog));
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(analog, 0);
+    EXPECT_EQ(d->getDeviceType(), 4);
+    QJsonObject info;
+    EXPECT_TRUE(d->getDeviceInfo(info));
+    EXPECT_EQ(info.value("device_type").toString(), "IPC");
+
+    // Alarms go to the alarm handling with code 0.
+    const uint8_t motion[2] = {0, 1};
+    dhsim_raise_event(kIp, DH_MOTION_ALARM_EX, motion, 2);
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> g(alarms.mu);
+        return !alarms.alarms.empty();
+    }));
+    {
+        std::lock_guard<std::mutex> g(alarms.mu);
+        EXPECT_EQ(alarms.alarms.front().first, 0);
+        EXPECT_EQ(parse(alarms.alarms.front().second.toStdString())["data"][1]["motion"].asInt(), 1);
+    }
+
+    ydSessionParam p;
+    p.receiver = &sink;
+    p.user = &alarms;
+    p.json = "{\"channel\": 0, \"stream type\": \"main stream\"}";
+    void *h = d->openPreview(p);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pics.count >= 5; })) << "decoded pictures of channel 1";
+    d->closePreview(h);
+    EXPECT_FALSE(yd_dev_session_exists(h));
+    devBase *b = d;
+    yd_dev_destroy(&b);
+    alarms.release();
+    yd_dev_set_alarm_handling(nullptr);
 }
 
 // ---- LAN search --------------------------------------------------------------------------
