@@ -28,6 +28,8 @@ from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand
 from cryptography.hazmat.primitives.serialization import Encoding, PublicFormat
 
+from . import discovery_requests
+
 GROUP = '239.255.255.250'
 PORT = 9555
 KEY_TAG = b'\xb0'
@@ -148,6 +150,7 @@ class Face:
         self.last_asker = None
         self.sock = None
         self.stopping = False
+        self.forced = {}  # sealed requests: see discovery_requests
 
     def start(self):
         iface = self.config['iface_addr']
@@ -215,6 +218,8 @@ class Face:
                 self.keys.append('raw' if len(key) == 33 else 'text')
                 self.last_asker = (key, addr)
                 self._answer_search(key, addr)
+            elif key is not None and any(n == 4 for n, wt, v in fields):
+                discovery_requests.handle(self, key, fields, addr)
 
     def command(self, msg):
         cmd = msg.get('cmd')
@@ -230,7 +235,7 @@ class Face:
         if cmd == 'set_mode':
             self.mode = msg['mode']
             return {'mode': self.mode}
-        return {'error': 'unknown command'}
+        return discovery_requests.command(self, msg) or {'error': 'unknown command'}
 
     def stop(self):
         self.stopping = True
