@@ -1,0 +1,403 @@
+// The LAN search page's device actions against simulated devices: devices
+// behind a veth link of a test-made network namespace are activated over
+// sealed multicast requests and then accept that password; a network change
+// (nonce, then digest) moves a device to a new address where the next search
+// finds it; password recovery runs over a simulated device's web API. Dialogs
+// are driven by typing and clicks; results are read from the simulator, the
+// page's model and its hand-over list.
+#include "../widgets/test_env.h"
+
+#include "devevents.h"
+#include "devsim_process.h"
+#include "netns_lab.h"
+#include "test_support.h"
+
+#include "dialog_base.h"
+#include "httparam.h"
+#include "multicast.pb.h"
+#include "recoverpswusepage.h"
+#include "widget_device_initialize.h"
+#include "widget_device_online.h"
+#include "ydequipment.h"
+#include "ydcombobox.h"
+#include "ydlineedit.h"
+#include "ydnet.h"
+#include "ydonlinedevicesmodel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <gtest/gtest.h>
+
+namespace {
+
+using M = YdOnlineDevicesModel;
+
+QJsonObject device(const QString &name, const QString &mac, const QString &ip, bool activated, const QString &id)
+{
+    QJsonObject d{{"dev_name", name}, {"mac", mac}, {"wired_ip", ip}, {"wired_mask", "255.255.255.0"},
+                  {"wired_gw", "10.213.1.1"}, {"channel_num", 1}, {"category", 0}, {"activated", activated},
+                  {"wired_connected", true}, {"media_port", 6036}, {"web_port", 80}, {"multi_id", id},
+                  {"password_rule", QJsonObject{{"min_length", 8}, {"max_length", 32}}}};
+    if (activated)
+        d.insert("password", "Admin123");
+    return d;
+}
+
+YdEquipment *rowByMac(const QString &mac)
+{
+    for (YdEquipment *e : M::instance()->devices())
+        if (e->macAddress == mac)
+            return e;
+    return nullptr;
+}
+
+int rowOf(const QString &mac)
+{
+    const QList<YdEquipment *> rows = M::instance()->devices();
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows.at(i)->macAddress == mac)
+            return i;
+    return -1;
+}
+
+QJsonObject simDevice(yd::test::DevSimProcess &sim, const QString &id)
+{
+    for (const QJsonValue &v : sim.command("discovery", "state").value("devices").toArray())
+        if (v.toObject().value("multi_id").toString() == id)
+            return v.toObject();
+    return {};
+}
+
+void retype(QLineEdit *edit, const QString &text)
+{
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+// Runs `drive` on the content of type T of the next modal dialog, once one
+// is shown (the recovery page opens only after the device has answered).
+template <typename T>
+void whenShown(std::function<void(T *)> drive)
+{
+    auto *poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, drive] {
+        QWidget *modal = QApplication::activeModalWidget();
+        T *content = modal ? modal->findChild<T *>() : nullptr;
+        if (!content && ++*tries < 500)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!content)
+            ADD_FAILURE() << "no dialog shown";
+        else
+            drive(content);
+    });
+    poll->start(10);
+}
+
+// The listed devices the page sees, with what it changed in them.
+class FakeDeviceList : public LanSearchDeviceList {
+public:
+    QList<Listed> listed;
+    QStringList passwordChanges, moves;
+    bool contains(const QString &p2pId, const QString &address, quint16 media, quint16 web,
+                  const QString &mac) const override
+    {
+        for (const Listed &d : listed)
+            if ((!p2pId.isEmpty() && d.p2pId == p2pId) || (d.address == address && (d.port == media || d.port == web)) ||
+                (!mac.isEmpty() && d.mac == mac))
+                return true;
+        return false;
+    }
+    QList<Listed> devices() const override { return listed; }
+    void setPasswordByMac(const QString &mac, const QString &password) override { passwordChanges << mac + " " + password; }
+    void moveDevice(const QString &mac, const QString &address, const QString &password) override
+    {
+        moves << mac + " " + address + " " + password;
+    }
+};
+
+class FlowFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        M::instance()->clearDevices();
+        Widget_Device_Online::Timing t;
+        t.windowMs = 700;
+        t.sdkMs = 1200;
+        t.researchMs = 100;
+        Widget_Device_Online::setTiming(t);
+        Widget_Device_Online::setDeviceList(&list);
+    }
+    void TearDown() override
+    {
+        M::instance()->clearDevices();
+        Widget_Device_Online::setTiming({});
+        Widget_Device_Online::setDeviceList(nullptr);
+    }
+    TestWidgetsEnv env;
+    FakeDeviceList list;
+};
+
+} // namespace
+
+// About 4 s: three searches, each waiting out its multicast window.
+TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
+{
+    NetnsLab lab(1);
+    REQUIRE_LAB(lab);
+    yd::test::DevSimProcess sim;
+    sim.setLauncher({"ip", "netns", "exec", lab.link(1).ns});
+    const QJsonArray devices{device("New-1", "aa:bb:cc:00:01:01", "10.213.1.31", false, "dev-new1"),
+                             device("New-2", "aa:bb:cc:00:01:02", "10.213.1.32", false, "dev-new2"),
+                             device("Old", "aa:bb:cc:00:01:03", "10.213.1.33", true, "dev-old")};
+    ASSERT_TRUE(sim.start({"discovery"}, {{"discovery", QJsonObject{{"iface_addr", lab.link(1).deviceAddr}, {"devices", devices}}}}))
+        << sim.error().toStdString();
+
+    std::unique_ptr<Widget_Device_Online> page;
+    {
+        ThreadInNamespace there(lab.client());
+        ASSERT_TRUE(there.ok());
+        page = std::make_unique<Widget_Device_Online>();
+    }
+    int addRequests = 0;
+    QList<QStringList> handedOver;
+    QObject::connect(page.get(), &Widget_Device_Online::AddOnlineDeviceRequest, [&] {
+        ++addRequests;
+        QStringList ips;
+        for (YdEquipment *e : page->devicesToAdd())
+            ips << e->ipAddress + " " + e->userName + " " + e->password;
+        handedOver << ips;
+    });
+    page->resize(1035, 347);
+    page->show();
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+    ASSERT_EQ(M::instance()->rowCount(), 3);
+    EXPECT_FALSE(rowByMac("AA-BB-CC-00-01-01")->activated);
+
+    // The activation bar: checked rows, of which one is activated already.
+    QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
+    ASSERT_TRUE(page->batchMode());
+    EXPECT_TRUE(page->activationBar()->isVisible());
+    EXPECT_FALSE(page->refreshButton()->isEnabled());
+    for (const char *mac : {"AA-BB-CC-00-01-01", "AA-BB-CC-00-01-02", "AA-BB-CC-00-01-03"})
+        M::instance()->setData(M::instance()->index(rowOf(mac), M::ColCheck), Qt::Checked, Qt::CheckStateRole);
+
+    // Refusals before anything is sent.
+    const struct {
+        const char *password, *confirm;
+        QString toast;
+    } refused[] = {{"", "", "text#2349"}, {"Passw0rd!", "", "text#2350"}, {"Passw0rd!", "Passw0rd?", "text#2351"}};
+    for (const auto &c : refused) {
+        retype(page->activationPassword(), c.password);
+        retype(page->activationConfirm(), c.confirm);
+        env.toasts.clear();
+        QTest::mouseClick(page->activateButton(), Qt::LeftButton);
+        EXPECT_EQ(env.toasts, QStringList{c.toast});
+    }
+    EXPECT_EQ(simDevice(sim, "dev-new1").value("set_password").toInt(), 0);
+
+    retype(page->activationPassword(), "Passw0rd!");
+    retype(page->activationConfirm(), "Passw0rd!");
+    QTest::mouseClick(page->activateButton(), Qt::LeftButton);
+    EXPECT_TRUE(M::instance()->busy);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return addRequests == 1; }, 5000));
+    EXPECT_TRUE(page->pendingActivations().isEmpty());
+    EXPECT_FALSE(M::instance()->busy);
+    EXPECT_FALSE(page->activationTimer()->isActive());
+    ASSERT_EQ(handedOver.size(), 1);
+    handedOver.first().sort();
+    EXPECT_EQ(handedOver.first(), QStringList({"10.213.1.31 admin Passw0rd!", "10.213.1.32 admin Passw0rd!"}));
+    for (const char *id : {"dev-new1", "dev-new2"}) {
+        const QJsonObject s = simDevice(sim, id);
+        EXPECT_EQ(s.value("set_password").toInt(), 1) << id;
+        EXPECT_EQ(s.value("password").toString(), "Passw0rd!") << id;
+        EXPECT_TRUE(s.value("activated").toBool()) << id;
+    }
+    EXPECT_EQ(simDevice(sim, "dev-old").value("set_password").toInt(), 0) << "the activated row was only unchecked";
+    EXPECT_TRUE(rowByMac("AA-BB-CC-00-01-01")->activated);
+    EXPECT_FALSE(rowByMac("AA-BB-CC-00-01-03")->checked);
+    QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
+    EXPECT_FALSE(page->activationBar()->isVisible());
+
+    // A network change of the new device with the password it was given:
+    // nonce, then digest; the device moves and the next search finds it there.
+    whenModal([] {
+        auto *dialog = QApplication::activeModalWidget()->findChild<widget_Device_Initialize *>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->modifyMode());
+        QTest::keyClicks(dialog->passwordEdit(), "Passw0rd!");
+        retype(dialog->addressEdit(), "10.213.1.51");
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-01-01"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return addRequests == 2; }, 5000));
+    EXPECT_EQ(handedOver.last(), QStringList{"10.213.1.51 admin Passw0rd!"}) << "added under its new address";
+    const QJsonObject moved = simDevice(sim, "dev-new1");
+    EXPECT_EQ(moved.value("update_info").toInt(), 2);
+    EXPECT_EQ(moved.value("wired_ip").toString(), "10.213.1.51");
+    EXPECT_FALSE(moved.value("dhcp").toBool());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->searching(); }, 3000)) << "a new search follows";
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+    ASSERT_NE(rowByMac("AA-BB-CC-00-01-01"), nullptr);
+    EXPECT_EQ(rowByMac("AA-BB-CC-00-01-01")->ipAddress, "10.213.1.51");
+
+    // A listed device keeps its row in the list: it is moved, not added.
+    list.listed = {{"AA-BB-CC-00-01-02", "10.213.1.32", "", 6036}};
+    whenModal([] {
+        auto *dialog = QApplication::activeModalWidget()->findChild<widget_Device_Initialize *>();
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->passwordEdit(), "Passw0rd!");
+        retype(dialog->addressEdit(), "10.213.1.52");
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-01-02"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !list.moves.isEmpty(); }, 5000));
+    EXPECT_EQ(list.moves, QStringList{"AA-BB-CC-00-01-02 10.213.1.52 Passw0rd!"});
+    EXPECT_EQ(addRequests, 2);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->searching(); }, 3000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+
+    // A wrong password: the device refuses the digest and stays where it is.
+    whenModal([] {
+        auto *dialog = QApplication::activeModalWidget()->findChild<widget_Device_Initialize *>();
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->passwordEdit(), "not-it");
+        retype(dialog->addressEdit(), "10.213.1.53");
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    env.toasts.clear();
+    page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-01-03"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000));
+    EXPECT_EQ(env.toasts, QStringList{"text#1824"});
+    EXPECT_EQ(simDevice(sim, "dev-old").value("wired_ip").toString(), "10.213.1.33");
+    EXPECT_FALSE(page->netChangePending());
+    EXPECT_FALSE(page->requestTimer()->isActive());
+    EXPECT_TRUE(page->refreshButton()->isEnabled());
+    EXPECT_EQ(addRequests, 2);
+}
+
+// Answers to sealed requests handed to the page as the transport does:
+// unknown codes fail, a second copy is ignored, an answer for a row that is
+// activated meanwhile counts as a failure.
+TEST_F(FlowFixture, SealedAnswersAreMatchedToPendingRequests)
+{
+    Widget_Device_Online page;
+    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1)); // nothing leaves this host
+    DEV_INFO_S d;
+    d.ipAddress = "10.0.0.9";
+    d.macAddress = "AA-00-00-00-00-09";
+    d.deviceId = "dev-9";
+    d.activated = false;
+    M::instance()->addDevice(d);
+    YdEquipment *row = rowByMac("AA-00-00-00-00-09");
+    ASSERT_NE(row, nullptr);
+    int added = 0;
+    QObject::connect(&page, &Widget_Device_Online::AddOnlineDeviceRequest, [&] { ++added; });
+    const struct {
+        int code;
+        QStringList toasts;
+        bool activated;
+    } cases[] = {{7, {}, false}, {42, {}, false}, {5, {"text#1827"}, false}, {8, {"text#2828"}, false}, {6, {}, true}};
+    for (const auto &c : cases) {
+        row->activated = false;
+        env.toasts.clear();
+        multicast::DecReply_SetPassword reply;
+        reply.set_result(multicast::DecReply_SetPassword_Result(c.code));
+        page.hasSetPwd(reply, "dev-9");
+        EXPECT_EQ(env.toasts, c.toasts) << c.code;
+        EXPECT_EQ(row->activated, c.activated) << c.code;
+    }
+    EXPECT_EQ(added, 1) << "only the success is handed over";
+    // Already activated: the same success now counts as a failure, and its
+    // result has no message.
+    env.toasts.clear();
+    multicast::DecReply_SetPassword again;
+    page.hasSetPwd(again, "dev-9");
+    EXPECT_TRUE(env.toasts.isEmpty());
+    EXPECT_TRUE(row->activated);
+    EXPECT_TRUE(page.refreshButton()->isEnabled());
+}
+
+// Password recovery over a simulated device's web API on 127.0.0.1.
+TEST_F(FlowFixture, PasswordRecoveryOverTheWebApi)
+{
+    yd::test::DevSimProcess web;
+    const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
+    ASSERT_NE(port, 0) << web.error().toStdString();
+    web.command("http_api", "mode",
+                {{"path", "/API/Login/Range"},
+                 {"mode", "reply"},
+                 {"body", QJsonObject{{"result", "success"},
+                                      {"data", QJsonObject{{"support_recover_password", true},
+                                                           {"use_recover_password", true},
+                                                           {"password", QJsonObject{{"min_len", 8}, {"max_len", 16}}}}}}}});
+    Widget_Device_Online page;
+    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+    auto post = [&](const QByteArray &json) {
+        QCoreApplication::postEvent(&page, new QDevDataEvent(DevEventType::LanSearchResult, json.constData(), &page));
+        QCoreApplication::sendPostedEvents(&page);
+    };
+    post(QString(R"({"ip":"127.0.0.1","mac addr":"00:00:00:00:00:51","device name":"Web","web port":%1,"media port":1})")
+             .arg(port)
+             .toUtf8());
+    post(R"({"ip":"127.0.0.2","mac addr":"00:00:00:00:00:52","device name":"Switch","device type ull":6441281063647905025})");
+    ASSERT_EQ(page.foundDevices().size(), 2u);
+
+    // A switch recovers no password: refused without any request.
+    env.toasts.clear();
+    QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-52")));
+    EXPECT_EQ(env.toasts, QStringList{"text#1822"});
+    EXPECT_EQ(page.httpClient()->outstanding(), 0);
+
+    // The wrong answers first: the device refuses and nothing changes.
+    const struct {
+        const char *answer;
+        QString toast;
+        int sets;
+    } attempts[] = {{"green", "text#2513", 0}, {"blue", "text#273", 1}};
+    for (const auto &a : attempts) {
+        bool pageShown = false;
+        const QString answer = a.answer;
+        whenShown<recoverPswUsePage>([&pageShown, answer](recoverPswUsePage *content) {
+            pageShown = true;
+            ASSERT_EQ(content->answerEdits().size(), 2);
+            QTest::keyClicks(content->answerEdits().at(0), "red");
+            QTest::keyClicks(content->answerEdits().at(1), answer);
+            QTest::keyClicks(content->passwordEdit(), "NewPass99");
+            QTest::keyClicks(content->confirmEdit(), "NewPass99");
+            QTest::mouseClick(content->okButton(), Qt::LeftButton);
+        });
+        env.toasts.clear();
+        QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-51")));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000)) << a.answer;
+        EXPECT_TRUE(pageShown);
+        EXPECT_EQ(env.toasts, QStringList{a.toast}) << a.answer;
+        const QJsonArray sets = web.command("http_api", "login_state").value("password_sets").toArray();
+        EXPECT_EQ(sets.size(), a.sets) << a.answer;
+    }
+    const QJsonArray sets = web.command("http_api", "login_state").value("password_sets").toArray();
+    ASSERT_EQ(sets.size(), 1);
+    EXPECT_EQ(sets.at(0).toObject().value("password").toString(), "NewPass99");
+
+    // Only one authorisation reply succeeds: the recover page does not open;
+    // and replies of a search cleared meanwhile are dropped.
+    web.command("http_api", "mode", {{"path", "/API/RecoverPassword/Authorization/Get"}, {"mode", "error"}, {"status", 500}});
+    env.toasts.clear();
+    QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-51")));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page.httpClient()->outstanding() == 0; }, 5000));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(env.toasts.isEmpty());
+    QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-51")));
+    EXPECT_GT(page.httpClient()->outstanding(), 0);
+    page.refresh(true);
+    EXPECT_EQ(page.httpClient()->outstanding(), 0) << "a cleared search cancels its requests";
+}
