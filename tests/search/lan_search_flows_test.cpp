@@ -17,6 +17,7 @@
 #include "multicast.pb.h"
 #include "recoverpswusepage.h"
 #include "widget_device_initialize.h"
+#include "widget_device_modify_new.h"
 #include "widget_device_online.h"
 #include "ydequipment.h"
 #include "ydcombobox.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -400,4 +402,79 @@ TEST_F(FlowFixture, PasswordRecoveryOverTheWebApi)
     EXPECT_GT(page.httpClient()->outstanding(), 0);
     page.refresh(true);
     EXPECT_EQ(page.httpClient()->outstanding(), 0) << "a cleared search cancels its requests";
+}
+
+// A device found through the maker's SDK is re-addressed through the SDK on
+// the page's worker thread; only the latest job's result is reported.
+TEST_F(FlowFixture, SdkFoundDeviceIsChangedThroughTheSdk)
+{
+    yd::test::DevSimProcess sdk;
+    const QJsonObject simulated{{"ip", "127.0.0.1"},      {"mac addr", "AA-BB-CC-00-02-01"}, {"device name", "Sdk-1"},
+                                {"netmask", "255.0.0.0"}, {"gateway", "127.0.0.254"},       {"network mode", "static"},
+                                {"media port", 6036},     {"web port", 80},                 {"password", "Sdk12345"}};
+    ASSERT_TRUE(sdk.start({"sdk_search"}, {{"sdk_search", QJsonObject{{"devices", QJsonArray{simulated}}}}}))
+        << sdk.error().toStdString();
+    YdNetStandInSetSearchTarget("127.0.0.1", sdk.port("sdk_search"));
+    Widget_Device_Online page;
+    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1)); // no datagram leaves this host
+    auto post = [&](const QJsonObject &o) {
+        const QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Compact);
+        QCoreApplication::postEvent(&page, new QDevDataEvent(DevEventType::LanSearchResult, json.constData(), &page));
+        QCoreApplication::sendPostedEvents(&page);
+    };
+    post(simulated);
+    ASSERT_EQ(page.foundDevices().size(), 1u);
+
+    const struct {
+        const char *password, *address;
+        QString toast;
+        const char *ipAfter;
+    } attempts[] = {{"wrong", "127.0.0.7", "text#929", "127.0.0.1"}, {"Sdk12345", "127.0.0.9", "text#922", "127.0.0.9"}};
+    for (const auto &a : attempts) {
+        const QString password = a.password, address = a.address;
+        whenShown<widget_device_modify_new>([password, address](widget_device_modify_new *dialog) {
+            QTest::keyClicks(dialog->passwordEdit(), password);
+            retype(dialog->addressEdit(), address);
+            QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        });
+        env.toasts.clear();
+        page.EidtedDevInfoRespone(0);
+        EXPECT_TRUE(page.searching()) << "the dialog closed and a new search started";
+        EXPECT_TRUE(page.modifyResultTimer()->isActive());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000)) << a.password;
+        EXPECT_EQ(env.toasts, QStringList{a.toast});
+        EXPECT_FALSE(page.modifyResultTimer()->isActive());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !page.searching(); }, 5000));
+        const QJsonObject stats = sdk.command("sdk_search", "stats");
+        EXPECT_EQ(stats.value("devices").toArray().at(0).toObject().value("ip").toString(), a.ipAfter);
+        const QJsonObject sent = stats.value("edits").toArray().last().toObject();
+        EXPECT_EQ(sent.value("change ip").toString(), a.address);
+        EXPECT_EQ(sent.value("original ip").toString(), "127.0.0.1");
+        EXPECT_EQ(sent.value("user").toString(), "admin");
+        EXPECT_FALSE(sent.contains("password")) << "the simulator keeps no password";
+        // Back to the device's present address for the next attempt.
+        post(QJsonObject(simulated));
+    }
+    YdNetStandInSetSearchTarget(nullptr, 0);
+}
+
+// A second SDK change started before the first has answered: only the
+// second is reported; a result after the time limit is not reported at all.
+TEST_F(FlowFixture, OnlyTheLatestSdkChangeIsReported)
+{
+    Widget_Device_Online page;
+    env.toasts.clear();
+    QTimer *limit = page.modifyResultTimer();
+    limit->start(30000);
+    emit page.modifyDevInfoFinish(page.modifyJobIndex() + 1, 0); // not the latest job
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(env.toasts.isEmpty());
+    emit page.modifyDevInfoFinish(page.modifyJobIndex(), -1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(env.toasts, QStringList{"text#929"});
+    EXPECT_FALSE(limit->isActive());
+    env.toasts.clear();
+    emit page.modifyDevInfoFinish(page.modifyJobIndex(), 0); // after the limit
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(env.toasts.isEmpty());
 }
