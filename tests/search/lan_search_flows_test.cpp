@@ -18,6 +18,7 @@
 #include "recoverpswusepage.h"
 #include "widget_device_initialize.h"
 #include "widget_device_modify_new.h"
+#include "widget_syncipc_password.h"
 #include "widget_device_online.h"
 #include "ydequipment.h"
 #include "ydcombobox.h"
@@ -29,6 +30,8 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QListWidget>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -477,4 +480,110 @@ TEST_F(FlowFixture, OnlyTheLatestSdkChangeIsReported)
     emit page.modifyDevInfoFinish(page.modifyJobIndex(), 0); // after the limit
     QCoreApplication::processEvents();
     EXPECT_TRUE(env.toasts.isEmpty());
+}
+
+// About 3 s: two searches. A recorder that can also set its cameras'
+// password asks first (cancel: nothing is sent); a password below a
+// device's rule is refused on its row; a device the list holds takes the
+// new password there instead of being added; a single activation from the
+// edit dialog goes on with the network change it asked for.
+TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
+{
+    NetnsLab lab(1);
+    REQUIRE_LAB(lab);
+    yd::test::DevSimProcess sim;
+    sim.setLauncher({"ip", "netns", "exec", lab.link(1).ns});
+    QJsonObject nvr = device("Nvr", "aa:bb:cc:00:03:01", "10.213.1.41", false, "dev-nvr");
+    nvr.insert("category", 1);
+    nvr.insert("channel_num", 8);
+    nvr.insert("software_version", "N8-V8.2.4");
+    QJsonObject cam = device("Cam", "aa:bb:cc:00:03:02", "10.213.1.42", false, "dev-cam");
+    cam.insert("password_rule", QJsonObject{{"min_length", 12}, {"max_length", 32}});
+    ASSERT_TRUE(sim.start({"discovery"}, {{"discovery", QJsonObject{{"iface_addr", lab.link(1).deviceAddr},
+                                                                     {"devices", QJsonArray{nvr, cam}}}}}))
+        << sim.error().toStdString();
+    Widget_Device_Online::Timing t = Widget_Device_Online::timing();
+    t.activationMs = 400;
+    Widget_Device_Online::setTiming(t);
+    std::unique_ptr<Widget_Device_Online> page;
+    {
+        ThreadInNamespace there(lab.client());
+        ASSERT_TRUE(there.ok());
+        page = std::make_unique<Widget_Device_Online>();
+    }
+    int addRequests = 0;
+    QStringList handedOver;
+    QObject::connect(page.get(), &Widget_Device_Online::AddOnlineDeviceRequest, [&] {
+        ++addRequests;
+        for (YdEquipment *e : page->devicesToAdd())
+            handedOver << e->ipAddress + " " + e->password;
+    });
+    page->show();
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+    ASSERT_EQ(M::instance()->rowCount(), 2);
+    QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
+    auto checkBoth = [&] {
+        for (const char *mac : {"AA-BB-CC-00-03-01", "AA-BB-CC-00-03-02"})
+            M::instance()->setData(M::instance()->index(rowOf(mac), M::ColCheck), Qt::Checked, Qt::CheckStateRole);
+    };
+    retype(page->activationPassword(), "Passw0rd!");
+    retype(page->activationConfirm(), "Passw0rd!");
+
+    // Cancelling the recorders' question sends nothing at all.
+    checkBoth();
+    bool asked = false;
+    whenShown<widget_syncIpc_password>([&asked](widget_syncIpc_password *dialog) {
+        asked = true;
+        EXPECT_EQ(dialog->list()->count(), 1) << "only the recorder is listed";
+        dialog->window()->close();
+    });
+    QTest::mouseClick(page->activateButton(), Qt::LeftButton);
+    EXPECT_TRUE(asked);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page->activationTimer()->isActive());
+    EXPECT_FALSE(page->isPending("dev-nvr"));
+    EXPECT_FALSE(page->isPending("dev-cam"));
+
+    // Accepted with the cameras' password; the recorder is listed already.
+    list.listed = {{"AA-BB-CC-00-03-01", "10.213.1.41", "", 6036}};
+    checkBoth();
+    whenShown<widget_syncIpc_password>([](widget_syncIpc_password *dialog) {
+        // On the box itself, not on the free space of its row.
+        QTest::mouseClick(dialog->syncBox(), Qt::LeftButton, {}, QPoint(6, dialog->syncBox()->height() / 2));
+        ASSERT_TRUE(dialog->syncBox()->isChecked());
+        QTest::keyClicks(dialog->passwordEdit(), "Ipc12345");
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(page->activateButton(), Qt::LeftButton);
+    EXPECT_TRUE(rowByMac("AA-BB-CC-00-03-02")->statusTimerForTest()->isActive()) << "below the camera's rule";
+    EXPECT_FALSE(page->isPending("dev-cam"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !list.passwordChanges.isEmpty(); }, 5000));
+    EXPECT_EQ(list.passwordChanges, QStringList{"AA-BB-CC-00-03-01 Passw0rd!"});
+    const QJsonObject recorder = simDevice(sim, "dev-nvr");
+    EXPECT_TRUE(recorder.value("sync_ipc_pwd").toBool());
+    EXPECT_EQ(recorder.value("conn_ipc_pwd").toString(), "Ipc12345");
+    EXPECT_EQ(simDevice(sim, "dev-cam").value("set_password").toInt(), 0);
+    // The camera never answers: the busy period ends by itself.
+    EXPECT_TRUE(M::instance()->busy);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->activationTimer()->isActive(); }, 3000));
+    EXPECT_FALSE(M::instance()->busy);
+    EXPECT_TRUE(page->activateButton()->isEnabled());
+    EXPECT_EQ(addRequests, 0) << "a listed device is not added again";
+    QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
+
+    // The camera activated alone from its edit button, with a new address.
+    whenShown<widget_Device_Initialize>([](widget_Device_Initialize *dialog) {
+        EXPECT_FALSE(dialog->modifyMode());
+        QTest::keyClicks(dialog->passwordEdit(), "LongPassw0rd!");
+        QTest::keyClicks(dialog->confirmEdit(), "LongPassw0rd!");
+        retype(dialog->addressEdit(), "10.213.1.62");
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-03-02"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return addRequests == 1; }, 5000));
+    const QJsonObject camera = simDevice(sim, "dev-cam");
+    EXPECT_EQ(camera.value("password").toString(), "LongPassw0rd!");
+    EXPECT_EQ(camera.value("wired_ip").toString(), "10.213.1.62");
+    EXPECT_EQ(handedOver, QStringList{"10.213.1.62 LongPassw0rd!"}) << "added once, under its new address";
 }
