@@ -23,14 +23,21 @@ QList<LanSearchDeviceList::Listed> YdLanSearchDeviceList::devices() const
     return out;
 }
 
-void YdLanSearchDeviceList::setPasswordByMac(const QString &mac, const QString &password)
+QList<DeviceIteminfo *> YdLanSearchDeviceList::withMac(const QString &mac) const
 {
+    QList<DeviceIteminfo *> out;
     YdEquipmentModel *list = m_list ? m_list() : nullptr;
     if (!list || mac.isEmpty())
-        return;
-    for (DeviceIteminfo *d : list->allDevices()) {
-        if (!d || d->m_mac != mac)
-            continue;
+        return out;
+    for (DeviceIteminfo *d : list->allDevices())
+        if (d && d->m_mac == mac)
+            out << d;
+    return out;
+}
+
+void YdLanSearchDeviceList::setPasswordByMac(const QString &mac, const QString &password)
+{
+    for (DeviceIteminfo *d : withMac(mac)) {
         d->m_password = password;
         d->ResetLoginCurDev(false, false, true);
     }
@@ -38,17 +45,13 @@ void YdLanSearchDeviceList::setPasswordByMac(const QString &mac, const QString &
 
 void YdLanSearchDeviceList::moveDevice(const QString &mac, const QString &address, const QString &password)
 {
-    YdEquipmentModel *list = m_list ? m_list() : nullptr;
-    if (!list || mac.isEmpty())
+    const QList<DeviceIteminfo *> found = withMac(mac);
+    if (found.isEmpty())
         return;
-    for (DeviceIteminfo *d : list->allDevices()) {
-        if (!d || d->m_mac != mac)
-            continue;
-        d->m_address = address;
-        d->m_password = password;
-        d->ResetLoginCurDev(false, false, true);
-        YdDeviceRecord record = YdEquipmentModel::recordOf(d);
-        YdEquipmentTable().updateDevice(&record);
-        return;
-    }
+    DeviceIteminfo *d = found.first();
+    d->m_address = address;
+    d->m_password = password;
+    d->ResetLoginCurDev(false, false, true);
+    YdDeviceRecord record = YdEquipmentModel::recordOf(d);
+    YdEquipmentTable().updateDevice(&record);
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class DeviceIteminfo;
 class YdEquipmentModel;
 
 class YdLanSearchDeviceList : public LanSearchDeviceList {
@@ -21,5 +22,6 @@ public:
     void moveDevice(const QString &mac, const QString &address, const QString &password) override;
 
 private:
+    QList<DeviceIteminfo *> withMac(const QString &mac) const;
     std::function<YdEquipmentModel *()> m_list;
 };

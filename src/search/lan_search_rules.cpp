@@ -1,5 +1,8 @@
 #include "lan_search_rules.h"
 
+#include "dev_info.h"
+#include "passwordcipher.h"
+
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -85,6 +88,21 @@ bool canSyncIpcPassword(quint64 deviceTypeCode, const QString &version)
     bool ok = false;
     const int year = version.right(6).left(2).toInt(&ok, 10);
     return ok && year > 23;
+}
+
+bool meetsDeviceRule(const DEV_INFO_S &device, const QString &user, const QString &password, QString &message)
+{
+    DiscoveredPasswordRule rule;
+    rule.minLength = device.pwdMinLength;
+    rule.maxLength = device.pwdMaxLength;
+    rule.combinations = device.pwdCharTypes;
+    rule.combinationNum = unsigned(qMax(0, device.pwdMinCombinations));
+    rule.specialChars = device.pwdSpecialChars;
+    PasswordCipher cipher;
+    cipher.fromRecord(rule);
+    cipher.setUserName(user);
+    cipher.encryptPassword(password); // the rule checks the password it last took
+    return cipher.check(message);
 }
 
 QByteArray passwordDigest(const QString &password, const QByteArray &nonce)

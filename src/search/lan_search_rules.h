@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QString>
 
+struct DEV_INFO_S;
+
 namespace yd_lansearch {
 
 // How long a toast of these pages stays.
@@ -29,6 +31,10 @@ ResultMeaning recoverSetResult(const QJsonObject &reply);
 // A recorder (or an unknown device) whose firmware can also set the
 // password of its IP cameras.
 bool canSyncIpcPassword(quint64 deviceTypeCode, const QString &version);
+
+// The found device's own password rule applied to a new password for
+// `user`; false with the rule's message when the device would refuse it.
+bool meetsDeviceRule(const DEV_INFO_S &device, const QString &user, const QString &password, QString &message);
 
 // SHA-256 of the password's UTF-8 bytes followed by the nonce: 32 raw bytes.
 QByteArray passwordDigest(const QString &password, const QByteArray &nonce);

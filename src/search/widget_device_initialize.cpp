@@ -2,7 +2,6 @@
 
 #include "dev_info.h"
 #include "lan_search_rules.h"
-#include "passwordcipher.h"
 #include "widgets_env.h"
 #include "ydlineedit.h"
 
@@ -118,18 +117,8 @@ void widget_Device_Initialize::onOkClicked()
             return;
         }
         // The device's own rule, so that it does not refuse the password.
-        DiscoveredPasswordRule rule;
-        rule.minLength = m_record->pwdMinLength;
-        rule.maxLength = m_record->pwdMaxLength;
-        rule.combinations = m_record->pwdCharTypes;
-        rule.combinationNum = unsigned(qMax(0, m_record->pwdMinCombinations));
-        rule.specialChars = m_record->pwdSpecialChars;
-        PasswordCipher cipher;
-        cipher.fromRecord(rule);
-        cipher.setUserName(m_user->text());
-        cipher.encryptPassword(password);
         QString message;
-        if (!cipher.check(message)) {
+        if (!yd_lansearch::meetsDeviceRule(*m_record, m_user->text(), password, message)) {
             WidgetsEnv::instance().toast(message, false, yd_lansearch::kToastMs);
             return;
         }

@@ -202,6 +202,7 @@ private:
     void buildActivationBar(class QHBoxLayout *bottom);
     void setSearchButtonsEnabled(bool on);
     void onActivationTimeout();
+    void enableOutsideBatchMode();
     void onModifyFinished(int index, int ret);
     bool sendSealed(const QByteArray &multiId, const QByteArray &peerKey, const std::string &plain);
     bool ownsRecord(const void *record) const;

@@ -8,7 +8,6 @@
 #include "httparam.h"
 #include "lan_search_rules.h"
 #include "multicast.pb.h"
-#include "passwordcipher.h"
 #include "qbarcode.h"
 #include "recoverpswusepage.h"
 #include "sdk_facade.h"
@@ -196,18 +195,8 @@ void Widget_Device_Online::onBtnActivateClicked()
         entry->ipcPassword = ipcPassword;
         if (entry->activated)
             continue;
-        DiscoveredPasswordRule rule;
-        rule.minLength = entry->pwdMinLength;
-        rule.maxLength = entry->pwdMaxLength;
-        rule.combinations = entry->pwdCharTypes;
-        rule.combinationNum = unsigned(qMax(0, entry->pwdMinCombinations));
-        rule.specialChars = entry->pwdSpecialChars;
-        PasswordCipher cipher;
-        cipher.fromRecord(rule);
-        cipher.setUserName(user);
-        cipher.encryptPassword(password);
         QString message;
-        if (!cipher.check(message)) {
+        if (!yd_lansearch::meetsDeviceRule(*entry, user, password, message)) {
             row->showStatusText(message);
             continue;
         }
@@ -297,12 +286,7 @@ void Widget_Device_Online::hasSetPwd(const multicast::DecReply_SetPassword &repl
         if (!m_devicesToAddList.isEmpty())
             emit AddOnlineDeviceRequest();
     }
-    if (!m_batchMode) {
-        m_pBtnRefresh->setEnabled(true);
-        m_pBtnFlilterSearch->setEnabled(true);
-        m_pBtnAddDevice->setEnabled(true);
-        m_pBtnCancel->setEnabled(true);
-    }
+    enableOutsideBatchMode();
     if (m_pComDevType->currentData().toInt() == 0) {
         m_pBtnActivate->setEnabled(true);
         m_pBtnBatchActivate->setEnabled(true);
@@ -316,12 +300,15 @@ void Widget_Device_Online::onActivationTimeout()
     M::instance()->busy = false;
     m_pBtnBatchActivate->setEnabled(true);
     m_pBtnActivate->setEnabled(true);
-    if (!m_batchMode) {
-        m_pBtnRefresh->setEnabled(true);
-        m_pBtnFlilterSearch->setEnabled(true);
-        m_pBtnAddDevice->setEnabled(true);
-        m_pBtnCancel->setEnabled(true);
-    }
+    enableOutsideBatchMode();
+}
+
+void Widget_Device_Online::enableOutsideBatchMode()
+{
+    if (m_batchMode)
+        return; // the activation bar keeps them off
+    for (QPushButton *b : {m_pBtnRefresh, m_pBtnFlilterSearch, m_pBtnAddDevice, m_pBtnCancel})
+        b->setEnabled(true);
 }
 
 // ---- network change -------------------------------------------------------
