@@ -55,3 +55,9 @@ void YdLanSearchDeviceList::moveDevice(const QString &mac, const QString &addres
     YdDeviceRecord record = YdEquipmentModel::recordOf(d);
     YdEquipmentTable().updateDevice(&record);
 }
+
+DeviceIteminfo *YdLanSearchDeviceList::findByAddress(const QString &address, quint16 port) const
+{
+    YdEquipmentModel *list = m_list ? m_list() : nullptr;
+    return list ? list->findOtherByAddress(0, address, port) : nullptr;
+}

@@ -20,6 +20,7 @@ public:
     QList<Listed> devices() const override;
     void setPasswordByMac(const QString &mac, const QString &password) override;
     void moveDevice(const QString &mac, const QString &address, const QString &password) override;
+    DeviceIteminfo *findByAddress(const QString &address, quint16 port) const override;
 
 private:
     QList<DeviceIteminfo *> withMac(const QString &mac) const;

@@ -493,6 +493,17 @@ void Widget_Device_Online::showSearchEnd()
     m_searchingLabel->setText(wText(1715));
     m_pTotalNumLab->setText(QString::number(m_foundDevices.size()));
     m_searching = false;
+    // The start-up wizard's LAN search: offer the first new device at once.
+    if (M::build().koral && property("wizardFlag").toBool()) {
+        setProperty("wizardFlag", false);
+        const QList<YdEquipment *> rows = M::instance()->devices();
+        for (int i = 0; i < rows.size(); ++i) {
+            if (!rows.at(i)->inDeviceList) {
+                QTimer::singleShot(0, this, [this, i] { AddDeviceRespone(i); });
+                break;
+            }
+        }
+    }
     emit searchEnded();
 }
 

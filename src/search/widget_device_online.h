@@ -58,6 +58,8 @@ public:
     // The listed device with this MAC moves to `address` with `password`,
     // logs in again and is stored.
     virtual void moveDevice(const QString &mac, const QString &address, const QString &password) = 0;
+    // The listed device at this address and port, if any.
+    virtual DeviceIteminfo *findByAddress(const QString &, quint16) const { return nullptr; }
 };
 
 class Widget_Device_Online : public QWidget, public YdOnlineDevicePage {

@@ -703,12 +703,27 @@ void Widget_Device_Online::AddDeviceRespone(int row)
     }
     auto *content = new Widget_Device_Online_Add;
     content->setEquipment(record);
+    if (g_deviceList)
+        content->setDeviceFinder([](const QString &address, quint16 port) { return g_deviceList->findByAddress(address, port); });
+    connect(this, &Widget_Device_Online::sendOnlineDeviceSig, content, &Widget_Device_Online_Add::SetKoralDev);
+    connect(content, &Widget_Device_Online_Add::AddCurDevSig, this, &Widget_Device_Online::AddCurDevice);
     Dialog_Base frame(content, wText(500), this);
     content->focusFirstField();
-    if (frame.exec() == 1) {
-        delete frame.resultObject;
+    const int result = frame.exec();
+    delete frame.resultObject;
+    if (result == 1) {
         m_devicesToAddList = {record};
         emit AddOnlineDeviceRequest();
+        return;
+    }
+    DeviceIteminfo *device = content->watchedDevice();
+    if (M::build().koral && device && result == 0) {
+        markDevicesAdded();
+        emit OpenPreviewSig(device);
+        return;
+    }
+    if (M::build().koral && device && result == -1) {
+        emit delLoginFailDev(device); // the device table removes it again
         return;
     }
     qDebug() << "AddDeviceRespone dev 000";

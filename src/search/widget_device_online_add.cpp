@@ -1,5 +1,7 @@
 #include "widget_device_online_add.h"
 
+#include "deviceiteminfo.h"
+#include "lan_search_rules.h"
 #include "widgets_env.h"
 #include "ydequipment.h"
 #include "ydlineedit.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -79,6 +82,9 @@ Widget_Device_Online_Add::Widget_Device_Online_Add(QWidget *parent) : Widget_Dia
     m_password->addAction(m_eye, QLineEdit::TrailingPosition);
     if (koral)
         m_user->setText(QStringLiteral("admin"));
+    m_timer = new QTimer(this);
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &Widget_Device_Online_Add::ShowCountDown);
     connect(m_add, &QPushButton::clicked, this, &Widget_Device_Online_Add::AddOnlineDevice);
     connect(m_eye, &QAction::triggered, this, &Widget_Device_Online_Add::ShowpassWord);
 }
@@ -104,8 +110,87 @@ void Widget_Device_Online_Add::AddOnlineDevice()
     }
     m_record->userName = m_user->text();
     m_record->password = m_password->text();
-    m_record->p2pLogin = YdOnlineDevicesModel::build().koral && !m_record->p2pId.isEmpty() ? 1 : 0;
-    emit doneRequest(1, nullptr);
+    const bool koral = YdOnlineDevicesModel::build().koral;
+    m_record->p2pLogin = koral && !m_record->p2pId.isEmpty() ? 1 : 0;
+    if (!koral) {
+        emit doneRequest(1, nullptr);
+        return;
+    }
+    // This build logs the device in from here and waits for the outcome.
+    m_remaining = kWaitSeconds;
+    m_time->setText(wText(2778));
+    m_add->setEnabled(false);
+    m_timer->start();
+    if (m_watched) {
+        watch(m_watched);
+        m_watched->m_user = m_record->userName;
+        m_watched->m_password = m_record->password;
+        m_watched->logout();
+        m_watched->login();
+        return;
+    }
+    DeviceIteminfo *entry = m_finder ? m_finder(m_record->ipAddress, m_record->mediaPort) : nullptr;
+    if (!entry) {
+        emit AddCurDevSig(m_record); // the page adds it and hands the entry back
+        return;
+    }
+    if (entry != m_watched)
+        watch(entry);
+}
+
+void Widget_Device_Online_Add::watch(DeviceIteminfo *device)
+{
+    if (m_watched && m_watched != device)
+        unwatch();
+    m_watched = device;
+    connect(device, &DeviceIteminfo::webConnectstatus, this, &Widget_Device_Online_Add::RevDevStatus,
+            Qt::UniqueConnection);
+}
+
+void Widget_Device_Online_Add::unwatch()
+{
+    if (m_watched)
+        disconnect(m_watched, &DeviceIteminfo::webConnectstatus, this, &Widget_Device_Online_Add::RevDevStatus);
+}
+
+void Widget_Device_Online_Add::SetKoralDev(DeviceIteminfo *pdev)
+{
+    if (!pdev || (m_watched && m_watched->m_id == pdev->m_id))
+        return;
+    watch(pdev);
+}
+
+void Widget_Device_Online_Add::fail(int text)
+{
+    m_timer->stop();
+    unwatch();
+    WidgetsEnv::instance().toast(wText(text), false, yd_lansearch::kToastMs);
+    emit doneRequest(-1, nullptr);
+}
+
+void Widget_Device_Online_Add::RevDevStatus(int)
+{
+    auto *device = qobject_cast<DeviceIteminfo *>(sender());
+    if (!device)
+        return;
+    if (device->isOnline()) {
+        m_timer->stop();
+        emit doneRequest(0, device);
+        return;
+    }
+    const QString failure = device->failureText();
+    if (failure.isEmpty())
+        return; // still connecting
+    fail(failure == wText(1693) ? 1693 : 2775);
+}
+
+void Widget_Device_Online_Add::ShowCountDown()
+{
+    if (--m_remaining <= 0) {
+        fail(2775);
+        return;
+    }
+    m_time->setText(wText(2778));
 }
 
 void Widget_Device_Online_Add::ShowpassWord()

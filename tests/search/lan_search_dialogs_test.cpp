@@ -11,12 +11,15 @@
 #include "widget_device_modify_new.h"
 #include "widget_device_online_add.h"
 #include "ydequipment.h"
+#include "deviceiteminfo.h"
 #include "ydlineedit.h"
+#include "ydonlinedevicesmodel.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -379,4 +382,89 @@ TEST_F(DialogTest, AddDialogAsksForTheAccount)
     ASSERT_NE(pair, nullptr);
     EXPECT_EQ(pair->user, "ops");
     EXPECT_EQ(pair->password, "");
+}
+
+// The customer build that logs an added device in from the add dialog and
+// waits up to 30 s for it to come online.
+TEST_F(DialogTest, AddDialogWaitsForTheLoginInTheCustomerBuild)
+{
+    OnlineDevicesBuild koral;
+    koral.koral = true;
+    YdOnlineDevicesModel::setBuild(koral);
+    struct Restore {
+        ~Restore() { YdOnlineDevicesModel::setBuild({}); }
+    } restore;
+
+    YdEquipment row;
+    row.ipAddress = "10.0.0.8";
+    row.mediaPort = 6036;
+    row.p2pId = "ABCDEFGH";
+    Widget_Device_Online_Add dialog;
+    dialog.setEquipment(&row);
+    dialog.setDeviceFinder([](const QString &, quint16) { return nullptr; });
+    DoneRecorder done;
+    done.attach(&dialog);
+    QList<YdEquipment *> askedToAdd;
+    QObject::connect(&dialog, &Widget_Device_Online_Add::AddCurDevSig, [&](YdEquipment *e) { askedToAdd << e; });
+    EXPECT_EQ(dialog.userEdit()->text(), "admin");
+    EXPECT_EQ(dialog.addButton()->text(), "text#715");
+
+    dialog.userEdit()->clear();
+    QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog.countDownTimer()->isActive()) << "no wait starts without a user name";
+
+    QTest::keyClicks(dialog.userEdit(), "admin");
+    QTest::keyClicks(dialog.passwordEdit(), "pw");
+    QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
+    EXPECT_EQ(done.count(), 0) << "the dialog stays open";
+    EXPECT_EQ(askedToAdd, QList<YdEquipment *>{&row});
+    EXPECT_EQ(row.p2pLogin, 1);
+    EXPECT_TRUE(dialog.countDownTimer()->isActive());
+    EXPECT_EQ(dialog.timeLabel()->text(), "text#2778");
+    EXPECT_FALSE(dialog.addButton()->isEnabled());
+
+    // The device table hands the new entry back; a second hand-over of the
+    // same device changes nothing, another device takes the watch over.
+    DeviceIteminfo first(false), second(false);
+    first.m_id = 1;
+    second.m_id = 2;
+    dialog.SetKoralDev(nullptr);
+    EXPECT_EQ(dialog.watchedDevice(), nullptr);
+    dialog.SetKoralDev(&first);
+    dialog.SetKoralDev(&first);
+    EXPECT_EQ(dialog.watchedDevice(), &first);
+    dialog.SetKoralDev(&second);
+    EXPECT_EQ(dialog.watchedDevice(), &second);
+    first.m_connStatus = 1;
+    emit first.webConnectstatus(1);
+    EXPECT_EQ(done.count(), 0) << "the device no longer watched is not heard";
+    second.m_connStatus = 0;
+    emit second.webConnectstatus(0);
+    EXPECT_EQ(done.count(), 0) << "still connecting";
+    second.m_connStatus = 1;
+    emit second.webConnectstatus(1);
+    ASSERT_EQ(done.count(), 1);
+    EXPECT_EQ(done.results.at(0), 0);
+    EXPECT_EQ(done.objects.at(0), &second);
+    EXPECT_FALSE(dialog.countDownTimer()->isActive());
+
+    // No answer: the 30th tick of the count-down ends the wait.
+    YdEquipment late;
+    DeviceIteminfo listed(false);
+    Widget_Device_Online_Add waiting;
+    waiting.setEquipment(&late);
+    waiting.setDeviceFinder([&](const QString &, quint16) { return &listed; });
+    DoneRecorder waited;
+    waited.attach(&waiting);
+    QTest::mouseClick(waiting.addButton(), Qt::LeftButton);
+    EXPECT_EQ(waiting.watchedDevice(), &listed) << "an entry the list holds already is watched at once";
+    for (int i = 1; i < Widget_Device_Online_Add::kWaitSeconds; ++i)
+        waiting.ShowCountDown();
+    EXPECT_EQ(waited.count(), 0);
+    env.toasts.clear();
+    waiting.ShowCountDown();
+    ASSERT_EQ(waited.count(), 1);
+    EXPECT_EQ(waited.results.at(0), -1);
+    EXPECT_EQ(env.toasts, QStringList{"text#2775"});
+    EXPECT_FALSE(waiting.countDownTimer()->isActive());
 }
