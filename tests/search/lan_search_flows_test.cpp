@@ -135,17 +135,20 @@ protected:
     {
         M::instance()->clearDevices();
         Widget_Device_Online::Timing t;
-        t.windowMs = 700;
+        t.windowMs = 500;
         t.sdkMs = 1200;
         t.researchMs = 100;
         Widget_Device_Online::setTiming(t);
         Widget_Device_Online::setDeviceList(&list);
+        // The maker's SDK search ends soon: the multicast window decides.
+        YdNetStandInSetSearchWindow(200);
     }
     void TearDown() override
     {
         M::instance()->clearDevices();
         Widget_Device_Online::setTiming({});
         Widget_Device_Online::setDeviceList(nullptr);
+        YdNetStandInSetSearchWindow(3000);
     }
     TestWidgetsEnv env;
     FakeDeviceList list;
@@ -153,7 +156,8 @@ protected:
 
 } // namespace
 
-// About 4 s: three searches, each waiting out its multicast window.
+// About 6 s: five searches, each waiting out its multicast window (the
+// devices answer only within it).
 TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
 {
     NetnsLab lab(1);
@@ -269,6 +273,36 @@ TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
     EXPECT_EQ(list.moves, QStringList{"AA-BB-CC-00-01-02 10.213.1.52 Passw0rd!"});
     EXPECT_EQ(addRequests, 2);
     ASSERT_TRUE(yd::test::waitUntil([&] { return page->searching(); }, 3000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+
+    // Another listed device already uses the new address and port: the
+    // device moves, but nothing is added or changed in the list.
+    list.listed << LanSearchDeviceList::Listed{"11-22-33-44-55-66", "10.213.1.55", "", 6036};
+    whenShown<widget_Device_Initialize>([](widget_Device_Initialize *dialog) {
+        QTest::keyClicks(dialog->passwordEdit(), "Passw0rd!");
+        retype(dialog->addressEdit(), "10.213.1.55");
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-01-01"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->searching(); }, 5000));
+    EXPECT_EQ(simDevice(sim, "dev-new1").value("wired_ip").toString(), "10.213.1.55");
+    EXPECT_EQ(addRequests, 2);
+    EXPECT_EQ(list.moves.size(), 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+
+    // Switched to DHCP: its address is not known yet, so the listed device
+    // is not moved.
+    whenShown<widget_Device_Initialize>([](widget_Device_Initialize *dialog) {
+        QTest::keyClicks(dialog->passwordEdit(), "Passw0rd!");
+        QTest::mouseClick(dialog->dhcpBox(), Qt::LeftButton, {}, QPoint(6, dialog->dhcpBox()->height() / 2));
+        ASSERT_TRUE(dialog->dhcpBox()->isChecked());
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-01-02"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->searching(); }, 5000));
+    EXPECT_TRUE(simDevice(sim, "dev-new2").value("dhcp").toBool());
+    EXPECT_EQ(list.moves.size(), 1);
+    EXPECT_EQ(addRequests, 2);
     ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
 
     // A wrong password: the device refuses the digest and stays where it is.
@@ -418,6 +452,9 @@ TEST_F(FlowFixture, SdkFoundDeviceIsChangedThroughTheSdk)
     ASSERT_TRUE(sdk.start({"sdk_search"}, {{"sdk_search", QJsonObject{{"devices", QJsonArray{simulated}}}}}))
         << sdk.error().toStdString();
     YdNetStandInSetSearchTarget("127.0.0.1", sdk.port("sdk_search"));
+    Widget_Device_Online::Timing t = Widget_Device_Online::timing();
+    t.sdkMs = 300; // the Hikvision search below is not simulated: its time limit ends it
+    Widget_Device_Online::setTiming(t);
     Widget_Device_Online page;
     page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1)); // no datagram leaves this host
     auto post = [&](const QJsonObject &o) {
