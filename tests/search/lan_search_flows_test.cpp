@@ -15,6 +15,7 @@
 #include "dialog_base.h"
 #include "httparam.h"
 #include "multicast.pb.h"
+#include "qbarcode.h"
 #include "recoverpswusepage.h"
 #include "widget_device_initialize.h"
 #include "widget_device_modify_new.h"
@@ -28,6 +29,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QListWidget>
@@ -191,6 +193,11 @@ TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
     ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
     ASSERT_EQ(M::instance()->rowCount(), 3);
     EXPECT_FALSE(rowByMac("AA-BB-CC-00-01-01")->activated);
+    for (const char *id : {"dev-new1", "dev-new2", "dev-old"}) {
+        const QJsonObject s = simDevice(sim, id);
+        EXPECT_EQ(s.value("set_password").toInt() + s.value("update_info").toInt(), 0)
+            << id << ": nothing is sent to a device because it answered";
+    }
 
     // The activation bar: checked rows, of which one is activated already.
     QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
@@ -232,6 +239,12 @@ TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
         EXPECT_TRUE(s.value("activated").toBool()) << id;
     }
     EXPECT_EQ(simDevice(sim, "dev-old").value("set_password").toInt(), 0) << "the activated row was only unchecked";
+    const QJsonArray raw = sim.command("discovery", "raw_requests").value("requests").toArray();
+    EXPECT_EQ(raw.size(), 2);
+    for (const QJsonValue &r : raw)
+        EXPECT_FALSE(QByteArray::fromHex(r.toString().toLatin1()).contains("Passw0rd!")) << "the password goes sealed";
+    QDir().mkpath(yd::test::binDir() + "/../screenshots");
+    page->grab().save(yd::test::binDir() + "/../screenshots/lan_search_page_activation.png");
     EXPECT_TRUE(rowByMac("AA-BB-CC-00-01-01")->activated);
     EXPECT_FALSE(rowByMac("AA-BB-CC-00-01-03")->checked);
     QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
@@ -372,13 +385,6 @@ TEST_F(FlowFixture, PasswordRecoveryOverTheWebApi)
     yd::test::DevSimProcess web;
     const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
     ASSERT_NE(port, 0) << web.error().toStdString();
-    web.command("http_api", "mode",
-                {{"path", "/API/Login/Range"},
-                 {"mode", "reply"},
-                 {"body", QJsonObject{{"result", "success"},
-                                      {"data", QJsonObject{{"support_recover_password", true},
-                                                           {"use_recover_password", true},
-                                                           {"password", QJsonObject{{"min_len", 8}, {"max_len", 16}}}}}}}});
     Widget_Device_Online page;
     page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
     auto post = [&](const QByteArray &json) {
@@ -390,6 +396,20 @@ TEST_F(FlowFixture, PasswordRecoveryOverTheWebApi)
              .toUtf8());
     post(R"({"ip":"127.0.0.2","mac addr":"00:00:00:00:00:52","device name":"Switch","device type ull":6441281063647905025})");
     ASSERT_EQ(page.foundDevices().size(), 2u);
+
+    // A device whose capability query gives no data: refused.
+    web.command("http_api", "mode", {{"path", "/API/Login/Range"}, {"mode", "reply"}, {"body", QJsonObject{{"result", "failed"}}}});
+    env.toasts.clear();
+    QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-51")));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000));
+    EXPECT_EQ(env.toasts, QStringList{"text#1822"});
+    web.command("http_api", "mode",
+                {{"path", "/API/Login/Range"},
+                 {"mode", "reply"},
+                 {"body", QJsonObject{{"result", "success"},
+                                      {"data", QJsonObject{{"support_recover_password", true},
+                                                           {"use_recover_password", true},
+                                                           {"password", QJsonObject{{"min_len", 8}, {"max_len", 16}}}}}}}});
 
     // A switch recovers no password: refused without any request.
     env.toasts.clear();
@@ -623,4 +643,20 @@ TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
     EXPECT_EQ(camera.value("password").toString(), "LongPassw0rd!");
     EXPECT_EQ(camera.value("wired_ip").toString(), "10.213.1.62");
     EXPECT_EQ(handedOver, QStringList{"10.213.1.62 LongPassw0rd!"}) << "added once, under its new address";
+}
+
+// The P2P button shows the row's P2P id as a code to scan.
+TEST_F(FlowFixture, P2pIdIsShownAsACode)
+{
+    Widget_Device_Online page;
+    const QByteArray json = R"({"ip":"10.0.0.5","mac addr":"00:00:00:00:00:61","device name":"Cloud","p2p id":"ABCD12345"})";
+    QCoreApplication::postEvent(&page, new QDevDataEvent(DevEventType::LanSearchResult, json.constData(), &page));
+    QCoreApplication::sendPostedEvents(&page);
+    QString shown;
+    whenShown<Widget_QBarcode>([&shown](Widget_QBarcode *code) {
+        shown = code->idEdit()->text();
+        code->window()->close();
+    });
+    page.GetP2PIDInfoRespone(0);
+    EXPECT_EQ(shown, "ABCD12345");
 }

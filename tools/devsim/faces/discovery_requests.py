@@ -14,6 +14,7 @@ Commands (through the discovery face):
                         "wired_ip", "wired_mask", "wired_gw", "dhcp",
                         "set_password": n, "update_info": n,
                         "sync_ipc_pwd", "conn_ipc_pwd"}]}
+  {"cmd": "raw_requests"} -> {"requests": [hex of every Request body received]}
   {"cmd": "force", "kind": "set_password"|"update_info", "result": n}
       every later answer of that kind carries result n (null: normal again)
 """
@@ -139,6 +140,7 @@ def handle(face, peer_field, fields, addr):
     for n, wt, request in fields:
         if n != 4 or wt != 2:
             continue
+        face.__dict__.setdefault('raw_requests', []).append(request.hex())
         for pn, pwt, pack in parse_fields(request):
             if pn != 2 or pwt != 2:
                 continue
@@ -182,6 +184,8 @@ def command(face, msg):
                         'update_info': s['update_info'], 'sync_ipc_pwd': s.get('sync_ipc_pwd', False),
                         'conn_ipc_pwd': s.get('conn_ipc_pwd', '')})
         return {'devices': out}
+    if cmd == 'raw_requests':
+        return {'requests': list(face.__dict__.get('raw_requests', []))}
     if cmd == 'force':
         face.forced[msg['kind']] = msg.get('result')
         return {'forced': face.forced}
