@@ -275,6 +275,9 @@ void installProgramServices()
         });
     static YdLanSearchDeviceList lanSearchDeviceList([] { return Model_ServiceLocator::equipmentModel(); });
     Widget_Device_Online::setDeviceList(&lanSearchDeviceList);
+    Widget_Device_Online::setBusyIndicator(
+        [](QWidget *anchor, int seconds) { Model_ServiceLocator::waitingDialog()->showWaiting(anchor, seconds); },
+        [] { Model_ServiceLocator::waitingDialog()->hideWaiting(); });
     YdEMailManager::setStoreFactory([] { return new SqlMailSettingsStore(databaseJobRunner()); });
     Widget_Cpu::setDeviceLoginSource([] {
         Widget_Cpu::DeviceTip tip;
