@@ -6,6 +6,7 @@
 #include "../widgets/test_env.h"
 
 #include "devevents.h"
+#include "lan_search_devicelist.h"
 #include "widget_device_online.h"
 #include "widget_device_online_add.h"
 #include "ydcombobox.h"
@@ -131,4 +132,43 @@ TEST_F(LanAdd, FoundDevicesJoinTheDeviceList)
     EXPECT_EQ(listed("Cam-3")->m_user, "operator");
     EXPECT_TRUE(row("Cam-3")->inDeviceList);
     EXPECT_FALSE(row("Clash")->inDeviceList);
+}
+
+// The program's adapter of the device list: containment, and the two
+// changes a device action makes to a listed device, stored in the database.
+TEST_F(LanAdd, DeviceListAdapterChangesListedDevices)
+{
+    openPage();
+    lan()->protocolBox()->setCurrentIndex(lan()->protocolBox()->findData(1));
+    found("Cam-1", "00:00:00:00:00:01", 9, 7);
+    answerAddDialog("admin", "old");
+    lan()->AddDeviceRespone(0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return list->rowCount() == 1 && table()->pendingCount() == 0; }));
+    DeviceIteminfo *d = listed("Cam-1");
+    ASSERT_NE(d, nullptr);
+    d->m_mac = "00-00-00-00-00-01"; // learnt at login
+
+    YdLanSearchDeviceList adapter([this] { return list.get(); });
+    const struct {
+        const char *p2p, *address;
+        quint16 media, web;
+        const char *mac;
+        bool listed;
+    } cases[] = {{"", "127.0.0.1", 1, 7, "", true},           {"", "127.0.0.1", 7, 1, "", true},
+                 {"", "127.0.0.1", 1, 2, "", false},          {"", "127.0.0.2", 7, 7, "", false},
+                 {"", "10.9.9.9", 1, 2, "00-00-00-00-00-01", true}};
+    for (const auto &c : cases)
+        EXPECT_EQ(adapter.contains(c.p2p, c.address, c.media, c.web, c.mac), c.listed) << c.address << " " << c.media;
+    ASSERT_EQ(adapter.devices().size(), 1);
+    EXPECT_EQ(adapter.devices().first().port, 7);
+    EXPECT_EQ(adapter.findByAddress("127.0.0.1", 7), d);
+
+    adapter.setPasswordByMac("00-00-00-00-00-01", "new1");
+    EXPECT_EQ(d->m_password, "new1");
+    adapter.setPasswordByMac("00-00-00-00-00-99", "other");
+    EXPECT_EQ(d->m_password, "new1");
+    adapter.moveDevice("00-00-00-00-00-01", "127.0.0.9", "new2");
+    EXPECT_EQ(d->m_address, "127.0.0.9");
+    EXPECT_EQ(exec("SELECT Address FROM TDevice WHERE ID = ?", {QVariant::fromValue(qint64(d->m_id))}).toString(),
+              "127.0.0.9");
 }
