@@ -172,3 +172,58 @@ TEST_F(LanAdd, DeviceListAdapterChangesListedDevices)
     EXPECT_EQ(exec("SELECT Address FROM TDevice WHERE ID = ?", {QVariant::fromValue(qint64(d->m_id))}).toString(),
               "127.0.0.9");
 }
+
+// The customer build that adds one found device, logs it in from the add
+// dialog, then opens its live view, or deletes it again when it does not
+// log in.
+TEST_F(LanAdd, CustomerBuildLogsTheFoundDeviceInAndOpensItOrDeletesIt)
+{
+    yd::test::DevSimProcess sim;
+    ASSERT_TRUE(sim.start({"sdk_fleet"}, QJsonObject{{"sdk_fleet", QJsonObject{{"count", 1}}}}))
+        << sim.error().toStdString();
+    const int port = sim.ready()["sdk_fleet"].toObject()["ports"].toArray().at(0).toInt();
+    OnlineDevicesBuild koral;
+    koral.koral = true;
+    M::setBuild(koral);
+    YdTreeEnv::switches().addAndOpen = true;
+    struct Restore {
+        ~Restore()
+        {
+            M::setBuild({});
+            YdTreeEnv::switches().addAndOpen = false;
+        }
+    } restore;
+    openPage();
+    lan()->protocolBox()->setCurrentIndex(0);
+    QList<DeviceIteminfo *> deleted;
+    QObject::connect(lan(), &Widget_Device_Online::delLoginFailDev, [&](DeviceIteminfo *d) { deleted << d; });
+
+    const struct {
+        const char *password;
+        bool online;
+    } cases[] = {{"wrong", false}, {"admin", true}};
+    for (const auto &c : cases) {
+        M::instance()->clearDevices();
+        lan()->clearFoundDevices();
+        found("Lobby", "00:00:00:00:00:71", port, port);
+        const QString password = c.password;
+        whenModal([password] {
+            auto *dialog = QApplication::activeModalWidget()->findChild<Widget_Device_Online_Add *>();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->userEdit()->text(), "admin");
+            QTest::keyClicks(dialog->passwordEdit(), password);
+            QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+        });
+        lan()->AddDeviceRespone(0);
+        if (c.online) {
+            ASSERT_EQ(list->rowCount(), 1);
+            EXPECT_TRUE(list->deviceAt(0)->m_loggedIn);
+            EXPECT_EQ(penv.liveViewsOpened, QList<DeviceIteminfo *>({list->deviceAt(0)}));
+            EXPECT_TRUE(row("Lobby")->inDeviceList);
+        } else {
+            EXPECT_EQ(deleted.size(), 1);
+            ASSERT_TRUE(yd::test::waitUntil([&] { return list->rowCount() == 0 && deviceRows() == 0; }));
+            EXPECT_TRUE(penv.liveViewsOpened.isEmpty());
+        }
+    }
+}
