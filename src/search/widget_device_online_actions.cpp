@@ -159,7 +159,7 @@ void Widget_Device_Online::onBtnActivateClicked()
         toastFailure(2351);
         return;
     }
-    const QList<YdEquipment *> candidates = M::instance()->takeActivationCandidates();
+    QList<YdEquipment *> candidates = M::instance()->takeActivationCandidates();
     if (candidates.isEmpty())
         return;
     QList<YdEquipment *> recorders;
@@ -169,6 +169,9 @@ void Widget_Device_Online::onBtnActivateClicked()
     bool sync = false;
     QString ipcPassword;
     if (!recorders.isEmpty()) {
+        QList<QPointer<YdEquipment>> guarded;
+        for (YdEquipment *e : candidates)
+            guarded << e;
         auto *content = new widget_syncIpc_password;
         content->setDeviceList(recorders);
         Dialog_Base frame(content, wText(2826), this);
@@ -176,6 +179,13 @@ void Widget_Device_Online::onBtnActivateClicked()
             return;
         sync = content->isSyncChecked();
         ipcPassword = content->ipcPassword();
+        // A search may have cleared the table while the question was open.
+        candidates.clear();
+        for (const QPointer<YdEquipment> &e : guarded)
+            if (e)
+                candidates << e.data();
+        if (candidates.isEmpty())
+            return;
     }
     m_devicesToAddList.clear();
     m_pendingActivations = candidates;
@@ -337,8 +347,10 @@ void Widget_Device_Online::EidtedDevInfoRespone(int row)
         return;
     }
     if (record->activated && record->deviceId.isEmpty()) {
-        // Found through the SDK: changed through it.
-        auto *content = new widget_device_modify_new(nullptr, record);
+        // Found through the SDK: changed through it. The dialog edits a copy:
+        // a search may free the page's records while it is open.
+        DEV_INFO_S edited = *record;
+        auto *content = new widget_device_modify_new(nullptr, &edited);
         connect(content, &widget_device_modify_new::ModifyOnlineDevRequest, this,
                 &Widget_Device_Online::ModifyOnlineDevRespone, Qt::UniqueConnection);
         Dialog_Base frame(content, wText(74), this);
@@ -355,14 +367,18 @@ void Widget_Device_Online::EidtedDevInfoRespone(int row)
         toastFailure(2550); // nothing the dialog could change
         return;
     }
+    // The dialog edits a copy: a search may free the page's records (and
+    // rows) while it is open.
+    DEV_INFO_S edited = *record;
+    QPointer<YdEquipment> rowGuard(rowRecord);
     auto *content = new widget_Device_Initialize;
-    content->setDevice(record);
+    content->setDevice(&edited);
     if (!record->wiredConnected)
         content->hideNetworkFields();
     if (record->activated && !record->deviceId.isEmpty())
         content->setModifyMode();
     Dialog_Base frame(content, wText(74), this);
-    if (frame.exec() != 1)
+    if (frame.exec() != 1 || !ownsRecord(record) || !rowGuard)
         return;
     QString user, password;
     DEV_INFO_S *target = nullptr;
@@ -370,6 +386,11 @@ void Widget_Device_Online::EidtedDevInfoRespone(int row)
     content->takeResult(user, password, target, changed);
     if (!target)
         return;
+    record->ipAddress = edited.ipAddress;
+    record->netmask = edited.netmask;
+    record->gateway = edited.gateway;
+    record->networkMode = edited.networkMode;
+    target = record;
     m_editedRow = rowRecord;
     m_editedRecord = record;
     m_devicesToAddList.clear();
@@ -709,9 +730,10 @@ void Widget_Device_Online::AddDeviceRespone(int row)
     connect(content, &Widget_Device_Online_Add::AddCurDevSig, this, &Widget_Device_Online::AddCurDevice);
     Dialog_Base frame(content, wText(500), this);
     content->focusFirstField();
+    QPointer<YdEquipment> guard(record);
     const int result = frame.exec();
     delete frame.resultObject;
-    if (result == 1) {
+    if (result == 1 && guard) {
         m_devicesToAddList = {record};
         emit AddOnlineDeviceRequest();
         return;
@@ -743,18 +765,27 @@ void Widget_Device_Online::OnBtnAddDeviceClicked()
     M::instance()->checkedNewDevices(list);
     if (list.isEmpty())
         return;
+    QList<QPointer<YdEquipment>> guarded;
+    for (YdEquipment *e : list)
+        guarded << e;
     auto *content = new Widget_Device_Online_Add;
     Dialog_Base frame(content, wText(500), this);
     content->focusFirstField();
     const int result = frame.exec();
     auto *pair = qobject_cast<YdUserPassword *>(frame.resultObject);
     if (result == 1 && pair) {
-        for (YdEquipment *e : list) {
+        // Rows a search cleared meanwhile are gone; the others are added.
+        list.clear();
+        for (const QPointer<YdEquipment> &e : guarded) {
+            if (!e)
+                continue;
             e->userName = pair->user;
             e->password = pair->password;
+            list << e.data();
         }
         m_devicesToAddList = list;
-        emit AddOnlineDeviceRequest();
+        if (!list.isEmpty())
+            emit AddOnlineDeviceRequest();
     }
     delete frame.resultObject;
 }

@@ -104,8 +104,12 @@ void Widget_Device_Online_Add::AddOnlineDevice()
         QToolTip::showText(m_user->mapToGlobal(QPoint(0, 0)), wText(576), m_user);
         return;
     }
-    if (!m_record) {
+    if (!m_single) {
         emit doneRequest(1, new YdUserPassword(m_user->text(), m_password->text()));
+        return;
+    }
+    if (!m_record) {
+        emit doneRequest(-1, nullptr); // its row is gone with a new search
         return;
     }
     m_record->userName = m_user->text();

@@ -5,6 +5,7 @@
 
 #include "deviceiteminfo.h"
 #include "widget_dialogbase.h"
+#include "ydequipment.h"
 
 #include <QPointer>
 #include <functional>
@@ -13,7 +14,6 @@ class QAction;
 class QLabel;
 class QPushButton;
 class QTimer;
-class YdEquipment;
 class ydBaseLineEdit;
 
 // What a batch add hands back on acceptance (the caller frees it).
@@ -34,7 +34,11 @@ public:
     // customer build that logs devices in from this dialog).
     using DeviceFinder = std::function<DeviceIteminfo *(const QString &address, quint16 port)>;
 
-    void setEquipment(YdEquipment *record) { m_record = record; }
+    void setEquipment(YdEquipment *record)
+    {
+        m_record = record;
+        m_single = record != nullptr;
+    }
     void setDeviceFinder(DeviceFinder finder) { m_finder = std::move(finder); }
     void focusFirstField();
     // The device-list entry whose login the dialog waited for, if any.
@@ -66,7 +70,10 @@ private:
     void unwatch();
     void fail(int text);
 
-    YdEquipment *m_record = nullptr;
+    // The row belongs to the page's table, which a search may clear while
+    // the dialog is open.
+    QPointer<YdEquipment> m_record;
+    bool m_single = false;
     DeviceFinder m_finder;
     QPointer<DeviceIteminfo> m_watched;
     QTimer *m_timer = nullptr;

@@ -19,6 +19,7 @@
 #include "recoverpswusepage.h"
 #include "widget_device_initialize.h"
 #include "widget_device_modify_new.h"
+#include "widget_device_online_add.h"
 #include "widget_syncipc_password.h"
 #include "widget_device_online.h"
 #include "ydequipment.h"
@@ -659,4 +660,51 @@ TEST_F(FlowFixture, P2pIdIsShownAsACode)
     });
     page.GetP2PIDInfoRespone(0);
     EXPECT_EQ(shown, "ABCD12345");
+}
+
+// A search may clear the table while one of the page's dialogs is open (a
+// delayed refresh, or a sealed request's time limit): the dialog's answer
+// then changes nothing and sends nothing.
+TEST_F(FlowFixture, DialogsOutliveAClearedTable)
+{
+    Widget_Device_Online page;
+    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1)); // nothing leaves this host
+    auto fill = [&] {
+        for (const char *json : {R"({"ip":"10.0.0.31","mac addr":"00:00:00:00:00:31","device name":"A","media port":1,"web port":2})",
+                                 R"({"ip":"10.0.0.32","mac addr":"00:00:00:00:00:32","device name":"B","media port":3,"web port":4})"}) {
+            QCoreApplication::postEvent(&page, new QDevDataEvent(DevEventType::LanSearchResult, json, &page));
+            QCoreApplication::sendPostedEvents(&page);
+        }
+    };
+    int added = 0;
+    QObject::connect(&page, &Widget_Device_Online::AddOnlineDeviceRequest, [&] { ++added; });
+
+    // The add dialog of one row, and of the checked rows.
+    fill();
+    whenShown<Widget_Device_Online_Add>([&page](Widget_Device_Online_Add *dialog) {
+        page.refresh(true);
+        QTest::keyClicks(dialog->userEdit(), "admin");
+        QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    });
+    page.AddDeviceRespone(0);
+    fill();
+    for (int r = 0; r < 2; ++r)
+        M::instance()->setData(M::instance()->index(r, M::ColCheck), Qt::Checked, Qt::CheckStateRole);
+    whenShown<Widget_Device_Online_Add>([&page](Widget_Device_Online_Add *dialog) {
+        page.refresh(true);
+        QTest::keyClicks(dialog->userEdit(), "admin");
+        QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(page.addDeviceButton(), Qt::LeftButton);
+    EXPECT_EQ(added, 0);
+
+    // The network settings dialog of a device found through the SDK.
+    fill();
+    whenShown<widget_device_modify_new>([&page](widget_device_modify_new *dialog) {
+        page.refresh(true);
+        dialog->window()->close();
+    });
+    page.EidtedDevInfoRespone(0);
+    EXPECT_EQ(page.modifyJobIndex(), 0);
+    EXPECT_EQ(M::instance()->rowCount(), 0);
 }
