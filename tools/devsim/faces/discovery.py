@@ -15,6 +15,8 @@ Commands: {"cmd": "searches"} -> {"searches": n, "keys": [client key forms]}
           {"cmd": "set_mode", "mode": ...}
           {"cmd": "announce", "name": ...}: an answer for one more device, sent
           now to whoever searched last
+Sealed requests to one device (first password, network change) and their
+commands: see discovery_requests.py.
 """
 import base64
 import os
