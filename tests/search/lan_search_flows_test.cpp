@@ -708,3 +708,34 @@ TEST_F(FlowFixture, DialogsOutliveAClearedTable)
     EXPECT_EQ(page.modifyJobIndex(), 0);
     EXPECT_EQ(M::instance()->rowCount(), 0);
 }
+
+// Activation is for the maker's devices only: the batch button follows the
+// protocol entry, and after a search of another protocol the activate
+// button does nothing at all.
+TEST_F(FlowFixture, ActivationFollowsTheProtocol)
+{
+    Widget_Device_Online page;
+    YdXPComboBox *protocol = page.protocolBox();
+    const struct {
+        int value;
+        bool enabled;
+    } entries[] = {{1, false}, {0, true}, {2, false}, {3, false}, {0, true}};
+    for (const auto &e : entries) {
+        protocol->setCurrentIndex(protocol->findData(e.value));
+        EXPECT_EQ(page.batchActivateButton()->isEnabled(), e.enabled) << e.value;
+    }
+    // While a sealed request is outstanding the button stays as it is.
+    page.requestTimer()->start(30000);
+    protocol->setCurrentIndex(protocol->findData(1));
+    EXPECT_TRUE(page.batchActivateButton()->isEnabled());
+    page.requestTimer()->stop();
+
+    page.SearchOnlineDev(); // protocol 1: nothing leaves this host
+    page.SearchTimeout();
+    EXPECT_EQ(page.protocolType(), 1);
+    page.activationBar()->show();
+    env.toasts.clear();
+    QTest::mouseClick(page.activateButton(), Qt::LeftButton);
+    EXPECT_TRUE(env.toasts.isEmpty()) << "not even the empty password is reported";
+    EXPECT_FALSE(page.activationTimer()->isActive());
+}
