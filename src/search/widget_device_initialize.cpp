@@ -49,6 +49,18 @@ widget_Device_Initialize::widget_Device_Initialize(QWidget *parent) : Widget_Dia
     m_gateway = new ydBaseLineEdit(this);
     m_networkWidgets << m_dhcp << add(727, m_address, "m_pLineIp") << m_address << add(729, m_mask, "m_pLineMask")
                      << m_mask << add(725, m_gateway, "m_pLineGateway") << m_gateway;
+    m_sync = new QCheckBox(wText(2826), this);
+    m_sync->setObjectName(QStringLiteral("m_pCheckSyncIpc"));
+    grid->addWidget(m_sync, row++, 0, 1, 2);
+    m_ipcPassword = new ydLineEdit(this);
+    m_ipcPassword->setShowPasswordEnabled(true);
+    m_ipcPassword->setEnabled(false);
+    m_ipcPassword->setObjectName(QStringLiteral("m_pLineIpcPassword"));
+    m_ipcPassword->setMinimumSize(180, 23);
+    grid->addWidget(m_ipcPassword, row++, 1);
+    m_sync->hide();
+    m_ipcPassword->hide();
+    connect(m_sync, &QCheckBox::toggled, m_ipcPassword, &QWidget::setEnabled);
     outer->addLayout(grid);
     outer->addStretch();
     auto *buttons = new QHBoxLayout;
@@ -73,6 +85,9 @@ void widget_Device_Initialize::setDevice(DEV_INFO_S *record)
     m_mask->setText(record->netmask);
     m_gateway->setText(record->gateway);
     updateNetworkEnabled();
+    m_offerSync = !record->activated && yd_lansearch::canSyncIpcPassword(record->deviceTypeCode, record->deviceVersion);
+    m_sync->setVisible(m_offerSync);
+    m_ipcPassword->setVisible(m_offerSync);
 }
 
 void widget_Device_Initialize::hideNetworkFields()
@@ -141,7 +156,11 @@ void widget_Device_Initialize::takeResult(QString &user, QString &password, DEV_
     password = m_password->text();
     record = m_record;
     changed = false;
-    if (!m_record || m_networkHidden)
+    if (!m_record)
+        return;
+    m_record->syncIpcPassword = m_offerSync && m_sync->isChecked();
+    m_record->ipcPassword = m_record->syncIpcPassword ? m_ipcPassword->text() : QString();
+    if (m_networkHidden)
         return;
     const QString mode = m_dhcp->isChecked() ? QStringLiteral("dhcp") : QStringLiteral("static");
     changed = mode != m_record->networkMode;

@@ -3,7 +3,8 @@
 // search: a device without a password gets its first password (typed twice);
 // an activated one is re-addressed with its present password. DHCP or a
 // fixed address, mask and gateway; every typed field is checked before the
-// dialog closes.
+// dialog closes. A recorder that can also set its IP cameras' password is
+// asked whether it should, and with which password.
 
 #include "widget_dialogbase.h"
 
@@ -35,6 +36,8 @@ public:
     ydBaseLineEdit *addressEdit() const { return m_address; }
     ydBaseLineEdit *maskEdit() const { return m_mask; }
     ydBaseLineEdit *gatewayEdit() const { return m_gateway; }
+    QCheckBox *syncBox() const { return m_sync; }
+    ydLineEdit *ipcPasswordEdit() const { return m_ipcPassword; }
     QPushButton *okButton() const { return m_ok; }
     bool modifyMode() const { return m_modify; }
 
@@ -49,6 +52,7 @@ private:
     bool m_modify = false;
     bool m_networkHidden = false;
     bool m_accepted = false;
+    bool m_offerSync = false;
     QLabel *m_confirmLabel = nullptr;
     QList<QWidget *> m_networkWidgets;
     ydBaseLineEdit *m_user = nullptr;
@@ -58,5 +62,7 @@ private:
     ydBaseLineEdit *m_address = nullptr;
     ydBaseLineEdit *m_mask = nullptr;
     ydBaseLineEdit *m_gateway = nullptr;
+    QCheckBox *m_sync = nullptr;
+    ydLineEdit *m_ipcPassword = nullptr;
     QPushButton *m_ok = nullptr;
 };

@@ -390,6 +390,8 @@ void Widget_Device_Online::EidtedDevInfoRespone(int row)
     record->netmask = edited.netmask;
     record->gateway = edited.gateway;
     record->networkMode = edited.networkMode;
+    record->syncIpcPassword = edited.syncIpcPassword;
+    record->ipcPassword = edited.ipcPassword;
     target = record;
     m_editedRow = rowRecord;
     m_editedRecord = record;

@@ -308,6 +308,40 @@ TEST_F(DialogTest, ActivationDialogChecksPasswordAndAddress)
     EXPECT_TRUE(changed);
     EXPECT_EQ(d.ipAddress, "192.168.1.80");
 
+    EXPECT_FALSE(d.syncIpcPassword) << "a camera is not asked about cameras";
+
+    // A recorder that can set its cameras' password is asked; the answer
+    // goes into the record.
+    const struct {
+        const char *version;
+        bool offered, checked;
+        const char *ipcPassword;
+    } recorders[] = {{"V8.2.4", true, true, "Ipc12345"}, {"V8.2.4", true, false, ""}, {"V8.1.9", false, false, ""}};
+    for (const auto &c : recorders) {
+        DEV_INFO_S nvr = sdkRecord("dhcp");
+        nvr.activated = false;
+        nvr.deviceTypeCode = 0x5964030000000000ull;
+        nvr.deviceVersion = c.version;
+        widget_Device_Initialize ask;
+        ask.setDevice(&nvr);
+        ask.show();
+        ASSERT_EQ(ask.syncBox()->isVisible(), c.offered) << c.version;
+        if (c.checked) {
+            QTest::mouseClick(ask.syncBox(), Qt::LeftButton, {}, QPoint(6, ask.syncBox()->height() / 2));
+            QTest::keyClicks(ask.ipcPasswordEdit(), c.ipcPassword);
+        }
+        QTest::keyClicks(ask.passwordEdit(), "pw");
+        QTest::keyClicks(ask.confirmEdit(), "pw");
+        DoneRecorder asked;
+        asked.attach(&ask);
+        QTest::mouseClick(ask.okButton(), Qt::LeftButton);
+        ASSERT_EQ(asked.count(), 1);
+        ask.hide();
+        ask.takeResult(user, password, record, changed);
+        EXPECT_EQ(nvr.syncIpcPassword, c.checked) << c.version;
+        EXPECT_EQ(nvr.ipcPassword, c.ipcPassword) << c.version;
+    }
+
     // An activated device: its present password only, and nothing changed.
     DEV_INFO_S same = sdkRecord("static");
     widget_Device_Initialize modify;
