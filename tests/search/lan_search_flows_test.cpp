@@ -159,7 +159,7 @@ protected:
 
 } // namespace
 
-// About 6 s: five searches, each waiting out its multicast window (the
+// About 5 s: five searches, each waiting out its multicast window (the
 // devices answer only within it).
 TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
 {
