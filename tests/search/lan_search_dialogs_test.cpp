@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace yd_lansearch;
 
@@ -60,27 +61,24 @@ void retype(QLineEdit *edit, const QString &text)
 
 TEST(LanSearchRules, ResultCodesOfTheDevices)
 {
+    // One table per kind of request: code -> (success, message).
     const struct {
-        int code;
-        bool success;
-        int text;
-    } setPassword[] = {{0, true, 0},     {1, false, 1822}, {2, false, 1823}, {3, false, 1825}, {4, false, 1826},
-                       {5, false, 1827}, {6, true, 0},     {7, false, 0},    {8, false, 2828}, {9, false, 0},
-                       {-1, false, 0},   {255, false, 0}};
-    for (const auto &c : setPassword) {
-        const ResultMeaning m = setPasswordResult(c.code);
-        EXPECT_EQ(m.success, c.success) << c.code;
-        EXPECT_EQ(m.text, c.text) << c.code;
-    }
-    const struct {
-        int code;
-        bool success;
-        int text;
-    } update[] = {{0, true, 0}, {1, false, 1822}, {2, false, 1823}, {3, false, 1824}, {4, true, 0}, {5, false, 0}, {99, false, 0}};
-    for (const auto &c : update) {
-        const ResultMeaning m = updateInfoResult(c.code);
-        EXPECT_EQ(m.success, c.success) << c.code;
-        EXPECT_EQ(m.text, c.text) << c.code;
+        const char *kind;
+        ResultMeaning (*meaning)(int);
+        QList<std::tuple<int, bool, int>> codes;
+    } kinds[] = {
+        {"set password", setPasswordResult,
+         {{0, true, 0}, {1, false, 1822}, {2, false, 1823}, {3, false, 1825}, {4, false, 1826}, {5, false, 1827},
+          {6, true, 0}, {7, false, 0}, {8, false, 2828}, {9, false, 0}, {-1, false, 0}, {255, false, 0}}},
+        {"update info", updateInfoResult,
+         {{0, true, 0}, {1, false, 1822}, {2, false, 1823}, {3, false, 1824}, {4, true, 0}, {5, false, 0}, {99, false, 0}}},
+    };
+    for (const auto &k : kinds) {
+        for (const auto &[code, success, text] : k.codes) {
+            const ResultMeaning m = k.meaning(code);
+            EXPECT_EQ(m.success, success) << k.kind << " " << code;
+            EXPECT_EQ(m.text, text) << k.kind << " " << code;
+        }
     }
     const struct {
         QJsonObject reply;
