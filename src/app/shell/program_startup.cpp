@@ -1,5 +1,6 @@
 #include "program_startup.h"
 #include "widget_cpu.h"
+#include "lan_search_devicelist.h"
 #include "widget_device_online.h"
 #include "ydequipmentmanagement.h"
 #include "ydonlinedevicesmodel.h"
@@ -280,6 +281,11 @@ void installProgramServices()
             YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
             return list && list->isConfigured(p2pId, address, mediaPort, webPort, mac);
         });
+    static YdLanSearchDeviceList lanSearchDeviceList([] { return Model_ServiceLocator::equipmentModel(); });
+    Widget_Device_Online::setDeviceList(&lanSearchDeviceList);
+    Widget_Device_Online::setBusyIndicator(
+        [](QWidget *anchor, int seconds) { Model_ServiceLocator::waitingDialog()->showWaiting(anchor, seconds); },
+        [] { Model_ServiceLocator::waitingDialog()->hideWaiting(); });
     YdEMailManager::setStoreFactory([] { return new SqlMailSettingsStore(databaseJobRunner()); });
     Widget_Cpu::setDeviceLoginSource([] {
         Widget_Cpu::DeviceTip tip;
