@@ -3,6 +3,7 @@
 #include "deviceiteminfo.h"
 #include "previewvideo.h"
 #include "skin_paths.h"
+#include "widget_video_controlbar.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
 
@@ -40,6 +41,7 @@ void PreviewCellModes::set3DPositionMode(bool on)
     m_threeD = on;
     m_dragging = false;
     if (on) {
+        initControlBarPictures();
         const QPixmap cursor(imagePath(QStringLiteral("preview/3dptz_mouse_icon"), true));
         surface->setCursor(cursor.isNull() ? QCursor(Qt::CrossCursor) : QCursor(cursor));
         surface->installEventFilter(this);

@@ -60,6 +60,7 @@ const ButtonSpec kButtons[] = {
 VideoControlBarManager::VideoControlBarManager(QWidget *parent)
     : QWidget(parent)
 {
+    initControlBarPictures();
     hide();
     m_intercomMenu = new YdVideoScreenIntercomMenu(this);
 

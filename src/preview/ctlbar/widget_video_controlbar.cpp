@@ -13,6 +13,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+void initControlBarPictures()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(ctlbar);
+        return true;
+    }();
+    (void)done;
+}
+
 bool wantedShown(const QWidget *w)
 {
     return !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide));
@@ -93,6 +102,7 @@ void Widget_Video_Controlbar_Menu::closeEvent(QCloseEvent *event)
 Widget_Video_Controlbar::Widget_Video_Controlbar(QWidget *parent, QList<QWidget *> buttons)
     : QFrame(parent), m_buttons(buttons)
 {
+    initControlBarPictures();
     m_menuButton = new QToolButton(this);
     m_menuButton->setIcon(QIcon(imagePath(QStringLiteral("common/menubutton"), true)));
     if (YdPreviewEnv::instance()->settingBool(QStringLiteral("build/largeMenuButtonBuild"), false)) {

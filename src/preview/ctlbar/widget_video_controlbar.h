@@ -85,6 +85,10 @@ private:
     bool m_firstShow = true;
 };
 
+// Registers the pictures of the cells' controls (once; every class here
+// that loads one calls it first).
+void initControlBarPictures();
+
 // Whether the owner wants `w` shown: it is not explicitly hidden.
 bool wantedShown(const QWidget *w);
 // Makes `w` a child of `parent` without changing whether its owner wants it

@@ -3,6 +3,7 @@
 #include "language_text.h"
 #include "skin_paths.h"
 #include "sspushbutton.h"
+#include "widget_video_controlbar.h"
 #include "ydclientsvgpushbtn.h"
 
 #include <QButtonGroup>
@@ -106,6 +107,7 @@ YdFisheyeModeWidget::YdFisheyeModeWidget(QWidget *parent)
     : QWidget(parent)
 {
     qRegisterMetaType<FISHEYE_COMB_TYPE_E>("FISHEYE_COMB_TYPE_E");
+    initControlBarPictures();
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("YdFisheyeModeWidget"));
     resize(237, 379);

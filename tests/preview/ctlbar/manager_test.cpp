@@ -180,7 +180,8 @@ TEST_F(ControlBar, HoverBarOnAPlayingCellScreenshot)
     playTwo();
     page->switchScreenLayout(0);
     wall()->setSelectedVideo(cell(0));
-    ability(0)->abilityBits |= 1u << 19; // fisheye, for a fuller bar
+    ability(0)->abilityBits |= (1u << 19) | (1u << 10); // fisheye and PTZ, for a fuller bar
+    ability(0)->ptz3D = 1;
     hover(cell(0));
     ASSERT_TRUE(barLaidOut());
     ASSERT_TRUE(waitUntil([&] { return cell(0)->video()->drawnFrames() > 10; }, 10000));
