@@ -17,6 +17,7 @@
 #include "yddevparamwrap.h"
 #include "ydvideoscreenintercommenu.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <iterator>
 #include <QEvent>
@@ -242,9 +243,21 @@ void VideoControlBarManager::updateControlBar()
         m_controlBar->relayout();
 }
 
+QList<VideoControlBarManager *> VideoControlBarManager::otherManagers() const
+{
+    QList<VideoControlBarManager *> out;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (VideoControlBarManager *m : top->findChildren<VideoControlBarManager *>())
+            if (m != this && !out.contains(m))
+                out << m;
+    return out;
+}
+
 void VideoControlBarManager::setFisheyeWindowVisible(bool show)
 {
     if (show) {
+        for (VideoControlBarManager *other : otherManagers())
+            other->setFisheyeWindowVisible(false);
         m_fisheyeDialog->raise();
         m_fisheyeDialog->show();
         return;
@@ -257,8 +270,11 @@ void VideoControlBarManager::setFisheyeWindowVisible(bool show)
 
 void VideoControlBarManager::setPtzWindowVisible(bool show)
 {
-    if (show)
+    if (show) {
+        for (VideoControlBarManager *other : otherManagers())
+            other->setPtzWindowVisible(false);
         m_ptzDialog->raise();
+    }
     m_ptzDialog->setVisible(show);
 }
 

@@ -130,6 +130,8 @@ private:
     void leaveFisheye(PreviewVideo *video, bool hideWindow);
     void showFisheyeFailure();
     bool buildFlag(const char *name) const;
+    // The managers of the program's other live walls.
+    QList<VideoControlBarManager *> otherManagers() const;
 
     PreviewVideoFrame *m_curFrame = nullptr;
     PreviewVideoFrame *m_targetFrame = nullptr;

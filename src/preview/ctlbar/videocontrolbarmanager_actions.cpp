@@ -344,11 +344,7 @@ void VideoControlBarManager::OnFisheyeBtnClick(bool bclicked)
     m_fisheyeWidget->setFisheyeMode(FISHEYE_COMB_TYPE_E(m_targetFrame->channel()->row.PreviewFishEyeMode));
     m_restoringFisheye = false;
     // One fisheye window on screen: the other live pages' go first.
-    for (VideoControlBarManager *other : window()->findChildren<VideoControlBarManager *>())
-        if (other != this)
-            other->setFisheyeWindowVisible(false);
-    m_fisheyeDialog->raise();
-    m_fisheyeDialog->show();
+    setFisheyeWindowVisible(true);
     if (m_targetFrame->video())
         modesOf(m_targetFrame->video())->setFisheyeWindowOpen(true);
     if (bclicked) {

@@ -3,6 +3,7 @@
 // abilities and the cell's state, and the picture modes exclude each other.
 #include "preview_fixture.h"
 
+#include "app_utils.h"
 #include "dialog_base.h"
 #include "language_text.h"
 #include "previewcellmodes.h"
@@ -69,9 +70,19 @@ protected:
         LiveSim::SetUp();
         YdControlBarHooks::install(&hooks);
         YdVideoScreen::setControlsMaker([](YdVideoScreen *w) { return new VideoControlBarManager(w); });
+        // A question nobody expected would wait for ever: close it and fail.
+        QObject::connect(&questionWatch, &QTimer::timeout, [this] {
+            auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            if (!dlg || pendingAnswers > 0)
+                return;
+            ADD_FAILURE() << "unexpected question";
+            dlg->done(-1);
+        });
+        questionWatch.start(300);
     }
     void TearDown() override
     {
+        questionWatch.stop();
         page.reset();
         YdVideoScreen::setControlsMaker(nullptr);
         YdControlBarHooks::install(nullptr);
@@ -113,7 +124,9 @@ protected:
     // Answers the next mode-switch question; records its text.
     void answerNextQuestion(bool yes)
     {
+        ++pendingAnswers;
         QTimer::singleShot(0, [this, yes] {
+            --pendingAnswers;
             auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
             if (!dlg) {
                 ADD_FAILURE() << "no question asked";
@@ -141,6 +154,8 @@ protected:
     RecordingHooks hooks;
     std::unique_ptr<YdPreview> page;
     QStringList questions;
+    int pendingAnswers = 0;
+    QTimer questionWatch;
 };
 
 } // namespace
@@ -329,11 +344,64 @@ TEST_F(ControlBar, ZoomAsksBeforeLeavingFisheyeOr3D)
     EXPECT_TRUE(modes(0)->threeDOn());
     EXPECT_EQ(hooks.threeDStates, QList<bool>{true});
 
-    // Pressed again: off without a question.
+    // Zoom from 3D: one question, then 3D off and zoom on.
+    questions.clear();
+    answerNextQuestion(true);
+    QTest::mouseClick(btn("m_btnZoom"), Qt::LeftButton);
+    EXPECT_EQ(questions, QStringList{question(QStringLiteral("3D Ptz"), languageText(315))});
+    EXPECT_FALSE(modes(0)->threeDOn());
+    EXPECT_TRUE(cell(0)->video()->zoomOn());
+    EXPECT_EQ(hooks.threeDStates, (QList<bool>{true, false}));
+
+    // 3D again (zoom off after a yes), then pressed a second time: off
+    // without a question.
+    answerNextQuestion(true);
+    QTest::mouseClick(btn("m_btn3D"), Qt::LeftButton);
+    ASSERT_TRUE(modes(0)->threeDOn());
     questions.clear();
     QTest::mouseClick(btn("m_btn3D"), Qt::LeftButton);
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_FALSE(modes(0)->threeDOn());
+}
+
+TEST_F(ControlBar, TheWindowsFollowTheSelectedAndTheHoveredCell)
+{
+    playTwo();
+    ability(0)->abilityBits |= 1u << 19;
+    ability(1)->abilityBits |= 1u << 19;
+    hover(cell(0));
+    mgr()->OnFisheyeBtnClick(true);
+    mgr()->fisheyeWidget()->setFisheyeMode(FISHEYE_COMB_TYPE_E(14));
+    channel(1)->row.PreviewFishEyeMode = 28;
+
+    // Selecting another fisheye cell re-opens the window for it, with its mode.
+    wall()->setSelectedVideo(cell(1));
+    EXPECT_EQ(mgr()->targetFrame(), cell(1));
+    EXPECT_TRUE(mgr()->fisheyeDialog()->isVisible());
+    EXPECT_EQ(mgr()->fisheyeWidget()->checkedModes(), QList<int>{28});
+    EXPECT_EQ(modes(0)->fisheyeMode(), 14) << "the first cell keeps its own mode";
+    wall()->setSelectedVideo(cell(1));
+    EXPECT_EQ(mgr()->targetFrame(), cell(1));
+
+    // The pointer carries the window's mark to the next fisheye cell and
+    // switches that cell's 3D positioning off.
+    mgr()->fisheyeDialog()->show();
+    modes(0)->setFisheyeWindowOpen(true);
+    modes(1)->set3DPositionMode(true);
+    hover(cell(1));
+    EXPECT_TRUE(modes(1)->fisheyeWindowOpen());
+    EXPECT_FALSE(modes(0)->fisheyeWindowOpen());
+    EXPECT_FALSE(modes(1)->threeDOn());
+
+    // A cell without PTZ closes the PTZ window; an empty cell the fisheye one.
+    mgr()->fisheyeDialog()->hide();
+    mgr()->setPtzWindowVisible(true);
+    ASSERT_TRUE(mgr()->ptzDialog()->isVisible());
+    wall()->setSelectedVideo(cell(0));
+    EXPECT_FALSE(mgr()->ptzDialog()->isVisible());
+    mgr()->setFisheyeWindowVisible(true);
+    wall()->setSelectedVideo(cell(2));
+    EXPECT_FALSE(mgr()->fisheyeDialog()->isVisible());
 }
 
 TEST_F(ControlBar, ThreeDRectanglesAreScaledToTheCameraAndChecked)
@@ -409,7 +477,7 @@ TEST_F(ControlBar, ColourPanelOpensBesideTheBarWithTheCellsValues)
     EXPECT_EQ(panel->rgbValues(), modes(0)->colorValues());
 }
 
-TEST_F(ControlBar, RecordTagAndSnapshotActOnThePlayingCell)
+TEST_F(ControlBar, CellButtonsActOnTheHoveredCell)
 {
     playTwo();
     hover(cell(1));
@@ -417,4 +485,29 @@ TEST_F(ControlBar, RecordTagAndSnapshotActOnThePlayingCell)
     EXPECT_EQ(wall()->selectedCell(), cell(1));
     QTest::mouseClick(btn("m_btnTag"), Qt::LeftButton);
     EXPECT_EQ(hooks.tagged, QList<PreviewVideoFrame *>{cell(1)});
+
+    QSignalSpy devTalk(wall(), &YdVideoScreen::OpenDevVideoTalkSig);
+    QTest::mouseClick(btn("m_btnDevTalk"), Qt::LeftButton);
+    ASSERT_EQ(devTalk.count(), 1);
+    EXPECT_EQ(devTalk.at(0).at(0).value<DeviceIteminfo *>(), device.get());
+
+    // A full record path refuses snapshots and recordings before the cell is asked.
+    struct Blocked {
+        std::atomic<bool> &flag;
+        std::function<void()> press;
+    };
+    const Blocked blocked[] = {{recordPathFlags().pictureFull, [&] { mgr()->OnCaptureBtnClick(); }},
+                               {recordPathFlags().videoFull, [&] { mgr()->OnRecordBtnClick(); }}};
+    for (const Blocked &b : blocked) {
+        env.toasts.clear();
+        b.flag = true;
+        b.press();
+        b.flag = false;
+        EXPECT_TRUE(env.sawToast(languageText(1130)));
+        EXPECT_FALSE(cell(1)->video()->manualRecordOn());
+    }
+    mgr()->OnRecordBtnClick();
+    EXPECT_TRUE(cell(1)->video()->manualRecordOn());
+    mgr()->OnRecordBtnClick();
+    EXPECT_FALSE(cell(1)->video()->manualRecordOn());
 }
