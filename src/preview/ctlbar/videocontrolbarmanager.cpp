@@ -430,6 +430,8 @@ void VideoControlBarManager::onHideTick()
     tellNoBar(m_curFrame);
 }
 
+bool VideoControlBarManager::dragHiding() const { return m_dragHideTimer->isActive(); }
+
 void VideoControlBarManager::onDragHideTick()
 {
     m_controlBar->hide();

@@ -68,6 +68,13 @@ public:
     // Takes the 3D coordinate space from a range answer that carries it.
     void apply3DExtents(const QJsonObject &reply);
 
+    // One tick of the automatic hiding (400 ms, always running) and of the
+    // hiding while a tab page is dragged (300 ms, from setDragState until
+    // the pointer enters a cell).
+    void onHideTick();
+    void onDragHideTick();
+    bool dragHiding() const;
+
     // The buttons by their field names ("m_btnSnap", ...).
     YdClientSvgPushBtn *button(const QString &name) const;
     QList<YdClientSvgPushBtn *> barButtons() const;
@@ -117,8 +124,6 @@ private:
     void switchCurrentFrame(PreviewVideoFrame *frame);
     void tellNoBar(PreviewVideoFrame *frame);
     void hideBarAndMenus();
-    void onHideTick();
-    void onDragHideTick();
     // The wall-relative pointer position.
     QPoint pointerInWall() const;
     QRect frameRectInWall(PreviewVideoFrame *frame) const;

@@ -4,6 +4,7 @@
 #include "preview_fixture.h"
 
 #include "app_utils.h"
+#include "devevents.h"
 #include "dialog_base.h"
 #include "language_text.h"
 #include "previewcellmodes.h"
@@ -48,10 +49,12 @@ struct RecordingHooks : YdControlBarHooks {
         return answer3D;
     }
     void threeDStateChanged(VideoControlBarManager *, bool on) override { threeDStates << on; }
+    void lensAfState(VideoControlBarManager *, const QJsonObject &o) override { lensStates << o; }
     void addRecordTag(PreviewVideoFrame *f) override { tagged << f; }
     QList<PreviewVideoFrame *> ptzOpenedFor;
     QList<QPair<QRect, int>> sent3D;
     QList<bool> threeDStates;
+    QList<QJsonObject> lensStates;
     QList<PreviewVideoFrame *> tagged;
     int answer3D = 0;
 };
@@ -510,4 +513,58 @@ TEST_F(ControlBar, CellButtonsActOnTheHoveredCell)
     EXPECT_TRUE(cell(1)->video()->manualRecordOn());
     mgr()->OnRecordBtnClick();
     EXPECT_FALSE(cell(1)->video()->manualRecordOn());
+}
+
+TEST_F(ControlBar, TheBarHidesWhenThePointerLeavesOrATabIsDragged)
+{
+    playTwo();
+    hover(cell(0));
+    Widget_Video_Controlbar *bar = mgr()->controlBar();
+    ASSERT_TRUE(bar->isVisible());
+
+    mgr()->onHideTick();
+    EXPECT_TRUE(bar->isVisible()) << "the pointer is still over the cell";
+
+    // Over the open overflow menu the bar stays although the pointer left the cell.
+    bar->setFixedWidth(60);
+    bar->relayout();
+    ASSERT_FALSE(bar->menu()->firstRow().isEmpty());
+    bar->showMenu();
+    QCursor::setPos(bar->menuGeometry().center());
+    mgr()->onHideTick();
+    EXPECT_TRUE(bar->isVisible());
+
+    QCursor::setPos(page->mapToGlobal(QPoint(page->width() - 2, page->height() - 2)));
+    mgr()->onHideTick();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(bar->isMenuShown());
+    EXPECT_FALSE(cell(0)->property("controlBarShown").toBool());
+
+    hover(cell(0));
+    mgr()->setDragState(true);
+    EXPECT_TRUE(mgr()->dragHiding());
+    mgr()->onDragHideTick();
+    EXPECT_FALSE(bar->isVisible());
+    hover(cell(0));
+    EXPECT_FALSE(mgr()->dragHiding()) << "entering a cell ends the drag hiding";
+    EXPECT_TRUE(bar->isVisible());
+}
+
+TEST_F(ControlBar, LensFocusStateReachesTheLensPanelsOnly)
+{
+    playTwo();
+    struct Case {
+        int page;
+        const char *text;
+        bool passed;
+    };
+    const Case cases[] = {{714, R"({"FocusMode":1})", true}, {715, R"({"FocusMode":1})", false},
+                          {714, "not json", false}, {714, "{}", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        hooks.lensStates.clear();
+        QDevDataEvent event(1027, c.page, 0, c.text, nullptr);
+        QCoreApplication::sendEvent(mgr(), &event);
+        EXPECT_EQ(hooks.lensStates.size(), c.passed ? 1 : 0);
+    }
 }
