@@ -284,6 +284,8 @@ TEST_F(ControlBar, FisheyeModesSwitchThePlayerAndARefusalShowsTheRealMode)
     EXPECT_EQ(mgr()->targetFrame(), cell(0));
 
     YdFisheyeModeWidget *chooser = mgr()->fisheyeWidget();
+    chooser->setFisheyeMode(FISHEYE_COMB_TYPE_E(8));
+    EXPECT_TRUE(mgr()->fisheyeDialog()->grab().save(screenshotDir() + "/fisheye_window.png"));
     env.toasts.clear();
     for (int mode : {5, 27, 40, 0}) {
         SCOPED_TRACE(mode);

@@ -17,6 +17,8 @@ CHECKED = (255, 210, 55, 255)
 DISABLED = (90, 90, 90, 255)
 RED = (230, 50, 50, 255)
 STATES = [NORMAL, HOVER, CHECKED, DISABLED]
+# The fisheye chooser sits on a light page: darker pictures there.
+LIGHT_PAGE_STATES = [(110, 110, 110, 255), (40, 40, 40, 255), (230, 160, 0, 255), (200, 200, 200, 255)]
 
 
 class Canvas:
@@ -299,10 +301,10 @@ def main():
     for name, draw in BAR.items():
         strip(os.path.join(base, name + ".png"), 24, draw)
     for name in FISHEYE_VIEWS:
-        strip(os.path.join(base, "fisheye", name + ".png"), 48, view(name))
+        strip(os.path.join(base, "fisheye", name + ".png"), 48, view(name), LIGHT_PAGE_STATES)
     for kind in ["ceil", "wall", "desktop", "tile"]:
-        mount(kind, NORMAL).save(os.path.join(base, "fisheye", kind + ".png"))
-        mount(kind, CHECKED).save(os.path.join(base, "fisheye", kind + "_on.png"))
+        mount(kind, LIGHT_PAGE_STATES[0]).save(os.path.join(base, "fisheye", kind + ".png"))
+        mount(kind, LIGHT_PAGE_STATES[2]).save(os.path.join(base, "fisheye", kind + "_on.png"))
     cur = Canvas(24, 24)
     s = Slice(cur, 0, 24)
     s.ring(12, 12, 6, HOVER, 1.2)
