@@ -21,6 +21,7 @@
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
 #include "ydvideoscreenlayout.h"
+#include "ydvideoscreenintercommenu.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,6 +58,22 @@ struct RecordingHooks : YdControlBarHooks {
     QList<QJsonObject> lensStates;
     QList<PreviewVideoFrame *> tagged;
     int answer3D = 0;
+};
+
+// The talk tools of the program as the bar sees them.
+struct TalkTools : YdPreviewCellTools {
+    int openChannelTalkCount() override { return openTalks; }
+    bool deviceTalkOpen() override { return anyDeviceTalk; }
+    bool deviceTalkOn(const DeviceIteminfo *) override { return ownDeviceTalk; }
+    bool speakerOnline(const ydChannelData *) override { return speakerOnlineFlag; }
+    bool speakerTalkOn(const PreviewVideo *) override { return speakerOn; }
+    void toggleChannelTalk(PreviewVideo *) override { calls << "talk"; }
+    void toggleSpeakerIntercom(PreviewVideo *) override { calls << "intercom"; }
+    void startSpeakerBroadcast(PreviewVideo *) override { calls << "broadcast"; }
+    void closeSpeakerTalk(PreviewVideo *) override { calls << "close"; }
+    int openTalks = 0;
+    bool anyDeviceTalk = false, ownDeviceTalk = false, speakerOnlineFlag = false, speakerOn = false;
+    QStringList calls;
 };
 
 QString screenshotDir()
@@ -569,4 +586,78 @@ TEST_F(ControlBar, LensFocusStateReachesTheLensPanelsOnly)
         QCoreApplication::sendEvent(mgr(), &event);
         EXPECT_EQ(hooks.lensStates.size(), c.passed ? 1 : 0);
     }
+}
+
+TEST_F(ControlBar, TalkButtonsFollowTheProgramsTalksAndOpenTheirTools)
+{
+    playTwo();
+    TalkTools tools;
+    YdPreviewCellTools::install(&tools);
+    // A device with sound, two-way talk on the channel and device talk.
+    device->paramWrap()->loginReply["UserSetRight"] = 1 << 9;
+    device->paramWrap()->loginReply["DualtalkShowTag"] = 1;
+    ability(0)->abilityBits |= 1u << 28;
+    hover(cell(0));
+
+    struct State {
+        bool shown, enabled, checked;
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> given;
+        State talk, speaker, devTalk;
+    };
+    const State off{false, false, false};
+    const Case cases[] = {
+        {"no talk anywhere", [] {}, {true, true, false}, off, {true, true, false}},
+        {"another cell talks", [&] { tools.openTalks = 1; }, {true, false, false}, off, {true, false, false}},
+        {"this device talks", [&] { tools.anyDeviceTalk = tools.ownDeviceTalk = true; },
+         {true, false, false}, off, {true, true, true}},
+        {"speaker build with the speaker online",
+         [&] {
+             tools.openTalks = 0;
+             tools.anyDeviceTalk = tools.ownDeviceTalk = false;
+             env.settings["build/speakerTalk"] = true;
+             tools.speakerOnlineFlag = true;
+         },
+         off, {true, true, false}, {true, true, false}},
+        {"this cell's speaker talks", [&] { tools.openTalks = 1; tools.speakerOn = true; },
+         off, {true, true, true}, {true, false, false}},
+        {"press-to-talk build", [&] { env.settings["build/koralBuild"] = true; },
+         off, {true, true, true}, off},
+        {"customer build without talk", [&] { env.settings["build/mivraBuild"] = true; }, off, off, off},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.given();
+        mgr()->updateButtonStatus();
+        const QPair<const char *, State> expected[] = {
+            {"m_btnTalk", c.talk}, {"m_btnSpeakerTalk", c.speaker}, {"m_btnDevTalk", c.devTalk}};
+        for (const auto &e : expected) {
+            SCOPED_TRACE(e.first);
+            YdClientSvgPushBtn *b = btn(e.first);
+            EXPECT_EQ(!b->isHidden(), e.second.shown);
+            if (e.second.shown) {
+                EXPECT_EQ(b->isEnabled(), e.second.enabled);
+                EXPECT_EQ(b->isChecked(), e.second.checked);
+            }
+        }
+    }
+    env.settings.remove("build/koralBuild");
+    env.settings.remove("build/mivraBuild");
+
+    // The buttons hand the operator's choice to the talk tools.
+    hover(cell(0));
+    tools.speakerOn = false;
+    mgr()->OnTalkBtnClick();
+    mgr()->OnSpeakerTalkBtnClick();
+    ASSERT_TRUE(mgr()->intercomMenu()->isVisible());
+    QTest::mouseClick(mgr()->intercomMenu()->intercomButton(), Qt::LeftButton);
+    EXPECT_FALSE(mgr()->intercomMenu()->isVisible());
+    mgr()->OnSpeakerTalkBtnClick();
+    QTest::mouseClick(mgr()->intercomMenu()->broadcastButton(), Qt::LeftButton);
+    tools.speakerOn = true;
+    mgr()->OnSpeakerTalkBtnClick();
+    EXPECT_EQ(tools.calls, (QStringList{"talk", "intercom", "broadcast", "close"}));
+    YdPreviewCellTools::install(nullptr);
 }
