@@ -244,6 +244,14 @@ TEST_F(ControlBar, ButtonsFollowRightsAbilitiesAndProgramMode)
         {"own player", [] {}, {"m_btnZoom", "m_btnSnap", "m_btnRecord"}, {}},
         {"instant playback hidden by the channel", [&] { ability(0)->hideInstantPlayback = 1; }, {}, {"m_btnPlayback"}},
         {"instant playback", [&] { ability(0)->hideInstantPlayback = 0; }, {"m_btnPlayback"}, {}},
+        {"record tags on a device reached through the SDK only",
+         [&] {
+             ability(0)->recordTag = 1;
+             device->m_portType = 2;
+         },
+         {},
+         {"m_btnTag"}},
+        {"record tags on a device with its web API", [&] { device->m_portType = 0; }, {"m_btnTag"}, {}},
         {"device-login mode", [&] { env.loginMode = true; }, {}, {"m_btnPlayback", "m_btnTag"}},
         {"no capture or record right",
          [&] {
@@ -266,6 +274,7 @@ TEST_F(ControlBar, ButtonsFollowRightsAbilitiesAndProgramMode)
             EXPECT_FALSE(onBar(n.toLatin1()) || mgr()->controlBar()->menu()->firstRow().contains(btn(n.toLatin1())))
                 << n.toStdString();
     }
+    device->m_portType = 2;
 }
 
 TEST_F(ControlBar, PtzButtonNeedsTheRightAndTargetsTheCell)
