@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
@@ -52,6 +53,13 @@ struct RecordingHooks : YdControlBarHooks {
     void threeDStateChanged(VideoControlBarManager *, bool on) override { threeDStates << on; }
     void lensAfState(VideoControlBarManager *, const QJsonObject &o) override { lensStates << o; }
     void addRecordTag(PreviewVideoFrame *f) override { tagged << f; }
+    void ptzReply(VideoControlBarManager *m, int index, const QJsonObject &, int result) override
+    {
+        replies << QPair<int, int>(index, result);
+        ptzRequestedAtReply << m->ptzRequested();
+    }
+    QList<QPair<int, int>> replies;
+    QList<bool> ptzRequestedAtReply;
     QList<PreviewVideoFrame *> ptzOpenedFor;
     QList<QPair<QRect, int>> sent3D;
     QList<bool> threeDStates;
@@ -669,4 +677,41 @@ TEST_F(ControlBar, TalkButtonsFollowTheProgramsTalksAndOpenTheirTools)
     mgr()->OnSpeakerTalkBtnClick();
     EXPECT_EQ(tools.calls, (QStringList{"talk", "intercom", "broadcast", "close"}));
     YdPreviewCellTools::install(nullptr);
+}
+
+TEST_F(ControlBar, OnAWebApiDeviceThePtzAnd3DRoadsAskForTheRange)
+{
+    playTwo();
+    yd::test::DevSimProcess web;
+    ASSERT_TRUE(web.start({"http_api"})) << web.error().toStdString();
+    const QString path = QStringLiteral("/API/PreviewChannel/PTZ/Range");
+    const QJsonObject range{{"result", "success"},
+                            {"data", QJsonObject{{"x1", QJsonObject{{"min", 0}, {"max", 3840}}},
+                                                 {"y1", QJsonObject{{"min", 0}, {"max", 2160}}}}}};
+    web.command("http_api", "mode", {{"path", path}, {"mode", "reply"}, {"body", range}});
+    // The device's web API is now its road.
+    device->m_portType = 0;
+    device->m_webPort = web.port("http_api");
+    ASSERT_TRUE(device->httpClient());
+    ability(0)->ptz3D = 1;
+    ability(0)->ptz = 1;
+    hover(cell(0));
+
+    QTest::mouseClick(btn("m_btn3D"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !hooks.replies.isEmpty(); }, 10000));
+    EXPECT_EQ(hooks.replies[0], qMakePair(97, 0));
+    EXPECT_EQ(mgr()->xExtent(), 3840);
+    EXPECT_EQ(mgr()->yExtent(), 2160);
+    const QJsonArray sent = web.command("http_api", "requests").value("requests").toArray();
+    ASSERT_EQ(sent.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(sent[0].toObject().value("body").toString().toUtf8()).object();
+    EXPECT_EQ(sent[0].toObject().value("path").toString(), path);
+    EXPECT_EQ(body, (QJsonObject{{"version", "1.0"}, {"data", QJsonObject{{"channel", device->channelName(0)}}}}));
+
+    // The PTZ button asks again, and the PTZ pages get the answer marked as theirs.
+    QTest::mouseClick(btn("m_btnPtz"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return hooks.replies.size() == 2; }, 10000));
+    EXPECT_EQ(hooks.ptzRequestedAtReply, (QList<bool>{false, true}));
+    EXPECT_EQ(hooks.ptzOpenedFor, QList<PreviewVideoFrame *>{cell(0)});
+    device->m_portType = 2;
 }
