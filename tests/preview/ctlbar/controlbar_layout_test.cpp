@@ -3,6 +3,7 @@
 #include "widget_video_controlbar.h"
 #include "ydclientsvgpushbtn.h"
 
+#include <QHideEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -154,4 +155,20 @@ TEST(HoverBar, RemovedButtonsAreNoLongerLaidOut)
     f.bar->removeButtons({f.buttons[1], f.buttons[3]});
     f.bar->relayout();
     EXPECT_EQ(numbers(f.bar->barButtons()), (QList<int>{0, 2}));
+}
+
+TEST(HoverBar, AHideItDidNotAskForHidesItForReal)
+{
+    BarFixture f(3);
+    f.host.show();
+    f.bar->show();
+    QSignalSpy hidden(f.bar, &Widget_Video_Controlbar::controlBarWasHiden);
+    // As when the window is minimised: the bar still counts as visible.
+    QHideEvent spontaneous;
+    QCoreApplication::sendEvent(f.bar, &spontaneous);
+    EXPECT_TRUE(f.bar->isHidden());
+    EXPECT_EQ(hidden.count(), 1);
+    f.bar->show();
+    f.bar->hide();
+    EXPECT_EQ(hidden.count(), 1) << "a hide the owner asked for says nothing";
 }
