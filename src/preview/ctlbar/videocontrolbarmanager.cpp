@@ -152,8 +152,10 @@ VideoControlBarManager::~VideoControlBarManager()
         m_hideTimer->stop();
     // The panel is a window of its own (no parent); the bar may sit in a cell.
     delete m_rgbPanel;
-    delete m_controlBar;
-    qDeleteAll(m_allButtons); // those not on the bar (the colour button)
+    delete m_controlBar; // with the buttons it carries (they leave m_allButtons as they go)
+    const QList<YdClientSvgPushBtn *> rest = m_allButtons; // the colour button and any not carried
+    m_allButtons.clear();
+    qDeleteAll(rest);
 }
 
 YdClientSvgPushBtn *VideoControlBarManager::makeButton(const QString &field, const QString &tip,
