@@ -483,7 +483,8 @@ void VideoControlBarManager::retargetPanels(PreviewVideoFrame *frame)
         PreviewCellModes::of(m_curFrame->video())->setFisheyeWindowOpen(false);
         m_fisheyeDialog->hide();
     }
-    if (ptzCapable(frame)) {
+    // A channel the user may not steer closes the window as one without PTZ.
+    if (ptzCapable(frame) && YdPreviewEnv::instance()->may(PreviewRight::PtzControl, frame->channel())) {
         if (m_ptzDialog->isVisible())
             OnPtzBtnClick(false);
     } else {

@@ -441,6 +441,16 @@ TEST_F(ControlBar, TheWindowsFollowTheSelectedAndTheHoveredCell)
     mgr()->setFisheyeWindowVisible(true);
     wall()->setSelectedVideo(cell(2));
     EXPECT_FALSE(mgr()->fisheyeDialog()->isVisible());
+
+    // So does a PTZ channel the user may not steer.
+    ability(1)->abilityBits |= 1u << 10;
+    mgr()->setPtzWindowVisible(true);
+    wall()->setSelectedVideo(cell(1));
+    EXPECT_TRUE(mgr()->ptzDialog()->isVisible());
+    denyPtzOnChannel(0);
+    ability(0)->abilityBits |= 1u << 10;
+    wall()->setSelectedVideo(cell(0));
+    EXPECT_FALSE(mgr()->ptzDialog()->isVisible());
 }
 
 TEST_F(ControlBar, ThreeDRectanglesAreScaledToTheCameraAndChecked)
