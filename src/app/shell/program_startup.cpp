@@ -57,6 +57,8 @@
 #include "ydwaitingdialog.h"
 #include "ydwindbase.h"
 #include "openpreviewregistry.h"
+#include "videocontrolbarmanager.h"
+#include "ydvideoscreen.h"
 #include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "ydchanneldata.h"
@@ -264,6 +266,8 @@ void installProgramServices()
     DbHooks::get().languageText = [](int n) { return languageText(n); };
     yd::comm::setCustomerFlagLookup([](int position) { return flag(position); });
     installProgramTreeHooks();
+    // Every live wall gets its cells' hover control bar.
+    YdVideoScreen::setControlsMaker([](YdVideoScreen *wall) { return new VideoControlBarManager(wall); });
     installProgramLogs();
     installProgramConfig();
     installProgramPreview();
