@@ -250,7 +250,8 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
             connect(env->devices().first(), &DeviceIteminfo::openPreviewForDevLogin, this,
                     &YdPreview::FirstOpenDevAllPreview);
         FirstOpenDevAllPreview();
-    }
+    }    // The device controls of the page live in their own library.
+    YdPreviewCellTools::instance()->attachPage(this);
 }
 
 void YdPreview::toggleAlarmPictures()

@@ -49,6 +49,7 @@
 #include "ydmodelrecordenv.h"
 #include "ydplay.h"
 #include "ydpreviewpage.h"
+#include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
 #include "ydwindbase.h"
@@ -262,6 +263,9 @@ void installProgramServices()
     installProgramTreeHooks();
     installProgramLogs();
     installProgramConfig();
+    // Talk, lights, alarm outputs and device information of the live page.
+    static YdDevCtlTools previewDeviceTools;
+    YdPreviewCellTools::install(&previewDeviceTools);
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {

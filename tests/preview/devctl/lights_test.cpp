@@ -1,0 +1,220 @@
+// The floodlight, siren and red-blue light buttons of the live page and the
+// mobile-device switch, against the simulated device: what each click sends
+// and what the device then holds, refused Sets put back, SDK-only devices
+// and users without the PTZ right get no light controls.
+
+#include "devctl_fixture.h"
+
+#include "dialog_base.h"
+#include "language_text.h"
+#include "passwordprompts.h"
+#include "previewvideoframe.h"
+#include "widget_dialogbase.h"
+#include "yddevparamwrap.h"
+#include "ydpreview.h"
+#include "ydvideoscreen.h"
+#include "ydvolumewidget.h"
+
+#include <QLineEdit>
+#include <QSlider>
+
+#include "ydchannelright.h"
+#include "ydcuruserright.h"
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace devctltest;
+
+namespace {
+
+class Lights : public DevCtlSim {
+protected:
+    // A page playing channel 0 of a device whose channels have all three lights.
+    void openLitChannel(bool withHttpApi = true)
+    {
+        ASSERT_TRUE(startDevice(2, withHttpApi));
+        YdDevParamWrap *w = device->paramWrap();
+        ASSERT_NE(w, nullptr);
+        w->isHttpApi = true;
+        while (w->abilities.size() < 2)
+            w->abilities << new YdDevParamWrap::ChannelAbility;
+        for (auto *a : w->abilities)
+            a->floodLight = a->audioAlarm = a->redBlueLight = 1;
+        makePage();
+        playAndSelect();
+    }
+    QToolButton *button(const char *name) { return page->barButton(QLatin1String(name)); }
+    QJsonObject simLight(const QString &channel = "CH1")
+    {
+        return deviceState().value("lights").toObject().value(channel).toObject();
+    }
+    QJsonArray lightSets() { return deviceState().value("light_sets").toArray(); }
+    bool statusArrived() { return waitFor([&] { return !ctl->lightStatusRecord().isEmpty(); }); }
+    // Every light request has been answered (replies of parallel requests
+    // may come in any order).
+    bool settled()
+    {
+        httpObj *http = device->httpClient();
+        return !ctl->lightStatusRecord().isEmpty() && !http->hasPendingRequest(devctl::kLightQueryIndex) &&
+               !http->hasPendingRequest(devctl::kLightSetIndex);
+    }
+};
+
+TEST_F(Lights, EachSwitchReachesTheDeviceAndARefusedSetIsPutBack)
+{
+    ASSERT_NO_FATAL_FAILURE(openLitChannel());
+    // A device whose light has no adjustable brightness: the click switches it.
+    QJsonObject lights = deviceState().value("lights").toObject();
+    for (const QString ch : {"CH1", "CH2"}) {
+        QJsonObject l = lights.value(ch).toObject();
+        l.remove("floodlight_value");
+        l.remove("audioAlarm_value");
+        lights[ch] = l;
+    }
+    setDeviceState({{"lights", lights}});
+    page->refreshLightState();
+    ASSERT_TRUE(waitFor([&] { return settled() && !ctl->floodlightHasValue(); }));
+
+    struct Case {
+        const char *button;
+        const char *key;
+    };
+    const Case cases[] = {{"m_pBtnLight", "floodlight_switch"}, {"m_pBtnRBLight", "redBlueLight_switch"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        QTest::mouseClick(button(c.button), Qt::LeftButton);
+        EXPECT_TRUE(button(c.button)->isChecked());
+        ASSERT_TRUE(waitFor([&] { return settled() && simLight().value(c.key).toBool(); })) << "the device switched it on";
+        EXPECT_EQ(lightSets().last().toObject().value("channel").toString(), "CH1");
+    }
+    EXPECT_EQ(toastCount(2506), 0);
+
+    // The device refuses: the switch goes back and the operator is told once.
+    setDeviceState({{"light_set_refuse", true}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        const int before = toastCount(2506);
+        QTest::mouseClick(button(c.button), Qt::LeftButton);
+        EXPECT_FALSE(button(c.button)->isChecked());
+        ASSERT_TRUE(waitFor([&] { return settled() && toastCount(2506) == before + 1; }));
+        EXPECT_TRUE(button(c.button)->isChecked()) << "put back where the device still has it";
+        EXPECT_TRUE(simLight().value(c.key).toBool());
+    }
+    EXPECT_TRUE(ctl->lightStatusRecord()["data"].toObject()["floodlight_switch"].toBool());
+}
+
+TEST_F(Lights, AdjustableLightOpensItsPopupAndTheSirenAsksFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(openLitChannel());
+    ASSERT_TRUE(statusArrived());
+    ASSERT_TRUE(ctl->floodlightHasValue());
+    const int setsBefore = lightSets().size();
+    QTest::mouseClick(button("m_pBtnLight"), Qt::LeftButton);
+    EXPECT_TRUE(ctl->floodlightPopup()->isVisible()) << "brightness is set in the pop-up";
+    EXPECT_EQ(ctl->floodlightPopup()->slider()->value(), 50);
+    EXPECT_FALSE(button("m_pBtnLight")->isChecked());
+    // The pop-up's slider sets the brightness on the device.
+    emit ctl->floodlightPopup()->setVolumeReq(80);
+    ASSERT_TRUE(waitFor([&] { return simLight().value("floodlight_value").toInt() == 80; }));
+    QTest::mouseClick(button("m_pBtnLight"), Qt::LeftButton);
+    EXPECT_FALSE(ctl->floodlightPopup()->isVisible());
+
+    // Siren on from its pop-up: refused confirmation sends nothing.
+    int answer = 0; // 0 cancel, 1 yes
+    scriptDialogs([&](Dialog_Base *d) {
+        auto *box = d->findChild<Widget_ConfirmBox *>();
+        QTest::mouseClick(answer ? box->yesButton() : box->cancelButton(), Qt::LeftButton);
+    });
+    const int afterBrightness = lightSets().size();
+    emit ctl->audioAlarmPopup()->SoundControlReq(true);
+    EXPECT_EQ(dialogsRun, 1);
+    EXPECT_FALSE(ctl->audioAlarmPopup()->isOn());
+    answer = 1;
+    emit ctl->audioAlarmPopup()->SoundControlReq(true);
+    ASSERT_TRUE(waitFor([&] { return simLight().value("audioAlarm_switch").toBool(); }));
+    EXPECT_EQ(lightSets().size(), afterBrightness + 1) << "only the confirmed siren was sent";
+    EXPECT_GT(afterBrightness, setsBefore);
+    EXPECT_TRUE(button("m_pBtnBuzzer")->isChecked());
+}
+
+TEST_F(Lights, NoLightControlsWithoutTheirRightOrOnSdkOnlyDevices)
+{
+    struct Case {
+        const char *name;
+        bool httpApi;
+        bool ptzRight;
+    };
+    for (const Case c : {Case{"sdk only", false, true}, Case{"no ptz right", true, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(openLitChannel(c.httpApi));
+        if (!c.ptzRight) {
+            env.useRestrictedUser({}, {});
+            for (ydChannelData *ch : channels) {
+                auto *r = new YdChannelRight;
+                r->init(5, qint64(ch->row.ID));
+                r->PTZControl = false;
+                env.rights()->addChannelRight(qint64(ch->row.ID), r);
+            }
+            page->wall()->setSelectedVideo(nullptr);
+            page->wall()->setSelectedVideo(page->wall()->cells().at(0));
+        }
+        for (const char *b : {"m_pBtnLight", "m_pBtnBuzzer", "m_pBtnRBLight"})
+            EXPECT_FALSE(button(b)->isEnabled()) << b;
+        // Even a direct toggle sends nothing.
+        ctl->openLightorRed(true, 1);
+        if (c.httpApi) {
+            QTest::qWait(200);
+            EXPECT_TRUE(lightSets().isEmpty());
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(Lights, MobileDeviceSwitchNeedsThePasswordAndReachesTheDevice)
+{
+    struct Case {
+        const char *name;
+        bool httpApi;
+    };
+    for (const Case c : {Case{"web API", true}, Case{"SDK only", false}}) {
+        SCOPED_TRACE(c.name);
+        env.toasts.clear();
+        ASSERT_TRUE(startDevice(1, c.httpApi));
+        makePage();
+        QString typed;
+        scriptDialogs([&](Dialog_Base *d) {
+            auto *gate = d->findChild<CheckCurrentPassword *>();
+            QTest::keyClicks(gate->lineEdit(), typed);
+            QTest::mouseClick(gate->okButton(), Qt::LeftButton);
+            if (d->isVisible()) // a wrong password keeps the gate open
+                QTest::mouseClick(gate->cancelButton(), Qt::LeftButton);
+        });
+        auto sets = [&] {
+            return c.httpApi ? httpPaths("/API/Maintenance/MobileDevInfo/Set").size()
+                             : sim.command("sdk", "stats").value("mobiledev_sets").toArray().size();
+        };
+        device->m_password.clear();
+        typed.clear();
+        ctl->devUSBControl(device.get());
+        EXPECT_EQ(toastCount(1154), 1) << "an empty password opens nothing";
+        device->m_password = "admin";
+        typed = "wrong";
+        ctl->devUSBControl(device.get());
+        typed = "admin";
+        ctl->devUSBControl(device.get());
+        ASSERT_TRUE(waitFor([&] { return toastCount(1149) == 1; })) << "switched on, and said so";
+        EXPECT_EQ(sets(), 1);
+        EXPECT_EQ(ctl->usbText(), "1");
+        ctl->devUSBControl(device.get());
+        ASSERT_TRUE(waitFor([&] { return toastCount(1150) == 1; })) << "the next switch turns it off";
+        EXPECT_EQ(sets(), 2);
+        if (c.httpApi)
+            EXPECT_EQ(deviceState()["mobile_dev"].toObject()["MobileDevEnable"].toString(), "0");
+        TearDown();
+        SetUp();
+    }
+}
+
+} // namespace

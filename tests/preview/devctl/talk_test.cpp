@@ -1,0 +1,173 @@
+// Whole-device talk from the live page against the simulated device: the
+// microphone's audio reaches the device while the talk bar floats over the
+// wall, and both stop with the bar's stop button; a refused open changes
+// nothing; the bar's place follows the wall.
+
+#include "devctl_fixture.h"
+
+#include "audio_sink.h"
+#include "language_text.h"
+#include "previewtalkwidget.h"
+#include "ydpreview.h"
+#include "ydvideoscreen.h"
+#include "ydvolumewidget.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace devctltest;
+
+namespace {
+
+// A microphone that delivers a tone in 40 ms blocks, in real time.
+class ToneSource : public ydplay::AudioSource {
+public:
+    ToneSource(int rate, ydplay::PcmHandler handler)
+        : m_thread([this, rate, handler] {
+              std::vector<int16_t> block(size_t(rate / 25));
+              size_t n = 0;
+              std::unique_lock<std::mutex> g(m_mu);
+              while (!m_stop) {
+                  for (auto &v : block)
+                      v = int16_t(12000 * std::sin(2 * M_PI * 440.0 * double(n++) / rate));
+                  g.unlock();
+                  handler(block.data(), block.size());
+                  g.lock();
+                  m_cv.wait_for(g, std::chrono::milliseconds(40), [this] { return m_stop; });
+              }
+          })
+    {
+    }
+    ~ToneSource() override
+    {
+        {
+            std::lock_guard<std::mutex> g(m_mu);
+            m_stop = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mu;
+    std::condition_variable m_cv;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+class NullSink : public ydplay::AudioSink {
+public:
+    void play(const ydplay::PcmBlock &, int) override {}
+};
+
+class DeviceTalk : public DevCtlSim {
+protected:
+    void SetUp() override
+    {
+        DevCtlSim::SetUp();
+        ydplay::setAudioSinkFactory([] { return std::make_unique<NullSink>(); });
+        ydplay::setAudioSourceFactory([](int rate, ydplay::PcmHandler h) -> std::unique_ptr<ydplay::AudioSource> {
+            return std::make_unique<ToneSource>(rate, std::move(h));
+        });
+    }
+    void TearDown() override
+    {
+        previewTalkWidget::instance()->hideBar();
+        DevCtlSim::TearDown();
+        ydplay::setAudioSinkFactory({});
+        ydplay::setAudioSourceFactory({});
+    }
+    QJsonObject talk() { return sim.command("sdk", "talk"); }
+};
+
+TEST_F(DeviceTalk, AudioReachesTheDeviceUntilTheBarsStopButton)
+{
+    ASSERT_TRUE(startDevice(1));
+    makePage();
+    previewTalkWidget *bar = previewTalkWidget::instance();
+    tools.deviceCommand(device.get(), 70, 2);
+    ASSERT_NE(ctl->talkSession(device.get()), nullptr);
+    EXPECT_TRUE(tools.deviceTalkOpen());
+    ASSERT_TRUE(waitFor([&] { return talk().value("talk_frames").toInt() >= 10; }, 15000))
+        << "the microphone's audio is counted by the device";
+    EXPECT_NEAR(talk().value("talk_pitch").toInt(), 440, 15);
+
+    ASSERT_TRUE(bar->isBarVisible());
+    EXPECT_EQ(bar->barParent(), page->wall());
+    EXPECT_EQ(bar->bar()->label()->toolTip(), "sim");
+    QTest::qWait(50);
+    page->grab().save(screenshotPath("talk_bar_page.png"));
+    bar->bar()->grab().save(screenshotPath("talk_bar.png"));
+
+    QTest::mouseClick(bar->bar()->stopButton(), Qt::LeftButton);
+    EXPECT_FALSE(bar->isBarVisible());
+    EXPECT_EQ(ctl->talkSession(device.get()), nullptr);
+    EXPECT_FALSE(tools.deviceTalkOpen());
+    ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 0; })) << "the device's talk link closed";
+    const int frames = talk().value("talk_frames").toInt();
+    QTest::qWait(300);
+    EXPECT_EQ(talk().value("talk_frames").toInt(), frames) << "no audio after the stop";
+}
+
+TEST_F(DeviceTalk, SoundPausesForTheTalkAndTheSameCommandEndsIt)
+{
+    ASSERT_TRUE(startDevice(1));
+    makePage();
+    YdVolumeWidget *sound = page->volumePopup();
+    sound->setVolumeState(true, 40, 0, 100);
+    tools.deviceCommand(device.get(), 70, 2);
+    ASSERT_NE(ctl->talkSession(device.get()), nullptr);
+    EXPECT_FALSE(sound->isOn()) << "the live sound makes way for the talk";
+    tools.deviceCommand(device.get(), 70, 2);
+    EXPECT_EQ(ctl->talkSession(device.get()), nullptr);
+    EXPECT_TRUE(sound->isOn()) << "and comes back after it";
+    EXPECT_FALSE(previewTalkWidget::instance()->isBarVisible());
+    ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 0; }));
+}
+
+TEST_F(DeviceTalk, DeviceEndingTheTalkOrAMissingRightLeavesNoTalk)
+{
+    ASSERT_TRUE(startDevice(1));
+    makePage();
+    tools.deviceCommand(device.get(), 70, 2);
+    ASSERT_NE(ctl->talkSession(device.get()), nullptr);
+    ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 1; }));
+    sim.command("sdk", "talk_close");
+    ASSERT_TRUE(waitFor([&] { return ctl->talkSession(device.get()) == nullptr; }));
+    EXPECT_EQ(toastCount(166), 1);
+    EXPECT_FALSE(previewTalkWidget::instance()->isBarVisible());
+    EXPECT_FALSE(tools.deviceTalkOpen());
+
+    useUserWithoutDeviceRight();
+    tools.deviceCommand(device.get(), 70, 2);
+    EXPECT_EQ(toastCount(180), 1);
+    EXPECT_EQ(ctl->talkSession(device.get()), nullptr);
+    EXPECT_EQ(talk().value("talk_opened").toInt(), 1) << "nothing was opened without the right";
+}
+
+TEST_F(DeviceTalk, BarSitsCentredAtTheTopOfTheWallAndFollowsItsSize)
+{
+    QWidget wall;
+    wall.resize(1200, 700);
+    wall.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wall));
+    previewTalkWidget *bar = previewTalkWidget::instance();
+    bar->showOver(&wall);
+    const QPoint origin = wall.mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(bar->bar()->size(), QSize(300, 38));
+    EXPECT_EQ(bar->bar()->pos(), origin + QPoint(450, 2));
+    wall.resize(800, 700);
+    bar->place();
+    EXPECT_EQ(bar->bar()->size(), QSize(200, 38));
+    EXPECT_EQ(bar->bar()->pos(), origin + QPoint(300, 2));
+    bar->hideBar();
+    EXPECT_EQ(bar->barParent(), nullptr);
+}
+
+} // namespace
