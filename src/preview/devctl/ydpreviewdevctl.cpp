@@ -222,10 +222,19 @@ void YdPreviewDevCtl::recHttpResp(int index, QJsonObject reply, int res)
         m_redBlueDeterrence->setLightOn(pending.before);
         return;
     }
+    // Only the refused part goes back: the other buttons may show changes
+    // (red-blue Sets) that the cached reply does not hold.
     QJsonObject data = m_lightStatus.value(QLatin1String("data")).toObject();
     data.insert(pending.switchKey, pending.before);
     m_lightStatus.insert(QStringLiteral("data"), data);
-    showButtonsFromRecord();
+    if (pending.switchKey == QLatin1String("floodlight_switch")) {
+        setChecked(m_btnLight, pending.before);
+        m_floodPopup->setSoundOn(pending.before);
+        m_floodDeterrence->setLightOn(pending.before);
+    } else if (pending.switchKey == QLatin1String("audioAlarm_switch")) {
+        setChecked(m_btnBuzzer, pending.before);
+        m_alarmPopup->setSoundOn(pending.before);
+    }
 }
 
 void YdPreviewDevCtl::applyLightStatus(const QJsonObject &reply, int res)

@@ -98,12 +98,17 @@ TEST_F(EmapWindow, FullScreenEnlargesADoubleClickedCellAndEscapeDocks)
     EXPECT_EQ(screen->currentLayoutKind(), 1);
     EXPECT_EQ(screen->cells()[0]->menuAction(4)->text(), languageText(202));
     PreviewVideoFrameForEmap *cell = screen->cells()[0];
+    QTest::qWait(20); // the grid is laid out again after each change
     QTest::mouseDClick(cell, Qt::LeftButton);
     EXPECT_EQ(screen->currentLayoutKind(), 2) << "the cell fills the screen";
     screen->openChannel(channels[1]);
     EXPECT_EQ(screen->cells()[1]->channel(), nullptr) << "ignored while one cell is enlarged";
+    QTest::qWait(20); // the grid is laid out again after each change
     QTest::mouseDClick(cell, Qt::LeftButton);
     EXPECT_EQ(screen->currentLayoutKind(), 1);
+    QTest::qWait(300); // the grid is laid out again; the next press is no second click
+    QTest::mouseClick(screen->cells()[2], Qt::LeftButton);
+    EXPECT_EQ(screen->selectedCell(), screen->cells()[2]);
     QTest::mouseDClick(screen->cells()[2], Qt::LeftButton);
     EXPECT_EQ(screen->currentLayoutKind(), 1) << "an idle cell does nothing";
     QTest::keyClick(screen, Qt::Key_Escape);

@@ -50,7 +50,6 @@ protected:
         return deviceState().value("lights").toObject().value(channel).toObject();
     }
     QJsonArray lightSets() { return deviceState().value("light_sets").toArray(); }
-    bool statusArrived() { return waitFor([&] { return !ctl->lightStatusRecord().isEmpty(); }); }
     // Every light request has been answered (replies of parallel requests
     // may come in any order).
     bool settled()
@@ -107,7 +106,7 @@ TEST_F(Lights, EachSwitchReachesTheDeviceAndARefusedSetIsPutBack)
 TEST_F(Lights, AdjustableLightOpensItsPopupAndTheSirenAsksFirst)
 {
     ASSERT_NO_FATAL_FAILURE(openLitChannel());
-    ASSERT_TRUE(statusArrived());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
     ASSERT_TRUE(ctl->floodlightHasValue());
     const int setsBefore = lightSets().size();
     QTest::mouseClick(button("m_pBtnLight"), Qt::LeftButton);
@@ -116,7 +115,7 @@ TEST_F(Lights, AdjustableLightOpensItsPopupAndTheSirenAsksFirst)
     EXPECT_FALSE(button("m_pBtnLight")->isChecked());
     // The pop-up's slider sets the brightness on the device.
     emit ctl->floodlightPopup()->setVolumeReq(80);
-    ASSERT_TRUE(waitFor([&] { return simLight().value("floodlight_value").toInt() == 80; }));
+    ASSERT_TRUE(waitFor([&] { return settled() && simLight().value("floodlight_value").toInt() == 80; }));
     QTest::mouseClick(button("m_pBtnLight"), Qt::LeftButton);
     EXPECT_FALSE(ctl->floodlightPopup()->isVisible());
 
@@ -132,7 +131,7 @@ TEST_F(Lights, AdjustableLightOpensItsPopupAndTheSirenAsksFirst)
     EXPECT_FALSE(ctl->audioAlarmPopup()->isOn());
     answer = 1;
     emit ctl->audioAlarmPopup()->SoundControlReq(true);
-    ASSERT_TRUE(waitFor([&] { return simLight().value("audioAlarm_switch").toBool(); }));
+    ASSERT_TRUE(waitFor([&] { return settled() && simLight().value("audioAlarm_switch").toBool(); }));
     EXPECT_EQ(lightSets().size(), afterBrightness + 1) << "only the confirmed siren was sent";
     EXPECT_GT(afterBrightness, setsBefore);
     EXPECT_TRUE(button("m_pBtnBuzzer")->isChecked());
