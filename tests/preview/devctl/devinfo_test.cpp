@@ -77,7 +77,7 @@ TEST_F(DevInfo, EachTabShowsWhatTheDeviceReports)
     EXPECT_TRUE(p2p->qrButton->isVisibleTo(p2p));
     EXPECT_EQ(p2p->qrText, "QR-SIM-1");
     QTest::qWait(350); // the panel has slid in
-    w->grab().save(screenshotPath("device_information.png"));
+    page->grab().save(screenshotPath("device_information.png"));
 
     w->tabs()->setCurrentIndex(1);
     ASSERT_TRUE(waitFor([&] { return w->channelTable()->rowCount() == 2; }));

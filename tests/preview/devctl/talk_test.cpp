@@ -13,6 +13,8 @@
 #include "ydvolumewidget.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
 #include <QToolButton>
 
@@ -102,8 +104,13 @@ TEST_F(DeviceTalk, AudioReachesTheDeviceUntilTheBarsStopButton)
     EXPECT_EQ(bar->barParent(), page->wall());
     EXPECT_EQ(bar->bar()->label()->toolTip(), "sim");
     QTest::qWait(50);
-    page->grab().save(screenshotPath("talk_bar_page.png"));
-    bar->bar()->grab().save(screenshotPath("talk_bar.png"));
+    // The bar is a window of its own over the wall: the picture lays it
+    // where the operator sees it.
+    QPixmap shot = page->grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(page->mapFromGlobal(bar->bar()->pos()), bar->bar()->grab());
+    painter.end();
+    shot.save(screenshotPath("talk_bar.png"));
 
     QTest::mouseClick(bar->bar()->stopButton(), Qt::LeftButton);
     EXPECT_FALSE(bar->isBarVisible());
