@@ -7,6 +7,7 @@
 #include "language_text.h"
 #include "passwordprompts.h"
 #include "previewtalkwidget.h"
+#include "previewtree.h"
 #include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "yddev.h"
@@ -123,6 +124,18 @@ YdPreviewDevCtl::YdPreviewDevCtl(YdPreview *page) : QObject(page), m_page(page)
     connect(page->wall(), &YdVideoScreen::curVideoStatusChanged, this, &YdPreviewDevCtl::onSelectionChanged);
     connect(page->wall(), &YdVideoScreen::OpenDevVideoTalkSig, this, &YdPreviewDevCtl::openDevTalkForDev);
     connect(previewTalkWidget::instance(), &previewTalkWidget::closetalkSig, this, &YdPreviewDevCtl::closeCHTalk);
+    // The device commands without a device work on the device the operator
+    // last picked in the page's tree (a device row, or a channel's device).
+    if (auto *tree = qobject_cast<PreviewTree *>(page->deviceTreeWidget())) {
+        connect(tree, &PreviewTree::clickGroup, this, [this](quint64 groupId, int) {
+            if (DeviceIteminfo *d = YdPreviewEnv::instance()->deviceOfGroup(groupId))
+                m_treeDevice = d;
+        });
+        connect(tree, &PreviewTree::clickChannel, this, [this](ydChannelData *ch, int) {
+            if (DeviceIteminfo *d = ch ? YdPreviewEnv::instance()->deviceOfChannel(ch) : nullptr)
+                m_treeDevice = d;
+        });
+    }
 }
 
 YdPreviewDevCtl::~YdPreviewDevCtl()

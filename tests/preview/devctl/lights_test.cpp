@@ -137,6 +137,31 @@ TEST_F(Lights, AdjustableLightOpensItsPopupAndTheSirenAsksFirst)
     EXPECT_TRUE(button("m_pBtnBuzzer")->isChecked());
 }
 
+TEST_F(Lights, DeviceLoginReportSetsTheButtonsOfTheSelectedChannelOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(openLitChannel());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    struct Case {
+        const char *name;
+        QJsonObject report;
+        bool light, siren, redBlue;
+    };
+    const Case cases[] = {
+        {"all on", {{"chn", 0}, {"FloodLightMode", 1}, {"AudioAlarmSwitch", 1}, {"RedBlueLightSwitch", 1}}, true, true, true},
+        {"another channel", {{"chn", 1}, {"FloodLightMode", 0}, {"AudioAlarmSwitch", 0}, {"RedBlueLightSwitch", 0}},
+         true, true, true},
+        {"absent keys stay", {{"chn", 0}, {"FloodLightMode", 2}}, false, true, true},
+        {"null keys stay", {{"chn", 0}, {"AudioAlarmSwitch", QJsonValue()}, {"RedBlueLightSwitch", 0}}, false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ctl->OnUpdateFloodLightBtnStaus(c.report);
+        EXPECT_EQ(button("m_pBtnLight")->isChecked(), c.light);
+        EXPECT_EQ(button("m_pBtnBuzzer")->isChecked(), c.siren);
+        EXPECT_EQ(button("m_pBtnRBLight")->isChecked(), c.redBlue);
+    }
+}
+
 TEST_F(Lights, NoLightControlsWithoutTheirRightOrOnSdkOnlyDevices)
 {
     struct Case {

@@ -178,3 +178,23 @@ TEST_F(DeviceTalk, BarSitsCentredAtTheTopOfTheWallAndFollowsItsSize)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DeviceTalk, HalfDuplexCameraTalkSwitchesItsSirenOffFirst)
+{
+    env.settings["build/halfDuplexIpcTalk"] = true;
+    ASSERT_TRUE(startDevice(1));
+    device->m_devType = 4;
+    makePage();
+    tools.deviceCommand(device.get(), 70, 2);
+    ASSERT_NE(ctl->talkSession(device.get()), nullptr);
+    ASSERT_TRUE(waitFor([&] { return !deviceState().value("light_sets").toArray().isEmpty(); }));
+    EXPECT_EQ(deviceState().value("light_sets").toArray().first().toObject(),
+              (QJsonObject{{"channel", "CH1"}, {"audioAlarm_switch", false}, {"operation_type", "AudioAlarm"}}));
+    ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 1; }));
+    tools.deviceCommand(device.get(), 70, 2);
+    ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 0; }));
+}
+
+} // namespace
