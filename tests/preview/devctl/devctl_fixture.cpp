@@ -95,32 +95,8 @@ bool DevCtlSim::startDevice(int count, bool withHttpApi, const QJsonObject &sdkE
                                                                                 {"ip", "127.0.0.1"},
                                                                                 {"port", httpPort}}}}}});
     }
-    const quint16 port = sim.port("sdk");
-    device = std::make_unique<DeviceIteminfo>(true);
+    device = previewtest::makeSimRecord(env, recEnv, sim.port("sdk"), count, channels);
     DeviceIteminfo &d = *device;
-    d.m_id = 7;
-    d.m_groupId = 70;
-    d.m_address = "127.0.0.1";
-    d.m_loginType = 0;
-    d.m_loginPortType = 2;
-    d.m_mediaPort = port;
-    d.m_port = port;
-    d.m_user = "admin";
-    d.m_password = "admin";
-    d.m_name = "sim";
-    d.m_channelNum = uint(count);
-    env.addDevice(&d);
-    for (int i = 0; i < count; ++i) {
-        auto *ch = new ydChannelData;
-        ch->row.ID = 1000 + i;
-        ch->row.DeviceID = 7;
-        ch->row.GroupID = 70;
-        ch->row.NO = i;
-        ch->row.Name = QStringLiteral("Camera %1").arg(i + 1);
-        channels << ch;
-        env.addChannel(ch);
-    }
-    recEnv.channels = channels;
     d.login(true, true, QString());
     const bool ok = waitUntil(
         [&] { return d.m_connStatus == 1 && d.connection() && (!withHttpApi || d.m_portType != 2); }, 20000);

@@ -6,6 +6,7 @@
 #include "devctl_fixture.h"
 
 #include "audio_sink.h"
+#include "tone_source.h"
 #include "language_text.h"
 #include "previewtalkwidget.h"
 #include "ydpreview.h"
@@ -18,50 +19,10 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <cmath>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 using namespace devctltest;
 
 namespace {
-
-// A microphone that delivers a tone in 40 ms blocks, in real time.
-class ToneSource : public ydplay::AudioSource {
-public:
-    ToneSource(int rate, ydplay::PcmHandler handler)
-        : m_thread([this, rate, handler] {
-              std::vector<int16_t> block(size_t(rate / 25));
-              size_t n = 0;
-              std::unique_lock<std::mutex> g(m_mu);
-              while (!m_stop) {
-                  for (auto &v : block)
-                      v = int16_t(12000 * std::sin(2 * M_PI * 440.0 * double(n++) / rate));
-                  g.unlock();
-                  handler(block.data(), block.size());
-                  g.lock();
-                  m_cv.wait_for(g, std::chrono::milliseconds(40), [this] { return m_stop; });
-              }
-          })
-    {
-    }
-    ~ToneSource() override
-    {
-        {
-            std::lock_guard<std::mutex> g(m_mu);
-            m_stop = true;
-        }
-        m_cv.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mu;
-    std::condition_variable m_cv;
-    bool m_stop = false;
-    std::thread m_thread;
-};
 
 class NullSink : public ydplay::AudioSink {
 public:
@@ -75,7 +36,7 @@ protected:
         DevCtlSim::SetUp();
         ydplay::setAudioSinkFactory([] { return std::make_unique<NullSink>(); });
         ydplay::setAudioSourceFactory([](int rate, ydplay::PcmHandler h) -> std::unique_ptr<ydplay::AudioSource> {
-            return std::make_unique<ToneSource>(rate, std::move(h));
+            return std::make_unique<yd::test::ToneSource>(rate, 440.0, std::move(h));
         });
     }
     void TearDown() override
