@@ -13,6 +13,7 @@
 #include "yddevparamwrap.h"
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
+#include "ydlightwidget.h"
 #include "ydvolumewidget.h"
 
 #include <QLineEdit>
@@ -135,6 +136,33 @@ TEST_F(Lights, AdjustableLightOpensItsPopupAndTheSirenAsksFirst)
     EXPECT_EQ(lightSets().size(), afterBrightness + 1) << "only the confirmed siren was sent";
     EXPECT_GT(afterBrightness, setsBefore);
     EXPECT_TRUE(button("m_pBtnBuzzer")->isChecked());
+}
+
+TEST_F(Lights, DeterrencePopupsSwitchTheirLightsWithTheBuildOption)
+{
+    env.settings["build/deterrenceLightPopups"] = true;
+    ASSERT_NO_FATAL_FAILURE(openLitChannel());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    struct Case {
+        const char *button;
+        YdLightWidget *popup;
+        int type;
+        const char *key;
+    };
+    const Case cases[] = {{"m_pBtnLight", ctl->floodDeterrencePopup(), 0, "floodlight_switch"},
+                          {"m_pBtnRBLight", ctl->redBlueDeterrencePopup(), 1, "redBlueLight_switch"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        const int sets = lightSets().size();
+        QTest::mouseClick(button(c.button), Qt::LeftButton);
+        EXPECT_TRUE(c.popup->isVisible()) << "the button opens the pop-up";
+        EXPECT_FALSE(button(c.button)->isChecked()) << "and shows the pop-up's state";
+        EXPECT_EQ(lightSets().size(), sets) << "the click alone sends nothing";
+        emit c.popup->openLight(true, c.type);
+        EXPECT_TRUE(button(c.button)->isChecked());
+        ASSERT_TRUE(waitFor([&] { return settled() && simLight().value(c.key).toBool(); }));
+    }
+    EXPECT_FALSE(ctl->floodlightPopup()->isVisible()) << "the brightness pop-up is not used";
 }
 
 TEST_F(Lights, DeviceLoginReportSetsTheButtonsOfTheSelectedChannelOnly)

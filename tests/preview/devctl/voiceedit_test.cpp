@@ -3,7 +3,12 @@
 
 #include "devctl_fixture.h"
 
+#include "dialog_base.h"
 #include "language_text.h"
+#include "previewtalkwidget.h"
+#include "previewvideo.h"
+#include "previewvideoframe.h"
+#include "ydvideoscreen.h"
 #include "ydcombobox.h"
 #include "ydlineedit.h"
 #include "ydvideoscreenintercommenu.h"
@@ -100,6 +105,98 @@ TEST_F(VoiceEdit, IntercomMenuTellsWhichWasChosen)
     EXPECT_TRUE(chosen[0][0].toBool());
     EXPECT_FALSE(chosen[1][0].toBool());
     EXPECT_EQ(menu.intercomButton()->toolTip(), languageText(2807));
+}
+
+} // namespace
+
+namespace {
+
+// IP speakers as the live page sees them: one speaker related to every
+// channel; what the page asked of it is recorded.
+class FakeSpeakers : public YdIpSpeakerService {
+public:
+    DeviceIteminfo *speakerForChannel(const ydChannelData *) override { return speaker; }
+    bool startIntercom(DeviceIteminfo *, ydChannelData *ch, QString *, QObject *) override
+    {
+        calls << QStringLiteral("intercom %1").arg(ydpreview::channelName(ch));
+        return true;
+    }
+    bool startBroadcast(DeviceIteminfo *, ydChannelData *ch, QString *error, const QString &file, int plays,
+                        QObject *) override
+    {
+        calls << QStringLiteral("broadcast %1 %2 %3").arg(ydpreview::channelName(ch), file).arg(plays);
+        if (refuse)
+            *error = QStringLiteral("speaker busy");
+        return !refuse;
+    }
+    void stopBroadcast(DeviceIteminfo *) override { calls << QStringLiteral("stop"); }
+    QString fileForText(const QString &text) override { return QStringLiteral("/tts/%1.wav").arg(text.size()); }
+    DeviceIteminfo *speaker = nullptr;
+    QStringList calls;
+    bool refuse = false;
+};
+
+class SpeakerTools : public DevCtlSim {
+protected:
+    void SetUp() override
+    {
+        DevCtlSim::SetUp();
+        lastVoiceTask() = VoiceTask();
+        YdIpSpeakerService::install(&speakers);
+    }
+    void TearDown() override
+    {
+        previewTalkWidget::instance()->hideBar();
+        YdIpSpeakerService::install(nullptr);
+        DevCtlSim::TearDown();
+    }
+    FakeSpeakers speakers;
+};
+
+TEST_F(SpeakerTools, BroadcastFromTheEditorShowsItsProgressInTheTalkBar)
+{
+    ASSERT_TRUE(startDevice(1));
+    speakers.speaker = device.get(); // an online device stands for the speaker
+    makePage();
+    playAndSelect();
+    PreviewVideo *video = page->wall()->cells().at(0)->video();
+    scriptDialogs([](Dialog_Base *d) {
+        auto *editor = d->findChild<YdVideoscreenVoiceEditWidget *>();
+        editor->playTypeBox()->setCurrentIndex(editor->playTypeBox()->findText(languageText(2850)));
+        QTest::keyClicks(editor->lineEdit(), "Leave now");
+        QTest::mouseClick(editor->okButton(), Qt::LeftButton);
+    });
+    tools.startSpeakerBroadcast(video);
+    EXPECT_EQ(speakers.calls, QStringList{"broadcast CH1 /tts/9.wav -1"});
+    EXPECT_TRUE(tools.speakerTalkOn(video));
+    EXPECT_EQ(tools.openChannelTalkCount(), 1) << "no other talk is offered meanwhile";
+    previewTalkWidget *bar = previewTalkWidget::instance();
+    ASSERT_TRUE(bar->isBarVisible());
+    EXPECT_EQ(bar->text(), "CH1 0/" + languageText(3299));
+    bar->setBroadcastProgress(1, 3);
+    EXPECT_EQ(bar->text(), "CH1 1/3");
+    EXPECT_EQ(lastVoiceTask().content, "Leave now");
+
+    tools.closeSpeakerTalk(video);
+    EXPECT_EQ(speakers.calls.last(), "stop");
+    EXPECT_FALSE(bar->isBarVisible());
+    EXPECT_EQ(tools.openChannelTalkCount(), 0);
+
+    // A refused broadcast says why and leaves no talk behind.
+    speakers.refuse = true;
+    scriptDialogs([](Dialog_Base *d) {
+        QTest::mouseClick(d->findChild<YdVideoscreenVoiceEditWidget *>()->okButton(), Qt::LeftButton);
+    });
+    tools.startSpeakerBroadcast(video);
+    EXPECT_TRUE(env.sawToast("speaker busy"));
+    EXPECT_FALSE(tools.speakerTalkOn(video));
+    // Intercom toggles.
+    speakers.refuse = false;
+    tools.toggleSpeakerIntercom(video);
+    EXPECT_TRUE(tools.speakerTalkOn(video));
+    tools.toggleSpeakerIntercom(video);
+    EXPECT_FALSE(tools.speakerTalkOn(video));
+    EXPECT_EQ(speakers.calls.mid(speakers.calls.size() - 2), (QStringList{"intercom CH1", "stop"}));
 }
 
 } // namespace
