@@ -9,6 +9,7 @@
 #include "previewtalkwidget.h"
 #include "previewtree.h"
 #include "previewvideo.h"
+#include "skin_paths.h"
 #include "previewvideoframe.h"
 #include "yddev.h"
 #include "yddevbaseinfowidget.h"
@@ -28,6 +29,8 @@
 #include <QEvent>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QBoxLayout>
+#include <QIcon>
 #include <QToolButton>
 
 namespace {
@@ -124,6 +127,16 @@ YdPreviewDevCtl::YdPreviewDevCtl(YdPreview *page) : QObject(page), m_page(page)
     connect(page->wall(), &YdVideoScreen::curVideoStatusChanged, this, &YdPreviewDevCtl::onSelectionChanged);
     connect(page->wall(), &YdVideoScreen::OpenDevVideoTalkSig, this, &YdPreviewDevCtl::openDevTalkForDev);
     connect(previewTalkWidget::instance(), &previewTalkWidget::closetalkSig, this, &YdPreviewDevCtl::closeCHTalk);
+    // Device-login mode talks to the one device from the control bar.
+    QWidget *bar = page->findChild<QWidget *>(QStringLiteral("m_pControlBar"));
+    if (YdPreviewEnv::instance()->deviceLoginMode() && bar && qobject_cast<QBoxLayout *>(bar->layout())) {
+        m_btnDevTalk = new QToolButton(bar);
+        m_btnDevTalk->setObjectName(QStringLiteral("m_pBtnDevTalk"));
+        m_btnDevTalk->setToolTip(languageText(2572));
+        static_cast<QBoxLayout *>(bar->layout())->insertWidget(1, m_btnDevTalk);
+        showDevTalkIcon(false);
+        connect(m_btnDevTalk, &QToolButton::clicked, this, [this] { openDevTalkForDev(resolveDevice(nullptr)); });
+    }
     // The device commands without a device work on the device the operator
     // last picked in the page's tree (a device row, or a channel's device).
     if (auto *tree = qobject_cast<PreviewTree *>(page->deviceTreeWidget())) {
@@ -688,6 +701,15 @@ bool YdPreviewDevCtl::eventFilter(QObject *watched, QEvent *event)
 
 // ---- device talk -----------------------------------------------------------------
 
+void YdPreviewDevCtl::showDevTalkIcon(bool on)
+{
+    if (!m_btnDevTalk)
+        return;
+    const QString name = on ? QStringLiteral("preview/DevTalkOn") : QStringLiteral("preview/DevTalkOff");
+    m_btnDevTalk->setIcon(QIcon(imagePath(name)));
+    m_btnDevTalk->setProperty("iconName", name);
+}
+
 void YdPreviewDevCtl::openDevTalkForDev(DeviceIteminfo *device)
 {
     if (!device)
@@ -731,6 +753,7 @@ void YdPreviewDevCtl::openDevTalkForDev(DeviceIteminfo *device)
     previewTalkWidget *bar = previewTalkWidget::instance();
     bar->setDevice(device);
     bar->showOver(m_page->wall());
+    showDevTalkIcon(true);
 }
 
 void YdPreviewDevCtl::endDeviceTalk(DeviceIteminfo *device)
@@ -742,6 +765,7 @@ void YdPreviewDevCtl::endDeviceTalk(DeviceIteminfo *device)
         m_page->volumePopup()->openOrCloseSound();
         m_soundWasOn = false;
     }
+    showDevTalkIcon(false);
     previewTalkWidget *bar = previewTalkWidget::instance();
     if (bar->device() == device)
         bar->hideBar();
@@ -754,6 +778,7 @@ void YdPreviewDevCtl::closeCHTalk()
     if (!device || !m_talks.contains(device))
         return;
     bar->hideBar();
+    showDevTalkIcon(false);
     void *handle = m_talks.take(device);
     if (handle && device->connection())
         device->connection()->stopTalk(handle);

@@ -101,11 +101,13 @@ private:
     void showButtonsFromRecord();
     void endDeviceTalk(DeviceIteminfo *device);
     void setCellsShown(bool shown);
+    void showDevTalkIcon(bool on);
 
     YdPreview *m_page;
     QToolButton *m_btnLight = nullptr;
     QToolButton *m_btnBuzzer = nullptr;
     QToolButton *m_btnRBLight = nullptr;
+    QToolButton *m_btnDevTalk = nullptr;
     YdVolumeWidget *m_floodPopup = nullptr;
     YdVolumeWidget *m_alarmPopup = nullptr;
     YdLightWidget *m_floodDeterrence = nullptr;

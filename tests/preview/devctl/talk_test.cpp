@@ -159,3 +159,24 @@ TEST_F(DeviceTalk, HalfDuplexCameraTalkSwitchesItsSirenOffFirst)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DeviceTalk, DeviceLoginModeTalksFromTheControlBar)
+{
+    env.loginMode = true;
+    ASSERT_TRUE(startDevice(1));
+    makePage();
+    auto *button = page->findChild<QToolButton *>("m_pBtnDevTalk");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->property("iconName").toString(), "preview/DevTalkOff");
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_NE(ctl->talkSession(device.get()), nullptr);
+    EXPECT_EQ(button->property("iconName").toString(), "preview/DevTalkOn");
+    ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 1; }));
+    QTest::mouseClick(previewTalkWidget::instance()->bar()->stopButton(), Qt::LeftButton);
+    EXPECT_EQ(button->property("iconName").toString(), "preview/DevTalkOff");
+    ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 0; }));
+}
+
+} // namespace
