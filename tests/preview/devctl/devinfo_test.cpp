@@ -4,7 +4,10 @@
 
 #include "devctl_fixture.h"
 
+#include "dialog_base.h"
 #include "language_text.h"
+#include "qbarcode.h"
+#include <QLineEdit>
 #include "previewvideoframe.h"
 #include "yddevbaseinfowidget.h"
 #include "ydpreview.h"
@@ -110,6 +113,35 @@ TEST_F(DevInfo, EachTabShowsWhatTheDeviceReports)
     QTest::mouseClick(ctl->devInfoPopup()->closeButton(), Qt::LeftButton);
     for (PreviewVideoFrame *c : page->wall()->cells())
         EXPECT_TRUE(c->isVisible());
+}
+
+TEST_F(DevInfo, QrCodeOfALongP2pIdShowsItsFirstFortyCharacters)
+{
+    ydDevBaseInfoWidget *w = open();
+    ydDevInfoItem *p2p = w->deviceLine("p2p_id");
+    struct Case {
+        const char *name;
+        QString qrText;
+        QString encoded;
+    };
+    const QString id(50, 'P');
+    const Case cases[] = {{"own QR text", "QR-SIM-1", "QR-SIM-1"}, {"id only", QString(), id.left(40)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        p2p->setValue(id);
+        p2p->qrText = c.qrText;
+        QString shownId, code;
+        scriptDialogs([&](Dialog_Base *d) {
+            auto *qr = d->findChild<Widget_QBarcode *>();
+            shownId = qr->idEdit()->text();
+            code = qr->barcode()->text();
+            d->close();
+        });
+        QTest::mouseClick(p2p->qrButton, Qt::LeftButton);
+        EXPECT_EQ(shownId, id.left(40));
+        EXPECT_EQ(code, c.encoded);
+        EXPECT_EQ(p2p->value, id.left(40)) << "the line keeps the shortened id";
+    }
 }
 
 TEST_F(DevInfo, NetworkValuesAreFormattedLineByLine)

@@ -10,6 +10,7 @@
 #include "ydvideocontrolbar.h"
 
 #include <QAction>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -115,6 +116,35 @@ TEST_F(EmapWindow, FullScreenEnlargesADoubleClickedCellAndEscapeDocks)
     EXPECT_FALSE(screen->isFullScreen());
     EXPECT_EQ(screen->currentLayoutKind(), 0);
     EXPECT_EQ(stack->indexOf(screen), 0) << "docked again";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EmapWindow, OverlapFloatsTheCellsAndFullScreenGivesThemBack)
+{
+    screen->openChannel(channels[0]);
+    const QList<PreviewVideoFrameForEmap *> floating = screen->toggleOverlap();
+    ASSERT_EQ(floating.size(), 4);
+    for (PreviewVideoFrameForEmap *c : floating) {
+        EXPECT_EQ(c->parentWidget(), nullptr);
+        EXPECT_EQ(c->size(), QSize(300, 225));
+        EXPECT_TRUE(c->floating);
+    }
+    // The owner re-parents floating cells; leaving full screen asks it to
+    // float them again.
+    QSignalSpy restore(screen, &YdEmapVideoScreen::restoreOverlap);
+    screen->dofullOrRestoreScreen();
+    EXPECT_EQ(screen->cells()[0]->parentWidget(), screen) << "in full screen the cells sit in the grid";
+    screen->dofullOrRestoreScreen();
+    EXPECT_EQ(restore.size(), 1);
+    EXPECT_FALSE(screen->overlap());
+    screen->toggleOverlap();
+    EXPECT_TRUE(screen->overlap());
+    screen->toggleOverlap();
+    for (PreviewVideoFrameForEmap *c : screen->cells())
+        EXPECT_EQ(c->parentWidget(), screen) << "switched off, the cells are docked again";
 }
 
 } // namespace
