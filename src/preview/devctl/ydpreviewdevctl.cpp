@@ -58,27 +58,32 @@ QString deviceTalkModeText(DeviceIteminfo *device)
     return m >= 0 && m < 4 ? QString::fromLatin1(modes[m]) : QString();
 }
 
-// The reply of the SDK road's mobile-device set, on an SDK thread: only
-// hands the outcome to the GUI thread, where the record may have gone.
-struct UsbSetContext {
-    QPointer<DeviceIteminfo> device;
-    QByteArray request;
-};
+// The SDK road's mobile-device sets waiting for their reply, by token. The
+// reply callback runs on an SDK thread and only hands its token and outcome
+// to the GUI thread, which finds the record (if it still exists) here; a
+// second reply for the same token finds nothing.
+QHash<quintptr, QPointer<DeviceIteminfo>> &usbSetsWaiting()
+{
+    static QHash<quintptr, QPointer<DeviceIteminfo>> waiting;
+    return waiting;
+}
 
 void usbSetReply(const char *data, unsigned length, void *user)
 {
-    auto *ctx = static_cast<UsbSetContext *>(user);
+    const quintptr token = reinterpret_cast<quintptr>(user);
     const QJsonObject reply = QJsonDocument::fromJson(QByteArray(data, int(length))).object();
     const QJsonObject d = reply.value(QLatin1String("data")).toObject();
     const bool relevant = reply.value(QLatin1String("msgType")).toString() == QLatin1String("setMobileDevInfo") &&
                           !d.isEmpty();
     const bool ok = d.value(QLatin1String("result")).toString() == QLatin1String("success");
+    if (!relevant)
+        return;
     QMetaObject::invokeMethod(
         qApp,
-        [ctx, relevant, ok] {
-            if (relevant && ctx->device)
-                emit ctx->device->SetUsbJsonData(ok);
-            delete ctx;
+        [token, ok] {
+            const QPointer<DeviceIteminfo> device = usbSetsWaiting().take(token);
+            if (device)
+                emit device->SetUsbJsonData(ok);
         },
         Qt::QueuedConnection);
 }
@@ -154,9 +159,17 @@ YdPreviewDevCtl::YdPreviewDevCtl(YdPreview *page) : QObject(page), m_page(page)
 YdPreviewDevCtl::~YdPreviewDevCtl()
 {
     controllerOf().remove(m_page);
-    const QList<const DeviceIteminfo *> talking = m_talks.keys();
-    for (const DeviceIteminfo *d : talking)
-        endDeviceTalk(const_cast<DeviceIteminfo *>(d));
+    // The page is being destroyed: only the talk sessions and the bar are
+    // ended here, its widgets are not touched.
+    previewTalkWidget *bar = previewTalkWidget::instance();
+    for (auto it = m_talks.begin(); it != m_talks.end(); ++it) {
+        auto *device = const_cast<DeviceIteminfo *>(it.key());
+        if (device->connection())
+            device->connection()->stopTalk(it.value());
+        if (bar->device() == device)
+            bar->hideBar();
+    }
+    m_talks.clear();
 }
 
 YdPreviewDevCtl *YdPreviewDevCtl::of(YdPreview *page) { return controllerOf().value(page); }
@@ -554,14 +567,17 @@ void YdPreviewDevCtl::devUSBControl(DeviceIteminfo *device)
         ydDev *conn = device->connection();
         if (!conn)
             return;
-        auto *ctx = new UsbSetContext{device, QJsonDocument(message).toJson(QJsonDocument::Indented)};
+        static quintptr nextToken = 0;
+        const quintptr token = ++nextToken;
+        const QByteArray request = QJsonDocument(message).toJson(QJsonDocument::Indented);
         async_param_record record{};
-        record.json = ctx->request.constData();
-        record.json_length = ctx->request.size();
+        record.json = request.constData();
+        record.json_length = request.size();
         record.callback = &usbSetReply;
-        record.user = ctx;
+        record.user = reinterpret_cast<void *>(token);
+        usbSetsWaiting().insert(token, device);
         if (conn->startSetParamJson(record) == 0)
-            delete ctx;
+            usbSetsWaiting().remove(token);
         return;
     }
     if (httpObj *http = device->httpClient())
