@@ -10,6 +10,8 @@
 #include "ydvideocontrolbar.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -145,6 +147,40 @@ TEST_F(EmapWindow, OverlapFloatsTheCellsAndFullScreenGivesThemBack)
     screen->toggleOverlap();
     for (PreviewVideoFrameForEmap *c : screen->cells())
         EXPECT_EQ(c->parentWidget(), screen) << "switched off, the cells are docked again";
+}
+
+} // namespace
+
+namespace {
+
+// A mouse move with the left button held (the offscreen platform moves no
+// cursor, so the event is sent to the widget).
+void moveWithButton(QWidget *w, const QPoint &pos)
+{
+    QMouseEvent move(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
+TEST_F(EmapWindow, OnlyFloatingCellsAreDraggedAndRememberWhereTheyWent)
+{
+    PreviewVideoFrameForEmap *docked = screen->cells()[1];
+    const QPoint dockedPos = docked->pos();
+    QTest::mousePress(docked, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    moveWithButton(docked, QPoint(60, 40));
+    QTest::mouseRelease(docked, Qt::LeftButton, Qt::NoModifier, QPoint(60, 40));
+    EXPECT_EQ(docked->pos(), dockedPos);
+    EXPECT_EQ(docked->savedTopLeft, QPoint());
+
+    PreviewVideoFrameForEmap *cell = screen->toggleOverlap().first();
+    cell->move(100, 100);
+    cell->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(cell));
+    const QPoint start = cell->pos();
+    QTest::mousePress(cell, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    moveWithButton(cell, QPoint(60, 40));
+    QTest::mouseRelease(cell, Qt::LeftButton, Qt::NoModifier, QPoint(60, 40));
+    EXPECT_EQ(cell->pos(), start + QPoint(50, 30));
+    EXPECT_EQ(cell->savedTopLeft, cell->mapToGlobal(QPoint(0, 0)));
 }
 
 } // namespace
