@@ -712,6 +712,9 @@ bool YdPreviewDevCtl::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == m_page && event->type() == QEvent::Resize && m_devInfoPopup)
         m_devInfoPopup->setFixedSize(m_page->size());
+    // Leaving the page's tab closes the panel.
+    if (watched == m_page && event->type() == QEvent::Hide && m_devInfoPopup && m_devInfoPopup->isVisible())
+        m_devInfoPopup->hidePanel();
     return QObject::eventFilter(watched, event);
 }
 

@@ -109,8 +109,15 @@ TEST_F(DevInfo, EachTabShowsWhatTheDeviceReports)
     QTest::qWait(300);
     EXPECT_EQ(toastCount(209), 1);
 
-    // Closing shows the cells again.
+    // Closing shows the cells again; so does leaving the page.
     QTest::mouseClick(ctl->devInfoPopup()->closeButton(), Qt::LeftButton);
+    for (PreviewVideoFrame *c : page->wall()->cells())
+        EXPECT_TRUE(c->isVisible());
+    ctl->onBtnDevInfoClicked(device.get());
+    ASSERT_TRUE(ctl->devInfoPopup()->isVisible());
+    page->hide();
+    EXPECT_FALSE(ctl->devInfoPopup()->isVisible());
+    page->show();
     for (PreviewVideoFrame *c : page->wall()->cells())
         EXPECT_TRUE(c->isVisible());
 }
