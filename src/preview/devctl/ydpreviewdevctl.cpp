@@ -220,6 +220,7 @@ void YdPreviewDevCtl::onSelectionChanged(PreviewVideoFrame *frame)
         disconnect(m_lightReplyDevice, &DeviceIteminfo::sendHttpObjSigPreviewPTZ, this, &YdPreviewDevCtl::recHttpResp);
     m_lightReplyDevice = nullptr;
     m_pendingSets.clear();
+    m_confirmedSwitches.clear();
     ydChannelData *ch = frame ? frame->channel() : nullptr;
     DeviceIteminfo *d = ch ? YdPreviewEnv::instance()->deviceOfChannel(ch) : nullptr;
     if (!d)
@@ -249,30 +250,43 @@ void YdPreviewDevCtl::recHttpResp(int index, QJsonObject reply, int res)
     }
     if (index != devctl::kLightSetIndex)
         return;
-    const PendingSet pending = m_pendingSets.isEmpty() ? PendingSet{} : m_pendingSets.takeFirst();
-    if (devctl::replySucceeded(reply, res))
+    // Not a reply to a Set of ours (the talk bar switches sirens off too).
+    if (m_pendingSets.isEmpty() || !m_pendingSets.first().sent)
         return;
+    const PendingSet pending = m_pendingSets.takeFirst();
+    sendNextLightSet();
+    const bool sentValue = pending.body.value(QLatin1String("data")).toObject().value(pending.switchKey).toBool();
+    if (devctl::replySucceeded(reply, res)) {
+        if (!pending.switchKey.isEmpty())
+            m_confirmedSwitches[pending.switchKey] = sentValue;
+        return;
+    }
     devctl::toast(2506, false);
     if (pending.switchKey.isEmpty())
         return;
-    // A refused Set puts its switch back where it was.
+    // A later Set of the same switch decides where it ends.
+    for (const PendingSet &later : qAsConst(m_pendingSets))
+        if (later.switchKey == pending.switchKey)
+            return;
+    // A refused Set puts its switch back where the device has it.
+    const bool back = m_confirmedSwitches.value(pending.switchKey, pending.before);
     if (pending.switchKey == QLatin1String("redBlueLight_switch")) {
-        setChecked(m_btnRBLight, pending.before);
-        m_redBlueDeterrence->setLightOn(pending.before);
+        setChecked(m_btnRBLight, back);
+        m_redBlueDeterrence->setLightOn(back);
         return;
     }
     // Only the refused part goes back: the other buttons may show changes
     // (red-blue Sets) that the cached reply does not hold.
     QJsonObject data = m_lightStatus.value(QLatin1String("data")).toObject();
-    data.insert(pending.switchKey, pending.before);
+    data.insert(pending.switchKey, back);
     m_lightStatus.insert(QStringLiteral("data"), data);
     if (pending.switchKey == QLatin1String("floodlight_switch")) {
-        setChecked(m_btnLight, pending.before);
-        m_floodPopup->setSoundOn(pending.before);
-        m_floodDeterrence->setLightOn(pending.before);
+        setChecked(m_btnLight, back);
+        m_floodPopup->setSoundOn(back);
+        m_floodDeterrence->setLightOn(back);
     } else if (pending.switchKey == QLatin1String("audioAlarm_switch")) {
-        setChecked(m_btnBuzzer, pending.before);
-        m_alarmPopup->setSoundOn(pending.before);
+        setChecked(m_btnBuzzer, back);
+        m_alarmPopup->setSoundOn(back);
     }
 }
 
@@ -285,6 +299,8 @@ void YdPreviewDevCtl::applyLightStatus(const QJsonObject &reply, int res)
     auto present = [&](const char *key) {
         return data.contains(QLatin1String(key)) && !data.value(QLatin1String(key)).isNull();
     };
+    for (const char *key : {"floodlight_switch", "audioAlarm_switch", "redBlueLight_switch"})
+        m_confirmedSwitches[QLatin1String(key)] = data.value(QLatin1String(key)).toBool();
     m_floodHasValue = present("floodlight_value");
     m_alarmHasValue = present("audioAlarm_value");
     showButtonsFromRecord();
@@ -312,8 +328,22 @@ void YdPreviewDevCtl::showButtonsFromRecord()
 
 void YdPreviewDevCtl::postLightSet(const QJsonObject &body, const QString &switchKey, bool before)
 {
-    if (m_page->postLightSet(body, devctl::kLightSetIndex))
-        m_pendingSets.append({switchKey, before});
+    // One Set at a time: replies of parallel requests may come back in any
+    // order, and each reply must find the switch its own Set changed.
+    m_pendingSets.append({body, switchKey, before, false});
+    if (m_pendingSets.size() == 1)
+        sendNextLightSet();
+}
+
+void YdPreviewDevCtl::sendNextLightSet()
+{
+    while (!m_pendingSets.isEmpty()) {
+        if (m_page->postLightSet(m_pendingSets.first().body, devctl::kLightSetIndex)) {
+            m_pendingSets.first().sent = true;
+            return;
+        }
+        m_pendingSets.removeFirst(); // nothing to send it with
+    }
 }
 
 void YdPreviewDevCtl::postCacheForm(const QString &key, const QJsonValue &value, const QString &operation)

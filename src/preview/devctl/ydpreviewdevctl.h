@@ -121,9 +121,14 @@ private:
     QHash<const DeviceIteminfo *, bool> m_mobileState;
     QPointer<DeviceIteminfo> m_lightReplyDevice;
     struct PendingSet {
+        QJsonObject body;
         QString switchKey;
         bool before = false;
+        bool sent = false;
     };
+    void sendNextLightSet();
+    // The switches as the device last reported or accepted them.
+    QHash<QString, bool> m_confirmedSwitches;
     QList<PendingSet> m_pendingSets;
 
     ydpopupdialog *m_devInfoPopup = nullptr;

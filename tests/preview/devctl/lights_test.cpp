@@ -102,6 +102,19 @@ TEST_F(Lights, EachSwitchReachesTheDeviceAndARefusedSetIsPutBack)
         EXPECT_TRUE(simLight().value(c.key).toBool());
     }
     EXPECT_TRUE(ctl->lightStatusRecord()["data"].toObject()["floodlight_switch"].toBool());
+
+    // Two quick clicks before any reply: the second sends the cached value
+    // again; both refused, the switch ends where the device has it.
+    const int sets = lightSets().size(), toasts = toastCount(2506);
+    QTest::mouseClick(button("m_pBtnLight"), Qt::LeftButton);
+    QTest::mouseClick(button("m_pBtnLight"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return settled() && toastCount(2506) == toasts + 2; }));
+    const QJsonArray all = lightSets();
+    ASSERT_EQ(all.size(), sets + 2);
+    EXPECT_FALSE(all[sets].toObject()["floodlight_switch"].toBool());
+    EXPECT_TRUE(all[sets + 1].toObject()["floodlight_switch"].toBool());
+    EXPECT_TRUE(button("m_pBtnLight")->isChecked());
+    EXPECT_TRUE(simLight().value("floodlight_switch").toBool());
 }
 
 TEST_F(Lights, AdjustableLightOpensItsPopupAndTheSirenAsksFirst)
