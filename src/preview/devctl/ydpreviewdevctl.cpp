@@ -259,6 +259,14 @@ void YdPreviewDevCtl::recHttpResp(int index, QJsonObject reply, int res)
     if (devctl::replySucceeded(reply, res)) {
         if (!pending.switchKey.isEmpty())
             m_confirmedSwitches[pending.switchKey] = sentValue;
+        // The floodlight and siren Sets carry the whole cached reply: an
+        // accepted red-blue Set goes into it, or the next of them would
+        // switch the red-blue light back.
+        if (pending.switchKey == QLatin1String("redBlueLight_switch") && !m_lightStatus.isEmpty()) {
+            QJsonObject data = m_lightStatus.value(QLatin1String("data")).toObject();
+            data.insert(pending.switchKey, sentValue);
+            m_lightStatus.insert(QStringLiteral("data"), data);
+        }
         return;
     }
     devctl::toast(2506, false);

@@ -80,7 +80,13 @@ TEST_F(Lights, EachSwitchReachesTheDeviceAndARefusedSetIsPutBack)
         const char *button;
         const char *key;
     };
-    const Case cases[] = {{"m_pBtnLight", "floodlight_switch"}, {"m_pBtnRBLight", "redBlueLight_switch"}};
+    const Case cases[] = {{"m_pBtnLight", "floodlight_switch"},
+                          {"m_pBtnRBLight", "redBlueLight_switch"},
+                          {"m_pBtnBuzzer", "audioAlarm_switch"}};
+    // The siren is switched on only after the operator confirms.
+    scriptDialogs([](Dialog_Base *d) {
+        QTest::mouseClick(d->findChild<Widget_ConfirmBox *>()->yesButton(), Qt::LeftButton);
+    });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
         QTest::mouseClick(button(c.button), Qt::LeftButton);
@@ -89,6 +95,8 @@ TEST_F(Lights, EachSwitchReachesTheDeviceAndARefusedSetIsPutBack)
         EXPECT_EQ(lightSets().last().toObject().value("channel").toString(), "CH1");
     }
     EXPECT_EQ(toastCount(2506), 0);
+    EXPECT_TRUE(simLight().value("redBlueLight_switch").toBool()) << "the siren's Set left the red-blue light on";
+    EXPECT_EQ(dialogsRun, 1) << "switching the siren off asks nothing";
 
     // The device refuses: the switch goes back and the operator is told once.
     setDeviceState({{"light_set_refuse", true}});
