@@ -134,6 +134,7 @@ void ydmanualAlarmWidget::fillOutputs(const QJsonObject &reply)
     m_rows.clear();
     m_confirmed.clear();
     m_sent.clear();
+    m_inFlight = m_dirty = false;
     m_list->clear();
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
     QList<AlarmOutputEntry> entries;
@@ -172,6 +173,17 @@ QList<ydManualItem *> ydmanualAlarmWidget::rows() const
 
 void ydmanualAlarmWidget::BtnAlarmStateChange()
 {
+    // One Set at a time: while one is on its way, the next carries the
+    // states as they are when its reply arrives.
+    if (m_inFlight) {
+        m_dirty = true;
+        return;
+    }
+    sendStates();
+}
+
+void ydmanualAlarmWidget::sendStates()
+{
     QJsonObject data;
     QList<bool> states;
     // Every change sends every output, under the name the device gave it.
@@ -185,24 +197,32 @@ void ydmanualAlarmWidget::BtnAlarmStateChange()
         return;
     if (http->postJson(QStringLiteral("/API/PreviewChannel/ManualAlarm/Set"),
                        QJsonObject{{"version", "1.0"}, {"data", data}}, devctl::kManualAlarmSetIndex,
-                       devctl::kHttpTimeoutSeconds, -1))
-        m_sent.append(states);
+                       devctl::kHttpTimeoutSeconds, -1)) {
+        m_sent = states;
+        m_inFlight = true;
+        m_dirty = false;
+    }
 }
 
 void ydmanualAlarmWidget::analyseManualinfo(int, QJsonObject reply, int res)
 {
-    const QList<bool> sent = m_sent.isEmpty() ? QList<bool>() : m_sent.takeFirst();
-    if (devctl::replySucceeded(reply, res)) {
-        if (sent.size() == m_rows.size())
-            m_confirmed = sent;
+    if (!m_inFlight)
+        return;
+    m_inFlight = false;
+    const bool ok = devctl::replySucceeded(reply, res);
+    if (ok) {
+        if (m_sent.size() == m_rows.size())
+            m_confirmed = m_sent;
         qDebug() << languageText(1875);
+    } else {
+        devctl::toast(1873, false);
+    }
+    if (m_dirty) {
+        sendStates();
         return;
     }
-    devctl::toast(1873, false);
-    // The device kept its outputs as they were: so do the switches, unless
-    // a later Set is still on its way.
-    if (!m_sent.isEmpty())
-        return;
-    for (int i = 0; i < m_rows.size() && i < m_confirmed.size(); ++i)
-        m_rows[i].second->restoreState(m_confirmed[i]);
+    // The device kept its outputs as they were: so do the switches.
+    if (!ok)
+        for (int i = 0; i < m_rows.size() && i < m_confirmed.size(); ++i)
+            m_rows[i].second->restoreState(m_confirmed[i]);
 }

@@ -71,5 +71,9 @@ private:
     QList<QPair<QString, ydManualItem *>> m_rows;
     // The states last confirmed by the device; a refused Set returns to them.
     QList<bool> m_confirmed;
-    QList<QList<bool>> m_sent;
+    // The states of the Set on its way; a change meanwhile marks dirty.
+    QList<bool> m_sent;
+    bool m_inFlight = false;
+    bool m_dirty = false;
+    void sendStates();
 };

@@ -70,6 +70,23 @@ TEST_F(ManualAlarm, SwitchSendsEveryOutputAndOutputsWithEqualShownNamesStayApart
     EXPECT_EQ(toastCount(1873), 0);
 }
 
+TEST_F(ManualAlarm, QuickChangesReachTheDeviceInOrder)
+{
+    setDeviceState({{"manual_alarm", QJsonObject{{"Local->1", false}, {"Local->2", false}}}});
+    openPopup([&](ydmanualAlarmWidget *w) {
+        const QList<ydManualItem *> rows = w->rows();
+        QTest::mouseClick(rows[0]->switchButton(), Qt::LeftButton);
+        QTest::mouseClick(rows[1]->switchButton(), Qt::LeftButton);
+        QTest::mouseClick(rows[0]->switchButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] {
+            const QJsonArray sets = deviceState().value("manual_alarm_sets").toArray();
+            return !sets.isEmpty() && sets.last().toObject() == QJsonObject{{"Local->1", false}, {"Local->2", true}};
+        })) << "the last Set carries the states as they ended";
+    });
+    EXPECT_EQ(outputs(), (QJsonObject{{"Local->1", false}, {"Local->2", true}}));
+    EXPECT_EQ(toastCount(1873), 0);
+}
+
 TEST_F(ManualAlarm, RefusedSetPutsTheSwitchBack)
 {
     setDeviceState({{"manual_alarm_refuse", true}});
