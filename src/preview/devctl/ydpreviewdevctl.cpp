@@ -132,6 +132,7 @@ YdPreviewDevCtl::YdPreviewDevCtl(YdPreview *page) : QObject(page), m_page(page)
     connect(page->wall(), &YdVideoScreen::curVideoStatusChanged, this, &YdPreviewDevCtl::onSelectionChanged);
     connect(page->wall(), &YdVideoScreen::OpenDevVideoTalkSig, this, &YdPreviewDevCtl::openDevTalkForDev);
     connect(previewTalkWidget::instance(), &previewTalkWidget::closetalkSig, this, &YdPreviewDevCtl::closeCHTalk);
+    page->installEventFilter(this);
     // Device-login mode talks to the one device from the control bar.
     QWidget *bar = page->findChild<QWidget *>(QStringLiteral("m_pControlBar"));
     if (YdPreviewEnv::instance()->deviceLoginMode() && bar && qobject_cast<QBoxLayout *>(bar->layout())) {
@@ -715,7 +716,6 @@ void YdPreviewDevCtl::onBtnDevInfoClicked(DeviceIteminfo *device)
         m_devInfoWidget = new ydDevBaseInfoWidget(device, nullptr);
         m_devInfoPopup = new ydpopupdialog(m_devInfoWidget, m_page);
         m_devInfoPopup->setFixedSize(m_page->size());
-        m_page->installEventFilter(this);
         connect(m_devInfoPopup, &ydpopupdialog::hideSig, this, [this] { setCellsShown(true); });
     }
     m_devInfoPopup->showPanel();
@@ -750,6 +750,10 @@ bool YdPreviewDevCtl::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == m_page && event->type() == QEvent::Resize && m_devInfoPopup)
         m_devInfoPopup->setFixedSize(m_page->size());
+    // A page moved to another window ends the device talk shown over its wall.
+    if (watched == m_page && event->type() == QEvent::ParentChange &&
+        previewTalkWidget::instance()->barParent() == m_page->wall())
+        closeCHTalk();
     // Leaving the page's tab closes the panel.
     if (watched == m_page && event->type() == QEvent::Hide && m_devInfoPopup && m_devInfoPopup->isVisible())
         m_devInfoPopup->hidePanel();

@@ -180,3 +180,21 @@ TEST_F(DeviceTalk, DeviceLoginModeTalksFromTheControlBar)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DeviceTalk, MovingThePageToAnotherWindowEndsItsTalk)
+{
+    ASSERT_TRUE(startDevice(1));
+    makePage();
+    tools.deviceCommand(device.get(), 70, 2);
+    ASSERT_NE(ctl->talkSession(device.get()), nullptr);
+    QWidget otherWindow;
+    page->setParent(&otherWindow);
+    EXPECT_EQ(ctl->talkSession(device.get()), nullptr);
+    EXPECT_FALSE(previewTalkWidget::instance()->isBarVisible());
+    ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 0; }));
+    page->setParent(nullptr);
+}
+
+} // namespace
