@@ -7,6 +7,7 @@
 #include "skin_paths.h"
 #include "ydchanneldata.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -158,6 +159,8 @@ void previewTalkWidget::showOver(QWidget *wall)
     if (!m_bar)
         rebuild();
     m_bar->setParent(wall, Qt::Window | Qt::FramelessWindowHint);
+    // The bar keeps its place over the wall when the wall is resized.
+    wall->installEventFilter(this);
     m_bar->setAttribute(Qt::WA_TranslucentBackground);
     followWindow(wall->window());
     place();
@@ -213,3 +216,10 @@ void previewTalkWidget::hideBar()
 }
 
 void previewTalkWidget::closeTalk() { emit closetalkSig(); }
+
+bool previewTalkWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && isBarVisible() && watched == m_bar->parentWidget())
+        place();
+    return QObject::eventFilter(watched, event);
+}

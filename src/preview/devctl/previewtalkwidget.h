@@ -70,6 +70,9 @@ public slots:
 signals:
     void closetalkSig();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     previewTalkWidget();
     void rebuild();

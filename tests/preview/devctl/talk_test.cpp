@@ -131,7 +131,6 @@ TEST_F(DeviceTalk, BarSitsCentredAtTheTopOfTheWallAndFollowsItsSize)
     EXPECT_EQ(bar->bar()->size(), QSize(300, 38));
     EXPECT_EQ(bar->bar()->pos(), origin + QPoint(450, 2));
     wall.resize(800, 700);
-    bar->place();
     EXPECT_EQ(bar->bar()->size(), QSize(200, 38));
     EXPECT_EQ(bar->bar()->pos(), origin + QPoint(300, 2));
     bar->hideBar();
