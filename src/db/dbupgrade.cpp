@@ -7,7 +7,39 @@
 #include "ydlocalrecordfileinfotable.h"
 #include "ydusertable.h"
 
+#include <QSqlQuery>
+
 namespace yddb {
+
+namespace {
+// Databases made before the saved views and tours existed get their tables
+// (the same schema as the template's).
+void addViewTables(QSqlQuery &q)
+{
+    if (!q.exec(QStringLiteral("SELECT ID FROM TTreeGroup LIMIT 1"))) {
+        q.exec(QStringLiteral("CREATE TABLE TTreeGroup(ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, "
+                              "ParentID INTEGER DEFAULT 0, Path TEXT DEFAULT '', ScreenIndex INTEGER DEFAULT 0, "
+                              "type INTEGER DEFAULT 0)"));
+        q.exec(QStringLiteral("INSERT INTO TTreeGroup(ID, Name, ParentID, type) VALUES(1, 'Views', 0, 1)"));
+        q.exec(QStringLiteral("CREATE TABLE TTreeChannel(ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "GroupID INTEGER NOT NULL REFERENCES TTreeGroup(ID) ON DELETE CASCADE, ChID INTEGER, "
+                              "VideoIndex INTEGER, ChStream INTEGER DEFAULT 0)"));
+        q.exec(QStringLiteral("CREATE INDEX IX_TTreeChannel_Group ON TTreeChannel(GroupID)"));
+    }
+    if (!q.exec(QStringLiteral("SELECT ID FROM TCruisePlan LIMIT 1"))) {
+        q.exec(QStringLiteral("CREATE TABLE TCruisePlan(ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, "
+                              "bDefault INTEGER DEFAULT 0)"));
+        q.exec(QStringLiteral("CREATE TABLE TView(ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, "
+                              "ScreenIndex INTEGER DEFAULT 0, Time INTEGER DEFAULT 10, "
+                              "CruisePlanID INTEGER NOT NULL REFERENCES TCruisePlan(ID) ON DELETE CASCADE)"));
+        q.exec(QStringLiteral("CREATE INDEX IX_TView_Plan ON TView(CruisePlanID)"));
+        q.exec(QStringLiteral("CREATE TABLE TViewChannel(ID INTEGER PRIMARY KEY AUTOINCREMENT, ChID INTEGER, "
+                              "VideoIndex INTEGER, ViewChStream INTEGER DEFAULT 0, "
+                              "ViewID INTEGER NOT NULL REFERENCES TView(ID) ON DELETE CASCADE)"));
+        q.exec(QStringLiteral("CREATE INDEX IX_TViewChannel_View ON TViewChannel(ViewID)"));
+    }
+}
+} // namespace
 
 bool upgradeBaseDatabase()
 {
@@ -18,6 +50,7 @@ bool upgradeBaseDatabase()
         ydgroupTable::repairGrpObjTable(q);
         ydgroupChTable::upgradeFisheyeModes(q);
         YdUserTable::upgradeSchema(q);
+        addViewTables(q);
     });
 }
 

@@ -95,6 +95,41 @@ TreeItem decodeTreePayload(const QMimeData *data, const QObject *source)
     return item;
 }
 
+QMimeData *makeViewPayload(quint64 viewId)
+{
+    auto *m = new QMimeData;
+    QByteArray bytes;
+    QDataStream s(&bytes, QIODevice::WriteOnly);
+    s << kMagic << viewId;
+    m->setData(QLatin1String(viewFormat()), bytes);
+    return m;
+}
+
+bool decodeViewPayload(const QMimeData *data, const QObject *source, quint64 *viewId)
+{
+    if (!data || !source || !data->hasFormat(QLatin1String(viewFormat())))
+        return false;
+    bool known = false;
+    for (const QPointer<QObject> &p : treeSources())
+        for (const QObject *o = source; o && !known; o = o->parent())
+            known = p && p.data() == o;
+    if (!known)
+        return false;
+    QDataStream s(data->data(QLatin1String(viewFormat())));
+    quint32 magic = 0;
+    quint64 id = 0;
+    s >> magic >> id;
+    if (s.status() != QDataStream::Ok || magic != kMagic || id == 0)
+        return false;
+    *viewId = id;
+    return true;
+}
+
+bool viewOfPayload(const QDropEvent *event, quint64 *viewId)
+{
+    return event && decodeViewPayload(event->mimeData(), event->source(), viewId);
+}
+
 TreeItem treeItemOfPayload(const QDropEvent *event)
 {
     return event ? decodeTreePayload(event->mimeData(), event->source()) : TreeItem();

@@ -37,6 +37,13 @@ TreeItem treeItemOfPayload(const QDropEvent *event);
 // The same check on bare data and a claimed source (tests of the rules).
 TreeItem decodeTreePayload(const QMimeData *data, const QObject *source);
 
+// "viewtree-drag": a saved view of the view tree, by its id. The source
+// must be registered like the tree's (registerTreeDragSource).
+QMimeData *makeViewPayload(quint64 viewId);
+// False unless the drag came from a registered source with a view payload.
+bool viewOfPayload(const QDropEvent *event, quint64 *viewId);
+bool decodeViewPayload(const QMimeData *data, const QObject *source, quint64 *viewId);
+
 const char *treeFormat();
 const char *viewFormat();
 

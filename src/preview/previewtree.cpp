@@ -46,6 +46,10 @@ PreviewTree::PreviewTree(QWidget *parent) : QTreeWidget(parent)
     reload();
 }
 
+int PreviewTree::itemType(const QTreeWidgetItem *item) { return item ? item->data(0, kTypeRole).toInt() : 9; }
+
+quint64 PreviewTree::itemId(const QTreeWidgetItem *item) { return item ? item->data(0, kIdRole).toULongLong() : 0; }
+
 void PreviewTree::buildMenu()
 {
     m_menu = new QMenu(this);

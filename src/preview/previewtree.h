@@ -17,6 +17,9 @@ public:
     // Rebuilds the rows from the environment's groups and channels.
     void reload();
     QTreeWidgetItem *itemOfChannel(quint64 channelId) const;
+    // A row's kind (3 group or device, 4 channel) and id.
+    static int itemType(const QTreeWidgetItem *item);
+    static quint64 itemId(const QTreeWidgetItem *item);
     QTreeWidgetItem *itemOfGroup(quint64 groupId) const;
     // The drag payload of a row (kind and id).
     QMimeData *dragPayload(const QTreeWidgetItem *item) const;

@@ -46,6 +46,11 @@ constexpr int kLightQueryIndex = 124;
 constexpr int kLightParamPage = 715;
 constexpr int kFirstOpenTries = 10;
 int g_firstOpenRetryMs = 600;
+std::function<void(YdPreview *)> &viewsHook()
+{
+    static std::function<void(YdPreview *)> hook;
+    return hook;
+}
 // Application-wide: the start-up opening runs once per program run.
 bool g_firstOpenDone = false;
 int g_firstOpenTries = 0;
@@ -231,9 +236,15 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
         setDeviceTreeWidget(list);
     } else {
         auto *tree = new PreviewTree(m_left);
-        connect(tree, &PreviewTree::clickChannel, m_wall, [this](ydChannelData *ch, int) { m_wall->openChannel(ch); });
+        connect(tree, &PreviewTree::clickChannel, m_wall, [this](ydChannelData *ch, int) {
+            if (tourRunning()) {
+                YdPreviewEnv::instance()->showMessage(languageText(1195), false);
+                return;
+            }
+            m_wall->openChannel(ch);
+        });
         connect(tree, &PreviewTree::clickGroup, m_wall, [this](quint64 id, int type) {
-            if (type == 3)
+            if (type == 3 && !tourRunning())
                 m_wall->openGroupRequest(id, true);
         });
         connect(tree, &PreviewTree::groupCommand, this, &YdPreview::onGroupCommand);
@@ -250,8 +261,38 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
             connect(env->devices().first(), &DeviceIteminfo::openPreviewForDevLogin, this,
                     &YdPreview::FirstOpenDevAllPreview);
         FirstOpenDevAllPreview();
-    }    // The device controls of the page live in their own library.
+    }
+    if (viewsHook())
+        viewsHook()(this);
+    // The device controls of the page live in their own library.
     YdPreviewCellTools::instance()->attachPage(this);
+}
+
+void YdPreview::setViewsHook(std::function<void(YdPreview *)> hook) { viewsHook() = std::move(hook); }
+
+void YdPreview::postBehindWorker(std::function<void()> then)
+{
+    std::shared_ptr<std::atomic<bool>> alive = m_alive;
+    QPointer<YdPreview> self(this);
+    ydDevThread *worker = YdPreviewEnv::instance()->devThread();
+    if (!worker) {
+        QMetaObject::invokeMethod(
+            this, [alive, then] {
+                if (*alive)
+                    then();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    worker->postWork([alive, self, then](QSharedPointer<ydconRef>) -> int {
+        QMetaObject::invokeMethod(
+            qApp, [alive, self, then] {
+                if (*alive && self)
+                    then();
+            },
+            Qt::QueuedConnection);
+        return 0;
+    });
 }
 
 void YdPreview::toggleAlarmPictures()
@@ -580,6 +621,8 @@ void YdPreview::doOpenAllClicked() { m_wall->openDevAllPreview(false); }
 
 void YdPreview::doStopAllClicked()
 {
+    m_wall->stopDelayedOpen();
+    emit stopAllRequested();
     m_wall->stopAllPreview();
     setSoundButtonOff();
 }
@@ -628,6 +671,7 @@ void YdPreview::onDevWorkFinished(int type, int result, QSharedPointer<ydconRef>
 
 void YdPreview::suspendOrResume(bool leaving)
 {
+    emit suspendRequested(leaving);
     // Instant playback ends with the tab: its cell is live again (and is
     // paused below like the others when leaving).
     for (PreviewVideoFrame *c : m_wall->cells())
@@ -678,21 +722,10 @@ void YdPreview::closeEvent(QCloseEvent *event)
 {
     m_btnStopAll->click();
     // Deleted once the device worker has run the stops queued before.
-    std::shared_ptr<std::atomic<bool>> alive = m_alive;
-    QPointer<YdPreview> self(this);
-    if (ydDevThread *worker = YdPreviewEnv::instance()->devThread()) {
-        worker->postWork([alive, self](QSharedPointer<ydconRef>) -> int {
-            QMetaObject::invokeMethod(
-                qApp, [alive, self] {
-                    if (*alive && self)
-                        emit self->deletePreviewSig();
-                },
-                Qt::QueuedConnection);
-            return 0;
-        });
-    } else {
+    if (YdPreviewEnv::instance()->devThread())
+        postBehindWorker([this] { emit deletePreviewSig(); });
+    else
         emit deletePreviewSig();
-    }
     event->accept();
 }
 

@@ -12,6 +12,7 @@
 #include <QSharedPointer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class DeviceIteminfo;
@@ -58,7 +59,18 @@ public:
     void setSoundSuspended(bool leaving);
     void restoreViewState(const WallState &state);
     void saveViewState(WallState &state) const;
-    bool tourRunning() const { return false; }
+    bool tourRunning() const { return m_wall->tourRunning(); }
+
+    // The saved views and tours of the page come from another library: it
+    // installs a hook that the constructor runs last, with the page.
+    static void setViewsHook(std::function<void(YdPreview *)> hook);
+    QWidget *leftPanel() const { return m_left; }
+    QWidget *controlBar() const { return m_controlBar; }
+    QComboBox *tourSelector() const { return m_comSwitch; }
+    // Runs `then` on the GUI thread once the device worker has run every
+    // request queued before (the stops of the cells), and only while the
+    // page lives.
+    void postBehindWorker(std::function<void()> then);
 
     // Start-up opening with the auto-open build option: the first online
     // device whose information has arrived fills the wall; tried every
@@ -83,6 +95,10 @@ public:
 
 signals:
     void deletePreviewSig();
+    // Stop all was asked for (a running tour stops first).
+    void stopAllRequested();
+    // The page's tab is being left (true) or was entered again (false).
+    void suspendRequested(bool leaving);
     void OpenAIAlarmConfig();
 
 public slots:

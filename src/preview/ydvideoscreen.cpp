@@ -25,6 +25,8 @@ int YdVideoScreen::loginStreamType = 1;
 
 namespace {
 constexpr int kBatch = 8;
+// Pause between batches of a view being opened (tests shorten it).
+int g_viewBatchDelayMs = 1000;
 constexpr int kRestoreIntervalMs = 600;
 constexpr int kRestorePasses = 10;
 // Hidden cells keep streaming only while the wall holds at most this many channels.
@@ -545,7 +547,7 @@ void YdVideoScreen::openViewBatch()
             m_cells.at(r.cellIndex)->setChannel(r.channel, true, true);
     }
     m_viewCursor = end;
-    const int interval = p2p >= 4 ? 4000 : 1000;
+    const int interval = (p2p >= 4 ? 4 : 1) * g_viewBatchDelayMs;
     m_viewTimer.setInterval(interval);
     if (end >= m_viewQueue.size()) {
         m_viewTimer.stop();
@@ -558,6 +560,8 @@ void YdVideoScreen::openViewBatch()
 void YdVideoScreen::OpenViewByDelay() { openViewBatch(); }
 
 void YdVideoScreen::stopDelayedOpen() { m_viewTimer.stop(); }
+
+void YdVideoScreen::setViewBatchDelayMs(int ms) { g_viewBatchDelayMs = ms; }
 
 void YdVideoScreen::stopAllPreview()
 {
@@ -780,6 +784,14 @@ void YdVideoScreen::dragMoveEvent(QDragMoveEvent *event)
 void YdVideoScreen::dropEvent(QDropEvent *event)
 {
     const QMimeData *m = event->mimeData();
+    quint64 viewId = 0;
+    if (ydpreviewdrag::viewOfPayload(event, &viewId)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        if (!m_tourRunning)
+            emit openViewPreview(viewId);
+        return;
+    }
     if (!m->hasFormat(QLatin1String(ydpreviewdrag::treeFormat()))) {
         event->ignore();
         return;

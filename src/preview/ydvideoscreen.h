@@ -87,6 +87,8 @@ public:
 
     void openChannelsAt(const QList<ViewCellRequest> &requests);
     void stopDelayedOpen();
+    // The pause between batches of a view (1000 ms; 4x after four P2P channels).
+    static void setViewBatchDelayMs(int ms);
     void saveState(WallState &out) const;
     void restoreState(const WallState &state);
     int restoreCell(const WallCellState &record);

@@ -154,7 +154,9 @@ bool LiveSim::startDevice(int count, const QJsonObject &extra)
     m_config = QJsonObject{{"kind", "nvr"}, {"channels", count}, {"size", "320x240"}, {"max_streams", 80}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         m_config[it.key()] = it.value();
-    if (!sim.startOrFail({"sdk"}, QJsonObject{{"sdk", m_config}}))
+    QJsonObject faces = otherFaces;
+    faces["sdk"] = m_config;
+    if (!sim.startOrFail(faces.keys(), faces))
         return false;
     m_port = sim.port("sdk");
     device = makeSimRecord(env, recEnv, m_port, count, m_channels);

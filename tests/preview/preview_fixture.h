@@ -172,6 +172,8 @@ protected:
 
     TestPreviewEnv env;
     TestRecordEnv recEnv;
+    // Further simulator faces started beside the SDK face: face -> config.
+    QJsonObject otherFaces;
     yd::test::DevSimProcess sim;
     std::unique_ptr<DeviceIteminfo> device;
     yd::test::TempDir dir;

@@ -34,6 +34,7 @@
 #include "program_device_models.h"
 #include "program_config.h"
 #include "program_logs.h"
+#include "program_preview.h"
 #include "scalewidget.h"
 #include "sdk_lifetime.h"
 #include "settings_startup.h"
@@ -49,6 +50,8 @@
 #include "ydmodelrecordenv.h"
 #include "ydplay.h"
 #include "ydpreviewpage.h"
+#include "ydpreviewviews.h"
+#include "cruisesetting.h"
 #include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
@@ -263,6 +266,11 @@ void installProgramServices()
     installProgramTreeHooks();
     installProgramLogs();
     installProgramConfig();
+    installProgramPreview();
+    // Live pages get the view tree and the view tours; the tours have their
+    // settings page.
+    YdPreviewViews::install();
+    yd::shell::registerPageMaker(8, [](QWidget *parent) { return new CruiseSetting(parent); });
     // Talk, lights, alarm outputs and device information of the live page.
     static YdDevCtlTools previewDeviceTools;
     YdPreviewCellTools::install(&previewDeviceTools);

@@ -181,3 +181,52 @@ CREATE TABLE TDevForCMSLogin(
     MediaPort INTEGER,
     LoginPortType INTEGER
 );
+
+-- Saved views of the live page's view tree: folders (type 1) and views
+-- (type 0), each under the folder named by ParentID; the top folder is row 1
+-- with ParentID 0. IDs are never reused, so window rows of a deleted view can
+-- never attach to a later one; they also go with their view (cascade).
+CREATE TABLE TTreeGroup(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Name TEXT,
+    ParentID INTEGER DEFAULT 0,
+    Path TEXT DEFAULT '',
+    ScreenIndex INTEGER DEFAULT 0,
+    type INTEGER DEFAULT 0
+);
+INSERT INTO TTreeGroup(ID, Name, ParentID, type) VALUES(1, 'Views', 0, 1);
+
+CREATE TABLE TTreeChannel(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    GroupID INTEGER NOT NULL REFERENCES TTreeGroup(ID) ON DELETE CASCADE,
+    ChID INTEGER,
+    VideoIndex INTEGER,
+    ChStream INTEGER DEFAULT 0
+);
+CREATE INDEX IX_TTreeChannel_Group ON TTreeChannel(GroupID);
+
+-- View tour plans, their views (tasks, in ID order) and the windows of each
+-- view; deleting a plan or a view takes everything under it along.
+CREATE TABLE TCruisePlan(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Name TEXT,
+    bDefault INTEGER DEFAULT 0
+);
+
+CREATE TABLE TView(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Name TEXT,
+    ScreenIndex INTEGER DEFAULT 0,
+    Time INTEGER DEFAULT 10,
+    CruisePlanID INTEGER NOT NULL REFERENCES TCruisePlan(ID) ON DELETE CASCADE
+);
+CREATE INDEX IX_TView_Plan ON TView(CruisePlanID);
+
+CREATE TABLE TViewChannel(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    ChID INTEGER,
+    VideoIndex INTEGER,
+    ViewChStream INTEGER DEFAULT 0,
+    ViewID INTEGER NOT NULL REFERENCES TView(ID) ON DELETE CASCADE
+);
+CREATE INDEX IX_TViewChannel_View ON TViewChannel(ViewID);

@@ -24,17 +24,51 @@ struct PictureScaler::Buffer {
   ~Buffer() { av_free(data); }
 };
 
+// The shrunk picture between the two steps: one per scaler, written and read
+// again within one call.
+struct PictureScaler::SmallPicture {
+  QSize size;
+  std::uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
+  int stride[4] = {0, 0, 0, 0};
+  explicit SmallPicture(const QSize& s) : size(s) {
+    const int cw = (s.width() + 1) / 2, ch = (s.height() + 1) / 2;
+    // Rows padded to 64 bytes and one spare row per plane: the converters
+    // read and write whole blocks.
+    stride[0] = (s.width() + 63) & ~63;
+    stride[1] = stride[2] = (cw + 63) & ~63;
+    const std::size_t luma = static_cast<std::size_t>(stride[0]) * (s.height() + 1);
+    const std::size_t chroma = static_cast<std::size_t>(stride[1]) * (ch + 1);
+    base_ = static_cast<std::uint8_t*>(av_malloc(luma + 2 * chroma));
+    if (!base_) return;
+    data[0] = base_;
+    data[1] = base_ + luma;
+    data[2] = base_ + luma + chroma;
+  }
+  ~SmallPicture() { av_free(base_); }
+  SmallPicture(const SmallPicture&) = delete;
+  SmallPicture& operator=(const SmallPicture&) = delete;
+
+ private:
+  std::uint8_t* base_ = nullptr;
+};
+
 namespace {
 // Up to three buffers are in flight: one being written, one waiting in the GUI
 // thread's queue, one on screen.
 constexpr std::size_t kPoolSize = 3;
 }  // namespace
 
+PictureScaler::PictureScaler() = default;
 PictureScaler::~PictureScaler() { reset(); }
 
 void PictureScaler::reset() {
   if (ctx_) sws_freeContext(ctx_);
   ctx_ = nullptr;
+  if (shrinkCtx_) sws_freeContext(shrinkCtx_);
+  shrinkCtx_ = nullptr;
+  if (convertCtx_) sws_freeContext(convertCtx_);
+  convertCtx_ = nullptr;
+  small_.reset();
   pool_.clear();
 }
 
@@ -49,6 +83,31 @@ QRect PictureScaler::shownArea(int format, int width, int height, const QRect& a
   const int ax = 1 << d->log2_chroma_w, ay = 1 << d->log2_chroma_h;
   const int left = r.left() / ax * ax, top = r.top() / ay * ay;
   return QRect(QPoint(left, top), r.bottomRight());
+}
+
+bool PictureScaler::shrinkInTwoSteps(int format) {
+  // The formats H.264 and H.265 decoders give for 8-bit 4:2:0 pictures; the
+  // small picture keeps the format so that its colour range stays as it was.
+  return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
+}
+
+bool PictureScaler::shrinkThenConvert(int format, const std::uint8_t* const planes[4], const int strides[4],
+                                      const QSize& source, const QSize& target, std::uint8_t* const dst[4],
+                                      const int dstStride[4]) {
+  if (!small_ || small_->size != target) small_ = std::make_unique<SmallPicture>(target);
+  if (!small_->data[0]) {
+    small_.reset();
+    return false;
+  }
+  const auto fmt = static_cast<AVPixelFormat>(format);
+  shrinkCtx_ = sws_getCachedContext(shrinkCtx_, source.width(), source.height(), fmt, target.width(),
+                                    target.height(), fmt, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+  convertCtx_ = sws_getCachedContext(convertCtx_, target.width(), target.height(), fmt, target.width(),
+                                     target.height(), AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+  if (!shrinkCtx_ || !convertCtx_) return false;
+  sws_scale(shrinkCtx_, planes, strides, 0, source.height(), small_->data, small_->stride);
+  sws_scale(convertCtx_, small_->data, small_->stride, 0, target.height(), dst, dstStride);
+  return true;
 }
 
 std::shared_ptr<PictureScaler::Buffer> PictureScaler::takeBuffer(const QSize& size) {
@@ -96,15 +155,22 @@ QImage PictureScaler::scale(const AVFrame* f, const QRect& source, const QSize& 
   // cost about three times as much per picture (a sixth of decoding a 1080p
   // picture for a 4x4 wall cell), for a difference not seen at that size.
   const bool shrinking = target.width() * 2 <= src.width() && target.height() * 2 <= src.height();
-  ctx_ = sws_getCachedContext(ctx_, src.width(), src.height(), static_cast<AVPixelFormat>(f->format),
-                              target.width(), target.height(), AV_PIX_FMT_BGRA,
-                              shrinking ? SWS_FAST_BILINEAR : SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!ctx_) return {};
   std::shared_ptr<Buffer> buf = takeBuffer(target);
   if (!buf) return {};
   std::uint8_t* dst[4] = {buf->data, nullptr, nullptr, nullptr};
   int dstStride[4] = {buf->stride, 0, 0, 0};
-  sws_scale(ctx_, planes, strides, 0, src.height(), dst, dstStride);
+  if (shrinking && shrinkInTwoSteps(f->format)) {
+    // Shrinking within the picture's own format and then converting the
+    // small picture to RGB costs about two thirds of doing both in one pass:
+    // the one-pass road filters its chroma at the output's full resolution.
+    if (!shrinkThenConvert(f->format, planes, strides, src.size(), target, dst, dstStride)) return {};
+  } else {
+    ctx_ = sws_getCachedContext(ctx_, src.width(), src.height(), static_cast<AVPixelFormat>(f->format),
+                                target.width(), target.height(), AV_PIX_FMT_BGRA,
+                                shrinking ? SWS_FAST_BILINEAR : SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!ctx_) return {};
+    sws_scale(ctx_, planes, strides, 0, src.height(), dst, dstStride);
+  }
   // The image reads the buffer in place and keeps it alive while any copy of
   // it is.
   auto* keep = new std::shared_ptr<Buffer>(buf);

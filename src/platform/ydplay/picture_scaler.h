@@ -20,7 +20,7 @@ namespace ydplay {
 
 class PictureScaler {
  public:
-  PictureScaler() = default;
+  PictureScaler();
   ~PictureScaler();
   PictureScaler(const PictureScaler&) = delete;
   PictureScaler& operator=(const PictureScaler&) = delete;
@@ -40,9 +40,18 @@ class PictureScaler {
 
  private:
   struct Buffer;
+  struct SmallPicture;
   std::shared_ptr<Buffer> takeBuffer(const QSize& size);
+  static bool shrinkInTwoSteps(int format);
+  bool shrinkThenConvert(int format, const std::uint8_t* const planes[4], const int strides[4], const QSize& source,
+                         const QSize& target, std::uint8_t* const dst[4], const int dstStride[4]);
 
   SwsContext* ctx_ = nullptr;
+  // The shrinking road of 4:2:0 pictures: shrink within the format, then
+  // convert the small picture.
+  SwsContext* shrinkCtx_ = nullptr;
+  SwsContext* convertCtx_ = nullptr;
+  std::unique_ptr<SmallPicture> small_;
   std::vector<std::shared_ptr<Buffer>> pool_;
 };
 

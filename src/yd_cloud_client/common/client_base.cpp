@@ -8,6 +8,11 @@ namespace {
 std::atomic<uint32_t> g_serial{1};
 }
 
+uint32_t client_base::take_serial()
+{
+    return g_serial.fetch_add(1);
+}
+
 uint32_t client_base::peek_next_serial()
 {
     return g_serial.load();

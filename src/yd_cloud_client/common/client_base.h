@@ -33,6 +33,8 @@ public:
 
     // The value the next object will take (tests).
     static uint32_t peek_next_serial();
+    // Takes the next value for something that is not an object (a slot key).
+    static uint32_t take_serial();
 
 protected:
     template <class T> std::shared_ptr<T> self() { return std::static_pointer_cast<T>(shared_from_this()); }

@@ -178,4 +178,74 @@ stream_net_info stream_net::info() const
     return m_info;
 }
 
+namespace {
+const char *bind_reason_name(int32_t code)
+{
+    switch (code) {
+    case 0: return "by_find_one_success";
+    case 1: return "by_wait_one_success";
+    case 2: return "turn_switch_to_stun";
+    default: return "unknown";
+    }
+}
+} // namespace
+
+void stream_net::bind_p2p(const std::shared_ptr<session_stun_mng> &stun, int32_t code)
+{
+    auto me = self<stream_net>();
+    m_ctx.post_fn([me, stun, code] {
+        YDC_INFO(p2p, "[{}] <bind_p2p>, conn_id:{}, {}, type:stun, stun_mng:{}", me->m_log_prefix, me->m_serial,
+                 bind_reason_name(code), static_cast<const void *>(stun.get()));
+        std::lock_guard<std::mutex> lock(me->m_lock);
+        me->m_binding.stun = stun;
+        me->m_binding.turn.reset();
+        me->m_binding.code = code;
+    });
+}
+
+void stream_net::bind_p2p(const std::shared_ptr<session_turn_mng> &turn, int32_t code)
+{
+    auto me = self<stream_net>();
+    m_ctx.post_fn([me, turn, code] {
+        YDC_INFO(p2p, "[{}] <bind_p2p>, conn_id:{}, {}, type:turn, turn_mng:{}", me->m_log_prefix, me->m_serial,
+                 bind_reason_name(code), static_cast<const void *>(turn.get()));
+        std::lock_guard<std::mutex> lock(me->m_lock);
+        me->m_binding.turn = turn;
+        me->m_binding.stun.reset();
+        me->m_binding.code = code;
+    });
+}
+
+void stream_net::unbind_p2p(bool business_failed)
+{
+    auto me = self<stream_net>();
+    m_ctx.post_fn([me, business_failed] {
+        YDC_INFO(p2p, "[{}] <unbind_p2p>, conn_id:{}, business_failed:{}", me->m_log_prefix, me->m_serial,
+                 business_failed);
+        std::lock_guard<std::mutex> lock(me->m_lock);
+        me->m_binding.stun.reset();
+        me->m_binding.turn.reset();
+        me->m_binding.code = -1;
+        me->m_binding.switched = false;
+        ++me->m_binding.unbinds;
+        me->m_binding.last_unbind_business_failed = business_failed;
+    });
+}
+
+void stream_net::turn_switch_to_stun()
+{
+    auto me = self<stream_net>();
+    m_ctx.post_fn([me] {
+        YDC_INFO(p2p, "[{}] <turn_switch_to_stun>, conn_id:{}", me->m_log_prefix, me->m_serial);
+        std::lock_guard<std::mutex> lock(me->m_lock);
+        me->m_binding.switched = true;
+    });
+}
+
+stream_net::binding stream_net::current_binding() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_binding;
+}
+
 } // namespace yd_cloud

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client_base.h"
+#include "p2p_managers.h"
 #include "p2p_types.h"
 #include "stream_net_info.h"
 
@@ -42,11 +43,33 @@ public:
     // A copy taken under the lock.
     stream_net_info info() const;
 
+    // The path the stream runs on, set by the device's task manager; each is
+    // posted to the transport's loop. Bind codes: 0 the path existed when the
+    // stream asked, 1 the path just came up, 2 a move from a relay to a
+    // punched path was acknowledged.
+    void bind_p2p(const std::shared_ptr<session_stun_mng> &stun, int32_t code);
+    void bind_p2p(const std::shared_ptr<session_turn_mng> &turn, int32_t code);
+    // `business_failed`: the path ended with a business error.
+    void unbind_p2p(bool business_failed);
+    // The relay ended the stream after its move to the punched path.
+    void turn_switch_to_stun();
+
+    struct binding {
+        std::shared_ptr<session_stun_mng> stun;
+        std::shared_ptr<session_turn_mng> turn;
+        int32_t code = -1;
+        bool switched = false;
+        uint32_t unbinds = 0;
+        bool last_unbind_business_failed = false;
+    };
+    binding current_binding() const;
+
 private:
     struct p2p_task make_task();
 
     mutable std::mutex m_lock;
     stream_net_info m_info;
+    binding m_binding;
 };
 
 } // namespace yd_cloud

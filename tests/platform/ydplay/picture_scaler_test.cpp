@@ -8,7 +8,10 @@
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
 }
+
+#include <cstdlib>
 
 namespace {
 
@@ -88,4 +91,53 @@ TEST(PictureScaler, BuffersAreReusedOnlyOnceTheirPicturesAreGone) {
     kept = other.scale(frame.f, QRect(), QSize(8, 4));
   }
   EXPECT_TRUE(reddish(kept.pixel(0, 0)));
+}
+
+// A wall cell shrinks in two steps (within the picture's format, then to RGB);
+// the colours must be those of converting in one pass, in both colour ranges
+// (a small picture that lost the full range shows dark greys as black).
+TEST(PictureScaler, ShrinkingInTwoStepsKeepsTheColoursOfOnePass) {
+  for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P}) {
+    AVFrame* f = av_frame_alloc();
+    f->format = format;
+    f->width = 256;
+    f->height = 128;
+    ASSERT_EQ(av_frame_get_buffer(f, 0), 0);
+    // Luma runs over every value left to right; chroma turns slowly.
+    for (int y = 0; y < f->height; ++y)
+      for (int x = 0; x < f->width; ++x) f->data[0][y * f->linesize[0] + x] = static_cast<std::uint8_t>(x);
+    for (int y = 0; y < f->height / 2; ++y)
+      for (int x = 0; x < f->width / 2; ++x) {
+        f->data[1][y * f->linesize[1] + x] = static_cast<std::uint8_t>(64 + y * 2);
+        f->data[2][y * f->linesize[2] + x] = static_cast<std::uint8_t>(192 - x);
+      }
+    const QSize target(64, 31);  // odd height: the small chroma plane rounds up
+    ydplay::PictureScaler scaler;
+    const QImage ours = scaler.scale(f, QRect(), target);
+    ASSERT_EQ(ours.size(), target);
+
+    QImage reference(target, QImage::Format_RGB32);
+    SwsContext* one = sws_getContext(f->width, f->height, format, target.width(), target.height(), AV_PIX_FMT_BGRA,
+                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
+    ASSERT_NE(one, nullptr);
+    std::uint8_t* dst[4] = {reference.bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {static_cast<int>(reference.bytesPerLine()), 0, 0, 0};
+    sws_scale(one, f->data, f->linesize, 0, f->height, dst, dstStride);
+    sws_freeContext(one);
+    av_frame_free(&f);
+
+    long total = 0;
+    int worst = 0;
+    for (int y = 0; y < target.height(); ++y)
+      for (int x = 0; x < target.width(); ++x) {
+        const QRgb a = ours.pixel(x, y), b = reference.pixel(x, y);
+        for (int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)}) {
+          total += std::abs(d);
+          worst = std::max(worst, std::abs(d));
+        }
+      }
+    const double mean = double(total) / (3.0 * target.width() * target.height());
+    EXPECT_LT(mean, 4.0) << "format " << format;
+    EXPECT_LT(worst, 24) << "format " << format;
+  }
 }

@@ -16,6 +16,7 @@
 #include "ydlightwidget.h"
 #include "ydvolumewidget.h"
 
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QSlider>
 
@@ -42,6 +43,16 @@ protected:
             w->abilities << new YdDevParamWrap::ChannelAbility;
         for (auto *a : w->abilities)
             a->floodLight = a->audioAlarm = a->redBlueLight = 1;
+        if (withHttpApi) {
+            const QJsonObject light{{"floodlight_switch", false},
+                                    {"floodlight_value", 50},
+                                    {"floodlight_value_range", QJsonObject{{"min", 0}, {"max", 100}}},
+                                    {"audioAlarm_switch", false},
+                                    {"audioAlarm_value", 3},
+                                    {"audioAlarm_value_range", QJsonObject{{"min", 1}, {"max", 10}}},
+                                    {"redBlueLight_switch", false}};
+            setDeviceState({{"lights", QJsonObject{{"CH1", light}, {"CH2", light}}}});
+        }
         makePage();
         playAndSelect();
     }
@@ -50,7 +61,14 @@ protected:
     {
         return deviceState().value("lights").toObject().value(channel).toObject();
     }
-    QJsonArray lightSets() { return deviceState().value("light_sets").toArray(); }
+    // The "data" of every light Set the device received, refused ones too.
+    QJsonArray lightSets()
+    {
+        QJsonArray out;
+        for (const QJsonValue &r : httpPaths("/API/PreviewChannel/Floodlight2AudioAlarm/Set"))
+            out << QJsonDocument::fromJson(r.toObject().value("body").toString().toUtf8()).object().value("data");
+        return out;
+    }
     // Every light request has been answered (replies of parallel requests
     // may come in any order).
     bool settled()
@@ -99,7 +117,7 @@ TEST_F(Lights, EachSwitchReachesTheDeviceAndARefusedSetIsPutBack)
     EXPECT_EQ(dialogsRun, 1) << "switching the siren off asks nothing";
 
     // The device refuses: the switch goes back and the operator is told once.
-    setDeviceState({{"light_set_refuse", true}});
+    setDeviceState({{"lights_refuse", true}});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
         const int before = toastCount(2506);

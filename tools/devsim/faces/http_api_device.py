@@ -17,6 +17,7 @@ it at run time, {"cmd": "device"} returns it. Requests that change state
 import copy
 import datetime
 
+from . import http_api_chanset
 from . import http_api_preview
 
 DEFAULT_STATE = {
@@ -147,7 +148,8 @@ class DeviceApi:
             return ok({'channel_info': s['osd']})
         if path == '/API/ChannelConfig/OSD/Set' and isinstance(data, dict):
             if isinstance(data.get('channel_info'), dict):
-                s['osd'] = data['channel_info']
+                # A set names the channels it changes; the others keep theirs.
+                s['osd'].update(data['channel_info'])
             return ok()
         if path == '/API/ChannelConfig/OSD/Range':
             return ok({'channel_info': {'items': s['osd_range']}})
@@ -167,7 +169,7 @@ class DeviceApi:
                 return {'result': 'error', 'reason': 'channel_info'}
             s['deterrence'].update(info[0])
             return ok()
-        return None
+        return http_api_chanset.answer(s, path, req)
 
     def switch_clock(self):
         s = self.state

@@ -1,17 +1,11 @@
 """What a simulated device answers to the live page's device controls on its
-web API: the floodlight, siren and red-blue light of a channel
-("/API/PreviewChannel/Floodlight2AudioAlarm/Get" and "/Set"), the manual
-alarm outputs ("/API/PreviewChannel/ManualAlarm/Get" and "/Set") and the
+web API (its lights are answered by http_api_chanset.py): the manual alarm
+outputs ("/API/PreviewChannel/ManualAlarm/Get" and "/Set") and the
 recording and network pages of the system information
 ("/API/SystemInfo/Record/Get", "/API/SystemInfo/Network/Get").
 
 State lives in the device state dict of http_api_device.py, under these keys
 (set them with {"cmd": "device", "set": {...}}):
-  lights            {channel name: {light fields}}; a Get answers the asked
-                    channel's fields plus "channel"; a Set merges the fields
-                    of its "data" (except "operation_type") into that channel
-  light_sets        every Set's "data", in order
-  light_set_refuse  true: Sets are answered {"result": "error"} and change nothing
   manual_alarm      {output name: bool}
   manual_alarm_sets every Set's "data"
   manual_alarm_refuse  true: Sets are refused and change nothing
@@ -19,16 +13,7 @@ State lives in the device state dict of http_api_device.py, under these keys
 """
 import copy
 
-DEFAULT_LIGHT = {
-    'floodlight_switch': False, 'floodlight_value': 50, 'floodlight_value_range': {'min': 0, 'max': 100},
-    'audioAlarm_switch': False, 'audioAlarm_value': 3, 'audioAlarm_value_range': {'min': 1, 'max': 10},
-    'redBlueLight_switch': False,
-}
-
 DEFAULT_STATE = {
-    'lights': {'CH1': dict(DEFAULT_LIGHT), 'CH2': dict(DEFAULT_LIGHT)},
-    'light_sets': [],
-    'light_set_refuse': False,
     'manual_alarm': {'Local->1': False, 'Local->2': True, 'CH1->1': False},
     'manual_alarm_sets': [],
     'manual_alarm_refuse': False,
@@ -60,23 +45,6 @@ def ok(data=None):
 def answer(state, path, req):
     """The reply for one of the paths above, None for any other path."""
     data = req.get('data') if isinstance(req, dict) else None
-    if path == '/API/PreviewChannel/Floodlight2AudioAlarm/Get':
-        name = data.get('channel') if isinstance(data, dict) else None
-        light = state['lights'].get(name)
-        if light is None:
-            return {'result': 'error', 'reason': 'no such channel'}
-        out = dict(light)
-        out['channel'] = name
-        return ok(out)
-    if path == '/API/PreviewChannel/Floodlight2AudioAlarm/Set':
-        if not isinstance(data, dict):
-            return {'result': 'error', 'reason': 'data'}
-        state['light_sets'].append(data)
-        light = state['lights'].get(data.get('channel'))
-        if state['light_set_refuse'] or light is None:
-            return {'result': 'error'}
-        light.update({k: v for k, v in data.items() if k not in ('operation_type', 'channel')})
-        return ok()
     if path == '/API/PreviewChannel/ManualAlarm/Get':
         return ok(state['manual_alarm'])
     if path == '/API/PreviewChannel/ManualAlarm/Set':

@@ -1,0 +1,342 @@
+#include "addcruisetaskdialog.h"
+
+#include "deviceiteminfo.h"
+#include "dialog_base.h"
+#include "language_text.h"
+#include "previewenv.h"
+#include "skin_paths.h"
+#include "ydclientsvgpushbtn.h"
+#include "ydlineedit.h"
+#include "ydpopupdialog.h"
+#include "ydtreeviewtable.h"
+#include "ydvideoscreenlayout.h"
+#include "ydvideoscreenlayoutmenu.h"
+#include "ydviewscreen.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+YdPreviewEnv *editorEnv() { return YdPreviewEnv::instance(); }
+constexpr int kMinTime = 5;
+constexpr int kMaxTime = 300;
+// The layout taken when a group needs more than the largest offered one.
+constexpr int kLargestLayout = 16;
+} // namespace
+
+// ---- channel tree ---------------------------------------------------------------
+
+CruiseTaskTree::CruiseTaskTree(QWidget *parent) : PreviewTree(parent)
+{
+    setObjectName(QStringLiteral("m_pTreeView"));
+    setIconSize(QSize(21, 21));
+    setTextElideMode(Qt::ElideMiddle);
+    setFocusPolicy(Qt::NoFocus);
+    header()->setStretchLastSection(true);
+    m_streamMenu = new ydPopMenuWidget(this);
+    auto *group = new QActionGroup(m_streamMenu);
+    m_mainAll = new QAction(languageText(231), group);
+    m_subAll = new QAction(languageText(232), group);
+    m_streamMenu->addAction(m_mainAll);
+    m_streamMenu->addAction(m_subAll);
+}
+
+ydPopMenuWidget *CruiseTaskTree::prepareStreamMenu(QTreeWidgetItem *item)
+{
+    if (!item || itemType(item) != 3)
+        return nullptr;
+    const quint64 groupId = itemId(item);
+    if (DeviceIteminfo *d = editorEnv()->deviceOfGroup(groupId))
+        if (!d->isOnline())
+            return nullptr;
+    const QList<ydChannelData *> channels = editorEnv()->channelsOfGroup(groupId);
+    const int total = channels.size();
+    int main = 0, sub = 0;
+    for (ydChannelData *ch : channels) {
+        main += ydpreview::streamType(ch) == 0;
+        sub += ydpreview::streamType(ch) == 1;
+    }
+    if (main == total) {
+        m_mainAll->setEnabled(false);
+        m_subAll->setEnabled(true);
+    } else if (sub != total) {
+        m_mainAll->setEnabled(true);
+        m_subAll->setEnabled(true);
+    } else {
+        m_mainAll->setEnabled(true);
+        m_subAll->setEnabled(false);
+    }
+    return m_streamMenu;
+}
+
+void CruiseTaskTree::contextMenuEvent(QContextMenuEvent *event)
+{
+    QTreeWidgetItem *item = itemAt(event->pos());
+    if (item)
+        setCurrentItem(item);
+    if (ydPopMenuWidget *menu = prepareStreamMenu(item))
+        menu->popup(event->globalPos());
+}
+
+// ---- dialog -----------------------------------------------------------------------
+
+const QList<int> &AddCruiseTaskDialog::windowCounts()
+{
+    static const QList<int> counts{1, 4, 6, 8, 9, 10, 10, 13, 13, 14, 16, 17, 19, 22, 25, 32};
+    return counts;
+}
+
+AddCruiseTaskDialog::AddCruiseTaskDialog(YdView *view, QWidget *parent) : Widget_DialogBase(parent), m_view(view)
+{
+    setObjectName(QStringLiteral("AddCruiseTaskDialog"));
+    resize(1024, 768);
+    Init();
+    InitParam();
+    m_editName->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[A-Za-z0-9]+$")), m_editName));
+}
+
+AddCruiseTaskDialog::~AddCruiseTaskDialog()
+{
+    if (!m_saved)
+        restoreStreams();
+}
+
+void AddCruiseTaskDialog::Init()
+{
+    auto *box = new QVBoxLayout(this);
+    box->setSpacing(4);
+    box->setContentsMargins(4, 0, 4, 0);
+    auto *row1 = new QHBoxLayout;
+    m_tree = new CruiseTaskTree(this);
+    row1->addWidget(m_tree, 1);
+    auto *right = new QVBoxLayout;
+    right->setSpacing(0);
+    auto *ctr = new QFrame(this);
+    ctr->setObjectName(QStringLiteral("m_pFramCtr"));
+    ctr->setMinimumHeight(64);
+    ctr->setFrameShape(QFrame::StyledPanel);
+    ctr->setFrameShadow(QFrame::Raised);
+    auto *ctrRow = new QHBoxLayout(ctr);
+    ctrRow->setContentsMargins(24, 0, 20, 0);
+    m_labName = new QLabel(languageText(altNewPlanTitles() ? 742 : 718), ctr);
+    m_labName->setObjectName(QStringLiteral("m_pLanName"));
+    m_editName = new ydBaseLineEdit(ctr);
+    m_editName->setObjectName(QStringLiteral("m_pEditName"));
+    m_labTime = new QLabel(languageText(719), ctr);
+    m_labTime->setObjectName(QStringLiteral("m_pLabTime"));
+    m_editTime = new ydBaseLineEdit(ctr);
+    m_editTime->setObjectName(QStringLiteral("m_pEditTime"));
+    m_editTime->setValidator(new QIntValidator(kMinTime, kMaxTime, m_editTime));
+    m_editTime->setToolTip(QStringLiteral("5~300"));
+    m_btnLayout = new YdClientSvgPushBtn(ctr);
+    m_btnLayout->setObjectName(QStringLiteral("m_pBtnLayout"));
+    m_btnLayout->setImage(imagePath(QStringLiteral("preview/Clip")), QString(), 4, 2);
+    m_btnLayout->setIconSize(QSize(48, 48));
+    ctrRow->addWidget(m_labName);
+    ctrRow->addWidget(m_editName);
+    ctrRow->addStretch(1);
+    ctrRow->addWidget(m_labTime);
+    ctrRow->addWidget(m_editTime);
+    ctrRow->addStretch(1);
+    ctrRow->addWidget(m_btnLayout);
+    right->addWidget(ctr);
+    m_screen = new YdViewScreen(this);
+    m_screen->setObjectName(QStringLiteral("m_pViewScreen"));
+    m_screen->setMinimumSize(800, 610);
+    m_screen->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_screen->beforeStreamChange = [this](ydChannelData *ch) { rememberStream(ch); };
+    right->addWidget(m_screen, 1);
+    row1->addLayout(right, 4);
+    box->addLayout(row1, 1);
+    auto *row2 = new QHBoxLayout;
+    row2->setSpacing(12);
+    row2->setContentsMargins(-1, 16, 20, 16);
+    row2->addStretch(1);
+    m_btnCancel = new QToolButton(this);
+    m_btnCancel->setText(languageText(28));
+    m_btnSave = new QToolButton(this);
+    m_btnSave->setText(languageText(221));
+    for (QToolButton *b : {m_btnCancel, m_btnSave}) {
+        b->setMinimumSize(100, 25);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        b->setObjectName(QStringLiteral("CruisePlanBtn"));
+        row2->addWidget(b);
+    }
+    box->addLayout(row2);
+
+    m_layoutMenu = new YdVideoScreenLayoutMenu(this);
+    m_layoutMenu->setWindowFlags(Qt::Popup);
+    m_layoutMenu->setMaxWindowNum(32);
+    connect(m_tree->mainAllAction(), &QAction::triggered, this, &AddCruiseTaskDialog::mainStreamAll);
+    connect(m_tree->subAllAction(), &QAction::triggered, this, &AddCruiseTaskDialog::subStreamAll);
+    connect(m_btnLayout, &QPushButton::clicked, this, &AddCruiseTaskDialog::showLayoutMenu);
+    connect(m_layoutMenu, &YdVideoScreenLayoutMenu::currentIndexChanged, this, &AddCruiseTaskDialog::switchScreenLayout);
+    connect(m_btnSave, &QToolButton::clicked, this, &AddCruiseTaskDialog::OnSaveBtnClick);
+    connect(m_btnCancel, &QToolButton::clicked, this, &AddCruiseTaskDialog::OnCancelBtnClick);
+    connect(m_screen, &YdViewScreen::ChangeScreenLayoutRequest, this, &AddCruiseTaskDialog::fitLayoutToChannels);
+}
+
+void AddCruiseTaskDialog::InitParam()
+{
+    YdVideoScreenLayoutManager *layouts = YdVideoScreenLayoutManager::instance();
+    m_layoutIndex = m_view->ScreenIndex;
+    if (!layouts->layoutAt(m_layoutIndex))
+        m_layoutIndex = 0;
+    m_screen->setScreenLayout(layouts->layoutAt(m_layoutIndex));
+    m_editTime->setText(QString::number(m_view->Time));
+    m_editName->setText(m_view->Name);
+    QMap<ydChannelData *, int> windows;
+    for (auto it = m_view->channels.cbegin(); it != m_view->channels.cend(); ++it) {
+        ydChannelData *ch = editorEnv()->findChannelById(it.value().first);
+        if (!ch)
+            continue;
+        rememberStream(ch);
+        ydpreview::setStreamType(ch, int(it.value().second));
+        windows[ch] = int(it.key());
+    }
+    m_screen->bindChannelsAt(windows);
+}
+
+void AddCruiseTaskDialog::setTreeMode()
+{
+    m_tourMode = false;
+    m_labTime->hide();
+    m_editTime->hide();
+}
+
+void AddCruiseTaskDialog::rememberStream(ydChannelData *channel)
+{
+    if (channel && !m_streamsBefore.contains(channel))
+        m_streamsBefore.insert(channel, ydpreview::streamType(channel));
+}
+
+void AddCruiseTaskDialog::restoreStreams()
+{
+    for (auto it = m_streamsBefore.cbegin(); it != m_streamsBefore.cend(); ++it)
+        ydpreview::setStreamType(it.key(), it.value());
+    m_streamsBefore.clear();
+}
+
+void AddCruiseTaskDialog::showLayoutMenu()
+{
+    const QPoint topRight = m_btnLayout->mapToGlobal(QPoint(m_btnLayout->width(), 0));
+    m_layoutMenu->move(topRight.x() - m_layoutMenu->width(), topRight.y() + 48);
+    m_layoutMenu->show();
+}
+
+void AddCruiseTaskDialog::switchScreenLayout(int index)
+{
+    if (index == m_layoutIndex)
+        return;
+    YdVideoScreenLayout *layout = YdVideoScreenLayoutManager::instance()->layoutAt(index);
+    if (!layout)
+        return;
+    m_layoutIndex = index;
+    m_screen->setScreenLayout(layout);
+}
+
+void AddCruiseTaskDialog::fitLayoutToChannels(int count)
+{
+    int i = kLargestLayout;
+    for (int k = 0; k < windowCounts().size(); ++k)
+        if (windowCounts().at(k) >= count) {
+            i = k;
+            break;
+        }
+    if (i == m_layoutIndex)
+        return;
+    m_layoutIndex = i;
+    m_screen->setScreenLayout(YdVideoScreenLayoutManager::instance()->layoutAt(i));
+}
+
+void AddCruiseTaskDialog::setGroupStream(int type)
+{
+    QTreeWidgetItem *item = m_tree->currentItem();
+    if (!item || PreviewTree::itemType(item) != 3)
+        return;
+    for (ydChannelData *ch : editorEnv()->channelsOfGroup(PreviewTree::itemId(item))) {
+        rememberStream(ch);
+        ydpreview::setStreamType(ch, type);
+        m_screen->refreshChannel(ch);
+    }
+}
+
+void AddCruiseTaskDialog::mainStreamAll() { setGroupStream(0); }
+void AddCruiseTaskDialog::subStreamAll() { setGroupStream(1); }
+
+bool AddCruiseTaskDialog::isModified() const
+{
+    if (m_editName->text() != m_view->Name || m_layoutIndex != m_view->ScreenIndex)
+        return true;
+    if (m_tourMode && m_editTime->text().toInt() != m_view->Time)
+        return true;
+    ViewChannelMap now;
+    m_screen->collectChannels(now);
+    // A channel moved to another window is a change too.
+    return now != m_view->channels;
+}
+
+void AddCruiseTaskDialog::OnSaveBtnClick()
+{
+    const QString name = m_editName->text();
+    if (name.isEmpty()) {
+        editorEnv()->showMessage(languageText(534), false);
+        return;
+    }
+    if (m_tourMode) {
+        if (m_existingNames.contains(name)) {
+            editorEnv()->showMessage(languageText(283), false);
+            return;
+        }
+        if (m_editTime->text().isEmpty()) {
+            editorEnv()->showMessage(languageText(535), false);
+            return;
+        }
+        bool ok = false;
+        const int t = m_editTime->text().toInt(&ok);
+        if (!ok || t < kMinTime || t > kMaxTime) {
+            editorEnv()->showMessage(languageText(2582), false);
+            return;
+        }
+    } else {
+        if (name != m_view->Name && nameListContains(m_view->namesInUse, name)) {
+            editorEnv()->showMessage(languageText(1257), false);
+            return;
+        }
+    }
+    m_saved = true;
+    ViewChannelMap channels;
+    m_screen->collectChannels(channels);
+    if (!m_tourMode) {
+        const int type = m_view->Name.isEmpty() ? 1 : 3;
+        auto *item = new ydTreeItem;
+        item->Name = name;
+        item->ScreenIndex = m_layoutIndex;
+        item->channels = channels;
+        emit sigInform(item, type);
+        emit doneRequest(0, m_view);
+    }
+    m_view->Name = name;
+    if (m_tourMode)
+        m_view->Time = m_editTime->text().toInt();
+    m_view->ScreenIndex = m_layoutIndex;
+    m_view->channels = channels;
+    emit doneRequest(1, m_view);
+}
+
+void AddCruiseTaskDialog::OnCancelBtnClick()
+{
+    if (isModified() && !askConfirm(languageText(536), languageText(309), this))
+        return;
+    restoreStreams();
+    emit doneRequest(-1, nullptr);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The view editor: a view's name, dwell time, layout and the channel and
+// stream of each window. Tour pages use it in tour mode to add or change a
+// task; the view tree uses it in tree mode (no dwell time), where a save is
+// reported through sigInform. Saving writes the caller's view; Cancel (or
+// closing the frame) changes nothing, also not the channels' stream choices
+// the editor touched.
+
+#include "previewtree.h"
+#include "widget_dialogbase.h"
+#include "ydview.h"
+
+#include <QMap>
+
+class QLabel;
+class QToolButton;
+class ydBaseLineEdit;
+class ydChannelData;
+class ydPopMenuWidget;
+class ydTreeItem;
+class YdClientSvgPushBtn;
+class YdVideoScreenLayoutMenu;
+class YdViewScreen;
+
+// The editor's channel tree: groups and channels to drag into the grid; a
+// group's menu switches all its channels to the main or the sub stream.
+class CruiseTaskTree : public PreviewTree {
+    Q_OBJECT
+public:
+    explicit CruiseTaskTree(QWidget *parent = nullptr);
+    // Enables the two entries for the group row `item`; null when the row
+    // offers no menu (a channel, an offline device).
+    ydPopMenuWidget *prepareStreamMenu(QTreeWidgetItem *item);
+    QAction *mainAllAction() const { return m_mainAll; }
+    QAction *subAllAction() const { return m_subAll; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    ydPopMenuWidget *m_streamMenu = nullptr;
+    QAction *m_mainAll = nullptr;
+    QAction *m_subAll = nullptr;
+};
+
+class AddCruiseTaskDialog : public Widget_DialogBase {
+    Q_OBJECT
+public:
+    explicit AddCruiseTaskDialog(YdView *view, QWidget *parent = nullptr);
+    ~AddCruiseTaskDialog() override;
+
+    void setExistingNames(const QStringList &names) { m_existingNames = names; }
+    void setTreeMode();
+    bool tourMode() const { return m_tourMode; }
+    bool isModified() const;
+    int layoutIndex() const { return m_layoutIndex; }
+
+    YdViewScreen *screen() const { return m_screen; }
+    CruiseTaskTree *tree() const { return m_tree; }
+    ydBaseLineEdit *nameEdit() const { return m_editName; }
+    ydBaseLineEdit *timeEdit() const { return m_editTime; }
+    QToolButton *saveButton() const { return m_btnSave; }
+    QToolButton *cancelButton() const { return m_btnCancel; }
+    YdVideoScreenLayoutMenu *layoutMenu() const { return m_layoutMenu; }
+
+    // Window counts of layouts 0 to 15.
+    static const QList<int> &windowCounts();
+
+signals:
+    void sigInform(ydTreeItem *item, int type);
+
+public slots:
+    void showLayoutMenu();
+    void switchScreenLayout(int index);
+    void fitLayoutToChannels(int count);
+    void OnSaveBtnClick();
+    void OnCancelBtnClick();
+    void mainStreamAll();
+    void subStreamAll();
+
+private:
+    void Init();
+    void InitParam();
+    void setGroupStream(int type);
+    // Remembers a channel's stream before the editor first changes it.
+    void rememberStream(ydChannelData *channel);
+    void restoreStreams();
+
+    YdView *m_view;
+    bool m_tourMode = true;
+    bool m_saved = false;
+    int m_layoutIndex = 0;
+    QStringList m_existingNames;
+    QMap<ydChannelData *, int> m_streamsBefore;
+
+    CruiseTaskTree *m_tree = nullptr;
+    YdViewScreen *m_screen = nullptr;
+    QLabel *m_labName = nullptr;
+    QLabel *m_labTime = nullptr;
+    ydBaseLineEdit *m_editName = nullptr;
+    ydBaseLineEdit *m_editTime = nullptr;
+    YdClientSvgPushBtn *m_btnLayout = nullptr;
+    QToolButton *m_btnSave = nullptr;
+    QToolButton *m_btnCancel = nullptr;
+    YdVideoScreenLayoutMenu *m_layoutMenu = nullptr;
+};

@@ -1,0 +1,448 @@
+// The channel settings panel on a device's web API (the simulator's HTTP
+// face): first reads, OSD and colour changes that reach the device and
+// survive a reload, lights, the right check, refused and failed sets.
+#include "chanset_fixture.h"
+
+#include "language_text.h"
+#include "previewpicstream.h"
+#include "ydcombobox.h"
+#include "ydlineedit.h"
+#include "yddevparamwrap.h"
+#include "deviceiteminfo.h"
+#include "mouse_drag.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace chansettest;
+using yd::test::waitUntil;
+
+namespace {
+
+class PanelApi : public ChansetSim {
+protected:
+    QJsonObject osdOf(const QString &key) { return simState().value("osd").toObject().value(key).toObject(); }
+    QJsonObject colourOf(const QString &key) { return simState().value("colour").toObject().value(key).toObject(); }
+    QJsonObject lightsOf(const QString &key) { return simState().value("lights").toObject().value(key).toObject(); }
+    void setDevice(const QJsonObject &set) { sim.command("http_api", "device", QJsonObject{{"set", set}}); }
+    bool waitInfo(PreviewVideoSetting *p, int textId)
+    {
+        return waitUntil([&] { return infoText(p) == languageText(textId); }, 10000);
+    }
+};
+
+TEST_F(PanelApi, OpensWithTheDevicesValuesAndShowsItsPicture)
+{
+    ASSERT_TRUE(startDevice(0));
+    setDevice(QJsonObject{{"osd", QJsonObject{{"CH1", QJsonObject{
+        {"name", QJsonObject{{"text", "Door"}, {"pos", QJsonObject{{"x", 200}, {"y", 100}}}, {"show", true}}},
+        {"datetime", QJsonObject{{"date_format", "YYYY-MM-DD"}, {"time_format", 12},
+                                 {"pos", QJsonObject{{"x", 0}, {"y", 500}}}, {"show", true}}}}}}}});
+    PreviewVideoSetting *p = openPanel();
+    EXPECT_EQ(p->road(), PreviewVideoSetting::Road::DeviceApi);
+    const auto &f = p->form();
+    EXPECT_EQ(p->tabs()->count(), 3);
+    EXPECT_EQ(f.lineEdit_name->text(), "Door");
+    EXPECT_EQ(f.combox_dateFormat->currentIndex(), 1);
+    EXPECT_EQ(f.combox_timeFormat->currentIndex(), 1);
+    EXPECT_EQ(p->pictureView()->namePos, QPoint(100, 50));
+    EXPECT_TRUE(f.groupBox_name->isEnabled());
+    EXPECT_TRUE(f.groupBox_rgb->isEnabled());
+    EXPECT_TRUE(f.groupBox_light->isEnabled());
+    EXPECT_EQ(f.mBrightnessSlider->value(), colourOf("CH1").value("bright").toInt());
+    EXPECT_EQ(f.mBrightnessSlider->maximum(), 100) << "the range reply sets the maximum";
+    EXPECT_EQ(f.m_pSetSirenValue->value(), lightsOf("CH1").value("audioAlarm_value").toInt());
+    EXPECT_EQ(infoText(p), QString()) << "every read succeeded";
+    EXPECT_EQ(doneTrue, 1);
+    EXPECT_TRUE(f.m_pChkselfAdaptive->isHidden()) << "the device did not report osd_invert";
+
+    // The live picture of the channel: decoded pictures of the simulator.
+    ASSERT_NE(p->pictureSession(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !p->pictureView()->picture.isNull() &&
+                                       p->pictureView()->picture.size() == QSize(320, 240); }, 20000));
+    QSet<QRgb> colours;
+    const QImage pic = p->pictureView()->picture;
+    for (int y = 0; y < pic.height(); y += 8)
+        for (int x = 0; x < pic.width(); x += 8)
+            colours.insert(pic.pixel(x, y));
+    EXPECT_GT(colours.size(), 8) << "a picture, not a flat fill";
+    p->pictureView()->showTime(QDateTime::currentDateTime());
+    p->grab().save(screenshotDir() + "/channel_settings_panel.png");
+}
+
+TEST_F(PanelApi, OsdApplyReachesTheDeviceAndSurvivesAReload)
+{
+    ASSERT_TRUE(startDevice(0));
+    setDevice(QJsonObject{{"osd", QJsonObject{
+        {"CH1", QJsonObject{{"name", QJsonObject{{"text", "Door"}, {"pos", QJsonObject{{"x", 0}, {"y", 0}}},
+                                                 {"show", true}}}}},
+        {"CH2", QJsonObject{{"name", QJsonObject{{"text", "Yard"}}}}}}}});
+    PreviewVideoSetting *p = openPanel();
+    const auto &f = p->form();
+    f.lineEdit_name->selectAll();
+    QTest::keyClicks(f.lineEdit_name, "Gate");
+    yd::test::mouseDrag(p->pictureView(), p->pictureView()->nameRect.topLeft() + QPoint(2, 2),
+                        p->pictureView()->nameRect.topLeft() + QPoint(102, 52));
+    QTest::mouseClick(f.m_pChkShowName, Qt::LeftButton);
+    QTest::mouseClick(f.m_pBtnApply, Qt::LeftButton);
+    EXPECT_FALSE(f.m_pBtnApply->isEnabled()) << "until the device answered";
+    EXPECT_EQ(doneFalse, 1);
+    ASSERT_TRUE(waitInfo(p, 18));
+    EXPECT_TRUE(f.m_pBtnApply->isEnabled());
+
+    const QJsonObject osd = osdOf("CH1");
+    EXPECT_EQ(osd.value("name").toObject().value("text").toString(), "Gate");
+    EXPECT_EQ(osd.value("name").toObject().value("pos").toObject(), (QJsonObject{{"x", 200}, {"y", 100}}));
+    EXPECT_FALSE(osd.value("name").toObject().value("show").toBool());
+    EXPECT_EQ(osd.value("datetime").toObject(), QJsonObject()) << "a device without date/time gets {} back";
+    EXPECT_EQ(osd.value("osd_invert"), QJsonValue(false)) << "always written";
+    EXPECT_EQ(osdOf("CH2").value("name").toObject().value("text").toString(), "Yard") << "other channels stay";
+
+    panel.reset();
+    PreviewVideoSetting *again = openPanel();
+    EXPECT_EQ(again->form().lineEdit_name->text(), "Gate");
+    EXPECT_FALSE(again->form().m_pChkShowName->isChecked());
+    EXPECT_EQ(again->pictureView()->namePos, QPoint(100, 50));
+}
+
+TEST_F(PanelApi, OsdRepliesWithoutFormatsHideRowsAndSendDefaults)
+{
+    ASSERT_TRUE(startDevice(0));
+    setDevice(QJsonObject{{"osd", QJsonObject{{"CH1", QJsonObject{
+        {"name", QJsonObject{{"text", "Door"}}},
+        {"osd_invert", true},
+        {"datetime", QJsonObject{{"date_format", "D.M.Y"}, {"show", true}}}}}}}});
+    PreviewVideoSetting *p = openPanel();
+    const auto &f = p->form();
+    EXPECT_TRUE(f.combox_timeFormat->isHidden()) << "no time_format in the reply";
+    EXPECT_FALSE(f.combox_dateFormat->isHidden());
+    EXPECT_EQ(f.combox_dateFormat->currentIndex(), 0) << "an unknown order selects the first item";
+    EXPECT_EQ(p->pictureView()->customDateFormat, "D.M.Y");
+    EXPECT_FALSE(f.m_pChkselfAdaptive->isHidden());
+    EXPECT_TRUE(f.m_pChkselfAdaptive->isChecked());
+    QTest::mouseClick(f.m_pBtnApply, Qt::LeftButton);
+    ASSERT_TRUE(waitInfo(p, 18));
+    const QJsonObject dt = osdOf("CH1").value("datetime").toObject();
+    EXPECT_EQ(dt.value("time_format").toInt(), 24);
+    EXPECT_EQ(dt.value("date_format").toString(), "MM/DD/YYYY");
+    EXPECT_EQ(osdOf("CH1").value("osd_invert"), QJsonValue(true));
+}
+
+TEST_F(PanelApi, SliderChangesLeaveAsOneSetPerPumpTickAndSurviveAReload)
+{
+    ASSERT_TRUE(startDevice(0));
+    PreviewVideoSetting *p = openPanel();
+    QSlider *bright = p->form().mBrightnessSlider;
+    p->tabs()->setCurrentWidget(p->form().tab_2);
+    bright->setFocus();
+    QTest::keyClick(bright, Qt::Key_PageUp);
+    QTest::keyClick(bright, Qt::Key_Right);
+    const int wanted = bright->value();
+    ASSERT_NE(wanted, colourOf("CH1").value("bright").toInt());
+    EXPECT_FALSE(simPaths().contains("/API/ChannelConfig/Color/Set")) << "nothing before the pump's tick";
+    pump(p);
+    pump(p); // nothing new: nothing sent
+    ASSERT_TRUE(waitInfo(p, 18));
+    EXPECT_EQ(simPaths().count("/API/ChannelConfig/Color/Set"), 1);
+    const QJsonObject sent = lastBody("/API/ChannelConfig/Color/Set");
+    const QJsonObject values = sent.value("data").toObject().value("channel_info").toObject().value("CH1").toObject();
+    EXPECT_EQ(values.value("bright").toInt(), wanted);
+    EXPECT_EQ(values.value("hue").toInt(), 50) << "the other values are the device's";
+    EXPECT_EQ(colourOf("CH1").value("bright").toInt(), wanted);
+    EXPECT_TRUE(setEnv.calls.contains("log"));
+
+    panel.reset();
+    EXPECT_EQ(openPanel()->form().mBrightnessSlider->value(), wanted);
+}
+
+TEST_F(PanelApi, ClickOnASliderJumpsThereAtOnce)
+{
+    ASSERT_TRUE(startDevice(0));
+    PreviewVideoSetting *p = openPanel();
+    p->tabs()->setCurrentWidget(p->form().tab_2);
+    QSlider *s = p->form().mContrastSlider;
+    s->setFixedWidth(200);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(50, s->height() / 2));
+    EXPECT_EQ(s->value(), 25) << "25 % of a 0 to 100 slider";
+    pump(p);
+    ASSERT_TRUE(waitInfo(p, 18));
+    EXPECT_EQ(colourOf("CH1").value("contrast").toInt(), 25);
+}
+
+TEST_F(PanelApi, WithoutTheRightNothingIsSentAndTheDevicesValuesStay)
+{
+    ASSERT_TRUE(startDevice(0));
+    PreviewVideoSetting *p = openPanel();
+    setEnv.allow = false;
+    const auto &f = p->form();
+    const int before = f.mSaturationSlider->value();
+    f.mSaturationSlider->setValue(before + 20);
+    EXPECT_EQ(f.mSaturationSlider->value(), before) << "the slider shows the device's value again";
+    QTest::mouseClick(f.m_pBtnApply, Qt::LeftButton);
+    const int lightBefore = f.m_pLightControl->currentIndex();
+    f.m_pLightControl->setCurrentIndex(1 - lightBefore);
+    EXPECT_EQ(f.m_pLightControl->currentIndex(), lightBefore);
+    QTest::mouseClick(f.m_pBtnDefault, Qt::LeftButton);
+    pump(p);
+    settleHttp();
+    EXPECT_TRUE(env.sawToast(languageText(180)));
+    for (const QString &path : simPaths())
+        EXPECT_FALSE(path.endsWith("/Set") || path.endsWith("/Default")) << path.toStdString();
+}
+
+TEST_F(PanelApi, RefusedSetsAreShownAndThePanelReturnsToTheDevice)
+{
+    ASSERT_TRUE(startDevice(0));
+    PreviewVideoSetting *p = openPanel();
+    const auto &f = p->form();
+    setDevice(QJsonObject{{"colour_refuse", true}, {"lights_refuse", true}});
+    const int hue = f.mColorSlider->value();
+    f.mColorSlider->setValue(hue + 7);
+    pump(p);
+    ASSERT_TRUE(waitInfo(p, 17));
+    ASSERT_TRUE(waitUntil([&] { return f.mColorSlider->value() == hue; }, 10000)) << "re-read from the device";
+    pump(p);
+    settleHttp();
+    EXPECT_EQ(simPaths().count("/API/ChannelConfig/Color/Set"), 1) << "a refused value is not sent again";
+
+    p->showInfoText(QString());
+    const int siren = f.m_pSirenControl->currentIndex();
+    f.m_pSirenControl->setCurrentIndex(1 - siren);
+    ASSERT_TRUE(waitInfo(p, 17));
+    ASSERT_TRUE(waitUntil([&] { return f.m_pSirenControl->currentIndex() == siren; }, 10000));
+    EXPECT_EQ(lightsOf("CH1").value("audioAlarm_switch").toBool(), siren == 1);
+}
+
+TEST_F(PanelApi, LightChangesReachTheDeviceAtOnce)
+{
+    ASSERT_TRUE(startDevice(0));
+    PreviewVideoSetting *p = openPanel();
+    const auto &f = p->form();
+    p->tabs()->setCurrentWidget(f.tab_3);
+    EXPECT_TRUE(f.combox_lightMode->isHidden()) << "a camera that is not ONVIF has no mode row";
+    EXPECT_TRUE(f.combox_Lightlevel->isHidden());
+    EXPECT_TRUE(f.spinBox_SirenDuration->isHidden());
+    f.m_pLightControl->setFocus();
+    QTest::keyClick(f.m_pLightControl, Qt::Key_Down);
+    ASSERT_TRUE(waitInfo(p, 18));
+    QTest::keyClick(f.m_pSetLightValue, Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return simState().value("light_sets").toArray().size() == 2; }, 10000));
+    const QJsonArray sets = simState().value("light_sets").toArray();
+    EXPECT_TRUE(sets.at(0).toObject().value("floodlight_switch").toBool());
+    EXPECT_EQ(sets.at(1).toObject().value("floodlight_value").toInt(), 51);
+    for (const QJsonValue &s : sets)
+        EXPECT_EQ(s.toObject().value("operation_type").toString(), "All");
+    EXPECT_TRUE(lightsOf("CH1").value("floodlight_switch").toBool());
+    EXPECT_EQ(lightsOf("CH1").value("floodlight_value").toInt(), 51);
+}
+
+TEST_F(PanelApi, TabsFollowTheChannelsAbilities)
+{
+    struct Case {
+        QStringList abilities;
+        bool loginMode;
+        QStringList tabs;
+    };
+    const Case cases[] = {
+        {{"Color"}, false, {"tab", "tab_2"}},
+        {{"Floodlight"}, false, {"tab", "tab_3"}},
+        {{"Color", "AudioAlarm"}, true, {"tab", "tab_2"}},
+    };
+    ASSERT_TRUE(startDevice(0));
+    for (const Case &c : cases) {
+        setCapabilities(4, c.abilities);
+        env.loginMode = c.loginMode;
+        PreviewVideoSetting *p = openPanel();
+        QStringList tabs;
+        for (int i = 0; i < p->tabs()->count(); ++i)
+            tabs << p->tabs()->widget(i)->objectName();
+        EXPECT_EQ(tabs, c.tabs) << c.abilities.join(',').toStdString();
+        panel.reset();
+    }
+}
+
+TEST_F(PanelApi, FailedFirstReadIsToldWhenLoadingEnds)
+{
+    ASSERT_TRUE(startDevice(0));
+    sim.command("http_api", "mode", QJsonObject{{"path", "/API/ChannelConfig/Color/Range"}, {"mode", "nonjson"}});
+    PreviewVideoSetting *p = openPanel();
+    EXPECT_TRUE(env.sawToast(languageText(1385)));
+    EXPECT_EQ(infoText(p), languageText(51));
+    EXPECT_FALSE(p->form().groupBox_rgb->isEnabled());
+    EXPECT_TRUE(p->form().groupBox_name->isEnabled());
+    // Without the device's values the sliders send nothing.
+    p->form().mColorSlider->setValue(30);
+    pump(p);
+    settleHttp();
+    EXPECT_FALSE(simPaths().contains("/API/ChannelConfig/Color/Set"));
+}
+
+TEST_F(PanelApi, RenamingTheLocalChannelWritesTheTable)
+{
+    ASSERT_TRUE(startDevice(0));
+    PreviewVideoSetting *p = openPanel();
+    QTest::mouseClick(p->form().m_pBtnSync, Qt::LeftButton);
+    EXPECT_EQ(channel(0)->name(), p->form().lineEdit_name->text());
+    EXPECT_EQ(setEnv.calls.filter("store").size(), 1);
+    EXPECT_EQ(infoText(p), languageText(143));
+
+    setEnv.storeOk = false;
+    p->form().lineEdit_name->setText("Other");
+    QTest::mouseClick(p->form().m_pBtnSync, Qt::LeftButton);
+    EXPECT_EQ(infoText(p), languageText(139));
+    EXPECT_NE(channel(0)->name(), "Other") << "the record keeps the name the table holds";
+
+    p->form().lineEdit_name->clear();
+    QTest::mouseClick(p->form().m_pBtnSync, Qt::LeftButton);
+    EXPECT_EQ(setEnv.calls.filter("store").size(), 2) << "an empty name changes nothing";
+}
+
+} // namespace
+
+namespace {
+
+// An ONVIF camera: only its lights, over the deterrence API that the SDK's
+// stand-alone HTTP client reaches on the simulator's web face.
+class PanelOnvif : public PanelApi {
+protected:
+    bool startOnvifCamera()
+    {
+        if (!startDevice(0))
+            return false;
+        device->m_loginType = PreviewVideoSetting::kLoginTypeOnvif;
+        device->m_port = sim.port("http_api");
+        YdDevParamWrap *wrap = device->paramWrap();
+        wrap->init(4, QJsonObject{{"ChannelNum", 2}}, PreviewVideoSetting::kLoginTypeOnvif, false);
+        wrap->AnalysisAbilityArray(0, QJsonArray{"Color"});
+        wrap->onvifServices = QJsonArray{"FloodLight"};
+        setDevice(QJsonObject{{"deterrence", QJsonObject{{"channel", "CH1"}, {"light_switch", false},
+                                                        {"flood_light_value", 40}, {"flood_light_mode", 0},
+                                                        {"strobe_frequency", 1}, {"siren_alarm_switch", false},
+                                                        {"siren_value", 3}, {"alarmlight_switch", false}}}});
+        return true;
+    }
+    QJsonObject deterrence() { return simState().value("deterrence").toObject(); }
+};
+
+TEST_F(PanelOnvif, KeepsOnlyTheLightsAndSetsThemThroughTheDeterrenceApi)
+{
+    ASSERT_TRUE(startOnvifCamera());
+    PreviewVideoSetting *p = openPanel();
+    EXPECT_EQ(p->road(), PreviewVideoSetting::Road::OnvifLight);
+    ASSERT_EQ(p->tabs()->count(), 1);
+    EXPECT_EQ(p->tabs()->widget(0), p->form().tab_3);
+    const auto &f = p->form();
+    EXPECT_TRUE(f.groupBox_light->isEnabled());
+    EXPECT_EQ(f.m_pSetLightValue->value(), 40);
+    EXPECT_EQ(f.combox_StrobeFrequency->currentIndex(), 1);
+    EXPECT_EQ(f.m_pSetSirenValue->value(), 3);
+    EXPECT_FALSE(f.combox_lightMode->isHidden()) << "ONVIF cameras keep the mode rows";
+    for (const QString &path : simPaths())
+        EXPECT_FALSE(path.contains("Color") || path.contains("OSD")) << path.toStdString();
+
+    f.m_pSirenControl->setCurrentIndex(1);
+    ASSERT_TRUE(waitInfo(p, 18));
+    EXPECT_TRUE(deterrence().value("siren_alarm_switch").toBool());
+    EXPECT_EQ(deterrence().value("siren_value").toInt(), 3) << "the rest as the camera reported it";
+
+    // The standard build sends the mode list's change as the unchanged values.
+    p->showInfoText(QString());
+    f.combox_lightMode->setCurrentIndex(1);
+    ASSERT_TRUE(waitInfo(p, 18));
+    EXPECT_EQ(deterrence().value("flood_light_mode").toInt(), 0);
+    EXPECT_TRUE(deterrence().value("siren_alarm_switch").toBool());
+}
+
+TEST_F(PanelOnvif, AnswersForAClosedPanelAreDropped)
+{
+    ASSERT_TRUE(startOnvifCamera());
+    PreviewVideoSetting *p = openPanel();
+    EXPECT_TRUE(PreviewVideoSetting::isRegistered(p));
+    QSignalSpy answers(p, &PreviewVideoSetting::initOnvifLightParam);
+    PreviewVideoSetting::OnvifLightQueryCallBack("{\"http_body\": \"{}\"}", p);
+    PreviewVideoSetting::OnvifLightQueryCallBack("not json", p);
+    PreviewVideoSetting::OnvifLightQueryCallBack("{}", nullptr);
+    EXPECT_EQ(answers.count(), 1);
+    panel.reset();
+    EXPECT_FALSE(PreviewVideoSetting::isRegistered(p));
+    // A late answer finds no panel: nothing is touched.
+    PreviewVideoSetting::OnvifLightControlCallBack("{\"status\": \"success\"}", p);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PanelApi, DateRowsOfRecordersFollowTheAnalogChannels)
+{
+    struct Case {
+        int kind;
+        int analog; // analog channels of the recorder; channel 0 is ours
+        bool koral;
+        bool shown;
+    };
+    const Case cases[] = {{3, 1, false, false}, {3, 0, false, true}, {4, 1, false, true}, {4, 0, true, false}};
+    ASSERT_TRUE(startDevice(0));
+    for (const Case &c : cases) {
+        setCapabilities(c.kind, {"Color"});
+        device->m_loginInfo.insert("AnalogChNum", c.analog);
+        setEnv.koralBuild = c.koral;
+        PreviewVideoSetting *p = openPanel();
+        EXPECT_EQ(!p->form().combox_dateFormat->isHidden(), c.shown) << c.kind << "/" << c.analog;
+        EXPECT_EQ(!p->form().combox_timeFormat->isHidden(), c.shown);
+        panel.reset();
+    }
+}
+
+TEST_F(PanelApi, KoralBuildKeepsNamesShortAndPlain)
+{
+    setEnv.koralBuild = true;
+    ASSERT_TRUE(startDevice(0));
+    PreviewVideoSetting *p = openPanel();
+    ydLineEdit *edit = p->form().lineEdit_name;
+    edit->selectAll();
+    QTest::keyClicks(edit, "Gate_2 B!");
+    EXPECT_EQ(edit->text(), "Gate2 B") << "only letters, digits and blanks";
+    edit->setText(QString(17, QLatin1Char('a')));
+    QTest::mouseClick(p->form().m_pBtnApply, Qt::LeftButton);
+    EXPECT_TRUE(env.sawToast(languageText(2430)));
+    EXPECT_TRUE(p->form().m_pBtnApply->isEnabled());
+    settleHttp();
+    EXPECT_FALSE(simPaths().contains("/API/ChannelConfig/OSD/Set"));
+    EXPECT_EQ(p->form().m_pChkShowTime->text(), languageText(204) + " " + languageText(482));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PanelApi, RefusedOsdIsShownAndTheDevicesOsdComesBack)
+{
+    ASSERT_TRUE(startDevice(0));
+    setDevice(QJsonObject{{"osd", QJsonObject{{"CH1", QJsonObject{{"name", QJsonObject{{"text", "Door"}}}}}}}});
+    PreviewVideoSetting *p = openPanel();
+    sim.command("http_api", "mode",
+                QJsonObject{{"path", "/API/ChannelConfig/OSD/Set"}, {"mode", "reply"},
+                            {"body", QJsonObject{{"result", "error"}, {"reason", "busy"}}}});
+    const int reads = simPaths().count("/API/ChannelConfig/OSD/Get");
+    p->form().lineEdit_name->setText("Gate");
+    QTest::mouseClick(p->form().m_pBtnApply, Qt::LeftButton);
+    ASSERT_TRUE(waitInfo(p, 17));
+    EXPECT_TRUE(p->form().m_pBtnApply->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return p->form().lineEdit_name->text() == "Door"; }, 10000))
+        << "the device's name again";
+    EXPECT_EQ(simPaths().count("/API/ChannelConfig/OSD/Get"), reads + 1);
+    EXPECT_EQ(osdOf("CH1").value("name").toObject().value("text").toString(), "Door");
+}
+
+} // namespace

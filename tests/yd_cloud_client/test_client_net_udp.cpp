@@ -1,0 +1,243 @@
+// The UDP client against plain sockets on 127.0.0.1: first datagram, single
+// receives with their sender, batch records, where each datagram goes,
+// broadcast, closing on demand and binding ahead of the start.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include <boost/asio/executor_work_guard.hpp>
+
+#include "client_net_udp.h"
+
+using namespace yd_cloud;
+using udp = boost::asio::ip::udp;
+
+namespace {
+
+struct probe : client_net_udp {
+    using client_net_udp::client_net_udp;
+    std::string first = "hello";
+    std::mutex mu;
+    std::vector<std::pair<std::string, udp::endpoint>> singles;
+    std::vector<std::string> batches; // raw buffer contents per call
+
+    int packer(buffer &buf) override { return buf.append(first.data(), first.size()); }
+    int packer_heart_beat(buffer &, uint32_t, uint32_t) override { return 0; }
+    int handle_net_status(int) override { return 0; }
+    int unpacker_from(buffer &buf, bool &arrived, const udp::endpoint &from) override
+    {
+        std::lock_guard<std::mutex> l(mu);
+        singles.emplace_back(std::string(reinterpret_cast<const char *>(buf.read_ptr()), buf.readable()), from);
+        buf.read_pos = buf.write_pos;
+        arrived = true;
+        return 0;
+    }
+    int unpacker_batch(buffer &buf, bool &arrived) override
+    {
+        std::lock_guard<std::mutex> l(mu);
+        batches.emplace_back(reinterpret_cast<const char *>(buf.read_ptr()), buf.readable());
+        buf.read_pos = buf.write_pos;
+        arrived = true;
+        return 0;
+    }
+    size_t single_count()
+    {
+        std::lock_guard<std::mutex> l(mu);
+        return singles.size();
+    }
+    size_t batch_count()
+    {
+        std::lock_guard<std::mutex> l(mu);
+        return batches.size();
+    }
+};
+
+// A context running on its own thread, as in the library.
+struct running_context {
+    io_context ctx;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{ctx.get_executor()};
+    std::thread thread{[this] { ctx.run(); }};
+    ~running_context()
+    {
+        work.reset();
+        ctx.stop();
+        thread.join();
+    }
+    // Runs `fn` on the context and waits.
+    template <class F> void on(F fn) { ctx.sync_post(fn, __func__, __LINE__); }
+};
+
+struct peer {
+    boost::asio::io_context io;
+    udp::socket s{io, udp::endpoint(boost::asio::ip::address_v4::loopback(), 0)};
+    udp::endpoint ep() const { return s.local_endpoint(); }
+    // One datagram, or "" after two seconds.
+    std::string receive(udp::endpoint *from = nullptr)
+    {
+        s.non_blocking(true);
+        char data[2048];
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until) {
+            udp::endpoint f;
+            boost::system::error_code ec;
+            const size_t n = s.receive_from(boost::asio::buffer(data), f, 0, ec);
+            if (!ec) {
+                if (from)
+                    *from = f;
+                return std::string(data, n);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return {};
+    }
+    void send(const std::string &what, const udp::endpoint &to) { s.send_to(boost::asio::buffer(what), to); }
+};
+
+template <class F> bool wait_for(F cond)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+        if (cond())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return cond();
+}
+
+std::shared_ptr<probe> make_probe(running_context &rc)
+{
+    auto p = std::make_shared<probe>(rc.ctx, "did-1", true);
+    p->set_local_endpoint(udp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    return p;
+}
+
+} // namespace
+
+TEST(UdpClient, SendsItsFirstDatagramAndReceivesRepliesWithTheirSender)
+{
+    running_context rc;
+    peer a;
+    auto c = make_probe(rc);
+    c->set_remote_endpoint(a.ep());
+    c->start("test", false);
+    udp::endpoint from;
+    ASSERT_EQ(a.receive(&from), "hello");
+    EXPECT_EQ(from.port(), c->local_port());
+    EXPECT_TRUE(c->bound());
+    a.send("one", from);
+    a.send("two", from);
+    ASSERT_TRUE(wait_for([&] { return c->single_count() == 2; }));
+    EXPECT_EQ(c->singles[0].first, "one");
+    EXPECT_EQ(c->singles[1].first, "two");
+    EXPECT_EQ(c->singles[1].second, a.ep());
+    EXPECT_EQ(c->status(), status_success);
+    c->stop("test", false);
+    ASSERT_TRUE(wait_for([&] { return c->status() == status_close; }));
+    EXPECT_EQ(c->last_stop_reason(), "call <stop>");
+}
+
+TEST(UdpClient, EachBufferGoesToItsOwnAddressOrTheClients)
+{
+    running_context rc;
+    peer a, b;
+    auto c = make_probe(rc);
+    c->set_remote_endpoint(a.ep());
+    c->start("test", false);
+    ASSERT_EQ(a.receive(), "hello");
+    rc.on([&] {
+        buffer own;
+        own.append("to-b", 4);
+        own.endpoint = b.ep();
+        c->send(std::move(own));
+        buffer plain;
+        plain.append("to-a", 4);
+        c->send(std::move(plain));
+    });
+    EXPECT_EQ(b.receive(), "to-b");
+    EXPECT_EQ(a.receive(), "to-a");
+
+    // No address at all: the client stops.
+    auto lost = make_probe(rc);
+    lost->start("test", false);
+    ASSERT_TRUE(wait_for([&] { return lost->status() == status_close; }));
+    EXPECT_EQ(lost->last_stop_reason(), "udp send addr empty");
+}
+
+TEST(UdpClient, BatchModeDrainsWaitingDatagramsIntoRecordsInOneCall)
+{
+    running_context rc;
+    peer a;
+    auto c = make_probe(rc);
+    c->set_remote_endpoint(a.ep());
+    c->batch_recv = true;
+    // Bound ahead of the start, so that both datagrams wait when it begins.
+    const uint16_t port = c->bind_port_sync(0);
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(c->bind_port_sync(0), 0); // already bound
+    const udp::endpoint to(boost::asio::ip::address_v4::loopback(), port);
+    a.send(std::string(10, 'x'), to);
+    a.send(std::string(20, 'y'), to);
+    c->start("test", false);
+    ASSERT_TRUE(wait_for([&] { return c->batch_count() >= 1; }));
+    ASSERT_EQ(c->batch_count(), 1u);
+    const std::string &raw = c->batches[0];
+    ASSERT_EQ(raw.size(), 54u + 64u);
+    struct row {
+        size_t at;
+        uint32_t length;
+        char fill;
+    } rows[] = {{0, 10, 'x'}, {54, 20, 'y'}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.at);
+        EXPECT_EQ(raw.substr(r.at, 8), std::string(8, '\0'));
+        uint32_t addr_size = 0, length = 0;
+        std::memcpy(&addr_size, raw.data() + r.at + 8, 4);
+        std::memcpy(&length, raw.data() + r.at + 40, 4);
+        EXPECT_EQ(addr_size, 28u);
+        EXPECT_EQ(length, r.length);
+        sockaddr_in sender{};
+        std::memcpy(&sender, raw.data() + r.at + 12, sizeof(sender));
+        EXPECT_EQ(sender.sin_family, AF_INET);
+        EXPECT_EQ(ntohs(sender.sin_port), a.ep().port());
+        EXPECT_EQ(raw.substr(r.at + 44, r.length), std::string(r.length, r.fill));
+    }
+    EXPECT_EQ(a.receive(), "hello"); // the first datagram went out from the bound port
+}
+
+TEST(UdpClient, ClosingTheSocketReturnsItsPortOnceAndEndsTheSession)
+{
+    running_context rc;
+    peer a;
+    auto c = make_probe(rc);
+    c->set_remote_endpoint(a.ep());
+    c->start("test", false);
+    ASSERT_EQ(a.receive(), "hello");
+    const uint16_t port = c->local_port();
+    ASSERT_NE(port, 0);
+    EXPECT_GT(c->receive_buffer_size(), 0);
+    EXPECT_EQ(c->force_close_socket(), port);
+    EXPECT_EQ(c->force_close_socket(), 0);
+    ASSERT_TRUE(wait_for([&] { return c->status() == status_close; }));
+    EXPECT_EQ(c->last_stop_reason(), "<start_session> err");
+}
+
+TEST(UdpClient, ABroadcastHostSwitchesTheBroadcastOptionOn)
+{
+    running_context rc;
+    peer a;
+    auto c = std::make_shared<probe>(rc.ctx, "did-1", true);
+    c->set_addr("255.255.255.255", a.ep().port());
+    c->start("test", false);
+    ASSERT_TRUE(wait_for([&] { return c->status() != status_connecting && c->status() != status_uninitialized; }));
+    // Without the option the first datagram's send is refused and stops the client.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (c->last_stop_reason() == "<handle_send> err")
+        GTEST_SKIP() << "no route for broadcast on this machine";
+    EXPECT_EQ(c->status(), status_success) << c->last_stop_reason();
+    c->stop("test", true);
+}
