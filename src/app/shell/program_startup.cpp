@@ -53,6 +53,7 @@
 #include "ydpreviewpage.h"
 #include "ydpreviewviews.h"
 #include "cruisesetting.h"
+#include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
 #include "ydwindbase.h"
@@ -275,6 +276,9 @@ void installProgramServices()
     // settings page.
     YdPreviewViews::install();
     yd::shell::registerPageMaker(8, [](QWidget *parent) { return new CruiseSetting(parent); });
+    // Talk, lights, alarm outputs and device information of the live page.
+    static YdDevCtlTools previewDeviceTools;
+    YdPreviewCellTools::install(&previewDeviceTools);
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {

@@ -28,6 +28,7 @@ from . import sdk_devlog
 from . import sdk_playback
 from . import sdk_remotetest
 from . import sdk_talk
+from . import sdk_mobiledev
 from . import wire
 from .wire import encode, read_message
 
@@ -222,6 +223,8 @@ class Face:
             if sdk_remotetest.serves(self, conn, rid, req):
                 continue
             if sdk_devlog.serves(self, conn, rid, req):
+                continue
+            if sdk_mobiledev.serves(self, conn, rid, req):
                 continue
             answer = self._answer(conn, req)
             if answer is not None:
