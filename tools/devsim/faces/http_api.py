@@ -49,6 +49,7 @@ from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand
 
 from .http_api_device import DeviceApi
 from . import http_api_login
+from .http_api_ptz import PtzState
 from . import wire
 
 # The device's key-derivation info text (ten ASCII characters), the same text
@@ -119,6 +120,7 @@ class Face:
         self.stop_event = threading.Event()
         self.servers = []
         self.device = DeviceApi(config)
+        self.ptz = PtzState(config)
 
     # -- life cycle ---------------------------------------------------------
     def start(self):
@@ -160,6 +162,8 @@ class Face:
                 return {'decrypted': dict(self.decrypted)}
             if cmd == 'device':
                 return self.device.command(msg)
+            if cmd == 'ptz':
+                return self.ptz.command(msg)
             if cmd == 'login_state':
                 return dict(self.__dict__.setdefault('login_state', {'password_sets': []}))
             if cmd == 'set_password':
@@ -260,6 +264,9 @@ class Face:
             return {'result': 'success', 'data': self.rules}
         if path == '/API/RecoverPassword/Range':
             return {'result': 'success', 'data': self.range}
+        ptz = self.ptz.answer(path, req)
+        if ptz is not None:
+            return ptz
         login = http_api_login.answer(self, path, req)
         if login is not None:
             return login

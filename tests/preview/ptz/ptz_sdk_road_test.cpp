@@ -1,0 +1,149 @@
+// The PTZ road of a device reached through the device SDK (the simulated
+// SDK protocol): commands reach the device with their speed, presets are
+// counted as the device takes them, refusals and failures are shown.
+
+#include "ptz_fixture.h"
+#include "ptzcontrolwidget.h"
+#include "ydptzwindow.h"
+
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PtzSdkRoad : public previewtest::LiveSim {
+protected:
+    void SetUp() override
+    {
+        LiveSim::SetUp();
+        ASSERT_TRUE(startDevice(2));
+        win = std::make_unique<YdPtzWindow>();
+        win->openForChannel(channel(0));
+    }
+    void TearDown() override
+    {
+        win.reset();
+        forgetPtzPresetBook(channel(0));
+        LiveSim::TearDown();
+    }
+    QJsonArray ptzRecords() { return sim.command("sdk", "stats").value("ptz").toArray(); }
+    QJsonObject ptzState(int ch)
+    {
+        return sim.command("sdk", "stats").value("ptz_state").toObject().value(QString::number(ch)).toObject();
+    }
+    void setConfig(const QJsonObject &c) { sim.command("sdk", "set", {{"config", c}}); }
+
+    ptztest::RecordingPtzEnv ptzEnv;
+    std::unique_ptr<YdPtzWindow> win;
+};
+
+TEST_F(PtzSdkRoad, DirectionAndLensCommandsReachTheDeviceWithTheirSpeed)
+{
+    struct Case {
+        int type;
+        int code; // the device's command code of the operation
+    } cases[] = {{1, 1}, {8, 3}, {2, 6}, {10, 11}, {13, 14}, {15, 16}};
+    int n = 0;
+    for (const Case &c : cases) {
+        win->ptzNormalRes(c.type, true, 20 + c.type, "");
+        win->ptzNormalRes(c.type, false, 20 + c.type, "");
+        n += 2;
+        const QJsonArray recs = ptzRecords();
+        ASSERT_EQ(recs.size(), n);
+        for (int k : {n - 2, n - 1}) {
+            const QJsonArray r = recs.at(k).toArray();
+            EXPECT_EQ(r.at(0).toInt(), c.code) << c.type;
+            const QJsonArray words = r.at(1).toArray();
+            EXPECT_EQ(words.at(0).toInt(), 0);              // channel
+            EXPECT_EQ(words.at(1).toInt(), k == n - 2 ? 0 : 1); // start, stop
+            EXPECT_EQ(words.at(2).toInt(), 20 + c.type);    // speed
+        }
+    }
+    // Only starts are logged.
+    EXPECT_EQ(ptzEnv.logged.size(), int(sizeof(cases) / sizeof(cases[0])));
+}
+
+TEST_F(PtzSdkRoad, PresetsAreCountedAsTheDeviceTakesThem)
+{
+    win->ptzPresetRes(4, 16, 0, 50, 0, QString());
+    win->ptzPresetRes(4, 16, 40, 50, 0, QString());
+    const PtzPresetBook &book = ptzPresetBook(channel(0));
+    EXPECT_EQ(book.presetNumbers, QList<int>{5});
+    EXPECT_EQ(book.presetCount, 1);
+    EXPECT_EQ(book.presetTimes.value(5), 40);
+    EXPECT_EQ(ptzState(0).value("presets").toObject().value("5").toInt(), 40);
+    EXPECT_TRUE(win->ptzPage()->presetIsSet(4));
+
+    win->ptzPresetRes(4, 18, 99, 50, 0, QString());
+    EXPECT_EQ(ptzState(0).value("last_call").toInt(), 5);
+    const QJsonArray recs = ptzRecords();
+    EXPECT_EQ(recs.last().toArray().at(1).toArray().at(2).toInt(), 15); // a call takes the default dwell
+
+    win->ptzPresetRes(9, 17, 0, 50, 0, QString()); // never set here: sent, nothing counted
+    EXPECT_EQ(ptzRecords().size(), recs.size() + 1);
+    EXPECT_EQ(book.presetCount, 1);
+    win->ptzPresetRes(4, 17, 0, 50, 0, QString());
+    EXPECT_TRUE(ptzState(0).value("presets").toObject().isEmpty());
+    EXPECT_EQ(book.presetCount, 0);
+    EXPECT_FALSE(win->ptzPage()->presetIsSet(4));
+}
+
+TEST_F(PtzSdkRoad, KoralBuildTakesThreeSecondsForAPresetWithoutTime)
+{
+    ptzEnv.flags[PtzBuildFlag::Koral] = true;
+    win->ptzPresetRes(0, 16, 0, 50, 0, QString());
+    EXPECT_EQ(ptzState(0).value("presets").toObject().value("1").toInt(), 3);
+}
+
+TEST_F(PtzSdkRoad, RefusedAndFailedCommandsAreShownAndNothingIsCounted)
+{
+    struct Case {
+        QJsonObject config;
+        int text;
+    } cases[] = {{{{"ptz_refuse", true}}, 180}, {{{"ptz_refuse", false}, {"ptz_fail", true}}, 2769}};
+    for (const Case &c : cases) {
+        setConfig(c.config);
+        env.toasts.clear();
+        win->ptzNormalRes(1, true, 50, "");
+        win->ptzPresetRes(2, 16, 20, 50, 0, QString());
+        win->ptzCruiseRes(15, true, 50);
+        ASSERT_EQ(env.toasts.size(), 3);
+        for (const auto &t : env.toasts)
+            EXPECT_EQ(t.text, languageText(c.text));
+        EXPECT_TRUE(ptzPresetBook(channel(0)).presetTimes.isEmpty());
+        EXPECT_FALSE(win->ptzPage()->presetIsSet(2));
+        EXPECT_TRUE(ptzState(0).value("presets").toObject().isEmpty());
+        EXPECT_TRUE(ptzEnv.logged.isEmpty());
+    }
+}
+
+TEST_F(PtzSdkRoad, CruiseStartsAndStopsOnTheDevice)
+{
+    win->ptzCruiseRes(20, true, 30);
+    EXPECT_TRUE(ptzState(0).value("cruise").toBool());
+    const QJsonArray words = ptzRecords().last().toArray().at(1).toArray();
+    EXPECT_EQ(words.at(1).toInt(), 0);  // start
+    EXPECT_EQ(words.at(3).toInt(), 20); // dwell
+    win->ptzCruiseRes(20, false, 30);
+    EXPECT_FALSE(ptzState(0).value("cruise").toBool());
+}
+
+TEST_F(PtzSdkRoad, IpCameraAtThirtyTwoPresetsRefusesMore)
+{
+    device->m_devType = 4;
+    PtzPresetBook &book = ptzPresetBook(channel(0));
+    for (int n = 1; n <= 32; ++n) {
+        book.presetNumbers << n;
+        book.presetTimes[n] = 15;
+    }
+    book.presetCount = 32;
+    const int before = ptzRecords().size();
+    for (int type : {16, 17})
+        win->ptzPresetRes(40, type, 0, 50, 0, QString());
+    EXPECT_EQ(ptzRecords().size(), before);
+    EXPECT_EQ(env.toasts.size(), 2);
+    win->ptzPresetRes(3, 18, 0, 50, 0, QString()); // a call on this road is not limited
+    EXPECT_EQ(ptzRecords().size(), before + 1);
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+"""PTZ of a simulated camera on the device web API: the range of each
+channel, PTZ commands (directions, lens, presets, cruise, coaxial keys,
+second-generation panel commands), the PTZ state and the lens progress.
+
+Every command received is recorded with its "data" in order; presets set,
+called and cleared, the cruise state and the lens positions change the
+channel's state, which "/API/PreviewChannel/PTZ/Get" reads back.
+
+Face config keys (all optional):
+  "ptz_range": {"CH1": {...range "data"...}, ...}  replaces the default ranges
+  "ptz_fail":  {"Ptz_Cmd_Up": "reason", ...}       commands answered "failed"
+Commands: {"cmd": "ptz"} returns {"commands": [...], "channels": {...}};
+{"cmd": "ptz", "set": {"fail": {...}, "range": {...}}} changes them,
+{"cmd": "ptz", "clear": true} forgets commands and state.
+"""
+import copy
+import threading
+
+DEFAULT_RANGES = {
+    # A PTZ dome of the first generation: pad, lens, presets, coaxial keys.
+    'CH1': {'ptz_direction_control': {'items': ['Up', 'Down']}, 'speed': {'min': 1, 'max': 100},
+            'zoom_minus_add': {'x': 1}, 'focus_minus_add': {'x': 1}, 'iris_minus_add': {'x': 1},
+            'btn_default': {'x': 1}, 'btn_autofocus': {'x': 1}, 'btn_refresh': {'x': 1},
+            'preset_point': {'min': 1, 'max': 255}, 'utc_protocol': {'items': ['COAX1', 'COAX2']},
+            'x1': {'min': 0, 'max': 3840}, 'y1': {'min': 0, 'max': 2160}},
+    # A motorised lens only.
+    'CH2': {'zoom_minus_add': {'x': 1}, 'zoom_step': {'items': [1, 5, 20]}, 'focus_step': {'items': [1, 5]},
+            'zoom_slider': {'min': 0, 'max': 100}, 'focus_slider': {'min': 0, 'max': 100},
+            'btn_autofocus': {'x': 1}, 'btn_refresh': {'x': 1}, 'btn_default': {'x': 1},
+            'speed': {'min': 1, 'max': 10}},
+    # A second-generation dome.
+    'CH3': {'ptz_direction_control': {'x': 1}, 'ptz_version': '2.0', 'speed': {'min': 1, 'max': 100}},
+}
+
+
+class PtzState:
+    def __init__(self, config):
+        self.lock = threading.Lock()
+        self.ranges = copy.deepcopy(config.get('ptz_range', DEFAULT_RANGES))
+        self.fail = dict(config.get('ptz_fail', {}))
+        self.commands = []
+        self.channels = {}
+
+    def channel(self, name):
+        return self.channels.setdefault(name, {'presets': {}, 'cruise': False, 'zoom': 50, 'focus': 50,
+                                               'last_call': None, 'moving': None})
+
+    def command(self, msg):
+        with self.lock:
+            if msg.get('clear'):
+                self.commands.clear()
+                self.channels.clear()
+            s = msg.get('set') or {}
+            if 'fail' in s:
+                self.fail = dict(s['fail'])
+            if 'range' in s:
+                self.ranges.update(s['range'])
+            return {'commands': list(self.commands), 'channels': copy.deepcopy(self.channels)}
+
+    def answer(self, path, req):
+        if not path.startswith('/API/PreviewChannel/PTZ/'):
+            return None
+        data = req.get('data') if isinstance(req, dict) else None
+        if not isinstance(data, dict) or not isinstance(data.get('channel'), str):
+            return {'result': 'failed', 'reason': 'bad request'}
+        name = data['channel']
+        with self.lock:
+            if path == '/API/PreviewChannel/PTZ/Range':
+                rng = self.ranges.get(name)
+                if rng is None:
+                    return {'result': 'failed', 'reason': 'no PTZ on ' + name}
+                out = copy.deepcopy(rng)
+                out['channel'] = name
+                return {'result': 'success', 'data': out}
+            ch = self.channel(name)
+            if path == '/API/PreviewChannel/PTZ/Get':
+                return {'result': 'success', 'data': self._state(name, ch)}
+            if path == '/API/PreviewChannel/PTZ/Control/Progress':
+                return {'result': 'success', 'data': {'channel': name, 'zoom_slider': ch['zoom'],
+                                                      'focus_slider': ch['focus']}}
+            if path != '/API/PreviewChannel/PTZ/Control':
+                return {'result': 'failed', 'reason': 'unknown path'}
+            self.commands.append(copy.deepcopy(data))
+            cmd = data.get('cmd') or data.get('utc_cmd') or ''
+            if cmd in self.fail:
+                return {'result': 'failed', 'reason': self.fail[cmd]}
+            self._apply(ch, cmd, data)
+            return {'result': 'success'}
+
+    @staticmethod
+    def _state(name, ch):
+        points = [{'no': n, 'name': p['name'], 'time': p['time'], 'add': True}
+                  for n, p in sorted(ch['presets'].items())]
+        return {'channel': name, 'preset_point_obj': points, 'cruise': ch['cruise'],
+                'zoom_slider': ch['zoom'], 'focus_slider': ch['focus'], 'last_call': ch['last_call']}
+
+    @staticmethod
+    def _apply(ch, cmd, data):
+        no = data.get('preset_point_index', data.get('preset_point_no'))
+        if cmd == 'Ptz_Cmd_AddPreset' and isinstance(no, int):
+            old = ch['presets'].get(no, {})
+            ch['presets'][no] = {'name': data.get('preset_point_name') or old.get('name') or 'preset %d' % no,
+                                 'time': data.get('preset_point_time', 15)}
+        elif cmd == 'Ptz_Cmd_ClearPreset' and isinstance(no, int):
+            ch['presets'].pop(no, None)
+        elif cmd == 'Ptz_Cmd_CallPreset' and isinstance(no, int):
+            ch['last_call'] = no
+        elif cmd == 'Ptz_PresetPoint_ChangeName' and no in ch['presets']:
+            ch['presets'][no]['name'] = data.get('preset_point_name', '')
+        elif cmd == 'Ptz_Change_CruiseTime' and no in ch['presets']:
+            ch['presets'][no]['time'] = data.get('preset_point_time', 15)
+        elif cmd == 'Ptz_Cmd_Cruise':
+            ch['cruise'] = data.get('state') == 'Start'
+        elif cmd == 'Ptz_Zoom_Position':
+            ch['zoom'] = data.get('zoom_slider', ch['zoom'])
+        elif cmd == 'Ptz_Focus_Position':
+            ch['focus'] = data.get('focus_slider', ch['focus'])
+        elif data.get('state') in ('Start', 'Stop'):
+            ch['moving'] = cmd if data['state'] == 'Start' else None
