@@ -6,6 +6,13 @@
 #include "widget_dialogbase.h"
 #include "deviceiteminfo.h"
 #include "yddevparamwrap.h"
+#include "yddev.h"
+#include "ydchanneldata.h"
+#include "ydptzwindow.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonArray>
 
 namespace {
 YdPtzEnv *g_env = nullptr;
@@ -41,13 +48,58 @@ bool YdPtzEnv::buildFlag(PtzBuildFlag flag)
     return YdPreviewEnv::instance()->settingBool(QLatin1String(keys[int(flag)]), false);
 }
 
-int YdPtzEnv::queryPtzInfo(DeviceIteminfo *, const QByteArray &, char *, int) { return -1; }
+int YdPtzEnv::queryPtzInfo(DeviceIteminfo *device, const QByteArray &request, char *buffer, int size)
+{
+    ydDev *dev = device ? device->connection() : nullptr;
+    return dev ? dev->queryVendorParam(request.constData(), buffer, size) : -1;
+}
 
-int YdPtzEnv::setPtzInfo(DeviceIteminfo *, const QByteArray &, const QByteArray &) { return -1; }
+int YdPtzEnv::setPtzInfo(DeviceIteminfo *device, const QByteArray &request, const QByteArray &record)
+{
+    ydDev *dev = device ? device->connection() : nullptr;
+    if (!dev)
+        return -1;
+    QByteArray copy = record;
+    return dev->setVendorParam(request.constData(), copy.data());
+}
 
-void YdPtzEnv::setLensAfParam(DeviceIteminfo *, const ydChannelData *, const QString &) {}
+void YdPtzEnv::setLensAfParam(DeviceIteminfo *device, const ydChannelData *channel, const QString &json,
+                              QObject *receiver)
+{
+    ydDev *dev = device ? device->connection() : nullptr;
+    if (!dev || !channel)
+        return;
+    // Parameter page 714: the lens auto focus of one channel.
+    const QJsonObject header{{"message", 714}, {"type", channel->channelIndex()}, {"data", ""}};
+    dev->setParam(QString::fromUtf8(QJsonDocument(header).toJson(QJsonDocument::Compact)), json, 714, receiver);
+}
 
-void YdPtzEnv::setAfocusInfo(DeviceIteminfo *, const ydChannelData *, QObject *, int, int, int) {}
+namespace {
+void afocusAnswer(const char *data, unsigned length, void *user)
+{
+    YdPtzWindow::PTZSetCallBack(nullptr, data, int(length), static_cast<QObject *>(user));
+}
+} // namespace
+
+void YdPtzEnv::setAfocusInfo(DeviceIteminfo *device, const ydChannelData *channel, QObject *receiver, int afMode,
+                             int powerMode, int tdnaf)
+{
+    ydDev *dev = device ? device->connection() : nullptr;
+    // Only the maker's SDK carries the lens option message.
+    if (!dev || !channel || device->sdkType() != 0)
+        return;
+    const QJsonObject entry{{"Channel", channel->channelIndex()}, {"FocusMode", afMode}, {"PowerMode", powerMode},
+                            {"TDNAF", tdnaf}};
+    const QJsonObject msg{{"msgType", "setAfocusInfo"}, {"data", QJsonObject{{"Channel", QJsonArray{entry}}}}};
+    // The SDK copies the text when the request starts.
+    const QByteArray text = QJsonDocument(msg).toJson(QJsonDocument::Compact);
+    async_param_record rec{};
+    rec.json = text.constData();
+    rec.json_length = int32_t(text.size());
+    rec.callback = &afocusAnswer;
+    rec.user = receiver;
+    dev->startSetParamJson(rec);
+}
 
 bool YdPtzEnv::lensButtonsSuppressed()
 {

@@ -47,7 +47,8 @@ public:
     virtual int setPtzInfo(DeviceIteminfo *device, const QByteArray &request, const QByteArray &record);
     // Lens option messages of a channel: the parameter page 714 text, and the
     // three option indexes of the maker's SDK family.
-    virtual void setLensAfParam(DeviceIteminfo *device, const ydChannelData *channel, const QString &json);
+    virtual void setLensAfParam(DeviceIteminfo *device, const ydChannelData *channel, const QString &json,
+                                QObject *receiver);
     virtual void setAfocusInfo(DeviceIteminfo *device, const ydChannelData *channel, QObject *receiver, int afMode,
                                int powerMode, int tdnaf);
 };

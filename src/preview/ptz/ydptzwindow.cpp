@@ -13,6 +13,7 @@
 #include "ptzenv.h"
 #include "ydchanneldata.h"
 #include "yddevparamwrap.h"
+#include "yddevwrap.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -124,6 +125,9 @@ YdPtzWindow::~YdPtzWindow()
         QMutexLocker g(&liveLock());
         liveManagers().removeAll(this);
     }
+    // Lens option results addressed to this window are no longer delivered.
+    if (ydDevWrap *w = ydDevWrap::instance())
+        w->removeReceiver(this);
     delete m_ptzDialog.data();
 }
 
@@ -542,7 +546,7 @@ void YdPtzWindow::setPTZconSlot(QString param)
     if (m_targetFrame && !m_targetFrame->video())
         return;
     DeviceIteminfo *device = YdPreviewEnv::instance()->deviceOfChannel(ch);
-    YdPtzEnv::instance()->setLensAfParam(device, ch, param);
+    YdPtzEnv::instance()->setLensAfParam(device, ch, param, this);
 }
 
 void YdPtzWindow::setPTZJsonSlot(int AFMode, int PowerMode, int TDNAF)

@@ -58,7 +58,7 @@ public:
         vendorSets.append({request, record});
         return 0;
     }
-    void setLensAfParam(DeviceIteminfo *, const ydChannelData *, const QString &json) override
+    void setLensAfParam(DeviceIteminfo *, const ydChannelData *, const QString &json, QObject *) override
     {
         lensMessages << json;
     }

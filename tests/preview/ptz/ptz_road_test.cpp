@@ -158,13 +158,15 @@ TEST_F(PtzRoad, WithoutThePtzRightNothingLeaves)
     win->ptzNormalRes(1, true, 50, "Ptz_Cmd_Up");
     win->ptzPresetRes(3, 16, 20, 50, 0, QString());
     win->ptzCruiseRes(15, true, 50);
+    win->setPTZconSlot(R"({"AFMode": 1})");
     ASSERT_TRUE(settle());
+    EXPECT_TRUE(ptzEnv.lensMessages.isEmpty());
     EXPECT_EQ(requestCount("/API/PreviewChannel/PTZ/Range"), 0);
     EXPECT_TRUE(commands().isEmpty());
     int refused = 0;
     for (const auto &t : env.toasts)
         refused += t.text == languageText(180) && !t.success;
-    EXPECT_EQ(refused, 4);
+    EXPECT_EQ(refused, 5);
     EXPECT_FALSE(win->dialog()->isVisible());
 }
 

@@ -3,10 +3,14 @@
 // counted as the device takes them, refusals and failures are shown.
 
 #include "ptz_fixture.h"
+#include "presetcruisemodel.h"
 #include "ptzcontrolwidget.h"
 #include "ydptzwindow.h"
 
+#include <QJsonDocument>
 #include <QTableWidget>
+
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -144,6 +148,106 @@ TEST_F(PtzSdkRoad, IpCameraAtThirtyTwoPresetsRefusesMore)
     EXPECT_EQ(env.toasts.size(), 2);
     win->ptzPresetRes(3, 18, 0, 50, 0, QString()); // a call on this road is not limited
     EXPECT_EQ(ptzRecords().size(), before + 1);
+}
+
+} // namespace
+
+namespace {
+
+// Vendor preset lists read through the device object (ONVIF and Hikvision
+// families), answered by the test in place of the vendor SDK.
+class PtzVendorPresets : public PtzSdkRoad {
+protected:
+    static QByteArray hikRecord(quint16 number, const QByteArray &name)
+    {
+        QByteArray r(104, '\0');
+        r[0] = 104;
+        r[4] = char(number & 0xff);
+        r[5] = char(number >> 8);
+        std::memcpy(r.data() + 8, name.constData(), size_t(qMin(32, name.size())));
+        r[60] = 0x5a; // a position field the client passes back unchanged
+        return r;
+    }
+};
+
+TEST_F(PtzVendorPresets, OnvifListIsReadAgainWithALargerBufferOnce)
+{
+    device->m_loginType = 3;
+    const QByteArray answer = R"({"data": {"presets": [{"name": "gate", "token": "1"}, {"name": "yard", "token": "3"}],
+                                            "max presets": 4}})";
+    struct Case {
+        int needs;        // bytes the answer needs
+        bool read;
+    } cases[] = {{1000, true}, {60000, true}, {150000, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.needs);
+        ptzEnv.vendorQueries.clear();
+        win->ptzPage()->setVendorPresets({}, 0);
+        ptzEnv.vendorAnswer = [&](const QByteArray &, char *buffer, int size) {
+            if (size < c.needs)
+                return -6;
+            std::memcpy(buffer, answer.constData(), size_t(answer.size()));
+            return 0;
+        };
+        EXPECT_EQ(win->queryVendorPresets(device.get(), 0), c.read);
+        ASSERT_FALSE(ptzEnv.vendorQueries.isEmpty());
+        EXPECT_EQ(QJsonDocument::fromJson(ptzEnv.vendorQueries.first()).object(),
+                  (QJsonObject{{"type", "PTZPreset"}, {"flag", 0}, {"channel", 0}}));
+        EXPECT_EQ(ptzEnv.vendorQueries.size(), c.needs > 50000 ? 2 : 1);
+        const int rows = win->ptzPage()->presetModel()->rowCount();
+        EXPECT_EQ(rows, c.read ? 4 : 0);
+        if (c.read)
+            EXPECT_EQ(win->ptzPage()->presetModel()->presetName(2), QStringLiteral("yard"));
+    }
+    ptzEnv.vendorAnswer = [](const QByteArray &, char *buffer, int) {
+        std::memcpy(buffer, "{not json", 9);
+        return 0;
+    };
+    EXPECT_FALSE(win->queryVendorPresets(device.get(), 0));
+}
+
+TEST_F(PtzVendorPresets, HikvisionNamesDecodeAndRenameWritesTheRecordBack)
+{
+    device->m_loginType = 1;
+    QByteArray store;
+    store += hikRecord(1, "gate");
+    store += hikRecord(2, QByteArray("\xc3\xc5", 2)); // not UTF-8: the GBK text of a door
+    while (store.size() < 31200)
+        store += hikRecord(quint16(store.size() / 104 + 1), QByteArray());
+    ptzEnv.vendorAnswer = [&](const QByteArray &, char *buffer, int size) {
+        if (size != 31200)
+            return -1;
+        std::memcpy(buffer, store.constData(), size_t(size));
+        return 0;
+    };
+    ASSERT_TRUE(win->queryVendorPresets(device.get(), 0));
+    const QList<PtzPresetEntry> entries = win->ptzPage()->vendorEntries();
+    ASSERT_EQ(entries.size(), 300);
+    EXPECT_EQ(entries.at(0).name, QStringLiteral("gate"));
+    EXPECT_EQ(entries.at(1).name, QString(QChar(0x95e8)));
+    EXPECT_EQ(entries.at(1).token, QStringLiteral("2"));
+
+    win->changehikPresetInfo(2, QStringLiteral("yard"));
+    win->changehikPresetInfo(777, QStringLiteral("nowhere"));
+    ASSERT_EQ(ptzEnv.vendorSets.size(), 2);
+    const QByteArray sent = ptzEnv.vendorSets.at(0).second;
+    QByteArray expected = hikRecord(2, "yard");
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(win->vendorPresetStore().mid(104, 104), expected);
+    EXPECT_EQ(QJsonDocument::fromJson(ptzEnv.vendorSets.at(0).first).object(),
+              (QJsonObject{{"type", "PTZPreset"}, {"channel", 0}}));
+    EXPECT_EQ(ptzEnv.vendorSets.at(1).second, QByteArray(104, '\0'));
+}
+
+TEST_F(PtzVendorPresets, OtherFamiliesHaveNoVendorList)
+{
+    ptzEnv.vendorAnswer = [](const QByteArray &, char *, int) { return 0; };
+    for (int loginType : {0, 2}) {
+        device->m_loginType = loginType;
+        EXPECT_FALSE(win->queryVendorPresets(device.get(), 0));
+    }
+    EXPECT_TRUE(ptzEnv.vendorQueries.isEmpty());
+    EXPECT_FALSE(win->queryVendorPresets(nullptr, 0));
 }
 
 } // namespace
