@@ -1,5 +1,7 @@
 #include "previewptz.h"
 
+#include "lensoptions.h"
+
 #include "language_text.h"
 #include "previewenv.h"
 #include "ptzenv.h"
@@ -366,18 +368,9 @@ void previewPTZ::applyAfState(const QJsonObject &state)
 {
     if (!m_wrap)
         return;
-    const bool ipc = m_wrap->isIpc();
-    const int a = state.value(ipc ? "AFMode" : "FocusMode").toInt();
-    const int b = state.value("PowerMode").toInt();
-    const int c = state.value(ipc ? "TDNAFSwitch" : "TDNAF").toInt();
-    for (YdXPComboBox *box : {m_comboBoxAFMode, m_comboBoxPowerMode, m_comboBoxTDNAF})
-        box->blockSignals(true);
-    m_comboBoxAFMode->setCurrentIndex(a);
-    m_comboBoxPowerMode->setCurrentIndex(b);
-    m_comboBoxTDNAF->setCurrentIndex(c);
-    for (YdXPComboBox *box : {m_comboBoxAFMode, m_comboBoxPowerMode, m_comboBoxTDNAF})
-        box->blockSignals(false);
-    setAfOptionsDisabled(a == 0);
+    const LensOptions o = readLensOptions(state, m_wrap->isIpc());
+    showLensOptions(m_comboBoxAFMode, m_comboBoxPowerMode, m_comboBoxTDNAF, o);
+    setAfOptionsDisabled(o.afMode == 0);
 }
 
 void previewPTZ::setAfModeDisabled(bool disabled) { m_comboBoxAFMode->setEnabled(!disabled); }

@@ -1,6 +1,7 @@
 #include "ptzcontrolwidget.h"
 
 #include "language_text.h"
+#include "lensoptions.h"
 #include "presetcruisedelegate.h"
 #include "presetcruisemodel.h"
 #include "ptzenv.h"
@@ -455,25 +456,10 @@ void PTZControlWidget::setLensState(const QJsonObject &state)
     }
     for (QWidget *w : six)
         w->show();
-    int a, b, c;
-    if (state.contains("AFMode")) {
-        a = state.value("AFMode").toInt();
-        b = state.value("PowerMode").toInt();
-        c = state.value("TDNAFSwitch").toInt();
-        m_lensJsonMode = true;
-    } else {
-        a = state.value("FocusMode").toInt();
-        b = state.value("PowerMode").toInt();
-        c = state.value("TDNAF").toInt();
-        m_lensJsonMode = false;
-    }
-    for (YdXPComboBox *box : {m_comboBoxAFMode, m_comboBoxPowerMode, m_comboBoxTDNAF})
-        box->blockSignals(true);
-    m_comboBoxAFMode->setCurrentIndex(a);
-    m_comboBoxPowerMode->setCurrentIndex(b);
-    m_comboBoxTDNAF->setCurrentIndex(c);
-    for (YdXPComboBox *box : {m_comboBoxAFMode, m_comboBoxPowerMode, m_comboBoxTDNAF})
-        box->blockSignals(false);
+    m_lensJsonMode = state.contains("AFMode");
+    const LensOptions o = readLensOptions(state, m_lensJsonMode);
+    showLensOptions(m_comboBoxAFMode, m_comboBoxPowerMode, m_comboBoxTDNAF, o);
+    const int a = o.afMode;
     setControlsDisabled(a == 0);
     if (a == 1)
         m_comboBoxTDNAF->setEnabled(false);

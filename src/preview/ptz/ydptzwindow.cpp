@@ -150,6 +150,13 @@ ydChannelData *YdPtzWindow::ptzTargetChannel()
     return ch;
 }
 
+bool YdPtzWindow::ptzTarget(ydChannelData *&channel, DeviceIteminfo *&device)
+{
+    channel = ptzTargetChannel();
+    device = channel ? YdPreviewEnv::instance()->deviceOfChannel(channel) : nullptr;
+    return channel && device;
+}
+
 int YdPtzWindow::defaultDwell()
 {
     return YdPtzEnv::instance()->buildFlag(PtzBuildFlag::Koral) ? kKoralDefaultDwell : kDefaultDwell;
@@ -233,11 +240,9 @@ void YdPtzWindow::hidePtzDialog()
 void YdPtzWindow::openTarget()
 {
     m_ptzRequested = true;
-    ydChannelData *ch = ptzTargetChannel();
-    if (!ch)
-        return;
-    DeviceIteminfo *device = YdPreviewEnv::instance()->deviceOfChannel(ch);
-    if (!device)
+    ydChannelData *ch = nullptr;
+    DeviceIteminfo *device = nullptr;
+    if (!ptzTarget(ch, device))
         return;
     if (!sdkRoad(device)) {
         m_ptzWidget->setEnabled(true);
@@ -245,7 +250,7 @@ void YdPtzWindow::openTarget()
         m_ptzWidget->setAFModeDisabled(false);
         m_previewPtz->setAfModeDisabled(false);
         m_previewPtz->setHttpDevice(true);
-        post(device, kRangePath, QJsonObject{{"channel", device->channelName(uint(ch->channelIndex()))}},
+        post(device, kRangePath, QJsonObject{{"channel", channelKey(device, ch->channelIndex())}},
              PtzIndex::Range);
         return;
     }
@@ -324,11 +329,9 @@ void YdPtzWindow::showPtzPanel(int page)
 void YdPtzWindow::ptzNormalRes(int Type, bool flag, int Speed, QString cmd)
 {
     qDebug() << "VideoControlBarManager::ptzNormalRes" << "type:" << Type << " flag:" << flag << " Speed:" << Speed;
-    ydChannelData *ch = ptzTargetChannel();
-    if (!ch)
-        return;
-    DeviceIteminfo *device = YdPreviewEnv::instance()->deviceOfChannel(ch);
-    if (!device)
+    ydChannelData *ch = nullptr;
+    DeviceIteminfo *device = nullptr;
+    if (!ptzTarget(ch, device))
         return;
     if (sdkRoad(device)) {
         const QJsonObject o{{"ptz type", "normal"},
@@ -365,7 +368,7 @@ void YdPtzWindow::ptzNormalRes(int Type, bool flag, int Speed, QString cmd)
                                           "Ptz_QuickUse_LensReset", "Ptz_Zoom_Position",     "Ptz_Focus_Position"};
     if (!stateless.contains(cmd))
         data.insert("state", flag ? "Start" : "Stop");
-    data.insert("channel", device->channelName(uint(ch->channelIndex())));
+    data.insert("channel", channelKey(device, ch->channelIndex()));
     data.insert("cmd", cmd);
     if (m_ptzPage != 0) {
         post(device, kControlPath, data,
@@ -390,14 +393,12 @@ void YdPtzWindow::ptzNormalResVer2(const PtzParamVer2 *param)
 {
     if (!param)
         return;
-    ydChannelData *ch = ptzTargetChannel();
-    if (!ch)
-        return;
-    DeviceIteminfo *device = YdPreviewEnv::instance()->deviceOfChannel(ch);
-    if (!device)
+    ydChannelData *ch = nullptr;
+    DeviceIteminfo *device = nullptr;
+    if (!ptzTarget(ch, device))
         return;
     const QString &cmd = param->cmd;
-    QJsonObject data{{"channel", device->channelName(uint(ch->channelIndex()))}, {"cmd", cmd}};
+    QJsonObject data{{"channel", channelKey(device, ch->channelIndex())}, {"cmd", cmd}};
     if (cmd == QLatin1String("Ptz_QuickUse_3DPosition") || cmd == QLatin1String("Ptz_QuickUse_ManualHumanTrace") ||
         cmd == QLatin1String("Ptz_3DPosition")) {
         data.insert("state", "Stop");
@@ -459,11 +460,9 @@ void YdPtzWindow::ptzNormalResVer2(const PtzParamVer2 *param)
 
 void YdPtzWindow::ptzCruiseRes(int Intervals, bool flag, int Speed)
 {
-    ydChannelData *ch = ptzTargetChannel();
-    if (!ch)
-        return;
-    DeviceIteminfo *device = YdPreviewEnv::instance()->deviceOfChannel(ch);
-    if (!device)
+    ydChannelData *ch = nullptr;
+    DeviceIteminfo *device = nullptr;
+    if (!ptzTarget(ch, device))
         return;
     m_ptzWidget->setCruiseRunning(flag);
     if (sdkRoad(device)) {
@@ -489,7 +488,7 @@ void YdPtzWindow::ptzCruiseRes(int Intervals, bool flag, int Speed)
             YdPtzEnv::instance()->logPtzControl(ch);
         return;
     }
-    QJsonObject data{{"channel", device->channelName(uint(ch->channelIndex()))}, {"cmd", "Ptz_Cmd_Cruise"},
+    QJsonObject data{{"channel", channelKey(device, ch->channelIndex())}, {"cmd", "Ptz_Cmd_Cruise"},
                      {"speed", Speed}};
     addLensDefaults(data);
     data.insert("state", flag ? "Start" : "Stop");
@@ -499,11 +498,9 @@ void YdPtzWindow::ptzCruiseRes(int Intervals, bool flag, int Speed)
 
 void YdPtzWindow::ptzUtcProtocol(int type, QString utc)
 {
-    ydChannelData *ch = ptzTargetChannel();
-    if (!ch)
-        return;
-    DeviceIteminfo *device = YdPreviewEnv::instance()->deviceOfChannel(ch);
-    if (!device)
+    ydChannelData *ch = nullptr;
+    DeviceIteminfo *device = nullptr;
+    if (!ptzTarget(ch, device))
         return;
     QString cmd;
     switch (type) {
@@ -515,19 +512,17 @@ void YdPtzWindow::ptzUtcProtocol(int type, QString utc)
     default: return;
     }
     post(device, kControlPath,
-         QJsonObject{{"channel", device->channelName(uint(ch->channelIndex()))}, {"utc_cmd", cmd}, {"utc_protocol", utc}},
+         QJsonObject{{"channel", channelKey(device, ch->channelIndex())}, {"utc_cmd", cmd}, {"utc_protocol", utc}},
          PtzIndex::Command);
 }
 
 void YdPtzWindow::setAFModeSLOT(QString cmd, QString afmode)
 {
-    ydChannelData *ch = ptzTargetChannel();
-    if (!ch)
+    ydChannelData *ch = nullptr;
+    DeviceIteminfo *device = nullptr;
+    if (!ptzTarget(ch, device) || !device->httpClient())
         return;
-    DeviceIteminfo *device = YdPreviewEnv::instance()->deviceOfChannel(ch);
-    if (!device || !device->httpClient())
-        return;
-    const QJsonObject data{{"channel", device->channelName(uint(ch->channelIndex()))},
+    const QJsonObject data{{"channel", channelKey(device, ch->channelIndex())},
                            {"cmd", cmd},
                            {"auto_focus", QJsonObject{{"AF Mode", afmode}}}};
     qInfo().noquote() << "-------------------obj: " << QJsonDocument(data).toJson(QJsonDocument::Compact);
@@ -540,23 +535,19 @@ void YdPtzWindow::setPTZconSlot(QString param)
         return;
     // Lens options change what the camera does: the PTZ right is checked
     // here too.
-    ydChannelData *ch = ptzTargetChannel();
-    if (!ch)
+    ydChannelData *ch = nullptr;
+    DeviceIteminfo *device = nullptr;
+    if (!ptzTarget(ch, device) || (m_targetFrame && !m_targetFrame->video()))
         return;
-    if (m_targetFrame && !m_targetFrame->video())
-        return;
-    DeviceIteminfo *device = YdPreviewEnv::instance()->deviceOfChannel(ch);
     YdPtzEnv::instance()->setLensAfParam(device, ch, param, this);
 }
 
 void YdPtzWindow::setPTZJsonSlot(int AFMode, int PowerMode, int TDNAF)
 {
-    ydChannelData *ch = ptzTargetChannel();
-    if (!ch)
+    ydChannelData *ch = nullptr;
+    DeviceIteminfo *device = nullptr;
+    if (!ptzTarget(ch, device) || (m_targetFrame && !m_targetFrame->video()))
         return;
-    if (m_targetFrame && !m_targetFrame->video())
-        return;
-    DeviceIteminfo *device = YdPreviewEnv::instance()->deviceOfChannel(ch);
     YdPtzEnv::instance()->setAfocusInfo(device, ch, this, AFMode, PowerMode, TDNAF);
 }
 

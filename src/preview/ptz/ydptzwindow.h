@@ -80,6 +80,9 @@ public:
 
     // The target channel after the PTZ right check (toast 180 without it).
     ydChannelData *ptzTargetChannel();
+    // The target channel (after the right check) and its device; false
+    // when either is missing.
+    bool ptzTarget(ydChannelData *&channel, DeviceIteminfo *&device);
     void showPtzPanel(int page);
     void queryPtzState(int index);
     void queryLensProgress();

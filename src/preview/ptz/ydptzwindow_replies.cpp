@@ -82,7 +82,7 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
     case PtzIndex::Range:
         if (!ch || !device)
             return;
-        if (obj.value("data").toObject().value("channel").toString() != device->channelName(uint(ch->channelIndex())))
+        if (obj.value("data").toObject().value("channel").toString() != channelKey(device, ch->channelIndex()))
             return;
         if (m_ptzRequested)
             analyseRange(obj, res);
@@ -162,26 +162,22 @@ void YdPtzWindow::GetPtzZoomParamInfo() { queryPtzState(PtzIndex::LensState); }
 
 void YdPtzWindow::queryPtzState(int index)
 {
-    ydChannelData *ch = ptzTargetChannel();
-    if (!ch)
+    ydChannelData *ch = nullptr;
+    DeviceIteminfo *device = nullptr;
+    if (!ptzTarget(ch, device))
         return;
-    DeviceIteminfo *device = YdPreviewEnv::instance()->deviceOfChannel(ch);
-    if (!device)
-        return;
-    post(device, kGetPath, QJsonObject{{"channel", device->channelName(uint(ch->channelIndex()))}}, index);
+    post(device, kGetPath, QJsonObject{{"channel", channelKey(device, ch->channelIndex())}}, index);
 }
 
 void YdPtzWindow::queryLensProgress()
 {
     if (!m_previewPtz->isVisible() || m_progressPending)
         return;
-    ydChannelData *ch = ptzTargetChannel();
-    if (!ch)
+    ydChannelData *ch = nullptr;
+    DeviceIteminfo *device = nullptr;
+    if (!ptzTarget(ch, device) || !device->httpClient())
         return;
-    DeviceIteminfo *device = YdPreviewEnv::instance()->deviceOfChannel(ch);
-    if (!device || !device->httpClient())
-        return;
-    if (post(device, kProgressPath, QJsonObject{{"channel", device->channelName(uint(ch->channelIndex()))}},
+    if (post(device, kProgressPath, QJsonObject{{"channel", channelKey(device, ch->channelIndex())}},
              PtzIndex::LensProgress))
         m_progressPending = true;
 }
@@ -235,11 +231,9 @@ void YdPtzWindow::apply3DExtents(const QJsonObject &obj)
 
 void YdPtzWindow::ptzPresetRes(int Row, int Type, int Time, int speed, int token, QString name)
 {
-    ydChannelData *ch = ptzTargetChannel();
-    if (!ch)
-        return;
-    DeviceIteminfo *device = YdPreviewEnv::instance()->deviceOfChannel(ch);
-    if (!device)
+    ydChannelData *ch = nullptr;
+    DeviceIteminfo *device = nullptr;
+    if (!ptzTarget(ch, device))
         return;
     QString operation, cmd;
     switch (Type) {
@@ -298,7 +292,7 @@ void YdPtzWindow::ptzPresetRes(int Row, int Type, int Time, int speed, int token
                 m_ptzWidget->onPresetCleared(Row);
         }
     } else {
-        QJsonObject data{{"channel", device->channelName(uint(ch->channelIndex()))}, {"cmd", cmd}, {"speed", speed}};
+        QJsonObject data{{"channel", channelKey(device, ch->channelIndex())}, {"cmd", cmd}, {"speed", speed}};
         addLensDefaults(data);
         data.insert("preset_point_index", Row + 1);
         data.insert("preset_point_time", Time);
@@ -310,11 +304,9 @@ void YdPtzWindow::ptzPresetRes(int Row, int Type, int Time, int speed, int token
 
 void YdPtzWindow::ptzPresetResVer2(int Row, int Type, int time, int speed, QString name)
 {
-    ydChannelData *ch = ptzTargetChannel();
-    if (!ch)
-        return;
-    DeviceIteminfo *device = YdPreviewEnv::instance()->deviceOfChannel(ch);
-    if (!device)
+    ydChannelData *ch = nullptr;
+    DeviceIteminfo *device = nullptr;
+    if (!ptzTarget(ch, device))
         return;
     QString cmd;
     switch (Type) {
@@ -327,7 +319,7 @@ void YdPtzWindow::ptzPresetResVer2(int Row, int Type, int time, int speed, QStri
     }
     if (time == 0)
         time = defaultDwell();
-    QJsonObject data{{"channel", device->channelName(uint(ch->channelIndex()))}, {"cmd", cmd}, {"speed", speed}};
+    QJsonObject data{{"channel", channelKey(device, ch->channelIndex())}, {"cmd", cmd}, {"speed", speed}};
     addLensDefaults(data);
     data.insert("preset_point_no", Row + 1);
     data.insert("preset_point_name", name);
@@ -406,11 +398,9 @@ bool YdPtzWindow::queryVendorPresets(DeviceIteminfo *device, int channel)
 
 void YdPtzWindow::changehikPresetInfo(int token, QString name)
 {
-    ydChannelData *ch = ptzTargetChannel();
-    if (!ch)
-        return;
-    DeviceIteminfo *device = YdPreviewEnv::instance()->deviceOfChannel(ch);
-    if (!device)
+    ydChannelData *ch = nullptr;
+    DeviceIteminfo *device = nullptr;
+    if (!ptzTarget(ch, device))
         return;
     const QByteArray request =
         QJsonDocument(QJsonObject{{"type", "PTZPreset"}, {"channel", ch->channelIndex()}}).toJson(QJsonDocument::Compact);
