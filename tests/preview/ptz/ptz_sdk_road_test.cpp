@@ -5,10 +5,19 @@
 #include "ptz_fixture.h"
 #include "presetcruisemodel.h"
 #include "ptzcontrolwidget.h"
+#include "previewvideo.h"
+#include "previewvideoframe.h"
+#include "ptzpushbutton.h"
 #include "ydptzwindow.h"
+#include "ydvideoscreen.h"
+#include "ydvideoscreenlayout.h"
 
 #include <QJsonDocument>
+#include <QDir>
+#include <QSpinBox>
+#include <QSlider>
 #include <QTableWidget>
+#include <QTest>
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -248,6 +257,62 @@ TEST_F(PtzVendorPresets, OtherFamiliesHaveNoVendorList)
     }
     EXPECT_TRUE(ptzEnv.vendorQueries.isEmpty());
     EXPECT_FALSE(win->queryVendorPresets(nullptr, 0));
+}
+
+} // namespace
+
+namespace {
+
+// The PTZ window opened for a playing cell of the wall, as the cell's
+// control bar opens it.
+class PtzCell : public previewtest::LiveSim {
+protected:
+    void TearDown() override
+    {
+        win.reset();
+        wall.reset();
+        LiveSim::TearDown();
+    }
+    ptztest::RecordingPtzEnv ptzEnv;
+    std::unique_ptr<YdVideoScreen> wall;
+    std::unique_ptr<YdPtzWindow> win;
+};
+
+TEST_F(PtzCell, PlayingCameraCellOpensThePanelAndItsPadSteersTheCamera)
+{
+    ASSERT_TRUE(startDevice(1, QJsonObject{{"kind", "ipc"}}));
+    wall = std::make_unique<YdVideoScreen>();
+    wall->resize(640, 480);
+    wall->setScreenLayout(YdVideoScreenLayoutManager::instance()->layoutAt(1));
+    wall->show();
+    PreviewVideoFrame *frame = wall->cells().at(0);
+    frame->setChannel(channel(0), true, true);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return frame->video()->drawnFrames() > 0; }, 20000));
+
+    win = std::make_unique<YdPtzWindow>();
+    win->openForCell(frame);
+    ASSERT_TRUE(win->dialog()->isVisible());
+    EXPECT_EQ(win->currentPage(), 1);
+    EXPECT_EQ(win->targetChannel(), channel(0));
+    PTZControlWidget *panel = win->ptzPage();
+    EXPECT_TRUE(panel->ptzActive);
+    EXPECT_EQ(panel->intervalBox()->maximum(), 240); // an IP camera's dwell range
+
+    panel->speedSlider()->setValue(64);
+    QTest::mousePress(panel->pad(), Qt::LeftButton, {}, QPoint(140, 72));
+    QTest::mouseRelease(panel->pad(), Qt::LeftButton, {}, QPoint(140, 72));
+    const QJsonArray recs = sim.command("sdk", "stats").value("ptz").toArray();
+    ASSERT_EQ(recs.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QJsonArray words = recs.at(i).toArray().at(1).toArray();
+        EXPECT_EQ(recs.at(i).toArray().at(0).toInt(), 4); // right
+        EXPECT_EQ(words.at(1).toInt(), i);                // start, stop
+        EXPECT_EQ(words.at(2).toInt(), 64);
+    }
+
+    const QString dir = yd::test::binDir() + "/../screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(win->dialog()->grab().save(dir + "/ptz_window_on_playing_cell.png"));
 }
 
 } // namespace

@@ -25,6 +25,8 @@ NAME: "echo", "error" (status, body), "reply" (body, status 200), "raw"
 Any mode may carry "delay" (seconds): the answer is held that long (a
 device that answers late). Each received request's record gets "done"
 once its answer was written, or "write_failed" when the client had gone.
+PTZ paths ("/API/PreviewChannel/PTZ/...") are a camera's PTZ, see
+http_api_ptz.py; the command "ptz" reads and changes its state.
 Other commands: "requests" (what was received), "clear", "decrypted"
 (last plain texts by key), "set_password", "device" (state of the
 paths a logged-in device record asks, see http_api_device.py).
