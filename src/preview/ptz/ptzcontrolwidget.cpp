@@ -10,6 +10,7 @@
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -30,8 +31,6 @@
 
 namespace {
 
-// The pad's sprite: two rows of five 144-pixel cells.
-constexpr int kDiscCell = 144;
 
 QPushButton *smallButton(QWidget *parent, const char *name, int minWidth)
 {
@@ -85,7 +84,7 @@ void PTZControlWidget::buildForm()
     PtzDisc = new PTZPushButton(this);
     PtzDisc->setObjectName(QStringLiteral("PtzDisc"));
     PtzDisc->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    PtzDisc->setFixedSize(kDiscCell, kDiscCell);
+    PtzDisc->setFixedSize(PTZPushButton::kCellSize, PTZPushButton::kCellSize);
     padRow->addItem(new QSpacerItem(33, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     padRow->addWidget(PtzDisc);
     padRow->addItem(new QSpacerItem(33, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
@@ -249,7 +248,7 @@ void PTZControlWidget::initControls()
     label_8->setText(languageText(813));
     label_2->setText(languageText(811));
     label_2->setObjectName(QStringLiteral("ptzWidget_label"));
-    PtzDisc->setDiscImage(imagePath(QStringLiteral("preview/PTZ_disc"), true), kDiscCell);
+    PtzDisc->setDiscImage(imagePath(QStringLiteral("preview/PTZ_disc"), true), PTZPushButton::kCellSize);
     ptzhorizontalSlider->setRange(1, 100);
     ptzhorizontalSlider->setValue(50);
     ptzhorizontalSlider->setToolTip(QString::number(50));
@@ -517,7 +516,7 @@ void PTZControlWidget::curutzStatus(int state)
     m_ComUtcProtocol->setEnabled(m_utcMode);
     PtzDisc->setDiscImage(imagePath(m_utcMode ? QStringLiteral("preview/Ptz_discUtc") : QStringLiteral("preview/PTZ_disc"),
                                     true),
-                          kDiscCell);
+                          PTZPushButton::kCellSize);
 }
 
 void PTZControlWidget::applyPtzRange(const QJsonObject &range)

@@ -113,3 +113,5 @@ bool YdPtzEnv::lensButtonsSuppressed()
                                    .split(QLatin1Char(','), Qt::SkipEmptyParts);
     return models.contains(devices.first()->paramWrap()->modelName);
 }
+
+void YdPtzEnv::set3DPositionMode(PreviewVideo *, bool) {}

@@ -9,6 +9,7 @@
 #include <QString>
 
 class DeviceIteminfo;
+class PreviewVideo;
 class ydChannelData;
 class QObject;
 class QWidget;
@@ -49,6 +50,9 @@ public:
     // three option indexes of the maker's SDK family.
     virtual void setLensAfParam(DeviceIteminfo *device, const ydChannelData *channel, const QString &json,
                                 QObject *receiver);
+    // Switches a video cell's rectangle-drawing mode (3D positioning and
+    // manual human trace); the cell's own switch is not in the program yet.
+    virtual void set3DPositionMode(PreviewVideo *video, bool on);
     virtual void setAfocusInfo(DeviceIteminfo *device, const ydChannelData *channel, QObject *receiver, int afMode,
                                int powerMode, int tdnaf);
 };

@@ -10,6 +10,8 @@
 class PTZPushButton : public QWidget {
     Q_OBJECT
 public:
+    // The panels' sprites: two rows of five cells of this size.
+    static constexpr int kCellSize = 144;
     explicit PTZPushButton(QWidget *parent = nullptr);
 
     // Sets the sprite picture and shows its cell 0.

@@ -10,6 +10,8 @@
 #include "previewptz.h"
 #include "previewvideoframe.h"
 #include "ptzcontrolwidget.h"
+#include "ptzcontrolwidgetver2.h"
+#include "previewvideo.h"
 #include "ptzenv.h"
 #include "ydchanneldata.h"
 #include "yddevparamwrap.h"
@@ -93,8 +95,7 @@ YdPtzWindow::YdPtzWindow(QObject *parent)
     }
     m_previewPtz = new previewPTZ();
     m_ptzWidget = new PTZControlWidget();
-    // The newer panel's page; its controls come with that panel.
-    m_ptzWidgetVer2 = new QWidget();
+    m_ptzWidgetVer2 = new PTZControlWidgetVer2();
     m_ptzStack = new QStackedWidget();
     m_ptzStack->addWidget(m_previewPtz);
     m_ptzStack->addWidget(m_ptzWidget);
@@ -117,6 +118,11 @@ YdPtzWindow::YdPtzWindow(QObject *parent)
     connect(m_ptzWidget, &PTZControlWidget::setPTZJsonData, this, &YdPtzWindow::setPTZJsonSlot);
     connect(m_ptzWidget, &PTZControlWidget::setPtzUtcProtocol, this, &YdPtzWindow::ptzUtcProtocol);
     connect(m_ptzWidget, &PTZControlWidget::changeHikName, this, &YdPtzWindow::changehikPresetInfo);
+    connect(m_ptzWidgetVer2, &PTZControlWidgetVer2::ptzNormalCtrl, this, &YdPtzWindow::ptzNormalRes);
+    connect(m_ptzWidgetVer2, &PTZControlWidgetVer2::ptzNormalCtrlVer2, this, &YdPtzWindow::ptzNormalResVer2);
+    connect(m_ptzWidgetVer2, &PTZControlWidgetVer2::ptzPresetCtrlReq, this, &YdPtzWindow::ptzPresetResVer2);
+    connect(m_ptzWidgetVer2, &PTZControlWidgetVer2::ptzCruiseCtrl, this, &YdPtzWindow::ptzCruiseRes);
+    connect(m_ptzWidgetVer2, &PTZControlWidgetVer2::setPtzUtcProtocol, this, &YdPtzWindow::ptzUtcProtocol);
 }
 
 YdPtzWindow::~YdPtzWindow()
@@ -291,6 +297,8 @@ void YdPtzWindow::showPtzPanel(int page)
 {
     if (page == 0)
         m_previewPtz->resetLensState();
+    if (page == 2 && m_targetFrame && m_targetFrame->video())
+        m_ptzWidgetVer2->setPreviewVideo(m_targetFrame->video());
     m_ptzPage = page;
     m_ptzStack->setCurrentIndex(page);
     QWidget *w = m_ptzStack->widget(page);

@@ -21,6 +21,7 @@ class DeviceIteminfo;
 class Dialog_Base;
 class PreviewVideoFrame;
 class PTZControlWidget;
+class PTZControlWidgetVer2;
 class previewPTZ;
 class QStackedWidget;
 class QWidget;
@@ -69,6 +70,7 @@ public:
     Dialog_Base *dialog() const { return m_ptzDialog; }
     previewPTZ *lensPage() const { return m_previewPtz; }
     PTZControlWidget *ptzPage() const { return m_ptzWidget; }
+    PTZControlWidgetVer2 *ptzPageVer2() const { return m_ptzWidgetVer2; }
     int currentPage() const { return m_ptzPage; }
     bool ptzRequested() const { return m_ptzRequested; }
     bool progressPending() const { return m_progressPending; }
@@ -125,7 +127,7 @@ private:
     QStackedWidget *m_ptzStack = nullptr;
     previewPTZ *m_previewPtz = nullptr;
     PTZControlWidget *m_ptzWidget = nullptr;
-    QWidget *m_ptzWidgetVer2 = nullptr;
+    PTZControlWidgetVer2 *m_ptzWidgetVer2 = nullptr;
     int m_ptzPage = -1;
     bool m_ptzRequested = false;
     bool m_progressPending = false;

@@ -11,6 +11,7 @@
 #include "previewenv.h"
 #include "previewptz.h"
 #include "ptzcontrolwidget.h"
+#include "ptzcontrolwidgetver2.h"
 #include "ptzenv.h"
 #include "ydchanneldata.h"
 
@@ -213,6 +214,7 @@ void YdPtzWindow::analyseRange(const QJsonObject &obj, int res)
     }
     if (koral || ver == QLatin1String("1.0") || ver == QLatin1String("2.0") || ver == QLatin1String("3.0")) {
         showPtzPanel(2);
+        m_ptzWidgetVer2->applyRange(data, ch);
         queryPtzState(PtzIndex::PanelState);
     }
 }

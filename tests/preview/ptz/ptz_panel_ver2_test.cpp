@@ -1,0 +1,286 @@
+// The second-generation PTZ panel: its set-up from the device range, and
+// what its disc, speed slider, lens and quick-use buttons and preset table
+// emit.
+
+#include "presetcruisemodel.h"
+#include "ptz_fixture.h"
+#include "ptzcontrolwidgetver2.h"
+#include "ptzpushbutton.h"
+#include "ydclientsvgpushbtn.h"
+#include "ydcombobox.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Ver2Test : ::testing::Test {
+    static void SetUpTestSuite()
+    {
+        if (!languageTextTable() || languageTextTable()->count == 0)
+            loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    }
+    void SetUp() override
+    {
+        YdPreviewEnv::install(&previewEnv);
+        holder.resize(300, 800);
+        panel = new PTZControlWidgetVer2(&holder);
+        holder.show();
+    }
+    void TearDown() override { YdPreviewEnv::install(nullptr); }
+    static QJsonObject items(const QStringList &names)
+    {
+        return QJsonObject{{"items", QJsonArray::fromStringList(names)}};
+    }
+    QJsonObject fullRange() const
+    {
+        return QJsonObject{
+            {"ptz_direction_control", QJsonObject{{"x", 1}}},
+            {"zoom_minus_add", QJsonObject{{"x", 1}}},
+            {"focus_minus_add", QJsonObject{{"x", 1}}},
+            {"iris_minus_add", QJsonObject{{"x", 1}}},
+            {"speed", QJsonObject{{"min", 1}, {"max", 100}}},
+            {"utc_protocol", items({"COAX1", "COAX2"})},
+            {"advanced_mode", items({"Mode_Preset_Point", "Mode_Line_Scan", "Mode_Pattern_Scan"})},
+            {"preset_point_cruise_btn", items({"Ptz_Cmd_Cruise"})},
+            {"x1", QJsonObject{{"min", 0}, {"max", 8000}}},
+            {"y1", QJsonObject{{"min", 0}, {"max", 6000}}},
+            {"quick_use", items({"Ptz_QuickUse_3DPosition", "Ptz_QuickUse_PtzReset", "Ptz_QuickUse_ManualHumanTrace"})},
+        };
+    }
+    previewtest::TestPreviewEnv previewEnv;
+    ptztest::RecordingPtzEnv env;
+    QWidget holder;
+    PTZControlWidgetVer2 *panel = nullptr;
+};
+
+TEST_F(Ver2Test, FreshPanelShowsThePatternPageAndSpeedOneToTen)
+{
+    EXPECT_EQ(panel->pages()->currentIndex(), PTZControlWidgetVer2::PatternPage);
+    EXPECT_EQ(panel->speedSlider()->minimum(), 1);
+    EXPECT_EQ(panel->speedSlider()->maximum(), 10);
+}
+
+TEST_F(Ver2Test, RangeSetsSpeedVersionAndIntervals)
+{
+    struct SpeedCase {
+        int min, max, value;
+    } speeds[] = {{1, 8, 4}, {3, 4, 3}, {-9, 1, -4}};
+    for (const SpeedCase &c : speeds) {
+        panel->applyRange(QJsonObject{{"speed", QJsonObject{{"min", c.min}, {"max", c.max}}}}, nullptr);
+        EXPECT_EQ(panel->speedSlider()->value(), c.value);
+    }
+    struct VersionCase {
+        QJsonValue version;
+        int expected;
+    } versions[] = {{"1.0", 1}, {"3.0", 3}, {"2.0", 0}, {QJsonValue(), 0}};
+    for (const VersionCase &c : versions) {
+        panel->applyRange(QJsonObject{{"ptz_version", c.version}}, nullptr);
+        EXPECT_EQ(panel->ptzVersion(), c.expected);
+    }
+    panel->applyRange(QJsonObject{{"trace_interval", QJsonObject{{"min", 15}, {"max", 18}, {"default_value", 16}}}},
+                      nullptr);
+    QStringList texts;
+    for (int i = 0; i < panel->traceIntervalBox()->count(); ++i)
+        texts << panel->traceIntervalBox()->itemText(i);
+    EXPECT_EQ(texts, (QStringList{"15s", "16s", "17s", "18s"}));
+    EXPECT_EQ(panel->traceIntervalBox()->currentText(), QStringLiteral("16s"));
+    panel->applyRange(QJsonObject{{"watch_mode_time", QJsonObject{{"min", 15}, {"max", 18}, {"default_value", 20}}}},
+                      nullptr);
+    EXPECT_EQ(panel->watchTimeBox()->currentIndex(), -1);
+    panel->applyRange(QJsonObject{{"line_scan_speed", items({"high", "low"})}}, nullptr);
+    ASSERT_EQ(panel->lineScanSpeedBox()->count(), 2);
+    EXPECT_EQ(panel->lineScanSpeedBox()->itemData(0).toString(), QStringLiteral("low"));
+}
+
+TEST_F(Ver2Test, RangeShowsOnlyWhatTheDeviceOffers)
+{
+    panel->applyRange(fullRange(), nullptr);
+    EXPECT_TRUE(panel->disc()->isVisible());
+    EXPECT_TRUE(panel->lensButton(14)->isVisible());
+    EXPECT_TRUE(panel->quickButton("Ptz_QuickUse_PtzReset")->isVisible());
+    EXPECT_FALSE(panel->quickButton("Ptz_QuickUse_AutoFocus")->isVisible());
+    EXPECT_FALSE(panel->oldCruiseButton()->isHidden());
+    EXPECT_EQ(panel->modeBox()->count(), 3);
+    EXPECT_EQ(panel->pages()->currentIndex(), PTZControlWidgetVer2::PresetPage);
+    panel->modeBox()->setCurrentIndex(1);
+    EXPECT_EQ(panel->pages()->currentIndex(), PTZControlWidgetVer2::LineScanPage);
+    EXPECT_EQ(panel->xExtent(), 8000);
+
+    QJsonObject bare{{"ptz_direction_control", QJsonValue()}};
+    panel->applyRange(bare, nullptr);
+    EXPECT_FALSE(panel->disc()->isVisible());
+    EXPECT_FALSE(panel->lensButton(10)->isVisible());
+    for (const char *c : {"Ptz_QuickUse_3DPosition", "Ptz_QuickUse_PtzReset", "Ptz_QuickUse_ManualHumanTrace"})
+        EXPECT_FALSE(panel->quickButton(c)->isVisible()) << c;
+    EXPECT_FALSE(panel->speedSlider()->isVisible());
+    EXPECT_FALSE(panel->modeBox()->isVisible());
+    EXPECT_EQ(panel->xExtent(), 8000); // no new space: the old one stays
+
+    // Once hidden, the chooser stays hidden though a later range fills it.
+    panel->applyRange(fullRange(), nullptr);
+    EXPECT_FALSE(panel->modeBox()->isVisible());
+    EXPECT_EQ(panel->modeBox()->count(), 3);
+}
+
+TEST_F(Ver2Test, CameraPresetCruiseNeedsTraceModeAndSwitchingChannelStopsTheCruise)
+{
+    ydChannelData cam, other;
+    cam.row.DeviceID = 31;
+    other.row.DeviceID = 31;
+    DeviceIteminfo ipc(true);
+    ipc.m_id = 31;
+    ipc.m_devType = 4;
+    previewEnv.addDevice(&ipc);
+    previewEnv.addChannel(&cam);
+    previewEnv.addChannel(&other);
+    QSignalSpy cruise(panel, &PTZControlWidgetVer2::ptzCruiseCtrl);
+    panel->applyRange(fullRange(), &cam); // the panel was not on a camera: the old cruise stops
+    EXPECT_EQ(cruise.count(), 1);
+    EXPECT_TRUE(panel->isIpc());
+    panel->applyRange(fullRange(), &cam); // same channel: nothing
+    EXPECT_EQ(cruise.count(), 1);
+    EXPECT_TRUE(panel->oldCruiseButton()->isHidden()); // no "Mode_Trace" for this camera
+    EXPECT_TRUE(panel->presetTable()->isColumnHidden(2));
+    QJsonObject withTrace = fullRange();
+    withTrace["advanced_mode"] = items({"Mode_Trace"});
+    panel->applyRange(withTrace, &other); // a camera's cruise runs in the client: no device stop
+    EXPECT_EQ(cruise.count(), 1);
+    EXPECT_FALSE(panel->oldCruiseButton()->isHidden());
+    previewEnv.removeChannel(&cam);
+    previewEnv.removeChannel(&other);
+    previewEnv.removeDevice(&ipc);
+}
+
+TEST_F(Ver2Test, WheelNeverChangesThePageListsButTheProtocolList)
+{
+    panel->applyRange(fullRange(), nullptr);
+    auto wheel = [](QWidget *w) {
+        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(0, -120), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    };
+    for (YdXPComboBox *c : panel->pageCombos()) {
+        const int before = c->currentIndex();
+        wheel(c);
+        EXPECT_EQ(c->currentIndex(), before) << c->objectName().toStdString();
+    }
+    panel->utcBox()->setCurrentIndex(0);
+    wheel(panel->utcBox());
+    EXPECT_EQ(panel->utcBox()->currentIndex(), 1);
+}
+
+TEST_F(Ver2Test, SliderGrooveClickMovesTheHandleThereWithAnyButton)
+{
+    panel->applyRange(fullRange(), nullptr);
+    QSlider *s = panel->speedSlider();
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        s->setValue(50);
+        QTest::mouseClick(s, b, {}, QPoint(s->width() - 3, s->height() / 2));
+        EXPECT_GT(s->value(), 90) << int(b);
+    }
+}
+
+TEST_F(Ver2Test, LensButtonsSendOneStartAndOneStop)
+{
+    panel->applyRange(fullRange(), nullptr);
+    panel->speedSlider()->setValue(30);
+    QSignalSpy spy(panel, &PTZControlWidgetVer2::ptzNormalCtrl);
+    struct Case {
+        int type;
+        const char *cmd;
+    } cases[] = {{10, "Ptz_Cmd_ZoomAdd"}, {11, "Ptz_Cmd_ZoomMinus"}, {12, "Ptz_Cmd_FocusMinus"},
+                 {13, "Ptz_Cmd_FocusAdd"}, {14, "Ptz_Cmd_IrisAdd"}, {15, "Ptz_Cmd_IrisMinus"}};
+    for (const Case &c : cases) {
+        spy.clear();
+        QTest::mousePress(panel->lensButton(c.type), Qt::LeftButton);
+        QTest::mouseRelease(panel->lensButton(c.type), Qt::LeftButton);
+        ASSERT_EQ(spy.count(), 2) << c.cmd;
+        EXPECT_EQ(spy.at(0), (QVariantList{c.type, true, 30, QString(c.cmd)}));
+        EXPECT_EQ(spy.at(1), (QVariantList{c.type, false, 30, QString(c.cmd)}));
+    }
+}
+
+TEST_F(Ver2Test, CoaxialModeSendsProtocolKeys)
+{
+    panel->applyRange(fullRange(), nullptr);
+    QTest::mouseClick(panel->utcCheck(), Qt::LeftButton);
+    ASSERT_TRUE(panel->utcMode());
+    QSignalSpy utc(panel, &PTZControlWidgetVer2::setPtzUtcProtocol);
+    QSignalSpy ptz(panel, &PTZControlWidgetVer2::ptzNormalCtrl);
+    QTest::mousePress(panel->disc(), Qt::LeftButton, {}, QPoint(72, 10));
+    QTest::mouseRelease(panel->disc(), Qt::LeftButton, {}, QPoint(72, 10));
+    QTest::mousePress(panel->disc(), Qt::LeftButton, {}, QPoint(72, 72));
+    QTest::mousePress(panel->disc(), Qt::LeftButton, {}, QPoint(72, 72));
+    EXPECT_EQ(ptz.count(), 0);
+    ASSERT_EQ(utc.count(), 3);
+    EXPECT_EQ(utc.at(0), (QVariantList{1, QString("COAX1")}));
+    // A new range ends the mode.
+    panel->applyRange(fullRange(), nullptr);
+    EXPECT_FALSE(panel->utcMode());
+    EXPECT_FALSE(panel->utcCheck()->isChecked());
+}
+
+TEST_F(Ver2Test, ThreeDAndHumanTraceExcludeEachOtherAndRectanglesAreScaled)
+{
+    panel->applyRange(fullRange(), nullptr);
+    YdClientSvgPushBtn *threeD = panel->quickButton("Ptz_QuickUse_3DPosition");
+    YdClientSvgPushBtn *trace = panel->quickButton("Ptz_QuickUse_ManualHumanTrace");
+    QSignalSpy clicks(panel, &PTZControlWidgetVer2::ptz3dButtonClick);
+    QTest::mouseClick(threeD, Qt::LeftButton);
+    EXPECT_TRUE(panel->threeDOn());
+    EXPECT_FALSE(trace->isEnabled());
+    EXPECT_EQ(clicks.count(), 1);
+
+    QList<PtzParamVer2> sent;
+    QObject::connect(panel, &PTZControlWidgetVer2::ptzNormalCtrlVer2, [&](PtzParamVer2 *p) { sent << *p; });
+    panel->recvPtzBoundRect(QRect(QPoint(10, 20), QPoint(110, 220)), 400, 300, 2);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].cmd, QStringLiteral("Ptz_QuickUse_3DPosition"));
+    EXPECT_EQ(sent[0].rect, QRect(QPoint(200, 400), QPoint(2200, 4400)));
+    EXPECT_EQ(sent[0].vertex, 2);
+
+    panel->set3DButtonChecked(false); // the manager's switch leaves the other button as it is
+    EXPECT_FALSE(trace->isEnabled());
+    QTest::mouseClick(threeD, Qt::LeftButton);
+    QTest::mouseClick(threeD, Qt::LeftButton);
+    EXPECT_FALSE(panel->threeDOn());
+    EXPECT_TRUE(trace->isEnabled());
+    QTest::mouseClick(trace, Qt::LeftButton);
+    EXPECT_TRUE(panel->humanTraceOn());
+    EXPECT_FALSE(threeD->isEnabled());
+    panel->recvPtzBoundRect(QRect(0, 0, 10, 10), 400, 300, 0);
+    EXPECT_EQ(sent.last().cmd, QStringLiteral("Ptz_QuickUse_ManualHumanTrace"));
+}
+
+TEST_F(Ver2Test, ResetAsksFirstAndQuickButtonsSendTheirCommands)
+{
+    panel->applyRange(fullRange(), nullptr);
+    QSignalSpy spy(panel, &PTZControlWidgetVer2::ptzNormalCtrl);
+    env.confirmAnswer = false;
+    QTest::mouseClick(panel->quickButton("Ptz_QuickUse_PtzReset"), Qt::LeftButton);
+    EXPECT_EQ(spy.count(), 0);
+    env.confirmAnswer = true;
+    QTest::mouseClick(panel->quickButton("Ptz_QuickUse_PtzReset"), Qt::LeftButton);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0), (QVariantList{0, true, 50, QString("Ptz_QuickUse_PtzReset")}));
+}
+
+TEST_F(Ver2Test, Screenshot)
+{
+    panel->applyRange(fullRange(), nullptr);
+    panel->presetModel()->loadPresets(QJsonArray{QJsonObject{{"no", 1}, {"name", "gate"}, {"add", true}},
+                                                 QJsonObject{{"no", 2}, {"name", "yard"}, {"add", false}}});
+    const QString dir = yd::test::binDir() + "/../screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(holder.grab().save(dir + "/ptz_panel_second_generation.png"));
+}
+
+} // namespace
