@@ -4,6 +4,7 @@
 
 #include "ptz_fixture.h"
 #include "ptzcontrolwidget.h"
+#include "ptzcontrolwidgetver2.h"
 #include "ptzpushbutton.h"
 #include "previewptz.h"
 #include "ydclientsvgpushbtn.h"
@@ -406,6 +407,58 @@ TEST_F(PtzReplies, LensModeAnswerOfTheDeviceSdkReachesTheWindow)
     // A manager that is gone is not touched.
     QObject gone;
     YdPtzWindow::PTZSetCallBack(nullptr, ok.constData(), ok.size(), &gone);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PtzRoad, SecondGenerationPanelSteersAndKeepsPresetsOnTheDevice)
+{
+    ASSERT_TRUE(open(2));
+    ASSERT_EQ(win->currentPage(), 2);
+    PTZControlWidgetVer2 *panel = win->ptzPageVer2();
+    EXPECT_EQ(panel->xExtent(), 8192);
+    panel->speedSlider()->setValue(45);
+    QTest::mousePress(panel->disc(), Qt::LeftButton, {}, QPoint(4, 72));
+    QTest::mouseRelease(panel->disc(), Qt::LeftButton, {}, QPoint(4, 72));
+    QTest::mousePress(panel->lensButton(10), Qt::LeftButton);
+    QTest::mouseRelease(panel->lensButton(10), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    QJsonArray c = commands();
+    // Taking over a new channel first stopped the old one's preset cruise.
+    ASSERT_EQ(c.size(), 5);
+    EXPECT_EQ(c.at(0).toObject().value("cmd").toString(), QStringLiteral("Ptz_Cmd_Cruise"));
+    EXPECT_EQ(c.at(0).toObject().value("state").toString(), QStringLiteral("Stop"));
+    c.removeFirst();
+    const QStringList cmds = {"Ptz_Cmd_Left", "Ptz_Cmd_Left", "Ptz_Cmd_ZoomAdd", "Ptz_Cmd_ZoomAdd"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(c.at(i).toObject().value("cmd").toString(), cmds.at(i));
+        EXPECT_EQ(c.at(i).toObject().value("speed").toInt(), 45);
+        EXPECT_EQ(c.at(i).toObject().value("channel").toString(), QStringLiteral("CH3"));
+    }
+
+    // Presets of this panel: set, rename, call and clear, each followed by a
+    // state query that refreshes the panel.
+    const int queries = requestCount("/API/PreviewChannel/PTZ/Get");
+    win->ptzPresetResVer2(4, 16, 0, 45, "porch");
+    ASSERT_TRUE(settle());
+    QJsonObject presets = channelState("CH3").value("presets").toObject();
+    EXPECT_EQ(presets.value("5").toObject(), (QJsonObject{{"name", "porch"}, {"time", 15}}));
+    win->ptzPresetResVer2(4, 23, 0, 45, "gate");
+    win->ptzPresetResVer2(4, 18, 0, 45, "gate");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH3").value("presets").toObject().value("5").toObject().value("name").toString(),
+              QStringLiteral("gate"));
+    EXPECT_EQ(channelState("CH3").value("last_call").toInt(), 5);
+    win->ptzPresetResVer2(4, 17, 0, 45, "gate");
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(channelState("CH3").value("presets").toObject().isEmpty());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requestCount("/API/PreviewChannel/PTZ/Get") >= queries + 4; }, 5000));
+
+    const QString dir = yd::test::binDir() + "/../screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(win->dialog()->grab().save(dir + "/ptz_window_second_generation.png"));
 }
 
 } // namespace

@@ -29,7 +29,10 @@ DEFAULT_RANGES = {
             'btn_autofocus': {'x': 1}, 'btn_refresh': {'x': 1}, 'btn_default': {'x': 1},
             'speed': {'min': 1, 'max': 10}},
     # A second-generation dome.
-    'CH3': {'ptz_direction_control': {'x': 1}, 'ptz_version': '2.0', 'speed': {'min': 1, 'max': 100}},
+    'CH3': {'ptz_direction_control': {'x': 1}, 'ptz_version': '2.0', 'speed': {'min': 1, 'max': 100},
+            'zoom_minus_add': {'x': 1}, 'advanced_mode': {'items': ['Mode_Preset_Point', 'Mode_Pattern_Scan']},
+            'quick_use': {'items': ['Ptz_QuickUse_3DPosition', 'Ptz_QuickUse_PtzReset']},
+            'x1': {'min': 0, 'max': 8192}, 'y1': {'min': 0, 'max': 8192}},
 }
 
 
