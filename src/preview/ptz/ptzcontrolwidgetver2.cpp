@@ -285,7 +285,8 @@ void PTZControlWidgetVer2::buildForm()
     g1->addWidget(comboxVariableWm, 2, 1);
     g1->addWidget(label(p1, "m_pLabelCruiseWm", languageText(812), true), 3, 0);
     g1->addWidget(btn_watchModeCruise, 3, 1);
-    g1->addWidget(label(p1, "m_pLabelSaveWm", languageText(221)), 4, 0);
+    m_pLabelSaveWm = label(p1, "m_pLabelSaveWm", languageText(221));
+    g1->addWidget(m_pLabelSaveWm, 4, 0);
     g1->addWidget(btn_watchModeSave, 4, 1);
 
     // Page 2: line scan.
@@ -370,7 +371,8 @@ void PTZControlWidgetVer2::buildForm()
     g3->addWidget(btn_PatternScanRecord, 1, 1);
     g3->addWidget(label(p4, "m_pLabelCruisePs", languageText(812)), 2, 0);
     g3->addWidget(btn_PatternScanCruise, 2, 1);
-    g3->addWidget(label(p4, "m_pLabelDeletePs", QStringLiteral("Delete")), 3, 0);
+    m_pLabelDeletePs = label(p4, "m_pLabelDeletePs", QStringLiteral("Delete"));
+    g3->addWidget(m_pLabelDeletePs, 3, 0);
     g3->addWidget(btn_PatternScanDelete, 3, 1);
 
     for (QWidget *p : {p0, p1, p2, p3, p4})
@@ -419,6 +421,7 @@ void PTZControlWidgetVer2::connectControls()
     connect(m_presetDelegate, &presetCruiseDelegate::renamePoint, this, &PTZControlWidgetVer2::presetRename);
     connect(m_presetDelegate, &presetCruiseDelegate::changeCruiseTime, this,
             &PTZControlWidgetVer2::presetChangeCruiseTime);
+    connectCruisePages();
 }
 
 int PTZControlWidgetVer2::speed() const { return ptzhorizontalSlider->value(); }
@@ -595,9 +598,7 @@ void PTZControlWidgetVer2::applyRange(const QJsonObject &data, ydChannelData *ch
     // 1. A new channel first stops the preset cruise of the old one.
     if (channel) {
         if (channel != m_channel) {
-            if (!m_isIpc)
-                emit ptzCruiseCtrl(15, false, speed());
-            m_ipcCruiseTimer->stop();
+            setPresetCruiseRunning(false);
             m_channel = channel;
             if (DeviceIteminfo *d = YdPreviewEnv::instance()->deviceOfChannel(channel))
                 m_isIpc = d->isIpc();

@@ -51,14 +51,32 @@ public:
     ~PTZControlWidgetVer2() override;
 
     void applyRange(const QJsonObject &data, ydChannelData *channel);
-    void setPreviewVideo(PreviewVideo *video) { m_previewVideo = video; }
+    void setPreviewVideo(PreviewVideo *video);
     void set3DButtonChecked(bool on);
+    // The camera's reported cruise state ("data" of the PTZ state answer).
+    void applyCruiseState(const QJsonObject &data);
+    // Shows one cruise mode running (or none) and the others stopped.
+    void setCruiseModeState(const QString &mode, bool running);
+    void setPresetCruiseRunning(bool running);
+    void setLineScanSetting(bool setting);
     void recvPtzBoundRect(QRect rect, int width, int height, int vertex);
     // The page of a mode chooser entry's data ("No_Cruise", "Mode_Watch_Mode", ...), -1 for none.
     static int pageOfMode(const QString &mode);
 
     int speed() const;
     int ptzVersion() const { return m_ptzVersion; }
+    bool lineScanRunning() const { return m_lineScanRunning; }
+    bool patternRunning() const { return m_patternRunning; }
+    bool traceRunning() const { return m_traceRunning; }
+    bool watchRunning() const { return m_watchRunning; }
+    bool patternRecording() const { return m_patternRecording; }
+    bool lineScanSetting() const { return m_lineScanSetting; }
+    bool lineScanAreaSet() const { return m_lineScanAreaSet; }
+    bool presetCruiseRunning() const { return m_presetCruiseRunning; }
+    int runningPatternIndex() const { return m_runningPatternIndex; }
+    QList<bool> patternIsSet() const { return m_patternIsSet; }
+    QTimer *ipcCruiseTimer() const { return m_ipcCruiseTimer; }
+    int ipcCruisePosition() const { return m_ipcCruisePosition; }
     bool isIpc() const { return m_isIpc; }
     bool utcMode() const { return m_utcMode; }
     bool threeDOn() const { return m_3dPositionOn; }
@@ -87,6 +105,16 @@ public:
     QStackedWidget *pages() const { return stackedWidget; }
     QTableView *presetTable() const { return tableView; }
     QPushButton *oldCruiseButton() const { return btn_oldCruise; }
+    QPushButton *lineScanSetButton() const { return btn_LineScanSet; }
+    QPushButton *lineScanSaveButton() const { return btn_LineScanSave; }
+    QPushButton *lineScanCruiseButton() const { return btn_LineScanCruise; }
+    QPushButton *patternRecordButton() const { return btn_PatternScanRecord; }
+    QPushButton *patternCruiseButton() const { return btn_PatternScanCruise; }
+    QPushButton *patternDeleteButton() const { return btn_PatternScanDelete; }
+    QPushButton *watchCruiseButton() const { return btn_watchModeCruise; }
+    QPushButton *traceCruiseButton() const { return btn_TourCruise; }
+    YdXPComboBox *patternBox() const { return comboxTrackPs; }
+    YdXPComboBox *watchVariableBox() const { return comboxVariableWm; }
     YdXPComboBox *lineScanSpeedBox() const { return comboxSpeedLc; }
     YdXPComboBox *traceIntervalBox() const { return comboxTimeIntervalTour; }
     YdXPComboBox *watchTimeBox() const { return comboxTimeIntervalWm; }
@@ -113,6 +141,15 @@ private slots:
     void presetChangeCruiseTime(int row, const QString &name, int time);
     void onBtn3dPositionClicked();
     void onHumanTraceClicked();
+    void onOldCruiseClicked();
+    void IpcCruiseSlot();
+    void onLineScanSetClicked();
+    void onLineScanSaveClicked();
+    void onLineScanCruiseClicked();
+    void onPatterScanIndexChanged(int index);
+    void onPatterScanRecordClicked();
+    void onPatterScanCruiseClicked();
+    void onPatternScanDeleteClicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -127,6 +164,9 @@ private:
     void fillSeconds(YdXPComboBox *box, const QJsonObject &range);
     void fitDialog();
     bool speedOk() const;
+    void connectCruisePages();
+    void sendCruiseCommand(const QString &cmd, bool lineScan, bool pattern);
+    static void setPlayIcon(QPushButton *button, bool running);
 
     QStringList m_modeNames;
     QStringList m_watchModeNames;
@@ -147,6 +187,18 @@ private:
     bool m_isIpc = false;
     ydChannelData *m_channel = nullptr;
     bool m_utcMode = false;
+    // Cruise pages.
+    bool m_lineScanRunning = false;
+    bool m_patternRunning = false;
+    bool m_traceRunning = false;
+    bool m_watchRunning = false;
+    bool m_patternRecording = false;
+    bool m_lineScanSetting = false;
+    bool m_lineScanAreaSet = false;
+    bool m_presetCruiseRunning = false;
+    int m_runningPatternIndex = 0;
+    QList<bool> m_patternIsSet;
+    int m_ipcCruisePosition = 0;
 
     PTZPushButton *PtzDisc = nullptr;
     QToolButton *sliderminusButton = nullptr, *sliderplusButton = nullptr;
@@ -174,4 +226,5 @@ private:
     QPushButton *btn_TourSave = nullptr, *btn_TourCruise = nullptr;
     YdXPComboBox *comboxTrackPs = nullptr;
     QPushButton *btn_PatternScanRecord = nullptr, *btn_PatternScanCruise = nullptr, *btn_PatternScanDelete = nullptr;
+    QLabel *m_pLabelDeletePs = nullptr, *m_pLabelSaveWm = nullptr;
 };

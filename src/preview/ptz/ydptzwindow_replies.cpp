@@ -150,6 +150,8 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
         if (ok) {
             if (index == PtzIndex::ResetAndPresets)
                 queryPtzState(PtzIndex::PanelState);
+            else
+                m_ptzWidgetVer2->applyCruiseState(obj.value("data").toObject());
         } else if (obj.value("result").toString() == QLatin1String("failed")) {
             showFeedback(obj.value("reason").toString(), false);
         }

@@ -10,6 +10,8 @@
 #include "ydcombobox.h"
 
 #include <QCheckBox>
+#include <QJsonDocument>
+#include <QTimer>
 #include <QDir>
 #include <QSignalSpy>
 #include <QSlider>
@@ -281,6 +283,210 @@ TEST_F(Ver2Test, Screenshot)
     const QString dir = yd::test::binDir() + "/../screenshots";
     QDir().mkpath(dir);
     EXPECT_TRUE(holder.grab().save(dir + "/ptz_panel_second_generation.png"));
+}
+
+} // namespace
+
+namespace {
+
+// The cruise pages: the preset cruise, line scan and pattern scan, and the
+// camera's reported cruise state.
+struct Ver2CruiseTest : Ver2Test {
+    void SetUp() override
+    {
+        Ver2Test::SetUp();
+        QJsonObject r = fullRange();
+        r["advanced_mode"] = items({"Mode_Preset_Point", "Mode_Line_Scan", "Mode_Trace", "Mode_Pattern_Scan"});
+        r["line_scan_speed"] = items({"low", "middle"});
+        r["watch_mode_mode"] = items({"Mode_Line_Scan", "Mode_Pattern_Scan"});
+        range = r;
+    }
+    QStringList sentCommands() const
+    {
+        QStringList out;
+        for (const PtzParamVer2 &p : sent)
+            out << p.cmd;
+        return out;
+    }
+    void record()
+    {
+        QObject::connect(panel, &PTZControlWidgetVer2::ptzNormalCtrlVer2, [this](PtzParamVer2 *p) { sent << *p; });
+    }
+    QJsonObject range;
+    QList<PtzParamVer2> sent;
+};
+
+TEST_F(Ver2CruiseTest, CameraPresetCruiseCallsEachSetPresetForItsDwellTime)
+{
+    ydChannelData cam;
+    cam.row.DeviceID = 32;
+    DeviceIteminfo ipc(true);
+    ipc.m_id = 32;
+    ipc.m_devType = 4;
+    previewEnv.addDevice(&ipc);
+    previewEnv.addChannel(&cam);
+    panel->applyRange(range, &cam);
+    panel->presetModel()->loadPresets(QJsonArray{QJsonObject{{"no", 1}, {"name", "a"}, {"time", 5}, {"add", true}},
+                                                 QJsonObject{{"no", 2}, {"name", "b"}, {"add", true}},
+                                                 QJsonObject{{"no", 3}, {"name", "c"}, {"add", false}},
+                                                 QJsonObject{{"no", 4}, {"name", "d"}, {"time", 20}, {"add", true}}});
+    QSignalSpy calls(panel, &PTZControlWidgetVer2::ptzPresetCtrlReq);
+    QSignalSpy deviceCruise(panel, &PTZControlWidgetVer2::ptzCruiseCtrl);
+    // The timer is the cruise's clock: each timeout is one dwell time gone by.
+    struct Step {
+        int row;
+        int dwell;
+    } steps[] = {{0, 5}, {1, 15}, {3, 20}, {0, 5}};
+    QTest::mouseClick(panel->oldCruiseButton(), Qt::LeftButton);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0)
+            QMetaObject::invokeMethod(panel->ipcCruiseTimer(), "timeout");
+        ASSERT_EQ(calls.count(), i + 1);
+        EXPECT_EQ(calls.at(i).at(0).toInt(), steps[i].row);
+        EXPECT_EQ(calls.at(i).at(1).toInt(), 18);
+        EXPECT_EQ(calls.at(i).at(2).toInt(), steps[i].dwell);
+        EXPECT_TRUE(panel->ipcCruiseTimer()->isActive());
+        EXPECT_EQ(panel->ipcCruiseTimer()->interval(), steps[i].dwell * 1000);
+    }
+    QTest::mouseClick(panel->oldCruiseButton(), Qt::LeftButton);
+    EXPECT_FALSE(panel->ipcCruiseTimer()->isActive());
+    EXPECT_EQ(panel->ipcCruisePosition(), 0);
+    QTest::mouseClick(panel->oldCruiseButton(), Qt::LeftButton); // starts again at the first preset
+    EXPECT_EQ(calls.last().at(0).toInt(), 0);
+    EXPECT_EQ(deviceCruise.count(), 0); // the camera itself is never asked to cruise
+    panel->applyRange(range, nullptr);
+    previewEnv.removeChannel(&cam);
+    previewEnv.removeDevice(&ipc);
+}
+
+TEST_F(Ver2CruiseTest, OtherDevicesCruiseThemselves)
+{
+    panel->applyRange(range, nullptr);
+    QSignalSpy cruise(panel, &PTZControlWidgetVer2::ptzCruiseCtrl);
+    QTest::mouseClick(panel->oldCruiseButton(), Qt::LeftButton);
+    QTest::mouseClick(panel->oldCruiseButton(), Qt::LeftButton);
+    ASSERT_EQ(cruise.count(), 2);
+    EXPECT_EQ(cruise.at(0), (QVariantList{15, true, 50}));
+    EXPECT_EQ(cruise.at(1), (QVariantList{15, false, 50}));
+}
+
+TEST_F(Ver2CruiseTest, LineScanSetsItsAreaThenRunsAndStops)
+{
+    panel->applyRange(range, nullptr);
+    record();
+    panel->lineScanSpeedBox()->setCurrentIndex(1);
+    panel->lineScanCruiseButton()->setEnabled(false);
+    panel->applyCruiseState(QJsonObject{{"current_cruise_mode", "Mode_Trace"}});
+    ASSERT_TRUE(panel->traceRunning());
+    QTest::mouseClick(panel->lineScanSetButton(), Qt::LeftButton);
+    EXPECT_TRUE(panel->lineScanSetting());
+    QTest::mouseClick(panel->lineScanSetButton(), Qt::LeftButton);
+    EXPECT_TRUE(panel->lineScanAreaSet());
+    EXPECT_TRUE(panel->lineScanCruiseButton()->isEnabled());
+    panel->modeBox()->setCurrentIndex(1);
+    QTest::mouseClick(panel->lineScanCruiseButton(), Qt::LeftButton);
+    EXPECT_TRUE(panel->lineScanRunning());
+    EXPECT_FALSE(panel->traceRunning());
+    QTest::mouseClick(panel->lineScanCruiseButton(), Qt::LeftButton);
+    EXPECT_FALSE(panel->lineScanRunning());
+    EXPECT_EQ(sentCommands(), (QStringList{"Ptz_LineScan_StartPoint", "Ptz_LineScan_EndPoint",
+                                           "Ptz_LineScan_CruiseStart", "Ptz_LineScan_CruiseStop"}));
+    for (const PtzParamVer2 &p : sent)
+        EXPECT_EQ(p.lineScanSpeed, QStringLiteral("middle"));
+    // Given its video cell, the panel forgets a half-set area.
+    QTest::mouseClick(panel->lineScanSetButton(), Qt::LeftButton);
+    panel->setPreviewVideo(nullptr);
+    EXPECT_FALSE(panel->lineScanSetting());
+}
+
+TEST_F(Ver2CruiseTest, PatternsRecordRunAndDelete)
+{
+    panel->applyRange(range, nullptr);
+    panel->applyCruiseState(QJsonObject{{"pattern_scan_number_isset", QJsonArray{true, false, false}},
+                                        {"pattern_scan_number", -1}});
+    ASSERT_EQ(panel->patternBox()->count(), 3);
+    EXPECT_EQ(panel->patternBox()->currentIndex(), 0);
+    EXPECT_EQ(panel->runningPatternIndex(), 0);
+    EXPECT_TRUE(panel->patternCruiseButton()->isEnabled());
+    EXPECT_TRUE(panel->patternDeleteButton()->isEnabled());
+    record();
+    panel->watchModeBox()->setCurrentIndex(1); // the watch action is pattern scan
+
+    panel->patternBox()->setCurrentIndex(1);
+    EXPECT_FALSE(panel->patternCruiseButton()->isEnabled()); // not recorded yet
+    QTest::mouseClick(panel->patternRecordButton(), Qt::LeftButton);
+    EXPECT_TRUE(panel->patternRecording());
+    EXPECT_FALSE(panel->patternBox()->isEnabled());
+    QTest::mouseClick(panel->patternRecordButton(), Qt::LeftButton);
+    EXPECT_EQ(panel->patternIsSet(), (QList<bool>{true, true, false}));
+    EXPECT_EQ(panel->watchVariableBox()->findData(2), 0);
+    QTest::mouseClick(panel->patternRecordButton(), Qt::LeftButton);
+    QTest::mouseClick(panel->patternRecordButton(), Qt::LeftButton);
+    EXPECT_EQ(panel->watchVariableBox()->count(), 1); // added once
+
+    // Pattern 0 running, pattern 1 started: no stop for pattern 0.
+    panel->patternBox()->setCurrentIndex(0);
+    QTest::mouseClick(panel->patternCruiseButton(), Qt::LeftButton);
+    EXPECT_FALSE(panel->patternRecordButton()->isEnabled());
+    panel->patternBox()->setCurrentIndex(1);
+    QTest::mouseClick(panel->patternCruiseButton(), Qt::LeftButton);
+    EXPECT_TRUE(panel->patternRunning());
+    EXPECT_EQ(panel->runningPatternIndex(), 1);
+    QTest::mouseClick(panel->patternCruiseButton(), Qt::LeftButton);
+    EXPECT_FALSE(panel->patternRunning());
+    QTest::mouseClick(panel->patternDeleteButton(), Qt::LeftButton);
+    EXPECT_EQ(panel->patternIsSet(), (QList<bool>{true, false, false}));
+
+    EXPECT_EQ(sentCommands(),
+              (QStringList{"Ptz_Pattern_RecordStart", "Ptz_Pattern_RecordStop", "Ptz_Pattern_RecordStart",
+                           "Ptz_Pattern_RecordStop", "Ptz_Pattern_CruiseStart", "Ptz_Pattern_CruiseStart",
+                           "Ptz_Pattern_CruiseStop", "Ptz_Pattern_Delete"}));
+    QList<int> numbers;
+    for (const PtzParamVer2 &p : sent)
+        numbers << p.patternScanNumber;
+    EXPECT_EQ(numbers, (QList<int>{1, 1, 1, 1, 0, 1, 1, 1}));
+}
+
+TEST_F(Ver2CruiseTest, ReportedModeSelectsItsPageAndShowsOnlyItRunning)
+{
+    panel->applyRange(range, nullptr);
+    struct Case {
+        QJsonObject state;
+        int page;
+        bool line, pattern, trace;
+    } cases[] = {
+        {{{"current_cruise_mode", "Mode_Line_Scan"}}, PTZControlWidgetVer2::LineScanPage, true, false, false},
+        {{{"current_cruise_mode", "Mode_Pattern_Scan"}}, PTZControlWidgetVer2::PatternPage, false, true, false},
+        {{{"speed", 7}}, PTZControlWidgetVer2::PatternPage, false, false, false}, // a report clears the pattern flag only
+        {{{"current_cruise_mode", "Mode_Trace"}, {"watch_mode_mode", "Mode_Line_Scan"}}, PTZControlWidgetVer2::TracePage,
+         false, false, true},
+        {{{"current_cruise_mode", "Unknown"}}, PTZControlWidgetVer2::PresetPage, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QJsonDocument(c.state).toJson(QJsonDocument::Compact).toStdString());
+        panel->applyCruiseState(c.state);
+        EXPECT_EQ(panel->pages()->currentIndex(), c.page);
+        EXPECT_EQ(panel->lineScanRunning(), c.line);
+        EXPECT_EQ(panel->patternRunning(), c.pattern);
+        EXPECT_EQ(panel->traceRunning(), c.trace);
+    }
+    EXPECT_EQ(panel->speedSlider()->value(), 7);
+    panel->lineScanCruiseButton()->setEnabled(false);
+    panel->applyCruiseState(QJsonObject{{"line_scan_speed", "middle"}});
+    EXPECT_FALSE(panel->lineScanCruiseButton()->isEnabled());
+    EXPECT_EQ(panel->lineScanSpeedBox()->currentIndex(), 0);
+    panel->applyCruiseState(QJsonObject{{"line_scan_area", true}, {"line_scan_speed", "middle"}});
+    EXPECT_TRUE(panel->lineScanCruiseButton()->isEnabled());
+    EXPECT_EQ(panel->lineScanSpeedBox()->currentIndex(), 1);
+    // Version-3 cameras show the save and delete buttons.
+    EXPECT_TRUE(panel->lineScanSaveButton()->isHidden());
+    QJsonObject v3 = range;
+    v3["ptz_version"] = "3.0";
+    panel->applyRange(v3, nullptr);
+    panel->applyCruiseState({});
+    EXPECT_FALSE(panel->lineScanSaveButton()->isHidden());
+    EXPECT_FALSE(panel->patternDeleteButton()->isHidden());
 }
 
 } // namespace

@@ -462,3 +462,46 @@ TEST_F(PtzRoad, SecondGenerationPanelSteersAndKeepsPresetsOnTheDevice)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PtzRoad, LineScanAndPatternRunOnTheCameraAndStop)
+{
+    ASSERT_TRUE(open(2));
+    PTZControlWidgetVer2 *panel = win->ptzPageVer2();
+    // The state answer that follows the page gives the camera's patterns.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel->patternBox()->count() == 4; }, 5000));
+
+    QTest::mouseClick(panel->lineScanSetButton(), Qt::LeftButton);
+    QTest::mouseClick(panel->lineScanSetButton(), Qt::LeftButton);
+    QTest::mouseClick(panel->lineScanCruiseButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH3").value("mode").toString(), QStringLiteral("Mode_Line_Scan"));
+    QTest::mouseClick(panel->lineScanCruiseButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH3").value("mode").toString(), QStringLiteral("No_Cruise"));
+
+    panel->patternBox()->setCurrentIndex(2);
+    QTest::mouseClick(panel->patternRecordButton(), Qt::LeftButton);
+    QTest::mouseClick(panel->patternRecordButton(), Qt::LeftButton);
+    QTest::mouseClick(panel->patternCruiseButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    QJsonObject state = channelState("CH3");
+    EXPECT_EQ(state.value("mode").toString(), QStringLiteral("Mode_Pattern_Scan"));
+    EXPECT_EQ(state.value("pattern").toInt(), 2);
+    EXPECT_TRUE(state.value("patterns").toArray().at(2).toBool());
+
+    // A fresh state answer shows what the camera runs.
+    panel->applyCruiseState({});
+    EXPECT_FALSE(panel->patternRunning());
+    win->queryPtzState(PtzIndex::PanelState);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel->patternRunning(); }, 5000));
+    EXPECT_EQ(panel->patternBox()->currentIndex(), 2);
+
+    QTest::mouseClick(panel->patternCruiseButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH3").value("mode").toString(), QStringLiteral("No_Cruise"));
+    EXPECT_FALSE(panel->patternRunning());
+}
+
+} // namespace

@@ -30,7 +30,9 @@ DEFAULT_RANGES = {
             'speed': {'min': 1, 'max': 10}},
     # A second-generation dome.
     'CH3': {'ptz_direction_control': {'x': 1}, 'ptz_version': '2.0', 'speed': {'min': 1, 'max': 100},
-            'zoom_minus_add': {'x': 1}, 'advanced_mode': {'items': ['Mode_Preset_Point', 'Mode_Pattern_Scan']},
+            'zoom_minus_add': {'x': 1},
+            'advanced_mode': {'items': ['Mode_Preset_Point', 'Mode_Line_Scan', 'Mode_Pattern_Scan']},
+            'line_scan_speed': {'items': ['low', 'high']},
             'quick_use': {'items': ['Ptz_QuickUse_3DPosition', 'Ptz_QuickUse_PtzReset']},
             'x1': {'min': 0, 'max': 8192}, 'y1': {'min': 0, 'max': 8192}},
 }
@@ -46,7 +48,9 @@ class PtzState:
 
     def channel(self, name):
         return self.channels.setdefault(name, {'presets': {}, 'cruise': False, 'zoom': 50, 'focus': 50,
-                                               'last_call': None, 'moving': None})
+                                               'last_call': None, 'moving': None, 'mode': 'No_Cruise',
+                                               'line_scan': [], 'patterns': [False] * 4, 'pattern': -1,
+                                               'recording': None})
 
     def command(self, msg):
         with self.lock:
@@ -95,7 +99,9 @@ class PtzState:
         points = [{'no': n, 'name': p['name'], 'time': p['time'], 'add': True}
                   for n, p in sorted(ch['presets'].items())]
         return {'channel': name, 'preset_point_obj': points, 'cruise': ch['cruise'],
-                'zoom_slider': ch['zoom'], 'focus_slider': ch['focus'], 'last_call': ch['last_call']}
+                'zoom_slider': ch['zoom'], 'focus_slider': ch['focus'], 'last_call': ch['last_call'],
+                'current_cruise_mode': ch['mode'], 'line_scan_area': len(ch['line_scan']) == 2,
+                'pattern_scan_number_isset': ch['patterns'], 'pattern_scan_number': ch['pattern']}
 
     @staticmethod
     def _apply(ch, cmd, data):
@@ -118,5 +124,26 @@ class PtzState:
             ch['zoom'] = data.get('zoom_slider', ch['zoom'])
         elif cmd == 'Ptz_Focus_Position':
             ch['focus'] = data.get('focus_slider', ch['focus'])
+        elif cmd == 'Ptz_LineScan_StartPoint':
+            ch['line_scan'] = ['start']
+        elif cmd == 'Ptz_LineScan_EndPoint' and ch['line_scan'] == ['start']:
+            ch['line_scan'].append('end')
+        elif cmd == 'Ptz_LineScan_CruiseStart' and len(ch['line_scan']) == 2:
+            ch['mode'] = 'Mode_Line_Scan'
+        elif cmd in ('Ptz_LineScan_CruiseStop', 'Ptz_Pattern_CruiseStop'):
+            ch['mode'] = 'No_Cruise'
+        elif cmd.startswith('Ptz_Pattern_') and isinstance(data.get('pattern_scan_number'), int) \
+                and 0 <= data['pattern_scan_number'] < len(ch['patterns']):
+            n = data['pattern_scan_number']
+            if cmd == 'Ptz_Pattern_RecordStart':
+                ch['recording'] = n
+            elif cmd == 'Ptz_Pattern_RecordStop' and ch['recording'] == n:
+                ch['patterns'][n] = True
+                ch['recording'] = None
+            elif cmd == 'Ptz_Pattern_CruiseStart' and ch['patterns'][n]:
+                ch['mode'] = 'Mode_Pattern_Scan'
+                ch['pattern'] = n
+            elif cmd == 'Ptz_Pattern_Delete':
+                ch['patterns'][n] = False
         elif data.get('state') in ('Start', 'Stop'):
             ch['moving'] = cmd if data['state'] == 'Start' else None
