@@ -281,7 +281,8 @@ void PTZControlWidgetVer2::buildForm()
     g1->addWidget(comboxTimeIntervalWm, 0, 1);
     g1->addWidget(label(p1, "m_pLabelMode", languageText(801), true), 1, 0);
     g1->addWidget(comboxModeWm, 1, 1);
-    g1->addWidget(label(p1, "m_pLabelVariableWm", QStringLiteral("Speed"), true), 2, 0);
+    m_pLabelVariableWm = label(p1, "m_pLabelVariableWm", QStringLiteral("Speed"), true);
+    g1->addWidget(m_pLabelVariableWm, 2, 0);
     g1->addWidget(comboxVariableWm, 2, 1);
     g1->addWidget(label(p1, "m_pLabelCruiseWm", languageText(812), true), 3, 0);
     g1->addWidget(btn_watchModeCruise, 3, 1);
@@ -321,10 +322,12 @@ void PTZControlWidgetVer2::buildForm()
     comboxTimeIntervalTour = combo(p3, "comboxTimeIntervalTour");
     g5->addWidget(label(p3, "m_pLabelTrackSelect", languageText(1897)), 0, 0);
     g5->addWidget(comboxTrackTour, 0, 1);
-    g5->addWidget(label(p3, "m_pLabelTimeIntervalTour", languageText(1898)), 1, 0);
+    m_pLabelTimeIntervalTour = label(p3, "m_pLabelTimeIntervalTour", languageText(1898));
+    g5->addWidget(m_pLabelTimeIntervalTour, 1, 0);
     g5->addWidget(comboxTimeIntervalTour, 1, 1);
     v3->addLayout(g5);
-    v3->addWidget(label(p3, "m_pLabelTrackNo", languageText(1897) + QStringLiteral(" 1")));
+    m_pLabelTrackNo = label(p3, "m_pLabelTrackNo", languageText(1897) + QStringLiteral(" 1"));
+    v3->addWidget(m_pLabelTrackNo);
     auto *h5 = new QHBoxLayout();
     btn_addPreset = spriteButton(p3, "btn_addPreset", "preview/trace_add", 0, QSize(24, 24));
     btn_deletePreset = spriteButton(p3, "btn_deletePreset", "preview/trace_delete", 0, QSize(24, 24));
@@ -422,6 +425,7 @@ void PTZControlWidgetVer2::connectControls()
     connect(m_presetDelegate, &presetCruiseDelegate::changeCruiseTime, this,
             &PTZControlWidgetVer2::presetChangeCruiseTime);
     connectCruisePages();
+    connectTracePages();
 }
 
 int PTZControlWidgetVer2::speed() const { return ptzhorizontalSlider->value(); }
@@ -464,6 +468,8 @@ void PTZControlWidgetVer2::recvStackIndexChanged(int index)
     const int page = pageOfMode(comboxMode->itemData(index).toString());
     if (page >= 0)
         stackedWidget->setCurrentIndex(page);
+    if (page == WatchModePage)
+        onWatchModeChanged(comboxModeWm->currentIndex());
 }
 
 void PTZControlWidgetVer2::onDisc(int code, bool flag, const QString &cmd)

@@ -115,6 +115,14 @@ public:
     QPushButton *traceCruiseButton() const { return btn_TourCruise; }
     YdXPComboBox *patternBox() const { return comboxTrackPs; }
     YdXPComboBox *watchVariableBox() const { return comboxVariableWm; }
+    YdXPComboBox *traceBox() const { return comboxTrackTour; }
+    QListWidget *tracePointList() const { return listWidget; }
+    QTableView *tracePointTable() const { return tableView_2; }
+    QLabel *traceNumberLabel() const { return m_pLabelTrackNo; }
+    QPushButton *watchSaveButton() const { return btn_watchModeSave; }
+    QPushButton *traceSaveButton() const { return btn_TourSave; }
+    YdClientSvgPushBtn *traceButton(int which) const; // 0 add, 1 delete, 2 up, 3 down
+    QJsonArray traces() const { return m_traces; }
     YdXPComboBox *lineScanSpeedBox() const { return comboxSpeedLc; }
     YdXPComboBox *traceIntervalBox() const { return comboxTimeIntervalTour; }
     YdXPComboBox *watchTimeBox() const { return comboxTimeIntervalWm; }
@@ -150,6 +158,17 @@ private slots:
     void onPatterScanRecordClicked();
     void onPatterScanCruiseClicked();
     void onPatternScanDeleteClicked();
+    void onAddTraceClicked();
+    void onDeleteTraceClicked();
+    void onTraceUpClicked();
+    void onTraceDownClicked();
+    void onTraceIndexChanged(int index);
+    void onTraceCruiseClicked();
+    void onTraceSaveClicked();
+    void onWatchModeChanged(int index);
+    void onWatchModeCruise();
+    void onWatchModeSaveClicked();
+    void onQuickUseWatchMode();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -166,6 +185,15 @@ private:
     bool speedOk() const;
     void connectCruisePages();
     void sendCruiseCommand(const QString &cmd, bool lineScan, bool pattern);
+    void connectTracePages();
+    void addTracePointRow(int presetNo);
+    void setWatchVariableVisible(bool visible);
+    void setWatchStartEnabled(bool enabled);
+    void reopenTourEditors();
+    bool tableMode() const { return m_ptzVersion == 3; }
+    int secondsOf(const YdXPComboBox *box) const;
+    void sendWatchCommand(const QString &cmd);
+    void sendTraceCommand(const QString &cmd, bool withPoints);
     static void setPlayIcon(QPushButton *button, bool running);
 
     QStringList m_modeNames;
@@ -199,6 +227,7 @@ private:
     int m_runningPatternIndex = 0;
     QList<bool> m_patternIsSet;
     int m_ipcCruisePosition = 0;
+    QJsonArray m_traces;
 
     PTZPushButton *PtzDisc = nullptr;
     QToolButton *sliderminusButton = nullptr, *sliderplusButton = nullptr;
@@ -226,5 +255,6 @@ private:
     QPushButton *btn_TourSave = nullptr, *btn_TourCruise = nullptr;
     YdXPComboBox *comboxTrackPs = nullptr;
     QPushButton *btn_PatternScanRecord = nullptr, *btn_PatternScanCruise = nullptr, *btn_PatternScanDelete = nullptr;
-    QLabel *m_pLabelDeletePs = nullptr, *m_pLabelSaveWm = nullptr;
+    QLabel *m_pLabelDeletePs = nullptr, *m_pLabelSaveWm = nullptr, *m_pLabelVariableWm = nullptr,
+           *m_pLabelTrackNo = nullptr, *m_pLabelTimeIntervalTour = nullptr;
 };

@@ -11,6 +11,8 @@
 #include "ydcombobox.h"
 
 #include <QLabel>
+#include <QListWidget>
+#include "presetcruisedelegate.h"
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
@@ -251,6 +253,41 @@ void PTZControlWidgetVer2::applyCruiseState(const QJsonObject &data)
         btn_PatternScanDelete->setEnabled(recorded);
         btn_PatternScanCruise->setEnabled(recorded);
     }
+    if (data.contains("trace_preset_point")) {
+        m_traces = data.value("trace_preset_point").toArray();
+        comboxTrackTour->blockSignals(true);
+        comboxTrackTour->clear();
+        listWidget->clear();
+        for (int i = 0; i < m_traces.size(); ++i)
+            comboxTrackTour->addItem(QString::number(i + 1));
+        const QJsonValue tn = data.value("trace_number");
+        if (!tn.isUndefined() && tn.toInt(-1) != -1) {
+            comboxTrackTour->setCurrentIndex(tn.toInt());
+            m_pLabelTrackNo->setText(languageText(1897) + QLatin1Char(' ') + QString::number(tn.toInt() + 1));
+        }
+        comboxTrackTour->blockSignals(false);
+        const int t = comboxTrackTour->currentIndex();
+        const QJsonArray points = t >= 0 && t < m_traces.size() ? m_traces.at(t).toArray() : QJsonArray();
+        btn_TourCruise->setEnabled(!points.isEmpty());
+        if (tableMode()) {
+            stackedWidget_2->setCurrentIndex(1);
+            m_tourModel->setPoints(points);
+            comboxTimeIntervalTour->hide();
+            m_pLabelTimeIntervalTour->hide();
+            m_tourDelegate->setIntervalRange(m_traceInterval);
+            m_tourDelegate->setPresets(m_presetModel->addedPresets());
+            m_tourDelegate->setSpeedRange(m_traceScanSpeed);
+            reopenTourEditors();
+        } else {
+            comboxTimeIntervalTour->show();
+            m_pLabelTimeIntervalTour->show();
+            stackedWidget_2->setCurrentIndex(0);
+            for (const QJsonValue &p : points)
+                addTracePointRow(p.toInt());
+        }
+        comboxTimeIntervalTour->setCurrentIndex(comboxTimeIntervalTour->findText(
+            QStringLiteral("%1s").arg(data.value("trace_interval").toInt()), Qt::MatchExactly));
+    }
     if (data.contains("line_scan_area")) {
         m_lineScanAreaSet = data.value("line_scan_area").toBool();
         btn_LineScanCruise->setEnabled(m_lineScanAreaSet);
@@ -269,10 +306,19 @@ void PTZControlWidgetVer2::applyCruiseState(const QJsonObject &data)
             recvStackIndexChanged(entry);
             setCruiseModeState(mode, true);
         }
+        const int w = comboxModeWm->findData(data.value("watch_mode_mode").toString());
+        if (data.contains("watch_mode_mode") && w >= 0) {
+            comboxModeWm->setCurrentIndex(w);
+            onWatchModeChanged(w);
+        }
         const int t = comboxTimeIntervalWm->findText(QStringLiteral("%1s").arg(data.value("watch_mode_time").toInt()),
                                                      Qt::MatchExactly);
         if (data.contains("watch_mode_time") && t >= 0)
             comboxTimeIntervalWm->setCurrentIndex(t);
+        const QJsonValue num = data.value("watch_mode_num");
+        const int v = num.isString() ? comboxVariableWm->findData(num.toString()) : comboxVariableWm->findData(num.toInt());
+        if (!num.isUndefined() && v >= 0)
+            comboxVariableWm->setCurrentIndex(v);
     }
     adjustTableColumns();
     tableView->viewport()->update();

@@ -76,6 +76,8 @@ public:
     bool progressPending() const { return m_progressPending; }
     int xExtent() const { return m_xExtent; }
     int queuedCommands() const { return m_controlQueue.size(); }
+    // A control command is on its way or waiting for the one before it.
+    bool controlBusy() const { return m_controlInFlight || !m_controlQueue.isEmpty(); }
     int yExtent() const { return m_yExtent; }
     const QByteArray &vendorPresetStore() const { return m_vendorStore; }
     ydChannelData *targetChannel() const;

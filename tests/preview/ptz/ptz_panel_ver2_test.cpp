@@ -10,6 +10,8 @@
 #include "ydcombobox.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QJsonDocument>
 #include <QTimer>
 #include <QDir>
@@ -420,10 +422,10 @@ TEST_F(Ver2CruiseTest, PatternsRecordRunAndDelete)
     EXPECT_FALSE(panel->patternBox()->isEnabled());
     QTest::mouseClick(panel->patternRecordButton(), Qt::LeftButton);
     EXPECT_EQ(panel->patternIsSet(), (QList<bool>{true, true, false}));
-    EXPECT_EQ(panel->watchVariableBox()->findData(2), 0);
+    EXPECT_GE(panel->watchVariableBox()->findData(2), 0); // beside the recorded pattern 1
     QTest::mouseClick(panel->patternRecordButton(), Qt::LeftButton);
     QTest::mouseClick(panel->patternRecordButton(), Qt::LeftButton);
-    EXPECT_EQ(panel->watchVariableBox()->count(), 1); // added once
+    EXPECT_EQ(panel->watchVariableBox()->count(), 2); // added once
 
     // Pattern 0 running, pattern 1 started: no stop for pattern 0.
     panel->patternBox()->setCurrentIndex(0);
@@ -487,6 +489,159 @@ TEST_F(Ver2CruiseTest, ReportedModeSelectsItsPageAndShowsOnlyItRunning)
     panel->applyCruiseState({});
     EXPECT_FALSE(panel->lineScanSaveButton()->isHidden());
     EXPECT_FALSE(panel->patternDeleteButton()->isHidden());
+}
+
+} // namespace
+
+namespace {
+
+// Traces and the watch mode.
+struct Ver2TraceTest : Ver2CruiseTest {
+    void setUpRange(const QString &version)
+    {
+        QJsonObject r = range;
+        r["ptz_version"] = version;
+        r["watch_mode_mode"] = items({"Mode_Default_Cruise", "Mode_Watch_Point", "Mode_Line_Scan", "Mode_Trace",
+                                      "Mode_Pattern_Scan"});
+        r["trace_interval"] = QJsonObject{{"min", 5}, {"max", 20}, {"default_value", 10}};
+        r["trace_scan_speed"] = QJsonObject{{"min", 1}, {"max", 9}, {"default_value", 5}};
+        panel->applyRange(r, nullptr);
+        panel->presetModel()->loadPresets(QJsonArray{QJsonObject{{"no", 1}, {"add", true}},
+                                                     QJsonObject{{"no", 4}, {"add", true}},
+                                                     QJsonObject{{"no", 7}, {"add", true}}});
+    }
+    void selectWatchAction(const QString &action)
+    {
+        panel->watchModeBox()->setCurrentIndex(panel->watchModeBox()->findData(action));
+    }
+    QString rowText(int r) const
+    {
+        QListWidget *l = panel->tracePointList();
+        return static_cast<QComboBox *>(l->itemWidget(l->item(r)))->currentText();
+    }
+};
+
+TEST_F(Ver2TraceTest, ListModeAddPutsThePointIntoTheTraceAndTheWatchList)
+{
+    setUpRange("2.0");
+    selectWatchAction("Mode_Trace");
+    panel->applyCruiseState(QJsonObject{{"trace_preset_point", QJsonArray{QJsonArray{}, QJsonArray{9}, QJsonArray{}}},
+                                        {"trace_number", 2}});
+    EXPECT_EQ(panel->traceNumberLabel()->text(), languageText(1897) + " 3");
+    EXPECT_FALSE(panel->traceCruiseButton()->isEnabled());
+    QTest::mouseClick(panel->traceButton(0), Qt::LeftButton);
+    ASSERT_EQ(panel->tracePointList()->count(), 1);
+    EXPECT_EQ(rowText(0), QStringLiteral("1"));
+    EXPECT_EQ(panel->traces().at(2).toArray(), QJsonArray{1});
+    EXPECT_GE(panel->watchVariableBox()->findData(3), 0);
+    EXPECT_TRUE(panel->traceCruiseButton()->isEnabled());
+
+    // A stored point whose preset is no longer set shows the first set preset.
+    panel->traceBox()->setCurrentIndex(1);
+    ASSERT_EQ(panel->tracePointList()->count(), 1);
+    EXPECT_EQ(rowText(0), QStringLiteral("1"));
+
+    // Rows moved in the list go into the trace when it starts.
+    panel->traceBox()->setCurrentIndex(2);
+    QTest::mouseClick(panel->traceButton(0), Qt::LeftButton);
+    static_cast<QComboBox *>(panel->tracePointList()->itemWidget(panel->tracePointList()->item(1)))->setCurrentIndex(2);
+    panel->tracePointList()->setCurrentRow(1);
+    QTest::mouseClick(panel->traceButton(2), Qt::LeftButton);
+    EXPECT_EQ(panel->traces().at(2).toArray(), (QJsonArray{1, 1}));
+    record();
+    panel->traceIntervalBox()->setCurrentIndex(panel->traceIntervalBox()->findText("15s"));
+    QTest::mouseClick(panel->traceCruiseButton(), Qt::LeftButton);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].cmd, QStringLiteral("Ptz_Tour_Start"));
+    EXPECT_EQ(sent[0].traceNumber, 2);
+    EXPECT_EQ(sent[0].traceInterval, 15);
+    EXPECT_EQ(sent[0].tracePresetPoint.at(2).toArray(), (QJsonArray{7, 1}));
+    EXPECT_TRUE(panel->traceRunning());
+    panel->traceIntervalBox()->setCurrentIndex(-1);
+    QTest::mouseClick(panel->traceCruiseButton(), Qt::LeftButton);
+    EXPECT_EQ(sent[1].cmd, QStringLiteral("Ptz_Tour_Stop"));
+    QTest::mouseClick(panel->traceCruiseButton(), Qt::LeftButton);
+    EXPECT_EQ(sent[2].traceInterval, 0);
+}
+
+TEST_F(Ver2TraceTest, TableModeAddsDefaultPointsAndSaves)
+{
+    setUpRange("3.0");
+    panel->applyCruiseState(QJsonObject{{"trace_preset_point", QJsonArray{QJsonArray{}, QJsonArray{}}},
+                                        {"trace_number", 1}});
+    EXPECT_TRUE(panel->traceIntervalBox()->isHidden());
+    EXPECT_EQ(panel->tourModel()->rowCount(), 0);
+    QTest::mouseClick(panel->traceButton(0), Qt::LeftButton);
+    ASSERT_EQ(panel->tourModel()->rowCount(), 1);
+    EXPECT_EQ(panel->tourModel()->points().at(0).toObject(),
+              (QJsonObject{{"no", 1}, {"trace_scan_speed", 5}, {"trace_interval", 10}}));
+    EXPECT_TRUE(panel->traceCruiseButton()->isEnabled());
+    EXPECT_TRUE(panel->traces().at(1).toArray().isEmpty()); // until saved or started
+    record();
+    QTest::mouseClick(panel->traceSaveButton(), Qt::LeftButton);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].cmd, QStringLiteral("Ptz_Tour_Save"));
+    EXPECT_EQ(panel->traces().at(1).toArray().size(), 1);
+    panel->tracePointTable()->setCurrentIndex(panel->tourModel()->index(0, 0));
+    QTest::mouseClick(panel->traceButton(1), Qt::LeftButton);
+    EXPECT_EQ(panel->tourModel()->rowCount(), 0);
+    EXPECT_FALSE(panel->traceCruiseButton()->isEnabled());
+}
+
+TEST_F(Ver2TraceTest, WatchActionsFillTheVariableListAndGateStartAndSave)
+{
+    setUpRange("2.0");
+    panel->applyCruiseState(QJsonObject{
+        {"trace_preset_point", QJsonArray{QJsonArray{1, 2}, QJsonArray{}, QJsonArray{3}}},
+        {"pattern_scan_number_isset", QJsonArray{false, false}}});
+    struct Case {
+        const char *action;
+        QList<QVariant> values;
+        bool start;
+    } cases[] = {
+        {"Mode_Trace", {1, 3}, true},
+        {"Mode_Pattern_Scan", {}, false},
+        {"Mode_Default_Cruise", {}, true},
+        {"Mode_Watch_Point", {1, 4, 7}, true},
+        {"Mode_Line_Scan", {"low", "middle"}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        selectWatchAction(c.action);
+        QList<QVariant> values;
+        for (int i = 0; i < panel->watchVariableBox()->count(); ++i)
+            values << panel->watchVariableBox()->itemData(i);
+        EXPECT_EQ(values, c.values);
+        EXPECT_EQ(panel->watchCruiseButton()->isEnabled(), c.start);
+        EXPECT_EQ(panel->watchSaveButton()->isEnabled(), c.start);
+    }
+    // The line-scan end point gives the watch mode its area.
+    QTest::mouseClick(panel->lineScanSetButton(), Qt::LeftButton);
+    QTest::mouseClick(panel->lineScanSetButton(), Qt::LeftButton);
+    EXPECT_TRUE(panel->watchCruiseButton()->isEnabled());
+    EXPECT_TRUE(panel->watchSaveButton()->isEnabled());
+}
+
+TEST_F(Ver2TraceTest, QuickUseAndPageButtonShareTheWatchState)
+{
+    setUpRange("2.0");
+    selectWatchAction("Mode_Line_Scan");
+    panel->watchTimeBox()->clear();
+    panel->watchTimeBox()->addItem("30s");
+    panel->watchVariableBox()->setCurrentIndex(1);
+    record();
+    QTest::mouseClick(panel->quickButton("Ptz_QuickUse_WatchMode"), Qt::LeftButton);
+    EXPECT_TRUE(panel->watchRunning());
+    EXPECT_TRUE(panel->quickButton("Ptz_QuickUse_WatchMode")->isChecked());
+    panel->watchCruiseButton()->setEnabled(true);
+    QTest::mouseClick(panel->watchCruiseButton(), Qt::LeftButton);
+    EXPECT_FALSE(panel->watchRunning());
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].cmd, QStringLiteral("Ptz_QuickUse_WatchModeStart"));
+    EXPECT_EQ(sent[1].cmd, QStringLiteral("Ptz_WatchMode_CruiseStop"));
+    EXPECT_EQ(sent[1].watchModeMode, QStringLiteral("Mode_Line_Scan"));
+    EXPECT_EQ(sent[1].watchModeTime, 30);
+    EXPECT_EQ(sent[1].watchModeNum, QStringLiteral("middle"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // chosen speed, presets read back, refused commands, and reply routing.
 
 #include "ptz_fixture.h"
+#include "presetcruisemodel.h"
 #include "ptzcontrolwidget.h"
 #include "ptzcontrolwidgetver2.h"
 #include "ptzpushbutton.h"
@@ -11,7 +12,10 @@
 #include "ydcombobox.h"
 #include "ydptzwindow.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QListWidget>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QSlider>
@@ -26,6 +30,12 @@ using ptztest::PtzHttpSim;
 
 class PtzRoad : public PtzHttpSim {
 protected:
+    // Waits until the client is idle and no control command waits its turn.
+    bool settle(int ms = 10000)
+    {
+        return yd::test::waitUntil(
+            [&] { return device->m_httpObj->pendingCount() == 0 && (!win || !win->controlBusy()); }, ms);
+    }
     void TearDown() override
     {
         win.reset();
@@ -502,6 +512,75 @@ TEST_F(PtzRoad, LineScanAndPatternRunOnTheCameraAndStop)
     ASSERT_TRUE(settle());
     EXPECT_EQ(channelState("CH3").value("mode").toString(), QStringLiteral("No_Cruise"));
     EXPECT_FALSE(panel->patternRunning());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PtzRoad, TraceAndWatchModeRunOnTheCameraAndStop)
+{
+    ASSERT_TRUE(open(2));
+    PTZControlWidgetVer2 *panel = win->ptzPageVer2();
+    // Presets for the trace come from the camera's state answer.
+    win->ptzPresetResVer2(0, 16, 0, 50, "gate");
+    win->ptzPresetResVer2(3, 16, 0, 50, "yard");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel->presetModel()->addedPresets().size() == 2; }, 5000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel->traceBox()->count() == 3; }, 5000));
+    // Every state answer is in: a late one would show the camera's state
+    // over what the operator starts next.
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(panel->presetModel()->addedPresets().size(), 2u);
+    panel->traceBox()->setCurrentIndex(1);
+    QTest::mouseClick(panel->traceButton(0), Qt::LeftButton);
+    QTest::mouseClick(panel->traceButton(0), Qt::LeftButton);
+    static_cast<QComboBox *>(panel->tracePointList()->itemWidget(panel->tracePointList()->item(1)))->setCurrentIndex(1);
+    QTest::mouseClick(panel->traceCruiseButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    QJsonObject state = channelState("CH3");
+    EXPECT_EQ(state.value("mode").toString(), QStringLiteral("Mode_Trace"));
+    EXPECT_EQ(state.value("trace").toInt(), 1);
+    EXPECT_EQ(state.value("traces").toArray().at(1).toArray(), (QJsonArray{1, 4}));
+    QTest::mouseClick(panel->traceCruiseButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH3").value("mode").toString(), QStringLiteral("No_Cruise"));
+
+    panel->modeBox()->setCurrentIndex(panel->modeBox()->findData("Mode_Watch_Mode"));
+    panel->watchModeBox()->setCurrentIndex(panel->watchModeBox()->findData("Mode_Trace"));
+    ASSERT_TRUE(panel->watchCruiseButton()->isEnabled());
+    QTest::mouseClick(panel->watchCruiseButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    state = channelState("CH3");
+    EXPECT_EQ(state.value("mode").toString(), QStringLiteral("Mode_Watch_Mode"));
+    EXPECT_EQ(state.value("watch").toObject(),
+              (QJsonObject{{"watch_mode_mode", "Mode_Trace"}, {"watch_mode_time", 30}, {"watch_mode_num", 2}}));
+    QTest::mouseClick(panel->quickButton("Ptz_QuickUse_WatchMode"), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH3").value("mode").toString(), QStringLiteral("No_Cruise"));
+}
+
+TEST_F(PtzRoad, CameraPresetCruiseRunsOnThePanelsClockAndStops)
+{
+    device->m_devType = 4; // an IP camera: the client runs its preset cruise
+    ASSERT_TRUE(open(2));
+    PTZControlWidgetVer2 *panel = win->ptzPageVer2();
+    ASSERT_TRUE(panel->isIpc());
+    win->ptzPresetResVer2(1, 16, 5, 50, "a");
+    win->ptzPresetResVer2(4, 16, 8, 50, "b");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel->presetModel()->addedPresets().size() == 2; }, 5000));
+    ASSERT_TRUE(settle());
+    QTest::mouseClick(panel->oldCruiseButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH3").value("last_call").toInt(), 2);
+    EXPECT_EQ(panel->ipcCruiseTimer()->interval(), 5000);
+    QMetaObject::invokeMethod(panel->ipcCruiseTimer(), "timeout"); // five seconds later
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH3").value("last_call").toInt(), 5);
+    EXPECT_EQ(panel->ipcCruiseTimer()->interval(), 8000);
+    QTest::mouseClick(panel->oldCruiseButton(), Qt::LeftButton);
+    EXPECT_FALSE(panel->ipcCruiseTimer()->isActive());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH3").value("last_call").toInt(), 5); // nothing more is called
 }
 
 } // namespace

@@ -31,7 +31,11 @@ DEFAULT_RANGES = {
     # A second-generation dome.
     'CH3': {'ptz_direction_control': {'x': 1}, 'ptz_version': '2.0', 'speed': {'min': 1, 'max': 100},
             'zoom_minus_add': {'x': 1},
-            'advanced_mode': {'items': ['Mode_Preset_Point', 'Mode_Line_Scan', 'Mode_Pattern_Scan']},
+            'advanced_mode': {'items': ['Mode_Preset_Point', 'Mode_Watch_Mode', 'Mode_Line_Scan', 'Mode_Trace',
+                                        'Mode_Pattern_Scan']},
+            'watch_mode_mode': {'items': ['Mode_Default_Cruise', 'Mode_Trace']},
+            'watch_mode_time': {'min': 5, 'max': 60, 'default_value': 30},
+            'trace_interval': {'min': 5, 'max': 30, 'default_value': 10},
             'line_scan_speed': {'items': ['low', 'high']},
             'quick_use': {'items': ['Ptz_QuickUse_3DPosition', 'Ptz_QuickUse_PtzReset']},
             'x1': {'min': 0, 'max': 8192}, 'y1': {'min': 0, 'max': 8192}},
@@ -50,7 +54,8 @@ class PtzState:
         return self.channels.setdefault(name, {'presets': {}, 'cruise': False, 'zoom': 50, 'focus': 50,
                                                'last_call': None, 'moving': None, 'mode': 'No_Cruise',
                                                'line_scan': [], 'patterns': [False] * 4, 'pattern': -1,
-                                               'recording': None})
+                                               'recording': None, 'traces': [[], [], []], 'trace': -1,
+                                               'watch': None})
 
     def command(self, msg):
         with self.lock:
@@ -96,12 +101,17 @@ class PtzState:
 
     @staticmethod
     def _state(name, ch):
-        points = [{'no': n, 'name': p['name'], 'time': p['time'], 'add': True}
-                  for n, p in sorted(ch['presets'].items())]
+        # Every preset number up to the highest set one (at least eight), set
+        # or not, as the cameras list them.
+        top = max([8] + list(ch['presets']))
+        points = [{'no': n, 'name': ch['presets'].get(n, {}).get('name', ''),
+                   'time': ch['presets'].get(n, {}).get('time', 15), 'add': n in ch['presets']}
+                  for n in range(1, top + 1)]
         return {'channel': name, 'preset_point_obj': points, 'cruise': ch['cruise'],
                 'zoom_slider': ch['zoom'], 'focus_slider': ch['focus'], 'last_call': ch['last_call'],
                 'current_cruise_mode': ch['mode'], 'line_scan_area': len(ch['line_scan']) == 2,
-                'pattern_scan_number_isset': ch['patterns'], 'pattern_scan_number': ch['pattern']}
+                'pattern_scan_number_isset': ch['patterns'], 'pattern_scan_number': ch['pattern'],
+                'trace_preset_point': ch['traces'], 'trace_number': ch['trace']}
 
     @staticmethod
     def _apply(ch, cmd, data):
@@ -130,7 +140,16 @@ class PtzState:
             ch['line_scan'].append('end')
         elif cmd == 'Ptz_LineScan_CruiseStart' and len(ch['line_scan']) == 2:
             ch['mode'] = 'Mode_Line_Scan'
-        elif cmd in ('Ptz_LineScan_CruiseStop', 'Ptz_Pattern_CruiseStop'):
+        elif cmd in ('Ptz_Tour_Start', 'Ptz_Tour_Save') and isinstance(data.get('trace_preset_point'), list):
+            ch['traces'] = data['trace_preset_point']
+            if cmd == 'Ptz_Tour_Start':
+                ch['mode'] = 'Mode_Trace'
+                ch['trace'] = data.get('trace_number', -1)
+        elif cmd in ('Ptz_WatchMode_CruiseStart', 'Ptz_QuickUse_WatchModeStart'):
+            ch['mode'] = 'Mode_Watch_Mode'
+            ch['watch'] = {k: data.get(k) for k in ('watch_mode_mode', 'watch_mode_time', 'watch_mode_num')}
+        elif cmd in ('Ptz_LineScan_CruiseStop', 'Ptz_Pattern_CruiseStop', 'Ptz_Tour_Stop', 'Ptz_WatchMode_CruiseStop',
+                     'Ptz_QuickUse_WatchModeStop'):
             ch['mode'] = 'No_Cruise'
         elif cmd.startswith('Ptz_Pattern_') and isinstance(data.get('pattern_scan_number'), int) \
                 and 0 <= data['pattern_scan_number'] < len(ch['patterns']):
