@@ -1,6 +1,7 @@
 #include "previewptz.h"
 
 #include "lensoptions.h"
+#include "ptzcommands.h"
 
 #include "language_text.h"
 #include "previewenv.h"
@@ -259,19 +260,18 @@ bool previewPTZ::eventFilter(QObject *watched, QEvent *event)
         YdXPComboBox *steps;
         int sign;
         int type;
-        const char *cmd;
     };
-    const Map maps[] = {{m_pBtnZoStepAdd, m_HSZoStep, m_CBxZoStepNum, 1, 10, "Ptz_Cmd_ZoomAdd"},
-                        {m_pBtnZoStepRe, m_HSZoStep, m_CBxZoStepNum, -1, 11, "Ptz_Cmd_ZoomMinus"},
-                        {m_pBtnFoStepRe, m_HSFoStep, m_CBxFoStepNum, -1, 12, "Ptz_Cmd_FocusMinus"},
-                        {m_pBtnFoStepAdd, m_HSFoStep, m_CBxFoStepNum, 1, 13, "Ptz_Cmd_FocusAdd"}};
+    const Map maps[] = {{m_pBtnZoStepAdd, m_HSZoStep, m_CBxZoStepNum, 1, 10},
+                        {m_pBtnZoStepRe, m_HSZoStep, m_CBxZoStepNum, -1, 11},
+                        {m_pBtnFoStepRe, m_HSFoStep, m_CBxFoStepNum, -1, 12},
+                        {m_pBtnFoStepAdd, m_HSFoStep, m_CBxFoStepNum, 1, 13}};
     for (const Map &m : maps) {
         if (m.button != w)
             continue;
         const int step = stepOf(m.steps);
         m.slider->setValue(m.slider->value() + m.sign * step);
         m.slider->setToolTip(QString::number(m.slider->value()));
-        emit NewptzNormalCtrl(m.type, flag, m_speed, QString::fromLatin1(m.cmd));
+        emit NewptzNormalCtrl(m.type, flag, m_speed, lensCommandOf(m.type));
     }
     return false;
 }

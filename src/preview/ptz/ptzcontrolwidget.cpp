@@ -2,6 +2,7 @@
 
 #include "language_text.h"
 #include "lensoptions.h"
+#include "ptzcommands.h"
 #include "presetcruisedelegate.h"
 #include "presetcruisemodel.h"
 #include "ptzenv.h"
@@ -368,7 +369,7 @@ void PTZControlWidget::connectControls()
 
 int PTZControlWidget::speed() const { return ptzhorizontalSlider->value(); }
 
-bool PTZControlWidget::speedOk() const { return speed() >= 0 && speed() <= 100; }
+bool PTZControlWidget::speedOk() const { return ptzSpeedInRange(speed()); }
 
 QPushButton *PTZControlWidget::lensButton(int type) const
 {
@@ -419,13 +420,9 @@ bool PTZControlWidget::eventFilter(QObject *watched, QEvent *event)
     }
     if (!speedOk())
         return false;
-    for (int type = 10; type <= 15; ++type) {
-        if (watched != lensButton(type))
-            continue;
-        static const char *const cmds[] = {"Ptz_Cmd_ZoomAdd",   "Ptz_Cmd_ZoomMinus", "Ptz_Cmd_FocusMinus",
-                                           "Ptz_Cmd_FocusAdd",  "Ptz_Cmd_IrisAdd",   "Ptz_Cmd_IrisMinus"};
-        emit ptzNormalCtrl(type, flag, speed(), QString::fromLatin1(cmds[type - 10]));
-    }
+    for (int type = 10; type <= 15; ++type)
+        if (watched == lensButton(type))
+            emit ptzNormalCtrl(type, flag, speed(), lensCommandOf(type));
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "presetcruisedelegate.h"
 #include "presetcruisemodel.h"
 #include "previewenv.h"
+#include "ptzcommands.h"
 #include "ptzenv.h"
 #include "ptzpushbutton.h"
 #include "skin_paths.h"
@@ -430,7 +431,7 @@ void PTZControlWidgetVer2::connectControls()
 
 int PTZControlWidgetVer2::speed() const { return ptzhorizontalSlider->value(); }
 
-bool PTZControlWidgetVer2::speedOk() const { return speed() >= 0 && speed() <= 100; }
+bool PTZControlWidgetVer2::speedOk() const { return ptzSpeedInRange(speed()); }
 
 YdClientSvgPushBtn *PTZControlWidgetVer2::lensButton(int type) const
 {
@@ -503,11 +504,9 @@ bool PTZControlWidgetVer2::eventFilter(QObject *watched, QEvent *event)
     const bool press = event->type() == QEvent::MouseButtonPress;
     if (!press && event->type() != QEvent::MouseButtonRelease)
         return false;
-    static const char *const cmds[] = {"Ptz_Cmd_ZoomAdd",  "Ptz_Cmd_ZoomMinus", "Ptz_Cmd_FocusMinus",
-                                       "Ptz_Cmd_FocusAdd", "Ptz_Cmd_IrisAdd",   "Ptz_Cmd_IrisMinus"};
     for (int type = 10; type <= 15; ++type)
         if (watched == lensButton(type))
-            emit ptzNormalCtrl(type, press, speed(), QString::fromLatin1(cmds[type - 10]));
+            emit ptzNormalCtrl(type, press, speed(), lensCommandOf(type));
     return false;
 }
 

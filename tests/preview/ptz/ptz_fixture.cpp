@@ -13,11 +13,13 @@
 
 namespace ptztest {
 
-void PtzHttpSim::SetUpTestSuite()
+void loadTexts()
 {
     if (!languageTextTable() || languageTextTable()->count == 0)
         loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
 }
+
+void PtzHttpSim::SetUpTestSuite() { loadTexts(); }
 
 void PtzHttpSim::SetUp()
 {

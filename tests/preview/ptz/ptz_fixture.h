@@ -92,6 +92,9 @@ protected:
     QList<ydChannelData *> channels;
 };
 
+// Loads the program's texts once, so that texts can be told apart.
+void loadTexts();
+
 // A PTZ right refused on the channels of these ids.
 void denyPtz(previewtest::TestPreviewEnv &env, const QList<quint64> &ids);
 

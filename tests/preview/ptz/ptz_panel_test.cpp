@@ -24,11 +24,7 @@
 namespace {
 
 struct PanelTest : ::testing::Test {
-    static void SetUpTestSuite()
-    {
-        if (!languageTextTable() || languageTextTable()->count == 0)
-            loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
-    }
+    static void SetUpTestSuite() { ptztest::loadTexts(); }
     void SetUp() override
     {
         YdPreviewEnv::install(&previewEnv);

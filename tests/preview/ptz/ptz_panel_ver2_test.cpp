@@ -26,11 +26,7 @@
 namespace {
 
 struct Ver2Test : ::testing::Test {
-    static void SetUpTestSuite()
-    {
-        if (!languageTextTable() || languageTextTable()->count == 0)
-            loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
-    }
+    static void SetUpTestSuite() { ptztest::loadTexts(); }
     void SetUp() override
     {
         YdPreviewEnv::install(&previewEnv);
