@@ -145,6 +145,10 @@ private:
         int index = 0;
     };
     QList<QueuedCommand> m_controlQueue;
+    // One panel state query at a time: answers of parallel queries can come
+    // back out of order and show an older state over a newer one.
+    bool m_stateQueryPending = false;
+    bool m_stateQueryAgain = false;
     bool m_controlInFlight = false;
     void sendNextControl();
 };

@@ -72,6 +72,17 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
     default:
         break;
     }
+    bool staleState = false;
+    if (index == PtzIndex::PanelState) {
+        m_stateQueryPending = false;
+        if (m_stateQueryAgain) {
+            // The state changed since this query went out: ask again and
+            // show only the newer answer.
+            m_stateQueryAgain = false;
+            staleState = true;
+            queryPtzState(PtzIndex::PanelState);
+        }
+    }
     if (obj.value("error_code").toString() == QLatin1String("preset_point_cruising")) {
         YdPreviewEnv::instance()->showMessage(languageText(3207), false);
         return;
@@ -147,6 +158,8 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
         return;
     case PtzIndex::PanelState:
     case PtzIndex::ResetAndPresets:
+        if (staleState)
+            return;
         if (ok) {
             if (index == PtzIndex::ResetAndPresets)
                 queryPtzState(PtzIndex::PanelState);
@@ -169,7 +182,13 @@ void YdPtzWindow::queryPtzState(int index)
     DeviceIteminfo *device = nullptr;
     if (!ptzTarget(ch, device))
         return;
-    post(device, kGetPath, QJsonObject{{"channel", channelKey(device, ch->channelIndex())}}, index);
+    if (index == PtzIndex::PanelState && m_stateQueryPending) {
+        m_stateQueryAgain = true;
+        return;
+    }
+    const bool posted = post(device, kGetPath, QJsonObject{{"channel", channelKey(device, ch->channelIndex())}}, index);
+    if (index == PtzIndex::PanelState && posted)
+        m_stateQueryPending = true;
 }
 
 void YdPtzWindow::queryLensProgress()

@@ -584,3 +584,23 @@ TEST_F(PtzRoad, CameraPresetCruiseRunsOnThePanelsClockAndStops)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PtzReplies, PanelStateIsAskedOneAtATimeSoNoOlderAnswerWins)
+{
+    ydChannelData *ch3 = channels[2];
+    win->openForChannel(ch3);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested(); }, 10000));
+    ASSERT_TRUE(settle());
+    const int before = requestCount("/API/PreviewChannel/PTZ/Get");
+    for (int i = 0; i < 3; ++i)
+        win->queryPtzState(PtzIndex::PanelState);
+    // One query is in flight; the two asked meanwhile become one more.
+    EXPECT_EQ(device->m_httpObj->pendingCount(), 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requestCount("/API/PreviewChannel/PTZ/Get") == before + 2; }, 5000));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(requestCount("/API/PreviewChannel/PTZ/Get"), before + 2);
+}
+
+} // namespace
