@@ -24,6 +24,7 @@ import threading
 import time
 
 from . import media_cache
+from . import sdk_ptz
 from . import sdk_devlog
 from . import sdk_playback
 from . import sdk_remotetest
@@ -278,9 +279,12 @@ class Face:
                 reply['ipc'] = [{'channel': ch, 'state': 1, 'percent': 100} for ch in up['channels']]
             return reply
         if op == 'ptz':
+            result = 2 if self.config.get('ptz_refuse') else 0 if self.config.get('ptz_fail') else 1
             with self.lock:
                 self.stats['ptz'].append([req.get('code'), req.get('record', [])])
-            return {'result': 2 if self.config.get('ptz_refuse') else 1}
+                if result == 1:
+                    sdk_ptz.apply(self.stats.setdefault('ptz_state', {}), req.get('code'), req.get('record', []))
+            return {'result': result}
         if op == 'capture':
             self.media_ready.wait(60)
             if int(req.get('channel', 0)) >= self._channels() or not self.jpeg:
