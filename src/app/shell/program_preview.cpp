@@ -2,7 +2,12 @@
 
 #include "logenv.h"
 #include "model_servicelocator.h"
+#include "previewvideosettingdialog.h"
 #include "previewvideosettingenv.h"
+#include "videocontrolbarmanager.h"
+#include "ydcontrolbarhooks.h"
+#include "ydpreviewdevctl.h"
+#include "ydptzwindow.h"
 #include "ydchanneldata.h"
 #include "ydlog.h"
 #include "ydtreemodel.h"
@@ -26,12 +31,41 @@ public:
     }
 };
 
+// The cell tools of the device controls, with the cell menu's image
+// settings opening the channel settings panel.
+class ProgramCellTools : public YdDevCtlTools {
+public:
+    void openImageSettings(PreviewVideo *video) override
+    {
+        if (video)
+            openChannelSettings(video);
+    }
+};
+
+// The control bar's PTZ button opens one PTZ window per wall.
+class ProgramControlBarHooks : public YdControlBarHooks {
+public:
+    void openPtzWindow(VideoControlBarManager *manager, PreviewVideoFrame *cell, DeviceIteminfo *) override
+    {
+        if (!manager || !cell)
+            return;
+        auto *window = manager->findChild<YdPtzWindow *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!window)
+            window = new YdPtzWindow(manager);
+        window->openForCell(cell);
+    }
+};
+
 } // namespace
 
 void installProgramPreview()
 {
     static ProgramVideoSettingEnv settingEnv;
     PreviewVideoSettingEnv::install(&settingEnv);
+    static ProgramCellTools cellTools;
+    YdPreviewCellTools::install(&cellTools);
+    static ProgramControlBarHooks barHooks;
+    YdControlBarHooks::install(&barHooks);
 }
 
 } // namespace yd::shell

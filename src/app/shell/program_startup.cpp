@@ -276,9 +276,6 @@ void installProgramServices()
     // settings page.
     YdPreviewViews::install();
     yd::shell::registerPageMaker(8, [](QWidget *parent) { return new CruiseSetting(parent); });
-    // Talk, lights, alarm outputs and device information of the live page.
-    static YdDevCtlTools previewDeviceTools;
-    YdPreviewCellTools::install(&previewDeviceTools);
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {

@@ -32,6 +32,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 using namespace previewtest;
