@@ -220,6 +220,13 @@ TEST_F(Feed, OneCustomerBuildOpensTheMainStreamForItsModels)
 TEST_F(Feed, DevicesOfOtherSdkFamiliesGetNoReadsAndNoPump)
 {
     ASSERT_TRUE(startDevice(0));
+    // The login's own queries are done before the panel opens: only the
+    // panel's reads count.
+    settleParams();
+    {
+        QMutexLocker lock(&ParamPages::mu);
+        ParamPages::queries.clear();
+    }
     device->m_loginType = 2; // the Dahua family
     PreviewVideoSetting *p = openPanel(false);
     EXPECT_EQ(p->road(), PreviewVideoSetting::Road::None);
