@@ -226,6 +226,24 @@ TEST(UdpClient, ClosingTheSocketReturnsItsPortOnceAndEndsTheSession)
     EXPECT_EQ(c->last_stop_reason(), "<start_session> err");
 }
 
+TEST(UdpClient, AStartOnAClosedSocketStopsAtOnce)
+{
+    // The punching manager collects ports ahead of the start and closes the
+    // sockets it does not use; a client whose socket is closed must end at
+    // once, not sit in "connecting" until its connect time-out.
+    running_context rc;
+    peer a;
+    auto c = make_probe(rc);
+    c->set_remote_endpoint(a.ep());
+    const uint16_t port = c->bind_port_sync(0);
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(c->force_close_socket(), port);
+    c->start("test", false);
+    ASSERT_TRUE(wait_for([&] { return c->status() == status_close; })) << "status " << c->status();
+    EXPECT_EQ(c->last_stop_reason(), "<start_session> err");
+    EXPECT_FALSE(c->is_running());
+}
+
 TEST(UdpClient, ABroadcastHostSwitchesTheBroadcastOptionOn)
 {
     running_context rc;
