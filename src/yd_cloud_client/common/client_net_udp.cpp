@@ -50,7 +50,8 @@ void client_net<udp>::set_time_out(uint32_t conn_ms, uint32_t heart_beat_ms, uin
 
 void client_net<udp>::start(const std::string &msg, bool is_dispatch)
 {
-    YDC_INFO(net, "[{}] <start>, msg:{}, is_dispatch:{}, log_ip:{}", m_log_prefix, msg, is_dispatch, m_log_addr);
+    if (m_log_enabled)
+        YDC_INFO(net, "[{}] <start>, msg:{}, is_dispatch:{}, log_ip:{}", m_log_prefix, msg, is_dispatch, m_log_addr);
     auto me = self<client_net<udp>>();
     if (is_dispatch)
         m_ctx.dispatch_fn([me] { me->start_in_loop(); });
@@ -60,7 +61,8 @@ void client_net<udp>::start(const std::string &msg, bool is_dispatch)
 
 void client_net<udp>::stop(const std::string &msg, bool is_dispatch)
 {
-    YDC_INFO(net, "[{}] <stop>, msg:{}", m_log_prefix, msg);
+    if (m_log_enabled)
+        YDC_INFO(net, "[{}] <stop>, msg:{}", m_log_prefix, msg);
     auto me = self<client_net<udp>>();
     auto fn = [me] { me->stop_in_loop("call <stop>", {}, 0); };
     if (is_dispatch)
@@ -348,8 +350,9 @@ int client_net<udp>::process_net_status(int status)
         return 0;
     m_status = status;
     const int result = handle_net_status(status);
-    YDC_INFO(net, "[{}] <process_net_status>, status:{}, <handle_net_status> err:{}", m_log_prefix,
-             client_status_name(status), result);
+    if (m_log_enabled)
+        YDC_INFO(net, "[{}] <process_net_status>, status:{}, <handle_net_status> err:{}", m_log_prefix,
+                 client_status_name(status), result);
     if (result != 0)
         stop_in_loop("stop by <handle_net_status>", {}, 0);
     return result;
@@ -357,7 +360,8 @@ int client_net<udp>::process_net_status(int status)
 
 void client_net<udp>::stop_in_loop(const std::string &msg, const boost::system::error_code &ec, int ret)
 {
-    YDC_INFO(net, "[{}] <stop_in_loop>, msg:{}, ec:{}, ret:{}", m_log_prefix, msg, ec.message(), ret);
+    if (m_log_enabled)
+        YDC_INFO(net, "[{}] <stop_in_loop>, msg:{}, ec:{}, ret:{}", m_log_prefix, msg, ec.message(), ret);
     if (m_last_stop_reason.empty())
         m_last_stop_reason = msg;
     process_net_status(status_close);
