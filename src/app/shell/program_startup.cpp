@@ -53,10 +53,13 @@
 #include "ydpreviewpage.h"
 #include "ydpreviewviews.h"
 #include "cruisesetting.h"
+#include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
 #include "ydwindbase.h"
 #include "openpreviewregistry.h"
+#include "videocontrolbarmanager.h"
+#include "ydvideoscreen.h"
 #include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "ydchanneldata.h"
@@ -264,6 +267,8 @@ void installProgramServices()
     DbHooks::get().languageText = [](int n) { return languageText(n); };
     yd::comm::setCustomerFlagLookup([](int position) { return flag(position); });
     installProgramTreeHooks();
+    // Every live wall gets its cells' hover control bar.
+    YdVideoScreen::setControlsMaker([](YdVideoScreen *wall) { return new VideoControlBarManager(wall); });
     installProgramLogs();
     installProgramConfig();
     installProgramPreview();
@@ -271,6 +276,9 @@ void installProgramServices()
     // settings page.
     YdPreviewViews::install();
     yd::shell::registerPageMaker(8, [](QWidget *parent) { return new CruiseSetting(parent); });
+    // Talk, lights, alarm outputs and device information of the live page.
+    static YdDevCtlTools previewDeviceTools;
+    YdPreviewCellTools::install(&previewDeviceTools);
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {
