@@ -13,6 +13,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 
 #include "client_net_udp.h"
+#include "log.h"
 
 using namespace yd_cloud;
 using udp = boost::asio::ip::udp;
@@ -224,6 +225,53 @@ TEST(UdpClient, ClosingTheSocketReturnsItsPortOnceAndEndsTheSession)
     EXPECT_EQ(c->force_close_socket(), 0);
     ASSERT_TRUE(wait_for([&] { return c->status() == status_close; }));
     EXPECT_EQ(c->last_stop_reason(), "<start_session> err");
+}
+
+TEST(UdpClient, AStartOnAClosedSocketStopsAtOnce)
+{
+    // The punching manager collects ports ahead of the start and closes the
+    // sockets it does not use; a client whose socket is closed must end at
+    // once, not sit in "connecting" until its connect time-out.
+    running_context rc;
+    peer a;
+    auto c = make_probe(rc);
+    c->set_remote_endpoint(a.ep());
+    const uint16_t port = c->bind_port_sync(0);
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(c->force_close_socket(), port);
+    c->start("test", false);
+    ASSERT_TRUE(wait_for([&] { return c->status() == status_close; })) << "status " << c->status();
+    EXPECT_EQ(c->last_stop_reason(), "<start_session> err");
+    EXPECT_FALSE(c->is_running());
+}
+
+TEST(UdpClient, AClientWithLoggingOffWritesNoLines)
+{
+    // The punching manager runs many side sessions with logging off; their
+    // start, status and stop lines must not reach the log.
+    const bool started_here = !log::instance().active();
+    if (started_here)
+        log::start(log::instance(), "", 1, 1);
+    for (bool logging : {true, false}) {
+        SCOPED_TRACE(logging);
+        running_context rc;
+        peer a;
+        auto c = std::make_shared<probe>(rc.ctx, "did-1", logging);
+        c->set_local_endpoint(udp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+        c->set_remote_endpoint(a.ep());
+        const uint64_t before = log::instance().lines_queued();
+        c->start("test", false);
+        ASSERT_EQ(a.receive(), "hello");
+        c->stop("test", false);
+        ASSERT_TRUE(wait_for([&] { return c->status() == status_close; }));
+        const uint64_t written = log::instance().lines_queued() - before;
+        if (logging)
+            EXPECT_GT(written, 0u);
+        else
+            EXPECT_EQ(written, 0u);
+    }
+    if (started_here)
+        log::release(log::instance());
 }
 
 TEST(UdpClient, ABroadcastHostSwitchesTheBroadcastOptionOn)

@@ -102,7 +102,8 @@ void client_net<tcp>::init_tls(const std::string &extension, const std::string &
 
 void client_net_core::start(const std::string &msg, bool is_dispatch)
 {
-    YDC_INFO(net, "[{}] <start>, msg:{}, is_dispatch:{}, log_ip:{}", m_log_prefix, msg, is_dispatch, m_log_addr);
+    if (m_log_enabled)
+        YDC_INFO(net, "[{}] <start>, msg:{}, is_dispatch:{}, log_ip:{}", m_log_prefix, msg, is_dispatch, m_log_addr);
     auto me = self<client_net_core>();
     if (is_dispatch)
         m_ctx.dispatch_fn([me] { me->start_in_loop(); });
@@ -112,7 +113,8 @@ void client_net_core::start(const std::string &msg, bool is_dispatch)
 
 void client_net_core::stop(const std::string &msg, bool is_dispatch)
 {
-    YDC_INFO(net, "[{}] <stop>, msg:{}", m_log_prefix, msg);
+    if (m_log_enabled)
+        YDC_INFO(net, "[{}] <stop>, msg:{}", m_log_prefix, msg);
     auto me = self<client_net_core>();
     auto fn = [me] { me->stop_in_loop("call <stop>", {}, 0); };
     if (is_dispatch)
@@ -363,8 +365,9 @@ int client_net_core::process_net_status(int status)
         return 0;
     m_status = status;
     const int result = handle_net_status(status);
-    YDC_INFO(net, "[{}] <process_net_status>, status:{}, <handle_net_status> err:{}", m_log_prefix,
-             client_status_name(status), result);
+    if (m_log_enabled)
+        YDC_INFO(net, "[{}] <process_net_status>, status:{}, <handle_net_status> err:{}", m_log_prefix,
+                 client_status_name(status), result);
     if (result != 0)
         stop_in_loop("stop by <handle_net_status>", {}, 0);
     return result;
@@ -372,7 +375,8 @@ int client_net_core::process_net_status(int status)
 
 void client_net_core::begin_stop(const std::string &msg, const boost::system::error_code &ec, int ret)
 {
-    YDC_INFO(net, "[{}] <stop_in_loop>, msg:{}, ec:{}, ret:{}", m_log_prefix, msg, ec.message(), ret);
+    if (m_log_enabled)
+        YDC_INFO(net, "[{}] <stop_in_loop>, msg:{}, ec:{}, ret:{}", m_log_prefix, msg, ec.message(), ret);
     if (m_last_stop_reason.empty())
         m_last_stop_reason = msg;
     process_net_status(status_close);

@@ -96,8 +96,17 @@ void client_net<udp>::open_socket()
 
 void client_net<udp>::session_started()
 {
-    if (!usable({}) || m_session_state != 0)
+    if (m_session_state != 0)
         return;
+    if (!usable({})) {
+        // A socket closed before the start (ports collected ahead, then
+        // given back) ends the session here rather than at the next tick.
+        if (is_running()) {
+            m_session_state = -1;
+            stop_in_loop("<start_session> err", {}, 0);
+        }
+        return;
+    }
     m_session_state = 1;
     if (process_net_status(status_success) != 0) {
         m_session_state = -1;
