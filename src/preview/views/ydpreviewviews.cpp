@@ -212,6 +212,8 @@ void YdPreviewViews::OnSwitchBtnClick()
     for (PreviewVideoFrame *c : wall->cells())
         if (PreviewVideoFrame::isInstantPlaybackOpen(c, true)) {
             pageEnv()->showMessage(languageText(1188), false);
+            // The click already pressed the checkable button: no tour runs.
+            setTourIcon(false);
             return;
         }
     m_running = true;

@@ -10,6 +10,7 @@
 #include "previewdrag.h"
 #include "previewtree.h"
 #include "previewtreelist.h"
+#include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "yd_clock.h"
 #include "ydcruiseplans.h"
@@ -323,4 +324,27 @@ TEST_F(ViewTour, TheDeviceTreeOpensNothingWhileATourRuns)
     EXPECT_TRUE(env.sawToast(languageText(1195)));
     waitUntil([] { return false; }, 100);
     EXPECT_FALSE(wallChannels().values().contains(1003));
+}
+
+TEST_F(ViewTour, InstantPlaybackOnTheWallRefusesTheTourAndLeavesItsButtonUp)
+{
+    previewtest::PlaybackTools tools;
+    YdPreviewCellTools::install(&tools);
+    ASSERT_TRUE(startDevice(4));
+    YdCruisePlan *plan = makePlan({10, 20, 30});
+    makePage();
+    page->tourSelector()->setCurrentIndex(page->tourSelector()->findData(plan->ID));
+    page->wall()->openChannels({channel(0)});
+    PreviewVideoFrame *cell = page->wall()->cells().at(0);
+    ASSERT_TRUE(waitUntil([&] { return cell->video()->session() != nullptr; }));
+    cell->startInstantPlayback();
+    ASSERT_TRUE(PreviewVideoFrame::isInstantPlaybackOpen(cell, true));
+
+    QTest::mouseClick(views->tourButton(), Qt::LeftButton);
+    EXPECT_TRUE(env.sawToast(languageText(1188)));
+    EXPECT_FALSE(views->tourRunning());
+    EXPECT_EQ(cruisePlanRunCounts().value(plan->ID), 0);
+    EXPECT_TRUE(page->tourSelector()->isEnabled());
+    EXPECT_FALSE(views->tourButton()->isChecked()) << "the button shows a tour that does not run";
+    YdPreviewCellTools::install(nullptr);
 }
