@@ -348,3 +348,35 @@ TEST_F(ViewTour, InstantPlaybackOnTheWallRefusesTheTourAndLeavesItsButtonUp)
     EXPECT_FALSE(views->tourButton()->isChecked()) << "the button shows a tour that does not run";
     YdPreviewCellTools::install(nullptr);
 }
+
+TEST_F(ViewTour, AStepOfAStoppedTourDoesNothingWhenTheTourIsStartedAgain)
+{
+    ASSERT_TRUE(startDevice(4));
+    YdCruisePlan *plan = makePlan({10, 20, 30});
+    makePage();
+    page->tourSelector()->setCurrentIndex(page->tourSelector()->findData(plan->ID));
+    QTest::mouseClick(views->tourButton(), Qt::LeftButton);
+    ASSERT_TRUE(showing(plan, 1));
+    advance(10000);
+    ASSERT_TRUE(showing(plan, 2));
+
+    // The step to the third view waits behind a busy device worker while the
+    // operator stops the tour and starts it again.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    env.devThread()->postWork([released](QSharedPointer<ydconRef>) {
+        released.wait();
+        return 0;
+    });
+    advance(20000);
+    QTest::mouseClick(views->tourButton(), Qt::LeftButton);
+    ASSERT_FALSE(views->tourRunning());
+    QTest::mouseClick(views->tourButton(), Qt::LeftButton);
+    ASSERT_TRUE(views->tourRunning());
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return views->dwellDueMs() != 0 && wallChannels().size() >= 2; }, 10000));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(views->currentTourViewId(), plan->views.at(0)->ID);
+    EXPECT_EQ(wallChannels(), (QMap<int, quint64>{{0, 1000}, {1, 1001}})) << "the old run's step opened its view too";
+    EXPECT_EQ(cruisePlanRunCounts().value(plan->ID), 1);
+}
