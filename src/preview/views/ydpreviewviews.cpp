@@ -138,8 +138,10 @@ void YdPreviewViews::openViewDbClick(ydTreeItem *item)
     m_page->setSoundButtonOff();
     const qint64 id = item->ID;
     QPointer<YdPreviewViews> self(this);
-    m_page->postBehindWorker([self, id] {
-        if (self)
+    const quint64 run = ++m_run;
+    m_page->postBehindWorker([self, id, run] {
+        // A later opening replaces this one.
+        if (self && self->m_run == run)
             self->openViewById(id);
     });
 }

@@ -380,3 +380,26 @@ TEST_F(ViewTour, AStepOfAStoppedTourDoesNothingWhenTheTourIsStartedAgain)
     EXPECT_EQ(wallChannels(), (QMap<int, quint64>{{0, 1000}, {1, 1001}})) << "the old run's step opened its view too";
     EXPECT_EQ(cruisePlanRunCounts().value(plan->ID), 1);
 }
+
+TEST_F(ViewTour, OnlyTheLastOfTwoViewsOpenedBehindABusyWorkerReachesTheWall)
+{
+    ASSERT_TRUE(startDevice(4));
+    ASSERT_TRUE(execBase("INSERT INTO TTreeGroup(ID, Name, ParentID, ScreenIndex, type) VALUES(7, 'Pair', 1, 1, 0)"));
+    ASSERT_TRUE(execBase("INSERT INTO TTreeChannel(GroupID, ChID, VideoIndex, ChStream) VALUES(7, 1000, 0, 0)"));
+    ASSERT_TRUE(execBase("INSERT INTO TTreeChannel(GroupID, ChID, VideoIndex, ChStream) VALUES(7, 1001, 1, 0)"));
+    ASSERT_TRUE(execBase("INSERT INTO TTreeGroup(ID, Name, ParentID, ScreenIndex, type) VALUES(8, 'Gate', 1, 1, 0)"));
+    ASSERT_TRUE(execBase("INSERT INTO TTreeChannel(GroupID, ChID, VideoIndex, ChStream) VALUES(8, 1003, 3, 0)"));
+    makePage();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    env.devThread()->postWork([released](QSharedPointer<ydconRef>) {
+        released.wait();
+        return 0;
+    });
+    views->openViewDbClick(ydTreeViewModel::instance()->itemById(7));
+    views->openViewDbClick(ydTreeViewModel::instance()->itemById(8));
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return wallChannels().contains(3); }, 5000));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(wallChannels(), (QMap<int, quint64>{{3, 1003}})) << "the first view's channels stayed beside the second's";
+}
