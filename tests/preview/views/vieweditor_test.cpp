@@ -72,6 +72,14 @@ protected:
         return editor.get();
     }
     YdViewScreen *grid() const { return editor->screen(); }
+    // An editor on the empty view `v` (layout 1) and its tree's row of a group.
+    QTreeWidgetItem *openOnGroup(YdView &v, quint64 group)
+    {
+        v.ScreenIndex = 1;
+        open(v);
+        editor->tree()->reload();
+        return editor->tree()->itemOfGroup(group);
+    }
     // A drop of a tree row, as the grid's drop handler reads it.
     void drop(int type, quint64 id, int window = -1)
     {
@@ -394,10 +402,7 @@ TEST_F(ViewEditor, CancelAsksOnlyAfterAChangeAndThenChangesNothing)
 TEST_F(ViewEditor, TheGroupMenuSwitchesAllItsChannels)
 {
     YdView v;
-    v.ScreenIndex = 1;
-    open(v);
-    editor->tree()->reload();
-    QTreeWidgetItem *row = editor->tree()->itemOfGroup(71);
+    QTreeWidgetItem *row = openOnGroup(v, 71);
     ASSERT_TRUE(row);
     for (int i = 20; i < 60; ++i)
         ydpreview::setStreamType(channels.at(i), 0);
@@ -450,10 +455,7 @@ TEST_F(ViewEditor, TheGroupMenuLeavesMainStreamOnlyChannelsOutOfTheSubStreamCoun
         wrap->abilities << a;
     }
     YdView v;
-    v.ScreenIndex = 1;
-    open(v);
-    editor->tree()->reload();
-    QTreeWidgetItem *row = editor->tree()->itemOfGroup(71);
+    QTreeWidgetItem *row = openOnGroup(v, 71);
     ASSERT_TRUE(row);
     struct Case {
         int subFrom; // channels from here on use the sub stream, the others the main stream
