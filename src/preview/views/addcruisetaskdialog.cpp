@@ -6,6 +6,7 @@
 #include "previewenv.h"
 #include "skin_paths.h"
 #include "ydclientsvgpushbtn.h"
+#include "yddevparamwrap.h"
 #include "ydlineedit.h"
 #include "ydpopupdialog.h"
 #include "ydtreeviewtable.h"
@@ -30,6 +31,14 @@ constexpr int kMinTime = 5;
 constexpr int kMaxTime = 300;
 // The layout taken when a group needs more than the largest offered one.
 constexpr int kLargestLayout = 16;
+
+// A channel of a maker's-SDK device that offers no sub stream.
+bool mainStreamOnly(ydChannelData *ch)
+{
+    DeviceIteminfo *d = editorEnv()->deviceOfChannel(ch);
+    YdDevParamWrap *w = d ? d->paramWrap() : nullptr;
+    return w && d->sdkType() == 0 && !w->supportSubStream(ydpreview::channelNumber(ch));
+}
 } // namespace
 
 // ---- channel tree ---------------------------------------------------------------
@@ -59,15 +68,17 @@ ydPopMenuWidget *CruiseTaskTree::prepareStreamMenu(QTreeWidgetItem *item)
             return nullptr;
     const QList<ydChannelData *> channels = editorEnv()->channelsOfGroup(groupId);
     const int total = channels.size();
-    int main = 0, sub = 0;
+    int main = 0, sub = 0, restricted = 0;
     for (ydChannelData *ch : channels) {
         main += ydpreview::streamType(ch) == 0;
         sub += ydpreview::streamType(ch) == 1;
+        restricted += mainStreamOnly(ch);
     }
     if (main == total) {
         m_mainAll->setEnabled(false);
         m_subAll->setEnabled(true);
-    } else if (sub != total) {
+    } else if (sub != total && sub < total - restricted) {
+        // Channels that offer the main stream only never take the sub stream.
         m_mainAll->setEnabled(true);
         m_subAll->setEnabled(true);
     } else {

@@ -138,8 +138,10 @@ void YdPreviewViews::openViewDbClick(ydTreeItem *item)
     m_page->setSoundButtonOff();
     const qint64 id = item->ID;
     QPointer<YdPreviewViews> self(this);
-    m_page->postBehindWorker([self, id] {
-        if (self)
+    const quint64 run = ++m_run;
+    m_page->postBehindWorker([self, id, run] {
+        // A later opening replaces this one.
+        if (self && self->m_run == run)
             self->openViewById(id);
     });
 }
@@ -212,10 +214,13 @@ void YdPreviewViews::OnSwitchBtnClick()
     for (PreviewVideoFrame *c : wall->cells())
         if (PreviewVideoFrame::isInstantPlaybackOpen(c, true)) {
             pageEnv()->showMessage(languageText(1188), false);
+            // The click already pressed the checkable button: no tour runs.
+            setTourIcon(false);
             return;
         }
     m_running = true;
     m_paused = false;
+    ++m_run;
     wall->setTourRunning(true);
     m_page->tourSelector()->setEnabled(false);
     setTourIcon(true);
@@ -252,6 +257,7 @@ void YdPreviewViews::stopTour()
 {
     m_running = false;
     m_paused = false;
+    ++m_run;
     YdVideoScreen *wall = m_page->wall();
     wall->setTourRunning(false);
     wall->stopDelayedOpen();
@@ -273,8 +279,9 @@ void YdPreviewViews::showView(qint64 viewId)
     m_page->wall()->stopAllPreview();
     m_page->setSoundButtonOff();
     QPointer<YdPreviewViews> self(this);
-    m_page->postBehindWorker([self, viewId] {
-        if (self)
+    const quint64 run = m_run;
+    m_page->postBehindWorker([self, viewId, run] {
+        if (self && self->m_run == run)
             self->stepOpened(viewId);
     });
 }
@@ -314,8 +321,9 @@ void YdPreviewViews::openCruiseForViewOver()
     if (!m_running || m_paused)
         return;
     QPointer<YdPreviewViews> self(this);
-    m_page->postBehindWorker([self] {
-        if (!self || !self->m_running || self->m_paused)
+    const quint64 run = m_run;
+    m_page->postBehindWorker([self, run] {
+        if (!self || self->m_run != run || !self->m_running || self->m_paused)
             return;
         YdCruisePlan *plan = YdCruisePlans::instance()->planById(self->m_runPlanId);
         YdView *view = plan && self->m_index < self->m_viewIds.size() ? plan->viewById(self->m_viewIds.at(self->m_index))
@@ -365,6 +373,7 @@ void YdPreviewViews::onSuspend(bool leaving)
         return;
     if (leaving) {
         m_paused = true;
+        ++m_run;
         stopDwell();
         m_page->wall()->stopDelayedOpen();
         return;

@@ -68,6 +68,10 @@ private:
     QToolButton *m_btnSaveView = nullptr;
     bool m_running = false;
     bool m_paused = false;
+    // Changes whenever a tour starts, stops or pauses and whenever a view is
+    // opened: a step or an opening still queued behind the device worker
+    // from before does nothing when it runs.
+    quint64 m_run = 0;
     int m_index = 0;
     qint64 m_runPlanId = -1;
     QList<qint64> m_viewIds;

@@ -10,6 +10,7 @@
 #include "previewdrag.h"
 #include "previewtree.h"
 #include "previewtreelist.h"
+#include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "yd_clock.h"
 #include "ydcruiseplans.h"
@@ -323,4 +324,82 @@ TEST_F(ViewTour, TheDeviceTreeOpensNothingWhileATourRuns)
     EXPECT_TRUE(env.sawToast(languageText(1195)));
     waitUntil([] { return false; }, 100);
     EXPECT_FALSE(wallChannels().values().contains(1003));
+}
+
+TEST_F(ViewTour, InstantPlaybackOnTheWallRefusesTheTourAndLeavesItsButtonUp)
+{
+    previewtest::PlaybackTools tools;
+    YdPreviewCellTools::install(&tools);
+    ASSERT_TRUE(startDevice(4));
+    YdCruisePlan *plan = makePlan({10, 20, 30});
+    makePage();
+    page->tourSelector()->setCurrentIndex(page->tourSelector()->findData(plan->ID));
+    page->wall()->openChannels({channel(0)});
+    PreviewVideoFrame *cell = page->wall()->cells().at(0);
+    ASSERT_TRUE(waitUntil([&] { return cell->video()->session() != nullptr; }));
+    cell->startInstantPlayback();
+    ASSERT_TRUE(PreviewVideoFrame::isInstantPlaybackOpen(cell, true));
+
+    QTest::mouseClick(views->tourButton(), Qt::LeftButton);
+    EXPECT_TRUE(env.sawToast(languageText(1188)));
+    EXPECT_FALSE(views->tourRunning());
+    EXPECT_EQ(cruisePlanRunCounts().value(plan->ID), 0);
+    EXPECT_TRUE(page->tourSelector()->isEnabled());
+    EXPECT_FALSE(views->tourButton()->isChecked()) << "the button shows a tour that does not run";
+    YdPreviewCellTools::install(nullptr);
+}
+
+TEST_F(ViewTour, AStepOfAStoppedTourDoesNothingWhenTheTourIsStartedAgain)
+{
+    ASSERT_TRUE(startDevice(4));
+    YdCruisePlan *plan = makePlan({10, 20, 30});
+    makePage();
+    page->tourSelector()->setCurrentIndex(page->tourSelector()->findData(plan->ID));
+    QTest::mouseClick(views->tourButton(), Qt::LeftButton);
+    ASSERT_TRUE(showing(plan, 1));
+    advance(10000);
+    ASSERT_TRUE(showing(plan, 2));
+
+    // The step to the third view waits behind a busy device worker while the
+    // operator stops the tour and starts it again.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    env.devThread()->postWork([released](QSharedPointer<ydconRef>) {
+        released.wait();
+        return 0;
+    });
+    advance(20000);
+    QTest::mouseClick(views->tourButton(), Qt::LeftButton);
+    ASSERT_FALSE(views->tourRunning());
+    QTest::mouseClick(views->tourButton(), Qt::LeftButton);
+    ASSERT_TRUE(views->tourRunning());
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return views->dwellDueMs() != 0 && wallChannels().size() >= 2; }, 10000));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(views->currentTourViewId(), plan->views.at(0)->ID);
+    EXPECT_EQ(wallChannels(), (QMap<int, quint64>{{0, 1000}, {1, 1001}})) << "the old run's step opened its view too";
+    EXPECT_EQ(cruisePlanRunCounts().value(plan->ID), 1);
+}
+
+TEST_F(ViewTour, OnlyTheLastOfTwoViewsOpenedBehindABusyWorkerReachesTheWall)
+{
+    ASSERT_TRUE(startDevice(4));
+    ASSERT_TRUE(execBase("INSERT INTO TTreeGroup(ID, Name, ParentID, ScreenIndex, type) VALUES(7, 'Pair', 1, 1, 0)"));
+    ASSERT_TRUE(execBase("INSERT INTO TTreeChannel(GroupID, ChID, VideoIndex, ChStream) VALUES(7, 1000, 0, 0)"));
+    ASSERT_TRUE(execBase("INSERT INTO TTreeChannel(GroupID, ChID, VideoIndex, ChStream) VALUES(7, 1001, 1, 0)"));
+    ASSERT_TRUE(execBase("INSERT INTO TTreeGroup(ID, Name, ParentID, ScreenIndex, type) VALUES(8, 'Gate', 1, 1, 0)"));
+    ASSERT_TRUE(execBase("INSERT INTO TTreeChannel(GroupID, ChID, VideoIndex, ChStream) VALUES(8, 1003, 3, 0)"));
+    makePage();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    env.devThread()->postWork([released](QSharedPointer<ydconRef>) {
+        released.wait();
+        return 0;
+    });
+    views->openViewDbClick(ydTreeViewModel::instance()->itemById(7));
+    views->openViewDbClick(ydTreeViewModel::instance()->itemById(8));
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return wallChannels().contains(3); }, 5000));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(wallChannels(), (QMap<int, quint64>{{3, 1003}})) << "the first view's channels stayed beside the second's";
 }

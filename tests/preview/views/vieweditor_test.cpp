@@ -9,6 +9,7 @@
 #include "dialog_base.h"
 #include "language_text.h"
 #include "previewdrag.h"
+#include "yddevparamwrap.h"
 #include "ydlineedit.h"
 #include "ydtreeviewtable.h"
 #include "ydvideoscreenlayout.h"
@@ -71,6 +72,14 @@ protected:
         return editor.get();
     }
     YdViewScreen *grid() const { return editor->screen(); }
+    // An editor on the empty view `v` (layout 1) and its tree's row of a group.
+    QTreeWidgetItem *openOnGroup(YdView &v, quint64 group)
+    {
+        v.ScreenIndex = 1;
+        open(v);
+        editor->tree()->reload();
+        return editor->tree()->itemOfGroup(group);
+    }
     // A drop of a tree row, as the grid's drop handler reads it.
     void drop(int type, quint64 id, int window = -1)
     {
@@ -393,10 +402,7 @@ TEST_F(ViewEditor, CancelAsksOnlyAfterAChangeAndThenChangesNothing)
 TEST_F(ViewEditor, TheGroupMenuSwitchesAllItsChannels)
 {
     YdView v;
-    v.ScreenIndex = 1;
-    open(v);
-    editor->tree()->reload();
-    QTreeWidgetItem *row = editor->tree()->itemOfGroup(71);
+    QTreeWidgetItem *row = openOnGroup(v, 71);
     ASSERT_TRUE(row);
     for (int i = 20; i < 60; ++i)
         ydpreview::setStreamType(channels.at(i), 0);
@@ -435,4 +441,39 @@ TEST_F(ViewEditor, TheSelectedWindowIsFramedAndTheOthersTakeTheGridColour)
         EXPECT_TRUE(grid()->frames().at(1)->styleSheet().contains("rgb(255,210,55)"));
         EXPECT_TRUE(grid()->frames().at(0)->styleSheet().contains(c.idle)) << grid()->frames().at(0)->styleSheet().toStdString();
     }
+}
+
+TEST_F(ViewEditor, TheGroupMenuLeavesMainStreamOnlyChannelsOutOfTheSubStreamCount)
+{
+    // Group 71 (channels 20 to 59): 20 to 24 offer the main stream only, the
+    // others a sub stream too.
+    YdDevParamWrap *wrap = device->paramWrap();
+    ASSERT_TRUE(wrap);
+    for (int i = 0; i < 60; ++i) {
+        auto *a = new YdDevParamWrap::ChannelAbility;
+        a->abilityBits = i < 25 ? 0x0 : 0x2;
+        wrap->abilities << a;
+    }
+    YdView v;
+    QTreeWidgetItem *row = openOnGroup(v, 71);
+    ASSERT_TRUE(row);
+    struct Case {
+        int subFrom; // channels from here on use the sub stream, the others the main stream
+        bool mainAll, subAll;
+        const char *what;
+    } cases[] = {
+        {25, true, false, "every channel that can is on the sub stream already"},
+        {26, true, true, "one channel that could use the sub stream is on the main stream"},
+        {20, true, false, "all on the sub stream"},
+        {60, false, true, "all on the main stream"},
+    };
+    for (const Case &c : cases) {
+        for (int i = 20; i < 60; ++i)
+            ydpreview::setStreamType(channels.at(i), i >= c.subFrom ? 1 : 0);
+        ASSERT_TRUE(editor->tree()->prepareStreamMenu(row));
+        EXPECT_EQ(editor->tree()->mainAllAction()->isEnabled(), c.mainAll) << c.what;
+        EXPECT_EQ(editor->tree()->subAllAction()->isEnabled(), c.subAll) << c.what;
+    }
+    qDeleteAll(wrap->abilities);
+    wrap->abilities.clear();
 }
