@@ -37,7 +37,8 @@ enum class PreviewBuildOption {
     ManualAlarmEntry,       // the device tree's menu offers the manual alarm
     MobileDevEntry,         // the device tree's menu offers the mobile-device switch
     GroupDisplayEntries,    // the device tree's menu offers the group display entries
-    HideViewTour            // no tour selector and tour button on the live page
+    HideViewTour,           // no tour selector and tour button on the live page
+    HideDeviceButtons       // no manual-alarm, device-information and third-stream buttons
 };
 
 class PreviewVideo;
@@ -79,6 +80,10 @@ public:
     // playback 5, manual alarm 7, remote configuration 10, device
     // information 11, group display 13/14) for the subsystem that runs it.
     virtual void deviceCommand(DeviceIteminfo *, quint64 /*groupId*/, int /*code*/) {}
+    // The device ended or refused its whole-device talk: stop the talk on
+    // the device, clear the program's device-talk mark and hide the talk
+    // bar when it shows a device.
+    virtual void endDeviceTalk(DeviceIteminfo *) {}
 };
 
 // The rights the live page checks before an action.

@@ -106,6 +106,15 @@ public:
     // Recomputes the menu entries for the selected cell (done when it
     // opens); false when no menu is to be shown.
     bool prepareMenu();
+    // Sets the talk, IP speaker and device talk entries of the menu for a
+    // cell; while the menu is up (refreshing) as a speaker's state changes.
+    void applyTalkEntries(PreviewVideo *v, bool refreshing);
+    // Recomputes the talk entries of the open menu for the cell it was
+    // opened on.
+    void refreshTalkActions();
+    // The device list reports a device's connection changed.
+    void onDeviceConnectStatus(quint64 deviceId);
+    static constexpr int kIpSpeakerKind = 1000;
 
 signals:
     void curVideoStatusChanged(PreviewVideoFrame *frame);
@@ -194,6 +203,7 @@ private:
     ydChannelData *m_instantChannel = nullptr;
     std::function<int()> m_pageStream;
     QMenu *m_menu = nullptr;
+    QPoint m_menuAt; // where the pointer was when the menu opened
     QMenu *m_speakerMenu = nullptr;
     QMap<QString, QAction *> m_actions;
     // Opening a saved view in batches.
