@@ -19,6 +19,7 @@
 #include "ydcombobox.h"
 #include "ydvolumewidget.h"
 #include "devevents.h"
+#include "yddevwrap.h"
 #include "skin_paths.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -240,6 +242,12 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     connect(m_wall, &YdVideoScreen::updateDevStalkStatus, this,
             [this] { m_btnDevTalk->setEnabled(YdPreviewCellTools::instance()->openChannelTalkCount() <= 0); });
     connect(m_wall, &YdVideoScreen::talkSound, this, &YdPreview::onTalkSound);
+    connect(m_wall, &YdVideoScreen::changeCurLayoutIndex, this, [this](int index) { m_layoutIndex = index; });
+    connect(m_wall, &YdVideoScreen::syncChannelReq, this, [this](int row) {
+        if (auto *list = qobject_cast<QListWidget *>(m_channelList))
+            if (row >= 0 && row < list->count())
+                list->setCurrentRow(row);
+    });
     connect(m_wall, &YdVideoScreen::ActivatePreview, this, [this] { window()->activateWindow(); });
     connect(m_wall, &YdVideoScreen::stopAllPreviewClicked, this, [this] {
         m_btnStopAll->click();
@@ -383,6 +391,9 @@ void YdPreview::FirstOpenDevAllPreview(int chNo)
 YdPreview::~YdPreview()
 {
     *m_alive = false;
+    // Parameter answers for the page end here.
+    if (ydDevWrap *params = ydDevWrap::instance())
+        params->removeReceiver(this);
     delete m_layoutMenu;
     delete m_volumePopup;
     delete m_lightPopup;
@@ -797,6 +808,11 @@ void YdPreview::onDevWorkFinished(int type, int result, QSharedPointer<ydconRef>
     if (type == 11) {
         video->finishClose(t);
         frame->update();
+        if (video == m_currentVideo) {
+            // The lights belong to a stream that is gone.
+            for (QToolButton *b : {m_btnRBLight, m_btnLight, m_btnBuzzer})
+                b->setEnabled(false);
+        }
         refreshStatusText();
         return;
     }
@@ -822,8 +838,45 @@ void YdPreview::onDevWorkFinished(int type, int result, QSharedPointer<ydconRef>
 
 // ---- life cycle ----------------------------------------------------------------
 
+void YdPreview::setDeviceInfoPopup(QWidget *popup)
+{
+    m_devInfoPopup = popup;
+    if (popup)
+        popup->resize(size());
+}
+
+void YdPreview::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    // The device information pop-up covers the whole page.
+    if (m_devInfoPopup)
+        m_devInfoPopup->resize(size());
+}
+
+void YdPreview::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    DeviceIteminfo *d = loginDevice();
+    if (d && !d->isIpc()) {
+        // Hidden and shown again, the paging group lays itself out anew.
+        const QList<QWidget *> paging{m_btnFirst, m_btnPrev, m_editPage, m_labPage, m_btnNext, m_btnLast};
+        for (QWidget *w : paging)
+            w->hide();
+        for (QWidget *w : paging)
+            w->show();
+    }
+}
+
+void YdPreview::closeDetachedWall()
+{
+    if (!m_wall->parentWidget())
+        m_wall->close();
+}
+
 void YdPreview::suspendOrResume(bool leaving)
 {
+    if (leaving && m_devInfoPopup)
+        m_devInfoPopup->close();
     emit suspendRequested(leaving);
     // Instant playback ends with the tab: its cell is live again (and is
     // paused below like the others when leaving).

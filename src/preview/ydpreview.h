@@ -67,6 +67,12 @@ public:
     void setSoundSuspended(bool leaving);
     void restoreViewState(const WallState &state);
     void saveViewState(WallState &state) const;
+    // Closes the wall when it was taken out of the page (full screen on
+    // another screen) at shut-down.
+    void closeDetachedWall();
+    // The device information pop-up, while it exists: it covers the page and
+    // closes when the page's tab is left.
+    void setDeviceInfoPopup(QWidget *popup);
     bool tourRunning() const { return m_wall->tourRunning(); }
 
     // The saved views and tours of the page come from another library: it
@@ -163,6 +169,8 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     // Device events: floodlight state answers and set results (kinds 1027
     // and 1028) and the end of a device talk (1013, 1014).
     void customEvent(QEvent *event) override;
@@ -214,6 +222,7 @@ private:
     QToolButton *m_btnManual = nullptr;
     QToolButton *m_btnDevInfo = nullptr;
     bool m_soundWasOn = false;
+    QPointer<QWidget> m_devInfoPopup;
     bool m_talkSoundSaved = false;
     QComboBox *m_comSwitch = nullptr;
     QWidget *m_streamRow = nullptr;

@@ -333,3 +333,48 @@ TEST_F(PageEvents, DeviceButtonsFollowTheBuildAndTheCellTalks)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PageEvents, TheDeviceInfoPopupCoversThePageAndClosesWithTheTab)
+{
+    makePage();
+    QWidget popup;
+    popup.show();
+    page->setDeviceInfoPopup(&popup);
+    EXPECT_EQ(popup.size(), page->size());
+    page->resize(page->width() + 120, page->height() + 60);
+    ASSERT_NE(popup.size(), QSize(1024, 700));
+    EXPECT_EQ(popup.size(), page->size());
+    page->suspendOrResume(true);
+    EXPECT_FALSE(popup.isVisible());
+    page->suspendOrResume(false);
+}
+
+TEST_F(PageEvents, ClosingTheSelectedCellTakesTheLightButtonsAway)
+{
+    makePlayingPage();
+    PreviewVideoFrame *other = page->wall()->cells().at(1);
+    other->setChannel(channel(1), true, true);
+    ASSERT_TRUE(waitUntil([&] { return other->video()->session(); }));
+    QTest::mouseClick(cell, Qt::LeftButton);
+    const QList<QToolButton *> lightButtons{bar("m_pBtnLight"), bar("m_pBtnBuzzer"), bar("m_pBtnRBLight")};
+    // A close of another cell leaves them; the selected cell's close takes
+    // them once the worker has closed its stream.
+    for (QToolButton *b : lightButtons)
+        b->setEnabled(true);
+    other->stopPreview(true);
+    ASSERT_TRUE(waitUntil([&] { return !other->video()->session(); }));
+    QTest::qWait(50);
+    for (QToolButton *b : lightButtons)
+        EXPECT_TRUE(b->isEnabled());
+    cell->stopPreview(true);
+    EXPECT_TRUE(waitUntil([&] {
+        for (QToolButton *b : lightButtons)
+            if (b->isEnabled())
+                return false;
+        return true;
+    }));
+}
+
+} // namespace
