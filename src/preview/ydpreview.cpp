@@ -454,8 +454,15 @@ void YdPreview::setStreamButton(int mode)
         m_streamTooltip = threeStepStream() ? kTooltipSubOfThree : kTooltipSub;
     else
         m_streamTooltip = kTooltipSub;
+    showStreamMode(mode);
+}
+
+void YdPreview::showStreamMode(int mode)
+{
     m_btnSdHd->setToolTip(languageText(m_streamTooltip));
-    m_btnSdHd->setText(mode == 0 ? QStringLiteral("HD") : mode == 2 ? QStringLiteral("CIF") : QStringLiteral("SD"));
+    const QString name = mode == 0 ? QStringLiteral("HD") : mode == 2 ? QStringLiteral("CIF") : QStringLiteral("SD");
+    m_btnSdHd->setText(name);
+    setBarIcon(m_btnSdHd, QStringLiteral("preview/") + name);
 }
 
 int YdPreview::currentAllStreamType() const
@@ -478,8 +485,7 @@ void YdPreview::switchAllChannelSreamType()
         switchStream(0);
     } else {
         m_streamTooltip = kTooltipSub;
-        m_btnSdHd->setToolTip(languageText(kTooltipSub));
-        m_btnSdHd->setText(QStringLiteral("CIF"));
+        showStreamMode(2);
         switchStream(2);
     }
 }
@@ -688,6 +694,7 @@ void YdPreview::setSoundResp(bool on)
         return;
     s->setSound(on);
     m_btnVolume->setChecked(on);
+    setBarIcon(m_btnVolume, on ? QStringLiteral("preview/sound") : QStringLiteral("preview/sound_off"));
     if (on && s->video()->isPlaying())
         s->video()->setVolume(m_volume);
 }
@@ -702,6 +709,7 @@ void YdPreview::setVolumeResp(int value)
 
 void YdPreview::setSoundButtonOff()
 {
+    setBarIcon(m_btnVolume, QStringLiteral("preview/sound_off"));
     m_btnVolume->setChecked(false);
     m_btnVolume->setEnabled(false);
     m_soundOn = false;

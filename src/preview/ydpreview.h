@@ -191,6 +191,7 @@ private:
     bool isFirstSingleStreamModel() const;
     bool relayBlocksMain() const;
     void setStreamButton(int mode);
+    void showStreamMode(int mode);
     void refreshStatusText();
     void applyLightAnswer(const QByteArray &payload);
     void onTalkEvent(QEvent *event);

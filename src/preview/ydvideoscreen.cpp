@@ -924,16 +924,20 @@ void YdVideoScreen::buildMenu()
     add(m_menu, QStringLiteral("fullscreen"), 99, &YdVideoScreen::dofullOrRestoreScreen);
 }
 
+QAction *YdVideoScreen::act(const char *name) const { return m_actions.value(QLatin1String(name)); }
+
+std::tuple<DeviceIteminfo *, YdDevParamWrap *, int> YdVideoScreen::menuDeviceOf(ydChannelData *ch)
+{
+    DeviceIteminfo *d = ch ? YdPreviewEnv::instance()->deviceOfChannel(ch) : nullptr;
+    return {d, d ? d->paramWrap() : nullptr, ch ? ch->channelIndex() : -1};
+}
+
 bool YdVideoScreen::prepareMenu()
 {
     PreviewVideoFrame *s = m_selected;
     ydChannelData *ch = s ? s->channel() : nullptr;
     YdPreviewEnv *env = YdPreviewEnv::instance();
-    YdPreviewCellTools *tools = YdPreviewCellTools::instance();
-    auto act = [this](const char *name) { return m_actions.value(QLatin1String(name)); };
-    DeviceIteminfo *d = ch ? env->deviceOfChannel(ch) : nullptr;
-    YdDevParamWrap *w = d ? d->paramWrap() : nullptr;
-    const int no = ch ? ch->channelIndex() : -1;
+    auto [d, w, no] = menuDeviceOf(ch);
 
     if (env->buildOption(PreviewBuildOption::ThreeStepStreamButton)) {
         if (!ch)
@@ -1005,10 +1009,7 @@ void YdVideoScreen::applyTalkEntries(PreviewVideo *v, bool refreshing)
     ydChannelData *ch = v->channel();
     YdPreviewEnv *env = YdPreviewEnv::instance();
     YdPreviewCellTools *tools = YdPreviewCellTools::instance();
-    auto act = [this](const char *name) { return m_actions.value(QLatin1String(name)); };
-    DeviceIteminfo *d = ch ? env->deviceOfChannel(ch) : nullptr;
-    YdDevParamWrap *w = d ? d->paramWrap() : nullptr;
-    const int no = ch ? ch->channelIndex() : -1;
+    auto [d, w, no] = menuDeviceOf(ch);
     const bool zero = w && w->isZeroChannel(no);
 
     // Talk entries: one talk at a time in the whole program. A refresh while

@@ -9,6 +9,8 @@
 #include <QMap>
 #include <QModelIndex>
 #include <QPair>
+
+#include <tuple>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -18,6 +20,7 @@
 #include "previewdrag.h"
 
 class DeviceIteminfo;
+class YdDevParamWrap;
 class PreviewVideoFrame;
 class QAction;
 class QMenu;
@@ -115,6 +118,14 @@ public:
     // The device list reports a device's connection changed.
     void onDeviceConnectStatus(quint64 deviceId);
     static constexpr int kIpSpeakerKind = 1000;
+
+private:
+    // A cell menu entry by name, and the device, ability record and channel
+    // number the menu works on for a channel (nulls and -1 without one).
+    QAction *act(const char *name) const;
+    static std::tuple<DeviceIteminfo *, YdDevParamWrap *, int> menuDeviceOf(ydChannelData *ch);
+
+public:
 
 signals:
     void curVideoStatusChanged(PreviewVideoFrame *frame);

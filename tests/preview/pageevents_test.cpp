@@ -119,9 +119,12 @@ TEST_F(PageEvents, TheStreamButtonCyclesTwoOrThreeStreamsFromTheStoredChoice)
         EXPECT_EQ(page->currentAllStreamType(), c.startType);
         EXPECT_EQ(bar("m_pBtnSdHd")->text(), QLatin1String(c.startText));
         EXPECT_EQ(bar("m_pBtnSdHd")->toolTip(), languageText(c.startTooltip));
+        EXPECT_EQ(bar("m_pBtnSdHd")->property("iconName").toString(), QLatin1String("preview/") + c.startText);
         for (int expected : c.afterClicks) {
             QTest::mouseClick(bar("m_pBtnSdHd"), Qt::LeftButton);
             EXPECT_EQ(page->currentAllStreamType(), expected);
+            EXPECT_EQ(bar("m_pBtnSdHd")->property("iconName").toString(),
+                      QLatin1String(expected == 0 ? "preview/HD" : expected == 1 ? "preview/SD" : "preview/CIF"));
             // No cell plays: the choice is stored and nothing is reported.
             EXPECT_EQ(env.settings.value("gen/liveDefaultStream").toInt(), expected);
         }
@@ -282,10 +285,12 @@ TEST_F(PageEvents, ACellTalkTakesTheSoundAndGivesItBack)
     QTest::mouseClick(page->volumePopup()->soundButton(), Qt::LeftButton);
     page->volumePopup()->slider()->setValue(70);
     ASSERT_TRUE(cell->video()->soundOn());
+    EXPECT_EQ(bar("m_pBtnVolume")->property("iconName").toString(), "preview/sound");
     emit page->wall()->talkSound();
     EXPECT_FALSE(cell->video()->soundOn());
     EXPECT_TRUE(page->soundWasOn());
     EXPECT_FALSE(page->volumePopup()->isOn());
+    EXPECT_EQ(bar("m_pBtnVolume")->property("iconName").toString(), "preview/sound_off");
     emit page->wall()->talkSound();
     EXPECT_TRUE(cell->video()->soundOn());
     EXPECT_EQ(cell->video()->volume(), 70);
@@ -305,17 +310,18 @@ TEST_F(PageEvents, DeviceButtonsFollowTheBuildAndTheCellTalks)
         bool shown;
     };
     const Case cases[] = {{nullptr, true}, {"build/hideDeviceButtons", false}, {"build/autoOpenFirstDevice", false}};
+    QList<YdPreview *> hooked;
+    YdPreview::setDeviceControlsHook([&hooked](YdPreview *p) {
+        // The buttons exist when the controls attach.
+        EXPECT_TRUE(p->barButton("m_pBtnManual"));
+        hooked << p;
+    });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.option ? c.option : "plain build");
         env.settings.clear();
         if (c.option)
             env.settings[c.option] = true;
-        QList<YdPreview *> hooked;
-        YdPreview::setDeviceControlsHook([&](YdPreview *p) {
-            // The buttons exist when the controls attach.
-            EXPECT_TRUE(p->barButton("m_pBtnManual"));
-            hooked << p;
-        });
+        hooked.clear();
         makePage();
         EXPECT_EQ(hooked, QList<YdPreview *>{page.get()});
         EXPECT_EQ(bar("m_pBtnManual")->isVisible(), c.shown);
@@ -323,6 +329,7 @@ TEST_F(PageEvents, DeviceButtonsFollowTheBuildAndTheCellTalks)
         EXPECT_FALSE(bar("m_pBtnDevTalk")->isVisible()) << "normal mode talks from the cell menu";
         page.reset();
     }
+    YdPreview::setDeviceControlsHook(nullptr);
     makePage();
     tools.channelTalks = 1;
     emit page->wall()->updateDevStalkStatus();
