@@ -834,8 +834,12 @@ void YdPreview::onDevWorkFinished(int type, int result, QSharedPointer<ydconRef>
     } else if (video->openFailed()) {
         YdPreviewEnv::instance()->showMessage(languageText(990), false);
     } else if (video->isPlaying()) {
-        if (!video->portraitAdapted())
-            video->setDisplayScale(m_scaleIndex);
+        if (!video->portraitAdapted()) {
+            // With the resizable face panel a reopened cell keeps the scale
+            // chosen for it; otherwise it takes the page's.
+            const bool ownScale = YdPreviewEnv::instance()->buildOption(PreviewBuildOption::ResizableFacePanel);
+            video->setDisplayScale(ownScale ? video->displayScale() : m_scaleIndex);
+        }
         if (video == m_currentVideo) {
             doCurVideoStatusChanged(frame);
         }

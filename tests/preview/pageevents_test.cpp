@@ -61,6 +61,10 @@ protected:
     void makePlayingPage()
     {
         ASSERT_TRUE(startDevice(2, QJsonObject{{"device_info", QJsonObject{{"UserSetRight", 512}}}}));
+        playOnPage();
+    }
+    void playOnPage()
+    {
         makePage();
         page->wall()->openChannels(firstChannels(1));
         cell = page->wall()->cells().at(0);
@@ -382,6 +386,33 @@ TEST_F(PageEvents, ClosingTheSelectedCellTakesTheLightButtonsAway)
                 return false;
         return true;
     }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PageEvents, AReopenedCellTakesThePageScaleUnlessTheBuildKeepsItsOwn)
+{
+    ASSERT_TRUE(startDevice(2, QJsonObject{{"device_info", QJsonObject{{"UserSetRight", 512}}}}));
+    for (bool ownScale : {false, true}) {
+        SCOPED_TRACE(ownScale ? "own scale kept" : "page scale");
+        env.settings["build/resizableFacePanel"] = ownScale;
+        playOnPage();
+        page->OnSwitchScaleChange(1);
+        PreviewVideoFrame *other = page->wall()->cells().at(1);
+        other->setChannel(channel(1), true, true);
+        ASSERT_TRUE(waitUntil([&] { return other->video()->session(); }));
+        other->video()->setDisplayScale(3);
+        // Paused and opened again as on leaving and re-entering the tab.
+        other->video()->pauseStream(false);
+        ASSERT_TRUE(waitUntil([&] { return !other->video()->session(); }));
+        other->video()->open(true);
+        ASSERT_TRUE(waitUntil([&] { return other->video()->session() && other->video()->isPlaying(); }));
+        QTest::qWait(20);
+        EXPECT_EQ(other->video()->displayScale(), ownScale ? 3 : 1);
+        page.reset();
+    }
 }
 
 } // namespace
