@@ -84,6 +84,9 @@ public:
     // the device, clear the program's device-talk mark and hide the talk
     // bar when it shows a device.
     virtual void endDeviceTalk(DeviceIteminfo *) {}
+    // The live page is the current tab again: the face subsystem reads the
+    // device's face and plate group configuration anew.
+    virtual void refreshFaceGroups(DeviceIteminfo *) {}
 };
 
 // The rights the live page checks before an action.

@@ -914,6 +914,15 @@ void YdPreview::suspendOrResume(bool leaving)
                 v->pauseStream(false);
         }
     }
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    if (leaving || env->deviceLoginMode())
+        return;
+    // Face and plate groups may have changed on other pages meanwhile.
+    for (DeviceIteminfo *d : env->devices())
+        YdPreviewCellTools::instance()->refreshFaceGroups(d);
+    if (env->buildOption(PreviewBuildOption::AutoOpenFirstDevice))
+        if (auto *tree = qobject_cast<PreviewTree *>(m_tree))
+            tree->reload();
 }
 
 void YdPreview::setSoundSuspended(bool leaving)

@@ -31,6 +31,8 @@ class RecordingTools : public YdPreviewCellTools {
 public:
     int openChannelTalkCount() override { return channelTalks; }
     void endDeviceTalk(DeviceIteminfo *d) override { ended << d; }
+    void refreshFaceGroups(DeviceIteminfo *d) override { faceGroupReads << d; }
+    QList<DeviceIteminfo *> faceGroupReads;
     int channelTalks = 0;
     QList<DeviceIteminfo *> ended;
 };
@@ -360,6 +362,24 @@ TEST_F(PageEvents, TheDeviceInfoPopupCoversThePageAndClosesWithTheTab)
     page->suspendOrResume(true);
     EXPECT_FALSE(popup.isVisible());
     page->suspendOrResume(false);
+}
+
+TEST_F(PageEvents, ReturningToTheTabRereadsTheFaceGroupsOfEveryDevice)
+{
+    ASSERT_TRUE(startDevice(1));
+    for (bool loginMode : {false, true}) {
+        SCOPED_TRACE(loginMode ? "device-login mode" : "normal mode");
+        env.loginMode = loginMode;
+        makePage();
+        tools.faceGroupReads.clear();
+        page->suspendOrResume(true);
+        EXPECT_TRUE(tools.faceGroupReads.isEmpty()) << "nothing when leaving";
+        page->suspendOrResume(false);
+        EXPECT_EQ(tools.faceGroupReads,
+                  loginMode ? QList<DeviceIteminfo *>{} : QList<DeviceIteminfo *>{device.get()});
+        page.reset();
+    }
+    env.loginMode = false;
 }
 
 TEST_F(PageEvents, ClosingTheSelectedCellTakesTheLightButtonsAway)
