@@ -37,7 +37,8 @@ enum class PreviewBuildOption {
     ManualAlarmEntry,       // the device tree's menu offers the manual alarm
     MobileDevEntry,         // the device tree's menu offers the mobile-device switch
     GroupDisplayEntries,    // the device tree's menu offers the group display entries
-    HideViewTour            // no tour selector and tour button on the live page
+    HideViewTour,           // no tour selector and tour button on the live page
+    HideDeviceButtons       // no manual-alarm, device-information and third-stream buttons
 };
 
 class PreviewVideo;
@@ -82,6 +83,13 @@ public:
     virtual void deviceCommand(DeviceIteminfo *, quint64 /*groupId*/, int /*code*/) {}
     // A live page was built: the tools attach their controls to it.
     virtual void attachPage(YdPreview *) {}
+    // The device ended or refused its whole-device talk: stop the talk on
+    // the device, clear the program's device-talk mark and hide the talk
+    // bar when it shows a device.
+    virtual void endDeviceTalk(DeviceIteminfo *) {}
+    // The live page is the current tab again: the face subsystem reads the
+    // device's face and plate group configuration anew.
+    virtual void refreshFaceGroups(DeviceIteminfo *) {}
 };
 
 // The rights the live page checks before an action.

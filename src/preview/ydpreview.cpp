@@ -18,6 +18,9 @@
 #include "ydvideoscreenlayoutmenu.h"
 #include "ydcombobox.h"
 #include "ydvolumewidget.h"
+#include "devevents.h"
+#include "yddevwrap.h"
+#include "skin_paths.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -29,9 +32,11 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -41,6 +46,8 @@
 namespace {
 constexpr int kTooltipMain = 2949;
 constexpr int kTooltipSub = 2948;
+// Sub stream's tooltip when the button cycles through three streams.
+constexpr int kTooltipSubOfThree = 3296;
 // Floodlight and audio-alarm state of a channel, asked of HTTP-API devices.
 constexpr int kLightQueryIndex = 124;
 constexpr int kLightParamPage = 715;
@@ -51,6 +58,18 @@ std::function<void(YdPreview *)> &viewsHook()
     static std::function<void(YdPreview *)> hook;
     return hook;
 }
+std::function<void(YdPreview *)> &controlsHook()
+{
+    static std::function<void(YdPreview *)> hook;
+    return hook;
+}
+// The picture of a bar button; its name stays readable as "iconName".
+void setBarIcon(QToolButton *b, const QString &name)
+{
+    b->setProperty("iconName", name);
+    b->setIcon(QIcon(imagePath(name)));
+}
+bool threeStepStream() { return YdPreviewEnv::instance()->buildOption(PreviewBuildOption::ThreeStepStreamButton); }
 // Application-wide: the start-up opening runs once per program run.
 bool g_firstOpenDone = false;
 int g_firstOpenTries = 0;
@@ -123,6 +142,22 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
         b->setCheckable(true);
         b->setEnabled(false);
     }
+    // Device talk, manual alarm and device information: the device controls
+    // attach to them (setDeviceControlsHook).
+    m_btnDevTalk = addBarButton(QStringLiteral("m_pBtnDevTalk"), 2572);
+    setBarIcon(m_btnDevTalk, QStringLiteral("preview/DevTalkOff"));
+    m_btnDevTalk->hide();
+    m_btnManual = addBarButton(QStringLiteral("m_pBtnManual"), 1870);
+    m_btnDevInfo = addBarButton(QStringLiteral("m_pBtnDevInfo"), 1647);
+    if (env->buildOption(PreviewBuildOption::HideDeviceButtons) ||
+        env->buildOption(PreviewBuildOption::AutoOpenFirstDevice)) {
+        m_btnManual->hide();
+        m_btnDevInfo->hide();
+    }
+    if (env->deviceLoginMode() && !env->devices().isEmpty()) {
+        YdDevParamWrap *w = env->devices().first()->paramWrap();
+        m_btnDevTalk->setVisible(w && w->supportTalkback());
+    }
     m_comSwitch = new YdXPComboBox(m_controlBar);
     m_comSwitch->setObjectName(QStringLiteral("m_pComSwitch"));
     if (env->buildOption(PreviewBuildOption::AutoOpenFirstDevice))
@@ -176,8 +211,21 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     connect(m_volumePopup, &YdVolumeWidget::SoundControlReq, this, &YdPreview::setSoundResp);
     connect(m_volumePopup, &YdVolumeWidget::setVolumeReq, this, &YdPreview::setVolumeResp);
     connect(m_volumePopup, &YdVolumeWidget::volumepageclose, this, &YdPreview::volumepagecloseRes);
+    m_lightPopup = new YdVolumeWidget(nullptr);
+    m_lightPopup->setWidgetType(YdVolumeWidget::Light);
+    m_alarmPopup = new YdVolumeWidget(nullptr);
+    m_alarmPopup->setWidgetType(YdVolumeWidget::Buzzer);
+    for (YdVolumeWidget *p : {m_lightPopup, m_alarmPopup}) {
+        p->hide();
+        connect(p, &YdVolumeWidget::volumepageclose, this, &YdPreview::volumepagecloseRes);
+    }
+    m_scaleSwitch = new YdSwitchScale(nullptr);
+    m_scaleSwitch->hide();
+    connect(m_scaleSwitch, &YdSwitchScale::switchScale, this, &YdPreview::OnSwitchScaleChange);
     buildStreamRow();
     rightBox->insertWidget(1, m_streamRow);
+    if (m_btnManual->isHidden())
+        m_streamBtns[2]->hide(); // the same builds offer no third stream here
 
     connect(m_wall, &YdVideoScreen::updatePageInfoRequest, this, [this](int cur, int total) {
         m_editPage->setText(QString::number(cur + 1));
@@ -190,6 +238,17 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     connect(m_wall, &YdVideoScreen::sendsetmainstream, this, [this](int count) { setStreamButton(count < 2 ? 0 : 1); });
     connect(m_wall, &YdVideoScreen::updateStreamBtnStatusReq, this, &YdPreview::UpdateStreamBtnStatusRsp);
     connect(m_wall, &YdVideoScreen::updata4kStreamType, this, &YdPreview::on4kStream);
+    // Device talk is offered only while no cell talks.
+    connect(m_wall, &YdVideoScreen::updateDevStalkStatus, this,
+            [this] { m_btnDevTalk->setEnabled(YdPreviewCellTools::instance()->openChannelTalkCount() <= 0); });
+    connect(m_wall, &YdVideoScreen::talkSound, this, &YdPreview::onTalkSound);
+    connect(m_wall, &YdVideoScreen::changeCurLayoutIndex, this, [this](int index) { m_layoutIndex = index; });
+    connect(m_wall, &YdVideoScreen::syncChannelReq, this, [this](int row) {
+        if (auto *list = qobject_cast<QListWidget *>(m_channelList))
+            if (row >= 0 && row < list->count())
+                list->setCurrentRow(row);
+    });
+    connect(m_wall, &YdVideoScreen::ActivatePreview, this, [this] { window()->activateWindow(); });
     connect(m_wall, &YdVideoScreen::stopAllPreviewClicked, this, [this] {
         m_btnStopAll->click();
         YdPreviewEnv::instance()->showMessage(languageText(1341), false);
@@ -213,7 +272,7 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     connect(m_btnStopAll, &QToolButton::clicked, this, &YdPreview::doStopAllClicked);
     connect(m_btnSdHd, &QToolButton::clicked, this, &YdPreview::switchAllChannelSreamType);
     connect(m_btnVolume, &QToolButton::clicked, this, &YdPreview::doSoundButtonClicked);
-    connect(m_btnSwitchScale, &QToolButton::clicked, this, [this] { OnSwitchScaleChange((m_scaleIndex + 1) % 4); });
+    connect(m_btnSwitchScale, &QToolButton::clicked, this, &YdPreview::OnSwitchScaleClicked);
     connect(m_easyMode, &QToolButton::clicked, this, &YdPreview::toggleAlarmPictures);
     connect(m_btnFirst, &QToolButton::clicked, m_wall, &YdVideoScreen::firstScreenPage);
     connect(m_btnPrev, &QToolButton::clicked, m_wall, &YdVideoScreen::prevScreenPage);
@@ -262,6 +321,8 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
                     &YdPreview::FirstOpenDevAllPreview);
         FirstOpenDevAllPreview();
     }
+    if (controlsHook())
+        controlsHook()(this);
     if (viewsHook())
         viewsHook()(this);
     // The device controls of the page live in their own library.
@@ -269,6 +330,8 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
 }
 
 void YdPreview::setViewsHook(std::function<void(YdPreview *)> hook) { viewsHook() = std::move(hook); }
+
+void YdPreview::setDeviceControlsHook(std::function<void(YdPreview *)> hook) { controlsHook() = std::move(hook); }
 
 void YdPreview::postBehindWorker(std::function<void()> then)
 {
@@ -330,8 +393,14 @@ void YdPreview::FirstOpenDevAllPreview(int chNo)
 YdPreview::~YdPreview()
 {
     *m_alive = false;
+    // Parameter answers for the page end here.
+    if (ydDevWrap *params = ydDevWrap::instance())
+        params->removeReceiver(this);
     delete m_layoutMenu;
     delete m_volumePopup;
+    delete m_lightPopup;
+    delete m_alarmPopup;
+    delete m_scaleSwitch;
 }
 
 QToolButton *YdPreview::addBarButton(const QString &name, int tooltipId)
@@ -379,21 +448,47 @@ int YdPreview::layoutIndexFor(int channelCount) const
 
 void YdPreview::setStreamButton(int mode)
 {
-    m_streamTooltip = mode == 0 ? kTooltipMain : kTooltipSub;
-    m_btnSdHd->setToolTip(languageText(m_streamTooltip));
-    m_btnSdHd->setText(mode == 0 ? QStringLiteral("HD") : mode == 2 ? QStringLiteral("CIF") : QStringLiteral("SD"));
+    // The button's tooltip carries the mode; the sub stream's reads
+    // differently when the button cycles through three streams.
+    if (mode == 0)
+        m_streamTooltip = kTooltipMain;
+    else if (mode == 1)
+        m_streamTooltip = threeStepStream() ? kTooltipSubOfThree : kTooltipSub;
+    else
+        m_streamTooltip = kTooltipSub;
+    showStreamMode(mode);
 }
 
-int YdPreview::currentAllStreamType() const { return m_streamTooltip == kTooltipMain ? 0 : 1; }
+void YdPreview::showStreamMode(int mode)
+{
+    m_btnSdHd->setToolTip(languageText(m_streamTooltip));
+    const QString name = mode == 0 ? QStringLiteral("HD") : mode == 2 ? QStringLiteral("CIF") : QStringLiteral("SD");
+    m_btnSdHd->setText(name);
+    setBarIcon(m_btnSdHd, QStringLiteral("preview/") + name);
+}
+
+int YdPreview::currentAllStreamType() const
+{
+    if (m_streamTooltip == kTooltipMain)
+        return 0;
+    if (threeStepStream())
+        return m_streamTooltip == kTooltipSubOfThree ? 1 : m_streamTooltip == kTooltipSub ? 2 : 0;
+    return m_streamTooltip == kTooltipSub ? 1 : 0;
+}
 
 void YdPreview::switchAllChannelSreamType()
 {
+    // Main and sub in turn, or main, sub and third with the three-step button.
     if (m_streamTooltip == kTooltipMain) {
         setStreamButton(1);
         switchStream(1);
-    } else {
+    } else if (m_streamTooltip == kTooltipSub) {
         setStreamButton(0);
         switchStream(0);
+    } else {
+        m_streamTooltip = kTooltipSub;
+        showStreamMode(2);
+        switchStream(2);
     }
 }
 
@@ -475,6 +570,14 @@ void YdPreview::showLayoutMenu()
 
 void YdPreview::HideLayoutMenu() { m_layoutMenu->hide(); }
 
+void YdPreview::OnSwitchScaleClicked()
+{
+    // Right edge on the button's right edge, bottom on its top.
+    const QPoint topRight = m_btnSwitchScale->mapToGlobal(QPoint(m_btnSwitchScale->width(), 0));
+    m_scaleSwitch->show();
+    m_scaleSwitch->move(topRight.x() - m_scaleSwitch->width(), topRight.y() - m_scaleSwitch->height());
+}
+
 void YdPreview::OnSwitchScaleChange(int index)
 {
     m_scaleIndex = index;
@@ -499,23 +602,90 @@ void YdPreview::doSoundButtonClicked()
     }
     if (!s->video()->isPlaying())
         return;
-    if (m_volumeShown) {
+    if (m_popupShown[YdVolumeWidget::Sound]) {
         // The pop-up closed itself on this very click: the button toggles it.
-        m_volumeShown = false;
+        m_popupShown[YdVolumeWidget::Sound] = false;
         return;
     }
-    m_volumePopup->show();
-    const QPoint topLeft = m_btnVolume->mapToGlobal(QPoint(0, 0));
-    m_volumePopup->move(topLeft.x(), topLeft.y() - m_volumePopup->height());
-    m_volumeShown = true;
+    showPopup(YdVolumeWidget::Sound);
+}
+
+void YdPreview::showPopup(int kind)
+{
+    YdVolumeWidget *p = popup(kind);
+    if (!p)
+        return;
+    QToolButton *button = kind == YdVolumeWidget::Sound   ? m_btnVolume
+                          : kind == YdVolumeWidget::Light ? m_btnLight
+                                                          : m_btnBuzzer;
+    // Right above its button, left edges aligned; one pop-up at a time.
+    p->show();
+    const QPoint topLeft = button->mapToGlobal(QPoint(0, 0));
+    p->move(topLeft.x(), topLeft.y() - p->height());
+    m_popupShown[kind] = true;
+    for (int other = 0; other < 3; ++other)
+        if (other != kind)
+            hidePopup(other);
+}
+
+YdVolumeWidget *YdPreview::popup(int kind) const
+{
+    switch (kind) {
+    case YdVolumeWidget::Sound: return m_volumePopup;
+    case YdVolumeWidget::Light: return m_lightPopup;
+    case YdVolumeWidget::Buzzer: return m_alarmPopup;
+    default: return nullptr;
+    }
+}
+
+bool YdPreview::popupShown(int kind) const { return kind >= 0 && kind < 3 && m_popupShown[kind]; }
+
+void YdPreview::hidePopup(int kind)
+{
+    if (YdVolumeWidget *p = popup(kind)) {
+        p->hide();
+        m_popupShown[kind] = false;
+    }
 }
 
 void YdPreview::volumepagecloseRes()
 {
-    m_volumePopup->hide();
-    const QRect button(m_btnVolume->mapToGlobal(QPoint(0, 0)), m_btnVolume->size());
-    if (!button.contains(QCursor::pos()))
-        m_volumeShown = false;
+    // Each pop-up belongs to its own button.
+    int kind = YdVolumeWidget::Sound;
+    QToolButton *button = m_btnVolume;
+    if (sender() == m_lightPopup) {
+        kind = YdVolumeWidget::Light;
+        button = m_btnLight;
+    } else if (sender() == m_alarmPopup) {
+        kind = YdVolumeWidget::Buzzer;
+        button = m_btnBuzzer;
+    }
+    popup(kind)->hide();
+    const QRect area(button->mapToGlobal(QPoint(0, 0)), button->size());
+    if (!area.contains(QCursor::pos()))
+        m_popupShown[kind] = false;
+}
+
+void YdPreview::onTalkSound()
+{
+    // A cell talk takes the sound switch off for its duration.
+    m_talkSoundSaved = !m_talkSoundSaved;
+    if (m_talkSoundSaved) {
+        if (m_soundOn) {
+            m_volumePopup->setSoundOn(false);
+            setSoundResp(false);
+            m_soundWasOn = true;
+        }
+        return;
+    }
+    if (!m_soundWasOn)
+        return;
+    m_soundWasOn = false;
+    m_volumePopup->setSoundOn(true);
+    setSoundResp(true);
+    if (PreviewVideoFrame *s = m_wall->selectedCell())
+        if (s->channel())
+            s->video()->setVolume(m_volumePopup->value());
 }
 
 void YdPreview::setSoundResp(bool on)
@@ -526,6 +696,7 @@ void YdPreview::setSoundResp(bool on)
         return;
     s->setSound(on);
     m_btnVolume->setChecked(on);
+    setBarIcon(m_btnVolume, on ? QStringLiteral("preview/sound") : QStringLiteral("preview/sound_off"));
     if (on && s->video()->isPlaying())
         s->video()->setVolume(m_volume);
 }
@@ -540,13 +711,14 @@ void YdPreview::setVolumeResp(int value)
 
 void YdPreview::setSoundButtonOff()
 {
+    setBarIcon(m_btnVolume, QStringLiteral("preview/sound_off"));
     m_btnVolume->setChecked(false);
     m_btnVolume->setEnabled(false);
     m_soundOn = false;
     m_volume = 25;
     m_volumePopup->setVolumeState(false, 25, 0, 100);
     m_volumePopup->hide();
-    m_volumeShown = false;
+    m_popupShown[YdVolumeWidget::Sound] = false;
 }
 
 // ---- following the selection ---------------------------------------------------
@@ -560,7 +732,7 @@ void YdPreview::doCurVideoStatusChanged(PreviewVideoFrame *frame)
         if (frame)
             m_btnRBLight->setEnabled(false);
         m_volumePopup->hide();
-        m_volumeShown = false;
+        m_popupShown[YdVolumeWidget::Sound] = false;
         if (frame && m_wall->hasNoOpenCell())
             setSoundButtonOff();
         m_ptzAllowed = false;
@@ -573,6 +745,8 @@ void YdPreview::doCurVideoStatusChanged(PreviewVideoFrame *frame)
         frame->video()->setVolume(m_volume);
     }
     if (DeviceIteminfo *d = YdPreviewEnv::instance()->deviceOfChannel(frame->channel())) {
+        hidePopup(YdVolumeWidget::Light);
+        hidePopup(YdVolumeWidget::Buzzer);
         YdDevParamWrap *w = d->paramWrap();
         const int no = ydpreview::channelNumber(frame->channel());
         const bool flood = w && w->supportFloodLight(no);
@@ -644,6 +818,11 @@ void YdPreview::onDevWorkFinished(int type, int result, QSharedPointer<ydconRef>
     if (type == 11) {
         video->finishClose(t);
         frame->update();
+        if (video == m_currentVideo) {
+            // The lights belong to a stream that is gone.
+            for (QToolButton *b : {m_btnRBLight, m_btnLight, m_btnBuzzer})
+                b->setEnabled(false);
+        }
         refreshStatusText();
         return;
     }
@@ -657,8 +836,12 @@ void YdPreview::onDevWorkFinished(int type, int result, QSharedPointer<ydconRef>
     } else if (video->openFailed()) {
         YdPreviewEnv::instance()->showMessage(languageText(990), false);
     } else if (video->isPlaying()) {
-        if (!video->portraitAdapted())
-            video->setDisplayScale(m_scaleIndex);
+        if (!video->portraitAdapted()) {
+            // With the resizable face panel a reopened cell keeps the scale
+            // chosen for it; otherwise it takes the page's.
+            const bool ownScale = YdPreviewEnv::instance()->buildOption(PreviewBuildOption::ResizableFacePanel);
+            video->setDisplayScale(ownScale ? video->displayScale() : m_scaleIndex);
+        }
         if (video == m_currentVideo) {
             doCurVideoStatusChanged(frame);
         }
@@ -669,8 +852,45 @@ void YdPreview::onDevWorkFinished(int type, int result, QSharedPointer<ydconRef>
 
 // ---- life cycle ----------------------------------------------------------------
 
+void YdPreview::setDeviceInfoPopup(QWidget *popup)
+{
+    m_devInfoPopup = popup;
+    if (popup)
+        popup->resize(size());
+}
+
+void YdPreview::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    // The device information pop-up covers the whole page.
+    if (m_devInfoPopup)
+        m_devInfoPopup->resize(size());
+}
+
+void YdPreview::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    DeviceIteminfo *d = loginDevice();
+    if (d && !d->isIpc()) {
+        // Hidden and shown again, the paging group lays itself out anew.
+        const QList<QWidget *> paging{m_btnFirst, m_btnPrev, m_editPage, m_labPage, m_btnNext, m_btnLast};
+        for (QWidget *w : paging)
+            w->hide();
+        for (QWidget *w : paging)
+            w->show();
+    }
+}
+
+void YdPreview::closeDetachedWall()
+{
+    if (!m_wall->parentWidget())
+        m_wall->close();
+}
+
 void YdPreview::suspendOrResume(bool leaving)
 {
+    if (leaving && m_devInfoPopup)
+        m_devInfoPopup->close();
     emit suspendRequested(leaving);
     // Instant playback ends with the tab: its cell is live again (and is
     // paused below like the others when leaving).
@@ -696,6 +916,15 @@ void YdPreview::suspendOrResume(bool leaving)
                 v->pauseStream(false);
         }
     }
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    if (leaving || env->deviceLoginMode())
+        return;
+    // Face and plate groups may have changed on other pages meanwhile.
+    for (DeviceIteminfo *d : env->devices())
+        YdPreviewCellTools::instance()->refreshFaceGroups(d);
+    if (env->buildOption(PreviewBuildOption::AutoOpenFirstDevice))
+        if (auto *tree = qobject_cast<PreviewTree *>(m_tree))
+            tree->reload();
 }
 
 void YdPreview::setSoundSuspended(bool leaving)
@@ -1108,4 +1337,86 @@ void YdPreview::fillTourSelector()
     }
     if (plans.isEmpty())
         m_comSwitch->addItem(languageText(155), qint64(-1));
+}
+
+void YdPreview::setLightTogglePending(int which, bool pending)
+{
+    if (which == 0 || which == 1)
+        m_lightTogglePending[which] = pending;
+}
+
+bool YdPreview::lightTogglePending(int which) const
+{
+    return (which == 0 || which == 1) && m_lightTogglePending[which];
+}
+
+// ---- device events -----------------------------------------------------------------
+
+void YdPreview::customEvent(QEvent *event)
+{
+    const int kind = int(event->type());
+    if (kind == DevEventType::ParamQuery || kind == DevEventType::ParamSet) {
+        auto *e = static_cast<QDevDataEvent *>(event);
+        if (e->msgId != kLightParamPage)
+            return;
+        if (kind == DevEventType::ParamQuery) {
+            applyLightAnswer(e->payload());
+        } else if (e->result != 0) {
+            // The device refused the change: the buttons show it did not happen.
+            m_btnLight->setChecked(false);
+            m_btnBuzzer->setChecked(false);
+        }
+    } else if (kind == DevEventType::TalkDevice || kind == DevEventType::TalkChannel) {
+        onTalkEvent(event);
+    }
+}
+
+void YdPreview::applyLightAnswer(const QByteArray &payload)
+{
+    QJsonObject state = QJsonDocument::fromJson(payload).object();
+    if (state.isEmpty()) {
+        // No answer to show: nothing is lit.
+        for (QToolButton *b : {m_btnLight, m_btnBuzzer, m_btnRBLight})
+            b->setChecked(false);
+        return;
+    }
+    if (m_lightTogglePending[0] || m_lightTogglePending[1]) {
+        // The operator toggled a light: the answer becomes the set request
+        // carrying the buttons' states.
+        state.insert(QStringLiteral("FloodLightMode"), m_btnLight->isChecked() ? 1 : 0);
+        state.insert(QStringLiteral("AudioAlarmSwitch"), m_btnBuzzer->isChecked() ? 1 : 0);
+        if (m_btnLight->isChecked() || m_btnRBLight->isChecked())
+            state.insert(QStringLiteral("OperBtn"), 2);
+        if (m_btnBuzzer->isChecked())
+            state.insert(QStringLiteral("OperBtn"), 1);
+        state.insert(QStringLiteral("RedBlueLightSwitch"), m_btnRBLight->isChecked() ? 1 : 0);
+        const QJsonObject message = composeLightSet(state);
+        if (!message.isEmpty())
+            emit lightSetComposed(message);
+        return;
+    }
+    m_btnLight->setChecked(state.value(QStringLiteral("FloodLightMode")).toInt() == 1);
+    m_btnBuzzer->setChecked(state.value(QStringLiteral("AudioAlarmSwitch")).toInt() == 1);
+    m_btnRBLight->setChecked(state.value(QStringLiteral("RedBlueLightSwitch")).toInt() == 1);
+}
+
+void YdPreview::onTalkEvent(QEvent *event)
+{
+    auto *e = static_cast<QDevDataEvent *>(event);
+    const QString status = QJsonDocument::fromJson(e->payload()).object().value(QStringLiteral("status")).toString();
+    qDebug() << "talk status:" << status;
+    const bool busy = status == QLatin1String("talk busy");
+    if (!busy && status != QLatin1String("talk close"))
+        return;
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    env->showMessage(languageText(busy ? 2774 : 166), false);
+    // The event names its device by the pointer the talk was opened with;
+    // only a device the program knows is touched.
+    DeviceIteminfo *device = nullptr;
+    for (DeviceIteminfo *d : env->devices())
+        if (d == e->user)
+            device = d;
+    if (device)
+        YdPreviewCellTools::instance()->endDeviceTalk(device);
+    setBarIcon(m_btnDevTalk, QStringLiteral("preview/DevTalkOff"));
 }

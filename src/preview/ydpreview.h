@@ -28,6 +28,7 @@ class PreviewVideo;
 class PreviewVideoFrame;
 class ydChannelData;
 class YdVideoScreenLayoutMenu;
+class YdSwitchScale;
 class YdVolumeWidget;
 struct ydconRef;
 
@@ -40,6 +41,13 @@ public:
     YdVideoScreen *wall() const { return m_wall; }
     YdVideoScreenLayoutMenu *layoutMenu() const { return m_layoutMenu; }
     YdVolumeWidget *volumePopup() const { return m_volumePopup; }
+    // The three pop-ups of the bar by kind (YdVolumeWidget::Sound, Light,
+    // Buzzer) and whether each is up; the light controls use the other two.
+    YdVolumeWidget *popup(int kind) const;
+    bool popupShown(int kind) const;
+    // Shows a pop-up right above its button and hides the other two.
+    void showPopup(int kind);
+    YdSwitchScale *scaleSwitch() const { return m_scaleSwitch; }
     // The side panel's device tree; the page shows what is set here (the
     // shared device tree of the program, or the built-in channel tree).
     void setDeviceTreeWidget(QWidget *tree);
@@ -59,11 +67,21 @@ public:
     void setSoundSuspended(bool leaving);
     void restoreViewState(const WallState &state);
     void saveViewState(WallState &state) const;
+    // Closes the wall when it was taken out of the page (full screen on
+    // another screen) at shut-down.
+    void closeDetachedWall();
+    // The device information pop-up, while it exists: it covers the page and
+    // closes when the page's tab is left.
+    void setDeviceInfoPopup(QWidget *popup);
     bool tourRunning() const { return m_wall->tourRunning(); }
 
     // The saved views and tours of the page come from another library: it
     // installs a hook that the constructor runs last, with the page.
     static void setViewsHook(std::function<void(YdPreview *)> hook);
+    // The device controls (lights, siren, manual alarm, talk, device
+    // information) attach to the page's buttons through this hook, run by
+    // the constructor before the views hook.
+    static void setDeviceControlsHook(std::function<void(YdPreview *)> hook);
     QWidget *leftPanel() const { return m_left; }
     QWidget *controlBar() const { return m_controlBar; }
     QComboBox *tourSelector() const { return m_comSwitch; }
@@ -92,6 +110,13 @@ public:
     // The parameter message a light set becomes on a device reached through
     // its device object: {"type": channel index, "message": 715, "data"}.
     QJsonObject composeLightSet(const QJsonObject &json) const;
+    // Set by the light controls: the next floodlight state answer becomes a
+    // set request (0 floodlight, 1 siren); cleared when a cell is selected.
+    void setLightTogglePending(int which, bool pending);
+    bool lightTogglePending(int which) const;
+    // The sound switch was on when a cell talk began (it is turned on again
+    // when the talk ends).
+    bool soundWasOn() const { return m_soundWasOn; }
 
 signals:
     void deletePreviewSig();
@@ -100,11 +125,15 @@ signals:
     // The page's tab is being left (true) or was entered again (false).
     void suspendRequested(bool leaving);
     void OpenAIAlarmConfig();
+    // A light toggle turned a state answer into this set message (see
+    // composeLightSet); the device controls send it.
+    void lightSetComposed(const QJsonObject &message);
 
 public slots:
     void switchScreenLayout(int index);
     void showLayoutMenu();
     void HideLayoutMenu();
+    void OnSwitchScaleClicked();
     void OnSwitchScaleChange(int index);
     void switchAllChannelSreamType();
     void switchStream(int type, ydChannelData *ch = nullptr);
@@ -140,6 +169,11 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    // Device events: floodlight state answers and set results (kinds 1027
+    // and 1028) and the end of a device talk (1013, 1014).
+    void customEvent(QEvent *event) override;
 
 private:
     QToolButton *addBarButton(const QString &name, int tooltipId);
@@ -157,7 +191,12 @@ private:
     bool isFirstSingleStreamModel() const;
     bool relayBlocksMain() const;
     void setStreamButton(int mode);
+    void showStreamMode(int mode);
     void refreshStatusText();
+    void applyLightAnswer(const QByteArray &payload);
+    void onTalkEvent(QEvent *event);
+    void hidePopup(int kind);
+    void onTalkSound();
 
     YdVideoScreen *m_wall = nullptr;
     YdVideoScreenLayoutMenu *m_layoutMenu = nullptr;
@@ -176,8 +215,17 @@ private:
     QToolButton *m_easyMode = nullptr;
     bool m_alarmPicturesOff = false;
     YdVolumeWidget *m_volumePopup = nullptr;
+    YdVolumeWidget *m_lightPopup = nullptr;
+    YdVolumeWidget *m_alarmPopup = nullptr;
+    bool m_popupShown[3] = {false, false, false};
+    YdSwitchScale *m_scaleSwitch = nullptr;
+    QToolButton *m_btnDevTalk = nullptr;
+    QToolButton *m_btnManual = nullptr;
+    QToolButton *m_btnDevInfo = nullptr;
+    bool m_soundWasOn = false;
+    QPointer<QWidget> m_devInfoPopup;
+    bool m_talkSoundSaved = false;
     QComboBox *m_comSwitch = nullptr;
-    bool m_volumeShown = false;
     QWidget *m_streamRow = nullptr;
     QToolButton *m_streamBtns[3] = {nullptr, nullptr, nullptr};
     QToolButton *m_btnLight = nullptr;

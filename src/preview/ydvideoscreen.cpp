@@ -9,6 +9,7 @@
 #include "previewvideoframe.h"
 #include "ydchanneldata.h"
 #include "yddevparamwrap.h"
+#include "ydequipmentmodel.h"
 #include "ydvideoscreenlayout.h"
 
 #include <QApplication>
@@ -53,6 +54,8 @@ YdVideoScreen::YdVideoScreen(QWidget *parent) : QWidget(parent)
     connect(&m_viewTimer, &QTimer::timeout, this, &YdVideoScreen::OpenViewByDelay);
     m_restoreTimer.setInterval(kRestoreIntervalMs);
     connect(&m_restoreTimer, &QTimer::timeout, this, &YdVideoScreen::doRestorePreview);
+    if (YdEquipmentModel *devices = YdEquipmentModel::instance())
+        connect(devices, &YdEquipmentModel::devConnectStatusChange, this, &YdVideoScreen::onDeviceConnectStatus);
     m_chosen = m_active = YdVideoScreenLayoutManager::instance()->layoutAt(0);
     buildMenu();
     if (controlsMaker() && (m_controls = controlsMaker()(this))) {
@@ -861,8 +864,10 @@ void YdVideoScreen::dropTreeItem(const ydpreviewdrag::TreeItem &item, const QPoi
 
 void YdVideoScreen::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::RightButton && prepareMenu())
-        m_menu->popup(event->globalPos() + QPoint(2, 2));
+    if (event->button() == Qt::RightButton && prepareMenu()) {
+        m_menuAt = event->globalPos();
+        m_menu->popup(m_menuAt + QPoint(2, 2));
+    }
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -940,16 +945,20 @@ void YdVideoScreen::buildMenu()
     add(m_menu, QStringLiteral("fullscreen"), 99, &YdVideoScreen::dofullOrRestoreScreen);
 }
 
+QAction *YdVideoScreen::act(const char *name) const { return m_actions.value(QLatin1String(name)); }
+
+std::tuple<DeviceIteminfo *, YdDevParamWrap *, int> YdVideoScreen::menuDeviceOf(ydChannelData *ch)
+{
+    DeviceIteminfo *d = ch ? YdPreviewEnv::instance()->deviceOfChannel(ch) : nullptr;
+    return {d, d ? d->paramWrap() : nullptr, ch ? ch->channelIndex() : -1};
+}
+
 bool YdVideoScreen::prepareMenu()
 {
     PreviewVideoFrame *s = m_selected;
     ydChannelData *ch = s ? s->channel() : nullptr;
     YdPreviewEnv *env = YdPreviewEnv::instance();
-    YdPreviewCellTools *tools = YdPreviewCellTools::instance();
-    auto act = [this](const char *name) { return m_actions.value(QLatin1String(name)); };
-    DeviceIteminfo *d = ch ? env->deviceOfChannel(ch) : nullptr;
-    YdDevParamWrap *w = d ? d->paramWrap() : nullptr;
-    const int no = ch ? ch->channelIndex() : -1;
+    auto [d, w, no] = menuDeviceOf(ch);
 
     if (env->buildOption(PreviewBuildOption::ThreeStepStreamButton)) {
         if (!ch)
@@ -999,36 +1008,7 @@ bool YdVideoScreen::prepareMenu()
         for (const char *n : {"stretch", "original", "scale43", "scale169"})
             act(n)->setEnabled(true);
 
-        // Talk entries: one talk at a time in the whole program.
-        const bool speakerRoad = env->buildOption(PreviewBuildOption::SpeakerTalk) && tools->speakerOnline(ch);
-        if (!env->buildOption(PreviewBuildOption::AltTourWording) &&
-            !env->buildOption(PreviewBuildOption::ModelStreamRules) && w && !w->lowTypeGroupFlag &&
-            w->supportSound()) {
-            act("talk")->setVisible(false);
-            act("ipspeaker")->setVisible(false);
-            if (w->supportTalk(no))
-                act(speakerRoad ? "ipspeaker" : "talk")->setVisible(true);
-            act("devtalk")->setVisible(w->supportTalkback());
-        } else {
-            for (const char *n : {"talk", "ipspeaker", "devtalk"})
-                act(n)->setVisible(false);
-        }
-        const bool talkFree = tools->openChannelTalkCount() < 1 && !tools->deviceTalkOpen();
-        for (const char *n : {"talk", "ipspeaker", "devtalk"})
-            act(n)->setEnabled(talkFree && !zero);
-        act("ipspeaker")->setMenu(talkFree && !zero ? m_speakerMenu : nullptr);
-        if (v->talkOn())
-            act("talk")->setEnabled(true);
-        act("talk")->setText(languageText(v->talkOn() ? 270 : 263));
-        if (tools->speakerTalkOn(v)) {
-            act("ipspeaker")->setMenu(nullptr);
-            act("ipspeaker")->setEnabled(true);
-        }
-        act("ipspeaker")->setText(languageText(tools->speakerTalkOn(v) ? 270 : 263));
-        const bool devTalkOn = d && tools->deviceTalkOn(d);
-        if (devTalkOn)
-            act("devtalk")->setEnabled(true);
-        act("devtalk")->setText(languageText(devTalkOn ? 2573 : 2572));
+        applyTalkEntries(v, false);
         act("fourth")->setVisible(w && w->supportFourthStream(no));
     } else {
         for (const QString &n : cellEntries)
@@ -1043,6 +1023,91 @@ bool YdVideoScreen::prepareMenu()
     }
     act("fullscreen")->setText(languageText(m_fullScreen ? 202 : 99));
     return true;
+}
+
+void YdVideoScreen::applyTalkEntries(PreviewVideo *v, bool refreshing)
+{
+    ydChannelData *ch = v->channel();
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    YdPreviewCellTools *tools = YdPreviewCellTools::instance();
+    auto [d, w, no] = menuDeviceOf(ch);
+    const bool zero = w && w->isZeroChannel(no);
+
+    // Talk entries: one talk at a time in the whole program. A refresh while
+    // the menu is up does not look at the alternative wording, and shows the
+    // talk entry of a cell that talks even when its speaker came online.
+    const bool speakerRoad = env->buildOption(PreviewBuildOption::SpeakerTalk) && tools->speakerOnline(ch);
+    const bool wording = !refreshing && env->buildOption(PreviewBuildOption::AltTourWording);
+    if (!wording && !env->buildOption(PreviewBuildOption::ModelStreamRules) && w && !w->lowTypeGroupFlag &&
+        w->supportSound()) {
+        act("talk")->setVisible(false);
+        act("ipspeaker")->setVisible(false);
+        if (w->supportTalk(no)) {
+            const bool speaker = speakerRoad && !(refreshing && v->talkOn());
+            act(speaker ? "ipspeaker" : "talk")->setVisible(true);
+        }
+        act("devtalk")->setVisible(!env->buildOption(PreviewBuildOption::AltTourWording) && w->supportTalkback());
+    } else {
+        for (const char *n : {"talk", "ipspeaker", "devtalk"})
+            act(n)->setVisible(false);
+        act("ipspeaker")->setMenu(nullptr);
+    }
+    const bool talkFree = tools->openChannelTalkCount() < 1 && !tools->deviceTalkOpen();
+    for (const char *n : {"talk", "ipspeaker", "devtalk"})
+        act(n)->setEnabled(talkFree && !zero);
+    act("ipspeaker")->setMenu(talkFree && !zero ? m_speakerMenu : nullptr);
+    if (v->talkOn())
+        act("talk")->setEnabled(true);
+    act("talk")->setText(languageText(v->talkOn() ? 270 : 263));
+    if (tools->speakerTalkOn(v)) {
+        act("ipspeaker")->setMenu(nullptr);
+        act("ipspeaker")->setEnabled(true);
+    }
+    act("ipspeaker")->setText(languageText(tools->speakerTalkOn(v) ? 270 : 263));
+    const bool devTalkOn = d && tools->deviceTalkOn(d);
+    if (devTalkOn)
+        act("devtalk")->setEnabled(true);
+    act("devtalk")->setText(languageText(devTalkOn ? 2573 : 2572));
+    // Only the maker's SDK serves talk.
+    if (d && d->sdkType() != 0) {
+        for (const char *n : {"talk", "ipspeaker", "devtalk"})
+            act(n)->setEnabled(false);
+        act("ipspeaker")->setMenu(nullptr);
+    }
+}
+
+void YdVideoScreen::refreshTalkActions()
+{
+    ydChannelData *ch = m_selected ? m_selected->channel() : nullptr;
+    if (!ch || m_tourRunning)
+        return;
+    // The cell the menu was opened on (the menu itself may have been moved
+    // to fit the screen).
+    const QPoint at = m_menuAt;
+    const QList<PreviewVideo *> open = openPreviewsOfChannel(ch);
+    for (PreviewVideoFrame *c : m_cells) {
+        if (!open.contains(c->video()) || !c->isVisible())
+            continue;
+        if (c->rect().contains(c->mapFromGlobal(at))) {
+            applyTalkEntries(c->video(), true);
+            return;
+        }
+    }
+}
+
+void YdVideoScreen::onDeviceConnectStatus(quint64 deviceId)
+{
+    // An IP speaker coming online changes which talk entry the open menu
+    // offers.
+    if (!m_menu->isVisible())
+        return;
+    for (DeviceIteminfo *d : YdPreviewEnv::instance()->devices()) {
+        if (quint64(d->m_id) == deviceId) {
+            if (d->isOnline() && d->m_devType == kIpSpeakerKind)
+                refreshTalkActions();
+            return;
+        }
+    }
 }
 
 void YdVideoScreen::OpenOrCloseTalk()

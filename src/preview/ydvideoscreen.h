@@ -9,6 +9,8 @@
 #include <QMap>
 #include <QModelIndex>
 #include <QPair>
+
+#include <tuple>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -18,6 +20,7 @@
 #include "previewdrag.h"
 
 class DeviceIteminfo;
+class YdDevParamWrap;
 class PreviewVideoFrame;
 class QAction;
 class QMenu;
@@ -111,6 +114,23 @@ public:
     // Recomputes the menu entries for the selected cell (done when it
     // opens); false when no menu is to be shown.
     bool prepareMenu();
+    // Sets the talk, IP speaker and device talk entries of the menu for a
+    // cell; while the menu is up (refreshing) as a speaker's state changes.
+    void applyTalkEntries(PreviewVideo *v, bool refreshing);
+    // Recomputes the talk entries of the open menu for the cell it was
+    // opened on.
+    void refreshTalkActions();
+    // The device list reports a device's connection changed.
+    void onDeviceConnectStatus(quint64 deviceId);
+    static constexpr int kIpSpeakerKind = 1000;
+
+private:
+    // A cell menu entry by name, and the device, ability record and channel
+    // number the menu works on for a channel (nulls and -1 without one).
+    QAction *act(const char *name) const;
+    static std::tuple<DeviceIteminfo *, YdDevParamWrap *, int> menuDeviceOf(ydChannelData *ch);
+
+public:
 
 signals:
     void curVideoStatusChanged(PreviewVideoFrame *frame);
@@ -201,6 +221,7 @@ private:
     std::function<int()> m_pageStream;
     QObject *m_controls = nullptr;
     QMenu *m_menu = nullptr;
+    QPoint m_menuAt; // where the pointer was when the menu opened
     QMenu *m_speakerMenu = nullptr;
     QMap<QString, QAction *> m_actions;
     // Opening a saved view in batches.

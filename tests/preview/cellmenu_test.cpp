@@ -7,9 +7,12 @@
 #include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "ydpreview.h"
+#include "ydequipmentmodel.h"
 #include "ydvideoscreen.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QJsonArray>
 #include <QMenu>
 #include <QSignalSpy>
@@ -205,6 +208,58 @@ TEST_F(CellMenu, ClosingOrPausingACellEndsItsTalks)
     tools.closes.clear();
     cell->stopPreview(true);
     EXPECT_TRUE(tools.closes.isEmpty()) << "a cell without a session has no talk to end";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CellMenu, AnIpSpeakerComingOnlineRefreshesTheOpenMenu)
+{
+    // The device list exists before the wall, which follows its reports.
+    YdEquipmentModel devices;
+    page.reset();
+    page = std::make_unique<YdPreview>();
+    page->resize(1024, 700);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    playBoth();
+    DeviceIteminfo speaker;
+    speaker.m_id = 4242;
+    speaker.m_devType = YdVideoScreen::kIpSpeakerKind;
+    env.addDevice(&speaker);
+    env.settings["build/speakerTalk"] = true;
+
+    // The menu opens on the talking channel's cell while its speaker is
+    // still offline: plain talk.
+    PreviewVideoFrame *cell = wall()->cells().at(1);
+    const QPoint at = cell->rect().center();
+    QTest::mouseClick(cell, Qt::LeftButton, {}, at);
+    QMouseEvent release(QEvent::MouseButtonRelease, wall()->mapFromGlobal(cell->mapToGlobal(at)),
+                        cell->mapToGlobal(at), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(wall(), &release);
+    ASSERT_TRUE(wall()->cellMenu()->isVisible());
+    EXPECT_EQ(states({"talk", "ipspeaker"}), "E-");
+
+    struct Step {
+        int connStatus;
+        int kind;
+        const char *talkEntries;
+        const char *why;
+    } steps[] = {
+        {0, YdVideoScreen::kIpSpeakerKind, "E-", "an offline speaker changes nothing"},
+        {1, 4, "E-", "a camera coming online changes nothing"},
+        {1, YdVideoScreen::kIpSpeakerKind, "-E", "the speaker came online: talk goes through it"},
+    };
+    tools.speaker = true;
+    for (const Step &s : steps) {
+        speaker.m_connStatus = s.connStatus;
+        speaker.m_devType = s.kind;
+        devices.emitDevConnectStatusChange(quint64(speaker.m_id));
+        EXPECT_EQ(states({"talk", "ipspeaker"}), s.talkEntries) << s.why;
+    }
+    wall()->cellMenu()->hide();
+    env.removeDevice(&speaker);
 }
 
 } // namespace

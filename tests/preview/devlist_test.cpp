@@ -90,6 +90,12 @@ TEST_F(DevList, LoginModeListOffersTheStreamsAndOpensOnTheWall)
     const auto item = ydpreviewdrag::decodeTreePayload(data.get(), list->viewport());
     EXPECT_TRUE(item.valid);
     EXPECT_EQ(item.row, 3);
+    // Selecting the cell selects its channel's row.
+    list->setCurrentRow(0);
+    for (PreviewVideoFrame *c : page.wall()->cells())
+        if (c->channel() == channel(2))
+            QTest::mouseClick(c, Qt::LeftButton);
+    EXPECT_EQ(list->currentRow(), 2);
     env.loginMode = false;
 }
 
