@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "io_pool.h"
 #include "json_util.h"
 #include "session_p2p_util.h"
+#include "test_support.h"
 #include "yd_cloud_lifecycle.h"
 
 using namespace yd_cloud;
@@ -154,6 +156,7 @@ protected:
     {
         set_stream_factory(nullptr);
         set_cloud_storage_factory(nullptr);
+        p2p_util::instance().set_session_factory(nullptr);
         last.reset();
         cloud.reset();
         client_uninit(nullptr);
@@ -647,4 +650,74 @@ TEST_F(FacadeTest, CloudPlaybackRestartsAskTheCloudForANewPlayback)
         }
     }
     f->stop();
+}
+
+// ---- the path request ---------------------------------------------------------------------
+
+namespace {
+// Records the path requests the registry hands to the device's task manager.
+struct task_recorder : session_p2p {
+    using session_p2p::session_p2p;
+    struct entry {
+        bool add;
+        uint32_t conn_id;
+        std::shared_ptr<void> stream;
+        std::shared_ptr<stream_net> net;
+    };
+    int32_t add_task(const p2p_task &t) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        log.push_back({true, t.conn_id, t.stream_ref, t.net_ref});
+        return 0;
+    }
+    int32_t remove_task(const p2p_task &t) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        log.push_back({false, t.conn_id, t.stream_ref, t.net_ref});
+        return 0;
+    }
+    std::vector<entry> entries()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return log;
+    }
+    std::mutex mutex;
+    std::vector<entry> log;
+};
+} // namespace
+
+TEST_F(FacadeTest, EveryTransportAsksTheRegistryForAPathCarryingTheStream)
+{
+    std::shared_ptr<task_recorder> rec;
+    p2p_util::instance().set_session_factory([&](io_context &ctx, const std::string &did) {
+        rec = std::make_shared<task_recorder>(ctx, did);
+        return rec;
+    });
+    add_device("D1", "");
+    auto f = started(start_kind::remote_playback, k_remote);
+    ASSERT_TRUE(f);
+    auto first = f->net();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec && rec->entries().size() == 1; }));
+    ASSERT_EQ(f->seek_by_time("2024-01-01 08:00:00"), 0);
+    auto second = f->net();
+    auto stream = f->play();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec->entries().size() == 3; }));
+    f->stop();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec->entries().size() == 4; }));
+
+    const auto e = rec->entries();
+    struct want {
+        bool add;
+        std::shared_ptr<stream_net> net;
+    } wants[] = {{true, first}, {false, first}, {true, second}, {false, second}};
+    // The stop of the old transport and the start of the new one run on
+    // different loops: compare the requests of each transport in order.
+    for (const auto &w : wants) {
+        SCOPED_TRACE(w.add ? "add" : "remove");
+        auto it = std::find_if(e.begin(), e.end(),
+                               [&](const task_recorder::entry &x) { return x.add == w.add && x.net == w.net; });
+        ASSERT_NE(it, e.end());
+        EXPECT_EQ(it->conn_id, w.net->serial());
+        EXPECT_EQ(it->stream, stream) << "the request keeps the stream alive while a path may feed it";
+    }
 }
