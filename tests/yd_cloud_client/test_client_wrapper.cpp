@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "client_wrapper.h"
@@ -720,4 +721,59 @@ TEST_F(FacadeTest, EveryTransportAsksTheRegistryForAPathCarryingTheStream)
         EXPECT_EQ(it->conn_id, w.net->serial());
         EXPECT_EQ(it->stream, stream) << "the request keeps the stream alive while a path may feed it";
     }
+}
+
+// ---- the exports that reach a facade ----------------------------------------------------------
+
+TEST(FacadeExports, RefuseNullForeignAndOtherKindsOfHandles)
+{
+    ASSERT_EQ(yd_cloud_client_init(nullptr), 0);
+    static char junk[64] = {7};
+    const yd_cloud_operate_queue_param qp{"{", nullptr, nullptr};
+    yd_cloud_handle queue = yd_cloud_operate_queue_create(&qp); // a live cell of another kind
+    ASSERT_NE(queue, nullptr);
+    const yd_cloud_start_param block{"{}", {&junk}};
+    struct row {
+        const char *name;
+        std::function<int64_t(yd_cloud_handle)> call;
+    } rows[] = {
+        {"seek", [](yd_cloud_handle h) { return yd_cloud_seek_by_time(h, "2024-01-01 00:00:00"); }},
+        {"switch type", [](yd_cloud_handle h) { return yd_cloud_switch_stream_type(h, R"({"stream type":"sub"})"); }},
+        {"play mode", [](yd_cloud_handle h) { return yd_cloud_set_play_mode(h, R"({"operation type":"normal"})"); }},
+        {"current time", [](yd_cloud_handle h) {
+             char buf[32];
+             return yd_cloud_get_current_time(h, buf, sizeof buf);
+         }},
+        {"cloud playback", [&](yd_cloud_handle h) { return yd_cloud_storage_start_playback(h, &block); }},
+        {"cloud download by file", [&](yd_cloud_handle h) { return yd_cloud_storage_start_download_by_file(h, &block); }},
+        {"cloud download by time", [&](yd_cloud_handle h) { return yd_cloud_storage_start_download_by_time(h, &block); }},
+        {"cloud search", [&](yd_cloud_handle h) { return yd_cloud_storage_start_search(h, &block); }},
+        {"cloud stop playback", [](yd_cloud_handle h) { return yd_cloud_storage_stop_playback(h); }},
+        {"cloud stop download", [](yd_cloud_handle h) { return yd_cloud_storage_stop_download(h); }},
+        {"cloud stop search", [](yd_cloud_handle h) { return yd_cloud_storage_stop_search(h); }},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        for (yd_cloud_handle h : {yd_cloud_handle(nullptr), reinterpret_cast<yd_cloud_handle>(junk), queue})
+            EXPECT_EQ(r.call(h), -1);
+    }
+    EXPECT_EQ(yd_cloud_get_current_time_millisecond(queue), 0);
+    EXPECT_EQ(yd_cloud_storage_destroy(queue), 0);
+    EXPECT_EQ(yd_cloud_stop_talk(reinterpret_cast<yd_cloud_handle>(junk)), 0);
+    EXPECT_EQ(junk[0], 7) << "foreign memory is not written";
+    // The queue survived the stops of other kinds.
+    const yd_cloud_operate_call_param call{"/usr/get_share_devices", "{}", nullptr, 5, nullptr, nullptr, 0};
+    EXPECT_EQ(yd_cloud_operate_call(queue, &call), -14);
+    EXPECT_EQ(yd_cloud_operate_queue_destroy(queue), 0);
+
+    // Without the media layer no stream and no cloud-storage transport can
+    // be made: every start that passes its checks fails and hands out nothing.
+    int caller_value = 0;
+    const yd_cloud_start_param good{R"({"did":"D1","channel":1,"msg_id":"m","cloud_id":"c"})",
+                                    {&junk, &junk}};
+    EXPECT_EQ(yd_cloud_start_preview(&caller_value, &good), nullptr);
+    EXPECT_EQ(yd_cloud_start_local_playback(&good), nullptr);
+    EXPECT_EQ(yd_cloud_start_sync_playback(&good), nullptr);
+    EXPECT_EQ(yd_cloud_storage_create(&caller_value, &good), nullptr);
+    EXPECT_EQ(yd_cloud_client_uninit(nullptr), 0);
 }
