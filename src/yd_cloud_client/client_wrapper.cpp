@@ -36,6 +36,17 @@ bool parse_object_text(const char *text, Json::Value *out)
     return parse_json(text, out) && out->isObject();
 }
 
+// One text member of a caller's JSON text (empty when absent); false when
+// the text does not parse.
+bool text_member(const char *text, const char *key, std::string *out)
+{
+    Json::Value root;
+    if (!parse_json(text, &root))
+        return false;
+    *out = json_text(ydjson::at(root, key));
+    return true;
+}
+
 int32_t int_at(const Json::Value &root, const char *key)
 {
     return ydjson::int_or<int32_t>(ydjson::at(root, key), 0);
@@ -396,6 +407,13 @@ std::string client_impl::current_time_text()
     return t != 0 ? usec_to_time_string(t * 1000) : std::string();
 }
 
+void client_impl::continue_from_shown_second(stream_net_info &rec)
+{
+    const std::string t = current_time_text();
+    if (!t.empty())
+        rec.begin_time = t;
+}
+
 int32_t client_impl::restart_transport(const char *stop_reason, const char *start_reason,
                                        const std::function<void(stream_net_info &)> &edit, int32_t mode)
 {
@@ -450,10 +468,9 @@ int32_t client_impl::seek_by_time(const char *time_text)
 
 int32_t client_impl::switch_stream_type(const char *json_text_in)
 {
-    Json::Value root;
-    if (!parse_json(json_text_in, &root))
+    std::string type;
+    if (!text_member(json_text_in, "stream type", &type))
         return k_err_bad_json;
-    const std::string type = json_text(ydjson::at(root, "stream type"));
     if (!m_play)
         return k_err_no_stream;
     if (m_play->sync_play() || type.empty())
@@ -464,9 +481,7 @@ int32_t client_impl::switch_stream_type(const char *json_text_in)
         return restart_transport("stop_by_switch_stream_type", "start_by_switch_stream_type",
                                  [&](stream_net_info &rec) {
                                      rec.stream_type = type;
-                                     const std::string t = current_time_text();
-                                     if (!t.empty())
-                                         rec.begin_time = t;
+                                     continue_from_shown_second(rec);
                                  },
                                  0);
     case kind_remote_cs:
@@ -478,10 +493,9 @@ int32_t client_impl::switch_stream_type(const char *json_text_in)
 
 int32_t client_impl::set_play_mode(const char *json_text_in)
 {
-    Json::Value root;
-    if (!parse_json(json_text_in, &root))
+    std::string name;
+    if (!text_member(json_text_in, "operation type", &name))
         return k_err_bad_json;
-    const std::string name = json_text(ydjson::at(root, "operation type"));
     const int mode = global_config::instance().play_mode(name);
     if (mode <= 0)
         return k_err_bad_param;
@@ -507,9 +521,7 @@ int32_t client_impl::set_play_mode(const char *json_text_in)
         return restart_transport("stop_by_set_play_mode", "start_by_set_play_mode",
                                  [&](stream_net_info &rec) {
                                      rec.play_mode = mode;
-                                     const std::string t = current_time_text();
-                                     if (!t.empty())
-                                         rec.begin_time = t;
+                                     continue_from_shown_second(rec);
                                  },
                                  mode);
     case kind_remote_cs: {

@@ -82,6 +82,8 @@ private:
                               const std::function<void(stream_net_info &)> &edit, int32_t mode);
     // The stream's current play time as a begin-time text; empty when none.
     std::string current_time_text();
+    // A restarted playback goes on from the second the stream showed last.
+    void continue_from_shown_second(stream_net_info &rec);
 
     std::shared_ptr<stream_base> m_play;
     std::shared_ptr<stream_net> m_net;
