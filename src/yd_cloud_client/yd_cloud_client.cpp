@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "client_mng_iot.h"
+#include "client_wrapper.h"
 #include "global_config.h"
 #include "io_pool.h"
 #include "log.h"
@@ -81,46 +82,72 @@ private:
     std::map<yd_cloud_handle, cell_kind> m_cells;
 };
 
-// A stream handle function: -1 (or the row's own value) for a pointer that
-// is no live stream cell, -16 for a cell without a stream. No stream kinds
-// are built into this library yet, so no stream cell is ever handed out.
+// The facade of a live cell of this kind; `known` tells a live cell (even
+// an empty one) from a pointer that is no cell of ours.
+std::shared_ptr<yd_cloud::client_impl> facade_of(yd_cloud_handle h, cell_kind kind, bool *known)
+{
+    *known = false;
+    if (!h)
+        return nullptr;
+    return std::static_pointer_cast<yd_cloud::client_impl>(handle_table::instance().find(h, kind, known));
+}
+
+// A stream handle function whose stream operation is not part of this
+// library yet: -1 (or the row's own value) for a pointer that is no live
+// stream cell, the row's "no stream" value otherwise. The stream kinds that
+// would answer belong to the media layer.
 template <class R> R stream_call(yd_cloud_handle h, R not_a_handle, R no_stream)
 {
-    if (!h)
-        return not_a_handle;
     bool known = false;
-    auto obj = handle_table::instance().find(h, cell_kind::stream, &known);
+    facade_of(h, cell_kind::stream, &known);
+    return known ? no_stream : not_a_handle;
+}
+
+// The restarts and the cloud-storage functions go to the facade: -1 for a
+// pointer that is no live cell of the kind, -16 for an empty cell.
+template <class F> int32_t facade_call(yd_cloud_handle h, cell_kind kind, F &&fn)
+{
+    bool known = false;
+    auto f = facade_of(h, kind, &known);
     if (!known)
-        return not_a_handle;
-    return no_stream;
-}
-
-int32_t storage_call(yd_cloud_handle h)
-{
-    if (!h)
         return k_err_null;
-    bool known = false;
-    handle_table::instance().find(h, cell_kind::storage, &known);
-    return known ? k_err_no_facade : k_err_null;
+    if (!f)
+        return k_err_no_facade;
+    return fn(*f);
 }
 
-// The start pattern up to the facade: the facade with its stream objects is
-// not part of this library yet, so every start that passes its argument
-// checks reports that no object could be made.
-yd_cloud_handle failed_start(const char *name)
+// The start pattern: a facade, its start, and a cell only on success.
+template <class F> yd_cloud_handle start_facade(const char *name, cell_kind kind, F &&start)
 {
-    YDC_ERROR(none, "<{}> err, ret:{}", name, k_err_no_object);
-    return nullptr;
+    auto f = yd_cloud::client_impl::create();
+    const int32_t ret = f ? start(*f) : k_err_no_object;
+    if (ret != 0) {
+        YDC_ERROR(none, "<{}> err, ret:{}", name, ret);
+        return nullptr;
+    }
+    yd_cloud_handle h = handle_table::instance().add(kind, f);
+    if (!h)
+        f->stop();
+    return h;
+}
+
+yd_cloud_handle start_stream(const char *name, yd_cloud::start_kind k, void *caller,
+                             const yd_cloud_start_param *p)
+{
+    return start_facade(name, cell_kind::stream,
+                        [&](yd_cloud::client_impl &f) { return f.start(k, caller, p); });
 }
 
 bool start_block_ok(const yd_cloud_start_param *p) { return p && p->json; }
 
-int32_t stream_stop(yd_cloud_handle h)
+int32_t facade_stop(yd_cloud_handle h, cell_kind kind)
 {
     if (!h)
         return 0;
     bool known = false;
-    handle_table::instance().remove(h, cell_kind::stream, &known);
+    auto obj = handle_table::instance().remove(h, kind, &known);
+    if (obj)
+        std::static_pointer_cast<yd_cloud::client_impl>(obj)->stop();
     return 0;
 }
 
@@ -240,82 +267,117 @@ int32_t yd_cloud_stop_multi_search(yd_cloud_handle h)
 
 // ---- stream starts and stops ---------------------------------------------------------
 
+using yd_cloud::start_kind;
+
 yd_cloud_handle yd_cloud_start_preview(void *caller, const yd_cloud_start_param *param)
 {
     if (!caller || !start_block_ok(param))
         return nullptr;
-    return failed_start("yd_cloud_start_preview");
+    return start_stream("yd_cloud_start_preview", start_kind::preview, caller, param);
 }
 
 yd_cloud_handle yd_cloud_start_remote_playback(void *caller, const yd_cloud_start_param *param)
 {
     if (!caller || !start_block_ok(param))
         return nullptr;
-    return failed_start("yd_cloud_start_remote_playback");
+    return start_stream("yd_cloud_start_remote_playback", start_kind::remote_playback, caller, param);
 }
 
 yd_cloud_handle yd_cloud_start_local_playback(const yd_cloud_start_param *param)
 {
     if (!start_block_ok(param))
         return nullptr;
-    return failed_start("yd_cloud_start_local_playback");
+    return start_stream("yd_cloud_start_local_playback", start_kind::local_playback, nullptr, param);
 }
 
 yd_cloud_handle yd_cloud_start_sync_playback(const yd_cloud_start_param *param)
 {
     if (!start_block_ok(param) || !param->members[0])
         return nullptr;
-    return failed_start("yd_cloud_start_sync_playback");
+    return start_stream("yd_cloud_start_sync_playback", start_kind::sync_playback, nullptr, param);
 }
 
-yd_cloud_handle yd_cloud_start_download_by_file(void *, const yd_cloud_start_param *param)
+yd_cloud_handle yd_cloud_start_download_by_file(void *caller, const yd_cloud_start_param *param)
 {
     if (!start_block_ok(param))
         return nullptr;
-    return failed_start("yd_cloud_start_download_by_file");
+    return start_stream("yd_cloud_start_download_by_file", start_kind::download_by_file, caller, param);
 }
 
-yd_cloud_handle yd_cloud_start_download_by_time(void *, const yd_cloud_start_param *param)
+yd_cloud_handle yd_cloud_start_download_by_time(void *caller, const yd_cloud_start_param *param)
 {
     if (!start_block_ok(param))
         return nullptr;
-    return failed_start("yd_cloud_start_download_by_time");
+    return start_stream("yd_cloud_start_download_by_time", start_kind::download_by_time, caller, param);
 }
 
-yd_cloud_handle yd_cloud_start_talk_to_device(void *, const yd_cloud_start_param *param)
+yd_cloud_handle yd_cloud_start_talk_to_device(void *caller, const yd_cloud_start_param *param)
 {
     if (!start_block_ok(param))
         return nullptr;
-    return failed_start("yd_cloud_start_talk_to_device");
+    return start_stream("yd_cloud_start_talk_to_device", start_kind::talk_to_device, caller, param);
 }
 
-yd_cloud_handle yd_cloud_start_talk_to_channel(void *, const yd_cloud_start_param *param)
+yd_cloud_handle yd_cloud_start_talk_to_channel(void *caller, const yd_cloud_start_param *param)
 {
     if (!start_block_ok(param))
         return nullptr;
-    return failed_start("yd_cloud_start_talk_to_channel");
+    return start_stream("yd_cloud_start_talk_to_channel", start_kind::talk_to_channel, caller, param);
 }
 
 yd_cloud_handle yd_cloud_storage_create(void *caller, const yd_cloud_start_param *param)
 {
     if (!caller || !start_block_ok(param))
         return nullptr;
-    return failed_start("yd_cloud_storage_create");
+    return start_facade("yd_cloud_storage_create", cell_kind::storage,
+                        [&](yd_cloud::client_impl &f) { return f.start(caller, param); });
 }
 
 // One function under the four stop names.
-int32_t yd_cloud_stop_preview(yd_cloud_handle h) { return stream_stop(h); }
+int32_t yd_cloud_stop_preview(yd_cloud_handle h) { return facade_stop(h, cell_kind::stream); }
 int32_t yd_cloud_stop_playback(yd_cloud_handle h) __attribute__((alias("yd_cloud_stop_preview")));
 int32_t yd_cloud_stop_download(yd_cloud_handle h) __attribute__((alias("yd_cloud_stop_preview")));
 int32_t yd_cloud_stop_talk(yd_cloud_handle h) __attribute__((alias("yd_cloud_stop_preview")));
 
-int32_t yd_cloud_storage_destroy(yd_cloud_handle h)
+int32_t yd_cloud_storage_destroy(yd_cloud_handle h) { return facade_stop(h, cell_kind::storage); }
+
+// ---- restarts ---------------------------------------------------------------------------
+
+int32_t yd_cloud_seek_by_time(yd_cloud_handle h, const char *text)
 {
-    if (!h)
-        return 0;
+    return facade_call(h, cell_kind::stream, [&](yd_cloud::client_impl &f) { return f.seek_by_time(text); });
+}
+
+int32_t yd_cloud_switch_stream_type(yd_cloud_handle h, const char *json)
+{
+    return facade_call(h, cell_kind::stream, [&](yd_cloud::client_impl &f) { return f.switch_stream_type(json); });
+}
+
+int32_t yd_cloud_set_play_mode(yd_cloud_handle h, const char *json)
+{
+    return facade_call(h, cell_kind::stream, [&](yd_cloud::client_impl &f) { return f.set_play_mode(json); });
+}
+
+int32_t yd_cloud_get_current_time(yd_cloud_handle h, char *buffer, int32_t length)
+{
+    return facade_call(h, cell_kind::stream, [&](yd_cloud::client_impl &f) -> int32_t {
+        auto play = f.play();
+        if (!play)
+            return k_err_no_facade;
+        if (play->sync_play())
+            return -18; // driven by its synchronous playback
+        return play->get_current_time(buffer, length);
+    });
+}
+
+int64_t yd_cloud_get_current_time_millisecond(yd_cloud_handle h)
+{
     bool known = false;
-    handle_table::instance().remove(h, cell_kind::storage, &known);
-    return 0;
+    auto f = facade_of(h, cell_kind::stream, &known);
+    auto play = f ? f->play() : nullptr;
+    if (!play || play->sync_play())
+        return 0;
+    return play->get_current_time_millisecond();
 }
 
 // ---- stream operations -----------------------------------------------------------------
@@ -335,24 +397,19 @@ int32_t yd_cloud_draw_solid_rect(yd_cloud_handle h, const void *, int32_t, float
 int32_t yd_cloud_draw_text(yd_cloud_handle h, const char *, const void *) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_fisheye_mouse_control(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_fisheye_ptz_control(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_get_current_time(yd_cloud_handle h, char *, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
-int64_t yd_cloud_get_current_time_millisecond(yd_cloud_handle h) { return stream_call<int64_t>(h, 0, 0); }
 int32_t yd_cloud_get_net_stream_info(yd_cloud_handle h, char *, int32_t) { return stream_call(h, k_err_no_facade, k_err_no_facade); }
 int32_t yd_cloud_get_volume(yd_cloud_handle h) { return stream_call(h, 0, 0); }
 int32_t yd_cloud_open_sound(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_open_talk_record(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_seek_by_time(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_send_talk_data(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_set_color(yd_cloud_handle h, const void *) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_set_fishsye_mode(yd_cloud_handle h, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_set_mute_off(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_set_mute_on(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_set_play_mode(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_set_video_proportion(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_set_volume(yd_cloud_handle h, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_start_record(yd_cloud_handle h, const yd_cloud_callback_param *) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_stop_record(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_switch_stream_type(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_talk_voice_change(yd_cloud_handle h, const yd_cloud_callback_param *) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_upload_picture_from_memory(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, 0, 0); }
 bool yd_cloud_window_in_zoom_status(yd_cloud_handle h) { return stream_call(h, false, false); }
@@ -362,13 +419,43 @@ int32_t yd_cloud_stop_send_talk_data(yd_cloud_handle h) { return stream_call(h, 
 
 // ---- cloud storage ---------------------------------------------------------------------
 
-int32_t yd_cloud_storage_start_download_by_file(yd_cloud_handle h, const yd_cloud_start_param *) { return storage_call(h); }
-int32_t yd_cloud_storage_start_download_by_time(yd_cloud_handle h, const yd_cloud_start_param *) { return storage_call(h); }
-int32_t yd_cloud_storage_start_playback(yd_cloud_handle h, const yd_cloud_start_param *) { return storage_call(h); }
-int32_t yd_cloud_storage_start_search(yd_cloud_handle h, const yd_cloud_start_param *) { return storage_call(h); }
-int32_t yd_cloud_storage_stop_download(yd_cloud_handle h) { return storage_call(h); }
-int32_t yd_cloud_storage_stop_playback(yd_cloud_handle h) { return storage_call(h); }
-int32_t yd_cloud_storage_stop_search(yd_cloud_handle h) { return storage_call(h); }
+int32_t yd_cloud_storage_start_download_by_file(yd_cloud_handle h, const yd_cloud_start_param *p)
+{
+    return facade_call(h, cell_kind::storage, [&](yd_cloud::client_impl &f) { return f.start_download(p, true); });
+}
+
+int32_t yd_cloud_storage_start_download_by_time(yd_cloud_handle h, const yd_cloud_start_param *p)
+{
+    return facade_call(h, cell_kind::storage, [&](yd_cloud::client_impl &f) { return f.start_download(p, false); });
+}
+
+int32_t yd_cloud_storage_start_playback(yd_cloud_handle h, const yd_cloud_start_param *p)
+{
+    return facade_call(h, cell_kind::storage, [&](yd_cloud::client_impl &f) { return f.start_playback(p); });
+}
+
+int32_t yd_cloud_storage_start_search(yd_cloud_handle h, const yd_cloud_start_param *p)
+{
+    return facade_call(h, cell_kind::storage, [&](yd_cloud::client_impl &f) { return f.start_search(p); });
+}
+
+int32_t yd_cloud_storage_stop_download(yd_cloud_handle h)
+{
+    return facade_call(h, cell_kind::storage, [](yd_cloud::client_impl &f) { return f.stop_download(); });
+}
+
+int32_t yd_cloud_storage_stop_playback(yd_cloud_handle h)
+{
+    return facade_call(h, cell_kind::storage, [](yd_cloud::client_impl &f) { return f.stop_playback(); });
+}
+
+int32_t yd_cloud_storage_stop_search(yd_cloud_handle h)
+{
+    return facade_call(h, cell_kind::storage, [](yd_cloud::client_impl &f) -> int32_t {
+        auto net = f.cloud_net();
+        return net ? net->stop_search() : -51;
+    });
+}
 
 // ---- pictures and record files -------------------------------------------------------------
 

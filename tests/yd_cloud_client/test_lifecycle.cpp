@@ -149,6 +149,13 @@ TEST_F(LifecycleTest, UninitDoesNotHangOnALiveHandle)
     EXPECT_EQ(client_uninit(nullptr), 0);
     EXPECT_GE(last_uninit_forced(), 1);
     EXPECT_FALSE(net_pool().running());
+    // Its timer wait on the manual clock still holds work on a loop: stop
+    // the manager on a running library so later shut-downs are not held up.
+    ASSERT_EQ(client_init(nullptr), 0);
+    mng->stop();
+    set_uninit_grace_ms(2000);
+    EXPECT_EQ(client_uninit(nullptr), 0);
+    EXPECT_EQ(last_uninit_forced(), 0);
     clock::set_instance(nullptr);
 }
 

@@ -135,6 +135,10 @@ p2p_task stream_net::make_task()
     t.conn_id = m_serial;
     t.last_frame_head = i.kind;
     t.net_ref = self<stream_net>();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        t.stream_ref = m_stream;
+    }
     t.is_switching = false;
     t.is_stream = true;
     return t;
@@ -170,6 +174,12 @@ int32_t stream_net::set_stream_net_info(const std::optional<resume_info> &resume
     std::lock_guard<std::mutex> lock(m_lock);
     m_info.apply(*resume);
     return 0;
+}
+
+void stream_net::set_stream(std::shared_ptr<void> stream)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_stream = std::move(stream);
 }
 
 stream_net_info stream_net::info() const

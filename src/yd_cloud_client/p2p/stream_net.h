@@ -43,6 +43,10 @@ public:
     // A copy taken under the lock.
     stream_net_info info() const;
 
+    // The stream this transport feeds; its tasks carry it so the stream
+    // lives as long as a path may still hand it frames.
+    void set_stream(std::shared_ptr<void> stream);
+
     // The path the stream runs on, set by the device's task manager; each is
     // posted to the transport's loop. Bind codes: 0 the path existed when the
     // stream asked, 1 the path just came up, 2 a move from a relay to a
@@ -70,6 +74,7 @@ private:
     mutable std::mutex m_lock;
     stream_net_info m_info;
     binding m_binding;
+    std::shared_ptr<void> m_stream;
 };
 
 } // namespace yd_cloud

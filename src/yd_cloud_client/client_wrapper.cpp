@@ -1,0 +1,548 @@
+#include "client_wrapper.h"
+
+#include <cstdint>
+
+#include "global_config.h"
+#include "io_pool.h"
+#include "json_util.h"
+#include "log.h"
+#include "session_p2p_util.h"
+
+namespace yd_cloud {
+
+namespace {
+
+constexpr int32_t k_err_failed = -1;
+constexpr int32_t k_err_bad_json = -3;
+constexpr int32_t k_err_no_object = -7;
+constexpr int32_t k_err_bad_param = -8;
+constexpr int32_t k_err_installed = -15;
+constexpr int32_t k_err_no_stream = -16;
+constexpr int32_t k_err_unsupported = -17;
+constexpr int32_t k_err_sync_play = -18;
+constexpr int32_t k_err_no_transport = -38;
+constexpr int32_t k_err_no_cloud_net = -51;
+
+constexpr const char *k_app_start = "app call <start>";
+constexpr const char *k_app_stop = "app call <stop>";
+
+std::mutex g_factory_mutex;
+stream_factory g_stream_factory;
+cloud_storage_factory g_cloud_factory;
+
+// A JSON text read from outside: an object, or nothing.
+bool parse_object_text(const char *text, Json::Value *out)
+{
+    return parse_json(text, out) && out->isObject();
+}
+
+// One text member of a caller's JSON text (empty when absent); false when
+// the text does not parse.
+bool text_member(const char *text, const char *key, std::string *out)
+{
+    Json::Value root;
+    if (!parse_json(text, &root))
+        return false;
+    *out = json_text(ydjson::at(root, key));
+    return true;
+}
+
+int32_t int_at(const Json::Value &root, const char *key)
+{
+    return ydjson::int_or<int32_t>(ydjson::at(root, key), 0);
+}
+
+void read_sizes(const Json::Value &root, stream_param &p)
+{
+    p.android_surface_width = int_at(root, "android_surface_width");
+    p.android_surface_height = int_at(root, "android_surface_height");
+    p.android_surface_width_second = int_at(root, "android_surface_width_second");
+    p.android_surface_height_second = int_at(root, "android_surface_height_second");
+}
+
+// A caller member that carries an int32 in a pointer-size slot.
+int32_t member_int(void *m) { return int32_t(reinterpret_cast<intptr_t>(m)); }
+
+std::string object_text(const void *obj, const std::string &type)
+{
+    return obj ? fmt::format("{}-{}", obj, type) : std::string("empty-empty");
+}
+
+int32_t stream_kind_of(start_kind k)
+{
+    switch (k) {
+    case start_kind::preview: return kind_live;
+    case start_kind::local_playback: return kind_local;
+    case start_kind::remote_playback: return kind_remote;
+    case start_kind::sync_playback: return kind_sync;
+    case start_kind::download_by_file: return kind_download_file;
+    case start_kind::download_by_time: return kind_download_time;
+    case start_kind::talk_to_device: return kind_talk_device;
+    case start_kind::talk_to_channel: return kind_talk_channel;
+    }
+    return 0;
+}
+
+} // namespace
+
+stream_factory set_stream_factory(stream_factory f)
+{
+    std::lock_guard<std::mutex> lock(g_factory_mutex);
+    std::swap(f, g_stream_factory);
+    return f;
+}
+
+cloud_storage_factory set_cloud_storage_factory(cloud_storage_factory f)
+{
+    std::lock_guard<std::mutex> lock(g_factory_mutex);
+    std::swap(f, g_cloud_factory);
+    return f;
+}
+
+std::shared_ptr<stream_base> make_stream(io_context &ctx, const stream_param &param, int32_t kind)
+{
+    stream_factory f;
+    {
+        std::lock_guard<std::mutex> lock(g_factory_mutex);
+        f = g_stream_factory;
+    }
+    return f ? f(ctx, param, kind) : nullptr;
+}
+
+std::shared_ptr<cloud_storage_net> make_cloud_storage_net(io_context &ctx, void *caller)
+{
+    cloud_storage_factory f;
+    {
+        std::lock_guard<std::mutex> lock(g_factory_mutex);
+        f = g_cloud_factory;
+    }
+    return f ? f(ctx, caller) : nullptr;
+}
+
+std::map<int32_t, int32_t> client_impl::default_remote_speeds()
+{
+    return {{1, 1}, {8, 1}, {9, 1}, {10, 1}, {11, 1}, {12, 0}, {13, 0}, {14, 0}, {15, 0}, {16, 0}};
+}
+
+std::map<int32_t, int32_t> client_impl::default_cloud_speeds()
+{
+    return {{1, 1}, {8, 1}, {9, 2}, {10, 2}, {11, 2}, {12, 0}, {13, 0}, {14, 0}, {15, 0}, {16, 0}};
+}
+
+std::shared_ptr<client_impl> client_impl::create()
+{
+    if (!play_pool().running())
+        return nullptr;
+    return std::make_shared<client_impl>(play_pool().next());
+}
+
+client_impl::client_impl(io_context &ctx) : client_base(ctx, "client_impl") {}
+
+// Releases only; the exports stop the facade before they let it go.
+client_impl::~client_impl() = default;
+
+int32_t client_impl::start(start_kind kind, void *caller, const yd_cloud_start_param *block)
+{
+    if (!block)
+        return k_err_bad_param;
+    const int32_t skind = stream_kind_of(kind);
+    void *const *m = block->members;
+    stream_param param;
+
+    if (kind == start_kind::sync_playback) {
+        // The synchronous playback drives other streams; it reads no JSON and
+        // no device.
+        param.status_callback = m[1];
+        param.status_user = m[2];
+        auto stream = make_stream(m_ctx, param, skind);
+        return start_private(Json::Value(), k_app_start, stream, nullptr, p2p_device_info(), false);
+    }
+
+    Json::Value root;
+    if (!parse_object_text(block->json, &root))
+        return k_err_bad_json;
+    const std::string did = json_text(ydjson::at(root, "did"));
+    const int32_t channel = kind == start_kind::talk_to_device ? -1 : int_at(root, "channel");
+    set_did(did);
+    p2p_device_info dev = p2p_util::instance().get_device_info(did, channel);
+    dev.did = did;
+    dev.channel = channel;
+
+    if (kind == start_kind::remote_playback) {
+        if (dev.speed_playback.empty())
+            dev.speed_playback = default_remote_speeds();
+        m_speed_playback = dev.speed_playback;
+    }
+    if ((kind == start_kind::talk_to_device || kind == start_kind::talk_to_channel) &&
+        dev.stream_encryption.empty()) {
+        YDC_ERROR(none, "[{}] <start>, no_stream_encryption", m_log_prefix);
+        return k_err_bad_param;
+    }
+
+    switch (kind) {
+    case start_kind::preview:
+        read_sizes(root, param);
+        param.value_1 = m[0];
+        param.status_callback = m[1];
+        param.status_user = m[2];
+        param.value_4 = m[3];
+        param.value_5 = member_int(m[4]);
+        param.value_6 = m[5];
+        param.value_7 = m[6];
+        param.value_8 = member_int(m[7]);
+        break;
+    case start_kind::local_playback:
+    case start_kind::remote_playback:
+        read_sizes(root, param);
+        param.value_1 = m[0];
+        param.status_callback = m[1];
+        param.status_user = m[2];
+        param.value_4 = m[3];
+        param.value_5 = member_int(m[4]);
+        param.value_6 = m[5];
+        break;
+    default: // downloads and talks
+        param.status_callback = m[0];
+        param.status_user = m[1];
+        param.is_by_file = kind == start_kind::download_by_file;
+        param.is_talk_channel = kind == start_kind::talk_to_channel;
+        break;
+    }
+
+    auto stream = make_stream(m_ctx, param, skind);
+    if (kind == start_kind::local_playback)
+        return start_private(root, k_app_start, stream, nullptr, dev, false);
+    if (!stream)
+        return k_err_no_object;
+    auto net = std::make_shared<stream_net>(net_pool().next(), caller, stream->kind());
+    net->set_stream(stream);
+    return start_private(root, k_app_start, stream, net, dev, false);
+}
+
+int32_t client_impl::start(void *caller, const yd_cloud_start_param *block)
+{
+    Json::Value root;
+    if (!block || !parse_object_text(block->json, &root))
+        return k_err_bad_json;
+    m_cloud_id = json_text(ydjson::at(root, "cloud_id"));
+    m_cloud_channel = int_at(root, "channel");
+    set_did(m_cloud_id);
+    m_cloud_net = make_cloud_storage_net(net_pool().next(), caller);
+    if (!m_cloud_net)
+        return k_err_no_object;
+    const int32_t r = m_cloud_net->start(root);
+    if (r == 0)
+        m_running = 1;
+    return r;
+}
+
+int32_t client_impl::start_search(const yd_cloud_start_param *block)
+{
+    if (!block || !block->members[0])
+        return k_err_bad_param;
+    if (!m_cloud_net)
+        return k_err_no_cloud_net;
+    if (block->json) {
+        // Checked only: the search runs on the keys given at creation.
+        Json::Value root;
+        if (!parse_json(block->json, &root))
+            return k_err_bad_json;
+    }
+    return m_cloud_net->start_search(block->members[0], block->members[1]);
+}
+
+int32_t client_impl::start_playback(const yd_cloud_start_param *block)
+{
+    if (m_play)
+        return k_err_installed;
+    if (!block || !block->members[1])
+        return k_err_bad_param;
+    if (!m_cloud_net)
+        return k_err_no_cloud_net;
+    Json::Value root(Json::objectValue);
+    if (block->json && !parse_object_text(block->json, &root))
+        return k_err_bad_json;
+    stream_param param;
+    read_sizes(root, param);
+    param.is_cloud_storage = 1;
+    void *const *m = block->members;
+    param.value_1 = m[0];
+    param.status_callback = m[1];
+    param.status_user = m[2];
+    param.value_4 = m[3];
+    param.value_5 = member_int(m[4]);
+    p2p_device_info dev;
+    dev.did = m_cloud_id;
+    dev.channel = m_cloud_channel;
+    if (m_speed_playback.empty())
+        m_speed_playback = default_cloud_speeds();
+    auto stream = make_stream(m_ctx, param, kind_remote_cs);
+    if (!stream || !m_cloud_net)
+        return k_err_no_object;
+    return start_private(root, k_app_start, stream, nullptr, dev, true);
+}
+
+int32_t client_impl::start_download(const yd_cloud_start_param *block, bool by_file)
+{
+    if (m_play)
+        return k_err_installed;
+    if (!block || !block->json || !block->members[0])
+        return k_err_bad_param;
+    if (!m_cloud_net)
+        return k_err_no_cloud_net;
+    Json::Value root;
+    if (!parse_object_text(block->json, &root))
+        return k_err_bad_json;
+    stream_param param;
+    param.is_cloud_storage = 1;
+    param.is_by_file = by_file;
+    param.status_callback = block->members[0];
+    param.status_user = block->members[1];
+    p2p_device_info dev;
+    dev.did = m_cloud_id;
+    dev.channel = m_cloud_channel;
+    auto stream = make_stream(m_ctx, param, by_file ? kind_download_file : kind_download_time);
+    if (!stream || !m_cloud_net)
+        return k_err_no_object;
+    return start_private(root, k_app_start, stream, nullptr, dev, true);
+}
+
+int32_t client_impl::start_private(const Json::Value &json, const std::string &reason,
+                                   std::shared_ptr<stream_base> play, std::shared_ptr<stream_net> net,
+                                   const p2p_device_info &dev, bool is_cloud_storage)
+{
+    const client_base *shown_net = is_cloud_storage ? static_cast<const client_base *>(m_cloud_net.get())
+                                                    : static_cast<const client_base *>(net.get());
+    YDC_INFO(none, "[{}] start_private, msg:{}, is_cloud_storage:{}, play:{}, net:{}", m_log_prefix, reason,
+             is_cloud_storage, object_text(play.get(), play ? play->type_name() : ""),
+             object_text(shown_net, shown_net ? shown_net->type_name() : ""));
+    if (!play)
+        return k_err_no_object;
+    auto me = self<client_impl>();
+    if (is_cloud_storage) {
+        const bool playback = play->kind() == kind_remote_cs;
+        (playback ? m_play : m_download) = play;
+        play->set_owner(me);
+        int32_t r = play->start(json, dev);
+        if (r == 0)
+            r = playback ? m_cloud_net->start_playback(json, play, k_app_start)
+                         : m_cloud_net->start_download(json, play, k_app_start);
+        if (r == 0)
+            return 0;
+        release_stream(m_play);
+        release_stream(m_download);
+        return k_err_failed;
+    }
+    m_play = play;
+    m_net = net;
+    play->set_owner(me);
+    int32_t r = play->start(json, dev);
+    if (r == 0 && m_net)
+        r = m_net->start(write_json(json), dev, k_app_start);
+    if (r != 0) {
+        stop();
+        return r;
+    }
+    m_running = 1;
+    return 0;
+}
+
+void client_impl::release_stream(std::shared_ptr<stream_base> &s)
+{
+    if (!s)
+        return;
+    s->stop(Json::Value());
+    s->set_owner(std::weak_ptr<client_impl>());
+    s.reset();
+}
+
+int32_t client_impl::stop()
+{
+    m_running = 0;
+    if (m_net) {
+        m_net->stop(k_app_stop);
+        m_net.reset();
+    }
+    if (m_cloud_net) {
+        m_cloud_net->stop();
+        m_cloud_net.reset();
+    }
+    release_stream(m_play);
+    release_stream(m_download);
+    return 0;
+}
+
+int32_t client_impl::stop_playback()
+{
+    if (m_cloud_net)
+        m_cloud_net->stop_playback(k_app_stop);
+    release_stream(m_play);
+    return 0;
+}
+
+int32_t client_impl::stop_download()
+{
+    if (m_cloud_net)
+        m_cloud_net->stop_download();
+    release_stream(m_download);
+    return 0;
+}
+
+// ---- restarts ------------------------------------------------------------------------
+
+int32_t client_impl::class_of(int32_t mode, int32_t current) const
+{
+    auto it = m_speed_playback.find(mode);
+    if (it != m_speed_playback.end() && it->second != 0)
+        return it->second;
+    if (mode == 2 || mode == 3)
+        return current;
+    return 1;
+}
+
+std::string client_impl::current_time_text()
+{
+    const int64_t t = m_play->get_current_time_millisecond();
+    m_play->clear_decode_frame();
+    return t != 0 ? usec_to_time_string(t * 1000) : std::string();
+}
+
+void client_impl::continue_from_shown_second(stream_net_info &rec)
+{
+    const std::string t = current_time_text();
+    if (!t.empty())
+        rec.begin_time = t;
+}
+
+int32_t client_impl::restart_transport(const char *stop_reason, const char *start_reason,
+                                       const std::function<void(stream_net_info &)> &edit, int32_t mode)
+{
+    if (!m_net)
+        return k_err_no_transport;
+    m_net->stop(stop_reason);
+    stream_net_info rec = m_net->info();
+    m_net.reset();
+    rec.reset_continuity();
+    edit(rec);
+    m_net = std::make_shared<stream_net>(net_pool().next(), rec.caller_value, m_play->kind());
+    m_net->set_stream(m_play);
+    if (!m_net || m_net->set_stream_net_info(rec) != 0)
+        return k_err_no_object;
+    if (mode > 0)
+        m_play->set_play_mode(mode);
+    return m_net->async_start_p2p_tunnel(start_reason);
+}
+
+int32_t client_impl::seek_by_time(const char *time_text)
+{
+    if (!m_play)
+        return k_err_no_stream;
+    if (m_play->sync_play())
+        return k_err_sync_play;
+    // A missing text seeks nowhere: the transport and the cloud request
+    // both need one.
+    if (!time_text)
+        return k_err_bad_param;
+    const std::string text = time_text;
+    switch (m_play->kind()) {
+    case kind_remote:
+        return restart_transport("stop_by_seek_by_time", "start_by_seek_by_time",
+                                 [&](stream_net_info &rec) {
+                                     rec.begin_time = text;
+                                     m_play->clear_decode_frame();
+                                 },
+                                 0);
+    case kind_remote_cs: {
+        if (!m_cloud_net)
+            return k_err_no_cloud_net;
+        m_cloud_net->stop_playback("stop_by_seek_by_time");
+        m_play->clear_decode_frame();
+        Json::Value req(Json::objectValue);
+        req["begin time"] = text;
+        return m_cloud_net->start_playback(req, m_play, "start_by_seek_by_time");
+    }
+    default:
+        return m_play->seek_by_time(text);
+    }
+}
+
+int32_t client_impl::switch_stream_type(const char *json_text_in)
+{
+    std::string type;
+    if (!text_member(json_text_in, "stream type", &type))
+        return k_err_bad_json;
+    if (!m_play)
+        return k_err_no_stream;
+    if (m_play->sync_play() || type.empty())
+        return k_err_sync_play;
+    switch (m_play->kind()) {
+    case kind_live:
+    case kind_remote:
+        return restart_transport("stop_by_switch_stream_type", "start_by_switch_stream_type",
+                                 [&](stream_net_info &rec) {
+                                     rec.stream_type = type;
+                                     continue_from_shown_second(rec);
+                                 },
+                                 0);
+    case kind_remote_cs:
+        return k_err_unsupported;
+    default:
+        return m_play->switch_stream_type(type);
+    }
+}
+
+int32_t client_impl::set_play_mode(const char *json_text_in)
+{
+    std::string name;
+    if (!text_member(json_text_in, "operation type", &name))
+        return k_err_bad_json;
+    const int mode = global_config::instance().play_mode(name);
+    if (mode <= 0)
+        return k_err_bad_param;
+    if (!m_play)
+        return k_err_no_stream;
+    if (m_play->sync_play())
+        return k_err_sync_play;
+    auto it = m_speed_playback.find(mode);
+    if (it != m_speed_playback.end() && it->second == 0)
+        return k_err_unsupported;
+
+    const int32_t old_mode = m_play_mode;
+    const int32_t old_class = m_play_mode_class;
+    if (mode != 2)
+        m_play_mode = mode;
+    m_play_mode_class = class_of(mode, old_class);
+    const bool class_changes = class_of(mode, old_class) != class_of(old_mode, old_class);
+
+    switch (m_play->kind()) {
+    case kind_remote:
+        if (!class_changes)
+            return m_play->set_play_mode(mode);
+        return restart_transport("stop_by_set_play_mode", "start_by_set_play_mode",
+                                 [&](stream_net_info &rec) {
+                                     rec.play_mode = mode;
+                                     continue_from_shown_second(rec);
+                                 },
+                                 mode);
+    case kind_remote_cs: {
+        if (!class_changes) {
+            if (m_cloud_net)
+                m_cloud_net->set_play_mode(mode);
+            return m_play->set_play_mode(mode);
+        }
+        if (!m_cloud_net)
+            return k_err_no_cloud_net;
+        m_cloud_net->stop_playback("stop_by_set_play_mode");
+        Json::Value req(Json::objectValue);
+        const std::string t = current_time_text();
+        if (!t.empty())
+            req["begin time"] = t;
+        req["operation type"] = name;
+        return m_cloud_net->start_playback(req, m_play, "start_by_set_play_mode");
+    }
+    default:
+        return m_play->set_play_mode(mode);
+    }
+}
+
+} // namespace yd_cloud
