@@ -133,15 +133,14 @@ YdPreviewDevCtl::YdPreviewDevCtl(YdPreview *page) : QObject(page), m_page(page)
     connect(page->wall(), &YdVideoScreen::OpenDevVideoTalkSig, this, &YdPreviewDevCtl::openDevTalkForDev);
     connect(previewTalkWidget::instance(), &previewTalkWidget::closetalkSig, this, &YdPreviewDevCtl::closeCHTalk);
     page->installEventFilter(this);
-    // Device-login mode talks to the one device from the control bar.
-    QWidget *bar = page->findChild<QWidget *>(QStringLiteral("m_pControlBar"));
-    if (YdPreviewEnv::instance()->deviceLoginMode() && bar && qobject_cast<QBoxLayout *>(bar->layout())) {
-        m_btnDevTalk = new QToolButton(bar);
-        m_btnDevTalk->setObjectName(QStringLiteral("m_pBtnDevTalk"));
-        m_btnDevTalk->setToolTip(languageText(2572));
-        static_cast<QBoxLayout *>(bar->layout())->insertWidget(1, m_btnDevTalk);
-        showDevTalkIcon(false);
-        connect(m_btnDevTalk, &QToolButton::clicked, this, [this] { openDevTalkForDev(resolveDevice(nullptr)); });
+    // Device-login mode talks to the one device from the control bar's talk
+    // button (the page shows it when the device can talk).
+    if (YdPreviewEnv::instance()->deviceLoginMode()) {
+        m_btnDevTalk = page->barButton(QStringLiteral("m_pBtnDevTalk"));
+        if (m_btnDevTalk) {
+            showDevTalkIcon(false);
+            connect(m_btnDevTalk, &QToolButton::clicked, this, [this] { openDevTalkForDev(resolveDevice(nullptr)); });
+        }
     }
     // The device commands without a device work on the device the operator
     // last picked in the page's tree (a device row, or a channel's device).
