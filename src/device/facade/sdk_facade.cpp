@@ -1,5 +1,6 @@
 #include "sdk_facade.h"
 
+#include "hik_api.h"
 #include "onvif_api.h"
 
 // Dispatch only: no state, no lock, the caller's thread. Each operation
@@ -15,6 +16,11 @@ bool maker(int loginType)
 bool onvif(int loginType)
 {
     return map_login_type(loginType) == family_onvif;
+}
+
+bool hik(int loginType)
+{
+    return map_login_type(loginType) == family_hik;
 }
 } // namespace
 
@@ -32,6 +38,8 @@ int sdk_init(int loginType, const char *json)
 
 void *sdk_create_device_context(int loginType)
 {
+    if (hik(loginType))
+        return hik_api_create_device_context();
     if (onvif(loginType))
         return onvif_api_create_device_context();
     return maker(loginType) ? wrapper_create_device_context() : nullptr;
@@ -39,6 +47,8 @@ void *sdk_create_device_context(int loginType)
 
 int sdk_destroy_device_context(int loginType, void *context)
 {
+    if (hik(loginType))
+        return hik_api_destroy_device_context(context);
     if (onvif(loginType))
         return onvif_api_destroy_device_context(context);
     return maker(loginType) ? wrapper_destroy_device_context(context) : -1;
@@ -47,7 +57,7 @@ int sdk_destroy_device_context(int loginType, void *context)
 int sdk_start_connection(int loginType, void *context, const char *json, sdk_status_callback status,
                          sdk_message_callback message, sdk_alarm_callback alarm, void *user)
 {
-    if (!maker(loginType) && !onvif(loginType))
+    if (!maker(loginType) && !onvif(loginType) && !hik(loginType))
         return -1;
     connection_request request{};
     request.context = context;
@@ -56,11 +66,15 @@ int sdk_start_connection(int loginType, void *context, const char *json, sdk_sta
     request.message = message;
     request.alarm = alarm;
     request.user = user;
+    if (hik(loginType))
+        return hik_api_start_connection(&request);
     return onvif(loginType) ? onvif_api_start_connection(&request) : wrapper_start_connection(&request);
 }
 
 int sdk_stop_connection(int loginType, void *context)
 {
+    if (hik(loginType))
+        return hik_api_stop_connection(context);
     if (onvif(loginType))
         return onvif_api_stop_connection(context);
     return maker(loginType) ? wrapper_stop_connection(context) : -1;
@@ -73,6 +87,8 @@ int sdk_reset_connection(int loginType, void *context, uint64_t a, uint64_t b)
 
 int sdk_get_device_info(int loginType, void *context, char *buffer, int size)
 {
+    if (hik(loginType))
+        return hik_api_get_device_info(context, buffer, size);
     if (onvif(loginType))
         return onvif_api_get_device_info(context, buffer, size);
     return maker(loginType) ? wrapper_get_device_info(context, buffer, size) : -1;
@@ -80,6 +96,8 @@ int sdk_get_device_info(int loginType, void *context, char *buffer, int size)
 
 int sdk_get_device_type(int loginType, void *context)
 {
+    if (hik(loginType))
+        return hik_api_get_device_type(context);
     if (onvif(loginType))
         return onvif_api_get_device_type(context);
     return maker(loginType) ? wrapper_get_device_type(context) : -1;
@@ -87,6 +105,8 @@ int sdk_get_device_type(int loginType, void *context)
 
 int sdk_get_channel_count(int loginType, void *context)
 {
+    if (hik(loginType))
+        return hik_api_get_channel_count(context);
     if (onvif(loginType))
         return onvif_api_get_channel_count(context);
     return maker(loginType) ? wrapper_get_channel_count(context) : -1;
@@ -94,6 +114,8 @@ int sdk_get_channel_count(int loginType, void *context)
 
 int sdk_get_analog_channel_count(int loginType, void *context)
 {
+    if (hik(loginType))
+        return hik_api_get_analog_channel_count(context);
     const int family = map_login_type(loginType);
     if (family == family_maker)
         return wrapper_get_analog_channel_count(context);
@@ -116,6 +138,8 @@ int sdk_query_param(int loginType, void *context, const char *request, char *buf
 
 int sdk_query_vendor_param(int loginType, void *context, const void *request, char *buffer, int size)
 {
+    if (hik(loginType))
+        return hik_api_query_vendor_param(context, static_cast<const char *>(request), buffer, size);
     // Not served by the maker's SDK; for ONVIF the same as a parameter query.
     return onvif(loginType) ? onvif_api_query_param(context, static_cast<const char *>(request), buffer, size) : -1;
 }
@@ -127,8 +151,10 @@ int sdk_set_param(int loginType, void *context, const char *request, const char 
     return maker(loginType) ? wrapper_set_param(context, request, data) : -1;
 }
 
-int sdk_set_vendor_param(int loginType, void *context, const char *request, void *)
+int sdk_set_vendor_param(int loginType, void *context, const char *request, void *result)
 {
+    if (hik(loginType))
+        return hik_api_set_vendor_param(context, request, result);
     // Not served by the maker's SDK; for ONVIF the same as a parameter set.
     return onvif(loginType) ? onvif_api_set_param(context, request) : -1;
 }
@@ -140,6 +166,8 @@ int sdk_query_temporary_param(int loginType, void *context, const temporary_para
 
 int sdk_send_simple_cmd(int loginType, void *context, const simple_cmd_record *record)
 {
+    if (hik(loginType))
+        return hik_api_send_simple_cmd(context, record);
     return maker(loginType) ? wrapper_send_simple_cmd(context, record) : -1;
 }
 
@@ -165,6 +193,8 @@ int sdk_start_remote_test(int loginType, void *context, int kind, const char *js
 
 int sdk_ptz_control(int loginType, void *context, const char *json)
 {
+    if (hik(loginType))
+        return hik_api_ptz_control(context, json);
     if (onvif(loginType))
         return onvif_api_ptz_control(context, json);
     return maker(loginType) ? wrapper_ptz_control(context, json) : -1;
@@ -179,6 +209,8 @@ int sdk_capture_from_device(int loginType, void *context, const char *json)
 
 void *sdk_start_preview(int loginType, const preview_request *request)
 {
+    if (hik(loginType))
+        return hik_api_start_preview(request);
     if (onvif(loginType))
         return onvif_api_start_preview(request);
     return maker(loginType) ? wrapper_start_preview(request) : nullptr;
@@ -186,6 +218,8 @@ void *sdk_start_preview(int loginType, const preview_request *request)
 
 int sdk_stop_preview(int loginType, void *instance)
 {
+    if (hik(loginType))
+        return hik_api_stop_session(instance);
     if (onvif(loginType))
         return onvif_api_stop_preview(instance);
     return maker(loginType) ? wrapper_stop_instance(instance) : -1;
@@ -193,21 +227,29 @@ int sdk_stop_preview(int loginType, void *instance)
 
 int sdk_stop_playback(int loginType, void *instance)
 {
+    if (hik(loginType))
+        return hik_api_stop_session(instance);
     return maker(loginType) ? wrapper_stop_playback(instance) : -1;
 }
 
 void *sdk_search_record_by_day(int loginType, void *context, const char *json, sdk_search_callback callback, void *user)
 {
+    if (hik(loginType))
+        return hik_api_search_record_by_day(context, json, callback, user);
     return maker(loginType) ? wrapper_search_record_by_day(context, json, callback, user) : nullptr;
 }
 
 void *sdk_search_record_by_month(int loginType, void *context, const char *json, sdk_search_callback callback, void *user)
 {
+    if (hik(loginType))
+        return hik_api_search_record_by_month(context, json, callback, user);
     return maker(loginType) ? wrapper_search_record_by_month(context, json, callback, user) : nullptr;
 }
 
 int sdk_stop_record_search(int loginType, void *instance)
 {
+    if (hik(loginType))
+        return hik_api_stop_record_search(instance);
     return maker(loginType) ? wrapper_stop_instance(instance) : -1;
 }
 
@@ -218,6 +260,8 @@ void *sdk_start_upgrade(int loginType, void *context, const char *json, sdk_upgr
 
 int sdk_stop_download(int loginType, void *instance)
 {
+    if (hik(loginType))
+        return hik_api_stop_session(instance);
     return maker(loginType) ? wrapper_stop_instance(instance) : -1;
 }
 
@@ -238,6 +282,8 @@ int sdk_release_standalone_instance(int loginType, void *instance)
 
 int sdk_switch_stream(int loginType, void *instance, const char *json)
 {
+    if (hik(loginType))
+        return hik_api_switch_stream(instance, json);
     if (onvif(loginType))
         return onvif_api_switch_stream(instance, json);
     return maker(loginType) ? wrapper_switch_stream(instance, json) : -1;
@@ -245,12 +291,16 @@ int sdk_switch_stream(int loginType, void *instance, const char *json)
 
 int sdk_play_seek(int loginType, void *instance, const char *json)
 {
+    if (hik(loginType))
+        return hik_api_play_seek(instance, json);
     // Live ONVIF sessions have nothing to seek or slow down: not served.
     return maker(loginType) ? wrapper_play_seek(instance, json) : -1;
 }
 
 int sdk_play_control(int loginType, void *instance, const char *json)
 {
+    if (hik(loginType))
+        return hik_api_play_control(instance, json);
     // Live ONVIF sessions have nothing to seek or slow down: not served.
     return maker(loginType) ? wrapper_play_control(instance, json) : -1;
 }
@@ -259,6 +309,8 @@ int sdk_play_control(int loginType, void *instance, const char *json)
 
 void *sdk_start_remote_playback(int loginType, const remote_playback_request *request)
 {
+    if (hik(loginType))
+        return hik_api_start_remote_playback(request);
     return maker(loginType) ? wrapper_start_remote_playback(request) : nullptr;
 }
 
@@ -269,16 +321,22 @@ void *sdk_start_sync_playback(int loginType, const sync_playback_request *reques
 
 void *sdk_start_local_playback(int loginType, const local_playback_request *request, int *error)
 {
+    if (hik(loginType))
+        return hik_api_start_local_playback(request);
     return maker(loginType) ? wrapper_start_local_playback(request, error) : nullptr;
 }
 
 void *sdk_download_record_file(int loginType, void *context, const char *json, sdk_status_callback status, void *user)
 {
+    if (hik(loginType))
+        return hik_api_download_record_file(context, json, status, user);
     return maker(loginType) ? wrapper_download_record_file(context, json, status, user) : nullptr;
 }
 
 void *sdk_download_record_by_time(int loginType, void *context, const char *json, sdk_status_callback status, void *user)
 {
+    if (hik(loginType))
+        return hik_api_download_record_by_time(context, json, status, user);
     return maker(loginType) ? wrapper_download_record_by_time(context, json, status, user) : nullptr;
 }
 
@@ -311,6 +369,8 @@ void *sdk_start_face_remote_param(int loginType, const face_session_request *req
 
 int sdk_start_lan_search(int loginType, const char *json, sdk_search_callback callback, void *user)
 {
+    if (hik(loginType))
+        return hik_api_start_lan_search(json, callback, user);
     if (onvif(loginType))
         return onvif_api_start_lan_search(json, callback, user);
     return maker(loginType) ? wrapper_start_lan_search(json, callback, user) : -1;
@@ -318,6 +378,8 @@ int sdk_start_lan_search(int loginType, const char *json, sdk_search_callback ca
 
 int sdk_stop_lan_search(int loginType)
 {
+    if (hik(loginType))
+        return hik_api_stop_lan_search();
     // The maker's search ends by itself.
     if (!onvif(loginType))
         return -1;
@@ -332,6 +394,8 @@ int sdk_set_device_network_info(int loginType, const char *json)
 
 int sdk_play_open_sound(int loginType, void *instance)
 {
+    if (hik(loginType))
+        return hik_api_play_open_sound(instance);
     if (onvif(loginType))
         return onvif_api_play_open_sound(instance);
     return maker(loginType) ? wrapper_play_open_sound(instance) : -1;
@@ -339,6 +403,8 @@ int sdk_play_open_sound(int loginType, void *instance)
 
 int sdk_play_close_sound(int loginType, void *instance)
 {
+    if (hik(loginType))
+        return hik_api_play_close_sound(instance);
     if (onvif(loginType))
         return onvif_api_play_close_sound(instance);
     return maker(loginType) ? wrapper_play_close_sound(instance) : -1;
@@ -346,6 +412,8 @@ int sdk_play_close_sound(int loginType, void *instance)
 
 int sdk_play_set_volume(int loginType, void *instance, unsigned volume)
 {
+    if (hik(loginType))
+        return hik_api_play_set_volume(instance, volume);
     if (onvif(loginType))
         return onvif_api_play_set_volume(instance, volume);
     return maker(loginType) ? wrapper_play_set_volume(instance, volume) : -1;
@@ -358,6 +426,8 @@ int sdk_play_get_volume(int loginType, void *instance)
 
 int sdk_play_capture_picture(int loginType, void *instance, const char *json)
 {
+    if (hik(loginType))
+        return hik_api_play_capture_picture(instance, json);
     if (onvif(loginType))
         return onvif_api_play_capture_picture(instance, json);
     return maker(loginType) ? wrapper_play_capture_picture(instance, json) : -1;
@@ -365,6 +435,8 @@ int sdk_play_capture_picture(int loginType, void *instance, const char *json)
 
 int sdk_play_start_local_record(int loginType, void *instance, const char *json)
 {
+    if (hik(loginType))
+        return hik_api_play_start_local_record(instance, json);
     if (onvif(loginType))
         return onvif_api_play_start_local_record(instance, json);
     return maker(loginType) ? wrapper_play_start_local_record(instance, json) : -1;
@@ -372,6 +444,8 @@ int sdk_play_start_local_record(int loginType, void *instance, const char *json)
 
 int sdk_play_stop_local_record(int loginType, void *instance, uint64_t *result)
 {
+    if (hik(loginType))
+        return hik_api_play_stop_local_record(instance);
     if (onvif(loginType))
         return onvif_api_play_stop_local_record(instance, result);
     return maker(loginType) ? wrapper_play_stop_local_record(instance, result) : -1;
@@ -384,6 +458,8 @@ int sdk_play_switch_record_file(int loginType, void *instance, const char *json)
 
 int sdk_get_played_time_text(int loginType, void *instance, char *buffer, int size)
 {
+    if (hik(loginType))
+        return hik_api_get_played_time_text(instance, buffer, size);
     if (onvif(loginType))
         return onvif_api_get_played_time_text(instance, buffer, size);
     return maker(loginType) ? wrapper_get_played_time_text(instance, buffer, size) : -1;
