@@ -80,12 +80,6 @@ std::function<bool()> online_gate(const std::string &key)
     };
 }
 
-struct find_entry {
-    std::vector<record> found;
-    size_t next = 0;
-    bool ex = false;
-};
-std::map<int32_t, find_entry> finds;
 
 void copy_text(char *out, size_t width, const std::string &text)
 {
@@ -218,7 +212,7 @@ void reset()
         st().logins = 0;
         st().fail_downloads = false;
         st().sound_open = false;
-        finds.clear();
+        st().finds.clear();
     }
     for (auto &e : all) {
         stop_worker(*e);
@@ -335,6 +329,10 @@ extern "C" {
 
 int NET_DVR_Init(void)
 {
+    // The state is made before the caller registers the release at exit, so
+    // that it is still there when the release runs.
+    st();
+    PlayM4_GetSdkVersion();
     return 1;
 }
 
@@ -747,15 +745,15 @@ int32_t NET_DVR_FindFile_V40(int32_t user_id, const hik_find_condition *conditio
             (condition->file_type == 255 || condition->file_type == r.type))
             f.found.push_back(r);
     const int32_t handle = st().next_handle++;
-    finds[handle] = f;
+    st().finds[handle] = f;
     return handle;
 }
 
 int32_t NET_DVR_FindNextFile_V40(int32_t find, hik_find_data *data)
 {
     std::lock_guard<std::mutex> g(st().mu);
-    auto f = finds.find(find);
-    if (f == finds.end() || f->second.ex || !data) {
+    auto f = st().finds.find(find);
+    if (f == st().finds.end() || f->second.ex || !data) {
         set_error(HIK_ERR_PARAMETER);
         return -1;
     }
@@ -789,15 +787,15 @@ int32_t NET_DVR_FindFile_V50(int32_t user_id, const hik_find_condition_ex *condi
             (condition->file_type == 255 || condition->file_type == r.type))
             f.found.push_back(r);
     const int32_t handle = st().next_handle++;
-    finds[handle] = f;
+    st().finds[handle] = f;
     return handle;
 }
 
 int32_t NET_DVR_FindNextFile_V50(int32_t find, hik_find_data_ex *data)
 {
     std::lock_guard<std::mutex> g(st().mu);
-    auto f = finds.find(find);
-    if (f == finds.end() || !f->second.ex || !data) {
+    auto f = st().finds.find(find);
+    if (f == st().finds.end() || !f->second.ex || !data) {
         set_error(HIK_ERR_PARAMETER);
         return -1;
     }
@@ -816,7 +814,7 @@ int32_t NET_DVR_FindNextFile_V50(int32_t find, hik_find_data_ex *data)
 int NET_DVR_FindClose_V30(int32_t find)
 {
     std::lock_guard<std::mutex> g(st().mu);
-    return finds.erase(find) ? 1 : 0;
+    return st().finds.erase(find) ? 1 : 0;
 }
 
 namespace {

@@ -35,6 +35,16 @@ struct sadp_state {
     hik_sadp_callback callback = nullptr;
     void *user = nullptr;
     std::vector<hik_sadp_device> devices;
+    ~sadp_state()
+    {
+        {
+            std::lock_guard<std::mutex> g(mu);
+            stop = true;
+        }
+        cv.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
 };
 
 sadp_state &sadp()

@@ -32,6 +32,12 @@ struct stream_entry {
     std::atomic<int32_t> position{0};
 };
 
+struct find_entry {
+    std::vector<record> found;
+    size_t next = 0;
+    bool ex = false;
+};
+
 struct state {
     std::mutex mu;
     std::map<std::string, device> devices;       // by "address:port"
@@ -50,6 +56,7 @@ struct state {
     int logins = 0;
     bool fail_downloads = false;
     bool sound_open = false;
+    std::map<int32_t, find_entry> finds;
 };
 
 state &st();

@@ -209,6 +209,21 @@ TEST_F(HikRoad, RemotePlaybackPlaysSeeksAndChangesSpeed)
     }
     EXPECT_EQ(sdk_play_close_sound(kHik, p), 0);
 
+    const QString picture = tmp.filePath("playback.jpg");
+    ASSERT_EQ(sdk_play_capture_picture(kHik, p, ("{\"picture name\": \"" + picture.toStdString() + "\"}").c_str()), 0);
+    EXPECT_EQ(probe(picture), "mjpeg,176,144");
+    const QString saved = tmp.filePath("playback.h264");
+    ASSERT_EQ(sdk_play_start_local_record(kHik, p, ("{\"file name\": \"" + saved.toStdString() + "\"}").c_str()), 0);
+    EXPECT_EQ(hiksdk::stream(s.handle).saving, saved.toStdString());
+    EXPECT_EQ(sdk_play_stop_local_record(kHik, p, nullptr), 0);
+    EXPECT_EQ(sdk_play_stop_local_record(kHik, p, nullptr), -1);
+
+    ASSERT_EQ(sdk_switch_stream(kHik, p, R"({"stream type": "sub stream"})"), 0);
+    const hiksdk::stream_info switched = lastStream("playback");
+    EXPECT_NE(switched.handle, s.handle);
+    EXPECT_EQ(switched.stream_type, 1u);
+    EXPECT_TRUE(hiksdk::wait_pictures(switched.handle, 2, 5000)) << "from the begin time of the start";
+
     ASSERT_EQ(sdk_play_seek(kHik, p, R"({"curDateTime": "2024-03-05 08:00:02"})"), 0);
     const hiksdk::stream_info sought = lastStream("playback");
     EXPECT_NE(sought.handle, s.handle);
@@ -233,6 +248,8 @@ TEST_F(HikRoad, RemotePlaybackPlaysSeeksAndChangesSpeed)
     void *byName = sdk_start_remote_playback(kHik, &r);
     ASSERT_NE(byName, nullptr);
     EXPECT_TRUE(hiksdk::wait_pictures(lastStream("playback").handle, 3, 5000));
+    EXPECT_EQ(sdk_switch_stream(kHik, byName, R"({"stream type": "sub stream"})"), -1)
+        << "a playback by name has no time range to reopen";
     EXPECT_EQ(sdk_stop_playback(kHik, byName), 0);
 }
 
@@ -387,7 +404,14 @@ TEST_F(HikRoad, LocalPlaybackOfOneFileAndOfAList)
     ASSERT_EQ(sdk_get_played_time_text(kHik, l, when, sizeof when), 0);
     EXPECT_EQ(std::string(when).substr(0, 18), "2024-03-05 08:00:0") << when;
     EXPECT_EQ(sdk_play_seek(kHik, l, "2024-03-06 08:00:00"), -1) << "outside every file";
+    EXPECT_EQ(sdk_play_open_sound(kHik, l), 0);
+    const QString picture = tmp.filePath("local.jpg");
+    ASSERT_EQ(sdk_play_capture_picture(kHik, l, ("{\"picture name\": \"" + picture.toStdString() + "\"}").c_str()), 0);
+    EXPECT_EQ(probe(picture), "mjpeg,176,144");
     EXPECT_EQ(sdk_stop_playback(kHik, l), 0);
+    listCell.closed = true;
+    cell.closed = true;
+    EXPECT_EQ(listCell.late + cell.late, 0) << "no file-end report after the stop";
 
     r.json = "{\"file name\": \"/no/such/file.ts\"}";
     EXPECT_EQ(sdk_start_local_playback(kHik, &r, nullptr), nullptr);

@@ -251,3 +251,36 @@ TEST_F(HikRoad, RestartingTheConnectionEndsTheFirstLoginAndItsSessions)
     EXPECT_EQ(sdk_get_device_type(kHik, nullptr), -1);
     EXPECT_EQ(sdk_get_channel_count(kHik, nullptr), -1);
 }
+
+TEST_F(HikRoad, OperationsHikvisionDoesNotServeAnswerTheirFixedResults)
+{
+    hiksdk::device d = nvr(0, 1);
+    hiksdk::add_device(d);
+    ASSERT_TRUE(loginOk(d));
+    void *p = preview(0);
+    ASSERT_NE(p, nullptr);
+    char buffer[64] = {};
+    EXPECT_EQ(sdk_init(kHik, "{}"), -1);
+    EXPECT_EQ(sdk_query_param(kHik, context, "{}", buffer, sizeof buffer), -1);
+    EXPECT_EQ(sdk_set_param(kHik, context, "{}", "{}"), -1);
+    EXPECT_EQ(sdk_start_async_query_param(kHik, context, nullptr), 0u);
+    EXPECT_EQ(sdk_start_talk(kHik, context, "{}", nullptr, nullptr), nullptr);
+    EXPECT_EQ(sdk_play_get_volume(kHik, p), -1);
+    EXPECT_EQ(sdk_get_played_time(kHik, p), 0u);
+    EXPECT_EQ(sdk_play_seek(kHik, p, "{}"), -1) << "a live preview does not seek";
+    EXPECT_EQ(sdk_get_played_time_text(kHik, p, buffer, sizeof buffer), -1);
+    // Null handles.
+    EXPECT_EQ(sdk_get_device_info(kHik, nullptr, buffer, sizeof buffer), -4);
+    EXPECT_EQ(sdk_stop_connection(kHik, nullptr), -4);
+    EXPECT_EQ(sdk_get_analog_channel_count(kHik, nullptr), -1);
+    EXPECT_EQ(sdk_send_simple_cmd(kHik, nullptr, nullptr), -1);
+    EXPECT_EQ(sdk_switch_stream(kHik, nullptr, "{}"), -5);
+    EXPECT_EQ(sdk_play_control(kHik, nullptr, "{}"), -5);
+    EXPECT_EQ(sdk_play_open_sound(kHik, nullptr), -5);
+    EXPECT_EQ(sdk_stop_download(kHik, nullptr), -5);
+    EXPECT_EQ(sdk_stop_playback(kHik, nullptr), -5);
+    EXPECT_EQ(sdk_destroy_device_context(kHik, nullptr), -4);
+    preview_request r{};
+    EXPECT_EQ(sdk_start_preview(kHik, &r), nullptr);
+    EXPECT_EQ(sdk_stop_preview(kHik, p), 0);
+}
