@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <memory>
+
 namespace hiktest {
 
 Json::Value parse(const std::string &text)
@@ -18,13 +20,14 @@ Json::Value parse(const std::string &text)
 }
 
 namespace {
-bool make(const QString &size, double seconds, const QString &out)
+// Starts ffmpeg making a clip of the test pattern.
+QProcess *make(const QString &size, double seconds, const QString &out)
 {
-    QProcess p;
-    p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                       QString("testsrc=size=%1:rate=25").arg(size), "-t", QString::number(seconds), "-c:v", "libx264",
-                       "-preset", "ultrafast", "-g", "25", "-bf", "0", "-pix_fmt", "yuv420p", "-f", "mpegts", out});
-    return p.waitForFinished(60000) && p.exitCode() == 0;
+    auto *p = new QProcess;
+    p->start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        QString("testsrc=size=%1:rate=25").arg(size), "-t", QString::number(seconds), "-c:v", "libx264",
+                        "-preset", "ultrafast", "-g", "25", "-bf", "0", "-pix_fmt", "yuv420p", "-f", "mpegts", out});
+    return p;
 }
 } // namespace
 
@@ -38,7 +41,15 @@ const clips &media()
         m.dir = dir.path();
         const QString live = dir.filePath("live.ts"), sub = dir.filePath("sub.ts");
         const QString rec1 = dir.filePath("rec1.ts"), rec2 = dir.filePath("rec2.ts");
-        if (make("320x240", 2, live) && make("160x120", 2, sub) && make("176x144", 3, rec1) && make("176x144", 3, rec2)) {
+        // The four clips are made side by side.
+        std::unique_ptr<QProcess> runs[] = {std::unique_ptr<QProcess>(make("320x240", 2, live)),
+                                            std::unique_ptr<QProcess>(make("160x120", 2, sub)),
+                                            std::unique_ptr<QProcess>(make("176x144", 3, rec1)),
+                                            std::unique_ptr<QProcess>(make("176x144", 3, rec2))};
+        bool ok = true;
+        for (auto &r : runs)
+            ok = r->waitForFinished(60000) && r->exitCode() == 0 && ok;
+        if (ok) {
             m.live = live;
             m.sub = sub;
             m.rec1 = rec1;
@@ -144,6 +155,7 @@ void HikRoad::SetUp()
     if (media().live.isEmpty())
         GTEST_SKIP() << "ffmpeg is needed to make the clips";
     hiksdk::reset();
+    hiksdk::set_frame_interval_ms(4); // clips play out quickly
 }
 
 void HikRoad::TearDown()

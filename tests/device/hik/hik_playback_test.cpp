@@ -3,6 +3,7 @@
 
 #include "hik_fixture.h"
 
+#include "hik_api.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -334,7 +335,7 @@ TEST_F(HikRoad, StoppingADownloadEndsItsReports)
     EXPECT_EQ(sdk_stop_download(kHik, s), 0);
     progress.stopped = true;
     const size_t seen = progress.copy().size();
-    hiksdk::set_frame_interval_ms(10);
+    hiksdk::set_frame_interval_ms(4);
     EXPECT_FALSE(waitUntil([&] { return progress.copy().size() > seen; }, 300));
     EXPECT_EQ(progress.late, 0);
 }
@@ -397,6 +398,13 @@ TEST_F(HikRoad, LocalPlaybackOfOneFileAndOfAList)
     ASSERT_NE(l, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !listCell.statusTexts().empty(); }));
     EXPECT_EQ(listCell.statusTexts(), std::vector<std::string>{"file play next"});
+    // The cell asks for the next file; its end is the end of the list.
+    const int32_t firstPort = lastStream("file").handle;
+    EXPECT_EQ(hik_api_play_next_file(l), 0);
+    EXPECT_NE(lastStream("file").handle, firstPort);
+    ASSERT_TRUE(waitUntil([&] { return listCell.statusTexts().size() == 2; }));
+    EXPECT_EQ(listCell.statusTexts().back(), "file play end");
+    ASSERT_EQ(sdk_play_seek(kHik, l, "2024-03-05 08:00:01"), 0) << "back into the first file";
     ASSERT_EQ(sdk_play_seek(kHik, l, "2024-03-05 08:00:04"), 0);
     const hiksdk::stream_info second = lastStream("file");
     ASSERT_TRUE(hiksdk::wait_pictures(second.handle, 2, 5000));
