@@ -94,6 +94,22 @@ std::string as_text(const Json::Value &v)
     return v.isString() ? v.asString() : std::string();
 }
 
+int save_player_jpeg(int32_t port, const char *json)
+{
+    Json::Value v;
+    if (!parse_json(json, v))
+        return -3;
+    std::vector<uint8_t> buffer(2097152, 0);
+    uint32_t size = 0;
+    if (!PlayM4_GetJPEG(port, buffer.data(), uint32_t(buffer.size()), &size))
+        return -1;
+    if (FILE *f = std::fopen(as_text(v["picture name"]).c_str(), "wb")) {
+        std::fwrite(buffer.data(), 1, size, f);
+        std::fclose(f);
+    }
+    return 0;
+}
+
 bool read_time(const std::string &text, hik_time &out)
 {
     sdk_date_time t{};

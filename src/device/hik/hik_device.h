@@ -19,6 +19,7 @@
 namespace ydh {
 
 struct hik_device;
+bool parse_json(const char *text, Json::Value &out);
 
 // A found record as a download reads it back: the SDK's find data followed by
 // the search's channel value.
@@ -100,6 +101,24 @@ struct hik_device {
     void *start_record_search(const char *json, sdk_search_callback day, sdk_search_callback file, void *user);
     void *start_download(const char *json, sdk_status_callback progress, void *user, bool by_time);
 
+    // Creates a session of type T for this device, stops it once (nothing is
+    // open yet) and opens it from the request: registered on success,
+    // deleted and null otherwise.
+    template <class T>
+    void *start_opened(const char *json, void *window)
+    {
+        auto *session = new T(this, user_id);
+        session->stop();
+        Json::Value v;
+        const int r = parse_json(json, v) ? session->open(v, window) : -3;
+        if (r != 0) {
+            delete session;
+            return nullptr;
+        }
+        register_session(session);
+        return session;
+    }
+
 private:
     void stop_sessions();
     void logout();
@@ -125,6 +144,10 @@ device_kind_row device_kind_of(int analog, int digital);
 // JSON shared with the maker's backend: the styled writer of callbacks.
 std::string write_json(const Json::Value &v);
 bool parse_json(const char *text, Json::Value &out);
+// Snapshot of a player through the file player: {"picture name": path}; 0
+// when the picture was taken (a file that cannot be written is skipped),
+// -1 when there is none, -3 for a request that is not a JSON object.
+int save_player_jpeg(int32_t port, const char *json);
 int as_int(const Json::Value &v, int def = 0);
 unsigned as_uint(const Json::Value &v, unsigned def = 0);
 std::string as_text(const Json::Value &v);

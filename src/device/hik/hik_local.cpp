@@ -199,18 +199,7 @@ public:
     {
         if (port < 0)
             return -1;
-        Json::Value v;
-        if (!parse_json(json, v))
-            return -3;
-        std::vector<uint8_t> buffer(2097152, 0);
-        uint32_t size = 0;
-        if (!PlayM4_GetJPEG(port, buffer.data(), uint32_t(buffer.size()), &size))
-            return -1;
-        if (FILE *f = std::fopen(as_text(v["picture name"]).c_str(), "wb")) {
-            std::fwrite(buffer.data(), 1, size, f);
-            std::fclose(f);
-        }
-        return 0;
+        return save_player_jpeg(port, json);
     }
 
     int played_time_text(char *buffer, int size) override

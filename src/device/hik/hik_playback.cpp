@@ -202,18 +202,7 @@ public:
     {
         if (handle < 0)
             return -1;
-        Json::Value v;
-        if (!parse_json(json, v))
-            return -3;
-        std::vector<uint8_t> buffer(2097152, 0);
-        uint32_t size = 0;
-        if (!PlayM4_GetJPEG(handle, buffer.data(), uint32_t(buffer.size()), &size))
-            return -1;
-        if (FILE *f = std::fopen(as_text(v["picture name"]).c_str(), "wb")) {
-            std::fwrite(buffer.data(), 1, size, f);
-            std::fclose(f);
-        }
-        return 0;
+        return save_player_jpeg(handle, json); // the playback handle serves as the player port
     }
 
     int played_time_text(char *buffer, int size) override
@@ -472,16 +461,7 @@ private:
 
 void *hik_device::start_remote_playback(const char *json, void *window)
 {
-    auto *p = new hik_remote_playback(this, user_id);
-    p->stop();
-    Json::Value v;
-    const int r = parse_json(json, v) ? p->open(v, window) : -3;
-    if (r != 0) {
-        delete p;
-        return nullptr;
-    }
-    register_session(p);
-    return p;
+    return start_opened<hik_remote_playback>(json, window);
 }
 
 void *hik_device::start_record_search(const char *json, sdk_search_callback day, sdk_search_callback file, void *u)

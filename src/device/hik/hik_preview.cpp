@@ -178,16 +178,7 @@ private:
 
 void *hik_device::start_preview(const char *json, void *window)
 {
-    auto *p = new hik_preview(this, user_id);
-    p->stop();
-    Json::Value v;
-    const int r = parse_json(json, v) ? p->open(v, window) : -3;
-    if (r != 0) {
-        delete p;
-        return nullptr;
-    }
-    register_session(p);
-    return p;
+    return start_opened<hik_preview>(json, window);
 }
 
 int hik_device::ptz_control(const char *json)

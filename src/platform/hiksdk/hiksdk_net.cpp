@@ -131,6 +131,23 @@ void run_download(std::shared_ptr<stream_entry> e, bool fail)
     std::fclose(out);
 }
 
+// Stops a live or playback stream of that kind: 1, or 0 for another handle.
+int stop_stream(int32_t handle, const char *kind)
+{
+    std::shared_ptr<stream_entry> e;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        e = find_stream(handle);
+        if (!e || e->info.kind != kind) {
+            set_error(HIK_ERR_PARAMETER);
+            return 0;
+        }
+    }
+    e->media->save_to({});
+    e->media->stop();
+    return 1;
+}
+
 } // namespace
 
 state &st()
@@ -606,18 +623,7 @@ int32_t NET_DVR_RealPlay_V40(int32_t user_id, const hik_preview_record *preview,
 
 int NET_DVR_StopRealPlay(int32_t handle)
 {
-    std::shared_ptr<stream_entry> e;
-    {
-        std::lock_guard<std::mutex> g(st().mu);
-        e = find_stream(handle);
-        if (!e || e->info.kind != "live") {
-            set_error(HIK_ERR_PARAMETER);
-            return 0;
-        }
-    }
-    e->media->save_to({});
-    e->media->stop();
-    return 1;
+    return stop_stream(handle, "live");
 }
 
 int NET_DVR_CapturePicture(int32_t handle, const char *file)
@@ -942,18 +948,7 @@ int NET_DVR_PlayBackControl(int32_t handle, uint32_t code, uint32_t in_value, ui
 
 int NET_DVR_StopPlayBack(int32_t handle)
 {
-    std::shared_ptr<stream_entry> e;
-    {
-        std::lock_guard<std::mutex> g(st().mu);
-        e = find_stream(handle);
-        if (!e || e->info.kind != "playback") {
-            set_error(HIK_ERR_PARAMETER);
-            return 0;
-        }
-    }
-    e->media->save_to({});
-    e->media->stop();
-    return 1;
+    return stop_stream(handle, "playback");
 }
 
 int NET_DVR_GetPlayBackOsdTime(int32_t handle, hik_time *time)
