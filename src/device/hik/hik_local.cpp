@@ -382,15 +382,18 @@ private:
         std::unique_lock<std::mutex> l(mu);
         while (started) {
             const int32_t position = NET_DVR_GetDownloadPos(handle);
+            // A negative position is the SDK's failure to answer: a failure
+            // like a network error, never progress.
+            const bool failed = position > 100 || position < 0;
             if (position != reported) {
                 reported = position;
                 if (started && callback) {
-                    send(position > 100 ? "net error" : position == 100 ? "download ok" : "download percent", position);
+                    send(failed ? "net error" : position == 100 ? "download ok" : "download percent", position);
                     if (position == 100)
                         send("download close", position);
                 }
             }
-            if (position >= 100) {
+            if (position >= 100 || failed) {
                 started = false;
                 break;
             }

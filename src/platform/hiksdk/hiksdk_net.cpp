@@ -615,7 +615,9 @@ int32_t NET_DVR_RealPlay_V40(int32_t user_id, const hik_preview_record *preview,
         e = new_stream("live", user_id, key, &handle);
         e->info.channel = preview->channel;
         e->info.stream_type = preview->stream_type;
-        e->media.reset(new media_stream(m->second, true));
+        auto sub = d->sub_media.find(preview->channel);
+        const bool own_sub = preview->stream_type == 1 && sub != d->sub_media.end();
+        e->media.reset(new media_stream(own_sub ? sub->second : m->second, true));
     }
     e->media->start(online_gate(key), nullptr);
     return e->info.handle;

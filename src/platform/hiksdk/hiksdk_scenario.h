@@ -32,6 +32,7 @@ struct device {
     uint8_t alarm_in = 0, alarm_out = 0, audio = 0;
     std::string serial = "SIM-HIK";
     std::map<int, std::string> media;            // live clip by SDK channel
+    std::map<int, std::string> sub_media;        // its sub stream, when the channel has one of its own
     std::set<int> substream;                     // channels that answer with a sub stream
     std::vector<record> records;
     std::map<int, std::vector<uint8_t>> presets; // preset record by SDK channel

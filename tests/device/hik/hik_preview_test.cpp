@@ -86,16 +86,29 @@ TEST_F(HikRoad, StreamTypesAtStartAndSwitch)
         EXPECT_EQ(sdk_stop_preview(kHik, p), 0);
     }
 
+    hiksdk::reset();
+    rec.clear();
+    d.sub_media[1] = media().sub.toStdString();
+    hiksdk::add_device(d);
+    ASSERT_TRUE(loginOk(d));
     void *p = preview(0);
     ASSERT_NE(p, nullptr);
     const int32_t first = lastStream("live").handle;
     EXPECT_EQ(sdk_switch_stream(kHik, p, "{\"stream type\": \"main stream\"}"), 0);
     EXPECT_EQ(lastStream("live").handle, first) << "the stream already playing is not restarted";
+    EXPECT_EQ(sdk_switch_stream(kHik, p, "{\"stream type\": \"sub stream\"}"), 0);
+    const hiksdk::stream_info sub = lastStream("live");
+    ASSERT_TRUE(hiksdk::wait_pictures(sub.handle, 3, 5000));
+    EXPECT_EQ(hiksdk::stream(sub.handle).width, 160) << "the sub stream's own pictures";
+    EXPECT_EQ(hiksdk::stream(sub.handle).height, 120);
+    EXPECT_EQ(sdk_ptz_control(kHik, context, R"({"ptz type": "normal", "operation": "up"})"), 0)
+        << "PTZ follows the switched stream";
+    EXPECT_EQ(hiksdk::ptz_calls().back().handle, sub.handle);
     EXPECT_EQ(sdk_switch_stream(kHik, p, "{\"stream type\": \"mobile stream\"}"), 0);
     const hiksdk::stream_info mobile = lastStream("live");
-    EXPECT_NE(mobile.handle, first);
+    EXPECT_NE(mobile.handle, sub.handle);
     EXPECT_EQ(mobile.stream_type, 2u);
-    EXPECT_FALSE(hiksdk::stream(first).running);
+    EXPECT_FALSE(hiksdk::stream(sub.handle).running);
     EXPECT_EQ(sdk_switch_stream(kHik, p, "nope"), -3);
     EXPECT_EQ(sdk_stop_preview(kHik, p), 0);
 }
