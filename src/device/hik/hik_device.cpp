@@ -2,6 +2,7 @@
 
 #include "playback.h"
 #include "wrapper_context.h"
+#include "ydjson.h"
 
 #include <QDebug>
 
@@ -71,22 +72,19 @@ bool parse_json(const char *text, Json::Value &out)
 
 int as_int(const Json::Value &v, int def)
 {
-    if (v.isInt() || v.isUInt())
-        return v.asInt();
-    if (v.isDouble())
-        return int(v.asDouble());
-    if (v.isBool())
-        return v.asBool() ? 1 : 0;
-    return def;
+    int64_t x;
+    return ydjson::to_int64(v, x) ? int(x) : def;
 }
 
 unsigned as_uint(const Json::Value &v, unsigned def)
 {
-    if (v.isUInt() || v.isInt())
-        return unsigned(v.asLargestInt());
-    if (v.isDouble())
-        return unsigned(int64_t(v.asDouble()));
-    return def;
+    // Negative numbers read as their 32-bit pattern, as the SDK's unsigned
+    // fields take them.
+    int64_t x;
+    uint64_t y;
+    if (ydjson::to_int64(v, x))
+        return unsigned(x);
+    return ydjson::to_uint64(v, y) ? unsigned(y) : def;
 }
 
 std::string as_text(const Json::Value &v)

@@ -2,6 +2,7 @@
 // Hikvision devices.
 
 #include "hik_device.h"
+#include "ydjson.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -74,9 +75,10 @@ public:
         const Json::Value &list = v["file list"];
         if (list.isArray()) {
             for (const Json::Value &e : list) {
-                files.push_back({uint64_t(e["begin time"].isNumeric() ? e["begin time"].asLargestUInt() : 0),
-                                 uint64_t(e["end time"].isNumeric() ? e["end time"].asLargestUInt() : 0),
-                                 as_text(e["path"])});
+                // Entries come from the caller: anything but an object reads as empty.
+                files.push_back({ydjson::int_or<uint64_t>(ydjson::at(e, "begin time"), 0),
+                                 ydjson::int_or<uint64_t>(ydjson::at(e, "end time"), 0),
+                                 ydjson::string_or(ydjson::at(e, "path"))});
                 if (!started) {
                     current = int(files.size()) - 1;
                     if (PlayM4_OpenFile(port, files.back().path.c_str()) && PlayM4_Play(port, window))

@@ -423,6 +423,13 @@ TEST_F(HikRoad, LocalPlaybackOfOneFileAndOfAList)
 
     r.json = "{\"file name\": \"/no/such/file.ts\"}";
     EXPECT_EQ(sdk_start_local_playback(kHik, &r, nullptr), nullptr);
+    // A list none of whose entries opens gives a session that is not started.
+    r.json = R"({"file list": [1, {"path": 7, "begin time": -5}, {"path": "/no/such/file.ts"}]})";
+    void *none = sdk_start_local_playback(kHik, &r, nullptr);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(sdk_play_seek(kHik, none, "1"), -1);
+    EXPECT_EQ(sdk_play_control(kHik, none, R"({"operation type": "pause"})"), -1);
+    EXPECT_EQ(sdk_stop_playback(kHik, none), 0);
 }
 
 TEST_F(HikRoad, LanSearchReportsEveryAnnouncement)

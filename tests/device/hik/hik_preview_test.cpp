@@ -143,6 +143,8 @@ TEST_F(HikRoad, PtzGoesThroughTheLastPreview)
         {R"({"ptz type": "ptzcruise", "flag": "stop"})", -12, {{h, "cruise", 38, 1, 0, 0}}},
         {R"({"ptz type": "lens", "operation": "left"})", -12, {}},
         {R"({"channel": -1, "ptz type": "normal", "operation": "left"})", -1, {}},
+        {R"({"channel": 4294967295, "ptz type": "normal", "operation": "left"})", -1, {}},
+        {R"({"channel": "1", "ptz type": "normal", "operation": "left", "speed": "9"})", 0, {{h, "control", 23, 0, 0, 0}}},
         {"[]", -3, {}},
     };
     for (const Case &c : cases) {
