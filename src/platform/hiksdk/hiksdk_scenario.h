@@ -94,3 +94,16 @@ namespace hiksdk {
 // reports it.
 void set_file_time(const std::string &path, const hik_time &begin);
 } // namespace hiksdk
+
+namespace hiksdk {
+// Adds the devices of a scenario text:
+// {"frame interval ms": n, "devices": [{"address", "port", "user", "password",
+//   "activated", "device type", "analog", "first analog", "ip channels",
+//   "first digital", "alarm in", "alarm out", "audio", "serial",
+//   "media": {"<SDK channel>": path}, "sub media": {...}, "sub stream": [channels],
+//   "records": [{"channel", "begin", "end" ("yyyy-mm-dd hh:mm:ss"), "name",
+//                "media", "type", "size"}]}]}
+// False with the reason in `why` when the text is not such an object; then
+// nothing is added.
+bool load_scenario(const std::string &json, std::string *why = nullptr);
+} // namespace hiksdk

@@ -284,3 +284,46 @@ TEST_F(HikRoad, OperationsHikvisionDoesNotServeAnswerTheirFixedResults)
     EXPECT_EQ(sdk_start_preview(kHik, &r), nullptr);
     EXPECT_EQ(sdk_stop_preview(kHik, p), 0);
 }
+
+TEST_F(HikRoad, ScenarioTextDescribesTheDevices)
+{
+    const std::string clip = media().live.toStdString();
+    const std::string good = R"({"frame interval ms": 5, "devices": [{"address": "127.0.0.2", "port": 8001,
+        "password": "pw", "ip channels": 2, "first digital": 33, "media": {"33": ")" + clip + R"("},
+        "sub stream": [33], "records": [{"channel": 33, "begin": "2024-01-02 03:04:05",
+        "end": "2024-01-02 03:04:08", "name": "f1", "media": ")" + clip + R"(", "type": 1}]}]})";
+    std::string why;
+    ASSERT_TRUE(hiksdk::load_scenario(good, &why)) << why;
+    hiksdk::device d;
+    d.address = "127.0.0.2";
+    d.port = 8001;
+    d.password = "pw";
+    ASSERT_TRUE(loginOk(d));
+    EXPECT_EQ(sdk_get_channel_count(kHik, context), 2);
+    void *p = preview(0, R"(, "stream type": "sub stream")");
+    ASSERT_NE(p, nullptr) << "channel 33 has a sub stream";
+    EXPECT_TRUE(hiksdk::wait_pictures(lastStream("live").handle, 2, 5000));
+    EXPECT_EQ(preview(1), nullptr) << "channel 34 has no clip";
+    ASSERT_NE(sdk_search_record_by_day(kHik, context,
+                                       R"({"channel": 0, "begin time": "2024-1-2 0:0:0", "end time": "2024-1-2 23:0:0"})",
+                                       &Recorder::onResult, &rec),
+              nullptr);
+    ASSERT_EQ(rec.resultsCopy().size(), 2u);
+    EXPECT_EQ(parse(rec.resultsCopy()[0])["time"].asString(), "2024-01-02 03:04:05 - 2024-01-02 03:04:08");
+    EXPECT_EQ(parse(rec.resultsCopy()[0])["type"].asUInt(), 4u);
+
+    const char *bad[] = {
+        "[]",
+        R"({"devices": {}})",
+        R"({"devices": [{"port": "8000"}]})",
+        R"({"devices": [{"analog": 300}]})",
+        R"({"devices": [{"media": {"one": "x"}}]})",
+        R"({"devices": [{"records": [{"begin": "2024-01-02"}]}]})",
+        R"({"frame interval ms": 0})",
+    };
+    for (const char *text : bad) {
+        why.clear();
+        EXPECT_FALSE(hiksdk::load_scenario(text, &why)) << text;
+        EXPECT_FALSE(why.empty()) << text;
+    }
+}
