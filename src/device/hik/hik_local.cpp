@@ -74,18 +74,19 @@ public:
         }
         const Json::Value &list = v["file list"];
         if (list.isArray()) {
-            for (const Json::Value &e : list) {
-                // Entries come from the caller: anything but an object reads as empty.
+            // Entries come from the caller: anything but an object reads as
+            // empty. The whole list is in place before the first file plays,
+            // since the player's file-end handler reads it on its own thread.
+            for (const Json::Value &e : list)
                 files.push_back({ydjson::int_or<uint64_t>(ydjson::at(e, "begin time"), 0),
                                  ydjson::int_or<uint64_t>(ydjson::at(e, "end time"), 0),
                                  ydjson::string_or(ydjson::at(e, "path"))});
-                if (!started) {
-                    current = int(files.size()) - 1;
-                    if (PlayM4_OpenFile(port, files.back().path.c_str()) && PlayM4_Play(port, window))
-                        started = true;
-                    else
-                        PlayM4_CloseFile(port);
-                }
+            for (size_t i = 0; i < files.size() && !started; ++i) {
+                current = int(i);
+                if (PlayM4_OpenFile(port, files[i].path.c_str()) && PlayM4_Play(port, window))
+                    started = true;
+                else
+                    PlayM4_CloseFile(port);
             }
         }
         return 0;
@@ -135,7 +136,7 @@ public:
         if (found < 0)
             return -1;
         const uint32_t offset = uint32_t((t - int64_t(files[size_t(found)].begin)) / 1000);
-        if (found == current)
+        if (found == current.load())
             return PlayM4_SetPlayedTimeEx(port, offset) == 1 ? 0 : -1;
         current = found;
         if (!open_current_file())
@@ -307,7 +308,7 @@ private:
     bool sound = false;
     std::string last;
     std::vector<file_entry> files;
-    int current = 0;
+    std::atomic<int> current{0}; // also read by the file-end handler
 };
 
 class hik_download_record : public hik_base_instance {
