@@ -2,9 +2,14 @@
 
 #include "test_support.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <memory>
 
 namespace hiktest {
@@ -33,28 +38,44 @@ QProcess *make(const QString &size, double seconds, const QString &out)
 
 const clips &media()
 {
-    static QTemporaryDir dir;
+    // Made once for the build: ctest runs every case in a process of its
+    // own, and they all share these clips. A clip is written under a name of
+    // its process and renamed into place, so that parallel cases never read
+    // half a file.
     static clips c = [] {
         clips m;
         if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
             return m;
-        m.dir = dir.path();
-        const QString live = dir.filePath("live.ts"), sub = dir.filePath("sub.ts");
-        const QString rec1 = dir.filePath("rec1.ts"), rec2 = dir.filePath("rec2.ts");
-        // The four clips are made side by side.
-        std::unique_ptr<QProcess> runs[] = {std::unique_ptr<QProcess>(make("320x240", 2, live)),
-                                            std::unique_ptr<QProcess>(make("160x120", 2, sub)),
-                                            std::unique_ptr<QProcess>(make("176x144", 3, rec1)),
-                                            std::unique_ptr<QProcess>(make("176x144", 3, rec2))};
-        bool ok = true;
-        for (auto &r : runs)
-            ok = r->waitForFinished(60000) && r->exitCode() == 0 && ok;
-        if (ok) {
-            m.live = live;
-            m.sub = sub;
-            m.rec1 = rec1;
-            m.rec2 = rec2;
+        const QString dir = yd::test::binDir() + "/test-media/hik-v1";
+        QDir().mkpath(dir);
+        struct Want {
+            QString *out;
+            const char *name, *size;
+            double seconds;
+        } wants[] = {{&m.live, "live.ts", "320x240", 2},
+                     {&m.sub, "sub.ts", "160x120", 2},
+                     {&m.rec1, "rec1.ts", "176x144", 3},
+                     {&m.rec2, "rec2.ts", "176x144", 3}};
+        std::vector<std::pair<std::unique_ptr<QProcess>, const Want *>> runs;
+        const QString tag = QString::number(QCoreApplication::applicationPid());
+        for (const Want &w : wants) {
+            const QString path = dir + "/" + w.name;
+            if (QFileInfo(path).size() > 0)
+                continue;
+            runs.emplace_back(make(w.size, w.seconds, path + "." + tag + ".ts"), &w);
         }
+        for (auto &r : runs) {
+            const QString path = dir + "/" + r.second->name, part = path + "." + tag + ".ts";
+            if (r.first->waitForFinished(60000) && r.first->exitCode() == 0)
+                std::rename(part.toLocal8Bit().constData(), path.toLocal8Bit().constData());
+            QFile::remove(part);
+        }
+        for (const Want &w : wants)
+            if (QFileInfo(dir + "/" + w.name).size() <= 0)
+                return clips{};
+        for (const Want &w : wants)
+            *w.out = dir + "/" + w.name;
+        m.dir = dir;
         return m;
     }();
     return c;
