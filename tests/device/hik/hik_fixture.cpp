@@ -181,8 +181,9 @@ void HikRoad::SetUp()
 
 void HikRoad::TearDown()
 {
-    if (context)
+    if (context) {
         EXPECT_EQ(sdk_destroy_device_context(kHik, context), 0);
+    }
     context = nullptr;
     hiksdk::reset();
 }

@@ -295,8 +295,9 @@ TEST_F(HikRoad, DownloadsAFoundFileOrATimeRange)
                 continue;
             EXPECT_EQ(got[i].first, "download percent");
             EXPECT_LT(got[i].second, 100);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GT(got[i].second, got[i - 1].second) << "only changed positions";
+            }
         }
         if (!c.fail) {
             ASSERT_GE(got.size(), 2u);
