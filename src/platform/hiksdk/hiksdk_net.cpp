@@ -332,6 +332,12 @@ int login_count()
     return st().logins;
 }
 
+int open_logins()
+{
+    std::lock_guard<std::mutex> g(st().mu);
+    return int(st().users.size());
+}
+
 void set_file_time(const std::string &path, const hik_time &begin)
 {
     std::lock_guard<std::mutex> g(st().mu);

@@ -86,6 +86,8 @@ void sadp_announce();
 // Logins handed to the SDK since the last reset, as (address, user): the
 // adapter must not leave its passwords anywhere else.
 int login_count();
+// Logins the SDK still holds open.
+int open_logins();
 
 } // namespace hiksdk
 

@@ -327,3 +327,24 @@ TEST_F(HikRoad, ScenarioTextDescribesTheDevices)
         EXPECT_FALSE(why.empty()) << text;
     }
 }
+
+TEST_F(HikRoad, LoginThatAnswersAfterTheStopIsGivenBack)
+{
+    hiksdk::device d = nvr(0, 1);
+    hiksdk::add_device(d);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        rec.clear();
+        rec.late = 0;
+        rec.closed = false;
+        const int before = hiksdk::login_count();
+        ASSERT_EQ(login(d, d.password), 0);
+        ASSERT_EQ(sdk_stop_connection(kHik, context), 0);
+        rec.closed = true;
+        // Whether the answer came before or after the stop, no login stays open
+        // on the device and nothing reaches the stopped caller.
+        ASSERT_TRUE(waitUntil([&] { return hiksdk::login_count() == before + 1; }));
+        EXPECT_TRUE(waitUntil([&] { return hiksdk::open_logins() == 0; }));
+        EXPECT_EQ(rec.late, 0);
+    }
+}
