@@ -173,7 +173,8 @@ void media_stream::run()
             l.lock();
         }
         if (seek_ms_ >= 0) {
-            const int64_t ts = av_rescale_q(seek_ms_, AVRational{1, 1000}, st->time_base);
+            const int64_t start = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
+            const int64_t ts = start + av_rescale_q(seek_ms_, AVRational{1, 1000}, st->time_base);
             av_seek_frame(in.fmt, in.video, ts, AVSEEK_FLAG_BACKWARD);
             avcodec_flush_buffers(in.dec);
             seek_ms_ = -1;
@@ -186,6 +187,12 @@ void media_stream::run()
         l.unlock();
         const int got = av_read_frame(in.fmt, pkt);
         l.lock();
+        if (seek_ms_ >= 0) {
+            // A seek came while reading: what was read is from before it.
+            if (got >= 0)
+                av_packet_unref(pkt);
+            continue;
+        }
         if (got < 0) {
             if (loop_) {
                 av_seek_frame(in.fmt, in.video, 0, AVSEEK_FLAG_BACKWARD);
