@@ -155,6 +155,14 @@ std::string as_text(const Json::Value &v);
 // an empty text or one without the two dashes, the space and the two colons.
 bool read_time(const std::string &text, hik_time &out);
 void write_time(char *buffer, size_t size, const hik_time &t);
+// "stream type" to the SDK's stream number: "main stream" and anything
+// unlisted 0, "sub stream" 1, "mobile stream" 2.
+inline uint8_t stream_type_of(const std::string &type)
+{
+    if (type == "sub stream")
+        return 1;
+    return type == "mobile stream" ? 2 : 0;
+}
 inline bool contains(const std::string &text, const char *part)
 {
     return text.find(part) != std::string::npos;

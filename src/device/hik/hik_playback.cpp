@@ -13,15 +13,6 @@ namespace ydh {
 
 namespace {
 
-uint8_t stream_of(const std::string &type)
-{
-    if (type == "sub stream")
-        return 1;
-    if (type == "mobile stream")
-        return 2;
-    return 0;
-}
-
 struct control_row {
     const char *operation;
     uint32_t code;
@@ -48,7 +39,7 @@ public:
             handle = NET_DVR_PlayBackByName(user_id, name.c_str(), window);
             return handle < 0 ? -1 : begin_playing();
         }
-        stream_type = stream_of(as_text(v["stream type"]));
+        stream_type = stream_type_of(as_text(v["stream type"]));
         fill(record, stream_type);
         if (!read_time(as_text(v["begin time"]), record.begin) || !read_time(as_text(v["end time"]), record.end))
             return -1;
@@ -164,7 +155,7 @@ public:
         Json::Value v;
         if (!parse_json(json, v))
             return -3;
-        record.stream_type = stream_of(as_text(v["stream type"]));
+        record.stream_type = stream_type_of(as_text(v["stream type"]));
         stream_type = record.stream_type;
         handle = NET_DVR_PlayBackByTime_V40(user_id, &record);
         if (handle == -1)
@@ -300,8 +291,7 @@ public:
         Json::Value v;
         if (!parse_json(json, v))
             return -3;
-        const std::string stream = as_text(v["stream type"]);
-        stream_type = stream == "sub stream" ? 1 : stream == "mobile stream" ? 2 : 0;
+        stream_type = stream_type_of(as_text(v["stream type"]));
         const uint32_t file_type = file_type_of_request(as_uint(v["record type"]));
         (void)v["detail info"];
         const Json::Value &ch = v["channel"];

@@ -8,20 +8,6 @@ namespace ydh {
 
 namespace {
 
-uint32_t stream_at_start(const std::string &type)
-{
-    return type == "sub stream" ? 1 : 0;
-}
-
-uint32_t stream_at_switch(const std::string &type)
-{
-    if (type == "sub stream")
-        return 1;
-    if (type == "mobile stream")
-        return 2;
-    return 0;
-}
-
 struct ptz_row {
     const char *operation;
     uint32_t command;
@@ -48,7 +34,7 @@ public:
         const std::string type = as_text(v["stream type"]);
         if (type == "mobile stream")
             return -1;
-        uint32_t stream = stream_at_start(type);
+        uint32_t stream = stream_type_of(type); // "mobile stream" was refused above
         if (!NET_DVR_SetCapturePictureMode(1))
             return -1;
         const int channel = owner->sdk_channel(int(as_uint(v["channel"])));
@@ -91,7 +77,7 @@ public:
         Json::Value v;
         if (!parse_json(json, v))
             return -3;
-        const uint32_t stream = stream_at_switch(as_text(v["stream type"]));
+        const uint32_t stream = stream_type_of(as_text(v["stream type"]));
         if (stream == record.stream_type)
             return 0;
         record.stream_type = stream;

@@ -744,85 +744,87 @@ int NET_DVR_PTZCruise(int32_t handle, uint32_t command, uint8_t route, uint8_t p
 
 // ---- recordings -------------------------------------------------------------------------
 
-int32_t NET_DVR_FindFile_V40(int32_t user_id, const hik_find_condition *condition)
+namespace {
+// Opens a find over the records of `channel` in the time range.
+int32_t open_find(int32_t user_id, bool ok, int channel, uint32_t file_type, const hik_time &from, const hik_time &to,
+                  bool ex)
 {
     std::lock_guard<std::mutex> g(st().mu);
     const device *d = device_of_user(user_id);
-    if (!d || !condition) {
+    if (!d || !ok) {
         set_error(HIK_ERR_PARAMETER);
         return -1;
     }
     find_entry f;
-    const int64_t begin = to_seconds(condition->begin), end = to_seconds(condition->end);
+    f.ex = ex;
+    const int64_t begin = to_seconds(from), end = to_seconds(to);
     for (const record &r : d->records)
-        if (r.channel == condition->channel && in_range(r, begin, end) &&
-            (condition->file_type == 255 || condition->file_type == r.type))
+        if (r.channel == channel && in_range(r, begin, end) && (file_type == 255 || file_type == r.type))
             f.found.push_back(r);
     const int32_t handle = st().next_handle++;
     st().finds[handle] = f;
     return handle;
+}
+
+// The next record of a find into `fill`; the find result code.
+int32_t next_found(int32_t find, bool ex, const std::function<void(const record &)> &fill)
+{
+    std::lock_guard<std::mutex> g(st().mu);
+    auto f = st().finds.find(find);
+    if (f == st().finds.end() || f->second.ex != ex) {
+        set_error(HIK_ERR_PARAMETER);
+        return -1;
+    }
+    if (f->second.found.empty())
+        return HIK_FIND_NONE;
+    if (f->second.next >= f->second.found.size())
+        return HIK_FIND_END;
+    fill(f->second.found[f->second.next++]);
+    return HIK_FIND_FILE;
+}
+} // namespace
+
+int32_t NET_DVR_FindFile_V40(int32_t user_id, const hik_find_condition *c)
+{
+    return c ? open_find(user_id, true, c->channel, c->file_type, c->begin, c->end, false)
+             : open_find(user_id, false, 0, 0, {}, {}, false);
 }
 
 int32_t NET_DVR_FindNextFile_V40(int32_t find, hik_find_data *data)
 {
-    std::lock_guard<std::mutex> g(st().mu);
-    auto f = st().finds.find(find);
-    if (f == st().finds.end() || f->second.ex || !data) {
+    if (!data) {
         set_error(HIK_ERR_PARAMETER);
         return -1;
     }
-    if (f->second.found.empty())
-        return HIK_FIND_NONE;
-    if (f->second.next >= f->second.found.size())
-        return HIK_FIND_END;
-    const record &r = f->second.found[f->second.next++];
-    std::memset(data, 0, sizeof *data);
-    copy_text(data->file_name, sizeof data->file_name, r.name);
-    data->start = r.begin;
-    data->stop = r.end;
-    data->file_size = r.size;
-    data->file_type = r.type;
-    return HIK_FIND_FILE;
+    return next_found(find, false, [&](const record &r) {
+        std::memset(data, 0, sizeof *data);
+        copy_text(data->file_name, sizeof data->file_name, r.name);
+        data->start = r.begin;
+        data->stop = r.end;
+        data->file_size = r.size;
+        data->file_type = r.type;
+    });
 }
 
-int32_t NET_DVR_FindFile_V50(int32_t user_id, const hik_find_condition_ex *condition)
+// The camera form counts its channel from 1 over the SDK channel.
+int32_t NET_DVR_FindFile_V50(int32_t user_id, const hik_find_condition_ex *c)
 {
-    std::lock_guard<std::mutex> g(st().mu);
-    const device *d = device_of_user(user_id);
-    if (!d || !condition || condition->channel == 0) {
-        set_error(HIK_ERR_PARAMETER);
-        return -1;
-    }
-    find_entry f;
-    f.ex = true;
-    const int64_t begin = to_seconds(condition->begin), end = to_seconds(condition->end);
-    for (const record &r : d->records)
-        if (r.channel + 1 == int(condition->channel) && in_range(r, begin, end) &&
-            (condition->file_type == 255 || condition->file_type == r.type))
-            f.found.push_back(r);
-    const int32_t handle = st().next_handle++;
-    st().finds[handle] = f;
-    return handle;
+    return c ? open_find(user_id, c->channel != 0, int(c->channel) - 1, c->file_type, c->begin, c->end, true)
+             : open_find(user_id, false, 0, 0, {}, {}, true);
 }
 
 int32_t NET_DVR_FindNextFile_V50(int32_t find, hik_find_data_ex *data)
 {
-    std::lock_guard<std::mutex> g(st().mu);
-    auto f = st().finds.find(find);
-    if (f == st().finds.end() || !f->second.ex || !data) {
+    if (!data) {
         set_error(HIK_ERR_PARAMETER);
         return -1;
     }
-    if (f->second.found.empty())
-        return HIK_FIND_NONE;
-    if (f->second.next >= f->second.found.size())
-        return HIK_FIND_END;
-    const record &r = f->second.found[f->second.next++];
-    std::memset(data, 0, sizeof *data);
-    copy_text(data->file_name, sizeof data->file_name, r.name);
-    data->start = r.begin;
-    data->stop = r.end;
-    return HIK_FIND_FILE;
+    return next_found(find, true, [&](const record &r) {
+        std::memset(data, 0, sizeof *data);
+        copy_text(data->file_name, sizeof data->file_name, r.name);
+        data->start = r.begin;
+        data->stop = r.end;
+    });
 }
 
 int NET_DVR_FindClose_V30(int32_t find)
