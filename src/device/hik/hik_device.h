@@ -144,6 +144,15 @@ device_kind_row device_kind_of(int analog, int digital);
 // JSON shared with the maker's backend: the styled writer of callbacks.
 std::string write_json(const Json::Value &v);
 bool parse_json(const char *text, Json::Value &out);
+// The checks a session operation with a request starts with: -1 when the
+// session has nothing open, -3 when `json` is not a JSON object (read into
+// `v`), else 0.
+inline int read_request(bool open, const char *json, Json::Value &v)
+{
+    if (!open)
+        return -1;
+    return parse_json(json, v) ? 0 : -3;
+}
 // Snapshot of a player through the file player: {"picture name": path}; 0
 // when the picture was taken (a file that cannot be written is skipped),
 // -1 when there is none, -3 for a request that is not a JSON object.

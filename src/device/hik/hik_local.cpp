@@ -156,11 +156,9 @@ public:
 
     int play_control(const char *json) override
     {
-        if (!started || port < 0)
-            return -1;
         Json::Value v;
-        if (!parse_json(json, v))
-            return -3;
+        if (const int r = read_request(started && port >= 0, json, v))
+            return r;
         const std::string operation = as_text(v["operation type"]);
         if (operation == last)
             return 0;

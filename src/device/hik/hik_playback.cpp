@@ -81,11 +81,9 @@ public:
 
     int play_control(const char *json) override
     {
-        if (handle < 0)
-            return -1;
         Json::Value v;
-        if (!parse_json(json, v))
-            return -3;
+        if (const int r = read_request(handle >= 0, json, v))
+            return r;
         const std::string operation = as_text(v["operation type"]);
         if (operation == last)
             return 0;
@@ -169,11 +167,9 @@ public:
 
     int start_local_record(const char *json) override
     {
-        if (handle < 0)
-            return -1;
         Json::Value v;
-        if (!parse_json(json, v))
-            return -3;
+        if (const int r = read_request(handle >= 0, json, v))
+            return r;
         file_name = as_text(v["file name"]);
         if (!NET_DVR_SaveRealData(handle, file_name.c_str()))
             return -1;

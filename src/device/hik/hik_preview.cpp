@@ -72,11 +72,9 @@ public:
 
     int switch_stream(const char *json) override
     {
-        if (handle < 0)
-            return -1;
         Json::Value v;
-        if (!parse_json(json, v))
-            return -3;
+        if (const int r = read_request(handle >= 0, json, v))
+            return r;
         const uint32_t stream = stream_type_of(as_text(v["stream type"]));
         if (stream == record.stream_type)
             return 0;
@@ -93,11 +91,9 @@ public:
 
     int capture_picture(const char *json) override
     {
-        if (handle < 0)
-            return -1;
         Json::Value v;
-        if (!parse_json(json, v))
-            return -3;
+        if (const int r = read_request(handle >= 0, json, v))
+            return r;
         return NET_DVR_CapturePicture(handle, as_text(v["picture name"]).c_str()) ? 0 : -1;
     }
 
@@ -105,11 +101,9 @@ public:
     {
         if (recording)
             stop_local_record();
-        if (handle == -1)
-            return -1;
         Json::Value v;
-        if (!parse_json(json, v))
-            return -3;
+        if (const int r = read_request(handle != -1, json, v))
+            return r;
         file_name = as_text(v["file name"]);
         if (NET_DVR_SaveRealData(handle, file_name.c_str())) {
             recording = true;
