@@ -226,6 +226,10 @@ ImportResult importBundle(const QString &path, const QString &password, const QS
     auto cleanUp = [&] { QDir(staging).removeRecursively(); };
     QList<QPair<QString, QString>> moves;   // staged file -> its place
     auto stage = [&](qint64 size, const QString &name, const QString &target) {
+        // A size the file cannot hold is a damaged bundle, found before any
+        // buffer of that size is asked for.
+        if (size > f.size() - f.pos())
+            return false;
         const QByteArray bytes = f.read(size);
         if (bytes.size() != size)
             return false;

@@ -42,6 +42,7 @@ enum class PreviewBuildOption {
 
 class PreviewVideo;
 class PreviewInstantPlayback;
+class YdPreview;
 class QWidget;
 
 // The cell tools of subsystems outside the live wall (channel talk, IP
@@ -79,6 +80,8 @@ public:
     // playback 5, manual alarm 7, remote configuration 10, device
     // information 11, group display 13/14) for the subsystem that runs it.
     virtual void deviceCommand(DeviceIteminfo *, quint64 /*groupId*/, int /*code*/) {}
+    // A live page was built: the tools attach their controls to it.
+    virtual void attachPage(YdPreview *) {}
 };
 
 // The rights the live page checks before an action.

@@ -264,6 +264,8 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     }
     if (viewsHook())
         viewsHook()(this);
+    // The device controls of the page live in their own library.
+    YdPreviewCellTools::instance()->attachPage(this);
 }
 
 void YdPreview::setViewsHook(std::function<void(YdPreview *)> hook) { viewsHook() = std::move(hook); }

@@ -55,6 +55,23 @@ YdVideoScreen::YdVideoScreen(QWidget *parent) : QWidget(parent)
     connect(&m_restoreTimer, &QTimer::timeout, this, &YdVideoScreen::doRestorePreview);
     m_chosen = m_active = YdVideoScreenLayoutManager::instance()->layoutAt(0);
     buildMenu();
+    if (controlsMaker() && (m_controls = controlsMaker()(this))) {
+        connect(m_controls, SIGNAL(setVideoSelRequest(PreviewVideoFrame *)), this,
+                SLOT(setSelectedVideo(PreviewVideoFrame *)));
+        connect(m_controls, SIGNAL(OpenDevTalkSig(DeviceIteminfo *)), this,
+                SIGNAL(OpenDevVideoTalkSig(DeviceIteminfo *)));
+    }
+}
+
+std::function<QObject *(YdVideoScreen *)> &YdVideoScreen::controlsMaker()
+{
+    static std::function<QObject *(YdVideoScreen *)> maker;
+    return maker;
+}
+
+void YdVideoScreen::setControlsMaker(std::function<QObject *(YdVideoScreen *)> maker)
+{
+    controlsMaker() = std::move(maker);
 }
 
 YdVideoScreen::~YdVideoScreen()
@@ -85,6 +102,8 @@ PreviewVideoFrame *YdVideoScreen::createCell(bool full)
         connect(cell, &PreviewVideoFrame::switchCh4kResolutionreq, this, &YdVideoScreen::updata4kStreamType);
     }
     cell->video()->setAlarmImagesHidden(m_alarmPicturesOff);
+    if (m_controls)
+        cell->installEventFilter(m_controls);
     cell->installEventFilter(this);
     applyBorder(cell, false);
     m_cells.append(cell);
@@ -249,6 +268,8 @@ void YdVideoScreen::setSelectedVideo(PreviewVideoFrame *cell)
     m_selected = cell;
     syncGroupTree();
     emit curVideoStatusChanged(cell);
+    if (m_controls)
+        QMetaObject::invokeMethod(m_controls, "retargetPanels", Q_ARG(PreviewVideoFrame *, cell));
     if (!cell)
         return;
     applyBorder(cell, true);
@@ -1059,7 +1080,9 @@ void YdVideoScreen::OpenOrCloseDevTalk()
 
 void YdVideoScreen::OpenFisheyeMode()
 {
-    if (m_selected && m_selected->channel())
+    if (m_selected && m_selected->channel() && m_controls)
+        QMetaObject::invokeMethod(m_controls, "OnFisheyeBtnClick", Q_ARG(bool, true));
+    else if (m_selected && m_selected->channel())
         YdPreviewCellTools::instance()->openFisheyePanel(m_selected->video());
     closeMenu();
 }

@@ -99,6 +99,11 @@ public:
     // drag's source); an invalid item is refused.
     void dropTreeItem(const ydpreviewdrag::TreeItem &item, const QPoint &pos);
 
+    // The hub of the cells' hover controls, made by the maker the program
+    // installs (none by default); it watches every cell the wall creates.
+    static void setControlsMaker(std::function<QObject *(YdVideoScreen *)> maker);
+    QObject *cellControls() const { return m_controls; }
+
     QMenu *cellMenu() const { return m_menu; }
     // The cell menu's entries by name ("stop", "main", "sub", "mobile",
     // "fourth", "snapshot", "record", "previous", "next", "fullscreen", ...).
@@ -181,6 +186,7 @@ private:
     void closeMenu();
     int streamForOpen(ydChannelData *ch, int mode) const;
     void applyBorder(PreviewVideoFrame *cell, bool selected);
+    static std::function<QObject *(YdVideoScreen *)> &controlsMaker();
 
     QList<PreviewVideoFrame *> m_cells;
     PreviewVideoFrame *m_selected = nullptr;
@@ -193,6 +199,7 @@ private:
     bool m_tourRunning = false;
     ydChannelData *m_instantChannel = nullptr;
     std::function<int()> m_pageStream;
+    QObject *m_controls = nullptr;
     QMenu *m_menu = nullptr;
     QMenu *m_speakerMenu = nullptr;
     QMap<QString, QAction *> m_actions;

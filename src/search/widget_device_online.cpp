@@ -2,6 +2,7 @@
 
 #include "devevents.h"
 #include "dialog_base.h"
+#include "httparam.h"
 #include "lan_search_result.h"
 #include "sdk_facade.h"
 #include "widget_device_online_netfilter.h"
@@ -63,7 +64,18 @@ Widget_Device_Online::Widget_Device_Online(QWidget *parent) : QWidget(parent)
     m_researchTimer = new QTimer(this);
     m_researchTimer->setSingleShot(true);
     m_requestTimer = new QTimer(this);
-    m_requestTimer->setInterval(30000);
+    m_requestTimer->setInterval(g_timing.requestMs);
+    m_activationTimer = new QTimer(this);
+    m_modifyResultTimer = new QTimer(this);
+    m_modifyResultTimer->setSingleShot(true);
+    m_http = new Httparam(this);
+    connect(m_activationTimer, &QTimer::timeout, this, &Widget_Device_Online::onActivationTimeout);
+    connect(m_modifyResultTimer, &QTimer::timeout, this, [] {
+        WidgetsEnv::instance().toast(wText(929), false, 3000);
+    });
+    connect(this, &Widget_Device_Online::modifyDevInfoFinish, this, &Widget_Device_Online::onModifyFinished,
+            Qt::QueuedConnection);
+    connect(m_http, &Httparam::HttpResp, this, &Widget_Device_Online::dispatchHttpResp);
     connect(m_dotsTimer, &QTimer::timeout, this, &Widget_Device_Online::onDotsTimeout);
     connect(m_windowTimer, &QTimer::timeout, this, &Widget_Device_Online::onWindowTimeout);
     connect(m_sdkSearchTimer, &QTimer::timeout, this, &Widget_Device_Online::SearchTimeout);
@@ -79,6 +91,10 @@ Widget_Device_Online::~Widget_Device_Online()
     destroyX25519(m_x25519);
     clearFoundDevices();
     yd_dev_search_destroy(&m_sdkSearch);
+    if (m_modifyThread) {
+        m_modifyThread->quit();
+        m_modifyThread->wait();
+    }
     m_pendingIds.clear();
 }
 
@@ -153,6 +169,7 @@ void Widget_Device_Online::buildForm()
     m_pBtnAddDevice = button(720, "m_pBtnAddDevice");
     m_pBtnCancel = button(28, "m_pBtnCancel");
     m_pBtnCancel->hide();
+    buildActivationBar(bottom);
     bottom->addWidget(m_pBtnAddDevice);
     bottom->addWidget(m_pBtnCancel);
     if (M::build().koral) {
@@ -168,6 +185,13 @@ void Widget_Device_Online::buildForm()
 
     connect(m_pBtnRefresh, &QPushButton::clicked, this, qOverload<>(&Widget_Device_Online::refresh));
     connect(m_pBtnFlilterSearch, &QPushButton::clicked, this, &Widget_Device_Online::OnBtnFilterSearchClicked);
+    connect(m_pBtnAddDevice, &QPushButton::clicked, this, &Widget_Device_Online::OnBtnAddDeviceClicked);
+    connect(m_pBtnBatchActivate, &QPushButton::clicked, this, &Widget_Device_Online::OnBtnBatchActivateClicked);
+    connect(m_pComDevType, qOverload<int>(&QComboBox::currentIndexChanged), this, &Widget_Device_Online::DevTypeChange);
+    connect(m_delegate, &YdOnlineDevicesDelegate::GetP2PIDInfoRequest, this, &Widget_Device_Online::GetP2PIDInfoRespone);
+    connect(m_delegate, &YdOnlineDevicesDelegate::AddDeviceRequest, this, &Widget_Device_Online::AddDeviceRespone);
+    connect(m_delegate, &YdOnlineDevicesDelegate::EidtedDevInfoRequest, this, &Widget_Device_Online::EidtedDevInfoRespone);
+    connect(m_delegate, &YdOnlineDevicesDelegate::RecoverPwd, this, &Widget_Device_Online::onRecoverPwdClicked);
     connect(model, &M::checkStateToHeaderView, m_header, &YdEquipmentHeadView::onCheckStateChangeToTable);
     connect(m_header, &YdEquipmentHeadView::checkStateChange, model, &M::onCheckStateChange);
     connect(model, &M::selectedCount, m_pSelectNumLab, [this](int n) { m_pSelectNumLab->setText(QString::number(n)); });
@@ -269,8 +293,14 @@ void Widget_Device_Online::recv_search(QByteArray data)
         if (r.reply.search_device().has_dev_info())
             analysis_devInfo(multiId, r.reply.search_device(), r.devicePublicKey);
     } else if (r.reply.has_set_password() || r.reply.has_update_info()) {
-        // Answers to sealed requests for one device; this page sends none yet.
-        m_pendingIds.remove(multiId);
+        // Only the first answer to a request of ours counts; copies from other
+        // interfaces and answers meant for other clients find no id.
+        if (!m_pendingIds.remove(multiId))
+            return;
+        if (r.reply.has_set_password())
+            hasSetPwd(r.reply.set_password(), multiId);
+        else
+            hasUdpInfo(r.reply.update_info());
     }
 }
 
@@ -463,6 +493,17 @@ void Widget_Device_Online::showSearchEnd()
     m_searchingLabel->setText(wText(1715));
     m_pTotalNumLab->setText(QString::number(m_foundDevices.size()));
     m_searching = false;
+    // The start-up wizard's LAN search: offer the first new device at once.
+    if (M::build().koral && property("wizardFlag").toBool()) {
+        setProperty("wizardFlag", false);
+        const QList<YdEquipment *> rows = M::instance()->devices();
+        for (int i = 0; i < rows.size(); ++i) {
+            if (!rows.at(i)->inDeviceList) {
+                QTimer::singleShot(0, this, [this, i] { AddDeviceRespone(i); });
+                break;
+            }
+        }
+    }
     emit searchEnded();
 }
 
@@ -494,6 +535,13 @@ void Widget_Device_Online::refresh() { refresh(false); }
 
 void Widget_Device_Online::clearFoundDevices()
 {
+    m_http->cancelAll();
+    // The rows and records these point into are freed with the table.
+    m_editedRow = nullptr;
+    m_editedRecord = nullptr;
+    m_targetRecord = nullptr;
+    m_pendingActivations.clear();
+    m_devicesToAddList.clear();
     for (DEV_INFO_S *d : m_foundDevices)
         delete d;
     m_foundDevices.clear();
@@ -503,6 +551,8 @@ void Widget_Device_Online::clearFoundDevices()
 void Widget_Device_Online::timeOut()
 {
     m_requestTimer->stop();
+    m_awaitingNonce = false;
+    m_netChangePending = false;
     m_transport->stop();
     resetTable();
     SearchOnlineDev();

@@ -5,15 +5,25 @@
 // the operator filters by an address range and sorts.
 
 #include "dev_info.h"
+#include "devauthcontext.h"
+#include "ydfounddevice.h"
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <vector>
 
+class DeviceIteminfo;
+class Httparam;
 class QLabel;
+class QThread;
+class Widget_CipherStrength;
+class ydBaseLineEdit;
+class ydLineEdit;
 class QPushButton;
 class QTimer;
 class YdEquipment;
@@ -26,9 +36,33 @@ class ydMulticastSearch;
 struct X25519Context;
 namespace multicast {
 class DecReply_SearchDevice;
+class DecReply_SetPassword;
+class DecReply_UpdateInfo;
 }
 
-class Widget_Device_Online : public QWidget {
+// What the LAN search needs of the program's device list. None installed:
+// the list holds nothing and nothing is changed in it.
+class LanSearchDeviceList {
+public:
+    virtual ~LanSearchDeviceList() = default;
+    struct Listed {
+        QString mac, address, p2pId;
+        quint16 port = 0;
+    };
+    // The same device is listed already (P2P id, address and port, or MAC).
+    virtual bool contains(const QString &p2pId, const QString &address, quint16 mediaPort, quint16 webPort,
+                          const QString &mac) const = 0;
+    virtual QList<Listed> devices() const = 0;
+    // Every listed device with this MAC takes the password and logs in again.
+    virtual void setPasswordByMac(const QString &mac, const QString &password) = 0;
+    // The listed device with this MAC moves to `address` with `password`,
+    // logs in again and is stored.
+    virtual void moveDevice(const QString &mac, const QString &address, const QString &password) = 0;
+    // The listed device at this address and port, if any.
+    virtual DeviceIteminfo *findByAddress(const QString &, quint16) const { return nullptr; }
+};
+
+class Widget_Device_Online : public QWidget, public YdOnlineDevicePage {
     Q_OBJECT
 public:
     // How long each half of a search may take. Tests shorten them.
@@ -38,12 +72,19 @@ public:
         int sdkMs = 10000;         // SDK search
         int onvifSdkMs = 30000;    // WS-Discovery search
         int researchMs = 8000;     // delayed refresh
+        int requestMs = 30000;     // a sealed request without reply
+        int activationMs = 10000;  // busy period of an activation
+        int modifyResultMs = 30000; // SDK network change
     };
     static void setTiming(const Timing &t);
     static Timing timing();
     // Ends the device list's own background online search before ours
     // starts (none installed: nothing to end).
     static void setStopOnlineCheck(std::function<void()> stop);
+    static void setDeviceList(LanSearchDeviceList *list);
+    // The busy indicator over the page during an SDK network change (none
+    // installed: nothing shown).
+    static void setBusyIndicator(std::function<void(QWidget *, int seconds)> show, std::function<void()> hide);
 
     explicit Widget_Device_Online(QWidget *parent = nullptr);
     ~Widget_Device_Online() override;
@@ -74,15 +115,56 @@ public:
     QPushButton *filterButton() const { return m_pBtnFlilterSearch; }
     QPushButton *batchActivateButton() const { return m_pBtnBatchActivate; }
     QPushButton *addDeviceButton() const { return m_pBtnAddDevice; }
+    QPushButton *activateButton() const { return m_pBtnActivate; }
+    QWidget *activationBar() const { return m_pWidgetActivate; }
+    ydLineEdit *activationPassword() const { return m_pLinePassword; }
+    ydLineEdit *activationConfirm() const { return m_pLineConfirm; }
+    QTimer *activationTimer() const { return m_activationTimer; }
+    QTimer *requestTimer() const { return m_requestTimer; }
+    QTimer *researchTimer() const { return m_researchTimer; }
+    QTimer *modifyResultTimer() const { return m_modifyResultTimer; }
+    bool batchMode() const { return m_batchMode; }
+    bool awaitingNonce() const { return m_awaitingNonce; }
+    bool netChangePending() const { return m_netChangePending; }
+    QList<YdEquipment *> pendingActivations() const { return m_pendingActivations; }
+    bool isPending(const QByteArray &multiId) const { return m_pendingIds.contains(multiId); }
+    int modifyJobIndex() const { return m_modifyJobIndex; }
+    Httparam *httpClient() const { return m_http; }
     QLabel *searchingLabel() const { return m_searchingLabel; }
     QLabel *totalLabel() const { return m_pTotalNumLab; }
     QLabel *selectedLabel() const { return m_pSelectNumLab; }
     YdTableView *table() const { return m_table; }
 
+    // Seals and sends one request to one device (activation, network change).
+    void sendSetPassword(DEV_INFO_S *info, const QString &password);
+    void hasSetPwd(const multicast::DecReply_SetPassword &reply, const QByteArray &multiId);
+    void hasUdpInfo(const multicast::DecReply_UpdateInfo &reply);
+    void sendModifyNet();
+    YdEquipment *findRecordByDeviceId(const QByteArray &multiId) const;
+
+    // Password recovery over the device's web API.
+    void startRecoverPassword(DEV_INFO_S *record);
+    void requestLoginRange(DEV_INFO_S *record);
+    void recvLoginRange(DEV_INFO_S *record, const QJsonObject &reply);
+    void openRecoverPage(DEV_INFO_S *record);
+    void recvRecoverSetResult(const QJsonObject &reply);
+
+    // The hand-over of devices to the device list.
+    QList<YdEquipment *> devicesToAdd() const { return m_devicesToAddList; }
+    QPoint tableCentre() const;
+    void markDevicesAdded();
+    QList<YdFoundDevice> selectedFoundDevices() const override;
+    QPoint resultTableCentre() const override { return tableCentre(); }
+    void markSelectedAdded() override { markDevicesAdded(); }
+
 signals:
     void closeModifyDevdlg();
     void AddOnlineDeviceRequest();
     bool sendTimeout();
+    void modifyDevInfoFinish(int index, int ret);
+    void OpenPreviewSig(DeviceIteminfo *pdev);
+    void sendOnlineDeviceSig(DeviceIteminfo *pdev);
+    void delLoginFailDev(DeviceIteminfo *pdev);
     void searchEnded();
 
 public slots:
@@ -92,11 +174,24 @@ public slots:
     void SearchTimeout();
     void timeOut();
     void SearchOnlineDev();
+    void GetP2PIDInfoRespone(int row);
+    void AddDeviceRespone(int row);
+    void EidtedDevInfoRespone(int row);
+    void encodeModify_net(std::string id, QString usr, QString pwd, DEV_INFO_S *dev);
+    void modifyPassword(QString user, QString password, DEV_INFO_S *info, bool bchange);
+    void dispatchHttpResp(QString url, int result, void *context, int index, QJsonObject reply);
+    void AddCurDevice(YdEquipment *pEquipment);
 
 private slots:
     void select() {}
+    void ModifyOnlineDevRespone(DEV_INFO_S *info);
+    void OnBtnAddDeviceClicked();
     void OnBtnFilterSearchClicked();
+    void OnBtnBatchActivateClicked();
+    void onBtnActivateClicked();
     void sortByColumnRes(int column);
+    void onRecoverPwdClicked(int row);
+    void DevTypeChange(int index);
 
 protected:
     void customEvent(QEvent *event) override;
@@ -106,6 +201,14 @@ private:
     void onWindowTimeout();
     void onDotsTimeout();
     void resetTable();
+    void buildActivationBar(class QHBoxLayout *bottom);
+    void setSearchButtonsEnabled(bool on);
+    void onActivationTimeout();
+    void enableOutsideBatchMode();
+    void onModifyFinished(int index, int ret);
+    bool sendSealed(const QByteArray &multiId, const QByteArray &peerKey, const std::string &plain);
+    bool ownsRecord(const void *record) const;
+    DEV_INFO_S *recordForRow(int row, bool byMac) const;
 
     X25519Context *m_x25519 = nullptr;
     QByteArray m_publicKey;
@@ -145,4 +248,36 @@ private:
     QLabel *m_searchingLabel = nullptr;
     QPushButton *m_pBtnAddDevice = nullptr;
     QPushButton *m_pBtnCancel = nullptr;
+
+    // Activation.
+    QWidget *m_pWidgetActivate = nullptr;
+    ydBaseLineEdit *m_pLineUser = nullptr;
+    ydLineEdit *m_pLinePassword = nullptr;
+    ydLineEdit *m_pLineConfirm = nullptr;
+    Widget_CipherStrength *m_pWidStrength = nullptr;
+    QPushButton *m_pBtnActivate = nullptr;
+    QTimer *m_activationTimer = nullptr;
+    QString m_userName, m_userPassword;
+    bool m_changeNetAfterActivation = false;
+    bool m_batchMode = false;
+    QList<YdEquipment *> m_pendingActivations;
+    QList<YdEquipment *> m_devicesToAddList;
+
+    // Network change.
+    YdEquipment *m_editedRow = nullptr;
+    DEV_INFO_S *m_editedRecord = nullptr;
+    DEV_INFO_S *m_targetRecord = nullptr;
+    QByteArray m_nonce;
+    bool m_awaitingNonce = false;
+    bool m_netChangePending = false;
+    int m_modifyJobIndex = 0;
+    QThread *m_modifyThread = nullptr;
+    QObject *m_modifyWorker = nullptr;
+    QTimer *m_modifyResultTimer = nullptr;
+    QPointer<QWidget> m_modifyDialog;
+
+    // Password recovery.
+    int m_recoverReplies = 0;
+    DevAuthContext m_authCtx;
+    Httparam *m_http = nullptr;
 };

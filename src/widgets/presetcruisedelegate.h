@@ -62,6 +62,9 @@ public:
     void setIntervalRange(const QJsonObject &range) { m_interval = range; }
     void setSpeedRange(const QJsonObject &range) { m_speed = range; }
     void setPresets(const std::vector<QJsonObject> &presets) { m_presets = presets; }
+    // The preset a new point's editor shows while the point has none (-1).
+    void setDefaultPresetNo(int no) { m_default = no; }
+    int defaultPresetNo() const { return m_default; }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;

@@ -124,6 +124,27 @@ TEST_F(Bundle, ABundleThatDoesNotCheckChangesNothing)
     }
 }
 
+// A header may claim parts far larger than the file: the import refuses it
+// without asking for a buffer of the claimed size.
+TEST_F(Bundle, PartSizesBeyondTheFileAreDamagedWithoutReadingThem)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        warnings << m;
+    });
+    for (const QByteArray header : {QByteArray("screen:5000000000 "), QByteArray("Emap:big.png*5000000000| "),
+                                    QByteArray("alarm:100 ")}) {
+        const QMap<QString, QByteArray> before = snapshot();
+        const QString path = dir.write("big.bin", dbbundle::headerLine(header, "99999") + '\n' + "tiny");
+        EXPECT_EQ(dbbundle::importBundle(path, "99999", data, kKey), dbbundle::ImportResult::Damaged) << header.constData();
+        EXPECT_EQ(snapshot(), before) << header.constData();
+    }
+    qInstallMessageHandler(previous);
+    for (const QString &w : warnings)
+        EXPECT_FALSE(w.contains(QLatin1String("size limit"))) << w.toStdString();
+}
+
 TEST_F(Bundle, APictureNameThatLeavesItsFolderIsSkipped)
 {
     // A header written by hand: the picture list names "../evil.png".

@@ -131,9 +131,9 @@ TEST_F(DevSearch, RegistryEdgeCases)
     // report nothing; the objects still live until destroyed.
     ydDevSearch *unknown = yd_dev_search_create({9, &sink, &tag, "{}"});
     ydDevSearch *notJson = yd_dev_search_create({0, &sink, &tag, "not json"});
-    // The vendors' searches are not built: the facade refuses them.
+    // Hikvision's search is not built: the facade refuses it. (Dahua's
+    // search, reached the same way, has its own tests.)
     ydDevSearch *hik = yd_dev_search_create({1, &sink, &tag, "{}"});
-    ydDevSearch *dahua = yd_dev_search_create({2, &sink, &tag, "{}"});
     EXPECT_TRUE(yd_dev_search_registered(unknown));
 
     // A result for a null object does nothing; a null text posts an event
@@ -159,7 +159,7 @@ TEST_F(DevSearch, RegistryEdgeCases)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(sink.results.size(), 2);
 
-    for (ydDevSearch **s : {&unknown, &notJson, &hik, &dahua, &deaf}) {
+    for (ydDevSearch **s : {&unknown, &notJson, &hik, &deaf}) {
         const void *address = *s;
         yd_dev_search_destroy(s);
         EXPECT_EQ(*s, nullptr);

@@ -137,7 +137,7 @@ TEST_F(Download, FoundRecordDownloadsThroughItsHandle)
         const std::string json = ydw::write_compact(req);
         void *d = sdk_download_record_file(0, context, json.c_str(), &Caller::onStatus, &c);
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(wrapper_record_copy_count(), copies - 1) << "the download takes its copy back";
+        EXPECT_EQ(wrapper_record_copy_count(), copies) << "the download copies the row; the search keeps it";
         ASSERT_TRUE(waitUntil([&] { return c.rec.sawStatus("download ok"); }, 30000));
         const QString video = QString(std::string(codec) == "h265" ? "hevc" : "h264") + ",video";
         EXPECT_EQ(probe(file), (QStringList{"aac,audio", video}));
@@ -145,8 +145,14 @@ TEST_F(Download, FoundRecordDownloadsThroughItsHandle)
         EXPECT_EQ(asked.value("by").toString(), "file");
         EXPECT_EQ(asked.value("begin").toString(), "2026-12-01 10:00:00");
         EXPECT_EQ(asked.value("end").toString(), "2026-12-01 10:10:00");
-        // The same handle does not download twice.
-        EXPECT_EQ(sdk_download_record_file(0, context, json.c_str(), &Caller::onStatus, &c), nullptr);
+        // The same row downloads again, to another file.
+        Caller again;
+        req["file name"] = dir.file(QString("again_%1.ts").arg(codec)).toStdString();
+        void *d2 = sdk_download_record_file(0, context, ydw::write_compact(req).c_str(), &Caller::onStatus, &again);
+        ASSERT_NE(d2, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return again.rec.sawStatus("download ok"); }, 30000));
+        EXPECT_EQ(downloads().last().toObject().value("by").toString(), "file");
+        EXPECT_EQ(sdk_stop_download(0, d2), 0);
         EXPECT_EQ(sdk_stop_download(0, d), 0);
         endRound();
     }

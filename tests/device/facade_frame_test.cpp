@@ -21,11 +21,11 @@ TEST(FacadeDispatch, LoginTypesMapToFamilies)
 
 TEST(FacadeDispatch, UnservedFamiliesGetTheirFixedResults)
 {
-    // Families without a backend yet (Dahua) answer like unsupported login
-    // types; ONVIF (3) and Hikvision (1) have their own tests.
+    // Login types without a backend answer like unsupported ones; Hikvision
+    // (1), Dahua (2) and ONVIF (3) have their own tests.
     void *ctx = sdk_create_device_context(0);
     ASSERT_NE(ctx, nullptr);
-    for (int type : {2, 4, 5, 8, -1}) {
+    for (int type : {4, 5, 8, -1}) {
         SCOPED_TRACE(type);
         EXPECT_EQ(sdk_create_device_context(type), nullptr);
         EXPECT_EQ(sdk_init(type, "{}"), -1);

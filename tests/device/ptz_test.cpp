@@ -96,7 +96,7 @@ TEST_F(Ptz, NotLoggedInIsAParameterError)
                             R"({"channel": "1"})"})
         EXPECT_EQ(sdk_capture_from_device(0, context, bad), -3) << bad;
     EXPECT_EQ(sdk_capture_from_device(0, nullptr, "{}"), -4);
-    EXPECT_EQ(sdk_ptz_control(2, context, "{}"), -1);
+    EXPECT_EQ(sdk_ptz_control(5, context, "{}"), -1) << "an unsupported login type";
 }
 
 TEST_F(Ptz, DeviceSnapshotIsWrittenToThePictureName)

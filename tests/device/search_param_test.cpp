@@ -96,10 +96,53 @@ TEST_F(RecordSearch, DayReportsEachRecordingAndItsCopyByNumber)
     std::memcpy(&f, block + 8, 56);
     EXPECT_EQ(f.size, 1000u);
     EXPECT_EQ(f.begin.hour, 8);
-    EXPECT_FALSE(wrapper_take_record_copy(r[0]["rsp"].asUInt64(), block, sizeof block, &length)) << "taken once";
+    // A row can be downloaded again: reading does not use the copy up.
+    unsigned char again[128] = {0};
+    ASSERT_TRUE(wrapper_take_record_copy(r[0]["rsp"].asUInt64(), again, sizeof again, &length)) << "read twice";
+    EXPECT_EQ(std::memcmp(block, again, 64), 0);
     EXPECT_TRUE(wrapper_release_record_copy(r[1]["rsp"].asUInt64()));
     EXPECT_FALSE(wrapper_take_record_copy(0xdeadbeef, block, sizeof block, &length));
     EXPECT_EQ(sdk_stop_record_search(0, s), 0);
+}
+
+TEST_F(RecordSearch, RowCopiesLastUntilReplacedOrLoggedOut)
+{
+    ASSERT_TRUE(startSim({{"records", sampleRecords()}}));
+    ASSERT_TRUE(login());
+    const size_t before = wrapper_record_copy_count();
+    auto rows = [&](int channel) {
+        rec.clear();
+        void *s = search(false, "{\"channel\": " + std::to_string(channel) +
+                                    ", \"begin time\": \"2024-02-01 00:00:00\", \"end time\": \"2024-02-29 23:59:59\"}");
+        EXPECT_NE(s, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return rec.searchEnded(); }));
+        EXPECT_EQ(sdk_stop_record_search(0, s), 0);
+        return results();
+    };
+    auto readable = [](const Json::Value &row) {
+        unsigned char block[128];
+        size_t length = 0;
+        return wrapper_take_record_copy(row["rsp"].asUInt64(), block, sizeof block, &length);
+    };
+    const auto first = rows(1);
+    const auto other = rows(2);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(other.empty());
+    EXPECT_TRUE(readable(first[0])) << "rows stay downloadable after their search ended";
+    EXPECT_EQ(wrapper_record_copy_count(), before + first.size() + other.size());
+
+    // A new search of channel 1 replaces its rows; channel 2 keeps its own.
+    const auto again = rows(1);
+    EXPECT_FALSE(readable(first[0]));
+    EXPECT_TRUE(readable(again[0]));
+    EXPECT_TRUE(readable(other[0]));
+    EXPECT_EQ(wrapper_record_copy_count(), before + again.size() + other.size());
+
+    // Logging out ends every row of the device.
+    EXPECT_EQ(sdk_stop_connection(0, context), 0);
+    EXPECT_FALSE(readable(again[0]));
+    EXPECT_FALSE(readable(other[0]));
+    EXPECT_EQ(wrapper_record_copy_count(), before);
 }
 
 TEST_F(RecordSearch, ResultFormatFollowsTheRequest)

@@ -6,6 +6,7 @@
 #include "device_fixture.h"
 
 #include "audio_sink.h"
+#include "tone_source.h"
 #include "talk.h"
 #include "wrapper_context.h"
 
@@ -30,43 +31,6 @@ int pitchOf(const std::vector<int16_t> &s, int rate)
         crossings += (s[i - 1] < 0) != (s[i] < 0);
     return int(std::lround(double(crossings) * rate / (2.0 * double(s.size()))));
 }
-
-// A microphone that plays a sine tone in 40 ms blocks from its own thread.
-class ToneSource : public ydplay::AudioSource {
-public:
-    ToneSource(int rate, double hz, ydplay::PcmHandler handler)
-        : m_thread([this, rate, hz, handler] {
-              std::vector<int16_t> block(size_t(rate / 25));
-              size_t n = 0;
-              std::unique_lock<std::mutex> g(m_mu);
-              while (!m_stop) {
-                  for (auto &v : block)
-                      v = int16_t(12000 * std::sin(2 * M_PI * hz * double(n++) / rate));
-                  g.unlock();
-                  handler(block.data(), block.size());
-                  g.lock();
-                  // A real microphone delivers in real time.
-                  m_cv.wait_for(g, std::chrono::milliseconds(40), [this] { return m_stop; });
-              }
-          })
-    {
-    }
-    ~ToneSource() override
-    {
-        {
-            std::lock_guard<std::mutex> g(m_mu);
-            m_stop = true;
-        }
-        m_cv.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mu;
-    std::condition_variable m_cv;
-    bool m_stop = false;
-    std::thread m_thread;
-};
 
 // What the talk player played.
 struct Speaker {
@@ -112,7 +76,7 @@ protected:
         auto s = speaker;
         ydplay::setAudioSinkFactory([s] { return std::make_unique<SpeakerSink>(s); });
         ydplay::setAudioSourceFactory([this](int rate, ydplay::PcmHandler h) -> std::unique_ptr<ydplay::AudioSource> {
-            return std::make_unique<ToneSource>(rate, toneHz, std::move(h));
+            return std::make_unique<yd::test::ToneSource>(rate, toneHz, std::move(h));
         });
     }
     void TearDown() override

@@ -80,6 +80,37 @@ void TestRecordEnv::updateDeviceOffline(DeviceIteminfo *d, int chNo, int state)
         updateDeviceChannelState(d, chNo, false, 0);
 }
 
+std::unique_ptr<DeviceIteminfo> makeSimRecord(TestPreviewEnv &env, TestRecordEnv &recEnv, quint16 port, int count,
+                                              QList<ydChannelData *> &channels)
+{
+    auto device = std::make_unique<DeviceIteminfo>(true);
+    DeviceIteminfo &d = *device;
+    d.m_id = 7;
+    d.m_groupId = 70;
+    d.m_address = "127.0.0.1";
+    d.m_loginType = 0;
+    d.m_loginPortType = 2;
+    d.m_mediaPort = port;
+    d.m_port = port;
+    d.m_user = "admin";
+    d.m_password = "admin";
+    d.m_name = "sim";
+    d.m_channelNum = uint(count);
+    env.addDevice(&d);
+    for (int i = 0; i < count; ++i) {
+        auto *ch = new ydChannelData;
+        ch->row.ID = 1000 + i;
+        ch->row.DeviceID = 7;
+        ch->row.GroupID = 70;
+        ch->row.NO = i;
+        ch->row.Name = QStringLiteral("CH%1").arg(i + 1);
+        channels << ch;
+        env.addChannel(ch);
+    }
+    recEnv.channels = channels;
+    return device;
+}
+
 void LiveSim::SetUpTestSuite()
 {
     YdNetStandInSetRetryInterval(50);
@@ -128,31 +159,8 @@ bool LiveSim::startDevice(int count, const QJsonObject &extra)
     if (!sim.startOrFail(faces.keys(), faces))
         return false;
     m_port = sim.port("sdk");
-    device = std::make_unique<DeviceIteminfo>(true);
+    device = makeSimRecord(env, recEnv, m_port, count, m_channels);
     DeviceIteminfo &d = *device;
-    d.m_id = 7;
-    d.m_groupId = 70;
-    d.m_address = "127.0.0.1";
-    d.m_loginType = 0;
-    d.m_loginPortType = 2;
-    d.m_mediaPort = m_port;
-    d.m_port = m_port;
-    d.m_user = "admin";
-    d.m_password = "admin";
-    d.m_name = "sim";
-    d.m_channelNum = uint(count);
-    env.addDevice(&d);
-    for (int i = 0; i < count; ++i) {
-        auto *ch = new ydChannelData;
-        ch->row.ID = 1000 + i;
-        ch->row.DeviceID = 7;
-        ch->row.GroupID = 70;
-        ch->row.NO = i;
-        ch->row.Name = QStringLiteral("CH%1").arg(i + 1);
-        m_channels << ch;
-        env.addChannel(ch);
-    }
-    recEnv.channels = m_channels;
     d.login(true, true, QString());
     const bool ok = yd::test::waitUntil([&] { return d.m_connStatus == 1 && d.connection(); }, 20000);
     for (ydChannelData *ch : m_channels)

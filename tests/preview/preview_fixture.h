@@ -150,6 +150,12 @@ public:
     QPointer<FakeInstantPlayback> last;
 };
 
+// A record of the simulated device listening on `port` (id 7, group 70,
+// user admin) with `count` channels (ids 1000 + n, named CH1 ...), known to
+// both environments; not yet logged in.
+std::unique_ptr<DeviceIteminfo> makeSimRecord(TestPreviewEnv &env, TestRecordEnv &recEnv, quint16 port, int count,
+                                              QList<ydChannelData *> &channels);
+
 class LiveSim : public ::testing::Test {
 protected:
     static void SetUpTestSuite();

@@ -120,26 +120,24 @@ protected:
         ctx.poll();
         return net->current_binding();
     }
-    static port_map_status status(session_turn_mng *m, int32_t code, uint32_t conn_id = 0)
+    static port_map_status status_of(bool turn, const void *manager, uint32_t slot, int32_t code, uint32_t conn_id)
     {
         port_map_status st;
-        st.is_turn = true;
+        st.is_turn = turn;
         st.did = "did-1";
         st.status = code;
         st.conn_id = conn_id;
-        st.manager = m;
-        st.slot_id = static_cast<fake_turn *>(m)->args.serial;
+        st.manager = manager;
+        st.slot_id = slot;
         return st;
     }
-    static port_map_status status(session_stun_mng *m, int32_t code, uint32_t conn_id = 0)
+    static port_map_status status(fake_turn *m, int32_t code, uint32_t conn_id = 0)
     {
-        port_map_status st;
-        st.is_turn = false;
-        st.did = "did-1";
-        st.status = code;
-        st.conn_id = conn_id;
-        st.manager = m;
-        st.slot_id = static_cast<fake_stun *>(m)->args.serial;
+        return status_of(true, static_cast<session_turn_mng *>(m), m->args.serial, code, conn_id);
+    }
+    static port_map_status status(fake_stun *m, int32_t code, uint32_t conn_id = 0)
+    {
+        port_map_status st = status_of(false, static_cast<session_stun_mng *>(m), m->args.serial, code, conn_id);
         st.uuid = "stun-uuid";
         return st;
     }

@@ -1,5 +1,6 @@
 #include "program_startup.h"
 #include "widget_cpu.h"
+#include "lan_search_devicelist.h"
 #include "widget_device_online.h"
 #include "ydequipmentmanagement.h"
 #include "ydonlinedevicesmodel.h"
@@ -34,6 +35,7 @@
 #include "program_device_models.h"
 #include "program_config.h"
 #include "program_logs.h"
+#include "program_preview.h"
 #include "scalewidget.h"
 #include "sdk_lifetime.h"
 #include "settings_startup.h"
@@ -51,10 +53,13 @@
 #include "ydpreviewpage.h"
 #include "ydpreviewviews.h"
 #include "cruisesetting.h"
+#include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
 #include "ydwindbase.h"
 #include "openpreviewregistry.h"
+#include "videocontrolbarmanager.h"
+#include "ydvideoscreen.h"
 #include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "ydchanneldata.h"
@@ -262,8 +267,11 @@ void installProgramServices()
     DbHooks::get().languageText = [](int n) { return languageText(n); };
     yd::comm::setCustomerFlagLookup([](int position) { return flag(position); });
     installProgramTreeHooks();
+    // Every live wall gets its cells' hover control bar.
+    YdVideoScreen::setControlsMaker([](YdVideoScreen *wall) { return new VideoControlBarManager(wall); });
     installProgramLogs();
     installProgramConfig();
+    installProgramPreview();
     // Live pages get the view tree and the view tours; the tours have their
     // settings page.
     YdPreviewViews::install();
@@ -278,6 +286,11 @@ void installProgramServices()
             YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
             return list && list->isConfigured(p2pId, address, mediaPort, webPort, mac);
         });
+    static YdLanSearchDeviceList lanSearchDeviceList([] { return Model_ServiceLocator::equipmentModel(); });
+    Widget_Device_Online::setDeviceList(&lanSearchDeviceList);
+    Widget_Device_Online::setBusyIndicator(
+        [](QWidget *anchor, int seconds) { Model_ServiceLocator::waitingDialog()->showWaiting(anchor, seconds); },
+        [] { Model_ServiceLocator::waitingDialog()->hideWaiting(); });
     YdEMailManager::setStoreFactory([] { return new SqlMailSettingsStore(databaseJobRunner()); });
     Widget_Cpu::setDeviceLoginSource([] {
         Widget_Cpu::DeviceTip tip;

@@ -1,5 +1,6 @@
 #include "sdk_facade.h"
 
+#include "dh_api.h"
 #include "hik_api.h"
 #include "onvif_api.h"
 
@@ -16,6 +17,11 @@ bool maker(int loginType)
 bool onvif(int loginType)
 {
     return map_login_type(loginType) == family_onvif;
+}
+
+bool dahua(int loginType)
+{
+    return map_login_type(loginType) == family_dahua;
 }
 
 bool hik(int loginType)
@@ -40,6 +46,8 @@ void *sdk_create_device_context(int loginType)
 {
     if (hik(loginType))
         return hik_api_create_device_context();
+    if (dahua(loginType))
+        return dh_api_create_device_context();
     if (onvif(loginType))
         return onvif_api_create_device_context();
     return maker(loginType) ? wrapper_create_device_context() : nullptr;
@@ -49,6 +57,8 @@ int sdk_destroy_device_context(int loginType, void *context)
 {
     if (hik(loginType))
         return hik_api_destroy_device_context(context);
+    if (dahua(loginType))
+        return dh_api_destroy_device_context(context);
     if (onvif(loginType))
         return onvif_api_destroy_device_context(context);
     return maker(loginType) ? wrapper_destroy_device_context(context) : -1;
@@ -57,7 +67,7 @@ int sdk_destroy_device_context(int loginType, void *context)
 int sdk_start_connection(int loginType, void *context, const char *json, sdk_status_callback status,
                          sdk_message_callback message, sdk_alarm_callback alarm, void *user)
 {
-    if (!maker(loginType) && !onvif(loginType) && !hik(loginType))
+    if (!maker(loginType) && !onvif(loginType) && !dahua(loginType) && !hik(loginType))
         return -1;
     connection_request request{};
     request.context = context;
@@ -68,6 +78,8 @@ int sdk_start_connection(int loginType, void *context, const char *json, sdk_sta
     request.user = user;
     if (hik(loginType))
         return hik_api_start_connection(&request);
+    if (dahua(loginType))
+        return dh_api_start_connection(&request);
     return onvif(loginType) ? onvif_api_start_connection(&request) : wrapper_start_connection(&request);
 }
 
@@ -75,6 +87,8 @@ int sdk_stop_connection(int loginType, void *context)
 {
     if (hik(loginType))
         return hik_api_stop_connection(context);
+    if (dahua(loginType))
+        return dh_api_stop_connection(context);
     if (onvif(loginType))
         return onvif_api_stop_connection(context);
     return maker(loginType) ? wrapper_stop_connection(context) : -1;
@@ -89,6 +103,8 @@ int sdk_get_device_info(int loginType, void *context, char *buffer, int size)
 {
     if (hik(loginType))
         return hik_api_get_device_info(context, buffer, size);
+    if (dahua(loginType))
+        return dh_api_get_device_info(context, buffer, size);
     if (onvif(loginType))
         return onvif_api_get_device_info(context, buffer, size);
     return maker(loginType) ? wrapper_get_device_info(context, buffer, size) : -1;
@@ -98,6 +114,8 @@ int sdk_get_device_type(int loginType, void *context)
 {
     if (hik(loginType))
         return hik_api_get_device_type(context);
+    if (dahua(loginType))
+        return dh_api_get_device_type(context);
     if (onvif(loginType))
         return onvif_api_get_device_type(context);
     return maker(loginType) ? wrapper_get_device_type(context) : -1;
@@ -107,6 +125,8 @@ int sdk_get_channel_count(int loginType, void *context)
 {
     if (hik(loginType))
         return hik_api_get_channel_count(context);
+    if (dahua(loginType))
+        return dh_api_get_channel_count(context);
     if (onvif(loginType))
         return onvif_api_get_channel_count(context);
     return maker(loginType) ? wrapper_get_channel_count(context) : -1;
@@ -195,6 +215,8 @@ int sdk_ptz_control(int loginType, void *context, const char *json)
 {
     if (hik(loginType))
         return hik_api_ptz_control(context, json);
+    if (dahua(loginType))
+        return dh_api_ptz_control(context, json);
     if (onvif(loginType))
         return onvif_api_ptz_control(context, json);
     return maker(loginType) ? wrapper_ptz_control(context, json) : -1;
@@ -211,6 +233,8 @@ void *sdk_start_preview(int loginType, const preview_request *request)
 {
     if (hik(loginType))
         return hik_api_start_preview(request);
+    if (dahua(loginType))
+        return dh_api_start_preview(request);
     if (onvif(loginType))
         return onvif_api_start_preview(request);
     return maker(loginType) ? wrapper_start_preview(request) : nullptr;
@@ -220,6 +244,8 @@ int sdk_stop_preview(int loginType, void *instance)
 {
     if (hik(loginType))
         return hik_api_stop_session(instance);
+    if (dahua(loginType))
+        return dh_api_stop_preview(instance);
     if (onvif(loginType))
         return onvif_api_stop_preview(instance);
     return maker(loginType) ? wrapper_stop_instance(instance) : -1;
@@ -229,6 +255,8 @@ int sdk_stop_playback(int loginType, void *instance)
 {
     if (hik(loginType))
         return hik_api_stop_session(instance);
+    if (dahua(loginType))
+        return dh_api_stop_playback(instance);
     return maker(loginType) ? wrapper_stop_playback(instance) : -1;
 }
 
@@ -236,6 +264,8 @@ void *sdk_search_record_by_day(int loginType, void *context, const char *json, s
 {
     if (hik(loginType))
         return hik_api_search_record_by_day(context, json, callback, user);
+    if (dahua(loginType))
+        return dh_api_search_record_by_day(context, json, callback, user);
     return maker(loginType) ? wrapper_search_record_by_day(context, json, callback, user) : nullptr;
 }
 
@@ -243,6 +273,8 @@ void *sdk_search_record_by_month(int loginType, void *context, const char *json,
 {
     if (hik(loginType))
         return hik_api_search_record_by_month(context, json, callback, user);
+    if (dahua(loginType))
+        return dh_api_search_record_by_month(context, json, callback, user);
     return maker(loginType) ? wrapper_search_record_by_month(context, json, callback, user) : nullptr;
 }
 
@@ -250,6 +282,8 @@ int sdk_stop_record_search(int loginType, void *instance)
 {
     if (hik(loginType))
         return hik_api_stop_record_search(instance);
+    if (dahua(loginType))
+        return dh_api_stop_record_search(instance);
     return maker(loginType) ? wrapper_stop_instance(instance) : -1;
 }
 
@@ -262,6 +296,8 @@ int sdk_stop_download(int loginType, void *instance)
 {
     if (hik(loginType))
         return hik_api_stop_session(instance);
+    if (dahua(loginType))
+        return dh_api_stop_download(instance);
     return maker(loginType) ? wrapper_stop_instance(instance) : -1;
 }
 
@@ -284,6 +320,8 @@ int sdk_switch_stream(int loginType, void *instance, const char *json)
 {
     if (hik(loginType))
         return hik_api_switch_stream(instance, json);
+    if (dahua(loginType))
+        return dh_api_switch_stream(instance, json);
     if (onvif(loginType))
         return onvif_api_switch_stream(instance, json);
     return maker(loginType) ? wrapper_switch_stream(instance, json) : -1;
@@ -293,6 +331,8 @@ int sdk_play_seek(int loginType, void *instance, const char *json)
 {
     if (hik(loginType))
         return hik_api_play_seek(instance, json);
+    if (dahua(loginType))
+        return dh_api_play_seek(instance, json);
     // Live ONVIF sessions have nothing to seek or slow down: not served.
     return maker(loginType) ? wrapper_play_seek(instance, json) : -1;
 }
@@ -301,6 +341,8 @@ int sdk_play_control(int loginType, void *instance, const char *json)
 {
     if (hik(loginType))
         return hik_api_play_control(instance, json);
+    if (dahua(loginType))
+        return dh_api_play_control(instance, json);
     // Live ONVIF sessions have nothing to seek or slow down: not served.
     return maker(loginType) ? wrapper_play_control(instance, json) : -1;
 }
@@ -311,6 +353,8 @@ void *sdk_start_remote_playback(int loginType, const remote_playback_request *re
 {
     if (hik(loginType))
         return hik_api_start_remote_playback(request);
+    if (dahua(loginType))
+        return dh_api_start_remote_playback(request);
     return maker(loginType) ? wrapper_start_remote_playback(request) : nullptr;
 }
 
@@ -323,6 +367,8 @@ void *sdk_start_local_playback(int loginType, const local_playback_request *requ
 {
     if (hik(loginType))
         return hik_api_start_local_playback(request);
+    if (dahua(loginType))
+        return dh_api_start_local_playback(request, error);
     return maker(loginType) ? wrapper_start_local_playback(request, error) : nullptr;
 }
 
@@ -330,6 +376,8 @@ void *sdk_download_record_file(int loginType, void *context, const char *json, s
 {
     if (hik(loginType))
         return hik_api_download_record_file(context, json, status, user);
+    if (dahua(loginType))
+        return dh_api_download_record_file(context, json, status, user);
     return maker(loginType) ? wrapper_download_record_file(context, json, status, user) : nullptr;
 }
 
@@ -337,6 +385,8 @@ void *sdk_download_record_by_time(int loginType, void *context, const char *json
 {
     if (hik(loginType))
         return hik_api_download_record_by_time(context, json, status, user);
+    if (dahua(loginType))
+        return dh_api_download_record_by_time(context, json, status, user);
     return maker(loginType) ? wrapper_download_record_by_time(context, json, status, user) : nullptr;
 }
 
@@ -371,6 +421,8 @@ int sdk_start_lan_search(int loginType, const char *json, sdk_search_callback ca
 {
     if (hik(loginType))
         return hik_api_start_lan_search(json, callback, user);
+    if (dahua(loginType))
+        return dh_api_start_lan_search(json, callback, user);
     if (onvif(loginType))
         return onvif_api_start_lan_search(json, callback, user);
     return maker(loginType) ? wrapper_start_lan_search(json, callback, user) : -1;
@@ -380,6 +432,8 @@ int sdk_stop_lan_search(int loginType)
 {
     if (hik(loginType))
         return hik_api_stop_lan_search();
+    if (dahua(loginType))
+        return dh_api_stop_lan_search();
     // The maker's search ends by itself.
     if (!onvif(loginType))
         return -1;
@@ -396,6 +450,8 @@ int sdk_play_open_sound(int loginType, void *instance)
 {
     if (hik(loginType))
         return hik_api_play_open_sound(instance);
+    if (dahua(loginType))
+        return dh_api_play_open_sound(instance);
     if (onvif(loginType))
         return onvif_api_play_open_sound(instance);
     return maker(loginType) ? wrapper_play_open_sound(instance) : -1;
@@ -405,6 +461,8 @@ int sdk_play_close_sound(int loginType, void *instance)
 {
     if (hik(loginType))
         return hik_api_play_close_sound(instance);
+    if (dahua(loginType))
+        return dh_api_play_close_sound(instance);
     if (onvif(loginType))
         return onvif_api_play_close_sound(instance);
     return maker(loginType) ? wrapper_play_close_sound(instance) : -1;
@@ -414,6 +472,8 @@ int sdk_play_set_volume(int loginType, void *instance, unsigned volume)
 {
     if (hik(loginType))
         return hik_api_play_set_volume(instance, volume);
+    if (dahua(loginType))
+        return dh_api_play_set_volume(instance, volume);
     if (onvif(loginType))
         return onvif_api_play_set_volume(instance, volume);
     return maker(loginType) ? wrapper_play_set_volume(instance, volume) : -1;
@@ -421,6 +481,9 @@ int sdk_play_set_volume(int loginType, void *instance, unsigned volume)
 
 int sdk_play_get_volume(int loginType, void *instance)
 {
+    // The vendor players' volume is not read back.
+    if (dahua(loginType))
+        return -1;
     return maker(loginType) ? wrapper_play_get_volume(instance) : -1;
 }
 
@@ -428,6 +491,8 @@ int sdk_play_capture_picture(int loginType, void *instance, const char *json)
 {
     if (hik(loginType))
         return hik_api_play_capture_picture(instance, json);
+    if (dahua(loginType))
+        return dh_api_play_capture_picture(instance, json);
     if (onvif(loginType))
         return onvif_api_play_capture_picture(instance, json);
     return maker(loginType) ? wrapper_play_capture_picture(instance, json) : -1;
@@ -437,6 +502,8 @@ int sdk_play_start_local_record(int loginType, void *instance, const char *json)
 {
     if (hik(loginType))
         return hik_api_play_start_local_record(instance, json);
+    if (dahua(loginType))
+        return dh_api_play_start_local_record(instance, json);
     if (onvif(loginType))
         return onvif_api_play_start_local_record(instance, json);
     return maker(loginType) ? wrapper_play_start_local_record(instance, json) : -1;
@@ -444,6 +511,9 @@ int sdk_play_start_local_record(int loginType, void *instance, const char *json)
 
 int sdk_play_stop_local_record(int loginType, void *instance, uint64_t *result)
 {
+    // The Dahua and Hikvision sessions do not fill the caller's file-result record.
+    if (dahua(loginType))
+        return dh_api_play_stop_local_record(instance);
     if (hik(loginType))
         return hik_api_play_stop_local_record(instance);
     if (onvif(loginType))
@@ -460,6 +530,8 @@ int sdk_get_played_time_text(int loginType, void *instance, char *buffer, int si
 {
     if (hik(loginType))
         return hik_api_get_played_time_text(instance, buffer, size);
+    if (dahua(loginType))
+        return dh_api_get_played_time_text(instance, buffer, size);
     if (onvif(loginType))
         return onvif_api_get_played_time_text(instance, buffer, size);
     return maker(loginType) ? wrapper_get_played_time_text(instance, buffer, size) : -1;
@@ -467,6 +539,8 @@ int sdk_get_played_time_text(int loginType, void *instance, char *buffer, int si
 
 uint64_t sdk_get_played_time(int loginType, void *instance)
 {
+    if (dahua(loginType))
+        return dh_api_get_played_time(instance);
     return maker(loginType) ? wrapper_get_played_time(instance) : 0;
 }
 

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-int32_t vendor_next_record_index()
+uint32_t next_vendor_record_index()
 {
-    static std::atomic<int32_t> counter{10};
+    static std::atomic<uint32_t> counter{10};
     return ++counter;
 }

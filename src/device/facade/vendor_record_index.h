@@ -1,11 +1,8 @@
 #pragma once
-// The index under which the Dahua and Hikvision record searches keep each
-// file they find, so that a later download can name the file. One counter for
-// both adapters: indexes are unique over all devices for the run of the
-// program.
+// The record index that the Dahua and Hikvision record searches give every
+// record they find: one process-wide counter, so that no two records of
+// either vendor share an index. The first record after start-up gets 11.
 
 #include <cstdint>
 
-// Raises the counter by one and returns the new value; the first file found
-// after the program started gets 11.
-int32_t vendor_next_record_index();
+uint32_t next_vendor_record_index();

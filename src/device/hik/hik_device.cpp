@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-namespace ydh {
+namespace ydhik {
 
 namespace {
 
@@ -496,9 +496,9 @@ bool hik_device::channel_has_substream(int32_t id, int channel)
     return std::strstr(answer.data(), "<recordPlanAbility opt=\"substream\"/>") != nullptr;
 }
 
-} // namespace ydh
+} // namespace ydhik
 
-using namespace ydh;
+using namespace ydhik;
 
 namespace {
 hik_device *device_of(void *context)

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <string>
 
-namespace ydh {
+namespace ydhik {
 
 struct hik_device;
 bool parse_json(const char *text, Json::Value &out);
@@ -179,4 +179,4 @@ inline bool contains(const std::string &text, const char *part)
 // A debug line of the adapter (never with a login's credentials).
 void debug_line(const std::string &text);
 
-} // namespace ydh
+} // namespace ydhik

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace ydh {
+namespace ydhik {
 
 namespace {
 
@@ -53,9 +53,9 @@ void on_device(const hik_sadp_device *d, void *)
 
 } // namespace
 
-} // namespace ydh
+} // namespace ydhik
 
-using namespace ydh;
+using namespace ydhik;
 
 extern "C" {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace ydh {
+namespace ydhik {
 
 namespace {
 
@@ -448,9 +448,9 @@ void *hik_device::start_download(const char *json, sdk_status_callback progress,
     return d;
 }
 
-} // namespace ydh
+} // namespace ydhik
 
-using namespace ydh;
+using namespace ydhik;
 
 extern "C" {
 

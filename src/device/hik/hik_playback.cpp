@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace ydh {
+namespace ydhik {
 
 namespace {
 
@@ -354,7 +354,7 @@ private:
         char start[32], stop_text[32];
         write_time(start, sizeof start, data.start);
         write_time(stop_text, sizeof stop_text, data.stop);
-        const int32_t index = vendor_next_record_index();
+        const int32_t index = int32_t(next_vendor_record_index());
         stored_record rec{};
         std::memcpy(rec.data(), &data, sizeof data);
         std::memcpy(rec.data() + sizeof data, &channel_value, 4);
@@ -461,9 +461,9 @@ void *hik_device::start_record_search(const char *json, sdk_search_callback day,
     return s;
 }
 
-} // namespace ydh
+} // namespace ydhik
 
-using namespace ydh;
+using namespace ydhik;
 
 extern "C" {
 

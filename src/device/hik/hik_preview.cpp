@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace ydh {
+namespace ydhik {
 
 namespace {
 
@@ -230,9 +230,9 @@ int hik_device::set_ptz_preset(const char *json, const void *preset)
                                                                                                               : -1;
 }
 
-} // namespace ydh
+} // namespace ydhik
 
-using namespace ydh;
+using namespace ydhik;
 
 extern "C" {
 

@@ -269,8 +269,8 @@ void *wrapper_download_record_file(void *context, const char *json, sdk_status_c
     const size_t size = download_block_size(block.layout);
     if (rsp == 0 || size == 0)
         return nullptr;
-    // "rsp" names a record copy the search handed out; the download takes it
-    // back (a number that names no copy, or a copy of another size, is refused).
+    // "rsp" names a record copy the search handed out; the download reads it
+    // (a number that names no copy, or a copy of another size, is refused).
     size_t length = 0;
     if (!wrapper_take_record_copy(rsp, block.bytes, sizeof block.bytes, &length))
         return nullptr;

@@ -5,6 +5,7 @@
 #include "wrapper_context.h"
 
 #include "ydplay.h"
+#include "fisheye.h"
 
 #include <cstring>
 #include <ctime>
@@ -230,14 +231,40 @@ int wrapper_play_set_render_proportion(void *i, const char *json)
     return 0;
 }
 
+// The pages choose a display combination (0-12 ceiling, 13-24 desktop,
+// 25-32 wall, 33-40 tilt mount; 41 none); our player's dewarping draws one
+// of its five views. Each combination gets the view closest to it: the
+// plain circle, a panorama (360 for ceiling and desktop mounts and the
+// cylinder, 180 for the others), one virtual view (VR) or several.
+int fisheye_view_of_combination(unsigned combination)
+{
+    enum : int { Circle = FISHEYE_MODE_ORIGINAL, P360 = FISHEYE_MODE_PANORAMA_360,
+                 P180 = FISHEYE_MODE_PANORAMA_180, One = FISHEYE_MODE_PTZ, Many = FISHEYE_MODE_QUAD_PTZ };
+    static const int views[41] = {
+        // ceiling: circle, VR, cylinder, 360, 180, 2 views, 4 views, 360 + 1/3/6/8 views, 3, 8 views
+        Circle, One, P360, P360, P180, Many, Many, P360, P360, P360, P360, Many, Many,
+        // desktop: circle, VR, cylinder, 360, 180, 4 views, 360 + 1/3/6/8 views, 3, 8 views
+        Circle, One, P360, P360, P180, Many, P360, P360, P360, P360, Many, Many,
+        // wall: circle, VR, panorama, 4 views, 180 + 3/8 views, 3, 8 views
+        Circle, One, P180, Many, P180, P180, Many, Many,
+        // tilt: as the wall
+        Circle, One, P180, Many, P180, P180, Many, Many};
+    if (combination == unsigned(FISHEYE_MODE_OFF))
+        return FISHEYE_MODE_OFF;
+    return combination < 41 ? views[combination] : -1;
+}
+
 int wrapper_play_set_fisheye_mode(void *i, unsigned mode)
 {
     if (!i)
         return -5;
     if (!port_of(i))
         return -1;
-    YdPlayFishSetMode(port_of(i), mode);
-    return 0;
+    const int view = fisheye_view_of_combination(mode);
+    if (view < 0)
+        return -1;
+    // The player's answer is the caller's: a refused mode stays refused.
+    return YdPlayFishSetMode(port_of(i), unsigned(view));
 }
 
 int wrapper_play_fisheye_mouse(void *i, const char *json)

@@ -27,6 +27,8 @@ int wrapper_get_played_time_text(void *instance, char *buffer, int size);
 uint64_t wrapper_get_played_time(void *instance);
 int wrapper_play_set_view_area(void *instance, float left, float top, float rightCut, float bottomCut);
 int wrapper_play_set_render_proportion(void *instance, const char *json);
+// Our player's dewarping view for a display combination 0-41; -1 for others.
+int fisheye_view_of_combination(unsigned combination);
 int wrapper_play_set_fisheye_mode(void *instance, unsigned mode);
 int wrapper_play_fisheye_mouse(void *instance, const char *json);
 int wrapper_play_fisheye_ptz(void *instance, const char *json);

@@ -1,6 +1,7 @@
 #include "search_record.h"
 #include "session_helpers.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include "ydjson.h"
@@ -104,18 +105,51 @@ std::string date_text(const sdk_date_time &t)
     return buf;
 }
 
-// Record copies handed out by number in "rsp".
+// Record copies handed out by number in "rsp". A copy is kept for the
+// device and channel whose search found it: a row of the result list can be
+// downloaded as often as the operator likes, also after the search ended. A
+// later search of the same channel replaces the list and its copies, and the
+// device's logout or destruction ends them all, so rows nobody downloads do
+// not stay for the whole run.
+struct record_copy {
+    const void *device;
+    int channel;
+    uint64_t list; // the result list that holds the row
+    std::vector<unsigned char> block;
+};
 std::mutex g_copyLock;
-std::map<uint64_t, std::vector<unsigned char>> g_copies;
+std::map<uint64_t, record_copy> g_copies;
 uint64_t g_nextCopy = 1;
 
-uint64_t keep_copy(std::vector<unsigned char> block)
+uint64_t keep_copy(const void *device, int channel, uint64_t list, std::vector<unsigned char> block)
 {
     std::lock_guard<std::mutex> g(g_copyLock);
     const uint64_t n = g_nextCopy++;
-    g_copies.emplace(n, std::move(block));
+    g_copies.emplace(n, record_copy{device, channel, list, std::move(block)});
     return n;
 }
+
+// Drops the copies of `device` on `channel` (every channel when it is
+// negative) that belong to lists other than `keep`. Lists are numbered, not
+// named by their search: a new search may live at the address of a deleted one.
+void release_copies(const void *device, int channel, uint64_t keep)
+{
+    std::lock_guard<std::mutex> g(g_copyLock);
+    for (auto it = g_copies.begin(); it != g_copies.end();) {
+        const record_copy &c = it->second;
+        const bool drop = c.device == device && (channel < 0 || c.channel == channel) && c.list != keep;
+        it = drop ? g_copies.erase(it) : std::next(it);
+    }
+}
+
+} // namespace
+
+void release_record_copies(const void *device)
+{
+    release_copies(device, -1, 0);
+}
+
+namespace {
 
 int stream_code(const std::string &text, int current)
 {
@@ -355,6 +389,10 @@ void search_record::deliver_day(const void *records, int count)
         return;
     if (!cache_list(channel, records, count, result_size))
         return;
+    // This list replaces the rows earlier searches found on the channel.
+    static std::atomic<uint64_t> lists{0};
+    const uint64_t list = ++lists;
+    release_copies(context, channel, list);
     const auto *p = static_cast<const unsigned char *>(records);
     uint32_t size;
     std::memcpy(&size, p, 4);
@@ -417,7 +455,7 @@ void search_record::deliver_day(const void *records, int count)
         const int32_t head[2] = {channel, stream};
         std::memcpy(block.data(), head, 8);
         std::memcpy(block.data() + 8, p + size_t(i) * size, std::min<size_t>(size, result_size));
-        m["rsp"] = Json::UInt64(keep_copy(std::move(block)));
+        m["rsp"] = Json::UInt64(keep_copy(context, channel, list, std::move(block)));
         cb(write_styled(m).c_str(), user);
     }
 }
@@ -489,11 +527,11 @@ bool wrapper_take_record_copy(uint64_t number, void *out, size_t size, size_t *l
     auto it = g_copies.find(number);
     if (it == g_copies.end())
         return false;
+    const std::vector<unsigned char> &block = it->second.block;
     if (length)
-        *length = it->second.size();
+        *length = block.size();
     if (out)
-        std::memcpy(out, it->second.data(), std::min(size, it->second.size()));
-    g_copies.erase(it);
+        std::memcpy(out, block.data(), std::min(size, block.size()));
     return true;
 }
 

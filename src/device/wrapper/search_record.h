@@ -12,6 +12,10 @@
 
 namespace ydw {
 
+// Forgets every record copy that searches of `device` handed out in "rsp"
+// (its logout or destruction).
+void release_record_copies(const void *device);
+
 // 32-bit MurmurHash3 (x86 variant).
 uint32_t murmur3_32(const void *data, size_t length, uint32_t seed);
 // Reads "y-m-d h:m:s" like the C format "%d-%d-%d %d:%d:%d" (missing parts 0).

@@ -122,8 +122,10 @@ int wrapper_play_control(void *instance, const char *json);
 int wrapper_send_instance_message(void *instance, const void *data, unsigned length);
 
 // A found recording's copy, kept by number: "rsp" of a day search result
-// names it. The download takes it back; a receiver that drops a result
-// releases it. Both return false for a number that names nothing.
+// names it. A download reads it (as often as rows are downloaded); it lives
+// until a later search of the same channel replaces it, the device logs out
+// or is destroyed, or a receiver that drops a result releases it.
+// Both return false for a number that names nothing.
 bool wrapper_take_record_copy(uint64_t number, void *out, size_t size, size_t *length);
 bool wrapper_release_record_copy(uint64_t number);
 size_t wrapper_record_copy_count(void);

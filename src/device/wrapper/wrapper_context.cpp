@@ -1,4 +1,5 @@
 #include "wrapper_context.h"
+#include "search_record.h"
 
 #include "ydjson.h"
 
@@ -196,6 +197,7 @@ int wrapper_device_context::logout()
         delete instance;
     }
     registry.clear();
+    release_record_copies(this);
     password.clear();
     connection.stop();
     return 0;

@@ -44,22 +44,30 @@ std::string mask_addr(const std::string &host, int port)
 
 using tcp = boost::asio::ip::tcp;
 
-client_net<tcp>::client_net(io_context &ctx, const std::string &did, const std::string &type_name)
-    : client_base(ctx, did, type_name, 0, true), m_resolver(ctx), m_socket(ctx), m_timer(ctx)
+client_net_core::client_net_core(io_context &ctx, const std::string &did, const std::string &type_name,
+                                 bool log_enabled)
+    : client_base(ctx, did, type_name, 0, log_enabled), m_timer(ctx)
 {
 }
 
-client_net<tcp>::~client_net()
+client_net_core::~client_net_core()
 {
     m_timer.cancel();
 }
 
-void client_net<tcp>::set_addr(const std::string &host, int port)
+void client_net_core::set_addr(const std::string &host, int port)
 {
     m_host = host;
     m_port = port;
     m_log_addr = mask_addr(host, port);
 }
+
+client_net<tcp>::client_net(io_context &ctx, const std::string &did, const std::string &type_name)
+    : client_net_core(ctx, did, type_name, true), m_resolver(ctx), m_socket(ctx)
+{
+}
+
+client_net<tcp>::~client_net() = default;
 
 void client_net<tcp>::set_remote_endpoint(const tcp::endpoint &ep)
 {
@@ -67,7 +75,7 @@ void client_net<tcp>::set_remote_endpoint(const tcp::endpoint &ep)
     m_log_addr = mask_addr(ep.address().to_string(), ep.port());
 }
 
-void client_net<tcp>::set_time_out(uint32_t conn_ms, uint32_t heart_beat_ms, uint32_t recv_ms)
+void client_net_core::set_time_out(uint32_t conn_ms, uint32_t heart_beat_ms, uint32_t recv_ms)
 {
     auto apply = [](uint32_t &cur, uint32_t v) {
         if (v == 0 || v == cur)
@@ -92,28 +100,32 @@ void client_net<tcp>::init_tls(const std::string &extension, const std::string &
     SSL_set_tlsext_host_name(m_tls_stream->native_handle(), m_server_name.c_str());
 }
 
-void client_net<tcp>::start(const std::string &msg, bool is_dispatch)
+void client_net_core::start(const std::string &msg, bool is_dispatch)
 {
     YDC_INFO(net, "[{}] <start>, msg:{}, is_dispatch:{}, log_ip:{}", m_log_prefix, msg, is_dispatch, m_log_addr);
-    auto me = self<client_net<tcp>>();
+    auto me = self<client_net_core>();
     if (is_dispatch)
         m_ctx.dispatch_fn([me] { me->start_in_loop(); });
     else
         m_ctx.post_fn([me] { me->start_in_loop(); });
 }
 
-void client_net<tcp>::stop(const std::string &msg)
+void client_net_core::stop(const std::string &msg, bool is_dispatch)
 {
     YDC_INFO(net, "[{}] <stop>, msg:{}", m_log_prefix, msg);
-    auto me = self<client_net<tcp>>();
-    m_ctx.post_fn([me] { me->stop_in_loop("call <stop>", {}, 0); });
+    auto me = self<client_net_core>();
+    auto fn = [me] { me->stop_in_loop("call <stop>", {}, 0); };
+    if (is_dispatch)
+        m_ctx.dispatch_fn(fn);
+    else
+        m_ctx.post_fn(fn);
 }
 
-void client_net<tcp>::arm_timer()
+void client_net_core::arm_timer()
 {
     m_timer.expires_after(std::chrono::milliseconds(1000));
     m_timer_armed = true;
-    auto me = self<client_net<tcp>>();
+    auto me = self<client_net_core>();
     m_timer.async_wait([me](const boost::system::error_code &ec) { me->handle_timer(ec); });
 }
 
@@ -314,7 +326,7 @@ void client_net<tcp>::handle_send(const boost::system::error_code &ec, int64_t n
     }
 }
 
-void client_net<tcp>::handle_timer(const boost::system::error_code &ec)
+void client_net_core::handle_timer(const boost::system::error_code &ec)
 {
     m_timer_armed = false;
     if (usable(ec)) {
@@ -332,7 +344,7 @@ void client_net<tcp>::handle_timer(const boost::system::error_code &ec)
                     return;
                 }
                 if (hb.readable())
-                    send(std::move(hb));
+                    send_heart_beat(std::move(hb));
             }
         } else if (m_recv_idle_ms > m_conn_time_out) {
             stop_in_loop("conn_time_out", ec, 0);
@@ -345,7 +357,7 @@ void client_net<tcp>::handle_timer(const boost::system::error_code &ec)
     }
 }
 
-int client_net<tcp>::process_net_status(int status)
+int client_net_core::process_net_status(int status)
 {
     if (status == m_status || (!is_running() && !m_start_pending))
         return 0;
@@ -358,13 +370,26 @@ int client_net<tcp>::process_net_status(int status)
     return result;
 }
 
-void client_net<tcp>::stop_in_loop(const std::string &msg, const boost::system::error_code &ec, int ret)
+void client_net_core::begin_stop(const std::string &msg, const boost::system::error_code &ec, int ret)
 {
     YDC_INFO(net, "[{}] <stop_in_loop>, msg:{}, ec:{}, ret:{}", m_log_prefix, msg, ec.message(), ret);
     if (m_last_stop_reason.empty())
         m_last_stop_reason = msg;
     process_net_status(status_close);
     m_running.store(0);
+}
+
+void client_net_core::end_stop()
+{
+    if (m_timer_armed) {
+        m_timer.cancel();
+        m_timer_armed = false;
+    }
+}
+
+void client_net<tcp>::stop_in_loop(const std::string &msg, const boost::system::error_code &ec, int ret)
+{
+    begin_stop(msg, ec, ret);
     m_resolver.cancel();
     if (m_socket.is_open()) {
         m_socket_usable = false;
@@ -372,10 +397,7 @@ void client_net<tcp>::stop_in_loop(const std::string &msg, const boost::system::
         m_socket.shutdown(tcp::socket::shutdown_both, ign);
         m_socket.close(ign);
     }
-    if (m_timer_armed) {
-        m_timer.cancel();
-        m_timer_armed = false;
-    }
+    end_stop();
 }
 
 } // namespace yd_cloud

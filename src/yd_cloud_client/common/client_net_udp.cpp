@@ -14,67 +14,16 @@ namespace yd_cloud {
 using udp = boost::asio::ip::udp;
 
 client_net<udp>::client_net(io_context &ctx, const std::string &did, bool log_enabled)
-    : client_base(ctx, did, "session_stun", 0, log_enabled), m_resolver(ctx), m_socket(ctx), m_timer(ctx)
+    : client_net_core(ctx, did, "session_stun", log_enabled), m_resolver(ctx), m_socket(ctx)
 {
 }
 
-client_net<udp>::~client_net()
-{
-    m_timer.cancel();
-}
-
-void client_net<udp>::set_addr(const std::string &host, int port)
-{
-    m_host = host;
-    m_port = port;
-    m_log_addr = mask_addr(host, port);
-}
+client_net<udp>::~client_net() = default;
 
 void client_net<udp>::set_remote_endpoint(const udp::endpoint &ep)
 {
     m_remote_endpoint = ep;
     m_log_addr = mask_addr(ep.address().to_string(), ep.port());
-}
-
-void client_net<udp>::set_time_out(uint32_t conn_ms, uint32_t heart_beat_ms, uint32_t recv_ms)
-{
-    auto apply = [](uint32_t &cur, uint32_t v) {
-        if (v != 0 && v != cur)
-            cur = v < 1000 ? 1000 : v;
-    };
-    apply(m_conn_time_out, conn_ms);
-    apply(m_heart_beat_interval, heart_beat_ms);
-    apply(m_recv_time_out, recv_ms);
-    m_recv_idle_ms = 0;
-}
-
-void client_net<udp>::start(const std::string &msg, bool is_dispatch)
-{
-    YDC_INFO(net, "[{}] <start>, msg:{}, is_dispatch:{}, log_ip:{}", m_log_prefix, msg, is_dispatch, m_log_addr);
-    auto me = self<client_net<udp>>();
-    if (is_dispatch)
-        m_ctx.dispatch_fn([me] { me->start_in_loop(); });
-    else
-        m_ctx.post_fn([me] { me->start_in_loop(); });
-}
-
-void client_net<udp>::stop(const std::string &msg, bool is_dispatch)
-{
-    YDC_INFO(net, "[{}] <stop>, msg:{}", m_log_prefix, msg);
-    auto me = self<client_net<udp>>();
-    auto fn = [me] { me->stop_in_loop("call <stop>", {}, 0); };
-    if (is_dispatch)
-        m_ctx.dispatch_fn(fn);
-    else
-        m_ctx.post_fn(fn);
-}
-
-void client_net<udp>::arm_timer()
-{
-    m_timer.expires_after(std::chrono::milliseconds(1000));
-    m_timer_armed = true;
-    auto me = self<client_net<udp>>();
-    m_timer.async_wait([me](const boost::system::error_code &ec) { me->handle_timer(ec); });
 }
 
 void client_net<udp>::start_in_loop()
@@ -307,52 +256,9 @@ void client_net<udp>::handle_send(const boost::system::error_code &ec, bool done
                            [me](const boost::system::error_code &wec, size_t) { me->handle_send(wec, true); });
 }
 
-void client_net<udp>::handle_timer(const boost::system::error_code &ec)
-{
-    m_timer_armed = false;
-    if (usable(ec)) {
-        m_recv_idle_ms += 1000;
-        m_elapsed_ms += 1000;
-        if (status_connected(m_status)) {
-            if (m_recv_idle_ms > m_recv_time_out)
-                return stop_in_loop("recv_time_out", ec, 0);
-            if (m_heart_beat_interval && m_elapsed_ms % m_heart_beat_interval == 0) {
-                buffer hb;
-                if (packer_heart_beat(hb, m_recv_idle_ms, m_elapsed_ms) != 0)
-                    return stop_in_loop("packer_heart_beat error", {}, 0);
-                if (hb.readable())
-                    send(std::move(hb));
-            }
-        } else if (m_recv_idle_ms > m_conn_time_out) {
-            return stop_in_loop("conn_time_out", ec, 0);
-        }
-        if (is_running())
-            arm_timer();
-    } else if (is_running() && ec != boost::asio::error::operation_aborted) {
-        stop_in_loop("<handle_timer> err", ec, 0);
-    }
-}
-
-int client_net<udp>::process_net_status(int status)
-{
-    if (status == m_status || (!is_running() && !m_start_pending))
-        return 0;
-    m_status = status;
-    const int result = handle_net_status(status);
-    YDC_INFO(net, "[{}] <process_net_status>, status:{}, <handle_net_status> err:{}", m_log_prefix,
-             client_status_name(status), result);
-    if (result != 0)
-        stop_in_loop("stop by <handle_net_status>", {}, 0);
-    return result;
-}
-
 void client_net<udp>::stop_in_loop(const std::string &msg, const boost::system::error_code &ec, int ret)
 {
-    YDC_INFO(net, "[{}] <stop_in_loop>, msg:{}, ec:{}, ret:{}", m_log_prefix, msg, ec.message(), ret);
-    if (m_last_stop_reason.empty())
-        m_last_stop_reason = msg;
-    process_net_status(status_close);
-    m_running.store(0);
+    begin_stop(msg, ec, ret);
     m_resolver.cancel();
     if (m_socket.is_open()) {
         m_socket_usable = false;
@@ -360,10 +266,7 @@ void client_net<udp>::stop_in_loop(const std::string &msg, const boost::system::
         m_socket.shutdown(udp::socket::shutdown_both, ign);
         m_socket.close(ign);
     }
-    if (m_timer_armed) {
-        m_timer.cancel();
-        m_timer_armed = false;
-    }
+    end_stop();
 }
 
 uint16_t client_net<udp>::force_close_socket()

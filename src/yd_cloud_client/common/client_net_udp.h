@@ -16,7 +16,7 @@
 
 namespace yd_cloud {
 
-template <> class client_net<boost::asio::ip::udp> : public client_base {
+template <> class client_net<boost::asio::ip::udp> : public client_net_core {
 public:
     using udp = boost::asio::ip::udp;
     // Batch records: 8 reserved bytes, the address size (28), the sender's
@@ -27,17 +27,12 @@ public:
     client_net(io_context &ctx, const std::string &did, bool log_enabled);
     ~client_net() override;
 
-    void set_addr(const std::string &host, int port);
     void set_remote_endpoint(const udp::endpoint &ep);
     void set_local_endpoint(const udp::endpoint &ep) { m_local_endpoint = ep; }
-    void set_time_out(uint32_t conn_ms, uint32_t heart_beat_ms, uint32_t recv_ms);
-    void start(const std::string &msg, bool is_dispatch);
-    void stop(const std::string &msg, bool is_dispatch);
     // One datagram per buffer: to the buffer's endpoint when it has a port,
     // else to the client's remote address.
     void send(buffer buf);
-    int process_net_status(int status);
-    void stop_in_loop(const std::string &msg, const boost::system::error_code &ec, int ret);
+    void stop_in_loop(const std::string &msg, const boost::system::error_code &ec, int ret) override;
 
     // Closes the socket now and returns the port it was bound to (0 when
     // none, or on a second call). Any thread.
@@ -49,12 +44,10 @@ public:
     uint16_t bind_port_sync(uint16_t port);
     int receive_buffer_size();
 
-    int status() const { return m_status.load(); }
     uint16_t local_port() const { return m_local_port; }
     bool bound() const { return m_bound; }
     const udp::endpoint &remote_endpoint() const { return m_remote_endpoint; }
     const udp::endpoint &sender_endpoint() const { return m_sender_endpoint; }
-    const std::string &last_stop_reason() const { return m_last_stop_reason; }
 
     // Set by the owner once a peer has been chosen.
     bool batch_recv = false;
@@ -63,8 +56,6 @@ public:
 
 protected:
     virtual int packer(buffer &buf) = 0;
-    virtual int packer_heart_beat(buffer &buf, uint32_t recv_idle_ms, uint32_t elapsed_ms) = 0;
-    virtual int handle_net_status(int status) = 0;
     // After a single receive; the hook consumes what it handles.
     virtual int unpacker_from(buffer &, bool &, const udp::endpoint &) { return -1; }
     virtual int unpacker(buffer &, bool &) { return -1; }
@@ -72,16 +63,14 @@ protected:
     virtual int unpacker_batch(buffer &, bool &) { return -1; }
 
 private:
-    void start_in_loop();
+    void start_in_loop() override;
+    void send_heart_beat(buffer buf) override { send(std::move(buf)); }
     void open_socket();
-    void arm_timer();
-    void handle_timer(const boost::system::error_code &ec);
     void session_started();
     void on_received(const boost::system::error_code &ec, size_t n);
     void on_readable(const boost::system::error_code &ec);
     void next_receive();
     void handle_send(const boost::system::error_code &ec, bool done_one);
-    bool usable(const boost::system::error_code &ec) const { return is_running() && !ec && m_socket_usable; }
     bool grow_recv_buffer();
 
     udp::endpoint m_remote_endpoint{udp::v4(), 0};
@@ -90,24 +79,12 @@ private:
     uint16_t m_local_port = 0;
     bool m_bound = false;
     bool m_non_blocking = false;
-    std::string m_host;
-    std::string m_log_addr;
-    int32_t m_port = 0;
     udp::resolver m_resolver;
     udp::socket m_socket;
     int32_t m_session_state = 0;
-    timer m_timer;
-    bool m_timer_armed = false;
-    uint32_t m_recv_idle_ms = 0;
-    uint32_t m_elapsed_ms = 0;
-    bool m_socket_usable = true;
     bool m_sending = false;
     std::deque<buffer> m_send_queue;
     buffer m_recv_buffer;
-    uint32_t m_conn_time_out = 15000;
-    uint32_t m_heart_beat_interval = 10000;
-    uint32_t m_recv_time_out = 25000;
-    std::string m_last_stop_reason;
 };
 
 using client_net_udp = client_net<boost::asio::ip::udp>;

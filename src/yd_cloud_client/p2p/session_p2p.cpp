@@ -285,50 +285,35 @@ void session_p2p::after_return_foreground()
 
 // ---- starting slots, binding streams, new tasks, the tick ------------------
 
-void session_p2p::before_start_turn(const std::string &reason)
-{
-    if (m_turn_punching_list.size() >= m_turn_parallel_count) {
-        YDC_DEBUG(p2p, "[{}] <before_start_turn>, turn_punching_list_size:{} > turn_parallel_count:{}, msg:{}",
-                  m_log_prefix, m_turn_punching_list.size(), m_turn_parallel_count, reason);
-        return;
-    }
-    const size_t room = m_turn_parallel_count - m_turn_punching_list.size();
-    std::vector<p2p_task> list;
-    while (list.size() < room && !m_turn_waiting_list.empty()) {
-        p2p_task only_did;
-        only_did.did = m_did;
-        only_did.is_stream = false;
-        list.push_back(only_did);
-        put_fresh(m_turn_punching_list);
-        m_turn_waiting_list.erase(m_turn_waiting_list.begin());
-    }
-    if (list.empty())
-        return;
-    YDC_DEBUG(p2p, "[{}] <before_start_turn>, need_start_turn, dids:{}", m_log_prefix, describe_tasks(list));
-    start_p2p(reason, list, path_kind::turn);
-}
+void session_p2p::before_start_turn(const std::string &reason) { start_slots(path_kind::turn, reason); }
+void session_p2p::before_start_stun(const std::string &reason) { start_slots(path_kind::stun, reason); }
 
-void session_p2p::before_start_stun(const std::string &reason)
+void session_p2p::start_slots(path_kind kind, const std::string &reason)
 {
-    if (m_stun_punching_list.size() >= m_stun_parallel_count) {
-        YDC_DEBUG(p2p, "[{}] <before_start_stun>, stun_punching_list_size:{} > stun_parallel_count:{}, msg:{}",
-                  m_log_prefix, m_stun_punching_list.size(), m_stun_parallel_count, reason);
+    const bool turn = kind == path_kind::turn;
+    task_map &waiting = turn ? m_turn_waiting_list : m_stun_waiting_list;
+    task_map &punching = turn ? m_turn_punching_list : m_stun_punching_list;
+    const uint32_t parallel = turn ? m_turn_parallel_count : m_stun_parallel_count;
+    const char *name = turn ? "turn" : "stun";
+    if (punching.size() >= parallel) {
+        YDC_DEBUG(p2p, "[{}] <before_start_{}>, {}_punching_list_size:{} > {}_parallel_count:{}, msg:{}", m_log_prefix,
+                  name, name, punching.size(), name, parallel, reason);
         return;
     }
-    const size_t room = m_stun_parallel_count - m_stun_punching_list.size();
+    const size_t room = parallel - punching.size();
     std::vector<p2p_task> list;
-    while (list.size() < room && !m_stun_waiting_list.empty()) {
+    while (list.size() < room && !waiting.empty()) {
         p2p_task only_did;
         only_did.did = m_did;
         only_did.is_stream = false;
         list.push_back(only_did);
-        put_fresh(m_stun_punching_list);
-        m_stun_waiting_list.erase(m_stun_waiting_list.begin());
+        put_fresh(punching);
+        waiting.erase(waiting.begin());
     }
     if (list.empty())
         return;
-    YDC_DEBUG(p2p, "[{}] <before_start_stun>, need_start_stun, dids:{}", m_log_prefix, describe_tasks(list));
-    start_p2p(reason, list, path_kind::stun);
+    YDC_DEBUG(p2p, "[{}] <before_start_{}>, need_start_{}, dids:{}", m_log_prefix, name, name, describe_tasks(list));
+    start_p2p(reason, list, kind);
 }
 
 void session_p2p::start_p2p(const std::string &reason, const std::vector<p2p_task> &list, path_kind kind)

@@ -72,6 +72,7 @@ protected:
 
     void before_start_turn(const std::string &reason);
     void before_start_stun(const std::string &reason);
+    void start_slots(path_kind kind, const std::string &reason);
     void start_p2p(const std::string &reason, const std::vector<p2p_task> &list, path_kind kind);
     void start_business(const std::string &reason, const p2p_task &task, path_kind kind, int32_t code);
     void stop_business(const std::string &reason, const p2p_task &task, bool business_error);

@@ -73,7 +73,7 @@ TEST_F(HikRoad, LoginStatusTextsFollowTheLastError)
                  {9, "connect closed"}, {73, "connect closed"},      {250, "need active the device"},
                  {4, "connect closed"}, {99999, "connect closed"}};
     for (const Case &c : cases)
-        EXPECT_STREQ(ydh::hik_login_status(c.error), c.text) << c.error;
+        EXPECT_STREQ(ydhik::hik_login_status(c.error), c.text) << c.error;
 }
 
 TEST_F(HikRoad, DeviceKindAndChannelNumbering)

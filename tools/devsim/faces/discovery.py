@@ -15,6 +15,8 @@ Commands: {"cmd": "searches"} -> {"searches": n, "keys": [client key forms]}
           {"cmd": "set_mode", "mode": ...}
           {"cmd": "announce", "name": ...}: an answer for one more device, sent
           now to whoever searched last
+Sealed requests to one device (first password, network change) and their
+commands: see discovery_requests.py.
 """
 import base64
 import os
@@ -27,6 +29,8 @@ from cryptography.hazmat.primitives.asymmetric.x25519 import X25519PrivateKey, X
 from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand
 from cryptography.hazmat.primitives.serialization import Encoding, PublicFormat
+
+from . import discovery_requests
 
 GROUP = '239.255.255.250'
 PORT = 9555
@@ -148,6 +152,7 @@ class Face:
         self.last_asker = None
         self.sock = None
         self.stopping = False
+        self.forced = {}  # sealed requests: see discovery_requests
 
     def start(self):
         iface = self.config['iface_addr']
@@ -215,6 +220,8 @@ class Face:
                 self.keys.append('raw' if len(key) == 33 else 'text')
                 self.last_asker = (key, addr)
                 self._answer_search(key, addr)
+            elif key is not None and any(n == 4 for n, wt, v in fields):
+                discovery_requests.handle(self, key, fields, addr)
 
     def command(self, msg):
         cmd = msg.get('cmd')
@@ -230,7 +237,7 @@ class Face:
         if cmd == 'set_mode':
             self.mode = msg['mode']
             return {'mode': self.mode}
-        return {'error': 'unknown command'}
+        return discovery_requests.command(self, msg) or {'error': 'unknown command'}
 
     def stop(self):
         self.stopping = True

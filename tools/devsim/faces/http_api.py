@@ -25,6 +25,8 @@ NAME: "echo", "error" (status, body), "reply" (body, status 200), "raw"
 Any mode may carry "delay" (seconds): the answer is held that long (a
 device that answers late). Each received request's record gets "done"
 once its answer was written, or "write_failed" when the client had gone.
+PTZ paths ("/API/PreviewChannel/PTZ/...") are a camera's PTZ, see
+http_api_ptz.py; the command "ptz" reads and changes its state.
 Other commands: "requests" (what was received), "clear", "decrypted"
 (last plain texts by key), "set_password", "device" (state of the
 paths a logged-in device record asks, see http_api_device.py).
@@ -49,6 +51,7 @@ from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand
 
 from .http_api_device import DeviceApi
 from . import http_api_login
+from .http_api_ptz import PtzState
 from . import wire
 
 # The device's key-derivation info text (ten ASCII characters), the same text
@@ -119,6 +122,7 @@ class Face:
         self.stop_event = threading.Event()
         self.servers = []
         self.device = DeviceApi(config)
+        self.ptz = PtzState(config)
 
     # -- life cycle ---------------------------------------------------------
     def start(self):
@@ -160,6 +164,8 @@ class Face:
                 return {'decrypted': dict(self.decrypted)}
             if cmd == 'device':
                 return self.device.command(msg)
+            if cmd == 'ptz':
+                return self.ptz.command(msg)
             if cmd == 'login_state':
                 return dict(self.__dict__.setdefault('login_state', {'password_sets': []}))
             if cmd == 'set_password':
@@ -260,6 +266,9 @@ class Face:
             return {'result': 'success', 'data': self.rules}
         if path == '/API/RecoverPassword/Range':
             return {'result': 'success', 'data': self.range}
+        ptz = self.ptz.answer(path, req)
+        if ptz is not None:
+            return ptz
         login = http_api_login.answer(self, path, req)
         if login is not None:
             return login

@@ -18,6 +18,7 @@ import copy
 import datetime
 
 from . import http_api_chanset
+from . import http_api_preview
 
 DEFAULT_STATE = {
     'base': {'device_name': 'SimNVR', 'software_version': 'V1.0.0', 'p2p_id': 'SIMP2P0001',
@@ -70,6 +71,7 @@ def ok(data=None):
 class DeviceApi:
     def __init__(self, config):
         self.state = copy.deepcopy(DEFAULT_STATE)
+        self.state.update(http_api_preview.defaults())
         self.state.update(copy.deepcopy(config.get('device', {})))
 
     def command(self, msg):
@@ -88,6 +90,9 @@ class DeviceApi:
         """The reply object for a known path, None for any other path."""
         s = self.state
         data = req.get('data') if isinstance(req, dict) else None
+        preview = http_api_preview.answer(s, path, req)
+        if preview is not None:
+            return preview
         if path == '/API/SystemInfo/Base/Get':
             return ok(s['base'])
         if path == '/API/Maintenance/Log/Search':

@@ -24,10 +24,12 @@ import threading
 import time
 
 from . import media_cache
+from . import sdk_ptz
 from . import sdk_devlog
 from . import sdk_playback
 from . import sdk_remotetest
 from . import sdk_talk
+from . import sdk_mobiledev
 from . import wire
 from .wire import encode, read_message
 
@@ -223,6 +225,8 @@ class Face:
                 continue
             if sdk_devlog.serves(self, conn, rid, req):
                 continue
+            if sdk_mobiledev.serves(self, conn, rid, req):
+                continue
             answer = self._answer(conn, req)
             if answer is not None:
                 self._send(conn, encode(REPLY, rid, answer))
@@ -275,9 +279,12 @@ class Face:
                 reply['ipc'] = [{'channel': ch, 'state': 1, 'percent': 100} for ch in up['channels']]
             return reply
         if op == 'ptz':
+            result = 2 if self.config.get('ptz_refuse') else 0 if self.config.get('ptz_fail') else 1
             with self.lock:
                 self.stats['ptz'].append([req.get('code'), req.get('record', [])])
-            return {'result': 2 if self.config.get('ptz_refuse') else 1}
+                if result == 1:
+                    sdk_ptz.apply(self.stats.setdefault('ptz_state', {}), req.get('code'), req.get('record', []))
+            return {'result': result}
         if op == 'capture':
             self.media_ready.wait(60)
             if int(req.get('channel', 0)) >= self._channels() or not self.jpeg:

@@ -1,0 +1,70 @@
+// A database bundle comes from wherever the operator found the file: its
+// header (once opened with the password) names the parts and the pictures
+// with their sizes, and the bytes after it are the parts. Whatever the header
+// says, an import only ever writes inside the data folder, and only the
+// files a bundle may hold.
+//
+// Input: the header's plain text up to the first newline, then the body.
+// The harness seals the header with a fixed password, as an export would.
+#include "databasebundle.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+bool allowed(const QString &relative)
+{
+    static const QStringList files = {"newbase.db", "Alarm.db", "Local.db", "screen.xml"};
+    if (files.contains(relative) || relative == QLatin1String("E-Map"))
+        return true;
+    if (relative.startsWith(QLatin1String("E-Map/")))
+        return !relative.mid(6).contains(QLatin1Char('/'));
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static QTemporaryDir root;
+    static const QByteArray key(32, 'k');
+    if (!root.isValid())
+        std::abort();
+    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    const int nl = bytes.indexOf('\n');
+    const QByteArray header = nl < 0 ? bytes : bytes.left(nl);
+    const QByteArray body = nl < 0 ? QByteArray() : bytes.mid(nl + 1);
+
+    const QString folder = root.filePath(QStringLiteral("data"));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString path = root.filePath(QStringLiteral("in.bin"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            std::abort();
+        f.write(dbbundle::headerLine(header, QStringLiteral("pw")) + '\n' + body);
+    }
+    dbbundle::importBundle(path, QStringLiteral("pw"), folder, key);
+
+    // Nothing beside the data folder and the input, nothing unexpected in it.
+    const QStringList top = QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : top)
+        if (name != QLatin1String("data") && name != QLatin1String("in.bin"))
+            std::abort();
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = QDir(folder).relativeFilePath(it.next());
+        if (!allowed(relative))
+            std::abort();
+    }
+    return 0;
+}

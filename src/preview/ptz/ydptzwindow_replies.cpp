@@ -1,0 +1,444 @@
+// Replies of the device web API's PTZ paths, the state queries that feed the
+// pages, the range answer that chooses the page, and the preset requests.
+
+#include "ydptzwindow.h"
+#include "ptzroad_p.h"
+
+#include "deviceiteminfo.h"
+#include "yddev.h"
+#include "httpobj.h"
+#include "language_text.h"
+#include "previewenv.h"
+#include "previewptz.h"
+#include "ptzcontrolwidget.h"
+#include "ptzcontrolwidgetver2.h"
+#include "ptzenv.h"
+#include "ydchanneldata.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTextCodec>
+
+#include <cstring>
+
+using namespace ydptz;
+
+namespace {
+
+// Vendor preset answers: the first buffer, and the one retry after -6.
+constexpr int kOnvifAnswerBytes = 50000;
+constexpr int kOnvifRetryBytes = 100000;
+constexpr int kBufferTooSmall = -6;
+// The Hikvision SDK's preset-name records.
+constexpr int kHikRecordBytes = 104;
+constexpr int kHikRecords = 300;
+constexpr int kHikNameOffset = 8;
+constexpr int kHikNameBytes = 32;
+
+
+
+
+QString decodeName(const char *bytes, int max)
+{
+    int n = 0;
+    while (n < max && bytes[n])
+        ++n;
+    const QByteArray raw(bytes, n);
+    QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state;
+    const QString text = utf8->toUnicode(raw.constData(), raw.size(), &state);
+    if (state.invalidChars == 0)
+        return text;
+    if (QTextCodec *gbk = QTextCodec::codecForName("GBK"))
+        return gbk->toUnicode(raw);
+    return text;
+}
+
+} // namespace
+
+void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
+{
+    switch (index) {
+    case PtzIndex::Command:
+    case PtzIndex::LensMoveStart:
+    case PtzIndex::LensMoveStop:
+    case PtzIndex::LensButton:
+    case PtzIndex::LensPosition:
+    case PtzIndex::ResetAndPresets:
+    case PtzIndex::LensRefresh:
+        // The answer of a control command frees the way for the next one.
+        sendNextControl();
+        break;
+    default:
+        break;
+    }
+    bool staleState = false;
+    if (index == PtzIndex::PanelState) {
+        m_stateQueryPending = false;
+        if (m_stateQueryAgain) {
+            // The state changed since this query went out: ask again and
+            // show only the newer answer.
+            m_stateQueryAgain = false;
+            staleState = true;
+            queryPtzState(PtzIndex::PanelState);
+        }
+    }
+    if (obj.value("error_code").toString() == QLatin1String("preset_point_cruising")) {
+        YdPreviewEnv::instance()->showMessage(languageText(3207), false);
+        return;
+    }
+    ydChannelData *ch = targetChannel();
+    DeviceIteminfo *device = ch ? YdPreviewEnv::instance()->deviceOfChannel(ch) : nullptr;
+    const bool ok = succeeded(obj, res);
+    switch (index) {
+    case PtzIndex::Range:
+        if (!ch || !device)
+            return;
+        if (obj.value("data").toObject().value("channel").toString() != channelKey(device, ch->channelIndex()))
+            return;
+        if (m_ptzRequested)
+            analyseRange(obj, res);
+        else
+            apply3DExtents(obj);
+        return;
+    case PtzIndex::Command: {
+        if (!ch)
+            return;
+        const QJsonObject sent = obj.value("vmssendobj").toObject().value("data").toObject();
+        const QString cmd = sent.value("cmd").toString();
+        if (cmd.isEmpty())
+            return;
+        const QString reason = obj.value("reason").toString();
+        if (cmd == QLatin1String("Ptz_Cmd_AddPreset") || cmd == QLatin1String("Ptz_Cmd_CallPreset") ||
+            cmd == QLatin1String("Ptz_Cmd_ClearPreset")) {
+            if (!ok) {
+                showFeedback(reason.isEmpty() && res != 0 ? languageText(kFailedText) : reason, false);
+                return;
+            }
+            if (m_ptzPage == 1)
+                confirmPresetRequest(cmd, sent.value("preset_point_index").toInt(),
+                                     sent.value("preset_point_time").toInt());
+        } else if (cmd == QLatin1String("Ptz_Tour_Save") || cmd == QLatin1String("Ptz_WatchMode_Save") ||
+                   cmd == QLatin1String("Ptz_LineScan_Save")) {
+            showFeedback(ok ? languageText(222) : reason, ok);
+        } else if (cmd == QLatin1String("Ptz_Pattern_Delete")) {
+            showFeedback(ok ? languageText(1307) : reason, ok);
+        } else if (cmd == QLatin1String("Ptz_Cmd_Cruise") && !ok) {
+            // The cruise buttons follow what the camera really does.
+            m_ptzWidget->setCruiseRunning(sent.value("state").toString() != QLatin1String("Start"));
+            showFeedback(reason.isEmpty() ? languageText(kFailedText) : reason, false);
+        } else if (!ok) {
+            // A refused or lost command is shown rather than dropped.
+            showFeedback(reason.isEmpty() ? languageText(kFailedText) : reason, false);
+        }
+        return;
+    }
+    case PtzIndex::LensProgress:
+        m_progressPending = false;
+        Q_FALLTHROUGH();
+    case PtzIndex::LensState:
+        if (ok)
+            m_previewPtz->analyPTZData(obj.value("data").toObject());
+        else
+            m_previewPtz->showFailureReason(obj);
+        queryLensProgress();
+        if (ch)
+            YdPtzEnv::instance()->logPtzControl(ch);
+        return;
+    case PtzIndex::LensMoveStop:
+        if (!ok)
+            m_previewPtz->showFailureReason(obj);
+        return;
+    case PtzIndex::LensButton:
+    case PtzIndex::LensPosition:
+        if (ok)
+            m_previewPtz->analyPTZData(obj.value("data").toObject());
+        else
+            m_previewPtz->showFailureReason(obj);
+        return;
+    case PtzIndex::PanelState:
+    case PtzIndex::ResetAndPresets:
+        if (staleState)
+            return;
+        if (ok) {
+            if (index == PtzIndex::ResetAndPresets)
+                queryPtzState(PtzIndex::PanelState);
+            else
+                m_ptzWidgetVer2->applyCruiseState(obj.value("data").toObject());
+        } else if (obj.value("result").toString() == QLatin1String("failed")) {
+            showFeedback(obj.value("reason").toString(), false);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void YdPtzWindow::GetPtzZoomParamInfo() { queryPtzState(PtzIndex::LensState); }
+
+void YdPtzWindow::queryPtzState(int index)
+{
+    ydChannelData *ch = nullptr;
+    DeviceIteminfo *device = nullptr;
+    if (!ptzTarget(ch, device))
+        return;
+    if (index == PtzIndex::PanelState && m_stateQueryPending) {
+        m_stateQueryAgain = true;
+        return;
+    }
+    const bool posted = post(device, kGetPath, QJsonObject{{"channel", channelKey(device, ch->channelIndex())}}, index);
+    if (index == PtzIndex::PanelState && posted)
+        m_stateQueryPending = true;
+}
+
+void YdPtzWindow::queryLensProgress()
+{
+    if (!m_previewPtz->isVisible() || m_progressPending)
+        return;
+    ydChannelData *ch = nullptr;
+    DeviceIteminfo *device = nullptr;
+    if (!ptzTarget(ch, device) || !device->httpClient())
+        return;
+    if (post(device, kProgressPath, QJsonObject{{"channel", channelKey(device, ch->channelIndex())}},
+             PtzIndex::LensProgress))
+        m_progressPending = true;
+}
+
+void YdPtzWindow::analyseRange(const QJsonObject &obj, int res)
+{
+    if (!succeeded(obj, res)) {
+        m_previewPtz->showFailureReason(obj);
+        return;
+    }
+    const QJsonObject data = obj.value("data").toObject();
+    const QJsonValue pad = data.value("ptz_direction_control");
+    const bool hasPad = pad.isObject() && !pad.toObject().isEmpty();
+    const QJsonValue version = data.value("ptz_version");
+    const QString ver = version.toString();
+    const bool koral = YdPtzEnv::instance()->buildFlag(PtzBuildFlag::Koral);
+    if (!hasPad && ver != QLatin1String("3.0")) {
+        showPtzPanel(0);
+        m_previewPtz->setAfModeApiVisible(false);
+        m_previewPtz->analyPTZData(data);
+        emit m_previewPtz->getZoomPtzSig();
+        return;
+    }
+    ydChannelData *ch = targetChannel();
+    if (!koral && (version.isUndefined() || version.isNull())) {
+        showPtzPanel(1);
+        DeviceIteminfo *device = ch ? YdPreviewEnv::instance()->deviceOfChannel(ch) : nullptr;
+        m_ptzWidget->applyPtzRange(data);
+        m_ptzWidget->setIntervalRange(device && device->paramWrap() && device->isIpc());
+        if (ch)
+            m_ptzWidget->setPresetTimes(ptzPresetBook(ch).presetTimes);
+        return;
+    }
+    if (koral || ver == QLatin1String("1.0") || ver == QLatin1String("2.0") || ver == QLatin1String("3.0")) {
+        showPtzPanel(2);
+        m_ptzWidgetVer2->applyRange(data, ch);
+        queryPtzState(PtzIndex::PanelState);
+    }
+}
+
+void YdPtzWindow::apply3DExtents(const QJsonObject &obj)
+{
+    const QJsonObject data = obj.value("data").toObject();
+    if (!data.contains("x1") || !data.contains("y1"))
+        return;
+    const QJsonObject x1 = data.value("x1").toObject(), y1 = data.value("y1").toObject();
+    m_xExtent = x1.value("max").toInt() - x1.value("min").toInt();
+    m_yExtent = y1.value("max").toInt() - y1.value("min").toInt();
+}
+
+// ---------------------------------------------------------------- presets
+
+void YdPtzWindow::ptzPresetRes(int Row, int Type, int Time, int speed, int token, QString name)
+{
+    ydChannelData *ch = nullptr;
+    DeviceIteminfo *device = nullptr;
+    if (!ptzTarget(ch, device))
+        return;
+    QString operation, cmd;
+    switch (Type) {
+    case 16: operation = "set"; cmd = "Ptz_Cmd_AddPreset"; break;
+    case 17: operation = "clear"; cmd = "Ptz_Cmd_ClearPreset"; break;
+    case 18: operation = "call"; cmd = "Ptz_Cmd_CallPreset"; break;
+    default: return;
+    }
+    const bool sdk = sdkRoad(device);
+    PtzPresetBook &book = ptzPresetBook(ch);
+    const PtzPresetBook before = book;
+    if (Type == 18 && sdk) {
+        Time = defaultDwell();
+    } else {
+        if (Time == 0)
+            Time = defaultDwell();
+        if (device->isIpc() && book.presetCount >= kIpcPresetLimit) {
+            YdPreviewEnv::instance()->showMessage(languageText(2431), false);
+            return;
+        }
+        if (sdk) {
+            const int number = Row + 1;
+            if (Type == 16) {
+                if (!book.presetTimes.contains(number)) {
+                    ++book.presetCount;
+                    book.presetNumbers.append(number);
+                    book.presetTimes[number] = Time;
+                } else {
+                    book.presetTimes[number] = Time;
+                    m_ptzWidget->setPresetTimes(book.presetTimes);
+                }
+            } else if (Type == 17 && book.presetTimes.contains(number)) {
+                --book.presetCount;
+                book.presetNumbers.removeOne(number);
+                book.presetTimes.remove(number);
+            }
+        }
+    }
+    if (sdk) {
+        if (device->connection()) {
+            const QJsonObject o{{"ptz type", "preset"}, {"channel", ch->channelIndex()}, {"operation", operation},
+                                {"index", Row},         {"token", token},              {"name", name},
+                                {"time", Time}};
+            const int r = sendObject(device, o);
+            if (r != 0) {
+                // The device did not take it: the book and the table keep
+                // what the device has.
+                book = before;
+                m_ptzWidget->setPresetTimes(book.presetTimes);
+                YdPreviewEnv::instance()->showMessage(languageText(r == kNoRightOnDevice ? 180 : kFailedText), false);
+                return;
+            }
+            if (Type == 16)
+                m_ptzWidget->onPresetSet(Row);
+            else if (Type == 17)
+                m_ptzWidget->onPresetCleared(Row);
+        }
+    } else {
+        QJsonObject data{{"channel", channelKey(device, ch->channelIndex())}, {"cmd", cmd}, {"speed", speed}};
+        addLensDefaults(data);
+        data.insert("preset_point_index", Row + 1);
+        data.insert("preset_point_time", Time);
+        post(device, kControlPath, data, PtzIndex::Command);
+    }
+    if (Type == 18)
+        YdPtzEnv::instance()->logPtzControl(ch);
+}
+
+void YdPtzWindow::ptzPresetResVer2(int Row, int Type, int time, int speed, QString name)
+{
+    ydChannelData *ch = nullptr;
+    DeviceIteminfo *device = nullptr;
+    if (!ptzTarget(ch, device))
+        return;
+    QString cmd;
+    switch (Type) {
+    case 16: cmd = "Ptz_Cmd_AddPreset"; break;
+    case 17: cmd = "Ptz_Cmd_ClearPreset"; break;
+    case 18: cmd = "Ptz_Cmd_CallPreset"; break;
+    case 23: cmd = "Ptz_PresetPoint_ChangeName"; break;
+    case 25: cmd = "Ptz_Change_CruiseTime"; break;
+    default: return;
+    }
+    if (time == 0)
+        time = defaultDwell();
+    QJsonObject data{{"channel", channelKey(device, ch->channelIndex())}, {"cmd", cmd}, {"speed", speed}};
+    addLensDefaults(data);
+    data.insert("preset_point_no", Row + 1);
+    data.insert("preset_point_name", name);
+    data.insert("preset_point_time", time);
+    post(device, kControlPath, data, PtzIndex::ResetAndPresets);
+}
+
+void YdPtzWindow::confirmPresetRequest(const QString &cmd, int number, int time)
+{
+    ydChannelData *ch = targetChannel();
+    if (!ch)
+        return;
+    PtzPresetBook &book = ptzPresetBook(ch);
+    if (book.presetTimes.contains(number)) {
+        if (cmd == QLatin1String("Ptz_Cmd_ClearPreset")) {
+            --book.presetCount;
+            book.presetNumbers.removeOne(number);
+            book.presetTimes.remove(number);
+            m_ptzWidget->onPresetCleared(number - 1);
+        } else if (cmd == QLatin1String("Ptz_Cmd_AddPreset")) {
+            book.presetTimes[number] = time;
+            m_ptzWidget->setPresetTimes(book.presetTimes);
+            m_ptzWidget->onPresetSet(number - 1);
+        }
+        return;
+    }
+    if (cmd == QLatin1String("Ptz_Cmd_AddPreset")) {
+        ++book.presetCount;
+        book.presetNumbers.append(number);
+        book.presetTimes[number] = time;
+        m_ptzWidget->onPresetSet(number - 1);
+    }
+}
+
+bool YdPtzWindow::queryVendorPresets(DeviceIteminfo *device, int channel)
+{
+    if (!device || !device->connection())
+        return false;
+    const QByteArray request =
+        QJsonDocument(QJsonObject{{"type", "PTZPreset"}, {"flag", 0}, {"channel", channel}}).toJson(QJsonDocument::Compact);
+    const int family = device->sdkType();
+    int size = family == 3 ? kOnvifAnswerBytes : family == 1 ? kHikRecordBytes * kHikRecords : 0;
+    if (size == 0)
+        return false;
+    QByteArray buffer(size, '\0');
+    int r = YdPtzEnv::instance()->queryPtzInfo(device, request, buffer.data(), buffer.size());
+    if (r == kBufferTooSmall) {
+        buffer = QByteArray(kOnvifRetryBytes, '\0');
+        r = YdPtzEnv::instance()->queryPtzInfo(device, request, buffer.data(), buffer.size());
+    }
+    if (r != 0)
+        return false;
+    QList<PtzPresetEntry> entries;
+    if (family == 3) {
+        QJsonParseError err;
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(buffer.constData()), &err);
+        if (err.error != QJsonParseError::NoError || !doc.isObject())
+            return false;
+        const QJsonObject data = doc.object().value("data").toObject();
+        for (const QJsonValue &v : data.value("presets").toArray()) {
+            const QJsonObject p = v.toObject();
+            entries.append({p.value("name").toString(), p.value("token").toVariant().toString(), 0});
+        }
+        m_ptzWidget->setVendorPresets(entries, data.value("max presets").toInt());
+        return true;
+    }
+    m_vendorStore = buffer.left(kHikRecordBytes * kHikRecords);
+    for (int i = 0; i < kHikRecords; ++i) {
+        const char *rec = m_vendorStore.constData() + i * kHikRecordBytes;
+        const quint16 number = quint16(quint8(rec[4]) | (quint8(rec[5]) << 8));
+        entries.append({decodeName(rec + kHikNameOffset, kHikNameBytes), QString::number(number), 0});
+    }
+    m_ptzWidget->setVendorPresets(entries, kHikRecords);
+    return true;
+}
+
+void YdPtzWindow::changehikPresetInfo(int token, QString name)
+{
+    ydChannelData *ch = nullptr;
+    DeviceIteminfo *device = nullptr;
+    if (!ptzTarget(ch, device))
+        return;
+    const QByteArray request =
+        QJsonDocument(QJsonObject{{"type", "PTZPreset"}, {"channel", ch->channelIndex()}}).toJson(QJsonDocument::Compact);
+    QByteArray record(kHikRecordBytes, '\0');
+    for (int i = 0; i + kHikRecordBytes <= m_vendorStore.size(); i += kHikRecordBytes) {
+        char *rec = m_vendorStore.data() + i;
+        const quint16 number = quint16(quint8(rec[4]) | (quint8(rec[5]) << 8));
+        if (int(number) != token)
+            continue;
+        QByteArray utf8 = name.toUtf8().left(kHikNameBytes);
+        std::memset(rec + kHikNameOffset, 0, kHikNameBytes);
+        std::memcpy(rec + kHikNameOffset, utf8.constData(), size_t(utf8.size()));
+        record = QByteArray(rec, kHikRecordBytes);
+        break;
+    }
+    if (device->connection())
+        YdPtzEnv::instance()->setPtzInfo(device, request, record);
+}

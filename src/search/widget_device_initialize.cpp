@@ -1,0 +1,176 @@
+#include "widget_device_initialize.h"
+
+#include "dev_info.h"
+#include "lan_search_rules.h"
+#include "widgets_env.h"
+#include "ydlineedit.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+
+widget_Device_Initialize::widget_Device_Initialize(QWidget *parent) : Widget_DialogBase(parent)
+{
+    setObjectName(QStringLiteral("Mydialogwidget"));
+    resize(360, 300);
+    auto *outer = new QVBoxLayout(this);
+    auto *grid = new QGridLayout;
+    grid->setSpacing(6);
+    int row = 0;
+    auto add = [&](int text, QWidget *edit, const char *name) {
+        auto *l = new QLabel(wText(text), this);
+        l->setMinimumSize(120, 23);
+        edit->setObjectName(QLatin1String(name));
+        edit->setMinimumSize(180, 23);
+        grid->addWidget(l, row, 0);
+        grid->addWidget(edit, row, 1);
+        ++row;
+        return l;
+    };
+    m_user = new ydBaseLineEdit(this);
+    m_user->setText(QStringLiteral("admin"));
+    m_user->setReadOnly(true);
+    add(734, m_user, "m_pLineUser");
+    m_password = new ydLineEdit(this);
+    m_password->setShowPasswordEnabled(true);
+    add(174, m_password, "m_pLinePassword");
+    m_confirm = new ydLineEdit(this);
+    m_confirm->setShowPasswordEnabled(true);
+    m_confirmLabel = add(2347, m_confirm, "m_pLineConfirm");
+    m_dhcp = new QCheckBox(wText(723), this);
+    m_dhcp->setObjectName(QStringLiteral("m_pCheckDhcp"));
+    grid->addWidget(m_dhcp, row++, 0, 1, 2);
+    m_address = new ydBaseLineEdit(this);
+    m_mask = new ydBaseLineEdit(this);
+    m_gateway = new ydBaseLineEdit(this);
+    m_networkWidgets << m_dhcp << add(727, m_address, "m_pLineIp") << m_address << add(729, m_mask, "m_pLineMask")
+                     << m_mask << add(725, m_gateway, "m_pLineGateway") << m_gateway;
+    m_sync = new QCheckBox(wText(2826), this);
+    m_sync->setObjectName(QStringLiteral("m_pCheckSyncIpc"));
+    grid->addWidget(m_sync, row++, 0, 1, 2);
+    m_ipcPassword = new ydLineEdit(this);
+    m_ipcPassword->setShowPasswordEnabled(true);
+    m_ipcPassword->setEnabled(false);
+    m_ipcPassword->setObjectName(QStringLiteral("m_pLineIpcPassword"));
+    m_ipcPassword->setMinimumSize(180, 23);
+    grid->addWidget(m_ipcPassword, row++, 1);
+    m_sync->hide();
+    m_ipcPassword->hide();
+    connect(m_sync, &QCheckBox::toggled, m_ipcPassword, &QWidget::setEnabled);
+    outer->addLayout(grid);
+    outer->addStretch();
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_ok = new QPushButton(wText(2112), this);
+    m_ok->setObjectName(QStringLiteral("tablebtn"));
+    m_ok->setMinimumSize(80, 25);
+    m_ok->setDefault(true);
+    buttons->addWidget(m_ok);
+    outer->addLayout(buttons);
+    connect(m_ok, &QPushButton::clicked, this, &widget_Device_Initialize::onOkClicked);
+    connect(m_dhcp, &QCheckBox::stateChanged, this, &widget_Device_Initialize::updateNetworkEnabled);
+}
+
+void widget_Device_Initialize::setDevice(DEV_INFO_S *record)
+{
+    m_record = record;
+    if (!record)
+        return;
+    m_dhcp->setChecked(record->networkMode == QLatin1String("dhcp"));
+    m_address->setText(record->ipAddress);
+    m_mask->setText(record->netmask);
+    m_gateway->setText(record->gateway);
+    updateNetworkEnabled();
+    m_offerSync = !record->activated && yd_lansearch::canSyncIpcPassword(record->deviceTypeCode, record->deviceVersion);
+    m_sync->setVisible(m_offerSync);
+    m_ipcPassword->setVisible(m_offerSync);
+}
+
+void widget_Device_Initialize::hideNetworkFields()
+{
+    m_networkHidden = true;
+    for (QWidget *w : qAsConst(m_networkWidgets))
+        w->hide();
+}
+
+void widget_Device_Initialize::setModifyMode()
+{
+    m_modify = true;
+    m_confirm->hide();
+    m_confirmLabel->hide();
+}
+
+void widget_Device_Initialize::updateNetworkEnabled()
+{
+    for (QWidget *w : {static_cast<QWidget *>(m_address), static_cast<QWidget *>(m_mask),
+                       static_cast<QWidget *>(m_gateway)})
+        w->setEnabled(!m_dhcp->isChecked());
+}
+
+void widget_Device_Initialize::refuse(int text) { WidgetsEnv::instance().toast(wText(text), false, yd_lansearch::kToastMs); }
+
+void widget_Device_Initialize::onOkClicked()
+{
+    if (!m_record)
+        return;
+    const QString password = m_password->text();
+    if (password.isEmpty()) {
+        refuse(2349);
+        return;
+    }
+    if (!m_modify) {
+        if (m_confirm->text().isEmpty()) {
+            refuse(2350);
+            return;
+        }
+        if (m_confirm->text() != password) {
+            refuse(2351);
+            return;
+        }
+        // The device's own rule, so that it does not refuse the password.
+        QString message;
+        if (!yd_lansearch::meetsDeviceRule(*m_record, m_user->text(), password, message)) {
+            WidgetsEnv::instance().toast(message, false, yd_lansearch::kToastMs);
+            return;
+        }
+    }
+    if (!m_networkHidden && !m_dhcp->isChecked()) {
+        const int wrong = yd_lansearch::checkNetworkSettings(m_address->text().trimmed(), m_mask->text().trimmed(),
+                                                             m_gateway->text().trimmed());
+        if (wrong != 0) {
+            refuse(wrong);
+            return;
+        }
+    }
+    m_accepted = true;
+    emit doneRequest(1, nullptr);
+}
+
+void widget_Device_Initialize::takeResult(QString &user, QString &password, DEV_INFO_S *&record, bool &changed)
+{
+    user = m_user->text();
+    password = m_password->text();
+    record = m_record;
+    changed = false;
+    if (!m_record)
+        return;
+    m_record->syncIpcPassword = m_offerSync && m_sync->isChecked();
+    m_record->ipcPassword = m_record->syncIpcPassword ? m_ipcPassword->text() : QString();
+    if (m_networkHidden)
+        return;
+    const QString mode = m_dhcp->isChecked() ? QStringLiteral("dhcp") : QStringLiteral("static");
+    changed = mode != m_record->networkMode;
+    if (!m_dhcp->isChecked()) {
+        const QString ip = m_address->text().trimmed(), mask = m_mask->text().trimmed(),
+                      gw = m_gateway->text().trimmed();
+        changed = changed || ip != m_record->ipAddress || mask != m_record->netmask || gw != m_record->gateway;
+        m_record->ipAddress = ip;
+        m_record->netmask = mask;
+        m_record->gateway = gw;
+    }
+    m_record->networkMode = mode;
+}

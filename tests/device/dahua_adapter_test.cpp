@@ -1,0 +1,961 @@
+// Devices of login type 2 through the facade: the Dahua adapter over our
+// stand-in of the Dahua SDK, driven by a scenario of devices whose live
+// streams and recordings are media files ffmpeg makes here.
+
+#include "device_fixture.h"
+#include "session_fixture.h"
+
+#include "dh_api.h"
+#include "dh_device.h"
+#include "dhnetsdk.h"
+#include "dhsim.h"
+#include "yddev.h"
+#include "yddevregistry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstring>
+#include <memory>
+
+using namespace devtest;
+using yd::test::waitUntil;
+
+namespace {
+
+constexpr int kDahua = 2;
+const char *const kIp = "10.20.30.40";
+constexpr int kPort = 37777;
+
+struct Pictures {
+    std::atomic<int> count{0};
+    std::atomic<int> width{0};
+    std::atomic<int> height{0};
+    void reset()
+    {
+        count = 0;
+        width = 0;
+        height = 0;
+    }
+    static void observe(int64_t, int w, int h, void *user)
+    {
+        auto *p = static_cast<Pictures *>(user);
+        p->width = w;
+        p->height = h;
+        p->count++;
+    }
+};
+
+// "codec,width,height" of the first video stream ffprobe finds; empty when it
+// cannot read the file.
+QString probeVideo(const QString &path)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_name,width,height",
+                        "-of", "csv=p=0", path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0).trimmed();
+}
+
+bool makeClip(const QString &file, const char *size, double seconds, int gop = 25)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                       QString("testsrc=size=%1:rate=25").arg(size), "-t", QString::number(seconds), "-c:v",
+                       "libx264", "-bf", "0", "-g", QString::number(gop), "-pix_fmt", "yuv420p", "-f", "mpegts", file});
+    return p.waitForFinished(60000) && p.exitCode() == 0 && QFileInfo(file).size() > 0;
+}
+
+struct Media {
+    yd::test::TempDir dir;
+    QString live, recA, recB;
+    bool ok = false;
+};
+
+Media *g_media = nullptr;
+
+// A picture observer and call-log reader over the stand-in.
+class DahuaRoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (g_media || QStandardPaths::findExecutable("ffmpeg").isEmpty())
+            return;
+        g_media = new Media;
+        g_media->live = g_media->dir.file("live.ts");
+        g_media->recA = g_media->dir.file("rec_a.ts");
+        g_media->recB = g_media->dir.file("rec_b.ts");
+        g_media->ok = makeClip(g_media->live, "320x240", 2, 5) && makeClip(g_media->recA, "352x288", 0.6) &&
+                      makeClip(g_media->recB, "176x144", 0.6);
+        ydh::set_local_playback_waits(std::chrono::milliseconds(0), std::chrono::milliseconds(1));
+        dhsim_set_download_chunk(8192);
+    }
+
+    void SetUp() override
+    {
+        if (!g_media || !g_media->ok)
+            GTEST_SKIP() << "ffmpeg cannot make the media";
+        ASSERT_TRUE(load(device()));
+        dhsim_set_picture_observer(&Pictures::observe, &pics);
+        dhsim_clear_calls();
+    }
+
+    void TearDown() override
+    {
+        if (context)
+            EXPECT_EQ(sdk_destroy_device_context(kDahua, context), 0);
+        context = nullptr;
+        dhsim_set_picture_observer(nullptr, nullptr);
+    }
+
+    static QJsonObject record(int channel, const char *begin, const char *end, const QString &file, int type = 0)
+    {
+        return QJsonObject{{"channel", channel}, {"begin", begin}, {"end", end}, {"file", file}, {"type", type}};
+    }
+
+    // The scenario's one device: two channels, the second without camera.
+    QJsonObject device()
+    {
+        return QJsonObject{
+            {"ip", kIp},
+            {"port", kPort},
+            {"user", "admin"},
+            {"password", "s3cret-pw"},
+            {"channels", 2},
+            {"device type", 20},
+            {"alarm in", 4},
+            {"alarm out", 2},
+            {"camera states", QJsonArray{2, 0}},
+            {"live", g_media->live},
+            {"records", QJsonArray{record(0, "2026-12-01 10:00:00", "2026-12-01 10:00:01", g_media->recA, 3),
+                                   record(0, "2026-12-31 08:00:00", "2026-12-31 08:00:01", g_media->recB),
+                                   record(1, "2026-12-01 11:00:00", "2026-12-01 11:00:01", g_media->recA)}},
+        };
+    }
+
+    bool load(const QJsonObject &dev, const QJsonArray &more = {})
+    {
+        QJsonArray devices{dev};
+        for (const auto &d : more)
+            devices.append(d);
+        const QByteArray text = QJsonDocument(QJsonObject{{"devices", devices}}).toJson(QJsonDocument::Compact);
+        return dhsim_load(text.constData());
+    }
+
+    int start(const std::string &password = "s3cret-pw", const std::string &user = "admin", int port = kPort)
+    {
+        if (!context)
+            context = sdk_create_device_context(kDahua);
+        const std::string json = std::string("{\"ip or id\": \"") + kIp + "\", \"media port\": " +
+                                 std::to_string(port) + ", \"user\": \"" + user + "\", \"password\": \"" + password +
+                                 "\"}";
+        return sdk_start_connection(kDahua, context, json.c_str(), &Recorder::onStatus, &Recorder::onMessage, nullptr,
+                                    &rec);
+    }
+    bool login()
+    {
+        return start() == 0 && waitUntil([&] { return rec.sawStatus("success"); }) &&
+               waitUntil([&] { return !rec.messagesNamed("YdSDKChannelStatusEx").empty(); });
+    }
+
+    // The stand-in's calls of one name since the last clear.
+    std::vector<Json::Value> calls(const std::string &name)
+    {
+        std::vector<Json::Value> out;
+        const Json::Value log = parse(dhsim_calls());
+        for (const Json::Value &c : log["calls"])
+            if (c["call"].asString() == name)
+                out.push_back(c);
+        return out;
+    }
+    // The names of the stand-in's calls since the last clear, in order.
+    std::vector<std::string> callNames()
+    {
+        std::vector<std::string> out;
+        const Json::Value log = parse(dhsim_calls());
+        for (const Json::Value &c : log["calls"])
+            out.push_back(c["call"].asString());
+        return out;
+    }
+    Json::Value ptzState(int channel) { return parse(dhsim_ptz_state(kIp, channel)); }
+
+    std::vector<Json::Value> dayRows(int channel, const char *begin = "2026-12-01 00:00:00",
+                                     const char *end = "2026-12-31 23:59:59")
+    {
+        Recorder found;
+        const std::string json = "{\"channel\": " + std::to_string(channel) + ", \"begin time\": \"" + begin +
+                                 "\", \"end time\": \"" + end + "\"}";
+        void *s = sdk_search_record_by_day(kDahua, context, json.c_str(), &Recorder::onResult, &found);
+        EXPECT_NE(s, nullptr);
+        EXPECT_TRUE(found.searchEnded()) << "a search reports inside the call";
+        EXPECT_EQ(sdk_stop_record_search(kDahua, s), 0);
+        std::vector<Json::Value> out;
+        for (const std::string &r : found.results)
+            if (!r.empty())
+                out.push_back(parse(r));
+        return out;
+    }
+
+    // Play-control requests in turn, each with the SDK calls it must make.
+    struct ControlCase {
+        const char *op;
+        int result;
+        std::vector<std::string> sent;
+    };
+    void checkControls(void *playback, const std::vector<ControlCase> &cases)
+    {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.op);
+            dhsim_clear_calls();
+            const std::string json = std::string("{\"operation type\": \"") + c.op + "\"}";
+            EXPECT_EQ(sdk_play_control(kDahua, playback, json.c_str()), c.result);
+            EXPECT_EQ(callNames(), c.sent);
+        }
+    }
+
+    Recorder rec;
+    Pictures pics;
+    void *context = nullptr;
+};
+
+// ---- sessions ----------------------------------------------------------------------
+
+TEST_F(DahuaRoad, LoginReportsChannelStatesAndDeviceInformation)
+{
+    ASSERT_TRUE(login());
+    EXPECT_EQ(rec.statusTexts(), std::vector<std::string>{"success"});
+    const Json::Value channels = parse(rec.messagesNamed("YdSDKChannelStatusEx").front())["channel status"];
+    ASSERT_EQ(channels.size(), 2u);
+    EXPECT_EQ(channels[0]["online"].asInt(), 1);
+    EXPECT_EQ(channels[1]["online"].asInt(), 0) << "a camera state other than connected is offline";
+    char info[256];
+    ASSERT_EQ(sdk_get_device_info(kDahua, context, info, sizeof info), 0);
+    const Json::Value v = parse(info);
+    EXPECT_EQ(v["AlarmInNum"].asInt(), 4);
+    EXPECT_EQ(v["AlarmOutNum"].asInt(), 2);
+    EXPECT_EQ(v["ChannelNum"].asInt(), 2);
+    EXPECT_EQ(v["device_type"].asString(), "IPC");
+    EXPECT_EQ(sdk_get_device_info(kDahua, context, info, 8), -6);
+    EXPECT_EQ(sdk_get_device_type(kDahua, context), 4);
+    EXPECT_EQ(sdk_get_channel_count(kDahua, context), 2);
+    EXPECT_EQ(sdk_get_analog_channel_count(kDahua, context), 0);
+    const auto logins = calls("login");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0]["port"].asInt(), kPort);
+    EXPECT_EQ(sdk_stop_connection(kDahua, context), 0);
+    EXPECT_EQ(calls("logout").size(), 1u);
+    EXPECT_EQ(sdk_stop_connection(kDahua, context), -1) << "no login left to end";
+}
+
+TEST_F(DahuaRoad, RefusedLoginsReportTheirReason)
+{
+    struct Case {
+        const char *user;
+        const char *password;
+        int port;
+        int forcedError; // -1: none; -2: the login fails with code 0
+        const char *status;
+    } cases[] = {
+        {"admin", "wrong", kPort, -1, "user or password error"},
+        {"nobody", "s3cret-pw", kPort, -1, "user or password error"},
+        {"admin", "s3cret-pw", kPort + 1, -1, "connect fail"},
+        {"admin", "s3cret-pw", kPort, 6, "user disabled"},
+        {"admin", "s3cret-pw", kPort, 10, "max user"},
+        {"admin", "s3cret-pw", kPort, 13, "user no right"},
+        {"admin", "s3cret-pw", kPort, 4, "unknown error"},
+        {"admin", "s3cret-pw", kPort, 777, "unknown error"},
+        {"admin", "s3cret-pw", kPort, -2, "unknown error"}, // no handle, yet no error code
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status + std::string(" ") + std::to_string(c.forcedError));
+        QJsonObject dev = device();
+        if (c.forcedError >= 0)
+            dev["login error"] = c.forcedError;
+        dev["login without handle"] = c.forcedError == -2;
+        ASSERT_TRUE(load(dev));
+        rec.clear();
+        ASSERT_EQ(start(c.password, c.user, c.port), 0);
+        ASSERT_TRUE(waitUntil([&] { return !rec.statusTexts().empty(); }));
+        EXPECT_EQ(rec.statusTexts(), std::vector<std::string>{c.status});
+        EXPECT_TRUE(rec.messagesNamed("YdSDKChannelStatusEx").empty());
+        EXPECT_EQ(sdk_stop_connection(kDahua, context), -1) << "never logged in";
+    }
+    const std::string log = dhsim_calls();
+    EXPECT_EQ(log.find("s3cret-pw"), std::string::npos) << "credentials stay out of every log";
+    EXPECT_EQ(sdk_start_connection(kDahua, context, "not json", &Recorder::onStatus, nullptr, nullptr, &rec), -3);
+    EXPECT_EQ(sdk_start_connection(kDahua, nullptr, "{}", &Recorder::onStatus, nullptr, nullptr, &rec), -4);
+}
+
+TEST_F(DahuaRoad, DeviceTypeCodeGivesKindAndName)
+{
+    char info[256];
+    context = sdk_create_device_context(kDahua);
+    ASSERT_EQ(sdk_get_device_info(kDahua, context, info, sizeof info), 0);
+    EXPECT_EQ(parse(info)["device_type"].asString(), "DVR") << "before the first login";
+    EXPECT_EQ(sdk_get_channel_count(kDahua, context), 0);
+    const struct {
+        int code;
+        int kind;
+        const char *name;
+    } cases[] = {{20, 4, "IPC"}, {28, 6, "HYDVR"}, {31, 0, "NVR"}, {46, 3, "NVR"}, {5, 0, "DVR"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        QJsonObject dev = device();
+        dev["device type"] = c.code;
+        ASSERT_TRUE(load(dev));
+        rec.clear();
+        ASSERT_TRUE(login());
+        EXPECT_EQ(sdk_get_device_type(kDahua, context), c.kind);
+        ASSERT_EQ(sdk_get_device_info(kDahua, context, info, sizeof info), 0);
+        EXPECT_EQ(parse(info)["device_type"].asString(), c.name);
+    }
+    EXPECT_EQ(sdk_get_device_type(kDahua, nullptr), -1);
+    EXPECT_EQ(sdk_get_channel_count(kDahua, nullptr), -1);
+    EXPECT_EQ(sdk_get_device_info(kDahua, nullptr, info, sizeof info), -4);
+}
+
+TEST_F(DahuaRoad, DeviceThatDropsOffReportsItAndComesBack)
+{
+    ASSERT_TRUE(login());
+    dhsim_set_online(kIp, false);
+    ASSERT_TRUE(waitUntil([&] { return rec.sawStatus("connect fail"); }));
+    dhsim_set_online(kIp, true);
+    ASSERT_TRUE(waitUntil([&] { return rec.countStatus("success") == 2; }));
+    EXPECT_EQ(rec.statusTexts(), (std::vector<std::string>{"success", "connect fail", "success"}));
+    // After the stop nothing of the old login reaches the caller any more.
+    EXPECT_EQ(sdk_stop_connection(kDahua, context), 0);
+    rec.clear();
+    dhsim_set_online(kIp, false);
+    const uint8_t motion[2] = {1, 1};
+    dhsim_raise_event(kIp, DH_MOTION_ALARM_EX, motion, 2);
+    dhsim_set_online(kIp, true);
+    ASSERT_TRUE(login()); // a second login of the same context
+    EXPECT_EQ(rec.statusTexts(), std::vector<std::string>{"success"});
+    EXPECT_TRUE(rec.messagesNamed("OtherSDKAlarmStatus").empty());
+}
+
+TEST_F(DahuaRoad, AlarmEventsBecomeChannelAlarmStates)
+{
+    ASSERT_TRUE(login());
+    dhnet_front_disconnect_alarm front{};
+    front.channel = 1;
+    front.action = 1;
+    dhnet_motion_event motion{};
+    motion.channel = 0;
+    motion.action = 1;
+    dhnet_video_loss_alarm lossEnded{};
+    lossEnded.action = 2;
+    lossEnded.channel = 1;
+    dhnet_video_loss_alarm lossOutside{};
+    lossOutside.channel = 2;
+    const uint8_t threeInputs[3] = {1, 0, 1};
+    const struct {
+        int event;
+        const void *data;
+        uint32_t length;
+        const char *expected; // the "data" list, or null for no message
+    } cases[] = {
+        {DH_ALARM_ALARM_EX, threeInputs, 3, R"([{"io":1,"channel":0},{"io":0,"channel":1}])"},
+        {DH_MOTION_ALARM_EX, threeInputs, 1, R"([{"motion":1,"channel":0}])"},
+        {DH_VIDEOLOST_ALARM_EX, threeInputs + 1, 2, R"([{"video loss":0,"channel":0},{"video loss":1,"channel":1}])"},
+        {DH_ALARM_FRONTDISCONNECT, &front, sizeof front, R"([{"video loss":0,"channel":1}])"},
+        {DH_EVENT_MOTIONDETECT, &motion, sizeof motion, R"([{"motion":1,"channel":0}])"},
+        {DH_ALARM_VIDEO_LOSS, &lossEnded, sizeof lossEnded, R"([{"video loss":0,"channel":1}])"},
+        {DH_ALARM_VIDEO_LOSS, &lossOutside, sizeof lossOutside, nullptr},
+        {DH_SHELTER_ALARM_EX, nullptr, 0, nullptr},
+        {DH_DISKFULL_ALARM_EX, nullptr, 0, nullptr},
+        {DH_DISKERROR_ALARM_EX, nullptr, 0, nullptr},
+        {0x9999, threeInputs, 3, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.event);
+        rec.clear();
+        dhsim_raise_event(kIp, c.event, c.data, c.length);
+        // Events arrive in order: a marker after the case shows that the case is done.
+        const uint8_t marker[2] = {0, 0};
+        dhsim_raise_event(kIp, DH_MOTION_ALARM_EX, marker, 2);
+        ASSERT_TRUE(waitUntil([&] {
+            for (const auto &m : rec.messagesNamed("OtherSDKAlarmStatus"))
+                if (parse(m)["data"] == parse(R"([{"motion":0,"channel":0},{"motion":0,"channel":1}])"))
+                    return true;
+            return false;
+        }));
+        const auto got = rec.messagesNamed("OtherSDKAlarmStatus");
+        ASSERT_EQ(got.size(), c.expected ? 2u : 1u);
+        if (c.expected)
+            EXPECT_EQ(parse(got[0])["data"], parse(c.expected));
+    }
+}
+
+// ---- live preview and PTZ ---------------------------------------------------------------
+
+TEST_F(DahuaRoad, LivePreviewDecodesTheChannelsPictures)
+{
+    ASSERT_TRUE(login());
+    preview_request req{};
+    req.context = context;
+    req.json = "{\"channel\": 0, \"stream type\": \"sub stream\"}";
+    void *p = sdk_start_preview(kDahua, &req);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pics.count > 10; }));
+    EXPECT_EQ(pics.width, 320);
+    EXPECT_EQ(pics.height, 240);
+    EXPECT_EQ(calls("real play").back()["type"].asInt(), 3);
+
+    // Stream switches: the same kind restarts nothing; mobile is refused.
+    struct Switch {
+        const char *type;
+        int result;
+        int newKind; // -1: no new stream
+    } switches[] = {{"sub stream", 0, -1}, {"main stream", 0, 2}, {"mobile stream", -1, -1}, {"", 0, 0}};
+    for (const auto &s : switches) {
+        SCOPED_TRACE(s.type);
+        dhsim_clear_calls();
+        const std::string json = std::string("{\"stream type\": \"") + s.type + "\"}";
+        EXPECT_EQ(sdk_switch_stream(kDahua, p, json.c_str()), s.result);
+        const auto plays = calls("real play");
+        ASSERT_EQ(plays.size(), s.newKind < 0 ? 0u : 1u);
+        if (s.newKind >= 0)
+            EXPECT_EQ(plays[0]["type"].asInt(), s.newKind);
+    }
+    EXPECT_EQ(sdk_switch_stream(kDahua, p, "nope"), -3);
+    // The new stream shows pictures before a snapshot can take one.
+    const int switched = pics.count;
+    ASSERT_TRUE(waitUntil([&] { return pics.count > switched + 2; }));
+
+    // Snapshots: BMP when the name holds .bmp or .BMP anywhere, else JPEG.
+    yd::test::TempDir dir;
+    const struct {
+        const char *name;
+        int format;
+    } shots[] = {{"a.bmp", 0}, {"b.jpg", 1}, {"c", 1}, {"d.BMP.jpg", 0}};
+    for (const auto &s : shots) {
+        dhsim_clear_calls();
+        const std::string json = "{\"picture name\": \"" + dir.file(s.name).toStdString() + "\"}";
+        EXPECT_EQ(sdk_play_capture_picture(kDahua, p, json.c_str()), 0) << s.name;
+        EXPECT_EQ(calls("capture").back()["format"].asInt(), s.format) << s.name;
+        EXPECT_TRUE(QFileInfo(dir.file(s.name)).size() > 0) << s.name;
+    }
+
+    // A local recording of the stream is a file ffprobe reads.
+    const QString saved = dir.file("saved.h264");
+    const std::string recJson = "{\"file name\": \"" + saved.toStdString() + "\"}";
+    EXPECT_EQ(sdk_play_start_local_record(kDahua, p, recJson.c_str()), 0);
+    const int before = pics.count;
+    // Long enough for key pictures (every fifth) to be saved.
+    ASSERT_TRUE(waitUntil([&] { return pics.count > before + 15; }));
+    uint64_t untouched = 77;
+    EXPECT_EQ(sdk_play_stop_local_record(kDahua, p, &untouched), 0);
+    EXPECT_EQ(untouched, 77u) << "the record is not passed to a Dahua session";
+    EXPECT_EQ(sdk_play_stop_local_record(kDahua, p, nullptr), -1) << "no recording runs";
+    EXPECT_EQ(probeVideo(saved), "h264,320,240");
+
+    EXPECT_EQ(sdk_play_open_sound(kDahua, p), 0);
+    EXPECT_EQ(sdk_play_open_sound(kDahua, p), 0);
+    EXPECT_EQ(sdk_play_close_sound(kDahua, p), 0);
+    EXPECT_EQ(sdk_play_get_volume(kDahua, p), -1);
+    EXPECT_EQ(sdk_play_seek(kDahua, p, "{}"), -1) << "a live stream has nothing to seek";
+
+    // No picture after the stop has returned.
+    EXPECT_EQ(sdk_stop_preview(kDahua, p), 0);
+    const int atStop = pics.count;
+    dhsim_clear_calls();
+    EXPECT_EQ(sdk_stop_preview(kDahua, p), -5) << "the session is gone";
+    ASSERT_TRUE(login()); // restarts the connection: takes some time, no pictures come
+    EXPECT_EQ(pics.count, atStop);
+
+    const struct {
+        const char *json;
+    } refused[] = {{"{\"channel\": 0, \"stream type\": \"mobile stream\"}"}, {"[]"}, {"{\"channel\": 5}"}};
+    for (const auto &r : refused) {
+        req.json = r.json;
+        EXPECT_EQ(sdk_start_preview(kDahua, &req), nullptr) << r.json;
+    }
+    req.context = nullptr;
+    req.json = "{}";
+    EXPECT_EQ(sdk_start_preview(kDahua, &req), nullptr);
+}
+
+TEST_F(DahuaRoad, PtzMovesAndPresetsReachTheDevice)
+{
+    context = sdk_create_device_context(kDahua);
+    EXPECT_EQ(sdk_ptz_control(kDahua, context, R"({"channel": 0, "ptz type": "normal", "operation": "up"})"), -1)
+        << "not logged in";
+    ASSERT_TRUE(login());
+    auto ptz = [&](const std::string &json) { return sdk_ptz_control(kDahua, context, json.c_str()); };
+    auto move = [&](const char *op, const char *flag) {
+        return ptz(std::string(R"({"channel": 1, "ptz type": "normal", "speed": 5, "operation": ")") + op +
+                   R"(", "flag": ")" + flag + "\"}");
+    };
+    auto preset = [&](const char *op, int index) {
+        return ptz(std::string(R"({"channel": 1, "ptz type": "preset", "operation": ")") + op +
+                   R"(", "index": )" + std::to_string(index) + "}");
+    };
+    EXPECT_EQ(move("left", "start"), 0);
+    Json::Value last = calls("ptz").back();
+    EXPECT_EQ(last["command"].asInt(), 2);
+    EXPECT_EQ(last["stop"].asInt(), 0);
+    EXPECT_TRUE(ptzState(1)["moving"].asBool());
+    EXPECT_EQ(move("left", "stop"), 0);
+    last = calls("ptz").back();
+    EXPECT_EQ(last["command"].asInt(), 2);
+    EXPECT_EQ(last["stop"].asInt(), 1);
+    EXPECT_FALSE(ptzState(1)["moving"].asBool());
+
+    EXPECT_EQ(move("up right", "start"), 0);
+    EXPECT_EQ(calls("ptz").back()["command"].asInt(), 0x21);
+    EXPECT_EQ(preset("set", 5), 0);
+    last = calls("ptz").back();
+    EXPECT_EQ(last["command"].asInt(), 11);
+    EXPECT_EQ(last["p2"].asInt(), 5);
+    const Json::Value atPreset = ptzState(1)["position"];
+    EXPECT_EQ(move("zoom in", "start"), 0);
+    EXPECT_EQ(move("down left", "start"), 0);
+    EXPECT_NE(ptzState(1)["position"], atPreset);
+    EXPECT_EQ(preset("call", 5), 0);
+    EXPECT_EQ(ptzState(1)["position"], atPreset) << "the device went back to the preset";
+    EXPECT_EQ(ptzState(1)["called preset"].asInt(), 5);
+    EXPECT_EQ(preset("clear", 5), 0);
+    EXPECT_EQ(preset("call", 5), -1) << "the device refuses a cleared preset";
+
+    dhsim_clear_calls();
+    EXPECT_EQ(move("scan line", "start"), -1);
+    EXPECT_EQ(ptz(R"({"channel": 1, "ptz type": "fisheye", "operation": "up"})"), -1);
+    EXPECT_EQ(ptz(R"({"channel": -1, "ptz type": "normal", "operation": "up"})"), -1);
+    EXPECT_TRUE(calls("ptz").empty()) << "refused requests send nothing";
+    EXPECT_EQ(preset("go", 1), -1);
+    EXPECT_EQ(calls("ptz").back()["command"].asInt(), -1);
+    EXPECT_EQ(ptz("not json"), -3);
+    EXPECT_EQ(sdk_ptz_control(kDahua, nullptr, "{}"), -4);
+}
+
+// ---- searches, playback, downloads ---------------------------------------------------------
+
+TEST_F(DahuaRoad, RecordSearchReportsDaysAndRecords)
+{
+    ASSERT_TRUE(login());
+    Recorder month;
+    void *m = sdk_search_record_by_month(kDahua, context, R"({"channel": "0", "time": "2026-12", "stream type": "main stream"})",
+                                         &Recorder::onResult, &month);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(month.results.size(), 3u);
+    EXPECT_EQ(parse(month.results[0])["day"].asInt(), 1);
+    EXPECT_EQ(parse(month.results[1])["day"].asInt(), 31);
+    EXPECT_EQ(month.results[2], "") << "then the end of results";
+    EXPECT_EQ(calls("set device mode").back()["value"].asInt(), 1);
+
+    const auto rows = dayRows(0);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["time"].asString(), "2026-12-01 10:00:00 - 2026-12-01 10:00:01");
+    EXPECT_EQ(rows[0]["type"].asInt(), 3);
+    EXPECT_EQ(rows[0]["size"].asUInt(), QFileInfo(g_media->recA).size() / 1024 * 1024);
+    EXPECT_EQ(rows[1]["index"].asUInt(), rows[0]["index"].asUInt() + 1);
+    // Sizes are KB times 1024 in 32 bits.
+    QJsonObject sized = device();
+    QJsonArray records;
+    for (double bytes : {2048.0 * 1024, 4294967296.0 + 2048.0 * 1024}) {
+        QJsonObject r = record(2, "2026-12-02 10:00:00", "2026-12-02 10:00:01", g_media->recA);
+        r["size"] = bytes;
+        records.append(r);
+    }
+    sized["records"] = records;
+    sized["channels"] = 3;
+    ASSERT_TRUE(load(sized));
+    for (const Json::Value &r : dayRows(2))
+        EXPECT_EQ(r["size"].asUInt(), 2097152u);
+    ASSERT_TRUE(load(device()));
+
+    const auto again = dayRows(1);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0]["index"].asUInt(), rows[1]["index"].asUInt() + 3) << "indexes continue across searches";
+    EXPECT_EQ(calls("find file").back()["channel"].asInt(), 1);
+
+    Recorder refused;
+    const char *bad[] = {R"({"channel": 0, "time": "2026-12", "stream type": "mobile stream"})", "[1]",
+                         R"({"channel": 0, "begin time": "yesterday", "end time": "today"})"};
+    for (const char *json : bad) {
+        EXPECT_EQ(sdk_search_record_by_day(kDahua, context, json, &Recorder::onResult, &refused), nullptr) << json;
+        EXPECT_EQ(sdk_search_record_by_month(kDahua, context, json, &Recorder::onResult, &refused), nullptr) << json;
+    }
+    EXPECT_TRUE(refused.results.empty()) << "a refused search sends no end of results";
+    EXPECT_EQ(sdk_stop_record_search(kDahua, m), 0);
+    EXPECT_EQ(sdk_stop_record_search(kDahua, nullptr), -5);
+}
+
+struct PlaybackCaller : StatusCaller<PlaybackCaller> {};
+
+TEST_F(DahuaRoad, RemotePlaybackPlaysFoundFilesAndRanges)
+{
+    ASSERT_TRUE(login());
+    const auto rows = dayRows(0);
+    ASSERT_EQ(rows.size(), 2u);
+
+    // A found file plays to its end.
+    PlaybackCaller caller;
+    const std::string byFile = "{\"index\": " + std::to_string(rows[0]["index"].asUInt()) +
+                               ", \"channel\": 0, \"record name\": \"rec_a.ts\"}";
+    remote_playback_request req{};
+    req.context = context;
+    req.json = byFile.c_str();
+    req.status = &PlaybackCaller::onStatus;
+    req.user = &caller;
+    void *p = sdk_start_remote_playback(kDahua, &req);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return caller.rec.sawStatus("file play end"); }));
+    EXPECT_GE(pics.count, 10);
+    EXPECT_EQ(pics.width, 352);
+    EXPECT_EQ(pics.height, 288);
+    EXPECT_EQ(sdk_stop_playback(kDahua, p), 0);
+
+    // By time: seek, speed, snapshot and the time shown.
+    req.json = R"({"channel": 0, "begin time": "2026-12-01 10:00:00", "end time": "2026-12-01 10:00:01"})";
+    p = sdk_start_remote_playback(kDahua, &req);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(sdk_play_control(kDahua, p, R"({"operation type": "pause"})"), 0);
+    // The offset counts seconds from the start time of the day; the date takes no part.
+    const struct {
+        const char *json;
+        uint32_t offset;
+        int result; // the recording lasts less than a second
+    } seeks[] = {{R"({"curDateTime": "2026-12-01 10:00:00"})", 0, 0},
+                 {R"({"curDateTime": "2026-12-01 10:00:30"})", 30, -1},
+                 {R"({"curDateTime": "2020-01-01 10:01:00"})", 60, -1},
+                 {R"({"curDateTime": "soon"})", uint32_t(-36000), -1}};
+    for (const auto &k : seeks) {
+        dhsim_clear_calls();
+        EXPECT_EQ(sdk_play_seek(kDahua, p, k.json), k.result) << k.json;
+        EXPECT_EQ(calls("seek").back()["offset"].asUInt(), k.offset) << k.json;
+    }
+    EXPECT_EQ(sdk_play_seek(kDahua, p, "x"), -3);
+    char shown[32] = {0};
+    EXPECT_EQ(sdk_get_played_time_text(kDahua, p, shown, sizeof shown), 0);
+    EXPECT_EQ(std::string(shown), "2026-12-01 10:00:00");
+    EXPECT_EQ(sdk_get_played_time(kDahua, p), 0u) << "no local recording runs";
+    yd::test::TempDir dir;
+    const std::string saved = "{\"file name\": \"" + dir.file("part.h264").toStdString() + "\"}";
+    EXPECT_EQ(sdk_play_start_local_record(kDahua, p, saved.c_str()), 0);
+    EXPECT_EQ(sdk_get_played_time(kDahua, p), 1796119200u) << "the time shown, in seconds since 1970";
+    EXPECT_EQ(sdk_play_stop_local_record(kDahua, p, nullptr), 0);
+
+    const std::vector<ControlCase> controls = {
+        {"2 times slower", 0, {"normal", "slow"}},
+        {"4 times faster", 0, {"normal", "fast", "fast"}},
+        {"4 times faster", 0, {}},
+        {"16 times slower", 0, {"normal", "slow", "slow", "slow", "slow", "slow", "slow", "slow", "slow"}},
+        {"single frame", -1, {}},
+        {"single frame", 0, {}},
+        {"backwards", -19, {}},
+        {"normal", 0, {"normal"}},
+    };
+    checkControls(p, controls);
+    EXPECT_EQ(sdk_play_control(kDahua, p, "x"), -3);
+    EXPECT_EQ(sdk_stop_playback(kDahua, p), 0);
+    EXPECT_EQ(sdk_stop_playback(kDahua, p), -5);
+
+    // An index no search holds with a record name: the SDK gets a zeroed record and refuses.
+    req.json = R"({"index": 999999, "record name": "x"})";
+    EXPECT_EQ(sdk_start_remote_playback(kDahua, &req), nullptr);
+    req.json = R"({"channel": 0, "begin time": "2026-12-01 10:00:00"})";
+    EXPECT_EQ(sdk_start_remote_playback(kDahua, &req), nullptr);
+}
+
+struct DownloadCaller : StatusCaller<DownloadCaller> {
+    std::vector<Json::Value> reports()
+    {
+        std::lock_guard<std::mutex> g(rec.mu);
+        std::vector<Json::Value> out;
+        for (const auto &s : rec.statuses)
+            out.push_back(parse(s));
+        return out;
+    }
+};
+
+TEST_F(DahuaRoad, DownloadsWriteFilesFfprobeReads)
+{
+    ASSERT_TRUE(login());
+    const auto rows = dayRows(0);
+    ASSERT_EQ(rows.size(), 2u);
+    yd::test::TempDir dir;
+    const struct {
+        bool byTime;
+        const char *extra;
+        const char *probe;
+    } cases[] = {{false, "", "h264,352,288"},
+                 {true, R"(, "begin time": "2026-12-01 10:00:00", "end time": "2026-12-01 10:00:01")", "h264,352,288"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.byTime);
+        DownloadCaller caller;
+        const QString file = dir.file(c.byTime ? "by_time.ts" : "by_file.ts");
+        const std::string json = "{\"index\": " + std::to_string(rows[0]["index"].asUInt()) + ", \"file name\": \"" +
+                                 file.toStdString() + "\"" + c.extra + "}";
+        void *d = c.byTime ? sdk_download_record_by_time(kDahua, context, json.c_str(), &DownloadCaller::onStatus, &caller)
+                           : sdk_download_record_file(kDahua, context, json.c_str(), &DownloadCaller::onStatus, &caller);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return caller.rec.sawStatus("download close"); }));
+        const auto reports = caller.reports();
+        ASSERT_GE(reports.size(), 3u);
+        int previous = -1;
+        for (size_t i = 0; i + 2 < reports.size(); ++i) {
+            EXPECT_EQ(reports[i]["status"].asString(), "download percent");
+            EXPECT_GT(reports[i]["percent"].asInt(), previous) << "each percent once, rising";
+            previous = reports[i]["percent"].asInt();
+        }
+        EXPECT_EQ(reports[reports.size() - 2]["status"].asString(), "download ok");
+        EXPECT_EQ(reports.back()["percent"].asInt(), 100);
+        EXPECT_EQ(probeVideo(file), c.probe);
+        EXPECT_EQ(sdk_stop_download(kDahua, d), 0);
+        caller.stopped = true;
+        EXPECT_EQ(caller.late, 0);
+    }
+    DownloadCaller nobody;
+    const char *refused[] = {R"({"index": 999999, "file name": "/tmp/x"})", "nope",
+                             "{\"index\": 11, \"file name\": \"\"}"};
+    for (const char *json : refused)
+        EXPECT_EQ(sdk_download_record_file(kDahua, context, json, &DownloadCaller::onStatus, &nobody), nullptr) << json;
+    const std::string noTimes = "{\"index\": " + std::to_string(rows[0]["index"].asUInt()) + ", \"file name\": \"" +
+                                dir.file("x.ts").toStdString() + "\"}";
+    EXPECT_EQ(sdk_download_record_by_time(kDahua, context, noTimes.c_str(), &DownloadCaller::onStatus, &nobody), nullptr);
+    EXPECT_EQ(sdk_stop_download(kDahua, nullptr), -5);
+}
+
+TEST_F(DahuaRoad, LocalPlaybackWalksAFileList)
+{
+    PlaybackCaller caller;
+    const std::string list = "{\"file list\": [{\"path\": \"" + g_media->recA.toStdString() +
+                             "\", \"begin time\": 1796119200000000, \"end time\": 1796119201000000}, {\"path\": \"" +
+                             g_media->recB.toStdString() +
+                             "\", \"begin time\": 1796119201000000, \"end time\": 1796119202000000}]}";
+    local_playback_request req{};
+    req.json = list.c_str();
+    req.status = &PlaybackCaller::onStatus;
+    req.user = &caller;
+    void *p = sdk_start_local_playback(kDahua, &req, nullptr);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pics.count > 0; }));
+    char shown[32] = {0};
+    ASSERT_TRUE(waitUntil([&] { return sdk_get_played_time_text(kDahua, p, shown, sizeof shown) == 0; }));
+    EXPECT_EQ(std::string(shown).substr(0, 17), "2026-12-01 10:00:") << shown;
+    ASSERT_TRUE(waitUntil([&] { return caller.rec.sawStatus("file play next"); }));
+    EXPECT_EQ(pics.width, 352);
+    // The next file opens in the mode the operator chose: paused here.
+    EXPECT_EQ(sdk_play_control(kDahua, p, R"({"operation type": "pause"})"), 0);
+    dhsim_clear_calls();
+    EXPECT_TRUE(dh_api_play_next_file(p) == false);
+    EXPECT_EQ(callNames(), (std::vector<std::string>{"play", "pause"}));
+    EXPECT_EQ(sdk_play_control(kDahua, p, R"({"operation type": "normal"})"), 0);
+    ASSERT_TRUE(waitUntil([&] { return caller.rec.sawStatus("file play end"); }));
+    EXPECT_EQ(pics.width, 176) << "the second file played";
+
+    // A date-time seeks into the file that holds it: back to the first file,
+    // half a second in (the index unit counts half a second early).
+    dhsim_clear_calls();
+    EXPECT_EQ(sdk_play_seek(kDahua, p, "2026-12-01 10:00:01"), 0);
+    EXPECT_EQ(calls("set played time").back()["ms"].asUInt(), 500u);
+    EXPECT_TRUE(waitUntil([&] { return pics.width == 352; })) << "the first file plays again";
+    EXPECT_EQ(sdk_play_seek(kDahua, p, "2027-01-01 00:00:00"), -1);
+    dhsim_clear_calls();
+    EXPECT_EQ(sdk_play_seek(kDahua, p, "0"), 0) << "whole seconds into the current file";
+    EXPECT_EQ(calls("set played time").back()["ms"].asUInt(), 0u);
+
+    // Speed changes: crossing from faster to slower plays at normal speed first.
+    const std::vector<ControlCase> controls = {
+        {"4 times faster", 0, {"play", "fast", "fast"}},
+        {"2 times slower", 0, {"play", "play", "slow"}},
+        {"2 times slower", 0, {}},
+        {"single frame", 0, {"one frame"}},
+        {"pause", 0, {"play", "pause"}},
+        {"sideways", -1, {}},
+        {"normal", 0, {"play"}},
+    };
+    checkControls(p, controls);
+    EXPECT_EQ(sdk_stop_playback(kDahua, p), 0);
+
+    // One file: its end is the end.
+    PlaybackCaller single;
+    const std::string one = "{\"file name\": \"" + g_media->recB.toStdString() + "\"}";
+    req.json = one.c_str();
+    req.user = &single;
+    p = sdk_start_local_playback(kDahua, &req, nullptr);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return single.rec.sawStatus("file play end"); }));
+    EXPECT_EQ(sdk_stop_playback(kDahua, p), 0);
+    single.stopped = true;
+
+    const std::string missing = "{\"file name\": \"/no/such/file.ts\"}";
+    req.json = missing.c_str();
+    EXPECT_EQ(sdk_start_local_playback(kDahua, &req, nullptr), nullptr);
+    req.json = "{\"file list\": []}";
+    EXPECT_EQ(sdk_start_local_playback(kDahua, &req, nullptr), nullptr);
+    EXPECT_EQ(single.late, 0);
+}
+
+TEST_F(DahuaRoad, ConnectionRestartEndsEverySessionOfTheDevice)
+{
+    ASSERT_TRUE(login());
+    const auto rows = dayRows(0);
+    ASSERT_FALSE(rows.empty());
+    preview_request live{};
+    live.context = context;
+    live.json = "{\"channel\": 0}";
+    void *preview = sdk_start_preview(kDahua, &live);
+    PlaybackCaller caller;
+    remote_playback_request pb{};
+    pb.context = context;
+    pb.json = R"({"channel": 0, "begin time": "2026-12-01 10:00:00", "end time": "2026-12-01 10:00:01"})";
+    pb.status = &PlaybackCaller::onStatus;
+    pb.user = &caller;
+    void *playback = sdk_start_remote_playback(kDahua, &pb);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(playback, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pics.count > 5; }));
+
+    // A second start without a stop: the first login's sessions end first.
+    rec.clear();
+    ASSERT_TRUE(login());
+    caller.stopped = true;
+    const int after = pics.count;
+    EXPECT_EQ(sdk_stop_preview(kDahua, preview), -5) << "the session was deleted with the old login";
+    EXPECT_EQ(sdk_stop_playback(kDahua, playback), -5);
+    EXPECT_EQ(sdk_play_open_sound(kDahua, playback), -5);
+    EXPECT_EQ(calls("logout").size(), 1u);
+    // The old search went too: its rows are no longer found.
+    const std::string json = "{\"index\": " + std::to_string(rows[0]["index"].asUInt()) + ", \"file name\": \"/tmp/x\"}";
+    EXPECT_EQ(sdk_download_record_file(kDahua, context, json.c_str(), nullptr, nullptr), nullptr);
+    EXPECT_EQ(sdk_stop_connection(kDahua, context), 0);
+    EXPECT_EQ(pics.count, after) << "no picture after the sessions ended";
+    EXPECT_EQ(caller.late, 0);
+}
+
+// The device-object code of the maker's devices serves a Dahua device too:
+// login result, channel states, alarms and a live view.
+TEST_F(DahuaRoad, DeviceObjectOfLoginType2LogsInAndPlays)
+{
+    AlarmRecorder alarms;
+    yd_dev_set_alarm_handling(&alarms);
+    EventSink sink;
+    ydDev *d = yd_dev_create(kDahua);
+    ydLoginParam login;
+    login.receiver = &sink;
+    login.user = &sink;
+    login.json = QString("{\"ip or id\": \"%1\", \"media port\": %2, \"user\": \"admin\", \"password\": \"s3cret-pw\"}")
+                     .arg(kIp)
+                     .arg(kPort)
+                     .toUtf8();
+    login.deviceKey = 52;
+    ASSERT_EQ(d->login(login), 0);
+    auto events = [&](int type) {
+        QCoreApplication::sendPostedEvents();
+        return sink.ofType(type);
+    };
+    ASSERT_TRUE(waitUntil([&] { return !events(DevEventType::LoginResult).empty(); }));
+    const auto results = events(DevEventType::LoginResult);
+    EXPECT_EQ(QJsonDocument::fromJson(results.front().payload).object().value("status").toString(), "success");
+    for (const auto &e : results)
+        EXPECT_FALSE(e.payload.contains("s3cret-pw")) << "no credentials in login events";
+    int channels = -2, analog = -2;
+    EXPECT_TRUE(d->getChannelCounts(&channels, &analog));
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(analog, 0);
+    EXPECT_EQ(d->getDeviceType(), 4);
+    QJsonObject info;
+    EXPECT_TRUE(d->getDeviceInfo(info));
+    EXPECT_EQ(info.value("device_type").toString(), "IPC");
+
+    // Alarms go to the alarm handling with code 0.
+    const uint8_t motion[2] = {0, 1};
+    dhsim_raise_event(kIp, DH_MOTION_ALARM_EX, motion, 2);
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> g(alarms.mu);
+        return !alarms.alarms.empty();
+    }));
+    {
+        std::lock_guard<std::mutex> g(alarms.mu);
+        EXPECT_EQ(alarms.alarms.front().first, 0);
+        EXPECT_EQ(parse(alarms.alarms.front().second.toStdString())["data"][1]["motion"].asInt(), 1);
+    }
+
+    ydSessionParam p;
+    p.receiver = &sink;
+    p.user = &alarms;
+    p.json = "{\"channel\": 0, \"stream type\": \"main stream\"}";
+    void *h = d->openPreview(p);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pics.count >= 5; })) << "decoded pictures of channel 1";
+    d->closePreview(h);
+    EXPECT_FALSE(yd_dev_session_exists(h));
+    devBase *b = d;
+    yd_dev_destroy(&b);
+    alarms.release();
+    yd_dev_set_alarm_handling(nullptr);
+}
+
+// ---- LAN search --------------------------------------------------------------------------
+
+struct SearchCaller {
+    std::mutex mu;
+    std::vector<std::string> texts; // "" for the end of a search
+    static void onResult(const char *text, void *user)
+    {
+        auto *c = static_cast<SearchCaller *>(user);
+        std::lock_guard<std::mutex> g(c->mu);
+        c->texts.push_back(text ? text : "");
+    }
+    std::vector<Json::Value> found()
+    {
+        std::lock_guard<std::mutex> g(mu);
+        std::vector<Json::Value> out;
+        for (const auto &t : texts)
+            if (!t.empty())
+                out.push_back(parse(t));
+        return out;
+    }
+    bool ended()
+    {
+        std::lock_guard<std::mutex> g(mu);
+        return !texts.empty() && texts.back().empty();
+    }
+};
+
+TEST_F(DahuaRoad, LanSearchReportsEachDeviceOncePerSearch)
+{
+    QJsonObject dev = device();
+    dev["lan"] = QJsonObject{{"announce", 3},      {"netmask", "255.255.255.0"}, {"mac", "00:11:22:33:44:55"},
+                             {"device type", "IPC-HFW"}, {"dhcp", true},       {"version", "2.800"},
+                             {"name", "gate"},      {"http port", 80}};
+    const QJsonObject v6{{"ip", "fe80::1"}, {"port", kPort}, {"lan", QJsonObject{{"announce", 2}}}};
+    ASSERT_TRUE(load(dev, QJsonArray{v6}));
+    SearchCaller caller;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        {
+            std::lock_guard<std::mutex> g(caller.mu);
+            caller.texts.clear();
+        }
+        ASSERT_EQ(sdk_start_lan_search(kDahua, nullptr, &SearchCaller::onResult, &caller), 0);
+        ASSERT_TRUE(waitUntil([&] { return caller.ended(); }));
+        const auto found = caller.found();
+        ASSERT_EQ(found.size(), 1u) << "announced three times, reported once; the IPv6 address not at all";
+        const Json::Value &f = found[0];
+        EXPECT_EQ(f["ip"].asString(), kIp);
+        EXPECT_EQ(f["media port"].asInt(), kPort);
+        EXPECT_EQ(f["netmask"].asString(), "255.255.255.0");
+        EXPECT_EQ(f["mac addr"].asString(), "00:11:22:33:44:55");
+        EXPECT_EQ(f["device type"].asString(), "IPC-HFW");
+        EXPECT_EQ(f["network mode"].asString(), "dhcp");
+        EXPECT_EQ(f["device version"].asString(), "2.800");
+        EXPECT_EQ(f["device name"].asString(), "gate");
+        EXPECT_EQ(f["web port"].asInt(), 80);
+        EXPECT_EQ(f["channel number"].asInt(), 1);
+        EXPECT_EQ(sdk_stop_lan_search(kDahua), 0);
+    }
+    EXPECT_EQ(sdk_stop_lan_search(kDahua), 0) << "nothing runs";
+    EXPECT_EQ(sdk_start_lan_search(kDahua, "{}", nullptr, &caller), -1);
+    EXPECT_EQ(sdk_start_lan_search(kDahua, "{}", &SearchCaller::onResult, nullptr), -1);
+}
+
+} // namespace

@@ -1,0 +1,728 @@
+// The control-bar manager on a live page whose cells play from a simulated
+// device: the hover bar follows the pointer, its buttons follow rights,
+// abilities and the cell's state, and the picture modes exclude each other.
+#include "preview_fixture.h"
+
+#include "app_utils.h"
+#include "devevents.h"
+#include "dialog_base.h"
+#include "language_text.h"
+#include "previewcellmodes.h"
+#include "previewrgbpanel.h"
+#include "previewvideo.h"
+#include "previewvideoframe.h"
+#include "videocontrolbarmanager.h"
+#include "widget_dialogbase.h"
+#include "widget_video_controlbar.h"
+#include "ydchannelright.h"
+#include "ydclientsvgpushbtn.h"
+#include "ydcontrolbarhooks.h"
+#include "yddevparamwrap.h"
+#include "ydpreview.h"
+#include "ydvideoscreen.h"
+#include "ydvideoscreenlayout.h"
+#include "ydvideoscreenintercommenu.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTimer>
+
+using namespace previewtest;
+using yd::test::waitUntil;
+
+namespace {
+
+// The PTZ road and the record tag as the bar hands them over.
+struct RecordingHooks : YdControlBarHooks {
+    void openPtzWindow(VideoControlBarManager *, PreviewVideoFrame *target, DeviceIteminfo *) override
+    {
+        ptzOpenedFor << target;
+    }
+    int send3DPosition(VideoControlBarManager *, ydChannelData *, const QRect &r, int vertex) override
+    {
+        sent3D << qMakePair(r, vertex);
+        return answer3D;
+    }
+    void threeDStateChanged(VideoControlBarManager *, bool on) override { threeDStates << on; }
+    void lensAfState(VideoControlBarManager *, const QJsonObject &o) override { lensStates << o; }
+    void addRecordTag(PreviewVideoFrame *f) override { tagged << f; }
+    void ptzReply(VideoControlBarManager *m, int index, const QJsonObject &, int result) override
+    {
+        replies << QPair<int, int>(index, result);
+        ptzRequestedAtReply << m->ptzRequested();
+    }
+    QList<QPair<int, int>> replies;
+    QList<bool> ptzRequestedAtReply;
+    QList<PreviewVideoFrame *> ptzOpenedFor;
+    QList<QPair<QRect, int>> sent3D;
+    QList<bool> threeDStates;
+    QList<QJsonObject> lensStates;
+    QList<PreviewVideoFrame *> tagged;
+    int answer3D = 0;
+};
+
+// The talk tools of the program as the bar sees them.
+struct TalkTools : YdPreviewCellTools {
+    int openChannelTalkCount() override { return openTalks; }
+    bool deviceTalkOpen() override { return anyDeviceTalk; }
+    bool deviceTalkOn(const DeviceIteminfo *) override { return ownDeviceTalk; }
+    bool speakerOnline(const ydChannelData *) override { return speakerOnlineFlag; }
+    bool speakerTalkOn(const PreviewVideo *) override { return speakerOn; }
+    void toggleChannelTalk(PreviewVideo *) override { calls << "talk"; }
+    void toggleSpeakerIntercom(PreviewVideo *) override { calls << "intercom"; }
+    void startSpeakerBroadcast(PreviewVideo *) override { calls << "broadcast"; }
+    void closeSpeakerTalk(PreviewVideo *) override { calls << "close"; }
+    int openTalks = 0;
+    bool anyDeviceTalk = false, ownDeviceTalk = false, speakerOnlineFlag = false, speakerOn = false;
+    QStringList calls;
+};
+
+QString screenshotDir()
+{
+    const QString d = yd::test::binDir() + "/../screenshots";
+    QDir().mkpath(d);
+    return QDir(d).absolutePath();
+}
+
+class ControlBar : public LiveSim {
+protected:
+    void SetUp() override
+    {
+        LiveSim::SetUp();
+        YdControlBarHooks::install(&hooks);
+        YdVideoScreen::setControlsMaker([](YdVideoScreen *w) { return new VideoControlBarManager(w); });
+        // A question nobody expected would wait for ever: close it and fail.
+        QObject::connect(&questionWatch, &QTimer::timeout, [this] {
+            auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            if (!dlg || pendingAnswers > 0)
+                return;
+            ADD_FAILURE() << "unexpected question";
+            dlg->done(-1);
+        });
+        questionWatch.start(300);
+    }
+    void TearDown() override
+    {
+        questionWatch.stop();
+        page.reset();
+        YdVideoScreen::setControlsMaker(nullptr);
+        YdControlBarHooks::install(nullptr);
+        LiveSim::TearDown();
+    }
+    // Two channels playing in a four-window wall.
+    void playTwo()
+    {
+        ASSERT_TRUE(startDevice(2));
+        page = std::make_unique<YdPreview>();
+        page->resize(1280, 800);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        page->switchScreenLayout(1);
+        wall()->openChannels(channels());
+        ASSERT_TRUE(waitUntil([&] { return cell(0)->video()->drawnFrames() > 3 && cell(1)->video()->drawnFrames() > 3; },
+                              20000));
+    }
+    YdVideoScreen *wall() const { return page->wall(); }
+    PreviewVideoFrame *cell(int i) const { return wall()->cells().at(i); }
+    VideoControlBarManager *mgr() const { return qobject_cast<VideoControlBarManager *>(wall()->cellControls()); }
+    YdClientSvgPushBtn *btn(const char *name) const { return mgr()->button(QString::fromLatin1(name)); }
+    YdDevParamWrap::ChannelAbility *ability(int i) const { return device->paramWrap()->abilities.at(i); }
+    PreviewCellModes *modes(int i) const { return PreviewCellModes::of(cell(i)->video()); }
+    // The pointer enters a cell.
+    void hover(PreviewVideoFrame *c)
+    {
+        QCursor::setPos(c->mapToGlobal(c->rect().center()));
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(c, &enter);
+        QApplication::processEvents();
+    }
+    // The bar's own deferred first layout has run.
+    bool barLaidOut() const
+    {
+        return waitUntil([&] { return !mgr()->controlBar()->barButtons().isEmpty(); }, 2000);
+    }
+    bool onBar(const char *name) const { return mgr()->controlBar()->barButtons().contains(btn(name)); }
+    // Answers the next mode-switch question; records its text.
+    void answerNextQuestion(bool yes)
+    {
+        ++pendingAnswers;
+        QTimer::singleShot(0, [this, yes] {
+            --pendingAnswers;
+            auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            if (!dlg) {
+                ADD_FAILURE() << "no question asked";
+                return;
+            }
+            auto *box = qobject_cast<Widget_ConfirmBox *>(dlg->content());
+            ASSERT_TRUE(box);
+            questions << box->messageLabel()->text();
+            QTest::mouseClick(yes ? box->yesButton() : box->cancelButton(), Qt::LeftButton);
+        });
+    }
+    QString question(const QString &from, const QString &to) const
+    {
+        return languageText(2856).arg(from).arg(to);
+    }
+    void denyPtzOnChannel(int i)
+    {
+        env.useRestrictedUser({}, {});
+        auto *r = new YdChannelRight;
+        r->init(5, qint64(channel(i)->row.ID));
+        r->PTZControl = false;
+        env.userRights->addChannelRight(qint64(channel(i)->row.ID), r);
+    }
+
+    RecordingHooks hooks;
+    std::unique_ptr<YdPreview> page;
+    QStringList questions;
+    int pendingAnswers = 0;
+    QTimer questionWatch;
+};
+
+} // namespace
+
+TEST_F(ControlBar, TheBarFollowsThePointerIntoPlayingCellsOnly)
+{
+    playTwo();
+    hover(cell(0));
+    Widget_Video_Controlbar *bar = mgr()->controlBar();
+    EXPECT_EQ(bar->parentWidget(), cell(0));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->geometry(), QRect(1, cell(0)->height() - 31, cell(0)->width() - 2, 30));
+    EXPECT_TRUE(cell(0)->property("controlBarShown").toBool());
+    ASSERT_TRUE(barLaidOut());
+    EXPECT_FALSE(bar->barButtons().contains(btn("m_btnColor"))) << "the colour button is not carried";
+
+    hover(cell(1));
+    EXPECT_EQ(mgr()->currentFrame(), cell(1));
+    EXPECT_EQ(bar->parentWidget(), cell(1));
+    EXPECT_EQ(bar->x(), 1);
+    EXPECT_FALSE(cell(0)->property("controlBarShown").toBool());
+
+    // Onto the bar: the cell sees a Leave but the pointer is still inside.
+    QCursor::setPos(bar->mapToGlobal(QPoint(5, 5)));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(cell(1), &leave);
+    EXPECT_TRUE(bar->isVisible());
+
+    // A cell that does not play gets no bar.
+    hover(cell(2));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(mgr()->currentFrame(), cell(1));
+}
+
+TEST_F(ControlBar, HoverBarOnAPlayingCellScreenshot)
+{
+    playTwo();
+    page->switchScreenLayout(0);
+    wall()->setSelectedVideo(cell(0));
+    ability(0)->abilityBits |= (1u << 19) | (1u << 10); // fisheye and PTZ, for a fuller bar
+    ability(0)->ptz3D = 1;
+    hover(cell(0));
+    ASSERT_TRUE(barLaidOut());
+    ASSERT_TRUE(waitUntil([&] { return cell(0)->video()->drawnFrames() > 10; }, 10000));
+    const QImage shot = cell(0)->grab().toImage();
+    EXPECT_TRUE(shot.save(screenshotDir() + "/hover_bar_playing_cell.png"));
+    // The bar's own colour along the bottom edge.
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2 + 200, shot.height() - 4)), QColor(43, 44, 46));
+}
+
+TEST_F(ControlBar, ButtonsFollowRightsAbilitiesAndProgramMode)
+{
+    playTwo();
+    struct Case {
+        const char *what;
+        std::function<void()> given;
+        QStringList shown, hidden;
+    };
+    const Case cases[] = {
+        {"fisheye channel", [&] { ability(0)->abilityBits |= 1u << 19; }, {"m_btnFisheye"}, {}},
+        {"no fisheye", [&] { ability(0)->abilityBits &= ~(1u << 19); }, {}, {"m_btnFisheye"}},
+        {"3D ability", [&] { ability(0)->ptz3D = 1; }, {"m_btn3D"}, {}},
+        {"no 3D ability", [&] { ability(0)->ptz3D = 0; }, {}, {"m_btn3D"}},
+        {"PTZ channel", [&] { ability(0)->abilityBits |= 1u << 10; }, {"m_btnPtz"}, {}},
+        {"no PTZ", [&] { ability(0)->abilityBits &= ~(1u << 10); }, {}, {"m_btnPtz"}},
+        {"own player", [] {}, {"m_btnZoom", "m_btnSnap", "m_btnRecord"}, {}},
+        {"instant playback hidden by the channel", [&] { ability(0)->hideInstantPlayback = 1; }, {}, {"m_btnPlayback"}},
+        {"instant playback", [&] { ability(0)->hideInstantPlayback = 0; }, {"m_btnPlayback"}, {}},
+        {"record tags on a device reached through the SDK only",
+         [&] {
+             ability(0)->recordTag = 1;
+             device->m_portType = 2;
+         },
+         {},
+         {"m_btnTag"}},
+        {"record tags on a device with its web API", [&] { device->m_portType = 0; }, {"m_btnTag"}, {}},
+        {"device-login mode", [&] { env.loginMode = true; }, {}, {"m_btnPlayback", "m_btnTag"}},
+        {"no capture or record right",
+         [&] {
+             env.loginMode = false;
+             env.useRestrictedUser({}, {channel(0)->row.ID});
+         },
+         {},
+         {"m_btnSnap", "m_btnRecord"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.given();
+        mgr()->hideControlBar();
+        hover(cell(1));
+        hover(cell(0));
+        mgr()->updateControlBar();
+        for (const QString &n : c.shown)
+            EXPECT_TRUE(onBar(n.toLatin1())) << n.toStdString();
+        for (const QString &n : c.hidden)
+            EXPECT_FALSE(onBar(n.toLatin1()) || mgr()->controlBar()->menu()->firstRow().contains(btn(n.toLatin1())))
+                << n.toStdString();
+    }
+    device->m_portType = 2;
+}
+
+TEST_F(ControlBar, PtzButtonNeedsTheRightAndTargetsTheCell)
+{
+    playTwo();
+    ability(1)->abilityBits |= 1u << 10;
+    hover(cell(1));
+    mgr()->OnPtzBtnClick();
+    ASSERT_EQ(hooks.ptzOpenedFor.size(), 1);
+    EXPECT_EQ(hooks.ptzOpenedFor[0], cell(1));
+    EXPECT_EQ(mgr()->targetFrame(), cell(1));
+    EXPECT_EQ(wall()->selectedCell(), cell(1));
+
+    denyPtzOnChannel(1);
+    env.toasts.clear();
+    mgr()->OnPtzBtnClick();
+    EXPECT_EQ(hooks.ptzOpenedFor.size(), 1) << "nothing opened without the right";
+    EXPECT_TRUE(env.sawToast(languageText(180)));
+    hover(cell(0));
+    hover(cell(1));
+    EXPECT_FALSE(btn("m_btnPtz")->isEnabled());
+}
+
+TEST_F(ControlBar, FisheyeModesSwitchThePlayerAndARefusalShowsTheRealMode)
+{
+    playTwo();
+    ability(0)->abilityBits |= 1u << 19;
+    hover(cell(0));
+    ASSERT_TRUE(barLaidOut());
+    QTest::mouseClick(btn("m_btnFisheye"), Qt::LeftButton);
+    ASSERT_TRUE(mgr()->fisheyeDialog()->isVisible());
+    EXPECT_TRUE(modes(0)->fisheyeWindowOpen());
+    EXPECT_EQ(mgr()->targetFrame(), cell(0));
+
+    YdFisheyeModeWidget *chooser = mgr()->fisheyeWidget();
+    chooser->setFisheyeMode(FISHEYE_COMB_TYPE_E(8));
+    EXPECT_TRUE(mgr()->fisheyeDialog()->grab().save(screenshotDir() + "/fisheye_window.png"));
+    env.toasts.clear();
+    for (int mode : {5, 27, 40, 0}) {
+        SCOPED_TRACE(mode);
+        chooser->setFisheyeMode(FISHEYE_COMB_TYPE_E(mode));
+        EXPECT_EQ(modes(0)->fisheyeMode(), mode);
+        EXPECT_EQ(channel(0)->row.PreviewFishEyeMode, mode);
+    }
+    EXPECT_TRUE(env.toasts.isEmpty()) << "the player took every mode";
+    // The same chooser click again switches dewarping off.
+    QTest::mouseClick(chooser->modeButton(0), Qt::LeftButton);
+    EXPECT_FALSE(modes(0)->fisheyeOn());
+
+    chooser->setFisheyeMode(FISHEYE_COMB_TYPE_E(9));
+    mgr()->setFisheyeModeRes(FISHEYE_COMB_TYPE_E(77)); // no such mode: the player refuses
+    EXPECT_TRUE(env.sawToast(languageText(2769)));
+    EXPECT_EQ(modes(0)->fisheyeMode(), 9);
+    EXPECT_EQ(channel(0)->row.PreviewFishEyeMode, 9);
+    EXPECT_EQ(chooser->checkedModes(), QList<int>{9}) << "the chooser shows the cell's real mode";
+
+    // Hiding the window clears the cell's mark; opening again shows the stored mode.
+    mgr()->fisheyeDialog()->hide();
+    EXPECT_FALSE(modes(0)->fisheyeWindowOpen());
+    mgr()->OnFisheyeBtnClick(true);
+    EXPECT_EQ(chooser->checkedModes(), QList<int>{9});
+}
+
+TEST_F(ControlBar, ZoomAsksBeforeLeavingFisheyeOr3D)
+{
+    playTwo();
+    ability(0)->abilityBits |= 1u << 19;
+    ability(0)->ptz3D = 1;
+    hover(cell(0));
+    ASSERT_TRUE(barLaidOut());
+    mgr()->OnFisheyeBtnClick(true);
+    mgr()->fisheyeWidget()->setFisheyeMode(FISHEYE_COMB_TYPE_E(3));
+
+    // Refused: fisheye stays, zoom stays off and its button unchecked.
+    answerNextQuestion(false);
+    QTest::mouseClick(btn("m_btnZoom"), Qt::LeftButton);
+    EXPECT_EQ(questions.value(0), question(languageText(88), languageText(315)));
+    EXPECT_EQ(modes(0)->fisheyeMode(), 3);
+    EXPECT_FALSE(cell(0)->video()->zoomOn());
+    EXPECT_FALSE(btn("m_btnZoom")->isChecked());
+
+    // Agreed once: dewarping off, window closed, zoom on after one question.
+    questions.clear();
+    answerNextQuestion(true);
+    QTest::mouseClick(btn("m_btnZoom"), Qt::LeftButton);
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_FALSE(modes(0)->fisheyeOn());
+    EXPECT_FALSE(mgr()->fisheyeDialog()->isVisible());
+    EXPECT_FALSE(modes(0)->fisheyeWindowOpen());
+    EXPECT_TRUE(cell(0)->video()->zoomOn());
+
+    // 3D from zoom: asked, then 3D on and zoom off.
+    questions.clear();
+    answerNextQuestion(true);
+    QTest::mouseClick(btn("m_btn3D"), Qt::LeftButton);
+    EXPECT_EQ(questions.value(0), question(languageText(315), QStringLiteral("3D Ptz")));
+    EXPECT_FALSE(cell(0)->video()->zoomOn());
+    EXPECT_TRUE(modes(0)->threeDOn());
+    EXPECT_EQ(hooks.threeDStates, QList<bool>{true});
+
+    // Zoom from 3D: one question, then 3D off and zoom on.
+    questions.clear();
+    answerNextQuestion(true);
+    QTest::mouseClick(btn("m_btnZoom"), Qt::LeftButton);
+    EXPECT_EQ(questions, QStringList{question(QStringLiteral("3D Ptz"), languageText(315))});
+    EXPECT_FALSE(modes(0)->threeDOn());
+    EXPECT_TRUE(cell(0)->video()->zoomOn());
+    EXPECT_EQ(hooks.threeDStates, (QList<bool>{true, false}));
+
+    // 3D again (zoom off after a yes), then pressed a second time: off
+    // without a question.
+    answerNextQuestion(true);
+    QTest::mouseClick(btn("m_btn3D"), Qt::LeftButton);
+    ASSERT_TRUE(modes(0)->threeDOn());
+    questions.clear();
+    QTest::mouseClick(btn("m_btn3D"), Qt::LeftButton);
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_FALSE(modes(0)->threeDOn());
+}
+
+TEST_F(ControlBar, TheWindowsFollowTheSelectedAndTheHoveredCell)
+{
+    playTwo();
+    ability(0)->abilityBits |= 1u << 19;
+    ability(1)->abilityBits |= 1u << 19;
+    hover(cell(0));
+    mgr()->OnFisheyeBtnClick(true);
+    mgr()->fisheyeWidget()->setFisheyeMode(FISHEYE_COMB_TYPE_E(14));
+    channel(1)->row.PreviewFishEyeMode = 28;
+
+    // Selecting another fisheye cell re-opens the window for it, with its mode.
+    wall()->setSelectedVideo(cell(1));
+    EXPECT_EQ(mgr()->targetFrame(), cell(1));
+    EXPECT_TRUE(mgr()->fisheyeDialog()->isVisible());
+    EXPECT_EQ(mgr()->fisheyeWidget()->checkedModes(), QList<int>{28});
+    EXPECT_EQ(modes(0)->fisheyeMode(), 14) << "the first cell keeps its own mode";
+    wall()->setSelectedVideo(cell(1));
+    EXPECT_EQ(mgr()->targetFrame(), cell(1));
+
+    // The pointer carries the window's mark to the next fisheye cell and
+    // switches that cell's 3D positioning off.
+    mgr()->fisheyeDialog()->show();
+    modes(0)->setFisheyeWindowOpen(true);
+    modes(1)->set3DPositionMode(true);
+    hover(cell(1));
+    EXPECT_TRUE(modes(1)->fisheyeWindowOpen());
+    EXPECT_FALSE(modes(0)->fisheyeWindowOpen());
+    EXPECT_FALSE(modes(1)->threeDOn());
+
+    // A cell without PTZ closes the PTZ window; an empty cell the fisheye one.
+    mgr()->fisheyeDialog()->hide();
+    mgr()->setPtzWindowVisible(true);
+    ASSERT_TRUE(mgr()->ptzDialog()->isVisible());
+    wall()->setSelectedVideo(cell(0));
+    EXPECT_FALSE(mgr()->ptzDialog()->isVisible());
+    mgr()->setFisheyeWindowVisible(true);
+    wall()->setSelectedVideo(cell(2));
+    EXPECT_FALSE(mgr()->fisheyeDialog()->isVisible());
+
+    // So does a PTZ channel the user may not steer.
+    ability(1)->abilityBits |= 1u << 10;
+    mgr()->setPtzWindowVisible(true);
+    wall()->setSelectedVideo(cell(1));
+    EXPECT_TRUE(mgr()->ptzDialog()->isVisible());
+    denyPtzOnChannel(0);
+    ability(0)->abilityBits |= 1u << 10;
+    wall()->setSelectedVideo(cell(0));
+    EXPECT_FALSE(mgr()->ptzDialog()->isVisible());
+}
+
+TEST_F(ControlBar, ThreeDRectanglesAreScaledToTheCameraAndChecked)
+{
+    playTwo();
+    ability(0)->ptz3D = 1;
+    hover(cell(0));
+    mgr()->apply3DExtents(QJsonDocument::fromJson(R"({"data":{"x1":{"min":0,"max":10000},"y1":{"min":0,"max":10000}}})")
+                              .object());
+    mgr()->apply3DExtents(QJsonDocument::fromJson(R"({"data":{"x1":{"min":0,"max":3840}}})").object());
+    EXPECT_EQ(mgr()->xExtent(), 10000) << "an answer without y1 changes nothing";
+    mgr()->Set3DPostion(QRect(QPoint(64, 36), QPoint(127, 71)), 640, 360, 0);
+    ASSERT_EQ(hooks.sent3D.size(), 1);
+    EXPECT_EQ(hooks.sent3D[0].first, QRect(QPoint(1000, 1000), QPoint(1984, 1972)));
+
+    // Drawn with the mouse on the cell's picture, in each direction.
+    mgr()->On3DPostionClick();
+    ASSERT_TRUE(modes(0)->threeDOn());
+    QWidget *surface = cell(0)->video()->surface();
+    struct Drag {
+        QPoint from, to;
+        int vertex;
+    };
+    const Drag drags[] = {{{10, 10}, {60, 40}, 0}, {{60, 10}, {10, 40}, 1}, {{10, 40}, {60, 10}, 2}, {{60, 40}, {10, 10}, 3}};
+    for (const Drag &d : drags) {
+        hooks.sent3D.clear();
+        QTest::mousePress(surface, Qt::LeftButton, {}, d.from);
+        QTest::mouseMove(surface, d.to);
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, d.to);
+        ASSERT_EQ(hooks.sent3D.size(), 1);
+        EXPECT_EQ(hooks.sent3D[0].second, d.vertex);
+    }
+    hooks.sent3D.clear();
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(hooks.sent3D.isEmpty()) << "a click is no rectangle";
+
+    // Refusals are shown: the device's and our own right check.
+    env.toasts.clear();
+    hooks.answer3D = -18;
+    mgr()->Set3DPostion(QRect(0, 0, 20, 20), 640, 360, 0);
+    EXPECT_TRUE(env.sawToast(languageText(180)));
+    hooks.answer3D = -1;
+    mgr()->Set3DPostion(QRect(0, 0, 20, 20), 640, 360, 0);
+    EXPECT_TRUE(env.sawToast(languageText(2769)));
+    denyPtzOnChannel(0);
+    hooks.sent3D.clear();
+    mgr()->Set3DPostion(QRect(0, 0, 20, 20), 640, 360, 0);
+    EXPECT_TRUE(hooks.sent3D.isEmpty());
+}
+
+TEST_F(ControlBar, InstantPlaybackWaitsForTheTourToEnd)
+{
+    playTwo();
+    hover(cell(0));
+    wall()->setTourRunning(true);
+    env.toasts.clear();
+    mgr()->OnPlaybackBtnClick();
+    EXPECT_TRUE(env.sawToast(languageText(1187)));
+    EXPECT_TRUE(cell(0)->video()->isPlaying());
+}
+
+TEST_F(ControlBar, ColourPanelOpensBesideTheBarWithTheCellsValues)
+{
+    playTwo();
+    hover(cell(0));
+    mgr()->OnRGBBtnClick();
+    PreviewRgbPanel *panel = mgr()->rgbPanel();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->targetFrame(), cell(0));
+    EXPECT_EQ(panel->rgbValues(), modes(0)->colorValues());
+    EXPECT_EQ(panel->size(), QSize(230, 170));
+    QTest::mouseClick(panel->defaultButton(), Qt::LeftButton);
+    EXPECT_EQ(panel->rgbValues(), modes(0)->colorValues());
+}
+
+TEST_F(ControlBar, CellButtonsActOnTheHoveredCell)
+{
+    playTwo();
+    hover(cell(1));
+    mgr()->OnCaptureBtnClick();
+    EXPECT_EQ(wall()->selectedCell(), cell(1));
+    QTest::mouseClick(btn("m_btnTag"), Qt::LeftButton);
+    EXPECT_EQ(hooks.tagged, QList<PreviewVideoFrame *>{cell(1)});
+
+    QSignalSpy devTalk(wall(), &YdVideoScreen::OpenDevVideoTalkSig);
+    QTest::mouseClick(btn("m_btnDevTalk"), Qt::LeftButton);
+    ASSERT_EQ(devTalk.count(), 1);
+    EXPECT_EQ(devTalk.at(0).at(0).value<DeviceIteminfo *>(), device.get());
+
+    // A full record path refuses snapshots and recordings before the cell is asked.
+    struct Blocked {
+        std::atomic<bool> &flag;
+        std::function<void()> press;
+    };
+    const Blocked blocked[] = {{recordPathFlags().pictureFull, [&] { mgr()->OnCaptureBtnClick(); }},
+                               {recordPathFlags().videoFull, [&] { mgr()->OnRecordBtnClick(); }}};
+    for (const Blocked &b : blocked) {
+        env.toasts.clear();
+        b.flag = true;
+        b.press();
+        b.flag = false;
+        EXPECT_TRUE(env.sawToast(languageText(1130)));
+        EXPECT_FALSE(cell(1)->video()->manualRecordOn());
+    }
+    mgr()->OnRecordBtnClick();
+    EXPECT_TRUE(cell(1)->video()->manualRecordOn());
+    mgr()->OnRecordBtnClick();
+    EXPECT_FALSE(cell(1)->video()->manualRecordOn());
+}
+
+TEST_F(ControlBar, TheBarHidesWhenThePointerLeavesOrATabIsDragged)
+{
+    playTwo();
+    hover(cell(0));
+    Widget_Video_Controlbar *bar = mgr()->controlBar();
+    ASSERT_TRUE(bar->isVisible());
+
+    mgr()->onHideTick();
+    EXPECT_TRUE(bar->isVisible()) << "the pointer is still over the cell";
+
+    // Over the open overflow menu the bar stays although the pointer left the cell.
+    bar->setFixedWidth(60);
+    bar->relayout();
+    ASSERT_FALSE(bar->menu()->firstRow().isEmpty());
+    bar->showMenu();
+    QCursor::setPos(bar->menuGeometry().center());
+    mgr()->onHideTick();
+    EXPECT_TRUE(bar->isVisible());
+
+    QCursor::setPos(page->mapToGlobal(QPoint(page->width() - 2, page->height() - 2)));
+    mgr()->onHideTick();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(bar->isMenuShown());
+    EXPECT_FALSE(cell(0)->property("controlBarShown").toBool());
+
+    hover(cell(0));
+    mgr()->setDragState(true);
+    EXPECT_TRUE(mgr()->dragHiding());
+    mgr()->onDragHideTick();
+    EXPECT_FALSE(bar->isVisible());
+    hover(cell(0));
+    EXPECT_FALSE(mgr()->dragHiding()) << "entering a cell ends the drag hiding";
+    EXPECT_TRUE(bar->isVisible());
+}
+
+TEST_F(ControlBar, LensFocusStateReachesTheLensPanelsOnly)
+{
+    playTwo();
+    struct Case {
+        int page;
+        const char *text;
+        bool passed;
+    };
+    const Case cases[] = {{714, R"({"FocusMode":1})", true}, {715, R"({"FocusMode":1})", false},
+                          {714, "not json", false}, {714, "{}", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        hooks.lensStates.clear();
+        QDevDataEvent event(1027, c.page, 0, c.text, nullptr);
+        QCoreApplication::sendEvent(mgr(), &event);
+        EXPECT_EQ(hooks.lensStates.size(), c.passed ? 1 : 0);
+    }
+}
+
+TEST_F(ControlBar, TalkButtonsFollowTheProgramsTalksAndOpenTheirTools)
+{
+    playTwo();
+    TalkTools tools;
+    YdPreviewCellTools::install(&tools);
+    // A device with sound, two-way talk on the channel and device talk.
+    device->paramWrap()->loginReply["UserSetRight"] = 1 << 9;
+    device->paramWrap()->loginReply["DualtalkShowTag"] = 1;
+    ability(0)->abilityBits |= 1u << 28;
+    hover(cell(0));
+
+    struct State {
+        bool shown, enabled, checked;
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> given;
+        State talk, speaker, devTalk;
+    };
+    const State off{false, false, false};
+    const Case cases[] = {
+        {"no talk anywhere", [] {}, {true, true, false}, off, {true, true, false}},
+        {"another cell talks", [&] { tools.openTalks = 1; }, {true, false, false}, off, {true, false, false}},
+        {"this device talks", [&] { tools.anyDeviceTalk = tools.ownDeviceTalk = true; },
+         {true, false, false}, off, {true, true, true}},
+        {"speaker build with the speaker online",
+         [&] {
+             tools.openTalks = 0;
+             tools.anyDeviceTalk = tools.ownDeviceTalk = false;
+             env.settings["build/speakerTalk"] = true;
+             tools.speakerOnlineFlag = true;
+         },
+         off, {true, true, false}, {true, true, false}},
+        {"this cell's speaker talks", [&] { tools.openTalks = 1; tools.speakerOn = true; },
+         off, {true, true, true}, {true, false, false}},
+        {"press-to-talk build", [&] { env.settings["build/koralBuild"] = true; },
+         off, {true, true, true}, off},
+        {"customer build without talk", [&] { env.settings["build/mivraBuild"] = true; }, off, off, off},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.given();
+        mgr()->updateButtonStatus();
+        const QPair<const char *, State> expected[] = {
+            {"m_btnTalk", c.talk}, {"m_btnSpeakerTalk", c.speaker}, {"m_btnDevTalk", c.devTalk}};
+        for (const auto &e : expected) {
+            SCOPED_TRACE(e.first);
+            YdClientSvgPushBtn *b = btn(e.first);
+            EXPECT_EQ(!b->isHidden(), e.second.shown);
+            if (e.second.shown) {
+                EXPECT_EQ(b->isEnabled(), e.second.enabled);
+                EXPECT_EQ(b->isChecked(), e.second.checked);
+            }
+        }
+    }
+    env.settings.remove("build/koralBuild");
+    env.settings.remove("build/mivraBuild");
+
+    // The buttons hand the operator's choice to the talk tools.
+    hover(cell(0));
+    tools.speakerOn = false;
+    mgr()->OnTalkBtnClick();
+    mgr()->OnSpeakerTalkBtnClick();
+    ASSERT_TRUE(mgr()->intercomMenu()->isVisible());
+    QTest::mouseClick(mgr()->intercomMenu()->intercomButton(), Qt::LeftButton);
+    EXPECT_FALSE(mgr()->intercomMenu()->isVisible());
+    mgr()->OnSpeakerTalkBtnClick();
+    QTest::mouseClick(mgr()->intercomMenu()->broadcastButton(), Qt::LeftButton);
+    tools.speakerOn = true;
+    mgr()->OnSpeakerTalkBtnClick();
+    EXPECT_EQ(tools.calls, (QStringList{"talk", "intercom", "broadcast", "close"}));
+    YdPreviewCellTools::install(nullptr);
+}
+
+TEST_F(ControlBar, OnAWebApiDeviceThePtzAnd3DRoadsAskForTheRange)
+{
+    playTwo();
+    yd::test::DevSimProcess web;
+    ASSERT_TRUE(web.start({"http_api"})) << web.error().toStdString();
+    const QString path = QStringLiteral("/API/PreviewChannel/PTZ/Range");
+    const QJsonObject range{{"result", "success"},
+                            {"data", QJsonObject{{"x1", QJsonObject{{"min", 0}, {"max", 3840}}},
+                                                 {"y1", QJsonObject{{"min", 0}, {"max", 2160}}}}}};
+    web.command("http_api", "mode", {{"path", path}, {"mode", "reply"}, {"body", range}});
+    // The device's web API is now its road.
+    device->m_portType = 0;
+    device->m_webPort = web.port("http_api");
+    ASSERT_TRUE(device->httpClient());
+    ability(0)->ptz3D = 1;
+    ability(0)->ptz = 1;
+    hover(cell(0));
+
+    QTest::mouseClick(btn("m_btn3D"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !hooks.replies.isEmpty(); }, 10000));
+    EXPECT_EQ(hooks.replies[0], qMakePair(97, 0));
+    EXPECT_EQ(mgr()->xExtent(), 3840);
+    EXPECT_EQ(mgr()->yExtent(), 2160);
+    const QJsonArray sent = web.command("http_api", "requests").value("requests").toArray();
+    ASSERT_EQ(sent.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(sent[0].toObject().value("body").toString().toUtf8()).object();
+    EXPECT_EQ(sent[0].toObject().value("path").toString(), path);
+    EXPECT_EQ(body, (QJsonObject{{"version", "1.0"}, {"data", QJsonObject{{"channel", device->channelName(0)}}}}));
+
+    // The PTZ button asks again, and the PTZ pages get the answer marked as theirs.
+    QTest::mouseClick(btn("m_btnPtz"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return hooks.replies.size() == 2; }, 10000));
+    EXPECT_EQ(hooks.ptzRequestedAtReply, (QList<bool>{false, true}));
+    EXPECT_EQ(hooks.ptzOpenedFor, QList<PreviewVideoFrame *>{cell(0)});
+    device->m_portType = 2;
+}

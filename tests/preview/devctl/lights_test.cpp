@@ -1,0 +1,311 @@
+// The floodlight, siren and red-blue light buttons of the live page and the
+// mobile-device switch, against the simulated device: what each click sends
+// and what the device then holds, refused Sets put back, SDK-only devices
+// and users without the PTZ right get no light controls.
+
+#include "devctl_fixture.h"
+
+#include "dialog_base.h"
+#include "language_text.h"
+#include "passwordprompts.h"
+#include "previewvideoframe.h"
+#include "widget_dialogbase.h"
+#include "yddevparamwrap.h"
+#include "ydpreview.h"
+#include "ydvideoscreen.h"
+#include "ydlightwidget.h"
+#include "ydvolumewidget.h"
+
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QSlider>
+
+#include "ydchannelright.h"
+#include "ydcuruserright.h"
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace devctltest;
+
+namespace {
+
+class Lights : public DevCtlSim {
+protected:
+    // A page playing channel 0 of a device whose channels have all three lights.
+    void openLitChannel(bool withHttpApi = true)
+    {
+        ASSERT_TRUE(startDevice(2, withHttpApi));
+        YdDevParamWrap *w = device->paramWrap();
+        ASSERT_NE(w, nullptr);
+        w->isHttpApi = true;
+        while (w->abilities.size() < 2)
+            w->abilities << new YdDevParamWrap::ChannelAbility;
+        for (auto *a : w->abilities)
+            a->floodLight = a->audioAlarm = a->redBlueLight = 1;
+        if (withHttpApi) {
+            const QJsonObject light{{"floodlight_switch", false},
+                                    {"floodlight_value", 50},
+                                    {"floodlight_value_range", QJsonObject{{"min", 0}, {"max", 100}}},
+                                    {"audioAlarm_switch", false},
+                                    {"audioAlarm_value", 3},
+                                    {"audioAlarm_value_range", QJsonObject{{"min", 1}, {"max", 10}}},
+                                    {"redBlueLight_switch", false}};
+            setDeviceState({{"lights", QJsonObject{{"CH1", light}, {"CH2", light}}}});
+        }
+        makePage();
+        playAndSelect();
+    }
+    QToolButton *button(const char *name) { return page->barButton(QLatin1String(name)); }
+    QJsonObject simLight(const QString &channel = "CH1")
+    {
+        return deviceState().value("lights").toObject().value(channel).toObject();
+    }
+    // The "data" of every light Set the device received, refused ones too.
+    QJsonArray lightSets()
+    {
+        QJsonArray out;
+        for (const QJsonValue &r : httpPaths("/API/PreviewChannel/Floodlight2AudioAlarm/Set"))
+            out << QJsonDocument::fromJson(r.toObject().value("body").toString().toUtf8()).object().value("data");
+        return out;
+    }
+    // Every light request has been answered (replies of parallel requests
+    // may come in any order).
+    bool settled()
+    {
+        httpObj *http = device->httpClient();
+        return !ctl->lightStatusRecord().isEmpty() && !http->hasPendingRequest(devctl::kLightQueryIndex) &&
+               !http->hasPendingRequest(devctl::kLightSetIndex);
+    }
+};
+
+TEST_F(Lights, EachSwitchReachesTheDeviceAndARefusedSetIsPutBack)
+{
+    ASSERT_NO_FATAL_FAILURE(openLitChannel());
+    // A device whose light has no adjustable brightness: the click switches it.
+    QJsonObject lights = deviceState().value("lights").toObject();
+    for (const QString ch : {"CH1", "CH2"}) {
+        QJsonObject l = lights.value(ch).toObject();
+        l.remove("floodlight_value");
+        l.remove("audioAlarm_value");
+        lights[ch] = l;
+    }
+    setDeviceState({{"lights", lights}});
+    page->refreshLightState();
+    ASSERT_TRUE(waitFor([&] { return settled() && !ctl->floodlightHasValue(); }));
+
+    struct Case {
+        const char *button;
+        const char *key;
+    };
+    const Case cases[] = {{"m_pBtnLight", "floodlight_switch"},
+                          {"m_pBtnRBLight", "redBlueLight_switch"},
+                          {"m_pBtnBuzzer", "audioAlarm_switch"}};
+    // The siren is switched on only after the operator confirms.
+    scriptDialogs([](Dialog_Base *d) {
+        QTest::mouseClick(d->findChild<Widget_ConfirmBox *>()->yesButton(), Qt::LeftButton);
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        QTest::mouseClick(button(c.button), Qt::LeftButton);
+        EXPECT_TRUE(button(c.button)->isChecked());
+        ASSERT_TRUE(waitFor([&] { return settled() && simLight().value(c.key).toBool(); })) << "the device switched it on";
+        EXPECT_EQ(lightSets().last().toObject().value("channel").toString(), "CH1");
+    }
+    EXPECT_EQ(toastCount(2506), 0);
+    EXPECT_TRUE(simLight().value("redBlueLight_switch").toBool()) << "the siren's Set left the red-blue light on";
+    EXPECT_EQ(dialogsRun, 1) << "switching the siren off asks nothing";
+
+    // The device refuses: the switch goes back and the operator is told once.
+    setDeviceState({{"lights_refuse", true}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        const int before = toastCount(2506);
+        QTest::mouseClick(button(c.button), Qt::LeftButton);
+        EXPECT_FALSE(button(c.button)->isChecked());
+        ASSERT_TRUE(waitFor([&] { return settled() && toastCount(2506) == before + 1; }));
+        EXPECT_TRUE(button(c.button)->isChecked()) << "put back where the device still has it";
+        EXPECT_TRUE(simLight().value(c.key).toBool());
+    }
+    EXPECT_TRUE(ctl->lightStatusRecord()["data"].toObject()["floodlight_switch"].toBool());
+
+    // Two quick clicks before any reply: the second sends the cached value
+    // again; both refused, the switch ends where the device has it.
+    const int sets = lightSets().size(), toasts = toastCount(2506);
+    QTest::mouseClick(button("m_pBtnLight"), Qt::LeftButton);
+    QTest::mouseClick(button("m_pBtnLight"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return settled() && toastCount(2506) == toasts + 2; }));
+    const QJsonArray all = lightSets();
+    ASSERT_EQ(all.size(), sets + 2);
+    EXPECT_FALSE(all[sets].toObject()["floodlight_switch"].toBool());
+    EXPECT_TRUE(all[sets + 1].toObject()["floodlight_switch"].toBool());
+    EXPECT_TRUE(button("m_pBtnLight")->isChecked());
+    EXPECT_TRUE(simLight().value("floodlight_switch").toBool());
+}
+
+TEST_F(Lights, AdjustableLightOpensItsPopupAndTheSirenAsksFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(openLitChannel());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    ASSERT_TRUE(ctl->floodlightHasValue());
+    const int setsBefore = lightSets().size();
+    QTest::mouseClick(button("m_pBtnLight"), Qt::LeftButton);
+    EXPECT_TRUE(ctl->floodlightPopup()->isVisible()) << "brightness is set in the pop-up";
+    EXPECT_EQ(ctl->floodlightPopup()->slider()->value(), 50);
+    EXPECT_FALSE(button("m_pBtnLight")->isChecked());
+    // The pop-up's slider sets the brightness on the device.
+    emit ctl->floodlightPopup()->setVolumeReq(80);
+    ASSERT_TRUE(waitFor([&] { return settled() && simLight().value("floodlight_value").toInt() == 80; }));
+    QTest::mouseClick(button("m_pBtnLight"), Qt::LeftButton);
+    EXPECT_FALSE(ctl->floodlightPopup()->isVisible());
+
+    // Siren on from its pop-up: refused confirmation sends nothing.
+    int answer = 0; // 0 cancel, 1 yes
+    scriptDialogs([&](Dialog_Base *d) {
+        auto *box = d->findChild<Widget_ConfirmBox *>();
+        QTest::mouseClick(answer ? box->yesButton() : box->cancelButton(), Qt::LeftButton);
+    });
+    const int afterBrightness = lightSets().size();
+    emit ctl->audioAlarmPopup()->SoundControlReq(true);
+    EXPECT_EQ(dialogsRun, 1);
+    EXPECT_FALSE(ctl->audioAlarmPopup()->isOn());
+    answer = 1;
+    emit ctl->audioAlarmPopup()->SoundControlReq(true);
+    ASSERT_TRUE(waitFor([&] { return settled() && simLight().value("audioAlarm_switch").toBool(); }));
+    EXPECT_EQ(lightSets().size(), afterBrightness + 1) << "only the confirmed siren was sent";
+    EXPECT_GT(afterBrightness, setsBefore);
+    EXPECT_TRUE(button("m_pBtnBuzzer")->isChecked());
+}
+
+TEST_F(Lights, DeterrencePopupsSwitchTheirLightsWithTheBuildOption)
+{
+    env.settings["build/deterrenceLightPopups"] = true;
+    ASSERT_NO_FATAL_FAILURE(openLitChannel());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    struct Case {
+        const char *button;
+        YdLightWidget *popup;
+        int type;
+        const char *key;
+    };
+    const Case cases[] = {{"m_pBtnLight", ctl->floodDeterrencePopup(), 0, "floodlight_switch"},
+                          {"m_pBtnRBLight", ctl->redBlueDeterrencePopup(), 1, "redBlueLight_switch"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        const int sets = lightSets().size();
+        QTest::mouseClick(button(c.button), Qt::LeftButton);
+        EXPECT_TRUE(c.popup->isVisible()) << "the button opens the pop-up";
+        EXPECT_FALSE(button(c.button)->isChecked()) << "and shows the pop-up's state";
+        EXPECT_EQ(lightSets().size(), sets) << "the click alone sends nothing";
+        emit c.popup->openLight(true, c.type);
+        EXPECT_TRUE(button(c.button)->isChecked());
+        ASSERT_TRUE(waitFor([&] { return settled() && simLight().value(c.key).toBool(); }));
+    }
+    EXPECT_FALSE(ctl->floodlightPopup()->isVisible()) << "the brightness pop-up is not used";
+}
+
+TEST_F(Lights, DeviceLoginReportSetsTheButtonsOfTheSelectedChannelOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(openLitChannel());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    struct Case {
+        const char *name;
+        QJsonObject report;
+        bool light, siren, redBlue;
+    };
+    const Case cases[] = {
+        {"all on", {{"chn", 0}, {"FloodLightMode", 1}, {"AudioAlarmSwitch", 1}, {"RedBlueLightSwitch", 1}}, true, true, true},
+        {"another channel", {{"chn", 1}, {"FloodLightMode", 0}, {"AudioAlarmSwitch", 0}, {"RedBlueLightSwitch", 0}},
+         true, true, true},
+        {"absent keys stay", {{"chn", 0}, {"FloodLightMode", 2}}, false, true, true},
+        {"null keys stay", {{"chn", 0}, {"AudioAlarmSwitch", QJsonValue()}, {"RedBlueLightSwitch", 0}}, false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ctl->OnUpdateFloodLightBtnStaus(c.report);
+        EXPECT_EQ(button("m_pBtnLight")->isChecked(), c.light);
+        EXPECT_EQ(button("m_pBtnBuzzer")->isChecked(), c.siren);
+        EXPECT_EQ(button("m_pBtnRBLight")->isChecked(), c.redBlue);
+    }
+}
+
+TEST_F(Lights, NoLightControlsWithoutTheirRightOrOnSdkOnlyDevices)
+{
+    struct Case {
+        const char *name;
+        bool httpApi;
+        bool ptzRight;
+    };
+    for (const Case c : {Case{"sdk only", false, true}, Case{"no ptz right", true, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(openLitChannel(c.httpApi));
+        if (!c.ptzRight) {
+            env.useRestrictedUser({}, {});
+            for (ydChannelData *ch : channels) {
+                auto *r = new YdChannelRight;
+                r->init(5, qint64(ch->row.ID));
+                r->PTZControl = false;
+                env.rights()->addChannelRight(qint64(ch->row.ID), r);
+            }
+            page->wall()->setSelectedVideo(nullptr);
+            page->wall()->setSelectedVideo(page->wall()->cells().at(0));
+        }
+        for (const char *b : {"m_pBtnLight", "m_pBtnBuzzer", "m_pBtnRBLight"})
+            EXPECT_FALSE(button(b)->isEnabled()) << b;
+        // Even a direct toggle sends nothing.
+        ctl->openLightorRed(true, 1);
+        if (c.httpApi) {
+            QTest::qWait(200);
+            EXPECT_TRUE(lightSets().isEmpty());
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(Lights, MobileDeviceSwitchNeedsThePasswordAndReachesTheDevice)
+{
+    struct Case {
+        const char *name;
+        bool httpApi;
+    };
+    for (const Case c : {Case{"web API", true}, Case{"SDK only", false}}) {
+        SCOPED_TRACE(c.name);
+        env.toasts.clear();
+        ASSERT_TRUE(startDevice(1, c.httpApi));
+        makePage();
+        QString typed;
+        scriptDialogs([&](Dialog_Base *d) {
+            auto *gate = d->findChild<CheckCurrentPassword *>();
+            QTest::keyClicks(gate->lineEdit(), typed);
+            QTest::mouseClick(gate->okButton(), Qt::LeftButton);
+            if (d->isVisible()) // a wrong password keeps the gate open
+                QTest::mouseClick(gate->cancelButton(), Qt::LeftButton);
+        });
+        auto sets = [&] {
+            return c.httpApi ? httpPaths("/API/Maintenance/MobileDevInfo/Set").size()
+                             : sim.command("sdk", "stats").value("mobiledev_sets").toArray().size();
+        };
+        device->m_password.clear();
+        typed.clear();
+        ctl->devUSBControl(device.get());
+        EXPECT_EQ(toastCount(1154), 1) << "an empty password opens nothing";
+        device->m_password = "admin";
+        typed = "wrong";
+        ctl->devUSBControl(device.get());
+        typed = "admin";
+        ctl->devUSBControl(device.get());
+        ASSERT_TRUE(waitFor([&] { return toastCount(1149) == 1; })) << "switched on, and said so";
+        EXPECT_EQ(sets(), 1);
+        EXPECT_EQ(ctl->usbText(), "1");
+        ctl->devUSBControl(device.get());
+        ASSERT_TRUE(waitFor([&] { return toastCount(1150) == 1; })) << "the next switch turns it off";
+        EXPECT_EQ(sets(), 2);
+        if (c.httpApi)
+            EXPECT_EQ(deviceState()["mobile_dev"].toObject()["MobileDevEnable"].toString(), "0");
+        TearDown();
+        SetUp();
+    }
+}
+
+} // namespace

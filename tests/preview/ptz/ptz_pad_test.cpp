@@ -1,0 +1,111 @@
+// The direction pad: which zone a press falls in, what it emits, which cell
+// of the sprite it shows, and the centre flag shared by all pads.
+
+#include "ptzpushbutton.h"
+
+#include "ptz_fixture.h"
+#include "test_support.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PadFixture : ::testing::Test {
+    void SetUp() override
+    {
+        // A 720 x 288 sprite of ten 144-pixel cells, as the panels give it.
+        QImage sprite(720, 288, QImage::Format_ARGB32);
+        sprite.fill(Qt::gray);
+        path = dir.file("disc.png");
+        ASSERT_TRUE(sprite.save(path));
+        pad.setFixedSize(144, 144);
+        pad.setDiscImage(path, 144);
+        pad.show();
+    }
+    yd::test::TempDir dir;
+    QString path;
+    PTZPushButton pad;
+};
+
+TEST_F(PadFixture, PressPositionsGiveZonesAndCells)
+{
+    struct Case {
+        QPoint at;
+        int zone; // 0: no zone
+    } cases[] = {
+        {{72, 72}, 5},   {{72, 60}, 5},  {{72, 40}, 0},  {{72, 10}, 1},  {{140, 72}, 3},
+        {{72, 143}, 6},  {{1, 1}, 0},    {{120, 24}, 2}, {{24, 24}, 9},  {{24, 120}, 7},
+        {{120, 120}, 4}, {{4, 72}, 8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());
+        QSignalSpy spy(&pad, &PTZPushButton::posPtzCurise);
+        QTest::mousePress(&pad, Qt::LeftButton, {}, c.at);
+        if (c.zone == 0) {
+            EXPECT_EQ(spy.count(), 0);
+            EXPECT_EQ(pad.shownCell(), 0);
+        } else {
+            ASSERT_EQ(spy.count(), 1);
+            EXPECT_EQ(spy.at(0).at(0).toInt(), c.zone);
+            EXPECT_EQ(spy.at(0).at(2).toString(), PTZPushButton::commandOf(c.zone));
+            EXPECT_EQ(pad.shownCell(), c.zone);
+            EXPECT_TRUE(pad.styleSheet().contains(pad.cells().at(c.zone)));
+        }
+        QTest::mouseRelease(&pad, Qt::LeftButton, {}, c.at);
+        EXPECT_EQ(pad.shownCell(), 0);
+    }
+}
+
+TEST_F(PadFixture, DirectionClickStartsAndStopsAndReleaseOutsideKeepsPressedCell)
+{
+    QSignalSpy spy(&pad, &PTZPushButton::posPtzCurise);
+    QTest::mousePress(&pad, Qt::LeftButton, {}, QPoint(120, 24));
+    QTest::mouseRelease(&pad, Qt::LeftButton, {}, QPoint(120, 24));
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_TRUE(spy.at(0).at(1).toBool());
+    EXPECT_FALSE(spy.at(1).at(1).toBool());
+    EXPECT_EQ(spy.at(1).at(2).toString(), QStringLiteral("Ptz_Cmd_UpRight"));
+
+    spy.clear();
+    QTest::mousePress(&pad, Qt::LeftButton, {}, QPoint(72, 10));
+    QTest::mouseRelease(&pad, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(spy.count(), 1); // only the start: the stop was released off the disc
+    EXPECT_EQ(pad.shownCell(), 1);
+}
+
+TEST_F(PadFixture, CentrePressesAlternateAndDirectionClicksKeepParity)
+{
+    QSignalSpy spy(&pad, &PTZPushButton::posPtzCurise);
+    const bool first = PTZPushButton::centreToggle();
+    QTest::mousePress(&pad, Qt::LeftButton, {}, QPoint(72, 72));
+    QTest::mouseRelease(&pad, Qt::LeftButton, {}, QPoint(72, 72)); // emits nothing
+    QTest::mousePress(&pad, Qt::LeftButton, {}, QPoint(140, 72));
+    QTest::mouseRelease(&pad, Qt::LeftButton, {}, QPoint(140, 72));
+    QTest::mousePress(&pad, Qt::LeftButton, {}, QPoint(72, 72));
+    ASSERT_EQ(spy.count(), 4);
+    EXPECT_EQ(spy.at(0).at(1).toBool(), first);
+    EXPECT_EQ(spy.at(3).at(1).toBool(), !first);
+    EXPECT_EQ(spy.at(3).at(0).toInt(), 5);
+}
+
+TEST_F(PadFixture, CellsFollowThePicture)
+{
+    const QStringList first = pad.cells();
+    ASSERT_EQ(first.size(), 10);
+    EXPECT_EQ(first.at(0), QStringLiteral("0 576 144 0"));
+    EXPECT_EQ(first.at(6), QStringLiteral("144 432 0 144"));
+    pad.setDiscImage(path, 144);
+    EXPECT_EQ(pad.cells(), first);
+
+    QImage small(288, 144, QImage::Format_ARGB32);
+    small.fill(Qt::gray);
+    const QString other = dir.file("small.png");
+    ASSERT_TRUE(small.save(other));
+    pad.setDiscImage(other, 144);
+    EXPECT_EQ(pad.cells(), (QStringList{"0 144 0 0", "0 0 0 144"}));
+}
+
+} // namespace

@@ -1,0 +1,606 @@
+// The PTZ window against a simulated camera reached over its web API: the
+// page the range answer chooses, commands reaching the device with the
+// chosen speed, presets read back, refused commands, and reply routing.
+
+#include "ptz_fixture.h"
+#include "presetcruisemodel.h"
+#include "ptzcontrolwidget.h"
+#include "ptzcontrolwidgetver2.h"
+#include "ptzpushbutton.h"
+#include "previewptz.h"
+#include "ydclientsvgpushbtn.h"
+#include "ydcombobox.h"
+#include "ydptzwindow.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QTimer>
+#include <QSignalSpy>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ptztest::PtzHttpSim;
+
+class PtzRoad : public PtzHttpSim {
+protected:
+    // Waits until the client is idle and no control command waits its turn.
+    bool settle(int ms = 10000)
+    {
+        return yd::test::waitUntil(
+            [&] { return device->m_httpObj->pendingCount() == 0 && (!win || !win->controlBusy()); }, ms);
+    }
+    void TearDown() override
+    {
+        win.reset();
+        PtzHttpSim::TearDown();
+    }
+    // Opens the window for channel n and waits for the range answer.
+    bool open(int n)
+    {
+        if (!win)
+            win = std::make_unique<YdPtzWindow>();
+        win->openForChannel(channels.at(n));
+        // The lens page keeps polling while it is shown: wait for the page,
+        // not for an idle client.
+        return yd::test::waitUntil([&] { return !win->ptzRequested(); }, 10000);
+    }
+    QJsonObject lastCommand()
+    {
+        const QJsonArray c = commands();
+        return c.isEmpty() ? QJsonObject() : c.last().toObject();
+    }
+    std::unique_ptr<YdPtzWindow> win;
+};
+
+TEST_F(PtzRoad, RangeAnswerChoosesThePageOfEachChannel)
+{
+    struct Case {
+        int channel;
+        int page;
+        QString query; // the state query that follows ("" none)
+    } cases[] = {{0, 1, ""}, {1, 0, "/API/PreviewChannel/PTZ/Get"}, {2, 2, "/API/PreviewChannel/PTZ/Get"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.channel);
+        sim.command("http_api", "clear");
+        ASSERT_TRUE(open(c.channel));
+        EXPECT_EQ(win->currentPage(), c.page);
+        EXPECT_TRUE(win->dialog()->isVisible());
+        if (!c.query.isEmpty())
+            EXPECT_TRUE(yd::test::waitUntil([&] { return requestCount(c.query) >= 1; }, 5000));
+        win->hidePtzDialog();
+        ASSERT_TRUE(settle());
+    }
+}
+
+TEST_F(PtzRoad, DirectionsAndLensButtonsReachTheDeviceWithTheChosenSpeed)
+{
+    ASSERT_TRUE(open(0));
+    PTZControlWidget *panel = win->ptzPage();
+    panel->speedSlider()->setValue(37);
+    QTest::mousePress(panel->pad(), Qt::LeftButton, {}, QPoint(72, 10));
+    QTest::mouseRelease(panel->pad(), Qt::LeftButton, {}, QPoint(72, 10));
+    QTest::mousePress(panel->pad(), Qt::LeftButton, {}, QPoint(24, 120));
+    QTest::mouseRelease(panel->pad(), Qt::LeftButton, {}, QPoint(24, 120));
+    for (int type = 10; type <= 15; ++type) {
+        QTest::mousePress(panel->lensButton(type), Qt::LeftButton);
+        QTest::mouseRelease(panel->lensButton(type), Qt::LeftButton);
+    }
+    ASSERT_TRUE(settle());
+    const QStringList expected = {"Ptz_Cmd_Up",        "Ptz_Cmd_DownLeft", "Ptz_Cmd_ZoomAdd", "Ptz_Cmd_ZoomMinus",
+                                  "Ptz_Cmd_FocusMinus", "Ptz_Cmd_FocusAdd", "Ptz_Cmd_IrisAdd", "Ptz_Cmd_IrisMinus"};
+    const QJsonArray got = commands();
+    ASSERT_EQ(got.size(), expected.size() * 2);
+    for (int i = 0; i < got.size(); ++i) {
+        const QJsonObject d = got.at(i).toObject();
+        SCOPED_TRACE(i);
+        EXPECT_EQ(d.value("cmd").toString(), expected.at(i / 2));
+        EXPECT_EQ(d.value("state").toString(), i % 2 ? QStringLiteral("Stop") : QStringLiteral("Start"));
+        EXPECT_EQ(d.value("speed").toInt(), 37);
+        EXPECT_EQ(d.value("channel").toString(), QStringLiteral("CH1"));
+        EXPECT_EQ(d.value("zoom_slider").toInt(), 50);
+        EXPECT_EQ(d.value("focus_step").toInt(), 1);
+    }
+    EXPECT_TRUE(channelState("CH1").value("moving").isNull());
+}
+
+TEST_F(PtzRoad, PresetsSetCalledAndClearedAreReadBack)
+{
+    ASSERT_TRUE(open(0));
+    PTZControlWidget *panel = win->ptzPage();
+    panel->presetTable()->setCurrentCell(4, 0);
+    panel->intervalBox()->setValue(20);
+    QTest::mouseClick(panel->setButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    const QJsonObject presets = channelState("CH1").value("presets").toObject();
+    ASSERT_EQ(presets.keys(), QStringList{"5"});
+    EXPECT_EQ(presets.value("5").toObject().value("time").toInt(), 20);
+    // The table shows it once the device confirmed.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel->presetIsSet(4); }, 5000));
+    EXPECT_EQ(ptzPresetBook(channels[0]).presetNumbers, QList<int>{5});
+
+    QTest::mouseClick(panel->callButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH1").value("last_call").toInt(), 5);
+    EXPECT_EQ(ptzEnv.logged.count(channels[0]), 1);
+
+    QTest::mouseClick(panel->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(channelState("CH1").value("presets").toObject().isEmpty());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !panel->presetIsSet(4); }, 5000));
+    EXPECT_TRUE(ptzPresetBook(channels[0]).presetTimes.isEmpty());
+    forgetPtzPresetBook(channels[0]);
+}
+
+TEST_F(PtzRoad, RefusedCommandsAreShownAndThePanelKeepsTheDeviceState)
+{
+    ASSERT_TRUE(open(0));
+    PTZControlWidget *panel = win->ptzPage();
+    setFail({{"Ptz_Cmd_Cruise", "preset cruise busy"}, {"Ptz_Cmd_AddPreset", "preset memory full"},
+             {"Ptz_Cmd_Up", "motor fault"}});
+    QTest::mouseClick(panel->cruisePlayButton(), Qt::LeftButton);
+    EXPECT_FALSE(panel->cruisePlayButton()->isEnabled());
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel->cruisePlayButton()->isEnabled(); }, 5000));
+    EXPECT_FALSE(panel->cruiseStopButton()->isEnabled());
+    EXPECT_TRUE(env.sawToast("preset cruise busy"));
+
+    panel->presetTable()->setCurrentCell(2, 0);
+    QTest::mouseClick(panel->setButton(), Qt::LeftButton);
+    QTest::mousePress(panel->pad(), Qt::LeftButton, {}, QPoint(72, 10));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return env.sawToast("motor fault"); }, 5000));
+    EXPECT_TRUE(env.sawToast("preset memory full"));
+    EXPECT_FALSE(panel->presetIsSet(2));
+    EXPECT_TRUE(ptzPresetBook(channels[0]).presetTimes.isEmpty());
+}
+
+TEST_F(PtzRoad, WithoutThePtzRightNothingLeaves)
+{
+    ptztest::denyPtz(env, {2000});
+    win = std::make_unique<YdPtzWindow>();
+    win->openForChannel(channels[0]);
+    win->ptzNormalRes(1, true, 50, "Ptz_Cmd_Up");
+    win->ptzPresetRes(3, 16, 20, 50, 0, QString());
+    win->ptzCruiseRes(15, true, 50);
+    win->setPTZconSlot(R"({"AFMode": 1})");
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(ptzEnv.lensMessages.isEmpty());
+    EXPECT_EQ(requestCount("/API/PreviewChannel/PTZ/Range"), 0);
+    EXPECT_TRUE(commands().isEmpty());
+    int refused = 0;
+    for (const auto &t : env.toasts)
+        refused += t.text == languageText(180) && !t.success;
+    EXPECT_EQ(refused, 5);
+    EXPECT_FALSE(win->dialog()->isVisible());
+}
+
+TEST_F(PtzRoad, SecondGenerationCommandsCarryTheirKeys)
+{
+    ASSERT_TRUE(open(2));
+    struct Case {
+        PtzParamVer2 p;
+        QJsonObject has;
+        QStringList absent;
+    };
+    auto rect = [](QString cmd, int vertex) {
+        PtzParamVer2 p;
+        p.cmd = cmd;
+        p.rect = QRect(QPoint(10, 20), QPoint(109, 79)); // left 10, top 20, right 110, bottom 80
+        p.vertex = vertex;
+        return p;
+    };
+    auto watch = [](QString mode, QString num) {
+        PtzParamVer2 p;
+        p.cmd = "Ptz_WatchMode_Save";
+        p.watchModeMode = mode;
+        p.watchModeNum = num;
+        p.watchModeTime = 30;
+        return p;
+    };
+    PtzParamVer2 pattern;
+    pattern.cmd = "Ptz_Pattern_CruiseStart";
+    pattern.patternScanNumber = 2;
+    pattern.speed = 40;
+    PtzParamVer2 line;
+    line.cmd = "Ptz_LineScan_CruiseStart";
+    line.lineScanSpeed = "5";
+    line.speed = 60;
+    const Case cases[] = {
+        {rect("Ptz_3DPosition", 2), {{"x1", 110}, {"x2", 10}, {"y1", 80}, {"y2", 20}, {"state", "Stop"}}, {"speed"}},
+        {rect("Ptz_QuickUse_3DPosition", 0), {{"x1", 10}, {"y1", 20}}, {"zoom_step"}},
+        {rect("Ptz_3DPosition", 7), {{"state", "Stop"}}, {"x1", "y2"}},
+        {watch("Mode_Default_Cruise", "3"), {{"watch_mode_time", 30}}, {"watch_mode_num"}},
+        {watch("Mode_Watch_Point", "3"), {{"watch_mode_num", 3}}, {}},
+        {watch("Mode_Line_Scan", "2"), {{"watch_mode_num", "2"}}, {}},
+        {pattern, {{"pattern_scan_number", 2}, {"speed", 40}, {"zoom_slider", 50}}, {"state"}},
+        {line, {{"line_scan_speed", "5"}, {"speed", 60}}, {"state"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.p.cmd.toStdString());
+        win->ptzNormalResVer2(&c.p);
+        ASSERT_TRUE(settle());
+        const QJsonObject d = lastCommand();
+        EXPECT_EQ(d.value("cmd").toString(), c.p.cmd);
+        EXPECT_EQ(d.value("channel").toString(), QStringLiteral("CH3"));
+        for (auto it = c.has.begin(); it != c.has.end(); ++it)
+            EXPECT_EQ(d.value(it.key()), it.value()) << it.key().toStdString();
+        for (const QString &k : c.absent)
+            EXPECT_FALSE(d.contains(k)) << k.toStdString();
+    }
+}
+
+TEST_F(PtzRoad, CoaxialKeysAndResetGoOutAsTheirCommands)
+{
+    ASSERT_TRUE(open(0));
+    win->ptzUtcProtocol(2, "COAX1"); // up-right has no coaxial key
+    win->ptzUtcProtocol(5, "COAX2");
+    win->ptzNormalRes(0, true, 50, "Ptz_QuickUse_PtzReset");
+    ASSERT_TRUE(settle());
+    const QJsonArray c = commands();
+    ASSERT_EQ(c.size(), 2);
+    EXPECT_EQ(c.at(0).toObject(),
+              (QJsonObject{{"channel", "CH1"}, {"utc_cmd", "Coax_Cmd_Menu"}, {"utc_protocol", "COAX2"}}));
+    EXPECT_FALSE(c.at(1).toObject().contains("state"));
+    // The reset reply asks for the panel state again.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requestCount("/API/PreviewChannel/PTZ/Get") >= 1; }, 5000));
+}
+
+TEST_F(PtzRoad, LensPageSendsItsValuesAndPollsWhileVisible)
+{
+    ASSERT_TRUE(open(1));
+    ASSERT_EQ(win->currentPage(), 0);
+    previewPTZ *lens = win->lensPage();
+    sim.command("http_api", "ptz", {{"clear", true}});
+    sim.command("http_api", "clear");
+    lens->zoomSteps()->setCurrentIndex(1);
+    QTest::mousePress(lens->zoomPlus(), Qt::LeftButton);
+    QTest::mouseRelease(lens->zoomPlus(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requestCount("/API/PreviewChannel/PTZ/Control/Progress") >= 3; },
+                                    5000));
+    const QJsonArray c = commands();
+    ASSERT_GE(c.size(), 2);
+    EXPECT_EQ(c.at(0).toObject().value("state").toString(), QStringLiteral("Start"));
+    EXPECT_EQ(c.at(0).toObject().value("zoom_step").toInt(), 5);
+    // The slider moved one step of 5 on the press and one on the release.
+    EXPECT_EQ(c.at(0).toObject().value("zoom_slider").toInt(), 55);
+    EXPECT_EQ(c.at(1).toObject().value("zoom_slider").toInt(), 60);
+    EXPECT_EQ(c.at(1).toObject().value("state").toString(), QStringLiteral("Stop"));
+    // Hiding the page ends the loop after the outstanding reply.
+    win->hidePtzDialog();
+    ASSERT_TRUE(settle());
+    const int polls = requestCount("/API/PreviewChannel/PTZ/Control/Progress");
+    QTest::qWait(50);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(requestCount("/API/PreviewChannel/PTZ/Control/Progress"), polls);
+    EXPECT_FALSE(win->progressPending());
+}
+
+TEST_F(PtzRoad, Screenshot)
+{
+    ASSERT_TRUE(open(0));
+    const QString dir = yd::test::binDir() + "/../screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(win->dialog()->grab().save(dir + "/ptz_window_panel.png"));
+}
+
+// Reply routing without a device answer: replies handed to the window as
+// the device record hands them over.
+class PtzReplies : public PtzHttpSim {
+protected:
+    void SetUp() override
+    {
+        PtzHttpSim::SetUp();
+        win = std::make_unique<YdPtzWindow>();
+        win->openForChannel(channels[0]);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested(); }, 10000));
+        ASSERT_TRUE(settle());
+        env.toasts.clear();
+    }
+    void TearDown() override
+    {
+        win.reset();
+        PtzHttpSim::TearDown();
+    }
+    QJsonObject range(const QJsonObject &data, const QString &channel = "CH1")
+    {
+        QJsonObject d = data;
+        d.insert("channel", channel);
+        return QJsonObject{{"result", "success"}, {"data", d}};
+    }
+    std::unique_ptr<YdPtzWindow> win;
+};
+
+TEST_F(PtzReplies, PageDecisionTable)
+{
+    const QJsonObject pad{{"x", 1}};
+    struct Case {
+        QJsonObject data;
+        bool koral;
+        int page; // -1: no page shown
+    } cases[] = {
+        {{}, false, 0},
+        {{{"ptz_direction_control", QJsonObject{}}}, false, 0},
+        {{{"ptz_version", "2.0"}}, false, 0},
+        {{{"ptz_version", "3.0"}}, false, 2},
+        {{{"ptz_version", "3.0"}}, true, 2},
+        {{{"ptz_direction_control", pad}}, false, 1},
+        {{{"ptz_direction_control", pad}}, true, 2},
+        {{{"ptz_direction_control", pad}, {"ptz_version", "1.0"}}, false, 2},
+        {{{"ptz_direction_control", pad}, {"ptz_version", "4.0"}}, false, -1},
+        {{{"ptz_direction_control", pad}, {"ptz_version", "4.0"}}, true, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QJsonDocument(c.data).toJson(QJsonDocument::Compact).toStdString() + (c.koral ? " koral" : ""));
+        ptzEnv.flags[PtzBuildFlag::Koral] = c.koral;
+        win->hidePtzDialog();
+        win->openForChannel(channels[0]); // sets the PTZ button's flag and asks again
+        win->recHttpResp(PtzIndex::Range, range(c.data), 0);
+        EXPECT_EQ(win->dialog()->isVisible(), c.page >= 0);
+        if (c.page >= 0)
+            EXPECT_EQ(win->currentPage(), c.page);
+        win->hidePtzDialog();
+        ASSERT_TRUE(settle());
+    }
+}
+
+TEST_F(PtzReplies, RangeForAnotherChannelOrAfterShowingOnlyMoves3DExtents)
+{
+    win->openForChannel(channels[0]);
+    win->recHttpResp(PtzIndex::Range, range({{"ptz_direction_control", QJsonObject{{"x", 1}}}}, "CH2"), 0);
+    EXPECT_TRUE(win->ptzRequested());
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested(); }, 5000));
+    struct Case {
+        QJsonObject data;
+        int x, y;
+    } cases[] = {
+        {{{"x1", QJsonObject{{"min", 0}, {"max", 3840}}}, {"y1", QJsonObject{{"min", 0}, {"max", 2160}}}}, 3840, 2160},
+        {{{"x1", QJsonObject{{"min", 0}, {"max", 100}}}}, 3840, 2160},
+        {{{"x1", QJsonObject{{"min", 10}}}, {"y1", QJsonObject{{"max", 50}}}}, -10, 50},
+    };
+    for (const Case &c : cases) {
+        win->recHttpResp(PtzIndex::Range, range(c.data), 0);
+        EXPECT_EQ(win->xExtent(), c.x);
+        EXPECT_EQ(win->yExtent(), c.y);
+    }
+}
+
+TEST_F(PtzReplies, SaveDeleteAndCruisingRepliesShowTheirToasts)
+{
+    auto sent = [](const char *cmd) { return QJsonObject{{"data", QJsonObject{{"cmd", cmd}}}}; };
+    struct Case {
+        int index;
+        QJsonObject reply;
+        int res;
+        QString toast; // empty: none
+        bool success;
+    } cases[] = {
+        {98, {{"result", "success"}, {"vmssendobj", sent("Ptz_Tour_Save")}}, 0, languageText(222), true},
+        {98, {{"result", "failed"}, {"reason", "no room"}, {"vmssendobj", sent("Ptz_Tour_Save")}}, 0, "no room", false},
+        {98, {{"result", "failed"}, {"vmssendobj", sent("Ptz_LineScan_Save")}}, 0, "", false},
+        {98, {{"result", "success"}, {"vmssendobj", sent("Ptz_Pattern_Delete")}}, 0, languageText(1307), true},
+        {98, {{"result", "success"}}, 0, "", false},
+        {186, {{"result", "failed"}, {"reason", "state lost"}}, 0, "state lost", false},
+        {186, {{"error_code", "preset_point_cruising"}, {"result", "failed"}, {"reason", "x"}}, 0, languageText(3207), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QJsonDocument(c.reply).toJson(QJsonDocument::Compact).toStdString());
+        env.toasts.clear();
+        win->recHttpResp(c.index, c.reply, c.res);
+        if (c.toast.isEmpty()) {
+            EXPECT_TRUE(env.toasts.isEmpty());
+        } else {
+            ASSERT_EQ(env.toasts.size(), 1);
+            EXPECT_EQ(env.toasts.at(0).text, c.toast);
+            EXPECT_EQ(env.toasts.at(0).success, c.success);
+        }
+    }
+}
+
+TEST_F(PtzReplies, LensModeAnswerOfTheDeviceSdkReachesTheWindow)
+{
+    QSignalSpy spy(win.get(), &YdPtzWindow::sendPTZJSonDataRes);
+    const QByteArray ok = R"({"msgType": "setAfocusInfo", "data": {"result": "success"}})";
+    const QByteArray empty = R"({"msgType": "setAfocusInfo", "data": {}})";
+    YdPtzWindow::PTZSetCallBack(nullptr, ok.constData(), ok.size(), win.get());
+    YdPtzWindow::PTZSetCallBack(nullptr, empty.constData(), empty.size(), win.get());
+    YdPtzWindow::PTZSetCallBack(nullptr, "{bad", 4, win.get());
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_TRUE(spy.at(0).at(0).toBool());
+    // A manager that is gone is not touched.
+    QObject gone;
+    YdPtzWindow::PTZSetCallBack(nullptr, ok.constData(), ok.size(), &gone);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PtzRoad, SecondGenerationPanelSteersAndKeepsPresetsOnTheDevice)
+{
+    ASSERT_TRUE(open(2));
+    ASSERT_EQ(win->currentPage(), 2);
+    PTZControlWidgetVer2 *panel = win->ptzPageVer2();
+    EXPECT_EQ(panel->xExtent(), 8192);
+    panel->speedSlider()->setValue(45);
+    QTest::mousePress(panel->disc(), Qt::LeftButton, {}, QPoint(4, 72));
+    QTest::mouseRelease(panel->disc(), Qt::LeftButton, {}, QPoint(4, 72));
+    QTest::mousePress(panel->lensButton(10), Qt::LeftButton);
+    QTest::mouseRelease(panel->lensButton(10), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    QJsonArray c = commands();
+    // Taking over a new channel first stopped the old one's preset cruise.
+    ASSERT_EQ(c.size(), 5);
+    EXPECT_EQ(c.at(0).toObject().value("cmd").toString(), QStringLiteral("Ptz_Cmd_Cruise"));
+    EXPECT_EQ(c.at(0).toObject().value("state").toString(), QStringLiteral("Stop"));
+    c.removeFirst();
+    const QStringList cmds = {"Ptz_Cmd_Left", "Ptz_Cmd_Left", "Ptz_Cmd_ZoomAdd", "Ptz_Cmd_ZoomAdd"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(c.at(i).toObject().value("cmd").toString(), cmds.at(i));
+        EXPECT_EQ(c.at(i).toObject().value("speed").toInt(), 45);
+        EXPECT_EQ(c.at(i).toObject().value("channel").toString(), QStringLiteral("CH3"));
+    }
+
+    // Presets of this panel: set, rename, call and clear, each followed by a
+    // state query that refreshes the panel.
+    const int queries = requestCount("/API/PreviewChannel/PTZ/Get");
+    win->ptzPresetResVer2(4, 16, 0, 45, "porch");
+    ASSERT_TRUE(settle());
+    QJsonObject presets = channelState("CH3").value("presets").toObject();
+    EXPECT_EQ(presets.value("5").toObject(), (QJsonObject{{"name", "porch"}, {"time", 15}}));
+    win->ptzPresetResVer2(4, 23, 0, 45, "gate");
+    win->ptzPresetResVer2(4, 18, 0, 45, "gate");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH3").value("presets").toObject().value("5").toObject().value("name").toString(),
+              QStringLiteral("gate"));
+    EXPECT_EQ(channelState("CH3").value("last_call").toInt(), 5);
+    win->ptzPresetResVer2(4, 17, 0, 45, "gate");
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(channelState("CH3").value("presets").toObject().isEmpty());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requestCount("/API/PreviewChannel/PTZ/Get") >= queries + 4; }, 5000));
+
+    const QString dir = yd::test::binDir() + "/../screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(win->dialog()->grab().save(dir + "/ptz_window_second_generation.png"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PtzRoad, LineScanAndPatternRunOnTheCameraAndStop)
+{
+    ASSERT_TRUE(open(2));
+    PTZControlWidgetVer2 *panel = win->ptzPageVer2();
+    // The state answer that follows the page gives the camera's patterns.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel->patternBox()->count() == 4; }, 5000));
+
+    QTest::mouseClick(panel->lineScanSetButton(), Qt::LeftButton);
+    QTest::mouseClick(panel->lineScanSetButton(), Qt::LeftButton);
+    QTest::mouseClick(panel->lineScanCruiseButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH3").value("mode").toString(), QStringLiteral("Mode_Line_Scan"));
+    QTest::mouseClick(panel->lineScanCruiseButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH3").value("mode").toString(), QStringLiteral("No_Cruise"));
+
+    panel->patternBox()->setCurrentIndex(2);
+    QTest::mouseClick(panel->patternRecordButton(), Qt::LeftButton);
+    QTest::mouseClick(panel->patternRecordButton(), Qt::LeftButton);
+    QTest::mouseClick(panel->patternCruiseButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    QJsonObject state = channelState("CH3");
+    EXPECT_EQ(state.value("mode").toString(), QStringLiteral("Mode_Pattern_Scan"));
+    EXPECT_EQ(state.value("pattern").toInt(), 2);
+    EXPECT_TRUE(state.value("patterns").toArray().at(2).toBool());
+
+    // A fresh state answer shows what the camera runs.
+    panel->applyCruiseState({});
+    EXPECT_FALSE(panel->patternRunning());
+    win->queryPtzState(PtzIndex::PanelState);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel->patternRunning(); }, 5000));
+    EXPECT_EQ(panel->patternBox()->currentIndex(), 2);
+
+    QTest::mouseClick(panel->patternCruiseButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH3").value("mode").toString(), QStringLiteral("No_Cruise"));
+    EXPECT_FALSE(panel->patternRunning());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PtzRoad, TraceAndWatchModeRunOnTheCameraAndStop)
+{
+    ASSERT_TRUE(open(2));
+    PTZControlWidgetVer2 *panel = win->ptzPageVer2();
+    // Presets for the trace come from the camera's state answer.
+    win->ptzPresetResVer2(0, 16, 0, 50, "gate");
+    win->ptzPresetResVer2(3, 16, 0, 50, "yard");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel->presetModel()->addedPresets().size() == 2; }, 5000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel->traceBox()->count() == 3; }, 5000));
+    // Every state answer is in: a late one would show the camera's state
+    // over what the operator starts next.
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(panel->presetModel()->addedPresets().size(), 2u);
+    panel->traceBox()->setCurrentIndex(1);
+    QTest::mouseClick(panel->traceButton(0), Qt::LeftButton);
+    QTest::mouseClick(panel->traceButton(0), Qt::LeftButton);
+    static_cast<QComboBox *>(panel->tracePointList()->itemWidget(panel->tracePointList()->item(1)))->setCurrentIndex(1);
+    QTest::mouseClick(panel->traceCruiseButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    QJsonObject state = channelState("CH3");
+    EXPECT_EQ(state.value("mode").toString(), QStringLiteral("Mode_Trace"));
+    EXPECT_EQ(state.value("trace").toInt(), 1);
+    EXPECT_EQ(state.value("traces").toArray().at(1).toArray(), (QJsonArray{1, 4}));
+    QTest::mouseClick(panel->traceCruiseButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH3").value("mode").toString(), QStringLiteral("No_Cruise"));
+
+    panel->modeBox()->setCurrentIndex(panel->modeBox()->findData("Mode_Watch_Mode"));
+    panel->watchModeBox()->setCurrentIndex(panel->watchModeBox()->findData("Mode_Trace"));
+    ASSERT_TRUE(panel->watchCruiseButton()->isEnabled());
+    QTest::mouseClick(panel->watchCruiseButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    state = channelState("CH3");
+    EXPECT_EQ(state.value("mode").toString(), QStringLiteral("Mode_Watch_Mode"));
+    EXPECT_EQ(state.value("watch").toObject(),
+              (QJsonObject{{"watch_mode_mode", "Mode_Trace"}, {"watch_mode_time", 30}, {"watch_mode_num", 2}}));
+    QTest::mouseClick(panel->quickButton("Ptz_QuickUse_WatchMode"), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH3").value("mode").toString(), QStringLiteral("No_Cruise"));
+}
+
+TEST_F(PtzRoad, CameraPresetCruiseRunsOnThePanelsClockAndStops)
+{
+    device->m_devType = 4; // an IP camera: the client runs its preset cruise
+    ASSERT_TRUE(open(2));
+    PTZControlWidgetVer2 *panel = win->ptzPageVer2();
+    ASSERT_TRUE(panel->isIpc());
+    win->ptzPresetResVer2(1, 16, 5, 50, "a");
+    win->ptzPresetResVer2(4, 16, 8, 50, "b");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel->presetModel()->addedPresets().size() == 2; }, 5000));
+    ASSERT_TRUE(settle());
+    QTest::mouseClick(panel->oldCruiseButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH3").value("last_call").toInt(), 2);
+    EXPECT_EQ(panel->ipcCruiseTimer()->interval(), 5000);
+    QMetaObject::invokeMethod(panel->ipcCruiseTimer(), "timeout"); // five seconds later
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH3").value("last_call").toInt(), 5);
+    EXPECT_EQ(panel->ipcCruiseTimer()->interval(), 8000);
+    QTest::mouseClick(panel->oldCruiseButton(), Qt::LeftButton);
+    EXPECT_FALSE(panel->ipcCruiseTimer()->isActive());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(channelState("CH3").value("last_call").toInt(), 5); // nothing more is called
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PtzReplies, PanelStateIsAskedOneAtATimeSoNoOlderAnswerWins)
+{
+    ydChannelData *ch3 = channels[2];
+    win->openForChannel(ch3);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested(); }, 10000));
+    ASSERT_TRUE(settle());
+    const int before = requestCount("/API/PreviewChannel/PTZ/Get");
+    for (int i = 0; i < 3; ++i)
+        win->queryPtzState(PtzIndex::PanelState);
+    // One query is in flight; the two asked meanwhile become one more.
+    EXPECT_EQ(device->m_httpObj->pendingCount(), 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requestCount("/API/PreviewChannel/PTZ/Get") == before + 2; }, 5000));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(requestCount("/API/PreviewChannel/PTZ/Get"), before + 2);
+}
+
+} // namespace

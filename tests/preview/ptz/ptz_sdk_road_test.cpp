@@ -1,0 +1,318 @@
+// The PTZ road of a device reached through the device SDK (the simulated
+// SDK protocol): commands reach the device with their speed, presets are
+// counted as the device takes them, refusals and failures are shown.
+
+#include "ptz_fixture.h"
+#include "presetcruisemodel.h"
+#include "ptzcontrolwidget.h"
+#include "previewvideo.h"
+#include "previewvideoframe.h"
+#include "ptzpushbutton.h"
+#include "ydptzwindow.h"
+#include "ydvideoscreen.h"
+#include "ydvideoscreenlayout.h"
+
+#include <QJsonDocument>
+#include <QDir>
+#include <QSpinBox>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTest>
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PtzSdkRoad : public previewtest::LiveSim {
+protected:
+    void SetUp() override
+    {
+        LiveSim::SetUp();
+        ASSERT_TRUE(startDevice(2));
+        win = std::make_unique<YdPtzWindow>();
+        win->openForChannel(channel(0));
+    }
+    void TearDown() override
+    {
+        win.reset();
+        forgetPtzPresetBook(channel(0));
+        LiveSim::TearDown();
+    }
+    QJsonArray ptzRecords() { return sim.command("sdk", "stats").value("ptz").toArray(); }
+    QJsonObject ptzState(int ch)
+    {
+        return sim.command("sdk", "stats").value("ptz_state").toObject().value(QString::number(ch)).toObject();
+    }
+    void setConfig(const QJsonObject &c) { sim.command("sdk", "set", {{"config", c}}); }
+
+    ptztest::RecordingPtzEnv ptzEnv;
+    std::unique_ptr<YdPtzWindow> win;
+};
+
+TEST_F(PtzSdkRoad, DirectionAndLensCommandsReachTheDeviceWithTheirSpeed)
+{
+    struct Case {
+        int type;
+        int code; // the device's command code of the operation
+    } cases[] = {{1, 1}, {8, 3}, {2, 6}, {10, 11}, {13, 14}, {15, 16}};
+    int n = 0;
+    for (const Case &c : cases) {
+        win->ptzNormalRes(c.type, true, 20 + c.type, "");
+        win->ptzNormalRes(c.type, false, 20 + c.type, "");
+        n += 2;
+        const QJsonArray recs = ptzRecords();
+        ASSERT_EQ(recs.size(), n);
+        for (int k : {n - 2, n - 1}) {
+            const QJsonArray r = recs.at(k).toArray();
+            EXPECT_EQ(r.at(0).toInt(), c.code) << c.type;
+            const QJsonArray words = r.at(1).toArray();
+            EXPECT_EQ(words.at(0).toInt(), 0);              // channel
+            EXPECT_EQ(words.at(1).toInt(), k == n - 2 ? 0 : 1); // start, stop
+            EXPECT_EQ(words.at(2).toInt(), 20 + c.type);    // speed
+        }
+    }
+    // Only starts are logged.
+    EXPECT_EQ(ptzEnv.logged.size(), int(sizeof(cases) / sizeof(cases[0])));
+}
+
+TEST_F(PtzSdkRoad, PresetsAreCountedAsTheDeviceTakesThem)
+{
+    win->ptzPresetRes(4, 16, 0, 50, 0, QString());
+    win->ptzPresetRes(4, 16, 40, 50, 0, QString());
+    const PtzPresetBook &book = ptzPresetBook(channel(0));
+    EXPECT_EQ(book.presetNumbers, QList<int>{5});
+    EXPECT_EQ(book.presetCount, 1);
+    EXPECT_EQ(book.presetTimes.value(5), 40);
+    EXPECT_EQ(ptzState(0).value("presets").toObject().value("5").toInt(), 40);
+    EXPECT_TRUE(win->ptzPage()->presetIsSet(4));
+
+    win->ptzPresetRes(4, 18, 99, 50, 0, QString());
+    EXPECT_EQ(ptzState(0).value("last_call").toInt(), 5);
+    const QJsonArray recs = ptzRecords();
+    EXPECT_EQ(recs.last().toArray().at(1).toArray().at(2).toInt(), 15); // a call takes the default dwell
+
+    win->ptzPresetRes(9, 17, 0, 50, 0, QString()); // never set here: sent, nothing counted
+    EXPECT_EQ(ptzRecords().size(), recs.size() + 1);
+    EXPECT_EQ(book.presetCount, 1);
+    win->ptzPresetRes(4, 17, 0, 50, 0, QString());
+    EXPECT_TRUE(ptzState(0).value("presets").toObject().isEmpty());
+    EXPECT_EQ(book.presetCount, 0);
+    EXPECT_FALSE(win->ptzPage()->presetIsSet(4));
+}
+
+TEST_F(PtzSdkRoad, KoralBuildTakesThreeSecondsForAPresetWithoutTime)
+{
+    ptzEnv.flags[PtzBuildFlag::Koral] = true;
+    win->ptzPresetRes(0, 16, 0, 50, 0, QString());
+    EXPECT_EQ(ptzState(0).value("presets").toObject().value("1").toInt(), 3);
+}
+
+TEST_F(PtzSdkRoad, RefusedAndFailedCommandsAreShownAndNothingIsCounted)
+{
+    struct Case {
+        QJsonObject config;
+        int text;
+    } cases[] = {{{{"ptz_refuse", true}}, 180}, {{{"ptz_refuse", false}, {"ptz_fail", true}}, 2769}};
+    for (const Case &c : cases) {
+        setConfig(c.config);
+        env.toasts.clear();
+        win->ptzNormalRes(1, true, 50, "");
+        win->ptzPresetRes(2, 16, 20, 50, 0, QString());
+        win->ptzCruiseRes(15, true, 50);
+        ASSERT_EQ(env.toasts.size(), 3);
+        for (const auto &t : env.toasts)
+            EXPECT_EQ(t.text, languageText(c.text));
+        EXPECT_TRUE(ptzPresetBook(channel(0)).presetTimes.isEmpty());
+        EXPECT_FALSE(win->ptzPage()->presetIsSet(2));
+        EXPECT_TRUE(ptzState(0).value("presets").toObject().isEmpty());
+        EXPECT_TRUE(ptzEnv.logged.isEmpty());
+    }
+}
+
+TEST_F(PtzSdkRoad, CruiseStartsAndStopsOnTheDevice)
+{
+    win->ptzCruiseRes(20, true, 30);
+    EXPECT_TRUE(ptzState(0).value("cruise").toBool());
+    const QJsonArray words = ptzRecords().last().toArray().at(1).toArray();
+    EXPECT_EQ(words.at(1).toInt(), 0);  // start
+    EXPECT_EQ(words.at(3).toInt(), 20); // dwell
+    win->ptzCruiseRes(20, false, 30);
+    EXPECT_FALSE(ptzState(0).value("cruise").toBool());
+}
+
+TEST_F(PtzSdkRoad, IpCameraAtThirtyTwoPresetsRefusesMore)
+{
+    device->m_devType = 4;
+    PtzPresetBook &book = ptzPresetBook(channel(0));
+    for (int n = 1; n <= 32; ++n) {
+        book.presetNumbers << n;
+        book.presetTimes[n] = 15;
+    }
+    book.presetCount = 32;
+    const int before = ptzRecords().size();
+    for (int type : {16, 17})
+        win->ptzPresetRes(40, type, 0, 50, 0, QString());
+    EXPECT_EQ(ptzRecords().size(), before);
+    EXPECT_EQ(env.toasts.size(), 2);
+    win->ptzPresetRes(3, 18, 0, 50, 0, QString()); // a call on this road is not limited
+    EXPECT_EQ(ptzRecords().size(), before + 1);
+}
+
+} // namespace
+
+namespace {
+
+// Vendor preset lists read through the device object (ONVIF and Hikvision
+// families), answered by the test in place of the vendor SDK.
+class PtzVendorPresets : public PtzSdkRoad {
+protected:
+    static QByteArray hikRecord(quint16 number, const QByteArray &name)
+    {
+        QByteArray r(104, '\0');
+        r[0] = 104;
+        r[4] = char(number & 0xff);
+        r[5] = char(number >> 8);
+        std::memcpy(r.data() + 8, name.constData(), size_t(qMin(32, name.size())));
+        r[60] = 0x5a; // a position field the client passes back unchanged
+        return r;
+    }
+};
+
+TEST_F(PtzVendorPresets, OnvifListIsReadAgainWithALargerBufferOnce)
+{
+    device->m_loginType = 3;
+    const QByteArray answer = R"({"data": {"presets": [{"name": "gate", "token": "1"}, {"name": "yard", "token": "3"}],
+                                            "max presets": 4}})";
+    struct Case {
+        int needs;        // bytes the answer needs
+        bool read;
+    } cases[] = {{1000, true}, {60000, true}, {150000, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.needs);
+        ptzEnv.vendorQueries.clear();
+        win->ptzPage()->setVendorPresets({}, 0);
+        ptzEnv.vendorAnswer = [&](const QByteArray &, char *buffer, int size) {
+            if (size < c.needs)
+                return -6;
+            std::memcpy(buffer, answer.constData(), size_t(answer.size()));
+            return 0;
+        };
+        EXPECT_EQ(win->queryVendorPresets(device.get(), 0), c.read);
+        ASSERT_FALSE(ptzEnv.vendorQueries.isEmpty());
+        EXPECT_EQ(QJsonDocument::fromJson(ptzEnv.vendorQueries.first()).object(),
+                  (QJsonObject{{"type", "PTZPreset"}, {"flag", 0}, {"channel", 0}}));
+        EXPECT_EQ(ptzEnv.vendorQueries.size(), c.needs > 50000 ? 2 : 1);
+        const int rows = win->ptzPage()->presetModel()->rowCount();
+        EXPECT_EQ(rows, c.read ? 4 : 0);
+        if (c.read)
+            EXPECT_EQ(win->ptzPage()->presetModel()->presetName(2), QStringLiteral("yard"));
+    }
+    ptzEnv.vendorAnswer = [](const QByteArray &, char *buffer, int) {
+        std::memcpy(buffer, "{not json", 9);
+        return 0;
+    };
+    EXPECT_FALSE(win->queryVendorPresets(device.get(), 0));
+}
+
+TEST_F(PtzVendorPresets, HikvisionNamesDecodeAndRenameWritesTheRecordBack)
+{
+    device->m_loginType = 1;
+    QByteArray store;
+    store += hikRecord(1, "gate");
+    store += hikRecord(2, QByteArray("\xc3\xc5", 2)); // not UTF-8: the GBK text of a door
+    while (store.size() < 31200)
+        store += hikRecord(quint16(store.size() / 104 + 1), QByteArray());
+    ptzEnv.vendorAnswer = [&](const QByteArray &, char *buffer, int size) {
+        if (size != 31200)
+            return -1;
+        std::memcpy(buffer, store.constData(), size_t(size));
+        return 0;
+    };
+    ASSERT_TRUE(win->queryVendorPresets(device.get(), 0));
+    const QList<PtzPresetEntry> entries = win->ptzPage()->vendorEntries();
+    ASSERT_EQ(entries.size(), 300);
+    EXPECT_EQ(entries.at(0).name, QStringLiteral("gate"));
+    EXPECT_EQ(entries.at(1).name, QString(QChar(0x95e8)));
+    EXPECT_EQ(entries.at(1).token, QStringLiteral("2"));
+
+    win->changehikPresetInfo(2, QStringLiteral("yard"));
+    win->changehikPresetInfo(777, QStringLiteral("nowhere"));
+    ASSERT_EQ(ptzEnv.vendorSets.size(), 2);
+    const QByteArray sent = ptzEnv.vendorSets.at(0).second;
+    QByteArray expected = hikRecord(2, "yard");
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(win->vendorPresetStore().mid(104, 104), expected);
+    EXPECT_EQ(QJsonDocument::fromJson(ptzEnv.vendorSets.at(0).first).object(),
+              (QJsonObject{{"type", "PTZPreset"}, {"channel", 0}}));
+    EXPECT_EQ(ptzEnv.vendorSets.at(1).second, QByteArray(104, '\0'));
+}
+
+TEST_F(PtzVendorPresets, OtherFamiliesHaveNoVendorList)
+{
+    ptzEnv.vendorAnswer = [](const QByteArray &, char *, int) { return 0; };
+    for (int loginType : {0, 2}) {
+        device->m_loginType = loginType;
+        EXPECT_FALSE(win->queryVendorPresets(device.get(), 0));
+    }
+    EXPECT_TRUE(ptzEnv.vendorQueries.isEmpty());
+    EXPECT_FALSE(win->queryVendorPresets(nullptr, 0));
+}
+
+} // namespace
+
+namespace {
+
+// The PTZ window opened for a playing cell of the wall, as the cell's
+// control bar opens it.
+class PtzCell : public previewtest::LiveSim {
+protected:
+    void TearDown() override
+    {
+        win.reset();
+        wall.reset();
+        LiveSim::TearDown();
+    }
+    ptztest::RecordingPtzEnv ptzEnv;
+    std::unique_ptr<YdVideoScreen> wall;
+    std::unique_ptr<YdPtzWindow> win;
+};
+
+TEST_F(PtzCell, PlayingCameraCellOpensThePanelAndItsPadSteersTheCamera)
+{
+    ASSERT_TRUE(startDevice(1, QJsonObject{{"kind", "ipc"}}));
+    wall = std::make_unique<YdVideoScreen>();
+    wall->resize(640, 480);
+    wall->setScreenLayout(YdVideoScreenLayoutManager::instance()->layoutAt(1));
+    wall->show();
+    PreviewVideoFrame *frame = wall->cells().at(0);
+    frame->setChannel(channel(0), true, true);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return frame->video()->drawnFrames() > 0; }, 20000));
+
+    win = std::make_unique<YdPtzWindow>();
+    win->openForCell(frame);
+    ASSERT_TRUE(win->dialog()->isVisible());
+    EXPECT_EQ(win->currentPage(), 1);
+    EXPECT_EQ(win->targetChannel(), channel(0));
+    PTZControlWidget *panel = win->ptzPage();
+    EXPECT_TRUE(panel->ptzActive);
+    EXPECT_EQ(panel->intervalBox()->maximum(), 240); // an IP camera's dwell range
+
+    panel->speedSlider()->setValue(64);
+    QTest::mousePress(panel->pad(), Qt::LeftButton, {}, QPoint(140, 72));
+    QTest::mouseRelease(panel->pad(), Qt::LeftButton, {}, QPoint(140, 72));
+    const QJsonArray recs = sim.command("sdk", "stats").value("ptz").toArray();
+    ASSERT_EQ(recs.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QJsonArray words = recs.at(i).toArray().at(1).toArray();
+        EXPECT_EQ(recs.at(i).toArray().at(0).toInt(), 4); // right
+        EXPECT_EQ(words.at(1).toInt(), i);                // start, stop
+        EXPECT_EQ(words.at(2).toInt(), 64);
+    }
+
+    const QString dir = yd::test::binDir() + "/../screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(win->dialog()->grab().save(dir + "/ptz_window_on_playing_cell.png"));
+}
+
+} // namespace

@@ -1,0 +1,502 @@
+// The LAN search's device dialogs and the rules behind its device actions:
+// result codes, which recorders may set their cameras' password, and the
+// checks of what the operator types before anything goes to a device.
+// Dialogs are driven by real typing and clicks; their results read from the
+// record they write or the signal they send.
+#include "../widgets/test_env.h"
+
+#include "dev_info.h"
+#include "lan_search_rules.h"
+#include "widget_device_initialize.h"
+#include "widget_device_modify_new.h"
+#include "widget_device_online_add.h"
+#include "ydequipment.h"
+#include "deviceiteminfo.h"
+#include "ydlineedit.h"
+#include "ydonlinedevicesmodel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <tuple>
+
+using namespace yd_lansearch;
+
+namespace {
+
+// What a dialog sent, recorded through a plain connection (its argument
+// types are not registered with the meta-type system).
+struct DoneRecorder {
+    QList<int> results;
+    QList<QObject *> objects;
+    int count() const { return results.size(); }
+    void attach(Widget_DialogBase *d)
+    {
+        QObject::connect(d, &Widget_DialogBase::doneRequest, [this](ResultType r, QObject *o) {
+            results << int(r);
+            objects << o;
+        });
+    }
+};
+
+void saveScreenshot(QWidget *w, const QString &name)
+{
+    QDir().mkpath(yd::test::binDir() + "/../screenshots");
+    EXPECT_TRUE(w->grab().save(yd::test::binDir() + "/../screenshots/" + name));
+}
+
+void retype(QLineEdit *edit, const QString &text)
+{
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+} // namespace
+
+TEST(LanSearchRules, ResultCodesOfTheDevices)
+{
+    // One table per kind of request: code -> (success, message).
+    const struct {
+        const char *kind;
+        ResultMeaning (*meaning)(int);
+        QList<std::tuple<int, bool, int>> codes;
+    } kinds[] = {
+        {"set password", setPasswordResult,
+         {{0, true, 0}, {1, false, 1822}, {2, false, 1823}, {3, false, 1825}, {4, false, 1826}, {5, false, 1827},
+          {6, true, 0}, {7, false, 0}, {8, false, 2828}, {9, false, 0}, {-1, false, 0}, {255, false, 0}}},
+        {"update info", updateInfoResult,
+         {{0, true, 0}, {1, false, 1822}, {2, false, 1823}, {3, false, 1824}, {4, true, 0}, {5, false, 0}, {99, false, 0}}},
+    };
+    for (const auto &k : kinds) {
+        for (const auto &[code, success, text] : k.codes) {
+            const ResultMeaning m = k.meaning(code);
+            EXPECT_EQ(m.success, success) << k.kind << " " << code;
+            EXPECT_EQ(m.text, text) << k.kind << " " << code;
+        }
+    }
+    const struct {
+        QJsonObject reply;
+        bool success;
+        int text;
+    } recover[] = {
+        {{{"result", "success"}}, true, 273},
+        {{{"result", "failed"}, {"error_code", "Authentication failed"}}, false, 2513},
+        {{{"result", "failed"}, {"error_code", "xx The password length error xx"}}, false, 2961},
+        {{{"result", "failed"}, {"error_code", "the password length error"}}, false, 0}, // exact case only
+        {{{"result", "failed"}, {"error_code", "param_error"}}, false, 2509},
+        {{{"result", "failed"}}, false, 0},
+        {{}, false, 0},
+    };
+    for (const auto &c : recover) {
+        const ResultMeaning m = recoverSetResult(c.reply);
+        EXPECT_EQ(m.success, c.success) << c.text;
+        EXPECT_EQ(m.text, c.text);
+    }
+}
+
+TEST(LanSearchRules, RecordersThatSetTheirCamerasPassword)
+{
+    const quint64 recorder = 0x5964030000000000ull, camera = 0x5964040000000000ull, sw = 0x59640700012F0501ull;
+    const struct {
+        quint64 code;
+        const char *version;
+        bool qualifies;
+    } cases[] = {
+        {recorder, "N9000-V8.2.4-build", true}, {recorder, "V8.2.3", false},     {recorder, "V8.1.9", false},
+        {recorder, "V8.3.0", true},             {recorder, "V8.", false},        {recorder, "V8.2", false},
+        {recorder, "R1.0.240115", true},        {recorder, "R1.0.230115", false}, {recorder, "nvr-vc-2", true},
+        {0, "V8.2.4", true},                    {camera, "V8.2.4", false},       {camera, "VC1", false},
+        {sw, "V8.9.9", false},                  {recorder, "abc", false},        {recorder, "R1.0.2x0115", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(canSyncIpcPassword(c.code, c.version), c.qualifies) << c.version << " " << std::hex << c.code;
+}
+
+TEST(LanSearchRules, TypedNetworkSettingsAreCheckedFieldByField)
+{
+    const struct {
+        const char *ip, *mask, *gateway;
+        int wrong;
+    } cases[] = {
+        {"192.168.1.10", "255.255.255.0", "192.168.1.1", 0},
+        {"192.168.001.010", "255.255.255.0", "192.168.1.1", 0},
+        {"10.1.2.3", "255.0.0.0", "", 0},
+        {"256.1.1.1", "255.255.255.0", "192.168.1.1", kTextBadAddress},
+        {"1.2.3", "255.255.255.0", "1.2.3.1", kTextBadAddress},
+        {"192.168.1.0", "255.255.255.0", "192.168.1.1", kTextBadAddress},   // network address
+        {"192.168.1.255", "255.255.255.0", "192.168.1.1", kTextBadAddress}, // broadcast
+        {"0.0.0.0", "255.255.255.255", "", kTextBadAddress},
+        {"192.168.1.10", "255.0.255.0", "192.168.1.1", kTextBadMask},
+        {"192.168.1.10", "0.0.0.0", "192.168.1.1", kTextBadMask},
+        {"192.168.1.10", "255.255.255", "192.168.1.1", kTextBadMask},
+        {"192.168.1.10", "255.255.255.0", "192.168.2.1", kTextBadGateway},
+        {"192.168.1.10", "255.255.255.0", "192.168.1.10", kTextBadGateway},
+        {"192.168.1.10", "255.255.255.0", "gateway", kTextBadGateway},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(checkNetworkSettings(c.ip, c.mask, c.gateway), c.wrong) << c.ip << " " << c.mask << " " << c.gateway;
+    for (const char *p : {"1", "80", "65535"})
+        EXPECT_TRUE(isUsablePort(p)) << p;
+    for (const char *p : {"", "0", "65536", "-1", "8a"})
+        EXPECT_FALSE(isUsablePort(p)) << p;
+    EXPECT_EQ(deviceUrl("10.0.0.5", 443, "API/Login/Range"), "https://10.0.0.5:443/API/Login/Range");
+    EXPECT_EQ(deviceUrl("10.0.0.5", 8443, "API/Login/Range"), "http://10.0.0.5:8443/API/Login/Range");
+}
+
+namespace {
+
+class DialogTest : public ::testing::Test {
+protected:
+    TestWidgetsEnv env;
+};
+
+DEV_INFO_S sdkRecord(const QString &mode)
+{
+    DEV_INFO_S d;
+    d.ipAddress = "192.168.1.64";
+    d.netmask = "255.255.255.0";
+    d.gateway = "192.168.1.1";
+    d.networkMode = mode;
+    d.mediaPort = 6036;
+    d.webPort = 80;
+    return d;
+}
+
+} // namespace
+
+// The network settings dialog of a device found through the SDK.
+TEST_F(DialogTest, NetworkSettingsDialogChecksBeforeItSends)
+{
+    for (const char *mode : {"", "dhcp", "pppoe"}) {
+        DEV_INFO_S d = sdkRecord(mode);
+        widget_device_modify_new dialog(nullptr, &d);
+        EXPECT_TRUE(dialog.dhcpBox()->isChecked()) << mode;
+        EXPECT_FALSE(dialog.addressEdit()->isEnabled()) << mode;
+    }
+    DEV_INFO_S d = sdkRecord("static");
+    widget_device_modify_new dialog(nullptr, &d);
+    QList<DEV_INFO_S *> sent;
+    QObject::connect(&dialog, &widget_device_modify_new::ModifyOnlineDevRequest, [&](DEV_INFO_S *r) { sent << r; });
+    dialog.show();
+    EXPECT_FALSE(dialog.dhcpBox()->isChecked());
+    EXPECT_EQ(dialog.addressEdit()->text(), "192.168.1.64");
+    EXPECT_EQ(dialog.mediaPortEdit()->text(), "6036");
+    EXPECT_EQ(dialog.userEdit()->text(), "admin");
+    EXPECT_EQ(d.originalIp, "192.168.1.64") << "the device is told its present address too";
+    saveScreenshot(&dialog, "lan_search_network_settings_dialog.png");
+
+    // Each wrong field refuses with its own message; nothing is sent.
+    const struct {
+        const char *ip, *mask, *gateway, *media, *web;
+        int text;
+    } refused[] = {
+        {"256.1.1.1", "255.255.255.0", "192.168.1.1", "6036", "80", 2410},
+        {"1.2.3", "255.255.255.0", "192.168.1.1", "6036", "80", 2410},
+        {"192.168.1.70", "255.0.255.0", "192.168.1.1", "6036", "80", kTextBadMask},
+        {"192.168.1.70", "255.255.255.0", "10.0.0.1", "6036", "80", kTextBadGateway},
+        {"192.168.1.70", "255.255.255.0", "192.168.1.1", "80", "80", 2408},
+        {"192.168.1.70", "255.255.255.0", "192.168.1.1", "", "", 2408},
+        {"192.168.1.70", "255.255.255.0", "192.168.1.1", "0", "80", kTextBadPort},
+    };
+    for (const auto &c : refused) {
+        retype(dialog.addressEdit(), c.ip);
+        retype(dialog.maskEdit(), c.mask);
+        retype(dialog.gatewayEdit(), c.gateway);
+        retype(dialog.mediaPortEdit(), c.media);
+        retype(dialog.webPortEdit(), c.web);
+        env.toasts.clear();
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        EXPECT_EQ(env.toasts, QStringList{QString("text#%1").arg(c.text)}) << c.ip << " " << c.media;
+        EXPECT_FALSE(env.lastToastSuccess);
+        EXPECT_EQ(env.lastToastMs, 3000);
+    }
+    EXPECT_EQ(sent.count(), 0);
+
+    // A port above 65535 cannot be typed.
+    retype(dialog.webPortEdit(), "65536");
+    EXPECT_EQ(dialog.webPortEdit()->text(), "6553");
+    retype(dialog.webPortEdit(), "65535");
+    retype(dialog.mediaPortEdit(), "9000");
+    retype(dialog.addressEdit(), "192.168.001.070");
+    retype(dialog.maskEdit(), "255.255.255.0");
+    retype(dialog.gatewayEdit(), "192.168.1.254");
+    QTest::keyClicks(dialog.passwordEdit(), "Secret#1");
+    env.toasts.clear();
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    ASSERT_EQ(sent.count(), 1) << env.toasts.join("|").toStdString();
+    EXPECT_EQ(sent.at(0), &d);
+    EXPECT_EQ(d.ipAddress, "192.168.001.070");
+    EXPECT_EQ(d.webPort, 65535);
+    EXPECT_EQ(d.mediaPort, 9000);
+    EXPECT_EQ(d.gateway, "192.168.1.254");
+    EXPECT_EQ(d.password, "Secret#1");
+    EXPECT_EQ(d.networkMode, "static");
+
+    // Under DHCP the fixed-address fields are not looked at.
+    QTest::mouseClick(dialog.dhcpBox(), Qt::LeftButton);
+    EXPECT_FALSE(dialog.maskEdit()->isEnabled());
+    dialog.maskEdit()->setText("garbage");
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    EXPECT_EQ(sent.count(), 2);
+    EXPECT_EQ(d.networkMode, "dhcp");
+}
+
+// The activation and address dialog of a device found by multicast.
+TEST_F(DialogTest, ActivationDialogChecksPasswordAndAddress)
+{
+    DEV_INFO_S d = sdkRecord("static");
+    d.activated = false;
+    d.deviceId = "dev-1";
+    d.pwdMinLength = 8;
+    d.pwdMaxLength = 16;
+    widget_Device_Initialize dialog;
+    dialog.setDevice(&d);
+    DoneRecorder done;
+    done.attach(&dialog);
+    dialog.show();
+    EXPECT_TRUE(dialog.confirmEdit()->isVisible());
+    saveScreenshot(&dialog, "lan_search_activation_dialog.png");
+
+    const struct {
+        const char *password, *confirm, *ip, *mask, *gateway;
+        QString toast;
+    } refused[] = {
+        {"", "", "192.168.1.64", "255.255.255.0", "192.168.1.1", "text#2349"},
+        {"Abcdef12", "", "192.168.1.64", "255.255.255.0", "192.168.1.1", "text#2350"},
+        {"Abcdef12", "Abcdef13", "192.168.1.64", "255.255.255.0", "192.168.1.1", "text#2351"},
+        {"Abc", "Abc", "192.168.1.64", "255.255.255.0", "192.168.1.1", ""}, // the device's length rule
+        {"Abcdef12", "Abcdef12", "192.168.1.300", "255.255.255.0", "192.168.1.1", "text#2410"},
+        {"Abcdef12", "Abcdef12", "192.168.1.64", "255.255.0.255", "192.168.1.1", "text#3414"},
+        {"Abcdef12", "Abcdef12", "192.168.1.64", "255.255.255.0", "192.168.7.1", "text#3415"},
+    };
+    for (const auto &c : refused) {
+        retype(dialog.passwordEdit(), c.password);
+        retype(dialog.confirmEdit(), c.confirm);
+        retype(dialog.addressEdit(), c.ip);
+        retype(dialog.maskEdit(), c.mask);
+        retype(dialog.gatewayEdit(), c.gateway);
+        env.toasts.clear();
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        ASSERT_EQ(env.toasts.size(), 1) << c.password << " " << c.ip;
+        if (!c.toast.isEmpty())
+            EXPECT_EQ(env.toasts.first(), c.toast) << c.password << " " << c.ip;
+    }
+    EXPECT_EQ(done.count(), 0);
+
+    retype(dialog.passwordEdit(), "Abcdef12");
+    retype(dialog.confirmEdit(), "Abcdef12");
+    retype(dialog.addressEdit(), "192.168.1.80");
+    retype(dialog.gatewayEdit(), "192.168.1.1");
+    retype(dialog.maskEdit(), "255.255.255.0");
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    ASSERT_EQ(done.count(), 1);
+    QString user, password;
+    DEV_INFO_S *record = nullptr;
+    bool changed = false;
+    dialog.takeResult(user, password, record, changed);
+    EXPECT_EQ(user, "admin");
+    EXPECT_EQ(password, "Abcdef12");
+    EXPECT_EQ(record, &d);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(d.ipAddress, "192.168.1.80");
+
+    EXPECT_FALSE(d.syncIpcPassword) << "a camera is not asked about cameras";
+
+    // A recorder that can set its cameras' password is asked; the answer
+    // goes into the record.
+    const struct {
+        const char *version;
+        bool offered, checked;
+        const char *ipcPassword;
+    } recorders[] = {{"V8.2.4", true, true, "Ipc12345"}, {"V8.2.4", true, false, ""}, {"V8.1.9", false, false, ""}};
+    for (const auto &c : recorders) {
+        DEV_INFO_S nvr = sdkRecord("dhcp");
+        nvr.activated = false;
+        nvr.deviceTypeCode = 0x5964030000000000ull;
+        nvr.deviceVersion = c.version;
+        widget_Device_Initialize ask;
+        ask.setDevice(&nvr);
+        ask.show();
+        ASSERT_EQ(ask.syncBox()->isVisible(), c.offered) << c.version;
+        if (c.checked) {
+            QTest::mouseClick(ask.syncBox(), Qt::LeftButton, {}, QPoint(6, ask.syncBox()->height() / 2));
+            QTest::keyClicks(ask.ipcPasswordEdit(), c.ipcPassword);
+        }
+        QTest::keyClicks(ask.passwordEdit(), "pw");
+        QTest::keyClicks(ask.confirmEdit(), "pw");
+        DoneRecorder asked;
+        asked.attach(&ask);
+        QTest::mouseClick(ask.okButton(), Qt::LeftButton);
+        ASSERT_EQ(asked.count(), 1);
+        ask.hide();
+        ask.takeResult(user, password, record, changed);
+        EXPECT_EQ(nvr.syncIpcPassword, c.checked) << c.version;
+        EXPECT_EQ(nvr.ipcPassword, c.ipcPassword) << c.version;
+    }
+
+    // An activated device: its present password only, and nothing changed.
+    DEV_INFO_S same = sdkRecord("static");
+    widget_Device_Initialize modify;
+    modify.setDevice(&same);
+    modify.setModifyMode();
+    modify.show();
+    EXPECT_FALSE(modify.confirmEdit()->isVisible());
+    DoneRecorder modified;
+    modified.attach(&modify);
+    QTest::keyClicks(modify.passwordEdit(), "x");
+    QTest::mouseClick(modify.okButton(), Qt::LeftButton);
+    ASSERT_EQ(modified.count(), 1);
+    modify.takeResult(user, password, record, changed);
+    EXPECT_FALSE(changed);
+
+    // Hidden network fields are neither checked nor taken.
+    DEV_INFO_S wireless = sdkRecord("static");
+    wireless.activated = false;
+    wireless.pwdMinLength = 1;
+    widget_Device_Initialize hidden;
+    hidden.setDevice(&wireless);
+    hidden.hideNetworkFields();
+    hidden.addressEdit()->setText("bad");
+    DoneRecorder hiddenDone;
+    hiddenDone.attach(&hidden);
+    QTest::keyClicks(hidden.passwordEdit(), "pw");
+    QTest::keyClicks(hidden.confirmEdit(), "pw");
+    QTest::mouseClick(hidden.okButton(), Qt::LeftButton);
+    ASSERT_EQ(hiddenDone.count(), 1);
+    hidden.takeResult(user, password, record, changed);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(wireless.ipAddress, "192.168.1.64");
+}
+
+// The add dialog: one row's record, or a pair for all checked rows.
+TEST_F(DialogTest, AddDialogAsksForTheAccount)
+{
+    YdEquipment row;
+    row.p2pId = "ABCDEFGH";
+    Widget_Device_Online_Add dialog;
+    dialog.setEquipment(&row);
+    DoneRecorder done;
+    done.attach(&dialog);
+    dialog.show();
+    dialog.focusFirstField();
+    QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
+    EXPECT_EQ(done.count(), 0) << "an empty user name is refused";
+    EXPECT_TRUE(dialog.userEdit()->hasFocus() || !dialog.isActiveWindow());
+    EXPECT_EQ(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
+    dialog.eyeAction()->trigger();
+    EXPECT_EQ(dialog.passwordEdit()->echoMode(), QLineEdit::Normal);
+    dialog.eyeAction()->trigger();
+    EXPECT_EQ(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
+
+    QTest::keyClicks(dialog.userEdit(), "admin");
+    QTest::keyClicks(dialog.passwordEdit(), "pw");
+    QTest::keyClick(dialog.passwordEdit(), Qt::Key_Return);
+    ASSERT_EQ(done.count(), 1) << "Return acts like the add button";
+    EXPECT_EQ(done.results.at(0), 1);
+    EXPECT_EQ(row.userName, "admin");
+    EXPECT_EQ(row.password, "pw");
+    EXPECT_EQ(row.p2pLogin, 0) << "P2P logins are for one customer build only";
+
+    Widget_Device_Online_Add batch;
+    DoneRecorder batchDone;
+    batchDone.attach(&batch);
+    QTest::keyClicks(batch.userEdit(), "ops");
+    QTest::keyClick(batch.userEdit(), Qt::Key_Enter);
+    ASSERT_EQ(batchDone.count(), 1);
+    std::unique_ptr<QObject> result(batchDone.objects.at(0));
+    auto *pair = qobject_cast<YdUserPassword *>(result.get());
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair->user, "ops");
+    EXPECT_EQ(pair->password, "");
+}
+
+// The customer build that logs an added device in from the add dialog and
+// waits up to 30 s for it to come online.
+TEST_F(DialogTest, AddDialogWaitsForTheLoginInTheCustomerBuild)
+{
+    OnlineDevicesBuild koral;
+    koral.koral = true;
+    YdOnlineDevicesModel::setBuild(koral);
+    struct Restore {
+        ~Restore() { YdOnlineDevicesModel::setBuild({}); }
+    } restore;
+
+    YdEquipment row;
+    row.ipAddress = "10.0.0.8";
+    row.mediaPort = 6036;
+    row.p2pId = "ABCDEFGH";
+    Widget_Device_Online_Add dialog;
+    dialog.setEquipment(&row);
+    dialog.setDeviceFinder([](const QString &, quint16) { return nullptr; });
+    DoneRecorder done;
+    done.attach(&dialog);
+    QList<YdEquipment *> askedToAdd;
+    QObject::connect(&dialog, &Widget_Device_Online_Add::AddCurDevSig, [&](YdEquipment *e) { askedToAdd << e; });
+    EXPECT_EQ(dialog.userEdit()->text(), "admin");
+    EXPECT_EQ(dialog.addButton()->text(), "text#715");
+
+    dialog.userEdit()->clear();
+    QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog.countDownTimer()->isActive()) << "no wait starts without a user name";
+
+    QTest::keyClicks(dialog.userEdit(), "admin");
+    QTest::keyClicks(dialog.passwordEdit(), "pw");
+    QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
+    EXPECT_EQ(done.count(), 0) << "the dialog stays open";
+    EXPECT_EQ(askedToAdd, QList<YdEquipment *>{&row});
+    EXPECT_EQ(row.p2pLogin, 1);
+    EXPECT_TRUE(dialog.countDownTimer()->isActive());
+    EXPECT_EQ(dialog.timeLabel()->text(), "text#2778");
+    EXPECT_FALSE(dialog.addButton()->isEnabled());
+
+    // The device table hands the new entry back; a second hand-over of the
+    // same device changes nothing, another device takes the watch over.
+    DeviceIteminfo first(false), second(false);
+    first.m_id = 1;
+    second.m_id = 2;
+    dialog.SetKoralDev(nullptr);
+    EXPECT_EQ(dialog.watchedDevice(), nullptr);
+    dialog.SetKoralDev(&first);
+    dialog.SetKoralDev(&first);
+    EXPECT_EQ(dialog.watchedDevice(), &first);
+    dialog.SetKoralDev(&second);
+    EXPECT_EQ(dialog.watchedDevice(), &second);
+    first.m_connStatus = 1;
+    emit first.webConnectstatus(1);
+    EXPECT_EQ(done.count(), 0) << "the device no longer watched is not heard";
+    second.m_connStatus = 0;
+    emit second.webConnectstatus(0);
+    EXPECT_EQ(done.count(), 0) << "still connecting";
+    second.m_connStatus = 1;
+    emit second.webConnectstatus(1);
+    ASSERT_EQ(done.count(), 1);
+    EXPECT_EQ(done.results.at(0), 0);
+    EXPECT_EQ(done.objects.at(0), &second);
+    EXPECT_FALSE(dialog.countDownTimer()->isActive());
+
+    // No answer: the 30th tick of the count-down ends the wait.
+    YdEquipment late;
+    DeviceIteminfo listed(false);
+    Widget_Device_Online_Add waiting;
+    waiting.setEquipment(&late);
+    waiting.setDeviceFinder([&](const QString &, quint16) { return &listed; });
+    DoneRecorder waited;
+    waited.attach(&waiting);
+    QTest::mouseClick(waiting.addButton(), Qt::LeftButton);
+    EXPECT_EQ(waiting.watchedDevice(), &listed) << "an entry the list holds already is watched at once";
+    for (int i = 1; i < Widget_Device_Online_Add::kWaitSeconds; ++i)
+        waiting.ShowCountDown();
+    EXPECT_EQ(waited.count(), 0);
+    env.toasts.clear();
+    waiting.ShowCountDown();
+    ASSERT_EQ(waited.count(), 1);
+    EXPECT_EQ(waited.results.at(0), -1);
+    EXPECT_EQ(env.toasts, QStringList{"text#2775"});
+    EXPECT_FALSE(waiting.countDownTimer()->isActive());
+}

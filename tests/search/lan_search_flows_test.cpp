@@ -1,0 +1,741 @@
+// The LAN search page's device actions against simulated devices: devices
+// behind a veth link of a test-made network namespace are activated over
+// sealed multicast requests and then accept that password; a network change
+// (nonce, then digest) moves a device to a new address where the next search
+// finds it; password recovery runs over a simulated device's web API. Dialogs
+// are driven by typing and clicks; results are read from the simulator, the
+// page's model and its hand-over list.
+#include "../widgets/test_env.h"
+
+#include "devevents.h"
+#include "devsim_process.h"
+#include "netns_lab.h"
+#include "test_support.h"
+
+#include "dialog_base.h"
+#include "httparam.h"
+#include "multicast.pb.h"
+#include "qbarcode.h"
+#include "recoverpswusepage.h"
+#include "widget_device_initialize.h"
+#include "widget_device_modify_new.h"
+#include "widget_device_online_add.h"
+#include "widget_syncipc_password.h"
+#include "widget_device_online.h"
+#include "ydequipment.h"
+#include "ydcombobox.h"
+#include "ydlineedit.h"
+#include "ydnet.h"
+#include "ydonlinedevicesmodel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QListWidget>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <gtest/gtest.h>
+
+namespace {
+
+using M = YdOnlineDevicesModel;
+
+QJsonObject device(const QString &name, const QString &mac, const QString &ip, bool activated, const QString &id)
+{
+    QJsonObject d{{"dev_name", name}, {"mac", mac}, {"wired_ip", ip}, {"wired_mask", "255.255.255.0"},
+                  {"wired_gw", "10.213.1.1"}, {"channel_num", 1}, {"category", 0}, {"activated", activated},
+                  {"wired_connected", true}, {"media_port", 6036}, {"web_port", 80}, {"multi_id", id},
+                  {"password_rule", QJsonObject{{"min_length", 8}, {"max_length", 32}}}};
+    if (activated)
+        d.insert("password", "Admin123");
+    return d;
+}
+
+YdEquipment *rowByMac(const QString &mac)
+{
+    for (YdEquipment *e : M::instance()->devices())
+        if (e->macAddress == mac)
+            return e;
+    return nullptr;
+}
+
+int rowOf(const QString &mac)
+{
+    const QList<YdEquipment *> rows = M::instance()->devices();
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows.at(i)->macAddress == mac)
+            return i;
+    return -1;
+}
+
+QJsonObject simDevice(yd::test::DevSimProcess &sim, const QString &id)
+{
+    for (const QJsonValue &v : sim.command("discovery", "state").value("devices").toArray())
+        if (v.toObject().value("multi_id").toString() == id)
+            return v.toObject();
+    return {};
+}
+
+void retype(QLineEdit *edit, const QString &text)
+{
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+// Runs `drive` on the content of type T of the next modal dialog, once one
+// is shown (the recovery page opens only after the device has answered).
+template <typename T>
+void whenShown(std::function<void(T *)> drive)
+{
+    auto *poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, drive] {
+        QWidget *modal = QApplication::activeModalWidget();
+        T *content = modal ? modal->findChild<T *>() : nullptr;
+        if (!content && ++*tries < 500)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!content)
+            ADD_FAILURE() << "no dialog shown";
+        else
+            drive(content);
+    });
+    poll->start(10);
+}
+
+// The listed devices the page sees, with what it changed in them.
+class FakeDeviceList : public LanSearchDeviceList {
+public:
+    QList<Listed> listed;
+    QStringList passwordChanges, moves;
+    bool contains(const QString &p2pId, const QString &address, quint16 media, quint16 web,
+                  const QString &mac) const override
+    {
+        for (const Listed &d : listed)
+            if ((!p2pId.isEmpty() && d.p2pId == p2pId) || (d.address == address && (d.port == media || d.port == web)) ||
+                (!mac.isEmpty() && d.mac == mac))
+                return true;
+        return false;
+    }
+    QList<Listed> devices() const override { return listed; }
+    void setPasswordByMac(const QString &mac, const QString &password) override { passwordChanges << mac + " " + password; }
+    void moveDevice(const QString &mac, const QString &address, const QString &password) override
+    {
+        moves << mac + " " + address + " " + password;
+    }
+};
+
+class FlowFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        M::instance()->clearDevices();
+        Widget_Device_Online::Timing t;
+        t.windowMs = 500;
+        t.sdkMs = 1200;
+        t.researchMs = 100;
+        Widget_Device_Online::setTiming(t);
+        Widget_Device_Online::setDeviceList(&list);
+        // The maker's SDK search ends soon: the multicast window decides.
+        YdNetStandInSetSearchWindow(200);
+    }
+    void TearDown() override
+    {
+        M::instance()->clearDevices();
+        Widget_Device_Online::setTiming({});
+        Widget_Device_Online::setDeviceList(nullptr);
+        YdNetStandInSetSearchWindow(3000);
+    }
+    TestWidgetsEnv env;
+    FakeDeviceList list;
+};
+
+} // namespace
+
+// About 5 s: five searches, each waiting out its multicast window (the
+// devices answer only within it).
+TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
+{
+    NetnsLab lab(1);
+    REQUIRE_LAB(lab);
+    yd::test::DevSimProcess sim;
+    sim.setLauncher({"ip", "netns", "exec", lab.link(1).ns});
+    const QJsonArray devices{device("New-1", "aa:bb:cc:00:01:01", "10.213.1.31", false, "dev-new1"),
+                             device("New-2", "aa:bb:cc:00:01:02", "10.213.1.32", false, "dev-new2"),
+                             device("Old", "aa:bb:cc:00:01:03", "10.213.1.33", true, "dev-old")};
+    ASSERT_TRUE(sim.start({"discovery"}, {{"discovery", QJsonObject{{"iface_addr", lab.link(1).deviceAddr}, {"devices", devices}}}}))
+        << sim.error().toStdString();
+
+    std::unique_ptr<Widget_Device_Online> page;
+    {
+        ThreadInNamespace there(lab.client());
+        ASSERT_TRUE(there.ok());
+        page = std::make_unique<Widget_Device_Online>();
+    }
+    int addRequests = 0;
+    QList<QStringList> handedOver;
+    QObject::connect(page.get(), &Widget_Device_Online::AddOnlineDeviceRequest, [&] {
+        ++addRequests;
+        QStringList ips;
+        for (YdEquipment *e : page->devicesToAdd())
+            ips << e->ipAddress + " " + e->userName + " " + e->password;
+        handedOver << ips;
+    });
+    page->resize(1035, 347);
+    page->show();
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+    ASSERT_EQ(M::instance()->rowCount(), 3);
+    EXPECT_FALSE(rowByMac("AA-BB-CC-00-01-01")->activated);
+    for (const char *id : {"dev-new1", "dev-new2", "dev-old"}) {
+        const QJsonObject s = simDevice(sim, id);
+        EXPECT_EQ(s.value("set_password").toInt() + s.value("update_info").toInt(), 0)
+            << id << ": nothing is sent to a device because it answered";
+    }
+
+    // The activation bar: checked rows, of which one is activated already.
+    QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
+    ASSERT_TRUE(page->batchMode());
+    EXPECT_TRUE(page->activationBar()->isVisible());
+    EXPECT_FALSE(page->refreshButton()->isEnabled());
+    for (const char *mac : {"AA-BB-CC-00-01-01", "AA-BB-CC-00-01-02", "AA-BB-CC-00-01-03"})
+        M::instance()->setData(M::instance()->index(rowOf(mac), M::ColCheck), Qt::Checked, Qt::CheckStateRole);
+
+    // Refusals before anything is sent.
+    const struct {
+        const char *password, *confirm;
+        QString toast;
+    } refused[] = {{"", "", "text#2349"}, {"Passw0rd!", "", "text#2350"}, {"Passw0rd!", "Passw0rd?", "text#2351"}};
+    for (const auto &c : refused) {
+        retype(page->activationPassword(), c.password);
+        retype(page->activationConfirm(), c.confirm);
+        env.toasts.clear();
+        QTest::mouseClick(page->activateButton(), Qt::LeftButton);
+        EXPECT_EQ(env.toasts, QStringList{c.toast});
+    }
+    EXPECT_EQ(simDevice(sim, "dev-new1").value("set_password").toInt(), 0);
+
+    retype(page->activationPassword(), "Passw0rd!");
+    retype(page->activationConfirm(), "Passw0rd!");
+    QTest::mouseClick(page->activateButton(), Qt::LeftButton);
+    EXPECT_TRUE(M::instance()->busy);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return addRequests == 1; }, 5000));
+    EXPECT_TRUE(page->pendingActivations().isEmpty());
+    EXPECT_FALSE(M::instance()->busy);
+    EXPECT_FALSE(page->activationTimer()->isActive());
+    ASSERT_EQ(handedOver.size(), 1);
+    handedOver.first().sort();
+    EXPECT_EQ(handedOver.first(), QStringList({"10.213.1.31 admin Passw0rd!", "10.213.1.32 admin Passw0rd!"}));
+    for (const char *id : {"dev-new1", "dev-new2"}) {
+        const QJsonObject s = simDevice(sim, id);
+        EXPECT_EQ(s.value("set_password").toInt(), 1) << id;
+        EXPECT_EQ(s.value("password").toString(), "Passw0rd!") << id;
+        EXPECT_TRUE(s.value("activated").toBool()) << id;
+    }
+    EXPECT_EQ(simDevice(sim, "dev-old").value("set_password").toInt(), 0) << "the activated row was only unchecked";
+    const QJsonArray raw = sim.command("discovery", "raw_requests").value("requests").toArray();
+    EXPECT_EQ(raw.size(), 2);
+    for (const QJsonValue &r : raw)
+        EXPECT_FALSE(QByteArray::fromHex(r.toString().toLatin1()).contains("Passw0rd!")) << "the password goes sealed";
+    QDir().mkpath(yd::test::binDir() + "/../screenshots");
+    page->grab().save(yd::test::binDir() + "/../screenshots/lan_search_page_activation.png");
+    EXPECT_TRUE(rowByMac("AA-BB-CC-00-01-01")->activated);
+    EXPECT_FALSE(rowByMac("AA-BB-CC-00-01-03")->checked);
+    QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
+    EXPECT_FALSE(page->activationBar()->isVisible());
+
+    // A network change of the new device with the password it was given:
+    // nonce, then digest; the device moves and the next search finds it there.
+    whenModal([] {
+        auto *dialog = QApplication::activeModalWidget()->findChild<widget_Device_Initialize *>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->modifyMode());
+        QTest::keyClicks(dialog->passwordEdit(), "Passw0rd!");
+        retype(dialog->addressEdit(), "10.213.1.51");
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-01-01"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return addRequests == 2; }, 5000));
+    EXPECT_EQ(handedOver.last(), QStringList{"10.213.1.51 admin Passw0rd!"}) << "added under its new address";
+    const QJsonObject moved = simDevice(sim, "dev-new1");
+    EXPECT_EQ(moved.value("update_info").toInt(), 2);
+    EXPECT_EQ(moved.value("wired_ip").toString(), "10.213.1.51");
+    EXPECT_FALSE(moved.value("dhcp").toBool());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->searching(); }, 3000)) << "a new search follows";
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+    ASSERT_NE(rowByMac("AA-BB-CC-00-01-01"), nullptr);
+    EXPECT_EQ(rowByMac("AA-BB-CC-00-01-01")->ipAddress, "10.213.1.51");
+
+    // A listed device keeps its row in the list: it is moved, not added.
+    list.listed = {{"AA-BB-CC-00-01-02", "10.213.1.32", "", 6036}};
+    whenModal([] {
+        auto *dialog = QApplication::activeModalWidget()->findChild<widget_Device_Initialize *>();
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->passwordEdit(), "Passw0rd!");
+        retype(dialog->addressEdit(), "10.213.1.52");
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-01-02"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !list.moves.isEmpty(); }, 5000));
+    EXPECT_EQ(list.moves, QStringList{"AA-BB-CC-00-01-02 10.213.1.52 Passw0rd!"});
+    EXPECT_EQ(addRequests, 2);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->searching(); }, 3000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+
+    // Another listed device already uses the new address and port: the
+    // device moves, but nothing is added or changed in the list.
+    list.listed << LanSearchDeviceList::Listed{"11-22-33-44-55-66", "10.213.1.55", "", 6036};
+    whenShown<widget_Device_Initialize>([](widget_Device_Initialize *dialog) {
+        QTest::keyClicks(dialog->passwordEdit(), "Passw0rd!");
+        retype(dialog->addressEdit(), "10.213.1.55");
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-01-01"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->searching(); }, 5000));
+    EXPECT_EQ(simDevice(sim, "dev-new1").value("wired_ip").toString(), "10.213.1.55");
+    EXPECT_EQ(addRequests, 2);
+    EXPECT_EQ(list.moves.size(), 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+
+    // Switched to DHCP: its address is not known yet, so the listed device
+    // is not moved.
+    whenShown<widget_Device_Initialize>([](widget_Device_Initialize *dialog) {
+        QTest::keyClicks(dialog->passwordEdit(), "Passw0rd!");
+        QTest::mouseClick(dialog->dhcpBox(), Qt::LeftButton, {}, QPoint(6, dialog->dhcpBox()->height() / 2));
+        ASSERT_TRUE(dialog->dhcpBox()->isChecked());
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-01-02"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->searching(); }, 5000));
+    EXPECT_TRUE(simDevice(sim, "dev-new2").value("dhcp").toBool());
+    EXPECT_EQ(list.moves.size(), 1);
+    EXPECT_EQ(addRequests, 2);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+
+    // A wrong password: the device refuses the digest and stays where it is.
+    whenModal([] {
+        auto *dialog = QApplication::activeModalWidget()->findChild<widget_Device_Initialize *>();
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->passwordEdit(), "not-it");
+        retype(dialog->addressEdit(), "10.213.1.53");
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    env.toasts.clear();
+    page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-01-03"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000));
+    EXPECT_EQ(env.toasts, QStringList{"text#1824"});
+    EXPECT_EQ(simDevice(sim, "dev-old").value("wired_ip").toString(), "10.213.1.33");
+    EXPECT_FALSE(page->netChangePending());
+    EXPECT_FALSE(page->requestTimer()->isActive());
+    EXPECT_TRUE(page->refreshButton()->isEnabled());
+    EXPECT_EQ(addRequests, 2);
+}
+
+// Answers to sealed requests handed to the page as the transport does:
+// unknown codes fail, a second copy is ignored, an answer for a row that is
+// activated meanwhile counts as a failure.
+TEST_F(FlowFixture, SealedAnswersAreMatchedToPendingRequests)
+{
+    Widget_Device_Online page;
+    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1)); // nothing leaves this host
+    DEV_INFO_S d;
+    d.ipAddress = "10.0.0.9";
+    d.macAddress = "AA-00-00-00-00-09";
+    d.deviceId = "dev-9";
+    d.activated = false;
+    M::instance()->addDevice(d);
+    YdEquipment *row = rowByMac("AA-00-00-00-00-09");
+    ASSERT_NE(row, nullptr);
+    int added = 0;
+    QObject::connect(&page, &Widget_Device_Online::AddOnlineDeviceRequest, [&] { ++added; });
+    const struct {
+        int code;
+        QStringList toasts;
+        bool activated;
+    } cases[] = {{7, {}, false}, {42, {}, false}, {5, {"text#1827"}, false}, {8, {"text#2828"}, false}, {6, {}, true}};
+    for (const auto &c : cases) {
+        row->activated = false;
+        env.toasts.clear();
+        multicast::DecReply_SetPassword reply;
+        reply.set_result(multicast::DecReply_SetPassword_Result(c.code));
+        page.hasSetPwd(reply, "dev-9");
+        EXPECT_EQ(env.toasts, c.toasts) << c.code;
+        EXPECT_EQ(row->activated, c.activated) << c.code;
+    }
+    EXPECT_EQ(added, 1) << "only the success is handed over";
+    // Already activated: the same success now counts as a failure, and its
+    // result has no message.
+    env.toasts.clear();
+    multicast::DecReply_SetPassword again;
+    page.hasSetPwd(again, "dev-9");
+    EXPECT_TRUE(env.toasts.isEmpty());
+    EXPECT_TRUE(row->activated);
+    EXPECT_TRUE(page.refreshButton()->isEnabled());
+}
+
+// Password recovery over a simulated device's web API on 127.0.0.1.
+TEST_F(FlowFixture, PasswordRecoveryOverTheWebApi)
+{
+    yd::test::DevSimProcess web;
+    const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
+    ASSERT_NE(port, 0) << web.error().toStdString();
+    Widget_Device_Online page;
+    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+    auto post = [&](const QByteArray &json) {
+        QCoreApplication::postEvent(&page, new QDevDataEvent(DevEventType::LanSearchResult, json.constData(), &page));
+        QCoreApplication::sendPostedEvents(&page);
+    };
+    post(QString(R"({"ip":"127.0.0.1","mac addr":"00:00:00:00:00:51","device name":"Web","web port":%1,"media port":1})")
+             .arg(port)
+             .toUtf8());
+    post(R"({"ip":"127.0.0.2","mac addr":"00:00:00:00:00:52","device name":"Switch","device type ull":6441281063647905025})");
+    ASSERT_EQ(page.foundDevices().size(), 2u);
+
+    // A device whose capability query gives no data: refused.
+    web.command("http_api", "mode", {{"path", "/API/Login/Range"}, {"mode", "reply"}, {"body", QJsonObject{{"result", "failed"}}}});
+    env.toasts.clear();
+    QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-51")));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000));
+    EXPECT_EQ(env.toasts, QStringList{"text#1822"});
+    web.command("http_api", "mode",
+                {{"path", "/API/Login/Range"},
+                 {"mode", "reply"},
+                 {"body", QJsonObject{{"result", "success"},
+                                      {"data", QJsonObject{{"support_recover_password", true},
+                                                           {"use_recover_password", true},
+                                                           {"password", QJsonObject{{"min_len", 8}, {"max_len", 16}}}}}}}});
+
+    // A switch recovers no password: refused without any request.
+    env.toasts.clear();
+    QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-52")));
+    EXPECT_EQ(env.toasts, QStringList{"text#1822"});
+    EXPECT_EQ(page.httpClient()->outstanding(), 0);
+
+    // The wrong answers first: the device refuses and nothing changes.
+    const struct {
+        const char *answer;
+        QString toast;
+        int sets;
+    } attempts[] = {{"green", "text#2513", 0}, {"blue", "text#273", 1}};
+    for (const auto &a : attempts) {
+        bool pageShown = false;
+        const QString answer = a.answer;
+        whenShown<recoverPswUsePage>([&pageShown, answer](recoverPswUsePage *content) {
+            pageShown = true;
+            ASSERT_EQ(content->answerEdits().size(), 2);
+            QTest::keyClicks(content->answerEdits().at(0), "red");
+            QTest::keyClicks(content->answerEdits().at(1), answer);
+            QTest::keyClicks(content->passwordEdit(), "NewPass99");
+            QTest::keyClicks(content->confirmEdit(), "NewPass99");
+            QTest::mouseClick(content->okButton(), Qt::LeftButton);
+        });
+        env.toasts.clear();
+        QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-51")));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000)) << a.answer;
+        EXPECT_TRUE(pageShown);
+        EXPECT_EQ(env.toasts, QStringList{a.toast}) << a.answer;
+        const QJsonArray sets = web.command("http_api", "login_state").value("password_sets").toArray();
+        EXPECT_EQ(sets.size(), a.sets) << a.answer;
+    }
+    const QJsonArray sets = web.command("http_api", "login_state").value("password_sets").toArray();
+    ASSERT_EQ(sets.size(), 1);
+    EXPECT_EQ(sets.at(0).toObject().value("password").toString(), "NewPass99");
+
+    // Only one authorisation reply succeeds: the recover page does not open;
+    // and replies of a search cleared meanwhile are dropped.
+    web.command("http_api", "mode", {{"path", "/API/RecoverPassword/Authorization/Get"}, {"mode", "error"}, {"status", 500}});
+    env.toasts.clear();
+    QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-51")));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page.httpClient()->outstanding() == 0; }, 5000));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(env.toasts.isEmpty());
+    QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-51")));
+    EXPECT_GT(page.httpClient()->outstanding(), 0);
+    page.refresh(true);
+    EXPECT_EQ(page.httpClient()->outstanding(), 0) << "a cleared search cancels its requests";
+}
+
+// A device found through the maker's SDK is re-addressed through the SDK on
+// the page's worker thread; only the latest job's result is reported.
+TEST_F(FlowFixture, SdkFoundDeviceIsChangedThroughTheSdk)
+{
+    yd::test::DevSimProcess sdk;
+    const QJsonObject simulated{{"ip", "127.0.0.1"},      {"mac addr", "AA-BB-CC-00-02-01"}, {"device name", "Sdk-1"},
+                                {"netmask", "255.0.0.0"}, {"gateway", "127.0.0.254"},       {"network mode", "static"},
+                                {"media port", 6036},     {"web port", 80},                 {"password", "Sdk12345"}};
+    ASSERT_TRUE(sdk.start({"sdk_search"}, {{"sdk_search", QJsonObject{{"devices", QJsonArray{simulated}}}}}))
+        << sdk.error().toStdString();
+    YdNetStandInSetSearchTarget("127.0.0.1", sdk.port("sdk_search"));
+    Widget_Device_Online::Timing t = Widget_Device_Online::timing();
+    t.sdkMs = 300; // the Hikvision search below is not simulated: its time limit ends it
+    Widget_Device_Online::setTiming(t);
+    Widget_Device_Online page;
+    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1)); // no datagram leaves this host
+    auto post = [&](const QJsonObject &o) {
+        const QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Compact);
+        QCoreApplication::postEvent(&page, new QDevDataEvent(DevEventType::LanSearchResult, json.constData(), &page));
+        QCoreApplication::sendPostedEvents(&page);
+    };
+    post(simulated);
+    ASSERT_EQ(page.foundDevices().size(), 1u);
+
+    const struct {
+        const char *password, *address;
+        QString toast;
+        const char *ipAfter;
+    } attempts[] = {{"wrong", "127.0.0.7", "text#929", "127.0.0.1"}, {"Sdk12345", "127.0.0.9", "text#922", "127.0.0.9"}};
+    for (const auto &a : attempts) {
+        const QString password = a.password, address = a.address;
+        whenShown<widget_device_modify_new>([password, address](widget_device_modify_new *dialog) {
+            QTest::keyClicks(dialog->passwordEdit(), password);
+            retype(dialog->addressEdit(), address);
+            QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        });
+        env.toasts.clear();
+        page.EidtedDevInfoRespone(0);
+        EXPECT_TRUE(page.searching()) << "the dialog closed and a new search started";
+        EXPECT_TRUE(page.modifyResultTimer()->isActive());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000)) << a.password;
+        EXPECT_EQ(env.toasts, QStringList{a.toast});
+        EXPECT_FALSE(page.modifyResultTimer()->isActive());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !page.searching(); }, 5000));
+        const QJsonObject stats = sdk.command("sdk_search", "stats");
+        EXPECT_EQ(stats.value("devices").toArray().at(0).toObject().value("ip").toString(), a.ipAfter);
+        const QJsonObject sent = stats.value("edits").toArray().last().toObject();
+        EXPECT_EQ(sent.value("change ip").toString(), a.address);
+        EXPECT_EQ(sent.value("original ip").toString(), "127.0.0.1");
+        EXPECT_EQ(sent.value("user").toString(), "admin");
+        EXPECT_FALSE(sent.contains("password")) << "the simulator keeps no password";
+        // Back to the device's present address for the next attempt.
+        post(QJsonObject(simulated));
+    }
+    YdNetStandInSetSearchTarget(nullptr, 0);
+}
+
+// A second SDK change started before the first has answered: only the
+// second is reported; a result after the time limit is not reported at all.
+TEST_F(FlowFixture, OnlyTheLatestSdkChangeIsReported)
+{
+    Widget_Device_Online page;
+    env.toasts.clear();
+    QTimer *limit = page.modifyResultTimer();
+    limit->start(30000);
+    emit page.modifyDevInfoFinish(page.modifyJobIndex() + 1, 0); // not the latest job
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(env.toasts.isEmpty());
+    emit page.modifyDevInfoFinish(page.modifyJobIndex(), -1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(env.toasts, QStringList{"text#929"});
+    EXPECT_FALSE(limit->isActive());
+    env.toasts.clear();
+    emit page.modifyDevInfoFinish(page.modifyJobIndex(), 0); // after the limit
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(env.toasts.isEmpty());
+}
+
+// About 3 s: two searches. A recorder that can also set its cameras'
+// password asks first (cancel: nothing is sent); a password below a
+// device's rule is refused on its row; a device the list holds takes the
+// new password there instead of being added; a single activation from the
+// edit dialog goes on with the network change it asked for.
+TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
+{
+    NetnsLab lab(1);
+    REQUIRE_LAB(lab);
+    yd::test::DevSimProcess sim;
+    sim.setLauncher({"ip", "netns", "exec", lab.link(1).ns});
+    QJsonObject nvr = device("Nvr", "aa:bb:cc:00:03:01", "10.213.1.41", false, "dev-nvr");
+    nvr.insert("category", 1);
+    nvr.insert("channel_num", 8);
+    nvr.insert("software_version", "N8-V8.2.4");
+    QJsonObject cam = device("Cam", "aa:bb:cc:00:03:02", "10.213.1.42", false, "dev-cam");
+    cam.insert("password_rule", QJsonObject{{"min_length", 12}, {"max_length", 32}});
+    ASSERT_TRUE(sim.start({"discovery"}, {{"discovery", QJsonObject{{"iface_addr", lab.link(1).deviceAddr},
+                                                                     {"devices", QJsonArray{nvr, cam}}}}}))
+        << sim.error().toStdString();
+    Widget_Device_Online::Timing t = Widget_Device_Online::timing();
+    t.activationMs = 400;
+    Widget_Device_Online::setTiming(t);
+    std::unique_ptr<Widget_Device_Online> page;
+    {
+        ThreadInNamespace there(lab.client());
+        ASSERT_TRUE(there.ok());
+        page = std::make_unique<Widget_Device_Online>();
+    }
+    int addRequests = 0;
+    QStringList handedOver;
+    QObject::connect(page.get(), &Widget_Device_Online::AddOnlineDeviceRequest, [&] {
+        ++addRequests;
+        for (YdEquipment *e : page->devicesToAdd())
+            handedOver << e->ipAddress + " " + e->password;
+    });
+    page->show();
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+    ASSERT_EQ(M::instance()->rowCount(), 2);
+    QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
+    auto checkBoth = [&] {
+        for (const char *mac : {"AA-BB-CC-00-03-01", "AA-BB-CC-00-03-02"})
+            M::instance()->setData(M::instance()->index(rowOf(mac), M::ColCheck), Qt::Checked, Qt::CheckStateRole);
+    };
+    retype(page->activationPassword(), "Passw0rd!");
+    retype(page->activationConfirm(), "Passw0rd!");
+
+    // Cancelling the recorders' question sends nothing at all.
+    checkBoth();
+    bool asked = false;
+    whenShown<widget_syncIpc_password>([&asked](widget_syncIpc_password *dialog) {
+        asked = true;
+        EXPECT_EQ(dialog->list()->count(), 1) << "only the recorder is listed";
+        dialog->window()->close();
+    });
+    QTest::mouseClick(page->activateButton(), Qt::LeftButton);
+    EXPECT_TRUE(asked);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page->activationTimer()->isActive());
+    EXPECT_FALSE(page->isPending("dev-nvr"));
+    EXPECT_FALSE(page->isPending("dev-cam"));
+
+    // Accepted with the cameras' password; the recorder is listed already.
+    list.listed = {{"AA-BB-CC-00-03-01", "10.213.1.41", "", 6036}};
+    checkBoth();
+    whenShown<widget_syncIpc_password>([](widget_syncIpc_password *dialog) {
+        // On the box itself, not on the free space of its row.
+        QTest::mouseClick(dialog->syncBox(), Qt::LeftButton, {}, QPoint(6, dialog->syncBox()->height() / 2));
+        ASSERT_TRUE(dialog->syncBox()->isChecked());
+        QTest::keyClicks(dialog->passwordEdit(), "Ipc12345");
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(page->activateButton(), Qt::LeftButton);
+    EXPECT_TRUE(rowByMac("AA-BB-CC-00-03-02")->statusTimerForTest()->isActive()) << "below the camera's rule";
+    EXPECT_FALSE(page->isPending("dev-cam"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !list.passwordChanges.isEmpty(); }, 5000));
+    EXPECT_EQ(list.passwordChanges, QStringList{"AA-BB-CC-00-03-01 Passw0rd!"});
+    const QJsonObject recorder = simDevice(sim, "dev-nvr");
+    EXPECT_TRUE(recorder.value("sync_ipc_pwd").toBool());
+    EXPECT_EQ(recorder.value("conn_ipc_pwd").toString(), "Ipc12345");
+    EXPECT_EQ(simDevice(sim, "dev-cam").value("set_password").toInt(), 0);
+    // The camera never answers: the busy period ends by itself.
+    EXPECT_TRUE(M::instance()->busy);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->activationTimer()->isActive(); }, 3000));
+    EXPECT_FALSE(M::instance()->busy);
+    EXPECT_TRUE(page->activateButton()->isEnabled());
+    EXPECT_EQ(addRequests, 0) << "a listed device is not added again";
+    QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
+
+    // The camera activated alone from its edit button, with a new address.
+    whenShown<widget_Device_Initialize>([](widget_Device_Initialize *dialog) {
+        EXPECT_FALSE(dialog->modifyMode());
+        QTest::keyClicks(dialog->passwordEdit(), "LongPassw0rd!");
+        QTest::keyClicks(dialog->confirmEdit(), "LongPassw0rd!");
+        retype(dialog->addressEdit(), "10.213.1.62");
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-03-02"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return addRequests == 1; }, 5000));
+    const QJsonObject camera = simDevice(sim, "dev-cam");
+    EXPECT_EQ(camera.value("password").toString(), "LongPassw0rd!");
+    EXPECT_EQ(camera.value("wired_ip").toString(), "10.213.1.62");
+    EXPECT_EQ(handedOver, QStringList{"10.213.1.62 LongPassw0rd!"}) << "added once, under its new address";
+}
+
+// The P2P button shows the row's P2P id as a code to scan.
+TEST_F(FlowFixture, P2pIdIsShownAsACode)
+{
+    Widget_Device_Online page;
+    const QByteArray json = R"({"ip":"10.0.0.5","mac addr":"00:00:00:00:00:61","device name":"Cloud","p2p id":"ABCD12345"})";
+    QCoreApplication::postEvent(&page, new QDevDataEvent(DevEventType::LanSearchResult, json.constData(), &page));
+    QCoreApplication::sendPostedEvents(&page);
+    QString shown;
+    whenShown<Widget_QBarcode>([&shown](Widget_QBarcode *code) {
+        shown = code->idEdit()->text();
+        code->window()->close();
+    });
+    page.GetP2PIDInfoRespone(0);
+    EXPECT_EQ(shown, "ABCD12345");
+}
+
+// A search may clear the table while one of the page's dialogs is open (a
+// delayed refresh, or a sealed request's time limit): the dialog's answer
+// then changes nothing and sends nothing.
+TEST_F(FlowFixture, DialogsOutliveAClearedTable)
+{
+    Widget_Device_Online page;
+    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1)); // nothing leaves this host
+    auto fill = [&] {
+        for (const char *json : {R"({"ip":"10.0.0.31","mac addr":"00:00:00:00:00:31","device name":"A","media port":1,"web port":2})",
+                                 R"({"ip":"10.0.0.32","mac addr":"00:00:00:00:00:32","device name":"B","media port":3,"web port":4})"}) {
+            QCoreApplication::postEvent(&page, new QDevDataEvent(DevEventType::LanSearchResult, json, &page));
+            QCoreApplication::sendPostedEvents(&page);
+        }
+    };
+    int added = 0;
+    QObject::connect(&page, &Widget_Device_Online::AddOnlineDeviceRequest, [&] { ++added; });
+
+    // The add dialog of one row, and of the checked rows.
+    fill();
+    whenShown<Widget_Device_Online_Add>([&page](Widget_Device_Online_Add *dialog) {
+        page.refresh(true);
+        QTest::keyClicks(dialog->userEdit(), "admin");
+        QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    });
+    page.AddDeviceRespone(0);
+    fill();
+    for (int r = 0; r < 2; ++r)
+        M::instance()->setData(M::instance()->index(r, M::ColCheck), Qt::Checked, Qt::CheckStateRole);
+    whenShown<Widget_Device_Online_Add>([&page](Widget_Device_Online_Add *dialog) {
+        page.refresh(true);
+        QTest::keyClicks(dialog->userEdit(), "admin");
+        QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(page.addDeviceButton(), Qt::LeftButton);
+    EXPECT_EQ(added, 0);
+
+    // The network settings dialog of a device found through the SDK.
+    fill();
+    whenShown<widget_device_modify_new>([&page](widget_device_modify_new *dialog) {
+        page.refresh(true);
+        dialog->window()->close();
+    });
+    page.EidtedDevInfoRespone(0);
+    EXPECT_EQ(page.modifyJobIndex(), 0);
+    EXPECT_EQ(M::instance()->rowCount(), 0);
+}
+
+// Activation is for the maker's devices only: the batch button follows the
+// protocol entry, and after a search of another protocol the activate
+// button does nothing at all.
+TEST_F(FlowFixture, ActivationFollowsTheProtocol)
+{
+    Widget_Device_Online page;
+    YdXPComboBox *protocol = page.protocolBox();
+    const struct {
+        int value;
+        bool enabled;
+    } entries[] = {{1, false}, {0, true}, {2, false}, {3, false}, {0, true}};
+    for (const auto &e : entries) {
+        protocol->setCurrentIndex(protocol->findData(e.value));
+        EXPECT_EQ(page.batchActivateButton()->isEnabled(), e.enabled) << e.value;
+    }
+    // While a sealed request is outstanding the button stays as it is.
+    page.requestTimer()->start(30000);
+    protocol->setCurrentIndex(protocol->findData(1));
+    EXPECT_TRUE(page.batchActivateButton()->isEnabled());
+    page.requestTimer()->stop();
+
+    page.SearchOnlineDev(); // protocol 1: nothing leaves this host
+    page.SearchTimeout();
+    EXPECT_EQ(page.protocolType(), 1);
+    page.activationBar()->show();
+    env.toasts.clear();
+    QTest::mouseClick(page.activateButton(), Qt::LeftButton);
+    EXPECT_TRUE(env.toasts.isEmpty()) << "not even the empty password is reported";
+    EXPECT_FALSE(page.activationTimer()->isActive());
+}

@@ -1,0 +1,29 @@
+"""The mobile-device (USB) switch of the simulated SDK device: a param_set
+with command 429 whose "json" is {"msgType": "setMobileDevInfo", "data":
+{"MobileDevEnable": "0" or "1"}} is answered {"json": text} of {"msgType":
+"setMobileDevInfo", "data": {"result": "success"}} ("error" with the face
+config "mobiledev_refuse"); "stats" gains "mobiledev_sets" (each "data").
+"""
+import json
+
+from .wire import encode
+
+REPLY = 5
+
+
+def serves(face, conn, rid, req):
+    """Answers a mobile-device set on the control link; False for anything else."""
+    if req.get('op') != 'param_set' or req.get('command') != 429:
+        return False
+    try:
+        page = json.loads(req.get('json') or '{}')
+    except ValueError:
+        return False
+    if not isinstance(page, dict) or page.get('msgType') != 'setMobileDevInfo':
+        return False
+    with face.lock:
+        face.stats.setdefault('mobiledev_sets', []).append(page.get('data'))
+        refuse = bool(face.config.get('mobiledev_refuse', False))
+    body = {'msgType': 'setMobileDevInfo', 'data': {'result': 'error' if refuse else 'success'}}
+    face._send(conn, encode(REPLY, rid, {'json': json.dumps(body)}))
+    return True
