@@ -21,11 +21,11 @@ TEST(FacadeDispatch, LoginTypesMapToFamilies)
 
 TEST(FacadeDispatch, UnservedFamiliesGetTheirFixedResults)
 {
-    // A family without a backend yet (Hikvision) answers like unsupported
-    // login types; Dahua (2) and ONVIF (3) have their own tests.
+    // Login types without a backend answer like unsupported ones; Hikvision
+    // (1), Dahua (2) and ONVIF (3) have their own tests.
     void *ctx = sdk_create_device_context(0);
     ASSERT_NE(ctx, nullptr);
-    for (int type : {1, 4, 5, 8, -1}) {
+    for (int type : {4, 5, 8, -1}) {
         SCOPED_TRACE(type);
         EXPECT_EQ(sdk_create_device_context(type), nullptr);
         EXPECT_EQ(sdk_init(type, "{}"), -1);
@@ -37,7 +37,7 @@ TEST(FacadeDispatch, UnservedFamiliesGetTheirFixedResults)
         EXPECT_EQ(sdk_search_record_by_month(type, ctx, "{}", nullptr, nullptr), nullptr);
         EXPECT_EQ(sdk_stop_instance(type, nullptr), -1);
     }
-    const std::pair<int, int> analog[] = {{2, 0}, {3, 0}, {4, -1}, {5, -1}, {1, -1}};
+    const std::pair<int, int> analog[] = {{2, 0}, {3, 0}, {4, -1}, {5, -1}};
     for (const auto &c : analog)
         EXPECT_EQ(sdk_get_analog_channel_count(c.first, ctx), c.second) << c.first;
     EXPECT_EQ(sdk_query_vendor_param(0, ctx, "{}", nullptr, 0), -1);

@@ -1,6 +1,7 @@
 #include "sdk_facade.h"
 
 #include "dh_api.h"
+#include "hik_api.h"
 #include "onvif_api.h"
 
 // Dispatch only: no state, no lock, the caller's thread. Each operation
@@ -22,6 +23,11 @@ bool dahua(int loginType)
 {
     return map_login_type(loginType) == family_dahua;
 }
+
+bool hik(int loginType)
+{
+    return map_login_type(loginType) == family_hik;
+}
 } // namespace
 
 extern "C" {
@@ -38,6 +44,8 @@ int sdk_init(int loginType, const char *json)
 
 void *sdk_create_device_context(int loginType)
 {
+    if (hik(loginType))
+        return hik_api_create_device_context();
     if (dahua(loginType))
         return dh_api_create_device_context();
     if (onvif(loginType))
@@ -47,6 +55,8 @@ void *sdk_create_device_context(int loginType)
 
 int sdk_destroy_device_context(int loginType, void *context)
 {
+    if (hik(loginType))
+        return hik_api_destroy_device_context(context);
     if (dahua(loginType))
         return dh_api_destroy_device_context(context);
     if (onvif(loginType))
@@ -57,7 +67,7 @@ int sdk_destroy_device_context(int loginType, void *context)
 int sdk_start_connection(int loginType, void *context, const char *json, sdk_status_callback status,
                          sdk_message_callback message, sdk_alarm_callback alarm, void *user)
 {
-    if (!maker(loginType) && !onvif(loginType) && !dahua(loginType))
+    if (!maker(loginType) && !onvif(loginType) && !dahua(loginType) && !hik(loginType))
         return -1;
     connection_request request{};
     request.context = context;
@@ -66,6 +76,8 @@ int sdk_start_connection(int loginType, void *context, const char *json, sdk_sta
     request.message = message;
     request.alarm = alarm;
     request.user = user;
+    if (hik(loginType))
+        return hik_api_start_connection(&request);
     if (dahua(loginType))
         return dh_api_start_connection(&request);
     return onvif(loginType) ? onvif_api_start_connection(&request) : wrapper_start_connection(&request);
@@ -73,6 +85,8 @@ int sdk_start_connection(int loginType, void *context, const char *json, sdk_sta
 
 int sdk_stop_connection(int loginType, void *context)
 {
+    if (hik(loginType))
+        return hik_api_stop_connection(context);
     if (dahua(loginType))
         return dh_api_stop_connection(context);
     if (onvif(loginType))
@@ -87,6 +101,8 @@ int sdk_reset_connection(int loginType, void *context, uint64_t a, uint64_t b)
 
 int sdk_get_device_info(int loginType, void *context, char *buffer, int size)
 {
+    if (hik(loginType))
+        return hik_api_get_device_info(context, buffer, size);
     if (dahua(loginType))
         return dh_api_get_device_info(context, buffer, size);
     if (onvif(loginType))
@@ -96,6 +112,8 @@ int sdk_get_device_info(int loginType, void *context, char *buffer, int size)
 
 int sdk_get_device_type(int loginType, void *context)
 {
+    if (hik(loginType))
+        return hik_api_get_device_type(context);
     if (dahua(loginType))
         return dh_api_get_device_type(context);
     if (onvif(loginType))
@@ -105,6 +123,8 @@ int sdk_get_device_type(int loginType, void *context)
 
 int sdk_get_channel_count(int loginType, void *context)
 {
+    if (hik(loginType))
+        return hik_api_get_channel_count(context);
     if (dahua(loginType))
         return dh_api_get_channel_count(context);
     if (onvif(loginType))
@@ -114,6 +134,8 @@ int sdk_get_channel_count(int loginType, void *context)
 
 int sdk_get_analog_channel_count(int loginType, void *context)
 {
+    if (hik(loginType))
+        return hik_api_get_analog_channel_count(context);
     const int family = map_login_type(loginType);
     if (family == family_maker)
         return wrapper_get_analog_channel_count(context);
@@ -136,6 +158,8 @@ int sdk_query_param(int loginType, void *context, const char *request, char *buf
 
 int sdk_query_vendor_param(int loginType, void *context, const void *request, char *buffer, int size)
 {
+    if (hik(loginType))
+        return hik_api_query_vendor_param(context, static_cast<const char *>(request), buffer, size);
     // Not served by the maker's SDK; for ONVIF the same as a parameter query.
     return onvif(loginType) ? onvif_api_query_param(context, static_cast<const char *>(request), buffer, size) : -1;
 }
@@ -147,8 +171,10 @@ int sdk_set_param(int loginType, void *context, const char *request, const char 
     return maker(loginType) ? wrapper_set_param(context, request, data) : -1;
 }
 
-int sdk_set_vendor_param(int loginType, void *context, const char *request, void *)
+int sdk_set_vendor_param(int loginType, void *context, const char *request, void *result)
 {
+    if (hik(loginType))
+        return hik_api_set_vendor_param(context, request, result);
     // Not served by the maker's SDK; for ONVIF the same as a parameter set.
     return onvif(loginType) ? onvif_api_set_param(context, request) : -1;
 }
@@ -160,6 +186,8 @@ int sdk_query_temporary_param(int loginType, void *context, const temporary_para
 
 int sdk_send_simple_cmd(int loginType, void *context, const simple_cmd_record *record)
 {
+    if (hik(loginType))
+        return hik_api_send_simple_cmd(context, record);
     return maker(loginType) ? wrapper_send_simple_cmd(context, record) : -1;
 }
 
@@ -185,6 +213,8 @@ int sdk_start_remote_test(int loginType, void *context, int kind, const char *js
 
 int sdk_ptz_control(int loginType, void *context, const char *json)
 {
+    if (hik(loginType))
+        return hik_api_ptz_control(context, json);
     if (dahua(loginType))
         return dh_api_ptz_control(context, json);
     if (onvif(loginType))
@@ -201,6 +231,8 @@ int sdk_capture_from_device(int loginType, void *context, const char *json)
 
 void *sdk_start_preview(int loginType, const preview_request *request)
 {
+    if (hik(loginType))
+        return hik_api_start_preview(request);
     if (dahua(loginType))
         return dh_api_start_preview(request);
     if (onvif(loginType))
@@ -210,6 +242,8 @@ void *sdk_start_preview(int loginType, const preview_request *request)
 
 int sdk_stop_preview(int loginType, void *instance)
 {
+    if (hik(loginType))
+        return hik_api_stop_session(instance);
     if (dahua(loginType))
         return dh_api_stop_preview(instance);
     if (onvif(loginType))
@@ -219,6 +253,8 @@ int sdk_stop_preview(int loginType, void *instance)
 
 int sdk_stop_playback(int loginType, void *instance)
 {
+    if (hik(loginType))
+        return hik_api_stop_session(instance);
     if (dahua(loginType))
         return dh_api_stop_playback(instance);
     return maker(loginType) ? wrapper_stop_playback(instance) : -1;
@@ -226,6 +262,8 @@ int sdk_stop_playback(int loginType, void *instance)
 
 void *sdk_search_record_by_day(int loginType, void *context, const char *json, sdk_search_callback callback, void *user)
 {
+    if (hik(loginType))
+        return hik_api_search_record_by_day(context, json, callback, user);
     if (dahua(loginType))
         return dh_api_search_record_by_day(context, json, callback, user);
     return maker(loginType) ? wrapper_search_record_by_day(context, json, callback, user) : nullptr;
@@ -233,6 +271,8 @@ void *sdk_search_record_by_day(int loginType, void *context, const char *json, s
 
 void *sdk_search_record_by_month(int loginType, void *context, const char *json, sdk_search_callback callback, void *user)
 {
+    if (hik(loginType))
+        return hik_api_search_record_by_month(context, json, callback, user);
     if (dahua(loginType))
         return dh_api_search_record_by_month(context, json, callback, user);
     return maker(loginType) ? wrapper_search_record_by_month(context, json, callback, user) : nullptr;
@@ -240,6 +280,8 @@ void *sdk_search_record_by_month(int loginType, void *context, const char *json,
 
 int sdk_stop_record_search(int loginType, void *instance)
 {
+    if (hik(loginType))
+        return hik_api_stop_record_search(instance);
     if (dahua(loginType))
         return dh_api_stop_record_search(instance);
     return maker(loginType) ? wrapper_stop_instance(instance) : -1;
@@ -252,6 +294,8 @@ void *sdk_start_upgrade(int loginType, void *context, const char *json, sdk_upgr
 
 int sdk_stop_download(int loginType, void *instance)
 {
+    if (hik(loginType))
+        return hik_api_stop_session(instance);
     if (dahua(loginType))
         return dh_api_stop_download(instance);
     return maker(loginType) ? wrapper_stop_instance(instance) : -1;
@@ -274,6 +318,8 @@ int sdk_release_standalone_instance(int loginType, void *instance)
 
 int sdk_switch_stream(int loginType, void *instance, const char *json)
 {
+    if (hik(loginType))
+        return hik_api_switch_stream(instance, json);
     if (dahua(loginType))
         return dh_api_switch_stream(instance, json);
     if (onvif(loginType))
@@ -283,6 +329,8 @@ int sdk_switch_stream(int loginType, void *instance, const char *json)
 
 int sdk_play_seek(int loginType, void *instance, const char *json)
 {
+    if (hik(loginType))
+        return hik_api_play_seek(instance, json);
     if (dahua(loginType))
         return dh_api_play_seek(instance, json);
     // Live ONVIF sessions have nothing to seek or slow down: not served.
@@ -291,6 +339,8 @@ int sdk_play_seek(int loginType, void *instance, const char *json)
 
 int sdk_play_control(int loginType, void *instance, const char *json)
 {
+    if (hik(loginType))
+        return hik_api_play_control(instance, json);
     if (dahua(loginType))
         return dh_api_play_control(instance, json);
     // Live ONVIF sessions have nothing to seek or slow down: not served.
@@ -301,6 +351,8 @@ int sdk_play_control(int loginType, void *instance, const char *json)
 
 void *sdk_start_remote_playback(int loginType, const remote_playback_request *request)
 {
+    if (hik(loginType))
+        return hik_api_start_remote_playback(request);
     if (dahua(loginType))
         return dh_api_start_remote_playback(request);
     return maker(loginType) ? wrapper_start_remote_playback(request) : nullptr;
@@ -313,6 +365,8 @@ void *sdk_start_sync_playback(int loginType, const sync_playback_request *reques
 
 void *sdk_start_local_playback(int loginType, const local_playback_request *request, int *error)
 {
+    if (hik(loginType))
+        return hik_api_start_local_playback(request);
     if (dahua(loginType))
         return dh_api_start_local_playback(request, error);
     return maker(loginType) ? wrapper_start_local_playback(request, error) : nullptr;
@@ -320,6 +374,8 @@ void *sdk_start_local_playback(int loginType, const local_playback_request *requ
 
 void *sdk_download_record_file(int loginType, void *context, const char *json, sdk_status_callback status, void *user)
 {
+    if (hik(loginType))
+        return hik_api_download_record_file(context, json, status, user);
     if (dahua(loginType))
         return dh_api_download_record_file(context, json, status, user);
     return maker(loginType) ? wrapper_download_record_file(context, json, status, user) : nullptr;
@@ -327,6 +383,8 @@ void *sdk_download_record_file(int loginType, void *context, const char *json, s
 
 void *sdk_download_record_by_time(int loginType, void *context, const char *json, sdk_status_callback status, void *user)
 {
+    if (hik(loginType))
+        return hik_api_download_record_by_time(context, json, status, user);
     if (dahua(loginType))
         return dh_api_download_record_by_time(context, json, status, user);
     return maker(loginType) ? wrapper_download_record_by_time(context, json, status, user) : nullptr;
@@ -361,6 +419,8 @@ void *sdk_start_face_remote_param(int loginType, const face_session_request *req
 
 int sdk_start_lan_search(int loginType, const char *json, sdk_search_callback callback, void *user)
 {
+    if (hik(loginType))
+        return hik_api_start_lan_search(json, callback, user);
     if (dahua(loginType))
         return dh_api_start_lan_search(json, callback, user);
     if (onvif(loginType))
@@ -370,6 +430,8 @@ int sdk_start_lan_search(int loginType, const char *json, sdk_search_callback ca
 
 int sdk_stop_lan_search(int loginType)
 {
+    if (hik(loginType))
+        return hik_api_stop_lan_search();
     if (dahua(loginType))
         return dh_api_stop_lan_search();
     // The maker's search ends by itself.
@@ -386,6 +448,8 @@ int sdk_set_device_network_info(int loginType, const char *json)
 
 int sdk_play_open_sound(int loginType, void *instance)
 {
+    if (hik(loginType))
+        return hik_api_play_open_sound(instance);
     if (dahua(loginType))
         return dh_api_play_open_sound(instance);
     if (onvif(loginType))
@@ -395,6 +459,8 @@ int sdk_play_open_sound(int loginType, void *instance)
 
 int sdk_play_close_sound(int loginType, void *instance)
 {
+    if (hik(loginType))
+        return hik_api_play_close_sound(instance);
     if (dahua(loginType))
         return dh_api_play_close_sound(instance);
     if (onvif(loginType))
@@ -404,6 +470,8 @@ int sdk_play_close_sound(int loginType, void *instance)
 
 int sdk_play_set_volume(int loginType, void *instance, unsigned volume)
 {
+    if (hik(loginType))
+        return hik_api_play_set_volume(instance, volume);
     if (dahua(loginType))
         return dh_api_play_set_volume(instance, volume);
     if (onvif(loginType))
@@ -421,6 +489,8 @@ int sdk_play_get_volume(int loginType, void *instance)
 
 int sdk_play_capture_picture(int loginType, void *instance, const char *json)
 {
+    if (hik(loginType))
+        return hik_api_play_capture_picture(instance, json);
     if (dahua(loginType))
         return dh_api_play_capture_picture(instance, json);
     if (onvif(loginType))
@@ -430,6 +500,8 @@ int sdk_play_capture_picture(int loginType, void *instance, const char *json)
 
 int sdk_play_start_local_record(int loginType, void *instance, const char *json)
 {
+    if (hik(loginType))
+        return hik_api_play_start_local_record(instance, json);
     if (dahua(loginType))
         return dh_api_play_start_local_record(instance, json);
     if (onvif(loginType))
@@ -439,9 +511,11 @@ int sdk_play_start_local_record(int loginType, void *instance, const char *json)
 
 int sdk_play_stop_local_record(int loginType, void *instance, uint64_t *result)
 {
-    // The Dahua session does not fill the caller's file-result record.
+    // The Dahua and Hikvision sessions do not fill the caller's file-result record.
     if (dahua(loginType))
         return dh_api_play_stop_local_record(instance);
+    if (hik(loginType))
+        return hik_api_play_stop_local_record(instance);
     if (onvif(loginType))
         return onvif_api_play_stop_local_record(instance, result);
     return maker(loginType) ? wrapper_play_stop_local_record(instance, result) : -1;
@@ -454,6 +528,8 @@ int sdk_play_switch_record_file(int loginType, void *instance, const char *json)
 
 int sdk_get_played_time_text(int loginType, void *instance, char *buffer, int size)
 {
+    if (hik(loginType))
+        return hik_api_get_played_time_text(instance, buffer, size);
     if (dahua(loginType))
         return dh_api_get_played_time_text(instance, buffer, size);
     if (onvif(loginType))

@@ -1,9 +1,8 @@
 #pragma once
 // The one flat road from the device object layer to the device SDKs: every
 // operation takes the device's login type first and hands the call to the
-// backend of its SDK family: the maker's SDK wrapper (0, 6, 7), the Dahua
-// adapter (2) or the ONVIF adapter (3). Hikvision, whose backend is not built
-// yet, answers like an unsupported login type.
+// backend of its SDK family: the maker's SDK wrapper (0, 6, 7), the
+// Hikvision adapter (1), the Dahua adapter (2) or the ONVIF adapter (3).
 
 #include "face_session.h"
 #include "http_client.h"

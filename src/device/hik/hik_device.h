@@ -1,0 +1,182 @@
+#pragma once
+// The Hikvision adapter's objects: one hik_device per device of login type 1,
+// its login through the Hikvision SDK, its sessions, and the adapter's
+// process-wide login registry that decides which SDK callbacks still reach
+// a device.
+
+#include "hik_api.h"
+#include "hiksdk.h"
+
+#include <json/json.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace ydhik {
+
+struct hik_device;
+bool parse_json(const char *text, Json::Value &out);
+
+// A found record as a download reads it back: the SDK's find data followed by
+// the search's channel value.
+using stored_record = std::array<uint8_t, sizeof(hik_find_data) + 4>;
+static_assert(sizeof(stored_record) == 324, "stored record");
+
+// Base of every Hikvision session; an operation a session does not serve
+// answers -1 (false for the two record operations).
+class hik_base_instance {
+public:
+    explicit hik_base_instance(hik_device *owner);
+    virtual ~hik_base_instance();
+    // Whether `instance` is a live session of this adapter. A caller may still
+    // hold an instance that a connection restart deleted; the fronts check
+    // before they touch it.
+    static bool live(void *instance);
+
+    virtual int stop() = 0;
+    virtual int seek(const char *) { return -1; }
+    virtual int play_control(const char *) { return -1; }
+    virtual int open_sound() { return -1; }
+    virtual int close_sound() { return -1; }
+    virtual int set_volume(unsigned) { return -1; }
+    virtual int switch_stream(const char *) { return -1; }
+    virtual int start_local_record(const char *) { return -1; }
+    virtual int stop_local_record() { return -1; }
+    virtual int capture_picture(const char *) { return -1; }
+    virtual int played_time_text(char *, int) { return -1; }
+    virtual bool find_record(int32_t, stored_record &) { return false; }
+    virtual bool play_next_file() { return false; }
+
+    hik_device *const owner; // null for a local playback
+    std::atomic<bool> started{false};
+};
+
+struct hik_device {
+    hik_device();
+
+    // ---- session registry (the session lock is never held while the adapter
+    // lock is taken) ----
+    std::mutex session_lock;
+    std::map<hik_base_instance *, hik_base_instance *> sessions;
+    void register_session(hik_base_instance *instance);
+    // Removes `instance` from the registry; when it was there, stops and
+    // deletes it. 0 either way.
+    int stop_session(hik_base_instance *instance);
+
+    // ---- session state ----
+    std::atomic<int32_t> user_id{-1};
+    int32_t alarm_handle = -1;
+    std::atomic<int32_t> last_preview{-1};
+    std::atomic<bool> logged_in{false};
+    sdk_status_callback status = nullptr;
+    sdk_message_callback message = nullptr;
+    void *user = nullptr;
+    hik_login_record login{};
+    hik_device_info info{};
+
+    int start_connection(const char *json, sdk_status_callback status, sdk_message_callback message, void *user);
+    int stop_connection();
+    void on_login(int32_t id, const hik_device_info_ex *record);
+    void report_login_status(bool success);
+    void on_alarm_message(uint32_t type, const uint8_t *outputs, size_t output_count, const uint8_t *channels,
+                          size_t channel_count, size_t flag_width);
+    int report_channel_states();
+
+    std::string device_info_json();
+    int device_kind() const;
+    int channel_count() const { return info.analog_count + info.ip_count; }
+    int sdk_channel(int index) const;
+    bool channel_has_substream(int32_t id, int channel);
+
+    // Sessions (hik_preview.cpp, hik_playback.cpp, hik_local.cpp).
+    void *start_preview(const char *json, void *window);
+    int ptz_control(const char *json);
+    int get_ptz_preset(const char *json, char *buffer, int size);
+    int set_ptz_preset(const char *json, const void *preset);
+    void *start_remote_playback(const char *json, void *window);
+    void *start_record_search(const char *json, sdk_search_callback day, sdk_search_callback file, void *user);
+    void *start_download(const char *json, sdk_status_callback progress, void *user, bool by_time);
+
+    // Creates a session of type T for this device, stops it once (nothing is
+    // open yet) and opens it from the request: registered on success,
+    // deleted and null otherwise.
+    template <class T>
+    void *start_opened(const char *json, void *window)
+    {
+        auto *session = new T(this, user_id);
+        session->stop();
+        Json::Value v;
+        const int r = parse_json(json, v) ? session->open(v, window) : -3;
+        if (r != 0) {
+            delete session;
+            return nullptr;
+        }
+        register_session(session);
+        return session;
+    }
+
+private:
+    void stop_sessions();
+    void logout();
+};
+
+// Adapter-wide state. Lock order: a device's session lock is never held
+// while this lock is taken.
+struct hik_sdk {
+    std::recursive_mutex lock;
+    std::map<hik_device *, int32_t> registry; // device -> SDK user ID, -1 until logged in
+};
+hik_sdk &sdk();
+
+// The status text of a failed login by the SDK's last error.
+const char *hik_login_status(uint32_t error);
+// The device type name of the information JSON and its kind code.
+struct device_kind_row {
+    const char *name;
+    int code;
+};
+device_kind_row device_kind_of(int analog, int digital);
+
+// JSON shared with the maker's backend: the styled writer of callbacks.
+std::string write_json(const Json::Value &v);
+bool parse_json(const char *text, Json::Value &out);
+// The checks a session operation with a request starts with: -1 when the
+// session has nothing open, -3 when `json` is not a JSON object (read into
+// `v`), else 0.
+inline int read_request(bool open, const char *json, Json::Value &v)
+{
+    if (!open)
+        return -1;
+    return parse_json(json, v) ? 0 : -3;
+}
+// Snapshot of a player through the file player: {"picture name": path}; 0
+// when the picture was taken (a file that cannot be written is skipped),
+// -1 when there is none, -3 for a request that is not a JSON object.
+int save_player_jpeg(int32_t port, const char *json);
+int as_int(const Json::Value &v, int def = 0);
+unsigned as_uint(const Json::Value &v, unsigned def = 0);
+std::string as_text(const Json::Value &v);
+// "year-month-day hour:minute:second" into the SDK's time record; false for
+// an empty text or one without the two dashes, the space and the two colons.
+bool read_time(const std::string &text, hik_time &out);
+void write_time(char *buffer, size_t size, const hik_time &t);
+// "stream type" to the SDK's stream number: "main stream" and anything
+// unlisted 0, "sub stream" 1, "mobile stream" 2.
+inline uint8_t stream_type_of(const std::string &type)
+{
+    if (type == "sub stream")
+        return 1;
+    return type == "mobile stream" ? 2 : 0;
+}
+inline bool contains(const std::string &text, const char *part)
+{
+    return text.find(part) != std::string::npos;
+}
+// A debug line of the adapter (never with a login's credentials).
+void debug_line(const std::string &text);
+
+} // namespace ydhik

@@ -1,0 +1,261 @@
+// Live preview, PTZ and the PTZ preset parameters of Hikvision devices.
+
+#include "hik_device.h"
+
+#include <cstring>
+
+namespace ydhik {
+
+namespace {
+
+struct ptz_row {
+    const char *operation;
+    uint32_t command;
+};
+constexpr ptz_row kPtzCommands[] = {
+    {"zoom in", 11},   {"zoom out", 12},  {"focus near", 13}, {"focus far", 14},  {"iris open", 15},
+    {"iris close", 16}, {"up", 21},        {"down", 22},       {"left", 23},       {"right", 24},
+    {"up left", 25},   {"up right", 26},  {"down left", 27},  {"down right", 28}, {"auto scan", 29},
+};
+
+class hik_preview : public hik_base_instance {
+public:
+    hik_preview(hik_device *d, int32_t id) : hik_base_instance(d), user_id(id) {}
+    ~hik_preview() override
+    {
+        if (handle >= 0) {
+            NET_DVR_StopRealPlay(handle);
+            owner->last_preview = -1;
+        }
+    }
+
+    int open(const Json::Value &v, void *window)
+    {
+        const std::string type = as_text(v["stream type"]);
+        if (type == "mobile stream")
+            return -1;
+        uint32_t stream = stream_type_of(type); // "mobile stream" was refused above
+        if (!NET_DVR_SetCapturePictureMode(1))
+            return -1;
+        const int channel = owner->sdk_channel(int(as_uint(v["channel"])));
+        record.channel = channel;
+        if (channel > 32) {
+            if (as_int(v["play mode"]) == 4096)
+                stream = owner->channel_has_substream(user_id, channel) ? 1 : 0;
+            else if (stream == 1 && !owner->channel_has_substream(user_id, channel))
+                return -1;
+        }
+        record.stream_type = stream;
+        record.window = window;
+        record.blocked = 1;
+        if (window)
+            record.display_buffers = 4;
+        handle = NET_DVR_RealPlay_V40(user_id, &record, nullptr, nullptr);
+        owner->last_preview = handle;
+        if (handle == -1) {
+            started = false;
+            return -1;
+        }
+        started = true;
+        return 0;
+    }
+
+    int stop() override
+    {
+        if (handle >= 0) {
+            NET_DVR_StopRealPlay(handle);
+            handle = -1;
+            owner->last_preview = -1;
+        }
+        return 0;
+    }
+
+    int switch_stream(const char *json) override
+    {
+        Json::Value v;
+        if (const int r = read_request(handle >= 0, json, v))
+            return r;
+        const uint32_t stream = stream_type_of(as_text(v["stream type"]));
+        if (stream == record.stream_type)
+            return 0;
+        record.stream_type = stream;
+        stop();
+        handle = NET_DVR_RealPlay_V40(user_id, &record, nullptr, nullptr);
+        owner->last_preview = handle;
+        if (handle == -1) {
+            debug_line("play err: " + std::to_string(NET_DVR_GetLastError()));
+            return -1;
+        }
+        return 0;
+    }
+
+    int capture_picture(const char *json) override
+    {
+        Json::Value v;
+        if (const int r = read_request(handle >= 0, json, v))
+            return r;
+        return NET_DVR_CapturePicture(handle, as_text(v["picture name"]).c_str()) ? 0 : -1;
+    }
+
+    int start_local_record(const char *json) override
+    {
+        if (recording)
+            stop_local_record();
+        Json::Value v;
+        if (const int r = read_request(handle != -1, json, v))
+            return r;
+        file_name = as_text(v["file name"]);
+        if (NET_DVR_SaveRealData(handle, file_name.c_str())) {
+            recording = true;
+            return 0;
+        }
+        stop_local_record();
+        return -1;
+    }
+
+    int stop_local_record() override
+    {
+        if (handle == -1 || !recording)
+            return -1;
+        recording = false;
+        return NET_DVR_StopSaveRealData(handle) ? 0 : -1;
+    }
+
+    int open_sound() override
+    {
+        if (!started || handle < 0)
+            return -1;
+        if (sound)
+            return 0;
+        if (!NET_DVR_OpenSound(handle))
+            return -1;
+        sound = true;
+        return 0;
+    }
+
+    int close_sound() override
+    {
+        if (!started || handle < 0)
+            return -1;
+        if (!sound)
+            return 0;
+        if (!NET_DVR_CloseSound())
+            return -1;
+        sound = false;
+        return 0;
+    }
+
+private:
+    const int32_t user_id;
+    int32_t handle = -1;
+    std::string file_name;
+    bool recording = false;
+    bool sound = false;
+    hik_preview_record record{};
+};
+
+} // namespace
+
+void *hik_device::start_preview(const char *json, void *window)
+{
+    return start_opened<hik_preview>(json, window);
+}
+
+int hik_device::ptz_control(const char *json)
+{
+    Json::Value v;
+    if (!parse_json(json, v))
+        return -3;
+    const int32_t handle = last_preview;
+    if (int32_t(as_uint(v["channel"])) < 0 || handle < 0)
+        return -1;
+    const std::string operation = as_text(v["operation"]);
+    const std::string type = as_text(v["ptz type"]);
+    if (type == "normal") {
+        const uint32_t stop = as_text(v["flag"]) == "stop" ? 1 : 0;
+        const int speed = as_int(v["speed"]);
+        for (const ptz_row &row : kPtzCommands) {
+            if (operation != row.operation)
+                continue;
+            const int ok = speed >= 2 ? NET_DVR_PTZControlWithSpeed(handle, row.command, stop, uint32_t(speed))
+                                      : NET_DVR_PTZControl(handle, row.command, stop);
+            return ok ? 0 : -1;
+        }
+        return -1;
+    }
+    if (type == "preset") {
+        const int n = as_int(v["index"]) + 1;
+        if (operation == "call")
+            return NET_DVR_PTZPreset(handle, 39, uint32_t(n)) ? 0 : -1;
+        if (operation == "set" || operation == "clear") {
+            const bool set = operation == "set";
+            if (!NET_DVR_PTZPreset(handle, set ? 8 : 9, uint32_t(n)))
+                return -1;
+            NET_DVR_PTZCruise(handle, set ? 30 : 33, 1, uint8_t(n), uint16_t(n));
+            return 0;
+        }
+        return -1;
+    }
+    if (type == "ptzcruise" || type == "cruise") {
+        NET_DVR_PTZCruise(handle, as_text(v["flag"]) == "start" ? 37 : 38, 1, 0, 0);
+        return -12;
+    }
+    return -12;
+}
+
+int hik_device::get_ptz_preset(const char *json, char *buffer, int size)
+{
+    Json::Value v;
+    if (!parse_json(json, v))
+        return -3;
+    if (as_text(v["type"]) != "PTZPreset" || !buffer || size <= 0)
+        return -1;
+    uint32_t returned = 0;
+    return NET_DVR_GetDVRConfig(user_id, HIK_GET_PRESETS, sdk_channel(as_int(v["channel"])), buffer, uint32_t(size),
+                                &returned)
+               ? 0
+               : -1;
+}
+
+int hik_device::set_ptz_preset(const char *json, const void *preset)
+{
+    Json::Value v;
+    if (!parse_json(json, v))
+        return -3;
+    if (as_text(v["type"]) != "PTZPreset" || !preset)
+        return -1;
+    uint8_t copy[kHikPresetRecordSize];
+    std::memcpy(copy, preset, sizeof copy);
+    return NET_DVR_SetDVRConfig(user_id, HIK_SET_PRESETS, sdk_channel(as_int(v["channel"])), copy, sizeof copy) ? 0
+                                                                                                              : -1;
+}
+
+} // namespace ydhik
+
+using namespace ydhik;
+
+extern "C" {
+
+void *hik_api_start_preview(const preview_request *request)
+{
+    if (!request || !request->context)
+        return nullptr;
+    return static_cast<hik_device *>(request->context)->start_preview(request->json, request->window);
+}
+
+int hik_api_ptz_control(void *context, const char *json)
+{
+    return context ? static_cast<hik_device *>(context)->ptz_control(json) : -4;
+}
+
+int hik_api_query_vendor_param(void *context, const char *request, char *buffer, int size)
+{
+    return context ? static_cast<hik_device *>(context)->get_ptz_preset(request, buffer, size) : -4;
+}
+
+int hik_api_set_vendor_param(void *context, const char *request, void *preset)
+{
+    return context ? static_cast<hik_device *>(context)->set_ptz_preset(request, preset) : -4;
+}
+
+} // extern "C"

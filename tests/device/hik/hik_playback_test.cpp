@@ -1,0 +1,477 @@
+// Hikvision record search, remote playback, download, local playback and
+// LAN search through the facade.
+
+#include "hik_fixture.h"
+
+#include "hik_api.h"
+#include "test_support.h"
+
+#include <QFile>
+
+#include <cstring>
+
+using namespace hiktest;
+using yd::test::waitUntil;
+
+namespace {
+
+hiksdk::record rec(int channel, hik_time begin, hik_time end, const std::string &name, const QString &media,
+                   uint8_t type = 0)
+{
+    hiksdk::record r;
+    r.channel = channel;
+    r.begin = begin;
+    r.end = end;
+    r.name = name;
+    r.media = media.toStdString();
+    r.type = type;
+    r.size = 1000 + uint32_t(name.size());
+    return r;
+}
+
+// Records of channel 33 on 2024-03-05, and a few across the month.
+hiksdk::device recorder(int analog, int ip)
+{
+    hiksdk::device d = nvr(analog, ip);
+    const int ch = analog ? 1 : 33;
+    d.records = {
+        rec(ch, at(2024, 3, 5, 8, 0, 0), at(2024, 3, 5, 8, 0, 3), "ch01_a", media().rec1, 0),
+        rec(ch, at(2024, 3, 5, 9, 0, 0), at(2024, 3, 5, 9, 0, 3), "ch01_b", media().rec2, 3),
+        rec(ch, at(2024, 3, 5, 10, 0, 0), at(2024, 3, 5, 10, 0, 3), "ch01_c", media().rec1, 13),
+        rec(ch, at(2024, 3, 5, 11, 0, 0), at(2024, 3, 5, 11, 0, 3), "ch01_d", media().rec1, 6),
+        rec(ch, at(2024, 3, 1, 11, 0, 0), at(2024, 3, 1, 11, 0, 3), "ch01_e", media().rec1, 0),
+        rec(ch, at(2024, 3, 31, 11, 0, 0), at(2024, 3, 31, 11, 0, 3), "ch01_f", media().rec1, 0),
+        rec(ch, at(2024, 2, 29, 11, 0, 0), at(2024, 2, 29, 11, 0, 3), "ch01_g", media().rec1, 0),
+        rec(ch + 1, at(2024, 3, 5, 8, 0, 0), at(2024, 3, 5, 8, 0, 3), "ch02_a", media().rec1, 0),
+    };
+    return d;
+}
+
+const char *kDay = R"({"channel": "0", "begin time": "2024-3-5 0:0:0", "end time": "2024-3-5 23:59:59"})";
+
+struct Progress {
+    std::mutex mu;
+    std::vector<std::pair<std::string, int>> got;
+    std::atomic<bool> stopped{false};
+    std::atomic<int> late{0};
+    static void cb(const char *json, void *user)
+    {
+        auto *p = static_cast<Progress *>(user);
+        if (p->stopped)
+            p->late++;
+        const Json::Value v = parse(json);
+        std::lock_guard<std::mutex> g(p->mu);
+        p->got.emplace_back(v["status"].asString(), v["percent"].asInt());
+    }
+    std::vector<std::pair<std::string, int>> copy()
+    {
+        std::lock_guard<std::mutex> g(mu);
+        return got;
+    }
+    bool ended()
+    {
+        const auto all = copy();
+        return !all.empty() && (all.back().first == "download close" || all.back().first == "net error");
+    }
+};
+
+} // namespace
+
+TEST_F(HikRoad, DaySearchListsFilesUnderNewIndexes)
+{
+    hiksdk::device d = recorder(0, 2);
+    hiksdk::add_device(d);
+    ASSERT_TRUE(loginOk(d));
+    void *search = sdk_search_record_by_day(kHik, context, kDay, &Recorder::onResult, &rec);
+    ASSERT_NE(search, nullptr);
+    const auto results = rec.resultsCopy();
+    ASSERT_EQ(results.size(), 5u) << "four files and the end mark, all before the call returned";
+    EXPECT_EQ(results.back(), "");
+    const uint32_t types[] = {1, 4, 8, 4294967295u};
+    const char *times[] = {"2024-03-05 08:00:00 - 2024-03-05 08:00:03", "2024-03-05 09:00:00 - 2024-03-05 09:00:03",
+                           "2024-03-05 10:00:00 - 2024-03-05 10:00:03", "2024-03-05 11:00:00 - 2024-03-05 11:00:03"};
+    const int first = parse(results[0])["index"].asInt();
+    EXPECT_GT(first, 10);
+    for (int i = 0; i < 4; ++i) {
+        const Json::Value v = parse(results[size_t(i)]);
+        EXPECT_EQ(v["index"].asInt(), first + i);
+        EXPECT_EQ(v["time"].asString(), times[i]);
+        EXPECT_EQ(v["type"].asUInt(), types[i]);
+        EXPECT_EQ(v["size"].asInt(), 1006);
+    }
+    // The next search continues the numbering.
+    rec.clear();
+    void *again = sdk_search_record_by_day(kHik, context, R"({"channel": 1, "begin time": "2024-3-5 0:0:0", "end time": "2024-3-5 23:0:0"})",
+                                           &Recorder::onResult, &rec);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(rec.resultsCopy().size(), 2u);
+    EXPECT_EQ(parse(rec.resultsCopy()[0])["index"].asInt(), first + 4);
+    // Only motion files, and a day without files.
+    struct Case {
+        const char *json;
+        size_t files;
+    } cases[] = {
+        {R"({"channel": 0, "record type": 1, "begin time": "2024-3-5 0:0:0", "end time": "2024-3-5 23:0:0"})", 1},
+        {R"({"channel": 0, "begin time": "2024-4-5 0:0:0", "end time": "2024-4-5 23:0:0"})", 0},
+    };
+    for (const Case &c : cases) {
+        rec.clear();
+        ASSERT_NE(sdk_search_record_by_day(kHik, context, c.json, &Recorder::onResult, &rec), nullptr) << c.json;
+        EXPECT_EQ(rec.resultsCopy().size(), c.files + 1) << c.json;
+        EXPECT_EQ(rec.resultsCopy().back(), "");
+    }
+    EXPECT_EQ(sdk_stop_record_search(kHik, search), 0);
+    EXPECT_EQ(sdk_stop_record_search(kHik, nullptr), -5);
+    EXPECT_EQ(sdk_search_record_by_day(kHik, context, "{", &Recorder::onResult, &rec), nullptr);
+}
+
+TEST_F(HikRoad, MonthSearchNamesTheDaysWithRecordings)
+{
+    struct Case {
+        const char *name;
+        int analog, ip;
+        const char *month;
+        std::vector<int> days;
+    } cases[] = {
+        {"recorder", 0, 2, "2024-3", {1, 5, 31}},
+        {"camera", 1, 0, "2024-3", {1, 5, 31}},
+        {"camera, leap February", 1, 0, "2024-2", {29}},
+        {"recorder, empty month", 0, 2, "2023-3", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hiksdk::reset();
+        rec.clear();
+        hiksdk::device d = recorder(c.analog, c.ip);
+        hiksdk::add_device(d);
+        ASSERT_TRUE(loginOk(d));
+        std::vector<char> info(1024);
+        sdk_get_device_info(kHik, context, info.data(), int(info.size()));
+        const std::string json = std::string(R"({"channel": 0, "time": ")") + c.month + "\"}";
+        ASSERT_NE(sdk_search_record_by_month(kHik, context, json.c_str(), &Recorder::onResult, &rec), nullptr);
+        std::vector<int> days;
+        const auto results = rec.resultsCopy();
+        ASSERT_FALSE(results.empty());
+        EXPECT_EQ(results.back(), "");
+        for (size_t i = 0; i + 1 < results.size(); ++i)
+            days.push_back(parse(results[i])["day"].asInt());
+        EXPECT_EQ(days, c.days);
+    }
+}
+
+TEST_F(HikRoad, RemotePlaybackPlaysSeeksAndChangesSpeed)
+{
+    hiksdk::device d = recorder(0, 2);
+    hiksdk::add_device(d);
+    ASSERT_TRUE(loginOk(d));
+    remote_playback_request r{};
+    r.context = context;
+    const char *json = R"({"channel": 0, "begin time": "2024-03-05 09:00:01", "end time": "2024-03-05 09:00:03"})";
+    r.json = json;
+    void *p = sdk_start_remote_playback(kHik, &r);
+    ASSERT_NE(p, nullptr);
+    const hiksdk::stream_info s = lastStream("playback");
+    EXPECT_EQ(s.channel, 33);
+    ASSERT_TRUE(hiksdk::wait_pictures(s.handle, 5, 5000));
+    EXPECT_EQ(hiksdk::stream(s.handle).width, 176);
+    EXPECT_EQ(hiksdk::stream(s.handle).height, 144);
+    char when[64] = {};
+    ASSERT_EQ(sdk_get_played_time_text(kHik, p, when, sizeof when), 0);
+    EXPECT_EQ(std::string(when).substr(0, 17), "2024-03-05 09:00:") << when;
+
+    struct Step {
+        const char *operation;
+        int result;
+        std::vector<uint32_t> sent;
+    } steps[] = {
+        {"4 times faster", 0, {5, 5}},
+        {"8 times faster", 0, {5}},
+        {"8 times faster", 0, {}},
+        {"2 times slower", 0, {7, 6}},
+        {"16 times slower", 0, {6}},
+        {"pause", 0, {3}},
+        {"normal", 0, {7}},
+        {"backwards", -1, {}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.operation);
+        const size_t before = hiksdk::stream(s.handle).controls.size();
+        EXPECT_EQ(sdk_play_control(kHik, p, (std::string("{\"operation type\": \"") + step.operation + "\"}").c_str()),
+                  step.result);
+        const auto controls = hiksdk::stream(s.handle).controls;
+        EXPECT_EQ(std::vector<uint32_t>(controls.begin() + long(before), controls.end()), step.sent);
+    }
+
+    EXPECT_EQ(sdk_play_set_volume(kHik, p, 50), -1) << "sound is off";
+    ASSERT_EQ(sdk_play_open_sound(kHik, p), 0);
+    for (unsigned v : {50u, 100u, 0u}) {
+        ASSERT_EQ(sdk_play_set_volume(kHik, p, v), 0);
+        EXPECT_EQ(hiksdk::stream(s.handle).volume, v * 65535 / 100);
+    }
+    EXPECT_EQ(sdk_play_close_sound(kHik, p), 0);
+
+    const QString picture = tmp.filePath("playback.jpg");
+    ASSERT_EQ(sdk_play_capture_picture(kHik, p, ("{\"picture name\": \"" + picture.toStdString() + "\"}").c_str()), 0);
+    EXPECT_EQ(probe(picture), "mjpeg,176,144");
+    const QString saved = tmp.filePath("playback.h264");
+    ASSERT_EQ(sdk_play_start_local_record(kHik, p, ("{\"file name\": \"" + saved.toStdString() + "\"}").c_str()), 0);
+    EXPECT_EQ(hiksdk::stream(s.handle).saving, saved.toStdString());
+    EXPECT_EQ(sdk_play_stop_local_record(kHik, p, nullptr), 0);
+    EXPECT_EQ(sdk_play_stop_local_record(kHik, p, nullptr), -1);
+
+    ASSERT_EQ(sdk_switch_stream(kHik, p, R"({"stream type": "sub stream"})"), 0);
+    const hiksdk::stream_info switched = lastStream("playback");
+    EXPECT_NE(switched.handle, s.handle);
+    EXPECT_EQ(switched.stream_type, 1u);
+    EXPECT_TRUE(hiksdk::wait_pictures(switched.handle, 2, 5000)) << "from the begin time of the start";
+
+    ASSERT_EQ(sdk_play_seek(kHik, p, R"({"curDateTime": "2024-03-05 08:00:02"})"), 0);
+    const hiksdk::stream_info sought = lastStream("playback");
+    EXPECT_NE(sought.handle, s.handle);
+    EXPECT_FALSE(hiksdk::stream(s.handle).running);
+    ASSERT_TRUE(hiksdk::wait_pictures(sought.handle, 3, 5000));
+    EXPECT_EQ(sdk_play_seek(kHik, p, R"({"curDateTime": "yesterday"})"), -1);
+    EXPECT_EQ(sdk_play_seek(kHik, p, R"({"curDateTime": "2024-03-05 08:00:02"})"), -1) << "stopped by the failed seek";
+    EXPECT_EQ(sdk_stop_playback(kHik, p), 0);
+
+    struct Bad {
+        const char *json;
+    } bad[] = {{R"({"channel": 0, "begin time": "", "end time": "2024-03-05 09:00:03"})"},
+               {R"({"channel": 0, "begin time": "2024-03-05", "end time": "2024-03-05 09:00:03"})"},
+               {R"({"channel": 0, "begin time": "2024-04-05 09:00:00", "end time": "2024-04-05 09:00:03"})"},
+               {R"({"channel": 0, "record name": "no such file"})"},
+               {"[]"}};
+    for (const Bad &b : bad) {
+        r.json = b.json;
+        EXPECT_EQ(sdk_start_remote_playback(kHik, &r), nullptr) << b.json;
+    }
+    r.json = R"({"record name": "ch01_c"})";
+    void *byName = sdk_start_remote_playback(kHik, &r);
+    ASSERT_NE(byName, nullptr);
+    EXPECT_TRUE(hiksdk::wait_pictures(lastStream("playback").handle, 3, 5000));
+    EXPECT_EQ(sdk_switch_stream(kHik, byName, R"({"stream type": "sub stream"})"), -1)
+        << "a playback by name has no time range to reopen";
+    EXPECT_EQ(sdk_stop_playback(kHik, byName), 0);
+}
+
+TEST_F(HikRoad, DownloadsAFoundFileOrATimeRange)
+{
+    hiksdk::device d = recorder(0, 2);
+    hiksdk::add_device(d);
+    ASSERT_TRUE(loginOk(d));
+    ASSERT_NE(sdk_search_record_by_day(kHik, context, kDay, &Recorder::onResult, &rec), nullptr);
+    const int index = parse(rec.resultsCopy().at(1))["index"].asInt(); // ch01_b from the second clip
+
+    struct Case {
+        const char *name;
+        bool byTime;
+        std::string json;
+        bool fail;
+        const char *last;
+    } cases[] = {
+        {"found file", false, "{\"index\": " + std::to_string(index), false, "download close"},
+        {"same file again", false, "{\"index\": " + std::to_string(index), false, "download close"},
+        {"time range", true,
+         "{\"index\": " + std::to_string(index) +
+             R"(, "channel": 33, "begin time": "2024-03-05 08:00:00", "end time": "2024-03-05 08:00:02")",
+         false, "download close"},
+        {"network failure", false, "{\"index\": " + std::to_string(index), true, "net error"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hiksdk::fail_downloads(c.fail);
+        const QString file = tmp.filePath(QString("down%1.ts").arg(n++));
+        const std::string json = c.json + ", \"file name\": \"" + file.toStdString() + "\"}";
+        Progress progress;
+        void *s = c.byTime ? sdk_download_record_by_time(kHik, context, json.c_str(), &Progress::cb, &progress)
+                           : sdk_download_record_file(kHik, context, json.c_str(), &Progress::cb, &progress);
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return progress.ended(); }));
+        const auto got = progress.copy();
+        EXPECT_EQ(got.back().first, c.last);
+        for (size_t i = 0; i + 1 < got.size(); ++i) {
+            if (got[i].first == "download ok")
+                continue;
+            EXPECT_EQ(got[i].first, "download percent");
+            EXPECT_LT(got[i].second, 100);
+            if (i > 0) {
+                EXPECT_GT(got[i].second, got[i - 1].second) << "only changed positions";
+            }
+        }
+        if (!c.fail) {
+            ASSERT_GE(got.size(), 2u);
+            EXPECT_EQ(got[got.size() - 2], std::make_pair(std::string("download ok"), 100));
+            EXPECT_EQ(got.back().second, 100);
+            EXPECT_EQ(probe(file), "h264,176,144");
+        } else {
+            EXPECT_EQ(got.back().second, 200);
+        }
+        EXPECT_EQ(sdk_stop_download(kHik, s), 0);
+        progress.stopped = true;
+        EXPECT_EQ(progress.late, 0);
+    }
+    hiksdk::fail_downloads(false);
+    EXPECT_EQ(sdk_download_record_file(kHik, context, R"({"index": 999999, "file name": "/tmp/x.ts"})", &Progress::cb,
+                                       nullptr),
+              nullptr)
+        << "an index no search of this device found";
+    EXPECT_EQ(sdk_download_record_file(kHik, context, "[]", &Progress::cb, nullptr), nullptr);
+}
+
+TEST_F(HikRoad, StoppingADownloadEndsItsReports)
+{
+    hiksdk::device d = recorder(0, 2);
+    hiksdk::add_device(d);
+    ASSERT_TRUE(loginOk(d));
+    ASSERT_NE(sdk_search_record_by_day(kHik, context, kDay, &Recorder::onResult, &rec), nullptr);
+    const int index = parse(rec.resultsCopy().at(0))["index"].asInt();
+    hiksdk::set_frame_interval_ms(50); // slow enough to stop halfway
+    Progress progress;
+    const std::string json =
+        "{\"index\": " + std::to_string(index) + ", \"file name\": \"" + tmp.filePath("half.ts").toStdString() + "\"}";
+    void *s = sdk_download_record_file(kHik, context, json.c_str(), &Progress::cb, &progress);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !progress.copy().empty(); }));
+    EXPECT_EQ(sdk_stop_download(kHik, s), 0);
+    progress.stopped = true;
+    const size_t seen = progress.copy().size();
+    hiksdk::set_frame_interval_ms(4);
+    EXPECT_FALSE(waitUntil([&] { return progress.copy().size() > seen; }, 300));
+    EXPECT_EQ(progress.late, 0);
+}
+
+TEST_F(HikRoad, LocalPlaybackOfOneFileAndOfAList)
+{
+    Recorder cell;
+    local_playback_request r{};
+    r.status = &Recorder::onStatus;
+    r.user = &cell;
+    const std::string single = "{\"file name\": \"" + media().rec1.toStdString() + "\"}";
+    r.json = single.c_str();
+    void *p = sdk_start_local_playback(kHik, &r, nullptr);
+    ASSERT_NE(p, nullptr);
+    const hiksdk::stream_info s = lastStream("file");
+    ASSERT_TRUE(hiksdk::wait_pictures(s.handle, 3, 5000));
+    EXPECT_EQ(hiksdk::stream(s.handle).width, 176);
+
+    struct Step {
+        const char *operation;
+        std::vector<uint32_t> calls; // 5 fast, 6 slow, 7 play, 3 pause
+    } steps[] = {
+        {"4 times faster", {5, 5}},
+        {"8 times faster", {5}},
+        {"2 times slower", {7, 6}},
+        {"16 times slower", {6}},
+        {"pause", {3}},
+        {"16 times slower", {}},
+        {"2 times faster", {7, 5}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.operation);
+        const size_t before = hiksdk::stream(s.handle).controls.size();
+        EXPECT_EQ(sdk_play_control(kHik, p, (std::string("{\"operation type\": \"") + step.operation + "\"}").c_str()), 0);
+        const auto calls = hiksdk::stream(s.handle).controls;
+        EXPECT_EQ(std::vector<uint32_t>(calls.begin() + long(before), calls.end()), step.calls);
+    }
+    EXPECT_EQ(sdk_play_control(kHik, p, R"({"operation type": "sideways"})"), -1);
+    EXPECT_EQ(sdk_play_seek(kHik, p, "2"), 0);
+    char played[32] = {};
+    ASSERT_EQ(sdk_get_played_time_text(kHik, p, played, sizeof played), 0);
+    EXPECT_GE(std::atoi(played), 2);
+    EXPECT_EQ(sdk_play_seek(kHik, p, "2024-03-05 08:00:00"), -1) << "no file list";
+    ASSERT_TRUE(waitUntil([&] { return !cell.statusTexts().empty(); }));
+    EXPECT_EQ(cell.statusTexts(), std::vector<std::string>{"file play end"});
+    EXPECT_EQ(sdk_stop_playback(kHik, p), 0);
+
+    // A list of two files: the first ends with "file play next"; a seek lands in the second.
+    const int64_t t0 = int64_t(1709625600) * 1000000 - 500000; // 2024-03-05 08:00:00
+    const std::string list = "{\"file list\": [{\"path\": \"" + media().rec1.toStdString() + "\", \"begin time\": " +
+                             std::to_string(t0) + ", \"end time\": " + std::to_string(t0 + 3000000) + "}, {\"path\": \"" +
+                             media().rec2.toStdString() + "\", \"begin time\": " + std::to_string(t0 + 3000000) +
+                             ", \"end time\": " + std::to_string(t0 + 6000000) + "}]}";
+    hiksdk::set_file_time(media().rec1.toStdString(), at(2024, 3, 5, 8, 0, 0));
+    hiksdk::set_file_time(media().rec2.toStdString(), at(2024, 3, 5, 8, 0, 3));
+    Recorder listCell;
+    r.user = &listCell;
+    r.json = list.c_str();
+    void *l = sdk_start_local_playback(kHik, &r, nullptr);
+    ASSERT_NE(l, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !listCell.statusTexts().empty(); }));
+    EXPECT_EQ(listCell.statusTexts(), std::vector<std::string>{"file play next"});
+    // The cell asks for the next file; its end is the end of the list.
+    const int32_t firstPort = lastStream("file").handle;
+    EXPECT_EQ(hik_api_play_next_file(l), 0);
+    EXPECT_NE(lastStream("file").handle, firstPort);
+    ASSERT_TRUE(waitUntil([&] { return listCell.statusTexts().size() == 2; }));
+    EXPECT_EQ(listCell.statusTexts().back(), "file play end");
+    ASSERT_EQ(sdk_play_seek(kHik, l, "2024-03-05 08:00:01"), 0) << "back into the first file";
+    ASSERT_EQ(sdk_play_seek(kHik, l, "2024-03-05 08:00:04"), 0);
+    const hiksdk::stream_info second = lastStream("file");
+    ASSERT_TRUE(hiksdk::wait_pictures(second.handle, 2, 5000));
+    char when[32] = {};
+    ASSERT_EQ(sdk_get_played_time_text(kHik, l, when, sizeof when), 0);
+    EXPECT_EQ(std::string(when).substr(0, 18), "2024-03-05 08:00:0") << when;
+    EXPECT_EQ(sdk_play_seek(kHik, l, "2024-03-06 08:00:00"), -1) << "outside every file";
+    EXPECT_EQ(sdk_play_open_sound(kHik, l), 0);
+    const QString picture = tmp.filePath("local.jpg");
+    ASSERT_EQ(sdk_play_capture_picture(kHik, l, ("{\"picture name\": \"" + picture.toStdString() + "\"}").c_str()), 0);
+    EXPECT_EQ(probe(picture), "mjpeg,176,144");
+    EXPECT_EQ(sdk_stop_playback(kHik, l), 0);
+    listCell.closed = true;
+    cell.closed = true;
+    EXPECT_EQ(listCell.late + cell.late, 0) << "no file-end report after the stop";
+
+    r.json = "{\"file name\": \"/no/such/file.ts\"}";
+    EXPECT_EQ(sdk_start_local_playback(kHik, &r, nullptr), nullptr);
+    // A list none of whose entries opens gives a session that is not started.
+    r.json = R"({"file list": [1, {"path": 7, "begin time": -5}, {"path": "/no/such/file.ts"}]})";
+    void *none = sdk_start_local_playback(kHik, &r, nullptr);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(sdk_play_seek(kHik, none, "1"), -1);
+    EXPECT_EQ(sdk_play_control(kHik, none, R"({"operation type": "pause"})"), -1);
+    EXPECT_EQ(sdk_stop_playback(kHik, none), 0);
+}
+
+TEST_F(HikRoad, LanSearchReportsEveryAnnouncement)
+{
+    auto found = [](const char *ip, uint32_t encoders, uint16_t digital, bool dhcp) {
+        hik_sadp_device d{};
+        std::snprintf(d.ip, sizeof d.ip, "%s", ip);
+        std::snprintf(d.mac, sizeof d.mac, "44:19:b6:00:00:%02x", encoders);
+        std::snprintf(d.netmask, sizeof d.netmask, "255.255.255.0");
+        std::snprintf(d.version, sizeof d.version, "V5.6.3");
+        std::snprintf(d.description, sizeof d.description, "DS-7608NI");
+        d.port = 8000;
+        d.http_port = 80;
+        d.encoder_count = encoders;
+        d.digital_count = digital;
+        d.dhcp = dhcp;
+        return d;
+    };
+    hiksdk::set_sadp_devices({found("10.0.0.5", 4, 8, true), found("10.0.0.6", 0, 0, false)});
+    EXPECT_EQ(sdk_stop_lan_search(kHik), -1) << "nothing running";
+    EXPECT_EQ(sdk_start_lan_search(kHik, nullptr, &Recorder::onResult, nullptr), -1);
+    ASSERT_EQ(sdk_start_lan_search(kHik, nullptr, &Recorder::onResult, &rec), 0);
+    ASSERT_TRUE(waitUntil([&] { return rec.resultsCopy().size() == 2; }));
+    const Json::Value a = parse(rec.resultsCopy()[0]), b = parse(rec.resultsCopy()[1]);
+    EXPECT_EQ(a["ip"].asString(), "10.0.0.5");
+    EXPECT_EQ(a["channel number"].asUInt(), 12u);
+    EXPECT_EQ(a["network mode"].asString(), "dhcp");
+    EXPECT_EQ(a["media port"].asUInt(), 8000u);
+    EXPECT_EQ(a["web port"].asInt(), 80);
+    EXPECT_EQ(a["device type"].asString(), "DS-7608NI");
+    EXPECT_EQ(a["device name"].asString(), "DS-7608NI");
+    EXPECT_EQ(a["device version"].asString(), "V5.6.3");
+    EXPECT_EQ(a["netmask"].asString(), "255.255.255.0");
+    EXPECT_EQ(a["mac addr"].asString(), "44:19:b6:00:00:04");
+    EXPECT_EQ(b["channel number"].asUInt(), 1u);
+    EXPECT_EQ(b["network mode"].asString(), "static");
+    hiksdk::sadp_announce();
+    ASSERT_TRUE(waitUntil([&] { return rec.resultsCopy().size() == 4; })) << "announced again, reported again";
+    EXPECT_EQ(sdk_stop_lan_search(kHik), 0);
+    rec.closed = true;
+    hiksdk::sadp_announce();
+    EXPECT_EQ(sdk_stop_lan_search(kHik), -1);
+    EXPECT_EQ(rec.late, 0);
+}
