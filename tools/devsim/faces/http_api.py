@@ -27,7 +27,8 @@ device that answers late). Each received request's record gets "done"
 once its answer was written, or "write_failed" when the client had gone.
 Other commands: "requests" (what was received), "clear", "decrypted"
 (last plain texts by key), "set_password", "device" (state of the
-paths a logged-in device record asks, see http_api_device.py).
+paths a logged-in device record asks, see http_api_device.py), "security"
+(recovery flags, parameter backup and user slots, http_api_security.py).
 
 The crypto here is written independently of the client's so that a
 disagreement between the two shows in the tests.
@@ -49,6 +50,7 @@ from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand
 
 from .http_api_device import DeviceApi
 from . import http_api_login
+from . import http_api_security
 from . import wire
 
 # The device's key-derivation info text (ten ASCII characters), the same text
@@ -160,6 +162,9 @@ class Face:
                 return {'decrypted': dict(self.decrypted)}
             if cmd == 'device':
                 return self.device.command(msg)
+        if cmd == 'security':
+            return http_api_security.command(self, msg)
+        with self.lock:
             if cmd == 'login_state':
                 return dict(self.__dict__.setdefault('login_state', {'password_sets': []}))
             if cmd == 'set_password':
@@ -261,6 +266,8 @@ class Face:
         if path == '/API/RecoverPassword/Range':
             return {'result': 'success', 'data': self.range}
         login = http_api_login.answer(self, path, req)
+        if login is None:
+            login = http_api_security.answer(self, path, req)
         if login is not None:
             return login
         if isinstance(req, dict) and isinstance(req.get('data'), dict):
