@@ -148,7 +148,9 @@ def _param_set(face, data):
 def _user_get(face):
     with face.lock:
         state = _state(face)
-        info = {}
+        # The account settings of the logged-in user (http_api_device.py)
+        # come with the slots.
+        info = copy.deepcopy(face.device.state.get('user_info', {}))
         for n in range(1, int(state['user_slots']) + 1):
             slot = state['users'].get('USER%d' % n, {})
             info['USER%d' % n] = {'user_enable': bool(slot.get('user_enable')), 'username': slot.get('username', ''),
