@@ -211,6 +211,10 @@ def answer(face, path, req):
     if not isinstance(data, dict):
         return {'result': 'failed', 'error_code': 'The request data error', 'reason': 'No data'}
     if path == '/API/RecoverPassword/Set':
+        # Settings without the way flags are not recovery settings: the
+        # generic credential check of http_api.py answers them.
+        if 'answer_flag' not in data:
+            return None
         return _recover_set(face, data)
     if path == '/API/Maintenance/ParamManagement/Get':
         return _param_get(face, data)
