@@ -2,6 +2,8 @@
 
 #include "databasewrap.h"
 #include "dbevents.h"
+#include "devauthcontext.h"
+#include "passwordcipher.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "qbarcode.h"
@@ -38,6 +40,8 @@ constexpr int kColumnAutoOpen = 8;
 widget_device_table::widget_device_table(QWidget *parent)
     : QWidget(parent)
     , m_model(YdEquipmentModel::instance())
+    , m_recoverAuthContext(std::make_unique<DevAuthContext>())
+    , m_firstPwdCipher(std::make_unique<PasswordCipher>())
 {
     setupForm();
     setupToolBar();
@@ -202,10 +206,8 @@ void widget_device_table::setupToolBar()
     m_pbtnExportDevice->setStyleSheet(QStringLiteral("QPushButton::menu-indicator{image:none;}"));
     m_pbtnExportDevice->setFixedWidth(32);
 
-    // Flows of this page that are not in this build yet: parameter import
-    // and device users. Their buttons are there, and say so by being disabled.
-    for (QPushButton *b : {m_pbtnImportConfig, m_pbtnSetSubUser})
-        b->setEnabled(false);
+    connect(m_pbtnImportConfig, &QPushButton::clicked, this, &widget_device_table::setDeviceConfig);
+    connect(m_pbtnSetSubUser, &QPushButton::clicked, this, &widget_device_table::setDeviceSubUser);
     connect(m_pbtnOpenFile, &QPushButton::clicked, this, &widget_device_table::openUpgradeFile);
     connect(m_pbtnUpdate, &QPushButton::clicked, this, &widget_device_table::batchUpgrade);
     auto *files = new YdDeviceListFiles(this);
@@ -275,8 +277,13 @@ void widget_device_table::setupTable()
     connect(m_delegate, &YdEquipmentDelegate::getP2PID, this, &widget_device_table::getP2PID);
     connect(m_delegate, &YdEquipmentDelegate::reconnectSig, this, &widget_device_table::reconnectSlot);
     connect(m_delegate, &YdEquipmentDelegate::LoginOrOutDev, this, &widget_device_table::LoginOrOutCurdev);
+    connect(m_delegate, &YdEquipmentDelegate::setRecoverWay, this, &widget_device_table::addRecoverWay);
+    connect(m_delegate, &YdEquipmentDelegate::recoverPwd, this, &widget_device_table::recvRecoverPwdSlot);
+    connect(m_delegate, &YdEquipmentDelegate::GetPasswordRuleSig, this, &widget_device_table::getFirstLoginInfo);
+    connect(m_delegate, &YdEquipmentDelegate::exportParameters, this, &widget_device_table::getDeviceConfig);
     if (!m_model)
         return;
+    connect(m_model, &YdEquipmentModel::SendSetSecuritySig, this, &widget_device_table::getRecoverPwdRange);
     connect(m_headerView, &YdCustomHeaderView::checkStateCustomChange, m_model,
             &YdEquipmentModel::onCheckStateCustomChange);
     connect(m_model, &YdEquipmentModel::checkStateToCustomHeaderView, m_headerView,

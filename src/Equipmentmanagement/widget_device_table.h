@@ -5,13 +5,18 @@
 // QR code and opens its remote configuration. The page never owns devices:
 // the device list model does.
 
+#include <QJsonObject>
 #include <QMap>
 #include <QModelIndex>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class DevAuthContext;
 class DeviceIteminfo;
+class PasswordCipher;
 class QAction;
 class QHBoxLayout;
 class QLabel;
@@ -70,6 +75,24 @@ public:
     static constexpr int kLegacyPort = 9000, kNewPort = 80;
 
 
+    // ---- password recovery, first password, parameter files ----
+    // Sends recovery settings to the device: all ways off unless the set-up
+    // dialog ended accepted (1); after a first password with index 176.
+    void sendRecoverSettings(DeviceIteminfo *dev, QJsonObject settings, int result, bool afterFirstPassword);
+    // Opens the recovery page once both recovery-data replies are in.
+    void openRecoverDialog(DeviceIteminfo *dev);
+    int recoverReplyCount() const { return m_recoverReplyCount; }
+    int settingRow() const { return m_settingRow; }
+    // Asks the device of the running first password for its transfer key.
+    void requestTransKey(bool connected);
+    // Seals and sends the first password of the running flow.
+    void sendFirstPassword();
+    DeviceIteminfo *firstPasswordDevice() const { return m_firstPwdDevice; }
+    // Proves the stored password under the device's salt and asks for the
+    // parameter file.
+    void requestParamFile(const QJsonObject &saltReply, DeviceIteminfo *dev);
+    QString paramExportPath() const { return m_paramExportPath; }
+
 signals:
     void UpdataChannelTable(const QModelIndex &index);
     void sendDeviceSig(DeviceIteminfo *pdev);
@@ -95,6 +118,30 @@ public slots:
     void batchUpgrade();
     void upgradeDevSlot(int row);
     void onDeviceUpgradeOver(qulonglong devID);
+
+    // Password recovery: set-up from the row, after a first password, and
+    // recovery of a forgotten password.
+    void addRecoverWay(int row);
+    void recvGetRangeSlot(int index, QJsonObject obj, int res);
+    void recoverPasswordSetSlot(int index, QJsonObject obj, int res);
+    void getRecoverPwdRange(DeviceIteminfo *dev);
+    void addRecoverWayForDev(DeviceIteminfo *dev);
+    void recvRecoverPswRange(int index, QJsonObject obj, int res);
+    void recvSetRecoverPwdSlot(int index, QJsonObject obj, int res);
+    void recvRecoverPwdSlot(int row);
+    void recvRecoverPswAuthRange(int index, QJsonObject obj, int res);
+    void recvRecoverPswAuth(int index, QJsonObject obj, int res);
+    void recvRecoverPswAuthSet(int index, QJsonObject obj, int res);
+    // First password of a new device.
+    void getFirstLoginInfo(int row);
+    void recvGetPasswordResSlot(int index, QJsonObject obj, int res);
+    void SendSetPassWord(int row);
+    void recvBasexForInitPwd(int index, QJsonObject obj, int res);
+    // Parameter file export, parameter import and device users.
+    void getDeviceConfig(int row);
+    void analysisDeviceInfo(int index, QJsonObject obj, int res);
+    void setDeviceConfig();
+    void setDeviceSubUser();
 
 protected:
     void customEvent(QEvent *e) override;
@@ -155,4 +202,19 @@ private:
     bool m_jobsPosted = false; // database jobs answer this page
     QPoint m_spinnerAt;
     bool m_spinnerAtSet = false;
+
+    // Password recovery and first password (one flow of each at a time).
+    int m_settingRow = -1;
+    int m_recoverReplyCount = 0;
+    std::unique_ptr<DevAuthContext> m_recoverAuthContext;
+    QPointer<DeviceIteminfo> m_firstPwdDevice;
+    std::unique_ptr<PasswordCipher> m_firstPwdCipher;
+    QString m_activationPwd;
+    bool m_syncActivationPwd = false;
+    bool m_useDefaultConnectPwd = false;
+    // The device reported no password encryption: its activation password
+    // always travels (sealed) unless synchronised.
+    bool m_firstPwdPlainDevice = false;
+    // Parameter export.
+    QString m_paramExportPath;
 };

@@ -402,5 +402,10 @@ bool YdEquipmentDelegate::statusEvent(QEvent *event, const QStyleOptionViewItem 
         emit GetPasswordRuleSig(modelRow(index));
     else if (roleInt(index, Role::ConnStatusRole) == DevConnStatus::LoginFailedOrBlocked)
         emit reconnectSig(modelRow(index));
+    // A device refusing the stored password that can recover it: the status
+    // icon starts the recovery of the forgotten password.
+    else if (roleInt(index, Role::ConnStatusRole) == DevConnStatus::WrongPassword
+             && roleBool(index, Role::RecoverSupportedRole))
+        emit recoverPwd(modelRow(index));
     return false;
 }

@@ -36,6 +36,7 @@ struct YdTreeSwitches {
     bool searchByAddress = false;  // the filter field matches addresses, not names
     bool subUserButton = false;    // the device-user button is shown
     bool hideGroupPage = false;    // the group tab is not added
+    bool firstPasswordBlocked = false; // customer variant: first passwords are set elsewhere
     // Add-device dialog.
     bool oemVariants = false;      // the two OEM protocol entries (login types 6 and 7)
     QString oemCaption6, oemCaption7;

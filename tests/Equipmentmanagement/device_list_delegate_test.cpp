@@ -162,6 +162,7 @@ TEST_F(RowButtons, StatusIconTellsTheStateAndStartsReconnectOrFirstPassword)
     d->m_firstLoginPending = true;
     EXPECT_EQ(Btn::statusTip(cellOf(d, 7)), languageText(1693));
     QSignalSpy rules(table()->delegate(), &YdEquipmentDelegate::GetPasswordRuleSig);
+    whenDialogShows([](Dialog_Base *) {}); // the page's password dialog, closed
     clickAt(statusCentre(d));
     ASSERT_EQ(rules.size(), 1);
     EXPECT_EQ(rules[0][0].toInt(), 0);

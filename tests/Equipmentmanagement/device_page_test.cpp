@@ -62,8 +62,7 @@ TEST_F(DevicePage, OpensWithItsTabsToolBarAndTheDeviceList)
               languageText(3400).arg(languageText(559)));
     EXPECT_EQ(visibleNames(), QStringList({"Gate", "Hall", "Yard"}));
     EXPECT_EQ(view()->model()->index(1, 1).data().toInt(), 2);
-    // Every tool-bar button carries its icon and tool tip; the flows not in
-    // this build are disabled, the others work.
+    // Every tool-bar button carries its icon and tool tip and works.
     struct Case {
         const char *name;
         int tip;
@@ -71,7 +70,7 @@ TEST_F(DevicePage, OpensWithItsTabsToolBarAndTheDeviceList)
     };
     for (const Case &c : {Case{"m_pdeleteDevice", 590, true}, Case{"m_batchlogin", 2546, true},
                           Case{"m_batchlogout", 2547, true}, Case{"m_pbtnImportDevice", 591, true},
-                          Case{"m_pbtnExportDevice", 592, true}, Case{"m_pbtnImportConfig", 2886, false}}) {
+                          Case{"m_pbtnExportDevice", 592, true}, Case{"m_pbtnImportConfig", 2886, true}}) {
         QPushButton *b = table()->button(c.name);
         ASSERT_TRUE(b) << c.name;
         EXPECT_EQ(b->toolTip(), languageText(c.tip)) << c.name;

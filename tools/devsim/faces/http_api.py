@@ -29,7 +29,8 @@ PTZ paths ("/API/PreviewChannel/PTZ/...") are a camera's PTZ, see
 http_api_ptz.py; the command "ptz" reads and changes its state.
 Other commands: "requests" (what was received), "clear", "decrypted"
 (last plain texts by key), "set_password", "device" (state of the
-paths a logged-in device record asks, see http_api_device.py).
+paths a logged-in device record asks, see http_api_device.py), "security"
+(recovery flags, parameter backup and user slots, http_api_security.py).
 
 The crypto here is written independently of the client's so that a
 disagreement between the two shows in the tests.
@@ -52,6 +53,7 @@ from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand
 from .http_api_device import DeviceApi
 from . import http_api_login
 from .http_api_ptz import PtzState
+from . import http_api_security
 from . import wire
 
 # The device's key-derivation info text (ten ASCII characters), the same text
@@ -166,6 +168,9 @@ class Face:
                 return self.device.command(msg)
             if cmd == 'ptz':
                 return self.ptz.command(msg)
+        if cmd == 'security':
+            return http_api_security.command(self, msg)
+        with self.lock:
             if cmd == 'login_state':
                 return dict(self.__dict__.setdefault('login_state', {'password_sets': []}))
             if cmd == 'set_password':
@@ -270,6 +275,8 @@ class Face:
         if ptz is not None:
             return ptz
         login = http_api_login.answer(self, path, req)
+        if login is None:
+            login = http_api_security.answer(self, path, req)
         if login is not None:
             return login
         if isinstance(req, dict) and isinstance(req.get('data'), dict):

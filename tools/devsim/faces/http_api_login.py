@@ -54,6 +54,27 @@ def _set(face, path, password):
         state['password_sets'].append({'path': path, 'password': password})
 
 
+def _note_activation(face, data):
+    """Keeps what a first password brought besides the password itself: the
+    activation password (opened when sealed) and the two switches."""
+    extra = {k: data[k] for k in ('syn_activation_pwd', 'bUse_default_connect_pwd') if k in data}
+    act = data.get('activation_pwd')
+    if isinstance(act, dict):
+        extra['activation_sealed'] = bool(act.get('peer_key'))
+        try:
+            if act.get('peer_key'):
+                from .http_api import decrypt_credential
+                with face.lock:
+                    key = face.keys.get(act.get('seq'))
+                extra['activation_pwd'] = decrypt_credential(key, act['peer_key'], act['cipher']).decode('utf-8')
+            else:
+                extra['activation_pwd'] = act.get('cipher')
+        except Exception:
+            extra['activation_pwd'] = None
+    with face.lock:
+        face.login_state['password_sets'][-1].update(extra)
+
+
 def answer(face, path, req):
     """The reply for the paths of this module, None for any other path."""
     if not path.startswith('/API/FirstLogin/') and not path.startswith('/API/RecoverPassword/Authorization/'):
@@ -86,4 +107,5 @@ def answer(face, path, req):
     if broken:
         return {'result': 'failed', 'error_code': broken, 'reason': broken}
     _set(face, path, password)
+    _note_activation(face, data)
     return {'result': 'success'}

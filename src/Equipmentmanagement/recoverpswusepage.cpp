@@ -1,0 +1,171 @@
+#include "recoverpswusepage.h"
+
+#include "devauthcontext.h"
+#include "devicesecurity.h"
+#include "deviceiteminfo.h"
+#include "language_text.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace ydsec;
+
+namespace {
+const char *const kModeAnswer = "Answer";
+const char *const kModeSuper = "SuperPwd";
+const char *const kModeCertificate = "Certificate";
+} // namespace
+
+recoverPswUsePage::recoverPswUsePage(QWidget *parent)
+    : Widget_DialogBase(parent), m_ctx(std::make_unique<DevAuthContext>())
+{
+    setObjectName(QStringLiteral("recoverPswUsePage"));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    m_mode = new QComboBox(this);
+    m_mode->setObjectName(QStringLiteral("m_mode"));
+    form->addRow(languageText(3422), m_mode);
+    for (int i = 0; i < kAnswers; ++i) {
+        m_questionLabel[i] = new QLabel(this);
+        m_answer[i] = new QLineEdit(this);
+        m_answer[i]->setObjectName(QStringLiteral("m_answer%1").arg(i));
+        form->addRow(m_questionLabel[i], m_answer[i]);
+    }
+    m_codeLabel = new QLabel(this);
+    m_code = new QLineEdit(this);
+    m_code->setObjectName(QStringLiteral("m_code"));
+    form->addRow(m_codeLabel, m_code);
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("m_password"));
+    m_password->setEchoMode(QLineEdit::Password);
+    form->addRow(languageText(836), m_password);
+    m_confirm = new QLineEdit(this);
+    m_confirm->setObjectName(QStringLiteral("m_confirm"));
+    m_confirm->setEchoMode(QLineEdit::Password);
+    form->addRow(languageText(837), m_confirm);
+    layout->addLayout(form);
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("LabelRedTip"));
+    layout->addWidget(m_hint);
+    m_ok = new QPushButton(languageText(715), this);
+    m_ok->setObjectName(QStringLiteral("tablebtn"));
+    layout->addWidget(m_ok);
+    connect(m_ok, &QPushButton::clicked, this, &recoverPswUsePage::onOk);
+    connect(m_mode, qOverload<int>(&QComboBox::currentIndexChanged), this, &recoverPswUsePage::onModeChanged);
+    onModeChanged();
+}
+
+recoverPswUsePage::~recoverPswUsePage() = default;
+
+QString recoverPswUsePage::hint() const { return m_hint->text(); }
+
+QString recoverPswUsePage::mode() const { return m_mode->currentData().toString(); }
+
+void recoverPswUsePage::setAuthContext(const DevAuthContext &ctx)
+{
+    *m_ctx = ctx;
+    m_mode->clear();
+    const struct {
+        const char *mode;
+        int text;
+    } ways[] = {{kModeAnswer, 3418}, {kModeSuper, 3419}, {kModeCertificate, 3423}};
+    const QStringList accepted = m_ctx->recoverModes();
+    for (const auto &w : ways)
+        if (accepted.contains(QLatin1String(w.mode)))
+            m_mode->addItem(languageText(w.text), QLatin1String(w.mode));
+    const QList<int> questions = m_ctx->questionIds();
+    for (int i = 0; i < kAnswers; ++i)
+        m_questionLabel[i]->setText(i < questions.size() ? languageText(kTextQuestionBase + questions[i]) : QString());
+    onModeChanged();
+}
+
+void recoverPswUsePage::onModeChanged()
+{
+    const bool answers = mode() == QLatin1String(kModeAnswer);
+    for (int i = 0; i < kAnswers; ++i) {
+        m_questionLabel[i]->setVisible(answers);
+        m_answer[i]->setVisible(answers);
+    }
+    const bool code = !answers && !mode().isEmpty();
+    m_codeLabel->setVisible(code);
+    m_code->setVisible(code);
+    m_codeLabel->setText(languageText(mode() == QLatin1String(kModeSuper) ? 3419 : 3423));
+}
+
+void recoverPswUsePage::onOk()
+{
+    m_hint->clear();
+    const QString m = mode();
+    if (m.isEmpty())
+        return;
+    const auto outside = [](const QString &t, int lo, int hi) { return t.isEmpty() || t.size() < lo || t.size() > hi; };
+    if (m == QLatin1String(kModeAnswer)) {
+        for (QLineEdit *a : m_answer)
+            if (outside(a->text(), m_ctx->answerMinLen(), m_ctx->answerMaxLen())) {
+                m_hint->setText(languageText(3421).arg(m_ctx->answerMinLen()).arg(m_ctx->answerMaxLen()));
+                return;
+            }
+    } else {
+        const bool super = m == QLatin1String(kModeSuper);
+        const int lo = super ? m_ctx->superMinLen() : m_ctx->certMinLen();
+        const int hi = super ? m_ctx->superMaxLen() : m_ctx->certMaxLen();
+        if (outside(m_code->text(), lo, hi)) {
+            m_hint->setText(languageText(3421).arg(lo).arg(hi));
+            return;
+        }
+    }
+    if (m_password->text().isEmpty()) {
+        m_hint->setText(languageText(1671));
+        return;
+    }
+    if (m_password->text() != m_confirm->text()) {
+        m_hint->setText(languageText(3039));
+        return;
+    }
+    if (!m_dev || !m_dev->httpClient())
+        return;
+    m_ok->setEnabled(false);
+    connect(m_dev.data(), &DeviceIteminfo::sendGetPublicKeyRes, this, &recoverPswUsePage::onKey, Qt::UniqueConnection);
+    m_dev->httpClient()->postJson(QStringLiteral("/API/Login/TransKey/Get"), keyRequest({"base_x_public"}),
+                                  kIndexTransKey, kTimeout);
+}
+
+void recoverPswUsePage::onKey(int, QJsonObject obj, int res)
+{
+    if (m_dev)
+        disconnect(m_dev.data(), &DeviceIteminfo::sendGetPublicKeyRes, this, &recoverPswUsePage::onKey);
+    m_ok->setEnabled(true);
+    const QJsonObject first = firstKeyEntry(obj);
+    const QByteArray key = first.value(QLatin1String("key")).toString().toLatin1();
+    const int seq = first.value(QLatin1String("seq")).toInt();
+    m_ctx->setPeerKey(key, seq);
+    const QByteArray cipher = res == 0 && !key.isEmpty() ? m_ctx->encrypt(m_password->text().toUtf8()) : QByteArray();
+    if (cipher.isEmpty()) {
+        // The new password never travels in clear.
+        m_hint->setText(languageText(kTextNoKey));
+        return;
+    }
+    const QString m = mode();
+    QJsonObject data{{"mode", m},
+                     {"base_enc_password",
+                      QJsonObject{{"seq", seq}, {"peer_key", QString::fromLatin1(m_ctx->publicKey())},
+                                  {"cipher", QString::fromLatin1(cipher)}}}};
+    if (m == QLatin1String(kModeAnswer)) {
+        QJsonArray answers;
+        for (QLineEdit *a : m_answer)
+            answers.append(a->text());
+        data.insert(QStringLiteral("answers"), answers);
+    } else if (m == QLatin1String(kModeSuper)) {
+        data.insert(QStringLiteral("super_pwd"), m_code->text());
+    } else {
+        data.insert(QStringLiteral("certificate"), m_code->text());
+    }
+    m_body = QJsonObject{{"version", "1.0"}, {"data", data}};
+    m_newPassword = m_password->text();
+    emit doneRequest(1, nullptr);
+}

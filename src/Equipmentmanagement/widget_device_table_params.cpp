@@ -1,0 +1,140 @@
+// The device list page's parameter flows: one device's parameter file
+// exported after the operator typed its password again, parameter files
+// imported into the checked devices, and users set on the checked devices.
+// The device password reaches the device only as a salted proof; a device
+// that hands out no salt is refused.
+#include "widget_device_table.h"
+
+#include "devauthcontext.h"
+#include "devicesecurity.h"
+#include "deviceiteminfo.h"
+#include "dialog_base.h"
+#include "language_text.h"
+#include "widget_device_configfile.h"
+#include "widget_device_setuser.h"
+#include "ydequipmentmodel.h"
+#include "ydtreeenv.h"
+#include "ydverifypassword.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+using namespace ydsec;
+
+namespace {
+constexpr int kIndexExportSalt = 257;
+constexpr int kIndexParam = 258;
+constexpr int kTextNoDevice = 621;
+constexpr int kTextFileTitle = 1071;
+
+// The base64 payload of a "param" text: the piece after the first comma (up
+// to a second one) when there is a comma, else the whole text.
+QString paramPayload(const QString &param)
+{
+    return param.contains(QLatin1Char(',')) ? param.section(QLatin1Char(','), 1, 1) : param;
+}
+} // namespace
+
+void widget_device_table::getDeviceConfig(int row)
+{
+    DeviceIteminfo *d = m_model ? m_model->deviceAt(row) : nullptr;
+    if (!d || d->m_password.isEmpty())
+        return;
+    auto *ask = new ydVerifyPassWord(nullptr, 0);
+    ask->setPassword(d->m_password);
+    {
+        Dialog_Base dlg(ask, languageText(1664), this);
+        const int r = dlg.exec();
+        if (r == -1)
+            return;
+        if (!ask->confirmed()) {
+            toast(languageText(1672), false);
+            return;
+        }
+    }
+    auto *file = new widget_device_configfile(1);
+    Dialog_Base dlg(file, languageText(kTextFileTitle), this);
+    if (dlg.exec() != 1)
+        return;
+    m_paramExportPath = file->path();
+    connect(d, &DeviceIteminfo::SendDeviceConfig, this, &widget_device_table::analysisDeviceInfo,
+            Qt::UniqueConnection);
+    if (d->httpClient())
+        d->httpClient()->postJson(QStringLiteral("/API/Maintenance/TransKey/Get"), keyRequest({"base_salt"}),
+                                  kIndexExportSalt, kTimeout);
+}
+
+void widget_device_table::analysisDeviceInfo(int index, QJsonObject obj, int res)
+{
+    if (res != 0)
+        return;
+    if (index == kIndexExportSalt) {
+        if (auto *d = qobject_cast<DeviceIteminfo *>(sender()))
+            requestParamFile(obj, d);
+        return;
+    }
+    if (index != kIndexParam)
+        return;
+    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    if (data.isEmpty())
+        return;
+    const QByteArray payload = paramPayload(data.value(QLatin1String("param")).toString()).toLatin1();
+    const auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        return;
+    QFile f(m_paramExportPath);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    f.write(decoded.decoded);
+    f.close();
+    toast(m_paramExportPath, true);
+}
+
+void widget_device_table::requestParamFile(const QJsonObject &saltReply, DeviceIteminfo *dev)
+{
+    const QJsonObject first = firstKeyEntry(saltReply);
+    const int seq = first.value(QLatin1String("seq")).toInt();
+    QByteArray proof;
+    {
+        DevAuthContext ctx;
+        ctx.setSalt(first.value(QLatin1String("key")).toString().toLatin1(), seq,
+                    first.value(QLatin1String("iter")).toInt(), true);
+        proof = ctx.enc_salt(dev->m_password.toUtf8(), true);
+    }
+    if (proof.isEmpty()) {
+        // Without a salt the device would get its stored password in clear.
+        refuseWithoutKey();
+        return;
+    }
+    const QJsonObject a{{"base_secondary_authentication",
+                         QJsonObject{{"seq", seq}, {"cipher", QString::fromLatin1(proof)}}}};
+    if (dev->httpClient())
+        dev->httpClient()->postJson(QStringLiteral("/API/Maintenance/ParamManagement/Get"),
+                                    QJsonObject{{"version", "1.0"}, {"data", a}}, kIndexParam, kTimeout);
+}
+
+void widget_device_table::setDeviceConfig()
+{
+    const QList<DeviceIteminfo *> devices = m_model ? m_model->checkedDevices() : QList<DeviceIteminfo *>();
+    if (devices.isEmpty()) {
+        toast(languageText(kTextNoDevice), false);
+        return;
+    }
+    auto *w = new widget_device_configfile(2, this);
+    w->setDeviceList(devices);
+    Dialog_Base dlg(w, languageText(kTextFileTitle), this);
+    dlg.exec();
+}
+
+void widget_device_table::setDeviceSubUser()
+{
+    const QList<DeviceIteminfo *> devices = m_model ? m_model->checkedDevices() : QList<DeviceIteminfo *>();
+    if (devices.isEmpty()) {
+        toast(languageText(kTextNoDevice), false);
+        return;
+    }
+    auto *w = new widget_device_setuser(this);
+    w->setDeviceList(devices);
+    Dialog_Base dlg(w, languageText(3246), this);
+    dlg.exec();
+}

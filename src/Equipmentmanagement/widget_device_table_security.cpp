@@ -1,0 +1,432 @@
+// The device list page's password flows of devices that speak the HTTP JSON
+// API: setting up password recovery (from the row, and right after a first
+// password), recovering a forgotten password, and a new device's first
+// password. Each step is started by the previous reply of the device.
+#include "widget_device_table.h"
+
+#include "cipherruleadapter.h"
+#include "devauthcontext.h"
+#include "devicesecurity.h"
+#include "deviceiteminfo.h"
+#include "dialog_base.h"
+#include "language_text.h"
+#include "passwordcipher.h"
+#include "recoverpswinitpage.h"
+#include "recoverpswusepage.h"
+#include "widget_changepwd.h"
+#include "ydequipmentmodel.h"
+#include "ydequipmenttable.h"
+#include "ydmodifyrecoverpwdpge.h"
+#include "ydtreeenv.h"
+
+#include <QDebug>
+#include <QJsonArray>
+
+using namespace ydsec;
+
+namespace {
+constexpr int kIndexFirstPassword = 146;
+constexpr int kIndexLoginRange = 166;
+constexpr int kIndexRules = 169;
+constexpr int kIndexRecoverRange = 173;
+constexpr int kIndexRecoverSetAfterFirst = 176;
+constexpr int kIndexRecoverAuthRange = 177;
+constexpr int kIndexRecoverAuth = 178;
+constexpr int kIndexRecoverAuthSet = 180;
+constexpr int kIndexRecoverSetFromRow = 239;
+constexpr int kColumnButtons = 12;
+constexpr int kTextRecoverTitle = 1759;
+
+bool post(DeviceIteminfo *d, const QString &path, const QJsonObject &body, int index)
+{
+    return d && d->httpClient() && d->httpClient()->postJson(path, body, index, kTimeout);
+}
+
+DeviceIteminfo *senderDevice(QObject *s) { return qobject_cast<DeviceIteminfo *>(s); }
+} // namespace
+
+// ---- setting up recovery from the row --------------------------------------
+
+void widget_device_table::addRecoverWay(int row)
+{
+    m_settingRow = row;
+    DeviceIteminfo *d = m_model ? m_model->deviceAt(row) : nullptr;
+    if (!d)
+        return;
+    connect(d, &DeviceIteminfo::sendGetRangeRes, this, &widget_device_table::recvGetRangeSlot, Qt::UniqueConnection);
+    post(d, QStringLiteral("/API/Login/Range"), QJsonObject(), kIndexLoginRange);
+}
+
+void widget_device_table::recvGetRangeSlot(int index, QJsonObject obj, int res)
+{
+    DeviceIteminfo *d = senderDevice(sender());
+    if (d)
+        disconnect(d, &DeviceIteminfo::sendGetRangeRes, this, &widget_device_table::recvGetRangeSlot);
+    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    const bool allowed = res == 0 && !obj.isEmpty() && index == kIndexLoginRange
+                         && data.value(QLatin1String("support_recover_password")).toBool()
+                         && (!data.value(QLatin1String("recover_password_need_authentication")).toBool()
+                             || data.value(QLatin1String("set_recover_password_enable")).toBool());
+    if (!d || !allowed) {
+        toast(languageText(1822), false);
+        return;
+    }
+    auto *page = new ydModifyRecoverPwdPge(d);
+    Dialog_Base dlg(page, languageText(kTextRecoverTitle), this);
+    const int r = dlg.exec();
+    if (page->currentPage() == 1)
+        sendRecoverSettings(d, page->initPage()->settings(), r, false);
+}
+
+// ---- setting up recovery after a first password -----------------------------
+
+void widget_device_table::recoverPasswordSetSlot(int, QJsonObject obj, int res)
+{
+    if (res != 0) {
+        qDebug() << "first login set password failed";
+        return;
+    }
+    DeviceIteminfo *d = senderDevice(sender());
+    if (!d)
+        return;
+    if (obj.value(QLatin1String("result")).toString() != QLatin1String("success")) {
+        toast(obj.value(QLatin1String("reason")).toString(), false);
+        return;
+    }
+    addRecoverWayForDev(d);
+}
+
+void widget_device_table::addRecoverWayForDev(DeviceIteminfo *dev)
+{
+    if (!dev)
+        return;
+    if (dev->m_recoverPwdNeedAuth || !dev->m_supportRecoverPassword) {
+        dev->startReloginTimer();
+        return;
+    }
+    getRecoverPwdRange(dev);
+}
+
+void widget_device_table::getRecoverPwdRange(DeviceIteminfo *dev)
+{
+    if (!dev || !dev->httpClient())
+        return;
+    connect(dev, &DeviceIteminfo::getRecoverPwdRangeRes, this, &widget_device_table::recvRecoverPswRange,
+            Qt::UniqueConnection);
+    post(dev, QStringLiteral("/API/RecoverPassword/Range"), QJsonObject(), kIndexRecoverRange);
+}
+
+void widget_device_table::recvRecoverPswRange(int, QJsonObject obj, int res)
+{
+    DeviceIteminfo *d = senderDevice(sender());
+    if (d)
+        disconnect(d, &DeviceIteminfo::getRecoverPwdRangeRes, this, &widget_device_table::recvRecoverPswRange);
+    if (res != 0) {
+        qDebug() << "Get recover password range failed!";
+        return;
+    }
+    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    if (data.isEmpty() || !d)
+        return;
+    auto *page = new recoverPswInitPage(d);
+    page->setRecoverRange(data);
+    Dialog_Base dlg(page, languageText(kTextRecoverTitle), this);
+    dlg.setWindowModality(Qt::WindowModal);
+    const int r = dlg.exec();
+    sendRecoverSettings(d, page->settings(), r, true);
+}
+
+void widget_device_table::sendRecoverSettings(DeviceIteminfo *dev, QJsonObject settings, int result,
+                                              bool afterFirstPassword)
+{
+    if (result != 1)
+        settings = QJsonObject{{"answer_flag", false},
+                               {"email_flag", false},
+                               {"certificate_flag", false},
+                               {"super_pwd_flag", false}};
+    if (!dev)
+        return;
+    connect(dev, &DeviceIteminfo::recvSetRecoverPwd, this, &widget_device_table::recvSetRecoverPwdSlot,
+            Qt::UniqueConnection);
+    post(dev, QStringLiteral("/API/RecoverPassword/Set"), QJsonObject{{"data", settings}, {"version", "1.0"}},
+         afterFirstPassword ? kIndexRecoverSetAfterFirst : kIndexRecoverSetFromRow);
+}
+
+void widget_device_table::recvSetRecoverPwdSlot(int index, QJsonObject obj, int res)
+{
+    if (res != 0) {
+        qDebug() << "set recover password failed!";
+        return;
+    }
+    DeviceIteminfo *d = senderDevice(sender());
+    if (!d)
+        return;
+    disconnect(d, &DeviceIteminfo::recvSetRecoverPwd, this, &widget_device_table::recvSetRecoverPwdSlot);
+    if (index == kIndexRecoverSetAfterFirst && !d->isOnline())
+        d->startReloginTimer();
+    if (obj.value(QLatin1String("result")).toString() == QLatin1String("success")) {
+        d->m_setRecoverPwdFlag = true;
+        d->m_setRecoverPwdEnable = false;
+        if (m_model)
+            m_model->refreshDevice(d, kColumnButtons);
+        toast(languageText(273), true);
+        return;
+    }
+    toast(obj.value(QLatin1String("reason")).toString(), false);
+}
+
+// ---- recovering a forgotten password ------------------------------------------
+
+void widget_device_table::recvRecoverPwdSlot(int row)
+{
+    m_recoverReplyCount = 0;
+    m_recoverAuthContext->clearRecoverInfo();
+    DeviceIteminfo *d = m_model ? m_model->deviceAt(row) : nullptr;
+    if (!d)
+        return;
+    connect(d, &DeviceIteminfo::getRecoverPwdAuthRangeRes, this, &widget_device_table::recvRecoverPswAuthRange,
+            Qt::UniqueConnection);
+    post(d, QStringLiteral("/API/RecoverPassword/Authorization/Range"), QJsonObject(), kIndexRecoverAuthRange);
+    connect(d, &DeviceIteminfo::RecoverPwdAuthRes, this, &widget_device_table::recvRecoverPswAuth,
+            Qt::UniqueConnection);
+    post(d, QStringLiteral("/API/RecoverPassword/Authorization/Get"), QJsonObject(), kIndexRecoverAuth);
+}
+
+void widget_device_table::recvRecoverPswAuthRange(int, QJsonObject obj, int res)
+{
+    if (res != 0) {
+        qDebug() << "get recover password range failed!";
+        return;
+    }
+    ++m_recoverReplyCount;
+    m_recoverAuthContext->setRecoverPswAuthRange(obj);
+    DeviceIteminfo *d = senderDevice(sender());
+    if (d)
+        disconnect(d, &DeviceIteminfo::getRecoverPwdAuthRangeRes, this, &widget_device_table::recvRecoverPswAuthRange);
+    if (m_recoverReplyCount == 2)
+        openRecoverDialog(d);
+}
+
+void widget_device_table::recvRecoverPswAuth(int, QJsonObject obj, int res)
+{
+    if (res != 0) {
+        qDebug() << "recover password get failed";
+        return;
+    }
+    m_recoverAuthContext->setRecoverPswAuth(obj);
+    ++m_recoverReplyCount;
+    DeviceIteminfo *d = senderDevice(sender());
+    if (d)
+        disconnect(d, &DeviceIteminfo::RecoverPwdAuthRes, this, &widget_device_table::recvRecoverPswAuth);
+    if (m_recoverReplyCount == 2)
+        openRecoverDialog(d);
+}
+
+void widget_device_table::openRecoverDialog(DeviceIteminfo *dev)
+{
+    if (!dev)
+        return;
+    auto *page = new recoverPswUsePage;
+    page->setDevice(dev);
+    page->setAuthContext(*m_recoverAuthContext);
+    Dialog_Base dlg(page, languageText(kTextRecoverTitle), this);
+    if (dlg.exec() != 1)
+        return;
+    const QJsonObject body = page->requestBody();
+    dev->m_password = page->newPassword();
+    YdDeviceRecord r = YdEquipmentModel::recordOf(dev);
+    YdEquipmentTable().updateDevice(&r);
+    connect(dev, &DeviceIteminfo::SetRecoverPwdAuthRes, this, &widget_device_table::recvRecoverPswAuthSet,
+            Qt::UniqueConnection);
+    post(dev, QStringLiteral("/API/RecoverPassword/Authorization/Set"), body, kIndexRecoverAuthSet);
+}
+
+void widget_device_table::recvRecoverPswAuthSet(int, QJsonObject obj, int)
+{
+    DeviceIteminfo *d = senderDevice(sender());
+    if (!d)
+        return;
+    disconnect(d, &DeviceIteminfo::SetRecoverPwdAuthRes, this, &widget_device_table::recvRecoverPswAuthSet);
+    const QString result = obj.value(QLatin1String("result")).toString();
+    const QString code = obj.value(QLatin1String("error_code")).toString();
+    if (result == QLatin1String("success")) {
+        d->startReloginTimer();
+        toast(languageText(273), true);
+        return;
+    }
+    static const struct {
+        const char *text;
+        int uiText;
+    } codes[] = {
+        {"The request data error", 2959},
+        {"Not support", 2514},
+        {"Authentication failed", 2513},
+        {"The password is empty", 2960},
+        {"The password length error", 2961},
+        {"The password is not conform to rules", 2962},
+        {"Save parameter failed", 2963},
+        {"param_error", 2509},
+    };
+    for (const auto &c : codes)
+        if (code.contains(QLatin1String(c.text))) {
+            toast(languageText(c.uiText), false);
+            return;
+        }
+}
+
+// ---- first password ------------------------------------------------------------
+
+void widget_device_table::getFirstLoginInfo(int row)
+{
+    if (YdTreeEnv::switches().firstPasswordBlocked) {
+        toast(languageText(2776), false);
+        return;
+    }
+    DeviceIteminfo *d = m_model ? m_model->deviceAt(row) : nullptr;
+    if (!d)
+        return;
+    if (d->m_passwordEnc) {
+        m_settingRow = row;
+        connect(d, &DeviceIteminfo::sendGetPasswordRuleRes, this, &widget_device_table::recvGetPasswordResSlot,
+                Qt::UniqueConnection);
+        post(d, QStringLiteral("/API/AccountRules/Get"), QJsonObject{{"version", "1.0"}}, kIndexRules);
+        return;
+    }
+    // A device without password encryption: its own length bounds stand for
+    // the rule. The password still travels only sealed for its transfer key.
+    auto *w = new widget_ChangePwd;
+    w->setLengthRange(d->m_passwordMaxLen, d->m_passwordMinLen);
+    w->setActivationOptions(d->m_activationPwd, d->m_synActivationPwdEnable, d->m_hasDefaultConnectPwd);
+    w->setFixedSize(470, 430);
+    Dialog_Base dlg(w, QString(), this);
+    dlg.activateWindow();
+    dlg.raise();
+    if (dlg.exec() != 1)
+        return;
+    m_firstPwdCipher->reset();
+    m_firstPwdDevice = d;
+    m_firstPwdPlainDevice = true;
+    d->m_password = w->newPassword();
+    m_activationPwd = w->activationPassword();
+    m_syncActivationPwd = w->isActivationChecked();
+    m_useDefaultConnectPwd = w->useDefaultConnectPassword();
+    requestTransKey(false);
+}
+
+void widget_device_table::recvGetPasswordResSlot(int index, QJsonObject obj, int res)
+{
+    if (DeviceIteminfo *d = senderDevice(sender()))
+        disconnect(d, &DeviceIteminfo::sendGetPasswordRuleRes, this, &widget_device_table::recvGetPasswordResSlot);
+    if (res != 0 || obj.isEmpty()) {
+        qDebug() << "index:" << index << "get password Rules failed!";
+        return;
+    }
+    // Devices give the rule as the "password" object of "data", or as "data"
+    // itself.
+    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    const QJsonValue nested = data.value(QLatin1String("password"));
+    m_firstPwdCipher->fromJson(nested.isObject() ? nested.toObject() : data);
+    SendSetPassWord(m_settingRow);
+}
+
+void widget_device_table::SendSetPassWord(int row)
+{
+    if (!m_firstPwdCipher->ruleReceived())
+        toast(languageText(2412), false);
+    m_firstPwdDevice = m_model ? m_model->deviceAt(row) : nullptr;
+    if (!m_firstPwdDevice)
+        return;
+    DeviceIteminfo *d = m_firstPwdDevice;
+    ydlogin::CipherRuleAdapter rule(*m_firstPwdCipher);
+    auto *w = new widget_ChangePwd;
+    w->setPasswordRule(&rule);
+    w->setActivationOptions(d->m_activationPwd, d->m_synActivationPwdEnable, d->m_hasDefaultConnectPwd);
+    w->setFixedSize(470, 430);
+    Dialog_Base dlg(w, QString(), this);
+    dlg.activateWindow();
+    dlg.raise();
+    if (dlg.exec() != 1 || !m_firstPwdDevice)
+        return;
+    m_firstPwdPlainDevice = false;
+    m_firstPwdDevice->m_password = w->newPassword();
+    m_activationPwd = w->activationPassword();
+    m_syncActivationPwd = w->isActivationChecked();
+    m_useDefaultConnectPwd = w->useDefaultConnectPassword();
+    requestTransKey(false);
+}
+
+void widget_device_table::requestTransKey(bool connected)
+{
+    if (!m_firstPwdDevice)
+        return;
+    if (!connected)
+        connect(m_firstPwdDevice.data(), &DeviceIteminfo::sendGetPublicKeyRes, this,
+                &widget_device_table::recvBasexForInitPwd, Qt::UniqueConnection);
+    post(m_firstPwdDevice, QStringLiteral("/API/Login/TransKey/Get"), keyRequest({"base_x_public"}), kIndexTransKey);
+}
+
+void widget_device_table::recvBasexForInitPwd(int index, QJsonObject obj, int res)
+{
+    if (DeviceIteminfo *d = senderDevice(sender()))
+        disconnect(d, &DeviceIteminfo::sendGetPublicKeyRes, this, &widget_device_table::recvBasexForInitPwd);
+    if (res != 0 || obj.isEmpty()) {
+        qDebug() << "index:" << index << "get public key basex failed!";
+        return;
+    }
+    const QJsonObject key = firstKeyEntry(obj);
+    const QByteArray keyText = key.value(QLatin1String("key")).toString().toLatin1();
+    if (keyText.isEmpty()) {
+        // A device that lists no key would get the password in clear:
+        // it is refused instead, and nothing is stored.
+        refuseWithoutKey();
+        return;
+    }
+    PeerKey::assign(*m_firstPwdCipher, keyText, key.value(QLatin1String("seq")).toInt());
+    sendFirstPassword();
+}
+
+void widget_device_table::sendFirstPassword()
+{
+    if (!m_firstPwdDevice)
+        return;
+    DeviceIteminfo *d = m_firstPwdDevice;
+    PasswordCipher &c = *m_firstPwdCipher;
+    c.setUserName(d->m_user);
+    const QString cipher = c.encryptPassword(d->m_password);
+    QString message;
+    if (c.ruleReceived() && !c.check(message)) {
+        toast(message, false);
+        return;
+    }
+    if (cipher.isEmpty() || c.devicePublicKey().isEmpty()) {
+        refuseWithoutKey();
+        return;
+    }
+    YdDeviceRecord r = YdEquipmentModel::recordOf(d);
+    YdEquipmentTable().updateDevice(&r);
+    const int seq = c.peerSeq();
+    QJsonObject data{{"base_enc_password",
+                      QJsonObject{{"cipher", cipher}, {"seq", seq}, {"peer_key", QString::fromLatin1(c.publicKey())}}},
+                     {"syn_activation_pwd", m_syncActivationPwd}};
+    // A device without password encryption always took an activation
+    // password unless synchronised; it gets it sealed too.
+    const bool sendActivation = !m_syncActivationPwd && (m_firstPwdPlainDevice || d->m_activationPwd);
+    if (sendActivation) {
+        QString activation;
+        if (c.ruleReceived() || m_firstPwdPlainDevice) {
+            c.renewKeyPair();
+            activation = c.encryptPassword(m_activationPwd);
+            // The cipher hands back its previous text when sealing fails.
+            if (activation == cipher)
+                activation.clear();
+        }
+        data.insert(QStringLiteral("activation_pwd"),
+                    QJsonObject{{"cipher", activation}, {"peer_key", QString::fromLatin1(c.publicKey())}, {"seq", seq}});
+    }
+    data.insert(QStringLiteral("bUse_default_connect_pwd"), m_useDefaultConnectPwd);
+    connect(d, &DeviceIteminfo::SetEncyPwdSuccess, this, &widget_device_table::recoverPasswordSetSlot,
+            Qt::UniqueConnection);
+    post(d, QStringLiteral("/API/FirstLogin/Password/Set"), QJsonObject{{"version", "1.0"}, {"data", data}},
+         kIndexFirstPassword);
+    c.reset();
+}

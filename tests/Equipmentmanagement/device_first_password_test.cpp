@@ -1,0 +1,169 @@
+// A new device's first password from the device list against the simulated
+// device: rules, dialog, transfer key, the sealed password and activation
+// password, and the recovery set-up that follows; and the refusals on the
+// way (no key, broken rules, the device saying no, the customer switch).
+#include "device_security_fixture.h"
+
+#include "recoverpswinitpage.h"
+#include "widget_changepwd.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+namespace {
+
+using sectest::SecurityPageTest;
+
+class FirstPassword : public SecurityPageTest {
+protected:
+    // A device of the list waiting for its first password.
+    DeviceIteminfo *newDevice(bool passwordEnc)
+    {
+        openWithDevices({"Gate"});
+        DeviceIteminfo *d = device(0);
+        d->m_firstLoginPending = true;
+        d->m_passwordEnc = passwordEnc ? 1 : 0;
+        d->m_passwordMaxLen = 15;
+        d->m_passwordMinLen = 8;
+        view()->viewport()->update();
+        QCoreApplication::processEvents();
+        return d;
+    }
+    void typePassword(const QString &password, const QString &activation = QString())
+    {
+        onDialog([=](Dialog_Base *dlg) {
+            auto *w = contentOf<widget_ChangePwd>(dlg);
+            ASSERT_TRUE(w);
+            type(w->m_pEdtNewPwd, password);
+            type(w->m_pEdtConPwd, password);
+            if (w->m_pLineActivationPwd->isVisibleTo(w))
+                type(w->m_pLineActivationPwd, activation);
+            click(w->m_pBtnOK);
+        });
+    }
+    void start(DeviceIteminfo *d) { clickAt(view()->visualRect(cellOf(d, 7)).center()); }
+};
+
+TEST_F(FirstPassword, SealedPasswordAndActivationPasswordThenTheRecoverySetUp)
+{
+    DeviceIteminfo *d = newDevice(true);
+    d->m_activationPwd = true;
+    d->m_supportRecoverPassword = 1;
+    typePassword("Newpass#2026", "Act#2026x");
+    const QStringList answers{"Oslo", "Rex", "Blue"};
+    onDialog([&](Dialog_Base *dlg) {
+        auto *page = contentOf<recoverPswInitPage>(dlg);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->offeredQuestions(), (QList<int>{1, 2, 3, 4}));
+        click(page->answerBox());
+        // Chosen in the order 3, 1, 2: they go out ascending with their answers.
+        for (int i = 0; i < 3; ++i) {
+            page->questionBox(i)->setCurrentIndex((i + 2) % 3);
+            type(page->answerEdit(i), answers[i]);
+        }
+        click(page->okButton());
+    });
+    start(d);
+    ASSERT_TRUE(waitFor("/API/RecoverPassword/Set"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(paths(), (QStringList{"/API/AccountRules/Get", "/API/Login/TransKey/Get", "/API/FirstLogin/Password/Set",
+                                    "/API/RecoverPassword/Range", "/API/Login/TransKey/Get",
+                                    "/API/RecoverPassword/Set"}));
+    EXPECT_EQ(dialogsSeen, (QStringList{QString(), languageText(1759)}));
+
+    // The device opened both secrets with its key; neither went in clear.
+    const QJsonObject set = lastPasswordSet();
+    EXPECT_EQ(set.value("password").toString(), "Newpass#2026");
+    EXPECT_EQ(set.value("activation_pwd").toString(), "Act#2026x");
+    EXPECT_TRUE(set.value("activation_sealed").toBool());
+    const QJsonObject data = bodies("/API/FirstLogin/Password/Set").first().value("data").toObject();
+    EXPECT_FALSE(data.contains("password"));
+    EXPECT_FALSE(data.contains("confirm_password"));
+    EXPECT_NE(data.value("base_enc_password").toObject().value("peer_key"),
+              data.value("activation_pwd").toObject().value("peer_key"));
+    EXPECT_EQ(data.value("syn_activation_pwd"), QJsonValue(false));
+    EXPECT_EQ(storedPassword(d), "Newpass#2026");
+
+    const QJsonObject recovery = security().value("recover_settings").toArray().last().toObject();
+    EXPECT_TRUE(recovery.value("answer_flag").toBool());
+    EXPECT_TRUE(recovery.value("encrypted").toBool());
+    EXPECT_EQ(recovery.value("questions").toArray(), (QJsonArray{1, 2, 3}));
+    EXPECT_EQ(recovery.value("answers").toArray(), (QJsonArray{"Rex", "Blue", "Oslo"}));
+    EXPECT_TRUE(toasted(273));
+    EXPECT_TRUE(d->m_setRecoverPwdFlag);
+    // Not online: after the settings it logs in again.
+    ASSERT_TRUE(d->m_reloginTimer);
+    EXPECT_TRUE(d->m_reloginTimer->isActive());
+}
+
+TEST_F(FirstPassword, RefusalsSendNothingAndStoreNothing)
+{
+    DeviceIteminfo *d = newDevice(true);
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        QString password;
+        QString toast; // the start of the one toast shown
+        bool passwordSent;
+    };
+    const Case cases[] = {
+        {"device lists no key",
+         [&] { reply("/API/Login/TransKey/Get", {{"result", "success"}, {"data", QJsonObject{{"Key_lists", QJsonArray()}}}}); },
+         "Newpass#2026", languageText(3417), false},
+        {"password breaks the rules", [] {}, "password", languageText(1735), false},
+        {"device refuses the password",
+         [&] { reply("/API/FirstLogin/Password/Set", {{"result", "failed"}, {"reason", "Device busy"}}); },
+         "Newpass#2026", "Device busy", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.command("http_api", "clear");
+        for (const char *p : {"/API/Login/TransKey/Get", "/API/FirstLogin/Password/Set"})
+            sim.command("http_api", "mode", {{"path", p}, {"mode", "auto"}});
+        penv.toasts.clear();
+        c.arrange();
+        typePassword(c.password);
+        start(d);
+        ASSERT_TRUE(allDriven());
+        ASSERT_TRUE(waitFor("/API/Login/TransKey/Get"));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !penv.toasts.isEmpty(); }));
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(penv.toasts.size(), 1);
+        EXPECT_TRUE(penv.toasts.first().startsWith(c.toast)) << penv.toasts.first().toStdString();
+        EXPECT_EQ(count("/API/FirstLogin/Password/Set"), c.passwordSent ? 1 : 0);
+        EXPECT_EQ(count("/API/RecoverPassword/Range"), 0);
+        EXPECT_TRUE(storedPassword(d).isEmpty() || c.passwordSent);
+    }
+    // The customer switch stops the flow before it asks the device anything.
+    sim.command("http_api", "clear");
+    penv.toasts.clear();
+    YdTreeEnv::switches().firstPasswordBlocked = true;
+    start(d);
+    YdTreeEnv::switches().firstPasswordBlocked = false;
+    EXPECT_EQ(penv.toasts, QStringList{languageText(2776)});
+    EXPECT_TRUE(paths().isEmpty());
+}
+
+TEST_F(FirstPassword, DeviceWithoutEncryptionStillGetsItSealedAndLogsInAgain)
+{
+    DeviceIteminfo *d = newDevice(false);
+    // Recovery needs authentication here: no set-up, a new login instead.
+    d->m_supportRecoverPassword = 1;
+    d->m_recoverPwdNeedAuth = true;
+    typePassword("Plainpw#99");
+    start(d);
+    ASSERT_TRUE(waitFor("/API/FirstLogin/Password/Set"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(paths(), (QStringList{"/API/Login/TransKey/Get", "/API/FirstLogin/Password/Set"}));
+    const QJsonObject data = bodies("/API/FirstLogin/Password/Set").first().value("data").toObject();
+    EXPECT_FALSE(data.contains("password"));
+    // The activation password goes whenever it is not synchronised, sealed.
+    ASSERT_TRUE(data.contains("activation_pwd"));
+    EXPECT_FALSE(data.value("activation_pwd").toObject().value("peer_key").toString().isEmpty());
+    EXPECT_EQ(lastPasswordSet().value("password").toString(), "Plainpw#99");
+    EXPECT_EQ(storedPassword(d), "Plainpw#99");
+    ASSERT_TRUE(d->m_reloginTimer);
+    EXPECT_TRUE(d->m_reloginTimer->isActive());
+}
+
+} // namespace

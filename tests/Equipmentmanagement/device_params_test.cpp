@@ -1,0 +1,336 @@
+// Device parameter files and device users from the device list against the
+// simulated device: an exported file is what the device handed out, an
+// import sends it back (read back on the device), the device password goes
+// only as the salted proof; users are added and deleted on the device.
+#include "device_security_fixture.h"
+
+#include "test_support.h"
+#include "widget_device_configfile.h"
+#include "widget_device_setuser.h"
+#include "ydverifypassword.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include "ydlineedit.h"
+
+namespace {
+
+using sectest::SecurityPageTest;
+
+class ParamFiles : public SecurityPageTest {
+protected:
+    void SetUp() override
+    {
+        SecurityPageTest::SetUp();
+        widget_device_configfile::setFileChooser([this](QWidget *, int) { return chosen; });
+    }
+    void TearDown() override
+    {
+        widget_device_configfile::setFileChooser({});
+        SecurityPageTest::TearDown();
+    }
+    QByteArray deviceParam() { return QByteArray::fromBase64(security().value("param_b64").toString().toLatin1()); }
+    void confirmPassword(const QString &password)
+    {
+        onDialog([=](Dialog_Base *dlg) {
+            auto *ask = contentOf<ydVerifyPassWord>(dlg);
+            ASSERT_TRUE(ask);
+            QTest::keyClicks(ask->entry(), password);
+            click(ask->okButton());
+            if (dlg->isVisible()) {
+                refusal = ask->refusal();
+                dlg->done(-1);
+            }
+        });
+    }
+    void chooseAndConfirm()
+    {
+        onDialog([](Dialog_Base *dlg) {
+            auto *file = contentOf<widget_device_configfile>(dlg);
+            ASSERT_TRUE(file);
+            click(file->pathButton());
+            click(file->okButton());
+        });
+    }
+    void exportFrom(DeviceIteminfo *d)
+    {
+        confirmPassword("Admin123!");
+        chooseAndConfirm();
+        clickAt(buttonCentre(d, YdEquipmentDelegate::ExportParams));
+    }
+    DeviceIteminfo *loggedIn(int i)
+    {
+        DeviceIteminfo *d = device(i);
+        d->m_loggedIn = true;
+        d->m_connStatus = 1;
+        view()->viewport()->update();
+        QCoreApplication::processEvents();
+        return d;
+    }
+    yd::test::TempDir dir;
+    QString chosen;
+    QString refusal;
+};
+
+TEST_F(ParamFiles, ExportedFileGoesBackToTheDeviceByImport)
+{
+    openWithDevices({"Gate", "Yard"});
+    DeviceIteminfo *gate = loggedIn(0);
+    // The chosen name keeps what stands before its first dot; an existing
+    // longer file is replaced whole.
+    chosen = dir.path() + "/cfg.v1/gate.cfg.old";
+    QDir().mkpath(dir.path() + "/cfg.v1");
+    const QString file = dir.path() + "/cfg.v1/gate.bin";
+    dir.write("cfg.v1/gate.bin", QByteArray(4096, 'x'));
+    const QByteArray original = deviceParam();
+    ASSERT_FALSE(original.isEmpty());
+    exportFrom(gate);
+    ASSERT_TRUE(waitFor("/API/Maintenance/ParamManagement/Get"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(dialogsSeen, (QStringList{languageText(1664), languageText(1071)}));
+    EXPECT_EQ(table()->paramExportPath(), file);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), original);
+    EXPECT_EQ(penv.toasts, QStringList{file});
+    const QJsonObject auth = bodies("/API/Maintenance/ParamManagement/Get").first().value("data").toObject();
+    EXPECT_TRUE(auth.contains("base_secondary_authentication"));
+    EXPECT_FALSE(auth.contains("secondary_authentication"));
+
+    // The device's parameters change; the import puts the file back, into
+    // the devices whose stored password was typed.
+    security({{"param", QString::fromLatin1(QByteArray("changed since").toBase64())}});
+    device(1)->m_password = "Other#2026";
+    for (DeviceIteminfo *d : list->allDevices())
+        d->m_checked = true;
+    sim.command("http_api", "clear");
+    chosen = file;
+    ydDeviceConfigModel *model = nullptr;
+    onDialog([&](Dialog_Base *dlg) {
+        auto *w = contentOf<widget_device_configfile>(dlg);
+        ASSERT_TRUE(w);
+        model = w->model();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        click(w->pathButton());
+        EXPECT_EQ(w->path(), file);
+        confirmPassword("Admin123!");
+        click(w->okButton());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return model->state(0) == ydDeviceConfigModel::Succeeded; }));
+        EXPECT_EQ(model->state(1), ydDeviceConfigModel::PasswordMismatch);
+        EXPECT_EQ(model->index(1, 2).data().toString(), languageText(1672));
+        saveScreenshot(dlg, "parameter_import.png");
+        dlg->done(-1);
+    });
+    clickButton("m_pbtnImportConfig");
+    ASSERT_TRUE(allDriven());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(deviceParam(), original);
+    EXPECT_EQ(count("/API/Maintenance/TransKey/Get"), 1);
+    EXPECT_EQ(security().value("param_sets").toArray().size(), 1);
+    EXPECT_EQ(security().value("clear_passwords").toInt(), 0);
+}
+
+TEST_F(ParamFiles, TheParamTextsPayloadIsCutAtItsCommas)
+{
+    openWithDevices({"Gate"});
+    DeviceIteminfo *gate = loggedIn(0);
+    chosen = dir.path() + "/p.bin";
+    const QByteArray bytes("\x01\x02payload\xff", 10);
+    const QString b64 = QString::fromLatin1(bytes.toBase64());
+    const struct {
+        QString prefix;
+        QString param;
+    } cases[] = {
+        {"data:x", b64},         // prefix,payload
+        {"data:x", b64 + ",tail"}, // only the middle piece
+        {"", b64},               // no comma: the whole text
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.param.toStdString());
+        QFile::remove(chosen);
+        security({{"param_prefix", c.prefix}, {"param", c.param}});
+        sim.command("http_api", "clear");
+        exportFrom(gate);
+        ASSERT_TRUE(waitFor("/API/Maintenance/ParamManagement/Get"));
+        ASSERT_TRUE(settle());
+        QFile f(chosen);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
+    }
+}
+
+TEST_F(ParamFiles, NothingLeavesWithoutASaltOrWithTheWrongPassword)
+{
+    openWithDevices({"Gate"});
+    DeviceIteminfo *gate = loggedIn(0);
+    chosen = dir.path() + "/p.bin";
+    // The password typed again must be the stored one.
+    confirmPassword("Wrong#999");
+    clickAt(buttonCentre(gate, YdEquipmentDelegate::ExportParams));
+    ASSERT_TRUE(allDriven());
+    EXPECT_EQ(refusal, languageText(853));
+    EXPECT_TRUE(paths().isEmpty());
+
+    // A device that hands out no salt would need the password in clear.
+    penv.toasts.clear();
+    reply("/API/Maintenance/TransKey/Get", {{"result", "success"}, {"data", QJsonObject{{"Key_lists", QJsonArray()}}}});
+    exportFrom(gate);
+    ASSERT_TRUE(waitFor("/API/Maintenance/TransKey/Get"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(penv.toasts, QStringList{languageText(3417)});
+    EXPECT_EQ(count("/API/Maintenance/ParamManagement/Get"), 0);
+    EXPECT_FALSE(QFile::exists(chosen));
+
+    // The import marks such a device refused and sends it nothing.
+    gate->m_checked = true;
+    dir.write("p.bin", "abc");
+    onDialog([&](Dialog_Base *dlg) {
+        auto *w = contentOf<widget_device_configfile>(dlg);
+        ASSERT_TRUE(w);
+        click(w->pathButton());
+        confirmPassword("Admin123!");
+        click(w->okButton());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return w->model()->state(0) == ydDeviceConfigModel::NoKey; }));
+        dlg->done(-1);
+    });
+    clickButton("m_pbtnImportConfig");
+    ASSERT_TRUE(allDriven());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(count("/API/Maintenance/ParamManagement/Set"), 0);
+}
+
+TEST(ParamFileName, TheChosenNameEndsInBin)
+{
+    const struct {
+        QString chosen, bin;
+    } cases[] = {
+        {"/tmp/a.b/conf.tar.gz", "/tmp/a.b/conf.bin"},
+        {"/tmp/conf", "/tmp/conf.bin"},
+        {"/tmp/conf.bin", "/tmp/conf.bin"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(widget_device_configfile::binPath(c.chosen), c.bin) << c.chosen.toStdString();
+}
+
+class DeviceUsers : public SecurityPageTest {
+protected:
+    widget_device_setuser *dialog = nullptr;
+    void run(std::function<void(widget_device_setuser *)> drive)
+    {
+        onDialog([=](Dialog_Base *dlg) {
+            auto *w = contentOf<widget_device_setuser>(dlg);
+            ASSERT_TRUE(w);
+            drive(w);
+            ASSERT_TRUE(yd::test::waitUntil([&] { return w->okButton()->isEnabled(); }));
+            rows.clear();
+            for (int r = 0; r < w->resultTable()->rowCount(); ++r)
+                rows << w->result(r) + "|" + w->detail(r);
+            dlg->done(-1);
+        });
+        clickButton("m_pbtnSetSubUser");
+        ASSERT_TRUE(allDriven());
+        ASSERT_TRUE(settle());
+    }
+    QJsonObject users() { return security().value("users").toObject(); }
+    QStringList rows;
+};
+
+TEST_F(DeviceUsers, AUserIsAddedWithItsPermissionsAndDeletedAgain)
+{
+    openWithDevices({"Recorder", "Camera"});
+    for (DeviceIteminfo *d : list->allDevices()) {
+        d->m_connStatus = 1;
+        d->m_checked = true;
+        d->m_channelNum = 2;
+    }
+    device(1)->m_devType = 4; // a camera takes no users from here
+    run([](widget_device_setuser *w) {
+        type(w->userEdit(), "op1");
+        type(w->passwordEdit(), "Passw0rd");
+        type(w->confirmEdit(), "Passw0rd");
+        click(w->permissionBox(13)); // live
+        click(w->permissionBox(15)); // PTZ
+        EXPECT_EQ(w->selectAllBox()->checkState(), Qt::PartiallyChecked);
+        click(w->okButton());
+    });
+    const QString ok = languageText(2268) + "|", failed = languageText(2267) + "|";
+    EXPECT_EQ(rows, (QStringList{ok, failed + languageText(3247)}));
+    const QJsonObject added = users().value("USER2").toObject();
+    EXPECT_EQ(added.value("username").toString(), "op1");
+    EXPECT_EQ(added.value("password").toString(), "Passw0rd");
+    const QJsonObject perm = added.value("permission").toObject();
+    EXPECT_TRUE(perm.value("live_enable").toBool());
+    EXPECT_TRUE(perm.value("ptz_enable").toBool());
+    EXPECT_FALSE(perm.value("playback_enable").toBool());
+    EXPECT_EQ(perm.value("playback_channel").toArray().size(), 2);
+    EXPECT_EQ(security().value("clear_passwords").toInt(), 0);
+
+    sim.command("http_api", "clear");
+    run([](widget_device_setuser *w) {
+        w->tabs()->setCurrentIndex(1);
+        type(w->deleteUserEdit(), "op1");
+        click(w->okButton());
+    });
+    EXPECT_EQ(rows.first(), ok);
+    EXPECT_FALSE(users().contains("USER2"));
+    EXPECT_EQ(count("/API/SystemConfig/User/Set"), 1); // no permissions on delete
+    EXPECT_EQ(bodies("/API/Maintenance/TransKey/Get").first().value("data").toObject().value("type"),
+              QJsonArray{"base_salt"});
+}
+
+TEST_F(DeviceUsers, RowsFailOnTheirOwnWithoutSlotUserOrKey)
+{
+    openWithDevices({"Recorder"});
+    DeviceIteminfo *d = device(0);
+    d->m_connStatus = 1;
+    d->m_checked = true;
+    const QString failed = languageText(2267) + "|";
+    // Deleting a name no slot holds.
+    run([](widget_device_setuser *w) {
+        w->tabs()->setCurrentIndex(1);
+        type(w->deleteUserEdit(), "ghost");
+        click(w->okButton());
+    });
+    EXPECT_EQ(rows, QStringList{failed + languageText(3425)});
+    // A device that offers no public key does not get the new password.
+    const QJsonObject salt{{"type", "base_salt"}, {"key", QString(QByteArray(32, 's').toBase64())}, {"seq", 1},
+                           {"iter", 10}};
+    reply("/API/Maintenance/TransKey/Get",
+          {{"result", "success"}, {"data", QJsonObject{{"Key_lists", QJsonArray{salt}}}}});
+    run([](widget_device_setuser *w) {
+        type(w->userEdit(), "op2");
+        type(w->passwordEdit(), "Passw0rd");
+        type(w->confirmEdit(), "Passw0rd");
+        click(w->okButton());
+    });
+    EXPECT_EQ(rows, QStringList{failed + languageText(3417)});
+    EXPECT_EQ(count("/API/SystemConfig/User/Set"), 0);
+}
+
+TEST(DeviceUserPassword, TheLocalCheckTakesTheFirstProblem)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    ASSERT_NE(languageText(3038), languageText(2961));
+    const struct {
+        QString password, confirm, user;
+        int text; // 0: passes
+    } cases[] = {
+        {"", "", "u", 3038},
+        {"Ab1", "Ab1", "u", 2961},
+        {"Abcdefghijklmn12", "Abcdefghijklmn12", "u", 2961}, // 16 characters
+        {"abc123", "abc123", "abc123", 3040},
+        {"abc123", "abc124", "u", 3039},
+        {"abcdef", "abcdef", "u", 2962},
+        {"!!!!!!", "!!!!!!", "u", 2962},
+        {"abcdef1", "abcdef1", "u", 0}, // 7 characters and two classes pass
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(widget_device_setuser::passwordProblem(c.password, c.confirm, c.user),
+                  c.text ? languageText(c.text) : QString())
+            << c.password.toStdString();
+}
+
+} // namespace

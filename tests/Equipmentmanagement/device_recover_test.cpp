@@ -1,0 +1,255 @@
+// Password recovery from the device list against the simulated device:
+// setting up the recovery ways from the row (the device's permission, the
+// stored-password check, the set-up page, the settings sent) and recovering
+// a forgotten password (both recovery-data replies, the recovery page, the
+// sealed new password, the device's refusals).
+#include "device_security_fixture.h"
+
+#include "recoverpswinitpage.h"
+#include "recoverpswusepage.h"
+#include "ydlineedit.h"
+#include "ydmodifyrecoverpwdpge.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+namespace {
+
+using sectest::SecurityPageTest;
+
+class RecoverSetUp : public SecurityPageTest {
+protected:
+    DeviceIteminfo *recoverableDevice()
+    {
+        openWithDevices({"Gate"});
+        DeviceIteminfo *d = device(0);
+        d->m_recover_password_show = true;
+        view()->viewport()->update();
+        QCoreApplication::processEvents();
+        return d;
+    }
+    void pressRecover(DeviceIteminfo *d) { clickAt(buttonCentre(d, YdEquipmentDelegate::Recover)); }
+    QJsonObject lastSettings()
+    {
+        const QList<QJsonObject> sent = bodies("/API/RecoverPassword/Set");
+        return sent.isEmpty() ? QJsonObject() : sent.last().value("data").toObject();
+    }
+};
+
+TEST_F(RecoverSetUp, TheDevicesRangeFlagsDecideWhetherTheDialogOpens)
+{
+    DeviceIteminfo *d = recoverableDevice();
+    const struct {
+        bool support, needAuth, enable, opens;
+    } cases[] = {
+        {true, false, false, true},
+        {true, true, true, true},
+        {true, true, false, false},
+        {false, false, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.support).arg(c.needAuth).arg(c.enable).toStdString());
+        security({{"login_range", QJsonObject{{"support_recover_password", c.support},
+                                              {"recover_password_need_authentication", c.needAuth},
+                                              {"set_recover_password_enable", c.enable}}}});
+        // The last reply changed the record's flags; the row offers the button again.
+        d->m_recoverPwdNeedAuth = false;
+        d->m_recover_password_show = true;
+        view()->viewport()->update();
+        QCoreApplication::processEvents();
+        penv.toasts.clear();
+        dialogsSeen.clear();
+        bool shown = false;
+        if (c.opens)
+            onDialog([&](Dialog_Base *dlg) {
+                shown = qobject_cast<ydModifyRecoverPwdPge *>(dlg->content()) != nullptr;
+                dlg->done(-1);
+            });
+        pressRecover(d);
+        ASSERT_TRUE(waitFor("/API/Login/Range"));
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(allDriven());
+        EXPECT_EQ(shown, c.opens);
+        EXPECT_EQ(penv.toasts, c.opens ? QStringList() : QStringList{languageText(1822)});
+        // Closed before the password check: nothing is sent.
+        EXPECT_EQ(count("/API/RecoverPassword/Set"), 0);
+        sim.command("http_api", "clear");
+    }
+}
+
+TEST_F(RecoverSetUp, StoredPasswordCheckThenTheChosenWaysGoToTheDevice)
+{
+    DeviceIteminfo *d = recoverableDevice();
+    onDialog([&](Dialog_Base *dlg) {
+        auto *page = contentOf<ydModifyRecoverPwdPge>(dlg);
+        ASSERT_TRUE(page);
+        // A wrong password keeps the dialog on its first page.
+        QTest::keyClicks(page->passwordEdit(), "Wrong123!");
+        click(page->nextButton());
+        EXPECT_EQ(penv.toasts, QStringList{languageText(851)});
+        EXPECT_EQ(page->currentPage(), 0);
+        page->passwordEdit()->clear();
+        QTest::keyClicks(page->passwordEdit(), "Admin123!");
+        click(page->nextButton());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page->currentPage() == 1; }));
+        EXPECT_TRUE(page->initPage()->superCodeOffered());
+        click(page->initPage()->superCodeBox());
+        click(page->initPage()->okButton());
+    });
+    pressRecover(d);
+    ASSERT_TRUE(waitFor("/API/RecoverPassword/Set"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(paths(), (QStringList{"/API/Login/Range", "/API/RecoverPassword/Range", "/API/RecoverPassword/Set"}));
+    EXPECT_EQ(lastSettings(), (QJsonObject{{"answer_flag", false},
+                                           {"email_flag", false},
+                                           {"certificate_flag", false},
+                                           {"super_pwd_flag", true}}));
+    EXPECT_TRUE(toasted(273));
+    EXPECT_TRUE(d->m_setRecoverPwdFlag);
+    EXPECT_FALSE(d->m_setRecoverPwdEnable);
+    // Sent from the row, not after a first password: no new login.
+    EXPECT_TRUE(!d->m_reloginTimer || !d->m_reloginTimer->isActive());
+
+    // Closing the set-up page turns every way off.
+    sim.command("http_api", "clear");
+    onDialog([&](Dialog_Base *dlg) {
+        auto *page = contentOf<ydModifyRecoverPwdPge>(dlg);
+        ASSERT_TRUE(page);
+        QTest::keyClicks(page->passwordEdit(), "Admin123!");
+        click(page->nextButton());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page->currentPage() == 1; }));
+        dlg->done(-1);
+    });
+    pressRecover(d);
+    ASSERT_TRUE(waitFor("/API/RecoverPassword/Set"));
+    ASSERT_TRUE(settle());
+    const QJsonObject off = lastSettings();
+    EXPECT_EQ(off.size(), 4);
+    for (const QString &k : off.keys())
+        EXPECT_EQ(off.value(k), QJsonValue(false)) << k.toStdString();
+}
+
+TEST_F(RecoverSetUp, TheDevicesReasonIsShownWhenItRefusesTheSettings)
+{
+    DeviceIteminfo *d = recoverableDevice();
+    reply("/API/RecoverPassword/Set", {{"result", "failed"}, {"reason", "Flash is full"}});
+    onDialog([&](Dialog_Base *dlg) {
+        auto *page = contentOf<ydModifyRecoverPwdPge>(dlg);
+        ASSERT_TRUE(page);
+        QTest::keyClicks(page->passwordEdit(), "Admin123!");
+        click(page->nextButton());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page->currentPage() == 1; }));
+        // Answers that are too short keep the page open with its hint.
+        click(page->initPage()->answerBox());
+        click(page->initPage()->okButton());
+        EXPECT_EQ(page->initPage()->hint(), languageText(3421).arg(2).arg(32));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClicks(page->initPage()->answerEdit(i), QStringLiteral("answer%1").arg(i));
+        click(page->initPage()->okButton());
+    });
+    pressRecover(d);
+    ASSERT_TRUE(waitFor("/API/RecoverPassword/Set"));
+    ASSERT_TRUE(settle());
+    // A device without password encryption takes the answers as they are.
+    EXPECT_EQ(lastSettings().value("answers").toArray(), (QJsonArray{"answer0", "answer1", "answer2"}));
+    EXPECT_EQ(penv.toasts, QStringList{"Flash is full"});
+    EXPECT_FALSE(d->m_setRecoverPwdFlag);
+}
+
+class ForgottenPassword : public SecurityPageTest {
+protected:
+    DeviceIteminfo *lockedOut()
+    {
+        openWithDevices({"Gate"});
+        DeviceIteminfo *d = device(0);
+        d->m_connStatus = DevConnStatus::WrongPassword;
+        d->m_supportRecoverPassword = 1;
+        d->m_useRecoverPassword = 1;
+        view()->viewport()->update();
+        QCoreApplication::processEvents();
+        return d;
+    }
+    void start(DeviceIteminfo *d) { clickAt(view()->visualRect(cellOf(d, 7)).center()); }
+    void recoverWithSuperCode(const QString &code, const QString &password)
+    {
+        onDialog([=](Dialog_Base *dlg) {
+            auto *page = contentOf<recoverPswUsePage>(dlg);
+            ASSERT_TRUE(page);
+            page->modeBox()->setCurrentIndex(page->modeBox()->findData("SuperPwd"));
+            type(page->codeEdit(), code);
+            type(page->passwordEdit(), password);
+            type(page->confirmEdit(), password);
+            click(page->okButton());
+            // The page ends once the device's key is in, or shows why not.
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !dlg->isVisible() || !page->hint().isEmpty(); }));
+            if (dlg->isVisible()) {
+                hintSeen = page->hint();
+                dlg->done(-1);
+            }
+        });
+    }
+    QString hintSeen;
+};
+
+TEST_F(ForgottenPassword, SuperCodeRecoveryStoresAndSealsTheNewPassword)
+{
+    DeviceIteminfo *d = lockedOut();
+    recoverWithSuperCode("Super123", "Fresh#2027");
+    start(d);
+    ASSERT_TRUE(waitFor("/API/RecoverPassword/Authorization/Set"));
+    ASSERT_TRUE(settle());
+    QStringList asked = paths().mid(0, 2);
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{"/API/RecoverPassword/Authorization/Get",
+                                  "/API/RecoverPassword/Authorization/Range"}));
+    EXPECT_EQ(paths().mid(2), (QStringList{"/API/Login/TransKey/Get", "/API/RecoverPassword/Authorization/Set"}));
+    const QJsonObject data = bodies("/API/RecoverPassword/Authorization/Set").first().value("data").toObject();
+    EXPECT_EQ(data.value("mode").toString(), "SuperPwd");
+    EXPECT_EQ(data.value("super_pwd").toString(), "Super123");
+    EXPECT_FALSE(data.contains("password"));
+    EXPECT_EQ(lastPasswordSet().value("password").toString(), "Fresh#2027");
+    EXPECT_EQ(d->m_password, "Fresh#2027");
+    EXPECT_EQ(storedPassword(d), "Fresh#2027");
+    EXPECT_TRUE(toasted(273));
+    ASSERT_TRUE(d->m_reloginTimer);
+    EXPECT_TRUE(d->m_reloginTimer->isActive());
+}
+
+TEST_F(ForgottenPassword, RefusalsOfTheDeviceAndOfTheRecoveryData)
+{
+    DeviceIteminfo *d = lockedOut();
+    // A wrong super code: the device says why; the password was already stored.
+    recoverWithSuperCode("Wrong999", "Fresh#2027");
+    start(d);
+    ASSERT_TRUE(waitFor("/API/RecoverPassword/Authorization/Set"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(penv.toasts, QStringList{languageText(2513)});
+    EXPECT_EQ(storedPassword(d), "Fresh#2027");
+    EXPECT_TRUE(lastPasswordSet().isEmpty());
+
+    // No transfer key: the page refuses and nothing goes to the device.
+    sim.command("http_api", "clear");
+    reply("/API/Login/TransKey/Get", {{"result", "success"}, {"data", QJsonObject{{"Key_lists", QJsonArray()}}}});
+    recoverWithSuperCode("Super123", "Other#2028");
+    start(d);
+    ASSERT_TRUE(allDriven());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(hintSeen, languageText(3417));
+    EXPECT_EQ(count("/API/RecoverPassword/Authorization/Set"), 0);
+    EXPECT_EQ(storedPassword(d), "Fresh#2027");
+
+    // One of the two recovery-data requests fails: no dialog, no toast.
+    sim.command("http_api", "clear");
+    penv.toasts.clear();
+    dialogsSeen.clear();
+    failTransport("/API/RecoverPassword/Authorization/Get");
+    start(d);
+    ASSERT_TRUE(waitFor("/API/RecoverPassword/Authorization/Get"));
+    ASSERT_TRUE(settle());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogsSeen.isEmpty());
+    EXPECT_TRUE(penv.toasts.isEmpty());
+    EXPECT_EQ(table()->recoverReplyCount(), 1);
+}
+
+} // namespace
