@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace lansearch {
+
 namespace {
 const QLatin1String kAnswer("Answer"), kSuperPwd("SuperPwd");
 } // namespace
@@ -129,3 +131,5 @@ void recoverPswUsePage::onOkClicked()
     m_body = QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}, {QStringLiteral("data"), data}};
     emit doneRequest(1, nullptr);
 }
+
+} // namespace lansearch

@@ -16,6 +16,11 @@ class QLabel;
 class QPushButton;
 class ydLineEdit;
 
+// The device list has its own page for devices it holds (sealed for their
+// transfer key); this one serves devices found on the LAN and lives in its
+// own namespace so the two cannot be mixed up.
+namespace lansearch {
+
 class recoverPswUsePage : public Widget_DialogBase {
     Q_OBJECT
 public:
@@ -53,3 +58,5 @@ private:
     ydLineEdit *m_confirm = nullptr;
     QPushButton *m_ok = nullptr;
 };
+
+} // namespace lansearch

@@ -675,7 +675,7 @@ void Widget_Device_Online::recvLoginRange(DEV_INFO_S *record, const QJsonObject 
 
 void Widget_Device_Online::openRecoverPage(DEV_INFO_S *record)
 {
-    auto *content = new recoverPswUsePage;
+    auto *content = new lansearch::recoverPswUsePage;
     content->setAuthContext(m_authCtx);
     content->setDevice(*record);
     if (!record->passwordEnc)

@@ -427,7 +427,7 @@ TEST_F(FlowFixture, PasswordRecoveryOverTheWebApi)
     for (const auto &a : attempts) {
         bool pageShown = false;
         const QString answer = a.answer;
-        whenShown<recoverPswUsePage>([&pageShown, answer](recoverPswUsePage *content) {
+        whenShown<lansearch::recoverPswUsePage>([&pageShown, answer](lansearch::recoverPswUsePage *content) {
             pageShown = true;
             ASSERT_EQ(content->answerEdits().size(), 2);
             QTest::keyClicks(content->answerEdits().at(0), "red");
