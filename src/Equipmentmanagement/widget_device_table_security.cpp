@@ -3,6 +3,7 @@
 // password), recovering a forgotten password, and a new device's first
 // password. Each step is started by the previous reply of the device.
 #include "widget_device_table.h"
+#include "recovererrors.h"
 
 #include "cipherruleadapter.h"
 #include "devauthcontext.h"
@@ -254,24 +255,8 @@ void widget_device_table::recvRecoverPswAuthSet(int, QJsonObject obj, int)
         toast(languageText(273), true);
         return;
     }
-    static const struct {
-        const char *text;
-        int uiText;
-    } codes[] = {
-        {"The request data error", 2959},
-        {"Not support", 2514},
-        {"Authentication failed", 2513},
-        {"The password is empty", 2960},
-        {"The password length error", 2961},
-        {"The password is not conform to rules", 2962},
-        {"Save parameter failed", 2963},
-        {"param_error", 2509},
-    };
-    for (const auto &c : codes)
-        if (code.contains(QLatin1String(c.text))) {
-            toast(languageText(c.uiText), false);
-            return;
-        }
+    if (const int text = yd::comm::recoverErrorText(code))
+        toast(languageText(text), false);
 }
 
 // ---- first password ------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "widget_userlogin.h"
 
 #include "cipherruleadapter.h"
+#include "recovererrors.h"
 #include "device_login_mode.h"
 #include "devicelogintarget.h"
 #include "language_text.h"
@@ -61,19 +62,6 @@ constexpr int kUserListMessage = 505;
 
 const QJsonObject kVersion{{"version", "1.0"}};
 
-// Failure toasts of the recovery's authorisation, by what "error_code" contains.
-const struct {
-    const char *contains;
-    int text;
-} kRecoverErrors[] = {
-    {"The request data error", 2959},
-    {"Not support", 2514},
-    {"Authentication failed", 2513},
-    {"The password is empty", 2960},
-    {"The password length error", 2961},
-    {"The password is not conform to rules", 2962},
-    {"Save parameter failed", 2963},
-};
 
 } // namespace
 
@@ -786,10 +774,6 @@ void Widget_UserLogin::recvRecoverPswAuthSet(int, QJsonObject obj, int)
         return;
     }
     const QString code = obj.value(QLatin1String("error_code")).toVariant().toString();
-    for (const auto &e : kRecoverErrors) {
-        if (code.contains(QLatin1String(e.contains))) {
-            LoginContext::instance().showMessage(languageText(e.text), false);
-            return;
-        }
-    }
+    if (const int text = yd::comm::recoverErrorText(code))
+        LoginContext::instance().showMessage(languageText(text), false);
 }

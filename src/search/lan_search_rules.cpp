@@ -1,4 +1,5 @@
 #include "lan_search_rules.h"
+#include "recovererrors.h"
 
 #include "dev_info.h"
 #include "passwordcipher.h"
@@ -41,24 +42,7 @@ ResultMeaning recoverSetResult(const QJsonObject &reply)
 {
     if (reply.value(QLatin1String("result")).toString() == QLatin1String("success"))
         return {true, 273};
-    static const struct {
-        const char *phrase;
-        int text;
-    } errors[] = {
-        {"The request data error", 2959},
-        {"Not support", 2514},
-        {"Authentication failed", 2513},
-        {"The password is empty", 2960},
-        {"The password length error", 2961},
-        {"The password is not conform to rules", 2962},
-        {"Save parameter failed", 2963},
-        {"param_error", 2509},
-    };
-    const QString code = reply.value(QLatin1String("error_code")).toVariant().toString();
-    for (const auto &e : errors)
-        if (code.contains(QLatin1String(e.phrase)))
-            return {false, e.text};
-    return {false, 0};
+    return {false, yd::comm::recoverErrorText(reply.value(QLatin1String("error_code")).toVariant().toString())};
 }
 
 namespace {

@@ -1,0 +1,26 @@
+#include "recovererrors.h"
+
+namespace yd::comm {
+
+int recoverErrorText(const QString &errorCode)
+{
+    static const struct {
+        const char *phrase;
+        int text;
+    } errors[] = {
+        {"The request data error", 2959},
+        {"Not support", 2514},
+        {"Authentication failed", 2513},
+        {"The password is empty", 2960},
+        {"The password length error", 2961},
+        {"The password is not conform to rules", 2962},
+        {"Save parameter failed", 2963},
+        {"param_error", 2509},
+    };
+    for (const auto &e : errors)
+        if (errorCode.contains(QLatin1String(e.phrase)))
+            return e.text;
+    return 0;
+}
+
+} // namespace yd::comm
