@@ -222,9 +222,14 @@ void widget_device_setuser::OnBtnOKClicked()
         }
     }
     m_expected = m_devices.size();
-    for (const QPointer<DeviceIteminfo> &d : qAsConst(m_devices)) {
-        if (!d)
+    for (int row = 0; row < m_devices.size(); ++row) {
+        DeviceIteminfo *d = m_devices[row];
+        if (!d) {
+            // Removed from the list while the dialog was open: its row is
+            // answered here, or the dialog would wait for it for ever.
+            finishRow(row, false, languageText(3247));
             continue;
+        }
         if (!d->isOnline() || d->isIpc() || d->m_portType == 2 || !d->httpClient()) {
             rowDone(d, false, languageText(3247));
             continue;
@@ -244,7 +249,11 @@ void widget_device_setuser::post(DeviceIteminfo *dev, const QString &path, const
 
 void widget_device_setuser::rowDone(DeviceIteminfo *dev, bool ok, const QString &detail)
 {
-    const int row = m_work.value(dev).row;
+    finishRow(m_work.value(dev).row, ok, detail);
+}
+
+void widget_device_setuser::finishRow(int row, bool ok, const QString &detail)
+{
     if (row >= 0) {
         m_pResultWidget->setItem(row, 2, new QTableWidgetItem(languageText(ok ? 2268 : 2267)));
         m_pResultWidget->setItem(row, 3, new QTableWidgetItem(ok ? QString() : detail));

@@ -68,6 +68,7 @@ private:
     bool adding() const;
     void post(DeviceIteminfo *dev, const QString &path, const QJsonObject &data, int index);
     void rowDone(DeviceIteminfo *dev, bool ok, const QString &detail);
+    void finishRow(int row, bool ok, const QString &detail);
     void clearResults();
     void userList(DeviceIteminfo *dev, const QJsonObject &obj);
     void keys(DeviceIteminfo *dev, const QJsonObject &obj);

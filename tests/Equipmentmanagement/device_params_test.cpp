@@ -310,6 +310,27 @@ TEST_F(DeviceUsers, RowsFailOnTheirOwnWithoutSlotUserOrKey)
     EXPECT_EQ(count("/API/SystemConfig/User/Set"), 0);
 }
 
+TEST(DeviceUserDialog, ADeviceRemovedWhileOpenDoesNotHoldTheDialog)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    widget_device_setuser w;
+    auto *gone = new DeviceIteminfo(false);
+    DeviceIteminfo kept(false);
+    gone->m_name = "Gone";
+    kept.m_name = "Kept";
+    w.setDeviceList({gone, &kept});
+    delete gone;
+    w.tabs()->setCurrentIndex(1);
+    QTest::keyClicks(w.deleteUserEdit(), "op1");
+    QTest::mouseClick(w.okButton(), Qt::LeftButton);
+    // Every row has its answer, so the dialog takes the next order.
+    EXPECT_TRUE(w.okButton()->isEnabled());
+    EXPECT_TRUE(w.tabs()->isEnabled());
+    EXPECT_EQ(w.result(0), languageText(2267));
+    EXPECT_EQ(w.result(1), languageText(2267));
+    EXPECT_EQ(w.detail(1), languageText(3247));
+}
+
 TEST(DeviceUserPassword, TheLocalCheckTakesTheFirstProblem)
 {
     loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
