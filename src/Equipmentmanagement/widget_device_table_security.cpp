@@ -271,6 +271,8 @@ void widget_device_table::getFirstLoginInfo(int row)
     if (!d)
         return;
     if (d->m_passwordEnc) {
+        // A flow refused half-way keeps its texts: each start begins clean.
+        m_firstPwdCipher->reset();
         m_settingRow = row;
         connect(d, &DeviceIteminfo::sendGetPasswordRuleRes, this, &widget_device_table::recvGetPasswordResSlot,
                 Qt::UniqueConnection);

@@ -70,6 +70,9 @@ void PasswordCipher::reset()
 {
     m_peerSeq = 0;
     m_devicePublicKey.clear();
+    // encryptPassword hands back its last result when sealing fails: a
+    // cipher of an earlier flow must not stand in for a later password.
+    m_encrypted.clear();
     resetRule();
     m_rule.specialChars = QString("");
 }

@@ -144,6 +144,33 @@ TEST_F(FirstPassword, RefusalsSendNothingAndStoreNothing)
     EXPECT_TRUE(paths().isEmpty());
 }
 
+TEST_F(FirstPassword, AKeyNothingCanBeSealedForSendsNoEarlierCipher)
+{
+    DeviceIteminfo *d = newDevice(true);
+    const auto attempt = [&](const QString &password) {
+        penv.toasts.clear();
+        typePassword(password);
+        start(d);
+        ASSERT_TRUE(allDriven());
+        ASSERT_TRUE(waitFor("/API/Login/TransKey/Get"));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !penv.toasts.isEmpty(); }));
+        ASSERT_TRUE(settle());
+    };
+    // Sealed under the device's good key, then refused by its rules.
+    attempt("password");
+    ASSERT_EQ(count("/API/FirstLogin/Password/Set"), 0);
+    // The next time the device hands out a key that seals nothing: the
+    // cipher of the refused password must not go out in the new one's place.
+    sim.command("http_api", "clear");
+    reply("/API/Login/TransKey/Get",
+          {{"result", "success"},
+           {"data", QJsonObject{{"Key_lists", QJsonArray{QJsonObject{{"key", "bm90IGEga2V5"}, {"seq", 7}}}}}}});
+    attempt("Newpass#2026");
+    EXPECT_EQ(count("/API/FirstLogin/Password/Set"), 0);
+    EXPECT_EQ(penv.toasts, QStringList{languageText(3417)});
+    EXPECT_TRUE(storedPassword(d).isEmpty());
+}
+
 TEST_F(FirstPassword, DeviceWithoutEncryptionStillGetsItSealedAndLogsInAgain)
 {
     DeviceIteminfo *d = newDevice(false);
