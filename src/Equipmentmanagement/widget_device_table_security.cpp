@@ -302,18 +302,27 @@ void widget_device_table::getFirstLoginInfo(int row)
 
 void widget_device_table::recvGetPasswordResSlot(int index, QJsonObject obj, int res)
 {
-    if (DeviceIteminfo *d = senderDevice(sender()))
+    DeviceIteminfo *d = senderDevice(sender());
+    if (d)
         disconnect(d, &DeviceIteminfo::sendGetPasswordRuleRes, this, &widget_device_table::recvGetPasswordResSlot);
     if (res != 0 || obj.isEmpty()) {
         qDebug() << "index:" << index << "get password Rules failed!";
         return;
+    }
+    // The row is that of the answering device now: another row's flow may
+    // have taken the remembered row meanwhile, or the list been re-sorted.
+    int row = m_settingRow;
+    if (d) {
+        row = m_model ? m_model->rowOf(d) : -1;
+        if (row < 0)
+            return;
     }
     // Devices give the rule as the "password" object of "data", or as "data"
     // itself.
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     const QJsonValue nested = data.value(QLatin1String("password"));
     m_firstPwdCipher->fromJson(nested.isObject() ? nested.toObject() : data);
-    SendSetPassWord(m_settingRow);
+    SendSetPassWord(row);
 }
 
 void widget_device_table::SendSetPassWord(int row)

@@ -171,6 +171,32 @@ TEST_F(FirstPassword, AKeyNothingCanBeSealedForSendsNoEarlierCipher)
     EXPECT_TRUE(storedPassword(d).isEmpty());
 }
 
+TEST_F(FirstPassword, ARecoverySetUpStartedMeanwhileDoesNotTakeOverTheFlow)
+{
+    openWithDevices({"Gate", "Yard"});
+    DeviceIteminfo *d = device(0);
+    DeviceIteminfo *other = device(1);
+    d->m_firstLoginPending = true;
+    d->m_passwordEnc = 1;
+    other->m_recover_password_show = true;
+    view()->viewport()->update();
+    QCoreApplication::processEvents();
+    // The other row's recovery set-up is refused at once; the first
+    // device's rules come late, after that row was pressed.
+    security({{"login_range", QJsonObject{{"support_recover_password", false}}}});
+    sim.command("http_api", "mode", {{"path", "/API/AccountRules/Get"}, {"mode", "auto"}, {"delay", 0.4}});
+    typePassword("Newpass#2026");
+    start(d);
+    ASSERT_TRUE(waitFor("/API/AccountRules/Get"));
+    clickAt(buttonCentre(other, YdEquipmentDelegate::Recover));
+    ASSERT_TRUE(waitFor("/API/FirstLogin/Password/Set"));
+    ASSERT_TRUE(allDriven());
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(toasted(1822));
+    EXPECT_EQ(storedPassword(d), "Newpass#2026");
+    EXPECT_TRUE(storedPassword(other).isEmpty());
+}
+
 TEST_F(FirstPassword, DeviceWithoutEncryptionStillGetsItSealedAndLogsInAgain)
 {
     DeviceIteminfo *d = newDevice(false);
