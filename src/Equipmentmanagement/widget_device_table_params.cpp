@@ -85,9 +85,12 @@ void widget_device_table::analysisDeviceInfo(int index, QJsonObject obj, int res
     QFile f(m_paramExportPath);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
-    f.write(decoded.decoded);
+    // A full disk shows only when the bytes leave the buffer: a file that
+    // was not written whole is not announced as saved.
+    const bool written = f.write(decoded.decoded) == decoded.decoded.size() && f.flush();
     f.close();
-    toast(m_paramExportPath, true);
+    if (written)
+        toast(m_paramExportPath, true);
 }
 
 void widget_device_table::requestParamFile(const QJsonObject &saltReply, DeviceIteminfo *dev)

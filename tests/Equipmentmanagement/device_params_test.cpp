@@ -133,6 +133,21 @@ TEST_F(ParamFiles, ExportedFileGoesBackToTheDeviceByImport)
     EXPECT_EQ(security().value("clear_passwords").toInt(), 0);
 }
 
+TEST_F(ParamFiles, AFileThatCouldNotBeWrittenIsNotReportedAsSaved)
+{
+    openWithDevices({"Gate"});
+    DeviceIteminfo *gate = loggedIn(0);
+    // The file opens but every byte written to it is refused (a full disk).
+    const QString file = dir.path() + "/gate.bin";
+    ASSERT_TRUE(QFile::link("/dev/full", file));
+    chosen = file;
+    exportFrom(gate);
+    ASSERT_TRUE(waitFor("/API/Maintenance/ParamManagement/Get"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(table()->paramExportPath(), file);
+    EXPECT_FALSE(penv.toasts.contains(file));
+}
+
 TEST_F(ParamFiles, TheParamTextsPayloadIsCutAtItsCommas)
 {
     openWithDevices({"Gate"});
