@@ -44,18 +44,20 @@ QHash<YdPreview *, YdPreviewDevCtl *> &controllerOf()
     return map;
 }
 
-// What the device reports as its talk mode (the login reply's "TalkMode").
+// What the device reports as its talk mode (the login reply's "TalkMode":
+// 0 none given, 1 half duplex, 2 full duplex, 3 both, 4 analogue audio). A
+// device that can do both talks full duplex.
 QString deviceTalkModeText(DeviceIteminfo *device)
 {
     YdDevParamWrap *w = device->paramWrap();
     if (!w)
         return QString();
-    static const char *const modes[] = {"old mode", "analogue audio", "half duplex", "full duplex"};
+    static const char *const modes[] = {"old mode", "half duplex", "full duplex", "full duplex", "analogue audio"};
     const QJsonValue v = w->loginReply.value(QLatin1String("TalkMode"));
     if (!v.isDouble())
         return QString();
     const int m = v.toInt(-1);
-    return m >= 0 && m < 4 ? QString::fromLatin1(modes[m]) : QString();
+    return m >= 0 && m < 5 ? QString::fromLatin1(modes[m]) : QString();
 }
 
 // The SDK road's mobile-device sets waiting for their reply, by token. The
