@@ -256,7 +256,11 @@ void YdPreviewDevCtl::recHttpResp(int index, QJsonObject reply, int res)
     if (m_pendingSets.isEmpty() || !m_pendingSets.first().sent)
         return;
     const PendingSet pending = m_pendingSets.takeFirst();
-    sendNextLightSet();
+    // The next Set goes out once this reply is in the cache and the buttons.
+    struct SendNext {
+        YdPreviewDevCtl *ctl;
+        ~SendNext() { ctl->sendNextLightSet(); }
+    } sendNext{this};
     const bool sentValue = pending.body.value(QLatin1String("data")).toObject().value(pending.switchKey).toBool();
     if (devctl::replySucceeded(reply, res)) {
         if (!pending.switchKey.isEmpty())
@@ -348,7 +352,19 @@ void YdPreviewDevCtl::postLightSet(const QJsonObject &body, const QString &switc
 void YdPreviewDevCtl::sendNextLightSet()
 {
     while (!m_pendingSets.isEmpty()) {
-        if (m_page->postLightSet(m_pendingSets.first().body, devctl::kLightSetIndex)) {
+        PendingSet &next = m_pendingSets.first();
+        // The body carries every switch. It was built at the click; the
+        // switches other than its own go out as they stand now, or a Set
+        // accepted or refused meanwhile would be undone on the device.
+        const QJsonObject now = m_lightStatus.value(QLatin1String("data")).toObject();
+        QJsonObject data = next.body.value(QLatin1String("data")).toObject();
+        for (const char *key : {"floodlight_switch", "audioAlarm_switch", "redBlueLight_switch"}) {
+            const QString k = QLatin1String(key);
+            if (k != next.switchKey && data.contains(k) && now.contains(k))
+                data.insert(k, now.value(k));
+        }
+        next.body.insert(QStringLiteral("data"), data);
+        if (m_page->postLightSet(next.body, devctl::kLightSetIndex)) {
             m_pendingSets.first().sent = true;
             return;
         }

@@ -143,6 +143,35 @@ TEST_F(Lights, EachSwitchReachesTheDeviceAndARefusedSetIsPutBack)
     EXPECT_TRUE(simLight().value("floodlight_switch").toBool());
 }
 
+// A Set that waits behind another carries the other switches as the device
+// has them when it is sent, not as they were when it was clicked: a light
+// accepted meanwhile is not switched back by it.
+TEST_F(Lights, QuickClicksOnTwoLightsLeaveBothOn)
+{
+    ASSERT_NO_FATAL_FAILURE(openLitChannel());
+    QJsonObject lights = deviceState().value("lights").toObject();
+    QJsonObject l = lights.value("CH1").toObject();
+    l.remove("floodlight_value");
+    lights["CH1"] = l;
+    setDeviceState({{"lights", lights}});
+    page->refreshLightState();
+    ASSERT_TRUE(waitFor([&] { return settled() && !ctl->floodlightHasValue(); }));
+    const char *const orders[][2] = {{"m_pBtnRBLight", "m_pBtnLight"}, {"m_pBtnLight", "m_pBtnRBLight"}};
+    for (const auto &order : orders) {
+        SCOPED_TRACE(order[0]);
+        const bool on = !button("m_pBtnLight")->isChecked();
+        const int sets = lightSets().size();
+        QTest::mouseClick(button(order[0]), Qt::LeftButton);
+        QTest::mouseClick(button(order[1]), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return settled() && lightSets().size() == sets + 2; }));
+        EXPECT_EQ(toastCount(2506), 0);
+        EXPECT_EQ(simLight().value("floodlight_switch").toBool(), on);
+        EXPECT_EQ(simLight().value("redBlueLight_switch").toBool(), on);
+        EXPECT_EQ(button("m_pBtnLight")->isChecked(), on);
+        EXPECT_EQ(button("m_pBtnRBLight")->isChecked(), on);
+    }
+}
+
 TEST_F(Lights, AdjustableLightOpensItsPopupAndTheSirenAsksFirst)
 {
     ASSERT_NO_FATAL_FAILURE(openLitChannel());
