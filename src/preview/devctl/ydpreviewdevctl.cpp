@@ -378,8 +378,9 @@ void YdPreviewDevCtl::postCacheForm(const QString &key, const QJsonValue &value,
     const bool before = data.value(key).toBool();
     data.insert(key, value);
     data.insert(QStringLiteral("operation_type"), operation);
-    // A Set names its channel even when the cached reply did not.
-    if (!data.contains(QLatin1String("channel")) && !m_page->lightChannelName().isEmpty())
+    // A Set names the channel now selected: the cached reply may still be
+    // that of the channel selected before, or name none.
+    if (!m_page->lightChannelName().isEmpty())
         data.insert(QStringLiteral("channel"), m_page->lightChannelName());
     m_lightStatus.insert(QStringLiteral("data"), data);
     postLightSet(m_lightStatus, value.isBool() ? key : QString(), before);
@@ -390,7 +391,7 @@ void YdPreviewDevCtl::postFreshForm(bool redBlueOn)
     QJsonObject data = m_lightStatus.value(QLatin1String("data")).toObject();
     data.insert(QStringLiteral("redBlueLight_switch"), redBlueOn);
     data.insert(QStringLiteral("operation_type"), QStringLiteral("RedBlueLight"));
-    if (!data.contains(QLatin1String("channel")) && !m_page->lightChannelName().isEmpty())
+    if (!m_page->lightChannelName().isEmpty())
         data.insert(QStringLiteral("channel"), m_page->lightChannelName());
     postLightSet(QJsonObject{{"data", data}}, QStringLiteral("redBlueLight_switch"), !redBlueOn);
 }

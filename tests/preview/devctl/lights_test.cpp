@@ -172,6 +172,25 @@ TEST_F(Lights, QuickClicksOnTwoLightsLeaveBothOn)
     }
 }
 
+// A Set goes to the channel now selected, even while the cached reply is
+// still that of the channel selected before (the new one reported nothing).
+TEST_F(Lights, SetNamesTheSelectedChannelNotTheCachedOne)
+{
+    ASSERT_NO_FATAL_FAILURE(openLitChannel());
+    QJsonObject l = deviceState().value("lights").toObject().value("CH1").toObject();
+    l.remove("floodlight_value");
+    setDeviceState({{"lights", QJsonObject{{"CH1", l}}}});
+    page->refreshLightState();
+    ASSERT_TRUE(waitFor([&] { return settled() && !ctl->floodlightHasValue(); }));
+    playAndSelect(2);
+    page->wall()->setSelectedVideo(page->wall()->cells().at(1));
+    ASSERT_TRUE(waitFor([&] { return settled() && page->lightChannelName() == "CH2"; }));
+    QTest::mouseClick(button("m_pBtnLight"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return settled() && !lightSets().isEmpty(); }));
+    EXPECT_EQ(lightSets().last().toObject().value("channel").toString(), "CH2");
+    EXPECT_FALSE(simLight("CH1").value("floodlight_switch").toBool()) << "the other channel's light stays off";
+}
+
 TEST_F(Lights, AdjustableLightOpensItsPopupAndTheSirenAsksFirst)
 {
     ASSERT_NO_FATAL_FAILURE(openLitChannel());
