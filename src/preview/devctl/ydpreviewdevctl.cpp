@@ -309,6 +309,11 @@ void YdPreviewDevCtl::applyLightStatus(const QJsonObject &reply, int res)
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
     if (!devctl::replySucceeded(reply, res) || data.isEmpty())
         return;
+    // A late reply about the channel selected before is not this channel's.
+    const QString replyChannel = data.value(QLatin1String("channel")).toString();
+    if (!replyChannel.isEmpty() && !m_page->lightChannelName().isEmpty() &&
+        replyChannel != m_page->lightChannelName())
+        return;
     m_lightStatus = reply;
     auto present = [&](const char *key) {
         return data.contains(QLatin1String(key)) && !data.value(QLatin1String(key)).isNull();

@@ -191,6 +191,33 @@ TEST_F(Lights, SetNamesTheSelectedChannelNotTheCachedOne)
     EXPECT_FALSE(simLight("CH1").value("floodlight_switch").toBool()) << "the other channel's light stays off";
 }
 
+// A status reply of the channel selected before, arriving late, does not
+// stand for the channel now selected.
+TEST_F(Lights, LateStatusOfThePreviousChannelIsNotShown)
+{
+    ASSERT_NO_FATAL_FAILURE(openLitChannel());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    playAndSelect(2);
+    page->wall()->setSelectedVideo(page->wall()->cells().at(1));
+    ASSERT_TRUE(waitFor([&] { return settled() && page->lightChannelName() == "CH2"; }));
+    const QJsonObject before = ctl->lightStatusRecord();
+    struct Case {
+        const char *channel;
+        bool taken;
+    };
+    for (const Case &c : {Case{"CH1", false}, Case{"CH2", true}}) {
+        SCOPED_TRACE(c.channel);
+        const QJsonObject late{{"result", "success"},
+                               {"data", QJsonObject{{"channel", c.channel}, {"floodlight_switch", true},
+                                                    {"redBlueLight_switch", true}}}};
+        ctl->recHttpResp(devctl::kLightQueryIndex, late, 0);
+        EXPECT_EQ(button("m_pBtnRBLight")->isChecked(), c.taken);
+        EXPECT_EQ(ctl->lightStatusRecord() == late, c.taken);
+        if (!c.taken)
+            EXPECT_EQ(ctl->lightStatusRecord(), before);
+    }
+}
+
 TEST_F(Lights, AdjustableLightOpensItsPopupAndTheSirenAsksFirst)
 {
     ASSERT_NO_FATAL_FAILURE(openLitChannel());
