@@ -44,18 +44,20 @@ QHash<YdPreview *, YdPreviewDevCtl *> &controllerOf()
     return map;
 }
 
-// What the device reports as its talk mode (the login reply's "TalkMode").
+// What the device reports as its talk mode (the login reply's "TalkMode":
+// 0 none given, 1 half duplex, 2 full duplex, 3 both, 4 analogue audio). A
+// device that can do both talks full duplex.
 QString deviceTalkModeText(DeviceIteminfo *device)
 {
     YdDevParamWrap *w = device->paramWrap();
     if (!w)
         return QString();
-    static const char *const modes[] = {"old mode", "analogue audio", "half duplex", "full duplex"};
+    static const char *const modes[] = {"old mode", "half duplex", "full duplex", "full duplex", "analogue audio"};
     const QJsonValue v = w->loginReply.value(QLatin1String("TalkMode"));
     if (!v.isDouble())
         return QString();
     const int m = v.toInt(-1);
-    return m >= 0 && m < 4 ? QString::fromLatin1(modes[m]) : QString();
+    return m >= 0 && m < 5 ? QString::fromLatin1(modes[m]) : QString();
 }
 
 // The SDK road's mobile-device sets waiting for their reply, by token. The
@@ -254,7 +256,11 @@ void YdPreviewDevCtl::recHttpResp(int index, QJsonObject reply, int res)
     if (m_pendingSets.isEmpty() || !m_pendingSets.first().sent)
         return;
     const PendingSet pending = m_pendingSets.takeFirst();
-    sendNextLightSet();
+    // The next Set goes out once this reply is in the cache and the buttons.
+    struct SendNext {
+        YdPreviewDevCtl *ctl;
+        ~SendNext() { ctl->sendNextLightSet(); }
+    } sendNext{this};
     const bool sentValue = pending.body.value(QLatin1String("data")).toObject().value(pending.switchKey).toBool();
     if (devctl::replySucceeded(reply, res)) {
         if (!pending.switchKey.isEmpty())
@@ -303,6 +309,11 @@ void YdPreviewDevCtl::applyLightStatus(const QJsonObject &reply, int res)
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
     if (!devctl::replySucceeded(reply, res) || data.isEmpty())
         return;
+    // A late reply about the channel selected before is not this channel's.
+    const QString replyChannel = data.value(QLatin1String("channel")).toString();
+    if (!replyChannel.isEmpty() && !m_page->lightChannelName().isEmpty() &&
+        replyChannel != m_page->lightChannelName())
+        return;
     m_lightStatus = reply;
     auto present = [&](const char *key) {
         return data.contains(QLatin1String(key)) && !data.value(QLatin1String(key)).isNull();
@@ -346,7 +357,19 @@ void YdPreviewDevCtl::postLightSet(const QJsonObject &body, const QString &switc
 void YdPreviewDevCtl::sendNextLightSet()
 {
     while (!m_pendingSets.isEmpty()) {
-        if (m_page->postLightSet(m_pendingSets.first().body, devctl::kLightSetIndex)) {
+        PendingSet &next = m_pendingSets.first();
+        // The body carries every switch. It was built at the click; the
+        // switches other than its own go out as they stand now, or a Set
+        // accepted or refused meanwhile would be undone on the device.
+        const QJsonObject now = m_lightStatus.value(QLatin1String("data")).toObject();
+        QJsonObject data = next.body.value(QLatin1String("data")).toObject();
+        for (const char *key : {"floodlight_switch", "audioAlarm_switch", "redBlueLight_switch"}) {
+            const QString k = QLatin1String(key);
+            if (k != next.switchKey && data.contains(k) && now.contains(k))
+                data.insert(k, now.value(k));
+        }
+        next.body.insert(QStringLiteral("data"), data);
+        if (m_page->postLightSet(next.body, devctl::kLightSetIndex)) {
             m_pendingSets.first().sent = true;
             return;
         }
@@ -360,8 +383,9 @@ void YdPreviewDevCtl::postCacheForm(const QString &key, const QJsonValue &value,
     const bool before = data.value(key).toBool();
     data.insert(key, value);
     data.insert(QStringLiteral("operation_type"), operation);
-    // A Set names its channel even when the cached reply did not.
-    if (!data.contains(QLatin1String("channel")) && !m_page->lightChannelName().isEmpty())
+    // A Set names the channel now selected: the cached reply may still be
+    // that of the channel selected before, or name none.
+    if (!m_page->lightChannelName().isEmpty())
         data.insert(QStringLiteral("channel"), m_page->lightChannelName());
     m_lightStatus.insert(QStringLiteral("data"), data);
     postLightSet(m_lightStatus, value.isBool() ? key : QString(), before);
@@ -372,7 +396,7 @@ void YdPreviewDevCtl::postFreshForm(bool redBlueOn)
     QJsonObject data = m_lightStatus.value(QLatin1String("data")).toObject();
     data.insert(QStringLiteral("redBlueLight_switch"), redBlueOn);
     data.insert(QStringLiteral("operation_type"), QStringLiteral("RedBlueLight"));
-    if (!data.contains(QLatin1String("channel")) && !m_page->lightChannelName().isEmpty())
+    if (!m_page->lightChannelName().isEmpty())
         data.insert(QStringLiteral("channel"), m_page->lightChannelName());
     postLightSet(QJsonObject{{"data", data}}, QStringLiteral("redBlueLight_switch"), !redBlueOn);
 }

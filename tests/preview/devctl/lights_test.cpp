@@ -143,6 +143,81 @@ TEST_F(Lights, EachSwitchReachesTheDeviceAndARefusedSetIsPutBack)
     EXPECT_TRUE(simLight().value("floodlight_switch").toBool());
 }
 
+// A Set that waits behind another carries the other switches as the device
+// has them when it is sent, not as they were when it was clicked: a light
+// accepted meanwhile is not switched back by it.
+TEST_F(Lights, QuickClicksOnTwoLightsLeaveBothOn)
+{
+    ASSERT_NO_FATAL_FAILURE(openLitChannel());
+    QJsonObject lights = deviceState().value("lights").toObject();
+    QJsonObject l = lights.value("CH1").toObject();
+    l.remove("floodlight_value");
+    lights["CH1"] = l;
+    setDeviceState({{"lights", lights}});
+    page->refreshLightState();
+    ASSERT_TRUE(waitFor([&] { return settled() && !ctl->floodlightHasValue(); }));
+    const char *const orders[][2] = {{"m_pBtnRBLight", "m_pBtnLight"}, {"m_pBtnLight", "m_pBtnRBLight"}};
+    for (const auto &order : orders) {
+        SCOPED_TRACE(order[0]);
+        const bool on = !button("m_pBtnLight")->isChecked();
+        const int sets = lightSets().size();
+        QTest::mouseClick(button(order[0]), Qt::LeftButton);
+        QTest::mouseClick(button(order[1]), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return settled() && lightSets().size() == sets + 2; }));
+        EXPECT_EQ(toastCount(2506), 0);
+        EXPECT_EQ(simLight().value("floodlight_switch").toBool(), on);
+        EXPECT_EQ(simLight().value("redBlueLight_switch").toBool(), on);
+        EXPECT_EQ(button("m_pBtnLight")->isChecked(), on);
+        EXPECT_EQ(button("m_pBtnRBLight")->isChecked(), on);
+    }
+}
+
+// A Set goes to the channel now selected, even while the cached reply is
+// still that of the channel selected before (the new one reported nothing).
+TEST_F(Lights, SetNamesTheSelectedChannelNotTheCachedOne)
+{
+    ASSERT_NO_FATAL_FAILURE(openLitChannel());
+    QJsonObject l = deviceState().value("lights").toObject().value("CH1").toObject();
+    l.remove("floodlight_value");
+    setDeviceState({{"lights", QJsonObject{{"CH1", l}}}});
+    page->refreshLightState();
+    ASSERT_TRUE(waitFor([&] { return settled() && !ctl->floodlightHasValue(); }));
+    playAndSelect(2);
+    page->wall()->setSelectedVideo(page->wall()->cells().at(1));
+    ASSERT_TRUE(waitFor([&] { return settled() && page->lightChannelName() == "CH2"; }));
+    QTest::mouseClick(button("m_pBtnLight"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return settled() && !lightSets().isEmpty(); }));
+    EXPECT_EQ(lightSets().last().toObject().value("channel").toString(), "CH2");
+    EXPECT_FALSE(simLight("CH1").value("floodlight_switch").toBool()) << "the other channel's light stays off";
+}
+
+// A status reply of the channel selected before, arriving late, does not
+// stand for the channel now selected.
+TEST_F(Lights, LateStatusOfThePreviousChannelIsNotShown)
+{
+    ASSERT_NO_FATAL_FAILURE(openLitChannel());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    playAndSelect(2);
+    page->wall()->setSelectedVideo(page->wall()->cells().at(1));
+    ASSERT_TRUE(waitFor([&] { return settled() && page->lightChannelName() == "CH2"; }));
+    const QJsonObject before = ctl->lightStatusRecord();
+    struct Case {
+        const char *channel;
+        bool taken;
+    };
+    for (const Case &c : {Case{"CH1", false}, Case{"CH2", true}}) {
+        SCOPED_TRACE(c.channel);
+        const QJsonObject late{{"result", "success"},
+                               {"data", QJsonObject{{"channel", c.channel}, {"floodlight_switch", true},
+                                                    {"redBlueLight_switch", true}}}};
+        ctl->recHttpResp(devctl::kLightQueryIndex, late, 0);
+        EXPECT_EQ(button("m_pBtnRBLight")->isChecked(), c.taken);
+        EXPECT_EQ(ctl->lightStatusRecord() == late, c.taken);
+        if (!c.taken)
+            EXPECT_EQ(ctl->lightStatusRecord(), before);
+    }
+}
+
 TEST_F(Lights, AdjustableLightOpensItsPopupAndTheSirenAsksFirst)
 {
     ASSERT_NO_FATAL_FAILURE(openLitChannel());

@@ -197,3 +197,35 @@ TEST_F(DeviceTalk, MovingThePageToAnotherWindowEndsItsTalk)
 }
 
 } // namespace
+
+namespace {
+
+// The talk link a device opens follows the talk mode it reported at login
+// ("TalkMode": 1 half duplex, 2 full duplex, 3 both, 4 analogue audio).
+TEST_F(DeviceTalk, TalkLinkFollowsTheDevicesReportedTalkMode)
+{
+    struct Case {
+        int talkMode;
+        bool half, full, analogue;
+    };
+    // 3 (both) is the simulator's own default, which the other talks use.
+    const Case cases[] = {{1, true, false, false}, {2, false, true, false}, {4, false, false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.talkMode);
+        ASSERT_TRUE(startDevice(1, true, {{"device_info", QJsonObject{{"TalkMode", c.talkMode}}}}));
+        makePage();
+        tools.deviceCommand(device.get(), 70, 2);
+        ASSERT_NE(ctl->talkSession(device.get()), nullptr);
+        ASSERT_TRUE(waitFor([&] { return !talk().value("talk_requests").toArray().isEmpty(); }));
+        const QJsonObject open = talk().value("talk_requests").toArray().last().toObject();
+        EXPECT_EQ(open.value("half duplex").toBool(), c.half);
+        EXPECT_EQ(open.value("full duplex").toBool(), c.full);
+        EXPECT_EQ(open.value("analogue audio").toBool(), c.analogue);
+        tools.deviceCommand(device.get(), 70, 2);
+        ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 0; }));
+        TearDown();
+        SetUp();
+    }
+}
+
+} // namespace
