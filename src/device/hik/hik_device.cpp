@@ -322,7 +322,6 @@ void on_login_result(int32_t id, uint32_t result, const hik_device_info_ex *info
         hik_device *d = attempt != sdk().attempts.end() ? attempt->second : nullptr;
         auto entry = d ? sdk().registry.find(d) : sdk().registry.end();
         if (entry != sdk().registry.end()) {
-            sdk().attempts.erase(attempt);
             if (result == 1) {
                 entry->second = id;
                 d->on_login(id, info);
