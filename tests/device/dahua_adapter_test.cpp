@@ -317,6 +317,8 @@ TEST_F(DahuaRoad, DeviceTypeCodeGivesKindAndName)
     EXPECT_EQ(sdk_get_device_type(kDahua, nullptr), -1);
     EXPECT_EQ(sdk_get_channel_count(kDahua, nullptr), -1);
     EXPECT_EQ(sdk_get_device_info(kDahua, nullptr, info, sizeof info), -4);
+    EXPECT_EQ(sdk_stop_connection(kDahua, nullptr), -4);
+    EXPECT_EQ(sdk_destroy_device_context(kDahua, nullptr), -4) << "no device was destroyed";
 }
 
 TEST_F(DahuaRoad, DeviceThatDropsOffReportsItAndComesBack)

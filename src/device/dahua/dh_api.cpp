@@ -66,6 +66,8 @@ void *dh_api_create_device_context(void)
 
 int dh_api_destroy_device_context(void *context)
 {
+    if (!context)
+        return -4;
     delete device(context);
     return 0;
 }

@@ -224,6 +224,8 @@ void hik_device::logout()
     {
         std::lock_guard<std::recursive_mutex> g(sdk().lock);
         sdk().registry.erase(this);
+        sdk().attempts.erase(login_attempt);
+        login_attempt = 0;
         logged_in = false;
         status = nullptr;
         message = nullptr;
@@ -256,12 +258,14 @@ int hik_device::start_connection(const char *json, sdk_status_callback st, sdk_m
     login.port = port;
     login.async = 1;
     login.callback = on_login_result;
-    login.user_value = this;
     {
         std::lock_guard<std::recursive_mutex> g(sdk().lock);
         status = st;
         message = msg;
         user = u;
+        login_attempt = ++sdk().last_attempt;
+        sdk().attempts[login_attempt] = this;
+        login.user_value = reinterpret_cast<void *>(login_attempt);
         // Registered before the SDK is asked, so that a quick answer finds it.
         sdk().registry.emplace(this, -1);
     }
@@ -310,10 +314,13 @@ namespace {
 
 void on_login_result(int32_t id, uint32_t result, const hik_device_info_ex *info, void *value)
 {
-    auto *d = static_cast<hik_device *>(value);
     {
         std::lock_guard<std::recursive_mutex> g(sdk().lock);
-        auto entry = sdk().registry.find(d);
+        // Only the answer of the device's current start counts; one of a start
+        // that was stopped or replaced since is given back below.
+        auto attempt = sdk().attempts.find(reinterpret_cast<uintptr_t>(value));
+        hik_device *d = attempt != sdk().attempts.end() ? attempt->second : nullptr;
+        auto entry = d ? sdk().registry.find(d) : sdk().registry.end();
         if (entry != sdk().registry.end()) {
             if (result == 1) {
                 entry->second = id;
@@ -323,8 +330,8 @@ void on_login_result(int32_t id, uint32_t result, const hik_device_info_ex *info
             return;
         }
     }
-    // The connection was stopped meanwhile: the login nobody waits for is
-    // given back instead of staying open on the device.
+    // The connection was stopped or started again meanwhile: the login nobody
+    // waits for is given back instead of staying open on the device.
     if (result == 1 && id >= 0)
         NET_DVR_Logout(id);
 }

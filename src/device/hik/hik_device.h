@@ -77,6 +77,7 @@ struct hik_device {
     void *user = nullptr;
     hik_login_record login{};
     hik_device_info info{};
+    uintptr_t login_attempt = 0; // the SDK answer that this start waits for
 
     int start_connection(const char *json, sdk_status_callback status, sdk_message_callback message, void *user);
     int stop_connection();
@@ -129,6 +130,11 @@ private:
 struct hik_sdk {
     std::recursive_mutex lock;
     std::map<hik_device *, int32_t> registry; // device -> SDK user ID, -1 until logged in
+    // Login answers still awaited, by the number each login start gives the
+    // SDK as its callback value: an answer to an earlier start of the same
+    // device is told apart from the one the current start waits for.
+    std::map<uintptr_t, hik_device *> attempts;
+    uintptr_t last_attempt = 0;
 };
 hik_sdk &sdk();
 

@@ -392,11 +392,14 @@ int32_t NET_DVR_Login_V40(const hik_login_record *login, hik_device_info_ex *inf
     const std::string address(login->address, strnlen(login->address, sizeof login->address));
     const std::string user(login->user, strnlen(login->user, sizeof login->user));
     const std::string password(login->password, strnlen(login->password, sizeof login->password));
+    // Read now: an asynchronous attempt runs after the caller may have
+    // reused or freed its login record.
+    const uint16_t port = login->port;
     // The login itself: a user ID and the device's information, or the error.
     auto attempt = [=](hik_device_info_ex *out, uint32_t *error) -> int32_t {
         std::lock_guard<std::mutex> g(st().mu);
         ++st().logins;
-        const std::string key = key_of(address, login->port);
+        const std::string key = key_of(address, port);
         auto d = st().devices.find(key);
         if (d == st().devices.end() || !st().online[key]) {
             *error = HIK_ERR_CONNECT;

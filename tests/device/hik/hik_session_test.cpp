@@ -348,3 +348,41 @@ TEST_F(HikRoad, LoginThatAnswersAfterTheStopIsGivenBack)
         EXPECT_EQ(rec.late, 0);
     }
 }
+
+TEST_F(HikRoad, AnswerOfAnEarlierLoginDoesNotCountForTheNextOne)
+{
+    // The connection is started again with a wrong password; the answer of
+    // the first start's login arrives only afterwards. It must neither make
+    // the device logged in nor report "success" for the second start, and
+    // the login it carries must be given back.
+    hiksdk::device d = nvr(0, 2);
+    hiksdk::add_device(d);
+    ASSERT_TRUE(loginOk(d));
+    auto *device = static_cast<ydhik::hik_device *>(context);
+    const hik_login_callback answer = device->login.callback;
+    void *const firstStart = device->login.user_value;
+    ASSERT_NE(answer, nullptr);
+
+    // The login the late answer stands for, still open in the SDK.
+    hik_login_record sync{};
+    std::snprintf(sync.address, sizeof sync.address, "%s", d.address.c_str());
+    sync.port = d.port;
+    std::snprintf(sync.user, sizeof sync.user, "%s", d.user.c_str());
+    std::snprintf(sync.password, sizeof sync.password, "%s", d.password.c_str());
+    hik_device_info_ex late{};
+    const int32_t lateId = NET_DVR_Login_V40(&sync, &late);
+    ASSERT_GE(lateId, 0);
+
+    rec.clear();
+    ASSERT_EQ(login(d, "wrong-pw"), 0);
+    ASSERT_TRUE(waitStatus("password error"));
+    ASSERT_EQ(hiksdk::open_logins(), 1) << "only the late answer's login is open";
+
+    answer(lateId, 1, &late, firstStart);
+
+    EXPECT_EQ(rec.statusTexts(), std::vector<std::string>{"password error"});
+    EXPECT_FALSE(device->logged_in.load());
+    EXPECT_EQ(device->user_id.load(), -1);
+    EXPECT_EQ(sdk_get_channel_count(kHik, context), 0);
+    EXPECT_EQ(hiksdk::open_logins(), 0) << "the late login is given back";
+}
