@@ -476,6 +476,9 @@ void YdPtzWindow::ptzCruiseRes(int Intervals, bool flag, int Speed)
     if (sdkRoad(device)) {
         QJsonObject o{{"flag", flag ? "start" : "stop"}, {"channel", ch->channelIndex()}, {"line speed", Speed},
                       {"time", Intervals},          {"ptz type", "cruise"},        {"no", 1}};
+        // The device layer takes the cruise speed from "speed"; without it
+        // every cruise would run at speed 0 whatever the operator chose.
+        o.insert("speed", Speed);
         if (device->isIpc()) {
             const PtzPresetBook &book = ptzPresetBook(ch);
             QJsonArray numbers;

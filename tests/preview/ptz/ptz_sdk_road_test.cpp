@@ -137,6 +137,7 @@ TEST_F(PtzSdkRoad, CruiseStartsAndStopsOnTheDevice)
     const QJsonArray words = ptzRecords().last().toArray().at(1).toArray();
     EXPECT_EQ(words.at(1).toInt(), 0);  // start
     EXPECT_EQ(words.at(3).toInt(), 20); // dwell
+    EXPECT_EQ(words.at(4).toInt(), 30); // the speed the operator chose
     win->ptzCruiseRes(20, false, 30);
     EXPECT_FALSE(ptzState(0).value("cruise").toBool());
 }
