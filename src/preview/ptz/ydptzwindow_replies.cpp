@@ -83,6 +83,10 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
             queryPtzState(PtzIndex::PanelState);
         }
     }
+    // A progress answer ends its query whatever it says, or the lens page
+    // would never ask for progress again.
+    if (index == PtzIndex::LensProgress)
+        m_progressPending = false;
     if (obj.value("error_code").toString() == QLatin1String("preset_point_cruising")) {
         YdPreviewEnv::instance()->showMessage(languageText(3207), false);
         return;
@@ -134,7 +138,6 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
         return;
     }
     case PtzIndex::LensProgress:
-        m_progressPending = false;
         Q_FALLTHROUGH();
     case PtzIndex::LensState:
         if (ok)

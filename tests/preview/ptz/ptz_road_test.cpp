@@ -404,6 +404,22 @@ TEST_F(PtzReplies, SaveDeleteAndCruisingRepliesShowTheirToasts)
     }
 }
 
+TEST_F(PtzReplies, CruisingAnswerToALensProgressQueryLetsTheLensPollingStartAgain)
+{
+    win->showPtzPanel(0);
+    ASSERT_TRUE(win->lensPage()->isVisible());
+    win->queryLensProgress();
+    ASSERT_TRUE(win->progressPending());
+    // The device answers the outstanding query with its cruising error.
+    win->recHttpResp(PtzIndex::LensProgress, {{"error_code", "preset_point_cruising"}, {"result", "failed"}}, 0);
+    ASSERT_EQ(env.toasts.size(), 1);
+    EXPECT_EQ(env.toasts.at(0).text, languageText(3207));
+    // That was the answer: the next lens command may ask for progress again.
+    EXPECT_FALSE(win->progressPending());
+    win->queryLensProgress();
+    EXPECT_TRUE(win->progressPending());
+}
+
 TEST_F(PtzReplies, LensModeAnswerOfTheDeviceSdkReachesTheWindow)
 {
     QSignalSpy spy(win.get(), &YdPtzWindow::sendPTZJSonDataRes);
