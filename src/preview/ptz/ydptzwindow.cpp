@@ -193,6 +193,10 @@ bool YdPtzWindow::post(DeviceIteminfo *device, const QString &path, const QJsonO
         return http->postJson(path, body, index, kTimeoutSeconds, -1);
     if (sdkRoad(device))
         return false; // the web API is not reachable: nothing to queue
+    // The device record hands no answer of the lens refresh back, so waiting
+    // for it would hold back every later command of this window.
+    if (index == PtzIndex::LensRefresh)
+        return http->postJson(path, body, index, kTimeoutSeconds, -1);
     m_controlQueue.append({device, body, index});
     if (!m_controlInFlight)
         sendNextControl();

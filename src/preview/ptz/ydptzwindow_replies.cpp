@@ -65,7 +65,6 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
     case PtzIndex::LensButton:
     case PtzIndex::LensPosition:
     case PtzIndex::ResetAndPresets:
-    case PtzIndex::LensRefresh:
         // The answer of a control command frees the way for the next one.
         sendNextControl();
         break;

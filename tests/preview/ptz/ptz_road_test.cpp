@@ -282,6 +282,27 @@ TEST_F(PtzRoad, LensPageSendsItsValuesAndPollsWhileVisible)
     EXPECT_FALSE(win->progressPending());
 }
 
+TEST_F(PtzRoad, LensRefreshDoesNotHoldBackTheCommandsAfterIt)
+{
+    ASSERT_TRUE(open(1));
+    ASSERT_EQ(win->currentPage(), 0);
+    sim.command("http_api", "ptz", {{"clear", true}});
+    // The device record hands no answer of the refresh to the window.
+    win->ptzNormalRes(20, true, 50, "Ptz_Btn_Refresh");
+    win->ptzNormalRes(10, true, 50, "Ptz_Cmd_ZoomAdd");
+    win->ptzNormalRes(10, false, 50, "Ptz_Cmd_ZoomAdd");
+    auto sent = [&] {
+        QStringList cmds;
+        for (const QJsonValue &v : commands())
+            cmds << v.toObject().value("cmd").toString();
+        return cmds;
+    };
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sent().size() >= 3; }, 5000)) << sent().join(' ').toStdString();
+    EXPECT_EQ(sent(), (QStringList{"Ptz_Btn_Refresh", "Ptz_Cmd_ZoomAdd", "Ptz_Cmd_ZoomAdd"}));
+    win->hidePtzDialog();
+    ASSERT_TRUE(settle());
+}
+
 TEST_F(PtzRoad, Screenshot)
 {
     ASSERT_TRUE(open(0));
