@@ -183,8 +183,12 @@ bool YdPtzWindow::post(DeviceIteminfo *device, const QString &path, const QJsonO
         if (m_connected)
             disconnect(m_connected, &DeviceIteminfo::sendHttpObjSigPreviewPTZ, this, &YdPtzWindow::recHttpResp);
         m_connected = device;
-        // The answer of the old device's command no longer reaches us.
+        // The answers of the old device's command and queries no longer
+        // reach us: nothing may wait for them.
         m_controlInFlight = false;
+        m_stateQueryPending = false;
+        m_stateQueryAgain = false;
+        m_progressPending = false;
     }
     connect(device, &DeviceIteminfo::sendHttpObjSigPreviewPTZ, this, &YdPtzWindow::recHttpResp,
             Qt::UniqueConnection);

@@ -11,6 +11,8 @@
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 #include "ydptzwindow.h"
+#include "httpobj.h"
+#include "ydnetworkserial.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -301,6 +303,52 @@ TEST_F(PtzRoad, LensRefreshDoesNotHoldBackTheCommandsAfterIt)
     EXPECT_EQ(sent(), (QStringList{"Ptz_Btn_Refresh", "Ptz_Cmd_ZoomAdd", "Ptz_Cmd_ZoomAdd"}));
     win->hidePtzDialog();
     ASSERT_TRUE(settle());
+}
+
+TEST_F(PtzRoad, StateQueryLeftOnAnotherDeviceDoesNotSilenceTheNextOne)
+{
+    // A second device record on the same simulated web face.
+    auto *other = new DeviceIteminfo(true);
+    other->m_portType = 0;
+    other->m_devType = 3;
+    other->m_id = 10;
+    other->m_address = "127.0.0.1";
+    other->m_webPort = device->m_webPort;
+    other->m_password = device->m_password;
+    other->m_channelNum = 1;
+    other->m_httpObj = new httpObj(other, other, &nam);
+    other->m_serial = new YdNetworkSerial(other, other->m_httpObj);
+    QObject::connect(other->m_httpObj, &httpObj::HttpResp, other, &DeviceIteminfo::recHttpResp);
+    env.addDevice(other);
+    ydChannelData otherChannel;
+    otherChannel.row.ID = 3000;
+    otherChannel.row.DeviceID = 10;
+    otherChannel.row.GroupID = 90;
+    otherChannel.row.NO = 0;
+    env.addChannel(&otherChannel);
+
+    win = std::make_unique<YdPtzWindow>();
+    win->openForChannel(channels[0]);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested(); }, 10000));
+    win->hidePtzDialog();
+    ASSERT_TRUE(settle());
+    // A state query goes out, and before its answer the operator turns to
+    // a channel of the other device: that answer no longer reaches us.
+    win->queryPtzState(PtzIndex::PanelState);
+    win->openForChannel(&otherChannel);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested(); }, 10000));
+    win->hidePtzDialog();
+    auto idle = [&] { return device->m_httpObj->pendingCount() == 0 && other->m_httpObj->pendingCount() == 0; };
+    ASSERT_TRUE(yd::test::waitUntil(idle, 10000));
+    const int before = requestCount("/API/PreviewChannel/PTZ/Get");
+    win->queryPtzState(PtzIndex::PanelState);
+    ASSERT_TRUE(yd::test::waitUntil(idle, 10000));
+    EXPECT_EQ(requestCount("/API/PreviewChannel/PTZ/Get"), before + 1);
+
+    win.reset();
+    env.removeChannel(&otherChannel);
+    env.removeDevice(other);
+    delete other;
 }
 
 TEST_F(PtzRoad, Screenshot)
