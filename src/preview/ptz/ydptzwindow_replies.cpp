@@ -435,7 +435,15 @@ void YdPtzWindow::changehikPresetInfo(int token, QString name)
         const quint16 number = quint16(quint8(rec[4]) | (quint8(rec[5]) << 8));
         if (int(number) != token)
             continue;
-        QByteArray utf8 = name.toUtf8().left(kHikNameBytes);
+        QByteArray utf8 = name.toUtf8();
+        if (utf8.size() > kHikNameBytes) {
+            // Cut between characters: half a character would make the whole
+            // name read back as another encoding's text.
+            int n = kHikNameBytes;
+            while (n > 0 && (quint8(utf8.at(n)) & 0xC0) == 0x80)
+                --n;
+            utf8.truncate(n);
+        }
         std::memset(rec + kHikNameOffset, 0, kHikNameBytes);
         std::memcpy(rec + kHikNameOffset, utf8.constData(), size_t(utf8.size()));
         record = QByteArray(rec, kHikRecordBytes);
