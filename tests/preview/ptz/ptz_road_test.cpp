@@ -300,7 +300,16 @@ TEST_F(PtzRoad, LensRefreshDoesNotHoldBackTheCommandsAfterIt)
         return cmds;
     };
     ASSERT_TRUE(yd::test::waitUntil([&] { return sent().size() >= 3; }, 5000)) << sent().join(' ').toStdString();
-    EXPECT_EQ(sent(), (QStringList{"Ptz_Btn_Refresh", "Ptz_Cmd_ZoomAdd", "Ptz_Cmd_ZoomAdd"}));
+    // The refresh waits for nothing, so it may arrive before or after the
+    // zoom; the zoom's start and stop keep their order.
+    QStringList got = sent();
+    got.sort();
+    EXPECT_EQ(got, (QStringList{"Ptz_Btn_Refresh", "Ptz_Cmd_ZoomAdd", "Ptz_Cmd_ZoomAdd"}));
+    QStringList zoomStates;
+    for (const QJsonValue &v : commands())
+        if (v.toObject().value("cmd").toString() == QLatin1String("Ptz_Cmd_ZoomAdd"))
+            zoomStates << v.toObject().value("state").toString();
+    EXPECT_EQ(zoomStates, (QStringList{"Start", "Stop"}));
     win->hidePtzDialog();
     ASSERT_TRUE(settle());
 }
