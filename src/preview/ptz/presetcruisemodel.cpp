@@ -147,6 +147,8 @@ QString presetCruiseModel::presetName(int row) const
     return m_rows[size_t(row)].value("name").toString();
 }
 
+int presetCruiseModel::defaultPresetTime() { return kDefaultTime; }
+
 int presetCruiseModel::presetTime(int row) const
 {
     if (row < 0 || row >= int(m_rows.size()))

@@ -27,6 +27,8 @@ public:
 
     void loadPresets(const QJsonArray &presets);
     QString presetName(int row) const;
+    // Dwell time of a preset without a usable time of its own, in seconds.
+    static int defaultPresetTime();
     int presetTime(int row) const;
     std::vector<QJsonObject> addedPresets() const { return m_addedRows; }
     void setPresetAdded(int row, bool added);

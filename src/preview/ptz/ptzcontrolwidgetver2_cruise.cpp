@@ -112,7 +112,11 @@ void PTZControlWidgetVer2::IpcCruiseSlot()
     const QJsonObject &point = points[size_t(m_ipcCruisePosition)];
     const QJsonValue no = point.value("no");
     const int row = !no.isUndefined() && !no.isNull() ? no.toInt() - 1 : m_ipcCruisePosition;
-    const int dwell = m_presetModel->presetTime(row);
+    int dwell = m_presetModel->presetTime(row);
+    // A time of zero or less would call the presets again at once, over and
+    // over: such a preset is held for the default time.
+    if (dwell <= 0)
+        dwell = presetCruiseModel::defaultPresetTime();
     presetCall(row, point.value("name").toString(), dwell);
     m_ipcCruiseTimer->start(dwell * 1000);
     ++m_ipcCruisePosition;

@@ -183,8 +183,12 @@ bool YdPtzWindow::post(DeviceIteminfo *device, const QString &path, const QJsonO
         if (m_connected)
             disconnect(m_connected, &DeviceIteminfo::sendHttpObjSigPreviewPTZ, this, &YdPtzWindow::recHttpResp);
         m_connected = device;
-        // The answer of the old device's command no longer reaches us.
+        // The answers of the old device's command and queries no longer
+        // reach us: nothing may wait for them.
         m_controlInFlight = false;
+        m_stateQueryPending = false;
+        m_stateQueryAgain = false;
+        m_progressPending = false;
     }
     connect(device, &DeviceIteminfo::sendHttpObjSigPreviewPTZ, this, &YdPtzWindow::recHttpResp,
             Qt::UniqueConnection);
@@ -193,6 +197,10 @@ bool YdPtzWindow::post(DeviceIteminfo *device, const QString &path, const QJsonO
         return http->postJson(path, body, index, kTimeoutSeconds, -1);
     if (sdkRoad(device))
         return false; // the web API is not reachable: nothing to queue
+    // The device record hands no answer of the lens refresh back, so waiting
+    // for it would hold back every later command of this window.
+    if (index == PtzIndex::LensRefresh)
+        return http->postJson(path, body, index, kTimeoutSeconds, -1);
     m_controlQueue.append({device, body, index});
     if (!m_controlInFlight)
         sendNextControl();
@@ -476,6 +484,9 @@ void YdPtzWindow::ptzCruiseRes(int Intervals, bool flag, int Speed)
     if (sdkRoad(device)) {
         QJsonObject o{{"flag", flag ? "start" : "stop"}, {"channel", ch->channelIndex()}, {"line speed", Speed},
                       {"time", Intervals},          {"ptz type", "cruise"},        {"no", 1}};
+        // The device layer takes the cruise speed from "speed"; without it
+        // every cruise would run at speed 0 whatever the operator chose.
+        o.insert("speed", Speed);
         if (device->isIpc()) {
             const PtzPresetBook &book = ptzPresetBook(ch);
             QJsonArray numbers;

@@ -65,7 +65,6 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
     case PtzIndex::LensButton:
     case PtzIndex::LensPosition:
     case PtzIndex::ResetAndPresets:
-    case PtzIndex::LensRefresh:
         // The answer of a control command frees the way for the next one.
         sendNextControl();
         break;
@@ -83,6 +82,10 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
             queryPtzState(PtzIndex::PanelState);
         }
     }
+    // A progress answer ends its query whatever it says, or the lens page
+    // would never ask for progress again.
+    if (index == PtzIndex::LensProgress)
+        m_progressPending = false;
     if (obj.value("error_code").toString() == QLatin1String("preset_point_cruising")) {
         YdPreviewEnv::instance()->showMessage(languageText(3207), false);
         return;
@@ -134,7 +137,6 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
         return;
     }
     case PtzIndex::LensProgress:
-        m_progressPending = false;
         Q_FALLTHROUGH();
     case PtzIndex::LensState:
         if (ok)
@@ -433,7 +435,15 @@ void YdPtzWindow::changehikPresetInfo(int token, QString name)
         const quint16 number = quint16(quint8(rec[4]) | (quint8(rec[5]) << 8));
         if (int(number) != token)
             continue;
-        QByteArray utf8 = name.toUtf8().left(kHikNameBytes);
+        QByteArray utf8 = name.toUtf8();
+        if (utf8.size() > kHikNameBytes) {
+            // Cut between characters: half a character would make the whole
+            // name read back as another encoding's text.
+            int n = kHikNameBytes;
+            while (n > 0 && (quint8(utf8.at(n)) & 0xC0) == 0x80)
+                --n;
+            utf8.truncate(n);
+        }
         std::memset(rec + kHikNameOffset, 0, kHikNameBytes);
         std::memcpy(rec + kHikNameOffset, utf8.constData(), size_t(utf8.size()));
         record = QByteArray(rec, kHikRecordBytes);

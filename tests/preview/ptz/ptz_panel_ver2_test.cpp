@@ -314,6 +314,38 @@ struct Ver2CruiseTest : Ver2Test {
     QList<PtzParamVer2> sent;
 };
 
+TEST_F(Ver2CruiseTest, CameraPresetCruiseNeverDwellsForNoTime)
+{
+    ydChannelData cam;
+    cam.row.DeviceID = 33;
+    DeviceIteminfo ipc(true);
+    ipc.m_id = 33;
+    ipc.m_devType = 4;
+    previewEnv.addDevice(&ipc);
+    previewEnv.addChannel(&cam);
+    panel->applyRange(range, &cam);
+    // Times the camera may report that give no dwell: each preset is held
+    // for the default, not called again at once in a tight loop.
+    panel->presetModel()->loadPresets(QJsonArray{QJsonObject{{"no", 1}, {"name", "a"}, {"time", 0}, {"add", true}},
+                                                 QJsonObject{{"no", 2}, {"name", "b"}, {"time", QJsonValue()}, {"add", true}},
+                                                 QJsonObject{{"no", 3}, {"name", "c"}, {"time", -4}, {"add", true}}});
+    QSignalSpy calls(panel, &PTZControlWidgetVer2::ptzPresetCtrlReq);
+    QTest::mouseClick(panel->oldCruiseButton(), Qt::LeftButton);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0)
+            QMetaObject::invokeMethod(panel->ipcCruiseTimer(), "timeout");
+        ASSERT_EQ(calls.count(), i + 1);
+        EXPECT_EQ(calls.at(i).at(0).toInt(), i);
+        EXPECT_EQ(calls.at(i).at(2).toInt(), 15);
+        EXPECT_EQ(panel->ipcCruiseTimer()->interval(), 15000);
+    }
+    QTest::mouseClick(panel->oldCruiseButton(), Qt::LeftButton);
+    panel->applyRange(range, nullptr);
+    previewEnv.removeChannel(&cam);
+    previewEnv.removeDevice(&ipc);
+}
+
 TEST_F(Ver2CruiseTest, CameraPresetCruiseCallsEachSetPresetForItsDwellTime)
 {
     ydChannelData cam;

@@ -11,6 +11,8 @@
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 #include "ydptzwindow.h"
+#include "httpobj.h"
+#include "ydnetworkserial.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -282,6 +284,82 @@ TEST_F(PtzRoad, LensPageSendsItsValuesAndPollsWhileVisible)
     EXPECT_FALSE(win->progressPending());
 }
 
+TEST_F(PtzRoad, LensRefreshDoesNotHoldBackTheCommandsAfterIt)
+{
+    ASSERT_TRUE(open(1));
+    ASSERT_EQ(win->currentPage(), 0);
+    sim.command("http_api", "ptz", {{"clear", true}});
+    // The device record hands no answer of the refresh to the window.
+    win->ptzNormalRes(20, true, 50, "Ptz_Btn_Refresh");
+    win->ptzNormalRes(10, true, 50, "Ptz_Cmd_ZoomAdd");
+    win->ptzNormalRes(10, false, 50, "Ptz_Cmd_ZoomAdd");
+    auto sent = [&] {
+        QStringList cmds;
+        for (const QJsonValue &v : commands())
+            cmds << v.toObject().value("cmd").toString();
+        return cmds;
+    };
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sent().size() >= 3; }, 5000)) << sent().join(' ').toStdString();
+    // The refresh waits for nothing, so it may arrive before or after the
+    // zoom; the zoom's start and stop keep their order.
+    QStringList got = sent();
+    got.sort();
+    EXPECT_EQ(got, (QStringList{"Ptz_Btn_Refresh", "Ptz_Cmd_ZoomAdd", "Ptz_Cmd_ZoomAdd"}));
+    QStringList zoomStates;
+    for (const QJsonValue &v : commands())
+        if (v.toObject().value("cmd").toString() == QLatin1String("Ptz_Cmd_ZoomAdd"))
+            zoomStates << v.toObject().value("state").toString();
+    EXPECT_EQ(zoomStates, (QStringList{"Start", "Stop"}));
+    win->hidePtzDialog();
+    ASSERT_TRUE(settle());
+}
+
+TEST_F(PtzRoad, StateQueryLeftOnAnotherDeviceDoesNotSilenceTheNextOne)
+{
+    // A second device record on the same simulated web face.
+    auto *other = new DeviceIteminfo(true);
+    other->m_portType = 0;
+    other->m_devType = 3;
+    other->m_id = 10;
+    other->m_address = "127.0.0.1";
+    other->m_webPort = device->m_webPort;
+    other->m_password = device->m_password;
+    other->m_channelNum = 1;
+    other->m_httpObj = new httpObj(other, other, &nam);
+    other->m_serial = new YdNetworkSerial(other, other->m_httpObj);
+    QObject::connect(other->m_httpObj, &httpObj::HttpResp, other, &DeviceIteminfo::recHttpResp);
+    env.addDevice(other);
+    ydChannelData otherChannel;
+    otherChannel.row.ID = 3000;
+    otherChannel.row.DeviceID = 10;
+    otherChannel.row.GroupID = 90;
+    otherChannel.row.NO = 0;
+    env.addChannel(&otherChannel);
+
+    win = std::make_unique<YdPtzWindow>();
+    win->openForChannel(channels[0]);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested(); }, 10000));
+    win->hidePtzDialog();
+    ASSERT_TRUE(settle());
+    // A state query goes out, and before its answer the operator turns to
+    // a channel of the other device: that answer no longer reaches us.
+    win->queryPtzState(PtzIndex::PanelState);
+    win->openForChannel(&otherChannel);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested(); }, 10000));
+    win->hidePtzDialog();
+    auto idle = [&] { return device->m_httpObj->pendingCount() == 0 && other->m_httpObj->pendingCount() == 0; };
+    ASSERT_TRUE(yd::test::waitUntil(idle, 10000));
+    const int before = requestCount("/API/PreviewChannel/PTZ/Get");
+    win->queryPtzState(PtzIndex::PanelState);
+    ASSERT_TRUE(yd::test::waitUntil(idle, 10000));
+    EXPECT_EQ(requestCount("/API/PreviewChannel/PTZ/Get"), before + 1);
+
+    win.reset();
+    env.removeChannel(&otherChannel);
+    env.removeDevice(other);
+    delete other;
+}
+
 TEST_F(PtzRoad, Screenshot)
 {
     ASSERT_TRUE(open(0));
@@ -402,6 +480,22 @@ TEST_F(PtzReplies, SaveDeleteAndCruisingRepliesShowTheirToasts)
             EXPECT_EQ(env.toasts.at(0).success, c.success);
         }
     }
+}
+
+TEST_F(PtzReplies, CruisingAnswerToALensProgressQueryLetsTheLensPollingStartAgain)
+{
+    win->showPtzPanel(0);
+    ASSERT_TRUE(win->lensPage()->isVisible());
+    win->queryLensProgress();
+    ASSERT_TRUE(win->progressPending());
+    // The device answers the outstanding query with its cruising error.
+    win->recHttpResp(PtzIndex::LensProgress, {{"error_code", "preset_point_cruising"}, {"result", "failed"}}, 0);
+    ASSERT_EQ(env.toasts.size(), 1);
+    EXPECT_EQ(env.toasts.at(0).text, languageText(3207));
+    // That was the answer: the next lens command may ask for progress again.
+    EXPECT_FALSE(win->progressPending());
+    win->queryLensProgress();
+    EXPECT_TRUE(win->progressPending());
 }
 
 TEST_F(PtzReplies, LensModeAnswerOfTheDeviceSdkReachesTheWindow)

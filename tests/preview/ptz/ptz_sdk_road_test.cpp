@@ -137,6 +137,7 @@ TEST_F(PtzSdkRoad, CruiseStartsAndStopsOnTheDevice)
     const QJsonArray words = ptzRecords().last().toArray().at(1).toArray();
     EXPECT_EQ(words.at(1).toInt(), 0);  // start
     EXPECT_EQ(words.at(3).toInt(), 20); // dwell
+    EXPECT_EQ(words.at(4).toInt(), 30); // the speed the operator chose
     win->ptzCruiseRes(20, false, 30);
     EXPECT_FALSE(ptzState(0).value("cruise").toBool());
 }
@@ -246,6 +247,12 @@ TEST_F(PtzVendorPresets, HikvisionNamesDecodeAndRenameWritesTheRecordBack)
     EXPECT_EQ(QJsonDocument::fromJson(ptzEnv.vendorSets.at(0).first).object(),
               (QJsonObject{{"type", "PTZPreset"}, {"channel", 0}}));
     EXPECT_EQ(ptzEnv.vendorSets.at(1).second, QByteArray(104, '\0'));
+
+    // A name longer than the 32-byte field is cut between characters, so it
+    // still reads back as the name and not as another encoding's text.
+    win->changehikPresetInfo(1, QString(11, QChar(0x95e8)));
+    const QByteArray field = win->vendorPresetStore().mid(8, 32);
+    EXPECT_EQ(field, QString(10, QChar(0x95e8)).toUtf8() + QByteArray(2, '\0'));
 }
 
 TEST_F(PtzVendorPresets, OtherFamiliesHaveNoVendorList)
