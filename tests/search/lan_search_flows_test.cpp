@@ -622,9 +622,9 @@ TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
     EXPECT_TRUE(recorder.value("sync_ipc_pwd").toBool());
     EXPECT_EQ(recorder.value("conn_ipc_pwd").toString(), "Ipc12345");
     EXPECT_EQ(simDevice(sim, "dev-cam").value("set_password").toInt(), 0);
-    // The camera never answers: the busy period ends by itself.
-    EXPECT_TRUE(M::instance()->busy);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->activationTimer()->isActive(); }, 3000));
+    // No request went to the camera: the activation ends with the recorder's reply.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->pendingActivations().isEmpty(); }, 3000));
+    EXPECT_FALSE(page->activationTimer()->isActive());
     EXPECT_FALSE(M::instance()->busy);
     EXPECT_TRUE(page->activateButton()->isEnabled());
     EXPECT_EQ(addRequests, 0) << "a listed device is not added again";
@@ -644,6 +644,50 @@ TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
     EXPECT_EQ(camera.value("password").toString(), "LongPassw0rd!");
     EXPECT_EQ(camera.value("wired_ip").toString(), "10.213.1.62");
     EXPECT_EQ(handedOver, QStringList{"10.213.1.62 LongPassw0rd!"}) << "added once, under its new address";
+}
+
+// A device below its own password rule gets nothing sent and no reply will
+// come for it: the others' activation still ends, and they are handed over.
+TEST_F(FlowFixture, RowsSentNothingDoNotHoldBackTheOthers)
+{
+    NetnsLab lab(1);
+    REQUIRE_LAB(lab);
+    yd::test::DevSimProcess sim;
+    sim.setLauncher({"ip", "netns", "exec", lab.link(1).ns});
+    const QJsonObject easy = device("Easy", "aa:bb:cc:00:04:01", "10.213.1.51", false, "dev-easy");
+    QJsonObject strict = device("Strict", "aa:bb:cc:00:04:02", "10.213.1.52", false, "dev-strict");
+    strict.insert("password_rule", QJsonObject{{"min_length", 12}, {"max_length", 32}});
+    ASSERT_TRUE(sim.start({"discovery"}, {{"discovery", QJsonObject{{"iface_addr", lab.link(1).deviceAddr},
+                                                                     {"devices", QJsonArray{easy, strict}}}}}))
+        << sim.error().toStdString();
+    std::unique_ptr<Widget_Device_Online> page;
+    {
+        ThreadInNamespace there(lab.client());
+        ASSERT_TRUE(there.ok());
+        page = std::make_unique<Widget_Device_Online>();
+    }
+    QStringList handedOver;
+    QObject::connect(page.get(), &Widget_Device_Online::AddOnlineDeviceRequest, [&] {
+        for (YdEquipment *e : page->devicesToAdd())
+            handedOver << e->ipAddress + " " + e->password;
+    });
+    page->show();
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+    ASSERT_EQ(M::instance()->rowCount(), 2);
+    QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
+    for (const char *mac : {"AA-BB-CC-00-04-01", "AA-BB-CC-00-04-02"})
+        M::instance()->setData(M::instance()->index(rowOf(mac), M::ColCheck), Qt::Checked, Qt::CheckStateRole);
+    retype(page->activationPassword(), "Passw0rd!");
+    retype(page->activationConfirm(), "Passw0rd!");
+    QTest::mouseClick(page->activateButton(), Qt::LeftButton);
+    EXPECT_FALSE(page->isPending("dev-strict"));
+    EXPECT_EQ(page->pendingActivations().size(), 1) << "only the row a request went to waits";
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !handedOver.isEmpty(); }, 3000)) << "the activated device is added";
+    EXPECT_EQ(handedOver, QStringList{"10.213.1.51 Passw0rd!"});
+    EXPECT_EQ(simDevice(sim, "dev-easy").value("password").toString(), "Passw0rd!");
+    EXPECT_FALSE(page->activationTimer()->isActive()) << "the activation ended with the last reply";
+    EXPECT_FALSE(M::instance()->busy);
 }
 
 // The P2P button shows the row's P2P id as a code to scan.
