@@ -110,6 +110,28 @@ void whenShown(std::function<void(T *)> drive)
     poll->start(10);
 }
 
+// A page made inside the lab's client namespace (its sockets live there),
+// shown, with one search run to its end; null (and a failure) otherwise.
+std::unique_ptr<Widget_Device_Online> searchedPage(NetnsLab &lab)
+{
+    std::unique_ptr<Widget_Device_Online> page;
+    {
+        ThreadInNamespace there(lab.client());
+        if (!there.ok()) {
+            ADD_FAILURE() << "cannot enter the client namespace";
+            return nullptr;
+        }
+        page = std::make_unique<Widget_Device_Online>();
+    }
+    page->show();
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    if (!yd::test::waitUntil([&] { return !page->searching(); }, 8000)) {
+        ADD_FAILURE() << "the search did not end";
+        return nullptr;
+    }
+    return page;
+}
+
 // The listed devices the page sees, with what it changed in them.
 class FakeDeviceList : public LanSearchDeviceList {
 public:
@@ -563,12 +585,9 @@ TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
     Widget_Device_Online::Timing t = Widget_Device_Online::timing();
     t.activationMs = 400;
     Widget_Device_Online::setTiming(t);
-    std::unique_ptr<Widget_Device_Online> page;
-    {
-        ThreadInNamespace there(lab.client());
-        ASSERT_TRUE(there.ok());
-        page = std::make_unique<Widget_Device_Online>();
-    }
+    std::unique_ptr<Widget_Device_Online> page = searchedPage(lab);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(M::instance()->rowCount(), 2);
     int addRequests = 0;
     QStringList handedOver;
     QObject::connect(page.get(), &Widget_Device_Online::AddOnlineDeviceRequest, [&] {
@@ -576,10 +595,6 @@ TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
         for (YdEquipment *e : page->devicesToAdd())
             handedOver << e->ipAddress + " " + e->password;
     });
-    page->show();
-    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
-    ASSERT_EQ(M::instance()->rowCount(), 2);
     QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
     auto checkBoth = [&] {
         for (const char *mac : {"AA-BB-CC-00-03-01", "AA-BB-CC-00-03-02"})
@@ -660,21 +675,14 @@ TEST_F(FlowFixture, RowsSentNothingDoNotHoldBackTheOthers)
     ASSERT_TRUE(sim.start({"discovery"}, {{"discovery", QJsonObject{{"iface_addr", lab.link(1).deviceAddr},
                                                                      {"devices", QJsonArray{easy, strict}}}}}))
         << sim.error().toStdString();
-    std::unique_ptr<Widget_Device_Online> page;
-    {
-        ThreadInNamespace there(lab.client());
-        ASSERT_TRUE(there.ok());
-        page = std::make_unique<Widget_Device_Online>();
-    }
+    std::unique_ptr<Widget_Device_Online> page = searchedPage(lab);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(M::instance()->rowCount(), 2);
     QStringList handedOver;
     QObject::connect(page.get(), &Widget_Device_Online::AddOnlineDeviceRequest, [&] {
         for (YdEquipment *e : page->devicesToAdd())
             handedOver << e->ipAddress + " " + e->password;
     });
-    page->show();
-    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
-    ASSERT_EQ(M::instance()->rowCount(), 2);
     QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
     for (const char *mac : {"AA-BB-CC-00-04-01", "AA-BB-CC-00-04-02"})
         M::instance()->setData(M::instance()->index(rowOf(mac), M::ColCheck), Qt::Checked, Qt::CheckStateRole);
