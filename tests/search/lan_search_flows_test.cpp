@@ -698,6 +698,50 @@ TEST_F(FlowFixture, RowsSentNothingDoNotHoldBackTheOthers)
     EXPECT_FALSE(M::instance()->busy);
 }
 
+// The recover page stays open while a new search replaces the table: its
+// answer (with the new password) goes nowhere, not to a device found since.
+TEST_F(FlowFixture, RecoverPageAnswerAfterAClearedTableSendsNothing)
+{
+    yd::test::DevSimProcess web;
+    const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
+    ASSERT_NE(port, 0) << web.error().toStdString();
+    web.command("http_api", "mode",
+                {{"path", "/API/Login/Range"},
+                 {"mode", "reply"},
+                 {"body", QJsonObject{{"result", "success"},
+                                      {"data", QJsonObject{{"support_recover_password", true},
+                                                           {"use_recover_password", true},
+                                                           {"password", QJsonObject{{"min_len", 8}, {"max_len", 16}}}}}}}});
+    Widget_Device_Online page;
+    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+    auto post = [&](const char *mac) {
+        const QByteArray json = QString(R"({"ip":"127.0.0.1","mac addr":"%1","device name":"Web","web port":%2,"media port":1})")
+                                    .arg(QLatin1String(mac))
+                                    .arg(port)
+                                    .toUtf8();
+        QCoreApplication::postEvent(&page, new QDevDataEvent(DevEventType::LanSearchResult, json.constData(), &page));
+        QCoreApplication::sendPostedEvents(&page);
+    };
+    post("00:00:00:00:00:71");
+    bool pageShown = false;
+    whenShown<lansearch::recoverPswUsePage>([&](lansearch::recoverPswUsePage *content) {
+        pageShown = true;
+        page.refresh(true);
+        post("00:00:00:00:00:72"); // another device, found by the new search
+        ASSERT_EQ(content->answerEdits().size(), 2);
+        QTest::keyClicks(content->answerEdits().at(0), "red");
+        QTest::keyClicks(content->answerEdits().at(1), "blue");
+        QTest::keyClicks(content->passwordEdit(), "NewPass99");
+        QTest::keyClicks(content->confirmEdit(), "NewPass99");
+        QTest::mouseClick(content->okButton(), Qt::LeftButton);
+    });
+    QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-71")));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return pageShown && !QApplication::activeModalWidget(); }, 5000));
+    EXPECT_EQ(page.httpClient()->outstanding(), 0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page.httpClient()->outstanding() == 0; }, 5000));
+    EXPECT_TRUE(web.command("http_api", "login_state").value("password_sets").toArray().isEmpty());
+}
+
 // The P2P button shows the row's P2P id as a code to scan.
 TEST_F(FlowFixture, P2pIdIsShownAsACode)
 {
