@@ -110,6 +110,19 @@ void whenShown(std::function<void(T *)> drive)
     poll->start(10);
 }
 
+// The simulated device's capability answer: recovery supported and in use,
+// passwords of 8 to 16 characters.
+void offerRecovery(yd::test::DevSimProcess &web)
+{
+    web.command("http_api", "mode",
+                {{"path", "/API/Login/Range"},
+                 {"mode", "reply"},
+                 {"body", QJsonObject{{"result", "success"},
+                                      {"data", QJsonObject{{"support_recover_password", true},
+                                                           {"use_recover_password", true},
+                                                           {"password", QJsonObject{{"min_len", 8}, {"max_len", 16}}}}}}}});
+}
+
 // A page made inside the lab's client namespace (its sockets live there),
 // shown, with one search run to its end; null (and a failure) otherwise.
 std::unique_ptr<Widget_Device_Online> searchedPage(NetnsLab &lab)
@@ -426,13 +439,7 @@ TEST_F(FlowFixture, PasswordRecoveryOverTheWebApi)
     QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-51")));
     ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000));
     EXPECT_EQ(env.toasts, QStringList{"text#1822"});
-    web.command("http_api", "mode",
-                {{"path", "/API/Login/Range"},
-                 {"mode", "reply"},
-                 {"body", QJsonObject{{"result", "success"},
-                                      {"data", QJsonObject{{"support_recover_password", true},
-                                                           {"use_recover_password", true},
-                                                           {"password", QJsonObject{{"min_len", 8}, {"max_len", 16}}}}}}}});
+    offerRecovery(web);
 
     // A switch recovers no password: refused without any request.
     env.toasts.clear();
@@ -705,13 +712,7 @@ TEST_F(FlowFixture, RecoverPageAnswerAfterAClearedTableSendsNothing)
     yd::test::DevSimProcess web;
     const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
     ASSERT_NE(port, 0) << web.error().toStdString();
-    web.command("http_api", "mode",
-                {{"path", "/API/Login/Range"},
-                 {"mode", "reply"},
-                 {"body", QJsonObject{{"result", "success"},
-                                      {"data", QJsonObject{{"support_recover_password", true},
-                                                           {"use_recover_password", true},
-                                                           {"password", QJsonObject{{"min_len", 8}, {"max_len", 16}}}}}}}});
+    offerRecovery(web);
     Widget_Device_Online page;
     page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
     auto post = [&](const char *mac) {
