@@ -1,6 +1,7 @@
 #include "lan_search_devicelist.h"
 
 #include "deviceiteminfo.h"
+#include "lan_search_result.h"
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
 
@@ -8,7 +9,8 @@ bool YdLanSearchDeviceList::contains(const QString &p2pId, const QString &addres
                                      quint16 webPort, const QString &mac) const
 {
     YdEquipmentModel *list = m_list ? m_list() : nullptr;
-    return list && list->isConfigured(p2pId, address, mediaPort, webPort, mac);
+    // The MAC is compared here, in one spelling (see withMac).
+    return list && (list->isConfigured(p2pId, address, mediaPort, webPort, QString()) || !withMac(mac).isEmpty());
 }
 
 QList<LanSearchDeviceList::Listed> YdLanSearchDeviceList::devices() const
@@ -19,7 +21,8 @@ QList<LanSearchDeviceList::Listed> YdLanSearchDeviceList::devices() const
         return out;
     for (const DeviceIteminfo *d : list->allDevices())
         if (d)
-            out << Listed{d->m_mac, d->m_address, d->m_p2pId, d->m_port};
+            out << Listed{d->m_mac.isEmpty() ? QString() : yd_discovery::normalizedMac(d->m_mac), d->m_address,
+                          d->m_p2pId, d->m_port};
     return out;
 }
 
@@ -29,8 +32,11 @@ QList<DeviceIteminfo *> YdLanSearchDeviceList::withMac(const QString &mac) const
     YdEquipmentModel *list = m_list ? m_list() : nullptr;
     if (!list || mac.isEmpty())
         return out;
+    // The list keeps a MAC as the device reported it at login (either case,
+    // ':' or '-'), the search in one spelling: both are compared in it.
+    const QString wanted = yd_discovery::normalizedMac(mac);
     for (DeviceIteminfo *d : list->allDevices())
-        if (d && d->m_mac == mac)
+        if (d && !d->m_mac.isEmpty() && yd_discovery::normalizedMac(d->m_mac) == wanted)
             out << d;
     return out;
 }

@@ -136,7 +136,7 @@ public:
     YdTableView *table() const { return m_table; }
 
     // Seals and sends one request to one device (activation, network change).
-    void sendSetPassword(DEV_INFO_S *info, const QString &password);
+    bool sendSetPassword(DEV_INFO_S *info, const QString &password);
     void hasSetPwd(const multicast::DecReply_SetPassword &reply, const QByteArray &multiId);
     void hasUdpInfo(const multicast::DecReply_UpdateInfo &reply);
     void sendModifyNet();

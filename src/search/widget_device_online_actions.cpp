@@ -199,22 +199,30 @@ void Widget_Device_Online::onBtnActivateClicked()
                 entry = f;
                 break;
             }
-        if (!entry)
+        // A row no request went to will never answer: it must not keep the
+        // others' activation (and their hand-over) waiting.
+        if (!entry) {
+            m_pendingActivations.removeAll(row);
             continue;
+        }
         entry->syncIpcPassword = sync;
         entry->ipcPassword = ipcPassword;
-        if (entry->activated)
+        if (entry->activated) {
+            m_pendingActivations.removeAll(row);
             continue;
+        }
         QString message;
         if (!yd_lansearch::meetsDeviceRule(*entry, user, password, message)) {
             row->showStatusText(message);
+            m_pendingActivations.removeAll(row);
             continue;
         }
         M::instance()->busy = true;
         m_pBtnActivate->setEnabled(false);
         if (!m_activationTimer->isActive())
             m_activationTimer->start(timing().activationMs);
-        sendSetPassword(entry, password);
+        if (!sendSetPassword(entry, password))
+            m_pendingActivations.removeAll(row);
     }
 }
 
@@ -231,10 +239,10 @@ void Widget_Device_Online::modifyPassword(QString user, QString password, DEV_IN
         sendSetPassword(info, password);
 }
 
-void Widget_Device_Online::sendSetPassword(DEV_INFO_S *info, const QString &password)
+bool Widget_Device_Online::sendSetPassword(DEV_INFO_S *info, const QString &password)
 {
     if (!info)
-        return;
+        return false;
     multicast::DecRequest request;
     auto *body = request.mutable_set_password();
     body->set_password(password.toStdString());
@@ -242,9 +250,9 @@ void Widget_Device_Online::sendSetPassword(DEV_INFO_S *info, const QString &pass
     body->set_conn_ipc_pwd(info->ipcPassword.toStdString());
     std::string plain;
     if (!request.SerializeToString(&plain))
-        return;
+        return false;
     // The password travels only sealed for this one device.
-    sendSealed(info->deviceId, info->devicePublicKey, plain);
+    return sendSealed(info->deviceId, info->devicePublicKey, plain);
 }
 
 YdEquipment *Widget_Device_Online::findRecordByDeviceId(const QByteArray &multiId) const

@@ -171,6 +171,14 @@ TEST_F(LanAdd, DeviceListAdapterChangesListedDevices)
     EXPECT_EQ(d->m_address, "127.0.0.9");
     EXPECT_EQ(exec("SELECT Address FROM TDevice WHERE ID = ?", {QVariant::fromValue(qint64(d->m_id))}).toString(),
               "127.0.0.9");
+
+    // The list keeps the MAC as the device reported it at login, the search
+    // in capitals: one device either way.
+    d->m_mac = "aa-bb-cc-00-00-0f";
+    EXPECT_TRUE(adapter.contains("", "10.9.9.9", 1, 2, "AA-BB-CC-00-00-0F"));
+    EXPECT_EQ(adapter.devices().first().mac, "AA-BB-CC-00-00-0F");
+    adapter.setPasswordByMac("AA-BB-CC-00-00-0F", "new3");
+    EXPECT_EQ(d->m_password, "new3");
 }
 
 // The customer build that adds one found device, logs it in from the add

@@ -110,6 +110,41 @@ void whenShown(std::function<void(T *)> drive)
     poll->start(10);
 }
 
+// The simulated device's capability answer: recovery supported and in use,
+// passwords of 8 to 16 characters.
+void offerRecovery(yd::test::DevSimProcess &web)
+{
+    web.command("http_api", "mode",
+                {{"path", "/API/Login/Range"},
+                 {"mode", "reply"},
+                 {"body", QJsonObject{{"result", "success"},
+                                      {"data", QJsonObject{{"support_recover_password", true},
+                                                           {"use_recover_password", true},
+                                                           {"password", QJsonObject{{"min_len", 8}, {"max_len", 16}}}}}}}});
+}
+
+// A page made inside the lab's client namespace (its sockets live there),
+// shown, with one search run to its end; null (and a failure) otherwise.
+std::unique_ptr<Widget_Device_Online> searchedPage(NetnsLab &lab)
+{
+    std::unique_ptr<Widget_Device_Online> page;
+    {
+        ThreadInNamespace there(lab.client());
+        if (!there.ok()) {
+            ADD_FAILURE() << "cannot enter the client namespace";
+            return nullptr;
+        }
+        page = std::make_unique<Widget_Device_Online>();
+    }
+    page->show();
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    if (!yd::test::waitUntil([&] { return !page->searching(); }, 8000)) {
+        ADD_FAILURE() << "the search did not end";
+        return nullptr;
+    }
+    return page;
+}
+
 // The listed devices the page sees, with what it changed in them.
 class FakeDeviceList : public LanSearchDeviceList {
 public:
@@ -404,13 +439,7 @@ TEST_F(FlowFixture, PasswordRecoveryOverTheWebApi)
     QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-51")));
     ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000));
     EXPECT_EQ(env.toasts, QStringList{"text#1822"});
-    web.command("http_api", "mode",
-                {{"path", "/API/Login/Range"},
-                 {"mode", "reply"},
-                 {"body", QJsonObject{{"result", "success"},
-                                      {"data", QJsonObject{{"support_recover_password", true},
-                                                           {"use_recover_password", true},
-                                                           {"password", QJsonObject{{"min_len", 8}, {"max_len", 16}}}}}}}});
+    offerRecovery(web);
 
     // A switch recovers no password: refused without any request.
     env.toasts.clear();
@@ -563,12 +592,9 @@ TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
     Widget_Device_Online::Timing t = Widget_Device_Online::timing();
     t.activationMs = 400;
     Widget_Device_Online::setTiming(t);
-    std::unique_ptr<Widget_Device_Online> page;
-    {
-        ThreadInNamespace there(lab.client());
-        ASSERT_TRUE(there.ok());
-        page = std::make_unique<Widget_Device_Online>();
-    }
+    std::unique_ptr<Widget_Device_Online> page = searchedPage(lab);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(M::instance()->rowCount(), 2);
     int addRequests = 0;
     QStringList handedOver;
     QObject::connect(page.get(), &Widget_Device_Online::AddOnlineDeviceRequest, [&] {
@@ -576,10 +602,6 @@ TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
         for (YdEquipment *e : page->devicesToAdd())
             handedOver << e->ipAddress + " " + e->password;
     });
-    page->show();
-    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
-    ASSERT_EQ(M::instance()->rowCount(), 2);
     QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
     auto checkBoth = [&] {
         for (const char *mac : {"AA-BB-CC-00-03-01", "AA-BB-CC-00-03-02"})
@@ -622,9 +644,9 @@ TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
     EXPECT_TRUE(recorder.value("sync_ipc_pwd").toBool());
     EXPECT_EQ(recorder.value("conn_ipc_pwd").toString(), "Ipc12345");
     EXPECT_EQ(simDevice(sim, "dev-cam").value("set_password").toInt(), 0);
-    // The camera never answers: the busy period ends by itself.
-    EXPECT_TRUE(M::instance()->busy);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->activationTimer()->isActive(); }, 3000));
+    // No request went to the camera: the activation ends with the recorder's reply.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->pendingActivations().isEmpty(); }, 3000));
+    EXPECT_FALSE(page->activationTimer()->isActive());
     EXPECT_FALSE(M::instance()->busy);
     EXPECT_TRUE(page->activateButton()->isEnabled());
     EXPECT_EQ(addRequests, 0) << "a listed device is not added again";
@@ -644,6 +666,81 @@ TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
     EXPECT_EQ(camera.value("password").toString(), "LongPassw0rd!");
     EXPECT_EQ(camera.value("wired_ip").toString(), "10.213.1.62");
     EXPECT_EQ(handedOver, QStringList{"10.213.1.62 LongPassw0rd!"}) << "added once, under its new address";
+}
+
+// A device below its own password rule gets nothing sent and no reply will
+// come for it: the others' activation still ends, and they are handed over.
+TEST_F(FlowFixture, RowsSentNothingDoNotHoldBackTheOthers)
+{
+    NetnsLab lab(1);
+    REQUIRE_LAB(lab);
+    yd::test::DevSimProcess sim;
+    sim.setLauncher({"ip", "netns", "exec", lab.link(1).ns});
+    const QJsonObject easy = device("Easy", "aa:bb:cc:00:04:01", "10.213.1.51", false, "dev-easy");
+    QJsonObject strict = device("Strict", "aa:bb:cc:00:04:02", "10.213.1.52", false, "dev-strict");
+    strict.insert("password_rule", QJsonObject{{"min_length", 12}, {"max_length", 32}});
+    ASSERT_TRUE(sim.start({"discovery"}, {{"discovery", QJsonObject{{"iface_addr", lab.link(1).deviceAddr},
+                                                                     {"devices", QJsonArray{easy, strict}}}}}))
+        << sim.error().toStdString();
+    std::unique_ptr<Widget_Device_Online> page = searchedPage(lab);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(M::instance()->rowCount(), 2);
+    QStringList handedOver;
+    QObject::connect(page.get(), &Widget_Device_Online::AddOnlineDeviceRequest, [&] {
+        for (YdEquipment *e : page->devicesToAdd())
+            handedOver << e->ipAddress + " " + e->password;
+    });
+    QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
+    for (const char *mac : {"AA-BB-CC-00-04-01", "AA-BB-CC-00-04-02"})
+        M::instance()->setData(M::instance()->index(rowOf(mac), M::ColCheck), Qt::Checked, Qt::CheckStateRole);
+    retype(page->activationPassword(), "Passw0rd!");
+    retype(page->activationConfirm(), "Passw0rd!");
+    QTest::mouseClick(page->activateButton(), Qt::LeftButton);
+    EXPECT_FALSE(page->isPending("dev-strict"));
+    EXPECT_EQ(page->pendingActivations().size(), 1) << "only the row a request went to waits";
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !handedOver.isEmpty(); }, 3000)) << "the activated device is added";
+    EXPECT_EQ(handedOver, QStringList{"10.213.1.51 Passw0rd!"});
+    EXPECT_EQ(simDevice(sim, "dev-easy").value("password").toString(), "Passw0rd!");
+    EXPECT_FALSE(page->activationTimer()->isActive()) << "the activation ended with the last reply";
+    EXPECT_FALSE(M::instance()->busy);
+}
+
+// The recover page stays open while a new search replaces the table: its
+// answer (with the new password) goes nowhere, not to a device found since.
+TEST_F(FlowFixture, RecoverPageAnswerAfterAClearedTableSendsNothing)
+{
+    yd::test::DevSimProcess web;
+    const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
+    ASSERT_NE(port, 0) << web.error().toStdString();
+    offerRecovery(web);
+    Widget_Device_Online page;
+    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+    auto post = [&](const char *mac) {
+        const QByteArray json = QString(R"({"ip":"127.0.0.1","mac addr":"%1","device name":"Web","web port":%2,"media port":1})")
+                                    .arg(QLatin1String(mac))
+                                    .arg(port)
+                                    .toUtf8();
+        QCoreApplication::postEvent(&page, new QDevDataEvent(DevEventType::LanSearchResult, json.constData(), &page));
+        QCoreApplication::sendPostedEvents(&page);
+    };
+    post("00:00:00:00:00:71");
+    bool pageShown = false;
+    whenShown<lansearch::recoverPswUsePage>([&](lansearch::recoverPswUsePage *content) {
+        pageShown = true;
+        page.refresh(true);
+        post("00:00:00:00:00:72"); // another device, found by the new search
+        ASSERT_EQ(content->answerEdits().size(), 2);
+        QTest::keyClicks(content->answerEdits().at(0), "red");
+        QTest::keyClicks(content->answerEdits().at(1), "blue");
+        QTest::keyClicks(content->passwordEdit(), "NewPass99");
+        QTest::keyClicks(content->confirmEdit(), "NewPass99");
+        QTest::mouseClick(content->okButton(), Qt::LeftButton);
+    });
+    QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-71")));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return pageShown && !QApplication::activeModalWidget(); }, 5000));
+    EXPECT_EQ(page.httpClient()->outstanding(), 0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page.httpClient()->outstanding() == 0; }, 5000));
+    EXPECT_TRUE(web.command("http_api", "login_state").value("password_sets").toArray().isEmpty());
 }
 
 // The P2P button shows the row's P2P id as a code to scan.
