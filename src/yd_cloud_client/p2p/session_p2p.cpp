@@ -240,28 +240,21 @@ int32_t session_p2p::remove_task(const p2p_task &task)
 
 void session_p2p::network_status_changed()
 {
-    task_map turn_markers;
-    turn_markers.swap(m_turn_black_list);
-    for (auto &e : turn_markers) {
-        (void)e;
-        if (has_turn_task()) {
-            YDC_INFO(p2p, "[{}] <network_status_changed>, remove_turn_black_list, did:{}", m_log_prefix, m_did);
-        } else {
-            put_fresh(m_turn_waiting_list);
-            YDC_INFO(p2p, "[{}] <network_status_changed>, remove_turn_black_list, add_turn_waiting_list, did:{}",
-                     m_log_prefix, m_did);
-        }
-    }
-    task_map stun_markers;
-    stun_markers.swap(m_stun_black_list);
-    for (auto &e : stun_markers) {
-        (void)e;
-        if (has_stun_task()) {
-            YDC_INFO(p2p, "[{}] <network_status_changed>, remove_stun_black_list, did:{}", m_log_prefix, m_did);
-        } else {
-            put_fresh(m_stun_waiting_list);
-            YDC_INFO(p2p, "[{}] <network_status_changed>, remove_stun_black_list, add_stun_waiting_list, did:{}",
-                     m_log_prefix, m_did);
+    // A family whose only slot was a marker gets one waiting slot; further
+    // markers are dropped.
+    for (const path_kind kind : {path_kind::turn, path_kind::stun}) {
+        const bool turn = kind == path_kind::turn;
+        const char *name = turn ? "turn" : "stun";
+        task_map markers;
+        markers.swap(turn ? m_turn_black_list : m_stun_black_list);
+        for (size_t i = 0; i < markers.size(); ++i) {
+            if (turn ? has_turn_task() : has_stun_task()) {
+                YDC_INFO(p2p, "[{}] <network_status_changed>, remove_{}_black_list, did:{}", m_log_prefix, name, m_did);
+            } else {
+                put_fresh(turn ? m_turn_waiting_list : m_stun_waiting_list);
+                YDC_INFO(p2p, "[{}] <network_status_changed>, remove_{}_black_list, add_{}_waiting_list, did:{}",
+                         m_log_prefix, name, name, m_did);
+            }
         }
     }
 }
