@@ -131,14 +131,17 @@ template <class F> yd_cloud_handle start_facade(const char *name, cell_kind kind
     return h;
 }
 
+bool start_block_ok(const yd_cloud_start_param *p) { return p && p->json; }
+
+// A stream start: refused (null) without a parameter block and its JSON.
 yd_cloud_handle start_stream(const char *name, yd_cloud::start_kind k, void *caller,
                              const yd_cloud_start_param *p)
 {
+    if (!start_block_ok(p))
+        return nullptr;
     return start_facade(name, cell_kind::stream,
                         [&](yd_cloud::client_impl &f) { return f.start(k, caller, p); });
 }
-
-bool start_block_ok(const yd_cloud_start_param *p) { return p && p->json; }
 
 int32_t facade_stop(yd_cloud_handle h, cell_kind kind)
 {
@@ -271,57 +274,47 @@ using yd_cloud::start_kind;
 
 yd_cloud_handle yd_cloud_start_preview(void *caller, const yd_cloud_start_param *param)
 {
-    if (!caller || !start_block_ok(param))
+    if (!caller)
         return nullptr;
     return start_stream("yd_cloud_start_preview", start_kind::preview, caller, param);
 }
 
 yd_cloud_handle yd_cloud_start_remote_playback(void *caller, const yd_cloud_start_param *param)
 {
-    if (!caller || !start_block_ok(param))
+    if (!caller)
         return nullptr;
     return start_stream("yd_cloud_start_remote_playback", start_kind::remote_playback, caller, param);
 }
 
 yd_cloud_handle yd_cloud_start_local_playback(const yd_cloud_start_param *param)
 {
-    if (!start_block_ok(param))
-        return nullptr;
     return start_stream("yd_cloud_start_local_playback", start_kind::local_playback, nullptr, param);
 }
 
 yd_cloud_handle yd_cloud_start_sync_playback(const yd_cloud_start_param *param)
 {
-    if (!start_block_ok(param) || !param->members[0])
+    if (param && !param->members[0])
         return nullptr;
     return start_stream("yd_cloud_start_sync_playback", start_kind::sync_playback, nullptr, param);
 }
 
 yd_cloud_handle yd_cloud_start_download_by_file(void *caller, const yd_cloud_start_param *param)
 {
-    if (!start_block_ok(param))
-        return nullptr;
     return start_stream("yd_cloud_start_download_by_file", start_kind::download_by_file, caller, param);
 }
 
 yd_cloud_handle yd_cloud_start_download_by_time(void *caller, const yd_cloud_start_param *param)
 {
-    if (!start_block_ok(param))
-        return nullptr;
     return start_stream("yd_cloud_start_download_by_time", start_kind::download_by_time, caller, param);
 }
 
 yd_cloud_handle yd_cloud_start_talk_to_device(void *caller, const yd_cloud_start_param *param)
 {
-    if (!start_block_ok(param))
-        return nullptr;
     return start_stream("yd_cloud_start_talk_to_device", start_kind::talk_to_device, caller, param);
 }
 
 yd_cloud_handle yd_cloud_start_talk_to_channel(void *caller, const yd_cloud_start_param *param)
 {
-    if (!start_block_ok(param))
-        return nullptr;
     return start_stream("yd_cloud_start_talk_to_channel", start_kind::talk_to_channel, caller, param);
 }
 
