@@ -496,10 +496,10 @@ void PTZControlWidgetVer2::curutzStatus(int index)
 bool PTZControlWidgetVer2::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Wheel) {
-        for (YdXPComboBox *c : pageCombos())
-            if (watched == c)
-                return true; // turning the wheel over the panel never changes a list
-        return false;
+        // Turning the wheel over the panel never changes a list: neither the
+        // page lists nor the trace point rows, whose combos are made later
+        // and filtered here too (only the protocol list follows the wheel).
+        return qobject_cast<QComboBox *>(watched) && watched != m_pComUtc;
     }
     const bool press = event->type() == QEvent::MouseButtonPress;
     if (!press && event->type() != QEvent::MouseButtonRelease)

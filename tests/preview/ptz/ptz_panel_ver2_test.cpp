@@ -592,6 +592,25 @@ TEST_F(Ver2TraceTest, ListModeAddPutsThePointIntoTheTraceAndTheWatchList)
     EXPECT_EQ(sent[2].traceInterval, 0);
 }
 
+TEST_F(Ver2TraceTest, WheelOverAListModeRowLeavesItsTracePoint)
+{
+    setUpRange("2.0");
+    panel->applyCruiseState(QJsonObject{{"trace_preset_point", QJsonArray{QJsonArray{4}}}, {"trace_number", 0}});
+    ASSERT_EQ(panel->tracePointList()->count(), 1);
+    ASSERT_EQ(rowText(0), QStringLiteral("4"));
+    QWidget *row = panel->tracePointList()->itemWidget(panel->tracePointList()->item(0));
+    for (int delta : {-120, 120}) {
+        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(0, delta), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(row, &e);
+        EXPECT_EQ(rowText(0), QStringLiteral("4")) << delta;
+    }
+    record();
+    QTest::mouseClick(panel->traceCruiseButton(), Qt::LeftButton);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].tracePresetPoint.at(0).toArray(), QJsonArray{4});
+}
+
 TEST_F(Ver2TraceTest, TableModeAddsDefaultPointsAndSaves)
 {
     setUpRange("3.0");
