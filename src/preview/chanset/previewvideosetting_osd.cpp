@@ -326,7 +326,9 @@ void PreviewVideoSetting::setLiveInfo()
         toastFailure(2430);
         return;
     }
-    if (m_road == Road::Param && !m_devObject)
+    // After the device logged out (on either road) an Apply would get no
+    // answer and leave the frame without its close button.
+    if (!m_devObject)
         return;
     if (m_road != Road::Param && m_road != Road::DeviceApi)
         return;

@@ -272,4 +272,24 @@ TEST_F(PanelParam, ApplyKeepsFormatsAndPositionsTheFormCannotShow)
                   "DateMode").toInt(), 1);
 }
 
+TEST_F(PanelParam, LogoutWithASetStagedLetsThePanelBeClosed)
+{
+    // A device that is gone answers no set: what was staged or in flight
+    // counts as failed, so the frame's close button comes back.
+    ASSERT_TRUE(startDevice(2));
+    defaultPages();
+    PreviewVideoSetting *p = openPanel();
+    const int closedBefore = doneTrue;
+    p->form().mBrightnessSlider->setValue(10);
+    p->form().m_pLightControl->setCurrentIndex(0);
+    EXPECT_EQ(doneFalse, 2) << "staged: the close button is off";
+    emit device->DevLogout(quint64(device->m_id), -1);
+    EXPECT_EQ(doneTrue, closedBefore + 1) << "the close button is back";
+    EXPECT_EQ(infoText(p), languageText(17));
+    pump(p);
+    settleParams();
+    EXPECT_TRUE(ParamPages::setsOf(PreviewVideoSetting::kPageColour).isEmpty());
+    EXPECT_TRUE(ParamPages::setsOf(PreviewVideoSetting::kPageLight).isEmpty());
+}
+
 } // namespace
