@@ -169,7 +169,9 @@ QPoint PreviewPicStream::toDevice(QPoint p) const
 {
     if (width() <= 0 || height() <= 0)
         return QPoint();
-    return QPoint(p.x() * kFrameWidth / width(), p.y() * kFrameHeight / height());
+    // A label wider or taller than the view stands left of or above it; the
+    // device frame has no such place (its positions are unsigned).
+    return QPoint(qMax(0, p.x()) * kFrameWidth / width(), qMax(0, p.y()) * kFrameHeight / height());
 }
 
 bool PreviewPicStream::event(QEvent *e)

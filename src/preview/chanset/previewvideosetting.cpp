@@ -267,11 +267,13 @@ void PreviewVideoSetting::showInfoText(const QString &text)
 
 void PreviewVideoSetting::readAnswered()
 {
-    if (!m_lightsLoaded || !m_colourLoaded || !m_osdLoaded)
+    if (m_loadingDone || !m_lightsLoaded || !m_colourLoaded || !m_osdLoaded)
         return;
     showInfoText(m_loadsSucceeded ? QString() : languageText(51));
     m_loadsSucceeded = true;
-    // Left false, so that loading completes once per opening.
+    // Loading completes once per opening: tabs read again after a refused
+    // set, and once each of them did, the flags would all be set again.
+    m_loadingDone = true;
     m_lightsLoaded = m_colourLoaded = m_osdLoaded = false;
     emit doneClose(true);
 }
@@ -287,6 +289,23 @@ void PreviewVideoSetting::setAnswered(bool ok)
     emit doneClose(true);
     showSetResult(m_setsSucceeded);
     m_setsSucceeded = true;
+}
+
+void PreviewVideoSetting::dropSetsOfGoneDevice()
+{
+    // A device that logged out answers none of them: what was staged or is
+    // in flight counts as failed, so the frame's close button (off while a
+    // set is open) comes back.
+    const bool open = m_pendingSets > 0 || !m_osdApplyIdle || !m_pendingColourData.isEmpty() ||
+                      !m_pendingLightData.isEmpty();
+    m_pendingColourData.clear();
+    m_pendingLightData.clear();
+    if (!open)
+        return;
+    m_pendingSets = 0;
+    m_osdApplyIdle = true;
+    ui.m_pBtnApply->setEnabled(true);
+    setAnswered(false);
 }
 
 void PreviewVideoSetting::toastFailure(int textId)

@@ -157,6 +157,7 @@ private:
     void readAnswered();
     void setAnswered(bool ok);
     void showSetResult(bool ok);
+    void dropSetsOfGoneDevice();
     // The right check before anything is sent; a refusal is shown and the
     // tab is put back to the device's values.
     bool allowedToSend();
@@ -279,6 +280,7 @@ private:
     bool m_osdApplyIdle = true;
     bool m_lightsLoaded = true, m_colourLoaded = true, m_osdLoaded = true;
     bool m_loadsSucceeded = true;
+    bool m_loadingDone = false;
     bool m_setsSucceeded = true;
     bool m_defaultPending = false;
     bool m_colourDirty = false;

@@ -174,6 +174,8 @@ void PreviewVideoSetting::StopVideoSetting(quint64 devId, qint32 chno)
         return;
     if (chno == -1 || (m_channel && chno == m_channel->channelIndex()))
         closePictureStream();
-    if (chno == -1)
+    if (chno == -1) {
         m_devObject = nullptr;
+        dropSetsOfGoneDevice();
+    }
 }

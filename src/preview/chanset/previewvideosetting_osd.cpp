@@ -326,7 +326,9 @@ void PreviewVideoSetting::setLiveInfo()
         toastFailure(2430);
         return;
     }
-    if (m_road == Road::Param && !m_devObject)
+    // After the device logged out (on either road) an Apply would get no
+    // answer and leave the frame without its close button.
+    if (!m_devObject)
         return;
     if (m_road != Road::Param && m_road != Road::DeviceApi)
         return;
@@ -408,8 +410,12 @@ void PreviewVideoSetting::fillSdkOsdRecord()
     v.previewTimeFlag = ui.m_pChkShowTime->isChecked() ? 1 : 0;
     if (osdTimeFromRecordFlag())
         v.recTimeFlag = ui.m_pChkShowTime->isChecked() ? 1 : 0;
-    v.timeMode = quint8(ui.combox_timeFormat->currentIndex() & 0x0F);
-    v.dateMode = quint8(ui.combox_dateFormat->currentIndex() & 0x0F);
+    // A format the lists do not offer leaves them without a selection; it
+    // goes back as the device reported it.
+    if (ui.combox_timeFormat->currentIndex() >= 0)
+        v.timeMode = quint8(ui.combox_timeFormat->currentIndex() & 0x0F);
+    if (ui.combox_dateFormat->currentIndex() >= 0)
+        v.dateMode = quint8(ui.combox_dateFormat->currentIndex() & 0x0F);
     const QPoint np = m_view->toDevice(m_view->namePos);
     const QPoint tp = m_view->toDevice(m_view->timePos);
     v.namePosX = quint16(np.x());

@@ -446,3 +446,58 @@ TEST_F(PanelApi, RefusedOsdIsShownAndTheDevicesOsdComesBack)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PanelApi, ApplyAfterALogoutDoesNotLockTheFrame)
+{
+    // A logout clears the device's request queue and its web port: an OSD
+    // Apply then gets no answer, and the frame's close button would stay off.
+    ASSERT_TRUE(startDevice(0));
+    PreviewVideoSetting *p = openPanel();
+    device->m_portType = 2;
+    emit device->DevLogout(quint64(device->m_id), -1);
+    QTest::mouseClick(p->form().m_pBtnApply, Qt::LeftButton);
+    EXPECT_EQ(doneFalse, 0) << "the close button stays on";
+    EXPECT_TRUE(p->form().m_pBtnApply->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PanelApi, LoadingEndsOnceEvenWhenEveryTabReadsAgain)
+{
+    // A refused set makes its tab read the device again; once all three did,
+    // the end of loading must not come a second time and wipe the result.
+    ASSERT_TRUE(startDevice(0));
+    PreviewVideoSetting *p = openPanel();
+    const auto &f = p->form();
+    setDevice(QJsonObject{{"colour_refuse", true}, {"lights_refuse", true}});
+    sim.command("http_api", "mode",
+                QJsonObject{{"path", "/API/ChannelConfig/OSD/Set"}, {"mode", "reply"},
+                            {"body", QJsonObject{{"result", "error"}}}});
+    const QString name = f.lineEdit_name->text();
+    f.lineEdit_name->setText(name + "x");
+    QTest::mouseClick(f.m_pBtnApply, Qt::LeftButton);
+    ASSERT_TRUE(waitInfo(p, 17));
+    ASSERT_TRUE(waitUntil([&] { return f.lineEdit_name->text() == name; }, 10000));
+
+    p->showInfoText(QString());
+    const int hue = f.mColorSlider->value();
+    f.mColorSlider->setValue(hue + 7);
+    pump(p);
+    ASSERT_TRUE(waitInfo(p, 17));
+    ASSERT_TRUE(waitUntil([&] { return f.mColorSlider->value() == hue; }, 10000));
+
+    p->showInfoText(QString());
+    const int siren = f.m_pSirenControl->currentIndex();
+    f.m_pSirenControl->setCurrentIndex(1 - siren);
+    ASSERT_TRUE(waitInfo(p, 17));
+    ASSERT_TRUE(waitUntil([&] { return f.m_pSirenControl->currentIndex() == siren; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(infoText(p), languageText(17)) << "the refused light set stays on the info line";
+    EXPECT_EQ(doneTrue, 2) << "loading, then the OSD apply";
+}
+
+} // namespace

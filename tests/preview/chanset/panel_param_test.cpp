@@ -220,3 +220,76 @@ TEST_F(PanelParam, EmptyPagesLeaveTheTabsDisabledAndSayLoadingFailed)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PanelParam, ApplyKeepsFormatsAndPositionsTheFormCannotShow)
+{
+    // The lists offer three date orders and two clocks; a device may report
+    // others (date order 3 is "yyyy/MM/dd"). A name wider than the picture
+    // sits left of the view's edge, which is no position in the device frame.
+    struct Case {
+        int dateMode, timeMode;
+        QString name;
+        int newNameFlag;
+        int sentDate, sentTime, sentNameX;
+    };
+    const QString wide(120, QLatin1Char('W'));
+    const Case cases[] = {
+        {3, 1, "Door", 0, 3, 1, 200},
+        {1, 7, "Door", 0, 1, 7, 200},
+        {2, 0, wide, 0xA5, 2, 0, 0},
+    };
+    ASSERT_TRUE(startDevice(2));
+    for (const Case &c : cases) {
+        ParamPages::install();
+        defaultPages(c.name, c.newNameFlag);
+        QJsonObject e = osdElement(c.name, c.newNameFlag);
+        e["DateMode"] = c.dateMode;
+        e["TimeMode"] = c.timeMode;
+        setPage(PreviewVideoSetting::kPageOsd, QJsonArray{e, osdElement("Yard", 0)});
+        PreviewVideoSetting *p = openPanel();
+        p->form().lineEdit_name->limitOn = false;
+        QTest::mouseClick(p->form().m_pBtnApply, Qt::LeftButton);
+        const QList<QJsonObject> sets = waitSets(PreviewVideoSetting::kPageOsd, 1);
+        const QJsonObject sent = sets.last().value("array").toArray().at(0).toObject();
+        EXPECT_EQ(sent.value("DateMode").toInt(), c.sentDate) << c.dateMode << "/" << c.timeMode;
+        EXPECT_EQ(sent.value("TimeMode").toInt(), c.sentTime) << c.dateMode << "/" << c.timeMode;
+        EXPECT_EQ(sent.value("ChnNamePos_X").toInt(), c.sentNameX) << c.name.size();
+        EXPECT_EQ(sent.value("DateTimePos_Y").toInt(), 500);
+        panel.reset();
+    }
+    // A format the operator picks still goes out.
+    ParamPages::install();
+    defaultPages();
+    QJsonObject e = osdElement("Door", 0);
+    e["DateMode"] = 3;
+    setPage(PreviewVideoSetting::kPageOsd, QJsonArray{e});
+    PreviewVideoSetting *p = openPanel();
+    p->form().combox_dateFormat->setCurrentIndex(1);
+    QTest::mouseClick(p->form().m_pBtnApply, Qt::LeftButton);
+    EXPECT_EQ(waitSets(PreviewVideoSetting::kPageOsd, 1).last().value("array").toArray().at(0).toObject().value(
+                  "DateMode").toInt(), 1);
+}
+
+TEST_F(PanelParam, LogoutWithASetStagedLetsThePanelBeClosed)
+{
+    // A device that is gone answers no set: what was staged or in flight
+    // counts as failed, so the frame's close button comes back.
+    ASSERT_TRUE(startDevice(2));
+    defaultPages();
+    PreviewVideoSetting *p = openPanel();
+    const int closedBefore = doneTrue;
+    p->form().mBrightnessSlider->setValue(10);
+    p->form().m_pLightControl->setCurrentIndex(0);
+    EXPECT_EQ(doneFalse, 2) << "staged: the close button is off";
+    emit device->DevLogout(quint64(device->m_id), -1);
+    EXPECT_EQ(doneTrue, closedBefore + 1) << "the close button is back";
+    EXPECT_EQ(infoText(p), languageText(17));
+    pump(p);
+    settleParams();
+    EXPECT_TRUE(ParamPages::setsOf(PreviewVideoSetting::kPageColour).isEmpty());
+    EXPECT_TRUE(ParamPages::setsOf(PreviewVideoSetting::kPageLight).isEmpty());
+}
+
+} // namespace
