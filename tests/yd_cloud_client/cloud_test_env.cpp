@@ -90,8 +90,12 @@ bool CloudSim::start(const QJsonObject &config, bool self_signed, const QString 
         args << "--config" << m_tmp->write("sim.json", QJsonDocument(config).toJson());
     if (!max_tls.isEmpty())
         args << "--max-tls" << max_tls;
+    if (m_fixed_https)
+        args << "--https-port" << QString::number(m_fixed_https);
+    args.prepend("/usr/bin/python3");
+    args = m_launcher + args;
     m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_proc.start("/usr/bin/python3", args);
+    m_proc.start(args.first(), args.mid(1));
     if (!m_proc.waitForStarted(10000)) {
         m_error = "cloudsim did not start";
         return false;

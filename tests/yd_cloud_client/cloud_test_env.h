@@ -40,6 +40,13 @@ class CloudSim {
 public:
     ~CloudSim();
     bool start(const QJsonObject &config = {}, bool self_signed = false, const QString &max_tls = {});
+    // Before start: a command the simulator runs under (e.g. {"ip", "netns",
+    // "exec", ns}) and the fixed port of its discovery server (0: a free one).
+    void set_launcher(const QStringList &launcher, quint16 https_port = 0)
+    {
+        m_launcher = launcher;
+        m_fixed_https = https_port;
+    }
     QJsonObject command(const QString &cmd, QJsonObject args = {});
     quint16 https_port() const { return m_https; }
     quint16 iot_port() const { return m_iot; }
@@ -49,6 +56,8 @@ public:
 private:
     QByteArray read_line(int timeout_ms);
     QProcess m_proc;
+    QStringList m_launcher;
+    quint16 m_fixed_https = 0;
     quint16 m_https = 0, m_iot = 0;
     QString m_error;
     std::unique_ptr<yd::test::TempDir> m_tmp;

@@ -11,7 +11,9 @@ It serves, on 127.0.0.1 with free ports:
     carrying "ret"; pushes on subscriptions; "e_service_unreachable"; gzip
     bodies.
 
-Start: cloudsim.py --cert CERT --key KEY [--config JSON]. It prints one line
+Start: cloudsim.py --cert CERT --key KEY [--config JSON] [--https-port N]
+(discovery on port N, 443 inside a test's network namespace; a free port
+when absent). It prints one line
 "READY {"https": port, "iot": port}" and then answers one JSON command per
 stdin line with one JSON line on stdout. Closing stdin ends it.
 """
@@ -323,6 +325,7 @@ def main():
     ap.add_argument('--key', required=True)
     ap.add_argument('--config')
     ap.add_argument('--max-tls', default='')
+    ap.add_argument('--https-port', type=int, default=0)
     args = ap.parse_args()
     cfg = {}
     if args.config:
@@ -340,7 +343,7 @@ def main():
         except ssl.SSLError:
             pass
 
-    httpd = ThreadingHTTPServer(('127.0.0.1', 0), Discovery)
+    httpd = ThreadingHTTPServer(('127.0.0.1', args.https_port), Discovery)
     httpd.daemon_threads = True
     httpd.socket = ctx.wrap_socket(httpd.socket, server_side=True)
     threading.Thread(target=httpd.serve_forever, daemon=True).start()

@@ -1,0 +1,208 @@
+// A program that uses the cloud library the way an installation does: it
+// includes only the library's public header and links only the shared
+// library, so it reaches the platform through the library's own server names
+// on port 443, resolved by the system and checked against the system's CA
+// bundle. The test that starts it puts it in a network namespace whose hosts
+// file and CA bundle point those names at the cloud simulator.
+//
+// It also links the desktop program's full LAN discovery classes: the
+// library's own lite copy of them must stay inside the library, so both work
+// side by side in one process.
+//
+// Driven one command per stdin line; every answer and every callback of the
+// library is one JSON line on stdout:
+//   init <json>            {"cmd":"init","ret":n}
+//   version                {"cmd":"version","ret":n,"text":"..."}
+//   queue <json>           {"cmd":"queue","ok":bool}           (one queue)
+//   call <msg> <body>      {"cmd":"call","ret":seq}            (on the queue)
+//   network_changed        {"cmd":"network_changed","ret":n}
+//   search <json>          {"cmd":"search","ok":bool}
+//   stop_search            {"cmd":"stop_search","ret":n}
+//   full_classes           {"cmd":"full_classes","ok":bool,"why":"..."}
+//   destroy_queue          {"cmd":"destroy_queue","ret":n}
+//   uninit                 {"cmd":"uninit","ret":n}
+// Callbacks: {"event":"notice","json":"..."} (queue), {"event":"result",
+// "seq":n,"reason":"...","head":"...","body":"..."} (calls and their
+// subscriptions), {"event":"found","json":"..."} and {"event":"search_end"}.
+// End of stdin ends the program (exit 0); a command it does not know, 2.
+
+#include "yd_cloud_client.h"
+
+#include "multicast.pb.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <typeinfo>
+
+namespace {
+
+std::mutex g_out;
+
+std::string quoted(const char *text, size_t len)
+{
+    std::string out = "\"";
+    for (size_t i = 0; i < len; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string quoted(const char *text)
+{
+    return text ? quoted(text, std::char_traits<char>::length(text)) : std::string("null");
+}
+
+void emit(const std::string &line)
+{
+    std::lock_guard<std::mutex> lock(g_out);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void on_notice(const char *json, void *)
+{
+    emit("{\"event\":\"notice\",\"json\":" + quoted(json) + "}");
+}
+
+void on_result(const yd_cloud_operate_result *r)
+{
+    const std::string head = r->head ? quoted(r->head, size_t(r->head_len > 0 ? r->head_len : 0)) : "null";
+    const std::string body = r->body ? quoted(r->body, size_t(r->body_len > 0 ? r->body_len : 0)) : "null";
+    emit("{\"event\":\"result\",\"seq\":" + std::to_string(r->seq) + ",\"reason\":" + quoted(r->reason) +
+         ",\"head\":" + head + ",\"body\":" + body + "}");
+}
+
+void on_found(const char *json, void *)
+{
+    emit(json ? "{\"event\":\"found\",\"json\":" + quoted(json) + "}" : std::string("{\"event\":\"search_end\"}"));
+}
+
+// The library's copies of the discovery classes are not reachable from the
+// process: had it exported them, the dynamic linker would bind its own uses
+// to this program's full classes of the same names (or the reverse).
+bool library_keeps_its_classes(std::string *why)
+{
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void *>(&yd_cloud_client_init), &info) || !info.dli_fname) {
+        *why = "library not found";
+        return false;
+    }
+    void *lib = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (!lib) {
+        *why = "library not loaded";
+        return false;
+    }
+    bool hidden = true;
+    for (const char *type : {typeid(multicast::DeviceInfo).name(), typeid(multicast::Multicast).name(),
+                             typeid(multicast::DecReply).name()})
+        for (const char *prefix : {"_ZTV", "_ZTI"}) // vtable, type information
+            if (dlsym(lib, (std::string(prefix) + type).c_str())) {
+                *why += std::string("library exports ") + prefix + type + " ";
+                hidden = false;
+            }
+    dlclose(lib);
+    return hidden;
+}
+
+// The full classes keep what only they know (field 34 and the descriptors);
+// were the library's lite copy bound in their place, both would be gone.
+bool full_classes_work(std::string *why)
+{
+    multicast::DeviceInfo d;
+    d.set_dev_name("full");
+    d.set_flag_34(true);
+    multicast::DeviceInfo back;
+    if (!back.ParseFromString(d.SerializeAsString()) || back.dev_name() != "full" || !back.flag_34()) {
+        *why = "round trip lost fields";
+        return false;
+    }
+    const auto *desc = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName("multicast.DeviceInfo");
+    if (!desc || desc != multicast::DeviceInfo::descriptor() || !desc->FindFieldByNumber(34)) {
+        *why = "descriptor missing";
+        return false;
+    }
+    if (back.GetReflection()->GetBool(back, desc->FindFieldByNumber(34)) != true) {
+        *why = "reflection disagrees";
+        return false;
+    }
+    return library_keeps_its_classes(why);
+}
+
+std::string ret_line(const char *cmd, long long ret)
+{
+    return std::string("{\"cmd\":\"") + cmd + "\",\"ret\":" + std::to_string(ret) + "}";
+}
+
+std::string ok_line(const char *cmd, bool ok)
+{
+    return std::string("{\"cmd\":\"") + cmd + "\",\"ok\":" + (ok ? "true" : "false") + "}";
+}
+
+} // namespace
+
+int main()
+{
+    yd_cloud_handle queue = nullptr, search = nullptr;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const size_t space = line.find(' ');
+        const std::string cmd = line.substr(0, space);
+        const std::string arg = space == std::string::npos ? std::string() : line.substr(space + 1);
+        if (cmd == "init") {
+            const yd_cloud_init_param p{arg.c_str()};
+            emit(ret_line("init", yd_cloud_client_init(&p)));
+        } else if (cmd == "version") {
+            char text[64] = {};
+            const int32_t r = yd_cloud_sdk_version(text, sizeof text);
+            emit("{\"cmd\":\"version\",\"ret\":" + std::to_string(r) + ",\"text\":" + quoted(text) + "}");
+        } else if (cmd == "queue") {
+            const yd_cloud_operate_queue_param p{arg.c_str(), on_notice, nullptr};
+            queue = yd_cloud_operate_queue_create(&p);
+            emit(ok_line("queue", queue != nullptr));
+        } else if (cmd == "call") {
+            const size_t cut = arg.find(' ');
+            const std::string msg = arg.substr(0, cut);
+            const std::string body = cut == std::string::npos ? std::string() : arg.substr(cut + 1);
+            const yd_cloud_operate_call_param p{msg.c_str(), body.c_str(), nullptr, 10, on_result, nullptr, 0};
+            emit(ret_line("call", yd_cloud_operate_call(queue, &p)));
+        } else if (cmd == "network_changed") {
+            emit(ret_line("network_changed", yd_cloud_network_status_changed()));
+        } else if (cmd == "search") {
+            const yd_cloud_callback_param p{arg.c_str(), reinterpret_cast<void *>(&on_found), nullptr};
+            search = yd_cloud_start_multi_search(&p);
+            emit(ok_line("search", search != nullptr));
+        } else if (cmd == "stop_search") {
+            emit(ret_line("stop_search", yd_cloud_stop_multi_search(search)));
+            search = nullptr;
+        } else if (cmd == "full_classes") {
+            std::string why;
+            const bool ok = full_classes_work(&why);
+            emit("{\"cmd\":\"full_classes\",\"ok\":" + std::string(ok ? "true" : "false") + ",\"why\":" +
+                 quoted(why.c_str()) + "}");
+        } else if (cmd == "destroy_queue") {
+            emit(ret_line("destroy_queue", yd_cloud_operate_queue_destroy(queue)));
+            queue = nullptr;
+        } else if (cmd == "uninit") {
+            emit(ret_line("uninit", yd_cloud_client_uninit(nullptr)));
+        } else {
+            emit("{\"cmd\":" + quoted(cmd.c_str()) + ",\"error\":\"unknown command\"}");
+            return 2;
+        }
+    }
+    return 0;
+}

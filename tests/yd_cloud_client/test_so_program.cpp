@@ -1,0 +1,294 @@
+// The shared library in a program of its own, as an installation runs it: no
+// test seam, only the public header. The program runs in a network namespace
+// whose own hosts file sends the platform's names to the cloud simulator
+// (listening on 443 there) and whose CA bundle holds the test CA; a veth link
+// leads to a namespace where a simulated device answers the LAN search.
+// Skipped where namespaces are not permitted.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+
+#include <unistd.h>
+
+#include <functional>
+#include <vector>
+
+#include "../search/netns_lab.h"
+#include "cloud_test_env.h"
+#include "devsim_process.h"
+#include "test_support.h"
+
+using namespace ydc_test;
+
+namespace {
+
+// The files `ip netns exec` puts over /etc inside the namespace: the hosts
+// file and /etc/ssl with the given CA bundle (and the system's OpenSSL
+// configuration). Removed with the object.
+class NetnsEtc {
+public:
+    NetnsEtc(const QString &ns, const QByteArray &hosts, const QByteArray &ca_bundle) : m_dir("/etc/netns/" + ns)
+    {
+        QDir().mkpath(m_dir + "/ssl/certs");
+        m_ok = write(m_dir + "/hosts", hosts) && write(m_dir + "/ssl/certs/ca-certificates.crt", ca_bundle);
+        QFile cnf("/etc/ssl/openssl.cnf");
+        if (m_ok && cnf.open(QIODevice::ReadOnly))
+            m_ok = write(m_dir + "/ssl/openssl.cnf", cnf.readAll());
+    }
+    ~NetnsEtc() { QDir(m_dir).removeRecursively(); }
+    bool ok() const { return m_ok; }
+
+private:
+    static bool write(const QString &path, const QByteArray &data)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+    }
+    QString m_dir;
+    bool m_ok = false;
+};
+
+// The program over its stdin/stdout: command answers in order, callback
+// events kept until a test takes them.
+class SoProgram {
+public:
+    ~SoProgram()
+    {
+        if (m_proc.state() != QProcess::NotRunning) {
+            m_proc.kill();
+            m_proc.waitForFinished(3000);
+        }
+    }
+    bool start(const QString &ns)
+    {
+        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proc.start("ip", {"netns", "exec", ns, YD_CLOUD_SO_PROGRAM});
+        return m_proc.waitForStarted(10000);
+    }
+    QJsonObject command(const QString &line)
+    {
+        m_proc.write(line.toUtf8() + "\n");
+        m_proc.waitForBytesWritten(5000);
+        QJsonObject answer;
+        read_until([&](const QJsonObject &o) {
+            if (!o.contains("cmd"))
+                return false;
+            answer = o;
+            return true;
+        });
+        return answer;
+    }
+    // The first event not taken yet that `match` accepts; empty when none
+    // came in time.
+    QJsonObject take_event(const std::function<bool(const QJsonObject &)> &match, int timeout_ms = 15000)
+    {
+        QJsonObject found;
+        const auto pick = [&] {
+            for (size_t i = 0; i < m_events.size(); ++i)
+                if (match(m_events[i])) {
+                    found = m_events[i];
+                    m_events.erase(m_events.begin() + long(i));
+                    return true;
+                }
+            return false;
+        };
+        if (!pick())
+            read_until([&](const QJsonObject &) { return pick(); }, timeout_ms);
+        return found;
+    }
+    // Ends the program by closing its input; its exit code, -1 when it hung.
+    int finish()
+    {
+        m_proc.closeWriteChannel();
+        if (!m_proc.waitForFinished(10000))
+            return -1;
+        return m_proc.exitStatus() == QProcess::NormalExit ? m_proc.exitCode() : -1;
+    }
+
+private:
+    // Reads lines (events kept) until `done` accepts one.
+    void read_until(const std::function<bool(const QJsonObject &)> &done, int timeout_ms = 15000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeout_ms) {
+            while (m_proc.canReadLine()) {
+                const QJsonObject o = QJsonDocument::fromJson(m_proc.readLine()).object();
+                if (o.contains("event"))
+                    m_events.push_back(o);
+                if (done(o))
+                    return;
+            }
+            if (m_proc.state() == QProcess::NotRunning)
+                return;
+            m_proc.waitForReadyRead(int(std::max<qint64>(1, timeout_ms - t.elapsed())));
+        }
+    }
+    QProcess m_proc;
+    std::vector<QJsonObject> m_events;
+};
+
+QJsonValue parsed(const QJsonValue &text)
+{
+    const QJsonDocument d = QJsonDocument::fromJson(text.toString().toUtf8());
+    return d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object());
+}
+
+QString msg_of(const QJsonObject &event)
+{
+    return parsed(event.value("head")).toObject().value("msg").toString();
+}
+
+std::function<bool(const QJsonObject &)> result_of(const QString &msg)
+{
+    return [msg](const QJsonObject &e) { return e.value("event") == "result" && msg_of(e) == msg; };
+}
+
+std::function<bool(const QJsonObject &)> status_notice(const QString &status)
+{
+    return [status](const QJsonObject &e) {
+        return e.value("event") == "notice" && parsed(e.value("json")).toObject().value("status") == status;
+    };
+}
+
+QString account_device(const QString &did)
+{
+    return QString(R"({"did":"%1","cloud_id":"c-%1","KI":"a2V5","name":"cam %1",)"
+                   R"("dev_info":{"device_info":{},"channel_info":[]}})")
+        .arg(did);
+}
+
+QString host_name()
+{
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    return QString::fromLocal8Bit(name);
+}
+
+} // namespace
+
+TEST(SharedLibraryProgram, SignsInFollowsDeviceStatesSearchesTheLanAndEnds)
+{
+    NetnsLab lab(1);
+    REQUIRE_LAB(lab);
+    const TestCerts &certs = test_certs();
+    ASSERT_TRUE(certs.error.isEmpty()) << certs.error.toStdString();
+    const QString platform = QString("%1 info.%1 routeeu.%1 C.%1").arg(k_host);
+    // The host's own name gives the LAN search its interface: the client
+    // side of the link (x.x.x.1 beside the device's x.x.x.2).
+    const QString client_addr = lab.link(1).deviceAddr.chopped(1) + "1";
+    const NetnsEtc etc(lab.client(),
+                       ("127.0.0.1 localhost\n127.0.0.1 " + platform + "\n" + client_addr + " " + host_name() + "\n")
+                           .toUtf8(),
+                       certs.ca_pem.toUtf8());
+    if (!etc.ok())
+        GTEST_SKIP() << "the network namespace's /etc files cannot be written here";
+
+    // The simulator listens on 443 inside the namespace; the route list
+    // sends the library to its IoT port there.
+    CloudSim sim;
+    sim.set_launcher({"ip", "netns", "exec", lab.client()}, 443);
+    ASSERT_TRUE(sim.start(QJsonObject{{"host", k_host}, {"app", k_app}})) << sim.error().toStdString();
+    const QString route = QString(R"({"ip_list":["127.0.0.1"],"port":%1})").arg(sim.iot_port());
+    sim.command("set_route", {{"area", "eu"}, {"country", "DE"}, {"status", 200}, {"body", route}});
+    sim.command("set_devices", {{"body", R"({"devs":[)" + account_device("D1") + "," + account_device("D2") + "]}"}});
+
+    yd::test::DevSimProcess devices;
+    devices.setLauncher({"ip", "netns", "exec", lab.link(1).ns});
+    const QJsonArray answering{QJsonObject{{"dev_name", "nvr-a"}, {"mac", "00:11:22:33:44:01"}, {"flag_34", true},
+                                           {"channel_num", 8}, {"media_port", 9000}},
+                               QJsonObject{{"dev_name", "ipc-b"}, {"mac", "00:11:22:33:44:02"}}};
+    ASSERT_TRUE(devices.start({"discovery"}, {{"discovery", QJsonObject{{"iface_addr", lab.link(1).deviceAddr},
+                                                                          {"devices", answering}}}}))
+        << devices.error().toStdString();
+
+    yd::test::TempDir cache;
+    SoProgram prog;
+    ASSERT_TRUE(prog.start(lab.client()));
+    ASSERT_EQ(prog.command("init " + QJsonDocument(QJsonObject{{"cache_directory", cache.path()}})
+                                         .toJson(QJsonDocument::Compact))
+                  .value("ret"),
+              0);
+    const QJsonObject version = prog.command("version");
+    EXPECT_EQ(version.value("ret"), 0);
+    EXPECT_FALSE(version.value("text").toString().isEmpty());
+
+    // Sign in: discovery over HTTPS by name, then the IoT server; the
+    // account's device list and the state subscription follow.
+    ASSERT_TRUE(prog.command(QString(R"(queue {"server":"DE:%1","app name":"%2"})").arg(k_host, k_app))
+                    .value("ok")
+                    .toBool());
+    const int login = prog.command(R"(call /usr/auth_pwd {"usr":"a","pwd":"secret"})").value("ret").toInt();
+    ASSERT_GT(login, 0);
+    const QJsonObject signed_in = prog.take_event(result_of("/usr/auth_pwd"));
+    ASSERT_FALSE(signed_in.isEmpty()) << "no answer to the sign-in";
+    EXPECT_EQ(parsed(signed_in.value("head")).toObject().value("ret"), "ok");
+    const QJsonObject account = prog.take_event(result_of("/usr/sub_usr_info"));
+    ASSERT_FALSE(account.isEmpty());
+    EXPECT_EQ(account.value("seq").toInt(), login) << "subscriptions answer under the sign-in's number";
+    QSet<QString> dids;
+    for (const QJsonValue &d : parsed(account.value("body")).toObject().value("devs").toArray())
+        dids.insert(d.toObject().value("did").toString());
+    EXPECT_EQ(dids, (QSet<QString>{"D1", "D2"}));
+    ASSERT_FALSE(prog.take_event(result_of("/usr/sub_dev_state")).isEmpty());
+    ASSERT_FALSE(prog.take_event(status_notice("subscribed")).isEmpty());
+
+    QSet<QString> discovery_hosts;
+    for (const QJsonValue &e : sim.command("http_log").value("log").toArray())
+        discovery_hosts.insert(e.toObject().value("host").toString());
+    EXPECT_EQ(discovery_hosts, (QSet<QString>{QString("info.") + k_host, QString("routeeu.") + k_host}));
+
+    // Until a state push names the sign-in, the registry does not hold it:
+    // a network change touches no connection.
+    EXPECT_EQ(prog.command("network_changed").value("ret"), 0);
+
+    // Pushes: D1 comes online, then goes offline.
+    for (const bool online : {true, false}) {
+        const QString body = QString(R"([{"did":"D1","online":%1}])").arg(online ? "true" : "false");
+        ASSERT_EQ(sim.command("push", {{"body", body}}).value("sent").toInt(), 1);
+        const QJsonObject pushed = prog.take_event(result_of("/usr/sub_dev_state"));
+        ASSERT_FALSE(pushed.isEmpty()) << "push online=" << online << " not seen";
+        EXPECT_EQ(pushed.value("seq").toInt(), login);
+        const QJsonObject state = parsed(pushed.value("body")).toArray().at(0).toObject();
+        EXPECT_EQ(state.value("did"), "D1");
+        EXPECT_EQ(state.value("online").toBool(), online);
+    }
+    EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), 1);
+
+    // Now the registry knows the sign-in: a network change reconnects it and
+    // it subscribes again.
+    EXPECT_EQ(prog.command("network_changed").value("ret"), 0);
+    ASSERT_FALSE(prog.take_event(result_of("/usr/sub_usr_info")).isEmpty()) << "no new subscription";
+    EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), 2);
+
+    // LAN search beside the desktop's full discovery classes.
+    ASSERT_TRUE(prog.command(R"(search {"delay":3,"time":60000})").value("ok").toBool());
+    QStringList found;
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject e = prog.take_event([](const QJsonObject &o) { return o.value("event") == "found"; });
+        ASSERT_FALSE(e.isEmpty()) << "device " << i << " not found";
+        const QJsonObject report = parsed(e.value("json")).toObject();
+        found << report.value("dev name").toString();
+        EXPECT_EQ(report.size(), 34) << "the desktop-only field stays unknown to the library";
+    }
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"ipc-b", "nvr-a"}));
+    EXPECT_EQ(prog.command("stop_search").value("ret"), 0);
+    EXPECT_FALSE(prog.take_event([](const QJsonObject &o) { return o.value("event") == "search_end"; }).isEmpty());
+    const QJsonObject full = prog.command("full_classes");
+    EXPECT_TRUE(full.value("ok").toBool()) << full.value("why").toString().toStdString();
+
+    // A clean end: the queue goes, the library stops, the program exits.
+    EXPECT_EQ(prog.command("destroy_queue").value("ret"), 0);
+    EXPECT_EQ(prog.command("uninit").value("ret"), 0);
+    EXPECT_EQ(prog.finish(), 0);
+    EXPECT_FALSE(QDir(cache.path()).entryList(QDir::Files).isEmpty()) << "discovery answers are cached";
+}
