@@ -11,8 +11,13 @@ YdPtzWindow *YdPtzControlBarHooks::windowOf(VideoControlBarManager *manager, boo
     if (!manager)
         return nullptr;
     auto *window = manager->findChild<YdPtzWindow *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!window && create)
+    if (!window && create) {
         window = new YdPtzWindow(manager);
+        // The newer panel's 3D button has switched the target cell already:
+        // the bar's button follows and the cell's other modes give way.
+        QObject::connect(window->ptzPageVer2(), &PTZControlWidgetVer2::ptz3dButtonClick, manager,
+                         &VideoControlBarManager::Set3DButtonStatus);
+    }
     return window;
 }
 

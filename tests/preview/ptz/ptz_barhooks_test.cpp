@@ -3,10 +3,12 @@
 // weighs against the fisheye window, and the cell's 3D rectangles and state
 // reach the camera and the newer panel.
 
+#include "previewcellmodes.h"
 #include "previewvideoframe.h"
 #include "ptz_fixture.h"
 #include "ptzcontrolwidgetver2.h"
 #include "videocontrolbarmanager.h"
+#include "ydclientsvgpushbtn.h"
 #include "ydptzcontrolbarhooks.h"
 #include "ydptzwindow.h"
 #include "ydvideoscreen.h"
@@ -110,6 +112,20 @@ TEST_F(PtzBarHooks, ThreeDRectanglesAndStateReachTheCameraAndTheNewerPanel)
     EXPECT_EQ(sent.value("x1").toInt(), 0);
     hooks.threeDStateChanged(manager, false);
     EXPECT_FALSE(win->ptzPageVer2()->threeDOn());
+}
+
+TEST_F(PtzBarHooks, TheNewerPanelsThreeDButtonSwitchesTheCellAndTheBarFollows)
+{
+    PreviewVideoFrame *cell = wall->cells().at(0);
+    manager->retargetPanels(cell);
+    PTZControlWidgetVer2 *panel = YdPtzControlBarHooks::windowOf(manager, true)->ptzPageVer2();
+    panel->setPreviewVideo(cell->video());
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        panel->quickButton("Ptz_QuickUse_3DPosition")->click();
+        EXPECT_EQ(PreviewCellModes::of(cell->video())->threeDOn(), on);
+        EXPECT_EQ(manager->button("m_btn3D")->isChecked(), on);
+    }
 }
 
 } // namespace
