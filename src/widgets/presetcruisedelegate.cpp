@@ -7,6 +7,7 @@
 #include "ydlineedit.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -186,6 +187,15 @@ void presetCruiseDelegate::setModelData(QWidget *editor, QAbstractItemModel *mod
     }
 }
 
+QStringList rangeEntryTexts(int min, int max, const QString &suffix)
+{
+    QStringList out;
+    const qint64 last = std::min<qint64>(max, qint64(min) + kMaxRangeEntries - 1);
+    for (qint64 n = min; n <= last; ++n)
+        out << QString::number(n) + suffix;
+    return out;
+}
+
 presetTourDelegate::presetTourDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
 {
@@ -207,8 +217,7 @@ QWidget *presetTourDelegate::createEditor(QWidget *parent, const QStyleOptionVie
         if (!range.isEmpty()) {
             const int lo = range.value(QStringLiteral("min")).toInt();
             const int hi = range.value(QStringLiteral("max")).toInt();
-            for (int v = lo; v <= hi; ++v)
-                combo->addItem(QString::number(v));
+            combo->addItems(rangeEntryTexts(lo, hi));
         }
         selectText(combo, QString::number(value));
     }

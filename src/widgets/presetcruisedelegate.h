@@ -5,10 +5,18 @@
 
 #include <QJsonObject>
 #include <QPoint>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <vector>
 
 class SSPushButton;
+
+// The whole numbers of a device's {"min", "max"} range as texts (each
+// followed by `suffix`), from "min" up and at most kMaxRangeEntries of them:
+// a device that names an absurd range cannot fill a list with millions of
+// entries or count past the top of int.
+constexpr int kMaxRangeEntries = 3600;
+QStringList rangeEntryTexts(int min, int max, const QString &suffix = QString());
 
 class presetCruiseDelegate : public QStyledItemDelegate {
     Q_OBJECT

@@ -4,10 +4,8 @@
 #include "model_servicelocator.h"
 #include "previewvideosettingdialog.h"
 #include "previewvideosettingenv.h"
-#include "videocontrolbarmanager.h"
-#include "ydcontrolbarhooks.h"
+#include "ydptzcontrolbarhooks.h"
 #include "ydpreviewdevctl.h"
-#include "ydptzwindow.h"
 #include "ydchanneldata.h"
 #include "ydlog.h"
 #include "ydtreemodel.h"
@@ -42,20 +40,6 @@ public:
     }
 };
 
-// The control bar's PTZ button opens one PTZ window per wall.
-class ProgramControlBarHooks : public YdControlBarHooks {
-public:
-    void openPtzWindow(VideoControlBarManager *manager, PreviewVideoFrame *cell, DeviceIteminfo *) override
-    {
-        if (!manager || !cell)
-            return;
-        auto *window = manager->findChild<YdPtzWindow *>(QString(), Qt::FindDirectChildrenOnly);
-        if (!window)
-            window = new YdPtzWindow(manager);
-        window->openForCell(cell);
-    }
-};
-
 } // namespace
 
 void installProgramPreview()
@@ -64,7 +48,8 @@ void installProgramPreview()
     PreviewVideoSettingEnv::install(&settingEnv);
     static ProgramCellTools cellTools;
     YdPreviewCellTools::install(&cellTools);
-    static ProgramControlBarHooks barHooks;
+    // The control bar's PTZ button opens one PTZ window per wall.
+    static YdPtzControlBarHooks barHooks;
     YdControlBarHooks::install(&barHooks);
 }
 

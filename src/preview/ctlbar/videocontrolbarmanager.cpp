@@ -235,7 +235,13 @@ void VideoControlBarManager::hideControlBar()
         tellNoBar(m_curFrame);
 }
 
-void VideoControlBarManager::hidePtzDialog() { m_ptzDialog->hide(); }
+Dialog_Base *VideoControlBarManager::ptzDialog() const
+{
+    Dialog_Base *window = YdControlBarHooks::instance()->ptzWindow(const_cast<VideoControlBarManager *>(this));
+    return window ? window : m_ptzDialog;
+}
+
+void VideoControlBarManager::hidePtzDialog() { ptzDialog()->hide(); }
 
 bool VideoControlBarManager::isControlBarVisible() const { return m_controlBar && m_controlBar->isVisible(); }
 
@@ -275,9 +281,9 @@ void VideoControlBarManager::setPtzWindowVisible(bool show)
     if (show) {
         for (VideoControlBarManager *other : otherManagers())
             other->setPtzWindowVisible(false);
-        m_ptzDialog->raise();
+        ptzDialog()->raise();
     }
-    m_ptzDialog->setVisible(show);
+    ptzDialog()->setVisible(show);
 }
 
 void VideoControlBarManager::setDragState(bool) { m_dragHideTimer->start(); }
@@ -485,10 +491,10 @@ void VideoControlBarManager::retargetPanels(PreviewVideoFrame *frame)
     }
     // A channel the user may not steer closes the window as one without PTZ.
     if (ptzCapable(frame) && YdPreviewEnv::instance()->may(PreviewRight::PtzControl, frame->channel())) {
-        if (m_ptzDialog->isVisible())
+        if (ptzDialog()->isVisible())
             OnPtzBtnClick(false);
     } else {
-        m_ptzDialog->hide();
+        ptzDialog()->hide();
     }
 }
 

@@ -55,7 +55,9 @@ public:
     PreviewVideoFrame *currentFrame() const { return m_curFrame; }
     PreviewVideoFrame *targetFrame() const { return m_targetFrame; }
     Widget_Video_Controlbar *controlBar() const { return m_controlBar; }
-    Dialog_Base *ptzDialog() const { return m_ptzDialog; }
+    // The PTZ window: the hooks' window of this wall when they keep one,
+    // else the manager's own.
+    Dialog_Base *ptzDialog() const;
     QStackedWidget *ptzStack() const { return m_ptzStack; }
     Dialog_Base *fisheyeDialog() const { return m_fisheyeDialog; }
     YdFisheyeModeWidget *fisheyeWidget() const { return m_fisheyeWidget; }

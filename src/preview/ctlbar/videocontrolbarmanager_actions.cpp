@@ -323,10 +323,10 @@ void VideoControlBarManager::OnFisheyeBtnClick(bool bclicked)
     if (!m_targetFrame || !m_targetFrame->channel() || !m_curFrame || !m_curFrame->video())
         return;
     PreviewVideo *cur = m_curFrame->video();
-    if (m_ptzDialog->isVisible()) {
+    if (ptzDialog()->isVisible()) {
         if (!confirmModeSwitch(this, kPtzName, fisheyeName()))
             return;
-        m_ptzDialog->hide();
+        ptzDialog()->hide();
     }
     if (modesOf(cur)->threeDOn()) {
         if (!confirmModeSwitch(this, k3DName, fisheyeName()))

@@ -8,6 +8,7 @@
 #include <QRect>
 
 class DeviceIteminfo;
+class Dialog_Base;
 class PreviewVideoFrame;
 class QStackedWidget;
 class VideoControlBarManager;
@@ -29,6 +30,10 @@ public:
     // on the HTTP API the manager has posted the range request already; its
     // answer arrives through ptzReply.
     virtual void openPtzWindow(VideoControlBarManager *, PreviewVideoFrame *, DeviceIteminfo *) {}
+    // The PTZ window the hooks show for the manager's wall when it is not
+    // the manager's own (null: the manager's own window). The manager hides,
+    // re-targets and weighs it against the fisheye window.
+    virtual Dialog_Base *ptzWindow(VideoControlBarManager *) { return nullptr; }
     // A device answer of the PTZ requests (the range answer of the PTZ
     // button road included; the 3D extents are already taken).
     virtual void ptzReply(VideoControlBarManager *, int, const QJsonObject &, int) {}

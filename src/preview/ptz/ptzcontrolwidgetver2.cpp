@@ -591,9 +591,7 @@ void PTZControlWidgetVer2::recvPtzBoundRect(QRect rect, int width, int height, i
 void PTZControlWidgetVer2::fillSeconds(YdXPComboBox *box, const QJsonObject &range)
 {
     box->clear();
-    const int min = range.value("min").toInt(), max = range.value("max").toInt();
-    for (int n = min; n <= max; ++n)
-        box->addItem(QStringLiteral("%1s").arg(n));
+    box->addItems(rangeEntryTexts(range.value("min").toInt(), range.value("max").toInt(), QStringLiteral("s")));
     box->setCurrentIndex(box->findText(QStringLiteral("%1s").arg(range.value("default_value").toInt()),
                                        Qt::MatchExactly));
 }

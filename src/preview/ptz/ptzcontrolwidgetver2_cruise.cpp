@@ -289,8 +289,11 @@ void PTZControlWidgetVer2::applyCruiseState(const QJsonObject &data)
             for (const QJsonValue &p : points)
                 addTracePointRow(p.toInt());
         }
-        comboxTimeIntervalTour->setCurrentIndex(comboxTimeIntervalTour->findText(
-            QStringLiteral("%1s").arg(data.value("trace_interval").toInt()), Qt::MatchExactly));
+        // Without a reported interval the operator's choice stays: a trace
+        // started next would otherwise go out with an interval of 0.
+        if (data.contains("trace_interval"))
+            comboxTimeIntervalTour->setCurrentIndex(comboxTimeIntervalTour->findText(
+                QStringLiteral("%1s").arg(data.value("trace_interval").toInt()), Qt::MatchExactly));
     }
     if (data.contains("line_scan_area")) {
         m_lineScanAreaSet = data.value("line_scan_area").toBool();

@@ -2,6 +2,7 @@
 
 #include "device_login_mode.h"
 #include "ydlog.h"
+#include "previewcellmodes.h"
 #include "previewenv.h"
 #include "widget_dialogbase.h"
 #include "deviceiteminfo.h"
@@ -114,4 +115,8 @@ bool YdPtzEnv::lensButtonsSuppressed()
     return models.contains(devices.first()->paramWrap()->modelName);
 }
 
-void YdPtzEnv::set3DPositionMode(PreviewVideo *, bool) {}
+void YdPtzEnv::set3DPositionMode(PreviewVideo *video, bool on)
+{
+    if (PreviewCellModes *modes = PreviewCellModes::of(video))
+        modes->set3DPositionMode(on);
+}

@@ -51,7 +51,7 @@ public:
     virtual void setLensAfParam(DeviceIteminfo *device, const ydChannelData *channel, const QString &json,
                                 QObject *receiver);
     // Switches a video cell's rectangle-drawing mode (3D positioning and
-    // manual human trace); the cell's own switch is not in the program yet.
+    // manual human trace) through the cell's picture modes.
     virtual void set3DPositionMode(PreviewVideo *video, bool on);
     virtual void setAfocusInfo(DeviceIteminfo *device, const ydChannelData *channel, QObject *receiver, int afMode,
                                int powerMode, int tdnaf);

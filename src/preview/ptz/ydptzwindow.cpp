@@ -474,6 +474,26 @@ void YdPtzWindow::ptzNormalResVer2(const PtzParamVer2 *param)
     post(device, kControlPath, data, PtzIndex::Command);
 }
 
+int YdPtzWindow::send3DPosition(ydChannelData *channel, const QRect &rect, int vertex)
+{
+    DeviceIteminfo *device = channel ? YdPreviewEnv::instance()->deviceOfChannel(channel) : nullptr;
+    if (!device || sdkRoad(device) || !device->httpClient())
+        return -1;
+    PtzParamVer2 p;
+    p.cmd = QStringLiteral("Ptz_3DPosition");
+    p.rect = rect;
+    p.vertex = vertex;
+    // The command goes to the drawn-in cell's channel for this one call.
+    const QPointer<PreviewVideoFrame> frame = m_targetFrame;
+    ydChannelData *const target = m_targetChannel;
+    m_targetFrame = nullptr;
+    m_targetChannel = channel;
+    ptzNormalResVer2(&p);
+    m_targetFrame = frame;
+    m_targetChannel = target;
+    return 0;
+}
+
 void YdPtzWindow::ptzCruiseRes(int Intervals, bool flag, int Speed)
 {
     ydChannelData *ch = nullptr;

@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 class DeviceIteminfo;
 class Dialog_Base;
@@ -92,6 +93,11 @@ public:
     void queryLensProgress();
     bool queryVendorPresets(DeviceIteminfo *device, int channel);
     void confirmPresetRequest(const QString &cmd, int number, int time);
+    // A 3D positioning rectangle in the device's coordinate space for the
+    // channel of the cell it was drawn in (which need not be the window's
+    // target); 0 when it went out, -1 when the channel's device has no web
+    // API to take it.
+    int send3DPosition(ydChannelData *channel, const QRect &rect, int vertex);
     void analyseRange(const QJsonObject &obj, int res);
     void apply3DExtents(const QJsonObject &obj);
     // The device SDK's answer to the lens option message (any thread).

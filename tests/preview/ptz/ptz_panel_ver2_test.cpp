@@ -2,6 +2,7 @@
 // what its disc, speed slider, lens and quick-use buttons and preset table
 // emit.
 
+#include "presetcruisedelegate.h"
 #include "presetcruisemodel.h"
 #include "ptz_fixture.h"
 #include "ptzcontrolwidgetver2.h"
@@ -633,6 +634,78 @@ TEST_F(Ver2TraceTest, TableModeAddsDefaultPointsAndSaves)
     QTest::mouseClick(panel->traceButton(1), Qt::LeftButton);
     EXPECT_EQ(panel->tourModel()->rowCount(), 0);
     EXPECT_FALSE(panel->traceCruiseButton()->isEnabled());
+}
+
+TEST_F(Ver2TraceTest, ReportedTraceIntervalIsReadOnlyWhenTheStateCarriesIt)
+{
+    setUpRange("2.0"); // 5s to 20s, 10s by default
+    ASSERT_EQ(panel->traceIntervalBox()->currentText(), QStringLiteral("10s"));
+    const QJsonArray traces{QJsonArray{1, 4}};
+    struct Case {
+        QJsonValue interval; // undefined: the state does not report it
+        const char *shown;
+    } cases[] = {
+        {QJsonValue::Undefined, "10s"},
+        {15, "15s"},
+        {QJsonValue::Undefined, "15s"},
+        {99, ""}, // reported but not offered: no selection
+    };
+    for (const Case &c : cases) {
+        QJsonObject state{{"trace_preset_point", traces}};
+        if (!c.interval.isUndefined())
+            state.insert("trace_interval", c.interval);
+        SCOPED_TRACE(QJsonDocument(state).toJson(QJsonDocument::Compact).toStdString());
+        panel->applyCruiseState(state);
+        EXPECT_EQ(panel->traceIntervalBox()->currentText(), QLatin1String(c.shown));
+    }
+    // A state without an interval leaves the one a trace start sends.
+    panel->applyCruiseState(QJsonObject{{"trace_preset_point", traces}, {"trace_interval", 20}});
+    panel->applyCruiseState(QJsonObject{{"trace_preset_point", traces}});
+    record();
+    QTest::mouseClick(panel->traceCruiseButton(), Qt::LeftButton);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].cmd, QStringLiteral("Ptz_Tour_Start"));
+    EXPECT_EQ(sent[0].traceInterval, 20);
+}
+
+TEST_F(Ver2TraceTest, DeviceRangesGiveBoundedListsEvenAtTheTopOfInt)
+{
+    struct Case {
+        int min, max, count;
+    } cases[] = {
+        {5, 20, 16},
+        {9, 3, 0},
+        {1, 100000, kMaxRangeEntries},
+        {2147483640, 2147483647, 8},
+        {-2147483647 - 1, 2147483647, kMaxRangeEntries},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.min);
+        const QJsonObject r{{"min", c.min}, {"max", c.max}, {"default_value", c.min}};
+        QJsonObject range = this->range;
+        range["ptz_version"] = "3.0";
+        range["trace_interval"] = r;
+        range["trace_scan_speed"] = r;
+        range["watch_mode_time"] = r;
+        panel->applyRange(range, nullptr);
+        EXPECT_EQ(panel->traceIntervalBox()->count(), c.count);
+        EXPECT_EQ(panel->watchTimeBox()->count(), c.count);
+        if (c.count > 0) {
+            EXPECT_EQ(panel->traceIntervalBox()->itemText(0), QString::number(c.min) + "s");
+            EXPECT_EQ(panel->watchTimeBox()->currentIndex(), 0);
+        }
+        // The trace table's speed and interval editors list the same numbers.
+        panel->presetModel()->loadPresets(QJsonArray{QJsonObject{{"no", 1}, {"add", true}}});
+        panel->applyCruiseState(QJsonObject{
+            {"trace_preset_point",
+             QJsonArray{QJsonArray{QJsonObject{{"no", 1}, {"trace_scan_speed", c.min}, {"trace_interval", c.min}}}}}});
+        for (int column : {1, 2}) {
+            auto *editor = qobject_cast<QComboBox *>(
+                panel->tracePointTable()->indexWidget(panel->tourModel()->index(0, column)));
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->count(), c.count);
+        }
+    }
 }
 
 TEST_F(Ver2TraceTest, WatchActionsFillTheVariableListAndGateStartAndSave)
