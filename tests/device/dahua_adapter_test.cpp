@@ -794,6 +794,19 @@ TEST_F(DahuaRoad, LocalPlaybackWalksAFileList)
     req.json = "{\"file list\": []}";
     EXPECT_EQ(sdk_start_local_playback(kDahua, &req, nullptr), nullptr);
     EXPECT_EQ(single.late, 0);
+
+    // List entries that are not objects read as entries without a path: they
+    // do not open, and the first entry that does starts the playback.
+    const std::string odd = "{\"file list\": [1, \"x\", [2], {\"path\": 7, \"begin time\": -5}, {\"path\": \"" +
+                            g_media->recB.toStdString() + "\"}]}";
+    req.json = odd.c_str();
+    PlaybackCaller oddCaller;
+    req.user = &oddCaller;
+    void *odds = nullptr;
+    EXPECT_NO_THROW(odds = sdk_start_local_playback(kDahua, &req, nullptr));
+    ASSERT_NE(odds, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return oddCaller.rec.sawStatus("file play end"); })) << "the last entry played";
+    EXPECT_EQ(sdk_stop_playback(kDahua, odds), 0);
 }
 
 TEST_F(DahuaRoad, ConnectionRestartEndsEverySessionOfTheDevice)
