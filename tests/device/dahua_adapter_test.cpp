@@ -794,6 +794,19 @@ TEST_F(DahuaRoad, LocalPlaybackWalksAFileList)
     req.json = "{\"file list\": []}";
     EXPECT_EQ(sdk_start_local_playback(kDahua, &req, nullptr), nullptr);
     EXPECT_EQ(single.late, 0);
+
+    // List entries that are not objects read as entries without a path: they
+    // do not open, and the first entry that does starts the playback.
+    const std::string odd = "{\"file list\": [1, \"x\", [2], {\"path\": 7, \"begin time\": -5}, {\"path\": \"" +
+                            g_media->recB.toStdString() + "\"}]}";
+    req.json = odd.c_str();
+    PlaybackCaller oddCaller;
+    req.user = &oddCaller;
+    void *odds = nullptr;
+    EXPECT_NO_THROW(odds = sdk_start_local_playback(kDahua, &req, nullptr));
+    ASSERT_NE(odds, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return oddCaller.rec.sawStatus("file play end"); })) << "the last entry played";
+    EXPECT_EQ(sdk_stop_playback(kDahua, odds), 0);
 }
 
 TEST_F(DahuaRoad, ConnectionRestartEndsEverySessionOfTheDevice)
@@ -958,6 +971,36 @@ TEST_F(DahuaRoad, LanSearchReportsEachDeviceOncePerSearch)
     EXPECT_EQ(sdk_stop_lan_search(kDahua), 0) << "nothing runs";
     EXPECT_EQ(sdk_start_lan_search(kDahua, "{}", nullptr, &caller), -1);
     EXPECT_EQ(sdk_start_lan_search(kDahua, "{}", &SearchCaller::onResult, nullptr), -1);
+}
+
+// A device that never stops announcing itself is still answering while a
+// search stops; that late answer must not count as seen by the next search,
+// whether it follows a stop or restarts a running search.
+TEST_F(DahuaRoad, AnswerArrivingDuringAStopDoesNotHideTheDeviceFromTheNextSearch)
+{
+    QJsonObject dev = device();
+    dev["lan"] = QJsonObject{{"announce", 1000000000}};
+    ASSERT_TRUE(load(dev));
+    // Callers outlive every search: a restarted search's predecessor still runs.
+    std::vector<std::unique_ptr<SearchCaller>> callers;
+    struct StopAtEnd {
+        ~StopAtEnd() { sdk_stop_lan_search(kDahua); }
+    } stopAtEnd;
+    for (const bool restartWhileRunning : {false, true}) {
+        SCOPED_TRACE(restartWhileRunning ? "restarted while running" : "stopped, then started");
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(round);
+            callers.push_back(std::make_unique<SearchCaller>());
+            SearchCaller &caller = *callers.back();
+            ASSERT_EQ(sdk_start_lan_search(kDahua, nullptr, &SearchCaller::onResult, &caller), 0);
+            ASSERT_TRUE(waitUntil([&] { return caller.found().size() == 1; }, 2000))
+                << "the device was not reported by this search";
+            if (!restartWhileRunning)
+                ASSERT_EQ(sdk_stop_lan_search(kDahua), 0);
+        }
+    }
+    EXPECT_EQ(sdk_stop_lan_search(kDahua), 0);
+    EXPECT_EQ(sdk_stop_lan_search(kDahua), 0) << "nothing runs";
 }
 
 } // namespace

@@ -41,6 +41,10 @@ void on_device(const dhnet_found_device *r, void *)
             s.callback(nullptr, s.owner);
         return;
     }
+    // A search being stopped may still answer: that answer is not this
+    // search's, and must not hide the device from the next one.
+    if (!s.running)
+        return;
     const std::string ip = field(r->ip, sizeof r->ip);
     if (ip.find('.') == std::string::npos)
         return;
@@ -59,7 +63,7 @@ void on_device(const dhnet_found_device *r, void *)
     v["device name"] = field(r->device_name, sizeof r->device_name);
     v["web port"] = int(r->http_port);
     v["channel number"] = 1;
-    if (s.running && s.callback)
+    if (s.callback)
         s.callback(write_styled(v).c_str(), s.owner);
 }
 
@@ -93,6 +97,7 @@ int dh_api_start_lan_search(const char *, sdk_search_callback callback, void *us
         std::lock_guard<std::mutex> g(s.lock);
         s.owner = user;
         s.callback = callback;
+        s.seen.clear(); // the old search has ended: nothing it saw counts
         s.running = true;
     }
     const int64_t handle = dhnet_start_search_devices(&on_device, nullptr, nullptr);

@@ -3,6 +3,7 @@
 
 #include "dh_device.h"
 #include "dhplay.h"
+#include "ydjson.h"
 
 #include <QDateTime>
 
@@ -55,10 +56,12 @@ public:
         if (!list.isArray() || list.size() < 1)
             return -1;
         for (const Json::Value &e : list) {
+            // The entries come from the caller: anything but an object reads
+            // as an entry without a path, which does not open.
             file_entry f;
-            f.begin = e["begin time"].isUInt64() ? e["begin time"].asUInt64() : 0;
-            f.end = e["end time"].isUInt64() ? e["end time"].asUInt64() : 0;
-            f.path = as_text(e["path"]);
+            f.begin = ydjson::int_or<uint64_t>(ydjson::at(e, "begin time"), 0);
+            f.end = ydjson::int_or<uint64_t>(ydjson::at(e, "end time"), 0);
+            f.path = as_text(ydjson::at(e, "path"));
             files.push_back(f);
             if (started)
                 continue;
