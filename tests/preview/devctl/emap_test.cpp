@@ -120,6 +120,30 @@ TEST_F(EmapWindow, FullScreenEnlargesADoubleClickedCellAndEscapeDocks)
     EXPECT_EQ(stack->indexOf(screen), 0) << "docked again";
 }
 
+TEST_F(EmapWindow, ACellWhoseVideoLetGoOfItsChannelTakesTheChannelAgain)
+{
+    screen->openChannel(channels[0]);
+    PreviewVideoFrameForEmap *cell = screen->cells()[0];
+    ASSERT_TRUE(waitFor([&] { return cell->video()->isPlaying(); }, 20000));
+    // The device logs out: the video lets go of the channel, and so does
+    // the cell; otherwise the next open only selected it and left it black,
+    // with its stop entry dead.
+    device->logout(false, false, true, true);
+    ASSERT_EQ(cell->video()->channel(), nullptr);
+    EXPECT_EQ(cell->channel(), nullptr);
+    screen->openChannel(channels[0]);
+    EXPECT_EQ(cell->channel(), channels[0]);
+    EXPECT_EQ(cell->video()->channel(), channels[0]) << "bound to the video again";
+    cell->stopCurPreview();
+    EXPECT_EQ(cell->channel(), nullptr);
+    // A window that goes with a channel bound still logs that preview's stop.
+    screen->openChannel(channels[1]);
+    env.logs.clear();
+    delete screen;
+    screen = nullptr;
+    EXPECT_EQ(env.logs, QStringList({QStringLiteral("stop %1").arg(channels[1]->row.ID)}));
+}
+
 } // namespace
 
 namespace {
