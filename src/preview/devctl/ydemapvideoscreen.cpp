@@ -120,6 +120,10 @@ void PreviewVideoFrameForEmap::showChannel(ydChannelData *channel)
         return;
     m_video->closeVideoTools();
     m_video->setChannel(channel);
+    // A channel the video could not take (its device is not in the list)
+    // leaves the cell idle rather than holding a channel it never plays.
+    if (m_video->channel() != channel)
+        return;
     m_channel = channel;
     m_video->openPreview();
     m_bar->updateButtons();

@@ -182,8 +182,17 @@ TEST_F(EmapWindow, ACellWhoseVideoLetGoOfItsChannelTakesTheChannelAgain)
     EXPECT_EQ(cell->video()->channel(), channels[0]) << "bound to the video again";
     cell->stopCurPreview();
     EXPECT_EQ(cell->channel(), nullptr);
+    // A channel whose device is not in the list cannot be bound: the cell
+    // stays idle and the next channel still fills it.
+    ydChannelData orphan;
+    orphan.row.ID = 1999;
+    orphan.row.DeviceID = 424242;
+    ydpreview::setPreviewStatus(&orphan, 1);
+    screen->openChannel(&orphan);
+    EXPECT_EQ(cell->channel(), nullptr);
     // A window that goes with a channel bound still logs that preview's stop.
     screen->openChannel(channels[1]);
+    EXPECT_EQ(cell->channel(), channels[1]);
     env.logs.clear();
     delete screen;
     screen = nullptr;
