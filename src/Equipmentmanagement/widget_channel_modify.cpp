@@ -4,6 +4,7 @@
 #include "skin_paths.h"
 #include "ydchanneldata.h"
 #include "ydgroupchtable.h"
+#include "ydtreeenv.h"
 
 #include <QButtonGroup>
 #include <QDebug>
@@ -16,6 +17,7 @@
 namespace {
 // Camera shapes kept in the channel row's Reserve2.
 constexpr int kGunCamera = 0, kBallCamera = 1;
+constexpr int kSaveFailedText = 17;
 } // namespace
 
 widget_channel_modify::widget_channel_modify(ydChannelData *channel, QWidget *parent)
@@ -72,13 +74,23 @@ widget_channel_modify::widget_channel_modify(ydChannelData *channel, QWidget *pa
 
 void widget_channel_modify::save()
 {
-    if (m_channel) {
-        const int shape = m_radiogun->isChecked() ? kGunCamera : kBallCamera;
-        if (m_channel->row.Reserve2 != shape) {
-            m_channel->row.Reserve2 = shape;
-            // Stored at once, so the shape survives a restart.
-            if (m_channel->id() != 0 && !ydgroupChTable().updateChannel(&m_channel->row))
-                qDebug() << "widget_channel_modify: channel row not written" << m_channel->id();
+    if (!m_channel) {
+        // Nothing left to keep the choice in.
+        YdTreeEnv::instance()->showToast(languageText(kSaveFailedText), false);
+        emit doneRequest(-1, nullptr);
+        return;
+    }
+    const int shape = m_radiogun->isChecked() ? kGunCamera : kBallCamera;
+    const int before = m_channel->row.Reserve2;
+    if (before != shape) {
+        m_channel->row.Reserve2 = shape;
+        // Stored at once, so the shape survives a restart; a row the
+        // database refuses leaves the item showing what is stored.
+        if (m_channel->id() != 0 && !ydgroupChTable().updateChannel(&m_channel->row)) {
+            m_channel->row.Reserve2 = before;
+            qDebug() << "widget_channel_modify: channel row not written" << m_channel->id();
+            YdTreeEnv::instance()->showToast(languageText(kSaveFailedText), false);
+            return;
         }
     }
     emit doneRequest(1, nullptr);

@@ -5,6 +5,8 @@
 
 #include "widget_dialogbase.h"
 
+#include <QPointer>
+
 class QPushButton;
 class QRadioButton;
 class ydChannelData;
@@ -21,5 +23,7 @@ public:
 private:
     void save();
 
-    ydChannelData *m_channel;
+    // The tree may drop the channel while the dialog is open (its device
+    // came back with fewer channels).
+    QPointer<ydChannelData> m_channel;
 };

@@ -13,6 +13,7 @@
 #include "ydequipmentdelegate.h"
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
+#include "ydgroupdata.h"
 #include "devreport.h"
 #include "yddevicelistfiles.h"
 #include "ydlineedit.h"

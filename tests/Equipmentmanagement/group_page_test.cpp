@@ -12,6 +12,7 @@
 #include "ydlineedit.h"
 #include "ydtreemodelproxy.h"
 
+#include <QPointer>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -153,6 +154,47 @@ TEST_F(GroupPage, TheCameraShapeIsStoredWithTheChannelRow)
     });
     clickEditOfRow(1);
     EXPECT_EQ(exec("SELECT Reserve2 FROM TGroupChannel WHERE ID=?", {id}).toInt(), 1);
+}
+
+TEST_F(GroupPage, ACameraShapeThatCannotBeSavedIsNeitherShownNorReportedAsSaved)
+{
+    clickTreeRow("Gate");
+    ASSERT_EQ(channelNames().size(), 2);
+    QPointer<ydChannelData> ch = channels()->channelAt(1);
+    const quint64 id = ch->id();
+    // The database refuses the row: the item keeps what is stored, the
+    // operator is told, and the dialog stays open for another try.
+    exec("CREATE TRIGGER refuse BEFORE UPDATE ON TGroupChannel BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    bool openAfterSave = false;
+    whenDialogShows([&](Dialog_Base *dlg) {
+        auto *w = qobject_cast<widget_channel_modify *>(dlg->content());
+        ASSERT_TRUE(w);
+        QTest::mouseClick(w->m_radioball, Qt::LeftButton);
+        QTest::mouseClick(w->m_btnSave, Qt::LeftButton);
+        openAfterSave = dlg->isVisible();
+    });
+    clickEditOfRow(1);
+    EXPECT_TRUE(openAfterSave);
+    EXPECT_EQ(ch->row.Reserve2, 0);
+    EXPECT_EQ(exec("SELECT Reserve2 FROM TGroupChannel WHERE ID=?", {id}).toInt(), 0);
+    EXPECT_EQ(penv.toasts, QStringList({languageText(17)}));
+    exec("DROP TRIGGER refuse");
+
+    // The channel goes while the dialog is open (its device came back with
+    // fewer channels): Save touches nothing and says so.
+    penv.toasts.clear();
+    whenDialogShows([&](Dialog_Base *dlg) {
+        auto *w = qobject_cast<widget_channel_modify *>(dlg->content());
+        ASSERT_TRUE(w);
+        ydTreeModel::instance()->pruneDeviceChannels(quint64(gateId), 1);
+        ASSERT_TRUE(ch.isNull());
+        QTest::mouseClick(w->m_radioball, Qt::LeftButton);
+        QTest::mouseClick(w->m_btnSave, Qt::LeftButton);
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    clickEditOfRow(1);
+    EXPECT_EQ(penv.toasts, QStringList({languageText(17)}));
+    EXPECT_EQ(channelNames(), QStringList({"Gate ch1"}));
 }
 
 TEST_F(GroupPage, ChannelsOfADeletedDeviceLeaveTheTable)

@@ -48,17 +48,28 @@ PreviewVideoFrameForEmap::PreviewVideoFrameForEmap(QWidget *parent)
     m_bar->hide();
     connect(m_bar, &YdVideoControlBar::stopPreview, this, &PreviewVideoFrameForEmap::stopCurPreview);
     connect(m_bar, &YdVideoControlBar::doFullScreen, this, &PreviewVideoFrameForEmap::doFullScreen);
+    // The video lets go of its channel on its own too (the device logged
+    // out, the channel left the device): the cell is idle then, so the next
+    // open fills it instead of only selecting a black cell.
+    connect(m_video, &PreviewVideo::SendClearChannelInfoSig, this, [this] {
+        m_channel = nullptr;
+        if (m_bar)
+            m_bar->hide();
+    });
     buildMenu();
 }
 
 PreviewVideoFrameForEmap::~PreviewVideoFrameForEmap()
 {
     delete m_bar;
+    m_bar = nullptr;
     if (m_video->channel()) {
+        ydChannelData *shown = m_channel;
         m_video->closeVideoTools();
-        if (m_channel)
-            YdPreviewEnv::instance()->logPreviewStop(m_channel);
+        if (shown)
+            YdPreviewEnv::instance()->logPreviewStop(shown);
     }
+    disconnect(m_video, nullptr, this, nullptr);
 }
 
 void PreviewVideoFrameForEmap::buildMenu()
@@ -95,6 +106,8 @@ void PreviewVideoFrameForEmap::buildMenu()
 
 QAction *PreviewVideoFrameForEmap::menuAction(int i) const { return m_actions.value(i); }
 
+ydChannelData *PreviewVideoFrameForEmap::channel() const { return m_channel.data(); }
+
 bool PreviewVideoFrameForEmap::showsChannel() const { return m_video->channel() && m_channel; }
 
 void PreviewVideoFrameForEmap::showChannel(ydChannelData *channel)
@@ -107,6 +120,10 @@ void PreviewVideoFrameForEmap::showChannel(ydChannelData *channel)
         return;
     m_video->closeVideoTools();
     m_video->setChannel(channel);
+    // A channel the video could not take (its device is not in the list)
+    // leaves the cell idle rather than holding a channel it never plays.
+    if (m_video->channel() != channel)
+        return;
     m_channel = channel;
     m_video->openPreview();
     m_bar->updateButtons();

@@ -25,7 +25,7 @@ public:
     ~PreviewVideoFrameForEmap() override;
 
     void showChannel(ydChannelData *channel);
-    ydChannelData *channel() const { return m_channel; }
+    ydChannelData *channel() const;
     PreviewVideo *video() const { return m_video; }
     YdVideoControlBar *controlBar() const { return m_bar; }
     ydPopMenuWidget *menu() const { return m_menu; }
@@ -61,7 +61,8 @@ private:
     bool showsChannel() const;
 
     PreviewVideo *m_video = nullptr;
-    ydChannelData *m_channel = nullptr;
+    // Not owned: the tree may delete the channel item.
+    QPointer<ydChannelData> m_channel;
     YdVideoControlBar *m_bar = nullptr;
     ydPopMenuWidget *m_menu = nullptr;
     QList<QAction *> m_actions;

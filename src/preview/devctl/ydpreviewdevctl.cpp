@@ -1018,9 +1018,16 @@ void YdDevCtlTools::startSpeakerBroadcast(PreviewVideo *video)
     auto *editor = new YdVideoscreenVoiceEditWidget(nullptr);
     editor->setVoiceTask(lastVoiceTask());
     Dialog_Base dialog(editor, languageText(2805), nullptr);
+    // The editor is modal but the page goes on: the cell may close or show
+    // another channel (a tour step) before the operator confirms.
+    QPointer<PreviewVideo> cell(video);
+    ydChannelData *const channel = video->channel();
     if (devctl::runDialog(&dialog) != 0)
         return;
     const VoiceTask task = editor->voiceTask();
+    if (!cell || cell->channel() != channel || s != YdIpSpeakerService::instance() ||
+        s->speakerForChannel(channel) != speaker)
+        return;
     const QString file = task.isFile ? task.content : s->fileForText(task.content);
     QString error;
     if (file.isEmpty() ||

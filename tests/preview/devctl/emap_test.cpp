@@ -120,6 +120,85 @@ TEST_F(EmapWindow, FullScreenEnlargesADoubleClickedCellAndEscapeDocks)
     EXPECT_EQ(stack->indexOf(screen), 0) << "docked again";
 }
 
+TEST_F(EmapWindow, APressOnAPlayingPictureSelectsItsCellAndTellsTheMap)
+{
+    for (int i = 0; i < 3; ++i)
+        screen->openChannel(channels[i]);
+    PreviewVideoFrameForEmap *cell = screen->cells()[1];
+    ASSERT_TRUE(waitFor([&] { return cell->video()->isPlaying(); }, 20000));
+    QSignalSpy pressed(screen, &YdEmapVideoScreen::pressPreview);
+    QTest::mouseClick(cell->video(), Qt::LeftButton);
+    EXPECT_EQ(screen->selectedCell(), cell);
+    ASSERT_EQ(pressed.size(), 1);
+    EXPECT_EQ(pressed[0][0].toULongLong(), ydpreview::channelId(channels[1]));
+    // The map's own selection: the matching cell, or none highlighted.
+    screen->selectChannel(ydpreview::channelId(channels[0]));
+    EXPECT_EQ(screen->selectedCell(), screen->cells()[0]);
+    EXPECT_TRUE(screen->cells()[0]->styleSheet().contains("255, 210, 55"));
+    EXPECT_FALSE(cell->styleSheet().contains("255, 210, 55"));
+    screen->selectChannel(ydpreview::channelId(channels[5]));
+    EXPECT_FALSE(screen->cells()[0]->styleSheet().contains("255, 210, 55"));
+    // A press on an idle cell selects it and tells nobody.
+    QTest::mouseClick(screen->cells()[3], Qt::LeftButton);
+    EXPECT_EQ(screen->selectedCell(), screen->cells()[3]);
+    EXPECT_EQ(pressed.size(), 1);
+}
+
+TEST_F(EmapWindow, ThePlayingCellsMenuFollowsTheChannelAndItsDevice)
+{
+    screen->openChannel(channels[0]);
+    PreviewVideoFrameForEmap *cell = screen->cells()[0];
+    cell->prepareMenu();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(cell->menuAction(i)->isEnabled()) << i;
+    EXPECT_EQ(cell->menuAction(2)->text(), languageText(260));
+    // No colour settings for a device reached through another login type.
+    device->m_loginType = 3;
+    cell->prepareMenu();
+    EXPECT_FALSE(cell->menuAction(3)->isEnabled());
+    EXPECT_TRUE(cell->menuAction(0)->isEnabled());
+    device->m_loginType = 0;
+    // Without the capture and record rights those entries are off.
+    env.useRestrictedUser({}, {ydpreview::channelId(channels[0])});
+    cell->prepareMenu();
+    EXPECT_FALSE(cell->menuAction(1)->isEnabled());
+    EXPECT_FALSE(cell->menuAction(2)->isEnabled());
+    EXPECT_TRUE(cell->menuAction(3)->isEnabled());
+}
+
+TEST_F(EmapWindow, ACellWhoseVideoLetGoOfItsChannelTakesTheChannelAgain)
+{
+    screen->openChannel(channels[0]);
+    PreviewVideoFrameForEmap *cell = screen->cells()[0];
+    ASSERT_TRUE(waitFor([&] { return cell->video()->isPlaying(); }, 20000));
+    // The device logs out: the video lets go of the channel, and so does
+    // the cell; otherwise the next open only selected it and left it black,
+    // with its stop entry dead.
+    device->logout(false, false, true, true);
+    ASSERT_EQ(cell->video()->channel(), nullptr);
+    EXPECT_EQ(cell->channel(), nullptr);
+    screen->openChannel(channels[0]);
+    EXPECT_EQ(cell->channel(), channels[0]);
+    EXPECT_EQ(cell->video()->channel(), channels[0]) << "bound to the video again";
+    cell->stopCurPreview();
+    EXPECT_EQ(cell->channel(), nullptr);
+    // A channel whose device is not in the list cannot be bound: the cell
+    // stays idle and the next channel still fills it.
+    ydChannelData orphan;
+    orphan.row.ID = 1999;
+    orphan.row.DeviceID = 424242;
+    ydpreview::setPreviewStatus(&orphan, 1);
+    screen->openChannel(&orphan);
+    EXPECT_EQ(cell->channel(), nullptr);
+    // A window that goes with a channel bound still logs that preview's stop.
+    screen->openChannel(channels[1]);
+    EXPECT_EQ(cell->channel(), channels[1]);
+    env.logs.clear();
+    delete screen;
+    screen = nullptr;
+    EXPECT_EQ(env.logs, QStringList({QStringLiteral("stop %1").arg(channels[1]->row.ID)}));
+}
+
 } // namespace
 
 namespace {

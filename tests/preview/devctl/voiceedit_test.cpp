@@ -199,4 +199,23 @@ TEST_F(SpeakerTools, BroadcastFromTheEditorShowsItsProgressInTheTalkBar)
     EXPECT_EQ(speakers.calls.mid(speakers.calls.size() - 2), (QStringList{"intercom CH1", "stop"}));
 }
 
+TEST_F(SpeakerTools, ABroadcastGoesNowhereWhenItsCellClosedWhileTheEditorWasOpen)
+{
+    ASSERT_TRUE(startDevice(1));
+    speakers.speaker = device.get();
+    makePage();
+    playAndSelect();
+    PreviewVideo *video = page->wall()->cells().at(0)->video();
+    scriptDialogs([video](Dialog_Base *d) {
+        auto *editor = d->findChild<YdVideoscreenVoiceEditWidget *>();
+        QTest::keyClicks(editor->lineEdit(), "Leave now");
+        video->closeVideoTools(); // the cell is closed behind the editor
+        QTest::mouseClick(editor->okButton(), Qt::LeftButton);
+    });
+    tools.startSpeakerBroadcast(video);
+    EXPECT_EQ(speakers.calls, QStringList());
+    EXPECT_FALSE(tools.speakerTalkOn(video));
+    EXPECT_FALSE(previewTalkWidget::instance()->isBarVisible());
+}
+
 } // namespace
