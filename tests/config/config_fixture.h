@@ -18,6 +18,7 @@ namespace configtest {
 
 class TestConfigEnv : public ConfigEnv {
 public:
+    const YdDevParamWrap *deviceLoginAbilities() const override { return device; }
     bool hasLargeGpu() const override { return largeGpu; }
     void refreshRecordFolders(const QString &picture, const QString &video) override
     {
@@ -40,6 +41,7 @@ public:
     void playSoundOnce(const QString &file) override { plays << "once " + file; }
 
     QStringList plays;
+    const YdDevParamWrap *device = nullptr;
     bool largeGpu = false;
     bool answer = true;
     QStringList folders, questions;
