@@ -55,6 +55,10 @@ TEST_F(HotkeyPage, AFreshIniShowsTheFactoryKeys)
     Model_Settings::qsettings()->setValue("hotkey/OpenSystem", 44);
     page.model()->loadKeys(false);
     EXPECT_EQ(keys(page).at(3), "");
+    // A text that is not a number reads as 0, as the main window reads it.
+    Model_Settings::qsettings()->setValue("hotkey/OpenSystem", "abc");
+    page.model()->loadKeys(false);
+    EXPECT_EQ(keys(page).at(3), "F1");
 }
 
 TEST_F(HotkeyPage, KeysPressedInTheEditorRebindAndDuplicatesAreRefused)
