@@ -33,6 +33,10 @@ public:
     }
     QString chooseFolder(QWidget *, const QString &, const QString &) override { return folder; }
     QString chooseFile(QWidget *, const QString &, const QString &) override { return file; }
+    QString chooseFolderOnly(QWidget *parent, const QString &start) override
+    {
+        return realChooser ? ConfigEnv::chooseFolderOnly(parent, start) : folder;
+    }
     QString askPassword(QWidget *, bool import) override { return import ? importPassword : exportPassword; }
     void showWaiting(QWidget *, int seconds) override { waitSeconds = seconds; }
 
@@ -42,6 +46,7 @@ public:
 
     QStringList plays;
     const YdDevParamWrap *device = nullptr;
+    bool realChooser = false;   // the program's own folder chooser instead of `folder`
     bool largeGpu = false;
     bool answer = true;
     QStringList folders, questions;
