@@ -36,12 +36,16 @@ bool ConfigEnv::confirm(QWidget *parent, const QString &text, const QString &tit
 }
 
 namespace {
-QString runFileChooser(int fileMode, const QString &start, const QString &filter)
+QString runFileChooser(int fileMode, const QString &start, const QString &filter, bool dirsOnly = false)
 {
     YdFileDialog d;
     d.fileMode = fileMode;
     d.directory = start;
     d.nameFilter = filter;
+    if (dirsOnly) {
+        d.useOption = true;
+        d.option = QFileDialog::ShowDirsOnly;
+    }
     d.exec();
     return d.selectedFile;
 }
@@ -55,6 +59,11 @@ QString ConfigEnv::chooseFolder(QWidget *, const QString &start, const QString &
 QString ConfigEnv::chooseFile(QWidget *, const QString &start, const QString &filter)
 {
     return runFileChooser(QFileDialog::ExistingFile, start, filter);
+}
+
+QString ConfigEnv::chooseFolderOnly(QWidget *, const QString &start)
+{
+    return runFileChooser(QFileDialog::Directory, start, QString(), true);
 }
 
 QString ConfigEnv::askPassword(QWidget *parent, bool import)

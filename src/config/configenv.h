@@ -31,6 +31,8 @@ public:
     // `start` with `filter`; empty when cancelled.
     virtual QString chooseFolder(QWidget *parent, const QString &start, const QString &filter);
     virtual QString chooseFile(QWidget *parent, const QString &start, const QString &filter);
+    // The folder chooser that offers folders alone (recording folders).
+    virtual QString chooseFolderOnly(QWidget *parent, const QString &start);
     // The bundle password: `import` false asks for a new one (5 to 8 digits).
     virtual QString askPassword(QWidget *parent, bool import);
     // The shared busy indicator over `anchor` for at most `seconds`.

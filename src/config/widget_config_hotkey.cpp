@@ -6,6 +6,8 @@
 #include "model_settings.h"
 #include "presetcruisedelegate.h"
 
+#include <QBrush>
+#include <QColor>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QMap>
@@ -20,6 +22,11 @@ constexpr int kCruiseText = 630, kCruiseRenamedText = 2625;
 constexpr int kDuplicateText = 1403;
 constexpr int kActionHeader = 1413, kKeyHeader = 1414;
 constexpr int kCentred = Qt::AlignCenter;   // 132
+// The customer build with the grey colour scheme of this configuration page
+// (its caption frame and file tab are #b9b9b9) paints the hot-key rows in
+// two greys of its own instead of the view's alternating colours.
+constexpr int kAlternateColourSchemeProfile = 10;
+const QColor kEvenRowColour(QStringLiteral("#f5f7f8")), kOddRowColour(QStringLiteral("#c1c1c1"));
 
 struct Row {
     SettingEntry Model_Settings::*entry;
@@ -110,6 +117,8 @@ QVariant HotkeyItemModel::data(const QModelIndex &index, int role) const
                                    : QVariant(hotkeyNameList().value(m_keys.at(index.row())));
     if (role == Qt::EditRole && index.column() == 1)
         return hotkeyNameList().value(m_keys.at(index.row()));
+    if (role == Qt::BackgroundRole && Model_Settings::instance()->hasCustomerProfileFlag(kAlternateColourSchemeProfile))
+        return QBrush(index.row() % 2 == 0 ? kEvenRowColour : kOddRowColour);
     return {};
 }
 

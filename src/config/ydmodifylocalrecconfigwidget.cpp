@@ -83,7 +83,7 @@ void ydModifyLocalRecConfigWidget::onBrowsePath()
     QString start = m_entry->path;
     if (!QDir(start).exists())
         start = start.left(3);
-    const QString chosen = ConfigEnv::instance()->chooseFolder(this, start, QString());
+    const QString chosen = ConfigEnv::instance()->chooseFolderOnly(this, start);
     if (chosen.isEmpty())
         return;
     if (!m_entry->customFolder && chosen.left(1) != start.left(1)) {

@@ -6,6 +6,7 @@
 #include "device_login_mode.h"
 #include "model_settings.h"
 #include "widget_config_file.h"
+#include "yddevparamwrap.h"
 #include "ydcombobox.h"
 
 #include <QApplication>
@@ -175,6 +176,63 @@ TEST_F(FilePage, RowRulesOfTheCustomerBuilds)
         EXPECT_TRUE(h.contains("rsdexception"));
         EXPECT_FALSE(h.contains("pvdexception"));
     }
+}
+
+TEST_F(FilePage, TheDeviceOfADeviceLoginDecidesTheRowsOfItsCustomerBuild)
+{
+    Widget_Config_File::SoundModels &models = Widget_Config_File::soundModels();
+    const Widget_Config_File::SoundModels saved = models;
+    models.set1 = QStringList{"M1-A", "M1-B", "M1-C", "M1-D"};
+    models.model2 = "M2";
+    models.model3 = "M3";
+    setProfile(1);
+    DeviceLoginMode = 1;
+    auto shown = [](const Widget_Config_File &p, const char *kind) {
+        for (const auto &r : p.soundRows())
+            if (r.kind == QLatin1String(kind))
+                return !r.hidden;
+        ADD_FAILURE() << kind;
+        return false;
+    };
+    struct Case {
+        const char *name;
+        bool device;
+        const char *model;
+        int kind;   // 4: an IP camera
+        bool lowType;
+        bool pir, alarm, video, person;
+        QStringList recordTypes;
+    } cases[] = {
+        {"model set 1", true, "M1-C", 1, false, false, false, false, true, {"LF", "mp4"}},
+        {"model 2", true, "M2", 1, false, false, false, true, false, {"LF", "AVI", "mp4"}},
+        {"model 3", true, "M3", 1, false, true, true, true, false, {"LF", "AVI", "mp4"}},
+        {"model 3 camera", true, "M3", 4, false, true, true, false, false, {"LF", "AVI", "mp4"}},
+        {"other model of the low-type group", true, "X9", 1, true, false, false, false, false, {"LF", "mp4"}},
+        {"no device", false, "", 0, false, false, false, true, false, {"LF", "AVI", "mp4"}},
+    };
+    for (const Case &c : cases) {
+        YdDevParamWrap dev;
+        dev.modelName = QLatin1String(c.model);
+        dev.deviceKind = c.kind;
+        dev.lowTypeGroupFlag = c.lowType;
+        env.device = c.device ? &dev : nullptr;
+        Widget_Config_File page;
+        page.show();
+        EXPECT_EQ(shown(page, "pirexception"), c.pir) << c.name;
+        EXPECT_EQ(shown(page, "alarminput"), c.alarm) << c.name;
+        EXPECT_EQ(shown(page, "videoexception"), c.video) << c.name;
+        EXPECT_EQ(shown(page, "persondetection"), c.person) << c.name;
+        EXPECT_TRUE(shown(page, "motiondetection")) << c.name;
+        EXPECT_FALSE(page.m_pGroupIntelligent->isVisible()) << c.name;
+        EXPECT_EQ(items(page.RecordTypeCombox), c.recordTypes) << c.name;
+    }
+    env.device = nullptr;
+    models = saved;
+    // Outside device login the build offers no record type and saves 0.
+    DeviceLoginMode = 0;
+    Widget_Config_File normal;
+    EXPECT_EQ(normal.RecordTypeCombox->count(), 0);
+    EXPECT_EQ(normal.recordType(), 0);
 }
 
 TEST_F(FilePage, DeviceLoginModeShowsTheLanguageAndHidesTheStorageTime)

@@ -18,6 +18,7 @@ namespace configtest {
 
 class TestConfigEnv : public ConfigEnv {
 public:
+    const YdDevParamWrap *deviceLoginAbilities() const override { return device; }
     bool hasLargeGpu() const override { return largeGpu; }
     void refreshRecordFolders(const QString &picture, const QString &video) override
     {
@@ -32,6 +33,10 @@ public:
     }
     QString chooseFolder(QWidget *, const QString &, const QString &) override { return folder; }
     QString chooseFile(QWidget *, const QString &, const QString &) override { return file; }
+    QString chooseFolderOnly(QWidget *parent, const QString &start) override
+    {
+        return realChooser ? ConfigEnv::chooseFolderOnly(parent, start) : folder;
+    }
     QString askPassword(QWidget *, bool import) override { return import ? importPassword : exportPassword; }
     void showWaiting(QWidget *, int seconds) override { waitSeconds = seconds; }
 
@@ -40,6 +45,8 @@ public:
     void playSoundOnce(const QString &file) override { plays << "once " + file; }
 
     QStringList plays;
+    const YdDevParamWrap *device = nullptr;
+    bool realChooser = false;   // the program's own folder chooser instead of `folder`
     bool largeGpu = false;
     bool answer = true;
     QStringList folders, questions;

@@ -8,6 +8,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QBrush>
+#include <QImage>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -53,6 +55,10 @@ TEST_F(HotkeyPage, AFreshIniShowsTheFactoryKeys)
     Model_Settings::qsettings()->setValue("hotkey/OpenSystem", 44);
     page.model()->loadKeys(false);
     EXPECT_EQ(keys(page).at(3), "");
+    // A text that is not a number reads as 0, as the main window reads it.
+    Model_Settings::qsettings()->setValue("hotkey/OpenSystem", "abc");
+    page.model()->loadKeys(false);
+    EXPECT_EQ(keys(page).at(3), "F1");
 }
 
 TEST_F(HotkeyPage, KeysPressedInTheEditorRebindAndDuplicatesAreRefused)
@@ -105,6 +111,52 @@ TEST_F(HotkeyPage, DefaultsThenSaveWriteTheFactoryIndexes)
     for (const QString &n : names)
         stored << storedAfterRestart("hotkey/" + n).toInt();
     EXPECT_EQ(stored, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 29}));
+}
+
+TEST_F(HotkeyPage, TheGreyCustomerBuildPaintsItsRowsInTwoGreys)
+{
+    const QColor even("#f5f7f8"), odd("#c1c1c1");
+    struct Case {
+        const char *name;
+        int profile;   // 0: none
+        int deviceLogin;
+        bool painted;
+    } cases[] = {
+        {"standard build", 0, 0, false},
+        {"another customer's colours", 5, 0, false},
+        {"grey build", 10, 0, true},
+        {"grey build, four rows of device login", 10, 1, true},
+    };
+    for (const Case &c : cases) {
+        if (c.profile)
+            setProfile(c.profile);
+        DeviceLoginMode = c.deviceLogin;
+        widget_config_hotkey page;
+        page.resize(600, 500);
+        page.show();
+        QAbstractItemModelTester tester(page.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        for (int row = 0; row < page.model()->rowCount(); ++row)
+            for (int column = 0; column < 2; ++column) {
+                const QVariant bg = page.model()->index(row, column).data(Qt::BackgroundRole);
+                if (!c.painted) {
+                    EXPECT_FALSE(bg.isValid()) << c.name << " row " << row;
+                    continue;
+                }
+                ASSERT_TRUE(bg.canConvert<QBrush>()) << c.name;
+                EXPECT_EQ(bg.value<QBrush>().color(), row % 2 ? odd : even) << c.name << " row " << row;
+            }
+        if (c.painted) {
+            // What the operator sees: the cell's background beside its centred key name.
+            const QImage shot = page.view()->viewport()->grab().toImage();
+            for (int row : {0, 1}) {
+                const QRect cell = page.view()->visualRect(page.model()->index(row, 1));
+                EXPECT_EQ(QColor(shot.pixel(cell.left() + 3, cell.center().y())), row % 2 ? odd : even)
+                    << c.name << " row " << row;
+            }
+        }
+        if (c.profile)
+            setProfile(c.profile, false);
+    }
 }
 
 TEST_F(HotkeyPage, DeviceLoginModeKeepsFourRowsAndSavesOnlyThem)

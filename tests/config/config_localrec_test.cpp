@@ -6,7 +6,11 @@
 #include "ydmodifylocalrecconfigwidget.h"
 #include "ydschtimesettingwidget.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -125,6 +129,35 @@ TEST_F(LocalRecordDialogs, TheFolderOfADiskStaysOnItsDriveAndAFolderRowHasNoRese
     EXPECT_EQ(result(done), 1);
     EXPECT_EQ(folder.path, "Q:/anywhere");
     EXPECT_EQ(folder.reservedSize, 0u);
+}
+
+TEST_F(LocalRecordDialogs, TheFolderChooserOffersFoldersAloneFromTheRowsFolder)
+{
+    const QString drive = dir.file("disk");
+    QDir().mkpath(drive + "/localRecordFile");
+    QDir().mkpath(drive + "/records");
+    LocalRecDiskEntry disk;
+    disk.path = drive + "/localRecordFile";
+    disk.totalSize = 1024;
+    ydModifyLocalRecConfigWidget w(&disk);
+    w.show();
+    env.realChooser = true;
+    bool dirsOnly = false, folderMode = false;
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dirsOnly = dlg->testOption(QFileDialog::ShowDirsOnly);
+        folderMode = dlg->fileMode() == QFileDialog::Directory;
+        opened = dlg->directory().absolutePath();
+        dlg->selectFile(drive + "/records");
+        QMetaObject::invokeMethod(dlg, "accept");
+    });
+    QTest::mouseClick(w.m_browse, Qt::LeftButton);
+    EXPECT_TRUE(folderMode);
+    EXPECT_TRUE(dirsOnly);
+    EXPECT_EQ(opened, disk.path);
+    EXPECT_EQ(w.m_pathEdit->text(), drive + "/records");
 }
 
 TEST_F(LocalRecordDialogs, RangesThatTouchAreJoinedDroppedOrKeptApartAndSorted)

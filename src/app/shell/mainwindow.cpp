@@ -402,8 +402,10 @@ QHash<int, int> MainWindow::buildHotKeyMap()
         bool ok = false;
         int code = s ? s->value(QLatin1String(actions[action].key), actions[action].code).toInt(&ok)
                      : actions[action].code;
+        // A stored text that is not a number reads as 0 ("F1"), as the
+        // hot-key page shows it.
         if (s && !ok)
-            code = actions[action].code;
+            code = 0;
         map.insert(code, action);
     }
     return map;

@@ -123,6 +123,16 @@ TEST_F(MainWindowTest, TheHigherActionWinsASharedKeyAndTheLockStopsThemAll)
     EXPECT_EQ(current(), "Remote_PlayBack");
 }
 
+TEST_F(MainWindowTest, AStoredKeyThatIsNotANumberIsTheF1ThePageShows)
+{
+    open();
+    Model_Settings::qsettings()->setValue("hotkey/OpenSystem", "abc");
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_EQ(current(), "YdHomepage") << "F5 is no longer bound";
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_EQ(current(), "System_Config");
+}
+
 TEST_F(MainWindowTest, PagesNeedTheUsersRights)
 {
     // A normal user without the device right.
