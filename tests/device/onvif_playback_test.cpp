@@ -6,6 +6,8 @@
 #include "onvif_fixture.h"
 
 #include "onvif_device.h"
+#include "yddev.h"
+#include "yddevregistry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,14 +46,20 @@ protected:
     // empty array for a camera without any.
     void startRecordingCamera(QJsonArray recordings = QJsonArray{"Rec1"})
     {
-        ASSERT_TRUE(server.start());
-        const QString replay = QString("rtsp://127.0.0.1:%1/h264?a=1&starttime=2024-01-01T00:00:00Z"
-                                       "&endtime=2024-01-01T23:59:59Z")
-                                   .arg(server.port());
-        ASSERT_TRUE(startSim({{"replay_uri", replay}, {"recordings", recordings}}));
+        ASSERT_TRUE(startRecordingSim(recordings));
         ASSERT_EQ(login(), 0);
         ASSERT_TRUE(loggedIn());
         onvifCmd("clear");
+    }
+
+    bool startRecordingSim(QJsonArray recordings = QJsonArray{"Rec1"})
+    {
+        if (!server.start())
+            return false;
+        const QString replay = QString("rtsp://127.0.0.1:%1/h264?a=1&starttime=2024-01-01T00:00:00Z"
+                                       "&endtime=2024-01-01T23:59:59Z")
+                                   .arg(server.port());
+        return startSim({{"replay_uri", replay}, {"recordings", recordings}});
     }
 
     // Searches a day; the results in order, the end of the search as "".
@@ -331,4 +339,63 @@ TEST_F(OnvifRoadRecordings, StoppedDownloadKeepsAReadableFile)
     EXPECT_FALSE(progress.saw("download ok"));
     EXPECT_EQ(progress.late.load(), 0);
     EXPECT_EQ(probeVideo(file), "h264,320,240");
+}
+
+// A camera of login type 3 searches, plays back and downloads through the
+// same device-object code as the maker's devices.
+TEST_F(OnvifRoadRecordings, DeviceObjectSearchesPlaysAndDownloads)
+{
+    ASSERT_TRUE(startRecordingSim());
+    AlarmRecorder alarms;
+    yd_dev_set_alarm_handling(&alarms);
+    EventSink sink;
+    ydDev *d = yd_dev_create(kOnvif);
+    ydLoginParam login;
+    login.receiver = &sink;
+    login.user = &sink;
+    login.json = QString("{\"ip or id\": \"127.0.0.1\", \"media port\": %1, \"user\": \"admin\", \"password\": \"admin\"}")
+                     .arg(sim.port("onvif"))
+                     .toUtf8();
+    ASSERT_EQ(d->login(login), 0);
+    auto statuses = [&](int type) {
+        QStringList out;
+        for (const auto &e : sink.ofType(type))
+            out << QJsonDocument::fromJson(e.payload).object().value("status").toString();
+        return out;
+    };
+    ASSERT_TRUE(waitUntil([&] { return statuses(DevEventType::LoginResult).contains("success"); }, 10000));
+
+    void *search = d->searchRecordByDay({&sink, &alarms, QByteArray::fromStdString(rangeJson(0))});
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sink.ofType(DevEventType::RecordSearchByDay).size() >= 2; }));
+    const auto found = sink.ofType(DevEventType::RecordSearchByDay);
+    EXPECT_EQ(QJsonDocument::fromJson(found[0].payload).object().value("time").toString(),
+              "2024-03-05 08:00:00 - 2024-03-05 08:00:01");
+    EXPECT_FALSE(found[1].hasData) << "the end of the search";
+    d->stopRecordSearch(search);
+
+    ydSessionParam p;
+    p.receiver = &sink;
+    p.user = &alarms;
+    p.json = QByteArray::fromStdString(rangeJson(0));
+    void *playback = d->openRemotePlayback(p);
+    ASSERT_NE(playback, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return statuses(DevEventType::RemotePlaybackStatus).contains("file play end"); }, 15000));
+    d->closeRemotePlayback(playback);
+    EXPECT_FALSE(yd_dev_session_exists(playback));
+
+    const QString file = dir.filePath("object.ts");
+    const QByteArray json = QString("{\"channel\": 0, \"begin time\": \"%1\", \"end time\": \"%2\", \"file name\": \"%3\"}")
+                                .arg(kBegin, kEnd, file)
+                                .toUtf8();
+    void *download = d->downloadByTime({&sink, &alarms, json});
+    ASSERT_NE(download, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return statuses(DevEventType::DownloadByTime).contains("download ok"); }, 15000));
+    d->stopDownload(download);
+    EXPECT_EQ(probeVideo(file), "h264,320,240");
+
+    devBase *b = d;
+    yd_dev_destroy(&b);
+    alarms.release();
+    yd_dev_set_alarm_handling(nullptr);
 }
