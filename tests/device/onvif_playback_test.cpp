@@ -212,6 +212,10 @@ TEST_F(OnvifRoadRecordings, PlaybackDecodesTheRangeAndSeeksWithinIt)
     char played[64] = {};
     ASSERT_EQ(sdk_get_played_time_text(kOnvif, p, played, sizeof played), 0);
     EXPECT_EQ(std::string(played), kBegin);
+    // Snapshots come from the picture shown, as for a live view.
+    const QString shot = dir.filePath("playback.jpg");
+    EXPECT_EQ(sdk_play_capture_picture(kOnvif, p, ("{\"picture name\": \"" + shot.toStdString() + "\"}").c_str()), 0);
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(shot).size() > 0; }, 5000));
     // The range ends the playback.
     ASSERT_TRUE(waitUntil([&] { return viewer.rec.sawStatus("file play end"); }, 15000));
 

@@ -113,9 +113,10 @@ bool request_range(onvif_device &d, const Json::Value &v, bool byRecord, replay_
 }
 
 // One replay of the device's recording, from a point of a range to its end.
-// Frames inside the range go to `frame` with their offset from the range's
-// start; at the range's end `end` runs once and later frames are dropped (a
-// device may go on sending). The library's callbacks stop when stop() returns.
+// Frames inside the range, from the first key picture on, go to `frame` with
+// their offset from the range's start; at the range's end `end` runs once
+// and later frames are dropped (a device may go on sending). The library's
+// callbacks stop when stop() returns.
 class onvif_replay {
 public:
     using frame_fn = std::function<void(const uint8_t *frame, uint32_t size, int64_t offsetUs)>;
@@ -177,7 +178,12 @@ private:
         const auto *bytes = static_cast<const uint8_t *>(data);
         int64_t offset = r->from_us;
         ydplay::FrameHeader h;
-        if (ydplay::parseFrame(bytes, size, h) && h.isVideo()) {
+        const bool video = ydplay::parseFrame(bytes, size, h) && h.isVideo();
+        // The range starts with the first key picture: what comes before it
+        // (a device may join a running stream) cannot be shown or stored.
+        if (!r->have_first && !(video && h.isKey()))
+            return;
+        if (video) {
             if (!r->have_first) {
                 r->first_us = h.playTime();
                 r->have_first = true;
