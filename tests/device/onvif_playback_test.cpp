@@ -273,37 +273,32 @@ TEST_F(OnvifRoadRecordings, DownloadsWriteFilesFfprobeReads)
          "\"file name\": \"%1\"}"},
         {"by found record", true, "{\"index\": " + index + ", \"file name\": \"%1\"}"},
     };
-    // Both run side by side: the device replays at its recording's pace.
-    Progress progress[2];
-    void *downloads[2] = {};
-    QString files[2];
-    for (int i = 0; i < 2; ++i) {
-        const Case &c = cases[i];
-        files[i] = dir.filePath(QString("%1.ts").arg(c.byRecord ? "record" : "time"));
-        const std::string json = QString::fromStdString(c.json).arg(files[i]).toStdString();
-        downloads[i] = c.byRecord
-                           ? sdk_download_record_file(kOnvif, context, json.c_str(), &Progress::onStatus, &progress[i])
-                           : sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress[i]);
-        ASSERT_NE(downloads[i], nullptr) << c.name;
-    }
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(cases[i].name);
-        ASSERT_TRUE(waitUntil([&] { return progress[i].saw("download close"); }, 15000));
-        const auto reports = progress[i].reports();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString("%1.ts").arg(c.byRecord ? "record" : "time"));
+        const std::string json = QString::fromStdString(c.json).arg(file).toStdString();
+        Progress progress;
+        void *d = c.byRecord ? sdk_download_record_file(kOnvif, context, json.c_str(), &Progress::onStatus, &progress)
+                             : sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return progress.saw("download close"); }, 15000))
+            << progress.reports().size() << " reports, the last "
+            << (progress.reports().empty() ? std::string() : progress.reports().back().toStyledString());
+        const auto reports = progress.reports();
         int last = -1;
-        for (size_t k = 0; k + 2 < reports.size(); ++k) {
-            EXPECT_EQ(reports[k]["status"].asString(), "download percent");
-            EXPECT_GT(reports[k]["percent"].asInt(), last) << "progress rises";
-            EXPECT_LT(reports[k]["percent"].asInt(), 100);
-            last = reports[k]["percent"].asInt();
+        for (size_t i = 0; i + 2 < reports.size(); ++i) {
+            EXPECT_EQ(reports[i]["status"].asString(), "download percent");
+            EXPECT_GT(reports[i]["percent"].asInt(), last) << "progress rises";
+            EXPECT_LT(reports[i]["percent"].asInt(), 100);
+            last = reports[i]["percent"].asInt();
         }
         ASSERT_GE(reports.size(), 2u);
         EXPECT_EQ(reports[reports.size() - 2]["status"].asString(), "download ok");
         EXPECT_EQ(reports.back()["percent"].asInt(), 100);
-        EXPECT_EQ(probeVideo(files[i]), "h264,320,240");
-        EXPECT_EQ(sdk_stop_download(kOnvif, downloads[i]), 0);
-        progress[i].stopped = true;
-        EXPECT_EQ(progress[i].late.load(), 0);
+        EXPECT_EQ(probeVideo(file), "h264,320,240");
+        EXPECT_EQ(sdk_stop_download(kOnvif, d), 0);
+        progress.stopped = true;
+        EXPECT_EQ(progress.late.load(), 0);
     }
 
     // Requests that cannot become a file.
