@@ -50,18 +50,6 @@ struct Pictures {
     }
 };
 
-// "codec,width,height" of the first video stream ffprobe finds; empty when it
-// cannot read the file.
-QString probeVideo(const QString &path)
-{
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_name,width,height",
-                        "-of", "csv=p=0", path});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0).trimmed();
-}
-
 bool makeClip(const QString &file, const char *size, double seconds, int gop = 25)
 {
     QProcess p;
@@ -666,16 +654,7 @@ TEST_F(DahuaRoad, RemotePlaybackPlaysFoundFilesAndRanges)
     EXPECT_EQ(sdk_start_remote_playback(kDahua, &req), nullptr);
 }
 
-struct DownloadCaller : StatusCaller<DownloadCaller> {
-    std::vector<Json::Value> reports()
-    {
-        std::lock_guard<std::mutex> g(rec.mu);
-        std::vector<Json::Value> out;
-        for (const auto &s : rec.statuses)
-            out.push_back(parse(s));
-        return out;
-    }
-};
+struct DownloadCaller : StatusCaller<DownloadCaller> {};
 
 TEST_F(DahuaRoad, DownloadsWriteFilesFfprobeReads)
 {

@@ -6,6 +6,9 @@
 #include "device_fixture.h"
 
 #include "devevents.h"
+#include "dhsim.h"
+#include "hiksdk.h"
+#include "hiksdk_scenario.h"
 #include "yd_onvifs.h"
 #include "yddevsearch.h"
 #include "thread_in_namespace.h"
@@ -131,9 +134,6 @@ TEST_F(DevSearch, RegistryEdgeCases)
     // report nothing; the objects still live until destroyed.
     ydDevSearch *unknown = yd_dev_search_create({9, &sink, &tag, "{}"});
     ydDevSearch *notJson = yd_dev_search_create({0, &sink, &tag, "not json"});
-    // Hikvision's search is not built: the facade refuses it. (Dahua's
-    // search, reached the same way, has its own tests.)
-    ydDevSearch *hik = yd_dev_search_create({1, &sink, &tag, "{}"});
     EXPECT_TRUE(yd_dev_search_registered(unknown));
 
     // A result for a null object does nothing; a null text posts an event
@@ -159,12 +159,67 @@ TEST_F(DevSearch, RegistryEdgeCases)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(sink.results.size(), 2);
 
-    for (ydDevSearch **s : {&unknown, &notJson, &hik, &deaf}) {
+    for (ydDevSearch **s : {&unknown, &notJson, &deaf}) {
         const void *address = *s;
         yd_dev_search_destroy(s);
         EXPECT_EQ(*s, nullptr);
         EXPECT_FALSE(yd_dev_search_registered(address));
     }
+}
+
+// The Hikvision and Dahua searches run in their SDKs (the stand-ins here):
+// what they find reaches the receiver like the maker's results, with the
+// search's user value, and nothing reaches it once the object is destroyed.
+TEST(DevSearchVendors, FoundDevicesReachTheReceiver)
+{
+    hik_sadp_device nvr{};
+    std::snprintf(nvr.ip, sizeof nvr.ip, "10.0.0.5");
+    std::snprintf(nvr.mac, sizeof nvr.mac, "44:19:b6:00:00:05");
+    std::snprintf(nvr.description, sizeof nvr.description, "DS-7608NI");
+    nvr.port = 8000;
+    nvr.http_port = 80;
+    nvr.encoder_count = 4;
+    hiksdk::set_sadp_devices({nvr});
+    const QJsonObject camera{{"ip", "10.0.0.6"},
+                             {"port", 37777},
+                             {"lan", QJsonObject{{"mac", "00:11:22:33:44:66"}, {"name", "gate"}, {"announce", 2}}}};
+    ASSERT_TRUE(dhsim_load(QJsonDocument(QJsonObject{{"devices", QJsonArray{camera}}}).toJson().constData()));
+
+    struct Case {
+        int loginType;
+        const char *ip;
+        const char *mac;
+        const char *name;
+        int mediaPort;
+    } cases[] = {{1, "10.0.0.5", "44:19:b6:00:00:05", "DS-7608NI", 8000}, {2, "10.0.0.6", "00:11:22:33:44:66", "gate", 37777}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.loginType);
+        ResultSink sink;
+        int tag = 0;
+        ydDevSearch *search = yd_dev_search_create({c.loginType, &sink, &tag, nullptr});
+        auto found = [&] {
+            QList<Json::Value> out;
+            for (const auto &r : sink.results)
+                if (r.hasText)
+                    out << parse(r.text.toStdString());
+            return out;
+        };
+        ASSERT_TRUE(waitUntil([&] { return !found().isEmpty(); }));
+        const Json::Value v = found().first();
+        EXPECT_EQ(v["ip"].asString(), c.ip);
+        EXPECT_EQ(v["mac addr"].asString(), c.mac);
+        EXPECT_EQ(v["device name"].asString(), c.name);
+        EXPECT_EQ(v["media port"].asInt(), c.mediaPort);
+        EXPECT_EQ(sink.results.first().user, &tag);
+        yd_dev_search_destroy(&search);
+        EXPECT_EQ(search, nullptr);
+        QCoreApplication::sendPostedEvents();
+        const int seen = sink.results.size();
+        hiksdk::sadp_announce(); // a stopped search hears nothing more
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(sink.results.size(), seen);
+    }
+    hiksdk::set_sadp_devices({});
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "ydnet.h"
 
 #include <QJsonArray>
+#include <QProcess>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -126,6 +127,15 @@ struct StatusCaller {
             c->late++;
         Recorder::onStatus(json, &c->rec);
     }
+    // The status texts so far, parsed, in order.
+    std::vector<Json::Value> reports()
+    {
+        std::lock_guard<std::mutex> g(rec.mu);
+        std::vector<Json::Value> out;
+        for (const auto &s : rec.statuses)
+            out.push_back(parse(s));
+        return out;
+    }
 };
 
 // Progress of a file conversion; `user` of its callback. `released` is set
@@ -232,5 +242,17 @@ protected:
 private:
     QJsonObject m_config;
 };
+
+// "codec,width,height" of the first video stream ffprobe finds; empty when it
+// cannot read the file.
+inline QString probeVideo(const QString &path)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_name,width,height",
+                        "-of", "csv=p=0", path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0).trimmed();
+}
 
 } // namespace devtest

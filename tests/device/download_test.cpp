@@ -17,16 +17,7 @@ using yd::test::waitUntil;
 
 namespace {
 
-struct Caller : StatusCaller<Caller> {
-    std::vector<Json::Value> messages()
-    {
-        std::lock_guard<std::mutex> g(rec.mu);
-        std::vector<Json::Value> out;
-        for (const auto &s : rec.statuses)
-            out.push_back(parse(s));
-        return out;
-    }
-};
+struct Caller : StatusCaller<Caller> {};
 
 // "codec_name,duration" of each stream ffprobe finds, or empty when it
 // cannot read the file.
@@ -100,7 +91,7 @@ TEST_F(Download, ByTimeWritesAFileFfprobeReadsWithProgress)
     ASSERT_TRUE(waitUntil([&] { return c.rec.sawStatus("download ok"); }, 30000));
     // Progress rises to 100 and every message carries "percent".
     std::vector<unsigned> percents;
-    for (const auto &m : c.messages()) {
+    for (const auto &m : c.reports()) {
         ASSERT_TRUE(m.isMember("percent")) << m.toStyledString();
         if (m["status"].asString() == "download percent")
             percents.push_back(m["percent"].asUInt());

@@ -2,9 +2,7 @@
 // ONVIF library, against the simulator's ONVIF face and, for live video, the
 // GStreamer RTSP server.
 
-#include "device_fixture.h"
-#include "session_fixture.h"
-#include "rtsp_server_fixture.h"
+#include "onvif_fixture.h"
 
 #include "onvif_device.h"
 #include "yd_onvifs.h"
@@ -30,115 +28,7 @@
 using namespace devtest;
 using yd::test::waitUntil;
 
-namespace {
-
-constexpr int kOnvif = 3;
-
-struct Pictures {
-    std::atomic<int> count{0};
-    std::atomic<int> width{0};
-    std::atomic<int> height{0};
-};
-
-// A preview's caller: its states and the pictures the player decoded.
-struct Viewer : StatusCaller<Viewer> {
-    Pictures pics;
-    static void onPicture(const YdPlayPicture *p, void *user)
-    {
-        auto *v = static_cast<Viewer *>(user);
-        if (v->stopped)
-            v->late++;
-        v->pics.width = p->width;
-        v->pics.height = p->height;
-        v->pics.count++;
-    }
-};
-
-QJsonArray profiles(int channels)
-{
-    QJsonArray out;
-    for (int i = 1; i <= channels; ++i)
-        out.append(QJsonObject{{"token", QString("Profile_%1").arg(i)}, {"source", QString("VS%1").arg(i)}, {"ptz", "Node1"}});
-    return out;
-}
-
-class OnvifRoad : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        // Keep-alive and retry every 300 ms instead of 8 s, so that a lost
-        // device is noticed and logged in again within a test.
-        ::setenv("ZEZ_ONVIF_LOGIN_PERIOD_MS", "300", 1);
-        ::setenv("ZEZ_ONVIF_EVENT_PERIOD_MS", "100", 1);
-    }
-
-    void TearDown() override
-    {
-        if (context)
-            EXPECT_EQ(sdk_destroy_device_context(kOnvif, context), 0);
-        context = nullptr;
-    }
-
-    bool startSim(QJsonObject config = {})
-    {
-        if (!config.contains("video_sources"))
-            config.insert("video_sources", 1);
-        if (!config.contains("profiles"))
-            config.insert("profiles", profiles(config.value("video_sources").toInt()));
-        return sim.start({"onvif"}, {{"onvif", config}});
-    }
-    QJsonObject onvifCmd(const QString &cmd, const QJsonObject &args = {}) { return sim.command("onvif", cmd, args); }
-    // The operation names the device received since the last clear.
-    QStringList ops()
-    {
-        QStringList out;
-        for (const auto &r : onvifCmd("requests").value("requests").toArray())
-            out << r.toObject().value("op").toString();
-        return out;
-    }
-    // The PTZ commands among them: the library reads presets and tours around them.
-    QStringList ptzCommands()
-    {
-        static const QStringList commands{"ContinuousMove", "Stop", "SetPreset", "GotoPreset", "RemovePreset"};
-        QStringList out;
-        for (const QString &op : ops())
-            if (commands.contains(op))
-                out << op;
-        return out;
-    }
-    QString lastBody(const QString &op)
-    {
-        QString body;
-        for (const auto &r : onvifCmd("requests").value("requests").toArray())
-            if (r.toObject().value("op").toString() == op)
-                body = r.toObject().value("body").toString();
-        return body;
-    }
-
-    int login(const char *password = "admin")
-    {
-        context = sdk_create_device_context(kOnvif);
-        const std::string json = "{\"ip or id\": \"127.0.0.1\", \"media port\": " + std::to_string(sim.port("onvif")) +
-                                 ", \"user\": \"admin\", \"password\": \"" + password + "\"}";
-        return sdk_start_connection(kOnvif, context, json.c_str(), &Recorder::onStatus, &Recorder::onMessage, nullptr, &rec);
-    }
-    bool loggedIn() { return waitUntil([&] { return rec.sawStatus("success"); }, 10000); }
-
-    std::string query(const std::string &request, int size = 65536, int *result = nullptr)
-    {
-        std::string buffer(size_t(size), '\0');
-        const int r = sdk_query_param(kOnvif, context, request.c_str(), &buffer[0], size);
-        if (result)
-            *result = r;
-        return r == 0 ? std::string(buffer.c_str()) : std::string();
-    }
-
-    yd::test::DevSimProcess sim;
-    Recorder rec;
-    void *context = nullptr;
-};
-
-} // namespace
+using namespace onviftest;
 
 TEST_F(OnvifRoad, LoginReportsTheDeviceLikeAMakersDevice)
 {
@@ -248,8 +138,8 @@ TEST_F(OnvifRoad, BadRequestsAndNullContexts)
         {"parameter query not JSON", sdk_query_vendor_param(kOnvif, c, "x", nullptr, 0), -3},
         {"stop of no preview", sdk_stop_preview(kOnvif, nullptr), -5},
         {"sound of no preview", sdk_play_open_sound(kOnvif, nullptr), -5},
-        // Seek and speed control are not served for live ONVIF sessions.
-        {"seek is not served", sdk_play_seek(kOnvif, nullptr, "{}"), -1},
+        // Only a playback seeks; the library has no speed control.
+        {"seek without a session", sdk_play_seek(kOnvif, nullptr, "{}"), -5},
         {"play control is not served", sdk_play_control(kOnvif, nullptr, "{}"), -1},
         {"LAN search without callback", sdk_start_lan_search(kOnvif, "{}", nullptr, nullptr), -1},
         {"talk is not served", sdk_start_talk(kOnvif, c, "{}", nullptr, nullptr) == nullptr ? -1 : 0, -1},

@@ -257,6 +257,8 @@ int sdk_stop_playback(int loginType, void *instance)
         return hik_api_stop_session(instance);
     if (dahua(loginType))
         return dh_api_stop_playback(instance);
+    if (onvif(loginType))
+        return onvif_api_stop_playback(instance);
     return maker(loginType) ? wrapper_stop_playback(instance) : -1;
 }
 
@@ -266,6 +268,8 @@ void *sdk_search_record_by_day(int loginType, void *context, const char *json, s
         return hik_api_search_record_by_day(context, json, callback, user);
     if (dahua(loginType))
         return dh_api_search_record_by_day(context, json, callback, user);
+    if (onvif(loginType))
+        return onvif_api_search_record_by_day(context, json, callback, user);
     return maker(loginType) ? wrapper_search_record_by_day(context, json, callback, user) : nullptr;
 }
 
@@ -284,6 +288,8 @@ int sdk_stop_record_search(int loginType, void *instance)
         return hik_api_stop_record_search(instance);
     if (dahua(loginType))
         return dh_api_stop_record_search(instance);
+    if (onvif(loginType))
+        return onvif_api_stop_record_search(instance);
     return maker(loginType) ? wrapper_stop_instance(instance) : -1;
 }
 
@@ -298,6 +304,8 @@ int sdk_stop_download(int loginType, void *instance)
         return hik_api_stop_session(instance);
     if (dahua(loginType))
         return dh_api_stop_download(instance);
+    if (onvif(loginType))
+        return onvif_api_stop_download(instance);
     return maker(loginType) ? wrapper_stop_instance(instance) : -1;
 }
 
@@ -333,7 +341,9 @@ int sdk_play_seek(int loginType, void *instance, const char *json)
         return hik_api_play_seek(instance, json);
     if (dahua(loginType))
         return dh_api_play_seek(instance, json);
-    // Live ONVIF sessions have nothing to seek or slow down: not served.
+    // An ONVIF playback seeks by replaying again from the asked time.
+    if (onvif(loginType))
+        return onvif_api_play_seek(instance, json);
     return maker(loginType) ? wrapper_play_seek(instance, json) : -1;
 }
 
@@ -343,7 +353,7 @@ int sdk_play_control(int loginType, void *instance, const char *json)
         return hik_api_play_control(instance, json);
     if (dahua(loginType))
         return dh_api_play_control(instance, json);
-    // Live ONVIF sessions have nothing to seek or slow down: not served.
+    // The ONVIF library has no pause or speed for a replay: not served.
     return maker(loginType) ? wrapper_play_control(instance, json) : -1;
 }
 
@@ -355,6 +365,8 @@ void *sdk_start_remote_playback(int loginType, const remote_playback_request *re
         return hik_api_start_remote_playback(request);
     if (dahua(loginType))
         return dh_api_start_remote_playback(request);
+    if (onvif(loginType))
+        return onvif_api_start_remote_playback(request);
     return maker(loginType) ? wrapper_start_remote_playback(request) : nullptr;
 }
 
@@ -378,6 +390,8 @@ void *sdk_download_record_file(int loginType, void *context, const char *json, s
         return hik_api_download_record_file(context, json, status, user);
     if (dahua(loginType))
         return dh_api_download_record_file(context, json, status, user);
+    if (onvif(loginType))
+        return onvif_api_download_record_file(context, json, status, user);
     return maker(loginType) ? wrapper_download_record_file(context, json, status, user) : nullptr;
 }
 
@@ -387,6 +401,8 @@ void *sdk_download_record_by_time(int loginType, void *context, const char *json
         return hik_api_download_record_by_time(context, json, status, user);
     if (dahua(loginType))
         return dh_api_download_record_by_time(context, json, status, user);
+    if (onvif(loginType))
+        return onvif_api_download_record_by_time(context, json, status, user);
     return maker(loginType) ? wrapper_download_record_by_time(context, json, status, user) : nullptr;
 }
 

@@ -3,6 +3,7 @@
 // login type 3 to one of these. They reach the ONVIF library only through its
 // exported functions.
 
+#include "playback_api.h"
 #include "wrapper_api.h"
 
 extern "C" {
@@ -31,6 +32,16 @@ int onvif_api_get_played_time_text(void *instance, char *buffer, int size);
 int onvif_api_play_set_view_area(void *instance, float left, float top, float rightCut, float bottomCut);
 int onvif_api_play_set_color(void *instance, const float *rgb3, int lineWidth);
 int onvif_api_play_draw_rect(void *instance, const float *rect4, int lineWidth);
+
+// ---- recordings: record search, remote playback, download ----------------------
+void *onvif_api_search_record_by_day(void *context, const char *json, sdk_search_callback callback, void *user);
+int onvif_api_stop_record_search(void *instance);
+void *onvif_api_start_remote_playback(const remote_playback_request *request);
+int onvif_api_stop_playback(void *instance);
+int onvif_api_play_seek(void *instance, const char *json);
+void *onvif_api_download_record_file(void *context, const char *json, sdk_status_callback status, void *user);
+void *onvif_api_download_record_by_time(void *context, const char *json, sdk_status_callback status, void *user);
+int onvif_api_stop_download(void *instance);
 
 // ---- PTZ, snapshot by the device, LAN search -------------------------------------
 int onvif_api_ptz_control(void *context, const char *json);

@@ -262,6 +262,7 @@ int onvif_device::logout()
     {
         std::lock_guard<std::mutex> g(lock);
         stopping.swap(sessions);
+        records.clear();
     }
     for (auto &s : stopping) {
         s.second->stop();

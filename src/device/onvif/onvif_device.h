@@ -68,14 +68,28 @@ public:
     virtual int draw_rect(const float *, int) { return -1; }
     // The player whose played time is shown; 0 when none.
     virtual YdPlayPort player_port() const { return 0; }
+    // The time the session's picture shows, as "YYYY-MM-DD hh:mm:ss": 0, or
+    // -1 when there is none yet or no buffer.
+    virtual int played_time_text(char *buffer, int size);
     virtual struct onvif_device *device() const { return nullptr; }
 };
 
 using preset_block = std::array<uint8_t, 40>;
 
+// A record the last record search of a device found: a channel's time range,
+// in seconds since 1970 (the device's clock, read as UTC).
+struct onvif_found_record {
+    int32_t channel = 0;
+    int64_t begin = 0;
+    int64_t end = 0;
+};
+
 struct onvif_device {
-    std::mutex lock; // guards `sessions` only; never held while the adapter lock is taken
+    std::mutex lock; // guards `sessions` and `records`; never held while the adapter lock is taken
     std::map<onvif_base_instance *, onvif_base_instance *> sessions;
+    // Records of the last search by index; a new search replaces them, a
+    // logout empties them.
+    std::map<uint32_t, onvif_found_record> records;
     onvif_connection connection;
     std::map<uint32_t, preset_block> presets; // preset index -> block last used to set it
     int32_t last_snapshot = 0;

@@ -2,7 +2,7 @@
 // every frame, already in the maker's network frame format, to a player of
 // the maker's player SDK, which decodes and draws it like any other device's.
 
-#include "onvif_device.h"
+#include "onvif_player.h"
 #include "ydjson.h"
 #include "player_ops.h"
 #include "preview.h"
@@ -34,39 +34,24 @@ const char *stream_text(int code)
 
 } // namespace
 
-class onvif_preview : public onvif_base_instance {
+class onvif_preview : public onvif_player_session {
 public:
-    explicit onvif_preview(onvif_device *d) : dev(d), handle(d->connection.handle) { std::memset(&request, 0, sizeof request); }
+    explicit onvif_preview(onvif_device *d) : onvif_player_session(d) { std::memset(&request, 0, sizeof request); }
     ~onvif_preview() override { stop(); }
 
     int start(const preview_request &r);
     int stop() override;
-    int open_sound() override;
-    int close_sound() override;
     int switch_stream(const char *json) override;
-    int start_local_record(const char *json) override;
-    int stop_local_record(uint64_t *result) override;
-    int capture_picture(const char *json) override;
     int set_view_area(const float *area) override;
     int set_color(const float *rgb3, int width) override;
     int draw_rect(const float *rect4, int width) override;
-    YdPlayPort player_port() const override { return player; }
-    onvif_device *device() const override { return dev; }
 
 private:
     static void on_frame(const void *frame, unsigned size, void *user);
     static void on_status(int code, void *user);
 
-    onvif_device *dev;
-    std::atomic<bool> running{false};
-    session_handle *handle;
     onvif_preview_param request;
     std::atomic<int> id{0};
-    std::atomic<YdPlayPort> player{0};
-    std::atomic<sdk_status_callback> status{nullptr};
-    std::atomic<void *> user{nullptr};
-    bool recording = false;
-    bool sound = false;
 };
 
 void onvif_preview::on_frame(const void *frame, unsigned size, void *user)
@@ -79,14 +64,8 @@ void onvif_preview::on_frame(const void *frame, unsigned size, void *user)
 
 void onvif_preview::on_status(int code, void *user)
 {
-    auto *p = static_cast<onvif_preview *>(user);
-    if (!p || !p->running)
-        return;
-    const sdk_status_callback cb = p->status;
-    void *u = p->user;
-    const char *text = stream_text(code);
-    if (cb && u && text)
-        cb(status_json(text).c_str(), u);
+    if (auto *p = static_cast<onvif_preview *>(user))
+        p->report(stream_text(code));
 }
 
 int onvif_preview::start(const preview_request &r)
@@ -145,12 +124,7 @@ int onvif_preview::stop()
         YdOnvifStopPreview(&handle, id);
         id = 0;
     }
-    if (const YdPlayPort port = player.exchange(0)) {
-        YdPlayStopPlay(port);
-        YdPlayDestroyPlayInstance(port);
-    }
-    status = nullptr;
-    user = nullptr;
+    release_player();
     return 0;
 }
 
@@ -178,77 +152,6 @@ int onvif_preview::switch_stream(const char *json)
     return id != 0 ? 0 : -1;
 }
 
-int onvif_preview::start_local_record(const char *json)
-{
-    if (recording || !player)
-        return -1;
-    Json::Value v;
-    if (!parse_object(json, v))
-        return -3;
-    const std::string file = as_text(v["file name"]);
-    const std::string picture = as_text(v["picture name"]);
-    const int size = as_int(v["max single file size"]);
-    std::fprintf(stderr, "onvif rec file:%s pic:%s size:%d\n", file.c_str(), picture.c_str(), size);
-    YdPlayLocalRecordInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.file_name = file.c_str();
-    info.picture_name = picture.c_str();
-    info.max_file_size = size;
-    if (YdPlayStartlocalrecordFileEx(player, &info) != 0)
-        return -1;
-    recording = true;
-    return 0;
-}
-
-int onvif_preview::stop_local_record(uint64_t *result)
-{
-    if (!recording || !player)
-        return -1;
-    recording = false;
-    uint64_t begin = 0, end = 0;
-    if (YdPlayStoplocalrecord(player, &begin, &end) != 0)
-        return -1;
-    if (result) {
-        result[0] = begin;
-        result[1] = end;
-    }
-    return 0;
-}
-
-int onvif_preview::capture_picture(const char *json)
-{
-    if (id < 0 || !player)
-        return -1;
-    Json::Value v;
-    if (!parse_object(json, v))
-        return -3;
-    return YdPlayCapturePicture(player, as_text(v["picture name"]).c_str()) == 0 ? 0 : -1;
-}
-
-int onvif_preview::open_sound()
-{
-    if (!running || id < 0 || !player)
-        return -1;
-    if (sound)
-        return 0;
-    if (YdPlayOpenSound(player, 0, 0, 0) != 0)
-        return -1;
-    sound = true;
-    return 0;
-}
-
-int onvif_preview::close_sound()
-{
-    if (!running || id < 0 || !player)
-        return -1;
-    if (!sound)
-        return 0;
-    if (YdPlayCloseSound(player, 0, 0, 0) != 0)
-        return -1;
-    sound = false;
-    return 0;
-}
-
 int onvif_preview::set_view_area(const float *area)
 {
     int w = 0, h = 0;
@@ -272,15 +175,19 @@ int onvif_preview::draw_rect(const float *rect4, int width)
     return 0;
 }
 
+int onvif_base_instance::played_time_text(char *buffer, int size)
+{
+    const YdPlayPort port = player_port();
+    const uint64_t t = port ? YdPlayGetCurPlayedTime(port) : 0;
+    if (t == 0 || !buffer || size <= 0)
+        return -1;
+    std::memset(buffer, 0, size_t(size));
+    std::snprintf(buffer, size_t(size), "%s", ydw::played_time_text(t).c_str());
+    return 0;
+}
+
 // The fronts are defined inside the namespace to reach its helpers; C
 // linkage gives them their global names.
-
-namespace {
-onvif_base_instance *inst(void *instance)
-{
-    return static_cast<onvif_base_instance *>(instance);
-}
-} // namespace
 
 extern "C" {
 
@@ -300,13 +207,7 @@ void *onvif_api_start_preview(const preview_request *request)
 
 int onvif_api_stop_preview(void *instance)
 {
-    if (!instance)
-        return -5;
-    if (!onvif_base_instance::live(instance))
-        return 0; // already stopped and deleted with its device's logout
-    if (!inst(instance)->device())
-        return -5;
-    return inst(instance)->device()->stop_session(inst(instance));
+    return stop_session_front(instance);
 }
 
 #define ONVIF_INSTANCE_FRONT(call)                        \
@@ -334,13 +235,7 @@ int onvif_api_get_played_time_text(void *instance, char *buffer, int size)
 {
     if (!onvif_base_instance::live(instance))
         return -5;
-    const YdPlayPort port = inst(instance)->player_port();
-    const uint64_t t = port ? YdPlayGetCurPlayedTime(port) : 0;
-    if (t == 0 || !buffer || size <= 0)
-        return -1;
-    std::memset(buffer, 0, size_t(size));
-    std::snprintf(buffer, size_t(size), "%s", ydw::played_time_text(t).c_str());
-    return 0;
+    return inst(instance)->played_time_text(buffer, size);
 }
 
 } // extern "C"

@@ -10,9 +10,9 @@
 // while the result is posted, so the object cannot be deleted meanwhile.
 //
 // Which families search: the facade decides by login type (the maker's SDK
-// and its OEM variants, ONVIF's WS-Discovery). The Hikvision and Dahua
-// searches are not built yet; the facade refuses their login types, so their
-// search objects find nothing and the owner's time limit ends the search.
+// and its OEM variants, the Hikvision and Dahua SDKs' own LAN searches,
+// ONVIF's WS-Discovery). An unknown login type finds nothing, and the
+// owner's time limit ends the search.
 
 #include <QObject>
 

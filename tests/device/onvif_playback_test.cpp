@@ -1,0 +1,400 @@
+// Recordings of a device of login type 3 through the facade: the record
+// search, the remote playback and the download, all on the ONVIF library's
+// replay of the device's recording, served by the GStreamer RTSP server
+// behind the simulator's replay address.
+
+#include "onvif_fixture.h"
+
+#include "onvif_device.h"
+#include "yddev.h"
+#include "yddevregistry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+using namespace onviftest;
+
+namespace {
+
+constexpr const char *kBegin = "2024-03-05 08:00:00";
+constexpr const char *kEnd = "2024-03-05 08:00:01";
+
+std::string rangeJson(int channel, const char *begin = kBegin, const char *end = kEnd)
+{
+    return "{\"channel\": " + std::to_string(channel) + ", \"stream type\": \"main stream\", \"begin time\": \"" +
+           begin + "\", \"end time\": \"" + end + "\"}";
+}
+
+// Downloads' status reports, in order.
+struct Progress : StatusCaller<Progress> {
+    bool saw(const std::string &status)
+    {
+        for (const auto &v : reports())
+            if (v["status"].asString() == status)
+                return true;
+        return false;
+    }
+};
+
+class OnvifRoadRecordings : public OnvifRoad {
+protected:
+    // A camera whose one recording the RTSP server replays; `recordings` an
+    // empty array for a camera without any.
+    void startRecordingCamera(QJsonArray recordings = QJsonArray{"Rec1"})
+    {
+        ASSERT_TRUE(startRecordingSim(recordings));
+        ASSERT_EQ(login(), 0);
+        ASSERT_TRUE(loggedIn());
+        onvifCmd("clear");
+    }
+
+    bool startRecordingSim(QJsonArray recordings = QJsonArray{"Rec1"})
+    {
+        if (!server.start())
+            return false;
+        const QString replay = QString("rtsp://127.0.0.1:%1/h264?a=1&starttime=2024-01-01T00:00:00Z"
+                                       "&endtime=2024-01-01T23:59:59Z")
+                                   .arg(server.port());
+        return startSim({{"replay_uri", replay}, {"recordings", recordings}});
+    }
+
+    // Searches a day; the results in order, the end of the search as "".
+    std::vector<std::string> search(const std::string &json, void **instance = nullptr)
+    {
+        Recorder found;
+        void *s = sdk_search_record_by_day(kOnvif, context, json.c_str(), &Recorder::onResult, &found);
+        if (instance) {
+            *instance = s;
+        } else if (s) {
+            EXPECT_EQ(sdk_stop_record_search(kOnvif, s), 0);
+        }
+        std::lock_guard<std::mutex> g(found.mu);
+        return found.results;
+    }
+
+    static void countPictures(Viewer &viewer, void *playback)
+    {
+        YdPlayPictureInfo info;
+        std::memset(&info, 0, sizeof info);
+        info.callback = &Viewer::onPicture;
+        info.user = &viewer;
+        YdPlayRegisterPictureCallback(static_cast<ydo::onvif_base_instance *>(playback)->player_port(), &info);
+    }
+
+    void *play(Viewer &viewer, const std::string &json)
+    {
+        remote_playback_request r{};
+        r.context = context;
+        r.json = json.c_str();
+        r.status = &Viewer::onStatus;
+        r.user = &viewer;
+        void *p = sdk_start_remote_playback(kOnvif, &r);
+        if (p)
+            countPictures(viewer, p);
+        return p;
+    }
+
+    rtsp_test::rtsp_server server;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(OnvifRoadRecordings, DaySearchFindsTheRecordingTheDeviceReplays)
+{
+    startRecordingCamera();
+    void *s = nullptr;
+    const auto results = search(rangeJson(0), &s);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(results.size(), 2u) << "one record and the end of the search";
+    EXPECT_EQ(results[1], "");
+    const Json::Value r = parse(results[0]);
+    EXPECT_EQ(r["time"].asString(), "2024-03-05 08:00:00 - 2024-03-05 08:00:01");
+    EXPECT_GT(r["index"].asUInt(), 10u);
+    EXPECT_TRUE(r["size"].isIntegral());
+    // The device was asked for its recordings and for their replay address.
+    for (const char *op : {"FindRecordings", "GetRecordingSearchResults", "GetReplayUri"})
+        EXPECT_TRUE(ops().contains(op)) << op;
+    // A search is not a playback: nothing to seek.
+    EXPECT_EQ(sdk_play_seek(kOnvif, s, ("{\"curDateTime\": \"" + std::string(kBegin) + "\"}").c_str()), -1);
+    EXPECT_EQ(sdk_stop_record_search(kOnvif, s), 0);
+
+    // A second search replaces the first one's records: a new index.
+    const auto again = search(rangeJson(0));
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_NE(parse(again[0])["index"].asUInt(), r["index"].asUInt());
+    Progress gone;
+    const std::string old = "{\"index\": " + std::to_string(r["index"].asUInt()) + ", \"file name\": \"" +
+                            dir.filePath("old.ts").toStdString() + "\"}";
+    EXPECT_EQ(sdk_download_record_file(kOnvif, context, old.c_str(), &Progress::onStatus, &gone), nullptr);
+
+    // The library replays only the device's first recording: other channels
+    // find nothing rather than another channel's pictures.
+    onvifCmd("clear");
+    EXPECT_EQ(search(rangeJson(1)), std::vector<std::string>{""});
+    EXPECT_TRUE(ops().filter("Recording").isEmpty());
+}
+
+TEST_F(OnvifRoadRecordings, CameraWithoutRecordingsFindsNothing)
+{
+    startRecordingCamera(QJsonArray{});
+    EXPECT_EQ(search(rangeJson(0)), std::vector<std::string>{""});
+    Viewer viewer;
+    EXPECT_EQ(play(viewer, rangeJson(0)), nullptr);
+    Progress progress;
+    const QString file = dir.filePath("none.ts");
+    const std::string json = "{\"channel\": 0, \"begin time\": \"" + std::string(kBegin) + "\", \"end time\": \"" +
+                             kEnd + "\", \"file name\": \"" + file.toStdString() + "\"}";
+    EXPECT_EQ(sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(file)) << "no empty file is left behind";
+}
+
+TEST_F(OnvifRoadRecordings, RefusedRequests)
+{
+    startRecordingCamera();
+    void *offline = sdk_create_device_context(kOnvif);
+    struct Case {
+        const char *name;
+        void *context;
+        std::string json;
+    } cases[] = {
+        {"not JSON", context, "{bad"},
+        {"an array", context, "[1]"},
+        {"end before begin", context, rangeJson(0, kEnd, kBegin)},
+        {"no end time", context, "{\"channel\": 0, \"begin time\": \"2024-03-05 08:00:00\"}"},
+        {"month 13", context, rangeJson(0, "2024-13-05 08:00:00", kEnd)},
+        {"negative channel", context, rangeJson(-1)},
+        {"channel as text", context, "{\"channel\": \"0\", \"begin time\": \"2024-03-05 08:00:00\", \"end time\": "
+                                     "\"2024-03-05 08:00:01\"}"},
+        {"not logged in", offline, rangeJson(0)},
+        {"no context", nullptr, rangeJson(0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder found;
+        EXPECT_EQ(sdk_search_record_by_day(kOnvif, c.context, c.json.c_str(), &Recorder::onResult, &found), nullptr);
+        EXPECT_TRUE(found.results.empty());
+        Viewer viewer;
+        remote_playback_request r{};
+        r.context = c.context;
+        r.json = c.json.c_str();
+        r.status = &Viewer::onStatus;
+        r.user = &viewer;
+        EXPECT_EQ(sdk_start_remote_playback(kOnvif, &r), nullptr);
+    }
+    EXPECT_TRUE(ops().filter("Recording").isEmpty()) << "nothing refused reached the device";
+    // Months are not searched: the library tells no recording times.
+    Recorder month;
+    EXPECT_EQ(sdk_search_record_by_month(kOnvif, context, "{\"channel\": 0, \"time\": \"2024-03\"}",
+                                         &Recorder::onResult, &month),
+              nullptr);
+    EXPECT_EQ(sdk_stop_playback(kOnvif, nullptr), -5);
+    EXPECT_EQ(sdk_stop_download(kOnvif, nullptr), -5);
+    EXPECT_EQ(sdk_stop_record_search(kOnvif, nullptr), -5);
+    EXPECT_EQ(sdk_destroy_device_context(kOnvif, offline), 0);
+}
+
+TEST_F(OnvifRoadRecordings, PlaybackDecodesTheRangeAndSeeksWithinIt)
+{
+    startRecordingCamera();
+    Viewer viewer;
+    void *p = play(viewer, rangeJson(0));
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return viewer.pics.count >= 5; }, 15000)) << "decoded pictures";
+    EXPECT_EQ(viewer.pics.width.load(), 320);
+    EXPECT_EQ(viewer.pics.height.load(), 240);
+    EXPECT_TRUE(viewer.rec.sawStatus("network frame arrieved"));
+    // The time line shows the recording's own time.
+    char played[64] = {};
+    ASSERT_EQ(sdk_get_played_time_text(kOnvif, p, played, sizeof played), 0);
+    EXPECT_EQ(std::string(played), kBegin);
+    // Snapshots come from the picture shown, as for a live view.
+    const QString shot = dir.filePath("playback.jpg");
+    EXPECT_EQ(sdk_play_capture_picture(kOnvif, p, ("{\"picture name\": \"" + shot.toStdString() + "\"}").c_str()), 0);
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(shot).size() > 0; }, 5000));
+    // The range ends the playback.
+    ASSERT_TRUE(waitUntil([&] { return viewer.rec.sawStatus("file play end"); }, 15000));
+
+    // A seek replays from the asked time; times outside the range are refused.
+    onvifCmd("clear");
+    const int before = viewer.pics.count;
+    EXPECT_EQ(sdk_play_seek(kOnvif, p, "{\"curDateTime\": \"2024-03-05 08:00:00\"}"), 0);
+    EXPECT_TRUE(ops().contains("GetReplayUri"));
+    EXPECT_TRUE(waitUntil([&] { return viewer.pics.count >= before + 3; }, 15000)) << "pictures after the seek";
+    EXPECT_EQ(sdk_play_seek(kOnvif, p, "{\"curDateTime\": \"2024-03-05 08:00:01\"}"), -1) << "the range's end";
+    EXPECT_EQ(sdk_play_seek(kOnvif, p, "{\"curDateTime\": \"2024-03-05 07:59:59\"}"), -1);
+    EXPECT_EQ(sdk_play_seek(kOnvif, p, "[]"), -3);
+    EXPECT_EQ(sdk_play_control(kOnvif, p, "{\"operation type\": \"pause\"}"), -1) << "no pause in the library";
+    EXPECT_EQ(sdk_switch_stream(kOnvif, p, "{\"stream type\": \"sub stream\"}"), -1);
+
+    EXPECT_EQ(sdk_stop_playback(kOnvif, p), 0);
+    viewer.stopped = true;
+    const int after = viewer.pics.count;
+    EXPECT_EQ(viewer.late.load(), 0);
+    EXPECT_EQ(viewer.pics.count.load(), after);
+
+    // A found record plays by its index; one the search did not find is refused.
+    const auto found = search(rangeJson(0));
+    ASSERT_EQ(found.size(), 2u);
+    const uint32_t index = parse(found[0])["index"].asUInt();
+    Viewer byRecord;
+    void *q = play(byRecord, "{\"record name\": \"Rec1\", \"index\": " + std::to_string(index) + "}");
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return byRecord.pics.count >= 3; }, 15000));
+    Viewer unknown;
+    EXPECT_EQ(play(unknown, "{\"record name\": \"Rec1\", \"index\": " + std::to_string(index + 1000) + "}"), nullptr);
+    Viewer otherChannel;
+    EXPECT_EQ(play(otherChannel, rangeJson(1)), nullptr);
+
+    // A logout stops the playback; its handle is then left alone.
+    EXPECT_EQ(sdk_stop_connection(kOnvif, context), 0);
+    byRecord.stopped = true;
+    EXPECT_EQ(sdk_stop_playback(kOnvif, q), 0);
+    EXPECT_EQ(byRecord.late.load(), 0);
+}
+
+TEST_F(OnvifRoadRecordings, DownloadsWriteFilesFfprobeReads)
+{
+    startRecordingCamera();
+    const auto found = search(rangeJson(0));
+    ASSERT_EQ(found.size(), 2u);
+    const std::string index = std::to_string(parse(found[0])["index"].asUInt());
+    struct Case {
+        const char *name;
+        bool byRecord;
+        std::string json;
+    } cases[] = {
+        {"by time", false,
+         "{\"channel\": 0, \"begin time\": \"2024-03-05 08:00:00\", \"end time\": \"2024-03-05 08:00:01\", "
+         "\"file name\": \"%1\"}"},
+        {"by found record", true, "{\"index\": " + index + ", \"file name\": \"%1\"}"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString("%1.ts").arg(c.byRecord ? "record" : "time"));
+        const std::string json = QString::fromStdString(c.json).arg(file).toStdString();
+        Progress progress;
+        void *d = c.byRecord ? sdk_download_record_file(kOnvif, context, json.c_str(), &Progress::onStatus, &progress)
+                             : sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return progress.saw("download close"); }, 15000))
+            << progress.reports().size() << " reports, the last "
+            << (progress.reports().empty() ? std::string() : progress.reports().back().toStyledString());
+        const auto reports = progress.reports();
+        int last = -1;
+        for (size_t i = 0; i + 2 < reports.size(); ++i) {
+            EXPECT_EQ(reports[i]["status"].asString(), "download percent");
+            EXPECT_GT(reports[i]["percent"].asInt(), last) << "progress rises";
+            EXPECT_LT(reports[i]["percent"].asInt(), 100);
+            last = reports[i]["percent"].asInt();
+        }
+        ASSERT_GE(reports.size(), 2u);
+        EXPECT_EQ(reports[reports.size() - 2]["status"].asString(), "download ok");
+        EXPECT_EQ(reports.back()["percent"].asInt(), 100);
+        EXPECT_EQ(probeVideo(file), "h264,320,240");
+        EXPECT_EQ(sdk_stop_download(kOnvif, d), 0);
+        progress.stopped = true;
+        EXPECT_EQ(progress.late.load(), 0);
+    }
+
+    // Requests that cannot become a file.
+    struct Bad {
+        const char *name;
+        std::string json;
+    } bad[] = {
+        {"no file name", "{\"index\": " + index + "}"},
+        {"folder missing", "{\"index\": " + index + ", \"file name\": \"" +
+                               dir.filePath("missing/x.ts").toStdString() + "\"}"},
+        {"not JSON", "{"},
+    };
+    for (const Bad &b : bad) {
+        Progress progress;
+        EXPECT_EQ(sdk_download_record_file(kOnvif, context, b.json.c_str(), &Progress::onStatus, &progress), nullptr)
+            << b.name;
+    }
+    EXPECT_EQ(sdk_download_record_by_time(kOnvif, nullptr, "{}", nullptr, nullptr), nullptr);
+}
+
+// A download stopped before its end keeps what arrived, readable; nothing
+// is reported after the stop returned.
+TEST_F(OnvifRoadRecordings, StoppedDownloadKeepsAReadableFile)
+{
+    startRecordingCamera();
+    const QString file = dir.filePath("cut.ts");
+    const std::string json = "{\"channel\": 0, \"begin time\": \"2024-03-05 08:00:00\", \"end time\": "
+                             "\"2024-03-05 08:00:20\", \"file name\": \"" +
+                             file.toStdString() + "\"}";
+    Progress progress;
+    void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return progress.saw("download percent") && progress.reports().back()["percent"].asInt() >= 5; },
+                          15000));
+    EXPECT_EQ(sdk_stop_download(kOnvif, d), 0);
+    progress.stopped = true;
+    EXPECT_FALSE(progress.saw("download ok"));
+    EXPECT_EQ(progress.late.load(), 0);
+    EXPECT_EQ(probeVideo(file), "h264,320,240");
+}
+
+// A camera of login type 3 searches, plays back and downloads through the
+// same device-object code as the maker's devices.
+TEST_F(OnvifRoadRecordings, DeviceObjectSearchesPlaysAndDownloads)
+{
+    ASSERT_TRUE(startRecordingSim());
+    AlarmRecorder alarms;
+    yd_dev_set_alarm_handling(&alarms);
+    EventSink sink;
+    ydDev *d = yd_dev_create(kOnvif);
+    ydLoginParam login;
+    login.receiver = &sink;
+    login.user = &sink;
+    login.json = QString("{\"ip or id\": \"127.0.0.1\", \"media port\": %1, \"user\": \"admin\", \"password\": \"admin\"}")
+                     .arg(sim.port("onvif"))
+                     .toUtf8();
+    ASSERT_EQ(d->login(login), 0);
+    auto statuses = [&](int type) {
+        QStringList out;
+        for (const auto &e : sink.ofType(type))
+            out << QJsonDocument::fromJson(e.payload).object().value("status").toString();
+        return out;
+    };
+    ASSERT_TRUE(waitUntil([&] { return statuses(DevEventType::LoginResult).contains("success"); }, 10000));
+
+    void *search = d->searchRecordByDay({&sink, &alarms, QByteArray::fromStdString(rangeJson(0))});
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sink.ofType(DevEventType::RecordSearchByDay).size() >= 2; }));
+    const auto found = sink.ofType(DevEventType::RecordSearchByDay);
+    EXPECT_EQ(QJsonDocument::fromJson(found[0].payload).object().value("time").toString(),
+              "2024-03-05 08:00:00 - 2024-03-05 08:00:01");
+    EXPECT_FALSE(found[1].hasData) << "the end of the search";
+    d->stopRecordSearch(search);
+
+    ydSessionParam p;
+    p.receiver = &sink;
+    p.user = &alarms;
+    p.json = QByteArray::fromStdString(rangeJson(0));
+    void *playback = d->openRemotePlayback(p);
+    ASSERT_NE(playback, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return statuses(DevEventType::RemotePlaybackStatus).contains("file play end"); }, 15000));
+    d->closeRemotePlayback(playback);
+    EXPECT_FALSE(yd_dev_session_exists(playback));
+
+    const QString file = dir.filePath("object.ts");
+    const QByteArray json = QString("{\"channel\": 0, \"begin time\": \"%1\", \"end time\": \"%2\", \"file name\": \"%3\"}")
+                                .arg(kBegin, kEnd, file)
+                                .toUtf8();
+    void *download = d->downloadByTime({&sink, &alarms, json});
+    ASSERT_NE(download, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return statuses(DevEventType::DownloadByTime).contains("download ok"); }, 15000));
+    d->stopDownload(download);
+    EXPECT_EQ(probeVideo(file), "h264,320,240");
+
+    devBase *b = d;
+    yd_dev_destroy(&b);
+    alarms.release();
+    yd_dev_set_alarm_handling(nullptr);
+}
