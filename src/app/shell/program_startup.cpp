@@ -54,6 +54,7 @@
 #include "ydpreviewviews.h"
 #include "cruisesetting.h"
 #include "deviceupgradejobs.h"
+#include "program_titlebar_device.h"
 #include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
@@ -284,6 +285,8 @@ void installProgramServices()
     // Live pages get the view tree and the view tours; the tours have their
     // settings page.
     YdPreviewViews::install();
+    // Title bars of device-login mode offer the device's firmware.
+    installTitleBarDevice();
     yd::shell::registerPageMaker(8, [](QWidget *parent) { return new CruiseSetting(parent); });
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.
