@@ -201,6 +201,21 @@ TEST_F(DeviceBatchUpgrade, AFileTooShortForFirmwareEndsEveryDeviceAtOnce)
     EXPECT_TRUE(web.command("http_api", "upgrade")["tokens"].toArray().isEmpty());
 }
 
+TEST_F(DeviceBatchUpgrade, StartingAnSdkUpgradeAgainStopsTheFirstOne)
+{
+    openWithThreeDevices();
+    const QString fw = files.write("nvr.bin", firmwareBytes(600000));
+    StatusLog log(devupgrade::jobOf(viaSdk));
+    ASSERT_TRUE(devupgrade::startDeviceUpgrade(viaSdk, fw));
+    ASSERT_TRUE(devupgrade::startDeviceUpgrade(viaSdk, fw));
+    ASSERT_TRUE(log.waitForEnd());
+    QTest::qWait(0);
+    EXPECT_EQ(log.codes, QList<int>({UpgradeAccepted}));
+    const QJsonArray done = sdk.command("sdk", "stats")["upgrades"].toArray();
+    ASSERT_EQ(done.size(), 1) << "the first transfer never reached its end";
+    EXPECT_EQ(done.at(0).toObject()["received"].toInt(), 600000);
+}
+
 // What each record hands its job, from its login data.
 class DeviceUpgradeTask : public rectest::RecordTest {};
 
