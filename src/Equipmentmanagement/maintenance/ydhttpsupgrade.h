@@ -58,7 +58,7 @@ private:
 
     QPointer<QNetworkAccessManager> m_manager;
     DeviceCertPins *m_pins = nullptr;
-    QNetworkReply *m_reply = nullptr;
+    QPointer<QNetworkReply> m_reply; // replies are the manager's children: it may go first
     int m_phase = PhaseTransKey;
     int m_lastProgress = 0;
     qint64 m_postedMs = 0;
