@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSslCertificate>
+#include <QSslError>
 #include <QString>
 
 class DeviceCertPins {
@@ -20,6 +21,11 @@ public:
     // (owner-only permissions). Returns false when the file exists but does
     // not read.
     bool load(const QString &path);
+
+    // TLS problems that a device's own self-signed certificate always shows
+    // and that the pin replaces. Anything else (expired, not yet valid,
+    // revoked, bad signature) is refused even for a pinned device.
+    static bool coveredByPin(QSslError::SslError e);
 
     // SHA-256 of the certificate's DER form, hex.
     static QByteArray fingerprint(const QSslCertificate &cert);

@@ -45,24 +45,9 @@ bool carriesCallerObject(int index)
     }
 }
 
-// TLS problems that a device's own self-signed certificate always shows and
-// that the pin replaces. Anything else (expired, not yet valid, revoked, bad
-// signature) is refused even for a pinned device.
-bool coveredByPin(QSslError::SslError e)
-{
-    switch (e) {
-    case QSslError::SelfSignedCertificate:
-    case QSslError::SelfSignedCertificateInChain:
-    case QSslError::UnableToGetLocalIssuerCertificate:
-    case QSslError::UnableToGetIssuerCertificate:
-    case QSslError::UnableToVerifyFirstCertificate:
-    case QSslError::CertificateUntrusted:
-    case QSslError::HostNameMismatch:
-        return true;
-    default:
-        return false;
-    }
-}
+const char *kLocalTimeQueryFormat = "yyyy-MM-dd hh:mm:ss";
+
+} // namespace
 
 QByteArray normaliseText(const QByteArray &body)
 {
@@ -75,10 +60,6 @@ QByteArray normaliseText(const QByteArray &body)
     }
     return text.toUtf8();
 }
-
-const char *kLocalTimeQueryFormat = "yyyy-MM-dd hh:mm:ss";
-
-} // namespace
 
 DeviceReply buildDeviceReply(int index, const QByteArray &body, const QByteArray &contentType,
                              const QByteArray &contentEncoding, int status, bool gzipFlag,
@@ -484,7 +465,7 @@ void httpObj::onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
     if (!it->pinned)
         return; // full-URL requests keep the platform's verdict
     for (const QSslError &e : errors) {
-        if (!coveredByPin(e.error())) {
+        if (!DeviceCertPins::coveredByPin(e.error())) {
             it->failure = QStringLiteral("certificate not acceptable: %1").arg(e.errorString());
             return;
         }

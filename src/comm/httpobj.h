@@ -62,6 +62,10 @@ DeviceReply buildDeviceReply(int index, const QByteArray &body, const QByteArray
                              const QByteArray &contentEncoding, int status, bool gzipFlag,
                              const QByteArray &downloadToken, qint64 maxBytes);
 
+// A device reply body as UTF-8: read as UTF-8, or as GBK when it is not
+// valid UTF-8 (older devices answer in GBK).
+QByteArray normaliseText(const QByteArray &body);
+
 class httpObj : public QObject {
     Q_OBJECT
 public:

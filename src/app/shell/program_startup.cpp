@@ -53,6 +53,8 @@
 #include "ydpreviewpage.h"
 #include "ydpreviewviews.h"
 #include "cruisesetting.h"
+#include "deviceupgradejobs.h"
+#include "program_titlebar_device.h"
 #include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
@@ -158,9 +160,10 @@ private:
     WidgetsEnv &m_base;
 };
 
-// The device records' view of the program's dialogs: the busy indicator over
-// the active window. The rest stays with the defaults until the pages the
-// other calls reach are in the program.
+// The device records' view of the program's dialogs (the busy indicator over
+// the active window, the upgrade prompt) and of the device maintenance's
+// upgrade jobs. The rest stays with the defaults until the pages the other
+// calls reach are in the program.
 class ProgramDeviceApiEnv final : public DeviceApiEnv {
 public:
     void showWaiting(int seconds) override
@@ -176,6 +179,13 @@ public:
         QWidget *parent = QApplication::activeWindow();
         return YdDeviceUpdateWidget::run(device, spec, parent ? parent : firstMainWindow);
     }
+    // Firmware from the device list: each record's upgrade job.
+    bool startUpgradeJob(DeviceIteminfo *device, const QString &filePath) override
+    {
+        return devupgrade::startDeviceUpgrade(device, filePath);
+    }
+    void stopUpgradeJob(DeviceIteminfo *device, const QString &) override { devupgrade::stopDeviceUpgrade(device); }
+    void releaseUpgradeFile() override { devupgrade::releaseUpgradeFile(); }
 };
 
 } // namespace
@@ -275,6 +285,8 @@ void installProgramServices()
     // Live pages get the view tree and the view tours; the tours have their
     // settings page.
     YdPreviewViews::install();
+    // Title bars of device-login mode offer the device's firmware.
+    installTitleBarDevice();
     yd::shell::registerPageMaker(8, [](QWidget *parent) { return new CruiseSetting(parent); });
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.

@@ -1,4 +1,5 @@
 #include "titlebar.h"
+#include "titlebardevice.h"
 #include "widget_cpu.h"
 
 #include "language_text.h"
@@ -131,6 +132,7 @@ void TitleBar::buildWidgets()
     connect(m_size1024Action, &QAction::triggered, this, &TitleBar::show1024768);
     connect(m_size1280Action, &QAction::triggered, this, &TitleBar::show1280800);
     connect(m_size1920Action, &QAction::triggered, this, &TitleBar::show19201080);
+    connectLoginDevice();
 }
 
 void TitleBar::buildLayout()

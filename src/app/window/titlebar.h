@@ -17,6 +17,7 @@ class QLabel;
 class QMimeData;
 class QMouseEvent;
 class QVBoxLayout;
+class TitleBarDevice;
 class MonitorManage;
 class Widget_Cpu;
 class YdClientSvgPushBtn;
@@ -85,6 +86,9 @@ public:
     QAction *size1024Action() const { return m_size1024Action; }
     QAction *size1280Action() const { return m_size1280Action; }
     QAction *size1920Action() const { return m_size1920Action; }
+    YdClientSvgPushBtn *upgradeButton() const { return m_upgradeButton; }
+    // The picture the upgrade button shows ("home/Header/Upgrade" or "..._on").
+    QString upgradeImage() const { return m_upgradeImage; }
     MonitorManage *monitor() const { return m_monitor; }
     Widget_Cpu *cpuWidget() const { return m_cpuWidget; }
     // Right edge of the logo area and left edge of the button area: the room
@@ -123,6 +127,10 @@ public slots:
     void logout();
     void viewMenu();
     void OpenPlayer();
+    // Firmware notices of device-login mode (titlebar_firmware.cpp).
+    void updateDevice();
+    void recvUpdateInfo(QJsonObject answer, bool popup);
+    void recvFtpUpdateInfo(QJsonObject answer);
     void maximizeClicked();
     void restoreClicked();
 
@@ -147,6 +155,8 @@ private:
     void liveViewNotice(YdTab *tab);
     bool acceptsDrag(const QMimeData *data) const;
     void placeIndicator();
+    void connectLoginDevice();
+    void setUpgradeImage(bool on);
 
     bool m_maximizedLook = false;
     bool m_backgroundSet = false;
@@ -166,6 +176,8 @@ private:
     QAction *m_logoutAction = nullptr;
     YdClientSvgPushBtn *m_userButton = nullptr;
     YdClientSvgPushBtn *m_upgradeButton = nullptr;
+    QString m_upgradeImage = QStringLiteral("home/Header/Upgrade");
+    QPointer<TitleBarDevice> m_loginDevice;
     YdClientSvgPushBtn *m_viewButton = nullptr;
     YdClientSvgPushBtn *m_playerButton = nullptr;
     YdPushButton *m_overflowButton = nullptr;

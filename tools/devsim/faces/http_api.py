@@ -30,7 +30,8 @@ http_api_ptz.py; the command "ptz" reads and changes its state.
 Other commands: "requests" (what was received), "clear", "decrypted"
 (last plain texts by key), "set_password", "device" (state of the
 paths a logged-in device record asks, see http_api_device.py), "security"
-(recovery flags, parameter backup and user slots, http_api_security.py).
+(recovery flags, parameter backup and user slots, http_api_security.py),
+"upgrade" (the firmware upgrade paths, http_api_upgrade.py).
 
 The crypto here is written independently of the client's so that a
 disagreement between the two shows in the tests.
@@ -54,6 +55,7 @@ from .http_api_device import DeviceApi
 from . import http_api_login
 from .http_api_ptz import PtzState
 from . import http_api_security
+from . import http_api_upgrade
 from . import wire
 
 # The device's key-derivation info text (ten ASCII characters), the same text
@@ -170,6 +172,8 @@ class Face:
                 return self.ptz.command(msg)
         if cmd == 'security':
             return http_api_security.command(self, msg)
+        if cmd == 'upgrade':
+            return http_api_upgrade.command(self, msg)
         with self.lock:
             if cmd == 'login_state':
                 return dict(self.__dict__.setdefault('login_state', {'password_sets': []}))
@@ -186,6 +190,9 @@ class Face:
     # -- requests -----------------------------------------------------------
     def handle(self, h):
         parts = urlsplit(h.path)
+        if parts.path in http_api_upgrade.PATHS and parts.path not in self.modes:
+            # The firmware upload is read piece by piece (and may be dropped).
+            return http_api_upgrade.handle(self, h, parts.path)
         length = int(h.headers.get('Content-Length') or 0)
         raw = h.rfile.read(length) if length else b''
         body = raw

@@ -1,0 +1,6 @@
+#include "upgradebase.h"
+
+UpgradeBase::UpgradeBase(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<UpgradeStatusCode>("UpgradeStatusCode");
+}

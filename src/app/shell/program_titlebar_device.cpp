@@ -1,0 +1,90 @@
+#include "program_titlebar_device.h"
+
+#include "deviceapienv.h"
+#include "deviceiteminfo.h"
+#include "model_servicelocator.h"
+#include "titlebardevice.h"
+#include "yddevparamwrap.h"
+#include "ydupdatewidget.h"
+
+namespace {
+
+// Request index of an upgrade check the operator started.
+constexpr int kOperatorUpgradeCheck = 235;
+// The record's upgrade mode of a check the operator asked for.
+constexpr int kOperatorMode = 2;
+
+// The title bar's view of one device record; a child of the record.
+class RecordTitleBarDevice final : public TitleBarDevice {
+public:
+    explicit RecordTitleBarDevice(DeviceIteminfo *d) : TitleBarDevice(d), m_device(d)
+    {
+        connect(d, &DeviceIteminfo::upgradeByDevLogin, this, &TitleBarDevice::upgradeAnswer);
+        connect(d, &DeviceIteminfo::FtpUpgradeData, this, &TitleBarDevice::ftpUpgradeAnswer);
+    }
+    bool supportsUpgrade() const override
+    {
+        const YdDevParamWrap *caps = m_device->paramWrap();
+        return caps && (caps->supportHttpUpgrade() || caps->supportFtpUpgrade());
+    }
+    int noticeState() const override { return m_device->m_ftpUpgradeState; }
+    void stopUpgradeWait() override
+    {
+        m_device->stopUpgradeWait();
+        if (m_device->m_upgrade.mode == kOperatorMode)
+            DeviceApiEnv::instance()->hideWaiting();
+    }
+    void storeAnswer(const QJsonObject &answer, bool onlineCheck) override
+    {
+        m_device->m_upgrade.setUpgradeInfo(answer, false);
+        m_device->m_upgradeInfoKind = onlineCheck ? 1 : 0;
+    }
+    bool upgradePending() const override { return m_pending; }
+    void setUpgradePending(bool pending) override
+    {
+        m_pending = pending;
+        m_device->m_upgrade.setMode(pending);
+    }
+    void handleUpgradeState(bool pending) override
+    {
+        // A declined offer is shown again from the stored answer; otherwise
+        // the device is asked (or a check under way is taken over).
+        if (pending && m_device->checkFirmwareUpgrade(true) == 2)
+            return;
+        if (m_device->checkFirmwareUpgrade(false) == 1)
+            DeviceApiEnv::instance()->showWaiting(35);
+        else
+            m_device->requestUpgradeCheck(false, kOperatorUpgradeCheck);
+    }
+    int runPrompt(const TitleBarUpgradePrompt &prompt, QWidget *parent) override
+    {
+        UpgradeDialogSpec spec;
+        spec.layout = prompt.ftp && !prompt.messageOnly ? 1 : 0;
+        spec.progressPage = prompt.messageOnly;
+        spec.progressText = prompt.message;
+        spec.model = prompt.model;
+        spec.oldVersion = prompt.oldVersion;
+        spec.newVersion = prompt.newVersion;
+        spec.message = prompt.notes;
+        spec.followsHttpUpgrade = !prompt.ftp;
+        return YdDeviceUpdateWidget::run(m_device, spec, parent);
+    }
+
+private:
+    DeviceIteminfo *m_device;
+    bool m_pending = false;
+};
+
+} // namespace
+
+void installTitleBarDevice()
+{
+    TitleBarDevice::setSource([]() -> TitleBarDevice * {
+        DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem();
+        if (!d)
+            return nullptr;
+        if (auto *existing = d->findChild<RecordTitleBarDevice *>(QString(), Qt::FindDirectChildrenOnly))
+            return existing;
+        return new RecordTitleBarDevice(d);
+    });
+}
