@@ -1,8 +1,7 @@
 #include "devlog.h"
 
+#include "paramrecord.h"
 #include "ydjson.h"
-
-#include <QString>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,15 +42,6 @@ const std::vector<InfoField> &infoFields(int mainType)
     return mainType >= 0 && mainType < int(std::size(byType)) ? byType[mainType] : none;
 }
 
-// The characters up to the first NUL, never past the field. Bytes that are
-// not UTF-8 become replacement characters, so the answer stays valid JSON.
-std::string text(const unsigned char *p, int width)
-{
-    const auto *end = static_cast<const unsigned char *>(std::memchr(p, 0, size_t(width)));
-    const int n = end ? int(end - p) : width;
-    return QString::fromUtf8(reinterpret_cast<const char *>(p), n).toStdString();
-}
-
 std::string timeText(const unsigned char *p)
 {
     LogTime t;
@@ -60,13 +50,6 @@ std::string timeText(const unsigned char *p)
     std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
                   t.second);
     return out;
-}
-
-uint32_t u32(const unsigned char *p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
 }
 
 // Reads `key` of `data` into `out` when it is there; false for a value that
@@ -114,14 +97,14 @@ Json::Value Devlog::entryJson(const unsigned char *entry, int32_t size)
     for (const InfoField &f : infoFields(e[9])) {
         const unsigned char *p = e + f.offset;
         switch (f.kind) {
-        case Field::Text: info[f.key] = text(p, f.width); break;
+        case Field::Text: info[f.key] = paramrec::text(p, 0, size_t(f.width)); break;
         case Field::Time: info[f.key] = timeText(p); break;
-        case Field::U32: info[f.key] = Json::UInt(u32(p)); break;
+        case Field::U32: info[f.key] = Json::UInt(paramrec::get<uint32_t>(p, 0)); break;
         case Field::U8: info[f.key] = Json::UInt(*p); break;
         case Field::I8: info[f.key] = Json::Int(int8_t(*p)); break;
         }
     }
-    info["MaxSize"] = text(e + 16, kEntrySize - 16);
+    info["MaxSize"] = paramrec::text(e, 16, kEntrySize - 16);
     o["LogInfo"] = info;
     return o;
 }

@@ -1,6 +1,10 @@
 #include "parampageregistry.h"
 
+#include "autoupgrade.h"
+#include "defaultparam.h"
 #include "devlog.h"
+#include "switchset.h"
+#include "useraf.h"
 #include "wrapper_context.h"
 #include "ydjson.h"
 
@@ -88,6 +92,10 @@ void ParamPageRegistry::ensure()
     auto add = [this](ParamPageId id, std::unique_ptr<CParamBase> page) {
         m_pages.emplace(id, Slot{std::move(page), std::make_unique<std::mutex>()});
     };
+    add(Defaultparam::kMessageId, std::make_unique<Defaultparam>());
+    add(AutoUpgrade::kMessageId, std::make_unique<AutoUpgrade>());
+    add(SwitchSet::kMessageId, std::make_unique<SwitchSet>());
+    add(UserAF::kMessageId, std::make_unique<UserAF>());
     add(Devlog::kMessageId, std::make_unique<Devlog>());
     m_filled.store(true, std::memory_order_release);
 }

@@ -49,9 +49,133 @@ bool bytesOf(const Json::Value &v, std::string &out)
     return true;
 }
 
+// No parameter record or input block of a device is larger.
+constexpr int32_t kMaxRecord = 1 << 20;
+
+// The size word a self-sized block starts with, 0 when it is not usable.
+int32_t selfSize(const void *block)
+{
+    if (!block)
+        return 0;
+    int32_t size;
+    std::memcpy(&size, block, 4);
+    return size >= 4 && size <= kMaxRecord ? size : 0;
+}
+
+int resultOf(const Json::Value &reply) { return ydjson::int_or<int>(ydjson::at(reply, "result"), 0); }
+
+// Asks the device for the records of a request; the reply holds "head" (hex
+// of one record) and "elements" (hex of each record).
+bool askRecords(uint64_t handle, const ParamRequest *r, bool defaults, Json::Value &reply)
+{
+    if (!r)
+        return false;
+    Json::Value req;
+    req["op"] = "record_query";
+    req["param_type"] = r->ParamType;
+    req["sub_type"] = r->SubType;
+    req["default"] = defaults;
+    if (const int32_t n = selfSize(r->Input))
+        req["input"] = hexOf(r->Input, size_t(n));
+    return ydnet::connectionCall(handle, req, reply);
+}
+
+// One record of the reply at the size the caller asked for: cut, or padded
+// with zeros.
+bool recordOf(const Json::Value &v, int64_t size, std::string &out)
+{
+    if (!bytesOf(v, out) || size <= 0 || size > kMaxRecord)
+        return false;
+    out.resize(size_t(size), '\0');
+    return true;
+}
+
+int queryCallbacks(uint64_t handle, const ParamRequest *r, bool defaults)
+{
+    Json::Value reply;
+    if (!askRecords(handle, r, defaults, reply))
+        return 0;
+    const int result = resultOf(reply);
+    if (result == 0 || result == 2)
+        return result;
+    std::string record;
+    if (r->HeadSize > 0 && r->HeadCallback && recordOf(ydjson::at(reply, "head"), r->HeadSize, record))
+        r->HeadCallback(record.data(), r->User);
+    if (r->ElementSize > 0 && r->ElementCallback) {
+        const Json::Value &elements = ydjson::at(reply, "elements");
+        for (Json::ArrayIndex i = 0; i < ydjson::items(elements); ++i)
+            if (recordOf(ydjson::at(elements, i), r->ElementSize, record))
+                r->ElementCallback(record.data(), r->User);
+    }
+    return result;
+}
+
+int queryBuffer(uint64_t handle, const ParamRequest *r, bool defaults)
+{
+    if (!r || !r->Data || r->Count < 4 || r->Count > kMaxRecord)
+        return 0;
+    ParamRequest ask = *r;
+    ask.Input = r->Data; // the device reads the record's size word
+    Json::Value reply;
+    if (!askRecords(handle, &ask, defaults, reply))
+        return 0;
+    const int result = resultOf(reply);
+    std::string record;
+    if (result != 0 && result != 2 && recordOf(ydjson::at(reply, "head"), r->Count, record))
+        std::memcpy(r->Data, record.data(), record.size());
+    return result;
+}
+
 } // namespace
 
 extern "C" {
+
+int YdNetQueryParam(uint64_t handle, const ParamRequest *request)
+{
+    return queryCallbacks(handle, request, false);
+}
+
+int YdNetQueryDefaultParam(uint64_t handle, const ParamRequest *request, int)
+{
+    return queryCallbacks(handle, request, true);
+}
+
+int YdNetQueryParamEx(uint64_t handle, const ParamRequest *request)
+{
+    return queryBuffer(handle, request, false);
+}
+
+int YdNetQueryDefaultParamEx(uint64_t handle, const ParamRequest *request, int)
+{
+    return queryBuffer(handle, request, true);
+}
+
+int YdNetSetParam(uint64_t handle, const ParamRequest *r)
+{
+    if (!r)
+        return 0;
+    Json::Value records(Json::arrayValue);
+    if (r->Data) {
+        // Array set: Count records of the first one's size.
+        const int32_t size = selfSize(r->Data);
+        if (size == 0 || r->Count < 0 || r->Count > 16 * kMaxRecord / size)
+            return 0;
+        for (int64_t i = 0; i < r->Count; ++i)
+            records.append(hexOf(static_cast<const char *>(r->Data) + i * size, size_t(size)));
+    } else if (const int32_t size = selfSize(r->Input)) {
+        records.append(hexOf(r->Input, size_t(size)));
+    } else {
+        return 0;
+    }
+    Json::Value req, reply;
+    req["op"] = "record_set";
+    req["param_type"] = r->ParamType;
+    req["sub_type"] = r->SubType;
+    req["records"] = records;
+    if (!ydnet::connectionCall(handle, req, reply))
+        return 0;
+    return resultOf(reply);
+}
 
 int YdNetQueryLog(uint64_t handle, const LogQueryRequest *request)
 {
