@@ -36,9 +36,5 @@ int32_t AutoUpgrade::set(std::string data)
     m_record[4] = uint8_t(enable);
     m_record[5] = uint8_t(prompt);
     put<int32_t>(m_record.data(), 0, kSize);
-    ParamRequest r{};
-    r.ParamType = kParamType;
-    r.Input = m_record.data();
-    const int result = YdNetSetParam(sessionHandle(), &r);
-    return result == 0 ? 0 : result == 2 ? 2 : 1;
+    return sendRecord(sessionHandle(), kParamType, m_record.data());
 }

@@ -22,9 +22,5 @@ int32_t Defaultparam::set(std::string data)
         record[4 + i] = uint8_t(on);
     }
     put<int32_t>(record.data(), 0, kSize);
-    ParamRequest r{};
-    r.ParamType = kParamType;
-    r.Input = record.data();
-    const int result = YdNetSetParam(sessionHandle(), &r);
-    return result == 0 ? 0 : result == 2 ? 2 : 1;
+    return sendRecord(sessionHandle(), kParamType, record.data());
 }

@@ -78,8 +78,10 @@ std::function<int32_t(CParamBase &)> setOperation(int32_t type, const std::strin
 
 ParamPageRegistry &ParamPageRegistry::instance()
 {
-    static ParamPageRegistry registry;
-    return registry;
+    // Never destroyed: a caller still running on another thread at exit
+    // must not meet a freed page.
+    static ParamPageRegistry *registry = new ParamPageRegistry;
+    return *registry;
 }
 
 void ParamPageRegistry::ensure()

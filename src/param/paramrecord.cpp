@@ -55,6 +55,19 @@ bool arrayOf(const Json::Value &obj, const char *key, Json::Value &out)
     return true;
 }
 
+int32_t setAnswer(int sdkResult)
+{
+    return sdkResult == 0 ? 0 : sdkResult == 2 ? 2 : 1;
+}
+
+int32_t sendRecord(uint64_t session, int32_t paramType, const void *record)
+{
+    ParamRequest r{};
+    r.ParamType = paramType;
+    r.Input = record;
+    return setAnswer(YdNetSetParam(session, &r));
+}
+
 ChannelMask channelMask(int index)
 {
     ChannelMask m{};

@@ -45,6 +45,12 @@ bool intAt(const Json::Value &arr, Json::ArrayIndex i, int64_t &out);
 // value that is not an array.
 bool arrayOf(const Json::Value &obj, const char *key, Json::Value &out);
 
+// A set's answer from the SDK's result: 1 done, 2 no right, 0 failed.
+int32_t setAnswer(int sdkResult);
+// Sends one self-sized record of `paramType` (the single-record set form);
+// answers as setAnswer.
+int32_t sendRecord(uint64_t session, int32_t paramType, const void *record);
+
 // A channel mask holding channel `index` only, or every channel.
 ChannelMask channelMask(int index);
 ChannelMask allChannels();

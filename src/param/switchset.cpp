@@ -74,9 +74,5 @@ int32_t SwitchSet::set(std::string data)
         }
     }
     m_record = record;
-    ParamRequest r{};
-    r.ParamType = kParamType;
-    r.Input = m_record.data();
-    const int result = YdNetSetParam(sessionHandle(), &r);
-    return result == 0 ? 0 : result == 2 ? 2 : 1;
+    return sendRecord(sessionHandle(), kParamType, m_record.data());
 }

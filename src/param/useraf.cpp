@@ -35,8 +35,6 @@ bool writeKeys(const Json::Value &v, UserAF::Record &r)
 // The channel word of a per-channel set: 1 << n below 32, else n - 65536.
 uint32_t channelWord(int32_t n) { return n < 32 ? 1u << n : uint32_t(n - 65536); }
 
-int32_t setResult(int result) { return result == 0 ? 0 : result == 2 ? 2 : 1; }
-
 } // namespace
 
 void UserAF::onElement(const void *record, void *user)
@@ -103,7 +101,7 @@ int32_t UserAF::set(std::string data)
     r.ParamType = kParamType;
     r.Data = m_cache.empty() ? nullptr : m_cache.data();
     r.Count = int64_t(m_cache.size());
-    return setResult(YdNetSetParam(sessionHandle(), &r));
+    return setAnswer(YdNetSetParam(sessionHandle(), &r));
 }
 
 int32_t UserAF::setIndex(int32_t index, std::string data)
@@ -118,5 +116,5 @@ int32_t UserAF::setIndex(int32_t index, std::string data)
     r.ParamType = kParamType;
     r.Data = m_single.data();
     r.Count = 1;
-    return setResult(YdNetSetParam(sessionHandle(), &r));
+    return setAnswer(YdNetSetParam(sessionHandle(), &r));
 }
