@@ -8,6 +8,8 @@
 #include "devevents.h"
 #include "devicelogparse.h"
 #include "devicelogtexts.h"
+#include "parampageregistry.h"
+#include "wrapper_context.h"
 #include "ydcombobox.h"
 #include "yddatetimeedit.h"
 #include "ydlocallogsmodel.h"
@@ -311,6 +313,20 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // The rows of the eleven entries of the searched day (simulatedLog).
+    void expectTheDaysEntries(const QList<YdLogBaseClass *> &rows)
+    {
+        ASSERT_EQ(rows.size(), 11);
+        for (int i = 0; i < 11; ++i) {
+            EXPECT_EQ(rows[i]->happenTime,
+                      QDateTime(from.date(), QTime(8, 0)).addSecs(i * 600).toString("yyyy-MM-dd hh:mm:ss"));
+            EXPECT_EQ(rows[i]->description, deviceLogText(1 + i));
+            EXPECT_EQ(rows[i]->typeText, QStringList({"t2552", "t2553", "t2551"})[i % 3]);
+            EXPECT_EQ(rows[i]->channelName, i % 3 == 2 ? QString("CH%1").arg(i % 4 + 1) : QString()) << "alarm channels";
+            EXPECT_EQ(rows[i]->deviceName, "sim");
+        }
+    }
+
     struct DeviceLogsEnv : TestLogEnv {
         QList<LogDevice> remoteLogDevices() const override { return devices; }
         QList<LogDevice> devices;
@@ -330,14 +346,7 @@ TEST_F(DeviceLogSearch, TheSdkQueryArrivesInChunksAndEveryEntryOfTheDayIsShown)
     ASSERT_TRUE(remote.searchLogs(from, to, 255, device.get(), 0));
     const QList<YdLogBaseClass *> rows = sink.next();
     // Eleven entries of the day in four chunks of three; the next day's is not asked for.
-    ASSERT_EQ(rows.size(), 11);
-    for (int i = 0; i < 11; ++i) {
-        EXPECT_EQ(rows[i]->happenTime, QDateTime(from.date(), QTime(8, 0)).addSecs(i * 600).toString("yyyy-MM-dd hh:mm:ss"));
-        EXPECT_EQ(rows[i]->description, deviceLogText(1 + i));
-        EXPECT_EQ(rows[i]->typeText, QStringList({"t2552", "t2553", "t2551"})[i % 3]);
-        EXPECT_EQ(rows[i]->channelName, i % 3 == 2 ? QString("CH%1").arg(i % 4 + 1) : QString());
-        EXPECT_EQ(rows[i]->deviceName, "sim");
-    }
+    expectTheDaysEntries(rows);
     const QJsonArray asked = sim.command("sdk", "stats")["log_queries"].toArray();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].toObject()["MainType"].toInt(), 255);
@@ -361,6 +370,36 @@ TEST_F(DeviceLogSearch, AChunkThatIsNotJsonIsSkippedAndAnEmptyAnswerStillEnds)
     // A range without entries: one empty answer.
     ASSERT_TRUE(remote.searchLogs(from.addYears(-1), to.addYears(-1), 255, device.get(), 0));
     EXPECT_TRUE(sink.next().isEmpty());
+}
+
+TEST_F(DeviceLogSearch, WithoutTheJsonQueryTheDeviceLogParameterPageBringsTheEntries)
+{
+    // The device's abilities lack the JSON log query: the search goes
+    // through the parameter worker to the device log page.
+    ASSERT_TRUE(loginDevice({{"device_info", QJsonObject{}}}));
+    param_install();
+    LogSink sink;
+    YdRemoteLogObj remote(&sink);
+    ASSERT_TRUE(remote.searchLogs(from, to, 255, device.get(), 0));
+    const QList<YdLogBaseClass *> rows = sink.next();
+    expectTheDaysEntries(rows);
+    QJsonObject stats = sim.command("sdk", "stats");
+    EXPECT_TRUE(stats["log_queries"].toArray().isEmpty()) << "the JSON query is not used";
+    ASSERT_EQ(stats["log_record_queries"].toArray().size(), 1);
+    EXPECT_EQ(stats["log_record_queries"].toArray()[0].toObject()["end"].toObject(), timeOf(2024, 3, 4, 23, 59, 59));
+
+    // One main type: only the alarms.
+    ASSERT_TRUE(remote.searchLogs(from, to, 2, device.get(), 3));
+    const QList<YdLogBaseClass *> alarms = sink.next();
+    EXPECT_EQ(alarms.size(), 3);
+    // Nothing in the range ("suc"), and a device that refuses the search
+    // ("err"): each ends the search with an empty answer.
+    ASSERT_TRUE(remote.searchLogs(from.addYears(-1), to.addYears(-1), 255, device.get(), 0));
+    EXPECT_TRUE(sink.next().isEmpty());
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"device_log_query_fail", true}}}});
+    ASSERT_TRUE(remote.searchLogs(from, to, 255, device.get(), 0));
+    EXPECT_TRUE(sink.next().isEmpty());
+    ydw::set_param_entries(nullptr, nullptr);
 }
 
 TEST_F(DeviceLogSearch, TheLogPageShowsTheDevicesLogThirtyAPage)

@@ -32,6 +32,7 @@
 #include "model_servicelocator.h"
 #include "model_settings.h"
 #include "page_table.h"
+#include "parampageregistry.h"
 #include "program_device_models.h"
 #include "program_config.h"
 #include "program_logs.h"
@@ -266,6 +267,8 @@ void installProgramServices()
     WidgetsEnv::install(&widgetsEnv);
     static ProgramDeviceApiEnv deviceApiEnv;
     DeviceApiEnv::install(&deviceApiEnv);
+    // Parameter requests to devices of the maker's SDK reach the parameter pages.
+    param_install();
     // The device records report to the device list and the tree, and the
     // rights read channels and devices from them; both find the models
     // through their instances, so they work once the models exist.

@@ -834,6 +834,12 @@ uint32_t connectionSendRequest(uint64_t handle, const Json::Value &req, YdNetAsy
     return c->startAsync(p, req);
 }
 
+bool connectionCall(uint64_t handle, const Json::Value &req, Json::Value &reply, int timeoutMs)
+{
+    auto c = findConnection(handle);
+    return c && c->call(req, reply, timeoutMs);
+}
+
 } // namespace ydnet
 
 using namespace ydnet;

@@ -26,6 +26,7 @@ import time
 from . import media_cache
 from . import sdk_ptz
 from . import sdk_devlog
+from . import sdk_params
 from . import sdk_playback
 from . import sdk_remotetest
 from . import sdk_talk
@@ -224,6 +225,8 @@ class Face:
             if sdk_remotetest.serves(self, conn, rid, req):
                 continue
             if sdk_devlog.serves(self, conn, rid, req):
+                continue
+            if sdk_params.serves(self, conn, rid, req):
                 continue
             if sdk_mobiledev.serves(self, conn, rid, req):
                 continue

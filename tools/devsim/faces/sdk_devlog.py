@@ -11,9 +11,16 @@ Config of the sdk face read here (changed with "set"):
   device_log_chunk (2): entries per chunk;
   device_log_broken_chunk (false): a chunk that is not JSON goes first.
 Stats: "log_queries" [the request's "data"].
+
+The same entries answer the older log search "log_query" (PROTOCOL.md,
+"Device log"), as fixed-size binary entries:
+  device_log_entry_size (64): bytes per entry (cut, or padded with zeros);
+  device_log_query_fail (false): the device refuses the search.
+Stats: "log_record_queries" [{"hex", "start", "end", "MainType", "SubType"}].
 """
 import datetime
 import json
+import struct
 
 from .wire import encode
 
@@ -52,8 +59,97 @@ def matching(entries, data):
     return out
 
 
+def _log_time(when):
+    """The 8-byte log time: unused byte, second, minute, hour, day, month, year."""
+    if when is None:
+        return bytes(8)
+    return struct.pack('<6BH', 0, when.second, when.minute, when.hour, when.day, when.month, when.year)
+
+
+def _time_of(obj, year_base=0):
+    return _log_time(_when(obj or {}, year_base)) if isinstance(obj, dict) else bytes(8)
+
+
+def _text(value, width):
+    raw = str(value if value is not None else '').encode('utf-8')[:width]
+    return raw + bytes(width - len(raw))
+
+
+# Per main type: (key of "SubInfo", offset, kind, width) of the entry's
+# type-specific part, as the device lays it out from byte 16.
+_INFO = {
+    0: [('UserName', 16, 's', 12), ('TimeSrc', 28, 't', 8), ('TimeDst', 36, 't', 8), ('IPaddr', 44, 's', 20)],
+    1: [('UserName', 16, 's', 16), ('IPaddr', 32, 's', 32)],
+    2: [('ChnID', 16, 'I', 4), ('Record', 20, 'B', 1)],
+    3: [('UserName', 16, 's', 12), ('DstUser', 28, 's', 12), ('IPaddr', 40, 's', 24)],
+    4: [('UserName', 16, 's', 16), ('StartTime', 32, 't', 8), ('EndTime', 40, 't', 8), ('IPaddr', 48, 's', 16)],
+    5: [('UserName', 16, 's', 12), ('HddID', 28, 'I', 4), ('SeriorNo', 32, 's', 15), ('Result', 47, 'b', 1),
+        ('IPaddr', 48, 's', 16)],
+    6: [('UserName', 16, 's', 16), ('Record', 32, 'B', 1), ('IPaddr', 48, 's', 16)],
+}
+
+
+def encode_entry(entry):
+    """One 64-byte log entry; "SubInfo"."Raw" (hex) stands for bytes 16 on of
+    a type without a layout of its own."""
+    out = bytearray(64)
+    kind = int(entry.get('MainType', 0))
+    out[0:8] = _log_time(_entry_time(entry))
+    out[8] = int(entry.get('Level', 0)) & 0xFF
+    out[9] = kind & 0xFF
+    struct.pack_into('<H', out, 12, int(entry.get('Operation', 0)) & 0xFFFF)
+    sub = entry.get('SubInfo', {}) or {}
+    if 'Raw' in sub:
+        raw = bytes.fromhex(sub['Raw'])[:48]
+        out[16:16 + len(raw)] = raw
+    for key, off, how, width in _INFO.get(kind, []):
+        if key not in sub:
+            continue
+        value = sub[key]
+        if how == 's':
+            out[off:off + width] = _text(value, width)
+        elif how == 't':
+            out[off:off + 8] = _time_of(value)
+        else:
+            struct.pack_into('<' + how, out, off, int(value))
+    return bytes(out)
+
+
+def _query_time(raw):
+    _, second, minute, hour, day, month, year = struct.unpack('<6BH', raw)
+    return {'year': year, 'month': month, 'day': day, 'hour': hour, 'minute': minute, 'second': second}
+
+
+def serves_log_query(face, conn, rid, req):
+    """The older log search: a 24-byte query record in, whole entries out."""
+    try:
+        raw = bytes.fromhex(req.get('query', ''))
+    except ValueError:
+        raw = b''
+    if len(raw) != 24:
+        face._send(conn, encode(REPLY, rid, {'result': 0}))
+        return True
+    start, end = _query_time(raw[0:8]), _query_time(raw[8:16])
+    kind, sub = struct.unpack_from('<ih', raw, 16)
+    with face.lock:
+        face.stats.setdefault('log_record_queries', []).append(
+            {'hex': raw.hex(), 'start': start, 'end': end, 'MainType': kind, 'SubType': sub})
+        entries = list(face.config.get('device_logs', []))
+        size = int(face.config.get('device_log_entry_size', 64))
+        fail = bool(face.config.get('device_log_query_fail', False))
+    if fail:
+        face._send(conn, encode(REPLY, rid, {'result': 0}))
+        return True
+    found = matching(entries, {'StartTime': {'time': start}, 'EndTime': {'time': end}, 'MainType': kind})
+    data = b''.join((encode_entry(e) + bytes(max(0, size - 64)))[:size] for e in found)
+    face._send(conn, encode(REPLY, rid, {'result': 1, 'entry_size': size, 'entries': data.hex()}))
+    return True
+
+
 def serves(face, conn, rid, req):
     """Answers a device log query on the control link; False for anything else."""
+    if req.get('op') == 'log_query':
+        return serves_log_query(face, conn, rid, req)
     if req.get('op') != 'param_query' or req.get('command') != 429:
         return False
     try:

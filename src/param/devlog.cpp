@@ -1,0 +1,160 @@
+#include "devlog.h"
+
+#include "paramrecord.h"
+#include "ydjson.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A device never answers more than this in one search; a block that claims
+// more is refused rather than copied.
+constexpr int64_t kMaxEntryBytes = 64 << 20;
+
+enum class Field { Text, Time, U32, U8, I8 };
+
+struct InfoField {
+    const char *key;
+    int offset;
+    Field kind;
+    int width; // texts: bytes of the field
+};
+
+// The type-specific part of an entry, by main type; main types without a
+// row here carry only "MaxSize".
+const std::vector<InfoField> &infoFields(int mainType)
+{
+    static const std::vector<InfoField> none;
+    static const std::vector<InfoField> byType[] = {
+        {{"UserName", 16, Field::Text, 12}, {"TimeSrc", 28, Field::Time, 8}, {"TimeDst", 36, Field::Time, 8},
+         {"IPaddr", 44, Field::Text, 20}},
+        {{"UserName", 16, Field::Text, 16}, {"IPaddr", 32, Field::Text, 32}},
+        {{"ChnID", 16, Field::U32, 4}, {"Record", 20, Field::U8, 1}},
+        {{"UserName", 16, Field::Text, 12}, {"DstUser", 28, Field::Text, 12}, {"IPaddr", 40, Field::Text, 24}},
+        {{"UserName", 16, Field::Text, 16}, {"StartTime", 32, Field::Time, 8}, {"EndTime", 40, Field::Time, 8},
+         {"IPaddr", 48, Field::Text, 16}},
+        {{"UserName", 16, Field::Text, 12}, {"HddID", 28, Field::U32, 4}, {"SeriorNo", 32, Field::Text, 15},
+         {"Result", 47, Field::I8, 1}, {"IPaddr", 48, Field::Text, 16}},
+        {{"UserName", 16, Field::Text, 16}, {"Record", 32, Field::U8, 1}, {"IPaddr", 48, Field::Text, 16}},
+    };
+    return mainType >= 0 && mainType < int(std::size(byType)) ? byType[mainType] : none;
+}
+
+std::string timeText(const unsigned char *p)
+{
+    LogTime t;
+    std::memcpy(&t, p, sizeof t);
+    char out[32];
+    std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return out;
+}
+
+// Reads `key` of `data` into `out` when it is there; false for a value that
+// is not a number. Values keep their low bits, as the record field holds them.
+template <class T>
+bool take(const Json::Value &data, const char *key, T &out)
+{
+    const Json::Value *v = ydjson::present(data, key);
+    if (!v)
+        return true;
+    int64_t n;
+    if (!ydjson::to_int64(*v, n))
+        return false;
+    out = T(n);
+    return true;
+}
+
+bool takeTime(const Json::Value &data, const char *suffix, LogTime &t)
+{
+    const std::string s(suffix);
+    return take(data, ("year" + s).c_str(), t.year) && take(data, ("month" + s).c_str(), t.month) &&
+           take(data, ("day" + s).c_str(), t.day) && take(data, ("hour" + s).c_str(), t.hour) &&
+           take(data, ("minute" + s).c_str(), t.minute) && take(data, ("second" + s).c_str(), t.second);
+}
+
+} // namespace
+
+bool Devlog::fillQuery(const Json::Value &data, LogQuery &out)
+{
+    out = LogQuery{};
+    return takeTime(data, "1", out.start) && takeTime(data, "2", out.end) && take(data, "MainType", out.mainType) &&
+           take(data, "SubType", out.subType);
+}
+
+Json::Value Devlog::entryJson(const unsigned char *entry, int32_t size)
+{
+    unsigned char e[kEntrySize] = {};
+    std::memcpy(e, entry, size_t(std::clamp(size, 0, kEntrySize)));
+    Json::Value o(Json::objectValue);
+    o["time"] = timeText(e);
+    o["Level"] = Json::UInt(e[8]);
+    o["MainType"] = Json::UInt(e[9]);
+    o["Operation"] = Json::UInt(e[12] | e[13] << 8);
+    Json::Value info(Json::objectValue);
+    for (const InfoField &f : infoFields(e[9])) {
+        const unsigned char *p = e + f.offset;
+        switch (f.kind) {
+        case Field::Text: info[f.key] = paramrec::text(p, 0, size_t(f.width)); break;
+        case Field::Time: info[f.key] = timeText(p); break;
+        case Field::U32: info[f.key] = Json::UInt(paramrec::get<uint32_t>(p, 0)); break;
+        case Field::U8: info[f.key] = Json::UInt(*p); break;
+        case Field::I8: info[f.key] = Json::Int(int8_t(*p)); break;
+        }
+    }
+    info["MaxSize"] = paramrec::text(e, 16, kEntrySize - 16);
+    o["LogInfo"] = info;
+    return o;
+}
+
+std::string Devlog::answer(const char *entries, int32_t count, int32_t size)
+{
+    if (!entries || count <= 0 || size <= 0)
+        return "suc";
+    Json::Value arr(Json::arrayValue);
+    for (int32_t i = 0; i < count; ++i)
+        arr.append(entryJson(reinterpret_cast<const unsigned char *>(entries) + int64_t(i) * size, size));
+    Json::Value root(Json::objectValue);
+    root["logArr"] = arr;
+    return replyText(root);
+}
+
+void Devlog::onLog(const char *data, int32_t flag, void *user)
+{
+    if (!data || !flag || !user)
+        return;
+    auto *self = static_cast<Devlog *>(user);
+    int32_t count, size;
+    std::memcpy(&count, data, 4);
+    std::memcpy(&size, data + 4, 4);
+    self->m_entries.clear();
+    self->m_count = 0;
+    self->m_size = 0;
+    if (count <= 0 || size <= 0 || int64_t(count) * size > kMaxEntryBytes) {
+        ydjson::log_reason("device log: refused a block of " + std::to_string(count) + " entries of " +
+                           std::to_string(size) + " bytes");
+        return;
+    }
+    self->m_count = count;
+    self->m_size = size;
+    self->m_entries.assign(data + 8, data + 8 + int64_t(count) * size);
+}
+
+std::string Devlog::queryWithData(std::string data)
+{
+    Json::Value request;
+    if (!ydjson::parse_object(data, request) || !fillQuery(request, m_query))
+        return kErr;
+    m_count = 0;
+    m_size = 0;
+    m_entries.clear();
+    m_entries.shrink_to_fit();
+    LogQueryRequest search{&m_query, this, &Devlog::onLog};
+    if (YdNetQueryLog(sessionHandle(), &search) == 0)
+        return kErr;
+    if (m_entries.empty())
+        return "suc";
+    return answer(m_entries.data(), m_count, m_size);
+}

@@ -1,0 +1,88 @@
+#include "paramrecord.h"
+
+#include "ydjson.h"
+
+#include <QString>
+
+namespace paramrec {
+
+std::string text(const void *record, size_t offset, size_t width)
+{
+    const char *p = static_cast<const char *>(record) + offset;
+    const void *nul = std::memchr(p, 0, width);
+    const size_t n = nul ? size_t(static_cast<const char *>(nul) - p) : width;
+    return QString::fromUtf8(p, int(n)).toStdString();
+}
+
+bool parseSetData(const std::string &data, Json::Value &out)
+{
+    return data != "null" && ydjson::parse(data, out);
+}
+
+namespace {
+
+bool intValue(const Json::Value *v, int64_t &out)
+{
+    if (!v) {
+        out = 0;
+        return true;
+    }
+    // Any 32-bit integer, signed or unsigned: the field keeps its low bits.
+    return ydjson::to_int64(*v, out) && out >= INT32_MIN && out <= int64_t(UINT32_MAX);
+}
+
+} // namespace
+
+bool intOf(const Json::Value &obj, const char *key, int64_t &out)
+{
+    return obj.isObject() && intValue(ydjson::present(obj, key), out);
+}
+
+bool intAt(const Json::Value &arr, Json::ArrayIndex i, int64_t &out)
+{
+    if (!arr.isArray())
+        return false;
+    const Json::Value &v = ydjson::at(arr, i);
+    return intValue(v.isNull() ? nullptr : &v, out);
+}
+
+bool arrayOf(const Json::Value &obj, const char *key, Json::Value &out)
+{
+    const Json::Value *v = obj.isObject() ? ydjson::present(obj, key) : nullptr;
+    if (!obj.isObject() || (v && !v->isArray()))
+        return false;
+    out = v ? *v : Json::Value(Json::arrayValue);
+    return true;
+}
+
+int32_t setAnswer(int sdkResult)
+{
+    return sdkResult == 0 ? 0 : sdkResult == 2 ? 2 : 1;
+}
+
+int32_t sendRecord(uint64_t session, int32_t paramType, const void *record)
+{
+    ParamRequest r{};
+    r.ParamType = paramType;
+    r.Input = record;
+    return setAnswer(YdNetSetParam(session, &r));
+}
+
+ChannelMask channelMask(int index)
+{
+    ChannelMask m{};
+    m.size = sizeof m;
+    if (index >= 0 && index < 256)
+        m.bits[index / 8] = uint8_t(1u << (index % 8));
+    return m;
+}
+
+ChannelMask allChannels()
+{
+    ChannelMask m{};
+    m.size = sizeof m;
+    std::memset(m.bits, 0xFF, sizeof m.bits);
+    return m;
+}
+
+} // namespace paramrec

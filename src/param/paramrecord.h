@@ -1,0 +1,58 @@
+#pragma once
+// Reading and writing the fixed-layout records of parameter pages: numbers
+// little-endian at byte offsets, texts as fixed-size byte fields, and the
+// checked reading of the JSON values a set writes.
+
+#include "ydnet_param.h"
+
+#include <json/json.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace paramrec {
+
+template <class T>
+T get(const void *record, size_t offset)
+{
+    T v;
+    std::memcpy(&v, static_cast<const char *>(record) + offset, sizeof v);
+    return v;
+}
+
+template <class T>
+void put(void *record, size_t offset, T v)
+{
+    std::memcpy(static_cast<char *>(record) + offset, &v, sizeof v);
+}
+
+// The characters of a text field up to its first NUL, never past its end;
+// bytes that are not UTF-8 become replacement characters.
+std::string text(const void *record, size_t offset, size_t width);
+
+// The data text of a set as a JSON value; false for "null" and for a text
+// that does not parse.
+bool parseSetData(const std::string &data, Json::Value &out);
+
+// The value of `key` as a 32-bit integer whose low bits the field keeps: a
+// missing (or null) key reads 0; false for a value that is not an integer.
+bool intOf(const Json::Value &obj, const char *key, int64_t &out);
+// The same for item `i` of an array (a missing item reads 0).
+bool intAt(const Json::Value &arr, Json::ArrayIndex i, int64_t &out);
+
+// The array of `key`: a missing key reads as an empty array; false for a
+// value that is not an array.
+bool arrayOf(const Json::Value &obj, const char *key, Json::Value &out);
+
+// A set's answer from the SDK's result: 1 done, 2 no right, 0 failed.
+int32_t setAnswer(int sdkResult);
+// Sends one self-sized record of `paramType` (the single-record set form);
+// answers as setAnswer.
+int32_t sendRecord(uint64_t session, int32_t paramType, const void *record);
+
+// A channel mask holding channel `index` only, or every channel.
+ChannelMask channelMask(int index);
+ChannelMask allChannels();
+
+} // namespace paramrec
