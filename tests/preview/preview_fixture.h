@@ -13,6 +13,7 @@
 #include "test_support.h"
 #include "ydchanneldata.h"
 #include "ydcuruserright.h"
+#include "ydtreemodel.h"
 
 #include <QMap>
 #include <QPointer>
@@ -169,6 +170,12 @@ protected:
     ydChannelData *channel(int n) const { return m_channels.at(n); }
     QList<ydChannelData *> channels() const { return m_channels; }
     QList<ydChannelData *> firstChannels(int n) const { return m_channels.mid(0, n); }
+    // Puts the device's channels into a shared tree (default group 1, the
+    // device's group 70 named "sim"), as the device list builds it; call
+    // after startDevice and before the page is made.
+    void buildTree();
+    // The shared tree outlives the pages of the tests (declared before them).
+    std::unique_ptr<ydTreeModel> tree;
 
     TestPreviewEnv env;
     TestRecordEnv recEnv;

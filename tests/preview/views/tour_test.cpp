@@ -308,6 +308,7 @@ TEST_F(ViewTour, TheWallSavedAsAViewReadsBackAndOpensAgain)
 TEST_F(ViewTour, TheDeviceTreeOpensNothingWhileATourRuns)
 {
     ASSERT_TRUE(startDevice(4));
+    buildTree();
     YdCruisePlan *plan = makePlan({10, 20, 30});
     makePage();
     page->tourSelector()->setCurrentIndex(page->tourSelector()->findData(plan->ID));
@@ -315,10 +316,10 @@ TEST_F(ViewTour, TheDeviceTreeOpensNothingWhileATourRuns)
     ASSERT_TRUE(showing(plan, 1));
     auto *tree = qobject_cast<PreviewTree *>(page->deviceTreeWidget());
     ASSERT_TRUE(tree);
-    tree->reload();
-    QTreeWidgetItem *row = tree->itemOfChannel(1003);
-    ASSERT_TRUE(row);
-    const QRect r = tree->visualItemRect(row);
+    tree->expandAll();
+    const QModelIndex row = tree->proxyIndexOf(channel(3));
+    ASSERT_TRUE(row.isValid());
+    const QRect r = tree->visualRect(row);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, r.center());
     EXPECT_TRUE(env.sawToast(languageText(1195)));
