@@ -195,9 +195,12 @@ TEST_F(PreviewTreeTest, ClicksAndRowButtonsBecomeActionCodes)
     for (const Case &c : cases) {
         groups.clear();
         channels.clear();
-        if (c.doubleClick)
+        if (c.doubleClick) {
+            // Press and release, then the second press as a double click.
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, c.at);
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, c.at);
-        else
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, c.at);
+        } else
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, c.at);
         ASSERT_FALSE(c.spy->isEmpty()) << c.what;
         bool seen = false;

@@ -23,11 +23,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -325,6 +328,13 @@ TEST_F(ViewTour, TheDeviceTreeOpensNothingWhileATourRuns)
     EXPECT_TRUE(env.sawToast(languageText(1195)));
     waitUntil([] { return false; }, 100);
     EXPECT_FALSE(wallChannels().values().contains(1003));
+    // A right click on the device row shows the toast again and no menu.
+    env.toasts.clear();
+    const QPoint device = tree->visualRect(tree->proxyIndexOf(tree->treeModel()->findGroup(70))).center();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, device, tree->viewport()->mapToGlobal(device));
+    QCoreApplication::sendEvent(tree->viewport(), &menu);
+    EXPECT_TRUE(env.sawToast(languageText(1195)));
+    EXPECT_FALSE(tree->contextMenu()->isVisible());
 }
 
 TEST_F(ViewTour, InstantPlaybackOnTheWallRefusesTheTourAndLeavesItsButtonUp)
