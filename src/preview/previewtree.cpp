@@ -16,12 +16,18 @@
 #include "ydpopupdialog.h"
 #include "ydpreview.h"
 
+#include "httpobj.h"
+#include "yddev.h"
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QDrag>
+#include <QHash>
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -36,6 +42,36 @@ PreviewTree::DragRunner &dragRunner()
 // The right-most row button and the one left of it.
 QRect rightButton(const QRect &row) { return YdPreviewModelDelege::rightButtonRect(row); }
 QRect secondButton(const QRect &row) { return YdPreviewModelDelege::secondButtonRect(row); }
+
+// The device's own protocol (media port) answers the SDK's JSON queries; the
+// others answer over the web API.
+constexpr int kMediaProtocol = 2;
+// Reply index and time-out (s) of the web API's mobile-device read.
+constexpr int kMobileDevGetIndex = 248;
+constexpr int kMobileDevGetTimeout = 20;
+
+// SDK queries in flight, by token: the reply comes on an SDK thread and is
+// handed to the GUI thread, where the token finds the device if it still
+// exists (a device deleted meanwhile drops the reply).
+QHash<quintptr, QPointer<DeviceIteminfo>> &mobileQueries()
+{
+    static QHash<quintptr, QPointer<DeviceIteminfo>> waiting;
+    return waiting;
+}
+
+void mobileQueryReply(const char *data, unsigned length, void *user)
+{
+    const quintptr token = reinterpret_cast<quintptr>(user);
+    const QByteArray reply(data, data ? int(length) : 0);
+    QMetaObject::invokeMethod(
+        qApp,
+        [token, reply] {
+            QPointer<DeviceIteminfo> device = mobileQueries().take(token);
+            if (device)
+                DeviceIteminfo::UsbQueryCallBack(reply.constData(), reply.size(), device.data());
+        },
+        Qt::QueuedConnection);
+}
 
 bool isChannel(const ydItemData *item) { return item && item->itemType() == YdItemType::Channel; }
 
@@ -456,6 +492,45 @@ void PreviewTree::buildMenu()
 
 void PreviewTree::setMenuDevice(DeviceIteminfo *device) { m_menuDevice = device; }
 
+void PreviewTree::showMobileDevState(bool on)
+{
+    mobileDevState = on ? 1 : 0;
+    m_actions.value(3)->setText(languageText(on ? 1148 : 1147));
+}
+
+void PreviewTree::readMobileDevState(DeviceIteminfo *device)
+{
+    if (device->m_portType == kMediaProtocol) {
+        connect(device, &DeviceIteminfo::ParseUsbJsonData, this, [this](bool on) {
+            m_actions.value(3)->setEnabled(true);
+            showMobileDevState(on);
+        });
+        ydDev *conn = device->connection();
+        static quintptr nextToken = 0;
+        const quintptr token = ++nextToken;
+        const QByteArray request =
+            QJsonDocument(QJsonObject{{"msgType", "getMobileDevInfo"}}).toJson(QJsonDocument::Indented);
+        async_param_record record{};
+        record.json = request.constData();
+        record.json_length = request.size();
+        record.callback = &mobileQueryReply;
+        record.user = reinterpret_cast<void *>(token);
+        mobileQueries().insert(token, device);
+        if (conn->startQueryParamJson(record) == 0)
+            mobileQueries().remove(token);
+        return;
+    }
+    m_actions.value(3)->setEnabled(device->m_supportSetMobiledev);
+    connect(device, &DeviceIteminfo::SendGetMobiledevInfo, this, [this](QJsonObject reply) {
+        const QJsonObject data = reply.value(QLatin1String("data")).toObject();
+        // Not a number reads as off.
+        showMobileDevState(data.value(QLatin1String("MobileDevEnable")).toString().toInt() != 0);
+    });
+    if (httpObj *http = device->httpClient())
+        http->postJson(QStringLiteral("/API/Maintenance/MobileDevInfo/Get"), QJsonObject(), kMobileDevGetIndex,
+                       kMobileDevGetTimeout, -1);
+}
+
 bool PreviewTree::prepareMenu(const QPoint &pos)
 {
     for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
@@ -485,6 +560,10 @@ bool PreviewTree::prepareMenu(const QPoint &pos)
         m_actions.value(4)->setVisible(false);
         m_actions.value(3)->setVisible(device != nullptr);
     }
+    // The answer handlers of an earlier menu are made anew below, so that a
+    // reply runs them once.
+    if (m_menuDevice)
+        disconnect(m_menuDevice, nullptr, this, nullptr);
     setMenuDevice(device);
     m_actions.value(5)->setVisible(device != nullptr);
     if (device) {
@@ -503,6 +582,7 @@ bool PreviewTree::prepareMenu(const QPoint &pos)
         if ((sdk == 0 || sdk == 3) && device->isOnline() && device->connection()) {
             YdCurUserRight *rights = env->rights();
             m_actions.value(10)->setVisible(rights && rights->canManageDevices());
+            readMobileDevState(device);
         }
     }
     return true;

@@ -116,6 +116,10 @@ private:
     // naming the dragged row).
     bool ownDrag(const QDropEvent *event) const;
     void setMenuDevice(DeviceIteminfo *device);
+    // Asks the menu's device whether its mobile-device switch is on; the
+    // answer sets mobileDevState and the entry's text.
+    void readMobileDevState(DeviceIteminfo *device);
+    void showMobileDevState(bool on);
 
     QPointer<ydTreeModelProxy> m_proxy;
     bool m_pressed = false;

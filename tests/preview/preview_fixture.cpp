@@ -179,9 +179,9 @@ bool LiveSim::startDevice(int count, const QJsonObject &extra)
     return ok;
 }
 
-void LiveSim::buildTree()
+std::unique_ptr<ydTreeModel> makeSimTree(const QList<ydChannelData *> &channels, bool online)
 {
-    tree = std::make_unique<ydTreeModel>();
+    auto tree = std::make_unique<ydTreeModel>();
     auto *top = new ydGroupData;
     top->setId(1);
     top->setItemType(YdItemType::DefaultGroup);
@@ -193,10 +193,13 @@ void LiveSim::buildTree()
     group->setId(70);
     group->parentId = 1;
     group->setName(QStringLiteral("sim"));
-    group->offline = device && device->isOnline() ? 0 : 1;
+    group->offline = online ? 0 : 1;
     tree->addGroup(group, false);
-    tree->addChannels(m_channels);
+    tree->addChannels(channels);
+    return tree;
 }
+
+void LiveSim::buildTree() { tree = makeSimTree(m_channels, device && device->isOnline()); }
 
 bool LiveSim::restartDevice()
 {

@@ -157,6 +157,12 @@ public:
 std::unique_ptr<DeviceIteminfo> makeSimRecord(TestPreviewEnv &env, TestRecordEnv &recEnv, quint16 port, int count,
                                               QList<ydChannelData *> &channels);
 
+// The shared tree of that device: default group 1 holding the device's group
+// 70 ("sim", marked online or not) with the channels. While in the tree the
+// channels are its children: take them out (detachItem) before deleting
+// them yourself, or let the tree delete them.
+std::unique_ptr<ydTreeModel> makeSimTree(const QList<ydChannelData *> &channels, bool online);
+
 class LiveSim : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
