@@ -348,7 +348,9 @@ TEST_F(CustomGroupMoves, DroppingAChannelOnAnotherCustomGroupMovesAndStoresIt)
     EXPECT_EQ(exec("SELECT GroupID FROM TGroupChannel WHERE ID=?", {l1->id()}).toULongLong(), yard);
     EXPECT_FALSE(mark(group(yard), YdPreviewModelDelege::DropLineRole).isValid());
 
-    // A refused drop moves nothing.
+    // A drop onto the channel's own group moves nothing, nor does a refused drop.
+    EXPECT_TRUE(drag(child(lobby, 0), group(lobby), true));
+    EXPECT_EQ(moves.size(), 1);
     ASSERT_FALSE(drag(group(yard), group(lobby), true));
     EXPECT_EQ(moves.size(), 1);
     EXPECT_EQ(group(yard)->parentItem(), tree->customRoot());
