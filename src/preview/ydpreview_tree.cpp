@@ -4,6 +4,8 @@
 
 #include "previewenv.h"
 #include "previewtree.h"
+#include "openpreviewregistry.h"
+#include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "ydpreviewmodeldelege.h"
 #include "ydchanneldata.h"
@@ -81,6 +83,22 @@ void YdPreview::refilterDeviceTree()
         m_treePanel->SearchFilter(false);
 }
 
+namespace {
+// The cell frame of a cell video and the wall it sits on.
+PreviewVideoFrame *frameOf(PreviewVideo *video)
+{
+    return video ? qobject_cast<PreviewVideoFrame *>(video->parentWidget()) : nullptr;
+}
+
+YdVideoScreen *wallOf(QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (auto *wall = qobject_cast<YdVideoScreen *>(w))
+            return wall;
+    return nullptr;
+}
+} // namespace
+
 void YdPreview::OnTreeItemDbClick(ydChannelData *channel)
 {
     if (!channel)
@@ -89,19 +107,41 @@ void YdPreview::OnTreeItemDbClick(ydChannelData *channel)
         YdPreviewEnv::instance()->showMessage(languageText(1195), false);
         return;
     }
+    // A channel this wall already plays: its cell is shown alone, or the
+    // wall's layout comes back when it already is.
+    for (PreviewVideo *video : openPreviewsOfChannel(channel)) {
+        PreviewVideoFrame *frame = frameOf(video);
+        if (!frame || !m_wall->cells().contains(frame))
+            continue;
+        if (video->isPlaying()) {
+            m_wall->setSelectedVideo(frame);
+            m_wall->maxmizeOrRestoreVideo(false);
+            return;
+        }
+        break;
+    }
     m_wall->openChannel(channel);
+    if (!openPreviewsOfChannel(channel).isEmpty() && m_wall->selectedCell())
+        doCurVideoStatusChanged(m_wall->selectedCell());
 }
 
 void YdPreview::syncCurrentVideo(ydChannelData *channel)
 {
     PreviewVideoFrame *shown = nullptr;
     if (channel)
-        for (PreviewVideoFrame *cell : m_wall->cells())
-            if (cell->channel() == channel) {
-                shown = cell;
+        for (PreviewVideo *video : openPreviewsOfChannel(channel))
+            if ((shown = frameOf(video)))
                 break;
-            }
-    m_wall->setSelectedVideo(shown);
+    YdVideoScreen *wall = shown ? wallOf(shown) : nullptr;
+    if (wall == m_wall) {
+        m_wall->setSelectedVideo(shown);
+        return;
+    }
+    // Not shown, or on another wall (another window's live page), which
+    // then selects it.
+    m_wall->setSelectedVideo(nullptr);
+    if (wall)
+        wall->setSelectedVideo(shown);
 }
 
 void YdPreview::clickChannelRes(ydChannelData *channel, int code)

@@ -12,6 +12,7 @@
 #include "ydvideoscreen.h"
 
 #include <QAction>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace previewtest;
@@ -62,6 +63,7 @@ TEST_F(LiveTree, ChannelRowsSelectAndOpenCellsOnTheWall)
     ASSERT_TRUE(startDevice(3));
     buildTree();
     makePage();
+    page->switchScreenLayout(1);
     YdVideoScreen *wall = page->wall();
     // A double click opens the channel in a cell.
     doubleClick(view->viewport(), bodyOf(channel(1)));
@@ -80,8 +82,21 @@ TEST_F(LiveTree, ChannelRowsSelectAndOpenCellsOnTheWall)
     EXPECT_EQ(wall->selectedCell(), nullptr);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, bodyOf(channel(1)));
     EXPECT_EQ(wall->selectedCell(), shown);
-    // Clicks on the device row open nothing.
+    // Clicks on the device row open nothing (the double click folds it).
     doubleClick(view->viewport(), bodyOf(deviceRow()));
+    EXPECT_EQ(wall->usedCellCount(), 1);
+    view->expandAll();
+    // A double click on a channel the wall plays shows its cell alone, the
+    // next one brings the layout back; nothing opens twice.
+    ASSERT_TRUE(waitUntil([&] { return shown->video()->isPlaying(); }, 10000));
+    QSignalSpy alone(wall, &YdVideoScreen::updateStreamBtnStatusReq);
+    doubleClick(view->viewport(), bodyOf(channel(1)));
+    ASSERT_EQ(alone.size(), 1);
+    EXPECT_TRUE(alone.last().at(0).toBool());
+    EXPECT_EQ(wall->selectedCell(), shown);
+    doubleClick(view->viewport(), bodyOf(channel(1)));
+    ASSERT_EQ(alone.size(), 2);
+    EXPECT_FALSE(alone.last().at(0).toBool());
     EXPECT_EQ(wall->usedCellCount(), 1);
 }
 
