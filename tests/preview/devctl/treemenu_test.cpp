@@ -1,5 +1,6 @@
 // The device menu of the live page's tree reads the device's mobile-device
-// switch over the web API, so that the entry names the switch's next state.
+// switch (over the web API, or through the SDK for a device reached by its
+// own protocol), so that the entry names the switch's state.
 #include "devctl_fixture.h"
 
 #include "language_text.h"
@@ -70,6 +71,22 @@ TEST_F(TreeMenu, TheMobileDeviceEntryFollowsTheStateTheDeviceReports)
     }
     // Each menu asks once.
     EXPECT_EQ(httpPaths("/API/Maintenance/MobileDevInfo/Get").size(), 3);
+}
+
+TEST_F(TreeMenu, ADeviceReachedThroughTheSdkAnswersTheMobileDeviceQuery)
+{
+    env.settings["build/mobileDevEntry"] = true;
+    ASSERT_TRUE(startDevice(2, false, QJsonObject{{"mobiledev_enable", "1"}}));
+    ASSERT_EQ(device->m_portType, devctl::kSdkOnlyProtocol);
+    ASSERT_NO_FATAL_FAILURE(showTree());
+    QAction *entry = view->menuAction(3);
+    view->mobileDevState = -1;
+    ASSERT_TRUE(view->prepareMenu(deviceRow()));
+    EXPECT_FALSE(entry->isEnabled()) << "off until the device answers";
+    ASSERT_TRUE(waitFor([&] { return view->mobileDevState != -1; }));
+    EXPECT_EQ(view->mobileDevState, 1);
+    EXPECT_TRUE(entry->isEnabled());
+    EXPECT_EQ(entry->text(), languageText(1148));
 }
 
 } // namespace
