@@ -10,6 +10,8 @@
 #include "ydpreviewmodeldelege.h"
 #include "ydtreemodelproxy.h"
 #include "ydvideoscreen.h"
+#include "ydcustomtreewidget.h"
+#include "ydlineedit.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -131,6 +133,21 @@ TEST_F(LiveTree, GroupDisplayEntriesShowOrHideTheUnavailableChannelsOfAGroup)
     ASSERT_TRUE(view->prepareMenu(group));
     view->menuAction(13)->trigger();
     EXPECT_EQ(rows(), 3);
+}
+
+TEST_F(LiveTree, TheSearchFieldFiltersTheTreeByChannelName)
+{
+    ASSERT_TRUE(startDevice(3));
+    buildTree();
+    makePage();
+    ydBaseLineEdit *search = page->deviceTreePanel()->searchField();
+    QTest::keyClicks(search, "ch2");
+    EXPECT_TRUE(view->proxyIndexOf(channel(1)).isValid());
+    EXPECT_FALSE(view->proxyIndexOf(channel(0)).isValid());
+    EXPECT_FALSE(view->proxyIndexOf(channel(2)).isValid());
+    EXPECT_TRUE(view->isExpanded(view->proxyIndexOf(deviceRow()))) << "opened where the match is";
+    search->clear();
+    EXPECT_TRUE(view->proxyIndexOf(channel(0)).isValid());
 }
 
 } // namespace
