@@ -10,6 +10,7 @@
 #include "model_settings.h"
 #include "monitormanage.h"
 #include "ydchanneldata.h"
+#include "ydequipmentmodel.h"
 #include "ydgroupchtable.h"
 #include "ydgroupdata.h"
 #include "ydtreemodel.h"
@@ -216,6 +217,10 @@ bool YdPreviewEnv::deviceInfoLoaded(const DeviceIteminfo *device)
 
 DeviceIteminfo *YdPreviewEnv::deviceOfGroup(quint64 groupId)
 {
+    // The device list knows the program's devices by their tree group.
+    if (YdEquipmentModel *list = YdEquipmentModel::instance())
+        if (DeviceIteminfo *d = list->findDeviceByKey(groupId))
+            return d;
     for (DeviceIteminfo *d : devices())
         if (quint64(d->m_groupId) == groupId)
             return d;

@@ -6,7 +6,6 @@
 #include "openpreviewregistry.h"
 #include "yddevparamwrap.h"
 #include "previewenv.h"
-#include "previewtree.h"
 #include "previewdevlist.h"
 
 #include <QAction>
@@ -294,20 +293,7 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
         m_channelList = list;
         setDeviceTreeWidget(list);
     } else {
-        auto *tree = new PreviewTree(m_left);
-        connect(tree, &PreviewTree::clickChannel, m_wall, [this](ydChannelData *ch, int) {
-            if (tourRunning()) {
-                YdPreviewEnv::instance()->showMessage(languageText(1195), false);
-                return;
-            }
-            m_wall->openChannel(ch);
-        });
-        connect(tree, &PreviewTree::clickGroup, m_wall, [this](quint64 id, int type) {
-            if (type == 3 && !tourRunning())
-                m_wall->openGroupRequest(id, true);
-        });
-        connect(tree, &PreviewTree::groupCommand, this, &YdPreview::onGroupCommand);
-        setDeviceTreeWidget(tree);
+        buildDeviceTree();
     }
 
     applyLoginStreamRules();
@@ -923,8 +909,7 @@ void YdPreview::suspendOrResume(bool leaving)
     for (DeviceIteminfo *d : env->devices())
         YdPreviewCellTools::instance()->refreshFaceGroups(d);
     if (env->buildOption(PreviewBuildOption::AutoOpenFirstDevice))
-        if (auto *tree = qobject_cast<PreviewTree *>(m_tree))
-            tree->reload();
+        refilterDeviceTree();
 }
 
 void YdPreview::setSoundSuspended(bool leaving)
@@ -1234,8 +1219,7 @@ void YdPreview::openFirstLoggedInDevice(bool reset, DeviceIteminfo *device)
             g_firstOpenDone = true;
             if (env->deviceInfoLoaded(target)) {
                 m_wall->openGroupRequest(env->groupOfDevice(target), true);
-                if (auto *tree = qobject_cast<PreviewTree *>(m_tree))
-                    tree->reload();
+                refilterDeviceTree();
             }
             return;
         }

@@ -27,6 +27,8 @@ class QToolButton;
 class PreviewVideo;
 class PreviewVideoFrame;
 class ydChannelData;
+class ydCustomTreeWidget;
+class ydGroupData;
 class YdVideoScreenLayoutMenu;
 class YdSwitchScale;
 class YdVolumeWidget;
@@ -52,6 +54,8 @@ public:
     // shared device tree of the program, or the built-in channel tree).
     void setDeviceTreeWidget(QWidget *tree);
     QWidget *deviceTreeWidget() const { return m_tree; }
+    // Normal mode: the device panel (search field over the device tree).
+    ydCustomTreeWidget *deviceTreePanel() const { return m_treePanel; }
 
     // 0 main, 1 sub (2 third with the three-step option) for all channels.
     int currentAllStreamType() const;
@@ -163,6 +167,14 @@ public slots:
     // An entry of the device tree's menu: open or close the group's
     // channels here, device commands to the subsystems that run them.
     void onGroupCommand(quint64 groupId, int code);
+    // The device tree's action codes on a group or device row and on a
+    // channel row (a channel answers 8 select and 9 open only).
+    void clickGroupRes(ydGroupData *group, int code);
+    void clickChannelRes(ydChannelData *channel, int code);
+    // Opens a channel on the wall (refused with a toast while a tour runs).
+    void OnTreeItemDbClick(ydChannelData *channel);
+    // Selects the cell that shows the channel (none: clears the selection).
+    void syncCurrentVideo(ydChannelData *channel);
     // The wall shows one window (true) or more: the stream row follows.
     void UpdateStreamBtnStatusRsp(bool bLayoutOne);
 
@@ -179,6 +191,9 @@ private:
     QToolButton *addBarButton(const QString &name, int tooltipId);
     void buildStreamRow();
     void fillTourSelector();
+    void buildDeviceTree();
+    // Re-applies the device panel's search filter.
+    void refilterDeviceTree();
     void applyLoginStreamRules();
     void onStreamButton(int type);
     void onRelayModeStream(bool relay);
@@ -202,6 +217,7 @@ private:
     YdVideoScreenLayoutMenu *m_layoutMenu = nullptr;
     QWidget *m_left = nullptr;
     QWidget *m_tree = nullptr;
+    ydCustomTreeWidget *m_treePanel = nullptr;
     QStackedWidget *m_stackRight = nullptr;
     QSplitter *m_splitter = nullptr;
     QWidget *m_controlBar = nullptr;

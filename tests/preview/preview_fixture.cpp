@@ -1,5 +1,8 @@
 #include "preview_fixture.h"
 
+#include "ydgroupdata.h"
+#include "ydtreemodel.h"
+
 #include "device_login_mode.h"
 #include "httpobj.h"
 #include "language_text.h"
@@ -136,10 +139,18 @@ void LiveSim::TearDown()
         device->logout(false, false, true, true);
         yd::test::waitUntil([] { return false; }, 50);
     }
+    // Channels in the shared tree leave it (and are deleted) through it.
+    QList<quint64> removed;
+    QList<quint64> ids;
     for (ydChannelData *ch : m_channels) {
         env.removeChannel(ch);
-        delete ch;
+        ids << ch->id();
     }
+    if (tree)
+        tree->removeDeviceChannels(7, removed);
+    for (int i = 0; i < m_channels.size(); ++i)
+        if (!removed.contains(ids.at(i)))
+            delete m_channels.at(i);
     m_channels.clear();
     if (device)
         env.removeDevice(device.get());
@@ -167,6 +178,28 @@ bool LiveSim::startDevice(int count, const QJsonObject &extra)
         ch->online = ok;
     return ok;
 }
+
+std::unique_ptr<ydTreeModel> makeSimTree(const QList<ydChannelData *> &channels, bool online)
+{
+    auto tree = std::make_unique<ydTreeModel>();
+    auto *top = new ydGroupData;
+    top->setId(1);
+    top->setItemType(YdItemType::DefaultGroup);
+    top->setName(QStringLiteral("All"));
+    top->offline = 0;
+    tree->addGroup(top, false);
+    tree->insertChildren({top}, nullptr);
+    auto *group = new ydGroupData;
+    group->setId(70);
+    group->parentId = 1;
+    group->setName(QStringLiteral("sim"));
+    group->offline = online ? 0 : 1;
+    tree->addGroup(group, false);
+    tree->addChannels(channels);
+    return tree;
+}
+
+void LiveSim::buildTree() { tree = makeSimTree(m_channels, device && device->isOnline()); }
 
 bool LiveSim::restartDevice()
 {

@@ -13,6 +13,7 @@
 #include "test_support.h"
 #include "ydchanneldata.h"
 #include "ydcuruserright.h"
+#include "ydtreemodel.h"
 
 #include <QMap>
 #include <QPointer>
@@ -156,6 +157,12 @@ public:
 std::unique_ptr<DeviceIteminfo> makeSimRecord(TestPreviewEnv &env, TestRecordEnv &recEnv, quint16 port, int count,
                                               QList<ydChannelData *> &channels);
 
+// The shared tree of that device: default group 1 holding the device's group
+// 70 ("sim", marked online or not) with the channels. While in the tree the
+// channels are its children: take them out (detachItem) before deleting
+// them yourself, or let the tree delete them.
+std::unique_ptr<ydTreeModel> makeSimTree(const QList<ydChannelData *> &channels, bool online);
+
 class LiveSim : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
@@ -169,6 +176,12 @@ protected:
     ydChannelData *channel(int n) const { return m_channels.at(n); }
     QList<ydChannelData *> channels() const { return m_channels; }
     QList<ydChannelData *> firstChannels(int n) const { return m_channels.mid(0, n); }
+    // Puts the device's channels into a shared tree (default group 1, the
+    // device's group 70 named "sim"), as the device list builds it; call
+    // after startDevice and before the page is made.
+    void buildTree();
+    // The shared tree outlives the pages of the tests (declared before them).
+    std::unique_ptr<ydTreeModel> tree;
 
     TestPreviewEnv env;
     TestRecordEnv recEnv;

@@ -7,6 +7,7 @@
 #include "openpreviewregistry.h"
 #include "previewdrag.h"
 #include "previewtree.h"
+#include "ydpreviewmodeldelege.h"
 #include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "ydpreview.h"
@@ -15,6 +16,7 @@
 #include "ydvideoscreenlayoutmenu.h"
 #include "ydcustomcutwidget.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
@@ -229,23 +232,49 @@ TEST_F(LivePage, CustomLayoutFromTheFilePlacesAWideWindow)
 TEST_F(LivePage, DragFromTheTreeOpensTheChannelInTheCellUnderThePointer)
 {
     ASSERT_TRUE(startDevice(4));
+    buildTree();
     makePage();
     auto *tree = qobject_cast<PreviewTree *>(page->deviceTreeWidget());
     ASSERT_NE(tree, nullptr);
-    tree->reload();
+    tree->expandAll();
     page->switchScreenLayout(1);
     PreviewVideoFrame *target = wall()->cells().at(2);
-    // The offscreen platform runs no drag loop, so the drop is handed over
-    // as the wall's drop handler does after reading the event: the tree's
-    // own payload, checked against the tree as the drag's source.
-    std::unique_ptr<QMimeData> payload(tree->dragPayload(tree->itemOfChannel(1003)));
-    const ydpreviewdrag::TreeItem item = ydpreviewdrag::decodeTreePayload(payload.get(), tree->viewport());
-    ASSERT_TRUE(item.valid);
-    wall()->dropTreeItem(item, target->geometry().center());
+    // The offscreen platform runs no drag loop: the drag the tree starts is
+    // handed to the wall as its drop handler does after reading the event,
+    // with the payload checked against the drag's source.
+    bool dropped = false;
+    PreviewTree::setDragRunner([&](QDrag *drag) {
+        const ydpreviewdrag::TreeItem item = ydpreviewdrag::decodeTreePayload(drag->mimeData(), drag->source());
+        dropped = item.valid;
+        wall()->dropTreeItem(item, target->geometry().center());
+        return Qt::MoveAction;
+    });
+    const QRect row = tree->visualRect(tree->proxyIndexOf(channel(3)));
+    ASSERT_TRUE(row.isValid());
+    const QPoint from(row.left() + 4, row.center().y());
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, from);
+    const QPoint to = from + QPoint(QApplication::startDragDistance() + 4, 0);
+    QMouseEvent move(QEvent::MouseMove, to, tree->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(tree->viewport(), &move);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, to);
+    PreviewTree::setDragRunner(nullptr);
+    ASSERT_TRUE(dropped);
     ASSERT_TRUE(waitUntil([&] { return target->channel() == channel(3); }, 5000)) << "dropped channel opened";
     EXPECT_EQ(wall()->selectedCell(), target);
     ASSERT_TRUE(drawing({target}));
     EXPECT_TRUE(env.logs.contains("start 1003"));
+
+    // The device row under the mouse shows its buttons (names sync, log out).
+    const QRect deviceRow = tree->visualRect(tree->proxyIndexOf(tree->treeModel()->findGroup(70)));
+    const QPoint over(deviceRow.left() + 4, deviceRow.center().y());
+    QMouseEvent hover(QEvent::MouseMove, over, tree->viewport()->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(tree->viewport(), &hover);
+    const QModelIndex device = tree->treeModel()->indexOfItem(tree->treeModel()->findGroup(70));
+    EXPECT_TRUE(device.data(YdPreviewModelDelege::SyncButtonRole).toBool());
+    EXPECT_EQ(device.data(YdPreviewModelDelege::LoginButtonRole).toInt(), 0);
+    page->grab().save(screenshotDir() + "/live_page_device_tree.png");
 }
 
 TEST_F(LivePage, DropsFromOutsideTheProgramAreRefused)
@@ -433,13 +462,16 @@ TEST_F(LivePage, TheDeviceMenuOfTheTreeOpensClosesAndHandsOnDeviceCommands)
     YdPreviewCellTools::install(&tools);
     // Sound (bit 9 of the user rights word) and talk-back: the talk entry.
     ASSERT_TRUE(startDevice(3, QJsonObject{{"device_info", QJsonObject{{"UserSetRight", 512}}}}));
+    buildTree();
     makePage();
     auto *tree = qobject_cast<PreviewTree *>(page->deviceTreeWidget());
     ASSERT_NE(tree, nullptr);
-    tree->reload();
-    QTreeWidgetItem *group = tree->itemOfGroup(70);
-    ASSERT_NE(group, nullptr);
-    EXPECT_FALSE(tree->prepareMenu(tree->itemOfChannel(1000))) << "no menu on a channel";
+    tree->expandAll();
+    const QPoint group = tree->visualRect(tree->proxyIndexOf(tree->treeModel()->findGroup(70))).center();
+    const QPoint firstChannel = tree->visualRect(tree->proxyIndexOf(channel(0))).center();
+    const QPoint defaultGroup = tree->visualRect(tree->proxyIndexOf(tree->treeModel()->findGroup(1))).center();
+    EXPECT_FALSE(tree->prepareMenu(firstChannel)) << "no menu on a channel";
+    EXPECT_FALSE(tree->prepareMenu(defaultGroup)) << "no menu on the default group";
     ASSERT_TRUE(tree->prepareMenu(group));
     QString shown;
     for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 13, 14})

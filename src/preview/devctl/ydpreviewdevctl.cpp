@@ -8,6 +8,7 @@
 #include "passwordprompts.h"
 #include "previewtalkwidget.h"
 #include "previewtree.h"
+#include "ydgroupdata.h"
 #include "previewvideo.h"
 #include "skin_paths.h"
 #include "previewvideoframe.h"
@@ -147,8 +148,8 @@ YdPreviewDevCtl::YdPreviewDevCtl(YdPreview *page) : QObject(page), m_page(page)
     // The device commands without a device work on the device the operator
     // last picked in the page's tree (a device row, or a channel's device).
     if (auto *tree = qobject_cast<PreviewTree *>(page->deviceTreeWidget())) {
-        connect(tree, &PreviewTree::clickGroup, this, [this](quint64 groupId, int) {
-            if (DeviceIteminfo *d = YdPreviewEnv::instance()->deviceOfGroup(groupId))
+        connect(tree, &PreviewTree::clickGroup, this, [this](ydGroupData *group, int) {
+            if (DeviceIteminfo *d = group ? YdPreviewEnv::instance()->deviceOfGroup(group->id()) : nullptr)
                 m_treeDevice = d;
         });
         connect(tree, &PreviewTree::clickChannel, this, [this](ydChannelData *ch, int) {

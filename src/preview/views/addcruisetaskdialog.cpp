@@ -43,7 +43,7 @@ bool mainStreamOnly(ydChannelData *ch)
 
 // ---- channel tree ---------------------------------------------------------------
 
-CruiseTaskTree::CruiseTaskTree(QWidget *parent) : PreviewTree(parent)
+CruiseTaskTree::CruiseTaskTree(QWidget *parent) : PreviewChannelTree(parent)
 {
     setObjectName(QStringLiteral("m_pTreeView"));
     setIconSize(QSize(21, 21));
@@ -272,9 +272,9 @@ void AddCruiseTaskDialog::fitLayoutToChannels(int count)
 void AddCruiseTaskDialog::setGroupStream(int type)
 {
     QTreeWidgetItem *item = m_tree->currentItem();
-    if (!item || PreviewTree::itemType(item) != 3)
+    if (!item || PreviewChannelTree::itemType(item) != 3)
         return;
-    for (ydChannelData *ch : editorEnv()->channelsOfGroup(PreviewTree::itemId(item))) {
+    for (ydChannelData *ch : editorEnv()->channelsOfGroup(PreviewChannelTree::itemId(item))) {
         rememberStream(ch);
         ydpreview::setStreamType(ch, type);
         m_screen->refreshChannel(ch);

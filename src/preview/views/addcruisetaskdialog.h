@@ -6,7 +6,7 @@
 // closing the frame) changes nothing, also not the channels' stream choices
 // the editor touched.
 
-#include "previewtree.h"
+#include "previewchanneltree.h"
 #include "widget_dialogbase.h"
 #include "ydview.h"
 
@@ -24,7 +24,7 @@ class YdViewScreen;
 
 // The editor's channel tree: groups and channels to drag into the grid; a
 // group's menu switches all its channels to the main or the sub stream.
-class CruiseTaskTree : public PreviewTree {
+class CruiseTaskTree : public PreviewChannelTree {
     Q_OBJECT
 public:
     explicit CruiseTaskTree(QWidget *parent = nullptr);

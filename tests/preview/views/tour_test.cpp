@@ -23,11 +23,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -308,6 +311,7 @@ TEST_F(ViewTour, TheWallSavedAsAViewReadsBackAndOpensAgain)
 TEST_F(ViewTour, TheDeviceTreeOpensNothingWhileATourRuns)
 {
     ASSERT_TRUE(startDevice(4));
+    buildTree();
     YdCruisePlan *plan = makePlan({10, 20, 30});
     makePage();
     page->tourSelector()->setCurrentIndex(page->tourSelector()->findData(plan->ID));
@@ -315,15 +319,22 @@ TEST_F(ViewTour, TheDeviceTreeOpensNothingWhileATourRuns)
     ASSERT_TRUE(showing(plan, 1));
     auto *tree = qobject_cast<PreviewTree *>(page->deviceTreeWidget());
     ASSERT_TRUE(tree);
-    tree->reload();
-    QTreeWidgetItem *row = tree->itemOfChannel(1003);
-    ASSERT_TRUE(row);
-    const QRect r = tree->visualItemRect(row);
+    tree->expandAll();
+    const QModelIndex row = tree->proxyIndexOf(channel(3));
+    ASSERT_TRUE(row.isValid());
+    const QRect r = tree->visualRect(row);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, r.center());
     EXPECT_TRUE(env.sawToast(languageText(1195)));
     waitUntil([] { return false; }, 100);
     EXPECT_FALSE(wallChannels().values().contains(1003));
+    // A right click on the device row shows the toast again and no menu.
+    env.toasts.clear();
+    const QPoint device = tree->visualRect(tree->proxyIndexOf(tree->treeModel()->findGroup(70))).center();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, device, tree->viewport()->mapToGlobal(device));
+    QCoreApplication::sendEvent(tree->viewport(), &menu);
+    EXPECT_TRUE(env.sawToast(languageText(1195)));
+    EXPECT_FALSE(tree->contextMenu()->isVisible());
 }
 
 TEST_F(ViewTour, InstantPlaybackOnTheWallRefusesTheTourAndLeavesItsButtonUp)

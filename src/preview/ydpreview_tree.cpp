@@ -1,0 +1,197 @@
+// The live page's device panel: the device tree over the shared tree model,
+// and what the page does with the tree's action codes.
+#include "ydpreview.h"
+
+#include "previewenv.h"
+#include "previewtree.h"
+#include "openpreviewregistry.h"
+#include "previewvideo.h"
+#include "previewvideoframe.h"
+#include "ydpreviewmodeldelege.h"
+#include "ydchanneldata.h"
+#include "ydgroupdata.h"
+#include "ydtreemodel.h"
+#include "ydtreemodelproxy.h"
+
+#include "deviceiteminfo.h"
+#include "language_text.h"
+#include "ydcustomtreewidget.h"
+
+#include <QLayout>
+
+namespace {
+// The filter mode of the live page's device tree.
+constexpr int kDeviceTreeFilterMode = 15;
+
+// The panel's tree is the live page's own tree view with its row delegate;
+// the other view kinds (map trees) are not the live page's and get a plain
+// view until their subsystem installs its own services.
+class PreviewPanelServices : public YdTreePanelServices {
+public:
+    YdDeviceTreeFilter *createDeviceTreeFilter(QObject *parent) override
+    {
+        auto *proxy = new ydTreeModelProxy(true, parent);
+        if (ydTreeModel *tree = ydTreeModel::instance())
+            proxy->setSourceModel(tree);
+        return proxy;
+    }
+    QTreeView *createView(int kind, QWidget *parent, QSortFilterProxyModel *model) override
+    {
+        auto *proxy = qobject_cast<ydTreeModelProxy *>(model);
+        if (kind != 0 || !proxy) {
+            auto *view = new QTreeView(parent);
+            view->setModel(model);
+            return view;
+        }
+        auto *tree = new PreviewTree(parent);
+        tree->setItemDelegate(new YdPreviewModelDelege(1, tree));
+        tree->setProxyModel(proxy);
+        return tree;
+    }
+    QAbstractItemModel *emapTreeModel() override { return nullptr; }
+    QObject *deviceOf(const QModelIndex &treeIndex, int itemType) override
+    {
+        ydItemData *item = ydTreeModel::itemOf(treeIndex);
+        if (!item)
+            return nullptr;
+        YdPreviewEnv *env = YdPreviewEnv::instance();
+        if (itemType == YdItemType::Channel && item->itemType() == YdItemType::Channel)
+            return env->deviceOfChannel(static_cast<ydChannelData *>(item));
+        return itemType == YdItemType::Group ? env->deviceOfGroup(item->id()) : nullptr;
+    }
+};
+} // namespace
+
+void YdPreview::buildDeviceTree()
+{
+    static PreviewPanelServices services;
+    if (!YdTreePanelServices::instance())
+        YdTreePanelServices::install(&services);
+    m_treePanel = new ydCustomTreeWidget(kDeviceTreeFilterMode, 0, m_left);
+    m_left->layout()->addWidget(m_treePanel);
+    m_tree = m_treePanel->treeView();
+    if (auto *tree = qobject_cast<PreviewTree *>(m_tree))
+        tree->expandToDepth(1);
+    connect(m_treePanel, &ydCustomTreeWidget::clickGroup, this, &YdPreview::clickGroupRes);
+    connect(m_treePanel, &ydCustomTreeWidget::clickChannel, this, &YdPreview::clickChannelRes);
+    connect(m_wall, &YdVideoScreen::syncGroupTreeRequest, m_treePanel, &ydCustomTreeWidget::RefreshView);
+}
+
+void YdPreview::refilterDeviceTree()
+{
+    if (m_treePanel)
+        m_treePanel->SearchFilter(false);
+}
+
+namespace {
+// The cell frame of a cell video and the wall it sits on.
+PreviewVideoFrame *frameOf(PreviewVideo *video)
+{
+    return video ? qobject_cast<PreviewVideoFrame *>(video->parentWidget()) : nullptr;
+}
+
+YdVideoScreen *wallOf(QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (auto *wall = qobject_cast<YdVideoScreen *>(w))
+            return wall;
+    return nullptr;
+}
+} // namespace
+
+void YdPreview::OnTreeItemDbClick(ydChannelData *channel)
+{
+    if (!channel)
+        return;
+    if (tourRunning()) {
+        YdPreviewEnv::instance()->showMessage(languageText(1195), false);
+        return;
+    }
+    // A channel this wall already plays: its cell is shown alone, or the
+    // wall's layout comes back when it already is.
+    for (PreviewVideo *video : openPreviewsOfChannel(channel)) {
+        PreviewVideoFrame *frame = frameOf(video);
+        if (!frame || !m_wall->cells().contains(frame))
+            continue;
+        if (video->isPlaying()) {
+            m_wall->setSelectedVideo(frame);
+            m_wall->maxmizeOrRestoreVideo(false);
+            return;
+        }
+        break;
+    }
+    m_wall->openChannel(channel);
+    if (!openPreviewsOfChannel(channel).isEmpty() && m_wall->selectedCell())
+        doCurVideoStatusChanged(m_wall->selectedCell());
+}
+
+void YdPreview::syncCurrentVideo(ydChannelData *channel)
+{
+    PreviewVideoFrame *shown = nullptr;
+    if (channel)
+        for (PreviewVideo *video : openPreviewsOfChannel(channel))
+            if ((shown = frameOf(video)))
+                break;
+    YdVideoScreen *wall = shown ? wallOf(shown) : nullptr;
+    if (wall == m_wall) {
+        m_wall->setSelectedVideo(shown);
+        return;
+    }
+    // Not shown, or on another wall (another window's live page), which
+    // then selects it.
+    m_wall->setSelectedVideo(nullptr);
+    if (wall)
+        wall->setSelectedVideo(shown);
+}
+
+void YdPreview::clickChannelRes(ydChannelData *channel, int code)
+{
+    if (code == PreviewTreeAction::Select)
+        syncCurrentVideo(channel);
+    else if (code == PreviewTreeAction::Open)
+        OnTreeItemDbClick(channel);
+}
+
+void YdPreview::clickGroupRes(ydGroupData *group, int code)
+{
+    if (!group)
+        return;
+    const quint64 id = group->id();
+    DeviceIteminfo *device = YdPreviewEnv::instance()->deviceOfGroup(id);
+    switch (code) {
+    case PreviewTreeAction::OpenAll:
+    case PreviewTreeAction::CloseAll:
+        onGroupCommand(id, code);
+        break;
+    case PreviewTreeAction::SyncNames:
+        if (device)
+            device->queryChannelOsd(true);
+        break;
+    case PreviewTreeAction::LoginLogout:
+        if (!device)
+            break;
+        if (group->offline == 1)
+            device->login(true, true, QString());
+        else
+            device->logout(false, true, true, true);
+        break;
+    case PreviewTreeAction::ShowGroup:
+    case PreviewTreeAction::HideGroup:
+        // The display flag lets the tree show the group's channels while
+        // its device is away.
+        group->showAll = code == PreviewTreeAction::ShowGroup ? 1 : 0;
+        if (m_treePanel)
+            m_treePanel->updateFilter();
+        break;
+    case PreviewTreeAction::Talk:
+    case PreviewTreeAction::MobileDevice:
+    case PreviewTreeAction::Playback:
+    case PreviewTreeAction::ManualAlarm:
+    case PreviewTreeAction::RemoteConfig:
+    case PreviewTreeAction::DeviceInfo:
+        onGroupCommand(id, code);
+        break;
+    default:
+        break; // 4, 8, 9: nothing for a group
+    }
+}

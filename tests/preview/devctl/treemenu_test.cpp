@@ -1,0 +1,92 @@
+// The device menu of the live page's tree reads the device's mobile-device
+// switch (over the web API, or through the SDK for a device reached by its
+// own protocol), so that the entry names the switch's state.
+#include "devctl_fixture.h"
+
+#include "language_text.h"
+#include "previewtree.h"
+#include "ydtreemodel.h"
+#include "ydtreemodelproxy.h"
+
+#include <QAction>
+#include <QTest>
+
+using namespace devctltest;
+
+namespace {
+
+class TreeMenu : public DevCtlSim {
+protected:
+    void TearDown() override
+    {
+        view.reset();
+        proxy.reset();
+        // The fixture deletes the channels: out of the tree first.
+        if (tree)
+            for (ydChannelData *ch : channels)
+                tree->detachItem(ch, false);
+        tree.reset();
+        DevCtlSim::TearDown();
+    }
+    void showTree()
+    {
+        tree = previewtest::makeSimTree(channels, true);
+        proxy = std::make_unique<ydTreeModelProxy>();
+        proxy->setSourceModel(tree.get());
+        proxy->setFilterMode(15);
+        proxy->update();
+        view = std::make_unique<PreviewTree>();
+        view->setProxyModel(proxy.get());
+        view->resize(300, 400);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->expandAll();
+    }
+    QPoint deviceRow() const { return view->visualRect(view->proxyIndexOf(tree->findGroup(70))).center(); }
+
+    std::unique_ptr<ydTreeModel> tree;
+    std::unique_ptr<ydTreeModelProxy> proxy;
+    std::unique_ptr<PreviewTree> view;
+};
+
+TEST_F(TreeMenu, TheMobileDeviceEntryFollowsTheStateTheDeviceReports)
+{
+    env.settings["build/mobileDevEntry"] = true;
+    ASSERT_TRUE(startDevice(2, true));
+    ASSERT_NO_FATAL_FAILURE(showTree());
+    QAction *entry = view->menuAction(3);
+    struct Case {
+        const char *state;
+        int expected;
+        int text;
+    } cases[] = {{"1", 1, 1148}, {"0", 0, 1147}, {"on", 0, 1147}};
+    for (const Case &c : cases) {
+        setDeviceState(QJsonObject{{"mobile_dev", QJsonObject{{"MobileDevEnable", c.state}}}});
+        view->mobileDevState = -1;
+        ASSERT_TRUE(view->prepareMenu(deviceRow())) << c.state;
+        EXPECT_TRUE(entry->isVisible()) << c.state;
+        ASSERT_TRUE(waitFor([&] { return view->mobileDevState != -1; })) << c.state;
+        EXPECT_EQ(view->mobileDevState, c.expected) << c.state;
+        EXPECT_EQ(entry->text(), languageText(c.text)) << c.state;
+    }
+    // Each menu asks once.
+    EXPECT_EQ(httpPaths("/API/Maintenance/MobileDevInfo/Get").size(), 3);
+}
+
+TEST_F(TreeMenu, ADeviceReachedThroughTheSdkAnswersTheMobileDeviceQuery)
+{
+    env.settings["build/mobileDevEntry"] = true;
+    ASSERT_TRUE(startDevice(2, false, QJsonObject{{"mobiledev_enable", "1"}}));
+    ASSERT_EQ(device->m_portType, devctl::kSdkOnlyProtocol);
+    ASSERT_NO_FATAL_FAILURE(showTree());
+    QAction *entry = view->menuAction(3);
+    view->mobileDevState = -1;
+    ASSERT_TRUE(view->prepareMenu(deviceRow()));
+    EXPECT_FALSE(entry->isEnabled()) << "off until the device answers";
+    ASSERT_TRUE(waitFor([&] { return view->mobileDevState != -1; }));
+    EXPECT_EQ(view->mobileDevState, 1);
+    EXPECT_TRUE(entry->isEnabled());
+    EXPECT_EQ(entry->text(), languageText(1148));
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+// The live page's device tree against a simulated device: clicks and double
+// clicks on channel rows reach the wall, the device row's login button logs
+// the device out and in, and the group display entries re-filter the tree.
+#include "preview_fixture.h"
+
+#include "previewtree.h"
+#include "previewvideo.h"
+#include "previewvideoframe.h"
+#include "ydpreview.h"
+#include "ydpreviewmodeldelege.h"
+#include "ydtreemodelproxy.h"
+#include "ydvideoscreen.h"
+#include "ydcustomtreewidget.h"
+#include "ydlineedit.h"
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace previewtest;
+using yd::test::waitUntil;
+
+namespace {
+
+// Press, release, and the second press that the window system reports as a
+// double click.
+void doubleClick(QWidget *w, const QPoint &pos)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
+}
+
+class LiveTree : public LiveSim {
+protected:
+    void TearDown() override
+    {
+        page.reset();
+        LiveSim::TearDown();
+    }
+    void makePage()
+    {
+        page = std::make_unique<YdPreview>();
+        page->resize(1280, 800);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        view = qobject_cast<PreviewTree *>(page->deviceTreeWidget());
+        ASSERT_NE(view, nullptr);
+        view->expandAll();
+    }
+    QRect rowOf(ydItemData *item) const { return view->visualRect(view->proxyIndexOf(item)); }
+    QPoint bodyOf(ydItemData *item) const
+    {
+        const QRect r = rowOf(item);
+        return QPoint(r.left() + 8, r.center().y());
+    }
+    ydGroupData *deviceRow() const { return tree->findGroup(70); }
+
+    std::unique_ptr<YdPreview> page;
+    PreviewTree *view = nullptr;
+};
+
+TEST_F(LiveTree, ChannelRowsSelectAndOpenCellsOnTheWall)
+{
+    ASSERT_TRUE(startDevice(3));
+    buildTree();
+    makePage();
+    page->switchScreenLayout(1);
+    YdVideoScreen *wall = page->wall();
+    // A double click opens the channel in a cell.
+    doubleClick(view->viewport(), bodyOf(channel(1)));
+    PreviewVideoFrame *shown = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (PreviewVideoFrame *c : wall->cells())
+            if (c->channel() == channel(1))
+                shown = c;
+        return shown && shown->video()->session();
+    }, 10000)) << "double click on CH2";
+    EXPECT_TRUE(env.logs.contains("start 1001"));
+    // A click on a row of a channel no cell shows clears the selection; a
+    // click on the shown channel's row selects its cell.
+    wall->setSelectedVideo(shown);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, bodyOf(channel(0)));
+    EXPECT_EQ(wall->selectedCell(), nullptr);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, bodyOf(channel(1)));
+    EXPECT_EQ(wall->selectedCell(), shown);
+    // Clicks on the device row open nothing (the double click folds it).
+    doubleClick(view->viewport(), bodyOf(deviceRow()));
+    EXPECT_EQ(wall->usedCellCount(), 1);
+    view->expandAll();
+    // A double click on a channel the wall plays shows its cell alone, the
+    // next one brings the layout back; nothing opens twice.
+    ASSERT_TRUE(waitUntil([&] { return shown->video()->isPlaying(); }, 10000));
+    QSignalSpy alone(wall, &YdVideoScreen::updateStreamBtnStatusReq);
+    doubleClick(view->viewport(), bodyOf(channel(1)));
+    ASSERT_EQ(alone.size(), 1);
+    EXPECT_TRUE(alone.last().at(0).toBool());
+    EXPECT_EQ(wall->selectedCell(), shown);
+    doubleClick(view->viewport(), bodyOf(channel(1)));
+    ASSERT_EQ(alone.size(), 2);
+    EXPECT_FALSE(alone.last().at(0).toBool());
+    EXPECT_EQ(wall->usedCellCount(), 1);
+}
+
+TEST_F(LiveTree, TheLoginButtonOfTheDeviceRowLogsTheDeviceOutAndIn)
+{
+    ASSERT_TRUE(startDevice(2));
+    buildTree();
+    makePage();
+    const QPoint button = YdPreviewModelDelege::secondButtonRect(rowOf(deviceRow())).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button);
+    ASSERT_TRUE(waitUntil([&] { return !device->isOnline(); }, 5000)) << "an online device row logs out";
+    // The device list marks the row offline; the button then logs in.
+    deviceRow()->offline = 1;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button);
+    ASSERT_TRUE(waitUntil([&] { return device->isOnline(); }, 20000)) << "an offline device row logs in";
+}
+
+TEST_F(LiveTree, GroupDisplayEntriesShowOrHideTheUnavailableChannelsOfAGroup)
+{
+    env.settings["build/groupDisplayEntries"] = true;
+    ASSERT_TRUE(startDevice(3));
+    buildTree();
+    makePage();
+    channel(2)->online = 0; // the device reports no video on CH3
+    const auto rows = [&] { return view->model()->rowCount(view->proxyIndexOf(deviceRow())); };
+    ASSERT_EQ(rows(), 3) << "shown while the group shows all";
+    const QPoint group = bodyOf(deviceRow());
+    ASSERT_TRUE(view->prepareMenu(group));
+    view->menuAction(14)->trigger();
+    EXPECT_EQ(rows(), 2) << "hidden: only channels with video stay";
+    EXPECT_FALSE(view->proxyIndexOf(channel(2)).isValid());
+    ASSERT_TRUE(view->prepareMenu(group));
+    view->menuAction(13)->trigger();
+    EXPECT_EQ(rows(), 3);
+}
+
+TEST_F(LiveTree, TheSearchFieldFiltersTheTreeByChannelName)
+{
+    ASSERT_TRUE(startDevice(3));
+    buildTree();
+    makePage();
+    ydBaseLineEdit *search = page->deviceTreePanel()->searchField();
+    QTest::keyClicks(search, "ch2");
+    EXPECT_TRUE(view->proxyIndexOf(channel(1)).isValid());
+    EXPECT_FALSE(view->proxyIndexOf(channel(0)).isValid());
+    EXPECT_FALSE(view->proxyIndexOf(channel(2)).isValid());
+    EXPECT_TRUE(view->isExpanded(view->proxyIndexOf(deviceRow()))) << "opened where the match is";
+    search->clear();
+    EXPECT_TRUE(view->proxyIndexOf(channel(0)).isValid());
+}
+
+} // namespace
