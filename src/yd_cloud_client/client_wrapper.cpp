@@ -404,7 +404,13 @@ std::string client_impl::current_time_text()
 {
     const int64_t t = m_play->get_current_time_millisecond();
     m_play->clear_decode_frame();
-    return t != 0 ? usec_to_time_string(t * 1000) : std::string();
+    // The play time comes from the device's frame time stamps. One before
+    // 1970, or too large to count in microseconds (and round), is no time to
+    // play from: the restart keeps the begin time it has.
+    constexpr int64_t k_latest_ms = (INT64_MAX - 500000) / 1000;
+    if (t <= 0 || t > k_latest_ms)
+        return std::string();
+    return usec_to_time_string(t * 1000);
 }
 
 void client_impl::continue_from_shown_second(stream_net_info &rec)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -537,11 +538,17 @@ TEST_F(FacadeTest, SwitchingTheStreamTypeContinuesFromTheLastShownSecond)
         start_kind k;
         const char *json;
         int64_t now_ms;
+        bool is_a_date; // else the record keeps its begin time
     } rows[] = {
-        {start_kind::preview, R"({"did":"D1","msg_id":"m","stream type":"main"})", 0},
-        {start_kind::remote_playback, k_remote, 0},
-        {start_kind::remote_playback, k_remote, 1704110400400},
-        {start_kind::remote_playback, k_remote, 1704110400600},
+        {start_kind::preview, R"({"did":"D1","msg_id":"m","stream type":"main"})", 0, false},
+        {start_kind::remote_playback, k_remote, 0, false},
+        {start_kind::remote_playback, k_remote, 1704110400400, true},
+        {start_kind::remote_playback, k_remote, 1704110400600, true},
+        // Play times from a device's wild time stamps: no microsecond count
+        // of 64 bits holds them, or they lie before 1970.
+        {start_kind::remote_playback, k_remote, INT64_MAX, false},
+        {start_kind::remote_playback, k_remote, INT64_MAX / 1000, false},
+        {start_kind::remote_playback, k_remote, -5000, false},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.now_ms);
@@ -552,7 +559,7 @@ TEST_F(FacadeTest, SwitchingTheStreamTypeContinuesFromTheLastShownSecond)
         ASSERT_EQ(f->switch_stream_type(R"({"stream type":"sub"})"), 0);
         const stream_net_info i = f->net()->info();
         EXPECT_EQ(i.stream_type, "sub");
-        EXPECT_EQ(i.begin_time, r.now_ms ? local_second(r.now_ms) : begin);
+        EXPECT_EQ(i.begin_time, r.is_a_date ? local_second(r.now_ms) : begin);
         EXPECT_EQ(last->calls, std::vector<std::string>{"clear"});
         f->stop();
     }
