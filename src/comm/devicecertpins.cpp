@@ -21,6 +21,22 @@ bool DeviceCertPins::load(const QString &path)
     return true;
 }
 
+bool DeviceCertPins::coveredByPin(QSslError::SslError e)
+{
+    switch (e) {
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+    case QSslError::HostNameMismatch:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QByteArray DeviceCertPins::fingerprint(const QSslCertificate &cert)
 {
     return QCryptographicHash::hash(cert.toDer(), QCryptographicHash::Sha256).toHex();

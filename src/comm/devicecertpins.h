@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSslCertificate>
+#include <QSslError>
 #include <QString>
 
 class DeviceCertPins {
@@ -21,6 +22,10 @@ public:
     // not read.
     bool load(const QString &path);
 
+    // TLS errors that a device's self-signed certificate raises and that its
+    // pin stands in for; any other error (expired, revoked, bad signature)
+    // refuses the connection whatever the pin says.
+    static bool coveredByPin(QSslError::SslError e);
     // SHA-256 of the certificate's DER form, hex.
     static QByteArray fingerprint(const QSslCertificate &cert);
     static QString key(const QString &host, int port);

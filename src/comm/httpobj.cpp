@@ -45,25 +45,6 @@ bool carriesCallerObject(int index)
     }
 }
 
-// TLS problems that a device's own self-signed certificate always shows and
-// that the pin replaces. Anything else (expired, not yet valid, revoked, bad
-// signature) is refused even for a pinned device.
-bool coveredByPin(QSslError::SslError e)
-{
-    switch (e) {
-    case QSslError::SelfSignedCertificate:
-    case QSslError::SelfSignedCertificateInChain:
-    case QSslError::UnableToGetLocalIssuerCertificate:
-    case QSslError::UnableToGetIssuerCertificate:
-    case QSslError::UnableToVerifyFirstCertificate:
-    case QSslError::CertificateUntrusted:
-    case QSslError::HostNameMismatch:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QByteArray normaliseText(const QByteArray &body)
 {
     QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
@@ -484,7 +465,7 @@ void httpObj::onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
     if (!it->pinned)
         return; // full-URL requests keep the platform's verdict
     for (const QSslError &e : errors) {
-        if (!coveredByPin(e.error())) {
+        if (!DeviceCertPins::coveredByPin(e.error())) {
             it->failure = QStringLiteral("certificate not acceptable: %1").arg(e.errorString());
             return;
         }

@@ -1,15 +1,19 @@
 #pragma once
 // A small HTTP JSON client of device requests made outside a device session
 // (the LAN search's password recovery): one POST per call, answered later by
-// HttpResp with the caller's context and index.
+// HttpResp with the caller's context and index. HTTPS to a device is checked
+// against the device certificate pins: the first certificate seen at an
+// address and port is kept, a different one later is refused.
 
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
 
+class DeviceCertPins;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QSslError;
 class QTimer;
 
 class Httparam : public QObject {
@@ -25,6 +29,9 @@ public:
     // Aborts and forgets every outstanding request; none of them answers.
     void cancelAll();
     int outstanding() const { return m_replies.size(); }
+    // The pins HTTPS replies are checked against (the program's own store
+    // unless a test gives its own).
+    void setCertPins(DeviceCertPins *pins) { m_pins = pins; }
 
 signals:
     // result 0: a reply arrived (reply = its JSON object, empty when it was
@@ -34,8 +41,11 @@ signals:
 private:
     void finished(QNetworkReply *reply);
     void expire();
+    void onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
+    void checkPin(QNetworkReply *reply);
 
     QNetworkAccessManager *m_net = nullptr;
     QTimer *m_timer = nullptr;
     QList<QNetworkReply *> m_replies;
+    DeviceCertPins *m_pins = nullptr;
 };
