@@ -17,6 +17,7 @@ namespace {
 const char *const kContext = "yd_context";
 const char *const kIndex = "yd_index";
 const char *const kDeadline = "yd_deadline";
+const char *const kCertRefused = "yd_cert_refused";
 } // namespace
 
 Httparam::Httparam(QObject *parent)
@@ -90,12 +91,14 @@ void Httparam::onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
     for (const QSslError &e : errors) {
             if (!DeviceCertPins::coveredByPin(e.error())) {
             qWarning().noquote() << "device certificate not acceptable:" << url.host() << e.errorString();
+            reply->setProperty(kCertRefused, true);
             return; // not ignored: the reply fails
         }
     }
     const QSslCertificate cert = reply->sslConfiguration().peerCertificate();
     if (m_pins->check(url.host(), url.port(443), cert) == DeviceCertPins::Verdict::Changed) {
         qWarning().noquote() << "device certificate changed:" << url.host() << url.port(443);
+        reply->setProperty(kCertRefused, true);
         return;
     }
     reply->ignoreSslErrors(errors);
@@ -109,6 +112,7 @@ void Httparam::checkPin(QNetworkReply *reply)
     if (m_pins->check(url.host(), url.port(443), reply->sslConfiguration().peerCertificate()) ==
         DeviceCertPins::Verdict::Changed) {
         qWarning().noquote() << "device certificate changed:" << url.host() << url.port(443);
+        reply->setProperty(kCertRefused, true);
         reply->abort();
     }
 }
@@ -124,7 +128,8 @@ void Httparam::finished(QNetworkReply *reply)
     void *context = reply->property(kContext).value<void *>();
     const int index = reply->property(kIndex).toInt();
     if (reply->error() != QNetworkReply::NoError) {
-        emit HttpResp(url, -1, context, index, QJsonObject());
+        emit HttpResp(url, reply->property(kCertRefused).toBool() ? kResultCertificateRefused : -1, context, index,
+                      QJsonObject());
         return;
     }
     emit HttpResp(url, 0, context, index, QJsonDocument::fromJson(reply->readAll()).object());

@@ -20,6 +20,9 @@ class Httparam : public QObject {
     Q_OBJECT
 public:
     static constexpr int kTimeoutMs = 20000;
+    // HttpResp result of a request refused because the device's certificate
+    // is not the pinned one (or not acceptable at all): nothing was sent.
+    static constexpr int kResultCertificateRefused = 3;
 
     explicit Httparam(QObject *parent = nullptr);
     ~Httparam() override;
@@ -35,7 +38,8 @@ public:
 
 signals:
     // result 0: a reply arrived (reply = its JSON object, empty when it was
-    // not one); otherwise the request failed or timed out.
+    // not one); kResultCertificateRefused: refused for the device's
+    // certificate; otherwise the request failed or timed out.
     void HttpResp(QString url, int result, void *context, int index, QJsonObject reply);
 
 private:

@@ -285,4 +285,5 @@ private:
     // Counts the clearings of the table: a record pointer kept across a
     // modal dialog is trusted only when the count did not move.
     quint64 m_tableGeneration = 0;
+    bool m_certRefusalShown = false;
 };

@@ -51,6 +51,10 @@ void toastFailure(int text)
 }
 
 // Request indexes of the recovery's web API calls; the index routes the reply.
+// A device whose certificate is not the one first seen there (or not
+// acceptable at all) was sent nothing.
+constexpr int kTextCertificateRefused = 3455;
+
 enum RecoverIndex { kLoginRange = 166, kTransKey = ydsec::kIndexTransKey, kAuthRange = 177, kAuth = 178, kAuthSet = 180 };
 
 } // namespace
@@ -589,6 +593,7 @@ void Widget_Device_Online::onModifyFinished(int index, int ret)
 
 void Widget_Device_Online::onRecoverPwdClicked(int row)
 {
+    m_certRefusalShown = false;
     if (DEV_INFO_S *record = recordForRow(row, false))
         startRecoverPassword(record);
 }
@@ -634,6 +639,15 @@ void Widget_Device_Online::dispatchHttpResp(QString, int result, void *context, 
     if (!ownsRecord(context))
         return; // a reply of a cleared search
     auto *record = static_cast<DEV_INFO_S *>(context);
+    if (result == Httparam::kResultCertificateRefused) {
+        // Said once a recovery: its parallel queries are refused alike. The
+        // capability query's own "not supported" would mislead.
+        if (!m_certRefusalShown)
+            toastFailure(kTextCertificateRefused);
+        m_certRefusalShown = true;
+        if (index == kLoginRange)
+            return;
+    }
     const int before = m_recoverReplies;
     switch (index) {
     case kLoginRange: recvLoginRange(record, reply); return;

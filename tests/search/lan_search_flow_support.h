@@ -105,8 +105,8 @@ void whenShown(std::function<void(T *)> drive)
 }
 
 // The simulated device's capability answer: recovery supported and in use,
-// passwords of 8 to 16 characters.
-inline void offerRecovery(yd::test::DevSimProcess &web)
+// passwords of 8 to 16 characters, with the device's password-encryption flag.
+inline void offerRecovery(yd::test::DevSimProcess &web, bool passwordEnc = false)
 {
     web.command("http_api", "mode",
                 {{"path", "/API/Login/Range"},
@@ -114,6 +114,7 @@ inline void offerRecovery(yd::test::DevSimProcess &web)
                  {"body", QJsonObject{{"result", "success"},
                                       {"data", QJsonObject{{"support_recover_password", true},
                                                            {"use_recover_password", true},
+                                                           {"password_enc", passwordEnc},
                                                            {"password", QJsonObject{{"min_len", 8}, {"max_len", 16}}}}}}}});
 }
 

@@ -71,19 +71,6 @@ protected:
     QString hint;
 };
 
-// The device's capability answer with its password-encryption flag.
-void offerRecoveryWithFlag(yd::test::DevSimProcess &web, bool passwordEnc)
-{
-    web.command("http_api", "mode",
-                {{"path", "/API/Login/Range"},
-                 {"mode", "reply"},
-                 {"body", QJsonObject{{"result", "success"},
-                                      {"data", QJsonObject{{"support_recover_password", true},
-                                                           {"use_recover_password", true},
-                                                           {"password_enc", passwordEnc},
-                                                           {"password", QJsonObject{{"min_len", 8}, {"max_len", 16}}}}}}}});
-}
-
 } // namespace
 
 // Whatever the device says about password encryption, the new password goes
@@ -106,7 +93,7 @@ TEST_F(RecoverFixture, NewPasswordTravelsSealedAndTheFlagPicksTheAnswersForm)
     ASSERT_NE(port, 0);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.password + std::string(c.passwordEnc ? " enc" : " plain"));
-        offerRecoveryWithFlag(web, c.passwordEnc);
+        offerRecovery(web, c.passwordEnc);
         web.command("http_api", "clear");
         const int setsBefore = web.command("http_api", "login_state").value("password_sets").toArray().size();
         M::instance()->clearDevices();
@@ -154,7 +141,7 @@ TEST_F(RecoverFixture, DeviceWithoutTransferKeyGetsNoPassword)
     yd::test::DevSimProcess web;
     const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
     ASSERT_NE(port, 0);
-    offerRecoveryWithFlag(web, false);
+    offerRecovery(web);
     web.command("http_api", "mode",
                 {{"path", "/API/Login/TransKey/Get"},
                  {"mode", "reply"},
@@ -319,6 +306,7 @@ TEST_F(RecoverFixture, HttpsRecoveryPinsTheDevicesCertificate)
     web.command("http_api", "load_cert", QJsonObject{{"cert", dir.file("b.pem")}, {"key", dir.file("b.key")}});
     web.command("http_api", "clear");
     EXPECT_FALSE(recover("NewPass88", false));
+    EXPECT_EQ(env.toasts, QStringList{"text#3455"}) << "the operator learns why, once";
     EXPECT_TRUE(web.command("http_api", "requests").value("requests").toArray().isEmpty());
     EXPECT_EQ(pins.pinned(address, 443), pin) << "the pin is not replaced silently";
     // The operator accepts the new certificate: the next recovery runs.
