@@ -19,6 +19,20 @@ namespace {
 const char *const kModeAnswer = "Answer";
 const char *const kModeSuper = "SuperPwd";
 const char *const kModeCertificate = "Certificate";
+const char *const kKeyPublic = "base_x_public";
+const char *const kKeySalt = "base_salt";
+
+// The entry of one key type in a key reply. A device that names no types
+// answers a request for its public key alone with that one entry.
+QJsonObject keyOfType(const QJsonObject &reply, const char *type)
+{
+    const QJsonArray list = reply.value(QLatin1String("data")).toObject().value(QLatin1String("Key_lists")).toArray();
+    for (const QJsonValue &v : list)
+        if (v.toObject().value(QLatin1String("type")).toString() == QLatin1String(type))
+            return v.toObject();
+    const bool untyped = list.size() == 1 && !list.first().toObject().contains(QLatin1String("type"));
+    return untyped && qstrcmp(type, kKeyPublic) == 0 ? firstKeyEntry(reply) : QJsonObject();
+}
 } // namespace
 
 recoverPswUsePage::recoverPswUsePage(QWidget *parent)
@@ -78,18 +92,32 @@ void recoverPswUsePage::setAuthContext(const DevAuthContext &ctx)
     for (const auto &w : ways)
         if (accepted.contains(QLatin1String(w.mode)))
             m_mode->addItem(languageText(w.text), QLatin1String(w.mode));
+    // As many answers as the device stores questions: a third answer to a
+    // device that asks two would make it refuse them all.
     const QList<int> questions = m_ctx->questionIds();
+    m_answerCount = questions.isEmpty() ? kAnswers : qMin(int(questions.size()), int(kAnswers));
     for (int i = 0; i < kAnswers; ++i)
         m_questionLabel[i]->setText(i < questions.size() ? languageText(kTextQuestionBase + questions[i]) : QString());
     onModeChanged();
+}
+
+void recoverPswUsePage::setPasswordLength(int max, int min)
+{
+    m_maxLength = max;
+    m_minLength = min;
+}
+
+bool recoverPswUsePage::saltedAnswers() const
+{
+    return m_ctx->passwordEncryption() && mode() == QLatin1String(kModeAnswer);
 }
 
 void recoverPswUsePage::onModeChanged()
 {
     const bool answers = mode() == QLatin1String(kModeAnswer);
     for (int i = 0; i < kAnswers; ++i) {
-        m_questionLabel[i]->setVisible(answers);
-        m_answer[i]->setVisible(answers);
+        m_questionLabel[i]->setVisible(answers && i < m_answerCount);
+        m_answer[i]->setVisible(answers && i < m_answerCount);
     }
     const bool code = !answers && !mode().isEmpty();
     m_codeLabel->setVisible(code);
@@ -105,8 +133,8 @@ void recoverPswUsePage::onOk()
         return;
     const auto outside = [](const QString &t, int lo, int hi) { return t.isEmpty() || t.size() < lo || t.size() > hi; };
     if (m == QLatin1String(kModeAnswer)) {
-        for (QLineEdit *a : m_answer)
-            if (outside(a->text(), m_ctx->answerMinLen(), m_ctx->answerMaxLen())) {
+        for (int i = 0; i < m_answerCount; ++i)
+            if (outside(m_answer[i]->text(), m_ctx->answerMinLen(), m_ctx->answerMaxLen())) {
                 m_hint->setText(languageText(3421).arg(m_ctx->answerMinLen()).arg(m_ctx->answerMaxLen()));
                 return;
             }
@@ -127,12 +155,28 @@ void recoverPswUsePage::onOk()
         m_hint->setText(languageText(3039));
         return;
     }
+    const int length = m_password->text().size();
+    if (m_maxLength > 0 && (length < m_minLength || length > m_maxLength)) {
+        m_hint->setText(languageText(1733).arg(m_minLength).arg(m_maxLength));
+        return;
+    }
+    const QJsonObject request = saltedAnswers() ? keyRequest({kKeyPublic, kKeySalt}) : keyRequest({kKeyPublic});
+    if (m_keyRoad) {
+        m_ok->setEnabled(false);
+        QPointer<recoverPswUsePage> self(this);
+        const bool sent = m_keyRoad(request, [self](const QJsonObject &reply, int res) {
+            if (self)
+                self->onKey(kIndexTransKey, reply, res);
+        });
+        if (!sent)
+            m_ok->setEnabled(true);
+        return;
+    }
     if (!m_dev || !m_dev->httpClient())
         return;
     m_ok->setEnabled(false);
     connect(m_dev.data(), &DeviceIteminfo::sendGetPublicKeyRes, this, &recoverPswUsePage::onKey, Qt::UniqueConnection);
-    m_dev->httpClient()->postJson(QStringLiteral("/API/Login/TransKey/Get"), keyRequest({"base_x_public"}),
-                                  kIndexTransKey, kTimeout);
+    m_dev->httpClient()->postJson(QStringLiteral("/API/Login/TransKey/Get"), request, kIndexTransKey, kTimeout);
 }
 
 void recoverPswUsePage::onKey(int, QJsonObject obj, int res)
@@ -140,13 +184,29 @@ void recoverPswUsePage::onKey(int, QJsonObject obj, int res)
     if (m_dev)
         disconnect(m_dev.data(), &DeviceIteminfo::sendGetPublicKeyRes, this, &recoverPswUsePage::onKey);
     m_ok->setEnabled(true);
-    const QJsonObject first = firstKeyEntry(obj);
+    const QJsonObject first = keyOfType(obj, kKeyPublic);
     const QByteArray key = first.value(QLatin1String("key")).toString().toLatin1();
     const int seq = first.value(QLatin1String("seq")).toInt();
     m_ctx->setPeerKey(key, seq);
     const QByteArray cipher = res == 0 && !key.isEmpty() ? m_ctx->encrypt(m_password->text().toUtf8()) : QByteArray();
-    if (cipher.isEmpty()) {
-        // The new password never travels in clear.
+    QJsonObject encAnswers;
+    if (!cipher.isEmpty() && saltedAnswers()) {
+        const QJsonObject salt = keyOfType(obj, kKeySalt);
+        m_ctx->setSalt(salt.value(QLatin1String("key")).toString().toLatin1(), salt.value(QLatin1String("seq")).toInt(),
+                       salt.value(QLatin1String("iter")).toInt(), true);
+        QJsonArray proofs;
+        for (int i = 0; i < m_answerCount; ++i) {
+            const QByteArray proof = m_ctx->enc_salt(m_answer[i]->text().toUtf8(), true);
+            if (proof.isEmpty())
+                break;
+            proofs.append(QString::fromLatin1(proof));
+        }
+        if (proofs.size() == m_answerCount)
+            encAnswers = QJsonObject{{"seq", salt.value(QLatin1String("seq")).toInt()}, {"cipher", proofs}};
+    }
+    if (cipher.isEmpty() || (saltedAnswers() && encAnswers.isEmpty())) {
+        // The new password never travels in clear, nor the answers of a
+        // device that protects them.
         m_hint->setText(languageText(kTextNoKey));
         return;
     }
@@ -155,10 +215,12 @@ void recoverPswUsePage::onKey(int, QJsonObject obj, int res)
                      {"base_enc_password",
                       QJsonObject{{"seq", seq}, {"peer_key", QString::fromLatin1(m_ctx->publicKey())},
                                   {"cipher", QString::fromLatin1(cipher)}}}};
-    if (m == QLatin1String(kModeAnswer)) {
+    if (!encAnswers.isEmpty()) {
+        data.insert(QStringLiteral("enc_answers"), encAnswers);
+    } else if (m == QLatin1String(kModeAnswer)) {
         QJsonArray answers;
-        for (QLineEdit *a : m_answer)
-            answers.append(a->text());
+        for (int i = 0; i < m_answerCount; ++i)
+            answers.append(m_answer[i]->text());
         data.insert(QStringLiteral("answers"), answers);
     } else if (m == QLatin1String(kModeSuper)) {
         data.insert(QStringLiteral("super_pwd"), m_code->text());

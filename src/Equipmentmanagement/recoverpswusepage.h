@@ -3,13 +3,19 @@
 // one way the device accepts now (the answers to the stored questions, the
 // super code or the certificate text) and types a new password. The new
 // password travels only sealed for the device's transfer key; a device that
-// offers none is refused here. The opener sends the body with
-// "/API/RecoverPassword/Authorization/Set".
+// offers none is refused here. A device that protects its secrets (the
+// context's password-encryption flag) gets the answers as salted proofs.
+// The opener sends the body with "/API/RecoverPassword/Authorization/Set".
+//
+// The page serves every opener: a device of the device list is asked for
+// its key through its session client (setDevice); a device known only from
+// a LAN search through the road its opener hands over (setKeyRoad).
 
 #include "widget_dialogbase.h"
 
 #include <QJsonObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class DevAuthContext;
@@ -24,12 +30,23 @@ class recoverPswUsePage : public Widget_DialogBase {
 public:
     static constexpr int kAnswers = 3;
 
+    // The answer to a key request: the reply object and the transport
+    // result (0 when a reply arrived).
+    using KeyReply = std::function<void(const QJsonObject &reply, int result)>;
+    // Posts the key request body to "/API/Login/TransKey/Get" of the device
+    // and answers through `done` (at most once); false when nothing was sent.
+    using KeyRoad = std::function<bool(const QJsonObject &request, KeyReply done)>;
+
     explicit recoverPswUsePage(QWidget *parent = nullptr);
     ~recoverPswUsePage() override;
 
     void setDevice(DeviceIteminfo *dev) { m_dev = dev; }
+    void setKeyRoad(KeyRoad road) { m_keyRoad = std::move(road); }
     // A copy of the recovery data; refreshes the ways and the questions.
     void setAuthContext(const DevAuthContext &ctx);
+    // The device's own bounds of a new password (a device without password
+    // encryption states no rule beyond them); none set: not checked here.
+    void setPasswordLength(int max, int min);
 
     // After the page ended with 1.
     QJsonObject requestBody() const { return m_body; }
@@ -38,6 +55,8 @@ public:
     QComboBox *modeBox() const { return m_mode; }
     QLineEdit *answerEdit(int i) const { return m_answer[i]; }
     QLabel *questionLabel(int i) const { return m_questionLabel[i]; }
+    // How many answers the device asks for (its stored questions, at most three).
+    int answerCount() const { return m_answerCount; }
     QLineEdit *codeEdit() const { return m_code; }
     QLineEdit *passwordEdit() const { return m_password; }
     QLineEdit *confirmEdit() const { return m_confirm; }
@@ -49,9 +68,13 @@ private:
     void onKey(int index, QJsonObject obj, int res);
     void onModeChanged();
     QString mode() const;
+    bool saltedAnswers() const;
 
     QPointer<DeviceIteminfo> m_dev;
+    KeyRoad m_keyRoad;
     std::unique_ptr<DevAuthContext> m_ctx;
+    int m_answerCount = kAnswers;
+    int m_maxLength = 0, m_minLength = 0;
     QComboBox *m_mode = nullptr;
     QLabel *m_questionLabel[kAnswers] = {};
     QLineEdit *m_answer[kAnswers] = {};

@@ -185,6 +185,7 @@ void widget_device_table::recvRecoverPwdSlot(int row)
     DeviceIteminfo *d = m_model ? m_model->deviceAt(row) : nullptr;
     if (!d)
         return;
+    m_recoverAuthContext->setPasswordEncryption(d->m_passwordEnc != 0);
     connect(d, &DeviceIteminfo::getRecoverPwdAuthRangeRes, this, &widget_device_table::recvRecoverPswAuthRange,
             Qt::UniqueConnection);
     post(d, QStringLiteral("/API/RecoverPassword/Authorization/Range"), QJsonObject(), kIndexRecoverAuthRange);

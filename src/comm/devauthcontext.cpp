@@ -52,6 +52,7 @@ DevAuthContext &DevAuthContext::operator=(const DevAuthContext &o)
     m_rule = o.m_rule;
     m_systemTime = o.m_systemTime;
     m_mac = o.m_mac;
+    m_passwordEnc = o.m_passwordEnc;
     return *this;
 }
 

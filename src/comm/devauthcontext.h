@@ -37,6 +37,12 @@ public:
     void setRecoverPswAuth(const QJsonObject &reply);
     void setRecoverPswAuthRange(const QJsonObject &reply);
     void clearRecoverInfo();
+    // The device takes its secrets in protected form (it said so with
+    // "password_enc"): recovery answers then travel as salted proofs, never
+    // as text. Set by the opener of a recovery before its queries; copied
+    // with the context and left alone by clearRecoverInfo.
+    void setPasswordEncryption(bool on) { m_passwordEnc = on; }
+    bool passwordEncryption() const { return m_passwordEnc; }
 
     // Account rule.
     void setAccountRules(const QJsonObject &rule);
@@ -79,4 +85,5 @@ private:
     PasswordRuleData m_rule; // lengths default to 8 and 15 here
     QString m_password;
     QString m_userName = QStringLiteral("admin");
+    bool m_passwordEnc = false;
 };

@@ -714,6 +714,9 @@ void Widget_UserLogin::OnRecoverPwdClicked(const QString &)
         m_pLabRecoverPwd->setEnabled(true);
         return;
     }
+    // The recover page takes the answers of a device that protects its
+    // secrets as salted proofs only.
+    m_authCtx.setPasswordEncryption(m_loginItem->passwordEnc() != 0);
     requestDevice(QStringLiteral("/API/RecoverPassword/Authorization/Range"), QJsonObject(), kIndexRecoverAuthRange);
     requestDevice(QStringLiteral("/API/RecoverPassword/Authorization/Get"), QJsonObject(), kIndexRecoverAuth);
 }

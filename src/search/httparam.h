@@ -1,21 +1,28 @@
 #pragma once
 // A small HTTP JSON client of device requests made outside a device session
 // (the LAN search's password recovery): one POST per call, answered later by
-// HttpResp with the caller's context and index.
+// HttpResp with the caller's context and index. HTTPS to a device is checked
+// against the device certificate pins: the first certificate seen at an
+// address and port is kept, a different one later is refused.
 
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
 
+class DeviceCertPins;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QSslError;
 class QTimer;
 
 class Httparam : public QObject {
     Q_OBJECT
 public:
     static constexpr int kTimeoutMs = 20000;
+    // HttpResp result of a request refused because the device's certificate
+    // is not the pinned one (or not acceptable at all): nothing was sent.
+    static constexpr int kResultCertificateRefused = 3;
 
     explicit Httparam(QObject *parent = nullptr);
     ~Httparam() override;
@@ -25,17 +32,24 @@ public:
     // Aborts and forgets every outstanding request; none of them answers.
     void cancelAll();
     int outstanding() const { return m_replies.size(); }
+    // The pins HTTPS replies are checked against (the program's own store
+    // unless a test gives its own).
+    void setCertPins(DeviceCertPins *pins) { m_pins = pins; }
 
 signals:
     // result 0: a reply arrived (reply = its JSON object, empty when it was
-    // not one); otherwise the request failed or timed out.
+    // not one); kResultCertificateRefused: refused for the device's
+    // certificate; otherwise the request failed or timed out.
     void HttpResp(QString url, int result, void *context, int index, QJsonObject reply);
 
 private:
     void finished(QNetworkReply *reply);
     void expire();
+    void onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
+    void checkPin(QNetworkReply *reply);
 
     QNetworkAccessManager *m_net = nullptr;
     QTimer *m_timer = nullptr;
     QList<QNetworkReply *> m_replies;
+    DeviceCertPins *m_pins = nullptr;
 };

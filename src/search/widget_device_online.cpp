@@ -535,6 +535,7 @@ void Widget_Device_Online::refresh() { refresh(false); }
 
 void Widget_Device_Online::clearFoundDevices()
 {
+    ++m_tableGeneration;
     m_http->cancelAll();
     // The rows and records these point into are freed with the table.
     m_editedRow = nullptr;
@@ -553,6 +554,8 @@ void Widget_Device_Online::timeOut()
     m_requestTimer->stop();
     m_awaitingNonce = false;
     m_netChangePending = false;
+    // The requests are given up: a late answer must change nothing.
+    m_pendingIds.clear();
     m_transport->stop();
     resetTable();
     SearchOnlineDev();

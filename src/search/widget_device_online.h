@@ -280,4 +280,10 @@ private:
     int m_recoverReplies = 0;
     DevAuthContext m_authCtx;
     Httparam *m_http = nullptr;
+    // The open recover page's wait for the device's transfer key.
+    std::function<void(const QJsonObject &, int)> m_keyReply;
+    // Counts the clearings of the table: a record pointer kept across a
+    // modal dialog is trusted only when the count did not move.
+    quint64 m_tableGeneration = 0;
+    bool m_certRefusalShown = false;
 };

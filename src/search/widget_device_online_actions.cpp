@@ -9,6 +9,7 @@
 #include "lan_search_rules.h"
 #include "multicast.pb.h"
 #include "qbarcode.h"
+#include "devicesecurity.h"
 #include "recoverpswusepage.h"
 #include "sdk_facade.h"
 #include "widget_cipherstrength.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -49,7 +51,11 @@ void toastFailure(int text)
 }
 
 // Request indexes of the recovery's web API calls; the index routes the reply.
-enum RecoverIndex { kLoginRange = 166, kAuthRange = 177, kAuth = 178, kAuthSet = 180 };
+// A device whose certificate is not the one first seen there (or not
+// acceptable at all) was sent nothing.
+constexpr int kTextCertificateRefused = 3455;
+
+enum RecoverIndex { kLoginRange = 166, kTransKey = ydsec::kIndexTransKey, kAuthRange = 177, kAuth = 178, kAuthSet = 180 };
 
 } // namespace
 
@@ -386,7 +392,10 @@ void Widget_Device_Online::EidtedDevInfoRespone(int row)
     if (record->activated && !record->deviceId.isEmpty())
         content->setModifyMode();
     Dialog_Base frame(content, wText(74), this);
-    if (frame.exec() != 1 || !ownsRecord(record) || !rowGuard)
+    const quint64 generation = m_tableGeneration;
+    // A search that cleared the table while the dialog was open freed the
+    // record; a new one may sit at its address.
+    if (frame.exec() != 1 || generation != m_tableGeneration || !ownsRecord(record) || !rowGuard)
         return;
     QString user, password;
     DEV_INFO_S *target = nullptr;
@@ -584,6 +593,7 @@ void Widget_Device_Online::onModifyFinished(int index, int ret)
 
 void Widget_Device_Online::onRecoverPwdClicked(int row)
 {
+    m_certRefusalShown = false;
     if (DEV_INFO_S *record = recordForRow(row, false))
         startRecoverPassword(record);
 }
@@ -593,7 +603,7 @@ void Widget_Device_Online::startRecoverPassword(DEV_INFO_S *record)
     if (record->supportRecover && record->useRecover && !record->firstLogin) {
         m_recoverReplies = 0;
         m_authCtx.clearRecoverInfo();
-        // The flag lives with the record; the page reads it when it opens.
+        m_authCtx.setPasswordEncryption(record->passwordEnc);
         m_http->postJson(yd_lansearch::deviceUrl(record->ipAddress, record->webPort,
                                                  QStringLiteral("API/RecoverPassword/Authorization/Range")),
                          {}, record, kAuthRange);
@@ -629,9 +639,23 @@ void Widget_Device_Online::dispatchHttpResp(QString, int result, void *context, 
     if (!ownsRecord(context))
         return; // a reply of a cleared search
     auto *record = static_cast<DEV_INFO_S *>(context);
+    if (result == Httparam::kResultCertificateRefused) {
+        // Said once a recovery: its parallel queries are refused alike. The
+        // capability query's own "not supported" would mislead.
+        if (!m_certRefusalShown)
+            toastFailure(kTextCertificateRefused);
+        m_certRefusalShown = true;
+        if (index == kLoginRange)
+            return;
+    }
     const int before = m_recoverReplies;
     switch (index) {
     case kLoginRange: recvLoginRange(record, reply); return;
+    case kTransKey:
+        // The open recover page's key request.
+        if (m_keyReply)
+            std::exchange(m_keyReply, nullptr)(reply, result);
+        return;
     case kAuthRange:
         if (result != 0) {
             qDebug() << "Get Recover Password Auth Range Failed!";
@@ -683,18 +707,32 @@ void Widget_Device_Online::recvLoginRange(DEV_INFO_S *record, const QJsonObject 
 
 void Widget_Device_Online::openRecoverPage(DEV_INFO_S *record)
 {
-    auto *content = new lansearch::recoverPswUsePage;
+    // The page is modal and a search may clear the table meanwhile: the
+    // record is used only while the table is still the one it came from.
+    const quint64 generation = m_tableGeneration;
+    auto *content = new recoverPswUsePage;
     content->setAuthContext(m_authCtx);
-    content->setDevice(*record);
     if (!record->passwordEnc)
         content->setPasswordLength(record->pwdMaxLength, record->pwdMinLength);
+    content->setKeyRoad([this, record, generation](const QJsonObject &request, recoverPswUsePage::KeyReply done) {
+        if (generation != m_tableGeneration)
+            return false;
+        if (!m_http->postJson(yd_lansearch::deviceUrl(record->ipAddress, record->webPort,
+                                                      QStringLiteral("API/Login/TransKey/Get")),
+                              request, record, kTransKey))
+            return false;
+        m_keyReply = std::move(done);
+        return true;
+    });
     Dialog_Base frame(content, wText(1759), this);
-    if (frame.exec() != 1 || !ownsRecord(record))
+    const int result = frame.exec();
+    m_keyReply = nullptr;
+    if (result != 1 || generation != m_tableGeneration || !ownsRecord(record))
         return;
-    // The body holds the new password: never logged.
+    // The body holds the new password, sealed: never logged all the same.
     m_http->postJson(yd_lansearch::deviceUrl(record->ipAddress, record->webPort,
                                              QStringLiteral("API/RecoverPassword/Authorization/Set")),
-                     content->body(), record, kAuthSet);
+                     content->requestBody(), record, kAuthSet);
 }
 
 void Widget_Device_Online::recvRecoverSetResult(const QJsonObject &reply)

@@ -108,6 +108,7 @@ TEST(DevAuthContextValues, CopyKeepsDeviceDataButNotTheKeyPair)
     a.setAccountRules(QJsonObject{{"min_length", 9}, {"character_combinations", QJsonArray{"digit", "special"}}});
     a.setRecoverPswAuthRange(QJsonObject{{"data", QJsonObject{{"certificate", QJsonObject{{"max_len", 99}, {"min_len", 2}}}}}});
     a.setUserName("operator");
+    a.setPasswordEncryption(true);
     DevAuthContext b(a);
     DevAuthContext c;
     c = a;
@@ -120,8 +121,12 @@ TEST(DevAuthContextValues, CopyKeepsDeviceDataButNotTheKeyPair)
         EXPECT_EQ(x->rule().minLength, 9);
         EXPECT_TRUE(x->rule().digit && x->rule().special);
         EXPECT_EQ(x->userName(), "admin") << "the user name is not copied";
+        EXPECT_TRUE(x->passwordEncryption()) << "a copy handed to the recover page keeps the flag";
     }
     EXPECT_EQ(DevAuthContext().peerKey(), qMakePair(QByteArray(), 0));
+    EXPECT_FALSE(DevAuthContext().passwordEncryption());
+    a.clearRecoverInfo();
+    EXPECT_TRUE(a.passwordEncryption()) << "the opener sets it after clearing, before the queries";
 }
 
 TEST(DevAuthContextValues, SaltedProofLengthAndShortSalt)

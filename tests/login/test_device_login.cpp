@@ -726,9 +726,11 @@ TEST_F(DeviceLoginTest, RecoveryDialogOpensOnlyAfterBothAnswersInEitherOrder)
 {
     auto *it = pressOnRecordingItems("pw");
     int opened = 0;
-    LoginContext::instance().hooks().runRecoverPasswordDialog = [&](QWidget *, const DevAuthContext &, QJsonObject *,
+    QList<bool> encryptionSeen; // the device's password-encryption flag, as the page gets it
+    LoginContext::instance().hooks().runRecoverPasswordDialog = [&](QWidget *, const DevAuthContext &ctx, QJsonObject *,
                                                                     QString *) {
         ++opened;
+        encryptionSeen << ctx.passwordEncryption();
         return false;
     };
     const QJsonObject range{{"result", "success"}, {"data", QJsonObject{}}};
@@ -749,17 +751,20 @@ TEST_F(DeviceLoginTest, RecoveryDialogOpensOnlyAfterBothAnswersInEitherOrder)
     emit it->httpReply(178, range, 0);
     EXPECT_EQ(opened, 1);
     // An accepted dialog sends its body; an unknown error code gives no message.
-    LoginContext::instance().hooks().runRecoverPasswordDialog = [&](QWidget *, const DevAuthContext &,
+    LoginContext::instance().hooks().runRecoverPasswordDialog = [&](QWidget *, const DevAuthContext &ctx,
                                                                     QJsonObject *body, QString *pwd) {
         ++opened;
+        encryptionSeen << ctx.passwordEncryption();
         *body = QJsonObject{{"data", QJsonObject{{"super_pwd", "x"}}}};
         *pwd = "NewOne123";
         return true;
     };
+    it->deviceLoginItem()->m_passwordEnc = 1;
     emit window->m_pLabRecoverPwd->linkActivated("#");
     emit it->httpReply(177, range, 0);
     emit it->httpReply(178, range, 0);
     EXPECT_EQ(opened, 2);
+    EXPECT_EQ(encryptionSeen, (QList<bool>{false, true}));
     ASSERT_EQ(it->posts.size(), 5);
     EXPECT_EQ(it->posts.last().first, "/API/RecoverPassword/Authorization/Set");
     emit it->httpReply(180, QJsonObject{{"result", "failed"}, {"error_code", "Something else"}}, 0);

@@ -5,194 +5,7 @@
 // finds it; password recovery runs over a simulated device's web API. Dialogs
 // are driven by typing and clicks; results are read from the simulator, the
 // page's model and its hand-over list.
-#include "../widgets/test_env.h"
-
-#include "devevents.h"
-#include "devsim_process.h"
-#include "netns_lab.h"
-#include "test_support.h"
-
-#include "dialog_base.h"
-#include "httparam.h"
-#include "multicast.pb.h"
-#include "qbarcode.h"
-#include "recoverpswusepage.h"
-#include "widget_device_initialize.h"
-#include "widget_device_modify_new.h"
-#include "widget_device_online_add.h"
-#include "widget_syncipc_password.h"
-#include "widget_device_online.h"
-#include "ydequipment.h"
-#include "ydcombobox.h"
-#include "ydlineedit.h"
-#include "ydnet.h"
-#include "ydonlinedevicesmodel.h"
-
-#include <QApplication>
-#include <QComboBox>
-#include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QListWidget>
-#include <QCheckBox>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
-#include <memory>
-#include <gtest/gtest.h>
-
-namespace {
-
-using M = YdOnlineDevicesModel;
-
-QJsonObject device(const QString &name, const QString &mac, const QString &ip, bool activated, const QString &id)
-{
-    QJsonObject d{{"dev_name", name}, {"mac", mac}, {"wired_ip", ip}, {"wired_mask", "255.255.255.0"},
-                  {"wired_gw", "10.213.1.1"}, {"channel_num", 1}, {"category", 0}, {"activated", activated},
-                  {"wired_connected", true}, {"media_port", 6036}, {"web_port", 80}, {"multi_id", id},
-                  {"password_rule", QJsonObject{{"min_length", 8}, {"max_length", 32}}}};
-    if (activated)
-        d.insert("password", "Admin123");
-    return d;
-}
-
-YdEquipment *rowByMac(const QString &mac)
-{
-    for (YdEquipment *e : M::instance()->devices())
-        if (e->macAddress == mac)
-            return e;
-    return nullptr;
-}
-
-int rowOf(const QString &mac)
-{
-    const QList<YdEquipment *> rows = M::instance()->devices();
-    for (int i = 0; i < rows.size(); ++i)
-        if (rows.at(i)->macAddress == mac)
-            return i;
-    return -1;
-}
-
-QJsonObject simDevice(yd::test::DevSimProcess &sim, const QString &id)
-{
-    for (const QJsonValue &v : sim.command("discovery", "state").value("devices").toArray())
-        if (v.toObject().value("multi_id").toString() == id)
-            return v.toObject();
-    return {};
-}
-
-void retype(QLineEdit *edit, const QString &text)
-{
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
-// Runs `drive` on the content of type T of the next modal dialog, once one
-// is shown (the recovery page opens only after the device has answered).
-template <typename T>
-void whenShown(std::function<void(T *)> drive)
-{
-    auto *poll = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, tries, drive] {
-        QWidget *modal = QApplication::activeModalWidget();
-        T *content = modal ? modal->findChild<T *>() : nullptr;
-        if (!content && ++*tries < 500)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (!content)
-            ADD_FAILURE() << "no dialog shown";
-        else
-            drive(content);
-    });
-    poll->start(10);
-}
-
-// The simulated device's capability answer: recovery supported and in use,
-// passwords of 8 to 16 characters.
-void offerRecovery(yd::test::DevSimProcess &web)
-{
-    web.command("http_api", "mode",
-                {{"path", "/API/Login/Range"},
-                 {"mode", "reply"},
-                 {"body", QJsonObject{{"result", "success"},
-                                      {"data", QJsonObject{{"support_recover_password", true},
-                                                           {"use_recover_password", true},
-                                                           {"password", QJsonObject{{"min_len", 8}, {"max_len", 16}}}}}}}});
-}
-
-// A page made inside the lab's client namespace (its sockets live there),
-// shown, with one search run to its end; null (and a failure) otherwise.
-std::unique_ptr<Widget_Device_Online> searchedPage(NetnsLab &lab)
-{
-    std::unique_ptr<Widget_Device_Online> page;
-    {
-        ThreadInNamespace there(lab.client());
-        if (!there.ok()) {
-            ADD_FAILURE() << "cannot enter the client namespace";
-            return nullptr;
-        }
-        page = std::make_unique<Widget_Device_Online>();
-    }
-    page->show();
-    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
-    if (!yd::test::waitUntil([&] { return !page->searching(); }, 8000)) {
-        ADD_FAILURE() << "the search did not end";
-        return nullptr;
-    }
-    return page;
-}
-
-// The listed devices the page sees, with what it changed in them.
-class FakeDeviceList : public LanSearchDeviceList {
-public:
-    QList<Listed> listed;
-    QStringList passwordChanges, moves;
-    bool contains(const QString &p2pId, const QString &address, quint16 media, quint16 web,
-                  const QString &mac) const override
-    {
-        for (const Listed &d : listed)
-            if ((!p2pId.isEmpty() && d.p2pId == p2pId) || (d.address == address && (d.port == media || d.port == web)) ||
-                (!mac.isEmpty() && d.mac == mac))
-                return true;
-        return false;
-    }
-    QList<Listed> devices() const override { return listed; }
-    void setPasswordByMac(const QString &mac, const QString &password) override { passwordChanges << mac + " " + password; }
-    void moveDevice(const QString &mac, const QString &address, const QString &password) override
-    {
-        moves << mac + " " + address + " " + password;
-    }
-};
-
-class FlowFixture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        M::instance()->clearDevices();
-        Widget_Device_Online::Timing t;
-        t.windowMs = 500;
-        t.sdkMs = 1200;
-        t.researchMs = 100;
-        Widget_Device_Online::setTiming(t);
-        Widget_Device_Online::setDeviceList(&list);
-        // The maker's SDK search ends soon: the multicast window decides.
-        YdNetStandInSetSearchWindow(200);
-    }
-    void TearDown() override
-    {
-        M::instance()->clearDevices();
-        Widget_Device_Online::setTiming({});
-        Widget_Device_Online::setDeviceList(nullptr);
-        YdNetStandInSetSearchWindow(3000);
-    }
-    TestWidgetsEnv env;
-    FakeDeviceList list;
-};
-
-} // namespace
+#include "lan_search_flow_support.h"
 
 // About 5 s: five searches, each waiting out its multicast window (the
 // devices answer only within it).
@@ -456,11 +269,11 @@ TEST_F(FlowFixture, PasswordRecoveryOverTheWebApi)
     for (const auto &a : attempts) {
         bool pageShown = false;
         const QString answer = a.answer;
-        whenShown<lansearch::recoverPswUsePage>([&pageShown, answer](lansearch::recoverPswUsePage *content) {
+        whenShown<recoverPswUsePage>([&pageShown, answer](recoverPswUsePage *content) {
             pageShown = true;
-            ASSERT_EQ(content->answerEdits().size(), 2);
-            QTest::keyClicks(content->answerEdits().at(0), "red");
-            QTest::keyClicks(content->answerEdits().at(1), answer);
+            ASSERT_EQ(content->answerCount(), 2);
+            QTest::keyClicks(content->answerEdit(0), "red");
+            QTest::keyClicks(content->answerEdit(1), answer);
             QTest::keyClicks(content->passwordEdit(), "NewPass99");
             QTest::keyClicks(content->confirmEdit(), "NewPass99");
             QTest::mouseClick(content->okButton(), Qt::LeftButton);
@@ -703,44 +516,6 @@ TEST_F(FlowFixture, RowsSentNothingDoNotHoldBackTheOthers)
     EXPECT_EQ(simDevice(sim, "dev-easy").value("password").toString(), "Passw0rd!");
     EXPECT_FALSE(page->activationTimer()->isActive()) << "the activation ended with the last reply";
     EXPECT_FALSE(M::instance()->busy);
-}
-
-// The recover page stays open while a new search replaces the table: its
-// answer (with the new password) goes nowhere, not to a device found since.
-TEST_F(FlowFixture, RecoverPageAnswerAfterAClearedTableSendsNothing)
-{
-    yd::test::DevSimProcess web;
-    const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
-    ASSERT_NE(port, 0) << web.error().toStdString();
-    offerRecovery(web);
-    Widget_Device_Online page;
-    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
-    auto post = [&](const char *mac) {
-        const QByteArray json = QString(R"({"ip":"127.0.0.1","mac addr":"%1","device name":"Web","web port":%2,"media port":1})")
-                                    .arg(QLatin1String(mac))
-                                    .arg(port)
-                                    .toUtf8();
-        QCoreApplication::postEvent(&page, new QDevDataEvent(DevEventType::LanSearchResult, json.constData(), &page));
-        QCoreApplication::sendPostedEvents(&page);
-    };
-    post("00:00:00:00:00:71");
-    bool pageShown = false;
-    whenShown<lansearch::recoverPswUsePage>([&](lansearch::recoverPswUsePage *content) {
-        pageShown = true;
-        page.refresh(true);
-        post("00:00:00:00:00:72"); // another device, found by the new search
-        ASSERT_EQ(content->answerEdits().size(), 2);
-        QTest::keyClicks(content->answerEdits().at(0), "red");
-        QTest::keyClicks(content->answerEdits().at(1), "blue");
-        QTest::keyClicks(content->passwordEdit(), "NewPass99");
-        QTest::keyClicks(content->confirmEdit(), "NewPass99");
-        QTest::mouseClick(content->okButton(), Qt::LeftButton);
-    });
-    QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-71")));
-    ASSERT_TRUE(yd::test::waitUntil([&] { return pageShown && !QApplication::activeModalWidget(); }, 5000));
-    EXPECT_EQ(page.httpClient()->outstanding(), 0);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return page.httpClient()->outstanding() == 0; }, 5000));
-    EXPECT_TRUE(web.command("http_api", "login_state").value("password_sets").toArray().isEmpty());
 }
 
 // The P2P button shows the row's P2P id as a code to scan.

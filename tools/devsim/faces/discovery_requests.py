@@ -17,6 +17,9 @@ Commands (through the discovery face):
   {"cmd": "raw_requests"} -> {"requests": [hex of every Request body received]}
   {"cmd": "force", "kind": "set_password"|"update_info", "result": n}
       every later answer of that kind carries result n (null: normal again)
+  {"cmd": "hold", "on": true|false}: answers to sealed requests are kept back
+      (a slow device) instead of sent; {"cmd": "release"} sends the kept ones
+      now -> {"released": n}
 """
 import hashlib
 import base64
@@ -167,7 +170,12 @@ def handle(face, peer_field, fields, addr):
             from .discovery import KEY_TAG, raw_public
             blob = KEY_TAG + raw_public(dev['key'])
             reply = field_bytes(1, sealed_reply) + field_bytes(2, blob)
-            face.sock.sendto(b'\x11\xaa' + field_bytes(2, blob) + field_bytes(5, reply), addr)
+            datagram = b'\x11\xaa' + field_bytes(2, blob) + field_bytes(5, reply)
+            held = face.__dict__.get('held')
+            if held is not None:
+                held.append((datagram, addr))
+            else:
+                face.sock.sendto(datagram, addr)
 
 
 def command(face, msg):
@@ -186,6 +194,15 @@ def command(face, msg):
         return {'devices': out}
     if cmd == 'raw_requests':
         return {'requests': list(face.__dict__.get('raw_requests', []))}
+    if cmd == 'hold':
+        face.held = [] if msg.get('on', True) else None
+        return {'holding': face.held is not None}
+    if cmd == 'release':
+        held = face.__dict__.get('held') or []
+        face.held = None
+        for datagram, addr in held:
+            face.sock.sendto(datagram, addr)
+        return {'released': len(held)}
     if cmd == 'force':
         face.forced[msg['kind']] = msg.get('result')
         return {'forced': face.forced}

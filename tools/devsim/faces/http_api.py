@@ -2,7 +2,8 @@
 and, when a certificate is configured, HTTPS.
 
 Config (all optional):
-  {"port": 0, "tls_port": 0, "cert": "file.pem", "key": "file.pem",
+  {"host": "127.0.0.1" (the address to listen on; default the --host one),
+   "port": 0, "tls_port": 0, "cert": "file.pem", "key": "file.pem",
    "user": "admin", "password": "...", "iter": 1000,
    "rules": {...account rule "data"...}, "range": {...recover range "data"...}}
 
@@ -99,7 +100,7 @@ def salted_proof(password, salt, iterations):
 
 class Face:
     def __init__(self, host, config):
-        self.host = host
+        self.host = config.get('host', host)
         self.config = config
         self.user = config.get('user', 'admin')
         self.password = config.get('password', 'Admin123!')

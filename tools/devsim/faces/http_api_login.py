@@ -8,6 +8,9 @@ A new password must pass the device's account rules (min_length,
 max_length, deny_password) or it is refused with a "reason". A recovery is
 authorised by the answers or the super password of the face config key
 "recover" ({"answers": [...], "super_pwd": "...", "questions": [1, 2]});
+the answers come plain in "answers" or as salted proofs in "enc_answers"
+({"seq": salt seq, "cipher": [PBKDF2 proof of each answer]}); the form of
+the last one is kept in login_state["answers_form"] ("plain" or "salted");
 the new password comes plain in "password" or sealed in
 "base_enc_password". Changes are kept in face.password, and the last one in
 face.login_state["password_sets"] for the test to read (command
@@ -36,6 +39,23 @@ def _new_password(face, data):
             return None, {'result': 'failed', 'reason': 'The passwords differ'}
         return data['password'], None
     return None, {'result': 'failed', 'error_code': 'The request data error'}
+
+
+def _answers_match(face, data, expected):
+    """The request's answers, plain or as salted proofs, are the stored ones."""
+    env = data.get('enc_answers')
+    if isinstance(env, dict):
+        from .http_api import salted_proof
+        with face.lock:
+            salt = face.salts.get(env.get('seq'))
+            face.__dict__.setdefault('login_state', {'password_sets': []})['answers_form'] = 'salted'
+        if salt is None:
+            return False
+        return env.get('cipher') == [salted_proof(a, salt, face.iterations) for a in expected]
+    if 'answers' in data:
+        with face.lock:
+            face.__dict__.setdefault('login_state', {'password_sets': []})['answers_form'] = 'plain'
+    return data.get('answers') == expected
 
 
 def _rule_error(face, password):
@@ -94,7 +114,7 @@ def answer(face, path, req):
     if not isinstance(data, dict):
         return {'result': 'failed', 'error_code': 'The request data error'}
     if path == '/API/RecoverPassword/Authorization/Set':
-        ok = data.get('answers') == recover['answers'] or \
+        ok = _answers_match(face, data, recover['answers']) or \
             (data.get('super_pwd') is not None and data.get('super_pwd') == recover['super_pwd'])
         if not ok:
             return {'result': 'failed', 'error_code': 'Authentication failed'}

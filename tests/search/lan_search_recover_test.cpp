@@ -1,0 +1,317 @@
+// Password recovery from the LAN search against simulated devices, and the
+// page's guards around it: the new password goes only sealed for the
+// device's transfer key (the answers as salted proofs when the device
+// protects its secrets), a page left open across a new search sends nothing
+// even when a new record sits at the old one's address, a late answer after
+// a sealed request's time limit changes nothing, and HTTPS to a device with
+// its own certificate pins that certificate on first use.
+#include "lan_search_flow_support.h"
+
+#include "devicecertpins.h"
+#include "language_text.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <unistd.h>
+
+namespace {
+
+class RecoverFixture : public FlowFixture {
+protected:
+    void SetUp() override
+    {
+        FlowFixture::SetUp();
+        loadLanguageTable(yd::test::sourceDir() + "/src/app/core/data/Language/ENU.xml");
+    }
+
+    // A device found by the SDK search at `ip`, web port `port`.
+    static void found(Widget_Device_Online &page, const QString &ip, quint16 port, const QString &mac)
+    {
+        const QByteArray json = QString(R"({"ip":"%1","mac addr":"%2","device name":"Web","web port":%3,"media port":1})")
+                                    .arg(ip, mac)
+                                    .arg(port)
+                                    .toUtf8();
+        QCoreApplication::postEvent(&page, new QDevDataEvent(DevEventType::LanSearchResult, json.constData(), &page));
+        QCoreApplication::sendPostedEvents(&page);
+    }
+
+    // The recover page, once shown, gets the answers and the new password;
+    // after OK it ends (the key arrived) or shows why not, which is kept.
+    void answerWhenShown(const QString &password)
+    {
+        whenShown<recoverPswUsePage>([this, password](recoverPswUsePage *content) {
+            ++pagesShown;
+            // Whatever fails below, the page does not stay open.
+            const std::shared_ptr<void> closeAtEnd(nullptr, [content](void *) {
+                if (content->isVisible())
+                    content->window()->close();
+            });
+            ASSERT_EQ(content->answerCount(), 2);
+            QTest::keyClicks(content->answerEdit(0), "red");
+            QTest::keyClicks(content->answerEdit(1), "blue");
+            QTest::keyClicks(content->passwordEdit(), password);
+            QTest::keyClicks(content->confirmEdit(), password);
+            QTest::mouseClick(content->okButton(), Qt::LeftButton);
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !content->isVisible() || !content->hint().isEmpty(); }, 5000));
+            if (content->isVisible())
+                hint = content->hint();
+        });
+    }
+
+    static QJsonArray requests(yd::test::DevSimProcess &web, const QString &path)
+    {
+        QJsonArray out;
+        for (const QJsonValue &v : web.command("http_api", "requests").value("requests").toArray())
+            if (v.toObject().value("path").toString() == path)
+                out.append(v);
+        return out;
+    }
+
+    int pagesShown = 0;
+    QString hint;
+};
+
+} // namespace
+
+// Whatever the device says about password encryption, the new password goes
+// sealed for its transfer key; the flag decides only the answers' form and
+// whether the device's own length bounds are checked first.
+TEST_F(RecoverFixture, NewPasswordTravelsSealedAndTheFlagPicksTheAnswersForm)
+{
+    const struct {
+        bool passwordEnc;
+        const char *password;
+        bool sent;
+        const char *answersForm;
+    } cases[] = {
+        {false, "NewPass99", true, "plain"},
+        {false, "NewPassword-Over16", false, ""}, // outside the device's 8..16
+        {true, "NewPassword-Over16", true, "salted"}, // the account rule of the device decides
+    };
+    yd::test::DevSimProcess web;
+    const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
+    ASSERT_NE(port, 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.password + std::string(c.passwordEnc ? " enc" : " plain"));
+        offerRecovery(web, c.passwordEnc);
+        web.command("http_api", "clear");
+        const int setsBefore = web.command("http_api", "login_state").value("password_sets").toArray().size();
+        M::instance()->clearDevices();
+        Widget_Device_Online page;
+        page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+        found(page, "127.0.0.1", port, "00:00:00:00:00:81");
+        pagesShown = 0;
+        hint.clear();
+        env.toasts.clear();
+        answerWhenShown(c.password);
+        QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, 0));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return pagesShown == 1 && !QApplication::activeModalWidget(); }, 5000));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page.httpClient()->outstanding() == 0; }, 5000));
+
+        const QJsonArray sets = requests(web, "/API/RecoverPassword/Authorization/Set");
+        const QJsonObject login = web.command("http_api", "login_state");
+        if (!c.sent) {
+            EXPECT_EQ(hint, languageText(1733).arg(8).arg(16));
+            EXPECT_TRUE(requests(web, "/API/Login/TransKey/Get").isEmpty()) << "refused before asking for a key";
+            EXPECT_TRUE(sets.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(env.toasts, QStringList{"text#273"});
+        ASSERT_EQ(sets.size(), 1);
+        const QJsonObject data =
+            QJsonDocument::fromJson(sets.at(0).toObject().value("body").toString().toUtf8()).object().value("data").toObject();
+        EXPECT_FALSE(data.contains("password")) << "never in clear";
+        const QJsonObject sealed = data.value("base_enc_password").toObject();
+        EXPECT_FALSE(sealed.value("peer_key").toString().isEmpty());
+        EXPECT_FALSE(sealed.value("cipher").toString().isEmpty());
+        EXPECT_NE(sealed.value("cipher").toString(), QString(c.password));
+        EXPECT_EQ(data.contains("answers"), !c.passwordEnc);
+        EXPECT_EQ(data.contains("enc_answers"), c.passwordEnc);
+        EXPECT_EQ(login.value("answers_form").toString(), c.answersForm);
+        // The device opened the envelope to the operator's password.
+        const QJsonArray set = login.value("password_sets").toArray();
+        ASSERT_EQ(set.size(), setsBefore + 1);
+        EXPECT_EQ(set.last().toObject().value("password").toString(), c.password);
+    }
+}
+
+// A device that offers no transfer key gets nothing: the page says why.
+TEST_F(RecoverFixture, DeviceWithoutTransferKeyGetsNoPassword)
+{
+    yd::test::DevSimProcess web;
+    const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
+    ASSERT_NE(port, 0);
+    offerRecovery(web);
+    web.command("http_api", "mode",
+                {{"path", "/API/Login/TransKey/Get"},
+                 {"mode", "reply"},
+                 {"body", QJsonObject{{"result", "success"}, {"data", QJsonObject{{"Key_lists", QJsonArray()}}}}}});
+    Widget_Device_Online page;
+    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+    found(page, "127.0.0.1", port, "00:00:00:00:00:82");
+    answerWhenShown("NewPass99");
+    QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, 0));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return pagesShown == 1 && !QApplication::activeModalWidget(); }, 5000));
+    EXPECT_EQ(hint, languageText(3417));
+    EXPECT_TRUE(requests(web, "/API/RecoverPassword/Authorization/Set").isEmpty());
+    EXPECT_TRUE(web.command("http_api", "login_state").value("password_sets").toArray().isEmpty());
+}
+
+// The recover page stays open while a new search replaces the table. Its
+// answer then goes nowhere: not to a device found since, and not to the
+// record that the new search put at the very address of the old one.
+TEST_F(RecoverFixture, RecoverPageLeftOpenAcrossANewSearchSendsNothing)
+{
+    yd::test::DevSimProcess web;
+    const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
+    ASSERT_NE(port, 0) << web.error().toStdString();
+    offerRecovery(web);
+    const struct {
+        const char *name;
+        bool sameAddress;
+    } cases[] = {{"another device found since", false}, {"a new record at the old address", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        web.command("http_api", "clear");
+        M::instance()->clearDevices();
+        Widget_Device_Online page;
+        page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+        found(page, "127.0.0.1", port, "00:00:00:00:00:71");
+        bool reused = false;
+        whenShown<recoverPswUsePage>([&](recoverPswUsePage *content) {
+            DEV_INFO_S *old = page.foundDevices().front();
+            const DEV_INFO_S same = *old;
+            page.refresh(true); // frees the record
+            if (!c.sameAddress) {
+                found(page, "127.0.0.1", port, "00:00:00:00:00:72");
+            } else {
+                // The new search's record of the same device lands where the
+                // old one was (the allocator hands the freed block out again
+                // among the next few of its size).
+                std::vector<std::unique_ptr<DEV_INFO_S>> spare;
+                for (int i = 0; i < 256 && !reused; ++i) {
+                    spare.emplace_back(new DEV_INFO_S(same));
+                    reused = spare.back().get() == old;
+                }
+                if (reused && page.createDevInfoList(spare.back().get(), false))
+                    M::instance()->addDevice(*spare.back().release());
+            }
+            QTest::keyClicks(content->answerEdit(0), "red");
+            QTest::keyClicks(content->answerEdit(1), "blue");
+            QTest::keyClicks(content->passwordEdit(), "NewPass99");
+            QTest::keyClicks(content->confirmEdit(), "NewPass99");
+            QTest::mouseClick(content->okButton(), Qt::LeftButton);
+            EXPECT_EQ(page.httpClient()->outstanding(), 0) << "not even the key request leaves";
+            if (QApplication::activeModalWidget())
+                QApplication::activeModalWidget()->close();
+        });
+        QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, 0));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !QApplication::activeModalWidget() && page.httpClient()->outstanding() == 0; }, 5000));
+        if (c.sameAddress && !reused)
+            GTEST_SKIP() << "this allocator never reused the record's address";
+        EXPECT_TRUE(requests(web, "/API/RecoverPassword/Authorization/Set").isEmpty());
+        EXPECT_TRUE(web.command("http_api", "login_state").value("password_sets").toArray().isEmpty());
+    }
+}
+
+// A sealed request that timed out is given up: the device's answer that
+// comes after the new search changes nothing and reports nothing. About
+// 3 s: three searches, each waiting out its multicast window.
+TEST_F(RecoverFixture, LateAnswerAfterTheTimeLimitChangesNothing)
+{
+    NetnsLab lab(1);
+    REQUIRE_LAB(lab);
+    yd::test::DevSimProcess sim;
+    sim.setLauncher({"ip", "netns", "exec", lab.link(1).ns});
+    ASSERT_TRUE(sim.start({"discovery"}, {{"discovery", QJsonObject{{"iface_addr", lab.link(1).deviceAddr},
+                                                                     {"devices", QJsonArray{device("Slow", "aa:bb:cc:00:05:01", "10.213.1.61", false, "dev-slow")}}}}}))
+        << sim.error().toStdString();
+    std::unique_ptr<Widget_Device_Online> page = searchedPage(lab);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(M::instance()->rowCount(), 1);
+
+    // The device refuses (a message the operator would see), but late.
+    sim.command("discovery", "force", {{"kind", "set_password"}, {"result", 2}});
+    sim.command("discovery", "hold", {{"on", true}});
+    ASSERT_TRUE(page->sendSetPassword(page->foundDevices().front(), "Passw0rd!"));
+    EXPECT_TRUE(page->isPending("dev-slow"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return simDevice(sim, "dev-slow").value("set_password").toInt() == 1; }, 3000));
+
+    page->timeOut(); // what the request timer runs
+    EXPECT_FALSE(page->isPending("dev-slow"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+    ASSERT_EQ(M::instance()->rowCount(), 1) << "the new search lists the device again";
+    env.toasts.clear();
+    EXPECT_EQ(sim.command("discovery", "release").value("released").toInt(), 1);
+    // One more search: its answers come after the late one on the same path.
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching() && M::instance()->rowCount() == 1; }, 8000));
+    EXPECT_TRUE(env.toasts.isEmpty()) << env.toasts.join(", ").toStdString();
+    EXPECT_FALSE(page->requestTimer()->isActive());
+}
+
+// A device on web port 443 is reached over HTTPS with its self-signed
+// certificate: pinned on first use, and a different certificate later is
+// refused (nothing reaches that device) until the operator accepts it.
+// About 2.5 s: two certificates made, three recoveries over TLS.
+TEST_F(RecoverFixture, HttpsRecoveryPinsTheDevicesCertificate)
+{
+    yd::test::TempDir dir;
+    auto makeCert = [&](const QString &name) {
+        QProcess p;
+        p.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", dir.file(name + ".pem"),
+                                     dir.file(name + ".key"), "-1", "30", name});
+        return p.waitForFinished(30000) && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(makeCert("a") && makeCert("b"));
+    // Port 443 on a loopback address of this test's own.
+    const int pid = int(getpid());
+    const QString address = QString("127.%1.%2.%3").arg(100 + pid % 100).arg(1 + (pid / 100) % 250).arg(43);
+    yd::test::DevSimProcess web;
+    if (!web.start({"http_api"}, {{"http_api", QJsonObject{{"host", address},
+                                                            {"tls_port", 443},
+                                                            {"cert", dir.file("a.pem")},
+                                                            {"key", dir.file("a.key")},
+                                                            {"rules", QJsonObject{{"min_length", 8}}}}}}))
+        GTEST_SKIP() << "cannot listen on " << address.toStdString() << ":443: " << web.error().toStdString();
+    ASSERT_EQ(web.port("http_api", "tls_port"), 443);
+    offerRecovery(web);
+    DeviceCertPins pins;
+    // One recovery from a page of its own (its own connections), over the
+    // pins that the program keeps across pages.
+    // Returns whether the recover page was shown (it is driven when it is).
+    auto recover = [&](const QString &password, bool expectPage) {
+        M::instance()->clearDevices();
+        Widget_Device_Online page;
+        page.httpClient()->setCertPins(&pins);
+        page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+        found(page, address, 443, "00:00:00:00:00:91");
+        EXPECT_EQ(page.foundDevices().size(), 1u);
+        pagesShown = 0;
+        env.toasts.clear();
+        if (expectPage)
+            answerWhenShown(password);
+        QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, 0));
+        EXPECT_TRUE(yd::test::waitUntil([&] { return page.httpClient()->outstanding() == 0 && !QApplication::activeModalWidget(); }, 5000));
+        return pagesShown == 1;
+    };
+
+    EXPECT_TRUE(recover("NewPass99", true));
+    EXPECT_EQ(env.toasts, QStringList{"text#273"});
+    EXPECT_EQ(web.command("http_api", "login_state").value("password_sets").toArray().size(), 1);
+    const QByteArray pin = pins.pinned(address, 443);
+    EXPECT_EQ(pin.size(), 64);
+
+    // The device's certificate changes: refused before anything is sent.
+    web.command("http_api", "load_cert", QJsonObject{{"cert", dir.file("b.pem")}, {"key", dir.file("b.key")}});
+    web.command("http_api", "clear");
+    EXPECT_FALSE(recover("NewPass88", false));
+    EXPECT_EQ(env.toasts, QStringList{"text#3455"}) << "the operator learns why, once";
+    EXPECT_TRUE(web.command("http_api", "requests").value("requests").toArray().isEmpty());
+    EXPECT_EQ(pins.pinned(address, 443), pin) << "the pin is not replaced silently";
+    // The operator accepts the new certificate: the next recovery runs.
+    pins.forget(address, 443);
+    EXPECT_TRUE(recover("NewPass77", true));
+    EXPECT_EQ(env.toasts, QStringList{"text#273"});
+    EXPECT_EQ(web.command("http_api", "login_state").value("password_sets").toArray().size(), 2);
+}
