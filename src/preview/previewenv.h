@@ -112,7 +112,9 @@ public:
     void removeDevice(DeviceIteminfo *device);
     void addChannel(ydChannelData *channel);
     void removeChannel(ydChannelData *channel);
-    QList<DeviceIteminfo *> devices() const { return m_devices; }
+    // The devices the live page knows; in device-login mode the login device
+    // comes first.
+    virtual QList<DeviceIteminfo *> devices() const { return m_devices; }
     // The shared tree's groups: the channels under a group (in tree order)
     // and the groups under the default group. The defaults group the known
     // channels by their group id.

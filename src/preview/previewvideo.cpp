@@ -967,9 +967,21 @@ bool PreviewVideo::eventFilter(QObject *watched, QEvent *event)
             dev->adjustViewArea(m_session, whole);
             return true;
         }
-        m_zoomRect = sel;
-        const float area[4] = {std::min(1.0f, float(sel.left()) / w), std::min(1.0f, float(sel.top()) / h),
-                               std::min(1.0f, float(sel.right()) / w), std::min(1.0f, float(sel.bottom()) / h)};
+        QRect target = sel;
+        if (m_zoomRect.isValid()) {
+            // The surface shows the zoomed part only: the selection is a part
+            // of that part.
+            const double sx = double(m_zoomRect.width()) / w, sy = double(m_zoomRect.height()) / h;
+            target = QRect(m_zoomRect.left() + qRound(sel.left() * sx), m_zoomRect.top() + qRound(sel.top() * sy),
+                           qRound(sel.width() * sx), qRound(sel.height() * sy));
+            if (target.width() < 10 || target.height() < 10) {
+                qDebug() << "zoom part too small, kept:" << m_zoomRect;
+                return true;
+            }
+        }
+        m_zoomRect = target;
+        const float area[4] = {std::min(1.0f, float(target.left()) / w), std::min(1.0f, float(target.top()) / h),
+                               std::min(1.0f, float(target.right()) / w), std::min(1.0f, float(target.bottom()) / h)};
         dev->adjustViewArea(m_session, area);
         return true;
     }

@@ -185,6 +185,9 @@ public:
     int displayScale() const { return m_proportion; }
     void OpenOrCloseZoom();
     bool zoomOn() const { return m_zoomOn; }
+    // The zoomed part of the picture in surface coordinates; empty for the
+    // whole picture.
+    QRect zoomRect() const { return m_zoomRect; }
     bool talkOn() const { return m_talkOn; }
 
     // The proportion text a scale code sends ({"proportion": text}).

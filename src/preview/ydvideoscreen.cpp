@@ -771,9 +771,11 @@ bool YdVideoScreen::eventFilter(QObject *watched, QEvent *event)
             maxmizeOrRestoreVideo(false);
         } else if (event->type() == QEvent::MouseButtonRelease) {
             auto *me = static_cast<QMouseEvent *>(event);
-            if (me->button() == Qt::RightButton) {
-                prepareMenu();
-                m_menu->popup(me->globalPos() + QPoint(2, 2));
+            // A menu the cell cannot offer stays closed; where it opened is
+            // what a later refresh of its talk entries looks up.
+            if (me->button() == Qt::RightButton && prepareMenu()) {
+                m_menuAt = me->globalPos();
+                m_menu->popup(m_menuAt + QPoint(2, 2));
             }
         }
     }
@@ -980,8 +982,12 @@ bool YdVideoScreen::prepareMenu()
                                   QStringLiteral("fourth"),   QStringLiteral("scale"),   QStringLiteral("stretch"),
                                   QStringLiteral("original"), QStringLiteral("scale43"), QStringLiteral("scale169")};
     if (ch && !m_tourRunning) {
-        for (const char *n : {"stop", "color", "stream", "scale", "fisheye"})
+        for (const char *n : {"stop", "color", "stream", "scale"})
             act(n)->setEnabled(true);
+        // The fisheye views exist for fisheye lenses only.
+        const bool fisheye = w && w->isFishEye(no);
+        act("fisheye")->setVisible(fisheye);
+        act("fisheye")->setEnabled(fisheye);
         PreviewVideo *v = nullptr;
         const QList<PreviewVideo *> open = openPreviewsOfChannel(ch);
         for (PreviewVideoFrame *c : m_cells) {

@@ -280,3 +280,46 @@ TEST(CellIcons, AlarmIconsLineUpFromTheTopRight)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Cell, ADragInsideAZoomedPictureZoomsIntoThePartShown)
+{
+    ASSERT_TRUE(startDevice(1));
+    openCell();
+    PreviewVideo *v = frame->video();
+    VideoScreen *s = v->surface();
+    const int w = s->width(), h = s->height();
+    ASSERT_GT(w, 100);
+    ASSERT_GT(h, 100);
+    // (A null point would mean the surface's centre to the test library.)
+    auto drag = [&](QPoint from, QPoint to) {
+        QTest::mousePress(s, Qt::LeftButton, {}, from);
+        QTest::mouseRelease(s, Qt::LeftButton, {}, to, 400); // no double click
+    };
+    v->OpenOrCloseZoom();
+    ASSERT_TRUE(v->zoomOn());
+
+    // The first drag selects a part of the whole picture.
+    drag({20, 20}, {120, 100});
+    const QRect first = v->zoomRect();
+    EXPECT_EQ(first, QRect(QPoint(20, 20), QPoint(120, 100)));
+
+    // The second is drawn over the zoomed part, which fills the surface: its
+    // top-left quarter is the top-left quarter of the zoomed part.
+    drag({1, 1}, {w / 2, h / 2});
+    const QRect second = v->zoomRect();
+    EXPECT_NEAR(second.left(), first.left(), 1);
+    EXPECT_NEAR(second.top(), first.top(), 1);
+    EXPECT_NEAR(second.width(), first.width() / 2, 2);
+    EXPECT_NEAR(second.height(), first.height() / 2, 2);
+
+    // A part that would come out under 10 pixels keeps the current zoom.
+    drag({1, 1}, {30, 30});
+    EXPECT_EQ(v->zoomRect(), second);
+
+    v->OpenOrCloseZoom();
+    EXPECT_TRUE(v->zoomRect().isEmpty());
+}
+
+} // namespace

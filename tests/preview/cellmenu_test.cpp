@@ -56,9 +56,10 @@ protected:
     {
         LiveSim::SetUp();
         YdPreviewCellTools::install(&tools);
-        // Sound (bit 9 of the user rights word); channel 1 talks (bit 28).
+        // Sound (bit 9 of the user rights word); channel 1 talks (bit 28)
+        // and has a fisheye lens (bit 19).
         const QJsonArray status{QJsonObject{{"state", 2}, {"abilities", 0x3}, {"name", "CH1"}},
-                                QJsonObject{{"state", 2}, {"abilities", 0x3 | (1 << 28)}, {"name", "CH2"}}};
+                                QJsonObject{{"state", 2}, {"abilities", 0x3 | (1 << 28) | (1 << 19)}, {"name", "CH2"}}};
         ASSERT_TRUE(startDevice(2, QJsonObject{{"channel_status", status},
                                                {"device_info", QJsonObject{{"UserSetRight", 512}}}}));
         page = std::make_unique<YdPreview>();
@@ -127,7 +128,9 @@ TEST_F(CellMenu, EntriesFollowTheSelectedCellAndTheOneTalkRule)
         select(c.cell);
         ASSERT_TRUE(wall()->prepareMenu()) << c.why;
         EXPECT_EQ(states({"talk", "ipspeaker", "devtalk"}), c.talkEntries) << c.why;
-        EXPECT_EQ(states({"stop", "fisheye", "color", "snapshot"}), "EEEE") << c.why;
+        EXPECT_EQ(states({"stop", "color", "snapshot"}), "EEE") << c.why;
+        // Only a fisheye lens offers the fisheye views.
+        EXPECT_EQ(states({"fisheye"}), c.cell == 1 ? "E" : "-") << c.why;
     }
     EXPECT_EQ(entry("talk")->text(), languageText(263));
 
@@ -159,6 +162,26 @@ TEST_F(CellMenu, EntriesFollowTheSelectedCellAndTheOneTalkRule)
     wall()->stopCurPreview();
     ASSERT_EQ(wall()->selectedCell()->channel(), nullptr);
     EXPECT_FALSE(wall()->prepareMenu());
+    env.settings["build/threeStepStreamButton"] = false;
+}
+
+TEST_F(CellMenu, ARightClickOnACellThatOffersNoMenuOpensNone)
+{
+    // With the three-step stream option an empty cell has no menu, also when
+    // the operator right-clicks the cell itself rather than the wall.
+    env.settings["build/threeStepStreamButton"] = true;
+    PreviewVideoFrame *cell = wall()->cells().at(0);
+    ASSERT_EQ(cell->channel(), nullptr);
+    QTest::mouseClick(cell, Qt::RightButton, {}, cell->rect().center());
+    EXPECT_EQ(wall()->selectedCell(), cell);
+    EXPECT_FALSE(wall()->cellMenu()->isVisible());
+
+    // A cell with a channel still gets its menu from a right click.
+    playBoth();
+    cell = wall()->cells().at(1);
+    QTest::mouseClick(cell, Qt::RightButton, {}, cell->rect().center());
+    EXPECT_TRUE(wall()->cellMenu()->isVisible());
+    wall()->cellMenu()->hide();
     env.settings["build/threeStepStreamButton"] = false;
 }
 

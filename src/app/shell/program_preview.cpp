@@ -1,12 +1,18 @@
 #include "program_preview.h"
 
+#include "device_login_mode.h"
+#include "deviceiteminfo.h"
 #include "logenv.h"
 #include "model_servicelocator.h"
+#include "previewenv.h"
+#include "ydlocalalarmtable.h"
+#include "ydlocalrecordfileinfotable.h"
 #include "previewvideosettingdialog.h"
 #include "previewvideosettingenv.h"
 #include "ydptzcontrolbarhooks.h"
 #include "ydpreviewdevctl.h"
 #include "ydchanneldata.h"
+#include "ydequipmentmodel.h"
 #include "ydlog.h"
 #include "ydtreemodel.h"
 
@@ -40,10 +46,81 @@ public:
     }
 };
 
+// The cells' manual recordings go into the local record index and the
+// day marks, and live view starts and stops into the operation log.
+class ProgramPreviewEnv : public YdPreviewEnv {
+public:
+    // The mark kind of manual recordings in the local day marks.
+    static constexpr int kManualRecordMark = 40;
+
+    void recordingStarted(const ydChannelData *channel, const QString &path, const QDateTime &begin) override
+    {
+        if (!channel)
+            return;
+        const qint64 id = qint64(ydpreview::channelId(channel));
+        if (YdLocalManualRecordFileInfoTable *index = Model_ServiceLocator::manualRecordFileTable()) {
+            auto *record = new YdLocalRecordFileRecord;
+            const DeviceIteminfo *device = deviceOfChannel(channel);
+            record->GroupDevId = device ? device->m_id : 0;
+            record->Factory = device ? device->m_loginType : 0;
+            record->ChannelId = id;
+            record->filePath = path;
+            record->StartTime = begin;
+            record->SaveStartTime = QDateTime::currentDateTime();
+            index->addRecordingFile(record);
+        }
+        if (YdLocalAlarmTable *marks = Model_ServiceLocator::localAlarmTable())
+            marks->beginRecordMark(begin.date(), id, kManualRecordMark);
+    }
+    void recordingFinished(const ydChannelData *channel, const QDateTime &end) override
+    {
+        if (!channel)
+            return;
+        // A stop the device refused leaves a deleted file: its open record
+        // is dropped unwritten (no end time) and no day is marked.
+        const qint64 id = qint64(ydpreview::channelId(channel));
+        if (YdLocalManualRecordFileInfoTable *index = Model_ServiceLocator::manualRecordFileTable())
+            index->finishRecordingFile(id, end);
+        if (end.isValid())
+            if (YdLocalAlarmTable *marks = Model_ServiceLocator::localAlarmTable())
+                marks->endRecordMark(id, kManualRecordMark);
+    }
+    // The login device in device-login mode, else the device list's
+    // devices; then any the page registered itself.
+    QList<DeviceIteminfo *> devices() const override
+    {
+        QList<DeviceIteminfo *> out;
+        if (DeviceLoginMode == 1) {
+            if (DeviceIteminfo *login = Model_ServiceLocator::deviceLoginItem())
+                out << login;
+        } else if (YdEquipmentModel *list = Model_ServiceLocator::equipmentModel()) {
+            out = list->allDevices();
+        }
+        for (DeviceIteminfo *d : YdPreviewEnv::devices())
+            if (!out.contains(d))
+                out << d;
+        return out;
+    }
+    void logPreviewStart(const ydChannelData *channel) override
+    {
+        if (channel)
+            if (YdLog *log = YdLog::instance())
+                log->logPreviewStart(logChannelOf(*channel));
+    }
+    void logPreviewStop(const ydChannelData *channel) override
+    {
+        if (channel)
+            if (YdLog *log = YdLog::instance())
+                log->logPreviewStop(logChannelOf(*channel));
+    }
+};
+
 } // namespace
 
 void installProgramPreview()
 {
+    static ProgramPreviewEnv previewEnv;
+    YdPreviewEnv::install(&previewEnv);
     static ProgramVideoSettingEnv settingEnv;
     PreviewVideoSettingEnv::install(&settingEnv);
     static ProgramCellTools cellTools;

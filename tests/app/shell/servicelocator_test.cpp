@@ -31,6 +31,9 @@
 #include "ydemailmanager.h"
 #include "ydlogtimer.h"
 #include "program_logs.h"
+#include "program_preview.h"
+#include "previewenv.h"
+#include "ydlocalrecordfileinfotable.h"
 #include "ydchanneldata.h"
 #include "ydtreeenv.h"
 #include <QSqlQuery>
@@ -459,3 +462,50 @@ TEST_F(ServiceLocator, TreeAndListOperationsAreWrittenToTheOperationLog)
 }
 
 } // namespace
+
+TEST_F(ServiceLocator, ManualRecordingsOfTheLiveCellsReachTheLocalRecordIndex)
+{
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    YdLocalManualRecordFileInfoTable *index = Model_ServiceLocator::manualRecordFileTable();
+    ASSERT_NE(index, nullptr);
+    yd::shell::installProgramPreview();
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    ydChannelData channel;
+    channel.row.ID = 77;
+    const QDateTime begin(QDate(2026, 3, 4), QTime(10, 0, 0));
+
+    // A started recording is an open record of its channel until it ends.
+    env->recordingStarted(&channel, QStringLiteral("/tmp/none/77.mp4"), begin);
+    EXPECT_EQ(index->openCount(), 1);
+    env->recordingFinished(&channel, begin.addSecs(60));
+    EXPECT_EQ(index->openCount(), 0);
+
+    // A stop the device refused (no end time) drops the record as well, so
+    // that the close of the program does not write it for a deleted file.
+    env->recordingStarted(&channel, QStringLiteral("/tmp/none/77b.mp4"), begin);
+    ASSERT_EQ(index->openCount(), 1);
+    env->recordingFinished(&channel, QDateTime());
+    EXPECT_EQ(index->openCount(), 0);
+    YdPreviewEnv::install(nullptr);
+}
+
+TEST_F(ServiceLocator, TheLivePageOfDeviceLoginModeKnowsItsLoginDevice)
+{
+    // The live page takes the login device from its environment (its
+    // channel list, stream rules, first opening and talk events need it).
+    DeviceLoginMode = 1;
+    {
+        Model_ServiceLocator locator;
+        locator.createCoreServices();
+        DeviceIteminfo *login = Model_ServiceLocator::deviceLoginItem();
+        ASSERT_NE(login, nullptr);
+        yd::shell::installProgramPreview();
+        const QList<DeviceIteminfo *> devices = YdPreviewEnv::instance()->devices();
+        ASSERT_FALSE(devices.isEmpty());
+        EXPECT_EQ(devices.first(), login);
+        YdPreviewEnv::install(nullptr);
+    }
+    DeviceLoginMode = 0;
+}
