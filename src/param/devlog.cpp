@@ -113,6 +113,10 @@ std::string Devlog::answer(const char *entries, int32_t count, int32_t size)
 {
     if (!entries || count <= 0 || size <= 0)
         return "suc";
+    if (count > kMaxEntries) {
+        ydjson::log_reason("device log: " + std::to_string(count) + " entries are more than an answer holds");
+        return kErr;
+    }
     Json::Value arr(Json::arrayValue);
     for (int32_t i = 0; i < count; ++i)
         arr.append(entryJson(reinterpret_cast<const unsigned char *>(entries) + int64_t(i) * size, size));
