@@ -7,6 +7,7 @@
 #include "autoupgrade.h"
 #include "defaultparam.h"
 #include "parampageregistry.h"
+#include "paramrecord.h"
 #include "switchset.h"
 #include "useraf.h"
 #include "wrapper_context.h"
@@ -74,6 +75,35 @@ protected:
 
     Json::Value answer;
 };
+
+TEST(ParamRecords, ValuesTakeTheIntegerConversionOfTheirJson)
+{
+    const struct {
+        const char *json;
+        bool ok;
+        int64_t value;
+    } cases[] = {
+        {R"({"v": 7})", true, 7},
+        {R"({"v": -1})", true, -1},
+        {R"({"v": 4294967295})", true, 4294967295},
+        {R"({"v": true})", true, 1},
+        {R"({"v": false})", true, 0},
+        {R"({"v": 2.9})", true, 2},
+        {R"({"v": -2.9})", true, -2},
+        {R"({})", true, 0},
+        {R"({"v": null})", true, 0},
+        {R"({"v": "7"})", false, 0},
+        {R"({"v": [7]})", false, 0},
+        {R"({"v": 4294967296})", false, 0},
+        {R"({"v": 1e12})", false, 0},
+    };
+    for (const auto &c : cases) {
+        int64_t n = -99;
+        EXPECT_EQ(paramrec::intOf(parse(c.json), "v", n), c.ok) << c.json;
+        if (c.ok)
+            EXPECT_EQ(n, c.value) << c.json;
+    }
+}
 
 TEST_F(MaintenancePages, AutoUpgradeReadsBothSwitchesAndSendsThemBackWithTheDevicesOtherBytes)
 {
