@@ -1,7 +1,7 @@
 // The device log page turns the entries a device delivers into JSON text.
-// Whatever the bytes and the entry size, the answer is "suc" or a JSON object
-// whose "logArr" holds one object per entry, and nothing is read past the
-// delivered bytes.
+// Whatever the bytes and the entry size, the answer is "suc", "err" for more
+// entries than an answer holds, or a JSON object whose "logArr" holds one
+// object per entry, and nothing is read past the delivered bytes.
 #include "devlog.h"
 #include "ydjson.h"
 
@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // An exact copy, so that a read past the entries shows under a sanitizer.
     std::vector<char> entries(data + 1, data + 1 + size_t(count) * size_t(entrySize));
     const std::string answer = Devlog::answer(entries.data(), count, entrySize);
-    if (count == 0) {
-        if (answer != "suc")
+    if (count == 0 || count > Devlog::kMaxEntries) {
+        if (answer != (count == 0 ? "suc" : "err"))
             std::abort();
         return 0;
     }

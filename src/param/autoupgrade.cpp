@@ -15,8 +15,11 @@ std::string AutoUpgrade::query(bool defaults)
     const int result = defaults ? YdNetQueryDefaultParamEx(sessionHandle(), &r, YDNET_DEFAULT_PARAM_CODE)
                                 : YdNetQueryParamEx(sessionHandle(), &r);
     // This page knows no "no right": any answer but 0 brought the record.
-    if (result == 0)
+    if (result == 0) {
+        // The record was zeroed and holds nothing of the device now.
+        m_read = false;
         return kErr;
+    }
     m_read = true;
     json = Json::Value(Json::objectValue);
     json["AutoUpgradeEnable"] = Json::UInt(m_record[4]);

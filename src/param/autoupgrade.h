@@ -17,5 +17,5 @@ public:
 
 private:
     std::array<unsigned char, kSize> m_record{};
-    bool m_read = false; // a set before any read would send zeros for every kept byte
+    bool m_read = false; // a set without a good read would send zeros for every kept byte
 };

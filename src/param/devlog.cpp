@@ -52,16 +52,13 @@ std::string timeText(const unsigned char *p)
     return out;
 }
 
-// Reads `key` of `data` into `out` when it is there; false for a value that
-// is not a number. Values keep their low bits, as the record field holds them.
+// Reads `key` of `data` into `out` (missing: 0); false for a value that is
+// not a number. Values keep their low bits, as the record field holds them.
 template <class T>
 bool take(const Json::Value &data, const char *key, T &out)
 {
-    const Json::Value *v = ydjson::present(data, key);
-    if (!v)
-        return true;
     int64_t n;
-    if (!ydjson::to_int64(*v, n))
+    if (!paramrec::intOf(data, key, n))
         return false;
     out = T(n);
     return true;
@@ -113,6 +110,10 @@ std::string Devlog::answer(const char *entries, int32_t count, int32_t size)
 {
     if (!entries || count <= 0 || size <= 0)
         return "suc";
+    if (count > kMaxEntries) {
+        ydjson::log_reason("device log: " + std::to_string(count) + " entries are more than an answer holds");
+        return kErr;
+    }
     Json::Value arr(Json::arrayValue);
     for (int32_t i = 0; i < count; ++i)
         arr.append(entryJson(reinterpret_cast<const unsigned char *>(entries) + int64_t(i) * size, size));

@@ -18,6 +18,9 @@ public:
     // Entries are read as this many bytes: shorter ones as if padded with
     // zeros, longer ones cut.
     static constexpr int32_t kEntrySize = 64;
+    // Every entry answers more than 90 bytes of JSON, so no caller's reply
+    // buffer (4 MiB at the most) holds the answer of more entries than this.
+    static constexpr int32_t kMaxEntries = 1 << 16;
 
     std::string queryWithData(std::string data) override;
 
@@ -25,7 +28,8 @@ public:
     static bool fillQuery(const Json::Value &data, LogQuery &out);
     // One entry as the answer holds it.
     static Json::Value entryJson(const unsigned char *entry, int32_t size);
-    // "suc" without entries, else the answer text of `count` entries of `size` bytes.
+    // "suc" without entries, "err" for more than kMaxEntries, else the
+    // answer text of `count` entries of `size` bytes.
     static std::string answer(const char *entries, int32_t count, int32_t size);
 
 private:

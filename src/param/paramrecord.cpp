@@ -27,6 +27,19 @@ bool intValue(const Json::Value *v, int64_t &out)
         out = 0;
         return true;
     }
+    // The JSON library's integer conversion: a switch may come as a boolean
+    // and a number as a real, cut toward zero.
+    if (v->isBool()) {
+        out = v->asBool() ? 1 : 0;
+        return true;
+    }
+    if (v->type() == Json::realValue) {
+        const double d = v->asDouble();
+        if (!(d > double(INT32_MIN) - 1 && d < double(UINT32_MAX) + 1))
+            return false;
+        out = int64_t(d);
+        return true;
+    }
     // Any 32-bit integer, signed or unsigned: the field keeps its low bits.
     return ydjson::to_int64(*v, out) && out >= INT32_MIN && out <= int64_t(UINT32_MAX);
 }

@@ -36,7 +36,8 @@ std::string text(const void *record, size_t offset, size_t width);
 bool parseSetData(const std::string &data, Json::Value &out);
 
 // The value of `key` as a 32-bit integer whose low bits the field keeps: a
-// missing (or null) key reads 0; false for a value that is not an integer.
+// missing (or null) key reads 0, a boolean 0 or 1, a real cut toward zero;
+// false for a text, an array, an object or a number beyond 32 bits.
 bool intOf(const Json::Value &obj, const char *key, int64_t &out);
 // The same for item `i` of an array (a missing item reads 0).
 bool intAt(const Json::Value &arr, Json::ArrayIndex i, int64_t &out);

@@ -32,10 +32,15 @@ std::string SwitchSet::query(bool)
     r.HeadCallback = &SwitchSet::onRecord;
     r.User = this;
     const int result = YdNetQueryParam(sessionHandle(), &r);
+    // A read refused for lack of rights leaves the set to the device, which
+    // refuses it the same way; a failed one leaves nothing of the device in
+    // the zeroed record to send back.
     if (result == 2)
         return kNoRight;
-    if (result == 0)
+    if (result == 0) {
+        m_read = false;
         return kErr;
+    }
     m_read = true;
     json = Json::Value(Json::objectValue);
     for (const Octets &a : kAddresses) {

@@ -78,6 +78,8 @@ std::string UserAF::queryIndex(int32_t index)
 {
     m_single.fill(0);
     const std::string failed = ask(index);
+    if (failed == kErr)
+        m_singleRead = false; // nothing of the device is left in the zeroed record
     if (!failed.empty())
         return failed;
     m_singleRead = true;
@@ -97,6 +99,10 @@ int32_t UserAF::set(std::string data)
         if (!writeKeys(v[j], cache[j]))
             return 0;
     m_cache = cache;
+    // The SDK walks the array at the first record's size word, which the
+    // device wrote: every record goes out as the 32 bytes it is.
+    for (Record &rec : m_cache)
+        put<int32_t>(rec.data(), 0, kSize);
     ParamRequest r{};
     r.ParamType = kParamType;
     r.Data = m_cache.empty() ? nullptr : m_cache.data();

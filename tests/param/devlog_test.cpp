@@ -128,6 +128,17 @@ TEST(DevlogEntries, FieldsAndEntriesAreNeverReadPastTheirEnd)
     EXPECT_TRUE(parse(answer).isObject()) << answer;
 }
 
+TEST(DevlogEntries, MoreEntriesThanAnyAnswerCanHoldFailTheSearch)
+{
+    // Entries of one byte: a block of a few MiB would claim millions of
+    // entries, each built into a JSON object before the answer is refused
+    // as too long.
+    const int32_t count = Devlog::kMaxEntries + 1;
+    const std::vector<char> entries(size_t(count), '\0');
+    EXPECT_EQ(Devlog::answer(entries.data(), count, 1), CParamBase::kErr);
+    EXPECT_EQ(parse(Devlog::answer(entries.data(), 3, 1))["logArr"].size(), 3u);
+}
+
 TEST(DevlogEntries, TheSearchRecordTakesTheRangeAndTypesFromTheData)
 {
     Json::Value data;

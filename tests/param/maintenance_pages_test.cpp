@@ -7,6 +7,7 @@
 #include "autoupgrade.h"
 #include "defaultparam.h"
 #include "parampageregistry.h"
+#include "paramrecord.h"
 #include "switchset.h"
 #include "useraf.h"
 #include "wrapper_context.h"
@@ -74,6 +75,35 @@ protected:
 
     Json::Value answer;
 };
+
+TEST(ParamRecords, ValuesTakeTheIntegerConversionOfTheirJson)
+{
+    const struct {
+        const char *json;
+        bool ok;
+        int64_t value;
+    } cases[] = {
+        {R"({"v": 7})", true, 7},
+        {R"({"v": -1})", true, -1},
+        {R"({"v": 4294967295})", true, 4294967295},
+        {R"({"v": true})", true, 1},
+        {R"({"v": false})", true, 0},
+        {R"({"v": 2.9})", true, 2},
+        {R"({"v": -2.9})", true, -2},
+        {R"({})", true, 0},
+        {R"({"v": null})", true, 0},
+        {R"({"v": "7"})", false, 0},
+        {R"({"v": [7]})", false, 0},
+        {R"({"v": 4294967296})", false, 0},
+        {R"({"v": 1e12})", false, 0},
+    };
+    for (const auto &c : cases) {
+        int64_t n = -99;
+        EXPECT_EQ(paramrec::intOf(parse(c.json), "v", n), c.ok) << c.json;
+        if (c.ok)
+            EXPECT_EQ(n, c.value) << c.json;
+    }
+}
 
 TEST_F(MaintenancePages, AutoUpgradeReadsBothSwitchesAndSendsThemBackWithTheDevicesOtherBytes)
 {
@@ -256,6 +286,57 @@ TEST_F(MaintenancePages, FocusSettingsPerChannelAndForEveryChannel)
     configure({{"param_refuse", QJsonArray{}}, {"param_fail", QJsonArray{714}}});
     EXPECT_EQ(query(714, 1000), -1);
     EXPECT_EQ(set(714, 2000, "[{}]"), -1) << "the failed read emptied the cache";
+}
+
+TEST_F(MaintenancePages, ASetAfterAFailedReadIsRefusedRatherThanSendZeros)
+{
+    // A failed read leaves the page's record zeroed: a set would send zeros
+    // over the bytes the device keeps (upgrade reserve, transmission modes,
+    // the rest of the focus record).
+    QJsonArray elements;
+    for (int ch = 0; ch < 4; ++ch)
+        elements << Rec(32).put8(8, 1).put8(20, 0x77).hex();
+    ASSERT_TRUE(start({{"556", QJsonObject{{"head", Rec(88).put8(6, 0x42).hex()}}},
+                       {"713", QJsonObject{{"head", Rec(48).put8(16, 3).hex()}}},
+                       {"714", QJsonObject{{"elements", elements}}}}));
+    const struct {
+        int message, queryType, setType;
+        const char *data;
+    } cases[] = {
+        {556, 1000, 2000, R"({"AutoUpgradeEnable": 1})"},
+        {713, 1000, 2000, R"({"SwitchMode": 1})"},
+        {714, 2, 2, R"({"AFMode": 1})"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(query(c.message, c.queryType), 0) << c.message;
+        configure({{"param_fail", QJsonArray{c.message}}});
+        ASSERT_EQ(query(c.message, c.queryType), -1) << c.message;
+        configure({{"param_fail", QJsonArray{}}});
+        const int sent = sets().size();
+        EXPECT_EQ(set(c.message, c.setType, c.data), -1) << c.message;
+        EXPECT_EQ(sets().size(), sent) << c.message << ": nothing was sent";
+        ASSERT_EQ(query(c.message, c.queryType), 0) << c.message;
+        EXPECT_EQ(set(c.message, c.setType, c.data), 0) << c.message << ": a good read allows the set again";
+    }
+}
+
+TEST_F(MaintenancePages, EveryFocusRecordGoesOutAtItsOwnThirtyTwoBytes)
+{
+    // The device wrote a size word of its own into its records; a set that
+    // changes none of them must still send each as the 32 bytes it is.
+    QJsonArray elements;
+    for (int ch = 0; ch < 2; ++ch)
+        elements << Rec(32).put32(0, 64).put8(8, uint8_t(ch + 1)).hex();
+    ASSERT_TRUE(start({{"714", QJsonObject{{"elements", elements}}}}));
+    ASSERT_EQ(query(714, 1000), 0);
+    ASSERT_EQ(set(714, 2000, "[]"), 0);
+    const QJsonArray records = sets().last().toObject()["records"].toArray();
+    ASSERT_EQ(records.size(), 2);
+    for (int ch = 0; ch < 2; ++ch) {
+        const QByteArray r = bytesOf(records[ch]);
+        ASSERT_EQ(r.size(), 32) << ch;
+        EXPECT_EQ(int(r[8]), ch + 1) << ch;
+    }
 }
 
 } // namespace
