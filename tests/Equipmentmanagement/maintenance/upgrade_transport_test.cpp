@@ -281,4 +281,33 @@ TEST_F(UpgradeTransport, StoppingReportsNothingAndTheNextStartBeginsAgain)
     }
 }
 
+// The page's cancel: the job stops mid-upload, then the batch releases the
+// file. The network stack may still read the aborted body afterwards; it
+// must find the firmware there, and the next upload must run as usual.
+// (About 4 s: a file large enough to be stopped mid-upload on loopback.)
+TEST_F(UpgradeTransport, CancellingAnHttpsUploadAndReleasingTheFileLeavesTheNextOneWhole)
+{
+    ASSERT_TRUE(startSim());
+    loadFirmware(16 * 1024 * 1024);
+    YdHttpsUpgrade https;
+    https.setCertPins(&pins);
+    https.setTask(task(UpgradeTask::Https));
+    StatusLog log(&https);
+    https.start();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !log.progress.isEmpty() && log.progress.last() >= 5; }, 20000));
+    ASSERT_LT(log.progress.last(), 100);
+    https.stop();
+    release_upgrade_file();
+    // Whatever the network stack still had queued for the aborted upload runs now.
+    yd::test::waitUntil([] { return false; }, 500);
+    EXPECT_TRUE(log.codes.isEmpty());
+
+    setUpgrade({{"uploads", QJsonArray()}});
+    const QByteArray fw = loadFirmware(30000);
+    https.start();
+    ASSERT_TRUE(log.waitForEnd());
+    EXPECT_EQ(log.codes, QList<int>({UpgradeAccepted}));
+    EXPECT_EQ(upgradeState()["uploads"].toArray().last().toObject()["sha256"].toString(), sha256Hex(fw));
+}
+
 } // namespace
