@@ -16,6 +16,9 @@
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "ydcustomtreewidget.h"
+#include "ydequipmentmodel.h"
+#include "ydequipmenttable.h"
+#include "ydtreeenv.h"
 
 #include <QLayout>
 
@@ -167,14 +170,23 @@ void YdPreview::clickGroupRes(ydGroupData *group, int code)
         if (device)
             device->queryChannelOsd(true);
         break;
-    case PreviewTreeAction::LoginLogout:
+    case PreviewTreeAction::LoginLogout: {
         if (!device)
             break;
-        if (group->offline == 1)
+        const bool login = group->offline == 1;
+        if (login)
             device->login(true, true, QString());
         else
             device->logout(false, true, true, true);
+        // Where devices remember their own auto-login, the operator's choice
+        // here is the one the next start follows.
+        if (YdTreeEnv::switches().perDeviceAutoLogin) {
+            device->m_autoLogin = login;
+            YdDeviceRecord record = YdEquipmentModel::recordOf(device);
+            YdEquipmentTable().updateAutoLogin(&record);
+        }
         break;
+    }
     case PreviewTreeAction::ShowGroup:
     case PreviewTreeAction::HideGroup:
         // The display flag lets the tree show the group's channels while

@@ -12,6 +12,10 @@
 #include "ydvideoscreen.h"
 #include "ydcustomtreewidget.h"
 #include "ydlineedit.h"
+#include "ydtreeenv.h"
+#include "record_fixture.h"
+
+#include <QSqlQuery>
 
 #include <QAction>
 #include <QSignalSpy>
@@ -114,6 +118,63 @@ TEST_F(LiveTree, TheLoginButtonOfTheDeviceRowLogsTheDeviceOutAndIn)
     deviceRow()->offline = 1;
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button);
     ASSERT_TRUE(waitUntil([&] { return device->isOnline(); }, 20000)) << "an offline device row logs in";
+}
+
+// With the remembered auto-login, logging a device in or out from its row
+// also sets or clears its auto-login flag and stores it; without the option
+// the stored flag is left alone.
+TEST_F(LiveTree, TheLoginButtonStoresTheAutoLoginFlagWhenTheOptionIsOn)
+{
+    ASSERT_TRUE(startDevice(2));
+    rectest::openMainDatabases(dir);
+    struct Reset {
+        ~Reset()
+        {
+            YdTreeEnv::switches().perDeviceAutoLogin = false;
+            DataBaseWrap::release("base");
+            DataBaseWrap::release("Alarm");
+        }
+    } reset;
+    const auto stored = [&] {
+        int v = -1;
+        DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            q.prepare(QStringLiteral("SELECT AutoLogin FROM TDevice WHERE ID=?"));
+            q.addBindValue(device->m_id);
+            if (q.exec() && q.next())
+                v = q.value(0).toInt();
+        });
+        return v;
+    };
+    DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.prepare(QStringLiteral("INSERT INTO TDevice(ID,Name,Address,Port,GroupID,AutoLogin) VALUES(?,'sim','127.0.0.1',1,70,1)"));
+        q.addBindValue(device->m_id);
+        ASSERT_TRUE(q.exec());
+    });
+    ASSERT_EQ(stored(), 1);
+    buildTree();
+    makePage();
+    const QPoint button = YdPreviewModelDelege::secondButtonRect(rowOf(deviceRow())).center();
+    struct Case {
+        bool option;
+        bool login;
+        int flag;
+    } cases[] = {
+        {false, false, 1}, // logged out, option off: the stored flag stays
+        {false, true, 1},
+        {true, false, 0},  // logged out: cleared and stored
+        {true, true, 1},   // logged in: set and stored
+    };
+    for (const Case &c : cases) {
+        YdTreeEnv::switches().perDeviceAutoLogin = c.option;
+        deviceRow()->offline = c.login ? 1 : 0;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button);
+        ASSERT_TRUE(waitUntil([&] { return device->isOnline() == c.login; }, 20000)) << c.option << c.login;
+        EXPECT_EQ(stored(), c.flag) << c.option << c.login;
+        if (c.option)
+            EXPECT_EQ(device->m_autoLogin, c.login) << c.login;
+    }
 }
 
 TEST_F(LiveTree, GroupDisplayEntriesShowOrHideTheUnavailableChannelsOfAGroup)
