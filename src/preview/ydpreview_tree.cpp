@@ -100,6 +100,14 @@ YdVideoScreen *wallOf(QWidget *w)
             return wall;
     return nullptr;
 }
+
+// The cell control bar floats over the cell the mouse last entered; a cell
+// selected or shown alone from the tree moves away under it.
+void hideCellControls(YdVideoScreen *wall)
+{
+    if (QObject *controls = wall ? wall->cellControls() : nullptr)
+        QMetaObject::invokeMethod(controls, "hideControlBar");
+}
 } // namespace
 
 void YdPreview::OnTreeItemDbClick(ydChannelData *channel)
@@ -117,6 +125,7 @@ void YdPreview::OnTreeItemDbClick(ydChannelData *channel)
         if (!frame || !m_wall->cells().contains(frame))
             continue;
         if (video->isPlaying()) {
+            hideCellControls(m_wall);
             m_wall->setSelectedVideo(frame);
             m_wall->maxmizeOrRestoreVideo(false);
             return;
@@ -130,12 +139,16 @@ void YdPreview::OnTreeItemDbClick(ydChannelData *channel)
 
 void YdPreview::syncCurrentVideo(ydChannelData *channel)
 {
+    if (!channel) {
+        m_wall->setSelectedVideo(nullptr);
+        return;
+    }
     PreviewVideoFrame *shown = nullptr;
-    if (channel)
-        for (PreviewVideo *video : openPreviewsOfChannel(channel))
-            if ((shown = frameOf(video)))
-                break;
+    for (PreviewVideo *video : openPreviewsOfChannel(channel))
+        if ((shown = frameOf(video)))
+            break;
     YdVideoScreen *wall = shown ? wallOf(shown) : nullptr;
+    hideCellControls(m_wall);
     if (wall == m_wall) {
         m_wall->setSelectedVideo(shown);
         return;
@@ -143,8 +156,10 @@ void YdPreview::syncCurrentVideo(ydChannelData *channel)
     // Not shown, or on another wall (another window's live page), which
     // then selects it.
     m_wall->setSelectedVideo(nullptr);
-    if (wall)
+    if (wall) {
         wall->setSelectedVideo(shown);
+        hideCellControls(wall);
+    }
 }
 
 void YdPreview::clickChannelRes(ydChannelData *channel, int code)

@@ -35,6 +35,20 @@ void doubleClick(QWidget *w, const QPoint &pos)
     QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
 }
 
+// Stands in for the wall's cell control bar: counts the page's requests to
+// hide it.
+class CountingControls : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void hideControlBar() { ++hides; }
+    Q_INVOKABLE void retargetPanels(PreviewVideoFrame *) {}
+    int hides = 0;
+signals:
+    void setVideoSelRequest(PreviewVideoFrame *);
+    void OpenDevTalkSig(DeviceIteminfo *);
+};
+
 class LiveTree : public LiveSim {
 protected:
     void TearDown() override
@@ -104,6 +118,49 @@ TEST_F(LiveTree, ChannelRowsSelectAndOpenCellsOnTheWall)
     ASSERT_EQ(alone.size(), 2);
     EXPECT_FALSE(alone.last().at(0).toBool());
     EXPECT_EQ(wall->usedCellCount(), 1);
+}
+
+// Selecting or showing a channel's cell from the tree hides the wall's cell
+// control bar, which would otherwise stay over the old place of a cell.
+TEST_F(LiveTree, ChannelRowsHideTheWallsControlBar)
+{
+    ASSERT_TRUE(startDevice(2));
+    buildTree();
+    CountingControls *controls = nullptr;
+    YdVideoScreen::setControlsMaker([&](YdVideoScreen *w) { return controls = new CountingControls(w); });
+    struct Reset {
+        ~Reset() { YdVideoScreen::setControlsMaker(nullptr); }
+    } reset;
+    makePage();
+    ASSERT_NE(controls, nullptr);
+    page->switchScreenLayout(1);
+    doubleClick(view->viewport(), bodyOf(channel(0)));
+    ASSERT_TRUE(waitUntil([&] {
+        for (PreviewVideoFrame *c : page->wall()->cells())
+            if (c->channel() == channel(0))
+                return c->video()->isPlaying();
+        return false;
+    }, 10000));
+    // One hide per action; a double click is a click (select) and then the
+    // double click (show alone).
+    struct Case {
+        const char *what;
+        ydChannelData *row;
+        bool doubleClicked;
+        int hides;
+    } cases[] = {
+        {"double click on a playing channel", channel(0), true, 2},
+        {"click on a shown channel", channel(0), false, 1},
+        {"click on a channel no cell shows", channel(1), false, 1},
+    };
+    for (const Case &c : cases) {
+        const int before = controls->hides;
+        if (c.doubleClicked)
+            doubleClick(view->viewport(), bodyOf(c.row));
+        else
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, bodyOf(c.row));
+        EXPECT_EQ(controls->hides - before, c.hides) << c.what;
+    }
 }
 
 TEST_F(LiveTree, TheLoginButtonOfTheDeviceRowLogsTheDeviceOutAndIn)
@@ -212,3 +269,5 @@ TEST_F(LiveTree, TheSearchFieldFiltersTheTreeByChannelName)
 }
 
 } // namespace
+
+#include "livetree_test.moc"
