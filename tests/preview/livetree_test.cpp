@@ -161,6 +161,12 @@ TEST_F(LiveTree, ChannelRowsHideTheWallsControlBar)
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, bodyOf(c.row));
         EXPECT_EQ(controls->hides - before, c.hides) << c.what;
     }
+    // Closing the device's channels from its menu hides the bar too.
+    const int before = controls->hides;
+    ASSERT_TRUE(view->prepareMenu(bodyOf(deviceRow())));
+    view->menuAction(PreviewTreeAction::CloseAll)->trigger();
+    EXPECT_EQ(page->wall()->usedCellCount(), 0);
+    EXPECT_EQ(controls->hides - before, 1);
 }
 
 TEST_F(LiveTree, TheLoginButtonOfTheDeviceRowLogsTheDeviceOutAndIn)
