@@ -523,6 +523,10 @@ void PreviewTree::readMobileDevState(DeviceIteminfo *device)
     m_actions.value(3)->setEnabled(device->m_supportSetMobiledev);
     connect(device, &DeviceIteminfo::SendGetMobiledevInfo, this, [this](QJsonObject reply) {
         const QJsonObject data = reply.value(QLatin1String("data")).toObject();
+        // A failed or timed-out read arrives as an empty reply: no answer,
+        // so the entry keeps the state last read.
+        if (!data.contains(QLatin1String("MobileDevEnable")))
+            return;
         // Not a number reads as off.
         showMobileDevState(data.value(QLatin1String("MobileDevEnable")).toString().toInt() != 0);
     });

@@ -1289,6 +1289,8 @@ void YdPreview::closeAllChannel(quint64 groupId)
     for (PreviewVideoFrame *cell : m_wall->cells())
         if (cell->channel() && channels.contains(cell->channel()))
             cell->stopPreview(true);
+    if (QObject *controls = m_wall->cellControls())
+        QMetaObject::invokeMethod(controls, "hideControlBar");
     if (m_wall->hasNoOpenCell())
         setSoundButtonOff();
 }

@@ -16,6 +16,9 @@
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "ydcustomtreewidget.h"
+#include "ydequipmentmodel.h"
+#include "ydequipmenttable.h"
+#include "ydtreeenv.h"
 
 #include <QLayout>
 
@@ -97,6 +100,14 @@ YdVideoScreen *wallOf(QWidget *w)
             return wall;
     return nullptr;
 }
+
+// The cell control bar floats over the cell the mouse last entered; a cell
+// selected or shown alone from the tree moves away under it.
+void hideCellControls(YdVideoScreen *wall)
+{
+    if (QObject *controls = wall ? wall->cellControls() : nullptr)
+        QMetaObject::invokeMethod(controls, "hideControlBar");
+}
 } // namespace
 
 void YdPreview::OnTreeItemDbClick(ydChannelData *channel)
@@ -114,6 +125,7 @@ void YdPreview::OnTreeItemDbClick(ydChannelData *channel)
         if (!frame || !m_wall->cells().contains(frame))
             continue;
         if (video->isPlaying()) {
+            hideCellControls(m_wall);
             m_wall->setSelectedVideo(frame);
             m_wall->maxmizeOrRestoreVideo(false);
             return;
@@ -127,12 +139,16 @@ void YdPreview::OnTreeItemDbClick(ydChannelData *channel)
 
 void YdPreview::syncCurrentVideo(ydChannelData *channel)
 {
+    if (!channel) {
+        m_wall->setSelectedVideo(nullptr);
+        return;
+    }
     PreviewVideoFrame *shown = nullptr;
-    if (channel)
-        for (PreviewVideo *video : openPreviewsOfChannel(channel))
-            if ((shown = frameOf(video)))
-                break;
+    for (PreviewVideo *video : openPreviewsOfChannel(channel))
+        if ((shown = frameOf(video)))
+            break;
     YdVideoScreen *wall = shown ? wallOf(shown) : nullptr;
+    hideCellControls(m_wall);
     if (wall == m_wall) {
         m_wall->setSelectedVideo(shown);
         return;
@@ -140,8 +156,10 @@ void YdPreview::syncCurrentVideo(ydChannelData *channel)
     // Not shown, or on another wall (another window's live page), which
     // then selects it.
     m_wall->setSelectedVideo(nullptr);
-    if (wall)
+    if (wall) {
         wall->setSelectedVideo(shown);
+        hideCellControls(wall);
+    }
 }
 
 void YdPreview::clickChannelRes(ydChannelData *channel, int code)
@@ -167,14 +185,23 @@ void YdPreview::clickGroupRes(ydGroupData *group, int code)
         if (device)
             device->queryChannelOsd(true);
         break;
-    case PreviewTreeAction::LoginLogout:
+    case PreviewTreeAction::LoginLogout: {
         if (!device)
             break;
-        if (group->offline == 1)
+        const bool login = group->offline == 1;
+        if (login)
             device->login(true, true, QString());
         else
             device->logout(false, true, true, true);
+        // Where devices remember their own auto-login, the operator's choice
+        // here is the one the next start follows.
+        if (YdTreeEnv::switches().perDeviceAutoLogin) {
+            device->m_autoLogin = login;
+            YdDeviceRecord record = YdEquipmentModel::recordOf(device);
+            YdEquipmentTable().updateAutoLogin(&record);
+        }
         break;
+    }
     case PreviewTreeAction::ShowGroup:
     case PreviewTreeAction::HideGroup:
         // The display flag lets the tree show the group's channels while

@@ -12,6 +12,10 @@
 #include "ydvideoscreen.h"
 #include "ydcustomtreewidget.h"
 #include "ydlineedit.h"
+#include "ydtreeenv.h"
+#include "record_fixture.h"
+
+#include <QSqlQuery>
 
 #include <QAction>
 #include <QSignalSpy>
@@ -30,6 +34,20 @@ void doubleClick(QWidget *w, const QPoint &pos)
     QTest::mouseDClick(w, Qt::LeftButton, {}, pos);
     QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
 }
+
+// Stands in for the wall's cell control bar: counts the page's requests to
+// hide it.
+class CountingControls : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void hideControlBar() { ++hides; }
+    Q_INVOKABLE void retargetPanels(PreviewVideoFrame *) {}
+    int hides = 0;
+signals:
+    void setVideoSelRequest(PreviewVideoFrame *);
+    void OpenDevTalkSig(DeviceIteminfo *);
+};
 
 class LiveTree : public LiveSim {
 protected:
@@ -102,6 +120,55 @@ TEST_F(LiveTree, ChannelRowsSelectAndOpenCellsOnTheWall)
     EXPECT_EQ(wall->usedCellCount(), 1);
 }
 
+// Selecting or showing a channel's cell from the tree hides the wall's cell
+// control bar, which would otherwise stay over the old place of a cell.
+TEST_F(LiveTree, ChannelRowsHideTheWallsControlBar)
+{
+    ASSERT_TRUE(startDevice(2));
+    buildTree();
+    CountingControls *controls = nullptr;
+    YdVideoScreen::setControlsMaker([&](YdVideoScreen *w) { return controls = new CountingControls(w); });
+    struct Reset {
+        ~Reset() { YdVideoScreen::setControlsMaker(nullptr); }
+    } reset;
+    makePage();
+    ASSERT_NE(controls, nullptr);
+    page->switchScreenLayout(1);
+    doubleClick(view->viewport(), bodyOf(channel(0)));
+    ASSERT_TRUE(waitUntil([&] {
+        for (PreviewVideoFrame *c : page->wall()->cells())
+            if (c->channel() == channel(0))
+                return c->video()->isPlaying();
+        return false;
+    }, 10000));
+    // One hide per action; a double click is a click (select) and then the
+    // double click (show alone).
+    struct Case {
+        const char *what;
+        ydChannelData *row;
+        bool doubleClicked;
+        int hides;
+    } cases[] = {
+        {"double click on a playing channel", channel(0), true, 2},
+        {"click on a shown channel", channel(0), false, 1},
+        {"click on a channel no cell shows", channel(1), false, 1},
+    };
+    for (const Case &c : cases) {
+        const int before = controls->hides;
+        if (c.doubleClicked)
+            doubleClick(view->viewport(), bodyOf(c.row));
+        else
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, bodyOf(c.row));
+        EXPECT_EQ(controls->hides - before, c.hides) << c.what;
+    }
+    // Closing the device's channels from its menu hides the bar too.
+    const int before = controls->hides;
+    ASSERT_TRUE(view->prepareMenu(bodyOf(deviceRow())));
+    view->menuAction(PreviewTreeAction::CloseAll)->trigger();
+    EXPECT_EQ(page->wall()->usedCellCount(), 0);
+    EXPECT_EQ(controls->hides - before, 1);
+}
+
 TEST_F(LiveTree, TheLoginButtonOfTheDeviceRowLogsTheDeviceOutAndIn)
 {
     ASSERT_TRUE(startDevice(2));
@@ -114,6 +181,63 @@ TEST_F(LiveTree, TheLoginButtonOfTheDeviceRowLogsTheDeviceOutAndIn)
     deviceRow()->offline = 1;
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button);
     ASSERT_TRUE(waitUntil([&] { return device->isOnline(); }, 20000)) << "an offline device row logs in";
+}
+
+// With the remembered auto-login, logging a device in or out from its row
+// also sets or clears its auto-login flag and stores it; without the option
+// the stored flag is left alone.
+TEST_F(LiveTree, TheLoginButtonStoresTheAutoLoginFlagWhenTheOptionIsOn)
+{
+    ASSERT_TRUE(startDevice(2));
+    rectest::openMainDatabases(dir);
+    struct Reset {
+        ~Reset()
+        {
+            YdTreeEnv::switches().perDeviceAutoLogin = false;
+            DataBaseWrap::release("base");
+            DataBaseWrap::release("Alarm");
+        }
+    } reset;
+    const auto stored = [&] {
+        int v = -1;
+        DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            q.prepare(QStringLiteral("SELECT AutoLogin FROM TDevice WHERE ID=?"));
+            q.addBindValue(device->m_id);
+            if (q.exec() && q.next())
+                v = q.value(0).toInt();
+        });
+        return v;
+    };
+    DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.prepare(QStringLiteral("INSERT INTO TDevice(ID,Name,Address,Port,GroupID,AutoLogin) VALUES(?,'sim','127.0.0.1',1,70,1)"));
+        q.addBindValue(device->m_id);
+        ASSERT_TRUE(q.exec());
+    });
+    ASSERT_EQ(stored(), 1);
+    buildTree();
+    makePage();
+    const QPoint button = YdPreviewModelDelege::secondButtonRect(rowOf(deviceRow())).center();
+    struct Case {
+        bool option;
+        bool login;
+        int flag;
+    } cases[] = {
+        {false, false, 1}, // logged out, option off: the stored flag stays
+        {false, true, 1},
+        {true, false, 0},  // logged out: cleared and stored
+        {true, true, 1},   // logged in: set and stored
+    };
+    for (const Case &c : cases) {
+        YdTreeEnv::switches().perDeviceAutoLogin = c.option;
+        deviceRow()->offline = c.login ? 1 : 0;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button);
+        ASSERT_TRUE(waitUntil([&] { return device->isOnline() == c.login; }, 20000)) << c.option << c.login;
+        EXPECT_EQ(stored(), c.flag) << c.option << c.login;
+        if (c.option)
+            EXPECT_EQ(device->m_autoLogin, c.login) << c.login;
+    }
 }
 
 TEST_F(LiveTree, GroupDisplayEntriesShowOrHideTheUnavailableChannelsOfAGroup)
@@ -151,3 +275,5 @@ TEST_F(LiveTree, TheSearchFieldFiltersTheTreeByChannelName)
 }
 
 } // namespace
+
+#include "livetree_test.moc"

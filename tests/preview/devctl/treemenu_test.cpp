@@ -3,6 +3,7 @@
 // own protocol), so that the entry names the switch's state.
 #include "devctl_fixture.h"
 
+#include "httpobj.h"
 #include "language_text.h"
 #include "previewtree.h"
 #include "ydtreemodel.h"
@@ -71,6 +72,23 @@ TEST_F(TreeMenu, TheMobileDeviceEntryFollowsTheStateTheDeviceReports)
     }
     // Each menu asks once.
     EXPECT_EQ(httpPaths("/API/Maintenance/MobileDevInfo/Get").size(), 3);
+}
+
+// A read that fails or times out (the web client reports it with an empty
+// reply) is no answer: the entry keeps the state last read.
+TEST_F(TreeMenu, AFailedMobileDeviceReadLeavesTheLastState)
+{
+    env.settings["build/mobileDevEntry"] = true;
+    ASSERT_TRUE(startDevice(2, true));
+    ASSERT_NO_FATAL_FAILURE(showTree());
+    setDeviceState(QJsonObject{{"mobile_dev", QJsonObject{{"MobileDevEnable", "1"}}}});
+    view->mobileDevState = -1;
+    ASSERT_TRUE(view->prepareMenu(deviceRow()));
+    ASSERT_TRUE(waitFor([&] { return view->mobileDevState != -1; }));
+    ASSERT_EQ(view->mobileDevState, 1);
+    device->recHttpResp(248, QJsonObject(), httpObj::ResultFailed);
+    EXPECT_EQ(view->mobileDevState, 1);
+    EXPECT_EQ(view->menuAction(3)->text(), languageText(1148));
 }
 
 TEST_F(TreeMenu, ADeviceReachedThroughTheSdkAnswersTheMobileDeviceQuery)
