@@ -5,6 +5,7 @@
 #include "ptzroad_p.h"
 
 #include "deviceiteminfo.h"
+#include "ptzrangenumbers.h"
 #include "yddev.h"
 #include "httpobj.h"
 #include "language_text.h"
@@ -248,8 +249,8 @@ void YdPtzWindow::apply3DExtents(const QJsonObject &obj)
     if (!data.contains("x1") || !data.contains("y1"))
         return;
     const QJsonObject x1 = data.value("x1").toObject(), y1 = data.value("y1").toObject();
-    m_xExtent = x1.value("max").toInt() - x1.value("min").toInt();
-    m_yExtent = y1.value("max").toInt() - y1.value("min").toInt();
+    m_xExtent = ptzrange::extent(x1);
+    m_yExtent = ptzrange::extent(y1);
 }
 
 // ---------------------------------------------------------------- presets
