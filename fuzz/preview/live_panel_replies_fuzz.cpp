@@ -67,6 +67,13 @@ void invoke(QObject *o, const char *slot, int index, const QJsonObject &reply)
 
 } // namespace
 
+// The panels make Qt fill its style, font and JSON caches as inputs reach
+// new paths; Qt is built without frame pointers, so with the fast unwinder
+// the leak checker sees those allocations without the frames that the
+// suppressions of fuzz/lsan.supp name and stops the run. The full unwinder
+// lets the suppressions match (a leak of ours still stops it).
+extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Panels &p = panels();
