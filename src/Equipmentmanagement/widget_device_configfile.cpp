@@ -6,6 +6,7 @@
 #include "dialog_base.h"
 #include "language_text.h"
 #include "ydlineedit.h"
+#include "ydparamfile.h"
 #include "ydtreeenv.h"
 #include "ydverifypassword.h"
 
@@ -83,7 +84,7 @@ void ydDeviceConfigModel::analysisDeviceInfo(int index, QJsonObject obj, int res
     auto *dev = qobject_cast<DeviceIteminfo *>(sender());
     if (!dev || (index != kIndexImportSalt && index != kIndexImportWrite))
         return;
-    if (res != 0 || obj.value(QLatin1String("htt_status")).toInt() != 200) {
+    if (res != 0 || !YdParamFile::answered(obj)) {
         setStateOf(dev, Failed);
         return;
     }
@@ -91,16 +92,14 @@ void ydDeviceConfigModel::analysisDeviceInfo(int index, QJsonObject obj, int res
         sendParameters(dev, obj);
         return;
     }
-    const QString state = obj.value(QLatin1String("data")).toObject().value(QLatin1String("state")).toString();
-    setStateOf(dev, state == QLatin1String("Failed") ? Failed : Succeeded);
+    setStateOf(dev, YdParamFile::importAccepted(obj) ? Succeeded : Failed);
 }
 
 void ydDeviceConfigModel::sendParameters(DeviceIteminfo *dev, const QJsonObject &saltReply)
 {
-    const QJsonObject first = firstKeyEntry(saltReply);
+    const YdParamFile::Salt salt = YdParamFile::saltOf(saltReply);
     DevAuthContext ctx;
-    ctx.setSalt(first.value(QLatin1String("key")).toString().toLatin1(), first.value(QLatin1String("seq")).toInt(),
-                first.value(QLatin1String("iter")).toInt(), true);
+    ctx.setSalt(salt.key, salt.seq, salt.iterations, true);
     const QByteArray proof = ctx.enc_salt(dev->m_password.toUtf8(), true);
     if (proof.isEmpty()) {
         // No usable salt: the stored password would have to go in clear.
@@ -111,10 +110,7 @@ void ydDeviceConfigModel::sendParameters(DeviceIteminfo *dev, const QJsonObject 
     if (!f.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = f.readAll();
-    const QJsonObject data{
-        {"base_secondary_authentication",
-         QJsonObject{{"seq", first.value(QLatin1String("seq")).toInt()}, {"cipher", QString::fromLatin1(proof)}}},
-        {"param", QString::fromLatin1(bytes.toBase64())}};
+    const QJsonObject data = YdParamFile::importData(bytes, salt.seq, proof);
     if (dev->httpClient())
         dev->httpClient()->postJson(QStringLiteral("/API/Maintenance/ParamManagement/Set"),
                                     QJsonObject{{"version", "1.0"}, {"data", data}}, kIndexImportWrite, kTimeout);

@@ -13,6 +13,7 @@
 #include "widget_device_configfile.h"
 #include "widget_device_setuser.h"
 #include "ydequipmentmodel.h"
+#include "ydparamfile.h"
 #include "ydtreeenv.h"
 #include "ydverifypassword.h"
 
@@ -26,13 +27,6 @@ constexpr int kIndexExportSalt = 257;
 constexpr int kIndexParam = 258;
 constexpr int kTextNoDevice = 621;
 constexpr int kTextFileTitle = 1071;
-
-// The base64 payload of a "param" text: the piece after the first comma (up
-// to a second one) when there is a comma, else the whole text.
-QString paramPayload(const QString &param)
-{
-    return param.contains(QLatin1Char(',')) ? param.section(QLatin1Char(','), 1, 1) : param;
-}
 } // namespace
 
 void widget_device_table::getDeviceConfig(int row)
@@ -75,19 +69,15 @@ void widget_device_table::analysisDeviceInfo(int index, QJsonObject obj, int res
     }
     if (index != kIndexParam)
         return;
-    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
-    if (data.isEmpty())
-        return;
-    const QByteArray payload = paramPayload(data.value(QLatin1String("param")).toString()).toLatin1();
-    const auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty())
+    const QByteArray file = YdParamFile::exportedFile(obj);
+    if (file.isEmpty())
         return;
     QFile f(m_paramExportPath);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     // A full disk shows only when the bytes leave the buffer: a file that
     // was not written whole is not announced as saved.
-    const bool written = f.write(decoded.decoded) == decoded.decoded.size() && f.flush();
+    const bool written = f.write(file) == file.size() && f.flush();
     f.close();
     if (written)
         toast(m_paramExportPath, true);
@@ -95,13 +85,12 @@ void widget_device_table::analysisDeviceInfo(int index, QJsonObject obj, int res
 
 void widget_device_table::requestParamFile(const QJsonObject &saltReply, DeviceIteminfo *dev)
 {
-    const QJsonObject first = firstKeyEntry(saltReply);
-    const int seq = first.value(QLatin1String("seq")).toInt();
+    const YdParamFile::Salt salt = YdParamFile::saltOf(saltReply);
+    const int seq = salt.seq;
     QByteArray proof;
     {
         DevAuthContext ctx;
-        ctx.setSalt(first.value(QLatin1String("key")).toString().toLatin1(), seq,
-                    first.value(QLatin1String("iter")).toInt(), true);
+        ctx.setSalt(salt.key, seq, salt.iterations, true);
         proof = ctx.enc_salt(dev->m_password.toUtf8(), true);
     }
     if (proof.isEmpty()) {

@@ -6,6 +6,7 @@
 
 #include "app_utils.h"
 #include "dialog_base.h"
+#include "ptzrangenumbers.h"
 #include "deviceiteminfo.h"
 #include "httpobj.h"
 #include "language_text.h"
@@ -266,12 +267,8 @@ void VideoControlBarManager::apply3DExtents(const QJsonObject &reply)
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
     if (!data.contains(QLatin1String("x1")) || !data.contains(QLatin1String("y1")))
         return;
-    const auto extent = [&](const char *key) {
-        const QJsonObject r = data.value(QLatin1String(key)).toObject();
-        return r.value(QLatin1String("max")).toInt() - r.value(QLatin1String("min")).toInt();
-    };
-    m_xExtent = extent("x1");
-    m_yExtent = extent("y1");
+    m_xExtent = ptzrange::extent(data.value(QLatin1String("x1")).toObject());
+    m_yExtent = ptzrange::extent(data.value(QLatin1String("y1")).toObject());
 }
 
 void VideoControlBarManager::recHttpResp(int index, QJsonObject obj, int res)

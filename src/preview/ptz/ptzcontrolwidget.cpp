@@ -2,6 +2,7 @@
 
 #include "language_text.h"
 #include "lensoptions.h"
+#include "ptzrangenumbers.h"
 #include "ptzcommands.h"
 #include "presetcruisedelegate.h"
 #include "presetcruisemodel.h"
@@ -550,7 +551,7 @@ void PTZControlWidget::applyPtzRange(const QJsonObject &range)
         const QJsonObject s = range.value("speed").toObject();
         const int min = s.value("min").toInt(), max = s.value("max").toInt();
         ptzhorizontalSlider->setRange(min, max);
-        ptzhorizontalSlider->setValue(qMax(min, (min + max) / 2));
+        ptzhorizontalSlider->setValue(ptzrange::midpoint(min, max));
     }
     if (present("preset_point"))
         PTZwidget->show();

@@ -2,6 +2,7 @@
 
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "ptzrangenumbers.h"
 #include "presetcruisedelegate.h"
 #include "presetcruisemodel.h"
 #include "previewenv.h"
@@ -639,7 +640,7 @@ void PTZControlWidgetVer2::applyRange(const QJsonObject &data, ydChannelData *ch
         const QJsonObject s = data.value("speed").toObject();
         const int min = s.value("min").toInt(), max = s.value("max").toInt();
         ptzhorizontalSlider->setRange(min, max);
-        ptzhorizontalSlider->setValue(qMax(min, (min + max) / 2));
+        ptzhorizontalSlider->setValue(ptzrange::midpoint(min, max));
     } else {
         sliderminusButton->hide();
         ptzhorizontalSlider->hide();
@@ -671,8 +672,8 @@ void PTZControlWidgetVer2::applyRange(const QJsonObject &data, ydChannelData *ch
     // 10. 3D coordinate space.
     if (data.value("x1").isObject() && data.value("y1").isObject()) {
         const QJsonObject x1 = data.value("x1").toObject(), y1 = data.value("y1").toObject();
-        m_xExtent = x1.value("max").toInt() - x1.value("min").toInt();
-        m_yExtent = y1.value("max").toInt() - y1.value("min").toInt();
+        m_xExtent = ptzrange::extent(x1);
+        m_yExtent = ptzrange::extent(y1);
     }
     // 11. Line-scan speeds.
     if (data.contains("line_scan_speed")) {

@@ -24,6 +24,7 @@ class PreviewVideoFrame;
 class PTZControlWidget;
 class PTZControlWidgetVer2;
 class previewPTZ;
+struct PtzPresetEntry;
 class QStackedWidget;
 class QWidget;
 class ydChannelData;
@@ -81,6 +82,11 @@ public:
     bool controlBusy() const { return m_controlInFlight || !m_controlQueue.isEmpty(); }
     int yExtent() const { return m_yExtent; }
     const QByteArray &vendorPresetStore() const { return m_vendorStore; }
+    // The vendor preset answers of the device SDK: the ONVIF family's JSON
+    // text (false when it is no JSON object; `maxPresets` its "max presets")
+    // and the Hikvision family's fixed preset-name records.
+    static bool readOnvifPresets(const QByteArray &answer, QList<PtzPresetEntry> &entries, int &maxPresets);
+    static QList<PtzPresetEntry> readHikPresets(const QByteArray &records);
     ydChannelData *targetChannel() const;
 
     // The target channel after the PTZ right check (toast 180 without it).

@@ -5,6 +5,7 @@
 #include "ptzroad_p.h"
 
 #include "deviceiteminfo.h"
+#include "ptzrangenumbers.h"
 #include "yddev.h"
 #include "httpobj.h"
 #include "language_text.h"
@@ -248,8 +249,8 @@ void YdPtzWindow::apply3DExtents(const QJsonObject &obj)
     if (!data.contains("x1") || !data.contains("y1"))
         return;
     const QJsonObject x1 = data.value("x1").toObject(), y1 = data.value("y1").toObject();
-    m_xExtent = x1.value("max").toInt() - x1.value("min").toInt();
-    m_yExtent = y1.value("max").toInt() - y1.value("min").toInt();
+    m_xExtent = ptzrange::extent(x1);
+    m_yExtent = ptzrange::extent(y1);
 }
 
 // ---------------------------------------------------------------- presets
@@ -397,28 +398,45 @@ bool YdPtzWindow::queryVendorPresets(DeviceIteminfo *device, int channel)
     }
     if (r != 0)
         return false;
-    QList<PtzPresetEntry> entries;
     if (family == 3) {
-        QJsonParseError err;
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(buffer.constData()), &err);
-        if (err.error != QJsonParseError::NoError || !doc.isObject())
+        QList<PtzPresetEntry> entries;
+        int maxPresets = 0;
+        // The answer is a C string in the buffer.
+        if (!readOnvifPresets(QByteArray(buffer.constData()), entries, maxPresets))
             return false;
-        const QJsonObject data = doc.object().value("data").toObject();
-        for (const QJsonValue &v : data.value("presets").toArray()) {
-            const QJsonObject p = v.toObject();
-            entries.append({p.value("name").toString(), p.value("token").toVariant().toString(), 0});
-        }
-        m_ptzWidget->setVendorPresets(entries, data.value("max presets").toInt());
+        m_ptzWidget->setVendorPresets(entries, maxPresets);
         return true;
     }
     m_vendorStore = buffer.left(kHikRecordBytes * kHikRecords);
-    for (int i = 0; i < kHikRecords; ++i) {
-        const char *rec = m_vendorStore.constData() + i * kHikRecordBytes;
+    m_ptzWidget->setVendorPresets(readHikPresets(m_vendorStore), kHikRecords);
+    return true;
+}
+
+bool YdPtzWindow::readOnvifPresets(const QByteArray &answer, QList<PtzPresetEntry> &entries, int &maxPresets)
+{
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(answer, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject data = doc.object().value("data").toObject();
+    for (const QJsonValue &v : data.value("presets").toArray()) {
+        const QJsonObject p = v.toObject();
+        entries.append({p.value("name").toString(), p.value("token").toVariant().toString(), 0});
+    }
+    maxPresets = data.value("max presets").toInt();
+    return true;
+}
+
+QList<PtzPresetEntry> YdPtzWindow::readHikPresets(const QByteArray &records)
+{
+    QList<PtzPresetEntry> entries;
+    // Whole records only: the SDK fills a buffer of kHikRecords of them.
+    for (int i = 0; (i + 1) * kHikRecordBytes <= records.size() && i < kHikRecords; ++i) {
+        const char *rec = records.constData() + i * kHikRecordBytes;
         const quint16 number = quint16(quint8(rec[4]) | (quint8(rec[5]) << 8));
         entries.append({decodeName(rec + kHikNameOffset, kHikNameBytes), QString::number(number), 0});
     }
-    m_ptzWidget->setVendorPresets(entries, kHikRecords);
-    return true;
+    return entries;
 }
 
 void YdPtzWindow::changehikPresetInfo(int token, QString name)

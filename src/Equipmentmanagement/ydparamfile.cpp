@@ -1,0 +1,46 @@
+#include "ydparamfile.h"
+
+#include "devicesecurity.h"
+
+#include <QString>
+
+YdParamFile::Salt YdParamFile::saltOf(const QJsonObject &keyReply)
+{
+    const QJsonObject first = ydsec::firstKeyEntry(keyReply);
+    Salt s;
+    s.key = first.value(QLatin1String("key")).toString().toLatin1();
+    s.seq = first.value(QLatin1String("seq")).toInt();
+    s.iterations = first.value(QLatin1String("iter")).toInt();
+    return s;
+}
+
+QByteArray YdParamFile::exportedFile(const QJsonObject &reply)
+{
+    const QJsonObject data = reply.value(QLatin1String("data")).toObject();
+    if (data.isEmpty())
+        return {};
+    const QString param = data.value(QLatin1String("param")).toString();
+    const QString payload = param.contains(QLatin1Char(',')) ? param.section(QLatin1Char(','), 1, 1) : param;
+    const auto decoded = QByteArray::fromBase64Encoding(payload.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return {};
+    return decoded.decoded;
+}
+
+QJsonObject YdParamFile::importData(const QByteArray &file, int seq, const QByteArray &proof)
+{
+    return QJsonObject{
+        {"base_secondary_authentication", QJsonObject{{"seq", seq}, {"cipher", QString::fromLatin1(proof)}}},
+        {"param", QString::fromLatin1(file.toBase64())}};
+}
+
+bool YdParamFile::answered(const QJsonObject &reply)
+{
+    return reply.value(QLatin1String("htt_status")).toInt() == 200;
+}
+
+bool YdParamFile::importAccepted(const QJsonObject &reply)
+{
+    return reply.value(QLatin1String("data")).toObject().value(QLatin1String("state")).toString()
+           != QLatin1String("Failed");
+}

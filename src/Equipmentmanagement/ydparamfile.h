@@ -1,0 +1,36 @@
+#pragma once
+// The device answers of the parameter file flows of the device list, read as
+// pure functions: the parameter file a device hands out, the salt it proves
+// the password with, the request that carries a file back to a device and
+// the device's verdict on it. The file itself is the device's own format:
+// its bytes are carried unchanged and never read.
+
+#include <QByteArray>
+#include <QJsonObject>
+
+class YdParamFile {
+public:
+    // The salt entry of a key reply: the first element of data."Key_lists"
+    // (salt as base64 text, its sequence number and PBKDF2 iteration count).
+    struct Salt {
+        QByteArray key;
+        int seq = 0;
+        int iterations = 0;
+    };
+    static Salt saltOf(const QJsonObject &keyReply);
+
+    // The parameter file in a reply of "/API/Maintenance/ParamManagement/Get":
+    // data."param" is base64, or "prefix,base64[,...]" (the piece after the
+    // first comma). Empty when the reply has no data or the payload is not
+    // base64 or decodes to nothing: nothing is written then.
+    static QByteArray exportedFile(const QJsonObject &reply);
+
+    // The data of "/API/Maintenance/ParamManagement/Set" carrying `file` to a
+    // device that proved `proof` for the salt `seq`.
+    static QJsonObject importData(const QByteArray &file, int seq, const QByteArray &proof);
+
+    // The device layer delivered the answer with HTTP status 200.
+    static bool answered(const QJsonObject &reply);
+    // The device took the file: data."state" is anything but "Failed".
+    static bool importAccepted(const QJsonObject &reply);
+};
