@@ -267,7 +267,7 @@ void PTZControlWidgetVer2::applyCruiseState(const QJsonObject &data)
         const QJsonValue tn = data.value("trace_number");
         if (!tn.isUndefined() && tn.toInt(-1) != -1) {
             comboxTrackTour->setCurrentIndex(tn.toInt());
-            m_pLabelTrackNo->setText(languageText(1897) + QLatin1Char(' ') + QString::number(tn.toInt() + 1));
+            m_pLabelTrackNo->setText(languageText(1897) + QLatin1Char(' ') + QString::number(qint64(tn.toInt()) + 1));
         }
         comboxTrackTour->blockSignals(false);
         const int t = comboxTrackTour->currentIndex();

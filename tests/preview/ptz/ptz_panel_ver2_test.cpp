@@ -612,6 +612,21 @@ TEST_F(Ver2TraceTest, WheelOverAListModeRowLeavesItsTracePoint)
     EXPECT_EQ(sent[0].tracePresetPoint.at(0).toArray(), QJsonArray{4});
 }
 
+TEST_F(Ver2TraceTest, TheShownTraceNumberCountsFromOneWithoutWrappingAtTheTopOfInt)
+{
+    setUpRange("2.0");
+    const struct {
+        int reported;
+        const char *shown;
+    } cases[] = {{0, "1"}, {2, "3"}, {2147483647, "2147483648"}};
+    for (const auto &c : cases) {
+        panel->applyCruiseState(QJsonObject{{"trace_preset_point", QJsonArray{QJsonArray{4}}},
+                                            {"trace_number", c.reported}});
+        EXPECT_TRUE(panel->traceNumberLabel()->text().endsWith(QLatin1Char(' ') + QLatin1String(c.shown)))
+            << c.reported << " " << panel->traceNumberLabel()->text().toStdString();
+    }
+}
+
 TEST_F(Ver2TraceTest, TableModeAddsDefaultPointsAndSaves)
 {
     setUpRange("3.0");
