@@ -134,6 +134,7 @@ public:
         stop();
         range = r;
         from_us = (from - r.begin) * kMicro;
+        last_offset = from_us;
         have_first = false;
         ended = false;
         onvif_playback_param p;
@@ -176,7 +177,9 @@ private:
         if (!r || !r->running || r->ended)
             return;
         const auto *bytes = static_cast<const uint8_t *>(data);
-        int64_t offset = r->from_us;
+        // Sound and other frames carry the offset of the last picture: their
+        // own times are not on the pictures' clock.
+        int64_t offset = r->last_offset;
         ydplay::FrameHeader h;
         const bool video = ydplay::parseFrame(bytes, size, h) && h.isVideo();
         // The range starts with the first key picture: what comes before it
@@ -188,12 +191,13 @@ private:
                 r->first_us = h.playTime();
                 r->have_first = true;
             }
-            offset += h.playTime() >= r->first_us ? int64_t(h.playTime() - r->first_us) : 0;
+            offset = r->from_us + (h.playTime() >= r->first_us ? int64_t(h.playTime() - r->first_us) : 0);
             if (offset >= r->length_us()) {
                 r->ended = true;
                 r->on_end_();
                 return;
             }
+            r->last_offset = offset;
         }
         r->on_frame_(bytes, size, offset);
     }
@@ -210,6 +214,7 @@ private:
     state_fn on_state_;
     replay_range range;
     int64_t from_us = 0;
+    std::atomic<int64_t> last_offset{0}; // of the last picture handed on
     std::atomic<int> id{0};
     std::atomic<bool> running{false};
     std::atomic<bool> ended{false};
