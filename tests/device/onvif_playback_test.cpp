@@ -153,6 +153,11 @@ TEST_F(OnvifRoadRecordings, DaySearchFindsTheRecordingTheDeviceReplays)
                             dir.filePath("old.ts").toStdString() + "\"}";
     EXPECT_EQ(sdk_download_record_file(kOnvif, context, old.c_str(), &Progress::onStatus, &gone), nullptr);
 
+    // Fields without leading zeros read as the maker's devices read them.
+    const auto unpadded = search(rangeJson(0, "2024-3-5 8:0:0", kEnd));
+    ASSERT_EQ(unpadded.size(), 2u);
+    EXPECT_EQ(parse(unpadded[0])["time"].asString(), "2024-03-05 08:00:00 - 2024-03-05 08:00:01");
+
     // The library replays only the device's first recording: other channels
     // find nothing rather than another channel's pictures.
     onvifCmd("clear");
@@ -188,6 +193,11 @@ TEST_F(OnvifRoadRecordings, RefusedRequests)
         {"end before begin", context, rangeJson(0, kEnd, kBegin)},
         {"no end time", context, "{\"channel\": 0, \"begin time\": \"2024-03-05 08:00:00\"}"},
         {"month 13", context, rangeJson(0, "2024-13-05 08:00:00", kEnd)},
+        // Fields too large for the date's parts must not wrap onto a valid time.
+        {"hour 264", context, rangeJson(0, "2024-03-05 264:00:00", kEnd)},
+        {"month 259", context, rangeJson(0, "2024-259-05 08:00:00", kEnd)},
+        {"30 February", context, rangeJson(0, "2024-02-30 08:00:00", kEnd)},
+        {"letters for the hour", context, rangeJson(0, "2024-03-05 xx:00:00", kEnd)},
         {"negative channel", context, rangeJson(-1)},
         {"channel as text", context, "{\"channel\": \"0\", \"begin time\": \"2024-03-05 08:00:00\", \"end time\": "
                                      "\"2024-03-05 08:00:01\"}"},

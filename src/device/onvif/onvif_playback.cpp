@@ -40,21 +40,30 @@ struct replay_range {
     int64_t end = 0;
 };
 
-// "YYYY-MM-DD hh:mm:ss" with every field in its range; false otherwise.
+// "YYYY-MM-DD hh:mm:ss" (fields without leading zeros too; what follows the
+// seconds is ignored, as the maker's devices read it) naming a real moment
+// from 1970 on; false otherwise. Fields are checked as read, before any
+// narrowing, and the day must exist in its month.
 bool read_time(const std::string &text, int64_t &out)
 {
-    sdk_date_time d{};
-    if (ydw::parse_date_time(text, d) != 0 || d.year < 1970 || d.month < 1 || d.month > 12 || d.day < 1 ||
-        d.day > 31 || d.hour > 23 || d.minute > 59 || d.second > 59)
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second) != 6 ||
+        year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return false;
     std::tm t{};
-    t.tm_year = d.year - 1900;
-    t.tm_mon = d.month - 1;
-    t.tm_mday = d.day;
-    t.tm_hour = d.hour;
-    t.tm_min = d.minute;
-    t.tm_sec = d.second;
-    out = int64_t(timegm(&t));
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    const std::time_t at = timegm(&t);
+    std::tm back{};
+    gmtime_r(&at, &back);
+    if (back.tm_mday != day || back.tm_mon != month - 1)
+        return false; // the 30th of February and the like
+    out = int64_t(at);
     return true;
 }
 
