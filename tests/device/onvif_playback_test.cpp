@@ -339,6 +339,24 @@ TEST_F(OnvifRoadRecordings, DownloadsWriteFilesFfprobeReads)
     EXPECT_EQ(sdk_download_record_by_time(kOnvif, nullptr, "{}", nullptr, nullptr), nullptr);
 }
 
+// A download stopped before its first picture leaves no empty file behind;
+// one stopped later keeps a file players read.
+TEST_F(OnvifRoadRecordings, DownloadStoppedAtOnceLeavesNoEmptyFile)
+{
+    startRecordingCamera();
+    const QString file = dir.filePath("at-once.ts");
+    const std::string json = "{\"channel\": 0, \"begin time\": \"2024-03-05 08:00:00\", \"end time\": "
+                             "\"2024-03-05 08:00:20\", \"file name\": \"" +
+                             file.toStdString() + "\"}";
+    Progress progress;
+    void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(sdk_stop_download(kOnvif, d), 0);
+    progress.stopped = true;
+    if (QFileInfo::exists(file))
+        EXPECT_EQ(probeVideo(file), "h264,320,240") << "a file left behind holds pictures";
+}
+
 // Sound frames between the pictures do not pull the reported progress back.
 TEST_F(OnvifRoadRecordings, DownloadOfARecordingWithSoundReportsRisingProgress)
 {

@@ -394,6 +394,7 @@ public:
     {
         if (!writer.open(file))
             return -1;
+        path = file;
         progress = cb;
         user = userPtr;
         running = true;
@@ -413,8 +414,12 @@ public:
         replay.stop();
         std::lock_guard<std::mutex> g(file_lock);
         // What arrived so far stays readable: a transport stream cut short
-        // plays up to its last whole picture.
+        // plays up to its last whole picture. A file without any picture
+        // would be an empty one no player opens: it goes.
+        const bool empty = writer.is_open() && writer.pictures() == 0;
         writer.close();
+        if (empty)
+            std::remove(path.c_str());
         progress = nullptr;
         user = nullptr;
         return 0;
@@ -483,6 +488,7 @@ private:
     std::atomic<void *> user{nullptr};
     std::mutex file_lock; // the writer, between the library's thread and stop()
     onvif_ts_writer writer;
+    std::string path; // the file the writer was opened on
     int last_percent = -1;
     onvif_replay replay;
 };
