@@ -44,21 +44,23 @@ class OnvifRoadRecordings : public OnvifRoad {
 protected:
     // A camera whose one recording the RTSP server replays; `recordings` an
     // empty array for a camera without any.
-    void startRecordingCamera(QJsonArray recordings = QJsonArray{"Rec1"})
+    void startRecordingCamera(QJsonArray recordings = QJsonArray{"Rec1"}, const QString &mount = "/h264")
     {
-        ASSERT_TRUE(startRecordingSim(recordings));
+        ASSERT_TRUE(startRecordingSim(recordings, mount));
         ASSERT_EQ(login(), 0);
         ASSERT_TRUE(loggedIn());
         onvifCmd("clear");
     }
 
-    bool startRecordingSim(QJsonArray recordings = QJsonArray{"Rec1"})
+    // `mount` is the RTSP server's stream the device replays.
+    bool startRecordingSim(QJsonArray recordings = QJsonArray{"Rec1"}, const QString &mount = "/h264")
     {
         if (!server.start())
             return false;
-        const QString replay = QString("rtsp://127.0.0.1:%1/h264?a=1&starttime=2024-01-01T00:00:00Z"
+        const QString replay = QString("rtsp://127.0.0.1:%1%2?a=1&starttime=2024-01-01T00:00:00Z"
                                        "&endtime=2024-01-01T23:59:59Z")
-                                   .arg(server.port());
+                                   .arg(server.port())
+                                   .arg(mount);
         return startSim({{"replay_uri", replay}, {"recordings", recordings}});
     }
 
@@ -98,6 +100,25 @@ protected:
         return p;
     }
 
+    // Rising "download percent" reports below 100, then "download ok" and
+    // "download close" at 100; the file holds the replayed pictures.
+    static void expectFinishedDownload(Progress &progress, const QString &file)
+    {
+        const auto reports = progress.reports();
+        int last = -1;
+        for (size_t i = 0; i + 2 < reports.size(); ++i) {
+            EXPECT_EQ(reports[i]["status"].asString(), "download percent");
+            EXPECT_GT(reports[i]["percent"].asInt(), last) << "progress rises, report " << i;
+            EXPECT_LT(reports[i]["percent"].asInt(), 100);
+            last = reports[i]["percent"].asInt();
+        }
+        ASSERT_GE(reports.size(), 2u);
+        EXPECT_EQ(reports[reports.size() - 2]["status"].asString(), "download ok");
+        EXPECT_EQ(reports.back()["status"].asString(), "download close");
+        EXPECT_EQ(reports.back()["percent"].asInt(), 100);
+        EXPECT_EQ(probeVideo(file), "h264,320,240");
+    }
+
     rtsp_test::rtsp_server server;
     QTemporaryDir dir;
 };
@@ -131,6 +152,11 @@ TEST_F(OnvifRoadRecordings, DaySearchFindsTheRecordingTheDeviceReplays)
     const std::string old = "{\"index\": " + std::to_string(r["index"].asUInt()) + ", \"file name\": \"" +
                             dir.filePath("old.ts").toStdString() + "\"}";
     EXPECT_EQ(sdk_download_record_file(kOnvif, context, old.c_str(), &Progress::onStatus, &gone), nullptr);
+
+    // Fields without leading zeros read as the maker's devices read them.
+    const auto unpadded = search(rangeJson(0, "2024-3-5 8:0:0", kEnd));
+    ASSERT_EQ(unpadded.size(), 2u);
+    EXPECT_EQ(parse(unpadded[0])["time"].asString(), "2024-03-05 08:00:00 - 2024-03-05 08:00:01");
 
     // The library replays only the device's first recording: other channels
     // find nothing rather than another channel's pictures.
@@ -167,6 +193,11 @@ TEST_F(OnvifRoadRecordings, RefusedRequests)
         {"end before begin", context, rangeJson(0, kEnd, kBegin)},
         {"no end time", context, "{\"channel\": 0, \"begin time\": \"2024-03-05 08:00:00\"}"},
         {"month 13", context, rangeJson(0, "2024-13-05 08:00:00", kEnd)},
+        // Fields too large for the date's parts must not wrap onto a valid time.
+        {"hour 264", context, rangeJson(0, "2024-03-05 264:00:00", kEnd)},
+        {"month 259", context, rangeJson(0, "2024-259-05 08:00:00", kEnd)},
+        {"30 February", context, rangeJson(0, "2024-02-30 08:00:00", kEnd)},
+        {"letters for the hour", context, rangeJson(0, "2024-03-05 xx:00:00", kEnd)},
         {"negative channel", context, rangeJson(-1)},
         {"channel as text", context, "{\"channel\": \"0\", \"begin time\": \"2024-03-05 08:00:00\", \"end time\": "
                                      "\"2024-03-05 08:00:01\"}"},
@@ -284,18 +315,7 @@ TEST_F(OnvifRoadRecordings, DownloadsWriteFilesFfprobeReads)
         ASSERT_TRUE(waitUntil([&] { return progress.saw("download close"); }, 15000))
             << progress.reports().size() << " reports, the last "
             << (progress.reports().empty() ? std::string() : progress.reports().back().toStyledString());
-        const auto reports = progress.reports();
-        int last = -1;
-        for (size_t i = 0; i + 2 < reports.size(); ++i) {
-            EXPECT_EQ(reports[i]["status"].asString(), "download percent");
-            EXPECT_GT(reports[i]["percent"].asInt(), last) << "progress rises";
-            EXPECT_LT(reports[i]["percent"].asInt(), 100);
-            last = reports[i]["percent"].asInt();
-        }
-        ASSERT_GE(reports.size(), 2u);
-        EXPECT_EQ(reports[reports.size() - 2]["status"].asString(), "download ok");
-        EXPECT_EQ(reports.back()["percent"].asInt(), 100);
-        EXPECT_EQ(probeVideo(file), "h264,320,240");
+        expectFinishedDownload(progress, file);
         EXPECT_EQ(sdk_stop_download(kOnvif, d), 0);
         progress.stopped = true;
         EXPECT_EQ(progress.late.load(), 0);
@@ -317,6 +337,41 @@ TEST_F(OnvifRoadRecordings, DownloadsWriteFilesFfprobeReads)
             << b.name;
     }
     EXPECT_EQ(sdk_download_record_by_time(kOnvif, nullptr, "{}", nullptr, nullptr), nullptr);
+}
+
+// A download stopped before its first picture leaves no empty file behind;
+// one stopped later keeps a file players read.
+TEST_F(OnvifRoadRecordings, DownloadStoppedAtOnceLeavesNoEmptyFile)
+{
+    startRecordingCamera();
+    const QString file = dir.filePath("at-once.ts");
+    const std::string json = "{\"channel\": 0, \"begin time\": \"2024-03-05 08:00:00\", \"end time\": "
+                             "\"2024-03-05 08:00:20\", \"file name\": \"" +
+                             file.toStdString() + "\"}";
+    Progress progress;
+    void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(sdk_stop_download(kOnvif, d), 0);
+    progress.stopped = true;
+    if (QFileInfo::exists(file))
+        EXPECT_EQ(probeVideo(file), "h264,320,240") << "a file left behind holds pictures";
+}
+
+// Sound frames between the pictures do not pull the reported progress back.
+TEST_F(OnvifRoadRecordings, DownloadOfARecordingWithSoundReportsRisingProgress)
+{
+    startRecordingCamera(QJsonArray{"Rec1"}, "/h264aac");
+    const QString file = dir.filePath("sound.ts");
+    const std::string json = "{\"channel\": 0, \"begin time\": \"2024-03-05 08:00:00\", \"end time\": "
+                             "\"2024-03-05 08:00:01\", \"file name\": \"" +
+                             file.toStdString() + "\"}";
+    Progress progress;
+    void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return progress.saw("download close"); }, 15000));
+    expectFinishedDownload(progress, file);
+    EXPECT_EQ(sdk_stop_download(kOnvif, d), 0);
+    progress.stopped = true;
 }
 
 // A download stopped before its end keeps what arrived, readable; nothing

@@ -40,21 +40,30 @@ struct replay_range {
     int64_t end = 0;
 };
 
-// "YYYY-MM-DD hh:mm:ss" with every field in its range; false otherwise.
+// "YYYY-MM-DD hh:mm:ss" (fields without leading zeros too; what follows the
+// seconds is ignored, as the maker's devices read it) naming a real moment
+// from 1970 on; false otherwise. Fields are checked as read, before any
+// narrowing, and the day must exist in its month.
 bool read_time(const std::string &text, int64_t &out)
 {
-    sdk_date_time d{};
-    if (ydw::parse_date_time(text, d) != 0 || d.year < 1970 || d.month < 1 || d.month > 12 || d.day < 1 ||
-        d.day > 31 || d.hour > 23 || d.minute > 59 || d.second > 59)
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second) != 6 ||
+        year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return false;
     std::tm t{};
-    t.tm_year = d.year - 1900;
-    t.tm_mon = d.month - 1;
-    t.tm_mday = d.day;
-    t.tm_hour = d.hour;
-    t.tm_min = d.minute;
-    t.tm_sec = d.second;
-    out = int64_t(timegm(&t));
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    const std::time_t at = timegm(&t);
+    std::tm back{};
+    gmtime_r(&at, &back);
+    if (back.tm_mday != day || back.tm_mon != month - 1)
+        return false; // the 30th of February and the like
+    out = int64_t(at);
     return true;
 }
 
@@ -134,6 +143,7 @@ public:
         stop();
         range = r;
         from_us = (from - r.begin) * kMicro;
+        last_offset = from_us;
         have_first = false;
         ended = false;
         onvif_playback_param p;
@@ -176,7 +186,9 @@ private:
         if (!r || !r->running || r->ended)
             return;
         const auto *bytes = static_cast<const uint8_t *>(data);
-        int64_t offset = r->from_us;
+        // Sound and other frames carry the offset of the last picture: their
+        // own times are not on the pictures' clock.
+        int64_t offset = r->last_offset;
         ydplay::FrameHeader h;
         const bool video = ydplay::parseFrame(bytes, size, h) && h.isVideo();
         // The range starts with the first key picture: what comes before it
@@ -188,12 +200,13 @@ private:
                 r->first_us = h.playTime();
                 r->have_first = true;
             }
-            offset += h.playTime() >= r->first_us ? int64_t(h.playTime() - r->first_us) : 0;
+            offset = r->from_us + (h.playTime() >= r->first_us ? int64_t(h.playTime() - r->first_us) : 0);
             if (offset >= r->length_us()) {
                 r->ended = true;
                 r->on_end_();
                 return;
             }
+            r->last_offset = offset;
         }
         r->on_frame_(bytes, size, offset);
     }
@@ -210,6 +223,7 @@ private:
     state_fn on_state_;
     replay_range range;
     int64_t from_us = 0;
+    std::atomic<int64_t> last_offset{0}; // of the last picture handed on
     std::atomic<int> id{0};
     std::atomic<bool> running{false};
     std::atomic<bool> ended{false};
@@ -380,6 +394,7 @@ public:
     {
         if (!writer.open(file))
             return -1;
+        path = file;
         progress = cb;
         user = userPtr;
         running = true;
@@ -399,8 +414,12 @@ public:
         replay.stop();
         std::lock_guard<std::mutex> g(file_lock);
         // What arrived so far stays readable: a transport stream cut short
-        // plays up to its last whole picture.
+        // plays up to its last whole picture. A file without any picture
+        // would be an empty one no player opens: it goes.
+        const bool empty = writer.is_open() && writer.pictures() == 0;
         writer.close();
+        if (empty)
+            std::remove(path.c_str());
         progress = nullptr;
         user = nullptr;
         return 0;
@@ -469,6 +488,7 @@ private:
     std::atomic<void *> user{nullptr};
     std::mutex file_lock; // the writer, between the library's thread and stop()
     onvif_ts_writer writer;
+    std::string path; // the file the writer was opened on
     int last_percent = -1;
     onvif_replay replay;
 };
