@@ -413,9 +413,6 @@ void widget_device_table::sendFirstPassword()
         if (c.ruleReceived() || m_firstPwdPlainDevice) {
             c.renewKeyPair();
             activation = c.encryptPassword(m_activationPwd);
-            // The cipher hands back its previous text when sealing fails.
-            if (activation == cipher)
-                activation.clear();
         }
         data.insert(QStringLiteral("activation_pwd"),
                     QJsonObject{{"cipher", activation}, {"peer_key", QString::fromLatin1(c.publicKey())}, {"seq", seq}});

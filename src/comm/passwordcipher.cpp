@@ -96,7 +96,11 @@ QString PasswordCipher::encryptPassword(const QString &password)
     m_password = password;
     std::string out;
     const QByteArray plain = password.toUtf8();
+    // A failed seal gives nothing: handing back an earlier cipher would send
+    // another password than the one the caller stores as sent.
     if (::encrypt(m_ctx, m_devicePublicKey.toStdString(), plain.toStdString(), out, true))
         m_encrypted = QString::fromStdString(out);
+    else
+        m_encrypted.clear();
     return m_encrypted;
 }

@@ -49,7 +49,7 @@ public:
     void renewKeyPair();
     QByteArray publicKey() const { return m_ownPublicKey; }
     // Stores the last password; returns its encrypted form for the device, or
-    // the previous result when encryption failed.
+    // an empty text when encryption failed.
     QString encryptPassword(const QString &password);
     void setUserName(const QString &u) { m_userName = u; }
     QString userName() const { return m_userName; }

@@ -76,6 +76,11 @@ TEST_F(CredentialExchange, PasswordCipherAndRecoveryContextEncryptForTheDevice)
     ASSERT_FALSE(enc.isEmpty());
     post("/API/Users/Modify", QJsonObject{{"data", QJsonObject{{"pw", QJsonObject{{"seq", cipher.peerSeq()}, {"peer_key", QString(cipher.publicKey())}, {"cipher", enc}}}}}});
 
+    // A key the cipher cannot seal for gives nothing: the earlier password's
+    // cipher must never go out for a later password.
+    PeerKey::assign(cipher, QByteArray("not a key"), cipher.peerSeq());
+    EXPECT_TRUE(cipher.encryptPassword("Other#Pass2").isEmpty());
+
     RecoverPswContext rec;
     const QJsonObject k2 = transKey("base_x_public");
     rec.setPeerKey(k2.value("key").toString().toLatin1(), k2.value("seq").toInt());

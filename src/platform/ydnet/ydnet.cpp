@@ -697,6 +697,14 @@ public:
                 m_channels.append(ch);
         }
     }
+    // An upgrade nobody stopped (its handle is kept until the next start or
+    // stop) still ends its thread when the table lets go of it, at the
+    // latest when the process exits.
+    ~Upgrade()
+    {
+        m_stopping = true;
+        endThread(m_thread);
+    }
     void start()
     {
         auto self = shared_from_this();

@@ -284,7 +284,8 @@ TEST_F(UpgradeTransport, StoppingReportsNothingAndTheNextStartBeginsAgain)
 // The page's cancel: the job stops mid-upload, then the batch releases the
 // file. The network stack may still read the aborted body afterwards; it
 // must find the firmware there, and the next upload must run as usual.
-// (About 4 s: a file large enough to be stopped mid-upload on loopback.)
+// (About 2 s: a large file that the device reads slowly, so that the
+// cancel comes mid-upload.)
 TEST_F(UpgradeTransport, CancellingAnHttpsUploadAndReleasingTheFileLeavesTheNextOneWhole)
 {
     ASSERT_TRUE(startSim());
@@ -292,17 +293,27 @@ TEST_F(UpgradeTransport, CancellingAnHttpsUploadAndReleasingTheFileLeavesTheNext
     YdHttpsUpgrade https;
     https.setCertPins(&pins);
     https.setTask(task(UpgradeTask::Https));
+    setUpgrade({{"read_pause", 0.01}});
     StatusLog log(&https);
+    // Cancelled from the progress report itself: on a quiet machine a poll
+    // could see the whole file already sent.
+    int cancelledAt = -1;
+    auto cancel = QObject::connect(&https, &YdHttpsUpgrade::currentProgress, [&](int, int value) {
+        if (cancelledAt >= 0 || value < 5)
+            return;
+        cancelledAt = value;
+        https.stop();
+        release_upgrade_file();
+    });
     https.start();
-    ASSERT_TRUE(yd::test::waitUntil([&] { return !log.progress.isEmpty() && log.progress.last() >= 5; }, 20000));
-    ASSERT_LT(log.progress.last(), 100);
-    https.stop();
-    release_upgrade_file();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return cancelledAt >= 0; }, 20000));
+    QObject::disconnect(cancel);
+    ASSERT_LT(cancelledAt, 100);
     // Whatever the network stack still had queued for the aborted upload runs now.
     yd::test::waitUntil([] { return false; }, 500);
     EXPECT_TRUE(log.codes.isEmpty());
 
-    setUpgrade({{"uploads", QJsonArray()}});
+    setUpgrade({{"uploads", QJsonArray()}, {"read_pause", 0}});
     const QByteArray fw = loadFirmware(30000);
     https.start();
     ASSERT_TRUE(log.waitForEnd());

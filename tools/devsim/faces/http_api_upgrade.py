@@ -23,6 +23,9 @@ State (face config key "upgrade" overrides DEFAULT), changed with
   token_data                  the token reply's "data" instead of the token
   drop_after                  bytes of the upload after which the device
                               closes the connection without an answer
+  read_pause                  seconds the device waits after each piece it
+                              reads (a slow link: the client's send buffers
+                              fill and its progress stays below 100)
   tokens, uploads             what arrived (uploads: size, sha256, token,
                               path, complete, dropped)
 """
@@ -30,6 +33,7 @@ import copy
 import hashlib
 import json
 import socket
+import time
 
 PATHS = {
     '/API/Maintenance/SystemUpgrade/Token': 'token',
@@ -45,6 +49,7 @@ DEFAULT = {
     'upload_error': None,
     'token_data': None,
     'drop_after': None,
+    'read_pause': 0,
     'clear_passwords': 0,
     'tokens': [],
     'uploads': [],
@@ -146,6 +151,7 @@ def _upload(face, h, path):
     with face.lock:
         state = _state(face)
         drop_after = state['drop_after']
+        read_pause = float(state.get('read_pause') or 0)
         announced = state['announced']
         record = {'path': path, 'token': h.headers.get('X-Upgrade-Token'), 'content_length': length,
                   'size': 0, 'sha256': '', 'complete': False, 'dropped': False}
@@ -168,6 +174,8 @@ def _upload(face, h, path):
             first += piece[:1024 - len(first)]
         with face.lock:
             record['size'] = received
+        if read_pause > 0:
+            time.sleep(read_pause)
         if drop_after is not None and received >= int(drop_after):
             with face.lock:
                 record['dropped'] = True
