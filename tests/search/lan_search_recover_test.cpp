@@ -315,3 +315,106 @@ TEST_F(RecoverFixture, HttpsRecoveryPinsTheDevicesCertificate)
     EXPECT_EQ(env.toasts, QStringList{"text#273"});
     EXPECT_EQ(web.command("http_api", "login_state").value("password_sets").toArray().size(), 2);
 }
+
+// The search page's HTTP client calls a request a success only when the
+// device said "success"; a refusal still hands its reply over (its
+// "error_code" names the reason), and no reply at all is told apart.
+TEST_F(RecoverFixture, HttpClientTellsSuccessRefusalAndNoReplyApart)
+{
+    yd::test::DevSimProcess web;
+    const quint16 port = web.startFace("http_api");
+    ASSERT_NE(port, 0) << web.error().toStdString();
+    const QJsonObject refusal{{"result", "failed"}, {"error_code", "Not support"}};
+    const struct {
+        const char *name;
+        QJsonObject mode; // the simulator's answer to the path
+        int result;
+        const char *errorCode; // what the handed-over reply says
+    } cases[] = {
+        {"success", {{"mode", "reply"}, {"body", QJsonObject{{"result", "success"}}}}, Httparam::kResultSuccess, ""},
+        {"refused in a well-formed reply", {{"mode", "reply"}, {"body", refusal}}, Httparam::kResultRefused,
+         "Not support"},
+        {"refused with an error status", {{"mode", "error"}, {"status", 400}, {"body", refusal}},
+         Httparam::kResultRefused, "Not support"},
+        {"not JSON", {{"mode", "nonjson"}}, Httparam::kResultRefused, ""},
+        {"no result member", {{"mode", "reply"}, {"body", QJsonObject{{"data", QJsonObject()}}}},
+         Httparam::kResultRefused, ""},
+    };
+    Httparam http;
+    int result = -100;
+    QJsonObject reply;
+    int answers = 0;
+    QObject::connect(&http, &Httparam::HttpResp, [&](QString, int r, void *, int, QJsonObject o) {
+        result = r;
+        reply = o;
+        ++answers;
+    });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject mode = c.mode;
+        mode.insert("path", "/API/Probe");
+        web.command("http_api", "mode", mode);
+        answers = 0;
+        ASSERT_TRUE(http.postJson(QString("http://127.0.0.1:%1/API/Probe").arg(port), {}, nullptr, 1));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return answers == 1; }, 5000));
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(reply.value("error_code").toString(), QString(c.errorCode));
+    }
+    // Nobody listens: no reply.
+    web.stop();
+    answers = 0;
+    ASSERT_TRUE(http.postJson(QString("http://127.0.0.1:%1/API/Probe").arg(port), {}, nullptr, 1));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return answers == 1; }, 5000));
+    EXPECT_EQ(result, Httparam::kResultNoReply);
+    EXPECT_TRUE(reply.isEmpty());
+}
+
+// A device that refuses either authorization query is not offered the
+// recover page: the operator would otherwise be asked for answers and a new
+// password the device already said it will not take.
+TEST_F(RecoverFixture, RefusedAuthorizationQueryOpensNoRecoverPage)
+{
+    yd::test::DevSimProcess web;
+    const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
+    ASSERT_NE(port, 0) << web.error().toStdString();
+    offerRecovery(web);
+    int pagesOpened = 0;
+    QTimer closer; // closes (and counts) a recover page that opens anyway
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->findChild<recoverPswUsePage *>()) {
+            ++pagesOpened;
+            modal->close();
+        }
+    });
+    closer.start(10);
+    for (const char *path : {"/API/RecoverPassword/Authorization/Range", "/API/RecoverPassword/Authorization/Get"}) {
+        SCOPED_TRACE(path);
+        web.command("http_api", "clear");
+        web.command("http_api", "mode", {{"path", "/API/RecoverPassword/Authorization/Range"}, {"mode", "auto"}});
+        web.command("http_api", "mode", {{"path", "/API/RecoverPassword/Authorization/Get"}, {"mode", "auto"}});
+        web.command("http_api", "mode",
+                    {{"path", path},
+                     {"mode", "reply"},
+                     {"body", QJsonObject{{"result", "failed"}, {"error_code", "Not support"}}}});
+        M::instance()->clearDevices();
+        Widget_Device_Online page;
+        page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+        found(page, "127.0.0.1", port, "00:00:00:00:00:a1");
+        pagesOpened = 0;
+        env.toasts.clear();
+        QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, 0));
+        // Both queries went out and were answered.
+        ASSERT_TRUE(yd::test::waitUntil(
+            [&] {
+                return requests(web, "/API/RecoverPassword/Authorization/Get").size() == 1 &&
+                       page.httpClient()->outstanding() == 0 && !QApplication::activeModalWidget();
+            },
+            5000));
+        EXPECT_EQ(requests(web, "/API/RecoverPassword/Authorization/Range").size(), 1);
+        EXPECT_EQ(pagesOpened, 0);
+        EXPECT_TRUE(requests(web, "/API/Login/TransKey/Get").isEmpty());
+        EXPECT_TRUE(requests(web, "/API/RecoverPassword/Authorization/Set").isEmpty());
+        EXPECT_FALSE(env.toasts.contains("text#273"));
+    }
+}
