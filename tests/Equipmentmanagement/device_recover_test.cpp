@@ -294,4 +294,41 @@ TEST_F(ForgottenPassword, AnswersTakeTheFormTheDeviceAsksFor)
     }
 }
 
+// A device that names no length range for a way (a missing "max_len" reads
+// as 0) still takes a recovery by that way: only an empty entry is refused
+// then. A range the device did name is kept to.
+TEST_F(ForgottenPassword, AWayWithoutALengthRangeStillRecovers)
+{
+    DeviceIteminfo *d = lockedOut();
+    const struct {
+        const char *name;
+        QJsonObject superRange; // "super_pwd" of the range reply; empty: none
+        const char *code;
+        bool sent;
+    } cases[] = {
+        {"no range", {}, "Super123", true},
+        {"no maximum", {{"min_len", 6}}, "Super123", true},
+        {"a named range", {{"min_len", 10}, {"max_len", 16}}, "Super123", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.command("http_api", "clear");
+        penv.toasts.clear();
+        hintSeen.clear();
+        QJsonObject data{{"mode", QJsonObject{{"items", QJsonArray{"SuperPwd"}}}}};
+        if (!c.superRange.isEmpty())
+            data.insert("super_pwd", c.superRange);
+        reply("/API/RecoverPassword/Authorization/Range", {{"result", "success"}, {"data", data}});
+        recoverWithSuperCode(c.code, "Fresh#2040");
+        start(d);
+        ASSERT_TRUE(allDriven());
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(count("/API/RecoverPassword/Authorization/Set"), c.sent ? 1 : 0) << hintSeen.toStdString();
+        if (c.sent)
+            EXPECT_TRUE(toasted(273));
+        else
+            EXPECT_EQ(hintSeen, languageText(3421).arg(10).arg(16));
+    }
+}
+
 } // namespace
