@@ -418,3 +418,54 @@ TEST_F(RecoverFixture, RefusedAuthorizationQueryOpensNoRecoverPage)
         EXPECT_FALSE(env.toasts.contains("text#273"));
     }
 }
+
+// A recover page closed while its device's key was on the way leaves that
+// key behind: when it comes late, the page opened since for another device
+// does not seal its new password with it. About 3.5 s: two keys held back.
+TEST_F(RecoverFixture, LateKeyOfAClosedPageIsNotUsedForAnotherDevice)
+{
+    yd::test::DevSimProcess webA, webB;
+    const quint16 portA = webA.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
+    // B at an address of its own: the page finds a row's record by address.
+    const quint16 portB = webB.startFace(
+        "http_api", QJsonObject{{"host", "127.0.0.2"}, {"rules", QJsonObject{{"min_length", 8}}}});
+    ASSERT_TRUE(portA && portB);
+    for (yd::test::DevSimProcess *web : {&webA, &webB})
+        offerRecovery(*web);
+    // A's key comes while B's is still awaited.
+    webA.command("http_api", "mode", {{"path", "/API/Login/TransKey/Get"}, {"mode", "auto"}, {"delay", 0.6}});
+    webB.command("http_api", "mode", {{"path", "/API/Login/TransKey/Get"}, {"mode", "auto"}, {"delay", 1.2}});
+    Widget_Device_Online page;
+    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+    found(page, "127.0.0.1", portA, "00:00:00:00:00:b1");
+    found(page, "127.0.0.2", portB, "00:00:00:00:00:b2");
+    ASSERT_EQ(page.foundDevices().size(), 2u);
+    const auto rowOf = [&](quint16 port) {
+        const QList<YdEquipment *> rows = M::instance()->devices();
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows.at(i)->webPort == port)
+                return i;
+        return -1;
+    };
+    // A: OK pressed, then the page is closed before the key came.
+    whenShown<recoverPswUsePage>([&](recoverPswUsePage *content) {
+        QTest::keyClicks(content->answerEdit(0), "red");
+        QTest::keyClicks(content->answerEdit(1), "blue");
+        QTest::keyClicks(content->passwordEdit(), "NewPassA1");
+        QTest::keyClicks(content->confirmEdit(), "NewPassA1");
+        QTest::mouseClick(content->okButton(), Qt::LeftButton);
+        content->window()->close();
+    });
+    QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf(portA)));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !QApplication::activeModalWidget() && requests(webA, "/API/Login/TransKey/Get").size() == 1; }, 5000));
+    // B: its page ends once its own key is in.
+    answerWhenShown("NewPassB2");
+    QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf(portB)));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return pagesShown == 1 && !QApplication::activeModalWidget(); }, 8000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page.httpClient()->outstanding() == 0; }, 5000));
+    EXPECT_TRUE(hint.isEmpty()) << hint.toStdString();
+    EXPECT_TRUE(requests(webA, "/API/RecoverPassword/Authorization/Set").isEmpty());
+    const QJsonArray sets = webB.command("http_api", "login_state").value("password_sets").toArray();
+    ASSERT_EQ(sets.size(), 1) << "B opened the envelope: it was sealed for B's key";
+    EXPECT_EQ(sets.first().toObject().value("password").toString(), "NewPassB2");
+}
