@@ -131,7 +131,11 @@ void recoverPswUsePage::onOk()
     const QString m = mode();
     if (m.isEmpty())
         return;
-    const auto outside = [](const QString &t, int lo, int hi) { return t.isEmpty() || t.size() < lo || t.size() > hi; };
+    // A device that names no maximum for a way (a missing "max_len" reads
+    // as 0) gets only empty entries refused: a 0..0 range would shut the way.
+    const auto outside = [](const QString &t, int lo, int hi) {
+        return t.isEmpty() || (hi > 0 && (t.size() < lo || t.size() > hi));
+    };
     if (m == QLatin1String(kModeAnswer)) {
         for (int i = 0; i < m_answerCount; ++i)
             if (outside(m_answer[i]->text(), m_ctx->answerMinLen(), m_ctx->answerMaxLen())) {

@@ -127,10 +127,21 @@ void Httparam::finished(QNetworkReply *reply)
     const QString url = reply->url().toString();
     void *context = reply->property(kContext).value<void *>();
     const int index = reply->property(kIndex).toInt();
-    if (reply->error() != QNetworkReply::NoError) {
-        emit HttpResp(url, reply->property(kCertRefused).toBool() ? kResultCertificateRefused : -1, context, index,
-                      QJsonObject());
+    if (reply->property(kCertRefused).toBool()) {
+        emit HttpResp(url, kResultCertificateRefused, context, index, QJsonObject());
         return;
     }
-    emit HttpResp(url, 0, context, index, QJsonDocument::fromJson(reply->readAll()).object());
+    // An HTTP error status is still the device's answer: its body may say why.
+    const bool answered = reply->error() == QNetworkReply::NoError ||
+                          (reply->error() != QNetworkReply::OperationCanceledError &&
+                           reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
+    if (!answered) {
+        emit HttpResp(url, kResultNoReply, context, index, QJsonObject());
+        return;
+    }
+    // Only the device's own "success" makes a success: a refusal that came
+    // back as a well-formed reply must not pass for an accepted request.
+    const QJsonObject obj = QJsonDocument::fromJson(reply->readAll()).object();
+    const bool success = obj.value(QLatin1String("result")).toString() == QLatin1String("success");
+    emit HttpResp(url, success ? kResultSuccess : kResultRefused, context, index, obj);
 }

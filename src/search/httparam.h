@@ -20,8 +20,15 @@ class Httparam : public QObject {
     Q_OBJECT
 public:
     static constexpr int kTimeoutMs = 20000;
-    // HttpResp result of a request refused because the device's certificate
-    // is not the pinned one (or not acceptable at all): nothing was sent.
+    // HttpResp results. A reply is a success only when the device said so
+    // ("result" "success"); any other reply is a refusal, still handed over
+    // so that its "error_code" can be shown.
+    static constexpr int kResultSuccess = 0;
+    static constexpr int kResultRefused = 1;
+    // No reply: network error, or none within kTimeoutMs.
+    static constexpr int kResultNoReply = 2;
+    // Refused for the device's certificate (not the pinned one, or not
+    // acceptable at all): nothing was sent.
     static constexpr int kResultCertificateRefused = 3;
 
     explicit Httparam(QObject *parent = nullptr);
@@ -37,9 +44,8 @@ public:
     void setCertPins(DeviceCertPins *pins) { m_pins = pins; }
 
 signals:
-    // result 0: a reply arrived (reply = its JSON object, empty when it was
-    // not one); kResultCertificateRefused: refused for the device's
-    // certificate; otherwise the request failed or timed out.
+    // result: one of the kResult values above; reply: the JSON object of
+    // the device's reply (empty without one, or when it was not JSON).
     void HttpResp(QString url, int result, void *context, int index, QJsonObject reply);
 
 private:

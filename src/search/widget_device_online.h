@@ -282,6 +282,9 @@ private:
     Httparam *m_http = nullptr;
     // The open recover page's wait for the device's transfer key.
     std::function<void(const QJsonObject &, int)> m_keyReply;
+    // The record that key request went to: a late key of another device
+    // (a page closed meanwhile) is not this page's.
+    const void *m_keyRecord = nullptr;
     // Counts the clearings of the table: a record pointer kept across a
     // modal dialog is trusted only when the count did not move.
     quint64 m_tableGeneration = 0;

@@ -653,7 +653,7 @@ void Widget_Device_Online::dispatchHttpResp(QString, int result, void *context, 
     case kLoginRange: recvLoginRange(record, reply); return;
     case kTransKey:
         // The open recover page's key request.
-        if (m_keyReply)
+        if (m_keyReply && record == m_keyRecord)
             std::exchange(m_keyReply, nullptr)(reply, result);
         return;
     case kAuthRange:
@@ -722,6 +722,7 @@ void Widget_Device_Online::openRecoverPage(DEV_INFO_S *record)
                               request, record, kTransKey))
             return false;
         m_keyReply = std::move(done);
+        m_keyRecord = record;
         return true;
     });
     Dialog_Base frame(content, wText(1759), this);

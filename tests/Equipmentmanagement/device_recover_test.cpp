@@ -252,4 +252,83 @@ TEST_F(ForgottenPassword, RefusalsOfTheDeviceAndOfTheRecoveryData)
     EXPECT_EQ(table()->recoverReplyCount(), 1);
 }
 
+// The answers travel as the device asks: salted proofs to a device that
+// reported password encryption, text to one that did not; the new password
+// is sealed either way, and the device accepts both.
+TEST_F(ForgottenPassword, AnswersTakeTheFormTheDeviceAsksFor)
+{
+    DeviceIteminfo *d = lockedOut();
+    for (const int passwordEnc : {1, 0}) {
+        SCOPED_TRACE(passwordEnc);
+        sim.command("http_api", "clear");
+        penv.toasts.clear();
+        d->m_passwordEnc = passwordEnc;
+        const QString password = QString("Fresh#%1").arg(2030 + passwordEnc);
+        onDialog([=](Dialog_Base *dlg) {
+            auto *page = contentOf<recoverPswUsePage>(dlg);
+            ASSERT_TRUE(page);
+            page->modeBox()->setCurrentIndex(page->modeBox()->findData("Answer"));
+            ASSERT_EQ(page->answerCount(), 2);
+            type(page->answerEdit(0), "red");
+            type(page->answerEdit(1), "blue");
+            type(page->passwordEdit(), password);
+            type(page->confirmEdit(), password);
+            click(page->okButton());
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !dlg->isVisible() || !page->hint().isEmpty(); }));
+            if (dlg->isVisible()) {
+                hintSeen = page->hint();
+                dlg->done(-1);
+            }
+        });
+        start(d);
+        ASSERT_TRUE(waitFor("/API/RecoverPassword/Authorization/Set")) << hintSeen.toStdString();
+        ASSERT_TRUE(settle());
+        const QJsonObject data = bodies("/API/RecoverPassword/Authorization/Set").first().value("data").toObject();
+        EXPECT_EQ(data.value("mode").toString(), "Answer");
+        EXPECT_EQ(data.contains("enc_answers"), passwordEnc == 1);
+        EXPECT_EQ(data.contains("answers"), passwordEnc == 0);
+        EXPECT_EQ(data.value("enc_answers").toObject().value("cipher").toArray().size(), passwordEnc == 1 ? 2 : 0);
+        EXPECT_FALSE(data.contains("password"));
+        EXPECT_EQ(lastPasswordSet().value("password").toString(), password) << "the device took the answers";
+        EXPECT_TRUE(toasted(273));
+    }
+}
+
+// A device that names no length range for a way (a missing "max_len" reads
+// as 0) still takes a recovery by that way: only an empty entry is refused
+// then. A range the device did name is kept to.
+TEST_F(ForgottenPassword, AWayWithoutALengthRangeStillRecovers)
+{
+    DeviceIteminfo *d = lockedOut();
+    const struct {
+        const char *name;
+        QJsonObject superRange; // "super_pwd" of the range reply; empty: none
+        const char *code;
+        bool sent;
+    } cases[] = {
+        {"no range", {}, "Super123", true},
+        {"no maximum", {{"min_len", 6}}, "Super123", true},
+        {"a named range", {{"min_len", 10}, {"max_len", 16}}, "Super123", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.command("http_api", "clear");
+        penv.toasts.clear();
+        hintSeen.clear();
+        QJsonObject data{{"mode", QJsonObject{{"items", QJsonArray{"SuperPwd"}}}}};
+        if (!c.superRange.isEmpty())
+            data.insert("super_pwd", c.superRange);
+        reply("/API/RecoverPassword/Authorization/Range", {{"result", "success"}, {"data", data}});
+        recoverWithSuperCode(c.code, "Fresh#2040");
+        start(d);
+        ASSERT_TRUE(allDriven());
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(count("/API/RecoverPassword/Authorization/Set"), c.sent ? 1 : 0) << hintSeen.toStdString();
+        if (c.sent)
+            EXPECT_TRUE(toasted(273));
+        else
+            EXPECT_EQ(hintSeen, languageText(3421).arg(10).arg(16));
+    }
+}
+
 } // namespace

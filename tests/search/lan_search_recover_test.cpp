@@ -315,3 +315,157 @@ TEST_F(RecoverFixture, HttpsRecoveryPinsTheDevicesCertificate)
     EXPECT_EQ(env.toasts, QStringList{"text#273"});
     EXPECT_EQ(web.command("http_api", "login_state").value("password_sets").toArray().size(), 2);
 }
+
+// The search page's HTTP client calls a request a success only when the
+// device said "success"; a refusal still hands its reply over (its
+// "error_code" names the reason), and no reply at all is told apart.
+TEST_F(RecoverFixture, HttpClientTellsSuccessRefusalAndNoReplyApart)
+{
+    yd::test::DevSimProcess web;
+    const quint16 port = web.startFace("http_api");
+    ASSERT_NE(port, 0) << web.error().toStdString();
+    const QJsonObject refusal{{"result", "failed"}, {"error_code", "Not support"}};
+    const struct {
+        const char *name;
+        QJsonObject mode; // the simulator's answer to the path
+        int result;
+        const char *errorCode; // what the handed-over reply says
+    } cases[] = {
+        {"success", {{"mode", "reply"}, {"body", QJsonObject{{"result", "success"}}}}, Httparam::kResultSuccess, ""},
+        {"refused in a well-formed reply", {{"mode", "reply"}, {"body", refusal}}, Httparam::kResultRefused,
+         "Not support"},
+        {"refused with an error status", {{"mode", "error"}, {"status", 400}, {"body", refusal}},
+         Httparam::kResultRefused, "Not support"},
+        {"not JSON", {{"mode", "nonjson"}}, Httparam::kResultRefused, ""},
+        {"no result member", {{"mode", "reply"}, {"body", QJsonObject{{"data", QJsonObject()}}}},
+         Httparam::kResultRefused, ""},
+    };
+    Httparam http;
+    int result = -100;
+    QJsonObject reply;
+    int answers = 0;
+    QObject::connect(&http, &Httparam::HttpResp, [&](QString, int r, void *, int, QJsonObject o) {
+        result = r;
+        reply = o;
+        ++answers;
+    });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject mode = c.mode;
+        mode.insert("path", "/API/Probe");
+        web.command("http_api", "mode", mode);
+        answers = 0;
+        ASSERT_TRUE(http.postJson(QString("http://127.0.0.1:%1/API/Probe").arg(port), {}, nullptr, 1));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return answers == 1; }, 5000));
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(reply.value("error_code").toString(), QString(c.errorCode));
+    }
+    // Nobody listens: no reply.
+    web.stop();
+    answers = 0;
+    ASSERT_TRUE(http.postJson(QString("http://127.0.0.1:%1/API/Probe").arg(port), {}, nullptr, 1));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return answers == 1; }, 5000));
+    EXPECT_EQ(result, Httparam::kResultNoReply);
+    EXPECT_TRUE(reply.isEmpty());
+}
+
+// A device that refuses either authorization query is not offered the
+// recover page: the operator would otherwise be asked for answers and a new
+// password the device already said it will not take.
+TEST_F(RecoverFixture, RefusedAuthorizationQueryOpensNoRecoverPage)
+{
+    yd::test::DevSimProcess web;
+    const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
+    ASSERT_NE(port, 0) << web.error().toStdString();
+    offerRecovery(web);
+    int pagesOpened = 0;
+    QTimer closer; // closes (and counts) a recover page that opens anyway
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->findChild<recoverPswUsePage *>()) {
+            ++pagesOpened;
+            modal->close();
+        }
+    });
+    closer.start(10);
+    for (const char *path : {"/API/RecoverPassword/Authorization/Range", "/API/RecoverPassword/Authorization/Get"}) {
+        SCOPED_TRACE(path);
+        web.command("http_api", "clear");
+        web.command("http_api", "mode", {{"path", "/API/RecoverPassword/Authorization/Range"}, {"mode", "auto"}});
+        web.command("http_api", "mode", {{"path", "/API/RecoverPassword/Authorization/Get"}, {"mode", "auto"}});
+        web.command("http_api", "mode",
+                    {{"path", path},
+                     {"mode", "reply"},
+                     {"body", QJsonObject{{"result", "failed"}, {"error_code", "Not support"}}}});
+        M::instance()->clearDevices();
+        Widget_Device_Online page;
+        page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+        found(page, "127.0.0.1", port, "00:00:00:00:00:a1");
+        pagesOpened = 0;
+        env.toasts.clear();
+        QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, 0));
+        // Both queries went out and were answered.
+        ASSERT_TRUE(yd::test::waitUntil(
+            [&] {
+                return requests(web, "/API/RecoverPassword/Authorization/Get").size() == 1 &&
+                       page.httpClient()->outstanding() == 0 && !QApplication::activeModalWidget();
+            },
+            5000));
+        EXPECT_EQ(requests(web, "/API/RecoverPassword/Authorization/Range").size(), 1);
+        EXPECT_EQ(pagesOpened, 0);
+        EXPECT_TRUE(requests(web, "/API/Login/TransKey/Get").isEmpty());
+        EXPECT_TRUE(requests(web, "/API/RecoverPassword/Authorization/Set").isEmpty());
+        EXPECT_FALSE(env.toasts.contains("text#273"));
+    }
+}
+
+// A recover page closed while its device's key was on the way leaves that
+// key behind: when it comes late, the page opened since for another device
+// does not seal its new password with it. About 3.5 s: two keys held back.
+TEST_F(RecoverFixture, LateKeyOfAClosedPageIsNotUsedForAnotherDevice)
+{
+    yd::test::DevSimProcess webA, webB;
+    const quint16 portA = webA.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
+    // B at an address of its own: the page finds a row's record by address.
+    const quint16 portB = webB.startFace(
+        "http_api", QJsonObject{{"host", "127.0.0.2"}, {"rules", QJsonObject{{"min_length", 8}}}});
+    ASSERT_TRUE(portA && portB);
+    for (yd::test::DevSimProcess *web : {&webA, &webB})
+        offerRecovery(*web);
+    // A's key comes while B's is still awaited.
+    webA.command("http_api", "mode", {{"path", "/API/Login/TransKey/Get"}, {"mode", "auto"}, {"delay", 0.6}});
+    webB.command("http_api", "mode", {{"path", "/API/Login/TransKey/Get"}, {"mode", "auto"}, {"delay", 1.2}});
+    Widget_Device_Online page;
+    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+    found(page, "127.0.0.1", portA, "00:00:00:00:00:b1");
+    found(page, "127.0.0.2", portB, "00:00:00:00:00:b2");
+    ASSERT_EQ(page.foundDevices().size(), 2u);
+    const auto rowOf = [&](quint16 port) {
+        const QList<YdEquipment *> rows = M::instance()->devices();
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows.at(i)->webPort == port)
+                return i;
+        return -1;
+    };
+    // A: OK pressed, then the page is closed before the key came.
+    whenShown<recoverPswUsePage>([&](recoverPswUsePage *content) {
+        QTest::keyClicks(content->answerEdit(0), "red");
+        QTest::keyClicks(content->answerEdit(1), "blue");
+        QTest::keyClicks(content->passwordEdit(), "NewPassA1");
+        QTest::keyClicks(content->confirmEdit(), "NewPassA1");
+        QTest::mouseClick(content->okButton(), Qt::LeftButton);
+        content->window()->close();
+    });
+    QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf(portA)));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !QApplication::activeModalWidget() && requests(webA, "/API/Login/TransKey/Get").size() == 1; }, 5000));
+    // B: its page ends once its own key is in.
+    answerWhenShown("NewPassB2");
+    QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf(portB)));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return pagesShown == 1 && !QApplication::activeModalWidget(); }, 8000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page.httpClient()->outstanding() == 0; }, 5000));
+    EXPECT_TRUE(hint.isEmpty()) << hint.toStdString();
+    EXPECT_TRUE(requests(webA, "/API/RecoverPassword/Authorization/Set").isEmpty());
+    const QJsonArray sets = webB.command("http_api", "login_state").value("password_sets").toArray();
+    ASSERT_EQ(sets.size(), 1) << "B opened the envelope: it was sealed for B's key";
+    EXPECT_EQ(sets.first().toObject().value("password").toString(), "NewPassB2");
+}
