@@ -23,6 +23,13 @@ namespace {
 constexpr const char *kBegin = "2024-03-05 08:00:00";
 constexpr const char *kEnd = "2024-03-05 08:00:01";
 
+// A download request of channel 0 from 08:00:00 of the recording's day.
+std::string downloadByTimeJson(const QString &file, const char *end)
+{
+    return std::string("{\"channel\": 0, \"begin time\": \"") + kBegin + "\", \"end time\": \"" + end +
+           "\", \"file name\": \"" + file.toStdString() + "\"}";
+}
+
 std::string rangeJson(int channel, const char *begin = kBegin, const char *end = kEnd)
 {
     return "{\"channel\": " + std::to_string(channel) + ", \"stream type\": \"main stream\", \"begin time\": \"" +
@@ -345,9 +352,7 @@ TEST_F(OnvifRoadRecordings, DownloadStoppedAtOnceLeavesNoEmptyFile)
 {
     startRecordingCamera();
     const QString file = dir.filePath("at-once.ts");
-    const std::string json = "{\"channel\": 0, \"begin time\": \"2024-03-05 08:00:00\", \"end time\": "
-                             "\"2024-03-05 08:00:20\", \"file name\": \"" +
-                             file.toStdString() + "\"}";
+    const std::string json = downloadByTimeJson(file, "2024-03-05 08:00:20");
     Progress progress;
     void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress);
     ASSERT_NE(d, nullptr);
@@ -362,9 +367,7 @@ TEST_F(OnvifRoadRecordings, DownloadOfARecordingWithSoundReportsRisingProgress)
 {
     startRecordingCamera(QJsonArray{"Rec1"}, "/h264aac");
     const QString file = dir.filePath("sound.ts");
-    const std::string json = "{\"channel\": 0, \"begin time\": \"2024-03-05 08:00:00\", \"end time\": "
-                             "\"2024-03-05 08:00:01\", \"file name\": \"" +
-                             file.toStdString() + "\"}";
+    const std::string json = downloadByTimeJson(file, "2024-03-05 08:00:01");
     Progress progress;
     void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress);
     ASSERT_NE(d, nullptr);
@@ -380,9 +383,7 @@ TEST_F(OnvifRoadRecordings, StoppedDownloadKeepsAReadableFile)
 {
     startRecordingCamera();
     const QString file = dir.filePath("cut.ts");
-    const std::string json = "{\"channel\": 0, \"begin time\": \"2024-03-05 08:00:00\", \"end time\": "
-                             "\"2024-03-05 08:00:20\", \"file name\": \"" +
-                             file.toStdString() + "\"}";
+    const std::string json = downloadByTimeJson(file, "2024-03-05 08:00:20");
     Progress progress;
     void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress);
     ASSERT_NE(d, nullptr);
