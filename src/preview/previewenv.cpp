@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app_utils.h"
 #include "device_login_mode.h"
 #include "devicerecordenv.h"
 #include "deviceiteminfo.h"
@@ -232,7 +233,9 @@ quint64 YdPreviewEnv::groupOfDevice(const DeviceIteminfo *device)
     return device ? quint64(device->m_groupId) : 0;
 }
 
-bool YdPreviewEnv::storeChannelStreamType(ydChannelData *channel)
+bool YdPreviewEnv::storeChannelStreamType(ydChannelData *channel) { return storeChannelRow(channel); }
+
+bool YdPreviewEnv::storeChannelRow(ydChannelData *channel)
 {
     if (!channel)
         return false;
@@ -304,6 +307,8 @@ QString YdPreviewEnv::recordFilePath(const QDateTime &time, const ydChannelData 
     return QDir(settingsFolder(QStringLiteral("video"))).filePath(channelFileStem(channel, time) + ".mp4");
 }
 
+int YdPreviewEnv::recordFileSizeMb() { return maxRecordFileSizeMb(); }
+void YdPreviewEnv::snapshotSaved(const ydChannelData *, const QDate &) {}
 void YdPreviewEnv::recordingStarted(const ydChannelData *, const QString &, const QDateTime &) {}
 void YdPreviewEnv::recordingFinished(const ydChannelData *, const QDateTime &) {}
 void YdPreviewEnv::logPreviewStart(const ydChannelData *) {}
@@ -354,5 +359,12 @@ int lockedStream(const ydChannelData *ch)
 quint64 channelId(const ydChannelData *ch) { return ch ? ch->row.ID : 0; }
 int channelNumber(const ydChannelData *ch) { return ch ? ch->channelIndex() : -1; }
 QString channelName(const ydChannelData *ch) { return ch ? ch->name() : QString(); }
+bool hasLocalRecord(const ydChannelData *ch) { return ch && ch->row.HasRecord; }
+
+void setHasLocalRecord(ydChannelData *ch, bool has)
+{
+    if (ch)
+        ch->row.HasRecord = has;
+}
 
 } // namespace ydpreview

@@ -136,6 +136,8 @@ public:
     virtual DeviceIteminfo *deviceOfGroup(quint64 groupId);
     // Writes a channel's stream choice to its channel row; false on failure.
     virtual bool storeChannelStreamType(ydChannelData *channel);
+    // Writes the whole channel row (its local-record flag ...); false on failure.
+    virtual bool storeChannelRow(ydChannelData *channel);
 
     // The current user's rights; null before a login, and then every
     // channel action is refused.
@@ -172,6 +174,10 @@ public:
     // Full paths of a manual snapshot and of a manual live recording.
     virtual QString captureFilePath(const QDateTime &time, const ydChannelData *channel);
     virtual QString recordFilePath(const QDateTime &time, const ydChannelData *channel);
+    // The size (MiB) at which a manual recording goes on in a new file.
+    virtual int recordFileSizeMb();
+    // A snapshot of the channel was saved on this day: the day gets its mark.
+    virtual void snapshotSaved(const ydChannelData *channel, const QDate &day);
     // The local record file table: a recording that really started, and its end.
     virtual void recordingStarted(const ydChannelData *channel, const QString &path, const QDateTime &begin);
     virtual void recordingFinished(const ydChannelData *channel, const QDateTime &end);
@@ -207,4 +213,7 @@ int lockedStream(const ydChannelData *ch);
 quint64 channelId(const ydChannelData *ch);
 int channelNumber(const ydChannelData *ch);
 QString channelName(const ydChannelData *ch);
+// The channel has manual recordings on this computer.
+bool hasLocalRecord(const ydChannelData *ch);
+void setHasLocalRecord(ydChannelData *ch, bool has);
 } // namespace ydpreview

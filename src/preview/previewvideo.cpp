@@ -863,8 +863,11 @@ bool PreviewVideo::capture()
         env->showMessage(languageText(29), false);
         return false;
     }
-    if (showPath)
+    if (showPath) {
+        // The day mark follows the saved-path setting, like the toast.
+        env->snapshotSaved(m_channel, env->now().date());
         env->showMessage(path, true);
+    }
     return true;
 }
 
@@ -886,6 +889,9 @@ bool PreviewVideo::startOrStopManualRecord()
             return false;
         }
         env->recordingFinished(m_channel, now);
+        // The channel now has a local recording; its stored row keeps that.
+        ydpreview::setHasLocalRecord(m_channel, true);
+        env->storeChannelRow(m_channel);
         if (showPath)
             env->showMessage(m_recordPath, true);
         return true;
@@ -893,7 +899,7 @@ bool PreviewVideo::startOrStopManualRecord()
     const QString path = env->recordFilePath(now, m_channel);
     const QJsonObject json{{QStringLiteral("picture name"), QString()},
                            {QStringLiteral("file name"), path},
-                           {QStringLiteral("max single file size"), 512}};
+                           {QStringLiteral("max single file size"), env->recordFileSizeMb()}};
     const int rc = dev ? dev->startLocalRecord(m_session, compact(json)) : -1;
     if (rc < 0) {
         // A refused recording leaves no file record and no mark behind.

@@ -63,6 +63,27 @@ public:
         recordsStarted << path;
     }
     void recordingFinished(const ydChannelData *, const QDateTime &) override { ++recordsFinished; }
+    // The file size limit handed to manual recordings, and how often asked.
+    int recordSizeMb = 1536;
+    int recordSizeAsks = 0;
+    int recordFileSizeMb() override
+    {
+        ++recordSizeAsks;
+        return recordSizeMb;
+    }
+    QStringList snapshotDays; // "<channel id> <yyyy-MM-dd>" of the marked days
+    void snapshotSaved(const ydChannelData *ch, const QDate &day) override
+    {
+        snapshotDays << QStringLiteral("%1 %2").arg(ydpreview::channelId(ch)).arg(day.toString(Qt::ISODate));
+    }
+    QMap<quint64, bool> storedRecordFlags; // channel id -> local-record flag written to its row
+    bool storeChannelRow(ydChannelData *ch) override
+    {
+        if (storeFails)
+            return false;
+        storedRecordFlags[ydpreview::channelId(ch)] = ydpreview::hasLocalRecord(ch);
+        return true;
+    }
     bool storeChannelStreamType(ydChannelData *ch) override
     {
         if (storeFails)

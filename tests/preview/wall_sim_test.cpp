@@ -354,6 +354,10 @@ TEST_F(LivePage, SnapshotWritesAnImageAndARefusedOneIsShown)
     ASSERT_FALSE(HasFailure());
     wall()->setSelectedVideo(cell);
     ASSERT_TRUE(cell->capture());
+    // The saved snapshot marks its day for the channel.
+    EXPECT_EQ(env.snapshotDays,
+              QStringList{QString("%1 %2").arg(ydpreview::channelId(cell->channel()))
+                              .arg(QDate::currentDate().toString(Qt::ISODate))});
     const QStringList shots = QDir(dir.path()).entryList({"snap_*"});
     ASSERT_EQ(shots.size(), 1);
     QImageReader reader(dir.file(shots.first()));
@@ -373,6 +377,13 @@ TEST_F(LivePage, SnapshotWritesAnImageAndARefusedOneIsShown)
     env.toasts.clear();
     EXPECT_FALSE(cell->capture());
     EXPECT_TRUE(env.sawToast(languageText(29)));
+    // Neither a failed snapshot nor one saved with the saved-path toasts
+    // off marks a day.
+    env.folder = dir.path();
+    env.snapshotDays.clear();
+    ASSERT_TRUE(cell->capture());
+    EXPECT_EQ(env.toasts.size(), 1) << "only the failure toast";
+    EXPECT_TRUE(env.snapshotDays.isEmpty());
 }
 
 TEST_F(LivePage, ManualRecordingPlaysBackAndARefusedOneLeavesNoRecord)
@@ -380,8 +391,12 @@ TEST_F(LivePage, ManualRecordingPlaysBackAndARefusedOneLeavesNoRecord)
     PreviewVideoFrame *cell = nullptr;
     cell = playTwoChannels();
     ASSERT_FALSE(HasFailure());
+    ydpreview::setHasLocalRecord(cell->channel(), false);
+    env.recordSizeMb = 3072;
     ASSERT_TRUE(cell->toggleRecord());
     EXPECT_TRUE(cell->video()->manualRecordOn());
+    EXPECT_EQ(env.recordSizeAsks, 1) << "the file size comes from the setting";
+    EXPECT_TRUE(env.storedRecordFlags.isEmpty()) << "no row written at the start";
     const QString path = cell->video()->recordFilePath();
     // A recording starts at a key frame (one a second here): record a bit
     // more than a second of pictures.
@@ -391,6 +406,9 @@ TEST_F(LivePage, ManualRecordingPlaysBackAndARefusedOneLeavesNoRecord)
     EXPECT_FALSE(cell->video()->manualRecordOn());
     EXPECT_EQ(env.recordsStarted, QStringList{path});
     EXPECT_EQ(env.recordsFinished, 1);
+    // The finished recording marks its channel as having local recordings.
+    EXPECT_TRUE(ydpreview::hasLocalRecord(cell->channel()));
+    EXPECT_EQ(env.storedRecordFlags, (QMap<quint64, bool>{{ydpreview::channelId(cell->channel()), true}}));
     QProcess probe;
     probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
                             "stream=codec_name,nb_read_frames", "-of", "csv=p=0", path});

@@ -47,10 +47,10 @@ public:
 };
 
 // The cells' manual recordings go into the local record index and the
-// day marks, and live view starts and stops into the operation log.
+// day marks, their snapshots into the day marks, and live view starts and stops into the operation log.
 class ProgramPreviewEnv : public YdPreviewEnv {
 public:
-    // The mark kind of manual recordings in the local day marks.
+    // The mark kind of manual recordings and snapshots in the local day marks.
     static constexpr int kManualRecordMark = 40;
 
     void recordingStarted(const ydChannelData *channel, const QString &path, const QDateTime &begin) override
@@ -71,6 +71,12 @@ public:
         }
         if (YdLocalAlarmTable *marks = Model_ServiceLocator::localAlarmTable())
             marks->beginRecordMark(begin.date(), id, kManualRecordMark);
+    }
+    void snapshotSaved(const ydChannelData *channel, const QDate &day) override
+    {
+        if (channel)
+            if (YdLocalAlarmTable *marks = Model_ServiceLocator::localAlarmTable())
+                marks->markDay(day, qint64(ydpreview::channelId(channel)), kManualRecordMark, 0);
     }
     void recordingFinished(const ydChannelData *channel, const QDateTime &end) override
     {

@@ -34,6 +34,7 @@
 #include "program_preview.h"
 #include "previewenv.h"
 #include "ydlocalrecordfileinfotable.h"
+#include "ydlocalalarmtable.h"
 #include "ydchanneldata.h"
 #include "ydtreeenv.h"
 #include <QSqlQuery>
@@ -489,6 +490,35 @@ TEST_F(ServiceLocator, ManualRecordingsOfTheLiveCellsReachTheLocalRecordIndex)
     env->recordingFinished(&channel, QDateTime());
     EXPECT_EQ(index->openCount(), 0);
     YdPreviewEnv::install(nullptr);
+}
+
+TEST_F(ServiceLocator, SnapshotsOfTheLiveCellsMarkTheirDayAsPictures)
+{
+    const QString local = dir.file("Local.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", local));
+    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    yddb::localDb()->open(local);
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    ASSERT_NE(Model_ServiceLocator::localAlarmTable(), nullptr);
+    yd::shell::installProgramPreview();
+    ydChannelData channel;
+    channel.row.ID = 78;
+    YdPreviewEnv::instance()->snapshotSaved(&channel, QDate(2026, 3, 4));
+    QByteArray day;
+    yddb::localDb()->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.exec("SELECT day4 FROM TLocalAlarm202603 WHERE ChannelID = 78");
+        if (q.next())
+            day = q.value(0).toByteArray();
+    });
+    const localflag marks = localflag::fromBlob(day);
+    // Manual kind 40 in the pictures' half; no recording mark.
+    EXPECT_TRUE(marks.testBit(0, YdLocalAlarmTable::ManualType));
+    EXPECT_FALSE(marks.testBit(1, YdLocalAlarmTable::ManualType));
+    YdPreviewEnv::install(nullptr);
+    DataBaseWrap::release("Local");
 }
 
 TEST_F(ServiceLocator, TheLivePageOfDeviceLoginModeKnowsItsLoginDevice)
