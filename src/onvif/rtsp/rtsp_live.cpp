@@ -187,13 +187,11 @@ void rtsp_live::start_live(const bridge_live_param &param)
 
 void rtsp_live::stop()
 {
-    {
-        // Waits for a state report in progress; later ones see the flag down.
-        std::unique_lock<std::mutex> gate(state_gate_, std::defer_lock);
-        if (t_in_callback != this)
-            gate.lock();
-        connected_ = false;
-        running_ = false;
+    connected_ = false;
+    running_ = false; // reports that have not begun see the flag down
+    if (t_in_callback != this) {
+        // Returns only after a report already handed to the caller has ended.
+        std::lock_guard<std::mutex> wait(state_gate_);
     }
     std::shared_ptr<rtsp::client> a, b;
     {
