@@ -9,6 +9,22 @@ namespace yd_onvifs {
 
 namespace asio = boost::asio;
 
+namespace {
+
+// The bridge whose caller callback runs on this thread, if any: a stop from
+// inside such a callback cannot wait for that callback to end.
+thread_local const rtsp_live *t_in_callback = nullptr;
+
+struct callback_scope {
+    explicit callback_scope(const rtsp_live *bridge) : previous(t_in_callback) { t_in_callback = bridge; }
+    ~callback_scope() { t_in_callback = previous; }
+    callback_scope(const callback_scope &) = delete;
+    callback_scope &operator=(const callback_scope &) = delete;
+    const rtsp_live *previous;
+};
+
+} // namespace
+
 bool split_rtsp_url(const std::string &url, std::string &host, std::string &port, std::string &target)
 {
     // scheme "://" [userinfo "@"] host [":" port] [path] ["?" query] ["#" fragment]
@@ -172,7 +188,11 @@ void rtsp_live::start_live(const bridge_live_param &param)
 void rtsp_live::stop()
 {
     connected_ = false;
-    running_ = false;
+    running_ = false; // reports that have not begun see the flag down
+    if (t_in_callback != this) {
+        // Returns only after a report already handed to the caller has ended.
+        std::lock_guard<std::mutex> wait(state_gate_);
+    }
     std::shared_ptr<rtsp::client> a, b;
     {
         std::lock_guard<std::mutex> g(lock_);
@@ -250,6 +270,7 @@ void rtsp_live::deliver(const uint8_t *frame, size_t size, bool secondary)
     std::memcpy(&payload, frame + 12, 4);
     if (size < uint64_t(payload) + 40)
         return;
+    callback_scope scope(this);
     if (live_.on_frame)
         live_.on_frame(frame, payload + 40, live_.user);
     else if (playback_.on_frame)
@@ -261,6 +282,8 @@ void rtsp_live::on_frame_secondary(const uint8_t *frame, size_t size) { deliver(
 
 void rtsp_live::on_connect_state(rtsp::client::connect_state state, bool secondary)
 {
+    std::lock_guard<std::mutex> gate(state_gate_);
+    callback_scope scope(this);
     bool won = false;
     {
         std::lock_guard<std::mutex> g(lock_);
@@ -291,6 +314,8 @@ void rtsp_live::on_connect_state(rtsp::client::connect_state state, bool seconda
 
 void rtsp_live::on_stream_param()
 {
+    std::lock_guard<std::mutex> gate(state_gate_);
+    callback_scope scope(this);
     {
         std::lock_guard<std::mutex> g(lock_);
         if (!running_ || !primary_)

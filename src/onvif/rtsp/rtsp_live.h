@@ -12,7 +12,9 @@
 // exported functions into `bridge_live_param` / `bridge_playback_param`.
 // Data callbacks run on the RTSP I/O threads; state callbacks on one
 // process-wide callback thread, in posting order (except 201, which runs on
-// the caller's thread).
+// the caller's thread). Once stop() returns no state callback runs any more:
+// stop() waits for one in progress, unless it is called from inside one of
+// this bridge's own callbacks.
 
 #include "client.h"
 
@@ -115,6 +117,8 @@ private:
     std::shared_ptr<rtsp::client> primary_, secondary_;
     bool saved_ = false;
     std::atomic<bool> connected_{false};
+    // Held while a state report is checked and handed to the caller.
+    std::mutex state_gate_;
     bridge_live_param live_;
     bridge_playback_param playback_;
     std::vector<uint8_t> buffer_primary_, buffer_secondary_;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 using namespace yd_onvifs;
 
@@ -181,4 +183,73 @@ TEST(RtspBridge, NoUriOpensNothing)
     EXPECT_FALSE(bridge->is_running());
     bridge->stop();
     EXPECT_TRUE(s.codes.empty());
+}
+
+namespace {
+
+// A caller whose first state report either stops the bridge itself, or
+// blocks until another thread has called a stop of the bridge and then
+// watches for a while whether that stop returns under it.
+struct reporting_caller {
+    std::shared_ptr<rtsp_live> bridge;
+    bool stop_inside = false;
+    std::atomic<bool> entered{false}, left{false}, stop_called{false}, stop_returned{false};
+    std::atomic<bool> returned_under_callback{false};
+    std::atomic<int> reports{0}, late{0};
+    static void on_state(int, void *user)
+    {
+        auto *c = static_cast<reporting_caller *>(user);
+        if (c->stop_returned)
+            ++c->late;
+        if (c->reports++ > 0)
+            return;
+        c->entered = true;
+        if (c->stop_inside) {
+            c->bridge->stop();
+            c->stop_returned = true;
+        } else {
+            yd::test::waitUntil([c] { return c->stop_called.load(); }, 8000);
+            // A stop that does not wait for this report returns well within this.
+            if (yd::test::waitUntil([c] { return c->stop_returned.load(); }, 300))
+                c->returned_under_callback = true;
+        }
+        c->left = true;
+    }
+};
+
+} // namespace
+
+// No state report reaches the caller once stop() has returned: a stop waits
+// for a report in progress, and one from inside a report does not wait on itself.
+TEST(RtspBridge, StopEndsTheStateReports)
+{
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    auto owner = std::make_shared<fake_owner>();
+    owner->uri = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/h264";
+    for (const bool inside : {false, true}) {
+        SCOPED_TRACE(inside ? "stop from inside a report" : "stop from another thread");
+        reporting_caller c;
+        c.stop_inside = inside;
+        c.bridge = std::make_shared<rtsp_live>(owner);
+        bridge_live_param p;
+        p.on_state = &reporting_caller::on_state;
+        p.user = &c;
+        c.bridge->start_live(p);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return c.entered.load(); }, 8000));
+        if (!inside) {
+            std::thread stopper([&] {
+                c.stop_called = true;
+                c.bridge->stop();
+                c.stop_returned = true;
+            });
+            stopper.join();
+        }
+        ASSERT_TRUE(yd::test::waitUntil([&] { return c.left.load(); }, 8000));
+        EXPECT_FALSE(c.returned_under_callback);
+        EXPECT_FALSE(c.bridge->is_running());
+        c.bridge->stop();
+        EXPECT_EQ(c.reports, 1);
+        EXPECT_EQ(c.late, 0);
+    }
 }
