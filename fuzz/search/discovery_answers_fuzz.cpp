@@ -94,6 +94,11 @@ void readRecoveryAnswer(const QByteArray &text)
 
 } // namespace
 
+// Qt 5's JSON parser loses the earlier value of a repeated key (fuzz/lsan.supp
+// names it). Qt is built without frame pointers, so only the full unwinder
+// sees the frames that suppression matches; a leak of ours still stops the run.
+extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
