@@ -9,6 +9,7 @@
 #include "logincontext.h"
 #include "model_msghelper.h"
 #include "ydaccounttablemodel.h"
+#include "ydchannelright.h"
 #include "ydemailmanager.h"
 #include "ydlogtimer.h"
 #include "yddevforcmslogin.h"
@@ -131,6 +132,10 @@ void Model_ServiceLocator::createCoreServices()
         o.accountModel = new ydAccountTableModel(this);
         LoginContext::instance().setAccountModel(o.accountModel);
     }
+    // Channels stored from now on (device list, tree import) get their rights
+    // rows for the accounts this model lists; a normal account without them
+    // would not see the new channels at all.
+    YdChannelRightTable::installDatabaseHook();
     if (!o.devForCmsLogins) {
         o.devForCmsLogins = new YdDevForCMSLogins(this);
         LoginContext::instance().setRecentDeviceLogins(o.devForCmsLogins);

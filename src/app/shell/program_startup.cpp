@@ -70,6 +70,7 @@
 #include "dialog_base.h"
 #include "widget_dialogbase.h"
 #include "ydusertable.h"
+#include "ydchannelright.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -259,6 +260,17 @@ bool loadInstallationKeys(const QString &folder)
     return true;
 }
 
+void migrateOlderBrand()
+{
+    yddb::MigrationResult r = yddb::migrateOlderBrandDatabase();
+    // A normal account sees only the channels it has rows for: every
+    // taken-over account gets every right on every taken-over channel.
+    YdChannelRightTable().insertForUsers(r.channels, &r.users);
+    // The alarm links of the taken-over channels join with the alarm
+    // configuration tables.
+    qDeleteAll(r.channels);
+}
+
 namespace {
 
 void installProgramServices()
@@ -386,11 +398,7 @@ int openDatabases(const QString &programDir)
 
     if (flag(5) && olderFound) {
         DataBaseWrap::instance(QStringLiteral("koral security"))->open(olderPath);
-        yddb::MigrationResult r = yddb::migrateOlderBrandDatabase();
-        // The channel rights and alarm links of the taken-over rows join
-        // with their subsystems.
-        qDeleteAll(r.users);
-        qDeleteAll(r.channels);
+        migrateOlderBrand();
     }
     return 0;
 }
