@@ -3,6 +3,8 @@
 // operator's clicks and key presses).
 
 #include "devsim_process.h"
+#include "language_text.h"
+#include "shell_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -195,6 +197,23 @@ TEST_F(StartedProfile, ClosingWhileLoadingEndsTheProgram)
     EXPECT_TRUE(r.lines.contains("EXIT 0"));
     EXPECT_FALSE(r.errors.contains("main window shown"));
     EXPECT_TRUE(r.errors.contains("closing: every worker stopped"));
+}
+
+// Models that never report the end of their first load: the program gives
+// up after its longest wait with its notice, ends with -1 without showing
+// the main window, and leaves the databases whole for the next start.
+TEST_F(StartedProfile, ModelsThatNeverFinishLoadingEndTheProgramWithMinusOne)
+{
+    Profile::Run r = profile.run("never-loads");
+    EXPECT_EQ(r.exitCode, 255) << r.errors.toStdString();
+    EXPECT_TRUE(r.lines.contains("EXIT -1")) << r.lines.join('|').toStdString();
+    useProgramTexts();
+    EXPECT_EQ(starting(r.lines, "NOTICE"), QStringList{"NOTICE " + languageText(1036)});
+    EXPECT_TRUE(starting(r.lines, "MAINWINDOW").isEmpty());
+    EXPECT_FALSE(r.errors.contains("main window shown"));
+    Profile::Run again = profile.run("login");
+    ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString();
+    EXPECT_EQ(starting(again.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 2 home 1"});
 }
 
 // A restart asked for after a database restore: the program ends, swaps in

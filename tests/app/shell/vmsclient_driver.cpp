@@ -324,6 +324,27 @@ void saveConfiguration(MainWindow *w)
     QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
 }
 
+// Device models whose first load never reports its end: the tables arrive
+// and the models take them, but the start-up wait is never told.
+class NeverEndingLoad final : public DeviceModelsProvider {
+public:
+    explicit NeverEndingLoad(DeviceModelsProvider *real) : m_real(real) {}
+    void create(QObject *parent) override { m_real->create(parent); }
+    YdEquipmentModel *equipmentModel() const override { return m_real->equipmentModel(); }
+    ydTreeModel *treeModel() const override { return m_real->treeModel(); }
+    ydTreeViewModel *treeViewModel() const override { return m_real->treeViewModel(); }
+    bool startLoading(QObject *receiver) override { return m_real->startLoading(receiver); }
+    bool onLoaded(int type) override
+    {
+        m_real->onLoaded(type);
+        return false;
+    }
+    void destroy() override { m_real->destroy(); }
+
+private:
+    DeviceModelsProvider *m_real;
+};
+
 void runMainWindowScenario(MainWindow *w)
 {
     report(QString("MAINWINDOW tabs %1 home %2").arg(w->titleBar()->count()).arg(w->homePage() != nullptr));
@@ -398,6 +419,22 @@ int main(int argc, char **argv)
         driver = std::make_unique<DialogDriver>();
     };
     o.mainWindowReady = [](MainWindow &w) {
+        if (scenario() == "never-loads") {
+            static NeverEndingLoad never(Model_ServiceLocator::deviceModels());
+            Model_ServiceLocator::installDeviceModels(&never);
+            MainWindow::setLoadWaitBounds(0, 500);
+            // The notice the program leaves when it gives up.
+            auto *watch = new QTimer(&w);
+            QObject::connect(watch, &QTimer::timeout, watch, [watch] {
+                Model_MsgHelper *m = Model_MsgHelper::instance();
+                if (m && m->popup() && m->popup()->isVisible()) {
+                    watch->stop();
+                    report("NOTICE " + m->popup()->messageText());
+                }
+            });
+            watch->start(20);
+            return;
+        }
         if (scenario() == "close-early") {
             // Closed while the models load (the program's loading wait).
             QTimer::singleShot(0, &w, [&w] { w.closeWindowRespone(false); });
