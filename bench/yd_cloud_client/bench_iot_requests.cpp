@@ -5,6 +5,9 @@
 // request (rusage over the round: the library's threads and the caller, or
 // the reference's one thread), beside requests per second and p99 latency.
 // Each side runs one unmeasured warm-up round on its own connection first.
+// Beside them: the cost of the wait for the manager's thread that every
+// call makes (the call returns after its request was classified there), an
+// empty function awaited on an idle context of the same pool.
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +34,7 @@
 
 #include "buffer.h"
 #include "client_mng_iot.h"
+#include "io_pool.h"
 #include "iot_frame.h"
 #include "json_util.h"
 #include "net_resolve.h"
@@ -110,26 +114,42 @@ struct sim_process {
     }
 };
 
-double process_cpu()
+// This process's CPU time (all threads) and its context switches: a wake-up
+// across threads shows as a voluntary switch, and costs CPU on both sides.
+struct usage {
+    double user = 0, sys = 0;
+    long switches = 0;
+};
+
+usage process_usage()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return {double(u.ru_utime.tv_sec) + double(u.ru_utime.tv_usec) / 1e6,
+            double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6, u.ru_nvcsw + u.ru_nivcsw};
 }
 
 struct figures {
     double rps = 0;
     double p99_ms = 0;
-    double cpu_us = 0; // CPU microseconds per request
+    double cpu_us = 0;    // CPU microseconds per request
+    double sys_share = 0; // of that CPU, the kernel's part
+    double switches = 0;  // context switches per request
 };
 
-figures summarize(std::vector<double> lat_ms, double seconds, double cpu_seconds)
+figures summarize(std::vector<double> lat_ms, double seconds, const usage &from, const usage &to)
 {
     std::sort(lat_ms.begin(), lat_ms.end());
     figures f;
-    f.rps = double(lat_ms.size()) / seconds;
-    f.p99_ms = lat_ms.empty() ? 0 : lat_ms[size_t(double(lat_ms.size() - 1) * 0.99)];
-    f.cpu_us = lat_ms.empty() ? 0 : cpu_seconds * 1e6 / double(lat_ms.size());
+    if (lat_ms.empty())
+        return f;
+    const double n = double(lat_ms.size());
+    const double cpu = (to.user - from.user) + (to.sys - from.sys);
+    f.rps = n / seconds;
+    f.p99_ms = lat_ms[size_t((n - 1) * 0.99)];
+    f.cpu_us = cpu * 1e6 / n;
+    f.sys_share = cpu > 0 ? (to.sys - from.sys) / cpu : 0;
+    f.switches = double(to.switches - from.switches) / n;
     return f;
 }
 
@@ -168,7 +188,7 @@ figures reference_run(int port, const std::string &ca, int requests)
     std::vector<clk::time_point> sent(size_t(requests) + 1);
     std::vector<double> lat;
     lat.reserve(size_t(requests));
-    const double c0 = process_cpu();
+    const usage u0 = process_usage();
     const auto t0 = clk::now();
     std::string pending;
     char buf[65536];
@@ -203,16 +223,19 @@ figures reference_run(int port, const std::string &ca, int requests)
         }
     }
     const double secs = std::chrono::duration<double>(clk::now() - t0).count();
-    const double cpu = process_cpu() - c0;
-    return summarize(lat, secs, cpu);
+    return summarize(lat, secs, u0, process_usage());
 }
 
+// `started` is written by the caller before its call and read on the
+// manager's thread after the reply; `lat` only on that thread. The caller
+// takes no lock per request (the reference takes none either): only the
+// last reply takes one, to wake the waiting caller.
 struct lib_state {
     std::mutex m;
     std::condition_variable cv;
     std::vector<clk::time_point> started;
     std::vector<double> lat;
-    int done = 0;
+    std::atomic<int> done{0};
     int target = 0;
     bool signed_in = false;
 };
@@ -231,11 +254,12 @@ void on_queue(const char *json, void *)
 void on_reply(const yd_cloud_operate_result *r)
 {
     const auto now = clk::now();
-    std::lock_guard<std::mutex> l(g_state->m);
     const size_t i = size_t(reinterpret_cast<uintptr_t>(r->user));
     g_state->lat.push_back(std::chrono::duration<double, std::milli>(now - g_state->started[i]).count());
-    if (++g_state->done == g_state->target)
+    if (g_state->done.fetch_add(1) + 1 == g_state->target) {
+        std::lock_guard<std::mutex> l(g_state->m);
         g_state->cv.notify_all();
+    }
 }
 
 // `requests` calls through the signed-in session, answers awaited.
@@ -249,13 +273,10 @@ figures library_run(client_mng_iot &mng, lib_state &st, int requests, bool *comp
         st.done = 0;
         st.target = requests;
     }
-    const double c0 = process_cpu();
+    const usage u0 = process_usage();
     const auto t0 = clk::now();
     for (int i = 0; i < requests; ++i) {
-        {
-            std::lock_guard<std::mutex> l(st.m);
-            st.started[size_t(i)] = clk::now();
-        }
+        st.started[size_t(i)] = clk::now();
         // A long resend interval: the benchmark measures answers, not resends.
         yd_cloud_operate_call_param p{"/usr/get_terminals", "{\"page\":1}", nullptr, 0, &on_reply,
                                       reinterpret_cast<void *>(uintptr_t(i)), 3600};
@@ -263,18 +284,36 @@ figures library_run(client_mng_iot &mng, lib_state &st, int requests, bool *comp
     }
     {
         std::unique_lock<std::mutex> l(st.m);
-        *complete = st.cv.wait_for(l, std::chrono::seconds(120), [&] { return st.done == requests; });
+        *complete = st.cv.wait_for(l, std::chrono::seconds(120), [&] { return st.done.load() == requests; });
     }
     const double secs = std::chrono::duration<double>(clk::now() - t0).count();
-    const double cpu = process_cpu() - c0;
+    const usage u1 = process_usage();
     std::lock_guard<std::mutex> l(st.m);
-    return summarize(st.lat, secs, cpu);
+    return summarize(st.lat, secs, u0, u1);
+}
+
+// What the wait that every call must make costs on its own: `calls` empty
+// functions run on an idle context of the same pool, each awaited by the
+// caller (CPU microseconds per call, both threads).
+double wait_alone_us(int calls)
+{
+    io_context &ctx = net_pool().at(0);
+    for (int i = 0; i < calls / 10; ++i) // warm-up
+        ctx.sync_post([] {}, "bench", __LINE__);
+    const usage u0 = process_usage();
+    for (int i = 0; i < calls; ++i)
+        ctx.sync_post([] {}, "bench", __LINE__);
+    const usage u1 = process_usage();
+    return ((u1.user - u0.user) + (u1.sys - u0.sys)) * 1e6 / calls;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    // "library" or "reference" runs that side alone (for profiling one side).
+    const std::string only = argc > 1 ? argv[1] : "";
+    const bool run_ref = only != "library", run_lib = only != "reference";
     char tmpl[] = "/tmp/bench_iot_XXXXXX";
     const std::string dir = mkdtemp(tmpl);
     const std::string mk =
@@ -298,8 +337,11 @@ int main()
     sim.command(R"({"cmd":"set_route","area":"eu","country":"DE","status":200,"body":"{\"ip_list\":[\"127.0.0.1\"],\"port\":)" +
                 std::to_string(sim.iot) + R"(}"})");
 
-    reference_run(sim.iot, ca, k_requests / 10); // warm-up
-    const figures ref = reference_run(sim.iot, ca, k_requests);
+    figures ref;
+    if (run_ref) {
+        reference_run(sim.iot, ca, k_requests / 10); // warm-up
+        ref = reference_run(sim.iot, ca, k_requests);
+    }
 
     const int https = sim.https;
     set_resolve_override([https](const std::string &host, uint16_t port) -> std::optional<boost::asio::ip::tcp::endpoint> {
@@ -325,23 +367,32 @@ int main()
             return 1;
         }
     }
-    bool complete = false;
-    library_run(*mng, st, k_requests / 10, &complete); // warm-up
-    const figures lib = complete ? library_run(*mng, st, k_requests, &complete) : figures{};
+    bool complete = !run_lib;
+    figures lib;
+    if (run_lib) {
+        library_run(*mng, st, k_requests / 10, &complete); // warm-up
+        if (complete)
+            lib = library_run(*mng, st, k_requests, &complete);
+    }
+    const double wait_us = run_lib ? wait_alone_us(k_requests) : 0;
     mng->stop();
     mng.reset();
     client_uninit(nullptr);
     std::printf("%d requests through one signed-in session%s\n", k_requests,
                 complete ? "" : " (INCOMPLETE)");
-    std::printf("  library   : %9.0f requests/s, p99 latency %8.2f ms, %6.1f us CPU per request\n", lib.rps,
-                lib.p99_ms, lib.cpu_us);
-    std::printf("  reference : %9.0f requests/s, p99 latency %8.2f ms, %6.1f us CPU per request (bare TLS client, "
-                "same frames, 100 in flight)\n",
-                ref.rps, ref.p99_ms, ref.cpu_us);
-    std::printf("bench_iot_requests: library %.1f us CPU/request, %.0f requests/s, p99 %.2f ms; reference bare TLS "
-                "client %.1f us CPU/request, %.0f requests/s, p99 %.2f ms; ratio CPU per request library/bare TLS "
-                "%.2f, throughput %.2f, p99 %.2f%s\n",
-                lib.cpu_us, lib.rps, lib.p99_ms, ref.cpu_us, ref.rps, ref.p99_ms,
+    std::printf("  library   : %9.0f requests/s, p99 latency %8.2f ms, %6.1f us CPU per request (%2.0f%% kernel), "
+                "%.2f context switches per request\n",
+                lib.rps, lib.p99_ms, lib.cpu_us, lib.sys_share * 100, lib.switches);
+    std::printf("  reference : %9.0f requests/s, p99 latency %8.2f ms, %6.1f us CPU per request (%2.0f%% kernel), "
+                "%.2f context switches per request (bare TLS client, same frames, 100 in flight)\n",
+                ref.rps, ref.p99_ms, ref.cpu_us, ref.sys_share * 100, ref.switches);
+    std::printf("  of the library's CPU per request, %.1f us is the wait for the manager's thread alone (an empty "
+                "function run there, awaited)\n",
+                wait_us);
+    std::printf("bench_iot_requests: library %.1f us CPU/request (of which cross-thread wait %.1f), %.0f requests/s, "
+                "p99 %.2f ms; reference bare TLS client %.1f us CPU/request, %.0f requests/s, p99 %.2f ms; ratio CPU "
+                "per request library/bare TLS %.2f, throughput %.2f, p99 %.2f%s\n",
+                lib.cpu_us, wait_us, lib.rps, lib.p99_ms, ref.cpu_us, ref.rps, ref.p99_ms,
                 ref.cpu_us > 0 ? lib.cpu_us / ref.cpu_us : 0.0, ref.rps > 0 ? lib.rps / ref.rps : 0.0,
                 ref.p99_ms > 0 ? lib.p99_ms / ref.p99_ms : 0.0, complete ? "" : " (INCOMPLETE)");
     std::system(("rm -rf " + dir).c_str());
