@@ -168,7 +168,10 @@ std::string request_frame(int seq, uint32_t sid)
 }
 
 // The same frames over one bare TLS connection: one writer, one reader.
-figures reference_run(int port, const std::string &ca, int requests)
+// With `one_write_each`, every frame goes out in a TLS write of its own (as a
+// caller that waits for each request makes the library do); otherwise the
+// window's frames leave in one write.
+figures reference_run(int port, const std::string &ca, int requests, bool one_write_each)
 {
     namespace ssl = boost::asio::ssl;
     boost::asio::io_context io;
@@ -194,13 +197,20 @@ figures reference_run(int port, const std::string &ca, int requests)
     char buf[65536];
     for (int first = 1; first <= requests; first += k_window) {
         const int last = std::min(requests, first + k_window - 1);
-        std::string out;
-        for (int i = first; i <= last; ++i)
-            out += frames[size_t(i)];
-        const auto now = clk::now();
-        for (int i = first; i <= last; ++i)
-            sent[i] = now;
-        boost::asio::write(s, boost::asio::buffer(out));
+        if (one_write_each) {
+            for (int i = first; i <= last; ++i) {
+                sent[i] = clk::now();
+                boost::asio::write(s, boost::asio::buffer(frames[size_t(i)]));
+            }
+        } else {
+            std::string out;
+            for (int i = first; i <= last; ++i)
+                out += frames[size_t(i)];
+            const auto now = clk::now();
+            for (int i = first; i <= last; ++i)
+                sent[i] = now;
+            boost::asio::write(s, boost::asio::buffer(out));
+        }
         int got = 0;
         while (got < last - first + 1) {
             const size_t n = s.read_some(boost::asio::buffer(buf));
@@ -337,10 +347,12 @@ int main(int argc, char **argv)
     sim.command(R"({"cmd":"set_route","area":"eu","country":"DE","status":200,"body":"{\"ip_list\":[\"127.0.0.1\"],\"port\":)" +
                 std::to_string(sim.iot) + R"(}"})");
 
-    figures ref;
+    figures ref, ref_each;
     if (run_ref) {
-        reference_run(sim.iot, ca, k_requests / 10); // warm-up
-        ref = reference_run(sim.iot, ca, k_requests);
+        reference_run(sim.iot, ca, k_requests / 10, false); // warm-up
+        ref = reference_run(sim.iot, ca, k_requests, false);
+        reference_run(sim.iot, ca, k_requests / 10, true);
+        ref_each = reference_run(sim.iot, ca, k_requests, true);
     }
 
     const int https = sim.https;
@@ -386,14 +398,19 @@ int main(int argc, char **argv)
     std::printf("  reference : %9.0f requests/s, p99 latency %8.2f ms, %6.1f us CPU per request (%2.0f%% kernel), "
                 "%.2f context switches per request (bare TLS client, same frames, 100 in flight)\n",
                 ref.rps, ref.p99_ms, ref.cpu_us, ref.sys_share * 100, ref.switches);
-    std::printf("  of the library's CPU per request, %.1f us is the wait for the manager's thread alone (an empty "
-                "function run there, awaited)\n",
+    std::printf("  bare TLS, one write per frame: %9.0f requests/s, %6.1f us CPU per request (%2.0f%% kernel), %.2f "
+                "context switches per request\n",
+                ref_each.rps, ref_each.cpu_us, ref_each.sys_share * 100, ref_each.switches);
+    std::printf("  the wait for the manager's thread alone (an empty function run there, awaited): %.1f us CPU per "
+                "call\n",
                 wait_us);
-    std::printf("bench_iot_requests: library %.1f us CPU/request (of which cross-thread wait %.1f), %.0f requests/s, "
-                "p99 %.2f ms; reference bare TLS client %.1f us CPU/request, %.0f requests/s, p99 %.2f ms; ratio CPU "
-                "per request library/bare TLS %.2f, throughput %.2f, p99 %.2f%s\n",
-                lib.cpu_us, wait_us, lib.rps, lib.p99_ms, ref.cpu_us, ref.rps, ref.p99_ms,
-                ref.cpu_us > 0 ? lib.cpu_us / ref.cpu_us : 0.0, ref.rps > 0 ? lib.rps / ref.rps : 0.0,
+    std::printf("bench_iot_requests: library %.1f us CPU/request, %.0f requests/s, p99 %.2f ms; reference bare TLS "
+                "client %.1f us CPU/request, %.0f requests/s, p99 %.2f ms; ratio CPU per request library/bare TLS "
+                "%.2f (against one TLS write per frame %.2f; the wait per call alone %.1f us), throughput %.2f, p99 "
+                "%.2f%s\n",
+                lib.cpu_us, lib.rps, lib.p99_ms, ref.cpu_us, ref.rps, ref.p99_ms,
+                ref.cpu_us > 0 ? lib.cpu_us / ref.cpu_us : 0.0, ref_each.cpu_us > 0 ? lib.cpu_us / ref_each.cpu_us : 0.0,
+                wait_us, ref.rps > 0 ? lib.rps / ref.rps : 0.0,
                 ref.p99_ms > 0 ? lib.p99_ms / ref.p99_ms : 0.0, complete ? "" : " (INCOMPLETE)");
     std::system(("rm -rf " + dir).c_str());
     return complete ? 0 : 1;
