@@ -4,7 +4,9 @@
 // both sides' throughput, so the headline is the CPU this process spends per
 // request (rusage over the round: the library's threads and the caller, or
 // the reference's one thread), beside requests per second and p99 latency.
-// Each side runs one unmeasured warm-up round on its own connection first.
+// Each side runs one unmeasured warm-up round on its own connection first,
+// then k_rounds measured rounds, of which the one with the least CPU per
+// request counts (the machine's other load only ever adds to a round).
 // Beside them: the cost of the wait for the manager's thread that every
 // call makes (the call returns after its request was classified there), an
 // empty function awaited on an idle context of the same pool.
@@ -47,6 +49,7 @@ using clk = std::chrono::steady_clock;
 namespace {
 
 constexpr int k_requests = 10000;
+constexpr int k_rounds = 3;
 
 std::string read_file(const std::string &p)
 {
@@ -151,6 +154,17 @@ figures summarize(std::vector<double> lat_ms, double seconds, const usage &from,
     f.sys_share = cpu > 0 ? (to.sys - from.sys) / cpu : 0;
     f.switches = double(to.switches - from.switches) / n;
     return f;
+}
+
+template <class F> figures best_of(F round)
+{
+    figures best = round();
+    for (int i = 1; i < k_rounds; ++i) {
+        const figures f = round();
+        if (f.cpu_us > 0 && (best.cpu_us <= 0 || f.cpu_us < best.cpu_us))
+            best = f;
+    }
+    return best;
 }
 
 std::string request_frame(int seq, uint32_t sid)
@@ -310,11 +324,17 @@ double wait_alone_us(int calls)
     io_context &ctx = net_pool().at(0);
     for (int i = 0; i < calls / 10; ++i) // warm-up
         ctx.sync_post([] {}, "bench", __LINE__);
-    const usage u0 = process_usage();
-    for (int i = 0; i < calls; ++i)
-        ctx.sync_post([] {}, "bench", __LINE__);
-    const usage u1 = process_usage();
-    return ((u1.user - u0.user) + (u1.sys - u0.sys)) * 1e6 / calls;
+    double best = 0;
+    for (int r = 0; r < k_rounds; ++r) {
+        const usage u0 = process_usage();
+        for (int i = 0; i < calls; ++i)
+            ctx.sync_post([] {}, "bench", __LINE__);
+        const usage u1 = process_usage();
+        const double us = ((u1.user - u0.user) + (u1.sys - u0.sys)) * 1e6 / calls;
+        if (r == 0 || us < best)
+            best = us;
+    }
+    return best;
 }
 
 } // namespace
@@ -350,9 +370,9 @@ int main(int argc, char **argv)
     figures ref, ref_each;
     if (run_ref) {
         reference_run(sim.iot, ca, k_requests / 10, false); // warm-up
-        ref = reference_run(sim.iot, ca, k_requests, false);
+        ref = best_of([&] { return reference_run(sim.iot, ca, k_requests, false); });
         reference_run(sim.iot, ca, k_requests / 10, true);
-        ref_each = reference_run(sim.iot, ca, k_requests, true);
+        ref_each = best_of([&] { return reference_run(sim.iot, ca, k_requests, true); });
     }
 
     const int https = sim.https;
@@ -384,7 +404,14 @@ int main(int argc, char **argv)
     if (run_lib) {
         library_run(*mng, st, k_requests / 10, &complete); // warm-up
         if (complete)
-            lib = library_run(*mng, st, k_requests, &complete);
+            lib = best_of([&] {
+                if (!complete)
+                    return figures{}; // replies of the unfinished round may still come
+                bool round_complete = false;
+                const figures f = library_run(*mng, st, k_requests, &round_complete);
+                complete = complete && round_complete;
+                return f;
+            });
     }
     const double wait_us = run_lib ? wait_alone_us(k_requests) : 0;
     mng->stop();
