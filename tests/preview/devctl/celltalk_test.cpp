@@ -7,12 +7,10 @@
 
 #include "devctl_fixture.h"
 
-#include "audio_sink.h"
 #include "language_text.h"
 #include "previewtalkwidget.h"
 #include "previewvideo.h"
 #include "previewvideoframe.h"
-#include "tone_source.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
@@ -26,11 +24,6 @@
 using namespace devctltest;
 
 namespace {
-
-class NullSink : public ydplay::AudioSink {
-public:
-    void play(const ydplay::PcmBlock &, int) override {}
-};
 
 // Channel abilities: main and sub stream, plus the talk bits of IP channels
 // (28 half duplex, 29 full duplex).
@@ -48,23 +41,8 @@ QJsonArray channelStatus(const QList<int> &abilities)
     return out;
 }
 
-class CellTalk : public DevCtlSim {
+class CellTalk : public TalkSim {
 protected:
-    void SetUp() override
-    {
-        DevCtlSim::SetUp();
-        ydplay::setAudioSinkFactory([] { return std::make_unique<NullSink>(); });
-        ydplay::setAudioSourceFactory([](int rate, ydplay::PcmHandler h) -> std::unique_ptr<ydplay::AudioSource> {
-            return std::make_unique<yd::test::ToneSource>(rate, 440.0, std::move(h));
-        });
-    }
-    void TearDown() override
-    {
-        previewTalkWidget::instance()->hideBar();
-        DevCtlSim::TearDown();
-        ydplay::setAudioSinkFactory({});
-        ydplay::setAudioSourceFactory({});
-    }
     // A recorder of two IP channels with the given abilities, reached
     // through the SDK, its page showing both channels, cell `selected`
     // selected.
@@ -81,7 +59,6 @@ protected:
         ASSERT_TRUE(waitFor([&] { return cell->video()->isPlaying() && cell->video()->session(); }, 20000));
         page->wall()->setSelectedVideo(cell);
     }
-    QJsonObject talk() { return sim.command("sdk", "talk"); }
     QJsonObject lastTalkRequest()
     {
         const QJsonArray r = talk().value("talk_requests").toArray();
