@@ -259,4 +259,20 @@ TEST_F(CellTalk, ClosingTheCellsStreamEndsItsTalk)
     ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 0; }));
 }
 
+TEST_F(CellTalk, DeviceLoginModeOffersDeviceTalkOnlyWhileNoCellTalks)
+{
+    env.loginMode = true;
+    startRecorder({kStreams | kTalkHalf});
+    auto *button = page->findChild<QToolButton *>("m_pBtnDevTalk");
+    ASSERT_NE(button, nullptr);
+    button->setEnabled(true);
+    pickTalkEntry();
+    ASSERT_TRUE(video()->talkOn());
+    EXPECT_FALSE(button->isEnabled());
+    pickTalkEntry();
+    ASSERT_FALSE(video()->talkOn());
+    EXPECT_TRUE(button->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 0; }));
+}
+
 } // namespace
