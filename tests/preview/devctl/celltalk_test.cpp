@@ -43,10 +43,10 @@ QJsonArray channelStatus(const QList<int> &abilities)
 
 class CellTalk : public TalkSim {
 protected:
-    // A recorder of two IP channels with the given abilities, reached
-    // through the SDK, its page showing both channels, cell `selected`
-    // selected.
-    void startRecorder(const QList<int> &abilities, const QJsonObject &info = {}, int selected = 0)
+    // A recorder whose channels have the given abilities (and whose login
+    // reply carries `info`), reached through the SDK, its page showing every
+    // channel in a cell of its own, the first cell selected.
+    void startRecorder(const QList<int> &abilities, const QJsonObject &info = {})
     {
         QJsonObject deviceInfo{{"UserSetRight", kSoundRight}};
         for (auto it = info.begin(); it != info.end(); ++it)
@@ -55,7 +55,7 @@ protected:
                                 {{"channel_status", channelStatus(abilities)}, {"device_info", deviceInfo}}));
         makePage();
         playAndSelect(abilities.size());
-        cell = page->wall()->cells().at(selected);
+        cell = page->wall()->cells().at(0);
         ASSERT_TRUE(waitFor([&] { return cell->video()->isPlaying() && cell->video()->session(); }, 20000));
         page->wall()->setSelectedVideo(cell);
     }
@@ -124,51 +124,53 @@ TEST_F(CellTalk, MicrophoneReachesTheChannelUntilTheBarsStopAndTheSoundComesBack
 
 // The talk request follows the channel's talk kind: IP channels talk
 // through the channel-talk road with their own talk mode, an analogue
-// channel of a recorder through the device-talk road naming the channel, a
-// camera with its own talk mode; a channel without talk sends nothing.
+// channel of a recorder through the device-talk road naming the channel; a
+// channel without talk sends nothing. One recorder holds every case: two
+// analogue channels (audio on the first only) and two IP channels.
 TEST_F(CellTalk, RequestFollowsTheChannelsTalkKind)
 {
+    startRecorder({kStreams, kStreams, kStreams | kTalkHalf, kStreams | kTalkFull},
+                  {{"AnalogChNum", 2}, {"AudioNum", 1}, {"TalkMode", 4}});
     struct Case {
         const char *name;
-        QList<int> abilities;
-        QJsonObject info;
+        int cell;
         bool opens;
-        int channel;
         bool half, full, analogue;
     };
     const Case cases[] = {
-        {"ip channel half duplex", {kStreams, kStreams | kTalkHalf}, {}, true, 1, true, false, false},
-        {"ip channel full duplex", {kStreams, kStreams | kTalkFull}, {}, true, 1, false, true, false},
-        {"analogue channel with audio", {kStreams, kStreams}, {{"AnalogChNum", 2}, {"AudioNum", 2}, {"TalkMode", 4}},
-         true, 1, false, false, true},
-        {"analogue channel without audio", {kStreams, kStreams}, {{"AnalogChNum", 2}, {"AudioNum", 1}, {"TalkMode", 4}},
-         false, 0, false, false, false},
+        {"analogue channel with audio", 0, true, false, false, true},
+        {"analogue channel without audio", 1, false, false, false, false},
+        {"ip channel half duplex", 2, true, true, false, false},
+        {"ip channel full duplex", 3, true, false, true, false},
     };
+    int opened = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        startRecorder(c.abilities, c.info, 1);
+        cell = page->wall()->cells().at(c.cell);
+        ASSERT_EQ(cell->channel(), channels.at(c.cell));
+        const int failures = toastCount(166);
         tools.toggleChannelTalk(video());
         if (!c.opens) {
             EXPECT_FALSE(video()->talkOn());
-            EXPECT_EQ(toastCount(166), 1);
+            EXPECT_EQ(toastCount(166), failures + 1);
             EXPECT_EQ(tools.openChannelTalkCount(), 0) << "the count stays as it was";
             EXPECT_FALSE(previewTalkWidget::instance()->isBarVisible());
             QTest::qWait(100);
-            EXPECT_EQ(talk().value("talk_opened").toInt(), 0) << "no talk request reached the device";
-        } else {
-            ASSERT_TRUE(video()->talkOn());
-            ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 1; }));
-            const QJsonObject open = lastTalkRequest();
-            EXPECT_EQ(open.value("channel").toInt(), c.channel);
-            EXPECT_EQ(open.value("half duplex").toBool(), c.half);
-            EXPECT_EQ(open.value("full duplex").toBool(), c.full);
-            EXPECT_EQ(open.value("analogue audio").toBool(), c.analogue);
-            tools.toggleChannelTalk(video());
-            ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 0; }));
+            EXPECT_EQ(talk().value("talk_opened").toInt(), opened) << "no talk request reached the device";
+            continue;
         }
-        TearDown();
-        SetUp();
+        ++opened;
+        ASSERT_TRUE(video()->talkOn());
+        ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 1; }));
+        const QJsonObject open = lastTalkRequest();
+        EXPECT_EQ(open.value("channel").toInt(), c.cell);
+        EXPECT_EQ(open.value("half duplex").toBool(), c.half);
+        EXPECT_EQ(open.value("full duplex").toBool(), c.full);
+        EXPECT_EQ(open.value("analogue audio").toBool(), c.analogue);
+        tools.toggleChannelTalk(video());
+        ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 0; }));
     }
+    EXPECT_EQ(talk().value("talk_opened").toInt(), opened);
 }
 
 TEST_F(CellTalk, DeviceRefusingOrEndingTheTalkIsShownAndLeavesNoTalk)
@@ -182,14 +184,13 @@ TEST_F(CellTalk, DeviceRefusingOrEndingTheTalkIsShownAndLeavesNoTalk)
     const Case cases[] = {{"refused as busy", Refused, 166},
                           {"reports busy", ReportsBusy, 2774},
                           {"closed by the device", Closed, 166}};
+    startRecorder({kStreams | kTalkHalf});
+    QTest::mouseClick(page->volumePopup()->soundButton(), Qt::LeftButton);
+    ASSERT_TRUE(video()->soundOn());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        startRecorder({kStreams | kTalkHalf});
-        QTest::mouseClick(page->volumePopup()->soundButton(), Qt::LeftButton);
-        ASSERT_TRUE(video()->soundOn());
         const int shown = toastCount(c.text);
-        if (c.way == Refused)
-            sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"talk_busy", true}}}});
+        sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"talk_busy", c.way == Refused}}}});
         pickTalkEntry();
         ASSERT_TRUE(video()->talkOn()) << "the open itself is accepted; the device answers later";
         if (c.way != Refused) {
@@ -206,8 +207,6 @@ TEST_F(CellTalk, DeviceRefusingOrEndingTheTalkIsShownAndLeavesNoTalk)
         EXPECT_FALSE(previewTalkWidget::instance()->isBarVisible());
         EXPECT_TRUE(video()->soundOn()) << "the sound comes back after a talk the device ended";
         ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 0; }));
-        TearDown();
-        SetUp();
     }
 }
 
