@@ -450,18 +450,15 @@ void PreviewVideo::closeStream(bool pause, bool keepStatus)
     m_firstFrame = false;
     if (m_manualRecordOn)
         startOrStopManualRecord();
-    if (m_playing) {
-        // No talk outlives the session it was started from.
-        YdPreviewCellTools *tools = YdPreviewCellTools::instance();
-        tools->closeChannelTalk(this);
-        if (tools->speakerTalkOn(this))
-            tools->closeSpeakerTalk(this);
-        m_talkOn = false;
-    }
+    // No talk outlives the session it was started from.
+    if (m_playing)
+        YdPreviewCellTools::instance()->closeChannelTalk(this);
+    closeCHTalk(true);
     if (m_zoomOn)
         OpenOrCloseZoom();
     m_soundOn = false;
     m_audioActive = false;
+    dropAlarmSoundLinks();
     m_openPending = false;
     m_portraitAdapted = false;
     m_streamTimer.stop();
@@ -711,12 +708,7 @@ void PreviewVideo::handleDevEvent(QDevDataEvent *event)
         qDebug() << "prv stat:" << payload;
         handleLiveStatus(statusOf(payload));
     } else if (kind == DevEventType::TalkDevice || kind == DevEventType::TalkChannel) {
-        const QString s = statusOf(event->payload());
-        if (s == QLatin1String("talk busy") || s == QLatin1String("talk close")) {
-            YdPreviewEnv::instance()->showMessage(languageText(s == QLatin1String("talk busy") ? 2774 : 166), false);
-            m_talkOn = false;
-            emit videoStatusChanged();
-        }
+        handleTalkStatus(statusOf(event->payload()));
     }
 }
 
@@ -807,37 +799,6 @@ void PreviewVideo::setDisplayScale(int scale)
         return;
     const QString text = m_portraitAdapted ? proportionText(1) : proportionText(scale);
     dev->setDisplayProportion(m_session, compact({{QStringLiteral("proportion"), text}}));
-}
-
-void PreviewVideo::openSound()
-{
-    if (m_soundOn || !m_playing || !m_session)
-        return;
-    ydDev *dev = liveDevice();
-    if (!dev)
-        return;
-    dev->enableSound(m_session, 1);
-    m_soundOn = m_audioActive = true;
-    qInfo() << "ch:" << ydpreview::channelName(m_channel) << "opensound";
-}
-
-void PreviewVideo::closeSound()
-{
-    if (!m_soundOn || !m_playing || !m_session)
-        return;
-    if (ydDev *dev = liveDevice())
-        dev->enableSound(m_session, 0);
-    m_soundOn = m_audioActive = false;
-    qInfo() << "ch:" << ydpreview::channelName(m_channel) << "closeSound";
-    emit videoStatusChanged();
-}
-
-void PreviewVideo::toggleSound()
-{
-    if (m_soundOn)
-        closeSound();
-    else
-        openSound();
 }
 
 void PreviewVideo::setVolume(int value)

@@ -190,6 +190,21 @@ public:
     QRect zoomRect() const { return m_zoomRect; }
     bool talkOn() const { return m_talkOn; }
 
+    // Sound and talk (previewvideo_talk.cpp). Audio active: the cell's audio
+    // really plays (an alarm sound may hold it while the sound stays on).
+    bool audioActive() const { return m_audioActive; }
+    // Channel or device talk of the cell on or off; showBar: the talk bar
+    // shows it.
+    void OpenOrCloseTalk(bool showBar);
+    void *talkHandle() const { return m_talkHandle; }
+    // The receiver of the running talk's status events, null when none.
+    QObject *talkReceiver() const { return m_talkReceiver; }
+    // Cells whose channel or device talk runs, in the whole program.
+    static int channelTalkCount();
+    // Opens the sound now, or once the open on its way has finished (after a
+    // dialog during which the stream was reopened).
+    void openSoundWhenPlaying();
+
     // The proportion text a scale code sends ({"proportion": text}).
     static QString proportionText(int scale);
     // The stream name of a type code.
@@ -214,6 +229,14 @@ public slots:
     void videoLostForVideoScreen(bool lost);
     void stopStream(qulonglong devID, int chNo);
     void stopPopStream(qulonglong devID, int chNo);
+    // Ends any talk of the cell (channel talk, IP-speaker intercom or
+    // broadcast); show: hide the talk bar. The bar's stop button reaches the
+    // overload without arguments.
+    void closeCHTalk(bool show);
+    void closeCHTalk();
+    // An alarm sound takes the audio and gives it back.
+    void closeSoundSwitchVideo();
+    void openSoundSwitchVideo();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -228,6 +251,9 @@ private:
     void onStreamTimeout();
     void stopFrameAndForget(const QString &toast);
     void handleLiveStatus(const QString &status);
+    void handleTalkStatus(const QString &status);
+    void endChannelTalk(bool hideBar, bool statusChanged);
+    void dropAlarmSoundLinks();
 
     ydChannelData *m_channel = nullptr;
     DeviceIteminfo *m_device = nullptr;
@@ -263,6 +289,8 @@ private:
     bool m_audioActive = false;
     int m_volume = 50;
     bool m_talkOn = false;
+    void *m_talkHandle = nullptr;
+    QPointer<QObject> m_talkReceiver;
     bool m_manualRecordOn = false;
     QString m_recordPath;
     bool m_zoomOn = false;
