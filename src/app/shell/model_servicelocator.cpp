@@ -2,6 +2,7 @@
 
 #include "dbevents.h"
 #include "dbupgrade.h"
+#include "databasewrap.h"
 #include "device_login_mode.h"
 #include "deviceloginitems.h"
 #include "httpobj.h"
@@ -28,6 +29,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QNetworkAccessManager>
+#include <QSqlQuery>
 
 Model_ServiceLocator *serviceLocator = nullptr;
 
@@ -120,6 +122,13 @@ void Model_ServiceLocator::upgradeDatabases()
 {
     if (!yddb::upgradeBaseDatabase())
         qDebug() << "base database upgrade did not complete";
+    // The recent device logins' table belongs to the login library, which
+    // the database library cannot reach: its columns are added here, on the
+    // same connection, before anything reads them.
+    DataBaseWrap::instance(QStringLiteral("base"))->sendSql([](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        YdDevForCMSLoginTable::upgradeSchema(q);
+    });
 }
 
 void Model_ServiceLocator::createCoreServices()

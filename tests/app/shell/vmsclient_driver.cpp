@@ -31,6 +31,11 @@
 #include "ydequipmentmanagement.h"
 #include "ydlineedit.h"
 #include "ydtreemodel.h"
+#include "previewvideo.h"
+#include "previewvideoframe.h"
+#include "ydchanneldata.h"
+#include "ydpreview.h"
+#include "ydvideoscreen.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -345,6 +350,63 @@ private:
     DeviceModelsProvider *m_real;
 };
 
+// The channels the live view shows: "LIVE layout <n> cells <cell:channel>..."
+// once every cell that holds a channel plays (or the wait gave up), then
+// the program closes.
+void reportLiveViewOncePlaying(MainWindow *w, int wantedCells)
+{
+    auto *watch = new QTimer(w);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(watch, &QTimer::timeout, w, [w, watch, waited, wantedCells] {
+        auto *live = qobject_cast<YdPreview *>(w->findPage("Mainview"));
+        QStringList cells;
+        int playing = 0;
+        for (int i = 0; live && i < live->wall()->cells().size(); ++i) {
+            PreviewVideoFrame *cell = live->wall()->cells().at(i);
+            if (!cell->channel())
+                continue;
+            cells << QString("%1:%2").arg(i).arg(cell->channel()->row.ID);
+            playing += cell->video()->isPlaying() ? 1 : 0;
+        }
+        if ((cells.size() < wantedCells || playing < cells.size()) && waited->elapsed() < 30000)
+            return;
+        watch->stop();
+        report(QString("LIVE layout %1 playing %2 cells %3")
+                   .arg(live ? live->currentLayoutIndex() : -1)
+                   .arg(playing)
+                   .arg(cells.join(' ')));
+        QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
+    });
+    watch->start(50);
+}
+
+// Opens the first device's channels in the live view once every device is
+// online.
+void openLiveChannels(MainWindow *w)
+{
+    auto *watch = new QTimer(w);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(watch, &QTimer::timeout, w, [w, watch, waited] {
+        YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
+        bool all = list && !list->allDevices().isEmpty();
+        for (DeviceIteminfo *d : list ? list->allDevices() : QList<DeviceIteminfo *>())
+            all = all && d->isOnline();
+        if (!all && waited->elapsed() < 30000)
+            return;
+        watch->stop();
+        w->openSubWindow(0);
+        // As the operator opens a device's group from the tree.
+        auto *live = qobject_cast<YdPreview *>(w->findPage("Mainview"));
+        DeviceIteminfo *first = list && !list->allDevices().isEmpty() ? list->allDevices().first() : nullptr;
+        if (live && first)
+            live->wall()->openGroupRequest(quint64(first->m_groupId), true);
+        reportLiveViewOncePlaying(w, 1);
+    });
+    watch->start(50);
+}
+
 void runMainWindowScenario(MainWindow *w)
 {
     report(QString("MAINWINDOW tabs %1 home %2").arg(w->titleBar()->count()).arg(w->homePage() != nullptr));
@@ -375,6 +437,14 @@ void runMainWindowScenario(MainWindow *w)
         marker.open(QIODevice::WriteOnly);
         marker.close();
         w->rebootRequested();
+        return;
+    }
+    if (scenario() == "live-open") {
+        openLiveChannels(w);
+        return;
+    }
+    if (scenario() == "live-check") {
+        reportLiveViewOncePlaying(w, qEnvironmentVariableIntValue("ZEZ_LIVE_CELLS"));
         return;
     }
     if (scenario() == "devices") {
