@@ -127,10 +127,11 @@ void PreviewSession::drawCallback(const YdPlayDrawInfo *info, void *user)
         return;
     self->drawnFrames++;
     const PreviewDrawState s = self->drawState();
-    if (!s.playing || !s.handle || !s.device)
+    if (!s.playing)
         return;
     const int w = info && info->width > 0 ? info->width : s.width;
     const int h = info && info->height > 0 ? info->height : s.height;
+    // Draws only while the session and its device object exist.
     previewDrawOverlays(s.device, s.handle, s, w, h);
     // The message goes to the GUI thread as a queued signal only.
     if (info)

@@ -9,6 +9,7 @@
 #include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "yddevparamwrap.h"
+#include "ydplay.h"
 #include "ydvideoscreen.h"
 #include "ydvideoscreenlayout.h"
 #include "mouse_drag.h"
@@ -161,6 +162,25 @@ TEST(CellIconPlacement, CustomerIconsFillTheirSlotsFromTheRecordingState)
     EXPECT_EQ(small[1].rect, box(119, 89, 147, 115));
 }
 
+TEST(CellDrawCallback, PlayerMessagesReachTheGuiThreadOnlyWhilePlaying)
+{
+    PreviewSession session(nullptr);
+    QSignalSpy spy(&session, &PreviewSession::sendpreviewmsgsig);
+    YdPlayDrawInfo info{};
+    info.message = 2;
+    PreviewSession::drawCallback(&info, &session);
+    EXPECT_TRUE(spy.isEmpty()) << "not playing";
+    PreviewDrawState playing;
+    playing.playing = true;
+    session.setDrawState(playing);
+    PreviewSession::drawCallback(nullptr, &session);
+    EXPECT_TRUE(spy.isEmpty()) << "no message record";
+    PreviewSession::drawCallback(&info, &session);
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_EQ(spy[0][0].value<uchar>(), 2);
+    EXPECT_EQ(session.drawnFrames.load(), 3);
+}
+
 // ---- painting --------------------------------------------------------------------
 
 class CellPaint : public LiveSim {
@@ -289,6 +309,29 @@ TEST_F(CellPaint, IconsAndTheDraggedSelectionAreDrawnIntoTheRunningPicture)
     // With the wall's alarm pictures off no icon is drawn.
     wall->setAlarmPicturesOff(true);
     EXPECT_TRUE(waitUntil([&] { return !near(at(v, s->mapTo(v, QPoint(w - 67, 7))), kRecordingBox); }, 10000));
+}
+
+TEST_F(CellPaint, WithoutIconsOrSelectionTheDrawCallbackStaysUnregistered)
+{
+    ASSERT_TRUE(startDevice(1));
+    makeWall();
+    wall->setAlarmPicturesOff(true);
+    PreviewVideoFrame *f = wall->cells().at(0);
+    f->setChannel(channel(0), true, true);
+    PreviewVideo *v = f->video();
+    ASSERT_TRUE(waitUntil([&] { return v->session() != nullptr; }, 20000));
+    // The picture runs (it changes) while no frame reaches the callback.
+    const QImage first = v->grab().toImage();
+    ASSERT_TRUE(waitUntil([&] { return v->grab().toImage() != first; }, 10000));
+    EXPECT_EQ(v->drawnFrames(), 0);
+    // Zooming needs it for the selection rectangle.
+    v->OpenOrCloseZoom();
+    EXPECT_TRUE(waitUntil([&] { return v->drawnFrames() > 0; }, 10000));
+    v->OpenOrCloseZoom();
+    const long drawn = v->drawnFrames();
+    const QImage later = v->grab().toImage();
+    ASSERT_TRUE(waitUntil([&] { return v->grab().toImage() != later; }, 10000));
+    EXPECT_LE(v->drawnFrames(), drawn + 1) << "removed again with the zoom";
 }
 
 TEST_F(CellPaint, TheLoadingPictureShowsWhileTheStreamOpens)
