@@ -6,55 +6,27 @@ committed, so the build needs no drawing tools."""
 import math
 import os
 import struct
-import zlib
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "png", "res", "darkgreen", "png")
 
+# The skin's drawing canvas and PNG writer.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "app", "core", "res"))
+import make_pictures  # noqa: E402
+
 # The loading picture's background; the cell tests look for it.
-LOADING_BG = (16, 48, 72)
-LOADING_DOT = (150, 200, 230)
-LOGO_BG = (28, 36, 60)
-PRIVACY_BG = (60, 60, 60)
-WHITE = (235, 235, 235)
+LOADING_BG = (16, 48, 72, 255)
+LOADING_DOT = (150, 200, 230, 255)
+LOGO_BG = (28, 36, 60, 255)
+PRIVACY_BG = (60, 60, 60, 255)
+WHITE = (235, 235, 235, 255)
 
 
-class Canvas:
-    def __init__(self, w, h, bg):
-        self.w, self.h = w, h
-        self.px = [list(bg) for _ in range(w * h)]
-
-    def put(self, x, y, c):
-        if 0 <= x < self.w and 0 <= y < self.h:
-            self.px[y * self.w + x] = list(c)
-
-    def rect(self, x0, y0, x1, y1, c):
-        for y in range(y0, y1):
-            for x in range(x0, x1):
-                self.put(x, y, c)
-
-    def disc(self, cx, cy, r, c):
-        for y in range(int(cy - r) - 1, int(cy + r) + 2):
-            for x in range(int(cx - r) - 1, int(cx + r) + 2):
-                if (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= r * r:
-                    self.put(x, y, c)
-
+class Canvas(make_pictures.Canvas):
     def save_png(self, name):
-        path = os.path.join(OUT, name + ".png")
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        raw = b"".join(b"\x00" + bytes(v for p in self.px[y * self.w:(y + 1) * self.w] for v in p)
-                       for y in range(self.h))
-
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-        png = b"\x89PNG\r\n\x1a\n"
-        png += chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 2, 0, 0, 0))
-        png += chunk(b"IDAT", zlib.compress(raw, 9))
-        png += chunk(b"IEND", b"")
-        with open(path, "wb") as f:
-            f.write(png)
+        make_pictures.OUT = OUT
+        self.save(name)
 
     def save_bmp(self, name):
         path = os.path.join(OUT, name + ".bmp")
@@ -77,7 +49,7 @@ def loading():
     for i in range(12):
         a = 2 * math.pi * i / 12
         k = 0.25 + 0.75 * i / 11
-        colour = tuple(int(LOADING_BG[j] + (LOADING_DOT[j] - LOADING_BG[j]) * k) for j in range(3))
+        colour = tuple(int(LOADING_BG[j] + (LOADING_DOT[j] - LOADING_BG[j]) * k) for j in range(4))
         c.disc(160 + 34 * math.cos(a), 90 + 34 * math.sin(a), 6, colour)
     c.save_bmp("common/Loading")
 
