@@ -186,8 +186,11 @@ void PreviewVideo::bindChannel(ydChannelData *channel)
     if (m_channel && m_channel != channel) {
         unregisterOpenPreview(m_channel, this);
         disconnect(m_channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen);
+        disconnect(m_channel, &ydChannelData::switchAlarmStatus, this, &PreviewVideo::refreshOverlay);
     }
     connect(channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen, Qt::UniqueConnection);
+    // The icons follow the channel's alarm and recording marks.
+    connect(channel, &ydChannelData::switchAlarmStatus, this, &PreviewVideo::refreshOverlay, Qt::UniqueConnection);
     m_channel = channel;
     m_channelNo = channel->channelIndex();
     m_loginType = device->m_loginType;

@@ -263,7 +263,7 @@ TEST_F(CellPaint, IconsAndTheDraggedSelectionAreDrawnIntoTheRunningPicture)
     ASSERT_TRUE(v->switchStream(0));
     raiseMotion(v);
     channel(0)->recordingState = 2;
-    v->refreshOverlay();
+    emit channel(0)->switchAlarmStatus(); // the channel's marks changed
     const int w = v->surface()->width();
     ASSERT_GT(w / 9, 31) << "a normal cell";
     EXPECT_TRUE(shows(v, {{w - 35, 7}}, kMotionBox));
