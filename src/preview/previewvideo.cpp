@@ -199,6 +199,7 @@ void PreviewVideo::bindChannel(ydChannelData *channel)
     if (YdDevParamWrap *w = device->paramWrap()) {
         if (!w->supportSubStream(m_channelNo) && device->sdkType() == 0)
             ydpreview::setStreamType(channel, 0);
+        connect(w, &YdDevParamWrap::hddAlaramSig, this, &PreviewVideo::drawHddAlarmPic, Qt::UniqueConnection);
     }
     registerOpenPreview(channel, this);
 }

@@ -110,5 +110,8 @@ void PreviewVideo::drawHddAlarmPic(int level, bool)
     if (m_channelNo != 0)
         return;
     m_hddAlarmLevel = level;
-    pushDrawState();
+    // The device's other cells draw their HDD icon from this level.
+    for (PreviewVideo *cell : allOpenPreviews())
+        if (cell->device() == m_device)
+            cell->refreshOverlay();
 }

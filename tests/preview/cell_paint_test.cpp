@@ -33,7 +33,7 @@ QRect box(int left, int top, int right, int bottom) { return QRect(QPoint(left, 
 
 // Colours of the skin's icon boxes and of the cell's own pictures.
 const QColor kMotionBox(235, 120, 30);
-const QColor kRecordingBox(220, 50, 47);
+const QColor kRedBox(220, 50, 47); // recording, and the customer set's red icons
 const QColor kStreamBox(40, 48, 44);
 const QColor kGreenBox(46, 184, 114);
 const QColor kLoadingBackground(16, 48, 72);
@@ -267,8 +267,14 @@ TEST_F(CellPaint, IconsAndTheDraggedSelectionAreDrawnIntoTheRunningPicture)
     const int w = v->surface()->width();
     ASSERT_GT(w / 9, 31) << "a normal cell";
     EXPECT_TRUE(shows(v, {{w - 35, 7}}, kMotionBox));
-    EXPECT_TRUE(shows(v, {{w - 67, 7}}, kRecordingBox));
+    EXPECT_TRUE(shows(v, {{w - 67, 7}}, kRedBox));
     EXPECT_TRUE(shows(v, {{w - 99, 7}}, kStreamBox));
+    // The device's HDD alarm, kept by the cell of channel 0, shows in the
+    // customer cell's last slot.
+    emit device->paramWrap()->hddAlaramSig(2, false);
+    EXPECT_EQ(v->hddAlarmLevel(), 2);
+    EXPECT_EQ(customer->hddAlarmLevel(), 0) << "only channel 0 keeps the level";
+    EXPECT_TRUE(shows(customer, {{cw - (32 * 4 + 35), chh - 35}}, kRedBox));
 
     // While zooming, the dragged rectangle shows in red until the release.
     v->OpenOrCloseZoom();
@@ -308,7 +314,7 @@ TEST_F(CellPaint, IconsAndTheDraggedSelectionAreDrawnIntoTheRunningPicture)
 
     // With the wall's alarm pictures off no icon is drawn.
     wall->setAlarmPicturesOff(true);
-    EXPECT_TRUE(waitUntil([&] { return !near(at(v, s->mapTo(v, QPoint(w - 67, 7))), kRecordingBox); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !near(at(v, s->mapTo(v, QPoint(w - 67, 7))), kRedBox); }, 10000));
 }
 
 TEST_F(CellPaint, WithoutIconsOrSelectionTheDrawCallbackStaysUnregistered)
