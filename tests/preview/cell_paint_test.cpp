@@ -418,6 +418,15 @@ TEST_F(CellPaint, ShortDragsAndQuickReleasesAreClicks)
     clock.advance(300);
     QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(40, 40));
     EXPECT_TRUE(v->zoomRect().isEmpty());
+    // A rectangle dragged off the picture's top-left corner has no area on
+    // it: the zoom stays as it was.
+    clock.advance(300);
+    QMouseEvent corner(QEvent::MouseButtonPress, QPoint(0, 0), s->mapToGlobal(QPoint(0, 0)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(s, &corner); // (QTest takes a null point for the centre)
+    move(s, {-50, -40});
+    QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(-50, -40));
+    EXPECT_TRUE(v->zoomRect().isEmpty());
     v->OpenOrCloseZoom();
 
     // 3D positioning: the rectangle, the surface size and where the drag
