@@ -135,7 +135,7 @@ void PreviewSession::drawCallback(const YdPlayDrawInfo *info, void *user)
     previewDrawOverlays(s.device, s.handle, s, w, h);
     // The message goes to the GUI thread as a queued signal only.
     if (info)
-        emit self->sendpreviewmsgsig(info->message);
+        emit self->playerMessage(info->message);
 }
 
 // ---- cell ----------------------------------------------------------------------
@@ -311,8 +311,8 @@ void PreviewVideo::open(bool async)
     m_ticket->session = m_sessionObj;
     m_ticket->owner = this;
     m_ticket->state = kOpenState;
-    m_ticket->customerPictures = env->settingBool(QStringLiteral("build/customerIconSet"), false);
-    connect(m_sessionObj.get(), &PreviewSession::sendpreviewmsgsig, this, &PreviewVideo::sendpreviewmsgsig,
+    const bool customerIcons = env->settingBool(QStringLiteral("build/customerIconSet"), false);
+    connect(m_sessionObj.get(), &PreviewSession::playerMessage, this, &PreviewVideo::sendpreviewmsgsig,
             Qt::QueuedConnection);
     m_openPending = true;
     pushDrawState();
@@ -321,7 +321,7 @@ void PreviewVideo::open(bool async)
     void *window = reinterpret_cast<void *>(m_surface->winId());
     const bool drawWanted = !m_alarmImagesHidden;
     auto fields = m_ticket;
-    auto openItem = [dev, window, json, drawWanted, fields](QSharedPointer<ydconRef>) -> int {
+    auto openItem = [dev, window, json, drawWanted, customerIcons, fields](QSharedPointer<ydconRef>) -> int {
         if (fields->closed.load())
             return 0;
         if (!yd_dev_is_registered(dev))
@@ -334,8 +334,11 @@ void PreviewVideo::open(bool async)
         void *handle = dev->openPreview(p);
         // The icons are uploaded once per session; the draw callback names
         // them by id for every frame.
-        if (handle)
-            fields->pictureIds = dev->uploadPictures(handle, previewOverlayPictures(fields->customerPictures));
+        if (handle) {
+            fields->pictureIds = dev->uploadPictures(handle, previewOverlayPictures(false));
+            if (customerIcons)
+                fields->customerPictureIds = dev->uploadPictures(handle, previewOverlayPictures(true));
+        }
         if (handle && drawWanted)
             dev->registerDrawCallback(handle, reinterpret_cast<sdk_draw_callback>(&PreviewSession::drawCallback),
                                       fields->session.get());
@@ -360,7 +363,7 @@ void PreviewVideo::open(bool async)
         m_session = m_ticket->handle.load();
         m_openPending = false;
         m_pictureIds = m_ticket->pictureIds;
-        m_customerPictures = m_ticket->customerPictures;
+        m_customerPictureIds = m_ticket->customerPictureIds;
         if (m_session) {
             m_surface->show();
             applyChannelAlarms();
@@ -385,7 +388,7 @@ void PreviewVideo::finishOpen(PreviewTicketFields *ticket)
     m_session = ticket->handle.load();
     m_openPending = false;
     m_pictureIds = ticket->pictureIds;
-    m_customerPictures = ticket->customerPictures;
+    m_customerPictureIds = ticket->customerPictureIds;
     if (!m_session) {
         // A failed open shows as failed, never as playing without a session:
         // the cell keeps its channel, shows the failure, and opens again
@@ -512,6 +515,7 @@ void PreviewVideo::closeStream(bool pause, bool keepStatus)
         m_session = nullptr;
         // The pictures went with the player.
         m_pictureIds.clear();
+        m_customerPictureIds.clear();
         m_mouse = PreviewMouseState();
         m_streamType = -1;
         if (!keepStatus) {
@@ -675,7 +679,7 @@ void PreviewVideo::pushDrawState()
     s.drawIcons = !m_alarmImagesHidden;
     s.selecting = m_zoomOn || m_ptz3dOn;
     s.selection = m_mouse.selection;
-    s.pictureIds = m_customerPictures ? QList<int>() : m_pictureIds;
+    s.pictureIds = m_pictureIds;
     s.overlay = overlayState();
     m_sessionObj->setDrawState(s);
 }

@@ -98,7 +98,7 @@ public:
 
 signals:
     // From the render thread: the player's message byte of a drawn frame.
-    void sendpreviewmsgsig(uchar msg);
+    void playerMessage(uchar msg);
 
 protected:
     void customEvent(QEvent *event) override;
@@ -120,9 +120,10 @@ struct PreviewTicketFields {
     int state = -1;                 // 10 open, 11 close
     bool async = false;
     QString lastPlayedTime;         // written by the close item
-    // Overlay pictures uploaded by the open item (customer set or standard).
+    // Overlay pictures uploaded by the open item: the standard set, and the
+    // customer set in builds that draw it.
     QList<int> pictureIds;
-    bool customerPictures = false;
+    QList<int> customerPictureIds;
 };
 
 // The ticket fields of a finished work item, null when the item was not a
@@ -224,8 +225,9 @@ public:
     QRect selectionRect() const { return m_mouse.selection; }
     QPoint lastPressPos() const { return m_mouse.lastPress; }
     bool firstFrameArrived() const { return m_firstFrame; }
-    // Picture ids of the uploaded icon set (standard or customer).
-    QList<int> overlayPictureIds() const { return m_pictureIds; }
+    // Picture ids of the uploaded icon sets.
+    QList<int> pictureIds() const { return m_pictureIds; }
+    QList<int> customerPictureIds() const { return m_customerPictureIds; }
     int hddAlarmLevel() const { return m_hddAlarmLevel; }
     // The icon inputs changed (recording state, alarms): the next frame
     // draws from them.
@@ -317,7 +319,7 @@ private:
     bool m_ptz3dOn = false;
     bool m_fisheyeMouse = false;
     QList<int> m_pictureIds;
-    bool m_customerPictures = false;
+    QList<int> m_customerPictureIds;
     int m_hddAlarmLevel = 0;
 };
 

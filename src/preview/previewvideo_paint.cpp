@@ -79,11 +79,12 @@ PreviewOverlayState PreviewVideo::overlayState() const
     o.streamType = m_streamType;
     o.darkScheme = darkScheme();
     o.bottomPlacement = env->buildOption(PreviewBuildOption::AltTourWording);
-    o.customerIcons = m_customerPictures;
+    // Customer builds upload their own set and draw it instead.
+    o.customerIcons = !m_customerPictureIds.isEmpty();
     o.firstFrame = m_firstFrame;
-    if (!m_customerPictures || !m_channel || !m_device)
+    if (!o.customerIcons || !m_channel || !m_device)
         return o;
-    o.customerPictureIds = m_pictureIds;
+    o.customerPictureIds = m_customerPictureIds;
     if (const YdDevParamWrap *wrap = m_device->paramWrap()) {
         const YdDevParamWrap::ChannelAbility *a = wrap->abilities.value(m_channelNo, nullptr);
         const YdDevParamWrap::ChannelAbility *first = wrap->abilities.value(0, nullptr);

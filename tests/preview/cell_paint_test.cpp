@@ -165,7 +165,7 @@ TEST(CellIconPlacement, CustomerIconsFillTheirSlotsFromTheRecordingState)
 TEST(CellDrawCallback, PlayerMessagesReachTheGuiThreadOnlyWhilePlaying)
 {
     PreviewSession session(nullptr);
-    QSignalSpy spy(&session, &PreviewSession::sendpreviewmsgsig);
+    QSignalSpy spy(&session, &PreviewSession::playerMessage);
     YdPlayDrawInfo info{};
     info.message = 2;
     PreviewSession::drawCallback(&info, &session);
@@ -246,7 +246,7 @@ TEST_F(CellPaint, IconsAndTheDraggedSelectionAreDrawnIntoTheRunningPicture)
     // A customer build's cell: its icons from the first network frame on.
     env.settings["build/customerIconSet"] = true;
     PreviewVideo *customer = play(1, 1)->video();
-    ASSERT_EQ(customer->overlayPictureIds().size(), int(CustomerPictureCount));
+    ASSERT_EQ(customer->customerPictureIds().size(), int(CustomerPictureCount));
     channel(1)->recordingState = 5; // motion and IO recording
     const QByteArray arrived = QJsonDocument(QJsonObject{{"status", "network frame arrieved"}}).toJson();
     QDevDataEvent e(DevEventType::PreviewStatus, arrived.constData(), nullptr);
@@ -259,7 +259,8 @@ TEST_F(CellPaint, IconsAndTheDraggedSelectionAreDrawnIntoTheRunningPicture)
     env.settings["build/customerIconSet"] = false;
     PreviewVideoFrame *frame = play(0, 0);
     PreviewVideo *v = frame->video();
-    ASSERT_EQ(v->overlayPictureIds().size(), int(StandardPictureCount));
+    ASSERT_EQ(v->pictureIds().size(), int(StandardPictureCount));
+    EXPECT_TRUE(v->customerPictureIds().isEmpty());
     ASSERT_TRUE(v->switchStream(0));
     raiseMotion(v);
     channel(0)->recordingState = 2;
