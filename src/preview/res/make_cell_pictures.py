@@ -44,13 +44,14 @@ class Canvas(make_pictures.Canvas):
 
 
 def loading():
-    c = Canvas(320, 180, LOADING_BG)
+    # Small: the cell stretches it, and a BMP is stored uncompressed.
+    c = Canvas(160, 90, LOADING_BG)
     # A ring of twelve dots, fading round the ring like a spinner.
     for i in range(12):
         a = 2 * math.pi * i / 12
         k = 0.25 + 0.75 * i / 11
         colour = tuple(int(LOADING_BG[j] + (LOADING_DOT[j] - LOADING_BG[j]) * k) for j in range(4))
-        c.disc(160 + 34 * math.cos(a), 90 + 34 * math.sin(a), 6, colour)
+        c.disc(80 + 17 * math.cos(a), 45 + 17 * math.sin(a), 3, colour)
     c.save_bmp("common/Loading")
 
 
