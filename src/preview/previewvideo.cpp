@@ -85,6 +85,10 @@ VideoScreen::VideoScreen(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     hide();
+    // The customer idle pictures come with the first surface of a build
+    // that shows them.
+    if (YdPreviewEnv::instance()->settingBool(QStringLiteral("build/customerIdlePictures"), false))
+        previewLoadIdlePictures();
 }
 
 PreviewVideoBase::PreviewVideoBase(QWidget *parent) : QWidget(parent) { aliveVideos().insert(this); }
@@ -123,29 +127,15 @@ void PreviewSession::drawCallback(const YdPlayDrawInfo *info, void *user)
         return;
     self->drawnFrames++;
     const PreviewDrawState s = self->drawState();
-    if (!s.playing || !s.handle || !s.device)
+    if (!s.playing)
         return;
     const int w = info && info->width > 0 ? info->width : s.width;
     const int h = info && info->height > 0 ? info->height : s.height;
-    if (w <= 0 || h <= 0)
-        return;
-    if (s.selecting && !s.selection.isEmpty()) {
-        const float r[4] = {float(s.selection.left()) / w, float(s.selection.top()) / h,
-                            float(s.selection.right()) / w, float(s.selection.bottom()) / h};
-        s.device->drawRect(s.handle, ydDrawColor{{1.0f, 0.0f, 0.0f}}, r, 1);
-    }
-    if (s.drawIcons) {
-        const QList<QRect> rects = PreviewVideo::alarmIconRects(w, h, s.overlayFlags, s.pictureIds.size());
-        int k = 0;
-        for (int i = 0; i < s.pictureIds.size() && k < rects.size(); ++i) {
-            if (!(s.overlayFlags & (1u << i)))
-                continue;
-            const QRect &q = rects.at(k++);
-            const float r[4] = {float(q.left()) / w, float(q.top()) / h, float(q.right() + 1) / w,
-                                float(q.bottom() + 1) / h};
-            s.device->drawPicture(s.handle, s.pictureIds.at(i), r, 1.0f);
-        }
-    }
+    // Draws only while the session and its device object exist.
+    previewDrawOverlays(s.device, s.handle, s, w, h);
+    // The message goes to the GUI thread as a queued signal only.
+    if (info)
+        emit self->playerMessage(info->message);
 }
 
 // ---- cell ----------------------------------------------------------------------
@@ -196,8 +186,11 @@ void PreviewVideo::bindChannel(ydChannelData *channel)
     if (m_channel && m_channel != channel) {
         unregisterOpenPreview(m_channel, this);
         disconnect(m_channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen);
+        disconnect(m_channel, &ydChannelData::switchAlarmStatus, this, &PreviewVideo::refreshOverlay);
     }
     connect(channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen, Qt::UniqueConnection);
+    // The icons follow the channel's alarm and recording marks.
+    connect(channel, &ydChannelData::switchAlarmStatus, this, &PreviewVideo::refreshOverlay, Qt::UniqueConnection);
     m_channel = channel;
     m_channelNo = channel->channelIndex();
     m_loginType = device->m_loginType;
@@ -206,6 +199,7 @@ void PreviewVideo::bindChannel(ydChannelData *channel)
     if (YdDevParamWrap *w = device->paramWrap()) {
         if (!w->supportSubStream(m_channelNo) && device->sdkType() == 0)
             ydpreview::setStreamType(channel, 0);
+        connect(w, &YdDevParamWrap::hddAlaramSig, this, &PreviewVideo::drawHddAlarmPic, Qt::UniqueConnection);
     }
     registerOpenPreview(channel, this);
 }
@@ -317,6 +311,9 @@ void PreviewVideo::open(bool async)
     m_ticket->session = m_sessionObj;
     m_ticket->owner = this;
     m_ticket->state = kOpenState;
+    const bool customerIcons = env->settingBool(QStringLiteral("build/customerIconSet"), false);
+    connect(m_sessionObj.get(), &PreviewSession::playerMessage, this, &PreviewVideo::sendpreviewmsgsig,
+            Qt::QueuedConnection);
     m_openPending = true;
     pushDrawState();
 
@@ -324,7 +321,7 @@ void PreviewVideo::open(bool async)
     void *window = reinterpret_cast<void *>(m_surface->winId());
     const bool drawWanted = !m_alarmImagesHidden;
     auto fields = m_ticket;
-    auto openItem = [dev, window, json, drawWanted, fields](QSharedPointer<ydconRef>) -> int {
+    auto openItem = [dev, window, json, drawWanted, customerIcons, fields](QSharedPointer<ydconRef>) -> int {
         if (fields->closed.load())
             return 0;
         if (!yd_dev_is_registered(dev))
@@ -335,6 +332,13 @@ void PreviewVideo::open(bool async)
         p.json = json;
         p.window = window;
         void *handle = dev->openPreview(p);
+        // The icons are uploaded once per session; the draw callback names
+        // them by id for every frame.
+        if (handle) {
+            fields->pictureIds = dev->uploadPictures(handle, previewOverlayPictures(false));
+            if (customerIcons)
+                fields->customerPictureIds = dev->uploadPictures(handle, previewOverlayPictures(true));
+        }
         if (handle && drawWanted)
             dev->registerDrawCallback(handle, reinterpret_cast<sdk_draw_callback>(&PreviewSession::drawCallback),
                                       fields->session.get());
@@ -358,6 +362,8 @@ void PreviewVideo::open(bool async)
         openItem({});
         m_session = m_ticket->handle.load();
         m_openPending = false;
+        m_pictureIds = m_ticket->pictureIds;
+        m_customerPictureIds = m_ticket->customerPictureIds;
         if (m_session) {
             m_surface->show();
             applyChannelAlarms();
@@ -381,6 +387,8 @@ void PreviewVideo::finishOpen(PreviewTicketFields *ticket)
         return;
     m_session = ticket->handle.load();
     m_openPending = false;
+    m_pictureIds = ticket->pictureIds;
+    m_customerPictureIds = ticket->customerPictureIds;
     if (!m_session) {
         // A failed open shows as failed, never as playing without a session:
         // the cell keeps its channel, shows the failure, and opens again
@@ -502,6 +510,10 @@ void PreviewVideo::closeStream(bool pause, bool keepStatus)
         m_ticket.reset();
         m_sessionObj.reset();
         m_session = nullptr;
+        // The pictures went with the player.
+        m_pictureIds.clear();
+        m_customerPictureIds.clear();
+        m_mouse = PreviewMouseState();
         m_streamType = -1;
         if (!keepStatus) {
             applyClosedStatus(pause);
@@ -662,7 +674,10 @@ void PreviewVideo::pushDrawState()
     s.height = m_surface->height();
     s.overlayFlags = m_overlayFlags.load();
     s.drawIcons = !m_alarmImagesHidden;
-    s.selecting = m_zoomOn;
+    s.selecting = m_zoomOn || m_ptz3dOn;
+    s.selection = m_mouse.selection;
+    s.pictureIds = m_pictureIds;
+    s.overlay = overlayState();
     m_sessionObj->setDrawState(s);
 }
 
@@ -670,32 +685,6 @@ void PreviewVideo::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     pushDrawState();
-}
-
-QList<QRect> PreviewVideo::alarmIconRects(int w, int h, quint32 flags, int count)
-{
-    QList<QRect> out;
-    if (w <= 0 || h <= 0)
-        return out;
-    const int s = std::min(w / 9, 32);
-    const bool small = w < 201 || h < 147;
-    const int fw = (w * 32) / 200, fh = (h * 32) / 146;
-    int r = w - 5;
-    for (int i = 0; i < count && i < 32; ++i) {
-        if (!(flags & (1u << i)))
-            continue;
-        const int top = 5;
-        int bottom = 37, left = 0;
-        if (small) {
-            bottom = fh < 33 ? fh + 5 : 37;
-            left = s < fw ? r - s : r - fw;
-        } else {
-            left = w / 9 > 31 ? r - 32 : r - s;
-        }
-        out.append(QRect(QPoint(left, top), QPoint(r - 1, bottom - 1)));
-        r -= s;
-    }
-    return out;
 }
 
 // ---- status events -------------------------------------------------------------
@@ -741,8 +730,10 @@ void PreviewVideo::handleLiveStatus(const QString &status)
     if (s == QLatin1String("max preivew number")) {
         stopFrameAndForget(languageText(134));
     } else if (s == QLatin1String("network frame arrieved")) {
-        if (m_session)
+        if (m_session) {
             m_firstFrame = true;
+            pushDrawState();
+        }
     } else if (s == QLatin1String("not enough bandwidth")) {
         stopFrameAndForget(languageText(217));
     } else if (s == QLatin1String("no authority")) {
@@ -879,6 +870,9 @@ void PreviewVideo::OpenOrCloseZoom()
 {
     m_zoomOn = !m_zoomOn;
     m_zoomRect = QRect();
+    m_mouse.dragging = false;
+    m_mouse.selection = QRect();
+    updateDrawCallback();
     if (!m_zoomOn) {
         if (ydDev *dev = liveDevice())
             if (m_session) {
@@ -887,70 +881,4 @@ void PreviewVideo::OpenOrCloseZoom()
             }
     }
     pushDrawState();
-}
-
-// ---- painting and mouse --------------------------------------------------------
-
-void PreviewVideo::paintEvent(QPaintEvent *event)
-{
-    QPainter p(this);
-    if (m_openPending) {
-        p.fillRect(rect(), QColor(18, 27, 35));
-        p.setPen(QColor(200, 200, 200));
-        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("..."));
-        return;
-    }
-    if (m_playing && m_session) {
-        QWidget::paintEvent(event);
-        return;
-    }
-    p.fillRect(rect(), QColor(18, 27, 35));
-    if (m_openFailed) {
-        p.setPen(QColor(230, 90, 90));
-        p.drawText(rect(), Qt::AlignCenter, languageText(990).isEmpty() ? m_statusText : languageText(990));
-    }
-}
-
-bool PreviewVideo::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_surface || !m_zoomOn)
-        return PreviewVideoBase::eventFilter(watched, event);
-    auto *me = dynamic_cast<QMouseEvent *>(event);
-    if (!me || me->button() == Qt::RightButton)
-        return false;
-    ydDev *dev = liveDevice();
-    if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
-        m_dragging = true;
-        m_dragStart = me->pos();
-    } else if (event->type() == QEvent::MouseButtonRelease && m_dragging) {
-        m_dragging = false;
-        const QRect sel = QRect(m_dragStart, me->pos()).normalized();
-        const int w = m_surface->width(), h = m_surface->height();
-        if (!dev || !m_session || w <= 0 || h <= 0)
-            return true;
-        if (sel.width() < 4 || sel.height() < 4) {
-            m_zoomRect = QRect();
-            const float whole[4] = {0, 0, 1, 1};
-            dev->adjustViewArea(m_session, whole);
-            return true;
-        }
-        QRect target = sel;
-        if (m_zoomRect.isValid()) {
-            // The surface shows the zoomed part only: the selection is a part
-            // of that part.
-            const double sx = double(m_zoomRect.width()) / w, sy = double(m_zoomRect.height()) / h;
-            target = QRect(m_zoomRect.left() + qRound(sel.left() * sx), m_zoomRect.top() + qRound(sel.top() * sy),
-                           qRound(sel.width() * sx), qRound(sel.height() * sy));
-            if (target.width() < 10 || target.height() < 10) {
-                qDebug() << "zoom part too small, kept:" << m_zoomRect;
-                return true;
-            }
-        }
-        m_zoomRect = target;
-        const float area[4] = {std::min(1.0f, float(target.left()) / w), std::min(1.0f, float(target.top()) / h),
-                               std::min(1.0f, float(target.right()) / w), std::min(1.0f, float(target.bottom()) / h)};
-        dev->adjustViewArea(m_session, area);
-        return true;
-    }
-    return false;
 }

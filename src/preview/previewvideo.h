@@ -12,6 +12,8 @@
 // until the session is closed, so a cell that is deleted while its close is
 // still queued is never touched from another thread.
 
+#include "previewoverlay.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QPointer>
@@ -64,6 +66,18 @@ struct PreviewDrawState {
     bool drawIcons = false;
     bool selecting = false;  // zoom or 3D positioning draws the selection
     QRect selection;
+    PreviewOverlayState overlay;
+};
+
+// The mouse on a cell's render surface (digital zoom, 3D positioning).
+struct PreviewMouseState {
+    QPoint lastPress;        // any press on the surface
+    QPoint dragStart, dragEnd;
+    bool dragging = false;
+    QRect selection;         // surface coordinates
+    int direction = 0;       // 0 right-down, 1 right-up, 2 left-up, 3 left-down
+    qint64 lastReleaseMs = -1; // monotonic time of the last release, -1 none
+    QPoint fisheyePos;       // last pointer position sent to the fisheye view
 };
 
 // The receiver of a session's events and the user data of its draw callback.
@@ -81,6 +95,10 @@ public:
     static int liveCount();
 
     static void drawCallback(const YdPlayDrawInfo *info, void *user);
+
+signals:
+    // From the render thread: the player's message byte of a drawn frame.
+    void playerMessage(uchar msg);
 
 protected:
     void customEvent(QEvent *event) override;
@@ -102,6 +120,10 @@ struct PreviewTicketFields {
     int state = -1;                 // 10 open, 11 close
     bool async = false;
     QString lastPlayedTime;         // written by the close item
+    // Overlay pictures uploaded by the open item: the standard set, and the
+    // customer set in builds that draw it.
+    QList<int> pictureIds;
+    QList<int> customerPictureIds;
 };
 
 // The ticket fields of a finished work item, null when the item was not a
@@ -210,6 +232,24 @@ public:
     // The stream name of a type code.
     static QString streamName(int type);
 
+    // Painting and mouse of the render surface.
+    void set3DPositionMode(bool on);
+    bool ptz3dOn() const { return m_ptz3dOn; }
+    void setFisheyeMouseMode(bool on) { m_fisheyeMouse = on; }
+    bool fisheyeMouseOn() const { return m_fisheyeMouse; }
+    QRect selectionRect() const { return m_mouse.selection; }
+    QPoint lastPressPos() const { return m_mouse.lastPress; }
+    bool firstFrameArrived() const { return m_firstFrame; }
+    // Picture ids of the uploaded icon sets.
+    QList<int> pictureIds() const { return m_pictureIds; }
+    QList<int> customerPictureIds() const { return m_customerPictureIds; }
+    int hddAlarmLevel() const { return m_hddAlarmLevel; }
+    // The icon inputs changed (recording state, alarms): the next frame
+    // draws from them.
+    void refreshOverlay() { pushDrawState(); }
+    // The icon inputs of the draw callback, from the cell's current state.
+    PreviewOverlayState overlayState() const;
+
     // Alarm icon rectangles (pixels) of a cell of w x h for the set bits of
     // `flags` among the first `count` pictures, right to left.
     static QList<QRect> alarmIconRects(int w, int h, quint32 flags, int count);
@@ -223,6 +263,9 @@ signals:
     void talkChangeSound();
     void openMACPreview(ydChannelData *channel);
     void openFinished(bool ok);
+    // A 3D-positioning rectangle (surface pixels) for the control bar.
+    void ptzBoundRect(QRect rect, int width, int height, int direction);
+    void sendpreviewmsgsig(uchar msg);
 
 public slots:
     void stopPreview();
@@ -237,6 +280,8 @@ public slots:
     // An alarm sound takes the audio and gives it back.
     void closeSoundSwitchVideo();
     void openSoundSwitchVideo();
+    // The device's HDD alarm level; only the cell of channel 0 keeps it.
+    void drawHddAlarmPic(int level, bool);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -254,6 +299,9 @@ private:
     void handleTalkStatus(const QString &status);
     void endChannelTalk(bool hideBar, bool statusChanged);
     void dropAlarmSoundLinks();
+    bool handleFisheyeMouse(QEvent *event);
+    void releaseSelection();
+    void updateDrawCallback();
 
     ydChannelData *m_channel = nullptr;
     DeviceIteminfo *m_device = nullptr;
@@ -295,7 +343,11 @@ private:
     QString m_recordPath;
     bool m_zoomOn = false;
     QRect m_zoomRect;
-    QPoint m_dragStart;
-    bool m_dragging = false;
+    PreviewMouseState m_mouse;
+    bool m_ptz3dOn = false;
+    bool m_fisheyeMouse = false;
+    QList<int> m_pictureIds;
+    QList<int> m_customerPictureIds;
+    int m_hddAlarmLevel = 0;
 };
 

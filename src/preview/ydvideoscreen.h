@@ -22,6 +22,7 @@
 class DeviceIteminfo;
 class YdDevParamWrap;
 class PreviewVideoFrame;
+class PreviewVideo;
 class QAction;
 class QMenu;
 class ydChannelData;
