@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -70,12 +71,22 @@ signals:
     void OpenDevTalkSig(DeviceIteminfo *);
 };
 
+// The face subsystem's panel as the page sees it.
+class FakeFacePanel : public QFrame {
+    Q_OBJECT
+public:
+    using QFrame::QFrame;
+signals:
+    void OpenAlarmConfigReq();
+};
+
 class LivePageFrame : public LiveSim {
 protected:
     void TearDown() override
     {
         page.reset();
         faceAlarmDeviceSeen() = false;
+        env.loginMode = false;
         LiveSim::TearDown();
     }
     void makePage(bool shown = true)
@@ -176,10 +187,6 @@ TEST_F(LivePageFrame, TheChannelListMenuIsThreeRowsOf240By35AndItsRowsSwitchTheS
 {
     ASSERT_TRUE(startDevice(2));
     env.loginMode = true;
-    struct Restore {
-        TestPreviewEnv &env;
-        ~Restore() { env.loginMode = false; }
-    } restore{env};
     makePage();
     ASSERT_TRUE(waitUntil([&] { return page->wall()->usedCellCount() == 2; }, 3000));
     auto *list = qobject_cast<PreviewDevList *>(page->deviceTreeWidget());
@@ -268,10 +275,6 @@ TEST_F(LivePageFrame, DeviceLoginModeKeepsOnlyTheChannelListAndASingleCameraNoPa
 {
     ASSERT_TRUE(startDevice(2));
     env.loginMode = true;
-    struct Restore {
-        TestPreviewEnv &env;
-        ~Restore() { env.loginMode = false; }
-    } restore{env};
     struct Case {
         int devType;
         bool panel;
@@ -386,6 +389,23 @@ TEST_F(LivePageFrame, TheFacePanelSwitchesShowAndHideThePanelBesideTheWall)
     face->click();
     EXPECT_NE(panel->isVisible(), before);
     EXPECT_EQ(face->property("iconName").toString(), panel->isVisible() ? "preview/hideFace" : "preview/showFace");
+}
+
+TEST_F(LivePageFrame, TheInstalledFacePanelSitsBesideTheWallAndAsksForItsConfigurationThroughThePage)
+{
+    FakeFacePanel *made = nullptr;
+    YdPreview::setFacePanelMaker([&](QWidget *parent) { return made = new FakeFacePanel(parent); });
+    struct Reset {
+        ~Reset() { YdPreview::setFacePanelMaker(nullptr); }
+    } reset;
+    makePage();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(page->facePanel(), made);
+    EXPECT_EQ(made->parentWidget(), page->wall()->parentWidget()) << "in the wall's splitter";
+    EXPECT_FALSE(made->isVisible()) << "hidden at start";
+    QSignalSpy asked(page.get(), &YdPreview::OpenAIAlarmConfig);
+    emit made->OpenAlarmConfigReq();
+    EXPECT_EQ(asked.size(), 1);
 }
 
 TEST_F(LivePageFrame, TheAlarmPictureSwitchStartsFromTheSettingAndTheBuild)
