@@ -293,6 +293,8 @@ TEST_F(LivePageFrame, DeviceLoginModeKeepsOnlyTheChannelListAndASingleCameraNoPa
             EXPECT_EQ(page->sideBar(), nullptr) << "an IPC gets no side bar";
             EXPECT_TRUE(box->isHidden());
             EXPECT_TRUE(page->findChild<PreviewDevList *>()->isHidden());
+            for (const char *paging : {"m_pBtnFirst", "m_pBtnPrve", "m_pBtnNext", "m_pBtnLast"})
+                EXPECT_TRUE(bar(paging)->isHidden()) << paging;
         }
         page.reset();
     }
