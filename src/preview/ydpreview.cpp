@@ -109,6 +109,9 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     root->addWidget(right, 8);
     m_stackRight = new QStackedWidget(right);
     m_stackRight->setObjectName(QStringLiteral("m_pStackRight"));
+    QSizePolicy stackPolicy = m_stackRight->sizePolicy();
+    stackPolicy.setHorizontalStretch(4);
+    m_stackRight->setSizePolicy(stackPolicy);
     rightBox->addWidget(m_stackRight, 1);
     m_splitter = new QSplitter(m_stackRight);
     m_splitter->setStyleSheet(QStringLiteral("QSplitter::handle{background-color: #00000000;}"));

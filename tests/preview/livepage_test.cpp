@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 
@@ -341,6 +342,7 @@ TEST_F(LivePageFrame, TheFacePanelSwitchesShowAndHideThePanelBesideTheWall)
     struct Reset {
         ~Reset() { Model_MsgHelper::setInstance(nullptr); }
     } reset;
+    ASSERT_TRUE(startDevice(1));
     // The AI alarm button: shown once a face-alarm device logged in, in
     // builds that offer it.
     struct Case {
@@ -356,8 +358,12 @@ TEST_F(LivePageFrame, TheFacePanelSwitchesShowAndHideThePanelBesideTheWall)
         faceAlarmDeviceSeen() = c.seenBefore;
         env.settings["build/showAiAlarmButton"] = c.option;
         makePage();
-        if (c.signalled)
-            helper.supportFaceAlarmResp();
+        if (c.signalled) {
+            // The device reports face alarms: the program remembers it and
+            // the toast service tells the pages.
+            emit device->supportFaceAlarm();
+            EXPECT_TRUE(faceAlarmDeviceSeen()) << c.what;
+        }
         EXPECT_EQ(bar("m_pShowAiAlarmPage")->isVisible(), c.shown) << c.what;
         page.reset();
     }
@@ -400,14 +406,22 @@ TEST_F(LivePageFrame, TheInstalledFacePanelSitsBesideTheWallAndAsksForItsConfigu
     struct Reset {
         ~Reset() { YdPreview::setFacePanelMaker(nullptr); }
     } reset;
-    makePage();
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(page->facePanel(), made);
-    EXPECT_EQ(made->parentWidget(), page->wall()->parentWidget()) << "in the wall's splitter";
-    EXPECT_FALSE(made->isVisible()) << "hidden at start";
-    QSignalSpy asked(page.get(), &YdPreview::OpenAIAlarmConfig);
-    emit made->OpenAlarmConfigReq();
-    EXPECT_EQ(asked.size(), 1);
+    for (bool resizable : {false, true}) {
+        env.settings["build/resizableFacePanel"] = resizable;
+        makePage();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(page->facePanel(), made);
+        auto *splitter = qobject_cast<QSplitter *>(made->parentWidget());
+        ASSERT_NE(splitter, nullptr);
+        EXPECT_EQ(splitter->indexOf(page->wall()), 0) << "the wall first, the panel beside it";
+        EXPECT_EQ(splitter->indexOf(made), 1);
+        EXPECT_EQ(splitter->handle(1)->isEnabled(), resizable) << "the handle moves only in builds that say so";
+        EXPECT_FALSE(made->isVisible()) << "hidden at start";
+        QSignalSpy asked(page.get(), &YdPreview::OpenAIAlarmConfig);
+        emit made->OpenAlarmConfigReq();
+        EXPECT_EQ(asked.size(), 1);
+        page.reset();
+    }
 }
 
 TEST_F(LivePageFrame, TheAlarmPictureSwitchStartsFromTheSettingAndTheBuild)
