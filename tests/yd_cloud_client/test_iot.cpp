@@ -6,7 +6,9 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "cloud_fixture.h"
 #include "client_net.h"
@@ -332,6 +334,38 @@ TEST_F(IotTest, TokenLoginWithABodyThatIsNotJsonIsToldNotDropped)
     ASSERT_EQ(rec.size(), 1u);
     EXPECT_EQ(rec.all()[0].reason, reason::bad_auth_token);
     EXPECT_FALSE(m->take_snapshot().has_login);
+}
+
+TEST_F(IotTest, CallsFromOtherThreadsWhileTokenLoginsChangeTheUid)
+{
+    // The call's log line reads the user id on the calling thread while
+    // token logins rewrite it on the manager's thread (a race a thread
+    // checker sees at once); every call still gets its number and the last
+    // token's id is the one kept.
+    auto m = make_manager();
+    constexpr int k_rounds = 100;
+    std::string last_uid;
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        Recorder<result_rec> rec;
+        for (int i = 0; i < k_rounds; ++i) {
+            last_uid = "user-with-a-long-id-" + std::to_string(i * 7919);
+            const std::string body = R"({"uid":")" + last_uid + R"(","terminal_uuid":"t","auth_token":"x"})";
+            const int seq = call(m, "/usr/auth_token", body, rec);
+            EXPECT_GT(seq, 0);
+            m->cancel(seq);
+        }
+        writing = false;
+    });
+    Recorder<result_rec> refused;
+    int calls = 0;
+    while (writing.load() || calls == 0) {
+        EXPECT_GT(call(m, "/usr/get_terminals", "{}", refused), 0);
+        ++calls;
+    }
+    writer.join();
+    EXPECT_EQ(refused.size(), size_t(calls)) << "each call is told, none is lost";
+    EXPECT_EQ(m->take_snapshot().uid, last_uid);
 }
 
 TEST_F(IotTest, PushesReachTheLoginCallbackInflatedAndTheObserverAsReceived)

@@ -237,6 +237,18 @@ std::shared_ptr<req_info> client_mng_iot::make_request(const yd_cloud_operate_ca
     return r;
 }
 
+void client_mng_iot::set_uid(std::string uid)
+{
+    std::lock_guard<std::mutex> lock(m_uid_mutex);
+    m_uid.swap(uid);
+}
+
+std::string client_mng_iot::uid_copy() const
+{
+    std::lock_guard<std::mutex> lock(m_uid_mutex);
+    return m_uid;
+}
+
 void client_mng_iot::start()
 {
     YDC_INFO(net, "[{}] <start>, msg:{}, ext:{}", m_log_prefix, "app call <create>", m_server_name);
@@ -316,8 +328,8 @@ int client_mng_iot::call_impl(const yd_cloud_operate_call_param *param, const re
         YDC_ERROR(net, "[{}] <call>, not_find_from_map, line:{}", m_log_prefix, __LINE__);
         return -14;
     }
-    YDC_INFO(net, "[{}] <call>, seq_{}, url:{}, did:{}, uid:{}, auth:{}", m_log_prefix, r->seq, r->msg, r->did, m_uid,
-             r->auth);
+    YDC_INFO(net, "[{}] <call>, seq_{}, url:{}, did:{}, uid:{}, auth:{}", m_log_prefix, r->seq, r->msg, r->did,
+             uid_copy(), r->auth);
     auto me = self<client_mng_iot>();
     m_ctx.sync_post(
         [me, r] {
@@ -365,7 +377,7 @@ void client_mng_iot::classify_body(const std::shared_ptr<req_info> &r)
                 r->notify(reason::bad_auth_token, 0, 0, nullptr, 0, nullptr, 0);
                 return;
             }
-            m_uid = json_text(body["uid"]);
+            set_uid(json_text(body["uid"]));
         }
         if (!(m_init_iot_req && m_usr_sub_req && m_dev_sub_req)) {
             m_login_req.reset();
@@ -883,7 +895,7 @@ int client_mng_iot::dispatch_msg(const std::shared_ptr<session_iot> &s, const io
                               m_log_prefix);
                     return -8;
                 }
-                m_uid = json_text(b["uid"]);
+                set_uid(json_text(b["uid"]));
                 Json::Value tok;
                 tok["uid"] = m_uid;
                 tok["terminal_uuid"] = json_text(b["terminal_uuid"]);

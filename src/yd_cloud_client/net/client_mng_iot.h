@@ -197,7 +197,12 @@ private:
     bool m_in_background = false;
     uint64_t m_background_since = 0;
     int64_t m_heartbeat_timeout_s = 45;
+    // Written on the context's thread, read there and by the call log on
+    // callers' threads: changes and that one read hold the lock.
     std::string m_uid;
+    mutable std::mutex m_uid_mutex;
+    void set_uid(std::string uid);
+    std::string uid_copy() const;
 };
 
 } // namespace yd_cloud
