@@ -173,7 +173,9 @@ TEST(RtspBridge, UrlLiveUsesTheConfiguredPortAndReportsOpening)
     bridge->stop();
 }
 
-TEST(RtspBridge, RejectedCredentialsReport104)
+// Refused credentials end a stream for good, live or replayed, and are
+// reported once, each with its own code.
+TEST(RtspBridge, RejectedCredentialsReport104OrForAReplay300)
 {
     rtsp_test::rtsp_server server({"--auth", "digest", "--user", "admin", "--password", "right"});
     ASSERT_TRUE(server.start());
@@ -181,12 +183,20 @@ TEST(RtspBridge, RejectedCredentialsReport104)
     owner->user_name = "admin";
     owner->pass = "wrong";
     owner->uri = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/h264";
-    sink s;
-    auto bridge = std::make_shared<rtsp_live>(owner);
-    bridge->start_live(s.live());
-    EXPECT_TRUE(yd::test::waitUntil([&] { return s.has_code(code_credentials); }, 8000));
-    bridge->stop();
-    EXPECT_EQ(s.frame_count(), 0u);
+    for (const bool replay : {false, true}) {
+        SCOPED_TRACE(replay ? "replay" : "live");
+        const int code = replay ? code_replay_refused : code_credentials;
+        sink s;
+        auto bridge = std::make_shared<rtsp_live>(owner);
+        if (replay)
+            bridge->start_playback(s.playback(), owner->uri);
+        else
+            bridge->start_live(s.live());
+        EXPECT_TRUE(yd::test::waitUntil([&] { return s.has_code(code); }, 8000));
+        bridge->stop();
+        EXPECT_EQ(s.frame_count(), 0u);
+        EXPECT_EQ(s.code_count(code), 1u);
+    }
 }
 
 TEST(RtspBridge, NoUriOpensNothing)
@@ -315,21 +325,4 @@ TEST(RtspBridge, LostLinkReconnectsALiveStreamButEndsAReplay)
             EXPECT_FALSE(s.has_code(code_link_lost) || s.has_code(code_connected)) << "no live codes for a replay";
         }
     }
-}
-
-// A replay whose login the device refuses ends with 300, without any frame.
-TEST(RtspBridge, ReplayWithRejectedCredentialsReports300)
-{
-    rtsp_test::rtsp_server server({"--auth", "digest", "--user", "admin", "--password", "right"});
-    ASSERT_TRUE(server.start());
-    auto owner = std::make_shared<fake_owner>();
-    owner->user_name = "admin";
-    owner->pass = "wrong";
-    sink s;
-    auto bridge = std::make_shared<rtsp_live>(owner);
-    bridge->start_playback(s.playback(), "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/h264");
-    EXPECT_TRUE(yd::test::waitUntil([&] { return s.has_code(code_replay_refused); }, 8000));
-    bridge->stop();
-    EXPECT_EQ(s.frame_count(), 0u);
-    EXPECT_EQ(s.code_count(code_replay_refused), 1u);
 }
