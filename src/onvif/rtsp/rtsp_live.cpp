@@ -157,6 +157,7 @@ void rtsp_live::start_playback(const bridge_playback_param &param, const std::st
 {
     stop();
     replay_ = true;
+    replay_over_ = false;
     if (!saved_) {
         playback_ = param;
         saved_ = true;
@@ -205,6 +206,17 @@ void rtsp_live::stop()
         a->stop();
     if (b)
         b->stop();
+}
+
+void rtsp_live::stop_for_lost_session()
+{
+    const bool report = replay_ && running_ && !live_.on_state;
+    stop();
+    if (!report || replay_over_.exchange(true) || !playback_.on_state)
+        return;
+    std::lock_guard<std::mutex> gate(state_gate_);
+    callback_scope scope(this);
+    playback_.on_state(code_replay_lost, playback_.user);
 }
 
 void rtsp_live::restart(bool reopen)
@@ -313,6 +325,9 @@ void rtsp_live::on_connect_state(rtsp::client::connect_state state, bool seconda
     if (!live_.on_state) {
         // A stream without live state callback is a replay: its caller
         // learns from 305 that the replay ended before its range did.
+        const bool over = replay_code == code_replay_refused || replay_code == code_replay_lost;
+        if (over && replay_over_.exchange(true))
+            return;
         if (playback_.on_state)
             playback_.on_state(replay_code, playback_.user);
         return;

@@ -102,6 +102,11 @@ public:
     void on_frame_primary(const uint8_t *frame, size_t size) override;
     void on_frame_secondary(const uint8_t *frame, size_t size) override;
 
+    // The device session was lost: the stream stops. A replay is not started
+    // again when the session comes back, so it also reports 305 (once, like
+    // a lost link of its own) for its caller to learn that it ended.
+    void stop_for_lost_session();
+
     bool is_running() const { return running_; }
     bool dual() const { return dual_; }
 
@@ -118,6 +123,7 @@ private:
     bool direct_url_ = false;
     bool dual_ = false;
     bool replay_ = false; // started by start_playback: its client does not reconnect
+    std::atomic<bool> replay_over_{false}; // a replay's end (300 or 305) was reported
     bool primary_won_ = false, secondary_won_ = false;
     std::atomic<bool> running_{false};
     std::weak_ptr<rtsp_owner> owner_;
