@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
 
 using namespace onviftest;
 
@@ -34,6 +35,26 @@ std::string rangeJson(int channel, const char *begin = kBegin, const char *end =
 {
     return "{\"channel\": " + std::to_string(channel) + ", \"stream type\": \"main stream\", \"begin time\": \"" +
            begin + "\", \"end time\": \"" + end + "\"}";
+}
+
+// The presentation times of a file's video packets, in file order, in
+// seconds; empty when ffprobe cannot read it.
+std::vector<double> videoPacketTimes(const QString &path)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time", "-of", "csv=p=0",
+                        path});
+    std::vector<double> out;
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return out;
+    // One "time," line per packet; packets with side data add empty lines.
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double t = line.section(',', 0, 0).trimmed().toDouble(&ok);
+        if (ok)
+            out.push_back(t);
+    }
+    return out;
 }
 
 // Downloads' status reports, in order.
@@ -124,6 +145,63 @@ protected:
         EXPECT_EQ(reports.back()["status"].asString(), "download close");
         EXPECT_EQ(reports.back()["percent"].asInt(), 100);
         EXPECT_EQ(probeVideo(file), "h264,320,240");
+    }
+
+    // Downloads and plays a 20 s range of the logged-in camera, cuts the
+    // replay off with `cut` after the first pictures, and checks the ends.
+    void cutOffReplay(const std::function<void()> &cut)
+    {
+        const QString file = dir.filePath("cut-off.ts");
+        const std::string json = downloadByTimeJson(file, "2024-03-05 08:00:20");
+        Progress progress;
+        void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress);
+        ASSERT_NE(d, nullptr);
+        Viewer viewer;
+        void *p = play(viewer, rangeJson(0, kBegin, "2024-03-05 08:00:20"));
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return viewer.pics.count >= 5 && progress.saw("download percent") &&
+                       progress.reports().back()["percent"].asInt() >= 5;
+            },
+            15000));
+
+        cut();
+        ASSERT_TRUE(waitUntil([&] { return progress.saw("download close") && viewer.rec.sawStatus("open stream failed"); },
+                              10000))
+            << progress.reports().size() << " download reports";
+
+        const auto reports = progress.reports();
+        ASSERT_GE(reports.size(), 3u);
+        int last = -1;
+        for (size_t i = 0; i + 2 < reports.size(); ++i) {
+            EXPECT_EQ(reports[i]["status"].asString(), "download percent") << "report " << i;
+            EXPECT_GT(reports[i]["percent"].asInt(), last) << "report " << i;
+            last = reports[i]["percent"].asInt();
+        }
+        EXPECT_LT(last, 100);
+        for (size_t i : {reports.size() - 2, reports.size() - 1})
+            EXPECT_EQ(reports[i]["percent"].asInt(), last) << "the end reports where the download stopped";
+        EXPECT_EQ(reports[reports.size() - 2]["status"].asString(), "net error");
+        EXPECT_EQ(reports.back()["status"].asString(), "download close");
+        EXPECT_FALSE(viewer.rec.sawStatus("file play end"));
+
+        // The file plays up to the loss: one run of pictures a frame time apart
+        // (a second start would follow the first at a tick's distance).
+        EXPECT_EQ(probeVideo(file), "h264,320,240");
+        const std::vector<double> times = videoPacketTimes(file);
+        ASSERT_GE(times.size(), 5u);
+        for (size_t i = 1; i < times.size(); ++i)
+            EXPECT_GT(times[i] - times[i - 1], 0.02) << "packet " << i;
+        EXPECT_LT(times.back() - times.front(), 20.0);
+
+        EXPECT_EQ(sdk_stop_download(kOnvif, d), 0);
+        progress.stopped = true;
+        EXPECT_EQ(sdk_stop_playback(kOnvif, p), 0);
+        viewer.stopped = true;
+        EXPECT_EQ(progress.late.load(), 0);
+        EXPECT_EQ(viewer.late.load(), 0);
+        EXPECT_EQ(progress.reports().size(), reports.size()) << "nothing after the end";
     }
 
     rtsp_test::rtsp_server server;
@@ -453,4 +531,30 @@ TEST_F(OnvifRoadRecordings, DeviceObjectSearchesPlaysAndDownloads)
     yd_dev_destroy(&b);
     alarms.release();
     yd_dev_set_alarm_handling(nullptr);
+}
+
+// The link of a replay lost before the range's end, whether the device's
+// stream server goes away or the whole device: the download ends at once with
+// the loss and keeps what arrived, one run of the recording that never starts
+// over. A playback reports its failure, never the range's end.
+TEST_F(OnvifRoadRecordings, ReplayCutOffMidRangeEndsWithTheLoss)
+{
+    struct Cut {
+        const char *name;
+        std::function<void()> apply;
+    } cuts[] = {
+        {"stream server gone", [&] { server.kill(); }},
+        {"device gone", [&] { sim.kill(); }},
+    };
+    for (const Cut &cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        sim.stop();
+        rec.clear();
+        // A pipeline per replay: two replays that join one shared stream at
+        // once can stop the test server (a race of the server's own).
+        startRecordingCamera(QJsonArray{"Rec1"}, "/h264-unshared");
+        cutOffReplay(cut.apply);
+        EXPECT_EQ(sdk_destroy_device_context(kOnvif, context), 0);
+        context = nullptr;
+    }
 }

@@ -29,8 +29,12 @@ namespace ydo {
 namespace {
 
 constexpr int32_t kReplayedChannel = 0;
-// The library's state code of a replay whose stream parameters arrived.
+// The library's state codes of a replay: its stream parameters arrived; its
+// link ended before the range did (the device refused the login, or the link
+// was lost). After an end the library does not replay again by itself.
 constexpr int kReplayStreamParams = 324;
+constexpr int kReplayRefused = 300;
+constexpr int kReplayLinkLost = 305;
 constexpr int64_t kMicro = 1000000;
 
 // A time range of the device's clock, in seconds since 1970 read as UTC (the
@@ -124,16 +128,18 @@ bool request_range(onvif_device &d, const Json::Value &v, bool byRecord, replay_
 // One replay of the device's recording, from a point of a range to its end.
 // Frames inside the range, from the first key picture on, go to `frame` with
 // their offset from the range's start; at the range's end `end` runs once
-// and later frames are dropped (a device may go on sending). The library's
-// callbacks stop when stop() returns.
+// and later frames are dropped (a device may go on sending). When the link
+// ends first, `lost` runs once with the library's code instead, and nothing
+// follows. Other state codes go to `state`. The library's callbacks stop
+// when stop() returns.
 class onvif_replay {
 public:
     using frame_fn = std::function<void(const uint8_t *frame, uint32_t size, int64_t offsetUs)>;
     using end_fn = std::function<void()>;
     using state_fn = std::function<void(int code)>;
 
-    onvif_replay(session_handle *h, frame_fn f, end_fn e, state_fn s)
-        : handle(h), on_frame_(std::move(f)), on_end_(std::move(e)), on_state_(std::move(s))
+    onvif_replay(session_handle *h, frame_fn f, end_fn e, state_fn lost, state_fn s)
+        : handle(h), on_frame_(std::move(f)), on_end_(std::move(e)), on_lost_(std::move(lost)), on_state_(std::move(s))
     {
     }
     ~onvif_replay() { stop(); }
@@ -202,8 +208,8 @@ private:
             }
             offset = r->from_us + (h.playTime() >= r->first_us ? int64_t(h.playTime() - r->first_us) : 0);
             if (offset >= r->length_us()) {
-                r->ended = true;
-                r->on_end_();
+                if (!r->ended.exchange(true))
+                    r->on_end_();
                 return;
             }
             r->last_offset = offset;
@@ -213,13 +219,22 @@ private:
     static void state(int code, void *user)
     {
         auto *r = static_cast<onvif_replay *>(user);
-        if (r && r->running)
-            r->on_state_(code);
+        if (!r || !r->running)
+            return;
+        if (code == kReplayRefused || code == kReplayLinkLost) {
+            // Frames come on another thread: the range's end and the loss
+            // race, and only the first of them is told.
+            if (!r->ended.exchange(true))
+                r->on_lost_(code);
+            return;
+        }
+        r->on_state_(code);
     }
 
     session_handle *handle;
     frame_fn on_frame_;
     end_fn on_end_;
+    state_fn on_lost_;
     state_fn on_state_;
     replay_range range;
     int64_t from_us = 0;
@@ -267,6 +282,7 @@ public:
         : onvif_player_session(d),
           replay(handle, [this](const uint8_t *f, uint32_t n, int64_t) { show(f, n); },
                  [this] { report("file play end"); },
+                 [this](int code) { report(ydw::record_play_status_text(code)); },
                  [this](int code) { report(code == kReplayStreamParams ? ydw::record_play_status_text(code) : nullptr); })
     {
     }
@@ -385,7 +401,7 @@ public:
     explicit onvif_download(onvif_device *d)
         : dev(d), handle(d->connection.handle),
           replay(handle, [this](const uint8_t *f, uint32_t n, int64_t at) { take(f, n, at); }, [this] { finish(); },
-                 [](int) {})
+                 [this](int) { lost(); }, [](int) {})
     {
     }
     ~onvif_download() override { stop(); }
@@ -412,14 +428,10 @@ public:
     {
         running = false;
         replay.stop();
-        std::lock_guard<std::mutex> g(file_lock);
-        // What arrived so far stays readable: a transport stream cut short
-        // plays up to its last whole picture. A file without any picture
-        // would be an empty one no player opens: it goes.
-        const bool empty = writer.is_open() && writer.pictures() == 0;
-        writer.close();
-        if (empty)
-            std::remove(path.c_str());
+        {
+            std::lock_guard<std::mutex> g(file_lock);
+            close_cut_file();
+        }
         progress = nullptr;
         user = nullptr;
         return 0;
@@ -467,6 +479,34 @@ private:
         }
         send("download ok", 100);
         send("download close", 100);
+    }
+
+    // The link ended before the range did: the file keeps what arrived, and
+    // the caller learns that the download is over, as with the maker's
+    // devices that lose their link.
+    void lost()
+    {
+        int percent = 0;
+        {
+            std::lock_guard<std::mutex> g(file_lock);
+            if (!running || !writer.is_open())
+                return;
+            close_cut_file();
+            percent = last_percent < 0 ? 0 : last_percent;
+        }
+        send("net error", percent);
+        send("download close", percent);
+    }
+
+    // Under file_lock. What arrived so far stays readable: a transport stream
+    // cut short plays up to its last whole picture. A file without any
+    // picture would be an empty one no player opens: it goes.
+    void close_cut_file()
+    {
+        const bool empty = writer.is_open() && writer.pictures() == 0;
+        writer.close();
+        if (empty)
+            std::remove(path.c_str());
     }
 
     void send(const char *text, int percent)

@@ -490,8 +490,12 @@ void device::disconnect(int code) {
         nvc_dev_close(m_nvc);
         m_nvc = nullptr;
     }
-    for (auto &s : streams)
-        s->stop();
+    for (auto &s : streams) {
+        if (auto bridge = std::dynamic_pointer_cast<rtsp_live>(s))
+            bridge->stop_for_lost_session();
+        else
+            s->stop();
+    }
     if (running()) {
         {
             std::lock_guard<std::mutex> g(m_lock);

@@ -81,6 +81,12 @@ void client_impl::on_report(error_type reason)
         close();
         return;
     }
+    if (custom_flags_ & custom_flag_no_reconnect) {
+        RTSP_LOG(k_op_impl + "on_report", "chn%1%-stream%2% Link error, no reconnect, connect close", channel_,
+                 stream_id_);
+        close();
+        return;
+    }
     if (reason == error_type::stmparse && (custom_flags_ & custom_flag_fast_reparse)) {
         RTSP_LOG(k_op_impl + "on_report", "chn%1%-stream%2% stream parse error, reconnect after 1s...", channel_,
                  stream_id_);

@@ -2,7 +2,8 @@
 // The public RTSP client: started with connection parameters, stopped by its
 // owner. Everything it learns reaches the caller through the callables of the
 // parameters. A failed session is reconnected after a delay (never after
-// refused credentials); the owner calls stop() before dropping the client.
+// refused credentials, nor for a replay); the owner calls stop() before
+// dropping the client.
 
 #include "client_types.h"
 #include "io_pool.h"

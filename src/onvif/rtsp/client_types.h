@@ -24,6 +24,10 @@ enum heartbeat_mode : uint32_t { heartbeat_rtsp = 0, heartbeat_rtcp = 1 };
 // Custom flag bits.
 constexpr uint32_t custom_flag_pt_filter = 0x1;      // drop RTP packets of unknown payload types
 constexpr uint32_t custom_flag_fast_reparse = 0x2;   // stream-parse failure: silent, reconnect after 1 s
+// A replay of a recording: a failed session is reported and closes for good.
+// A new session would play the range from its start again, on a fresh time
+// base, which the receiver cannot tell from the rest of the recording.
+constexpr uint32_t custom_flag_no_reconnect = 0x4;
 
 // A back-channel codec offered by the device.
 struct talk_codec {

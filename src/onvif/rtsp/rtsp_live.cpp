@@ -88,7 +88,7 @@ rtsp::connect_param rtsp_live::open_param(const std::string &host, const std::st
     p.stream = static_cast<uint8_t>(live_.stream);
     p.audio = true;
     p.heartbeat = rtsp::heartbeat_rtsp;
-    p.custom_flags = 0;
+    p.custom_flags = replay_ ? rtsp::custom_flag_no_reconnect : 0;
     auto self = std::static_pointer_cast<rtsp_live>(shared_from_this());
     auto strand = hl::make_global_strand();
     p.on_connect_state = std::make_shared<std::function<void(rtsp::client::connect_state)>>(
@@ -156,6 +156,8 @@ void rtsp_live::start(kind k, const std::string &given_url)
 void rtsp_live::start_playback(const bridge_playback_param &param, const std::string &replay_url)
 {
     stop();
+    replay_ = true;
+    replay_over_ = false;
     if (!saved_) {
         playback_ = param;
         saved_ = true;
@@ -204,6 +206,17 @@ void rtsp_live::stop()
         a->stop();
     if (b)
         b->stop();
+}
+
+void rtsp_live::stop_for_lost_session()
+{
+    const bool report = replay_ && running_ && !live_.on_state;
+    stop();
+    if (!report || replay_over_.exchange(true) || !playback_.on_state)
+        return;
+    std::lock_guard<std::mutex> gate(state_gate_);
+    callback_scope scope(this);
+    playback_.on_state(code_replay_lost, playback_.user);
 }
 
 void rtsp_live::restart(bool reopen)
@@ -291,20 +304,33 @@ void rtsp_live::on_connect_state(rtsp::client::connect_state state, bool seconda
             return;
         won = secondary ? secondary_won_ : primary_won_;
     }
-    int code = code_stream_param;
+    int code = code_stream_param, replay_code = code_replay_other;
     switch (state) {
     case rtsp::client::RTSP_CONNECT_SUCC:
         connected_ = true;
         code = code_connected;
+        replay_code = code_replay_open;
         break;
     case rtsp::client::RTSP_CONNECT_ERR_USRPSW:
         code = code_credentials;
+        replay_code = code_replay_refused;
         break;
     case rtsp::client::RTSP_CONNECT_ERR_NET:
         if (!dual_)
             connected_ = false;
         code = code_link_lost;
+        replay_code = code_replay_lost;
         break;
+    }
+    if (!live_.on_state) {
+        // A stream without live state callback is a replay: its caller
+        // learns from 305 that the replay ended before its range did.
+        const bool over = replay_code == code_replay_refused || replay_code == code_replay_lost;
+        if (over && replay_over_.exchange(true))
+            return;
+        if (playback_.on_state)
+            playback_.on_state(replay_code, playback_.user);
+        return;
     }
     // Refused credentials end the stream before any media: they are reported
     // whatever connection won, so the caller learns why nothing comes.

@@ -7,6 +7,10 @@
 //   201 opening (URL live), 202 stream open, 104 credentials rejected,
 //   203 link lost (the client reconnects by itself), 209 stream parameters
 //   known or an unexpected state, 324 stream parameters of a playback stream.
+// A playback stream (a replay of a recording) reports its connection states
+// with codes of its own: 304 open, 300 credentials rejected, 305 link lost,
+// 303 an unexpected state. Its client never reconnects: a new session would
+// replay the range from its start, so 300 and 305 end the replay.
 //
 // The device session implements `rtsp_owner` and converts the records of its
 // exported functions into `bridge_live_param` / `bridge_playback_param`.
@@ -65,6 +69,10 @@ enum bridge_code : int {
     code_link_lost = 203,
     code_stream_param = 209,
     code_playback_param = 324,
+    code_replay_refused = 300,
+    code_replay_other = 303,
+    code_replay_open = 304,
+    code_replay_lost = 305,
 };
 
 class rtsp_base : public std::enable_shared_from_this<rtsp_base> {
@@ -94,6 +102,11 @@ public:
     void on_frame_primary(const uint8_t *frame, size_t size) override;
     void on_frame_secondary(const uint8_t *frame, size_t size) override;
 
+    // The device session was lost: the stream stops. A replay is not started
+    // again when the session comes back, so it also reports 305 (once, like
+    // a lost link of its own) for its caller to learn that it ended.
+    void stop_for_lost_session();
+
     bool is_running() const { return running_; }
     bool dual() const { return dual_; }
 
@@ -109,6 +122,8 @@ private:
 
     bool direct_url_ = false;
     bool dual_ = false;
+    bool replay_ = false; // started by start_playback: its client does not reconnect
+    std::atomic<bool> replay_over_{false}; // a replay's end (300 or 305) was reported
     bool primary_won_ = false, secondary_won_ = false;
     std::atomic<bool> running_{false};
     std::weak_ptr<rtsp_owner> owner_;

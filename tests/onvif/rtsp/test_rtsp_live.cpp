@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -50,6 +52,19 @@ struct sink {
     {
         std::lock_guard<std::mutex> g(lock);
         return std::find(codes.begin(), codes.end(), c) != codes.end();
+    }
+    size_t code_count(int c)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return size_t(std::count(codes.begin(), codes.end(), c));
+    }
+    bridge_playback_param playback()
+    {
+        bridge_playback_param p;
+        p.on_frame = &sink::on_frame;
+        p.on_state = &sink::on_state;
+        p.user = this;
+        return p;
     }
     bridge_live_param live(int channel = 0)
     {
@@ -158,7 +173,9 @@ TEST(RtspBridge, UrlLiveUsesTheConfiguredPortAndReportsOpening)
     bridge->stop();
 }
 
-TEST(RtspBridge, RejectedCredentialsReport104)
+// Refused credentials end a stream for good, live or replayed, and are
+// reported once, each with its own code.
+TEST(RtspBridge, RejectedCredentialsReport104OrForAReplay300)
 {
     rtsp_test::rtsp_server server({"--auth", "digest", "--user", "admin", "--password", "right"});
     ASSERT_TRUE(server.start());
@@ -166,12 +183,20 @@ TEST(RtspBridge, RejectedCredentialsReport104)
     owner->user_name = "admin";
     owner->pass = "wrong";
     owner->uri = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/h264";
-    sink s;
-    auto bridge = std::make_shared<rtsp_live>(owner);
-    bridge->start_live(s.live());
-    EXPECT_TRUE(yd::test::waitUntil([&] { return s.has_code(code_credentials); }, 8000));
-    bridge->stop();
-    EXPECT_EQ(s.frame_count(), 0u);
+    for (const bool replay : {false, true}) {
+        SCOPED_TRACE(replay ? "replay" : "live");
+        const int code = replay ? code_replay_refused : code_credentials;
+        sink s;
+        auto bridge = std::make_shared<rtsp_live>(owner);
+        if (replay)
+            bridge->start_playback(s.playback(), owner->uri);
+        else
+            bridge->start_live(s.live());
+        EXPECT_TRUE(yd::test::waitUntil([&] { return s.has_code(code); }, 8000));
+        bridge->stop();
+        EXPECT_EQ(s.frame_count(), 0u);
+        EXPECT_EQ(s.code_count(code), 1u);
+    }
 }
 
 TEST(RtspBridge, NoUriOpensNothing)
@@ -251,5 +276,53 @@ TEST(RtspBridge, StopEndsTheStateReports)
         c.bridge->stop();
         EXPECT_EQ(c.reports, 1);
         EXPECT_EQ(c.late, 0);
+    }
+}
+
+// A lost link: a live stream reconnects and goes on, while a replay reports
+// the loss once and stays closed, since a new session would play its range
+// from the start again on a fresh time base.
+TEST(RtspBridge, LostLinkReconnectsALiveStreamButEndsAReplay)
+{
+    struct short_reconnect {
+        std::chrono::milliseconds saved = rtsp::settings().reconnect_delay;
+        short_reconnect() { rtsp::settings().reconnect_delay = std::chrono::milliseconds(50); }
+        ~short_reconnect() { rtsp::settings().reconnect_delay = saved; }
+    } delay;
+    struct Case {
+        const char *name;
+        bool replay;
+        int open_code, lost_code;
+    } cases[] = {
+        {"live", false, code_connected, code_link_lost},
+        {"replay", true, code_replay_open, code_replay_lost},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        rtsp_test::rtsp_server server;
+        ASSERT_TRUE(server.start());
+        const int port = server.port();
+        auto owner = std::make_shared<fake_owner>();
+        owner->uri = "rtsp://127.0.0.1:" + std::to_string(port) + "/h264";
+        sink s;
+        auto bridge = std::make_shared<rtsp_live>(owner);
+        if (c.replay)
+            bridge->start_playback(s.playback(), owner->uri + "?starttime=2024-3-5T8:0:0Z&endtime=2024-3-5T9:0:0Z");
+        else
+            bridge->start_live(s.live());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return s.frame_count() >= 5 && s.has_code(c.open_code); }, 8000));
+
+        server.kill();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return s.has_code(c.lost_code); }, 8000));
+        ASSERT_TRUE(server.start(port));
+        const size_t before = s.frame_count();
+        // Many reconnect delays: a live stream is back well within them.
+        EXPECT_EQ(yd::test::waitUntil([&] { return s.frame_count() > before; }, c.replay ? 1000 : 8000), !c.replay);
+        bridge->stop();
+        if (c.replay) {
+            EXPECT_EQ(s.code_count(code_replay_lost), 1u);
+            EXPECT_EQ(s.code_count(code_replay_open), 1u) << "opened once, never again";
+            EXPECT_FALSE(s.has_code(code_link_lost) || s.has_code(code_connected)) << "no live codes for a replay";
+        }
     }
 }
