@@ -6,14 +6,17 @@
 #include "openpreviewregistry.h"
 #include "previewenv.h"
 #include "previewvideoframe.h"
+#include "skin_paths.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
 #include "yddevparamwrap.h"
 #include "yddevregistry.h"
 #include "yddevthread.h"
+#include "yddevwrap.h"
 #include "ydplay.h"
 #include "ydvideoscreen.h"
 
+#include <QCursor>
 #include <QDebug>
 #include <QFile>
 #include <QHBoxLayout>
@@ -125,6 +128,8 @@ void PreviewSession::drawCallback(const YdPlayDrawInfo *info, void *user)
     const PreviewDrawState s = self->drawState();
     if (!s.playing || !s.handle || !s.device)
         return;
+    if (info)
+        emit self->playerMessage(info->message);
     const int w = info && info->width > 0 ? info->width : s.width;
     const int h = info && info->height > 0 ? info->height : s.height;
     if (w <= 0 || h <= 0)
@@ -162,6 +167,7 @@ PreviewVideo::PreviewVideo(QWidget *parent) : PreviewVideoBase(parent)
     inner->addWidget(m_surface);
     outer->addLayout(inner);
     m_surface->installEventFilter(this);
+    connect(this, &PreviewVideo::sendpreviewmsgsig, this, &PreviewVideo::recvpreviewmsg);
     m_streamTimer.setSingleShot(true);
     connect(&m_streamTimer, &QTimer::timeout, this, &PreviewVideo::onStreamTimeout);
 }
@@ -172,6 +178,11 @@ PreviewVideo::~PreviewVideo()
         m_overlayFlags = 0;
         closeStream(false, false);
     }
+    // No parameter result or device reply is delivered to a deleted cell.
+    if (ydDevWrap *wrap = ydDevWrap::instance())
+        wrap->removeReceiver(this);
+    if (m_zeroQuery && m_zeroQueryDev && m_zeroQueryDev == liveDevice())
+        m_zeroQueryDev->freeRemoteTest(m_zeroQuery);
 }
 
 ydDev *PreviewVideo::liveDevice() const
@@ -189,9 +200,16 @@ void PreviewVideo::bindChannel(ydChannelData *channel)
     if (!channel || !device)
         return;
     if (device != m_device) {
-        if (m_device)
+        if (m_device) {
             disconnect(m_device, nullptr, this, nullptr);
+            if (m_device->paramWrap())
+                disconnect(m_device->paramWrap(), nullptr, this, nullptr);
+        }
         connect(device, &DeviceIteminfo::DevLogout, this, &PreviewVideo::stopStream, Qt::UniqueConnection);
+        connect(device, &DeviceIteminfo::SendHttpZeroChnInfo, this, &PreviewVideo::ParseHttpZeroChnRes,
+                Qt::UniqueConnection);
+        if (YdDevParamWrap *w = device->paramWrap())
+            connect(w, &YdDevParamWrap::hddAlaramSig, this, &PreviewVideo::drawHddAlarmPic, Qt::UniqueConnection);
     }
     if (m_channel && m_channel != channel) {
         unregisterOpenPreview(m_channel, this);
@@ -313,10 +331,14 @@ void PreviewVideo::open(bool async)
         // Freed on the GUI thread, whichever thread lets go last.
         s->deleteLater();
     });
+    // Player messages hop from the render thread to the cell's GUI thread.
+    connect(m_sessionObj.get(), &PreviewSession::playerMessage, this, &PreviewVideo::sendpreviewmsgsig,
+            Qt::QueuedConnection);
     m_ticket = std::make_shared<PreviewTicketFields>();
     m_ticket->session = m_sessionObj;
     m_ticket->owner = this;
     m_ticket->state = kOpenState;
+    prepareOverlayPictures(m_ticket.get());
     m_openPending = true;
     pushDrawState();
 
@@ -335,6 +357,7 @@ void PreviewVideo::open(bool async)
         p.json = json;
         p.window = window;
         void *handle = dev->openPreview(p);
+        uploadOverlayPictures(dev, handle, fields.get());
         if (handle && drawWanted)
             dev->registerDrawCallback(handle, reinterpret_cast<sdk_draw_callback>(&PreviewSession::drawCallback),
                                       fields->session.get());
@@ -359,6 +382,7 @@ void PreviewVideo::open(bool async)
         m_session = m_ticket->handle.load();
         m_openPending = false;
         if (m_session) {
+            takeOverlayPictures(m_ticket.get());
             m_surface->show();
             applyChannelAlarms();
             emit openMACPreview(m_channel);
@@ -398,6 +422,7 @@ void PreviewVideo::finishOpen(PreviewTicketFields *ticket)
         m_streamTimer.start(kTimedStreamLimitMs);
     // A stream switch asked for while the open was on its way reaches the
     // device now; the open itself still carried the old stream.
+    takeOverlayPictures(ticket);
     if (m_streamType != m_openedStreamType) {
         if (ydDev *dev = liveDevice())
             dev->switchStreamType(m_session, compact({{QStringLiteral("stream type"), streamName(m_streamType)}}));
@@ -464,6 +489,7 @@ void PreviewVideo::closeStream(bool pause, bool keepStatus)
     m_audioActive = false;
     m_openPending = false;
     m_portraitAdapted = false;
+    forgetOverlayPictures();
     m_streamTimer.stop();
     bool statusSet = false;
     if (m_playing) {
@@ -640,17 +666,7 @@ void PreviewVideo::setAlarmImagesHidden(bool hidden)
 {
     m_alarmImagesHidden = hidden;
     pushDrawState();
-}
-
-void PreviewVideo::setOverlayEnabled(int kind, bool on)
-{
-    if (kind < 0 || kind > 31)
-        return;
-    if (on)
-        m_overlayFlags.fetch_or(1u << kind);
-    else
-        m_overlayFlags.fetch_and(~(1u << kind));
-    pushDrawState();
+    updateDrawCallback();
 }
 
 void PreviewVideo::pushDrawState()
@@ -664,6 +680,7 @@ void PreviewVideo::pushDrawState()
     s.width = m_surface->width();
     s.height = m_surface->height();
     s.overlayFlags = m_overlayFlags.load();
+    s.pictureIds = m_pictureIds;
     s.drawIcons = !m_alarmImagesHidden;
     s.selecting = m_zoomOn;
     m_sessionObj->setDrawState(s);
@@ -800,12 +817,15 @@ QString PreviewVideo::proportionText(int scale)
 
 void PreviewVideo::setDisplayScale(int scale)
 {
-    m_prevProportion = m_proportion;
-    m_proportion = scale;
     ydDev *dev = liveDevice();
     if (!dev || !m_session)
         return;
-    const QString text = m_portraitAdapted ? proportionText(1) : proportionText(scale);
+    // A portrait picture keeps its own proportion whatever is asked.
+    if (m_portraitAdapted)
+        scale = 1;
+    m_prevProportion = m_proportion;
+    m_proportion = scale;
+    const QString text = scale >= 0 && scale <= 3 ? proportionText(scale) : QString();
     dev->setDisplayProportion(m_session, compact({{QStringLiteral("proportion"), text}}));
 }
 
@@ -916,16 +936,40 @@ bool PreviewVideo::startOrStopManualRecord()
 
 void PreviewVideo::OpenOrCloseZoom()
 {
-    m_zoomOn = !m_zoomOn;
+    if (!m_session) {
+        // A close resets a zoom that was on; there is nothing to zoom into.
+        m_zoomOn = false;
+        m_zoomRect = QRect();
+        return;
+    }
+    ydDev *dev = liveDevice();
     m_zoomRect = QRect();
     if (!m_zoomOn) {
-        if (ydDev *dev = liveDevice())
-            if (m_session) {
-                const float whole[4] = {0, 0, 1, 1};
-                dev->adjustViewArea(m_session, whole);
-            }
+        m_surface->unsetCursor();
+        const QPixmap cursor(imagePath(QStringLiteral("preview/zoom_mouse_icon"), true));
+        if (!cursor.isNull())
+            m_surface->setCursor(QCursor(cursor, cursor.width() / 2, cursor.height() / 2));
+        m_zoomOn = true;
+        m_portraitAdapted = false;
+        if (dev) {
+            // The zoom works on the whole window.
+            m_prevProportion = m_proportion;
+            m_proportion = 0;
+            dev->setDisplayProportion(m_session, compact({{QStringLiteral("proportion"), proportionText(0)}}));
+        }
+    } else {
+        if (dev) {
+            const float whole[4] = {0, 0, 1, 1};
+            dev->adjustViewArea(m_session, whole);
+        }
+        m_surface->setCursor(Qt::ArrowCursor);
+        m_zoomOn = false;
+        setDisplayScale(m_prevProportion);
+        // Until the next open the cell keeps the picture's own proportion.
+        m_portraitAdapted = true;
     }
     pushDrawState();
+    updateDrawCallback();
 }
 
 // ---- painting and mouse --------------------------------------------------------
@@ -952,6 +996,9 @@ void PreviewVideo::paintEvent(QPaintEvent *event)
 
 bool PreviewVideo::eventFilter(QObject *watched, QEvent *event)
 {
+    // Any press on the surface: the zero channel picks its window by it.
+    if (watched == m_surface && event->type() == QEvent::MouseButtonPress)
+        m_lastPress = static_cast<QMouseEvent *>(event)->pos();
     if (watched != m_surface || !m_zoomOn)
         return PreviewVideoBase::eventFilter(watched, event);
     auto *me = dynamic_cast<QMouseEvent *>(event);

@@ -170,10 +170,21 @@ bool LiveSim::startDevice(int count, const QJsonObject &extra)
     if (!sim.startOrFail(faces.keys(), faces))
         return false;
     m_port = sim.port("sdk");
+    // With the web API face the device answers its HTTP API there.
+    const bool httpApi = faces.contains("http_api");
+    if (httpApi) {
+        const int httpPort = sim.port("http_api");
+        sim.command("sdk", "set",
+                    QJsonObject{{"config", QJsonObject{{"http_info", QJsonObject{{"protocol", "http"},
+                                                                                {"real_port", httpPort},
+                                                                                {"ip", "127.0.0.1"},
+                                                                                {"port", httpPort}}}}}});
+    }
     device = makeSimRecord(env, recEnv, m_port, count, m_channels);
     DeviceIteminfo &d = *device;
     d.login(true, true, QString());
-    const bool ok = yd::test::waitUntil([&] { return d.m_connStatus == 1 && d.connection(); }, 20000);
+    const bool ok = yd::test::waitUntil(
+        [&] { return d.m_connStatus == 1 && d.connection() && (!httpApi || d.m_portType != 2); }, 20000);
     for (ydChannelData *ch : m_channels)
         ch->online = ok;
     return ok;
