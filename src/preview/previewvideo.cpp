@@ -179,8 +179,9 @@ PreviewVideo::~PreviewVideo()
         closeStream(false, false);
     }
     // No parameter result or device reply is delivered to a deleted cell.
-    if (ydDevWrap *wrap = ydDevWrap::instance())
-        wrap->removeReceiver(this);
+    if (m_paramReceiver)
+        if (ydDevWrap *wrap = ydDevWrap::instance())
+            wrap->removeReceiver(this);
     if (m_zeroQuery && m_zeroQueryDev && m_zeroQueryDev == liveDevice())
         m_zeroQueryDev->freeRemoteTest(m_zeroQuery);
 }
@@ -682,7 +683,7 @@ void PreviewVideo::pushDrawState()
     s.overlayFlags = m_overlayFlags.load();
     s.pictureIds = m_pictureIds;
     s.drawIcons = !m_alarmImagesHidden;
-    s.selecting = m_zoomOn;
+    s.selecting = m_zoomOn || m_ptz3dOn;
     m_sessionObj->setDrawState(s);
 }
 

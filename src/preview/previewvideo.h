@@ -225,6 +225,10 @@ public:
     // pictures off (the wall switched them off).
     void clearOverlayPictures();
     bool alarmImagesHidden() const { return m_alarmImagesHidden; }
+    // 3D positioning draws its rectangle over the picture while on (the
+    // mouse work and the cursor belong to the control bar's cell modes).
+    void set3DPositionMode(bool on);
+    bool ptz3dOn() const { return m_ptz3dOn; }
 
     // ---- device requests (previewvideo_requests.cpp) ----
     // The channel's colour values read from the device (parameter page
@@ -247,6 +251,11 @@ public:
     // as a parameter set event (kind 1028, message 429, result 0 when the
     // device took it, the answer's "data" as text) unless it is gone.
     void setAutoFocus(QObject *receiver, int focusMode, int powerMode, int tdnaf);
+    // Starts the asynchronous auto-focus set of one channel of `dev`; the
+    // device's answer goes to `callback` on an SDK thread with `user`.
+    // Returns the request, 0 when it did not start.
+    static quint32 startAutoFocusSet(ydDev *dev, int channelNo, int focusMode, int powerMode, int tdnaf,
+                                     void (*callback)(const char *, unsigned, void *), void *user);
     void setAfQueryHandle(quint32 handle) { m_afQuery = handle; }
     quint32 afQueryHandle() const { return m_afQuery; }
     void stopAfQuery();
@@ -359,6 +368,8 @@ private:
     bool m_maximised = false;
     QPoint m_lastPress;
     int m_hddLevel = 0;
+    bool m_ptz3dOn = false;
+    bool m_paramReceiver = false; // the parameter worker may answer this cell
     ydRemoteTestContext *m_zeroQuery = nullptr; // the zero-channel state request of the SDK road
     ydDev *m_zeroQueryDev = nullptr;
     // Zero-channel records handed to the parameter worker, oldest first;

@@ -146,14 +146,21 @@ void PreviewVideo::clearOverlayPictures()
         dev->deletePicture(m_session, id);
 }
 
+void PreviewVideo::set3DPositionMode(bool on)
+{
+    m_ptz3dOn = on;
+    pushDrawState();
+    updateDrawCallback();
+}
+
 void PreviewVideo::updateDrawCallback()
 {
     ydDev *dev = liveDevice();
     if (!dev || !m_session || !m_sessionObj)
         return;
     // Registered while something is drawn over the picture: alarm icons or
-    // the selection rectangle of digital zoom.
-    if (!m_alarmImagesHidden || m_zoomOn)
+    // the selection rectangle of digital zoom and 3D positioning.
+    if (!m_alarmImagesHidden || m_zoomOn || m_ptz3dOn)
         dev->registerDrawCallback(m_session, reinterpret_cast<sdk_draw_callback>(&PreviewSession::drawCallback),
                                   m_sessionObj.get());
     else

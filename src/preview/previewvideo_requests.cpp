@@ -172,6 +172,7 @@ void PreviewVideo::sendPtzMessage(const QString &text)
     const QByteArray header =
         compactJson({{QStringLiteral("message"), kLensPage}, {QStringLiteral("type"), m_channelNo},
                      {QStringLiteral("data"), QString()}});
+    m_paramReceiver = true;
     dev->setParam(QString::fromUtf8(header), text, kLensPage, this);
 }
 
@@ -180,22 +181,30 @@ void PreviewVideo::setAutoFocus(QObject *receiver, int focusMode, int powerMode,
     ydDev *dev = liveDevice();
     if (!dev)
         return;
-    const QJsonObject entry{{QStringLiteral("Channel"), m_channelNo},
+    if (receiver)
+        watchFocusReceiver(receiver);
+    startAutoFocusSet(dev, m_channelNo, focusMode, powerMode, tdnaf, &autoFocusAnswer, receiver);
+}
+
+quint32 PreviewVideo::startAutoFocusSet(ydDev *dev, int channelNo, int focusMode, int powerMode, int tdnaf,
+                                        void (*callback)(const char *, unsigned, void *), void *user)
+{
+    if (!dev)
+        return 0;
+    const QJsonObject entry{{QStringLiteral("Channel"), channelNo},
                             {QStringLiteral("FocusMode"), focusMode},
                             {QStringLiteral("PowerMode"), powerMode},
                             {QStringLiteral("TDNAF"), tdnaf}};
     const QJsonObject msg{{QStringLiteral("msgType"), QStringLiteral("setAfocusInfo")},
                           {QStringLiteral("data"), QJsonObject{{QStringLiteral("Channel"), QJsonArray{entry}}}}};
-    if (receiver)
-        watchFocusReceiver(receiver);
     // The SDK copies the text when the request starts.
     const QByteArray text = QJsonDocument(msg).toJson(QJsonDocument::Indented);
     async_param_record rec{};
     rec.json = text.constData();
     rec.json_length = int32_t(text.size());
-    rec.callback = &autoFocusAnswer;
-    rec.user = receiver;
-    dev->startSetParamJson(rec);
+    rec.callback = callback;
+    rec.user = user;
+    return dev->startSetParamJson(rec);
 }
 
 void PreviewVideo::stopAfQuery()
@@ -385,6 +394,7 @@ void PreviewVideo::sendZeroChannelChoice(int encode, int previewMode, bool httpR
     record[5] = char(previewMode);
     record[6] = char(quint8(encode));
     m_zeroRecords.append(record);
+    m_paramReceiver = true;
     wrap->setSimpleParam(dev->loginType(), dev->context(), kSimpleParamCommand, kZeroChannelMessage, record,
                          kZeroRecordSize, this);
 }

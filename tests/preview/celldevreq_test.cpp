@@ -185,6 +185,47 @@ TEST_F(CellRequests, DigitalZoomUsesTheWholeWindowAndGivesTheProportionBack)
     EXPECT_EQ(video()->displayScale(), 3);
 }
 
+TEST_F(CellRequests, TheDrawCallbackRunsOnlyWhileSomethingIsDrawnOverThePicture)
+{
+    ASSERT_TRUE(startDevice(1));
+    ASSERT_NO_FATAL_FAILURE(openCell());
+    ASSERT_TRUE(waitUntil([&] { return video()->drawnFrames() > 2; }, 20000));
+    // Nothing to draw: the picture moves on without the callback.
+    wall->setAlarmPicturesOff(true);
+    auto framesGoOnWithout = [&] {
+        const long drawn = video()->drawnFrames();
+        QImage last = frame->grab().toImage();
+        int changes = 0;
+        const bool moved = waitUntil([&] {
+            const QImage now = frame->grab().toImage();
+            changes += now != last;
+            last = now;
+            return changes >= 3;
+        });
+        // A frame drawn while the callback was being removed may still count.
+        return moved && video()->drawnFrames() <= drawn + 1;
+    };
+    EXPECT_TRUE(framesGoOnWithout());
+    struct Mode {
+        const char *name;
+        std::function<void(bool)> set;
+    } modes[] = {
+        {"zoom", [&](bool) { video()->OpenOrCloseZoom(); }},
+        {"3D", [&](bool on) { video()->set3DPositionMode(on); }},
+    };
+    for (const Mode &m : modes) {
+        m.set(true);
+        const long drawn = video()->drawnFrames();
+        EXPECT_TRUE(waitUntil([&] { return video()->drawnFrames() > drawn + 2; })) << m.name;
+        m.set(false);
+        EXPECT_TRUE(framesGoOnWithout()) << m.name;
+    }
+    // Alarm pictures on again: the icons are drawn.
+    wall->setAlarmPicturesOff(false);
+    const long drawn = video()->drawnFrames();
+    EXPECT_TRUE(waitUntil([&] { return video()->drawnFrames() > drawn + 2; }));
+}
+
 TEST(ZeroChannelWindow, ThePressPicksTheWindowOfTheSplitPicture)
 {
     struct Case {

@@ -160,6 +160,16 @@ void LiveSim::TearDown()
     DeviceRecordEnv::install(nullptr);
 }
 
+void pointSdkAtHttpApi(yd::test::DevSimProcess &sim)
+{
+    const int httpPort = sim.port("http_api");
+    sim.command("sdk", "set",
+                QJsonObject{{"config", QJsonObject{{"http_info", QJsonObject{{"protocol", "http"},
+                                                                            {"real_port", httpPort},
+                                                                            {"ip", "127.0.0.1"},
+                                                                            {"port", httpPort}}}}}});
+}
+
 bool LiveSim::startDevice(int count, const QJsonObject &extra)
 {
     m_config = QJsonObject{{"kind", "nvr"}, {"channels", count}, {"size", "320x240"}, {"max_streams", 80}};
@@ -172,14 +182,8 @@ bool LiveSim::startDevice(int count, const QJsonObject &extra)
     m_port = sim.port("sdk");
     // With the web API face the device answers its HTTP API there.
     const bool httpApi = faces.contains("http_api");
-    if (httpApi) {
-        const int httpPort = sim.port("http_api");
-        sim.command("sdk", "set",
-                    QJsonObject{{"config", QJsonObject{{"http_info", QJsonObject{{"protocol", "http"},
-                                                                                {"real_port", httpPort},
-                                                                                {"ip", "127.0.0.1"},
-                                                                                {"port", httpPort}}}}}});
-    }
+    if (httpApi)
+        pointSdkAtHttpApi(sim);
     device = makeSimRecord(env, recEnv, m_port, count, m_channels);
     DeviceIteminfo &d = *device;
     d.login(true, true, QString());

@@ -184,6 +184,10 @@ std::unique_ptr<DeviceIteminfo> makeSimRecord(TestPreviewEnv &env, TestRecordEnv
 // them yourself, or let the tree delete them.
 std::unique_ptr<ydTreeModel> makeSimTree(const QList<ydChannelData *> &channels, bool online);
 
+// Tells the simulator's SDK device that its web API is the simulator's
+// "http_api" face (before the login).
+void pointSdkAtHttpApi(yd::test::DevSimProcess &sim);
+
 class LiveSim : public ::testing::Test {
 protected:
     static void SetUpTestSuite();

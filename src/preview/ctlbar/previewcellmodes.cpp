@@ -40,6 +40,7 @@ void PreviewCellModes::set3DPositionMode(bool on)
         return;
     m_threeD = on;
     m_dragging = false;
+    m_video->set3DPositionMode(on);
     if (on) {
         initControlBarPictures();
         const QPixmap cursor(imagePath(QStringLiteral("preview/3dptz_mouse_icon"), true));
