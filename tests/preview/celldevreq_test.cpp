@@ -250,8 +250,10 @@ protected:
     // playing in the first cell of a four-cell wall.
     void startZero(bool httpApi, const QJsonObject &sdkExtra = {})
     {
-        if (httpApi)
+        if (httpApi) {
             otherFaces["http_api"] = QJsonObject();
+            loginOverWebApi = true;
+        }
         ASSERT_TRUE(startDevice(4, sdkExtra));
         device->paramWrap()->hasZeroChannel = true;
         ASSERT_TRUE(device->paramWrap()->isZeroChannel(3));
@@ -385,6 +387,7 @@ private:
 TEST_F(CellRequests, ARecordTagIsSetAtTheDevicesTimeUnderTheEnteredName)
 {
     otherFaces["http_api"] = QJsonObject();
+    loginOverWebApi = true;
     ASSERT_TRUE(startDevice(1));
     // The tag names the channel as the device does, once it said how (its
     // first camera is a wireless one).
@@ -608,6 +611,7 @@ TEST_F(CellRequests, OnlyTheFirstChannelsCellKeepsTheDiskAlarmLevel)
 TEST_F(CellRequests, ANotConfiguredChannelHasNoLightAndColourEntry)
 {
     otherFaces["http_api"] = QJsonObject();
+    loginOverWebApi = true;
     ASSERT_TRUE(startDevice(2));
     sim.command("http_api", "device",
                 QJsonObject{{"set", QJsonObject{{"osd", QJsonObject{{"CH1", QJsonObject{{"name", QJsonObject{{"text", "Door"}}}}},

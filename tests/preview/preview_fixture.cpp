@@ -180,8 +180,8 @@ bool LiveSim::startDevice(int count, const QJsonObject &extra)
     if (!sim.startOrFail(faces.keys(), faces))
         return false;
     m_port = sim.port("sdk");
-    // With the web API face the device answers its HTTP API there.
-    const bool httpApi = faces.contains("http_api");
+    // The device may answer its HTTP API on the web API face.
+    const bool httpApi = loginOverWebApi && faces.contains("http_api");
     if (httpApi)
         pointSdkAtHttpApi(sim);
     device = makeSimRecord(env, recEnv, m_port, count, m_channels);

@@ -212,6 +212,9 @@ protected:
     TestRecordEnv recEnv;
     // Further simulator faces started beside the SDK face: face -> config.
     QJsonObject otherFaces;
+    // With an "http_api" face: the device's login names it as its web API,
+    // so that the record talks to the device over HTTP as well.
+    bool loginOverWebApi = false;
     yd::test::DevSimProcess sim;
     std::unique_ptr<DeviceIteminfo> device;
     yd::test::TempDir dir;

@@ -223,9 +223,9 @@ class Face:
             req = json.loads(body or b'{}')
             with self.lock:
                 self.stats['requests'] += 1
-            if sdk_livecell.serves(self, conn, rid, req):
-                continue
             if sdk_remotetest.serves(self, conn, rid, req):
+                continue
+            if sdk_livecell.serves(self, conn, rid, req):
                 continue
             if sdk_devlog.serves(self, conn, rid, req):
                 continue

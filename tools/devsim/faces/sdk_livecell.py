@@ -1,10 +1,11 @@
 """What the simulated SDK device answers to a live cell's own requests on
 the control link (PROTOCOL.md, "Live cell requests"):
 
-- the zero-channel state, asked as remote test 336: one 40-byte record with
-  the split mode at byte 4, the preview mode at 5 and the 32 window
-  channels from byte 8, from the face config "zero_channel" {"split_mode",
-  "preview_mode", "chn_list"};
+- the zero-channel state, asked as remote test 336 (served with the other
+  remote tests, sdk_remotetest.py, which takes its reply from here): one
+  40-byte record with the split mode at byte 4, the preview mode at 5 and
+  the 32 window channels from byte 8, from the face config "zero_channel"
+  {"split_mode", "preview_mode", "chn_list"};
 - the zero-channel choice, simple command 890/336 with a 32-byte record
   (size word 32, byte 4 = 1, preview mode at 5, encode channel at 6): kept
   in "zero_channel_sets" ({"preview_mode", "encode_ch"}) and applied to the
@@ -32,6 +33,9 @@ def _zero_state(face):
 
 
 def zero_record(face):
+    """The reply record of remote test 336; the query is counted in
+    "zero_channel_queries"."""
+    _record(face, 'zero_channel_queries', '')
     state = _zero_state(face)
     chans = [int(c) & 0xFF for c in state.get('chn_list', [])][:32]
     chans += [0] * (32 - len(chans))
@@ -47,12 +51,6 @@ def _record(face, key, entry):
 def serves(face, conn, rid, req):
     """Handles the requests above; False for any other request."""
     op = req.get('op')
-    if op == 'remote_test' and int(req.get('type', 0)) == ZERO_MESSAGE:
-        _record(face, 'zero_channel_queries', req.get('input_hex', ''))
-        if rid:
-            face._send(conn, encode(REPLY, rid, {'type': ZERO_MESSAGE, 'reply_hex': zero_record(face).hex(),
-                                                 'final': True}))
-        return True
     if op == 'simple_cmd' and req.get('main') == 890 and req.get('sub') == ZERO_MESSAGE:
         data = bytes.fromhex(req.get('data_hex', ''))
         with face.lock:
