@@ -4,7 +4,12 @@
 // both sides' throughput, so the headline is the CPU this process spends per
 // request (rusage over the round: the library's threads and the caller, or
 // the reference's one thread), beside requests per second and p99 latency.
-// Each side runs one unmeasured warm-up round on its own connection first.
+// Each side runs one unmeasured warm-up round on its own connection first,
+// then k_rounds measured rounds, of which the one with the least CPU per
+// request counts (the machine's other load only ever adds to a round).
+// Beside them: the cost of the wait for the manager's thread that every
+// call makes (the call returns after its request was classified there), an
+// empty function awaited on an idle context of the same pool.
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +36,7 @@
 
 #include "buffer.h"
 #include "client_mng_iot.h"
+#include "io_pool.h"
 #include "iot_frame.h"
 #include "json_util.h"
 #include "net_resolve.h"
@@ -43,6 +49,7 @@ using clk = std::chrono::steady_clock;
 namespace {
 
 constexpr int k_requests = 10000;
+constexpr int k_rounds = 3;
 
 std::string read_file(const std::string &p)
 {
@@ -110,27 +117,54 @@ struct sim_process {
     }
 };
 
-double process_cpu()
+// This process's CPU time (all threads) and its context switches: a wake-up
+// across threads shows as a voluntary switch, and costs CPU on both sides.
+struct usage {
+    double user = 0, sys = 0;
+    long switches = 0;
+};
+
+usage process_usage()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return {double(u.ru_utime.tv_sec) + double(u.ru_utime.tv_usec) / 1e6,
+            double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6, u.ru_nvcsw + u.ru_nivcsw};
 }
 
 struct figures {
     double rps = 0;
     double p99_ms = 0;
-    double cpu_us = 0; // CPU microseconds per request
+    double cpu_us = 0;    // CPU microseconds per request
+    double sys_share = 0; // of that CPU, the kernel's part
+    double switches = 0;  // context switches per request
 };
 
-figures summarize(std::vector<double> lat_ms, double seconds, double cpu_seconds)
+figures summarize(std::vector<double> lat_ms, double seconds, const usage &from, const usage &to)
 {
     std::sort(lat_ms.begin(), lat_ms.end());
     figures f;
-    f.rps = double(lat_ms.size()) / seconds;
-    f.p99_ms = lat_ms.empty() ? 0 : lat_ms[size_t(double(lat_ms.size() - 1) * 0.99)];
-    f.cpu_us = lat_ms.empty() ? 0 : cpu_seconds * 1e6 / double(lat_ms.size());
+    if (lat_ms.empty())
+        return f;
+    const double n = double(lat_ms.size());
+    const double cpu = (to.user - from.user) + (to.sys - from.sys);
+    f.rps = n / seconds;
+    f.p99_ms = lat_ms[size_t((n - 1) * 0.99)];
+    f.cpu_us = cpu * 1e6 / n;
+    f.sys_share = cpu > 0 ? (to.sys - from.sys) / cpu : 0;
+    f.switches = double(to.switches - from.switches) / n;
     return f;
+}
+
+template <class F> figures best_of(F round)
+{
+    figures best = round();
+    for (int i = 1; i < k_rounds; ++i) {
+        const figures f = round();
+        if (f.cpu_us > 0 && (best.cpu_us <= 0 || f.cpu_us < best.cpu_us))
+            best = f;
+    }
+    return best;
 }
 
 std::string request_frame(int seq, uint32_t sid)
@@ -148,7 +182,10 @@ std::string request_frame(int seq, uint32_t sid)
 }
 
 // The same frames over one bare TLS connection: one writer, one reader.
-figures reference_run(int port, const std::string &ca, int requests)
+// With `one_write_each`, every frame goes out in a TLS write of its own (as a
+// caller that waits for each request makes the library do); otherwise the
+// window's frames leave in one write.
+figures reference_run(int port, const std::string &ca, int requests, bool one_write_each)
 {
     namespace ssl = boost::asio::ssl;
     boost::asio::io_context io;
@@ -168,19 +205,26 @@ figures reference_run(int port, const std::string &ca, int requests)
     std::vector<clk::time_point> sent(size_t(requests) + 1);
     std::vector<double> lat;
     lat.reserve(size_t(requests));
-    const double c0 = process_cpu();
+    const usage u0 = process_usage();
     const auto t0 = clk::now();
     std::string pending;
     char buf[65536];
     for (int first = 1; first <= requests; first += k_window) {
         const int last = std::min(requests, first + k_window - 1);
-        std::string out;
-        for (int i = first; i <= last; ++i)
-            out += frames[size_t(i)];
-        const auto now = clk::now();
-        for (int i = first; i <= last; ++i)
-            sent[i] = now;
-        boost::asio::write(s, boost::asio::buffer(out));
+        if (one_write_each) {
+            for (int i = first; i <= last; ++i) {
+                sent[i] = clk::now();
+                boost::asio::write(s, boost::asio::buffer(frames[size_t(i)]));
+            }
+        } else {
+            std::string out;
+            for (int i = first; i <= last; ++i)
+                out += frames[size_t(i)];
+            const auto now = clk::now();
+            for (int i = first; i <= last; ++i)
+                sent[i] = now;
+            boost::asio::write(s, boost::asio::buffer(out));
+        }
         int got = 0;
         while (got < last - first + 1) {
             const size_t n = s.read_some(boost::asio::buffer(buf));
@@ -203,16 +247,19 @@ figures reference_run(int port, const std::string &ca, int requests)
         }
     }
     const double secs = std::chrono::duration<double>(clk::now() - t0).count();
-    const double cpu = process_cpu() - c0;
-    return summarize(lat, secs, cpu);
+    return summarize(lat, secs, u0, process_usage());
 }
 
+// `started` is written by the caller before its call and read on the
+// manager's thread after the reply; `lat` only on that thread. The caller
+// takes no lock per request (the reference takes none either): only the
+// last reply takes one, to wake the waiting caller.
 struct lib_state {
     std::mutex m;
     std::condition_variable cv;
     std::vector<clk::time_point> started;
     std::vector<double> lat;
-    int done = 0;
+    std::atomic<int> done{0};
     int target = 0;
     bool signed_in = false;
 };
@@ -231,11 +278,12 @@ void on_queue(const char *json, void *)
 void on_reply(const yd_cloud_operate_result *r)
 {
     const auto now = clk::now();
-    std::lock_guard<std::mutex> l(g_state->m);
     const size_t i = size_t(reinterpret_cast<uintptr_t>(r->user));
     g_state->lat.push_back(std::chrono::duration<double, std::milli>(now - g_state->started[i]).count());
-    if (++g_state->done == g_state->target)
+    if (g_state->done.fetch_add(1) + 1 == g_state->target) {
+        std::lock_guard<std::mutex> l(g_state->m);
         g_state->cv.notify_all();
+    }
 }
 
 // `requests` calls through the signed-in session, answers awaited.
@@ -249,13 +297,10 @@ figures library_run(client_mng_iot &mng, lib_state &st, int requests, bool *comp
         st.done = 0;
         st.target = requests;
     }
-    const double c0 = process_cpu();
+    const usage u0 = process_usage();
     const auto t0 = clk::now();
     for (int i = 0; i < requests; ++i) {
-        {
-            std::lock_guard<std::mutex> l(st.m);
-            st.started[size_t(i)] = clk::now();
-        }
+        st.started[size_t(i)] = clk::now();
         // A long resend interval: the benchmark measures answers, not resends.
         yd_cloud_operate_call_param p{"/usr/get_terminals", "{\"page\":1}", nullptr, 0, &on_reply,
                                       reinterpret_cast<void *>(uintptr_t(i)), 3600};
@@ -263,18 +308,42 @@ figures library_run(client_mng_iot &mng, lib_state &st, int requests, bool *comp
     }
     {
         std::unique_lock<std::mutex> l(st.m);
-        *complete = st.cv.wait_for(l, std::chrono::seconds(120), [&] { return st.done == requests; });
+        *complete = st.cv.wait_for(l, std::chrono::seconds(120), [&] { return st.done.load() == requests; });
     }
     const double secs = std::chrono::duration<double>(clk::now() - t0).count();
-    const double cpu = process_cpu() - c0;
+    const usage u1 = process_usage();
     std::lock_guard<std::mutex> l(st.m);
-    return summarize(st.lat, secs, cpu);
+    return summarize(st.lat, secs, u0, u1);
+}
+
+// What the wait that every call must make costs on its own: `calls` empty
+// functions run on an idle context of the same pool, each awaited by the
+// caller (CPU microseconds per call, both threads).
+double wait_alone_us(int calls)
+{
+    io_context &ctx = net_pool().at(0);
+    for (int i = 0; i < calls / 10; ++i) // warm-up
+        ctx.sync_post([] {}, "bench", __LINE__);
+    double best = 0;
+    for (int r = 0; r < k_rounds; ++r) {
+        const usage u0 = process_usage();
+        for (int i = 0; i < calls; ++i)
+            ctx.sync_post([] {}, "bench", __LINE__);
+        const usage u1 = process_usage();
+        const double us = ((u1.user - u0.user) + (u1.sys - u0.sys)) * 1e6 / calls;
+        if (r == 0 || us < best)
+            best = us;
+    }
+    return best;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    // "library" or "reference" runs that side alone (for profiling one side).
+    const std::string only = argc > 1 ? argv[1] : "";
+    const bool run_ref = only != "library", run_lib = only != "reference";
     char tmpl[] = "/tmp/bench_iot_XXXXXX";
     const std::string dir = mkdtemp(tmpl);
     const std::string mk =
@@ -298,8 +367,13 @@ int main()
     sim.command(R"({"cmd":"set_route","area":"eu","country":"DE","status":200,"body":"{\"ip_list\":[\"127.0.0.1\"],\"port\":)" +
                 std::to_string(sim.iot) + R"(}"})");
 
-    reference_run(sim.iot, ca, k_requests / 10); // warm-up
-    const figures ref = reference_run(sim.iot, ca, k_requests);
+    figures ref, ref_each;
+    if (run_ref) {
+        reference_run(sim.iot, ca, k_requests / 10, false); // warm-up
+        ref = best_of([&] { return reference_run(sim.iot, ca, k_requests, false); });
+        reference_run(sim.iot, ca, k_requests / 10, true);
+        ref_each = best_of([&] { return reference_run(sim.iot, ca, k_requests, true); });
+    }
 
     const int https = sim.https;
     set_resolve_override([https](const std::string &host, uint16_t port) -> std::optional<boost::asio::ip::tcp::endpoint> {
@@ -325,24 +399,45 @@ int main()
             return 1;
         }
     }
-    bool complete = false;
-    library_run(*mng, st, k_requests / 10, &complete); // warm-up
-    const figures lib = complete ? library_run(*mng, st, k_requests, &complete) : figures{};
+    bool complete = !run_lib;
+    figures lib;
+    if (run_lib) {
+        library_run(*mng, st, k_requests / 10, &complete); // warm-up
+        if (complete)
+            lib = best_of([&] {
+                if (!complete)
+                    return figures{}; // replies of the unfinished round may still come
+                bool round_complete = false;
+                const figures f = library_run(*mng, st, k_requests, &round_complete);
+                complete = complete && round_complete;
+                return f;
+            });
+    }
+    const double wait_us = run_lib ? wait_alone_us(k_requests) : 0;
     mng->stop();
     mng.reset();
     client_uninit(nullptr);
     std::printf("%d requests through one signed-in session%s\n", k_requests,
                 complete ? "" : " (INCOMPLETE)");
-    std::printf("  library   : %9.0f requests/s, p99 latency %8.2f ms, %6.1f us CPU per request\n", lib.rps,
-                lib.p99_ms, lib.cpu_us);
-    std::printf("  reference : %9.0f requests/s, p99 latency %8.2f ms, %6.1f us CPU per request (bare TLS client, "
-                "same frames, 100 in flight)\n",
-                ref.rps, ref.p99_ms, ref.cpu_us);
+    std::printf("  library   : %9.0f requests/s, p99 latency %8.2f ms, %6.1f us CPU per request (%2.0f%% kernel), "
+                "%.2f context switches per request\n",
+                lib.rps, lib.p99_ms, lib.cpu_us, lib.sys_share * 100, lib.switches);
+    std::printf("  reference : %9.0f requests/s, p99 latency %8.2f ms, %6.1f us CPU per request (%2.0f%% kernel), "
+                "%.2f context switches per request (bare TLS client, same frames, 100 in flight)\n",
+                ref.rps, ref.p99_ms, ref.cpu_us, ref.sys_share * 100, ref.switches);
+    std::printf("  bare TLS, one write per frame: %9.0f requests/s, %6.1f us CPU per request (%2.0f%% kernel), %.2f "
+                "context switches per request\n",
+                ref_each.rps, ref_each.cpu_us, ref_each.sys_share * 100, ref_each.switches);
+    std::printf("  the wait for the manager's thread alone (an empty function run there, awaited): %.1f us CPU per "
+                "call\n",
+                wait_us);
     std::printf("bench_iot_requests: library %.1f us CPU/request, %.0f requests/s, p99 %.2f ms; reference bare TLS "
                 "client %.1f us CPU/request, %.0f requests/s, p99 %.2f ms; ratio CPU per request library/bare TLS "
-                "%.2f, throughput %.2f, p99 %.2f%s\n",
+                "%.2f (against one TLS write per frame %.2f; the wait per call alone %.1f us), throughput %.2f, p99 "
+                "%.2f%s\n",
                 lib.cpu_us, lib.rps, lib.p99_ms, ref.cpu_us, ref.rps, ref.p99_ms,
-                ref.cpu_us > 0 ? lib.cpu_us / ref.cpu_us : 0.0, ref.rps > 0 ? lib.rps / ref.rps : 0.0,
+                ref.cpu_us > 0 ? lib.cpu_us / ref.cpu_us : 0.0, ref_each.cpu_us > 0 ? lib.cpu_us / ref_each.cpu_us : 0.0,
+                wait_us, ref.rps > 0 ? lib.rps / ref.rps : 0.0,
                 ref.p99_ms > 0 ? lib.p99_ms / ref.p99_ms : 0.0, complete ? "" : " (INCOMPLETE)");
     std::system(("rm -rf " + dir).c_str());
     return complete ? 0 : 1;

@@ -199,7 +199,10 @@ void DeviceIteminfo::CreateConnection()
     if (DeviceLoginMode != 1)
         connect(this, &DeviceIteminfo::FtpUpgradeData, this,
                 QOverload<QJsonObject>::of(&DeviceIteminfo::recvFtpUpgradeInfo));
-    connect(this, &DeviceIteminfo::supportFaceAlarm, this, [] { DeviceRecordEnv::instance()->supportFaceAlarm(); });
+    connect(this, &DeviceIteminfo::supportFaceAlarm, this, [] {
+        faceAlarmDeviceSeen() = true;
+        DeviceRecordEnv::instance()->supportFaceAlarm();
+    });
     if (!env->connectDeviceList(this))
         qDebug() << "DeviceIteminfo::CreateConnection" << "pdevModel";
     connect(this, &DeviceIteminfo::stopHttpClientOnvifParam, this, &DeviceIteminfo::recvStopHttpClientOnvifParam,

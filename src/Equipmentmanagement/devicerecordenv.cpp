@@ -111,6 +111,12 @@ void DeviceRecordEnv::showToast(const QString &text, bool success)
         toast->showMessage(text, success, 0, false, 3000, true);
 }
 
+bool &faceAlarmDeviceSeen()
+{
+    static bool seen = false;
+    return seen;
+}
+
 void DeviceRecordEnv::supportFaceAlarm()
 {
     if (Model_MsgHelper *toast = Model_MsgHelper::instance())

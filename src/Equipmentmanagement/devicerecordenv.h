@@ -53,6 +53,10 @@ struct DeviceRecordConfig {
     DeviceRecordConfig();
 };
 
+// Application-wide: set once a logged-in device has reported face alarm
+// support (the live page offers its AI alarm button from then on).
+bool &faceAlarmDeviceSeen();
+
 class DeviceRecordEnv {
 public:
     virtual ~DeviceRecordEnv() = default;

@@ -427,6 +427,41 @@ bool YdDevParamWrap::supportTalk(int i) const
     return num("TalkMode") == 4 && i < num("AudioNum");
 }
 
+void YdDevParamWrap::talkMode(QString &text, int &kind, int i) const
+{
+    // The device's own mode ("TalkMode": 1 half duplex, 2 full duplex, 3
+    // both, 4 analogue audio); a device that can do both talks full duplex.
+    static const char *const deviceModes[] = {"old mode", "half duplex", "full duplex", "full duplex",
+                                              "analogue audio"};
+    const QJsonValue reported = loginReply.value(QLatin1String("TalkMode"));
+    const int m = reported.isDouble() ? int(num("TalkMode")) : -1;
+    const QString deviceText = m >= 0 && m < 5 ? QString::fromLatin1(deviceModes[m]) : QString();
+    text.clear();
+    kind = -1;
+    if (i < 0) {
+        text = deviceText;
+        kind = deviceKind == kIpcKind ? 3 : 0;
+        return;
+    }
+    const ChannelAbility *a = channel(i);
+    if (!a || !supportTalk(i))
+        return;
+    if (isHttpApi) {
+        kind = a->talkFull ? 2 : 1;
+    } else if (deviceKind == kIpcKind) {
+        text = deviceText;
+        kind = 3;
+        return;
+    } else if (i >= num("AnalogChNum")) {
+        kind = bit(a->abilityBits, 29) ? 2 : 1;
+    } else {
+        text = QStringLiteral("analogue audio");
+        kind = 4;
+        return;
+    }
+    text = kind == 2 ? QStringLiteral("full duplex") : QStringLiteral("half duplex");
+}
+
 bool YdDevParamWrap::supportTalkback() const
 {
     if (isHttpApi)

@@ -121,6 +121,13 @@ public:
     bool supportSound() const;
     bool supportTalk(int i) const;
     bool supportTalkback() const;
+    // How a talk with channel `i` (or with the whole device, i = -1) is
+    // opened: the talk mode text ("old mode", "analogue audio", "half
+    // duplex", "full duplex", or empty) and the talk kind: 1 half and 2 full
+    // duplex talk with an IP channel, 4 analogue audio of a recorder channel
+    // (device talk naming the channel), 3 a camera's own talk and 0 a
+    // recorder's whole-device talk (device talk without a channel), -1 none.
+    void talkMode(QString &text, int &kind, int i) const;
     bool isFishEye(int i) const;
     bool supportFourthStream(int i) const;
     bool supportFloodLight(int i) const;

@@ -24,6 +24,9 @@ int runLoginWindow(int switching, bool devicePage)
     const LoginSettings &settings = LoginContext::instance().settings();
     if (switching == 0 && settings.rememberPwdOptional)
         content->setRememberPwdVisible(settings.showRememberPwd);
+    // At start-up nothing else of the program is on screen to return to.
+    if (switching == 0)
+        dlg.setStaysOnTop(true);
     dlg.raise();
     dlg.activateWindow();
     content->focusInput();

@@ -256,6 +256,10 @@ FirstAdminResult runFirstAdministratorSetup(bool localAccounts, bool alternative
     }
     auto *content = new Widget_SuperUser_register(nullptr, alternative);
     Dialog_Base dlg(content, languageText(alternative ? 2612 : 1719));
+    dlg.hideTitleIcon();
+    // The program's first face: nothing else of it is on screen yet, so
+    // nothing may hide it.
+    dlg.setStaysOnTop(true);
     dlg.raise();
     dlg.activateWindow();
     const int result = dlg.exec();

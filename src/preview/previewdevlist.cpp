@@ -4,6 +4,8 @@
 #include "language_text.h"
 #include "previewdrag.h"
 #include "previewenv.h"
+#include "previewmenurow.h"
+#include "ydpopupdialog.h"
 #include "ydchanneldata.h"
 #include "yddevparamwrap.h"
 
@@ -32,15 +34,17 @@ PreviewDevList::PreviewDevList(QWidget *parent, DeviceIteminfo *loginDevice, con
         }
         ydpreviewdrag::registerTreeDragSource(this);
     }
-    m_menu = new QMenu(this);
+    m_menu = new ydPopMenuWidget(this);
     auto *group = new QActionGroup(m_menu);
     YdDevParamWrap *w = m_device ? m_device->paramWrap() : nullptr;
     const bool limited = w && w->isLimitedModel();
-    m_main = m_menu->addAction(limited ? QStringLiteral("HD") : languageText(235));
-    m_sub = m_menu->addAction(limited ? QStringLiteral("SD") : languageText(240));
-    m_mobile = m_menu->addAction(languageText(237));
+    // The stream rows: 240 x 35, text only.
+    const QSize rowSize(240, 35);
+    m_main = ydpreview::makeMenuRow(group, limited ? QStringLiteral("HD") : languageText(235), rowSize);
+    m_sub = ydpreview::makeMenuRow(group, limited ? QStringLiteral("SD") : languageText(240), rowSize);
+    m_mobile = ydpreview::makeMenuRow(group, languageText(237), rowSize);
     for (QAction *a : {m_main, m_sub, m_mobile})
-        group->addAction(a);
+        m_menu->addAction(a);
     m_mobile->setVisible(false);
 }
 

@@ -56,8 +56,9 @@ public:
     static YdPreviewCellTools *instance();
     static void install(YdPreviewCellTools *tools);
 
-    // Talk state of the whole program: one talk at a time.
-    virtual int openChannelTalkCount() { return 0; }
+    // Talk state of the whole program: one talk at a time. By default the
+    // count of the cells' own channel talks.
+    virtual int openChannelTalkCount();
     virtual bool deviceTalkOpen() { return false; }
     // A whole-device talk of this device runs.
     virtual bool deviceTalkOn(const DeviceIteminfo *) { return false; }
@@ -65,7 +66,12 @@ public:
     virtual bool speakerOnline(const ydChannelData *) { return false; }
     // The cell's IP speaker intercom or broadcast runs.
     virtual bool speakerTalkOn(const PreviewVideo *) { return false; }
-    virtual void toggleChannelTalk(PreviewVideo *) {}
+    // By default the cell's own channel talk, shown in the talk bar.
+    virtual void toggleChannelTalk(PreviewVideo *video);
+    // The talk bar over the cell's wall shows the cell's channel talk, and
+    // stops showing it; no bar until the talk bar is in the program.
+    virtual void showTalkBar(PreviewVideo *) {}
+    virtual void hideTalkBar(PreviewVideo *) {}
     virtual void toggleSpeakerIntercom(PreviewVideo *) {}
     virtual void startSpeakerBroadcast(PreviewVideo *) {}
     virtual void closeSpeakerTalk(PreviewVideo *) {}

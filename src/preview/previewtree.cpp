@@ -2,6 +2,7 @@
 
 #include "previewdrag.h"
 #include "previewenv.h"
+#include "previewmenurow.h"
 #include "ydchanneldata.h"
 #include "ydgroupdata.h"
 #include "ydpreviewmodeldelege.h"
@@ -49,6 +50,7 @@ constexpr int kMediaProtocol = 2;
 // Reply index and time-out (s) of the web API's mobile-device read.
 constexpr int kMobileDevGetIndex = 248;
 constexpr int kMobileDevGetTimeout = 20;
+const QSize kMenuRowSize(260, 35);
 
 // SDK queries in flight, by token: the reply comes on an SDK thread and is
 // handed to the GUI thread, where the token finds the device if it still
@@ -455,7 +457,8 @@ void PreviewTree::buildMenu()
     const Entry entries[] = {{0, 160}, {1, 43}, {2, 43}, {4, 1153}, {3, 1147}, {5, 213},
                              {6, 1175}, {13, 3266}, {14, 3267}, {7, 1870}, {10, 2284}, {11, 2009}};
     for (const Entry &e : entries) {
-        auto *a = new QAction(languageText(e.text), group);
+        // Rows of the device menu: 260 x 35, text only.
+        QAction *a = ydpreview::makeMenuRow(group, languageText(e.text), kMenuRowSize);
         a->setObjectName(QStringLiteral("treeAction%1").arg(e.code));
         m_actions.insert(e.code, a);
     }
@@ -495,7 +498,7 @@ void PreviewTree::setMenuDevice(DeviceIteminfo *device) { m_menuDevice = device;
 void PreviewTree::showMobileDevState(bool on)
 {
     mobileDevState = on ? 1 : 0;
-    m_actions.value(3)->setText(languageText(on ? 1148 : 1147));
+    ydpreview::setMenuRowText(m_actions.value(3), languageText(on ? 1148 : 1147));
 }
 
 void PreviewTree::readMobileDevState(DeviceIteminfo *device)
@@ -576,7 +579,7 @@ bool PreviewTree::prepareMenu(const QPoint &pos)
         QAction *talk = m_actions.value(2);
         talk->setVisible(w && w->supportTalkback() && w->supportSound() && device->isOnline());
         const bool ownTalk = tools->deviceTalkOn(device);
-        talk->setText(languageText(ownTalk ? 270 : 263));
+        ydpreview::setMenuRowText(talk, languageText(ownTalk ? 270 : 263));
         talk->setEnabled(ownTalk || (tools->openChannelTalkCount() == 0 && !tools->deviceTalkOpen()));
         m_actions.value(4)->setEnabled(false);
         // The mobile-device state is asked of the device by the subsystem

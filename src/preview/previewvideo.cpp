@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -88,6 +89,10 @@ VideoScreen::VideoScreen(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     hide();
+    // The customer idle pictures come with the first surface of a build
+    // that shows them.
+    if (YdPreviewEnv::instance()->settingBool(QStringLiteral("build/customerIdlePictures"), false))
+        previewLoadIdlePictures();
 }
 
 PreviewVideoBase::PreviewVideoBase(QWidget *parent) : QWidget(parent) { aliveVideos().insert(this); }
@@ -126,31 +131,15 @@ void PreviewSession::drawCallback(const YdPlayDrawInfo *info, void *user)
         return;
     self->drawnFrames++;
     const PreviewDrawState s = self->drawState();
-    if (!s.playing || !s.handle || !s.device)
+    if (!s.playing)
         return;
-    if (info)
-        emit self->playerMessage(info->message);
     const int w = info && info->width > 0 ? info->width : s.width;
     const int h = info && info->height > 0 ? info->height : s.height;
-    if (w <= 0 || h <= 0)
-        return;
-    if (s.selecting && !s.selection.isEmpty()) {
-        const float r[4] = {float(s.selection.left()) / w, float(s.selection.top()) / h,
-                            float(s.selection.right()) / w, float(s.selection.bottom()) / h};
-        s.device->drawRect(s.handle, ydDrawColor{{1.0f, 0.0f, 0.0f}}, r, 1);
-    }
-    if (s.drawIcons) {
-        const QList<QRect> rects = PreviewVideo::alarmIconRects(w, h, s.overlayFlags, s.pictureIds.size());
-        int k = 0;
-        for (int i = 0; i < s.pictureIds.size() && k < rects.size(); ++i) {
-            if (!(s.overlayFlags & (1u << i)))
-                continue;
-            const QRect &q = rects.at(k++);
-            const float r[4] = {float(q.left()) / w, float(q.top()) / h, float(q.right() + 1) / w,
-                                float(q.bottom() + 1) / h};
-            s.device->drawPicture(s.handle, s.pictureIds.at(i), r, 1.0f);
-        }
-    }
+    // Draws only while the session and its device object exist.
+    previewDrawOverlays(s.device, s.handle, s, w, h);
+    // The message goes to the GUI thread as a queued signal only.
+    if (info)
+        emit self->playerMessage(info->message);
 }
 
 // ---- cell ----------------------------------------------------------------------
@@ -201,22 +190,20 @@ void PreviewVideo::bindChannel(ydChannelData *channel)
     if (!channel || !device)
         return;
     if (device != m_device) {
-        if (m_device) {
+        if (m_device)
             disconnect(m_device, nullptr, this, nullptr);
-            if (m_device->paramWrap())
-                disconnect(m_device->paramWrap(), nullptr, this, nullptr);
-        }
         connect(device, &DeviceIteminfo::DevLogout, this, &PreviewVideo::stopStream, Qt::UniqueConnection);
         connect(device, &DeviceIteminfo::SendHttpZeroChnInfo, this, &PreviewVideo::ParseHttpZeroChnRes,
                 Qt::UniqueConnection);
-        if (YdDevParamWrap *w = device->paramWrap())
-            connect(w, &YdDevParamWrap::hddAlaramSig, this, &PreviewVideo::drawHddAlarmPic, Qt::UniqueConnection);
     }
     if (m_channel && m_channel != channel) {
         unregisterOpenPreview(m_channel, this);
         disconnect(m_channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen);
+        disconnect(m_channel, &ydChannelData::switchAlarmStatus, this, &PreviewVideo::refreshOverlay);
     }
     connect(channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen, Qt::UniqueConnection);
+    // The icons follow the channel's alarm and recording marks.
+    connect(channel, &ydChannelData::switchAlarmStatus, this, &PreviewVideo::refreshOverlay, Qt::UniqueConnection);
     m_channel = channel;
     m_channelNo = channel->channelIndex();
     m_loginType = device->m_loginType;
@@ -225,6 +212,7 @@ void PreviewVideo::bindChannel(ydChannelData *channel)
     if (YdDevParamWrap *w = device->paramWrap()) {
         if (!w->supportSubStream(m_channelNo) && device->sdkType() == 0)
             ydpreview::setStreamType(channel, 0);
+        connect(w, &YdDevParamWrap::hddAlaramSig, this, &PreviewVideo::drawHddAlarmPic, Qt::UniqueConnection);
     }
     registerOpenPreview(channel, this);
 }
@@ -332,14 +320,15 @@ void PreviewVideo::open(bool async)
         // Freed on the GUI thread, whichever thread lets go last.
         s->deleteLater();
     });
-    // Player messages hop from the render thread to the cell's GUI thread.
-    connect(m_sessionObj.get(), &PreviewSession::playerMessage, this, &PreviewVideo::sendpreviewmsgsig,
-            Qt::QueuedConnection);
     m_ticket = std::make_shared<PreviewTicketFields>();
     m_ticket->session = m_sessionObj;
     m_ticket->owner = this;
     m_ticket->state = kOpenState;
-    prepareOverlayPictures(m_ticket.get());
+    const bool customerIcons = env->settingBool(QStringLiteral("build/customerIconSet"), false);
+    // Copies made here: the open item encodes them on the worker thread.
+    const QList<QImage> standardPictures = standardPictureSet();
+    connect(m_sessionObj.get(), &PreviewSession::playerMessage, this, &PreviewVideo::sendpreviewmsgsig,
+            Qt::QueuedConnection);
     m_openPending = true;
     pushDrawState();
 
@@ -347,7 +336,8 @@ void PreviewVideo::open(bool async)
     void *window = reinterpret_cast<void *>(m_surface->winId());
     const bool drawWanted = !m_alarmImagesHidden;
     auto fields = m_ticket;
-    auto openItem = [dev, window, json, drawWanted, fields](QSharedPointer<ydconRef>) -> int {
+    auto openItem = [dev, window, json, drawWanted, customerIcons, standardPictures,
+                     fields](QSharedPointer<ydconRef>) -> int {
         if (fields->closed.load())
             return 0;
         if (!yd_dev_is_registered(dev))
@@ -358,7 +348,13 @@ void PreviewVideo::open(bool async)
         p.json = json;
         p.window = window;
         void *handle = dev->openPreview(p);
-        uploadOverlayPictures(dev, handle, fields.get());
+        // The icons are uploaded once per session; the draw callback names
+        // them by id for every frame.
+        if (handle) {
+            fields->pictureIds = dev->uploadPictures(handle, standardPictures);
+            if (customerIcons)
+                fields->customerPictureIds = dev->uploadPictures(handle, previewOverlayPictures(true));
+        }
         if (handle && drawWanted)
             dev->registerDrawCallback(handle, reinterpret_cast<sdk_draw_callback>(&PreviewSession::drawCallback),
                                       fields->session.get());
@@ -382,8 +378,9 @@ void PreviewVideo::open(bool async)
         openItem({});
         m_session = m_ticket->handle.load();
         m_openPending = false;
+        m_pictureIds = m_ticket->pictureIds;
+        m_customerPictureIds = m_ticket->customerPictureIds;
         if (m_session) {
-            takeOverlayPictures(m_ticket.get());
             m_surface->show();
             applyChannelAlarms();
             emit openMACPreview(m_channel);
@@ -406,6 +403,8 @@ void PreviewVideo::finishOpen(PreviewTicketFields *ticket)
         return;
     m_session = ticket->handle.load();
     m_openPending = false;
+    m_pictureIds = ticket->pictureIds;
+    m_customerPictureIds = ticket->customerPictureIds;
     if (!m_session) {
         // A failed open shows as failed, never as playing without a session:
         // the cell keeps its channel, shows the failure, and opens again
@@ -423,7 +422,6 @@ void PreviewVideo::finishOpen(PreviewTicketFields *ticket)
         m_streamTimer.start(kTimedStreamLimitMs);
     // A stream switch asked for while the open was on its way reaches the
     // device now; the open itself still carried the old stream.
-    takeOverlayPictures(ticket);
     if (m_streamType != m_openedStreamType) {
         if (ydDev *dev = liveDevice())
             dev->switchStreamType(m_session, compact({{QStringLiteral("stream type"), streamName(m_streamType)}}));
@@ -476,21 +474,17 @@ void PreviewVideo::closeStream(bool pause, bool keepStatus)
     m_firstFrame = false;
     if (m_manualRecordOn)
         startOrStopManualRecord();
-    if (m_playing) {
-        // No talk outlives the session it was started from.
-        YdPreviewCellTools *tools = YdPreviewCellTools::instance();
-        tools->closeChannelTalk(this);
-        if (tools->speakerTalkOn(this))
-            tools->closeSpeakerTalk(this);
-        m_talkOn = false;
-    }
+    // No talk outlives the session it was started from.
+    if (m_playing)
+        YdPreviewCellTools::instance()->closeChannelTalk(this);
+    closeCHTalk(true);
     if (m_zoomOn)
         OpenOrCloseZoom();
     m_soundOn = false;
     m_audioActive = false;
+    dropAlarmSoundLinks();
     m_openPending = false;
     m_portraitAdapted = false;
-    forgetOverlayPictures();
     m_streamTimer.stop();
     bool statusSet = false;
     if (m_playing) {
@@ -532,6 +526,10 @@ void PreviewVideo::closeStream(bool pause, bool keepStatus)
         m_ticket.reset();
         m_sessionObj.reset();
         m_session = nullptr;
+        // The pictures went with the player.
+        m_pictureIds.clear();
+        m_customerPictureIds.clear();
+        m_mouse = PreviewMouseState();
         m_streamType = -1;
         if (!keepStatus) {
             applyClosedStatus(pause);
@@ -681,9 +679,11 @@ void PreviewVideo::pushDrawState()
     s.width = m_surface->width();
     s.height = m_surface->height();
     s.overlayFlags = m_overlayFlags.load();
-    s.pictureIds = m_pictureIds;
     s.drawIcons = !m_alarmImagesHidden;
     s.selecting = m_zoomOn || m_ptz3dOn;
+    s.selection = m_mouse.selection;
+    s.pictureIds = m_pictureIds;
+    s.overlay = overlayState();
     m_sessionObj->setDrawState(s);
 }
 
@@ -691,32 +691,6 @@ void PreviewVideo::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     pushDrawState();
-}
-
-QList<QRect> PreviewVideo::alarmIconRects(int w, int h, quint32 flags, int count)
-{
-    QList<QRect> out;
-    if (w <= 0 || h <= 0)
-        return out;
-    const int s = std::min(w / 9, 32);
-    const bool small = w < 201 || h < 147;
-    const int fw = (w * 32) / 200, fh = (h * 32) / 146;
-    int r = w - 5;
-    for (int i = 0; i < count && i < 32; ++i) {
-        if (!(flags & (1u << i)))
-            continue;
-        const int top = 5;
-        int bottom = 37, left = 0;
-        if (small) {
-            bottom = fh < 33 ? fh + 5 : 37;
-            left = s < fw ? r - s : r - fw;
-        } else {
-            left = w / 9 > 31 ? r - 32 : r - s;
-        }
-        out.append(QRect(QPoint(left, top), QPoint(r - 1, bottom - 1)));
-        r -= s;
-    }
-    return out;
 }
 
 // ---- status events -------------------------------------------------------------
@@ -729,12 +703,7 @@ void PreviewVideo::handleDevEvent(QDevDataEvent *event)
         qDebug() << "prv stat:" << payload;
         handleLiveStatus(statusOf(payload));
     } else if (kind == DevEventType::TalkDevice || kind == DevEventType::TalkChannel) {
-        const QString s = statusOf(event->payload());
-        if (s == QLatin1String("talk busy") || s == QLatin1String("talk close")) {
-            YdPreviewEnv::instance()->showMessage(languageText(s == QLatin1String("talk busy") ? 2774 : 166), false);
-            m_talkOn = false;
-            emit videoStatusChanged();
-        }
+        handleTalkStatus(statusOf(event->payload()));
     }
 }
 
@@ -767,8 +736,10 @@ void PreviewVideo::handleLiveStatus(const QString &status)
     if (s == QLatin1String("max preivew number")) {
         stopFrameAndForget(languageText(134));
     } else if (s == QLatin1String("network frame arrieved")) {
-        if (m_session)
+        if (m_session) {
             m_firstFrame = true;
+            pushDrawState();
+        }
     } else if (s == QLatin1String("not enough bandwidth")) {
         stopFrameAndForget(languageText(217));
     } else if (s == QLatin1String("no authority")) {
@@ -828,37 +799,6 @@ void PreviewVideo::setDisplayScale(int scale)
     m_proportion = scale;
     const QString text = scale >= 0 && scale <= 3 ? proportionText(scale) : QString();
     dev->setDisplayProportion(m_session, compact({{QStringLiteral("proportion"), text}}));
-}
-
-void PreviewVideo::openSound()
-{
-    if (m_soundOn || !m_playing || !m_session)
-        return;
-    ydDev *dev = liveDevice();
-    if (!dev)
-        return;
-    dev->enableSound(m_session, 1);
-    m_soundOn = m_audioActive = true;
-    qInfo() << "ch:" << ydpreview::channelName(m_channel) << "opensound";
-}
-
-void PreviewVideo::closeSound()
-{
-    if (!m_soundOn || !m_playing || !m_session)
-        return;
-    if (ydDev *dev = liveDevice())
-        dev->enableSound(m_session, 0);
-    m_soundOn = m_audioActive = false;
-    qInfo() << "ch:" << ydpreview::channelName(m_channel) << "closeSound";
-    emit videoStatusChanged();
-}
-
-void PreviewVideo::toggleSound()
-{
-    if (m_soundOn)
-        closeSound();
-    else
-        openSound();
 }
 
 void PreviewVideo::setVolume(int value)
@@ -937,14 +877,15 @@ bool PreviewVideo::startOrStopManualRecord()
 
 void PreviewVideo::OpenOrCloseZoom()
 {
+    m_zoomRect = QRect();
+    m_mouse.dragging = false;
+    m_mouse.selection = QRect();
     if (!m_session) {
         // A close resets a zoom that was on; there is nothing to zoom into.
         m_zoomOn = false;
-        m_zoomRect = QRect();
         return;
     }
     ydDev *dev = liveDevice();
-    m_zoomRect = QRect();
     if (!m_zoomOn) {
         m_surface->unsetCursor();
         const QPixmap cursor(imagePath(QStringLiteral("preview/zoom_mouse_icon"), true));
@@ -963,81 +904,13 @@ void PreviewVideo::OpenOrCloseZoom()
             const float whole[4] = {0, 0, 1, 1};
             dev->adjustViewArea(m_session, whole);
         }
-        m_surface->setCursor(Qt::ArrowCursor);
+        if (!m_ptz3dOn)
+            m_surface->setCursor(Qt::ArrowCursor);
         m_zoomOn = false;
         setDisplayScale(m_prevProportion);
         // Until the next open the cell keeps the picture's own proportion.
         m_portraitAdapted = true;
     }
-    pushDrawState();
     updateDrawCallback();
-}
-
-// ---- painting and mouse --------------------------------------------------------
-
-void PreviewVideo::paintEvent(QPaintEvent *event)
-{
-    QPainter p(this);
-    if (m_openPending) {
-        p.fillRect(rect(), QColor(18, 27, 35));
-        p.setPen(QColor(200, 200, 200));
-        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("..."));
-        return;
-    }
-    if (m_playing && m_session) {
-        QWidget::paintEvent(event);
-        return;
-    }
-    p.fillRect(rect(), QColor(18, 27, 35));
-    if (m_openFailed) {
-        p.setPen(QColor(230, 90, 90));
-        p.drawText(rect(), Qt::AlignCenter, languageText(990).isEmpty() ? m_statusText : languageText(990));
-    }
-}
-
-bool PreviewVideo::eventFilter(QObject *watched, QEvent *event)
-{
-    // Any press on the surface: the zero channel picks its window by it.
-    if (watched == m_surface && event->type() == QEvent::MouseButtonPress)
-        m_lastPress = static_cast<QMouseEvent *>(event)->pos();
-    if (watched != m_surface || !m_zoomOn)
-        return PreviewVideoBase::eventFilter(watched, event);
-    auto *me = dynamic_cast<QMouseEvent *>(event);
-    if (!me || me->button() == Qt::RightButton)
-        return false;
-    ydDev *dev = liveDevice();
-    if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
-        m_dragging = true;
-        m_dragStart = me->pos();
-    } else if (event->type() == QEvent::MouseButtonRelease && m_dragging) {
-        m_dragging = false;
-        const QRect sel = QRect(m_dragStart, me->pos()).normalized();
-        const int w = m_surface->width(), h = m_surface->height();
-        if (!dev || !m_session || w <= 0 || h <= 0)
-            return true;
-        if (sel.width() < 4 || sel.height() < 4) {
-            m_zoomRect = QRect();
-            const float whole[4] = {0, 0, 1, 1};
-            dev->adjustViewArea(m_session, whole);
-            return true;
-        }
-        QRect target = sel;
-        if (m_zoomRect.isValid()) {
-            // The surface shows the zoomed part only: the selection is a part
-            // of that part.
-            const double sx = double(m_zoomRect.width()) / w, sy = double(m_zoomRect.height()) / h;
-            target = QRect(m_zoomRect.left() + qRound(sel.left() * sx), m_zoomRect.top() + qRound(sel.top() * sy),
-                           qRound(sel.width() * sx), qRound(sel.height() * sy));
-            if (target.width() < 10 || target.height() < 10) {
-                qDebug() << "zoom part too small, kept:" << m_zoomRect;
-                return true;
-            }
-        }
-        m_zoomRect = target;
-        const float area[4] = {std::min(1.0f, float(target.left()) / w), std::min(1.0f, float(target.top()) / h),
-                               std::min(1.0f, float(target.right()) / w), std::min(1.0f, float(target.bottom()) / h)};
-        dev->adjustViewArea(m_session, area);
-        return true;
-    }
-    return false;
+    pushDrawState();
 }

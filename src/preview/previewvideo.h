@@ -12,6 +12,8 @@
 // until the session is closed, so a cell that is deleted while its close is
 // still queued is never touched from another thread.
 
+#include "previewoverlay.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QJsonObject>
@@ -66,6 +68,18 @@ struct PreviewDrawState {
     bool drawIcons = false;
     bool selecting = false;  // zoom or 3D positioning draws the selection
     QRect selection;
+    PreviewOverlayState overlay;
+};
+
+// The mouse on a cell's render surface (digital zoom, 3D positioning).
+struct PreviewMouseState {
+    QPoint lastPress;        // any press on the surface
+    QPoint dragStart, dragEnd;
+    bool dragging = false;
+    QRect selection;         // surface coordinates
+    int direction = 0;       // 0 right-down, 1 right-up, 2 left-up, 3 left-down
+    qint64 lastReleaseMs = -1; // monotonic time of the last release, -1 none
+    QPoint fisheyePos;       // last pointer position sent to the fisheye view
 };
 
 // The receiver of a session's events and the user data of its draw callback.
@@ -85,7 +99,7 @@ public:
     static void drawCallback(const YdPlayDrawInfo *info, void *user);
 
 signals:
-    // A message byte of the player, emitted on its render thread.
+    // From the render thread: the player's message byte of a drawn frame.
     void playerMessage(uchar msg);
 
 protected:
@@ -108,9 +122,9 @@ struct PreviewTicketFields {
     int state = -1;                 // 10 open, 11 close
     bool async = false;
     QString lastPlayedTime;         // written by the close item
-    QList<QImage> pictures;         // uploaded by the open item (standard set)
-    QList<QImage> customerPictures; // and the customer set when the build uses it
-    QList<int> pictureIds;          // what the upload returned, in set order
+    // Overlay pictures uploaded by the open item: the standard set, and the
+    // customer set in builds that draw it.
+    QList<int> pictureIds;
     QList<int> customerPictureIds;
 };
 
@@ -200,10 +214,43 @@ public:
     QRect zoomRect() const { return m_zoomRect; }
     bool talkOn() const { return m_talkOn; }
 
+    // Sound and talk (previewvideo_talk.cpp). Audio active: the cell's audio
+    // really plays (an alarm sound may hold it while the sound stays on).
+    bool audioActive() const { return m_audioActive; }
+    // Channel or device talk of the cell on or off; showBar: the talk bar
+    // shows it.
+    void OpenOrCloseTalk(bool showBar);
+    void *talkHandle() const { return m_talkHandle; }
+    // The receiver of the running talk's status events, null when none.
+    QObject *talkReceiver() const { return m_talkReceiver; }
+    // Cells whose channel or device talk runs, in the whole program.
+    static int channelTalkCount();
+    // Opens the sound now, or once the open on its way has finished (after a
+    // dialog during which the stream was reopened).
+    void openSoundWhenPlaying();
+
     // The proportion text a scale code sends ({"proportion": text}).
     static QString proportionText(int scale);
     // The stream name of a type code.
     static QString streamName(int type);
+
+    // Painting and mouse of the render surface.
+    void set3DPositionMode(bool on);
+    bool ptz3dOn() const { return m_ptz3dOn; }
+    void setFisheyeMouseMode(bool on) { m_fisheyeMouse = on; }
+    bool fisheyeMouseOn() const { return m_fisheyeMouse; }
+    QRect selectionRect() const { return m_mouse.selection; }
+    QPoint lastPressPos() const { return m_mouse.lastPress; }
+    bool firstFrameArrived() const { return m_firstFrame; }
+    // Picture ids of the uploaded icon sets.
+    QList<int> pictureIds() const { return m_pictureIds; }
+    QList<int> customerPictureIds() const { return m_customerPictureIds; }
+    int hddAlarmLevel() const { return m_hddAlarmLevel; }
+    // The icon inputs changed (recording state, alarms): the next frame
+    // draws from them.
+    void refreshOverlay() { pushDrawState(); }
+    // The icon inputs of the draw callback, from the cell's current state.
+    PreviewOverlayState overlayState() const;
 
     // Alarm icon rectangles (pixels) of a cell of w x h for the set bits of
     // `flags` among the first `count` pictures, right to left.
@@ -212,23 +259,15 @@ public:
     // ---- overlay pictures (previewvideo_overlay.cpp) ----
     // The overlay bit of an alarm kind, 0 for kinds without a picture.
     static quint32 overlayBitOfKind(int kind);
-    // The pictures every open uploads to the player: 0 covered, 1
+    // The standard pictures every open uploads to the player (0 covered, 1
     // intelligent, 2 motion, 3 PIR, 4 recording, 5 IO, 6 sub stream, 7 main
-    // stream. An empty list restores the program's own set.
+    // stream). An empty list restores the program's own set.
     static void setStandardPictureSet(const QList<QImage> &images);
     static QList<QImage> standardPictureSet();
-    // Player picture ids of the uploaded sets, in set order; a failed upload
-    // ends its list.
-    QList<int> pictureIds() const { return m_pictureIds; }
-    QList<int> customerPictureIds() const { return m_customerPictureIds; }
     // Deletes the uploaded pictures from the player and keeps alarm
     // pictures off (the wall switched them off).
     void clearOverlayPictures();
     bool alarmImagesHidden() const { return m_alarmImagesHidden; }
-    // 3D positioning draws its rectangle over the picture while on (the
-    // mouse work and the cursor belong to the control bar's cell modes).
-    void set3DPositionMode(bool on);
-    bool ptz3dOn() const { return m_ptz3dOn; }
 
     // ---- device requests (previewvideo_requests.cpp) ----
     // The channel's colour values read from the device (parameter page
@@ -265,12 +304,9 @@ public:
     // The window of a zero-channel split picture under the point (x, y) of a
     // cell of w x h; -1 for split modes without a window map.
     static int zeroChannelWindow(int split, int x, int y, int w, int h);
-    QPoint lastPressPos() const { return m_lastPress; }
-    void setLastPressPos(const QPoint &p) { m_lastPress = p; }
-    // The record tag of the cell menu: asks the device's time, then the tag
-    // name, then sets the tag on the device's recording.
+    // The record tag: asks the device's time, then the tag name, then sets
+    // the tag on the device's recording.
     void requestTagTime();
-    int hddAlarmLevel() const { return m_hddLevel; }
     // The date format of a device's "date_format" for QDate::fromString.
     static QString deviceDateFormat(const QString &deviceFormat);
 
@@ -283,18 +319,28 @@ signals:
     void talkChangeSound();
     void openMACPreview(ydChannelData *channel);
     void openFinished(bool ok);
-    // A message byte of the player (from its render thread, queued).
+    // A 3D-positioning rectangle (surface pixels) for the control bar.
+    void ptzBoundRect(QRect rect, int width, int height, int direction);
     void sendpreviewmsgsig(uchar msg);
 
 public slots:
-    void ParseHttpZeroChnRes(int index, QJsonObject obj, int res);
-    void ParsePreviewTimeRes(int index, QJsonObject obj, int res, qint64 param);
-    void drawHddAlarmPic(int level, bool);
-    void hddAlaramSlot(int) {}
     void stopPreview();
     void videoLostForVideoScreen(bool lost);
     void stopStream(qulonglong devID, int chNo);
     void stopPopStream(qulonglong devID, int chNo);
+    // Ends any talk of the cell (channel talk, IP-speaker intercom or
+    // broadcast); show: hide the talk bar. The bar's stop button reaches the
+    // overload without arguments.
+    void closeCHTalk(bool show);
+    void closeCHTalk();
+    // An alarm sound takes the audio and gives it back.
+    void closeSoundSwitchVideo();
+    void openSoundSwitchVideo();
+    // The device's HDD alarm level; only the cell of channel 0 keeps it.
+    void drawHddAlarmPic(int level, bool);
+    void hddAlaramSlot(int) {}
+    void ParseHttpZeroChnRes(int index, QJsonObject obj, int res);
+    void ParsePreviewTimeRes(int index, QJsonObject obj, int res, qint64 param);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -303,16 +349,10 @@ protected:
     void customEvent(QEvent *event) override;
 
 private slots:
+    // A message byte of the player, on the GUI thread: 2 asks for a reset.
     void recvpreviewmsg(uchar msg);
 
 private:
-    // Overlay pictures of an open (GUI thread, before the open item runs).
-    void prepareOverlayPictures(PreviewTicketFields *ticket);
-    // Uploads them on the open's thread.
-    static void uploadOverlayPictures(ydDev *dev, void *handle, PreviewTicketFields *ticket);
-    void takeOverlayPictures(PreviewTicketFields *ticket);
-    void forgetOverlayPictures();
-    void updateDrawCallback();
     void sendZeroChannelChoice(int encode, int previewMode, bool httpRoad);
     void handleZeroChannelReply(const QJsonObject &data, bool httpRoad);
     void applyClosedStatus(bool pause);
@@ -322,6 +362,12 @@ private:
     void onStreamTimeout();
     void stopFrameAndForget(const QString &toast);
     void handleLiveStatus(const QString &status);
+    void handleTalkStatus(const QString &status);
+    void endChannelTalk(bool hideBar, bool statusChanged);
+    void dropAlarmSoundLinks();
+    bool handleFisheyeMouse(QEvent *event);
+    void releaseSelection();
+    void updateDrawCallback();
 
     ydChannelData *m_channel = nullptr;
     DeviceIteminfo *m_device = nullptr;
@@ -357,25 +403,26 @@ private:
     bool m_audioActive = false;
     int m_volume = 50;
     bool m_talkOn = false;
+    void *m_talkHandle = nullptr;
+    QPointer<QObject> m_talkReceiver;
     bool m_manualRecordOn = false;
     QString m_recordPath;
     bool m_zoomOn = false;
     QRect m_zoomRect;
+    PreviewMouseState m_mouse;
+    bool m_ptz3dOn = false;
+    bool m_fisheyeMouse = false;
     QList<int> m_pictureIds;
     QList<int> m_customerPictureIds;
+    int m_hddAlarmLevel = 0;
     ColourRecord m_colour;
     quint32 m_afQuery = 0;
-    bool m_maximised = false;
-    QPoint m_lastPress;
-    int m_hddLevel = 0;
-    bool m_ptz3dOn = false;
+    bool m_maximised = false;     // the wall showed the cell alone when the zero-channel state was asked
     bool m_paramReceiver = false; // the parameter worker may answer this cell
     ydRemoteTestContext *m_zeroQuery = nullptr; // the zero-channel state request of the SDK road
     ydDev *m_zeroQueryDev = nullptr;
     // Zero-channel records handed to the parameter worker, oldest first;
     // each is freed when its result comes back.
     QList<char *> m_zeroRecords;
-    QPoint m_dragStart;
-    bool m_dragging = false;
 };
 

@@ -1,10 +1,9 @@
 // The overlay pictures of a live cell: which alarm kind lights which icon,
-// the picture sets uploaded to the player at every open, and their removal
-// when the wall switches alarm pictures off.
+// the standard set every open uploads, and the removal of the uploaded
+// pictures when the wall switches alarm pictures off.
 #include "previewvideo.h"
 
 #include "deviceiteminfo.h"
-#include "item_icons.h"
 #include "previewenv.h"
 #include "yddev.h"
 #include "yddevparamwrap.h"
@@ -23,30 +22,6 @@ QList<QImage> &standardOverride()
 {
     static QList<QImage> images;
     return images;
-}
-
-// The customer set in the order the cell draws it: red and green motion,
-// red and green IO, red and green PIR, continuous, disk, person (the
-// program's list keeps each green picture before its red one).
-QList<QImage> customerPictureSet()
-{
-    QList<QImage> images = alarmStateImages();
-    for (int i = 0; i + 1 < images.size() && i < 6; i += 2)
-        images.swapItemsAt(i, i + 1);
-    return images;
-}
-
-// Player ids of an upload, cut at the first picture the player refused so
-// that list index and picture index stay the same.
-QList<int> acceptedIds(const QList<int> &ids)
-{
-    QList<int> out;
-    for (int id : ids) {
-        if (id < 0)
-            break;
-        out << id;
-    }
-    return out;
 }
 
 } // namespace
@@ -77,7 +52,7 @@ void PreviewVideo::setStandardPictureSet(const QList<QImage> &images) { standard
 
 QList<QImage> PreviewVideo::standardPictureSet()
 {
-    return standardOverride().isEmpty() ? cellStatusImages() : standardOverride();
+    return standardOverride().isEmpty() ? previewOverlayPictures(false) : standardOverride();
 }
 
 void PreviewVideo::setOverlayEnabled(int kind, bool on)
@@ -101,39 +76,11 @@ void PreviewVideo::setOverlayEnabled(int kind, bool on)
     pushDrawState();
 }
 
-void PreviewVideo::prepareOverlayPictures(PreviewTicketFields *ticket)
-{
-    // Images are made on the GUI thread; the open item only encodes copies.
-    ticket->pictures = standardPictureSet();
-    if (customerIconSet())
-        ticket->customerPictures = customerPictureSet();
-}
-
-void PreviewVideo::uploadOverlayPictures(ydDev *dev, void *handle, PreviewTicketFields *ticket)
-{
-    if (!dev || !handle || !ticket)
-        return;
-    ticket->pictureIds = acceptedIds(dev->uploadPictures(handle, ticket->pictures));
-    if (!ticket->customerPictures.isEmpty())
-        ticket->customerPictureIds = acceptedIds(dev->uploadPictures(handle, ticket->customerPictures));
-}
-
-void PreviewVideo::takeOverlayPictures(PreviewTicketFields *ticket)
-{
-    m_pictureIds = ticket ? ticket->pictureIds : QList<int>();
-    m_customerPictureIds = ticket ? ticket->customerPictureIds : QList<int>();
-}
-
-void PreviewVideo::forgetOverlayPictures()
-{
-    m_pictureIds.clear();
-    m_customerPictureIds.clear();
-}
-
 void PreviewVideo::clearOverlayPictures()
 {
     const QList<int> ids = m_pictureIds + m_customerPictureIds;
-    forgetOverlayPictures();
+    m_pictureIds.clear();
+    m_customerPictureIds.clear();
     m_overlayFlags = 0;
     m_alarmImagesHidden = true;
     // The draw callback stops using the ids before they are deleted.
@@ -144,25 +91,4 @@ void PreviewVideo::clearOverlayPictures()
         return;
     for (int id : ids)
         dev->deletePicture(m_session, id);
-}
-
-void PreviewVideo::set3DPositionMode(bool on)
-{
-    m_ptz3dOn = on;
-    pushDrawState();
-    updateDrawCallback();
-}
-
-void PreviewVideo::updateDrawCallback()
-{
-    ydDev *dev = liveDevice();
-    if (!dev || !m_session || !m_sessionObj)
-        return;
-    // Registered while something is drawn over the picture: alarm icons or
-    // the selection rectangle of digital zoom and 3D positioning.
-    if (!m_alarmImagesHidden || m_zoomOn || m_ptz3dOn)
-        dev->registerDrawCallback(m_session, reinterpret_cast<sdk_draw_callback>(&PreviewSession::drawCallback),
-                                  m_sessionObj.get());
-    else
-        dev->registerDrawCallback(m_session, nullptr, nullptr);
 }

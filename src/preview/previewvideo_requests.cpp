@@ -1,8 +1,7 @@
 // What a live cell asks its device on the operator's behalf: the channel's
 // colour values, lens and auto-focus messages, the zero channel's picture
 // (which channel the recorder shows full size inside its composite stream),
-// the record tag, the player reset the render thread asks for, and the disk
-// alarm level of the device.
+// the record tag and the player reset the render thread asks for.
 #include "previewvideo.h"
 
 #include "date_text.h"
@@ -216,7 +215,7 @@ void PreviewVideo::stopAfQuery()
     m_afQuery = 0;
 }
 
-// ---- player messages and disk alarms -----------------------------------------------
+// ---- player messages ---------------------------------------------------------------
 
 void PreviewVideo::recvpreviewmsg(uchar msg)
 {
@@ -224,13 +223,6 @@ void PreviewVideo::recvpreviewmsg(uchar msg)
         return;
     if (ydDev *dev = liveDevice())
         dev->resetPlay(m_session);
-}
-
-void PreviewVideo::drawHddAlarmPic(int level, bool)
-{
-    // The device's disk state is drawn by the cell of its first channel.
-    if (m_channel && m_channelNo == 0)
-        m_hddLevel = level;
 }
 
 // ---- zero channel ------------------------------------------------------------------
@@ -357,7 +349,8 @@ void PreviewVideo::handleZeroChannelReply(const QJsonObject &reply, bool httpRoa
         for (const QJsonValue &v : reply.value(QStringLiteral("list")).toArray())
             channels << v.toInt();
         // Split modes without a window map choose their first window.
-        int window = zeroChannelWindow(split, m_lastPress.x(), m_lastPress.y(), width(), height());
+        const QPoint press = lastPressPos();
+        int window = zeroChannelWindow(split, press.x(), press.y(), width(), height());
         if (window < 0)
             window = 0;
         int encode = window < channels.size() ? channels.at(window) : (httpRoad ? 1 : 0);

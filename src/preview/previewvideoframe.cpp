@@ -284,7 +284,7 @@ void PreviewVideoFrame::mouseReleaseEvent(QMouseEvent *event)
 
 void PreviewVideoFrame::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_channel || m_video->zoomOn() || (m_wall && m_wall->tourRunning())) {
+    if (!m_channel || m_video->zoomOn() || m_video->ptz3dOn() || (m_wall && m_wall->tourRunning())) {
         event->ignore();
         return;
     }

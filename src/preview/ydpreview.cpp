@@ -20,6 +20,9 @@
 #include "devevents.h"
 #include "yddevwrap.h"
 #include "skin_paths.h"
+#include "model_msghelper.h"
+#include "ydbasetoolbox.h"
+#include "devicerecordenv.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -36,7 +39,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -51,6 +56,11 @@ constexpr int kTooltipSubOfThree = 3296;
 constexpr int kLightQueryIndex = 124;
 constexpr int kLightParamPage = 715;
 constexpr int kFirstOpenTries = 10;
+// The selected cell's state in the bar's status text.
+constexpr int kStatusOpenFailed = 3438;
+constexpr int kStatusOpening = 3439;
+constexpr int kStatusOffline = 3440;
+constexpr int kStatusStopped = 3441;
 int g_firstOpenRetryMs = 600;
 std::function<void(YdPreview *)> &viewsHook()
 {
@@ -80,21 +90,16 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     setWindowTitle(QStringLiteral("Form"));
     resize(1610, 754);
     setAcceptDrops(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(245, 247, 248));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    applyColourScheme();
     YdPreviewEnv *env = YdPreviewEnv::instance();
 
     auto *root = new QHBoxLayout(this);
     root->setObjectName(QStringLiteral("horizontalLayout_9"));
     root->setSpacing(2);
     root->setContentsMargins(0, 4, 4, 3);
-    m_left = new QWidget(this);
+    m_left = new YdBaseToolBox(this);
     m_left->setObjectName(QStringLiteral("m_pLeftWidget"));
     m_left->setFixedWidth(270);
-    new QVBoxLayout(m_left);
-    m_left->layout()->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_left, 2);
 
     auto *right = new QWidget(this);
@@ -104,6 +109,9 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     root->addWidget(right, 8);
     m_stackRight = new QStackedWidget(right);
     m_stackRight->setObjectName(QStringLiteral("m_pStackRight"));
+    QSizePolicy stackPolicy = m_stackRight->sizePolicy();
+    stackPolicy.setHorizontalStretch(4);
+    m_stackRight->setSizePolicy(stackPolicy);
     rightBox->addWidget(m_stackRight, 1);
     m_splitter = new QSplitter(m_stackRight);
     m_splitter->setStyleSheet(QStringLiteral("QSplitter::handle{background-color: #00000000;}"));
@@ -115,28 +123,50 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     m_splitter->addWidget(m_wall);
     m_splitter->setStretchFactor(0, 1);
     m_wall->setPageStreamSource([this] { return currentAllStreamType(); });
+    buildFacePanel();
 
-    m_controlBar = new QWidget(right);
+    // A narrow page scrolls the bar sideways instead of squeezing it.
+    auto *barScroll = new QScrollArea(right);
+    barScroll->setObjectName(QStringLiteral("scrollArea"));
+    barScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    barScroll->setWidgetResizable(true);
+    barScroll->setFrameShape(QFrame::NoFrame);
+    m_controlBar = new QWidget(barScroll);
     m_controlBar->setObjectName(QStringLiteral("m_pControlBar"));
+    m_controlBar->resize(1316, 69);
     auto *bar = new QHBoxLayout(m_controlBar);
     bar->setSpacing(4);
-    rightBox->addWidget(m_controlBar);
-    m_btnVolume = addBarButton(QStringLiteral("m_pBtnVolume"), 253);
+    barScroll->setWidget(m_controlBar);
+    rightBox->addWidget(barScroll);
+    m_btnVolume = addBarButton(QStringLiteral("m_pBtnVolume"), 253, QStringLiteral("preview/sound_off"));
     m_btnVolume->setEnabled(false);
     m_btnVolume->setCheckable(true);
-    m_btnOpenAll = addBarButton(QStringLiteral("m_pBtnOpenAll"), 955);
-    m_btnStopAll = addBarButton(QStringLiteral("m_pBtnStopAll"), 956);
+    m_btnOpenAll = addBarButton(QStringLiteral("m_pBtnOpenAll"), 955, QStringLiteral("preview/PlayAll"));
+    m_btnStopAll = addBarButton(QStringLiteral("m_pBtnStopAll"), 956,
+                                env->deviceLoginMode() ? QStringLiteral("preview/StopAll") : QStringLiteral("preview/stop"));
     m_btnSdHd = addBarButton(QStringLiteral("m_pBtnSdHd"), kTooltipSub);
-    m_btnLayout = addBarButton(QStringLiteral("m_pBtnLayout"), 960);
-    m_btnFullScreen = addBarButton(QStringLiteral("m_pBtnFullScreen"), 99);
-    m_btnSwitchScale = addBarButton(QStringLiteral("m_pBtnSwitchScale"), 2575);
-    m_alarmPicturesOff = !env->settingBool(QStringLiteral("alarm/ShowImage"), true);
-    m_easyMode = addBarButton(QStringLiteral("m_peasyMode"), m_alarmPicturesOff ? 3220 : 3221);
+    m_btnLayout = addBarButton(QStringLiteral("m_pBtnLayout"), 960, QStringLiteral("preview/Clip"));
+    m_btnFullScreen = addBarButton(QStringLiteral("m_pBtnFullScreen"), 99, QStringLiteral("preview/Full"));
+    m_btnShowAiAlarm = addBarButton(QStringLiteral("m_pShowAiAlarmPage"), 2231, QStringLiteral("preview/AiAlarmHide"));
+    // Only once a device with face alarms has logged in, and only in builds
+    // that offer the button.
+    m_btnShowAiAlarm->setVisible(faceAlarmDeviceSeen() &&
+                                 env->settingBool(QStringLiteral("build/showAiAlarmButton"), true));
+    m_btnSwitchScale = addBarButton(QStringLiteral("m_pBtnSwitchScale"), 2575, QStringLiteral("preview/SwitchScale"));
+    // The switch shows the setting; builds that start without alarm
+    // pictures turn them off whatever the setting (and its icon) say.
+    const bool showImages = env->settingBool(QStringLiteral("alarm/ShowImage"), true);
+    m_alarmPicturesOff = !showImages || env->settingBool(QStringLiteral("build/alarmPicturesOffAtStart"), false);
+    m_easyMode = addBarButton(QStringLiteral("m_peasyMode"), showImages ? 3221 : 3220,
+                              showImages ? QStringLiteral("preview/AlarmIcon") : QStringLiteral("preview/AlarmIcon_off"));
+    m_easyMode->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (m_alarmPicturesOff)
+        m_wall->setAlarmPicturesOff(true);
     // Shown only in builds that offer the switch.
     m_easyMode->setVisible(env->settingBool(QStringLiteral("build/alarmPictureSwitch"), false));
-    m_btnRBLight = addBarButton(QStringLiteral("m_pBtnRBLight"), 2574);
-    m_btnLight = addBarButton(QStringLiteral("m_pBtnLight"), 797);
-    m_btnBuzzer = addBarButton(QStringLiteral("m_pBtnBuzzer"), 957);
+    m_btnRBLight = addBarButton(QStringLiteral("m_pBtnRBLight"), 2574, QStringLiteral("preview/RB_Light"));
+    m_btnLight = addBarButton(QStringLiteral("m_pBtnLight"), 797, QStringLiteral("preview/Light"));
+    m_btnBuzzer = addBarButton(QStringLiteral("m_pBtnBuzzer"), 957, QStringLiteral("preview/Buzzer"));
     for (QToolButton *b : {m_btnRBLight, m_btnLight, m_btnBuzzer}) {
         b->setCheckable(true);
         b->setEnabled(false);
@@ -146,8 +176,8 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     m_btnDevTalk = addBarButton(QStringLiteral("m_pBtnDevTalk"), 2572);
     setBarIcon(m_btnDevTalk, QStringLiteral("preview/DevTalkOff"));
     m_btnDevTalk->hide();
-    m_btnManual = addBarButton(QStringLiteral("m_pBtnManual"), 1870);
-    m_btnDevInfo = addBarButton(QStringLiteral("m_pBtnDevInfo"), 1647);
+    m_btnManual = addBarButton(QStringLiteral("m_pBtnManual"), 1870, QStringLiteral("preview/ManualAlarm"));
+    m_btnDevInfo = addBarButton(QStringLiteral("m_pBtnDevInfo"), 1647, QStringLiteral("preview/dev_info"));
     if (env->buildOption(PreviewBuildOption::HideDeviceButtons) ||
         env->buildOption(PreviewBuildOption::AutoOpenFirstDevice)) {
         m_btnManual->hide();
@@ -170,8 +200,8 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     m_labStatus = new QLabel(m_controlBar);
     m_labStatus->setObjectName(QStringLiteral("m_pLabStatus"));
     bar->addWidget(m_labStatus);
-    m_btnFirst = addBarButton(QStringLiteral("m_pBtnFirst"), 2714);
-    m_btnPrev = addBarButton(QStringLiteral("m_pBtnPrve"), 958);
+    m_btnFirst = addBarButton(QStringLiteral("m_pBtnFirst"), 2714, QStringLiteral("faceID/first"));
+    m_btnPrev = addBarButton(QStringLiteral("m_pBtnPrve"), 958, QStringLiteral("faceID/prev"));
     m_editPage = new QLineEdit(m_controlBar);
     m_editPage->setObjectName(QStringLiteral("m_pEditPage"));
     m_editPage->setMaxLength(3);
@@ -181,8 +211,8 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     m_labPage = new QLabel(QStringLiteral("/1"), m_controlBar);
     m_labPage->setObjectName(QStringLiteral("m_pLabPage"));
     bar->addWidget(m_labPage);
-    m_btnNext = addBarButton(QStringLiteral("m_pBtnNext"), 959);
-    m_btnLast = addBarButton(QStringLiteral("m_pBtnLast"), 2715);
+    m_btnNext = addBarButton(QStringLiteral("m_pBtnNext"), 959, QStringLiteral("faceID/next"));
+    m_btnLast = addBarButton(QStringLiteral("m_pBtnLast"), 2715, QStringLiteral("faceID/last"));
     m_btnOpenAll->setVisible(env->deviceLoginMode());
     if (env->deviceLoginMode() && !env->devices().isEmpty() && env->devices().first()->isIpc()) {
         // One camera: one page.
@@ -193,7 +223,7 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
 
     // Window counts of the layout table this page offers.
     m_windowCounts = {1, 4, 6, 8, 9, 10, 10, 13, 13, 14, 16, 17, 19, 22, 25, 32, 48, 64};
-    if (!env->deviceLoginMode())
+    if (!env->deviceLoginMode() && !env->buildOption(PreviewBuildOption::ModelStreamRules))
         m_windowCounts << 128;
 
     setStreamButton(env->settingInt(QStringLiteral("gen/liveDefaultStream"), 1));
@@ -278,11 +308,15 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     connect(m_btnNext, &QToolButton::clicked, m_wall, &YdVideoScreen::nextScreenPage);
     connect(m_btnLast, &QToolButton::clicked, m_wall, &YdVideoScreen::lastScreenPage);
     connect(this, &YdPreview::deletePreviewSig, this, &QObject::deleteLater, Qt::QueuedConnection);
+    connect(m_wall, &YdVideoScreen::UpdataStrip, this, [this](bool icon) { showAiAlarmState(!icon); });
+    connect(m_btnShowAiAlarm, &QToolButton::clicked, this, &YdPreview::toggleAiAlarmPanel);
+    if (Model_MsgHelper *helper = Model_MsgHelper::instance())
+        connect(helper, &Model_MsgHelper::showFaceAlarm, this, &YdPreview::onShowFaceAlarm);
 
     if (env->deviceLoginMode() && !env->devices().isEmpty()) {
         // One device: its channels as a flat list instead of the tree.
         DeviceIteminfo *device = env->devices().first();
-        auto *list = new PreviewDevList(m_left, device, env->channelsOfDevice(device));
+        auto *list = new PreviewDevList(this, device, env->channelsOfDevice(device));
         connect(list, &QListWidget::itemDoubleClicked, this, [this, list](QListWidgetItem *item) {
             if (ydChannelData *ch = list->channelOfRow(list->row(item)))
                 m_wall->openChannel(ch);
@@ -291,13 +325,19 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
         connect(list->subAction(), &QAction::triggered, this, [this] { subStream(); });
         connect(list->mobileAction(), &QAction::triggered, this, [this] { mobileStream(); });
         m_channelList = list;
-        setDeviceTreeWidget(list);
+        m_tree = list;
+        addLeftPage(QStringLiteral("channel group"), list);
     } else {
         buildDeviceTree();
+        // The channel list serves device-login mode; here it exists, hidden.
+        m_channelList = new PreviewDevList(this);
+        m_channelList->hide();
     }
+    buildLeftPanel();
 
     applyLoginStreamRules();
     switchScreenLayout(m_layoutIndex);
+    barScroll->setFixedHeight(m_controlBar->sizeHint().height() + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
     if (ydDevThread *worker = env->devThread())
         connect(worker, &ydDevThread::finishedSig, this, &YdPreview::onDevWorkFinished);
@@ -313,6 +353,7 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
         viewsHook()(this);
     // The device controls of the page live in their own library.
     YdPreviewCellTools::instance()->attachPage(this);
+    applyTabOrder();
 }
 
 void YdPreview::setViewsHook(std::function<void(YdPreview *)> hook) { viewsHook() = std::move(hook); }
@@ -348,6 +389,7 @@ void YdPreview::toggleAlarmPictures()
 {
     m_alarmPicturesOff = !m_alarmPicturesOff;
     m_easyMode->setToolTip(languageText(m_alarmPicturesOff ? 3220 : 3221));
+    setBarIcon(m_easyMode, m_alarmPicturesOff ? QStringLiteral("preview/AlarmIcon_off") : QStringLiteral("preview/AlarmIcon"));
     m_wall->setAlarmPicturesOff(m_alarmPicturesOff);
 }
 
@@ -389,7 +431,7 @@ YdPreview::~YdPreview()
     delete m_scaleSwitch;
 }
 
-QToolButton *YdPreview::addBarButton(const QString &name, int tooltipId)
+QToolButton *YdPreview::addBarButton(const QString &name, int tooltipId, const QString &icon)
 {
     auto *b = new QToolButton(m_controlBar);
     b->setObjectName(name);
@@ -399,6 +441,8 @@ QToolButton *YdPreview::addBarButton(const QString &name, int tooltipId)
     b->setText(languageText(tooltipId));
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setMinimumSize(48, 48);
+    if (!icon.isEmpty())
+        setBarIcon(b, icon);
     static_cast<QHBoxLayout *>(m_controlBar->layout())->addWidget(b);
     return b;
 }
@@ -410,11 +454,8 @@ void YdPreview::setDeviceTreeWidget(QWidget *tree)
     if (m_tree)
         m_tree->hide();
     m_tree = tree;
-    if (tree) {
-        tree->setParent(m_left);
-        m_left->layout()->addWidget(tree);
-        tree->show();
-    }
+    if (tree)
+        addLeftPage(QString(), tree);
 }
 
 int YdPreview::windowCountOf(int layoutIndex) const
@@ -767,11 +808,11 @@ void YdPreview::refreshStatusText()
     PreviewVideo *v = s->video();
     QString state = v->statusText();
     if (v->openFailed())
-        state = QStringLiteral("open failed");
+        state = languageText(kStatusOpenFailed);
     else if (v->isOpenPending())
-        state = QStringLiteral("opening");
+        state = languageText(kStatusOpening);
     else if (!v->isPlaying())
-        state = v->pausedByOffline() ? QStringLiteral("offline") : QStringLiteral("stopped");
+        state = languageText(v->pausedByOffline() ? kStatusOffline : kStatusStopped);
     m_labStatus->setText(QStringLiteral("%1: %2").arg(ydpreview::channelName(v->channel()), state));
 }
 

@@ -7,6 +7,7 @@
 
 #include "ydvideoscreen.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QPointer>
 #include <QSharedPointer>
@@ -86,7 +87,38 @@ public:
     // information) attach to the page's buttons through this hook, run by
     // the constructor before the views hook.
     static void setDeviceControlsHook(std::function<void(YdPreview *)> hook);
+    // The tool box of the side panel (m_pLeftWidget): titled pages of which
+    // one is open; the views add their page here.
     QWidget *leftPanel() const { return m_left; }
+    void addLeftPage(const QString &title, QWidget *page);
+    // The side bar the tool box sits in (none for a single camera in
+    // device-login mode).
+    QWidget *sideBar() const { return m_sideBar; }
+    // With the second-tree build option: the hidden panel over the custom
+    // groups (filter mode 13); it follows the wall like the device tree and
+    // its rows reach the page the same way.
+    ydCustomTreeWidget *secondTreePanel() const { return m_secondTreePanel; }
+    // The face alarm panel beside the wall, and its global x while visible
+    // (else 0).
+    QWidget *facePanel() const { return m_facePanel; }
+    int facePanelLeft() const;
+    // Other live pages open their own floating dialogs: this page's fisheye
+    // (image) and PTZ dialogs close, so that one window shows them.
+    void closeImageDialog();
+    void closePtzDialog();
+    // A main-window tab is being dragged (1) or not (0): the cell bar hides
+    // meanwhile.
+    void setDragState(int dragging);
+    // The channels the channel list shows.
+    void setDeviceListItems(const QList<ydChannelData *> &items);
+    // The program's face panel comes from the face subsystem: it installs a
+    // maker; without one the page keeps an empty panel.
+    static void setFacePanelMaker(std::function<QWidget *(QWidget *parent)> maker);
+    // The build's colour scheme ("build/colourScheme": slate, silver, grey,
+    // dark, green, lilac, sand or anything else) and what it paints.
+    static QString colourScheme();
+    static QColor backgroundOfScheme(const QString &scheme);
+    static QColor showFaceColourOfScheme(const QString &scheme);
     QWidget *controlBar() const { return m_controlBar; }
     QComboBox *tourSelector() const { return m_comSwitch; }
     // Runs `then` on the GUI thread once the device worker has run every
@@ -171,6 +203,13 @@ public slots:
     // channel row (a channel answers 8 select and 9 open only).
     void clickGroupRes(ydGroupData *group, int code);
     void clickChannelRes(ydChannelData *channel, int code);
+    // m_pShowFace and m_pShowAiAlarmPage: show or hide the face panel.
+    void toggleFacePanel();
+    void toggleAiAlarmPanel();
+    // A device with face alarms logged in: the AI alarm button may show.
+    void onShowFaceAlarm();
+    // The main window's nudge: resize by -1 x -1 and back (forces a re-layout).
+    void relayout();
     // Opens a channel on the wall (refused with a toast while a tour runs).
     void OnTreeItemDbClick(ydChannelData *channel);
     // Selects the cell that shows the channel (none: clears the selection).
@@ -188,7 +227,12 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
-    QToolButton *addBarButton(const QString &name, int tooltipId);
+    QToolButton *addBarButton(const QString &name, int tooltipId, const QString &icon = QString());
+    void buildLeftPanel();
+    void buildFacePanel();
+    void applyColourScheme();
+    void applyTabOrder();
+    void showAiAlarmState(bool panelShown);
     void buildStreamRow();
     void fillTourSelector();
     void buildDeviceTree();
@@ -218,6 +262,11 @@ private:
     QWidget *m_left = nullptr;
     QWidget *m_tree = nullptr;
     ydCustomTreeWidget *m_treePanel = nullptr;
+    ydCustomTreeWidget *m_secondTreePanel = nullptr;
+    QWidget *m_sideBar = nullptr;
+    QWidget *m_facePanel = nullptr;
+    QToolButton *m_btnShowFace = nullptr;
+    QToolButton *m_btnShowAiAlarm = nullptr;
     QStackedWidget *m_stackRight = nullptr;
     QSplitter *m_splitter = nullptr;
     QWidget *m_controlBar = nullptr;

@@ -16,6 +16,7 @@
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "ydcustomtreewidget.h"
+#include "ydbasetoolbox.h"
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
 #include "ydtreeenv.h"
@@ -25,6 +26,8 @@
 namespace {
 // The filter mode of the live page's device tree.
 constexpr int kDeviceTreeFilterMode = 15;
+// The second tree's: custom groups and their channels only.
+constexpr int kCustomGroupFilterMode = 13;
 
 // The panel's tree is the live page's own tree view with its row delegate;
 // the other view kinds (map trees) are not the live page's and get a plain
@@ -71,13 +74,28 @@ void YdPreview::buildDeviceTree()
     if (!YdTreePanelServices::instance())
         YdTreePanelServices::install(&services);
     m_treePanel = new ydCustomTreeWidget(kDeviceTreeFilterMode, 0, m_left);
-    m_left->layout()->addWidget(m_treePanel);
+    addLeftPage(languageText(2560), m_treePanel);
     m_tree = m_treePanel->treeView();
     if (auto *tree = qobject_cast<PreviewTree *>(m_tree))
         tree->expandToDepth(1);
-    connect(m_treePanel, &ydCustomTreeWidget::clickGroup, this, &YdPreview::clickGroupRes);
-    connect(m_treePanel, &ydCustomTreeWidget::clickChannel, this, &YdPreview::clickChannelRes);
-    connect(m_wall, &YdVideoScreen::syncGroupTreeRequest, m_treePanel, &ydCustomTreeWidget::RefreshView);
+    QList<ydCustomTreeWidget *> panels{m_treePanel};
+    if (YdPreviewEnv::instance()->settingBool(QStringLiteral("build/secondDeviceTree"), false)) {
+        // The custom groups again, in a page of their own that the tool box
+        // keeps hidden: it follows the wall and reaches the page like the
+        // device tree.
+        m_secondTreePanel = new ydCustomTreeWidget(kCustomGroupFilterMode, 0, m_left);
+        addLeftPage(languageText(2561), m_secondTreePanel);
+        auto *box = static_cast<YdBaseToolBox *>(m_left);
+        if (YdToolBoxItem *header = box->header(box->count() - 1))
+            header->hide();
+        m_secondTreePanel->hide();
+        panels << m_secondTreePanel;
+    }
+    for (ydCustomTreeWidget *panel : panels) {
+        connect(panel, &ydCustomTreeWidget::clickGroup, this, &YdPreview::clickGroupRes);
+        connect(panel, &ydCustomTreeWidget::clickChannel, this, &YdPreview::clickChannelRes);
+        connect(m_wall, &YdVideoScreen::syncGroupTreeRequest, panel, &ydCustomTreeWidget::RefreshView);
+    }
 }
 
 void YdPreview::refilterDeviceTree()

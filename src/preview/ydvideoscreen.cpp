@@ -10,6 +10,7 @@
 #include "ydchanneldata.h"
 #include "yddevparamwrap.h"
 #include "ydequipmentmodel.h"
+#include "ydtreemodel.h"
 #include "ydvideoscreenlayout.h"
 
 #include <QApplication>
@@ -291,7 +292,9 @@ void YdVideoScreen::syncGroupTree()
             emit syncChannelReq(ch->channelIndex());
         return;
     }
-    emit syncGroupTreeRequest(QModelIndex());
+    // The device trees follow the selection to the channel's row.
+    ydTreeModel *tree = ydTreeModel::instance();
+    emit syncGroupTreeRequest(ch && tree ? tree->indexOfItem(ch) : QModelIndex());
 }
 
 void YdVideoScreen::doPreviewStoped(PreviewVideoFrame *cell)

@@ -23,6 +23,7 @@ class DeviceIteminfo;
 class YdDevParamWrap;
 class PreviewVideo;
 class PreviewVideoFrame;
+class PreviewVideo;
 class QAction;
 class QMenu;
 class ydChannelData;

@@ -308,3 +308,54 @@ TEST_F(CapabilityTest, HostileLoginRepliesAreBounded)
     EXPECT_EQ(w.abilities.size(), 2);
     EXPECT_EQ(w.channelState(0), 255);
 }
+
+// How a talk opens: the mode text and kind of a channel or of the whole
+// device, from the login reply and the channel abilities.
+TEST_F(CapabilityTest, TalkModeAndKindOfChannelsAndDevices)
+{
+    struct Case {
+        const char *what;
+        int deviceKind;
+        const char *reply;
+        bool httpApi;
+        quint32 bits;          // channel 1's ability bits (SDK devices)
+        const char *ability;   // channel 1's ability text (HTTP-API devices)
+        int channel;
+        const char *text;
+        int kind;
+    };
+    const Case cases[] = {
+        {"ip channel half duplex", 3, R"({"ChannelNum": 2})", false, 1u << 28, "", 1, "half duplex", 1},
+        {"ip channel full duplex", 3, R"({"ChannelNum": 2})", false, (1u << 28) | (1u << 29), "", 1, "full duplex", 2},
+        {"ip channel without talk", 3, R"({"ChannelNum": 2})", false, 0, "", 1, "", -1},
+        {"analogue channel with audio", 6, R"({"ChannelNum": 2, "AnalogChNum": 2, "TalkMode": 4, "AudioNum": 2})",
+         false, 0, "", 1, "analogue audio", 4},
+        {"analogue channel beyond the audio inputs", 6,
+         R"({"ChannelNum": 2, "AnalogChNum": 2, "TalkMode": 4, "AudioNum": 1})", false, 0, "", 1, "", -1},
+        {"camera talking both ways", 4, R"({"ChannelNum": 2, "DualtalkShowTag": 1, "TalkMode": 3})", false, 0, "", 1,
+         "full duplex", 3},
+        {"camera without a talk mode", 4, R"({"ChannelNum": 2, "DualtalkShowTag": 1})", false, 0, "", 1, "", 3},
+        {"web API channel half duplex", 3, R"({"ChannelNum": 2})", true, 0, "TalkHalf", 1, "half duplex", 1},
+        {"web API channel full duplex", 3, R"({"ChannelNum": 2})", true, 0, "TalkFull", 1, "full duplex", 2},
+        {"channel outside the records", 3, R"({"ChannelNum": 2})", false, 1u << 28, "", 5, "", -1},
+        {"recorder as a whole", 3, R"({"ChannelNum": 2, "TalkMode": 1})", false, 0, "", -1, "half duplex", 0},
+        {"recorder with an old talk", 3, R"({"ChannelNum": 2, "TalkMode": 0})", false, 0, "", -1, "old mode", 0},
+        {"camera as a whole", 4, R"({"ChannelNum": 1, "TalkMode": 2})", false, 0, "", -1, "full duplex", 3},
+        {"talk mode out of range", 3, R"({"ChannelNum": 1, "TalkMode": 9})", false, 0, "", -1, "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        YdDevParamWrap w;
+        w.init(c.deviceKind, json(c.reply), 0, c.httpApi);
+        if (w.abilities.size() > 1) {
+            w.abilities[1]->abilityBits = c.bits;
+            if (*c.ability)
+                w.AnalysisAbilityArray(1, QJsonArray{QString::fromLatin1(c.ability)});
+        }
+        QString text = QStringLiteral("stale");
+        int kind = 99;
+        w.talkMode(text, kind, c.channel);
+        EXPECT_EQ(text, QString::fromLatin1(c.text));
+        EXPECT_EQ(kind, c.kind);
+    }
+}

@@ -147,6 +147,26 @@ TEST_F(DialogTest, ClosingTheSetUpCreatesNothing)
         << "no local accounts: no set-up";
 }
 
+// The first start's set-up stays above every other window until it is
+// answered, and its title bar shows no information icon.
+TEST_F(DialogTest, TheSetUpStaysOnTop)
+{
+    bool onTop = false;
+    int icons = -1;
+    whenSetupShows([&](Widget_SuperUser_register *w) {
+        auto *dlg = qobject_cast<Dialog_Base *>(w->window());
+        ASSERT_NE(dlg, nullptr);
+        onTop = dlg->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        icons = 0;
+        for (const QLabel *l : dlg->titleBar()->findChildren<QLabel *>())
+            if (l->isVisibleTo(dlg->titleBar()) && l->pixmap() && !l->pixmap()->isNull())
+                ++icons;
+    });
+    EXPECT_EQ(ydlogin::runFirstAdministratorSetup(true), ydlogin::FirstAdminResult::Cancelled);
+    EXPECT_TRUE(onTop);
+    EXPECT_EQ(icons, 0);
+}
+
 TEST_F(DialogTest, SetUpPasswordPageMessages)
 {
     struct Case {

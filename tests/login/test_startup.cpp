@@ -144,3 +144,14 @@ TEST_F(StartupTest, SwitchUserNeedsASecondAccount)
     EXPECT_FALSE(ydlogin::runSwitchUser());
     EXPECT_EQ(shown, 1);
 }
+
+// The program's first face stays above every other window until it is
+// answered, whether it opens at once or after a refused automatic login.
+TEST_F(StartupTest, TheStartUpLoginWindowStaysOnTop)
+{
+    bool onTop = false;
+    whenLoginShows([&](Widget_UserLogin *w) { onTop = w->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint); });
+    EXPECT_FALSE(ydlogin::runStartupLogin(FirstAdminResult::NotNeeded, false));
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(onTop);
+}

@@ -10,6 +10,8 @@
 #include "previewvideoframe.h"
 #include "ydvideoscreen.h"
 #include "ydvideoscreenlayout.h"
+#include "mouse_drag.h"
+#include "yd_clock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -287,15 +289,17 @@ TEST_F(Cell, ADragInsideAZoomedPictureZoomsIntoThePartShown)
 {
     ASSERT_TRUE(startDevice(1));
     openCell();
+    yd::ManualClock clock;
+    yd::ScopedClock useClock(clock);
     PreviewVideo *v = frame->video();
     VideoScreen *s = v->surface();
     const int w = s->width(), h = s->height();
     ASSERT_GT(w, 100);
     ASSERT_GT(h, 100);
-    // (A null point would mean the surface's centre to the test library.)
+    // Each drag a while after the previous release (a quick one is a click).
     auto drag = [&](QPoint from, QPoint to) {
-        QTest::mousePress(s, Qt::LeftButton, {}, from);
-        QTest::mouseRelease(s, Qt::LeftButton, {}, to, 400); // no double click
+        clock.advance(400);
+        yd::test::mouseDrag(s, from, to);
     };
     v->OpenOrCloseZoom();
     ASSERT_TRUE(v->zoomOn());
@@ -303,7 +307,7 @@ TEST_F(Cell, ADragInsideAZoomedPictureZoomsIntoThePartShown)
     // The first drag selects a part of the whole picture.
     drag({20, 20}, {120, 100});
     const QRect first = v->zoomRect();
-    EXPECT_EQ(first, QRect(QPoint(20, 20), QPoint(120, 100)));
+    EXPECT_EQ(first, QRect(20, 20, 100, 80));
 
     // The second is drawn over the zoomed part, which fills the surface: its
     // top-left quarter is the top-left quarter of the zoomed part.

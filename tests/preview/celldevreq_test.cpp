@@ -2,8 +2,8 @@
 // simulated recorder: the overlay pictures and which alarm kinds light them,
 // the display proportion around digital zoom, the zero channel's picture on
 // the web API and the SDK roads, the record tag, the colour values, the lens
-// and auto-focus messages, the player reset asked from the render thread,
-// the disk alarm level and the cell menu's light-and-colour entry.
+// and auto-focus messages, the player reset asked from the render thread
+// and the cell menu's light-and-colour entry.
 #include "preview_fixture.h"
 
 #include "cparambase.h"
@@ -596,16 +596,6 @@ TEST_F(CellRequests, APlayerResetAskedFromTheRenderThreadBringsThePictureBack)
         emit v->sendpreviewmsgsig(2);
     }).join();
     EXPECT_TRUE(waitUntil([&] { return frame->grab().toImage() != still; }, 10000));
-}
-
-TEST_F(CellRequests, OnlyTheFirstChannelsCellKeepsTheDiskAlarmLevel)
-{
-    ASSERT_TRUE(startDevice(2));
-    ASSERT_NO_FATAL_FAILURE(openCell(0));
-    wall->cells().at(1)->setChannel(channel(1), true, true);
-    emit device->paramWrap()->hddAlaramSig(3, false);
-    EXPECT_EQ(video()->hddAlarmLevel(), 3);
-    EXPECT_EQ(wall->cells().at(1)->video()->hddAlarmLevel(), 0);
 }
 
 TEST_F(CellRequests, ANotConfiguredChannelHasNoLightAndColourEntry)

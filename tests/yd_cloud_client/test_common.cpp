@@ -20,6 +20,7 @@
 #include "io_pool.h"
 #include "iot_frame.h"
 #include "iot_observer.h"
+#include "json_util.h"
 #include "log.h"
 
 using namespace yd_cloud;
@@ -307,6 +308,49 @@ TEST(CloudIoContext, SyncPostRunsInlineOnItsOwnThreadAndWaitsElsewhere)
     EXPECT_EQ(order.size(), 2u);
 }
 
+TEST(CloudIoContext, SyncPostFromManyThreadsEachReturnsAfterItsOwnFunctionRan)
+{
+    // The waiters sleep and are woken one by one; a lost wake-up hangs here,
+    // a waiter released early sees its flag unset.
+    ctx_thread t;
+    constexpr int k_threads = 4, k_calls = 2000;
+    std::atomic<int> early{0}, total{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < k_threads; ++i)
+        callers.emplace_back([&] {
+            for (int n = 0; n < k_calls; ++n) {
+                bool ran = false;
+                t.ctx.sync_post([&] { ran = true; ++total; }, "stress", __LINE__);
+                if (!ran)
+                    ++early;
+            }
+        });
+    for (auto &c : callers)
+        c.join();
+    EXPECT_EQ(early.load(), 0);
+    EXPECT_EQ(total.load(), k_threads * k_calls);
+}
+
+TEST(CloudIoContext, SyncPostCallsTheFunctionItWasGivenWithoutCopies)
+{
+    // The caller waits, so its function is called where it lies: state kept
+    // in the function object is the caller's own afterwards.
+    struct counter {
+        int *copies;
+        int calls = 0;
+        explicit counter(int *c) : copies(c) {}
+        counter(const counter &o) : copies(o.copies), calls(o.calls) { ++*copies; }
+        void operator()() { ++calls; }
+    };
+    ctx_thread t;
+    int copies = 0;
+    counter fn(&copies);
+    t.ctx.sync_post(fn, "elsewhere", __LINE__);
+    t.ctx.sync_post([&] { t.ctx.sync_post(fn, "inline", __LINE__); }, "outer", __LINE__);
+    EXPECT_EQ(fn.calls, 2);
+    EXPECT_EQ(copies, 0);
+}
+
 // ------------------------------------------------------------------ clock
 
 TEST(CloudClock, ManualTimersFireInDeadlineOrderAndCancelAborts)
@@ -485,6 +529,46 @@ TEST(CloudIotRequest, MessageHeadIsTheDefaultWriterFormAndSidGrows)
               "{\n\t\"act\" : \"req\",\n\t\"did\" : \"D7\",\n\t\"msg\" : \"/dev/normal\",\n\t\"sid\" : 100,\n"
               "\t\"via\" : \n\t[\n\t\t5\n\t]\n}");
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(v.body), v.body_len), r.body);
+}
+
+TEST(CloudIotRequest, DirectHeadWriterGivesTheDefaultWriterBytes)
+{
+    // Every head must be byte for byte what the JSON library's default
+    // writer makes of the same members, whether written directly or not.
+    struct row {
+        const char *act, *msg;
+        uint32_t sid;
+        int32_t seq;
+        std::string did;
+        bool gzip;
+    } rows[] = {
+        {"req", "/usr/get_terminals", 1, 1, "", false},
+        {"sub", "/usr/sub_dev_state", 2147483647u, 2147483647, "DEV-1", false},
+        {"req", "/dev/normal", 4294967295u, -5, "D7", true},
+        {"req", "/dev/normal", 0, 0, "", true},
+        {"req", "/a b~", 7, 3, "sp ace", false},
+        {"req", "/q\"uote", 7, 3, "back\\slash", false},
+        {"req", "/ctl\x01", 7, 3, "tab\t", false},
+        {"req", "/dev/normal", 7, 3, "caf\xc3\xa9", true},
+        {"req", "/dev/normal", 7, 3, std::string("nul\0x", 5), false},
+        {"", "", 9, 9, "", false},
+    };
+    for (const auto &r : rows) {
+        Json::Value head;
+        head["act"] = r.act;
+        head["msg"] = r.msg;
+        head["sid"] = Json::UInt(r.sid);
+        Json::Value via(Json::arrayValue);
+        via.append(r.seq);
+        head["via"] = via;
+        if (!r.did.empty())
+            head["did"] = r.did;
+        if (r.gzip)
+            head["Content-Encoding"] = "gzip";
+        EXPECT_EQ(iot_request_head(r.act, r.msg, r.sid, r.seq, r.did, r.gzip),
+                  Json::writeString(Json::StreamWriterBuilder(), head))
+            << r.msg << " did " << r.did;
+    }
 }
 
 TEST(CloudIotRequest, DevNormalIsCompressedOnlyForDevicesWhoseFirstEncodingIsGzip)

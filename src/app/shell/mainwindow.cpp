@@ -7,6 +7,7 @@
 #include "deviceiteminfo.h"
 #include "devicerecordenv.h"
 #include "language_text.h"
+#include "live_view_state.h"
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
 #include "model_settings.h"
@@ -214,7 +215,12 @@ QWidget *MainWindow::createPage(int index)
         page->showMaximized();
         return page;
     }
-    addPage(page, tabIcon(info->tabIcon, false), tabIcon(info->tabIcon, true), title);
+    if (!addPage(page, tabIcon(info->tabIcon, false), tabIcon(info->tabIcon, true), title)) {
+        // Refused: the page of that name that is open came forward instead
+        // (or a fifth live view was asked for). The new one was never shown.
+        delete page;
+        return nullptr;
+    }
     if (!pageList.contains(page))
         pageList.append(page);
     selectPageIn(this, page);
@@ -370,16 +376,14 @@ void MainWindow::restoreWindows()
 {
     if (yd::services::customerFlag(5))
         return;
-    // Saved live views come back in the windows they were in; the live view
-    // restores its own cells once it is in the program.
-    mainViewRestored = restoreWindowArrangement(this, loadWindowStatus(), [](YdWindBase *window, const ViewStatus &) {
-        return yd::shell::makePage(0, window);
-    });
+    // Saved live views come back in the windows they were in, each with its
+    // video wall: the cells open again once the channels' devices are online.
+    mainViewRestored = restoreWindowArrangement(this, loadWindowStatus(), &yd::shell::makeRestoredLiveView);
 }
 
 void MainWindow::saveWindowState()
 {
-    WindowStatusList list = captureWindowArrangement(this);
+    WindowStatusList list = captureWindowArrangement(this, &yd::shell::saveLiveViewState);
     saveWindowStatus(list);
 }
 

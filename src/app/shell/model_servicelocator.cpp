@@ -2,6 +2,7 @@
 
 #include "dbevents.h"
 #include "dbupgrade.h"
+#include "databasewrap.h"
 #include "device_login_mode.h"
 #include "deviceloginitems.h"
 #include "httpobj.h"
@@ -9,6 +10,7 @@
 #include "logincontext.h"
 #include "model_msghelper.h"
 #include "ydaccounttablemodel.h"
+#include "ydchannelright.h"
 #include "ydemailmanager.h"
 #include "ydlogtimer.h"
 #include "yddevforcmslogin.h"
@@ -27,6 +29,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QNetworkAccessManager>
+#include <QSqlQuery>
 
 Model_ServiceLocator *serviceLocator = nullptr;
 
@@ -119,6 +122,13 @@ void Model_ServiceLocator::upgradeDatabases()
 {
     if (!yddb::upgradeBaseDatabase())
         qDebug() << "base database upgrade did not complete";
+    // The recent device logins' table belongs to the login library, which
+    // the database library cannot reach: its columns are added here, on the
+    // same connection, before anything reads them.
+    DataBaseWrap::instance(QStringLiteral("base"))->sendSql([](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        YdDevForCMSLoginTable::upgradeSchema(q);
+    });
 }
 
 void Model_ServiceLocator::createCoreServices()
@@ -131,6 +141,10 @@ void Model_ServiceLocator::createCoreServices()
         o.accountModel = new ydAccountTableModel(this);
         LoginContext::instance().setAccountModel(o.accountModel);
     }
+    // Channels stored from now on (device list, tree import) get their rights
+    // rows for the accounts this model lists; a normal account without them
+    // would not see the new channels at all.
+    YdChannelRightTable::installDatabaseHook();
     if (!o.devForCmsLogins) {
         o.devForCmsLogins = new YdDevForCMSLogins(this);
         LoginContext::instance().setRecentDeviceLogins(o.devForCmsLogins);

@@ -61,6 +61,8 @@ QHash<int, PageMaker> &makers()
         {6, [](QWidget *parent) { return new YdEquipmentmanagement(parent); }},
         {9, [](QWidget *parent) { return new Widget_Account_Table(parent); }},
         {11, makeConfigPage},
+        // An empty page by design: the AI search pages do the searching.
+        {12, [](QWidget *parent) { return new QWidget(parent); }},
     };
     return m;
 }

@@ -70,6 +70,8 @@
 #include "dialog_base.h"
 #include "widget_dialogbase.h"
 #include "ydusertable.h"
+#include "ydchannelright.h"
+#include "recoverpswusepage.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -204,6 +206,32 @@ QList<ydChannelData *> previewingChannels()
         }
     return out;
 }
+// The device page's forgotten-password link: the device's recovery page for
+// the record the login window talks to, with a copy of the recovery data it
+// fetched. The page asks that record's web API for the transfer key, so the
+// new password leaves only sealed.
+bool runRecoverPasswordPage(QWidget *parent, const DevAuthContext &auth, QJsonObject *body, QString *newPassword)
+{
+    DeviceIteminfo *device = Model_ServiceLocator::deviceLoginItem();
+    if (!device)
+        return false;
+    auto *page = new recoverPswUsePage;
+    page->setDevice(device);
+    page->setAuthContext(auth);
+    // A device without password encryption states no rule beyond its
+    // length bounds.
+    if (!device->m_passwordEnc && device->m_passwordMaxLen > 0)
+        page->setPasswordLength(device->m_passwordMaxLen, device->m_passwordMinLen);
+    Dialog_Base frame(page, languageText(1759), parent);
+    if (frame.exec() != 1)
+        return false;
+    if (body)
+        *body = page->requestBody();
+    if (newPassword)
+        *newPassword = page->newPassword();
+    return true;
+}
+
 } // namespace
 
 void installLoginHooks()
@@ -231,6 +259,7 @@ void installLoginHooks()
     ctx.hooks().confirm = [](const QString &text, const QString &title) {
         return askConfirm(text, title, nullptr, Qt::ApplicationModal);
     };
+    ctx.hooks().runRecoverPasswordDialog = runRecoverPasswordPage;
 }
 
 bool loadInstallationKeys(const QString &folder)
@@ -257,6 +286,17 @@ bool loadInstallationKeys(const QString &folder)
     else
         qWarning() << "device certificate pins unreadable; new pins are kept in memory:" << pinFile;
     return true;
+}
+
+void migrateOlderBrand()
+{
+    yddb::MigrationResult r = yddb::migrateOlderBrandDatabase();
+    // A normal account sees only the channels it has rows for: every
+    // taken-over account gets every right on every taken-over channel.
+    YdChannelRightTable().insertForUsers(r.channels, &r.users);
+    // The alarm links of the taken-over channels join with the alarm
+    // configuration tables.
+    qDeleteAll(r.channels);
 }
 
 namespace {
@@ -386,11 +426,7 @@ int openDatabases(const QString &programDir)
 
     if (flag(5) && olderFound) {
         DataBaseWrap::instance(QStringLiteral("koral security"))->open(olderPath);
-        yddb::MigrationResult r = yddb::migrateOlderBrandDatabase();
-        // The channel rights and alarm links of the taken-over rows join
-        // with their subsystems.
-        qDeleteAll(r.users);
-        qDeleteAll(r.channels);
+        migrateOlderBrand();
     }
     return 0;
 }

@@ -26,6 +26,11 @@ int runProgram(int argc, char **argv);
 // key, and the device certificate pins. False when a key cannot be had.
 bool loadInstallationKeys(const QString &folder);
 
+// Takes the older brand's accounts, groups, devices and channels over into
+// the new main database (the "koral security" connection is open), with the
+// rights of the taken-over accounts on the taken-over channels.
+void migrateOlderBrand();
+
 // Installs what the login dialogs and the lock bar ask of the rest of the
 // program (toasts, the password of the device-login record).
 void installLoginHooks();

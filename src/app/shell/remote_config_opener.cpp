@@ -3,6 +3,12 @@
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "model_msghelper.h"
+#include "dialog_base.h"
+#include "logincontext.h"
+#include "ydwindbase.h"
+#include "ydlog.h"
+#include "ydusertable.h"
+#include "ydverifypassword.h"
 
 #include <QPointer>
 
@@ -34,20 +40,72 @@ QWidget *openRemoteConfigWindow()
     return g_webPage ? g_webPage.data() : g_parameterWindow.data();
 }
 
+namespace {
+
+// Device kinds that have a configuration of their own instead of the web page.
+constexpr int kSwitchKind = 7;
+constexpr int kSpeakerKind = 1000;
+constexpr int kOnvifSdk = 3;
+constexpr int kWrongPasswordText = 853;
+constexpr int kLoginTitleText = 683;
+
+void toast(const QString &text)
+{
+    if (Model_MsgHelper *m = Model_MsgHelper::instance())
+        m->showMessage(text, false, 0, false, 3000, true);
+}
+
+// Users other than "admin" prove they know the device's password before its
+// web page opens. True when the page may open.
+bool passwordEntryAccepted(DeviceIteminfo *device)
+{
+    const YdUser *user = LoginContext::instance().currentUser();
+    if (user && user->Name == QLatin1String("admin"))
+        return true;
+    // No stored password to compare with: nothing opens, and nothing is said.
+    if (device->m_password.isEmpty())
+        return false;
+    auto *entry = new ydVerifyPassWord(nullptr, 0);
+    entry->setPassword(device->m_password);
+    Dialog_Base frame(entry, languageText(kLoginTitleText), firstMainWindow);
+    frame.activateWindow();
+    frame.raise();
+    if (frame.exec() == -1)
+        return false;
+    if (entry->confirmed())
+        return true;
+    toast(languageText(kWrongPasswordText));
+    return false;
+}
+
+} // namespace
+
 void openRemoteConfig(DeviceIteminfo *device)
 {
     if (!device)
         return;
+    // The port correction of a device logged in over its media port joins
+    // with the web bridge's port dialog.
+    if (YdLog *log = YdLog::instance())
+        log->logRemoteConfig(device);
     if (QWidget *open = openRemoteConfigWindow()) {
         bringForward(open);
         return;
     }
-    const bool onvif = device->sdkType() == 3;   // the ONVIF family
+    const bool onvif = device->m_devType != kSpeakerKind && device->sdkType() == kOnvifSdk;
+    const bool ownDialog = !onvif && (device->m_devType == kSpeakerKind || device->m_devType == kSwitchKind);
     const auto &maker = onvif ? g_makers.onvifParameters : g_makers.webPage;
-    QWidget *w = maker ? maker(device) : nullptr;
+    if (ownDialog || !maker) {
+        // The speaker's web view and the switch dialog, like the web page
+        // and the ONVIF window, come with their own subsystems.
+        toast(languageText(kUnbuiltText).arg(languageText(216)));
+        return;
+    }
+    if (!onvif && !passwordEntryAccepted(device))
+        return;
+    QWidget *w = maker(device);
     if (!w) {
-        if (Model_MsgHelper *m = Model_MsgHelper::instance())
-            m->showMessage(languageText(kUnbuiltText).arg(languageText(216)), false, 0, false, 3000, true);
+        toast(languageText(kUnbuiltText).arg(languageText(216)));
         return;
     }
     w->setAttribute(Qt::WA_DeleteOnClose);

@@ -56,8 +56,12 @@ public:
     ~YdWindBase() override;
 
     // ---- pages (tabs) ----
-    void addPage(QWidget *page, const QString &iconPath, const QString &activeIconPath, const QString &title);
-    void insertPage(int index, QWidget *page, const QString &iconPath, const QString &activeIconPath,
+    // Both answer whether `page` is a tab now (here, or where it already
+    // was). A page refused (another page of its name is open and was brought
+    // forward instead, or a fifth live view) stays the caller's to dispose
+    // of: it is not in any window's page stack.
+    bool addPage(QWidget *page, const QString &iconPath, const QString &activeIconPath, const QString &title);
+    bool insertPage(int index, QWidget *page, const QString &iconPath, const QString &activeIconPath,
                     const QString &title, bool checkLimit);
     QWidget *currentPage() const;
     void setupSecondaryWindow();

@@ -150,16 +150,16 @@ int YdWindBase::indexOfPageTab(QWidget *page) const
     return -1;
 }
 
-void YdWindBase::addPage(QWidget *page, const QString &iconPath, const QString &activeIconPath, const QString &title)
+bool YdWindBase::addPage(QWidget *page, const QString &iconPath, const QString &activeIconPath, const QString &title)
 {
-    insertPage(0, page, iconPath, activeIconPath, title, true);
+    return insertPage(0, page, iconPath, activeIconPath, title, true);
 }
 
-void YdWindBase::insertPage(int index, QWidget *page, const QString &iconPath, const QString &activeIconPath,
+bool YdWindBase::insertPage(int index, QWidget *page, const QString &iconPath, const QString &activeIconPath,
                             const QString &title, bool checkLimit)
 {
     if (!page)
-        return;
+        return false;
     bool numbered = false;
     QString number;
     if (firstMainWindow) {
@@ -167,6 +167,8 @@ void YdWindBase::insertPage(int index, QWidget *page, const QString &iconPath, c
         int liveViews = 0;
         // The page may already be open in a secondary window: bring it forward.
         for (YdWindBase *w : firstMainWindow->m_secondaryWindows) {
+            if (w == this)
+                continue;   // looked at below, and counted once
             for (int i = 0; i < w->m_pageStack->count(); ++i) {
                 QWidget *p = w->m_pageStack->widget(i);
                 if (p != page && p->objectName() != page->objectName())
@@ -178,9 +180,17 @@ void YdWindBase::insertPage(int index, QWidget *page, const QString &iconPath, c
                 w->raise();
                 w->m_titleBar->selectPage(QVariant::fromValue(static_cast<void *>(p)));
                 w->m_pageStack->setCurrentWidget(p);
-                return;
+                return p == page;
             }
         }
+        // The limit holds for the whole program: a secondary window counts
+        // the main window's live views too.
+        if (this != firstMainWindow)
+            for (int i = 0; i < firstMainWindow->m_pageStack->count(); ++i) {
+                QWidget *p = firstMainWindow->m_pageStack->widget(i);
+                if (p != page && p->objectName() == page->objectName() && isMultiLiveView(p))
+                    ++liveViews;
+            }
         for (int i = 0; i < m_pageStack->count(); ++i) {
             QWidget *p = m_pageStack->widget(i);
             if (p != page && p->objectName() != page->objectName())
@@ -191,11 +201,11 @@ void YdWindBase::insertPage(int index, QWidget *page, const QString &iconPath, c
             }
             m_titleBar->selectPage(QVariant::fromValue(static_cast<void *>(p)));
             m_pageStack->setCurrentWidget(p);
-            return;
+            return p == page;
         }
         if (checkLimit && liveViews >= kMaxLiveViews) {
             toast(292);
-            return;
+            return false;
         }
         if (numbered) {
             liveViewNumbers();
@@ -212,6 +222,7 @@ void YdWindBase::insertPage(int index, QWidget *page, const QString &iconPath, c
     m_titleBar->insertTab(index, iconPath, activeIconPath, title, QVariant::fromValue(static_cast<void *>(page)),
                           numbered, number);
     m_pageStack->setCurrentWidget(page);
+    return true;
 }
 
 bool YdWindBase::isLiveViewLimitReached() const
@@ -222,10 +233,13 @@ bool YdWindBase::isLiveViewLimitReached() const
             if (w->m_pageStack->widget(i)->objectName() == ydwin::liveViewName())
                 count += ydwin::deviceLoginMode() ? 0 : 1;
     };
-    if (firstMainWindow)
+    if (firstMainWindow) {
+        if (firstMainWindow != this)
+            countIn(firstMainWindow);
         for (const YdWindBase *w : firstMainWindow->m_secondaryWindows)
             if (w != this)
                 countIn(w);
+    }
     countIn(this);
     return count > kMaxLiveViews - 1;
 }

@@ -107,31 +107,37 @@ bool restoreWindowArrangement(YdWindBase *main, const WindowStatusList &saved,
             main->secondaryWindows().append(w);
         }
         applySavedGeometry(w, *record);
-        int current = -1;
-        int count = 0;
-        for (const auto &view : record->views)
-            if (view->viewType == 1)
-                ++count;
-        int position = 0;
+        QWidget *current = nullptr;
         for (const auto &view : record->views) {
             if (view->viewType != 1 || !makeLiveView)
                 continue;
             QWidget *page = makeLiveView(w, *view);
-            if (!page) {
-                ++position;
+            if (!page)
                 continue;
-            }
             page->setObjectName(ydwin::liveViewName());
             const QString title = view->mainViewName.isEmpty() ? languageText(131) : view->mainViewName;
-            w->addPage(page, imagePath(QStringLiteral("home/Header/MainViewTab")),
-                       imagePath(QStringLiteral("home/Header/MainViewTab_on")), title);
+            if (!w->addPage(page, imagePath(QStringLiteral("home/Header/MainViewTab")),
+                            imagePath(QStringLiteral("home/Header/MainViewTab_on")), title)) {
+                // More live views saved than may be open: this one is dropped.
+                delete page;
+                continue;
+            }
             pageList.append(page);
             madeLiveView = true;
             if (view->isCurView)
-                current = count - position - (w->isSecondary() ? 1 : 0);
-            ++position;
+                current = page;
         }
-        w->titleBar()->setCurrentIndex(current >= 0 ? current : 0);
+        if (w != main && w->titleBar()->count() == 0) {
+            // None of its views could come back: no empty window.
+            main->secondaryWindows().removeAll(w);
+            delete w;
+            continue;
+        }
+        int tab = 0;
+        for (int i = 0; current && i < w->titleBar()->count(); ++i)
+            if (w->titleBar()->tabData(i).value<void *>() == current)
+                tab = i;
+        w->titleBar()->setCurrentIndex(tab);
     }
     return madeLiveView;
 }

@@ -21,6 +21,8 @@ void openChannelSettings(PreviewVideo *video, QWidget *parent)
         Dialog_Base frame(panel, languageText(308), parent ? parent : video);
         frame.exec();
     } // the frame deletes the panel with itself
-    if (cell && soundWasOn && !cell->soundOn())
-        cell->openSound();
+    // The stream may have been reopened while the frame was up (the device
+    // went away and came back): the sound follows once it plays again.
+    if (cell && soundWasOn)
+        cell->openSoundWhenPlaying();
 }

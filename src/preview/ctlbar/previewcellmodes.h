@@ -45,17 +45,12 @@ public:
     // panel sets them); the cell itself keeps its values unchanged.
     void setVideoColor(uchar, uchar, uchar, uchar, uchar, bool) {}
 
-    // The corner a rectangle was dragged from: 0 top-left, 1 top-right,
-    // 2 bottom-left, 3 bottom-right.
-    static int vertexOf(const QPoint &from, const QPoint &to);
-
 signals:
-    // A rectangle drawn in 3D positioning: in picture pixels of a picture of
-    // width x height; vertex as vertexOf.
+    // A rectangle drawn in 3D positioning (the cell's ptzBoundRect): in
+    // surface pixels of a surface of width x height; vertex is where the
+    // drag ended: 0 right and below, 1 right and above, 2 left and above,
+    // 3 left and below. A click gives a rectangle of size 0 at the point.
     void ptzBoundRect(QRect rect, int width, int height, int vertex);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     explicit PreviewCellModes(PreviewVideo *video);
@@ -64,7 +59,5 @@ private:
     bool m_threeD = false;
     int m_fisheyeMode = kFisheyeOff;
     bool m_fisheyeWindow = false;
-    bool m_dragging = false;
     std::array<uchar, 5> m_colour{{128, 128, 128, 128, 128}};
-    QPoint m_from;
 };

@@ -42,10 +42,10 @@ public:
     Q_INVOKABLE void hideControlBar();
     Q_INVOKABLE void hidePtzDialog();
     bool isControlBarVisible() const;
-    void setFisheyeWindowVisible(bool show);
+    Q_INVOKABLE void setFisheyeWindowVisible(bool show);
     void setPtzWindowVisible(bool show);
     Q_INVOKABLE void retargetPanels(PreviewVideoFrame *frame);
-    void setDragState(bool dragging);
+    Q_INVOKABLE void setDragState(bool dragging);
     void setTourRunning(bool running) { m_tourRunning = running; }
     // The wall drops a cell it deletes.
     void forgetFrame(PreviewVideoFrame *frame);

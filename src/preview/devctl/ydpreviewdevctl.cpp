@@ -45,20 +45,14 @@ QHash<YdPreview *, YdPreviewDevCtl *> &controllerOf()
     return map;
 }
 
-// What the device reports as its talk mode (the login reply's "TalkMode":
-// 0 none given, 1 half duplex, 2 full duplex, 3 both, 4 analogue audio). A
-// device that can do both talks full duplex.
+// What the device reports as its own talk mode.
 QString deviceTalkModeText(DeviceIteminfo *device)
 {
-    YdDevParamWrap *w = device->paramWrap();
-    if (!w)
-        return QString();
-    static const char *const modes[] = {"old mode", "half duplex", "full duplex", "full duplex", "analogue audio"};
-    const QJsonValue v = w->loginReply.value(QLatin1String("TalkMode"));
-    if (!v.isDouble())
-        return QString();
-    const int m = v.toInt(-1);
-    return m >= 0 && m < 5 ? QString::fromLatin1(modes[m]) : QString();
+    QString text;
+    int kind = -1;
+    if (YdDevParamWrap *w = device->paramWrap())
+        w->talkMode(text, kind, -1);
+    return text;
 }
 
 // The SDK road's mobile-device sets waiting for their reply, by token. The
@@ -977,6 +971,24 @@ void YdDevCtlTools::showSpeakerBar(PreviewVideo *video)
     while (w && !qobject_cast<YdVideoScreen *>(w))
         w = w->parentWidget();
     bar->showOver(w ? w : video->window());
+    // The bar's stop button ends the cell's talk, whichever kind it is.
+    QObject::connect(bar, &previewTalkWidget::closetalkSig, video,
+                     static_cast<void (PreviewVideo::*)()>(&PreviewVideo::closeCHTalk), Qt::UniqueConnection);
+}
+
+int YdDevCtlTools::openChannelTalkCount() { return m_speakerTalks.size() + PreviewVideo::channelTalkCount(); }
+
+void YdDevCtlTools::showTalkBar(PreviewVideo *video)
+{
+    if (video && video->channel())
+        showSpeakerBar(video);
+}
+
+void YdDevCtlTools::hideTalkBar(PreviewVideo *video)
+{
+    previewTalkWidget *bar = previewTalkWidget::instance();
+    if (video && bar->isBarVisible() && bar->channel() && bar->channel() == video->channel())
+        bar->hideBar();
 }
 
 void YdDevCtlTools::toggleSpeakerIntercom(PreviewVideo *video)

@@ -145,13 +145,16 @@ private:
 // at start-up. Channel talk and IP speakers go through the speaker seam.
 class YdDevCtlTools : public YdPreviewCellTools {
 public:
-    int openChannelTalkCount() override { return m_speakerTalks.size(); }
+    // The cells' channel talks and their IP-speaker talks.
+    int openChannelTalkCount() override;
     bool deviceTalkOpen() override;
     bool speakerOnline(const ydChannelData *channel) override;
     bool speakerTalkOn(const PreviewVideo *video) override { return m_speakerTalks.contains(video); }
     void toggleSpeakerIntercom(PreviewVideo *video) override;
     void startSpeakerBroadcast(PreviewVideo *video) override;
     void closeSpeakerTalk(PreviewVideo *video) override;
+    void showTalkBar(PreviewVideo *video) override;
+    void hideTalkBar(PreviewVideo *video) override;
     bool deviceTalkOn(const DeviceIteminfo *device) override;
     void deviceCommand(DeviceIteminfo *device, quint64 groupId, int code) override;
     void attachPage(YdPreview *page) override;

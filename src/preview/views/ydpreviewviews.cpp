@@ -40,12 +40,9 @@ YdPreviewViews::YdPreviewViews(YdPreview *page) : QObject(page), m_page(page)
     setObjectName(QStringLiteral("YdPreviewViews"));
     YdVideoScreen *wall = page->wall();
 
-    // The view tree under the device tree.
-    auto *title = new QLabel(languageText(2562), page->leftPanel());
-    title->setObjectName(QStringLiteral("m_pLabViewTree"));
+    // The view tree: the side panel's page after the device tree.
     m_tree = new previewtreelist(page->leftPanel());
-    page->leftPanel()->layout()->addWidget(title);
-    page->leftPanel()->layout()->addWidget(m_tree);
+    page->addLeftPage(languageText(2562), m_tree);
     connect(m_tree, &previewtreelist::openview, this, &YdPreviewViews::openViewDbClick);
     connect(wall, &YdVideoScreen::openViewPreview, this,
             [this](quint64 id) { openViewDbClick(ydTreeViewModel::instance()->itemById(qint64(id))); });

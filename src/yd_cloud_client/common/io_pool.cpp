@@ -1,8 +1,14 @@
 #include "io_pool.h"
 
 #include <chrono>
-#include <future>
 #include <system_error>
+#include <utility>
+
+#ifdef __linux__
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "log.h"
 
@@ -13,19 +19,90 @@ bool io_context::on_own_thread()
     return get_executor().running_in_this_thread();
 }
 
-void io_context::sync_post(const std::function<void()> &fn, const char *fun, int line)
+namespace {
+
+// The one-shot completion a sync_post caller waits on. It lives on the
+// caller's stack (the caller does not return before it fired), so a post
+// allocates nothing for it. The waiter sleeps on a futex and the handler
+// wakes it only when it is asleep: no mutex, no condition variable, and no
+// wake-up call at all when the handler finished before the caller slept.
+class completion {
+public:
+    void fire()
+    {
+#ifdef __linux__
+        if (m_state.exchange(k_done, std::memory_order_acq_rel) == k_sleeping)
+            syscall(SYS_futex, &m_state, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+#else
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_state.store(k_done, std::memory_order_release);
+        m_cv.notify_one();
+#endif
+    }
+
+    void wait()
+    {
+#ifdef __linux__
+        uint32_t expected = k_pending;
+        if (!m_state.compare_exchange_strong(expected, k_sleeping, std::memory_order_acq_rel))
+            return; // already done
+        // A wake-up may be spurious, or meant for an earlier owner of this
+        // stack address: only the state ends the wait.
+        while (m_state.load(std::memory_order_acquire) != k_done)
+            syscall(SYS_futex, &m_state, FUTEX_WAIT_PRIVATE, k_sleeping, nullptr, nullptr, 0);
+#else
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_state.load(std::memory_order_acquire) == k_done; });
+#endif
+    }
+
+private:
+    static constexpr uint32_t k_pending = 0, k_sleeping = 1, k_done = 2;
+    std::atomic<uint32_t> m_state{k_pending};
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "a futex word is 32 bits");
+#ifndef __linux__
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+#endif
+};
+
+// The queued handler. One that is destroyed without having run (its
+// context torn down with work still queued) releases the caller as well.
+class sync_handler {
+public:
+    sync_handler(void *fn, void (*call)(void *), completion *done) : m_fn(fn), m_call(call), m_done(done) {}
+    sync_handler(sync_handler &&o) noexcept : m_fn(o.m_fn), m_call(o.m_call), m_done(std::exchange(o.m_done, nullptr)) {}
+    sync_handler(const sync_handler &) = delete;
+    sync_handler &operator=(const sync_handler &) = delete;
+    sync_handler &operator=(sync_handler &&) = delete;
+    ~sync_handler()
+    {
+        if (m_done)
+            m_done->fire();
+    }
+    void operator()()
+    {
+        m_call(m_fn);
+        std::exchange(m_done, nullptr)->fire();
+    }
+
+private:
+    void *m_fn;
+    void (*m_call)(void *);
+    completion *m_done;
+};
+
+} // namespace
+
+void io_context::sync_post_ref(void *fn, void (*call)(void *), const char *fun, int line)
 {
     YDC_INFO(none, "[this:{}] <sync_post> begin, fun:{}, line:{}", static_cast<const void *>(this), fun, line);
     if (on_own_thread()) {
-        fn();
+        call(fn);
     } else {
-        auto done = std::make_shared<std::promise<void>>();
-        auto fut = done->get_future();
-        boost::asio::post(*this, [fn, done] {
-            fn();
-            done->set_value();
-        });
-        fut.wait();
+        completion done;
+        boost::asio::post(*this, sync_handler(fn, call, &done));
+        done.wait();
     }
     YDC_INFO(none, "[this:{}] <sync_post> end, fun:{}, line:{}", static_cast<const void *>(this), fun, line);
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -23,11 +24,20 @@ class io_context : public boost::asio::io_context {
 public:
     io_context() : boost::asio::io_context(1) {}
     // Runs `fn` on this context and returns once it has run; inline when the
-    // caller is already on the context's thread.
-    void sync_post(const std::function<void()> &fn, const char *fun, int line);
+    // caller is already on the context's thread. `fn` is called where it
+    // lies (the caller waits for it), so it is neither copied nor moved.
+    template <class F> void sync_post(F &&fn, const char *fun, int line)
+    {
+        using fn_t = std::remove_reference_t<F>;
+        sync_post_ref(const_cast<void *>(static_cast<const void *>(&fn)),
+                      [](void *f) { (*static_cast<fn_t *>(f))(); }, fun, line);
+    }
     bool on_own_thread();
     template <class F> void post_fn(F &&f) { boost::asio::post(*this, std::forward<F>(f)); }
     template <class F> void dispatch_fn(F &&f) { boost::asio::dispatch(*this, std::forward<F>(f)); }
+
+private:
+    void sync_post_ref(void *fn, void (*call)(void *), const char *fun, int line);
 };
 
 class io_pool {

@@ -77,20 +77,10 @@ int req_info::build_msg(buffer &out)
                 gz_body = gzip_body(body.data(), body.size());
         }
     }
-    Json::Value head;
-    head["act"] = act;
-    head["msg"] = msg;
-    head["sid"] = Json::UInt(sid);
-    Json::Value via(Json::arrayValue);
-    via.append(seq);
-    head["via"] = via;
-    if (!did.empty())
-        head["did"] = did;
-    if (!gz_body.empty())
-        head["Content-Encoding"] = "gzip";
+    const std::string head = iot_request_head(act, msg, sid, seq, did, !gz_body.empty());
     ++sid;
     out.tag = "seq_" + std::to_string(seq);
-    return append_iot_frame(out, write_json(head), gz_body.empty() ? body : gz_body);
+    return append_iot_frame(out, head, gz_body.empty() ? body : gz_body);
 }
 
 void req_info::notify(const char *why, int encoding, int32_t seq_override, const char *head, size_t head_len,

@@ -1,5 +1,6 @@
 #include "iot_frame.h"
 
+#include "json_util.h"
 #include "ydjson.h"
 
 #include <cstring>
@@ -49,6 +50,64 @@ int append_iot_frame(buffer &buf, const std::string &head, const std::string &bo
         std::memcpy(w + k_iot_header_size + head.size(), body.data(), body.size());
     buf.write_pos += total;
     return 0;
+}
+
+namespace {
+
+// Texts that the default writer copies between quotes unchanged.
+bool plain_text(const std::string &s)
+{
+    for (const unsigned char c : s)
+        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\')
+            return false;
+    return true;
+}
+
+void append_member(std::string &out, const char *key, const std::string &text)
+{
+    out += "\t\"";
+    out += key;
+    out += "\" : \"";
+    out += text;
+    out += "\",\n";
+}
+
+} // namespace
+
+std::string iot_request_head(const std::string &act, const std::string &msg, uint32_t sid, int32_t seq,
+                             const std::string &did, bool gzip)
+{
+    if (!plain_text(act) || !plain_text(msg) || !plain_text(did)) {
+        Json::Value head;
+        head["act"] = act;
+        head["msg"] = msg;
+        head["sid"] = Json::UInt(sid);
+        Json::Value via(Json::arrayValue);
+        via.append(seq);
+        head["via"] = via;
+        if (!did.empty())
+            head["did"] = did;
+        if (gzip)
+            head["Content-Encoding"] = "gzip";
+        return write_json(head);
+    }
+    // Members in ascending byte order of their keys, as the writer sorts
+    // them ("Content-Encoding" comes first: upper case sorts before lower).
+    std::string out;
+    out.reserve(96 + act.size() + msg.size() + did.size());
+    out += "{\n";
+    if (gzip)
+        append_member(out, "Content-Encoding", "gzip");
+    append_member(out, "act", act);
+    if (!did.empty())
+        append_member(out, "did", did);
+    append_member(out, "msg", msg);
+    out += "\t\"sid\" : ";
+    out += std::to_string(sid);
+    out += ",\n\t\"via\" : \n\t[\n\t\t";
+    out += std::to_string(seq);
+    out += "\n\t]\n}";
+    return out;
 }
 
 int append_iot_heartbeat(buffer &buf)

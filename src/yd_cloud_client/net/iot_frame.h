@@ -34,6 +34,14 @@ frame_result parse_iot_frame(const uint8_t *p, size_t n, iot_frame_view *out);
 // longer than its 16-bit length field allows.
 int append_iot_frame(buffer &buf, const std::string &head, const std::string &body);
 
+// The JSON head of an outgoing request ("act", "msg", "sid", "via" = [seq],
+// "did" when not empty, "Content-Encoding": "gzip" when `gzip`), in the
+// JSON library's default writer form (tab indentation, members in key
+// order). Heads of plain printable ASCII texts are written directly, byte
+// for byte what that writer gives; others go through the writer itself.
+std::string iot_request_head(const std::string &act, const std::string &msg, uint32_t sid, int32_t seq,
+                             const std::string &did, bool gzip);
+
 // The heartbeat frame: 8 zero bytes.
 int append_iot_heartbeat(buffer &buf);
 

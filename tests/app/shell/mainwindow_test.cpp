@@ -193,6 +193,28 @@ TEST_F(MainWindowTest, ThePageTableMakesEachPageOnce)
     EXPECT_EQ(window->aiSceneWindow(), nullptr);
 }
 
+// A page the window refuses to open (one of its name is open already and
+// comes forward instead) is not left behind as a hidden page of the window.
+TEST_F(MainWindowTest, APageTheWindowRefusesIsNotLeftBehind)
+{
+    open();
+    auto *second = new YdWindBase(nullptr, 1);
+    second->setupSecondaryWindow();
+    window->secondaryWindows().append(second);
+    auto *theirs = new QWidget;
+    theirs->setObjectName("Local_Log");
+    ASSERT_TRUE(second->addPage(theirs, QString(), QString(), "logs"));
+    second->addPage(new QWidget, QString(), QString(), "other");
+    const int tabs = window->titleBar()->count();
+    window->openSubWindow(3);
+    EXPECT_EQ(second->currentPage(), theirs) << "the open page came forward";
+    EXPECT_EQ(window->titleBar()->count(), tabs);
+    EXPECT_TRUE(pageList.isEmpty());
+    EXPECT_TRUE(window->findChildren<QWidget *>("Local_Log").isEmpty());
+    window->secondaryWindows().removeAll(second);
+    delete second;
+}
+
 int tabOf(MainWindow *w, QWidget *page)
 {
     for (int i = 0; i < w->titleBar()->count(); ++i)

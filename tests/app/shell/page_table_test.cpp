@@ -66,6 +66,14 @@ TEST(PageTable, UnbuiltPagesSayTheyAreNotInThisBuild)
     ASSERT_NE(unbuilt, nullptr);
     EXPECT_EQ(unbuilt->text(), "E-map is not part of this build yet.");
 
+    // The intelligent search tab is an empty page of its own, not a notice.
+    ASSERT_TRUE(pageIsBuilt(12));
+    QWidget *placeholder = makePage(12, &parent);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_STREQ(placeholder->metaObject()->className(), "QWidget");
+    EXPECT_EQ(placeholder->objectName(), "Intelligent_Search");
+    EXPECT_TRUE(placeholder->children().isEmpty());
+
     // A subsystem that joins registers its maker; the table still names the page.
     QWidget *made = nullptr;
     registerPageMaker(17, [&made](QWidget *p) { return made = new QWidget(p); });

@@ -12,6 +12,7 @@
 #include "program_startup.h"
 #include "shell_fixture.h"
 #include "ydaccounttablemodel.h"
+#include "yddevforcmslogin.h"
 #include "databasewrap.h"
 #include "dbrecords.h"
 #include "ydcuruserright.h"
@@ -538,4 +539,40 @@ TEST_F(ServiceLocator, TheLivePageOfDeviceLoginModeKnowsItsLoginDevice)
         YdPreviewEnv::install(nullptr);
     }
     DeviceLoginMode = 0;
+}
+
+// A main database from before the recent device logins kept their ports and
+// new P2P ids: the start-up upgrade adds those columns, so the login window's
+// list of recent devices loads and stores its rows again.
+TEST_F(ServiceLocator, TheUpgradeAddsTheRecentDeviceLoginColumnsOfAnOlderDatabase)
+{
+    auto columns = [] {
+        QStringList names;
+        DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            q.exec("PRAGMA table_info(TDevForCMSLogin)");
+            while (q.next())
+                names << q.value(1).toString();
+        });
+        return names;
+    };
+    DataBaseWrap::instance("base")->sendSql([](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        ASSERT_TRUE(q.exec("DROP TABLE TDevForCMSLogin"));
+        ASSERT_TRUE(q.exec("CREATE TABLE TDevForCMSLogin(ID INTEGER PRIMARY KEY AUTOINCREMENT, IP TEXT, "
+                           "Port INTEGER, User TEXT, Password TEXT, RemeberPwd INTEGER DEFAULT 0, "
+                           "LastLogin INTEGER DEFAULT 0)"));
+        ASSERT_TRUE(q.exec("INSERT INTO TDevForCMSLogin(IP, Port, User, Password, LastLogin) "
+                           "VALUES('10.0.0.9', 6000, 'admin', '', 1)"));
+    });
+    ASSERT_FALSE(columns().contains("LoginPortType"));
+    Model_ServiceLocator::upgradeDatabases();
+    const QStringList after = columns();
+    for (const char *c : {"newP2PID", "realport", "WebPort", "MediaPort", "LoginPortType"})
+        EXPECT_TRUE(after.contains(c)) << c;
+    // The old row is still there and the list reads it.
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    ASSERT_TRUE(Model_ServiceLocator::devForCmsLogins());
+    EXPECT_EQ(Model_ServiceLocator::devForCmsLogins()->entries().size(), 1);
 }

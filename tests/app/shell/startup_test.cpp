@@ -3,6 +3,8 @@
 // operator's clicks and key presses).
 
 #include "devsim_process.h"
+#include "language_text.h"
+#include "shell_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -39,9 +41,12 @@ public:
         env.insert("ZEZ_SCREENSHOTS", yd::test::sourceDir() + "/build/screenshots");
         return env;
     }
-    void start(QProcess &p, const QString &scenario) const
+    void start(QProcess &p, const QString &scenario, const QStringList &extraEnv = {}) const
     {
-        p.setProcessEnvironment(environment(scenario));
+        QProcessEnvironment env = environment(scenario);
+        for (const QString &kv : extraEnv)
+            env.insert(kv.section('=', 0, 0), kv.section('=', 1));
+        p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::SeparateChannels);
         p.start(yd::test::binDir() + "/vmsclient_driver", QStringList());
     }
@@ -50,10 +55,10 @@ public:
         QStringList lines;
         QString errors;
     };
-    Run run(const QString &scenario) const
+    Run run(const QString &scenario, const QStringList &extraEnv = {}) const
     {
         QProcess p;
-        start(p, scenario);
+        start(p, scenario, extraEnv);
         Run r;
         if (!p.waitForFinished(60000)) {   // a guard against a hang
             p.kill();
@@ -197,6 +202,23 @@ TEST_F(StartedProfile, ClosingWhileLoadingEndsTheProgram)
     EXPECT_TRUE(r.errors.contains("closing: every worker stopped"));
 }
 
+// Models that never report the end of their first load: the program gives
+// up after its longest wait with its notice, ends with -1 without showing
+// the main window, and leaves the databases whole for the next start.
+TEST_F(StartedProfile, ModelsThatNeverFinishLoadingEndTheProgramWithMinusOne)
+{
+    Profile::Run r = profile.run("never-loads");
+    EXPECT_EQ(r.exitCode, 255) << r.errors.toStdString();
+    EXPECT_TRUE(r.lines.contains("EXIT -1")) << r.lines.join('|').toStdString();
+    useProgramTexts();
+    EXPECT_EQ(starting(r.lines, "NOTICE"), QStringList{"NOTICE " + languageText(1036)});
+    EXPECT_TRUE(starting(r.lines, "MAINWINDOW").isEmpty());
+    EXPECT_FALSE(r.errors.contains("main window shown"));
+    Profile::Run again = profile.run("login");
+    ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString();
+    EXPECT_EQ(starting(again.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 2 home 1"});
+}
+
 // A restart asked for after a database restore: the program ends, swaps in
 // the restored database, keeps the previous one as oldbase.db, and starts
 // itself again on the restored one.
@@ -228,22 +250,27 @@ TEST_F(StartedProfile, RestartSwapsInTheRestoredDatabase)
     EXPECT_EQ(base.readAll(), restoredBytes);
 }
 
-// Devices in the profile's device list, written by the program's own device
-// table (as the demo site is), served by simulated recorders: at start-up
-// the list and the tree load them, and every one logs in and comes online.
-TEST_F(StartedProfile, ListedDevicesLoadIntoListAndTreeAndComeOnline)
+struct Recorder {
+    const char *name;
+    int channels;
+};
+
+// Simulated recorders, one per entry, written into the profile's device
+// list by the program's own device table (as the demo site is).
+void listRecorders(const Profile &profile, std::initializer_list<Recorder> recorders,
+                   std::vector<std::unique_ptr<yd::test::DevSimProcess>> &sims)
 {
-    struct Recorder {
-        const char *name;
-        int channels;
-    };
-    const Recorder recorders[] = {{"Front recorder", 4}, {"Yard recorder", 8}};
-    std::vector<std::unique_ptr<yd::test::DevSimProcess>> sims;
     QStringList args{"--folder", profile.databaseFolder(), "--templates", yd::test::binDir() + "/sqldatabase"};
     for (const Recorder &r : recorders) {
         sims.push_back(std::make_unique<yd::test::DevSimProcess>());
-        const quint16 port =
-            sims.back()->startFace("sdk", QJsonObject{{"kind", "nvr"}, {"channels", r.channels}});
+        // The account the program logs in with is the device's administrator:
+        // the device grants it every channel (preview, playback, backup, PTZ).
+        const QJsonObject rights{
+            {"u32", QJsonObject{{"124", 4294967295.0}, {"128", 4294967295.0}, {"132", 4294967295.0},
+                                {"136", 4294967295.0}}},
+            {"u8", QJsonObject{{"140", 1}, {"141", 1}, {"142", 1}, {"143", 1}}}};
+        const quint16 port = sims.back()->startFace(
+            "sdk", QJsonObject{{"kind", "nvr"}, {"channels", r.channels}, {"device_info", rights}});
         ASSERT_NE(port, 0);
         args << "--sdk" << QString("%1:127.0.0.1:%2:%3").arg(r.name).arg(port).arg(r.channels);
     }
@@ -251,6 +278,17 @@ TEST_F(StartedProfile, ListedDevicesLoadIntoListAndTreeAndComeOnline)
     site.start(yd::test::binDir() + "/zez_demo_site", args);
     ASSERT_TRUE(site.waitForFinished(30000));
     ASSERT_EQ(site.exitCode(), 0) << site.readAllStandardError().constData();
+}
+
+// Devices in the profile's device list, served by simulated recorders: at
+// start-up the list and the tree load them, and every one logs in and comes
+// online.
+TEST_F(StartedProfile, ListedDevicesLoadIntoListAndTreeAndComeOnline)
+{
+    std::vector<std::unique_ptr<yd::test::DevSimProcess>> sims;
+    listRecorders(profile, {{"Front recorder", 4}, {"Yard recorder", 8}}, sims);
+    if (HasFatalFailure())
+        return;
 
     Profile::Run r = profile.run("devices");
     ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
@@ -268,6 +306,28 @@ TEST_F(StartedProfile, ListedDevicesLoadIntoListAndTreeAndComeOnline)
     for (const auto &sim : sims)
         EXPECT_EQ(sim->command("sdk", "stats")["logins"].toInt(), 1);
     EXPECT_TRUE(r.lines.contains("EXIT 0"));
+}
+
+// A live view with channels open comes back at the next start with the same
+// layout and the same channel in each cell, playing again.
+TEST_F(StartedProfile, ALiveViewIsRestoredWithItsChannelsAtTheNextStart)
+{
+    std::vector<std::unique_ptr<yd::test::DevSimProcess>> sims;
+    listRecorders(profile, {{"Gate recorder", 4}}, sims);
+    if (HasFatalFailure())
+        return;
+    Profile::Run first = profile.run("live-open");
+    ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+    const QStringList opened = starting(first.lines, "LIVE ");
+    ASSERT_EQ(opened.size(), 1) << first.errors.right(3000).toStdString();
+    const QString cells = opened.first().section(" cells ", 1);
+    const int count = cells.split(' ', Qt::SkipEmptyParts).size();
+    EXPECT_EQ(count, 4) << opened.first().toStdString();
+    EXPECT_TRUE(opened.first().contains(QString(" playing %1 ").arg(count))) << opened.first().toStdString();
+
+    Profile::Run again = profile.run("live-check", {QString("ZEZ_LIVE_CELLS=%1").arg(count)});
+    ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString();
+    EXPECT_EQ(starting(again.lines, "LIVE "), opened) << again.errors.right(3000).toStdString();
 }
 
 // The log page is the program's page 3: it finds the log-in of this start

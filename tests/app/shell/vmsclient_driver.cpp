@@ -31,6 +31,11 @@
 #include "ydequipmentmanagement.h"
 #include "ydlineedit.h"
 #include "ydtreemodel.h"
+#include "previewvideo.h"
+#include "previewvideoframe.h"
+#include "ydchanneldata.h"
+#include "ydpreview.h"
+#include "ydvideoscreen.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -324,6 +329,84 @@ void saveConfiguration(MainWindow *w)
     QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
 }
 
+// Device models whose first load never reports its end: the tables arrive
+// and the models take them, but the start-up wait is never told.
+class NeverEndingLoad final : public DeviceModelsProvider {
+public:
+    explicit NeverEndingLoad(DeviceModelsProvider *real) : m_real(real) {}
+    void create(QObject *parent) override { m_real->create(parent); }
+    YdEquipmentModel *equipmentModel() const override { return m_real->equipmentModel(); }
+    ydTreeModel *treeModel() const override { return m_real->treeModel(); }
+    ydTreeViewModel *treeViewModel() const override { return m_real->treeViewModel(); }
+    bool startLoading(QObject *receiver) override { return m_real->startLoading(receiver); }
+    bool onLoaded(int type) override
+    {
+        m_real->onLoaded(type);
+        return false;
+    }
+    void destroy() override { m_real->destroy(); }
+
+private:
+    DeviceModelsProvider *m_real;
+};
+
+// The channels the live view shows: "LIVE layout <n> cells <cell:channel>..."
+// once every cell that holds a channel plays (or the wait gave up), then
+// the program closes.
+void reportLiveViewOncePlaying(MainWindow *w, int wantedCells)
+{
+    auto *watch = new QTimer(w);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(watch, &QTimer::timeout, w, [w, watch, waited, wantedCells] {
+        auto *live = qobject_cast<YdPreview *>(w->findPage("Mainview"));
+        QStringList cells;
+        int playing = 0;
+        for (int i = 0; live && i < live->wall()->cells().size(); ++i) {
+            PreviewVideoFrame *cell = live->wall()->cells().at(i);
+            if (!cell->channel())
+                continue;
+            cells << QString("%1:%2").arg(i).arg(cell->channel()->row.ID);
+            playing += cell->video()->isPlaying() ? 1 : 0;
+        }
+        if ((cells.size() < wantedCells || playing < cells.size()) && waited->elapsed() < 30000)
+            return;
+        watch->stop();
+        report(QString("LIVE layout %1 playing %2 cells %3")
+                   .arg(live ? live->currentLayoutIndex() : -1)
+                   .arg(playing)
+                   .arg(cells.join(' ')));
+        QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
+    });
+    watch->start(50);
+}
+
+// Opens the first device's channels in the live view once every device is
+// online.
+void openLiveChannels(MainWindow *w)
+{
+    auto *watch = new QTimer(w);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(watch, &QTimer::timeout, w, [w, watch, waited] {
+        YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
+        bool all = list && !list->allDevices().isEmpty();
+        for (DeviceIteminfo *d : list ? list->allDevices() : QList<DeviceIteminfo *>())
+            all = all && d->isOnline();
+        if (!all && waited->elapsed() < 30000)
+            return;
+        watch->stop();
+        w->openSubWindow(0);
+        // As the operator opens a device's group from the tree.
+        auto *live = qobject_cast<YdPreview *>(w->findPage("Mainview"));
+        DeviceIteminfo *first = list && !list->allDevices().isEmpty() ? list->allDevices().first() : nullptr;
+        if (live && first)
+            live->wall()->openGroupRequest(quint64(first->m_groupId), true);
+        reportLiveViewOncePlaying(w, 1);
+    });
+    watch->start(50);
+}
+
 void runMainWindowScenario(MainWindow *w)
 {
     report(QString("MAINWINDOW tabs %1 home %2").arg(w->titleBar()->count()).arg(w->homePage() != nullptr));
@@ -354,6 +437,14 @@ void runMainWindowScenario(MainWindow *w)
         marker.open(QIODevice::WriteOnly);
         marker.close();
         w->rebootRequested();
+        return;
+    }
+    if (scenario() == "live-open") {
+        openLiveChannels(w);
+        return;
+    }
+    if (scenario() == "live-check") {
+        reportLiveViewOncePlaying(w, qEnvironmentVariableIntValue("ZEZ_LIVE_CELLS"));
         return;
     }
     if (scenario() == "devices") {
@@ -398,6 +489,22 @@ int main(int argc, char **argv)
         driver = std::make_unique<DialogDriver>();
     };
     o.mainWindowReady = [](MainWindow &w) {
+        if (scenario() == "never-loads") {
+            static NeverEndingLoad never(Model_ServiceLocator::deviceModels());
+            Model_ServiceLocator::installDeviceModels(&never);
+            MainWindow::setLoadWaitBounds(0, 500);
+            // The notice the program leaves when it gives up.
+            auto *watch = new QTimer(&w);
+            QObject::connect(watch, &QTimer::timeout, watch, [watch] {
+                Model_MsgHelper *m = Model_MsgHelper::instance();
+                if (m && m->popup() && m->popup()->isVisible()) {
+                    watch->stop();
+                    report("NOTICE " + m->popup()->messageText());
+                }
+            });
+            watch->start(20);
+            return;
+        }
         if (scenario() == "close-early") {
             // Closed while the models load (the program's loading wait).
             QTimer::singleShot(0, &w, [&w] { w.closeWindowRespone(false); });

@@ -164,3 +164,50 @@ TEST_F(ArrangementTest, SavedGeometryFollowsTheStartUpRules)
     EXPECT_FALSE(restoreWindowArrangement(main, WindowStatusList(), &ArrangementTest::make));
     EXPECT_TRUE(main->isMaximized());
 }
+
+// A saved arrangement may hold more live views than may be open (a file from
+// elsewhere, or edited): the extra ones are refused and must not stay behind
+// as hidden pages in the page list, nor leave an empty window.
+TEST_F(ArrangementTest, LiveViewsBeyondTheLimitAreDroppedNotLeftBehind)
+{
+    ToastScope toasts;
+    auto *main = new FakeMainWindow;
+    main->addPage(new TestPage("home"), QString(), QString(), "text 1041");
+    WindowStatusList saved;
+    auto window = [&](bool isMain, int views, int currentView) {
+        auto w = std::make_unique<WindowStatus>();
+        w->isMainWindow = isMain;
+        w->windowGeometry = QRect(10, 10, 600, 400);
+        for (int i = 0; i < views; ++i) {
+            auto v = std::make_unique<ViewStatus>();
+            v->viewType = 1;
+            v->isCurView = i == currentView;
+            auto cells = std::make_unique<MainViewStatus>();
+            cells->screenIndex = 10 * (saved.size() + 1) + i;
+            v->mainViews.push_back(std::move(cells));
+            w->views.push_back(std::move(v));
+        }
+        saved.push_back(std::move(w));
+    };
+    window(true, 3, 1);
+    window(false, 1, 0);   // the fourth: still fits
+    window(false, 2, -1);  // the fifth and sixth: refused
+    QList<QPointer<QWidget>> made;
+    EXPECT_TRUE(restoreWindowArrangement(main, saved, [&](YdWindBase *w, const ViewStatus &v) {
+        QWidget *page = ArrangementTest::make(w, v);
+        made << page;
+        return page;
+    }));
+    ASSERT_EQ(made.size(), 6);
+    EXPECT_EQ(pageList.size(), 4);
+    for (int i = 0; i < made.size(); ++i)
+        EXPECT_EQ(made[i].isNull(), i >= 4) << "view " << i;
+    for (QWidget *page : qAsConst(pageList))
+        EXPECT_TRUE(qobject_cast<YdWindBase *>(page->window())) << "every listed page is in a window";
+    // The window whose views were all refused is not made.
+    ASSERT_EQ(main->secondaryWindows().size(), 1);
+    EXPECT_EQ(main->secondaryWindows().first()->titleBar()->count(), 1);
+    // The main window shows the view that was current there.
+    EXPECT_EQ(static_cast<LiveView *>(main->currentPage())->layout, 11);
+    EXPECT_EQ(toasts.lastText(), "text 292");
+}

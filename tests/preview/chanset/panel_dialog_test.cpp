@@ -6,9 +6,13 @@
 #include "previewvideo.h"
 #include "previewvideosettingdialog.h"
 
+#include "yddevthread.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
+
+#include <future>
 
 using namespace chansettest;
 
@@ -41,6 +45,54 @@ TEST_F(CellDialog, OpensTheCellsChannelAndDeletesThePanelAfterwards)
     // A cell without a device opens nothing.
     PreviewVideo empty;
     openChannelSettings(&empty);
+}
+
+// The cell's sound, on before the frame, is on after it: also when it was
+// switched off meanwhile, and when the device went away and came back while
+// the frame was up, so that the stream is still reopening when it closes.
+TEST_F(CellDialog, SoundIsOnAgainAfterTheFrame)
+{
+    ASSERT_TRUE(startDevice(0));
+    PreviewVideo cell;
+    cell.resize(320, 240);
+    cell.setChannel(channel(0));
+    cell.show();
+    cell.openPreview();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return cell.session() != nullptr; }, 20000));
+    cell.openSound();
+    ASSERT_TRUE(cell.soundOn());
+
+    auto whileUp = [&](std::function<void()> meanwhile) {
+        QTimer::singleShot(0, [&, meanwhile] {
+            auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            ASSERT_NE(frame, nullptr);
+            meanwhile();
+            frame->reject();
+        });
+        openChannelSettings(&cell);
+    };
+    whileUp([&] { cell.closeSound(); });
+    EXPECT_TRUE(cell.soundOn());
+    EXPECT_TRUE(cell.audioActive());
+
+    // The device worker holds the reopen back until the frame has closed.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    whileUp([&] {
+        ASSERT_TRUE(env.devThread());
+        env.devThread()->postWork([released](QSharedPointer<ydconRef>) {
+            released.wait();
+            return 0;
+        });
+        cell.videoLostForVideoScreen(true);
+        cell.videoLostForVideoScreen(false);
+    });
+    EXPECT_TRUE(cell.isOpenPending());
+    EXPECT_FALSE(cell.soundOn());
+    release.set_value();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return cell.session() != nullptr; }, 20000));
+    EXPECT_TRUE(cell.soundOn());
+    EXPECT_TRUE(cell.audioActive());
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 #include "ydvideoscreen.h"
 #include "ydvideoscreenlayout.h"
 #include "ydvideoscreenintercommenu.h"
+#include "mouse_drag.h"
+#include "yd_clock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -467,7 +469,11 @@ TEST_F(ControlBar, ThreeDRectanglesAreScaledToTheCameraAndChecked)
     ASSERT_EQ(hooks.sent3D.size(), 1);
     EXPECT_EQ(hooks.sent3D[0].first, QRect(QPoint(1000, 1000), QPoint(1984, 1972)));
 
-    // Drawn with the mouse on the cell's picture, in each direction.
+    // Drawn with the mouse on the cell's picture, in each direction: the
+    // vertex says where the drag ended (0 right and below, 1 right and
+    // above, 2 left and above, 3 left and below).
+    yd::ManualClock clock;
+    yd::ScopedClock useClock(clock);
     mgr()->On3DPostionClick();
     ASSERT_TRUE(modes(0)->threeDOn());
     QWidget *surface = cell(0)->video()->surface();
@@ -475,18 +481,22 @@ TEST_F(ControlBar, ThreeDRectanglesAreScaledToTheCameraAndChecked)
         QPoint from, to;
         int vertex;
     };
-    const Drag drags[] = {{{10, 10}, {60, 40}, 0}, {{60, 10}, {10, 40}, 1}, {{10, 40}, {60, 10}, 2}, {{60, 40}, {10, 10}, 3}};
+    const Drag drags[] = {{{10, 10}, {60, 40}, 0}, {{10, 40}, {60, 10}, 1}, {{60, 40}, {10, 10}, 2}, {{60, 10}, {10, 40}, 3}};
     for (const Drag &d : drags) {
         hooks.sent3D.clear();
-        QTest::mousePress(surface, Qt::LeftButton, {}, d.from);
-        QTest::mouseMove(surface, d.to);
-        QTest::mouseRelease(surface, Qt::LeftButton, {}, d.to);
+        clock.advance(300); // a release within 300 ms of the last one is a click
+        yd::test::mouseDrag(surface, d.from, d.to);
         ASSERT_EQ(hooks.sent3D.size(), 1);
         EXPECT_EQ(hooks.sent3D[0].second, d.vertex);
     }
+    // A click asks the camera to centre on its point: a rectangle of size 0.
     hooks.sent3D.clear();
+    clock.advance(300);
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
-    EXPECT_TRUE(hooks.sent3D.isEmpty()) << "a click is no rectangle";
+    ASSERT_EQ(hooks.sent3D.size(), 1);
+    const QPoint centre(int(20.0f * mgr()->xExtent() / surface->width()),
+                        int(20.0f * mgr()->yExtent() / surface->height()));
+    EXPECT_EQ(hooks.sent3D[0].first.topLeft(), centre);
 
     // Refusals are shown: the device's and our own right check.
     env.toasts.clear();

@@ -1,5 +1,9 @@
 #include "devctl_fixture.h"
 
+#include "audio_sink.h"
+#include "previewtalkwidget.h"
+#include "tone_source.h"
+
 #include "device_login_mode.h"
 #include "dialog_base.h"
 #include "httpobj.h"
@@ -159,5 +163,31 @@ void DevCtlSim::scriptDialogs(std::function<void(Dialog_Base *)> script)
         return d->exec();
     });
 }
+
+namespace {
+class NullSink : public ydplay::AudioSink {
+public:
+    void play(const ydplay::PcmBlock &, int) override {}
+};
+} // namespace
+
+void TalkSim::SetUp()
+{
+    DevCtlSim::SetUp();
+    ydplay::setAudioSinkFactory([] { return std::make_unique<NullSink>(); });
+    ydplay::setAudioSourceFactory([](int rate, ydplay::PcmHandler h) -> std::unique_ptr<ydplay::AudioSource> {
+        return std::make_unique<yd::test::ToneSource>(rate, 440.0, std::move(h));
+    });
+}
+
+void TalkSim::TearDown()
+{
+    previewTalkWidget::instance()->hideBar();
+    DevCtlSim::TearDown();
+    ydplay::setAudioSinkFactory({});
+    ydplay::setAudioSourceFactory({});
+}
+
+QJsonObject TalkSim::talk() { return sim.command("sdk", "talk"); }
 
 } // namespace devctltest

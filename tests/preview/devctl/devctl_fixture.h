@@ -65,4 +65,14 @@ private:
     std::unique_ptr<YdCurUserRight> m_plainRights;
 };
 
+// Talks against the simulated device: the players' sound goes nowhere, the
+// microphone is a 440 Hz tone, and the talk bar is hidden after each test.
+class TalkSim : public DevCtlSim {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The simulated device's talk counters ("talks", "talk_frames" ...).
+    QJsonObject talk();
+};
+
 } // namespace devctltest

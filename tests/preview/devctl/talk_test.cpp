@@ -24,30 +24,7 @@ using namespace devctltest;
 
 namespace {
 
-class NullSink : public ydplay::AudioSink {
-public:
-    void play(const ydplay::PcmBlock &, int) override {}
-};
-
-class DeviceTalk : public DevCtlSim {
-protected:
-    void SetUp() override
-    {
-        DevCtlSim::SetUp();
-        ydplay::setAudioSinkFactory([] { return std::make_unique<NullSink>(); });
-        ydplay::setAudioSourceFactory([](int rate, ydplay::PcmHandler h) -> std::unique_ptr<ydplay::AudioSource> {
-            return std::make_unique<yd::test::ToneSource>(rate, 440.0, std::move(h));
-        });
-    }
-    void TearDown() override
-    {
-        previewTalkWidget::instance()->hideBar();
-        DevCtlSim::TearDown();
-        ydplay::setAudioSinkFactory({});
-        ydplay::setAudioSourceFactory({});
-    }
-    QJsonObject talk() { return sim.command("sdk", "talk"); }
-};
+class DeviceTalk : public TalkSim {};
 
 TEST_F(DeviceTalk, AudioReachesTheDeviceUntilTheBarsStopButton)
 {

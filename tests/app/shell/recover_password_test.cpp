@@ -1,0 +1,159 @@
+// The login window's forgotten-password link in the program: the service
+// locator's device-login record talks to a simulated device, the program's
+// login hooks open the device's recovery page, and the new password reaches
+// the device sealed and becomes the record's password.
+
+#include "deviceiteminfo.h"
+#include "devsim_process.h"
+#include "dialog_base.h"
+#include "httpobj.h"
+#include "language_text.h"
+#include "logincontext.h"
+#include "model_msghelper.h"
+#include "model_servicelocator.h"
+#include "program_startup.h"
+#include "recoverpswusepage.h"
+#include "shell_fixture.h"
+#include "widget_popup.h"
+#include "widget_userlogin.h"
+#include "ydnetworkserial.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class RecoverPassword : public ShellDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        ShellDatabaseTest::SetUp();
+        useProgramTexts();
+        ASSERT_TRUE(sim.start({"http_api"})) << sim.error().toStdString();
+        locator = std::make_unique<Model_ServiceLocator>();
+        locator->createCoreServices();
+        Model_MsgHelper::setInstance(&toasts);   // in place of the locator's, to read
+        yd::shell::installLoginHooks();
+        // The form of the device page, as a failed login left it: the
+        // record and its web API client exist.
+        Model_ServiceLocator::setDeviceLoginInfo(QStringLiteral("127.0.0.1"), 6000, QStringLiteral("admin"),
+                                                 QStringLiteral("Forgotten1"), 0, sim.port("http_api"), 0);
+        DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem();
+        ASSERT_TRUE(d);
+        d->m_portType = 0;
+        d->m_devType = 3;
+        d->m_webPort = sim.port("http_api");
+        d->m_httpObj = new httpObj(d, d, &nam);
+        d->m_serial = new YdNetworkSerial(d, d->m_httpObj);
+        QObject::connect(d->m_httpObj, &httpObj::HttpResp, d, &DeviceIteminfo::recHttpResp);
+        window = std::make_unique<Widget_UserLogin>(nullptr, 0);
+        window->setPage(1);
+        window->show();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        LoginContext::instance().hooks() = LoginHooks();
+        locator.reset();
+        Model_MsgHelper::setInstance(nullptr);
+        sim.stop();
+        ShellDatabaseTest::TearDown();
+    }
+
+    // Runs `drive` on the first dialog frame that shows, as the operator.
+    void onDialog(std::function<void(Dialog_Base *)> drive)
+    {
+        auto *poll = new QTimer(window.get());
+        QObject::connect(poll, &QTimer::timeout, window.get(), [poll, drive] {
+            auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            if (!dlg || !dlg->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            drive(dlg);
+        });
+        poll->start(5);
+    }
+    static void type(QLineEdit *e, const QString &text)
+    {
+        e->clear();
+        QTest::keyClicks(e, text);
+    }
+    QString lastToast() const
+    {
+        return toasts.popup() && toasts.popup()->isVisible() ? toasts.popup()->messageLabel()->text() : QString();
+    }
+    QStringList paths()
+    {
+        QStringList out;
+        for (const QJsonValue &r : sim.command("http_api", "requests").value("requests").toArray())
+            out << r.toObject().value("path").toString();
+        return out;
+    }
+
+    yd::test::DevSimProcess sim;
+    QNetworkAccessManager nam;
+    Model_MsgHelper toasts;
+    std::unique_ptr<Model_ServiceLocator> locator;
+    std::unique_ptr<Widget_UserLogin> window;
+};
+
+TEST_F(RecoverPassword, TheSuperCodeSetsANewPasswordOnTheDeviceAndTheLoginRecord)
+{
+    QString title;
+    bool recoveryPage = false;
+    onDialog([&](Dialog_Base *dlg) {
+        title = dlg->titleBar()->titleLabel()->text();
+        auto *page = qobject_cast<recoverPswUsePage *>(dlg->content());
+        recoveryPage = page != nullptr;
+        if (!page) {
+            dlg->closeDialog();
+            return;
+        }
+        page->modeBox()->setCurrentIndex(page->modeBox()->findData("SuperPwd"));
+        type(page->codeEdit(), "Super123");
+        type(page->passwordEdit(), "Fresh#2027");
+        type(page->confirmEdit(), "Fresh#2027");
+        QTest::mouseClick(page->okButton(), Qt::LeftButton);
+    });
+    emit window->m_pLabRecoverPwd->linkActivated("#");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !lastToast().isEmpty(); }, 15000))
+        << paths().join(' ').toStdString();
+    EXPECT_TRUE(recoveryPage);
+    EXPECT_EQ(title, languageText(1759));
+    EXPECT_EQ(lastToast(), languageText(273));
+    // The device took the password sent sealed for its key; the record the
+    // next login uses holds it, and so does the form.
+    const QJsonArray sets = sim.command("http_api", "login_state").value("password_sets").toArray();
+    ASSERT_FALSE(sets.isEmpty());
+    EXPECT_EQ(sets.last().toObject().value("password").toString(), "Fresh#2027");
+    EXPECT_TRUE(paths().contains("/API/Login/TransKey/Get"));
+    EXPECT_EQ(Model_ServiceLocator::deviceLoginItem()->m_password, "Fresh#2027");
+    EXPECT_TRUE(window->m_pLabRecoverPwd->isEnabled());
+}
+
+TEST_F(RecoverPassword, ClosingTheRecoveryPageSendsNothing)
+{
+    bool recoveryPage = false;
+    onDialog([&](Dialog_Base *dlg) {
+        recoveryPage = qobject_cast<recoverPswUsePage *>(dlg->content()) != nullptr;
+        dlg->closeDialog();
+    });
+    emit window->m_pLabRecoverPwd->linkActivated("#");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return recoveryPage && window->m_pLabRecoverPwd->isEnabled(); }, 15000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(paths().contains("/API/RecoverPassword/Authorization/Set"));
+    EXPECT_EQ(Model_ServiceLocator::deviceLoginItem()->m_password, "Forgotten1");
+}
+
+} // namespace

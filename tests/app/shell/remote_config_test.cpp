@@ -1,0 +1,161 @@
+// Opening a device's configuration: who may open the web page, which window
+// a device gets, one window at a time, and the operation log entry.
+
+#include "deviceiteminfo.h"
+#include "dialog_base.h"
+#include "language_text.h"
+#include "logincontext.h"
+#include "model_msghelper.h"
+#include "remote_config_opener.h"
+#include "shell_fixture.h"
+#include "widget_popup.h"
+#include "databasewrap.h"
+#include "ydusertable.h"
+#include "ydverifypassword.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RemoteConfig : public ShellDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        ShellDatabaseTest::SetUp();
+        const QString alarm = dir.file("Alarm.db");
+        ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Alarm.db", alarm));
+        QFile::setPermissions(alarm, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        DataBaseWrap::instance("Alarm")->open(alarm);
+        Model_MsgHelper::setInstance(&toasts);
+        setRemoteConfigMakers({[this](DeviceIteminfo *d) { return made("web", d); },
+                               [this](DeviceIteminfo *d) { return made("onvif", d); }});
+    }
+    void TearDown() override
+    {
+        closeRemoteConfigWindows();
+        setRemoteConfigMakers({});
+        Model_MsgHelper::setInstance(nullptr);
+        DataBaseWrap::release("Alarm");
+        ShellDatabaseTest::TearDown();
+    }
+    QWidget *made(const QString &kind, DeviceIteminfo *d)
+    {
+        auto *w = new QWidget;
+        w->setObjectName(kind + " " + d->m_name);
+        return w;
+    }
+    QString shown() const
+    {
+        QWidget *w = openRemoteConfigWindow();
+        return w ? w->objectName() : QString();
+    }
+    QString lastToast() const
+    {
+        return toasts.popup() && toasts.popup()->isVisible() ? toasts.popup()->messageLabel()->text() : QString();
+    }
+    // Answers the password entry, when one shows, with `typed` (an empty
+    // text closes it); `asked` tells whether one showed.
+    void answerPassword(const QString &typed, bool *asked)
+    {
+        QTimer::singleShot(0, [typed, asked] {
+            auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            auto *entry = dlg ? qobject_cast<ydVerifyPassWord *>(dlg->content()) : nullptr;
+            *asked = entry != nullptr;
+            if (!entry) {
+                if (dlg)
+                    dlg->closeDialog();
+                return;
+            }
+            if (!typed.isEmpty()) {
+                QTest::keyClicks(entry->entry(), typed);
+                QTest::mouseClick(entry->okButton(), Qt::LeftButton);
+            }
+            if (dlg->isVisible())
+                dlg->closeDialog();
+        });
+    }
+    void logIn(const QString &name) { LoginContext::instance().setCurrentUser(addAccount(name, name == "admin" ? 0 : 1)); }
+
+    Model_MsgHelper toasts;
+};
+
+TEST_F(RemoteConfig, OnlyAdminSkipsThePasswordOfTheDevice)
+{
+    const struct {
+        const char *user;
+        const char *stored;   // the device's stored password
+        const char *typed;    // "" closes the entry
+        const char *opens;    // the window shown, "" for none
+        bool wrongToast;
+    } cases[] = {
+        {"admin", "Dev12345", nullptr, "web Gate", false},
+        {"guard", "Dev12345", "Dev12345", "web Gate", false},
+        {"guard", "Dev12345", "dev12345", "", true},
+        {"guard", "Dev12345", "", "", false},
+        {"guard", "", nullptr, "", false},   // nothing to compare with: nothing opens, nothing asked
+        {"Admin", "Dev12345", "Dev12345", "web Gate", false},   // only "admin" itself is exempt
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " stored " + c.stored + " typed " + (c.typed ? c.typed : "-"));
+        logIn(c.user);
+        DeviceIteminfo device(false);
+        device.m_name = "Gate";
+        device.m_password = c.stored;
+        bool asked = false;
+        answerPassword(c.typed ? c.typed : "", &asked);
+        openRemoteConfig(&device);
+        QCoreApplication::processEvents();   // the answer runs now when no entry showed
+        EXPECT_EQ(asked, c.typed != nullptr);
+        EXPECT_EQ(shown(), QString(c.opens));
+        EXPECT_EQ(lastToast() == languageText(853), c.wrongToast);
+        closeRemoteConfigWindows();
+        if (toasts.popup())
+            toasts.popup()->hide();
+    }
+}
+
+TEST_F(RemoteConfig, EachDeviceKindGetsItsWindowOneAtATimeAndIsLogged)
+{
+    logIn("admin");
+    DeviceIteminfo gate(false), camera(false), sw(false);
+    gate.m_name = "Gate";
+    camera.m_name = "Cam";
+    camera.m_loginType = 3;
+    sw.m_name = "Switch";
+    sw.m_devType = 7;
+    openRemoteConfig(&gate);
+    EXPECT_EQ(shown(), "web Gate");
+    // While a window is open, another device only brings it forward.
+    openRemoteConfig(&camera);
+    EXPECT_EQ(shown(), "web Gate");
+    closeRemoteConfigWindows();
+    openRemoteConfig(&camera);
+    EXPECT_EQ(shown(), "onvif Cam");
+    closeRemoteConfigWindows();
+    // A switch has its own dialog, which this build does not have: no web page.
+    openRemoteConfig(&sw);
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(lastToast(), languageText(3400).arg(languageText(216)));
+    openRemoteConfig(nullptr);
+
+    QStringList rows;
+    DataBaseWrap::instance("Alarm")->sendSql({});
+    DataBaseWrap::instance("Alarm")->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.exec("SELECT LogType, Content, DeviceName FROM TOperationLog ORDER BY ID");
+        while (q.next())
+            rows << QString("%1/%2 %3").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toString());
+    });
+    // Main type 4 (remote configuration), sub type 5, one per request.
+    EXPECT_EQ(rows, (QStringList{"4/5 Gate", "4/5 Cam", "4/5 Cam", "4/5 Switch"}));
+}
+
+} // namespace

@@ -1,0 +1,524 @@
+// The live page's frame: its menus as widget rows (sizes, texts, order, and
+// clicks on the rows), the side panel's tool box and side bar with the
+// hidden second tree, the face panel switches, the alarm-picture switch,
+// the colours of the build's colour scheme and the window-count table.
+#include "preview_fixture.h"
+
+#include "previewdevlist.h"
+#include "previewmenurow.h"
+#include "previewtree.h"
+#include "previewvideoframe.h"
+#include "ydpreview.h"
+#include "ydvideoscreen.h"
+
+#include "devicerecordenv.h"
+#include "language_text.h"
+#include "model_msghelper.h"
+#include "ydbasetoolbox.h"
+#include "ydcustomtreewidget.h"
+#include "yddocksidebar.h"
+#include "yddevparamwrap.h"
+#include "ydtreemodelproxy.h"
+#include "ydwidgetaction.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+
+using namespace previewtest;
+using yd::test::waitUntil;
+
+namespace {
+
+// The size a menu row takes: its icon part and its text part side by side.
+QSize rowSize(QAction *a)
+{
+    auto *row = qobject_cast<YdWidgetAction *>(a);
+    if (!row)
+        return QSize();
+    const QPushButton *icon = row->row()->iconButton();
+    const QLabel *text = row->row()->textLabel();
+    return QSize(icon->width() + text->width(), text->height());
+}
+
+// Clicks the row of a menu entry as the operator does: the menu is up, the
+// mouse goes down and up on the row's text.
+void clickRow(QMenu *menu, QAction *entry, const QPoint &at)
+{
+    menu->popup(at);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QLabel *text = qobject_cast<YdWidgetAction *>(entry)->row()->textLabel();
+    QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+}
+
+// Stands in for the wall's cell control bar: records what the page asks.
+class RecordingControls : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void hideControlBar() {}
+    Q_INVOKABLE void retargetPanels(PreviewVideoFrame *) {}
+    Q_INVOKABLE void hidePtzDialog() { calls << "ptz hidden"; }
+    Q_INVOKABLE void setFisheyeWindowVisible(bool show) { calls << QStringLiteral("fisheye %1").arg(show); }
+    Q_INVOKABLE void setDragState(bool dragging) { calls << QStringLiteral("drag %1").arg(dragging); }
+    QStringList calls;
+signals:
+    void setVideoSelRequest(PreviewVideoFrame *);
+    void OpenDevTalkSig(DeviceIteminfo *);
+};
+
+// The face subsystem's panel as the page sees it.
+class FakeFacePanel : public QFrame {
+    Q_OBJECT
+public:
+    using QFrame::QFrame;
+signals:
+    void OpenAlarmConfigReq();
+};
+
+class LivePageFrame : public LiveSim {
+protected:
+    void TearDown() override
+    {
+        page.reset();
+        faceAlarmDeviceSeen() = false;
+        env.loginMode = false;
+        LiveSim::TearDown();
+    }
+    void makePage(bool shown = true)
+    {
+        page = std::make_unique<YdPreview>();
+        page->resize(1280, 800);
+        if (!shown)
+            return;
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    }
+    PreviewTree *deviceTree() const { return qobject_cast<PreviewTree *>(page->deviceTreeWidget()); }
+    QToolButton *bar(const char *name) const { return page->findChild<QToolButton *>(QLatin1String(name)); }
+    QPoint bodyOf(PreviewTree *view, ydItemData *item) const
+    {
+        const QRect r = view->visualRect(view->proxyIndexOf(item));
+        return QPoint(r.left() + 8, r.center().y());
+    }
+    int cellsShowing(const QList<ydChannelData *> &chs) const
+    {
+        int n = 0;
+        for (PreviewVideoFrame *c : page->wall()->cells())
+            n += c->channel() && chs.contains(c->channel());
+        return n;
+    }
+
+    std::unique_ptr<YdPreview> page;
+};
+
+TEST_F(LivePageFrame, TheDeviceMenuIsRowsOf260By35InTheOrderOfTheBuild)
+{
+    struct Entry {
+        int code, text;
+    };
+    const Entry entries[] = {{0, 160}, {1, 43}, {2, 43}, {3, 1147}, {4, 1153}, {5, 213},
+                             {6, 1175}, {7, 1870}, {10, 2284}, {11, 2009}, {13, 3266}, {14, 3267}};
+    struct Build {
+        const char *what;
+        QStringList options;
+        QList<int> order;
+    } builds[] = {
+        {"plain build", {}, {0, 1, 5, 2, 6, 10, 11}},
+        {"every optional entry",
+         {"build/manualAlarmEntry", "build/groupDisplayEntries", "build/mobileDevEntry"},
+         {0, 1, 5, 7, 2, 13, 14, 6, 3, 10, 11}},
+        {"manual alarm with the other wording", {"build/manualAlarmEntry", "build/altTourWording"}, {0, 1, 5, 2, 6, 10, 11}},
+    };
+    for (const Build &b : builds) {
+        env.settings.clear();
+        for (const QString &o : b.options)
+            env.settings[o] = true;
+        makePage(false);
+        PreviewTree *view = deviceTree();
+        ASSERT_NE(view, nullptr);
+        for (const Entry &e : entries) {
+            QAction *a = view->menuAction(e.code);
+            ASSERT_TRUE(qobject_cast<YdWidgetAction *>(a)) << b.what << " code " << e.code;
+            EXPECT_EQ(rowSize(a), QSize(260, 35)) << b.what << " code " << e.code;
+            EXPECT_EQ(ydpreview::menuRowText(a), languageText(e.text)) << "code " << e.code;
+        }
+        QList<int> order;
+        for (QAction *a : view->contextMenu()->actions()) {
+            if (a->isSeparator())
+                continue;
+            for (const Entry &e : entries)
+                if (view->menuAction(e.code) == a)
+                    order << e.code;
+        }
+        EXPECT_EQ(order, b.order) << b.what;
+        page.reset();
+    }
+}
+
+TEST_F(LivePageFrame, ClickingTheDeviceMenuRowsOpensAndClosesTheDevicesChannels)
+{
+    ASSERT_TRUE(startDevice(3));
+    buildTree();
+    makePage();
+    page->switchScreenLayout(1);
+    PreviewTree *view = deviceTree();
+    view->expandAll();
+    ydGroupData *deviceRow = tree->findGroup(70);
+    const QPoint at = view->viewport()->mapToGlobal(bodyOf(view, deviceRow));
+
+    ASSERT_TRUE(view->prepareMenu(bodyOf(view, deviceRow)));
+    clickRow(view->contextMenu(), view->menuAction(PreviewTreeAction::OpenAll), at);
+    ASSERT_TRUE(waitUntil([&] { return cellsShowing(channels()) == 3; }, 10000)) << "open all";
+    EXPECT_FALSE(view->contextMenu()->isVisible()) << "a chosen entry closes the menu";
+
+    // The talk entry reads the device's state anew on every menu.
+    ASSERT_TRUE(view->prepareMenu(bodyOf(view, deviceRow)));
+    EXPECT_EQ(ydpreview::menuRowText(view->menuAction(PreviewTreeAction::Talk)), languageText(263));
+    clickRow(view->contextMenu(), view->menuAction(PreviewTreeAction::CloseAll), at);
+    EXPECT_EQ(cellsShowing(channels()), 0) << "close all";
+}
+
+TEST_F(LivePageFrame, TheChannelListMenuIsThreeRowsOf240By35AndItsRowsSwitchTheStream)
+{
+    ASSERT_TRUE(startDevice(2));
+    env.loginMode = true;
+    makePage();
+    ASSERT_TRUE(waitUntil([&] { return page->wall()->usedCellCount() == 2; }, 3000));
+    auto *list = qobject_cast<PreviewDevList *>(page->deviceTreeWidget());
+    ASSERT_NE(list, nullptr);
+    YdDevParamWrap *w = device->paramWrap();
+    const bool limited = w && w->isLimitedModel();
+    struct Row {
+        QAction *entry;
+        QString text;
+        bool visible;
+    } rows[] = {
+        {list->mainAction(), limited ? QStringLiteral("HD") : languageText(235), true},
+        {list->subAction(), limited ? QStringLiteral("SD") : languageText(240), true},
+        {list->mobileAction(), languageText(237), false},
+    };
+    for (const Row &r : rows) {
+        EXPECT_EQ(rowSize(r.entry), QSize(240, 35)) << r.text.toStdString();
+        EXPECT_EQ(ydpreview::menuRowText(r.entry), r.text);
+        EXPECT_EQ(r.entry->isVisible(), r.visible) << r.text.toStdString();
+    }
+    // A click on a row switches the channel of the current list row.
+    const int before = ydpreview::streamType(channel(1));
+    const int target = before == 1 ? 0 : 1;
+    list->setCurrentRow(1);
+    ASSERT_TRUE(list->prepareMenu(1));
+    const QPoint at = list->viewport()->mapToGlobal(list->visualItemRect(list->item(1)).center());
+    clickRow(list->streamMenu(), target == 1 ? list->subAction() : list->mainAction(), at);
+    EXPECT_EQ(ydpreview::streamType(channel(1)), target);
+}
+
+TEST_F(LivePageFrame, TheSidePanelIsAToolBoxInASideBarWithTheHiddenSecondTreeWhenBuilt)
+{
+    ASSERT_TRUE(startDevice(2));
+    buildTree();
+    for (bool second : {false, true}) {
+        env.settings["build/secondDeviceTree"] = second;
+        makePage();
+        auto *box = qobject_cast<YdBaseToolBox *>(page->leftPanel());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->width(), 270);
+        ASSERT_EQ(box->count(), second ? 2 : 1) << second;
+        EXPECT_EQ(box->header(0)->title(), languageText(2560));
+        EXPECT_TRUE(page->deviceTreePanel()->isVisible());
+        auto *side = qobject_cast<YdDockSideBar *>(page->sideBar());
+        ASSERT_NE(side, nullptr);
+        EXPECT_EQ(side->contentWidget(), box);
+        EXPECT_EQ(page->layout()->indexOf(side), 0) << "first in the root row";
+        // The channel list exists, hidden, outside device-login mode.
+        auto *list = page->findChild<PreviewDevList *>();
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(list->isVisible());
+        if (!second) {
+            EXPECT_EQ(page->secondTreePanel(), nullptr);
+            page.reset();
+            continue;
+        }
+        ydCustomTreeWidget *panel = page->secondTreePanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(box->header(1)->title(), languageText(2561));
+        EXPECT_FALSE(box->header(1)->isVisible());
+        EXPECT_FALSE(panel->isVisible());
+        auto *secondView = qobject_cast<PreviewTree *>(panel->treeView());
+        ASSERT_NE(secondView, nullptr);
+        EXPECT_EQ(secondView->proxyModel()->filterMode(), 13);
+        EXPECT_EQ(deviceTree()->proxyModel()->filterMode(), 15);
+
+        // Both trees reach the page: an open from the second tree's rows
+        // fills a cell like one from the device tree.
+        page->switchScreenLayout(1);
+        emit panel->clickChannel(channel(1), PreviewTreeAction::Open);
+        ASSERT_TRUE(waitUntil([&] { return cellsShowing({channel(1)}) == 1; }, 10000));
+        // The device tree follows the wall's selection to the channel's row.
+        PreviewVideoFrame *cell = nullptr;
+        for (PreviewVideoFrame *c : page->wall()->cells())
+            if (c->channel() == channel(1))
+                cell = c;
+        page->wall()->setSelectedVideo(nullptr);
+        deviceTree()->setCurrentIndex(deviceTree()->proxyIndexOf(channel(0)));
+        page->wall()->setSelectedVideo(cell);
+        EXPECT_EQ(deviceTree()->currentIndex(), deviceTree()->proxyIndexOf(channel(1)));
+        page.reset();
+    }
+}
+
+TEST_F(LivePageFrame, DeviceLoginModeKeepsOnlyTheChannelListAndASingleCameraNoPanel)
+{
+    ASSERT_TRUE(startDevice(2));
+    env.loginMode = true;
+    struct Case {
+        int devType;
+        bool panel;
+    } cases[] = {{3, true}, {4, false}};
+    for (const Case &c : cases) {
+        device->m_devType = c.devType;
+        makePage(false);
+        auto *box = qobject_cast<YdBaseToolBox *>(page->leftPanel());
+        ASSERT_NE(box, nullptr);
+        if (c.panel) {
+            ASSERT_EQ(box->count(), 1);
+            EXPECT_EQ(box->header(0)->title(), QStringLiteral("channel group"));
+            ASSERT_NE(page->sideBar(), nullptr);
+            EXPECT_FALSE(box->isHidden());
+        } else {
+            EXPECT_EQ(page->sideBar(), nullptr) << "an IPC gets no side bar";
+            EXPECT_TRUE(box->isHidden());
+            EXPECT_TRUE(page->findChild<PreviewDevList *>()->isHidden());
+            for (const char *paging : {"m_pBtnFirst", "m_pBtnPrve", "m_pBtnNext", "m_pBtnLast"})
+                EXPECT_TRUE(bar(paging)->isHidden()) << paging;
+        }
+        page.reset();
+    }
+}
+
+TEST_F(LivePageFrame, PageColoursFollowTheColourScheme)
+{
+    struct Case {
+        const char *scheme;
+        QColor background, showFace;
+        int scale;
+    } cases[] = {
+        {"slate", QColor(119, 119, 119), QColor(149, 165, 185), 0},
+        {"silver", QColor(185, 185, 185), QColor(149, 165, 185), 0},
+        {"grey", QColor(73, 73, 73), QColor(149, 165, 185), 0},
+        {"dark", QColor(83, 83, 83), QColor(149, 165, 185), 1},
+        {"green", QColor(245, 247, 248), QColor(161, 196, 174), 0},
+        {"lilac", QColor(245, 247, 248), QColor(192, 170, 207), 0},
+        {"sand", QColor(245, 247, 248), QColor(235, 189, 159), 0},
+        {"", QColor(245, 247, 248), QColor(149, 165, 185), 0},
+    };
+    for (const Case &c : cases) {
+        env.settings["build/colourScheme"] = QString::fromLatin1(c.scheme);
+        makePage(false);
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            EXPECT_EQ(page->palette().color(group, QPalette::Window), c.background) << c.scheme << " " << group;
+        EXPECT_TRUE(page->autoFillBackground());
+        EXPECT_TRUE(page->acceptDrops());
+        EXPECT_EQ(page->displayScaleIndex(), c.scale) << c.scheme;
+        QToolButton *face = bar("showorhide");
+        ASSERT_NE(face, nullptr);
+        EXPECT_TRUE(face->styleSheet().contains(c.showFace.name())) << c.scheme;
+        EXPECT_TRUE(face->isHidden());
+        EXPECT_LE(face->maximumWidth(), 10);
+        EXPECT_EQ(page->layout()->indexOf(face), page->layout()->count() - 1) << "at the right edge";
+        page.reset();
+    }
+}
+
+TEST_F(LivePageFrame, TheFacePanelSwitchesShowAndHideThePanelBesideTheWall)
+{
+    Model_MsgHelper helper;
+    Model_MsgHelper::setInstance(&helper);
+    struct Reset {
+        ~Reset() { Model_MsgHelper::setInstance(nullptr); }
+    } reset;
+    ASSERT_TRUE(startDevice(1));
+    // The AI alarm button: shown once a face-alarm device logged in, in
+    // builds that offer it.
+    struct Case {
+        const char *what;
+        bool seenBefore, option, signalled, shown;
+    } cases[] = {
+        {"no face device yet", false, true, false, false},
+        {"a face device logged in before", true, true, false, true},
+        {"a face device logs in later", false, true, true, true},
+        {"the build offers no button", true, false, true, false},
+    };
+    for (const Case &c : cases) {
+        faceAlarmDeviceSeen() = c.seenBefore;
+        env.settings["build/showAiAlarmButton"] = c.option;
+        makePage();
+        if (c.signalled) {
+            // The device reports face alarms: the program remembers it and
+            // the toast service tells the pages.
+            emit device->supportFaceAlarm();
+            EXPECT_TRUE(faceAlarmDeviceSeen()) << c.what;
+        }
+        EXPECT_EQ(bar("m_pShowAiAlarmPage")->isVisible(), c.shown) << c.what;
+        page.reset();
+    }
+
+    faceAlarmDeviceSeen() = true;
+    env.settings["build/showAiAlarmButton"] = true;
+    makePage();
+    QWidget *panel = page->facePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(page->facePanelLeft(), 0);
+    QToolButton *ai = bar("m_pShowAiAlarmPage");
+    QTest::mouseClick(ai, Qt::LeftButton);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(page->facePanelLeft(), panel->mapToGlobal(QPoint(0, 0)).x());
+    EXPECT_GT(page->facePanelLeft(), page->wall()->mapToGlobal(QPoint(0, 0)).x()) << "right of the wall";
+    EXPECT_EQ(ai->toolTip(), languageText(2232));
+    EXPECT_EQ(ai->property("iconName").toString(), "preview/AiAlarmShow");
+    QTest::mouseClick(ai, Qt::LeftButton);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(ai->toolTip(), languageText(2231));
+    EXPECT_EQ(page->facePanelLeft(), 0);
+    // Leaving full screen shows the button's "hide" state again.
+    QTest::mouseClick(ai, Qt::LeftButton);
+    page->wall()->dofullOrRestoreScreen();
+    page->wall()->dofullOrRestoreScreen();
+    EXPECT_EQ(ai->property("iconName").toString(), "preview/AiAlarmHide");
+    // The narrow face button toggles the same panel with its own icon.
+    QToolButton *face = bar("showorhide");
+    const bool before = panel->isVisible();
+    face->click();
+    EXPECT_NE(panel->isVisible(), before);
+    EXPECT_EQ(face->property("iconName").toString(), panel->isVisible() ? "preview/hideFace" : "preview/showFace");
+}
+
+TEST_F(LivePageFrame, TheInstalledFacePanelSitsBesideTheWallAndAsksForItsConfigurationThroughThePage)
+{
+    FakeFacePanel *made = nullptr;
+    YdPreview::setFacePanelMaker([&](QWidget *parent) { return made = new FakeFacePanel(parent); });
+    struct Reset {
+        ~Reset() { YdPreview::setFacePanelMaker(nullptr); }
+    } reset;
+    for (bool resizable : {false, true}) {
+        env.settings["build/resizableFacePanel"] = resizable;
+        makePage();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(page->facePanel(), made);
+        auto *splitter = qobject_cast<QSplitter *>(made->parentWidget());
+        ASSERT_NE(splitter, nullptr);
+        EXPECT_EQ(splitter->indexOf(page->wall()), 0) << "the wall first, the panel beside it";
+        EXPECT_EQ(splitter->indexOf(made), 1);
+        EXPECT_EQ(splitter->handle(1)->isEnabled(), resizable) << "the handle moves only in builds that say so";
+        EXPECT_FALSE(made->isVisible()) << "hidden at start";
+        QSignalSpy asked(page.get(), &YdPreview::OpenAIAlarmConfig);
+        emit made->OpenAlarmConfigReq();
+        EXPECT_EQ(asked.size(), 1);
+        page.reset();
+    }
+}
+
+TEST_F(LivePageFrame, TheAlarmPictureSwitchStartsFromTheSettingAndTheBuild)
+{
+    struct Case {
+        const char *what;
+        bool showImage, offAtStart;
+        int tooltip;
+        const char *icon;
+        bool wallOff;
+    } cases[] = {
+        {"pictures on", true, false, 3221, "preview/AlarmIcon", false},
+        {"pictures off", false, false, 3220, "preview/AlarmIcon_off", true},
+        {"build starts them off, icon untouched", true, true, 3221, "preview/AlarmIcon", true},
+    };
+    for (const Case &c : cases) {
+        env.settings.clear();
+        env.settings["alarm/ShowImage"] = c.showImage;
+        env.settings["build/alarmPicturesOffAtStart"] = c.offAtStart;
+        env.settings["build/alarmPictureSwitch"] = true;
+        makePage();
+        QToolButton *sw = bar("m_peasyMode");
+        EXPECT_TRUE(sw->isVisible());
+        EXPECT_EQ(sw->toolTip(), languageText(c.tooltip)) << c.what;
+        EXPECT_EQ(sw->property("iconName").toString(), c.icon) << c.what;
+        EXPECT_EQ(page->wall()->alarmPicturesOff(), c.wallOff) << c.what;
+        QTest::mouseClick(sw, Qt::LeftButton);
+        EXPECT_EQ(page->wall()->alarmPicturesOff(), !c.wallOff) << c.what;
+        EXPECT_EQ(sw->property("iconName").toString(),
+                  c.wallOff ? "preview/AlarmIcon" : "preview/AlarmIcon_off") << c.what;
+        EXPECT_EQ(env.settings.value("alarm/ShowImage").toBool(), c.showImage) << "the setting is not written";
+        page.reset();
+    }
+}
+
+TEST_F(LivePageFrame, WithoutThe128WindowEntryAWallOf200SelectsTheLastLayout)
+{
+    struct Case {
+        bool modelRules;
+        int last, chosenFor200;
+    } cases[] = {{false, 128, 18}, {true, 64, 17}};
+    for (const Case &c : cases) {
+        env.settings["build/modelStreamRules"] = c.modelRules;
+        makePage(false);
+        EXPECT_EQ(page->windowCountOf(c.chosenFor200), c.last);
+        EXPECT_EQ(page->windowCountOf(18), c.modelRules ? -1 : 128);
+        emit page->wall()->ChangeScreenLayoutRequest(200);
+        EXPECT_EQ(page->currentLayoutIndex(), c.chosenFor200) << c.modelRules;
+        page.reset();
+    }
+}
+
+TEST_F(LivePageFrame, TheControlBarsTabOrderWalksItsButtonsInOrder)
+{
+    makePage();
+    // Normal mode: the buttons of the bar the page itself holds, in order
+    // (the open-all button is hidden here and left out).
+    const char *const order[] = {"m_pBtnVolume", "m_pBtnStopAll", "m_pComSwitch", "m_pBtnPrve",
+                                 "m_pEditPage",  "m_pBtnNext",    "m_pBtnLayout", "m_pBtnFullScreen"};
+    QStringList names;
+    for (const char *n : order)
+        names << QLatin1String(n);
+    // The named buttons as the focus chain meets them, from the first on.
+    QStringList met;
+    QWidget *first = page->findChild<QWidget *>(names.first());
+    ASSERT_NE(first, nullptr);
+    QWidget *w = first;
+    do {
+        if (names.contains(w->objectName()) && !met.contains(w->objectName()))
+            met << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w && w != first);
+    EXPECT_EQ(met, names);
+}
+
+TEST_F(LivePageFrame, TheMainWindowsRequestsReachTheCellBarAndTheChannelList)
+{
+    ASSERT_TRUE(startDevice(3));
+    RecordingControls *controls = nullptr;
+    YdVideoScreen::setControlsMaker([&](YdVideoScreen *w) { return controls = new RecordingControls(w); });
+    struct Reset {
+        ~Reset() { YdVideoScreen::setControlsMaker(nullptr); }
+    } reset;
+    makePage(false);
+    ASSERT_NE(controls, nullptr);
+    page->closeImageDialog();
+    page->closePtzDialog();
+    page->setDragState(1);
+    page->setDragState(0);
+    EXPECT_EQ(controls->calls, (QStringList{"fisheye 0", "ptz hidden", "drag 1", "drag 0"}));
+    page->setDeviceListItems(firstChannels(2));
+    auto *list = page->findChild<PreviewDevList *>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), ydpreview::channelName(channel(1)));
+}
+
+} // namespace
+
+#include "livepage_test.moc"
