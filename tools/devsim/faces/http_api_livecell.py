@@ -14,6 +14,8 @@ State lives in the device state dict of http_api_device.py, under these keys
 """
 import copy
 
+from .http_api_preview import ok
+
 DEFAULT_STATE = {
     'zero_chn': {'split_mode': 4, 'preview_mode': 0, 'chn_list': [0, 1, 2, 3]},
     'zero_chn_sets': [],
@@ -27,13 +29,6 @@ DEFAULT_STATE = {
 
 def defaults():
     return copy.deepcopy(DEFAULT_STATE)
-
-
-def ok(data=None):
-    reply = {'result': 'success'}
-    if data is not None:
-        reply['data'] = data
-    return reply
 
 
 def answer(state, path, req):
