@@ -583,13 +583,17 @@ TEST_F(CellRequests, APlayerResetAskedFromTheRenderThreadBringsThePictureBack)
     ASSERT_TRUE(waitUntil([&] { return video()->drawnFrames() > 2; }, 20000));
     ydDev *dev = device->connection();
     dev->lostPlay(video()->session());
-    // A lost surface is not painted any more.
-    long drawn = video()->drawnFrames();
-    ASSERT_TRUE(waitUntil([&] { return video()->drawnFrames() > drawn + 3; }));
-    const QImage still = frame->grab().toImage();
-    drawn = video()->drawnFrames();
-    ASSERT_TRUE(waitUntil([&] { return video()->drawnFrames() > drawn + 5; }));
-    EXPECT_EQ(frame->grab().toImage(), still);
+    // A lost surface is not painted any more: once a frame in flight is
+    // done, two grabs five frames apart show the same picture.
+    QImage still;
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage before = frame->grab().toImage();
+        const long drawn = video()->drawnFrames();
+        if (!waitUntil([&] { return video()->drawnFrames() > drawn + 5; }))
+            return false;
+        still = frame->grab().toImage();
+        return still == before;
+    }));
     // Another message byte changes nothing; 2 resets the player.
     std::thread([v = video()] {
         emit v->sendpreviewmsgsig(1);
