@@ -607,12 +607,14 @@ TEST_F(CellRequests, ANotConfiguredChannelHasNoLightAndColourEntry)
     otherFaces["http_api"] = QJsonObject();
     loginOverWebApi = true;
     ASSERT_TRUE(startDevice(2));
-    sim.command("http_api", "device",
-                QJsonObject{{"set", QJsonObject{{"osd", QJsonObject{{"CH1", QJsonObject{{"name", QJsonObject{{"text", "Door"}}}}},
-                                                                    {"CH2", QJsonObject{{"name", QJsonObject()},
-                                                                                        {"reason", "Not configured"}}}}}}}});
+    // The device names its channels once its channel configuration is read
+    // (wireless cameras here); its OSD reply uses the same names.
+    ASSERT_TRUE(waitUntil([&] { return device->channelName(1) == "WIFI_CH2"; }));
+    const QJsonObject osd{{device->channelName(0), QJsonObject{{"name", QJsonObject{{"text", "Door"}}}}},
+                          {device->channelName(1), QJsonObject{{"name", QJsonObject()}, {"reason", "Not configured"}}}};
+    sim.command("http_api", "device", QJsonObject{{"set", QJsonObject{{"osd", osd}}}});
     device->queryChannelOsd(true);
-    ASSERT_TRUE(waitUntil([&] { return device->channelInfo().contains("CH2"); }));
+    ASSERT_TRUE(waitUntil([&] { return device->channelInfo().contains(device->channelName(1)); }));
     ASSERT_NO_FATAL_FAILURE(openCell(0));
     wall->cells().at(1)->setChannel(channel(1), true, true);
     ASSERT_TRUE(waitUntil([&] { return wall->cells().at(1)->video()->session() != nullptr; }));
