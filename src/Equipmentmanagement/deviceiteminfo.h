@@ -503,6 +503,10 @@ public:
 
     // Channel names and OSD.
     QString channelName(uint index) const;
+    // The channel information of the last channel OSD reply: one member per
+    // channel name (channelName), with its "reason" when the channel is not
+    // usable.
+    const QJsonObject &channelInfo() const { return m_osdChannelInfo; }
     int maxChannelNameLength(uint index) const;
     void queryChannelOsd(bool readNames);
     void queryOsdForPage(const QJsonObject &body, bool forPage);

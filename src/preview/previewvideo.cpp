@@ -6,14 +6,17 @@
 #include "openpreviewregistry.h"
 #include "previewenv.h"
 #include "previewvideoframe.h"
+#include "skin_paths.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
 #include "yddevparamwrap.h"
 #include "yddevregistry.h"
 #include "yddevthread.h"
+#include "yddevwrap.h"
 #include "ydplay.h"
 #include "ydvideoscreen.h"
 
+#include <QCursor>
 #include <QDebug>
 #include <QFile>
 #include <QHBoxLayout>
@@ -21,6 +24,7 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -152,6 +156,7 @@ PreviewVideo::PreviewVideo(QWidget *parent) : PreviewVideoBase(parent)
     inner->addWidget(m_surface);
     outer->addLayout(inner);
     m_surface->installEventFilter(this);
+    connect(this, &PreviewVideo::sendpreviewmsgsig, this, &PreviewVideo::recvpreviewmsg);
     m_streamTimer.setSingleShot(true);
     connect(&m_streamTimer, &QTimer::timeout, this, &PreviewVideo::onStreamTimeout);
 }
@@ -162,6 +167,12 @@ PreviewVideo::~PreviewVideo()
         m_overlayFlags = 0;
         closeStream(false, false);
     }
+    // No parameter result or device reply is delivered to a deleted cell.
+    if (m_paramReceiver)
+        if (ydDevWrap *wrap = ydDevWrap::instance())
+            wrap->removeReceiver(this);
+    if (m_zeroQuery && m_zeroQueryDev && m_zeroQueryDev == liveDevice())
+        m_zeroQueryDev->freeRemoteTest(m_zeroQuery);
 }
 
 ydDev *PreviewVideo::liveDevice() const
@@ -182,6 +193,8 @@ void PreviewVideo::bindChannel(ydChannelData *channel)
         if (m_device)
             disconnect(m_device, nullptr, this, nullptr);
         connect(device, &DeviceIteminfo::DevLogout, this, &PreviewVideo::stopStream, Qt::UniqueConnection);
+        connect(device, &DeviceIteminfo::SendHttpZeroChnInfo, this, &PreviewVideo::ParseHttpZeroChnRes,
+                Qt::UniqueConnection);
     }
     if (m_channel && m_channel != channel) {
         unregisterOpenPreview(m_channel, this);
@@ -312,6 +325,8 @@ void PreviewVideo::open(bool async)
     m_ticket->owner = this;
     m_ticket->state = kOpenState;
     const bool customerIcons = env->settingBool(QStringLiteral("build/customerIconSet"), false);
+    // Copies made here: the open item encodes them on the worker thread.
+    const QList<QImage> standardPictures = standardPictureSet();
     connect(m_sessionObj.get(), &PreviewSession::playerMessage, this, &PreviewVideo::sendpreviewmsgsig,
             Qt::QueuedConnection);
     m_openPending = true;
@@ -321,7 +336,8 @@ void PreviewVideo::open(bool async)
     void *window = reinterpret_cast<void *>(m_surface->winId());
     const bool drawWanted = !m_alarmImagesHidden;
     auto fields = m_ticket;
-    auto openItem = [dev, window, json, drawWanted, customerIcons, fields](QSharedPointer<ydconRef>) -> int {
+    auto openItem = [dev, window, json, drawWanted, customerIcons, standardPictures,
+                     fields](QSharedPointer<ydconRef>) -> int {
         if (fields->closed.load())
             return 0;
         if (!yd_dev_is_registered(dev))
@@ -335,7 +351,7 @@ void PreviewVideo::open(bool async)
         // The icons are uploaded once per session; the draw callback names
         // them by id for every frame.
         if (handle) {
-            fields->pictureIds = dev->uploadPictures(handle, previewOverlayPictures(false));
+            fields->pictureIds = dev->uploadPictures(handle, standardPictures);
             if (customerIcons)
                 fields->customerPictureIds = dev->uploadPictures(handle, previewOverlayPictures(true));
         }
@@ -649,17 +665,7 @@ void PreviewVideo::setAlarmImagesHidden(bool hidden)
 {
     m_alarmImagesHidden = hidden;
     pushDrawState();
-}
-
-void PreviewVideo::setOverlayEnabled(int kind, bool on)
-{
-    if (kind < 0 || kind > 31)
-        return;
-    if (on)
-        m_overlayFlags.fetch_or(1u << kind);
-    else
-        m_overlayFlags.fetch_and(~(1u << kind));
-    pushDrawState();
+    updateDrawCallback();
 }
 
 void PreviewVideo::pushDrawState()
@@ -783,12 +789,15 @@ QString PreviewVideo::proportionText(int scale)
 
 void PreviewVideo::setDisplayScale(int scale)
 {
-    m_prevProportion = m_proportion;
-    m_proportion = scale;
     ydDev *dev = liveDevice();
     if (!dev || !m_session)
         return;
-    const QString text = m_portraitAdapted ? proportionText(1) : proportionText(scale);
+    // A portrait picture keeps its own proportion whatever is asked.
+    if (m_portraitAdapted)
+        scale = 1;
+    m_prevProportion = m_proportion;
+    m_proportion = scale;
+    const QString text = scale >= 0 && scale <= 3 ? proportionText(scale) : QString();
     dev->setDisplayProportion(m_session, compact({{QStringLiteral("proportion"), text}}));
 }
 
@@ -868,17 +877,40 @@ bool PreviewVideo::startOrStopManualRecord()
 
 void PreviewVideo::OpenOrCloseZoom()
 {
-    m_zoomOn = !m_zoomOn;
     m_zoomRect = QRect();
     m_mouse.dragging = false;
     m_mouse.selection = QRect();
-    updateDrawCallback();
-    if (!m_zoomOn) {
-        if (ydDev *dev = liveDevice())
-            if (m_session) {
-                const float whole[4] = {0, 0, 1, 1};
-                dev->adjustViewArea(m_session, whole);
-            }
+    if (!m_session) {
+        // A close resets a zoom that was on; there is nothing to zoom into.
+        m_zoomOn = false;
+        return;
     }
+    ydDev *dev = liveDevice();
+    if (!m_zoomOn) {
+        m_surface->unsetCursor();
+        const QPixmap cursor(imagePath(QStringLiteral("preview/zoom_mouse_icon"), true));
+        if (!cursor.isNull())
+            m_surface->setCursor(QCursor(cursor, cursor.width() / 2, cursor.height() / 2));
+        m_zoomOn = true;
+        m_portraitAdapted = false;
+        if (dev) {
+            // The zoom works on the whole window.
+            m_prevProportion = m_proportion;
+            m_proportion = 0;
+            dev->setDisplayProportion(m_session, compact({{QStringLiteral("proportion"), proportionText(0)}}));
+        }
+    } else {
+        if (dev) {
+            const float whole[4] = {0, 0, 1, 1};
+            dev->adjustViewArea(m_session, whole);
+        }
+        if (!m_ptz3dOn)
+            m_surface->setCursor(Qt::ArrowCursor);
+        m_zoomOn = false;
+        setDisplayScale(m_prevProportion);
+        // Until the next open the cell keeps the picture's own proportion.
+        m_portraitAdapted = true;
+    }
+    updateDrawCallback();
     pushDrawState();
 }

@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QTimer>
@@ -32,6 +33,7 @@ class ydChannelData;
 class ydDev;
 class YdVideoScreen;
 struct ydconRef;
+struct ydRemoteTestContext;
 struct YdPlayDrawInfo;
 
 // The render surface: a native window the player owns; Qt paints nothing.
@@ -254,6 +256,60 @@ public:
     // `flags` among the first `count` pictures, right to left.
     static QList<QRect> alarmIconRects(int w, int h, quint32 flags, int count);
 
+    // ---- overlay pictures (previewvideo_overlay.cpp) ----
+    // The overlay bit of an alarm kind, 0 for kinds without a picture.
+    static quint32 overlayBitOfKind(int kind);
+    // The standard pictures every open uploads to the player (0 covered, 1
+    // intelligent, 2 motion, 3 PIR, 4 recording, 5 IO, 6 sub stream, 7 main
+    // stream). An empty list restores the program's own set.
+    static void setStandardPictureSet(const QList<QImage> &images);
+    static QList<QImage> standardPictureSet();
+    // Deletes the uploaded pictures from the player and keeps alarm
+    // pictures off (the wall switched them off).
+    void clearOverlayPictures();
+    bool alarmImagesHidden() const { return m_alarmImagesHidden; }
+
+    // ---- device requests (previewvideo_requests.cpp) ----
+    // The channel's colour values read from the device (parameter page
+    // 508); false when the device did not answer them.
+    struct ColourRecord {
+        quint8 chroma = 0, brightness = 0, contrast = 0, saturation = 0, sharpness = 0;
+        quint8 colorMode = 0;   // 2 bits
+        quint8 displayRule = 0; // 4 bits
+        quint8 showDefault = 0; // 1 bit
+        int gamma = 0;
+    };
+    bool queryColour();
+    bool colourValues(quint8 &chroma, quint8 &brightness, quint8 &contrast, quint8 &saturation,
+                      quint8 &sharpness, quint8 &colorMode);
+    ColourRecord colourRecord() const { return m_colour; }
+    // A lens message of the channel (parameter page 714); the result comes
+    // back to the cell as a parameter set event.
+    void sendPtzMessage(const QString &text);
+    // Sets the channel's auto focus; the device's answer reaches `receiver`
+    // as a parameter set event (kind 1028, message 429, result 0 when the
+    // device took it, the answer's "data" as text) unless it is gone.
+    void setAutoFocus(QObject *receiver, int focusMode, int powerMode, int tdnaf);
+    // Starts the asynchronous auto-focus set of one channel of `dev`; the
+    // device's answer goes to `callback` on an SDK thread with `user`.
+    // Returns the request, 0 when it did not start.
+    static quint32 startAutoFocusSet(ydDev *dev, int channelNo, int focusMode, int powerMode, int tdnaf,
+                                     void (*callback)(const char *, unsigned, void *), void *user);
+    void setAfQueryHandle(quint32 handle) { m_afQuery = handle; }
+    quint32 afQueryHandle() const { return m_afQuery; }
+    void stopAfQuery();
+    // The zero channel's picture: which channel the recorder shows full
+    // size inside it, chosen by the last press on the cell.
+    void queryZeroChannelState(bool maximised);
+    // The window of a zero-channel split picture under the point (x, y) of a
+    // cell of w x h; -1 for split modes without a window map.
+    static int zeroChannelWindow(int split, int x, int y, int w, int h);
+    // The record tag: asks the device's time, then the tag name, then sets
+    // the tag on the device's recording.
+    void requestTagTime();
+    // The date format of a device's "date_format" for QDate::fromString.
+    static QString deviceDateFormat(const QString &deviceFormat);
+
 signals:
     void videoStatusChanged();
     void ChNStalkStatusChanged();
@@ -282,13 +338,23 @@ public slots:
     void openSoundSwitchVideo();
     // The device's HDD alarm level; only the cell of channel 0 keeps it.
     void drawHddAlarmPic(int level, bool);
+    void hddAlaramSlot(int) {}
+    void ParseHttpZeroChnRes(int index, QJsonObject obj, int res);
+    void ParsePreviewTimeRes(int index, QJsonObject obj, int res, qint64 param);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void customEvent(QEvent *event) override;
+
+private slots:
+    // A message byte of the player, on the GUI thread: 2 asks for a reset.
+    void recvpreviewmsg(uchar msg);
 
 private:
+    void sendZeroChannelChoice(int encode, int previewMode, bool httpRoad);
+    void handleZeroChannelReply(const QJsonObject &data, bool httpRoad);
     void applyClosedStatus(bool pause);
     void applyChannelAlarms();
     void pushDrawState();
@@ -349,5 +415,14 @@ private:
     QList<int> m_pictureIds;
     QList<int> m_customerPictureIds;
     int m_hddAlarmLevel = 0;
+    ColourRecord m_colour;
+    quint32 m_afQuery = 0;
+    bool m_maximised = false;     // the wall showed the cell alone when the zero-channel state was asked
+    bool m_paramReceiver = false; // the parameter worker may answer this cell
+    ydRemoteTestContext *m_zeroQuery = nullptr; // the zero-channel state request of the SDK road
+    ydDev *m_zeroQueryDev = nullptr;
+    // Zero-channel records handed to the parameter worker, oldest first;
+    // each is freed when its result comes back.
+    QList<char *> m_zeroRecords;
 };
 

@@ -252,6 +252,12 @@ bool PreviewVideoFrame::toggleRecord()
     return m_video->startOrStopManualRecord();
 }
 
+void PreviewVideoFrame::addRecordTag()
+{
+    if (m_video->isPlaying())
+        m_video->requestTagTime();
+}
+
 void PreviewVideoFrame::selCurChannel()
 {
     if (m_wall)

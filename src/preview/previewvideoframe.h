@@ -36,6 +36,8 @@ public:
     // refused or failed.
     bool capture();
     bool toggleRecord();
+    // A record tag on the channel's recording at the device's time.
+    void addRecordTag();
 
     void setPressed(bool on) { m_pressed = on; }
     bool pressed() const { return m_pressed; }

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QJsonObject>
 #include <QDragEnterEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -306,10 +307,19 @@ void YdVideoScreen::doPreviewStoped(PreviewVideoFrame *cell)
 
 void YdVideoScreen::maxmizeOrRestoreVideo(bool bIgnoreZeroChn)
 {
-    Q_UNUSED(bIgnoreZeroChn);
     if (!m_selected || !m_selected->channel())
         return;
     YdVideoScreenLayout *one = YdVideoScreenLayoutManager::instance()->layoutAt(0);
+    if (!bIgnoreZeroChn) {
+        // A zero channel first asks its recorder which picture it shows; the
+        // answer decides between a channel full size and the wall's own
+        // maximising (which comes back here ignoring the zero channel).
+        auto [d, w, no] = menuDeviceOf(m_selected->channel());
+        if (w && w->isZeroChannel(no)) {
+            m_selected->video()->queryZeroChannelState(m_active == one);
+            return;
+        }
+    }
     if (m_chosen == one)
         return;
     bool layoutOne = false;
@@ -359,8 +369,12 @@ void YdVideoScreen::OnSwitchVideoScale(int index)
 void YdVideoScreen::setAlarmPicturesOff(bool off)
 {
     m_alarmPicturesOff = off;
-    for (PreviewVideoFrame *c : m_cells)
-        c->video()->setAlarmImagesHidden(off);
+    for (PreviewVideoFrame *c : m_cells) {
+        if (off)
+            c->video()->clearOverlayPictures();
+        else
+            c->video()->setAlarmImagesHidden(false);
+    }
 }
 
 // ---- opening -------------------------------------------------------------------
@@ -1030,6 +1044,12 @@ bool YdVideoScreen::prepareMenu()
             act(n)->setEnabled(false);
         act("ipspeaker")->setMenu(nullptr);
     }
+    // A channel the recorder has no camera configured for has no image
+    // settings.
+    if (ch && d &&
+        d->channelInfo().value(d->channelName(uint(no))).toObject().value(QStringLiteral("reason")).toString() ==
+            QLatin1String("Not configured"))
+        act("color")->setEnabled(false);
     act("fullscreen")->setText(languageText(m_fullScreen ? 202 : 99));
     return true;
 }

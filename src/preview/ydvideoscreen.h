@@ -21,6 +21,7 @@
 
 class DeviceIteminfo;
 class YdDevParamWrap;
+class PreviewVideo;
 class PreviewVideoFrame;
 class PreviewVideo;
 class QAction;

@@ -252,14 +252,14 @@ TEST_F(Cell, PausedCellsStayRegisteredAndAChannelShowsOncePerWall)
 TEST_F(Cell, AlarmsActiveOnTheChannelShowOnceTheStreamRuns)
 {
     ASSERT_TRUE(startDevice(1));
-    channel(0)->setAlarmKind(3, true);
-    channel(0)->setAlarmKind(5, true);
+    channel(0)->setAlarmKind(0, true);
+    channel(0)->setAlarmKind(9, true);
     openCell();
-    EXPECT_EQ(frame->video()->overlayFlags(), (1u << 3) | (1u << 5));
+    EXPECT_EQ(frame->video()->overlayFlags(), (1u << 2) | (1u << 0)) << "motion and tamper";
     // A reopen starts from the channel's alarms of that moment.
     frame->video()->pauseStream(false);
-    channel(0)->setAlarmKind(3, false);
-    channel(0)->setAlarmKind(5, false);
+    channel(0)->setAlarmKind(0, false);
+    channel(0)->setAlarmKind(9, false);
     frame->video()->open(true);
     ASSERT_TRUE(waitUntil([&] { return frame->video()->session() != nullptr; }));
     EXPECT_EQ(frame->video()->overlayFlags(), 0u);

@@ -160,6 +160,16 @@ void LiveSim::TearDown()
     DeviceRecordEnv::install(nullptr);
 }
 
+void pointSdkAtHttpApi(yd::test::DevSimProcess &sim)
+{
+    const int httpPort = sim.port("http_api");
+    sim.command("sdk", "set",
+                QJsonObject{{"config", QJsonObject{{"http_info", QJsonObject{{"protocol", "http"},
+                                                                            {"real_port", httpPort},
+                                                                            {"ip", "127.0.0.1"},
+                                                                            {"port", httpPort}}}}}});
+}
+
 bool LiveSim::startDevice(int count, const QJsonObject &extra)
 {
     m_config = QJsonObject{{"kind", "nvr"}, {"channels", count}, {"size", "320x240"}, {"max_streams", 80}};
@@ -170,10 +180,15 @@ bool LiveSim::startDevice(int count, const QJsonObject &extra)
     if (!sim.startOrFail(faces.keys(), faces))
         return false;
     m_port = sim.port("sdk");
+    // The device may answer its HTTP API on the web API face.
+    const bool httpApi = loginOverWebApi && faces.contains("http_api");
+    if (httpApi)
+        pointSdkAtHttpApi(sim);
     device = makeSimRecord(env, recEnv, m_port, count, m_channels);
     DeviceIteminfo &d = *device;
     d.login(true, true, QString());
-    const bool ok = yd::test::waitUntil([&] { return d.m_connStatus == 1 && d.connection(); }, 20000);
+    const bool ok = yd::test::waitUntil(
+        [&] { return d.m_connStatus == 1 && d.connection() && (!httpApi || d.m_portType != 2); }, 20000);
     for (ydChannelData *ch : m_channels)
         ch->online = ok;
     return ok;

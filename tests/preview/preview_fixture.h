@@ -184,6 +184,10 @@ std::unique_ptr<DeviceIteminfo> makeSimRecord(TestPreviewEnv &env, TestRecordEnv
 // them yourself, or let the tree delete them.
 std::unique_ptr<ydTreeModel> makeSimTree(const QList<ydChannelData *> &channels, bool online);
 
+// Tells the simulator's SDK device that its web API is the simulator's
+// "http_api" face (before the login).
+void pointSdkAtHttpApi(yd::test::DevSimProcess &sim);
+
 class LiveSim : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
@@ -208,6 +212,9 @@ protected:
     TestRecordEnv recEnv;
     // Further simulator faces started beside the SDK face: face -> config.
     QJsonObject otherFaces;
+    // With an "http_api" face: the device's login names it as its web API,
+    // so that the record talks to the device over HTTP as well.
+    bool loginOverWebApi = false;
     yd::test::DevSimProcess sim;
     std::unique_ptr<DeviceIteminfo> device;
     yd::test::TempDir dir;

@@ -908,8 +908,19 @@ int YdNetSimpleCmd(uint64_t handle, const YdNetSimpleCmdRecord *record, void *da
     req["main"] = record->mainCmd;
     req["sub"] = record->subCmd;
     const char *bytes = static_cast<const char *>(data ? data : record->data);
-    if (bytes && record->dataLength > 0)
+    if (bytes && record->dataLength > 0) {
         req["data"] = std::string(bytes, size_t(record->dataLength));
+        // Binary records (bytes above 127 are not text) travel as hex too.
+        static const char digits[] = "0123456789abcdef";
+        std::string hex;
+        hex.reserve(size_t(record->dataLength) * 2);
+        for (int i = 0; i < record->dataLength; ++i) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            hex += digits[b >> 4];
+            hex += digits[b & 15];
+        }
+        req["data_hex"] = hex;
+    }
     return c->sendRequest(req, 0) ? 1 : 0;
 }
 

@@ -1,5 +1,7 @@
 #include "ydcontrolbarhooks.h"
 
+#include "previewvideoframe.h"
+
 namespace {
 YdControlBarHooks *g_hooks = nullptr;
 } // namespace
@@ -11,3 +13,9 @@ YdControlBarHooks *YdControlBarHooks::instance()
 }
 
 void YdControlBarHooks::install(YdControlBarHooks *hooks) { g_hooks = hooks; }
+
+void YdControlBarHooks::addRecordTag(PreviewVideoFrame *frame)
+{
+    if (frame)
+        frame->addRecordTag();
+}

@@ -47,7 +47,7 @@ public:
     // panel's 3D button follows it).
     virtual void threeDStateChanged(VideoControlBarManager *, bool) {}
     // Adds a record tag on the cell's channel at the current time.
-    virtual void addRecordTag(PreviewVideoFrame *) {}
+    virtual void addRecordTag(PreviewVideoFrame *frame);
     // A lens auto-focus state read from the device (parameter page 714),
     // for the two lens panels.
     virtual void lensAfState(VideoControlBarManager *, const QJsonObject &) {}

@@ -4,6 +4,7 @@
 #include "ydlog.h"
 #include "previewcellmodes.h"
 #include "previewenv.h"
+#include "previewvideo.h"
 #include "widget_dialogbase.h"
 #include "deviceiteminfo.h"
 #include "yddevparamwrap.h"
@@ -89,17 +90,7 @@ void YdPtzEnv::setAfocusInfo(DeviceIteminfo *device, const ydChannelData *channe
     // Only the maker's SDK carries the lens option message.
     if (!dev || !channel || device->sdkType() != 0)
         return;
-    const QJsonObject entry{{"Channel", channel->channelIndex()}, {"FocusMode", afMode}, {"PowerMode", powerMode},
-                            {"TDNAF", tdnaf}};
-    const QJsonObject msg{{"msgType", "setAfocusInfo"}, {"data", QJsonObject{{"Channel", QJsonArray{entry}}}}};
-    // The SDK copies the text when the request starts.
-    const QByteArray text = QJsonDocument(msg).toJson(QJsonDocument::Compact);
-    async_param_record rec{};
-    rec.json = text.constData();
-    rec.json_length = int32_t(text.size());
-    rec.callback = &afocusAnswer;
-    rec.user = receiver;
-    dev->startSetParamJson(rec);
+    PreviewVideo::startAutoFocusSet(dev, channel->channelIndex(), afMode, powerMode, tdnaf, &afocusAnswer, receiver);
 }
 
 bool YdPtzEnv::lensButtonsSuppressed()

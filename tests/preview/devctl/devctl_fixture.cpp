@@ -91,14 +91,8 @@ bool DevCtlSim::startDevice(int count, bool withHttpApi, const QJsonObject &sdkE
     const QStringList faces = withHttpApi ? QStringList{"sdk", "http_api"} : QStringList{"sdk"};
     if (!sim.startOrFail(faces, QJsonObject{{"sdk", cfg}}))
         return false;
-    if (withHttpApi) {
-        const int httpPort = sim.port("http_api");
-        sim.command("sdk", "set",
-                    QJsonObject{{"config", QJsonObject{{"http_info", QJsonObject{{"protocol", "http"},
-                                                                                {"real_port", httpPort},
-                                                                                {"ip", "127.0.0.1"},
-                                                                                {"port", httpPort}}}}}});
-    }
+    if (withHttpApi)
+        previewtest::pointSdkAtHttpApi(sim);
     device = previewtest::makeSimRecord(env, recEnv, sim.port("sdk"), count, channels);
     DeviceIteminfo &d = *device;
     d.login(true, true, QString());

@@ -19,6 +19,7 @@ import datetime
 
 from . import http_api_chanset
 from . import http_api_preview
+from . import http_api_livecell
 
 DEFAULT_STATE = {
     'base': {'device_name': 'SimNVR', 'software_version': 'V1.0.0', 'p2p_id': 'SIMP2P0001',
@@ -72,6 +73,7 @@ class DeviceApi:
     def __init__(self, config):
         self.state = copy.deepcopy(DEFAULT_STATE)
         self.state.update(http_api_preview.defaults())
+        self.state.update(http_api_livecell.defaults())
         self.state.update(copy.deepcopy(config.get('device', {})))
 
     def command(self, msg):
@@ -93,6 +95,9 @@ class DeviceApi:
         preview = http_api_preview.answer(s, path, req)
         if preview is not None:
             return preview
+        cell = http_api_livecell.answer(s, path, req)
+        if cell is not None:
+            return cell
         if path == '/API/SystemInfo/Base/Get':
             return ok(s['base'])
         if path == '/API/Maintenance/Log/Search':

@@ -31,6 +31,7 @@ from . import sdk_playback
 from . import sdk_remotetest
 from . import sdk_talk
 from . import sdk_mobiledev
+from . import sdk_livecell
 from . import wire
 from .wire import encode, read_message
 
@@ -223,6 +224,8 @@ class Face:
             with self.lock:
                 self.stats['requests'] += 1
             if sdk_remotetest.serves(self, conn, rid, req):
+                continue
+            if sdk_livecell.serves(self, conn, rid, req):
                 continue
             if sdk_devlog.serves(self, conn, rid, req):
                 continue

@@ -18,6 +18,8 @@ Stats: "remote_tests" [{"type", "input_hex", "timeout", "ex", "test"}] and
 """
 import struct
 
+from . import sdk_livecell
+
 REPORT, REPLY = 3, 5
 UPGRADE_REPORT_SIZE = 1056
 WIFI_ITEM = 236
@@ -56,6 +58,8 @@ def _replies(face, test_type, data):
     raw = face.config.get('remote_test_replies', {}).get(str(test_type))
     if raw is not None:
         return [bytes.fromhex(h) for h in raw]
+    if test_type == 336:
+        return [sdk_livecell.zero_record(face)]
     if test_type == 626:
         return [struct.pack('<ii', 0, int(face.config.get('firmware_status', 0))) + b'\0' * 256]
     if test_type == 309:

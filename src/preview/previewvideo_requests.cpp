@@ -1,0 +1,462 @@
+// What a live cell asks its device on the operator's behalf: the channel's
+// colour values, lens and auto-focus messages, the zero channel's picture
+// (which channel the recorder shows full size inside its composite stream),
+// the record tag and the player reset the render thread asks for.
+#include "previewvideo.h"
+
+#include "date_text.h"
+#include "deviceiteminfo.h"
+#include "devevents.h"
+#include "dialog_base.h"
+#include "httpobj.h"
+#include "language_text.h"
+#include "previewenv.h"
+#include "sdk_facade.h"
+#include "ydchanneldata.h"
+#include "yddev.h"
+#include "yddevparamwrap.h"
+#include "yddevwrap.h"
+#include "ydtagwidget.h"
+#include "ydvideoscreen.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QPointer>
+#include <QSet>
+#include <QtEndian>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Parameter page of the channel's colour values, read into a 1 MiB buffer.
+constexpr int kColourPage = 508;
+constexpr int kColourReplySize = 1 << 20;
+// Parameter page of the lens messages.
+constexpr int kLensPage = 714;
+// Message of the asynchronous JSON requests.
+constexpr int kAsyncJsonMessage = 429;
+// The zero-channel state: message of the device-object road, request
+// indexes of the HTTP road.
+constexpr int kZeroChannelMessage = 336;
+constexpr int kSimpleParamCommand = 890;
+constexpr int kZeroStateGetIndex = 218;
+constexpr int kZeroStateSetIndex = 219;
+// Encode channel that takes the zero channel back to its split picture.
+constexpr int kZeroBackToSplit = 200;
+// Device-object road: a window of the split picture that shows no channel.
+constexpr int kZeroEmptyWindow = 32;
+constexpr int kZeroRecordSize = 32;
+// The record tag: device time, then the tag.
+constexpr int kDeviceTimeIndex = 142;
+constexpr int kTagSetIndex = 139;
+// The player asks for a reset after its surface was lost.
+constexpr uchar kPlayerResetMessage = 2;
+
+constexpr int kToastZeroStateFailed = 2256;
+constexpr int kToastNotRecording = 2241;
+constexpr int kTagTitle = 1679;
+
+QByteArray compactJson(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+// Receivers of auto-focus answers, so that an answer arriving on an SDK
+// thread is never posted to an object that is gone.
+struct FocusReceivers {
+    QMutex lock;
+    QSet<QObject *> live;
+};
+
+FocusReceivers &focusReceivers()
+{
+    static FocusReceivers r;
+    return r;
+}
+
+void watchFocusReceiver(QObject *receiver)
+{
+    FocusReceivers &r = focusReceivers();
+    {
+        QMutexLocker g(&r.lock);
+        if (r.live.contains(receiver))
+            return;
+        r.live.insert(receiver);
+    }
+    QObject::connect(receiver, &QObject::destroyed, [receiver] {
+        FocusReceivers &rr = focusReceivers();
+        QMutexLocker g(&rr.lock);
+        rr.live.remove(receiver);
+    });
+}
+
+// Runs on an SDK thread with the device's answer to the auto-focus set.
+void autoFocusAnswer(const char *data, unsigned length, void *user)
+{
+    if (!user || !data || length == 0)
+        return;
+    const QJsonObject answer = QJsonDocument::fromJson(QByteArray(data, int(length))).object();
+    if (answer.value(QStringLiteral("msgType")).toString() != QLatin1String("setAfocusInfo"))
+        return;
+    const QJsonObject d = answer.value(QStringLiteral("data")).toObject();
+    const int result = d.value(QStringLiteral("result")).toString() == QLatin1String("success") ? 0 : -1;
+    const QByteArray text = compactJson(d);
+    auto *receiver = static_cast<QObject *>(user);
+    FocusReceivers &r = focusReceivers();
+    QMutexLocker g(&r.lock);
+    if (r.live.contains(receiver))
+        QCoreApplication::postEvent(receiver, new QDevDataEvent(DevEventType::ParamSet, kAsyncJsonMessage, result,
+                                                                text.constData(), nullptr, text.size()));
+}
+
+int jsonInt(const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toVariant().toInt(); }
+
+} // namespace
+
+// ---- colour values ---------------------------------------------------------------
+
+bool PreviewVideo::queryColour()
+{
+    m_colour = ColourRecord();
+    ydDev *dev = liveDevice();
+    if (!dev)
+        return false;
+    const QByteArray request =
+        compactJson({{QStringLiteral("message"), kColourPage}, {QStringLiteral("type"), m_channelNo},
+                     {QStringLiteral("data"), QString()}});
+    std::vector<char> reply(size_t(kColourReplySize), 0);
+    const int rc = sdk_query_param(dev->loginType(), dev->context(), request.constData(), reply.data(),
+                                   kColourReplySize);
+    QJsonParseError err;
+    const QJsonDocument doc = rc >= 0 ? QJsonDocument::fromJson(QByteArray(reply.data()), &err) : QJsonDocument();
+    if (rc < 0 || err.error != QJsonParseError::NoError || !doc.isObject()) {
+        qDebug() << "Query RGB Param failed!";
+        return false;
+    }
+    const QJsonObject o = doc.object();
+    m_colour.chroma = quint8(jsonInt(o, "Chroma"));
+    m_colour.brightness = quint8(jsonInt(o, "Brightness"));
+    m_colour.contrast = quint8(jsonInt(o, "contrast"));
+    m_colour.saturation = quint8(jsonInt(o, "saturation"));
+    m_colour.displayRule = quint8(jsonInt(o, "DisplayRule") & 0x0F);
+    m_colour.showDefault = quint8(jsonInt(o, "ShowDefault") & 0x01);
+    m_colour.sharpness = quint8(jsonInt(o, "Sharpness"));
+    m_colour.colorMode = quint8(jsonInt(o, "ColorMode") & 0x03);
+    m_colour.gamma = jsonInt(o, "Gamma");
+    return true;
+}
+
+bool PreviewVideo::colourValues(quint8 &chroma, quint8 &brightness, quint8 &contrast, quint8 &saturation,
+                                quint8 &sharpness, quint8 &colorMode)
+{
+    const bool ok = queryColour();
+    chroma = m_colour.chroma;
+    brightness = m_colour.brightness;
+    contrast = m_colour.contrast;
+    saturation = m_colour.saturation;
+    sharpness = m_colour.sharpness;
+    colorMode = m_colour.colorMode;
+    return ok;
+}
+
+// ---- lens and auto focus ---------------------------------------------------------
+
+void PreviewVideo::sendPtzMessage(const QString &text)
+{
+    ydDev *dev = liveDevice();
+    if (!dev)
+        return;
+    const QByteArray header =
+        compactJson({{QStringLiteral("message"), kLensPage}, {QStringLiteral("type"), m_channelNo},
+                     {QStringLiteral("data"), QString()}});
+    m_paramReceiver = true;
+    dev->setParam(QString::fromUtf8(header), text, kLensPage, this);
+}
+
+void PreviewVideo::setAutoFocus(QObject *receiver, int focusMode, int powerMode, int tdnaf)
+{
+    ydDev *dev = liveDevice();
+    if (!dev)
+        return;
+    if (receiver)
+        watchFocusReceiver(receiver);
+    startAutoFocusSet(dev, m_channelNo, focusMode, powerMode, tdnaf, &autoFocusAnswer, receiver);
+}
+
+quint32 PreviewVideo::startAutoFocusSet(ydDev *dev, int channelNo, int focusMode, int powerMode, int tdnaf,
+                                        void (*callback)(const char *, unsigned, void *), void *user)
+{
+    if (!dev)
+        return 0;
+    const QJsonObject entry{{QStringLiteral("Channel"), channelNo},
+                            {QStringLiteral("FocusMode"), focusMode},
+                            {QStringLiteral("PowerMode"), powerMode},
+                            {QStringLiteral("TDNAF"), tdnaf}};
+    const QJsonObject msg{{QStringLiteral("msgType"), QStringLiteral("setAfocusInfo")},
+                          {QStringLiteral("data"), QJsonObject{{QStringLiteral("Channel"), QJsonArray{entry}}}}};
+    // The SDK copies the text when the request starts.
+    const QByteArray text = QJsonDocument(msg).toJson(QJsonDocument::Indented);
+    async_param_record rec{};
+    rec.json = text.constData();
+    rec.json_length = int32_t(text.size());
+    rec.callback = callback;
+    rec.user = user;
+    return dev->startSetParamJson(rec);
+}
+
+void PreviewVideo::stopAfQuery()
+{
+    ydDev *dev = liveDevice();
+    if (!dev || !m_afQuery)
+        return;
+    dev->stopQueryParamJson(m_afQuery);
+    m_afQuery = 0;
+}
+
+// ---- player messages ---------------------------------------------------------------
+
+void PreviewVideo::recvpreviewmsg(uchar msg)
+{
+    if (msg != kPlayerResetMessage || !m_session)
+        return;
+    if (ydDev *dev = liveDevice())
+        dev->resetPlay(m_session);
+}
+
+// ---- zero channel ------------------------------------------------------------------
+
+int PreviewVideo::zeroChannelWindow(int split, int x, int y, int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return -1;
+    auto cellOf = [](int v, int size, int n) {
+        const int step = size / n;
+        return step > 0 ? qBound(0, v / step, n - 1) : 0;
+    };
+    switch (split) {
+    case 4:
+        return cellOf(y, h, 2) * 2 + cellOf(x, w, 2);
+    case 9:
+    case 16: {
+        const int n = split == 9 ? 3 : 4;
+        return cellOf(y, h, n) * n + cellOf(x, w, n);
+    }
+    case 6:
+    case 8: {
+        // One big window at the top left, the others down the right and
+        // along the bottom.
+        const int n = split == 6 ? 3 : 4;
+        const int col = cellOf(x, w, n), row = cellOf(y, h, n);
+        if (row >= n - 1)
+            return n + col;
+        if (col < n - 1)
+            return 0;
+        return row + 1;
+    }
+    default:
+        return -1;
+    }
+}
+
+void PreviewVideo::queryZeroChannelState(bool maximised)
+{
+    m_maximised = maximised;
+    if (!m_device)
+        return;
+    if (m_device->m_portType == 2) {
+        // Reached through the SDK only: the request rides the SDK connection.
+        // The new request takes the device's answers from here on; the
+        // previous one of this cell is dropped.
+        ydDev *dev = liveDevice();
+        if (m_zeroQuery && m_zeroQueryDev == dev && dev)
+            dev->freeRemoteTest(m_zeroQuery);
+        m_zeroQuery = nullptr;
+        ydRemoteTestParam param;
+        param.code = kZeroChannelMessage;
+        param.json = QStringLiteral("{}");
+        param.receiver = this;
+        m_zeroQuery = dev ? dev->startRemoteTest(param) : nullptr;
+        m_zeroQueryDev = dev;
+        if (!m_zeroQuery)
+            YdPreviewEnv::instance()->showMessage(languageText(kToastZeroStateFailed), false);
+        return;
+    }
+    if (httpObj *http = m_device->httpClient())
+        http->postJson(QStringLiteral("/API/PreviewChannel/ZeroChnState/Get"),
+                       QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}}, kZeroStateGetIndex);
+}
+
+void PreviewVideo::ParseHttpZeroChnRes(int index, QJsonObject obj, int res)
+{
+    if (index != kZeroStateGetIndex || !m_device || !m_device->paramWrap() ||
+        !m_device->paramWrap()->isZeroChannel(m_channelNo))
+        return;
+    if (res != 0 || obj.value(QStringLiteral("result")).toString() != QLatin1String("success"))
+        return;
+    const QJsonObject data = obj.value(QStringLiteral("data")).toObject();
+    handleZeroChannelReply(QJsonObject{{QStringLiteral("split"), data.value(QStringLiteral("split_mode"))},
+                                       {QStringLiteral("preview"), data.value(QStringLiteral("preview_mode"))},
+                                       {QStringLiteral("list"), data.value(QStringLiteral("chn_list"))}},
+                           true);
+}
+
+void PreviewVideo::customEvent(QEvent *event)
+{
+    const int kind = int(event->type());
+    auto *e = static_cast<QDevDataEvent *>(event);
+    if (kind == DevEventType::RemoteTest && e->msgId == kZeroChannelMessage) {
+        // The request stays registered: the SDK hands every answer to the
+        // device's latest request, so an earlier answer may come in its name.
+        const QJsonObject data = QJsonDocument::fromJson(e->payload()).object();
+        handleZeroChannelReply(QJsonObject{{QStringLiteral("split"), data.value(QStringLiteral("SplitMode"))},
+                                           {QStringLiteral("preview"), data.value(QStringLiteral("PreviewMode"))},
+                                           {QStringLiteral("list"), data.value(QStringLiteral("ChnList"))}},
+                               false);
+        return;
+    }
+    if (kind == DevEventType::ParamSimple && e->msgId == kZeroChannelMessage && !m_zeroRecords.isEmpty()) {
+        // The worker has sent the oldest record.
+        delete[] m_zeroRecords.takeFirst();
+        return;
+    }
+    PreviewVideoBase::customEvent(event);
+}
+
+void PreviewVideo::handleZeroChannelReply(const QJsonObject &reply, bool httpRoad)
+{
+    const int split = reply.value(QStringLiteral("split")).toInt(0);
+    const int preview = reply.value(QStringLiteral("preview")).toInt(0);
+    auto maximiseOrRestore = [this] {
+        if (m_wall)
+            m_wall->maxmizeOrRestoreVideo(true);
+    };
+    if (split == 1) {
+        if (preview == 1)
+            maximiseOrRestore();
+        return;
+    }
+    if (preview == 1) {
+        // The device shows one channel full size inside the zero channel.
+        if (!m_maximised) {
+            maximiseOrRestore();
+            return;
+        }
+        sendZeroChannelChoice(kZeroBackToSplit, 0, httpRoad);
+    } else {
+        QList<int> channels;
+        for (const QJsonValue &v : reply.value(QStringLiteral("list")).toArray())
+            channels << v.toInt();
+        // Split modes without a window map choose their first window.
+        const QPoint press = lastPressPos();
+        int window = zeroChannelWindow(split, press.x(), press.y(), width(), height());
+        if (window < 0)
+            window = 0;
+        int encode = window < channels.size() ? channels.at(window) : (httpRoad ? 1 : 0);
+        if (!httpRoad && encode == kZeroEmptyWindow)
+            return;
+        sendZeroChannelChoice(encode, 1, httpRoad);
+    }
+    if (m_maximised || split < 2 || preview != 0)
+        maximiseOrRestore();
+}
+
+void PreviewVideo::sendZeroChannelChoice(int encode, int previewMode, bool httpRoad)
+{
+    if (httpRoad) {
+        if (httpObj *http = m_device ? m_device->httpClient() : nullptr) {
+            const QJsonObject data{{QStringLiteral("encode_ch"), encode}, {QStringLiteral("preview_mode"), previewMode}};
+            http->postJson(QStringLiteral("/API/PreviewChannel/ZeroChnState/Set"),
+                           QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}, {QStringLiteral("data"), data}},
+                           kZeroStateSetIndex);
+        }
+        return;
+    }
+    ydDev *dev = liveDevice();
+    ydDevWrap *wrap = ydDevWrap::instance();
+    if (!dev || !wrap)
+        return;
+    // The parameter worker reads the record after this returns, possibly
+    // after the cell is gone: it gets a buffer of its own, freed when its
+    // result comes back (a cell that went meanwhile leaves 32 bytes behind).
+    auto *record = new char[kZeroRecordSize];
+    std::memset(record, 0, kZeroRecordSize);
+    qToLittleEndian<qint32>(kZeroRecordSize, record);
+    record[4] = 1;
+    record[5] = char(previewMode);
+    record[6] = char(quint8(encode));
+    m_zeroRecords.append(record);
+    m_paramReceiver = true;
+    wrap->setSimpleParam(dev->loginType(), dev->context(), kSimpleParamCommand, kZeroChannelMessage, record,
+                         kZeroRecordSize, this);
+}
+
+// ---- record tag --------------------------------------------------------------------
+
+QString PreviewVideo::deviceDateFormat(const QString &deviceFormat)
+{
+    if (deviceFormat == QLatin1String("YYYY-MM-DD"))
+        return QStringLiteral("yyyy-MM-dd");
+    if (deviceFormat == QLatin1String("DD/MM/YYYY"))
+        return QStringLiteral("dd/MM/yyyy");
+    return QStringLiteral("MM/dd/yyyy");
+}
+
+void PreviewVideo::requestTagTime()
+{
+    if (!m_device || !m_channel)
+        return;
+    if (m_channel->recordingState == 0) {
+        YdPreviewEnv::instance()->showMessage(languageText(kToastNotRecording), false);
+        return;
+    }
+    connect(m_device, qOverload<int, QJsonObject, int, qlonglong>(&DeviceIteminfo::sendGetPreviewTime), this,
+            &PreviewVideo::ParsePreviewTimeRes, Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    if (httpObj *http = m_device->httpClient())
+        http->postJsonWithParam(QStringLiteral("/API/SystemConfig/DateTime/Get"),
+                                QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}}, kDeviceTimeIndex,
+                                qint64(quintptr(this)));
+}
+
+void PreviewVideo::ParsePreviewTimeRes(int index, QJsonObject obj, int res, qint64 param)
+{
+    if (index != kDeviceTimeIndex || res != 0 ||
+        obj.value(QStringLiteral("result")).toString() != QLatin1String("success") ||
+        param != qint64(quintptr(this)) || !m_channel || !m_device)
+        return;
+    const QJsonObject data = obj.value(QStringLiteral("data")).toObject();
+    const QDate date = QDate::fromString(data.value(QStringLiteral("date")).toString(),
+                                         deviceDateFormat(data.value(QStringLiteral("date_format")).toString()));
+    const QTime time = QTime::fromString(data.value(QStringLiteral("time")).toString(), QStringLiteral("hh:mm:ss"));
+    if (!date.isValid() || !time.isValid()) {
+        // A tag at an unreadable time would land nowhere on the recording.
+        qDebug() << "record tag: unreadable device time" << data;
+        return;
+    }
+    const QDateTime deviceTime(date, time);
+    const QString channelName = m_device->channelName(uint(m_channelNo));
+
+    auto *tag = new YdTagWidget;
+    tag->setTagInfo(channelName, formatDateTimeForLanguage(deviceTime, QStringLiteral("yyyy/MM/dd hh:mm:ss")),
+                    QStringLiteral("Tag"));
+    Dialog_Base dialog(tag, languageText(kTagTitle), window());
+    dialog.raise();
+    dialog.activateWindow();
+    emit SendActivatePreviewSig();
+    // The dialog runs an event loop: the cell or its device may go meanwhile.
+    QPointer<PreviewVideo> self(this);
+    QPointer<DeviceIteminfo> device(m_device);
+    const int result = dialog.exec();
+    if (result != 0 || !self || !device || device != m_device)
+        return;
+    const QJsonObject body{{QStringLiteral("channel"), QJsonArray{channelName}},
+                           {QStringLiteral("Tag_name"), tag->tagName()},
+                           {QStringLiteral("Tag_date"), deviceTime.toString(QStringLiteral("MM/dd/yyyy"))},
+                           {QStringLiteral("Tag_time"), deviceTime.toString(QStringLiteral("hh:mm:ss"))},
+                           {QStringLiteral("operate"), 0}};
+    if (httpObj *http = device->httpClient())
+        http->postJson(QStringLiteral("/API/Playback/Tag/Set"),
+                       QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}, {QStringLiteral("data"), body}},
+                       kTagSetIndex);
+}

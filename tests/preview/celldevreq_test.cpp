@@ -1,0 +1,632 @@
+// A live cell's display modes and its own requests to the device, against a
+// simulated recorder: the overlay pictures and which alarm kinds light them,
+// the display proportion around digital zoom, the zero channel's picture on
+// the web API and the SDK roads, the record tag, the colour values, the lens
+// and auto-focus messages, the player reset asked from the render thread
+// and the cell menu's light-and-colour entry.
+#include "preview_fixture.h"
+
+#include "cparambase.h"
+#include "devevents.h"
+#include "dialog_base.h"
+#include "language_text.h"
+#include "parampageregistry.h"
+#include "previewvideo.h"
+#include "previewvideoframe.h"
+#include "sdk_facade.h"
+#include "yddev.h"
+#include "yddevparamwrap.h"
+#include "ydtagwidget.h"
+#include "ydvideoscreen.h"
+#include "ydvideoscreenlayout.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <thread>
+
+using namespace previewtest;
+using yd::test::waitUntil;
+
+namespace {
+
+class CellRequests : public LiveSim {
+protected:
+    void TearDown() override
+    {
+        wall.reset();
+        PreviewVideo::setStandardPictureSet({});
+        LiveSim::TearDown();
+    }
+    void openCell(int channelNo = 0, bool async = true)
+    {
+        wall.reset();
+        wall = std::make_unique<YdVideoScreen>();
+        wall->resize(640, 480);
+        wall->setScreenLayout(YdVideoScreenLayoutManager::instance()->layoutAt(1));
+        wall->show();
+        frame = wall->cells().at(0);
+        frame->setChannel(channel(channelNo), true, async);
+        ASSERT_TRUE(waitUntil([&] { return video()->session() != nullptr; }, 20000));
+        wall->setSelectedVideo(frame);
+    }
+    PreviewVideo *video() const { return frame->video(); }
+    QJsonObject sdkStats() { return sim.command("sdk", "stats"); }
+    QJsonObject deviceState() { return sim.command("http_api", "device").value("device").toObject(); }
+    void setDeviceState(const QJsonObject &set) { sim.command("http_api", "device", QJsonObject{{"set", set}}); }
+    int httpCount(const QString &path)
+    {
+        int n = 0;
+        for (const QJsonValue &r : sim.command("http_api", "requests").value("requests").toArray())
+            n += r.toObject().value("path").toString() == path;
+        return n;
+    }
+    // A press on the cell's picture at a fraction of its size, then the
+    // operator's double click that maximises or restores the cell.
+    void doubleClickAt(double fx, double fy)
+    {
+        VideoScreen *s = video()->surface();
+        const QPoint p(int(fx * s->width()), int(fy * s->height()));
+        QTest::mousePress(s, Qt::LeftButton, {}, p);
+        QTest::mouseRelease(s, Qt::LeftButton, {}, p);
+        QTest::mouseDClick(frame, Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    // Sets the wall to show the cell alone or in its layout.
+    void setMaximised(bool on)
+    {
+        if (wall->isMaximised() != on)
+            wall->maxmizeOrRestoreVideo(true);
+        ASSERT_EQ(wall->isMaximised(), on);
+    }
+    std::unique_ptr<YdVideoScreen> wall;
+    PreviewVideoFrame *frame = nullptr;
+};
+
+QList<QImage> pictures(int n)
+{
+    QImage pic(16, 16, QImage::Format_ARGB32);
+    pic.fill(Qt::red);
+    return QList<QImage>() << QVector<QImage>(n, pic).toList();
+}
+
+TEST_F(CellRequests, AnAlarmKindLightsItsIconOnlyWhenItsPictureWasUploaded)
+{
+    ASSERT_TRUE(startDevice(1));
+    struct Kind {
+        int kind;
+        quint32 bit;
+        int needs; // uploaded pictures the icon needs
+    } kinds[] = {{9, 1, 1},  {5, 2, 2},  {21, 2, 2}, {44, 2, 2}, {0, 4, 3},  {8, 8, 4},
+                 {1, 32, 6}, {2, 0, 99}, {3, 0, 99}, {4, 0, 99}, {13, 0, 99}, {40, 0, 99}};
+    for (int uploaded : {2, 3, 8}) {
+        PreviewVideo::setStandardPictureSet(pictures(uploaded));
+        ASSERT_NO_FATAL_FAILURE(openCell());
+        ASSERT_EQ(video()->pictureIds().size(), uploaded);
+        for (const Kind &k : kinds) {
+            video()->setOverlayEnabled(k.kind, true);
+            EXPECT_EQ(video()->overlayFlags(), uploaded >= k.needs ? k.bit : 0u)
+                << "kind " << k.kind << " with " << uploaded << " pictures";
+            video()->setOverlayEnabled(k.kind, false);
+            EXPECT_EQ(video()->overlayFlags(), 0u);
+        }
+    }
+    // The customer icon set follows rules of its own.
+    env.settings["build/customerIconSet"] = true;
+    video()->setOverlayEnabled(0, true);
+    EXPECT_EQ(video()->overlayFlags(), 0u);
+    // Without a session nothing changes.
+    env.settings["build/customerIconSet"] = false;
+    frame->stopPreview(false);
+    video()->setOverlayEnabled(0, true);
+    EXPECT_EQ(video()->overlayFlags(), 0u);
+}
+
+TEST_F(CellRequests, BothOpenRoadsUploadThePicturesAndTheWallCanDeleteThem)
+{
+    ASSERT_TRUE(startDevice(2));
+    PreviewVideo::setStandardPictureSet(pictures(8));
+    channel(0)->setAlarmKind(0, true);
+    channel(0)->setAlarmKind(9, true);
+    ASSERT_NO_FATAL_FAILURE(openCell(0, true));
+    EXPECT_EQ(video()->pictureIds().size(), 8);
+    EXPECT_EQ(video()->overlayFlags(), 4u | 1u) << "the channel's alarms show from the start";
+    // The synchronous road uploads before it returns.
+    PreviewVideoFrame *second = wall->cells().at(1);
+    second->setChannel(channel(1), true, false);
+    ASSERT_NE(second->video()->session(), nullptr);
+    EXPECT_EQ(second->video()->pictureIds().size(), 8);
+
+    wall->setAlarmPicturesOff(true);
+    for (PreviewVideoFrame *c : {frame, second}) {
+        EXPECT_TRUE(c->video()->pictureIds().isEmpty());
+        EXPECT_EQ(c->video()->overlayFlags(), 0u);
+        EXPECT_TRUE(c->video()->alarmImagesHidden());
+    }
+    // Picture ids belong to their session: a reopen uploads anew.
+    video()->pauseStream(false);
+    EXPECT_TRUE(video()->pictureIds().isEmpty());
+    video()->open(true);
+    ASSERT_TRUE(waitUntil([&] { return video()->session() != nullptr; }));
+    EXPECT_EQ(video()->pictureIds().size(), 8);
+}
+
+TEST_F(CellRequests, DigitalZoomUsesTheWholeWindowAndGivesTheProportionBack)
+{
+    ASSERT_TRUE(startDevice(1));
+    ASSERT_NO_FATAL_FAILURE(openCell());
+    video()->setDisplayScale(2);
+    EXPECT_EQ(video()->displayScale(), 2);
+    video()->OpenOrCloseZoom();
+    EXPECT_TRUE(video()->zoomOn());
+    EXPECT_EQ(video()->displayScale(), 0) << "zooming works on the full window";
+    video()->OpenOrCloseZoom();
+    EXPECT_FALSE(video()->zoomOn());
+    EXPECT_EQ(video()->displayScale(), 2);
+    // Until the next open the cell keeps the picture's own proportion.
+    EXPECT_TRUE(video()->portraitAdapted());
+    video()->setDisplayScale(3);
+    EXPECT_EQ(video()->displayScale(), 1);
+    video()->pauseStream(false);
+    video()->open(true);
+    ASSERT_TRUE(waitUntil([&] { return video()->session() != nullptr; }));
+    video()->setDisplayScale(3);
+    EXPECT_EQ(video()->displayScale(), 3);
+    // Without a session nothing is asked or stored.
+    frame->stopPreview(false);
+    video()->setDisplayScale(2);
+    EXPECT_EQ(video()->displayScale(), 3);
+}
+
+TEST_F(CellRequests, TheDrawCallbackRunsOnlyWhileSomethingIsDrawnOverThePicture)
+{
+    ASSERT_TRUE(startDevice(1));
+    ASSERT_NO_FATAL_FAILURE(openCell());
+    ASSERT_TRUE(waitUntil([&] { return video()->drawnFrames() > 2; }, 20000));
+    // Nothing to draw: the picture moves on without the callback.
+    wall->setAlarmPicturesOff(true);
+    auto framesGoOnWithout = [&] {
+        const long drawn = video()->drawnFrames();
+        QImage last = frame->grab().toImage();
+        int changes = 0;
+        const bool moved = waitUntil([&] {
+            const QImage now = frame->grab().toImage();
+            changes += now != last;
+            last = now;
+            return changes >= 3;
+        });
+        // A frame drawn while the callback was being removed may still count.
+        return moved && video()->drawnFrames() <= drawn + 1;
+    };
+    EXPECT_TRUE(framesGoOnWithout());
+    struct Mode {
+        const char *name;
+        std::function<void(bool)> set;
+    } modes[] = {
+        {"zoom", [&](bool) { video()->OpenOrCloseZoom(); }},
+        {"3D", [&](bool on) { video()->set3DPositionMode(on); }},
+    };
+    for (const Mode &m : modes) {
+        m.set(true);
+        const long drawn = video()->drawnFrames();
+        EXPECT_TRUE(waitUntil([&] { return video()->drawnFrames() > drawn + 2; })) << m.name;
+        m.set(false);
+        EXPECT_TRUE(framesGoOnWithout()) << m.name;
+    }
+    // Alarm pictures on again: the icons are drawn.
+    wall->setAlarmPicturesOff(false);
+    const long drawn = video()->drawnFrames();
+    EXPECT_TRUE(waitUntil([&] { return video()->drawnFrames() > drawn + 2; }));
+}
+
+TEST(ZeroChannelWindow, ThePressPicksTheWindowOfTheSplitPicture)
+{
+    struct Case {
+        int split, x, y, window;
+    } cases[] = {
+        {4, 10, 10, 0},   {4, 390, 10, 1},  {4, 10, 290, 2},  {4, 399, 299, 3},
+        {9, 399, 299, 8}, {9, 150, 120, 4}, {16, 399, 0, 3},  {16, 250, 160, 10},
+        {6, 10, 10, 0},   {6, 260, 190, 0}, {6, 399, 10, 1},  {6, 399, 150, 2},
+        {6, 10, 299, 3},  {6, 399, 299, 5}, {8, 290, 10, 0},  {8, 399, 160, 3},
+        {8, 399, 299, 7}, {8, 0, 299, 4},   {2, 10, 10, -1},  {13, 10, 10, -1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PreviewVideo::zeroChannelWindow(c.split, c.x, c.y, 400, 300), c.window)
+            << "split " << c.split << " at " << c.x << "," << c.y;
+    EXPECT_EQ(PreviewVideo::zeroChannelWindow(4, 0, 0, 0, 300), -1) << "no size, no window";
+    EXPECT_EQ(PreviewVideo::zeroChannelWindow(16, 2, 2, 3, 3), 0) << "a tiny cell has one window";
+}
+
+class ZeroChannel : public CellRequests {
+protected:
+    // A recorder of four channels whose last one is its zero channel,
+    // playing in the first cell of a four-cell wall.
+    void startZero(bool httpApi, const QJsonObject &sdkExtra = {})
+    {
+        if (httpApi) {
+            otherFaces["http_api"] = QJsonObject();
+            loginOverWebApi = true;
+        }
+        ASSERT_TRUE(startDevice(4, sdkExtra));
+        device->paramWrap()->hasZeroChannel = true;
+        ASSERT_TRUE(device->paramWrap()->isZeroChannel(3));
+        ASSERT_NO_FATAL_FAILURE(openCell(3));
+    }
+};
+
+TEST_F(ZeroChannel, ADoubleClickAsksTheRecorderWhichPictureToShow)
+{
+    ASSERT_NO_FATAL_FAILURE(startZero(true));
+    ASSERT_EQ(device->m_portType == 2, false);
+    const QJsonArray six{10, 11, 12, 13, 14, 15};
+    QJsonArray sixteen;
+    for (int i = 0; i < 16; ++i)
+        sixteen << 100 + i;
+    struct Case {
+        int split, preview;
+        QJsonArray list;
+        bool maximisedBefore;
+        double fx, fy;
+        int encode; // -1: nothing is sent
+        int mode;
+        bool maximisedAfter;
+        const char *why;
+    } cases[] = {
+        {6, 0, six, false, 0.97, 0.97, 15, 1, false, "the bottom-right window shows full size"},
+        {6, 0, six, false, 0.1, 0.1, 10, 1, false, "the big window"},
+        {8, 0, QJsonArray{20, 21, 22, 23, 24, 25, 26, 27}, false, 0.9, 0.4, 22, 1, false, "down the right"},
+        {9, 0, QJsonArray{1, 2, 3}, false, 0.95, 0.95, 1, 1, false, "a window past the list: channel 1"},
+        {16, 0, sixteen, true, 0.6, 0.3, 106, 1, false, "a maximised cell is restored after the choice"},
+        {4, 1, QJsonArray{}, false, 0.5, 0.5, -1, 0, true, "one channel shown: the wall maximises"},
+        {4, 1, QJsonArray{}, true, 0.5, 0.5, 200, 0, false, "back to the split picture, and restored"},
+        {1, 1, QJsonArray{}, false, 0.5, 0.5, -1, 0, true, "a single picture maximises"},
+        {1, 0, QJsonArray{}, false, 0.5, 0.5, -1, 0, false, "nothing to do"},
+    };
+    int sets = 0;
+    for (const Case &c : cases) {
+        setDeviceState({{"zero_chn", QJsonObject{{"split_mode", c.split}, {"preview_mode", c.preview},
+                                                 {"chn_list", c.list}}}});
+        ASSERT_NO_FATAL_FAILURE(setMaximised(c.maximisedBefore)) << c.why;
+        const int asked = httpCount("/API/PreviewChannel/ZeroChnState/Get");
+        doubleClickAt(c.fx, c.fy);
+        ASSERT_TRUE(waitUntil([&] {
+            return httpCount("/API/PreviewChannel/ZeroChnState/Get") == asked + 1 &&
+                   !device->httpClient()->hasPendingRequest(218);
+        })) << c.why;
+        if (c.encode >= 0) {
+            ++sets;
+            ASSERT_TRUE(waitUntil([&] { return deviceState().value("zero_chn_sets").toArray().size() == sets; }))
+                << c.why;
+            EXPECT_EQ(deviceState().value("zero_chn_sets").toArray().last().toObject(),
+                      (QJsonObject{{"encode_ch", c.encode}, {"preview_mode", c.mode}}))
+                << c.why;
+        }
+        EXPECT_EQ(wall->isMaximised(), c.maximisedAfter) << c.why;
+    }
+    // Every set is in the device's list: the cases without one sent none.
+    ASSERT_TRUE(waitUntil([&] { return httpCount("/API/PreviewChannel/ZeroChnState/Set") == sets; }));
+    // A cell of another channel maximises as usual and asks nothing.
+    const int asked = httpCount("/API/PreviewChannel/ZeroChnState/Get");
+    setMaximised(false);
+    wall->cells().at(1)->setChannel(channel(0), true, true);
+    wall->setSelectedVideo(wall->cells().at(1));
+    wall->maxmizeOrRestoreVideo(false);
+    EXPECT_TRUE(wall->isMaximised());
+    EXPECT_EQ(httpCount("/API/PreviewChannel/ZeroChnState/Get"), asked);
+}
+
+TEST_F(ZeroChannel, TheSdkRoadCarriesTheSameChoiceAsABinaryRecord)
+{
+    ASSERT_NO_FATAL_FAILURE(startZero(false));
+    ASSERT_EQ(device->m_portType, 2);
+    struct Case {
+        int split, preview;
+        QJsonArray list;
+        bool maximisedBefore;
+        double fx, fy;
+        int encode; // -1: nothing is sent
+        int mode;
+    } cases[] = {
+        {6, 0, QJsonArray{0, 1, 2, 3, 4, 32}, false, 0.97, 0.97, -1, 0}, // an empty window
+        {6, 0, QJsonArray{0, 1, 2, 3, 4, 5}, false, 0.97, 0.97, 5, 1},
+        {9, 0, QJsonArray{7}, false, 0.97, 0.97, 0, 1},                  // past the list: channel 0
+        {4, 1, QJsonArray{}, true, 0.5, 0.5, 200, 0},
+    };
+    QJsonArray expected;
+    for (const Case &c : cases) {
+        sim.command("sdk", "set",
+                    QJsonObject{{"config", QJsonObject{{"zero_channel", QJsonObject{{"split_mode", c.split},
+                                                                                    {"preview_mode", c.preview},
+                                                                                    {"chn_list", c.list}}}}}});
+        ASSERT_NO_FATAL_FAILURE(setMaximised(c.maximisedBefore));
+        const int asked = sdkStats().value("zero_channel_queries").toArray().size();
+        doubleClickAt(c.fx, c.fy);
+        ASSERT_TRUE(waitUntil([&] { return sdkStats().value("zero_channel_queries").toArray().size() == asked + 1; }));
+        if (c.encode >= 0) {
+            expected << QJsonObject{{"encode_ch", c.encode}, {"preview_mode", c.mode}};
+            // The choices arrive in order: a case that sent nothing shows
+            // as a gap the next set would have filled.
+            ASSERT_TRUE(waitUntil([&] { return sdkStats().value("zero_channel_sets").toArray().size() == expected.size(); }));
+            EXPECT_EQ(sdkStats().value("zero_channel_sets").toArray(), expected);
+        }
+    }
+    EXPECT_TRUE(sdkStats().value("zero_channel_refused").toArray().isEmpty());
+}
+
+// Runs `act` on the tag dialog once it is up (it runs modally).
+class TagDialogWatch {
+public:
+    explicit TagDialogWatch(std::function<void(Dialog_Base *, YdTagWidget *)> act) : m_act(std::move(act))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *f = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            auto *tag = f ? qobject_cast<YdTagWidget *>(f->content()) : nullptr;
+            if (!tag)
+                return;
+            m_timer.stop();
+            ++ran;
+            m_act(f, tag);
+        });
+        m_timer.start();
+    }
+    int ran = 0;
+
+private:
+    std::function<void(Dialog_Base *, YdTagWidget *)> m_act;
+    QTimer m_timer;
+};
+
+TEST_F(CellRequests, ARecordTagIsSetAtTheDevicesTimeUnderTheEnteredName)
+{
+    otherFaces["http_api"] = QJsonObject();
+    loginOverWebApi = true;
+    ASSERT_TRUE(startDevice(1));
+    // The tag names the channel as the device does, once it said how (its
+    // first camera is a wireless one).
+    ASSERT_TRUE(waitUntil([&] { return device->channelName(0) == "WIFI_CH1"; }));
+    ASSERT_NO_FATAL_FAILURE(openCell());
+    // A channel that is not recording gets no tag.
+    channel(0)->recordingState = 0;
+    frame->addRecordTag();
+    EXPECT_TRUE(env.sawToast(languageText(2241)));
+    channel(0)->recordingState = 1;
+
+    struct Case {
+        const char *format, *date;
+        const char *shown;  // the time the dialog shows
+        const char *tagDate;
+        const char *name;
+    } cases[] = {
+        {"DD/MM/YYYY", "05/03/2026", "2026/03/05 09:26:53", "03/05/2026", "door"},
+        {"MM/DD/YYYY", "05/03/2026", "2026/05/03 09:26:53", "05/03/2026", " "},
+        {"YYYY-MM-DD", "2026-03-05", "2026/03/05 09:26:53", "03/05/2026", "gate"},
+        {"unknown", "05/03/2026", "2026/05/03 09:26:53", "05/03/2026", "yard"},
+    };
+    int tags = 0;
+    for (const Case &c : cases) {
+        setDeviceState({{"date_format", c.format}, {"date", c.date}, {"time", "09:26:53"}});
+        TagDialogWatch watch([&](Dialog_Base *f, YdTagWidget *tag) {
+            EXPECT_EQ(f->titleBar()->titleLabel()->text(), languageText(1679));
+            // The device's own name of the channel (a wireless camera here).
+            EXPECT_EQ(tag->channelLabel()->text(), device->channelName(0));
+            EXPECT_EQ(tag->timeLabel()->text(), c.shown) << c.format;
+            EXPECT_EQ(tag->tagName(), "Tag");
+            tag->nameEdit()->clear();
+            QTest::keyClicks(tag->nameEdit(), c.name);
+            QTest::mouseClick(tag->saveButton(), Qt::LeftButton);
+        });
+        frame->addRecordTag();
+        ASSERT_TRUE(waitUntil([&] { return watch.ran == 1 && deviceState().value("tags").toArray().size() == tags + 1; }))
+            << c.format;
+        ++tags;
+        const QJsonObject want{{"channel", QJsonArray{device->channelName(0)}}, {"Tag_name", c.name},
+                               {"Tag_date", c.tagDate}, {"Tag_time", "09:26:53"}, {"operate", 0}};
+        EXPECT_EQ(QJsonDocument(deviceState().value("tags").toArray().last().toObject()).toJson().toStdString(),
+                  QJsonDocument(want).toJson().toStdString())
+            << c.format;
+    }
+    EXPECT_EQ(httpCount("/API/SystemConfig/DateTime/Get"), 4) << "the refused tag asked nothing";
+
+    // An empty name is refused in the dialog; a cancelled dialog sets nothing.
+    bool stayedOpen = false;
+    TagDialogWatch cancel([&](Dialog_Base *f, YdTagWidget *tag) {
+        tag->nameEdit()->clear();
+        QTest::mouseClick(tag->saveButton(), Qt::LeftButton);
+        stayedOpen = f->isVisible() && env.sawToast(languageText(1683));
+        QTest::mouseClick(tag->cancelButton(), Qt::LeftButton);
+    });
+    frame->addRecordTag();
+    ASSERT_TRUE(waitUntil([&] { return cancel.ran == 1 && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(stayedOpen);
+    // The next tag is the only new one.
+    setDeviceState({{"date_format", "YYYY-MM-DD"}, {"date", "2026-03-05"}});
+    TagDialogWatch save([&](Dialog_Base *, YdTagWidget *tag) { QTest::mouseClick(tag->saveButton(), Qt::LeftButton); });
+    frame->addRecordTag();
+    ASSERT_TRUE(waitUntil([&] { return deviceState().value("tags").toArray().size() == tags + 1; }));
+    EXPECT_EQ(deviceState().value("tags").toArray().last().toObject().value("Tag_name").toString(), "Tag");
+}
+
+TEST(TagDialog, TheNameKeepsItsFirstTwentyCharacters)
+{
+    YdTagWidget tag;
+    tag.setTagInfo("CH1", "2026/03/05 09:26:53", QString(25, QLatin1Char('a')) );
+    EXPECT_EQ(tag.tagName(), QString(20, QLatin1Char('a')));
+    // A character typed in the middle of a full name pushes out the last one.
+    tag.setTagInfo("CH1", "", "abcdefghijklmnopqrst");
+    tag.nameEdit()->setCursorPosition(5);
+    QTest::keyClicks(tag.nameEdit(), "X");
+    EXPECT_EQ(tag.tagName(), "abcdeXfghijklmnopqrs");
+}
+
+// The colour page of the recorder as the parameter entry serves it: channel
+// 0 answers values wider than their fields, any other channel fails.
+class ColourPage : public CParamBase {
+public:
+    std::string queryIndex(int32_t index) override
+    {
+        if (index != 0)
+            return kErr;
+        Json::Value v(Json::objectValue);
+        v["Chroma"] = 300;
+        v["Brightness"] = 12;
+        v["contrast"] = 34;
+        v["saturation"] = 56;
+        v["Sharpness"] = 78;
+        v["ColorMode"] = 7;
+        v["DisplayRule"] = 0x1F;
+        v["ShowDefault"] = 3;
+        v["Gamma"] = 2;
+        return replyText(v);
+    }
+};
+
+TEST_F(CellRequests, ColourValuesAreReadIntoTheirFieldWidths)
+{
+    param_install();
+    ParamPageRegistry::instance().ensure();
+    ParamPageRegistry::instance().insert(508, std::make_unique<ColourPage>());
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_NO_FATAL_FAILURE(openCell(0));
+    quint8 chroma = 0, brightness = 0, contrast = 0, saturation = 0, sharpness = 0, mode = 0;
+    ASSERT_TRUE(video()->colourValues(chroma, brightness, contrast, saturation, sharpness, mode));
+    EXPECT_EQ(std::vector<int>({chroma, brightness, contrast, saturation, sharpness, mode}),
+              std::vector<int>({300 & 0xFF, 12, 34, 56, 78, 3}));
+    const PreviewVideo::ColourRecord r = video()->colourRecord();
+    EXPECT_EQ(r.displayRule, 0x0F);
+    EXPECT_EQ(r.showDefault, 1);
+    EXPECT_EQ(r.gamma, 2);
+    // A channel the device does not answer leaves the record cleared.
+    ASSERT_NO_FATAL_FAILURE(openCell(1));
+    EXPECT_FALSE(video()->colourValues(chroma, brightness, contrast, saturation, sharpness, mode));
+    EXPECT_EQ(chroma + brightness + contrast + saturation + sharpness + mode, 0);
+    EXPECT_EQ(video()->colourRecord().gamma, 0);
+}
+
+// A receiver of auto-focus answers.
+class FocusReceiver : public QObject {
+public:
+    QList<QPair<int, int>> answers; // message, result
+    QByteArray text;
+
+protected:
+    void customEvent(QEvent *e) override
+    {
+        if (int(e->type()) != DevEventType::ParamSet)
+            return;
+        auto *d = static_cast<QDevDataEvent *>(e);
+        answers << qMakePair(d->msgId, d->result);
+        text = d->payload();
+    }
+};
+
+TEST_F(CellRequests, LensAndAutoFocusMessagesReachTheDeviceAndTheirAnswersComeBack)
+{
+    QJsonArray elements;
+    for (int ch = 0; ch < 2; ++ch) {
+        QByteArray rec(32, 0);
+        rec[4] = char(1 << ch);
+        elements << QString::fromLatin1(rec.toHex());
+    }
+    ASSERT_TRUE(startDevice(2, QJsonObject{{"param_records", QJsonObject{{"714", QJsonObject{{"elements", elements}}}}}}));
+    param_install();
+    ASSERT_NO_FATAL_FAILURE(openCell(1));
+    ydDev *dev = device->connection();
+    // The lens page sets a channel it has read.
+    char reply[4096] = {};
+    ASSERT_EQ(sdk_query_param(dev->loginType(), dev->context(), R"({"message": 714, "type": 1, "data": ""})", reply,
+                              int(sizeof reply)),
+              0);
+    video()->sendPtzMessage(R"({"AFMode": 3, "PowerMode": 4, "TDNAFSwitch": 1})");
+    ASSERT_TRUE(waitUntil([&] { return !sdkStats().value("record_sets").toArray().isEmpty(); }));
+    const QJsonArray records = sdkStats().value("record_sets").toArray().last().toObject().value("records").toArray();
+    ASSERT_EQ(records.size(), 1);
+    const QByteArray rec = QByteArray::fromHex(records.at(0).toString().toLatin1());
+    EXPECT_EQ(rec.mid(8, 3).toHex(), QByteArray("030401"));
+    EXPECT_EQ(int(rec[4]), 2) << "the cell's channel";
+
+    FocusReceiver receiver;
+    video()->setAutoFocus(&receiver, 1, 2, 0);
+    ASSERT_TRUE(waitUntil([&] { return receiver.answers.size() == 1; }));
+    EXPECT_EQ(receiver.answers.last(), qMakePair(429, 0));
+    EXPECT_EQ(sdkStats().value("afocus_sets").toArray().last().toObject(),
+              (QJsonObject{{"Channel", QJsonArray{QJsonObject{{"Channel", 1}, {"FocusMode", 1}, {"PowerMode", 2},
+                                                              {"TDNAF", 0}}}}}));
+    // A refusal comes back as a failure; an answer for a receiver that is
+    // gone is dropped.
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"afocus_refuse", true}}}});
+    {
+        FocusReceiver gone;
+        video()->setAutoFocus(&gone, 0, 0, 1);
+    }
+    video()->setAutoFocus(&receiver, 0, 0, 1);
+    ASSERT_TRUE(waitUntil([&] { return receiver.answers.size() == 2; }));
+    EXPECT_EQ(receiver.answers.last(), qMakePair(429, -1));
+    EXPECT_EQ(sdkStats().value("afocus_sets").toArray().size(), 3);
+
+    video()->setAfQueryHandle(7);
+    video()->stopAfQuery();
+    EXPECT_EQ(video()->afQueryHandle(), 0u);
+}
+
+TEST_F(CellRequests, APlayerResetAskedFromTheRenderThreadBringsThePictureBack)
+{
+    ASSERT_TRUE(startDevice(1));
+    ASSERT_NO_FATAL_FAILURE(openCell());
+    ASSERT_TRUE(waitUntil([&] { return video()->drawnFrames() > 2; }, 20000));
+    ydDev *dev = device->connection();
+    dev->lostPlay(video()->session());
+    // A lost surface is not painted any more: once a frame in flight is
+    // done, two grabs five frames apart show the same picture.
+    QImage still;
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage before = frame->grab().toImage();
+        const long drawn = video()->drawnFrames();
+        if (!waitUntil([&] { return video()->drawnFrames() > drawn + 5; }))
+            return false;
+        still = frame->grab().toImage();
+        return still == before;
+    }));
+    // Another message byte changes nothing; 2 resets the player.
+    std::thread([v = video()] {
+        emit v->sendpreviewmsgsig(1);
+        emit v->sendpreviewmsgsig(2);
+    }).join();
+    EXPECT_TRUE(waitUntil([&] { return frame->grab().toImage() != still; }, 10000));
+}
+
+TEST_F(CellRequests, ANotConfiguredChannelHasNoLightAndColourEntry)
+{
+    otherFaces["http_api"] = QJsonObject();
+    loginOverWebApi = true;
+    ASSERT_TRUE(startDevice(2));
+    // The device names its channels once its channel configuration is read
+    // (wireless cameras here); its OSD reply uses the same names.
+    ASSERT_TRUE(waitUntil([&] { return device->channelName(1) == "WIFI_CH2"; }));
+    const QJsonObject osd{{device->channelName(0), QJsonObject{{"name", QJsonObject{{"text", "Door"}}}}},
+                          {device->channelName(1), QJsonObject{{"name", QJsonObject()}, {"reason", "Not configured"}}}};
+    sim.command("http_api", "device", QJsonObject{{"set", QJsonObject{{"osd", osd}}}});
+    device->queryChannelOsd(true);
+    ASSERT_TRUE(waitUntil([&] { return device->channelInfo().contains(device->channelName(1)); }));
+    ASSERT_NO_FATAL_FAILURE(openCell(0));
+    wall->cells().at(1)->setChannel(channel(1), true, true);
+    ASSERT_TRUE(waitUntil([&] { return wall->cells().at(1)->video()->session() != nullptr; }));
+    struct Case {
+        int cell;
+        bool colour;
+    } cases[] = {{0, true}, {1, false}};
+    for (const Case &c : cases) {
+        wall->setSelectedVideo(wall->cells().at(c.cell));
+        ASSERT_TRUE(wall->prepareMenu());
+        EXPECT_EQ(wall->menuAction("color")->isEnabled(), c.colour) << "cell " << c.cell;
+    }
+}
+
+} // namespace
