@@ -95,6 +95,45 @@ void halvePlane(const std::uint8_t* src, int srcStride, int sw, int sh, std::uin
     halveRow(r0, r1, sw, dst + static_cast<std::ptrdiff_t>(y) * dstStride);
   }
 }
+
+// One row of a plane shrunk to a quarter both ways: each output sample is the
+// rounded mean of the middle 2x2 of its 4x4 box (a bilinear sample at the
+// box's centre), so that only rows 1 and 2 of every four are read. A partial
+// box at the right edge takes its samples from the last column.
+void quarterRow(const std::uint8_t* r0, const std::uint8_t* r1, int sw, std::uint8_t* d) {
+  const int whole = sw / 4, all = (sw + 3) / 4;
+  int x = 0;
+#ifdef YDPLAY_HALVE_SSE2
+  const __m128i low = _mm_set1_epi32(0xff), two = _mm_set1_epi32(2);
+  for (; x + 16 <= whole; x += 16) {
+    __m128i sums[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 4 * x + 16 * k));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 4 * x + 16 * k));
+      // Bytes 1 and 2 of every 32-bit lane, of both rows.
+      const __m128i rowA = _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(a, 8), low), _mm_and_si128(_mm_srli_epi32(a, 16), low));
+      const __m128i rowB = _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(b, 8), low), _mm_and_si128(_mm_srli_epi32(b, 16), low));
+      sums[k] = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(rowA, rowB), two), 2);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                     _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3])));
+  }
+#endif
+  for (; x < all; ++x) {
+    const int c1 = std::min(4 * x + 1, sw - 1), c2 = std::min(4 * x + 2, sw - 1);
+    d[x] = static_cast<std::uint8_t>((r0[c1] + r0[c2] + r1[c1] + r1[c2] + 2) >> 2);
+  }
+}
+
+// A sw x sh plane shrunk into a (sw+3)/4 x (sh+3)/4 one.
+void quarterPlane(const std::uint8_t* src, int srcStride, int sw, int sh, std::uint8_t* dst, int dstStride) {
+  const int dh = (sh + 3) / 4;
+  for (int y = 0; y < dh; ++y) {
+    const std::uint8_t* r0 = src + static_cast<std::ptrdiff_t>(std::min(4 * y + 1, sh - 1)) * srcStride;
+    const std::uint8_t* r1 = src + static_cast<std::ptrdiff_t>(std::min(4 * y + 2, sh - 1)) * srcStride;
+    quarterRow(r0, r1, sw, dst + static_cast<std::ptrdiff_t>(y) * dstStride);
+  }
+}
 }  // namespace
 
 PictureScaler::PictureScaler() = default;
@@ -138,31 +177,37 @@ bool PictureScaler::fits(const std::unique_ptr<SmallPicture>& p, const QSize& si
 bool PictureScaler::shrinkThenConvert(int format, const std::uint8_t* const planes[4], const int strides[4],
                                       const QSize& source, const QSize& target, std::uint8_t* const dst[4],
                                       const int dstStride[4]) {
-  // First whole halvings (2x2 box means, which read every source sample once
-  // and keep fine detail from aliasing) while the picture stays at least the
-  // target's size: a 1080p picture in a 480x270 cell needs nothing else. The
-  // two work pictures take turns; the first is the largest.
+  // First whole steps while the picture stays at least the target's size: a
+  // quarter (a bilinear sample at the centre of each 4x4 box, which reads
+  // half the rows of the decoded picture, the part of the cost that grows
+  // with it), then halvings (2x2 box means). A 1080p picture in a 480x270
+  // cell needs nothing else. The two work pictures take turns; the first is
+  // the largest.
   const std::uint8_t* in[4] = {planes[0], planes[1], planes[2], nullptr};
   int inStride[4] = {strides[0], strides[1], strides[2], 0};
   QSize size = source;
-  for (int step = 0; (size.width() + 1) / 2 >= target.width() && (size.height() + 1) / 2 >= target.height();
-       ++step) {
-    const QSize half((size.width() + 1) / 2, (size.height() + 1) / 2);
+  const auto shrunk = [](const QSize& s, int by) { return QSize((s.width() + by - 1) / by, (s.height() + by - 1) / by); };
+  const auto atLeastTarget = [&](const QSize& s) { return s.width() >= target.width() && s.height() >= target.height(); };
+  for (int step = 0;; ++step) {
+    const int by = step == 0 && atLeastTarget(shrunk(size, 4)) ? 4 : 2;
+    const QSize next = shrunk(size, by);
+    if (!atLeastTarget(next)) break;
     std::unique_ptr<SmallPicture>& out = halves_[step % 2];
-    if (!fits(out, half)) out = std::make_unique<SmallPicture>(half);
+    if (!fits(out, next)) out = std::make_unique<SmallPicture>(next);
     if (!out->data[0]) {
       out.reset();
       return false;
     }
-    const QSize chroma((size.width() + 1) / 2, (size.height() + 1) / 2);
-    halvePlane(in[0], inStride[0], size.width(), size.height(), out->data[0], out->stride[0]);
+    const auto step1 = by == 4 ? quarterPlane : halvePlane;
+    const QSize chroma = shrunk(size, 2);
+    step1(in[0], inStride[0], size.width(), size.height(), out->data[0], out->stride[0]);
     for (int p = 1; p < 3; ++p)
-      halvePlane(in[p], inStride[p], chroma.width(), chroma.height(), out->data[p], out->stride[p]);
+      step1(in[p], inStride[p], chroma.width(), chroma.height(), out->data[p], out->stride[p]);
     for (int p = 0; p < 3; ++p) {
       in[p] = out->data[p];
       inStride[p] = out->stride[p];
     }
-    size = half;
+    size = next;
   }
   const auto fmt = static_cast<AVPixelFormat>(format);
   if (size != target) {
@@ -241,7 +286,8 @@ QImage PictureScaler::scale(const AVFrame* f, const QRect& source, const QSize& 
     // Shrinking within the picture's own format and then converting the
     // small picture to RGB costs about two thirds of doing both in one pass:
     // the one-pass road filters its chroma at the output's full resolution.
-    // Whole halvings first cost a third of the bilinear shrink they replace.
+    // Whole quarters and halvings first cost a third of the bilinear shrink
+    // they replace.
     if (!shrinkThenConvert(f->format, planes, strides, src.size(), target, dst, dstStride)) return {};
   } else {
     ctx_ = sws_getCachedContext(ctx_, src.width(), src.height(), static_cast<AVPixelFormat>(f->format),

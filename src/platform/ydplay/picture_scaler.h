@@ -48,12 +48,13 @@ class PictureScaler {
                          const QSize& target, std::uint8_t* const dst[4], const int dstStride[4]);
 
   SwsContext* ctx_ = nullptr;
-  // The shrinking road of 4:2:0 pictures: halve by 2x2 boxes, shrink the
-  // rest within the format, then convert the small picture.
+  // The shrinking road of 4:2:0 pictures: whole quarters and halvings,
+  // a bilinear shrink of the rest within the format, then the conversion
+  // of the small picture.
   SwsContext* shrinkCtx_ = nullptr;
   SwsContext* convertCtx_ = nullptr;
   std::unique_ptr<SmallPicture> small_;
-  std::unique_ptr<SmallPicture> halves_[2];  // whole halvings before the shrink
+  std::unique_ptr<SmallPicture> halves_[2];  // whole steps before the shrink
   std::vector<std::shared_ptr<Buffer>> pool_;
 };
 

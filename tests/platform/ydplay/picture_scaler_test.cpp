@@ -186,15 +186,16 @@ TEST(PictureScaler, ShrinkingInTwoStepsKeepsTheColoursOfOnePass) {
   }
 }
 
-// Pictures are first halved by whole 2x2 boxes while they stay at least the
-// cell's size. Odd widths and heights (the last column or row pairs with
+// Pictures are first shrunk by whole quarters and halves while they stay at
+// least the cell's size. Odd widths and heights (the last column or row pairs with
 // itself), widths that end between the fast path's blocks and a rest shrunk
 // bilinearly must all keep the picture's colours and place, edges included.
-TEST(PictureScaler, HalvingKeepsColoursAndEdgesAtEverySize) {
+TEST(PictureScaler, WholeStepsKeepColoursAndEdgesAtEverySize) {
   const struct Case {
     QSize source, target;
   } cases[] = {
-      {{1920, 1080}, {480, 270}},  // a 1080p stream in a 4x4 wall cell: halvings only
+      {{1920, 1080}, {480, 270}},  // a 1080p stream in a 4x4 wall cell: one quarter only
+      {{1920, 1080}, {240, 135}},  // a quarter, then a halving
       {{1917, 1079}, {479, 269}},  // odd both ways, the last block partial
       {{333, 201}, {100, 50}},     // one halving, then a bilinear rest
       {{66, 34}, {33, 17}},        // narrower than one fast block
