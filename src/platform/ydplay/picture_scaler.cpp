@@ -11,6 +11,7 @@ extern "C" {
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #define YDPLAY_HALVE_SSE2 1
 #endif
 
@@ -99,13 +100,23 @@ void halvePlane(const std::uint8_t* src, int srcStride, int sw, int sh, std::uin
 // One row of a plane shrunk to a quarter both ways: each output sample is the
 // rounded mean of the middle 2x2 of its 4x4 box (a bilinear sample at the
 // box's centre), so that only rows 1 and 2 of every four are read. A partial
-// box at the right edge takes its samples from the last column.
-void quarterRow(const std::uint8_t* r0, const std::uint8_t* r1, int sw, std::uint8_t* d) {
+// box at the right edge takes its samples from the last column. The rows of
+// the next output row (`next0`, `next1`, or null) are fetched meanwhile: the
+// decoded picture is out of the cache by now, and the processor's own
+// prefetching does not follow reads that skip rows.
+void quarterRow(const std::uint8_t* r0, const std::uint8_t* r1, const std::uint8_t* next0,
+                const std::uint8_t* next1, int sw, std::uint8_t* d) {
   const int whole = sw / 4, all = (sw + 3) / 4;
   int x = 0;
+  static_cast<void>(next0);  // used by the fast path only
+  static_cast<void>(next1);
 #ifdef YDPLAY_HALVE_SSE2
   const __m128i low = _mm_set1_epi32(0xff), two = _mm_set1_epi32(2);
   for (; x + 16 <= whole; x += 16) {
+    if (next0) {
+      _mm_prefetch(reinterpret_cast<const char*>(next0 + 4 * x), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(next1 + 4 * x), _MM_HINT_T0);
+    }
     __m128i sums[4];
     for (int k = 0; k < 4; ++k) {
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 4 * x + 16 * k));
@@ -128,10 +139,11 @@ void quarterRow(const std::uint8_t* r0, const std::uint8_t* r1, int sw, std::uin
 // A sw x sh plane shrunk into a (sw+3)/4 x (sh+3)/4 one.
 void quarterPlane(const std::uint8_t* src, int srcStride, int sw, int sh, std::uint8_t* dst, int dstStride) {
   const int dh = (sh + 3) / 4;
+  const auto row = [&](int y) { return src + static_cast<std::ptrdiff_t>(std::min(y, sh - 1)) * srcStride; };
   for (int y = 0; y < dh; ++y) {
-    const std::uint8_t* r0 = src + static_cast<std::ptrdiff_t>(std::min(4 * y + 1, sh - 1)) * srcStride;
-    const std::uint8_t* r1 = src + static_cast<std::ptrdiff_t>(std::min(4 * y + 2, sh - 1)) * srcStride;
-    quarterRow(r0, r1, sw, dst + static_cast<std::ptrdiff_t>(y) * dstStride);
+    const bool last = y + 1 == dh;
+    quarterRow(row(4 * y + 1), row(4 * y + 2), last ? nullptr : row(4 * y + 5), last ? nullptr : row(4 * y + 6), sw,
+               dst + static_cast<std::ptrdiff_t>(y) * dstStride);
   }
 }
 }  // namespace
