@@ -133,15 +133,20 @@ QImage onePass(const AVFrame* f, const QSize& target) {
 
 // A w x h 4:2:0 frame: luma rises left to right and down over most of its
 // range, chroma turns slowly.
-AVFrame* rampFrame(AVPixelFormat format, int w, int h) {
+// A w x h frame with its planes allocated (not written), or null.
+AVFrame* blankFrame(AVPixelFormat format, int w, int h) {
   AVFrame* f = av_frame_alloc();
+  if (!f) return nullptr;
   f->format = format;
   f->width = w;
   f->height = h;
-  if (av_frame_get_buffer(f, 0) < 0) {
-    av_frame_free(&f);
-    return nullptr;
-  }
+  if (av_frame_get_buffer(f, 0) < 0) av_frame_free(&f);
+  return f;
+}
+
+AVFrame* rampFrame(AVPixelFormat format, int w, int h) {
+  AVFrame* f = blankFrame(format, w, h);
+  if (!f) return nullptr;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) f->data[0][y * f->linesize[0] + x] = static_cast<std::uint8_t>(16 + x * 160 / w + y * 60 / h);
   for (int y = 0; y < (h + 1) / 2; ++y)
@@ -159,11 +164,8 @@ AVFrame* rampFrame(AVPixelFormat format, int w, int h) {
 // (a small picture that lost the full range shows dark greys as black).
 TEST(PictureScaler, ShrinkingInTwoStepsKeepsTheColoursOfOnePass) {
   for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P}) {
-    AVFrame* f = av_frame_alloc();
-    f->format = format;
-    f->width = 256;
-    f->height = 128;
-    ASSERT_EQ(av_frame_get_buffer(f, 0), 0);
+    AVFrame* f = blankFrame(format, 256, 128);
+    ASSERT_NE(f, nullptr);
     // Luma runs over every value left to right; chroma turns slowly.
     for (int y = 0; y < f->height; ++y)
       for (int x = 0; x < f->width; ++x) f->data[0][y * f->linesize[0] + x] = static_cast<std::uint8_t>(x);
@@ -228,11 +230,8 @@ TEST(PictureScaler, WholeStepsKeepColoursAndEdgesAtEverySize) {
 // or white that picking single samples gives.
 TEST(PictureScaler, FineDetailShrinksToItsMeanNotToStripes) {
   for (const bool columns : {true, false}) {
-    AVFrame* f = av_frame_alloc();
-    f->format = AV_PIX_FMT_YUV420P;
-    f->width = 1920;
-    f->height = 1080;
-    ASSERT_EQ(av_frame_get_buffer(f, 0), 0);
+    AVFrame* f = blankFrame(AV_PIX_FMT_YUV420P, 1920, 1080);
+    ASSERT_NE(f, nullptr);
     for (int y = 0; y < f->height; ++y)
       for (int x = 0; x < f->width; ++x)
         f->data[0][y * f->linesize[0] + x] = ((columns ? x : y) & 1) ? 235 : 16;
