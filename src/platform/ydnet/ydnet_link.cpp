@@ -115,7 +115,9 @@ bool SocketLink::receive(Message &msg)
         return false;
     msg.type = info.type;
     msg.id = info.id;
-    msg.body.assign(info.length, '\0');
+    // Every byte is read over below: a resize keeps a steady stream's buffer
+    // without clearing each frame first.
+    msg.body.resize(info.length);
     return info.length == 0 || readAll(reinterpret_cast<unsigned char *>(&msg.body[0]), info.length);
 }
 
@@ -124,6 +126,14 @@ size_t SocketLink::readSome(char *buffer, size_t size)
     while (true) {
         const int fd = currentFd();
         if (fd < 0)
+            return 0;
+        // What has already come is taken without a wait (a stream's frames
+        // mostly have); the wait goes in short steps so that a closeNow()
+        // meanwhile is seen.
+        const ssize_t ready = ::recv(fd, buffer, size, MSG_DONTWAIT);
+        if (ready > 0)
+            return size_t(ready);
+        if (ready == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             return 0;
         pollfd pf{fd, POLLIN, 0};
         const int pr = ::poll(&pf, 1, 200);

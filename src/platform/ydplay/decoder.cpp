@@ -1,9 +1,13 @@
 #include "decoder.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/buffer.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
@@ -29,16 +33,11 @@ bool allocCodec(const AVCodec* codec, AVCodecContext*& ctx, AVPacket*& packet, A
   return false;
 }
 
-// Sends a copy of the bytes to the decoder (the packet needs padded bytes it
-// owns) and hands each frame it gives back to `use`, which returns false to
-// give up. False when the decoder refuses the bytes or a frame, or `use`
-// gave up.
+// Sends the packet (unreferenced afterwards) to the decoder and hands each
+// frame it gives back to `use`, which returns false to give up. False when
+// the decoder refuses the packet or a frame, or `use` gave up.
 template <class Use>
-bool decodeCopy(AVCodecContext* ctx, AVPacket* packet, AVFrame* frame, const std::uint8_t* data, std::size_t size,
-                std::int64_t pts, Use&& use) {
-  if (av_new_packet(packet, static_cast<int>(size)) < 0) return false;
-  std::copy(data, data + size, packet->data);
-  packet->pts = pts;
+bool decodePacket(AVCodecContext* ctx, AVPacket* packet, AVFrame* frame, Use&& use) {
   int rc = avcodec_send_packet(ctx, packet);
   av_packet_unref(packet);
   if (rc < 0 && rc != AVERROR(EAGAIN)) return false;
@@ -51,12 +50,26 @@ bool decodeCopy(AVCodecContext* ctx, AVPacket* packet, AVFrame* frame, const std
     if (!kept) return false;
   }
 }
+
+// Sends a copy of the bytes to the decoder (the packet needs padded bytes it
+// owns); as decodePacket.
+template <class Use>
+bool decodeCopy(AVCodecContext* ctx, AVPacket* packet, AVFrame* frame, const std::uint8_t* data, std::size_t size,
+                std::int64_t pts, Use&& use) {
+  if (av_new_packet(packet, static_cast<int>(size)) < 0) return false;
+  std::copy(data, data + size, packet->data);
+  packet->pts = pts;
+  return decodePacket(ctx, packet, frame, std::forward<Use>(use));
+}
 }  // namespace
 
 VideoDecoder::~VideoDecoder() { close(); }
 
 void VideoDecoder::close() {
   freeCodec(ctx_, packet_, frame_);
+  // Buffers still held by a packet go when it lets them go.
+  av_buffer_pool_uninit(&packetPool_);
+  packetPoolSize_ = 0;
   codec_ = VideoCodec::Unknown;
 }
 
@@ -92,7 +105,27 @@ void VideoDecoder::flush() {
 bool VideoDecoder::decode(const std::uint8_t* data, std::size_t size, std::int64_t pts,
                           const std::function<void(const AVFrame*)>& onFrame) {
   if (!ctx_) return false;
-  return decodeCopy(ctx_, packet_, frame_, data, size, pts, [&](const AVFrame* f) {
+  // The copy goes into a buffer of a pool kept from frame to frame (a steady
+  // stream allocates nothing per frame); a larger frame makes a pool of
+  // larger buffers.
+  const std::size_t needed = size + AV_INPUT_BUFFER_PADDING_SIZE;
+  if (needed > std::size_t(INT32_MAX)) return false;
+  if (needed > packetPoolSize_) {
+    av_buffer_pool_uninit(&packetPool_);
+    std::size_t bytes = 64 * 1024;
+    while (bytes < needed) bytes *= 2;
+    packetPool_ = av_buffer_pool_init(bytes, nullptr);
+    packetPoolSize_ = packetPool_ ? bytes : 0;
+    if (!packetPool_) return false;
+  }
+  packet_->buf = av_buffer_pool_get(packetPool_);
+  if (!packet_->buf) return false;
+  packet_->data = packet_->buf->data;
+  packet_->size = static_cast<int>(size);
+  std::copy(data, data + size, packet_->data);
+  std::fill(packet_->data + size, packet_->data + needed, std::uint8_t(0));
+  packet_->pts = pts;
+  return decodePacket(ctx_, packet_, frame_, [&](const AVFrame* f) {
     onFrame(f);
     return true;
   });

@@ -9,6 +9,7 @@
 
 struct AVCodecContext;
 struct AVFrame;
+struct AVBufferPool;
 struct AVPacket;
 struct SwrContext;
 
@@ -34,6 +35,8 @@ class VideoDecoder {
   AVCodecContext* ctx_ = nullptr;
   AVPacket* packet_ = nullptr;
   AVFrame* frame_ = nullptr;
+  AVBufferPool* packetPool_ = nullptr;  // the packets' padded copies
+  std::size_t packetPoolSize_ = 0;
   VideoCodec codec_ = VideoCodec::Unknown;
 };
 

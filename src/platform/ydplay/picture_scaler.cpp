@@ -9,6 +9,12 @@ extern "C" {
 
 #include <algorithm>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#define YDPLAY_HALVE_SSE2 1
+#endif
+
 namespace ydplay {
 
 // A picture buffer with room past the right and bottom edges: the converter
@@ -24,8 +30,8 @@ struct PictureScaler::Buffer {
   ~Buffer() { av_free(data); }
 };
 
-// The shrunk picture between the two steps: one per scaler, written and read
-// again within one call.
+// A 4:2:0 picture between the steps of a shrink, at least `size` large: a few
+// per scaler, written and read again within one call.
 struct PictureScaler::SmallPicture {
   QSize size;
   std::uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -56,6 +62,90 @@ namespace {
 // Up to three buffers are in flight: one being written, one waiting in the GUI
 // thread's queue, one on screen.
 constexpr std::size_t kPoolSize = 3;
+
+// One row of a plane halved both ways: each output sample is the rounded mean
+// of a 2x2 box of `r0` and `r1` (the same row at an odd plane's bottom edge);
+// an odd last column pairs with itself.
+void halveRow(const std::uint8_t* r0, const std::uint8_t* r1, int sw, std::uint8_t* d) {
+  const int pairs = sw / 2;
+  int x = 0;
+#ifdef YDPLAY_HALVE_SSE2
+  const __m128i low = _mm_set1_epi16(0x00ff), two = _mm_set1_epi16(2);
+  for (; x + 16 <= pairs; x += 16) {
+    __m128i sums[2];
+    for (int half = 0; half < 2; ++half) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 2 * x + 16 * half));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 2 * x + 16 * half));
+      const __m128i rowA = _mm_add_epi16(_mm_and_si128(a, low), _mm_srli_epi16(a, 8));
+      const __m128i rowB = _mm_add_epi16(_mm_and_si128(b, low), _mm_srli_epi16(b, 8));
+      sums[half] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rowA, rowB), two), 2);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(sums[0], sums[1]));
+  }
+#endif
+  for (; x < pairs; ++x) d[x] = static_cast<std::uint8_t>((r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1] + 2) >> 2);
+  if (sw & 1) d[pairs] = static_cast<std::uint8_t>((r0[sw - 1] + r1[sw - 1] + 1) >> 1);
+}
+
+// A sw x sh plane halved into a (sw+1)/2 x (sh+1)/2 one.
+void halvePlane(const std::uint8_t* src, int srcStride, int sw, int sh, std::uint8_t* dst, int dstStride) {
+  const int dh = (sh + 1) / 2;
+  for (int y = 0; y < dh; ++y) {
+    const std::uint8_t* r0 = src + static_cast<std::ptrdiff_t>(2 * y) * srcStride;
+    const std::uint8_t* r1 = 2 * y + 1 < sh ? r0 + srcStride : r0;
+    halveRow(r0, r1, sw, dst + static_cast<std::ptrdiff_t>(y) * dstStride);
+  }
+}
+
+// One row of a plane shrunk to a quarter both ways: each output sample is the
+// rounded mean of the middle 2x2 of its 4x4 box (a bilinear sample at the
+// box's centre), so that only rows 1 and 2 of every four are read. A partial
+// box at the right edge takes its samples from the last column. The rows of
+// the next output row (`next0`, `next1`, or null) are fetched meanwhile: the
+// decoded picture is out of the cache by now, and the processor's own
+// prefetching does not follow reads that skip rows.
+void quarterRow(const std::uint8_t* r0, const std::uint8_t* r1, const std::uint8_t* next0,
+                const std::uint8_t* next1, int sw, std::uint8_t* d) {
+  const int whole = sw / 4, all = (sw + 3) / 4;
+  int x = 0;
+  static_cast<void>(next0);  // used by the fast path only
+  static_cast<void>(next1);
+#ifdef YDPLAY_HALVE_SSE2
+  const __m128i low = _mm_set1_epi32(0xff), two = _mm_set1_epi32(2);
+  for (; x + 16 <= whole; x += 16) {
+    if (next0) {
+      _mm_prefetch(reinterpret_cast<const char*>(next0 + 4 * x), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(next1 + 4 * x), _MM_HINT_T0);
+    }
+    __m128i sums[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 4 * x + 16 * k));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 4 * x + 16 * k));
+      // Bytes 1 and 2 of every 32-bit lane, of both rows.
+      const __m128i rowA = _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(a, 8), low), _mm_and_si128(_mm_srli_epi32(a, 16), low));
+      const __m128i rowB = _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(b, 8), low), _mm_and_si128(_mm_srli_epi32(b, 16), low));
+      sums[k] = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(rowA, rowB), two), 2);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                     _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3])));
+  }
+#endif
+  for (; x < all; ++x) {
+    const int c1 = std::min(4 * x + 1, sw - 1), c2 = std::min(4 * x + 2, sw - 1);
+    d[x] = static_cast<std::uint8_t>((r0[c1] + r0[c2] + r1[c1] + r1[c2] + 2) >> 2);
+  }
+}
+
+// A sw x sh plane shrunk into a (sw+3)/4 x (sh+3)/4 one.
+void quarterPlane(const std::uint8_t* src, int srcStride, int sw, int sh, std::uint8_t* dst, int dstStride) {
+  const int dh = (sh + 3) / 4;
+  const auto row = [&](int y) { return src + static_cast<std::ptrdiff_t>(std::min(y, sh - 1)) * srcStride; };
+  for (int y = 0; y < dh; ++y) {
+    const bool last = y + 1 == dh;
+    quarterRow(row(4 * y + 1), row(4 * y + 2), last ? nullptr : row(4 * y + 5), last ? nullptr : row(4 * y + 6), sw,
+               dst + static_cast<std::ptrdiff_t>(y) * dstStride);
+  }
+}
 }  // namespace
 
 PictureScaler::PictureScaler() = default;
@@ -69,6 +159,7 @@ void PictureScaler::reset() {
   if (convertCtx_) sws_freeContext(convertCtx_);
   convertCtx_ = nullptr;
   small_.reset();
+  for (auto& h : halves_) h.reset();
   pool_.clear();
 }
 
@@ -91,22 +182,66 @@ bool PictureScaler::shrinkInTwoSteps(int format) {
   return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
 }
 
+bool PictureScaler::fits(const std::unique_ptr<SmallPicture>& p, const QSize& size) {
+  return p && p->data[0] && p->size.width() >= size.width() && p->size.height() >= size.height();
+}
+
 bool PictureScaler::shrinkThenConvert(int format, const std::uint8_t* const planes[4], const int strides[4],
                                       const QSize& source, const QSize& target, std::uint8_t* const dst[4],
                                       const int dstStride[4]) {
-  if (!small_ || small_->size != target) small_ = std::make_unique<SmallPicture>(target);
-  if (!small_->data[0]) {
-    small_.reset();
-    return false;
+  // First whole steps while the picture stays at least the target's size: a
+  // quarter (a bilinear sample at the centre of each 4x4 box, which reads
+  // half the rows of the decoded picture, the part of the cost that grows
+  // with it), then halvings (2x2 box means). A 1080p picture in a 480x270
+  // cell needs nothing else. The two work pictures take turns; the first is
+  // the largest.
+  const std::uint8_t* in[4] = {planes[0], planes[1], planes[2], nullptr};
+  int inStride[4] = {strides[0], strides[1], strides[2], 0};
+  QSize size = source;
+  const auto shrunk = [](const QSize& s, int by) { return QSize((s.width() + by - 1) / by, (s.height() + by - 1) / by); };
+  const auto atLeastTarget = [&](const QSize& s) { return s.width() >= target.width() && s.height() >= target.height(); };
+  for (int step = 0;; ++step) {
+    const int by = step == 0 && atLeastTarget(shrunk(size, 4)) ? 4 : 2;
+    const QSize next = shrunk(size, by);
+    if (!atLeastTarget(next)) break;
+    std::unique_ptr<SmallPicture>& out = halves_[step % 2];
+    if (!fits(out, next)) out = std::make_unique<SmallPicture>(next);
+    if (!out->data[0]) {
+      out.reset();
+      return false;
+    }
+    const auto step1 = by == 4 ? quarterPlane : halvePlane;
+    const QSize chroma = shrunk(size, 2);
+    step1(in[0], inStride[0], size.width(), size.height(), out->data[0], out->stride[0]);
+    for (int p = 1; p < 3; ++p)
+      step1(in[p], inStride[p], chroma.width(), chroma.height(), out->data[p], out->stride[p]);
+    for (int p = 0; p < 3; ++p) {
+      in[p] = out->data[p];
+      inStride[p] = out->stride[p];
+    }
+    size = next;
   }
   const auto fmt = static_cast<AVPixelFormat>(format);
-  shrinkCtx_ = sws_getCachedContext(shrinkCtx_, source.width(), source.height(), fmt, target.width(),
-                                    target.height(), fmt, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+  if (size != target) {
+    // Less than half is left: a bilinear shrink within the format.
+    if (!fits(small_, target)) small_ = std::make_unique<SmallPicture>(target);
+    if (!small_->data[0]) {
+      small_.reset();
+      return false;
+    }
+    shrinkCtx_ = sws_getCachedContext(shrinkCtx_, size.width(), size.height(), fmt, target.width(),
+                                      target.height(), fmt, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    if (!shrinkCtx_) return false;
+    sws_scale(shrinkCtx_, in, inStride, 0, size.height(), small_->data, small_->stride);
+    for (int p = 0; p < 3; ++p) {
+      in[p] = small_->data[p];
+      inStride[p] = small_->stride[p];
+    }
+  }
   convertCtx_ = sws_getCachedContext(convertCtx_, target.width(), target.height(), fmt, target.width(),
                                      target.height(), AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-  if (!shrinkCtx_ || !convertCtx_) return false;
-  sws_scale(shrinkCtx_, planes, strides, 0, source.height(), small_->data, small_->stride);
-  sws_scale(convertCtx_, small_->data, small_->stride, 0, target.height(), dst, dstStride);
+  if (!convertCtx_) return false;
+  sws_scale(convertCtx_, in, inStride, 0, target.height(), dst, dstStride);
   return true;
 }
 
@@ -163,6 +298,8 @@ QImage PictureScaler::scale(const AVFrame* f, const QRect& source, const QSize& 
     // Shrinking within the picture's own format and then converting the
     // small picture to RGB costs about two thirds of doing both in one pass:
     // the one-pass road filters its chroma at the output's full resolution.
+    // Whole quarters and halvings first cost a third of the bilinear shrink
+    // they replace.
     if (!shrinkThenConvert(f->format, planes, strides, src.size(), target, dst, dstStride)) return {};
   } else {
     ctx_ = sws_getCachedContext(ctx_, src.width(), src.height(), static_cast<AVPixelFormat>(f->format),

@@ -43,15 +43,18 @@ class PictureScaler {
   struct SmallPicture;
   std::shared_ptr<Buffer> takeBuffer(const QSize& size);
   static bool shrinkInTwoSteps(int format);
+  static bool fits(const std::unique_ptr<SmallPicture>& p, const QSize& size);
   bool shrinkThenConvert(int format, const std::uint8_t* const planes[4], const int strides[4], const QSize& source,
                          const QSize& target, std::uint8_t* const dst[4], const int dstStride[4]);
 
   SwsContext* ctx_ = nullptr;
-  // The shrinking road of 4:2:0 pictures: shrink within the format, then
-  // convert the small picture.
+  // The shrinking road of 4:2:0 pictures: whole quarters and halvings,
+  // a bilinear shrink of the rest within the format, then the conversion
+  // of the small picture.
   SwsContext* shrinkCtx_ = nullptr;
   SwsContext* convertCtx_ = nullptr;
   std::unique_ptr<SmallPicture> small_;
+  std::unique_ptr<SmallPicture> halves_[2];  // whole steps before the shrink
   std::vector<std::shared_ptr<Buffer>> pool_;
 };
 

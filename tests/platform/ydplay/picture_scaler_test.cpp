@@ -11,6 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -93,16 +94,78 @@ TEST(PictureScaler, BuffersAreReusedOnlyOnceTheirPicturesAreGone) {
   EXPECT_TRUE(reddish(kept.pixel(0, 0)));
 }
 
-// A wall cell shrinks in two steps (within the picture's format, then to RGB);
+namespace {
+
+// The mean and the worst difference per colour component between two images
+// of the same size.
+struct Difference {
+  double mean = 0;
+  int worst = 0;
+};
+Difference compare(const QImage& a, const QImage& b) {
+  long total = 0;
+  Difference r;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+        total += std::abs(d);
+        r.worst = std::max(r.worst, std::abs(d));
+      }
+    }
+  r.mean = double(total) / (3.0 * a.width() * a.height());
+  return r;
+}
+
+// The frame converted in one bilinear pass, the way a picture looked before
+// any shortcut.
+QImage onePass(const AVFrame* f, const QSize& target) {
+  QImage reference(target, QImage::Format_RGB32);
+  SwsContext* one = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), target.width(),
+                                   target.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!one) return {};
+  std::uint8_t* dst[4] = {reference.bits(), nullptr, nullptr, nullptr};
+  int dstStride[4] = {static_cast<int>(reference.bytesPerLine()), 0, 0, 0};
+  sws_scale(one, f->data, f->linesize, 0, f->height, dst, dstStride);
+  sws_freeContext(one);
+  return reference;
+}
+
+// A w x h 4:2:0 frame: luma rises left to right and down over most of its
+// range, chroma turns slowly.
+// A w x h frame with its planes allocated (not written), or null.
+AVFrame* blankFrame(AVPixelFormat format, int w, int h) {
+  AVFrame* f = av_frame_alloc();
+  if (!f) return nullptr;
+  f->format = format;
+  f->width = w;
+  f->height = h;
+  if (av_frame_get_buffer(f, 0) < 0) av_frame_free(&f);
+  return f;
+}
+
+AVFrame* rampFrame(AVPixelFormat format, int w, int h) {
+  AVFrame* f = blankFrame(format, w, h);
+  if (!f) return nullptr;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) f->data[0][y * f->linesize[0] + x] = static_cast<std::uint8_t>(16 + x * 160 / w + y * 60 / h);
+  for (int y = 0; y < (h + 1) / 2; ++y)
+    for (int x = 0; x < (w + 1) / 2; ++x) {
+      f->data[1][y * f->linesize[1] + x] = static_cast<std::uint8_t>(64 + y * 128 / h);
+      f->data[2][y * f->linesize[2] + x] = static_cast<std::uint8_t>(192 - x * 128 / w);
+    }
+  return f;
+}
+
+}  // namespace
+
+// A wall cell shrinks in steps (within the picture's format, then to RGB);
 // the colours must be those of converting in one pass, in both colour ranges
 // (a small picture that lost the full range shows dark greys as black).
 TEST(PictureScaler, ShrinkingInTwoStepsKeepsTheColoursOfOnePass) {
   for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P}) {
-    AVFrame* f = av_frame_alloc();
-    f->format = format;
-    f->width = 256;
-    f->height = 128;
-    ASSERT_EQ(av_frame_get_buffer(f, 0), 0);
+    AVFrame* f = blankFrame(format, 256, 128);
+    ASSERT_NE(f, nullptr);
     // Luma runs over every value left to right; chroma turns slowly.
     for (int y = 0; y < f->height; ++y)
       for (int x = 0; x < f->width; ++x) f->data[0][y * f->linesize[0] + x] = static_cast<std::uint8_t>(x);
@@ -115,29 +178,79 @@ TEST(PictureScaler, ShrinkingInTwoStepsKeepsTheColoursOfOnePass) {
     ydplay::PictureScaler scaler;
     const QImage ours = scaler.scale(f, QRect(), target);
     ASSERT_EQ(ours.size(), target);
-
-    QImage reference(target, QImage::Format_RGB32);
-    SwsContext* one = sws_getContext(f->width, f->height, format, target.width(), target.height(), AV_PIX_FMT_BGRA,
-                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
-    ASSERT_NE(one, nullptr);
-    std::uint8_t* dst[4] = {reference.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {static_cast<int>(reference.bytesPerLine()), 0, 0, 0};
-    sws_scale(one, f->data, f->linesize, 0, f->height, dst, dstStride);
-    sws_freeContext(one);
+    const QImage reference = onePass(f, target);
+    ASSERT_FALSE(reference.isNull());
     av_frame_free(&f);
 
-    long total = 0;
-    int worst = 0;
-    for (int y = 0; y < target.height(); ++y)
-      for (int x = 0; x < target.width(); ++x) {
-        const QRgb a = ours.pixel(x, y), b = reference.pixel(x, y);
-        for (int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)}) {
-          total += std::abs(d);
-          worst = std::max(worst, std::abs(d));
-        }
+    const Difference d = compare(ours, reference);
+    EXPECT_LT(d.mean, 4.0) << "format " << format;
+    EXPECT_LT(d.worst, 24) << "format " << format;
+  }
+}
+
+// Pictures are first shrunk by whole quarters and halves while they stay at
+// least the cell's size. Odd widths and heights (the last column or row pairs with
+// itself), widths that end between the fast path's blocks and a rest shrunk
+// bilinearly must all keep the picture's colours and place, edges included.
+TEST(PictureScaler, WholeStepsKeepColoursAndEdgesAtEverySize) {
+  const struct Case {
+    QSize source, target;
+  } cases[] = {
+      {{1920, 1080}, {480, 270}},  // a 1080p stream in a 4x4 wall cell: one quarter only
+      {{1920, 1080}, {240, 135}},  // a quarter, then a halving
+      {{1917, 1079}, {479, 269}},  // odd both ways, the last block partial
+      {{333, 201}, {100, 50}},     // one halving, then a bilinear rest
+      {{66, 34}, {33, 17}},        // narrower than one fast block
+      {{1280, 720}, {636, 358}},   // a cell less the grid's spacing
+  };
+  for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P})
+    for (const Case& c : cases) {
+      AVFrame* f = rampFrame(format, c.source.width(), c.source.height());
+      ASSERT_NE(f, nullptr);
+      ydplay::PictureScaler scaler;
+      const QImage ours = scaler.scale(f, QRect(), c.target);
+      ASSERT_EQ(ours.size(), c.target) << c.source.width();
+      const QImage reference = onePass(f, c.target);
+      av_frame_free(&f);
+      const Difference d = compare(ours, reference);
+      EXPECT_LT(d.mean, 3.0) << c.source.width() << "x" << c.source.height() << " format " << format;
+      EXPECT_LT(d.worst, 24) << c.source.width() << "x" << c.source.height() << " format " << format;
+      // The last column and row, where a sample read past the plane would show.
+      const Difference right = compare(ours.copy(c.target.width() - 1, 0, 1, c.target.height()),
+                                       reference.copy(c.target.width() - 1, 0, 1, c.target.height()));
+      const Difference bottom = compare(ours.copy(0, c.target.height() - 1, c.target.width(), 1),
+                                        reference.copy(0, c.target.height() - 1, c.target.width(), 1));
+      EXPECT_LT(right.worst, 24) << c.source.width() << "x" << c.source.height();
+      EXPECT_LT(bottom.worst, 24) << c.source.width() << "x" << c.source.height();
+    }
+}
+
+// Detail finer than a cell's pixels (one-pixel stripes of black and white)
+// must come out as the grey they average to, not as stripes or a flat black
+// or white that picking single samples gives.
+TEST(PictureScaler, FineDetailShrinksToItsMeanNotToStripes) {
+  for (const bool columns : {true, false}) {
+    AVFrame* f = blankFrame(AV_PIX_FMT_YUV420P, 1920, 1080);
+    ASSERT_NE(f, nullptr);
+    for (int y = 0; y < f->height; ++y)
+      for (int x = 0; x < f->width; ++x)
+        f->data[0][y * f->linesize[0] + x] = ((columns ? x : y) & 1) ? 235 : 16;
+    for (int p = 1; p < 3; ++p)
+      for (int y = 0; y < f->height / 2; ++y)
+        for (int x = 0; x < f->width / 2; ++x) f->data[p][y * f->linesize[p] + x] = 128;
+    ydplay::PictureScaler scaler;
+    const QImage img = scaler.scale(f, QRect(), QSize(480, 270));
+    av_frame_free(&f);
+    ASSERT_EQ(img.size(), QSize(480, 270));
+    int lo = 255, hi = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QRgb p = img.pixel(x, y);
+        lo = std::min({lo, qRed(p), qGreen(p), qBlue(p)});
+        hi = std::max({hi, qRed(p), qGreen(p), qBlue(p)});
       }
-    const double mean = double(total) / (3.0 * target.width() * target.height());
-    EXPECT_LT(mean, 4.0) << "format " << format;
-    EXPECT_LT(worst, 24) << "format " << format;
+    // Luma 125.5 of 16..235 is a mid grey.
+    EXPECT_GE(lo, 118) << (columns ? "columns" : "rows");
+    EXPECT_LE(hi, 138) << (columns ? "columns" : "rows");
   }
 }
