@@ -421,6 +421,11 @@ void YdPreview::FirstOpenDevAllPreview(int chNo)
 YdPreview::~YdPreview()
 {
     *m_alive = false;
+    // The wall goes after this body and closes its cells as it goes; what
+    // they report on the way (a talk that ends gives the sound back, the talk
+    // state changes) must not reach this page, whose pop-ups are deleted
+    // below.
+    disconnect(m_wall, nullptr, this, nullptr);
     // Parameter answers for the page end here.
     if (ydDevWrap *params = ydDevWrap::instance())
         params->removeReceiver(this);

@@ -258,6 +258,37 @@ TEST_F(CellTalk, ClosingTheCellsStreamEndsItsTalk)
     ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 0; }));
 }
 
+// The main window deletes its live page without closing it first: a cell
+// that still talks ends its talk as the wall goes, and the end of the talk
+// (which gives the page's sound back) must not reach the half-destroyed
+// page, whose sound pop-up is already gone.
+TEST_F(CellTalk, PageDeletedWhileACellTalksWithTheSoundOn)
+{
+    for (const bool loginMode : {false, true}) {
+        SCOPED_TRACE(loginMode ? "device-login mode" : "normal mode");
+        env.loginMode = loginMode;
+        if (!device)
+            startRecorder({kStreams | kTalkHalf});
+        else {
+            makePage();
+            playAndSelect(1);
+            cell = page->wall()->cells().at(0);
+            ASSERT_TRUE(waitFor([&] { return video()->isPlaying() && video()->session(); }, 20000));
+        }
+        QTest::mouseClick(page->volumePopup()->soundButton(), Qt::LeftButton);
+        ASSERT_TRUE(video()->soundOn());
+        pickTalkEntry();
+        ASSERT_TRUE(video()->talkOn());
+        ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 1; }));
+
+        page.reset();
+        cell = nullptr;
+        EXPECT_EQ(tools.openChannelTalkCount(), 0);
+        EXPECT_FALSE(previewTalkWidget::instance()->isBarVisible());
+        ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 0; })) << "the device's talk link closed";
+    }
+}
+
 TEST_F(CellTalk, DeviceLoginModeOffersDeviceTalkOnlyWhileNoCellTalks)
 {
     env.loginMode = true;
