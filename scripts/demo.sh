@@ -35,7 +35,7 @@ kinds=(nvr ipc dvr nvr ipc dvr)
 for ((i = 0; i < count; i++)); do
   cat >"$tmp/devsim$i.json" <<JSON
 {"sdk": {"size": "640x360", "fps": 25, "seconds": 4, "channels": 4, "kind": "${kinds[i % 6]}",
-         "device_info": {"device_name": "Demo device $((i + 1))"}}}
+         "device_info": {"DeviceName": "Demo device $((i + 1))"}}}
 JSON
   mkfifo "$tmp/in$i"
   /usr/bin/python3 "$root/tools/devsim/devsim.py" --face sdk --config "$tmp/devsim$i.json" \

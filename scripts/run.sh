@@ -99,16 +99,13 @@ await() {
 base_port=${ZEZ_DEMO_PORT:-47101}
 py=/usr/bin/python3
 start rtsp "$py" "$root/tools/rtspsim/rtspsim.py" --port $((base_port + 3)) --width 640 --height 360
-# The recorders log the program in as their administrator, whom they grant
-# every channel (preview, playback, backup, PTZ: the raw rights fields of the
-# device record), so the site's channels open in the live view.
+# The recorders log the program in as their administrator, who holds every
+# right on every channel, so the site's channels open in the live view.
 for n in 1 2; do
   channels=$((n == 1 ? 4 : 8))
   cat >"$tmp/recorder$n.json" <<JSON
 {"sdk": {"port": $((base_port + n - 1)), "size": "640x360", "fps": 25, "seconds": 4, "channels": $channels, "kind": "nvr",
-         "device_info": {"device_name": "Demo recorder $n",
-                         "u32": {"124": 4294967295, "128": 4294967295, "132": 4294967295, "136": 4294967295},
-                         "u8": {"140": 1, "141": 1, "142": 1, "143": 1}}}}
+         "device_info": {"DeviceName": "Demo recorder $n"}}}
 JSON
   start "recorder$n" "$py" "$root/tools/devsim/devsim.py" --face sdk --config "$tmp/recorder$n.json"
 done

@@ -284,6 +284,54 @@ TEST_F(DeviceInfo, CarriesWhatTheDeviceReported)
     EXPECT_TRUE(v["ZeroChFlag"].isInt());
 }
 
+// The logged-in account's own rights reach the device information by name.
+// The simulator's account is the device's administrator: every operation on
+// every channel unless the test names fewer; a mask array longer than its
+// eight words does not spill into the next one.
+TEST_F(DeviceInfo, AccountRightsArriveByName)
+{
+    const uint32_t all = 0xFFFFFFFFu;
+    const std::vector<uint32_t> allWords(8, all);
+    const struct {
+        const char *what;
+        QJsonObject rights;
+        int preview, playback, backup, ptz;
+        uint32_t previewMask, playbackMask;
+        std::vector<uint32_t> previewEx, ptzEx;
+    } cases[] = {
+        {"administrator by default", {}, 1, 1, 1, 1, all, all, allWords, allWords},
+        {"fewer rights",
+         {{"UserPreview", 0}, {"UserBackup", 0}, {"PreviewChannel", 5}, {"PtzControlChannel_Ex", QJsonArray{1, 2}},
+          {"PreviewChannel_EX", QJsonArray{7, 7, 7, 7, 7, 7, 7, 7, 7, 7}}},
+         0, 1, 0, 1, 5, all, std::vector<uint32_t>(8, 7), {1, 2, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(startSim({{"channels", 40}, {"device_info", c.rights}}));
+        ASSERT_TRUE(login());
+        const Json::Value v = info();
+        EXPECT_EQ(v["UserPreview"].asInt(), c.preview);
+        EXPECT_EQ(v["UserPlayBack"].asInt(), c.playback);
+        EXPECT_EQ(v["UserBackup"].asInt(), c.backup);
+        EXPECT_EQ(v["UserPtzControl"].asInt(), c.ptz);
+        EXPECT_EQ(v["PreviewChannel"].asUInt(), c.previewMask);
+        EXPECT_EQ(v["PlayBackChannel"].asUInt(), c.playbackMask);
+        EXPECT_EQ(v["BackupChannel"].asUInt(), all);
+        EXPECT_EQ(v["PtzControlChannel"].asUInt(), all);
+        auto words = [&](const char *key) {
+            std::vector<uint32_t> out;
+            for (const Json::Value &w : v[key])
+                out.push_back(w.asUInt());
+            return out;
+        };
+        EXPECT_EQ(words("PreviewChannel_EX"), c.previewEx);
+        EXPECT_EQ(words("PlayBackChannel_EX"), allWords);
+        EXPECT_EQ(words("BackupChannel_EX"), allWords);
+        EXPECT_EQ(words("PtzControlChannel_Ex"), c.ptzEx);
+        endRound();
+    }
+}
+
 TEST_F(DeviceInfo, BufferMustHoldTheWholeText)
 {
     ASSERT_TRUE(startSim({{"device_info", QJsonObject{{"http_api_version", "1.2"}, {"https_port", 443}}}}));

@@ -40,7 +40,7 @@ std::atomic<int> g_retryMs{1000};
 // Named fields of the device information record a device may report.
 struct FieldDef {
     const char *name;
-    char kind; // b u8, h u16, w u32, q u64, t text
+    char kind; // b u8, h u16, w u32, q u64, t text, a array of u32 (width bytes)
     size_t offset;
     size_t width;
 };
@@ -48,6 +48,14 @@ const FieldDef kDeviceInfoFields[] = {
     {"dev_type", 'q', 0, 8},          {"DevVer", 't', 8, 36},
     {"DeviceName", 't', 44, 36},      {"MacAddr", 't', 80, 36},
     {"DeviceID", 'w', 116, 4},        {"UserSetRight", 'w', 120, 4},
+    // The logged-in account's own rights on the device: a channel mask per
+    // operation (channels 0-31, then eight more words each) and a flag.
+    {"PreviewChannel", 'w', 124, 4},  {"PlayBackChannel", 'w', 128, 4},
+    {"BackupChannel", 'w', 132, 4},   {"PtzControlChannel", 'w', 136, 4},
+    {"UserPreview", 'b', 140, 1},     {"UserPlayBack", 'b', 141, 1},
+    {"UserBackup", 'b', 142, 1},      {"UserPtzControl", 'b', 143, 1},
+    {"PreviewChannel_EX", 'a', 288, 32}, {"PlayBackChannel_EX", 'a', 320, 32},
+    {"BackupChannel_EX", 'a', 352, 32},  {"PtzControlChannel_Ex", 'a', 384, 32},
     {"TotalFPS", 'h', 164, 2},        {"AlarmInNum", 'b', 168, 1},
     {"AlarmOutNum", 'b', 169, 1},     {"AudioNum", 'b', 174, 1},
     {"DualtalkShowTag", 'b', 185, 1}, {"ProductName", 't', 192, 24},
@@ -83,6 +91,12 @@ void fillRecord(unsigned char *rec, size_t size, const Json::Value &src, const F
         case 'w': putU32(rec, size, d.offset, ydjson::int_or<uint64_t>(v, 0u)); break;
         case 'q': putU64(rec, size, d.offset, ydjson::int_or<uint64_t>(v, 0u)); break;
         case 't': putText(rec, size, d.offset, d.width, ydjson::string_or(v)); break;
+        case 'a':
+            // Words past the field's width are dropped; missing ones stay 0.
+            if (v.isArray())
+                for (Json::ArrayIndex i = 0; i < v.size() && (i + 1) * 4 <= d.width; ++i)
+                    putU32(rec, size, d.offset + i * 4, ydjson::int_or<uint64_t>(v[i], 0u));
+            break;
         }
     }
     // Any other field: {"u8": {"offset": value}, "u32": {...}}.

@@ -253,6 +253,10 @@ TEST_F(StartedProfile, RestartSwapsInTheRestoredDatabase)
 struct Recorder {
     const char *name;
     int channels;
+    // Named fields of the device information the recorder reports over its
+    // defaults (which give the account the program logs in with, the
+    // device's administrator, every right on every channel).
+    QJsonObject deviceInfo = {};
 };
 
 // Simulated recorders, one per entry, written into the profile's device
@@ -263,14 +267,10 @@ void listRecorders(const Profile &profile, std::initializer_list<Recorder> recor
     QStringList args{"--folder", profile.databaseFolder(), "--templates", yd::test::binDir() + "/sqldatabase"};
     for (const Recorder &r : recorders) {
         sims.push_back(std::make_unique<yd::test::DevSimProcess>());
-        // The account the program logs in with is the device's administrator:
-        // the device grants it every channel (preview, playback, backup, PTZ).
-        const QJsonObject rights{
-            {"u32", QJsonObject{{"124", 4294967295.0}, {"128", 4294967295.0}, {"132", 4294967295.0},
-                                {"136", 4294967295.0}}},
-            {"u8", QJsonObject{{"140", 1}, {"141", 1}, {"142", 1}, {"143", 1}}}};
-        const quint16 port = sims.back()->startFace(
-            "sdk", QJsonObject{{"kind", "nvr"}, {"channels", r.channels}, {"device_info", rights}});
+        QJsonObject config{{"kind", "nvr"}, {"channels", r.channels}};
+        if (!r.deviceInfo.isEmpty())
+            config["device_info"] = r.deviceInfo;
+        const quint16 port = sims.back()->startFace("sdk", config);
         ASSERT_NE(port, 0);
         args << "--sdk" << QString("%1:127.0.0.1:%2:%3").arg(r.name).arg(port).arg(r.channels);
     }
@@ -324,10 +324,46 @@ TEST_F(StartedProfile, ALiveViewIsRestoredWithItsChannelsAtTheNextStart)
     const int count = cells.split(' ', Qt::SkipEmptyParts).size();
     EXPECT_EQ(count, 4) << opened.first().toStdString();
     EXPECT_TRUE(opened.first().contains(QString(" playing %1 ").arg(count))) << opened.first().toStdString();
+    // The recorder's administrator, as the simulator has it by default, may
+    // watch every channel: nothing is refused.
+    EXPECT_EQ(starting(first.lines, "NOTICE"), QStringList()) << first.errors.right(3000).toStdString();
 
     Profile::Run again = profile.run("live-check", {QString("ZEZ_LIVE_CELLS=%1").arg(count)});
     ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString();
     EXPECT_EQ(starting(again.lines, "LIVE "), opened) << again.errors.right(3000).toStdString();
+}
+
+// The device's own rights for the account the program logs in with decide
+// which channels open: a group opened from the tree opens the channels the
+// account may watch and names the refusal of the others.
+TEST_F(StartedProfile, ChannelsTheDeviceAccountMayNotWatchAreRefused)
+{
+    const struct {
+        const char *what;
+        QJsonObject rights;
+        int opened;
+    } cases[] = {
+        {"no live view at all", {{"UserPreview", 0}}, 0},
+        {"live view of the second channel only", {{"PreviewChannel", 2}}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Profile fresh;   // a device list of its own
+        fresh.copyFrom(*prepared);
+        std::vector<std::unique_ptr<yd::test::DevSimProcess>> sims;
+        listRecorders(fresh, {{"Gate recorder", 4, c.rights}}, sims);
+        if (HasFatalFailure())
+            return;
+        Profile::Run r = fresh.run("live-open");
+        ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+        EXPECT_EQ(starting(r.lines, "NOTICE"), QStringList{"NOTICE Some channels were not opened: No permission"})
+            << r.errors.right(3000).toStdString();
+        const QStringList live = starting(r.lines, "LIVE ");
+        ASSERT_EQ(live.size(), 1) << r.errors.right(3000).toStdString();
+        const int cells = live.first().section(" cells ", 1).split(' ', Qt::SkipEmptyParts).size();
+        EXPECT_EQ(cells, c.opened) << live.first().toStdString();
+        EXPECT_TRUE(live.first().contains(QString(" playing %1 ").arg(c.opened))) << live.first().toStdString();
+    }
 }
 
 // The log page is the program's page 3: it finds the log-in of this start

@@ -381,8 +381,15 @@ void reportLiveViewOncePlaying(MainWindow *w, int wantedCells)
     watch->start(50);
 }
 
+// The text of the toast on screen, empty when none is.
+QString toastText()
+{
+    Model_MsgHelper *m = Model_MsgHelper::instance();
+    return m && m->popup() && m->popup()->isVisible() ? m->popup()->messageText() : QString();
+}
+
 // Opens the first device's channels in the live view once every device is
-// online.
+// online; a refusal the open shows is reported as "NOTICE <text>".
 void openLiveChannels(MainWindow *w)
 {
     auto *watch = new QTimer(w);
@@ -400,9 +407,14 @@ void openLiveChannels(MainWindow *w)
         // As the operator opens a device's group from the tree.
         auto *live = qobject_cast<YdPreview *>(w->findPage("Mainview"));
         DeviceIteminfo *first = list && !list->allDevices().isEmpty() ? list->allDevices().first() : nullptr;
+        const QString before = toastText();
         if (live && first)
             live->wall()->openGroupRequest(quint64(first->m_groupId), true);
-        reportLiveViewOncePlaying(w, 1);
+        const QString notice = toastText();
+        if (!notice.isEmpty() && notice != before)
+            report("NOTICE " + notice);
+        // Refused channels leave their cells empty: wait only for the others.
+        reportLiveViewOncePlaying(w, notice.isEmpty() || notice == before ? 1 : 0);
     });
     watch->start(50);
 }

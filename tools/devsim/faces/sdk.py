@@ -6,7 +6,8 @@ Config (all optional):
   port, user ("admin"), password ("admin"), kind ("nvr" | "ipc" | "dvr"),
   channels (4), login_code (force a login answer code), codec ("h264"|"h265"),
   fps (25), size ("160x120"), seconds (2), max_streams (16),
-  device_info ({...} named fields merged over the defaults), http_info ({...}),
+  device_info ({...} named fields merged over the defaults; the defaults give
+  the account every right on every channel, see sdk_rights), http_info ({...}),
   records ([{"channel", "begin", "end", "type", "size", ...}]), no_authority,
   params ({"page": {...}}), temp_params ({"main:sub": "text"}),
   channel_status ([{"state", "abilities", "vloss", "name"}]),
@@ -29,6 +30,7 @@ from . import sdk_devlog
 from . import sdk_params
 from . import sdk_playback
 from . import sdk_remotetest
+from . import sdk_rights
 from . import sdk_talk
 from . import sdk_mobiledev
 from . import sdk_livecell
@@ -175,11 +177,12 @@ class Face:
 
     def device_info(self):
         kind = KIND_BITS.get(self.config.get('kind', 'nvr'), 3)
-        info = {'dev_type': kind << 40, 'DevVer': 'V5.1.0 build 20261216', 'DeviceName': 'DEVSIM',
-                'MacAddr': '00:11:22:33:44:55', 'ChannelNum': self._channels(),
-                'device_type': 'SIM-%s' % self.config.get('kind', 'nvr').upper(),
-                'SerialNumber': 'SIM0000001', 'AlarmInNum': 4, 'AlarmOutNum': 1,
-                'p2pId': 'SIMP2P0001', 'DualtalkShowTag': 1, 'TalkMode': 3}
+        info = sdk_rights.administrator_rights()
+        info.update({'dev_type': kind << 40, 'DevVer': 'V5.1.0 build 20261216', 'DeviceName': 'DEVSIM',
+                     'MacAddr': '00:11:22:33:44:55', 'ChannelNum': self._channels(),
+                     'device_type': 'SIM-%s' % self.config.get('kind', 'nvr').upper(),
+                     'SerialNumber': 'SIM0000001', 'AlarmInNum': 4, 'AlarmOutNum': 1,
+                     'p2pId': 'SIMP2P0001', 'DualtalkShowTag': 1, 'TalkMode': 3})
         info.update(self.config.get('device_info', {}))
         return info
 
