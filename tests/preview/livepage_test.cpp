@@ -386,11 +386,21 @@ TEST_F(LivePageFrame, TheFacePanelSwitchesShowAndHideThePanelBesideTheWall)
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(ai->toolTip(), languageText(2231));
     EXPECT_EQ(page->facePanelLeft(), 0);
-    // Leaving full screen shows the button's "hide" state again.
-    QTest::mouseClick(ai, Qt::LeftButton);
-    page->wall()->dofullOrRestoreScreen();
-    page->wall()->dofullOrRestoreScreen();
-    EXPECT_EQ(ai->property("iconName").toString(), "preview/AiAlarmHide");
+    // Leaving full screen, the button shows the panel as it is, and its
+    // next click flips the panel and the button together.
+    for (bool shown : {true, false}) {
+        if (panel->isVisible() != shown)
+            QTest::mouseClick(ai, Qt::LeftButton);
+        ASSERT_EQ(panel->isVisible(), shown);
+        page->wall()->dofullOrRestoreScreen();
+        page->wall()->dofullOrRestoreScreen();
+        EXPECT_EQ(panel->isVisible(), shown);
+        EXPECT_EQ(ai->property("iconName").toString(), QString(shown ? "preview/AiAlarmShow" : "preview/AiAlarmHide")) << shown;
+        EXPECT_EQ(ai->toolTip(), languageText(shown ? 2232 : 2231)) << shown;
+        QTest::mouseClick(ai, Qt::LeftButton);
+        EXPECT_EQ(panel->isVisible(), !shown);
+        EXPECT_EQ(ai->property("iconName").toString(), QString(shown ? "preview/AiAlarmHide" : "preview/AiAlarmShow")) << shown;
+    }
     // The narrow face button toggles the same panel with its own icon.
     QToolButton *face = bar("showorhide");
     const bool before = panel->isVisible();
