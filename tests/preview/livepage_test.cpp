@@ -529,6 +529,30 @@ TEST_F(LivePageFrame, TheMainWindowsRequestsReachTheCellBarAndTheChannelList)
     EXPECT_EQ(list->item(1)->text(), ydpreview::channelName(channel(1)));
 }
 
+TEST_F(LivePageFrame, TheDeviceButtonsAndTheThirdStreamAreHiddenOnlyInBuildsThatSaySo)
+{
+    struct Case {
+        const char *what;
+        const char *option;
+        bool shown;
+    } cases[] = {
+        {"plain build", nullptr, true},
+        {"device buttons hidden", "build/hideDeviceButtons", false},
+        {"first device opened at start", "build/autoOpenFirstDevice", false},
+    };
+    for (const Case &c : cases) {
+        env.settings.clear();
+        if (c.option)
+            env.settings[QLatin1String(c.option)] = true;
+        makePage(false);
+        for (const char *name : {"m_pBtnManual", "m_pBtnDevInfo"})
+            EXPECT_EQ(bar(name)->isVisibleTo(page->controlBar()), c.shown) << c.what << " " << name;
+        QToolButton *third = page->streamButton(2);
+        EXPECT_EQ(third->isVisibleTo(third->parentWidget()), c.shown) << c.what << " third stream";
+        page.reset();
+    }
+}
+
 } // namespace
 
 #include "livepage_test.moc"
