@@ -7,6 +7,7 @@
 #include "previewdevlist.h"
 #include "previewmenurow.h"
 #include "previewtree.h"
+#include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
@@ -550,6 +551,40 @@ TEST_F(LivePageFrame, TheDeviceButtonsAndTheThirdStreamAreHiddenOnlyInBuildsThat
         QToolButton *third = page->streamButton(2);
         EXPECT_EQ(third->isVisibleTo(third->parentWidget()), c.shown) << c.what << " third stream";
         page.reset();
+    }
+}
+
+TEST_F(LivePageFrame, TheChannelListSelectsAChannelsCellOnAClickAndShowsItAloneOnADoubleClick)
+{
+    ASSERT_TRUE(startDevice(2));
+    env.loginMode = true;
+    makePage();
+    ASSERT_TRUE(waitUntil([&] { return page->wall()->usedCellCount() == 2; }, 3000));
+    auto *list = qobject_cast<PreviewDevList *>(page->deviceTreeWidget());
+    ASSERT_NE(list, nullptr);
+    YdVideoScreen *wall = page->wall();
+    auto cellOf = [&](ydChannelData *ch) -> PreviewVideoFrame * {
+        for (PreviewVideoFrame *c : wall->cells())
+            if (c->channel() == ch)
+                return c;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return cellOf(channel(1)) && cellOf(channel(1))->video()->isPlaying(); }, 10000));
+    auto rowCentre = [&](int row) { return list->visualItemRect(list->item(row)).center(); };
+
+    // A click on a row selects the cell that shows its channel.
+    wall->setSelectedVideo(cellOf(channel(0)));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(1));
+    EXPECT_EQ(wall->selectedCell(), cellOf(channel(1)));
+
+    // A double click on the row of a playing channel shows its cell alone
+    // (and again restores the wall) instead of opening it a second time.
+    wall->setSelectedVideo(cellOf(channel(0)));
+    for (bool alone : {true, false}) {
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rowCentre(1));
+        EXPECT_EQ(wall->isMaximised(), alone);
+        EXPECT_EQ(wall->selectedCell(), cellOf(channel(1)));
+        EXPECT_EQ(cellsShowing({channel(1)}), 1);
     }
 }
 
