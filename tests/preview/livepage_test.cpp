@@ -100,6 +100,18 @@ protected:
         page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     }
+    // Device-login mode with a two-channel device whose channels fill the
+    // wall; the page's channel list.
+    PreviewDevList *loginPageWithTwoChannels()
+    {
+        if (!startDevice(2))
+            return nullptr;
+        env.loginMode = true;
+        makePage();
+        if (!page || !waitUntil([&] { return page->wall()->usedCellCount() == 2; }, 3000))
+            return nullptr;
+        return qobject_cast<PreviewDevList *>(page->deviceTreeWidget());
+    }
     PreviewTree *deviceTree() const { return qobject_cast<PreviewTree *>(page->deviceTreeWidget()); }
     QToolButton *bar(const char *name) const { return page->findChild<QToolButton *>(QLatin1String(name)); }
     QPoint bodyOf(PreviewTree *view, ydItemData *item) const
@@ -187,11 +199,7 @@ TEST_F(LivePageFrame, ClickingTheDeviceMenuRowsOpensAndClosesTheDevicesChannels)
 
 TEST_F(LivePageFrame, TheChannelListMenuIsThreeRowsOf240By35AndItsRowsSwitchTheStream)
 {
-    ASSERT_TRUE(startDevice(2));
-    env.loginMode = true;
-    makePage();
-    ASSERT_TRUE(waitUntil([&] { return page->wall()->usedCellCount() == 2; }, 3000));
-    auto *list = qobject_cast<PreviewDevList *>(page->deviceTreeWidget());
+    PreviewDevList *list = loginPageWithTwoChannels();
     ASSERT_NE(list, nullptr);
     YdDevParamWrap *w = device->paramWrap();
     const bool limited = w && w->isLimitedModel();
@@ -556,11 +564,7 @@ TEST_F(LivePageFrame, TheDeviceButtonsAndTheThirdStreamAreHiddenOnlyInBuildsThat
 
 TEST_F(LivePageFrame, TheChannelListSelectsAChannelsCellOnAClickAndShowsItAloneOnADoubleClick)
 {
-    ASSERT_TRUE(startDevice(2));
-    env.loginMode = true;
-    makePage();
-    ASSERT_TRUE(waitUntil([&] { return page->wall()->usedCellCount() == 2; }, 3000));
-    auto *list = qobject_cast<PreviewDevList *>(page->deviceTreeWidget());
+    PreviewDevList *list = loginPageWithTwoChannels();
     ASSERT_NE(list, nullptr);
     YdVideoScreen *wall = page->wall();
     auto cellOf = [&](ydChannelData *ch) -> PreviewVideoFrame * {
