@@ -317,10 +317,8 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
         // One device: its channels as a flat list instead of the tree.
         DeviceIteminfo *device = env->devices().first();
         auto *list = new PreviewDevList(this, device, env->channelsOfDevice(device));
-        connect(list, &QListWidget::itemDoubleClicked, this, [this, list](QListWidgetItem *item) {
-            if (ydChannelData *ch = list->channelOfRow(list->row(item)))
-                m_wall->openChannel(ch);
-        });
+        connect(list, &QListWidget::itemClicked, this, &YdPreview::OnChListItemClick);
+        connect(list, &QListWidget::itemDoubleClicked, this, &YdPreview::OnChListItemDbClick);
         connect(list->mainAction(), &QAction::triggered, this, [this] { mainStream(); });
         connect(list->subAction(), &QAction::triggered, this, [this] { subStream(); });
         connect(list->mobileAction(), &QAction::triggered, this, [this] { mobileStream(); });

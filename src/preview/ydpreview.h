@@ -20,6 +20,7 @@ class DeviceIteminfo;
 class QJsonObject;
 class QComboBox;
 class QLabel;
+class QListWidgetItem;
 class QLineEdit;
 class QSplitter;
 class QStackedWidget;
@@ -214,6 +215,11 @@ public slots:
     void OnTreeItemDbClick(ydChannelData *channel);
     // Selects the cell that shows the channel (none: clears the selection).
     void syncCurrentVideo(ydChannelData *channel);
+    // Device-login channel list (the row number is the channel number): a
+    // click selects the channel's cell, a double click opens the channel or
+    // shows its playing cell alone, on whichever wall shows it.
+    void OnChListItemClick(QListWidgetItem *item);
+    void OnChListItemDbClick(QListWidgetItem *item);
     // The wall shows one window (true) or more: the stream row follows.
     void UpdateStreamBtnStatusRsp(bool bLayoutOne);
 
@@ -255,6 +261,10 @@ private:
     void applyLightAnswer(const QByteArray &payload);
     void onTalkEvent(QEvent *event);
     void hidePopup(int kind);
+    // Opens the channel here, or maximises (restores) the first playing cell
+    // showing it: on this wall, or on any wall with anyWall.
+    void openOrShowAlone(ydChannelData *channel, bool anyWall);
+    ydChannelData *channelOfListItem(QListWidgetItem *item) const;
     void onTalkSound();
 
     YdVideoScreen *m_wall = nullptr;

@@ -124,7 +124,7 @@ void YdPreview::buildFacePanel()
     }
     m_splitter->addWidget(panel);
     m_splitter->setStretchFactor(m_splitter->indexOf(panel), 0);
-    panel->hide();
+    m_wall->setFaceReportPanel(panel);
     m_facePanel = panel;
     // The panel's request for its configuration page is the page's.
     if (panel->metaObject()->indexOfSignal("OpenAlarmConfigReq()") >= 0)

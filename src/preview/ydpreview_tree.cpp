@@ -3,6 +3,7 @@
 #include "ydpreview.h"
 
 #include "previewenv.h"
+#include "previewdevlist.h"
 #include "previewtree.h"
 #include "openpreviewregistry.h"
 #include "previewvideo.h"
@@ -136,16 +137,22 @@ void YdPreview::OnTreeItemDbClick(ydChannelData *channel)
         YdPreviewEnv::instance()->showMessage(languageText(1195), false);
         return;
     }
-    // A channel this wall already plays: its cell is shown alone, or the
+    openOrShowAlone(channel, false);
+}
+
+void YdPreview::openOrShowAlone(ydChannelData *channel, bool anyWall)
+{
+    // A channel a wall already plays: its cell is shown alone, or the
     // wall's layout comes back when it already is.
     for (PreviewVideo *video : openPreviewsOfChannel(channel)) {
         PreviewVideoFrame *frame = frameOf(video);
-        if (!frame || !m_wall->cells().contains(frame))
+        YdVideoScreen *wall = frame ? wallOf(frame) : nullptr;
+        if (!wall || !wall->cells().contains(frame) || (!anyWall && wall != m_wall))
             continue;
         if (video->isPlaying()) {
-            hideCellControls(m_wall);
-            m_wall->setSelectedVideo(frame);
-            m_wall->maxmizeOrRestoreVideo(false);
+            hideCellControls(wall);
+            wall->setSelectedVideo(frame);
+            wall->maxmizeOrRestoreVideo(false);
             return;
         }
         break;
@@ -178,6 +185,24 @@ void YdPreview::syncCurrentVideo(ydChannelData *channel)
         wall->setSelectedVideo(shown);
         hideCellControls(wall);
     }
+}
+
+ydChannelData *YdPreview::channelOfListItem(QListWidgetItem *item) const
+{
+    auto *list = qobject_cast<PreviewDevList *>(m_channelList);
+    return list && item ? list->channelOfRow(list->row(item)) : nullptr;
+}
+
+void YdPreview::OnChListItemClick(QListWidgetItem *item)
+{
+    if (ydChannelData *channel = channelOfListItem(item))
+        syncCurrentVideo(channel);
+}
+
+void YdPreview::OnChListItemDbClick(QListWidgetItem *item)
+{
+    if (ydChannelData *channel = channelOfListItem(item))
+        openOrShowAlone(channel, true);
 }
 
 void YdPreview::clickChannelRes(ydChannelData *channel, int code)

@@ -352,7 +352,14 @@ void YdVideoScreen::dofullOrRestoreScreen()
             top->showNormal();
     }
     if (!m_fullScreen)
-        emit UpdataStrip(true);
+        emit UpdataStrip(!m_facePanel || m_facePanel->isHidden());
+}
+
+void YdVideoScreen::setFaceReportPanel(QWidget *panel)
+{
+    m_facePanel = panel;
+    if (panel)
+        panel->hide();
 }
 
 void YdVideoScreen::OnSwitchVideoScale(int index)

@@ -84,6 +84,9 @@ public:
 
     bool alarmPicturesOff() const { return m_alarmPicturesOff; }
     void setAlarmPicturesOff(bool off);
+    // The face alarm panel beside the wall (kept, hidden here): leaving full
+    // screen tells the page whether it is hidden.
+    void setFaceReportPanel(QWidget *panel);
     void setTourRunning(bool on) { m_tourRunning = on; }
     bool tourRunning() const { return m_tourRunning; }
     void setInstantPlaybackChannel(ydChannelData *ch) { m_instantChannel = ch; }
@@ -222,6 +225,7 @@ private:
     ydChannelData *m_instantChannel = nullptr;
     std::function<int()> m_pageStream;
     QObject *m_controls = nullptr;
+    QPointer<QWidget> m_facePanel;
     QMenu *m_menu = nullptr;
     QPoint m_menuAt; // where the pointer was when the menu opened
     QMenu *m_speakerMenu = nullptr;

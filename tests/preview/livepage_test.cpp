@@ -7,6 +7,7 @@
 #include "previewdevlist.h"
 #include "previewmenurow.h"
 #include "previewtree.h"
+#include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
@@ -99,6 +100,18 @@ protected:
         page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     }
+    // Device-login mode with a two-channel device whose channels fill the
+    // wall; the page's channel list.
+    PreviewDevList *loginPageWithTwoChannels()
+    {
+        if (!startDevice(2))
+            return nullptr;
+        env.loginMode = true;
+        makePage();
+        if (!page || !waitUntil([&] { return page->wall()->usedCellCount() == 2; }, 3000))
+            return nullptr;
+        return qobject_cast<PreviewDevList *>(page->deviceTreeWidget());
+    }
     PreviewTree *deviceTree() const { return qobject_cast<PreviewTree *>(page->deviceTreeWidget()); }
     QToolButton *bar(const char *name) const { return page->findChild<QToolButton *>(QLatin1String(name)); }
     QPoint bodyOf(PreviewTree *view, ydItemData *item) const
@@ -186,11 +199,7 @@ TEST_F(LivePageFrame, ClickingTheDeviceMenuRowsOpensAndClosesTheDevicesChannels)
 
 TEST_F(LivePageFrame, TheChannelListMenuIsThreeRowsOf240By35AndItsRowsSwitchTheStream)
 {
-    ASSERT_TRUE(startDevice(2));
-    env.loginMode = true;
-    makePage();
-    ASSERT_TRUE(waitUntil([&] { return page->wall()->usedCellCount() == 2; }, 3000));
-    auto *list = qobject_cast<PreviewDevList *>(page->deviceTreeWidget());
+    PreviewDevList *list = loginPageWithTwoChannels();
     ASSERT_NE(list, nullptr);
     YdDevParamWrap *w = device->paramWrap();
     const bool limited = w && w->isLimitedModel();
@@ -386,11 +395,21 @@ TEST_F(LivePageFrame, TheFacePanelSwitchesShowAndHideThePanelBesideTheWall)
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(ai->toolTip(), languageText(2231));
     EXPECT_EQ(page->facePanelLeft(), 0);
-    // Leaving full screen shows the button's "hide" state again.
-    QTest::mouseClick(ai, Qt::LeftButton);
-    page->wall()->dofullOrRestoreScreen();
-    page->wall()->dofullOrRestoreScreen();
-    EXPECT_EQ(ai->property("iconName").toString(), "preview/AiAlarmHide");
+    // Leaving full screen, the button shows the panel as it is, and its
+    // next click flips the panel and the button together.
+    for (bool shown : {true, false}) {
+        if (panel->isVisible() != shown)
+            QTest::mouseClick(ai, Qt::LeftButton);
+        ASSERT_EQ(panel->isVisible(), shown);
+        page->wall()->dofullOrRestoreScreen();
+        page->wall()->dofullOrRestoreScreen();
+        EXPECT_EQ(panel->isVisible(), shown);
+        EXPECT_EQ(ai->property("iconName").toString(), QString(shown ? "preview/AiAlarmShow" : "preview/AiAlarmHide")) << shown;
+        EXPECT_EQ(ai->toolTip(), languageText(shown ? 2232 : 2231)) << shown;
+        QTest::mouseClick(ai, Qt::LeftButton);
+        EXPECT_EQ(panel->isVisible(), !shown);
+        EXPECT_EQ(ai->property("iconName").toString(), QString(shown ? "preview/AiAlarmHide" : "preview/AiAlarmShow")) << shown;
+    }
     // The narrow face button toggles the same panel with its own icon.
     QToolButton *face = bar("showorhide");
     const bool before = panel->isVisible();
@@ -517,6 +536,60 @@ TEST_F(LivePageFrame, TheMainWindowsRequestsReachTheCellBarAndTheChannelList)
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(1)->text(), ydpreview::channelName(channel(1)));
+}
+
+TEST_F(LivePageFrame, TheDeviceButtonsAndTheThirdStreamAreHiddenOnlyInBuildsThatSaySo)
+{
+    struct Case {
+        const char *what;
+        const char *option;
+        bool shown;
+    } cases[] = {
+        {"plain build", nullptr, true},
+        {"device buttons hidden", "build/hideDeviceButtons", false},
+        {"first device opened at start", "build/autoOpenFirstDevice", false},
+    };
+    for (const Case &c : cases) {
+        env.settings.clear();
+        if (c.option)
+            env.settings[QLatin1String(c.option)] = true;
+        makePage(false);
+        for (const char *name : {"m_pBtnManual", "m_pBtnDevInfo"})
+            EXPECT_EQ(bar(name)->isVisibleTo(page->controlBar()), c.shown) << c.what << " " << name;
+        QToolButton *third = page->streamButton(2);
+        EXPECT_EQ(third->isVisibleTo(third->parentWidget()), c.shown) << c.what << " third stream";
+        page.reset();
+    }
+}
+
+TEST_F(LivePageFrame, TheChannelListSelectsAChannelsCellOnAClickAndShowsItAloneOnADoubleClick)
+{
+    PreviewDevList *list = loginPageWithTwoChannels();
+    ASSERT_NE(list, nullptr);
+    YdVideoScreen *wall = page->wall();
+    auto cellOf = [&](ydChannelData *ch) -> PreviewVideoFrame * {
+        for (PreviewVideoFrame *c : wall->cells())
+            if (c->channel() == ch)
+                return c;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return cellOf(channel(1)) && cellOf(channel(1))->video()->isPlaying(); }, 10000));
+    auto rowCentre = [&](int row) { return list->visualItemRect(list->item(row)).center(); };
+
+    // A click on a row selects the cell that shows its channel.
+    wall->setSelectedVideo(cellOf(channel(0)));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(1));
+    EXPECT_EQ(wall->selectedCell(), cellOf(channel(1)));
+
+    // A double click on the row of a playing channel shows its cell alone
+    // (and again restores the wall) instead of opening it a second time.
+    wall->setSelectedVideo(cellOf(channel(0)));
+    for (bool alone : {true, false}) {
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rowCentre(1));
+        EXPECT_EQ(wall->isMaximised(), alone);
+        EXPECT_EQ(wall->selectedCell(), cellOf(channel(1)));
+        EXPECT_EQ(cellsShowing({channel(1)}), 1);
+    }
 }
 
 } // namespace

@@ -20,6 +20,11 @@ public:
     // The tab is closed: the sound goes first; the page's own close then
     // stops its cells and deletes the page once those stops have run.
     void pageClosing() override;
+    // A dragged tab hides the cells' hover bar meanwhile; the window keeps
+    // one fisheye panel and one PTZ dialog open in the whole program.
+    void setDragState(bool dragging) override { YdPreview::setDragState(dragging ? 1 : 0); }
+    void hideFisheyePanel() override { closeImageDialog(); }
+    void hideControlDialog() override { closePtzDialog(); }
 };
 
 namespace yd::shell {

@@ -16,6 +16,10 @@
 #include "ydchanneldata.h"
 #include "ydpreview.h"
 #include "ydpreviewpage.h"
+#include "videocontrolbarmanager.h"
+#include "dialog_base.h"
+#include "ydvideoscreen.h"
+#include "ydwindowpage.h"
 #include "ydtreeenv.h"
 #include "yd_push_button.h"
 #include "ydscreenlayoutfile.h"
@@ -400,6 +404,34 @@ TEST_F(MainWindowTest, ClosingALiveViewTabFreesItsPage)
     })) << "the closed live view was never freed";
     EXPECT_FALSE(pageList.contains(live.data()));
     EXPECT_EQ(window->findPage("Mainview"), nullptr);
+}
+
+// What the window asks of its live views reaches the wall's cell controls:
+// a dragged tab hides their hover bar meanwhile, and the window keeps one
+// PTZ dialog open in the whole program.
+TEST_F(MainWindowTest, TheWindowsCallsOnALiveViewReachItsCellControls)
+{
+    YdVideoScreen::setControlsMaker([](YdVideoScreen *wall) { return new VideoControlBarManager(wall); });
+    struct Reset {
+        ~Reset() { YdVideoScreen::setControlsMaker(nullptr); }
+    } reset;
+    open();
+    window->openSubWindow(0);
+    auto *live = qobject_cast<YdPreview *>(window->pageStack()->currentWidget());
+    ASSERT_TRUE(live);
+    auto *controls = qobject_cast<VideoControlBarManager *>(live->wall()->cellControls());
+    ASSERT_TRUE(controls);
+    // The window finds a page's hooks as it does for every page it holds.
+    YdWindowPage *hooks = dynamic_cast<YdWindowPage *>(window->pageStack()->currentWidget());
+    ASSERT_TRUE(hooks);
+    EXPECT_FALSE(controls->dragHiding());
+    hooks->setDragState(true);
+    EXPECT_TRUE(controls->dragHiding()) << "the tab drag reached the cell bar";
+
+    controls->setPtzWindowVisible(true);
+    ASSERT_TRUE(controls->ptzDialog()->isVisible());
+    YdWindBase::hideControlDialogs();
+    EXPECT_FALSE(controls->ptzDialog()->isVisible());
 }
 
 } // namespace
