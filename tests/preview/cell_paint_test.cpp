@@ -9,6 +9,7 @@
 #include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "yddevparamwrap.h"
+#include "video_surface.h"
 #include "ydplay.h"
 #include "ydvideoscreen.h"
 #include "ydvideoscreenlayout.h"
@@ -460,6 +461,53 @@ TEST_F(CellPaint, ShortDragsAndQuickReleasesAreClicks)
     ASSERT_EQ(spy.size(), 1);
     EXPECT_EQ(spy[0][0].toRect(), QRect(QPoint(70, 70), QSize(0, 0)));
     EXPECT_TRUE(v->selectionRect().isNull());
+}
+
+TEST_F(CellPaint, AZoomRectangleShowsThatPartOfThePicture)
+{
+    ASSERT_TRUE(startDevice(1));
+    makeWall();
+    PreviewVideo *v = play(0, 0)->video();
+    QWidget *s = v->surface();
+    // The player's own surface inside the cell's (it has no meta-object of
+    // its own, so findChild would take any widget).
+    ydplay::VideoSurface *player = nullptr;
+    for (QObject *o : s->children())
+        if (auto *p = dynamic_cast<ydplay::VideoSurface *>(o))
+            player = p;
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !player->shownSize().isEmpty(); }, 10000));
+    const QSize whole = player->shownSize();
+    yd::ManualClock clock;
+    yd::ScopedClock useClock(clock);
+    v->OpenOrCloseZoom();
+    const int w = s->width(), h = s->height();
+    // Drags in tenths of the surface; the player then shows that part of the
+    // picture, whatever its size.
+    struct Case {
+        const char *what;
+        int l, t, r, b;
+    };
+    for (const Case &c : {Case{"the middle half", 25, 25, 75, 75}, Case{"a small part near the top left", 10, 10, 30, 30},
+                          Case{"a part ending at the bottom right", 60, 50, 100, 100}}) {
+        clock.advance(400);
+        yd::test::mouseDrag(s, {w * c.l / 100, h * c.t / 100}, {w * c.r / 100 - 1, h * c.b / 100 - 1});
+        const QRect zoom = v->zoomRect();
+        ASSERT_FALSE(zoom.isEmpty()) << c.what;
+        const QSize expected(whole.width() * zoom.width() / w, whole.height() * zoom.height() / h);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QSize got = player->shownSize();
+                return std::abs(got.width() - expected.width()) <= 3 && std::abs(got.height() - expected.height()) <= 3;
+            },
+            10000))
+            << c.what << ": shown " << player->shownSize().width() << "x" << player->shownSize().height() << ", expected "
+            << expected.width() << "x" << expected.height();
+        // A click shows the whole picture again.
+        clock.advance(400);
+        QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(w / 2, h / 2));
+        EXPECT_TRUE(waitUntil([&] { return player->shownSize() == whole; }, 10000)) << c.what;
+    }
 }
 
 // Counts the mouse events that reach a widget.

@@ -701,14 +701,30 @@ void Player::recordFrame(const std::vector<std::uint8_t>& bytes, const FrameHead
 
 // ---------------------------------------------------------------- view
 
-int Player::setViewArea(int left, int right, int top, int bottom) {
-  QRect area;
-  if (right > left && bottom > top) area = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+namespace {
+
+// The part of a w x h picture that a view cut shows; null for the whole
+// picture (also when the cut leaves nothing).
+QRect viewAreaOf(const QMargins& cut, int w, int h) {
+  const int right = w - cut.right(), bottom = h - cut.bottom();
+  if (cut.isNull() || w <= 0 || h <= 0 || right <= cut.left() || bottom <= cut.top()) return QRect();
+  return QRect(QPoint(cut.left(), cut.top()), QPoint(right - 1, bottom - 1));
+}
+
+}  // namespace
+
+int Player::setViewArea(int left, int rightCut, int top, int bottomCut) {
+  // Right and bottom come as the distances of the shown part from the
+  // picture's right and bottom edges (the callers pass (1 - right fraction)
+  // x width), so all four 0 is the whole picture. The part follows the
+  // picture's size, which may not be known yet.
+  const QMargins cut(left, top, rightCut, bottomCut);
   int w = 0, h = 0;
   pictureSize(&w, &h);
+  const QRect area = viewAreaOf(cut, w, h);
   {
     std::lock_guard<std::mutex> lock(windowMutex_);
-    viewArea_ = area;
+    viewCut_ = cut;
   }
   YdPlayZoomRect zoom{w, h, area.left(), area.top(), area.width(), area.height()};
   if (!area.isValid()) zoom = YdPlayZoomRect{w, h, 0, 0, w, h};
@@ -1098,12 +1114,12 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
 
   QPointer<VideoSurface> surface;
   VideoSurface::SizeCell surfaceSize;
-  QRect area;
+  QMargins cut;
   {
     std::lock_guard<std::mutex> lock(windowMutex_);
     surface = surface_;
     surfaceSize = surfaceSize_;
-    area = viewArea_;
+    cut = viewCut_;
   }
   bool drawn = false;
   {
@@ -1123,7 +1139,7 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
     // Only the shown part of the picture is converted, straight to the size it
     // takes in the window: the same place the surface computes when it paints.
     const int proportion = proportion_.load();
-    const QRect shown = PictureScaler::shownArea(f->format, f->width, f->height, area);
+    const QRect shown = PictureScaler::shownArea(f->format, f->width, f->height, viewAreaOf(cut, f->width, f->height));
     // One reading of the window's size serves both ways of drawing, so that a
     // resize meanwhile cannot give them different sizes.
     const QSize window = surfaceSize ? VideoSurface::unpack(surfaceSize->load()) : QSize();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMargins>
 #include <QPointer>
 
 #include <atomic>
@@ -119,7 +120,9 @@ class Player : public std::enable_shared_from_this<Player> {
   int switchRecord(const YdPlaySwitchRecordInfo& info);
 
   // View.
-  int setViewArea(int left, int right, int top, int bottom);
+  // left and top in picture pixels; rightCut and bottomCut: how far the
+  // shown part ends before the right and bottom edges.
+  int setViewArea(int left, int rightCut, int top, int bottomCut);
   void setProportion(int proportion) { proportion_.store(proportion); }
   // Fisheye display: 41 is off; other modes draw fisheye pictures dewarped.
   // -1 for a mode the dewarping does not know, or a control it refuses.
@@ -268,7 +271,9 @@ class Player : public std::enable_shared_from_this<Player> {
   std::atomic<bool> stoppedOnce_{false};
   std::atomic<bool> surfaceLost_{false};
   std::atomic<int> proportion_{0};
-  QRect viewArea_;
+  // The shown part as set: left and top, and the cuts at the right and
+  // bottom, in picture pixels; all 0 is the whole picture.
+  QMargins viewCut_;
   std::atomic<unsigned> fisheyeMode_{FISHEYE_MODE_OFF};
 
   // Dewarping (made when a fisheye mode is set, used by the worker and the

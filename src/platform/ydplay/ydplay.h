@@ -339,6 +339,9 @@ int YdPlayStoplocalrecord(YdPlayPort port, std::uint64_t* begin_us, std::uint64_
 int YdPlaySwitchRecordFileV1(YdPlayPort port, const YdPlaySwitchRecordInfo* info);
 
 // ---- view --------------------------------------------------------------------------
+// The part of the picture shown: left and top in picture pixels, right and
+// bottom as the distances from the picture's right and bottom edges; all 0
+// shows the whole picture.
 int YdPlayAdjustViewArea(YdPlayPort port, int left, int right, int top, int bottom);
 int YdPlayRenderActualProportion(YdPlayPort port, int proportion);
 int YdPlayFishSetMode(YdPlayPort port, unsigned mode);

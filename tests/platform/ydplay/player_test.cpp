@@ -679,8 +679,9 @@ TEST(Player, ViewAreaIsDrawnAtTheWindowsSizeAndProportion) {
   const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
   ASSERT_EQ(YdPlaySetPlayWnd(port, reinterpret_cast<void*>(cell.winId())), 0);
   YdPlayRenderActualProportion(port, YDPLAY_PROPORTION_PICTURE);
-  // The right half of the picture: 160x240, half as wide as high.
-  ASSERT_EQ(YdPlayAdjustViewArea(port, 160, 320, 0, 240), 0);
+  // The right half of the picture: 160x240, half as wide as high (left 160,
+  // nothing cut at the right, top or bottom).
+  ASSERT_EQ(YdPlayAdjustViewArea(port, 160, 0, 0, 0), 0);
   YdPlayStartPlay(port);
   feed(port, frames);
   auto surface = [&] { return cell.findChild<ydplay::VideoSurface*>(); };
@@ -798,7 +799,8 @@ TEST(Player, ViewAreaIsAnsweredWithAZoomNotification) {
   YdPlayStartPlay(port);
   feed(port, frames);
   ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 2; }));
-  ASSERT_EQ(YdPlayAdjustViewArea(port, 40, 120, 30, 90), 0);
+  // 40 and 30 pixels cut from each side of the 160x120 picture.
+  ASSERT_EQ(YdPlayAdjustViewArea(port, 40, 40, 30, 30), 0);
   ASSERT_TRUE(waitUntil([&] {
     std::lock_guard<std::mutex> lock(zoom.m);
     return !zoom.got.empty();
