@@ -1158,12 +1158,17 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
     // The dewarped picture is made at the window's size and fills it.
     const QSize shownSize = dewarped ? picture.size() : shown.size();
     const int shownProportion = dewarped ? YDPLAY_PROPORTION_FULL : proportion;
-    QMetaObject::invokeMethod(
-        surface,
-        [surface, picture = std::move(picture), shownSize, shownProportion, ops = std::move(ops)]() mutable {
-          if (surface) surface->present(picture, shownSize, shownProportion, std::move(ops));
-        },
-        Qt::QueuedConnection);
+    // Posted to the application object, never to the surface: the GUI thread
+    // may delete the surface at any moment, and a raw pointer to it handed to
+    // invokeMethod here could already dangle. The weak pointer is checked
+    // again on the GUI thread, where the surface dies.
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(
+          app,
+          [surface, picture = std::move(picture), shownSize, shownProportion, ops = std::move(ops)]() mutable {
+            if (surface) surface->present(picture, shownSize, shownProportion, std::move(ops));
+          },
+          Qt::QueuedConnection);
   }
   if (!renderedSinceClear_) {
     renderedSinceClear_ = true;
