@@ -402,6 +402,32 @@ TEST_F(MainWindowTest, ARestoredWallStaysWithinItsCellsWhateverTheFileSays)
     saveWindowStatus(none);
 }
 
+// A live view that comes back from the saved arrangement answers like one
+// opened from the page table: its AI alarm button opens the alarm settings.
+TEST_F(MainWindowTest, ARestoredLiveViewOpensTheAlarmSettingsFromItsAiAlarmButton)
+{
+    LoginContext::instance().setCurrentUser(addAccount("admin", 0));
+    WindowStatusList list;
+    auto ws = std::make_unique<WindowStatus>();
+    ws->windowGeometry = QRect(0, 0, 800, 600);
+    ws->isMainWindow = true;
+    auto view = std::make_unique<ViewStatus>();
+    view->viewType = 1;
+    view->mainViews.push_back(std::make_unique<MainViewStatus>());
+    ws->views.push_back(std::move(view));
+    list.push_back(std::move(ws));
+    saveWindowStatus(list);
+
+    window = std::make_unique<MainWindow>();
+    window->show();
+    auto *live = qobject_cast<YdPreview *>(window->findPage("Mainview"));
+    ASSERT_TRUE(live);
+    emit live->OpenAIAlarmConfig();
+    EXPECT_EQ(current(), "Alarm_Config");
+    WindowStatusList none;
+    saveWindowStatus(none);
+}
+
 // The start-up wait keeps the splash painting while the models load on their
 // own threads; it must sleep between events, not spin the GUI thread.
 TEST_F(MainWindowTest, TheStartUpWaitSleepsBetweenEventsAndKeepsItsMinimum)
