@@ -710,7 +710,12 @@ void YdVideoScreen::doRestorePreview()
     // left.
     m_restoreTimer.stop();
     m_restoreList.clear();
-    m_pageStart = std::max(0, m_restorePageStart);
+    // A page start beyond the last open cell (a cell that did not come back,
+    // or an edited or damaged saved state) goes to that cell's page, where
+    // the page info would put it anyway, before any cell is made up to it.
+    const int last = lastUsedIndex();
+    const int perPage = windowsPerPage();
+    m_pageStart = m_restorePageStart > last ? last / perPage * perPage : std::max(0, m_restorePageStart);
     showPage(m_pageStart);
     if (m_restoreMaximised && m_pageStart < m_cells.size()) {
         setSelectedVideo(m_cells.at(m_pageStart));

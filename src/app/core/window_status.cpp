@@ -14,6 +14,13 @@ std::unique_ptr<QSettings> openStatusFile()
                                        Model_Settings::statusSettingsPath());
 }
 
+// Opens the array `name` for reading and gives the number of its entries to
+// read, never more than an arrangement can hold.
+int readArray(QSettings &s, const QString &name)
+{
+    return qBound(0, s.beginReadArray(name), kMaxWindowStatusEntries);
+}
+
 void writeList(QSettings &s, const WindowStatusList &windows)
 {
     s.beginWriteArray("window_status", int(windows.size()));
@@ -75,7 +82,7 @@ WindowStatusList loadWindowStatus()
     WindowStatusList windows;
     auto file = openStatusFile();
     QSettings &s = *file;
-    const int windowCount = s.beginReadArray("window_status");
+    const int windowCount = readArray(s, QStringLiteral("window_status"));
     for (int w = 0; w < windowCount; ++w) {
         s.setArrayIndex(w);
         auto win = std::make_unique<WindowStatus>();
@@ -84,7 +91,7 @@ WindowStatusList loadWindowStatus()
         win->isCurWindow = s.value("isCurWindow").toBool();
         win->isMainWindow = s.value("isMainWindow").toBool();
         win->maxTabIndex = s.value("maxTabIndex").toInt();
-        const int viewCount = s.beginReadArray("view_status");
+        const int viewCount = readArray(s, QStringLiteral("view_status"));
         for (int v = 0; v < viewCount; ++v) {
             s.setArrayIndex(v);
             auto view = std::make_unique<ViewStatus>();
@@ -92,7 +99,7 @@ WindowStatusList loadWindowStatus()
             view->isCurView = s.value("isCurView").toBool();
             view->order = s.value("order").toInt();
             view->mainViewName = s.value("mainViewName").toString();
-            const int wallCount = s.beginReadArray("mainview_status");
+            const int wallCount = readArray(s, QStringLiteral("mainview_status"));
             for (int m = 0; m < wallCount; ++m) {
                 s.setArrayIndex(m);
                 auto wall = std::make_unique<MainViewStatus>();
@@ -103,7 +110,7 @@ WindowStatusList loadWindowStatus()
                 wall->autoSwitchInterval = s.value("autoSwitchInterval").toInt();
                 wall->autoSwitchIndependent = s.value("autoSwitchIndependent").toInt();
                 wall->autoSwitchIsOn = s.value("autoSwitchIsOn").toInt();
-                const int cellCount = s.beginReadArray("stream_status");
+                const int cellCount = readArray(s, QStringLiteral("stream_status"));
                 for (int c = 0; c < cellCount; ++c) {
                     s.setArrayIndex(c);
                     auto cell = std::make_unique<StreamStatus>();
@@ -117,7 +124,7 @@ WindowStatusList loadWindowStatus()
                 view->mainViews.push_back(std::move(wall));
             }
             s.endArray();
-            const int emapCount = s.beginReadArray("Emap_status");
+            const int emapCount = readArray(s, QStringLiteral("Emap_status"));
             for (int e = 0; e < emapCount; ++e) {
                 s.setArrayIndex(e);
                 view->emapIds.append(s.value("emapIDIndex").toInt());

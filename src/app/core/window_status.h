@@ -49,6 +49,11 @@ struct WindowStatus {
 
 using WindowStatusList = std::vector<std::unique_ptr<WindowStatus>>;
 
+// The most entries read from any one array of the file: no arrangement holds
+// more windows, views, walls, cells or maps than a wall has cells, so a larger
+// stated size is damage and is not followed.
+constexpr int kMaxWindowStatusEntries = 256;
+
 // The saved arrangement; empty when nothing (or nothing readable) was saved.
 WindowStatusList loadWindowStatus();
 // Replaces the saved arrangement with `windows`. In device-login mode only the

@@ -104,6 +104,22 @@ YdWindBase *windowOf(QWidget *page)
     return nullptr;
 }
 
+// The requests a page sends to the main window: restarts, and the alarm
+// settings a live view's AI alarm button asks for. Pages from the page table
+// and live views restored from the saved arrangement both get them.
+void connectPageRequests(QObject *window, QWidget *page)
+{
+    const QMetaObject *m = page->metaObject();
+    if (m->indexOfSignal("rebootZEZSig()") >= 0)
+        QObject::connect(page, SIGNAL(rebootZEZSig()), window, SLOT(rebootRequested()), Qt::UniqueConnection);
+    if (m->indexOfSignal("rebootduechangepwd()") >= 0)
+        QObject::connect(page, SIGNAL(rebootduechangepwd()), window, SLOT(changePasswordReboot()),
+                         Qt::UniqueConnection);
+    if (m->indexOfSignal("OpenAIAlarmConfig()") >= 0)
+        QObject::connect(page, SIGNAL(OpenAIAlarmConfig()), window, SLOT(OpenAlarmConfigPage()),
+                         Qt::UniqueConnection);
+}
+
 } // namespace
 
 void MainWindow::setLoadWaitBounds(qint64 minimumMs, qint64 maximumMs)
@@ -196,13 +212,7 @@ QWidget *MainWindow::createPage(int index)
     QWidget *page = yd::shell::makePage(index, this);
     if (!page)
         return nullptr;
-    // Restart requests of the pages that can ask for one.
-    if (page->metaObject()->indexOfSignal("rebootZEZSig()") >= 0)
-        connect(page, SIGNAL(rebootZEZSig()), this, SLOT(rebootRequested()), Qt::UniqueConnection);
-    if (page->metaObject()->indexOfSignal("rebootduechangepwd()") >= 0)
-        connect(page, SIGNAL(rebootduechangepwd()), this, SLOT(changePasswordReboot()), Qt::UniqueConnection);
-    if (page->metaObject()->indexOfSignal("OpenAIAlarmConfig()") >= 0)
-        connect(page, SIGNAL(OpenAIAlarmConfig()), this, SLOT(OpenAlarmConfigPage()), Qt::UniqueConnection);
+    connectPageRequests(this, page);
     QString title = languageText(info->titleText);
     if (index == 8 && yd::services::customerFlag(5))
         title = languageText(2625);
@@ -378,7 +388,13 @@ void MainWindow::restoreWindows()
         return;
     // Saved live views come back in the windows they were in, each with its
     // video wall: the cells open again once the channels' devices are online.
-    mainViewRestored = restoreWindowArrangement(this, loadWindowStatus(), &yd::shell::makeRestoredLiveView);
+    const auto makeLiveView = [this](YdWindBase *window, const ViewStatus &view) {
+        QWidget *page = yd::shell::makeRestoredLiveView(window, view);
+        if (page)
+            connectPageRequests(this, page);
+        return page;
+    };
+    mainViewRestored = restoreWindowArrangement(this, loadWindowStatus(), makeLiveView);
 }
 
 void MainWindow::saveWindowState()

@@ -101,7 +101,10 @@ void openRemoteConfig(DeviceIteminfo *device)
         toast(languageText(kUnbuiltText).arg(languageText(216)));
         return;
     }
-    if (!onvif && !passwordEntryAccepted(device))
+    // The password entry runs its own event loop, in which the device may be
+    // removed from the list.
+    const QPointer<DeviceIteminfo> alive(device);
+    if (!onvif && (!passwordEntryAccepted(device) || !alive))
         return;
     QWidget *w = maker(device);
     if (!w) {

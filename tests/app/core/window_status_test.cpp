@@ -151,4 +151,46 @@ TEST(WindowStatus, DamagedFileLoadsWhatItCan)
     EXPECT_TRUE(loaded[0]->views.empty());
 }
 
+// A damaged or edited array size must not make the start-up read (and then
+// build) millions of records: no arrangement holds more entries than a wall
+// has cells.
+TEST(WindowStatus, AnArraySizeBeyondAnyArrangementIsReadOnlyUpToTheLimit)
+{
+    const struct {
+        const char *level;
+        const char *file;
+    } cases[] = {
+        {"windows", "[window_status]\nsize=100000\n1\\isMainWindow=true\n"},
+        {"views", "[window_status]\nsize=1\n1\\isMainWindow=true\n1\\view_status\\size=100000\n"
+                  "1\\view_status\\1\\viewType=1\n"},
+        {"walls", "[window_status]\nsize=1\n1\\view_status\\size=1\n1\\view_status\\1\\viewType=1\n"
+                  "1\\view_status\\1\\mainview_status\\size=100000\n"},
+        {"cells", "[window_status]\nsize=1\n1\\view_status\\size=1\n1\\view_status\\1\\viewType=1\n"
+                  "1\\view_status\\1\\mainview_status\\size=1\n"
+                  "1\\view_status\\1\\mainview_status\\1\\stream_status\\size=100000\n"},
+        {"maps", "[window_status]\nsize=1\n1\\view_status\\size=1\n1\\view_status\\1\\viewType=1\n"
+                 "1\\view_status\\1\\Emap_status\\size=100000\n"},
+    };
+    const size_t limit = kMaxWindowStatusEntries;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.level);
+        SettingsSandbox box;
+        const QString path = statusFile();
+        box.dir().write(path.mid(box.dir().path().size() + 1), c.file);
+        const WindowStatusList loaded = loadWindowStatus();
+        ASSERT_FALSE(loaded.empty());
+        EXPECT_LE(loaded.size(), limit);
+        EXPECT_TRUE(loaded[0]->isMainWindow || !loaded[0]->views.empty());
+        for (const auto &w : loaded) {
+            EXPECT_LE(w->views.size(), limit);
+            for (const auto &v : w->views) {
+                EXPECT_LE(v->mainViews.size(), limit);
+                EXPECT_LE(size_t(v->emapIds.size()), limit);
+                for (const auto &wall : v->mainViews)
+                    EXPECT_LE(wall->streams.size(), limit);
+            }
+        }
+    }
+}
+
 } // namespace

@@ -24,6 +24,7 @@
 #include "yd_push_button.h"
 #include "ydscreenlayoutfile.h"
 #include "ydtab.h"
+#include "ydvideoscreen.h"
 #include "ydvideoscreenlayout.h"
 #include "ydusertable.h"
 #include "test_support.h"
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -362,6 +364,64 @@ TEST_F(MainWindowTest, TheMainWindowComesBackWhereItWas)
         }
         EXPECT_TRUE(w.secondaryWindows().isEmpty());
     }
+}
+
+// Saves an arrangement of the main window alone holding one current live
+// view with `wall`, starts a main window on it as the admin, and gives the
+// restored live view.
+YdPreview *restoreOneLiveView(std::unique_ptr<MainWindow> &window, std::unique_ptr<MainViewStatus> wall)
+{
+    WindowStatusList list;
+    auto ws = std::make_unique<WindowStatus>();
+    ws->windowGeometry = QRect(0, 0, 800, 600);
+    ws->isMainWindow = true;
+    auto view = std::make_unique<ViewStatus>();
+    view->viewType = 1;
+    view->isCurView = true;
+    view->mainViews.push_back(std::move(wall));
+    ws->views.push_back(std::move(view));
+    list.push_back(std::move(ws));
+    saveWindowStatus(list);
+    window = std::make_unique<MainWindow>();
+    window->show();
+    WindowStatusList none;
+    saveWindowStatus(none);   // the next test starts from nothing saved
+    return qobject_cast<YdPreview *>(window->findPage("Mainview"));
+}
+
+// The saved wall of a live view is outside input: a page start or cells an
+// edited or damaged file names beyond the wall must not make cells there.
+TEST_F(MainWindowTest, ARestoredWallStaysWithinItsCellsWhateverTheFileSays)
+{
+    LoginContext::instance().setCurrentUser(addAccount("admin", 0));
+    auto wall = std::make_unique<MainViewStatus>();
+    wall->screenIndex = 1;
+    wall->screenBeginIndex = 5000;   // far beyond any wall
+    auto cell = std::make_unique<StreamStatus>();
+    cell->groupChannelID = 77;   // no such channel: the cell stays empty
+    cell->videoIndex = 2;
+    wall->streams.push_back(std::move(cell));
+    YdPreview *live = restoreOneLiveView(window, std::move(wall));
+    ASSERT_TRUE(live);
+    ASSERT_EQ(window->currentPage(), live);
+    YdVideoScreen *screen = live->wall();
+    // The restore runs from a timer once the page is shown, and ends by
+    // showing the page of cells it went back to.
+    QSignalSpy shown(screen, &YdVideoScreen::updatePageInfoRequest);
+    EXPECT_TRUE(yd::test::waitUntil([&] { return shown.count() > 0; }, 5000));
+    EXPECT_LE(screen->cells().size(), screen->cellLimit());
+    EXPECT_EQ(screen->pageStart(), 0);
+}
+
+// A live view that comes back from the saved arrangement answers like one
+// opened from the page table: its AI alarm button opens the alarm settings.
+TEST_F(MainWindowTest, ARestoredLiveViewOpensTheAlarmSettingsFromItsAiAlarmButton)
+{
+    LoginContext::instance().setCurrentUser(addAccount("admin", 0));
+    YdPreview *live = restoreOneLiveView(window, std::make_unique<MainViewStatus>());
+    ASSERT_TRUE(live);
+    emit live->OpenAIAlarmConfig();
+    EXPECT_EQ(current(), "Alarm_Config");
 }
 
 // The start-up wait keeps the splash painting while the models load on their

@@ -122,6 +122,36 @@ TEST_F(RemoteConfig, OnlyAdminSkipsThePasswordOfTheDevice)
     }
 }
 
+// The password entry runs its own event loop: a device removed from the list
+// meanwhile (its deletion arrives as a posted event) gets no window.
+TEST_F(RemoteConfig, ADeviceRemovedWhileThePasswordIsAskedGetsNoWindow)
+{
+    logIn("guard");
+    auto *device = new DeviceIteminfo(false);
+    device->m_name = "Gate";
+    device->m_password = "Dev12345";
+    int made = 0;
+    setRemoteConfigMakers({[&made](DeviceIteminfo *) {
+                               ++made;   // the device is not read: it may be gone
+                               return new QWidget;
+                           },
+                           {}});
+    QTimer::singleShot(0, [device] {
+        auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        auto *entry = dlg ? qobject_cast<ydVerifyPassWord *>(dlg->content()) : nullptr;
+        ASSERT_TRUE(entry);
+        device->deleteLater();
+        QCoreApplication::sendPostedEvents(device, QEvent::DeferredDelete);
+        QTest::keyClicks(entry->entry(), "Dev12345");
+        QTest::mouseClick(entry->okButton(), Qt::LeftButton);
+    });
+    QPointer<DeviceIteminfo> watch(device);
+    openRemoteConfig(device);
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(shown(), "");
+}
+
 TEST_F(RemoteConfig, EachDeviceKindGetsItsWindowOneAtATimeAndIsLogged)
 {
     logIn("admin");
