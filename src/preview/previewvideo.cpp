@@ -16,6 +16,7 @@
 #include "ydplay.h"
 #include "ydvideoscreen.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDebug>
 #include <QFile>
@@ -317,7 +318,13 @@ void PreviewVideo::open(bool async)
     const QByteArray json = compact(request);
 
     m_sessionObj = std::shared_ptr<PreviewSession>(new PreviewSession(this), [](PreviewSession *s) {
-        // Freed on the GUI thread, whichever thread lets go last.
+        // Freed on the GUI thread, whichever thread lets go last. While the
+        // application object is being torn down, the last reference can go
+        // with a queued call it throws away under its own event-list lock,
+        // where posting the deferred delete would wait on that lock for ever;
+        // the process is ending then, so the session is left to it.
+        if (QCoreApplication::closingDown())
+            return;
         s->deleteLater();
     });
     m_ticket = std::make_shared<PreviewTicketFields>();
