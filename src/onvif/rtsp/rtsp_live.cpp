@@ -104,7 +104,7 @@ rtsp::connect_param rtsp_live::open_param(const std::string &host, const std::st
 
 void rtsp_live::start(kind k, const std::string &given_url)
 {
-    stop();
+    halt();
     auto owner = owner_.lock();
     auto client = std::make_shared<rtsp::client>();
     {
@@ -189,6 +189,14 @@ void rtsp_live::start_live(const bridge_live_param &param)
 
 void rtsp_live::stop()
 {
+    // The caller's stop ends a replay for good: a session loss under way
+    // must not report it afterwards.
+    replay_over_ = true;
+    halt();
+}
+
+void rtsp_live::halt()
+{
     connected_ = false;
     running_ = false; // reports that have not begun see the flag down
     if (t_in_callback != this) {
@@ -211,10 +219,14 @@ void rtsp_live::stop()
 void rtsp_live::stop_for_lost_session()
 {
     const bool report = replay_ && running_ && !live_.on_state;
-    stop();
-    if (!report || replay_over_.exchange(true) || !playback_.on_state)
+    halt();
+    if (!report || !playback_.on_state)
         return;
+    // Decided under the gate, where a caller's stop() waits: a stop either
+    // marked the replay over before, or returns only after this report.
     std::lock_guard<std::mutex> gate(state_gate_);
+    if (replay_over_.exchange(true))
+        return;
     callback_scope scope(this);
     playback_.on_state(code_replay_lost, playback_.user);
 }

@@ -113,6 +113,8 @@ public:
 private:
     enum class kind { live, url_live, playback };
     void start(kind k, const std::string &given_url);
+    // stop() without ending a replay: what a start and a session loss use.
+    void halt();
     rtsp::connect_param open_param(const std::string &host, const std::string &port, const std::string &target,
                                    const rtsp_owner &owner, bool secondary);
     void on_frames(const hl::frame_record &frame, bool secondary);

@@ -326,3 +326,63 @@ TEST(RtspBridge, LostLinkReconnectsALiveStreamButEndsAReplay)
         }
     }
 }
+
+namespace {
+
+// A replay's caller that records its reports; with `stop_during_loss` its
+// first report waits until the session's loss has begun to stop the bridge,
+// then stops the bridge itself, as a caller may at any moment.
+struct loss_caller {
+    std::shared_ptr<rtsp_live> bridge;
+    bool stop_during_loss = false;
+    std::atomic<bool> entered{false}, left{false}, stop_returned{false};
+    std::atomic<int> lost{0}, late{0};
+    static void on_state(int code, void *user)
+    {
+        auto *c = static_cast<loss_caller *>(user);
+        if (c->stop_returned)
+            ++c->late;
+        if (code == code_replay_lost)
+            ++c->lost;
+        if (c->entered.exchange(true))
+            return;
+        if (c->stop_during_loss) {
+            yd::test::waitUntil([c] { return !c->bridge->is_running(); }, 8000);
+            c->bridge->stop();
+            c->stop_returned = true;
+        }
+        c->left = true;
+    }
+};
+
+} // namespace
+
+// A replay whose device session is lost reports 305 once; not at all when
+// the caller's own stop returned first, even while the loss was under way.
+TEST(RtspBridge, ALostSessionEndsAReplayOnceAndNeverAfterItsStop)
+{
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    auto owner = std::make_shared<fake_owner>();
+    owner->uri = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/h264";
+    for (const bool stop_during_loss : {false, true}) {
+        SCOPED_TRACE(stop_during_loss ? "caller stops during the loss" : "nobody stops");
+        loss_caller c;
+        c.stop_during_loss = stop_during_loss;
+        c.bridge = std::make_shared<rtsp_live>(owner);
+        bridge_playback_param p;
+        p.on_state = &loss_caller::on_state;
+        p.user = &c;
+        c.bridge->start_playback(p, owner->uri);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return c.entered.load(); }, 8000));
+        // The device session's thread; it returns once the caller's report has ended.
+        std::thread session([&] { c.bridge->stop_for_lost_session(); });
+        session.join();
+        ASSERT_TRUE(c.left.load());
+        c.bridge->stop_for_lost_session(); // a second loss of the same session
+        EXPECT_FALSE(c.bridge->is_running());
+        c.bridge->stop();
+        EXPECT_EQ(c.late.load(), 0) << "a report after the caller's stop returned";
+        EXPECT_EQ(c.lost.load(), stop_during_loss ? 0 : 1);
+    }
+}
