@@ -421,6 +421,9 @@ private:
     bool m_paramReceiver = false; // the parameter worker may answer this cell
     ydRemoteTestContext *m_zeroQuery = nullptr; // the zero-channel state request of the SDK road
     ydDev *m_zeroQueryDev = nullptr;
+    // The web API's zero-channel answer reaches every cell of the device:
+    // only the cell that asked acts on it.
+    bool m_zeroHttpAsked = false;
     // Zero-channel records handed to the parameter worker, oldest first;
     // each is freed when its result comes back.
     QList<char *> m_zeroRecords;

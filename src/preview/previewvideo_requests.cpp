@@ -283,16 +283,19 @@ void PreviewVideo::queryZeroChannelState(bool maximised)
             YdPreviewEnv::instance()->showMessage(languageText(kToastZeroStateFailed), false);
         return;
     }
-    if (httpObj *http = m_device->httpClient())
+    if (httpObj *http = m_device->httpClient()) {
+        m_zeroHttpAsked = true;
         http->postJson(QStringLiteral("/API/PreviewChannel/ZeroChnState/Get"),
                        QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}}, kZeroStateGetIndex);
+    }
 }
 
 void PreviewVideo::ParseHttpZeroChnRes(int index, QJsonObject obj, int res)
 {
     if (index != kZeroStateGetIndex || !m_device || !m_device->paramWrap() ||
-        !m_device->paramWrap()->isZeroChannel(m_channelNo))
+        !m_device->paramWrap()->isZeroChannel(m_channelNo) || !m_zeroHttpAsked)
         return;
+    m_zeroHttpAsked = false;
     if (res != 0 || obj.value(QStringLiteral("result")).toString() != QLatin1String("success"))
         return;
     const QJsonObject data = obj.value(QStringLiteral("data")).toObject();
@@ -309,6 +312,12 @@ void PreviewVideo::customEvent(QEvent *event)
     if (kind == DevEventType::RemoteTest && e->msgId == kZeroChannelMessage) {
         // The request stays registered: the SDK hands every answer to the
         // device's latest request, so an earlier answer may come in its name.
+        // An answer that comes after the cell took another channel, or
+        // another device, no longer concerns it.
+        ydDev *dev = liveDevice();
+        if (!dev || dev != m_zeroQueryDev || !m_device->paramWrap() ||
+            !m_device->paramWrap()->isZeroChannel(m_channelNo))
+            return;
         const QJsonObject data = QJsonDocument::fromJson(e->payload()).object();
         handleZeroChannelReply(QJsonObject{{QStringLiteral("split"), data.value(QStringLiteral("SplitMode"))},
                                            {QStringLiteral("preview"), data.value(QStringLiteral("PreviewMode"))},

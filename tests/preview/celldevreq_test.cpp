@@ -322,6 +322,50 @@ TEST_F(ZeroChannel, ADoubleClickAsksTheRecorderWhichPictureToShow)
     EXPECT_EQ(httpCount("/API/PreviewChannel/ZeroChnState/Get"), asked);
 }
 
+// The web API's answer reaches every cell of the recorder: a second cell
+// showing the same zero channel did not ask and must neither send its own
+// choice nor toggle the wall a second time.
+TEST_F(ZeroChannel, OnlyTheCellThatAskedActsOnTheRecordersAnswer)
+{
+    ASSERT_NO_FATAL_FAILURE(startZero(true));
+    // A channel shows in one cell of a wall: the second cell is on a second wall.
+    YdVideoScreen second;
+    second.resize(640, 480);
+    second.setScreenLayout(YdVideoScreenLayoutManager::instance()->layoutAt(1));
+    second.show();
+    PreviewVideoFrame *other = second.cells().at(0);
+    other->setChannel(channel(3), true, true);
+    ASSERT_TRUE(waitUntil([&] { return other->video()->session() != nullptr; }, 20000));
+    second.setSelectedVideo(other);
+    ASSERT_FALSE(second.isMaximised());
+    struct Case {
+        int preview;
+        int sets;
+        bool maximisedAfter;
+        const char *why;
+    } cases[] = {
+        {0, 1, false, "one choice for the bottom-right window"},
+        {1, 0, true, "one channel shown: maximised once, not toggled back"},
+    };
+    int sets = deviceState().value("zero_chn_sets").toArray().size();
+    for (const Case &c : cases) {
+        setDeviceState({{"zero_chn", QJsonObject{{"split_mode", 6},
+                                                 {"preview_mode", c.preview},
+                                                 {"chn_list", QJsonArray{10, 11, 12, 13, 14, 15}}}}});
+        ASSERT_NO_FATAL_FAILURE(setMaximised(false)) << c.why;
+        const int asked = httpCount("/API/PreviewChannel/ZeroChnState/Get");
+        doubleClickAt(0.97, 0.97);
+        ASSERT_TRUE(waitUntil([&] {
+            return httpCount("/API/PreviewChannel/ZeroChnState/Get") == asked + 1 &&
+                   !device->httpClient()->hasPendingRequest(218) && !device->httpClient()->hasPendingRequest(219);
+        })) << c.why;
+        sets += c.sets;
+        EXPECT_EQ(deviceState().value("zero_chn_sets").toArray().size(), sets) << c.why;
+        EXPECT_EQ(wall->isMaximised(), c.maximisedAfter) << c.why;
+        EXPECT_FALSE(second.isMaximised()) << c.why;
+    }
+}
+
 TEST_F(ZeroChannel, TheSdkRoadCarriesTheSameChoiceAsABinaryRecord)
 {
     ASSERT_NO_FATAL_FAILURE(startZero(false));
@@ -358,6 +402,49 @@ TEST_F(ZeroChannel, TheSdkRoadCarriesTheSameChoiceAsABinaryRecord)
         }
     }
     EXPECT_TRUE(sdkStats().value("zero_channel_refused").toArray().isEmpty());
+}
+
+// The SDK answers late, after the operator put another channel of the
+// recorder into the cell that asked: the answer no longer concerns it.
+TEST_F(ZeroChannel, ALateSdkAnswerToACellNowShowingAnotherChannelDoesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(startZero(false));
+    // A first ask whose answer sends nothing (an empty window), so that the
+    // cell holds its request.
+    sim.command("sdk", "set",
+                QJsonObject{{"config", QJsonObject{{"zero_channel", QJsonObject{{"split_mode", 4},
+                                                                                {"preview_mode", 0},
+                                                                                {"chn_list", QJsonArray{32, 32, 32, 32}}}}}}});
+    ASSERT_NO_FATAL_FAILURE(setMaximised(false));
+    doubleClickAt(0.1, 0.1);
+    ASSERT_TRUE(waitUntil([&] { return sdkStats().value("zero_channel_queries").toArray().size() == 1; }));
+    PreviewVideoFrame *zeroCell = frame;
+    zeroCell->setChannel(channel(0), true, true);
+    ASSERT_TRUE(waitUntil([&] { return zeroCell->video()->session() != nullptr && zeroCell->video()->channel() == channel(0); }, 20000));
+    wall->setSelectedVideo(zeroCell);
+    ASSERT_NO_FATAL_FAILURE(setMaximised(false));
+    const auto answer = [&](const QJsonObject &reply) {
+        const QByteArray text = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+        QDevDataEvent e(DevEventType::RemoteTest, 336, 0, text.constData(), nullptr, text.size());
+        QCoreApplication::sendEvent(zeroCell->video(), &e);
+    };
+    answer({{"SplitMode", 1}, {"PreviewMode", 1}, {"ChnList", QJsonArray{}}});
+    EXPECT_FALSE(wall->isMaximised()) << "a stray answer does not maximise the cell";
+    answer({{"SplitMode", 4}, {"PreviewMode", 0}, {"ChnList", QJsonArray{0, 1, 2, 3}}});
+    // The zero channel asked from another cell: its choice is the only one
+    // the recorder receives (the worker sends in order).
+    sim.command("sdk", "set",
+                QJsonObject{{"config", QJsonObject{{"zero_channel", QJsonObject{{"split_mode", 4},
+                                                                                {"preview_mode", 0},
+                                                                                {"chn_list", QJsonArray{5, 6, 7, 8}}}}}}});
+    frame = wall->cells().at(1);
+    frame->setChannel(channel(3), true, true);
+    ASSERT_TRUE(waitUntil([&] { return video()->session() != nullptr; }, 20000));
+    wall->setSelectedVideo(frame);
+    doubleClickAt(0.9, 0.9);
+    ASSERT_TRUE(waitUntil([&] { return !sdkStats().value("zero_channel_sets").toArray().isEmpty(); }));
+    EXPECT_EQ(sdkStats().value("zero_channel_sets").toArray(),
+              (QJsonArray{QJsonObject{{"encode_ch", 8}, {"preview_mode", 1}}}));
 }
 
 // Runs `act` on the tag dialog once it is up (it runs modally).
