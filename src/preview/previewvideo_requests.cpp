@@ -130,7 +130,7 @@ bool PreviewVideo::queryColour()
     const int rc = sdk_query_param(dev->loginType(), dev->context(), request.constData(), reply.data(),
                                    kColourReplySize);
     QJsonParseError err;
-    const QJsonDocument doc = rc >= 0 ? QJsonDocument::fromJson(QByteArray(reply.data()), &err) : QJsonDocument();
+    const QJsonDocument doc = rc >= 0 ? QJsonDocument::fromJson(QByteArray(reply.data(), int(qstrnlen(reply.data(), uint(kColourReplySize)))), &err) : QJsonDocument();
     if (rc < 0 || err.error != QJsonParseError::NoError || !doc.isObject()) {
         qDebug() << "Query RGB Param failed!";
         return false;
