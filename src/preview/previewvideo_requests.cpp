@@ -129,8 +129,10 @@ bool PreviewVideo::queryColour()
     std::vector<char> reply(size_t(kColourReplySize), 0);
     const int rc = sdk_query_param(dev->loginType(), dev->context(), request.constData(), reply.data(),
                                    kColourReplySize);
+    // A reply may fill the buffer without a terminating zero.
+    const QByteArray text(reply.data(), int(qstrnlen(reply.data(), uint(kColourReplySize))));
     QJsonParseError err;
-    const QJsonDocument doc = rc >= 0 ? QJsonDocument::fromJson(QByteArray(reply.data(), int(qstrnlen(reply.data(), uint(kColourReplySize)))), &err) : QJsonDocument();
+    const QJsonDocument doc = rc >= 0 ? QJsonDocument::fromJson(text, &err) : QJsonDocument();
     if (rc < 0 || err.error != QJsonParseError::NoError || !doc.isObject()) {
         qDebug() << "Query RGB Param failed!";
         return false;
