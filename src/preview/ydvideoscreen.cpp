@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QWidgetAction>
 
 int YdVideoScreen::loginStreamType = 1;
 
@@ -63,6 +64,16 @@ void setCellMenuRow(QAction *entry, int textId, const char *icon)
         row->setIcon(QIcon(path));
     else
         row->hideIcon();
+}
+
+// Rows of a menu that is already up are not hidden or shown by the menu
+// when their entries are: they follow here.
+void rowsFollowEntries(const QList<QAction *> &entries)
+{
+    for (QAction *a : entries)
+        if (auto *w = qobject_cast<QWidgetAction *>(a))
+            if (QWidget *row = w->defaultWidget())
+                row->setVisible(a->isVisible());
 }
 
 // Gives a row its submenu or takes it away; the row's arrow follows.
@@ -1110,6 +1121,8 @@ bool YdVideoScreen::prepareMenu()
             QLatin1String("Not configured"))
         act("color")->setEnabled(false);
     setCellMenuRow(act("fullscreen"), m_fullScreen ? 202 : 99, "preview/action_fullscreen");
+    rowsFollowEntries(m_actions.values());
+    m_menu->update();
     return true;
 }
 
@@ -1179,6 +1192,8 @@ void YdVideoScreen::refreshTalkActions()
             continue;
         if (c->rect().contains(c->mapFromGlobal(at))) {
             applyTalkEntries(c->video(), true);
+            rowsFollowEntries({act("talk"), act("ipspeaker"), act("intercom"), act("broadcast"), act("devtalk")});
+            m_menu->update();
             return;
         }
     }

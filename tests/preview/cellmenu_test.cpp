@@ -294,6 +294,13 @@ TEST_F(CellMenu, AnIpSpeakerComingOnlineRefreshesTheOpenMenu)
         speaker.m_devType = s.kind;
         devices.emitDevConnectStatusChange(quint64(speaker.m_id));
         EXPECT_EQ(states({"talk", "ipspeaker"}), s.talkEntries) << s.why;
+        // The open menu's rows follow at once.
+        for (const char *n : {"talk", "ipspeaker"}) {
+            QWidget *row = qobject_cast<YdWidgetAction *>(entry(n))->row();
+            EXPECT_EQ(row->isVisible(), entry(n)->isVisible()) << s.why << " " << n;
+            if (entry(n)->isVisible())
+                EXPECT_EQ(row->geometry(), wall()->cellMenu()->actionGeometry(entry(n))) << s.why << " " << n;
+        }
     }
     wall()->cellMenu()->hide();
     env.removeDevice(&speaker);
