@@ -5,24 +5,30 @@
 #include "openpreviewregistry.h"
 #include "previewdrag.h"
 #include "previewenv.h"
+#include "previewmenurow.h"
 #include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "ydchanneldata.h"
 #include "yddevparamwrap.h"
 #include "ydequipmentmodel.h"
+#include "ydpopupdialog.h"
 #include "ydtreemodel.h"
 #include "ydvideoscreenlayout.h"
+#include "ydwidgetaction.h"
+#include "skin_paths.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QJsonObject>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QWidgetAction>
 
 int YdVideoScreen::loginStreamType = 1;
 
@@ -39,6 +45,45 @@ bool offline(const ydChannelData *ch)
 {
     const int s = ydpreview::channelState(ch);
     return s == 0 || s == 3;
+}
+
+// Rows of the cell menu.
+const QSize kCellMenuRowSize(240, 40);
+
+// What a cell menu row reads and shows: the text by number and the skin
+// picture by name; a picture the skin lacks leaves the text alone rather
+// than an empty button.
+void setCellMenuRow(QAction *entry, int textId, const char *icon)
+{
+    ydpreview::setMenuRowText(entry, languageText(textId));
+    auto *row = qobject_cast<YdWidgetAction *>(entry);
+    if (!row)
+        return;
+    const QString path = imagePath(QLatin1String(icon));
+    if (QFile::exists(path))
+        row->setIcon(QIcon(path));
+    else
+        row->hideIcon();
+}
+
+// Rows of a menu that is already up are not hidden or shown by the menu
+// when their entries are: they follow here.
+void rowsFollowEntries(const QList<QAction *> &entries)
+{
+    for (QAction *a : entries)
+        if (auto *w = qobject_cast<QWidgetAction *>(a))
+            if (QWidget *row = w->defaultWidget())
+                row->setVisible(a->isVisible());
+}
+
+// Gives a row its submenu or takes it away; the row's arrow follows.
+void attachSubmenu(QAction *entry, QMenu *sub)
+{
+    if (entry->menu() == sub)
+        return;
+    entry->setMenu(sub);
+    if (auto *row = qobject_cast<YdWidgetAction *>(entry))
+        row->setHasSubmenu(sub != nullptr);
 }
 } // namespace
 
@@ -926,54 +971,66 @@ void YdVideoScreen::closeMenu()
 
 void YdVideoScreen::buildMenu()
 {
-    m_menu = new QMenu(this);
-    auto add = [this](QMenu *menu, const QString &name, int textId, void (YdVideoScreen::*slot)()) {
-        QAction *a = menu->addAction(languageText(textId).isEmpty() ? name : languageText(textId));
-        a->setObjectName(name);
+    m_menu = new ydPopMenuWidget(this);
+    // Every entry is an icon-and-text row; the pictures named here are
+    // skin resources, and a row whose picture the skin lacks shows its text
+    // alone.
+    auto add = [this](QMenu *menu, const QString &name, int textId, const char *icon,
+                      void (YdVideoScreen::*slot)()) {
+        auto *row = new YdWidgetAction(menu);
+        row->setObjectName(name);
+        row->setItemSize(kCellMenuRowSize);
+        setCellMenuRow(row, textId, icon);
+        menu->addAction(row);
         if (slot)
-            connect(a, &QAction::triggered, this, slot);
-        m_actions.insert(name, a);
-        return a;
+            connect(row, &QAction::triggered, this, slot);
+        m_actions.insert(name, row);
+        return row;
     };
-    auto addMenu = [this](const QString &name, int textId) {
-        QMenu *sub = m_menu->addMenu(languageText(textId).isEmpty() ? name : languageText(textId));
-        sub->menuAction()->setObjectName(name);
-        m_actions.insert(name, sub->menuAction());
+    auto addMenu = [this, &add](const QString &name, int textId, const char *icon) {
+        auto *sub = new ydPopMenuWidget(m_menu);
+        attachSubmenu(add(m_menu, name, textId, icon, nullptr), sub);
         return sub;
     };
-    add(m_menu, QStringLiteral("stop"), 268, &YdVideoScreen::stopCurPreview);
-    QMenu *stream = addMenu(QStringLiteral("stream"), 2954);
-    add(stream, QStringLiteral("main"), 2950, &YdVideoScreen::switchMainStream);
-    add(stream, QStringLiteral("sub"), 2951, &YdVideoScreen::switchSubStream);
-    add(stream, QStringLiteral("mobile"), 3297, &YdVideoScreen::switchMobStream)->setVisible(false);
-    add(stream, QStringLiteral("fourth"), 3250, &YdVideoScreen::switchFourthStream);
-    QMenu *scale = addMenu(QStringLiteral("scale"), 2575);
-    const char *const scales[] = {"stretch", "original", "scale43", "scale169"};
+    add(m_menu, QStringLiteral("stop"), 268, "preview/action_stop", &YdVideoScreen::stopCurPreview);
+    QMenu *stream = addMenu(QStringLiteral("stream"), 2954, "preview/action_streamSet");
+    add(stream, QStringLiteral("main"), 2950, "preview/action_hd", &YdVideoScreen::switchMainStream);
+    add(stream, QStringLiteral("sub"), 2951, "preview/action_sd", &YdVideoScreen::switchSubStream);
+    add(stream, QStringLiteral("mobile"), 3297, "preview/action_cif", &YdVideoScreen::switchMobStream)
+        ->setVisible(false);
+    add(stream, QStringLiteral("fourth"), 3250, "preview/action_fs", &YdVideoScreen::switchFourthStream);
+    QMenu *scale = addMenu(QStringLiteral("scale"), 2575, "preview/action_SwitchScale");
+    const char *const scales[][2] = {{"stretch", "preview/action_Stretch"},
+                                     {"original", "preview/action_Original"},
+                                     {"scale43", "preview/action_Scale43"},
+                                     {"scale169", "preview/action_Scale169"}};
     for (int i = 0; i < 4; ++i) {
-        QAction *a = add(scale, QLatin1String(scales[i]), 2717 + i, nullptr);
+        QAction *a = add(scale, QLatin1String(scales[i][0]), 2717 + i, scales[i][1], nullptr);
         connect(a, &QAction::triggered, this, [this, i] {
+            closeMenu();
             if (m_selected && m_selected->channel())
                 m_selected->video()->setDisplayScale(i);
         });
     }
-    add(m_menu, QStringLiteral("snapshot"), 1334, &YdVideoScreen::startCapture);
-    add(m_menu, QStringLiteral("record"), 204, &YdVideoScreen::startOrStopRecord);
-    add(m_menu, QStringLiteral("talk"), 277, &YdVideoScreen::OpenOrCloseTalk);
-    m_speakerMenu = new QMenu(m_menu);
-    QAction *speaker = add(m_menu, QStringLiteral("ipspeaker"), 277, nullptr);
+    add(m_menu, QStringLiteral("snapshot"), 1334, "preview/action_snap", &YdVideoScreen::startCapture);
+    add(m_menu, QStringLiteral("record"), 204, "preview/action_record", &YdVideoScreen::startOrStopRecord);
+    add(m_menu, QStringLiteral("talk"), 277, "preview/action_talk", &YdVideoScreen::OpenOrCloseTalk);
+    m_speakerMenu = new ydPopMenuWidget(m_menu);
+    QAction *speaker = add(m_menu, QStringLiteral("ipspeaker"), 277, "preview/action_ipspeaker_talk", nullptr);
+    attachSubmenu(speaker, m_speakerMenu);
     connect(speaker, &QAction::triggered, this, [this] { OpenOrCloseIpSpeakerTalk(0); });
-    connect(add(m_speakerMenu, QStringLiteral("intercom"), 2807, nullptr), &QAction::triggered, this,
-            [this] { OpenOrCloseIpSpeakerTalk(1); });
-    connect(add(m_speakerMenu, QStringLiteral("broadcast"), 2805, nullptr), &QAction::triggered, this,
-            [this] { OpenOrCloseIpSpeakerTalk(2); });
-    add(m_menu, QStringLiteral("devtalk"), 2572, &YdVideoScreen::OpenOrCloseDevTalk);
-    add(m_menu, QStringLiteral("fisheye"), 88, &YdVideoScreen::OpenFisheyeMode);
-    add(m_menu, QStringLiteral("color"), 308, &YdVideoScreen::lightAndRGBSetting);
+    connect(add(m_speakerMenu, QStringLiteral("intercom"), 2807, "preview/action_ipspeaker_intercom", nullptr),
+            &QAction::triggered, this, [this] { OpenOrCloseIpSpeakerTalk(1); });
+    connect(add(m_speakerMenu, QStringLiteral("broadcast"), 2805, "preview/action_ipspeaker_voicebroadcast", nullptr),
+            &QAction::triggered, this, [this] { OpenOrCloseIpSpeakerTalk(2); });
+    add(m_menu, QStringLiteral("devtalk"), 2572, "preview/devaction_talk", &YdVideoScreen::OpenOrCloseDevTalk);
+    add(m_menu, QStringLiteral("fisheye"), 88, "preview/action_fisheye", &YdVideoScreen::OpenFisheyeMode);
+    add(m_menu, QStringLiteral("color"), 308, "preview/action_color", &YdVideoScreen::lightAndRGBSetting);
     m_menu->addSeparator();
-    add(m_menu, QStringLiteral("previous"), 2192, &YdVideoScreen::prevScreenPage);
-    add(m_menu, QStringLiteral("next"), 147, &YdVideoScreen::nextScreenPage);
+    add(m_menu, QStringLiteral("previous"), 2192, "preview/action_previouspage", &YdVideoScreen::prevScreenPage);
+    add(m_menu, QStringLiteral("next"), 147, "preview/action_nextpage", &YdVideoScreen::nextScreenPage);
     m_menu->addSeparator();
-    add(m_menu, QStringLiteral("fullscreen"), 99, &YdVideoScreen::dofullOrRestoreScreen);
+    add(m_menu, QStringLiteral("fullscreen"), 99, "preview/action_fullscreen", &YdVideoScreen::dofullOrRestoreScreen);
 }
 
 QAction *YdVideoScreen::act(const char *name) const { return m_actions.value(QLatin1String(name)); }
@@ -1032,7 +1089,8 @@ bool YdVideoScreen::prepareMenu()
             for (const char *n : {"talk", "ipspeaker", "fisheye", "color"})
                 act(n)->setEnabled(false);
         }
-        act("record")->setText(languageText(v->manualRecordOn() ? 269 : 260));
+        setCellMenuRow(act("record"), v->manualRecordOn() ? 269 : 260,
+                       v->manualRecordOn() ? "preview/action_record_rec" : "preview/action_record");
         const bool locked = ydpreview::lockedStream(ch) != -1;
         const char *streams[] = {"main", "sub", "mobile", "fourth"};
         for (int i = 0; i < 4; ++i)
@@ -1048,13 +1106,13 @@ bool YdVideoScreen::prepareMenu()
     } else {
         for (const QString &n : cellEntries)
             m_actions.value(n)->setEnabled(false);
-        act("ipspeaker")->setMenu(nullptr);
+        attachSubmenu(act("ipspeaker"), nullptr);
     }
     // Only the maker's SDK serves the cell tools.
     if (ch && d && d->sdkType() != 0) {
         for (const char *n : {"fisheye", "talk", "ipspeaker", "devtalk", "color"})
             act(n)->setEnabled(false);
-        act("ipspeaker")->setMenu(nullptr);
+        attachSubmenu(act("ipspeaker"), nullptr);
     }
     // A channel the recorder has no camera configured for has no image
     // settings.
@@ -1062,7 +1120,9 @@ bool YdVideoScreen::prepareMenu()
         d->channelInfo().value(d->channelName(uint(no))).toObject().value(QStringLiteral("reason")).toString() ==
             QLatin1String("Not configured"))
         act("color")->setEnabled(false);
-    act("fullscreen")->setText(languageText(m_fullScreen ? 202 : 99));
+    setCellMenuRow(act("fullscreen"), m_fullScreen ? 202 : 99, "preview/action_fullscreen");
+    rowsFollowEntries(m_actions.values());
+    m_menu->update();
     return true;
 }
 
@@ -1091,29 +1151,30 @@ void YdVideoScreen::applyTalkEntries(PreviewVideo *v, bool refreshing)
     } else {
         for (const char *n : {"talk", "ipspeaker", "devtalk"})
             act(n)->setVisible(false);
-        act("ipspeaker")->setMenu(nullptr);
+        attachSubmenu(act("ipspeaker"), nullptr);
     }
     const bool talkFree = tools->openChannelTalkCount() < 1 && !tools->deviceTalkOpen();
     for (const char *n : {"talk", "ipspeaker", "devtalk"})
         act(n)->setEnabled(talkFree && !zero);
-    act("ipspeaker")->setMenu(talkFree && !zero ? m_speakerMenu : nullptr);
+    attachSubmenu(act("ipspeaker"), talkFree && !zero ? m_speakerMenu : nullptr);
     if (v->talkOn())
         act("talk")->setEnabled(true);
-    act("talk")->setText(languageText(v->talkOn() ? 270 : 263));
+    setCellMenuRow(act("talk"), v->talkOn() ? 270 : 263, v->talkOn() ? "preview/action_talk_on" : "preview/action_talk");
     if (tools->speakerTalkOn(v)) {
-        act("ipspeaker")->setMenu(nullptr);
+        attachSubmenu(act("ipspeaker"), nullptr);
         act("ipspeaker")->setEnabled(true);
     }
-    act("ipspeaker")->setText(languageText(tools->speakerTalkOn(v) ? 270 : 263));
+    setCellMenuRow(act("ipspeaker"), tools->speakerTalkOn(v) ? 270 : 263,
+                   tools->speakerTalkOn(v) ? "preview/action_ipspeaker_talk_on" : "preview/action_ipspeaker_talk");
     const bool devTalkOn = d && tools->deviceTalkOn(d);
     if (devTalkOn)
         act("devtalk")->setEnabled(true);
-    act("devtalk")->setText(languageText(devTalkOn ? 2573 : 2572));
+    setCellMenuRow(act("devtalk"), devTalkOn ? 2573 : 2572, devTalkOn ? "preview/devaction_talk_on" : "preview/devaction_talk");
     // Only the maker's SDK serves talk.
     if (d && d->sdkType() != 0) {
         for (const char *n : {"talk", "ipspeaker", "devtalk"})
             act(n)->setEnabled(false);
-        act("ipspeaker")->setMenu(nullptr);
+        attachSubmenu(act("ipspeaker"), nullptr);
     }
 }
 
@@ -1131,6 +1192,8 @@ void YdVideoScreen::refreshTalkActions()
             continue;
         if (c->rect().contains(c->mapFromGlobal(at))) {
             applyTalkEntries(c->video(), true);
+            rowsFollowEntries({act("talk"), act("ipspeaker"), act("intercom"), act("broadcast"), act("devtalk")});
+            m_menu->update();
             return;
         }
     }

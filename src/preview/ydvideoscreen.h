@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "previewdrag.h"
+#include "ydpopupdialog.h" // the cell menu's type, for the callers of cellMenu()
 
 class DeviceIteminfo;
 class YdDevParamWrap;
@@ -112,7 +113,7 @@ public:
     static void setControlsMaker(std::function<QObject *(YdVideoScreen *)> maker);
     QObject *cellControls() const { return m_controls; }
 
-    QMenu *cellMenu() const { return m_menu; }
+    ydPopMenuWidget *cellMenu() const { return m_menu; }
     // The cell menu's entries by name ("stop", "main", "sub", "mobile",
     // "fourth", "snapshot", "record", "previous", "next", "fullscreen", ...).
     QAction *menuAction(const QString &name) const { return m_actions.value(name); }
@@ -226,9 +227,9 @@ private:
     std::function<int()> m_pageStream;
     QObject *m_controls = nullptr;
     QPointer<QWidget> m_facePanel;
-    QMenu *m_menu = nullptr;
+    ydPopMenuWidget *m_menu = nullptr;
     QPoint m_menuAt; // where the pointer was when the menu opened
-    QMenu *m_speakerMenu = nullptr;
+    ydPopMenuWidget *m_speakerMenu = nullptr;
     QMap<QString, QAction *> m_actions;
     // Opening a saved view in batches.
     QList<ViewCellRequest> m_viewQueue;

@@ -8,10 +8,16 @@
 #include "previewvideoframe.h"
 #include "ydpreview.h"
 #include "ydequipmentmodel.h"
+#include "previewmenurow.h"
+#include "skin_paths.h"
+#include "ydwidgetaction.h"
 #include "ydvideoscreen.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QJsonArray>
 #include <QMenu>
@@ -29,11 +35,19 @@ public:
     int channelTalks = 0;
     bool deviceTalk = false;
     bool speaker = false;
+    const DeviceIteminfo *talkingDevice = nullptr; // whose device talk runs
+    bool realTalk = false;                         // the cell opens its talk with the device
     QStringList calls;
     int openChannelTalkCount() override { return channelTalks; }
     bool deviceTalkOpen() override { return deviceTalk; }
+    bool deviceTalkOn(const DeviceIteminfo *d) override { return d && d == talkingDevice; }
     bool speakerOnline(const ydChannelData *) override { return speaker; }
-    void toggleChannelTalk(PreviewVideo *v) override { calls << "talk " + ydpreview::channelName(v->channel()); }
+    void toggleChannelTalk(PreviewVideo *v) override
+    {
+        calls << "talk " + ydpreview::channelName(v->channel());
+        if (realTalk)
+            v->OpenOrCloseTalk(false);
+    }
     void toggleSpeakerIntercom(PreviewVideo *) override { calls << "intercom"; }
     void startSpeakerBroadcast(PreviewVideo *) override { calls << "broadcast"; }
     void openFisheyePanel(PreviewVideo *v) override { calls << "fisheye " + ydpreview::channelName(v->channel()); }
@@ -280,9 +294,211 @@ TEST_F(CellMenu, AnIpSpeakerComingOnlineRefreshesTheOpenMenu)
         speaker.m_devType = s.kind;
         devices.emitDevConnectStatusChange(quint64(speaker.m_id));
         EXPECT_EQ(states({"talk", "ipspeaker"}), s.talkEntries) << s.why;
+        // The open menu's rows follow at once.
+        for (const char *n : {"talk", "ipspeaker"}) {
+            QWidget *row = qobject_cast<YdWidgetAction *>(entry(n))->row();
+            EXPECT_EQ(row->isVisible(), entry(n)->isVisible()) << s.why << " " << n;
+            if (entry(n)->isVisible())
+                EXPECT_EQ(row->geometry(), wall()->cellMenu()->actionGeometry(entry(n))) << s.why << " " << n;
+        }
     }
     wall()->cellMenu()->hide();
     env.removeDevice(&speaker);
+}
+
+} // namespace
+
+namespace {
+
+// The row the menu shows for an entry.
+YdWidgetActionWidget *cellMenuRow(QAction *entry)
+{
+    auto *row = qobject_cast<YdWidgetAction *>(entry);
+    return row ? row->row() : nullptr;
+}
+
+// The operator's click on a row of an open menu: on its text.
+void clickCellMenuRow(QAction *entry)
+{
+    QLabel *text = cellMenuRow(entry)->textLabel();
+    QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+}
+
+class CellMenuRows : public CellMenu {
+protected:
+    // A real right click on the cell; the menu comes up at the pointer.
+    void rightClick(PreviewVideoFrame *cell)
+    {
+        QTest::mouseClick(cell, Qt::RightButton, {}, cell->rect().center());
+        ASSERT_TRUE(wall()->cellMenu()->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(wall()->cellMenu()));
+    }
+    // The names of a menu's entries in order ("|" for a separator).
+    static QStringList order(QMenu *menu)
+    {
+        QStringList out;
+        for (QAction *a : menu->actions())
+            out << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+        return out;
+    }
+};
+
+TEST_F(CellMenuRows, RowsOfARightClickedCellCarryTheirSizesSubmenusAndTexts)
+{
+    playBoth();
+    PreviewVideoFrame *cell = wall()->cells().at(1);
+    rightClick(cell);
+    ydPopMenuWidget *menu = wall()->cellMenu();
+    ASSERT_EQ(order(menu), QString("stop stream scale snapshot record talk ipspeaker devtalk fisheye color | previous "
+                                   "next | fullscreen")
+                               .split(' '));
+    // Every entry, also those of the submenus, is a row of 240 x 40 whose
+    // text is the action's.
+    QList<QAction *> entries;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            entries << a;
+    for (const char *sub : {"stream", "scale", "ipspeaker"}) {
+        QMenu *m = entry(sub)->menu();
+        ASSERT_NE(m, nullptr) << sub;
+        EXPECT_TRUE(qobject_cast<ydPopMenuWidget *>(m)) << sub;
+        EXPECT_TRUE(cellMenuRow(entry(sub))->hasSubmenu) << sub << " shows its arrow";
+        entries << m->actions();
+    }
+    ASSERT_EQ(entries.size(), 13 + 4 + 4 + 2) << "thirteen entries, four streams, four scales, two speaker uses";
+    for (QAction *a : entries) {
+        YdWidgetActionWidget *row = cellMenuRow(a);
+        ASSERT_NE(row, nullptr) << a->objectName().toStdString();
+        EXPECT_EQ(row->iconButton()->width() + row->textLabel()->width(), 240) << a->objectName().toStdString();
+        EXPECT_EQ(row->textLabel()->height(), 40) << a->objectName().toStdString();
+        EXPECT_FALSE(a->text().isEmpty()) << a->objectName().toStdString();
+        EXPECT_EQ(ydpreview::menuRowText(a), a->text()) << a->objectName().toStdString();
+    }
+    // Shown rows sit in the menu at their full height; hidden entries hide
+    // their rows.
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        EXPECT_EQ(cellMenuRow(a)->isVisible(), a->isVisible()) << a->objectName().toStdString();
+        if (a->isVisible())
+            EXPECT_EQ(cellMenuRow(a)->height(), 40) << a->objectName().toStdString();
+    }
+    EXPECT_FALSE(cellMenuRow(entry("scale"))->isVisible()) << "the scale entries need the customer option";
+
+    // The texts and pictures of the state entries follow the cell, the
+    // device and the wall at every opening.
+    struct State {
+        const char *name;
+        std::function<void()> arrange;
+        int textId;
+        const char *icon;
+    } states[] = {
+        {"record", [] {}, 260, "preview/action_record"},
+        {"talk", [] {}, 263, "preview/action_talk"},
+        {"devtalk", [] {}, 2572, "preview/devaction_talk"},
+        {"devtalk", [&] { tools.talkingDevice = device.get(); }, 2573, "preview/devaction_talk_on"},
+        {"fullscreen", [] {}, 99, "preview/action_fullscreen"},
+    };
+    menu->hide();
+    for (const State &st : states) {
+        tools.talkingDevice = nullptr;
+        st.arrange();
+        rightClick(cell);
+        EXPECT_EQ(entry(st.name)->text(), languageText(st.textId)) << st.name << " " << st.textId;
+        EXPECT_EQ(cellMenuRow(entry(st.name))->textLabel()->text(), languageText(st.textId)) << st.name;
+        EXPECT_EQ(cellMenuRow(entry(st.name))->iconButton()->isVisibleTo(cellMenuRow(entry(st.name))),
+                  QFile::exists(imagePath(QLatin1String(st.icon))))
+            << st.name;
+        EXPECT_TRUE(entry(st.name)->isEnabled()) << st.name;
+        menu->hide();
+    }
+    tools.talkingDevice = nullptr;
+
+    // The IP speaker entry of a cell whose speaker talk runs reads "on" and
+    // loses its submenu, so a click on it ends the talk.
+    env.settings["build/speakerTalk"] = true;
+    tools.speaker = true;
+    tools.speakerTalkCell = cell->video();
+    rightClick(cell);
+    EXPECT_EQ(entry("ipspeaker")->text(), languageText(270));
+    EXPECT_EQ(entry("ipspeaker")->menu(), nullptr);
+    EXPECT_FALSE(cellMenuRow(entry("ipspeaker"))->hasSubmenu);
+    clickCellMenuRow(entry("ipspeaker"));
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(tools.closes, QStringList{"speaker CH2"});
+    rightClick(cell);
+    EXPECT_EQ(entry("ipspeaker")->text(), languageText(263));
+    EXPECT_NE(entry("ipspeaker")->menu(), nullptr) << "intercom and broadcast again";
+    EXPECT_TRUE(cellMenuRow(entry("ipspeaker"))->hasSubmenu);
+    menu->hide();
+    env.settings["build/speakerTalk"] = false;
+    tools.speaker = false;
+
+    // Full screen reads its way back.
+    wall()->dofullOrRestoreScreen();
+    rightClick(cell);
+    EXPECT_EQ(ydpreview::menuRowText(entry("fullscreen")), languageText(202));
+    clickCellMenuRow(entry("fullscreen"));
+    EXPECT_FALSE(menu->isVisible());
+    rightClick(cell);
+    EXPECT_EQ(ydpreview::menuRowText(entry("fullscreen")), languageText(99)) << "the click left full screen";
+    menu->hide();
+}
+
+TEST_F(CellMenuRows, ClickingRowsRunsTheirEntries)
+{
+    playBoth();
+    PreviewVideoFrame *cell = wall()->cells().at(1);
+
+    // Manual recording from its row, and its state text on the next opening.
+    rightClick(cell);
+    clickCellMenuRow(entry("record"));
+    EXPECT_FALSE(wall()->cellMenu()->isVisible());
+    ASSERT_TRUE(cell->video()->manualRecordOn());
+    rightClick(cell);
+    EXPECT_EQ(entry("record")->text(), languageText(269));
+    clickCellMenuRow(entry("record"));
+    EXPECT_FALSE(cell->video()->manualRecordOn());
+
+    // A talk with the device from the talk row; the next opening offers to
+    // stop it.
+    tools.realTalk = true;
+    rightClick(cell);
+    clickCellMenuRow(entry("talk"));
+    EXPECT_EQ(tools.calls, QStringList{"talk CH2"});
+    ASSERT_TRUE(cell->video()->talkOn());
+    rightClick(cell);
+    EXPECT_EQ(entry("talk")->text(), languageText(270));
+    EXPECT_TRUE(entry("talk")->isEnabled());
+    clickCellMenuRow(entry("talk"));
+    EXPECT_FALSE(cell->video()->talkOn());
+    tools.realTalk = false;
+
+    // A disabled row does nothing: another cell's talk holds every talk.
+    tools.calls.clear();
+    tools.channelTalks = 1;
+    rightClick(cell);
+    ASSERT_FALSE(entry("talk")->isEnabled());
+    clickCellMenuRow(entry("talk"));
+    EXPECT_TRUE(tools.calls.isEmpty());
+    wall()->cellMenu()->hide();
+    tools.channelTalks = 0;
+
+    // A submenu row: the stream row opens its rows, and a click on one
+    // switches the cell's stream.
+    const int before = cell->video()->streamType();
+    const char *other = before == 0 ? "sub" : "main";
+    rightClick(cell);
+    QMenu *streams = entry("stream")->menu();
+    QLabel *text = cellMenuRow(entry("stream"))->textLabel();
+    QTest::mouseMove(text, text->rect().center());
+    QTest::mousePress(text, Qt::LeftButton, {}, text->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return streams->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(streams));
+    EXPECT_FALSE(entry(before == 0 ? "main" : "sub")->isEnabled()) << "the cell's own stream";
+    clickCellMenuRow(entry(other));
+    EXPECT_FALSE(wall()->cellMenu()->isVisible());
+    EXPECT_EQ(cell->video()->streamType(), before == 0 ? 1 : 0);
 }
 
 } // namespace
