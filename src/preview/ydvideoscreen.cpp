@@ -1154,8 +1154,11 @@ void YdVideoScreen::applyTalkEntries(PreviewVideo *v, bool refreshing)
         attachSubmenu(act("ipspeaker"), nullptr);
     }
     const bool talkFree = tools->openChannelTalkCount() < 1 && !tools->deviceTalkOpen();
-    for (const char *n : {"talk", "ipspeaker", "devtalk"})
+    // The zero channel has no talk of its own; the talk with its recorder
+    // follows the one-talk rule like any other cell's.
+    for (const char *n : {"talk", "ipspeaker"})
         act(n)->setEnabled(talkFree && !zero);
+    act("devtalk")->setEnabled(talkFree);
     attachSubmenu(act("ipspeaker"), talkFree && !zero ? m_speakerMenu : nullptr);
     if (v->talkOn())
         act("talk")->setEnabled(true);

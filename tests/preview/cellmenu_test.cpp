@@ -11,6 +11,7 @@
 #include "previewmenurow.h"
 #include "skin_paths.h"
 #include "ydwidgetaction.h"
+#include "yddevparamwrap.h"
 #include "ydvideoscreen.h"
 
 #include <QAction>
@@ -147,6 +148,20 @@ TEST_F(CellMenu, EntriesFollowTheSelectedCellAndTheOneTalkRule)
         EXPECT_EQ(states({"fisheye"}), c.cell == 1 ? "E" : "-") << c.why;
     }
     EXPECT_EQ(entry("talk")->text(), languageText(263));
+
+    // The recorder's zero channel: no channel talk, fisheye or image
+    // settings, but the talk with the recorder itself still follows the
+    // one-talk rule.
+    device->paramWrap()->hasZeroChannel = true;
+    tools.deviceTalk = false;
+    select(1);
+    for (int talks : {0, 1}) {
+        tools.channelTalks = talks;
+        ASSERT_TRUE(wall()->prepareMenu());
+        EXPECT_EQ(states({"talk", "ipspeaker", "devtalk", "fisheye", "color"}), talks ? "--d-d" : "--E-d")
+            << talks << " channel talks open";
+    }
+    device->paramWrap()->hasZeroChannel = false;
 
     // Talk through the channel's IP speaker when the build says so.
     tools.channelTalks = 0;
