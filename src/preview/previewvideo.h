@@ -12,6 +12,7 @@
 // until the session is closed, so a cell that is deleted while its close is
 // still queued is never touched from another thread.
 
+#include "channelcolour.h"
 #include "previewoverlay.h"
 
 #include <QDateTime>
@@ -272,13 +273,7 @@ public:
     // ---- device requests (previewvideo_requests.cpp) ----
     // The channel's colour values read from the device (parameter page
     // 508); false when the device did not answer them.
-    struct ColourRecord {
-        quint8 chroma = 0, brightness = 0, contrast = 0, saturation = 0, sharpness = 0;
-        quint8 colorMode = 0;   // 2 bits
-        quint8 displayRule = 0; // 4 bits
-        quint8 showDefault = 0; // 1 bit
-        int gamma = 0;
-    };
+    using ColourRecord = ChannelColourValues;
     bool queryColour();
     bool colourValues(quint8 &chroma, quint8 &brightness, quint8 &contrast, quint8 &saturation,
                       quint8 &sharpness, quint8 &colorMode);

@@ -111,8 +111,6 @@ void autoFocusAnswer(const char *data, unsigned length, void *user)
                                                                 text.constData(), nullptr, text.size()));
 }
 
-int jsonInt(const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toVariant().toInt(); }
-
 } // namespace
 
 // ---- colour values ---------------------------------------------------------------
@@ -137,16 +135,7 @@ bool PreviewVideo::queryColour()
         qDebug() << "Query RGB Param failed!";
         return false;
     }
-    const QJsonObject o = doc.object();
-    m_colour.chroma = quint8(jsonInt(o, "Chroma"));
-    m_colour.brightness = quint8(jsonInt(o, "Brightness"));
-    m_colour.contrast = quint8(jsonInt(o, "contrast"));
-    m_colour.saturation = quint8(jsonInt(o, "saturation"));
-    m_colour.displayRule = quint8(jsonInt(o, "DisplayRule") & 0x0F);
-    m_colour.showDefault = quint8(jsonInt(o, "ShowDefault") & 0x01);
-    m_colour.sharpness = quint8(jsonInt(o, "Sharpness"));
-    m_colour.colorMode = quint8(jsonInt(o, "ColorMode") & 0x03);
-    m_colour.gamma = jsonInt(o, "Gamma");
+    m_colour = readChannelColour(doc.object());
     return true;
 }
 

@@ -13,6 +13,7 @@
 // roads, loading and set bookkeeping), _osd.cpp, _colour.cpp, _light.cpp and
 // _feed.cpp (the live picture session).
 
+#include "channelcolour.h"
 #include "devbase.h"
 #include "widget_dialogbase.h"
 
@@ -302,10 +303,7 @@ private:
     bool m_osdKnown = false;
 
     // ---- colour ----
-    struct ColourValues {
-        quint8 chroma = 0, brightness = 0, contrast = 0, saturation = 0, sharpness = 0;
-        quint8 colorMode = 0, displayRule = 0, showDefault = 0, gamma = 0;
-    };
+    using ColourValues = ChannelColourValues;
     ColourValues m_colourValues;
     bool m_colourKnown = false;
     QString m_pendingColourData;

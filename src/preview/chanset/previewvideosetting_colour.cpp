@@ -132,15 +132,7 @@ void PreviewVideoSetting::applySdkColourAnswer(const QByteArray &payload)
     if (o.isEmpty()) {
         m_loadsSucceeded = false;
     } else {
-        m_colourValues.chroma = quint8(colourInt(o, "Chroma"));
-        m_colourValues.brightness = quint8(colourInt(o, "Brightness"));
-        m_colourValues.contrast = quint8(colourInt(o, "contrast"));
-        m_colourValues.saturation = quint8(colourInt(o, "saturation"));
-        m_colourValues.displayRule = quint8(colourInt(o, "DisplayRule") & 0x0F);
-        m_colourValues.showDefault = quint8(colourInt(o, "ShowDefault") & 0x01);
-        m_colourValues.sharpness = quint8(colourInt(o, "Sharpness"));
-        m_colourValues.colorMode = quint8(colourInt(o, "ColorMode") & 0x03);
-        m_colourValues.gamma = quint8(colourInt(o, "Gamma"));
+        m_colourValues = readChannelColour(o);
         m_colourKnown = true;
         applySdkColor();
         ui.groupBox_rgb->setEnabled(true);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QLatin1String>
+#include <QVariant>
+
+// The colour values of a channel as its parameter page reports them. The
+// narrow fields keep only the bits the device gives them.
+struct ChannelColourValues {
+    quint8 chroma = 0, brightness = 0, contrast = 0, saturation = 0, sharpness = 0;
+    quint8 colorMode = 0;   // 2 bits
+    quint8 displayRule = 0; // 4 bits
+    quint8 showDefault = 0; // 1 bit
+    int gamma = 0;
+};
+
+// Numbers may come as JSON numbers or as numeric text.
+inline ChannelColourValues readChannelColour(const QJsonObject &o)
+{
+    const auto num = [&o](const char *key) { return o.value(QLatin1String(key)).toVariant().toInt(); };
+    ChannelColourValues v;
+    v.chroma = quint8(num("Chroma"));
+    v.brightness = quint8(num("Brightness"));
+    v.contrast = quint8(num("contrast"));
+    v.saturation = quint8(num("saturation"));
+    v.displayRule = quint8(num("DisplayRule") & 0x0F);
+    v.showDefault = quint8(num("ShowDefault") & 0x01);
+    v.sharpness = quint8(num("Sharpness"));
+    v.colorMode = quint8(num("ColorMode") & 0x03);
+    v.gamma = num("Gamma");
+    return v;
+}
