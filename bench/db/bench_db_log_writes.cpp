@@ -142,6 +142,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     qputenv("QT_LOGGING_RULES", "*.debug=false");
+    // "raw", "bound" or "text" runs that side alone (for profiling one side).
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const auto runs = [&only](const char *side) { return only.isEmpty() || only == QLatin1String(side); };
     const Rows rows = buildRows(kRows);
     QTemporaryDir dir;
     int file = 0;
@@ -163,9 +166,12 @@ int main(int argc, char **argv)
         }
     };
     for (int r = 0; r < kRounds; ++r) {
-        keepBest(raw, rawSqlite(path(), rows, kRows));
-        keepBest(bound, batchedWriter(QStringLiteral("Alarm"), path(), rows, kRows, true));
-        keepBest(text, batchedWriter(QStringLiteral("Alarm"), path(), rows, kRows, false));
+        if (runs("raw"))
+            keepBest(raw, rawSqlite(path(), rows, kRows));
+        if (runs("bound"))
+            keepBest(bound, batchedWriter(QStringLiteral("Alarm"), path(), rows, kRows, true));
+        if (runs("text"))
+            keepBest(text, batchedWriter(QStringLiteral("Alarm"), path(), rows, kRows, false));
     }
     const double rawRate = kRows / raw.secs, boundRate = kRows / bound.secs, textRate = kRows / text.secs;
     const auto us = [](const Took &t) { return t.cpu * 1e6 / kRows; };

@@ -9,6 +9,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QTimer>
+
+#include <cstring>
 #include <exception>
 
 #define SQLITE_HAS_CODEC 1
@@ -154,6 +156,21 @@ void toUtf8Into(const QString &s, QByteArray &out)
     char *d = out.data();
     const ushort *p = s.utf16(), *end = p + n;
     while (p < end) {
+        // Log text is mostly ASCII: copy it four units at a time.
+        while (end - p >= 4) {
+            quint64 w;
+            std::memcpy(&w, p, sizeof w);
+            if (w & Q_UINT64_C(0xFF80FF80FF80FF80))
+                break;
+            d[0] = char(p[0]);
+            d[1] = char(p[1]);
+            d[2] = char(p[2]);
+            d[3] = char(p[3]);
+            d += 4;
+            p += 4;
+        }
+        if (p == end)
+            break;
         uint c = *p++;
         if (c < 0x80) {
             *d++ = char(c);
@@ -463,6 +480,8 @@ void DataBaseWork::timeout()
         if (m_pending.isEmpty())
             return;
         batch.swap(m_pending);
+        // The previous batch's storage takes the next rows without growing.
+        m_pending.swap(m_spare);
     }
     ydDataBase *db = m_connection.get();
     if (!db)
@@ -480,6 +499,8 @@ void DataBaseWork::timeout()
         qDebug() << "db batch commit:" << db->query()->lastError().text();
         db->rollbackOpen();
     }
+    batch.clear(); // keeps its capacity
+    m_spare.swap(batch);
 }
 
 // -------------------------------------------------------------- DataBaseWrap

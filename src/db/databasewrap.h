@@ -129,6 +129,7 @@ private:
         bool bound;
     };
     QVector<Pending> m_pending;
+    QVector<Pending> m_spare; // the last batch's emptied storage, for the next one
     QTimer *m_flushTimer = nullptr;
     std::unique_ptr<ydDataBase> m_connection;
     QMutex m_lock;

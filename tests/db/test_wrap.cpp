@@ -1,4 +1,5 @@
 // Connections with their worker threads: jobs, batches, release, failures.
+#include <QHash>
 #include "db_fixture.h"
 
 #include <QDateTime>
@@ -220,6 +221,50 @@ TEST_F(DbTest, BatchedBoundRowsStoreWhatABoundJobStores)
     w->msgSqlBound(intoBatch, {1000, QString(QChar(0xD800)) + QStringLiteral("x")});
     ASSERT_TRUE(w->sendSql(sqlCallback()));
     EXPECT_EQ(scalar("b", "SELECT hex(v) FROM batch WHERE n = 1000").toString(), "EFBFBD78");
+}
+
+// Batched text is converted to UTF-8 with a fast path for runs of ASCII; a
+// character outside ASCII must come out right wherever it stands in a run.
+TEST_F(DbTest, BatchedTextKeepsEveryCharacterWhereverItStandsInTheText)
+{
+    openFile("b", dir.file("b.db"));
+    ASSERT_TRUE(execOn("b", "CREATE TABLE t(n INTEGER, v)"));
+    const struct {
+        QString text;
+        QByteArray utf8;
+    } specials[] = {
+        {QStringLiteral("\u00e9"), QByteArray("\xC3\xA9")},
+        {QStringLiteral("\u76d1"), QByteArray("\xE7\x9B\x91")},
+        {QString::fromUtf8("\xF0\x9F\x93\xB7"), QByteArray("\xF0\x9F\x93\xB7")},
+        {QString(QChar(0xDC00)), QByteArray("\xEF\xBF\xBD")}, // unpaired: U+FFFD
+        {QStringLiteral("\u007f"), QByteArray("\x7F")},
+    };
+    DataBaseWrap *w = DataBaseWrap::instance("b");
+    QHash<int, QByteArray> expected;
+    int n = 0;
+    for (const auto &sp : specials)
+        for (int len = 0; len <= 11; ++len)
+            for (int pos = 0; pos <= len; ++pos) {
+                QString prefix, suffix;
+                for (int k = 0; k < pos; ++k)
+                    prefix += QChar('a' + k);
+                for (int k = pos; k < len; ++k)
+                    suffix += QChar('A' + k);
+                expected[n] = prefix.toLatin1() + sp.utf8 + suffix.toLatin1();
+                w->msgSqlBound("INSERT INTO t VALUES(?, ?)", {n, prefix + sp.text + suffix});
+                ++n;
+            }
+    ASSERT_TRUE(w->sendSql(sqlCallback()));
+    ASSERT_TRUE(w->sendSql([&](ydDataBase *db) {
+        ASSERT_TRUE(db->exec(QStringLiteral("SELECT n, hex(v) FROM t")));
+        int rows = 0;
+        while (db->query()->next()) {
+            ++rows;
+            const int k = db->query()->value(0).toInt();
+            EXPECT_EQ(db->query()->value(1).toByteArray(), expected.value(k).toHex().toUpper()) << "row " << k;
+        }
+        EXPECT_EQ(rows, n);
+    }));
 }
 
 TEST_F(DbTest, ABatchedRowThatCannotRunDoesNotStopTheOthers)
