@@ -228,8 +228,10 @@ int main(int argc, char **argv)
     std::printf("%-34s %10.1f %10.1f\n", "bare QMainWindow program", floor.ms, floor.rss / 1024.0);
     std::printf("%-34s %10.1f %10.1f\n", "vmsclient, 0 devices", empty.ms, empty.rss / 1024.0);
     std::printf("%-34s %10.1f %10.1f\n", "vmsclient, 500 devices", full.ms, full.rss / 1024.0);
-    std::printf("reference: bare Qt Widgets program showing a QMainWindow; vmsclient takes %.1fx (0 devices) and "
-                "%.1fx (500 devices) its time, %.1fx and %.1fx its memory\n",
+    std::printf("bench_startup: vmsclient %.1f ms, %.1f MiB (0 devices), %.1f ms, %.1f MiB (500 devices); reference "
+                "bare Qt Widgets program showing a QMainWindow %.1f ms, %.1f MiB; ratio time %.1f / %.1f, memory "
+                "%.1f / %.1f\n",
+                empty.ms, empty.rss / 1024.0, full.ms, full.rss / 1024.0, floor.ms, floor.rss / 1024.0,
                 empty.ms / floor.ms, full.ms / floor.ms, double(empty.rss) / floor.rss, double(full.rss) / floor.rss);
     return 0;
 }

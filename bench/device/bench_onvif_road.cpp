@@ -183,8 +183,12 @@ int main(int argc, char **argv)
                 maker.first_picture_ms, maker.cpu_per_frame_ms, maker.frames);
     std::printf("ONVIF road:   login to first picture %.0f ms, %.3f ms CPU per frame (%ld frames)\n",
                 onvifRoad.first_picture_ms, onvifRoad.cpu_per_frame_ms, onvifRoad.frames);
-    if (maker.first_picture_ms > 0 && onvifRoad.first_picture_ms > 0 && maker.cpu_per_frame_ms > 0)
-        std::printf("ratio ONVIF / maker: first picture %.2f, CPU per frame %.2f\n",
-                    onvifRoad.first_picture_ms / maker.first_picture_ms, onvifRoad.cpu_per_frame_ms / maker.cpu_per_frame_ms);
-    return 0;
+    const bool both = maker.first_picture_ms > 0 && onvifRoad.first_picture_ms > 0 && maker.cpu_per_frame_ms > 0;
+    std::printf("bench_onvif_road: ONVIF road first picture %.0f ms, %.3f ms CPU per frame; reference maker's road "
+                "first picture %.0f ms, %.3f ms CPU per frame; ratio ONVIF / maker first picture %.2f, CPU per frame "
+                "%.2f\n",
+                onvifRoad.first_picture_ms, onvifRoad.cpu_per_frame_ms, maker.first_picture_ms,
+                maker.cpu_per_frame_ms, both ? onvifRoad.first_picture_ms / maker.first_picture_ms : 0.0,
+                both ? onvifRoad.cpu_per_frame_ms / maker.cpu_per_frame_ms : 0.0);
+    return both ? 0 : 1;
 }

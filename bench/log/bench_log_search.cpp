@@ -132,7 +132,9 @@ int main(int argc, char **argv)
     std::printf("rows written: %d through the batched writer in %.2f s (%.0f rows/s)\n", kRows, writeS, kRows / writeS);
     std::printf("search: one user, one type, one week: %d rows (page of 30 shown)\n", ourRows);
     std::printf("log table search to the page (median of %d): %8.2f ms\n", kRuns, median(ours));
-    std::printf("raw sqlite3 C API, same statement (rows %d):  %8.2f ms  ratio %.2f\n", rawRows, median(raw),
-                median(ours) / median(raw));
+    std::printf("raw sqlite3 C API, same statement (rows %d):  %8.2f ms\n", rawRows, median(raw));
+    std::printf("bench_log_search: search to the page %.2f ms (median of %d), %d rows written at %.0f rows/s; "
+                "reference raw sqlite3 C API, same statement, %.2f ms; ratio %.2f\n",
+                median(ours), kRuns, kRows, kRows / writeS, median(raw), median(ours) / median(raw));
     return 0;
 }

@@ -273,7 +273,7 @@ int main(int argc, char **argv)
         int stream;
     } runs[] = {{16, "1920x1080", 0}, {64, "640x360", 1}};
     QTemporaryDir dir;
-    QStringList summary;
+    QStringList ours, theirs, ratios, firsts;
     for (const Run &r : runs) {
         const WallFigures w = runWall(env, r.cells, r.size, r.stream, seconds);
         if (!w.ok) {
@@ -297,10 +297,15 @@ int main(int argc, char **argv)
                     r.cells, r.size, r.stream, w.frames, w.draws, seconds, w.cpuPerFrame, ref, w.cpuPerFrame / ref);
         std::printf("  first picture: median %.0f ms, last cell %.0f ms; longest GUI-thread stall while filling %.1f ms\n",
                     w.firstPictureMedianMs, w.firstPictureMaxMs, w.maxStallMs);
-        summary << QString("%1 cells %2x ffmpeg").arg(r.cells).arg(w.cpuPerFrame / ref, 0, 'f', 2);
+        ours << QString("%1 cells %2").arg(r.cells).arg(w.cpuPerFrame, 0, 'f', 5);
+        theirs << QString("%1").arg(ref, 0, 'f', 5);
+        ratios << QString("%1 cells %2").arg(r.cells).arg(w.cpuPerFrame / ref, 0, 'f', 2);
+        firsts << QString("%1 cells median %2 ms, last %3 ms").arg(r.cells).arg(w.firstPictureMedianMs, 0, 'f', 0).arg(w.firstPictureMaxMs, 0, 'f', 0);
     }
-    std::printf("live wall CPU per displayed frame vs ffmpeg -f null decoding the same streams: %s\n",
-                qPrintable(summary.join(", ")));
+    std::printf("bench_live_wall: CPU s per displayed frame %s; first picture %s; reference ffmpeg -f null decoding "
+                "the same streams %s CPU s per frame; ratio %s\n",
+                qPrintable(ours.join(", ")), qPrintable(firsts.join("; ")), qPrintable(theirs.join(" / ")),
+                qPrintable(ratios.join(", ")));
     YdPreviewEnv::install(nullptr);
     DeviceRecordEnv::install(nullptr);
     return 0;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include <json/json.h>
@@ -23,9 +24,14 @@ inline bool parse_json(const char *text, Json::Value *out)
     return text && parse_json(text, std::strlen(text), out);
 }
 
+// The default writer's output. Building a writer reads its settings from a
+// JSON map, so each thread builds one once; a write starts from a clean state.
 inline std::string write_json(const Json::Value &v)
 {
-    return Json::writeString(Json::StreamWriterBuilder(), v);
+    thread_local const std::unique_ptr<Json::StreamWriter> writer(Json::StreamWriterBuilder().newStreamWriter());
+    std::ostringstream out;
+    writer->write(v, &out);
+    return out.str();
 }
 
 // A member read as text: strings as they are, numbers and booleans in
