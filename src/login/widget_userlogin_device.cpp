@@ -761,22 +761,30 @@ void Widget_UserLogin::openRecoverPasswordDialog()
         // The body carries the new password and the answers: not logged.
         qDebug() << "auth set obj: ";
         requestDevice(QStringLiteral("/API/RecoverPassword/Authorization/Set"), body, kIndexRecoverAuthSet);
+        // Not sent (no device or no web client): no answer will use it.
+        if (!m_awaited.contains(kIndexRecoverAuthSet))
+            m_pendingPassword.clear();
     }
     m_pLabRecoverPwd->setEnabled(true);
 }
 
 void Widget_UserLogin::recvRecoverPswAuthSet(int, QJsonObject obj, int)
 {
+    // The answer ends the request: the window keeps the recovered password
+    // no longer (the login record and the password field take it over on
+    // success).
+    QString password;
+    password.swap(m_pendingPassword);
     if (obj.value(QLatin1String("result")).toString() == QLatin1String("success")) {
         if (m_loginItem)
-            m_loginItem->setPassword(m_pendingPassword);
-        setupAgain(m_pendingPassword);
+            m_loginItem->setPassword(password);
+        setupAgain(password);
         m_pLabRecoverPwd->hide();
         backToDevicePage();
         LoginContext::instance().showMessage(languageText(273), true);
         return;
     }
     const QString code = obj.value(QLatin1String("error_code")).toVariant().toString();
-    if (const int text = yd::comm::recoverErrorText(code))
+    if (const int text = yd::comm::recoverErrorText(code, yd::comm::ParamErrorPhrase::Unknown))
         LoginContext::instance().showMessage(languageText(text), false);
 }

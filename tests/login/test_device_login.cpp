@@ -84,10 +84,11 @@ public:
     void startRelogin() override { ++relogins; }
     QList<QPair<QString, QString>> paramSets; // (header, data)
     void setParam(void *, const QString &header, const QString &data, int) override { paramSets.append({header, data}); }
-    bool postJson(const QString &path, const QJsonObject &body, int) override
+    int unsentIndex = -1; // a request index whose post fails (no web client)
+    bool postJson(const QString &path, const QJsonObject &body, int index) override
     {
         posts.append({path, body});
-        return true;
+        return index != unsentIndex;
     }
 };
 
@@ -770,6 +771,89 @@ TEST_F(DeviceLoginTest, RecoveryDialogOpensOnlyAfterBothAnswersInEitherOrder)
     emit it->httpReply(180, QJsonObject{{"result", "failed"}, {"error_code", "Something else"}}, 0);
     EXPECT_TRUE(toasts.isEmpty());
     EXPECT_TRUE(window->m_EdtDevicePwd->text() == "pw");
+}
+
+// The recovered password lives in the window only while the request that
+// sets it runs: the device's answer, whatever it says, or a request that
+// could not be sent ends it.
+TEST_F(DeviceLoginTest, RecoveredPasswordIsNotKeptOnceItsRequestEnded)
+{
+    auto *it = pressOnRecordingItems("pw");
+    LoginContext::instance().hooks().runRecoverPasswordDialog = [](QWidget *, const DevAuthContext &,
+                                                                   QJsonObject *body, QString *pwd) {
+        *body = QJsonObject{{"data", QJsonObject{{"super_pwd", "x"}}}};
+        *pwd = "Recovered1";
+        return true;
+    };
+    const QJsonObject range{{"result", "success"}, {"data", QJsonObject{}}};
+    const struct Case {
+        const char *name;
+        bool sent;
+        QJsonObject answer;
+        int res;
+    } cases[] = {
+        {"refused", true, QJsonObject{{"result", "failed"}, {"error_code", "Authentication failed"}}, 0},
+        {"transport failed", true, QJsonObject{}, 2},
+        {"not sent", false, QJsonObject{}, 0},
+        {"accepted", true, QJsonObject{{"result", "success"}}, 0},
+    };
+    for (const Case &c : cases) {
+        it->unsentIndex = c.sent ? -1 : 180;
+        emit window->m_pLabRecoverPwd->linkActivated("#");
+        emit it->httpReply(177, range, 0);
+        emit it->httpReply(178, range, 0);
+        ASSERT_EQ(it->posts.last().first, "/API/RecoverPassword/Authorization/Set") << c.name;
+        if (c.sent) {
+            EXPECT_TRUE(window->holdsPendingPassword()) << c.name;
+            emit it->httpReply(180, c.answer, c.res);
+        }
+        EXPECT_FALSE(window->holdsPendingPassword()) << c.name;
+        EXPECT_TRUE(window->m_pLabRecoverPwd->isEnabled()) << c.name;
+    }
+    // The accepted answer handed the password on before the window let go.
+    EXPECT_EQ(window->m_EdtDevicePwd->text(), "Recovered1");
+}
+
+// The login window knows seven refusals of the recovery; the short
+// "param_error" that the device list and the LAN search show is not one of
+// them. The first phrase of the table found in "error_code" wins.
+TEST_F(DeviceLoginTest, RecoveryRefusalsShowTheLoginWindowsOwnTexts)
+{
+    auto *it = pressOnRecordingItems("pw");
+    LoginContext::instance().hooks().runRecoverPasswordDialog = [](QWidget *, const DevAuthContext &,
+                                                                   QJsonObject *body, QString *pwd) {
+        *body = QJsonObject{{"data", QJsonObject{{"super_pwd", "x"}}}};
+        *pwd = "Recovered1";
+        return true;
+    };
+    const QJsonObject range{{"result", "success"}, {"data", QJsonObject{}}};
+    const struct Case {
+        const char *errorCode;
+        int toast; // 0: no message
+    } cases[] = {
+        {"The request data error", 2959},
+        {"Not support", 2514},
+        {"Authentication failed", 2513},
+        {"The password is empty", 2960},
+        {"The password length error", 2961},
+        {"The password is not conform to rules", 2962},
+        {"Save parameter failed", 2963},
+        {"param_error", 0},
+        {"error: param_error (The password is empty)", 2960},
+        {"Authentication failed, Not support", 2514},
+        {"not support", 0},
+        {"", 0},
+    };
+    for (const Case &c : cases) {
+        toasts.clear();
+        emit window->m_pLabRecoverPwd->linkActivated("#");
+        emit it->httpReply(177, range, 0);
+        emit it->httpReply(178, range, 0);
+        ASSERT_EQ(it->posts.last().first, "/API/RecoverPassword/Authorization/Set") << c.errorCode;
+        emit it->httpReply(180, QJsonObject{{"result", "failed"}, {"error_code", c.errorCode}}, 0);
+        EXPECT_EQ(toasts, c.toast ? QStringList{text(c.toast)} : QStringList()) << c.errorCode;
+    }
+    EXPECT_EQ(window->m_EdtDevicePwd->text(), "pw");
 }
 
 // ---- P2P id exchange (customer build) ------------------------------------
