@@ -292,6 +292,7 @@ TEST_F(DeviceLoginTest, DeviceWithoutPasswordGetsAnEncryptedFirstPasswordAndLogs
     enterNewPassword("password");
     ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
     EXPECT_TRUE(requests("/API/FirstLogin/Password/Set").isEmpty());
+    EXPECT_FALSE(window->holdsPendingPassword());
 
     // A good one goes sealed with the device key.
     toasts.clear();
@@ -306,8 +307,14 @@ TEST_F(DeviceLoginTest, DeviceWithoutPasswordGetsAnEncryptedFirstPasswordAndLogs
     EXPECT_FALSE(QJsonDocument(sets[0]).toJson().contains("Zx9!qwerty"));
     EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
     EXPECT_EQ(window->m_EdtDevicePwd->text(), "Zx9!qwerty");
+    EXPECT_FALSE(window->holdsPendingPassword());
     DeviceIteminfo *d = it->deviceLoginItem();
     EXPECT_EQ(d->m_password, "Zx9!qwerty");
+    // The answer is listened to for good: a repeated one, with no password of
+    // the window's waiting, leaves the new password in place.
+    emit it->httpReply(146, QJsonObject{{"result", "success"}}, 0);
+    EXPECT_EQ(d->m_password, "Zx9!qwerty");
+    EXPECT_EQ(window->m_EdtDevicePwd->text(), "Zx9!qwerty");
     ASSERT_NE(d->m_reloginTimer, nullptr);
     EXPECT_TRUE(d->m_reloginTimer->isActive());
 
@@ -339,6 +346,7 @@ TEST_F(DeviceLoginTest, FirstPasswordOfARecoveringDeviceRunsTheRecoverySetUpFirs
     EXPECT_EQ(simPassword(), "Plain1234");
     EXPECT_EQ(it->deviceLoginItem()->m_password, "Plain1234");
     EXPECT_EQ(window->m_EdtDevicePwd->text(), "Plain1234");
+    EXPECT_FALSE(window->holdsPendingPassword());
     EXPECT_EQ(window->loginStackedWidget->currentIndex(), 2);
     EXPECT_FALSE(toasts.contains(text(273)));
     page->m_pBtnCancel->click();
