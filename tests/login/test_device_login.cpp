@@ -168,6 +168,21 @@ protected:
         window->m_changePwd->m_pBtnOK->click();
     }
     QString tip() const { return window->m_pLabDevTips->text(); }
+    // The operator asks for recovery, the device answers both queries and the
+    // recover dialog is accepted with the new password "Recovered1".
+    void askForRecovery(RecordingItems *it)
+    {
+        LoginContext::instance().hooks().runRecoverPasswordDialog = [](QWidget *, const DevAuthContext &,
+                                                                       QJsonObject *body, QString *pwd) {
+            *body = QJsonObject{{"data", QJsonObject{{"super_pwd", "x"}}}};
+            *pwd = "Recovered1";
+            return true;
+        };
+        const QJsonObject range{{"result", "success"}, {"data", QJsonObject{}}};
+        emit window->m_pLabRecoverPwd->linkActivated("#");
+        emit it->httpReply(177, range, 0);
+        emit it->httpReply(178, range, 0);
+    }
     bool fieldsEnabled() const
     {
         return window->m_EdtDeviceIP->isEnabled() && window->m_EdtDevicePort->isEnabled() &&
@@ -787,13 +802,6 @@ TEST_F(DeviceLoginTest, RecoveryDialogOpensOnlyAfterBothAnswersInEitherOrder)
 TEST_F(DeviceLoginTest, RecoveredPasswordIsNotKeptOnceItsRequestEnded)
 {
     auto *it = pressOnRecordingItems("pw");
-    LoginContext::instance().hooks().runRecoverPasswordDialog = [](QWidget *, const DevAuthContext &,
-                                                                   QJsonObject *body, QString *pwd) {
-        *body = QJsonObject{{"data", QJsonObject{{"super_pwd", "x"}}}};
-        *pwd = "Recovered1";
-        return true;
-    };
-    const QJsonObject range{{"result", "success"}, {"data", QJsonObject{}}};
     const struct Case {
         const char *name;
         bool sent;
@@ -807,9 +815,7 @@ TEST_F(DeviceLoginTest, RecoveredPasswordIsNotKeptOnceItsRequestEnded)
     };
     for (const Case &c : cases) {
         it->unsentIndex = c.sent ? -1 : 180;
-        emit window->m_pLabRecoverPwd->linkActivated("#");
-        emit it->httpReply(177, range, 0);
-        emit it->httpReply(178, range, 0);
+        askForRecovery(it);
         ASSERT_EQ(it->posts.last().first, "/API/RecoverPassword/Authorization/Set") << c.name;
         if (c.sent) {
             EXPECT_TRUE(window->holdsPendingPassword()) << c.name;
@@ -828,13 +834,6 @@ TEST_F(DeviceLoginTest, RecoveredPasswordIsNotKeptOnceItsRequestEnded)
 TEST_F(DeviceLoginTest, RecoveryRefusalsShowTheLoginWindowsOwnTexts)
 {
     auto *it = pressOnRecordingItems("pw");
-    LoginContext::instance().hooks().runRecoverPasswordDialog = [](QWidget *, const DevAuthContext &,
-                                                                   QJsonObject *body, QString *pwd) {
-        *body = QJsonObject{{"data", QJsonObject{{"super_pwd", "x"}}}};
-        *pwd = "Recovered1";
-        return true;
-    };
-    const QJsonObject range{{"result", "success"}, {"data", QJsonObject{}}};
     const struct Case {
         const char *errorCode;
         int toast; // 0: no message
@@ -854,9 +853,7 @@ TEST_F(DeviceLoginTest, RecoveryRefusalsShowTheLoginWindowsOwnTexts)
     };
     for (const Case &c : cases) {
         toasts.clear();
-        emit window->m_pLabRecoverPwd->linkActivated("#");
-        emit it->httpReply(177, range, 0);
-        emit it->httpReply(178, range, 0);
+        askForRecovery(it);
         ASSERT_EQ(it->posts.last().first, "/API/RecoverPassword/Authorization/Set") << c.errorCode;
         emit it->httpReply(180, QJsonObject{{"result", "failed"}, {"error_code", c.errorCode}}, 0);
         EXPECT_EQ(toasts, c.toast ? QStringList{text(c.toast)} : QStringList()) << c.errorCode;
