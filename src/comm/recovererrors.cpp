@@ -2,7 +2,7 @@
 
 namespace yd::comm {
 
-int recoverErrorText(const QString &errorCode)
+int recoverErrorText(const QString &errorCode, ParamErrorPhrase paramError)
 {
     static const struct {
         const char *phrase;
@@ -15,11 +15,12 @@ int recoverErrorText(const QString &errorCode)
         {"The password length error", 2961},
         {"The password is not conform to rules", 2962},
         {"Save parameter failed", 2963},
-        {"param_error", 2509},
     };
     for (const auto &e : errors)
         if (errorCode.contains(QLatin1String(e.phrase)))
             return e.text;
+    if (paramError == ParamErrorPhrase::Known && errorCode.contains(QLatin1String("param_error")))
+        return 2509;
     return 0;
 }
 

@@ -5,6 +5,11 @@
 
 namespace yd::comm {
 
-int recoverErrorText(const QString &errorCode);
+// The short "param_error" refusal is known to the device list and the LAN
+// search (text 2509); the login window's recovery knows only the seven long
+// phrases and shows no message for it.
+enum class ParamErrorPhrase { Known, Unknown };
+
+int recoverErrorText(const QString &errorCode, ParamErrorPhrase paramError = ParamErrorPhrase::Known);
 
 } // namespace yd::comm

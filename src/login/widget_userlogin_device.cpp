@@ -540,10 +540,12 @@ void Widget_UserLogin::sendEncryptedFirstPassword()
     const QString cipher = m_rule.encryptPassword(m_pendingPassword);
     QString message;
     if (!m_rule.check(message)) {
+        m_pendingPassword.clear();   // nothing is sent: the next OK brings a new one
         LoginContext::instance().showMessage(message, false);
         return;
     }
     if (cipher.isEmpty()) {
+        m_pendingPassword.clear();
         qDebug() << "Widget_UserLogin::sendEncryptedFirstPassword" << "no device key";
         return;
     }
@@ -598,6 +600,10 @@ void Widget_UserLogin::recieveChangepwd(QString pwd)
 
 void Widget_UserLogin::recvSetEncyPwdSuccess(int, QJsonObject obj, int res)
 {
+    // The answer ends the request: the new password is kept no longer than
+    // it takes to hand it to the login record and the password field.
+    QString password;
+    password.swap(m_pendingPassword);
     if (res != 0) {
         qDebug() << "Widget_UserLogin::recvSetEncyPwdSuccess" << "set password failed";
         return;
@@ -611,8 +617,13 @@ void Widget_UserLogin::recvSetEncyPwdSuccess(int, QJsonObject obj, int res)
     }
     if (!m_loginItem)
         return;
-    m_loginItem->setPassword(m_pendingPassword);
-    const QString password = m_pendingPassword;
+    // This answer is always listened to; a success with no password of this
+    // window's waiting answers no request of it and must not blank the login.
+    if (password.isEmpty()) {
+        qDebug() << "Widget_UserLogin::recvSetEncyPwdSuccess" << "no password set from this window";
+        return;
+    }
+    m_loginItem->setPassword(password);
     if (!m_loginItem->recoverPwdNeedAuth() && m_loginItem->supportRecoverPassword() != 0) {
         // The login object answers this one itself (the recovery set-up).
         if (m_loginItem)
@@ -761,22 +772,30 @@ void Widget_UserLogin::openRecoverPasswordDialog()
         // The body carries the new password and the answers: not logged.
         qDebug() << "auth set obj: ";
         requestDevice(QStringLiteral("/API/RecoverPassword/Authorization/Set"), body, kIndexRecoverAuthSet);
+        // Not sent (no device or no web client): no answer will use it.
+        if (!m_awaited.contains(kIndexRecoverAuthSet))
+            m_pendingPassword.clear();
     }
     m_pLabRecoverPwd->setEnabled(true);
 }
 
 void Widget_UserLogin::recvRecoverPswAuthSet(int, QJsonObject obj, int)
 {
+    // The answer ends the request: the window keeps the recovered password
+    // no longer (the login record and the password field take it over on
+    // success).
+    QString password;
+    password.swap(m_pendingPassword);
     if (obj.value(QLatin1String("result")).toString() == QLatin1String("success")) {
         if (m_loginItem)
-            m_loginItem->setPassword(m_pendingPassword);
-        setupAgain(m_pendingPassword);
+            m_loginItem->setPassword(password);
+        setupAgain(password);
         m_pLabRecoverPwd->hide();
         backToDevicePage();
         LoginContext::instance().showMessage(languageText(273), true);
         return;
     }
     const QString code = obj.value(QLatin1String("error_code")).toVariant().toString();
-    if (const int text = yd::comm::recoverErrorText(code))
+    if (const int text = yd::comm::recoverErrorText(code, yd::comm::ParamErrorPhrase::Unknown))
         LoginContext::instance().showMessage(languageText(text), false);
 }

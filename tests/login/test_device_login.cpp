@@ -84,10 +84,11 @@ public:
     void startRelogin() override { ++relogins; }
     QList<QPair<QString, QString>> paramSets; // (header, data)
     void setParam(void *, const QString &header, const QString &data, int) override { paramSets.append({header, data}); }
-    bool postJson(const QString &path, const QJsonObject &body, int) override
+    int unsentIndex = -1; // a request index whose post fails (no web client)
+    bool postJson(const QString &path, const QJsonObject &body, int index) override
     {
         posts.append({path, body});
-        return true;
+        return index != unsentIndex;
     }
 };
 
@@ -167,6 +168,21 @@ protected:
         window->m_changePwd->m_pBtnOK->click();
     }
     QString tip() const { return window->m_pLabDevTips->text(); }
+    // The operator asks for recovery, the device answers both queries and the
+    // recover dialog is accepted with the new password "Recovered1".
+    void askForRecovery(RecordingItems *it)
+    {
+        LoginContext::instance().hooks().runRecoverPasswordDialog = [](QWidget *, const DevAuthContext &,
+                                                                       QJsonObject *body, QString *pwd) {
+            *body = QJsonObject{{"data", QJsonObject{{"super_pwd", "x"}}}};
+            *pwd = "Recovered1";
+            return true;
+        };
+        const QJsonObject range{{"result", "success"}, {"data", QJsonObject{}}};
+        emit window->m_pLabRecoverPwd->linkActivated("#");
+        emit it->httpReply(177, range, 0);
+        emit it->httpReply(178, range, 0);
+    }
     bool fieldsEnabled() const
     {
         return window->m_EdtDeviceIP->isEnabled() && window->m_EdtDevicePort->isEnabled() &&
@@ -291,6 +307,7 @@ TEST_F(DeviceLoginTest, DeviceWithoutPasswordGetsAnEncryptedFirstPasswordAndLogs
     enterNewPassword("password");
     ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
     EXPECT_TRUE(requests("/API/FirstLogin/Password/Set").isEmpty());
+    EXPECT_FALSE(window->holdsPendingPassword());
 
     // A good one goes sealed with the device key.
     toasts.clear();
@@ -305,8 +322,14 @@ TEST_F(DeviceLoginTest, DeviceWithoutPasswordGetsAnEncryptedFirstPasswordAndLogs
     EXPECT_FALSE(QJsonDocument(sets[0]).toJson().contains("Zx9!qwerty"));
     EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
     EXPECT_EQ(window->m_EdtDevicePwd->text(), "Zx9!qwerty");
+    EXPECT_FALSE(window->holdsPendingPassword());
     DeviceIteminfo *d = it->deviceLoginItem();
     EXPECT_EQ(d->m_password, "Zx9!qwerty");
+    // The answer is listened to for good: a repeated one, with no password of
+    // the window's waiting, leaves the new password in place.
+    emit it->httpReply(146, QJsonObject{{"result", "success"}}, 0);
+    EXPECT_EQ(d->m_password, "Zx9!qwerty");
+    EXPECT_EQ(window->m_EdtDevicePwd->text(), "Zx9!qwerty");
     ASSERT_NE(d->m_reloginTimer, nullptr);
     EXPECT_TRUE(d->m_reloginTimer->isActive());
 
@@ -338,6 +361,7 @@ TEST_F(DeviceLoginTest, FirstPasswordOfARecoveringDeviceRunsTheRecoverySetUpFirs
     EXPECT_EQ(simPassword(), "Plain1234");
     EXPECT_EQ(it->deviceLoginItem()->m_password, "Plain1234");
     EXPECT_EQ(window->m_EdtDevicePwd->text(), "Plain1234");
+    EXPECT_FALSE(window->holdsPendingPassword());
     EXPECT_EQ(window->loginStackedWidget->currentIndex(), 2);
     EXPECT_FALSE(toasts.contains(text(273)));
     page->m_pBtnCancel->click();
@@ -770,6 +794,71 @@ TEST_F(DeviceLoginTest, RecoveryDialogOpensOnlyAfterBothAnswersInEitherOrder)
     emit it->httpReply(180, QJsonObject{{"result", "failed"}, {"error_code", "Something else"}}, 0);
     EXPECT_TRUE(toasts.isEmpty());
     EXPECT_TRUE(window->m_EdtDevicePwd->text() == "pw");
+}
+
+// The recovered password lives in the window only while the request that
+// sets it runs: the device's answer, whatever it says, or a request that
+// could not be sent ends it.
+TEST_F(DeviceLoginTest, RecoveredPasswordIsNotKeptOnceItsRequestEnded)
+{
+    auto *it = pressOnRecordingItems("pw");
+    const struct Case {
+        const char *name;
+        bool sent;
+        QJsonObject answer;
+        int res;
+    } cases[] = {
+        {"refused", true, QJsonObject{{"result", "failed"}, {"error_code", "Authentication failed"}}, 0},
+        {"transport failed", true, QJsonObject{}, 2},
+        {"not sent", false, QJsonObject{}, 0},
+        {"accepted", true, QJsonObject{{"result", "success"}}, 0},
+    };
+    for (const Case &c : cases) {
+        it->unsentIndex = c.sent ? -1 : 180;
+        askForRecovery(it);
+        ASSERT_EQ(it->posts.last().first, "/API/RecoverPassword/Authorization/Set") << c.name;
+        if (c.sent) {
+            EXPECT_TRUE(window->holdsPendingPassword()) << c.name;
+            emit it->httpReply(180, c.answer, c.res);
+        }
+        EXPECT_FALSE(window->holdsPendingPassword()) << c.name;
+        EXPECT_TRUE(window->m_pLabRecoverPwd->isEnabled()) << c.name;
+    }
+    // The accepted answer handed the password on before the window let go.
+    EXPECT_EQ(window->m_EdtDevicePwd->text(), "Recovered1");
+}
+
+// The login window knows seven refusals of the recovery; the short
+// "param_error" that the device list and the LAN search show is not one of
+// them. The first phrase of the table found in "error_code" wins.
+TEST_F(DeviceLoginTest, RecoveryRefusalsShowTheLoginWindowsOwnTexts)
+{
+    auto *it = pressOnRecordingItems("pw");
+    const struct Case {
+        const char *errorCode;
+        int toast; // 0: no message
+    } cases[] = {
+        {"The request data error", 2959},
+        {"Not support", 2514},
+        {"Authentication failed", 2513},
+        {"The password is empty", 2960},
+        {"The password length error", 2961},
+        {"The password is not conform to rules", 2962},
+        {"Save parameter failed", 2963},
+        {"param_error", 0},
+        {"error: param_error (The password is empty)", 2960},
+        {"Authentication failed, Not support", 2514},
+        {"not support", 0},
+        {"", 0},
+    };
+    for (const Case &c : cases) {
+        toasts.clear();
+        askForRecovery(it);
+        ASSERT_EQ(it->posts.last().first, "/API/RecoverPassword/Authorization/Set") << c.errorCode;
+        emit it->httpReply(180, QJsonObject{{"result", "failed"}, {"error_code", c.errorCode}}, 0);
+        EXPECT_EQ(toasts, c.toast ? QStringList{text(c.toast)} : QStringList()) << c.errorCode;
+    }
+    EXPECT_EQ(window->m_EdtDevicePwd->text(), "pw");
 }
 
 // ---- P2P id exchange (customer build) ------------------------------------

@@ -75,13 +75,9 @@ void writeList(QSettings &s, const WindowStatusList &windows)
     s.endArray();
 }
 
-} // namespace
-
-WindowStatusList loadWindowStatus()
+WindowStatusList readList(QSettings &s)
 {
     WindowStatusList windows;
-    auto file = openStatusFile();
-    QSettings &s = *file;
     const int windowCount = readArray(s, QStringLiteral("window_status"));
     for (int w = 0; w < windowCount; ++w) {
         s.setArrayIndex(w);
@@ -137,6 +133,19 @@ WindowStatusList loadWindowStatus()
     }
     s.endArray();
     return windows;
+}
+
+} // namespace
+
+WindowStatusList loadWindowStatus()
+{
+    return readList(*openStatusFile());
+}
+
+WindowStatusList readWindowStatusFile(const QString &path)
+{
+    QSettings s(path, QSettings::IniFormat);
+    return readList(s);
 }
 
 void saveWindowStatus(WindowStatusList &windows)

@@ -56,6 +56,10 @@ constexpr int kMaxWindowStatusEntries = 256;
 
 // The saved arrangement; empty when nothing (or nothing readable) was saved.
 WindowStatusList loadWindowStatus();
+// The arrangement held in the window-state file at `path` (what
+// loadWindowStatus reads from the program's own file); the file is outside
+// input, so damaged or edited content loads as whatever of it is readable.
+WindowStatusList readWindowStatusFile(const QString &path);
 // Replaces the saved arrangement with `windows`. In device-login mode only the
 // main windows' own fields follow this run: the stored arrangement is kept,
 // and `windows` afterwards holds what was written.

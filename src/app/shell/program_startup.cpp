@@ -19,6 +19,7 @@
 #include "deviceapienv.h"
 #include "devicecertpins.h"
 #include "deviceiteminfo.h"
+#include "deviceloginitems.h"
 #include "devicelogtexts.h"
 #include "language_choice.h"
 #include "language_text.h"
@@ -47,6 +48,7 @@
 #include "yd_onvifs.h"
 #include "ydaccounttablemodel.h"
 #include "yddoublecheckpross.h"
+#include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
 #include "ydlogtimer.h"
 #include "ydmodelrecordenv.h"
@@ -458,6 +460,16 @@ int cancelStartup(bool stopWatchdog)
 
 } // namespace
 
+void logoutAfterUnfinishedLoad()
+{
+    if (DeviceLoginMode != 0) {
+        if (DeviceLoginItems *items = Model_ServiceLocator::deviceLoginItems())
+            items->logout();
+    } else if (YdEquipmentModel *list = Model_ServiceLocator::equipmentModel()) {
+        list->logoutAll();
+    }
+}
+
 void setStartupObserver(StartupObserver o)
 {
     observer() = std::move(o);
@@ -576,6 +588,7 @@ int runProgram(int argc, char **argv)
         if (!ok) {
             if (Model_MsgHelper *m = Model_MsgHelper::instance())
                 m->showTitledMessage(QString(), languageText(1036), 3);
+            logoutAfterUnfinishedLoad();
             splash->finish(&window);
             releaseDatabases();
             return -1;

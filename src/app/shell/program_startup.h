@@ -31,6 +31,11 @@ bool loadInstallationKeys(const QString &folder);
 // rights of the taken-over accounts on the taken-over channels.
 void migrateOlderBrand();
 
+// A start-up whose models never finished loading ends without its main
+// window; what it logged in meanwhile is logged out first: the device-login
+// record in device-login mode, otherwise every device of the device list.
+void logoutAfterUnfinishedLoad();
+
 // Installs what the login dialogs and the lock bar ask of the rest of the
 // program (toasts, the password of the device-login record).
 void installLoginHooks();

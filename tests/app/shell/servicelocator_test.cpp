@@ -269,6 +269,55 @@ TEST_F(ServiceLocator, TheProgramsDeviceModelsLoadListAndTreeFromTheDatabase)
     EXPECT_EQ(Model_ServiceLocator::treeModel(), nullptr);
 }
 
+// Models that never finish loading end the start-up without its main
+// window: the devices of the mode it runs in are logged out first, and the
+// others are left as they are.
+TEST_F(ServiceLocator, AnUnfinishedLoadLogsOutTheDevicesOfItsMode)
+{
+    addListedDevice(QStringLiteral("Gate"), 1);
+    addListedDevice(QStringLiteral("Hall"), 1);
+    ProgramDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    for (const int mode : {0, 1}) {
+        DeviceLoginMode = 0;
+        Model_ServiceLocator locator;
+        locator.createCoreServices();
+        locator.createModels();
+        YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
+        ydTreeModel *tree = Model_ServiceLocator::treeModel();
+        ASSERT_TRUE(list && tree);
+        Model_ServiceLocator::startLoading(&locator);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !tree->buildPending(); }, 10000));
+        ASSERT_EQ(list->allDevices().size(), 2);
+        Model_ServiceLocator::setDeviceLoginInfo(QStringLiteral("127.0.0.1"), 1, QStringLiteral("admin"),
+                                                 QStringLiteral("Dev12345"), 3, 0, 0);
+        DeviceIteminfo *login = Model_ServiceLocator::deviceLoginItem();
+        ASSERT_TRUE(login);
+        for (DeviceIteminfo *d : list->allDevices())
+            d->login(false, true, QString());
+        login->login(false, true, QString());
+        QCoreApplication::processEvents();
+        auto listedConnected = [&] {
+            int n = 0;
+            for (DeviceIteminfo *d : list->allDevices())
+                n += d->connection() != nullptr;
+            return n;
+        };
+        ASSERT_EQ(listedConnected(), 2) << mode;
+        ASSERT_NE(login->connection(), nullptr) << mode;
+
+        DeviceLoginMode = mode;
+        yd::shell::logoutAfterUnfinishedLoad();
+        EXPECT_EQ(listedConnected(), mode == 0 ? 0 : 2) << mode;
+        EXPECT_EQ(login->connection() != nullptr, mode == 0) << mode;
+
+        list->logoutAll();
+        if (login->connection())
+            login->logout(false, false, true, true);
+        DeviceLoginMode = 0;
+    }
+}
+
 TEST_F(ServiceLocator, DeviceLoginModeMakesNoDeviceModels)
 {
     FakeDeviceModels models;
