@@ -23,6 +23,10 @@ namespace {
 
 constexpr const char *kBegin = "2024-03-05 08:00:00";
 constexpr const char *kEnd = "2024-03-05 08:00:01";
+// The RTSP server's /clip: 25 pictures at 25 a second, the range from kBegin
+// to kEnd; the server ends its stream after the last one. Its pipeline loses
+// the first picture while it starts up.
+constexpr int kClipPictures = 25;
 
 // A download request of channel 0 from 08:00:00 of the recording's day.
 std::string downloadByTimeJson(const QString &file, const char *end)
@@ -202,6 +206,34 @@ protected:
         EXPECT_EQ(progress.late.load(), 0);
         EXPECT_EQ(viewer.late.load(), 0);
         EXPECT_EQ(progress.reports().size(), reports.size()) << "nothing after the end";
+    }
+
+    // A download and a playback of the range from kBegin to kEnd.
+    struct OneSecondReplays {
+        QString file;
+        Progress progress;
+        Viewer viewer;
+        void *download = nullptr;
+        void *playback = nullptr;
+    };
+    void startBoth(OneSecondReplays &r, const char *fileName)
+    {
+        r.file = dir.filePath(fileName);
+        const std::string json = downloadByTimeJson(r.file, kEnd);
+        r.download = sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &r.progress);
+        ASSERT_NE(r.download, nullptr);
+        r.playback = play(r.viewer, rangeJson(0));
+        ASSERT_NE(r.playback, nullptr);
+    }
+    // Nothing is reported once the stops have returned.
+    static void stopBoth(OneSecondReplays &r)
+    {
+        EXPECT_EQ(sdk_stop_download(kOnvif, r.download), 0);
+        r.progress.stopped = true;
+        EXPECT_EQ(sdk_stop_playback(kOnvif, r.playback), 0);
+        r.viewer.stopped = true;
+        EXPECT_EQ(r.progress.late.load(), 0);
+        EXPECT_EQ(r.viewer.late.load(), 0);
     }
 
     rtsp_test::rtsp_server server;
@@ -557,4 +589,49 @@ TEST_F(OnvifRoadRecordings, ReplayCutOffMidRangeEndsWithTheLoss)
         EXPECT_EQ(sdk_destroy_device_context(kOnvif, context), 0);
         context = nullptr;
     }
+}
+
+// A recording that ends where the range does, the device ending the replay
+// itself after its last picture: the download finishes with every picture
+// and the playback with the recording's end, at once rather than after the
+// link's 10 s watchdog, and neither reports a failure.
+TEST_F(OnvifRoadRecordings, ReplayTheDeviceEndsAtTheRangeEndFinishes)
+{
+    startRecordingCamera(QJsonArray{"Rec1"}, "/clip");
+    OneSecondReplays r;
+    ASSERT_NO_FATAL_FAILURE(startBoth(r, "clip.ts"));
+    // The clip lasts one second; the watchdog would end it ten seconds later.
+    ASSERT_TRUE(waitUntil([&] { return r.progress.saw("download close") && r.viewer.rec.sawStatus("file play end"); },
+                          7000))
+        << r.progress.reports().size() << " download reports";
+    expectFinishedDownload(r.progress, r.file);
+    EXPECT_FALSE(r.progress.saw("net error"));
+    EXPECT_GE(videoPacketTimes(r.file).size(), size_t(kClipPictures - 1)) << "the last picture too";
+    EXPECT_FALSE(r.viewer.rec.sawStatus("open stream failed"));
+    stopBoth(r);
+}
+
+// A replay address that does not parse (a colon missing): the download and
+// the playback end with their failure instead of waiting for ever, and the
+// download leaves no empty file.
+TEST_F(OnvifRoadRecordings, UnparsableReplayAddressEndsWithTheFailure)
+{
+    ASSERT_TRUE(startSim({{"replay_uri", "rtsp//127.0.0.1/x?a=1&starttime=2024-01-01T00:00:00Z"
+                                         "&endtime=2024-01-01T23:59:59Z"},
+                          {"recordings", QJsonArray{"Rec1"}}}));
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(loggedIn());
+
+    OneSecondReplays r;
+    ASSERT_NO_FATAL_FAILURE(startBoth(r, "unparsable.ts"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return r.progress.saw("download close") && r.viewer.rec.sawStatus("open stream failed"); }, 5000));
+    const auto reports = r.progress.reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0]["status"].asString(), "net error");
+    EXPECT_EQ(reports[0]["percent"].asInt(), 0);
+    EXPECT_EQ(reports[1]["status"].asString(), "download close");
+    EXPECT_FALSE(QFileInfo::exists(r.file)) << "no empty file is left behind";
+    EXPECT_FALSE(r.viewer.rec.sawStatus("file play end"));
+    stopBoth(r);
 }

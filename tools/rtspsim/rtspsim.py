@@ -6,6 +6,8 @@ Serves live test streams on 127.0.0.1:
   /h264aac, /h264pcma, /h264pcmu  H.264 with audio
   /backchannel                    H.264 + PCMU, with an ONVIF audio back channel
                                   (talk audio is written to --talk-file or a temporary file)
+  /clip                           H.264 that ends after --clip-frames pictures, as a
+                                  replayed recording does (one pipeline per client)
 The RTSP-over-HTTP tunnel is served on the same port (GStreamer detects it).
 Prints "PORT <n>" once listening; runs until stdin closes or it is killed.
 """
@@ -38,12 +40,13 @@ AUDIO = {
 }
 
 
-def video_src(args, codec):
+def video_src(args, codec, frames=-1):
     caps = 'video/x-raw,width={w},height={h},framerate={fps}/1'.format(w=args.width, h=args.height, fps=args.fps)
     if codec == 'mjpeg':
         caps += ',format=I420'
     enc = VIDEO[codec].format(gop=args.gop, kbps=args.kbps)
-    return 'videotestsrc is-live=true pattern={p} ! {caps} ! {enc}'.format(p=args.pattern, caps=caps, enc=enc)
+    return 'videotestsrc is-live=true num-buffers={n} pattern={p} ! {caps} ! {enc}'.format(
+        n=frames, p=args.pattern, caps=caps, enc=enc)
 
 
 def audio_src(codec):
@@ -62,6 +65,7 @@ def main():
     ap.add_argument('--gop', type=int, default=25)
     ap.add_argument('--kbps', type=int, default=512)
     ap.add_argument('--pattern', default='ball')
+    ap.add_argument('--clip-frames', type=int, default=25)
     ap.add_argument('--talk-file', default='')
     ap.add_argument('--tls-cert', default='', help='PEM certificate and key: serve RTSPS-style TLS')
     args = ap.parse_args()
@@ -117,6 +121,9 @@ def main():
     # One pipeline per client: GStreamer's shared media can abort when two
     # clients start playing it at the same moment.
     add('/h264-unshared', video_src(args, 'h264')).set_shared(False)
+    # A recording replayed to its end: the stream ends (the server sends an
+    # RTCP BYE) and the connection stays open.
+    add('/clip', video_src(args, 'h264', args.clip_frames)).set_shared(False)
 
     # Talk audio arriving through the back channel is written to a file; its
     # size is what "TALK <bytes>" reports.

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t sel = data[0];
     rtsp::connect_param p;
     p.audio = (sel & 0x10) != 0;
-    p.custom_flags = (sel & 0x20) ? rtsp::custom_flag_pt_filter : 0;
+    p.custom_flags = (sel & 0x20) ? rtsp::custom_flag_pt_filter : rtsp::custom_flag_end_on_bye;
     rtsp::stream_info info;
     static const char *codecs[] = {"H264", "H265", "JPEG", "H264"};
     info.video.codec = codecs[sel & 3];

@@ -127,11 +127,13 @@ bool request_range(onvif_device &d, const Json::Value &v, bool byRecord, replay_
 
 // One replay of the device's recording, from a point of a range to its end.
 // Frames inside the range, from the first key picture on, go to `frame` with
-// their offset from the range's start; at the range's end `end` runs once
-// and later frames are dropped (a device may go on sending). When the link
-// ends first, `lost` runs once with the library's code instead, and nothing
-// follows. Other state codes go to `state`. The library's callbacks stop
-// when stop() returns.
+// their offset from the range's start. `end` runs once at the range's end:
+// at the first picture beyond it (later frames are dropped: a device may go
+// on sending), or when the device ends the stream itself after pictures of
+// the range (the library's end-of-stream marker, an empty frame). When the
+// link ends first, `lost` runs once with the library's code instead, and
+// nothing follows. Other state codes go to `state`. The library's callbacks
+// stop when stop() returns.
 class onvif_replay {
 public:
     using frame_fn = std::function<void(const uint8_t *frame, uint32_t size, int64_t offsetUs)>;
@@ -191,6 +193,17 @@ private:
         auto *r = static_cast<onvif_replay *>(user);
         if (!r || !r->running || r->ended)
             return;
+        if (!data || size == 0) {
+            // The device ended the replay. Without a single picture of the
+            // range there is nothing to show or keep: that is a failure.
+            if (!r->ended.exchange(true)) {
+                if (r->have_first)
+                    r->on_end_();
+                else
+                    r->on_lost_(kReplayLinkLost);
+            }
+            return;
+        }
         const auto *bytes = static_cast<const uint8_t *>(data);
         // Sound and other frames carry the offset of the last picture: their
         // own times are not on the pictures' clock.

@@ -81,6 +81,13 @@ void client_impl::on_report(error_type reason)
         close();
         return;
     }
+    if (reason == error_type::eos) {
+        // Nothing to reconnect to: the server has sent all there is.
+        RTSP_LOG(k_op_impl + "on_report", "chn%1%-stream%2% stream ended by the server, connect close", channel_,
+                 stream_id_);
+        close();
+        return;
+    }
     if (custom_flags_ & custom_flag_no_reconnect) {
         RTSP_LOG(k_op_impl + "on_report", "chn%1%-stream%2% Link error, no reconnect, connect close", channel_,
                  stream_id_);

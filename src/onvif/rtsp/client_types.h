@@ -28,6 +28,11 @@ constexpr uint32_t custom_flag_fast_reparse = 0x2;   // stream-parse failure: si
 // A new session would play the range from its start again, on a fresh time
 // base, which the receiver cannot tell from the rest of the recording.
 constexpr uint32_t custom_flag_no_reconnect = 0x4;
+// A replay of a recording: an RTCP BYE from the server on the video track
+// says the replayed range is over. The session then ends at once and
+// reports RTSP_CONNECT_END, rather than waiting out 10 s of silence for the
+// watchdog and reporting a lost link.
+constexpr uint32_t custom_flag_end_on_bye = 0x8;
 
 // A back-channel codec offered by the device.
 struct talk_codec {
@@ -42,7 +47,13 @@ using frames_fn = std::function<void(const hl::frame_record &)>;
 
 class client_types {
 public:
-    enum connect_state : int { RTSP_CONNECT_SUCC = 0, RTSP_CONNECT_ERR_USRPSW = 1, RTSP_CONNECT_ERR_NET = 2 };
+    // RTSP_CONNECT_END: the server ended the stream (custom_flag_end_on_bye).
+    enum connect_state : int {
+        RTSP_CONNECT_SUCC = 0,
+        RTSP_CONNECT_ERR_USRPSW = 1,
+        RTSP_CONNECT_ERR_NET = 2,
+        RTSP_CONNECT_END = 3
+    };
     enum class connect_state_talk : int { RTSP_CONNECT_SUCC = 1, RTSP_CONNECT_ERR_USRPSW = 2, RTSP_CONNECT_ERR_NET = 3 };
     enum talkback_result_type : int { TALKBACK_SUCC = 0, TALKBACK_ERR = 1, TALKBACK_ERR_SEND = 3 };
 
@@ -103,7 +114,8 @@ enum class error_type : int {
     response = 6,
     usrpsw = 7,
     bfuseup = 8,
-    outside = 9
+    outside = 9,
+    eos = 10 // the server ended the stream (custom_flag_end_on_bye)
 };
 const char *error_name(error_type e);
 } // namespace rtsp_client

@@ -19,10 +19,10 @@ constexpr size_t k_max_buffer = 2097152;
 
 const char *error_name(error_type e)
 {
-    static const char *names[] = {"send",    "msgparse", "stmparse", "neterr", "timeout",
-                                  "cseq",    "response", "usrpsw",   "bfuseup", "outside"};
+    static const char *names[] = {"send",     "msgparse", "stmparse", "neterr",  "timeout", "cseq",
+                                  "response", "usrpsw",   "bfuseup",  "outside", "eos"};
     int i = static_cast<int>(e);
-    return i >= 0 && i < 10 ? names[i] : "unknown";
+    return i >= 0 && i < int(sizeof names / sizeof names[0]) ? names[i] : "unknown";
 }
 
 const char *process::status_name(int s)
@@ -408,6 +408,13 @@ void process::parse_stream(size_t held)
             return;
         }
         if (frames_.empty()) {
+            // Every frame before the server's end notice has been handed out.
+            if (stream_handler_.stream_ended()) {
+                RTSP_LOG(k_op_proc + "parse_stream", "chn%1%-stream%2% stream ended by the server", channel_,
+                         stream_id_);
+                close(error_type::eos);
+                return;
+            }
             receive(static_cast<size_t>(r));
             return;
         }
@@ -537,6 +544,8 @@ void process::close(error_type reason)
         if (on_connect_state_ && *on_connect_state_) {
             if (reason == error_type::usrpsw)
                 (*on_connect_state_)(client_types::RTSP_CONNECT_ERR_USRPSW);
+            else if (reason == error_type::eos)
+                (*on_connect_state_)(client_types::RTSP_CONNECT_END);
             else if (reason == error_type::stmparse && (params_.custom_flags & custom_flag_fast_reparse))
                 RTSP_LOG(k_op_proc + "close", "chn%1%-stream%2% STREAM_DATA_PARSE_ERR drop cb", channel_, stream_id_);
             else

@@ -88,7 +88,7 @@ rtsp::connect_param rtsp_live::open_param(const std::string &host, const std::st
     p.stream = static_cast<uint8_t>(live_.stream);
     p.audio = true;
     p.heartbeat = rtsp::heartbeat_rtsp;
-    p.custom_flags = replay_ ? rtsp::custom_flag_no_reconnect : 0;
+    p.custom_flags = replay_ ? rtsp::custom_flag_no_reconnect | rtsp::custom_flag_end_on_bye : 0;
     auto self = std::static_pointer_cast<rtsp_live>(shared_from_this());
     auto strand = hl::make_global_strand();
     p.on_connect_state = std::make_shared<std::function<void(rtsp::client::connect_state)>>(
@@ -123,8 +123,11 @@ void rtsp_live::start(kind k, const std::string &given_url)
     if (url.empty())
         return;
     std::string host, port, target;
-    if (!split_rtsp_url(url, host, port, target))
+    if (!split_rtsp_url(url, host, port, target)) {
+        if (k == kind::playback)
+            report_unopened_replay(client);
         return;
+    }
     const std::string url_host = host, url_port = port.empty() ? "554" : port;
     if (k == kind::url_live) {
         if (host.empty())
@@ -231,6 +234,26 @@ void rtsp_live::stop_for_lost_session()
     playback_.on_state(code_replay_lost, playback_.user);
 }
 
+void rtsp_live::report_unopened_replay(const std::shared_ptr<rtsp::client> &client)
+{
+    // Queued like the other state reports, so that the caller hears of it
+    // after its start call has returned, on the callback thread.
+    auto self = std::static_pointer_cast<rtsp_live>(shared_from_this());
+    asio::post(hl::make_global_strand(), [self, client] {
+        std::lock_guard<std::mutex> gate(self->state_gate_);
+        {
+            // A stop or a new start since: this start's report is void.
+            std::lock_guard<std::mutex> g(self->lock_);
+            if (self->primary_ != client)
+                return;
+        }
+        if (self->replay_over_.exchange(true) || !self->playback_.on_state)
+            return;
+        callback_scope scope(self.get());
+        self->playback_.on_state(code_replay_lost, self->playback_.user);
+    });
+}
+
 void rtsp_live::restart(bool reopen)
 {
     stop();
@@ -333,13 +356,22 @@ void rtsp_live::on_connect_state(rtsp::client::connect_state state, bool seconda
         code = code_link_lost;
         replay_code = code_replay_lost;
         break;
+    case rtsp::client::RTSP_CONNECT_END:
+        connected_ = false;
+        code = code_link_lost;
+        replay_code = code_replay_lost;
+        break;
     }
     if (!live_.on_state) {
         // A stream without live state callback is a replay: its caller
-        // learns from 305 that the replay ended before its range did.
+        // learns from 305 that the replay is over. When the server ended it,
+        // an empty frame (no data, length 0) comes first, as the end-of-stream
+        // marker; a replay that broke off gets 305 alone.
         const bool over = replay_code == code_replay_refused || replay_code == code_replay_lost;
         if (over && replay_over_.exchange(true))
             return;
+        if (state == rtsp::client::RTSP_CONNECT_END && playback_.on_frame)
+            playback_.on_frame(nullptr, 0, playback_.user);
         if (playback_.on_state)
             playback_.on_state(replay_code, playback_.user);
         return;

@@ -10,7 +10,10 @@
 // A playback stream (a replay of a recording) reports its connection states
 // with codes of its own: 304 open, 300 credentials rejected, 305 link lost,
 // 303 an unexpected state. Its client never reconnects: a new session would
-// replay the range from its start, so 300 and 305 end the replay.
+// replay the range from its start, so 300 and 305 end the replay. When the
+// server ends the replay (its RTCP BYE), the data callback first gets an
+// end-of-stream marker: no data, length 0. A replay URL that does not parse
+// opens nothing and reports 305 (open failed).
 //
 // The device session implements `rtsp_owner` and converts the records of its
 // exported functions into `bridge_live_param` / `bridge_playback_param`.
@@ -115,6 +118,9 @@ private:
     void start(kind k, const std::string &given_url);
     // stop() without ending a replay: what a start and a session loss use.
     void halt();
+    // The replay URL did not parse: 305 for the caller, unless `client`
+    // (the connection this start made) has been replaced or stopped by then.
+    void report_unopened_replay(const std::shared_ptr<rtsp::client> &client);
     rtsp::connect_param open_param(const std::string &host, const std::string &port, const std::string &target,
                                    const rtsp_owner &owner, bool secondary);
     void on_frames(const hl::frame_record &frame, bool secondary);

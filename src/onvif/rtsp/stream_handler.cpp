@@ -58,7 +58,8 @@ constexpr uint32_t k_adts_codec = audio_aac;
 
 stream_handler::stream_handler(const connect_param &params)
     : audio_enabled_(params.audio), channel_(params.channel), stream_(params.stream),
-      pt_filter_((params.custom_flags & custom_flag_pt_filter) != 0)
+      pt_filter_((params.custom_flags & custom_flag_pt_filter) != 0),
+      end_on_bye_((params.custom_flags & custom_flag_end_on_bye) != 0)
 {
     init_rtcp_report(rtcp_video_, 1);
     init_rtcp_report(rtcp_audio_, 3);
@@ -183,6 +184,30 @@ int stream_handler::parse_pack(interleaved_packet &packet)
     }
 }
 
+bool rtcp_has_bye(const uint8_t *data, size_t size)
+{
+    constexpr uint8_t k_bye = 203;
+    size_t at = 0;
+    while (at + 4 <= size) {
+        const uint8_t *p = data + at;
+        if ((p[0] >> 6) != 2)
+            return false;
+        const size_t length = (size_t(be16(p + 2)) + 1) * 4;
+        if (length > size - at)
+            return false;
+        if (p[1] == k_bye)
+            return true;
+        at += length;
+    }
+    return false;
+}
+
+bool stream_handler::is_end_notice(const interleaved_packet &packet) const
+{
+    return end_on_bye_ && packet.channel == ch_video_rtcp_ && packet.end <= len_ &&
+           rtcp_has_bye(buf_ + packet.begin, packet.end - packet.begin);
+}
+
 int stream_handler::check_filter(interleaved_packet &packet)
 {
     for (;;) {
@@ -190,6 +215,11 @@ int stream_handler::check_filter(interleaved_packet &packet)
         if (r != 0)
             return r;
         parse_pos_ = packet.next;
+        // Before the SSRC filter, which reads RTCP bytes as if they were RTP.
+        if (is_end_notice(packet)) {
+            stream_ended_ = true;
+            return 0;
+        }
         const uint8_t *p = buf_ + packet.begin;
         if (packet.end - packet.begin < 12)
             return 0; // too short for the filters; the RTP header check decides
@@ -303,13 +333,16 @@ int64_t stream_handler::parse(uint8_t *buffer, uint64_t size, hl::frame_record &
                     first = found;
                     have_first = true;
                 }
-                if (found.channel == ch_video_rtp_)
+                // Nothing follows the server's end notice: the current
+                // packet is the last of its frame.
+                if (found.channel == ch_video_rtp_ || is_end_notice(found))
                     break;
             }
             if (r == 0) {
                 lookahead_ = found;
-                timestamp_differs_ = found.end - found.begin >= 8 && cur.end - cur.begin >= 8 &&
-                                     be32(buf_ + cur.begin + 4) != be32(buf_ + found.begin + 4);
+                timestamp_differs_ = is_end_notice(found) ||
+                                     (found.end - found.begin >= 8 && cur.end - cur.begin >= 8 &&
+                                      be32(buf_ + cur.begin + 4) != be32(buf_ + found.begin + 4));
                 current_marker_ = cur.end - cur.begin >= 2 && (buf_[cur.begin + 1] & 0x80);
                 saved_ = first;
             }

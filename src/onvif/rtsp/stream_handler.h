@@ -33,6 +33,10 @@ struct interleaved_packet {
 
 constexpr size_t frame_header_size = 40;
 
+// Whether an RTCP compound packet holds a BYE: the sender leaves the session.
+// Reads only whole packets of version 2 inside `size`.
+bool rtcp_has_bye(const uint8_t *data, size_t size);
+
 class stream_handler {
 public:
     explicit stream_handler(const connect_param &params);
@@ -46,6 +50,11 @@ public:
 
     void make_rtcp_report(std::vector<uint8_t> &out, bool video);
 
+    // With custom_flag_end_on_bye: the server's BYE on the video track has
+    // been read. The frames before it are still handed out, the last one
+    // included (nothing follows it to show where it ends).
+    bool stream_ended() const { return stream_ended_; }
+
     uint16_t width() const { return width_; }
     uint16_t height() const { return height_; }
     uint32_t audio_sample_rate() const { return audio_rate_; }
@@ -54,6 +63,7 @@ private:
     enum { more_data = 1 };
     int parse_pack(interleaved_packet &packet);
     int check_filter(interleaved_packet &packet);
+    bool is_end_notice(const interleaved_packet &packet) const;
     bool parse_rtp_packet();
     bool video_handle(hl::frame_record &frame, bool &complete, bool &size_changed);
     bool audio_handle(hl::frame_record &frame);
@@ -94,6 +104,8 @@ private:
     uint32_t channel_ = 0, stream_ = 0;
     int video_pt_ = 0, audio_pt_ = 0;
     bool pt_filter_ = false;
+    bool end_on_bye_ = false;
+    bool stream_ended_ = false;
     int ch_video_rtp_ = 0, ch_video_rtcp_ = 1, ch_audio_rtp_ = 2, ch_audio_rtcp_ = 3;
     uint32_t video_ssrc_ = 0, audio_ssrc_ = 0;
     std::array<uint8_t, 44> rtcp_video_{}, rtcp_audio_{};

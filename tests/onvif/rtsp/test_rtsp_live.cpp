@@ -31,11 +31,17 @@ struct sink {
     std::mutex lock;
     std::vector<std::vector<uint8_t>> frames;
     std::vector<int> codes;
+    // End-of-stream markers (no data, length 0), each with the number of
+    // state codes reported before it.
+    std::vector<size_t> markers;
     static void on_frame(const uint8_t *f, uint32_t len, void *user)
     {
         auto *s = static_cast<sink *>(user);
         std::lock_guard<std::mutex> g(s->lock);
-        s->frames.emplace_back(f, f + len);
+        if (!f && len == 0)
+            s->markers.push_back(s->codes.size());
+        else
+            s->frames.emplace_back(f, f + len);
     }
     static void on_state(int code, void *user)
     {
@@ -384,5 +390,57 @@ TEST(RtspBridge, ALostSessionEndsAReplayOnceAndNeverAfterItsStop)
         c.bridge->stop();
         EXPECT_EQ(c.late.load(), 0) << "a report after the caller's stop returned";
         EXPECT_EQ(c.lost.load(), stop_during_loss ? 0 : 1);
+    }
+}
+
+// A replay the server ends (an RTCP BYE after its last picture) hands out
+// every picture, the last one included, then the end-of-stream marker and
+// 305, at once: not after the link's 10 s watchdog.
+TEST(RtspBridge, ReplayEndedByTheServerDeliversEveryPictureThenTheEndMarker)
+{
+    const int pictures = 25;
+    rtsp_test::rtsp_server server({"--clip-frames", QString::number(pictures)});
+    ASSERT_TRUE(server.start());
+    auto owner = std::make_shared<fake_owner>();
+    owner->uri = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/clip";
+    sink s;
+    auto bridge = std::make_shared<rtsp_live>(owner);
+    bridge->start_playback(s.playback(), owner->uri + "?starttime=2024-3-5T8:0:0Z&endtime=2024-3-5T8:0:1Z");
+    // The clip lasts one second; the watchdog would take ten after it.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return s.has_code(code_replay_lost); }, 6000));
+    bridge->stop();
+    std::lock_guard<std::mutex> g(s.lock);
+    // The server's pipeline loses its first picture while it starts up;
+    // every other one arrives, the last included.
+    EXPECT_GE(s.frames.size(), size_t(pictures - 1));
+    rtsp_test::video_decoder dec(rtsp_test::media_kind::h264);
+    for (const auto &f : s.frames)
+        EXPECT_TRUE(dec.feed(f.data() + 40, f.size() - 40));
+    ASSERT_EQ(s.markers.size(), 1u);
+    const auto lost = std::find(s.codes.begin(), s.codes.end(), int(code_replay_lost));
+    EXPECT_EQ(s.markers[0], size_t(lost - s.codes.begin())) << "the marker comes right before 305";
+    EXPECT_EQ(std::count(s.codes.begin(), s.codes.end(), int(code_replay_lost)), 1);
+    EXPECT_EQ(std::count(s.codes.begin(), s.codes.end(), int(code_replay_open)), 1);
+}
+
+// A replay URL that does not parse opens nothing, and its caller hears of the
+// failed open (305) once, after the start returned, with no marker: the
+// replay did not end, it never began.
+TEST(RtspBridge, UnparsableReplayUrlReportsTheFailedOpen)
+{
+    auto owner = std::make_shared<fake_owner>();
+    for (const char *url : {"no scheme?starttime=2024-3-5T8:0:0Z&endtime=2024-3-5T8:0:1Z",
+                            "rtsp://127.0.0.1:12a/x?starttime=2024-3-5T8:0:0Z&endtime=2024-3-5T8:0:1Z"}) {
+        SCOPED_TRACE(url);
+        sink s;
+        auto bridge = std::make_shared<rtsp_live>(owner);
+        bridge->start_playback(s.playback(), url);
+        EXPECT_FALSE(bridge->is_running());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return s.has_code(code_replay_lost); }, 5000));
+        bridge->stop();
+        std::lock_guard<std::mutex> g(s.lock);
+        EXPECT_EQ(s.codes, std::vector<int>{code_replay_lost});
+        EXPECT_TRUE(s.frames.empty());
+        EXPECT_TRUE(s.markers.empty());
     }
 }

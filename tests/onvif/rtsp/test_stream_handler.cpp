@@ -537,3 +537,68 @@ TEST(ParameterSets, PictureSizeFromEncodedStreams)
         }
     }
 }
+
+// The server's RTCP BYE on the video track ends a replay: with the replay's
+// flag the last picture comes out at once (nothing else follows it) and the
+// handler says the stream ended. A BYE of the sound track, or a live stream
+// (no flag), ends nothing and leaves the last picture waiting as before.
+TEST(StreamHandlerFraming, ServerByeEndsAReplayAfterItsLastPicture)
+{
+    const int frames = 12;
+    auto media = rtsp_test::make_rtp_media(media_kind::h264, frames);
+    // A sender report, a BYE: what a server sends when its stream ends.
+    const std::vector<uint8_t> bye{0x80, 200, 0, 6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   0,    0,   0, 0, 0, 0, 0, 0, 0x81, 203, 0, 1, 0, 0, 0, 1};
+    struct Case {
+        const char *name;
+        uint32_t flags;
+        uint8_t bye_channel;
+        bool ends;
+    } cases[] = {
+        {"replay, BYE on video", custom_flag_end_on_bye, 1, true},
+        {"replay, BYE on sound", custom_flag_end_on_bye, 3, false},
+        {"live stream", 0, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = params(false, c.flags);
+        stream_handler sh(p);
+        sh.set_stream_info(describe(section(media.sdp, "v"), p));
+        std::vector<uint8_t> bytes;
+        for (const auto &pkt : media.packets) {
+            auto il = rtsp_test::interleave(pkt, channel_for(pkt, 0));
+            bytes.insert(bytes.end(), il.begin(), il.end());
+        }
+        const auto end = rtsp_test::interleave(bye, c.bye_channel);
+        bytes.insert(bytes.end(), end.begin(), end.end());
+        auto got = run(sh, bytes);
+        ASSERT_EQ(got.error, 0);
+        EXPECT_EQ(sh.stream_ended(), c.ends);
+        EXPECT_EQ(got.video.size(), size_t(c.ends ? frames : frames - 1));
+        rtsp_test::video_decoder dec(media_kind::h264);
+        for (const auto &f : got.video)
+            EXPECT_TRUE(dec.feed(f.data() + 40, f.size() - 40));
+    }
+}
+
+TEST(StreamHandlerFraming, RtcpByeIsFoundInCompoundPacketsOnly)
+{
+    const std::vector<uint8_t> sr{0x80, 200, 0, 1, 0, 0, 0, 1};
+    const std::vector<uint8_t> bye{0x81, 203, 0, 1, 0, 0, 0, 1};
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> bytes;
+        bool bye;
+    } cases[] = {
+        {"BYE alone", bye, true},
+        {"BYE after a report", cat({sr, bye}), true},
+        {"report alone", sr, false},
+        {"BYE whose length runs past the packet", {0x81, 203, 0, 2, 0, 0, 0, 1}, false},
+        {"BYE after a report whose length runs past the packet", cat({{0x80, 200, 0, 9, 0, 0, 0, 1}, bye}), false},
+        {"version 1", {0x41, 203, 0, 1, 0, 0, 0, 1}, false},
+        {"shorter than a header", {0x81, 203, 0}, false},
+        {"empty", {}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(rtcp_has_bye(c.bytes.data(), c.bytes.size()), c.bye) << c.name;
+}
