@@ -139,6 +139,13 @@ protected:
     YdClientSvgPushBtn *btn(const char *name) const { return mgr()->button(QString::fromLatin1(name)); }
     YdDevParamWrap::ChannelAbility *ability(int i) const { return device->paramWrap()->abilities.at(i); }
     PreviewCellModes *modes(int i) const { return PreviewCellModes::of(cell(i)->video()); }
+    // The device gets sound, two-way talk on its first channel and device talk.
+    void giveTalk()
+    {
+        device->paramWrap()->loginReply["UserSetRight"] = 1 << 9;
+        device->paramWrap()->loginReply["DualtalkShowTag"] = 1;
+        ability(0)->abilityBits |= 1u << 28;
+    }
     // The pointer enters a cell.
     void hover(PreviewVideoFrame *c)
     {
@@ -632,10 +639,7 @@ TEST_F(ControlBar, TalkButtonsFollowTheProgramsTalksAndOpenTheirTools)
     playTwo();
     TalkTools tools;
     YdPreviewCellTools::install(&tools);
-    // A device with sound, two-way talk on the channel and device talk.
-    device->paramWrap()->loginReply["UserSetRight"] = 1 << 9;
-    device->paramWrap()->loginReply["DualtalkShowTag"] = 1;
-    ability(0)->abilityBits |= 1u << 28;
+    giveTalk();
     hover(cell(0));
 
     struct State {
@@ -708,9 +712,7 @@ TEST_F(ControlBar, TalkButtonsFollowTalksAndSpeakersThatChangeWhileTheBarIsUp)
     playTwo();
     TalkTools tools;
     YdPreviewCellTools::install(&tools);
-    device->paramWrap()->loginReply["UserSetRight"] = 1 << 9;
-    device->paramWrap()->loginReply["DualtalkShowTag"] = 1;
-    ability(0)->abilityBits |= 1u << 28;
+    giveTalk();
     DeviceIteminfo speaker;
     speaker.m_id = 4242;
     speaker.m_devType = YdVideoScreen::kIpSpeakerKind;
