@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLatin1String>
 #include <QVariant>
@@ -29,4 +31,20 @@ inline ChannelColourValues readChannelColour(const QJsonObject &o)
     v.colorMode = quint8(num("ColorMode") & 0x03);
     v.gamma = num("Gamma");
     return v;
+}
+
+// The parameter page's reply buffer of `size` bytes: JSON text up to its
+// first NUL, or the whole buffer when it holds none. False when the text is
+// not a JSON object; `out` is left as it was then.
+inline bool readChannelColourReply(const char *buffer, int size, ChannelColourValues &out)
+{
+    if (!buffer || size <= 0)
+        return false;
+    const QByteArray text(buffer, int(qstrnlen(buffer, uint(size))));
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    out = readChannelColour(doc.object());
+    return true;
 }

@@ -256,8 +256,9 @@ bool YdPreviewEnv::buildOption(PreviewBuildOption option)
                                        "build/altTourWording",        "build/speakerTalk",
                                        "build/popupMainStream",       "build/manualAlarmEntry",
                                        "build/mobileDevEntry",        "build/groupDisplayEntries",
-                                       "build/hideViewTour",          "build/hideDeviceButtons"};
-    static_assert(sizeof(keys) / sizeof(keys[0]) == int(PreviewBuildOption::HideDeviceButtons) + 1,
+                                       "build/hideViewTour",          "build/hideDeviceButtons",
+                                       "build/recordCoverPicture"};
+    static_assert(sizeof(keys) / sizeof(keys[0]) == int(PreviewBuildOption::RecordCoverPicture) + 1,
                   "one key per option");
     return settingBool(QLatin1String(keys[int(option)]), false);
 }

@@ -38,7 +38,8 @@ enum class PreviewBuildOption {
     MobileDevEntry,         // the device tree's menu offers the mobile-device switch
     GroupDisplayEntries,    // the device tree's menu offers the group display entries
     HideViewTour,           // no tour selector and tour button on the live page
-    HideDeviceButtons       // no manual-alarm, device-information and third-stream buttons
+    HideDeviceButtons,      // no manual-alarm, device-information and third-stream buttons
+    RecordCoverPicture      // a manual live recording writes a cover picture beside its file
 };
 
 class PreviewVideo;

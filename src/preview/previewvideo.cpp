@@ -172,8 +172,7 @@ PreviewVideo::~PreviewVideo()
     if (m_paramReceiver)
         if (ydDevWrap *wrap = ydDevWrap::instance())
             wrap->removeReceiver(this);
-    if (m_zeroQuery && m_zeroQueryDev && m_zeroQueryDev == liveDevice())
-        m_zeroQueryDev->freeRemoteTest(m_zeroQuery);
+    dropZeroQuery();
 }
 
 ydDev *PreviewVideo::liveDevice() const
@@ -193,6 +192,8 @@ void PreviewVideo::bindChannel(ydChannelData *channel)
     if (device != m_device) {
         if (m_device)
             disconnect(m_device, nullptr, this, nullptr);
+        // A request to the previous device is not this device's business.
+        dropZeroQuery();
         connect(device, &DeviceIteminfo::DevLogout, this, &PreviewVideo::stopStream, Qt::UniqueConnection);
         connect(device, &DeviceIteminfo::SendHttpZeroChnInfo, this, &PreviewVideo::ParseHttpZeroChnRes,
                 Qt::UniqueConnection);
@@ -226,6 +227,7 @@ void PreviewVideo::setChannel(ydChannelData *channel)
     if (device != m_device) {
         if (m_device)
             disconnect(m_device, &DeviceIteminfo::DevLogout, this, nullptr);
+        dropZeroQuery();
         connect(device, &DeviceIteminfo::DevLogout, this, &PreviewVideo::stopPopStream, Qt::UniqueConnection);
     }
     m_popup = true;
@@ -865,7 +867,15 @@ bool PreviewVideo::startOrStopManualRecord()
         return true;
     }
     const QString path = env->recordFilePath(now, m_channel);
-    const QJsonObject json{{QStringLiteral("picture name"), QString()},
+    // The cover picture sits beside the recording, named after it.
+    QString cover;
+    if (env->buildOption(PreviewBuildOption::RecordCoverPicture)) {
+        int dot = path.lastIndexOf(QLatin1Char('.'));
+        if (dot <= path.lastIndexOf(QLatin1Char('/')))
+            dot = path.size(); // no extension: the name itself
+        cover = path.left(dot) + QStringLiteral(".png");
+    }
+    const QJsonObject json{{QStringLiteral("picture name"), cover},
                            {QStringLiteral("file name"), path},
                            {QStringLiteral("max single file size"), env->recordFileSizeMb()}};
     const int rc = dev ? dev->startLocalRecord(m_session, compact(json)) : -1;

@@ -36,6 +36,7 @@ class YdVideoScreen;
 struct ydconRef;
 struct ydRemoteTestContext;
 struct YdPlayDrawInfo;
+struct ZeroChannelState;
 
 // The render surface: a native window the player owns; Qt paints nothing.
 class VideoScreen : public QWidget {
@@ -302,8 +303,6 @@ public:
     // The record tag: asks the device's time, then the tag name, then sets
     // the tag on the device's recording.
     void requestTagTime();
-    // The date format of a device's "date_format" for QDate::fromString.
-    static QString deviceDateFormat(const QString &deviceFormat);
 
 signals:
     void videoStatusChanged();
@@ -349,7 +348,10 @@ private slots:
 
 private:
     void sendZeroChannelChoice(int encode, int previewMode, bool httpRoad);
-    void handleZeroChannelReply(const QJsonObject &data, bool httpRoad);
+    // Unregisters the zero-channel request of the SDK road: no answer of it
+    // reaches the cell any more.
+    void dropZeroQuery();
+    void handleZeroChannelReply(const ZeroChannelState &state, bool httpRoad);
     void applyClosedStatus(bool pause);
     void applyChannelAlarms();
     void pushDrawState();
@@ -415,7 +417,7 @@ private:
     bool m_maximised = false;     // the wall showed the cell alone when the zero-channel state was asked
     bool m_paramReceiver = false; // the parameter worker may answer this cell
     ydRemoteTestContext *m_zeroQuery = nullptr; // the zero-channel state request of the SDK road
-    ydDev *m_zeroQueryDev = nullptr;
+    ydDev *m_zeroQueryDev = nullptr;            // compared only, never called: it may be gone
     // The web API's zero-channel answer reaches every cell of the device:
     // only the cell that asked acts on it.
     bool m_zeroHttpAsked = false;

@@ -6,6 +6,7 @@
 
 #include "date_text.h"
 #include "deviceiteminfo.h"
+#include "devicetimereply.h"
 #include "devevents.h"
 #include "dialog_base.h"
 #include "httpobj.h"
@@ -18,6 +19,7 @@
 #include "yddevwrap.h"
 #include "ydtagwidget.h"
 #include "ydvideoscreen.h"
+#include "zerochannelanswer.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -26,7 +28,6 @@
 #include <QMutex>
 #include <QPointer>
 #include <QSet>
-#include <QtEndian>
 
 #include <cstring>
 #include <vector>
@@ -46,11 +47,6 @@ constexpr int kZeroChannelMessage = 336;
 constexpr int kSimpleParamCommand = 890;
 constexpr int kZeroStateGetIndex = 218;
 constexpr int kZeroStateSetIndex = 219;
-// Encode channel that takes the zero channel back to its split picture.
-constexpr int kZeroBackToSplit = 200;
-// Device-object road: a window of the split picture that shows no channel.
-constexpr int kZeroEmptyWindow = 32;
-constexpr int kZeroRecordSize = 32;
 // The record tag: device time, then the tag.
 constexpr int kDeviceTimeIndex = 142;
 constexpr int kTagSetIndex = 139;
@@ -128,14 +124,10 @@ bool PreviewVideo::queryColour()
     const int rc = sdk_query_param(dev->loginType(), dev->context(), request.constData(), reply.data(),
                                    kColourReplySize);
     // A reply may fill the buffer without a terminating zero.
-    const QByteArray text(reply.data(), int(qstrnlen(reply.data(), uint(kColourReplySize))));
-    QJsonParseError err;
-    const QJsonDocument doc = rc >= 0 ? QJsonDocument::fromJson(text, &err) : QJsonDocument();
-    if (rc < 0 || err.error != QJsonParseError::NoError || !doc.isObject()) {
+    if (rc < 0 || !readChannelColourReply(reply.data(), kColourReplySize, m_colour)) {
         qDebug() << "Query RGB Param failed!";
         return false;
     }
-    m_colour = readChannelColour(doc.object());
     return true;
 }
 
@@ -220,35 +212,7 @@ void PreviewVideo::recvpreviewmsg(uchar msg)
 
 int PreviewVideo::zeroChannelWindow(int split, int x, int y, int w, int h)
 {
-    if (w <= 0 || h <= 0)
-        return -1;
-    auto cellOf = [](int v, int size, int n) {
-        const int step = size / n;
-        return step > 0 ? qBound(0, v / step, n - 1) : 0;
-    };
-    switch (split) {
-    case 4:
-        return cellOf(y, h, 2) * 2 + cellOf(x, w, 2);
-    case 9:
-    case 16: {
-        const int n = split == 9 ? 3 : 4;
-        return cellOf(y, h, n) * n + cellOf(x, w, n);
-    }
-    case 6:
-    case 8: {
-        // One big window at the top left, the others down the right and
-        // along the bottom.
-        const int n = split == 6 ? 3 : 4;
-        const int col = cellOf(x, w, n), row = cellOf(y, h, n);
-        if (row >= n - 1)
-            return n + col;
-        if (col < n - 1)
-            return 0;
-        return row + 1;
-    }
-    default:
-        return -1;
-    }
+    return ::zeroChannelWindow(split, x, y, w, h);
 }
 
 void PreviewVideo::queryZeroChannelState(bool maximised)
@@ -261,9 +225,7 @@ void PreviewVideo::queryZeroChannelState(bool maximised)
         // The new request takes the device's answers from here on; the
         // previous one of this cell is dropped.
         ydDev *dev = liveDevice();
-        if (m_zeroQuery && m_zeroQueryDev == dev && dev)
-            dev->freeRemoteTest(m_zeroQuery);
-        m_zeroQuery = nullptr;
+        dropZeroQuery();
         ydRemoteTestParam param;
         param.code = kZeroChannelMessage;
         param.json = QStringLiteral("{}");
@@ -281,19 +243,22 @@ void PreviewVideo::queryZeroChannelState(bool maximised)
     }
 }
 
+void PreviewVideo::dropZeroQuery()
+{
+    ydDev::dropRemoteTest(m_zeroQuery);
+    m_zeroQuery = nullptr;
+    m_zeroQueryDev = nullptr;
+}
+
 void PreviewVideo::ParseHttpZeroChnRes(int index, QJsonObject obj, int res)
 {
     if (index != kZeroStateGetIndex || !m_device || !m_device->paramWrap() ||
         !m_device->paramWrap()->isZeroChannel(m_channelNo) || !m_zeroHttpAsked)
         return;
     m_zeroHttpAsked = false;
-    if (res != 0 || obj.value(QStringLiteral("result")).toString() != QLatin1String("success"))
-        return;
-    const QJsonObject data = obj.value(QStringLiteral("data")).toObject();
-    handleZeroChannelReply(QJsonObject{{QStringLiteral("split"), data.value(QStringLiteral("split_mode"))},
-                                       {QStringLiteral("preview"), data.value(QStringLiteral("preview_mode"))},
-                                       {QStringLiteral("list"), data.value(QStringLiteral("chn_list"))}},
-                           true);
+    ZeroChannelState state;
+    if (readZeroChannelHttpAnswer(obj, res, state))
+        handleZeroChannelReply(state, true);
 }
 
 void PreviewVideo::customEvent(QEvent *event)
@@ -309,11 +274,9 @@ void PreviewVideo::customEvent(QEvent *event)
         if (!dev || dev != m_zeroQueryDev || !m_device->paramWrap() ||
             !m_device->paramWrap()->isZeroChannel(m_channelNo))
             return;
-        const QJsonObject data = QJsonDocument::fromJson(e->payload()).object();
-        handleZeroChannelReply(QJsonObject{{QStringLiteral("split"), data.value(QStringLiteral("SplitMode"))},
-                                           {QStringLiteral("preview"), data.value(QStringLiteral("PreviewMode"))},
-                                           {QStringLiteral("list"), data.value(QStringLiteral("ChnList"))}},
-                               false);
+        ZeroChannelState state;
+        if (readZeroChannelSdkAnswer(e->payload(), state))
+            handleZeroChannelReply(state, false);
         return;
     }
     if (kind == DevEventType::ParamSimple && e->msgId == kZeroChannelMessage && !m_zeroRecords.isEmpty()) {
@@ -324,42 +287,15 @@ void PreviewVideo::customEvent(QEvent *event)
     PreviewVideoBase::customEvent(event);
 }
 
-void PreviewVideo::handleZeroChannelReply(const QJsonObject &reply, bool httpRoad)
+void PreviewVideo::handleZeroChannelReply(const ZeroChannelState &state, bool httpRoad)
 {
-    const int split = reply.value(QStringLiteral("split")).toInt(0);
-    const int preview = reply.value(QStringLiteral("preview")).toInt(0);
-    auto maximiseOrRestore = [this] {
-        if (m_wall)
-            m_wall->maxmizeOrRestoreVideo(true);
-    };
-    if (split == 1) {
-        if (preview == 1)
-            maximiseOrRestore();
-        return;
-    }
-    if (preview == 1) {
-        // The device shows one channel full size inside the zero channel.
-        if (!m_maximised) {
-            maximiseOrRestore();
-            return;
-        }
-        sendZeroChannelChoice(kZeroBackToSplit, 0, httpRoad);
-    } else {
-        QList<int> channels;
-        for (const QJsonValue &v : reply.value(QStringLiteral("list")).toArray())
-            channels << v.toInt();
-        // Split modes without a window map choose their first window.
-        const QPoint press = lastPressPos();
-        int window = zeroChannelWindow(split, press.x(), press.y(), width(), height());
-        if (window < 0)
-            window = 0;
-        int encode = window < channels.size() ? channels.at(window) : (httpRoad ? 1 : 0);
-        if (!httpRoad && encode == kZeroEmptyWindow)
-            return;
-        sendZeroChannelChoice(encode, 1, httpRoad);
-    }
-    if (m_maximised || split < 2 || preview != 0)
-        maximiseOrRestore();
+    const QPoint press = lastPressPos();
+    const ZeroChannelAction a = zeroChannelAction(
+        state, m_maximised, zeroChannelWindow(state.split, press.x(), press.y(), width(), height()), httpRoad);
+    if (a.send)
+        sendZeroChannelChoice(a.encode, a.previewMode, httpRoad);
+    if (a.maximiseOrRestore && m_wall)
+        m_wall->maxmizeOrRestoreVideo(true);
 }
 
 void PreviewVideo::sendZeroChannelChoice(int encode, int previewMode, bool httpRoad)
@@ -380,28 +316,16 @@ void PreviewVideo::sendZeroChannelChoice(int encode, int previewMode, bool httpR
     // The parameter worker reads the record after this returns, possibly
     // after the cell is gone: it gets a buffer of its own, freed when its
     // result comes back (a cell that went meanwhile leaves 32 bytes behind).
-    auto *record = new char[kZeroRecordSize];
-    std::memset(record, 0, kZeroRecordSize);
-    qToLittleEndian<qint32>(kZeroRecordSize, record);
-    record[4] = 1;
-    record[5] = char(previewMode);
-    record[6] = char(quint8(encode));
+    const QByteArray bytes = zeroChannelSetRecord(encode, previewMode);
+    auto *record = new char[zerochannel::kSetRecordSize];
+    std::memcpy(record, bytes.constData(), zerochannel::kSetRecordSize);
     m_zeroRecords.append(record);
     m_paramReceiver = true;
     wrap->setSimpleParam(dev->loginType(), dev->context(), kSimpleParamCommand, kZeroChannelMessage, record,
-                         kZeroRecordSize, this);
+                         zerochannel::kSetRecordSize, this);
 }
 
 // ---- record tag --------------------------------------------------------------------
-
-QString PreviewVideo::deviceDateFormat(const QString &deviceFormat)
-{
-    if (deviceFormat == QLatin1String("YYYY-MM-DD"))
-        return QStringLiteral("yyyy-MM-dd");
-    if (deviceFormat == QLatin1String("DD/MM/YYYY"))
-        return QStringLiteral("dd/MM/yyyy");
-    return QStringLiteral("MM/dd/yyyy");
-}
 
 void PreviewVideo::requestTagTime()
 {
@@ -421,20 +345,15 @@ void PreviewVideo::requestTagTime()
 
 void PreviewVideo::ParsePreviewTimeRes(int index, QJsonObject obj, int res, qint64 param)
 {
-    if (index != kDeviceTimeIndex || res != 0 ||
-        obj.value(QStringLiteral("result")).toString() != QLatin1String("success") ||
-        param != qint64(quintptr(this)) || !m_channel || !m_device)
+    if (index != kDeviceTimeIndex || param != qint64(quintptr(this)) || !m_channel || !m_device)
         return;
-    const QJsonObject data = obj.value(QStringLiteral("data")).toObject();
-    const QDate date = QDate::fromString(data.value(QStringLiteral("date")).toString(),
-                                         deviceDateFormat(data.value(QStringLiteral("date_format")).toString()));
-    const QTime time = QTime::fromString(data.value(QStringLiteral("time")).toString(), QStringLiteral("hh:mm:ss"));
-    if (!date.isValid() || !time.isValid()) {
+    QDateTime deviceTime;
+    if (!readDeviceTimeReply(obj, res, deviceTime)) {
         // A tag at an unreadable time would land nowhere on the recording.
-        qDebug() << "record tag: unreadable device time" << data;
+        if (res == 0 && obj.value(QStringLiteral("result")).toString() == QLatin1String("success"))
+            qDebug() << "record tag: unreadable device time" << obj.value(QStringLiteral("data"));
         return;
     }
-    const QDateTime deviceTime(date, time);
     const QString channelName = m_device->channelName(uint(m_channelNo));
 
     auto *tag = new YdTagWidget;

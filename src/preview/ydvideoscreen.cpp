@@ -152,8 +152,11 @@ PreviewVideoFrame *YdVideoScreen::createCell(bool full)
         connect(cell, &PreviewVideoFrame::switchCh4kResolutionreq, this, &YdVideoScreen::updata4kStreamType);
     }
     cell->video()->setAlarmImagesHidden(m_alarmPicturesOff);
-    if (m_controls)
+    if (m_controls) {
         cell->installEventFilter(m_controls);
+        // A cell's talk, recording or sound changed: the bar's buttons follow.
+        connect(cell, SIGNAL(videoStatusChanged()), m_controls, SLOT(updateControlBar()));
+    }
     cell->installEventFilter(this);
     applyBorder(cell, false);
     m_cells.append(cell);
@@ -1202,16 +1205,28 @@ void YdVideoScreen::refreshTalkActions()
     }
 }
 
+void YdVideoScreen::updateCellControls()
+{
+    if (m_controls)
+        QMetaObject::invokeMethod(m_controls, "updateControlBar");
+}
+
 void YdVideoScreen::onDeviceConnectStatus(quint64 deviceId)
 {
     // An IP speaker coming online changes which talk entry the open menu
-    // offers.
-    if (!m_menu->isVisible())
+    // and the hover bar offer.
+    bool barCellShown = false;
+    if (m_controls)
+        QMetaObject::invokeMethod(m_controls, "currentCellVisible", Q_RETURN_ARG(bool, barCellShown));
+    if (!m_menu->isVisible() && !barCellShown)
         return;
     for (DeviceIteminfo *d : YdPreviewEnv::instance()->devices()) {
         if (quint64(d->m_id) == deviceId) {
-            if (d->isOnline() && d->m_devType == kIpSpeakerKind)
-                refreshTalkActions();
+            if (d->isOnline() && d->m_devType == kIpSpeakerKind) {
+                if (m_menu->isVisible())
+                    refreshTalkActions();
+                updateCellControls();
+            }
             return;
         }
     }

@@ -128,6 +128,9 @@ public:
     void refreshTalkActions();
     // The device list reports a device's connection changed.
     void onDeviceConnectStatus(quint64 deviceId);
+    // The hover control bar recomputes its buttons for its cell (a talk
+    // started or ended somewhere).
+    void updateCellControls();
     static constexpr int kIpSpeakerKind = 1000;
 
 private:

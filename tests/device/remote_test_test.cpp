@@ -484,6 +484,19 @@ TEST(RemoteTestReplies, RecordsTurnIntoJsonByType)
              EXPECT_EQ(v["subType"].asUInt(), 1u);
              EXPECT_FALSE(v.isMember("CtrlAlgName"));
          }},
+        {"zero-channel state", 336,
+         le32(40) + std::string("\x06\x00\0\0", 4) + std::string("\x05\x07", 2) + std::string(29, '\0') + "\x1f",
+         true, [](const Json::Value &v) {
+             EXPECT_EQ(v["SplitMode"].asUInt(), 6u);
+             EXPECT_EQ(v["PreviewMode"].asUInt(), 0u);
+             ASSERT_EQ(v["ChnList"].size(), 32u);
+             EXPECT_EQ(v["ChnList"][0].asUInt(), 5u);
+             EXPECT_EQ(v["ChnList"][1].asUInt(), 7u);
+             EXPECT_EQ(v["ChnList"][31].asUInt(), 31u);
+         }},
+        {"a zero-channel record cut short is refused, not read as split 0", 336,
+         le32(40) + std::string("\x06\x01\0\0", 4) + std::string(31, '\x02'), false, nullptr},
+        {"a zero-channel record of its size word only is refused", 336, le32(40), false, nullptr},
         {"automatic logout has no members", 366, "x", true,
          [](const Json::Value &v) { EXPECT_TRUE(v.isObject() && v.empty()); }},
     };

@@ -14,6 +14,7 @@
 #include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "sdk_facade.h"
+#include "wrapper_context.h"
 #include "yddev.h"
 #include "yddevparamwrap.h"
 #include "ydtagwidget.h"
@@ -445,6 +446,79 @@ TEST_F(ZeroChannel, ALateSdkAnswerToACellNowShowingAnotherChannelDoesNothing)
     ASSERT_TRUE(waitUntil([&] { return !sdkStats().value("zero_channel_sets").toArray().isEmpty(); }));
     EXPECT_EQ(sdkStats().value("zero_channel_sets").toArray(),
               (QJsonArray{QJsonObject{{"encode_ch", 8}, {"preview_mode", 1}}}));
+}
+
+// The operator puts another device's channel into the cell that asked the
+// recorder, and the recorder's answer comes afterwards: the request went
+// with the recorder, so the answer reaches no cell (a deleted one included).
+TEST_F(ZeroChannel, ALateSdkAnswerReachesNoCellOnceItsCellLeftTheRecorder)
+{
+    ASSERT_NO_FATAL_FAILURE(startZero(false));
+    // The recorder keeps its answer for now.
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"remote_test_silent", true}}}});
+    ASSERT_NO_FATAL_FAILURE(setMaximised(false));
+    doubleClickAt(0.1, 0.1);
+    const auto asked = [&] {
+        for (const QJsonValue &t : sdkStats().value("remote_tests").toArray())
+            if (t.toObject().value("type").toInt() == 336)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(asked));
+    auto *recorder = static_cast<ydw::wrapper_device_context *>(device->connection()->context());
+    // The answer as the network SDK hands it over: the 40-byte record.
+    const auto answerLate = [&] {
+        unsigned char record[40] = {};
+        record[4] = 4;
+        for (int i = 0; i < 4; ++i)
+            record[8 + i] = uchar(i);
+        recorder->remote_test->onTestReply(336, reinterpret_cast<const char *>(record), int(sizeof record));
+        QCoreApplication::processEvents();
+    };
+
+    // A second record of the simulated device, with a channel of its own.
+    auto other = std::make_unique<DeviceIteminfo>(true);
+    other->m_id = 8;
+    other->m_groupId = 80;
+    other->m_address = "127.0.0.1";
+    other->m_loginType = 0;
+    other->m_loginPortType = 2;
+    other->m_mediaPort = other->m_port = sim.port("sdk");
+    other->m_user = other->m_password = "admin";
+    other->m_name = "other";
+    other->m_channelNum = 1;
+    auto *otherChannel = new ydChannelData;
+    otherChannel->row.ID = 2000;
+    otherChannel->row.DeviceID = 8;
+    otherChannel->row.GroupID = 80;
+    otherChannel->row.NO = 0;
+    otherChannel->row.Name = "CH1";
+    otherChannel->online = true;
+    env.addDevice(other.get());
+    env.addChannel(otherChannel);
+    other->login(true, true, QString());
+    ASSERT_TRUE(waitUntil([&] { return other->m_connStatus == 1 && other->connection(); }, 20000));
+
+    struct Watch : QObject {
+        int answers = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            answers += int(e->type()) == DevEventType::RemoteTest;
+            return false;
+        }
+    } watch;
+    video()->installEventFilter(&watch);
+    frame->setChannel(otherChannel, true, true);
+    ASSERT_TRUE(waitUntil([&] { return video()->session() != nullptr && video()->device() == other.get(); }, 20000));
+    answerLate();
+    EXPECT_EQ(watch.answers, 0) << "the recorder's answer reached the cell that left it";
+    video()->removeEventFilter(&watch);
+
+    wall.reset();
+    other->logout(false, false, true, true);
+    env.removeChannel(otherChannel);
+    env.removeDevice(other.get());
+    delete otherChannel;
 }
 
 // Runs `act` on the tag dialog once it is up (it runs modally).

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QFile>
+#include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QLabel>
@@ -426,6 +427,28 @@ TEST_F(LivePage, ManualRecordingPlaysBackAndARefusedOneLeavesNoRecord)
     EXPECT_FALSE(cell->video()->manualRecordOn());
     EXPECT_TRUE(env.sawToast(languageText(261)));
     EXPECT_EQ(env.recordsStarted.size(), 1);
+}
+
+TEST_F(LivePage, AManualRecordingWritesItsCoverPictureOnlyInTheBuildThatAsksForIt)
+{
+    PreviewVideoFrame *cell = playTwoChannels();
+    ASSERT_FALSE(HasFailure());
+    for (const bool coverBuild : {false, true}) {
+        SCOPED_TRACE(coverBuild ? "cover build" : "plain build");
+        env.settings["build/recordCoverPicture"] = coverBuild;
+        ASSERT_TRUE(cell->toggleRecord());
+        const QString path = cell->video()->recordFilePath();
+        ASSERT_TRUE(path.endsWith(".mp4"));
+        const QString cover = path.left(path.size() - 4) + ".png";
+        // The cover is taken from the first picture after the start.
+        const long start = cell->video()->drawnFrames();
+        ASSERT_TRUE(waitUntil([&] { return cell->video()->drawnFrames() > start + 5; }, 20000));
+        if (coverBuild)
+            EXPECT_TRUE(waitUntil([&] { return !QImage(cover).isNull(); }, 5000)) << cover.toStdString();
+        ASSERT_TRUE(cell->toggleRecord());
+        EXPECT_EQ(QFile::exists(cover), coverBuild);
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.png"}).size(), coverBuild ? 1 : 0);
+    }
 }
 
 TEST_F(LivePage, ChannelsWithoutTheLiveRightAreNotOpened)

@@ -463,7 +463,9 @@ ydRemoteTestContext *ydDev::startRemoteTest(const ydRemoteTestParam &param)
     return test;
 }
 
-void ydDev::freeRemoteTest(ydRemoteTestContext *test)
+void ydDev::freeRemoteTest(ydRemoteTestContext *test) { dropRemoteTest(test); }
+
+void ydDev::dropRemoteTest(ydRemoteTestContext *test)
 {
     if (!test)
         return;

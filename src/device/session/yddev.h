@@ -90,6 +90,9 @@ public:
 
     ydRemoteTestContext *startRemoteTest(const ydRemoteTestParam &param) override;
     void freeRemoteTest(ydRemoteTestContext *test) override;
+    // The same without the device object, which may be gone by then: once
+    // it returns, no answer of the test reaches its receiver.
+    static void dropRemoteTest(ydRemoteTestContext *test);
     ydUpgradeContext *startUpgrade(const ydUpgradeParam &param) override;
     void freeUpgrade(ydUpgradeContext *upgrade) override;
 

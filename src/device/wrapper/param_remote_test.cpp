@@ -578,6 +578,11 @@ bool remote_test_reply_json(int testType, const char *reply, int length, Json::V
     }
     if (testType == 723)
         return pirFlags(reply, length, out);
+    // The zero-channel state decides what the program asks the recorder to
+    // show next: a record cut short would read as split 0 and window channel
+    // 0, a state the recorder never reported, so it is refused whole.
+    if (testType == 336 && length < remote_test_reply_size(336))
+        return false;
     const ReplyBuffer r(reply, length, size_t(remote_test_reply_size(testType)));
     Json::Value v(Json::objectValue);
     switch (testType) {

@@ -245,6 +245,8 @@ void VideoControlBarManager::hidePtzDialog() { ptzDialog()->hide(); }
 
 bool VideoControlBarManager::isControlBarVisible() const { return m_controlBar && m_controlBar->isVisible(); }
 
+bool VideoControlBarManager::currentCellVisible() const { return m_curFrame && m_curFrame->isVisible(); }
+
 void VideoControlBarManager::updateControlBar()
 {
     if (m_controlBar)

@@ -42,6 +42,9 @@ public:
     Q_INVOKABLE void hideControlBar();
     Q_INVOKABLE void hidePtzDialog();
     bool isControlBarVisible() const;
+    // The cell the bar was last carried into is on screen (the wall then
+    // keeps the bar's talk buttons up to date).
+    Q_INVOKABLE bool currentCellVisible() const;
     Q_INVOKABLE void setFisheyeWindowVisible(bool show);
     void setPtzWindowVisible(bool show);
     Q_INVOKABLE void retargetPanels(PreviewVideoFrame *frame);

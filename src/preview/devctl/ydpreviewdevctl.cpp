@@ -833,6 +833,7 @@ void YdPreviewDevCtl::openDevTalkForDev(DeviceIteminfo *device)
     bar->setDevice(device);
     bar->showOver(m_page->wall());
     showDevTalkIcon(true);
+    m_page->wall()->updateCellControls();
 }
 
 void YdPreviewDevCtl::endDeviceTalk(DeviceIteminfo *device)
@@ -848,6 +849,7 @@ void YdPreviewDevCtl::endDeviceTalk(DeviceIteminfo *device)
     previewTalkWidget *bar = previewTalkWidget::instance();
     if (bar->device() == device)
         bar->hideBar();
+    m_page->wall()->updateCellControls();
 }
 
 void YdPreviewDevCtl::closeCHTalk()
@@ -869,6 +871,11 @@ void YdPreviewDevCtl::closeCHTalk()
         if (m_page->volumePopup())
             s->video()->setVolume(m_page->volumePopup()->value());
     }
+    // The flag belongs to the talk that just ended: kept, it would switch
+    // the sound on at the end of a later talk begun with the sound off.
+    m_soundWasOn = false;
+    // The bar's device talk button is no longer on.
+    m_page->wall()->updateCellControls();
 }
 
 void YdPreviewDevCtl::customEvent(QEvent *event)

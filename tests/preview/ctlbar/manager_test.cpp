@@ -17,6 +17,7 @@
 #include "ydchannelright.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcontrolbarhooks.h"
+#include "ydequipmentmodel.h"
 #include "yddevparamwrap.h"
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
@@ -138,6 +139,13 @@ protected:
     YdClientSvgPushBtn *btn(const char *name) const { return mgr()->button(QString::fromLatin1(name)); }
     YdDevParamWrap::ChannelAbility *ability(int i) const { return device->paramWrap()->abilities.at(i); }
     PreviewCellModes *modes(int i) const { return PreviewCellModes::of(cell(i)->video()); }
+    // The device gets sound, two-way talk on its first channel and device talk.
+    void giveTalk()
+    {
+        device->paramWrap()->loginReply["UserSetRight"] = 1 << 9;
+        device->paramWrap()->loginReply["DualtalkShowTag"] = 1;
+        ability(0)->abilityBits |= 1u << 28;
+    }
     // The pointer enters a cell.
     void hover(PreviewVideoFrame *c)
     {
@@ -631,10 +639,7 @@ TEST_F(ControlBar, TalkButtonsFollowTheProgramsTalksAndOpenTheirTools)
     playTwo();
     TalkTools tools;
     YdPreviewCellTools::install(&tools);
-    // A device with sound, two-way talk on the channel and device talk.
-    device->paramWrap()->loginReply["UserSetRight"] = 1 << 9;
-    device->paramWrap()->loginReply["DualtalkShowTag"] = 1;
-    ability(0)->abilityBits |= 1u << 28;
+    giveTalk();
     hover(cell(0));
 
     struct State {
@@ -697,6 +702,62 @@ TEST_F(ControlBar, TalkButtonsFollowTheProgramsTalksAndOpenTheirTools)
     tools.speakerOn = true;
     mgr()->OnSpeakerTalkBtnClick();
     EXPECT_EQ(tools.calls, (QStringList{"talk", "intercom", "broadcast", "close"}));
+    YdPreviewCellTools::install(nullptr);
+}
+
+TEST_F(ControlBar, TalkButtonsFollowTalksAndSpeakersThatChangeWhileTheBarIsUp)
+{
+    // The device list exists before the wall, which follows its reports.
+    YdEquipmentModel devices;
+    playTwo();
+    TalkTools tools;
+    YdPreviewCellTools::install(&tools);
+    giveTalk();
+    DeviceIteminfo speaker;
+    speaker.m_id = 4242;
+    speaker.m_devType = YdVideoScreen::kIpSpeakerKind;
+    env.addDevice(&speaker);
+    hover(cell(0));
+    ASSERT_TRUE(barLaidOut());
+    ASSERT_TRUE(btn("m_btnTalk")->isEnabled());
+
+    struct Step {
+        const char *what;
+        std::function<void()> when;
+        bool talkShown, talkEnabled, speakerShown, devTalkEnabled;
+    } steps[] = {
+        {"a talk starts in the other cell",
+         [&] {
+             tools.openTalks = 1;
+             emit cell(1)->video()->videoStatusChanged();
+         },
+         true, false, false, false},
+        {"and ends",
+         [&] {
+             tools.openTalks = 0;
+             emit cell(1)->video()->videoStatusChanged();
+         },
+         true, true, false, true},
+        {"the channel's speaker comes online",
+         [&] {
+             env.settings["build/speakerTalk"] = true;
+             tools.speakerOnlineFlag = true;
+             speaker.m_connStatus = 1;
+             devices.emitDevConnectStatusChange(quint64(speaker.m_id));
+         },
+         false, false, true, true},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.when();
+        EXPECT_EQ(!btn("m_btnTalk")->isHidden(), s.talkShown);
+        if (s.talkShown)
+            EXPECT_EQ(btn("m_btnTalk")->isEnabled(), s.talkEnabled);
+        EXPECT_EQ(!btn("m_btnSpeakerTalk")->isHidden(), s.speakerShown);
+        EXPECT_EQ(btn("m_btnDevTalk")->isEnabled(), s.devTalkEnabled);
+        EXPECT_EQ(onBar("m_btnSpeakerTalk"), s.speakerShown) << "the bar lays out what it shows";
+    }
+    env.removeDevice(&speaker);
     YdPreviewCellTools::install(nullptr);
 }
 

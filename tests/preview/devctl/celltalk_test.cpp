@@ -127,6 +127,36 @@ TEST_F(CellTalk, MicrophoneReachesTheChannelUntilTheBarsStopAndTheSoundComesBack
 // channel of a recorder through the device-talk road naming the channel; a
 // channel without talk sends nothing. One recorder holds every case: two
 // analogue channels (audio on the first only) and two IP channels.
+TEST_F(CellTalk, ADeviceTalkBegunWithTheSoundOffLeavesItOffWhenTheBarStopsIt)
+{
+    startRecorder({kStreams | kTalkHalf});
+    auto *soundButton = page->volumePopup()->soundButton();
+    QToolButton *stop = previewTalkWidget::instance()->bar()->stopButton();
+    // A first device talk begun with the sound on, stopped on the bar: the
+    // cell's sound comes back directly.
+    QTest::mouseClick(soundButton, Qt::LeftButton);
+    ASSERT_TRUE(video()->soundOn());
+    tools.deviceCommand(device.get(), 70, 2);
+    ASSERT_NE(ctl->talkSession(device.get()), nullptr);
+    EXPECT_FALSE(video()->soundOn());
+    QTest::mouseClick(stop, Qt::LeftButton);
+    ASSERT_EQ(ctl->talkSession(device.get()), nullptr);
+    ASSERT_TRUE(video()->soundOn());
+
+    // The operator switches the sound off, then talks with the device again.
+    QTest::mouseClick(soundButton, Qt::LeftButton);
+    if (video()->soundOn())
+        QTest::mouseClick(soundButton, Qt::LeftButton);
+    ASSERT_FALSE(video()->soundOn());
+    tools.deviceCommand(device.get(), 70, 2);
+    ASSERT_NE(ctl->talkSession(device.get()), nullptr);
+    stop = previewTalkWidget::instance()->bar()->stopButton();
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_EQ(ctl->talkSession(device.get()), nullptr);
+    EXPECT_FALSE(video()->soundOn()) << "the first talk's sound state is not the second's";
+    ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 0; }));
+}
+
 TEST_F(CellTalk, RequestFollowsTheChannelsTalkKind)
 {
     startRecorder({kStreams, kStreams, kStreams | kTalkHalf, kStreams | kTalkFull},
