@@ -125,7 +125,7 @@ void rtsp_live::start(kind k, const std::string &given_url)
     std::string host, port, target;
     if (!split_rtsp_url(url, host, port, target)) {
         if (k == kind::playback)
-            report_unopened_replay(client);
+            report_unopened_replay();
         return;
     }
     const std::string url_host = host, url_port = port.empty() ? "554" : port;
@@ -195,6 +195,7 @@ void rtsp_live::stop()
     // The caller's stop ends a replay for good: a session loss under way
     // must not report it afterwards.
     replay_over_ = true;
+    ++caller_stops_;
     halt();
 }
 
@@ -234,19 +235,19 @@ void rtsp_live::stop_for_lost_session()
     playback_.on_state(code_replay_lost, playback_.user);
 }
 
-void rtsp_live::report_unopened_replay(const std::shared_ptr<rtsp::client> &client)
+void rtsp_live::report_unopened_replay()
 {
     // Queued like the other state reports, so that the caller hears of it
     // after its start call has returned, on the callback thread.
     auto self = std::static_pointer_cast<rtsp_live>(shared_from_this());
-    asio::post(hl::make_global_strand(), [self, client] {
+    const unsigned stops = caller_stops_;
+    asio::post(hl::make_global_strand(), [self, stops] {
         std::lock_guard<std::mutex> gate(self->state_gate_);
-        {
-            // A stop or a new start since: this start's report is void.
-            std::lock_guard<std::mutex> g(self->lock_);
-            if (self->primary_ != client)
-                return;
-        }
+        // The caller's stop or new start since: this start's report is void.
+        // A lost device session is no such end: the replay never opened, so
+        // the session's loss reports nothing of it, and this report stands.
+        if (self->caller_stops_ != stops)
+            return;
         if (self->replay_over_.exchange(true) || !self->playback_.on_state)
             return;
         callback_scope scope(self.get());

@@ -118,9 +118,9 @@ private:
     void start(kind k, const std::string &given_url);
     // stop() without ending a replay: what a start and a session loss use.
     void halt();
-    // The replay URL did not parse: 305 for the caller, unless `client`
-    // (the connection this start made) has been replaced or stopped by then.
-    void report_unopened_replay(const std::shared_ptr<rtsp::client> &client);
+    // The replay URL did not parse: 305 for the caller, unless the caller
+    // has stopped or started the bridge again by then.
+    void report_unopened_replay();
     rtsp::connect_param open_param(const std::string &host, const std::string &port, const std::string &target,
                                    const rtsp_owner &owner, bool secondary);
     void on_frames(const hl::frame_record &frame, bool secondary);
@@ -132,6 +132,7 @@ private:
     bool dual_ = false;
     bool replay_ = false; // started by start_playback: its client does not reconnect
     std::atomic<bool> replay_over_{false}; // a replay's end (300 or 305) was reported
+    std::atomic<unsigned> caller_stops_{0}; // stop() calls, a start's included
     bool primary_won_ = false, secondary_won_ = false;
     std::atomic<bool> running_{false};
     std::weak_ptr<rtsp_owner> owner_;

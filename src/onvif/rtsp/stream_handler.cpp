@@ -184,7 +184,7 @@ int stream_handler::parse_pack(interleaved_packet &packet)
     }
 }
 
-bool rtcp_has_bye(const uint8_t *data, size_t size)
+bool rtcp_has_bye(const uint8_t *data, size_t size, uint32_t ssrc)
 {
     constexpr uint8_t k_bye = 203;
     size_t at = 0;
@@ -195,8 +195,16 @@ bool rtcp_has_bye(const uint8_t *data, size_t size)
         const size_t length = (size_t(be16(p + 2)) + 1) * 4;
         if (length > size - at)
             return false;
-        if (p[1] == k_bye)
-            return true;
+        if (p[1] == k_bye) {
+            if (ssrc == 0)
+                return true;
+            // A BYE ends the sources it lists (its count in the low five
+            // bits), and only those.
+            const size_t count = p[0] & 0x1F;
+            for (size_t i = 0; i < count && 8 + 4 * i <= length; ++i)
+                if (be32(p + 4 + 4 * i) == ssrc)
+                    return true;
+        }
         at += length;
     }
     return false;
@@ -204,8 +212,9 @@ bool rtcp_has_bye(const uint8_t *data, size_t size)
 
 bool stream_handler::is_end_notice(const interleaved_packet &packet) const
 {
+    // video_ssrc_ is 0 when SETUP did not name the source: any BYE then.
     return end_on_bye_ && packet.channel == ch_video_rtcp_ && packet.end <= len_ &&
-           rtcp_has_bye(buf_ + packet.begin, packet.end - packet.begin);
+           rtcp_has_bye(buf_ + packet.begin, packet.end - packet.begin, video_ssrc_);
 }
 
 int stream_handler::check_filter(interleaved_packet &packet)

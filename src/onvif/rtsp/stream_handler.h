@@ -33,9 +33,10 @@ struct interleaved_packet {
 
 constexpr size_t frame_header_size = 40;
 
-// Whether an RTCP compound packet holds a BYE: the sender leaves the session.
-// Reads only whole packets of version 2 inside `size`.
-bool rtcp_has_bye(const uint8_t *data, size_t size);
+// Whether an RTCP compound packet holds a BYE of the source `ssrc` (of any
+// source when `ssrc` is 0): that sender leaves the session. Reads only whole
+// packets of version 2 inside `size`.
+bool rtcp_has_bye(const uint8_t *data, size_t size, uint32_t ssrc = 0);
 
 class stream_handler {
 public:

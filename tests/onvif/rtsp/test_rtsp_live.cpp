@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/post.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -441,6 +444,51 @@ TEST(RtspBridge, UnparsableReplayUrlReportsTheFailedOpen)
         std::lock_guard<std::mutex> g(s.lock);
         EXPECT_EQ(s.codes, std::vector<int>{code_replay_lost});
         EXPECT_TRUE(s.frames.empty());
+        EXPECT_TRUE(s.markers.empty());
+    }
+}
+
+// The failed open of an unparsable replay URL is queued; what happens before
+// it runs decides whether it still goes out. The caller's stop or new start
+// voids it (a new start brings its own), a loss of the device session does
+// not: the replay never opened, so nothing else would tell the caller.
+TEST(RtspBridge, QueuedFailedOpenOfAReplayIsVoidOnlyForTheCaller)
+{
+    const std::string url = "no scheme?starttime=2024-3-5T8:0:0Z&endtime=2024-3-5T8:0:1Z";
+    auto owner = std::make_shared<fake_owner>();
+    struct Case {
+        const char *name;
+        std::function<void(rtsp_live &, sink &)> meanwhile;
+        size_t failures;
+    } cases[] = {
+        {"nothing", [](rtsp_live &, sink &) {}, 1},
+        {"the caller stops", [](rtsp_live &b, sink &) { b.stop(); }, 0},
+        {"the caller starts again", [&](rtsp_live &b, sink &s) { b.start_playback(s.playback(), url); }, 1},
+        {"the device session is lost", [](rtsp_live &b, sink &) { b.stop_for_lost_session(); }, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sink s;
+        auto bridge = std::make_shared<rtsp_live>(owner);
+        // Hold the bridges' callback thread while the start and `meanwhile` run.
+        std::promise<void> held, release;
+        auto released = release.get_future().share();
+        boost::asio::post(hl::make_global_strand(), [&held, released] {
+            held.set_value();
+            released.wait();
+        });
+        held.get_future().wait();
+        bridge->start_playback(s.playback(), url);
+        c.meanwhile(*bridge, s);
+        release.set_value();
+        // Everything queued before this has run once it does.
+        std::promise<void> drained;
+        boost::asio::post(hl::make_global_strand(), [&drained] { drained.set_value(); });
+        ASSERT_EQ(drained.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        bridge->stop();
+        EXPECT_EQ(s.code_count(code_replay_lost), c.failures);
+        std::lock_guard<std::mutex> g(s.lock);
+        EXPECT_EQ(s.codes.size(), c.failures);
         EXPECT_TRUE(s.markers.empty());
     }
 }

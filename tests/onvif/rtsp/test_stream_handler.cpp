@@ -9,6 +9,7 @@
 #include "stream_handler.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <set>
 
 #include <cstring>
@@ -541,29 +542,46 @@ TEST(ParameterSets, PictureSizeFromEncodedStreams)
 // The server's RTCP BYE on the video track ends a replay: with the replay's
 // flag the last picture comes out at once (nothing else follows it) and the
 // handler says the stream ended. A BYE of the sound track, or a live stream
-// (no flag), ends nothing and leaves the last picture waiting as before.
+// (no flag), ends nothing and leaves the last picture waiting as before. Once
+// the video source is known (from SETUP), only a BYE naming it ends the
+// stream: a BYE ends the sources it lists, no others.
 TEST(StreamHandlerFraming, ServerByeEndsAReplayAfterItsLastPicture)
 {
     const int frames = 12;
     auto media = rtsp_test::make_rtp_media(media_kind::h264, frames);
-    // A sender report, a BYE: what a server sends when its stream ends.
-    const std::vector<uint8_t> bye{0x80, 200, 0, 6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                   0,    0,   0, 0, 0, 0, 0, 0, 0x81, 203, 0, 1, 0, 0, 0, 1};
+    const auto first_rtp = std::find_if(media.packets.begin(), media.packets.end(),
+                                        [](const std::vector<uint8_t> &pkt) { return !is_rtcp(pkt); });
+    ASSERT_TRUE(first_rtp != media.packets.end() && first_rtp->size() >= 12);
+    const uint8_t *source = first_rtp->data() + 8; // the video SSRC
     struct Case {
         const char *name;
         uint32_t flags;
         uint8_t bye_channel;
+        bool source_from_setup;
+        bool bye_of_another_source;
         bool ends;
     } cases[] = {
-        {"replay, BYE on video", custom_flag_end_on_bye, 1, true},
-        {"replay, BYE on sound", custom_flag_end_on_bye, 3, false},
-        {"live stream", 0, 1, false},
+        {"replay, BYE on video", custom_flag_end_on_bye, 1, false, false, true},
+        {"replay, BYE on sound", custom_flag_end_on_bye, 3, false, false, false},
+        {"live stream", 0, 1, false, false, false},
+        {"replay, BYE of the known video source", custom_flag_end_on_bye, 1, true, false, true},
+        {"replay, BYE of another source", custom_flag_end_on_bye, 1, true, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        // A sender report, a BYE: what a server sends when its stream ends.
+        std::vector<uint8_t> bye{0x80, 200, 0, 6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 0,    0,   0, 0, 0, 0, 0, 0, 0x81, 203, 0, 1};
+        bye.insert(bye.end(), source, source + 4);
+        if (c.bye_of_another_source)
+            bye.back() ^= 1;
         auto p = params(false, c.flags);
         stream_handler sh(p);
-        sh.set_stream_info(describe(section(media.sdp, "v"), p));
+        auto info = describe(section(media.sdp, "v"), p);
+        if (c.source_from_setup)
+            info.video.ssrc = uint32_t(source[0]) << 24 | uint32_t(source[1]) << 16 | uint32_t(source[2]) << 8 |
+                              source[3];
+        sh.set_stream_info(info);
         std::vector<uint8_t> bytes;
         for (const auto &pkt : media.packets) {
             auto il = rtsp_test::interleave(pkt, channel_for(pkt, 0));
@@ -589,16 +607,23 @@ TEST(StreamHandlerFraming, RtcpByeIsFoundInCompoundPacketsOnly)
         const char *name;
         std::vector<uint8_t> bytes;
         bool bye;
+        uint32_t ssrc; // the source asked for; 0: any
     } cases[] = {
-        {"BYE alone", bye, true},
-        {"BYE after a report", cat({sr, bye}), true},
-        {"report alone", sr, false},
-        {"BYE whose length runs past the packet", {0x81, 203, 0, 2, 0, 0, 0, 1}, false},
-        {"BYE after a report whose length runs past the packet", cat({{0x80, 200, 0, 9, 0, 0, 0, 1}, bye}), false},
-        {"version 1", {0x41, 203, 0, 1, 0, 0, 0, 1}, false},
-        {"shorter than a header", {0x81, 203, 0}, false},
-        {"empty", {}, false},
+        {"BYE alone", bye, true, 0},
+        {"BYE after a report", cat({sr, bye}), true, 0},
+        {"report alone", sr, false, 0},
+        {"BYE whose length runs past the packet", {0x81, 203, 0, 2, 0, 0, 0, 1}, false, 0},
+        {"BYE after a report whose length runs past the packet", cat({{0x80, 200, 0, 9, 0, 0, 0, 1}, bye}), false, 0},
+        {"version 1", {0x41, 203, 0, 1, 0, 0, 0, 1}, false, 0},
+        {"shorter than a header", {0x81, 203, 0}, false, 0},
+        {"empty", {}, false, 0},
+        {"BYE of the source asked for", cat({sr, bye}), true, 1},
+        {"BYE of another source", cat({sr, bye}), false, 2},
+        {"BYE of two sources, the second asked for", {0x82, 203, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2}, true, 2},
+        {"BYE without sources", {0x80, 203, 0, 0}, false, 1},
+        // Its second source would be read from the report after it.
+        {"BYE whose source count runs past its length", cat({{0x82, 203, 0, 1, 0, 0, 0, 1}, sr}), false, 0x80C80001},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(rtcp_has_bye(c.bytes.data(), c.bytes.size()), c.bye) << c.name;
+        EXPECT_EQ(rtcp_has_bye(c.bytes.data(), c.bytes.size(), c.ssrc), c.bye) << c.name;
 }
