@@ -28,6 +28,8 @@ public:
     bool hasLowercase() const;
     bool hasUppercase() const;
     bool ruleReceived() const { return m_received; }
+    // Lets go of the password kept for the check once the check is done.
+    void forgetPassword() { m_password.clear(); }
     const PasswordRuleData &data() const { return m_rule; }
 
 protected:

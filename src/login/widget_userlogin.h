@@ -68,8 +68,9 @@ public:
     bool exchangeRunning() const { return m_exchangeClient != nullptr; }
     const YdUser *selectedUser() const { return m_selectedUser; }
     bool accountPasswordEdited() const { return m_accountPwdEdited; }
-    // A new device password is kept only while the request that sets it runs.
-    bool holdsPendingPassword() const { return !m_pendingPassword.isEmpty(); }
+    // A new device password is kept (by the window or by the rule that
+    // checked it) only while the request that sets it runs.
+    bool holdsPendingPassword() const { return !m_pendingPassword.isEmpty() || !m_rule.password().isEmpty(); }
 
     // Text shown in place of a remembered password, which is never kept in
     // clear: it only stands for "use the remembered login".

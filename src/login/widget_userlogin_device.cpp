@@ -518,14 +518,18 @@ void Widget_UserLogin::requestTransKey()
 
 void Widget_UserLogin::recvEncryPwdChange(QString oripwd, QString)
 {
-    requestTransKey();
     m_pendingPassword = oripwd;
+    requestTransKey();
+    // Not asked (no device or no web client): no key answer will seal it.
+    if (!m_awaited.contains(kIndexTransKey))
+        m_pendingPassword.clear();
 }
 
 void Widget_UserLogin::recvGetPublicKeySlot(int index, QJsonObject obj, int res)
 {
     if (res != 0 || obj.isEmpty()) {
         qDebug() << "Widget_UserLogin::recvGetPublicKeySlot" << "index:" << index << "accept range or set password failed";
+        m_pendingPassword.clear();   // nothing is sent: the next OK brings it again
         return;
     }
     const QJsonObject first =
@@ -539,7 +543,9 @@ void Widget_UserLogin::sendEncryptedFirstPassword()
 {
     const QString cipher = m_rule.encryptPassword(m_pendingPassword);
     QString message;
-    if (!m_rule.check(message)) {
+    const bool allowed = m_rule.check(message);
+    m_rule.forgetPassword();   // only the window keeps it, while its request runs
+    if (!allowed) {
         m_pendingPassword.clear();   // nothing is sent: the next OK brings a new one
         LoginContext::instance().showMessage(message, false);
         return;
@@ -555,6 +561,8 @@ void Widget_UserLogin::sendEncryptedFirstPassword()
     requestDevice(QStringLiteral("/API/FirstLogin/Password/Set"),
                   QJsonObject{{"version", "1.0"}, {"data", QJsonObject{{"base_enc_password", enc}}}},
                   kIndexFirstPassword);
+    if (!m_awaited.contains(kIndexFirstPassword))
+        m_pendingPassword.clear();   // not sent: no answer will use it
 }
 
 void Widget_UserLogin::recieveChangepwd(QString pwd)
@@ -595,6 +603,8 @@ void Widget_UserLogin::recieveChangepwd(QString pwd)
         requestDevice(QStringLiteral("/API/FirstLogin/Password/Set"),
                       QJsonObject{{"version", "1.0"}, {"data", QJsonObject{{"password", pwd}, {"confirm_password", pwd}}}},
                       kIndexFirstPassword);
+        if (!m_awaited.contains(kIndexFirstPassword))
+            m_pendingPassword.clear();   // not sent: no answer will use it
     }
 }
 

@@ -828,6 +828,65 @@ TEST_F(DeviceLoginTest, RecoveredPasswordIsNotKeptOnceItsRequestEnded)
     EXPECT_EQ(window->m_EdtDevicePwd->text(), "Recovered1");
 }
 
+// The first password lives in the window (and in the rule that checked it)
+// only while a request that carries it runs: a request that could not be
+// sent, a failed key query or the device's answer ends it.
+TEST_F(DeviceLoginTest, FirstPasswordIsNotKeptOnceItsRequestEnded)
+{
+    auto *it = pressOnRecordingItems("");
+    DeviceIteminfo *d = it->deviceLoginItem();
+    ASSERT_NE(d, nullptr);
+    d->m_portType = 1; // reached over its web API
+    PasswordCipher device;
+    const QJsonObject rule{{"result", "success"},
+                           {"data", QJsonObject{{"password", QJsonObject{{"min_length", 8}, {"max_length", 16}}}}}};
+    const QJsonObject key{{"result", "success"},
+                          {"data", QJsonObject{{"Key_lists", QJsonArray{QJsonObject{
+                                                                {"key", QString::fromLatin1(device.publicKey())},
+                                                                {"seq", 7}}}}}}};
+    const QJsonObject refused{{"result", "failed"}, {"reason", "The password length error"}};
+    const struct Case {
+        const char *name;
+        int passwordEnc;
+        int unsent;           // index of the request that cannot be sent
+        QJsonObject keyReply; // answer to the key query (sealed only)
+        int keyRes;
+        bool setSent;         // the set request leaves; its answer follows
+        QJsonObject setReply;
+        int setRes;
+    } cases[] = {
+        {"plain, not sent", 0, 146, {}, 0, false, {}, 0},
+        {"plain, transport failed", 0, -1, {}, 0, true, {}, 2},
+        {"plain, refused", 0, -1, {}, 0, true, refused, 0},
+        {"sealed, key query not sent", 1, 170, {}, 0, false, {}, 0},
+        {"sealed, key query failed", 1, -1, {}, 2, false, {}, 0},
+        {"sealed, key answer empty", 1, -1, {}, 0, false, {}, 0},
+        {"sealed, set not sent", 1, 146, key, 0, false, {}, 0},
+        {"sealed, refused", 1, -1, key, 0, true, refused, 0},
+        {"sealed, transport failed", 1, -1, key, 0, true, {}, 2},
+    };
+    for (const Case &c : cases) {
+        d->m_passwordEnc = c.passwordEnc;
+        it->unsentIndex = c.unsent;
+        it->posts.clear();
+        emit it->initPasswordRequested(c.passwordEnc);
+        if (c.passwordEnc)
+            emit it->httpReply(169, rule, 0);
+        ASSERT_EQ(window->loginStackedWidget->currentIndex(), 2) << c.name;
+        enterNewPassword("Zx9!qwerty");
+        if (c.passwordEnc && c.unsent != 170)
+            emit it->httpReply(170, c.keyReply, c.keyRes);
+        if (c.setSent) {
+            ASSERT_FALSE(it->posts.isEmpty()) << c.name;
+            ASSERT_EQ(it->posts.last().first, "/API/FirstLogin/Password/Set") << c.name;
+            EXPECT_TRUE(window->holdsPendingPassword()) << c.name;
+            emit it->httpReply(146, c.setReply, c.setRes);
+        }
+        EXPECT_FALSE(window->holdsPendingPassword()) << c.name;
+        EXPECT_EQ(window->loginStackedWidget->currentIndex(), 2) << c.name;
+    }
+}
+
 // The login window knows seven refusals of the recovery; the short
 // "param_error" that the device list and the LAN search show is not one of
 // them. The first phrase of the table found in "error_code" wins.
