@@ -154,7 +154,7 @@ void toUtf8Into(const QString &s, QByteArray &out)
     const int n = s.size();
     out.resize(n * 3);
     char *d = out.data();
-    const ushort *p = s.utf16(), *end = p + n;
+    const ushort *p = reinterpret_cast<const ushort *>(s.constData()), *end = p + n;
     while (p < end) {
         // Log text is mostly ASCII: copy it four units at a time.
         while (end - p >= 4) {
