@@ -17,6 +17,7 @@
 #include "wrapper_context.h"
 #include "yddev.h"
 #include "yddevparamwrap.h"
+#include "yddevregistry_p.h"
 #include "ydtagwidget.h"
 #include "ydvideoscreen.h"
 #include "ydvideoscreenlayout.h"
@@ -32,6 +33,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace previewtest;
@@ -519,6 +521,28 @@ TEST_F(ZeroChannel, ALateSdkAnswerReachesNoCellOnceItsCellLeftTheRecorder)
     env.removeChannel(otherChannel);
     env.removeDevice(other.get());
     delete otherChannel;
+}
+
+// The recorder logs out while its answer is outstanding, then the wall goes:
+// the cell's request goes with it, so no late answer finds a receiver that
+// no longer exists.
+TEST_F(ZeroChannel, ACellThatDiesAfterItsRecorderLoggedOutLeavesNoRequestBehind)
+{
+    ASSERT_NO_FATAL_FAILURE(startZero(false));
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"remote_test_silent", true}}}});
+    ASSERT_NO_FATAL_FAILURE(setMaximised(false));
+    const auto registered = [] {
+        std::lock_guard<std::mutex> g(yddev::registries().deviceLock);
+        return yddev::registries().tests.size();
+    };
+    const size_t before = registered();
+    doubleClickAt(0.1, 0.1);
+    ASSERT_TRUE(waitUntil([&] { return registered() == before + 1; }));
+    device->logout(false, false, true, true);
+    ASSERT_TRUE(waitUntil([&] { return device->connection() == nullptr; }, 20000));
+    EXPECT_EQ(registered(), before + 1) << "the cell still holds its request";
+    wall.reset();
+    EXPECT_EQ(registered(), before) << "the request outlived its cell";
 }
 
 // Runs `act` on the tag dialog once it is up (it runs modally).

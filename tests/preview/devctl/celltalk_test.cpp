@@ -122,11 +122,6 @@ TEST_F(CellTalk, MicrophoneReachesTheChannelUntilTheBarsStopAndTheSoundComesBack
     EXPECT_EQ(talk().value("talk_opened").toInt(), 2);
 }
 
-// The talk request follows the channel's talk kind: IP channels talk
-// through the channel-talk road with their own talk mode, an analogue
-// channel of a recorder through the device-talk road naming the channel; a
-// channel without talk sends nothing. One recorder holds every case: two
-// analogue channels (audio on the first only) and two IP channels.
 TEST_F(CellTalk, ADeviceTalkBegunWithTheSoundOffLeavesItOffWhenTheBarStopsIt)
 {
     startRecorder({kStreams | kTalkHalf});
@@ -142,6 +137,8 @@ TEST_F(CellTalk, ADeviceTalkBegunWithTheSoundOffLeavesItOffWhenTheBarStopsIt)
     QTest::mouseClick(stop, Qt::LeftButton);
     ASSERT_EQ(ctl->talkSession(device.get()), nullptr);
     ASSERT_TRUE(video()->soundOn());
+    const auto volumeIcon = [&] { return page->barButton("m_pBtnVolume")->property("iconName").toString().toStdString(); };
+    EXPECT_EQ(volumeIcon(), "preview/sound") << "the page's sound button shows the sound that came back";
 
     // The operator switches the sound off, then talks with the device again.
     QTest::mouseClick(soundButton, Qt::LeftButton);
@@ -154,9 +151,15 @@ TEST_F(CellTalk, ADeviceTalkBegunWithTheSoundOffLeavesItOffWhenTheBarStopsIt)
     QTest::mouseClick(stop, Qt::LeftButton);
     EXPECT_EQ(ctl->talkSession(device.get()), nullptr);
     EXPECT_FALSE(video()->soundOn()) << "the first talk's sound state is not the second's";
+    EXPECT_EQ(volumeIcon(), "preview/sound_off");
     ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 0; }));
 }
 
+// The talk request follows the channel's talk kind: IP channels talk
+// through the channel-talk road with their own talk mode, an analogue
+// channel of a recorder through the device-talk road naming the channel; a
+// channel without talk sends nothing. One recorder holds every case: two
+// analogue channels (audio on the first only) and two IP channels.
 TEST_F(CellTalk, RequestFollowsTheChannelsTalkKind)
 {
     startRecorder({kStreams, kStreams, kStreams | kTalkHalf, kStreams | kTalkFull},
