@@ -88,6 +88,9 @@ public:
     // Seals and sends the first password of the running flow.
     void sendFirstPassword();
     DeviceIteminfo *firstPasswordDevice() const { return m_firstPwdDevice; }
+    // The page (or the password rule that checked it) keeps a new password
+    // of the running first-password flow only until its request is sent.
+    bool holdsPendingPassword() const;
     // Proves the stored password under the device's salt and asks for the
     // parameter file.
     void requestParamFile(const QJsonObject &saltReply, DeviceIteminfo *dev);
@@ -150,6 +153,8 @@ protected:
 
 private:
     struct Batch;
+    // Lets go of the new passwords of the running first-password flow.
+    void dropPendingPasswords();
     void onDevicesInserted();
     void onAlarmDefaultsWritten();
     void releaseBatches();

@@ -262,6 +262,17 @@ void widget_device_table::recvRecoverPswAuthSet(int, QJsonObject obj, int)
 
 // ---- first password ------------------------------------------------------------
 
+bool widget_device_table::holdsPendingPassword() const
+{
+    return !m_activationPwd.isEmpty() || !m_firstPwdCipher->password().isEmpty();
+}
+
+void widget_device_table::dropPendingPasswords()
+{
+    m_activationPwd.clear();
+    m_firstPwdCipher->forgetPassword();
+}
+
 void widget_device_table::getFirstLoginInfo(int row)
 {
     if (YdTreeEnv::switches().firstPasswordBlocked) {
@@ -359,7 +370,10 @@ void widget_device_table::requestTransKey(bool connected)
     if (!connected)
         connect(m_firstPwdDevice.data(), &DeviceIteminfo::sendGetPublicKeyRes, this,
                 &widget_device_table::recvBasexForInitPwd, Qt::UniqueConnection);
-    post(m_firstPwdDevice, QStringLiteral("/API/Login/TransKey/Get"), keyRequest({"base_x_public"}), kIndexTransKey);
+    // Not asked (no web client): no key answer will seal the passwords.
+    if (!post(m_firstPwdDevice, QStringLiteral("/API/Login/TransKey/Get"), keyRequest({"base_x_public"}),
+              kIndexTransKey))
+        dropPendingPasswords();
 }
 
 void widget_device_table::recvBasexForInitPwd(int index, QJsonObject obj, int res)
@@ -368,6 +382,7 @@ void widget_device_table::recvBasexForInitPwd(int index, QJsonObject obj, int re
         disconnect(d, &DeviceIteminfo::sendGetPublicKeyRes, this, &widget_device_table::recvBasexForInitPwd);
     if (res != 0 || obj.isEmpty()) {
         qDebug() << "index:" << index << "get public key basex failed!";
+        dropPendingPasswords(); // nothing is sent: the next OK brings them again
         return;
     }
     const QJsonObject key = firstKeyEntry(obj);
@@ -375,6 +390,7 @@ void widget_device_table::recvBasexForInitPwd(int index, QJsonObject obj, int re
     if (keyText.isEmpty()) {
         // A device that lists no key would get the password in clear:
         // it is refused instead, and nothing is stored.
+        dropPendingPasswords();
         refuseWithoutKey();
         return;
     }
@@ -384,18 +400,24 @@ void widget_device_table::recvBasexForInitPwd(int index, QJsonObject obj, int re
 
 void widget_device_table::sendFirstPassword()
 {
-    if (!m_firstPwdDevice)
+    if (!m_firstPwdDevice) {
+        dropPendingPasswords();
         return;
+    }
     DeviceIteminfo *d = m_firstPwdDevice;
     PasswordCipher &c = *m_firstPwdCipher;
     c.setUserName(d->m_user);
     const QString cipher = c.encryptPassword(d->m_password);
     QString message;
-    if (c.ruleReceived() && !c.check(message)) {
+    const bool allowed = !c.ruleReceived() || c.check(message);
+    c.forgetPassword(); // the rule keeps no copy once it checked it
+    if (!allowed) {
+        dropPendingPasswords();
         toast(message, false);
         return;
     }
     if (cipher.isEmpty() || c.devicePublicKey().isEmpty()) {
+        dropPendingPasswords();
         refuseWithoutKey();
         return;
     }
@@ -422,5 +444,8 @@ void widget_device_table::sendFirstPassword()
             Qt::UniqueConnection);
     post(d, QStringLiteral("/API/FirstLogin/Password/Set"), QJsonObject{{"version", "1.0"}, {"data", data}},
          kIndexFirstPassword);
+    // Sealed into the request (or not needed): neither the page nor the
+    // rule keeps a copy while the device answers.
+    dropPendingPasswords();
     c.reset();
 }

@@ -144,6 +144,67 @@ TEST_F(FirstPassword, RefusalsSendNothingAndStoreNothing)
     EXPECT_TRUE(paths().isEmpty());
 }
 
+// The new password and the activation password live in the page only until
+// the request that carries them is sent: whether the device then accepts or
+// refuses them, or they are never sent, the page keeps no copy.
+TEST_F(FirstPassword, NewPasswordsAreLetGoOnceTheirRequestEnds)
+{
+    DeviceIteminfo *d = newDevice(true);
+    d->m_activationPwd = true;
+    // After an accepted password the device logs in again (no recovery dialog).
+    d->m_supportRecoverPassword = 1;
+    d->m_recoverPwdNeedAuth = true;
+    const QString keyPath = "/API/Login/TransKey/Get", setPath = "/API/FirstLogin/Password/Set";
+    struct Case {
+        const char *what;
+        bool passwordEnc;
+        std::function<void()> arrange;
+        QString password;
+        QString lastPath; // the last request of the flow
+    };
+    const auto none = [] {};
+    const Case cases[] = {
+        {"device accepts", true, none, "Newpass#2026", setPath},
+        {"device refuses", true, [&] { reply(setPath, {{"result", "failed"}, {"reason", "Device busy"}}); },
+         "Newpass#2026", setPath},
+        {"set request fails", true, [&] { failTransport(setPath); }, "Newpass#2026", setPath},
+        {"password breaks the rules", true, none, "password", keyPath},
+        {"device lists no key", true,
+         [&] { reply(keyPath, {{"result", "success"}, {"data", QJsonObject{{"Key_lists", QJsonArray()}}}}); },
+         "Newpass#2026", keyPath},
+        {"key request fails", true, [&] { failTransport(keyPath); }, "Newpass#2026", keyPath},
+        {"device without encryption accepts", false, none, "Plainpw#99", setPath},
+        {"device without encryption, key request fails", false, [&] { failTransport(keyPath); }, "Plainpw#99",
+         keyPath},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.command("http_api", "clear");
+        for (const QString &p : {QString("/API/AccountRules/Get"), keyPath, setPath})
+            sim.command("http_api", "mode", {{"path", p}, {"mode", "auto"}});
+        d->m_passwordEnc = c.passwordEnc ? 1 : 0;
+        c.arrange();
+        typePassword(c.password, "Act#2026x");
+        start(d);
+        ASSERT_TRUE(allDriven());
+        ASSERT_TRUE(waitFor(c.lastPath));
+        ASSERT_TRUE(settle());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(count(setPath), c.lastPath == setPath ? 1 : 0);
+        EXPECT_FALSE(table()->holdsPendingPassword());
+    }
+    // Not sent at all: the device has no web client to ask for its key.
+    sim.command("http_api", "clear");
+    d->m_passwordEnc = 0;
+    d->m_httpObj = nullptr; // still a child of the device record, which frees it
+    typePassword("Plainpw#99", "Act#2026x");
+    start(d);
+    ASSERT_TRUE(allDriven());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(paths().isEmpty());
+    EXPECT_FALSE(table()->holdsPendingPassword());
+}
+
 TEST_F(FirstPassword, AKeyNothingCanBeSealedForSendsNoEarlierCipher)
 {
     DeviceIteminfo *d = newDevice(true);

@@ -10,6 +10,7 @@
 #include "yddevregistry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -504,6 +505,31 @@ TEST_F(OnvifRoadRecordings, StoppedDownloadKeepsAReadableFile)
     EXPECT_FALSE(progress.saw("download ok"));
     EXPECT_EQ(progress.late.load(), 0);
     EXPECT_EQ(probeVideo(file), "h264,320,240");
+}
+
+// A file that cannot take the pictures (a full disk) ends the download with
+// one "storage record file err", as the maker's devices end theirs: nothing
+// follows it, "download close" least of all, which would read as finished.
+TEST_F(OnvifRoadRecordings, DownloadThatCannotBeStoredEndsWithTheStorageErrorAlone)
+{
+    startRecordingCamera();
+    // A link, so that nothing this test does can remove the device itself.
+    const QString file = dir.filePath("full.ts");
+    ASSERT_TRUE(QFile::link("/dev/full", file));
+    const std::string json = downloadByTimeJson(file, kEnd);
+    Progress progress;
+    void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return progress.saw("storage record file err"); }, 15000));
+    // Returns once a report under way has ended.
+    EXPECT_EQ(sdk_stop_download(kOnvif, d), 0);
+    progress.stopped = true;
+    const auto reports = progress.reports();
+    for (size_t i = 0; i + 1 < reports.size(); ++i)
+        EXPECT_EQ(reports[i]["status"].asString(), "download percent") << "report " << i;
+    EXPECT_EQ(reports.back()["status"].asString(), "storage record file err");
+    EXPECT_LT(reports.back()["percent"].asInt(), 100);
+    EXPECT_EQ(progress.late.load(), 0);
 }
 
 // A camera of login type 3 searches, plays back and downloads through the

@@ -124,8 +124,7 @@ void rtsp_live::start(kind k, const std::string &given_url)
         return;
     std::string host, port, target;
     if (!split_rtsp_url(url, host, port, target)) {
-        if (k == kind::playback)
-            report_unopened_replay();
+        report_unopened(k == kind::playback);
         return;
     }
     const std::string url_host = host, url_port = port.empty() ? "554" : port;
@@ -235,22 +234,28 @@ void rtsp_live::stop_for_lost_session()
     playback_.on_state(code_replay_lost, playback_.user);
 }
 
-void rtsp_live::report_unopened_replay()
+void rtsp_live::report_unopened(bool replay)
 {
     // Queued like the other state reports, so that the caller hears of it
     // after its start call has returned, on the callback thread.
     auto self = std::static_pointer_cast<rtsp_live>(shared_from_this());
     const unsigned stops = caller_stops_;
-    asio::post(hl::make_global_strand(), [self, stops] {
+    asio::post(hl::make_global_strand(), [self, stops, replay] {
         std::lock_guard<std::mutex> gate(self->state_gate_);
         // The caller's stop or new start since: this start's report is void.
-        // A lost device session is no such end: the replay never opened, so
+        // A lost device session is no such end: the stream never opened, so
         // the session's loss reports nothing of it, and this report stands.
         if (self->caller_stops_ != stops)
             return;
+        callback_scope scope(self.get());
+        if (!replay) {
+            // A live stream that cannot open failed like one whose link broke.
+            if (self->live_.on_state)
+                self->live_.on_state(code_link_lost, self->live_.user);
+            return;
+        }
         if (self->replay_over_.exchange(true) || !self->playback_.on_state)
             return;
-        callback_scope scope(self.get());
         self->playback_.on_state(code_replay_lost, self->playback_.user);
     });
 }

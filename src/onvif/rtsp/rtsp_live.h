@@ -12,8 +12,9 @@
 // 303 an unexpected state. Its client never reconnects: a new session would
 // replay the range from its start, so 300 and 305 end the replay. When the
 // server ends the replay (its RTCP BYE), the data callback first gets an
-// end-of-stream marker: no data, length 0. A replay URL that does not parse
-// opens nothing and reports 305 (open failed).
+// end-of-stream marker: no data, length 0. A URL that does not parse opens
+// nothing and reports, after the start returned, 305 (open failed) to a
+// replay's caller and 203 (stream failed) to a live stream's.
 //
 // The device session implements `rtsp_owner` and converts the records of its
 // exported functions into `bridge_live_param` / `bridge_playback_param`.
@@ -118,9 +119,10 @@ private:
     void start(kind k, const std::string &given_url);
     // stop() without ending a replay: what a start and a session loss use.
     void halt();
-    // The replay URL did not parse: 305 for the caller, unless the caller
-    // has stopped or started the bridge again by then.
-    void report_unopened_replay();
+    // The stream's URL did not parse: 305 for a replay's caller, 203 for a
+    // live stream's, unless the caller has stopped or started the bridge
+    // again by then.
+    void report_unopened(bool replay);
     rtsp::connect_param open_param(const std::string &host, const std::string &port, const std::string &target,
                                    const rtsp_owner &owner, bool secondary);
     void on_frames(const hl::frame_record &frame, bool secondary);

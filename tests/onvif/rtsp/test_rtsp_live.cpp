@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace yd_onvifs;
 
@@ -426,69 +428,109 @@ TEST(RtspBridge, ReplayEndedByTheServerDeliversEveryPictureThenTheEndMarker)
     EXPECT_EQ(std::count(s.codes.begin(), s.codes.end(), int(code_replay_open)), 1);
 }
 
-// A replay URL that does not parse opens nothing, and its caller hears of the
-// failed open (305) once, after the start returned, with no marker: the
-// replay did not end, it never began.
-TEST(RtspBridge, UnparsableReplayUrlReportsTheFailedOpen)
+namespace {
+
+// The three ways a stream starts, each with a URL that does not parse, and
+// the failure its caller hears of: a replay's failed open (305), a live
+// stream's failure (203).
+struct unparsable_start {
+    const char *name;
+    std::function<void(rtsp_live &, fake_owner &, sink &)> start;
+    int failure;
+};
+
+std::vector<unparsable_start> unparsable_starts()
 {
-    auto owner = std::make_shared<fake_owner>();
-    for (const char *url : {"no scheme?starttime=2024-3-5T8:0:0Z&endtime=2024-3-5T8:0:1Z",
-                            "rtsp://127.0.0.1:12a/x?starttime=2024-3-5T8:0:0Z&endtime=2024-3-5T8:0:1Z"}) {
-        SCOPED_TRACE(url);
+    const std::string replay = "no scheme?starttime=2024-3-5T8:0:0Z&endtime=2024-3-5T8:0:1Z";
+    const std::string bad_port = "rtsp://127.0.0.1:12a/x";
+    return {
+        {"replay", [=](rtsp_live &b, fake_owner &, sink &s) { b.start_playback(s.playback(), replay); },
+         code_replay_lost},
+        {"replay, bad port",
+         [=](rtsp_live &b, fake_owner &, sink &s) { b.start_playback(s.playback(), bad_port + "?starttime=x"); },
+         code_replay_lost},
+        {"channel live",
+         [=](rtsp_live &b, fake_owner &o, sink &s) {
+             o.uri = bad_port;
+             b.start_live(s.live());
+         },
+         code_link_lost},
+        {"URL live", [=](rtsp_live &b, fake_owner &, sink &s) { b.start_url_live(s.live(), "no scheme/live"); },
+         code_link_lost},
+    };
+}
+
+} // namespace
+
+// A URL that does not parse opens nothing, and the caller hears of the failure
+// once, after the start returned, with no marker: the stream did not end, it
+// never began. A URL live stream does not report that it is opening either.
+TEST(RtspBridge, UnparsableUrlReportsTheFailedOpen)
+{
+    for (const unparsable_start &k : unparsable_starts()) {
+        SCOPED_TRACE(k.name);
+        auto owner = std::make_shared<fake_owner>();
         sink s;
         auto bridge = std::make_shared<rtsp_live>(owner);
-        bridge->start_playback(s.playback(), url);
+        k.start(*bridge, *owner, s);
         EXPECT_FALSE(bridge->is_running());
-        ASSERT_TRUE(yd::test::waitUntil([&] { return s.has_code(code_replay_lost); }, 5000));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return s.has_code(k.failure); }, 5000));
         bridge->stop();
         std::lock_guard<std::mutex> g(s.lock);
-        EXPECT_EQ(s.codes, std::vector<int>{code_replay_lost});
+        EXPECT_EQ(s.codes, std::vector<int>{k.failure});
         EXPECT_TRUE(s.frames.empty());
         EXPECT_TRUE(s.markers.empty());
     }
 }
 
-// The failed open of an unparsable replay URL is queued; what happens before
-// it runs decides whether it still goes out. The caller's stop or new start
-// voids it (a new start brings its own), a loss of the device session does
-// not: the replay never opened, so nothing else would tell the caller.
-TEST(RtspBridge, QueuedFailedOpenOfAReplayIsVoidOnlyForTheCaller)
+// The failed open of an unparsable URL is queued; what happens before it runs
+// decides whether it still goes out. The caller's stop or new start voids it
+// (a new start brings its own), a loss of the device session does not: the
+// stream never opened, so nothing else would tell the caller.
+TEST(RtspBridge, QueuedFailedOpenIsVoidOnlyForTheCaller)
 {
-    const std::string url = "no scheme?starttime=2024-3-5T8:0:0Z&endtime=2024-3-5T8:0:1Z";
-    auto owner = std::make_shared<fake_owner>();
     struct Case {
         const char *name;
-        std::function<void(rtsp_live &, sink &)> meanwhile;
+        bool start_again, stop, lose_session;
         size_t failures;
     } cases[] = {
-        {"nothing", [](rtsp_live &, sink &) {}, 1},
-        {"the caller stops", [](rtsp_live &b, sink &) { b.stop(); }, 0},
-        {"the caller starts again", [&](rtsp_live &b, sink &s) { b.start_playback(s.playback(), url); }, 1},
-        {"the device session is lost", [](rtsp_live &b, sink &) { b.stop_for_lost_session(); }, 1},
+        {"nothing", false, false, false, 1},
+        {"the caller stops", false, true, false, 0},
+        {"the caller starts again", true, false, false, 1},
+        {"the device session is lost", false, false, true, 1},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        sink s;
-        auto bridge = std::make_shared<rtsp_live>(owner);
-        // Hold the bridges' callback thread while the start and `meanwhile` run.
-        std::promise<void> held, release;
-        auto released = release.get_future().share();
-        boost::asio::post(hl::make_global_strand(), [&held, released] {
-            held.set_value();
-            released.wait();
-        });
-        held.get_future().wait();
-        bridge->start_playback(s.playback(), url);
-        c.meanwhile(*bridge, s);
-        release.set_value();
-        // Everything queued before this has run once it does.
-        std::promise<void> drained;
-        boost::asio::post(hl::make_global_strand(), [&drained] { drained.set_value(); });
-        ASSERT_EQ(drained.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
-        bridge->stop();
-        EXPECT_EQ(s.code_count(code_replay_lost), c.failures);
-        std::lock_guard<std::mutex> g(s.lock);
-        EXPECT_EQ(s.codes.size(), c.failures);
-        EXPECT_TRUE(s.markers.empty());
+    for (const unparsable_start &k : unparsable_starts()) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(k.name) + ": " + c.name);
+            auto owner = std::make_shared<fake_owner>();
+            sink s;
+            auto bridge = std::make_shared<rtsp_live>(owner);
+            // Hold the bridges' callback thread while the start and what
+            // follows it run.
+            std::promise<void> held, release;
+            auto released = release.get_future().share();
+            boost::asio::post(hl::make_global_strand(), [&held, released] {
+                held.set_value();
+                released.wait();
+            });
+            held.get_future().wait();
+            k.start(*bridge, *owner, s);
+            if (c.start_again)
+                k.start(*bridge, *owner, s);
+            if (c.stop)
+                bridge->stop();
+            if (c.lose_session)
+                bridge->stop_for_lost_session();
+            release.set_value();
+            // Everything queued before this has run once it does.
+            std::promise<void> drained;
+            boost::asio::post(hl::make_global_strand(), [&drained] { drained.set_value(); });
+            ASSERT_EQ(drained.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+            bridge->stop();
+            EXPECT_EQ(s.code_count(k.failure), c.failures);
+            std::lock_guard<std::mutex> g(s.lock);
+            EXPECT_EQ(s.codes.size(), c.failures);
+            EXPECT_TRUE(s.markers.empty());
+        }
     }
 }
