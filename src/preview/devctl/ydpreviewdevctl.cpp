@@ -2,6 +2,7 @@
 
 #include "devctlcommon.h"
 #include "devevents.h"
+#include "httpobj.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
 #include "language_text.h"
@@ -218,6 +219,7 @@ void YdPreviewDevCtl::onSelectionChanged(PreviewVideoFrame *frame)
     m_lightReplyDevice = nullptr;
     m_pendingSets.clear();
     m_confirmedSwitches.clear();
+    m_statusSuspect = m_statusReask = false;
     ydChannelData *ch = frame ? frame->channel() : nullptr;
     DeviceIteminfo *d = ch ? YdPreviewEnv::instance()->deviceOfChannel(ch) : nullptr;
     if (!d)
@@ -251,6 +253,8 @@ void YdPreviewDevCtl::recHttpResp(int index, QJsonObject reply, int res)
     if (m_pendingSets.isEmpty() || !m_pendingSets.first().sent)
         return;
     const PendingSet pending = m_pendingSets.takeFirst();
+    if (lightStatusAsked())
+        m_statusSuspect = true;
     // The next Set goes out once this reply is in the cache and the buttons.
     struct SendNext {
         YdPreviewDevCtl *ctl;
@@ -309,6 +313,21 @@ void YdPreviewDevCtl::applyLightStatus(const QJsonObject &reply, int res)
     if (!replyChannel.isEmpty() && !m_page->lightChannelName().isEmpty() &&
         replyChannel != m_page->lightChannelName())
         return;
+    // Taken by the device before or after a Set that was out meanwhile:
+    // the switches it reports may be those from before that Set. Applied,
+    // it would show them and hand them to the next Set, which would switch
+    // an accepted light back on the device.
+    if (!m_pendingSets.isEmpty())
+        m_statusSuspect = true;
+    if (m_statusSuspect) {
+        if (!lightStatusAsked()) {
+            m_statusSuspect = false;
+            m_statusReask = true;
+            if (m_pendingSets.isEmpty())
+                sendNextLightSet(); // asks again
+        }
+        return;
+    }
     m_lightStatus = reply;
     auto present = [&](const char *key) {
         return data.contains(QLatin1String(key)) && !data.value(QLatin1String(key)).isNull();
@@ -366,10 +385,23 @@ void YdPreviewDevCtl::sendNextLightSet()
         next.body.insert(QStringLiteral("data"), data);
         if (m_page->postLightSet(next.body, devctl::kLightSetIndex)) {
             m_pendingSets.first().sent = true;
+            if (lightStatusAsked())
+                m_statusSuspect = true;
             return;
         }
         m_pendingSets.removeFirst(); // nothing to send it with
     }
+    // No Set is out: a status asked now shows the device as it is.
+    if (m_statusReask && !lightStatusAsked()) {
+        m_statusReask = false;
+        m_page->refreshLightState();
+    }
+}
+
+bool YdPreviewDevCtl::lightStatusAsked() const
+{
+    httpObj *http = m_lightReplyDevice ? m_lightReplyDevice->httpClient() : nullptr;
+    return http && http->hasPendingRequest(devctl::kLightQueryIndex);
 }
 
 void YdPreviewDevCtl::postCacheForm(const QString &key, const QJsonValue &value, const QString &operation)

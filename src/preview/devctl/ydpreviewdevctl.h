@@ -127,6 +127,13 @@ private:
         bool sent = false;
     };
     void sendNextLightSet();
+    // A status request of the selected device is out.
+    bool lightStatusAsked() const;
+    // A status reply may have been taken by the device before a Set that
+    // was out at the same time: it does not show the switches as they are.
+    // Such replies are dropped and the status asked again once no Set is out.
+    bool m_statusSuspect = false;
+    bool m_statusReask = false;
     // The switches as the device last reported or accepted them.
     QHash<QString, bool> m_confirmedSwitches;
     QList<PendingSet> m_pendingSets;

@@ -91,8 +91,11 @@ bool DevCtlSim::startDevice(int count, bool withHttpApi, const QJsonObject &sdkE
     const QStringList faces = withHttpApi ? QStringList{"sdk", "http_api"} : QStringList{"sdk"};
     if (!sim.startOrFail(faces, QJsonObject{{"sdk", cfg}}))
         return false;
-    if (withHttpApi)
+    if (withHttpApi) {
         previewtest::pointSdkAtHttpApi(sim);
+        if (!deviceStateAtLogin.isEmpty())
+            setDeviceState(deviceStateAtLogin);
+    }
     device = previewtest::makeSimRecord(env, recEnv, sim.port("sdk"), count, channels);
     DeviceIteminfo &d = *device;
     d.login(true, true, QString());

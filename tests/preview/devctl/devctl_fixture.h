@@ -31,6 +31,9 @@ protected:
     // reports its web API on the simulator's HTTP face; otherwise it is
     // reached through the SDK only.
     bool startDevice(int channels, bool withHttpApi = true, const QJsonObject &sdkExtra = {});
+    // Web API state the simulated device has before the record logs in
+    // (what the login's follow-up requests read).
+    QJsonObject deviceStateAtLogin;
     // The live page with the controls attached, shown at 1280 x 800.
     void makePage();
     // Plays the first channels in the first cells and selects cell 0.

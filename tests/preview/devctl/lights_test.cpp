@@ -35,6 +35,10 @@ protected:
     // A page playing channel 0 of a device whose channels have all three lights.
     void openLitChannel(bool withHttpApi = true)
     {
+        // Without a channel config page the device keeps its channels'
+        // default names ("CH1" ...) that its light state is kept under; with
+        // one, the names would change whenever that page's answer comes in.
+        deviceStateAtLogin = {{"pages", QJsonArray()}};
         ASSERT_TRUE(startDevice(2, withHttpApi));
         YdDevParamWrap *w = device->paramWrap();
         ASSERT_NE(w, nullptr);
@@ -169,6 +173,61 @@ TEST_F(Lights, QuickClicksOnTwoLightsLeaveBothOn)
         EXPECT_EQ(simLight().value("redBlueLight_switch").toBool(), on);
         EXPECT_EQ(button("m_pBtnLight")->isChecked(), on);
         EXPECT_EQ(button("m_pBtnRBLight")->isChecked(), on);
+    }
+}
+
+// A status reply the device made before it took a Set that was out at the
+// same time holds the switches from before that Set: it neither puts the
+// buttons back nor hands the old switches to the Set waiting behind, and the
+// status is asked again once no Set is out.
+TEST_F(Lights, StatusTakenBeforeASetDoesNotUndoIt)
+{
+    ASSERT_NO_FATAL_FAILURE(openLitChannel());
+    QJsonObject lights = deviceState().value("lights").toObject();
+    QJsonObject l = lights.value("CH1").toObject();
+    l.remove("floodlight_value");
+    lights["CH1"] = l;
+    setDeviceState({{"lights", lights}});
+    page->refreshLightState();
+    ASSERT_TRUE(waitFor([&] { return settled() && !ctl->floodlightHasValue(); }));
+    httpObj *http = device->httpClient();
+    const QString getPath = "/API/PreviewChannel/Floodlight2AudioAlarm/Get";
+    struct Case {
+        const char *name;
+        bool askedBeforeTheSets; // else it comes in while the first Set is out
+    };
+    for (const Case c : {Case{"answered while a Set is out", false}, Case{"asked before, answered after", true}}) {
+        SCOPED_TRACE(c.name);
+        const bool on = !button("m_pBtnLight")->isChecked();
+        const QJsonObject before = ctl->lightStatusRecord();
+        const int sets = lightSets().size();
+        if (c.askedBeforeTheSets) {
+            sim.command("http_api", "mode", {{"path", getPath}, {"mode", "silence"}});
+            page->refreshLightState();
+        }
+        QTest::mouseClick(button("m_pBtnRBLight"), Qt::LeftButton);
+        QTest::mouseClick(button("m_pBtnLight"), Qt::LeftButton);
+        if (c.askedBeforeTheSets) {
+            ASSERT_TRUE(waitFor([&] {
+                return !http->hasPendingRequest(devctl::kLightSetIndex) && lightSets().size() == sets + 2;
+            }));
+        }
+        // The device's late answer, as it stood before the clicks.
+        ctl->recHttpResp(devctl::kLightQueryIndex, before, 0);
+        EXPECT_EQ(button("m_pBtnLight")->isChecked(), on);
+        EXPECT_EQ(button("m_pBtnRBLight")->isChecked(), on);
+        if (c.askedBeforeTheSets) {
+            http->abortRequests(devctl::kLightQueryIndex);
+            sim.command("http_api", "mode", {{"path", getPath}, {"mode", "auto"}});
+            page->refreshLightState();
+        }
+        ASSERT_TRUE(waitFor([&] { return settled() && lightSets().size() == sets + 2; }));
+        EXPECT_EQ(simLight().value("floodlight_switch").toBool(), on);
+        EXPECT_EQ(simLight().value("redBlueLight_switch").toBool(), on);
+        EXPECT_EQ(button("m_pBtnLight")->isChecked(), on);
+        EXPECT_EQ(button("m_pBtnRBLight")->isChecked(), on);
+        EXPECT_EQ(ctl->lightStatusRecord()["data"].toObject()["redBlueLight_switch"].toBool(), on)
+            << "the status was asked again";
     }
 }
 
