@@ -214,14 +214,20 @@ void YdPreviewDevCtl::onSelectionChanged(PreviewVideoFrame *frame)
 {
     m_floodPopup->hide();
     m_alarmPopup->hide();
+    ydChannelData *ch = frame ? frame->channel() : nullptr;
+    DeviceIteminfo *d = ch ? YdPreviewEnv::instance()->deviceOfChannel(ch) : nullptr;
+    // The wall reports changes of the selected cell too (recording, stream,
+    // size): for the same channel the Sets under way stay, or the reply of
+    // the one out would be lost and the clicks waiting behind it dropped.
+    if (d && ch == m_lightChannel && d == m_lightReplyDevice && lightControlsOffered())
+        return;
     if (m_lightReplyDevice)
         disconnect(m_lightReplyDevice, &DeviceIteminfo::sendHttpObjSigPreviewPTZ, this, &YdPreviewDevCtl::recHttpResp);
     m_lightReplyDevice = nullptr;
+    m_lightChannel = ch;
     m_pendingSets.clear();
     m_confirmedSwitches.clear();
     m_statusSuspect = m_statusReask = false;
-    ydChannelData *ch = frame ? frame->channel() : nullptr;
-    DeviceIteminfo *d = ch ? YdPreviewEnv::instance()->deviceOfChannel(ch) : nullptr;
     if (!d)
         return;
     if (!lightControlsOffered()) {

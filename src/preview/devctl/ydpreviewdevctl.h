@@ -120,6 +120,7 @@ private:
     QSet<const DeviceIteminfo *> m_usbWatched;
     QHash<const DeviceIteminfo *, bool> m_mobileState;
     QPointer<DeviceIteminfo> m_lightReplyDevice;
+    ydChannelData *m_lightChannel = nullptr; // only compared, never used
     struct PendingSet {
         QJsonObject body;
         QString switchKey;

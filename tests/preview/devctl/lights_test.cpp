@@ -231,6 +231,30 @@ TEST_F(Lights, StatusTakenBeforeASetDoesNotUndoIt)
     }
 }
 
+// The wall reports the selected cell again (its recording, stream or size
+// changed) while Sets are under way: none of them is dropped.
+TEST_F(Lights, SetsUnderWayOutliveANewReportOfTheSameCell)
+{
+    ASSERT_NO_FATAL_FAILURE(openLitChannel());
+    QJsonObject lights = deviceState().value("lights").toObject();
+    QJsonObject l = lights.value("CH1").toObject();
+    l.remove("floodlight_value");
+    lights["CH1"] = l;
+    setDeviceState({{"lights", lights}});
+    page->refreshLightState();
+    ASSERT_TRUE(waitFor([&] { return settled() && !ctl->floodlightHasValue(); }));
+    const int sets = lightSets().size();
+    QTest::mouseClick(button("m_pBtnRBLight"), Qt::LeftButton);
+    QTest::mouseClick(button("m_pBtnLight"), Qt::LeftButton);
+    page->wall()->setSelectedVideo(page->wall()->selectedCell());
+    ASSERT_TRUE(waitFor([&] { return settled() && lightSets().size() >= sets + 2; }))
+        << "the Set waiting behind was sent";
+    EXPECT_TRUE(simLight().value("floodlight_switch").toBool());
+    EXPECT_TRUE(simLight().value("redBlueLight_switch").toBool());
+    EXPECT_TRUE(button("m_pBtnLight")->isChecked());
+    EXPECT_TRUE(button("m_pBtnRBLight")->isChecked());
+}
+
 // A Set goes to the channel now selected, even while the cached reply is
 // still that of the channel selected before (the new one reported nothing).
 TEST_F(Lights, SetNamesTheSelectedChannelNotTheCachedOne)
