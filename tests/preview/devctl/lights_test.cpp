@@ -60,6 +60,17 @@ protected:
         makePage();
         playAndSelect();
     }
+    // The floodlight of CH1 has no adjustable brightness: a click switches it.
+    void plainFloodlight()
+    {
+        QJsonObject lights = deviceState().value("lights").toObject();
+        QJsonObject l = lights.value("CH1").toObject();
+        l.remove("floodlight_value");
+        lights["CH1"] = l;
+        setDeviceState({{"lights", lights}});
+        page->refreshLightState();
+        ASSERT_TRUE(waitFor([&] { return settled() && !ctl->floodlightHasValue(); }));
+    }
     QToolButton *button(const char *name) { return page->barButton(QLatin1String(name)); }
     QJsonObject simLight(const QString &channel = "CH1")
     {
@@ -153,13 +164,7 @@ TEST_F(Lights, EachSwitchReachesTheDeviceAndARefusedSetIsPutBack)
 TEST_F(Lights, QuickClicksOnTwoLightsLeaveBothOn)
 {
     ASSERT_NO_FATAL_FAILURE(openLitChannel());
-    QJsonObject lights = deviceState().value("lights").toObject();
-    QJsonObject l = lights.value("CH1").toObject();
-    l.remove("floodlight_value");
-    lights["CH1"] = l;
-    setDeviceState({{"lights", lights}});
-    page->refreshLightState();
-    ASSERT_TRUE(waitFor([&] { return settled() && !ctl->floodlightHasValue(); }));
+    ASSERT_NO_FATAL_FAILURE(plainFloodlight());
     const char *const orders[][2] = {{"m_pBtnRBLight", "m_pBtnLight"}, {"m_pBtnLight", "m_pBtnRBLight"}};
     for (const auto &order : orders) {
         SCOPED_TRACE(order[0]);
@@ -183,13 +188,7 @@ TEST_F(Lights, QuickClicksOnTwoLightsLeaveBothOn)
 TEST_F(Lights, StatusTakenBeforeASetDoesNotUndoIt)
 {
     ASSERT_NO_FATAL_FAILURE(openLitChannel());
-    QJsonObject lights = deviceState().value("lights").toObject();
-    QJsonObject l = lights.value("CH1").toObject();
-    l.remove("floodlight_value");
-    lights["CH1"] = l;
-    setDeviceState({{"lights", lights}});
-    page->refreshLightState();
-    ASSERT_TRUE(waitFor([&] { return settled() && !ctl->floodlightHasValue(); }));
+    ASSERT_NO_FATAL_FAILURE(plainFloodlight());
     httpObj *http = device->httpClient();
     const QString getPath = "/API/PreviewChannel/Floodlight2AudioAlarm/Get";
     struct Case {
@@ -236,13 +235,7 @@ TEST_F(Lights, StatusTakenBeforeASetDoesNotUndoIt)
 TEST_F(Lights, SetsUnderWayOutliveANewReportOfTheSameCell)
 {
     ASSERT_NO_FATAL_FAILURE(openLitChannel());
-    QJsonObject lights = deviceState().value("lights").toObject();
-    QJsonObject l = lights.value("CH1").toObject();
-    l.remove("floodlight_value");
-    lights["CH1"] = l;
-    setDeviceState({{"lights", lights}});
-    page->refreshLightState();
-    ASSERT_TRUE(waitFor([&] { return settled() && !ctl->floodlightHasValue(); }));
+    ASSERT_NO_FATAL_FAILURE(plainFloodlight());
     const int sets = lightSets().size();
     QTest::mouseClick(button("m_pBtnRBLight"), Qt::LeftButton);
     QTest::mouseClick(button("m_pBtnLight"), Qt::LeftButton);
