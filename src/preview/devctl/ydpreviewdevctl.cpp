@@ -311,6 +311,20 @@ void YdPreviewDevCtl::recHttpResp(int index, QJsonObject reply, int res)
 
 void YdPreviewDevCtl::applyLightStatus(const QJsonObject &reply, int res)
 {
+    // Whatever this reply brings (a failure, a late one of another channel),
+    // once neither a status request nor a Set is out, a status dropped
+    // before is asked again and the next one is trusted.
+    struct AskAgain {
+        YdPreviewDevCtl *ctl;
+        ~AskAgain()
+        {
+            if (!ctl->m_pendingSets.isEmpty() || ctl->lightStatusAsked())
+                return;
+            ctl->m_statusSuspect = false;
+            if (ctl->m_statusReask)
+                ctl->sendNextLightSet();
+        }
+    } askAgain{this};
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
     if (!devctl::replySucceeded(reply, res) || data.isEmpty())
         return;
@@ -326,12 +340,7 @@ void YdPreviewDevCtl::applyLightStatus(const QJsonObject &reply, int res)
     if (!m_pendingSets.isEmpty())
         m_statusSuspect = true;
     if (m_statusSuspect) {
-        if (!lightStatusAsked()) {
-            m_statusSuspect = false;
-            m_statusReask = true;
-            if (m_pendingSets.isEmpty())
-                sendNextLightSet(); // asks again
-        }
+        m_statusReask = true;
         return;
     }
     m_lightStatus = reply;
@@ -399,7 +408,7 @@ void YdPreviewDevCtl::sendNextLightSet()
     }
     // No Set is out: a status asked now shows the device as it is.
     if (m_statusReask && !lightStatusAsked()) {
-        m_statusReask = false;
+        m_statusReask = m_statusSuspect = false;
         m_page->refreshLightState();
     }
 }

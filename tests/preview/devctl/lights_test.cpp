@@ -230,6 +230,46 @@ TEST_F(Lights, StatusTakenBeforeASetDoesNotUndoIt)
     }
 }
 
+// A status reply dropped because another status request was still out is
+// asked again even when that other request ends without a usable answer
+// (time-out, or a late answer about the channel selected before).
+TEST_F(Lights, DroppedStatusIsAskedAgainWhenTheLastRequestFails)
+{
+    ASSERT_NO_FATAL_FAILURE(openLitChannel());
+    httpObj *http = device->httpClient();
+    const QString getPath = "/API/PreviewChannel/Floodlight2AudioAlarm/Get";
+    struct Case {
+        const char *name;
+        QJsonObject lastReply;
+        int result;
+    };
+    const QJsonObject otherChannel{{"result", "success"},
+                                   {"data", QJsonObject{{"channel", "CH2"}, {"floodlight_switch", true}}}};
+    for (const Case &c : {Case{"timed out", QJsonObject(), httpObj::ResultFailed},
+                          Case{"about another channel", otherChannel, 0}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(waitFor([&] { return settled(); }));
+        const QJsonObject before = ctl->lightStatusRecord();
+        const int sets = lightSets().size();
+        sim.command("http_api", "mode", {{"path", getPath}, {"mode", "silence"}});
+        page->refreshLightState();
+        QTest::mouseClick(button("m_pBtnRBLight"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] {
+            return !http->hasPendingRequest(devctl::kLightSetIndex) && lightSets().size() == sets + 1;
+        }));
+        // A second status request goes out; its answer comes first and is
+        // dropped while the first one is still out.
+        page->refreshLightState();
+        ctl->recHttpResp(devctl::kLightQueryIndex, before, 0);
+        http->abortRequests(devctl::kLightQueryIndex);
+        sim.command("http_api", "mode", {{"path", getPath}, {"mode", "auto"}});
+        // The other request ends without a usable answer.
+        ctl->recHttpResp(devctl::kLightQueryIndex, c.lastReply, c.result);
+        EXPECT_TRUE(http->hasPendingRequest(devctl::kLightQueryIndex)) << "the status was asked again";
+        ASSERT_TRUE(waitFor([&] { return settled(); }));
+    }
+}
+
 // The wall reports the selected cell again (its recording, stream or size
 // changed) while Sets are under way: none of them is dropped.
 TEST_F(Lights, SetsUnderWayOutliveANewReportOfTheSameCell)
