@@ -1,5 +1,6 @@
 #include "databasewrap.h"
 
+#include "boundrows.h"
 #include "sqlcipherdriver.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QSqlError>
 #include <QTimer>
 
-#include <cstring>
 #include <exception>
 
 #define SQLITE_HAS_CODEC 1
@@ -45,6 +45,7 @@ ydDataBase::~ydDataBase()
     finalizeBatchStatements();
     m_prepared.clear();
     m_query.reset();
+    m_driver = nullptr;
     if (m_db.isOpen())
         m_db.close();
     m_db = QSqlDatabase();
@@ -78,6 +79,9 @@ bool ydDataBase::open(const QString &name, const QString &path, bool createKey, 
         return false;
     }
     m_query = std::make_unique<QSqlQuery>(m_db);
+    // Kept for batch rows: the driver lives as long as m_db, and its handle
+    // is null once the connection is closed.
+    m_driver = qobject_cast<SqlCipherDriver *>(m_db.driver());
     if (!m_query->exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
         qDebug() << "db foreign_keys failed:" << m_query->lastError().text();
         return false;
@@ -145,61 +149,6 @@ bool ydDataBase::execBound(const QString &sql, const QVariantList &values)
     return true;
 }
 
-namespace {
-
-// UTF-16 to UTF-8 into `out`, reusing its storage. An unpaired surrogate
-// becomes U+FFFD.
-void toUtf8Into(const QString &s, QByteArray &out)
-{
-    const int n = s.size();
-    out.resize(n * 3);
-    char *d = out.data();
-    const ushort *p = reinterpret_cast<const ushort *>(s.constData()), *end = p + n;
-    while (p < end) {
-        // Log text is mostly ASCII: copy it four units at a time.
-        while (end - p >= 4) {
-            quint64 w;
-            std::memcpy(&w, p, sizeof w);
-            if (w & Q_UINT64_C(0xFF80FF80FF80FF80))
-                break;
-            d[0] = char(p[0]);
-            d[1] = char(p[1]);
-            d[2] = char(p[2]);
-            d[3] = char(p[3]);
-            d += 4;
-            p += 4;
-        }
-        if (p == end)
-            break;
-        uint c = *p++;
-        if (c < 0x80) {
-            *d++ = char(c);
-            continue;
-        }
-        if (c < 0x800) {
-            *d++ = char(0xC0 | (c >> 6));
-            *d++ = char(0x80 | (c & 0x3F));
-            continue;
-        }
-        if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
-            c = QChar::surrogateToUcs4(ushort(c), *p++);
-            *d++ = char(0xF0 | (c >> 18));
-            *d++ = char(0x80 | ((c >> 12) & 0x3F));
-            *d++ = char(0x80 | ((c >> 6) & 0x3F));
-            *d++ = char(0x80 | (c & 0x3F));
-            continue;
-        }
-        if (QChar::isSurrogate(c))
-            c = 0xFFFD;
-        *d++ = char(0xE0 | (c >> 12));
-        *d++ = char(0x80 | ((c >> 6) & 0x3F));
-        *d++ = char(0x80 | (c & 0x3F));
-    }
-    out.resize(int(d - out.constData()));
-}
-
-} // namespace
-
 void ydDataBase::finalizeBatchStatements()
 {
     for (sqlite3_stmt *st : qAsConst(m_batchStatements))
@@ -209,10 +158,9 @@ void ydDataBase::finalizeBatchStatements()
     m_lastBatchStatement = nullptr;
 }
 
-bool ydDataBase::execBatched(const QString &sql, const QVariantList &values)
+bool ydDataBase::execBatched(const QString &sql, const BoundRows &values, size_t offset, int count)
 {
-    auto *drv = qobject_cast<SqlCipherDriver *>(m_db.driver());
-    sqlite3 *conn = drv && m_db.isOpen() ? drv->connection() : nullptr;
+    sqlite3 *conn = m_driver ? m_driver->connection() : nullptr;
     if (!conn) {
         m_lastError = QStringLiteral("Database not open");
         qDebug() << "sql errno:" << m_lastError << "sql :" << sql;
@@ -248,48 +196,12 @@ bool ydDataBase::execBatched(const QString &sql, const QVariantList &values)
         m_lastBatchStatement = st;
     }
 
-    const int params = sqlite3_bind_parameter_count(st);
-    if (params != values.size()) {
+    if (sqlite3_bind_parameter_count(st) != count) {
         m_lastError = QStringLiteral("Parameter count mismatch");
         qDebug() << "sql errno:" << m_lastError << "sql :" << sql;
         return false;
     }
-    if (m_textBuffers.size() < size_t(params))
-        m_textBuffers.resize(size_t(params));
-    int rc = SQLITE_OK;
-    for (int i = 0; i < params && rc == SQLITE_OK; ++i) {
-        const QVariant &v = values.at(i);
-        const int idx = i + 1;
-        QByteArray &text = m_textBuffers[size_t(i)];
-        // The text buffers stay untouched until the row has been stepped.
-        switch (SqlCipherDriver::bindKindOf(v)) {
-        case SqlCipherDriver::BindKind::Null:
-            rc = sqlite3_bind_null(st, idx);
-            break;
-        case SqlCipherDriver::BindKind::Blob: {
-            const QByteArray *b = static_cast<const QByteArray *>(v.constData());
-            rc = sqlite3_bind_blob(st, idx, b->constData(), b->size(), SQLITE_STATIC);
-            break;
-        }
-        case SqlCipherDriver::BindKind::Integer:
-            rc = sqlite3_bind_int64(st, idx, v.toLongLong());
-            break;
-        case SqlCipherDriver::BindKind::Real:
-            rc = sqlite3_bind_double(st, idx, v.toDouble());
-            break;
-        case SqlCipherDriver::BindKind::DateTimeText:
-            toUtf8Into(v.toDateTime().toString(Qt::ISODateWithMs), text);
-            rc = sqlite3_bind_text(st, idx, text.constData(), text.size(), SQLITE_STATIC);
-            break;
-        case SqlCipherDriver::BindKind::Text:
-            if (v.userType() == QMetaType::QString)
-                toUtf8Into(*static_cast<const QString *>(v.constData()), text);
-            else
-                toUtf8Into(v.toString(), text);
-            rc = sqlite3_bind_text(st, idx, text.constData(), text.size(), SQLITE_STATIC);
-            break;
-        }
-    }
+    int rc = values.bind(st, offset, count);
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(st);
         while (rc == SQLITE_ROW) // a statement that returns rows: they are not wanted here
@@ -408,76 +320,92 @@ void DataBaseWork::armTimer()
         m_flushTimer->start();
 }
 
+int DataBaseWork::Batch::sqlIndex(const QString &sql)
+{
+    // Rows of one writer share their statement text: mostly the same object.
+    if (!sqls.isEmpty()) {
+        const QString &last = sqls.constLast();
+        if (last.size() == sql.size() && (last.constData() == sql.constData() || last == sql))
+            return sqls.size() - 1;
+    }
+    sqls.append(sql);
+    return sqls.size() - 1;
+}
+
+void DataBaseWork::Batch::swap(Batch &other) noexcept
+{
+    sqls.swap(other.sqls);
+    rows.swap(other.rows);
+    values.swap(other.values);
+}
+
+void DataBaseWork::Batch::clear()
+{
+    sqls.clear();
+    rows.clear();
+    values.clear();
+}
+
 bool DataBaseWork::appendText(const QVector<QString> &l)
 {
     QMutexLocker lk(&m_lock);
-    const bool wasEmpty = m_pending.isEmpty();
+    const bool wasEmpty = m_pending.rows.empty();
     for (const QString &s : l)
-        m_pending.append({s, {}, false});
+        m_pending.rows.push_back({m_pending.sqlIndex(s), -1, 0});
     return wasEmpty;
 }
 
 bool DataBaseWork::appendBoundRow(const QString &sql, const QVariantList &values)
 {
     QMutexLocker lk(&m_lock);
-    const bool wasEmpty = m_pending.isEmpty();
-    m_pending.append({sql, values, true});
+    const bool wasEmpty = m_pending.rows.empty();
+    const size_t offset = m_pending.values.append(values);
+    m_pending.rows.push_back({m_pending.sqlIndex(sql), values.size(), offset});
     return wasEmpty;
 }
 
 bool DataBaseWork::appendBound(const QString &sql, const QVector<QVariantList> &rows)
 {
     QMutexLocker lk(&m_lock);
-    const bool wasEmpty = m_pending.isEmpty();
-    for (const QVariantList &r : rows)
-        m_pending.append({sql, r, true});
+    const bool wasEmpty = m_pending.rows.empty();
+    const int index = m_pending.sqlIndex(sql);
+    for (const QVariantList &r : rows) {
+        const size_t offset = m_pending.values.append(r);
+        m_pending.rows.push_back({index, r.size(), offset});
+    }
     return wasEmpty;
 }
 
 void DataBaseWork::msgSqlslot(QString str)
 {
-    {
-        QMutexLocker l(&m_lock);
-        m_pending.append({str, {}, false});
-    }
+    appendText({str});
     armTimer();
 }
 
 void DataBaseWork::msgSqlListslot(QVector<QString> l)
 {
-    {
-        QMutexLocker lk(&m_lock);
-        for (const QString &s : l)
-            m_pending.append({s, {}, false});
-    }
+    appendText(l);
     armTimer();
 }
 
 void DataBaseWork::msgSqlBoundslot(QString sql, QVariantList values)
 {
-    {
-        QMutexLocker l(&m_lock);
-        m_pending.append({sql, values, true});
-    }
+    appendBoundRow(sql, values);
     armTimer();
 }
 
 void DataBaseWork::msgSqlBoundListslot(QString sql, QVector<QVariantList> rows)
 {
-    {
-        QMutexLocker l(&m_lock);
-        for (const QVariantList &r : rows)
-            m_pending.append({sql, r, true});
-    }
+    appendBound(sql, rows);
     armTimer();
 }
 
 void DataBaseWork::timeout()
 {
-    QVector<Pending> batch;
+    Batch batch;
     {
         QMutexLocker l(&m_lock);
-        if (m_pending.isEmpty())
+        if (m_pending.rows.empty())
             return;
         batch.swap(m_pending);
         // The previous batch's storage takes the next rows without growing.
@@ -489,17 +417,18 @@ void DataBaseWork::timeout()
     const bool began = db->query()->exec(QStringLiteral("BEGIN IMMEDIATE"));
     if (!began)
         qDebug() << "db batch begin:" << db->query()->lastError().text();
-    for (const Pending &p : batch) {
-        if (p.bound)
-            db->execBatched(p.sql, p.values);
+    for (const Pending &p : batch.rows) {
+        const QString &sql = batch.sqls.at(p.sql);
+        if (p.count >= 0)
+            db->execBatched(sql, batch.values, p.offset, p.count);
         else
-            db->exec(p.sql);
+            db->exec(sql);
     }
     if (began && !db->query()->exec(QStringLiteral("COMMIT"))) {
         qDebug() << "db batch commit:" << db->query()->lastError().text();
         db->rollbackOpen();
     }
-    batch.clear(); // keeps its capacity
+    batch.clear(); // keeps its storage
     m_spare.swap(batch);
 }
 

@@ -16,8 +16,11 @@
 #include <memory>
 #include <vector>
 
+#include "boundrows.h"
+
 class ydDataBase;
 class QTimer;
+class SqlCipherDriver;
 struct sqlite3_stmt;
 
 using sqlCallback = std::function<void(ydDataBase *)>;
@@ -40,11 +43,11 @@ public:
     bool exec(const QString &sql);
     // Runs one statement with bound values through a cached prepared query.
     bool execBound(const QString &sql, const QVariantList &values);
-    // The same for the rows of a batch flush: straight on the engine's own
-    // prepared statement, kept across rows and batches, with text bound as
-    // UTF-8 from reused buffers (no query object, no copy per row). Values
-    // bind as in execBound.
-    bool execBatched(const QString &sql, const QVariantList &values);
+    // The same for a row of a batch flush, its `count` values encoded in
+    // `values` from `offset`: straight on the engine's own prepared
+    // statement, kept across rows and batches (no query object, no copy per
+    // row). Values bind as in execBound.
+    bool execBatched(const QString &sql, const BoundRows &values, size_t offset, int count);
 
     QSqlDatabase database() const { return m_db; }
     // The shared query of exec(); never null (an inert query when the open
@@ -63,12 +66,12 @@ private:
     QSqlDatabase m_db;
     std::unique_ptr<QSqlQuery> m_query;
     QHash<QString, QSqlQuery> m_prepared;
+    SqlCipherDriver *m_driver = nullptr;
     QHash<QString, sqlite3_stmt *> m_batchStatements;
     // The statement of the previous batched row: rows of one writer share
     // their statement text, so the lookup is mostly a pointer comparison.
     QString m_lastBatchSql;
     sqlite3_stmt *m_lastBatchStatement = nullptr;
-    std::vector<QByteArray> m_textBuffers; // one per parameter
     QString m_lastError;
     void finalizeBatchStatements();
 };
@@ -124,12 +127,22 @@ public slots:
 
 private:
     struct Pending {
-        QString sql;
-        QVariantList values;
-        bool bound;
+        int sql;       // index into the batch's statement texts
+        int count;     // number of bound values; -1: plain SQL text
+        size_t offset; // where the bound values start
     };
-    QVector<Pending> m_pending;
-    QVector<Pending> m_spare; // the last batch's emptied storage, for the next one
+    // Statements waiting for the next flush, in the order they came.
+    struct Batch {
+        QVector<QString> sqls;
+        std::vector<Pending> rows;
+        BoundRows values;
+        // The index of `sql` in sqls, added when it is not the last one.
+        int sqlIndex(const QString &sql);
+        void swap(Batch &other) noexcept;
+        void clear();
+    };
+    Batch m_pending;
+    Batch m_spare; // the last batch's emptied storage, for the next one
     QTimer *m_flushTimer = nullptr;
     std::unique_ptr<ydDataBase> m_connection;
     QMutex m_lock;

@@ -223,8 +223,9 @@ TEST_F(DbTest, BatchedBoundRowsStoreWhatABoundJobStores)
     EXPECT_EQ(scalar("b", "SELECT hex(v) FROM batch WHERE n = 1000").toString(), "EFBFBD78");
 }
 
-// Batched text is converted to UTF-8 with a fast path for runs of ASCII; a
-// character outside ASCII must come out right wherever it stands in a run.
+// Batched text is converted to UTF-8 with fast paths for runs of eight and of
+// four ASCII characters; a character outside ASCII must come out right
+// wherever it stands in or after such a run.
 TEST_F(DbTest, BatchedTextKeepsEveryCharacterWhereverItStandsInTheText)
 {
     openFile("b", dir.file("b.db"));
@@ -243,7 +244,7 @@ TEST_F(DbTest, BatchedTextKeepsEveryCharacterWhereverItStandsInTheText)
     QHash<int, QByteArray> expected;
     int n = 0;
     for (const auto &sp : specials)
-        for (int len = 0; len <= 11; ++len)
+        for (int len = 0; len <= 19; ++len)
             for (int pos = 0; pos <= len; ++pos) {
                 QString prefix, suffix;
                 for (int k = 0; k < pos; ++k)
@@ -265,6 +266,57 @@ TEST_F(DbTest, BatchedTextKeepsEveryCharacterWhereverItStandsInTheText)
         }
         EXPECT_EQ(rows, n);
     }));
+}
+
+// Values are kept in one buffer per batch that grows while rows come and is
+// given back after a burst: every row of a burst far larger than the kept
+// storage, queued one by one and as lists, stores its own values, and so do
+// the rows of the batch after it.
+TEST_F(DbTest, ABurstOfLargeBatchedRowsStoresEveryRowWhole)
+{
+    openFile("b", dir.file("b.db"));
+    ASSERT_TRUE(execOn("b", "CREATE TABLE t(n INTEGER, v, w)"));
+    DataBaseWrap *w = DataBaseWrap::instance("b");
+    const QString insert = QStringLiteral("INSERT INTO t VALUES(?, ?, ?)");
+    const auto text = [](int n) {
+        // About 3.6 KB of UTF-8 per row, different in every row.
+        return QString::number(n) + QString(1200, QChar(0x76d1)) + QString::number(n * 7);
+    };
+    const auto blob = [](int n) { return QByteArray(n % 50, char(n)); };
+    constexpr int kRows = 2400; // about 8.7 MB in one batch
+    QVector<QVariantList> list;
+    for (int n = 0; n < kRows; ++n) {
+        if (n % 3)
+            w->msgSqlBound(insert, {n, text(n), blob(n)});
+        else
+            list.append({n, text(n), blob(n)});
+        if (list.size() == 100) {
+            w->msgSqlBoundList(insert, list);
+            list.clear();
+        }
+    }
+    w->msgSqlBoundList(insert, list);
+    ASSERT_TRUE(w->sendSql(sqlCallback()));
+    w->msgSqlBound(insert, {-1, QStringLiteral("after"), QByteArray("x")});
+    ASSERT_TRUE(w->sendSql(sqlCallback()));
+
+    int seen = 0;
+    ASSERT_TRUE(w->sendSql([&](ydDataBase *db) {
+        ASSERT_TRUE(db->exec(QStringLiteral("SELECT n, v, w FROM t")));
+        while (db->query()->next()) {
+            const int n = db->query()->value(0).toInt();
+            ++seen;
+            if (n < 0) {
+                EXPECT_EQ(db->query()->value(1).toString(), QStringLiteral("after"));
+                EXPECT_EQ(db->query()->value(2).toByteArray(), QByteArray("x"));
+                continue;
+            }
+            EXPECT_EQ(db->query()->value(1).toString(), text(n)) << "row " << n;
+            EXPECT_EQ(db->query()->value(2).toByteArray(), blob(n)) << "row " << n;
+        }
+    }));
+    EXPECT_EQ(seen, kRows + 1);
+    EXPECT_EQ(scalar("b", "SELECT count(DISTINCT n) FROM t").toInt(), kRows + 1);
 }
 
 TEST_F(DbTest, ABatchedRowThatCannotRunDoesNotStopTheOthers)
