@@ -1,14 +1,17 @@
 // 100,000 log rows through the batched writer of a connection, against raw
 // SQLite C API inserts (one prepared statement, one transaction per batch)
-// on the same engine and the same kind of file, in the same run.
+// on the same engine, the same kind of file and the same connection set-up
+// (foreign keys on, as every connection of ours has them), in the same run.
 //
-// Every side gets its rows built before the clock starts (the writer its
-// lists of values or its SQL texts, the reference its UTF-8 bytes), runs one
-// unmeasured warm-up round, and is then timed over several rounds taken in
-// turn on fresh files; the best round of each side counts. Each commit waits
-// for the disk, which on a busy machine varies more than the inserts do, so
-// the CPU time per row (this process: the caller and the writer's thread) is
-// printed beside the rate.
+// Every side gets the rows of each batch built just before that batch with
+// the clock stopped (the writer its lists of values or its SQL texts, the
+// reference its UTF-8 bytes), as a log writer queues a row right after making
+// it; only queuing, binding, stepping and committing are timed. Every side
+// runs one unmeasured warm-up round and is then timed over several rounds
+// taken in turn on fresh files; the best round of each side counts. Each
+// commit waits for the disk, which on a busy machine varies more than the
+// inserts do, so the CPU time per row (this process: the caller and the
+// writer's thread) is printed beside the rate.
 #include "databasewrap.h"
 
 #include <QCoreApplication>
@@ -33,7 +36,7 @@ const char *const kCreate = "CREATE TABLE TSystemLog(ID INTEGER PRIMARY KEY AUTO
 const char *const kInsert = "INSERT INTO TSystemLog(UserID, Type, Time, Content) VALUES(?, ?, ?, ?)";
 
 QString content(int i) { return QStringLiteral("user admin logged in from console, entry %1").arg(i); }
-QString timeText(int i) { return QDateTime::fromSecsSinceEpoch(1700000000 + i).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+QString timeText(int i) { return QDateTime::fromSecsSinceEpoch(1700000000 + i, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 
 double processCpu()
 {
@@ -47,20 +50,37 @@ struct Took {
     double secs = -1, cpu = 0;
 };
 
+// Runs only around the timed parts of a round.
+struct Clock {
+    Took took{0, 0};
+    QElapsedTimer wall;
+    double cpu0 = 0;
+    void start()
+    {
+        cpu0 = processCpu();
+        wall.start();
+    }
+    void stop()
+    {
+        took.secs += wall.nsecsElapsed() / 1e9;
+        took.cpu += processCpu() - cpu0;
+    }
+};
+
+// The rows of one batch, in the form each side takes them.
 struct Rows {
     std::vector<QByteArray> time8, content8; // the reference's UTF-8 values
     QVector<QVariantList> bound;             // the writer's bound values
     QVector<QString> text;                   // the writer's SQL texts
 };
 
-Rows buildRows(int n)
+void buildBatch(Rows &r, int first)
 {
-    Rows r;
-    r.time8.reserve(size_t(n));
-    r.content8.reserve(size_t(n));
-    r.bound.reserve(n);
-    r.text.reserve(n);
-    for (int i = 0; i < n; ++i) {
+    r.time8.clear();
+    r.content8.clear();
+    r.bound.clear();
+    r.text.clear();
+    for (int i = first; i < first + kBatch; ++i) {
         const QString tm = timeText(i), c = content(i);
         r.time8.push_back(tm.toUtf8());
         r.content8.push_back(c.toUtf8());
@@ -72,57 +92,59 @@ Rows buildRows(int n)
                           .arg(i % 8)
                           .arg(tm, quoted));
     }
-    return r;
 }
 
-Took rawSqlite(const QString &path, const Rows &rows, int n)
+Took rawSqlite(const QString &path, int n)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, kInsert, -1, &st, nullptr);
-    const double c0 = processCpu();
-    QElapsedTimer t;
-    t.start();
+    Rows rows;
+    Clock clock;
     for (int b = 0; b < n / kBatch; ++b) {
+        buildBatch(rows, b * kBatch);
+        clock.start();
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (int i = b * kBatch; i < (b + 1) * kBatch; ++i) {
+        for (int i = 0; i < kBatch; ++i) {
             const QByteArray &tm = rows.time8[size_t(i)], &c = rows.content8[size_t(i)];
             sqlite3_bind_int64(st, 1, 1);
-            sqlite3_bind_int(st, 2, i % 8);
+            sqlite3_bind_int(st, 2, (b * kBatch + i) % 8);
             sqlite3_bind_text(st, 3, tm.constData(), tm.size(), SQLITE_STATIC);
             sqlite3_bind_text(st, 4, c.constData(), c.size(), SQLITE_STATIC);
             sqlite3_step(st);
             sqlite3_reset(st);
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        clock.stop();
     }
-    const Took took{t.nsecsElapsed() / 1e9, processCpu() - c0};
     sqlite3_finalize(st);
     sqlite3_close(db);
-    return took;
+    return clock.took;
 }
 
-Took batchedWriter(const QString &name, const QString &path, const Rows &rows, int n, bool bound)
+Took batchedWriter(const QString &name, const QString &path, int n, bool bound)
 {
     DataBaseWrap *w = DataBaseWrap::instance(name);
     w->open(path);
     w->sendSql([](ydDataBase *db) { db->exec(QString::fromLatin1(kCreate)); });
     const QString insert = QString::fromLatin1(kInsert);
-    const double c0 = processCpu();
-    QElapsedTimer t;
-    t.start();
+    Rows rows;
+    Clock clock;
     for (int b = 0; b < n / kBatch; ++b) {
-        for (int i = b * kBatch; i < (b + 1) * kBatch; ++i) {
+        buildBatch(rows, b * kBatch);
+        clock.start();
+        for (int i = 0; i < kBatch; ++i) {
             if (bound)
                 w->msgSqlBound(insert, rows.bound.at(i));
             else
                 w->msgSql(rows.text.at(i));
         }
         w->sendSql(sqlCallback()); // one transaction per batch, as the reference
+        clock.stop();
     }
-    const Took took{t.nsecsElapsed() / 1e9, processCpu() - c0};
     int stored = 0;
     w->sendSql([&stored](ydDataBase *db) {
         if (db->exec(QStringLiteral("SELECT count(*) FROM TSystemLog")) && db->query()->next())
@@ -133,7 +155,7 @@ Took batchedWriter(const QString &name, const QString &path, const Rows &rows, i
         std::fprintf(stderr, "%s wrote %d rows instead of %d\n", qPrintable(name), stored, n);
         return {};
     }
-    return took;
+    return clock.took;
 }
 
 } // namespace
@@ -145,15 +167,14 @@ int main(int argc, char **argv)
     // "raw", "bound" or "text" runs that side alone (for profiling one side).
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const auto runs = [&only](const char *side) { return only.isEmpty() || only == QLatin1String(side); };
-    const Rows rows = buildRows(kRows);
     QTemporaryDir dir;
     int file = 0;
     const auto path = [&] { return dir.filePath(QStringLiteral("f%1.db").arg(++file)); };
 
     // Warm-up: code, allocator and page cache of every side.
-    rawSqlite(path(), rows, kRows / 10);
-    batchedWriter(QStringLiteral("Alarm"), path(), rows, kRows / 10, true);
-    batchedWriter(QStringLiteral("Alarm"), path(), rows, kRows / 10, false);
+    rawSqlite(path(), kRows / 10);
+    batchedWriter(QStringLiteral("Alarm"), path(), kRows / 10, true);
+    batchedWriter(QStringLiteral("Alarm"), path(), kRows / 10, false);
 
     // Best wall time and best CPU time of each side over the rounds.
     Took raw{1e9, 1e9}, bound{1e9, 1e9}, text{1e9, 1e9};
@@ -167,11 +188,11 @@ int main(int argc, char **argv)
     };
     for (int r = 0; r < kRounds; ++r) {
         if (runs("raw"))
-            keepBest(raw, rawSqlite(path(), rows, kRows));
+            keepBest(raw, rawSqlite(path(), kRows));
         if (runs("bound"))
-            keepBest(bound, batchedWriter(QStringLiteral("Alarm"), path(), rows, kRows, true));
+            keepBest(bound, batchedWriter(QStringLiteral("Alarm"), path(), kRows, true));
         if (runs("text"))
-            keepBest(text, batchedWriter(QStringLiteral("Alarm"), path(), rows, kRows, false));
+            keepBest(text, batchedWriter(QStringLiteral("Alarm"), path(), kRows, false));
     }
     const double rawRate = kRows / raw.secs, boundRate = kRows / bound.secs, textRate = kRows / text.secs;
     const auto us = [](const Took &t) { return t.cpu * 1e6 / kRows; };
