@@ -4,6 +4,10 @@
 
 #include <QDateTime>
 #include <QSqlQuery>
+#include <atomic>
+#include <limits>
+#include <thread>
+#include <vector>
 #include <stdexcept>
 
 using namespace dbtest;
@@ -187,6 +191,27 @@ TEST_F(DbTest, BatchedBoundRowsStoreWhatABoundJobStores)
         2.5,
         QDateTime(QDate(2026, 12, 17), QTime(8, 5, 3, 250), Qt::UTC),
         QDate(2026, 1, 2),
+        QVariant(QVariant::Int),                             // typed nulls
+        QVariant(QVariant::LongLong),
+        QVariant(QVariant::String),
+        QVariant(QVariant::ByteArray),
+        QVariant(QVariant::Double),
+        QVariant(QVariant::DateTime),
+        QVariant(QVariant::Date),
+        QByteArray(""),                                      // empty, not null
+        QByteArray(),                                        // null byte array
+        false,
+        std::numeric_limits<qulonglong>::max(),
+        std::numeric_limits<qlonglong>::min(),
+        QVariant::fromValue<short>(-3),
+        QVariant::fromValue<uchar>(200),
+        0.1f,
+        -0.0,
+        QTime(23, 59, 58, 7),
+        QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::OffsetFromUTC, 3600),
+        QChar(0x76d1),
+        QStringList{QStringLiteral("one")},
+        QStringList{QStringLiteral("a"), QStringLiteral("b")}, // no text form
     };
     DataBaseWrap *w = DataBaseWrap::instance("b");
     ASSERT_TRUE(w->sendSql([&](ydDataBase *db) {
@@ -317,6 +342,115 @@ TEST_F(DbTest, ABurstOfLargeBatchedRowsStoresEveryRowWhole)
     }));
     EXPECT_EQ(seen, kRows + 1);
     EXPECT_EQ(scalar("b", "SELECT count(DISTINCT n) FROM t").toInt(), kRows + 1);
+}
+
+// Text rows, bound rows and lists of bound rows under several statement
+// texts run in the order they were queued, in one batch, and a row that fails
+// keeps neither the rows before nor the rows after it from running.
+TEST_F(DbTest, BatchedRowsOfEveryFormRunInTheOrderTheyWereQueued)
+{
+    openFile("b", dir.file("b.db"));
+    ASSERT_TRUE(execOn("b", "CREATE TABLE s(id INTEGER PRIMARY KEY AUTOINCREMENT, tag TEXT UNIQUE, x)"));
+    DataBaseWrap *w = DataBaseWrap::instance("b");
+    const QString one = QStringLiteral("INSERT INTO s(tag) VALUES(?)");
+    const QString two = QStringLiteral("INSERT INTO s(tag, x) VALUES(?, ?)");
+    const QString set = QStringLiteral("UPDATE s SET x = ? WHERE tag = ?");
+    w->msgSql("INSERT INTO s(tag) VALUES('t1')");
+    w->msgSqlBound(one, {"b1"});
+    w->msgSqlBound(one, {"b2"});
+    w->msgSqlList({"INSERT INTO s(tag) VALUES('t2')", "UPDATE s SET x = 'first' WHERE tag = 'b1'"});
+    w->msgSqlBound(two, {"c1", 1});
+    w->msgSqlBound(set, {"second", "b1"}); // after the text row's update
+    w->msgSqlBoundList(one, {{"b3"}, {"b1"} /* constraint */, {"b4"}});
+    w->msgSqlBound(one, {"b5", 5});          // wrong value count
+    w->msgSql("INSERT INTO s(tag) VALUES('t1')"); // constraint
+    w->msgSqlBound(two, {"c2", 2});
+    w->msgSqlBound(set, {"third", "c2"});    // needs the row just before it
+    w->msgSql("UPDATE s SET x = x || '+' WHERE tag = 'c2'");
+    w->msgSqlBound(one, {"b6"});
+    ASSERT_TRUE(w->sendSql(sqlCallback()));
+    EXPECT_EQ(scalar("b", "SELECT group_concat(tag) FROM (SELECT tag FROM s ORDER BY id)").toString(),
+              "t1,b1,b2,t2,c1,b3,b4,c2,b6");
+    EXPECT_EQ(scalar("b", "SELECT x FROM s WHERE tag = 'b1'").toString(), "second");
+    EXPECT_EQ(scalar("b", "SELECT x FROM s WHERE tag = 'c2'").toString(), "third+");
+}
+
+// Several threads queue rows while flushes run (asked for and by the timer):
+// every row is stored once and whole, whatever batch it landed in.
+TEST_F(DbTest, RowsQueuedFromSeveralThreadsDuringFlushesAreStoredOnceAndWhole)
+{
+    DataBaseWrap *w = DataBaseWrap::instance("m");
+    w->setFlushInterval(1);
+    openFile("m", dir.file("m.db"));
+    ASSERT_TRUE(execOn("m", "PRAGMA synchronous = OFF"));
+    ASSERT_TRUE(execOn("m", "CREATE TABLE r(p INTEGER, i INTEGER, v, b, UNIQUE(p, i))"));
+    constexpr int kThreads = 4, kRows = 1500;
+    const auto text = [](int p, int i) {
+        // Lengths from none to a few KB, ASCII and not, so the buffer grows
+        // while rows are bound from the other one.
+        QString t = QStringLiteral("%1/%2:").arg(p).arg(i);
+        t += QString((i * 37) % 700, i % 3 ? QChar('a' + p) : QChar(0x76d1 + p));
+        return t + QString::number(i * 13 + p);
+    };
+    const auto blob = [](int p, int i) { return QByteArray((i * 11) % 90, char(p * 16 + i)); };
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kThreads; ++p)
+        producers.emplace_back([&, p] {
+            // A statement text of its own per thread as well as a shared one.
+            const QString own = QStringLiteral("INSERT INTO r VALUES(?, ?, ?, ?) -- %1").arg(p);
+            const QString shared = QStringLiteral("INSERT INTO r VALUES(?, ?, ?, ?)");
+            QVector<QVariantList> list;
+            for (int i = 0; i < kRows; ++i) {
+                const QString v = text(p, i);
+                switch (i % 4) {
+                case 0:
+                    w->msgSqlBound(own, {p, i, v, blob(p, i)});
+                    break;
+                case 1:
+                    w->msgSqlBound(shared, {p, i, v, blob(p, i)});
+                    break;
+                case 2: {
+                    QString quoted = v;
+                    quoted.replace('\'', "''");
+                    w->msgSql(QStringLiteral("INSERT INTO r VALUES(%1, %2, '%3', X'%4')")
+                                  .arg(p)
+                                  .arg(i)
+                                  .arg(quoted, QString::fromLatin1(blob(p, i).toHex())));
+                    break;
+                }
+                default:
+                    list.append({p, i, v, blob(p, i)});
+                    if (list.size() == 5) {
+                        w->msgSqlBoundList(own, list);
+                        list.clear();
+                    }
+                }
+            }
+            w->msgSqlBoundList(shared, list);
+            --running;
+        });
+    int flushes = 0;
+    while (running > 0) {
+        EXPECT_TRUE(w->sendSql(sqlCallback()));
+        ++flushes;
+    }
+    for (auto &t : producers)
+        t.join();
+    ASSERT_TRUE(w->sendSql(sqlCallback()));
+    EXPECT_GT(flushes, 1);
+
+    int seen = 0;
+    ASSERT_TRUE(w->sendSql([&](ydDataBase *db) {
+        ASSERT_TRUE(db->exec(QStringLiteral("SELECT p, i, v, b FROM r")));
+        while (db->query()->next()) {
+            const int p = db->query()->value(0).toInt(), i = db->query()->value(1).toInt();
+            ++seen;
+            EXPECT_EQ(db->query()->value(2).toString(), text(p, i)) << p << "/" << i;
+            EXPECT_EQ(db->query()->value(3).toByteArray(), blob(p, i)) << p << "/" << i;
+        }
+    }));
+    EXPECT_EQ(seen, kThreads * kRows); // UNIQUE(p, i): none twice
 }
 
 TEST_F(DbTest, ABatchedRowThatCannotRunDoesNotStopTheOthers)
