@@ -302,10 +302,12 @@ void DataBaseWork::sendSqlslot(sqlCallback cb)
         runJob(cb);
         return;
     }
-    if (m_flushTimer && m_flushTimer->isActive()) {
+    if (m_flushTimer && m_flushTimer->isActive())
         m_flushTimer->stop();
-        timeout();
-    }
+    // Also without a running timer: a writer on another thread may have
+    // queued the first row of a batch and not yet asked for the timer. With
+    // nothing pending the flush runs no SQL.
+    timeout();
     qDebug() << "db thread end 00";
 }
 

@@ -79,10 +79,12 @@ TEST_F(WrapTest, GuardCommitsWhatSucceeded)
 TEST_F(WrapTest, ReleaseWritesABatchQueuedJustBefore)
 {
     DataBaseWrap::instance("w")->msgSql("INSERT INTO t VALUES('last')");
+    DataBaseWrap::instance("w")->msgSqlBound("INSERT INTO t VALUES(?)", {"bound"});
+    DataBaseWrap::instance("w")->msgSqlBoundList("INSERT INTO t VALUES(?)", {{"list 1"}, {"list 2"}});
     DataBaseWrap::release("w");
     opened.removeAll("w");
     openFile("w", dir.file("w.db"));
-    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(rows(), 4);
 }
 
 TEST_F(WrapTest, ReleaseOfUnknownNameIsHarmlessAndAReleasedNameStartsAfresh)
@@ -109,6 +111,32 @@ TEST_F(DbTest, TheFlushTimerCommitsBatchesWithoutAFlushRequest)
     EXPECT_TRUE(yd::test::waitUntil([&] { return scalar("t", "SELECT count(*) FROM t").toInt() == 2; }, 5000));
     w->msgSql("INSERT INTO t VALUES(3)"); // the timer keeps running
     EXPECT_TRUE(yd::test::waitUntil([&] { return scalar("t", "SELECT count(*) FROM t").toInt() == 3; }, 5000));
+    // A flush request stops the timer; the next batch's first row, whatever
+    // its form, starts it again.
+    ASSERT_TRUE(w->sendSql(sqlCallback()));
+    w->msgSqlBoundList("INSERT INTO t VALUES(?)", {{4}, {5}});
+    EXPECT_TRUE(yd::test::waitUntil([&] { return scalar("t", "SELECT count(*) FROM t").toInt() == 5; }, 5000));
+    ASSERT_TRUE(w->sendSql(sqlCallback()));
+    w->msgSqlBound("INSERT INTO t VALUES(?)", {6});
+    EXPECT_TRUE(yd::test::waitUntil([&] { return scalar("t", "SELECT count(*) FROM t").toInt() == 6; }, 5000));
+}
+
+// A writer on another thread queues the first row of a batch and only then
+// asks for the flush timer; a flush request (a release among them) that runs
+// in between must still write that row and the rows queued after it.
+TEST_F(DbTest, AFlushRequestWritesRowsWhoseTimerStartHasNotArrivedYet)
+{
+    DataBaseWork work;
+    work.connectionName = QStringLiteral("direct");
+    work.path = dir.file("d.db");
+    work.createTime();
+    ASSERT_TRUE(work.connection()->exec(QStringLiteral("CREATE TABLE t(a)")));
+    EXPECT_TRUE(work.appendBoundRow(QStringLiteral("INSERT INTO t VALUES(?)"), {1})); // first: would arm
+    EXPECT_FALSE(work.appendText({QStringLiteral("INSERT INTO t VALUES(2)")}));      // later: does not
+    work.sendSqlslot(sqlCallback());
+    ASSERT_TRUE(work.connection()->exec(QStringLiteral("SELECT count(*) FROM t")));
+    ASSERT_TRUE(work.connection()->query()->next());
+    EXPECT_EQ(work.connection()->query()->value(0).toInt(), 2);
 }
 
 TEST_F(WrapTest, QueuedJobsRunInOrderOnTheDatabaseThread)
