@@ -59,24 +59,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (QByteArray(out.data(), int(len)) != want)
         std::abort();
 
-    // Through the row buffer into the engine, after a row that grew it.
+    // Through the row buffer into the engine, after a row that grew it. The
+    // buffer is kept from input to input and emptied, as a writer keeps it
+    // from batch to batch.
     const QString text = QString(reinterpret_cast<const QChar *>(units.data()), int(units.size()));
     const QByteArray raw(reinterpret_cast<const char *>(data), int(size));
-    BoundRows rows;
-    rows.append({QVariant(), raw, QString(int(size % 4096), QLatin1Char('x'))});
+    const QString filler(int(size % 4096), QLatin1Char('x'));
+    static BoundRows rows;
+    rows.clear();
+    const size_t first = rows.append({QVariant(), raw, filler});
     const size_t at = rows.append({qlonglong(size) - 7, text, raw});
     sqlite3_stmt *st = statement();
+    const auto bytes = [st](int col) {
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, col)), sqlite3_column_bytes(st, col));
+    };
+    const auto blobOk = [&](int col) {
+        return raw.isNull() ? sqlite3_column_type(st, col) == SQLITE_NULL
+                            : sqlite3_column_type(st, col) == SQLITE_BLOB && bytes(col) == raw;
+    };
     if (rows.bind(st, at, 3) != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW)
         std::abort();
     const bool textOk = text.isNull() ? sqlite3_column_type(st, 1) == SQLITE_NULL
-                                      : sqlite3_column_type(st, 1) == SQLITE_TEXT &&
-                                            QByteArray(static_cast<const char *>(sqlite3_column_blob(st, 1)),
-                                                       sqlite3_column_bytes(st, 1)) == want;
-    const bool blobOk = raw.isNull() ? sqlite3_column_type(st, 2) == SQLITE_NULL
-                                     : sqlite3_column_type(st, 2) == SQLITE_BLOB &&
-                                           QByteArray(static_cast<const char *>(sqlite3_column_blob(st, 2)),
-                                                      sqlite3_column_bytes(st, 2)) == raw;
-    if (sqlite3_column_int64(st, 0) != qlonglong(size) - 7 || !textOk || !blobOk)
+                                      : sqlite3_column_type(st, 1) == SQLITE_TEXT && bytes(1) == want;
+    if (sqlite3_column_int64(st, 0) != qlonglong(size) - 7 || !textOk || !blobOk(2))
+        std::abort();
+    sqlite3_reset(st);
+    // The row before it, bound after it, is still whole.
+    if (rows.bind(st, first, 3) != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW)
+        std::abort();
+    if (sqlite3_column_type(st, 0) != SQLITE_NULL || !blobOk(1) || sqlite3_column_type(st, 2) != SQLITE_TEXT ||
+        bytes(2) != filler.toLatin1())
         std::abort();
     sqlite3_reset(st);
     return 0;
