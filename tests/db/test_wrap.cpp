@@ -211,6 +211,7 @@ TEST_F(DbTest, BatchedBoundRowsStoreWhatABoundJobStores)
         QStringLiteral("caf\u00e9 \u76d1\u63a7 \u0416"),      // two- and three-byte forms
         QString::fromUtf8("camera \xF0\x9F\x93\xB7 front"),  // a surrogate pair
         QStringLiteral("it's'); DROP TABLE job; --"),
+        QString::fromLatin1("nul\0inside", 10),
         QByteArray("\x00\x01\xFFraw", 6),
         true,
         -7,
