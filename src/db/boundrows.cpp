@@ -158,14 +158,11 @@ size_t BoundRows::append(const QVariantList &values)
             continue;
         }
         case QMetaType::Int:
-            if (v.isNull())
-                put(TagNull, nullptr, 0);
-            else
-                putInteger(*static_cast<const int *>(v.constData()));
-            continue;
         case QMetaType::LongLong:
             if (v.isNull())
                 put(TagNull, nullptr, 0);
+            else if (v.userType() == QMetaType::Int)
+                putInteger(*static_cast<const int *>(v.constData()));
             else
                 putInteger(*static_cast<const qlonglong *>(v.constData()));
             continue;
