@@ -25,6 +25,16 @@ enum Tag : char { TagNull, TagInteger, TagReal, TagText, TagBlob };
 // flush instead of being kept for the next batch.
 constexpr size_t kKeptCapacity = size_t(4) << 20;
 
+// The next value of the buffer (stored unaligned), moving past it.
+template <typename T>
+T take(const char *&p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    p += sizeof v;
+    return v;
+}
+
 } // namespace
 
 size_t utf16ToUtf8(const ushort *p, size_t n, char *out)
@@ -207,24 +217,14 @@ int BoundRows::bind(sqlite3_stmt *st, size_t offset, int count) const
         case TagNull:
             rc = sqlite3_bind_null(st, idx);
             break;
-        case TagInteger: {
-            qint64 v;
-            std::memcpy(&v, p, sizeof v);
-            p += sizeof v;
-            rc = sqlite3_bind_int64(st, idx, v);
+        case TagInteger:
+            rc = sqlite3_bind_int64(st, idx, take<qint64>(p));
             break;
-        }
-        case TagReal: {
-            double v;
-            std::memcpy(&v, p, sizeof v);
-            p += sizeof v;
-            rc = sqlite3_bind_double(st, idx, v);
+        case TagReal:
+            rc = sqlite3_bind_double(st, idx, take<double>(p));
             break;
-        }
         default: { // text or blob: a length, then the bytes
-            quint32 len;
-            std::memcpy(&len, p, sizeof len);
-            p += sizeof len;
+            const quint32 len = take<quint32>(p);
             if (len > quint32(INT_MAX))
                 rc = SQLITE_TOOBIG;
             else if (tag == TagText)
