@@ -10,9 +10,11 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QThread>
 
 #include <condition_variable>
 #include <cstring>
+#include <thread>
 
 using namespace devtest;
 using yd::test::waitUntil;
@@ -181,6 +183,32 @@ TEST_F(MsgWrap, RequestsOfARemovedDeviceAreDropped)
     EXPECT_EQ(Entries::queries.load(), 2);
     wrap->removeReceiver(&later);
     sdk_destroy_device_context(0, other);
+}
+
+// Removing a device drops its entries at once, a running one too; but the
+// running request still uses the context, so the device's destruction waits
+// for it, and a request whose entry went between its check and its start
+// does not run at all.
+TEST_F(MsgWrap, ARemovedDeviceGoesOnlyAfterItsRunningRequestReturns)
+{
+    wrap->queryParam(0, context, 1, "{\"message\": \"block\"}", &receiver);
+    Entries::waitBlocked();
+    wrap->removeContext(context);
+    std::atomic<bool> idle{false};
+    std::thread waiter([&] {
+        wrap->waitContextIdle(context);
+        idle = true;
+    });
+    QThread::msleep(100);
+    EXPECT_FALSE(idle.load()) << "the context went while its request was running";
+    Entries::release();
+    waiter.join();
+    EXPECT_TRUE(idle.load());
+    EXPECT_EQ(Entries::queries.load(), 1);
+
+    // No entry left: a request that finds none when it starts is dropped.
+    EXPECT_FALSE(wrap->beginContextRequest(context));
+    wrap->waitContextIdle(context); // nothing running: returns at once
 }
 
 TEST_F(MsgWrap, CompletionIsSignalledOutsideDeviceLoginMode)

@@ -205,15 +205,26 @@ bool ydDevWrap::hasContext(void *context)
     return m_contexts.count(context) != 0;
 }
 
-void ydDevWrap::beginContextRequest(void *context)
+bool ydDevWrap::beginContextRequest(void *context)
 {
     QMutexLocker lock(&m_mutex);
     auto range = m_contexts.equal_range(context);
     for (auto it = range.first; it != range.second; ++it)
         if (!it->second) {
             it->second = true;
-            return;
+            ++m_running[context];
+            return true;
         }
+    return false;
+}
+
+void ydDevWrap::waitContextIdle(void *context)
+{
+    if (QThread::currentThread() == m_thread)
+        return;
+    QMutexLocker lock(&m_mutex);
+    while (m_running.count(context))
+        m_idle.wait(&m_mutex);
 }
 
 void ydDevWrap::finishContextRequest(void *context)
@@ -225,6 +236,11 @@ void ydDevWrap::finishContextRequest(void *context)
             m_contexts.erase(it);
             break;
         }
+    auto running = m_running.find(context);
+    if (running != m_running.end() && --running->second <= 0) {
+        m_running.erase(running);
+        m_idle.wakeAll();
+    }
     if (DeviceLoginMode == 0) {
         std::function<void()> notify;
         {
@@ -261,7 +277,8 @@ void ydMsgWrap::recvMsg(qint32 loginType, void *context, qint32 messageId, QStri
     if (!wrap || !wrap->hasContext(context))
         return;
     std::vector<char> reply(size_t(kReplySize), 0);
-    wrap->beginContextRequest(context);
+    if (!wrap->beginContextRequest(context)) // removed since the check
+        return;
     const QByteArray request = json.toUtf8();
     const int result = sdk_query_param(loginType, context, request.constData(), reply.data(), kReplySize);
     // Parameter requests can carry passwords: the debug output gets them masked.
@@ -279,7 +296,8 @@ void ydMsgWrap::recvSetMsg(qint32 loginType, void *context, qint32 messageId, QS
     ydDevWrap *wrap = ydDevWrap::instance();
     if (!wrap || !wrap->hasContext(context))
         return;
-    wrap->beginContextRequest(context);
+    if (!wrap->beginContextRequest(context)) // removed since the check
+        return;
     const QByteArray h = header.toUtf8();
     const QByteArray d = data.toUtf8();
     const int result = sdk_set_param(loginType, context, h.constData(), d.constData());
@@ -293,7 +311,8 @@ void ydMsgWrap::recvSimpleMsg(qint32 loginType, void *context, qint32 mainCmd, q
     ydDevWrap *wrap = ydDevWrap::instance();
     if (!wrap || !wrap->hasContext(context))
         return;
-    wrap->beginContextRequest(context);
+    if (!wrap->beginContextRequest(context)) // removed since the check
+        return;
     simple_cmd_record cmd{};
     cmd.main_cmd = mainCmd == 0 ? 890 : mainCmd;
     cmd.sub_cmd = subCmd;
@@ -309,7 +328,8 @@ void ydMsgWrap::recvSetSimpleMsg(qint32 loginType, void *context, qint32 mainCmd
     ydDevWrap *wrap = ydDevWrap::instance();
     if (!wrap || !wrap->hasContext(context))
         return;
-    wrap->beginContextRequest(context);
+    if (!wrap->beginContextRequest(context)) // removed since the check
+        return;
     simple_cmd_record cmd{};
     cmd.main_cmd = mainCmd;
     cmd.sub_cmd = subCmd;

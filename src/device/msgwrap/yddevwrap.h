@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QEvent>
 #include <QMutex>
+#include <QWaitCondition>
 #include <QObject>
 #include <QString>
 
@@ -56,8 +57,15 @@ public:
     bool isContextRegistered(void *context);
 
     bool hasContext(void *context);
-    void beginContextRequest(void *context);
+    // Starts the context's first queued request; false when none is left
+    // (the device was removed meanwhile: the request must not run).
+    bool beginContextRequest(void *context);
     void finishContextRequest(void *context);
+    // Returns once no request of the context is running. removeContext drops
+    // a running request's entry but the request still uses the context, so
+    // whoever destroys the context waits here first. Returns at once on the
+    // worker thread itself (a request there is the caller's own).
+    void waitContextIdle(void *context);
     bool isReceiverRegistered(QObject *receiver);
 
     // Posts `event` to `receiver` when the receiver is still registered (under
@@ -91,7 +99,9 @@ private:
     QThread *m_thread;
     std::map<QObject *, bool> m_receivers;
     std::multimap<void *, bool> m_contexts;
+    std::map<void *, int> m_running; // requests between begin and finish
     QMutex m_mutex;
+    QWaitCondition m_idle;
     friend struct ydDevWrapHolder;
 };
 

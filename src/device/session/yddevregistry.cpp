@@ -87,9 +87,12 @@ void yd_dev_destroy(devBase **ref)
         r.readersDone.wait(g, [&] { return r.readers.count(device) == 0; });
     }
     // Parameter queries still queued for this device are dropped before its
-    // context goes away.
-    if (ydDevWrap *wrap = ydDevWrap::instance())
+    // context goes away; one already running still uses the context, so the
+    // device goes only after it has returned.
+    if (ydDevWrap *wrap = ydDevWrap::instance()) {
         wrap->removeContext(device->context());
+        wrap->waitContextIdle(device->context());
+    }
     device->stopConnection();
     *ref = nullptr;
     delete device;
