@@ -6,6 +6,8 @@
 #include "devevents.h"
 #include "device_login_mode.h"
 #include "wrapper_context.h"
+#include "yddev.h"
+#include "yddevregistry.h"
 #include "yddevwrap.h"
 
 #include <QCoreApplication>
@@ -195,20 +197,44 @@ TEST_F(MsgWrap, ARemovedDeviceGoesOnlyAfterItsRunningRequestReturns)
     Entries::waitBlocked();
     wrap->removeContext(context);
     std::atomic<bool> idle{false};
+    std::atomic<int> queriesWhenIdle{-1};
     std::thread waiter([&] {
         wrap->waitContextIdle(context);
+        queriesWhenIdle = Entries::queries.load();
         idle = true;
     });
-    QThread::msleep(100);
-    EXPECT_FALSE(idle.load()) << "the context went while its request was running";
+    EXPECT_FALSE(waitUntil([&] { return idle.load(); }, 100)) << "the context went while its request was running";
     Entries::release();
     waiter.join();
-    EXPECT_TRUE(idle.load());
-    EXPECT_EQ(Entries::queries.load(), 1);
+    EXPECT_EQ(queriesWhenIdle.load(), 1) << "idle before the running request had returned";
 
     // No entry left: a request that finds none when it starts is dropped.
-    EXPECT_FALSE(wrap->beginContextRequest(context));
+    ASSERT_FALSE(wrap->beginContextRequest(context));
     wrap->waitContextIdle(context); // nothing running: returns at once
+}
+
+// The device layer destroys a device object only after the request running
+// on its context has returned.
+TEST_F(MsgWrap, DestroyingADeviceWaitsForItsRunningRequest)
+{
+    ydDev *device = yd_dev_create(0);
+    ASSERT_NE(device, nullptr);
+    void *deviceContext = device->context();
+    wrap->queryParam(0, deviceContext, 1, "{\"message\": \"block\"}", &receiver);
+    Entries::waitBlocked();
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer([&] {
+        devBase *d = device;
+        yd_dev_destroy(&d);
+        destroyed = true;
+    });
+    // Past the removal of its entries, then held until the request returns.
+    ASSERT_TRUE(waitUntil([&] { return !wrap->hasContext(deviceContext); }));
+    EXPECT_FALSE(waitUntil([&] { return destroyed.load(); }, 100));
+    Entries::release();
+    destroyer.join();
+    EXPECT_TRUE(destroyed.load());
+    EXPECT_EQ(Entries::queries.load(), 1);
 }
 
 TEST_F(MsgWrap, CompletionIsSignalledOutsideDeviceLoginMode)

@@ -7,9 +7,9 @@
 #include <QByteArray>
 #include <QEvent>
 #include <QMutex>
-#include <QWaitCondition>
 #include <QObject>
 #include <QString>
+#include <QWaitCondition>
 
 #include <functional>
 #include <map>
