@@ -223,18 +223,20 @@ TEST_F(MsgWrap, DestroyingADeviceWaitsForItsRunningRequest)
     wrap->queryParam(0, deviceContext, 1, "{\"message\": \"block\"}", &receiver);
     Entries::waitBlocked();
     std::atomic<bool> destroyed{false};
+    std::atomic<int> queriesWhenDestroyed{-1};
     std::thread destroyer([&] {
         devBase *d = device;
         yd_dev_destroy(&d);
+        queriesWhenDestroyed = Entries::queries.load();
         destroyed = true;
     });
     // Past the removal of its entries, then held until the request returns.
-    ASSERT_TRUE(waitUntil([&] { return !wrap->hasContext(deviceContext); }));
+    // (No ASSERT before the join: the thread must be joined on every path.)
+    EXPECT_TRUE(waitUntil([&] { return !wrap->hasContext(deviceContext); }));
     EXPECT_FALSE(waitUntil([&] { return destroyed.load(); }, 100));
     Entries::release();
     destroyer.join();
-    EXPECT_TRUE(destroyed.load());
-    EXPECT_EQ(Entries::queries.load(), 1);
+    EXPECT_EQ(queriesWhenDestroyed.load(), 1) << "destroyed before the running request had returned";
 }
 
 TEST_F(MsgWrap, CompletionIsSignalledOutsideDeviceLoginMode)
