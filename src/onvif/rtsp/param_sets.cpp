@@ -227,14 +227,17 @@ void parse_h264_sps(sps_bit_reader &r, h264_sps &s)
 
 namespace {
 
-// H.265 reader that drops emulation-prevention bytes (00 00 03).
+// H.265 reader that drops emulation-prevention bytes (00 00 03). A read past
+// the end gives zeros and clears ok, as the H.264 reader does, so a cut SPS
+// is refused instead of giving sizes made of padding.
 struct h265_bit_reader {
     const uint8_t *data;
-    int size;
-    int pos = 0;
+    size_t size;
+    size_t pos = 0;
     int bits_left = 0;
-    uint8_t cur = 0;
     int zeros = 0;
+    uint8_t cur = 0;
+    bool ok = true;
 
     bool fetch()
     {
@@ -256,6 +259,7 @@ struct h265_bit_reader {
         uint32_t v = 0;
         for (int i = 0; i < n; ++i) {
             if (bits_left == 0 && !fetch()) {
+                ok = false;
                 v <<= 1;
                 continue;
             }
@@ -264,13 +268,14 @@ struct h265_bit_reader {
         }
         return v;
     }
-    bool at_end() const { return bits_left == 0 && pos >= size; }
     uint32_t ue()
     {
         int zeros_count = 0;
         while (u(1) == 0) {
-            if (at_end() || ++zeros_count > 31)
+            if (!ok || ++zeros_count > 31) {
+                ok = false;
                 return 0;
+            }
         }
         return static_cast<uint32_t>((uint64_t(1) << zeros_count) - 1 + u(zeros_count));
     }
@@ -282,7 +287,7 @@ bool parse_h265_sps(const uint8_t *data, size_t length, h265_sps_info &info)
 {
     if (!data || length < 20)
         return false;
-    h265_bit_reader r{data, static_cast<int>(length > 0x7FFFFFFF ? 0x7FFFFFFF : length)};
+    h265_bit_reader r{data, length};
     r.u(4); // sps_video_parameter_set_id
     uint32_t max_sub_layers_minus1 = r.u(3);
     r.u(1);
@@ -320,18 +325,26 @@ bool parse_h265_sps(const uint8_t *data, size_t length, h265_sps_info &info)
         return false;
     if (chroma == 3)
         r.u(1);
-    int width = static_cast<int>(r.ue());
-    int height = static_cast<int>(r.ue());
+    // Sizes and crop offsets are up to 32 bits each: the arithmetic is done in
+    // 64 bits, and a size the stream cannot carry is refused, not wrapped.
+    int64_t width = r.ue();
+    int64_t height = r.ue();
     if (r.u(1)) {
-        uint32_t left = r.ue(), right = r.ue(), top = r.ue(), bottom = r.ue();
-        int sub_w = (chroma == 1 || chroma == 2) ? 2 : 1;
-        int sub_h = chroma == 1 ? 2 : 1;
-        width -= static_cast<int>(sub_w * (left + right));
-        height -= static_cast<int>(sub_h * (top + bottom));
+        const int64_t left = r.ue(), right = r.ue(), top = r.ue(), bottom = r.ue();
+        const int64_t sub_w = (chroma == 1 || chroma == 2) ? 2 : 1;
+        const int64_t sub_h = chroma == 1 ? 2 : 1;
+        const int64_t crop_w = sub_w * (left + right), crop_h = sub_h * (top + bottom);
+        if (crop_w >= width || crop_h >= height)
+            return false;
+        width -= crop_w;
+        height -= crop_h;
     }
-    info.width = width;
-    info.height = height;
-    return r.ue() == r.ue();
+    if (!r.ok || width <= 0 || height <= 0 || width > k_max_h265_dimension || height > k_max_h265_dimension)
+        return false;
+    info.width = static_cast<int>(width);
+    info.height = static_cast<int>(height);
+    const uint32_t luma_depth = r.ue(), chroma_depth = r.ue();
+    return r.ok && luma_depth == chroma_depth;
 }
 
 namespace {

@@ -83,6 +83,10 @@ struct h265_sps_info {
     int width = 0, height = 0, general_profile_idc = 0, general_level_idc = 0;
 };
 // data: the SPS payload after the two-byte NAL header.
+// The largest picture side an H.265 stream can carry: the highest level's
+// picture size (35,651,584 samples) allows no side beyond sqrt(8 * that).
+constexpr int64_t k_max_h265_dimension = 16888;
+
 bool parse_h265_sps(const uint8_t *data, size_t length, h265_sps_info &info);
 
 // Builds the JPEG header for RTP/JPEG scan data; returns its length. `out` must

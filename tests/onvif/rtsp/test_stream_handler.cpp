@@ -539,6 +539,130 @@ TEST(ParameterSets, PictureSizeFromEncodedStreams)
     }
 }
 
+namespace {
+
+// Writes an H.265 SPS (after its two-byte NAL header) field by field, as an
+// encoder would, for sizes and crops no encoder here produces.
+struct H265SpsWriter {
+    std::vector<uint8_t> bytes;
+    int bits = 0;
+    void u(int n, uint64_t v)
+    {
+        for (int i = n - 1; i >= 0; --i) {
+            if (bits % 8 == 0)
+                bytes.push_back(0);
+            bytes.back() |= uint8_t(((v >> i) & 1u) << (7 - bits % 8));
+            ++bits;
+        }
+    }
+    void ue(uint64_t v)
+    {
+        const uint64_t x = v + 1;
+        int len = 0;
+        while ((x >> len) > 1)
+            ++len;
+        u(len, 0);
+        u(len + 1, x);
+    }
+};
+
+struct H265SpsFields {
+    uint64_t width, height;
+    bool crop;
+    uint64_t left, right, top, bottom;
+    int sub_layers_minus1;
+};
+
+// Where the size fields end, in bits, so that a case can cut the SPS there.
+int write_h265_sps(const H265SpsFields &f, std::vector<uint8_t> &out)
+{
+    H265SpsWriter w;
+    w.u(4, 0);
+    w.u(3, f.sub_layers_minus1);
+    w.u(1, 1);
+    w.u(2, 0);
+    w.u(1, 0);
+    w.u(5, 1);            // Main profile
+    w.u(32, 0xFFFFFFFFu); // compatibility flags, all set: no emulation bytes
+    w.u(32, 0xFFFFFFFFu);
+    w.u(16, 0xFFFF);
+    w.u(8, 93);
+    for (int i = 0; i < f.sub_layers_minus1; ++i)
+        w.u(2, 3); // profile and level present
+    if (f.sub_layers_minus1 > 0)
+        for (int i = f.sub_layers_minus1; i < 8; ++i)
+            w.u(2, 0);
+    for (int i = 0; i < f.sub_layers_minus1; ++i) {
+        w.u(32, 0xFFFFFFFFu);
+        w.u(32, 0xFFFFFFFFu);
+        w.u(24, 0xFFFFFF);
+        w.u(8, 93);
+    }
+    w.ue(0); // sps_seq_parameter_set_id
+    w.ue(1); // 4:2:0
+    w.ue(f.width);
+    w.ue(f.height);
+    w.u(1, f.crop);
+    if (f.crop) {
+        w.ue(f.left);
+        w.ue(f.right);
+        w.ue(f.top);
+        w.ue(f.bottom);
+    }
+    const int size_end = w.bits;
+    w.ue(0); // bit depths, luma and chroma
+    w.ue(0);
+    w.u(32, 0xFFFFFFFFu); // the rest of the SPS, not read here
+    w.u(1, 1);
+    out = w.bytes;
+    return size_end;
+}
+
+} // namespace
+
+// Sizes and crops come from the camera's stream: a picture size is accepted
+// only when the SPS carries it whole and it is one a decoder can hold, never
+// wrapped through 32-bit arithmetic or read from the padding past a cut SPS.
+TEST(ParameterSets, H265PictureSizeIsTakenOnlyWhenTheSpsCarriesASaneOne)
+{
+    const uint64_t big = uint64_t(1) << 31;
+    struct Case {
+        const char *name;
+        H265SpsFields fields;
+        bool cut_after_sizes;
+        bool ok;
+        int w, h;
+    } cases[] = {
+        {"plain", {640, 360, false, 0, 0, 0, 0, 0}, false, true, 640, 360},
+        {"cropped to 1080 rows", {1920, 1088, true, 0, 0, 0, 4, 0}, false, true, 1920, 1080},
+        {"all sub-layers", {1280, 720, false, 0, 0, 0, 0, 6}, false, true, 1280, 720},
+        {"zero width", {0, 360, false, 0, 0, 0, 0, 0}, false, false, 0, 0},
+        {"side past the largest level", {16896, 360, false, 0, 0, 0, 0, 0}, false, false, 0, 0},
+        {"side that wraps an int", {0xFFFFFFF0u, 360, false, 0, 0, 0, 0, 0}, false, false, 0, 0},
+        {"crop as wide as the picture", {640, 360, true, 160, 160, 0, 0, 0}, false, false, 0, 0},
+        {"crop offsets that wrap 32 bits", {64, 64, true, big, big, 0, 0, 0}, false, false, 0, 0},
+        {"cut right after the sizes", {1280, 720, false, 0, 0, 0, 0, 6}, true, false, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> sps;
+        const int size_end = write_h265_sps(c.fields, sps);
+        if (c.cut_after_sizes) {
+            sps.resize((size_end + 7) / 8);
+            if (size_end % 8)
+                sps.back() &= uint8_t(0xFF << (8 - size_end % 8));
+        }
+        ASSERT_GE(sps.size(), 20u);
+        steam_handler_nalu n(nullptr, 0, 0, 0);
+        uint16_t w = 0, h = 0;
+        EXPECT_EQ(n.parse_sps_h265_(sps.data(), sps.size(), w, h), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(w, c.w);
+            EXPECT_EQ(h, c.h);
+        }
+    }
+}
+
 // The server's RTCP BYE on the video track ends a replay: with the replay's
 // flag the last picture comes out at once (nothing else follows it) and the
 // handler says the stream ended. A BYE of the sound track, or a live stream
