@@ -24,7 +24,9 @@ cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-$(nproc)}" --target $targets
 # registries, thread data); the leak checker is told about those only, so
 # that a leak of ours still fails a run.
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+# fast_unwind_on_malloc=0: the suppressions name frames that the fast
+# unwinder loses inside Qt, so without it they never match.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM=offscreen
 
