@@ -43,6 +43,11 @@ bool updateOne(ydDataBase *db, const YdChannelRecord *c)
         qDebug() << "sql errno:" << q.lastError().text();
         return false;
     }
+    // A channel removed meanwhile matches no row: nothing was saved.
+    if (q.numRowsAffected() == 0) {
+        qDebug() << "update of channel" << c->ID << "matched no row";
+        return false;
+    }
     return true;
 }
 

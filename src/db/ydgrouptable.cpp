@@ -73,9 +73,11 @@ bool ydgroupTable::updateGroup(YdGroupRecord *item)
         q.bindValue(QStringLiteral(":parentID"), item->parentID);
         q.bindValue(QStringLiteral(":GroupType"), item->GroupType);
         q.bindValue(QStringLiteral(":ID"), item->ID);
-        ok = q.exec();
-        if (!ok)
+        if (!q.exec())
             qDebug() << "sql errno:" << q.lastError().text();
+        // A group removed meanwhile matches no row: nothing was saved.
+        else if (!(ok = q.numRowsAffected() > 0))
+            qDebug() << "update of group" << item->ID << "matched no row";
     });
     return ok;
 }

@@ -239,9 +239,13 @@ bool YdUserTable::updateUser(YdUser *u)
         bindUpgradeFlags(q, u);
         q.bindValue(QStringLiteral(":Name"), u->Name);
         q.bindValue(QStringLiteral(":ID"), u->ID);
-        ok = done = q.exec();
+        ok = q.exec();
         if (!ok)
             qDebug() << "sql errno:" << q.lastError().text();
+        // An account deleted meanwhile matches no row: nothing was saved.
+        done = ok && q.numRowsAffected() > 0;
+        if (ok && !done)
+            qDebug() << "update of user" << u->ID << "matched no row";
     });
     return done;
 }

@@ -300,6 +300,32 @@ TEST_F(DeviceTablesTest, ChannelsLoadIntoBothMapsAndAFailedInsertIsReported)
     EXPECT_EQ(scalar("base", "SELECT count(*) FROM TGroupChannel").toInt(), 0);
 }
 
+// The caller's toast says "saved" on true: an update of a group or channel
+// that another window deleted meanwhile saved nothing and must say so.
+TEST_F(DeviceTablesTest, AnUpdateThatMatchesNoRowReportsFailure)
+{
+    YdGroupRecord g{0, "g", 1, 1};
+    ASSERT_TRUE(ydgroupTable().addGroup(&g));
+    YdChannelRecord c;
+    c.Name = "c";
+    c.GroupID = g.ID;
+    c.DeviceID = 7;
+    EventSink sink;
+    ydgroupChTable().addChannels({&c}, &sink);
+    ASSERT_TRUE(waitEvents(sink, 1));
+    ASSERT_NE(c.ID, 0u);
+
+    g.Name = "renamed";
+    c.Name = "renamed";
+    EXPECT_TRUE(ydgroupTable().updateGroup(&g));
+    EXPECT_TRUE(ydgroupChTable().updateChannel(&c));
+
+    ASSERT_TRUE(execOn("base", QString("DELETE FROM TGroup WHERE ID=%1").arg(g.ID)));
+    ASSERT_TRUE(execOn("base", QString("DELETE FROM TGroupChannel WHERE ID=%1").arg(c.ID)));
+    EXPECT_FALSE(ydgroupTable().updateGroup(&g));
+    EXPECT_FALSE(ydgroupChTable().updateChannel(&c));
+}
+
 TEST_F(DeviceTablesTest, DeleteDevicesRemovesTheListedRowsInOneJob)
 {
     YdDeviceRecord *a = addOne("a"), *b = addOne("b"), *c = addOne("c");

@@ -91,6 +91,10 @@ TEST_F(UserTableTest, LoginRecordingAndOrderByLastLogin)
     u->Type = 0;
     EXPECT_TRUE(t.updateUser(u));
     EXPECT_EQ(scalar("base", "SELECT Type FROM TUser WHERE Name='never'").toInt(), 1);
+    // An account deleted meanwhile saves nothing, and the caller is told.
+    YdUser gone(*u);
+    gone.ID = 987654;
+    EXPECT_FALSE(t.updateUser(&gone));
     delete u;
     EXPECT_EQ(t.recordLogin("never", "bad", false, false), nullptr);
 
