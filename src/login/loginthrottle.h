@@ -4,6 +4,9 @@
 // failure doubles the wait, up to a cap. A success clears the record, and the
 // wait never grows past the cap, so nobody - the administrator included - is
 // locked out for good. Time comes from yd::Clock, so tests move it.
+// The table of names is bounded: a name is forgotten only after a quiet spell,
+// and failures of new names that find the table full share one overflow
+// record, so failing many other names never wipes an account's count.
 
 #include <QHash>
 #include <QString>
@@ -16,6 +19,8 @@ public:
         int freeFailures = 3;       // failures without any delay
         qint64 firstDelayMs = 1000; // delay after the first counted failure
         qint64 maxDelayMs = 300000; // cap (5 minutes)
+        qint64 forgetAfterMs = 24 * 3600 * 1000; // quiet spell before a name is forgotten
+        int maxEntries = 1024;                   // names kept apart; the rest share one record
     };
 
     LoginThrottle() = default;
@@ -29,6 +34,7 @@ public:
     // Records a successful check: the key starts afresh.
     void recordSuccess(const QString &key);
     int failures(const QString &key) const { return m_entries.value(key).failures; }
+    int size() const { return m_entries.size(); }
 
     // The program-wide throttles of account logins, unlocks and answers.
     static LoginThrottle &accounts();
@@ -38,9 +44,12 @@ private:
     struct Entry {
         int failures = 0;
         qint64 blockedUntil = 0;
+        qint64 lastFailure = 0;
     };
+    const Entry *entryFor(const QString &key) const;
     Policy m_policy;
     QHash<QString, Entry> m_entries;
+    Entry m_overflow;
 };
 
 } // namespace ydlogin

@@ -142,10 +142,34 @@ TEST(LoginThrottle, ManyUnknownNamesDoNotGrowTheTableWithoutBound)
         t.recordFailure(QStringLiteral("name%1").arg(i));
         clock.advance(1);
     }
-    // Expired entries were dropped along the way; a running delay is kept.
+    // The table stays bounded; names past it share one record that still delays.
     int kept = 0;
     for (int i = 0; i < 5000; ++i)
         kept += t.failures(QStringLiteral("name%1").arg(i)) > 0;
     EXPECT_LE(kept, 2048);
     EXPECT_EQ(t.remainingMs(QStringLiteral("name4999")), 999) << "one tick after its failure";
+}
+
+TEST(LoginThrottle, FailingManyOtherNamesDoesNotResetAnAccountsCount)
+{
+    yd::ManualClock clock;
+    yd::ScopedClock guard(clock);
+    LoginThrottle t(LoginThrottle::Policy{3, 1000, 8000});
+    const QString admin = QStringLiteral("admin");
+    for (int i = 0; i < 4; ++i)
+        t.recordFailure(admin);
+    ASSERT_EQ(t.remainingMs(admin), 1000);
+    clock.advance(1000); // its delay has run out
+    for (int i = 0; i < 2000; ++i)
+        t.recordFailure(QStringLiteral("other%1").arg(i));
+    EXPECT_LE(t.size(), 1024);
+    t.recordFailure(admin);
+    EXPECT_EQ(t.remainingMs(admin), 2000) << "the fifth failure of the account, not a first one";
+    // New names past the bound share one record, which slows them together.
+    EXPECT_GT(t.remainingMs(QStringLiteral("never-seen")), 0);
+    // After a quiet spell the table makes room again.
+    clock.advance(LoginThrottle::Policy().forgetAfterMs);
+    t.recordFailure(QStringLiteral("late"));
+    EXPECT_EQ(t.failures(QStringLiteral("late")), 1);
+    EXPECT_EQ(t.remainingMs(QStringLiteral("late")), 0);
 }
