@@ -248,6 +248,10 @@ int NVC_discovery(nvc_discovery_record *scratch, const nvc_probe_param *param, v
             break;
         }
         accepted += static_cast<int>(found.size() - before);
+        // Answers past the bound are read and dropped, so a flood cannot grow
+        // this list; the search's own list keeps one record per MAC.
+        if (found.size() > yd_onvifs::k_max_search_devices)
+            found.resize(yd_onvifs::k_max_search_devices);
     } while (now_second() < start + param->search_window);
     for (const nvc_discovery_record &r : found)
         if (std::strcmp(r.address, param->local_address) != 0)
@@ -295,6 +299,17 @@ int search_done::add_result(const nvc_discovery_record *record, void *data) {
     auto *self = static_cast<std::shared_ptr<search_done> *>(data)->get();
     if (self->deliver.load()) {
         std::lock_guard<std::mutex> g(self->m_lock);
+        const std::string mac(record->mac, strnlen(record->mac, sizeof record->mac));
+        if (self->m_macs.count(mac))
+            return 0;
+        if (self->m_macs.size() >= k_max_search_devices) {
+            if (!self->m_full_logged)
+                std::printf("[onvif_client] discovery: more than %zu devices answered one search; the rest are "
+                            "passed over\n", k_max_search_devices);
+            self->m_full_logged = true;
+            return 0;
+        }
+        self->m_macs.insert(mac);
         self->m_results.push_back(*record);
     }
     return 0;

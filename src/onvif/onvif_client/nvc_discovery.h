@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 struct nvc_discovery_record {
@@ -51,6 +52,10 @@ namespace yd_onvifs {
 
 // Collects the records of every probe of one search and delivers them, once
 // per device, when the last probe lets go of it.
+// The most devices one search keeps: a flood of made-up answers within the
+// search window must not grow the result list without bound.
+constexpr size_t k_max_search_devices = 4096;
+
 class search_done {
 public:
     search_done(search_callback callback, void *user) : m_callback(callback), m_user(user) {}
@@ -63,6 +68,10 @@ private:
     void *m_user;
     std::mutex m_lock;
     std::vector<nvc_discovery_record> m_results;
+    // MAC texts already kept: a repeated answer adds nothing (the first
+    // answer of a MAC is the one delivered).
+    std::unordered_set<std::string> m_macs;
+    bool m_full_logged = false;
 };
 
 // Sorts records for delivery: longer MAC text first, then greater bytes first.

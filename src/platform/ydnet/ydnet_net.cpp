@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <map>
@@ -593,6 +594,10 @@ std::mutex g_searchMu;
 std::string g_searchAddress = "255.255.255.255";
 int g_searchPort = kDefaultSearchPort;
 std::atomic<int> g_searchWindowMs{3000};
+// The most devices one search reports: made-up answers flooding the search
+// window must not grow its list without bound. Tests lower it.
+constexpr int kMaxLanSearchDevices = 4096;
+std::atomic<int> g_searchLimit{kMaxLanSearchDevices};
 
 struct SearchTarget {
     std::string address;
@@ -641,12 +646,20 @@ private:
     void collect(int fd)
     {
         std::set<std::string> seen;
+        bool full = false;
         receiveReplies(fd, g_searchWindowMs.load(), kLanSearchReply, [&](const Json::Value &device) {
             // A device that answers twice (broadcast and probe) is reported once.
             YdNetLanSearchRecord record;
             if (!ydnet::readLanSearchReply(device, record))
                 return false;
             const std::string key = ydjson::text_or(ydjson::at(device, "mac addr")) + "/" + ydjson::text_or(ydjson::at(device, "ip"));
+            if (seen.size() >= size_t(g_searchLimit.load()) && !seen.count(key)) {
+                if (!full)
+                    std::fprintf(stderr, "ydnet: more than %d devices answered one LAN search; the rest are passed over\n",
+                                 g_searchLimit.load());
+                full = true;
+                return false;
+            }
             if (seen.insert(key).second) {
                 if (m_cb)
                     m_cb(&record, m_context, 0, 0);
@@ -931,6 +944,11 @@ void YdNetStandInSetSearchTarget(const char *address, int port)
 void YdNetStandInSetSearchWindow(int milliseconds)
 {
     g_searchWindowMs = std::max(1, milliseconds);
+}
+
+void YdNetStandInSetSearchLimit(int devices)
+{
+    g_searchLimit = devices > 0 ? std::min(devices, kMaxLanSearchDevices) : kMaxLanSearchDevices;
 }
 
 } // extern "C"

@@ -250,5 +250,8 @@ int YdNetSetNewDevInfoEx(const YdNetDeviceNetworkRecord *record);
 void YdNetStandInSetSearchTarget(const char *address, int port);
 // How long a search collects answers before it ends (default 3000 ms).
 void YdNetStandInSetSearchWindow(int milliseconds);
+// The most devices one search reports (default and ceiling 4096; 0 puts the
+// default back). Tests lower it.
+void YdNetStandInSetSearchLimit(int devices);
 
 } // extern "C"

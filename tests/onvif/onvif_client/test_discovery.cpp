@@ -279,3 +279,25 @@ TEST(Discovery, SearchInANetworkNamespaceFindsEachDeviceOnce) {
     sim.closeWriteChannel();
     sim.waitForFinished(5000);
 }
+
+// A flood of answers within the search window: one result per MAC, and no
+// more devices than the search keeps, however many made-up MACs arrive.
+TEST(Discovery, AFloodOfAnswersDeliversAtMostTheSearchBound) {
+    size_t got = 0;
+    // The search ends with a null result, which is not a device.
+    auto take = [](const search_result *r, void *user) { *static_cast<size_t *>(user) += r != nullptr; };
+    {
+        auto search = std::make_shared<yd_onvifs::search_done>(take, &got);
+        nvc_discovery_record first = record("00-00-00-00-00-01", "10.0.0.1");
+        yd_onvifs::search_done::add_result(&first, &search);
+        for (size_t i = 0; i < yd_onvifs::k_max_search_devices + 500; ++i) {
+            char mac[32];
+            std::snprintf(mac, sizeof mac, "00-00-%02zx-%02zx-%02zx-%02zx", (i >> 24) & 0xff, (i >> 16) & 0xff,
+                          (i >> 8) & 0xff, i & 0xff);
+            nvc_discovery_record r = record(mac, "10.0.0.2");
+            yd_onvifs::search_done::add_result(&r, &search);
+            yd_onvifs::search_done::add_result(&r, &search);
+        }
+    }
+    EXPECT_EQ(got, yd_onvifs::k_max_search_devices);
+}

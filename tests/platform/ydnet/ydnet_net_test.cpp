@@ -15,6 +15,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -167,3 +170,45 @@ TEST_F(StandInSearch, EditWithoutAnAnswerFails)
 }
 
 } // namespace
+
+// Made-up answers flooding the search window: the search reports at most its
+// limit of devices and keeps no more, whatever arrives after.
+TEST_F(StandInSearch, AFloodOfAnswersReportsNoMoreThanTheSearchLimit)
+{
+    YdNetStandInSetSearchWindow(1000);
+    YdNetStandInSetSearchLimit(50);
+    struct Seen {
+        std::mutex mu;
+        std::condition_variable cv;
+        int found = 0;
+        bool ended = false;
+    } seen;
+    auto count = [](const YdNetLanSearchRecord *r, void *ctx, int64_t, int64_t) {
+        auto *s = static_cast<Seen *>(ctx);
+        std::lock_guard<std::mutex> g(s->mu);
+        if (r)
+            ++s->found;
+        else
+            s->ended = true;
+        s->cv.notify_all();
+        return 0;
+    };
+    YdNetSearchRecord s{};
+    s.callback = count;
+    s.context = &seen;
+    ASSERT_NE(YdNetSearchDev(&s), 0);
+    sockaddr_in from{};
+    ASSERT_FALSE(device.receive(5000, &from).empty());
+    for (int i = 0; i < 200; ++i) {
+        char body[128];
+        std::snprintf(body, sizeof body, "{\"mac addr\": \"00:11:22:33:%02x:%02x\", \"ip\": \"10.1.%d.%d\"}", i / 256,
+                      i % 256, i / 256, i % 256);
+        device.reply(from, 20, body);
+        device.reply(from, 20, body); // the same device again counts once
+    }
+    std::unique_lock<std::mutex> l(seen.mu);
+    ASSERT_TRUE(seen.cv.wait_for(l, std::chrono::seconds(10), [&] { return seen.ended; }));
+    EXPECT_EQ(seen.found, 50);
+    l.unlock();
+    YdNetStandInSetSearchLimit(0);
+}
