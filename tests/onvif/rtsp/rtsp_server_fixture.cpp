@@ -18,13 +18,16 @@ bool rtsp_server::start(int port)
     proc_->start("/usr/bin/python3", a);
     if (!proc_->waitForStarted(5000))
         return false;
+    // Python, GStreamer and the media pipeline load in well under a second on
+    // a quiet machine, but took over 13 s on two cores with the suite running
+    // beside them: the wait ends as soon as the port is printed.
     QByteArray out;
     const bool up = yd::test::waitUntil(
         [&] {
             out += proc_->readAllStandardOutput();
             return out.contains("PORT ") && out.indexOf('\n', out.indexOf("PORT ")) > 0;
         },
-        10000);
+        45000);
     if (!up)
         return false;
     const int at = out.indexOf("PORT ") + 5;
