@@ -10,6 +10,7 @@
 #include "databasewrap.h"
 #include "dbrecords.h"
 #include "dialog_base.h"
+#include "installation_keys.h"
 #include "mainwindow.h"
 #include "program_startup.h"
 #include "settings_startup.h"
@@ -153,7 +154,7 @@ Figures median(const QString &mode, const QProcessEnvironment &env, int runs)
 // Writes `count` recorders of 4 channels into the profile's device list.
 void addDevices(const QString &folder, int count)
 {
-    if (!yd::shell::loadInstallationKeys(folder))
+    if (!yd::services::loadInstallationKeys(folder))
         std::exit(1);
     DataBaseWrap *base = yddb::baseDb();
     base->open(folder + "/base.db");

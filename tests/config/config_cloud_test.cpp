@@ -40,7 +40,7 @@ protected:
                                        dir.file("srv.key")});
         ASSERT_TRUE(gen.waitForFinished(30000) && gen.exitCode() == 0);
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/app/services/cloud_server.py",
+        server.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/services/cloud_server.py",
                                           dir.file("srv.pem"), dir.file("srv.key"), dir.file("account.key"),
                                           "vms@project.test", "zez-bucket"});
         ASSERT_TRUE(yd::test::waitUntil([&] { return server.canReadLine(); }, 30000));

@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         FlowFixture::SetUp();
-        loadLanguageTable(yd::test::sourceDir() + "/src/app/core/data/Language/ENU.xml");
+        loadLanguageTable(yd::test::sourceDir() + "/src/core/data/Language/ENU.xml");
     }
 
     // A device found by the SDK search at `ip`, web port `port`.

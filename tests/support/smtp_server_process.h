@@ -17,7 +17,7 @@ class SmtpServer {
 public:
     bool start(const QString &mode = QStringLiteral("plain"), const QString &cert = {}, const QString &key = {})
     {
-        QStringList args{sourceDir() + "/tests/app/services/smtp_server.py", mode, "mailer", "S3cret!"};
+        QStringList args{sourceDir() + "/tests/services/smtp_server.py", mode, "mailer", "S3cret!"};
         if (!cert.isEmpty())
             args << cert << key;
         m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);

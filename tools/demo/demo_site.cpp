@@ -9,7 +9,7 @@
 // whose address and port are already listed are left as they are.
 #include "databasewrap.h"
 #include "dbrecords.h"
-#include "program_startup.h"
+#include "installation_keys.h"
 #include "settings_startup.h"
 #include "ydequipmenttable.h"
 
@@ -74,7 +74,7 @@ int main(int argc, char **argv)
         }
     }
 
-    if (!QDir().mkpath(folder) || !yd::shell::loadInstallationKeys(folder))
+    if (!QDir().mkpath(folder) || !yd::services::loadInstallationKeys(folder))
         return 1;
     const QString basePath = folder + "/base.db";
     DataBaseWrap *base = yddb::baseDb();

@@ -21,6 +21,7 @@
 #include "deviceiteminfo.h"
 #include "deviceloginitems.h"
 #include "devicelogtexts.h"
+#include "installation_keys.h"
 #include "language_choice.h"
 #include "language_text.h"
 #include "localsession.h"
@@ -264,32 +265,6 @@ void installLoginHooks()
     ctx.hooks().runRecoverPasswordDialog = runRecoverPasswordPage;
 }
 
-bool loadInstallationKeys(const QString &folder)
-{
-    QString error;
-    const QByteArray dbKey = yddb::loadOrCreateDatabaseKey(folder + QStringLiteral("/database.key"), &error);
-    if (dbKey.isEmpty()) {
-        qCritical() << "no database key:" << error;
-        return false;
-    }
-    DataBaseWrap::setDatabaseKey(dbKey);
-    const QByteArray appKey = yd::storedpw::loadOrCreateAppKeyFile(folder + QStringLiteral("/password.key"));
-    if (appKey.isEmpty() || !yd::storedpw::setAppKey(appKey)) {
-        qCritical() << "no stored-password key in" << folder;
-        return false;
-    }
-    // The device table keeps its credentials in the same stored form.
-    YdEquipmentTable::setApplicationKey(appKey);
-    // The certificates pinned for devices on earlier runs; without them every
-    // start would trust whatever certificate a device shows first.
-    const QString pinFile = folder + QStringLiteral("/devicecerts.pins");
-    if (DeviceCertPins::shared().load(pinFile))
-        qInfo() << "device certificate pins:" << DeviceCertPins::shared().count() << "from" << pinFile;
-    else
-        qWarning() << "device certificate pins unreadable; new pins are kept in memory:" << pinFile;
-    return true;
-}
-
 void migrateOlderBrand()
 {
     yddb::MigrationResult r = yddb::migrateOlderBrandDatabase();
@@ -520,7 +495,7 @@ int runProgram(int argc, char **argv)
     Model_Settings *record = Model_Settings::instance();
     if (createUserIniIfMissing(programDir + "/default.ini", record->backupDir()) != 0)
         return -1;
-    if (!loadInstallationKeys(QFileInfo(Model_Settings::userIniPath()).absolutePath()))
+    if (!yd::services::loadInstallationKeys(QFileInfo(Model_Settings::userIniPath()).absolutePath()))
         return -1;
     if (openDatabases(programDir) != 0) {
         releaseDatabases();

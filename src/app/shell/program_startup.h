@@ -21,11 +21,6 @@ void setStartupObserver(StartupObserver observer);
 
 int runProgram(int argc, char **argv);
 
-// Loads (or makes, on a first start) the per-installation secrets kept in
-// `folder`, readable by the owner alone: the database key, the stored-password
-// key, and the device certificate pins. False when a key cannot be had.
-bool loadInstallationKeys(const QString &folder);
-
 // Takes the older brand's accounts, groups, devices and channels over into
 // the new main database (the "koral security" connection is open), with the
 // rights of the taken-over accounts on the taken-over channels.

@@ -12,7 +12,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "png", "res", "darkgreen", "png")
 
 # The skin's drawing canvas and PNG writer.
-sys.path.insert(0, os.path.join(HERE, "..", "..", "app", "core", "res"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "core", "res"))
 import make_pictures  # noqa: E402
 
 # The loading picture's background; the cell tests look for it.

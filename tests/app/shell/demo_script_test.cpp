@@ -4,7 +4,7 @@
 
 #include "databasewrap.h"
 #include "dbrecords.h"
-#include "program_startup.h"
+#include "installation_keys.h"
 #include "test_support.h"
 #include "ydequipmenttable.h"
 
@@ -65,7 +65,7 @@ TEST(DemoScript, SiteInTheDeviceListAndTheProgramUpWithinTwentySeconds)
 
     // The profile's device list holds the site, written by the program's own code.
     const QString folder = dir.file("profile/config/trelmark/vmsclient");
-    ASSERT_TRUE(yd::shell::loadInstallationKeys(folder));
+    ASSERT_TRUE(yd::services::loadInstallationKeys(folder));
     DataBaseWrap *db = DataBaseWrap::instance("base");
     db->open(folder + "/base.db");
     QList<YdDeviceRecord *> devices;

@@ -8,7 +8,7 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "core", "res"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "core", "res"))
 import make_pictures as mp  # noqa: E402
 
 mp.OUT = os.path.join(HERE, "darkgreen", "png")

@@ -30,7 +30,7 @@ public:
         if (!gen.waitForFinished(30000) || gen.exitCode() != 0)
             return false;
         m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_proc.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/app/services/cloud_server.py",
+        m_proc.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/services/cloud_server.py",
                                           dir.file("srv.pem"), dir.file("srv.key"), dir.file("account.key"),
                                           "vms@project.test", "zez-bucket"});
         if (!yd::test::waitUntil([&] { return m_proc.canReadLine(); }, 30000))
