@@ -130,6 +130,12 @@ YdPreviewDevCtl::YdPreviewDevCtl(YdPreview *page) : QObject(page), m_page(page)
     connect(page->wall(), &YdVideoScreen::curVideoStatusChanged, this, &YdPreviewDevCtl::onSelectionChanged);
     connect(page->wall(), &YdVideoScreen::OpenDevVideoTalkSig, this, &YdPreviewDevCtl::openDevTalkForDev);
     connect(previewTalkWidget::instance(), &previewTalkWidget::closetalkSig, this, &YdPreviewDevCtl::closeCHTalk);
+    // The talk bar over the wall follows the window that now shows the wall.
+    connect(page->wall(), &YdVideoScreen::fullScreenChanged, this, [this](bool) {
+        previewTalkWidget *bar = previewTalkWidget::instance();
+        if (bar->isBarVisible() && bar->barParent() == m_page->wall())
+            bar->followWindow(m_page->wall()->window());
+    });
     page->installEventFilter(this);
     // Device-login mode talks to the one device from the control bar's talk
     // button (the page shows it when the device can talk).
