@@ -481,9 +481,9 @@ int32_t yd_cloud_get_file_time(const char *path, char *buffer, int32_t length)
     ydplay::RecordReader file;
     if (file.open(path) != ydplay::OpenError::None)
         return k_err_null;
-    // Frame times are microseconds since 1970; a time past what a signed
-    // count can round is no time this file can report.
-    constexpr uint64_t k_latest_usec = uint64_t(INT64_MAX) - 500;
+    // Frame times are microseconds since 1970, read from the file: one past
+    // the end of year 9999 is no time a local time text can show.
+    constexpr uint64_t k_latest_usec = 253402300799ull * 1000000ull;
     const uint64_t begin = file.beginTime(), end = file.endTime();
     file.close();
     if (begin == 0 || end == 0 || begin > k_latest_usec || end > k_latest_usec)

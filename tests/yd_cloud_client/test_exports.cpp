@@ -271,4 +271,17 @@ TEST_F(ExportsTest, FileTimeReadsTheKeyFrameRangeOfARecordFile)
     const QString junk = dir.write("junk.dat", QByteArray(4096, 'j'));
     EXPECT_EQ(yd_cloud_get_file_time(junk.toStdString().c_str(), buf, sizeof buf), -1);
     EXPECT_STREQ(buf, "unchanged");
+    // Frames that claim times past any calendar: nothing to report either.
+    const std::string far = dir.file("far.dat").toStdString();
+    {
+        ydplay::RecordWriter w;
+        ASSERT_TRUE(w.create(far));
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            const auto key = recordFrame('I', i, 0x7000000000000000ull + i * 1000000ull);
+            ASSERT_TRUE(w.write(key.data(), key.size()));
+        }
+        ASSERT_TRUE(w.close());
+    }
+    EXPECT_EQ(yd_cloud_get_file_time(far.c_str(), buf, sizeof buf), -1);
+    EXPECT_STREQ(buf, "unchanged");
 }
