@@ -43,8 +43,11 @@ int parseFtpUpgradeInfo(const QJsonObject &json)
 
 bool DeviceIteminfo::requestUpgradeCheck(bool automatic, int index)
 {
+    // A device on the SDK port has no web API to ask: its check goes through
+    // the device object (the row's upgrade button and its new-firmware
+    // notice land here once the automatic check has answered).
     if (m_portType == kUpgradeTransportSdk)
-        return false;
+        return DeviceApiEnv::instance()->startSdkUpgradeCheck(this, automatic);
     const DeviceApiSettings &s = DeviceApiEnv::settings();
     QString path;
     if (s.customerFlagA)

@@ -24,6 +24,15 @@ ydTreeModel::ydTreeModel(QObject *parent) : QAbstractItemModel(parent)
     m_root->setItemType(YdItemType::Root);
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, &ydTreeModel::onRefreshTimer);
+    // The group marks of the schedule tree follow the channels left after a
+    // removal. Without a schedule chosen nothing is seeded: seeding schedule
+    // -1 would tick every unscheduled channel.
+    m_scheduleReseedTimer.setSingleShot(true);
+    m_scheduleReseedTimer.setInterval(0);
+    connect(&m_scheduleReseedTimer, &QTimer::timeout, this, [this] {
+        if (m_scheduleId != -1)
+            selectScheduleChannels(m_scheduleId);
+    });
     connect(this, &ydTreeModel::impUpdateModel, this, &ydTreeModel::updatatoGroup);
     // Emitted on the "Alarm" worker after an import: shown on this thread.
     connect(this, &ydTreeModel::importDBEnd, this, &ydTreeModel::impModelData);

@@ -313,6 +313,9 @@ private:
     bool m_refreshArmed = true;
     qint64 m_refreshDueMs = 0;
     QTimer m_refreshTimer;
+    // Removals re-seed the recording-schedule selection once, after the
+    // whole removal (a deletion of many devices removes many groups).
+    QTimer m_scheduleReseedTimer;
     GroupIndex m_importGroups;
     ImportDeviceMap m_importDevices;
     ChannelIndex m_importChannels;

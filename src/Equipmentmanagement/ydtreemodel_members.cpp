@@ -165,6 +165,7 @@ void ydTreeModel::removeDeviceChannels(quint64 deviceId, QList<quint64> &out)
         emit delDevByIDSig(deviceId);
         unlinkChannel(c);
     }
+    m_scheduleReseedTimer.start();
 }
 
 void ydTreeModel::removeGroupChannels(QList<quint64> &out, const QList<quint64> &groupIds)
@@ -180,6 +181,7 @@ void ydTreeModel::removeGroupChannels(QList<quint64> &out, const QList<quint64> 
         unlinkChannel(c);
     }
     emit deleteItemForhotSpotDeleted(1, 1);
+    m_scheduleReseedTimer.start();
 }
 
 void ydTreeModel::removeGroup(quint64 id)
@@ -207,6 +209,7 @@ void ydTreeModel::removeGroupItem(quint64 id)
         detachItem(g, true);
     else if (g->parent() == this || !g->parent())
         delete g;
+    m_scheduleReseedTimer.start();
 }
 
 void ydTreeModel::unlinkChannelLists(ydChannelData *c)

@@ -17,6 +17,8 @@
 #include "ydlogsearchdelege.h"
 #include "ydlogtypeinfo.h"
 #include "ydremotelogobj.h"
+#include "ydtreemodel.h"
+#include "ydtreemodelproxy.h"
 #include "ydviews.h"
 
 #include <QAction>
@@ -38,6 +40,8 @@
 namespace {
 constexpr int kWaitMs = 35000;
 constexpr int kTooManyRows = 4000;
+// The tree filter of pages that pick channels whose logs are searched.
+constexpr int kLogTreeFilterMode = 1;
 enum PageText { TextAll = 14, TextBadPage = 192, TextItems = 472, TextBadRange = 473, TextNoDevice = 474,
              TextNoChannel = 1115, TextTooMany = 1211 };
 
@@ -85,12 +89,14 @@ YdLogPage::YdLogPage(QWidget *parent, QAbstractItemModel *treeModel) : QFrame(pa
     for (int i = 0; i < 7; ++i)
         m_pTableLog->setColumnWidth(i, widths[i]);
 
-    if (m_treeModel) {
-        m_treeProxy = new QSortFilterProxyModel(this);
-        m_treeProxy->setSourceModel(m_treeModel);
-        m_treeProxy->setDynamicSortFilter(true);
-        m_treeProxy->setRecursiveFilteringEnabled(true);
-        m_treeProxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    if (auto *tree = qobject_cast<ydTreeModel *>(m_treeModel)) {
+        // The tree's own filter in the log search's mode: only devices and
+        // channels that keep logs (no switches, speakers or zero channels)
+        // are listed, so only they get check boxes.
+        m_treeProxy = new ydTreeModelProxy(true, this);
+        m_treeProxy->setSourceModel(tree);
+        m_treeProxy->setFilterMode(kLogTreeFilterMode);
+        m_treeProxy->update();
         m_pTreeGrp->setModel(m_treeProxy);
         m_pTreeGrp->setProxyModel(m_treeProxy);
     }
@@ -522,7 +528,8 @@ void YdLogPage::SearchFilter()
 {
     if (!m_treeProxy)
         return;
-    m_treeProxy->setFilterFixedString(m_FilterEdit->text());
+    m_treeProxy->setSearchExp(QRegExp(m_FilterEdit->text(), Qt::CaseInsensitive, QRegExp::FixedString));
+    m_treeProxy->update();
     m_pTreeGrp->collapseAll();
     if (!m_FilterEdit->text().isEmpty())
         m_pTreeGrp->expandAll();

@@ -18,7 +18,7 @@ class QTabWidget;
 class QTableView;
 class QTimer;
 class QAbstractItemModel;
-class QSortFilterProxyModel;
+class ydTreeModelProxy;
 class YdClientSvgPushBtn;
 class YdDateTimeEdit;
 class YdLocalLogsModel;
@@ -98,7 +98,7 @@ private:
     int m_totalPages = 1;
     YdLocalLogsModel *m_logsModel = nullptr;
     QAbstractItemModel *m_treeModel = nullptr;
-    QSortFilterProxyModel *m_treeProxy = nullptr;
+    ydTreeModelProxy *m_treeProxy = nullptr;
     QMap<QString, QString> m_subTypeTextMap;
     QHash<QListWidgetItem *, DeviceIteminfo *> m_remoteDeviceItems;
     YdRemoteLogObj *m_remoteLog = nullptr;

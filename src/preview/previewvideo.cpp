@@ -40,6 +40,8 @@ const int kPreviewTicketTag = 0;
 // shorter limit.
 constexpr int kRelayStreamLimitMs = 900000;
 constexpr int kTimedStreamLimitMs = 300000;
+// The channel's fisheye mode that means "no dewarping".
+constexpr int kFisheyeModeOff = 41;
 const char *const kTimedModelPrefix = "YDV";
 constexpr int kTimedModelMaxLength = 20;
 
@@ -398,6 +400,10 @@ void PreviewVideo::open(bool async)
             m_statusText = QStringLiteral("open failed");
         }
     }
+    // A reused cell must not keep the previous channel's fisheye pointer
+    // control: it would swallow double-clicks, zoom and 3D drags. The first
+    // fisheye picture of this stream sets it again.
+    m_fisheyeMouse = false;
     m_playing = true;
     m_pausedByOffline = false;
     m_openTime = env->now();
@@ -780,8 +786,26 @@ void PreviewVideo::handleLiveStatus(const QString &status)
             m_streamTimer.start(timedModel() ? kTimedStreamLimitMs : kRelayStreamLimitMs);
     } else if (s == QLatin1String("p2p mode")) {
         m_streamTimer.stop();
+    } else if (s == QLatin1String("fisheye frame")) {
+        reapplyFisheyeMode();
     }
     emit videoStatusChanged();
+}
+
+void PreviewVideo::reapplyFisheyeMode()
+{
+    // A fisheye camera's picture comes as the raw circle until the channel's
+    // dewarping mode is handed to this session's player.
+    if (!m_channel)
+        return;
+    const int mode = m_channel->row.PreviewFishEyeMode;
+    m_channel->setPreviewFishEyeMode(mode);
+    m_fisheyeMouse = mode != kFisheyeModeOff;
+    ydDev *dev = liveDevice();
+    if (dev && m_session) {
+        const int result = dev->setFisheyeMode(m_session, unsigned(mode));
+        qDebug() << "fisheye mode :" << mode << "ret" << result;
+    }
 }
 
 // ---- tools ---------------------------------------------------------------------

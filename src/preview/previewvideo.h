@@ -359,6 +359,8 @@ private:
     void onStreamTimeout();
     void stopFrameAndForget(const QString &toast);
     void handleLiveStatus(const QString &status);
+    // "fisheye frame": the channel's stored dewarping mode to the session.
+    void reapplyFisheyeMode();
     void handleTalkStatus(const QString &status);
     void endChannelTalk(bool hideBar, bool statusChanged);
     void dropAlarmSoundLinks();

@@ -432,6 +432,10 @@ YdPreview::~YdPreview()
     delete m_lightPopup;
     delete m_alarmPopup;
     delete m_scaleSwitch;
+    // A wall left in full screen is a window of its own, no child of the
+    // page: it goes with the page all the same.
+    if (!m_wall->parentWidget())
+        delete m_wall;
 }
 
 QToolButton *YdPreview::addBarButton(const QString &name, int tooltipId, const QString &icon)

@@ -28,6 +28,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QWidgetAction>
 
 int YdVideoScreen::loginStreamType = 1;
@@ -388,19 +391,45 @@ void YdVideoScreen::maxmizeOrRestoreVideo(bool bIgnoreZeroChn)
 
 void YdVideoScreen::dofullOrRestoreScreen()
 {
-    closeMenu();
-    // The wall stays in its page; full screen only flips the window state of
-    // the top-level window that shows it.
-    QWidget *top = window();
-    m_fullScreen = !m_fullScreen;
-    if (top && top != this && top->isVisible()) {
-        if (m_fullScreen)
-            top->showFullScreen();
-        else
-            top->showNormal();
+    // The page's stacked widget holds the splitter the wall lives in; the
+    // wall leaves it for a screen of its own and comes back to it.
+    if (!m_stack) {
+        QWidget *splitter = parentWidget();
+        m_stack = splitter ? qobject_cast<QStackedWidget *>(splitter->parentWidget()) : nullptr;
     }
-    if (!m_fullScreen)
+    closeMenu();
+    if (!m_stack)
+        return;
+    QWidget *mainWindow = m_stack->window();
+    if (!m_fullScreen) {
+        setParent(nullptr);
+        if (QScreen *primary = QGuiApplication::primaryScreen())
+            setGeometry(QRect(QPoint(0, 0), primary->availableGeometry().size()));
+        if (mainWindow)
+            mainWindow->hide();
+        if (QGuiApplication::screens().size() > 1)
+            if (QScreen *shown = m_stack->screen())
+                setGeometry(shown->geometry());
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        showFullScreen();
+        activateWindow();
+        raise();
+        setFocus();
+        m_fullScreen = true;
+    } else {
+        showNormal();
+        setWindowFlags(Qt::SubWindow);
+        if (auto *splitter = qobject_cast<QSplitter *>(m_stack->widget(0)))
+            splitter->insertWidget(0, this);
+        show();
+        if (mainWindow)
+            mainWindow->show();
+        m_fullScreen = false;
         emit UpdataStrip(!m_facePanel || m_facePanel->isHidden());
+    }
+    emit fullScreenChanged(m_fullScreen);
+    if (m_facePanel && m_facePanel->metaObject()->indexOfMethod("setFullScreenState(bool)") >= 0)
+        QMetaObject::invokeMethod(m_facePanel, "setFullScreenState", Q_ARG(bool, m_fullScreen));
 }
 
 void YdVideoScreen::setFaceReportPanel(QWidget *panel)

@@ -26,6 +26,7 @@ class PreviewVideo;
 class PreviewVideoFrame;
 class PreviewVideo;
 class QAction;
+class QStackedWidget;
 class QMenu;
 class ydChannelData;
 class YdVideoScreenLayout;
@@ -161,6 +162,8 @@ signals:
     void changeCurLayoutIndex(int index);
     // The cell menu's device talk: the live page runs it.
     void OpenDevVideoTalkSig(DeviceIteminfo *device);
+    // The wall went alone onto its screen (true) or back into the page.
+    void fullScreenChanged(bool on);
 
 public slots:
     void setSelectedVideo(PreviewVideoFrame *cell);
@@ -230,6 +233,8 @@ private:
     std::function<int()> m_pageStream;
     QObject *m_controls = nullptr;
     QPointer<QWidget> m_facePanel;
+    // The page's stacked widget whose first page's splitter holds the wall.
+    QPointer<QStackedWidget> m_stack;
     ydPopMenuWidget *m_menu = nullptr;
     QPoint m_menuAt; // where the pointer was when the menu opened
     ydPopMenuWidget *m_speakerMenu = nullptr;

@@ -80,6 +80,11 @@ YdVideoScreenLayoutMenu::YdVideoScreenLayoutMenu(QWidget *parent, bool largeButt
     }
     for (QToolButton *b : m_byName)
         b->setObjectName(QStringLiteral("toolbutton"));
+    // Only an owner that lists the custom layouts (refreshCustomLayouts)
+    // offers them and their editor; other owners' menus must not show
+    // buttons that do nothing.
+    edit->hide();
+    hideCustomButtons();
 }
 
 QToolButton *YdVideoScreenLayoutMenu::addButton(QHBoxLayout *row, const QString &formName, const QString &text,

@@ -19,6 +19,10 @@
 #include "session_p2p_util.h"
 #include "yd_cloud_lifecycle.h"
 
+#include "record_file.h"
+
+#include <json/json.h>
+
 struct yd_cloud_handle_cell {
     std::shared_ptr<void> obj;
 };
@@ -474,7 +478,26 @@ int32_t yd_cloud_get_file_time(const char *path, char *buffer, int32_t length)
 {
     if (!path || !buffer || length <= 0)
         return k_err_bad_param;
-    return k_err_null; // record files are not readable by this library yet
+    ydplay::RecordReader file;
+    if (file.open(path) != ydplay::OpenError::None)
+        return k_err_null;
+    // Frame times are microseconds since 1970, read from the file: one past
+    // the end of year 9999 is no time a local time text can show.
+    constexpr uint64_t k_latest_usec = 253402300799ull * 1000000ull;
+    const uint64_t begin = file.beginTime(), end = file.endTime();
+    file.close();
+    if (begin == 0 || end == 0 || begin > k_latest_usec || end > k_latest_usec)
+        return k_err_null;
+    Json::Value times;
+    times["begin time"] = yd_cloud::usec_to_time_string(int64_t(begin));
+    times["end time"] = yd_cloud::usec_to_time_string(int64_t(end));
+    times["begin time millisecond"] = Json::Int64((begin + 500) / 1000);
+    times["end time millisecond"] = Json::Int64((end + 500) / 1000);
+    const std::string text = Json::writeString(Json::StreamWriterBuilder(), times);
+    if (text.size() >= size_t(length))
+        return k_err_null;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return 0;
 }
 
 } // extern "C"

@@ -206,6 +206,44 @@ TEST_F(SdkUpgradeCheckTest, HttpRoadAsksForReport615)
     d.logout(false, false, true, true);
 }
 
+// Once the automatic check had answered, the operator's check of a device on
+// the SDK port (the list row's upgrade button, also when it shows the
+// new-firmware notice) asked nothing: the request was only for the web API.
+TEST_F(SdkUpgradeCheckTest, TheOperatorsCheckAfterTheAutomaticOneAsksTheDeviceAgain)
+{
+    const QJsonObject newer{{"OldVersion", "V1.0.0"}, {"NewVersion", "V1.1.0"}, {"model", "SIM-NVR"}};
+    const struct {
+        const char *road;
+        QJsonObject config;
+        int notice; // after the automatic check
+    } cases[] = {
+        {"HTTP road (report 615)", QJsonObject{{"device_info", kHttpUpgradeDevice}, {"upgrade_info", newer}}, 1},
+        {"FTP road (remote test 626)", QJsonObject{{"device_info", kFtpUpgradeDevice}, {"firmware_status", 1}}, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.road);
+        ASSERT_TRUE(startSim(c.config));
+        DeviceIteminfo d(true);
+        ASSERT_TRUE(loginRecord(d));
+        ASSERT_TRUE(answered(d));
+        ASSERT_FALSE(d.m_upgrade.checkPending);
+        EXPECT_EQ(d.m_ftpUpgradeState, c.notice);
+        const int asked = upgradeQueries() + firmwareTests().size();
+        api.dialogs.clear();
+        d.m_upgrade.upgradeInfo = QJsonObject();
+
+        // What the row's button does: no check to take over, so a new one.
+        ASSERT_EQ(d.checkFirmwareUpgrade(false), 0);
+        EXPECT_TRUE(d.requestUpgradeCheck(false, 235));
+        ASSERT_TRUE(answered(d));
+        EXPECT_EQ(upgradeQueries() + firmwareTests().size(), asked + 1);
+        EXPECT_EQ(api.dialogs.size(), 1) << "the operator's check shows its answer";
+        EXPECT_EQ(d.m_upgrade.session, nullptr);
+        d.logout(false, false, true, true);
+        sim.stop();
+    }
+}
+
 TEST_F(SdkUpgradeCheckTest, DeviceWithoutOnlineUpgradeIsNotAsked)
 {
     ASSERT_TRUE(startSim());

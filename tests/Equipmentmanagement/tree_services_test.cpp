@@ -2,6 +2,9 @@
 // selections when they close, and the recording schedules of the channels.
 #include "tree_fixture.h"
 
+#include <QCoreApplication>
+#include <functional>
+
 namespace {
 
 class ScheduleEnv : public treetest::RecordingTreeEnv {
@@ -115,6 +118,44 @@ TEST_F(TreeServicesTest, OpeningAScheduleTicksExactlyItsChannels)
     tree->applyScheduleSelection(changed, added);
     EXPECT_EQ(changed, (QList<quint64>{a[0]->id(), a[1]->id()}));
     EXPECT_EQ(b[0]->recordScheduleId, 5);
+}
+
+// Removing a device or a group left the schedule tree's group marks as they
+// were: the folder stayed half ticked though every channel left in it was
+// ticked. Schedule 3 records all of CamA; CamB, beside it, goes.
+class ScheduleReseed : public TreeServicesTest {
+protected:
+    void removeCamBAndCheck(const std::function<void()> &remove)
+    {
+        tree->applyRecordSchedules({{a[0]->id(), 3, true, true}, {a[1]->id(), 3, true, true}, {a[2]->id(), 3, true, true}});
+        tree->selectScheduleChannels(3);
+        ydItemData *folder = a[0]->parentItem()->parentItem();
+        ydItemData *top = folder->parentItem();
+        ASSERT_EQ(folder->checkState(YdCheckRole::RecordSchedule), 1);
+        remove();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(folder->childCount(), 1);
+        EXPECT_EQ(folder->checkState(YdCheckRole::RecordSchedule), 2);
+        EXPECT_EQ(top->checkState(YdCheckRole::RecordSchedule), 2);
+        for (ydChannelData *ch : a)
+            EXPECT_EQ(ch->checkState(YdCheckRole::RecordSchedule), 2);
+    }
+};
+
+TEST_F(ScheduleReseed, DeletingADeviceFromTheListReseedsTheScheduleSelection)
+{
+    const quint64 group = b[0]->row.GroupID;
+    removeCamBAndCheck([&] {
+        QList<quint64> out;
+        tree->removeDeviceChannels(quint64(camB), out);
+        tree->removeGroupItem(group);
+    });
+}
+
+TEST_F(ScheduleReseed, DeletingAGroupOnTheGroupPageReseedsTheScheduleSelection)
+{
+    const quint64 group = b[0]->row.GroupID;
+    removeCamBAndCheck([&] { tree->removeGroup(group); });
 }
 
 TEST_F(TreeServicesTest, SavingBeforeAScheduleIsChosenReleasesNoUnscheduledChannel)

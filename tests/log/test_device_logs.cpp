@@ -14,6 +14,7 @@
 #include "yddatetimeedit.h"
 #include "ydlocallogsmodel.h"
 #include "ydlogpage.h"
+#include "ydtreemodel.h"
 #include "ydremotelogobj.h"
 
 #include <QCoreApplication>
@@ -411,7 +412,7 @@ TEST_F(DeviceLogSearch, TheLogPageShowsTheDevicesLogThirtyAPage)
         many << sdkEntry(1, 20, QDateTime(from.date(), QTime(1, 0)).addSecs(i * 60));
     ASSERT_TRUE(loginDevice({{"device_logs", many}, {"device_log_chunk", 7}}));
     logEnv.devices = {{device.get(), device->m_name}};
-    QStandardItemModel tree;
+    ydTreeModel tree; // the shared tree, empty here
     YdLogPage page(nullptr, &tree);
     page.resize(1400, 700);
     page.show();

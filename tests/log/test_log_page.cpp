@@ -2,6 +2,10 @@
 // searches, paging of 30, the key filter, the checks before a search, and the
 // export read back with openpyxl.
 #include "log_fixture.h"
+#include "tree_fixture.h"
+
+#include "yddevparamwrap.h"
+#include "ydviews.h"
 
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
@@ -9,6 +13,7 @@
 #include "ydlineedit.h"
 #include "ydlocallogsmodel.h"
 #include "ydlogpage.h"
+#include "ydtreemodel.h"
 #include "ydalarmlogtable.h"
 #include "ydsystemlogtable.h"
 #include "ydxlsxdocument.h"
@@ -97,7 +102,7 @@ protected:
         return out;
     }
 
-    QStandardItemModel tree;
+    ydTreeModel tree; // the shared tree, empty here
     std::unique_ptr<YdLogPage> page;
     int searches = 0, answered = 0;
 };
@@ -383,4 +388,61 @@ TEST(LogWorkbook, ACellTheFormatRefusesFailsTheSave)
         EXPECT_EQ(doc.saveAs(path), c.saved) << c.row << " " << c.length;
         EXPECT_EQ(QFileInfo::exists(path), c.saved) << "no partial workbook is left behind";
     }
+}
+
+// The channel tree went through a plain proxy instead of the tree's own
+// filter in the log search's mode, so switches, speakers and a recorder's
+// zero channel, which keep no logs, were listed with check boxes.
+class LogPageTree : public treetest::TreeTest {
+protected:
+    // The names the page's tree shows, depth first.
+    static QStringList shownNames(QAbstractItemModel *model, const QModelIndex &parent = QModelIndex())
+    {
+        QStringList out;
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            const QModelIndex i = model->index(r, 0, parent);
+            out << i.data().toString();
+            out << shownNames(model, i);
+        }
+        return out;
+    }
+};
+
+TEST_F(LogPageTree, TheChannelTreeListsOnlyWhatKeepsLogsAndItsFilterSearchesNames)
+{
+    const quint64 site = addGroupRow(QStringLiteral("Site"), 1);
+    addDeviceRows(QStringLiteral("Recorder"), site, 3);
+    addDeviceRows(QStringLiteral("Switch"), site, 2, 7);
+    addDeviceRows(QStringLiteral("Speaker"), site, 1, 1000);
+    loadAll();
+    DeviceIteminfo *recorder = nullptr;
+    for (DeviceIteminfo *d : list->allDevices())
+        if (d->m_name == QLatin1String("Recorder"))
+            recorder = d;
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_NE(recorder->paramWrap(), nullptr);
+    // The recorder reports a zero channel: its last one.
+    while (recorder->paramWrap()->abilities.size() < 3)
+        recorder->paramWrap()->abilities << new YdDevParamWrap::ChannelAbility;
+    recorder->paramWrap()->hasZeroChannel = true;
+
+    YdLogPage page(nullptr, tree.get());
+    page.resize(1200, 700);
+    page.show();
+    QAbstractItemModel *shown = page.m_pTreeGrp->model();
+    ASSERT_NE(shown, nullptr);
+    const QStringList names = shownNames(shown);
+    for (const char *listed : {"Site", "Recorder", "Recorder ch1", "Recorder ch2"})
+        EXPECT_TRUE(names.contains(QLatin1String(listed))) << listed << ": " << names.join('|').toStdString();
+    for (const char *unlisted : {"Recorder ch3", "Switch", "Switch ch1", "Switch ch2", "Speaker", "Speaker ch1"})
+        EXPECT_FALSE(names.contains(QLatin1String(unlisted))) << unlisted << ": " << names.join('|').toStdString();
+
+    // The filter edit searches names, case-insensitively, literally.
+    QTest::keyClicks(page.m_FilterEdit, QStringLiteral("CH2"));
+    const QStringList found = shownNames(shown);
+    EXPECT_TRUE(found.contains(QStringLiteral("Recorder ch2"))) << found.join('|').toStdString();
+    EXPECT_FALSE(found.contains(QStringLiteral("Recorder ch1"))) << found.join('|').toStdString();
+    EXPECT_FALSE(found.contains(QStringLiteral("Switch ch2"))) << found.join('|').toStdString();
+    page.m_FilterEdit->clear();
+    EXPECT_EQ(shownNames(shown), names);
 }

@@ -205,6 +205,44 @@ TEST_F(Cell, PortraitFramesAndRecorderPlaybackAdaptTheCell)
     EXPECT_EQ(frame->video()->streamType(), 1);
 }
 
+QStringList g_fisheyeLines;
+void collectFisheyeLines(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (text.startsWith(QLatin1String("fisheye mode :")))
+        g_fisheyeLines << text;
+}
+
+// A reused cell kept the previous stream's fisheye pointer control (it then
+// swallowed double-clicks and zoom drags), and a fisheye camera reopened as
+// the raw circle because its "fisheye frame" status was ignored.
+TEST_F(Cell, FisheyeMouseModeClearedOnOpenAndSetAgainByTheFisheyeFrame)
+{
+    ASSERT_TRUE(startDevice(1));
+    openCell();
+    PreviewVideo *v = frame->video();
+    v->setFisheyeMouseMode(true);
+    v->closeStream(true, true);
+    v->open(false);
+    ASSERT_TRUE(v->session());
+    EXPECT_FALSE(v->fisheyeMouseOn()) << "a new stream starts without the fisheye pointer control";
+
+    struct Case {
+        int storedMode;
+        bool mouseOn;
+    } cases[] = {{1, true}, {4, true}, {41, false}};
+    for (const Case &c : cases) {
+        channel(0)->row.PreviewFishEyeMode = c.storedMode;
+        g_fisheyeLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collectFisheyeLines);
+        status("fisheye frame");
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(v->fisheyeMouseOn(), c.mouseOn) << c.storedMode;
+        EXPECT_EQ(g_fisheyeLines, QStringList{QStringLiteral("fisheye mode : %1 ret 0").arg(c.storedMode)})
+            << g_fisheyeLines.join('|').toStdString();
+        EXPECT_EQ(channel(0)->row.PreviewFishEyeMode, c.storedMode);
+    }
+}
+
 TEST_F(Cell, MainStreamGuardFollowsTheLoadThreshold)
 {
     ASSERT_TRUE(startDevice(1));

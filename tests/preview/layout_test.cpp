@@ -125,4 +125,24 @@ TEST(LayoutMenu, ButtonsEmitTheirLayoutIndex)
     EXPECT_TRUE(menu.button("m_pBtn80")->isHidden());
 }
 
+// The Edit button and the five custom buttons showed from construction: the
+// view editor's menu, which never lists custom layouts, offered buttons that
+// did nothing.
+TEST(LayoutMenu, EditAndCustomButtonsShowOnlyOnceTheCustomLayoutsAreListed)
+{
+    YdVideoScreenLayoutMenu menu;
+    menu.setMaxWindowNum(32);
+    QStringList custom{"m_pBtnEdit"};
+    for (int i = 1; i <= 5; ++i)
+        custom << QStringLiteral("m_pbtnCustom%1").arg(i);
+    for (const QString &name : custom)
+        EXPECT_TRUE(menu.button(name)->isHidden()) << name.toStdString();
+    menu.show();
+    for (const QString &name : custom)
+        EXPECT_FALSE(menu.button(name)->isVisible()) << name.toStdString();
+    // The live page lists them before each showing: the editor's entry shows.
+    menu.refreshCustomLayouts();
+    EXPECT_TRUE(menu.button("m_pBtnEdit")->isVisible());
+}
+
 } // namespace

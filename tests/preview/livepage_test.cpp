@@ -443,6 +443,51 @@ TEST_F(LivePageFrame, TheInstalledFacePanelSitsBesideTheWallAndAsksForItsConfigu
     }
 }
 
+// Full screen maximised the page's whole window (tree, bars and all) instead
+// of putting the wall alone on its screen.
+TEST_F(LivePageFrame, FullScreenPutsTheWallAloneOnItsScreenAndEscapeBringsItBack)
+{
+    ASSERT_TRUE(startDevice(1));
+    makePage();
+    YdVideoScreen *wall = page->wall();
+    auto *splitter = qobject_cast<QSplitter *>(wall->parentWidget());
+    ASSERT_NE(splitter, nullptr);
+    wall->openChannels(channels());
+    PreviewVideo *video = wall->cells().at(0)->video();
+    ASSERT_TRUE(waitUntil([&] { return video->session() && video->drawnFrames() > 0; }, 20000));
+    QSignalSpy strip(wall, &YdVideoScreen::UpdataStrip);
+    QSignalSpy changed(wall, &YdVideoScreen::fullScreenChanged);
+
+    wall->dofullOrRestoreScreen();
+    EXPECT_TRUE(wall->fullScreen());
+    EXPECT_TRUE(wall->isWindow());
+    EXPECT_EQ(wall->parentWidget(), nullptr);
+    EXPECT_TRUE(wall->windowState() & Qt::WindowFullScreen);
+    EXPECT_TRUE(wall->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(wall->isVisible());
+    EXPECT_FALSE(page->isVisible()) << "the main window steps aside";
+    EXPECT_FALSE(page->windowState() & Qt::WindowFullScreen);
+    // The cell goes on drawing in its new window.
+    const long drawn = video->drawnFrames();
+    EXPECT_TRUE(waitUntil([&] { return video->drawnFrames() > drawn + 2; }, 20000));
+
+    QTest::keyClick(wall, Qt::Key_Escape);
+    EXPECT_FALSE(wall->fullScreen());
+    EXPECT_EQ(wall->parentWidget(), splitter);
+    EXPECT_EQ(splitter->indexOf(wall), 0);
+    EXPECT_FALSE(wall->isWindow());
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(wall->isVisible());
+    EXPECT_EQ(strip.count(), 1);
+    EXPECT_EQ(changed.count(), 2);
+
+    // Left in full screen, the wall goes with its page.
+    wall->dofullOrRestoreScreen();
+    QPointer<YdVideoScreen> alone(wall);
+    page.reset();
+    EXPECT_TRUE(alone.isNull());
+}
+
 TEST_F(LivePageFrame, TheAlarmPictureSwitchStartsFromTheSettingAndTheBuild)
 {
     struct Case {

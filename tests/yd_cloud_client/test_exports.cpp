@@ -3,10 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSet>
 #include <QString>
 
+#include <cstring>
+#include <vector>
+
+#include "media_frame.h"
+#include "record_file.h"
+#include "test_support.h"
 #include "yd_cloud_client.h"
 
 namespace {
@@ -174,4 +184,104 @@ TEST_F(ExportsTest, OperateQueueHandleReachesItsManagerUntilDestroyed)
     EXPECT_EQ(yd_cloud_stop_preview(q2), 0);
     EXPECT_EQ(yd_cloud_operate_call(q2, &call), -14) << "a stop of another kind leaves the handle alone";
     EXPECT_EQ(yd_cloud_operate_queue_destroy(q2), 0);
+}
+
+namespace {
+
+// A video frame of the player's own format, as its recorder receives it.
+std::vector<std::uint8_t> recordFrame(char type, std::uint32_t seq, std::uint64_t usec)
+{
+    ydplay::FrameHeader h;
+    h.type = type;
+    h.codec = 2;
+    h.sequence = seq;
+    h.payload_length = 5;
+    h.absolute_time = h.time_stamp = usec;
+    h.width = h.height = 16;
+    std::vector<std::uint8_t> out(ydplay::kFrameHeaderSize + h.payload_length, 'x');
+    ydplay::writeFrameHeader(h, out.data());
+    return out;
+}
+
+// The local time text of a frame time, rounded to the second.
+QString localSecond(std::uint64_t usec)
+{
+    return QDateTime::fromSecsSinceEpoch(qint64((usec + 500000) / 1000000)).toString("yyyy-MM-dd hh:mm:ss");
+}
+
+} // namespace
+
+// The file time was a stub that answered -1 for every file, and its only
+// test used a missing file: a record file written by the player's recorder,
+// finished or cut off before its index, reports its first and last key frame.
+TEST_F(ExportsTest, FileTimeReadsTheKeyFrameRangeOfARecordFile)
+{
+    yd::test::TempDir dir;
+    // Key frames at t0, t0 + 1 s and t0 + 2.6 s, each with a delta frame.
+    const std::uint64_t t0 = 1700000000400000ull;
+    const std::uint64_t keys[] = {t0, t0 + 1000000, t0 + 2600000};
+    const std::string path = dir.file("rec.dat").toStdString();
+    {
+        ydplay::RecordWriter w;
+        ASSERT_TRUE(w.create(path));
+        std::uint32_t seq = 0;
+        for (std::uint64_t k : keys) {
+            const auto key = recordFrame('I', seq++, k), delta = recordFrame('P', seq++, k + 40000);
+            ASSERT_TRUE(w.write(key.data(), key.size()));
+            ASSERT_TRUE(w.write(delta.data(), delta.size()));
+        }
+        ASSERT_TRUE(w.close());
+    }
+    // The same file as a crash leaves it: no "Full" mark, no times block.
+    QFile finished(QString::fromStdString(path));
+    ASSERT_TRUE(finished.copy(dir.file("cut.dat")));
+    {
+        QFile cut(dir.file("cut.dat"));
+        ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(cut.seek(12));
+        cut.write("Data", 4);
+        ASSERT_TRUE(cut.seek(40));
+        cut.write(QByteArray(16, '\0'));
+    }
+    const std::uint64_t first = keys[0], last = keys[2];
+    for (const char *name : {"rec.dat", "cut.dat"}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir.file(name).toStdString();
+        char buf[512];
+        std::memset(buf, 0x55, sizeof buf);
+        ASSERT_EQ(yd_cloud_get_file_time(file.c_str(), buf, sizeof buf), 0);
+        ASSERT_NE(std::memchr(buf, 0, sizeof buf), nullptr);
+        const QJsonObject got = QJsonDocument::fromJson(QByteArray(buf)).object();
+        EXPECT_EQ(got.size(), 4) << buf;
+        EXPECT_EQ(got.value("begin time").toString(), localSecond(first));
+        EXPECT_EQ(got.value("end time").toString(), localSecond(last));
+        EXPECT_EQ(got.value("begin time millisecond").toVariant().toLongLong(), qint64((first + 500) / 1000));
+        EXPECT_EQ(got.value("end time millisecond").toVariant().toLongLong(), qint64((last + 500) / 1000));
+
+        // A buffer one byte short of the text and its zero: refused, untouched.
+        const int need = int(std::strlen(buf)) + 1;
+        std::vector<char> small(need - 1, 'u');
+        EXPECT_EQ(yd_cloud_get_file_time(file.c_str(), small.data(), int32_t(small.size())), -1);
+        EXPECT_EQ(std::string(small.begin(), small.end()), std::string(small.size(), 'u'));
+        std::vector<char> exact(need, 'u');
+        EXPECT_EQ(yd_cloud_get_file_time(file.c_str(), exact.data(), int32_t(exact.size())), 0);
+    }
+    // Not a record file: nothing to report.
+    char buf[256] = "unchanged";
+    const QString junk = dir.write("junk.dat", QByteArray(4096, 'j'));
+    EXPECT_EQ(yd_cloud_get_file_time(junk.toStdString().c_str(), buf, sizeof buf), -1);
+    EXPECT_STREQ(buf, "unchanged");
+    // Frames that claim times past any calendar: nothing to report either.
+    const std::string far = dir.file("far.dat").toStdString();
+    {
+        ydplay::RecordWriter w;
+        ASSERT_TRUE(w.create(far));
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            const auto key = recordFrame('I', i, 0x7000000000000000ull + i * 1000000ull);
+            ASSERT_TRUE(w.write(key.data(), key.size()));
+        }
+        ASSERT_TRUE(w.close());
+    }
+    EXPECT_EQ(yd_cloud_get_file_time(far.c_str(), buf, sizeof buf), -1);
+    EXPECT_STREQ(buf, "unchanged");
 }

@@ -301,9 +301,7 @@ public:
     int stop() override
     {
         started = false;
-        if (find != -1)
-            NET_DVR_FindClose_V30(find);
-        find = -1;
+        close_find();
         day_callback = nullptr;
         file_callback = nullptr;
         return 0;
@@ -319,6 +317,16 @@ public:
     }
 
 private:
+    // The search has run to its end inside its start: the device's find is
+    // released at once. The session stays for the files it found (downloads
+    // name them by index) until its device's connection goes.
+    void close_find()
+    {
+        if (find != -1)
+            NET_DVR_FindClose_V30(find);
+        find = -1;
+    }
+
     int by_day(const Json::Value &v, uint32_t file_type)
     {
         hik_find_condition c{};
@@ -346,6 +354,7 @@ private:
                 break;
             }
         }
+        close_find();
         return 0;
     }
 
@@ -394,6 +403,7 @@ private:
                     data.start.day <= 31)
                     days[data.start.day] = 1;
             }
+            close_find();
         } else {
             hik_month_condition c{};
             c.size = sizeof c;

@@ -338,6 +338,12 @@ int open_logins()
     return int(st().users.size());
 }
 
+int open_finds()
+{
+    std::lock_guard<std::mutex> g(st().mu);
+    return int(st().finds.size());
+}
+
 void set_file_time(const std::string &path, const hik_time &begin)
 {
     std::lock_guard<std::mutex> g(st().mu);

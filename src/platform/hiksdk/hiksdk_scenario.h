@@ -88,6 +88,8 @@ void sadp_announce();
 int login_count();
 // Logins the SDK still holds open.
 int open_logins();
+// Record finds the SDK still holds open (opened and not closed).
+int open_finds();
 
 } // namespace hiksdk
 

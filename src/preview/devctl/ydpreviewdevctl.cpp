@@ -130,6 +130,12 @@ YdPreviewDevCtl::YdPreviewDevCtl(YdPreview *page) : QObject(page), m_page(page)
     connect(page->wall(), &YdVideoScreen::curVideoStatusChanged, this, &YdPreviewDevCtl::onSelectionChanged);
     connect(page->wall(), &YdVideoScreen::OpenDevVideoTalkSig, this, &YdPreviewDevCtl::openDevTalkForDev);
     connect(previewTalkWidget::instance(), &previewTalkWidget::closetalkSig, this, &YdPreviewDevCtl::closeCHTalk);
+    // The talk bar over the wall follows the window that now shows the wall.
+    connect(page->wall(), &YdVideoScreen::fullScreenChanged, this, [this](bool) {
+        previewTalkWidget *bar = previewTalkWidget::instance();
+        if (bar->isBarVisible() && bar->barParent() == m_page->wall())
+            bar->followWindow(m_page->wall()->window());
+    });
     page->installEventFilter(this);
     // Device-login mode talks to the one device from the control bar's talk
     // button (the page shows it when the device can talk).
@@ -626,6 +632,12 @@ void YdPreviewDevCtl::OnUpdateFloodLightBtnStaus(QJsonObject report)
 
 // ---- mobile-device (USB) switch --------------------------------------------------
 
+PreviewTree *YdPreviewDevCtl::menuTreeOf(DeviceIteminfo *device) const
+{
+    auto *tree = qobject_cast<PreviewTree *>(m_page->deviceTreeWidget());
+    return tree && device && tree->menuDevice() == device ? tree : nullptr;
+}
+
 void YdPreviewDevCtl::devUSBControl(DeviceIteminfo *device)
 {
     if (!device)
@@ -665,7 +677,13 @@ void YdPreviewDevCtl::devUSBControl(DeviceIteminfo *device)
         devctl::toast(1154, false);
         return;
     }
-    m_usbText = m_mobileState.value(device) ? QStringLiteral("0") : QStringLiteral("1");
+    // The request inverts the state the tree's menu read for this device;
+    // the controls may not have heard that read (their handlers are made on
+    // the first switch), so the tree's value comes first.
+    bool enabled = m_mobileState.value(device);
+    if (PreviewTree *tree = menuTreeOf(device))
+        enabled = tree->mobileDevState != 0;
+    m_usbText = enabled ? QStringLiteral("0") : QStringLiteral("1");
     const QJsonObject message{{"msgType", "setMobileDevInfo"}, {"data", QJsonObject{{"MobileDevEnable", m_usbText}}}};
     if (devctl::sdkOnly(device)) {
         ydDev *conn = device->connection();
@@ -693,8 +711,11 @@ void YdPreviewDevCtl::setUsbJsonRes(bool ok)
 {
     const bool on = m_usbText == QLatin1String("1");
     if (ok) {
-        if (m_usbDevice)
+        if (m_usbDevice) {
             m_mobileState[m_usbDevice.data()] = on;
+            if (PreviewTree *tree = menuTreeOf(m_usbDevice.data()))
+                tree->mobileDevState = on ? 1 : 0;
+        }
         devctl::toast(on ? 1149 : 1150, true);
     } else {
         devctl::toast(m_usbText == QLatin1String("0") ? 1151 : 1152, false);

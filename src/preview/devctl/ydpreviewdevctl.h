@@ -16,6 +16,7 @@
 #include "previewenv.h"
 
 class DeviceIteminfo;
+class PreviewTree;
 class PreviewVideo;
 class PreviewVideoFrame;
 class QToolButton;
@@ -51,6 +52,8 @@ public:
     // The device the page's device tree points at (a device row, or the
     // device of a channel row); set by the page's tree.
     void setCurrentTreeDevice(DeviceIteminfo *device) { m_treeDevice = device; }
+    // The page's device tree when its last menu was for `device`, else null.
+    PreviewTree *menuTreeOf(DeviceIteminfo *device) const;
 
 public slots:
     void OnLightOrBuzzerBtnClick();

@@ -184,7 +184,10 @@ bool YdPtzWindow::post(DeviceIteminfo *device, const QString &path, const QJsonO
             disconnect(m_connected, &DeviceIteminfo::sendHttpObjSigPreviewPTZ, this, &YdPtzWindow::recHttpResp);
         m_connected = device;
         // The answers of the old device's command and queries no longer
-        // reach us: nothing may wait for them.
+        // reach us: nothing may wait for them. Its commands still queued
+        // would go out with no answer to release the next one, so the new
+        // device's commands would wait behind them for ever: they go.
+        m_controlQueue.clear();
         m_controlInFlight = false;
         m_stateQueryPending = false;
         m_stateQueryAgain = false;

@@ -125,6 +125,42 @@ TEST_F(HikRoad, DaySearchListsFilesUnderNewIndexes)
     EXPECT_EQ(sdk_search_record_by_day(kHik, context, "{", &Recorder::onResult, &rec), nullptr);
 }
 
+// Every search kept the device's find open until the device reconnected:
+// the find is closed when the search ends (the files found stay with the
+// session for downloads by index, DownloadsAFoundFileOrATimeRange).
+TEST_F(HikRoad, EverySearchClosesItsFindWhenItEnds)
+{
+    struct Case {
+        const char *name;
+        int analog, ip;
+        bool byDay;
+        const char *json;
+    } cases[] = {
+        {"recorder, day", 0, 2, true, kDay},
+        {"recorder, empty day", 0, 2, true,
+         R"({"channel": 0, "begin time": "2024-4-5 0:0:0", "end time": "2024-4-5 23:0:0"})"},
+        {"camera, day", 1, 0, true, kDay},
+        {"camera, month", 1, 0, false, R"({"channel": 0, "time": "2024-3"})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hiksdk::reset();
+        rec.clear();
+        hiksdk::device d = recorder(c.analog, c.ip);
+        hiksdk::add_device(d);
+        ASSERT_TRUE(loginOk(d));
+        std::vector<char> info(1024);
+        sdk_get_device_info(kHik, context, info.data(), int(info.size()));
+        void *search = c.byDay ? sdk_search_record_by_day(kHik, context, c.json, &Recorder::onResult, &rec)
+                               : sdk_search_record_by_month(kHik, context, c.json, &Recorder::onResult, &rec);
+        ASSERT_NE(search, nullptr);
+        ASSERT_FALSE(rec.resultsCopy().empty());
+        EXPECT_EQ(hiksdk::open_finds(), 0);
+        EXPECT_EQ(sdk_stop_record_search(kHik, search), 0);
+        EXPECT_EQ(hiksdk::open_finds(), 0);
+    }
+}
+
 TEST_F(HikRoad, MonthSearchNamesTheDaysWithRecordings)
 {
     struct Case {

@@ -5,11 +5,15 @@
 
 #include "httpobj.h"
 #include "language_text.h"
+#include "passwordprompts.h"
 #include "previewtree.h"
+#include "dialog_base.h"
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 using namespace devctltest;
@@ -20,6 +24,7 @@ class TreeMenu : public DevCtlSim {
 protected:
     void TearDown() override
     {
+        page.reset();
         view.reset();
         proxy.reset();
         // The fixture deletes the channels: out of the tree first.
@@ -105,6 +110,62 @@ TEST_F(TreeMenu, ADeviceReachedThroughTheSdkAnswersTheMobileDeviceQuery)
     EXPECT_EQ(view->mobileDevState, 1);
     EXPECT_TRUE(entry->isEnabled());
     EXPECT_EQ(entry->text(), languageText(1148));
+}
+
+// The first switch after the tree's menu read the port's state ignored that
+// read: the controls had not heard it, took the port for off, enabled an
+// enabled port and said they had switched it on.
+TEST_F(TreeMenu, TheFirstUsbSwitchInvertsTheStateThePagesTreeMenuRead)
+{
+    env.settings["build/mobileDevEntry"] = true;
+    struct Case {
+        const char *road;
+        bool httpApi;
+        const char *state;   // what the device reports
+        const char *sent;    // MobileDevEnable the switch sends
+        int toast;
+    } cases[] = {
+        {"web API, enabled", true, "1", "0", 1150},
+        {"SDK only, enabled", false, "1", "0", 1150},
+        {"web API, disabled", true, "0", "1", 1149},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.road);
+        env.toasts.clear();
+        ASSERT_TRUE(startDevice(1, c.httpApi, QJsonObject{{"mobiledev_enable", c.state}}));
+        if (c.httpApi)
+            setDeviceState(QJsonObject{{"mobile_dev", QJsonObject{{"MobileDevEnable", c.state}}}});
+        tree = previewtest::makeSimTree(channels, true);
+        makePage();
+        auto *pageTree = qobject_cast<PreviewTree *>(page->deviceTreeWidget());
+        ASSERT_NE(pageTree, nullptr);
+        pageTree->expandAll();
+        pageTree->mobileDevState = -1;
+        ASSERT_TRUE(pageTree->prepareMenu(pageTree->visualRect(pageTree->proxyIndexOf(tree->findGroup(70))).center()));
+        ASSERT_TRUE(waitFor([&] { return pageTree->mobileDevState != -1; }));
+
+        scriptDialogs([](Dialog_Base *d) {
+            auto *gate = d->findChild<CheckCurrentPassword *>();
+            QTest::keyClicks(gate->lineEdit(), QStringLiteral("admin"));
+            QTest::mouseClick(gate->okButton(), Qt::LeftButton);
+        });
+        device->m_password = "admin";
+        ctl->devUSBControl(device.get());
+        EXPECT_EQ(ctl->usbText(), QLatin1String(c.sent));
+        ASSERT_TRUE(waitFor([&] { return toastCount(c.toast) == 1; }));
+        if (c.httpApi) {
+            EXPECT_EQ(httpPaths("/API/Maintenance/MobileDevInfo/Set").size(), 1);
+            EXPECT_EQ(deviceState()["mobile_dev"].toObject()["MobileDevEnable"].toString(), c.sent);
+        } else {
+            const QJsonArray sets = sim.command("sdk", "stats").value("mobiledev_sets").toArray();
+            ASSERT_EQ(sets.size(), 1);
+            EXPECT_EQ(sets.at(0).toObject().value("MobileDevEnable").toString(), c.sent);
+        }
+        // The switch's outcome is the state the next switch inverts.
+        EXPECT_EQ(pageTree->mobileDevState, QLatin1String(c.sent) == QLatin1String("1") ? 1 : 0);
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace

@@ -59,6 +59,24 @@ protected:
         return c.isEmpty() ? QJsonObject() : c.last().toObject();
     }
     std::unique_ptr<YdPtzWindow> win;
+    // A second device record (id `id`, one channel) on the same simulated
+    // web face, known to the environment.
+    DeviceIteminfo *secondDevice(int id)
+    {
+        auto *other = new DeviceIteminfo(true);
+        other->m_portType = 0;
+        other->m_devType = 3;
+        other->m_id = id;
+        other->m_address = "127.0.0.1";
+        other->m_webPort = device->m_webPort;
+        other->m_password = device->m_password;
+        other->m_channelNum = 1;
+        other->m_httpObj = new httpObj(other, other, &nam);
+        other->m_serial = new YdNetworkSerial(other, other->m_httpObj);
+        QObject::connect(other->m_httpObj, &httpObj::HttpResp, other, &DeviceIteminfo::recHttpResp);
+        env.addDevice(other);
+        return other;
+    }
 };
 
 TEST_F(PtzRoad, RangeAnswerChoosesThePageOfEachChannel)
@@ -314,21 +332,57 @@ TEST_F(PtzRoad, LensRefreshDoesNotHoldBackTheCommandsAfterIt)
     ASSERT_TRUE(settle());
 }
 
+// Commands still queued for one device when the window turned to another
+// went out after the turn; their answers no longer reached the window, so
+// the queue stayed busy and the new device's buttons sent nothing.
+TEST_F(PtzRoad, CommandsQueuedForTheOldDeviceDoNotJamTheNewDevicesQueue)
+{
+    ASSERT_TRUE(open(0));
+    ASSERT_TRUE(settle());
+    std::unique_ptr<DeviceIteminfo> other(secondDevice(10));
+    ydChannelData otherChannel;
+    otherChannel.row.ID = 3000;
+    otherChannel.row.DeviceID = 10;
+    otherChannel.row.GroupID = 90;
+    otherChannel.row.NO = 0;
+    env.addChannel(&otherChannel);
+    sim.command("http_api", "ptz", {{"clear", true}});
+
+    // One command in flight, three behind it, then the turn.
+    win->ptzNormalRes(10, true, 50, "Ptz_Cmd_ZoomAdd");
+    win->ptzNormalRes(10, false, 50, "Ptz_Cmd_ZoomAdd");
+    win->ptzNormalRes(11, true, 50, "Ptz_Cmd_ZoomMinus");
+    win->ptzNormalRes(11, false, 50, "Ptz_Cmd_ZoomMinus");
+    ASSERT_GE(win->queuedCommands(), 3);
+    win->openForChannel(&otherChannel);
+    EXPECT_EQ(win->queuedCommands(), 0) << "the old device's commands are not sent after the turn";
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested(); }, 10000));
+    win->ptzNormalRes(12, true, 50, "Ptz_Cmd_FocusMinus");
+    win->ptzNormalRes(12, false, 50, "Ptz_Cmd_FocusMinus");
+    auto focus = [&] {
+        QStringList states;
+        for (const QJsonValue &v : commands())
+            if (v.toObject().value("cmd").toString() == QLatin1String("Ptz_Cmd_FocusMinus"))
+                states << v.toObject().value("state").toString();
+        return states;
+    };
+    EXPECT_TRUE(yd::test::waitUntil([&] { return focus().size() == 2; }, 10000))
+        << focus().join(' ').toStdString();
+    EXPECT_EQ(focus(), (QStringList{"Start", "Stop"}));
+    EXPECT_TRUE(yd::test::waitUntil([&] { return !win->controlBusy(); }, 10000));
+    for (const QJsonValue &v : commands())
+        EXPECT_NE(v.toObject().value("cmd").toString(), QStringLiteral("Ptz_Cmd_ZoomMinus"));
+
+    auto idle = [&] { return device->m_httpObj->pendingCount() == 0 && other->m_httpObj->pendingCount() == 0; };
+    ASSERT_TRUE(yd::test::waitUntil(idle, 10000));
+    win.reset();
+    env.removeChannel(&otherChannel);
+    env.removeDevice(other.get());
+}
+
 TEST_F(PtzRoad, StateQueryLeftOnAnotherDeviceDoesNotSilenceTheNextOne)
 {
-    // A second device record on the same simulated web face.
-    auto *other = new DeviceIteminfo(true);
-    other->m_portType = 0;
-    other->m_devType = 3;
-    other->m_id = 10;
-    other->m_address = "127.0.0.1";
-    other->m_webPort = device->m_webPort;
-    other->m_password = device->m_password;
-    other->m_channelNum = 1;
-    other->m_httpObj = new httpObj(other, other, &nam);
-    other->m_serial = new YdNetworkSerial(other, other->m_httpObj);
-    QObject::connect(other->m_httpObj, &httpObj::HttpResp, other, &DeviceIteminfo::recHttpResp);
-    env.addDevice(other);
+    DeviceIteminfo *other = secondDevice(10);
     ydChannelData otherChannel;
     otherChannel.row.ID = 3000;
     otherChannel.row.DeviceID = 10;
