@@ -156,7 +156,9 @@ Widget_SuperUser_register::Widget_SuperUser_register(QWidget *parent, bool alter
     m_pComQ2 = new YdXPComboBox(p2);
     const int firstText1 = alternative ? 2614 : 867, firstText2 = alternative ? 2619 : 872;
     for (int i = 0; i < 5; ++i) {
+        // texts: 867-876 2614-2623
         m_pComQ1->addItem(languageText(firstText1 + i), i);
+        // texts: 867-876 2614-2623
         m_pComQ2->addItem(languageText(firstText2 + i), 5 + i);
     }
     m_pComQ1->setMinimumSize(450, 38);
