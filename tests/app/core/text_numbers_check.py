@@ -218,6 +218,9 @@ class Scanner:
         self.find_forwarders()
         self.uses = []        # (number, rel, line)
         self.last_function_span = None
+        self.zero_calls = set()  # (rel, line) of calls asking for text 0 itself
+        self.filled = []         # (number, rel, line) of texts that .arg() fills
+        self.last_call_end = 0
         self.problems = []    # text lines
 
     # --- named constants (N2) and row types (N5) -------------------------
@@ -354,6 +357,7 @@ class Scanner:
                 continue   # a declaration or definition
             index = names[m.group(1)]
             if index < len(args) and args[index].strip():
+                self.last_call_end = close
                 yield m.group(1), args[index].strip(), m.start()
 
     def find_forwarders(self):
@@ -504,7 +508,9 @@ class Scanner:
     def variable(self, s, name, pos, depth):
         """N3 (assignments), then N5 (a loop over a table or a row)."""
         try:
-            return self.table_field(s, name, None, pos, depth)
+            got = self.table_field(s, name, None, pos, depth)
+            if got:
+                return got
         except Unreadable:
             pass
         found = set()
@@ -735,6 +741,8 @@ class Scanner:
                     continue   # a forwarder: its callers are read instead
                 try:
                     nums = self.numbers(s, arg, pos)
+                    if not nums:
+                        raise Unreadable(arg)   # a table read as empty is not read
                 except Unreadable:
                     if fn and re.fullmatch(IDENT, arg) and any(re.search(r"\b" + arg + r"\s*$", p) for p in fn[1]):
                         if fn[0] in self.forwarders:
@@ -744,6 +752,12 @@ class Scanner:
                                              % (s.rel, line, name, " ".join(arg.split())))
                         continue
                     nums = set()
+                # A text that .arg() fills must hold the place it fills.
+                if name in LOOKUPS and re.match(r"\s*\.\s*arg\s*\(", s.code[self.last_call_end + 1:]):
+                    for n in set(nums) | set(marked):
+                        self.filled.append((n, s.rel, line))
+                if arg == "0" and name in LOOKUPS:
+                    self.zero_calls.add((s.rel, line))
                 for n in set(nums) | set(marked):
                     self.uses.append((n, s.rel, line))
         return self.uses
@@ -767,7 +781,7 @@ def check(root):
     problems = list(scanner.problems)
     by_number = {}
     for n, rel, line in uses:
-        if n <= 0:
+        if n < 0 or (n == 0 and (rel, line) not in scanner.zero_calls):
             continue   # 0 and below stand for "no text" in the tables
         by_number.setdefault(n, []).append("%s:%d" % (rel, line))
     for n in sorted(by_number):
@@ -776,6 +790,9 @@ def check(root):
             problems.append("text %d is not in %s (used at %s)" % (n, os.path.basename(path), ", ".join(where[:3])))
         elif not texts[n].strip():
             problems.append("text %d is empty (used at %s)" % (n, ", ".join(where[:3])))
+    for n, rel, line in scanner.filled:
+        if 0 <= n < len(texts) and texts[n].strip() and "%1" not in texts[n]:
+            problems.append("text %d has no %%1 for the .arg() at %s:%d" % (n, rel, line))
     return problems, len(by_number)
 
 

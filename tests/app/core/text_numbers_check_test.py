@@ -38,6 +38,11 @@ CASES = [
     ("a function returning numbers", 'int pick(int c) { if (c) return 5; return 2; }\n'
      'void f(int c) { languageText(pick(c)); }', ["text 5 is empty"]),
     ("a marker", 'void f(int d) {\n    // texts: 3-5\n    languageText(3 + d);\n}', ["text 5 is empty (used at src/a.cpp:3)"]),
+    ("a text that .arg() fills without its place", 'void f(int n) { label(languageText(3).arg(n)); }',
+     ["text 3 has no %1 for the .arg() at src/a.cpp:1"]),
+    ("a list filled at run time", 'struct Row { int text; };\nQVector<Row> m_rows;\n'
+     'void f() { for (Row &r : m_rows) languageText(r.text); }',
+     ["src/a.cpp:3: cannot read the text number of languageText(r.text)"]),
     ("a form it cannot read", 'void f(int d) { languageText(3 + d); }',
      ["src/a.cpp:1: cannot read the text number of languageText(3 + d)"]),
 ]
