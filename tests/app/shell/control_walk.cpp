@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QWidgetAction>
@@ -150,8 +151,13 @@ QStringList emptyControls(QWidget *root, const QString &where)
             if (plain(b->text()).isEmpty() && b->icon().isNull())
                 problem(w, QStringLiteral("%1 with no text").arg(qobject_cast<QCheckBox *>(w) ? "check box" : "radio button"));
         } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
-            const bool text = !plain(b->text()).isEmpty();
-            if (!text && b->icon().isNull() && !paintsSomething(b))
+            // A tool button drawn as an icon only shows no text; an icon made
+            // from a picture the skin lacks shows nothing.
+            auto *tool = qobject_cast<QToolButton *>(w);
+            const bool iconOnly = tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !b->icon().isNull();
+            const bool text = !plain(b->text()).isEmpty() && !iconOnly;
+            const bool icon = !b->icon().pixmap(b->iconSize()).isNull();
+            if (!text && !icon && !paintsSomething(b))
                 problem(w, QStringLiteral("button with neither text nor picture"));
             else if (!text && plain(b->toolTip()).isEmpty())
                 problem(w, QStringLiteral("button without text has no tool tip"));

@@ -451,7 +451,9 @@ namespace {
 TEST(PageWalk, EveryVisibleControlShowsItsMeaning)
 {
     Profile profile;
-    const QStringList shots{"ZEZ_SCREENSHOTS=" + QDir(yd::test::binDir() + "/../screenshots").absolutePath()};
+    const QString folder = QDir(yd::test::binDir() + "/../screenshots").absolutePath();
+    QDir(folder + "/pages").removeRecursively();   // no picture of an earlier walk stays
+    const QStringList shots{"ZEZ_SCREENSHOTS=" + folder};
     Profile::Run first = profile.run("walk", shots);
     ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
     // The next start with a recorder in the device list: lists, trees and
