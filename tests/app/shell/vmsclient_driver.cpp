@@ -38,7 +38,10 @@
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QRadioButton>
+#include <QSet>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -47,6 +50,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QCheckBox>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -499,6 +503,53 @@ void openLiveChannels(MainWindow *w)
     watch->start(50);
 }
 
+// Buttons the walk leaves alone: they change or delete what the profile
+// holds, reach the network, run for long, or leave the page.
+bool walkMustNotPress(QAbstractButton *b)
+{
+    static const QRegularExpression words(
+        "\\b(search|refresh|filter|delete|remove|clear|default|save|exit|log ?out|restart|reboot|upgrade|update|"
+        "format|activate|import|export|stop|close|full ?screen|lock|sound|volume|talk|record|snapshot|buzzer|"
+        "lights?|tour|page|log ?in|sync|batch|reset|stream|apply|ok|cancel|test|open all|play|collapse|expand)\\b",
+        QRegularExpression::CaseInsensitiveOption);
+    const QString what = b->text() + " " + b->toolTip() + " " + b->objectName();
+    return words.match(what).hasMatch();
+}
+
+// Presses each remaining button of the page once: the dialogs, menus and
+// windows it opens are checked (by the poll for modal ones and menus, here
+// for windows of their own) and closed unanswered.
+QSet<QAbstractButton *> g_walkPressed;   // of the page being walked
+
+void walkButtonsOf(QWidget *page, const QString &name)
+{
+    QList<QPointer<QAbstractButton>> buttons;
+    for (QAbstractButton *b : page->findChildren<QAbstractButton *>())
+        if (!g_walkPressed.contains(b) && !qobject_cast<QCheckBox *>(b) && !qobject_cast<QRadioButton *>(b) && !walkMustNotPress(b) &&
+            !b->objectName().startsWith("qt_") && QLatin1String(b->metaObject()->className()) != "QLineEditIconButton")
+            buttons << b;
+    for (const QPointer<QAbstractButton> &b : buttons) {
+        if (!b || !b->isVisible() || !b->isEnabled() || !page->isVisible())
+            continue;
+        QSet<QWidget *> before;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (t->isVisible())
+                before << t;
+        const QString label = b->text().isEmpty() ? b->toolTip() : b->text();
+        g_walkContext = QString("%1 button %2").arg(name, label.isEmpty() ? b->objectName() : label);
+        g_walkPressed << b;
+        report("PRESSED " + g_walkContext);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QTest::qWait(150);
+        for (QWidget *t : QApplication::topLevelWidgets()) {
+            if (!t->isVisible() || before.contains(t) || t->windowType() == Qt::ToolTip)
+                continue;
+            walkCheck(t, g_walkContext + " window");
+            t->close();
+        }
+    }
+}
+
 // Opens every page of the page table, every tab of its tab widgets and the
 // context menus of its lists, checking each, then quits through the exit
 // confirmation.
@@ -525,6 +576,7 @@ void walkEveryPage(MainWindow *w)
         }
         const QString name = page->objectName();
         g_walkContext = name;
+        g_walkPressed.clear();
         for (const QString &p : walk::emptyControls(page, name))
             report("EMPTY " + p);
         report("CHECKED " + name);
@@ -543,6 +595,7 @@ void walkEveryPage(MainWindow *w)
                     report("EMPTY " + p);
                 report("CHECKED " + where);
                 walkShot(w, QString("%1_tab%2").arg(name).arg(k));
+                walkButtonsOf(tabs->currentWidget(), where);
             }
         }
         // The context menu of every list, tree and table the page shows: on
@@ -576,6 +629,7 @@ void walkEveryPage(MainWindow *w)
                 QTest::qWait(120);   // a menu that does not block is checked by the poll
             }
         }
+        walkButtonsOf(page, name);
         g_walkContext = name;
     }
     g_walkExiting = true;
