@@ -49,7 +49,7 @@ bool isQtInternal(const QWidget *w)
         return true;
     // The button of a line edit's action shows the action's icon.
     if (QLatin1String(w->metaObject()->className()) == QLatin1String("QLineEditIconButton"))
-        return !static_cast<const QAbstractButton *>(w)->icon().isNull();
+        return !static_cast<const QAbstractButton *>(w)->icon().pixmap(16, 16).isNull();
     for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
         if ((qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QComboBox *>(p) ||
                        qobject_cast<const QScrollBar *>(p) || qobject_cast<const QTabBar *>(p)))
@@ -167,7 +167,7 @@ QStringList emptyControls(QWidget *root, const QString &where)
                 problem(w, QStringLiteral("group box with no title"));
         } else if (auto *t = qobject_cast<QTabBar *>(w)) {
             for (int i = 0; i < t->count(); ++i)
-                if (t->isTabVisible(i) && plain(t->tabText(i)).isEmpty() && t->tabIcon(i).isNull())
+                if (t->isTabVisible(i) && plain(t->tabText(i)).isEmpty() && t->tabIcon(i).pixmap(t->iconSize()).isNull())
                     problem(w, QStringLiteral("tab %1 with neither text nor icon").arg(i));
         }
     }
@@ -182,7 +182,7 @@ QStringList emptyMenuEntries(QMenu *menu, const QString &where)
         QAction *a = actions.at(i);
         if (a->isSeparator() || !a->isVisible() || qobject_cast<QWidgetAction *>(a))
             continue;
-        if (plain(a->text()).isEmpty() && a->icon().isNull())
+        if (plain(a->text()).isEmpty() && a->icon().pixmap(16, 16).isNull())
             out << QStringLiteral("%1 menu entry %2 (%3): entry with neither text nor icon")
                        .arg(where)
                        .arg(i)
