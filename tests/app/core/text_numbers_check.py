@@ -45,46 +45,35 @@ KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof", "catch", "static
             "decltype", "alignof", "emit", "Q_EMIT", "const_cast", "reinterpret_cast", "dynamic_cast", "qobject_cast"}
 
 
+_TOKENS = re.compile(r"//[^\n]*|/\*.*?\*/|\"(?:\\.|[^\"\\\n])*\"|(?<![A-Za-z0-9_])'(?:\\.|[^'\\\n])*'", re.S)
+
+
 def strip_code(text):
     """Comments and string literals become spaces (line numbers and columns
     stay); the marker comments are returned separately by line."""
-    out = []
     markers = {}
-    i, n, line = 0, len(text), 1
-    while i < n:
-        c = text[i]
-        if c == "\n":
-            line += 1
-            out.append(c)
-            i += 1
-        elif text.startswith("//", i):
-            j = text.find("\n", i)
-            j = n if j < 0 else j
-            m = re.search(r"\btexts:\s*([0-9][0-9 ,\-]*)", text[i:j])
-            if m:
-                markers[line] = parse_marker(m.group(1))
-            m = re.search(r"\btexts:\s*from\s+(\S+)", text[i:j])
-            if m:
-                markers[line] = m.group(1)
-            out.append(" " * (j - i))
-            i = j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            chunk = text[i:j]
-            out.append("".join(ch if ch == "\n" else " " for ch in chunk))
-            line += chunk.count("\n")
-            i = j
-        elif c == '"' or (c == "'" and not (i > 0 and text[i - 1].isalnum())):
-            # Raw strings are not used in this code base with quotes inside.
-            j = i + 1
-            while j < n and text[j] != c:
-                j += 2 if text[j] == "\\" else 1
-            out.append(c + " " * max(0, min(j, n) - i - 1) + (c if j < n else ""))
-            i = j + 1
+    out = []
+    last = 0
+    line = 1
+    for m in _TOKENS.finditer(text):
+        out.append(text[last:m.start()])
+        line += text.count("\n", last, m.start())
+        tok = m.group(0)
+        if tok.startswith("//"):
+            mk = re.search(r"\btexts:\s*([0-9][0-9 ,\-]*)", tok)
+            if mk:
+                markers[line] = parse_marker(mk.group(1))
+            mk = re.search(r"\btexts:\s*from\s+(\S+)", tok)
+            if mk:
+                markers[line] = mk.group(1)
+            out.append(" " * len(tok))
+        elif tok.startswith("/*"):
+            out.append("".join(ch if ch == "\n" else " " for ch in tok))
         else:
-            out.append(c)
-            i += 1
+            out.append(tok[0] + " " * (len(tok) - 2) + tok[-1])
+        line += tok.count("\n")
+        last = m.end()
+    out.append(text[last:])
     return "".join(out), markers
 
 
