@@ -115,6 +115,7 @@ void recoverPswInitPage::setRecoverRange(const QJsonObject &data)
     for (int i = 0; i < kQuestions; ++i) {
         m_question[i]->clear();
         for (int k : qAsConst(m_offered))
+            // texts: 1760-1774
             m_question[i]->addItem(languageText(kTextQuestionBase + k), k);
         m_question[i]->setCurrentIndex(i < m_offered.size() ? i : -1);
         m_answer[i]->setMaxLength(m_answerMax > 0 ? m_answerMax : 64);

@@ -97,6 +97,7 @@ void recoverPswUsePage::setAuthContext(const DevAuthContext &ctx)
     const QList<int> questions = m_ctx->questionIds();
     m_answerCount = questions.isEmpty() ? kAnswers : qMin(int(questions.size()), int(kAnswers));
     for (int i = 0; i < kAnswers; ++i)
+        // texts: 1760-1774
         m_questionLabel[i]->setText(i < questions.size() ? languageText(kTextQuestionBase + questions[i]) : QString());
     onModeChanged();
 }

@@ -257,6 +257,7 @@ void widget_device_table::recvRecoverPswAuthSet(int, QJsonObject obj, int)
         return;
     }
     if (const int text = yd::comm::recoverErrorText(code))
+        // texts: 2509 2513 2514 2959-2963
         toast(languageText(text), false);
 }
 

@@ -299,6 +299,7 @@ DeviceIteminfo *YdDeviceListFiles::makeDevice(const YdListDevice &d, Form form, 
     }
     const int type = r.FactoryType;
     if (type >= 0 && type <= 3)
+        // texts: 567-570
         r.AgreementType = languageText(kTextPrivateName + type);
     else
         r.AgreementType = d.agreementType.isEmpty() ? languageText(kTextPrivateName) : d.agreementType;

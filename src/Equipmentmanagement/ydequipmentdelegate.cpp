@@ -242,6 +242,7 @@ QString YdEquipmentDelegate::statusTip(const QModelIndex &index)
         if (state == 1)
             return languageText(code == 1 || code == 19 ? 2373 : 2374);
         if (code >= 0 && code <= 17)
+            // texts: 2375-2392
             return languageText(2375 + code);
         return languageText(code == 20 ? 2394 : 2393);
     }

@@ -58,6 +58,7 @@ Widget_Config_Email::Widget_Config_Email(QWidget *parent) : QWidget(parent)
     m_test = new QPushButton(languageText(2704), this);
     m_test->setObjectName(QStringLiteral("tablebtn"));
     m_result = new QLabel(this);
+    m_result->setObjectName(QStringLiteral("m_pLabResult"));
 
     label(0, languageText(833));
     grid->addWidget(m_switch, 0, 1, Qt::AlignLeft);

@@ -239,6 +239,7 @@ void Widget_Config_File::initControls()
     m_pLabCapture->hide();
     CaptureTypeComboBox->hide();
     for (SoundRow &r : m_rows)
+        // texts: from kSoundRows[0].text
         r.label->setText(languageText(r.text));
 
     fillRecordTypes();
@@ -276,6 +277,7 @@ void Widget_Config_File::initControls()
         r.play->setIcon(QIcon(imagePath(QStringLiteral("home/controlPanel/Config_volume"), true)));
         r.play->setIconSize(QSize(18, 18));
         r.play->setObjectName(QStringLiteral("tablebtn"));
+        r.play->setToolTip(languageText(2704));
         const SettingEntry *e = s->soundEntry(r.kind);
         QString file = read_setting_string(*e);
         if (file.isEmpty())
@@ -305,6 +307,7 @@ void Widget_Config_File::initControls()
 
 void Widget_Config_File::setRowHidden(const QString &kind, bool hidden)
 {
+    // texts: from kSoundRows[0].text
     for (SoundRow &r : m_rows)
         if (r.kind == kind) {
             r.hidden = hidden;

@@ -53,6 +53,7 @@ ydSchTimeSettingWidget::ydSchTimeSettingWidget(int day, const QList<SchTimeRange
     auto *days = new QHBoxLayout;
     days->addWidget(new QLabel(languageText(2942), this));
     for (int d = 0; d < 7; ++d) {
+        // texts: 1214-1220
         auto *b = new QPushButton(languageText(1214 + d), this);
         b->setObjectName(QStringLiteral("RecordButton"));
         b->setCheckable(true);

@@ -246,6 +246,8 @@ Widget_Account_Table::Widget_Account_Table(QWidget *parent)
     m_pBtnDel = new QPushButton(this);
     m_pBtnAdd->setObjectName(QStringLiteral("tablebtn"));
     m_pBtnDel->setObjectName(QStringLiteral("tablebtn"));
+    m_pBtnAdd->setToolTip(languageText(437));
+    m_pBtnDel->setToolTip(languageText(54));
     m_pBtnAdd->setIcon(QIcon(imagePath(QStringLiteral("Equipmentmanagement/AddDevice"), true, QStringLiteral("png"))));
     m_pBtnDel->setIcon(
         QIcon(imagePath(QStringLiteral("Equipmentmanagement/DeleteDevice"), true, QStringLiteral("png"))));

@@ -110,7 +110,9 @@ Widget_ResetPwd::Widget_ResetPwd(QWidget *parent, bool alternative) : Widget_Dia
         if (m_questions[i].QuestionID < 0 || m_questions[i].QuestionID > 9)
             m_questionsUsable = false;
     if (m_questionsUsable) {
+        // texts: 867-876 2614-2623
         m_pEdtQ1->setText(languageText(firstText + m_questions[0].QuestionID));
+        // texts: 867-876 2614-2623
         m_pEdtQ2->setText(languageText(firstText + m_questions[1].QuestionID));
     }
 

@@ -104,8 +104,11 @@ Widget_SuperUser_register::Widget_SuperUser_register(QWidget *parent, bool alter
     auto *png1 = new QLabel(p1);
     png1->setPixmap(QPixmap(imagePath(QStringLiteral("home/controlPanel/MenuInfo"), true, QStringLiteral("png"))));
     auto *info1 = new QLabel(languageText(878), p1);
-    v1->addWidget(png1);
-    v1->addWidget(info1);
+    // The information icon introduces the text beside it.
+    auto *infoRow1 = new QHBoxLayout;
+    infoRow1->addWidget(png1);
+    infoRow1->addWidget(info1, 1);
+    v1->addLayout(infoRow1);
     auto *g1 = new QGridLayout;
     g1->setVerticalSpacing(32);
     m_pEdtPwd = new ydLineEdit(p1);
@@ -148,15 +151,19 @@ Widget_SuperUser_register::Widget_SuperUser_register(QWidget *parent, bool alter
     v2->addWidget(m_pWidgetWizard2);
     auto *png2 = new QLabel(p2);
     png2->setPixmap(QPixmap(imagePath(QStringLiteral("home/controlPanel/MenuInfo"), true, QStringLiteral("png"))));
-    v2->addWidget(png2);
-    v2->addWidget(new QLabel(languageText(880), p2));
+    auto *infoRow2 = new QHBoxLayout;
+    infoRow2->addWidget(png2);
+    infoRow2->addWidget(new QLabel(languageText(880), p2), 1);
+    v2->addLayout(infoRow2);
     auto *g2 = new QGridLayout;
     g2->setVerticalSpacing(20);
     m_pComQ1 = new YdXPComboBox(p2);
     m_pComQ2 = new YdXPComboBox(p2);
     const int firstText1 = alternative ? 2614 : 867, firstText2 = alternative ? 2619 : 872;
     for (int i = 0; i < 5; ++i) {
+        // texts: 867-876 2614-2623
         m_pComQ1->addItem(languageText(firstText1 + i), i);
+        // texts: 867-876 2614-2623
         m_pComQ2->addItem(languageText(firstText2 + i), 5 + i);
     }
     m_pComQ1->setMinimumSize(450, 38);

@@ -1037,6 +1037,7 @@ void YdVideoScreen::buildMenu()
                                      {"scale43", "preview/action_Scale43"},
                                      {"scale169", "preview/action_Scale169"}};
     for (int i = 0; i < 4; ++i) {
+        // texts: 2717-2720
         QAction *a = add(scale, QLatin1String(scales[i][0]), 2717 + i, scales[i][1], nullptr);
         connect(a, &QAction::triggered, this, [this, i] {
             closeMenu();

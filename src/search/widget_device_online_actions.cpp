@@ -277,6 +277,7 @@ void Widget_Device_Online::hasSetPwd(const multicast::DecReply_SetPassword &repl
     if (!meaning.success || !row || row->activated) {
         setSearchButtonsEnabled(true);
         m_requestTimer->stop();
+        // texts: 1822 1823 1825-1827 2828
         toastFailure(meaning.text);
     } else {
         m_requestTimer->stop();
@@ -526,6 +527,7 @@ void Widget_Device_Online::hasUdpInfo(const multicast::DecReply_UpdateInfo &repl
         m_requestTimer->stop();
         m_awaitingNonce = false;
         m_netChangePending = false;
+        // texts: 1822-1824
         toastFailure(meaning.text);
     }
     setSearchButtonsEnabled(true);
@@ -740,8 +742,10 @@ void Widget_Device_Online::recvRecoverSetResult(const QJsonObject &reply)
 {
     const yd_lansearch::ResultMeaning meaning = yd_lansearch::recoverSetResult(reply);
     if (meaning.success)
+        // texts: 273
         WidgetsEnv::instance().toast(wText(meaning.text), true, yd_lansearch::kToastMs);
     else
+        // texts: 2509 2513 2514 2959-2963
         toastFailure(meaning.text);
 }
 

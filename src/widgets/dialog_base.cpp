@@ -44,6 +44,7 @@ Dialog_TitleBar::Dialog_TitleBar(int kind, QWidget *parent)
     m_closeBtn = new QToolButton(this);
     m_closeBtn->setObjectName(QStringLiteral("toolbutton"));
     m_closeBtn->setIcon(QIcon(wImage(QStringLiteral("common/CustomDialog/dialog-closebutton"))));
+    m_closeBtn->setToolTip(wText(42));
     connect(m_closeBtn, &QToolButton::clicked, this, &Dialog_TitleBar::closeRequest);
 
     auto *lay = new QHBoxLayout(this);

@@ -40,6 +40,7 @@ ydAttendanceScheduleFrame::ydAttendanceScheduleFrame(QWidget *parent)
     column->addWidget(m_time);
     const char *names[7] = {"m_labMon", "m_labTue", "m_labWed", "m_labThu", "m_labFri", "m_labSat", "m_labSun"};
     for (int d = 0; d < 7; ++d) {
+        // texts: 1553-1559
         auto *l = new QLabel(wText(1553 + d), this);
         l->setObjectName(QLatin1String(names[d]));
         l->setAlignment(Qt::AlignCenter);

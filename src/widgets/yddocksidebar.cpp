@@ -153,6 +153,8 @@ void YdDockSideBar::setToggleIcon(const QString &name)
 {
     m_icon = name;
     m_toggle->setIcon(QIcon(wImage(name)));
+    // What a click does: collapse the shown panel, expand the hidden one.
+    m_toggle->setToolTip(wText(name == QLatin1String("preview/hide") ? 91 : 80));
 }
 
 void YdDockSideBar::setContentWidget(QWidget *content)

@@ -140,6 +140,7 @@ YdBaseHolidayCalendar::YdBaseHolidayCalendar(const QDate &date, QWidget *parent)
     grid->setContentsMargins(0, 0, 0, 0);
     // Sunday first: "label7" then "label1" to "label6".
     for (int c = 0; c < 7; ++c) {
+        // texts: 1214-1220
         auto *l = new QLabel(wText(1214 + c), frame);
         l->setObjectName(QStringLiteral("YdHolidayCalendar_WeekLabel"));
         l->setProperty("formName", c == 0 ? QStringLiteral("label7") : QStringLiteral("label%1").arg(c));
@@ -149,6 +150,7 @@ YdBaseHolidayCalendar::YdBaseHolidayCalendar(const QDate &date, QWidget *parent)
         m_week.append(l);
     }
     for (int i = 0; i < 12; ++i)
+        // texts: 509-520
         m_monthNames.append(wText(509 + i));
     for (int i = 0; i < 42; ++i) {
         auto *cellButton = new YdHolidayCalendarButton(frame);

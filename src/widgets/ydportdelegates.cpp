@@ -19,6 +19,7 @@ QStringList portTitles(int mode)
     if (mode == 0)
         return {wText(1924), wText(1930), wText(1931), wText(1932), wText(1968)};
     if (mode >= 1 && mode <= 4)
+        // texts: 1913 1941 2438 2439
         return {wText(1924), wText(second[mode])};
     return {wText(1924)};
 }

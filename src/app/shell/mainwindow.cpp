@@ -213,6 +213,7 @@ QWidget *MainWindow::createPage(int index)
     if (!page)
         return nullptr;
     connectPageRequests(this, page);
+    // texts: from table()[0].titleText
     QString title = languageText(info->titleText);
     if (index == 8 && yd::services::customerFlag(5))
         title = languageText(2625);

@@ -132,6 +132,7 @@ QWidget *makePage(int index, QWidget *parent)
     if (const PageMaker maker = makers().value(index))
         page = maker(parent);
     if (!page) {
+        // texts: from table()[0].titleText
         page = new Widget_UnbuiltPage(languageText(info->titleText), parent);
         // A closed live view is freed by its own close handling, not by the
         // window (which only closes it); the stand-in must do the same.

@@ -67,6 +67,7 @@ void TitleBar::buildWidgets()
     m_logoLabel->setAlignment(Qt::AlignCenter);
     m_captionLabel = new QLabel(this);
     m_captionLabel->setAlignment(Qt::AlignCenter);
+    m_captionLabel->hide();   // no edition caption under the logo
     m_cpuWidget = new Widget_Cpu(this);
     m_monitor = new MonitorManage(this);
 

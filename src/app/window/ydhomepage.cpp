@@ -89,6 +89,8 @@ YdHomepage::YdHomepage(QWidget *parent)
     setupForm();
     applyAppearance();
     connectButtons();
+    // The information bar describes the tile under the mouse: none yet.
+    clearInfo(-1);
 }
 
 YdHomepage::~YdHomepage() { delete m_form; }

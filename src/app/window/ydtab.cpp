@@ -35,6 +35,7 @@ YdTab::YdTab(const QString &iconPath, const QString &activeIconPath, const QStri
     m_font.setPixelSize(18);
 
     m_closeButton = new YdPushButton(imagePath(QStringLiteral("home/Header/TabClose")), QSize(16, 16), this);
+    m_closeButton->setToolTip(languageText(42));
     m_closeButton->hide();
     m_closeButton->raise();
     connect(m_closeButton, &QPushButton::clicked, this, &YdTab::closeBtnClicked);
@@ -43,6 +44,7 @@ YdTab::YdTab(const QString &iconPath, const QString &activeIconPath, const QStri
         connect(accounts, &ydAccountTableModel::curUserChangeSingal, this, &YdTab::closeBtnClicked);
 
     m_addButton = new YdPushButton(imagePath(QStringLiteral("common/Add")), QSize(20, 20), this);
+    m_addButton->setToolTip(languageText(720));
     m_addButton->hide();
     connect(m_addButton, &QPushButton::clicked, this, &YdTab::addPreviewWnd);
 

@@ -206,7 +206,38 @@ def sprites():
     sprite("more", lambda c, o: [c.disc(o + 6, 12, 1.6, WHITE), c.disc(o + 12, 12, 1.6, WHITE), c.disc(o + 18, 12, 1.6, WHITE)])
 
 
+def turned_clockwise(c):
+    """The canvas turned a quarter clockwise (square canvases only)."""
+    t = Canvas(c.w, c.h)
+    for y in range(c.h):
+        for x in range(c.w):
+            t.px[x * t.w + (c.h - 1 - y)] = list(c.px[y * c.w + x])
+    return t
+
+
+def log_tabs():
+    """The log page's two tabs: logs of this computer (a screen) and of the
+    devices (a recorder with its disk light), grey at rest and white when
+    current. The tabs stand on the page's left edge, where Qt turns them a
+    quarter anticlockwise: the pictures are drawn turned the other way."""
+    for suffix, colour in (("", GREY), ("_hover", WHITE)):
+        c = Canvas(32, 32)
+        c.frame(4, 5, 28, 22, colour)
+        c.frame(5, 6, 27, 21, colour)
+        c.rect(14, 22, 18, 26, colour)
+        c.rect(9, 26, 23, 28, colour)
+        turned_clockwise(c).save("Log/LocalLog" + suffix)
+        c = Canvas(32, 32)
+        c.frame(3, 9, 29, 23, colour)
+        c.frame(4, 10, 28, 22, colour)
+        c.rect(7, 14, 19, 16, colour)
+        c.rect(7, 17, 19, 19, colour)
+        c.disc(24, 16, 2, GREEN)
+        turned_clockwise(c).save("Log/RemoteLog" + suffix)
+
+
 if __name__ == "__main__":
+    log_tabs()
     channel_icons()
     emap_swatches()
     cell_pictures()

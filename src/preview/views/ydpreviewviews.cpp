@@ -56,6 +56,9 @@ YdPreviewViews::YdPreviewViews(YdPreview *page) : QObject(page), m_page(page)
         b->setToolTip(languageText(text));
         b->setText(languageText(text));
         b->setIcon(QIcon(imagePath(QLatin1String(icon))));
+        // As the other control bar buttons: their short texts show until
+        // the skin has pictures for them.
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setMinimumSize(48, 48);
         return b;
     };

@@ -4,6 +4,7 @@
 
 #include "devsim_process.h"
 #include "language_text.h"
+#include "page_table.h"
 #include "shell_fixture.h"
 #include "test_support.h"
 
@@ -436,6 +437,51 @@ TEST_F(StartedProfile, ASecondCopyEndsAtOnceAndRaisesTheFirst)
     out += first.readAll();
     EXPECT_TRUE(out.contains("RAISED")) << out.constData();
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The whole program as a new operator meets it: the first-administrator
+// dialog, the home page, every page of the page table with its tabs and the
+// context menus of its lists, the exit confirmation, and at the next start
+// the login window. Every visible control shows a text or a picture; each
+// window is photographed into <build>/screenshots/pages.
+TEST(PageWalk, EveryVisibleControlShowsItsMeaning)
+{
+    Profile profile;
+    const QString folder = QDir(yd::test::binDir() + "/../screenshots").absolutePath();
+    QDir(folder + "/pages").removeRecursively();   // no picture of an earlier walk stays
+    const QStringList shots{"ZEZ_SCREENSHOTS=" + folder};
+    Profile::Run first = profile.run("walk", shots);
+    ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+    // The next start with a recorder in the device list: lists, trees and
+    // their menus have something to show.
+    std::vector<std::unique_ptr<yd::test::DevSimProcess>> sims;
+    listRecorders(profile, {{"Gate recorder", 4}}, sims);
+    if (HasFatalFailure())
+        return;
+    Profile::Run second = profile.run("walk-login", shots);
+    ASSERT_EQ(second.exitCode, 0) << second.errors.toStdString();
+
+    // What was checked and photographed, beside the pictures.
+    QFile log(QDir(yd::test::binDir() + "/../screenshots/pages").absoluteFilePath("walk.txt"));
+    if (log.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        log.write((first.lines + second.lines).join('\n').toUtf8() + '\n');
+    const QStringList checked = starting(first.lines, "CHECKED") + starting(second.lines, "CHECKED");
+    for (const char *where : {"CHECKED first-admin", "CHECKED first-admin questions", "CHECKED home",
+                              "CHECKED exit confirmation", "CHECKED login"})
+        EXPECT_TRUE(checked.contains(where)) << where;
+    // Every page of the page table was opened (20 has a window of its own).
+    for (int i = 0; i < yd::shell::kPageCount; ++i) {
+        const yd::shell::PageInfo *info = yd::shell::pageInfo(i);
+        if (i != 20 && info->titleText >= 0)
+            EXPECT_TRUE(checked.contains("CHECKED " + info->objectName)) << info->objectName.toStdString();
+    }
+    EXPECT_EQ(starting(second.lines, "ONLINE"), QStringList{"ONLINE 1"});
+    EXPECT_EQ(starting(first.lines, "NOTOPEN") + starting(second.lines, "NOTOPEN"), QStringList());
+    EXPECT_EQ(starting(first.lines, "EMPTY") + starting(second.lines, "EMPTY"), QStringList());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "titlebar.h"
 #include "widget_superuser_register.h"
 #include "widget_userlogin.h"
+#include "control_walk.h"
 #include "yd_clock.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
@@ -37,8 +38,19 @@
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QRadioButton>
+#include <QSet>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QCheckBox>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -106,11 +118,44 @@ void screenshot(QWidget *w, const QString &name)
         report("SCREENSHOT " + name);
 }
 
+// The page walk ("walk", "walk-login"): every control the operator sees is
+// checked ("EMPTY <where> <path>: <what>" per problem, "CHECKED <where>" per
+// window, page, tab, menu and dialog) and photographed into
+// ZEZ_SCREENSHOTS/pages.
+bool walking() { return scenario() == "walk" || scenario() == "walk-login"; }
+// What the walk is looking at: names the menus and dialogs it meets.
+QString g_walkContext = "start";
+bool g_walkExiting = false;
+// Added to the names of the second walk's pictures (with devices).
+QString g_walkSuffix;
+
+void walkShot(QWidget *w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("ZEZ_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder + "/pages");
+    QString file = name + g_walkSuffix;
+    file.replace(QRegularExpression("[^A-Za-z0-9_.-]+"), "_");
+    if (w->grab().save(folder + "/pages/" + file + ".png"))
+        report("SHOT " + file);
+}
+
+void walkCheck(QWidget *w, const QString &where, const QString &shotName = QString())
+{
+    for (const QString &p : walk::emptyControls(w, where))
+        report("EMPTY " + p);
+    report("CHECKED " + where);
+    walkShot(w, shotName.isEmpty() ? where : shotName);
+}
+
 void fillFirstAdministrator(Widget_SuperUser_register *w)
 {
     QTest::keyClicks(w->m_pEdtPwd, password());
     QTest::keyClicks(w->m_pEdtPwdConfirm, password());
     QTest::mouseClick(w->m_pBtnNext, Qt::LeftButton);
+    if (walking())
+        walkCheck(w->window(), "first-admin questions");
     w->m_pComQ1->setCurrentIndex(1);
     w->m_pComQ2->setCurrentIndex(2);
     QTest::keyClicks(w->m_pEdtAnswer1, "Rex");
@@ -141,6 +186,8 @@ public:
 private:
     void poll()
     {
+        if (walking() && walkPopupOrMessage())
+            return;
         auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
         if (!dlg || dlg == m_handled || !dlg->isVisible())
             return;
@@ -148,12 +195,16 @@ private:
         QWidget *content = dlg->content();
         if (auto *setup = qobject_cast<Widget_SuperUser_register *>(content)) {
             report("SHOWN first-admin " + dlg->windowTitle());
+            if (walking())
+                walkCheck(dlg, "first-admin");
             if (scenario() == "cancel")
                 dlg->closeDialog();
             else
                 fillFirstAdministrator(setup);
         } else if (auto *login = qobject_cast<Widget_UserLogin *>(content)) {
             report("SHOWN login");
+            if (walking())
+                walkCheck(dlg, "login");
             noteRestartedCopy();
             screenshot(dlg, "login_window");
             if (scenario() == "cancel") {
@@ -164,11 +215,44 @@ private:
             if (dlg->isVisible())
                 report("TIP " + login->m_pLabTips->text());
             typeLogin(login, password());
+        } else if (walking() && !g_walkExiting) {
+            // A dialog a page opened: checked, then closed unanswered.
+            walkCheck(dlg, g_walkContext + " dialog");
+            dlg->reject();
         } else {
             // The quit question of the title bar: Return answers yes.
             report("SHOWN question");
+            if (walking())
+                walkCheck(dlg, "exit confirmation");
             QTest::keyClick(content, Qt::Key_Return);
         }
+    }
+    // A menu or a plain message box the walk opened: checked and closed.
+    bool walkPopupOrMessage()
+    {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            const QString where = g_walkContext + " menu";
+            for (const QString &p : walk::emptyMenuEntries(menu, where))
+                report("EMPTY " + p);
+            report("CHECKED " + where);
+            walkShot(menu, where);
+            menu->close();
+            return true;
+        }
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && !qobject_cast<Dialog_Base *>(modal)) {
+            const QString where = g_walkContext + " " + modal->metaObject()->className();
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                if (box->text().trimmed().isEmpty())
+                    report("EMPTY " + where + ": message box with no text");
+            walkCheck(modal, where);
+            if (auto *d = qobject_cast<QDialog *>(modal))
+                d->reject();
+            else
+                modal->close();
+            return true;
+        }
+        return false;
     }
     QTimer m_timer;
     QPointer<Dialog_Base> m_handled;
@@ -419,8 +503,166 @@ void openLiveChannels(MainWindow *w)
     watch->start(50);
 }
 
+// Buttons the walk leaves alone: they change or delete what the profile
+// holds, reach the network, run for long, or leave the page.
+bool walkMustNotPress(QAbstractButton *b)
+{
+    static const QRegularExpression words(
+        "\\b(search|refresh|filter|delete|remove|clear|default|save|exit|log ?out|restart|reboot|upgrade|update|"
+        "format|activate|import|export|stop|close|full ?screen|lock|sound|volume|talk|record|snapshot|buzzer|"
+        "lights?|tour|page|log ?in|sync|batch|reset|stream|apply|ok|cancel|test|open all|play|collapse|expand)\\b",
+        QRegularExpression::CaseInsensitiveOption);
+    const QString what = b->text() + " " + b->toolTip() + " " + b->objectName();
+    return words.match(what).hasMatch();
+}
+
+// Presses each remaining button of the page once: the dialogs, menus and
+// windows it opens are checked (by the poll for modal ones and menus, here
+// for windows of their own) and closed unanswered.
+QSet<QAbstractButton *> g_walkPressed;   // of the page being walked
+
+void walkButtonsOf(QWidget *page, const QString &name)
+{
+    QList<QPointer<QAbstractButton>> buttons;
+    for (QAbstractButton *b : page->findChildren<QAbstractButton *>())
+        if (!g_walkPressed.contains(b) && !qobject_cast<QCheckBox *>(b) && !qobject_cast<QRadioButton *>(b) && !walkMustNotPress(b) &&
+            !b->objectName().startsWith("qt_") && QLatin1String(b->metaObject()->className()) != "QLineEditIconButton")
+            buttons << b;
+    for (const QPointer<QAbstractButton> &b : buttons) {
+        if (!b || !b->isVisible() || !b->isEnabled() || !page->isVisible())
+            continue;
+        QSet<QWidget *> before;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (t->isVisible())
+                before << t;
+        const QString label = b->text().isEmpty() ? b->toolTip() : b->text();
+        g_walkContext = QString("%1 button %2").arg(name, label.isEmpty() ? b->objectName() : label);
+        g_walkPressed << b;
+        report("PRESSED " + g_walkContext);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QTest::qWait(150);
+        for (QWidget *t : QApplication::topLevelWidgets()) {
+            if (!t->isVisible() || before.contains(t) || t->windowType() == Qt::ToolTip)
+                continue;
+            walkCheck(t, g_walkContext + " window");
+            t->close();
+        }
+    }
+}
+
+// Opens every page of the page table, every tab of its tab widgets and the
+// context menus of its lists, checking each, then quits through the exit
+// confirmation.
+void walkEveryPage(MainWindow *w)
+{
+    // Room for every page as on a desktop screen.
+    w->resize(1600, 900);
+    QTest::qWait(30);
+    for (int i = 0; i < w->titleBar()->count(); ++i)
+        if (w->titleBar()->tabData(i).value<void *>() == w->homePage())
+            QTest::mouseClick(w->titleBar()->tab(i), Qt::LeftButton);
+    QTest::qWait(30);
+    walkCheck(w, "home");
+    for (int i = 0; i < yd::shell::kPageCount; ++i) {
+        const yd::shell::PageInfo *info = yd::shell::pageInfo(i);
+        if (i == 20 || info->titleText < 0)
+            continue;   // a window of its own; a page with no maker at all
+        w->openSubWindow(i);
+        QTest::qWait(30);
+        QWidget *page = w->pageStack()->currentWidget();
+        if (!page || page->objectName() != info->objectName) {
+            report(QString("NOTOPEN %1 %2").arg(i).arg(info->objectName));
+            continue;
+        }
+        const QString name = page->objectName();
+        g_walkContext = name;
+        g_walkPressed.clear();
+        for (const QString &p : walk::emptyControls(page, name))
+            report("EMPTY " + p);
+        report("CHECKED " + name);
+        walkShot(w, name);
+        for (QTabWidget *tabs : page->findChildren<QTabWidget *>()) {
+            if (!tabs->isVisible())
+                continue;
+            for (int k = 0; k < tabs->count(); ++k) {
+                if (!tabs->isTabEnabled(k) || !tabs->isVisible())
+                    continue;
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(k).center());
+                QTest::qWait(20);
+                const QString where = QString("%1 tab %2 %3").arg(name).arg(k).arg(tabs->tabText(k));
+                g_walkContext = where;
+                for (const QString &p : walk::emptyControls(tabs->currentWidget(), where))
+                    report("EMPTY " + p);
+                report("CHECKED " + where);
+                walkShot(w, QString("%1_tab%2").arg(name).arg(k));
+                walkButtonsOf(tabs->currentWidget(), where);
+            }
+        }
+        // The context menu of every list, tree and table the page shows: on
+        // an empty spot, on the first row and down its first branch (a
+        // group, a device, a channel have menus of their own).
+        for (QAbstractItemView *view : page->findChildren<QAbstractItemView *>()) {
+            if (!view->isVisible() || !view->model() || qobject_cast<QHeaderView *>(view))
+                continue;
+            QList<QModelIndex> rows{QModelIndex()};
+            for (QModelIndex i = view->model()->index(0, 0, view->rootIndex()); i.isValid() && rows.size() < 4;
+                 i = view->model()->index(0, 0, i))
+                rows << i;
+            for (int r = 0; r < rows.size(); ++r) {
+                const QModelIndex at = rows.at(r);
+                if (auto *tree = qobject_cast<QTreeView *>(view); tree && at.isValid())
+                    tree->expand(at.parent());
+                if (at.isValid())
+                    view->scrollTo(at);
+                QTest::qWait(10);
+                const QRect rect = at.isValid() ? view->visualRect(at) : QRect();
+                if (at.isValid() && !rect.intersects(view->viewport()->rect()))
+                    continue;
+                const QPoint pos = at.isValid() ? rect.center() : QPoint(view->viewport()->width() - 2,
+                                                                         view->viewport()->height() - 2);
+                if (at.isValid())
+                    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, pos);
+                const QString viewName = view->objectName().isEmpty() ? view->metaObject()->className() : view->objectName();
+                g_walkContext = QString("%1 %2 row%3").arg(name, viewName).arg(r);
+                QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, view->viewport()->mapToGlobal(pos));
+                QApplication::sendEvent(view->viewport(), &menu);
+                QTest::qWait(120);   // a menu that does not block is checked by the poll
+            }
+        }
+        walkButtonsOf(page, name);
+        g_walkContext = name;
+    }
+    g_walkExiting = true;
+    QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
+}
+
 void runMainWindowScenario(MainWindow *w)
 {
+    if (scenario() == "walk") {
+        walkEveryPage(w);
+        return;
+    }
+    if (scenario() == "walk-login") {
+        // The next start: the login window was checked; now every page
+        // again, with the listed devices online.
+        g_walkSuffix = "-with-devices";
+        auto *watch = new QTimer(w);
+        auto waited = std::make_shared<QElapsedTimer>();
+        waited->start();
+        QObject::connect(watch, &QTimer::timeout, w, [w, watch, waited] {
+            YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
+            bool all = list && !list->allDevices().isEmpty();
+            for (DeviceIteminfo *d : list ? list->allDevices() : QList<DeviceIteminfo *>())
+                all = all && d->isOnline();
+            if (!all && waited->elapsed() < 30000)
+                return;
+            watch->stop();
+            report(QString("ONLINE %1").arg(all));
+            walkEveryPage(w);
+        });
+        watch->start(50);
+        return;
+    }
     report(QString("MAINWINDOW tabs %1 home %2").arg(w->titleBar()->count()).arg(w->homePage() != nullptr));
     screenshot(w, "main_window");
     if (scenario() == "two-windows")

@@ -159,6 +159,21 @@ TEST_F(HomePageTest, SwitchingUserReappliesTheRulesWithoutRebuilding)
     EXPECT_TRUE(page.button("m_pBtnEmap")->isHidden());
 }
 
+// Before any tile is under the mouse the information bar has nothing to
+// describe: an info icon beside an empty text would say nothing.
+TEST_F(HomePageTest, InformationBarStaysHiddenUntilATileIsHovered)
+{
+    LoginContext::instance().setCurrentUser(makeUser(0, {}));
+    YdHomepage page;
+    page.show();
+    EXPECT_TRUE(page.form().m_pBtnMenuInfo->isHidden());
+    EXPECT_TRUE(page.form().m_pInfoBottomLab->isHidden());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(page.button("m_pBtnDeviceManege"), &enter);
+    EXPECT_FALSE(page.form().m_pBtnMenuInfo->isHidden());
+    EXPECT_EQ(page.form().m_pInfoBottomLab->text(), "text 639");
+}
+
 TEST_F(HomePageTest, TilesOpenTheirPagesThroughTheMainWindowAndLockStopsThem)
 {
     LoginContext::instance().setCurrentUser(makeUser(0, {}));
