@@ -4,68 +4,22 @@
 #include "device_page_fixture.h"
 
 #include "readable_text.h"
-#include "skin_paths.h"
+#include "text_contrast.h"
 #include "yddevtreeview.h"
 #include "ydtreemodelproxy.h"
 
-#include <QFile>
-#include <QHash>
 #include <QItemSelectionModel>
 
 namespace {
 
 using pagetest::DevicePageTest;
 
-// The program's style sheet for the whole test, as at start-up.
-class SkinStyleSheet {
-public:
-    SkinStyleSheet()
-    {
-        QFile qss(skinResourcePath(QStringLiteral("Trelmark_gray1"), SkinQss, true));
-        EXPECT_TRUE(qss.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
-    }
-    ~SkinStyleSheet() { qApp->setStyleSheet(QString()); }
-};
-
-struct Measured {
-    QColor background, text;
-    double ratio = 1;
-};
-
-// Background: the commonest colour of the area; text: the pixel that stands
-// out most from it.
-Measured measure(const QImage &image, const QRect &area)
-{
-    QHash<QRgb, int> counts;
-    const QRect r = area.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            ++counts[image.pixel(x, y) | 0xff000000u];
-    Measured m;
-    int best = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > best)
-            best = it.value(), m.background = QColor(it.key());
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        const double ratio = contrastRatio(QColor(it.key()), m.background);
-        if (ratio > m.ratio)
-            m.ratio = ratio, m.text = QColor(it.key());
-    }
-    return m;
-}
-
-std::string describe(const char *what, const Measured &m)
-{
-    return QStringLiteral("%1: text %2 on %3, contrast %4:1")
-        .arg(QLatin1String(what), m.text.name(), m.background.name())
-        .arg(m.ratio, 0, 'f', 2)
-        .toStdString();
-}
+using yd::test::measureText;
+using yd::test::MeasuredText;
 
 class ItemTextContrast : public DevicePageTest {
 protected:
-    SkinStyleSheet sheet;
+    yd::test::SkinStyleSheetScope sheet;
 };
 
 TEST_F(ItemTextContrast, DeviceTreeTextIsReadableOnlineOfflineAndSelected)
@@ -115,9 +69,9 @@ TEST_F(ItemTextContrast, DeviceTreeTextIsReadableOnlineOfflineAndSelected)
         // The text, right of the state icon.
         const QRect text(cell.left() + view.iconSize().width() + 6, cell.top() + 1,
                          view.fontMetrics().horizontalAdvance(row.item->name()) + 4, cell.height() - 2);
-        const Measured m = measure(shot, text);
+        const MeasuredText m = measureText(shot, text);
         EXPECT_GT(m.ratio, 1.5) << row.what << ": no text drawn";
-        EXPECT_GE(m.ratio, kMinTextContrast) << describe(row.what, m);
+        EXPECT_GE(m.ratio, kMinTextContrast) << m.describe(QLatin1String(row.what));
     }
 }
 
@@ -150,9 +104,9 @@ TEST_F(ItemTextContrast, DeviceTableTextIsReadableOnlineOfflineAndSelected)
         for (int column : {2, 3}) { // name and address
             const QRect cell = view()->visualRect(cellOf(row.device, column));
             ASSERT_TRUE(cell.isValid()) << row.what;
-            const Measured m = measure(shot, cell.adjusted(2, 2, -2, -2));
+            const MeasuredText m = measureText(shot, cell.adjusted(2, 2, -2, -2));
             EXPECT_GT(m.ratio, 1.5) << row.what << " column " << column << ": no text drawn";
-            EXPECT_GE(m.ratio, kMinTextContrast) << describe(row.what, m) << " column " << column;
+            EXPECT_GE(m.ratio, kMinTextContrast) << m.describe(QLatin1String(row.what)) << " column " << column;
         }
 }
 
