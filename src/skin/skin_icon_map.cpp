@@ -147,6 +147,8 @@ Table parseTable(const QString &text)
                 e.panel = parseColour(value, colours, &ok);
             else if (key == QLatin1String("scale"))
                 e.scale = value.toDouble(&ok), ok = ok && e.scale > 0.1 && e.scale <= 1.0;
+            else if (key == QLatin1String("lift"))
+                e.lift = value.toDouble(&ok), ok = ok && e.lift >= 0 && e.lift < 0.5;
             else if (key == QLatin1String("fill"))
                 e.fill = parseColour(value, colours, &ok);
             else if (key == QLatin1String("ext"))
@@ -223,7 +225,8 @@ QImage render(const Entry &entry, const QString &themeDir, const QString &ownDir
             *error = QStringLiteral("%1 (line %2): %3").arg(entry.picture).arg(entry.line).arg(why);
             return QImage();
         }
-        const QPointF at(cell.x() + (fs.width() - box.width()) / 2.0, (fs.height() - box.height()) / 2.0);
+        const QPointF at(cell.x() + (fs.width() - box.width()) / 2.0,
+                         (fs.height() - box.height()) / 2.0 - entry.lift * fs.height());
         p.drawImage(at, glyph);
         if (!badgePath.isEmpty()) {
             const int bs = std::max(4, int(std::min(fs.width(), fs.height()) * 0.5 + 0.5));

@@ -18,6 +18,7 @@
 //   fill=C        the whole frame in one colour behind everything
 //   ext=bmp       write a BMP picture instead of a PNG
 //   scale=F       glyph size as a fraction of the frame (default 0.75)
+//   lift=F        glyph moved up by F of the frame height (room for a caption)
 //   badge=SOURCE  a small second glyph in the lower right corner
 //   badgecolour=C colour of the badge glyph (default: colour "text")
 //   badgepanel=C  disc behind the badge
@@ -46,6 +47,7 @@ struct Entry {
     QColor fill;  // whole-frame background; invalid: none
     QString extension = QStringLiteral("png");
     double scale = 0.75;
+    double lift = 0; // glyph moved up by this fraction of the frame height
     QString badge;
     QColor badgeColour;
     QColor badgePanel;
