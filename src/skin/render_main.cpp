@@ -1,5 +1,8 @@
 // Build step: draws every picture of the skin icon table into the build tree
-// and writes the resource list that compiles them into the program.
+// and writes the resource list that compiles them into the program. A line
+// that does not parse or names a missing source is reported and left out, so
+// that the build goes on and the skin tests name what is wrong; only a table
+// or output that cannot be read or written stops the build.
 //   skin_icon_render TABLE THEME_DIR OWN_DIR OUT_DIR QRC_FILE
 
 #include "skin_icon_map.h"
@@ -34,17 +37,14 @@ int main(int argc, char **argv)
     }
     const skinicons::Table table = skinicons::parseTable(QString::fromUtf8(tableFile.readAll()));
     int failures = 0;
-    for (const QString &e : table.errors) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(tablePath), qPrintable(e));
-        ++failures;
-    }
+    for (const QString &e : table.errors)
+        std::fprintf(stderr, "%s: warning: %s\n", qPrintable(tablePath), qPrintable(e));
     QStringList files;
     for (const skinicons::Entry &entry : table.entries) {
         QString error;
         const QImage image = skinicons::render(entry, themeDir, ownDir, &error);
         if (image.isNull()) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(tablePath), qPrintable(error));
-            ++failures;
+            std::fprintf(stderr, "%s: warning: %s\n", qPrintable(tablePath), qPrintable(error));
             continue;
         }
         const QString rel = skinicons::resourceFile(entry);
