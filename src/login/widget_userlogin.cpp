@@ -72,6 +72,7 @@ Widget_UserLogin::Widget_UserLogin(QWidget *parent, int switching) : Widget_Dial
     auto *right = new QVBoxLayout;
     m_pBtnClose = new YdClientSvgPushBtn(this);
     m_pBtnClose->setFixedSize(40, 40);
+    m_pBtnClose->setImage(imagePath(QStringLiteral("login/Close")), QString(), 4, 2);
     right->addWidget(m_pBtnClose, 0, Qt::AlignRight);
     loginStackedWidget = new QStackedWidget(this);
     right->addWidget(loginStackedWidget);
