@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 
+#include <algorithm>
+
 namespace skinicons {
 
 namespace {
