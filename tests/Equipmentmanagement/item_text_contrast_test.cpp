@@ -19,6 +19,11 @@ using yd::test::MeasuredText;
 
 class ItemTextContrast : public DevicePageTest {
 protected:
+    void TearDown() override
+    {
+        YdTreeEnv::switches() = YdTreeSwitches();
+        DevicePageTest::TearDown();
+    }
     yd::test::SkinStyleSheetScope sheet;
 };
 
@@ -39,20 +44,7 @@ TEST_F(ItemTextContrast, DeviceTreeTextIsReadableOnlineOfflineAndSelected)
     proxy.setFilterMode(14);
     proxy.setSourceModel(tree.get());
     proxy.update();
-    ydDevTreeView view;
-    view.setItemDelegate(new TreeViewLineDelegate(&view));
-    view.setProxy(&proxy);
-    view.resize(420, 400);
-    view.expandAll();
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-
     ydItemData *selected = tree->findGroup(onGroup)->childAt(1);
-    const QModelIndex selectedIndex = proxy.mapFromSource(tree->modelIndexOf(selected));
-    view.selectionModel()->select(selectedIndex, QItemSelectionModel::ClearAndSelect);
-    QCoreApplication::processEvents();
-    const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-
     const struct {
         const char *what;
         ydItemData *item;
@@ -63,15 +55,37 @@ TEST_F(ItemTextContrast, DeviceTreeTextIsReadableOnlineOfflineAndSelected)
         {"channel of the offline device", tree->findGroup(offGroup)->childAt(0)},
         {"selected channel", selected},
     };
-    for (const auto &row : rows) {
-        const QRect cell = view.visualRect(proxy.mapFromSource(tree->modelIndexOf(row.item)));
-        ASSERT_TRUE(cell.isValid()) << row.what;
-        // The text, right of the state icon.
-        const QRect text(cell.left() + view.iconSize().width() + 6, cell.top() + 1,
-                         view.fontMetrics().horizontalAdvance(row.item->name()) + 4, cell.height() - 2);
-        const MeasuredText m = measureText(shot, text);
-        EXPECT_GT(m.ratio, 1.5) << row.what << ": no text drawn";
-        EXPECT_GE(m.ratio, kMinTextContrast) << m.describe(QLatin1String(row.what));
+    // The standard build, and the customer switches that change the tree's
+    // text colour (white) or background (grey).
+    const struct {
+        const char *build;
+        bool lightText, greyStyle;
+    } builds[] = {{"standard", false, false}, {"light text", true, false}, {"grey tree", false, true},
+                  {"light text on grey tree", true, true}};
+    for (const auto &build : builds) {
+        YdTreeEnv::switches().lightText = build.lightText;
+        YdTreeEnv::switches().greyStyle = build.greyStyle;
+        ydDevTreeView view;
+        view.setItemDelegate(new TreeViewLineDelegate(&view));
+        view.setProxy(&proxy);
+        view.resize(420, 400);
+        view.expandAll();
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.selectionModel()->select(proxy.mapFromSource(tree->modelIndexOf(selected)),
+                                      QItemSelectionModel::ClearAndSelect);
+        QCoreApplication::processEvents();
+        const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (const auto &row : rows) {
+            const QRect cell = view.visualRect(proxy.mapFromSource(tree->modelIndexOf(row.item)));
+            ASSERT_TRUE(cell.isValid()) << row.what;
+            // The text, right of the state icon.
+            const QRect text(cell.left() + view.iconSize().width() + 6, cell.top() + 1,
+                             view.fontMetrics().horizontalAdvance(row.item->name()) + 4, cell.height() - 2);
+            const MeasuredText m = measureText(shot, text);
+            EXPECT_GT(m.ratio, 1.5) << build.build << ", " << row.what << ": no text drawn";
+            EXPECT_GE(m.ratio, kMinTextContrast) << build.build << ", " << m.describe(QLatin1String(row.what));
+        }
     }
 }
 
