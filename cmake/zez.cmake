@@ -120,7 +120,7 @@ endfunction()
 
 # zez_check_layers(): fails the configure when a library breaks the layering
 # that keeps a change from rebuilding everything: `core` links no library of
-# ours but the platform stand-ins, and nothing outside the program's top
+# ours but the platform stand-ins and its own (its skin pictures), and nothing outside the program's top
 # (src/app, and its tests and benchmarks) links or includes from it.
 function(zez_collect_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -163,8 +163,8 @@ function(zez_check_layers)
       if(t STREQUAL "core" AND TARGET ${l})
         get_target_property(imported ${l} IMPORTED)
         get_target_property(lsrc ${l} SOURCE_DIR)
-        if(NOT imported AND NOT lsrc MATCHES "^${PROJECT_SOURCE_DIR}/src/platform/")
-          message(FATAL_ERROR "core links ${l}: it may link no library of ours but the platform stand-ins")
+        if(NOT imported AND NOT lsrc MATCHES "^${PROJECT_SOURCE_DIR}/src/(platform|core)/")
+          message(FATAL_ERROR "core links ${l}: it may link no library of ours but the platform stand-ins and its own")
         endif()
       endif()
     endforeach()

@@ -1,4 +1,5 @@
 #include "yddevtreeview.h"
+#include "readable_text.h"
 
 #include "widget_group_add.h"
 
@@ -518,6 +519,14 @@ void ydDevTreeView::exportChannels(QObject *receiver, bool byDevice)
 }
 
 // ---- delegate ----
+
+void TreeViewLineDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    // The tree's item colour is meant for a light view; keep it readable on
+    // the skin's background.
+    makeItemTextReadable(option);
+}
 
 void TreeViewLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                  const QModelIndex &index) const

@@ -1,4 +1,5 @@
 #include "ydequipmentdelegate.h"
+#include "readable_text.h"
 
 #include "deviceiteminfo.h"
 #include "language_text.h"
@@ -141,6 +142,7 @@ void YdEquipmentDelegate::initStyleOption(QStyleOptionViewItem *option, const QM
         option->checkState = Qt::CheckState(index.data(Qt::CheckStateRole).toInt());
     }
     QStyledItemDelegate::initStyleOption(option, index);
+    makeItemTextReadable(option);
 }
 
 void YdEquipmentDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -1,5 +1,7 @@
 #include "skin_paths.h"
 
+#include "skin_icons.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -9,6 +11,7 @@ static void registerSkinResources()
 {
     static const bool done = [] {
         Q_INIT_RESOURCE(skin);
+        registerSkinIcons();
         return true;
     }();
     (void)done;

@@ -44,6 +44,7 @@
 #include <QStyle>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QPixmap>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -72,11 +73,22 @@ std::function<void(YdPreview *)> &controlsHook()
     static std::function<void(YdPreview *)> hook;
     return hook;
 }
-// The picture of a bar button; its name stays readable as "iconName".
+// The picture of a bar button; its name stays readable as "iconName". A
+// picture that is a strip of button states (normal first) gives its first
+// square frame. A button with a picture shows the picture, its text stays
+// the tool tip; one without keeps showing its text.
 void setBarIcon(QToolButton *b, const QString &name)
 {
     b->setProperty("iconName", name);
-    b->setIcon(QIcon(imagePath(name)));
+    QPixmap picture(imagePath(name));
+    if (!picture.isNull() && picture.height() > 0 && picture.width() >= 2 * picture.height() &&
+        picture.width() % picture.height() == 0)
+        picture = picture.copy(0, 0, picture.height(), picture.height());
+    b->setIcon(picture.isNull() ? QIcon() : QIcon(picture));
+    if (!picture.isNull()) {
+        b->setIconSize(QSize(24, 24));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
 }
 bool threeStepStream() { return YdPreviewEnv::instance()->buildOption(PreviewBuildOption::ThreeStepStreamButton); }
 // Application-wide: the start-up opening runs once per program run.
@@ -443,8 +455,6 @@ QToolButton *YdPreview::addBarButton(const QString &name, int tooltipId, const Q
     auto *b = new QToolButton(m_controlBar);
     b->setObjectName(name);
     b->setToolTip(languageText(tooltipId));
-    // The skin has no pictures for the control bar yet: the buttons show
-    // their short texts.
     b->setText(languageText(tooltipId));
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setMinimumSize(48, 48);

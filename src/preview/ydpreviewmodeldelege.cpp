@@ -1,4 +1,5 @@
 #include "ydpreviewmodeldelege.h"
+#include "readable_text.h"
 
 #include "previewenv.h"
 #include "skin_paths.h"
@@ -52,6 +53,7 @@ QRect YdPreviewModelDelege::secondButtonRect(const QRect &row)
 void YdPreviewModelDelege::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    makeItemTextReadable(option);
     if (!index.isValid())
         return;
     // The state icon (online, offline, previewing ...) in place of the

@@ -132,6 +132,10 @@ HomeToolButton::HomeToolButton(QWidget *parent)
     m_caption = new QLabel(this);
     m_caption->setWordWrap(true);
     m_caption->setAlignment(Qt::AlignHCenter);
+    // The caption lies over the lower part of the tile's picture: it must not
+    // paint the style sheet's window colour over it.
+    m_caption->setAttribute(Qt::WA_TranslucentBackground);
+    m_caption->setStyleSheet(QStringLiteral("background: transparent;"));
     installEventFilter(this);
 }
 

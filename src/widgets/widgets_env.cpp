@@ -2,6 +2,7 @@
 
 #include "date_text.h"
 #include "persiandate.h"
+#include "skin_icons.h"
 
 #include <QtGlobal>
 #include <QDir>
@@ -18,6 +19,8 @@ static void initWidgetsResources()
     // The pictures live in this static library; nothing references their
     // object file, so they are registered by hand.
     Q_INIT_RESOURCE(widgets);
+    // The pictures drawn from the icon theme at build time.
+    registerSkinIcons();
     // Dates shown in Persian use this library's calendar arithmetic.
     setPersianCalendarConverter(&toPersianDateText);
 }

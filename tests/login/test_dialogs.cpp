@@ -41,6 +41,8 @@ TEST(CipherStrength, LevelAndBarsPerPassword)
 #include "widget_superuser_register.h"
 #include "widget_userlogin.h"
 #include "ydaccounttablemodel.h"
+#include "text_contrast.h"
+#include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 #include "ydlineedit.h"
 #include "yduserpwdtable.h"
@@ -228,6 +230,27 @@ TEST_F(DialogTest, SetUpAnswersRefuseSpacesAndSymbolsUnlessAlternative)
     EXPECT_EQ(alt.m_pEdtAnswer1->text(), QStringLiteral("my dog"));
     EXPECT_FALSE(plain.m_pLabPwdInfo->isVisibleTo(&plain));
     EXPECT_TRUE(alt.m_pLabPwdInfo->isVisibleTo(&alt));
+}
+
+// The close button showed an empty square: it had no picture. In the
+// program's dark skin the cross is the only light thing on the button.
+TEST_F(DialogTest, LoginWindowCloseButtonShowsItsPicture)
+{
+    yd::test::SkinStyleSheetScope sheet;
+    ASSERT_TRUE(sheet.loaded());
+    Widget_UserLogin w(nullptr, 0);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QImage shown = w.m_pBtnClose->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shown.isNull());
+    int light = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (relativeLuminance(QColor(shown.pixel(x, y))) > 0.5)
+                ++light;
+    // Two strokes: some tens of pixels, not the whole square.
+    EXPECT_GT(light, 30);
+    EXPECT_LT(light, shown.width() * shown.height() / 4);
 }
 
 TEST_F(DialogTest, LoginWindowMessages)

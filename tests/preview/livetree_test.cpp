@@ -14,6 +14,7 @@
 #include "ydlineedit.h"
 #include "ydtreeenv.h"
 #include "record_fixture.h"
+#include "text_contrast.h"
 
 #include <QSqlQuery>
 
@@ -122,6 +123,33 @@ TEST_F(LiveTree, ChannelRowsSelectAndOpenCellsOnTheWall)
 
 // Selecting or showing a channel's cell from the tree hides the wall's cell
 // control bar, which would otherwise stay over the old place of a cell.
+// The tree's item colour is meant for a light view; in the program's dark
+// skin its rows must stay readable: device row, channel rows, selected row.
+TEST_F(LiveTree, ItemTextIsReadableInTheProgramsSkin)
+{
+    yd::test::SkinStyleSheetScope sheet;
+    ASSERT_TRUE(sheet.loaded());
+    ASSERT_TRUE(startDevice(2));
+    buildTree();
+    makePage();
+    view->selectionModel()->select(view->proxyIndexOf(channel(1)), QItemSelectionModel::ClearAndSelect);
+    QCoreApplication::processEvents();
+    const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const struct {
+        const char *what;
+        ydItemData *item;
+    } rows[] = {{"device", deviceRow()}, {"channel", channel(0)}, {"selected channel", channel(1)}};
+    for (const auto &row : rows) {
+        const QRect cell = rowOf(row.item);
+        ASSERT_TRUE(cell.isValid()) << row.what;
+        const QRect text(cell.left() + view->iconSize().width() + 6, cell.top() + 1,
+                         view->fontMetrics().horizontalAdvance(row.item->name()) + 4, cell.height() - 2);
+        const yd::test::MeasuredText m = yd::test::measureText(shot, text);
+        EXPECT_GT(m.ratio, 1.5) << row.what << ": no text drawn";
+        EXPECT_GE(m.ratio, kMinTextContrast) << m.describe(QLatin1String(row.what));
+    }
+}
+
 TEST_F(LiveTree, ChannelRowsHideTheWallsControlBar)
 {
     ASSERT_TRUE(startDevice(2));

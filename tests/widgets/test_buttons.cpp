@@ -2,7 +2,9 @@
 // home tiles and picture radio buttons.
 #include "test_env.h"
 
+#include "skin_paths.h"
 #include "sspushbutton.h"
+#include "text_contrast.h"
 #include "ydclientsvgpushbtn.h"
 
 #include <QImage>
@@ -152,6 +154,35 @@ TEST(StripButton, SlicesOfAFourStateStrip)
                                              "QPushButton:hover{border-image:url(%1) 0 20 0 40;}")
                                   .arg(path));
     EXPECT_EQ(SSPushButton::sliceList(QSize(20, 60), 2, 20), QStringLiteral("40 0 0 0:20 0 20 0:0 0 40 0"));
+}
+
+// Under the program's style sheet every widget paints the window colour; the
+// tile's caption lies over the lower part of the tile's picture and must not
+// cover it (the tiles looked cut off).
+TEST(HomeTile, TheCaptionLeavesTheTilePictureVisible)
+{
+    yd::test::SkinStyleSheetScope sheet;
+    ASSERT_TRUE(sheet.loaded());
+    const QString picture = imagePath(QStringLiteral("home/controlPanel/07_Device"));
+    const QImage drawn = QImage(picture).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(drawn.size(), QSize(140, 140));
+    QWidget host;
+    auto *tile = new HomeToolButton(&host);
+    tile->setImages(picture, imagePath(QStringLiteral("home/controlPanel/07_Device_hover")), QString(), QString());
+    tile->setTitle(QStringLiteral("Devices"), 6);
+    host.resize(160, 160);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const QImage shown = tile->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    // Inside the tile's panel, below and beside the caption's text.
+    for (const QPoint p : {QPoint(30, 130), QPoint(110, 130), QPoint(70, 136), QPoint(12, 90)}) {
+        const QColor want = drawn.pixelColor(p), got = shown.pixelColor(p);
+        ASSERT_EQ(want.alpha(), 255) << p.x() << "," << p.y();
+        EXPECT_LE(std::abs(want.red() - got.red()) + std::abs(want.green() - got.green()) +
+                      std::abs(want.blue() - got.blue()), 6)
+            << p.x() << "," << p.y() << ": tile " << want.name().toStdString() << ", shown "
+            << got.name().toStdString();
+    }
 }
 
 TEST(HomeTile, SignalsCarryTheIndexUnlessTheMouseIsDisabled)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the skin's small pictures (tree icons, cell badges, layout icons,
-title-bar sprites) as PNG files under darkgreen/png/. Run it after changing a
+"""Draws the skin's small plain pictures (cell badges, e-map swatches, layout
+icons) as PNG files under darkgreen/png/. Tree icons and title-bar sprites
+are drawn from the icon theme at build time (src/core/skin/icons.map). Run it after changing a
 drawing; the PNG files are committed, so the build needs no drawing tools."""
 import os
 import struct
@@ -78,58 +79,6 @@ class Canvas:
             f.write(png)
 
 
-def camera(c, colour, dome):
-    """A camera body (box) or a PTZ dome (half disc) in `colour`."""
-    if dome:
-        c.disc(8, 9, 6, colour)
-        c.rect(2, 3, 14, 6, colour)
-        c.disc(8, 10, 2, DARK)
-    else:
-        c.rect(1, 5, 11, 12, colour)
-        c.rect(11, 6, 15, 11, colour)
-        c.disc(6, 8.5, 2, DARK)
-
-
-def badge(c, kind):
-    if kind == "play":
-        for i in range(6):
-            c.line(10 + i, 10 + i // 2, 10 + i, 15 - i // 2, WHITE)
-    elif kind == "map":
-        c.disc(12.5, 12, 3, BLUE)
-        c.disc(12.5, 12, 1.2, WHITE)
-    elif kind == "rec":
-        c.disc(12.5, 12.5, 3, RED)
-
-
-def channel_icons():
-    states = {
-        "ch_online": (GREEN, None), "ch_offline": (GREY, None), "ch_alarm": (RED, None),
-        "ch_sleep": (BLUE, None), "ch_online+play": (GREEN, "play"),
-        "ch_offline+play": (GREY, "play"), "ch_alarm+play": (RED, "play"),
-        "localRec_ch_online": (GREEN, "rec"), "localRec_ch_offline": (GREY, "rec"),
-        "ch_online+map": (GREEN, "map"), "ch_offline+map": (GREY, "map"),
-    }
-    for name, (colour, extra) in states.items():
-        for dome in (False, True):
-            c = Canvas(16, 16)
-            camera(c, colour, dome)
-            if extra:
-                badge(c, extra)
-            c.save(("model/Ball_machine/" if dome else "model/") + name)
-    for name, colour in (("grp_online", GREEN), ("grp_offline", GREY)):
-        c = Canvas(16, 16)
-        c.rect(1, 4, 15, 14, colour)
-        c.rect(1, 2, 7, 4, colour)
-        c.frame(1, 4, 15, 14, DARK)
-        c.save("model/" + name)
-    for name, colour in (("ch_speaker_online", GREEN), ("ch_speaker_offline", GREY)):
-        c = Canvas(16, 16)
-        c.rect(2, 6, 6, 11, colour)
-        for i in range(5):
-            c.line(6 + i, 6 - i, 6 + i, 10 + i, colour)
-        c.save("model/" + name)
-
-
 def emap_swatches():
     for name, colour in (("red", RED), ("green", GREEN), ("gray", GREY), ("black", BLACK),
                          ("yellow", YELLOW), ("blue", BLUE), ("white", WHITE)):
@@ -192,57 +141,10 @@ def cruise_icons():
         c.save("cruise/" + name)
 
 
-def sprites():
-    """Three frames side by side: normal, hover, pressed."""
-    def sprite(name, glyph):
-        c = Canvas(72, 24)
-        for i, bg in enumerate(((0, 0, 0, 0), (70, 90, 80, 255), (30, 120, 80, 255))):
-            c.rect(i * 24, 0, i * 24 + 24, 24, bg)
-            glyph(c, i * 24)
-        c.save("common/titlebar/" + name)
-
-    sprite("close", lambda c, o: [c.line(o + 7, 7, o + 16, 16, WHITE), c.line(o + 16, 7, o + 7, 16, WHITE)])
-    sprite("add", lambda c, o: [c.line(o + 12, 6, o + 12, 17, WHITE), c.line(o + 6, 12, o + 17, 12, WHITE)])
-    sprite("more", lambda c, o: [c.disc(o + 6, 12, 1.6, WHITE), c.disc(o + 12, 12, 1.6, WHITE), c.disc(o + 18, 12, 1.6, WHITE)])
-
-
-def turned_clockwise(c):
-    """The canvas turned a quarter clockwise (square canvases only)."""
-    t = Canvas(c.w, c.h)
-    for y in range(c.h):
-        for x in range(c.w):
-            t.px[x * t.w + (c.h - 1 - y)] = list(c.px[y * c.w + x])
-    return t
-
-
-def log_tabs():
-    """The log page's two tabs: logs of this computer (a screen) and of the
-    devices (a recorder with its disk light), grey at rest and white when
-    current. The tabs stand on the page's left edge, where Qt turns them a
-    quarter anticlockwise: the pictures are drawn turned the other way."""
-    for suffix, colour in (("", GREY), ("_hover", WHITE)):
-        c = Canvas(32, 32)
-        c.frame(4, 5, 28, 22, colour)
-        c.frame(5, 6, 27, 21, colour)
-        c.rect(14, 22, 18, 26, colour)
-        c.rect(9, 26, 23, 28, colour)
-        turned_clockwise(c).save("Log/LocalLog" + suffix)
-        c = Canvas(32, 32)
-        c.frame(3, 9, 29, 23, colour)
-        c.frame(4, 10, 28, 22, colour)
-        c.rect(7, 14, 19, 16, colour)
-        c.rect(7, 17, 19, 19, colour)
-        c.disc(24, 16, 2, GREEN)
-        turned_clockwise(c).save("Log/RemoteLog" + suffix)
-
-
 if __name__ == "__main__":
-    log_tabs()
-    channel_icons()
     emap_swatches()
     cell_pictures()
     cruise_icons()
-    sprites()
 
 
 def write_qrc():

@@ -135,8 +135,6 @@ def marks():
     c = Canvas(16, 16); c.rect(1, 1, 14, 14, BLUE); c.rect(4, 7, 11, 8, WHITE); c.save("playback/Checkbox_partialselected")
     c = Canvas(20, 20); c.polygon([(5, 8), (15, 8), (10, 13)], DARK); c.save("login/DownInput")
     c = Canvas(20, 20); c.polygon([(5, 8), (15, 8), (10, 13)], WHITE); c.save("login/WhiteDownInput")
-    c = Canvas(25, 25); c.rect(2, 2, 22, 22, BLUE); c.disc(12.5, 9.5, 4, WHITE); c.rect(6, 15, 19, 20, WHITE)
-    c.save("home/Header/SystemTab")
     c = Canvas(16, 16); c.polygon([(10, 3), (5, 8), (10, 13)], DARK); c.save("preview/hide")
     c = Canvas(16, 16); c.polygon([(6, 3), (11, 8), (6, 13)], DARK); c.save("preview/show")
     c = Canvas(18, 18); c.rect(2, 4, 15, 15, ORANGE); c.rect(2, 4, 15, 6, RED); c.rect(5, 2, 6, 5, DARK); c.rect(11, 2, 12, 5, DARK)
@@ -164,54 +162,11 @@ def row_button_strips():
         for i, col in enumerate((LIGHT, HOVER, ORANGE, GREY)):
             c = Canvas(20, 20); draw(c, col); out.paste(c, i * 20)
         out.save(name)
-    strip("Equipmentmanagement/Edit", lambda c, col: (c.line(5, 15, 14, 6, col), c.line(4, 16, 7, 16, col)))
-    strip("Equipmentmanagement/delete", lambda c, col: (c.frame(6, 7, 13, 16, col), c.line(4, 5, 15, 5, col)))
-    strip("Equipmentmanagement/Setting", lambda c, col: (c.ring(10, 10, 7, col), c.disc(10, 10, 2.5, col)))
     strip("AIScene/AISetting", lambda c, col: (c.ring(10, 10, 7, col), c.rect(9, 6, 10, 14, col)))
     strip("playback/TagPlay", lambda c, col: c.polygon([(6, 4), (16, 10), (6, 16)], col))
     strip("playback/Backup", lambda c, col: (c.frame(4, 10, 15, 16, col), c.line(10, 3, 10, 11, col), c.line(7, 7, 10, 10, col), c.line(13, 7, 10, 10, col)))
     strip("playback/Lock", lambda c, col: (c.rect(5, 9, 14, 16, col), c.frame(7, 3, 12, 9, col)))
     strip("playback/Unlock", lambda c, col: (c.rect(5, 9, 14, 16, col), c.frame(7, 2, 12, 6, col), c.rect(11, 6, 12, 9, (0, 0, 0, 0))))
-
-
-def device_page_pictures():
-    def strip(name, draw):
-        out = Canvas(80, 20)
-        for i, col in enumerate((LIGHT, HOVER, ORANGE, GREY)):
-            c = Canvas(20, 20); draw(c, col); out.paste(c, i * 20)
-        out.save("Equipmentmanagement/" + name)
-    strip("paraExport", lambda c, col: (c.frame(4, 3, 13, 16, col), c.line(8, 10, 17, 10, col), c.polygon([(15, 7), (18, 10), (15, 13)], col)))
-    strip("Upgrade", lambda c, col: (c.polygon([(10, 3), (16, 10), (12, 10), (12, 16), (8, 16), (8, 10), (4, 10)], col)))
-    strip("Upgrade_on", lambda c, col: (c.polygon([(10, 3), (16, 10), (12, 10), (12, 16), (8, 16), (8, 10), (4, 10)], col), c.disc(16, 4, 3, RED)))
-    strip("Key", lambda c, col: (c.ring(7, 10, 4.5, col), c.line(11, 10, 17, 10, col), c.line(15, 10, 15, 14, col)))
-    # Tool bar of the device list (24 x 24).
-    def tool(name, draw):
-        c = Canvas(24, 24); draw(c); c.save("Equipmentmanagement/" + name)
-    tool("AddDevice", lambda c: (c.frame(3, 5, 20, 18, BLUE, 2), c.line(11, 8, 11, 15, BLUE), c.line(8, 11, 15, 11, BLUE)))
-    tool("DeleteDevice", lambda c: (c.frame(6, 7, 17, 20, BLUE, 2), c.line(4, 5, 19, 5, BLUE), c.line(10, 10, 10, 17, BLUE), c.line(13, 10, 13, 17, BLUE)))
-    tool("Import", lambda c: (c.frame(3, 12, 20, 20, BLUE, 2), c.line(11, 2, 11, 13, BLUE), c.polygon([(7, 9), (16, 9), (11.5, 14)], BLUE)))
-    tool("Export", lambda c: (c.frame(3, 12, 20, 20, BLUE, 2), c.line(11, 5, 11, 15, BLUE), c.polygon([(7, 7), (16, 7), (11.5, 2)], BLUE)))
-    tool("batchlogin", lambda c: (c.line(2, 12, 13, 12, BLUE), c.polygon([(11, 7), (17, 12), (11, 17)], BLUE), c.frame(17, 3, 21, 20, BLUE, 2)))
-    tool("batchlogout", lambda c: (c.frame(2, 3, 6, 20, BLUE, 2), c.line(8, 12, 18, 12, BLUE), c.polygon([(16, 7), (22, 12), (16, 17)], BLUE)))
-    tool("paraImport", lambda c: (c.frame(4, 3, 19, 20, BLUE, 2), c.line(8, 8, 15, 8, BLUE), c.line(8, 12, 15, 12, BLUE), c.line(8, 16, 12, 16, BLUE)))
-    tool("addSubUsers", lambda c: (c.disc(10, 8, 4, BLUE), c.rect(4, 14, 16, 20, BLUE), c.line(19, 9, 19, 17, BLUE), c.line(15, 13, 23, 13, BLUE)))
-    # Status icons of the list (25 x 25).
-    def status(name, col, mark=None):
-        c = Canvas(25, 25); c.disc(12.5, 12.5, 9, col)
-        if mark:
-            mark(c)
-        c.save("Equipmentmanagement/" + name)
-    status("Online", GREEN)
-    status("Offline", GREY)
-    status("FirstLogin", ORANGE, lambda c: (c.rect(11, 7, 13, 14, WHITE), c.rect(11, 16, 13, 18, WHITE)))
-    status("Block", RED, lambda c: c.rect(7, 11, 18, 13, WHITE))
-    status("UpdateSuccess", GREEN, lambda c: (c.line(8, 13, 11, 16, WHITE), c.line(11, 16, 17, 9, WHITE)))
-    status("UpdateFail", RED, lambda c: (c.line(8, 8, 17, 17, WHITE), c.line(17, 8, 8, 17, WHITE)))
-    # Record marks of the channel table (20 x 20).
-    c = Canvas(20, 20); c.ring(10, 10, 7, GREY); c.save("Equipmentmanagement/RecordEmpty")
-    c = Canvas(20, 20); c.ring(10, 10, 7, RED); c.disc(10, 10, 4, RED); c.save("Equipmentmanagement/Record")
-    c = Canvas(25, 25); c.frame(4, 4, 20, 20, WHITE, 2); c.rect(8, 8, 11, 11, WHITE); c.rect(14, 14, 17, 17, WHITE); c.rect(14, 8, 17, 11, WHITE)
-    c.save("Equipmentmanagement/P2P")
 
 
 def big_strips():
@@ -231,5 +186,4 @@ if __name__ == "__main__":
     marks()
     preset_strips()
     row_button_strips()
-    device_page_pictures()
     big_strips()

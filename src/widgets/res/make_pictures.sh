@@ -10,7 +10,6 @@ mkdir -p $S/common/CustomDialog $S/home/Header $S/login $S/faceID $S/playback $S
 # Title bar icons.
 $C -size 16x16 xc:none -fill '#ffffff' -draw 'circle 8,8 8,1' -fill '#0f4cb2' -draw 'rectangle 7,6 9,13' -draw 'rectangle 7,3 9,4' $S/common/CustomDialog/info.png
 $C -size 16x16 xc:none -fill '#ffd400' -draw 'polygon 8,1 15,15 1,15' -fill '#e43333' -draw 'rectangle 7,6 9,11' -draw 'rectangle 7,13 9,14' $S/common/CustomDialog/urgentAlarm.png
-$C -size 16x16 xc:none -stroke '#ffffff' -strokewidth 2 -draw 'line 3,3 13,13' -draw 'line 13,3 3,13' $S/common/CustomDialog/dialog-closebutton.png
 
 # Spinner: eight frames of a rotating arc.
 frames=()
@@ -35,8 +34,6 @@ strip() { # out, draw command
   $C "${parts[@]}" +append +repage "$out"
   rm -f "${parts[@]}"
 }
-strip $S/home/Header/max.png 'rectangle 5,5 19,19'
-strip $S/home/Header/restore.png 'rectangle 4,8 15,19 rectangle 8,4 19,15'
 strip $S/common/tab_close.png 'line 6,6 18,18 line 18,6 6,18'
 
 # Eye icons of password fields.

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the skin pictures of the live cells' controls (hover bar buttons,
-fisheye chooser, 3D cursor) as PNG files under png/res/darkgreen/png/.
+"""Draws the skin pictures of the live cells' controls (fisheye chooser, 3D
+cursor) as PNG files under png/res/darkgreen/png/.
 Plain Python: a small raster of RGBA pixels, written with zlib. Run it from
 this folder after changing a picture; the PNG files are committed.
 
@@ -15,7 +15,6 @@ NORMAL = (200, 200, 200, 255)
 HOVER = (255, 255, 255, 255)
 CHECKED = (255, 210, 55, 255)
 DISABLED = (90, 90, 90, 255)
-RED = (230, 50, 50, 255)
 STATES = [NORMAL, HOVER, CHECKED, DISABLED]
 # The fisheye chooser sits on a light page: darker pictures there.
 LIGHT_PAGE_STATES = [(110, 110, 110, 255), (40, 40, 40, 255), (230, 160, 0, 255), (200, 200, 200, 255)]
@@ -127,106 +126,8 @@ def strip(path, size, draw, states=STATES):
     cv.save(path)
 
 
-# ---- hover bar buttons (24 x 24 slices) ----
-def snap(s, c):
-    s.rect(3, 7, 21, 19, c)
-    s.fill(8, 4, 15, 7, c)
-    s.ring(12, 13, 3.5, c)
-
-
-def record(s, c):
-    s.ring(12, 12, 7, c)
-    s.disc(12, 12, 3.5, c)
-
-
-def recording(s, c):
-    s.ring(12, 12, 7, c)
-    s.disc(12, 12, 4, RED)
-
-
-def mic(s, c):
-    s.rect(9, 3, 15, 13, c)
-    s.ring(12, 11, 6, c, a0=0, a1=180)
-    s.line(12, 17, 12, 21, c)
-    s.line(8, 21, 16, 21, c)
-
-
-def speaker_talk(s, c):
-    s.poly([(3, 9), (8, 9), (13, 4), (13, 20), (8, 15), (3, 15)], c)
-    s.ring(13, 12, 5, c, a0=-50, a1=50)
-    s.ring(13, 12, 8.5, c, a0=-50, a1=50)
-
-
-def dev_talk(s, c):
-    s.rect(2, 4, 13, 18, c)
-    s.rect(14, 8, 18, 15, c)
-    s.ring(16, 13, 4, c, a0=0, a1=180)
-    s.line(16, 17, 16, 21, c)
-
-
-def tag(s, c):
-    s.poly([(4, 4), (13, 4), (21, 12), (13, 20), (4, 11)], c)
-    s.disc(8.5, 8.5, 1.8, (0, 0, 0, 0))
-
-
-def zoom(s, c):
-    s.ring(10, 10, 6, c)
-    s.line(14.5, 14.5, 20, 20, c, 2.4)
-    s.line(7, 10, 13, 10, c)
-    s.line(10, 7, 10, 13, c)
-
-
-def colour(s, c):
-    s.ring(9, 9, 5, c)
-    s.ring(15, 9, 5, c)
-    s.ring(12, 14.5, 5, c)
-
-
-def fisheye_btn(s, c):
-    s.ring(12, 12, 8, c)
-    s.ring(12, 12, 4, c)
-    s.line(4, 12, 20, 12, c, 1.0)
-
-
-def fast_playback(s, c):
-    s.ring(12, 12, 8, c, a0=-60, a1=240)
-    s.poly([(17, 2), (21, 7), (15, 8)], c)
-    s.line(12, 7, 12, 12, c)
-    s.line(12, 12, 16, 14, c)
-
-
-def ptz(s, c):
-    s.poly([(12, 2), (16, 7), (8, 7)], c)
-    s.poly([(12, 22), (16, 17), (8, 17)], c)
-    s.poly([(2, 12), (7, 8), (7, 16)], c)
-    s.poly([(22, 12), (17, 8), (17, 16)], c)
-    s.ring(12, 12, 2.5, c)
-
-
-def three_d(s, c):
-    for (x, y, dx, dy) in [(4, 5, 1, 1), (20, 5, -1, 1), (4, 19, 1, -1), (20, 19, -1, -1)]:
-        s.line(x, y, x + 4 * dx, y, c)
-        s.line(x, y, x, y + 4 * dy, c)
-    s.line(12, 8, 12, 16, c, 1.2)
-    s.line(8, 12, 16, 12, c, 1.2)
-
-
-BAR = {
-    "preview/CtrBar_snap": snap,
-    "preview/CtrBar_record": record,
-    "playback/Controlbar_record": record,
-    "playback/Controlbar_recording": recording,
-    "preview/CtrBar_talk": mic,
-    "preview/CtrBar_ipspeaker_talk": speaker_talk,
-    "preview/devCtrBar_talk": dev_talk,
-    "playback/CustomAddTag": tag,
-    "preview/CtrBar_zoom": zoom,
-    "preview/CtrBar_color": colour,
-    "preview/CtrBar_fisheye": fisheye_btn,
-    "preview/fastplayback": fast_playback,
-    "preview/CtrBar_ptz": ptz,
-    "preview/CtrBar_3dpostion": three_d,
-}
+# The hover bar's buttons are drawn from the icon theme at build time
+# (src/core/skin/icons.map).
 
 
 # ---- fisheye views (48 x 48 slices, drawn on a 24 grid) ----
@@ -298,8 +199,6 @@ def mount(kind, col):
 
 def main():
     base = os.path.join(os.path.dirname(os.path.abspath(__file__)), "png/res/darkgreen/png")
-    for name, draw in BAR.items():
-        strip(os.path.join(base, name + ".png"), 24, draw)
     for name in FISHEYE_VIEWS:
         strip(os.path.join(base, "fisheye", name + ".png"), 48, view(name), LIGHT_PAGE_STATES)
     for kind in ["ceil", "wall", "desktop", "tile"]:
