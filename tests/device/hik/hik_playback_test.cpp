@@ -416,6 +416,11 @@ TEST_F(HikRoad, LocalPlaybackOfOneFileAndOfAList)
     ASSERT_EQ(sdk_get_played_time_text(kHik, p, played, sizeof played), 0);
     EXPECT_GE(std::atoi(played), 2);
     EXPECT_EQ(sdk_play_seek(kHik, p, "2024-03-05 08:00:00"), -1) << "no file list";
+    // Preview and download stops serve device sessions only: a local playback
+    // given to them is refused and keeps playing (they used to stop it and give 0).
+    EXPECT_EQ(sdk_stop_preview(kHik, p), -5);
+    EXPECT_EQ(sdk_stop_download(kHik, p), -5);
+    EXPECT_EQ(sdk_get_played_time_text(kHik, p, played, sizeof played), 0) << "still alive";
     ASSERT_TRUE(waitUntil([&] { return !cell.statusTexts().empty(); }));
     EXPECT_EQ(cell.statusTexts(), std::vector<std::string>{"file play end"});
     EXPECT_EQ(sdk_stop_playback(kHik, p), 0);
