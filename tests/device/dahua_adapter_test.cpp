@@ -21,6 +21,8 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace devtest;
 using yd::test::waitUntil;
@@ -702,6 +704,56 @@ TEST_F(DahuaRoad, DownloadsWriteFilesFfprobeReads)
                                 dir.file("x.ts").toStdString() + "\"}";
     EXPECT_EQ(sdk_download_record_by_time(kDahua, context, noTimes.c_str(), &DownloadCaller::onStatus, &nobody), nullptr);
     EXPECT_EQ(sdk_stop_download(kDahua, nullptr), -5);
+}
+
+// A caller whose "download ok" is still being handled when the stop comes: the
+// stop waits for it, and the "download close" of the same report must still
+// carry the caller's user value (the stop used to clear it first).
+struct HeldDownloadCaller {
+    static HeldDownloadCaller *current;
+    std::mutex mu;
+    std::vector<std::pair<std::string, void *>> seen;
+    std::atomic<bool> inOk{false}, stopping{false};
+    static void onStatus(const char *json, void *user)
+    {
+        HeldDownloadCaller *c = current;
+        const std::string status = parse(json ? json : "")["status"].asString();
+        {
+            std::lock_guard<std::mutex> g(c->mu);
+            c->seen.emplace_back(status, user);
+        }
+        if (status != "download ok")
+            return;
+        c->inOk = true;
+        // The SDK's thread: a plain wait, no event loop here.
+        for (int i = 0; i < 500 && !c->stopping; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+};
+HeldDownloadCaller *HeldDownloadCaller::current = nullptr;
+
+TEST_F(DahuaRoad, StopDuringTheLastDownloadReportKeepsItsUserValue)
+{
+    ASSERT_TRUE(login());
+    const auto rows = dayRows(0);
+    ASSERT_FALSE(rows.empty());
+    yd::test::TempDir dir;
+    HeldDownloadCaller caller;
+    HeldDownloadCaller::current = &caller;
+    const std::string json = "{\"index\": " + std::to_string(rows[0]["index"].asUInt()) + ", \"file name\": \"" +
+                             dir.file("held.ts").toStdString() + "\"}";
+    void *d = sdk_download_record_file(kDahua, context, json.c_str(), &HeldDownloadCaller::onStatus, &caller);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return caller.inOk.load(); }));
+    caller.stopping = true;
+    EXPECT_EQ(sdk_stop_download(kDahua, d), 0);
+    std::lock_guard<std::mutex> g(caller.mu);
+    ASSERT_GE(caller.seen.size(), 2u);
+    EXPECT_EQ(caller.seen.back().first, "download close");
+    for (const auto &s : caller.seen)
+        EXPECT_EQ(s.second, &caller) << s.first;
+    HeldDownloadCaller::current = nullptr;
 }
 
 TEST_F(DahuaRoad, LocalPlaybackWalksAFileList)
