@@ -547,7 +547,7 @@ TEST_F(DahuaRoad, RecordSearchReportsDaysAndRecords)
     EXPECT_EQ(rows[0]["type"].asInt(), 3);
     EXPECT_EQ(rows[0]["size"].asUInt(), QFileInfo(g_media->recA).size() / 1024 * 1024);
     EXPECT_EQ(rows[1]["index"].asUInt(), rows[0]["index"].asUInt() + 1);
-    // Sizes are KB times 1024 in 32 bits.
+    // Sizes are KB times 1024, in 64 bits (a record of 4 GiB used to wrap to 2 MiB).
     QJsonObject sized = device();
     QJsonArray records;
     for (double bytes : {2048.0 * 1024, 4294967296.0 + 2048.0 * 1024}) {
@@ -558,8 +558,10 @@ TEST_F(DahuaRoad, RecordSearchReportsDaysAndRecords)
     sized["records"] = records;
     sized["channels"] = 3;
     ASSERT_TRUE(load(sized));
-    for (const Json::Value &r : dayRows(2))
-        EXPECT_EQ(r["size"].asUInt(), 2097152u);
+    const auto sizedRows = dayRows(2);
+    ASSERT_EQ(sizedRows.size(), 2u);
+    EXPECT_EQ(sizedRows[0]["size"].asUInt64(), 2097152u);
+    EXPECT_EQ(sizedRows[1]["size"].asUInt64(), 4294967296u + 2097152u);
     ASSERT_TRUE(load(device()));
 
     const auto again = dayRows(1);

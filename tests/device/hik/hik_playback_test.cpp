@@ -80,6 +80,8 @@ struct Progress {
 TEST_F(HikRoad, DaySearchListsFilesUnderNewIndexes)
 {
     hiksdk::device d = recorder(0, 2);
+    // A recording of 3 GiB keeps its size (it used to read as a negative one).
+    d.records[3].size = 3221225472u;
     hiksdk::add_device(d);
     ASSERT_TRUE(loginOk(d));
     void *search = sdk_search_record_by_day(kHik, context, kDay, &Recorder::onResult, &rec);
@@ -97,7 +99,7 @@ TEST_F(HikRoad, DaySearchListsFilesUnderNewIndexes)
         EXPECT_EQ(v["index"].asInt(), first + i);
         EXPECT_EQ(v["time"].asString(), times[i]);
         EXPECT_EQ(v["type"].asUInt(), types[i]);
-        EXPECT_EQ(v["size"].asInt(), 1006);
+        EXPECT_EQ(v["size"].asUInt64(), i == 3 ? 3221225472u : 1006u);
     }
     // The next search continues the numbering.
     rec.clear();
