@@ -708,6 +708,37 @@ TEST_F(DahuaRoad, DownloadsWriteFilesFfprobeReads)
     EXPECT_EQ(sdk_stop_download(kDahua, nullptr), -5);
 }
 
+// A download of 47 GiB: the SDK's positions are KB, and 100 times them used to
+// wrap in 32 bits past 41 GiB, so the percent fell back near the end.
+TEST_F(DahuaRoad, DownloadOfTensOfGiBReportsRisingPercents)
+{
+    ASSERT_TRUE(login());
+    const auto rows = dayRows(0);
+    ASSERT_FALSE(rows.empty());
+    yd::test::TempDir dir;
+    DownloadCaller caller;
+    dhsim_set_download_reported_kb(50000000u);
+    dhsim_set_download_chunk(1024);
+    const std::string json = "{\"index\": " + std::to_string(rows[0]["index"].asUInt()) + ", \"file name\": \"" +
+                             dir.file("big.ts").toStdString() + "\"}";
+    void *d = sdk_download_record_file(kDahua, context, json.c_str(), &DownloadCaller::onStatus, &caller);
+    dhsim_set_download_reported_kb(0);
+    dhsim_set_download_chunk(8192);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return caller.rec.sawStatus("download close"); }, 30000));
+    EXPECT_EQ(sdk_stop_download(kDahua, d), 0);
+    const auto reports = caller.reports();
+    ASSERT_GE(reports.size(), 3u);
+    int previous = -1;
+    for (size_t i = 0; i + 2 < reports.size(); ++i) {
+        EXPECT_EQ(reports[i]["status"].asString(), "download percent");
+        EXPECT_GT(reports[i]["percent"].asInt(), previous) << "report " << i;
+        previous = reports[i]["percent"].asInt();
+    }
+    EXPECT_GE(previous, 85) << "the percents run on past the 41 GiB mark";
+    EXPECT_EQ(reports[reports.size() - 2]["status"].asString(), "download ok");
+}
+
 // A caller whose "download ok" is still being handled when the stop comes: the
 // stop waits for it, and the "download close" of the same report must still
 // carry the caller's user value (the stop used to clear it first).

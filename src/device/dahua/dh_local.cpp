@@ -6,6 +6,7 @@
 #include "ydjson.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 #include <chrono>
 #include <climits>
@@ -333,7 +334,9 @@ public:
         // A total of 0 gives no percent; such a report is dropped.
         if (!cb || total == 0)
             return;
-        const int percent = int32_t(uint32_t(done * 100u) / total);
+        // In 64 bits: positions are KB, and 100 times those of a file over
+        // 41 GiB wrapped in 32, so the percent fell back.
+        const int percent = int(std::min<uint64_t>(uint64_t(done) * 100u / total, 100u));
         if (percent < 100) {
             if (percent == d->last_percent)
                 return;
