@@ -39,6 +39,9 @@ const StatusCode kStatusCodes[] = {
     {"unknown error", 3},
     {"user logined", 4},
     {"user or password error", 5},
+    // Hikvision's words for the same refusals: they end the login as well.
+    {"password error", 5},
+    {"login no right", 6},
     {"user no right", 6},
     {"ip filter", 7},
     {"max user", 8},

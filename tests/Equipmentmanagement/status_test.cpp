@@ -74,6 +74,8 @@ TEST_F(RecordTest, FailureCodesEndTheLoginAndKeepTheirCode)
         {"force close brower", 11, true},    {"forbidden ip", 12, true},   {"login_failed_or_block", 16, true},
         {"disable media in auto mode", 19, true}, {"unknown error", 3, false}, {"user logined", 4, false},
         {"ip filter", 7, false},             {"force change password", 10, false},
+        // Hikvision's refusals used to be ignored, leaving the device logged in.
+        {"password error", 5, true},         {"login no right", 6, true},
     };
     for (const auto &c : cases) {
         DeviceIteminfo d(false);

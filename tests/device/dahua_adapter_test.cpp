@@ -21,6 +21,8 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace devtest;
 using yd::test::waitUntil;
@@ -545,7 +547,7 @@ TEST_F(DahuaRoad, RecordSearchReportsDaysAndRecords)
     EXPECT_EQ(rows[0]["type"].asInt(), 3);
     EXPECT_EQ(rows[0]["size"].asUInt(), QFileInfo(g_media->recA).size() / 1024 * 1024);
     EXPECT_EQ(rows[1]["index"].asUInt(), rows[0]["index"].asUInt() + 1);
-    // Sizes are KB times 1024 in 32 bits.
+    // Sizes are KB times 1024, in 64 bits (a record of 4 GiB used to wrap to 2 MiB).
     QJsonObject sized = device();
     QJsonArray records;
     for (double bytes : {2048.0 * 1024, 4294967296.0 + 2048.0 * 1024}) {
@@ -556,8 +558,10 @@ TEST_F(DahuaRoad, RecordSearchReportsDaysAndRecords)
     sized["records"] = records;
     sized["channels"] = 3;
     ASSERT_TRUE(load(sized));
-    for (const Json::Value &r : dayRows(2))
-        EXPECT_EQ(r["size"].asUInt(), 2097152u);
+    const auto sizedRows = dayRows(2);
+    ASSERT_EQ(sizedRows.size(), 2u);
+    EXPECT_EQ(sizedRows[0]["size"].asUInt64(), 2097152u);
+    EXPECT_EQ(sizedRows[1]["size"].asUInt64(), 4294967296u + 2097152u);
     ASSERT_TRUE(load(device()));
 
     const auto again = dayRows(1);
@@ -702,6 +706,87 @@ TEST_F(DahuaRoad, DownloadsWriteFilesFfprobeReads)
                                 dir.file("x.ts").toStdString() + "\"}";
     EXPECT_EQ(sdk_download_record_by_time(kDahua, context, noTimes.c_str(), &DownloadCaller::onStatus, &nobody), nullptr);
     EXPECT_EQ(sdk_stop_download(kDahua, nullptr), -5);
+}
+
+// A download of 47 GiB: the SDK's positions are KB, and 100 times them used to
+// wrap in 32 bits past 41 GiB, so the percent fell back near the end.
+TEST_F(DahuaRoad, DownloadOfTensOfGiBReportsRisingPercents)
+{
+    ASSERT_TRUE(login());
+    const auto rows = dayRows(0);
+    ASSERT_FALSE(rows.empty());
+    yd::test::TempDir dir;
+    DownloadCaller caller;
+    dhsim_set_download_reported_kb(50000000u);
+    dhsim_set_download_chunk(1024);
+    const std::string json = "{\"index\": " + std::to_string(rows[0]["index"].asUInt()) + ", \"file name\": \"" +
+                             dir.file("big.ts").toStdString() + "\"}";
+    void *d = sdk_download_record_file(kDahua, context, json.c_str(), &DownloadCaller::onStatus, &caller);
+    dhsim_set_download_reported_kb(0);
+    dhsim_set_download_chunk(8192);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return caller.rec.sawStatus("download close"); }, 30000));
+    EXPECT_EQ(sdk_stop_download(kDahua, d), 0);
+    const auto reports = caller.reports();
+    ASSERT_GE(reports.size(), 3u);
+    int previous = -1;
+    for (size_t i = 0; i + 2 < reports.size(); ++i) {
+        EXPECT_EQ(reports[i]["status"].asString(), "download percent");
+        EXPECT_GT(reports[i]["percent"].asInt(), previous) << "report " << i;
+        previous = reports[i]["percent"].asInt();
+    }
+    EXPECT_GE(previous, 85) << "the percents run on past the 41 GiB mark";
+    EXPECT_EQ(reports[reports.size() - 2]["status"].asString(), "download ok");
+}
+
+// A caller whose "download ok" is still being handled when the stop comes: the
+// stop waits for it, and the "download close" of the same report must still
+// carry the caller's user value (the stop used to clear it first).
+struct HeldDownloadCaller {
+    static HeldDownloadCaller *current;
+    std::mutex mu;
+    std::vector<std::pair<std::string, void *>> seen;
+    std::atomic<bool> inOk{false}, stopping{false};
+    static void onStatus(const char *json, void *user)
+    {
+        HeldDownloadCaller *c = current;
+        const std::string status = parse(json ? json : "")["status"].asString();
+        {
+            std::lock_guard<std::mutex> g(c->mu);
+            c->seen.emplace_back(status, user);
+        }
+        if (status != "download ok")
+            return;
+        c->inOk = true;
+        // The SDK's thread: a plain wait, no event loop here.
+        for (int i = 0; i < 500 && !c->stopping; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+};
+HeldDownloadCaller *HeldDownloadCaller::current = nullptr;
+
+TEST_F(DahuaRoad, StopDuringTheLastDownloadReportKeepsItsUserValue)
+{
+    ASSERT_TRUE(login());
+    const auto rows = dayRows(0);
+    ASSERT_FALSE(rows.empty());
+    yd::test::TempDir dir;
+    HeldDownloadCaller caller;
+    HeldDownloadCaller::current = &caller;
+    const std::string json = "{\"index\": " + std::to_string(rows[0]["index"].asUInt()) + ", \"file name\": \"" +
+                             dir.file("held.ts").toStdString() + "\"}";
+    void *d = sdk_download_record_file(kDahua, context, json.c_str(), &HeldDownloadCaller::onStatus, &caller);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return caller.inOk.load(); }));
+    caller.stopping = true;
+    EXPECT_EQ(sdk_stop_download(kDahua, d), 0);
+    std::lock_guard<std::mutex> g(caller.mu);
+    ASSERT_GE(caller.seen.size(), 2u);
+    EXPECT_EQ(caller.seen.back().first, "download close");
+    for (const auto &s : caller.seen)
+        EXPECT_EQ(s.second, &caller) << s.first;
+    HeldDownloadCaller::current = nullptr;
 }
 
 TEST_F(DahuaRoad, LocalPlaybackWalksAFileList)

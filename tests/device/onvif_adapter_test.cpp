@@ -428,6 +428,36 @@ TEST_F(OnvifRoad, ParameterGroupsMapToTheMakersKeys)
     const QString sent = lastBody("SetNetworkInterfaces");
     EXPECT_TRUE(sent.contains("10.0.0.44")) << sent.toStdString();
     EXPECT_TRUE(QRegularExpression("PrefixLength>16<").match(sent).hasMatch()) << "255.255.0.0 is sent as its length";
+    // Which addressing a set asks for: "EnableDHCP" decides when the request
+    // carries it (a wired static set has NetworkMode 0 on other roads, and used to
+    // switch the camera to DHCP); without it NetworkMode 1 is static, 0 DHCP.
+    const struct {
+        const char *keys;
+        bool dhcp;
+    } modes[] = {
+        {"\"NetworkMode\": 0, \"EnableDHCP\": 0", false},
+        {"\"NetworkMode\": 1, \"EnableDHCP\": 0", false},
+        {"\"NetworkMode\": 1, \"EnableDHCP\": 1", true},
+        {"\"NetworkMode\": 1", false},
+        {"\"NetworkMode\": 0", true},
+    };
+    for (const auto &m : modes) {
+        onvifCmd("clear");
+        EXPECT_EQ(sdk_set_param(kOnvif, context,
+                                (std::string("{\"type\": \"NetworkParam\", \"IPAddr\": \"10.0.0.44\", "
+                                             "\"NetMask\": \"255.255.0.0\", \"GateWay\": \"10.0.0.1\", "
+                                             "\"dns1\": \"10.0.0.2\", \"Port\": 80, \"WebPort\": 80, ") +
+                                 m.keys + "}")
+                                    .c_str(),
+                                nullptr),
+                  0)
+            << m.keys;
+        const QString body = lastBody("SetNetworkInterfaces");
+        EXPECT_TRUE(QRegularExpression(m.dhcp ? "DHCP>true<" : "DHCP>false<").match(body).hasMatch())
+            << m.keys << "\n"
+            << body.toStdString();
+    }
+
     onvifCmd("clear");
     EXPECT_EQ(sdk_set_vendor_param(kOnvif, context, "{\"type\": \"Reboot\"}", nullptr), 0);
     EXPECT_TRUE(ops().contains("SystemReboot")) << ops().join(",").toStdString();

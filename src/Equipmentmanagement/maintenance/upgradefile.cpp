@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace {
 std::shared_ptr<const UpgradeFile> &current()
 {
@@ -40,6 +42,36 @@ std::shared_ptr<const UpgradeFile> UpgradeFile::open(const QString &path)
     qDebug() << "***path:" << path << "size:" << f->m_size << "ptr:" << static_cast<const void *>(f->m_data)
              << "head:" << f->m_head.size() << "bytes";
     return f;
+}
+
+UpgradeFileBody::UpgradeFileBody(std::shared_ptr<const UpgradeFile> file, QObject *parent)
+    : QIODevice(parent), m_file(std::move(file))
+{
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+UpgradeFileBody::~UpgradeFileBody() { close(); }
+
+qint64 UpgradeFileBody::size() const { return m_file ? m_file->size() : 0; }
+
+bool UpgradeFileBody::seek(qint64 pos)
+{
+    if (pos < 0 || pos > size())
+        return false;
+    QIODevice::seek(pos);
+    m_at = pos;
+    return true;
+}
+
+qint64 UpgradeFileBody::readData(char *data, qint64 maxSize)
+{
+    if (!m_file || !m_file->data())
+        return -1;
+    const qint64 n = qBound<qint64>(0, size() - m_at, maxSize);
+    if (n > 0)
+        std::memcpy(data, m_file->data() + m_at, size_t(n));
+    m_at += n;
+    return n;
 }
 
 bool loadUpgradeFile(const QString &path)

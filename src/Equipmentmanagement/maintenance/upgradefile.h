@@ -8,6 +8,7 @@
 // bytes under it nor mixes two files into one upload.
 
 #include <QFile>
+#include <QIODevice>
 #include <QJsonArray>
 #include <QString>
 
@@ -41,6 +42,26 @@ private:
     qint64 m_size = 0;
     uchar *m_data = nullptr;
     QJsonArray m_head;
+};
+
+// The upload body: reads the file's mapping without copying it, and keeps the
+// file mapped for as long as the network stack holds the body. Positions and
+// sizes are 64-bit, so firmware of 2 GiB or more is sent whole.
+class UpgradeFileBody : public QIODevice {
+public:
+    UpgradeFileBody(std::shared_ptr<const UpgradeFile> file, QObject *parent = nullptr);
+    ~UpgradeFileBody() override;
+    bool isSequential() const override { return false; }
+    qint64 size() const override;
+    bool seek(qint64 pos) override;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    std::shared_ptr<const UpgradeFile> m_file;
+    qint64 m_at = 0;
 };
 
 // Loads the firmware file for every job that starts after it; false when the

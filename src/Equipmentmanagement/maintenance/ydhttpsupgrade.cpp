@@ -7,7 +7,6 @@
 #include "httpobj.h"
 #include "yd_clock.h"
 
-#include <QBuffer>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QMetaEnum>
@@ -33,22 +32,6 @@ bool unknownKindOfError(QNetworkReply::NetworkError e)
     return e == QNetworkReply::UnknownNetworkError || e == QNetworkReply::UnknownProxyError
            || e == QNetworkReply::UnknownContentError || e == QNetworkReply::UnknownServerError;
 }
-// The upload body: reads the file's mapping without copying it, and keeps
-// the file mapped for as long as the network stack holds the body. An
-// aborted upload may still be read from after the transport has let go of
-// the run and the batch has released the file.
-class FirmwareBody : public QBuffer {
-public:
-    FirmwareBody(std::shared_ptr<const UpgradeFile> file, QObject *parent) : QBuffer(parent), m_file(std::move(file))
-    {
-        setData(QByteArray::fromRawData(reinterpret_cast<const char *>(m_file->data()), int(m_file->size())));
-        open(QIODevice::ReadOnly);
-    }
-    ~FirmwareBody() override { close(); }
-
-private:
-    std::shared_ptr<const UpgradeFile> m_file;
-};
 } // namespace
 
 YdHttpsUpgrade::YdHttpsUpgrade(QObject *parent, QNetworkAccessManager *manager)
@@ -187,7 +170,7 @@ void YdHttpsUpgrade::postFirmware(const QString &token)
     QNetworkRequest req = request(pathFor("/API/Maintenance/SystemUpgrade/Upgrade",
                                           "/API/switch/Maintenance/SystemUpgrade/Upgrade", m_task.switchPaths));
     req.setRawHeader("X-Upgrade-Token", upgradereply::headerValue(token));
-    auto *body = new FirmwareBody(m_file, this);
+    auto *body = new UpgradeFileBody(m_file, this);
     QNetworkReply *reply = m_manager->post(req, body);
     body->setParent(reply);
     track(reply);

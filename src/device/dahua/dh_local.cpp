@@ -6,6 +6,7 @@
 #include "ydjson.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 #include <chrono>
 #include <climits>
@@ -55,6 +56,9 @@ public:
         const Json::Value &list = v["file list"];
         if (!list.isArray() || list.size() < 1)
             return -1;
+        // The whole list is read before the first file plays: the file-end
+        // callback reads it from the player's thread, and a first file that
+        // ends at once must see every entry after it ("file play next").
         for (const Json::Value &e : list) {
             // The entries come from the caller: anything but an object reads
             // as an entry without a path, which does not open.
@@ -63,14 +67,14 @@ public:
             f.end = ydjson::int_or<uint64_t>(ydjson::at(e, "end time"), 0);
             f.path = as_text(ydjson::at(e, "path"));
             files.push_back(f);
-            if (started)
-                continue;
-            current = int(files.size()) - 1;
-            if (dhplay_set_file_end_callback(port, &on_file_end, this) && dhplay_open_file(port, f.path.c_str()) &&
+        }
+        for (size_t i = 0; i < files.size() && !started; ++i) {
+            current = int(i);
+            if (dhplay_set_file_end_callback(port, &on_file_end, this) && dhplay_open_file(port, files[i].path.c_str()) &&
                 dhplay_play(port, request.window)) {
                 started = true;
                 window = request.window;
-                current_begin = f.begin;
+                current_begin = files[i].begin;
             }
         }
         return started ? 0 : -1;
@@ -257,12 +261,15 @@ public:
 
     int stop() override
     {
+        // The player first: its stop waits for a file-end report still running,
+        // which must find the caller's callback and its user value together.
         started = false;
+        const bool released = release_port();
         message = nullptr;
         user = nullptr;
         current = 0;
         current_begin = 0;
-        return release_port() ? 0 : -1;
+        return released ? 0 : -1;
     }
 
 private:
@@ -327,7 +334,9 @@ public:
         // A total of 0 gives no percent; such a report is dropped.
         if (!cb || total == 0)
             return;
-        const int percent = int32_t(uint32_t(done * 100u) / total);
+        // In 64 bits: positions are KB, and 100 times those of a file over
+        // 41 GiB wrapped in 32, so the percent fell back.
+        const int percent = int(std::min<uint64_t>(uint64_t(done) * 100u / total, 100u));
         if (percent < 100) {
             if (percent == d->last_percent)
                 return;
@@ -341,10 +350,15 @@ public:
 
     int stop() override
     {
+        // The SDK first: its stop waits for a progress report still running,
+        // which reads the callback and then the user value ("download ok" and
+        // "download close" come in one report). Clearing them before left the
+        // second half of such a report with a null user value.
         started = false;
+        const bool stopped = !handle || dhnet_stop_download(handle);
         progress = nullptr;
         user = nullptr;
-        if (handle && !dhnet_stop_download(handle))
+        if (!stopped)
             return -1;
         handle = 0;
         last_percent = kNoPercent;

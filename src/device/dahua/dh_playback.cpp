@@ -81,7 +81,8 @@ public:
             Json::Value r(Json::objectValue);
             r["index"] = index;
             r["time"] = time;
-            r["size"] = uint32_t(rec.size_kb * 1024u);
+            // In 64 bits: a recording of 4 GiB or more used to wrap.
+            r["size"] = Json::UInt64(uint64_t(rec.size_kb) * 1024u);
             r["type"] = int(rec.record_type);
             record_cb(write_styled(r).c_str(), user);
         }

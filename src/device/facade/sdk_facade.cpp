@@ -243,7 +243,7 @@ void *sdk_start_preview(int loginType, const preview_request *request)
 int sdk_stop_preview(int loginType, void *instance)
 {
     if (hik(loginType))
-        return hik_api_stop_session(instance);
+        return hik_api_stop_device_session(instance);
     if (dahua(loginType))
         return dh_api_stop_preview(instance);
     if (onvif(loginType))
@@ -301,7 +301,7 @@ void *sdk_start_upgrade(int loginType, void *context, const char *json, sdk_upgr
 int sdk_stop_download(int loginType, void *instance)
 {
     if (hik(loginType))
-        return hik_api_stop_session(instance);
+        return hik_api_stop_device_session(instance);
     if (dahua(loginType))
         return dh_api_stop_download(instance);
     if (onvif(loginType))

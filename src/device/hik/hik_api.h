@@ -38,6 +38,9 @@ void *hik_api_download_record_by_time(void *context, const char *json, sdk_statu
 // Preview, remote playback and download: through their device; local playback
 // stands alone.
 int hik_api_stop_session(void *instance);
+// Preview and download stops go through the session's device; a session without
+// one (a local playback) is refused with -5 and keeps running.
+int hik_api_stop_device_session(void *instance);
 int hik_api_switch_stream(void *instance, const char *json);
 int hik_api_play_seek(void *instance, const char *json);
 int hik_api_play_control(void *instance, const char *json);

@@ -590,6 +590,14 @@ int hik_api_stop_session(void *instance)
     return r;
 }
 
+int hik_api_stop_device_session(void *instance)
+{
+    if (!hik_base_instance::live(instance))
+        return -5;
+    auto *s = static_cast<hik_base_instance *>(instance);
+    return s->owner ? s->owner->stop_session(s) : -5;
+}
+
 int hik_api_stop_record_search(void *instance)
 {
     if (!hik_base_instance::live(instance) || !static_cast<hik_base_instance *>(instance)->owner)

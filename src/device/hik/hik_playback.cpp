@@ -371,7 +371,8 @@ private:
         Json::Value o;
         o["index"] = index;
         o["time"] = std::string(start) + " - " + stop_text;
-        o["size"] = int32_t(data.file_size);
+        // Unsigned: a recording of 2 GiB or more used to read as a negative size.
+        o["size"] = Json::UInt(data.file_size);
         o["type"] = type_of_found(data.file_type);
         file_callback(write_json(o).c_str(), user);
     }

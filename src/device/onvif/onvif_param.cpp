@@ -336,7 +336,18 @@ int onvif_api_set_param(void *context, const char *request)
         put_dotted(n, 12, as_text(v["GateWay"]));
         put<int32_t>(n, 16, as_int(v["Port"]));
         put<int32_t>(n, 20, as_int(v["WebPort"]));
-        n[24] = uint8_t(as_int(v["NetworkMode"]));
+        // Byte 24 is where the library reads "static address" (0 switches the
+        // interface to DHCP). "EnableDHCP" decides when the request carries it, so
+        // a static set whose NetworkMode is a device mode code (0 for wired)
+        // stays static; without it, NetworkMode keeps the meaning the query and
+        // the network page give it (0 DHCP, 1 static).
+        int dhcp = 0;
+        if (v.isMember("EnableDHCP"))
+            dhcp = as_int(v["EnableDHCP"]) != 0 ? 1 : 0;
+        else
+            dhcp = as_int(v["NetworkMode"]) == 0 ? 1 : 0;
+        n[24] = uint8_t(dhcp ? 0 : 1);
+        n[268] = uint8_t(dhcp);
         put_dotted(n, 28, as_text(v["dns1"]));
         put<void *>(rec, 8, n);
     }

@@ -80,6 +80,7 @@ struct State {
     std::map<std::pair<std::string, int>, PtzState> ptz;
     std::map<int64_t, int> record_stream_mode;
     std::atomic<uint32_t> download_chunk{64 * 1024};
+    std::atomic<uint32_t> download_reported_kb{0};
     dhsim::Dispatcher events;
     std::string text; // last text handed out by dhsim_calls / dhsim_ptz_state
 };
@@ -232,10 +233,16 @@ int64_t start_download(const std::string &source, const std::string &target, dhn
     std::lock_guard<std::mutex> g(st().lock);
     st().downloads[handle] = dl;
     const uint32_t chunk = std::max<uint32_t>(st().download_chunk.load(), 1);
+    const uint32_t reported = st().download_reported_kb.load();
     Download *d = dl.get();
-    dl->thread = std::thread([d, handle, bytes = std::move(bytes), target, pos, user, chunk] {
+    dl->thread = std::thread([d, handle, bytes = std::move(bytes), target, pos, user, chunk, reported] {
         std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        const uint32_t total = uint32_t(std::max<size_t>(bytes.size() / 1024, 1));
+        const uint32_t total = reported ? reported : uint32_t(std::max<size_t>(bytes.size() / 1024, 1));
+        // The position in the reported size's KB.
+        const auto position = [&](size_t done) {
+            return reported ? uint32_t(uint64_t(done) * reported / std::max<size_t>(bytes.size(), 1))
+                            : uint32_t(done / 1024);
+        };
         size_t done = 0;
         std::mutex m;
         std::condition_variable cv;
@@ -246,7 +253,7 @@ int64_t start_download(const std::string &source, const std::string &target, dhn
             if (done >= bytes.size())
                 out.flush();
             if (pos)
-                pos(handle, total, done >= bytes.size() ? total : uint32_t(done / 1024), user);
+                pos(handle, total, done >= bytes.size() ? total : position(done), user);
             if (done >= bytes.size())
                 break;
             // A transfer takes time on a network: one chunk each 10 ms.
@@ -1076,6 +1083,11 @@ void dhsim_set_picture_observer(void (*observer)(int64_t stream, int width, int 
 void dhsim_set_download_chunk(uint32_t bytes)
 {
     st().download_chunk = bytes;
+}
+
+void dhsim_set_download_reported_kb(uint32_t kb)
+{
+    st().download_reported_kb = kb;
 }
 
 } // extern "C"

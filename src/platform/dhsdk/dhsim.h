@@ -29,5 +29,8 @@ const char *dhsim_ptz_state(const char *ip, int channel);
 void dhsim_set_picture_observer(void (*observer)(int64_t stream, int width, int height, void *user), void *user);
 // Pace of simulated transfers (downloads), bytes per step of 10 ms.
 void dhsim_set_download_chunk(uint32_t bytes);
+// Downloads report their position as if the file held this many KB (0: its
+// real size), so a test can watch a download of tens of GiB go by.
+void dhsim_set_download_reported_kb(uint32_t kb);
 
 } // extern "C"

@@ -499,14 +499,21 @@ void PreviewVideoSetting::setLightInfo(const QString &operationType)
         emit doneClose(false);
     } else if (m_road == Road::DeviceApi) {
         qDebug() << "PreviewVideoSetting::setLightInfo" << m_httpLights;
-        m_httpLights[QStringLiteral("floodlight_switch")] = ui.m_pLightControl->currentIndex() != 0;
-        m_httpLights[QStringLiteral("floodlight_value")] = ui.m_pSetLightValue->value();
-        m_httpLights[QStringLiteral("floodlight_mode")] = ui.combox_lightMode->currentIndex();
-        m_httpLights[QStringLiteral("floodlight_strobe_frequency")] = ui.combox_StrobeFrequency->currentIndex();
-        m_httpLights[QStringLiteral("audioAlarm_switch")] = ui.m_pSirenControl->currentIndex() != 0;
-        m_httpLights[QStringLiteral("audioAlarm_value")] = ui.m_pSetSirenValue->value();
+        // Only keys the device reported go back: a light it does not have would
+        // otherwise be switched with whatever the hidden row happens to show.
+        const auto put = [this](const char *key, const QJsonValue &value) {
+            const QString k = QLatin1String(key);
+            if (m_httpLights.contains(k))
+                m_httpLights[k] = value;
+        };
+        put("floodlight_switch", ui.m_pLightControl->currentIndex() != 0);
+        put("floodlight_value", ui.m_pSetLightValue->value());
+        put("floodlight_mode", ui.combox_lightMode->currentIndex());
+        put("floodlight_strobe_frequency", ui.combox_StrobeFrequency->currentIndex());
+        put("audioAlarm_switch", ui.m_pSirenControl->currentIndex() != 0);
+        put("audioAlarm_value", ui.m_pSetSirenValue->value());
         m_httpLights[QStringLiteral("operation_type")] = operationType;
-        m_httpLights[QStringLiteral("redBlueLight_switch")] = ui.combox_RbLight->currentIndex() == 1;
+        put("redBlueLight_switch", ui.combox_RbLight->currentIndex() == 1);
         qDebug() << "PreviewVideoSetting::setLightInfo" << m_httpLights;
         postSettingRequest(kReqLightSet);
     } else if (m_road == Road::OnvifLight && m_device) {

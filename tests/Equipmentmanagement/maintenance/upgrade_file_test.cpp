@@ -7,6 +7,7 @@
 
 #include "test_support.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
@@ -63,6 +64,42 @@ TEST_F(UpgradeFileTest, HeadHoldsTheFirst1024BytesAsUnsignedNumbers)
     EXPECT_EQ(head.at(1023).toInt(), 127);
     for (int i = 0; i < 1024; ++i)
         ASSERT_EQ(head.at(i).toInt(), int(uchar(data[i]))) << i;
+}
+
+// Firmware of 2 GiB or more: the upload body used to hold the size in an int,
+// so a 3 GiB file announced a negative length and sent nothing. A sparse file
+// costs no disk.
+TEST_F(UpgradeFileTest, UploadBodyOfAFileOf3GiBReadsToItsLastByte)
+{
+    const qint64 size = qint64(3) << 30;
+    const QString path = dir.file("big.bin");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.write("HEAD") == 4);
+        ASSERT_TRUE(f.resize(size));
+        ASSERT_TRUE(f.seek(size - 4));
+        ASSERT_TRUE(f.write("TAIL") == 4);
+    }
+    const auto file = UpgradeFile::open(path);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->size(), size);
+    UpgradeFileBody body(file);
+    EXPECT_EQ(body.size(), size);
+    EXPECT_EQ(body.read(4), QByteArray("HEAD"));
+    const struct {
+        qint64 at;
+        QByteArray bytes;
+    } reads[] = {{(qint64(1) << 31) - 2, QByteArray(16, '\0')}, {size - 6, QByteArray("\0\0TAIL", 6)}, {size, {}}};
+    for (const auto &r : reads) {
+        ASSERT_TRUE(body.seek(r.at)) << r.at;
+        EXPECT_EQ(body.read(16), r.bytes) << r.at;
+        EXPECT_EQ(body.pos(), r.at + r.bytes.size());
+    }
+    EXPECT_TRUE(body.atEnd());
+    EXPECT_FALSE(body.seek(size + 1));
+    EXPECT_TRUE(body.reset());
+    EXPECT_EQ(body.read(4), QByteArray("HEAD")) << "a resend starts again at the first byte";
 }
 
 // An upload that announced a file keeps reading that file while the next

@@ -80,6 +80,8 @@ struct Progress {
 TEST_F(HikRoad, DaySearchListsFilesUnderNewIndexes)
 {
     hiksdk::device d = recorder(0, 2);
+    // A recording of 3 GiB keeps its size (it used to read as a negative one).
+    d.records[3].size = 3221225472u;
     hiksdk::add_device(d);
     ASSERT_TRUE(loginOk(d));
     void *search = sdk_search_record_by_day(kHik, context, kDay, &Recorder::onResult, &rec);
@@ -97,7 +99,7 @@ TEST_F(HikRoad, DaySearchListsFilesUnderNewIndexes)
         EXPECT_EQ(v["index"].asInt(), first + i);
         EXPECT_EQ(v["time"].asString(), times[i]);
         EXPECT_EQ(v["type"].asUInt(), types[i]);
-        EXPECT_EQ(v["size"].asInt(), 1006);
+        EXPECT_EQ(v["size"].asUInt64(), i == 3 ? 3221225472u : 1006u);
     }
     // The next search continues the numbering.
     rec.clear();
@@ -416,6 +418,11 @@ TEST_F(HikRoad, LocalPlaybackOfOneFileAndOfAList)
     ASSERT_EQ(sdk_get_played_time_text(kHik, p, played, sizeof played), 0);
     EXPECT_GE(std::atoi(played), 2);
     EXPECT_EQ(sdk_play_seek(kHik, p, "2024-03-05 08:00:00"), -1) << "no file list";
+    // Preview and download stops serve device sessions only: a local playback
+    // given to them is refused and keeps playing (they used to stop it and give 0).
+    EXPECT_EQ(sdk_stop_preview(kHik, p), -5);
+    EXPECT_EQ(sdk_stop_download(kHik, p), -5);
+    EXPECT_EQ(sdk_get_played_time_text(kHik, p, played, sizeof played), 0) << "still alive";
     ASSERT_TRUE(waitUntil([&] { return !cell.statusTexts().empty(); }));
     EXPECT_EQ(cell.statusTexts(), std::vector<std::string>{"file play end"});
     EXPECT_EQ(sdk_stop_playback(kHik, p), 0);

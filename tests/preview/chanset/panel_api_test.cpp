@@ -245,6 +245,28 @@ TEST_F(PanelApi, LightChangesReachTheDeviceAtOnce)
     EXPECT_EQ(lightsOf("CH1").value("floodlight_value").toInt(), 51);
 }
 
+TEST_F(PanelApi, LightSetsCarryOnlyTheKeysTheDeviceReported)
+{
+    ASSERT_TRUE(startDevice(0));
+    // A camera with a flood light switch and a siren switch, nothing else.
+    setDevice(QJsonObject{{"lights", QJsonObject{{"CH1", QJsonObject{{"floodlight_switch", false},
+                                                                     {"audioAlarm_switch", false}}}}}});
+    PreviewVideoSetting *p = openPanel();
+    const auto &f = p->form();
+    p->tabs()->setCurrentWidget(f.tab_3);
+    f.m_pLightControl->setFocus();
+    QTest::keyClick(f.m_pLightControl, Qt::Key_Down);
+    ASSERT_TRUE(waitInfo(p, 18));
+    const QJsonArray sets = simState().value("light_sets").toArray();
+    ASSERT_EQ(sets.size(), 1);
+    QStringList keys = sets.at(0).toObject().keys();
+    keys.sort();
+    EXPECT_EQ(keys.join(',').toStdString(), "audioAlarm_switch,channel,floodlight_switch,operation_type");
+    EXPECT_TRUE(sets.at(0).toObject().value("floodlight_switch").toBool());
+    EXPECT_EQ(QJsonDocument(lightsOf("CH1")).toJson(QJsonDocument::Compact).toStdString(),
+              R"({"audioAlarm_switch":false,"floodlight_switch":true})");
+}
+
 TEST_F(PanelApi, TabsFollowTheChannelsAbilities)
 {
     struct Case {
