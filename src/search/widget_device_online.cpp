@@ -330,9 +330,9 @@ void Widget_Device_Online::analysis_devInfo(const QByteArray &multiId, const mul
     d->networkMode = info.dhcp() ? QStringLiteral("dhcp") : QStringLiteral("static");
     d->mediaPort = low16(info.media_port());
     d->webPort = low16(info.web_port());
-    d->channelNumber = qint32(info.channel_num());
-    d->analogChannelNumber = qint32(info.analog_num());
-    d->sysChannelNumber = qint32(info.sys_channel_num());
+    d->channelNumber = yd_discovery::clampedChannelCount(qint64(info.channel_num()), ip);
+    d->analogChannelNumber = yd_discovery::clampedChannelCount(qint64(info.analog_num()), ip);
+    d->sysChannelNumber = yd_discovery::clampedChannelCount(qint64(info.sys_channel_num()), ip);
     d->deviceTypeCode = deviceTypeCode(int(info.category()), info.channel_num(), info.analog_num());
     d->protocolType = quint16(m_protocolType);
     d->activated = info.activated();
