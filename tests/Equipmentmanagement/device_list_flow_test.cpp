@@ -571,3 +571,43 @@ TEST_F(DeviceListFlow, WorkbookIsReadOffTheGuiThreadWhileAWindowShowsHowFarItIs)
     EXPECT_EQ(penv.toasts.last(), languageText(1876));
 }
 
+// Exported device lists carry credentials: every form is written for its
+// owner alone, also over a wider file already there, and the save dialog
+// says that the XML and workbook forms only obscure them.
+TEST_F(DeviceListFlow, ExportedListsAreTheOwnersAloneAndTheDialogSaysCredentialsAreOnlyObscured)
+{
+    const quint64 folder = addGroupRow("Site", 1);
+    addDeviceRows("Gate", folder, 1);
+    openPage();
+    checkRow(0);
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                               | QFileDevice::WriteUser;
+    QString note;
+    whenModal([](QWidget *w) { return qobject_cast<QFileDialog *>(w) != nullptr; },
+              [&note](QWidget *w) {
+                  auto *label = w->findChild<QLabel *>(QStringLiteral("credentialNote"));
+                  ASSERT_TRUE(label);
+                  EXPECT_TRUE(label->isVisible());
+                  note = label->text();
+                  static_cast<QDialog *>(w)->reject();
+              });
+    table()->button("m_pbtnExportDevice")->menu()->actions().at(0)->trigger();
+    EXPECT_EQ(note, languageText(3382));
+
+    for (const char *name : {"list.xls", "list.xml", "list.json"}) {
+        if (QString(name).endsWith(".json"))
+            whenPinShows("24680");
+        exportTo(files_.file(name));
+        ASSERT_TRUE(QFile::exists(files_.file(name))) << name;
+        EXPECT_EQ(QFile::permissions(files_.file(name)), ownerOnly) << name;
+    }
+    // Written over a file others could read: narrowed before it is filled.
+    const QFileDevice::Permissions wide = ownerOnly | QFileDevice::ReadOther | QFileDevice::ReadGroup;
+    for (const char *name : {"wide.xml", "wide.xls"}) {
+        files_.write(name, "old");
+        QFile::setPermissions(files_.file(name), wide);
+        ASSERT_TRUE(QString(name).endsWith(".xml") ? files()->exportByXml(files_.file(name))
+                                                   : files()->exportByXlsx(files_.file(name)));
+        EXPECT_EQ(QFile::permissions(files_.file(name)), ownerOnly) << name;
+    }
+}
