@@ -5,7 +5,9 @@
 // files a bundle may hold.
 //
 // Input: the header's plain text up to the first newline, then the body.
-// The harness seals the header with a fixed password, as an export would.
+// The harness seals the header with a fixed password, as an export would,
+// and puts sealed keys in front of it so that the parts are reached; then
+// the staged parts are applied as the next start does.
 #include "databasebundle.h"
 
 #include <QDir>
@@ -22,9 +24,12 @@ namespace {
 
 bool allowed(const QString &relative)
 {
-    static const QStringList files = {"newbase.db", "Alarm.db", "Local.db", "screen.xml"};
-    if (files.contains(relative) || relative == QLatin1String("E-Map"))
+    static const QStringList files = {"base.db", "Alarm.db", "Local.db", "screen.xml"};
+    if (files.contains(relative) || relative == QLatin1String("E-Map") || relative == QLatin1String("import.rejected"))
         return true;
+    // A refused import is kept whole, in its folder, its files by plain names.
+    if (relative.startsWith(QLatin1String("import.rejected/")))
+        return !relative.mid(16).contains(QLatin1Char('/'));
     if (relative.startsWith(QLatin1String("E-Map/")))
         return !relative.mid(6).contains(QLatin1Char('/'));
     return false;
@@ -40,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     const int nl = bytes.indexOf('\n');
-    const QByteArray header = nl < 0 ? bytes : bytes.left(nl);
+    static const QByteArray keys = "keys:" + dbbundle::sealKeys(key, QStringLiteral("pw"), 10000).toBase64() + ' ';
+    const QByteArray header = keys + (nl < 0 ? bytes : bytes.left(nl));
     const QByteArray body = nl < 0 ? QByteArray() : bytes.mid(nl + 1);
 
     const QString folder = root.filePath(QStringLiteral("data"));
@@ -54,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         f.write(dbbundle::headerLine(header, QStringLiteral("pw")) + '\n' + body);
     }
     dbbundle::importBundle(path, QStringLiteral("pw"), folder, key);
+    dbbundle::applyPendingImport(folder, key);
 
     // Nothing beside the data folder and the input, nothing unexpected in it.
     const QStringList top = QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);

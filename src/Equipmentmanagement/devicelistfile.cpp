@@ -313,6 +313,12 @@ OpenResult openDocument(const QByteArray &fileText, const QString &pin, QJsonObj
     return ok ? OpenResult::Ok : OpenResult::NotJson;
 }
 
+bool exceedsImportLimits(const YdDeviceList &list)
+{
+    return list.devices.size() > kMaxImportDevices || list.groups.size() > kMaxImportGroups
+           || list.channels.size() > kMaxImportChannels;
+}
+
 ReadResult readPlainDocument(const QJsonObject &plain, bool oemBuild, YdDeviceList &out)
 {
     const QJsonObject data = plain.value(QStringLiteral("data")).toObject();
@@ -324,6 +330,8 @@ ReadResult readPlainDocument(const QJsonObject &plain, bool oemBuild, YdDeviceLi
         return ReadResult::NoDevices;
     const QJsonValue groups = data.value(QStringLiteral("Groups"));
     const QJsonValue channels = data.value(QStringLiteral("Channels"));
+    if (array.size() > kMaxImportDevices || channels.toArray().size() > kMaxImportChannels)
+        return ReadResult::TooLarge;
     out.treeWay = (groups.isUndefined() || groups.isNull()) && !(channels.isUndefined() || channels.isNull());
     for (const QJsonValue &v : array) {
         const QJsonObject o = v.toObject();
@@ -420,11 +428,25 @@ QByteArray writeXml(const YdDeviceList &list, const QByteArray &key)
 ReadResult readXml(const QByteArray &text, YdDeviceList &out, const QByteArray &key)
 {
     QXmlStreamReader x(text);
-    if (!x.readNextStartElement())
+    // Up to the root element by hand: a document type that declares entities
+    // is refused before any of them could be expanded (a few references to
+    // one entity can grow a small file into gigabytes).
+    while (!x.atEnd() && x.readNext() != QXmlStreamReader::StartElement) {
+        if (x.tokenType() == QXmlStreamReader::DTD
+            && (!x.entityDeclarations().isEmpty() || x.text().contains(QLatin1String("<!ENTITY")))) {
+            qWarning("device list file refused: it declares XML entities");
+            return ReadResult::Refused;
+        }
+    }
+    if (!x.isStartElement())
         return ReadResult::BadFile;
     bool perDevice = false;
     bool any = false;
     while (x.readNextStartElement()) {
+        if (exceedsImportLimits(out)) {
+            qWarning("device list file refused: more rows than one import accepts");
+            return ReadResult::TooLarge;
+        }
         const QXmlStreamAttributes a = x.attributes();
         auto attr = [&a](const char *name) { return a.value(QLatin1String(name)).toString(); };
         const QStringRef tag = x.name();
@@ -478,6 +500,10 @@ ReadResult readXml(const QByteArray &text, YdDeviceList &out, const QByteArray &
             int children = 0;
             while (x.readNextStartElement()) {
                 ++children;
+                if (out.devices.size() >= kMaxImportDevices) {
+                    qWarning("device list file refused: more rows than one import accepts");
+                    return ReadResult::TooLarge;
+                }
                 if (x.name() != QLatin1String("NO")) {
                     x.skipCurrentElement();
                     continue;
@@ -514,6 +540,8 @@ ReadResult readXml(const QByteArray &text, YdDeviceList &out, const QByteArray &
         return ReadResult::BadFile;
     if (!any)
         return ReadResult::Nothing;
+    if (exceedsImportLimits(out))
+        return ReadResult::TooLarge;
     out.treeWay = !perDevice;
     return ReadResult::Ok;
 }
@@ -576,17 +604,24 @@ bool writeWorkbook(const YdDeviceList &list, const QString &path, const QByteArr
     return doc.saveAs(path);
 }
 
-ReadResult readWorkbook(const QString &path, YdDeviceList &out, const QByteArray &key)
+ReadResult readWorkbook(const QString &path, YdDeviceList &out, const QByteArray &key,
+                        const std::function<void(int)> &progress)
 {
-    YdXlsxDocument doc(path);
-    if (!doc.isLoaded())
-        return ReadResult::BadFile;
+    YdXlsxDocument doc;
+    if (!doc.loadFile(path, progress))
+        return doc.refusedForEntities() ? ReadResult::Refused : ReadResult::BadFile;
     out.treeWay = true;
     for (const QString &sheet : sheetNames()) {
         if (!doc.selectSheet(sheet))
             return ReadResult::BadFile;
         const YdXlsxDocument::Range range = doc.dimension();
         const int columns = range.columnCount();
+        const int limit = sheet == QLatin1String("Devices") ? kMaxImportDevices
+                          : sheet == QLatin1String("Groups") ? kMaxImportGroups
+                                                             : kMaxImportChannels;
+        // Row 1 holds the column names.
+        if (range.lastRow - 1 > limit)
+            return ReadResult::TooLarge;
         for (int r = 2; r <= range.lastRow; ++r) {
             if (sheet == QLatin1String("Devices")) {
                 if (columns < kDeviceColumnsMin)

@@ -12,6 +12,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // One device of a file, as read or to be written. Numbers are kept as read
 // (64-bit) so that the import can refuse values out of range.
 struct YdListDevice {
@@ -96,7 +98,20 @@ QByteArray sealDocument(const QJsonObject &plain, const QString &pin);
 enum class OpenResult { Ok, Unreadable, TooShort, WrongPin, NotJson };
 // Decrypts a file's text with the PIN into its plain document.
 OpenResult openDocument(const QByteArray &fileText, const QString &pin, QJsonObject &plain);
-enum class ReadResult { Ok, Nothing, NoDevices, BadFile };
+// TooLarge: more rows than one import accepts (see the limits below);
+// Refused: XML that declares entities, which these files never hold.
+enum class ReadResult { Ok, Nothing, NoDevices, BadFile, TooLarge, Refused };
+
+// What one import accepts. A larger file is refused as a whole before any of
+// it is checked or stored: every row costs work on the GUI thread and room
+// in the tree.
+constexpr int kMaxImportDevices = 4096;
+constexpr int kMaxImportGroups = 4096;
+constexpr int kMaxImportChannels = 65536;
+// Bytes of an XML or JSON file read at all.
+constexpr qint64 kMaxImportFileBytes = 32 * 1024 * 1024;
+// True when `list` holds more rows than one import accepts.
+bool exceedsImportLimits(const YdDeviceList &list);
 // Reads a plain document; `oemBuild` lets a non-empty "OemType" replace "Protocol".
 ReadResult readPlainDocument(const QJsonObject &plain, bool oemBuild, YdDeviceList &out);
 
@@ -109,6 +124,9 @@ ReadResult readXml(const QByteArray &text, YdDeviceList &out, const QByteArray &
 QStringList sheetNames(); // "Devices", "Groups", "Channels"
 bool writeWorkbook(const YdDeviceList &list, const QString &path, const QByteArray &key = credentialKey());
 // BadFile when a sheet is missing or a sheet with rows has too few columns.
-ReadResult readWorkbook(const QString &path, YdDeviceList &out, const QByteArray &key = credentialKey());
+// `progress` (percent, 0 to 100) is called on the reading thread: the read
+// may run on a worker thread when `key` is taken on the GUI thread first.
+ReadResult readWorkbook(const QString &path, YdDeviceList &out, const QByteArray &key = credentialKey(),
+                        const std::function<void(int)> &progress = {});
 
 } // namespace YdDeviceListFile

@@ -7,7 +7,9 @@
 
 #include "devicelistfile.h"
 
+#include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -17,6 +19,7 @@ class Dialog_Base;
 class widget_device_table;
 class ydChannelData;
 class ydGroupData;
+class QThread;
 
 // Program-wide folder of the file last chosen in a file dialog.
 QString &lastUsedFolder();
@@ -38,6 +41,8 @@ public:
     const ImportReport &lastReport() const { return m_report; }
     // The result window of the last import while it is open.
     Dialog_Base *resultDialog() const { return m_resultDialog; }
+    // The window that follows a workbook's reading while it runs.
+    Dialog_Base *readProgressDialog() const { return m_progressDialog; }
 
     // Longest device name an import accepts.
     static constexpr int kMaxNameChars = 64;
@@ -57,6 +62,8 @@ public slots:
 signals:
     // The import's result is known (and shown).
     void importFinished();
+    // Percent of a workbook read so far; emitted from the reading thread.
+    void readProgress(int percent);
 
 protected:
     bool event(QEvent *e) override;
@@ -70,7 +77,8 @@ private:
     QString refusalOf(const YdListDevice &d, Form form) const;
     // True when an existing or already accepted device has this address.
     bool isDuplicate(const YdListDevice &d, Form form, int p2pKind, bool isAddress) const;
-    QString freeName(const QString &name, Form form) const;
+    QString freeName(const QString &name, Form form);
+    void indexConfiguredDevices();
     DeviceIteminfo *makeDevice(const YdListDevice &d, Form form, int p2pKind, bool isAddress);
     void finishTreeImport(const YdDeviceList &list);
     void pruneOrphanGroups();
@@ -80,10 +88,17 @@ private:
     void onPerDeviceStored();
     void showReport();
     void resetImport();
+    // A workbook is read on a worker thread; its rows come back here.
+    void readWorkbookAside(const QString &path);
+    void onWorkbookRead(int result, const YdDeviceList &list);
+    // Says why a file was refused as a whole; false for other results.
+    bool toastRefusedFile(int result);
 
     widget_device_table *m_page;
     ImportReport m_report;
     QPointer<Dialog_Base> m_resultDialog;
+    QPointer<Dialog_Base> m_progressDialog;
+    QThread *m_readThread = nullptr;
 
     // Import state of the tree way, keyed by the file's ids.
     QMap<quint64, DeviceIteminfo *> m_importDevices;
@@ -93,6 +108,19 @@ private:
     QMap<quint64, QString> m_renamedDevices;
     // Devices accepted by this import so far (duplicate and name checks).
     QList<YdListDevice> m_accepted;
+    // Look-ups of the duplicate and name checks, over the configured devices
+    // and the rows accepted so far.
+    struct ImportIndex {
+        QSet<QString> takenNames;
+        QHash<QString, int> lastIndexOfName; // position in the device list
+        QHash<QString, int> nextSuffix;
+        QSet<QString> loginPorts;            // address + login port, by address
+        QSet<QString> otherPorts;            // address + web or media port
+        QSet<QString> p2pIds;
+        QSet<QString> acceptedAddresses;
+        QSet<QString> acceptedIds;
+    };
+    ImportIndex m_index;
     QList<QPointer<DeviceIteminfo>> m_staged; // per-device way, until stored
     QMap<quint64, int> m_rowOfDevice; // file id → row in the file, counted from 1
     bool m_running = false;

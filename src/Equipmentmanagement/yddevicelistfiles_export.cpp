@@ -17,9 +17,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 
 namespace {
-constexpr int kTextNoneChecked = 1847, kTextNotSaved = 1854, kTextPinTitle = 1664;
+constexpr int kTextNoneChecked = 1847, kTextNotSaved = 1854, kTextPinTitle = 1664, kTextObscuredOnly = 3382;
 
 YdListDevice listDeviceOf(const DeviceIteminfo *device)
 {
@@ -45,10 +47,14 @@ YdListDevice listDeviceOf(const DeviceIteminfo *device)
     return d;
 }
 
+// Device lists carry device credentials: the file is the owner's alone
+// before a byte of them is written, also when it replaces a wider one.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !f.setPermissions(kOwnerOnly))
         return false;
     const bool ok = f.write(bytes) == bytes.size();
     f.close();
@@ -118,6 +124,14 @@ void YdDeviceListFiles::exportDevice()
     dlg.setNameFilter(QStringLiteral("*.json"));
     dlg.setItemDelegate(new YdItemDelegate(&dlg));
     dlg.setViewMode(QFileDialog::Detail);
+    // The XML and workbook forms only obscure the credentials, with a key
+    // every installation knows; the operator is told before choosing.
+    if (auto *grid = qobject_cast<QGridLayout *>(dlg.layout())) {
+        auto *note = new QLabel(languageText(kTextObscuredOnly), &dlg);
+        note->setObjectName(QStringLiteral("credentialNote"));
+        note->setWordWrap(true);
+        grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+    }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
     const QString path = dlg.selectedFiles().first();
@@ -148,7 +162,9 @@ bool YdDeviceListFiles::exportByXml(const QString &fileName)
 
 bool YdDeviceListFiles::exportByXlsx(const QString &fileName)
 {
-    if (!YdDeviceListFile::writeWorkbook(collect(false), fileName)) {
+    // The workbook writer opens the file again and keeps its mode: it is
+    // made the owner's first.
+    if (!writeFile(fileName, QByteArray()) || !YdDeviceListFile::writeWorkbook(collect(false), fileName)) {
         failure(kTextNotSaved);
         return false;
     }

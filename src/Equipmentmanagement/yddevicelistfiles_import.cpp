@@ -24,12 +24,16 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QHash>
 #include <QSet>
 #include <QTableView>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QLabel>
+#include <QProgressBar>
+#include <QThread>
+#include <memory>
 #include <QListWidget>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -40,7 +44,7 @@ constexpr int kTextWrongPin = 853, kTextNoDevices = 2414, kTextBadWorkbook = 187
 constexpr int kTextSummary = 3402, kTextRefusedRow = 3403, kTextBadName = 3404, kTextBadAddress = 3405,
               kTextBadPort = 3406, kTextBadLoginType = 3407, kTextStoreFailed = 3408, kTextResultTitle = 3409,
               kTextBadId = 3410, kTextLongCredential = 3411, kTextNoGroup = 3412, kTextSameId = 3413,
-              kTextPrivateName = 567;
+              kTextPrivateName = 567, kTextTooLarge = 3380, kTextEntities = 3381, kTextReading = 3383;
 // The tree's top device group; a file's group with this id is never created.
 constexpr quint64 kFileTopGroup = 1;
 constexpr int kMaxP2pKind = 12;
@@ -77,6 +81,16 @@ int suffixNumber()
     return int(QRandomGenerator::global()->bounded(10000));
 }
 
+// A few random suffixes, as the program always gave; after them a counter
+// per name, so that a file of thousands of groups of one name still ends.
+constexpr int kRandomSuffixTries = 8;
+
+// Keys of the duplicate checks: an address with one of its ports.
+QString addressKey(const QString &address, qint64 port)
+{
+    return address + QLatin1Char('\n') + QString::number(port);
+}
+
 // Posted to the importer once the database has answered a per-device batch.
 class StoredEvent : public QEvent {
 public:
@@ -93,6 +107,9 @@ YdDeviceListFiles::YdDeviceListFiles(widget_device_table *page)
 
 YdDeviceListFiles::~YdDeviceListFiles()
 {
+    // A workbook still being read holds this object; its answer is dropped.
+    if (m_readThread)
+        m_readThread->wait();
     resetImport();
     if (m_resultDialog)
         delete m_resultDialog;
@@ -109,6 +126,7 @@ void YdDeviceListFiles::resetImport()
     m_skippedDevices.clear();
     m_renamedDevices.clear();
     m_accepted.clear();
+    m_index = ImportIndex();
     m_staged.clear();
     m_rowOfDevice.clear();
 }
@@ -140,17 +158,19 @@ void YdDeviceListFiles::importFile(const QString &path)
     YdDeviceList list;
     const QString suffix = info.suffix();
     using YdDeviceListFile::ReadResult;
+    auto refusedFile = [this](ReadResult r) { return toastRefusedFile(int(r)); };
     if (suffix == QLatin1String("xls")) {
-        if (YdDeviceListFile::readWorkbook(path, list) != ReadResult::Ok) {
-            YdTreeEnv::instance()->showToast(languageText(kTextBadWorkbook), false);
-            return;
-        }
-        importList(list, Form::Workbook);
+        readWorkbookAside(path);
         return;
     }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return;
+    if (f.size() > YdDeviceListFile::kMaxImportFileBytes) {
+        qWarning() << "device list file refused:" << f.size() << "bytes";
+        refusedFile(ReadResult::TooLarge);
+        return;
+    }
     const QByteArray text = f.readAll();
     if (suffix == QLatin1String("json")) {
         const QString pin = askDeviceListPassword();
@@ -168,17 +188,94 @@ void YdDeviceListFiles::importFile(const QString &path)
             return;
         default: return;
         }
-        switch (YdDeviceListFile::readPlainDocument(plain, YdTreeEnv::switches().oemVariants, list)) {
+        const ReadResult r = YdDeviceListFile::readPlainDocument(plain, YdTreeEnv::switches().oemVariants, list);
+        switch (r) {
         case ReadResult::Ok: break;
         case ReadResult::NoDevices: YdTreeEnv::instance()->showToast(languageText(kTextNoDevices), false); return;
-        default: return;
+        default: refusedFile(r); return;
         }
+        if (refusedFile(YdDeviceListFile::exceedsImportLimits(list) ? ReadResult::TooLarge : ReadResult::Ok))
+            return;
         importList(list, Form::Json);
         return;
     }
-    if (YdDeviceListFile::readXml(text, list) != ReadResult::Ok)
+    const ReadResult r = YdDeviceListFile::readXml(text, list);
+    if (r != ReadResult::Ok) {
+        refusedFile(r);
+        return;
+    }
+    if (refusedFile(YdDeviceListFile::exceedsImportLimits(list) ? ReadResult::TooLarge : ReadResult::Ok))
         return;
     importList(list, Form::Xml);
+}
+
+bool YdDeviceListFiles::toastRefusedFile(int result)
+{
+    using YdDeviceListFile::ReadResult;
+    if (result == int(ReadResult::TooLarge)) {
+        YdTreeEnv::instance()->showToast(languageText(kTextTooLarge)
+                                             .arg(YdDeviceListFile::kMaxImportDevices)
+                                             .arg(YdDeviceListFile::kMaxImportGroups)
+                                             .arg(YdDeviceListFile::kMaxImportChannels),
+                                         false);
+        return true;
+    }
+    if (result == int(ReadResult::Refused)) {
+        YdTreeEnv::instance()->showToast(languageText(kTextEntities), false);
+        return true;
+    }
+    return false;
+}
+
+void YdDeviceListFiles::readWorkbookAside(const QString &path)
+{
+    // A big workbook takes seconds to inflate and parse: the GUI thread only
+    // shows how far the reading is.
+    m_running = true;
+    auto *content = new Widget_DialogBase;
+    content->setObjectName(QStringLiteral("readProgress"));
+    auto *layout = new QVBoxLayout(content);
+    auto *bar = new QProgressBar(content);
+    bar->setObjectName(QStringLiteral("progress"));
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setMinimumWidth(360);
+    layout->addWidget(bar);
+    delete m_progressDialog;
+    m_progressDialog = new Dialog_Base(content, languageText(kTextReading), m_page);
+    m_progressDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &YdDeviceListFiles::readProgress, bar, &QProgressBar::setValue);
+    m_progressDialog->show();
+    // The credential key comes from the settings, read on this thread.
+    const QByteArray key = YdDeviceListFile::credentialKey();
+    m_readThread = QThread::create([this, path, key] {
+        auto list = std::make_shared<YdDeviceList>();
+        const auto r = YdDeviceListFile::readWorkbook(path, *list, key, [this](int p) { emit readProgress(p); });
+        // Dropped with the importer should it be gone by then.
+        QMetaObject::invokeMethod(this, [this, r, list] { onWorkbookRead(int(r), *list); }, Qt::QueuedConnection);
+    });
+    connect(m_readThread, &QThread::finished, m_readThread, &QObject::deleteLater);
+    connect(m_readThread, &QThread::finished, this, [this] { m_readThread = nullptr; });
+    m_readThread->start();
+}
+
+void YdDeviceListFiles::onWorkbookRead(int result, const YdDeviceList &read)
+{
+    using YdDeviceListFile::ReadResult;
+    m_running = false;
+    if (m_progressDialog)
+        m_progressDialog->close();
+    if (result != int(ReadResult::Ok)) {
+        if (!toastRefusedFile(result))
+            YdTreeEnv::instance()->showToast(languageText(kTextBadWorkbook), false);
+        return;
+    }
+    if (YdDeviceListFile::exceedsImportLimits(read)) {
+        toastRefusedFile(int(ReadResult::TooLarge));
+        return;
+    }
+    YdDeviceList list = read;
+    importList(list, Form::Workbook);
 }
 
 QString YdDeviceListFiles::refusalOf(const YdListDevice &d, Form form) const
@@ -205,6 +302,27 @@ QString YdDeviceListFiles::refusalOf(const YdListDevice &d, Form form) const
     return QString();
 }
 
+void YdDeviceListFiles::indexConfiguredDevices()
+{
+    // Built once per import: a check per row against every configured device
+    // and every accepted row grew with the square of the file.
+    m_index = ImportIndex();
+    const QList<DeviceIteminfo *> all =
+        YdEquipmentModel::instance() ? YdEquipmentModel::instance()->allDevices() : QList<DeviceIteminfo *>();
+    for (int i = 0; i < all.size(); ++i) {
+        const DeviceIteminfo *e = all.at(i);
+        m_index.takenNames.insert(e->m_name);
+        m_index.lastIndexOfName.insert(e->m_name, i);
+        if (e->m_p2pType == 0) {
+            m_index.loginPorts.insert(addressKey(e->m_address, e->m_port));
+            m_index.otherPorts.insert(addressKey(e->m_address, e->m_webPort));
+            m_index.otherPorts.insert(addressKey(e->m_address, e->m_mediaPort));
+        } else {
+            m_index.p2pIds.insert(e->m_p2pId);
+        }
+    }
+}
+
 bool YdDeviceListFiles::isDuplicate(const YdListDevice &d, Form form, int p2pKind, bool isAddress) const
 {
     // The JSON form names one address for all of a device's ports; the others
@@ -214,49 +332,39 @@ bool YdDeviceListFiles::isDuplicate(const YdListDevice &d, Form form, int p2pKin
     const QString id = form == Form::Json ? d.address : d.p2pId;
     const bool byAddress = !address.isEmpty() && isAddress;
     const bool byId = p2pKind != 0;
-    if (YdEquipmentModel *model = YdEquipmentModel::instance()) {
-        for (DeviceIteminfo *e : model->allDevices()) {
-            if (byAddress && e->m_p2pType == 0 && e->m_address == address
-                && (d.port == e->m_port || (anyPort && (d.port == e->m_webPort || d.port == e->m_mediaPort))))
-                return true;
-            if (byId && e->m_p2pType != 0 && e->m_p2pId == id)
-                return true;
-        }
-    }
+    const QString key = addressKey(address, d.port);
+    if (byAddress && (m_index.loginPorts.contains(key) || (anyPort && m_index.otherPorts.contains(key))))
+        return true;
+    if (byId && m_index.p2pIds.contains(id))
+        return true;
     // The same device twice in one file is added once.
-    for (const YdListDevice &a : m_accepted) {
-        if (byAddress && a.loginType == 0 && a.address == address && a.port == d.port)
-            return true;
-        if (byId && a.loginType != 0 && a.p2pId == id)
-            return true;
-    }
+    if (byAddress && m_index.acceptedAddresses.contains(key))
+        return true;
+    if (byId && m_index.acceptedIds.contains(id))
+        return true;
     return false;
 }
 
-QString YdDeviceListFiles::freeName(const QString &name, Form form) const
+QString YdDeviceListFiles::freeName(const QString &name, Form form)
 {
-    QSet<QString> taken;
-    if (YdEquipmentModel *model = YdEquipmentModel::instance())
-        for (DeviceIteminfo *e : model->allDevices())
-            taken.insert(e->m_name);
-    for (const YdListDevice &a : m_accepted)
-        taken.insert(a.name);
+    const QSet<QString> &taken = m_index.takenNames;
     if (!taken.contains(name))
         return name;
-    const QList<DeviceIteminfo *> all =
-        YdEquipmentModel::instance() ? YdEquipmentModel::instance()->allDevices() : QList<DeviceIteminfo *>();
-    for (int tries = 0; tries < 100; ++tries) {
+    for (int tries = 0; tries < kRandomSuffixTries; ++tries) {
         QString candidate;
-        if (form == Form::Json) {
-            int index = 0;
-            for (int i = 0; i < all.size(); ++i)
-                if (all[i]->m_name == name)
-                    index = i;
-            candidate = name + QStringLiteral("(%1_%2)").arg(suffixNumber()).arg(index);
-        } else {
+        if (form == Form::Json)
+            candidate = name + QStringLiteral("(%1_%2)").arg(suffixNumber()).arg(m_index.lastIndexOfName.value(name));
+        else
             candidate = name + QStringLiteral("(%1)").arg(suffixNumber());
-        }
         if (!taken.contains(candidate) && candidate.size() <= kMaxNameChars + 12)
+            return candidate;
+    }
+    // Counted on from where this name stopped last time: each row costs a
+    // few look-ups, however many rows share the name.
+    int &next = m_index.nextSuffix[name];
+    for (int tries = 0; tries <= YdDeviceListFile::kMaxImportDevices; ++tries) {
+        const QString candidate = name + QStringLiteral("(%1)").arg(10000 + next++);
+        if (!taken.contains(candidate))
             return candidate;
     }
     return name + QStringLiteral("(%1)").arg(QDateTime::currentMSecsSinceEpoch());
@@ -314,6 +422,7 @@ DeviceIteminfo *YdDeviceListFiles::makeDevice(const YdListDevice &d, Form form, 
 
 void YdDeviceListFiles::importList(YdDeviceList &list, Form form)
 {
+    indexConfiguredDevices();
     QList<DeviceIteminfo *> perDevice;
     int row = 0;
     for (YdListDevice d : list.devices) {
@@ -377,6 +486,11 @@ void YdDeviceListFiles::importList(YdDeviceList &list, Form form)
         if (form == Form::Json && !isAddress)
             accepted.p2pId = d.address;
         m_accepted << accepted;
+        m_index.takenNames.insert(accepted.name);
+        if (accepted.loginType == 0)
+            m_index.acceptedAddresses.insert(addressKey(accepted.address, accepted.port));
+        else
+            m_index.acceptedIds.insert(accepted.p2pId);
         DeviceIteminfo *device = makeDevice(d, form, kind, isAddress);
         m_rowOfDevice.insert(quint64(d.id), row);
         if (list.treeWay) {
@@ -529,6 +643,7 @@ void YdDeviceListFiles::finishTreeImport(const YdDeviceList &list)
         return;
     }
     QSet<QString> groupNames;
+    QHash<QString, int> nextGroupSuffix;
     for (ydGroupData *g : tree->groupItems())
         groupNames.insert(g->name());
     for (const YdListGroup &r : list.groups) {
@@ -537,8 +652,19 @@ void YdDeviceListFiles::finishTreeImport(const YdDeviceList &list)
         QString name = r.name.left(kMaxNameChars);
         if (name.isEmpty())
             continue;
-        while (groupNames.contains(name))
+        // Bounded: a few random suffixes, then a counter per name. A group
+        // that finds no free name is left out (its devices are refused).
+        for (int tries = 0; groupNames.contains(name) && tries < kRandomSuffixTries; ++tries)
             name = r.name.left(kMaxNameChars) + QStringLiteral("(%1)").arg(suffixNumber());
+        if (groupNames.contains(name)) {
+            int &next = nextGroupSuffix[r.name.left(kMaxNameChars)];
+            for (int tries = 0; groupNames.contains(name) && tries <= YdDeviceListFile::kMaxImportGroups; ++tries)
+                name = r.name.left(kMaxNameChars) + QStringLiteral("(%1)").arg(10000 + next++);
+        }
+        if (groupNames.contains(name)) {
+            qWarning() << "device list import: no free name for group" << r.id;
+            continue;
+        }
         groupNames.insert(name);
         auto *g = new ydGroupData;
         g->setName(name);

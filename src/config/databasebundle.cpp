@@ -2,6 +2,9 @@
 
 #include "devauthcontext.h"
 #include "sqlcipherdriver.h"
+#include "ydscreenlayoutfile.h"
+
+#include <QImageReader>
 
 #include <QDebug>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QStringList>
 
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
 #include <memory>
@@ -47,7 +51,37 @@ QString findFile(const QString &folder, const QString &name)
     return dir.filePath(name);
 }
 
-bool isSqlite(const QByteArray &bytes) { return bytes.startsWith(QByteArray("SQLite format 3\0", 16)); }
+// The format tag of the sealed keys and its size limits.
+const char kKeysFormat[] = "ZK1";
+constexpr int kKeysSaltLength = 16;
+constexpr quint32 kMinKeysIterations = 10000, kMaxKeysIterations = 10000000;
+const char kStagingFolder[] = "import.staging";
+const char kPendingFolder[] = "import.pending";
+const char kRejectedFolder[] = "import.rejected";
+const char kManifest[] = "parts.list";
+constexpr int kMaxStagedParts = 4096;
+constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerOnlyFolder = kOwnerOnlyFile | QFileDevice::ExeOwner;
+
+// PBKDF2-HMAC-SHA256 of the export password: the key that seals the keys.
+QByteArray stretchPassword(const QString &password, const QByteArray &salt, int iterations)
+{
+    const QByteArray pw = password.toUtf8();
+    QByteArray key(32, '\0');
+    if (PKCS5_PBKDF2_HMAC(pw.constData(), pw.size(), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          salt.size(), iterations, EVP_sha256(), key.size(),
+                          reinterpret_cast<unsigned char *>(key.data()))
+        != 1)
+        return {};
+    return key;
+}
+
+// A plain file name: no folder, no way out of the folder it is put in.
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name == QFileInfo(name).fileName() && name != QLatin1String("..")
+           && name != QLatin1String(".") && !name.contains(QLatin1Char('\\'));
+}
 
 } // namespace
 
@@ -145,6 +179,8 @@ Parts parseHeader(const QString &header)
             p.screen = last.toLongLong();
         if (kv.contains(QStringLiteral("Emap")))
             p.pictures = last;
+        if (kv.size() == 2 && kv.first() == QLatin1String("keys"))
+            p.keys = last;
     }
     // A negative size would read backwards.
     for (qint64 *v : {&p.base, &p.alarm, &p.local, &p.screen})
@@ -152,10 +188,16 @@ Parts parseHeader(const QString &header)
     return p;
 }
 
-QString exportBundle(const QString &dataFolder, const QString &folder, const QString &password, int mask)
+QString exportBundle(const QString &dataFolder, const QString &folder, const QString &password, int mask,
+                     const QByteArray &databaseKey)
 {
     constexpr int kLocalBit = 4;
-    QByteArray header;
+    // The key the base database needs travels with it, sealed under the
+    // operator's password, so that the bundle restores on any installation.
+    const QByteArray keys = sealKeys(databaseKey, password);
+    if (keys.isEmpty())
+        return {};
+    QByteArray header = "keys:" + keys.toBase64() + ' ';
     QList<QByteArray> bodies;
     for (const Part &part : kParts) {
         if (QLatin1String(part.name) == QLatin1String("local") && !(mask & kLocalBit))
@@ -185,12 +227,48 @@ QString exportBundle(const QString &dataFolder, const QString &folder, const QSt
         return {};
     const QString path = QDir(folder).filePath(QStringLiteral("base.bin"));
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    // It holds the databases and their key: the owner's file alone.
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(kOwnerOnlyFile))
         return {};
     f.write(line + '\n');
     for (const QByteArray &b : bodies)
         f.write(b);
     return f.commit() ? path : QString();
+}
+
+QByteArray sealKeys(const QByteArray &databaseKey, const QString &password, int iterations)
+{
+    if (databaseKey.isEmpty() || iterations < 1)
+        return {};
+    QByteArray salt(kKeysSaltLength, '\0'), nonce(kNonceLength, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), salt.size()) != 1
+        || RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), nonce.size()) != 1)
+        return {};
+    const QByteArray key = stretchPassword(password, salt, iterations);
+    const QByteArray sealed = seal(key, nonce, databaseKey);
+    if (key.isEmpty() || sealed.isEmpty())
+        return {};
+    QByteArray blob(kKeysFormat);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        blob += char((quint32(iterations) >> shift) & 0xff);
+    return blob + salt + sealed.mid(1);
+}
+
+bool openKeys(const QByteArray &blob, const QString &password, QByteArray *databaseKey)
+{
+    const int fixed = int(sizeof kKeysFormat - 1) + 4 + kKeysSaltLength;
+    if (!blob.startsWith(kKeysFormat) || blob.size() < fixed + kNonceLength + kTagLength + 1)
+        return false;
+    quint32 iterations = 0;
+    for (int i = 0; i < 4; ++i)
+        iterations = iterations << 8 | quint8(blob.at(int(sizeof kKeysFormat - 1) + i));
+    // The bundle names its own work factor: within sane bounds only, so that
+    // a crafted file can neither weaken the seal nor stall the import.
+    if (iterations < kMinKeysIterations || iterations > kMaxKeysIterations)
+        return false;
+    const QByteArray salt = blob.mid(fixed - kKeysSaltLength, kKeysSaltLength);
+    const QByteArray key = stretchPassword(password, salt, int(iterations));
+    return !key.isEmpty() && open(key, char(kSealMark) + blob.mid(fixed), databaseKey) && !databaseKey->isEmpty();
 }
 
 ImportResult importBundle(const QString &path, const QString &password, const QString &dataFolder,
@@ -216,15 +294,26 @@ ImportResult importBundle(const QString &path, const QString &password, const QS
     if (!open(deriveKey(password, decoded.left(kSaltLength)), sealed, &header))
         return fail(ImportResult::WrongPassword, QStringLiteral("the header does not open with this password"));
     const Parts parts = parseHeader(QString::fromUtf8(header));
+    // A bundle restores a whole installation: without its sealed keys and its
+    // base database it is not one this program made, whatever it holds.
+    if (parts.keys.isEmpty())
+        return fail(ImportResult::Damaged, QStringLiteral("the bundle holds no sealed keys"));
+    if (parts.base <= 0)
+        return fail(ImportResult::Damaged, QStringLiteral("the bundle holds no base database"));
+    QByteArray bundleKey;
+    if (!openKeys(QByteArray::fromBase64(parts.keys.toLatin1(), QByteArray::AbortOnBase64DecodingErrors), password,
+                  &bundleKey))
+        return fail(ImportResult::Damaged, QStringLiteral("the sealed keys do not open"));
 
-    // Every part goes to a staging folder first; nothing of the data folder
-    // changes until all of them are there and checked.
-    const QString staging = QDir(dataFolder).filePath(QStringLiteral("import.staging"));
+    // Every part goes to a staging folder of the owner's alone; nothing of the
+    // data folder changes now. The next start puts them in place before any
+    // database is open.
+    const QString staging = QDir(dataFolder).filePath(QLatin1String(kStagingFolder));
     QDir(staging).removeRecursively();
-    if (!QDir().mkpath(staging))
+    if (!QDir().mkpath(staging) || !QFile::setPermissions(staging, kOwnerOnlyFolder))
         return fail(ImportResult::WriteFailed, QStringLiteral("no staging folder"));
     auto cleanUp = [&] { QDir(staging).removeRecursively(); };
-    QList<QPair<QString, QString>> moves;   // staged file -> its place
+    QList<QPair<QString, QString>> moves; // staged name -> target relative to the data folder
     auto stage = [&](qint64 size, const QString &name, const QString &target) {
         // A size the file cannot hold is a damaged bundle, found before any
         // buffer of that size is asked for.
@@ -233,10 +322,14 @@ ImportResult importBundle(const QString &path, const QString &password, const QS
         const QByteArray bytes = f.read(size);
         if (bytes.size() != size)
             return false;
-        QSaveFile out(QDir(staging).filePath(name));
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != size || !out.commit())
+        QFile out(QDir(staging).filePath(name));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !out.setPermissions(kOwnerOnlyFile)
+            || out.write(bytes) != size || !out.flush())
             return false;
-        moves << qMakePair(QDir(staging).filePath(name), target);
+        out.close();
+        moves.erase(std::remove_if(moves.begin(), moves.end(), [&](const auto &m) { return m.first == name; }),
+                    moves.end());
+        moves << qMakePair(name, target);
         return true;
     };
     const qint64 sizes[] = {parts.base, parts.alarm, parts.local, parts.screen};
@@ -244,10 +337,7 @@ ImportResult importBundle(const QString &path, const QString &password, const QS
         if (sizes[i] == 0)
             continue;
         const QString file = QLatin1String(kParts[i].file);
-        // The base database is swapped in (checked again) by the restart.
-        const QString target = i == 0 ? QDir(dataFolder).filePath(QStringLiteral("newbase.db"))
-                                      : findFile(dataFolder, file);
-        if (!stage(sizes[i], file, target)) {
+        if (!stage(sizes[i], file, QFileInfo(findFile(dataFolder, file)).fileName())) {
             cleanUp();
             return fail(ImportResult::Damaged, QStringLiteral("the bundle ends inside ") + file);
         }
@@ -258,41 +348,109 @@ ImportResult importBundle(const QString &path, const QString &password, const QS
             bool ok = false;
             const qint64 size = nv.size() == 2 ? nv[1].toLongLong(&ok) : 0;
             // A name is a plain file name inside "E-Map", never a path.
-            if (!ok || size <= 0 || nv[0].isEmpty() || nv[0] != QFileInfo(nv[0]).fileName() || nv[0] == QLatin1String("..")) {
+            if (!ok || size <= 0 || !isPlainName(nv[0])) {
                 qWarning() << "bundle import: picture entry skipped:" << entry;
                 continue;
             }
-            if (!stage(size, QStringLiteral("emap_") + nv[0],
-                       QDir(dataFolder).filePath(QStringLiteral("E-Map/") + nv[0]))) {
+            if (!stage(size, QStringLiteral("emap_") + nv[0], QStringLiteral("E-Map/") + nv[0])) {
                 cleanUp();
                 return fail(ImportResult::Damaged, QStringLiteral("the bundle ends inside picture ") + nv[0]);
             }
         }
     }
-    // Checks: the base database opens with this installation's key and is
-    // intact; the other databases are SQLite files.
-    for (const auto &m : moves) {
-        const QString name = QFileInfo(m.first).fileName();
+    // Every part is checked as what it claims to be. The base database opens
+    // with the bundle's own key and passes the integrity check; it then takes
+    // this installation's key, so that a bundle restores on any installation.
+    for (const auto &m : qAsConst(moves)) {
+        const QString staged = QDir(staging).filePath(m.first);
+        QString err;
         bool ok = true;
-        if (name == QLatin1String("base.db")) {
-            QString err;
-            ok = SqlCipherDriver::checkEncryptedFile(m.first, databaseKey, &err);
-            if (!ok) {
-                cleanUp();
-                return fail(ImportResult::Damaged, QStringLiteral("base database: ") + err);
-            }
-        } else if (name.endsWith(QLatin1String(".db"))) {
+        if (m.first == QLatin1String("base.db")) {
+            ok = SqlCipherDriver::checkEncryptedFile(staged, bundleKey, &err)
+                 && SqlCipherDriver::rekeyEncryptedFile(staged, bundleKey, databaseKey, &err)
+                 && SqlCipherDriver::checkEncryptedFile(staged, databaseKey, &err);
+        } else if (m.first.endsWith(QLatin1String(".db"))) {
+            ok = SqlCipherDriver::checkPlainFile(staged, &err);
+        } else if (m.first == QLatin1String("screen.xml")) {
             bool read = false;
-            ok = isSqlite(readWhole(m.first, &read).left(16));
-            if (!ok) {
-                cleanUp();
-                return fail(ImportResult::Damaged, name + QStringLiteral(" is not a database"));
-            }
+            const YdScreenLayoutFile::ReadResult layouts = YdScreenLayoutFile::parse(readWhole(staged, &read));
+            ok = read && layouts.fileOk;
+            err = layouts.problems.value(0);
+        } else {
+            QImageReader picture(staged);
+            ok = picture.canRead();
+            err = picture.errorString();
+        }
+        if (!ok) {
+            cleanUp();
+            return fail(ImportResult::Damaged, m.first + QStringLiteral(": ") + err);
         }
     }
-    QDir().mkpath(QDir(dataFolder).filePath(QStringLiteral("E-Map")));
-    // Every file replaced waits beside its place until all parts are in;
-    // a part that cannot be put in place takes the earlier ones back.
+    QFile manifest(QDir(staging).filePath(QLatin1String(kManifest)));
+    if (!manifest.open(QIODevice::WriteOnly) || !manifest.setPermissions(kOwnerOnlyFile)) {
+        cleanUp();
+        return fail(ImportResult::WriteFailed, QStringLiteral("cannot write the staged list"));
+    }
+    for (const auto &m : qAsConst(moves))
+        manifest.write(m.first.toUtf8() + '\t' + m.second.toUtf8() + '\n');
+    manifest.close();
+    // One rename makes the import pending as a whole; an older pending one
+    // that never reached a start is replaced.
+    const QString pending = QDir(dataFolder).filePath(QLatin1String(kPendingFolder));
+    QDir(pending).removeRecursively();
+    if (!QDir().rename(staging, pending)) {
+        cleanUp();
+        return fail(ImportResult::WriteFailed, QStringLiteral("cannot keep the staged parts for the next start"));
+    }
+    return ImportResult::Staged;
+}
+
+ApplyResult applyPendingImport(const QString &dataFolder, const QByteArray &databaseKey, QString *why)
+{
+    const QDir data(dataFolder);
+    const QString pending = data.filePath(QLatin1String(kPendingFolder));
+    if (!QFileInfo(pending).isDir())
+        return ApplyResult::NothingPending;
+    auto refuse = [&](ApplyResult r, const QString &reason) {
+        if (why)
+            *why = reason;
+        const QString rejected = data.filePath(QLatin1String(kRejectedFolder));
+        QDir(rejected).removeRecursively();
+        if (!QDir().rename(pending, rejected))
+            QDir(pending).removeRecursively();
+        qWarning() << "restored data not applied:" << reason << "- the data stay as they were; the parts are in"
+                   << rejected;
+        return r;
+    };
+    QFile manifest(QDir(pending).filePath(QLatin1String(kManifest)));
+    if (!manifest.open(QIODevice::ReadOnly))
+        return refuse(ApplyResult::Refused, QStringLiteral("no list of staged parts"));
+    QList<QPair<QString, QString>> moves;
+    while (!manifest.atEnd() && moves.size() <= kMaxStagedParts) {
+        const QList<QByteArray> cols = manifest.readLine(4096).trimmed().split('\t');
+        if (cols.size() != 2)
+            continue;
+        const QString staged = QString::fromUtf8(cols[0]), target = QString::fromUtf8(cols[1]);
+        // Only the files a bundle may hold, whatever the list says.
+        const bool picture = target.startsWith(QLatin1String("E-Map/")) && isPlainName(target.mid(6));
+        const bool known = std::any_of(std::begin(kParts), std::end(kParts), [&](const Part &p) {
+            return target.compare(QLatin1String(p.file), Qt::CaseInsensitive) == 0 && isPlainName(target);
+        });
+        if (!isPlainName(staged) || !(picture || known))
+            return refuse(ApplyResult::Refused, QStringLiteral("an unexpected entry: ") + target);
+        moves << qMakePair(QDir(pending).filePath(staged), data.filePath(target));
+    }
+    manifest.close();
+    // The base database is checked once more with the key it will be opened with.
+    for (const auto &m : qAsConst(moves)) {
+        QString err;
+        if (QFileInfo(m.first).fileName() == QLatin1String("base.db")
+            && !SqlCipherDriver::checkEncryptedFile(m.first, databaseKey, &err))
+            return refuse(ApplyResult::Refused, QStringLiteral("base database: ") + err);
+    }
+    data.mkpath(QStringLiteral("E-Map"));
+    // Every file replaced waits beside its place until all parts are in; a
+    // part that cannot be put in place takes the earlier ones back.
     const QString aside = QStringLiteral(".replaced");
     struct Placed {
         QString target;
@@ -303,31 +461,27 @@ ImportResult importBundle(const QString &path, const QString &password, const QS
         for (int i = placed.size() - 1; i >= 0; --i) {
             QFile::remove(placed[i].target);
             if (placed[i].had && !QFile::rename(placed[i].target + aside, placed[i].target))
-                qCritical() << "bundle import: cannot put back" << placed[i].target;
+                qCritical() << "restored data: cannot put back" << placed[i].target;
         }
     };
-    for (const auto &m : moves) {
-        // A name listed twice was staged once, with its last bytes.
-        if (std::any_of(placed.cbegin(), placed.cend(), [&](const Placed &p) { return p.target == m.second; }))
-            continue;
+    for (const auto &m : qAsConst(moves)) {
         QFile::remove(m.second + aside);
         const bool had = QFileInfo::exists(m.second);
         if (had && !QFile::rename(m.second, m.second + aside)) {
             takeBack();
-            cleanUp();
-            return fail(ImportResult::WriteFailed, QStringLiteral("cannot move ") + m.second + QStringLiteral(" aside"));
+            return refuse(ApplyResult::Refused, QStringLiteral("cannot move ") + m.second + QStringLiteral(" aside"));
         }
         placed << Placed{m.second, had};
         if (!QFile::rename(m.first, m.second)) {
             takeBack();
-            cleanUp();
-            return fail(ImportResult::WriteFailed, QStringLiteral("cannot put ") + m.second + QStringLiteral(" in place"));
+            return refuse(ApplyResult::Refused, QStringLiteral("cannot put ") + m.second + QStringLiteral(" in place"));
         }
     }
-    for (const Placed &p : placed)
+    for (const Placed &p : qAsConst(placed))
         QFile::remove(p.target + aside);
-    cleanUp();
-    return ImportResult::Staged;
+    QDir(pending).removeRecursively();
+    qInfo() << "restored data applied:" << moves.size() << "parts";
+    return ApplyResult::Applied;
 }
 
 } // namespace dbbundle

@@ -7,6 +7,14 @@
 // into a staging folder and checks it before anything is replaced: the base
 // database then waits as "newbase.db" for the restart's checked swap, the
 // other parts are renamed into place.
+//
+// The header also holds "keys": the installation's database key sealed
+// under the same password with a stronger, stated work factor (PBKDF2-HMAC-
+// SHA256 with its salt and rounds, AES-256-GCM), so that a bundle restores on
+// another installation; an import requires it and the base database, checks
+// every part, stages them for the owner alone and leaves the data folder as
+// it is. The next start puts the staged parts in place before any database
+// is opened.
 
 #include <QByteArray>
 #include <QString>
@@ -34,27 +42,47 @@ QByteArray headerLine(const QByteArray &header, const QString &password);
 struct Parts {
     qint64 base = 0, alarm = 0, local = 0, screen = 0;
     QString pictures;   // "name*size|..."
+    QString keys;       // base64 of the sealed keys
 };
+
+// Rounds of the password stretching that seals the keys in new bundles.
+constexpr int kKeysIterations = 200000;
+// `databaseKey` sealed under `password`: format tag, rounds, salt, sealed key.
+QByteArray sealKeys(const QByteArray &databaseKey, const QString &password, int iterations = kKeysIterations);
+// Opens what sealKeys() made; false for another password or a damaged blob.
+bool openKeys(const QByteArray &blob, const QString &password, QByteArray *databaseKey);
 // Reads the header text; missing items are 0 and an empty picture list.
 Parts parseHeader(const QString &header);
 
 // Writes "base.bin" into `folder` from the files of `dataFolder`; the local
 // database only with bit 4 of `mask`. Returns the bundle's path, empty when
 // it could not be written.
-QString exportBundle(const QString &dataFolder, const QString &folder, const QString &password, int mask);
+// `databaseKey` is the key the base database opens with.
+QString exportBundle(const QString &dataFolder, const QString &folder, const QString &password, int mask,
+                     const QByteArray &databaseKey);
 
 enum class ImportResult {
-    Staged,          // every part checked; the restart takes them
+    Staged,          // every part checked and staged; the next start puts them in place
     NotABundle,      // the first line does not decode
     WrongPassword,   // the header does not open with the password
-    Damaged,         // the file is shorter than its header says, or a part does not check
+    Damaged,         // no sealed keys or base, shorter than its header says, or a part does not check
     Unreadable,      // the file cannot be read
     WriteFailed,     // a staged part could not be put into place
 };
-// Imports the bundle at `path` into `dataFolder`. `databaseKey` is the
-// installation's key that the base database must open with. Nothing in
-// `dataFolder` changes unless the result is Staged.
+// Imports the bundle at `path` for `dataFolder`. `databaseKey` is this
+// installation's key, which the restored base database takes. Only the
+// staged parts ("import.pending" in `dataFolder`) are written; the data
+// themselves change at the next start (applyPendingImport).
 ImportResult importBundle(const QString &path, const QString &password, const QString &dataFolder,
                           const QByteArray &databaseKey, QString *why = nullptr);
+
+enum class ApplyResult {
+    NothingPending,
+    Applied,   // every staged part is in place
+    Refused,   // a part failed its check or could not be put in place; nothing changed
+};
+// Puts the staged parts of an import in place. Called at start-up before
+// any database is opened. A refused import is kept as "import.rejected".
+ApplyResult applyPendingImport(const QString &dataFolder, const QByteArray &databaseKey, QString *why = nullptr);
 
 } // namespace dbbundle

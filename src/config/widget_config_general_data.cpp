@@ -72,7 +72,7 @@ void Widget_Config_General::ExportLocalDB()
         return;
     // The whole export mask: the hidden boxes are all checked.
     constexpr int kAllParts = 7;
-    const QString path = dbbundle::exportBundle(dataFolder(), folder, password, kAllParts);
+    const QString path = dbbundle::exportBundle(dataFolder(), folder, password, kAllParts, DataBaseWrap::databaseKey());
     if (Model_MsgHelper *m = Model_MsgHelper::instance()) {
         if (path.isEmpty())
             m->showMessage(QDir(folder).filePath(QStringLiteral("base.bin")), false, 0, false, 3000, true);

@@ -1,10 +1,15 @@
 #include "model_settings.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include "customer_profiles.h"
 #include "device_login_mode.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSettings>
@@ -62,7 +67,7 @@ struct RecordHolder {
 void makePath(const QString &path)
 {
     // A folder that cannot be made is not reported: its path is still used.
-    QDir().mkpath(path);
+    makeOwnerOnlyPath(path);
 }
 
 // Makes `folder` and its three sub-folders, but only when `folder` itself was
@@ -80,6 +85,28 @@ const QStringList kPictureSubfolders = {"Manual Capture", "Alarm Capture", "Down
 const QStringList kVideoSubfolders = {"Manual Record", "Alarm Record", "Download Record"};
 
 } // namespace
+
+bool makeOwnerOnlyPath(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList missing;
+    QString at = clean;
+    while (!QFileInfo::exists(at)) {
+        missing.prepend(at);
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at)
+            break;
+        at = up;
+    }
+    for (const QString &folder : qAsConst(missing)) {
+        // Made with the mode at once: no moment in which others could enter.
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(clean).isDir();
+}
 
 QString joinPath(const QString &folder, const QString &name)
 {

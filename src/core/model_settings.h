@@ -176,3 +176,7 @@ bool copyTableRows(sqlite3 *oldDb, sqlite3 *newDb, const QString &table);
 // Joins a folder and a name with exactly one separator (a drive root such as
 // "/" or "C:/" already ends with one).
 QString joinPath(const QString &folder, const QString &name);
+// Makes `path` and its missing parents, each new folder readable by the
+// owner alone (recordings, pictures, logs and settings are the user's);
+// folders that exist keep their mode. False when it is not a folder after.
+bool makeOwnerOnlyPath(const QString &path);

@@ -48,7 +48,7 @@ int createUserIniIfMissing(const QString &defaultIniPath, const QString &backupD
     if (QFileInfo::exists(userIni))
         return 0;
     const QString folder = QFileInfo(userIni).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    if (!makeOwnerOnlyPath(folder)) {
         qCritical() << "cannot make the user settings folder" << folder;
         return -1;
     }

@@ -5,8 +5,11 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
-#include <private/qzipreader_p.h>
+#include <QDebug>
 #include <xlsxwriter.h>
+#include <zlib.h>
+
+#include <cstring>
 
 namespace {
 // What a worksheet can hold: 1048576 rows, 16384 columns, 32767 characters
@@ -29,9 +32,207 @@ bool isNumber(const QVariant &v)
     }
 }
 
-QByteArray zipEntry(QZipReader &zip, const QString &name)
+// The zip container, read by hand: a workbook comes from anywhere, and a
+// general zip reader trusts the sizes the directory declares (2 GiB from a
+// 1 KB file) and inflates without a limit. Here only the members asked for
+// are inflated, each up to a limit counted as the bytes come out, and the
+// whole read stops at a budget for all members together.
+class WorkbookZip {
+public:
+    explicit WorkbookZip(const QString &path) : m_file(path) {}
+
+    bool open()
+    {
+        if (!m_file.open(QIODevice::ReadOnly))
+            return fail(m_file.errorString());
+        if (m_file.size() < 22)
+            return fail(QStringLiteral("too short for a workbook"));
+        if (m_file.size() > YdXlsxDocument::kMaxFileBytes)
+            return fail(QStringLiteral("larger than the %1 bytes a workbook may have").arg(YdXlsxDocument::kMaxFileBytes));
+        // The end record lies in the last 64 KiB + 22 bytes.
+        const qint64 tail = qMin<qint64>(m_file.size(), 65535 + 22);
+        m_file.seek(m_file.size() - tail);
+        const QByteArray end = m_file.read(tail);
+        int at = -1;
+        for (int i = end.size() - 22; i >= 0; --i)
+            if (u32(end, i) == 0x06054b50u) {
+                at = i;
+                break;
+            }
+        if (at < 0)
+            return fail(QStringLiteral("no zip directory"));
+        const quint32 count = u16(end, at + 10);
+        const quint32 dirSize = u32(end, at + 12);
+        const quint32 dirOffset = u32(end, at + 16);
+        if (count > quint32(YdXlsxDocument::kMaxMembers))
+            return fail(QStringLiteral("%1 members, more than a workbook holds").arg(count));
+        if (qint64(dirOffset) + dirSize > m_file.size())
+            return fail(QStringLiteral("the zip directory lies past the file's end"));
+        m_file.seek(dirOffset);
+        const QByteArray dir = m_file.read(dirSize);
+        int p = 0;
+        for (quint32 i = 0; i < count; ++i) {
+            if (p + 46 > dir.size() || u32(dir, p) != 0x02014b50u)
+                return fail(QStringLiteral("damaged zip directory"));
+            Member m;
+            m.flags = u16(dir, p + 8);
+            m.method = u16(dir, p + 10);
+            m.packed = u32(dir, p + 20);
+            m.size = u32(dir, p + 24);
+            const int nameLength = int(u16(dir, p + 28));
+            const int extra = int(u16(dir, p + 30)), comment = int(u16(dir, p + 32));
+            m.local = u32(dir, p + 42);
+            if (p + 46 + nameLength > dir.size())
+                return fail(QStringLiteral("damaged zip directory"));
+            const QString name = QString::fromUtf8(dir.constData() + p + 46, nameLength);
+            m_members.insert(name, m);
+            p += 46 + nameLength + extra + comment;
+        }
+        return true;
+    }
+
+    // The member's bytes; empty with error() set when it is missing, damaged
+    // or larger than a member may be. `progress` follows the packed bytes.
+    QByteArray member(const QString &name, bool *found = nullptr)
+    {
+        if (found)
+            *found = false;
+        if (!m_error.isEmpty())
+            return {};
+        const auto it = m_members.constFind(name);
+        if (it == m_members.cend())
+            return {};
+        if (found)
+            *found = true;
+        const Member &m = it.value();
+        if (m.flags & 1) {
+            fail(QStringLiteral("%1 is encrypted").arg(name));
+            return {};
+        }
+        // The declared size is only a first check: the real one is counted.
+        if (m.size > quint32(YdXlsxDocument::kMaxMemberBytes) || m.packed > quint64(m_file.size())) {
+            fail(QStringLiteral("%1 declares %2 bytes, more than a part may hold").arg(name).arg(m.size));
+            return {};
+        }
+        m_file.seek(m.local);
+        const QByteArray head = m_file.read(30);
+        if (head.size() != 30 || u32(head, 0) != 0x04034b50u) {
+            fail(QStringLiteral("%1: damaged local header").arg(name));
+            return {};
+        }
+        const qint64 data = qint64(m.local) + 30 + u16(head, 26) + u16(head, 28);
+        if (data + qint64(m.packed) > m_file.size()) {
+            fail(QStringLiteral("%1 lies past the file's end").arg(name));
+            return {};
+        }
+        m_file.seek(data);
+        const qint64 limit = qMin<qint64>(YdXlsxDocument::kMaxMemberBytes,
+                                          YdXlsxDocument::kMaxTotalBytes - m_inflated);
+        QByteArray out;
+        if (m.method == 0) {
+            if (qint64(m.packed) > limit) {
+                fail(QStringLiteral("%1 is larger than a part may be").arg(name));
+                return {};
+            }
+            out = m_file.read(m.packed);
+            report(m.packed);
+        } else if (m.method == 8) {
+            if (!inflateMember(name, m.packed, limit, out))
+                return {};
+        } else {
+            fail(QStringLiteral("%1: packing method %2 is not read").arg(name).arg(m.method));
+            return {};
+        }
+        m_inflated += out.size();
+        return out;
+    }
+
+    const QString &error() const { return m_error; }
+    void setProgress(std::function<void(qint64, qint64)> f) { m_progress = std::move(f); }
+    qint64 fileSize() const { return m_file.size(); }
+
+private:
+    struct Member {
+        quint32 flags = 0, method = 0, packed = 0, size = 0, local = 0;
+    };
+
+    static quint32 u16(const QByteArray &b, int at)
+    {
+        return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8;
+    }
+    static quint32 u32(const QByteArray &b, int at) { return u16(b, at) | u16(b, at + 2) << 16; }
+
+    bool fail(const QString &why)
+    {
+        if (m_error.isEmpty())
+            m_error = why;
+        return false;
+    }
+
+    void report(qint64 packed)
+    {
+        m_read += packed;
+        if (m_progress)
+            m_progress(m_read, m_file.size());
+    }
+
+    bool inflateMember(const QString &name, quint32 packed, qint64 limit, QByteArray &out)
+    {
+        z_stream z;
+        std::memset(&z, 0, sizeof z);
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+            return fail(QStringLiteral("%1: cannot inflate").arg(name));
+        constexpr qint64 kChunk = 64 * 1024;
+        QByteArray in;
+        char buffer[kChunk];
+        qint64 left = packed;
+        int rc = Z_OK;
+        while (rc != Z_STREAM_END) {
+            if (z.avail_in == 0) {
+                if (left == 0)
+                    break;
+                in = m_file.read(qMin(left, kChunk));
+                if (in.isEmpty())
+                    break;
+                left -= in.size();
+                report(in.size());
+                z.next_in = reinterpret_cast<Bytef *>(in.data());
+                z.avail_in = uInt(in.size());
+            }
+            z.next_out = reinterpret_cast<Bytef *>(buffer);
+            z.avail_out = uInt(kChunk);
+            rc = inflate(&z, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END)
+                break;
+            const qint64 produced = kChunk - z.avail_out;
+            // Checked as the bytes arrive, whatever the directory said.
+            if (out.size() + produced > limit) {
+                inflateEnd(&z);
+                return fail(QStringLiteral("%1 inflates past %2 bytes").arg(name).arg(limit));
+            }
+            out.append(buffer, int(produced));
+        }
+        inflateEnd(&z);
+        if (rc != Z_STREAM_END)
+            return fail(QStringLiteral("%1: damaged packed data").arg(name));
+        return true;
+    }
+
+    QFile m_file;
+    QHash<QString, Member> m_members;
+    QString m_error;
+    qint64 m_inflated = 0;
+    qint64 m_read = 0;
+    std::function<void(qint64, qint64)> m_progress;
+};
+
+// True (and `why` set) when the reader met a document type declaring
+// entities: the workbook's parts never have one, and expanding them could
+// grow a small file into gigabytes.
+bool declaresEntities(const QXmlStreamReader &x)
 {
-    return zip.fileData(name);
+    return x.tokenType() == QXmlStreamReader::DTD
+           && (!x.entityDeclarations().isEmpty() || x.text().contains(QLatin1String("<!ENTITY")));
 }
 
 // "B12" → (12, 2); (0, 0) when it is not a cell reference.
@@ -57,8 +258,11 @@ QString collectText(QXmlStreamReader &x)
     const QString endName = x.name().toString();
     while (!x.atEnd()) {
         x.readNext();
-        if (x.isStartElement() && x.name() == QLatin1String("t"))
+        if (x.isStartElement() && x.name() == QLatin1String("t")) {
             text += x.readElementText(QXmlStreamReader::IncludeChildElements);
+            if (text.size() > kMaxCellChars)
+                text.truncate(kMaxCellChars); // what a cell holds at most
+        }
         else if (x.isEndElement() && x.name() == endName)
             break;
     }
@@ -82,11 +286,7 @@ QVariant numberValue(const QString &text)
 
 YdXlsxDocument::YdXlsxDocument(const QString &path)
 {
-    m_loaded = load(path);
-    if (!m_loaded) {
-        m_sheets.clear();
-        m_current = -1;
-    }
+    loadFile(path);
 }
 
 bool YdXlsxDocument::addSheet(const QString &name)
@@ -158,31 +358,65 @@ YdXlsxDocument::Range YdXlsxDocument::dimension() const
     return r;
 }
 
-bool YdXlsxDocument::load(const QString &path)
+bool YdXlsxDocument::load(const QString &path, const Progress &progress)
 {
-    // Qt's own zip reader: the quazip library exports the minizip functions
-    // under their own names with another I/O layer, and libxlsxwriter's calls
-    // into minizip would land there in the same process.
-    QZipReader zip(path);
-    if (!zip.isReadable() || zip.status() != QZipReader::NoError)
+    m_error.clear();
+    WorkbookZip zip(path);
+    if (progress)
+        zip.setProgress([&progress](qint64 done, qint64 total) {
+            progress(total > 0 ? int(qMin<qint64>(99, done * 100 / total)) : 0);
+        });
+    m_entities = false;
+    auto failed = [this, &zip](const QString &why) {
+        m_error = zip.error().isEmpty() ? why : zip.error();
+        qWarning().noquote() << "workbook not read:" << m_error;
         return false;
+    };
+    if (!zip.open())
+        return failed(QString());
+    // An XML part whose reader met entities refuses the whole workbook.
+    bool entities = false;
+    auto stepOk = [&entities](QXmlStreamReader &x) {
+        if (declaresEntities(x)) {
+            entities = true;
+            x.raiseError(QStringLiteral("entities declared"));
+            return false;
+        }
+        return true;
+    };
+    const QString entityText = QStringLiteral("a part declares XML entities");
+    auto entitiesFailed = [&] {
+        m_entities = true;
+        return failed(entityText);
+    };
     // Sheet order and names from the workbook, their parts from its relations.
     QHash<QString, QString> targets;
     {
-        QXmlStreamReader x(zipEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels")));
+        QXmlStreamReader x(zip.member(QStringLiteral("xl/_rels/workbook.xml.rels")));
         while (!x.atEnd()) {
             x.readNext();
-            if (x.isStartElement() && x.name() == QLatin1String("Relationship"))
+            if (!stepOk(x))
+                break;
+            if (x.isStartElement() && x.name() == QLatin1String("Relationship")) {
+                if (targets.size() >= kMaxMembers)
+                    return failed(QStringLiteral("more relations than a workbook holds"));
                 targets.insert(x.attributes().value(QLatin1String("Id")).toString(),
                                x.attributes().value(QLatin1String("Target")).toString());
+            }
         }
     }
+    if (entities)
+        return entitiesFailed();
     QList<QPair<QString, QString>> sheets; // name, part
     {
-        QXmlStreamReader x(zipEntry(zip, QStringLiteral("xl/workbook.xml")));
+        QXmlStreamReader x(zip.member(QStringLiteral("xl/workbook.xml")));
         while (!x.atEnd()) {
             x.readNext();
+            if (!stepOk(x))
+                break;
             if (x.isStartElement() && x.name() == QLatin1String("sheet")) {
+                if (sheets.size() >= kMaxMembers)
+                    return failed(QStringLiteral("more sheets than a workbook holds"));
                 QString id;
                 for (const QXmlStreamAttribute &a : x.attributes())
                     if (a.name() == QLatin1String("id"))
@@ -192,26 +426,45 @@ bool YdXlsxDocument::load(const QString &path)
                     target = target.mid(1);
                 else
                     target.prepend(QStringLiteral("xl/"));
-                sheets.append({x.attributes().value(QLatin1String("name")).toString(), target});
+                sheets.append({x.attributes().value(QLatin1String("name")).toString().left(kMaxSheetName), target});
             }
         }
+        if (entities)
+            return entitiesFailed();
         if (x.hasError() || sheets.isEmpty())
-            return false;
+            return failed(QStringLiteral("no sheet"));
     }
     QStringList shared;
+    qint64 sharedChars = 0;
     {
-        QXmlStreamReader x(zipEntry(zip, QStringLiteral("xl/sharedStrings.xml")));
+        QXmlStreamReader x(zip.member(QStringLiteral("xl/sharedStrings.xml")));
         while (!x.atEnd()) {
             x.readNext();
-            if (x.isStartElement() && x.name() == QLatin1String("si"))
+            if (!stepOk(x))
+                break;
+            if (x.isStartElement() && x.name() == QLatin1String("si")) {
+                if (shared.size() >= kMaxSharedStrings)
+                    return failed(QStringLiteral("more than %1 shared strings").arg(kMaxSharedStrings));
                 shared << collectText(x);
+                sharedChars += shared.last().size();
+                if (sharedChars > kMaxTextChars)
+                    return failed(QStringLiteral("more than %1 characters of text").arg(kMaxTextChars));
+            }
         }
+        if (entities)
+            return entitiesFailed();
     }
+    int cells = 0;
     for (const auto &s : qAsConst(sheets)) {
         Sheet sheet{s.first, {}};
-        QXmlStreamReader x(zipEntry(zip, s.second));
+        bool found = false;
+        QXmlStreamReader x(zip.member(s.second, &found));
+        if (!zip.error().isEmpty())
+            return failed(QString());
         while (!x.atEnd()) {
             x.readNext();
+            if (!stepOk(x))
+                break;
             if (!x.isStartElement() || x.name() != QLatin1String("c"))
                 continue;
             const QPair<int, int> at = cellRef(x.attributes().value(QLatin1String("r")));
@@ -220,9 +473,11 @@ bool YdXlsxDocument::load(const QString &path)
             bool inlineText = false;
             while (!x.atEnd()) {
                 x.readNext();
-                if (x.isStartElement() && x.name() == QLatin1String("v"))
+                if (x.isStartElement() && x.name() == QLatin1String("v")) {
                     raw = x.readElementText();
-                else if (x.isStartElement() && x.name() == QLatin1String("is")) {
+                    if (raw.size() > kMaxCellChars)
+                        raw.truncate(kMaxCellChars);
+                } else if (x.isStartElement() && x.name() == QLatin1String("is")) {
                     raw = collectText(x);
                     inlineText = true;
                 } else if (x.isEndElement() && x.name() == QLatin1String("c"))
@@ -247,14 +502,32 @@ bool YdXlsxDocument::load(const QString &path)
             } else {
                 continue;
             }
+            if (++cells > kMaxCells)
+                return failed(QStringLiteral("more than %1 cells").arg(kMaxCells));
             sheet.cells.insert(at, value);
         }
+        if (entities)
+            return entitiesFailed();
         if (x.hasError())
-            return false;
+            return failed(x.errorString());
         m_sheets.append(sheet);
     }
     m_current = 0;
+    if (progress)
+        progress(100);
     return true;
+}
+
+bool YdXlsxDocument::loadFile(const QString &path, const Progress &progress)
+{
+    m_sheets.clear();
+    m_current = -1;
+    m_loaded = load(path, progress);
+    if (!m_loaded) {
+        m_sheets.clear();
+        m_current = -1;
+    }
+    return m_loaded;
 }
 
 bool YdXlsxDocument::saveAs(const QString &path) const

@@ -11,12 +11,35 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 class YdXlsxDocument {
 public:
     // An empty workbook; the first write without a sheet adds "Sheet1".
     YdXlsxDocument() = default;
     // The workbook in `path`, read at once; isLoaded() tells whether it could be.
     explicit YdXlsxDocument(const QString &path);
+
+    // What the reader accepts of a workbook from outside: a larger or
+    // fuller one is refused as a whole (loadError() says why).
+    static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+    static constexpr int kMaxMembers = 256;                       // zip members, sheets, relations
+    static constexpr qint64 kMaxMemberBytes = 64 * 1024 * 1024;   // one part, inflated
+    static constexpr qint64 kMaxTotalBytes = 128 * 1024 * 1024;   // all parts read, inflated
+    static constexpr int kMaxSharedStrings = 1000000;
+    static constexpr qint64 kMaxTextChars = 64 * 1024 * 1024;     // shared strings together
+    static constexpr int kMaxCells = 2000000;
+
+    // Percent of the file read so far, 0 to 100; called on the reading thread.
+    using Progress = std::function<void(int percent)>;
+    // Reads the workbook in `path`, replacing what the document held. The
+    // document is a plain value: it may be read on a worker thread and handed
+    // to the GUI thread afterwards.
+    bool loadFile(const QString &path, const Progress &progress = Progress());
+    // Why the last read failed; empty after a successful one.
+    QString loadError() const { return m_error; }
+    // The last read was refused because a part declares XML entities.
+    bool refusedForEntities() const { return m_entities; }
 
     bool isLoaded() const { return m_loaded; }
     // Adds a sheet and selects it; false when the name is taken or empty.
@@ -48,9 +71,11 @@ private:
         QMap<QPair<int, int>, QVariant> cells;
     };
     Sheet *current();
-    bool load(const QString &path);
+    bool load(const QString &path, const Progress &progress);
 
     QVector<Sheet> m_sheets;
     int m_current = -1;
     bool m_loaded = false;
+    QString m_error;
+    bool m_entities = false;
 };

@@ -533,6 +533,65 @@ bool SqlCipherDriver::checkEncryptedFile(const QString &path, const QByteArray &
     return ok ? true : fail(err);
 }
 
+bool SqlCipherDriver::checkPlainFile(const QString &path, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!QFileInfo(path).isFile())
+        return fail(QStringLiteral("no such file"));
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        const QString why = errText(db);
+        sqlite3_close(db);
+        return fail(why);
+    }
+    QString err;
+    bool ok = schemaReadable(db, &err);
+    if (ok) {
+        sqlite3_stmt *st = nullptr;
+        ok = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK
+             && sqlite3_step(st) == SQLITE_ROW
+             && QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))) == "ok";
+        if (!ok)
+            err = QStringLiteral("integrity check failed: ") + errText(db);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return ok ? true : fail(err.isEmpty() ? QStringLiteral("not a database") : err);
+}
+
+bool SqlCipherDriver::rekeyEncryptedFile(const QString &path, const QByteArray &oldKey, const QByteArray &newKey,
+                                         QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (oldKey.isEmpty() || newKey.isEmpty())
+        return fail(QStringLiteral("no key"));
+    if (oldKey == newKey)
+        return true;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        const QString why = errText(db);
+        sqlite3_close(db);
+        return fail(why);
+    }
+    QString err;
+    bool ok = sqlite3_key(db, oldKey.constData(), oldKey.size()) == SQLITE_OK && pinCipher(db, QString(), &err)
+              && schemaReadable(db, &err);
+    if (ok && sqlite3_rekey(db, newKey.constData(), newKey.size()) != SQLITE_OK) {
+        err = errText(db);
+        ok = false;
+    }
+    sqlite3_close(db);
+    return ok ? true : fail(err.isEmpty() ? QStringLiteral("wrong key or not an encrypted database") : err);
+}
+
 void SqlCipherDriver::close()
 {
     if (m_db) {

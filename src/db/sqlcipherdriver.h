@@ -64,6 +64,13 @@ public:
     // SQLite's integrity check; the reason in `error` otherwise. Nothing is
     // written to the file.
     static bool checkEncryptedFile(const QString &path, const QByteArray &key, QString *error);
+    // The same check for a database without encryption: it opens read-only
+    // and passes SQLite's integrity check.
+    static bool checkPlainFile(const QString &path, QString *error);
+    // Re-encrypts the database at `path` from `oldKey` to `newKey` in place
+    // (a restored database of another installation takes this one's key).
+    static bool rekeyEncryptedFile(const QString &path, const QByteArray &oldKey, const QByteArray &newKey,
+                                   QString *error);
 
 private:
     bool execSimple(const char *sql, QString *error = nullptr);

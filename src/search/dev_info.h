@@ -47,4 +47,7 @@ struct DEV_INFO_S {
     bool syncIpcPassword = false;
     QString ipcPassword;
     bool flag34 = false;
+    // The device answered this search with two sealing keys: it keeps the
+    // first, and no password is sent to it.
+    bool keyConflict = false;
 };

@@ -1,5 +1,7 @@
 #include "lan_search_result.h"
 
+#include <QDebug>
+
 #include <json/json.h>
 #include <cmath>
 #include <memory>
@@ -33,6 +35,15 @@ qint64 jsonInt(const Json::Value &v, qint64 lo, qint64 hi)
 
 } // namespace
 
+qint32 clampedChannelCount(qint64 reported, const QString &address)
+{
+    if (reported >= 0 && reported <= kMaxReportedChannels)
+        return qint32(reported);
+    const qint32 used = reported < 0 ? 0 : kMaxReportedChannels;
+    qWarning().noquote() << "found device" << address << "claims" << reported << "channels;" << used << "are used";
+    return used;
+}
+
 QString normalizedMac(const QString &mac) { return QString(mac).replace(QLatin1Char(':'), QLatin1Char('-')).toUpper(); }
 
 bool readSdkSearchResult(const QByteArray &text, DEV_INFO_S *out)
@@ -61,9 +72,9 @@ bool readSdkSearchResult(const QByteArray &text, DEV_INFO_S *out)
     d.webPort = quint16(jsonInt(v["web port"], 0, 65535));
     if (d.webPort == 0)
         d.webPort = 80;
-    d.channelNumber = qint32(jsonInt(v["channel number"], 0, INT32_MAX));
-    d.analogChannelNumber = qint32(jsonInt(v["analogy channel number"], 0, INT32_MAX));
-    d.sysChannelNumber = qint32(jsonInt(v["sys_channel_num"], 0, INT32_MAX));
+    d.channelNumber = clampedChannelCount(jsonInt(v["channel number"], 0, INT32_MAX), d.ipAddress);
+    d.analogChannelNumber = clampedChannelCount(jsonInt(v["analogy channel number"], 0, INT32_MAX), d.ipAddress);
+    d.sysChannelNumber = clampedChannelCount(jsonInt(v["sys_channel_num"], 0, INT32_MAX), d.ipAddress);
     // Exactly: a double would lose the low bits of switch codes.
     const Json::Value &code = v["device type ull"];
     d.deviceTypeCode = code.isUInt64() ? code.asUInt64() : 0;

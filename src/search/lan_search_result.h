@@ -14,6 +14,13 @@ namespace yd_discovery {
 // device type code is read as an exact 64-bit integer.
 bool readSdkSearchResult(const QByteArray &text, DEV_INFO_S *out);
 
+// The most channels the program keeps for one device (as the device list
+// does): a found device's claim sizes the records made when it is added.
+constexpr qint32 kMaxReportedChannels = 1024;
+// `reported` held to [0, kMaxReportedChannels]; a held count is logged with
+// the address of the device that claimed it.
+qint32 clampedChannelCount(qint64 reported, const QString &address);
+
 // A MAC text as the table keeps it: "-" between bytes, upper case.
 QString normalizedMac(const QString &mac);
 

@@ -330,9 +330,9 @@ void Widget_Device_Online::analysis_devInfo(const QByteArray &multiId, const mul
     d->networkMode = info.dhcp() ? QStringLiteral("dhcp") : QStringLiteral("static");
     d->mediaPort = low16(info.media_port());
     d->webPort = low16(info.web_port());
-    d->channelNumber = qint32(info.channel_num());
-    d->analogChannelNumber = qint32(info.analog_num());
-    d->sysChannelNumber = qint32(info.sys_channel_num());
+    d->channelNumber = yd_discovery::clampedChannelCount(qint64(info.channel_num()), ip);
+    d->analogChannelNumber = yd_discovery::clampedChannelCount(qint64(info.analog_num()), ip);
+    d->sysChannelNumber = yd_discovery::clampedChannelCount(qint64(info.sys_channel_num()), ip);
     d->deviceTypeCode = deviceTypeCode(int(info.category()), info.channel_num(), info.analog_num());
     d->protocolType = quint16(m_protocolType);
     d->activated = info.activated();
@@ -349,7 +349,11 @@ void Widget_Device_Online::analysis_devInfo(const QByteArray &multiId, const mul
 
     for (const DEV_INFO_S *seen : qAsConst(m_windowDevices)) {
         if (sameMac(seen->macAddress, d->macAddress)) {
-            delete d; // already answered in this window, on another interface
+            // Already answered in this window, on another interface; with
+            // another key it is not known which answer is the device.
+            if (seen->devicePublicKey != d->devicePublicKey)
+                markKeyConflict(d->macAddress);
+            delete d;
             return;
         }
     }
@@ -391,12 +395,21 @@ bool Widget_Device_Online::createDevInfoList(DEV_INFO_S *record, bool fromMultic
         record->p2pId.clear();
     if (record->deviceName.isEmpty())
         record->deviceName = wText(587).arg(++g_unnamedCounter);
+    // The first sealing key a MAC answered with in this search is the one
+    // a password is sealed for: a later answer with another key (another
+    // host echoing the request, or a device that changed) does not replace
+    // it, and flags the device instead.
+    const bool changedKey = fromMulticast && knownKeyDiffers(record->macAddress, record->devicePublicKey);
+    if (changedKey)
+        markKeyConflict(record->macAddress);
     if (fromMulticast) {
         for (DEV_INFO_S *f : m_foundDevices) {
             if (!sameMac(f->macAddress, record->macAddress))
                 continue;
-            f->deviceId = record->deviceId;
-            f->devicePublicKey = record->devicePublicKey;
+            if (!changedKey) {
+                f->deviceId = record->deviceId;
+                f->devicePublicKey = record->devicePublicKey;
+            }
             f->activated = record->activated;
             f->wiredConnected = record->wiredConnected;
         }
@@ -405,8 +418,10 @@ bool Widget_Device_Online::createDevInfoList(DEV_INFO_S *record, bool fromMultic
         if (!sameMac(row->macAddress, record->macAddress))
             continue;
         if (fromMulticast) {
-            row->deviceId = record->deviceId;
-            row->devicePublicKey = record->devicePublicKey;
+            if (!changedKey) {
+                row->deviceId = record->deviceId;
+                row->devicePublicKey = record->devicePublicKey;
+            }
             row->activated = record->activated;
             row->wiredConnected = record->wiredConnected;
         }
@@ -444,6 +459,30 @@ bool Widget_Device_Online::createDevInfoList(DEV_INFO_S *record, bool fromMultic
     }
     m_foundDevices.push_back(record);
     return true;
+}
+
+bool Widget_Device_Online::knownKeyDiffers(const QString &mac, const QByteArray &key) const
+{
+    for (const DEV_INFO_S *f : m_foundDevices)
+        if (sameMac(f->macAddress, mac) && !f->devicePublicKey.isEmpty() && f->devicePublicKey != key)
+            return true;
+    for (const YdEquipment *row : M::instance()->devices())
+        if (sameMac(row->macAddress, mac) && !row->devicePublicKey.isEmpty() && row->devicePublicKey != key)
+            return true;
+    return false;
+}
+
+void Widget_Device_Online::markKeyConflict(const QString &mac)
+{
+    qWarning().noquote() << "LAN search: device" << mac << "answered with two keys; no password is sent to it";
+    for (DEV_INFO_S *f : m_foundDevices)
+        if (sameMac(f->macAddress, mac))
+            f->keyConflict = true;
+    for (YdEquipment *row : M::instance()->devices())
+        if (sameMac(row->macAddress, mac)) {
+            row->keyConflict = true;
+            row->showStatusText(wText(kTextKeyConflict));
+        }
 }
 
 void Widget_Device_Online::onWindowTimeout()

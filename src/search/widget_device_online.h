@@ -65,6 +65,10 @@ public:
 class Widget_Device_Online : public QWidget, public YdOnlineDevicePage {
     Q_OBJECT
 public:
+    // Texts of the sealing-key checks before a password is sent.
+    static constexpr int kTextSendTo = 3384, kTextOnePasswordMany = 3385, kTextKeyConflict = 3386;
+    // A short fingerprint of a device's sealing key, as the confirmation shows it.
+    static QString keyFingerprint(const QByteArray &key);
     // How long each half of a search may take. Tests shorten them.
     struct Timing {
         int dotsMs = 500;
@@ -208,6 +212,13 @@ private:
     void onModifyFinished(int index, int ret);
     bool sendSealed(const QByteArray &multiId, const QByteArray &peerKey, const std::string &plain);
     bool ownsRecord(const void *record) const;
+    // Sealing keys: a MAC whose known key differs from `key`; flagging it.
+    bool knownKeyDiffers(const QString &mac, const QByteArray &key) const;
+    void markKeyConflict(const QString &mac);
+    // Shows where a password is about to go (address, MAC, key fingerprint
+    // of each target) and warns when one password goes to several; true
+    // when the operator goes on.
+    bool confirmPasswordTargets(const QList<const DEV_INFO_S *> &targets);
     DEV_INFO_S *recordForRow(int row, bool byMac) const;
 
     X25519Context *m_x25519 = nullptr;

@@ -17,6 +17,7 @@
 #include "widget_device_modify_new.h"
 #include "widget_device_online_add.h"
 #include "widget_syncipc_password.h"
+#include "widget_dialogbase.h"
 #include "widgets_env.h"
 #include "x25519.h"
 #include "yd_discovery_datagram.h"
@@ -27,7 +28,9 @@
 #include "ydonlinedevicesmodel.h"
 #include "ydviews.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLabel>
@@ -193,11 +196,9 @@ void Widget_Device_Online::onBtnActivateClicked()
         if (candidates.isEmpty())
             return;
     }
-    m_devicesToAddList.clear();
-    m_pendingActivations = candidates;
-    m_userName = user;
-    m_userPassword = password;
-    m_changeNetAfterActivation = false;
+    // First what would be sent where; nothing leaves before the operator
+    // has seen the targets.
+    QList<QPair<QPointer<YdEquipment>, DEV_INFO_S *>> sends;
     for (YdEquipment *row : candidates) {
         DEV_INFO_S *entry = nullptr;
         for (DEV_INFO_S *f : m_foundDevices)
@@ -205,24 +206,40 @@ void Widget_Device_Online::onBtnActivateClicked()
                 entry = f;
                 break;
             }
-        // A row no request went to will never answer: it must not keep the
-        // others' activation (and their hand-over) waiting.
-        if (!entry) {
-            m_pendingActivations.removeAll(row);
+        if (!entry || entry->activated)
             continue;
-        }
-        entry->syncIpcPassword = sync;
-        entry->ipcPassword = ipcPassword;
-        if (entry->activated) {
-            m_pendingActivations.removeAll(row);
+        if (entry->keyConflict || row->keyConflict) {
+            row->showStatusText(wText(kTextKeyConflict));
             continue;
         }
         QString message;
         if (!yd_lansearch::meetsDeviceRule(*entry, user, password, message)) {
             row->showStatusText(message);
-            m_pendingActivations.removeAll(row);
             continue;
         }
+        sends << qMakePair(QPointer<YdEquipment>(row), entry);
+    }
+    if (sends.isEmpty())
+        return;
+    QList<const DEV_INFO_S *> targets;
+    for (const auto &s : qAsConst(sends))
+        targets << s.second;
+    const quint64 generation = m_tableGeneration;
+    if (!confirmPasswordTargets(targets) || generation != m_tableGeneration)
+        return;
+    m_devicesToAddList.clear();
+    m_pendingActivations.clear();
+    m_userName = user;
+    m_userPassword = password;
+    m_changeNetAfterActivation = false;
+    for (const auto &s : qAsConst(sends)) {
+        YdEquipment *row = s.first.data();
+        DEV_INFO_S *entry = s.second;
+        if (!row || !ownsRecord(entry))
+            continue;
+        m_pendingActivations << row;
+        entry->syncIpcPassword = sync;
+        entry->ipcPassword = ipcPassword;
         M::instance()->busy = true;
         m_pBtnActivate->setEnabled(false);
         if (!m_activationTimer->isActive())
@@ -230,6 +247,29 @@ void Widget_Device_Online::onBtnActivateClicked()
         if (!sendSetPassword(entry, password))
             m_pendingActivations.removeAll(row);
     }
+}
+
+QString Widget_Device_Online::keyFingerprint(const QByteArray &key)
+{
+    if (key.isEmpty())
+        return QStringLiteral("-");
+    const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha256).left(8).toHex().toUpper();
+    QStringList pairs;
+    for (int i = 0; i < digest.size(); i += 2)
+        pairs << QString::fromLatin1(digest.mid(i, 2));
+    return pairs.join(QLatin1Char(':'));
+}
+
+bool Widget_Device_Online::confirmPasswordTargets(const QList<const DEV_INFO_S *> &targets)
+{
+    if (targets.isEmpty())
+        return false;
+    QStringList lines{wText(kTextSendTo)};
+    for (const DEV_INFO_S *t : targets)
+        lines << QStringLiteral("%1   %2   %3").arg(t->ipAddress, t->macAddress, keyFingerprint(t->devicePublicKey));
+    if (targets.size() > 1)
+        lines << QString() << wText(kTextOnePasswordMany).arg(targets.size());
+    return askConfirm(lines.join(QLatin1Char('\n')), wText(74), this, Qt::ApplicationModal);
 }
 
 void Widget_Device_Online::modifyPassword(QString user, QString password, DEV_INFO_S *info, bool bchange)
@@ -411,6 +451,12 @@ void Widget_Device_Online::EidtedDevInfoRespone(int row)
     record->syncIpcPassword = edited.syncIpcPassword;
     record->ipcPassword = edited.ipcPassword;
     target = record;
+    if (record->keyConflict || rowRecord->keyConflict) {
+        rowRecord->showStatusText(wText(kTextKeyConflict));
+        return;
+    }
+    if (!confirmPasswordTargets({record}) || generation != m_tableGeneration || !ownsRecord(record) || !rowGuard)
+        return;
     m_editedRow = rowRecord;
     m_editedRecord = record;
     m_devicesToAddList.clear();

@@ -58,6 +58,7 @@ public:
     bool activated = true;
     QByteArray deviceId;
     QByteArray devicePublicKey;
+    bool keyConflict = false; // two keys for this MAC in one search
     bool wiredConnected = true;
     quint64 deviceTypeCode = 0;
     QString manufacture;

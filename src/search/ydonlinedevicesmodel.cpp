@@ -77,6 +77,7 @@ void YdOnlineDevicesModel::addDevice(const DEV_INFO_S &info)
     e->protocolType = info.protocolType;
     e->deviceTypeCode = info.deviceTypeCode;
     e->devicePublicKey = info.devicePublicKey;
+    e->keyConflict = info.keyConflict;
     e->deviceTypeName = info.deviceTypeName;
     e->sysChannelNumber = quint32(info.sysChannelNumber);
     e->manufacture = info.manufacture;

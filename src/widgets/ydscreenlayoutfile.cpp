@@ -7,20 +7,10 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QVector>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 
-namespace {
-
-// A decimal attribute; missing or unreadable reads as 0.
-int intAttribute(const QDomElement &e, const char *name)
-{
-    bool ok = false;
-    const int v = e.attribute(QLatin1String(name)).toInt(&ok, 10);
-    return ok ? v : 0;
-}
-
-} // namespace
 
 QString YdScreenLayoutFile::check(const CustomScreenLayout &layout)
 {
@@ -83,63 +73,110 @@ QString YdScreenLayoutFile::checkGrid(const CustomScreenLayout &layout)
 
 YdScreenLayoutFile::ReadResult YdScreenLayoutFile::parse(const QByteArray &bytes)
 {
+    // Read as a stream, never as a tree: the file lies where anyone who can
+    // edit the settings can write it, and a tree of deeply nested elements
+    // would be built (and torn down) recursively. Nothing of the format lies
+    // deeper than a window cell, so a deeper element refuses the file.
     ReadResult result;
-    QDomDocument doc;
-    QString error;
-    int line = 0, column = 0;
-    if (!doc.setContent(bytes, &error, &line, &column)) {
-        result.problems << QStringLiteral("not a layout document (line %1, column %2: %3)")
-                               .arg(line).arg(column).arg(error);
+    QXmlStreamReader x(bytes);
+    QMap<int, CustomScreenLayout> byIndex;
+    auto refuse = [&result, &byIndex](const QString &why) {
+        byIndex.clear();
+        result.fileOk = false;
+        result.problems << why;
+    };
+    int position = 0;        // element children of the root, counted from 0
+    int depth = 0;
+    CustomScreenLayout layout;
+    bool inLayout = false;
+    // Stop collecting cells once there are more than any grid can hold: a
+    // damaged file must not make us allocate without bound.
+    const int cellLimit = kMaxSide * kMaxSide + 1;
+    int refusedLayouts = 0;
+    while (!x.atEnd()) {
+        switch (x.readNext()) {
+        case QXmlStreamReader::DTD:
+            // The format declares nothing; an entity declared here could
+            // expand a small file into gigabytes.
+            if (!x.entityDeclarations().isEmpty() || x.text().contains(QLatin1String("<!ENTITY"))) {
+                refuse(QStringLiteral("the document declares entities, which a layout file never does"));
+                return result;
+            }
+            break;
+        case QXmlStreamReader::StartElement: {
+            ++depth;
+            if (depth > kMaxDepth) {
+                refuse(QStringLiteral("elements nested deeper than a layout file holds (line %1)")
+                           .arg(x.lineNumber()));
+                return result;
+            }
+            const QXmlStreamAttributes a = x.attributes();
+            auto intAttribute = [&a](const char *name) {
+                bool ok = false;
+                const int v = a.value(QLatin1String(name)).toInt(&ok, 10);
+                return ok ? v : 0;
+            };
+            if (depth == 2) {
+                const int at = position++;
+                if (x.name() != QLatin1String("screenName"))
+                    break;
+                inLayout = true;
+                layout = CustomScreenLayout();
+                layout.index = kFirstCustomIndex + at;
+                const QStringRef id = a.value(QLatin1String("ScreenID"));
+                bool ok = false;
+                const int explicitIndex = id.toInt(&ok, 10);
+                if (!id.isEmpty() && ok && explicitIndex > 0)
+                    layout.index = explicitIndex;
+                layout.name = a.value(QLatin1String("name")).toString();
+                layout.rows = intAttribute("row");
+                layout.columns = intAttribute("colum");
+            } else if (depth == 3 && inLayout) {
+                if (x.name() == QLatin1String("elementScreen")) {
+                    if (layout.cells.size() >= cellLimit)
+                        break;
+                    ScreenCell cell;
+                    cell.value = intAttribute("value");
+                    cell.rowSpan = intAttribute("rowSpan");
+                    cell.columnSpan = intAttribute("columnSpan");
+                    cell.right_line = intAttribute("right_line");
+                    cell.buttom_line = intAttribute("buttom_line");
+                    cell.rectangle = QRect(intAttribute("Rect_x"), intAttribute("Rect_y"), intAttribute("Rect_w"),
+                                           intAttribute("Rect_h"));
+                    layout.cells.append(cell);
+                } else if (x.name() == QLatin1String("elementSelScreen")) {
+                    if (layout.selections.size() >= cellLimit)
+                        break;
+                    layout.selections.append({intAttribute("SelRect_left_top"), intAttribute("SelRect_right_bottom")});
+                }
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (depth == 2 && inLayout) {
+                inLayout = false;
+                if (layout.index > kLastCustomIndex)
+                    break; // beyond the layout table: skipped as the file format says
+                const QString problem = check(layout);
+                if (problem.isEmpty())
+                    byIndex.insert(layout.index, layout);
+                else if (++refusedLayouts <= kMaxProblems)
+                    result.problems << problem;
+            }
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (x.hasError()) {
+        refuse(QStringLiteral("not a layout document (line %1, column %2: %3)")
+                   .arg(x.lineNumber()).arg(x.columnNumber()).arg(x.errorString()));
         return result;
     }
+    if (refusedLayouts > kMaxProblems)
+        result.problems << QStringLiteral("%1 more layouts refused").arg(refusedLayouts - kMaxProblems);
     result.fileOk = true;
-    QMap<int, CustomScreenLayout> byIndex;
-    const QDomNodeList children = doc.documentElement().childNodes();
-    for (int i = 0; i < children.count(); ++i) {
-        const QDomElement e = children.at(i).toElement();
-        if (e.isNull() || e.tagName() != QLatin1String("screenName"))
-            continue;
-        CustomScreenLayout layout;
-        layout.index = kFirstCustomIndex + i;
-        const QString id = e.attribute(QStringLiteral("ScreenID"));
-        bool ok = false;
-        const int explicitIndex = id.toInt(&ok, 10);
-        if (!id.isEmpty() && ok && explicitIndex > 0)
-            layout.index = explicitIndex;
-        layout.name = e.attribute(QStringLiteral("name"));
-        layout.rows = intAttribute(e, "row");
-        layout.columns = intAttribute(e, "colum");
-        // Stop collecting cells once there are more than any grid can hold:
-        // a damaged file must not make us allocate without bound.
-        const int cellLimit = kMaxSide * kMaxSide + 1;
-        for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
-            if (c.tagName() == QLatin1String("elementScreen")) {
-                if (layout.cells.size() >= cellLimit)
-                    continue;
-                ScreenCell cell;
-                cell.value = intAttribute(c, "value");
-                cell.rowSpan = intAttribute(c, "rowSpan");
-                cell.columnSpan = intAttribute(c, "columnSpan");
-                cell.right_line = intAttribute(c, "right_line");
-                cell.buttom_line = intAttribute(c, "buttom_line");
-                cell.rectangle = QRect(intAttribute(c, "Rect_x"), intAttribute(c, "Rect_y"),
-                                       intAttribute(c, "Rect_w"), intAttribute(c, "Rect_h"));
-                layout.cells.append(cell);
-            } else if (c.tagName() == QLatin1String("elementSelScreen")) {
-                if (layout.selections.size() >= cellLimit)
-                    continue;
-                layout.selections.append({intAttribute(c, "SelRect_left_top"), intAttribute(c, "SelRect_right_bottom")});
-            }
-        }
-        if (layout.index > 25)
-            continue; // beyond the layout table: skipped as the file format says
-        const QString problem = check(layout);
-        if (!problem.isEmpty()) {
-            result.problems << problem;
-            continue;
-        }
-        byIndex.insert(layout.index, layout);
-    }
     result.layouts = byIndex.values();
     return result;
 }
@@ -205,12 +242,29 @@ YdScreenLayoutFile::ReadResult YdScreenLayoutFile::read(const QString &path)
     }
     // A layout file is a few kilobytes; a huge one is not ours.
     constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
-    if (f.size() > kMaxBytes) {
-        ReadResult r;
+    ReadResult r;
+    if (f.size() > kMaxBytes)
         r.problems << QStringLiteral("%1 is too large for a layout file").arg(path);
-        return r;
+    else
+        r = parse(f.readAll());
+    f.close();
+    if (!r.fileOk) {
+        // A file that cannot be read as a whole would be refused again at
+        // every start: it is moved aside (kept for a look) and the wall
+        // starts with its built-in layouts.
+        const QString aside = setAsidePath(path);
+        QFile::remove(aside);
+        if (QFile::rename(path, aside))
+            r.problems << QStringLiteral("set aside as %1; the built-in layouts are used").arg(aside);
+        else
+            r.problems << QStringLiteral("could not set %1 aside").arg(path);
     }
-    return parse(f.readAll());
+    return r;
+}
+
+QString YdScreenLayoutFile::setAsidePath(const QString &path)
+{
+    return path + QStringLiteral(".bad");
 }
 
 bool YdScreenLayoutFile::write(const QString &path, const QList<CustomScreenLayout> &layouts)

@@ -43,6 +43,10 @@ public:
     static constexpr int kFirstCustomIndex = 21;
     static constexpr int kLastCustomIndex = 25;
     static constexpr int kMaxSide = 16;     // rows and columns a layout may have
+    // Root, layout, cell: a deeper element is not of this format.
+    static constexpr int kMaxDepth = 3;
+    // Refused layouts reported one by one; the rest as a count.
+    static constexpr int kMaxProblems = 16;
 
     struct ReadResult {
         bool fileOk = false;                // the document could be read at all
@@ -51,7 +55,9 @@ public:
     };
 
     // Parses the file's bytes. A later layout with the same index replaces an
-    // earlier one. Never throws, never indexes past what it read.
+    // earlier one. Never throws, never indexes past what it read. A document
+    // that is not XML, declares entities or nests deeper than the format is
+    // refused as a whole (fileOk false, no layouts).
     static ReadResult parse(const QByteArray &bytes);
     // The document for `layouts`: layouts below index 26, ascending; an empty
     // list gives an empty document.
@@ -63,7 +69,10 @@ public:
 
     // "screen.xml" beside the user settings file.
     static QString pathBesideSettings(const QString &userIniPath);
+    // Reads the file; one refused as a whole is renamed to setAsidePath()
+    // so that the next start does not meet it again.
     static ReadResult read(const QString &path);
+    static QString setAsidePath(const QString &path);
     // Replaces the file; false when it cannot be written.
     static bool write(const QString &path, const QList<CustomScreenLayout> &layouts);
 };

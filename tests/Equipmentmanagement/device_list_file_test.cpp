@@ -382,3 +382,72 @@ TEST(DeviceListWorkbook, WorkbookWrittenByOpenpyxlIsRead)
     EXPECT_EQ(readWorkbook(dir.file(QStringLiteral("nochannels.xls")), bad), ReadResult::BadFile);
     EXPECT_EQ(readWorkbook(dir.file(QStringLiteral("missing.xls")), bad), ReadResult::BadFile);
 }
+
+// Crafted device lists: entity declarations are refused before anything is
+// expanded, and a file with more rows than one import takes is refused in
+// each of the three forms.
+TEST(DeviceListLimits, EntitiesAndOversizedFilesAreRefusedInEveryForm)
+{
+    YdDeviceList list;
+    QByteArray bomb = "<!DOCTYPE tree [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+                      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><tree>";
+    for (int i = 0; i < 200; ++i)
+        bomb += "<Devices DeviceName=\"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\" IP=\"10.0.0.1\"/>";
+    bomb += "</tree>";
+    EXPECT_EQ(readXml(bomb, list), ReadResult::Refused);
+    EXPECT_TRUE(list.devices.isEmpty());
+    EXPECT_EQ(readXml("<!DOCTYPE tree [<!ENTITY e \"x\">]><tree><Devices DeviceName=\"&e;\"/></tree>", list),
+              ReadResult::Refused);
+    EXPECT_EQ(readXml("<!DOCTYPE tree><tree><Devices DeviceName=\"d\"/></tree>", list), ReadResult::Ok)
+        << "a document type without declarations is harmless";
+
+    struct Case {
+        int devices, groups, channels;
+        bool oldLayout;
+        ReadResult expected;
+        const char *what;
+    } cases[] = {
+        {kMaxImportDevices, kMaxImportGroups, 0, false, ReadResult::Ok, "devices and groups at the limit"},
+        {kMaxImportDevices + 1, 1, 0, false, ReadResult::TooLarge, "one device too many"},
+        {1, kMaxImportGroups + 1, 0, false, ReadResult::TooLarge, "one group too many"},
+        {1, 1, kMaxImportChannels + 1, false, ReadResult::TooLarge, "one channel too many"},
+        {kMaxImportDevices + 1, 0, 0, true, ReadResult::TooLarge, "one device too many in the older layout"},
+    };
+    for (const Case &c : cases) {
+        QByteArray xml = "<tree>";
+        if (c.oldLayout)
+            xml += "<Group>";
+        for (int i = 0; i < c.devices; ++i)
+            xml += c.oldLayout ? "<NO DeviceName=\"d\" IP=\"10.0.0.1\"/>" : "<Devices DeviceName=\"d\" IP=\"10.0.0.1\"/>";
+        if (c.oldLayout)
+            xml += "</Group>";
+        for (int i = 0; i < c.groups; ++i)
+            xml += "<Groups GroupName=\"Same\" ID=\"" + QByteArray::number(i + 2) + "\" ParentID=\"1\"/>";
+        for (int i = 0; i < c.channels; ++i)
+            xml += "<Channels ID=\"1\"/>";
+        xml += "</tree>";
+        YdDeviceList read;
+        EXPECT_EQ(readXml(xml, read), c.expected) << c.what;
+        EXPECT_LE(read.devices.size(), kMaxImportDevices + 1) << c.what << ": reading stopped at the limit";
+    }
+
+    // The workbook: a sheet whose rows go past the limit is refused before
+    // its rows are read.
+    yd::test::TempDir dir;
+    YdDeviceList big = sampleList();
+    for (int i = 0; i < kMaxImportGroups; ++i)
+        big.groups << YdListGroup{100 + i, 1, QStringLiteral("Same")};
+    ASSERT_TRUE(writeWorkbook(big, dir.file("big.xls")));
+    YdDeviceList fromBook;
+    EXPECT_EQ(readWorkbook(dir.file("big.xls"), fromBook), ReadResult::TooLarge);
+    EXPECT_TRUE(exceedsImportLimits(big));
+    EXPECT_FALSE(exceedsImportLimits(sampleList()));
+
+    // The JSON document.
+    QJsonArray devices;
+    for (int i = 0; i <= kMaxImportDevices; ++i)
+        devices.append(QJsonObject{{"Devicename", "d"}, {"Address", "10.0.0.1"}, {"Port", 80}});
+    YdDeviceList fromJson;
+    EXPECT_EQ(readPlainDocument(QJsonObject{{"data", QJsonObject{{"Devices", devices}}}}, false, fromJson),
+              ReadResult::TooLarge);
+}

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
+#include <QProgressBar>
 
 namespace {
 
@@ -493,4 +494,120 @@ TEST_F(DeviceListFlow, DeviceTheDatabaseRefusesLeavesNoGroupOrChannelsBehindInTh
     EXPECT_EQ(count("TGroup"), groups + 1);
     EXPECT_EQ(count("TGroupChannel"), channels + exec("SELECT COUNT(*) FROM TGroupChannel WHERE DeviceID = ?", {fine}).toInt());
     EXPECT_EQ(list->allDevices().size(), 1);
+}
+
+// 10,002 groups of one name once made the group naming loop for ever (its
+// random suffixes ran out); now a file past the import limits is refused
+// with a message, and one within them gets a name for every group.
+TEST_F(DeviceListFlow, FileOfManyGroupsOfOneNameIsRefusedPastTheLimitAndNamedWithinIt)
+{
+    addGroupRow("Same", 1);
+    openPage();
+    const int groupsBefore = count("TGroup");
+    auto groupsOfOneName = [](int n) {
+        YdDeviceList file;
+        file.devices << fileDevice(9, "Cam", "127.0.0.1", 4, 2);
+        for (int i = 0; i < n; ++i)
+            file.groups << YdListGroup{2 + i, 1, "Same"};
+        file.channels << YdListChannel{1, 2, 9, 0, 1, "Cam 1"};
+        return YdDeviceListFile::writeXml(file);
+    };
+
+    whenFileDialogShows(files_.write("huge.xml", groupsOfOneName(10002)));
+    clickButton("m_pbtnImportDevice");
+    ASSERT_FALSE(penv.toasts.isEmpty());
+    EXPECT_EQ(penv.toasts.last(), languageText(3380)
+                                      .arg(YdDeviceListFile::kMaxImportDevices)
+                                      .arg(YdDeviceListFile::kMaxImportGroups)
+                                      .arg(YdDeviceListFile::kMaxImportChannels));
+    EXPECT_EQ(count("TGroup"), groupsBefore);
+    EXPECT_EQ(count("TDevice"), 0);
+
+    // Within the limit: every group arrives under a name of its own.
+    importFrom(files_.write("many.xml", groupsOfOneName(600)));
+    EXPECT_EQ(files()->lastReport().added, 1);
+    EXPECT_EQ(count("TGroup"), groupsBefore + 600);
+    EXPECT_EQ(exec("SELECT COUNT(DISTINCT Name) FROM TGroup WHERE Name LIKE 'Same%'").toInt(), 601);
+}
+
+TEST_F(DeviceListFlow, DeviceListDeclaringEntitiesIsRefusedWithAMessage)
+{
+    openPage();
+    const QByteArray xml = "<!DOCTYPE tree [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                           "<tree><Devices DeviceName=\"&b;&b;&b;\" IP=\"127.0.0.1\" MediaPort=\"5\"/></tree>";
+    whenFileDialogShows(files_.write("bomb.xml", xml));
+    clickButton("m_pbtnImportDevice");
+    ASSERT_FALSE(penv.toasts.isEmpty());
+    EXPECT_EQ(penv.toasts.last(), languageText(3381));
+    EXPECT_EQ(count("TDevice"), 0);
+}
+
+TEST_F(DeviceListFlow, WorkbookIsReadOffTheGuiThreadWhileAWindowShowsHowFarItIs)
+{
+    openPage();
+    YdDeviceList file;
+    file.devices << fileDevice(9, "Cam A", "127.0.0.1", 4, 51);
+    file.groups << YdListGroup{51, 1, "Cam A"};
+    ASSERT_TRUE(YdDeviceListFile::writeWorkbook(file, files_.file("tree.xls")));
+    QVector<int> shown;
+    QPointer<Dialog_Base> progress;
+    // Queued to this thread: the signal comes from the reading thread.
+    QObject::connect(files(), &YdDeviceListFiles::readProgress, files(), [&] {
+        if (!progress)
+            progress = files()->readProgressDialog();
+        if (progress)
+            shown << progress->content()->findChild<QProgressBar *>("progress")->value();
+    });
+    importFrom(files_.file("tree.xls"));
+    ASSERT_FALSE(shown.isEmpty()) << "the reading reported no progress";
+    EXPECT_TRUE(progress.isNull() || !progress->isVisible()) << "the window closes once the file is read";
+    EXPECT_EQ(files()->lastReport().added, 1);
+
+    // A workbook that is no workbook: said so once the read has ended.
+    whenFileDialogShows(files_.write("broken.xls", "PK not a zip"));
+    const int toasts = penv.toasts.size();
+    clickButton("m_pbtnImportDevice");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return penv.toasts.size() > toasts; }));
+    EXPECT_EQ(penv.toasts.last(), languageText(1876));
+}
+
+// Exported device lists carry credentials: every form is written for its
+// owner alone, also over a wider file already there, and the save dialog
+// says that the XML and workbook forms only obscure them.
+TEST_F(DeviceListFlow, ExportedListsAreTheOwnersAloneAndTheDialogSaysCredentialsAreOnlyObscured)
+{
+    const quint64 folder = addGroupRow("Site", 1);
+    addDeviceRows("Gate", folder, 1);
+    openPage();
+    checkRow(0);
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                               | QFileDevice::WriteUser;
+    QString note;
+    whenModal([](QWidget *w) { return qobject_cast<QFileDialog *>(w) != nullptr; },
+              [&note](QWidget *w) {
+                  auto *label = w->findChild<QLabel *>(QStringLiteral("credentialNote"));
+                  ASSERT_TRUE(label);
+                  EXPECT_TRUE(label->isVisible());
+                  note = label->text();
+                  static_cast<QDialog *>(w)->reject();
+              });
+    table()->button("m_pbtnExportDevice")->menu()->actions().at(0)->trigger();
+    EXPECT_EQ(note, languageText(3382));
+
+    for (const char *name : {"list.xls", "list.xml", "list.json"}) {
+        if (QString(name).endsWith(".json"))
+            whenPinShows("24680");
+        exportTo(files_.file(name));
+        ASSERT_TRUE(QFile::exists(files_.file(name))) << name;
+        EXPECT_EQ(QFile::permissions(files_.file(name)), ownerOnly) << name;
+    }
+    // Written over a file others could read: narrowed before it is filled.
+    const QFileDevice::Permissions wide = ownerOnly | QFileDevice::ReadOther | QFileDevice::ReadGroup;
+    for (const char *name : {"wide.xml", "wide.xls"}) {
+        files_.write(name, "old");
+        QFile::setPermissions(files_.file(name), wide);
+        ASSERT_TRUE(QString(name).endsWith(".xml") ? files()->exportByXml(files_.file(name))
+                                                   : files()->exportByXlsx(files_.file(name)));
+        EXPECT_EQ(QFile::permissions(files_.file(name)), ownerOnly) << name;
+    }
 }

@@ -10,18 +10,43 @@
 #include "sqlcipherdriver.h"
 #include "widget_config_general.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QImage>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace configtest;
 
 namespace {
 
 const QByteArray kKey = "TestKey0123456789abc";
+const QByteArray kLayouts = "<customScreenConfig/>";
+const QByteArray kOtherKey = "AnotherKey0123456789";
+
+QByteArray picture(const char *format)
+{
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray png() { return picture("PNG"); }
+
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 QByteArray contentOf(const QString &path)
 {
@@ -46,9 +71,9 @@ protected:
             QFile::remove(data + "/" + name);
             ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/" + name, data + "/" + name));
         }
-        write("screen.xml", "<screens/>");
-        write("E-Map/floor1.png", QByteArray(300, 'p'));
-        write("E-Map/Floor2.jpg", QByteArray(250, 'j'));
+        write("screen.xml", kLayouts);
+        write("E-Map/floor1.png", png());
+        write("E-Map/Floor2.jpg", picture("JPG"));
         write("E-Map/notes.txt", "not a picture");
         out = dir.file("out");
         QDir().mkpath(out);
@@ -68,59 +93,126 @@ protected:
                               "E-Map/Floor2.jpg", "E-Map/evil.png"})
             m[n] = contentOf(data + "/" + n);
         m["staging left"] = QByteArray::number(QFileInfo::exists(data + "/import.staging"));
+        m["pending"] = QByteArray::number(QFileInfo::exists(data + "/import.pending"));
         return m;
     }
+    // A header line of the parts in `header` with the sealed keys of `key`.
+    QByteArray sealedHeader(const QByteArray &header, const QString &password, const QByteArray &key = kKey)
+    {
+        return dbbundle::headerLine("keys:" + dbbundle::sealKeys(key, password, 10000).toBase64() + ' ' + header,
+                                    password);
+    }
+    QByteArray baseBytes() const { return contentOf(data + "/base.db"); }
     QString data, out;
 };
 
-TEST_F(Bundle, EveryPartRoundTripsAndTheBaseWaitsForTheRestart)
+TEST_F(Bundle, EveryPartWaitsForTheNextStartAndThenRoundTrips)
 {
     const QMap<QString, QByteArray> before = snapshot();
-    const QString path = dbbundle::exportBundle(data, out, "123456", 7);
+    const QString path = dbbundle::exportBundle(data, out, "123456", 7, kKey);
     ASSERT_EQ(path, out + "/base.bin");
+    EXPECT_EQ(modeOf(path), 0600) << "the bundle holds the databases and their key";
     // Change everything, then import.
     write("screen.xml", "changed");
     write("E-Map/floor1.png", "changed");
     QFile::remove(data + "/E-Map/Floor2.jpg");
     write("Alarm.db", "SQLite format 3");
+    const QMap<QString, QByteArray> changed = snapshot();
     QString why;
     ASSERT_EQ(dbbundle::importBundle(path, "123456", data, kKey, &why), dbbundle::ImportResult::Staged)
         << why.toStdString();
+    QMap<QString, QByteArray> staged = snapshot();
+    EXPECT_EQ(staged["pending"], "1");
+    staged["pending"] = changed["pending"];
+    EXPECT_EQ(staged, changed) << "nothing of the data changes while the databases are open";
+    EXPECT_EQ(modeOf(data + "/import.pending"), 0700);
+    for (const QString &f : QDir(data + "/import.pending").entryList(QDir::Files))
+        EXPECT_EQ(modeOf(data + "/import.pending/" + f), 0600) << f.toStdString();
+
+    // The next start, before the databases open.
+    ASSERT_EQ(dbbundle::applyPendingImport(data, kKey, &why), dbbundle::ApplyResult::Applied) << why.toStdString();
     const QMap<QString, QByteArray> after = snapshot();
-    EXPECT_EQ(after["newbase.db"], before["base.db"]) << "the base database waits as newbase.db";
-    EXPECT_EQ(after["base.db"], before["base.db"]);
-    for (const char *n : {"Alarm.db", "Local.db", "screen.xml", "E-Map/floor1.png", "E-Map/Floor2.jpg"})
+    for (const char *n : {"base.db", "Alarm.db", "Local.db", "screen.xml", "E-Map/floor1.png", "E-Map/Floor2.jpg"})
         EXPECT_EQ(after[n], before[n]) << n;
+    EXPECT_EQ(after["pending"], "0");
     EXPECT_EQ(after["staging left"], "0");
-    EXPECT_FALSE(QFileInfo::exists(data + "/E-Map/notes.txt.replaced"));
+    EXPECT_FALSE(QFileInfo::exists(data + "/screen.xml.replaced"));
+    EXPECT_EQ(dbbundle::applyPendingImport(data, kKey), dbbundle::ApplyResult::NothingPending);
+}
+
+// A bundle once restored only into the installation that made it: its base
+// database opens with the key the bundle carries, sealed under the export
+// password, and takes the key of the installation it is restored into.
+TEST_F(Bundle, ABundleRestoresOnAnotherInstallationWithItsPassword)
+{
+    const QString path = dbbundle::exportBundle(data, out, "123456", 7, kKey);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_FALSE(contentOf(path).contains(kKey.toBase64())) << "the key travels sealed";
+    const QString other = dir.file("other");
+    QDir().mkpath(other);
+    QString why;
+    EXPECT_EQ(dbbundle::importBundle(path, "654321", other, kOtherKey), dbbundle::ImportResult::WrongPassword);
+    EXPECT_TRUE(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    ASSERT_EQ(dbbundle::importBundle(path, "123456", other, kOtherKey, &why), dbbundle::ImportResult::Staged)
+        << why.toStdString();
+    ASSERT_EQ(dbbundle::applyPendingImport(other, kOtherKey, &why), dbbundle::ApplyResult::Applied)
+        << why.toStdString();
+    EXPECT_TRUE(SqlCipherDriver::checkEncryptedFile(other + "/base.db", kOtherKey, &why)) << why.toStdString();
+    EXPECT_FALSE(SqlCipherDriver::checkEncryptedFile(other + "/base.db", kKey, &why));
+    EXPECT_EQ(contentOf(other + "/screen.xml"), kLayouts);
+    EXPECT_EQ(contentOf(other + "/E-Map/floor1.png"), png());
 }
 
 TEST_F(Bundle, ABundleThatDoesNotCheckChangesNothing)
 {
-    const QString path = dbbundle::exportBundle(data, out, "123456", 7);
+    const QString path = dbbundle::exportBundle(data, out, "123456", 7, kKey);
     ASSERT_FALSE(path.isEmpty());
     const QByteArray whole = contentOf(path);
     const int lineEnd = whole.indexOf('\n');
+    const QByteArray base = baseBytes();
+    auto parts = [&](const QByteArray &header, const QByteArray &body, const QByteArray &key = kKey) {
+        return sealedHeader(header, "123456", key) + '\n' + body;
+    };
+    QByteArray deep = "<customScreenConfig>";
+    for (int i = 0; i < 5000; ++i)
+        deep += "<screenName>";
+    const QByteArray badAlarm = QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'x');
     struct Case {
         const char *name;
         QByteArray bytes;
         QString password;
-        QByteArray key;
         dbbundle::ImportResult result;
     } cases[] = {
-        {"wrong password", whole, "654321", kKey, dbbundle::ImportResult::WrongPassword},
-        {"cut short", whole.left(whole.size() - 100), "123456", kKey, dbbundle::ImportResult::Damaged},
-        {"cut inside the base", whole.left(lineEnd + 500), "123456", kKey, dbbundle::ImportResult::Damaged},
-        {"not a bundle", "hello\nworld", "123456", kKey, dbbundle::ImportResult::NotABundle},
-        {"empty file", "", "123456", kKey, dbbundle::ImportResult::NotABundle},
-        {"another installation's base", whole, "123456", "AnotherKey0123456789", dbbundle::ImportResult::Damaged},
+        {"wrong password", whole, "654321", dbbundle::ImportResult::WrongPassword},
+        {"cut short", whole.left(whole.size() - 100), "123456", dbbundle::ImportResult::Damaged},
+        {"cut inside the base", whole.left(lineEnd + 500), "123456", dbbundle::ImportResult::Damaged},
+        {"not a bundle", "hello\nworld", "123456", dbbundle::ImportResult::NotABundle},
+        {"empty file", "", "123456", dbbundle::ImportResult::NotABundle},
+        {"no sealed keys", dbbundle::headerLine("base:" + QByteArray::number(base.size()) + " screen:4 ", "123456") + '\n'
+                               + base + "SCRN",
+         "123456", dbbundle::ImportResult::Damaged},
+        {"no base part", parts("screen:" + QByteArray::number(kLayouts.size()) + " alarm:4 ", kLayouts + "ALRM"), "123456",
+         dbbundle::ImportResult::Damaged},
+        {"keys of another installation", parts("base:" + QByteArray::number(base.size()) + ' ', base, kOtherKey),
+         "123456", dbbundle::ImportResult::Damaged},
+        {"an alarm part that is no database",
+         parts("base:" + QByteArray::number(base.size()) + " alarm:" + QByteArray::number(badAlarm.size()) + ' ',
+               base + badAlarm),
+         "123456", dbbundle::ImportResult::Damaged},
+        {"a layout part the layout reader refuses",
+         parts("base:" + QByteArray::number(base.size()) + " screen:" + QByteArray::number(deep.size()) + ' ', base + deep),
+         "123456", dbbundle::ImportResult::Damaged},
+        {"a picture that is none",
+         parts("base:" + QByteArray::number(base.size()) + " Emap:x.png*5| ", base + "hello"), "123456",
+         dbbundle::ImportResult::Damaged},
     };
     for (const Case &c : cases) {
         write("screen.xml", "current");
         const QMap<QString, QByteArray> before = snapshot();
         const QString bad = dir.write("bad.bin", c.bytes);
-        EXPECT_EQ(dbbundle::importBundle(bad, c.password, data, c.key), c.result) << c.name;
+        EXPECT_EQ(dbbundle::importBundle(bad, c.password, data, kKey), c.result) << c.name;
         EXPECT_EQ(snapshot(), before) << c.name;
+        EXPECT_EQ(dbbundle::applyPendingImport(data, kKey), dbbundle::ApplyResult::NothingPending) << c.name;
     }
 }
 
@@ -133,10 +225,11 @@ TEST_F(Bundle, PartSizesBeyondTheFileAreDamagedWithoutReadingThem)
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
         warnings << m;
     });
-    for (const QByteArray header : {QByteArray("screen:5000000000 "), QByteArray("Emap:big.png*5000000000| "),
-                                    QByteArray("alarm:100 ")}) {
+    const QByteArray base = "base:" + QByteArray::number(baseBytes().size()) + ' ';
+    for (const QByteArray header : {QByteArray("base:5000000000 "), base + "screen:5000000000 ",
+                                    base + "Emap:big.png*5000000000| ", QByteArray("base:100 ")}) {
         const QMap<QString, QByteArray> before = snapshot();
-        const QString path = dir.write("big.bin", dbbundle::headerLine(header, "99999") + '\n' + "tiny");
+        const QString path = dir.write("big.bin", sealedHeader(header, "99999") + '\n' + baseBytes() + "tiny");
         EXPECT_EQ(dbbundle::importBundle(path, "99999", data, kKey), dbbundle::ImportResult::Damaged) << header.constData();
         EXPECT_EQ(snapshot(), before) << header.constData();
     }
@@ -148,34 +241,40 @@ TEST_F(Bundle, PartSizesBeyondTheFileAreDamagedWithoutReadingThem)
 TEST_F(Bundle, APictureNameThatLeavesItsFolderIsSkipped)
 {
     // A header written by hand: the picture list names "../evil.png".
-    const QByteArray header = "screen:4 Emap:../evil.png*3|good.png*2| ";
-    QByteArray bundle = dbbundle::headerLine(header, "99999") + '\n' + "SCRNabcok";
-    const QString path = dir.write("crafted.bin", bundle);
-    ASSERT_EQ(dbbundle::importBundle(path, "99999", data, kKey), dbbundle::ImportResult::Staged);
+    const QByteArray base = baseBytes(), picture = png();
+    const QByteArray header = "base:" + QByteArray::number(base.size()) + " screen:" + QByteArray::number(kLayouts.size())
+                              + " Emap:../evil.png*3|good.png*" + QByteArray::number(picture.size()) + "| ";
+    const QString path = dir.write("crafted.bin", sealedHeader(header, "99999") + '\n' + base + kLayouts + picture);
+    write("screen.xml", "current");
+    QString why;
+    ASSERT_EQ(dbbundle::importBundle(path, "99999", data, kKey, &why), dbbundle::ImportResult::Staged) << why.toStdString();
+    ASSERT_EQ(dbbundle::applyPendingImport(data, kKey, &why), dbbundle::ApplyResult::Applied) << why.toStdString();
     EXPECT_FALSE(QFileInfo::exists(data + "/evil.png"));
-    EXPECT_EQ(contentOf(data + "/screen.xml"), "SCRN");
-    EXPECT_EQ(contentOf(data + "/E-Map/good.png"), "ab") << "skipped entries read nothing";
+    EXPECT_EQ(contentOf(data + "/screen.xml"), kLayouts);
+    EXPECT_EQ(contentOf(data + "/E-Map/good.png"), picture) << "skipped entries read nothing";
 }
 
 TEST_F(Bundle, APartThatCannotBePutInPlaceTakesBackTheOnesBefore)
 {
-    const QString path = dbbundle::exportBundle(data, out, "123456", 7);
+    const QString path = dbbundle::exportBundle(data, out, "123456", 7, kKey);
     ASSERT_FALSE(path.isEmpty());
+    ASSERT_EQ(dbbundle::importBundle(path, "123456", data, kKey), dbbundle::ImportResult::Staged);
     // The pictures come last and cannot land: "E-Map" is now a file. The
     // databases and the screen file were already renamed into place by then.
     ASSERT_TRUE(QDir(data + "/E-Map").removeRecursively());
     write("E-Map", "a file, not a folder");
     write("screen.xml", "current");
     write("Alarm.db", QByteArray("SQLite format 3\0", 16) + "current alarm");
-    write("newbase.db", "an earlier staged base");
     QMap<QString, QByteArray> before = snapshot();
     before["E-Map"] = contentOf(data + "/E-Map");
-    EXPECT_EQ(dbbundle::importBundle(path, "123456", data, kKey), dbbundle::ImportResult::WriteFailed);
+    before["pending"] = "0";
+    EXPECT_EQ(dbbundle::applyPendingImport(data, kKey), dbbundle::ApplyResult::Refused);
     QMap<QString, QByteArray> after = snapshot();
     after["E-Map"] = contentOf(data + "/E-Map");
     EXPECT_EQ(after, before);
-    for (const char *n : {"base.db", "Alarm.db", "Local.db", "screen.xml", "newbase.db"})
+    for (const char *n : {"base.db", "Alarm.db", "Local.db", "screen.xml"})
         EXPECT_FALSE(QFileInfo::exists(data + "/" + n + ".replaced")) << n;
+    EXPECT_TRUE(QFileInfo(data + "/import.rejected").isDir()) << "the refused parts are kept for a look";
 }
 
 TEST_F(Bundle, TheGeneralTabsButtonsExportAndImport)
@@ -197,7 +296,7 @@ TEST_F(Bundle, TheGeneralTabsButtonsExportAndImport)
     env.importPassword = "24680";
     QTest::mouseClick(page.m_pBtnImportDB, Qt::LeftButton);
     EXPECT_EQ(restart.count(), 1);
-    EXPECT_TRUE(QFileInfo::exists(data + "/newbase.db"));
+    EXPECT_TRUE(QFileInfo(data + "/import.pending").isDir());
 
     // A plain database file is staged as it is; the restart checks it.
     QFile::remove(data + "/newbase.db");
@@ -212,14 +311,14 @@ TEST_F(Bundle, AnImportedFileIsCheckedBeforeTheRestart)
     Widget_Config_General page;
     page.show();
     QSignalSpy restart(&page, &Widget_Config_General::rebootZEZ);
-    const QString bundle = dbbundle::exportBundle(data, out, "24680", 7);
+    const QString bundle = dbbundle::exportBundle(data, out, "24680", 7, kKey);
     ASSERT_FALSE(bundle.isEmpty());
     struct Case {
         const char *name;
         QString file;
         int restarts;
         QString toast;
-        bool staged;
+        bool pending;
     } cases[] = {
         {"not a database", dir.write("notes.db", "just some text"), 0, "t2264", false},
         {"another installation's database", dir.write("other.db", QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'x')),
@@ -229,6 +328,7 @@ TEST_F(Bundle, AnImportedFileIsCheckedBeforeTheRestart)
     env.importPassword = "24680";
     for (const Case &c : cases) {
         QFile::remove(data + "/newbase.db");
+        QDir(data + "/import.pending").removeRecursively();
         write("screen.xml", "changed");
         restart.clear();
         env.file = c.file;
@@ -236,9 +336,10 @@ TEST_F(Bundle, AnImportedFileIsCheckedBeforeTheRestart)
         EXPECT_EQ(restart.count(), c.restarts) << c.name;
         if (!c.toast.isEmpty())
             EXPECT_EQ(lastToast(), c.toast) << c.name;
-        EXPECT_EQ(QFileInfo::exists(data + "/newbase.db"), c.staged) << c.name;
-        // Only a bundle brings the other parts back.
-        EXPECT_EQ(contentOf(data + "/screen.xml"), c.staged ? "<screens/>" : "changed") << c.name;
+        EXPECT_FALSE(QFileInfo::exists(data + "/newbase.db")) << c.name;
+        EXPECT_EQ(QFileInfo(data + "/import.pending").isDir(), c.pending) << c.name;
+        // Nothing is replaced while the program runs.
+        EXPECT_EQ(contentOf(data + "/screen.xml"), "changed") << c.name;
     }
 }
 

@@ -6,10 +6,13 @@
 #include "settings_startup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QSettings>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -358,6 +361,37 @@ TEST(SettingsFolders, FolderThatCannotBeMadeIsStillUsed)
     Model_Settings record(box.environment(false));
     EXPECT_EQ(record.filePicture.defaultValue.toString(), box.dir().file("program/picture"));
     EXPECT_TRUE(isDir(box.dir().file("program/video/Manual Record")));
+}
+
+
+// Recordings, pictures, logs and the settings are the user's: every folder
+// the program makes for them is closed to other accounts, and a folder the
+// operator made keeps the mode it has.
+TEST(SettingsFolders, FoldersTheProgramMakesAreTheOwnersAlone)
+{
+    SettingsSandbox box;
+    const QString program = box.dir().file("program");
+    QDir().mkpath(program + "/log");
+    QFile::setPermissions(program + "/log", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    Model_Settings record(box.environment(false));
+    auto mode = [](const QString &p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    for (const char *sub : {"picture", "picture/Manual Capture", "video", "video/Alarm Record", "config", "alarmConfig",
+                            "device", "device/picture", "device/video/Download Record"})
+        EXPECT_EQ(mode(program + "/" + sub), 0700) << sub;
+    EXPECT_EQ(mode(box.dir().file("home/vmsclient")), 0700);
+    EXPECT_EQ(mode(program + "/log"), 0705) << "a folder that was there keeps its mode";
+
+    // Parents that were missing are made the same way.
+    ASSERT_TRUE(makeOwnerOnlyPath(box.dir().file("a/b/c")));
+    for (const char *p : {"a", "a/b", "a/b/c"})
+        EXPECT_EQ(mode(box.dir().file(p)), 0700) << p;
+    EXPECT_TRUE(makeOwnerOnlyPath(box.dir().file("a/b/c"))) << "an existing folder is fine";
+    box.dir().write("file", "x");
+    EXPECT_FALSE(makeOwnerOnlyPath(box.dir().file("file")));
 }
 
 } // namespace

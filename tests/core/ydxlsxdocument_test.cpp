@@ -6,7 +6,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QFileInfo>
 #include <QProcess>
+#include <QThread>
+#include <algorithm>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,4 +88,133 @@ TEST(YdXlsxDocument, WritesNamedSheetsWithNumbersAndTexts)
     ASSERT_TRUE(back.selectSheet(QStringLiteral("Alpha")));
     EXPECT_EQ(back.read(1, 1), QVariant(qlonglong(12)));
     EXPECT_EQ(back.read(1, 2), QVariant(QStringLiteral("12")));
+}
+
+namespace {
+// A workbook of ours with one part replaced by `script`'s output: the script
+// gets the members as `parts` (name -> bytes) and writes them back itself.
+QString craftedWorkbook(const yd::test::TempDir &dir, const QString &name, const QString &script)
+{
+    YdXlsxDocument doc;
+    doc.addSheet(QStringLiteral("Sheet1"));
+    doc.write(1, 1, QStringLiteral("text"));
+    doc.write(2, 1, 7);
+    const QString base = dir.file(name + QStringLiteral(".base.xlsx"));
+    EXPECT_TRUE(doc.saveAs(base));
+    const QString path = dir.file(name);
+    python(QStringLiteral("import sys, zipfile, zlib, struct\n"
+                          "src = zipfile.ZipFile(sys.argv[1])\n"
+                          "parts = {n: src.read(n) for n in src.namelist()}\n"
+                          "out = sys.argv[2]\n") + script,
+           {base, path});
+    return path;
+}
+} // namespace
+
+// Workbooks made to take the reader down: each is refused as a whole, with a
+// reason, and the reading neither aborts nor grows without bound.
+TEST(YdXlsxDocument, CraftedWorkbooksAreRefusedWithoutInflatingPastTheLimits)
+{
+    yd::test::TempDir dir;
+    const QString writeAll = QStringLiteral(
+        "def save(parts, method=zipfile.ZIP_DEFLATED):\n"
+        "    with zipfile.ZipFile(out, 'w', method) as z:\n"
+        "        for n, b in parts.items(): z.writestr(n, b)\n");
+    struct Case {
+        const char *name;
+        QString script;
+        const char *reason; // part of loadError()
+    } cases[] = {
+        {"declares_2gib.xlsx",
+         writeAll + QStringLiteral(
+             "save(parts)\n"
+             "data = bytearray(open(out, 'rb').read())\n"
+             "at = data.find(b'PK\\x01\\x02')\n"
+             "while at >= 0:\n"
+             "    n = struct.unpack_from('<H', data, at + 28)[0]\n"
+             "    if data[at + 46:at + 46 + n] == b'xl/worksheets/sheet1.xml':\n"
+             "        struct.pack_into('<I', data, at + 24, 0x80000000)\n"
+             "    at = data.find(b'PK\\x01\\x02', at + 1)\n"
+             "open(out, 'wb').write(bytes(data))\n"),
+         "declares"},
+        {"bomb_honest.xlsx",
+         QStringLiteral("import shutil\n"
+                        "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                        "    for n, b in parts.items():\n"
+                        "        if n != 'xl/sharedStrings.xml': z.writestr(n, b)\n"
+                        "    with z.open('xl/sharedStrings.xml', 'w', force_zip64=False) as f:\n"
+                        "        f.write(b'<sst>')\n"
+                        "        for i in range(70): f.write(b' ' * (1 << 20))\n"
+                        "        f.write(b'</sst>')\n"),
+         "declares"},
+        {"bomb_lying.xlsx",
+         QStringLiteral("body = b'<sst>' + b' ' * (70 << 20) + b'</sst>'\n"
+                        "c = zlib.compressobj(9, zlib.DEFLATED, -15)\n"
+                        "packed = c.compress(body) + c.flush()\n"
+                        "del body\n"
+                        "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                        "    for n, b in parts.items():\n"
+                        "        if n != 'xl/sharedStrings.xml': z.writestr(n, b)\n"
+                        "data = bytearray(open(out, 'rb').read())\n"
+                        "end = data.rfind(b'PK\\x05\\x06')\n"
+                        "count, size, offset = struct.unpack_from('<HIl', data, end + 10)\n"
+                        "name = b'xl/sharedStrings.xml'\n"
+                        "local = struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 8, 0, 0, 0, len(packed), 1000, len(name), 0) + name\n"
+                        "central = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 8, 0, 0, 0, len(packed), 1000,"
+                        " len(name), 0, 0, 0, 0, 0, offset) + name\n"
+                        "newdir = bytes(data[offset:offset + size]) + central\n"
+                        "body = bytes(data[:offset]) + local + packed\n"
+                        "tail = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, count + 1, count + 1, len(newdir), len(body), 0)\n"
+                        "open(out, 'wb').write(body + newdir + tail)\n"),
+         "inflates past"},
+        {"entities.xlsx",
+         writeAll + QStringLiteral(
+             "ent = b'<!DOCTYPE sst [<!ENTITY a \"' + b'a' * 64 + b'\"><!ENTITY b \"' + b'&a;' * 64 + b'\">]>'\n"
+             "parts['xl/sharedStrings.xml'] = ent + b'<sst>' + b'<si><t>&b;&b;&b;&b;</t></si>' * 1000 + b'</sst>'\n"
+             "save(parts)\n"),
+         "entities"},
+        {"many_strings.xlsx",
+         writeAll + QStringLiteral("parts['xl/sharedStrings.xml'] = b'<sst>' + b'<si><t>x</t></si>' * 1000001 + b'</sst>'\n"
+                                   "save(parts)\n"),
+         "shared strings"},
+    };
+    for (const Case &c : cases) {
+        const QString path = craftedWorkbook(dir, QString::fromLatin1(c.name), c.script);
+        ASSERT_TRUE(QFileInfo::exists(path)) << c.name;
+        YdXlsxDocument doc;
+        EXPECT_FALSE(doc.loadFile(path)) << c.name;
+        EXPECT_FALSE(doc.isLoaded()) << c.name;
+        EXPECT_TRUE(doc.sheetNames().isEmpty()) << c.name;
+        EXPECT_TRUE(doc.loadError().contains(QLatin1String(c.reason))) << c.name << ": " << doc.loadError().toStdString();
+        EXPECT_EQ(doc.refusedForEntities(), QLatin1String(c.reason) == QLatin1String("entities")) << c.name;
+    }
+}
+
+TEST(YdXlsxDocument, ReadsOnAWorkerThreadAndReportsRisingProgressToTheEnd)
+{
+    yd::test::TempDir dir;
+    YdXlsxDocument written;
+    written.addSheet(QStringLiteral("Big"));
+    for (int r = 1; r <= 3000; ++r)
+        written.write(r, 1, QStringLiteral("row %1 ").arg(r).repeated(20));
+    const QString path = dir.file(QStringLiteral("big.xlsx"));
+    ASSERT_TRUE(written.saveAs(path));
+
+    QVector<int> seen;
+    YdXlsxDocument doc;
+    bool ok = false;
+    Qt::HANDLE reader = nullptr;
+    std::thread worker([&] {
+        reader = QThread::currentThreadId();
+        ok = doc.loadFile(path, [&seen](int percent) { seen << percent; });
+    });
+    worker.join();
+    EXPECT_NE(reader, QThread::currentThreadId());
+    ASSERT_TRUE(ok) << doc.loadError().toStdString();
+    ASSERT_GE(seen.size(), 2);
+    EXPECT_TRUE(std::is_sorted(seen.cbegin(), seen.cend()));
+    EXPECT_GE(seen.first(), 0);
+    EXPECT_EQ(seen.last(), 100);
+    ASSERT_TRUE(doc.selectSheet(QStringLiteral("Big")));
+    EXPECT_EQ(doc.read(3000, 1).toString(), QStringLiteral("row 3000 ").repeated(20));
 }

@@ -242,6 +242,36 @@ TEST_F(DahuaRoad, LoginReportsChannelStatesAndDeviceInformation)
     EXPECT_EQ(sdk_stop_connection(kDahua, context), -1) << "no login left to end";
 }
 
+// A login that reports 100 million channels once sized a vector of channel
+// states by it and took the program down; the count is held to the
+// program's limit (and a negative one to none) before anything is sized.
+TEST_F(DahuaRoad, ReportedChannelCountIsHeldToTheProgramsLimit)
+{
+    struct Case {
+        int reported, used;
+    } cases[] = {{100000000, ydh::kMaxReportedChannels}, {ydh::kMaxReportedChannels + 1, ydh::kMaxReportedChannels},
+                 {-5, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reported);
+        QJsonObject dev = device();
+        dev["channels"] = c.reported;
+        ASSERT_TRUE(load(dev));
+        rec.clear();
+        ASSERT_EQ(start(), 0);
+        ASSERT_TRUE(waitUntil([&] { return rec.sawStatus("success"); }));
+        EXPECT_EQ(sdk_get_channel_count(kDahua, context), c.used);
+        char info[256];
+        ASSERT_EQ(sdk_get_device_info(kDahua, context, info, sizeof info), 0);
+        EXPECT_EQ(parse(info)["ChannelNum"].asInt(), c.used);
+        if (c.used) {
+            ASSERT_TRUE(waitUntil([&] { return !rec.messagesNamed("YdSDKChannelStatusEx").empty(); }));
+            EXPECT_EQ(parse(rec.messagesNamed("YdSDKChannelStatusEx").front())["channel status"].size(),
+                      Json::ArrayIndex(c.used));
+        }
+        EXPECT_EQ(sdk_stop_connection(kDahua, context), 0);
+    }
+}
+
 TEST_F(DahuaRoad, RefusedLoginsReportTheirReason)
 {
     struct Case {

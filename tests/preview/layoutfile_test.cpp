@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <cstring>
+
 namespace {
 
 // A layout element with `cells` "elementScreen" children given as
@@ -138,6 +141,65 @@ TEST(LayoutFile, WrittenFileReadsBackAndAnEmptyOneChangesNothing)
     for (int i = 21; i <= 25; ++i)
         EXPECT_FALSE(m.layoutAt(i)->isCustom());
     EXPECT_EQ(YdScreenLayoutFile::pathBesideSettings("/home/u/.config/zez/zez.ini"), "/home/u/.config/zez/screen.xml");
+}
+
+
+// Crafted files: entity declarations and nesting the format never has are
+// refused as a whole, without expanding or recursing into them.
+TEST(LayoutFile, DocumentWithEntitiesOrDeeperNestingIsRefusedAsAWhole)
+{
+    const QByteArray good = screen("name=\"a\" row=\"1\" colum=\"1\"", singles(1));
+    QByteArray deep = "<customScreenConfig>";
+    for (int i = 0; i < 40000; ++i)
+        deep += "<screenName>";
+    QByteArray bomb = "<!DOCTYPE customScreenConfig [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+                      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                      "<customScreenConfig>";
+    for (int i = 0; i < 64; ++i)
+        bomb += "<screenName name=\"&b;&b;&b;&b;&b;&b;&b;&b;\" row=\"1\" colum=\"1\"><elementScreen value=\"1\" "
+                "rowSpan=\"1\" columnSpan=\"1\"/></screenName>";
+    bomb += "</customScreenConfig>";
+    struct Case {
+        QByteArray text;
+        const char *what;
+    } cases[] = {
+        {bomb, "internal entities referenced many times"},
+        {"<!DOCTYPE customScreenConfig [<!ENTITY e \"x\">]>" + doc(good), "one harmless entity"},
+        {doc(good.left(good.size() - int(strlen("</screenName>"))) + "<elementScreen><x/></elementScreen></screenName>"),
+         "an element below a cell"},
+        {deep, "40000 nested elements"},
+    };
+    for (const Case &c : cases) {
+        const auto r = YdScreenLayoutFile::parse(c.text);
+        EXPECT_FALSE(r.fileOk) << c.what;
+        EXPECT_TRUE(r.layouts.isEmpty()) << c.what;
+        EXPECT_EQ(r.problems.size(), 1) << c.what;
+    }
+    // A document type without declarations is no threat.
+    EXPECT_EQ(YdScreenLayoutFile::parse("<!DOCTYPE customScreenConfig>" + doc(good)).layouts.size(), 1);
+}
+
+TEST(LayoutFile, FileRefusedAsAWholeIsSetAsideAndTheBuiltInLayoutsStay)
+{
+    yd::test::TempDir dir;
+    QByteArray deep = "<customScreenConfig>";
+    for (int i = 0; i < 40000; ++i)
+        deep += "<screenName>";
+    const QString path = dir.write("screen.xml", deep);
+    YdVideoScreenLayoutManager m;
+    EXPECT_EQ(m.loadCustomLayoutFile(path), 0);
+    for (int i = 21; i <= 25; ++i)
+        EXPECT_FALSE(m.layoutAt(i)->isCustom());
+    EXPECT_FALSE(QFile::exists(path));
+    QFile aside(YdScreenLayoutFile::setAsidePath(path));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), deep);
+    EXPECT_TRUE(m.lastProblems().join('\n').contains("set aside")) << m.lastProblems().join('\n').toStdString();
+
+    // A layout refused on its own leaves the file where it is.
+    const QString kept = dir.write("kept.xml", doc(screen("row=\"3\" colum=\"3\"", singles(5))));
+    EXPECT_EQ(m.loadCustomLayoutFile(kept), 0);
+    EXPECT_TRUE(QFile::exists(kept));
 }
 
 } // namespace

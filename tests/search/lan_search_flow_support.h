@@ -8,6 +8,8 @@
 #include "netns_lab.h"
 #include "test_support.h"
 #include "dialog_base.h"
+#include "widget_dialogbase.h"
+#include <QLabel>
 #include "httparam.h"
 #include "multicast.pb.h"
 #include "qbarcode.h"
@@ -102,6 +104,17 @@ void whenShown(std::function<void(T *)> drive)
             drive(content);
     });
     poll->start(10);
+}
+
+// Answers the question shown before a password is sent: yes, after
+// keeping the text (address, MAC and key fingerprint of each target).
+inline void confirmTargets(QString *shown = nullptr)
+{
+    whenShown<Widget_ConfirmBox>([shown](Widget_ConfirmBox *box) {
+        if (shown)
+            *shown = box->messageLabel()->text();
+        QTest::mouseClick(box->yesButton(), Qt::LeftButton);
+    });
 }
 
 // The simulated device's capability answer: recovery supported and in use,

@@ -6,6 +6,7 @@
 // are driven by typing and clicks; results are read from the simulator, the
 // page's model and its hand-over list.
 #include "lan_search_flow_support.h"
+#include "x25519.h"
 
 // About 5 s: five searches, each waiting out its multicast window (the
 // devices answer only within it).
@@ -72,6 +73,7 @@ TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
 
     retype(page->activationPassword(), "Passw0rd!");
     retype(page->activationConfirm(), "Passw0rd!");
+    confirmTargets();
     QTest::mouseClick(page->activateButton(), Qt::LeftButton);
     EXPECT_TRUE(M::instance()->busy);
     ASSERT_TRUE(yd::test::waitUntil([&] { return addRequests == 1; }, 5000));
@@ -109,6 +111,7 @@ TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
         retype(dialog->addressEdit(), "10.213.1.51");
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     });
+    confirmTargets();
     page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-01-01"));
     ASSERT_TRUE(yd::test::waitUntil([&] { return addRequests == 2; }, 5000));
     EXPECT_EQ(handedOver.last(), QStringList{"10.213.1.51 admin Passw0rd!"}) << "added under its new address";
@@ -130,6 +133,7 @@ TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
         retype(dialog->addressEdit(), "10.213.1.52");
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     });
+    confirmTargets();
     page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-01-02"));
     ASSERT_TRUE(yd::test::waitUntil([&] { return !list.moves.isEmpty(); }, 5000));
     EXPECT_EQ(list.moves, QStringList{"AA-BB-CC-00-01-02 10.213.1.52 Passw0rd!"});
@@ -145,6 +149,7 @@ TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
         retype(dialog->addressEdit(), "10.213.1.55");
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     });
+    confirmTargets();
     page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-01-01"));
     ASSERT_TRUE(yd::test::waitUntil([&] { return page->searching(); }, 5000));
     EXPECT_EQ(simDevice(sim, "dev-new1").value("wired_ip").toString(), "10.213.1.55");
@@ -160,6 +165,7 @@ TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
         ASSERT_TRUE(dialog->dhcpBox()->isChecked());
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     });
+    confirmTargets();
     page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-01-02"));
     ASSERT_TRUE(yd::test::waitUntil([&] { return page->searching(); }, 5000));
     EXPECT_TRUE(simDevice(sim, "dev-new2").value("dhcp").toBool());
@@ -176,6 +182,7 @@ TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     });
     env.toasts.clear();
+    confirmTargets();
     page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-01-03"));
     ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000));
     EXPECT_EQ(env.toasts, QStringList{"text#1824"});
@@ -448,6 +455,7 @@ TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
         QTest::keyClicks(dialog->passwordEdit(), "Ipc12345");
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     });
+    confirmTargets();
     QTest::mouseClick(page->activateButton(), Qt::LeftButton);
     EXPECT_TRUE(rowByMac("AA-BB-CC-00-03-02")->statusTimerForTest()->isActive()) << "below the camera's rule";
     EXPECT_FALSE(page->isPending("dev-cam"));
@@ -473,6 +481,7 @@ TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
         retype(dialog->addressEdit(), "10.213.1.62");
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     });
+    confirmTargets();
     page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-03-02"));
     ASSERT_TRUE(yd::test::waitUntil([&] { return addRequests == 1; }, 5000));
     const QJsonObject camera = simDevice(sim, "dev-cam");
@@ -508,6 +517,7 @@ TEST_F(FlowFixture, RowsSentNothingDoNotHoldBackTheOthers)
         M::instance()->setData(M::instance()->index(rowOf(mac), M::ColCheck), Qt::Checked, Qt::CheckStateRole);
     retype(page->activationPassword(), "Passw0rd!");
     retype(page->activationConfirm(), "Passw0rd!");
+    confirmTargets();
     QTest::mouseClick(page->activateButton(), Qt::LeftButton);
     EXPECT_FALSE(page->isPending("dev-strict"));
     EXPECT_EQ(page->pendingActivations().size(), 1) << "only the row a request went to waits";
@@ -610,4 +620,85 @@ TEST_F(FlowFixture, ActivationFollowsTheProtocol)
     QTest::mouseClick(page.activateButton(), Qt::LeftButton);
     EXPECT_TRUE(env.toasts.isEmpty()) << "not even the empty password is reported";
     EXPECT_FALSE(page.activationTimer()->isActive());
+}
+
+// A row's sealing key was whatever the latest answer for its MAC carried,
+// so any host echoing the request could take over where a password goes.
+// The first key of a search is kept, a second one flags the device and no
+// password goes to it; before a password is sent the operator sees each
+// target's address, MAC and key fingerprint, and a warning when one
+// password goes to several devices.
+TEST_F(FlowFixture, PasswordsGoOnlyToTheFirstKeyOfAMacAfterTheTargetsAreShown)
+{
+    NetnsLab lab(1);
+    REQUIRE_LAB(lab);
+    yd::test::DevSimProcess sim;
+    sim.setLauncher({"ip", "netns", "exec", lab.link(1).ns});
+    const QJsonArray devices{device("One", "aa:bb:cc:00:05:01", "10.213.1.61", false, "dev-one"),
+                             device("Two", "aa:bb:cc:00:05:02", "10.213.1.62", false, "dev-two"),
+                             device("Three", "aa:bb:cc:00:05:03", "10.213.1.63", false, "dev-three")};
+    ASSERT_TRUE(sim.start({"discovery"}, {{"discovery", QJsonObject{{"iface_addr", lab.link(1).deviceAddr},
+                                                                     {"devices", devices}}}}))
+        << sim.error().toStdString();
+    std::unique_ptr<Widget_Device_Online> page = searchedPage(lab);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(M::instance()->rowCount(), 3);
+    const QByteArray firstKey = rowByMac("AA-BB-CC-00-05-03")->devicePublicKey;
+    ASSERT_FALSE(firstKey.isEmpty());
+
+    // Another host answers for the third MAC with a key of its own.
+    X25519Context *impostor = createX25519();
+    multicast::DecReply reply;
+    reply.set_multi_id("dev-impostor");
+    auto *info = reply.mutable_search_device()->mutable_dev_info();
+    info->set_mac("aa:bb:cc:00:05:03");
+    info->set_wired_ip("10.213.1.63");
+    info->set_dev_name("Three");
+    std::string sealed;
+    ASSERT_TRUE(encrypt(impostor, page->publicKey().toStdString(), reply.SerializeAsString(), sealed, false));
+    multicast::Multicast msg;
+    msg.set_public_key(getPublicKey(impostor, true));
+    msg.mutable_reply()->set_enc_data(sealed);
+    destroyX25519(impostor);
+    page->recv_search(QByteArray("\x11\xaa") + QByteArray::fromStdString(msg.SerializeAsString()));
+    YdEquipment *three = rowByMac("AA-BB-CC-00-05-03");
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(three->devicePublicKey, firstKey) << "the first key stays";
+    EXPECT_EQ(three->deviceId, QByteArray("dev-three"));
+    EXPECT_TRUE(three->keyConflict);
+    EXPECT_FALSE(rowByMac("AA-BB-CC-00-05-01")->keyConflict);
+
+    QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
+    for (const char *mac : {"AA-BB-CC-00-05-01", "AA-BB-CC-00-05-02", "AA-BB-CC-00-05-03"})
+        M::instance()->setData(M::instance()->index(rowOf(mac), M::ColCheck), Qt::Checked, Qt::CheckStateRole);
+    retype(page->activationPassword(), "Passw0rd!");
+    retype(page->activationConfirm(), "Passw0rd!");
+
+    // Declined: nothing is sent at all.
+    QString shown;
+    whenShown<Widget_ConfirmBox>([&shown](Widget_ConfirmBox *box) {
+        shown = box->messageLabel()->text();
+        QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(page->activateButton(), Qt::LeftButton);
+    for (const char *mac : {"AA-BB-CC-00-05-01", "AA-BB-CC-00-05-02"}) {
+        const YdEquipment *row = rowByMac(mac);
+        EXPECT_TRUE(shown.contains(row->ipAddress + "   " + row->macAddress + "   "
+                                   + Widget_Device_Online::keyFingerprint(row->devicePublicKey)))
+            << mac << "\n" << shown.toStdString();
+    }
+    EXPECT_FALSE(shown.contains("AA-BB-CC-00-05-03")) << "no password goes to a device with two keys";
+    EXPECT_TRUE(shown.contains(QStringLiteral("text#%1").arg(Widget_Device_Online::kTextOnePasswordMany)))
+        << "one password for two devices is said so: " << shown.toStdString();
+    EXPECT_TRUE(sim.command("discovery", "raw_requests").value("requests").toArray().isEmpty());
+    EXPECT_FALSE(page->activationTimer()->isActive());
+
+    // Accepted: the two devices get it, the flagged one nothing.
+    confirmTargets();
+    QTest::mouseClick(page->activateButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->pendingActivations().isEmpty(); }, 5000));
+    for (const char *id : {"dev-one", "dev-two"})
+        EXPECT_EQ(simDevice(sim, id).value("set_password").toInt(), 1) << id;
+    EXPECT_EQ(simDevice(sim, "dev-three").value("set_password").toInt(), 0);
+    EXPECT_EQ(sim.command("discovery", "raw_requests").value("requests").toArray().size(), 2);
 }

@@ -30,6 +30,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using M = YdOnlineDevicesModel;
@@ -349,7 +351,7 @@ public:
     SealingDevice() : m_ctx(createX25519()) {}
     ~SealingDevice() { destroyX25519(m_ctx); }
     QByteArray answer(const QByteArray &pageKey, const QString &mac, const QString &ip, const QByteArray &prefix = "\x11\xaa",
-                      bool garbledPlaintext = false)
+                      bool garbledPlaintext = false, std::function<void(multicast::DeviceInfo *)> more = {})
     {
         multicast::DecReply reply;
         reply.set_multi_id(("dev-" + mac).toStdString());
@@ -358,6 +360,8 @@ public:
         info->set_wired_ip(ip.toStdString());
         info->set_dev_name(("cam " + mac.right(2)).toStdString());
         info->set_activated(true);
+        if (more)
+            more(info);
         std::string plain = reply.SerializeAsString();
         if (garbledPlaintext)
             plain = "\xff\xff\xff";
@@ -374,6 +378,36 @@ private:
 };
 
 } // namespace
+
+// A found device's claimed channel counts size the records made when it is
+// added (20,000 blocked the GUI for 95 s): every count is held to the
+// program's limit as the answer is read, on the multicast and SDK roads.
+TEST_F(PageFixture, ClaimedChannelCountsAreHeldToTheProgramsLimit)
+{
+    Widget_Device_Online page;
+    SealingDevice dev;
+    page.recv_search(dev.answer(page.publicKey(), "aa:00:00:00:00:09", "192.168.1.9", "\x11\xaa", false,
+                                [](multicast::DeviceInfo *info) {
+                                    info->set_channel_num(2147483647u);
+                                    info->set_analog_num(4000000000u);
+                                    info->set_sys_channel_num(5);
+                                }));
+    ASSERT_EQ(page.foundDevices().size(), 1u);
+    const DEV_INFO_S *found = page.foundDevices().front();
+    EXPECT_EQ(found->channelNumber, yd_discovery::kMaxReportedChannels);
+    EXPECT_EQ(found->analogChannelNumber, yd_discovery::kMaxReportedChannels);
+    EXPECT_EQ(found->sysChannelNumber, 5);
+    YdEquipment *row = rowByMac("AA-00-00-00-00-09");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->channelNumber, quint32(yd_discovery::kMaxReportedChannels));
+
+    DEV_INFO_S d;
+    ASSERT_TRUE(yd_discovery::readSdkSearchResult(
+        R"({"ip":"10.0.0.1","channel number":20000,"analogy channel number":1024,"sys_channel_num":2147483647})", &d));
+    EXPECT_EQ(d.channelNumber, yd_discovery::kMaxReportedChannels);
+    EXPECT_EQ(d.analogChannelNumber, 1024);
+    EXPECT_EQ(d.sysChannelNumber, yd_discovery::kMaxReportedChannels);
+}
 
 // Answers handed to the page as the transport does, and the range filter set
 // through its dialog (protocol 1: no datagram leaves this host).

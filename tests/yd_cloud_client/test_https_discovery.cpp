@@ -241,6 +241,8 @@ TEST(CloudCacheRead, KeepsTheNewestRegionFileAndDropsUnusableOnes)
     dir.write("+0+300.iot.test.app1", region);
     dir.write("+0+200.iot.test.app1", region);
     dir.write("+0+abc.iot.test.app1", region); // not a time: left alone
+    // 19 digits past 64 bits: left alone too, and the read goes on.
+    dir.write("+0+9999999999999999999.iot.test.app1", region);
     dir.write("+1+eu-DE.iot.test.app1", route);
     dir.write("+1+eu-FR.iot.test.app1", QByteArray(5000, ' '));
     dir.write("+1+eu-GB.iot.test.app1", QByteArray());
@@ -254,7 +256,7 @@ TEST(CloudCacheRead, KeepsTheNewestRegionFileAndDropsUnusableOnes)
     cfg.cache_directory = saved;
 
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
-              (QStringList{"+0+300.iot.test.app1", "+0+abc.iot.test.app1", "+1+eu-DE.iot.test.app1",
+              (QStringList{"+0+300.iot.test.app1", "+0+9999999999999999999.iot.test.app1", "+0+abc.iot.test.app1", "+1+eu-DE.iot.test.app1",
                            "+1+eu-FR.iot.test.app1", "+1+eu-GB.iot.test.app1", "other.txt"}));
     auto &ds = domain_search::instance();
     EXPECT_EQ(ds.get_area_code("iot.test", "app1", "DE").first, "eu");

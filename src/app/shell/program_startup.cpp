@@ -1,4 +1,6 @@
 #include "program_startup.h"
+
+#include "databasebundle.h"
 #include "widget_cpu.h"
 #include "lan_search_devicelist.h"
 #include "widget_device_online.h"
@@ -380,6 +382,12 @@ int openDatabases(const QString &programDir)
     olderPath.replace(QStringLiteral("base.db"), QStringLiteral("koral security.db"));
     const QString templates = programDir + QStringLiteral("/sqldatabase/");
 
+    // Data restored from a bundle wait beside the databases: they go in
+    // place now, before any of them is open.
+    QString why;
+    if (dbbundle::applyPendingImport(QFileInfo(basePath).absolutePath(), DataBaseWrap::databaseKey(), &why)
+        == dbbundle::ApplyResult::Refused)
+        qCritical() << "the restored data were refused:" << why;
     DataBaseWrap *base = DataBaseWrap::instance(QStringLiteral("base"));
     const bool existed = QFileInfo::exists(basePath);
     if (!existed)

@@ -192,6 +192,14 @@ void dh_device::login()
     int error = 0;
     const int64_t handle = dhnet_login(address.c_str(), port, user_name.c_str(), password.c_str(), 0, nullptr, &fresh,
                                        &error);
+    // The count is the device's word: everything sized by it (channel
+    // states here, channel records in the program) stays within the
+    // program's channel limit.
+    if (fresh.channel_count < 0 || fresh.channel_count > kMaxReportedChannels) {
+        ydw::print_message("dahua device %s:%d reports %d channels; %d are used\n", address.c_str(), int(port),
+                           int(fresh.channel_count), fresh.channel_count < 0 ? 0 : kMaxReportedChannels);
+        fresh.channel_count = fresh.channel_count < 0 ? 0 : kMaxReportedChannels;
+    }
     {
         std::lock_guard<std::recursive_mutex> g(sdk().lock);
         info = fresh;

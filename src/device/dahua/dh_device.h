@@ -31,6 +31,10 @@ struct dh_sdk {
 };
 dh_sdk &sdk();
 
+// The most channels the program keeps for one device; a login that reports
+// more is held to this before anything is sized by it.
+constexpr int kMaxReportedChannels = 1024;
+
 // A found record as searches keep it: the SDK's record and the channel.
 struct found_record {
     dhnet_record_file record;

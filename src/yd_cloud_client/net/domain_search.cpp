@@ -3,6 +3,7 @@
 #include <limits>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <dirent.h>
 #include <random>
@@ -80,7 +81,13 @@ bool parse_time(const std::string &s, int64_t *out)
     for (size_t k = i; k < s.size(); ++k)
         if (s[k] < '0' || s[k] > '9')
             return false;
-    *out = std::stoll(s);
+    // A name from the cache folder is outside input: a time that does not
+    // fit 64 bits is refused, never thrown out of the library's start.
+    int64_t v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size())
+        return false;
+    *out = v;
     return true;
 }
 

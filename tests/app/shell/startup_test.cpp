@@ -2,15 +2,19 @@
 // dialogs by vmsclient_driver (the same start-up as vmsclient, with an
 // operator's clicks and key presses).
 
+#include "databasebundle.h"
+#include "dbkey.h"
 #include "devsim_process.h"
 #include "language_text.h"
 #include "page_table.h"
 #include "shell_fixture.h"
+#include "sqlcipherdriver.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -249,6 +253,39 @@ TEST_F(StartedProfile, RestartSwapsInTheRestoredDatabase)
     QFile base(folder + "/base.db");
     ASSERT_TRUE(base.open(QIODevice::ReadOnly));
     EXPECT_EQ(base.readAll(), restoredBytes);
+}
+
+// A bundle's import only stages its parts; the next start puts them in
+// place before it opens a database.
+TEST_F(StartedProfile, ImportedBundleIsPutInPlaceAtTheNextStart)
+{
+    const QString folder = profile.databaseFolder();
+    QString err;
+    const QByteArray key = yddb::loadOrCreateDatabaseKey(folder + "/database.key", &err);
+    ASSERT_FALSE(key.isEmpty()) << err.toStdString();
+    QDir().mkpath(folder + "/E-Map");
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(folder + "/E-Map/floor.png"));
+    const QString out = profile.runtime() + "/bundle";
+    QDir().mkpath(out);
+    const QString bundle = dbbundle::exportBundle(folder, out, "24680", 7, key);
+    ASSERT_FALSE(bundle.isEmpty());
+    QFile floor(folder + "/E-Map/floor.png");
+    ASSERT_TRUE(floor.open(QIODevice::ReadOnly));
+    const QByteArray floorBytes = floor.readAll();
+    floor.close();
+    ASSERT_TRUE(QFile::remove(folder + "/E-Map/floor.png"));
+    ASSERT_EQ(dbbundle::importBundle(bundle, "24680", folder, key, &err), dbbundle::ImportResult::Staged)
+        << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "/E-Map/floor.png")) << "nothing is replaced while the program runs";
+
+    Profile::Run r = profile.run("login");
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "/import.pending"));
+    ASSERT_TRUE(floor.open(QIODevice::ReadOnly));
+    EXPECT_EQ(floor.readAll(), floorBytes);
+    EXPECT_TRUE(SqlCipherDriver::checkEncryptedFile(folder + "/base.db", key, &err)) << err.toStdString();
 }
 
 struct Recorder {
