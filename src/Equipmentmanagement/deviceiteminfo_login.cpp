@@ -143,7 +143,9 @@ void DeviceIteminfo::login(bool reserved, bool needQueryInfo, const QString &id)
         param.user = this;
         param.json = json;
         param.deviceKey = quint64(m_id);
-        m_conn->login(param);
+        // Started off the GUI thread: a whole list logging in at once would
+        // otherwise hold it up for every SDK thread start.
+        yd_dev_start_login(m_conn, param);
     }
     if (DeviceLoginMode != 1)
         env->updateDeviceChannels(this);

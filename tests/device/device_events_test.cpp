@@ -18,8 +18,10 @@
 #include <QSignalSpy>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <future>
+#include <set>
 #include <cstring>
 #include <thread>
 
@@ -448,6 +450,89 @@ TEST(DevThread, LogoutStopsAndDeletesTheDeviceOnTheWorker)
     ASSERT_TRUE(waitUntil([] { return ThreadProbe::order == 2; }));
     EXPECT_NE(ThreadProbe::stopThread.load(), QThread::currentThreadId());
     EXPECT_EQ(ThreadProbe::stopThread.load(), ThreadProbe::deleteThread.load());
+}
+
+// ---- connection starts -------------------------------------------------------------
+
+// A device object whose connection start notes its order and thread and, when
+// told to, waits inside the start until the test lets it go.
+class StartProbe : public ydDev {
+public:
+    StartProbe(std::vector<int> *log, std::mutex *logLock, int id) : ydDev(99), m_log(log), m_logLock(logLock), m_id(id) {}
+    int login(const ydLoginParam &) override
+    {
+        thread = QThread::currentThreadId();
+        started.set_value();
+        if (held)
+            release.wait_for(std::chrono::seconds(20));
+        std::lock_guard<std::mutex> g(*m_logLock);
+        m_log->push_back(m_id);
+        return 0;
+    }
+    int stopConnection() override
+    {
+        std::lock_guard<std::mutex> g(*m_logLock);
+        m_log->push_back(-m_id);
+        return 0;
+    }
+    std::atomic<Qt::HANDLE> thread{nullptr};
+    bool held = false;
+    std::promise<void> started;
+    std::shared_future<void> release;
+
+private:
+    std::vector<int> *m_log;
+    std::mutex *m_logLock;
+    int m_id;
+};
+
+// Starts run off the caller's thread in the order asked for. Destroying a
+// device object whose start has not begun drops the start; destroying one
+// whose start is running waits for it, and only then stops the connection.
+TEST(DevStart, StartsRunInOrderAndDestructionDropsOrAwaitsThem)
+{
+    std::vector<int> log;
+    std::mutex logLock;
+    const auto logged = [&] {
+        std::lock_guard<std::mutex> g(logLock);
+        return log;
+    };
+    std::promise<void> releaser;
+    auto *first = new StartProbe(&log, &logLock, 1);
+    first->held = true;
+    first->release = releaser.get_future().share();
+    auto *second = new StartProbe(&log, &logLock, 2);
+    auto *third = new StartProbe(&log, &logLock, 3);
+    for (StartProbe *d : {first, second, third}) {
+        registerDevice(d);
+        yd_dev_start_login(d, ydLoginParam{});
+    }
+    ASSERT_EQ(first->started.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_NE(first->thread.load(), QThread::currentThreadId());
+
+    // The second is still queued behind the first: dropped, never started.
+    devBase *gone = second;
+    yd_dev_destroy(&gone);
+    EXPECT_EQ(logged(), (std::vector<int>{-2}));
+
+    // The first is inside its start: its destruction waits for it.
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer([&] {
+        devBase *d = first;
+        yd_dev_destroy(&d);
+        destroyed = true;
+    });
+    EXPECT_FALSE(waitUntil([&] { return destroyed.load(); }, 200));
+    releaser.set_value();
+    destroyer.join();
+    // The third starts once the first's start returned, maybe before the
+    // first's connection is stopped.
+    ASSERT_TRUE(waitUntil([&] { return logged().size() == 4; }));
+    const std::vector<int> seen = logged();
+    EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 2), (std::vector<int>{-2, 1}));
+    EXPECT_EQ(std::set<int>(seen.begin() + 2, seen.end()), (std::set<int>{-1, 3}));
+    devBase *last = third;
+    yd_dev_destroy(&last);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "devevents.h"
 #include "yddev.h"
+#include "yddevthread.h"
 #include "yddevwrap.h"
 #include "ydnet.h"
 
@@ -9,10 +10,14 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 
 namespace yddev {
 
@@ -73,11 +78,94 @@ ydDev *yd_dev_create(int loginType)
     return device;
 }
 
+// A connection start handed to the starter thread, shared by the queued
+// job and the device object: whoever comes first decides whether it runs.
+struct ydPendingStart {
+    std::mutex lock;
+    std::condition_variable done;
+    bool dropped = false; // the device object is being destroyed: do not start
+    bool running = false;
+};
+
+namespace {
+
+// One thread, so that starts run in the order they were asked for. Never
+// destroyed: a start may still be queued while the program ends.
+QThreadPool &connectionStarter()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
+// The starts handed to the starter thread, by device object, until the
+// device object is destroyed. A lock of its own, never held with another.
+struct PendingStarts {
+    std::mutex lock;
+    std::unordered_map<const devBase *, std::shared_ptr<ydPendingStart>> byDevice;
+};
+
+PendingStarts &pendingStarts()
+{
+    static PendingStarts *p = new PendingStarts; // never destroyed, as the registries
+    return *p;
+}
+
+// Drops the device's start when it has not begun, else waits for it.
+void settlePendingStart(devBase *device)
+{
+    std::shared_ptr<ydPendingStart> start;
+    {
+        PendingStarts &p = pendingStarts();
+        std::lock_guard<std::mutex> g(p.lock);
+        auto it = p.byDevice.find(device);
+        if (it == p.byDevice.end())
+            return;
+        start = std::move(it->second);
+        p.byDevice.erase(it);
+    }
+    std::unique_lock<std::mutex> g(start->lock);
+    start->dropped = true;
+    start->done.wait(g, [&] { return !start->running; });
+}
+
+} // namespace
+
+void yd_dev_start_login(devBase *device, const ydLoginParam &param)
+{
+    if (!device)
+        return;
+    auto start = std::make_shared<ydPendingStart>();
+    {
+        PendingStarts &p = pendingStarts();
+        std::lock_guard<std::mutex> g(p.lock);
+        p.byDevice[device] = start;
+    }
+    connectionStarter().start([device, param, start] {
+        {
+            std::lock_guard<std::mutex> g(start->lock);
+            // Once the program quits the SDKs are released as a whole: a
+            // start still queued then is not made.
+            if (start->dropped || ydDevThread::isQuitting())
+                return;
+            start->running = true;
+        }
+        device->login(param);
+        std::lock_guard<std::mutex> g(start->lock);
+        start->running = false;
+        start->done.notify_all();
+    });
+}
+
 void yd_dev_destroy(devBase **ref)
 {
     if (!ref || !*ref)
         return;
     devBase *device = *ref;
+    settlePendingStart(device);
     {
         auto &r = registries();
         std::unique_lock<std::mutex> g(r.deviceLock);

@@ -56,9 +56,16 @@ constexpr int kHttpAlarmMessageCode = 65502;
 // ---- device objects -----------------------------------------------------------
 // A new device object, registered. Login types 6 and 7 are passed as 0 by the caller.
 ydDev *yd_dev_create(int loginType);
+// Starts the device's connection (its login with `param`) on the connection
+// starter thread, after the starts asked for before: starting a connection
+// starts the SDK's threads for it, which a list of devices logging in at
+// once must not pay for on the GUI thread. Call it once per device object.
+void yd_dev_start_login(devBase *device, const ydLoginParam &param);
 // Unregisters the device object, drops the parameter queries queued for its
-// context, stops its connection, sets *device to null and deletes it. Does
-// nothing for a null reference or a null pointer. Runs on the device worker thread.
+// context, drops its connection start when that has not begun or waits for
+// it to return, stops its connection, sets *device to null and deletes it.
+// Does nothing for a null reference or a null pointer. Runs on the device
+// worker thread.
 void yd_dev_destroy(devBase **device);
 bool yd_dev_is_registered(const devBase *device);
 // Sets *flag when the device has a live view or remote playback open.

@@ -187,6 +187,7 @@ nvc_dev *nvc_dev_open(const nvc_dev_open_param *param, int *error) {
         std::free(dev);
         return nullptr;
     }
+    dev->digest_cache = nvc_digest_cache_new();
     int ret = NVC_Get_Capabilities(dev);
     if (ret != 0) {
         std::printf("[%s][%s][%d]--->>> NVC_Get_capabilities failed!\n, ret: %d\n", "nvc_api", "nvc_dev_open", __LINE__, ret);
@@ -204,6 +205,7 @@ int nvc_dev_close(nvc_dev *dev) {
     nvc_free_profiles(dev);
     for (int i = 0; i < dev->owned_text_count && i < 64; ++i)
         std::free(dev->owned_texts[i]);
+    nvc_digest_cache_free(dev->digest_cache);
     std::free(dev);
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 extern "C" {
 #include "httpda.h"
@@ -25,31 +26,60 @@ struct nvc_soap_guard {
     nvc_soap_guard &operator=(const nvc_soap_guard &) = delete;
 };
 
+// True when the answer to the last attempt asked for HTTP digest with a
+// nonce that the runtime's plugin took. The runtime answers any other
+// challenge (Basic, or a digest one it could not use) with the password in
+// clear once credentials are saved, and any endpoint on plain HTTP could ask
+// for that: such a challenge gets no credentials at all.
+bool nvc_digest_challenge(soap *ctx);
+// Before each attempt: the answer to come has shown no challenge yet.
+void nvc_answer_begin(soap *ctx);
+
+// The device's accepted digest challenge (nvc_digest.cpp), kept in its
+// context between calls.
+nvc_digest_cache *nvc_digest_cache_new();
+void nvc_digest_cache_free(nvc_digest_cache *cache);
+// Puts the device's accepted challenge into `ctx` with the next nonce count,
+// so that the coming attempt is authenticated at once. Returns the nonce, or
+// an empty text when nothing was known (the attempt goes plain).
+std::string nvc_digest_apply(nvc_dev *dev, soap *ctx);
+// The answer to `challenge` (as saved before the retry: the runtime forgets
+// the realm and the offered qop once an answer arrives) sent from `ctx` has
+// just been accepted: later calls of the device reuse it.
+void nvc_digest_keep(nvc_dev *dev, soap *ctx, const http_da_info &challenge);
+// The device refused `nonce`: later calls do not send it again.
+void nvc_digest_forget(nvc_dev *dev, const std::string &nonce);
+// Takes every HTTP credential out of `ctx`: the next attempt carries no
+// Authorization header.
+void nvc_digest_clear(soap *ctx);
+
 // Runs `attempt` (which sends the request and returns the runtime's result)
 // up to three times. `prepare` runs before every attempt (it sets headers that
-// the previous answer may have replaced). Returns the last runtime result.
-// True when the 401 just received asked for HTTP digest with a nonce. The
-// runtime answers any other challenge (Basic, or a digest one it could not
-// use) with the password in clear once credentials are saved, and any
-// endpoint on plain HTTP could ask for that: such a challenge gets no
-// credentials at all.
-inline bool nvc_digest_challenge(soap *ctx) {
-    const auto *data = static_cast<const http_da_data *>(soap_lookup_plugin(ctx, http_da_id));
-    return data && data->nonce && *data->nonce;
-}
-
+// the previous answer may have replaced). The first attempt carries the
+// device's known digest challenge, or nothing; a digest challenge in the
+// answer (a first one, or a new nonce for a stale one) gets one retry that
+// answers it; a refusal after that gets the WS-Security attempt. Returns the
+// last runtime result.
 template <typename Attempt, typename Prepare>
 int nvc_run_ladder(nvc_dev *dev, soap *ctx, Attempt attempt, Prepare prepare) {
+    const std::string reused = nvc_digest_apply(dev, ctx);
     prepare();
+    nvc_answer_begin(ctx);
     int err = attempt();
+    if (!reused.empty() && err != SOAP_OK && (ctx->error == 401 || nvc_is_not_authorized(ctx)))
+        nvc_digest_forget(dev, reused);
     if (err != SOAP_OK && ctx->error == 401 && nvc_digest_challenge(ctx)) {
         http_da_info info;
         http_da_save(ctx, &info, ctx->authrealm ? ctx->authrealm : "", dev->user, dev->password);
         prepare();
+        nvc_answer_begin(ctx);
         err = attempt();
+        if (err == SOAP_OK)
+            nvc_digest_keep(dev, ctx, info);
         http_da_release(ctx, &info);
     }
     if (err != SOAP_OK && (ctx->error == 401 || nvc_is_not_authorized(ctx))) {
+        nvc_digest_clear(ctx);
         prepare();
         nvc_add_username_token(ctx, nullptr, dev->user, dev->password, dev, false);
         err = attempt();

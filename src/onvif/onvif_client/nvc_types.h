@@ -96,6 +96,9 @@ struct nvc_event_area {
     uint8_t spare[32];
 };
 
+// The device's last accepted HTTP digest challenge (nvc_digest.cpp).
+struct nvc_digest_cache;
+
 struct nvc_dev {
     char address[64];
     uint16_t http_port;
@@ -113,6 +116,9 @@ struct nvc_dev {
     char device_service_path[64];
     int32_t media2;
     char ca_file[64];
+    // Owned; null in a context made without nvc_dev_open: then every call
+    // learns the digest challenge anew.
+    nvc_digest_cache *digest_cache;
 };
 
 struct nvc_dev_open_param {

@@ -33,15 +33,32 @@ std::string base64(const unsigned char *data, size_t size) {
 // Per-context data of ours, hung on the context's user pointer.
 struct soap_extra {
     int (*next_parsehdr)(soap *, const char *, const char *) = nullptr;
-    std::string last_date; // Date header of the last answer
+    std::string last_date;       // Date header of the last answer
+    bool challenge_seen = false; // the last answer's digest challenge was taken
 };
 
+http_da_data *digest_data(soap *ctx) { return static_cast<http_da_data *>(soap_lookup_plugin(ctx, http_da_id)); }
+
 // Keeps the Date header of every answer: the receive buffer alone loses it
-// when the body arrives in a later packet than the headers.
+// when the body arrives in a later packet than the headers. A digest
+// challenge goes to the runtime's plugin, which only takes one for a realm
+// other than the one in use: the challenge the request answered is dropped
+// first, so that a new nonce for the same realm (a stale one renewed) is
+// taken too.
 int keep_date_header(soap *ctx, const char *key, const char *val) {
     auto *extra = static_cast<soap_extra *>(ctx->user);
     if (extra && key && val && !soap_tag_cmp(key, "Date"))
         extra->last_date = val;
+    if (extra && key && val && !extra->challenge_seen && !soap_tag_cmp(key, "WWW-Authenticate") &&
+        !soap_tag_cmp(val, "Digest *")) {
+        http_da_data *data = digest_data(ctx);
+        ctx->authrealm = nullptr;
+        if (data)
+            data->nonce = nullptr;
+        const int r = extra->next_parsehdr ? extra->next_parsehdr(ctx, key, val) : SOAP_OK;
+        extra->challenge_seen = data && data->nonce && *data->nonce;
+        return r;
+    }
     return extra && extra->next_parsehdr ? extra->next_parsehdr(ctx, key, val) : SOAP_OK;
 }
 
@@ -66,6 +83,16 @@ bool date_from_receive_buffer(soap *ctx, std::tm *tm) {
 }
 
 } // namespace
+
+bool nvc_digest_challenge(soap *ctx) {
+    const auto *extra = ctx ? static_cast<const soap_extra *>(ctx->user) : nullptr;
+    return extra && extra->challenge_seen;
+}
+
+void nvc_answer_begin(soap *ctx) {
+    if (auto *extra = ctx ? static_cast<soap_extra *>(ctx->user) : nullptr)
+        extra->challenge_seen = false;
+}
 
 void nvc_copy(char *dst, size_t size, const char *src) {
     if (!dst || !src || size == 0)

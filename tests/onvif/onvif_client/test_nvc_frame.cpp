@@ -11,8 +11,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cstring>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace onvif_test;
 
@@ -247,6 +251,133 @@ TEST(NvcLadder, BasicChallengeNeverReceivesTheCredentials) {
                 << r.toObject().value("op").toString().toStdString();
         nvc_dev_close(dev);
     }
+}
+
+// What a request's HTTP digest answer named: its nonce and nonce count
+// (empty when the request carried none).
+struct DigestUse {
+    QString op, nonce, nc;
+};
+
+std::vector<DigestUse> digestUses(OnvifSim &sim) {
+    std::vector<DigestUse> out;
+    static const QRegularExpression nonce(R"re(nonce="([^"]*)")re"), nc(R"re(\bnc=([0-9a-fA-F]+))re");
+    for (const auto &r : sim.requests()) {
+        const QString a = r.toObject().value("authorization").toString();
+        out.push_back({r.toObject().value("op").toString(), nonce.match(a).captured(1), nc.match(a).captured(1)});
+    }
+    return out;
+}
+
+// A device that took our digest answer once takes the next calls with the
+// same nonce and the following counts: each call is sent once.
+TEST(NvcLadder, DigestNonceOfTheDeviceIsReusedWithRisingCounts) {
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"auth", QJsonArray{"digest"}}}));
+    nvc_dev *dev = sim.open();
+    ASSERT_NE(dev, nullptr);
+    EXPECT_EQ(sim.auths("GetCapabilities"), (QStringList{"none", "digest"}));
+    const QString learned = digestUses(sim).back().nonce;
+    ASSERT_FALSE(learned.isEmpty());
+    sim.clear();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(NVC_Get_Capabilities(dev), 0);
+    const auto uses = digestUses(sim);
+    ASSERT_EQ(uses.size(), 3u);
+    const char *counts[] = {"00000002", "00000003", "00000004"};
+    for (size_t i = 0; i < uses.size(); ++i) {
+        EXPECT_EQ(uses[i].nonce, learned) << i;
+        EXPECT_EQ(uses[i].nc.toStdString(), counts[i]) << i;
+    }
+    nvc_dev_close(dev);
+}
+
+// A nonce past its life is answered with a new one (stale=true): the call is
+// sent once more with the new nonce from count 1, and the calls after it use
+// that nonce at once. So does a nonce that wore out after a number of uses.
+TEST(NvcLadder, StaleNonceIsRenewedOnceAndKept) {
+    struct Case {
+        const char *name;
+        QJsonObject config;
+        bool expireByCommand;
+    } cases[] = {
+        {"expired by the device", {{"auth", QJsonArray{"digest"}}}, true},
+        {"worn out after two uses", {{"auth", QJsonArray{"digest"}}, {"nonce_uses", 2}}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OnvifSim sim;
+        ASSERT_TRUE(sim.start(c.config));
+        nvc_dev *dev = sim.open(); // the first use
+        ASSERT_NE(dev, nullptr);
+        if (c.expireByCommand)
+            sim.command("expire_nonces");
+        else
+            ASSERT_EQ(NVC_Get_Capabilities(dev), 0); // the second use
+        const QString old = digestUses(sim).back().nonce;
+        sim.clear();
+        ASSERT_EQ(NVC_Get_Capabilities(dev), 0);
+        ASSERT_EQ(NVC_Get_Capabilities(dev), 0);
+        const auto uses = digestUses(sim);
+        ASSERT_EQ(uses.size(), 3u);
+        EXPECT_EQ(uses[0].nonce, old);
+        EXPECT_NE(uses[1].nonce, old);
+        EXPECT_EQ(uses[1].nc, "00000001");
+        EXPECT_EQ(uses[2].nonce, uses[1].nonce);
+        EXPECT_EQ(uses[2].nc, "00000002");
+        const QJsonArray reqs = sim.requests();
+        EXPECT_EQ(reqs[0].toObject().value("auth").toString(), "digest");
+        nvc_dev_close(dev);
+    }
+}
+
+// Calls of one device on several threads at once share its nonce: each takes
+// a count of its own, so the device sees no replay and no call is sent twice.
+TEST(NvcLadder, ConcurrentCallsNeverRepeatANonceCount) {
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"auth", QJsonArray{"digest"}}}));
+    nvc_dev *dev = sim.open();
+    ASSERT_NE(dev, nullptr);
+    sim.clear();
+    constexpr int kThreads = 4, kCalls = 5;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+                for (int i = 0; i < kCalls; ++i)
+                if (NVC_Get_Capabilities(dev) != 0)
+                    ++failures;
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    const auto uses = digestUses(sim);
+    EXPECT_EQ(uses.size(), size_t(kThreads * kCalls));
+    std::set<QString> pairs;
+    for (const auto &u : uses)
+        pairs.insert(u.nonce + "/" + u.nc);
+    EXPECT_EQ(pairs.size(), uses.size());
+    nvc_dev_close(dev);
+}
+
+// A device whose password changed refuses the known nonce: the call learns
+// the new challenge, is refused again and ends with WS-Security, as a first
+// call would; the refused nonce is not sent again.
+TEST(NvcLadder, RefusedKnownNonceIsForgotten) {
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"auth", QJsonArray{"digest"}}}));
+    nvc_dev *dev = sim.open();
+    ASSERT_NE(dev, nullptr);
+    const QString learned = digestUses(sim).back().nonce;
+    sim.set({{"password", "changed"}});
+    sim.clear();
+    EXPECT_EQ(NVC_Get_Capabilities(dev), 401);
+    EXPECT_EQ(sim.auths("GetCapabilities"), (QStringList{"digest", "digest", "wsse"}));
+    EXPECT_EQ(digestUses(sim).front().nonce, learned);
+    sim.clear();
+    EXPECT_EQ(NVC_Get_Capabilities(dev), 401);
+    EXPECT_EQ(sim.auths("GetCapabilities"), (QStringList{"none", "digest", "wsse"}));
+    nvc_dev_close(dev);
 }
 
 TEST(NvcLadder, WsseCreatedFollowsTheDeviceClock) {

@@ -388,6 +388,37 @@ TEST(Session, RefusedCredentialsAndBadAddressesReportAndRetry) {
     }
 }
 
+// A recorder's login makes one call per profile and channel; over digest
+// only the first call is challenged: every later one goes out once, already
+// answering the device's nonce (the clock query is open to everyone).
+TEST(Session, DigestLoginOfARecorderSendsEveryCallOnce) {
+    QJsonArray profiles;
+    for (int c = 1; c <= 8; ++c)
+        for (int s = 1; s <= 2; ++s)
+            profiles.append(QJsonObject{{"token", QString("Profile_%1").arg(c * 100 + s)},
+                                        {"source", QString("VS%1").arg(c)}});
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"auth", QJsonArray{"digest"}}, {"video_sources", 8}, {"pull_point", false},
+                           {"profiles", profiles}}));
+    Recorder rec;
+    auto dev = startSession(sim, rec);
+    ASSERT_TRUE(loggedIn(rec));
+    dev->stop();
+    EXPECT_EQ(rec.statusCopy().at(1), 101);
+    QStringList plain;
+    int calls = 0;
+    for (const auto &r : sim.requests()) {
+        const QString op = r.toObject().value("op").toString();
+        if (op == "GetSystemDateAndTime")
+            continue;
+        ++calls;
+        if (r.toObject().value("auth").toString() == "none")
+            plain << op;
+    }
+    EXPECT_GT(calls, 16);
+    EXPECT_EQ(plain, QStringList{"GetCapabilities"});
+}
+
 TEST(Session, LostDeviceIsReportedAndLoggedInAgain) {
     OnvifSim sim;
     ASSERT_TRUE(sim.start());

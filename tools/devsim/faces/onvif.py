@@ -1,8 +1,9 @@
 """ONVIF device face: SOAP 1.2 device, media, media2, events, PTZ, imaging,
 search and replay services over HTTP, answered with hand-written XML.
 
-Authentication is checked like a camera does: HTTP Digest (MD5, qop=auth)
-and/or a WS-Security UsernameToken with a password digest whose Created time
+Authentication is checked like a camera does: HTTP Digest (MD5, qop=auth;
+every nonce count used once per nonce, a nonce past its life answered with
+stale=true) and/or a WS-Security UsernameToken with a password digest whose Created time
 must lie near the device's own clock (the clock can be offset from the host's).
 Every request body is recorded so that a test can validate it.
 
@@ -12,6 +13,9 @@ Configuration keys (all optional):
   unauth_status             HTTP status of a refusal without digest: 400 (fault
                             ter:NotAuthorized) or 401 (challenge + fault)
   challenge                 "digest" (default) or "basic": the scheme a 401 asks
+  nonce_uses                requests a digest nonce is good for (0: no limit);
+                            after them a correct request gets stale=true
+  nonce_life                seconds a digest nonce is good for (0: no limit)
                             for (a Basic request is never accepted)
   snapshot_challenge        the same for the picture download only (default: challenge)
   clock_offset              seconds added to the host clock for the device clock
@@ -84,6 +88,8 @@ DEFAULTS = {
     'auth': ['none'],
     'unauth_status': 400,
     'challenge': 'digest',
+    'nonce_uses': 0,
+    'nonce_life': 0,
     'clock_offset': 0,
     'wsse_window': 60,
     'video_sources': 1,
@@ -141,7 +147,7 @@ class Face:
         self.gets = []       # {"path", "authorization"} of the picture downloads
         self.server = None
         self.port = 0
-        self.nonces = set()
+        self.nonces = {}       # nonce -> {"issued", "uses", "counts", "stale"}
         self.pending = []      # notification messages waiting for a pull
         self.consumer = None   # consumer address of a notification subscription
         self.renewals = []
@@ -174,6 +180,11 @@ class Face:
             if cmd == 'clear':
                 self.requests.clear()
                 return {'ok': True}
+            if cmd == 'expire_nonces':
+                # Every nonce handed out so far is past its life from now on.
+                for n in self.nonces.values():
+                    n['stale'] = True
+                return {'ok': True, 'expired': len(self.nonces)}
             if cmd == 'set':
                 for k, v in msg.get('values', {}).items():
                     self.cfg[k] = v
@@ -207,28 +218,47 @@ class Face:
         return p
 
     # ------------------------------------------------------- authentication
-    def digest_ok(self, handler, method):
+    def digest_check(self, handler, method):
+        """'ok' for a valid digest on a live nonce, 'stale' for a valid one on
+        a nonce past its life, None otherwise (also for a nonce count that
+        this nonce saw before: a replay)."""
         hdr = handler.headers.get('Authorization', '')
         if not hdr.lower().startswith('digest '):
-            return False
+            return None
         fields = {k: a or b for k, a, b in re.findall(r'(\w+)=(?:"([^"]*)"|([^,\s]*))', hdr[7:])}
-        if fields.get('username') != self.cfg['user'] or fields.get('nonce') not in self.nonces:
-            return False
         ha1 = md5('%s:%s:%s' % (self.cfg['user'], 'onvif-sim', self.cfg['password']))
         ha2 = md5('%s:%s' % (method, fields.get('uri', '')))
-        if fields.get('qop'):
-            expect = md5('%s:%s:%s:%s:%s:%s' % (ha1, fields['nonce'], fields.get('nc', ''),
-                                                fields.get('cnonce', ''), fields['qop'], ha2))
-        else:
-            expect = md5('%s:%s:%s' % (ha1, fields['nonce'], ha2))
-        return expect == fields.get('response')
+        # The challenge offers qop=auth: an answer without it (the older
+        # form, without a nonce count) is refused, as it could be replayed.
+        if fields.get('qop') != 'auth':
+            return None
+        expect = md5('%s:%s:%s:%s:%s:%s' % (ha1, fields.get('nonce', ''), fields.get('nc', ''),
+                                            fields.get('cnonce', ''), fields['qop'], ha2))
+        if fields.get('username') != self.cfg['user'] or expect != fields.get('response'):
+            return None
+        with self.lock:
+            entry = self.nonces.get(fields.get('nonce'))
+            if entry is None:
+                return None
+            nc = fields.get('nc', '')
+            if not re.fullmatch(r'[0-9a-fA-F]{8}', nc) or int(nc, 16) in entry['counts']:
+                return None
+            entry['counts'].add(int(nc, 16))
+            entry['uses'] += 1
+            uses, life = int(self.cfg['nonce_uses']), float(self.cfg['nonce_life'])
+            if (entry['stale'] or (uses and entry['uses'] > uses) or
+                    (life and time.monotonic() - entry['issued'] > life)):
+                return 'stale'
+        return 'ok'
 
-    def challenge(self):
+    def challenge(self, stale=False):
         if self.cfg['challenge'] == 'basic':
             return 'Basic realm="onvif-sim"'
         nonce = uuid.uuid4().hex
-        self.nonces.add(nonce)
-        return 'Digest realm="onvif-sim", qop="auth", nonce="%s", algorithm=MD5' % nonce
+        with self.lock:
+            self.nonces[nonce] = {'issued': time.monotonic(), 'uses': 0, 'counts': set(), 'stale': False}
+        return 'Digest realm="onvif-sim", qop="auth", nonce="%s", algorithm=MD5%s' % (
+            nonce, ', stale=true' if stale else '')
 
     def wsse_ok(self, root):
         tok = root.find('s:Header/wsse:Security/wsse:UsernameToken', NS)
@@ -263,20 +293,22 @@ class Face:
         self.send(handler, status, ENVELOPE % body, extra=extra)
 
     def authorised(self, handler, method, root):
+        """True, or the refusal's kind: 'stale' or None."""
         auth = self.cfg['auth']
         if 'none' in auth:
             return True
-        if 'digest' in auth and self.digest_ok(handler, method):
+        digest = self.digest_check(handler, method) if 'digest' in auth else None
+        if digest == 'ok':
             return True
         if 'wsse' in auth and root is not None and self.wsse_ok(root):
             return True
-        return False
+        return digest
 
-    def refuse(self, handler):
+    def refuse(self, handler, stale=False):
         auth = self.cfg['auth']
         if 'digest' in auth or int(self.cfg['unauth_status']) == 401:
             self.fault(handler, 401, 'ter:NotAuthorized', 'Sender not Authorized',
-                       extra={'WWW-Authenticate': self.challenge()})
+                       extra={'WWW-Authenticate': self.challenge(stale)})
         else:
             self.fault(handler, int(self.cfg['unauth_status']), 'ter:NotAuthorized', 'Sender not Authorized')
 
@@ -288,9 +320,10 @@ class Face:
             if path.startswith('/snapshot'):
                 with self.lock:
                     self.gets.append({'path': path, 'authorization': handler.headers.get('Authorization', '')})
-                if not self.authorised(handler, 'GET', None):
+                verdict = self.authorised(handler, 'GET', None)
+                if verdict is not True:
                     scheme = self.cfg.get('snapshot_challenge') or self.cfg['challenge']
-                    challenge = 'Basic realm="onvif-sim"' if scheme == 'basic' else self.challenge()
+                    challenge = 'Basic realm="onvif-sim"' if scheme == 'basic' else self.challenge(verdict == 'stale')
                     self.send(handler, 401, 'denied', 'text/plain', {'WWW-Authenticate': challenge})
                     return
                 self.send(handler, 200, self.cfg['snapshot'].encode(), 'image/jpeg')
@@ -322,8 +355,9 @@ class Face:
         if delay:
             time.sleep(float(delay))
         # The clock query is open to everyone, as the standard allows.
-        if op != 'GetSystemDateAndTime' and not self.authorised(handler, method, root):
-            self.refuse(handler)
+        verdict = True if op == 'GetSystemDateAndTime' else self.authorised(handler, method, root)
+        if verdict is not True:
+            self.refuse(handler, verdict == 'stale')
             return
         if status:
             # A broken server rather than a SOAP fault: the status is all there is.

@@ -1,0 +1,115 @@
+#include "deviceeventrelay.h"
+
+#include "devevents.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// Posted by the pacer to itself when a turn starts handing reports on. Qt
+// delivers an event posted while it delivers posted events only in its next
+// round, so the marker's arrival is the start of a later turn.
+QEvent::Type turnMarkType()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+} // namespace
+
+void DeviceEventRelay::customEvent(QEvent *e)
+{
+    if (m_record)
+        DeviceEventPacer::instance().offer(this, e);
+}
+
+void DeviceEventRelay::deliver(QEvent *e)
+{
+    if (m_record)
+        QCoreApplication::sendEvent(m_record, e);
+}
+
+DeviceEventPacer &DeviceEventPacer::instance()
+{
+    static QPointer<DeviceEventPacer> pacer;
+    if (!pacer)
+        pacer = new DeviceEventPacer;
+    return *pacer;
+}
+
+bool DeviceEventPacer::turnHasTime()
+{
+    if (m_budgetMs <= 0)
+        return true;
+    if (!m_turnOpen) {
+        m_turnOpen = true;
+        m_turn.start();
+        QCoreApplication::postEvent(this, new QEvent(turnMarkType()));
+    }
+    return m_turn.elapsed() < m_budgetMs;
+}
+
+void DeviceEventPacer::offer(DeviceEventRelay *relay, QEvent *e)
+{
+    if (m_queue.empty() && turnHasTime()) {
+        relay->deliver(e);
+        return;
+    }
+    std::unique_ptr<QEvent> kept(takeOver(e));
+    if (!kept) {
+        // Not a device report: nothing to keep it with, it goes at once.
+        relay->deliver(e);
+        return;
+    }
+    m_queue.push_back({relay, std::move(kept)});
+    drain();
+}
+
+QEvent *DeviceEventPacer::takeOver(QEvent *e)
+{
+    if (auto *d = dynamic_cast<QDevDataEvent *>(e)) {
+        auto *n = QDevDataEvent::bytes(int(d->type()), nullptr, 0, d->user);
+        n->data = d->data;
+        n->length = d->length;
+        n->name = d->name;
+        n->msgId = d->msgId;
+        n->result = d->result;
+        d->data = nullptr;
+        d->length = 0;
+        return n;
+    }
+    if (auto *a = dynamic_cast<QAlaramEvent *>(e)) {
+        auto *n = new QAlaramEvent(int(a->type()), a->alarmType, nullptr, 0, a->device);
+        delete[] n->data;
+        n->data = a->data;
+        n->length = a->length;
+        a->data = nullptr;
+        a->length = 0;
+        return n;
+    }
+    return nullptr;
+}
+
+void DeviceEventPacer::drain()
+{
+    // A record that runs an event loop of its own while it handles a report
+    // (a dialog) must not hand on the next one from inside it.
+    if (m_draining)
+        return;
+    m_draining = true;
+    while (!m_queue.empty() && turnHasTime()) {
+        Kept k = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (k.relay)
+            k.relay->deliver(k.event.get());
+    }
+    m_draining = false;
+}
+
+void DeviceEventPacer::customEvent(QEvent *e)
+{
+    if (e->type() != turnMarkType())
+        return;
+    m_turnOpen = false;
+    drain();
+}
