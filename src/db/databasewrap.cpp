@@ -43,6 +43,7 @@ bool driverInTransaction(const QSqlDatabase &db)
 ydDataBase::~ydDataBase()
 {
     finalizeBatchStatements();
+    finalizeSelectStatements();
     m_prepared.clear();
     m_query.reset();
     m_driver = nullptr;
@@ -156,6 +157,118 @@ void ydDataBase::finalizeBatchStatements()
     m_batchStatements.clear();
     m_lastBatchSql.clear();
     m_lastBatchStatement = nullptr;
+}
+
+sqlite3_stmt *ydDataBase::prepareOne(sqlite3 *conn, const QString &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    const void *tail = nullptr;
+    const int rc = sqlite3_prepare16_v2(conn, sql.utf16(), int(sql.size() * sizeof(QChar)), &st, &tail);
+    if (rc != SQLITE_OK || !st) {
+        m_lastError = rc != SQLITE_OK ? QString::fromUtf8(sqlite3_errmsg(conn)) : QStringLiteral("Empty statement");
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    if (tail && !QString(static_cast<const QChar *>(tail)).trimmed().remove(QLatin1Char(';')).isEmpty()) {
+        m_lastError = QStringLiteral("Unable to execute multiple statements at a time");
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    return st;
+}
+
+void ydDataBase::finalizeSelectStatements()
+{
+    for (sqlite3_stmt *st : qAsConst(m_selectStatements))
+        sqlite3_finalize(st);
+    m_selectStatements.clear();
+}
+
+bool ydDataBase::selectRows(const QString &sql, const QVariantList &values,
+                            const std::function<void(const DbRow &)> &row)
+{
+    sqlite3 *conn = m_driver ? m_driver->connection() : nullptr;
+    if (!conn) {
+        m_lastError = QStringLiteral("Database not open");
+        qDebug() << "sql errno:" << m_lastError << "sql :" << sql;
+        return false;
+    }
+    sqlite3_stmt *st = m_selectStatements.value(sql);
+    // A select run from inside another one's rows with the same text gets a
+    // statement of its own for this call.
+    bool owned = false;
+    if (!st || sqlite3_stmt_busy(st)) {
+        owned = st != nullptr;
+        st = prepareOne(conn, sql);
+        if (!st) {
+            qDebug() << "sql errno:" << m_lastError << "sql :" << sql;
+            return false;
+        }
+        if (!owned) {
+            if (m_selectStatements.size() >= 32)
+                finalizeSelectStatements();
+            m_selectStatements.insert(sql, st);
+        }
+    }
+    if (sqlite3_bind_parameter_count(st) != values.size()) {
+        m_lastError = QStringLiteral("Parameter count mismatch");
+        qDebug() << "sql errno:" << m_lastError << "sql :" << sql;
+        if (owned)
+            sqlite3_finalize(st);
+        return false;
+    }
+    // However the rows end (also by an exception from `row`), the statement
+    // is reset: that releases its read lock, gives the specific error code
+    // of a failed step, and drops the bindings that point into `bound`.
+    struct Done {
+        sqlite3_stmt *st;
+        bool owned;
+        int resetRc = SQLITE_OK;
+        ~Done()
+        {
+            if (owned)
+                sqlite3_finalize(st);
+        }
+        void reset()
+        {
+            resetRc = sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    } done{st, owned};
+    BoundRows bound;
+    int rc = bound.bind(st, bound.append(values), values.size());
+    if (rc == SQLITE_OK) {
+        const DbRow r(st);
+        try {
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                row(r);
+        } catch (...) {
+            done.reset();
+            throw;
+        }
+    }
+    done.reset();
+    if (rc != SQLITE_DONE) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(conn));
+        qDebug() << "sql errno:" << m_lastError << "code" << (done.resetRc != SQLITE_OK ? done.resetRc : rc)
+                 << "sql :" << sql;
+        return false;
+    }
+    return true;
+}
+
+int DbRow::columnCount() const { return sqlite3_column_count(m_st); }
+
+bool DbRow::isNull(int column) const { return sqlite3_column_type(m_st, column) == SQLITE_NULL; }
+
+qint64 DbRow::integer(int column) const { return sqlite3_column_int64(m_st, column); }
+
+QString DbRow::text(int column) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, column));
+    if (!p)
+        return QString();
+    return QString::fromUtf8(p, sqlite3_column_bytes(m_st, column));
 }
 
 bool ydDataBase::execBatched(const QString &sql, const BoundRows &values, size_t offset, int count)

@@ -107,10 +107,16 @@ void postSearch(const LogStatement &statement, QObject *receiver, const RowReade
     alarmConnection()->postSql([statement, target, hasReceiver, reader](ydDataBase *db) {
         QList<YdLogBaseClass *> records;
         if (db) {
-            QSqlQuery q(db->database());
-            q.setForwardOnly(true);
-            if (execBound(q, statement))
-                records = reader(q);
+            // Rows become records while they are stepped; a failed step
+            // leaves no partial answer.
+            const bool ok = db->selectRows(statement.sql, statement.values, [&](const DbRow &row) {
+                if (YdLogBaseClass *r = reader(row))
+                    records << r;
+            });
+            if (!ok) {
+                qDeleteAll(records);
+                records.clear();
+            }
         }
         QThread *gui = QCoreApplication::instance()->thread();
         for (YdLogBaseClass *r : qAsConst(records))
