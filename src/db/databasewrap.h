@@ -27,22 +27,7 @@ struct sqlite3_stmt;
 using sqlCallback = std::function<void(ydDataBase *)>;
 Q_DECLARE_METATYPE(sqlCallback)
 
-// One row of a streamed select, read straight off the engine's statement
-// (no QVariant, no copy of the result set); valid only inside the callback
-// that receives it.
-class DbRow {
-public:
-    explicit DbRow(sqlite3_stmt *st) : m_st(st) {}
-    int columnCount() const;
-    bool isNull(int column) const;
-    // The engine's integer value of the column (0 for NULL).
-    qint64 integer(int column) const;
-    // The column as text; a null string for NULL.
-    QString text(int column) const;
-
-private:
-    sqlite3_stmt *m_st;
-};
+class DbRow; // dbrows.h
 
 // One connection; lives on its worker thread.
 class ydDataBase {

@@ -1,6 +1,7 @@
 #include "ydalarmlogtable.h"
 
 #include "databasewrap.h"
+#include "dbrows.h"
 #include "language_text.h"
 #include "settingreaders.h"
 #include "uilanguage.h"

@@ -1,6 +1,7 @@
 #include "ydsystemlogtable.h"
 
 #include "databasewrap.h"
+#include "dbrows.h"
 #include "device_login_mode.h"
 #include "language_text.h"
 

@@ -1,6 +1,7 @@
 // Connections with their worker threads: jobs, batches, release, failures.
 #include <QHash>
 #include "db_fixture.h"
+#include "dbrows.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -505,46 +506,81 @@ TEST_F(DbTest, ABatchedRowThatCannotRunDoesNotStopTheOthers)
 }
 
 // A streamed select reads each value as a bound query reads it back: text in
-// every encoding form, NULL as a null text, integers at their limits.
+// every encoding form, NULL as a null text, integers at their limits, reals;
+// rows copied off the statement read the same later, on another thread.
 TEST_F(DbTest, AStreamedSelectReadsWhatAQueryReads)
 {
     openFile("s", dir.file("s.db"));
-    ASSERT_TRUE(execOn("s", "CREATE TABLE v(n INTEGER, i INTEGER, t TEXT)"));
+    ASSERT_TRUE(execOn("s", "CREATE TABLE v(n INTEGER, i INTEGER, t TEXT, r REAL, b BLOB)"));
     const struct {
         QVariant i;
         QVariant t;
+        QVariant r;
     } rows[] = {
-        {QVariant(), QVariant()},
-        {0, QStringLiteral("")},
-        {-7, QStringLiteral("plain ascii")},
-        {std::numeric_limits<qlonglong>::max(), QStringLiteral("caf\u00e9 \u76d1\u63a7 \u0416")},
-        {std::numeric_limits<qlonglong>::min(), QString::fromUtf8("camera \xF0\x9F\x93\xB7 front")},
-        {4294967295u, QString::fromLatin1("nul\0inside", 10)},
-        {true, QStringLiteral("2024-06-03 00:00:31")},
+        {QVariant(), QVariant(), QVariant()},
+        {0, QStringLiteral(""), 0.0},
+        {-7, QStringLiteral("plain ascii"), 2.5},
+        {std::numeric_limits<qlonglong>::max(), QStringLiteral("caf\u00e9 \u76d1\u63a7 \u0416"), 0.1},
+        {std::numeric_limits<qlonglong>::min(), QString::fromUtf8("camera \xF0\x9F\x93\xB7 front"), -1e300},
+        {4294967295u, QString::fromLatin1("nul\0inside", 10), 1e-7},
+        {true, QStringLiteral("42 is a number"), 7.0},
     };
     DataBaseWrap *w = DataBaseWrap::instance("s");
     ASSERT_TRUE(w->sendSql([&](ydDataBase *db) {
         for (int n = 0; n < int(std::size(rows)); ++n)
-            EXPECT_TRUE(db->execBound("INSERT INTO v VALUES(?, ?, ?)", {n, rows[n].i, rows[n].t})) << n;
+            EXPECT_TRUE(db->execBound("INSERT INTO v VALUES(?, ?, ?, ?, ?)",
+                                      {n, rows[n].i, rows[n].t, rows[n].r, QByteArray("\x01raw", 4)}))
+                << n;
     }));
+    // What the statement gave, column by column: (isNull, integer, text).
+    struct Read {
+        bool null;
+        qint64 integer;
+        QString text;
+        bool operator==(const Read &o) const
+        {
+            return null == o.null && integer == o.integer && text == o.text && text.isNull() == o.text.isNull();
+        }
+    };
+    auto readAll = [](const DbRow &r) {
+        QVector<Read> out;
+        for (int c = 0; c < r.columnCount(); ++c)
+            out << Read{r.isNull(c), r.integer(c), r.text(c)};
+        return out;
+    };
+    QVector<QVector<Read>> streamed;
+    DbRows copied;
     ASSERT_TRUE(w->sendSql([&](ydDataBase *db) {
         QSqlQuery q(db->database());
-        ASSERT_TRUE(q.exec("SELECT n, i, t FROM v ORDER BY n"));
-        int seen = 0;
-        EXPECT_TRUE(db->selectRows("SELECT n, i, t FROM v WHERE n >= ? ORDER BY n", {0}, [&](const DbRow &r) {
+        ASSERT_TRUE(q.exec("SELECT n, i, t, r, b FROM v ORDER BY n"));
+        EXPECT_TRUE(db->selectRows("SELECT n, i, t, r, b FROM v WHERE n >= ? ORDER BY n", {0}, [&](const DbRow &r) {
             ASSERT_TRUE(q.next());
-            SCOPED_TRACE(seen);
-            EXPECT_EQ(r.columnCount(), 3);
-            EXPECT_EQ(r.integer(0), seen);
+            SCOPED_TRACE(streamed.size());
+            EXPECT_EQ(r.columnCount(), 5);
+            EXPECT_EQ(r.integer(0), streamed.size());
+            for (int c : {1, 2}) {
+                EXPECT_EQ(r.isNull(c), q.value(c).isNull());
+                EXPECT_EQ(r.text(c), q.value(c).toString());
+                EXPECT_EQ(r.text(c).isNull(), q.value(c).toString().isNull());
+            }
             EXPECT_EQ(r.integer(1), q.value(1).toLongLong());
-            EXPECT_EQ(r.isNull(1), q.value(1).isNull());
-            EXPECT_EQ(r.text(2), q.value(2).toString());
-            EXPECT_EQ(r.text(2).isNull(), q.value(2).toString().isNull());
-            EXPECT_EQ(r.text(1), q.value(1).toString());
-            ++seen;
+            streamed << readAll(r);
+            copied.append(r);
         }));
-        EXPECT_EQ(seen, int(std::size(rows)));
     }));
+    ASSERT_EQ(streamed.size(), int(std::size(rows)));
+    ASSERT_EQ(copied.size(), streamed.size());
+    for (int n = 0; n < copied.size(); ++n) {
+        SCOPED_TRACE(n);
+        const QVector<Read> later = readAll(copied.at(n));
+        ASSERT_EQ(later.size(), streamed[n].size());
+        for (int c = 0; c < later.size(); ++c)
+            EXPECT_TRUE(later[c] == streamed[n][c]) << "column " << c << ": " << later[c].text.toStdString()
+                                                     << " / " << streamed[n][c].text.toStdString();
+    }
+    // Outside the columns: nothing.
+    EXPECT_TRUE(copied.at(0).text(5).isNull());
+    EXPECT_EQ(copied.at(0).integer(-1), 0);
 }
 
 // The statement of a select is kept per text: a second run binds its own
