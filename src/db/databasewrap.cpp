@@ -325,8 +325,10 @@ QString DbRow::text(int column) const
 void DbRows::append(const DbRow &row)
 {
     const int n = row.columnCount();
-    if (m_cells.empty())
+    if (m_cells.empty()) {
         m_columns = n;
+        m_cells.reserve(size_t(n) * 256);
+    }
     if (n != m_columns || !row.m_st)
         return; // rows of one select only, taken off its statement
     for (int c = 0; c < n; ++c) {

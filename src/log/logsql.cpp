@@ -125,7 +125,11 @@ void postSearch(const LogStatement &statement, QObject *receiver, const RowReade
                 for (int i = 0; i < rows->size(); ++i)
                     if (YdLogBaseClass *r = reader(rows->at(i)))
                         records << r;
-                QCoreApplication::postEvent(target, new QlogEvent(QlogEvent::kType, records, target));
+                // Delivered at once, from this queued call on the receiver's
+                // thread: no second pass of the event loop, and no moment
+                // in which the receiver could go with the records unfreed.
+                QlogEvent answer(QlogEvent::kType, records, target);
+                QCoreApplication::sendEvent(target, &answer);
             },
             Qt::QueuedConnection);
     });
