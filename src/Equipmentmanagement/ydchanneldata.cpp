@@ -116,12 +116,12 @@ bool ydChannelData::isZeroChannel() const
     return d && d->paramWrap() && d->paramWrap()->isZeroChannel(int(row.NO));
 }
 
-bool ydChannelData::nameMatches(const QRegExp &pattern) const
+bool ydChannelData::nameMatches(const YdNamePattern &pattern) const
 {
     if (ydGroupData *g = groupItem())
-        if (g->name().indexOf(pattern, 0) != -1)
+        if (pattern.holdsName(*g))
             return true;
-    return row.Name.indexOf(pattern, 0) != -1;
+    return pattern.holdsName(*this);
 }
 
 int ydChannelData::maxNameLength(bool force) const
@@ -132,7 +132,7 @@ int ydChannelData::maxNameLength(bool force) const
     return d ? d->maxChannelNameLength(uint(row.NO)) : -1;
 }
 
-bool ydChannelData::matches(const QRegExp &pattern, int mode)
+bool ydChannelData::matches(const YdNamePattern &pattern, int mode)
 {
     const YdTreeSwitches &sw = YdTreeEnv::switches();
     ydGroupData *g = groupItem();

@@ -36,7 +36,7 @@ public:
     QIcon icon(int role) override;
     QIcon remoteIcon() override;
     QString textColor() const override;
-    bool matches(const QRegExp &pattern, int mode) override;
+    bool matches(const YdNamePattern &pattern, int mode) override;
 
     void copyFrom(const ydChannelData *other);
     ydGroupData *groupItem() const;
@@ -45,7 +45,7 @@ public:
     bool onSwitchDevice() const;
     bool deviceKindUnknown() const;
     bool isZeroChannel() const;
-    bool nameMatches(const QRegExp &pattern) const;
+    bool nameMatches(const YdNamePattern &pattern) const;
     int maxNameLength(bool force) const;
 
     void setPreviewStatus(int status, bool update = true);

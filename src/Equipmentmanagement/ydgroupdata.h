@@ -16,10 +16,10 @@ public:
     QIcon icon(int role) override;
     QIcon remoteIcon() override;
     QString textColor() const override;
-    bool matches(const QRegExp &pattern, int mode) override;
+    bool matches(const YdNamePattern &pattern, int mode) override;
     // The group rule; `nameTest` off counts every name test as passed (the
     // channel rule asks its group that way).
-    bool groupMatches(const QRegExp &pattern, int mode, bool nameTest);
+    bool groupMatches(const YdNamePattern &pattern, int mode, bool nameTest);
 
     void copyFromItem(const ydItemData *other);
     bool isCustomGroup() const;

@@ -91,9 +91,92 @@ QString ydItemData::textColor() const
     return YdTreeEnv::switches().lightText ? QStringLiteral("#FFFFFF") : QStringLiteral("#2d3e50");
 }
 
-bool ydItemData::matches(const QRegExp &, int)
+bool ydItemData::matches(const YdNamePattern &, int)
 {
     return true;
+}
+
+const QString &ydItemData::foldedName() const
+{
+    const QString n = name();
+    // The kept copy shares the name's characters, so a changed name is
+    // always another buffer (or another length).
+    if (n.constData() != m_foldedFrom.constData() || n.size() != m_foldedFrom.size()) {
+        m_folded = YdNamePattern::folded(n);
+        m_foldedFrom = n;
+    }
+    return m_folded;
+}
+
+// ---- YdNamePattern ----
+
+namespace {
+// Code units the expression engine does not compare by their simple folding.
+bool foldsAsExpression(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.isSurrogate() || c.unicode() == 0x0130)
+            return false;
+    return true;
+}
+} // namespace
+
+YdNamePattern::YdNamePattern(const QRegExp &exp)
+{
+    const QString text = exp.pattern();
+    if (text.isEmpty()) {
+        m_kind = Kind::Everything; // an empty expression of any kind matches at 0
+    } else if (exp.patternSyntax() != QRegExp::FixedString) {
+        m_kind = Kind::Expression;
+        m_exp = exp;
+    } else if (exp.caseSensitivity() == Qt::CaseSensitive) {
+        m_kind = Kind::Exact;
+        m_matcher = QStringMatcher(text, Qt::CaseSensitive);
+    } else if (foldsAsExpression(text)) {
+        m_kind = Kind::Folded;
+        m_matcher = QStringMatcher(folded(text), Qt::CaseSensitive);
+    } else {
+        m_kind = Kind::Expression;
+        m_exp = exp;
+    }
+}
+
+QString YdNamePattern::folded(const QString &text)
+{
+    const QChar *p = text.constData();
+    const int n = text.size();
+    int i = 0;
+    while (i < n && p[i].toCaseFolded() == p[i])
+        ++i;
+    if (i == n)
+        return text;
+    QString out = text;
+    QChar *o = out.data();
+    for (; i < n; ++i)
+        o[i] = o[i].toCaseFolded();
+    return out;
+}
+
+bool YdNamePattern::holds(const QString &name) const
+{
+    switch (m_kind) {
+    case Kind::Everything: return true;
+    case Kind::Exact: return m_matcher.indexIn(name) != -1;
+    case Kind::Folded: return m_matcher.indexIn(folded(name)) != -1;
+    case Kind::Expression: break;
+    }
+    return name.indexOf(m_exp, 0) != -1;
+}
+
+bool YdNamePattern::holdsName(const ydItemData &item) const
+{
+    switch (m_kind) {
+    case Kind::Everything: return true;
+    case Kind::Exact: return m_matcher.indexIn(item.name()) != -1;
+    case Kind::Folded: return m_matcher.indexIn(item.foldedName()) != -1;
+    case Kind::Expression: break;
+    }
+    return item.name().indexOf(m_exp, 0) != -1;
 }
 
 void ydItemData::setChildIndex(int row, const QModelIndex &index)
@@ -271,15 +354,15 @@ bool ydGroupData::allChannelsOffline() const
     return true;
 }
 
-bool ydGroupData::matches(const QRegExp &pattern, int mode)
+bool ydGroupData::matches(const YdNamePattern &pattern, int mode)
 {
     return groupMatches(pattern, mode, true);
 }
 
-bool ydGroupData::groupMatches(const QRegExp &pattern, int mode, bool nameTest)
+bool ydGroupData::groupMatches(const YdNamePattern &pattern, int mode, bool nameTest)
 {
     const YdTreeSwitches &sw = YdTreeEnv::switches();
-    const auto nameOk = [&] { return !nameTest || name().indexOf(pattern, 0) != -1; };
+    const auto nameOk = [&] { return !nameTest || pattern.holdsName(*this); };
     DeviceIteminfo *d = device();
     if (d && (d->m_devType == 7 || d->m_devType == 10))
         return false;

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QRegExp>
 #include <QString>
+#include <QStringMatcher>
 #include <QVector>
 
 // Item types of the tree.
@@ -55,6 +56,37 @@ enum : int {
 };
 }
 
+class ydItemData;
+
+// The search expression of a tree filter, prepared once for the many names
+// one filter pass tests. A literal expression (the search field's) needs no
+// expression engine: case-sensitively it is a plain substring search, and
+// case-insensitively both sides are case-folded code unit by code unit,
+// which is how the expression itself compares, and the item's folded name
+// is kept with the item. Patterns holding surrogates or a capital dotted I
+// (U+0130), which the expression treats otherwise, and non-literal
+// expressions run through the expression as given.
+class YdNamePattern {
+public:
+    YdNamePattern() = default;
+    // Implicit: every place that has an expression can pass it.
+    YdNamePattern(const QRegExp &exp); // NOLINT(google-explicit-constructor)
+
+    bool holds(const QString &name) const;
+    // The same for an item's name(), through its folded copy.
+    bool holdsName(const ydItemData &item) const;
+
+    // `text` case-folded code unit by code unit (shares `text` when that
+    // changes nothing).
+    static QString folded(const QString &text);
+
+private:
+    enum class Kind { Everything, Exact, Folded, Expression };
+    Kind m_kind = Kind::Everything;
+    QStringMatcher m_matcher;
+    QRegExp m_exp;
+};
+
 class ydItemData : public QObject {
     Q_OBJECT
 public:
@@ -85,7 +117,11 @@ public:
     virtual QIcon icon(int role);
     virtual QIcon remoteIcon();
     virtual QString textColor() const;
-    virtual bool matches(const QRegExp &pattern, int mode);
+    virtual bool matches(const YdNamePattern &pattern, int mode);
+    // name() case-folded code unit by code unit, made again only when the
+    // name changed since the last call (a name is never changed in place
+    // while this copy shares it).
+    const QString &foldedName() const;
     virtual void setChildIndex(int row, const QModelIndex &index);
 
     const QList<ydItemData *> &children() const { return m_children; }
@@ -142,4 +178,6 @@ private:
             speakerCommit = 0;
     } m_states;
     int *stateOf(int role);
+    mutable QString m_foldedFrom;
+    mutable QString m_folded;
 };

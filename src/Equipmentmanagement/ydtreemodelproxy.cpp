@@ -3,7 +3,7 @@
 #include "ydtreemodel.h"
 
 ydTreeModelProxy::ydTreeModelProxy(bool deviceTooltips, QObject *parent)
-    : YdDeviceTreeFilter(parent), m_exp(filterRegExp()), m_deviceTooltips(deviceTooltips)
+    : YdDeviceTreeFilter(parent), m_pattern(filterRegExp()), m_deviceTooltips(deviceTooltips)
 {
     setDynamicSortFilter(true);
     if (ydTreeModel *tree = ydTreeModel::instance())
@@ -18,20 +18,30 @@ bool ydTreeModelProxy::evaluate(ydItemData *item)
             accepted = evaluate(c) || accepted;
     }
     if (!accepted)
-        accepted = item->matches(m_exp, m_mode);
-    m_cache.insert(item, accepted);
+        accepted = item->matches(m_pattern, m_mode);
+    m_cache[item] = Verdict{m_walk, accepted};
     return accepted;
 }
 
 void ydTreeModelProxy::update()
 {
-    m_cache.clear();
+    if (++m_walk == 0) {
+        m_cache.clear(); // the counter went round: no old verdict may pass for new
+        m_walk = 1;
+    }
     auto *tree = qobject_cast<ydTreeModel *>(sourceModel());
     if (!tree)
         tree = ydTreeModel::instance();
     if (tree && tree->rootItem()) {
-        m_cache.reserve(tree->channelMap().size() + tree->groupItems().size() + 1);
+        const int items = tree->channelMap().size() + tree->groupItems().size() + 1;
+        // Verdicts of items gone since are dropped once they are as many as
+        // the items there are.
+        if (m_cache.size() > 2 * items)
+            m_cache.clear();
+        m_cache.reserve(items);
         evaluate(tree->rootItem());
+    } else {
+        m_cache.clear();
     }
     invalidateFilter();
 }
@@ -45,9 +55,9 @@ bool ydTreeModelProxy::filterAcceptsRow(int row, const QModelIndex &parent) cons
     if (!item)
         return false;
     auto it = m_cache.constFind(item);
-    if (it != m_cache.constEnd())
-        return it.value();
-    return item->matches(m_exp, m_mode);
+    if (it != m_cache.constEnd() && it->walk == m_walk)
+        return it->accepted;
+    return item->matches(m_pattern, m_mode);
 }
 
 QVariant ydTreeModelProxy::data(const QModelIndex &index, int role) const

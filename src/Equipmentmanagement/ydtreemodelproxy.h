@@ -6,11 +6,11 @@
 // cached until the next update.
 
 #include "ydcustomtreewidget.h"
+#include "yditemdata.h"
 
 #include <QHash>
 #include <QRegExp>
 
-class ydItemData;
 class ydTreeModel;
 
 class ydTreeModelProxy : public YdDeviceTreeFilter {
@@ -18,7 +18,7 @@ class ydTreeModelProxy : public YdDeviceTreeFilter {
 public:
     explicit ydTreeModelProxy(bool deviceTooltips = true, QObject *parent = nullptr);
 
-    void setSearchExp(const QRegExp &exp) override { m_exp = exp; }
+    void setSearchExp(const QRegExp &exp) override { m_pattern = YdNamePattern(exp); }
     void setFilterMode(int mode) override { m_mode = mode; }
     int filterMode() const { return m_mode; }
     QMap<QModelIndex, int> findChannelsByName(const QString &text) const override;
@@ -35,8 +35,16 @@ protected:
 private:
     bool evaluate(ydItemData *item);
 
-    QRegExp m_exp;
+    YdNamePattern m_pattern;
     int m_mode = 2;
-    QHash<const ydItemData *, bool> m_cache;
+    // Verdicts by item, kept from update to update so that a walk rewrites
+    // them in place; only those of the last walk count (an item made since
+    // may have the address of one gone).
+    struct Verdict {
+        quint32 walk = 0;
+        bool accepted = false;
+    };
+    QHash<const ydItemData *, Verdict> m_cache;
+    quint32 m_walk = 0;
     bool m_deviceTooltips;
 };

@@ -1,6 +1,7 @@
 #include "databasewrap.h"
 
 #include "boundrows.h"
+#include "dbrows.h"
 #include "sqlcipherdriver.h"
 
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QTimer>
+#include <QVarLengthArray>
 
 #include <exception>
 
@@ -43,6 +45,7 @@ bool driverInTransaction(const QSqlDatabase &db)
 ydDataBase::~ydDataBase()
 {
     finalizeBatchStatements();
+    finalizeSelectStatements();
     m_prepared.clear();
     m_query.reset();
     m_driver = nullptr;
@@ -156,6 +159,188 @@ void ydDataBase::finalizeBatchStatements()
     m_batchStatements.clear();
     m_lastBatchSql.clear();
     m_lastBatchStatement = nullptr;
+}
+
+namespace {
+// One value bound as a prepared query binds it (see BoundRows::append); the
+// engine keeps its own copy of text and blobs.
+int bindValue(sqlite3_stmt *st, int idx, const QVariant &v)
+{
+    const SqlCipherDriver::BindKind kind = SqlCipherDriver::bindKindOf(v);
+    switch (kind) {
+    case SqlCipherDriver::BindKind::Null:
+        return sqlite3_bind_null(st, idx);
+    case SqlCipherDriver::BindKind::Blob: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob(st, idx, b.constData(), b.size(), SQLITE_TRANSIENT);
+    }
+    case SqlCipherDriver::BindKind::Integer:
+        return sqlite3_bind_int64(st, idx, v.toLongLong());
+    case SqlCipherDriver::BindKind::Real:
+        return sqlite3_bind_double(st, idx, v.toDouble());
+    case SqlCipherDriver::BindKind::DateTimeText:
+    case SqlCipherDriver::BindKind::Text:
+        break;
+    }
+    const QString text = kind == SqlCipherDriver::BindKind::DateTimeText
+                             ? v.toDateTime().toString(Qt::ISODateWithMs)
+                             : v.toString();
+    // UTF-8 as the batch rows bind it: an unpaired surrogate becomes U+FFFD.
+    QVarLengthArray<char, 256> utf8(text.size() * 3 + 1);
+    const size_t n = utf16ToUtf8(text.utf16(), size_t(text.size()), utf8.data());
+    return sqlite3_bind_text(st, idx, utf8.constData(), int(n), SQLITE_TRANSIENT);
+}
+} // namespace
+
+sqlite3_stmt *ydDataBase::prepareOne(sqlite3 *conn, const QString &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    const void *tail = nullptr;
+    const int rc = sqlite3_prepare16_v2(conn, sql.utf16(), int(sql.size() * sizeof(QChar)), &st, &tail);
+    if (rc != SQLITE_OK || !st) {
+        m_lastError = rc != SQLITE_OK ? QString::fromUtf8(sqlite3_errmsg(conn)) : QStringLiteral("Empty statement");
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    if (tail && !QString(static_cast<const QChar *>(tail)).trimmed().remove(QLatin1Char(';')).isEmpty()) {
+        m_lastError = QStringLiteral("Unable to execute multiple statements at a time");
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    return st;
+}
+
+void ydDataBase::finalizeSelectStatements()
+{
+    for (sqlite3_stmt *st : qAsConst(m_selectStatements))
+        sqlite3_finalize(st);
+    m_selectStatements.clear();
+}
+
+bool ydDataBase::selectRows(const QString &sql, const QVariantList &values,
+                            const std::function<void(const DbRow &)> &row)
+{
+    sqlite3 *conn = m_driver ? m_driver->connection() : nullptr;
+    if (!conn) {
+        m_lastError = QStringLiteral("Database not open");
+        qDebug() << "sql errno:" << m_lastError << "sql :" << sql;
+        return false;
+    }
+    sqlite3_stmt *st = m_selectStatements.value(sql);
+    // A select run from inside another one's rows with the same text gets a
+    // statement of its own for this call.
+    bool owned = false;
+    if (!st || sqlite3_stmt_busy(st)) {
+        owned = st != nullptr;
+        st = prepareOne(conn, sql);
+        if (!st) {
+            qDebug() << "sql errno:" << m_lastError << "sql :" << sql;
+            return false;
+        }
+        if (!owned) {
+            if (m_selectStatements.size() >= 32)
+                finalizeSelectStatements();
+            m_selectStatements.insert(sql, st);
+        }
+    }
+    if (sqlite3_bind_parameter_count(st) != values.size()) {
+        m_lastError = QStringLiteral("Parameter count mismatch");
+        qDebug() << "sql errno:" << m_lastError << "sql :" << sql;
+        if (owned)
+            sqlite3_finalize(st);
+        return false;
+    }
+    // However the rows end (also by an exception from `row`), the statement
+    // is reset: that releases its read lock and gives the specific error
+    // code of a failed step; its bound copies are dropped.
+    struct Done {
+        sqlite3_stmt *st;
+        bool owned;
+        int resetRc = SQLITE_OK;
+        ~Done()
+        {
+            if (owned)
+                sqlite3_finalize(st);
+        }
+        void reset()
+        {
+            resetRc = sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    } done{st, owned};
+    int rc = SQLITE_OK;
+    for (int i = 0; i < values.size() && rc == SQLITE_OK; ++i)
+        rc = bindValue(st, i + 1, values.at(i));
+    if (rc == SQLITE_OK) {
+        const DbRow r(st);
+        try {
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                row(r);
+        } catch (...) {
+            done.reset();
+            throw;
+        }
+    }
+    done.reset();
+    if (rc != SQLITE_DONE) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(conn));
+        qDebug() << "sql errno:" << m_lastError << "code" << (done.resetRc != SQLITE_OK ? done.resetRc : rc)
+                 << "sql :" << sql;
+        return false;
+    }
+    return true;
+}
+
+int DbRow::columnCount() const { return m_st ? sqlite3_column_count(m_st) : m_count; }
+
+bool DbRow::isNull(int column) const
+{
+    if (m_st)
+        return sqlite3_column_type(m_st, column) == SQLITE_NULL;
+    return column < 0 || column >= m_count || m_cells[column].type == SQLITE_NULL;
+}
+
+qint64 DbRow::integer(int column) const
+{
+    if (m_st)
+        return sqlite3_column_int64(m_st, column);
+    return column >= 0 && column < m_count ? m_cells[column].integer : 0;
+}
+
+QString DbRow::text(int column) const
+{
+    if (!m_st) {
+        if (column < 0 || column >= m_count)
+            return QString();
+        const Cell &c = m_cells[column];
+        // The engine writes an integer as "%lld".
+        return c.type == SQLITE_INTEGER ? QString::number(c.integer) : c.text;
+    }
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, column));
+    if (!p)
+        return QString();
+    return QString::fromUtf8(p, sqlite3_column_bytes(m_st, column));
+}
+
+void DbRows::append(const DbRow &row)
+{
+    const int n = row.columnCount();
+    if (m_cells.empty()) {
+        m_columns = n;
+        m_cells.reserve(size_t(n) * 256);
+    }
+    if (n != m_columns || !row.m_st)
+        return; // rows of one select only, taken off its statement
+    for (int c = 0; c < n; ++c) {
+        DbRow::Cell cell;
+        cell.type = sqlite3_column_type(row.m_st, c);
+        if (cell.type != SQLITE_NULL) {
+            cell.integer = sqlite3_column_int64(row.m_st, c);
+            if (cell.type != SQLITE_INTEGER)
+                cell.text = row.text(c);
+        }
+        m_cells.push_back(std::move(cell));
+    }
 }
 
 bool ydDataBase::execBatched(const QString &sql, const BoundRows &values, size_t offset, int count)

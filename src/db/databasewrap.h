@@ -21,10 +21,13 @@
 class ydDataBase;
 class QTimer;
 class SqlCipherDriver;
+struct sqlite3;
 struct sqlite3_stmt;
 
 using sqlCallback = std::function<void(ydDataBase *)>;
 Q_DECLARE_METATYPE(sqlCallback)
+
+class DbRow; // dbrows.h
 
 // One connection; lives on its worker thread.
 class ydDataBase {
@@ -48,6 +51,12 @@ public:
     // statement, kept across rows and batches (no query object, no copy per
     // row). Values bind as in execBound.
     bool execBatched(const QString &sql, const BoundRows &values, size_t offset, int count);
+    // Runs a SELECT with bound values (bound as in execBound) and hands each
+    // row to `row` while it is stepped. The statement is prepared once per
+    // text and kept on the connection, reset (its read lock released) when
+    // the rows are done. False, logged, when it cannot be prepared or a step
+    // fails; the rows handed over before a failure stay handed over.
+    bool selectRows(const QString &sql, const QVariantList &values, const std::function<void(const DbRow &)> &row);
 
     QSqlDatabase database() const { return m_db; }
     // The shared query of exec(); never null (an inert query when the open
@@ -72,8 +81,13 @@ private:
     // their statement text, so the lookup is mostly a pointer comparison.
     QString m_lastBatchSql;
     sqlite3_stmt *m_lastBatchStatement = nullptr;
+    QHash<QString, sqlite3_stmt *> m_selectStatements;
     QString m_lastError;
     void finalizeBatchStatements();
+    void finalizeSelectStatements();
+    // A prepared statement for `sql` (one statement, no trailing text), or
+    // null with m_lastError set.
+    sqlite3_stmt *prepareOne(sqlite3 *conn, const QString &sql);
 };
 
 // Scoped BEGIN IMMEDIATE ... COMMIT. Statements that fail inside the scope do

@@ -479,8 +479,10 @@ bool SqlCipherDriver::open(const QString &dbName, const QString &user, const QSt
         if (!encryptPlainFile(dbName, key, &err))
             return fail(QStringLiteral("Error encrypting database"), err);
     }
+    // A Qt connection is used by the thread that opened it only (as the
+    // stock driver does, the engine's per-call locking is left out).
     if (sqlite3_open_v2(QFile::encodeName(dbName).constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         return fail(QStringLiteral("Error opening database"), errText(m_db));
     sqlite3_busy_timeout(m_db, o.busyTimeoutMs);
     QString err;

@@ -1,6 +1,7 @@
 #include "logsql.h"
 
 #include "databasewrap.h"
+#include "dbrows.h"
 #include "date_text.h"
 #include "dbquery.h"
 
@@ -11,6 +12,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <algorithm>
+#include <memory>
 
 namespace ydlogsql {
 
@@ -103,29 +105,31 @@ void postSearch(const LogStatement &statement, QObject *receiver, const RowReade
 {
     // Read on the GUI thread only: the receiver lives there.
     QPointer<QObject> target(receiver);
-    const bool hasReceiver = receiver != nullptr;
-    alarmConnection()->postSql([statement, target, hasReceiver, reader](ydDataBase *db) {
-        QList<YdLogBaseClass *> records;
-        if (db) {
-            QSqlQuery q(db->database());
-            q.setForwardOnly(true);
-            if (execBound(q, statement))
-                records = reader(q);
-        }
-        QThread *gui = QCoreApplication::instance()->thread();
-        for (YdLogBaseClass *r : qAsConst(records))
-            r->moveToThread(gui);
-        if (!hasReceiver) {
-            qDeleteAll(records);
-            return;
-        }
+    if (!receiver)
+        return; // nobody would see the rows
+    alarmConnection()->postSql([statement, target, reader](ydDataBase *db) {
+        // The worker only copies the rows off the statement; the records are
+        // made on the GUI thread, which owns them from then on (no move of
+        // every record from thread to thread). A failed step leaves no
+        // partial answer.
+        auto rows = std::make_shared<DbRows>();
+        if (db && !db->selectRows(statement.sql, statement.values, [&](const DbRow &row) { rows->append(row); }))
+            rows->clear();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [target, records] {
-                if (target)
-                    QCoreApplication::postEvent(target, new QlogEvent(QlogEvent::kType, records, target));
-                else
-                    qDeleteAll(records);
+            [target, rows, reader] {
+                if (!target)
+                    return;
+                QList<YdLogBaseClass *> records;
+                records.reserve(rows->size());
+                for (int i = 0; i < rows->size(); ++i)
+                    if (YdLogBaseClass *r = reader(rows->at(i)))
+                        records << r;
+                // Delivered at once, from this queued call on the receiver's
+                // thread: no second pass of the event loop, and no moment
+                // in which the receiver could go with the records unfreed.
+                QlogEvent answer(QlogEvent::kType, records, target);
+                QCoreApplication::sendEvent(target, &answer);
             },
             Qt::QueuedConnection);
     });

@@ -15,6 +15,7 @@
 
 class QSqlQuery;
 class DataBaseWrap;
+class DbRow;
 
 // One statement with its values, bound in order to its "?" placeholders.
 struct LogStatement {
@@ -51,11 +52,13 @@ LogStatement timeCondition(const QDateTime &start, const QDateTime &end);
 LogStatement selectStatement(const QString &table, const QString &columns, const QList<LogStatement> &conditions,
                              int limit = 0);
 
-// Reads every row of an executed search into records (on the worker thread).
-using RowReader = std::function<QList<YdLogBaseClass *>(QSqlQuery &q)>;
+// Makes the record of one row of a search (on the GUI thread, from the row
+// as the worker read it), or null for a row that gives none.
+using RowReader = std::function<YdLogBaseClass *(const DbRow &row)>;
 // Posts the search to the "Alarm" connection; its records reach `receiver`
 // in one QlogEvent, an empty list when the statement fails or the connection
-// is not there yet. A receiver gone by then gets nothing; the records are freed.
+// is not there yet. A receiver gone by then gets nothing; without a receiver
+// nothing runs.
 void postSearch(const LogStatement &statement, QObject *receiver, const RowReader &reader);
 
 // Runs a bound statement on the connection's database; false, logged, on an error.

@@ -1,6 +1,7 @@
 #include "ydalarmlogtable.h"
 
 #include "databasewrap.h"
+#include "dbrows.h"
 #include "language_text.h"
 #include "settingreaders.h"
 #include "uilanguage.h"
@@ -175,32 +176,28 @@ void YdAlarmLogTable::searchLogs(const LogUser *user, const QList<LogChannel> &c
         if (!groups.contains(c.groupId) && LogEnv::instance()->findGroup(c.groupId, &g))
             groups.insert(c.groupId, g.name);
     }
-    ydlogsql::postSearch(s, receiver, [channels, users, groups](QSqlQuery &q) {
-        QList<YdLogBaseClass *> out;
-        while (q.next()) {
-            auto *r = new YdAlarmLog;
-            r->userId = q.value(1).toInt();
-            r->groupId = q.value(2).toInt();
-            r->groupChannelId = q.value(3).toInt();
-            r->happenTime = q.value(4).toString();
-            r->logType = quint8(q.value(5).toUInt());
-            r->content = q.value(6).toUInt();
-            r->typeText = logTypeText(r->logType);
-            r->comment = q.value(7).toString();
-            const int t = r->logType;
-            r->description = (!r->comment.isEmpty() && !inDiskFamily(t) && !inDeviceMessageFamily(t))
-                                 ? r->comment
-                                 : contentText(r->content);
-            for (const LogChannel &c : channels) {
-                if (c.groupId == r->groupId)
-                    r->groupName = groups.value(r->groupId);
-                if (c.id == r->groupChannelId)
-                    r->channelName = c.name;
-                r->userName = users.value(r->userId);
-            }
-            out << r;
+    ydlogsql::postSearch(s, receiver, [channels, users, groups](const DbRow &q) {
+        auto *r = new YdAlarmLog;
+        r->userId = qint32(q.integer(1));
+        r->groupId = qint32(q.integer(2));
+        r->groupChannelId = qint32(q.integer(3));
+        r->happenTime = q.text(4);
+        r->logType = quint8(q.integer(5));
+        r->content = quint32(q.integer(6));
+        r->typeText = logTypeText(r->logType);
+        r->comment = q.text(7);
+        const int t = r->logType;
+        r->description = (!r->comment.isEmpty() && !inDiskFamily(t) && !inDeviceMessageFamily(t))
+                             ? r->comment
+                             : contentText(r->content);
+        for (const LogChannel &c : channels) {
+            if (c.groupId == r->groupId)
+                r->groupName = groups.value(r->groupId);
+            if (c.id == r->groupChannelId)
+                r->channelName = c.name;
+            r->userName = users.value(r->userId);
         }
-        return out;
+        return r;
     });
 }
 

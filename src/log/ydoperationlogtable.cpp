@@ -1,6 +1,7 @@
 #include "ydoperationlogtable.h"
 
 #include "databasewrap.h"
+#include "dbrows.h"
 #include "device_login_mode.h"
 #include "language_text.h"
 
@@ -63,27 +64,23 @@ LogStatement YdOperationLogTable::searchStatement(const LogUser *user, const QLi
 void YdOperationLogTable::searchLogs(const LogUser *user, const QList<LogChannel> &channels, int type,
                                      const QDateTime &start, const QDateTime &end, QObject *receiver)
 {
-    ydlogsql::postSearch(searchStatement(user, channels, type, start, end), receiver, [](QSqlQuery &q) {
-        QList<YdLogBaseClass *> out;
-        while (q.next()) {
-            auto *r = new YdOperationLog;
-            r->userId = q.value(1).toLongLong();
-            r->groupId = q.value(2).toLongLong();
-            r->groupChannelId = q.value(3).toLongLong();
-            r->happenTime = q.value(4).toString();
-            r->logType = quint8(q.value(5).toUInt());
-            r->content = q.value(6).toUInt();
-            r->comment = q.value(7).toString();
-            r->typeText = typeText(r->logType);
-            r->userName = q.value(8).toString();
-            r->groupName = q.value(9).toString();
-            r->channelName = q.value(10).toString();
-            r->deviceName = q.value(11).toString();
-            r->description =
-                r->userName + QStringLiteral(": ") + operationDescription(r->logType, r->content, r->deviceName);
-            out << r;
-        }
-        return out;
+    ydlogsql::postSearch(searchStatement(user, channels, type, start, end), receiver, [](const DbRow &q) {
+        auto *r = new YdOperationLog;
+        r->userId = q.integer(1);
+        r->groupId = q.integer(2);
+        r->groupChannelId = q.integer(3);
+        r->happenTime = q.text(4);
+        r->logType = quint8(q.integer(5));
+        r->content = quint32(q.integer(6));
+        r->comment = q.text(7);
+        r->typeText = typeText(r->logType);
+        r->userName = q.text(8);
+        r->groupName = q.text(9);
+        r->channelName = q.text(10);
+        r->deviceName = q.text(11);
+        r->description =
+            r->userName + QStringLiteral(": ") + operationDescription(r->logType, r->content, r->deviceName);
+        return r;
     });
 }
 

@@ -1,6 +1,7 @@
 #include "ydsystemlogtable.h"
 
 #include "databasewrap.h"
+#include "dbrows.h"
 #include "device_login_mode.h"
 #include "language_text.h"
 
@@ -56,23 +57,18 @@ void YdSystemLogTable::searchLogs(const LogUser *user, int type, const QDateTime
                                   QObject *receiver)
 {
     const QHash<qint64, QString> users = ydlogsql::accountNames();
-    ydlogsql::postSearch(searchStatement(user, type, start, end), receiver, [users](QSqlQuery &q) {
-        QList<YdLogBaseClass *> out;
-        while (q.next()) {
-            auto *r = new YdSystemLog;
-            r->userId = q.value(1).toLongLong();
-            r->happenTime = q.value(2).toString();
-            r->logType = quint8(q.value(3).toUInt());
-            r->content = q.value(4).toUInt();
-            r->comment = q.value(5).toString();
-            r->typeText = typeText(r->logType);
-            r->userName = users.value(r->userId);
-            r->description = !r->comment.isEmpty()
-                                 ? r->comment
-                                 : r->userName + QStringLiteral(": ") + descriptionText(r->logType);
-            out << r;
-        }
-        return out;
+    ydlogsql::postSearch(searchStatement(user, type, start, end), receiver, [users](const DbRow &q) {
+        auto *r = new YdSystemLog;
+        r->userId = q.integer(1);
+        r->happenTime = q.text(2);
+        r->logType = quint8(q.integer(3));
+        r->content = quint32(q.integer(4));
+        r->comment = q.text(5);
+        r->typeText = typeText(r->logType);
+        r->userName = users.value(r->userId);
+        r->description = !r->comment.isEmpty() ? r->comment
+                                               : r->userName + QStringLiteral(": ") + descriptionText(r->logType);
+        return r;
     });
 }
 

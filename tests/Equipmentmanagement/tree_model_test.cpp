@@ -219,6 +219,56 @@ TEST_F(TreeLoadTest, ProxyFiltersByModeAndLiteralCaseInsensitiveSearch)
     EXPECT_FALSE(shown.contains("Switch")); // a PoE switch never matches
 }
 
+// The proxy's verdicts come from names kept case-folded with the items: a
+// name changed in any way between two searches (a rename through the tree, a
+// change in place), and rows added or removed, show in the next update.
+TEST_F(TreeLoadTest, ProxyFollowsRenamesAndRowsAddedOrRemovedBetweenSearches)
+{
+    loadAll();
+    ydTreeModelProxy proxy(true);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    proxy.setFilterMode(1);
+    proxy.setSourceModel(tree.get());
+    auto shownFor = [&](const QString &typed) {
+        proxy.setSearchExp(QRegExp(typed, Qt::CaseInsensitive, QRegExp::FixedString));
+        proxy.update();
+        QStringList shown = visible(&proxy);
+        shown.removeAll("root");
+        return shown;
+    };
+    EXPECT_EQ(shownFor("GATE"), QStringList());
+
+    ydGroupData *doorItem = tree->findGroup(doorGroup);
+    ASSERT_TRUE(doorItem && doorItem->childCount() == 2);
+    auto *ch1 = static_cast<ydChannelData *>(doorItem->childAt(0));
+    ch1->row.Name = QStringLiteral("Gate 1");
+    ASSERT_TRUE(tree->renameChannel(ch1));
+    EXPECT_EQ(shownFor("GATE"), (QStringList{"b", "Door", "Gate 1"}));
+    // Changed in place, the characters of the same string.
+    ch1->row.Name[0] = QLatin1Char('L');
+    EXPECT_EQ(shownFor("GATE"), QStringList());
+    EXPECT_EQ(shownFor("late"), (QStringList{"b", "Door", "Late 1"}));
+    ch1->row.Name += QStringLiteral(" gate");
+    EXPECT_EQ(shownFor("GATE"), (QStringList{"b", "Door", "Late 1 gate"}));
+
+    // A renamed group lets all its channels pass by its name.
+    doorItem->setName(QStringLiteral("Gateway"));
+    tree->renameGroup(doorItem);
+    EXPECT_EQ(shownFor("gate"), (QStringList{"b", "Gateway", "Late 1 gate", "Door ch2"}));
+
+    // A channel added, then removed.
+    auto *added = new ydChannelData();
+    added->row.Name = QStringLiteral("Side GATE");
+    added->row.GroupID = camAGroup;
+    added->row.DeviceID = quint64(camA);
+    added->row.NO = 3;
+    ASSERT_TRUE(tree->addChannel(added, true));
+    EXPECT_EQ(shownFor("side g"), (QStringList{"b", "Camera A", "Side GATE"}));
+    tree->removeChannel(added->id());
+    EXPECT_EQ(shownFor("side g"), QStringList());
+    EXPECT_EQ(shownFor("gate"), (QStringList{"b", "Gateway", "Late 1 gate", "Door ch2"}));
+}
+
 TEST_F(TreeLoadTest, ProxyWithoutDeviceTooltipsShowsNoDeviceTooltip)
 {
     loadAll();

@@ -1,6 +1,7 @@
 // Connections with their worker threads: jobs, batches, release, failures.
 #include <QHash>
 #include "db_fixture.h"
+#include "dbrows.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -502,4 +503,177 @@ TEST_F(DbTest, ABatchedRowThatCannotRunDoesNotStopTheOthers)
         w->msgSqlBound(QString::fromLatin1(r.sql), r.values);
     ASSERT_TRUE(w->sendSql(sqlCallback()));
     EXPECT_EQ(scalar("b", "SELECT group_concat(a) FROM (SELECT a FROM t ORDER BY a)").toString(), "1,5");
+}
+
+// A streamed select reads each value as a bound query reads it back: text in
+// every encoding form, NULL as a null text, integers at their limits, reals;
+// rows copied off the statement read the same later, on another thread.
+TEST_F(DbTest, AStreamedSelectReadsWhatAQueryReads)
+{
+    openFile("s", dir.file("s.db"));
+    ASSERT_TRUE(execOn("s", "CREATE TABLE v(n INTEGER, i INTEGER, t TEXT, r REAL, b BLOB)"));
+    const struct {
+        QVariant i;
+        QVariant t;
+        QVariant r;
+    } rows[] = {
+        {QVariant(), QVariant(), QVariant()},
+        {0, QStringLiteral(""), 0.0},
+        {-7, QStringLiteral("plain ascii"), 2.5},
+        {std::numeric_limits<qlonglong>::max(), QStringLiteral("caf\u00e9 \u76d1\u63a7 \u0416"), 0.1},
+        {std::numeric_limits<qlonglong>::min(), QString::fromUtf8("camera \xF0\x9F\x93\xB7 front"), -1e300},
+        {4294967295u, QString::fromLatin1("nul\0inside", 10), 1e-7},
+        {true, QStringLiteral("42 is a number"), 7.0},
+    };
+    DataBaseWrap *w = DataBaseWrap::instance("s");
+    ASSERT_TRUE(w->sendSql([&](ydDataBase *db) {
+        for (int n = 0; n < int(std::size(rows)); ++n)
+            EXPECT_TRUE(db->execBound("INSERT INTO v VALUES(?, ?, ?, ?, ?)",
+                                      {n, rows[n].i, rows[n].t, rows[n].r, QByteArray("\x01raw", 4)}))
+                << n;
+    }));
+    // What the statement gave, column by column: (isNull, integer, text).
+    struct Read {
+        bool null;
+        qint64 integer;
+        QString text;
+        bool operator==(const Read &o) const
+        {
+            return null == o.null && integer == o.integer && text == o.text && text.isNull() == o.text.isNull();
+        }
+    };
+    auto readAll = [](const DbRow &r) {
+        QVector<Read> out;
+        for (int c = 0; c < r.columnCount(); ++c)
+            out << Read{r.isNull(c), r.integer(c), r.text(c)};
+        return out;
+    };
+    QVector<QVector<Read>> streamed;
+    DbRows copied;
+    ASSERT_TRUE(w->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        ASSERT_TRUE(q.exec("SELECT n, i, t, r, b FROM v ORDER BY n"));
+        EXPECT_TRUE(db->selectRows("SELECT n, i, t, r, b FROM v WHERE n >= ? ORDER BY n", {0}, [&](const DbRow &r) {
+            ASSERT_TRUE(q.next());
+            SCOPED_TRACE(streamed.size());
+            EXPECT_EQ(r.columnCount(), 5);
+            EXPECT_EQ(r.integer(0), streamed.size());
+            for (int c : {1, 2}) {
+                EXPECT_EQ(r.isNull(c), q.value(c).isNull());
+                EXPECT_EQ(r.text(c), q.value(c).toString());
+                EXPECT_EQ(r.text(c).isNull(), q.value(c).toString().isNull());
+            }
+            EXPECT_EQ(r.integer(1), q.value(1).toLongLong());
+            streamed << readAll(r);
+            copied.append(r);
+        }));
+    }));
+    ASSERT_EQ(streamed.size(), int(std::size(rows)));
+    ASSERT_EQ(copied.size(), streamed.size());
+    for (int n = 0; n < copied.size(); ++n) {
+        SCOPED_TRACE(n);
+        const QVector<Read> later = readAll(copied.at(n));
+        ASSERT_EQ(later.size(), streamed[n].size());
+        for (int c = 0; c < later.size(); ++c)
+            EXPECT_TRUE(later[c] == streamed[n][c]) << "column " << c << ": " << later[c].text.toStdString()
+                                                     << " / " << streamed[n][c].text.toStdString();
+    }
+    // Outside the columns: nothing.
+    EXPECT_TRUE(copied.at(0).text(5).isNull());
+    EXPECT_EQ(copied.at(0).integer(-1), 0);
+}
+
+// The statement of a select is kept per text: a second run binds its own
+// values, a schema change in between is followed, a select of the same text
+// from inside the rows of another runs on its own statement, and a statement
+// that cannot run is reported without a row.
+TEST_F(DbTest, AKeptSelectStatementRunsAgainWithNewValuesAndSchemas)
+{
+    openFile("s", dir.file("s.db"));
+    ASSERT_TRUE(execOn("s", "CREATE TABLE t(a INTEGER, b TEXT)"));
+    ASSERT_TRUE(execOn("s", "INSERT INTO t VALUES(1, 'one'), (2, 'two'), (3, 'three')"));
+    const QString sql = QStringLiteral("SELECT * FROM t WHERE a >= ? ORDER BY a");
+    auto texts = [&](ydDataBase *db, int from) {
+        QStringList out;
+        EXPECT_TRUE(db->selectRows(sql, {from}, [&](const DbRow &r) {
+            QStringList cells;
+            for (int c = 0; c < r.columnCount(); ++c)
+                cells << r.text(c);
+            out << cells.join(':');
+        }));
+        return out;
+    };
+    DataBaseWrap *w = DataBaseWrap::instance("s");
+    ASSERT_TRUE(w->sendSql([&](ydDataBase *db) {
+        EXPECT_EQ(texts(db, 2), (QStringList{"2:two", "3:three"}));
+        EXPECT_EQ(texts(db, 3), QStringList{"3:three"});
+        // "*" now has three columns.
+        EXPECT_TRUE(db->exec("ALTER TABLE t ADD COLUMN c TEXT DEFAULT 'x'"));
+        EXPECT_EQ(texts(db, 1), (QStringList{"1:one:x", "2:two:x", "3:three:x"}));
+
+        QStringList nested;
+        EXPECT_TRUE(db->selectRows(sql, {2}, [&](const DbRow &outer) {
+            const QString head = outer.text(1);
+            for (const QString &inner : texts(db, int(outer.integer(0))))
+                nested << head + '>' + inner;
+        }));
+        EXPECT_EQ(nested, (QStringList{"two>2:two:x", "two>3:three:x", "three>3:three:x"}));
+
+        int rows = 0;
+        const auto count = [&](const DbRow &) { ++rows; };
+        EXPECT_FALSE(db->selectRows("SELECT * FROM nowhere", {}, count));
+        EXPECT_FALSE(db->selectRows(sql, {}, count));        // a value missing
+        EXPECT_FALSE(db->selectRows(sql, {1, 2}, count));    // one too many
+        EXPECT_FALSE(db->selectRows(sql + "; DELETE FROM t", {1}, count));
+        EXPECT_EQ(rows, 0);
+        EXPECT_EQ(texts(db, 3), QStringList{"3:three:x"});
+    }));
+    EXPECT_EQ(scalar("s", "SELECT count(*) FROM t").toInt(), 3);
+}
+
+// A select leaves no read lock behind, also when its rows are stopped by an
+// error or by an exception from the code reading them: another connection
+// can write the file at once afterwards, and the kept statement runs again.
+TEST_F(DbTest, AStreamedSelectLeavesNoReadLock)
+{
+    const QString path = dir.file("s.db");
+    openFile("s", path);
+    ASSERT_TRUE(execOn("s", "CREATE TABLE t(a INTEGER)"));
+    ASSERT_TRUE(execOn("s", "INSERT INTO t VALUES(1), (2), (3)"));
+    openFile("other", path);
+    // Without waiting for a lock: a held read lock fails the write at once.
+    ASSERT_TRUE(execOn("other", "PRAGMA busy_timeout = 0"));
+    DataBaseWrap *w = DataBaseWrap::instance("s");
+    const struct {
+        const char *sql;
+        bool throwing;
+        bool ok;
+    } cases[] = {
+        {"SELECT a FROM t", false, true},
+        {"SELECT a, abs(-9223372036854775805 - a) FROM t", false, false}, // an integer overflow at the last row
+        {"SELECT a FROM t", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql + std::string(c.throwing ? " throwing" : ""));
+        int rows = 0;
+        bool ok = false;
+        ASSERT_TRUE(w->sendSql([&](ydDataBase *db) {
+            try {
+                ok = db->selectRows(c.sql, {}, [&](const DbRow &) {
+                    if (++rows == 2 && c.throwing)
+                        throw std::runtime_error("reader broke");
+                });
+            } catch (const std::runtime_error &) {
+            }
+        }));
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(rows, c.throwing ? 2 : 3 - (c.ok ? 0 : 1));
+        EXPECT_TRUE(execOn("other", "BEGIN EXCLUSIVE"));
+        EXPECT_TRUE(execOn("other", "COMMIT"));
+    }
+    int rows = 0;
+    ASSERT_TRUE(w->sendSql([&](ydDataBase *db) {
+        EXPECT_TRUE(db->selectRows("SELECT a FROM t", {}, [&](const DbRow &) { ++rows; }));
+    }));
+    EXPECT_EQ(rows, 3);
 }

@@ -8,6 +8,7 @@
 #include "ydoperationlogtable.h"
 #include "ydsystemlogtable.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -273,6 +274,15 @@ TEST_F(LogTables, AlarmSearchDeliversTheNewest4000)
     ASSERT_EQ(got.size(), 4000);
     EXPECT_EQ(got.first()->happenTime, rows.last()[4].toString());
     EXPECT_EQ(got.last()->happenTime, rows[500][4].toString());
+    // The rows reach the page in parts: every one once, newest first, and
+    // every record belongs to the GUI thread.
+    int misplaced = 0, foreign = 0;
+    for (int i = 0; i < got.size(); ++i) {
+        misplaced += got[i]->happenTime != rows[4499 - i][4].toString();
+        foreign += got[i]->thread() != QCoreApplication::instance()->thread();
+    }
+    EXPECT_EQ(misplaced, 0);
+    EXPECT_EQ(foreign, 0);
 }
 
 TEST_F(LogTables, SystemLogoutIsStoredAtOnceOthersAtTheFlush)
