@@ -251,6 +251,7 @@ std::shared_ptr<PictureScaler::Buffer> PictureScaler::takeBuffer(const QSize& si
     if (b.use_count() == 1 && b->size == size) return b;
   auto fresh = std::make_shared<Buffer>(size);
   if (!fresh->data) return nullptr;
+  made_.fetch_add(1, std::memory_order_relaxed);
   auto spare = std::find_if(pool_.begin(), pool_.end(), [](const auto& b) { return b.use_count() == 1; });
   if (spare != pool_.end())
     *spare = fresh;

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,6 +39,10 @@ class PictureScaler {
   // Frees the conversion context and the buffers (the worker's end).
   void reset();
 
+  // Picture buffers allocated so far (any thread): a steady stream at one
+  // size makes a few and then only reuses them.
+  std::size_t buffersMade() const { return made_.load(std::memory_order_relaxed); }
+
  private:
   struct Buffer;
   struct SmallPicture;
@@ -56,6 +61,7 @@ class PictureScaler {
   std::unique_ptr<SmallPicture> small_;
   std::unique_ptr<SmallPicture> halves_[2];  // whole steps before the shrink
   std::vector<std::shared_ptr<Buffer>> pool_;
+  std::atomic<std::size_t> made_{0};
 };
 
 }  // namespace ydplay

@@ -241,6 +241,7 @@ void Player::createSurface() {
     delete self->surface_.data();  // on the GUI thread here
     self->surface_ = surface;
     self->surfaceSize_ = surface->sizeCell();
+    self->surfaceMailbox_ = surface->mailbox();
   });
 }
 
@@ -252,6 +253,7 @@ void Player::dropSurface() {
     surface = surface_;
     surface_.clear();
     surfaceSize_.reset();
+    surfaceMailbox_.reset();
   }
   if (!surface) return;
   // On the GUI thread the caller's widget shows its own painting again at once.
@@ -1114,11 +1116,13 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
 
   QPointer<VideoSurface> surface;
   VideoSurface::SizeCell surfaceSize;
+  std::shared_ptr<PictureMailbox> mailbox;
   QMargins cut;
   {
     std::lock_guard<std::mutex> lock(windowMutex_);
     surface = surface_;
     surfaceSize = surfaceSize_;
+    mailbox = surfaceMailbox_;
     cut = viewCut_;
   }
   bool drawn = false;
@@ -1135,7 +1139,7 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
       drawn = true;
     }
   }
-  if (surface && !surfaceLost_.load()) {
+  if (surface && mailbox && !surfaceLost_.load()) {
     // Only the shown part of the picture is converted, straight to the size it
     // takes in the window: the same place the surface computes when it paints.
     const int proportion = proportion_.load();
@@ -1158,17 +1162,20 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
     // The dewarped picture is made at the window's size and fills it.
     const QSize shownSize = dewarped ? picture.size() : shown.size();
     const int shownProportion = dewarped ? YDPLAY_PROPORTION_FULL : proportion;
-    // Posted to the application object, never to the surface: the GUI thread
-    // may delete the surface at any moment, and a raw pointer to it handed to
-    // invokeMethod here could already dangle. The weak pointer is checked
-    // again on the GUI thread, where the surface dies.
-    if (QCoreApplication* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(
-          app,
-          [surface, picture = std::move(picture), shownSize, shownProportion, ops = std::move(ops)]() mutable {
-            if (surface) surface->present(picture, shownSize, shownProportion, std::move(ops));
-          },
-          Qt::QueuedConnection);
+    // One delivery is posted when the mailbox fills; a picture the GUI thread
+    // has not taken by the next one is replaced there. Posted to the
+    // application object, never to the surface: the GUI thread may delete the
+    // surface at any moment, and a raw pointer to it handed to invokeMethod
+    // here could already dangle. The weak pointer is checked again on the GUI
+    // thread, where the surface dies.
+    if (mailbox->put({std::move(picture), shownSize, shownProportion, std::move(ops)}))
+      if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app,
+            [surface] {
+              if (surface) surface->presentWaiting();
+            },
+            Qt::QueuedConnection);
   }
   if (!renderedSinceClear_) {
     renderedSinceClear_ = true;

@@ -53,6 +53,46 @@ bool VideoSurface::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+bool PictureMailbox::put(Picture picture) {
+  std::optional<Picture> old;
+  std::lock_guard<std::mutex> lock(m_);
+  const bool wasEmpty = !waiting_;
+  ++received_;
+  if (!wasEmpty) ++replaced_;
+  // The replaced picture is let go after the lock: its buffer's release may
+  // run the scaler's deleter.
+  old.swap(waiting_);
+  waiting_ = std::move(picture);
+  return wasEmpty;
+}
+
+std::optional<PictureMailbox::Picture> PictureMailbox::take() {
+  std::optional<Picture> out;
+  std::lock_guard<std::mutex> lock(m_);
+  out.swap(waiting_);
+  return out;
+}
+
+long PictureMailbox::received() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return received_;
+}
+
+long PictureMailbox::replaced() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return replaced_;
+}
+
+bool PictureMailbox::waiting() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return waiting_.has_value();
+}
+
+void VideoSurface::presentWaiting() {
+  if (std::optional<PictureMailbox::Picture> p = mailbox_->take())
+    present(p->image, p->shown, p->proportion, std::move(p->overlays));
+}
+
 void VideoSurface::present(const QImage& image, const QSize& shown, int proportion,
                            std::vector<OverlayOp> overlays) {
   image_ = image;
