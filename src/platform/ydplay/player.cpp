@@ -32,22 +32,16 @@ std::map<YdPlayPort, std::shared_ptr<Player>> g_players;
 YdPlayPort g_nextPort = 0x1000;
 std::atomic<int> g_volume{50};
 
-QImage frameToImage(const AVFrame* f, SwsContext** cache) {
+QImage frameToImage(const AVFrame* f, ScaleContext& context) {
   if (!f || f->width <= 0 || f->height <= 0) return {};
   // The converter writes whole blocks of pixels: give it room past the
   // picture's right and bottom edges and cut the picture out afterwards.
   QImage img((f->width + 31) & ~31, f->height + 2, QImage::Format_RGB32);
-  SwsContext* ctx = sws_getCachedContext(cache ? *cache : nullptr, f->width, f->height,
-                                         static_cast<AVPixelFormat>(f->format), f->width, f->height,
-                                         AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  SwsContext* ctx = context.get(f->width, f->height, f->format, f->width, f->height, AV_PIX_FMT_BGRA, SWS_BILINEAR);
   if (!ctx) return {};
   std::uint8_t* dst[4] = {img.bits(), nullptr, nullptr, nullptr};
   int dstStride[4] = {static_cast<int>(img.bytesPerLine()), 0, 0, 0};
   sws_scale(ctx, f->data, f->linesize, 0, f->height, dst, dstStride);
-  if (cache)
-    *cache = ctx;
-  else
-    sws_freeContext(ctx);
   return img.copy(0, 0, f->width, f->height);
 }
 
@@ -617,7 +611,8 @@ int Player::capture(const std::string& path) {
   {
     std::lock_guard<std::mutex> lock(pictureMutex_);
     if (!lastFrame_) return -1;
-    img = frameToImage(lastFrame_, nullptr);
+    ScaleContext once;
+    img = frameToImage(lastFrame_, once);
   }
   if (img.isNull() || path.empty()) return -1;
   const QString name = QString::fromStdString(path);
@@ -851,8 +846,7 @@ void Player::run() {
   // Leaves the decoders to this thread's end.
   video_.close();
   audio_.close();
-  if (sws_) sws_freeContext(sws_);
-  sws_ = nullptr;
+  sws_.reset();
   drawScaler_.reset();
 }
 
@@ -1090,7 +1084,7 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
           pic.stride[i] = f->linesize[i];
         }
       } else {
-        image = frameToImage(f, &sws_);
+        image = frameToImage(f, sws_);
         pic.format = 1;
         pic.plane[0] = image.constBits();
         pic.stride[0] = static_cast<int>(image.bytesPerLine());

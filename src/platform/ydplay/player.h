@@ -255,7 +255,7 @@ class Player : public std::enable_shared_from_this<Player> {
   std::uint64_t showFrom_ = 0;  // frames earlier than this are decoded, not shown
   std::atomic<std::uint64_t> played_{0};
   std::atomic<std::uint64_t> shownFrames_{0};
-  SwsContext* sws_ = nullptr;
+  ScaleContext sws_;  // pictures for the picture callback
   PictureScaler drawScaler_;  // pictures at the window's size
 
   // Last picture (capture, size).
