@@ -1156,20 +1156,10 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
     // The dewarped picture is made at the window's size and fills it.
     const QSize shownSize = dewarped ? picture.size() : shown.size();
     const int shownProportion = dewarped ? YDPLAY_PROPORTION_FULL : proportion;
-    // One delivery is posted when the mailbox fills; a picture the GUI thread
-    // has not taken by the next one is replaced there. Posted to the
-    // application object, never to the surface: the GUI thread may delete the
-    // surface at any moment, and a raw pointer to it handed to invokeMethod
-    // here could already dangle. The weak pointer is checked again on the GUI
-    // thread, where the surface dies.
+    // One delivery when the mailbox fills; a picture the GUI thread has not
+    // taken by the next one is replaced there.
     if (mailbox->put({std::move(picture), shownSize, shownProportion, std::move(ops)}))
-      if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app,
-            [surface] {
-              if (surface) surface->presentWaiting();
-            },
-            Qt::QueuedConnection);
+      deliverPicture(surface, mailbox);
   }
   if (!renderedSinceClear_) {
     renderedSinceClear_ = true;

@@ -1,5 +1,6 @@
 #include "video_surface.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QRegion>
@@ -86,6 +87,55 @@ long PictureMailbox::replaced() const {
 bool PictureMailbox::waiting() const {
   std::lock_guard<std::mutex> lock(m_);
   return waiting_.has_value();
+}
+
+namespace {
+
+// The surfaces with a picture waiting, and whether an event to present them
+// is posted.
+struct DeliveryList {
+  std::mutex m;
+  std::vector<std::pair<QPointer<VideoSurface>, std::shared_ptr<PictureMailbox>>> due;
+  bool posted = false;
+};
+
+DeliveryList& deliveries() {
+  static DeliveryList list;
+  return list;
+}
+
+void deliverDue() {
+  DeliveryList& list = deliveries();
+  std::vector<std::pair<QPointer<VideoSurface>, std::shared_ptr<PictureMailbox>>> due;
+  {
+    std::lock_guard<std::mutex> lock(list.m);
+    due.swap(list.due);
+    list.posted = false;
+  }
+  for (auto& [surface, mailbox] : due) {
+    // A surface gone meanwhile (on this thread) lets its picture go.
+    if (surface)
+      surface->presentWaiting();
+    else
+      mailbox->take();
+  }
+}
+
+}  // namespace
+
+void deliverPicture(const QPointer<VideoSurface>& surface, const std::shared_ptr<PictureMailbox>& mailbox) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || !mailbox) return;
+  DeliveryList& list = deliveries();
+  {
+    std::lock_guard<std::mutex> lock(list.m);
+    list.due.emplace_back(surface, mailbox);
+    if (list.posted) return;
+    list.posted = true;
+  }
+  // Posted to the application object, never to a surface: the GUI thread may
+  // delete a surface at any moment; the weak pointers are checked there.
+  QMetaObject::invokeMethod(app, &deliverDue, Qt::QueuedConnection);
 }
 
 void VideoSurface::presentWaiting() {

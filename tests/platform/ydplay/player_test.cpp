@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -783,6 +785,58 @@ TEST(Player, PicturesDoNotPileUpBehindABusyGuiThread) {
   EXPECT_GT(middle.red(), 200);
   EXPECT_LT(middle.blue(), 60);
   YdPlayDestroyPlayInstance(port);
+}
+
+// Each picture of a wall woke the GUI thread with an event of its own; the
+// surfaces with a picture waiting now share one.
+TEST(Player, SurfacesWithPicturesWaitingShareOneWakeOfTheGuiThread) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const std::vector<Bytes> frames = colourFrames("green", 3, 0, dir.path());
+  ASSERT_EQ(frames.size(), 3u);
+  struct Counter : QObject {
+    int calls = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (o == QCoreApplication::instance() && e->type() == QEvent::MetaCall) ++calls;
+      return false;
+    }
+  } counter;
+  constexpr int kCells = 3;
+  std::vector<std::unique_ptr<QWidget>> cells;
+  std::vector<YdPlayPort> ports;
+  std::vector<ydplay::VideoSurface*> surfaces;
+  for (int i = 0; i < kCells; ++i) {
+    cells.push_back(std::make_unique<QWidget>());
+    cells.back()->resize(80, 60);
+    cells.back()->show();
+    ports.push_back(YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE));
+    ASSERT_EQ(YdPlaySetPlayWnd(ports.back(), reinterpret_cast<void*>(cells.back()->winId())), 0);
+    surfaces.push_back(cells.back()->findChild<ydplay::VideoSurface*>());
+    ASSERT_NE(surfaces.back(), nullptr);
+  }
+  // Whatever earlier players left posted is gone before the count starts.
+  QCoreApplication::processEvents();
+  QCoreApplication::instance()->installEventFilter(&counter);
+  for (YdPlayPort port : ports) {
+    YdPlayStartPlay(port);
+    feed(port, frames);
+  }
+  // The GUI thread takes no events meanwhile.
+  const auto allIn = [&] {
+    for (auto* s : surfaces)
+      if (s->mailbox()->received() < 3) return false;
+    return true;
+  };
+  for (int i = 0; i < 1000 && !allIn(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(allIn());
+  QCoreApplication::processEvents();
+  QCoreApplication::instance()->removeEventFilter(&counter);
+  EXPECT_EQ(counter.calls, 1);
+  for (auto* s : surfaces) {
+    EXPECT_EQ(s->presented(), 1);
+    EXPECT_TRUE(s->showsLatestOf(3));
+  }
+  for (YdPlayPort port : ports) YdPlayDestroyPlayInstance(port);
 }
 
 TEST(Player, CallsOnUnknownHandlesFail) {
