@@ -148,16 +148,30 @@ void quarterPlane(const std::uint8_t* src, int srcStride, int sw, int sh, std::u
 }
 }  // namespace
 
+SwsContext* ScaleContext::get(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags) {
+  const int key[7] = {srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags};
+  if (ctx_ && std::equal(key, key + 7, key_)) return ctx_;
+  reset();
+  ctx_ = sws_getContext(srcW, srcH, static_cast<AVPixelFormat>(srcFormat), dstW, dstH,
+                        static_cast<AVPixelFormat>(dstFormat), flags, nullptr, nullptr, nullptr);
+  if (!ctx_) return nullptr;
+  std::copy(key, key + 7, key_);
+  ++made_;
+  return ctx_;
+}
+
+void ScaleContext::reset() {
+  if (ctx_) sws_freeContext(ctx_);
+  ctx_ = nullptr;
+}
+
 PictureScaler::PictureScaler() = default;
 PictureScaler::~PictureScaler() { reset(); }
 
 void PictureScaler::reset() {
-  if (ctx_) sws_freeContext(ctx_);
-  ctx_ = nullptr;
-  if (shrinkCtx_) sws_freeContext(shrinkCtx_);
-  shrinkCtx_ = nullptr;
-  if (convertCtx_) sws_freeContext(convertCtx_);
-  convertCtx_ = nullptr;
+  ctx_.reset();
+  shrinkCtx_.reset();
+  convertCtx_.reset();
   small_.reset();
   for (auto& h : halves_) h.reset();
   pool_.clear();
@@ -229,19 +243,19 @@ bool PictureScaler::shrinkThenConvert(int format, const std::uint8_t* const plan
       small_.reset();
       return false;
     }
-    shrinkCtx_ = sws_getCachedContext(shrinkCtx_, size.width(), size.height(), fmt, target.width(),
-                                      target.height(), fmt, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-    if (!shrinkCtx_) return false;
-    sws_scale(shrinkCtx_, in, inStride, 0, size.height(), small_->data, small_->stride);
+    SwsContext* shrink =
+        shrinkCtx_.get(size.width(), size.height(), fmt, target.width(), target.height(), fmt, SWS_FAST_BILINEAR);
+    if (!shrink) return false;
+    sws_scale(shrink, in, inStride, 0, size.height(), small_->data, small_->stride);
     for (int p = 0; p < 3; ++p) {
       in[p] = small_->data[p];
       inStride[p] = small_->stride[p];
     }
   }
-  convertCtx_ = sws_getCachedContext(convertCtx_, target.width(), target.height(), fmt, target.width(),
-                                     target.height(), AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-  if (!convertCtx_) return false;
-  sws_scale(convertCtx_, in, inStride, 0, target.height(), dst, dstStride);
+  SwsContext* convert =
+      convertCtx_.get(target.width(), target.height(), fmt, target.width(), target.height(), AV_PIX_FMT_BGRA, SWS_POINT);
+  if (!convert) return false;
+  sws_scale(convert, in, inStride, 0, target.height(), dst, dstStride);
   return true;
 }
 
@@ -251,6 +265,7 @@ std::shared_ptr<PictureScaler::Buffer> PictureScaler::takeBuffer(const QSize& si
     if (b.use_count() == 1 && b->size == size) return b;
   auto fresh = std::make_shared<Buffer>(size);
   if (!fresh->data) return nullptr;
+  made_.fetch_add(1, std::memory_order_relaxed);
   auto spare = std::find_if(pool_.begin(), pool_.end(), [](const auto& b) { return b.use_count() == 1; });
   if (spare != pool_.end())
     *spare = fresh;
@@ -302,11 +317,10 @@ QImage PictureScaler::scale(const AVFrame* f, const QRect& source, const QSize& 
     // they replace.
     if (!shrinkThenConvert(f->format, planes, strides, src.size(), target, dst, dstStride)) return {};
   } else {
-    ctx_ = sws_getCachedContext(ctx_, src.width(), src.height(), static_cast<AVPixelFormat>(f->format),
-                                target.width(), target.height(), AV_PIX_FMT_BGRA,
-                                shrinking ? SWS_FAST_BILINEAR : SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!ctx_) return {};
-    sws_scale(ctx_, planes, strides, 0, src.height(), dst, dstStride);
+    SwsContext* ctx = ctx_.get(src.width(), src.height(), f->format, target.width(), target.height(),
+                               AV_PIX_FMT_BGRA, shrinking ? SWS_FAST_BILINEAR : SWS_BILINEAR);
+    if (!ctx) return {};
+    sws_scale(ctx, planes, strides, 0, src.height(), dst, dstStride);
   }
   // The image reads the buffer in place and keeps it alive while any copy of
   // it is.

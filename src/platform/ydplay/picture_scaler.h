@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,6 +18,30 @@ struct AVFrame;
 struct SwsContext;
 
 namespace ydplay {
+
+// A conversion context kept for as long as it is asked for with the same
+// sizes, formats and flags. sws_getCachedContext compares the request with
+// the flags the context ended up with, and swscale adds flags of its own (full
+// chroma for an RGB picture of odd width), so it made a new context, tables
+// and all, for every picture of such a cell.
+class ScaleContext {
+ public:
+  ScaleContext() = default;
+  ~ScaleContext() { reset(); }
+  ScaleContext(const ScaleContext&) = delete;
+  ScaleContext& operator=(const ScaleContext&) = delete;
+  // The context for the request, made when it differs from the last one; null
+  // when swscale refuses it.
+  SwsContext* get(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags);
+  void reset();
+  // Contexts made so far.
+  std::size_t made() const { return made_; }
+
+ private:
+  SwsContext* ctx_ = nullptr;
+  int key_[7] = {0, 0, 0, 0, 0, 0, 0};
+  std::size_t made_ = 0;
+};
 
 class PictureScaler {
  public:
@@ -38,6 +63,13 @@ class PictureScaler {
   // Frees the conversion context and the buffers (the worker's end).
   void reset();
 
+  // Picture buffers allocated so far (any thread): a steady stream at one
+  // size makes a few and then only reuses them.
+  std::size_t buffersMade() const { return made_.load(std::memory_order_relaxed); }
+  // Conversion contexts made so far (the worker's thread): one per road and
+  // size, not one per picture.
+  std::size_t contextsMade() const { return ctx_.made() + shrinkCtx_.made() + convertCtx_.made(); }
+
  private:
   struct Buffer;
   struct SmallPicture;
@@ -47,15 +79,16 @@ class PictureScaler {
   bool shrinkThenConvert(int format, const std::uint8_t* const planes[4], const int strides[4], const QSize& source,
                          const QSize& target, std::uint8_t* const dst[4], const int dstStride[4]);
 
-  SwsContext* ctx_ = nullptr;
+  ScaleContext ctx_;
   // The shrinking road of 4:2:0 pictures: whole quarters and halvings,
   // a bilinear shrink of the rest within the format, then the conversion
   // of the small picture.
-  SwsContext* shrinkCtx_ = nullptr;
-  SwsContext* convertCtx_ = nullptr;
+  ScaleContext shrinkCtx_;
+  ScaleContext convertCtx_;
   std::unique_ptr<SmallPicture> small_;
   std::unique_ptr<SmallPicture> halves_[2];  // whole steps before the shrink
   std::vector<std::shared_ptr<Buffer>> pool_;
+  std::atomic<std::size_t> made_{0};
 };
 
 }  // namespace ydplay

@@ -32,22 +32,16 @@ std::map<YdPlayPort, std::shared_ptr<Player>> g_players;
 YdPlayPort g_nextPort = 0x1000;
 std::atomic<int> g_volume{50};
 
-QImage frameToImage(const AVFrame* f, SwsContext** cache) {
+QImage frameToImage(const AVFrame* f, ScaleContext& context) {
   if (!f || f->width <= 0 || f->height <= 0) return {};
   // The converter writes whole blocks of pixels: give it room past the
   // picture's right and bottom edges and cut the picture out afterwards.
   QImage img((f->width + 31) & ~31, f->height + 2, QImage::Format_RGB32);
-  SwsContext* ctx = sws_getCachedContext(cache ? *cache : nullptr, f->width, f->height,
-                                         static_cast<AVPixelFormat>(f->format), f->width, f->height,
-                                         AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  SwsContext* ctx = context.get(f->width, f->height, f->format, f->width, f->height, AV_PIX_FMT_BGRA, SWS_BILINEAR);
   if (!ctx) return {};
   std::uint8_t* dst[4] = {img.bits(), nullptr, nullptr, nullptr};
   int dstStride[4] = {static_cast<int>(img.bytesPerLine()), 0, 0, 0};
   sws_scale(ctx, f->data, f->linesize, 0, f->height, dst, dstStride);
-  if (cache)
-    *cache = ctx;
-  else
-    sws_freeContext(ctx);
   return img.copy(0, 0, f->width, f->height);
 }
 
@@ -241,6 +235,7 @@ void Player::createSurface() {
     delete self->surface_.data();  // on the GUI thread here
     self->surface_ = surface;
     self->surfaceSize_ = surface->sizeCell();
+    self->surfaceMailbox_ = surface->mailbox();
   });
 }
 
@@ -252,6 +247,7 @@ void Player::dropSurface() {
     surface = surface_;
     surface_.clear();
     surfaceSize_.reset();
+    surfaceMailbox_.reset();
   }
   if (!surface) return;
   // On the GUI thread the caller's widget shows its own painting again at once.
@@ -615,7 +611,8 @@ int Player::capture(const std::string& path) {
   {
     std::lock_guard<std::mutex> lock(pictureMutex_);
     if (!lastFrame_) return -1;
-    img = frameToImage(lastFrame_, nullptr);
+    ScaleContext once;
+    img = frameToImage(lastFrame_, once);
   }
   if (img.isNull() || path.empty()) return -1;
   const QString name = QString::fromStdString(path);
@@ -849,8 +846,7 @@ void Player::run() {
   // Leaves the decoders to this thread's end.
   video_.close();
   audio_.close();
-  if (sws_) sws_freeContext(sws_);
-  sws_ = nullptr;
+  sws_.reset();
   drawScaler_.reset();
 }
 
@@ -1088,7 +1084,7 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
           pic.stride[i] = f->linesize[i];
         }
       } else {
-        image = frameToImage(f, &sws_);
+        image = frameToImage(f, sws_);
         pic.format = 1;
         pic.plane[0] = image.constBits();
         pic.stride[0] = static_cast<int>(image.bytesPerLine());
@@ -1114,11 +1110,13 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
 
   QPointer<VideoSurface> surface;
   VideoSurface::SizeCell surfaceSize;
+  std::shared_ptr<PictureMailbox> mailbox;
   QMargins cut;
   {
     std::lock_guard<std::mutex> lock(windowMutex_);
     surface = surface_;
     surfaceSize = surfaceSize_;
+    mailbox = surfaceMailbox_;
     cut = viewCut_;
   }
   bool drawn = false;
@@ -1135,7 +1133,7 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
       drawn = true;
     }
   }
-  if (surface && !surfaceLost_.load()) {
+  if (surface && mailbox && !surfaceLost_.load()) {
     // Only the shown part of the picture is converted, straight to the size it
     // takes in the window: the same place the surface computes when it paints.
     const int proportion = proportion_.load();
@@ -1158,17 +1156,10 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
     // The dewarped picture is made at the window's size and fills it.
     const QSize shownSize = dewarped ? picture.size() : shown.size();
     const int shownProportion = dewarped ? YDPLAY_PROPORTION_FULL : proportion;
-    // Posted to the application object, never to the surface: the GUI thread
-    // may delete the surface at any moment, and a raw pointer to it handed to
-    // invokeMethod here could already dangle. The weak pointer is checked
-    // again on the GUI thread, where the surface dies.
-    if (QCoreApplication* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(
-          app,
-          [surface, picture = std::move(picture), shownSize, shownProportion, ops = std::move(ops)]() mutable {
-            if (surface) surface->present(picture, shownSize, shownProportion, std::move(ops));
-          },
-          Qt::QueuedConnection);
+    // One delivery when the mailbox fills; a picture the GUI thread has not
+    // taken by the next one is replaced there.
+    if (mailbox->put({std::move(picture), shownSize, shownProportion, std::move(ops)}))
+      deliverPicture(surface, mailbox);
   }
   if (!renderedSinceClear_) {
     renderedSinceClear_ = true;

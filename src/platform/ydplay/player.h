@@ -91,6 +91,8 @@ class Player : public std::enable_shared_from_this<Player> {
   int setMode(int mode);
   std::uint64_t playedTime() const { return played_.load(); }
   std::uint64_t shownFrames() const { return shownFrames_.load(); }
+  // Buffers made for pictures at the window's size.
+  std::size_t drawBuffersMade() const { return drawScaler_.buffersMade(); }
   int seek(std::uint64_t time);
   int seekKeyFrame(std::int64_t file, std::int64_t key);
 
@@ -253,7 +255,7 @@ class Player : public std::enable_shared_from_this<Player> {
   std::uint64_t showFrom_ = 0;  // frames earlier than this are decoded, not shown
   std::atomic<std::uint64_t> played_{0};
   std::atomic<std::uint64_t> shownFrames_{0};
-  SwsContext* sws_ = nullptr;
+  ScaleContext sws_;  // pictures for the picture callback
   PictureScaler drawScaler_;  // pictures at the window's size
 
   // Last picture (capture, size).
@@ -266,6 +268,7 @@ class Player : public std::enable_shared_from_this<Player> {
   std::mutex windowMutex_;
   QPointer<VideoSurface> surface_;
   VideoSurface::SizeCell surfaceSize_;  // the surface's size, for the worker
+  std::shared_ptr<PictureMailbox> surfaceMailbox_;  // the surface's next picture
   std::atomic<std::uint64_t> windowGeneration_{0};  // bumped when the window is dropped
   std::atomic<std::uint64_t> windowId_{0};
   std::atomic<bool> stoppedOnce_{false};

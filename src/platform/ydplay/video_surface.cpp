@@ -1,5 +1,6 @@
 #include "video_surface.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QRegion>
@@ -51,6 +52,95 @@ void VideoSurface::resizeEvent(QResizeEvent* event) {
 bool VideoSurface::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
   return QWidget::eventFilter(watched, event);
+}
+
+bool PictureMailbox::put(Picture picture) {
+  std::optional<Picture> old;
+  std::lock_guard<std::mutex> lock(m_);
+  const bool wasEmpty = !waiting_;
+  ++received_;
+  if (!wasEmpty) ++replaced_;
+  // The replaced picture is let go after the lock: its buffer's release may
+  // run the scaler's deleter.
+  old.swap(waiting_);
+  waiting_ = std::move(picture);
+  return wasEmpty;
+}
+
+std::optional<PictureMailbox::Picture> PictureMailbox::take() {
+  std::optional<Picture> out;
+  std::lock_guard<std::mutex> lock(m_);
+  out.swap(waiting_);
+  return out;
+}
+
+long PictureMailbox::received() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return received_;
+}
+
+long PictureMailbox::replaced() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return replaced_;
+}
+
+bool PictureMailbox::waiting() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return waiting_.has_value();
+}
+
+namespace {
+
+// The surfaces with a picture waiting, and whether an event to present them
+// is posted.
+struct DeliveryList {
+  std::mutex m;
+  std::vector<std::pair<QPointer<VideoSurface>, std::shared_ptr<PictureMailbox>>> due;
+  bool posted = false;
+};
+
+DeliveryList& deliveries() {
+  static DeliveryList list;
+  return list;
+}
+
+void deliverDue() {
+  DeliveryList& list = deliveries();
+  std::vector<std::pair<QPointer<VideoSurface>, std::shared_ptr<PictureMailbox>>> due;
+  {
+    std::lock_guard<std::mutex> lock(list.m);
+    due.swap(list.due);
+    list.posted = false;
+  }
+  for (auto& [surface, mailbox] : due) {
+    // A surface gone meanwhile (on this thread) lets its picture go.
+    if (surface)
+      surface->presentWaiting();
+    else
+      mailbox->take();
+  }
+}
+
+}  // namespace
+
+void deliverPicture(const QPointer<VideoSurface>& surface, const std::shared_ptr<PictureMailbox>& mailbox) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || !mailbox) return;
+  DeliveryList& list = deliveries();
+  {
+    std::lock_guard<std::mutex> lock(list.m);
+    list.due.emplace_back(surface, mailbox);
+    if (list.posted) return;
+    list.posted = true;
+  }
+  // Posted to the application object, never to a surface: the GUI thread may
+  // delete a surface at any moment; the weak pointers are checked there.
+  QMetaObject::invokeMethod(app, &deliverDue, Qt::QueuedConnection);
+}
+
+void VideoSurface::presentWaiting() {
+  if (std::optional<PictureMailbox::Picture> p = mailbox_->take())
+    present(p->image, p->shown, p->proportion, std::move(p->overlays));
 }
 
 void VideoSurface::present(const QImage& image, const QSize& shown, int proportion,

@@ -254,3 +254,47 @@ TEST(PictureScaler, FineDetailShrinksToItsMeanNotToStripes) {
     EXPECT_LE(hi, 138) << (columns ? "columns" : "rows");
   }
 }
+
+// swscale marks a context for an RGB picture of odd width with full chroma
+// of its own accord; asked again with the flags it was made with, the cached
+// lookup saw a different request and made a new context for every picture of
+// such a cell (a wall of 64 cells is full of odd widths). Every road keeps its
+// contexts across pictures of one size, in both colour ranges, and makes new
+// ones when the size changes.
+TEST(PictureScaler, ContextsAreMadeOncePerSizeNotPerPicture) {
+  const struct Case {
+    AVPixelFormat format;
+    QSize source, target;
+  } cases[] = {
+      {AV_PIX_FMT_YUV420P, {640, 360}, {237, 133}},   // halving, bilinear rest, conversion
+      {AV_PIX_FMT_YUVJ420P, {640, 360}, {237, 133}},  // the same in full range
+      {AV_PIX_FMT_YUV420P, {320, 240}, {401, 301}},   // enlarged in one pass
+      {AV_PIX_FMT_NV12, {320, 240}, {79, 59}},        // shrunk in one pass
+  };
+  for (const Case& c : cases) {
+    AVFrame* f = rampFrame(c.format == AV_PIX_FMT_NV12 ? AV_PIX_FMT_YUV420P : c.format, c.source.width(),
+                           c.source.height());
+    ASSERT_NE(f, nullptr);
+    if (c.format == AV_PIX_FMT_NV12) {
+      // Same sizes, another layout: the one-pass road.
+      AVFrame* nv = blankFrame(AV_PIX_FMT_NV12, c.source.width(), c.source.height());
+      ASSERT_NE(nv, nullptr);
+      av_frame_free(&f);
+      f = nv;
+    }
+    ydplay::PictureScaler scaler;
+    ASSERT_FALSE(scaler.scale(f, QRect(), c.target).isNull());
+    const std::size_t first = scaler.contextsMade();
+    EXPECT_GE(first, 1u);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(scaler.scale(f, QRect(), c.target).size(), c.target);
+    EXPECT_EQ(scaler.contextsMade(), first) << c.target.width() << " format " << c.format;
+    // Another cell size: new contexts, kept again.
+    const QSize other(c.target.width() - 1, c.target.height() - 1);
+    ASSERT_EQ(scaler.scale(f, QRect(), other).size(), other);
+    const std::size_t second = scaler.contextsMade();
+    EXPECT_GT(second, first);
+    ASSERT_EQ(scaler.scale(f, QRect(), other).size(), other);
+    EXPECT_EQ(scaler.contextsMade(), second);
+    av_frame_free(&f);
+  }
+}

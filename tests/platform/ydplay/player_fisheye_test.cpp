@@ -53,12 +53,12 @@ TEST(PlayerFisheye, ModeChangesWhatIsDrawnAndOffRestoresIt) {
   YdPlayStartPlay(port);
   auto surface = [&] { return cell.findChild<ydplay::VideoSurface*>(); };
   std::size_t next = 0;
-  // Feeds two pictures and returns the window once they are drawn.
+  // Feeds two pictures and returns the window once the second is drawn.
   auto show = [&] {
-    const int before = surface() ? surface()->presented() : 0;
+    const long before = surface() ? surface()->mailbox()->received() : 0;
     feedOne(port, frames[next++]);
     feedOne(port, frames[next++]);
-    EXPECT_TRUE(waitUntil([&] { return surface() && surface()->presented() >= before + 2; }));
+    EXPECT_TRUE(waitUntil([&] { return surface() && surface()->showsLatestOf(before + 2); }));
     return cell.grab().toImage();
   };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -14,6 +16,7 @@
 #include "decoder.h"
 #include "media_fixtures.h"
 #include "media_frame.h"
+#include "player.h"
 #include "record_file.h"
 #include "test_support.h"
 #include "video_surface.h"
@@ -629,6 +632,37 @@ TEST(VideoSurface, PictureLandsAtTheAskedProportion) {
         << c.surface.width() << "x" << c.surface.height() << " p" << c.proportion;
 }
 
+TEST(VideoSurface, MailboxKeepsTheLatestPictureAndLetsReplacedOnesGoAtOnce) {
+  ydplay::PictureMailbox box;
+  // Pictures over buffers of their own, which record when they are let go.
+  int released[3] = {0, 0, 0};
+  std::uint32_t pixels[3][4] = {};
+  auto picture = [&](int i) {
+    return QImage(
+        reinterpret_cast<uchar*>(pixels[i]), 2, 2, QImage::Format_RGB32, [](void* n) { ++*static_cast<int*>(n); },
+        &released[i]);
+  };
+  EXPECT_TRUE(box.put({picture(0), QSize(2, 2), 0, {}}));  // empty: one delivery is due
+  EXPECT_FALSE(box.put({picture(1), QSize(4, 4), 1, {}}));  // waiting: replaced, no second delivery
+  EXPECT_EQ(released[0], 1);
+  EXPECT_FALSE(box.put({picture(2), QSize(6, 6), 2, {}}));
+  EXPECT_EQ(released[1], 1);
+  EXPECT_EQ(box.received(), 3);
+  EXPECT_EQ(box.replaced(), 2);
+  EXPECT_TRUE(box.waiting());
+  auto taken = box.take();
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(taken->shown, QSize(6, 6));
+  EXPECT_EQ(taken->proportion, 2);
+  EXPECT_EQ(taken->image.constBits(), reinterpret_cast<const uchar*>(pixels[2]));
+  EXPECT_FALSE(box.waiting());
+  EXPECT_FALSE(box.take().has_value());
+  taken.reset();
+  EXPECT_EQ(released[2], 1);
+  // Emptied, the next picture is due for a delivery again.
+  EXPECT_TRUE(box.put({picture(0), QSize(2, 2), 0, {}}));
+}
+
 TEST(Player, DrawsIntoTheWindowWithOverlays) {
   NEED_FFMPEG();
   yd::test::TempDir dir;
@@ -653,7 +687,7 @@ TEST(Player, DrawsIntoTheWindowWithOverlays) {
   YdPlayStartPlay(port);
   feed(port, frames);
   auto surface = [&] { return cell.findChild<ydplay::VideoSurface*>(); };
-  ASSERT_TRUE(waitUntil([&] { return surface() && surface()->presented() >= 2; }));
+  ASSERT_TRUE(waitUntil([&] { return surface() && surface()->showsLatestOf(2); }));
   // Outside the draw callback no overlay is taken.
   const float rect[4] = {0, 0, 1, 1};
   EXPECT_EQ(YdPlayDrawRect(port, rect, 1), -1);
@@ -685,7 +719,7 @@ TEST(Player, ViewAreaIsDrawnAtTheWindowsSizeAndProportion) {
   YdPlayStartPlay(port);
   feed(port, frames);
   auto surface = [&] { return cell.findChild<ydplay::VideoSurface*>(); };
-  ASSERT_TRUE(waitUntil([&] { return surface() && surface()->presented() >= 2; }));
+  ASSERT_TRUE(waitUntil([&] { return surface() && surface()->showsLatestOf(2); }));
   EXPECT_EQ(surface()->shownSize(), QSize(160, 240));
   // Converted straight to the 67x100 it takes in the middle of the window.
   EXPECT_EQ(surface()->image().size(), ydplay::targetRect(QSize(300, 100), QSize(160, 240), 1).size());
@@ -694,6 +728,115 @@ TEST(Player, ViewAreaIsDrawnAtTheWindowsSizeAndProportion) {
   EXPECT_EQ(QColor(shot.pixel(260, 50)), QColor(Qt::black));  // the bar on the other side
   EXPECT_NE(QColor(shot.pixel(150, 50)), QColor(Qt::black));  // picture
   YdPlayDestroyPlayInstance(port);
+}
+
+namespace {
+
+// `n` MJPEG pictures of one colour, 320x240, numbered from `seq`.
+std::vector<Bytes> colourFrames(const char* colour, int n, std::uint32_t seq, const QString& dir) {
+  const QByteArray jpeg =
+      ffmpeg({"-f", "lavfi", "-i", QString("color=c=%1:size=320x240").arg(colour), "-frames:v", "1", "-c:v", "mjpeg",
+              "-pix_fmt", "yuvj420p", "-f", "mjpeg"},
+             dir + "/" + colour + ".mjpeg");
+  std::vector<Bytes> out;
+  for (int i = 0; i < n; ++i, ++seq)
+    out.push_back(videoFrame('I', 5, seq, kT0 + std::uint64_t(seq) * 40000u, 320, 240, jpeg));
+  return out;
+}
+
+}  // namespace
+
+// A GUI thread that falls behind the worker (a 64-cell wall on a busy
+// machine) was handed every picture in a queue of its own, each holding a
+// buffer of the scaler's: once the few buffers were held, every further
+// picture was converted into fresh memory, and the pages faulting in cost more
+// than the conversion. Pictures not yet taken are now replaced by the next.
+TEST(Player, PicturesDoNotPileUpBehindABusyGuiThread) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  std::vector<Bytes> frames = colourFrames("blue", 19, 0, dir.path());
+  const std::vector<Bytes> last = colourFrames("red", 1, 19, dir.path());
+  ASSERT_EQ(last.size(), 1u);
+  frames.push_back(last.front());
+  QWidget cell;
+  cell.resize(160, 120);
+  cell.show();
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  ASSERT_EQ(YdPlaySetPlayWnd(port, reinterpret_cast<void*>(cell.winId())), 0);
+  auto* surface = cell.findChild<ydplay::VideoSurface*>();
+  ASSERT_NE(surface, nullptr);  // made at once on the GUI thread
+  const auto player = ydplay::findPlayer(port);
+  ASSERT_TRUE(player);
+  YdPlayStartPlay(port);
+  feed(port, frames);
+  // The GUI thread takes no events meanwhile.
+  for (int i = 0; i < 1000 && surface->mailbox()->received() < 20; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(surface->mailbox()->received(), 20);
+  EXPECT_EQ(surface->presented(), 0);
+  EXPECT_EQ(surface->mailbox()->replaced(), 19);
+  // One waiting, one being written, one on screen at most.
+  EXPECT_LE(player->drawBuffersMade(), 3u);
+  ASSERT_TRUE(waitUntil([&] { return surface->showsLatestOf(20); }));
+  // Only the last picture is shown, once, at the window's size.
+  EXPECT_EQ(surface->presented(), 1);
+  EXPECT_EQ(surface->image().size(), QSize(160, 120));
+  const QColor middle(surface->image().pixel(80, 60));
+  EXPECT_GT(middle.red(), 200);
+  EXPECT_LT(middle.blue(), 60);
+  YdPlayDestroyPlayInstance(port);
+}
+
+// Each picture of a wall woke the GUI thread with an event of its own; the
+// surfaces with a picture waiting now share one.
+TEST(Player, SurfacesWithPicturesWaitingShareOneWakeOfTheGuiThread) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const std::vector<Bytes> frames = colourFrames("green", 3, 0, dir.path());
+  ASSERT_EQ(frames.size(), 3u);
+  struct Counter : QObject {
+    int calls = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (o == QCoreApplication::instance() && e->type() == QEvent::MetaCall) ++calls;
+      return false;
+    }
+  } counter;
+  constexpr int kCells = 3;
+  std::vector<std::unique_ptr<QWidget>> cells;
+  std::vector<YdPlayPort> ports;
+  std::vector<ydplay::VideoSurface*> surfaces;
+  for (int i = 0; i < kCells; ++i) {
+    cells.push_back(std::make_unique<QWidget>());
+    cells.back()->resize(80, 60);
+    cells.back()->show();
+    ports.push_back(YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE));
+    ASSERT_EQ(YdPlaySetPlayWnd(ports.back(), reinterpret_cast<void*>(cells.back()->winId())), 0);
+    surfaces.push_back(cells.back()->findChild<ydplay::VideoSurface*>());
+    ASSERT_NE(surfaces.back(), nullptr);
+  }
+  // Whatever earlier players left posted is gone before the count starts.
+  QCoreApplication::processEvents();
+  QCoreApplication::instance()->installEventFilter(&counter);
+  for (YdPlayPort port : ports) {
+    YdPlayStartPlay(port);
+    feed(port, frames);
+  }
+  // The GUI thread takes no events meanwhile.
+  const auto allIn = [&] {
+    for (auto* s : surfaces)
+      if (s->mailbox()->received() < 3) return false;
+    return true;
+  };
+  for (int i = 0; i < 1000 && !allIn(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(allIn());
+  QCoreApplication::processEvents();
+  QCoreApplication::instance()->removeEventFilter(&counter);
+  EXPECT_EQ(counter.calls, 1);
+  for (auto* s : surfaces) {
+    EXPECT_EQ(s->presented(), 1);
+    EXPECT_TRUE(s->showsLatestOf(3));
+  }
+  for (YdPlayPort port : ports) YdPlayDestroyPlayInstance(port);
 }
 
 TEST(Player, CallsOnUnknownHandlesFail) {
@@ -1023,7 +1166,7 @@ TEST(Player, DrawsIntoANativeCellWithoutAPaintEngine) {
   YdPlayStartPlay(port);
   feed(port, frames);
   auto surface = [&] { return cell->findChild<ydplay::VideoSurface*>(); };
-  ASSERT_TRUE(waitUntil([&] { return surface() && surface()->presented() >= 2; }));
+  ASSERT_TRUE(waitUntil([&] { return surface() && surface()->showsLatestOf(2); }));
   EXPECT_EQ(surface()->geometry(), cell->rect());
   cell->resize(200, 100);
   EXPECT_EQ(surface()->geometry(), QRect(0, 0, 200, 100));  // follows the cell
@@ -1037,7 +1180,7 @@ TEST(Player, DrawsIntoANativeCellWithoutAPaintEngine) {
   EXPECT_EQ(surface(), nullptr);
   YdPlayStartPlay(port);
   feed(port, frames);
-  ASSERT_TRUE(waitUntil([&] { return surface() && surface()->presented() >= 1; }));
+  ASSERT_TRUE(waitUntil([&] { return surface() && surface()->showsLatestOf(1); }));
   // Destroyed on another thread than the GUI: the surface goes with the next events.
   std::thread([&] { YdPlayDestroyPlayInstance(port); }).join();
   EXPECT_TRUE(waitUntil([&] { return surface() == nullptr; }));
