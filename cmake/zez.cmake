@@ -115,6 +115,11 @@ endfunction()
 function(zez_test_compile target)
   if(ZEZ_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A test file included into its batch counts as a header to GCC, which
+    # then warns about every fixture of the file's anonymous namespace.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   if(ZEZ_PCH AND TARGET zez_test_pch)
     target_precompile_headers(${target} REUSE_FROM zez_test_pch)
