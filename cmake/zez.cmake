@@ -9,7 +9,8 @@ set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 option(ZEZ_BUILD_TESTS "Build the test executables" ON)
 option(ZEZ_BUILD_BENCH "Build the benchmarks (scripts/bench.sh runs them; CI only compiles them)" ON)
 option(ZEZ_BUILD_FUZZ "Build the fuzz targets (needs clang)" OFF)
-option(ZEZ_UNITY "Unity builds for the big folders" ON)
+option(ZEZ_UNITY "Unity builds for the big folders and the test executables" ON)
+option(ZEZ_PCH "Precompiled GoogleTest and Qt headers for the test executables" ON)
 
 # The default build is the fast one CI uses: no optimisation worth waiting for
 # and no debug information. Benchmarks configure a Release tree of their own.
@@ -26,6 +27,11 @@ if(ZEZ_CCACHE)
   set(ZEZ_LAUNCHER /usr/bin/env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${ZEZ_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${ZEZ_LAUNCHER})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${ZEZ_LAUNCHER})
+  # A compile that uses a precompiled header is cached only when ccache may
+  # trust the header's defines and time macros, and may hash a .gch that was
+  # written moments before the compile started.
+  set(ZEZ_PCH_LAUNCHER /usr/bin/env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${ZEZ_CCACHE})
 endif()
 
 # lld links about as fast as mold here; Debian 12's mold (1.10) lays out a
@@ -83,10 +89,15 @@ endfunction()
 
 # zez_add_test(name SOURCES... LIBS...): one GoogleTest executable per library,
 # its cases registered with ctest one by one. Widgets run offscreen.
+# Test files compile in unity batches (a file's anonymous namespace and
+# static helpers share a batch with its neighbours: names must not collide)
+# over the precompiled headers of zez_test_pch, the bulk of a test file's
+# compile time being GoogleTest and Qt headers.
 function(zez_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zez_test_support ${T_LIBS})
+  zez_test_compile(${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -99,19 +110,45 @@ function(zez_add_test name)
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
+# zez_test_compile(target): the unity batches and precompiled headers of a
+# GoogleTest executable (its compile definitions include zez_test_pch's).
+function(zez_test_compile target)
+  if(ZEZ_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A test file included into its batch counts as a header to GCC, which
+    # then warns about every fixture of the file's anonymous namespace.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+  if(ZEZ_PCH AND TARGET zez_test_pch)
+    target_precompile_headers(${target} REUSE_FROM zez_test_pch)
+    if(ZEZ_PCH_LAUNCHER)
+      set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${ZEZ_PCH_LAUNCHER}")
+    endif()
+  endif()
+endfunction()
+
 # zez_add_fuzzer(name SOURCES... LIBS... [CORPUS dir]): a fuzz target over
 # LLVMFuzzerTestOneInput. With clang and ZEZ_BUILD_FUZZ it is a libFuzzer
 # program (scripts/fuzz.sh runs it for a bounded time); in the normal build it
 # is linked with a small driver that feeds it every file of its corpus, and
 # that replay runs as a ctest, so the seeds keep passing.
+# No fuzz target declares Qt meta-objects, so none pays for a moc scan.
 function(zez_add_fuzzer name)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
   if(ZEZ_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    # The replay driver is compiled once, not once per target.
+    if(NOT TARGET zez_fuzz_replay)
+      add_library(zez_fuzz_replay STATIC ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+      set_target_properties(zez_fuzz_replay PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    endif()
+    target_link_libraries(${name} PRIVATE zez_fuzz_replay)
     if(F_CORPUS)
       add_test(NAME fuzz_replay.${name} COMMAND ${name} ${F_CORPUS})
     endif()

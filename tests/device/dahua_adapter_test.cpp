@@ -33,7 +33,7 @@ constexpr int kDahua = 2;
 const char *const kIp = "10.20.30.40";
 constexpr int kPort = 37777;
 
-struct Pictures {
+struct DahuaPictures {
     std::atomic<int> count{0};
     std::atomic<int> width{0};
     std::atomic<int> height{0};
@@ -45,7 +45,7 @@ struct Pictures {
     }
     static void observe(int64_t, int w, int h, void *user)
     {
-        auto *p = static_cast<Pictures *>(user);
+        auto *p = static_cast<DahuaPictures *>(user);
         p->width = w;
         p->height = h;
         p->count++;
@@ -91,7 +91,7 @@ protected:
         if (!g_media || !g_media->ok)
             GTEST_SKIP() << "ffmpeg cannot make the media";
         ASSERT_TRUE(load(device()));
-        dhsim_set_picture_observer(&Pictures::observe, &pics);
+        dhsim_set_picture_observer(&DahuaPictures::observe, &pics);
         dhsim_clear_calls();
     }
 
@@ -209,7 +209,7 @@ protected:
     }
 
     Recorder rec;
-    Pictures pics;
+    DahuaPictures pics;
     void *context = nullptr;
 };
 

@@ -17,7 +17,7 @@ using yd::test::waitUntil;
 
 namespace {
 
-struct Caller : StatusCaller<Caller> {};
+struct DownloadCaller : StatusCaller<DownloadCaller> {};
 
 // "codec_name,duration" of each stream ffprobe finds, or empty when it
 // cannot read the file.
@@ -56,9 +56,9 @@ protected:
                begin + "\", \"end time\": \"" + end + "\", \"file name\": \"" + file.toStdString() + "\"" + extra + "}";
     }
 
-    void *downloadByTime(Caller &c, const std::string &json)
+    void *downloadByTime(DownloadCaller &c, const std::string &json)
     {
-        return sdk_download_record_by_time(0, context, json.c_str(), &Caller::onStatus, &c);
+        return sdk_download_record_by_time(0, context, json.c_str(), &DownloadCaller::onStatus, &c);
     }
 
     // A day search of channel 0; returns its first result.
@@ -84,7 +84,7 @@ TEST_F(Download, ByTimeWritesAFileFfprobeReadsWithProgress)
 {
     ASSERT_TRUE(startDevice());
     ASSERT_TRUE(login());
-    Caller c;
+    DownloadCaller c;
     const QString file = dir.file("by_time.ts");
     void *d = downloadByTime(c, byTime(file));
     ASSERT_NE(d, nullptr);
@@ -119,14 +119,14 @@ TEST_F(Download, FoundRecordDownloadsThroughItsHandle)
         const Json::Value found = foundRecord();
         ASSERT_TRUE(found.isMember("rsp")) << found.toStyledString();
         const size_t copies = wrapper_record_copy_count();
-        Caller c;
+        DownloadCaller c;
         const QString file = dir.file(QString("found_%1.ts").arg(codec));
         Json::Value req;
         req["rsp"] = found["rsp"];
         req["union flag"] = found["union flag"];
         req["file name"] = file.toStdString();
         const std::string json = ydw::write_compact(req);
-        void *d = sdk_download_record_file(0, context, json.c_str(), &Caller::onStatus, &c);
+        void *d = sdk_download_record_file(0, context, json.c_str(), &DownloadCaller::onStatus, &c);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(wrapper_record_copy_count(), copies) << "the download copies the row; the search keeps it";
         ASSERT_TRUE(waitUntil([&] { return c.rec.sawStatus("download ok"); }, 30000));
@@ -137,9 +137,9 @@ TEST_F(Download, FoundRecordDownloadsThroughItsHandle)
         EXPECT_EQ(asked.value("begin").toString(), "2026-12-01 10:00:00");
         EXPECT_EQ(asked.value("end").toString(), "2026-12-01 10:10:00");
         // The same row downloads again, to another file.
-        Caller again;
+        DownloadCaller again;
         req["file name"] = dir.file(QString("again_%1.ts").arg(codec)).toStdString();
-        void *d2 = sdk_download_record_file(0, context, ydw::write_compact(req).c_str(), &Caller::onStatus, &again);
+        void *d2 = sdk_download_record_file(0, context, ydw::write_compact(req).c_str(), &DownloadCaller::onStatus, &again);
         ASSERT_NE(d2, nullptr);
         ASSERT_TRUE(waitUntil([&] { return again.rec.sawStatus("download ok"); }, 30000));
         EXPECT_EQ(downloads().last().toObject().value("by").toString(), "file");
@@ -167,8 +167,8 @@ TEST_F(Download, EveryRecordLayoutPassesTheRecordsTypes)
         req["rsp"] = found["rsp"];
         req["union flag"] = found["union flag"];
         req["file name"] = dir.file(QString("layout%1.ts").arg(k.layout)).toStdString();
-        Caller c;
-        void *d = sdk_download_record_file(0, context, ydw::write_compact(req).c_str(), &Caller::onStatus, &c);
+        DownloadCaller c;
+        void *d = sdk_download_record_file(0, context, ydw::write_compact(req).c_str(), &DownloadCaller::onStatus, &c);
         ASSERT_NE(d, nullptr);
         ASSERT_TRUE(waitUntil([&] { return c.rec.sawStatus("download ok"); }, 30000));
         const QJsonObject asked = downloads().last().toObject();
@@ -195,7 +195,7 @@ TEST_F(Download, RecordTypeListGoesWithLayoutThreeOnly)
     int n = 0;
     for (const auto &k : cases) {
         SCOPED_TRACE(std::string(k.flag) + k.list);
-        Caller c;
+        DownloadCaller c;
         std::string json = byTime(dir.file(QString("list%1.ts").arg(n++)), "2026-12-01 10:00:00", "2026-12-01 10:00:01",
                                   k.list);
         json.replace(json.find("\"union flag\": 1"), 15, std::string("\"union flag\": ") + k.flag);
@@ -215,21 +215,21 @@ TEST_F(Download, RefusedRequestsStartNothing)
     const Json::Value found = foundRecord();
     ASSERT_TRUE(found.isMember("rsp"));
     const std::string rsp = std::to_string(found["rsp"].asUInt64());
-    Caller c;
+    DownloadCaller c;
     const char *byFile[] = {"not json", "{\"rsp\": 0, \"union flag\": 1}", "{\"union flag\": 1}",
                             "{\"rsp\": 999999999, \"union flag\": 1}", "[1]"};
     for (const char *json : byFile) {
         SCOPED_TRACE(json);
-        EXPECT_EQ(sdk_download_record_file(0, context, json, &Caller::onStatus, &c), nullptr);
+        EXPECT_EQ(sdk_download_record_file(0, context, json, &DownloadCaller::onStatus, &c), nullptr);
     }
     for (const char *flag : {"0", "4"}) {
         const std::string json = "{\"rsp\": " + rsp + ", \"union flag\": " + flag + "}";
-        EXPECT_EQ(sdk_download_record_file(0, context, json.c_str(), &Caller::onStatus, &c), nullptr) << flag;
+        EXPECT_EQ(sdk_download_record_file(0, context, json.c_str(), &DownloadCaller::onStatus, &c), nullptr) << flag;
     }
     EXPECT_EQ(downloadByTime(c, "{\"union flag\": 5}"), nullptr);
     EXPECT_EQ(downloadByTime(c, "nonsense"), nullptr);
-    EXPECT_EQ(sdk_download_record_by_time(0, nullptr, "{\"union flag\": 1}", &Caller::onStatus, &c), nullptr);
-    EXPECT_EQ(sdk_download_record_by_time(5, context, byTime(dir.file("x.ts")).c_str(), &Caller::onStatus, &c), nullptr);
+    EXPECT_EQ(sdk_download_record_by_time(0, nullptr, "{\"union flag\": 1}", &DownloadCaller::onStatus, &c), nullptr);
+    EXPECT_EQ(sdk_download_record_by_time(5, context, byTime(dir.file("x.ts")).c_str(), &DownloadCaller::onStatus, &c), nullptr);
     EXPECT_EQ(downloadByTime(c, byTime("")), nullptr) << "no file name";
     EXPECT_EQ(downloads().size(), 0);
     EXPECT_TRUE(c.rec.statuses.empty());
@@ -249,7 +249,7 @@ TEST_F(Download, DeviceAnswersReachTheCaller)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.status);
-        Caller c;
+        DownloadCaller c;
         void *d = downloadByTime(c, byTime(k.file, k.begin, k.end));
         ASSERT_NE(d, nullptr);
         EXPECT_TRUE(waitUntil([&] { return c.rec.sawStatus(k.status); }, 20000));
@@ -264,7 +264,7 @@ TEST_F(Download, NothingArrivesAfterStopReturns)
     ASSERT_TRUE(startDevice({{"download_hold", true}, {"download_chunks", 64}}));
     ASSERT_TRUE(login());
     for (int i = 0; i < 20; ++i) {
-        Caller c;
+        DownloadCaller c;
         void *d = downloadByTime(c, byTime(dir.file(QString("stop%1.ts").arg(i))));
         ASSERT_NE(d, nullptr);
         if (i % 2)
@@ -275,7 +275,7 @@ TEST_F(Download, NothingArrivesAfterStopReturns)
         EXPECT_FALSE(c.rec.sawStatus("download ok"));
     }
     // Downloads the logout ends report nothing afterwards either.
-    Caller a;
+    DownloadCaller a;
     ASSERT_NE(downloadByTime(a, byTime(dir.file("logout.ts"))), nullptr);
     waitUntil([&] { return a.rec.countStatus("download percent") > 2; }, 10000);
     ASSERT_EQ(sdk_stop_connection(0, context), 0);
@@ -287,7 +287,7 @@ TEST_F(Download, DownloadedFileConvertsIntoMp4)
 {
     ASSERT_TRUE(startDevice());
     ASSERT_TRUE(login());
-    Caller c;
+    DownloadCaller c;
     const QString ts = dir.file("download.ts");
     void *d = downloadByTime(c, byTime(ts));
     ASSERT_NE(d, nullptr);

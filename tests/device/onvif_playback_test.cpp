@@ -63,7 +63,7 @@ std::vector<double> videoPacketTimes(const QString &path)
 }
 
 // Downloads' status reports, in order.
-struct Progress : StatusCaller<Progress> {
+struct DownloadProgress : StatusCaller<DownloadProgress> {
     bool saw(const std::string &status)
     {
         for (const auto &v : reports())
@@ -135,7 +135,7 @@ protected:
 
     // Rising "download percent" reports below 100, then "download ok" and
     // "download close" at 100; the file holds the replayed pictures.
-    static void expectFinishedDownload(Progress &progress, const QString &file)
+    static void expectFinishedDownload(DownloadProgress &progress, const QString &file)
     {
         const auto reports = progress.reports();
         int last = -1;
@@ -158,8 +158,8 @@ protected:
     {
         const QString file = dir.filePath("cut-off.ts");
         const std::string json = downloadByTimeJson(file, "2024-03-05 08:00:20");
-        Progress progress;
-        void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress);
+        DownloadProgress progress;
+        void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress);
         ASSERT_NE(d, nullptr);
         Viewer viewer;
         void *p = play(viewer, rangeJson(0, kBegin, "2024-03-05 08:00:20"));
@@ -212,7 +212,7 @@ protected:
     // A download and a playback of the range from kBegin to kEnd.
     struct OneSecondReplays {
         QString file;
-        Progress progress;
+        DownloadProgress progress;
         Viewer viewer;
         void *download = nullptr;
         void *playback = nullptr;
@@ -221,7 +221,7 @@ protected:
     {
         r.file = dir.filePath(fileName);
         const std::string json = downloadByTimeJson(r.file, kEnd);
-        r.download = sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &r.progress);
+        r.download = sdk_download_record_by_time(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &r.progress);
         ASSERT_NE(r.download, nullptr);
         r.playback = play(r.viewer, rangeJson(0));
         ASSERT_NE(r.playback, nullptr);
@@ -266,10 +266,10 @@ TEST_F(OnvifRoadRecordings, DaySearchFindsTheRecordingTheDeviceReplays)
     const auto again = search(rangeJson(0));
     ASSERT_EQ(again.size(), 2u);
     EXPECT_NE(parse(again[0])["index"].asUInt(), r["index"].asUInt());
-    Progress gone;
+    DownloadProgress gone;
     const std::string old = "{\"index\": " + std::to_string(r["index"].asUInt()) + ", \"file name\": \"" +
                             dir.filePath("old.ts").toStdString() + "\"}";
-    EXPECT_EQ(sdk_download_record_file(kOnvif, context, old.c_str(), &Progress::onStatus, &gone), nullptr);
+    EXPECT_EQ(sdk_download_record_file(kOnvif, context, old.c_str(), &DownloadProgress::onStatus, &gone), nullptr);
 
     // Fields without leading zeros read as the maker's devices read them.
     const auto unpadded = search(rangeJson(0, "2024-3-5 8:0:0", kEnd));
@@ -289,11 +289,11 @@ TEST_F(OnvifRoadRecordings, CameraWithoutRecordingsFindsNothing)
     EXPECT_EQ(search(rangeJson(0)), std::vector<std::string>{""});
     Viewer viewer;
     EXPECT_EQ(play(viewer, rangeJson(0)), nullptr);
-    Progress progress;
+    DownloadProgress progress;
     const QString file = dir.filePath("none.ts");
     const std::string json = "{\"channel\": 0, \"begin time\": \"" + std::string(kBegin) + "\", \"end time\": \"" +
                              kEnd + "\", \"file name\": \"" + file.toStdString() + "\"}";
-    EXPECT_EQ(sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress), nullptr);
+    EXPECT_EQ(sdk_download_record_by_time(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress), nullptr);
     EXPECT_FALSE(QFileInfo::exists(file)) << "no empty file is left behind";
 }
 
@@ -426,9 +426,9 @@ TEST_F(OnvifRoadRecordings, DownloadsWriteFilesFfprobeReads)
         SCOPED_TRACE(c.name);
         const QString file = dir.filePath(QString("%1.ts").arg(c.byRecord ? "record" : "time"));
         const std::string json = QString::fromStdString(c.json).arg(file).toStdString();
-        Progress progress;
-        void *d = c.byRecord ? sdk_download_record_file(kOnvif, context, json.c_str(), &Progress::onStatus, &progress)
-                             : sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress);
+        DownloadProgress progress;
+        void *d = c.byRecord ? sdk_download_record_file(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress)
+                             : sdk_download_record_by_time(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress);
         ASSERT_NE(d, nullptr);
         ASSERT_TRUE(waitUntil([&] { return progress.saw("download close"); }, 15000))
             << progress.reports().size() << " reports, the last "
@@ -450,8 +450,8 @@ TEST_F(OnvifRoadRecordings, DownloadsWriteFilesFfprobeReads)
         {"not JSON", "{"},
     };
     for (const Bad &b : bad) {
-        Progress progress;
-        EXPECT_EQ(sdk_download_record_file(kOnvif, context, b.json.c_str(), &Progress::onStatus, &progress), nullptr)
+        DownloadProgress progress;
+        EXPECT_EQ(sdk_download_record_file(kOnvif, context, b.json.c_str(), &DownloadProgress::onStatus, &progress), nullptr)
             << b.name;
     }
     EXPECT_EQ(sdk_download_record_by_time(kOnvif, nullptr, "{}", nullptr, nullptr), nullptr);
@@ -464,8 +464,8 @@ TEST_F(OnvifRoadRecordings, DownloadStoppedAtOnceLeavesNoEmptyFile)
     startRecordingCamera();
     const QString file = dir.filePath("at-once.ts");
     const std::string json = downloadByTimeJson(file, "2024-03-05 08:00:20");
-    Progress progress;
-    void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress);
+    DownloadProgress progress;
+    void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(sdk_stop_download(kOnvif, d), 0);
     progress.stopped = true;
@@ -479,8 +479,8 @@ TEST_F(OnvifRoadRecordings, DownloadOfARecordingWithSoundReportsRisingProgress)
     startRecordingCamera(QJsonArray{"Rec1"}, "/h264aac");
     const QString file = dir.filePath("sound.ts");
     const std::string json = downloadByTimeJson(file, "2024-03-05 08:00:01");
-    Progress progress;
-    void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress);
+    DownloadProgress progress;
+    void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress);
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(waitUntil([&] { return progress.saw("download close"); }, 15000));
     expectFinishedDownload(progress, file);
@@ -495,8 +495,8 @@ TEST_F(OnvifRoadRecordings, StoppedDownloadKeepsAReadableFile)
     startRecordingCamera();
     const QString file = dir.filePath("cut.ts");
     const std::string json = downloadByTimeJson(file, "2024-03-05 08:00:20");
-    Progress progress;
-    void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress);
+    DownloadProgress progress;
+    void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress);
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(waitUntil([&] { return progress.saw("download percent") && progress.reports().back()["percent"].asInt() >= 5; },
                           15000));
@@ -517,8 +517,8 @@ TEST_F(OnvifRoadRecordings, DownloadThatCannotBeStoredEndsWithTheStorageErrorAlo
     const QString file = dir.filePath("full.ts");
     ASSERT_TRUE(QFile::link("/dev/full", file));
     const std::string json = downloadByTimeJson(file, kEnd);
-    Progress progress;
-    void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &Progress::onStatus, &progress);
+    DownloadProgress progress;
+    void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress);
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(waitUntil([&] { return progress.saw("storage record file err"); }, 15000));
     // Returns once a report under way has ended.

@@ -55,16 +55,16 @@ std::string at(const char *clock)
 }
 
 // What a playback's caller receives.
-struct Caller : StatusCaller<Caller> {};
+struct PlaybackCaller : StatusCaller<PlaybackCaller> {};
 
 // Times and sizes of the pictures a player shows.
-struct Pictures {
+struct PlaybackPictures {
     std::mutex mu;
     std::vector<uint64_t> times;
     int width = 0, height = 0;
     static void cb(const YdPlayPicture *p, void *user)
     {
-        auto *s = static_cast<Pictures *>(user);
+        auto *s = static_cast<PlaybackPictures *>(user);
         std::lock_guard<std::mutex> g(s->mu);
         s->times.push_back(p->absolute_time / 1000);
         s->width = p->width;
@@ -79,7 +79,7 @@ struct Pictures {
     {
         YdPlayPictureInfo info;
         std::memset(&info, 0, sizeof info);
-        info.callback = &Pictures::cb;
+        info.callback = &PlaybackPictures::cb;
         info.user = this;
         YdPlayRegisterPictureCallback(static_cast<ydw::base_instance *>(instance)->player_port, &info);
     }
@@ -99,12 +99,12 @@ protected:
         return startSim({{"records", records}, {"device_info", info}, {"codec", codec}});
     }
 
-    void *open(Caller &caller, const std::string &json, sdk_frame_callback frame = nullptr, void *window = nullptr)
+    void *open(PlaybackCaller &caller, const std::string &json, sdk_frame_callback frame = nullptr, void *window = nullptr)
     {
         remote_playback_request r{};
         r.context = context;
         r.json = json.c_str();
-        r.status = &Caller::onStatus;
+        r.status = &PlaybackCaller::onStatus;
         r.user = &caller;
         r.frame = frame;
         r.window = window;
@@ -137,10 +137,10 @@ TEST_F(Playback, SeeksLandOnTheAskedSecondForEveryCodec)
         SCOPED_TRACE(codec);
         ASSERT_TRUE(startDevice(codec));
         ASSERT_TRUE(login());
-        Caller caller;
+        PlaybackCaller caller;
         void *p = open(caller, request(0));
         ASSERT_NE(p, nullptr);
-        Pictures pics;
+        PlaybackPictures pics;
         pics.watch(p);
         ASSERT_TRUE(landsAt(p, ms(at("10:00:00")))) << played(p);
         EXPECT_TRUE(waitUntil([&] { return caller.rec.sawStatus("network frame arrieved"); }));
@@ -176,7 +176,7 @@ TEST_F(Playback, StatusMessagesCarryTheChannel)
 {
     ASSERT_TRUE(startDevice());
     ASSERT_TRUE(login());
-    Caller caller;
+    PlaybackCaller caller;
     void *p = open(caller, request(1));
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(waitUntil([&] { return caller.rec.sawStatus("open stream success"); }));
@@ -194,7 +194,7 @@ TEST_F(Playback, StreamSwitchRestartsAtThePlayedSecond)
 {
     ASSERT_TRUE(startDevice());
     ASSERT_TRUE(login());
-    Caller caller;
+    PlaybackCaller caller;
     void *p = open(caller, request(0, "10:02:00", ", \"stream type\": \"sub stream\""));
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(landsAt(p, ms(at("10:02:00"))));
@@ -255,7 +255,7 @@ TEST_F(Playback, PicturesAreDrawnIntoTheCallersWindow)
     QWidget cell;
     cell.resize(160, 120);
     cell.show();
-    Caller caller;
+    PlaybackCaller caller;
     void *p = open(caller, request(0), nullptr, reinterpret_cast<void *>(cell.winId()));
     ASSERT_NE(p, nullptr);
     auto surface = [&] { return cell.findChild<ydplay::VideoSurface *>(); };
@@ -267,7 +267,7 @@ TEST_F(Playback, RangeWithoutRecordingsReportsNoData)
 {
     ASSERT_TRUE(startDevice());
     ASSERT_TRUE(login());
-    Caller caller;
+    PlaybackCaller caller;
     void *p = open(caller, "{\"channel\": 0, \"begin time\": \"2026-12-02 08:00:00\", \"end time\": \"2026-12-02 09:00:00\"}");
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(waitUntil([&] { return caller.rec.sawStatus("record no data"); }));
@@ -278,7 +278,7 @@ TEST_F(Playback, SpeedAndPauseChangeThePaceWithoutANewStreamOnSimpleDevices)
 {
     ASSERT_TRUE(startDevice("h264", 0));
     ASSERT_TRUE(login());
-    Caller caller;
+    PlaybackCaller caller;
     void *p = open(caller, request(0));
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(landsAt(p, ms(at("10:00:00"))));
@@ -306,7 +306,7 @@ TEST_F(Playback, FastAndReversePlayRestartTheDeviceStreamWithItsSpeedValue)
 {
     ASSERT_TRUE(startDevice("h264", 2));
     ASSERT_TRUE(login());
-    Caller caller;
+    PlaybackCaller caller;
     void *p = open(caller, request(0, "10:04:00"));
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(landsAt(p, ms(at("10:04:00"))));
@@ -347,7 +347,7 @@ TEST_F(Playback, ReverseNeedsTheDevicesAbility)
 {
     ASSERT_TRUE(startDevice("h264", 2, false));
     ASSERT_TRUE(login());
-    Caller caller;
+    PlaybackCaller caller;
     void *p = open(caller, request(0));
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(waitUntil([&] { return recordPlays().size() == 1; }));
@@ -375,7 +375,7 @@ TEST_F(Playback, FrameCallbackTakesFramesAwayFromThePlayer)
 {
     ASSERT_TRUE(startDevice());
     ASSERT_TRUE(login());
-    Caller caller;
+    PlaybackCaller caller;
     FrameGate::answer = 0; // taken, not shown
     FrameGate::seen = 0;
     void *p = open(caller, request(0), &FrameGate::cb);
@@ -391,7 +391,7 @@ TEST_F(Playback, RequestsAreCheckedBeforeAnythingStarts)
 {
     ASSERT_TRUE(startDevice());
     ASSERT_TRUE(login());
-    Caller caller;
+    PlaybackCaller caller;
     const char *refused[] = {
         "not json",
         "{\"channel\": \"one\"}",
@@ -414,7 +414,7 @@ TEST_F(Playback, NoStatusArrivesAfterStopReturns)
     ASSERT_TRUE(startDevice());
     ASSERT_TRUE(login());
     for (int i = 0; i < 30; ++i) {
-        Caller caller;
+        PlaybackCaller caller;
         void *p = open(caller, request(i % 2, "10:00:00"));
         ASSERT_NE(p, nullptr);
         if (i % 3 == 0)
@@ -427,7 +427,7 @@ TEST_F(Playback, NoStatusArrivesAfterStopReturns)
         EXPECT_EQ(caller.late.load(), 0) << "cycle " << i;
     }
     // Sessions the logout ends report nothing afterwards either.
-    Caller a, b;
+    PlaybackCaller a, b;
     ASSERT_NE(open(a, request(0)), nullptr);
     ASSERT_NE(open(b, request(1)), nullptr);
     waitUntil([&] { return a.rec.sawStatus("network frame arrieved") && b.rec.sawStatus("network frame arrieved"); });
@@ -443,7 +443,7 @@ TEST_F(Playback, CallLogHasOneLinePerStartAndStop)
     ASSERT_TRUE(ydw::open_call_log(logFile));
     ASSERT_TRUE(startDevice());
     ASSERT_TRUE(login());
-    Caller caller, member;
+    PlaybackCaller caller, member;
     void *p = open(caller, request(1));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(open(caller, "nonsense"), nullptr);
@@ -471,17 +471,17 @@ TEST_F(Playback, CallLogOfDownloadsConversionsAndStandAloneSessions)
     ASSERT_TRUE(ydw::open_call_log(logFile));
     ASSERT_TRUE(startDevice());
     ASSERT_TRUE(login());
-    Caller c;
+    PlaybackCaller c;
     const std::string download = "{\"channel\": 1, \"union flag\": 2, \"begin time\": \"" + at("10:00:00") +
                                  "\", \"end time\": \"" + at("10:00:02") + "\", \"file name\": \"" +
                                  logDir.file("d.ts").toStdString() + "\"}";
-    void *d = sdk_download_record_by_time(0, context, download.c_str(), &Caller::onStatus, &c);
+    void *d = sdk_download_record_by_time(0, context, download.c_str(), &PlaybackCaller::onStatus, &c);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(sdk_stop_download(0, d), 0);
-    EXPECT_EQ(sdk_convert_file(0, "nonsense", &Caller::onStatus, &c), nullptr);
+    EXPECT_EQ(sdk_convert_file(0, "nonsense", &PlaybackCaller::onStatus, &c), nullptr);
     const std::string missing = "{\"source file\": \"" + logDir.file("none.ts").toStdString() + "\", \"target file\": \"" +
                                 logDir.file("none.mp4").toStdString() + "\"}";
-    EXPECT_EQ(sdk_convert_file(0, missing.c_str(), &Caller::onStatus, &c), nullptr);
+    EXPECT_EQ(sdk_convert_file(0, missing.c_str(), &PlaybackCaller::onStatus, &c), nullptr);
     local_playback_request lr{};
     const std::string local = "{\"file name\": \"" + logDir.file("none.ydfile").toStdString() + "\"}";
     lr.json = local.c_str();
@@ -516,7 +516,7 @@ protected:
     // frame times (ms).
     std::pair<int64_t, int64_t> recordFile(const QString &path, int ch = 0, const char *begin = "10:00:00")
     {
-        Caller c;
+        PlaybackCaller c;
         void *p = open(c, request(ch, begin));
         EXPECT_NE(p, nullptr);
         if (!p)
@@ -534,11 +534,11 @@ protected:
         return {int64_t(times[0] / 1000), int64_t(times[1] / 1000)};
     }
 
-    void *openLocal(Caller &c, const std::string &json, int *error)
+    void *openLocal(PlaybackCaller &c, const std::string &json, int *error)
     {
         local_playback_request r{};
         r.json = json.c_str();
-        r.status = &Caller::onStatus;
+        r.status = &PlaybackCaller::onStatus;
         r.user = &c;
         return sdk_start_local_playback(0, &r, error);
     }
@@ -553,7 +553,7 @@ TEST_F(LocalPlayback, RecordedFilesPlayAndSeekToTheAskedSecond)
     const QString file = dir.file("rec.ydfile");
     const auto range = recordFile(file);
     ASSERT_GE(range.second, range.first + 1500);
-    Caller c;
+    PlaybackCaller c;
     int error = 99;
     void *p = openLocal(c, "{\"file name\": \"" + file.toStdString() + "\"}", &error);
     ASSERT_NE(p, nullptr);
@@ -584,7 +584,7 @@ TEST_F(LocalPlayback, FileListsPlayAsOneRecording)
     const QString a = dir.file("a.ydfile"), b = dir.file("b.ydfile");
     const auto ra = recordFile(a, 0, "10:00:00");
     const auto rb = recordFile(b, 0, "10:02:00");
-    Caller c;
+    PlaybackCaller c;
     int error = 99;
     const std::string json = "{\"file list\": [{\"path\": \"" + a.toStdString() + "\", \"begin time\": " +
                              std::to_string(ra.first * 1000) + ", \"end time\": " + std::to_string(ra.second * 1000) +
@@ -623,7 +623,7 @@ TEST_F(LocalPlayback, OpenFailuresGiveTheirCodes)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.json);
-        Caller c;
+        PlaybackCaller c;
         int error = 99;
         EXPECT_EQ(openLocal(c, k.json, &error), nullptr);
         EXPECT_EQ(error, k.error);
@@ -668,12 +668,12 @@ TEST_F(LocalPlayback, RecordFilesConvertIntoMp4)
 
 class SyncPlayback : public LocalPlayback {
 protected:
-    void *group(std::vector<void *> members, Caller &c)
+    void *group(std::vector<void *> members, PlaybackCaller &c)
     {
         sync_playback_request r{};
         r.members = members.data();
         r.count = int32_t(members.size());
-        r.status = &Caller::onStatus;
+        r.status = &PlaybackCaller::onStatus;
         r.user = &c;
         return sdk_start_sync_playback(0, &r);
     }
@@ -689,7 +689,7 @@ TEST_F(SyncPlayback, MembersPlayAndSeekTogether)
 {
     ASSERT_TRUE(startDevice());
     ASSERT_TRUE(login());
-    Caller m0, m1, g;
+    PlaybackCaller m0, m1, g;
     void *a = open(m0, request(0, "10:00:00", ", \"sync play\": true"));
     void *b = open(m1, request(1, "10:00:00", ", \"sync play\": true"));
     ASSERT_NE(a, nullptr);
@@ -728,7 +728,7 @@ TEST_F(SyncPlayback, LocalMembersJoinWithoutADeviceStream)
     const QString file = dir.file("local.ydfile");
     recordFile(file);
     const int playsBefore = recordPlays().size();
-    Caller m0, m1, lc, g;
+    PlaybackCaller m0, m1, lc, g;
     int error = 99;
     void *local = openLocal(lc, "{\"file name\": \"" + file.toStdString() + "\", \"sync play\": true}", &error);
     ASSERT_NE(local, nullptr);
@@ -746,7 +746,7 @@ TEST_F(SyncPlayback, MembersLeaveAndTheLastOneEndsTheGroup)
 {
     ASSERT_TRUE(startDevice());
     ASSERT_TRUE(login());
-    Caller m0, m1, g;
+    PlaybackCaller m0, m1, g;
     void *a = open(m0, request(0, "10:00:00", ", \"sync play\": true"));
     void *b = open(m1, request(1, "10:00:00", ", \"sync play\": true"));
     auto *grp = static_cast<ydw::sync_playback *>(group({a}, g));
@@ -775,7 +775,7 @@ TEST_F(SyncPlayback, FailedStartsHandTheirMembersBack)
 {
     ASSERT_TRUE(startDevice());
     ASSERT_TRUE(login());
-    Caller m0, g;
+    PlaybackCaller m0, g;
     void *a = open(m0, request(0, "10:00:00", ", \"sync play\": true"));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(group({}, g), nullptr);
@@ -797,7 +797,7 @@ TEST_F(SyncPlayback, LogoutLeavesMembersToTheirGroup)
 {
     ASSERT_TRUE(startDevice());
     ASSERT_TRUE(login());
-    Caller m0, m1, g;
+    PlaybackCaller m0, m1, g;
     void *a = open(m0, request(0, "10:00:00", ", \"sync play\": true"));
     void *b = open(m1, request(1, "10:00:00", ", \"sync play\": true"));
     void *grp = group({a, b}, g);

@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kLightPage = 715;
 
-class RecordingTools : public YdPreviewCellTools {
+class PageRecordingTools : public YdPreviewCellTools {
 public:
     int openChannelTalkCount() override { return channelTalks; }
     void endDeviceTalk(DeviceIteminfo *d) override { ended << d; }
@@ -92,7 +92,7 @@ protected:
         bar("m_pBtnBuzzer")->setChecked(siren);
         bar("m_pBtnRBLight")->setChecked(redBlue);
     }
-    RecordingTools tools;
+    PageRecordingTools tools;
     std::unique_ptr<YdPreview> page;
     PreviewVideoFrame *cell = nullptr;
 };

@@ -40,7 +40,7 @@ using yd::test::waitUntil;
 
 namespace {
 
-QString screenshotDir()
+QString wallScreenshotDir()
 {
     const QString d = yd::test::binDir() + "/../screenshots";
     QDir().mkpath(d);
@@ -134,7 +134,7 @@ TEST_F(LivePage, SixteenCellWallShowsSixteenMovingPictures)
         15000))
         << "cells that did not move: " << moved.count(false);
     EXPECT_EQ(simStreams(), 16);
-    page->grab().save(screenshotDir() + "/live_wall_16.png");
+    page->grab().save(wallScreenshotDir() + "/live_wall_16.png");
 }
 
 TEST_F(LivePage, LayoutsSwitchKeepingStreamsAndPagesFlip)
@@ -158,7 +158,7 @@ TEST_F(LivePage, LayoutsSwitchKeepingStreamsAndPagesFlip)
     EXPECT_EQ(edit->text(), "1");
     const QList<PreviewVideoFrame *> page1 = visibleCells();
     ASSERT_TRUE(drawing(page1));
-    page->grab().save(screenshotDir() + "/live_wall_4.png");
+    page->grab().save(wallScreenshotDir() + "/live_wall_4.png");
 
     QTest::mouseClick(bar("m_pBtnNext"), Qt::LeftButton);
     EXPECT_EQ(edit->text(), "2");
@@ -217,7 +217,7 @@ TEST_F(LivePage, CustomLayoutFromTheFilePlacesAWideWindow)
     EXPECT_GT(cells[0]->height(), cells[1]->height() * 3 / 2);
     EXPECT_NEAR(cells[1]->width() * 3, wall()->width(), 3);
     ASSERT_TRUE(drawing(cells));
-    page->grab().save(screenshotDir() + "/live_wall_custom.png");
+    page->grab().save(wallScreenshotDir() + "/live_wall_custom.png");
     // The layout picker offers it under its name.
     page->showLayoutMenu();
     auto *custom = page->layoutMenu()->button("m_pbtnCustom1");
@@ -275,7 +275,7 @@ TEST_F(LivePage, DragFromTheTreeOpensTheChannelInTheCellUnderThePointer)
     const QModelIndex device = tree->treeModel()->indexOfItem(tree->treeModel()->findGroup(70));
     EXPECT_TRUE(device.data(YdPreviewModelDelege::SyncButtonRole).toBool());
     EXPECT_EQ(device.data(YdPreviewModelDelege::LoginButtonRole).toInt(), 0);
-    page->grab().save(screenshotDir() + "/live_page_device_tree.png");
+    page->grab().save(wallScreenshotDir() + "/live_page_device_tree.png");
 }
 
 TEST_F(LivePage, DropsFromOutsideTheProgramAreRefused)

@@ -50,7 +50,7 @@ void saveScreenshot(QWidget *w, const QString &name)
     EXPECT_TRUE(w->grab().save(yd::test::binDir() + "/../screenshots/" + name));
 }
 
-void retype(QLineEdit *edit, const QString &text)
+void retypeText(QLineEdit *edit, const QString &text)
 {
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
@@ -205,11 +205,11 @@ TEST_F(DialogTest, NetworkSettingsDialogChecksBeforeItSends)
         {"192.168.1.70", "255.255.255.0", "192.168.1.1", "0", "80", kTextBadPort},
     };
     for (const auto &c : refused) {
-        retype(dialog.addressEdit(), c.ip);
-        retype(dialog.maskEdit(), c.mask);
-        retype(dialog.gatewayEdit(), c.gateway);
-        retype(dialog.mediaPortEdit(), c.media);
-        retype(dialog.webPortEdit(), c.web);
+        retypeText(dialog.addressEdit(), c.ip);
+        retypeText(dialog.maskEdit(), c.mask);
+        retypeText(dialog.gatewayEdit(), c.gateway);
+        retypeText(dialog.mediaPortEdit(), c.media);
+        retypeText(dialog.webPortEdit(), c.web);
         env.toasts.clear();
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
         EXPECT_EQ(env.toasts, QStringList{QString("text#%1").arg(c.text)}) << c.ip << " " << c.media;
@@ -219,13 +219,13 @@ TEST_F(DialogTest, NetworkSettingsDialogChecksBeforeItSends)
     EXPECT_EQ(sent.count(), 0);
 
     // A port above 65535 cannot be typed.
-    retype(dialog.webPortEdit(), "65536");
+    retypeText(dialog.webPortEdit(), "65536");
     EXPECT_EQ(dialog.webPortEdit()->text(), "6553");
-    retype(dialog.webPortEdit(), "65535");
-    retype(dialog.mediaPortEdit(), "9000");
-    retype(dialog.addressEdit(), "192.168.001.070");
-    retype(dialog.maskEdit(), "255.255.255.0");
-    retype(dialog.gatewayEdit(), "192.168.1.254");
+    retypeText(dialog.webPortEdit(), "65535");
+    retypeText(dialog.mediaPortEdit(), "9000");
+    retypeText(dialog.addressEdit(), "192.168.001.070");
+    retypeText(dialog.maskEdit(), "255.255.255.0");
+    retypeText(dialog.gatewayEdit(), "192.168.1.254");
     QTest::keyClicks(dialog.passwordEdit(), "Secret#1");
     env.toasts.clear();
     QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
@@ -276,11 +276,11 @@ TEST_F(DialogTest, ActivationDialogChecksPasswordAndAddress)
         {"Abcdef12", "Abcdef12", "192.168.1.64", "255.255.255.0", "192.168.7.1", "text#3415"},
     };
     for (const auto &c : refused) {
-        retype(dialog.passwordEdit(), c.password);
-        retype(dialog.confirmEdit(), c.confirm);
-        retype(dialog.addressEdit(), c.ip);
-        retype(dialog.maskEdit(), c.mask);
-        retype(dialog.gatewayEdit(), c.gateway);
+        retypeText(dialog.passwordEdit(), c.password);
+        retypeText(dialog.confirmEdit(), c.confirm);
+        retypeText(dialog.addressEdit(), c.ip);
+        retypeText(dialog.maskEdit(), c.mask);
+        retypeText(dialog.gatewayEdit(), c.gateway);
         env.toasts.clear();
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
         ASSERT_EQ(env.toasts.size(), 1) << c.password << " " << c.ip;
@@ -289,11 +289,11 @@ TEST_F(DialogTest, ActivationDialogChecksPasswordAndAddress)
     }
     EXPECT_EQ(done.count(), 0);
 
-    retype(dialog.passwordEdit(), "Abcdef12");
-    retype(dialog.confirmEdit(), "Abcdef12");
-    retype(dialog.addressEdit(), "192.168.1.80");
-    retype(dialog.gatewayEdit(), "192.168.1.1");
-    retype(dialog.maskEdit(), "255.255.255.0");
+    retypeText(dialog.passwordEdit(), "Abcdef12");
+    retypeText(dialog.confirmEdit(), "Abcdef12");
+    retypeText(dialog.addressEdit(), "192.168.1.80");
+    retypeText(dialog.gatewayEdit(), "192.168.1.1");
+    retypeText(dialog.maskEdit(), "255.255.255.0");
     QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
     ASSERT_EQ(done.count(), 1);
     QString user, password;

@@ -55,7 +55,7 @@ bool startResponderOn(yd::test::DevSimProcess &sim, const NetnsLab::Link &link, 
     return sim.start({"discovery"}, {{"discovery", QJsonObject{{"iface_addr", link.deviceAddr}, {"devices", devices}}}});
 }
 
-YdEquipment *rowByMac(const QString &mac)
+YdEquipment *pageRowByMac(const QString &mac)
 {
     for (YdEquipment *e : M::instance()->devices())
         if (e->macAddress == mac)
@@ -125,21 +125,21 @@ TEST_F(PageFixture, SearchAcrossTwoInterfacesMergesWithTheSdkSearch)
     EXPECT_EQ(page->totalLabel()->text(), "5");
     EXPECT_EQ(page->foundDevices().size(), 5u);
     // Found by both: one row, named by the SDK, sealed-search data from multicast.
-    YdEquipment *both = rowByMac("AA-BB-CC-00-00-01");
+    YdEquipment *both = pageRowByMac("AA-BB-CC-00-00-01");
     ASSERT_NE(both, nullptr);
     EXPECT_EQ(both->deviceName, "Nvr-SDK");
     EXPECT_FALSE(both->deviceId.isEmpty());
     EXPECT_FALSE(both->devicePublicKey.isEmpty());
     EXPECT_EQ(both->deviceVersion, "V9.9");
-    YdEquipment *c = rowByMac("AA-BB-CC-00-00-03");
+    YdEquipment *c = pageRowByMac("AA-BB-CC-00-00-03");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->ipAddress, "10.213.2.21") << "leading zeros are dropped";
     EXPECT_EQ(c->deviceTypeCode, 0x5964040000000000ull);
-    YdEquipment *unnamed = rowByMac("AA-BB-CC-00-00-04");
+    YdEquipment *unnamed = pageRowByMac("AA-BB-CC-00-00-04");
     ASSERT_NE(unnamed, nullptr);
     EXPECT_TRUE(unnamed->deviceName.startsWith("text#587")) << unnamed->deviceName.toStdString();
     EXPECT_FALSE(unnamed->activated);
-    YdEquipment *only = rowByMac("AA-BB-CC-00-00-09");
+    YdEquipment *only = pageRowByMac("AA-BB-CC-00-00-09");
     ASSERT_NE(only, nullptr);
     EXPECT_TRUE(only->deviceId.isEmpty());
     EXPECT_EQ(only->webPort, 80) << "web port 0 shows 80";
@@ -172,11 +172,11 @@ TEST_F(PageFixture, SearchAcrossTwoInterfacesMergesWithTheSdkSearch)
     YdOnvifSetSearchTimeout(5, 5, 5);
     EXPECT_EQ(page->protocolType(), 3);
     EXPECT_EQ(model->rowCount(), 6);
-    YdEquipment *camB = rowByMac("AA-BB-CC-00-00-02");
+    YdEquipment *camB = pageRowByMac("AA-BB-CC-00-00-02");
     ASSERT_NE(camB, nullptr);
     EXPECT_EQ(camB->protocolType, 0u) << "the row stays the multicast-found one";
     EXPECT_EQ(camB->webPort, 80);
-    YdEquipment *other = rowByMac("AA-BB-CC-00-00-AA");
+    YdEquipment *other = pageRowByMac("AA-BB-CC-00-00-AA");
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->protocolType, 3u);
     EXPECT_EQ(other->webPort, 8081);
@@ -199,7 +199,7 @@ TEST_F(PageFixture, SearchAcrossTwoInterfacesMergesWithTheSdkSearch)
     EXPECT_TRUE(page->searching());
     ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
     EXPECT_EQ(model->rowCount(), 1);
-    ASSERT_NE(rowByMac("AA-BB-CC-00-00-01"), nullptr);
+    ASSERT_NE(pageRowByMac("AA-BB-CC-00-00-01"), nullptr);
     EXPECT_FALSE(page->ipFilterOn());
     EXPECT_TRUE(page->passesIpFilter("10.213.1.22")) << "the filter applies to one search only";
 }
@@ -218,14 +218,14 @@ TEST_F(PageFixture, SdkResultsAreCheckedAndMerged)
     post(R"({"ip":"10.0.0.8","mac addr":"00:00:00:00:00:04","device name":"Dash","p2p id":"ABCD-1234"})");
     post(R"({"ip":"10.0.0.9","mac addr":"00:00:00:00:00:01","device name":"Renamed","device version":"V2"})");
     ASSERT_EQ(page.foundDevices().size(), 3u) << "same P2P id: only the first; same MAC: merged";
-    YdEquipment *sw = rowByMac("00-00-00-00-00-01");
+    YdEquipment *sw = pageRowByMac("00-00-00-00-00-01");
     ASSERT_NE(sw, nullptr);
     EXPECT_EQ(sw->deviceTypeCode, 0x59640700012F0501ull) << "exact, low bits included";
     EXPECT_EQ(sw->deviceName, "Renamed");
     EXPECT_EQ(sw->deviceVersion, "V2");
     EXPECT_EQ(sw->ipAddress, "10.0.0.5");
-    EXPECT_EQ(rowByMac("00-00-00-00-00-03")->p2pId, "");
-    EXPECT_EQ(rowByMac("00-00-00-00-00-04")->p2pId, "");
+    EXPECT_EQ(pageRowByMac("00-00-00-00-00-03")->p2pId, "");
+    EXPECT_EQ(pageRowByMac("00-00-00-00-00-04")->p2pId, "");
 
     // The end of the SDK search (an empty result) alone does not end the
     // search while the multicast window is open; the time limit does.
@@ -428,7 +428,7 @@ TEST_F(PageFixture, MulticastAnswersAndTheRangeFilter)
     ASSERT_EQ(page.foundDevices().size(), 1u);
     EXPECT_EQ(page.foundDevices().front()->ipAddress, "192.168.1.5");
     EXPECT_EQ(page.foundDevices().front()->deviceId, "dev-aa:00:00:00:00:01");
-    ASSERT_NE(rowByMac("AA-00-00-00-00-01"), nullptr);
+    ASSERT_NE(pageRowByMac("AA-00-00-00-00-01"), nullptr);
 
     // An answer sealed for another client does not open.
     SealingDevice other;
@@ -475,7 +475,7 @@ TEST_F(PageFixture, AnswerAfterRefreshInTheWindowGetsItsRowBack)
     EXPECT_EQ(M::instance()->rowCount(), 0);
     page.recv_search(dev.answer(page.publicKey(), "aa:00:00:00:00:07", "192.168.1.7"));
     EXPECT_EQ(page.foundDevices().size(), 1u);
-    EXPECT_NE(rowByMac("AA-00-00-00-00-07"), nullptr);
+    EXPECT_NE(pageRowByMac("AA-00-00-00-00-07"), nullptr);
 }
 
 // SDK results as the reader sees them: the end of a search, and numbers that

@@ -41,7 +41,7 @@ Outcome runDialog(const std::function<void(Widget_Device_Online_NetFilter *)> &t
     return out;
 }
 
-void retype(QLineEdit *octet, const QString &text)
+void retypeOctet(QLineEdit *octet, const QString &text)
 {
     octet->selectAll();
     QTest::keyClick(octet, Qt::Key_Backspace);
@@ -66,11 +66,11 @@ TEST(NetFilter, NetworkPartFollowsTheEditorTypedIn)
 {
     TestWidgetsEnv env;
     Widget_Device_Online_NetFilter dialog;
-    retype(dialog.startEditor()->octet(0), "10");
+    retypeOctet(dialog.startEditor()->octet(0), "10");
     EXPECT_EQ(dialog.startEditor()->ip(), "10.168.1.0");
     EXPECT_EQ(dialog.endEditor()->ip(), "10.168.1.255");
-    retype(dialog.endEditor()->octet(2), "7");
-    retype(dialog.endEditor()->octet(3), "20");
+    retypeOctet(dialog.endEditor()->octet(2), "7");
+    retypeOctet(dialog.endEditor()->octet(3), "20");
     EXPECT_EQ(dialog.startEditor()->ip(), "10.168.7.0");
     EXPECT_EQ(dialog.endEditor()->ip(), "10.168.7.20");
 
@@ -97,10 +97,10 @@ TEST(NetFilter, SearchChecksBothAddresses)
         {"cleared editor",
          [](auto *d) {
              for (int i = 0; i < 4; ++i)
-                 retype(d->startEditor()->octet(i), "");
+                 retypeOctet(d->startEditor()->octet(i), "");
          },
          2410, nullptr, nullptr},
-        {"leading zero", [](auto *d) { retype(d->startEditor()->octet(3), "01"); }, 2410, nullptr, nullptr},
+        {"leading zero", [](auto *d) { retypeOctet(d->startEditor()->octet(3), "01"); }, 2410, nullptr, nullptr},
         {"end below start in the last octet", [](auto *d) { d->setRange("10.0.0.9", "10.0.0.8"); }, 2411, nullptr, nullptr},
         // Compared octet by octet, not as whole addresses.
         {"end below start in one octet", [](auto *d) { d->setRange("10.0.0.5", "10.0.1.1"); }, 2411, nullptr, nullptr},

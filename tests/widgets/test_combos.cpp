@@ -31,7 +31,7 @@ TEST(BaseCombo, ReadOnlyTextShowsItsBeginning)
     EXPECT_FALSE(box.lineEdit()->isReadOnly());
 }
 
-YdMacFileDialog *openDialog()
+YdMacFileDialog *openMacDialog()
 {
     return qobject_cast<YdMacFileDialog *>(QApplication::activeModalWidget());
 }
@@ -40,7 +40,7 @@ YdMacFileDialog *openDialog()
 void pickThroughDialog(YdFileComboBox &box, const QString &file)
 {
     whenModal([&] {
-        YdMacFileDialog *d = openDialog();
+        YdMacFileDialog *d = openMacDialog();
         ASSERT_NE(d, nullptr);
         d->selectFile(file);
         QMetaObject::invokeMethod(d, "accept");
@@ -266,7 +266,7 @@ TEST(FileCombo, ClickOnTheShownPathOpensTheChooserToo)
     QSignalSpy picked(&box, &YdFileComboBox::currentTextChanged);
     bool opened = false;
     whenModal([&] {
-        YdMacFileDialog *d = openDialog();
+        YdMacFileDialog *d = openMacDialog();
         opened = d != nullptr;
         if (!d)
             return;

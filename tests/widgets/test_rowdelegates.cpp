@@ -20,13 +20,13 @@ namespace {
 
 const int kCheckStateType = qRegisterMetaType<Qt::CheckState>();
 
-void click(QAbstractItemView *v, QPoint p, Qt::MouseButton b = Qt::LeftButton)
+void clickRow(QAbstractItemView *v, QPoint p, Qt::MouseButton b = Qt::LeftButton)
 {
     QTest::mousePress(v->viewport(), b, {}, p);
     QTest::mouseRelease(v->viewport(), b, {}, p);
 }
 
-void move(QAbstractItemView *v, QPoint p)
+void moveRow(QAbstractItemView *v, QPoint p)
 {
     QMouseEvent e(QEvent::MouseMove, p, v->viewport()->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(v->viewport(), &e);
@@ -106,17 +106,17 @@ TEST(HolidayTable, CheckAndEditButtonActOnlyOnEnabledRows)
     t.model.setData(t.model.index(1, 1), QStringLiteral("New Year"));
     t.model.setData(t.model.index(1, 6), QStringLiteral("ignored"));
     QSignalSpy modify(&d, &YdHolidaySetupDelegate::modifyHoliday);
-    click(&t.view, indicator(t.view, t.model.index(0, 0)));
+    clickRow(&t.view, indicator(t.view, t.model.index(0, 0)));
     EXPECT_TRUE(t.model.index(0, 0).data(Qt::UserRole + 1).toBool());
-    click(&t.view, indicator(t.view, t.model.index(0, 0)), Qt::RightButton);
+    clickRow(&t.view, indicator(t.view, t.model.index(0, 0)), Qt::RightButton);
     EXPECT_TRUE(t.model.index(0, 0).data(Qt::UserRole + 1).toBool());
-    click(&t.view, YdHolidaySetupDelegate::buttonRect(t.cell(1, 6)).center());
+    clickRow(&t.view, YdHolidaySetupDelegate::buttonRect(t.cell(1, 6)).center());
     ASSERT_EQ(modify.count(), 1);
     EXPECT_EQ(modify.at(0).at(0).toString(), QStringLiteral("New Year"));
     for (int c = 0; c < 7; ++c)
         t.model.item(2, c)->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    click(&t.view, indicator(t.view, t.model.index(2, 0)));
-    click(&t.view, YdHolidaySetupDelegate::buttonRect(t.cell(2, 6)).center());
+    clickRow(&t.view, indicator(t.view, t.model.index(2, 0)));
+    clickRow(&t.view, YdHolidaySetupDelegate::buttonRect(t.cell(2, 6)).center());
     EXPECT_FALSE(t.model.index(2, 0).data(Qt::UserRole + 1).toBool());
     EXPECT_EQ(modify.count(), 1);
 }
@@ -130,7 +130,7 @@ TEST(LeaveTypeTable, EditButtonNamesTheNameColumnAndLaterClicksAskToCloseIt)
     QSignalSpy close(&d, &ydLeaveTypeDelegate::closeTypeEditor);
     for (int c = 0; c < 3; ++c) // rows react regardless of the enabled flag
         t.model.item(1, c)->setFlags(Qt::ItemIsUserCheckable);
-    click(&t.view, ydLeaveTypeDelegate::buttonRect(t.cell(2, 2)).center());
+    clickRow(&t.view, ydLeaveTypeDelegate::buttonRect(t.cell(2, 2)).center());
     ASSERT_EQ(modify.count(), 1);
     EXPECT_EQ(modify.at(0), (QList<QVariant>{2, 1}));
     EXPECT_EQ(close.count(), 0);
@@ -170,7 +170,7 @@ TEST(LeaveTypeList, HoverAndSelectionAndTheEditButton)
     QSignalSpy current(&d, &ydLeaveTypeListWidgetDelegate::getCurrentIndex);
     QSignalSpy open(&d, &ydLeaveTypeListWidgetDelegate::openPersistentEditorReq);
     const QRect r1 = view.visualRect(model.index(1, 0));
-    move(&view, r1.center());
+    moveRow(&view, r1.center());
     EXPECT_EQ(d.hoverRow(), 1);
     QTest::mousePress(view.viewport(), Qt::LeftButton, {}, view.visualRect(model.index(2, 0)).center());
     EXPECT_EQ(d.selectedRow(), 2);
@@ -206,7 +206,7 @@ TEST(PersonnelTable, ThreeButtonsReportTheirRowAndAnyButtonTogglesTheCheck)
     QSignalSpy remote(&d, &YdPersonnelManagementDelegate::RemoteInfo);
     QSignalSpy del(&d, &YdPersonnelManagementDelegate::deleteInfo);
     for (int i = 0; i < 3; ++i)
-        click(&t.view, d.buttonRect(t.cell(i, 8), i).center());
+        clickRow(&t.view, d.buttonRect(t.cell(i, 8), i).center());
     EXPECT_EQ(modify.at(0).at(0).toInt(), 0);
     EXPECT_EQ(remote.at(0).at(0).toInt(), 1);
     EXPECT_EQ(del.at(0).at(0).toInt(), 2);
@@ -220,13 +220,13 @@ TEST(FillCheckTable, PressBesideTheButtonOnlyClearsThePressState)
     ydPersonFillCheckDelegate d;
     Table t(2, 3, &d);
     QSignalSpy modify(&d, &ydPersonFillCheckDelegate::ModifyInfo);
-    move(&t.view, d.buttonRect(t.cell(0, 2), 0).center());
+    moveRow(&t.view, d.buttonRect(t.cell(0, 2), 0).center());
     EXPECT_EQ(d.pressState(), 0);
     QTest::mousePress(t.view.viewport(), Qt::LeftButton, {}, t.cell(1, 2).topLeft() + QPoint(2, 2));
     EXPECT_EQ(d.pressState(), -1);
     QTest::mouseRelease(t.view.viewport(), Qt::LeftButton, {}, t.cell(1, 2).topLeft() + QPoint(2, 2));
     EXPECT_EQ(modify.count(), 0);
-    click(&t.view, d.buttonRect(t.cell(1, 2), 0).center());
+    clickRow(&t.view, d.buttonRect(t.cell(1, 2), 0).center());
     EXPECT_EQ(modify.at(0).at(0).toInt(), 1);
 }
 
@@ -238,11 +238,11 @@ TEST(RecordTables, EachModeHasItsOwnButtonColumn)
         Table t(2, 13, &d, 1400);
         QSignalSpy play(&d, &YdRecordCalculationDelegate::playVideo);
         QSignalSpy detail(&d, &YdRecordCalculationDelegate::detailinfo);
-        click(&t.view, d.buttonRect(t.cell(1, 5), 0).center());
-        click(&t.view, d.buttonRect(t.cell(1, 12), 0).center());
+        clickRow(&t.view, d.buttonRect(t.cell(1, 5), 0).center());
+        clickRow(&t.view, d.buttonRect(t.cell(1, 12), 0).center());
         EXPECT_EQ(play.count(), mode == 0 ? 1 : 0);
         EXPECT_EQ(detail.count(), mode == 1 ? 1 : 0);
-        move(&t.view, d.buttonRect(t.cell(0, mode == 0 ? 5 : 12), 0).center());
+        moveRow(&t.view, d.buttonRect(t.cell(0, mode == 0 ? 5 : 12), 0).center());
         EXPECT_EQ(QToolTip::text(), mode == 0 ? QStringLiteral("text#190") : QStringLiteral("details"));
     }
 }
@@ -257,7 +257,7 @@ TEST(PlateSearchRows, HiddenBoxIgnoresPressesAndPartialBecomesChecked)
     const int role = Qt::UserRole + 127;
     t.model.setData(t.model.index(0, 0), QStringLiteral("UnShowCheckBox"), role);
     t.model.setData(t.model.index(1, 0), 1, role);
-    click(&t.view, indicator(t.view, t.model.index(0, 0)));
+    clickRow(&t.view, indicator(t.view, t.model.index(0, 0)));
     EXPECT_EQ(t.model.index(0, 0).data(role).toString(), QStringLiteral("UnShowCheckBox"));
     QStyleOptionViewItem opt;
     opt.rect = t.cell(1, 0);
@@ -301,11 +301,11 @@ TEST(PlateList, StatusTipsAndTheEditButtonFollowTheMode)
     t.model.setData(t.model.index(0, 1), 3, Qt::UserRole + 2);
     t.model.setData(t.model.index(1, 1), 9, Qt::UserRole + 2);
     QSignalSpy edit(&d, &ydLPDelegate::EditLPinfo);
-    move(&t.view, ydLPDelegate::buttonRect(t.cell(0, 1)).center());
+    moveRow(&t.view, ydLPDelegate::buttonRect(t.cell(0, 1)).center());
     EXPECT_EQ(QToolTip::text(), QStringLiteral("successfully Imported"));
-    move(&t.view, ydLPDelegate::buttonRect(t.cell(1, 1)).center());
+    moveRow(&t.view, ydLPDelegate::buttonRect(t.cell(1, 1)).center());
     EXPECT_EQ(QToolTip::text(), QStringLiteral("Not Import"));
-    click(&t.view, ydLPDelegate::buttonRect(t.cell(1, 2)).center());
+    clickRow(&t.view, ydLPDelegate::buttonRect(t.cell(1, 2)).center());
     ASSERT_EQ(edit.count(), 1);
     EXPECT_EQ(edit.at(0).at(0).toInt(), 1);
     QTest::mousePress(t.view.viewport(), Qt::LeftButton, {}, indicator(t.view, t.model.index(0, 0)));
@@ -348,13 +348,13 @@ TEST(BackupList, ButtonsFollowTheRunningStateAndThePathOpensItsFolder)
     EXPECT_EQ(ydPBBackUpRecordDelegate::buttonRect(running, true, 1).left()
                   - ydPBBackUpRecordDelegate::buttonRect(running, true, 0).right(),
               6); // 5 pixels apart
-    click(&t.view, ydPBBackUpRecordDelegate::buttonRect(running, true, 1).center());
-    click(&t.view, ydPBBackUpRecordDelegate::buttonRect(t.cell(1, 6), false, 0).center());
+    clickRow(&t.view, ydPBBackUpRecordDelegate::buttonRect(running, true, 1).center());
+    clickRow(&t.view, ydPBBackUpRecordDelegate::buttonRect(t.cell(1, 6), false, 0).center());
     ASSERT_EQ(op.count(), 2);
     EXPECT_EQ(op.at(0), (QList<QVariant>{0, false}));
     EXPECT_EQ(op.at(1), (QList<QVariant>{1, true}));
-    click(&t.view, t.cell(1, 7).center()); // no path: nothing opens
-    click(&t.view, t.cell(0, 7).center(), Qt::RightButton);
+    clickRow(&t.view, t.cell(1, 7).center()); // no path: nothing opens
+    clickRow(&t.view, t.cell(0, 7).center(), Qt::RightButton);
     EXPECT_EQ(opened, QStringList{QStringLiteral("/data/backup/a.mp4")});
     ydPBBackUpRecordDelegate::setFolderOpener({});
 }
@@ -377,12 +377,12 @@ TEST(SwitchList, PressMovesTheBarAndRightClicksAreConsumed)
     EXPECT_EQ(d.selectedRow(), 0);
     QSignalSpy pressed(&d, &ydDeviceStatusDelegate::sendPressRowSig);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    click(&view, view.visualRect(model.index(1, 0)).center());
-    click(&view, view.visualRect(model.index(3, 0)).center());
+    clickRow(&view, view.visualRect(model.index(1, 0)).center());
+    clickRow(&view, view.visualRect(model.index(3, 0)).center());
     ASSERT_EQ(pressed.count(), 2);
     EXPECT_EQ(pressed.at(1).at(0).toInt(), 3);
     EXPECT_EQ(changed.last().at(0).value<QModelIndex>().row(), 1); // row 1 loses its bar
-    click(&view, view.visualRect(model.index(4, 0)).center(), Qt::RightButton);
+    clickRow(&view, view.visualRect(model.index(4, 0)).center(), Qt::RightButton);
     EXPECT_EQ(d.selectedRow(), 3);
     const QImage shot = view.viewport()->grab().toImage();
     EXPECT_EQ(shot.pixelColor(1, view.visualRect(model.index(3, 0)).center().y()), QColor(Qt::red));

@@ -20,7 +20,7 @@ namespace {
 const int kActive = Qt::UserRole + 1;
 const int kValue = Qt::UserRole + 2;
 
-void click(QAbstractItemView *v, QPoint p)
+void clickAt(QAbstractItemView *v, QPoint p)
 {
     QTest::mousePress(v->viewport(), Qt::LeftButton, {}, p);
     QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, p);
@@ -77,10 +77,10 @@ TEST_F(ChannelTable, ActiveRowsToggleAndReportTheirButtons)
 {
     QSignalSpy setup(&delegate, &ydSceneChannelDelegate::channelCCSetupSig);
     QSignalSpy alarm(&delegate, &ydSceneChannelDelegate::channelCCAlarmSig);
-    click(&view, ydSceneDelegateBase::checkRect(cell(0, 1)).center());
+    clickAt(&view, ydSceneDelegateBase::checkRect(cell(0, 1)).center());
     EXPECT_TRUE(model.index(0, 1).data(kValue).toBool());
-    click(&view, ydSceneDelegateBase::buttonRect(cell(0, 3)).center());
-    click(&view, ydSceneDelegateBase::buttonRect(cell(0, 4)).center());
+    clickAt(&view, ydSceneDelegateBase::buttonRect(cell(0, 3)).center());
+    clickAt(&view, ydSceneDelegateBase::buttonRect(cell(0, 4)).center());
     ASSERT_EQ(setup.count(), 1);
     EXPECT_EQ(setup.at(0).at(0).toInt(), 0);
     EXPECT_EQ(alarm.count(), 1);
@@ -95,9 +95,9 @@ TEST_F(ChannelTable, ActiveRowsToggleAndReportTheirButtons)
 TEST_F(ChannelTable, InactiveRowsChangeNothingAndEmitNothing)
 {
     QSignalSpy setup(&delegate, &ydSceneChannelDelegate::channelCCSetupSig);
-    click(&view, ydSceneDelegateBase::checkRect(cell(1, 1)).center());
+    clickAt(&view, ydSceneDelegateBase::checkRect(cell(1, 1)).center());
     EXPECT_TRUE(model.index(1, 1).data(kValue).toBool());
-    click(&view, ydSceneDelegateBase::buttonRect(cell(1, 3)).center());
+    clickAt(&view, ydSceneDelegateBase::buttonRect(cell(1, 3)).center());
     EXPECT_EQ(setup.count(), 0);
     QMouseEvent move(QEvent::MouseMove, ydSceneDelegateBase::buttonRect(cell(1, 3)).center(), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
@@ -173,12 +173,12 @@ TEST_F(GroupTable, PictureCheckAndAlarmCellsAct)
     QSignalSpy add(&delegate, &ydSceneGroupDelegate::groupAddCamera);
     QSignalSpy alarm(&delegate, &ydSceneGroupDelegate::groupAlarmSetup);
     const QPoint pic = ydSceneGroupDelegate::pictureRect(cell(1, 1)).center();
-    click(&view, pic);
+    clickAt(&view, pic);
     ASSERT_EQ(add.count(), 1);
     EXPECT_EQ(add.at(0), (QList<QVariant>{1, pic}));
-    click(&view, ydSceneDelegateBase::checkRect(cell(1, 2)).center());
+    clickAt(&view, ydSceneDelegateBase::checkRect(cell(1, 2)).center());
     EXPECT_TRUE(model.index(1, 2).data(kValue).toBool());
-    click(&view, ydSceneDelegateBase::buttonRect(cell(0, 7)).center());
+    clickAt(&view, ydSceneDelegateBase::buttonRect(cell(0, 7)).center());
     ASSERT_EQ(alarm.count(), 1);
     EXPECT_EQ(alarm.at(0).at(0).toInt(), 0);
 }

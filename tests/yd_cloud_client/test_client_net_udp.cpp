@@ -73,7 +73,7 @@ struct running_context {
     template <class F> void on(F fn) { ctx.sync_post(fn, __func__, __LINE__); }
 };
 
-struct peer {
+struct udp_peer {
     boost::asio::io_context io;
     udp::socket s{io, udp::endpoint(boost::asio::ip::address_v4::loopback(), 0)};
     udp::endpoint ep() const { return s.local_endpoint(); }
@@ -122,7 +122,7 @@ std::shared_ptr<probe> make_probe(running_context &rc)
 TEST(UdpClient, SendsItsFirstDatagramAndReceivesRepliesWithTheirSender)
 {
     running_context rc;
-    peer a;
+    udp_peer a;
     auto c = make_probe(rc);
     c->set_remote_endpoint(a.ep());
     c->start("test", false);
@@ -145,7 +145,7 @@ TEST(UdpClient, SendsItsFirstDatagramAndReceivesRepliesWithTheirSender)
 TEST(UdpClient, EachBufferGoesToItsOwnAddressOrTheClients)
 {
     running_context rc;
-    peer a, b;
+    udp_peer a, b;
     auto c = make_probe(rc);
     c->set_remote_endpoint(a.ep());
     c->start("test", false);
@@ -172,7 +172,7 @@ TEST(UdpClient, EachBufferGoesToItsOwnAddressOrTheClients)
 TEST(UdpClient, BatchModeDrainsWaitingDatagramsIntoRecordsInOneCall)
 {
     running_context rc;
-    peer a;
+    udp_peer a;
     auto c = make_probe(rc);
     c->set_remote_endpoint(a.ep());
     c->batch_recv = true;
@@ -213,7 +213,7 @@ TEST(UdpClient, BatchModeDrainsWaitingDatagramsIntoRecordsInOneCall)
 TEST(UdpClient, ClosingTheSocketReturnsItsPortOnceAndEndsTheSession)
 {
     running_context rc;
-    peer a;
+    udp_peer a;
     auto c = make_probe(rc);
     c->set_remote_endpoint(a.ep());
     c->start("test", false);
@@ -233,7 +233,7 @@ TEST(UdpClient, AStartOnAClosedSocketStopsAtOnce)
     // sockets it does not use; a client whose socket is closed must end at
     // once, not sit in "connecting" until its connect time-out.
     running_context rc;
-    peer a;
+    udp_peer a;
     auto c = make_probe(rc);
     c->set_remote_endpoint(a.ep());
     const uint16_t port = c->bind_port_sync(0);
@@ -255,7 +255,7 @@ TEST(UdpClient, AClientWithLoggingOffWritesNoLines)
     for (bool logging : {true, false}) {
         SCOPED_TRACE(logging);
         running_context rc;
-        peer a;
+        udp_peer a;
         auto c = std::make_shared<probe>(rc.ctx, "did-1", logging);
         c->set_local_endpoint(udp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
         c->set_remote_endpoint(a.ep());
@@ -277,7 +277,7 @@ TEST(UdpClient, AClientWithLoggingOffWritesNoLines)
 TEST(UdpClient, ABroadcastHostSwitchesTheBroadcastOptionOn)
 {
     running_context rc;
-    peer a;
+    udp_peer a;
     auto c = std::make_shared<probe>(rc.ctx, "did-1", true);
     c->set_addr("255.255.255.255", a.ep().port());
     c->start("test", false);

@@ -86,7 +86,7 @@ private:
     QStringList m_namespaces, m_device_ns;
 };
 
-struct recorder {
+struct search_recorder {
     std::mutex m;
     std::condition_variable cv;
     std::vector<Json::Value> reports;
@@ -94,7 +94,7 @@ struct recorder {
 
     static void cb(const char *json, void *user)
     {
-        auto *r = static_cast<recorder *>(user);
+        auto *r = static_cast<search_recorder *>(user);
         std::lock_guard<std::mutex> lock(r->m);
         if (json) {
             Json::Value v;
@@ -205,9 +205,9 @@ TEST_F(SearchOverNetns, FindsDevicesBehindEveryInterface)
     netns_io loop(lab.client());
     REQUIRE_NETNS(loop.ok());
 
-    recorder rec;
+    search_recorder rec;
     auto session = std::make_shared<session_multi>(loop.io, "239.255.255.250");
-    multi_search_param p{R"({"delay": 3, "time": 60000})", &recorder::cb, &rec};
+    multi_search_param p{R"({"delay": 3, "time": 60000})", &search_recorder::cb, &rec};
     ASSERT_EQ(session->start(&p), 0);
     EXPECT_EQ(session->local_ports().size(), 2u);
     // The first device of the left side answers twice: four reports in all.

@@ -11,7 +11,7 @@ using namespace onvif_test;
 namespace {
 
 // Opened with its profiles; the requests of the opening are forgotten.
-struct Opened : OpenedDevice {
+struct ReplayOpened : OpenedDevice {
     bool open(const QJsonObject &config = {}) {
         if (!OpenedDevice::open(config))
             return false;
@@ -29,7 +29,7 @@ QString textOf(const QString &body, const QString &local) {
 } // namespace
 
 TEST(NvcFocus, SpeedAndVideoSourceTokens) {
-    Opened o;
+    ReplayOpened o;
     ASSERT_TRUE(o.open({{"video_sources", 1}}));
     struct Case {
         float speed;
@@ -65,7 +65,7 @@ TEST(NvcFocus, SpeedAndVideoSourceTokens) {
 }
 
 TEST(NvcReplay, SearchThenReplayUrisOnePerRecording) {
-    Opened o;
+    ReplayOpened o;
     ASSERT_TRUE(o.open({{"recordings", QJsonArray{"R1", "R2", "R3"}}}));
     const nvc_cap_recording_search *rs = o.dev->capabilities->recording_search;
     ASSERT_EQ(NVC_FindRecordings(o.dev), 0);

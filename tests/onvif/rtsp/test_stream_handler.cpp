@@ -21,7 +21,7 @@ using rtsp_test::media_kind;
 
 namespace {
 
-connect_param params(bool audio = true, uint32_t flags = 0)
+connect_param handler_params(bool audio = true, uint32_t flags = 0)
 {
     connect_param p;
     p.host = "127.0.0.1";
@@ -32,7 +32,7 @@ connect_param params(bool audio = true, uint32_t flags = 0)
     return p;
 }
 
-uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint32_t frame_le32(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
 uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // The media section of an SDP made by the RTP muxer, with a control line.
@@ -128,7 +128,7 @@ TEST_P(VideoDepacketising, EveryFrameDecodes)
     const auto &c = GetParam();
     const int frames = 24;
     auto media = rtsp_test::make_rtp_media(c.kind, frames, 320, 240, c.max_packet);
-    auto p = params(false);
+    auto p = handler_params(false);
     auto info = describe(section(media.sdp, "v"), p);
     stream_handler sh(p);
     sh.set_stream_info(info);
@@ -146,8 +146,8 @@ TEST_P(VideoDepacketising, EveryFrameDecodes)
         const auto &f = got.video[i];
         ASSERT_EQ(std::memcmp(f.data(), "YDFm", 4), 0);
         EXPECT_EQ(f[5], c.codec_byte);
-        EXPECT_EQ(le32(&f[8]), i) << "frame number";
-        EXPECT_EQ(le32(&f[12]), f.size() - 40) << "payload length of frame " << i;
+        EXPECT_EQ(frame_le32(&f[8]), i) << "frame number";
+        EXPECT_EQ(frame_le32(&f[12]), f.size() - 40) << "payload length of frame " << i;
         EXPECT_EQ(le16(&f[32]), 320);
         EXPECT_EQ(le16(&f[34]), 240);
         EXPECT_EQ(f[37], 1);
@@ -188,7 +188,7 @@ TEST(AudioDepacketising, AacAndG711FramesDecodeBesideVideo)
         SCOPED_TRACE(int(c.codec));
         auto video = rtsp_test::make_rtp_media(media_kind::h264, 12, 320, 240, 500);
         auto audio = rtsp_test::make_rtp_media(c.kind, 20);
-        auto p = params(true);
+        auto p = handler_params(true);
         auto info = describe(section(video.sdp, "v") + section(audio.sdp, "a"), p);
         ASSERT_TRUE(info.audio.enabled);
         ASSERT_EQ(info.audio.codec, c.codec);
@@ -229,9 +229,9 @@ TEST(AudioDepacketising, AacAndG711FramesDecodeBesideVideo)
             const auto &f = got.audio[i];
             EXPECT_EQ(f[4], 'A');
             EXPECT_EQ(f[5], c.codec);
-            EXPECT_EQ(le32(&f[8]), i);
-            EXPECT_EQ(le32(&f[12]), f.size() - 40);
-            EXPECT_EQ(le32(&f[32]), uint32_t(c.rate));
+            EXPECT_EQ(frame_le32(&f[8]), i);
+            EXPECT_EQ(frame_le32(&f[12]), f.size() - 40);
+            EXPECT_EQ(frame_le32(&f[32]), uint32_t(c.rate));
             if (c.kind == media_kind::aac) {
                 EXPECT_EQ(f[40], 0xFF);
                 EXPECT_EQ(rtsp_test::decode_audio(c.kind, f.data() + 40, f.size() - 40, c.rate), 1024);
@@ -320,7 +320,7 @@ TEST(StreamHandlerFraming, ErrorsAndSkippedPackets)
                                               rtsp_test::interleave(rtp(96, 2, 0, false, slice), 0)}), -3},
     };
     for (auto &c : cases) {
-        stream_handler sh(params());
+        stream_handler sh(handler_params());
         sh.set_stream_info(h264_info());
         hl::frame_record frame;
         bool flags[2] = {true, false};
@@ -348,7 +348,7 @@ TEST(StreamHandlerFraming, SlicesInsideAnAggregationPacketAreDelivered)
 {
     // STAP-A carrying SPS, PPS and a whole IDR slice; then a P slice with a new time stamp.
     auto media = rtsp_test::make_rtp_media(media_kind::h264, 2, 64, 64, 1400);
-    auto info = describe(section(media.sdp, "v"), params(false));
+    auto info = describe(section(media.sdp, "v"), handler_params(false));
     std::string sps = info.sps, pps = info.pps;
     ASSERT_FALSE(sps.empty());
     // Extract the IDR slice of the first frame from the muxer's packets.
@@ -385,7 +385,7 @@ TEST(StreamHandlerFraming, SlicesInsideAnAggregationPacketAreDelivered)
     stream_info bare = info;
     bare.sps.clear();
     bare.pps.clear();
-    stream_handler sh(params(false));
+    stream_handler sh(handler_params(false));
     sh.set_stream_info(bare);
     auto bytes = cat({rtsp_test::interleave(rtp(96, 1, 1000, true, stap), 0),
                       rtsp_test::interleave(rtp(96, 2, 4600, true, {0x41, 0x9A, 0, 0}), 0)});
@@ -403,7 +403,7 @@ TEST(StreamHandlerFraming, SlicesInsideAnAggregationPacketAreDelivered)
 
 TEST(StreamHandlerFraming, PcmaFrameLayoutAndPadding)
 {
-    stream_handler sh(params());
+    stream_handler sh(handler_params());
     sh.set_stream_info(h264_info());
     std::vector<uint8_t> payload(160, 0xD5);
     payload.insert(payload.end(), {9, 9, 9, 4}); // 4 bytes of padding
@@ -414,7 +414,7 @@ TEST(StreamHandlerFraming, PcmaFrameLayoutAndPadding)
     ASSERT_EQ(sh.parse(bytes.data(), bytes.size(), frame, flags), 0);
     auto f = rtsp_test::join(frame);
     ASSERT_EQ(f.size(), 40u + 4 + 160);
-    EXPECT_EQ(le32(&f[12]), 164u);
+    EXPECT_EQ(frame_le32(&f[12]), 164u);
     EXPECT_EQ(le16(&f[38]), 164);
     EXPECT_EQ(f[40], 0);
     EXPECT_EQ(f[41], 1);
@@ -427,7 +427,7 @@ TEST(StreamHandlerFraming, PcmaFrameLayoutAndPadding)
 
 TEST(StreamHandlerFraming, RtcpReportLayout)
 {
-    stream_handler sh(params());
+    stream_handler sh(handler_params());
     std::vector<uint8_t> out;
     sh.make_rtcp_report(out, true);
     ASSERT_GE(out.size(), 48u);
@@ -518,7 +518,7 @@ TEST(ParameterSets, PictureSizeFromEncodedStreams)
     } cases[] = {{media_kind::h264, 1920, 1080}, {media_kind::h264, 352, 288}, {media_kind::h265, 640, 360}};
     for (const auto &c : cases) {
         auto media = rtsp_test::make_rtp_media(c.kind, 1, c.w, c.h, 1400);
-        auto info = describe(section(media.sdp, "v"), params(false));
+        auto info = describe(section(media.sdp, "v"), handler_params(false));
         ASSERT_FALSE(info.sps.empty());
         steam_handler_nalu n(nullptr, 0, 0, 0);
         uint16_t w = 0, h = 0;
@@ -699,7 +699,7 @@ TEST(StreamHandlerFraming, ServerByeEndsAReplayAfterItsLastPicture)
         bye.insert(bye.end(), source, source + 4);
         if (c.bye_of_another_source)
             bye.back() ^= 1;
-        auto p = params(false, c.flags);
+        auto p = handler_params(false, c.flags);
         stream_handler sh(p);
         auto info = describe(section(media.sdp, "v"), p);
         if (c.source_from_setup)

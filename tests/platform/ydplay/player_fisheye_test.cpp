@@ -19,7 +19,7 @@ using yd::test::waitUntil;
 
 namespace {
 
-constexpr std::uint64_t kT0 = 1700000000000000ull;
+constexpr std::uint64_t kFisheyeT0 = 1700000000000000ull;
 
 void feedOne(YdPlayPort port, const Bytes& f) {
   while (YdPlayInputNetFrame(port, f.data(), static_cast<std::uint32_t>(f.size())) == YDPLAY_E_OUTOFMEMORY)
@@ -41,7 +41,7 @@ double differing(const QImage& a, const QImage& b) {
 TEST(PlayerFisheye, ModeChangesWhatIsDrawnAndOffRestoresIt) {
   if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   yd::test::TempDir dir;
-  auto frames = videoClip(5, 12, 25, 1, 320, 240, kT0, dir.path());
+  auto frames = videoClip(5, 12, 25, 1, 320, 240, kFisheyeT0, dir.path());
   ASSERT_EQ(frames.size(), 12u);
   for (auto& f : frames) f[39] |= 0x20;  // the fisheye mark, bit 13 of the flags at byte 38
   QWidget cell;

@@ -16,15 +16,15 @@ using ydplay_test::Bytes;
 
 namespace {
 
-constexpr std::uint64_t kT0 = 1700000000000000ull;
+constexpr std::uint64_t kRecordT0 = 1700000000000000ull;
 
 // 'P' 'A' then 3 groups of I P P A, one second apart.
 std::vector<Bytes> sampleFrames() {
   std::vector<Bytes> f;
-  f.push_back(ydplay_test::videoFrame('P', 2, 0, kT0 - 500000, 16, 16, QByteArray(3, 'p')));
-  f.push_back(ydplay_test::audioFrame(1, 0, kT0 - 400000, 8000, QByteArray(160, 'a'), true));
+  f.push_back(ydplay_test::videoFrame('P', 2, 0, kRecordT0 - 500000, 16, 16, QByteArray(3, 'p')));
+  f.push_back(ydplay_test::audioFrame(1, 0, kRecordT0 - 400000, 8000, QByteArray(160, 'a'), true));
   for (int g = 0; g < 3; ++g) {
-    const std::uint64_t t = kT0 + std::uint64_t(g) * 1000000;
+    const std::uint64_t t = kRecordT0 + std::uint64_t(g) * 1000000;
     f.push_back(ydplay_test::videoFrame('I', 2, 1, t, 16, 16, QByteArray(1, 'i')));
     f.push_back(ydplay_test::videoFrame('P', 2, 2, t + 100000, 16, 16, QByteArray(8, 'p')));
     f.push_back(ydplay_test::videoFrame('P', 2, 3, t + 200000, 16, 16, QByteArray(0, 'p')));
@@ -113,8 +113,8 @@ TEST(RecordFile, FinishedFileReadsBackFromTheFirstKeyFrame) {
 
   RecordReader r;
   ASSERT_EQ(r.open(path), OpenError::None);
-  EXPECT_EQ(r.beginTime(), kT0);
-  EXPECT_EQ(r.endTime(), kT0 + 2000000);
+  EXPECT_EQ(r.beginTime(), kRecordT0);
+  EXPECT_EQ(r.endTime(), kRecordT0 + 2000000);
   ASSERT_EQ(r.index().size(), 3u);
   std::vector<std::uint8_t> out;
   std::size_t n = 0;
@@ -138,8 +138,8 @@ TEST(RecordFile, SeekLandsOnTheLastKeyFrameNotLaterThanTheTime) {
   ASSERT_EQ(r.open(path), OpenError::None);
   struct {
     std::uint64_t seekTo, expected;
-  } cases[] = {{kT0 - 1, kT0}, {kT0, kT0}, {kT0 + 1999999, kT0 + 1000000}, {kT0 + 2000000, kT0 + 2000000},
-               {kT0 + 99000000, kT0 + 2000000}};
+  } cases[] = {{kRecordT0 - 1, kRecordT0}, {kRecordT0, kRecordT0}, {kRecordT0 + 1999999, kRecordT0 + 1000000}, {kRecordT0 + 2000000, kRecordT0 + 2000000},
+               {kRecordT0 + 99000000, kRecordT0 + 2000000}};
   for (auto c : cases) {
     ASSERT_TRUE(r.seek(c.seekTo));
     std::vector<std::uint8_t> out;
@@ -200,11 +200,11 @@ TEST(RecordFile, PlainFrameFileOpensFromOffsetZero) {
 // returns the key frame marked decode-only; everything after it is unmarked.
 TEST(RecordFile, FileStartingAtAVirtualKeyFrameBeginsAtIt) {
   std::vector<Bytes> frames;
-  frames.push_back(ydplay_test::videoFrame('I', 2, 1, kT0, 16, 16, QByteArray(5, 'i')));
-  frames.push_back(ydplay_test::videoFrame('V', 2, 2, kT0 + 400000, 16, 16, QByteArray(3, 'v')));
-  frames.push_back(ydplay_test::videoFrame('P', 2, 3, kT0 + 440000, 16, 16, QByteArray(2, 'p')));
-  frames.push_back(ydplay_test::videoFrame('I', 2, 4, kT0 + 1000000, 16, 16, QByteArray(5, 'i')));
-  frames.push_back(ydplay_test::videoFrame('P', 2, 5, kT0 + 1040000, 16, 16, QByteArray(2, 'p')));
+  frames.push_back(ydplay_test::videoFrame('I', 2, 1, kRecordT0, 16, 16, QByteArray(5, 'i')));
+  frames.push_back(ydplay_test::videoFrame('V', 2, 2, kRecordT0 + 400000, 16, 16, QByteArray(3, 'v')));
+  frames.push_back(ydplay_test::videoFrame('P', 2, 3, kRecordT0 + 440000, 16, 16, QByteArray(2, 'p')));
+  frames.push_back(ydplay_test::videoFrame('I', 2, 4, kRecordT0 + 1000000, 16, 16, QByteArray(5, 'i')));
+  frames.push_back(ydplay_test::videoFrame('P', 2, 5, kRecordT0 + 1040000, 16, 16, QByteArray(2, 'p')));
 
   yd::test::TempDir dir;
   const std::string finished = dir.file("v.dat").toStdString();
@@ -235,8 +235,8 @@ TEST(RecordFile, FileStartingAtAVirtualKeyFrameBeginsAtIt) {
   for (const auto& c : cases) {
     RecordReader r;
     ASSERT_EQ(r.open(c.path), OpenError::None) << c.name;
-    EXPECT_EQ(r.beginTime(), kT0 + 400000) << c.name;
-    EXPECT_EQ(r.endTime(), kT0 + 1000000) << c.name;
+    EXPECT_EQ(r.beginTime(), kRecordT0 + 400000) << c.name;
+    EXPECT_EQ(r.endTime(), kRecordT0 + 1000000) << c.name;
     std::vector<std::uint8_t> out;
     for (std::size_t n = 0; n < frames.size(); ++n) {
       ASSERT_TRUE(r.readFrame(out)) << c.name << " frame " << n;
