@@ -43,9 +43,11 @@ bool isMessageLabel(const QLabel *l)
 bool isQtInternal(const QWidget *w)
 {
     // Qt names the parts it makes itself "qt_..." (scroll area viewports and
-    // tab widget stacks hold the program's controls and are walked through).
-    if (w->objectName().startsWith(QLatin1String("qt_")) && !w->objectName().endsWith(QLatin1String("viewport")) &&
-        !w->objectName().endsWith(QLatin1String("stackedwidget")))
+    // tab widget stacks hold the program's controls and are walked through;
+    // a tab widget's tab bar shows the program's tab texts).
+    const QString name = w->objectName();
+    if (name.startsWith(QLatin1String("qt_")) && !name.endsWith(QLatin1String("viewport")) &&
+        !name.endsWith(QLatin1String("stackedwidget")) && name != QLatin1String("qt_tabwidget_tabbar"))
         return true;
     // The button of a line edit's action shows the action's icon.
     if (QLatin1String(w->metaObject()->className()) == QLatin1String("QLineEditIconButton"))
