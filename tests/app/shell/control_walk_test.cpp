@@ -74,4 +74,41 @@ TEST(ControlWalk, EmptyTabOfATabWidgetWentUnseen)
     }
 }
 
+// An empty label passed when anything within half its size around it was
+// drawn, its neighbours' texts included: the configuration page's caption
+// emptied in the language file passed because the line under it had a text.
+TEST(ControlWalk, EmptyLabelPassedOnItsNeighboursText)
+{
+    const WalkCase cases[] = {
+        {"empty caption above a text line",
+         [](QWidget &w) {
+             w.layout()->addWidget(new QLabel(&w));
+             w.layout()->addWidget(new QLabel(QStringLiteral("Settings of this client on this computer"), &w));
+         },
+         "label with no text"},
+        {"empty label drawn as a coloured mark",
+         [](QWidget &w) {
+             auto *mark = new QLabel(&w);
+             mark->setStyleSheet(QStringLiteral("background:#2eb872;"));
+             mark->setFixedSize(12, 12);
+             w.layout()->addWidget(mark);
+         },
+         nullptr},
+    };
+    for (const WalkCase &c : cases) {
+        QWidget window;
+        new QVBoxLayout(&window);
+        c.build(window);
+        window.resize(320, 80);
+        window.show();
+        const QStringList problems = walk::emptyControls(&window, QStringLiteral("window"));
+        if (!c.reported) {
+            EXPECT_TRUE(problems.isEmpty()) << c.what << ": " << problems.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1) << c.what << ": " << problems.join('\n').toStdString();
+        EXPECT_TRUE(problems.first().contains(QLatin1String(c.reported))) << c.what << ": " << problems.first().toStdString();
+    }
+}
+
 } // namespace
