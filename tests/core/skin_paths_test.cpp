@@ -121,4 +121,45 @@ TEST(SkinPaths, NamedPageButtonsWithoutTheirStyleSheetRule)
     qApp->setStyleSheet(QString());
 }
 
+// The QR-code button of the device rows has no text: its picture comes from
+// the program's style sheet, which had no rule for it.
+TEST(SkinPaths, QrCodeButtonShowedNoPicture)
+{
+    QFile qss(skinResourcePath("Trelmark_gray1", SkinQss, true));
+    ASSERT_TRUE(qss.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
+    // Light grey when idle, green under the pointer (the picture is scaled
+    // into the button, so its colours come out blended).
+    const struct {
+        bool hover;
+        const char *picture;
+        bool (*looks)(QRgb);
+    } cases[] = {{false, "light grey", [](QRgb p) { return qGray(p) > 0x80 && qAbs(qGreen(p) - qRed(p)) < 24; }},
+                 {true, "green", [](QRgb p) { return qGreen(p) - qRed(p) > 40; }}};
+    for (const auto &c : cases) {
+        QPushButton button;
+        button.setObjectName(QStringLiteral("TableP2Pbtn"));
+        button.resize(25, 25);
+        button.ensurePolished();
+        QStyleOptionButton option;
+        option.initFrom(&button);
+        if (c.hover)
+            option.state |= QStyle::State_MouseOver;
+        QImage image(button.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            button.style()->drawControl(QStyle::CE_PushButton, &option, &painter, &button);
+        }
+        // Transparent: what lies under the button shows at its edge.
+        EXPECT_EQ(image.pixel(1, 12) & 0xffffff, 0u) << (c.hover ? "hovered" : "normal");
+        int near = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                near += c.looks(image.pixel(x, y)) ? 1 : 0;
+        EXPECT_GE(near, 8) << (c.hover ? "hovered" : "normal") << ": no " << c.picture << " QR picture";
+    }
+    qApp->setStyleSheet(QString());
+}
+
 } // namespace
