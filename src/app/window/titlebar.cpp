@@ -64,6 +64,7 @@ void TitleBar::buildWidgets()
 {
     const bool deviceLogin = ydwin::deviceLoginMode();
     m_logoLabel = new QLabel(this);
+    m_logoLabel->setObjectName(QStringLiteral("logoLabel"));
     m_logoLabel->setAlignment(Qt::AlignCenter);
     m_captionLabel = new QLabel(this);
     m_captionLabel->setAlignment(Qt::AlignCenter);

@@ -30,10 +30,12 @@ QString plain(const QString &text)
 }
 
 // Labels that stay empty until there is something to report (a refused
-// password, a test result, a running count): empty is their resting state.
+// password, a test result, a running count, the add dialog's login wait),
+// and the title bar's logo place, under which the bar paints the logo:
+// empty is their resting state.
 bool isMessageLabel(const QLabel *l)
 {
-    static const QRegularExpression names(QStringLiteral("tip|hint|error|result|status|warn|count|progress|searching"),
+    static const QRegularExpression names(QStringLiteral("tip|hint|error|result|status|warn|count|progress|searching|labtime|logoLabel"),
                                           QRegularExpression::CaseInsensitiveOption);
     return names.match(l->objectName()).hasMatch();
 }
@@ -43,9 +45,11 @@ bool isMessageLabel(const QLabel *l)
 bool isQtInternal(const QWidget *w)
 {
     // Qt names the parts it makes itself "qt_..." (scroll area viewports and
-    // tab widget stacks hold the program's controls and are walked through).
-    if (w->objectName().startsWith(QLatin1String("qt_")) && !w->objectName().endsWith(QLatin1String("viewport")) &&
-        !w->objectName().endsWith(QLatin1String("stackedwidget")))
+    // tab widget stacks hold the program's controls and are walked through;
+    // a tab widget's tab bar shows the program's tab texts).
+    const QString name = w->objectName();
+    if (name.startsWith(QLatin1String("qt_")) && !name.endsWith(QLatin1String("viewport")) &&
+        !name.endsWith(QLatin1String("stackedwidget")) && name != QLatin1String("qt_tabwidget_tabbar"))
         return true;
     // The button of a line edit's action shows the action's icon.
     if (QLatin1String(w->metaObject()->className()) == QLatin1String("QLineEditIconButton"))
@@ -67,14 +71,22 @@ bool shown(const QWidget *w, const QWidget *root)
 
 namespace {
 
-// Pixels far from the image's most common colour: a picture or a glyph,
-// not a gradient or a shadow.
-int farPixels(const QImage &img, int margin)
+int distance(QRgb a, QRgb b)
+{
+    return qMax(qMax(std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b))), std::abs(qBlue(a) - qBlue(b)));
+}
+
+QHash<QRgb, int> colourCounts(const QImage &img, int margin)
 {
     QHash<QRgb, int> counts;
     for (int y = margin; y < img.height() - margin; ++y)
         for (int x = margin; x < img.width() - margin; ++x)
             ++counts[img.pixel(x, y)];
+    return counts;
+}
+
+QRgb dominantOf(const QHash<QRgb, int> &counts)
+{
     QRgb dominant = 0;
     int most = -1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
@@ -82,14 +94,21 @@ int farPixels(const QImage &img, int margin)
             most = it.value();
             dominant = it.key();
         }
+    return dominant;
+}
+
+QRgb dominantColour(const QImage &img) { return dominantOf(colourCounts(img, 0)); }
+
+// Pixels far from the image's most common colour: a picture or a glyph,
+// not a gradient or a shadow.
+int farPixels(const QImage &img, int margin)
+{
+    const QHash<QRgb, int> counts = colourCounts(img, margin);
+    const QRgb dominant = dominantOf(counts);
     int far = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        const QRgb c = it.key();
-        const int d = qMax(qMax(std::abs(qRed(c) - qRed(dominant)), std::abs(qGreen(c) - qGreen(dominant))),
-                           std::abs(qBlue(c) - qBlue(dominant)));
-        if (d > 48)
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (distance(it.key(), dominant) > 48)
             far += it.value();
-    }
     return far;
 }
 
@@ -98,12 +117,20 @@ int farPixels(const QImage &img, int margin)
 bool paintsSomething(QWidget *w)
 {
     if (!qobject_cast<QAbstractButton *>(w) && w->parentWidget()) {
-        // A shape drawn by a style sheet (a knob, a mark) stands out from
-        // what lies around it.
+        // A picture or a shape inside the widget (a knob, a mark drawn by a
+        // style sheet with rounded corners).
+        const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (farPixels(own, 0) >= 4)
+            return true;
+        // What the parent itself paints there (a logo drawn by a title bar),
+        // and a widget filled with a colour of its own that stands out from
+        // the parent's background. Only the parent's own painting counts:
+        // the texts of the neighbours are not this widget's meaning.
         QWidget *p = w->parentWidget();
-        const int m = qMax(4, qMax(w->width(), w->height()) / 2);
-        const QRect around = w->geometry().adjusted(-m, -m, m, m) & p->rect();
-        return farPixels(p->grab(around).toImage().convertToFormat(QImage::Format_RGB32), 0) >= 4;
+        QImage behind(w->size(), QImage::Format_RGB32);
+        behind.fill(Qt::black);
+        p->render(&behind, QPoint(), QRegion(w->geometry()), QWidget::DrawWindowBackground);
+        return farPixels(behind, 0) >= 4 || distance(dominantColour(own), dominantColour(behind)) > 48;
     }
     // A button's own frame and background are not its picture: only what is
     // inside them counts.

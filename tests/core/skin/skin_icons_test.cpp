@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -167,6 +168,70 @@ TEST(SkinIconTable, EveryPictureTheCodeNamesHasOne)
     }
     EXPECT_GT(names, 100); // the scan found the code's pictures at all
     EXPECT_TRUE(unmatched.isEmpty()) << joined(unmatched).toStdString();
+}
+
+// A sprite button cuts its picture into frames of the size the code gives:
+// a table line with another frame size or another number of states shows
+// halves of two frames, or a frame that is never reached.
+TEST(SkinIconTable, SpriteFramesDifferFromWhatTheButtonCuts)
+{
+    const skinicons::Table table = loadTable();
+    QHash<QString, const skinicons::Entry *> byName;
+    for (const skinicons::Entry &e : table.entries)
+        byName.insert(e.picture, &e);
+
+    // The three-frame title-bar button with its frame size, and the
+    // four-state strip buttons with their number of states.
+    static const QRegularExpression threeFrames(QStringLiteral(
+        "YdPushButton\\(imagePath\\(QStringLiteral\\(\"([^\"]+)\"\\)\\),\\s*QSize\\((\\d+),\\s*(\\d+)\\)"));
+    static const QRegularExpression strip(QStringLiteral(
+        "setImage\\(imagePath\\((?:QStringLiteral|QLatin1String)\\(\"([^\"]+)\"\\)(?:,\\s*true)?\\),\\s*QString\\(\\),\\s*(\\d+),"));
+    // The title bar's window buttons are four-state strips made by one helper.
+    static const QRegularExpression windowButton(
+        QStringLiteral("windowButton\\(this,\\s*QStringLiteral\\(\"([^\"]+)\"\\)"));
+    QStringList wrong;
+    int calls = 0;
+    QDirIterator it(kRoot + QStringLiteral("/src"), {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QString where = QDir(kRoot).relativeFilePath(f.fileName());
+        int lineNo = 0;
+        while (!f.atEnd()) {
+            const QString line = QString::fromUtf8(f.readLine());
+            ++lineNo;
+            QSize size;
+            int frames = 0;
+            QString name;
+            if (const auto m = threeFrames.match(line); m.hasMatch()) {
+                name = m.captured(1);
+                size = QSize(m.captured(2).toInt(), m.captured(3).toInt());
+                frames = 3;
+            } else if (const auto m = strip.match(line); m.hasMatch()) {
+                name = m.captured(1);
+                frames = m.captured(2).toInt();
+            } else if (const auto m = windowButton.match(line); m.hasMatch()) {
+                name = m.captured(1);
+                frames = 4;
+            } else {
+                continue;
+            }
+            ++calls;
+            const skinicons::Entry *e = byName.value(name);
+            if (!e)
+                continue; // a committed picture, or named by EveryPictureTheCodeNamesHasOne
+            if (e->frames.size() != frames)
+                wrong << QStringLiteral("%1:%2: \"%3\" is cut into %4 frames, icons.map line %5 draws %6")
+                             .arg(where).arg(lineNo).arg(name).arg(frames).arg(e->line).arg(e->frames.size());
+            if (size.isValid() && e->frameSize != size)
+                wrong << QStringLiteral("%1:%2: \"%3\" has %4x%5 frames, icons.map line %6 draws %7x%8")
+                             .arg(where).arg(lineNo).arg(name).arg(size.width()).arg(size.height())
+                             .arg(e->line).arg(e->frameSize.width()).arg(e->frameSize.height());
+        }
+    }
+    EXPECT_GT(calls, 5); // the scan found the sprite buttons at all
+    EXPECT_TRUE(wrong.isEmpty()) << joined(wrong).toStdString();
 }
 
 TEST(SkinIconTable, BadStatementsAreNamedByLine)

@@ -8,6 +8,7 @@
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
 #include "language_text.h"
+#include "skin_paths.h"
 #include "previewdrag.h"
 #include "yddevparamwrap.h"
 #include "ydlineedit.h"
@@ -17,6 +18,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -477,3 +480,30 @@ TEST_F(ViewEditor, TheGroupMenuLeavesMainStreamOnlyChannelsOutOfTheSubStreamCoun
     qDeleteAll(wrap->abilities);
     wrap->abilities.clear();
 }
+
+namespace {
+
+// The program's style sheet writes a window's channel in white on #252b33;
+// without its rule the text took the page's colours.
+TEST(ViewFrameLook, WindowTextWithoutItsStyleSheetRule)
+{
+    QFile qss(skinResourcePath(QStringLiteral("Trelmark_gray1"), SkinQss, true));
+    ASSERT_TRUE(qss.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
+    {
+        YdViewFrame frame;
+        frame.label()->setText(QStringLiteral("WWWW"));
+        frame.resize(200, 120);
+        frame.show();
+        const QImage image = frame.label()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(QColor(image.pixel(3, 3)).name().toStdString(), "#252b33");
+        bool white = false;
+        for (int y = 0; y < image.height() && !white; ++y)
+            for (int x = 0; x < image.width() && !white; ++x)
+                white = (image.pixel(x, y) & 0xffffff) == 0xffffff;
+        EXPECT_TRUE(white) << "no white text";
+    }
+    qApp->setStyleSheet(QString());
+}
+
+} // namespace
