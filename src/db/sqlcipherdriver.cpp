@@ -500,6 +500,19 @@ bool SqlCipherDriver::open(const QString &dbName, const QString &user, const QSt
     return true;
 }
 
+// SQLite's own check of a whole file: "ok" or the first fault it found.
+static bool integrityOk(sqlite3 *db, QString *err)
+{
+    sqlite3_stmt *st = nullptr;
+    const bool ok = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK
+                    && sqlite3_step(st) == SQLITE_ROW
+                    && QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))) == "ok";
+    if (!ok)
+        *err = QStringLiteral("integrity check failed: ") + errText(db);
+    sqlite3_finalize(st);
+    return ok;
+}
+
 bool SqlCipherDriver::checkEncryptedFile(const QString &path, const QByteArray &key, QString *error)
 {
     auto fail = [error](const QString &why) {
@@ -523,13 +536,7 @@ bool SqlCipherDriver::checkEncryptedFile(const QString &path, const QByteArray &
     if (!ok && err.isEmpty())
         err = QStringLiteral("wrong key or not an encrypted database");
     if (ok) {
-        sqlite3_stmt *st = nullptr;
-        ok = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK
-             && sqlite3_step(st) == SQLITE_ROW
-             && QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))) == "ok";
-        if (!ok)
-            err = QStringLiteral("integrity check failed: ") + errText(db);
-        sqlite3_finalize(st);
+        ok = integrityOk(db, &err);
     }
     sqlite3_close(db);
     return ok ? true : fail(err);
@@ -553,13 +560,7 @@ bool SqlCipherDriver::checkPlainFile(const QString &path, QString *error)
     QString err;
     bool ok = schemaReadable(db, &err);
     if (ok) {
-        sqlite3_stmt *st = nullptr;
-        ok = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK
-             && sqlite3_step(st) == SQLITE_ROW
-             && QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))) == "ok";
-        if (!ok)
-            err = QStringLiteral("integrity check failed: ") + errText(db);
-        sqlite3_finalize(st);
+        ok = integrityOk(db, &err);
     }
     sqlite3_close(db);
     return ok ? true : fail(err.isEmpty() ? QStringLiteral("not a database") : err);

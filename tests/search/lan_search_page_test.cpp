@@ -397,7 +397,7 @@ TEST_F(PageFixture, ClaimedChannelCountsAreHeldToTheProgramsLimit)
     EXPECT_EQ(found->channelNumber, yd_discovery::kMaxReportedChannels);
     EXPECT_EQ(found->analogChannelNumber, yd_discovery::kMaxReportedChannels);
     EXPECT_EQ(found->sysChannelNumber, 5);
-    YdEquipment *row = rowByMac("AA-00-00-00-00-09");
+    YdEquipment *row = pageRowByMac("AA-00-00-00-00-09");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->channelNumber, quint32(yd_discovery::kMaxReportedChannels));
 
