@@ -333,6 +333,10 @@ class Scanner:
         pattern = re.compile(r"(?<![A-Za-z0-9_])(" + "|".join(sorted(names, key=len, reverse=True)) + r")\s*\(")
         for m in pattern.finditer(s.code):
             before = s.code[max(0, m.start() - 40):m.start()]
+            # A forwarder is known by name only: a call of that name through
+            # an object (row.text(7)) is another class's member, not it.
+            if m.group(1) not in LOOKUPS and re.search(r"(\.|->)\s*$", before):
+                continue
             # a definition or declaration, not a call
             if re.search(r"(QString|void|bool|int|auto|static|inline)\s*[&*]?\s*(?:\w+::)?$", before):
                 continue

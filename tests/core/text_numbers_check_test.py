@@ -25,6 +25,9 @@ CASES = [
     ("an enum member that is empty", 'enum T { A = 4, B };\nvoid f() { languageText(B); }', ["text 5 is empty"]),
     ("a forwarder", 'void toast(int text) { show(languageText(text)); }\nvoid g() { toast(5); }',
      ["text 5 is empty (used at src/a.cpp:2)"]),
+    ("another class's member of a forwarder's name",
+     'QString f(const Row &q) { auto text = [](int n) { return languageText(n); };\n'
+     '    return text(3) + q.text(5) + p->text(0); }', []),
     ("a list forwarder", 'void fill(std::initializer_list<int> ids) { for (int id : ids) add(languageText(id)); }\n'
      'void g() { fill({1, 5}); }', ["text 5 is empty"]),
     ("a struct table", 'struct Row { const char *key; int text; };\nconst Row kRows[] = {{"a", 1}, {"b", 5}};\n'
