@@ -43,7 +43,12 @@ namespace {
 // the same mutex before anything of it goes.
 QList<const PreviewVideoSetting *> g_registry;
 // Answer keys of the live panels; keys count up and are never given twice.
-QHash<quintptr, PreviewVideoSetting *> g_answerKeys;
+// Never freed: a panel may go during the program's exit.
+QHash<quintptr, PreviewVideoSetting *> &answerKeys()
+{
+    static auto *keys = new QHash<quintptr, PreviewVideoSetting *>;
+    return *keys;
+}
 quintptr g_lastAnswerKey = 0;
 
 } // namespace
@@ -58,7 +63,7 @@ bool PreviewVideoSetting::isRegisteredLocked(const PreviewVideoSetting *panel) {
 
 PreviewVideoSetting *PreviewVideoSetting::panelOfKeyLocked(const void *key)
 {
-    return g_answerKeys.value(reinterpret_cast<quintptr>(key), nullptr);
+    return answerKeys().value(reinterpret_cast<quintptr>(key), nullptr);
 }
 
 bool PreviewVideoSetting::isRegistered(const PreviewVideoSetting *panel)
@@ -98,7 +103,7 @@ PreviewVideoSetting::PreviewVideoSetting(QWidget *parent)
     QMutexLocker lock(&registryMutex());
     g_registry.append(this);
     m_answerKey = ++g_lastAnswerKey;
-    g_answerKeys.insert(m_answerKey, this);
+    answerKeys().insert(m_answerKey, this);
 }
 
 PreviewVideoSetting::~PreviewVideoSetting()
@@ -106,7 +111,7 @@ PreviewVideoSetting::~PreviewVideoSetting()
     {
         QMutexLocker lock(&registryMutex());
         g_registry.removeAll(this);
-        g_answerKeys.remove(m_answerKey);
+        answerKeys().remove(m_answerKey);
     }
     m_sendTimer->stop();
     closePictureStream();
