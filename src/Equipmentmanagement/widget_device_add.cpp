@@ -537,6 +537,14 @@ void Widget_Device_Add::addDevice()
     m_countDownTimer->start();
     connect(m_record, &DeviceIteminfo::webConnectstatus, this, &Widget_Device_Add::RevDevStatus,
             Qt::UniqueConnection);
+    // A record the database refused is deleted by the page: the wait ends
+    // then, and nothing of it is touched afterwards.
+    connect(m_record, &QObject::destroyed, this, [this] {
+        if (!m_countDownTimer->isActive())
+            return;
+        YdTreeEnv::instance()->showToast(languageText(2775), false);
+        endLoginCheck(-1);
+    });
     m_addSignalSent = true;
     emit SendAddDevSig(m_record);
 }
@@ -544,7 +552,8 @@ void Widget_Device_Add::addDevice()
 void Widget_Device_Add::endLoginCheck(int result)
 {
     m_countDownTimer->stop();
-    disconnect(m_record, &DeviceIteminfo::webConnectstatus, this, &Widget_Device_Add::RevDevStatus);
+    if (m_record)
+        disconnect(m_record, nullptr, this, nullptr);
     emit doneRequest(result, nullptr);
 }
 
@@ -560,6 +569,8 @@ void Widget_Device_Add::ShowCountDown()
 
 void Widget_Device_Add::RevDevStatus(int)
 {
+    if (!m_record)
+        return;
     if (m_record->isOnline()) {
         endLoginCheck(0);
         return;

@@ -7,6 +7,8 @@
 
 #include "widget_dialogbase.h"
 
+#include <QPointer>
+
 class DeviceIteminfo;
 class QAction;
 class QCheckBox;
@@ -84,7 +86,9 @@ private:
     int selectedFamily() const;
     void endLoginCheck(int result);
 
-    DeviceIteminfo *m_record = nullptr;
+    // Cleared when the record goes: under the add-and-open wait the page
+    // deletes it again when the database refuses it.
+    QPointer<DeviceIteminfo> m_record;
     int m_editMode = 0;
     bool m_storedPasswordUntouched = true;
     QAction *m_showHide = nullptr;

@@ -188,7 +188,8 @@ bool widget_device_table::addDevice()
             return true;
         }
     }
-    if (YdTreeEnv::switches().addAndOpen && content->addSignalSent()) {
+    // The record is gone when the database refused it.
+    if (YdTreeEnv::switches().addAndOpen && content->addSignalSent() && content->record()) {
         if (result == 0)
             emit OpenPreviewSig(content->record());
         else if (result == -1)

@@ -17,6 +17,7 @@
 
 namespace {
 constexpr int kTestingText = 2706, kBusyText = 2705;
+constexpr int kRetypePasswordText = 3447;
 constexpr int kSuccessText = 2707, kConnectionText = 2708, kAuthText = 2709, kSendingText = 2710;
 const char kTestSubject[] = "Test EMail";
 const char kTestBody[] = "Hello!\r\nThis is a test Email.";
@@ -116,6 +117,9 @@ void Widget_Config_Email::load()
     // empty (saying one is kept) and the record keeps it until the operator
     // types another or clears it.
     m_storedPassword = info.password;
+    m_storedServer = info.server;
+    m_storedUser = info.userName;
+    m_storedPort = info.port;
     m_passwordEdited = false;
     m_password->clear();
     m_password->setPlaceholderText(info.password.isEmpty() ? QString() : QStringLiteral("********"));
@@ -178,6 +182,11 @@ void Widget_Config_Email::SendTestEMail()
         QToolTip::showText(QCursor::pos(), languageText(kBusyText), this);
         return;
     }
+    if (passwordMustBeRetyped()) {
+        m_result->setText(languageText(kRetypePasswordText));
+        m_password->setFocus();
+        return;
+    }
     m_testRunning = true;
     m_result->setText(languageText(kTestingText) + QStringLiteral("..."));
     m_client = new YdSmtpClient(formRecord(), this);
@@ -188,6 +197,17 @@ void Widget_Config_Email::SendTestEMail()
     });
     m_timer.start();
     client->SendEmail(QLatin1String(kTestSubject), QLatin1String(kTestBody));
+}
+
+// The stored password was given for one mailbox. Typing another server
+// (or port, or account) and pressing Test would hand it to whoever answers
+// there, so the operator has to type it again for that server.
+bool Widget_Config_Email::passwordMustBeRetyped() const
+{
+    if (m_passwordEdited || m_storedPassword.isEmpty())
+        return false;
+    return m_server->text().trimmed().compare(m_storedServer.trimmed(), Qt::CaseInsensitive) != 0
+        || m_port->value() != m_storedPort || m_user->text() != m_storedUser;
 }
 
 void Widget_Config_Email::animate()

@@ -140,6 +140,13 @@ void Widget_Config_General::UpLoadTessaDB()
 
 void Widget_Config_General::DownLoadTessaDB()
 {
+    // The download replaces the whole base database at the next start: it
+    // asks for the same right as the upload.
+    const YdCurUserRight *right = LoginContext::instance().curUserRight();
+    if (!right || !right->canUploadCloud()) {
+        failure(kNoRightText);
+        return;
+    }
     const QString folder = m_pLineRandStr->text();
     if (folder.isEmpty())
         return;

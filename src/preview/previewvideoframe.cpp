@@ -137,7 +137,7 @@ void PreviewVideoFrame::placeVideo() { m_video->setGeometry(1, 1, std::max(0, wi
 
 void PreviewVideoFrame::stopAndForget() { stopPreview(true); }
 
-void PreviewVideoFrame::setChannel(ydChannelData *channel, bool open, bool async)
+void PreviewVideoFrame::setChannel(ydChannelData *channel, bool open, bool async, int streamType)
 {
     YdPreviewEnv *env = YdPreviewEnv::instance();
     if (!channel) {
@@ -146,7 +146,9 @@ void PreviewVideoFrame::setChannel(ydChannelData *channel, bool open, bool async
     }
     DeviceIteminfo *device = env->deviceOfChannel(channel);
     int type = 0;
-    if (device && device->sdkType() == 0) {
+    if (streamType >= 0 && streamType <= 2) {
+        type = streamType;
+    } else if (device && device->sdkType() == 0) {
         const int setting = env->settingInt(QStringLiteral("gen/liveDefaultStream"), 1);
         type = setting == 1 ? 1 : setting == 2 ? 2 : 0;
     }

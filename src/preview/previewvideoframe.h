@@ -21,7 +21,9 @@ public:
     // Drag payload of a cell: its own id, valid only inside this process.
     static const char *dragFormat() { return "preview-video-drag"; }
 
-    void setChannel(ydChannelData *channel, bool open, bool async);
+    // streamType 0..2 opens that stream (a saved view's choice); otherwise
+    // the stream comes from the live default setting.
+    void setChannel(ydChannelData *channel, bool open, bool async, int streamType = -1);
     void openPreview(bool async);
     void stopPreview(bool forgetChannel);
     ydChannelData *channel() const { return m_channel; }

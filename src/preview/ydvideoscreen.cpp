@@ -669,7 +669,7 @@ void YdVideoScreen::openViewBatch()
             continue;
         p2p += r.p2p;
         if (r.cellIndex >= 0 && r.cellIndex < m_cells.size())
-            m_cells.at(r.cellIndex)->setChannel(r.channel, true, true);
+            m_cells.at(r.cellIndex)->setChannel(r.channel, true, true, r.streamType);
     }
     m_viewCursor = end;
     const int interval = (p2p >= 4 ? 4 : 1) * g_viewBatchDelayMs;

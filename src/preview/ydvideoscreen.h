@@ -50,6 +50,7 @@ struct ViewCellRequest {
     ydChannelData *channel = nullptr;
     int cellIndex = 0;
     bool p2p = false;
+    int streamType = -1; // a saved view's choice (0 main, 1 sub, 2 third); -1: the default
 };
 
 class YdVideoScreen : public QWidget {

@@ -143,6 +143,7 @@ client_impl::~client_impl() = default;
 
 int32_t client_impl::start(start_kind kind, void *caller, const yd_cloud_start_param *block)
 {
+    std::lock_guard<std::recursive_mutex> op(m_op);
     if (!block)
         return k_err_bad_param;
     const int32_t skind = stream_kind_of(kind);
@@ -221,13 +222,14 @@ int32_t client_impl::start(start_kind kind, void *caller, const yd_cloud_start_p
 
 int32_t client_impl::start(void *caller, const yd_cloud_start_param *block)
 {
+    std::lock_guard<std::recursive_mutex> op(m_op);
     Json::Value root;
     if (!block || !parse_object_text(block->json, &root))
         return k_err_bad_json;
     m_cloud_id = json_text(ydjson::at(root, "cloud_id"));
     m_cloud_channel = int_at(root, "channel");
     set_did(m_cloud_id);
-    m_cloud_net = make_cloud_storage_net(net_pool().next(), caller);
+    put(m_cloud_net, make_cloud_storage_net(net_pool().next(), caller));
     if (!m_cloud_net)
         return k_err_no_object;
     const int32_t r = m_cloud_net->start(root);
@@ -238,6 +240,7 @@ int32_t client_impl::start(void *caller, const yd_cloud_start_param *block)
 
 int32_t client_impl::start_search(const yd_cloud_start_param *block)
 {
+    std::lock_guard<std::recursive_mutex> op(m_op);
     if (!block || !block->members[0])
         return k_err_bad_param;
     if (!m_cloud_net)
@@ -253,6 +256,7 @@ int32_t client_impl::start_search(const yd_cloud_start_param *block)
 
 int32_t client_impl::start_playback(const yd_cloud_start_param *block)
 {
+    std::lock_guard<std::recursive_mutex> op(m_op);
     if (m_play)
         return k_err_installed;
     if (!block || !block->members[1])
@@ -284,6 +288,7 @@ int32_t client_impl::start_playback(const yd_cloud_start_param *block)
 
 int32_t client_impl::start_download(const yd_cloud_start_param *block, bool by_file)
 {
+    std::lock_guard<std::recursive_mutex> op(m_op);
     if (m_play)
         return k_err_installed;
     if (!block || !block->json || !block->members[0])
@@ -321,7 +326,7 @@ int32_t client_impl::start_private(const Json::Value &json, const std::string &r
     auto me = self<client_impl>();
     if (is_cloud_storage) {
         const bool playback = play->kind() == kind_remote_cs;
-        (playback ? m_play : m_download) = play;
+        put(playback ? m_play : m_download, play);
         play->set_owner(me);
         int32_t r = play->start(json, dev);
         if (r == 0)
@@ -333,8 +338,8 @@ int32_t client_impl::start_private(const Json::Value &json, const std::string &r
         release_stream(m_download);
         return k_err_failed;
     }
-    m_play = play;
-    m_net = net;
+    put(m_play, play);
+    put(m_net, net);
     play->set_owner(me);
     int32_t r = play->start(json, dev);
     if (r == 0 && m_net)
@@ -353,19 +358,20 @@ void client_impl::release_stream(std::shared_ptr<stream_base> &s)
         return;
     s->stop(Json::Value());
     s->set_owner(std::weak_ptr<client_impl>());
-    s.reset();
+    put(s, std::shared_ptr<stream_base>());
 }
 
 int32_t client_impl::stop()
 {
+    std::lock_guard<std::recursive_mutex> op(m_op);
     m_running = 0;
     if (m_net) {
         m_net->stop(k_app_stop);
-        m_net.reset();
+        put(m_net, std::shared_ptr<stream_net>());
     }
     if (m_cloud_net) {
         m_cloud_net->stop();
-        m_cloud_net.reset();
+        put(m_cloud_net, std::shared_ptr<cloud_storage_net>());
     }
     release_stream(m_play);
     release_stream(m_download);
@@ -374,6 +380,7 @@ int32_t client_impl::stop()
 
 int32_t client_impl::stop_playback()
 {
+    std::lock_guard<std::recursive_mutex> op(m_op);
     if (m_cloud_net)
         m_cloud_net->stop_playback(k_app_stop);
     release_stream(m_play);
@@ -382,6 +389,7 @@ int32_t client_impl::stop_playback()
 
 int32_t client_impl::stop_download()
 {
+    std::lock_guard<std::recursive_mutex> op(m_op);
     if (m_cloud_net)
         m_cloud_net->stop_download();
     release_stream(m_download);
@@ -423,16 +431,19 @@ void client_impl::continue_from_shown_second(stream_net_info &rec)
 int32_t client_impl::restart_transport(const char *stop_reason, const char *start_reason,
                                        const std::function<void(stream_net_info &)> &edit, int32_t mode)
 {
+    std::lock_guard<std::recursive_mutex> op(m_op);
     if (!m_net)
         return k_err_no_transport;
     m_net->stop(stop_reason);
     stream_net_info rec = m_net->info();
-    m_net.reset();
     rec.reset_continuity();
     edit(rec);
-    m_net = std::make_shared<stream_net>(net_pool().next(), rec.caller_value, m_play->kind());
-    m_net->set_stream(m_play);
-    if (!m_net || m_net->set_stream_net_info(rec) != 0)
+    // The new transport is complete before anyone can see it.
+    auto next = std::make_shared<stream_net>(net_pool().next(), rec.caller_value, m_play->kind());
+    next->set_stream(m_play);
+    const bool ready = next->set_stream_net_info(rec) == 0;
+    put(m_net, next);
+    if (!ready)
         return k_err_no_object;
     if (mode > 0)
         m_play->set_play_mode(mode);
@@ -441,6 +452,7 @@ int32_t client_impl::restart_transport(const char *stop_reason, const char *star
 
 int32_t client_impl::seek_by_time(const char *time_text)
 {
+    std::lock_guard<std::recursive_mutex> op(m_op);
     if (!m_play)
         return k_err_no_stream;
     if (m_play->sync_play())
@@ -474,6 +486,7 @@ int32_t client_impl::seek_by_time(const char *time_text)
 
 int32_t client_impl::switch_stream_type(const char *json_text_in)
 {
+    std::lock_guard<std::recursive_mutex> op(m_op);
     std::string type;
     if (!text_member(json_text_in, "stream type", &type))
         return k_err_bad_json;
@@ -499,6 +512,7 @@ int32_t client_impl::switch_stream_type(const char *json_text_in)
 
 int32_t client_impl::set_play_mode(const char *json_text_in)
 {
+    std::lock_guard<std::recursive_mutex> op(m_op);
     std::string name;
     if (!text_member(json_text_in, "operation type", &name))
         return k_err_bad_json;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <json/json.h>
@@ -56,10 +57,12 @@ public:
     int32_t switch_stream_type(const char *json_text);
     int32_t set_play_mode(const char *json_text);
 
-    std::shared_ptr<stream_base> play() const { return m_play; }
-    std::shared_ptr<stream_base> download() const { return m_download; }
-    std::shared_ptr<stream_net> net() const { return m_net; }
-    std::shared_ptr<cloud_storage_net> cloud_net() const { return m_cloud_net; }
+    // Copies taken under the members' lock: any thread may ask while an
+    // operation on another swaps the transport or lets the stream go.
+    std::shared_ptr<stream_base> play() const { return get(m_play); }
+    std::shared_ptr<stream_base> download() const { return get(m_download); }
+    std::shared_ptr<stream_net> net() const { return get(m_net); }
+    std::shared_ptr<cloud_storage_net> cloud_net() const { return get(m_cloud_net); }
     int32_t play_mode() const { return m_play_mode; }
     int32_t play_mode_class() const { return m_play_mode_class; }
     const std::map<int32_t, int32_t> &speed_playback() const { return m_speed_playback; }
@@ -71,6 +74,16 @@ public:
     static std::map<int32_t, int32_t> default_cloud_speeds();
 
 private:
+    template <class T> std::shared_ptr<T> get(const std::shared_ptr<T> &member) const
+    {
+        std::lock_guard<std::mutex> g(m_members);
+        return member;
+    }
+    template <class T> void put(std::shared_ptr<T> &member, std::shared_ptr<T> value)
+    {
+        std::lock_guard<std::mutex> g(m_members);
+        member.swap(value);
+    } // the old object goes here, outside the lock
     int32_t start_private(const Json::Value &json, const std::string &reason, std::shared_ptr<stream_base> play,
                           std::shared_ptr<stream_net> net, const p2p_device_info &dev, bool is_cloud_storage);
     void release_stream(std::shared_ptr<stream_base> &s);
@@ -85,6 +98,11 @@ private:
     // A restarted playback goes on from the second the stream showed last.
     void continue_from_shown_second(stream_net_info &rec);
 
+    // Operations of one facade run one at a time (the exports may be called
+    // from several threads); the members' lock guards only the pointers, so
+    // a reader never waits for an operation.
+    std::recursive_mutex m_op;
+    mutable std::mutex m_members;
     std::shared_ptr<stream_base> m_play;
     std::shared_ptr<stream_net> m_net;
     int32_t m_play_mode = 1;

@@ -524,4 +524,33 @@ TEST_F(AddAndOpen, ADeviceThatDoesNotLogInIsDeletedAgain)
     ASSERT_TRUE(yd::test::waitUntil([&] { return list->rowCount() == 0 && deviceRows() == 0; }));
 }
 
+// The database refuses the new device: the page deletes its record while the
+// dialog waits for the login. The wait ends then, and neither the time-out
+// nor the page touches the record afterwards.
+TEST_F(AddAndOpen, ARecordTheDatabaseRefusedEndsTheWaitAndIsNotTouchedAgain)
+{
+    openPage();
+    exec("CREATE TRIGGER refuse_boom BEFORE INSERT ON TDevice WHEN NEW.Name = 'boom' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    bool recordGone = false, dialogClosed = false;
+    addThroughWizard({"boom", "127.0.0.1", QString::number(silent.serverPort()), "admin", "admin"},
+                     [&](Widget_Device_Add *w) {
+                         recordGone = yd::test::waitUntil([&] { return w->record() == nullptr; }, 10000);
+                         dialogClosed = !w->countDownTimer()->isActive();
+                         if (!recordGone) // the old wait: let it end as the time-out would
+                             for (int i = 0; i < Widget_Device_Add::kLoginWaitSeconds; ++i)
+                                 QMetaObject::invokeMethod(w->countDownTimer(), "timeout");
+                     });
+    exec("DROP TRIGGER refuse_boom");
+    EXPECT_TRUE(recordGone);
+    EXPECT_TRUE(dialogClosed) << "the wait went on for a record already deleted";
+    EXPECT_EQ(penv.toasts, QStringList({languageText(2775)}));
+    EXPECT_EQ(list->rowCount(), 0);
+    EXPECT_EQ(deviceRows(), 0);
+    EXPECT_TRUE(penv.liveViewsOpened.isEmpty());
+    EXPECT_TRUE(yd::test::waitUntil([&] { return table()->pendingCount() == 0; }));
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -106,7 +107,7 @@ protected:
     QString data;
 };
 
-TEST_F(CloudCopyPage, UploadNeedsTheRightAndTheFileThenDownloadIsStagedForTheRestart)
+TEST_F(CloudCopyPage, UploadAndDownloadNeedTheRightUploadNeedsTheFileDownloadIsStagedForTheRestart)
 {
     Widget_Config_General page;
     page.show();
@@ -138,8 +139,21 @@ TEST_F(CloudCopyPage, UploadNeedsTheRightAndTheFileThenDownloadIsStagedForTheRes
     }, 20000));
     EXPECT_EQ(QByteArray::fromBase64(objects.value("site8/base.db").toString().toLatin1()), QByteArray(3000, 'B') + "tail");
 
-    // Anyone may download: the copy waits as newbase.db, then the restart.
+    // The download replaces the base database: without the right nothing is
+    // fetched. With it, the copy waits as newbase.db, then the restart.
     logIn(1, false);
+    const auto downloads = [&] {
+        int n = 0;
+        for (const QJsonValue &p : stats().value("paths").toArray())
+            n += p.toString().startsWith("/download/") ? 1 : 0;
+        return n;
+    };
+    QTest::mouseClick(page.m_pBtnUpdate, Qt::LeftButton);
+    EXPECT_EQ(lastToast(), "t297");
+    QTest::qWait(500);
+    EXPECT_FALSE(QFileInfo::exists(data + "/newbase.db"));
+    EXPECT_EQ(downloads(), 0);
+    logIn(1, true);
     QTest::mouseClick(page.m_pBtnUpdate, Qt::LeftButton);
     ASSERT_TRUE(yd::test::waitUntil([&] { return QFileInfo(data + "/newbase.db").size() == 3004; }, 20000));
     EXPECT_EQ(restart.count(), 0);

@@ -16,6 +16,7 @@
 #include "ydemailmanager.h"
 #include "ydlineedit.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -26,6 +27,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+
+#include <functional>
 
 using namespace configtest;
 
@@ -178,6 +181,73 @@ TEST_F(EmailPage, TheTestMailReachesTheServerWithTheValuesInTheForm)
     QTest::mouseClick(wrong.m_test, Qt::LeftButton);
     ASSERT_TRUE(yd::test::waitUntil([&] { return !wrong.testRunning(); }, 30000));
     EXPECT_EQ(wrong.m_result->text(), "t2709");
+}
+
+// The stored password belongs to the saved mailbox. A test mail to another
+// server, port or account must not carry it: the operator types it again.
+TEST_F(EmailPage, TheStoredPasswordIsNotSentToAnotherMailbox)
+{
+    SmtpServer saved, stranger;
+    ASSERT_TRUE(saved.start());
+    ASSERT_TRUE(stranger.start());
+    {
+        Widget_Config_Email page;
+        flip(page.m_switch);
+        type(page.m_server, "127.0.0.1");
+        page.m_port->setValue(saved.port);
+        type(page.m_user, "mailer");
+        type(page.m_password, "S3cret!");
+        type(page.m_sender, "nvr@example.org");
+        type(page.m_receivers[0], "guard@example.org");
+        ASSERT_TRUE(page.saveSettings());
+    }
+    startManager();
+
+    // The saved mailbox itself: the untouched field sends the stored password.
+    {
+        Widget_Config_Email page;
+        page.show();
+        QTest::mouseClick(page.m_test, Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !page.testRunning(); }, 30000));
+        EXPECT_EQ(page.m_result->text(), "t2707");
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !saved.messages().isEmpty(); }, 10000));
+    }
+
+    // Any field naming another mailbox: nothing is sent, the operator is asked.
+    struct Change {
+        const char *what;
+        std::function<void(Widget_Config_Email &)> apply;
+    };
+    const Change changes[] = {
+        {"port", [&](Widget_Config_Email &p) { p.m_port->setValue(stranger.port); }},
+        {"server", [&](Widget_Config_Email &p) { type(p.m_server, "localhost"); }},
+        {"user", [&](Widget_Config_Email &p) { type(p.m_user, "other"); }},
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.what);
+        Widget_Config_Email page;
+        page.show();
+        QApplication::setActiveWindow(&page);
+        c.apply(page);
+        QTest::mouseClick(page.m_test, Qt::LeftButton);
+        EXPECT_FALSE(page.testRunning());
+        EXPECT_EQ(page.testClient(), nullptr);
+        EXPECT_EQ(page.m_result->text(), "t3447");
+        EXPECT_TRUE(page.m_password->hasFocus());
+    }
+    QTest::qWait(300);
+    EXPECT_TRUE(stranger.messages().isEmpty());
+    EXPECT_EQ(saved.messages().size(), 1);
+
+    // Typed again, the password goes to the server it was typed for.
+    Widget_Config_Email page;
+    page.show();
+    page.m_port->setValue(stranger.port);
+    type(page.m_password, "S3cret!");
+    QTest::mouseClick(page.m_test, Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page.testRunning(); }, 30000));
+    EXPECT_EQ(page.m_result->text(), "t2707");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !stranger.messages().isEmpty(); }, 10000));
 }
 
 TEST_F(EmailPage, TheConfigurationPageHasTheTabAndSavesIt)

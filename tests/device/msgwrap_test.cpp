@@ -187,6 +187,38 @@ TEST_F(MsgWrap, RequestsOfARemovedDeviceAreDropped)
     sdk_destroy_device_context(0, other);
 }
 
+// A page that still holds a removed device's context and asks afterwards: the
+// request is refused, never run on the context (gone by then) and leaves no
+// entry; a context made again at that address is a new device and is served.
+TEST_F(MsgWrap, RequestQueuedAfterItsContextWasRemovedNeverRuns)
+{
+    wrap->removeContext(context);
+    wrap->queryParam(0, context, 1, "{\"message\": 1}", &receiver);
+    wrap->setParam(0, context, 2, "{\"message\": 2}", "{}", &receiver);
+    wrap->querySimpleParam(0, context, 0, 3, &receiver);
+    EXPECT_FALSE(wrap->hasContext(context)) << "a refused request left an entry";
+    // A later request of another device proves the worker passed them over.
+    void *other = sdk_create_device_context(0);
+    Receiver later;
+    wrap->queryParam(0, other, 4, "{\"message\": 4}", &later);
+    ASSERT_TRUE(waitUntil([&] { return !later.got.empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(receiver.got.empty());
+    EXPECT_EQ(Entries::queries.load(), 1);
+    EXPECT_EQ(Entries::sets.load(), 0);
+    wrap->removeReceiver(&later);
+    wrap->removeContext(other);
+    sdk_destroy_device_context(0, other);
+
+    // The address made again: the refusal ends with the old device.
+    sdk_destroy_device_context(0, context);
+    context = sdk_create_device_context(0);
+    EXPECT_FALSE(wrap->isContextRemoved(context));
+    wrap->queryParam(0, context, 5, "{\"message\": 5}", &receiver);
+    ASSERT_TRUE(waitUntil([&] { return !receiver.got.empty(); }));
+    EXPECT_EQ(receiver.got[0].messageId, 5);
+}
+
 // Removing a device drops its entries at once, a running one too; but the
 // running request still uses the context, so the device's destruction waits
 // for it, and a request whose entry went between its check and its start

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "client_wrapper.h"
@@ -606,6 +607,49 @@ TEST_F(FacadeTest, SpeedChangesOfARemotePlaybackRestartOnlyWhenTheClassChanges)
             EXPECT_EQ(last->calls, std::vector<std::string>{"mode:" + std::to_string(mode)});
     }
     f->stop();
+}
+
+// The exports may be called from several threads at once: a seek and a
+// stream switch each swap the transport while other threads ask for it.
+// Every swap is whole and seen whole (run it under a sanitizer to see the
+// race the unlocked swap had).
+TEST_F(FacadeTest, TransportSwapsFromSeveralThreadsAreSeenWhole)
+{
+    add_device("D1", "");
+    auto f = started(start_kind::remote_playback, k_remote);
+    ASSERT_TRUE(f);
+    last->now_ms = 1704110400000;
+    constexpr int k_rounds = 300;
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0}, seen{0};
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (int i = 0; i < k_rounds; ++i)
+            failures += f->seek_by_time(i % 2 ? "2024-01-01 12:00:00" : "2024-01-01 13:00:00") != 0;
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < k_rounds; ++i)
+            failures += f->switch_stream_type(i % 2 ? R"({"stream type":"sub"})" : R"({"stream type":"main"})") != 0;
+    });
+    for (int r = 0; r < 2; ++r)
+        threads.emplace_back([&] {
+            while (!done) {
+                auto net = f->net();
+                auto play = f->play();
+                seen += net && play ? 1 : 0;
+            }
+        });
+    threads[0].join();
+    threads[1].join();
+    done = true;
+    threads[2].join();
+    threads[3].join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_GT(seen.load(), 0);
+    ASSERT_TRUE(f->net());
+    EXPECT_EQ(f->net()->info().stream_type, (k_rounds - 1) % 2 ? "sub" : "main") << "the last switch is not the one kept";
+    f->stop();
+    EXPECT_FALSE(f->net());
 }
 
 TEST_F(FacadeTest, CloudPlaybackRestartsAskTheCloudForANewPlayback)

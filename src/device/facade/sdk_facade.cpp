@@ -4,7 +4,9 @@
 #include "hik_api.h"
 #include "onvif_api.h"
 
-// Dispatch only: no state, no lock, the caller's thread. Each operation
+#include <atomic>
+
+// Dispatch only: no state but the context observer, no lock, the caller's thread. Each operation
 // compares the mapped login type with the families it serves and returns the
 // value its table gives for an unsupported type otherwise.
 
@@ -28,9 +30,22 @@ bool hik(int loginType)
 {
     return map_login_type(loginType) == family_hik;
 }
+std::atomic<void (*)(void *)> g_contextCreated{nullptr};
+
+void *created(void *context)
+{
+    if (auto *observer = g_contextCreated.load(); observer && context)
+        observer(context);
+    return context;
+}
 } // namespace
 
 extern "C" {
+
+void sdk_set_context_created_observer(void (*observer)(void *context))
+{
+    g_contextCreated.store(observer);
+}
 
 int map_login_type(int loginType)
 {
@@ -45,12 +60,12 @@ int sdk_init(int loginType, const char *json)
 void *sdk_create_device_context(int loginType)
 {
     if (hik(loginType))
-        return hik_api_create_device_context();
+        return created(hik_api_create_device_context());
     if (dahua(loginType))
-        return dh_api_create_device_context();
+        return created(dh_api_create_device_context());
     if (onvif(loginType))
-        return onvif_api_create_device_context();
-    return maker(loginType) ? wrapper_create_device_context() : nullptr;
+        return created(onvif_api_create_device_context());
+    return maker(loginType) ? created(wrapper_create_device_context()) : nullptr;
 }
 
 int sdk_destroy_device_context(int loginType, void *context)

@@ -26,6 +26,9 @@ enum sdk_family { family_maker = 0, family_hik = 1, family_dahua = 2, family_onv
 int sdk_init(int loginType, const char *json);
 void *sdk_create_device_context(int loginType);
 int sdk_destroy_device_context(int loginType, void *context);
+// Told of every context made, on the maker's thread, right after it is
+// made: an address the allocator hands out again is a new device's.
+void sdk_set_context_created_observer(void (*observer)(void *context));
 int sdk_start_connection(int loginType, void *context, const char *json, sdk_status_callback status,
                          sdk_message_callback message, sdk_alarm_callback alarm, void *user);
 int sdk_stop_connection(int loginType, void *context);

@@ -70,6 +70,7 @@ struct ydDevWrapHolder {
     bool destroyed = false;
     ~ydDevWrapHolder()
     {
+        sdk_set_context_created_observer(nullptr);
         destroyed = true;
         delete wrap;
         delete worker; // its thread has ended
@@ -95,6 +96,7 @@ ydDevWrap *ydDevWrap::instance()
         wrap->m_thread->start();
         g_holder.worker = worker;
         g_holder.wrap = wrap;
+        sdk_set_context_created_observer(&ydDevWrap::contextCreated);
     });
     return g_holder.wrap;
 }
@@ -136,38 +138,51 @@ void ydDevWrap::setCompletionNotifier(std::function<void()> notify)
 
 // ---- registries -----------------------------------------------------------------
 
-void ydDevWrap::registerRequest(void *context, QObject *receiver, bool withContext)
+bool ydDevWrap::registerRequest(void *context, QObject *receiver, bool withContext)
 {
     QMutexLocker lock(&m_mutex);
+    if (withContext && m_removed.count(context)) {
+        qWarning() << "ydDevWrap: a request for a removed device is refused";
+        return false;
+    }
     m_receivers[receiver] = true;
     if (withContext)
         m_contexts.emplace(context, false);
+    return true;
+}
+
+void ydDevWrap::contextCreated(void *context)
+{
+    if (g_holder.destroyed || !g_holder.wrap)
+        return;
+    QMutexLocker lock(&g_holder.wrap->m_mutex);
+    g_holder.wrap->m_removed.erase(context);
 }
 
 void ydDevWrap::queryParam(qint32 loginType, void *context, qint32 messageId, const QString &json, QObject *receiver)
 {
-    registerRequest(context, receiver, true);
-    emit postMsg(loginType, context, messageId, json, receiver);
+    if (registerRequest(context, receiver, true))
+        emit postMsg(loginType, context, messageId, json, receiver);
 }
 
 void ydDevWrap::setParam(qint32 loginType, void *context, qint32 messageId, const QString &header, const QString &data,
                          QObject *receiver)
 {
-    registerRequest(context, receiver, true);
-    emit postSetMsg(loginType, context, messageId, header, data, receiver);
+    if (registerRequest(context, receiver, true))
+        emit postSetMsg(loginType, context, messageId, header, data, receiver);
 }
 
 void ydDevWrap::querySimpleParam(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, QObject *receiver)
 {
-    registerRequest(context, receiver, true);
-    emit postSimpleMsg(loginType, context, mainCmd, subCmd, receiver);
+    if (registerRequest(context, receiver, true))
+        emit postSimpleMsg(loginType, context, mainCmd, subCmd, receiver);
 }
 
 void ydDevWrap::setSimpleParam(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, void *data, int length,
                                QObject *receiver)
 {
-    registerRequest(context, receiver, true);
-    emit postSetSimpleMsg(loginType, context, mainCmd, subCmd, data, length, receiver);
+    if (registerRequest(context, receiver, true))
+        emit postSetSimpleMsg(loginType, context, mainCmd, subCmd, data, length, receiver);
 }
 
 void ydDevWrap::queryTempParam(void *context, qint32 mainCmd, qint32 subCmd, void *reply, int replySize, int messageId,
@@ -187,6 +202,14 @@ void ydDevWrap::removeContext(void *context)
 {
     QMutexLocker lock(&m_mutex);
     m_contexts.erase(context);
+    if (context)
+        m_removed.insert(context);
+}
+
+bool ydDevWrap::isContextRemoved(void *context)
+{
+    QMutexLocker lock(&m_mutex);
+    return m_removed.count(context) != 0;
 }
 
 bool ydDevWrap::isContextRegistered(void *context)

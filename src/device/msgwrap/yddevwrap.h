@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 class QThread;
 
@@ -53,7 +54,11 @@ public:
                         QObject *receiver, void *data, int length);
 
     void removeReceiver(QObject *receiver);
+    // Drops the context's entries and refuses its later requests: a page may
+    // still hold the pointer of a device already on its way out. The refusal
+    // ends when a new context is made at the same address.
     void removeContext(void *context);
+    bool isContextRemoved(void *context);
     bool isContextRegistered(void *context);
 
     bool hasContext(void *context);
@@ -94,12 +99,15 @@ signals:
 
 private:
     ydDevWrap();
-    void registerRequest(void *context, QObject *receiver, bool withContext);
+    // False (nothing queued) for a removed context.
+    bool registerRequest(void *context, QObject *receiver, bool withContext);
+    static void contextCreated(void *context);
 
     QThread *m_thread;
     std::map<QObject *, bool> m_receivers;
     std::multimap<void *, bool> m_contexts;
     std::map<void *, int> m_running; // requests between begin and finish
+    std::set<void *> m_removed;      // removed contexts not made again since
     QMutex m_mutex;
     QWaitCondition m_idle;
     friend struct ydDevWrapHolder;

@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLabel>
@@ -41,6 +42,14 @@ namespace {
 // and emit on it while holding the mutex, and a panel removes itself under
 // the same mutex before anything of it goes.
 QList<const PreviewVideoSetting *> g_registry;
+// Answer keys of the live panels; keys count up and are never given twice.
+// Never freed: a panel may go during the program's exit.
+QHash<quintptr, PreviewVideoSetting *> &answerKeys()
+{
+    static auto *keys = new QHash<quintptr, PreviewVideoSetting *>;
+    return *keys;
+}
+quintptr g_lastAnswerKey = 0;
 
 } // namespace
 
@@ -51,6 +60,11 @@ QMutex &PreviewVideoSetting::registryMutex()
 }
 
 bool PreviewVideoSetting::isRegisteredLocked(const PreviewVideoSetting *panel) { return g_registry.contains(panel); }
+
+PreviewVideoSetting *PreviewVideoSetting::panelOfKeyLocked(const void *key)
+{
+    return answerKeys().value(reinterpret_cast<quintptr>(key), nullptr);
+}
 
 bool PreviewVideoSetting::isRegistered(const PreviewVideoSetting *panel)
 {
@@ -88,6 +102,8 @@ PreviewVideoSetting::PreviewVideoSetting(QWidget *parent)
 
     QMutexLocker lock(&registryMutex());
     g_registry.append(this);
+    m_answerKey = ++g_lastAnswerKey;
+    answerKeys().insert(m_answerKey, this);
 }
 
 PreviewVideoSetting::~PreviewVideoSetting()
@@ -95,6 +111,7 @@ PreviewVideoSetting::~PreviewVideoSetting()
     {
         QMutexLocker lock(&registryMutex());
         g_registry.removeAll(this);
+        answerKeys().remove(m_answerKey);
     }
     m_sendTimer->stop();
     closePictureStream();

@@ -94,6 +94,10 @@ public:
 
     // Whether a panel is alive (the registry the SDK-thread callbacks use).
     static bool isRegistered(const PreviewVideoSetting *panel);
+    // What the ONVIF light requests carry as the callbacks' user: a number
+    // never given to another panel, so a late answer cannot reach a panel
+    // built later at the address of the one that asked.
+    void *answerKey() const { return reinterpret_cast<void *>(m_answerKey); }
 
     // The player's picture callback (its own thread), with the session
     // record of the device layer as user: at most one picture every 200 ms
@@ -145,6 +149,8 @@ private:
                                 void (PreviewVideoSetting::*signal)(QJsonObject));
     static QMutex &registryMutex();
     static bool isRegisteredLocked(const PreviewVideoSetting *panel);
+    static PreviewVideoSetting *panelOfKeyLocked(const void *key);
+    quintptr m_answerKey = 0;
 
     // ---- form ----
     void buildForm();

@@ -194,7 +194,7 @@ void PreviewVideoSetting::queryLightInfo()
     } else if (m_road == Road::DeviceApi) {
         postSettingRequest(kReqLightGet);
     } else if (m_road == Road::OnvifLight) {
-        m_device->getOnvifLightParam(&PreviewVideoSetting::OnvifLightQueryCallBack, this);
+        m_device->getOnvifLightParam(&PreviewVideoSetting::OnvifLightQueryCallBack, answerKey());
     }
 }
 
@@ -301,8 +301,7 @@ void PreviewVideoSetting::passOnvifAnswer(const char *name, const char *data, vo
         return;
     // Emitted under the registry lock: the panel cannot go meanwhile.
     QMutexLocker lock(&registryMutex());
-    auto *panel = static_cast<PreviewVideoSetting *>(user);
-    if (isRegisteredLocked(panel))
+    if (PreviewVideoSetting *panel = panelOfKeyLocked(user))
         (panel->*signal)(doc.object());
 }
 
@@ -518,7 +517,7 @@ void PreviewVideoSetting::setLightInfo(const QString &operationType)
         postSettingRequest(kReqLightSet);
     } else if (m_road == Road::OnvifLight && m_device) {
         showInfoText(languageText(19));
-        m_device->setOnvifLightParam(m_onvifLights, &PreviewVideoSetting::OnvifLightControlCallBack, this);
+        m_device->setOnvifLightParam(m_onvifLights, &PreviewVideoSetting::OnvifLightControlCallBack, answerKey());
     }
 }
 

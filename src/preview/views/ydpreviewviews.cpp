@@ -162,8 +162,14 @@ bool YdPreviewViews::openOnWall(int screenIndex, const ViewChannelMap &channels)
         ydChannelData *ch = pageEnv()->findChannelById(it.value().first);
         if (!ch || !pageEnv()->may(PreviewRight::LiveView, ch))
             continue;
-        ydpreview::setStreamType(ch, int(it.value().second));
+        // The stored code is bounded: anything but main, sub or third
+        // stream leaves the channel to the live default.
+        const quint64 stream = it.value().second;
         ViewCellRequest r;
+        if (stream <= 2) {
+            r.streamType = int(stream);
+            ydpreview::setStreamType(ch, r.streamType);
+        }
         r.channel = ch;
         r.cellIndex = int(it.key());
         DeviceIteminfo *d = pageEnv()->deviceOfChannel(ch);

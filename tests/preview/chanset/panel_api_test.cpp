@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -390,15 +391,51 @@ TEST_F(PanelOnvif, AnswersForAClosedPanelAreDropped)
     PreviewVideoSetting *p = openPanel();
     EXPECT_TRUE(PreviewVideoSetting::isRegistered(p));
     QSignalSpy answers(p, &PreviewVideoSetting::initOnvifLightParam);
-    PreviewVideoSetting::OnvifLightQueryCallBack("{\"http_body\": \"{}\"}", p);
-    PreviewVideoSetting::OnvifLightQueryCallBack("not json", p);
+    void *key = p->answerKey();
+    PreviewVideoSetting::OnvifLightQueryCallBack("{\"http_body\": \"{}\"}", key);
+    PreviewVideoSetting::OnvifLightQueryCallBack("not json", key);
     PreviewVideoSetting::OnvifLightQueryCallBack("{}", nullptr);
     EXPECT_EQ(answers.count(), 1);
     panel.reset();
     EXPECT_FALSE(PreviewVideoSetting::isRegistered(p));
     // A late answer finds no panel: nothing is touched.
-    PreviewVideoSetting::OnvifLightControlCallBack("{\"status\": \"success\"}", p);
+    PreviewVideoSetting::OnvifLightControlCallBack("{\"status\": \"success\"}", key);
     QCoreApplication::processEvents();
+}
+
+// A panel closed with a light request on its way, and the next one built
+// (often at the same address): the late answer is the closed panel's and
+// reaches no one, whatever the new panel's address.
+TEST_F(PanelOnvif, ALateAnswerDoesNotReachTheNextPanelBuiltAtTheSameAddress)
+{
+    ASSERT_TRUE(startOnvifCamera());
+    PreviewVideoSetting *first = openPanel();
+    void *key = first->answerKey();
+    const void *firstAddress = first;
+    panel.reset();
+    PreviewVideoSetting *next = openPanel();
+    ASSERT_TRUE(PreviewVideoSetting::isRegistered(next));
+    EXPECT_NE(next->answerKey(), key) << "a key was given twice";
+    QSignalSpy queries(next, &PreviewVideoSetting::initOnvifLightParam);
+    QSignalSpy controls(next, &PreviewVideoSetting::resControlOnvifLightParam);
+    PreviewVideoSetting::OnvifLightQueryCallBack("{\"http_body\": \"{}\"}", key);
+    PreviewVideoSetting::OnvifLightControlCallBack("{\"status\": \"success\"}", key);
+    // The address itself is no key either (it is the new panel's when reused).
+    PreviewVideoSetting::OnvifLightControlCallBack("{\"status\": \"success\"}", const_cast<void *>(firstAddress));
+    // (The camera's own answers to the new panel may arrive meanwhile: only
+    // the made-up ones are counted.)
+    const auto made = [](const QSignalSpy &spy, const QJsonObject &o) {
+        int n = 0;
+        for (const QList<QVariant> &args : spy)
+            n += args.value(0).value<QJsonObject>() == o ? 1 : 0;
+        return n;
+    };
+    const QJsonObject body{{"http_body", "{}"}}, success{{"status", "success"}};
+    EXPECT_EQ(made(queries, body), 0);
+    EXPECT_EQ(made(controls, success), 0);
+    // Its own answers still reach it.
+    PreviewVideoSetting::OnvifLightControlCallBack("{\"status\": \"success\"}", next->answerKey());
+    EXPECT_EQ(made(controls, success), 1);
 }
 
 } // namespace

@@ -259,6 +259,35 @@ TEST_F(ViewTour, AViewOfTheTreeOpensBehindTheStopsAndAMissingChannelIsLeftOut)
     saveScreenshot(page.get(), QStringLiteral("live_page_views.png"));
 }
 
+// A view keeps the stream of each window; the live default stream setting
+// is for channels opened one by one and must not override the view's choice.
+TEST_F(ViewTour, ASavedViewsStreamChoiceWinsOverTheLiveDefaultStream)
+{
+    ASSERT_TRUE(startDevice(4));
+    ASSERT_TRUE(
+        execBase("INSERT INTO TTreeGroup(ID, Name, ParentID, ScreenIndex, type) VALUES(7, 'Pair', 1, 1, 0)"));
+    ASSERT_TRUE(execBase("INSERT INTO TTreeChannel(GroupID, ChID, VideoIndex, ChStream) VALUES(7, 1001, 0, 0)"));
+    ASSERT_TRUE(execBase("INSERT INTO TTreeChannel(GroupID, ChID, VideoIndex, ChStream) VALUES(7, 1002, 1, 1)"));
+    // A stored code no stream has: that window opens on the default.
+    ASSERT_TRUE(execBase("INSERT INTO TTreeChannel(GroupID, ChID, VideoIndex, ChStream) VALUES(7, 1003, 2, 9)"));
+    makePage();
+    for (const int setting : {0, 1}) {
+        SCOPED_TRACE(setting);
+        env.settings["gen/liveDefaultStream"] = setting;
+        page->wall()->stopAllPreview();
+        views->openViewDbClick(ydTreeViewModel::instance()->itemById(7));
+        const QMap<int, quint64> want{{0, 1001}, {1, 1002}, {2, 1003}};
+        ASSERT_TRUE(waitUntil([&] { return wallChannels() == want; }, 5000));
+        const QList<PreviewVideoFrame *> &cells = page->wall()->cells();
+        const int saved[] = {0, 1, setting};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(ydpreview::streamType(cells.at(i)->channel()), saved[i]) << "window " << i;
+            ASSERT_TRUE(waitUntil([&] { return cells.at(i)->video()->streamType() >= 0; }, 5000));
+            EXPECT_EQ(cells.at(i)->video()->streamType(), saved[i]) << "window " << i << " opened another stream";
+        }
+    }
+}
+
 TEST_F(ViewTour, TheWallSavedAsAViewReadsBackAndOpensAgain)
 {
     ASSERT_TRUE(startDevice(4));
