@@ -16,8 +16,10 @@ public:
 
     // Starts the simulator with `faces` and per-face `config`
     // ({"face": {...}}); waits for its READY line. Returns false (and sets
-    // error()) when it did not come up.
-    bool start(const QStringList &faces, const QJsonObject &config = {}, int timeoutMs = 20000);
+    // error()) when it did not come up. The wait ends at READY: its limit is
+    // what two cores loaded by the whole suite need (over 20 s was seen), not
+    // what the simulator takes on a quiet machine.
+    bool start(const QStringList &faces, const QJsonObject &config = {}, int timeoutMs = 60000);
     // The same, adding a test failure that says why when it did not come up.
     bool startOrFail(const QStringList &faces, const QJsonObject &config = {});
     // Starts the simulator with the one face `face` and its config; the port
