@@ -500,6 +500,22 @@ bool SqlCipherDriver::open(const QString &dbName, const QString &user, const QSt
     return true;
 }
 
+// A file opened for the checks below, or null with the reason.
+static sqlite3 *openReadOnly(const QString &path, QString *why)
+{
+    if (!QFileInfo(path).isFile()) {
+        *why = QStringLiteral("no such file");
+        return nullptr;
+    }
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        *why = errText(db);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
 // SQLite's own check of a whole file: "ok" or the first fault it found.
 static bool integrityOk(sqlite3 *db, QString *err)
 {
@@ -522,22 +538,16 @@ bool SqlCipherDriver::checkEncryptedFile(const QString &path, const QByteArray &
     };
     if (key.isEmpty())
         return fail(QStringLiteral("no key"));
-    if (!QFileInfo(path).isFile())
-        return fail(QStringLiteral("no such file"));
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        const QString why = errText(db);
-        sqlite3_close(db);
+    QString why;
+    sqlite3 *db = openReadOnly(path, &why);
+    if (!db)
         return fail(why);
-    }
     QString err;
     bool ok = sqlite3_key(db, key.constData(), key.size()) == SQLITE_OK && pinCipher(db, QString(), &err)
               && schemaReadable(db, &err);
     if (!ok && err.isEmpty())
         err = QStringLiteral("wrong key or not an encrypted database");
-    if (ok) {
-        ok = integrityOk(db, &err);
-    }
+    ok = ok && integrityOk(db, &err);
     sqlite3_close(db);
     return ok ? true : fail(err);
 }
@@ -549,19 +559,13 @@ bool SqlCipherDriver::checkPlainFile(const QString &path, QString *error)
             *error = why;
         return false;
     };
-    if (!QFileInfo(path).isFile())
-        return fail(QStringLiteral("no such file"));
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        const QString why = errText(db);
-        sqlite3_close(db);
+    QString why;
+    sqlite3 *db = openReadOnly(path, &why);
+    if (!db)
         return fail(why);
-    }
     QString err;
     bool ok = schemaReadable(db, &err);
-    if (ok) {
-        ok = integrityOk(db, &err);
-    }
+    ok = ok && integrityOk(db, &err);
     sqlite3_close(db);
     return ok ? true : fail(err.isEmpty() ? QStringLiteral("not a database") : err);
 }
