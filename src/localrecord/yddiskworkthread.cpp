@@ -1,0 +1,133 @@
+#include "yddiskworkthread.h"
+
+#include "yd_clock.h"
+
+#include <QDebug>
+#include <QTimer>
+
+void ydDiskThreadWork::setPeriodicJob(int interval, threadCallback callback, bool runAtStart)
+{
+    m_interval = interval;
+    m_callback = std::move(callback);
+    m_runAtStart = runAtStart;
+}
+
+void ydDiskThreadWork::startTimer()
+{
+    if (m_timer)
+        return;
+    m_timer = new QTimer(this);
+    m_timer->setTimerType(Qt::CoarseTimer);
+    m_timer->setSingleShot(false);
+    m_timer->setInterval(m_interval);
+    m_hasTimer = true;
+    connect(m_timer, &QTimer::timeout, this, &ydDiskThreadWork::timeOutWork, Qt::UniqueConnection);
+    if (m_runAtStart) {
+        checkDay();
+        if (m_callback)
+            m_callback();
+    }
+    // The callback may have asked for a stop that already ran here.
+    if (m_timer)
+        m_timer->start();
+}
+
+void ydDiskThreadWork::timeOutWork()
+{
+    checkDay();
+    if (m_callback)
+        m_callback();
+}
+
+void ydDiskThreadWork::Work(threadCallback cb)
+{
+    if (cb)
+        cb();
+}
+
+void ydDiskThreadWork::dropTimer()
+{
+    if (m_timer) {
+        m_timer->stop();
+        delete m_timer;
+        m_timer = nullptr;
+        m_hasTimer = false;
+    }
+}
+
+void ydDiskThreadWork::stopWorkSlot()
+{
+    dropTimer();
+    m_callback = threadCallback();
+    emit workFinished();
+}
+
+// The first check only records the date; a clock set back records the
+// earlier date silently; a jump of several days is one change.
+void ydDiskThreadWork::checkDay()
+{
+    const QDate today = yd::Clock::instance().now().date();
+    if (m_lastDate.isValid() && m_lastDate.daysTo(today) > 0)
+        emit timeoutday();
+    m_lastDate = yd::Clock::instance().now().date();
+}
+
+ydDiskWorkThreadWrap::ydDiskWorkThreadWrap(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<threadCallback>("threadCallback");
+    m_thread = new QThread(this);
+    m_worker = new ydDiskThreadWork;
+    m_worker->moveToThread(m_thread);
+    connect(m_worker, &ydDiskThreadWork::workFinished, this, &ydDiskWorkThreadWrap::exitThread);
+    connect(m_worker, &ydDiskThreadWork::timeoutday, this, &ydDiskWorkThreadWrap::timeout);
+    connect(m_thread, &QThread::finished, m_worker, &ydDiskThreadWork::dropTimer, Qt::DirectConnection);
+    connect(this, &ydDiskWorkThreadWrap::stopWorkSig, m_worker, &ydDiskThreadWork::stopWorkSlot);
+    connect(this, &ydDiskWorkThreadWrap::postWorkSig, m_worker, &ydDiskThreadWork::Work, Qt::QueuedConnection);
+    connect(this, &ydDiskWorkThreadWrap::sendWorkSig, m_worker, &ydDiskThreadWork::Work,
+            Qt::BlockingQueuedConnection);
+}
+
+ydDiskWorkThreadWrap::~ydDiskWorkThreadWrap()
+{
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+    // Nothing runs on the thread any more, so the worker can go with us.
+    delete m_worker;
+    m_worker = nullptr;
+}
+
+void ydDiskWorkThreadWrap::startWork(int interval, threadCallback callback, bool runAtStart)
+{
+    m_worker->setPeriodicJob(interval, std::move(callback), runAtStart);
+    if (interval > 0)
+        connect(m_thread, &QThread::started, m_worker, &ydDiskThreadWork::startTimer, Qt::UniqueConnection);
+    m_thread->start(QThread::InheritPriority);
+}
+
+void ydDiskWorkThreadWrap::postWork(threadCallback callback)
+{
+    emit postWorkSig(callback);
+}
+
+bool ydDiskWorkThreadWrap::isRunning() const
+{
+    return m_thread && m_thread->isRunning();
+}
+
+void ydDiskWorkThreadWrap::exitThread()
+{
+    if (!m_thread)
+        return;
+    qInfo() << "111ydDiskThread";
+    m_thread->quit();
+    m_thread->wait();
+    qInfo() << "222ydDiskThread";
+}
+
+void ydDiskWorkThreadWrap::timeout()
+{
+    emit timeoutoneday();
+}
