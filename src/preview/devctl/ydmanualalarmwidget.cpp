@@ -152,7 +152,8 @@ void ydmanualAlarmWidget::fillOutputs(const QJsonObject &reply)
 void ydmanualAlarmWidget::addOutputRow(const QString &name, bool state)
 {
     auto *item = new QListWidgetItem(m_list);
-    item->setSizeHint(QSize(item->sizeHint().width(), 45));
+    // A hint without a valid width is ignored and the row collapses to nothing.
+    item->setSizeHint(QSize(0, 45));
     QString shown = name;
     shown.replace(QLatin1String("Local"), languageText(1520));
     auto *row = new ydManualItem(shown, state);

@@ -33,6 +33,7 @@ public:
     ydManualItem(const QString &name, bool state, QWidget *parent = nullptr);
     QPair<QString, bool> getState() const;
     YdAlarmConfigBtn *switchButton() const { return m_switch; }
+    QLabel *nameLabel() const { return m_label; }
     // Puts the switch back without reporting a change.
     void restoreState(bool on);
 

@@ -7,6 +7,7 @@
 #include "dialog_base.h"
 #include "language_text.h"
 #include "qbarcode.h"
+#include "text_contrast.h"
 #include <QLineEdit>
 #include "previewvideoframe.h"
 #include "yddevbaseinfowidget.h"
@@ -120,6 +121,36 @@ TEST_F(DevInfo, EachTabShowsWhatTheDeviceReports)
     page->show();
     for (PreviewVideoFrame *c : page->wall()->cells())
         EXPECT_TRUE(c->isVisible());
+}
+
+// The lines are widgets of their own inside the list, so the item colours of
+// the list's delegate do not reach them: in the program's skin both the name
+// and the value of a line must stay readable on the panel.
+TEST_F(DevInfo, LineNamesAndValuesAreReadableInTheProgramsSkin)
+{
+    yd::test::SkinStyleSheetScope sheet;
+    ASSERT_TRUE(sheet.loaded());
+    setDeviceState({{"base", QJsonObject{{"device_name", "SimNVR"}, {"software_version", "V1.0.0"}}}});
+    ydDevBaseInfoWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    ydDevInfoItem *line = w->deviceLine("device_name");
+    ASSERT_TRUE(waitFor([&] { return w->lineShown(line); }));
+    QWidget *top = w->window();
+    top->resize(900, 700);
+    QCoreApplication::processEvents();
+    const QImage shot = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const struct {
+        const char *what;
+        QLabel *label;
+    } parts[] = {{"line name", line->label}, {"line value", line->valueLabel}};
+    for (const auto &part : parts) {
+        ASSERT_NE(part.label, nullptr) << part.what;
+        ASSERT_TRUE(part.label->isVisible()) << part.what;
+        const QRect area(part.label->mapTo(top, QPoint(0, 0)), part.label->size());
+        const yd::test::MeasuredText m = yd::test::measureText(shot, area);
+        EXPECT_GT(m.ratio, 1.5) << part.what << ": no text drawn";
+        EXPECT_GE(m.ratio, kMinTextContrast) << m.describe(QLatin1String(part.what));
+    }
 }
 
 TEST_F(DevInfo, QrCodeOfALongP2pIdShowsItsFirstFortyCharacters)

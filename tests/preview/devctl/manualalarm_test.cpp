@@ -6,6 +6,7 @@
 
 #include "dialog_base.h"
 #include "language_text.h"
+#include "text_contrast.h"
 #include "ydalarmconfigbtn.h"
 #include "ydmanualalarmwidget.h"
 #include "ydpreview.h"
@@ -68,6 +69,30 @@ TEST_F(ManualAlarm, SwitchSendsEveryOutputAndOutputsWithEqualShownNamesStayApart
     EXPECT_EQ(sets[0].toObject(), (QJsonObject{{"Local->1", false}, {translated, true}, {"CH2->1", true}}))
         << "every output under the name the device gave it";
     EXPECT_EQ(toastCount(1873), 0);
+}
+
+// Each output is a row widget of its own: it must get its height (a size
+// hint without a valid width collapsed every row to nothing), and the list's
+// item colours do not reach its name, which must stay readable in the skin.
+TEST_F(ManualAlarm, OutputNamesAreReadableInTheProgramsSkin)
+{
+    yd::test::SkinStyleSheetScope sheet;
+    ASSERT_TRUE(sheet.loaded());
+    setDeviceState({{"manual_alarm", QJsonObject{{"Local->1", false}, {"CH2->1", true}}}});
+    openPopup([&](ydmanualAlarmWidget *w) {
+        ASSERT_NE(w, nullptr);
+        QWidget *top = w->window();
+        QCoreApplication::processEvents();
+        const QImage shot = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (ydManualItem *row : w->rows()) {
+            QLabel *name = row->nameLabel();
+            const QRect area(name->mapTo(top, QPoint(0, 0)), name->size());
+            const yd::test::MeasuredText m = yd::test::measureText(shot, area);
+            const QString what = QStringLiteral("output ") + name->text();
+            EXPECT_GT(m.ratio, 1.5) << what.toStdString() << ": no text drawn";
+            EXPECT_GE(m.ratio, kMinTextContrast) << m.describe(what);
+        }
+    });
 }
 
 TEST_F(ManualAlarm, QuickChangesReachTheDeviceInOrder)
