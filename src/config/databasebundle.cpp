@@ -213,6 +213,13 @@ QString exportBundle(const QString &dataFolder, const QString &folder, const QSt
     maps.setNameFilters({"*.bmp", "*.jpg", "*.jpeg", "*.png"});
     QByteArray pictures;
     for (const QFileInfo &fi : maps.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+        // The list names each picture "name*size": a name with a '*', or one
+        // the import will not write (a backslash), would be passed over there
+        // without its bytes, and every picture after it would read another's.
+        if (fi.fileName().contains(QLatin1Char('*')) || !isPlainName(fi.fileName())) {
+            qWarning() << "bundle export: picture left out, its name cannot be listed:" << fi.fileName();
+            continue;
+        }
         bool ok = false;
         const QByteArray bytes = readWhole(fi.filePath(), &ok);
         if (!ok)

@@ -254,6 +254,32 @@ TEST_F(Bundle, APictureNameThatLeavesItsFolderIsSkipped)
     EXPECT_EQ(contentOf(data + "/E-Map/good.png"), picture) << "skipped entries read nothing";
 }
 
+// A picture whose name the list cannot carry (a '*', or a backslash the import
+// does not write) was exported all the same; the import passed it over
+// without its bytes, so each picture after it was restored with the bytes of
+// the one before (or the bundle refused when they did not read as pictures).
+// Such a picture is left out of the export.
+TEST_F(Bundle, APictureNameTheListCannotCarryIsLeftOutAndTheRestRestore)
+{
+    for (const char *odd : {"back\\slash.png", "a*b.png"}) {
+        SCOPED_TRACE(odd);
+        write(QStringLiteral("E-Map/") + odd, png());
+        const QMap<QString, QByteArray> before = snapshot();
+        const QString path = dbbundle::exportBundle(data, out, "123456", 7, kKey);
+        ASSERT_FALSE(path.isEmpty());
+        QFile::remove(data + "/E-Map/" + odd);
+        write("E-Map/floor1.png", "changed");
+        QString why;
+        ASSERT_EQ(dbbundle::importBundle(path, "123456", data, kKey, &why), dbbundle::ImportResult::Staged)
+            << why.toStdString();
+        ASSERT_EQ(dbbundle::applyPendingImport(data, kKey, &why), dbbundle::ApplyResult::Applied) << why.toStdString();
+        const QMap<QString, QByteArray> after = snapshot();
+        for (const char *n : {"E-Map/floor1.png", "E-Map/Floor2.jpg"})
+            EXPECT_EQ(after[n], before[n]) << n;
+        EXPECT_FALSE(QFileInfo::exists(data + "/E-Map/" + odd));
+    }
+}
+
 TEST_F(Bundle, APartThatCannotBePutInPlaceTakesBackTheOnesBefore)
 {
     const QString path = dbbundle::exportBundle(data, out, "123456", 7, kKey);
