@@ -18,6 +18,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace dbbundle {
@@ -213,6 +214,13 @@ QString exportBundle(const QString &dataFolder, const QString &folder, const QSt
     maps.setNameFilters({"*.bmp", "*.jpg", "*.jpeg", "*.png"});
     QByteArray pictures;
     for (const QFileInfo &fi : maps.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+        // The list names each picture "name*size": a name with a '*', or one
+        // the import will not write (a backslash), would be passed over there
+        // without its bytes, and every picture after it would read another's.
+        if (fi.fileName().contains(QLatin1Char('*')) || !isPlainName(fi.fileName())) {
+            qWarning() << "bundle export: picture left out, its name cannot be listed:" << fi.fileName();
+            continue;
+        }
         bool ok = false;
         const QByteArray bytes = readWhole(fi.filePath(), &ok);
         if (!ok)
@@ -343,7 +351,15 @@ ImportResult importBundle(const QString &path, const QString &password, const QS
         }
     }
     if (!parts.pictures.isEmpty()) {
-        for (const QString &entry : parts.pictures.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const QStringList entries = parts.pictures.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        // Every picture is staged, checked and listed for the next start,
+        // which takes no more than kMaxStagedParts: a bundle with more is
+        // refused whole, before any of them is written.
+        if (entries.size() > kMaxStagedParts - int(std::size(kParts))) {
+            cleanUp();
+            return fail(ImportResult::Damaged, QStringLiteral("more pictures than a bundle may hold"));
+        }
+        for (const QString &entry : entries) {
             const QStringList nv = entry.split(QLatin1Char('*'));
             bool ok = false;
             const qint64 size = nv.size() == 2 ? nv[1].toLongLong(&ok) : 0;
@@ -426,7 +442,7 @@ ApplyResult applyPendingImport(const QString &dataFolder, const QByteArray &data
     if (!manifest.open(QIODevice::ReadOnly))
         return refuse(ApplyResult::Refused, QStringLiteral("no list of staged parts"));
     QList<QPair<QString, QString>> moves;
-    while (!manifest.atEnd() && moves.size() <= kMaxStagedParts) {
+    while (!manifest.atEnd() && moves.size() < kMaxStagedParts) {
         const QList<QByteArray> cols = manifest.readLine(4096).trimmed().split('\t');
         if (cols.size() != 2)
             continue;
@@ -440,6 +456,10 @@ ApplyResult applyPendingImport(const QString &dataFolder, const QByteArray &data
             return refuse(ApplyResult::Refused, QStringLiteral("an unexpected entry: ") + target);
         moves << qMakePair(QDir(pending).filePath(staged), data.filePath(target));
     }
+    // A list longer than any import writes is not one of ours: applying
+    // only its head would restore part of the pictures.
+    if (!manifest.atEnd())
+        return refuse(ApplyResult::Refused, QStringLiteral("more staged parts than an import holds"));
     manifest.close();
     // The base database is checked once more with the key it will be opened with.
     for (const auto &m : qAsConst(moves)) {

@@ -120,6 +120,7 @@ void Widget_Config_Email::load()
     m_storedServer = info.server;
     m_storedUser = info.userName;
     m_storedPort = info.port;
+    m_storedEncryption = info.encryption;
     m_passwordEdited = false;
     m_password->clear();
     m_password->setPlaceholderText(info.password.isEmpty() ? QString() : QStringLiteral("********"));
@@ -201,13 +202,15 @@ void Widget_Config_Email::SendTestEMail()
 
 // The stored password was given for one mailbox. Typing another server
 // (or port, or account) and pressing Test would hand it to whoever answers
-// there, so the operator has to type it again for that server.
+// there, and another encryption (none, say, where it was sealed) to whoever
+// listens on the way, so the operator has to type it again.
 bool Widget_Config_Email::passwordMustBeRetyped() const
 {
     if (m_passwordEdited || m_storedPassword.isEmpty())
         return false;
     return m_server->text().trimmed().compare(m_storedServer.trimmed(), Qt::CaseInsensitive) != 0
-        || m_port->value() != m_storedPort || m_user->text() != m_storedUser;
+        || m_port->value() != m_storedPort || m_user->text() != m_storedUser
+        || qMax(0, m_encryption->currentIndex()) != m_storedEncryption;
 }
 
 void Widget_Config_Email::animate()

@@ -52,9 +52,10 @@ private:
 
     QString m_storedPassword;
     // Where the stored password belongs: a test mail to any other server,
-    // port or account must not carry it.
+    // port or account, or with another encryption, must not carry it.
     QString m_storedServer, m_storedUser;
     int m_storedPort = 0;
+    int m_storedEncryption = 0;
     bool m_passwordEdited = false;
     bool m_testRunning = false;
     QTimer m_timer;

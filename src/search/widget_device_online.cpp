@@ -294,9 +294,18 @@ void Widget_Device_Online::recv_search(QByteArray data)
             analysis_devInfo(multiId, r.reply.search_device(), r.devicePublicKey);
     } else if (r.reply.has_set_password() || r.reply.has_update_info()) {
         // Only the first answer to a request of ours counts; copies from other
-        // interfaces and answers meant for other clients find no id.
-        if (!m_pendingIds.remove(multiId))
+        // interfaces and answers meant for other clients find no id. The id
+        // travels in the clear: an answer sealed with another key than the
+        // one the request was sealed for comes from another host echoing it.
+        const auto pending = m_pendingIds.constFind(multiId);
+        if (pending == m_pendingIds.cend())
             return;
+        if (pending.value() != r.devicePublicKey) {
+            qWarning().noquote() << "LAN search: an answer to request" << multiId
+                                 << "came with another key than the device's; it is ignored";
+            return;
+        }
+        m_pendingIds.erase(pending);
         if (r.reply.has_set_password())
             hasSetPwd(r.reply.set_password(), multiId);
         else

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
@@ -225,7 +226,9 @@ private:
     QByteArray m_publicKey;
     std::vector<DEV_INFO_S *> m_foundDevices;
     QList<DEV_INFO_S *> m_windowDevices;
-    QSet<QByteArray> m_pendingIds;
+    // Sealed requests waiting for their answer: request id -> the key the
+    // request was sealed for. Only that key's holder can answer it.
+    QHash<QByteArray, QByteArray> m_pendingIds;
     int m_protocolType = 0;
     int m_oemTypeIndex = 0;
     QStringList m_oemTypes;

@@ -122,7 +122,7 @@ bool Widget_Device_Online::sendSealed(const QByteArray &multiId, const QByteArra
         yd_discovery::buildSealedRequest(m_publicKey, multiId, QByteArray::fromStdString(sealed));
     if (datagram.isEmpty() || !m_transport)
         return false;
-    m_pendingIds.insert(multiId);
+    m_pendingIds.insert(multiId, peerKey);
     m_transport->send(datagram);
     if (!m_requestTimer->isActive())
         m_requestTimer->start();

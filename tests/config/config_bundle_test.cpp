@@ -254,6 +254,72 @@ TEST_F(Bundle, APictureNameThatLeavesItsFolderIsSkipped)
     EXPECT_EQ(contentOf(data + "/E-Map/good.png"), picture) << "skipped entries read nothing";
 }
 
+// A picture whose name the list cannot carry (a '*', or a backslash the import
+// does not write) was exported all the same; the import passed it over
+// without its bytes, so each picture after it was restored with the bytes of
+// the one before (or the bundle refused when they did not read as pictures).
+// Such a picture is left out of the export.
+TEST_F(Bundle, APictureNameTheListCannotCarryIsLeftOutAndTheRestRestore)
+{
+    for (const char *odd : {"back\\slash.png", "a*b.png"}) {
+        SCOPED_TRACE(odd);
+        write(QStringLiteral("E-Map/") + odd, png());
+        const QMap<QString, QByteArray> before = snapshot();
+        const QString path = dbbundle::exportBundle(data, out, "123456", 7, kKey);
+        ASSERT_FALSE(path.isEmpty());
+        QFile::remove(data + "/E-Map/" + odd);
+        write("E-Map/floor1.png", "changed");
+        QString why;
+        ASSERT_EQ(dbbundle::importBundle(path, "123456", data, kKey, &why), dbbundle::ImportResult::Staged)
+            << why.toStdString();
+        ASSERT_EQ(dbbundle::applyPendingImport(data, kKey, &why), dbbundle::ApplyResult::Applied) << why.toStdString();
+        const QMap<QString, QByteArray> after = snapshot();
+        for (const char *n : {"E-Map/floor1.png", "E-Map/Floor2.jpg"})
+            EXPECT_EQ(after[n], before[n]) << n;
+        EXPECT_FALSE(QFileInfo::exists(data + "/E-Map/" + odd));
+    }
+}
+
+// The next start applied at most 4097 staged parts and dropped the rest of
+// the list without a word, and the import staged (and checked, on the GUI
+// thread) as many pictures as a header line could name. An import that holds
+// more than the start takes is refused whole, at the import and at the start.
+TEST_F(Bundle, AnImportOfMorePartsThanTheStartTakesIsRefusedWhole)
+{
+    constexpr int kStartTakes = 4096;
+    const QByteArray base = baseBytes(), picture = png();
+    QByteArray list, body = base;
+    for (int i = 0; i < kStartTakes - 4 + 1; ++i) {
+        list += "p" + QByteArray::number(i) + ".png*" + QByteArray::number(picture.size()) + '|';
+        body += picture;
+    }
+    const QString path =
+        dir.write("many.bin", sealedHeader("base:" + QByteArray::number(base.size()) + " Emap:" + list + ' ', "99999")
+                                  + '\n' + body);
+    const QMap<QString, QByteArray> before = snapshot();
+    QString why;
+    EXPECT_EQ(dbbundle::importBundle(path, "99999", data, kKey, &why), dbbundle::ImportResult::Damaged)
+        << why.toStdString();
+    EXPECT_EQ(snapshot(), before);
+
+    // A staged list longer than that is refused at the start, not cut.
+    const QString pending = data + "/import.pending";
+    ASSERT_TRUE(QDir().mkpath(pending));
+    QFile manifest(pending + "/parts.list");
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    for (int i = 0; i < kStartTakes + 2; ++i) {
+        const QByteArray name = "p" + QByteArray::number(i) + ".png";
+        QFile staged(pending + "/emap_" + name);
+        ASSERT_TRUE(staged.open(QIODevice::WriteOnly));
+        staged.write(picture);
+        manifest.write("emap_" + name + "\tE-Map/" + name + '\n');
+    }
+    manifest.close();
+    EXPECT_EQ(dbbundle::applyPendingImport(data, kKey, &why), dbbundle::ApplyResult::Refused) << why.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data + "/E-Map/p0.png"));
+    EXPECT_FALSE(QFileInfo::exists(pending));
+}
+
 TEST_F(Bundle, APartThatCannotBePutInPlaceTakesBackTheOnesBefore)
 {
     const QString path = dbbundle::exportBundle(data, out, "123456", 7, kKey);

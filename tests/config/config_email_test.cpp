@@ -222,6 +222,9 @@ TEST_F(EmailPage, TheStoredPasswordIsNotSentToAnotherMailbox)
         {"port", [&](Widget_Config_Email &p) { p.m_port->setValue(stranger.port); }},
         {"server", [&](Widget_Config_Email &p) { type(p.m_server, "localhost"); }},
         {"user", [&](Widget_Config_Email &p) { type(p.m_user, "other"); }},
+        // Another encryption than the saved one asks again as well: the
+        // password was given for the road the saved settings take.
+        {"encryption", [&](Widget_Config_Email &p) { p.m_encryption->setCurrentIndex(1); }},
     };
     for (const Change &c : changes) {
         SCOPED_TRACE(c.what);

@@ -702,3 +702,58 @@ TEST_F(FlowFixture, PasswordsGoOnlyToTheFirstKeyOfAMacAfterTheTargetsAreShown)
     EXPECT_EQ(simDevice(sim, "dev-three").value("set_password").toInt(), 0);
     EXPECT_EQ(sim.command("discovery", "raw_requests").value("requests").toArray().size(), 2);
 }
+
+// The answer to a sealed request was taken from whoever echoed the request
+// id first (the id goes in the clear to the whole LAN): another host could
+// answer "failed" for a device it is not, and the device's own answer was
+// then dropped as a second copy. Only the key the request was sealed for
+// answers it.
+TEST_F(FlowFixture, AnAnswerCountsOnlyFromTheKeyTheRequestWasSealedFor)
+{
+    NetnsLab lab(1);
+    REQUIRE_LAB(lab);
+    yd::test::DevSimProcess sim;
+    sim.setLauncher({"ip", "netns", "exec", lab.link(1).ns});
+    ASSERT_TRUE(sim.start({"discovery"}, {{"discovery", QJsonObject{{"iface_addr", lab.link(1).deviceAddr},
+                                                                     {"devices", QJsonArray{device("One", "aa:bb:cc:00:06:01",
+                                                                                                   "10.213.1.71", false,
+                                                                                                   "dev-one")}}}}}))
+        << sim.error().toStdString();
+    std::unique_ptr<Widget_Device_Online> page = searchedPage(lab);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(M::instance()->rowCount(), 1);
+    int addRequests = 0;
+    QObject::connect(page.get(), &Widget_Device_Online::AddOnlineDeviceRequest, [&] { ++addRequests; });
+
+    QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
+    M::instance()->setData(M::instance()->index(rowOf("AA-BB-CC-00-06-01"), M::ColCheck), Qt::Checked,
+                           Qt::CheckStateRole);
+    retype(page->activationPassword(), "Passw0rd!");
+    retype(page->activationConfirm(), "Passw0rd!");
+    confirmTargets();
+    QTest::mouseClick(page->activateButton(), Qt::LeftButton);
+    ASSERT_TRUE(page->isPending("dev-one"));
+
+    // Before the device, another host answers the request: "failed".
+    env.toasts.clear();
+    X25519Context *impostor = createX25519();
+    multicast::DecReply reply;
+    reply.set_multi_id("dev-one");
+    reply.mutable_set_password()->set_result(multicast::DecReply_SetPassword_Result(5));
+    std::string sealed;
+    ASSERT_TRUE(encrypt(impostor, page->publicKey().toStdString(), reply.SerializeAsString(), sealed, false));
+    multicast::Multicast msg;
+    msg.set_public_key(getPublicKey(impostor, true));
+    msg.mutable_reply()->set_enc_data(sealed);
+    destroyX25519(impostor);
+    page->recv_search(QByteArray("\x11\xaa") + QByteArray::fromStdString(msg.SerializeAsString()));
+    EXPECT_TRUE(page->isPending("dev-one")) << "the request still waits for its device";
+    EXPECT_TRUE(env.toasts.isEmpty()) << env.toasts.join(' ').toStdString();
+
+    // The device's own answer is the one that counts.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return addRequests == 1; }, 5000));
+    EXPECT_FALSE(page->isPending("dev-one"));
+    EXPECT_TRUE(rowByMac("AA-BB-CC-00-06-01")->activated);
+    EXPECT_EQ(simDevice(sim, "dev-one").value("set_password").toInt(), 1);
+    EXPECT_TRUE(env.toasts.isEmpty()) << env.toasts.join(' ').toStdString();
+}

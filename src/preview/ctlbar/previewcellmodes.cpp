@@ -50,6 +50,19 @@ void PreviewCellModes::set3DPositionMode(bool on)
     }
 }
 
+bool PreviewCellModes::fisheyeOn() const
+{
+    return m_video->fisheyeMouseOn();
+}
+
+int PreviewCellModes::fisheyeMode() const
+{
+    if (!fisheyeOn())
+        return kFisheyeOff;
+    const ydChannelData *ch = m_video->channel();
+    return ch ? ch->row.PreviewFishEyeMode : m_fisheyeMode;
+}
+
 int PreviewCellModes::setFisheyeMode(int mode)
 {
     int result = 0;
@@ -61,7 +74,7 @@ int PreviewCellModes::setFisheyeMode(int mode)
     if (result < 0)
         return result;
     m_fisheyeMode = mode;
-    m_video->setFisheyeMouseMode(fisheyeOn());
+    m_video->setFisheyeMouseMode(mode != kFisheyeOff);
     if (ydChannelData *ch = m_video->channel())
         ch->setPreviewFishEyeMode(mode);
     return result;

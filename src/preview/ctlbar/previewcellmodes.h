@@ -29,8 +29,12 @@ public:
     // operator drags into ptzBoundRect; off: back to the normal cursor.
     void set3DPositionMode(bool on);
 
-    int fisheyeMode() const { return m_fisheyeMode; }
-    bool fisheyeOn() const { return m_fisheyeMode != kFisheyeOff; }
+    // Whether the cell's stream is dewarped, and with which mode (41 when
+    // not). The cell's own fisheye state decides, so that a new stream
+    // (which starts without dewarping) and its first fisheye picture (which
+    // applies the channel's stored mode) are seen here as well.
+    int fisheyeMode() const;
+    bool fisheyeOn() const;
     // Applies a display mode to the cell's open session and, when the player
     // takes it (or no session is open), keeps it on the cell and its channel.
     // Returns the player's result; on a refusal the old mode stays.
@@ -57,7 +61,7 @@ private:
 
     PreviewVideo *m_video;
     bool m_threeD = false;
-    int m_fisheyeMode = kFisheyeOff;
+    int m_fisheyeMode = kFisheyeOff; // the last mode set, for a cell without a channel
     bool m_fisheyeWindow = false;
     std::array<uchar, 5> m_colour{{128, 128, 128, 128, 128}};
 };

@@ -28,6 +28,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <unordered_map>
 
 using namespace ydptz;
@@ -46,6 +47,12 @@ QString operationWord(int type)
     return QString::fromLatin1(words[type]);
 }
 
+// One movement of one channel, as a start and its stop both name it.
+QString movementKey(const QJsonObject &data)
+{
+    return data.value(QLatin1String("channel")).toString() + QLatin1Char('/')
+        + data.value(QLatin1String("cmd")).toString();
+}
 
 
 std::unordered_map<const ydChannelData *, PtzPresetBook> &books()
@@ -180,14 +187,18 @@ bool YdPtzWindow::post(DeviceIteminfo *device, const QString &path, const QJsonO
     if (!http)
         return false;
     if (m_connected != device) {
-        if (m_connected)
+        if (m_connected) {
             disconnect(m_connected, &DeviceIteminfo::sendHttpObjSigPreviewPTZ, this, &YdPtzWindow::recHttpResp);
+            releaseOldDevice(m_connected);
+        }
         m_connected = device;
         // The answers of the old device's command and queries no longer
         // reach us: nothing may wait for them. Its commands still queued
         // would go out with no answer to release the next one, so the new
-        // device's commands would wait behind them for ever: they go.
+        // device's commands would wait behind them for ever: they go (but
+        // for the stops releaseOldDevice sends).
         m_controlQueue.clear();
+        m_started.clear();
         m_controlInFlight = false;
         m_stateQueryPending = false;
         m_stateQueryAgain = false;
@@ -218,10 +229,56 @@ void YdPtzWindow::sendNextControl()
         if (!c.device || !c.device->httpClient())
             continue;
         if (c.device->httpClient()->postJson(kControlPath, c.body, c.index, kTimeoutSeconds, -1)) {
+            const QJsonObject data = c.body.value(QLatin1String("data")).toObject();
+            const QString state = data.value(QLatin1String("state")).toString();
+            if (state == QLatin1String("Start"))
+                m_started.insert(movementKey(data));
+            else if (state == QLatin1String("Stop"))
+                m_started.remove(movementKey(data));
             m_controlInFlight = true;
             return;
         }
     }
+}
+
+void YdPtzWindow::releaseOldDevice(DeviceIteminfo *old)
+{
+    QList<QueuedCommand> stops;
+    for (const QueuedCommand &c : qAsConst(m_controlQueue)) {
+        const QJsonObject data = c.body.value(QLatin1String("data")).toObject();
+        if (c.device == old && data.value(QLatin1String("state")).toString() == QLatin1String("Stop")
+            && m_started.contains(movementKey(data)))
+            stops.append(c);
+    }
+    if (stops.isEmpty())
+        return;
+    auto send = [stops] {
+        for (const QueuedCommand &c : stops)
+            if (c.device && c.device->httpClient())
+                c.device->httpClient()->postJson(kControlPath, c.body, c.index, kTimeoutSeconds, -1);
+    };
+    if (!m_controlInFlight) {
+        send();
+        return;
+    }
+    // A stop sent beside its start on a parallel connection could arrive
+    // first: it waits for the answer to the command in flight.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(old, &DeviceIteminfo::sendHttpObjSigPreviewPTZ, this, [once, send](int index, QJsonObject, int) {
+        switch (index) {
+        case PtzIndex::Command:
+        case PtzIndex::LensMoveStart:
+        case PtzIndex::LensMoveStop:
+        case PtzIndex::LensButton:
+        case PtzIndex::LensPosition:
+        case PtzIndex::ResetAndPresets:
+            QObject::disconnect(*once);
+            send();
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 int YdPtzWindow::sendObject(DeviceIteminfo *device, const QJsonObject &object)

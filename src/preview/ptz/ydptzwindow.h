@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QRect>
 
 class DeviceIteminfo;
@@ -162,5 +163,12 @@ private:
     bool m_stateQueryPending = false;
     bool m_stateQueryAgain = false;
     bool m_controlInFlight = false;
+    // Movements the connected device was told to start and not yet to
+    // stop ("channel/cmd"): a turn to another device must still send their
+    // stops, or the old camera keeps moving.
+    QSet<QString> m_started;
     void sendNextControl();
+    // At a turn away from `old`: the queued stops of movements it started,
+    // sent once its command in flight is answered; the rest of the queue goes.
+    void releaseOldDevice(DeviceIteminfo *old);
 };

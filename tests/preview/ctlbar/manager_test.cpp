@@ -357,6 +357,56 @@ TEST_F(ControlBar, FisheyeModesSwitchThePlayerAndARefusalShowsTheRealMode)
     EXPECT_EQ(chooser->checkedModes(), QList<int>{9});
 }
 
+// The control bar judged "fisheye on" by the last mode it had set itself:
+// a reused cell's new stream (no dewarping yet) still counted as fisheye, so
+// zoom asked to leave a fisheye that was not there; and a stream whose first
+// fisheye picture applied the channel's stored mode did not count, so zoom
+// went on beside the fisheye pointer control, which took its drags.
+TEST_F(ControlBar, FisheyeStateFollowsTheCellsNewStreamAndItsFisheyeFrame)
+{
+    playTwo();
+    ability(0)->abilityBits |= 1u << 19;
+    hover(cell(0));
+    ASSERT_TRUE(barLaidOut());
+    PreviewVideo *video = cell(0)->video();
+    auto fisheyeFrame = [&] {
+        const QByteArray json = QJsonDocument(QJsonObject{{"status", "fisheye frame"}}).toJson(QJsonDocument::Compact);
+        QDevDataEvent e(DevEventType::PreviewStatus, json.constData(), nullptr);
+        video->handleDevEvent(&e);
+    };
+    auto reopen = [&] {
+        video->closeStream(true, true);
+        video->open(false);
+        ASSERT_TRUE(video->session());
+    };
+
+    mgr()->OnFisheyeBtnClick(true);
+    mgr()->fisheyeWidget()->setFisheyeMode(FISHEYE_COMB_TYPE_E(3));
+    mgr()->fisheyeDialog()->hide();
+    ASSERT_TRUE(modes(0)->fisheyeOn());
+    reopen();
+    EXPECT_FALSE(modes(0)->fisheyeOn()) << "a new stream starts without dewarping";
+    EXPECT_EQ(modes(0)->fisheyeMode(), PreviewCellModes::kFisheyeOff);
+    QTest::mouseClick(btn("m_btnZoom"), Qt::LeftButton);
+    EXPECT_TRUE(questions.isEmpty()) << "no fisheye to leave";
+    EXPECT_TRUE(video->zoomOn());
+    video->OpenOrCloseZoom();
+    ASSERT_FALSE(video->zoomOn());
+
+    // The first fisheye picture applies the channel's stored mode: now zoom
+    // has a fisheye to leave first.
+    channel(0)->row.PreviewFishEyeMode = 5;
+    fisheyeFrame();
+    EXPECT_TRUE(modes(0)->fisheyeOn());
+    EXPECT_EQ(modes(0)->fisheyeMode(), 5);
+    answerNextQuestion(true);
+    QTest::mouseClick(btn("m_btnZoom"), Qt::LeftButton);
+    EXPECT_EQ(questions, QStringList{question(languageText(88), languageText(315))});
+    EXPECT_FALSE(modes(0)->fisheyeOn());
+    EXPECT_FALSE(video->fisheyeMouseOn()) << "the fisheye pointer control no longer takes the drags";
+    EXPECT_TRUE(video->zoomOn());
+}
+
 TEST_F(ControlBar, ZoomAsksBeforeLeavingFisheyeOr3D)
 {
     playTwo();

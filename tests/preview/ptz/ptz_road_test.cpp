@@ -380,6 +380,49 @@ TEST_F(PtzRoad, CommandsQueuedForTheOldDeviceDoNotJamTheNewDevicesQueue)
     env.removeDevice(other.get());
 }
 
+// The turn to another device dropped every command still queued for the old
+// one, the stop of a movement already started among them: the old camera
+// went on zooming. The stop goes out once the start in flight is answered.
+TEST_F(PtzRoad, TurnToAnotherDeviceStillStopsTheOldCamerasMovement)
+{
+    ASSERT_TRUE(open(0));
+    ASSERT_TRUE(settle());
+    std::unique_ptr<DeviceIteminfo> other(secondDevice(10));
+    ydChannelData otherChannel;
+    otherChannel.row.ID = 3000;
+    otherChannel.row.DeviceID = 10;
+    otherChannel.row.GroupID = 90;
+    otherChannel.row.NO = 0;
+    env.addChannel(&otherChannel);
+    sim.command("http_api", "ptz", {{"clear", true}});
+
+    win->ptzNormalRes(10, true, 50, "Ptz_Cmd_ZoomAdd");
+    win->ptzNormalRes(10, false, 50, "Ptz_Cmd_ZoomAdd");
+    ASSERT_EQ(win->queuedCommands(), 1) << "the stop waits behind its start";
+    win->openForChannel(&otherChannel);
+    auto states = [&](const char *cmd) {
+        QStringList out;
+        for (const QJsonValue &v : commands())
+            if (v.toObject().value("cmd").toString() == QLatin1String(cmd))
+                out << v.toObject().value("state").toString();
+        return out;
+    };
+    EXPECT_TRUE(yd::test::waitUntil([&] { return states("Ptz_Cmd_ZoomAdd").size() == 2; }, 10000))
+        << states("Ptz_Cmd_ZoomAdd").join(' ').toStdString();
+    EXPECT_EQ(states("Ptz_Cmd_ZoomAdd"), (QStringList{"Start", "Stop"}));
+    // The new device's queue is not held by the old device's stop.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested(); }, 10000));
+    win->ptzNormalRes(12, true, 50, "Ptz_Cmd_FocusMinus");
+    win->ptzNormalRes(12, false, 50, "Ptz_Cmd_FocusMinus");
+    EXPECT_TRUE(yd::test::waitUntil([&] { return states("Ptz_Cmd_FocusMinus").size() == 2; }, 10000));
+
+    auto idle = [&] { return device->m_httpObj->pendingCount() == 0 && other->m_httpObj->pendingCount() == 0; };
+    ASSERT_TRUE(yd::test::waitUntil(idle, 10000));
+    win.reset();
+    env.removeChannel(&otherChannel);
+    env.removeDevice(other.get());
+}
+
 TEST_F(PtzRoad, StateQueryLeftOnAnotherDeviceDoesNotSilenceTheNextOne)
 {
     DeviceIteminfo *other = secondDevice(10);
