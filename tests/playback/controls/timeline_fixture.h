@@ -35,11 +35,15 @@ inline void sendMove(QWidget *w, const QPoint &p, Qt::MouseButtons buttons = Qt:
     QApplication::sendEvent(w, &move);
 }
 
+// A wheel turn as the window system delivers it (spontaneous: Qt passes
+// only those on to the parents).
 inline void sendWheel(QWidget *w, const QPoint &p, int delta)
 {
     QWheelEvent wheel(QPointF(p), QPointF(w->mapToGlobal(p)), QPoint(), QPoint(0, delta), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w, &wheel);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(w, &wheel); // sendEvent would clear the spontaneous mark
+
 }
 
 class TimelineTest : public PlaybackControlsTest {
