@@ -166,6 +166,7 @@ public:
     const QList<TimelineSegment> *recordList(int row) const;
     TimelineRowInfo *rowInfo(int row);
     const TimelineSession *recordSession(int row) const;
+    const TimelineSession *rowSession(int row) const { return recordSession(row); }
     void setCurTime(int row, int hour, int minute, int second, bool all);
     QTime curTime(int row) const;
     void setPlayState(int row, bool playing, bool all);
