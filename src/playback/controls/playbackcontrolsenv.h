@@ -19,6 +19,10 @@ struct PlaybackControlFlags {
     // A manual log-in or log-out from a channel tree is remembered as the
     // device's auto-login wish.
     bool persistManualLogin = false;
+    // Search panels: the sub stream is the default choice of a record search.
+    bool subStreamSearchDefault = false;
+    // Sub-stream playback is offered at all.
+    bool subStreamPlaybackAvailable = false;
 };
 
 PlaybackControlFlags &playbackControlFlags();
