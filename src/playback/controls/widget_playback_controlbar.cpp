@@ -316,8 +316,19 @@ bool Widget_Playback_Controlbar::attachToWindow(PlaybackBarWindow *window)
     if (!window || !m_bar)
         return false;
     QWidget *w = window->barWidget();
-    if (m_bar->parentWidget() != w)
+    if (m_bar->parentWidget() != w) {
         m_bar->setParent(w);
+        // A window deleted while it carries the bar would take the bar and
+        // its buttons with it: take them back first (a widget reports its
+        // end before it deletes its children).
+        disconnect(m_carrierGone);
+        m_carrierGone = connect(w, &QObject::destroyed, this, [this] {
+            if (!m_bar)
+                return;
+            m_bar->hide();
+            m_bar->setParent(parentWidget());
+        });
+    }
     m_bar->setFixedWidth(w->width() - 2);
     m_bar->move(1, w->height() - m_bar->height() - 1);
     applyWindowState(window);

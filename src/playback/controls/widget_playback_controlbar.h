@@ -160,6 +160,7 @@ private:
     QPointer<QWidget> m_videoArea;
     PlaybackBarWindow *m_current = nullptr;
     QPointer<QWidget> m_currentWidget; // a window deleted meanwhile is no window
+    QMetaObject::Connection m_carrierGone;
     Widget_Video_Controlbar *m_bar = nullptr;
     QString m_recordPicture;
     QString m_soundPicture;

@@ -377,7 +377,7 @@ TEST_F(ControlBarTest, WithoutAWindowHandlersDoNothing)
     EXPECT_TRUE(env.questions.isEmpty());
 }
 
-TEST_F(ControlBarTest, DeletedWindowIsNoLongerServed)
+TEST_F(ControlBarTest, WindowDeletedWhileCarryingTheBarLeavesTheBarUsable)
 {
     auto *c = new FakeWindow;
     c->setParent(&grid);
@@ -386,10 +386,17 @@ TEST_F(ControlBarTest, DeletedWindowIsNoLongerServed)
     c->show();
     enter(c);
     ASSERT_EQ(bar->currentWindow(), c);
-    bar->hoverBar()->setParent(&grid); // the bar outlives the window
-    delete c;
+    ASSERT_EQ(bar->hoverBar()->parentWidget(), c);
+    delete c; // it carried the bar
     EXPECT_EQ(bar->currentWindow(), nullptr);
+    ASSERT_NE(bar->hoverBar(), nullptr);
+    EXPECT_EQ(bar->hoverBar()->parentWidget(), &grid);
+    EXPECT_EQ(bar->hoverBar()->buttons().size(), 6);
     bar->snapshotButton()->click();
+    enter(a);
+    EXPECT_EQ(bar->hoverBar()->parentWidget(), a);
+    bar->hoverBar()->relayout();
+    EXPECT_TRUE(bar->hoverBar()->barButtons().contains(bar->snapshotButton()));
 }
 
 struct SwitchCase {
