@@ -6,6 +6,7 @@
 #include "playbackcontrolsenv.h"
 #include "skin_paths.h"
 #include "ydcombobox.h"
+#include "yddevparamwrap.h"
 #include "ydrecordtypewidget.h"
 #include "ydswitchcontrol.h"
 #include "ydtreeenv.h"
@@ -520,4 +521,32 @@ QList<int> Widget_Playback_Optionl::recordTypeCodes() const
 bool Widget_Playback_Optionl::isSmartTypeSelected() const
 {
     return m_record->currentData().toInt() == 9;
+}
+
+// ---------------------------------------------------------------- choice
+
+CompactPanelDevice compactPanelDeviceOf(const YdDevParamWrap *c)
+{
+    CompactPanelDevice d;
+    if (!c)
+        return d;
+    d.deviceKind = c->deviceKind;
+    d.supportPirRecord = c->supportPirRecord();
+    d.supportPageControl2Bit3 = c->supportPageControl2Bit3();
+    d.alarmInputFlag = c->hasAlarmInput();
+    d.lowTypeGroupFlag = c->lowTypeGroupFlag;
+    d.supportControlBit139 = c->supportControlBit139();
+    d.limitedModel = c->isLimitedModel();
+    return d;
+}
+
+Widget_Playback_SearchConfig *createSearchConfig(QWidget *parent)
+{
+    DeviceIteminfo *item = playbackControlFlags().deviceLoginMode && YdTreeEnv::instance()
+                               ? YdTreeEnv::instance()->deviceLoginItem()
+                               : nullptr;
+    YdDevParamWrap *c = item ? item->paramWrap() : nullptr;
+    if (c && c->uiType == 3)
+        return new Widget_Playback_Optionl(compactPanelDeviceOf(c), parent);
+    return new Widget_Playback_Option(parent);
 }

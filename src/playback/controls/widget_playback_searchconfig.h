@@ -164,3 +164,14 @@ private:
     QLabel *m_syncLabel;
     YdSwitchControl *m_switch;
 };
+
+class YdDevParamWrap;
+
+// What the compact panel needs of a capability model. The two product
+// subtypes and the one particular model are not known to the model and read
+// as false.
+CompactPanelDevice compactPanelDeviceOf(const YdDevParamWrap *capability);
+
+// The panel a page creates: the compact one in device-login mode when the
+// logged-in device's capability model has UiType 3, the full one otherwise.
+Widget_Playback_SearchConfig *createSearchConfig(QWidget *parent);

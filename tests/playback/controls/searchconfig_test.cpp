@@ -9,6 +9,11 @@
 #include "ydcombobox.h"
 #include "ydrecordtypewidget.h"
 #include "ydswitchcontrol.h"
+#include "deviceiteminfo.h"
+#include "yddevparamwrap.h"
+#include "ydtreeenv.h"
+
+#include <memory>
 
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -287,6 +292,48 @@ TEST_F(SearchPanelTest, CompactEventModeHidesTheTimes)
         EXPECT_EQ(p.endEdit()->isHidden(), mode == 4);
         EXPECT_EQ(p.endTimeText(), QStringLiteral("23:59:59"));
     }
+}
+
+} // namespace
+
+namespace {
+
+class LoginItemEnv : public YdTreeEnv {
+public:
+    DeviceIteminfo *item = nullptr;
+    DeviceIteminfo *deviceLoginItem() override { return item; }
+};
+
+TEST_F(SearchPanelTest, CompactPanelOnlyForADeviceLoginOfUiTypeThree)
+{
+    LoginItemEnv env;
+    DeviceIteminfo device;
+    ASSERT_TRUE(device.paramWrap());
+    env.item = &device;
+    YdTreeEnv::install(&env);
+    const struct {
+        bool deviceLogin;
+        int uiType;
+        bool compact;
+    } cases[] = {{true, 3, true}, {true, 2, false}, {false, 3, false}};
+    for (const auto &c : cases) {
+        playbackControlFlags().deviceLoginMode = c.deviceLogin;
+        device.paramWrap()->uiType = c.uiType;
+        std::unique_ptr<Widget_Playback_SearchConfig> p(createSearchConfig(nullptr));
+        EXPECT_EQ(qobject_cast<Widget_Playback_Optionl *>(p.get()) != nullptr, c.compact)
+            << c.deviceLogin << " " << c.uiType;
+        EXPECT_EQ(qobject_cast<Widget_Playback_Option *>(p.get()) != nullptr, !c.compact);
+    }
+    // The device's kind and flags reach the compact list.
+    playbackControlFlags().deviceLoginMode = true;
+    device.paramWrap()->uiType = 3;
+    device.paramWrap()->deviceKind = 4;
+    device.paramWrap()->lowTypeGroupFlag = true;
+    std::unique_ptr<Widget_Playback_SearchConfig> p(createSearchConfig(nullptr));
+    auto *compact = qobject_cast<Widget_Playback_Optionl *>(p.get());
+    ASSERT_TRUE(compact);
+    EXPECT_EQ(compact->listedCodes(), (QList<int>{1, 3}));
+    YdTreeEnv::install(nullptr);
 }
 
 } // namespace
