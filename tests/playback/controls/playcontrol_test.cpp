@@ -4,7 +4,9 @@
 #include "widget_playback_playcontrol.h"
 #include "ydclientsvgpushbtn.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include "test_support.h"
 #include <QTest>
 
 namespace {
@@ -121,6 +123,32 @@ TEST_F(SpeedPanelTest, CodesMapToDeviceOperationsAndOverlays)
     for (const auto &c : cases) {
         EXPECT_EQ(Widget_Playback_PlayControl::speedOperation(c.code), QLatin1String(c.operation)) << c.code;
         EXPECT_EQ(Widget_Playback_PlayControl::speedOverlay(c.code), QLatin1String(c.overlay)) << c.code;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SpeedPanelTest, Screenshot)
+{
+    Widget_Playback_PlayControl w;
+    w.show();
+    QTest::qWaitForWindowExposed(&w);
+    w.setSpeed(7);
+    const QString dir = yd::test::binDir() + QStringLiteral("/../screenshots/playback");
+    QDir().mkpath(dir);
+    const QImage img = w.grab().toImage();
+    EXPECT_TRUE(img.save(dir + QStringLiteral("/speedpanel.png")));
+    // Every button shows its picture: no button is one flat colour.
+    for (int code = 1; code <= 9; ++code) {
+        const QImage b = w.button(code)->grab().toImage();
+        const QRgb first = b.pixel(0, 0);
+        bool varied = false;
+        for (int y = 0; y < b.height() && !varied; ++y)
+            for (int x = 0; x < b.width() && !varied; ++x)
+                varied = b.pixel(x, y) != first;
+        EXPECT_TRUE(varied) << code;
     }
 }
 

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <QDir>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -334,6 +336,33 @@ TEST_F(SearchPanelTest, CompactPanelOnlyForADeviceLoginOfUiTypeThree)
     ASSERT_TRUE(compact);
     EXPECT_EQ(compact->listedCodes(), (QList<int>{1, 3}));
     YdTreeEnv::install(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SearchPanelTest, Screenshots)
+{
+    const QString dir = yd::test::binDir() + QStringLiteral("/../screenshots/playback");
+    QDir().mkpath(dir);
+    Widget_Playback_Option full;
+    full.setPageMode(0);
+    full.show();
+    QTest::qWaitForWindowExposed(&full);
+    EXPECT_TRUE(full.grab().save(dir + QStringLiteral("/searchoptions.png")));
+    CompactPanelDevice d;
+    d.deviceKind = 6;
+    d.alarmInputFlag = true;
+    Widget_Playback_Optionl compact(d);
+    compact.show();
+    QTest::qWaitForWindowExposed(&compact);
+    EXPECT_TRUE(compact.grab().save(dir + QStringLiteral("/searchoptions_compact.png")));
+    // Every shown label carries its text.
+    for (QWidget *panel : {static_cast<QWidget *>(&full), static_cast<QWidget *>(&compact)})
+        for (QLabel *l : panel->findChildren<QLabel *>())
+            if (l->isVisible() && l->pixmap() == nullptr && !l->movie())
+                EXPECT_FALSE(l->text().isEmpty()) << l->objectName().toStdString();
 }
 
 } // namespace
