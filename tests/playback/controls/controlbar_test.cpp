@@ -102,7 +102,7 @@ protected:
         b->setGeometry(400, 0, 400, 300);
         make();
         grid.show();
-        QTest::qWaitForWindowExposed(&grid);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&grid));
     }
     void TearDown() override
     {
@@ -222,8 +222,9 @@ TEST_F(ControlBarTest, ButtonsFollowTheWindowState)
                                       bar->stopButton()->isEnabled(),     bar->singleFrameButton()->isEnabled(),
                                       bar->fasterButton()->isEnabled(),   bar->slowerButton()->isEnabled()};
         EXPECT_EQ(got, c.enabled) << c.sync << c.playing << c.paused << c.capture << c.record;
-        if (!c.sync)
+        if (!c.sync) {
             EXPECT_EQ(bar->showingPause(), c.offersPause);
+        }
     }
     a->playing = true;
     a->recording = true;
@@ -465,10 +466,12 @@ TEST_F(ControlBarTest, PictureModesGiveWayOnlyAfterAYes)
         EXPECT_EQ(a->fisheye, c.fisheyeAfter) << c.what;
         EXPECT_EQ(hide.count(), c.hidePanel ? 1 : 0) << c.what;
         EXPECT_EQ(a->calls.contains("fisheye panel"), c.panelRequested) << c.what;
-        if (which == "zoom")
+        if (which == "zoom") {
             EXPECT_EQ(bar->zoomButton()->isChecked(), a->zoom) << c.what;
-        if (which == "region")
+        }
+        if (which == "region") {
             EXPECT_EQ(bar->regionCaptureButton()->isChecked(), a->region) << c.what;
+        }
     }
 }
 

@@ -22,7 +22,7 @@ TEST_F(LegendSwatchTest, RowColoursItsSwatchWhichStaysWithinItsBox)
     row->setItem(QStringLiteral("md"), QColor(0xFF, 0xFF, 0x00), false);
     host.resize(200, 30);
     host.show();
-    QTest::qWaitForWindowExposed(&host);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
     Widget_Record_color *swatch = row->findChild<Widget_Record_color *>(QStringLiteral("m_pColorWidget"));
     ASSERT_TRUE(swatch);
     EXPECT_EQ(swatch->color(), QColor(0xFF, 0xFF, 0x00));
@@ -89,7 +89,7 @@ struct TreeFixture {
         view.resize(300, 200);
         view.expandAll();
         view.show();
-        QTest::qWaitForWindowExposed(&view);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
     QModelIndex at(QStandardItem *i) const { return proxy.mapFromSource(model.indexFromItem(i)); }
     QPoint checkPoint(QStandardItem *i)
@@ -120,8 +120,9 @@ TEST_F(PlaybackTreeDelegateTest, CheckClickFlipsOnlyThePagesOwnRole)
         QTest::mouseClick(t.view.viewport(), Qt::LeftButton, {}, t.checkPoint(t.channel));
         EXPECT_EQ(t.channel->data(own).toInt(), 2) << mode;
         for (int role : kAllRoles)
-            if (role != own)
+            if (role != own) {
                 EXPECT_EQ(t.channel->data(role).toInt(), 0) << mode << " role " << role;
+            }
         QTest::mouseClick(t.view.viewport(), Qt::LeftButton, {}, t.checkPoint(t.channel));
         EXPECT_EQ(t.channel->data(own).toInt(), 0) << mode;
     }

@@ -134,7 +134,7 @@ TEST_F(SpeedPanelTest, Screenshot)
 {
     Widget_Playback_PlayControl w;
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.setSpeed(7);
     const QString dir = yd::test::binDir() + QStringLiteral("/../screenshots/playback");
     QDir().mkpath(dir);

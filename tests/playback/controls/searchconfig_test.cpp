@@ -76,7 +76,7 @@ TEST_F(SearchPanelTest, StreamClickReportsAndSwitchesTheStream)
 {
     Widget_Playback_Option p;
     p.show();
-    QTest::qWaitForWindowExposed(&p);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&p));
     QSignalSpy spy(&p, &Widget_Playback_SearchConfig::SwitchstreamType);
     // On the indicator: a radio button takes clicks on its mark and text only.
     const QPoint mark(8, 12);
@@ -112,8 +112,9 @@ TEST_F(SearchPanelTest, PageModesHideWhatThePageDoesNotAsk)
         EXPECT_EQ(!p.beginEdit()->isHidden(), c.timesShown) << c.mode;
         EXPECT_EQ(!p.endEdit()->isHidden(), c.timesShown) << c.mode;
         EXPECT_EQ(p.beginTimeText(), QStringLiteral("00:00:00"));
-        if (!c.streamsShown)
+        if (!c.streamsShown) {
             EXPECT_EQ(p.streamTypeText(true), QStringLiteral("main stream")) << c.mode;
+        }
     }
 }
 
@@ -349,20 +350,21 @@ TEST_F(SearchPanelTest, Screenshots)
     Widget_Playback_Option full;
     full.setPageMode(0);
     full.show();
-    QTest::qWaitForWindowExposed(&full);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&full));
     EXPECT_TRUE(full.grab().save(dir + QStringLiteral("/searchoptions.png")));
     CompactPanelDevice d;
     d.deviceKind = 6;
     d.alarmInputFlag = true;
     Widget_Playback_Optionl compact(d);
     compact.show();
-    QTest::qWaitForWindowExposed(&compact);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&compact));
     EXPECT_TRUE(compact.grab().save(dir + QStringLiteral("/searchoptions_compact.png")));
     // Every shown label carries its text.
     for (QWidget *panel : {static_cast<QWidget *>(&full), static_cast<QWidget *>(&compact)})
         for (QLabel *l : panel->findChildren<QLabel *>())
-            if (l->isVisible() && l->pixmap() == nullptr && !l->movie())
+            if (l->isVisible() && l->pixmap(Qt::ReturnByValue).isNull() && !l->movie()) {
                 EXPECT_FALSE(l->text().isEmpty()) << l->objectName().toStdString();
+            }
 }
 
 } // namespace

@@ -64,7 +64,7 @@ protected:
         tl.reset(new Widget_Playback_TimeCtrl);
         tl->resize(kWidth, 150);
         tl->show();
-        QTest::qWaitForWindowExposed(tl.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(tl.get()));
     }
     ydTimeHeadWidge *head() const { return tl->head(); }
     ydTimeControlItem *row(int i) const { return tl->row(i); }

@@ -38,7 +38,7 @@ protected:
         line.reset(new ydVideoTimeLine);
         line->resize(960, 50);
         line->show();
-        QTest::qWaitForWindowExposed(line.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(line.get()));
         line->setDate(kDay);
     }
 };
@@ -226,7 +226,7 @@ protected:
         ctl.reset(new ydVideoTimeControl);
         ctl->resize(960, 200);
         ctl->show();
-        QTest::qWaitForWindowExposed(ctl.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(ctl.get()));
         ctl->timeLine()->setDate(kDay);
     }
     void move(const QPoint &p, Qt::MouseButtons buttons)
@@ -248,7 +248,7 @@ TEST_F(TimeRangeTest, MarksAreUnsetUntilTheScaleFirstRefreshes)
     QSignalSpy spy(&fresh, &ydVideoTimeControl::SendIntervalSing);
     fresh.resize(960, 200);
     fresh.show();
-    QTest::qWaitForWindowExposed(&fresh);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&fresh));
     const QDateTime noon(fresh.timeLine()->date(), QTime(12, 0));
     EXPECT_EQ(fresh.beginTime(), noon);
     EXPECT_EQ(fresh.endTime(), noon);
