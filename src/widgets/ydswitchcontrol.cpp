@@ -51,17 +51,17 @@ void YdSwitchControl::paintEvent(QPaintEvent *)
     p.drawPixmap(c.x() - pic.width() / 2, c.y() - pic.height() / 2, pic);
 }
 
-PlaybackColorSwatch::PlaybackColorSwatch(QWidget *parent)
+Widget_Record_color::Widget_Record_color(QWidget *parent)
     : QFrame(parent)
 {
+    setFixedSize(400, 250);
 }
 
-void PlaybackColorSwatch::paintEvent(QPaintEvent *e)
+void Widget_Record_color::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), color);
-    p.end();
-    QFrame::paintEvent(e);
+    p.setBrush(QBrush(m_color, Qt::SolidPattern));
+    p.drawRect(rect());
 }
 
 Widget_Playback_CheckBox::Widget_Playback_CheckBox(QWidget *parent)
@@ -89,8 +89,10 @@ Widget_Playback_CheckBox::Widget_Playback_CheckBox(QWidget *parent)
     m_check = new QCheckBox(m_box);
     m_check->setObjectName(QStringLiteral("HeadercheckBox"));
     m_check->setFixedSize(16, 16);
-    m_swatch = new PlaybackColorSwatch(m_box);
+    m_swatch = new Widget_Record_color(m_box);
     m_swatch->setObjectName(QStringLiteral("m_pColorWidget"));
+    // The swatch is made 400x250; in the row it is a small mark.
+    m_swatch->setMinimumSize(16, 16);
     m_swatch->setMaximumSize(30, 16);
     m_swatch->setFrameShape(QFrame::StyledPanel);
     m_swatch->setFrameShadow(QFrame::Raised);
@@ -112,7 +114,7 @@ Widget_Playback_CheckBox::Widget_Playback_CheckBox(QWidget *parent)
 void Widget_Playback_CheckBox::setItem(const QString &text, const QColor &color, bool tristate)
 {
     m_label->setText(text);
-    m_swatch->color = color;
+    m_swatch->setColor(color);
     m_swatch->update();
     m_tristate = tristate;
     m_check->setTristate(tristate);

@@ -31,15 +31,22 @@ private:
     QString m_on;
 };
 
-// The colour mark of a filter row: a small frame filled with its colour.
-class PlaybackColorSwatch : public QFrame {
+// The colour mark of a record-type legend row: a small frame filled with its
+// colour and outlined with the default pen. Its frame shape is set by the row
+// for the style sheet; its own painting does not draw it.
+class Widget_Record_color : public QFrame {
     Q_OBJECT
 public:
-    explicit PlaybackColorSwatch(QWidget *parent = nullptr);
-    QColor color;
+    explicit Widget_Record_color(QWidget *parent = nullptr);
+    // Stored for the next repaint; no repaint is requested.
+    void setColor(const QColor &color) { m_color = color; }
+    QColor color() const { return m_color; }
 
 protected:
     void paintEvent(QPaintEvent *e) override;
+
+private:
+    QColor m_color;
 };
 
 class Widget_Playback_CheckBox : public QWidget {
@@ -59,7 +66,7 @@ public:
 
     QCheckBox *checkBox() const { return m_check; }
     QLabel *label() const { return m_label; }
-    PlaybackColorSwatch *swatch() const { return m_swatch; }
+    Widget_Record_color *swatch() const { return m_swatch; }
 
 signals:
     void checked(bool on);
@@ -76,6 +83,6 @@ private:
     bool m_shownFlag = true;
     QWidget *m_box = nullptr;
     QCheckBox *m_check = nullptr;
-    PlaybackColorSwatch *m_swatch = nullptr;
+    Widget_Record_color *m_swatch = nullptr;
     QLabel *m_label = nullptr;
 };

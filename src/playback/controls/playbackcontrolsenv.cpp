@@ -1,0 +1,7 @@
+#include "playbackcontrolsenv.h"
+
+PlaybackControlFlags &playbackControlFlags()
+{
+    static PlaybackControlFlags flags;
+    return flags;
+}
