@@ -78,7 +78,7 @@ protected:
     {
         h = YdAlarmHandling::instance();
         ASSERT_NE(h, nullptr);
-        conn = QObject::connect(h, &YdAlarmHandling::processFinished, [this](quint64 dev, int type, QJsonObject j) {
+        conn = QObject::connect(h, &YdAlarmHandling::processFinished, &guiReceiver, [this](quint64 dev, int type, QJsonObject j) {
             reports.push_back({dev, type, j});
         });
         // A device of its own that marks each flush with a face alarm on a
@@ -166,6 +166,8 @@ protected:
     yd::ManualClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0))};
     yd::ScopedClock scoped{clock};
     YdAlarmHandling *h = nullptr;
+    // Reports reach the test on the GUI thread, as they reach the distributor.
+    QObject guiReceiver;
     QMetaObject::Connection conn;
     std::vector<Report> reports;
     size_t seen = 0;
