@@ -38,6 +38,8 @@ public:
     virtual QString deviceLogOperationText(int) const { return QString(); }
     // Customer flag: kinds 34 and 35 pop up with their details and are not AI kinds.
     virtual bool aiPopupDetailsFlag() const { return false; }
+    // Customer flag: new linkage records also e-mail when a device's connection is lost.
+    virtual bool emailOnConnectionLost() const { return false; }
     // The alarm list re-filters its rows (a row's files changed).
     virtual void refreshAlarmRows() {}
 };
