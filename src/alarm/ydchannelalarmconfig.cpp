@@ -6,6 +6,7 @@
 #include "language_text.h"
 #include "widgets_env.h"
 #include "yd_clock.h"
+#include "ydschedulemodel.h"
 #include "ydschedules.h"
 
 #include <QCoreApplication>
@@ -20,8 +21,6 @@
 bool configTableRecreated = false;
 
 namespace {
-
-const QList<AlarmScheduleRecord *> *g_schedules = nullptr;
 
 const char kCreateTable[] =
     "CREATE TABLE TChannelAlarmConfig(ID             INTEGER  PRIMARY KEY   AUTOINCREMENT, ChannelID      INTEGER, "
@@ -220,15 +219,16 @@ void YdChannelAlarmConfig::fillDefaults()
     }
 }
 
-void YdChannelAlarmConfig::setAlarmSchedules(const QList<AlarmScheduleRecord *> *schedules)
-{
-    g_schedules = schedules;
-}
-
 bool YdChannelAlarmConfig::isArmedNow(int kind) const
 {
-    static const QList<AlarmScheduleRecord *> none;
-    return isArmedNow(kind, g_schedules ? *g_schedules : none);
+    QList<AlarmScheduleRecord *> templates;
+    if (YdScheduleModel *m = YdScheduleModel::current())
+        for (AlarmScheduleInfo *s : m->rows())
+            templates.append(s);
+    else
+        for (AlarmScheduleInfo *s : startupScheduleList())
+            templates.append(s);
+    return isArmedNow(kind, templates);
 }
 
 bool YdChannelAlarmConfig::isArmedNow(int kind, const QList<AlarmScheduleRecord *> &schedules) const
@@ -516,6 +516,52 @@ ydChannelAlarm::~ydChannelAlarm() = default;
 void ydChannelAlarm::reload(QObject *receiver)
 {
     m_table->loadAll(receiver);
+    auto *loaded = new QList<AlarmScheduleRecord *>;
+    YdAlarmScheduleTable().loadSchedules(loaded);
+    // Runs after the load on the same worker; the templates cross to the GUI
+    // thread with the queued call.
+    QPointer<ydChannelAlarm> self(this);
+    yddb::alarmDb()->postSql([self, loaded](ydDataBase *) {
+        if (!self || !QMetaObject::invokeMethod(self, [self, loaded] { self->takeLoadedSchedules(loaded); },
+                                                 Qt::QueuedConnection)) {
+            qDeleteAll(*loaded);
+            delete loaded;
+        }
+    });
+}
+
+void ydChannelAlarm::takeLoadedSchedules(QList<AlarmScheduleRecord *> *loaded)
+{
+    QList<AlarmScheduleInfo *> infos;
+    for (AlarmScheduleRecord *r : qAsConst(*loaded)) {
+        auto *s = new AlarmScheduleInfo;
+        static_cast<AlarmScheduleRecord &>(*s) = *r;
+        infos.append(s);
+    }
+    qDeleteAll(*loaded);
+    delete loaded;
+    // A model made before the load ended fills now; otherwise it takes the
+    // list when it is made.
+    if (YdScheduleModel *m = YdScheduleModel::current())
+        m->adoptLoaded(infos);
+    else
+        startupScheduleList().append(infos);
+    emit schedulesLoaded();
+}
+
+bool ydChannelAlarm::insertSchedule(AlarmScheduleRecord *schedule)
+{
+    return YdAlarmScheduleTable().addSchedule(schedule);
+}
+
+bool ydChannelAlarm::deleteSchedule(const AlarmScheduleRecord *schedule)
+{
+    return YdAlarmScheduleTable().removeSchedule(schedule->ID);
+}
+
+bool ydChannelAlarm::updateSchedule(const AlarmScheduleRecord *schedule)
+{
+    return YdAlarmScheduleTable().updateSchedule(schedule);
 }
 
 void ydChannelAlarm::createMissingConfigs(const QList<AlarmChannelRef> &channels)

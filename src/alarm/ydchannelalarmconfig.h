@@ -59,9 +59,9 @@ public:
     // Whether the kind's schedule covers the present moment (the injectable
     // clock), looking templates up in `schedules`.
     bool isArmedNow(int kind, const QList<AlarmScheduleRecord *> &schedules) const;
-    // The same against the schedule list set with setAlarmSchedules.
+    // The same against the schedule model's templates (or, before the model
+    // is made, the templates loaded at start-up).
     bool isArmedNow(int kind) const;
-    static void setAlarmSchedules(const QList<AlarmScheduleRecord *> *schedules);
 
     quint64 ID = 0;
     quint64 ChannelID = 0;
@@ -144,7 +144,14 @@ public:
     YdChannelAlarmConfigTable *table() const { return m_table; }
     ChannelAlarmHooks &hooks() { return m_hooks; }
 
+    // Loads the records, then the schedule templates: into the schedule
+    // model when it exists by the time they arrive, else into the start-up
+    // list the model takes when made.
     void reload(QObject *receiver);
+    // Blocking jobs on the schedule table.
+    bool insertSchedule(AlarmScheduleRecord *schedule);
+    bool deleteSchedule(const AlarmScheduleRecord *schedule);
+    bool updateSchedule(const AlarmScheduleRecord *schedule);
     void createMissingConfigs(const QList<AlarmChannelRef> &channels);
     // Copies the modified records here, on the GUI thread, and has the
     // worker write the copies: a page editing a record meanwhile cannot
@@ -155,6 +162,8 @@ public:
 
 signals:
     void StopWaitreq();
+    // The schedule templates of a load have been handed over.
+    void schedulesLoaded();
     void addChnConfig(const QList<YdChannelAlarmConfig *> &chs);
     void delChnConfig(const QList<quint64> &chIDs, bool isChannel);
     void ModifyChnConfigReq(bool);
@@ -167,6 +176,7 @@ public slots:
     void StopWaitingRes();
 
 private:
+    void takeLoadedSchedules(QList<AlarmScheduleRecord *> *loaded);
     YdChannelAlarmConfigTable *m_table;
     QList<AlarmChannelRef> m_pendingChannels;
     ChannelAlarmHooks m_hooks;

@@ -3,6 +3,7 @@
 // upgrade (old rows kept, short schedule lists padded, later columns added),
 // and loading, saving and deleting through the "Alarm" connection.
 #include "ydchannelalarmconfig.h"
+#include "ydschedulemodel.h"
 
 #include "alarmenv.h"
 #include "databasewrap.h"
@@ -167,6 +168,9 @@ protected:
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         cache.reset();
+        // A load also hands the schedule templates over.
+        qDeleteAll(startupScheduleList());
+        startupScheduleList().clear();
         qDeleteAll(channelAlarmConfigMap());
         channelAlarmConfigMap().clear();
         configTableRecreated = false;
