@@ -540,5 +540,9 @@ void YdAlarmHandling::parseHttpAlarm(quint64 devId, const QByteArray &json)
 void installAlarmHandling(bool install)
 {
     static DeviceLayerSeam seam;
+    // Made here, on the installing (GUI) thread, not by the first SDK
+    // callback: its drain timer belongs to the thread that makes it.
+    if (install)
+        YdAlarmHandling::instance();
     yd_dev_set_alarm_handling(install ? &seam : nullptr);
 }
