@@ -19,6 +19,7 @@
 #include "services_env.h"
 #include "skin_paths.h"
 #include "titlebar.h"
+#include "ydalarmhandling.h"
 #include "widget_account_lock.h"
 #include "window_status.h"
 #include "ydwindowarrangement.h"
@@ -575,6 +576,8 @@ void MainWindow::closeWindowRespone(bool rep)
         if (ydDevThread *t = DeviceRecordEnv::instance()->devThread())
             emit t->stopWorkSig();
     }
+    if (YdAlarmHandling *alarms = YdAlarmHandling::instance())
+        alarms->stopWorker();
     for (const char *name : {"base", "Alarm", "Local"})
         DataBaseWrap::release(QString::fromLatin1(name));
     if (rep) {

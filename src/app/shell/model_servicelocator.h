@@ -24,6 +24,8 @@ class YdLocalManualRecordFileInfoTable;
 class YdSplashScreen;
 class YdStyleSheet;
 class YdUser;
+class YdScheduleModel;
+class ydChannelAlarm;
 class ydAccountTableModel;
 class ydWaitingDialog;
 
@@ -100,6 +102,10 @@ public:
     // Made on first access.
     static ydWaitingDialog *waitingDialog();
     static QNetworkAccessManager *networkManager();
+    // The alarm linkage records (normal mode, made by createModels).
+    static ydChannelAlarm *channelAlarm();
+    // The alarm schedule templates, made on first use.
+    static YdScheduleModel *scheduleModel();
     // Null until the device-list subsystem is installed.
     static YdEquipmentModel *equipmentModel();
     static ydTreeModel *treeModel();

@@ -1,5 +1,7 @@
 #include "program_logs.h"
 
+#include "program_alarms.h"
+
 #include "deviceiteminfo.h"
 #include "logenv.h"
 #include "logincontext.h"
@@ -39,6 +41,10 @@ public:
             w->hideWaiting();
     }
     void openRemoteConfig(DeviceIteminfo *device) override { ::openRemoteConfig(device); }
+    void addDefaultAlarmConfigs(ydDataBase *db, const QList<YdChannelRecord> &channels) override
+    {
+        yd::shell::addDefaultAlarmConfigs(db, channels);
+    }
 
     void logDevice(DeviceIteminfo *device, int code) override
     {
