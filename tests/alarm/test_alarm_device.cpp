@@ -3,6 +3,13 @@
 // to the installed alarm handling, and the reports reach the GUI thread.
 #include "ydalarmhandling.h"
 #include "ydalarmkinds.h"
+#include "devmsgdistributor.h"
+
+#include "alarmenv.h"
+#include "databasewrap.h"
+#include "logenv.h"
+#include "ydalarmlogtable.h"
+#include "ydlog.h"
 
 #include "devevents.h"
 #include "devsim_process.h"
@@ -14,6 +21,8 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QFile>
+#include <QSqlQuery>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -191,6 +200,82 @@ TEST_F(AlarmFromDevice, HttpAlarmPushesReachTheGuiThreadWithTheirChannelStatus)
     EXPECT_EQ(others[0].second,
               (QJsonObject{{"channel status", QJsonArray{QJsonObject{{"online", -1}}, QJsonObject{{"online", 1}}}}}));
     EXPECT_EQ(offGuiThread, 0);
+}
+
+// The alarm log as the program writes it: rows named by the test, their
+// statements built by the log writer.
+class LogRowEnv : public AlarmEnv {
+public:
+    AlarmLogStatement alarmLogStatement(int kind, const ydChannelData *, const QDateTime &time) override
+    {
+        LogChannel channel;
+        channel.id = 500;
+        channel.groupId = 50;
+        channel.deviceId = 5;
+        const LogStatement s = YdLog::instance()->buildAlarmLog(kind, channel, time);
+        return {s.sql, s.values};
+    }
+};
+
+TEST_F(AlarmFromDevice, AnAlarmFromTheSimulatorEndsAsAlarmLogRows)
+{
+    yd::test::TempDir dir;
+    const QString db = dir.file(QStringLiteral("Alarm.db"));
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + QStringLiteral("/sqldatabase/Alarm.db"), db));
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap *alarmDb = DataBaseWrap::instance(QStringLiteral("Alarm"));
+    alarmDb->setCreateKey(false);
+    alarmDb->open(db);
+    LogRowEnv env;
+    AlarmEnv::install(&env);
+
+    // The device record's part: each report's starts and ends become entries.
+    DevMsgDistributor distributor;
+    auto *record = reinterpret_cast<DeviceIteminfo *>(quintptr(0x5000));
+    auto *channel = reinterpret_cast<ydChannelData *>(quintptr(0x6000));
+    DistributorHooks &hooks = distributor.hooks();
+    hooks.deliver = [&](quint64 id, int type, const QJsonObject &json) {
+        if (id != key || type != 0)
+            return false;
+        const QDateTime time = QDateTime::fromString(json.value("alarm time").toString(), "yyyy-MM-dd hh:mm:ss");
+        for (const QJsonValue &v : json.value("alarm list").toArray()) {
+            const QJsonObject e = v.toObject();
+            for (auto it = e.begin(); it != e.end(); ++it)
+                if (it.key() != QLatin1String("channel"))
+                    distributor.pushAlarm(record, alarmKindForJsonKey(it.key()), e.value("channel").toInt(),
+                                          it.value().toInt(), time);
+        }
+        return true;
+    };
+    int listed = 0;
+    hooks.addAlarm = [&](DeviceIteminfo *device, const AlarmCacheEntry &entry) {
+        ++listed;
+        return alarm_modelitem(device, entry, channel).logStatement;
+    };
+    hooks.writeLog = [](const QList<AlarmLogStatement> &statements) {
+        QList<LogStatement> out;
+        for (const AlarmLogStatement &s : statements)
+            out.append({s.sql, s.values});
+        YdAlarmLogTable::postAlarmDbJob(out);
+    };
+
+    ASSERT_TRUE(loginTo({{"channels", 4}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
+    for (int state : {1, 0})
+        ASSERT_EQ(alarm({{"code", 191}, {"channel", 1}, {"state", state}}).value("sent").toInt(), 1);
+    ASSERT_TRUE(waitEntries(2));
+    ASSERT_TRUE(waitUntil([&] { return listed == 2; })) << "the batch timer hands them to the list";
+    int rows = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        alarmDb->sendSql({}); // flushes the batched rows
+        alarmDb->sendSql([&](ydDataBase *d) {
+            QSqlQuery q(d->database());
+            if (q.exec("SELECT count(*) FROM TAlarmLog WHERE GroupChannelID = 500 AND LogType = 3") && q.next())
+                rows = q.value(0).toInt();
+        });
+        return rows == 2;
+    })) << rows;
+    AlarmEnv::install(nullptr);
+    DataBaseWrap::release(QStringLiteral("Alarm"));
 }
 
 } // namespace
