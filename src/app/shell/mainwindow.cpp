@@ -19,6 +19,7 @@
 #include "services_env.h"
 #include "skin_paths.h"
 #include "titlebar.h"
+#include "devmsgdistributor.h"
 #include "ydalarmhandling.h"
 #include "widget_account_lock.h"
 #include "window_status.h"
@@ -578,6 +579,8 @@ void MainWindow::closeWindowRespone(bool rep)
     }
     if (YdAlarmHandling *alarms = YdAlarmHandling::instance())
         alarms->stopWorker();
+    if (DevMsgDistributor *d = Model_ServiceLocator::devMsgDistributor())
+        d->stopCacheTimer();
     for (const char *name : {"base", "Alarm", "Local"})
         DataBaseWrap::release(QString::fromLatin1(name));
     if (rep) {

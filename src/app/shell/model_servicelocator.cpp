@@ -1,6 +1,8 @@
 #include "model_servicelocator.h"
 
 #include "dbevents.h"
+#include "devmsgdistributor.h"
+#include "program_alarms.h"
 #include "deviceiteminfo.h"
 #include "ydchannelalarmconfig.h"
 #include "ydchanneldata.h"
@@ -59,6 +61,7 @@ struct Objects {
     QObject *mainWindow = nullptr;
     DeviceModelsProvider *deviceModels = nullptr;
     ydChannelAlarm *channelAlarm = nullptr;
+    DevMsgDistributor *distributor = nullptr;
     YdScheduleModel *scheduleModel = nullptr;
     bool deviceModelsCreated = false;
     bool loadFinished = false;
@@ -112,6 +115,7 @@ Model_ServiceLocator::~Model_ServiceLocator()
         o.networkManager.clear();
     }
     deleteAndClear(o.localAlarmTable);
+    deleteAndClear(o.distributor);
     deleteAndClear(o.scheduleModel);
     deleteAndClear(o.channelAlarm);
     // The manager's timer and SMTP client need the application object, and
@@ -228,6 +232,10 @@ void Model_ServiceLocator::createModels()
         o.splashScreen = new YdSplashScreen;
     if (!o.localAlarmTable)
         o.localAlarmTable = new YdLocalAlarmTable;
+    if (!o.distributor) {
+        o.distributor = new DevMsgDistributor(this);
+        yd::shell::setupDistributor(o.distributor);
+    }
     if (DeviceLoginMode == 0 && !o.channelAlarm) {
         o.channelAlarm = new ydChannelAlarm(this);
         ChannelAlarmHooks &h = o.channelAlarm->hooks();
@@ -260,6 +268,11 @@ void Model_ServiceLocator::createModels()
                 waitingDialog()->hideWaiting();
         };
     }
+}
+
+DevMsgDistributor *Model_ServiceLocator::devMsgDistributor()
+{
+    return objects().distributor;
 }
 
 ydChannelAlarm *Model_ServiceLocator::channelAlarm()

@@ -25,6 +25,7 @@ class YdSplashScreen;
 class YdStyleSheet;
 class YdUser;
 class YdScheduleModel;
+class DevMsgDistributor;
 class ydChannelAlarm;
 class ydAccountTableModel;
 class ydWaitingDialog;
@@ -102,6 +103,8 @@ public:
     // Made on first access.
     static ydWaitingDialog *waitingDialog();
     static QNetworkAccessManager *networkManager();
+    // The hub of device messages and alarm entries (made by createModels).
+    static DevMsgDistributor *devMsgDistributor();
     // The alarm linkage records (normal mode, made by createModels).
     static ydChannelAlarm *channelAlarm();
     // The alarm schedule templates, made on first use.

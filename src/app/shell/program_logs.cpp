@@ -45,6 +45,10 @@ public:
     {
         yd::shell::addDefaultAlarmConfigs(db, channels);
     }
+    void pushAlarm(DeviceIteminfo *device, int kind, int channel, int state, const QDateTime &time) override
+    {
+        yd::shell::pushTreeAlarm(device, kind, channel, state, time);
+    }
 
     void logDevice(DeviceIteminfo *device, int code) override
     {
