@@ -202,6 +202,28 @@ TEST_F(AlarmFromDevice, HttpAlarmPushesReachTheGuiThreadWithTheirChannelStatus)
     EXPECT_EQ(offGuiThread, 0);
 }
 
+TEST_F(AlarmFromDevice, ABurstOfMessagesLosesNoStartOrEnd)
+{
+    ASSERT_TRUE(loginTo({{"channels", 4}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
+    QJsonArray messages;
+    for (int ch = 0; ch < 4; ++ch)
+        for (int state : {1, 0})
+            messages.append(QJsonObject{{"code", 192}, {"channel", ch}, {"state", state}});
+    const int repeat = 50;
+    ASSERT_EQ(sim.command("sdk", "alarm_burst", {{"messages", messages}, {"repeat", repeat}}).value("sent").toInt(),
+              repeat * 8);
+    ASSERT_TRUE(waitEntries(size_t(repeat * 8))) << entries.size();
+    // Each channel alternates start and end, in the order sent.
+    int state[4] = {0, 0, 0, 0};
+    for (const QJsonObject &e : entries) {
+        const int ch = e.value("channel").toInt();
+        ASSERT_TRUE(ch >= 0 && ch < 4);
+        EXPECT_EQ(e.value("io").toInt(), 1 - state[ch]);
+        state[ch] = e.value("io").toInt();
+    }
+    EXPECT_EQ(entries.size(), size_t(repeat * 8));
+}
+
 // The alarm log as the program writes it: rows named by the test, their
 // statements built by the log writer.
 class LogRowEnv : public AlarmEnv {
