@@ -144,6 +144,18 @@ void pushTreeAlarm(DeviceIteminfo *device, int kind, int channel, int state, con
         d->pushAlarm(device, kind, channel, state, time);
 }
 
+void forgetDeviceAlarmStates(quint64 deviceId)
+{
+    if (YdAlarmHandling *h = YdAlarmHandling::instance())
+        h->postUnregisterDevice(deviceId);
+}
+
+void forgetDeviceAlarmEntries(DeviceIteminfo *device)
+{
+    if (DevMsgDistributor *d = Model_ServiceLocator::devMsgDistributor())
+        d->removeDevice(device);
+}
+
 void addDefaultAlarmConfigs(ydDataBase *db, const QList<YdChannelRecord> &channels)
 {
     ydChannelAlarm *cache = Model_ServiceLocator::channelAlarm();

@@ -29,6 +29,10 @@ void setupDistributor(DevMsgDistributor *distributor);
 // Entries of the channel tree (channel alarms of kind 16).
 void pushTreeAlarm(DeviceIteminfo *device, int kind, int channel, int state, const QDateTime &time);
 
+// A device deleted from the list: its alarm states and its cached entries go.
+void forgetDeviceAlarmStates(quint64 deviceId);
+void forgetDeviceAlarmEntries(DeviceIteminfo *device);
+
 // Default linkage records of new channels and their devices; inside a job
 // on the "Alarm" connection.
 void addDefaultAlarmConfigs(ydDataBase *db, const QList<YdChannelRecord> &channels);

@@ -49,6 +49,8 @@ public:
     {
         yd::shell::pushTreeAlarm(device, kind, channel, state, time);
     }
+    void removeDeviceAlarmStates(quint64 deviceId) override { yd::shell::forgetDeviceAlarmStates(deviceId); }
+    void removeDeviceMessages(DeviceIteminfo *device) override { yd::shell::forgetDeviceAlarmEntries(device); }
 
     void logDevice(DeviceIteminfo *device, int code) override
     {
