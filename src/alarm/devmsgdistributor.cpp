@@ -1,5 +1,6 @@
 #include "devmsgdistributor.h"
 
+#include "devbase.h"
 #include "yd_clock.h"
 #include "ydalarmhandling.h"
 #include "ydalarmkinds.h"
@@ -116,6 +117,12 @@ void DevMsgDistributor::stopCacheTimer()
         m_cacheTimer->stop();
         delete m_cacheTimer.data();
     }
+}
+
+void DevMsgDistributor::switchSound(devBase *device, void *session, bool on)
+{
+    if (device)
+        device->enableSound(session, on ? 1 : 0);
 }
 
 void DevMsgDistributor::processAlarmCache()

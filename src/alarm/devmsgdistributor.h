@@ -21,6 +21,7 @@
 #include <functional>
 
 class DeviceIteminfo;
+class devBase;
 
 // What the distributor needs of the device list, the live cells, the alarm
 // list and the alarm log. The program installs them; unset ones do nothing.
@@ -66,6 +67,8 @@ public:
     bool popupEnabled() const { return m_popupOn; }
     void setNoAudioOutput(bool none) { m_noAudioOutput = none; }
     void stopCacheTimer();
+    // Opens or closes the sound of a video session of `device`; keeps no state.
+    void switchSound(devBase *device, void *session, bool on);
 
     int cachedCount() const { return int(m_cache.size()); }
     // Entries shed because the cache was full, since start.
