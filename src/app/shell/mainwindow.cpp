@@ -19,6 +19,8 @@
 #include "services_env.h"
 #include "skin_paths.h"
 #include "titlebar.h"
+#include "devmsgdistributor.h"
+#include "ydalarmhandling.h"
 #include "widget_account_lock.h"
 #include "window_status.h"
 #include "ydwindowarrangement.h"
@@ -575,6 +577,10 @@ void MainWindow::closeWindowRespone(bool rep)
         if (ydDevThread *t = DeviceRecordEnv::instance()->devThread())
             emit t->stopWorkSig();
     }
+    if (YdAlarmHandling *alarms = YdAlarmHandling::instance())
+        alarms->stopWorker();
+    if (DevMsgDistributor *d = Model_ServiceLocator::devMsgDistributor())
+        d->stopCacheTimer();
     for (const char *name : {"base", "Alarm", "Local"})
         DataBaseWrap::release(QString::fromLatin1(name));
     if (rep) {

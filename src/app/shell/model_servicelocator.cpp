@@ -1,6 +1,14 @@
 #include "model_servicelocator.h"
 
 #include "dbevents.h"
+#include "devmsgdistributor.h"
+#include "program_alarms.h"
+#include "deviceiteminfo.h"
+#include "ydchannelalarmconfig.h"
+#include "ydchanneldata.h"
+#include "ydequipmentmodel.h"
+#include "ydschedulemodel.h"
+#include "ydtreemodel.h"
 #include "dbupgrade.h"
 #include "databasewrap.h"
 #include "device_login_mode.h"
@@ -52,6 +60,9 @@ struct Objects {
     QPointer<YdLogTimer> logTimer;
     QObject *mainWindow = nullptr;
     DeviceModelsProvider *deviceModels = nullptr;
+    ydChannelAlarm *channelAlarm = nullptr;
+    DevMsgDistributor *distributor = nullptr;
+    YdScheduleModel *scheduleModel = nullptr;
     bool deviceModelsCreated = false;
     bool loadFinished = false;
 };
@@ -104,6 +115,9 @@ Model_ServiceLocator::~Model_ServiceLocator()
         o.networkManager.clear();
     }
     deleteAndClear(o.localAlarmTable);
+    deleteAndClear(o.distributor);
+    deleteAndClear(o.scheduleModel);
+    deleteAndClear(o.channelAlarm);
     // The manager's timer and SMTP client need the application object, and
     // its store the main database: it goes with the locator.
     YdEMailManager::destroyInstance();
@@ -129,6 +143,9 @@ void Model_ServiceLocator::upgradeDatabases()
         QSqlQuery q(db->database());
         YdDevForCMSLoginTable::upgradeSchema(q);
     });
+    // The linkage records' table is brought up to date before anything loads it.
+    DataBaseWrap::instance(QStringLiteral("Alarm"))->sendSql(
+        [](ydDataBase *db) { YdChannelAlarmConfigTable::upgradeSchema(db); });
 }
 
 void Model_ServiceLocator::createCoreServices()
@@ -215,6 +232,60 @@ void Model_ServiceLocator::createModels()
         o.splashScreen = new YdSplashScreen;
     if (!o.localAlarmTable)
         o.localAlarmTable = new YdLocalAlarmTable;
+    if (!o.distributor) {
+        o.distributor = new DevMsgDistributor(this);
+        yd::shell::setupDistributor(o.distributor);
+    }
+    if (DeviceLoginMode == 0 && !o.channelAlarm) {
+        o.channelAlarm = new ydChannelAlarm(this);
+        ChannelAlarmHooks &h = o.channelAlarm->hooks();
+        h.allChannels = [] {
+            QList<AlarmChannelRef> out;
+            YdEquipmentModel *list = equipmentModel();
+            ydTreeModel *tree = treeModel();
+            if (!list || !tree)
+                return out;
+            for (DeviceIteminfo *d : list->allDevices()) {
+                // Switches and IP speakers have no alarm linkage.
+                if (!d || d->m_devType == 7 || d->m_devType == 1000)
+                    continue;
+                for (ydChannelData *c : tree->channelsOfDeviceAll(quint64(d->m_id)))
+                    out.append({c->row.ID, c->row.DeviceID});
+            }
+            return out;
+        };
+        h.channelsOfDevice = [](quint64 device) {
+            QList<quint64> out;
+            if (ydTreeModel *tree = treeModel())
+                for (ydChannelData *c : tree->channelsOfDeviceAll(device))
+                    out.append(c->row.ID);
+            return out;
+        };
+        h.busy = [](int seconds) {
+            if (seconds > 0)
+                waitingDialog()->showWaiting(nullptr, seconds);
+            else
+                waitingDialog()->hideWaiting();
+        };
+    }
+}
+
+DevMsgDistributor *Model_ServiceLocator::devMsgDistributor()
+{
+    return objects().distributor;
+}
+
+ydChannelAlarm *Model_ServiceLocator::channelAlarm()
+{
+    return objects().channelAlarm;
+}
+
+YdScheduleModel *Model_ServiceLocator::scheduleModel()
+{
+    Objects &o = objects();
+    if (!o.scheduleModel && o.channelAlarm)
+        o.scheduleModel = new YdScheduleModel(o.channelAlarm, serviceLocator);
+    return o.scheduleModel;
 }
 
 void Model_ServiceLocator::setMainWindow(QObject *window)
@@ -267,6 +338,22 @@ void Model_ServiceLocator::customEvent(QEvent *event)
     auto *db = dynamic_cast<QDataBaseEvent *>(event);
     if (!db || db->status() != DbStatus::Loaded)
         return;
+    Objects &o = objects();
+    // The linkage records load once the channels are in; channels still
+    // without one get default records after that load.
+    if (o.channelAlarm && int(event->type()) == 1032)
+        o.channelAlarm->reload(this);
+    if (o.channelAlarm && int(event->type()) == 1061) {
+        QList<AlarmChannelRef> channels;
+        if (ydTreeModel *tree = treeModel()) {
+            const ydTreeModel::ChannelIndex map = tree->channelMap();
+            for (ydChannelData *c : map)
+                if (c)
+                    channels.append({c->row.ID, c->row.DeviceID});
+        }
+        o.channelAlarm->createMissingConfigs(channels);
+        return;
+    }
     DeviceModelsProvider *models = objects().deviceModels;
     if (models && objects().deviceModelsCreated && models->onLoaded(int(event->type())))
         finishLoading();

@@ -24,6 +24,9 @@ class YdLocalManualRecordFileInfoTable;
 class YdSplashScreen;
 class YdStyleSheet;
 class YdUser;
+class YdScheduleModel;
+class DevMsgDistributor;
+class ydChannelAlarm;
 class ydAccountTableModel;
 class ydWaitingDialog;
 
@@ -100,6 +103,12 @@ public:
     // Made on first access.
     static ydWaitingDialog *waitingDialog();
     static QNetworkAccessManager *networkManager();
+    // The hub of device messages and alarm entries (made by createModels).
+    static DevMsgDistributor *devMsgDistributor();
+    // The alarm linkage records (normal mode, made by createModels).
+    static ydChannelAlarm *channelAlarm();
+    // The alarm schedule templates, made on first use.
+    static YdScheduleModel *scheduleModel();
     // Null until the device-list subsystem is installed.
     static YdEquipmentModel *equipmentModel();
     static ydTreeModel *treeModel();

@@ -1,5 +1,7 @@
 #include "program_logs.h"
 
+#include "program_alarms.h"
+
 #include "deviceiteminfo.h"
 #include "logenv.h"
 #include "logincontext.h"
@@ -39,6 +41,16 @@ public:
             w->hideWaiting();
     }
     void openRemoteConfig(DeviceIteminfo *device) override { ::openRemoteConfig(device); }
+    void addDefaultAlarmConfigs(ydDataBase *db, const QList<YdChannelRecord> &channels) override
+    {
+        yd::shell::addDefaultAlarmConfigs(db, channels);
+    }
+    void pushAlarm(DeviceIteminfo *device, int kind, int channel, int state, const QDateTime &time) override
+    {
+        yd::shell::pushTreeAlarm(device, kind, channel, state, time);
+    }
+    void removeDeviceAlarmStates(quint64 deviceId) override { yd::shell::forgetDeviceAlarmStates(deviceId); }
+    void removeDeviceMessages(DeviceIteminfo *device) override { yd::shell::forgetDeviceAlarmEntries(device); }
 
     void logDevice(DeviceIteminfo *device, int code) override
     {

@@ -39,6 +39,7 @@
 #include "parampageregistry.h"
 #include "program_device_models.h"
 #include "program_config.h"
+#include "program_alarms.h"
 #include "program_logs.h"
 #include "program_preview.h"
 #include "scalewidget.h"
@@ -291,8 +292,7 @@ void installProgramServices()
     // The device records report to the device list and the tree, and the
     // rights read channels and devices from them; both find the models
     // through their instances, so they work once the models exist.
-    static YdModelRecordEnv recordEnv;
-    DeviceRecordEnv::install(&recordEnv);
+    DeviceRecordEnv::install(programRecordEnv());
     static YdTreeRightsEnvironment rightsEnv;
     yd::comm::setTextLookup([](int n) { return languageText(n); });
     // The device table names each device's manufacturer by UI text.
@@ -302,6 +302,7 @@ void installProgramServices()
     // Every live wall gets its cells' hover control bar.
     YdVideoScreen::setControlsMaker([](YdVideoScreen *wall) { return new VideoControlBarManager(wall); });
     installProgramLogs();
+    installProgramAlarms();
     installProgramConfig();
     installProgramPreview();
     // Live pages get the view tree and the view tours; the tours have their

@@ -413,6 +413,17 @@ private:
         return m_devInfo[166] == 255 ? 256 : m_devInfo[166];
     }
 
+    static int hexDigit(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
     void onReport(const std::string &body)
     {
         Json::Value v;
@@ -420,7 +431,20 @@ private:
             return;
         const int kind = ydjson::int_or<int>(ydjson::at(v, "kind"), 0);
         std::string data;
-        if (kind == 189) {
+        if (v.isMember("hex")) {
+            // Binary reports (alarm messages) pass through byte for byte; a
+            // malformed hex text is dropped whole.
+            const std::string hex = ydjson::text_or(ydjson::at(v, "hex"));
+            if (hex.size() % 2)
+                return;
+            data.reserve(hex.size() / 2);
+            for (size_t i = 0; i < hex.size(); i += 2) {
+                const int hi = hexDigit(hex[i]), lo = hexDigit(hex[i + 1]);
+                if (hi < 0 || lo < 0)
+                    return;
+                data.push_back(char(hi * 16 + lo));
+            }
+        } else if (kind == 189) {
             std::vector<unsigned char> rec(616, 0);
             auto setBit = [&](int word0, int wordHigh, int ch) {
                 if (ch < 0 || ch > 255)

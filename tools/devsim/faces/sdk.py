@@ -32,6 +32,7 @@ from . import sdk_playback
 from . import sdk_remotetest
 from . import sdk_rights
 from . import sdk_talk
+from . import sdk_alarm
 from . import sdk_mobiledev
 from . import sdk_livecell
 from . import wire
@@ -394,6 +395,8 @@ class Face:
         cmd = msg.get('cmd')
         if cmd in sdk_talk.COMMANDS:
             return sdk_talk.command(self, msg)
+        if cmd in sdk_alarm.COMMANDS:
+            return sdk_alarm.command(self, msg)
         if cmd == 'stats':
             with self.lock:
                 out = dict(self.stats)

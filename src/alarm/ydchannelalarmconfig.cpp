@@ -1,0 +1,656 @@
+#include "ydchannelalarmconfig.h"
+
+#include "alarm_modelitem.h"
+#include "databasewrap.h"
+#include "dbevents.h"
+#include "language_text.h"
+#include "widgets_env.h"
+#include "yd_clock.h"
+#include "ydschedulemodel.h"
+#include "ydschedules.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QPointer>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QtEndian>
+
+bool configTableRecreated = false;
+
+namespace {
+
+const char kCreateTable[] =
+    "CREATE TABLE TChannelAlarmConfig(ID             INTEGER  PRIMARY KEY   AUTOINCREMENT, ChannelID      INTEGER, "
+    "TriggerCapture BLOB, TriggerRecord  BLOB, TriggerPopup   BLOB, TriggerSound   BLOB, AlarmType      INTEGER, "
+    "IntelligentBit BIGINT, AIFDAlarm      TEXT, AILPDAlarm     TEXT, AIBit          BIGINT, ScheduleID     TEXT, "
+    "isChannel      INTEGER, TriggerEmail   BLOB, AlarmLevel     TEXT,Checkbox       TEXT );";
+const char kSelect[] =
+    "SELECT ID, ChannelID, TriggerCapture, TriggerRecord, TriggerPopup, TriggerSound, AlarmType, IntelligentBit, "
+    "AIFDAlarm, AILPDAlarm, AIBit, ScheduleID, isChannel, TriggerEmail, AlarmLevel, Checkbox FROM TChannelAlarmConfig";
+const char kInsert[] =
+    "INSERT INTO TChannelAlarmConfig(ChannelID,TriggerCapture,TriggerRecord,TriggerPopup,TriggerSound,AlarmType,"
+    "IntelligentBit,AIFDAlarm,AILPDAlarm,AIBit,ScheduleID,isChannel,TriggerEmail,AlarmLevel,Checkbox)values(:ChannelID,"
+    ":TriggerCapture,:TriggerRecord,:TriggerPopup,:TriggerSound,:AlarmType,:IntelligentBit,:AIFDAlarm,:AILPDAlarm,:AIBit,"
+    ":ScheduleID,:isChannel,:TriggerEmail,:AlarmLevel,:Checkbox)";
+const char kUpdate[] =
+    "UPDATE TChannelAlarmConfig SET TriggerCapture = :TriggerCapture,TriggerRecord = :TriggerRecord,TriggerPopup = "
+    ":TriggerPopup,TriggerSound = :TriggerSound ,IntelligentBit = :IntelligentBit,AIFDAlarm = :AIFDAlarm,AILPDAlarm = "
+    ":AILPDAlarm,AIBit = :AIBit,ScheduleID = :ScheduleID, AlarmType = :AlarmType,TriggerEmail = :TriggerEmail, "
+    "AlarmLevel = :AlarmLevel,Checkbox = :Checkbox WHERE ID = :ID;";
+const char kDelete[] = "DELETE FROM TChannelAlarmConfig WHERE ChannelID = :ChannelID AND isChannel = :isChannel";
+
+// Columns of the old table that the new one keeps, in the new table's names.
+const char *const kCopiedColumns[] = {"ChannelID", "TriggerCapture", "TriggerRecord", "TriggerPopup", "TriggerSound",
+                                      "AlarmType", "IntelligentBit", "AIFDAlarm", "AILPDAlarm", "AIBit", "ScheduleID",
+                                      "TriggerEmail", "AlarmLevel", "Checkbox"};
+
+void logError(const QSqlQuery &q, const char *what = "sql errno:")
+{
+    qWarning() << what << q.lastError().text();
+}
+
+bool run(QSqlQuery &q, const QString &sql)
+{
+    if (q.exec(sql))
+        return true;
+    logError(q);
+    return false;
+}
+
+void bindRecord(QSqlQuery &q, const YdChannelAlarmConfig &r)
+{
+    q.bindValue(QStringLiteral(":TriggerCapture"), r.TriggerCapture.toBlob());
+    q.bindValue(QStringLiteral(":TriggerRecord"), r.TriggerRecord.toBlob());
+    q.bindValue(QStringLiteral(":TriggerPopup"), r.TriggerPopup.toBlob());
+    q.bindValue(QStringLiteral(":TriggerSound"), r.TriggerSound.toBlob());
+    q.bindValue(QStringLiteral(":AlarmType"), r.AlarmType);
+    q.bindValue(QStringLiteral(":IntelligentBit"), qint64(r.IntelligentBit));
+    q.bindValue(QStringLiteral(":AIFDAlarm"), r.AIFDAlarm);
+    q.bindValue(QStringLiteral(":AILPDAlarm"), r.AILPDAlarm);
+    q.bindValue(QStringLiteral(":AIBit"), qint64(r.AIBit));
+    q.bindValue(QStringLiteral(":ScheduleID"), joinIdList(r.ScheduleID));
+    q.bindValue(QStringLiteral(":TriggerEmail"), r.TriggerEmail.toBlob());
+    q.bindValue(QStringLiteral(":AlarmLevel"), joinByteList(r.AlarmLevel));
+    q.bindValue(QStringLiteral(":Checkbox"), joinByteList(r.Checkbox));
+}
+
+} // namespace
+
+// ---- sets and lists ----------------------------------------------------------------------------
+
+void AlarmKindSet::set(int kind, bool on)
+{
+    if (kind < 0 || kind >= 128)
+        return;
+    const quint64 bit = quint64(1) << (kind % 64);
+    if (on)
+        words[kind / 64] |= bit;
+    else
+        words[kind / 64] &= ~bit;
+}
+
+bool AlarmKindSet::has(int kind) const
+{
+    return kind >= 0 && kind < 128 && (words[kind / 64] >> (kind % 64)) & 1;
+}
+
+QByteArray AlarmKindSet::toBlob() const
+{
+    QByteArray b(16, '\0');
+    qToLittleEndian<quint64>(words[0], b.data());
+    qToLittleEndian<quint64>(words[1], b.data() + 8);
+    return b;
+}
+
+AlarmKindSet AlarmKindSet::fromBlob(const QByteArray &blob)
+{
+    QByteArray b = blob.left(16);
+    b.append(QByteArray(16 - b.size(), '\0'));
+    AlarmKindSet s;
+    s.words[0] = qFromLittleEndian<quint64>(b.constData());
+    s.words[1] = qFromLittleEndian<quint64>(b.constData() + 8);
+    return s;
+}
+
+QString joinIdList(const QVector<quint64> &ids)
+{
+    QStringList parts;
+    for (quint64 v : ids)
+        parts << QString::number(v);
+    return parts.join(QLatin1Char(','));
+}
+
+QString joinByteList(const QVector<quint8> &bytes)
+{
+    QStringList parts;
+    for (quint8 v : bytes)
+        parts << QString::number(v);
+    return parts.join(QLatin1Char(','));
+}
+
+QVector<quint64> parseScheduleIds(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    QVector<quint64> out;
+    out.reserve(kLinkedKinds);
+    for (int i = 0; i < kLinkedKinds; ++i) {
+        if (i < parts.size())
+            out.append(parts.at(i).toULongLong());
+        else
+            out.append(isAiAlarmKind(i) ? kScheduleAlways : kScheduleNever);
+    }
+    return out;
+}
+
+QVector<quint8> parseByteList(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    QVector<quint8> out;
+    out.reserve(kLinkedKinds);
+    for (int i = 0; i < kLinkedKinds; ++i)
+        out.append(i < parts.size() ? quint8(parts.at(i).toUInt()) : quint8(0));
+    return out;
+}
+
+int scheduleCellOf(const QDateTime &t)
+{
+    const int day = t.date().dayOfWeek() % 7; // Sunday 0
+    return day * 48 + 2 * t.time().hour() + (t.time().minute() >= 30 ? 1 : 0);
+}
+
+// ---- the record ----------------------------------------------------------------------------------
+
+YdChannelAlarmConfig::YdChannelAlarmConfig()
+{
+    fillDefaults();
+}
+
+YdChannelAlarmConfig::YdChannelAlarmConfig(quint64 id, bool channel)
+    : ChannelID(id)
+    , isChannel(channel)
+{
+    fillDefaults();
+}
+
+YdChannelAlarmConfig::YdChannelAlarmConfig(const YdChannelAlarmConfig &o)
+    : QObject()
+    , ID(o.ID)
+    , ChannelID(o.ChannelID)
+    , TriggerCapture(o.TriggerCapture)
+    , TriggerRecord(o.TriggerRecord)
+    , TriggerPopup(o.TriggerPopup)
+    , TriggerSound(o.TriggerSound)
+    , TriggerEmail(o.TriggerEmail)
+    , AlarmType(o.AlarmType)
+    , IntelligentBit(o.IntelligentBit)
+    , AIFDAlarm(o.AIFDAlarm)
+    , AILPDAlarm(o.AILPDAlarm)
+    , AIBit(o.AIBit)
+    , ScheduleID(o.ScheduleID)
+    , isChannel(o.isChannel)
+    , AlarmLevel(o.AlarmLevel)
+    , Checkbox(o.Checkbox)
+    , modified(o.modified)
+    , deviceName(o.deviceName)
+    , channelName(o.channelName)
+    , selected(o.selected)
+{
+}
+
+void YdChannelAlarmConfig::fillDefaults()
+{
+    for (int k = 0; k < kLinkedKinds; ++k) {
+        AlarmLevel.append(0);
+        Checkbox.append(1);
+        if (isAiAlarmKind(k)) {
+            TriggerCapture.set(k);
+            ScheduleID.append(kScheduleAlways);
+        } else if (k == 17) {
+            TriggerSound.set(k);
+            ScheduleID.append(kScheduleAlways);
+            if (AlarmEnv::instance()->emailOnConnectionLost())
+                TriggerEmail.set(k);
+        } else {
+            ScheduleID.append(kScheduleNever);
+        }
+    }
+}
+
+bool YdChannelAlarmConfig::isArmedNow(int kind) const
+{
+    QList<AlarmScheduleRecord *> templates;
+    if (YdScheduleModel *m = YdScheduleModel::current())
+        for (AlarmScheduleInfo *s : m->rows())
+            templates.append(s);
+    else
+        for (AlarmScheduleInfo *s : startupScheduleList())
+            templates.append(s);
+    return isArmedNow(kind, templates);
+}
+
+bool YdChannelAlarmConfig::isArmedNow(int kind, const QList<AlarmScheduleRecord *> &schedules) const
+{
+    if (kind < 0 || kind >= ScheduleID.size())
+        return false;
+    const quint64 s = ScheduleID.at(kind);
+    if (s == kScheduleAlways)
+        return true;
+    if (s == kScheduleNever)
+        return false;
+    const int cell = scheduleCellOf(yd::Clock::instance().now());
+    for (const AlarmScheduleRecord *r : schedules)
+        if (r && r->ID == s)
+            return r->halfHours[size_t(cell)] & 1;
+    return false;
+}
+
+QMap<ChannelConfigKey, YdChannelAlarmConfig *> &channelAlarmConfigMap()
+{
+    static QMap<ChannelConfigKey, YdChannelAlarmConfig *> map;
+    return map;
+}
+
+// ---- the table -------------------------------------------------------------------------------------
+
+YdChannelAlarmConfigTable::YdChannelAlarmConfigTable(ydChannelAlarm *cache)
+    : QObject(cache)
+    , m_cache(cache)
+{
+}
+
+QList<YdChannelAlarmConfig *> YdChannelAlarmConfigTable::readAll(ydDataBase *db, bool *ok)
+{
+    QList<YdChannelAlarmConfig *> out;
+    QSqlQuery q(db->database());
+    *ok = q.exec(QLatin1String(kSelect));
+    if (!*ok) {
+        logError(q);
+        return out;
+    }
+    while (q.next()) {
+        auto *r = new YdChannelAlarmConfig;
+        r->ID = q.value(0).toULongLong();
+        r->ChannelID = q.value(1).toULongLong();
+        r->TriggerCapture = AlarmKindSet::fromBlob(q.value(2).toByteArray());
+        r->TriggerRecord = AlarmKindSet::fromBlob(q.value(3).toByteArray());
+        r->TriggerPopup = AlarmKindSet::fromBlob(q.value(4).toByteArray());
+        r->TriggerSound = AlarmKindSet::fromBlob(q.value(5).toByteArray());
+        r->AlarmType = q.value(6).toInt();
+        r->IntelligentBit = q.value(7).toULongLong();
+        r->AIFDAlarm = q.value(8).toString();
+        r->AILPDAlarm = q.value(9).toString();
+        r->AIBit = q.value(10).toULongLong();
+        r->ScheduleID = parseScheduleIds(q.value(11).toString());
+        r->isChannel = q.value(12).toLongLong() != 0;
+        r->TriggerEmail = AlarmKindSet::fromBlob(q.value(13).toByteArray());
+        r->AlarmLevel = parseByteList(q.value(14).toString());
+        r->Checkbox = parseByteList(q.value(15).toString());
+        out.append(r);
+    }
+    return out;
+}
+
+void YdChannelAlarmConfigTable::loadAll(QObject *receiver)
+{
+    QPointer<QObject> to(receiver);
+    yddb::alarmDb()->postSql([this, to](ydDataBase *db) {
+        bool ok = false;
+        const QList<YdChannelAlarmConfig *> list = readAll(db, &ok);
+        if (!ok)
+            return;
+        if (!list.isEmpty())
+            emit m_cache->addChnConfig(list);
+        if (configTableRecreated && m_cache->hooks().allChannels) {
+            SqlTransaction t(db);
+            addDefaultConfigs(db, m_cache->hooks().allChannels());
+        }
+        if (to)
+            QCoreApplication::postEvent(to, new QDataBaseEvent(1061, 3, true, nullptr));
+    });
+}
+
+bool YdChannelAlarmConfigTable::writeRecords(ydDataBase *db, const QList<YdChannelAlarmConfig *> &records)
+{
+    bool ok = true;
+    if (!db)
+        return ok;
+    SqlTransaction t(db);
+    QSqlQuery q(db->database());
+    for (const YdChannelAlarmConfig *r : records) {
+        q.prepare(QLatin1String(kUpdate));
+        bindRecord(q, *r);
+        q.bindValue(QStringLiteral(":ID"), qint64(r->ID));
+        if (!q.exec()) {
+            logError(q);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+void YdChannelAlarmConfigTable::saveModified(const QList<YdChannelAlarmConfig *> &copies)
+{
+    yddb::alarmDb()->postSql([this, copies](ydDataBase *db) {
+        const bool ok = writeRecords(db, copies);
+        qDeleteAll(copies);
+        emit m_cache->ModifyChnConfigReq(ok);
+    });
+}
+
+void YdChannelAlarmConfigTable::deleteConfig(quint64 id, bool isChannel)
+{
+    yddb::alarmDb()->postSql([this, id, isChannel](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.prepare(QLatin1String(kDelete));
+        q.bindValue(QStringLiteral(":ChannelID"), qint64(id));
+        q.bindValue(QStringLiteral(":isChannel"), isChannel);
+        if (!q.exec()) {
+            logError(q);
+            return;
+        }
+        emit m_cache->delChnConfig({id}, isChannel);
+    });
+}
+
+void YdChannelAlarmConfigTable::deleteConfigsAsync(const QList<quint64> &ids, bool isChannel)
+{
+    yddb::alarmDb()->postSql([this, ids, isChannel](ydDataBase *db) {
+        {
+            SqlTransaction t(db);
+            QSqlQuery q(db->database());
+            for (quint64 id : ids) {
+                q.prepare(QLatin1String(kDelete));
+                q.bindValue(QStringLiteral(":ChannelID"), qint64(id));
+                q.bindValue(QStringLiteral(":isChannel"), isChannel);
+                if (!q.exec())
+                    logError(q);
+            }
+        }
+        emit m_cache->delChnConfig(ids, isChannel);
+    });
+}
+
+bool YdChannelAlarmConfigTable::insertChannelDefaults(const QList<AlarmChannelRef> &channels)
+{
+    return yddb::alarmDb()->sendSql([this, channels](ydDataBase *db) {
+        SqlTransaction t(db);
+        for (const AlarmChannelRef &c : channels)
+            delete insertDefaultConfig(db, c.channelId, true);
+    });
+}
+
+YdChannelAlarmConfig *YdChannelAlarmConfigTable::insertDefaultConfig(ydDataBase *db, quint64 id, bool isChannel)
+{
+    auto *r = new YdChannelAlarmConfig(id, isChannel);
+    QSqlQuery q(db->database());
+    q.prepare(QLatin1String(kInsert));
+    q.bindValue(QStringLiteral(":ChannelID"), qint64(id));
+    bindRecord(q, *r);
+    q.bindValue(QStringLiteral(":isChannel"), isChannel);
+    if (!q.exec()) {
+        logError(q);
+        delete r;
+        return nullptr;
+    }
+    r->ID = q.lastInsertId().toULongLong();
+    return r;
+}
+
+void YdChannelAlarmConfigTable::addDefaultConfigs(ydDataBase *db, const QList<AlarmChannelRef> &channels)
+{
+    QList<YdChannelAlarmConfig *> kept;
+    QList<quint64> devices;
+    for (const AlarmChannelRef &c : channels) {
+        if (!devices.contains(c.deviceId))
+            devices.append(c.deviceId);
+        if (YdChannelAlarmConfig *r = insertDefaultConfig(db, c.channelId, true))
+            kept.append(r);
+    }
+    for (quint64 d : qAsConst(devices))
+        if (YdChannelAlarmConfig *r = insertDefaultConfig(db, d, false))
+            kept.append(r);
+    if (!kept.isEmpty())
+        emit m_cache->addChnConfig(kept);
+}
+
+void YdChannelAlarmConfigTable::upgradeSchema(ydDataBase *db)
+{
+    QSqlQuery q(db->database());
+    if (!q.exec(QStringLiteral("SELECT isChannel FROM TChannelAlarmConfig"))) {
+        // A table from before device rows, or none at all: make it anew and
+        // keep the old rows as channel rows.
+        const bool hadOld = q.exec(QStringLiteral("ALTER TABLE TChannelAlarmConfig RENAME TO TChannelAlarmConfigOld"));
+        if (!q.exec(QLatin1String(kCreateTable))) {
+            logError(q, "create sql errno:");
+            return;
+        }
+        int copied = 0;
+        if (hadOld) {
+            QStringList oldColumns;
+            if (q.exec(QStringLiteral("PRAGMA table_info(TChannelAlarmConfigOld)")))
+                while (q.next())
+                    oldColumns << q.value(1).toString();
+            QStringList columns;
+            for (const char *c : kCopiedColumns)
+                for (const QString &o : qAsConst(oldColumns))
+                    if (o.compare(QLatin1String(c), Qt::CaseInsensitive) == 0)
+                        columns << QLatin1String(c);
+            if (columns.contains(QStringLiteral("ChannelID"))) {
+                const QString list = columns.join(QLatin1Char(','));
+                if (run(q, QStringLiteral("INSERT INTO TChannelAlarmConfig(%1,isChannel) SELECT %1,1 FROM "
+                                          "TChannelAlarmConfigOld ORDER BY ID")
+                                   .arg(list)))
+                    copied = q.numRowsAffected();
+            }
+            run(q, QStringLiteral("DROP TABLE TChannelAlarmConfigOld"));
+        }
+        // Only an empty new table needs every device's default rows; copied
+        // rows keep what the operator set, and channels without one get
+        // theirs after the first load.
+        if (copied <= 0)
+            configTableRecreated = true;
+    }
+
+    if (!q.exec(QStringLiteral("SELECT ScheduleID FROM TChannelAlarmConfig LIMIT 1")))
+        return;
+    if (q.next()) {
+        const int n = q.value(0).toString().split(QLatin1Char(',')).size();
+        if (n < kLinkedKinds) {
+            if (!q.exec(QStringLiteral("SELECT ID, TriggerCapture, ScheduleID FROM TChannelAlarmConfig")))
+                return;
+            struct Row {
+                qint64 id;
+                AlarmKindSet capture;
+                QVector<quint64> schedules;
+            };
+            QList<Row> rows;
+            while (q.next()) {
+                Row r{q.value(0).toLongLong(), AlarmKindSet::fromBlob(q.value(1).toByteArray()),
+                      parseScheduleIds(q.value(2).toString())};
+                for (int i = n; i < kLinkedKinds; ++i)
+                    if (isAiAlarmKind(i))
+                        r.capture.set(i);
+                rows.append(r);
+            }
+            QSqlQuery u(db->database());
+            for (const Row &r : qAsConst(rows)) {
+                u.prepare(QStringLiteral(
+                    "UPDATE TChannelAlarmConfig SET TriggerCapture = :TriggerCapture, ScheduleID = :ScheduleID where ID = :ID;"));
+                u.bindValue(QStringLiteral(":TriggerCapture"), r.capture.toBlob());
+                u.bindValue(QStringLiteral(":ScheduleID"), joinIdList(r.schedules));
+                u.bindValue(QStringLiteral(":ID"), r.id);
+                if (!u.exec())
+                    logError(u);
+            }
+        }
+    }
+    const std::pair<const char *, const char *> later[] = {
+        {"TriggerEmail", "BLOB"}, {"AlarmLevel", "TEXT"}, {"CheckBox", "TEXT"}};
+    for (const auto &c : later)
+        if (!q.exec(QStringLiteral("SELECT %1 FROM TChannelAlarmConfig").arg(QLatin1String(c.first))))
+            run(q, QStringLiteral("ALTER TABLE TChannelAlarmConfig ADD %1 %2")
+                       .arg(QLatin1String(c.first), QLatin1String(c.second)));
+}
+
+// ---- the cache -------------------------------------------------------------------------------------
+
+ydChannelAlarm::ydChannelAlarm(QObject *parent)
+    : QObject(parent)
+    , m_table(new YdChannelAlarmConfigTable(this))
+{
+    qRegisterMetaType<QList<YdChannelAlarmConfig *>>();
+    qRegisterMetaType<QList<YdChannelAlarmConfig *>>("YdChannelAlarmConfigObject");
+    // Under the name the signals are declared with: the typedef is not resolved.
+    qRegisterMetaType<QList<quint64>>("QList<quint64>");
+    connect(this, &ydChannelAlarm::addChnConfig, this, &ydChannelAlarm::addChnConfigRes);
+    connect(this, &ydChannelAlarm::delChnConfig, this, &ydChannelAlarm::delChnConfigRes);
+    connect(this, &ydChannelAlarm::ModifyChnConfigReq, this, &ydChannelAlarm::getDBnotify);
+    connect(this, &ydChannelAlarm::StopWaitreq, this, &ydChannelAlarm::StopWaitingRes, Qt::UniqueConnection);
+}
+
+ydChannelAlarm::~ydChannelAlarm() = default;
+
+void ydChannelAlarm::reload(QObject *receiver)
+{
+    m_table->loadAll(receiver);
+    auto *loaded = new QList<AlarmScheduleRecord *>;
+    YdAlarmScheduleTable().loadSchedules(loaded);
+    // Runs after the load on the same worker; the templates cross to the GUI
+    // thread with the queued call.
+    QPointer<ydChannelAlarm> self(this);
+    yddb::alarmDb()->postSql([self, loaded](ydDataBase *) {
+        if (!self || !QMetaObject::invokeMethod(self, [self, loaded] { self->takeLoadedSchedules(loaded); },
+                                                 Qt::QueuedConnection)) {
+            qDeleteAll(*loaded);
+            delete loaded;
+        }
+    });
+}
+
+void ydChannelAlarm::takeLoadedSchedules(QList<AlarmScheduleRecord *> *loaded)
+{
+    QList<AlarmScheduleInfo *> infos;
+    for (AlarmScheduleRecord *r : qAsConst(*loaded)) {
+        auto *s = new AlarmScheduleInfo;
+        static_cast<AlarmScheduleRecord &>(*s) = *r;
+        infos.append(s);
+    }
+    qDeleteAll(*loaded);
+    delete loaded;
+    // A model made before the load ended fills now; otherwise it takes the
+    // list when it is made.
+    if (YdScheduleModel *m = YdScheduleModel::current())
+        m->adoptLoaded(infos);
+    else
+        startupScheduleList().append(infos);
+    emit schedulesLoaded();
+}
+
+bool ydChannelAlarm::insertSchedule(AlarmScheduleRecord *schedule)
+{
+    return YdAlarmScheduleTable().addSchedule(schedule);
+}
+
+bool ydChannelAlarm::deleteSchedule(const AlarmScheduleRecord *schedule)
+{
+    return YdAlarmScheduleTable().removeSchedule(schedule->ID);
+}
+
+bool ydChannelAlarm::updateSchedule(const AlarmScheduleRecord *schedule)
+{
+    return YdAlarmScheduleTable().updateSchedule(schedule);
+}
+
+void ydChannelAlarm::createMissingConfigs(const QList<AlarmChannelRef> &channels)
+{
+    m_pendingChannels.clear();
+    const auto &map = channelAlarmConfigMap();
+    for (const AlarmChannelRef &c : channels)
+        if (!map.contains(ChannelConfigKey(c.channelId, true)))
+            m_pendingChannels.append(c);
+    if (m_pendingChannels.isEmpty())
+        return;
+    const QList<AlarmChannelRef> pending = m_pendingChannels;
+    yddb::alarmDb()->postSql([this, pending](ydDataBase *db) {
+        SqlTransaction t(db);
+        m_table->addDefaultConfigs(db, pending);
+    });
+}
+
+void ydChannelAlarm::saveModified()
+{
+    QList<YdChannelAlarmConfig *> copies;
+    const auto &map = channelAlarmConfigMap();
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        if (it.value()->modified)
+            copies.append(new YdChannelAlarmConfig(*it.value()));
+    m_table->saveModified(copies);
+}
+
+void ydChannelAlarm::resetSchedules(const QList<quint64> &scheduleIds)
+{
+    for (YdChannelAlarmConfig *r : qAsConst(channelAlarmConfigMap()))
+        for (quint64 &s : r->ScheduleID)
+            if (scheduleIds.contains(s)) {
+                s = kScheduleNever;
+                r->modified = true;
+            }
+    saveModified();
+    if (m_hooks.busy)
+        m_hooks.busy(35);
+}
+
+int ydChannelAlarm::countAlarmRecordChannels() const
+{
+    QSet<quint64> ids;
+    for (const YdChannelAlarmConfig *r : qAsConst(channelAlarmConfigMap())) {
+        if (r->TriggerRecord.isEmpty())
+            continue;
+        if (r->isChannel)
+            ids.insert(r->ChannelID);
+        else if (m_hooks.channelsOfDevice)
+            for (quint64 c : m_hooks.channelsOfDevice(r->ChannelID))
+                ids.insert(c);
+    }
+    return ids.size();
+}
+
+void ydChannelAlarm::getDBnotify(bool b)
+{
+    emit StopWaitreq();
+    if (b)
+        for (YdChannelAlarmConfig *r : qAsConst(channelAlarmConfigMap()))
+            r->modified = false;
+    WidgetsEnv::instance().toast(languageText(b ? 690 : 691), b, 3000);
+}
+
+void ydChannelAlarm::getSubDBnotify(bool) {}
+
+void ydChannelAlarm::addChnConfigRes(const QList<YdChannelAlarmConfig *> &chs)
+{
+    auto &map = channelAlarmConfigMap();
+    for (YdChannelAlarmConfig *r : chs) {
+        const ChannelConfigKey key(r->ChannelID, r->isChannel);
+        // A replaced record is not freed here: a page may still hold it.
+        map.insert(key, r);
+    }
+}
+
+void ydChannelAlarm::delChnConfigRes(const QList<quint64> &chIDs, bool isChannel)
+{
+    auto &map = channelAlarmConfigMap();
+    for (quint64 id : chIDs) {
+        YdChannelAlarmConfig *r = map.take(ChannelConfigKey(id, isChannel));
+        if (r)
+            r->deleteLater();
+    }
+}
+
+void ydChannelAlarm::StopWaitingRes()
+{
+    if (m_hooks.busy)
+        m_hooks.busy(0);
+}

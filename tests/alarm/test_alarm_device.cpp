@@ -1,0 +1,303 @@
+// The alarm road from a simulated device: the simulator sends binary alarm
+// messages in both layouts and HTTP alarm pushes, the device layer hands them
+// to the installed alarm handling, and the reports reach the GUI thread.
+#include "ydalarmhandling.h"
+#include "ydalarmkinds.h"
+#include "devmsgdistributor.h"
+
+#include "alarmenv.h"
+#include "databasewrap.h"
+#include "logenv.h"
+#include "ydalarmlogtable.h"
+#include "ydlog.h"
+
+#include "devevents.h"
+#include "devsim_process.h"
+#include "test_support.h"
+#include "yddev.h"
+#include "yddevregistry.h"
+#include "ydnet.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QFile>
+#include <QSqlQuery>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using yd::test::waitUntil;
+using namespace yd_alarm;
+
+namespace {
+
+// The device record's stand-in: it only notes a successful login.
+class LoginSink : public QObject {
+public:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::Type(DevEventType::LoginResult)) {
+            const QJsonObject o = QJsonDocument::fromJson(static_cast<QDevDataEvent *>(e)->payload()).object();
+            if (o.value("status").toString() == QLatin1String("success"))
+                loggedIn = true;
+            return true;
+        }
+        return QObject::event(e);
+    }
+    bool loggedIn = false;
+};
+
+class AlarmFromDevice : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { YdNetStandInSetRetryInterval(50); }
+
+    void SetUp() override
+    {
+        installAlarmHandling();
+        h = YdAlarmHandling::instance();
+        h->startWorker();
+        conn = QObject::connect(h, &YdAlarmHandling::processFinished, &guiReceiver, [this](quint64 dev, int type, QJsonObject j) {
+            if (dev != key)
+                return;
+            offGuiThread += QThread::currentThread() != qApp->thread();
+            if (type == 0)
+                for (const QJsonValue &v : j.value("alarm list").toArray())
+                    entries.push_back(v.toObject());
+            else
+                others.emplace_back(type, j);
+        });
+    }
+    void TearDown() override
+    {
+        if (dev) {
+            devBase *b = dev;
+            yd_dev_destroy(&b);
+        }
+        QObject::disconnect(conn);
+        h->postUnregisterDevice(key);
+        installAlarmHandling(false);
+        sim.stop();
+    }
+
+    bool loginTo(const QJsonObject &config)
+    {
+        const quint16 port = sim.startFace("sdk", config);
+        if (!port)
+            return false;
+        dev = yd_dev_create(0);
+        ydLoginParam p;
+        p.receiver = &sink;
+        p.json = QStringLiteral("{\"ip or id\": \"127.0.0.1\", \"port\": %1, \"user\": \"admin\", \"password\": \"admin\"}")
+                     .arg(port)
+                     .toUtf8();
+        p.deviceKey = key;
+        EXPECT_EQ(dev->login(p), 0);
+        return waitUntil([&] { return sink.loggedIn; });
+    }
+    QJsonObject alarm(const QJsonObject &args) { return sim.command("sdk", "alarm", args); }
+
+    // Waits until `n` entries have arrived and a little more could not.
+    bool waitEntries(size_t n) { return waitUntil([&] { return entries.size() >= n; }); }
+
+    static constexpr quint64 key = 900001;
+    yd::test::DevSimProcess sim;
+    LoginSink sink;
+    ydDev *dev = nullptr;
+    YdAlarmHandling *h = nullptr;
+    // Reports reach the test on the GUI thread, as they reach the distributor.
+    QObject guiReceiver;
+    QMetaObject::Connection conn;
+    std::vector<QJsonObject> entries;
+    std::vector<std::pair<int, QJsonObject>> others;
+    int offGuiThread = 0;
+};
+
+struct WireCase {
+    int code;
+    unsigned flags;
+};
+
+// Every message code, and code 251 with each flag that chooses a kind and
+// one that chooses none.
+std::vector<WireCase> wireCases()
+{
+    std::vector<WireCase> out;
+    int n = 0;
+    const int *codes = sdkAlarmCodes(&n);
+    for (int i = 0; i < n; ++i)
+        if (codes[i] != 251)
+            out.push_back({codes[i], 0});
+    for (unsigned f : {0x8u, 0x20u, 0x40u, 0x80u, 0x100u, 0x200u, 0x400u, 0x800u, 0x10u})
+        out.push_back({251, f});
+    return out;
+}
+
+TEST_F(AlarmFromDevice, SingleChannelMessagesOfEveryCodeReachTheGuiThreadAsStartsAndEnds)
+{
+    ASSERT_TRUE(loginTo({{"channels", 4}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
+    std::vector<QJsonObject> expected;
+    for (const auto &c : wireCases()) {
+        for (int state : {1, 0})
+            ASSERT_EQ(alarm({{"code", c.code}, {"channel", 2}, {"state", state}, {"flags", int(c.flags)}})
+                          .value("sent").toInt(), 1);
+        const int kind = sdkAlarmKind(c.code, c.flags);
+        if (kind < 0)
+            continue;
+        const QString k = QString::fromLatin1(alarmKindJsonKey(kind));
+        expected.push_back({{"channel", 2}, {k, 1}});
+        expected.push_back({{"channel", 2}, {k, 0}});
+    }
+    ASSERT_TRUE(waitEntries(expected.size())) << entries.size() << " of " << expected.size() << ", short "
+                                              << h->shortMessageCount();
+    // Nothing more comes: the last message was processed with the others.
+    ASSERT_EQ(alarm({{"code", 191}, {"channel", 3}, {"state", 1}}).value("sent").toInt(), 1);
+    ASSERT_TRUE(waitEntries(expected.size() + 1));
+    expected.push_back({{"channel", 3}, {"motion", 1}});
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(offGuiThread, 0);
+}
+
+TEST_F(AlarmFromDevice, MaskMessagesAndShortMessagesFromADeviceWithAlarmChannelMasks)
+{
+    // Bit 2 of byte 247 of the device information: the device sends masks.
+    ASSERT_TRUE(loginTo({{"channels", 40},
+                         {"device_info", QJsonObject{{"ChannelNum", 40}, {"u8", QJsonObject{{"247", 4}}}}}}));
+    const quint64 shortBefore = h->shortMessageCount();
+    // A message cut to the single-channel size is short for this device.
+    ASSERT_EQ(alarm({{"code", 192}, {"form", "mask"}, {"states", QJsonObject{{"1", 1}}}, {"size", 28}})
+                  .value("sent").toInt(), 1);
+    ASSERT_EQ(alarm({{"code", 192}, {"form", "mask"}, {"states", QJsonObject{{"0", 1}, {"35", 1}, {"39", 0}, {"40", 1}}}})
+                  .value("sent").toInt(), 1);
+    ASSERT_EQ(alarm({{"code", 251}, {"form", "mask"}, {"flags", 0x48}, {"states", QJsonObject{{"35", 1}}}})
+                  .value("sent").toInt(), 1);
+    ASSERT_TRUE(waitEntries(3));
+    EXPECT_EQ(entries, (std::vector<QJsonObject>{{{"channel", 0}, {"io", 1}},
+                                                 {{"channel", 35}, {"io", 1}},
+                                                 {{"channel", 35}, {"lcd", 1}}}));
+    EXPECT_EQ(h->shortMessageCount() - shortBefore, 1u);
+}
+
+TEST_F(AlarmFromDevice, HttpAlarmPushesReachTheGuiThreadWithTheirChannelStatus)
+{
+    ASSERT_TRUE(loginTo({{"channels", 2}, {"device_info", QJsonObject{{"ChannelNum", 2}}}}));
+    int channels = 0, analog = 0;
+    ASSERT_TRUE(dev->getChannelCounts(&channels, &analog));
+    const QString name = alarmChannelName(1, channels, analog, 0, dev->getDeviceType());
+    const QJsonObject push{
+        {"result", "success"},
+        {"data", QJsonObject{{"alarm_list",
+                              QJsonArray{QJsonObject{{"channel_alarm",
+                                                      QJsonArray{QJsonObject{{"channel", name},
+                                                                             {"motion_alarm", true},
+                                                                             {"alarm_state", QJsonArray{QJsonObject{{"int_subtype", "fireDetect"}}}},
+                                                                             {"camera_connect_status",
+                                                                              QJsonObject{{"connect_status", "Online"}}}}}}}}}}}};
+    ASSERT_EQ(sim.command("sdk", "http_alarm", {{"json", push}}).value("sent").toInt(), 1);
+    ASSERT_TRUE(waitEntries(1));
+    ASSERT_TRUE(waitUntil([&] { return !others.empty(); }));
+    EXPECT_EQ(entries[0], (QJsonObject{{"channel", 1}, {"motion", 1}, {"fireDetect", 1}}));
+    EXPECT_EQ(others[0].first, 1);
+    EXPECT_EQ(others[0].second,
+              (QJsonObject{{"channel status", QJsonArray{QJsonObject{{"online", -1}}, QJsonObject{{"online", 1}}}}}));
+    EXPECT_EQ(offGuiThread, 0);
+}
+
+TEST_F(AlarmFromDevice, ABurstOfMessagesLosesNoStartOrEnd)
+{
+    ASSERT_TRUE(loginTo({{"channels", 4}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
+    QJsonArray messages;
+    for (int ch = 0; ch < 4; ++ch)
+        for (int state : {1, 0})
+            messages.append(QJsonObject{{"code", 192}, {"channel", ch}, {"state", state}});
+    const int repeat = 50;
+    ASSERT_EQ(sim.command("sdk", "alarm_burst", {{"messages", messages}, {"repeat", repeat}}).value("sent").toInt(),
+              repeat * 8);
+    ASSERT_TRUE(waitEntries(size_t(repeat * 8))) << entries.size();
+    // Each channel alternates start and end, in the order sent.
+    int state[4] = {0, 0, 0, 0};
+    for (const QJsonObject &e : entries) {
+        const int ch = e.value("channel").toInt();
+        ASSERT_TRUE(ch >= 0 && ch < 4);
+        EXPECT_EQ(e.value("io").toInt(), 1 - state[ch]);
+        state[ch] = e.value("io").toInt();
+    }
+    EXPECT_EQ(entries.size(), size_t(repeat * 8));
+}
+
+// The alarm log as the program writes it: rows named by the test, their
+// statements built by the log writer.
+class LogRowEnv : public AlarmEnv {
+public:
+    AlarmLogStatement alarmLogStatement(int kind, const ydChannelData *, const QDateTime &time) override
+    {
+        LogChannel channel;
+        channel.id = 500;
+        channel.groupId = 50;
+        channel.deviceId = 5;
+        const LogStatement s = YdLog::instance()->buildAlarmLog(kind, channel, time);
+        return {s.sql, s.values};
+    }
+};
+
+TEST_F(AlarmFromDevice, AnAlarmFromTheSimulatorEndsAsAlarmLogRows)
+{
+    yd::test::TempDir dir;
+    const QString db = dir.file(QStringLiteral("Alarm.db"));
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + QStringLiteral("/sqldatabase/Alarm.db"), db));
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap *alarmDb = DataBaseWrap::instance(QStringLiteral("Alarm"));
+    alarmDb->setCreateKey(false);
+    alarmDb->open(db);
+    LogRowEnv env;
+    AlarmEnv::install(&env);
+
+    // The device record's part: each report's starts and ends become entries.
+    DevMsgDistributor distributor;
+    auto *record = reinterpret_cast<DeviceIteminfo *>(quintptr(0x5000));
+    auto *channel = reinterpret_cast<ydChannelData *>(quintptr(0x6000));
+    DistributorHooks &hooks = distributor.hooks();
+    hooks.deliver = [&](quint64 id, int type, const QJsonObject &json) {
+        if (id != key || type != 0)
+            return false;
+        const QDateTime time = QDateTime::fromString(json.value("alarm time").toString(), "yyyy-MM-dd hh:mm:ss");
+        for (const QJsonValue &v : json.value("alarm list").toArray()) {
+            const QJsonObject e = v.toObject();
+            for (auto it = e.begin(); it != e.end(); ++it)
+                if (it.key() != QLatin1String("channel"))
+                    distributor.pushAlarm(record, alarmKindForJsonKey(it.key()), e.value("channel").toInt(),
+                                          it.value().toInt(), time);
+        }
+        return true;
+    };
+    int listed = 0;
+    hooks.addAlarm = [&](DeviceIteminfo *device, const AlarmCacheEntry &entry) {
+        ++listed;
+        return alarm_modelitem(device, entry, channel).logStatement;
+    };
+    hooks.writeLog = [](const QList<AlarmLogStatement> &statements) {
+        QList<LogStatement> out;
+        for (const AlarmLogStatement &s : statements)
+            out.append({s.sql, s.values});
+        YdAlarmLogTable::postAlarmDbJob(out);
+    };
+
+    ASSERT_TRUE(loginTo({{"channels", 4}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
+    for (int state : {1, 0})
+        ASSERT_EQ(alarm({{"code", 191}, {"channel", 1}, {"state", state}}).value("sent").toInt(), 1);
+    ASSERT_TRUE(waitEntries(2));
+    ASSERT_TRUE(waitUntil([&] { return listed == 2; })) << "the batch timer hands them to the list";
+    int rows = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        alarmDb->sendSql({}); // flushes the batched rows
+        alarmDb->sendSql([&](ydDataBase *d) {
+            QSqlQuery q(d->database());
+            if (q.exec("SELECT count(*) FROM TAlarmLog WHERE GroupChannelID = 500 AND LogType = 3") && q.next())
+                rows = q.value(0).toInt();
+        });
+        return rows == 2;
+    })) << rows;
+    AlarmEnv::install(nullptr);
+    DataBaseWrap::release(QStringLiteral("Alarm"));
+}
+
+} // namespace

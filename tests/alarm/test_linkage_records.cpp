@@ -1,0 +1,389 @@
+// Alarm linkage records: the stored forms of kind sets and per-kind lists,
+// default records, arming by schedule on the injected clock, the schema
+// upgrade (old rows kept, short schedule lists padded, later columns added),
+// and loading, saving and deleting through the "Alarm" connection.
+#include "ydchannelalarmconfig.h"
+#include "ydschedulemodel.h"
+
+#include "alarmenv.h"
+#include "databasewrap.h"
+#include "dbevents.h"
+#include "test_support.h"
+#include "yd_clock.h"
+#include "ydschedules.h"
+
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using yd::test::waitUntil;
+
+namespace {
+
+bool isAi(int k)
+{
+    return (k >= 24 && k <= 35) || (k >= 49 && k <= 57);
+}
+
+TEST(LinkageRecordForms, KindSetsStoreSixteenLittleEndianBytes)
+{
+    AlarmKindSet s;
+    s.set(0);
+    EXPECT_EQ(s.toBlob(), QByteArray::fromHex("01000000000000000000000000000000"));
+    AlarmKindSet t;
+    t.set(57);
+    EXPECT_EQ(t.toBlob(), QByteArray::fromHex("00000000000000020000000000000000"));
+    AlarmKindSet u;
+    for (int k : {3, 63, 64, 100})
+        u.set(k);
+    const AlarmKindSet back = AlarmKindSet::fromBlob(u.toBlob());
+    EXPECT_EQ(back, u);
+    for (int k = 0; k < 128; ++k)
+        EXPECT_EQ(back.has(k), k == 3 || k == 63 || k == 64 || k == 100) << k;
+    // NULL, short and long blobs.
+    EXPECT_TRUE(AlarmKindSet::fromBlob(QByteArray()).isEmpty());
+    EXPECT_TRUE(AlarmKindSet::fromBlob(QByteArray::fromHex("01")).has(0));
+    EXPECT_EQ(AlarmKindSet::fromBlob(u.toBlob() + "xyz"), u);
+    u.set(3, false);
+    EXPECT_FALSE(u.has(3));
+}
+
+TEST(LinkageRecordForms, PerKindListsPadToFiftyEightEntries)
+{
+    QStringList thirty;
+    for (int i = 0; i < 30; ++i)
+        thirty << QString::number(i == 5 ? 7 : 1);
+    const QVector<quint64> ids = parseScheduleIds(thirty.join(","));
+    ASSERT_EQ(ids.size(), 58);
+    EXPECT_EQ(ids[5], 7u);
+    EXPECT_EQ(ids[29], 1u);
+    for (int k = 30; k < 58; ++k)
+        EXPECT_EQ(ids[k], isAi(k) ? 2u : 1u) << k;
+    EXPECT_EQ(ids[17], 1u);
+
+    const QVector<quint64> empty = parseScheduleIds(QString());
+    EXPECT_EQ(empty[0], 0u) << "an empty text is one empty part";
+    EXPECT_EQ(empty[1], 1u);
+    EXPECT_EQ(parseScheduleIds("x,3")[0], 0u);
+    EXPECT_EQ(joinIdList(parseScheduleIds(joinIdList(ids))), joinIdList(ids));
+
+    const QVector<quint8> levels = parseByteList("3,,2");
+    ASSERT_EQ(levels.size(), 58);
+    EXPECT_EQ(levels[0], 3);
+    EXPECT_EQ(levels[1], 0);
+    EXPECT_EQ(levels[2], 2);
+    EXPECT_EQ(levels[57], 0);
+    EXPECT_EQ(joinByteList({1, 0, 3}), "1,0,3");
+}
+
+class LinkageEnv : public AlarmEnv {
+public:
+    bool emailOnConnectionLost() const override { return email; }
+    bool email = false;
+};
+
+TEST(LinkageRecordForms, NewRecordsCaptureAiKindsAndSoundWhenTheConnectionIsLost)
+{
+    LinkageEnv env;
+    AlarmEnv::install(&env);
+    for (bool email : {false, true}) {
+        env.email = email;
+        YdChannelAlarmConfig r(42, false);
+        EXPECT_EQ(r.ChannelID, 42u);
+        EXPECT_FALSE(r.isChannel);
+        EXPECT_EQ(r.AIBit, 2047u);
+        ASSERT_EQ(r.ScheduleID.size(), 58);
+        for (int k = 0; k < 58; ++k) {
+            EXPECT_EQ(r.TriggerCapture.has(k), isAi(k)) << k;
+            EXPECT_EQ(r.TriggerSound.has(k), k == 17) << k;
+            EXPECT_EQ(r.TriggerEmail.has(k), email && k == 17) << k;
+            EXPECT_FALSE(r.TriggerRecord.has(k) || r.TriggerPopup.has(k)) << k;
+            EXPECT_EQ(r.ScheduleID[k], (isAi(k) || k == 17) ? 2u : 1u) << k;
+            EXPECT_EQ(r.AlarmLevel[k], 0);
+            EXPECT_EQ(r.Checkbox[k], 1);
+        }
+    }
+    AlarmEnv::install(nullptr);
+}
+
+TEST(LinkageRecordForms, ArmingFollowsTheScheduleCellOfThePresentHalfHour)
+{
+    struct Case {
+        QDateTime at;
+        int cell;
+    };
+    const Case cases[] = {
+        {QDateTime(QDate(2026, 12, 19), QTime(23, 45)), 335}, // Saturday
+        {QDateTime(QDate(2026, 12, 20), QTime(0, 10)), 0},    // Sunday
+        {QDateTime(QDate(2026, 12, 21), QTime(12, 30)), 73},  // Monday
+        {QDateTime(QDate(2026, 12, 21), QTime(12, 29)), 72},
+    };
+    YdChannelAlarmConfig r;
+    r.ScheduleID[0] = 9;
+    r.ScheduleID[1] = 2;
+    r.ScheduleID[2] = 1;
+    r.ScheduleID[3] = 10; // no such template
+    for (const auto &c : cases) {
+        EXPECT_EQ(scheduleCellOf(c.at), c.cell);
+        yd::ManualClock clock(c.at);
+        yd::ScopedClock scoped(clock);
+        AlarmScheduleRecord only;
+        only.ID = 9;
+        only.halfHours[size_t(c.cell)] = 1;
+        AlarmScheduleRecord others;
+        others.ID = 9;
+        others.halfHours.fill(1);
+        others.halfHours[size_t(c.cell)] = 0;
+        EXPECT_TRUE(r.isArmedNow(0, {&only})) << c.cell;
+        EXPECT_FALSE(r.isArmedNow(0, {&others})) << c.cell;
+        EXPECT_TRUE(r.isArmedNow(1, {})) << "always";
+        EXPECT_FALSE(r.isArmedNow(2, {&others})) << "never";
+        EXPECT_FALSE(r.isArmedNow(3, {&only})) << "unknown template";
+        EXPECT_FALSE(r.isArmedNow(58, {&only}));
+    }
+}
+
+// ---- the table on the "Alarm" connection ------------------------------------------------------
+
+class LinkageTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        configTableRecreated = false;
+        qDeleteAll(channelAlarmConfigMap());
+        channelAlarmConfigMap().clear();
+        DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Alarm"));
+        w->setCreateKey(false);
+        w->open(dir.file(QStringLiteral("Alarm.db")));
+        cache = std::make_unique<ydChannelAlarm>();
+    }
+    void TearDown() override
+    {
+        DataBaseWrap::release(QStringLiteral("Alarm"));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        cache.reset();
+        // A load also hands the schedule templates over.
+        qDeleteAll(startupScheduleList());
+        startupScheduleList().clear();
+        qDeleteAll(channelAlarmConfigMap());
+        channelAlarmConfigMap().clear();
+        configTableRecreated = false;
+    }
+    void exec(const QStringList &sqls)
+    {
+        ASSERT_TRUE(yddb::alarmDb()->sendSql([&](ydDataBase *db) {
+            for (const QString &s : sqls)
+                EXPECT_TRUE(db->exec(s)) << s.toStdString();
+        }));
+    }
+    // The rows of a query, each as its columns' values.
+    QList<QVariantList> rows(const QString &sql)
+    {
+        QList<QVariantList> out;
+        yddb::alarmDb()->sendSql([&](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+            while (q.next()) {
+                QVariantList r;
+                for (int i = 0; i < q.record().count(); ++i)
+                    r << q.value(i);
+                out << r;
+            }
+        });
+        return out;
+    }
+    void upgrade()
+    {
+        ASSERT_TRUE(yddb::alarmDb()->sendSql([](ydDataBase *db) { YdChannelAlarmConfigTable::upgradeSchema(db); }));
+    }
+    // Loads every row into the map and waits for the end-of-load event.
+    bool load()
+    {
+        struct Receiver : QObject {
+            bool done = false;
+            bool event(QEvent *e) override
+            {
+                if (e->type() == QEvent::Type(1061)) {
+                    done = static_cast<QDataBaseEvent *>(e)->status() == 3;
+                    return true;
+                }
+                return QObject::event(e);
+            }
+        } receiver;
+        cache->reload(&receiver);
+        return waitUntil([&] { return receiver.done; });
+    }
+    YdChannelAlarmConfig *record(quint64 id, bool isChannel = true)
+    {
+        return channelAlarmConfigMap().value(ChannelConfigKey(id, isChannel));
+    }
+
+    yd::test::TempDir dir;
+    std::unique_ptr<ydChannelAlarm> cache;
+};
+
+TEST_F(LinkageTable, AMissingTableIsCreatedAndEveryDeviceGetsDefaultRowsAtTheLoad)
+{
+    upgrade();
+    EXPECT_TRUE(configTableRecreated);
+    cache->hooks().allChannels = [] {
+        return QList<AlarmChannelRef>{{11, 1}, {12, 1}, {21, 2}};
+    };
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(waitUntil([&] { return channelAlarmConfigMap().size() == 5; }));
+    for (quint64 c : {11, 12, 21})
+        ASSERT_NE(record(c), nullptr) << c;
+    for (quint64 d : {1, 2})
+        ASSERT_NE(record(d, false), nullptr) << d;
+    EXPECT_GT(record(12)->ID, record(11)->ID);
+    EXPECT_EQ(rows("SELECT count(*) FROM TChannelAlarmConfig")[0][0].toInt(), 5);
+}
+
+TEST_F(LinkageTable, SchemaUpgradeKeepsTheRowsOfAnOldTable)
+{
+    // A table from before device rows and the later columns.
+    exec({"CREATE TABLE TChannelAlarmConfig(ID INTEGER PRIMARY KEY AUTOINCREMENT, ChannelID INTEGER, "
+          "TriggerCapture BLOB, TriggerRecord BLOB, TriggerPopup BLOB, TriggerSound BLOB, AlarmType INTEGER, "
+          "IntelligentBit BIGINT, AIFDAlarm TEXT, AILPDAlarm TEXT, AIBit BIGINT, ScheduleID TEXT)",
+          "INSERT INTO TChannelAlarmConfig(ChannelID, TriggerRecord, AlarmType, AIFDAlarm, AIBit, ScheduleID) "
+          "VALUES (31, x'01000000000000000000000000000000', 4, '3-4', 5, '2,7,1')",
+          "INSERT INTO TChannelAlarmConfig(ChannelID, TriggerPopup, ScheduleID) VALUES (32, x'02', '1')"});
+    upgrade();
+    EXPECT_FALSE(configTableRecreated) << "the kept rows are not overwritten by defaults";
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(waitUntil([&] { return channelAlarmConfigMap().size() == 2; }));
+    const YdChannelAlarmConfig *a = record(31);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->TriggerRecord.has(0));
+    EXPECT_EQ(a->AlarmType, 4);
+    EXPECT_EQ(a->AIFDAlarm, "3-4");
+    EXPECT_EQ(a->AIBit, 5u);
+    EXPECT_EQ(a->ScheduleID[1], 7u);
+    // The short schedule list was padded: AI kinds from entry 3 on are
+    // captured at all times, the others never armed.
+    for (int k = 3; k < 58; ++k) {
+        EXPECT_EQ(a->ScheduleID[k], isAi(k) ? 2u : 1u) << k;
+        EXPECT_EQ(a->TriggerCapture.has(k), isAi(k)) << k;
+    }
+    // The new columns read as nothing: no e-mail, level 0, unchecked.
+    EXPECT_TRUE(a->TriggerEmail.isEmpty());
+    for (int k = 0; k < 58; ++k) {
+        EXPECT_EQ(a->AlarmLevel[k], 0);
+        EXPECT_EQ(a->Checkbox[k], 0);
+    }
+    ASSERT_NE(record(32), nullptr);
+    EXPECT_TRUE(record(32)->TriggerPopup.has(1));
+    EXPECT_TRUE(rows("SELECT name FROM sqlite_master WHERE name = 'TChannelAlarmConfigOld'").isEmpty());
+    // A second upgrade changes nothing.
+    upgrade();
+    EXPECT_EQ(rows("SELECT count(*) FROM TChannelAlarmConfig")[0][0].toInt(), 2);
+}
+
+TEST_F(LinkageTable, LaterColumnsAreAddedToATableThatLacksThem)
+{
+    exec({"CREATE TABLE TChannelAlarmConfig(ID INTEGER PRIMARY KEY AUTOINCREMENT, ChannelID INTEGER, "
+          "TriggerCapture BLOB, TriggerRecord BLOB, TriggerPopup BLOB, TriggerSound BLOB, AlarmType INTEGER, "
+          "IntelligentBit BIGINT, AIFDAlarm TEXT, AILPDAlarm TEXT, AIBit BIGINT, ScheduleID TEXT, isChannel INTEGER)",
+          "INSERT INTO TChannelAlarmConfig(ChannelID, ScheduleID, isChannel) VALUES (5, '" +
+              QStringList(QVector<QString>(58, "1").toList()).join(",") + "', 0)"});
+    upgrade();
+    EXPECT_FALSE(configTableRecreated);
+    EXPECT_EQ(rows("SELECT TriggerEmail, AlarmLevel, CheckBox FROM TChannelAlarmConfig").size(), 1);
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(waitUntil([&] { return record(5, false) != nullptr; }));
+    // A full schedule list is left as it is: no capture added.
+    EXPECT_TRUE(record(5, false)->TriggerCapture.isEmpty());
+}
+
+TEST_F(LinkageTable, TheWorkerSavesTheRecordsAsTheyWereWhenTheSaveWasAsked)
+{
+    upgrade();
+    ASSERT_TRUE(cache->table()->insertChannelDefaults({{7, 1}, {8, 1}}));
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(waitUntil([&] { return channelAlarmConfigMap().size() == 2; }));
+    YdChannelAlarmConfig *r = record(7);
+    ASSERT_NE(r, nullptr);
+    QSignalSpy answer(cache.get(), &ydChannelAlarm::ModifyChnConfigReq);
+
+    // Hold the worker so that the page's next edit lands before the write.
+    QSemaphore hold;
+    yddb::alarmDb()->postSql([&](ydDataBase *) { hold.acquire(); });
+    r->TriggerRecord.set(0);
+    r->AlarmLevel[0] = 3;
+    r->AIFDAlarm = "1-2";
+    r->modified = true;
+    cache->saveModified();
+    r->AIFDAlarm = "edited after the save";
+    r->TriggerRecord.set(0, false);
+    hold.release();
+    ASSERT_TRUE(waitUntil([&] { return answer.size() == 1; }));
+    EXPECT_TRUE(answer[0][0].toBool());
+    const auto saved = rows("SELECT AIFDAlarm, TriggerRecord, AlarmLevel FROM TChannelAlarmConfig WHERE ChannelID = 7");
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0][0].toString(), "1-2");
+    EXPECT_TRUE(AlarmKindSet::fromBlob(saved[0][1].toByteArray()).has(0));
+    EXPECT_TRUE(saved[0][2].toString().startsWith("3,0,"));
+    // The answer cleared the flags; the unmodified record was not written.
+    EXPECT_TRUE(waitUntil([&] { return !r->modified; }));
+    EXPECT_EQ(rows("SELECT AIFDAlarm FROM TChannelAlarmConfig WHERE ChannelID = 8")[0][0].toString(), "");
+}
+
+TEST_F(LinkageTable, DeletedSchedulesAreNeverArmedAndSaved)
+{
+    upgrade();
+    ASSERT_TRUE(cache->table()->insertChannelDefaults({{7, 1}}));
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(waitUntil([&] { return record(7) != nullptr; }));
+    record(7)->ScheduleID[0] = 5;
+    record(7)->ScheduleID[1] = 6;
+    record(7)->ScheduleID[8] = 5;
+    int busy = -1;
+    cache->hooks().busy = [&](int s) { busy = s; };
+    QSignalSpy answer(cache.get(), &ydChannelAlarm::ModifyChnConfigReq);
+    cache->resetSchedules({5});
+    EXPECT_EQ(busy, 35);
+    EXPECT_EQ(record(7)->ScheduleID[0], 1u);
+    EXPECT_EQ(record(7)->ScheduleID[8], 1u);
+    EXPECT_EQ(record(7)->ScheduleID[1], 6u);
+    ASSERT_TRUE(waitUntil([&] { return answer.size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return busy == 0; })) << "the answer hides the busy indicator";
+    const QVector<quint64> stored =
+        parseScheduleIds(rows("SELECT ScheduleID FROM TChannelAlarmConfig WHERE ChannelID = 7")[0][0].toString());
+    EXPECT_EQ(stored[0], 1u);
+    EXPECT_EQ(stored[1], 6u);
+}
+
+TEST_F(LinkageTable, DeletesReachTheMapAndMissingRowsAreCreated)
+{
+    upgrade();
+    cache->createMissingConfigs({{7, 1}, {8, 1}, {9, 2}});
+    ASSERT_TRUE(waitUntil([&] { return channelAlarmConfigMap().size() == 5; }));
+    // Only what is missing is created again.
+    cache->createMissingConfigs({{7, 1}, {10, 2}});
+    ASSERT_TRUE(waitUntil([&] { return record(10) != nullptr; }));
+    EXPECT_EQ(rows("SELECT count(*) FROM TChannelAlarmConfig WHERE isChannel = 1")[0][0].toInt(), 4);
+
+    QSignalSpy deleted(cache.get(), &ydChannelAlarm::delChnConfig);
+    cache->table()->deleteConfigsAsync({7, 99}, true);
+    ASSERT_TRUE(waitUntil([&] { return deleted.size() == 1; }));
+    EXPECT_EQ(deleted[0][0].value<QList<quint64>>(), (QList<quint64>{7, 99}));
+    ASSERT_TRUE(waitUntil([&] { return record(7) == nullptr; }));
+    cache->table()->deleteConfig(2, false);
+    ASSERT_TRUE(waitUntil([&] { return record(2, false) == nullptr; }));
+    EXPECT_NE(record(8), nullptr);
+    EXPECT_EQ(rows("SELECT count(*) FROM TChannelAlarmConfig WHERE ChannelID IN (7, 2)")[0][0].toInt(), 0);
+
+    // Channels that record on alarm: channel rows and device rows' channels.
+    record(8)->TriggerRecord.set(0);
+    record(1, false)->TriggerRecord.set(1);
+    cache->hooks().channelsOfDevice = [](quint64 d) { return d == 1 ? QList<quint64>{7, 8, 20} : QList<quint64>{}; };
+    EXPECT_EQ(cache->countAlarmRecordChannels(), 3);
+}
+
+} // namespace
