@@ -149,6 +149,7 @@ void alarm_modelitem::setAlarmInfo(DeviceIteminfo *device, const AlarmCacheEntry
 
     if (kind == yd_alarm::KindDisk)
         state = 1;
+    // texts: 34 35 84 85 102 114 115 120 121 144 146 177 178 184 185 188 189 248 249 255 256 294 295 305 307 918 1131 1132 1331 1332 1720 1810 1811 1812 1813 1814 1815 1816 1817 1818 1819 1820 1821 2222 2487 2488 2489 2490 2491 2492 2493 2494 2676 2677 2679 2680 2723 2724 2725 2726 2727 2728
     text = textOf(stateTextId(kind, state));
 }
 
@@ -228,6 +229,7 @@ int alarm_modelitem::kindGroup() const
 
 QString alarm_modelitem::typeText() const
 {
+    // texts: 60 102 110 145 187 293 304 918 1314 1720 2060 2222 2675 2678
     return textOf(typeTextId(kind));
 }
 

@@ -378,6 +378,7 @@ void Widget_Playback_Optionl::setCodes(const QList<QPair<int, int>> &codeTexts)
 {
     m_record->clear();
     for (const auto &ct : codeTexts)
+        // texts: 1 14 49 132 186 782 783 1191 1311 1312 1313 2059
         m_record->addItem(languageText(ct.second), ct.first);
 }
 
