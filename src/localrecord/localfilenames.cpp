@@ -51,12 +51,6 @@ const TypeRow *typeRow(int code)
     return nullptr;
 }
 
-QString settingText(SettingEntry Model_Settings::*entry)
-{
-    Model_Settings *s = Model_Settings::instance();
-    return s ? read_setting_string(s->*entry) : QString();
-}
-
 int settingInt(SettingEntry Model_Settings::*entry, int fallback)
 {
     Model_Settings *s = Model_Settings::instance();

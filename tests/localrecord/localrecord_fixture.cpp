@@ -1,12 +1,17 @@
 #include "localrecord_fixture.h"
 
 #include "app_utils.h"
+#include "databasewrap.h"
+#include "dbevents.h"
+#include "ydrecordfileindex.h"
 #include "device_login_mode.h"
 #include "language_text.h"
 #include "model_msghelper.h"
 #include "widget_popup.h"
 
+#include <QFile>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace lrtest {
@@ -84,6 +89,53 @@ void LocalRecordTest::setProfile(int position, bool on) { record()->customerProf
 QString LocalRecordTest::lastToast() const
 {
     return s_helper && s_helper->popup() ? s_helper->popup()->messageText() : QString();
+}
+
+void LocalDbTest::SetUp()
+{
+    LocalRecordTest::SetUp();
+    YdLocalRecordFileInfoTable::forgetLastCreatedTable();
+    dbPath = dir.file("Local.db");
+    const QString tpl = yd::test::binDir() + "/sqldatabase/Local.db";
+    ASSERT_TRUE(QFile::copy(tpl, dbPath)) << tpl.toStdString();
+    QFile::setPermissions(dbPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
+    w->setCreateKey(false);
+    w->open(dbPath);
+}
+
+void LocalDbTest::TearDown()
+{
+    DataBaseWrap::release(QStringLiteral("Local"));
+    YdLocalRecordFileInfoTable::forgetLastCreatedTable();
+    LocalRecordTest::TearDown();
+}
+
+QVariant LocalDbTest::scalar(const QString &sql)
+{
+    QVariant v;
+    DataBaseWrap::instance(QStringLiteral("Local"))->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        if (q.exec(sql) && q.next())
+            v = q.value(0);
+    });
+    return v;
+}
+
+bool LocalDbTest::execLocal(const QString &sql)
+{
+    bool ok = false;
+    DataBaseWrap::instance(QStringLiteral("Local"))->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        ok = q.exec(sql);
+    });
+    return ok;
+}
+
+void EventSink::customEvent(QEvent *e)
+{
+    if (auto *ev = dynamic_cast<QLocalPbDataEvent *>(e))
+        got.append({int(e->type()), ev->id, ev->value});
 }
 
 } // namespace lrtest

@@ -6,7 +6,11 @@
 #include "model_settings.h"
 #include "test_support.h"
 
+#include <QEvent>
+#include <QList>
+#include <QObject>
 #include <QString>
+#include <QVariant>
 #include <gtest/gtest.h>
 
 namespace lrtest {
@@ -25,6 +29,31 @@ protected:
 
     yd::test::TempDir dir;
     QString pictureRoot, videoRoot;
+};
+
+// Local recording tests on a real "Local" database copied from the template.
+class LocalDbTest : public LocalRecordTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // One value of a query run on the "Local" thread; invalid when it failed.
+    QVariant scalar(const QString &sql);
+    bool execLocal(const QString &sql);
+    QString dbPath;
+};
+
+// Collects the local playback events posted to it.
+class EventSink : public QObject {
+public:
+    struct Got {
+        int type;
+        qint64 id;
+        int value;
+    };
+    QList<Got> got;
+
+protected:
+    void customEvent(QEvent *e) override;
 };
 
 } // namespace lrtest
