@@ -244,6 +244,8 @@ QString driveRoot(const QString &path)
 
 bool sameDrive(const QString &a, const QString &b)
 {
+    if (!a.startsWith(QLatin1Char('/')) || !b.startsWith(QLatin1Char('/')))
+        return false;
     quint64 da = 0, db = 0;
     if (!nearestExisting(a, &da, nullptr, nullptr) || !nearestExisting(b, &db, nullptr, nullptr))
         return false;
