@@ -252,6 +252,15 @@ bool sameDrive(const QString &a, const QString &b)
     return da == db;
 }
 
+bool fileGoneFromMountedDisk(const QString &filePath)
+{
+    const QFileInfo file(filePath);
+    if (file.exists() || file.isSymLink())
+        return false;
+    const QString recordFolder = QFileInfo(file.absolutePath()).absolutePath();
+    return QFileInfo(recordFolder).isDir();
+}
+
 } // namespace localdisk
 
 YdLocalDiskInfo *YdLocalDiskInfo::instance()

@@ -43,6 +43,10 @@ QString driveRoot(const QString &path);
 bool sameDrive(const QString &a, const QString &b);
 // The drive root of the system disk: "/".
 QString systemRoot();
+// A recorded file ("<record folder>/<day>/<name>") is gone from a disk that
+// is there: the file is missing but its record folder exists. A file of an
+// unmounted disk is not gone, and its index row stays.
+bool fileGoneFromMountedDisk(const QString &filePath);
 
 } // namespace localdisk
 

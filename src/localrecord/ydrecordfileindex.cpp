@@ -4,6 +4,7 @@
 #include "databasewrap.h"
 #include "date_text.h"
 #include "dbevents.h"
+#include "ydlocaldiskinfo.h"
 #include "ydlocalrecordfileinfotable.h"
 #include "yd_clock.h"
 
@@ -271,6 +272,21 @@ bool YdLocalRecordFileInfoTable::tableExists(const QString &name)
     return exists;
 }
 
+int YdLocalRecordFileInfoTable::rowCount(const QString &name)
+{
+    if (!isDayTableName(name))
+        return -1;
+    int count = -1;
+    localDb()->sendSql([&](ydDataBase *db) {
+        if (!db)
+            return;
+        QSqlQuery q(db->database());
+        if (q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(name)) && q.next())
+            count = q.value(0).toInt();
+    });
+    return count;
+}
+
 bool YdLocalRecordFileInfoTable::deleteFileRecords(const QString &name, const QList<qint64> &ids)
 {
     if (ids.isEmpty() || !isDayTableName(name) || !tableExists(name))
@@ -425,8 +441,11 @@ bool YdLocalRecordFileInfoTable::searchChannelFiles(quint64 channelId, const QDa
             q.bindValue(0, channelId);
             if (execLogged(q)) {
                 while (q.next()) {
-                    if (!QFileInfo::exists(q.value(3).toString())) {
-                        missing << q.value(0).toLongLong();
+                    const QString path = q.value(3).toString();
+                    if (!QFileInfo::exists(path)) {
+                        // The row of a file on an unmounted disk stays.
+                        if (localdisk::fileGoneFromMountedDisk(path))
+                            missing << q.value(0).toLongLong();
                         continue;
                     }
                     YdLocalRecordFileInfo *r = recordFromOldestRow(q);

@@ -42,6 +42,8 @@ public:
     void updateFileTimesBatch(const QList<RecordFileEntry *> &entries);
     void deleteFileRecord(const RecordFileEntry &entry);
     bool tableExists(const QString &name);
+    // Rows of a day table; -1 when it cannot be read.
+    int rowCount(const QString &name);
     bool deleteFileRecords(const QString &name, const QList<qint64> &ids);
     bool dropTable(const QString &name);
     // The oldest day table, and its unlocked rows oldest first when it has

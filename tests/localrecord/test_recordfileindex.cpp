@@ -240,6 +240,9 @@ TEST_F(RecordFileIndex, AChannelsFilesOfAnHourAreFoundAndVanishedFilesForgotten)
     row(file("d/20240315/open.rf"), 5, at(3, 15, 10, 10));
     row(file("d/20240315/other.rf"), 6, at(3, 15, 10, 20), at(3, 15, 10), at(3, 15, 10, 30), at(3, 15, 10, 30));
     row(dir.file("d/20240315/gone.rf"), 5, at(3, 15, 10, 40), at(3, 15, 10), at(3, 15, 10, 30), at(3, 15, 10, 30));
+    // On a disk that is not mounted now: its record folder is missing too.
+    row(dir.file("unplugged/localRecordFile/20240315/away.rf"), 5, at(3, 15, 10, 50), at(3, 15, 10), at(3, 15, 10, 30),
+        at(3, 15, 10, 30));
 
     EventSink sink;
     QList<YdLocalRecordFileInfo *> out;
@@ -251,7 +254,9 @@ TEST_F(RecordFileIndex, AChannelsFilesOfAnHourAreFoundAndVanishedFilesForgotten)
     EXPECT_EQ(sink.got.first().id, 5);
     EXPECT_EQ(paths(out), QStringList{"in.rf"});
     EXPECT_EQ(scalar("SELECT count(*) FROM TLocalRecordFileInfo_20240315 WHERE filePath LIKE '%gone.rf'").toInt(), 0);
-    EXPECT_EQ(scalar("SELECT count(*) FROM TLocalRecordFileInfo_20240315").toInt(), 4);
+    EXPECT_EQ(scalar("SELECT count(*) FROM TLocalRecordFileInfo_20240315 WHERE filePath LIKE '%away.rf'").toInt(), 1)
+        << "rows go only for files missing from a disk that is there";
+    EXPECT_EQ(scalar("SELECT count(*) FROM TLocalRecordFileInfo_20240315").toInt(), 5);
     qDeleteAll(out);
 }
 
