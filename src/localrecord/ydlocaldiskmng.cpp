@@ -128,7 +128,15 @@ void ydLocalDiskMng::start()
 {
     if (!m_worker)
         m_worker = new ydDiskWorkThreadWrap(this);
+    if (m_worker->isRunning())
+        return;
     m_worker->startWork(kIntervalMs, [this] { runDiskJob(); }, true);
+}
+
+void ydLocalDiskMng::stop()
+{
+    if (m_worker && m_worker->isRunning())
+        m_worker->exitThread();
 }
 
 QString ydLocalDiskMng::currentRecordPath() const

@@ -31,8 +31,11 @@ public:
     void setDiskModel(ydLocalRecDiskModel *model) { m_model = model; }
     void setFileManager(YdLocalRecordFileInfosMng *mng) { m_files = mng; }
 
-    // Starts the worker: a run at once, then every kIntervalMs.
+    // Starts the worker: a run at once, then every kIntervalMs (nothing
+    // when it runs already).
     void start();
+    // Stops the worker and waits for a run under way to end.
+    void stop();
     ydDiskWorkThreadWrap *worker() const { return m_worker; }
     // The path of the first current disk; callers hold diskListMutex.
     QString currentRecordPath() const;
