@@ -156,9 +156,11 @@ void ydLocalRecDiskModel::refreshHeaderCheckState()
 
 void ydLocalRecDiskModel::onCheckStateChange(int state)
 {
+    const QString placeholder = languageText(kPlaceholderText);
     beginResetModel();
     for (SavePathRow &r : m_rows)
-        r.checkState = state;
+        if (r.path != placeholder) // a folder not chosen yet is never ticked
+            r.checkState = state;
     endResetModel();
     emit CheckPathModify();
 }
@@ -186,17 +188,27 @@ void ydLocalRecDiskModel::refreshView()
 
 bool ydLocalRecDiskModel::applyRows()
 {
-    // Guard: the current disk may not change while channels record.
+    // Guard: the current disk may not change while channels record: not
+    // moved, not resized, not unticked, and no row ticked before it.
+    int current = -1, firstTicked = -1;
+    bool changed = false;
     for (int i = 0; i < m_records.size() && i < m_rows.size(); ++i) {
         const SavePathInfo &rec = m_records.at(i);
-        if (rec.status != SavePathInfo::Current)
-            continue;
+        if (rec.status == SavePathInfo::FolderWatch)
+            break;
         const SavePathRow &row = m_rows.at(i);
-        const bool changed = row.path != rec.path || row.reservedSize != rec.reservedSize || row.checkState != 2;
-        if (changed && LocalRecordHooks::get().recording()) {
-            diskToast(kRecordingText);
-            return false;
-        }
+        if (firstTicked < 0 && row.checkState == 2)
+            firstTicked = i;
+        if (rec.status != SavePathInfo::Current || current >= 0)
+            continue;
+        current = i;
+        changed = row.path != rec.path || row.reservedSize != rec.reservedSize || row.checkState != 2;
+    }
+    if (current >= 0 && firstTicked != current)
+        changed = true;
+    if (changed && LocalRecordHooks::get().recording()) {
+        diskToast(kRecordingText);
+        return false;
     }
     bool first = true;
     m_currentPath.clear();

@@ -156,13 +156,16 @@ TEST_F(RecordDiskModel, TheFirstTickedRowIsCurrentAndTicksAreSavedWithoutTheWatc
         QMutexLocker lock(&diskListMutex);
         m.SaveDiskChangeState();
     });
-    recording = true; // ticking an earlier row passes the guard: the current row itself is unchanged
+    recording = true; // a row ticked before the current disk would take its place
     tick(m, 0, 2);
+    EXPECT_EQ(lastToast(), "t1016");
+    EXPECT_EQ(saved(), (QStringList{a + ":0", b + ":2", c + ":1"}));
+    recording = false;
+    m.SaveDiskChangeState();
     EXPECT_EQ(saved(), (QStringList{a + ":2", b + ":1", c + ":1"}));
     EXPECT_EQ(m.currentPath(), a);
     ASSERT_FALSE(header.isEmpty());
     EXPECT_EQ(header.last().at(0).toInt(), 2);
-    recording = false;
     tick(m, 0, 0);
     EXPECT_EQ(saved(), (QStringList{a + ":0", b + ":2", c + ":1"}));
     EXPECT_EQ(header.last().at(0).toInt(), 1);
@@ -203,9 +206,15 @@ TEST_F(RecordDiskModel, TheCurrentDiskCannotChangeWhileChannelsRecord)
     EXPECT_EQ(m.currentPath(), b);
 }
 
-TEST_F(RecordDiskModel, ThePlaceholderFolderCannotBeTickedAloneButTickAllTicksIt)
+TEST_F(RecordDiskModel, ThePlaceholderFolderIsNeverTickedNotEvenByTickAll)
 {
     LocalRecordHooks::get().customRecordPathEnabled = [] { return true; };
+    save({{dir.file("a/"), 0, 1, "0.001", true, ""}});
+    LocalRecordHooks::get().customRecordPathEnabled = [] { return true; };
+    ydLocalRecDiskModel withFolder;
+    EXPECT_EQ(rowPaths(withFolder), QStringList{dir.file("a/")}) << "a saved chosen folder takes the placeholder's place";
+    Model_Settings::qsettings()->remove("LocalRecordSaveMng");
+
     ydLocalRecDiskModel m;
     ASSERT_EQ(rowPaths(m), QStringList{"t3292"});
     QSignalSpy modified(&m, &ydLocalRecDiskModel::CheckPathModify);
@@ -214,12 +223,7 @@ TEST_F(RecordDiskModel, ThePlaceholderFolderCannotBeTickedAloneButTickAllTicksIt
     EXPECT_EQ(modified.count(), 0);
     m.onCheckStateChange(2);
     EXPECT_EQ(modified.count(), 1);
-    EXPECT_EQ(m.data(m.index(0, 0), Qt::CheckStateRole).toInt(), 2);
-
-    // A saved chosen folder takes its place.
-    save({{dir.file("mine/"), 1, 0, "0.000", true, ""}});
-    ydLocalRecDiskModel again;
-    EXPECT_EQ(rowPaths(again), QStringList{dir.file("mine/")});
+    EXPECT_EQ(m.data(m.index(0, 0), Qt::CheckStateRole).toInt(), 0);
 }
 
 TEST_F(RecordDiskModel, MountedDisksAreListedMeasuredAndAnUnmountedOneStaysSaved)
