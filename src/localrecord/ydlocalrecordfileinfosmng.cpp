@@ -7,6 +7,7 @@
 #include "ydrecordfileindex.h"
 #include "yd_clock.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 RecordChannel recordChannelOf(const ydChannelData *channel)
@@ -78,8 +79,11 @@ void YdLocalRecordFileInfosMng::finish(quint64 channelId, const QDateTime &start
         else
             m_pendingUpdates.append(new RecordFileEntry(e));
     } else {
-        // Too small to play, or gone: the row goes, the file is left alone.
+        // Too small to play, or gone: the row goes, and a small file with it
+        // (a regular file, never what a link points to).
         table.deleteFileRecord(e);
+        if (file.isFile() && !file.isSymLink())
+            QFile::remove(e.filePath);
     }
 }
 

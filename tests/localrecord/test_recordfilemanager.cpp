@@ -8,6 +8,7 @@
 #include "ydrecordfileindex.h"
 #include "yd_clock.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <memory>
 
@@ -84,9 +85,16 @@ TEST_F(RecordFileManager, AClosedFileKeepsItsRowOnlyAbove100KiB)
         EXPECT_EQ(count, c.keeps ? 1 : 0) << c.bytes;
         if (c.keeps)
             EXPECT_EQ(times(r->id), "20240315 09:00:01|20240315 09:30:00|20240315 09:00:00");
-        EXPECT_EQ(QFileInfo::exists(path), c.onDisk) << "the file itself is never removed here";
+        EXPECT_EQ(QFileInfo::exists(path), c.keeps) << c.bytes << ": a file too small to keep goes with its row";
     }
     EXPECT_EQ(mng.openCount(), 0);
+    // A link in the day folder loses its row, but what it points to stays.
+    const QString target = dir.write("elsewhere/small.rf", "x");
+    ASSERT_TRUE(QFile::link(target, dir.file("d/20240315/link.rf")));
+    auto link = open(21, dir.file("d/20240315/link.rf"));
+    mng.finishRecordingFileNow(21, kStart, kEnd);
+    EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_EQ(scalar(QString("SELECT count(*) FROM TLocalRecordFileInfo_20240315 WHERE ID = %1").arg(link->id)).toInt(), 0);
 }
 
 TEST_F(RecordFileManager, DeferredTimesWaitForTheFlushAndASecondFileReplacesTheFirst)
