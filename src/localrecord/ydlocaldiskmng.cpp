@@ -152,7 +152,7 @@ void ydLocalDiskMng::runDiskJob()
     ydLocalRecDiskModel *m = model();
     QStringList fullRoots;
     QString fullFolder, newPath;
-    bool overwriteDue = false, retentionDue = false, allFull = false;
+    bool overwriteDue = false, retentionDue = false, allFull = false, recording = false;
     int keep = 0;
     {
         QMutexLocker lock(&diskListMutex);
@@ -197,10 +197,15 @@ void ydLocalDiskMng::runDiskJob()
                                 m_retentionFiles.first()->saveTime.date().addDays(keep) < today());
             }
         }
-        const bool recording = LocalRecordHooks::get().recording();
+        recording = LocalRecordHooks::get().recording();
         m->recordingActive = recording;
-        emit m->SendRecordStatus(recording);
     }
+    // Told once the lock is released: a receiver on this thread may take it.
+    if (m_sizesChanged) {
+        m_sizesChanged = false;
+        emit m->UpdataFreesize();
+    }
+    emit m->SendRecordStatus(recording);
     if (overwriteDue) {
         if (!delOldVideoFile(m_overwriteFiles, m_overwriteIds, m_overwriteTable, m_allUnlocked))
             emit diskPathChange(newPath);
@@ -290,8 +295,7 @@ bool ydLocalDiskMng::refreshDiskSpace()
             }
         }
     }
-    if (sizesChanged)
-        emit model()->UpdataFreesize();
+    m_sizesChanged = m_sizesChanged || sizesChanged;
     return currentLost;
 }
 

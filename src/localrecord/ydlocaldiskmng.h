@@ -78,6 +78,7 @@ private:
     bool m_allUnlocked = true;
     int m_refreshCounter = 0;
     bool m_stopAnnounced = false;
+    bool m_sizesChanged = false; // UpdataFreesize is due once the lock is released
     // The record folders of the disks, taken at the start of each run.
     QStringList m_recordRoots;
 };

@@ -168,6 +168,16 @@ TEST_F(DiskJob, RecordingMovesToTheStandbyDiskWhenTheCurrentOneReachesItsReserve
         EXPECT_EQ(job->currentRecordPath(), b + "/localRecordFile/");
     }
     EXPECT_EQ(rows("20240320"), 1) << "nothing is removed while a disk has room";
+
+    // Stored free sizes follow every third run, and the table's rows with them.
+    QSignalSpy sizes(model.get(), &ydLocalRecDiskModel::UpdataFreesize);
+    recording(b + "/localRecordFile/20240320/y.rf", 10, on(20, 12));
+    for (int run = 0; run < 3; ++run)
+        job->runDiskJob();
+    EXPECT_EQ(sizes.count(), 1);
+    quint64 total = 0, free = 0;
+    ASSERT_TRUE(YdLocalDiskInfo::instance()->getDiskSpaceMB(b + "/", total, free));
+    EXPECT_EQ(model->data(model->index(1, 4)).toString(), QString::number(double(free) / 1024, 'f', 3));
 }
 
 TEST_F(DiskJob, WhenEveryDiskIsFullTheOldestUnlockedFilesGoOnePerRecordingChannel)
