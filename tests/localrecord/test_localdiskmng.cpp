@@ -258,6 +258,35 @@ TEST_F(DiskJob, AnEmptiedDayIsDroppedWithItsFolderButNeverToday)
     EXPECT_EQ(moves.first().at(0).toString(), "");
 }
 
+TEST_F(DiskJob, FullDisksWithAKeepPeriodLoseOnlyFilesPastItAndRecordingStops)
+{
+    LR_RUN_IN_MOUNT_NAMESPACE();
+    const QString a = dir.file("a");
+    if (!mountOrSkip(a, 120))
+        GTEST_SKIP() << "mounting refused: " << skipReason.toStdString();
+    useOwnMounts();
+    const QString root = a + "/localRecordFile/";
+    saveDisks({{root, 2, 110, false, a + "/"}});
+    set(settings()->localRecordOverwriteIndex, 5);
+    recording(root + "20240310/old.rf", 1, on(10, 9));
+    recording(root + "20240313/young.rf", 6, on(13, 9));
+    recording(root + "20240313/young2.rf", 6, on(13, 10));
+    makeJob();
+    QSignalSpy moves(job.get(), &ydLocalDiskMng::diskPathChange);
+    clock.setWall(QDateTime(QDate(2024, 3, 14), QTime(23, 0)));
+    job->runDiskJob();
+    EXPECT_EQ(moves.count(), 0) << "while the oldest file is younger nothing goes and nothing is said";
+    EXPECT_TRUE(QFileInfo::exists(root + "20240310/old.rf"));
+
+    clock.setWall(QDateTime(QDate(2024, 3, 15), QTime(0, 1)));
+    job->runDiskJob();
+    EXPECT_FALSE(QFileInfo::exists(root + "20240310/old.rf"));
+    EXPECT_TRUE(QFileInfo::exists(root + "20240313/young.rf"));
+    ASSERT_EQ(moves.count(), 1);
+    EXPECT_EQ(moves.first().at(0).toString(), "") << "recording stops in the same run";
+    EXPECT_FALSE(YdLocalRecordFileInfoTable().tableExists("TLocalRecordFileInfo_20240310"));
+}
+
 TEST_F(DiskJob, RetentionRemovesFilesPastTheirDaysAndKeepsRowsOfAnUnmountedDisk)
 {
     const QString root = dir.file("rec/");
