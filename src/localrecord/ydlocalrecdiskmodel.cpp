@@ -20,6 +20,8 @@ const char *const kGroup = "LocalRecordSaveMng";
 const char *const kRecordFolder = "localRecordFile/";
 constexpr int kPlaceholderText = 3292, kPlaceholderRefusedText = 3293, kInUseText = 1015, kRecordingText = 1016;
 const int kHeaderTexts[] = {0, 106, 1010, 1012, 1013, 1014, 2112, 1064};
+// A reserve in GiB with three decimals needs far less; the saved text is outside text.
+constexpr int kMaxRetainTextLength = 24;
 
 void diskToast(int text)
 {
@@ -284,7 +286,7 @@ void ydLocalRecDiskModel::readSavedDisks()
         rec.status = ok && status >= SavePathInfo::Unused && status <= SavePathInfo::Current ? int(status) : 0;
         const qint64 reserve = s->value(QStringLiteral("reservedSize"), kDefaultReserveMB).toLongLong(&ok);
         rec.reservedSize = ok && reserve >= 0 && reserve < (qint64(1) << 40) ? reserve : kDefaultReserveMB;
-        rec.retainSize = s->value(QStringLiteral("retainSize"), 3).toString();
+        rec.retainSize = s->value(QStringLiteral("retainSize"), 3).toString().left(kMaxRetainTextLength);
         if (!rec.custom) {
             // A disk is known by its mount point; a path without one is damaged.
             rec.mountRoot = s->value(QStringLiteral("mountPoint")).toString();
