@@ -97,7 +97,7 @@ TEST_F(RecordDiskModel, SavedDisksComeBackWithDefaultsAndDamagedEntriesAreLeftOu
         {a, 2, QVariant(), QVariant(), true, ""},         // no reserve saved: 3072 and "3"
         {b, 1, 100, "0.098", true, ""},
         {"relative/localRecordFile/", 1, 3072, "3.000", false, ""},   // damaged: no absolute path
-        {"/mnt/x/localRecordFile/", 9, -5, "x", false, "/mnt/x/"},   // status and reserve out of range
+        {"/mnt/x/localRecordFile/", 9, -5, QString(5000, '9'), false, "/mnt/x/"}, // out of range, text too long
     });
     ydLocalRecDiskModel m;
     QMutexLocker lock(&diskListMutex);
@@ -108,6 +108,7 @@ TEST_F(RecordDiskModel, SavedDisksComeBackWithDefaultsAndDamagedEntriesAreLeftOu
     EXPECT_EQ(m.records()[2].path, "/mnt/x/localRecordFile/");
     EXPECT_EQ(m.records()[2].status, 0);
     EXPECT_EQ(m.records()[2].reservedSize, 3072);
+    EXPECT_LE(m.records()[2].retainSize.size(), 24);
     EXPECT_TRUE(m.records()[2].offline);
     EXPECT_EQ(m.records()[3].status, SavePathInfo::FolderWatch);
     EXPECT_EQ(m.records()[3].path, pictureRoot);
