@@ -424,11 +424,20 @@ TEST_F(DiskJob, TheWorkerRunsTheJobAtOnceAndReportsTheRecordingState)
         return true;
     };
     makeJob();
-    QSignalSpy status(model.get(), &ydLocalRecDiskModel::SendRecordStatus);
+    // Emitted on the worker: counted there, read here.
+    std::atomic<int> reports{0}, recordingReports{0};
+    QObject::connect(model.get(), &ydLocalRecDiskModel::SendRecordStatus, model.get(),
+                     [&](bool on) {
+                         ++reports;
+                         if (on)
+                             ++recordingReports;
+                     },
+                     Qt::DirectConnection);
     job->start();
-    ASSERT_TRUE(waitUntil([&] { return status.count() >= 1; }));
-    EXPECT_TRUE(status.first().at(0).toBool());
-    job->worker()->exitThread();
+    ASSERT_TRUE(waitUntil([&] { return reports.load() >= 1; }));
+    EXPECT_EQ(recordingReports.load(), reports.load());
+    job->stop();
+    EXPECT_FALSE(job->worker()->isRunning());
     EXPECT_EQ(askedWithoutDiskLock.load(), 0);
     QMutexLocker l(&diskListMutex);
     EXPECT_TRUE(model->recordingActive);
