@@ -2,7 +2,8 @@
 
 #include "configenv.h"
 #include "language_text.h"
-#include "localrecordranges.h"
+#include "ydlocaldiskinfo.h"
+#include "ydlocalrecdiskmodel.h"
 #include "model_msghelper.h"
 #include "skin_paths.h"
 
@@ -28,14 +29,14 @@ void failRecordEdit(int text)
 }
 } // namespace
 
-ydModifyLocalRecConfigWidget::ydModifyLocalRecConfigWidget(LocalRecDiskEntry *entry, QWidget *parent)
+ydModifyLocalRecConfigWidget::ydModifyLocalRecConfigWidget(SavePathRow *entry, QWidget *parent)
     : Widget_DialogBase(parent), m_entry(entry)
 {
     setMinimumSize(400, 300);
     m_pathEdit = new QLineEdit(entry->path, this);
     m_pathEdit->setReadOnly(true);
     m_pathEdit->setMinimumHeight(35);
-    m_sizeEdit = new QLineEdit(entry->reservedText, this);
+    m_sizeEdit = new QLineEdit(entry->retainSize, this);
     m_sizeEdit->setMinimumHeight(35);
     m_sizeLabel = new QLabel(languageText(1014), this);
     m_pathLabel = new QLabel(languageText(1010), this);
@@ -67,7 +68,7 @@ ydModifyLocalRecConfigWidget::ydModifyLocalRecConfigWidget(LocalRecDiskEntry *en
     column->addLayout(pathRow);
     column->addLayout(buttons);
     column->addStretch();
-    if (entry->customFolder) {
+    if (entry->custom) {
         m_sizeLabel->hide();
         m_sizeEdit->hide();
     }
@@ -86,7 +87,8 @@ void ydModifyLocalRecConfigWidget::onBrowsePath()
     const QString chosen = ConfigEnv::instance()->chooseFolderOnly(this, start);
     if (chosen.isEmpty())
         return;
-    if (!m_entry->customFolder && chosen.left(1) != start.left(1)) {
+    // A disk's folder stays on that disk's filesystem.
+    if (!m_entry->custom && !localdisk::sameDrive(chosen, m_entry->path)) {
         failRecordEdit(kOtherDriveText);
         return;
     }
@@ -95,21 +97,21 @@ void ydModifyLocalRecConfigWidget::onBrowsePath()
 
 void ydModifyLocalRecConfigWidget::onSave()
 {
-    if (m_entry->customFolder) {
+    if (m_entry->custom) {
         m_entry->path = m_pathEdit->text();
         emit doneRequest(1, nullptr);
         return;
     }
     bool ok = false;
     const double gib = m_sizeEdit->text().toDouble(&ok);
-    const double minimum = m_entry->systemDrive ? kSystemDriveMinGiB : 0;
+    const double minimum = m_entry->isSystemDrive ? kSystemDriveMinGiB : 0;
     // "nan" parses as a number but compares as neither small nor large.
-    if (!ok || !std::isfinite(gib) || gib < minimum || gib > double(m_entry->totalSize) / 1024.0) {
+    if (!ok || !std::isfinite(gib) || gib < minimum || gib > double(m_entry->totalSizeMB) / 1024.0) {
         failRecordEdit(kBadSizeText);
         return;
     }
-    m_entry->reservedText = QString::number(gib, 'f', 3);
-    m_entry->reservedSize = quint64(gib * 1024);
+    m_entry->retainSize = QString::number(gib, 'f', 3);
+    m_entry->reservedSize = qint64(gib * 1024);
     m_entry->path = m_pathEdit->text();
     emit doneRequest(1, nullptr);
 }

@@ -5,7 +5,7 @@
 
 #include "widget_dialogbase.h"
 
-struct LocalRecDiskEntry;
+struct SavePathRow;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,7 +14,7 @@ class QToolButton;
 class ydModifyLocalRecConfigWidget : public Widget_DialogBase {
     Q_OBJECT
 public:
-    explicit ydModifyLocalRecConfigWidget(LocalRecDiskEntry *entry, QWidget *parent = nullptr);
+    explicit ydModifyLocalRecConfigWidget(SavePathRow *entry, QWidget *parent = nullptr);
 
     QLineEdit *m_pathEdit, *m_sizeEdit;
     QLabel *m_sizeLabel, *m_pathLabel;
@@ -27,5 +27,5 @@ public slots:
     void onSave();
 
 private:
-    LocalRecDiskEntry *m_entry;
+    SavePathRow *m_entry;
 };

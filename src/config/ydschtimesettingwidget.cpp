@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-ydSchTimeItem::ydSchTimeItem(int row, const SchTimeRange &range, bool checked, QWidget *parent)
+ydSchTimeItem::ydSchTimeItem(int row, const TimeSegment &range, bool checked, QWidget *parent)
     : QWidget(parent), m_row(row), m_initial(range), m_initialChecked(checked)
 {
     auto *l = new QHBoxLayout(this);
@@ -33,11 +33,11 @@ ydSchTimeItem::ydSchTimeItem(int row, const SchTimeRange &range, bool checked, Q
     l->addWidget(m_end);
 }
 
-SchTimeRange ydSchTimeItem::timeRange() const { return {m_begin->time(), m_end->time()}; }
+TimeSegment ydSchTimeItem::timeRange() const { return {m_begin->time(), m_end->time()}; }
 
 bool ydSchTimeItem::isChecked() const { return m_check->isChecked(); }
 
-ydSchTimeSettingWidget::ydSchTimeSettingWidget(int day, const QList<SchTimeRange> &ranges, QWidget *parent)
+ydSchTimeSettingWidget::ydSchTimeSettingWidget(int day, const QList<TimeSegment> &ranges, QWidget *parent)
     : Widget_DialogBase(parent), m_day(day), timeRanges(ranges)
 {
     auto *column = new QVBoxLayout(this);
@@ -45,7 +45,7 @@ ydSchTimeSettingWidget::ydSchTimeSettingWidget(int day, const QList<SchTimeRange
     rows->setSpacing(10);
     for (int i = 0; i < kRows; ++i) {
         const bool given = ranges.size() > i;
-        auto *item = new ydSchTimeItem(i, given ? ranges.at(i) : SchTimeRange{QTime(0, 0), QTime(23, 59)}, given, this);
+        auto *item = new ydSchTimeItem(i, given ? ranges.at(i) : TimeSegment{QTime(0, 0), QTime(23, 59)}, given, this);
         m_items << item;
         rows->addWidget(item, 0, Qt::AlignHCenter);
     }
@@ -92,16 +92,16 @@ void ydSchTimeSettingWidget::SaveConfigSlot()
     if (days.isEmpty())
         return;
     m_selectedDays = days;
-    QList<SchTimeRange> kept;
+    QList<TimeSegment> kept;
     for (const ydSchTimeItem *item : qAsConst(m_items))
         if (item->isChecked()) {
-            const SchTimeRange r = item->timeRange();
+            const TimeSegment r = item->timeRange();
             if (r.begin < r.end)
                 kept << r;
         }
-    timeRanges = mergeTimeRanges(kept);
+    timeRanges = mergeTimeSpans(kept);
     std::sort(timeRanges.begin(), timeRanges.end(),
-              [](const SchTimeRange &a, const SchTimeRange &b) { return a.begin < b.begin; });
+              [](const TimeSegment &a, const TimeSegment &b) { return a.begin < b.begin; });
     emit doneRequest(1, nullptr);
 }
 

@@ -2,7 +2,7 @@
 // Edits the recording time ranges of one day of the weekly local recording
 // schedule (up to eight rows) and the days the result goes to.
 
-#include "localrecordranges.h"
+#include "timespans.h"
 #include "widget_dialogbase.h"
 
 #include <QList>
@@ -14,14 +14,14 @@ class QTimeEdit;
 class ydSchTimeItem : public QWidget {
     Q_OBJECT
 public:
-    ydSchTimeItem(int row, const SchTimeRange &range, bool checked, QWidget *parent = nullptr);
-    SchTimeRange timeRange() const;
+    ydSchTimeItem(int row, const TimeSegment &range, bool checked, QWidget *parent = nullptr);
+    TimeSegment timeRange() const;
     bool isChecked() const;
 
     int m_row;
     QCheckBox *m_check;
     QTimeEdit *m_begin, *m_end;
-    SchTimeRange m_initial;
+    TimeSegment m_initial;
     bool m_initialChecked;
 };
 
@@ -29,7 +29,7 @@ class ydSchTimeSettingWidget : public Widget_DialogBase {
     Q_OBJECT
 public:
     static constexpr int kRows = 8;
-    ydSchTimeSettingWidget(int day, const QList<SchTimeRange> &ranges, QWidget *parent = nullptr);
+    ydSchTimeSettingWidget(int day, const QList<TimeSegment> &ranges, QWidget *parent = nullptr);
 
     QList<int> selectedDays() const { return m_selectedDays; }
 
@@ -37,7 +37,7 @@ public:
     QList<ydSchTimeItem *> m_items;
     QList<QPushButton *> m_dayButtons;
     QPushButton *m_save, *m_cancel;
-    QList<SchTimeRange> timeRanges;
+    QList<TimeSegment> timeRanges;
 
 public slots:
     void SaveConfigSlot();

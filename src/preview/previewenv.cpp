@@ -6,6 +6,7 @@
 #include "device_login_mode.h"
 #include "devicerecordenv.h"
 #include "deviceiteminfo.h"
+#include "localfilenames.h"
 #include "logincontext.h"
 #include "model_msghelper.h"
 #include "model_settings.h"
@@ -25,23 +26,6 @@
 namespace {
 YdPreviewEnv *g_installed = nullptr;
 
-// File-name part of a channel: device id and channel number, no outside text.
-QString channelFileStem(const ydChannelData *ch, const QDateTime &t)
-{
-    return QStringLiteral("%1_%2_%3")
-        .arg(ch ? ch->deviceId() : 0)
-        .arg(ch ? ch->channelIndex() + 1 : 0)
-        .arg(t.toString(QStringLiteral("yyyyMMddhhmmsszzz")));
-}
-
-QString settingsFolder(const QString &key)
-{
-    Model_Settings *s = Model_Settings::instance();
-    if (!s)
-        return QDir::tempPath();
-    const SettingEntry &e = key == QLatin1String("picture") ? s->filePicture : s->fileVideo;
-    return read_setting_string(e);
-}
 } // namespace
 
 YdPreviewEnv *YdPreviewEnv::instance()
@@ -300,12 +284,22 @@ bool YdPreviewEnv::deviceLoginMode() { return DeviceLoginMode == 1; }
 
 QString YdPreviewEnv::captureFilePath(const QDateTime &time, const ydChannelData *channel)
 {
-    return QDir(settingsFolder(QStringLiteral("picture"))).filePath(channelFileStem(channel, time) + ".jpg");
+    LocalFileChannel c = localFileChannel(channel);
+    if (DeviceIteminfo *d = deviceOfChannel(channel)) {
+        c.deviceName = d->m_name;
+        c.loginType = d->m_loginType;
+    }
+    return makeCaptureFilePath(time, c, localfile::LiveCapture, false);
 }
 
 QString YdPreviewEnv::recordFilePath(const QDateTime &time, const ydChannelData *channel)
 {
-    return QDir(settingsFolder(QStringLiteral("video"))).filePath(channelFileStem(channel, time) + ".mp4");
+    LocalFileChannel c = localFileChannel(channel);
+    if (DeviceIteminfo *d = deviceOfChannel(channel)) {
+        c.deviceName = d->m_name;
+        c.loginType = d->m_loginType;
+    }
+    return makeRecordFilePath(time, c, localfile::LiveRecord, false);
 }
 
 int YdPreviewEnv::recordFileSizeMb() { return maxRecordFileSizeMb(); }

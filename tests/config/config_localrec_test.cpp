@@ -2,7 +2,8 @@
 // day's recording times with the days they go to, typed and clicked.
 #include "config_fixture.h"
 
-#include "localrecordranges.h"
+#include "timespans.h"
+#include "ydlocalrecdiskmodel.h"
 #include "ydmodifylocalrecconfigwidget.h"
 #include "ydschtimesettingwidget.h"
 
@@ -22,7 +23,7 @@ using namespace configtest;
 
 namespace {
 
-SchTimeRange r(const char *b, const char *e)
+TimeSegment r(const char *b, const char *e)
 {
     return {QTime::fromString(b, "hh:mm"), QTime::fromString(e, "hh:mm")};
 }
@@ -61,7 +62,7 @@ TEST_F(LocalRecordDialogs, TheReserveIsCheckedAgainstTheDriveAndStoredInMiB)
         bool system;
         bool accepted;
         QString text;
-        quint64 mib;
+        qint64 mib;
     } cases[] = {
         {"2", true, false, "1.000", 1024},
         {"3", true, true, "3.000", 3072},
@@ -74,11 +75,11 @@ TEST_F(LocalRecordDialogs, TheReserveIsCheckedAgainstTheDriveAndStoredInMiB)
         {"1e400", false, false, "1.000", 1024},
     };
     for (const Case &c : cases) {
-        LocalRecDiskEntry e;
+        SavePathRow e;
         e.path = "C:/localRecordFile/";
-        e.totalSize = 100 * 1024;
-        e.systemDrive = c.system;
-        e.reservedText = "1.000";
+        e.totalSizeMB = 100 * 1024;
+        e.isSystemDrive = c.system;
+        e.retainSize = "1.000";
         e.reservedSize = 1024;
         ydModifyLocalRecConfigWidget w(&e);
         Ending done(&w);
@@ -86,7 +87,7 @@ TEST_F(LocalRecordDialogs, TheReserveIsCheckedAgainstTheDriveAndStoredInMiB)
         typeSize(w, c.typed);
         QTest::mouseClick(w.m_save, Qt::LeftButton);
         EXPECT_EQ(result(done), c.accepted ? 1 : 0) << c.typed;
-        EXPECT_EQ(e.reservedText, c.text) << c.typed;
+        EXPECT_EQ(e.retainSize, c.text) << c.typed;
         EXPECT_EQ(e.reservedSize, c.mib) << c.typed;
         if (!c.accepted)
             EXPECT_EQ(lastToast(), "t2017") << c.typed;
@@ -96,10 +97,10 @@ TEST_F(LocalRecordDialogs, TheReserveIsCheckedAgainstTheDriveAndStoredInMiB)
 TEST_F(LocalRecordDialogs, TheFolderOfADiskStaysOnItsDriveAndAFolderRowHasNoReserve)
 {
     const QString drive = dir.file("disk") + "/";
-    LocalRecDiskEntry disk;
+    SavePathRow disk;
     disk.path = drive + "localRecordFile/";
-    disk.totalSize = 1024;
-    disk.reservedText = "0.000";
+    disk.totalSizeMB = 1024;
+    disk.retainSize = "0.000";
     ydModifyLocalRecConfigWidget w(&disk);
     w.show();
     env.folder = "Z:/elsewhere";
@@ -109,6 +110,11 @@ TEST_F(LocalRecordDialogs, TheFolderOfADiskStaysOnItsDriveAndAFolderRowHasNoRese
     env.folder = drive + "records";
     QTest::mouseClick(w.m_browse, Qt::LeftButton);
     EXPECT_EQ(w.m_pathEdit->text(), env.folder);
+    // Every path starts with "/": another filesystem is another drive all the same.
+    env.folder = "/proc";
+    QTest::mouseClick(w.m_browse, Qt::LeftButton);
+    EXPECT_EQ(w.m_pathEdit->text(), drive + "records");
+    env.folder = drive + "records";
     // Save is off while local recording runs.
     w.setdisenable(true);
     EXPECT_FALSE(w.m_save->isEnabled());
@@ -116,9 +122,9 @@ TEST_F(LocalRecordDialogs, TheFolderOfADiskStaysOnItsDriveAndAFolderRowHasNoRese
     QTest::mouseClick(w.m_save, Qt::LeftButton);
     EXPECT_EQ(disk.path, env.folder);
 
-    LocalRecDiskEntry folder;
+    SavePathRow folder;
     folder.path = dir.file("clips");
-    folder.customFolder = true;
+    folder.custom = true;
     ydModifyLocalRecConfigWidget f(&folder);
     f.show();
     EXPECT_FALSE(f.m_sizeEdit->isVisible());
@@ -128,7 +134,7 @@ TEST_F(LocalRecordDialogs, TheFolderOfADiskStaysOnItsDriveAndAFolderRowHasNoRese
     QTest::mouseClick(f.m_save, Qt::LeftButton);
     EXPECT_EQ(result(done), 1);
     EXPECT_EQ(folder.path, "Q:/anywhere");
-    EXPECT_EQ(folder.reservedSize, 0u);
+    EXPECT_EQ(folder.reservedSize, 0);
 }
 
 TEST_F(LocalRecordDialogs, TheFolderChooserOffersFoldersAloneFromTheRowsFolder)
@@ -136,9 +142,9 @@ TEST_F(LocalRecordDialogs, TheFolderChooserOffersFoldersAloneFromTheRowsFolder)
     const QString drive = dir.file("disk");
     QDir().mkpath(drive + "/localRecordFile");
     QDir().mkpath(drive + "/records");
-    LocalRecDiskEntry disk;
+    SavePathRow disk;
     disk.path = drive + "/localRecordFile";
-    disk.totalSize = 1024;
+    disk.totalSizeMB = 1024;
     ydModifyLocalRecConfigWidget w(&disk);
     w.show();
     env.realChooser = true;
@@ -164,8 +170,8 @@ TEST_F(LocalRecordDialogs, RangesThatTouchAreJoinedDroppedOrKeptApartAndSorted)
 {
     struct Case {
         const char *name;
-        QList<SchTimeRange> rows;
-        QList<SchTimeRange> saved;
+        QList<TimeSegment> rows;
+        QList<TimeSegment> saved;
     } cases[] = {
         {"one minute apart join", {r("08:00", "09:00"), r("09:01", "10:00")}, {r("08:00", "10:00")}},
         {"two minutes apart stay", {r("08:00", "09:00"), r("09:02", "10:00")}, {r("08:00", "09:00"), r("09:02", "10:00")}},
@@ -194,9 +200,9 @@ TEST_F(LocalRecordDialogs, RangesThatTouchAreJoinedDroppedOrKeptApartAndSorted)
 
 TEST_F(LocalRecordDialogs, TheDayShowsItsFirstEightRangesAndGoesToTheChosenDays)
 {
-    QList<SchTimeRange> ten;
+    QList<TimeSegment> ten;
     for (int h = 0; h < 10; ++h)
-        ten << SchTimeRange{QTime(h * 2, 0), QTime(h * 2, 30)};
+        ten << TimeSegment{QTime(h * 2, 0), QTime(h * 2, 30)};
     ydSchTimeSettingWidget w(4, ten);
     w.show();
     ASSERT_EQ(w.m_items.size(), 8);

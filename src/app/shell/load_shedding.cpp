@@ -1,6 +1,7 @@
 #include "load_shedding.h"
 
 #include "yd_clock.h"
+#include "ydlocaldiskinfo.h"
 
 int LoadShedder::report(int cpu, int gpu, int threshold, const std::function<void(int)> &toast)
 {
@@ -39,5 +40,8 @@ QString DiskFullNotice::report(const QString &text, const QString &diskFullText)
     if (m_last.isValid() && m_last.secsTo(now) <= 11)
         return QString();
     m_last = now;
-    return text.left(1) + QLatin1Char(' ') + diskFullText;
+    // The disk is named by its mount point; a path that is no absolute path
+    // of this machine keeps its first character, as a drive letter.
+    const QString root = localdisk::driveRoot(text);
+    return (root.isEmpty() ? text.left(1) : root) + QLatin1Char(' ') + diskFullText;
 }

@@ -38,8 +38,8 @@ private:
 class DiskFullNotice {
 public:
     static constexpr int kDiskFullText = 1130;
-    // The disk manager's report (its text starts with the drive); the toast
-    // text when it is to be shown now, else an empty text.
+    // The disk manager's report (a folder); the toast text, led by the
+    // folder's disk, when it is to be shown now, else an empty text.
     QString report(const QString &text, const QString &diskFullText);
 
 private:

@@ -23,16 +23,18 @@
 #include "ydalarmhandling.h"
 #include "widget_account_lock.h"
 #include "window_status.h"
-#include "ydwindowarrangement.h"
 #include "ydcloseflash.h"
 #include "yddevregistry.h"
 #include "yddevthread.h"
 #include "yddoublecheckpross.h"
 #include "ydequipmentmodel.h"
 #include "ydhomepage.h"
+#include "ydlocaldiskmng.h"
+#include "ydlocalrecdiskmodel.h"
 #include "ydlocalrecordfileinfotable.h"
 #include "ydlog.h"
 #include "ydpreviewpage.h"
+#include "ydwindowarrangement.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -149,6 +151,12 @@ MainWindow::MainWindow(QWidget *parent)
         connect(m_homePage, &YdHomepage::openPageRequest, this, [this](int index) { openSubWindow(index); });
     if (DeviceLoginMode == 0 && titleBar()->monitor())
         connect(titleBar()->monitor(), &MonitorManage::curResourceStatus, this, &MainWindow::resourceManagementSlot);
+    // The record disks and the disk job that keeps them usable; a full
+    // folder is told as a toast at most every few seconds.
+    ydLocalRecDiskModel::instance();
+    connect(ydLocalDiskMng::instance(), &ydLocalDiskMng::diskFullReq, this, &MainWindow::diskFullToast,
+            Qt::UniqueConnection);
+    ydLocalDiskMng::instance()->start();
     m_loadingImage = bmpBuffer(QStringLiteral("common/Loading"));
     m_normalImage = bmpBuffer(QStringLiteral("common/normal"));
     yd_dev_set_p2p_progress_receiver(this);
@@ -156,6 +164,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    ydLocalDiskMng::instance()->stop();
     yd_dev_set_p2p_progress_receiver(nullptr);
     makerSdkLifetime().release();
     onvifLifetime().release();
@@ -581,6 +590,8 @@ void MainWindow::closeWindowRespone(bool rep)
         alarms->stopWorker();
     if (DevMsgDistributor *d = Model_ServiceLocator::devMsgDistributor())
         d->stopCacheTimer();
+    // The disk job ends its run while the databases are still there.
+    ydLocalDiskMng::instance()->stop();
     for (const char *name : {"base", "Alarm", "Local"})
         DataBaseWrap::release(QString::fromLatin1(name));
     if (rep) {

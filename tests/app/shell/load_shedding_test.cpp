@@ -3,6 +3,7 @@
 
 #include "load_shedding.h"
 #include "yd_clock.h"
+#include "ydlocaldiskinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,17 @@ TEST(DiskFull, ToastsAtLeastTwelveSecondsApart)
     EXPECT_EQ(notice.report("E:/x", "disk is full"), QString());
     clock.advance(1000);   // 12 s
     EXPECT_EQ(notice.report("E:/x", "disk is full"), "E disk is full");
+}
+
+TEST(DiskFull, TheToastNamesTheDiskOfTheFolder)
+{
+    if (localdisk::driveRoot("/dev/shm/x") != "/dev/shm/")
+        GTEST_SKIP() << "no filesystem of its own on /dev/shm here";
+    yd::ManualClock clock;
+    yd::ScopedClock guard(clock);
+    DiskFullNotice notice;
+    // Every folder here starts with "/": the disk is the folder's mount point.
+    EXPECT_EQ(notice.report("/dev/shm/pictures", "disk is full"), "/dev/shm/ disk is full");
 }
 
 } // namespace

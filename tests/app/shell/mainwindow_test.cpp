@@ -28,6 +28,8 @@
 #include "ydvideoscreenlayout.h"
 #include "ydusertable.h"
 #include "test_support.h"
+#include "yddiskworkthread.h"
+#include "ydlocaldiskmng.h"
 
 #include <QDir>
 #include <QPointer>
@@ -495,3 +497,16 @@ TEST_F(MainWindowTest, TheWindowsCallsOnALiveViewReachItsCellControls)
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, TheDiskJobWatchesTheDisksWhileTheWindowLives)
+{
+    open();
+    ydDiskWorkThreadWrap *worker = ydLocalDiskMng::instance()->worker();
+    ASSERT_NE(worker, nullptr);
+    EXPECT_TRUE(worker->isRunning());
+    // A full folder becomes a toast that names the folder's disk.
+    emit ydLocalDiskMng::instance()->diskFullReq("/records/pictures");
+    EXPECT_TRUE(lastToast().startsWith("/")) << lastToast().toStdString();
+    window.reset();
+    EXPECT_FALSE(worker->isRunning()) << "stopped with the window";
+}

@@ -1,0 +1,7 @@
+#include "localrecordhooks.h"
+
+LocalRecordHooks &LocalRecordHooks::get()
+{
+    static LocalRecordHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// What local recording asks of parts of the program that sit above it (the
+// recorder and its channel list, the alarm linkage records, the customer
+// profile). The program installs these at start-up, tests install their own;
+// an empty hook answers "no", 0 or does nothing. The disk lock may be held
+// while a hook takes the record lock, never the reverse.
+
+#include <QString>
+#include <functional>
+
+struct LocalRecordHooks {
+    // At least one channel records locally now.
+    std::function<bool()> isRecording;
+    // The number of channels that record now.
+    std::function<int()> recordingCount;
+    // The number of channels whose alarm linkage records locally.
+    std::function<int()> countAlarmRecordChannels;
+    // The folder that manual recordings started from the record table go to.
+    std::function<void(const QString &)> setManualRecordPath;
+    // A folder of the operator's choice may hold local recordings.
+    std::function<bool()> customRecordPathEnabled;
+
+    static LocalRecordHooks &get();
+    bool recording() const { return isRecording && isRecording(); }
+    int recordingChannels() const { return recordingCount ? recordingCount() : 0; }
+    int alarmRecordChannels() const { return countAlarmRecordChannels ? countAlarmRecordChannels() : 0; }
+    bool customPathEnabled() const { return customRecordPathEnabled && customRecordPathEnabled(); }
+};
