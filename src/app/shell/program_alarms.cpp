@@ -19,6 +19,11 @@
 #include "logenv.h"
 #include "ydchanneldata.h"
 #include "ydlog.h"
+#include "localrecordhooks.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <atomic>
 
 namespace yd::shell {
 namespace {
@@ -93,11 +98,29 @@ public:
 
 } // namespace
 
+// The disk job asks on its own thread how many channels record on alarm;
+// the linkage records live on the GUI thread, so the count is taken there
+// every disk-job period and handed over through an atomic.
+void installAlarmRecordChannelCount()
+{
+    static std::atomic<int> count{0};
+    auto refresh = [] {
+        if (ydChannelAlarm *c = Model_ServiceLocator::channelAlarm())
+            count = c->countAlarmRecordChannels();
+    };
+    refresh();
+    auto *timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, timer, refresh);
+    timer->start(3000);
+    LocalRecordHooks::get().countAlarmRecordChannels = [] { return count.load(); };
+}
+
 void installProgramAlarms()
 {
     static ProgramAlarmEnv env;
     AlarmEnv::install(&env);
     installAlarmHandling();
+    installAlarmRecordChannelCount();
 }
 
 DeviceRecordEnv *programRecordEnv()
