@@ -4,6 +4,8 @@
 #include "devevents.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "localsession.h"
+#include "sdk_facade.h"
 #include "playbackenv.h"
 #include "playbacktimerows.h"
 #include "widget_playback_smartrect.h"
@@ -20,6 +22,7 @@
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QJsonArray>
 #include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,6 +57,8 @@ const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 // session is open; stop takes it out before the session closes, so no
 // callback reaches a closed window.
 struct DrawState {
+    bool remote = true;
+    int family = 0;
     ydDev *dev = nullptr;
     void *handle = nullptr;
     bool zoom = false, capture = false;
@@ -182,8 +187,10 @@ Widget_Playback_Video::~Widget_Playback_Video()
         QMutexLocker g(&g_drawLock);
         drawTable().remove(this);
     }
-    if (m_open && m_session && m_dev && m_bRemote && !m_sync)
+    if (m_open && m_session && m_bRemote && m_dev && !m_sync)
         m_dev->closeRemotePlayback(m_session);
+    else if (m_open && m_session && !m_bRemote)
+        local_session_close(m_sdkFamily, m_session);
     QList<Widget_Playback_Video *> &mine = ownerWindows()[m_current];
     mine.removeAll(this);
     if (mine.isEmpty())
@@ -214,7 +221,9 @@ void Widget_Playback_Video::setTimeCtrl(PlaybackTimeRows *timeCtrl)
 
 void Widget_Playback_Video::setChannel(ydChannelData *channel)
 {
+    m_localFiles.clear();
     m_channel = channel;
+    m_timeRepaired = false;
     DeviceIteminfo *device = YdPlaybackEnv::instance()->deviceOfChannel(channel);
     if (device) {
         m_dev = device->connection();
@@ -257,6 +266,7 @@ void Widget_Playback_Video::setHoverBarState(bool state, int height)
 
 void Widget_Playback_Video::resetSource()
 {
+    m_localFiles.clear();
     if (!m_hasRecords) {
         m_channel = nullptr;
         m_dev = nullptr;
@@ -306,21 +316,31 @@ bool Widget_Playback_Video::play()
         errorToast(kToastNoRight);
         return false;
     }
-    // Local record files are played by the local playback of the
-    // recordings subsystem; this window opens device recordings only.
-    if (!m_bRemote)
+    QJsonArray files;
+    if (!m_bRemote) {
+        for (const PlaybackLocalFile &f : m_localFiles)
+            if (f.valid())
+                files.append(QJsonObject{{QStringLiteral("path"), f.filePath},
+                                         {QStringLiteral("begin time"), toUtcMicroseconds(f.StartTime)},
+                                         {QStringLiteral("end time"), toUtcMicroseconds(f.EndTime)}});
+        if (files.isEmpty())
+            return false;
+    } else if (!m_timeCtrl || m_timeCtrl->recordCount(m_index) == 0) {
         return false;
-    if (!m_timeCtrl || m_timeCtrl->recordCount(m_index) == 0)
-        return false;
+    }
     m_portrait = false;
     QJsonObject request;
-    request[QStringLiteral("channel")] = m_channel->channelIndex();
-    request[QStringLiteral("record type")] = m_recordType;
-    if (!m_recordTypeEx.isNull() && !m_recordTypeEx.isUndefined())
-        request[QStringLiteral("record type ex")] = m_recordTypeEx;
-    request[QStringLiteral("stream type")] = m_streamType;
-    request[QStringLiteral("begin time")] = m_begin;
-    request[QStringLiteral("end time")] = m_end;
+    if (m_bRemote) {
+        request[QStringLiteral("channel")] = m_channel->channelIndex();
+        request[QStringLiteral("record type")] = m_recordType;
+        if (!m_recordTypeEx.isNull() && !m_recordTypeEx.isUndefined())
+            request[QStringLiteral("record type ex")] = m_recordTypeEx;
+        request[QStringLiteral("stream type")] = m_streamType;
+        request[QStringLiteral("begin time")] = m_begin;
+        request[QStringLiteral("end time")] = m_end;
+    } else {
+        request[QStringLiteral("file list")] = files;
+    }
     request[QStringLiteral("sync play")] = m_sync;
     int strategy = 0;
     if (env->buildOption(PlaybackBuildOption::CustomerProfileC))
@@ -330,13 +350,22 @@ bool Widget_Playback_Video::play()
     request[QStringLiteral("strategy")] = strategy;
 
     void *handle = nullptr;
-    if (m_dev) {
+    const QByteArray json = QJsonDocument(request).toJson(QJsonDocument::Compact);
+    if (m_bRemote && m_dev) {
         ydSessionParam p;
         p.receiver = this;
         p.user = this;
-        p.json = QJsonDocument(request).toJson(QJsonDocument::Compact);
+        p.json = json;
         p.window = reinterpret_cast<void *>(m_video->winId());
         handle = m_dev->openRemotePlayback(p);
+    } else if (!m_bRemote) {
+        ydLocalPlaybackParam p;
+        p.receiver = this;
+        p.user = this;
+        p.json = json;
+        p.window = reinterpret_cast<void *>(m_video->winId());
+        int error = -1;
+        handle = local_session_open_playback(m_sdkFamily, DevEventType::LocalPlaybackStatus, p, &error);
     }
     if (!handle) {
         qDebug() << "Widget_Playback_Video::play" << "play fish Fail";
@@ -350,9 +379,18 @@ bool Widget_Playback_Video::play()
     DeviceIteminfo *device = env->deviceOfChannel(m_channel);
     if (device && m_sdkFamily != 0)
         SwitchPainter(false);
-    m_timeCtrl->setPlayState(m_index, true, m_sync);
+    if (!m_bRemote)
+        m_video->setPlaying(true);
+    if (m_timeCtrl)
+        m_timeCtrl->setPlayState(m_index, true, m_sync);
     m_playState = 2;
     publishDrawState();
+    if (!m_bRemote) {
+        if (isCurrentWindow() && !m_fisheyeDialog)
+            emit updateVideoSpeed(uint(m_speedStep));
+        env->logPlayback(m_channel, false, true);
+        return true;
+    }
     m_dev->registerDrawCallback(handle, reinterpret_cast<sdk_draw_callback>(&Widget_Playback_Video::drawCallback), this);
 
     env->logPlayback(m_channel, true, true);
@@ -404,6 +442,9 @@ void Widget_Playback_Video::stop()
         YdPlaybackEnv::instance()->logPlayback(m_channel, true, false);
         if (!m_sync)
             m_dev->closeRemotePlayback(m_session);
+    } else if (m_session && m_channel && !m_bRemote) {
+        local_session_close(m_sdkFamily, m_session);
+        YdPlaybackEnv::instance()->logPlayback(m_channel, false, false);
     }
     // A stop ends the relay allowance as well: a later session of this
     // window starts its own.
@@ -466,11 +507,28 @@ void Widget_Playback_Video::refreshPlayedTime()
     if (!m_open || !m_session)
         return;
     std::memset(m_playedText, 0, sizeof m_playedText);
-    if (!m_dev || m_dev->getPlayedTimeText(m_session, m_playedText, sizeof m_playedText - 1) != 0)
+    const int read = m_bRemote ? (m_dev ? m_dev->getPlayedTimeText(m_session, m_playedText, sizeof m_playedText - 1) : -1)
+                               : local_session_get_played_time(m_sdkFamily, m_session, m_playedText,
+                                                               sizeof m_playedText - 1);
+    if (read != 0)
         return;
-    const QDateTime cur = parseTime(QString::fromLatin1(m_playedText, int(qstrnlen(m_playedText, sizeof m_playedText))));
+    QDateTime cur = parseTime(QString::fromLatin1(m_playedText, int(qstrnlen(m_playedText, sizeof m_playedText))));
     if (!cur.isValid())
         return;
+    QDateTime fileStart;
+    if (!m_bRemote) {
+        // The files' own times are mapped to the times they were saved at.
+        for (const PlaybackLocalFile &f : m_localFiles)
+            if (f.SaveStartTime.isValid() && !(f.StartTime < cur)) {
+                fileStart = f.SaveStartTime;
+                break;
+            }
+        QDateTime mapped = cur;
+        for (const PlaybackLocalFile &f : m_localFiles)
+            if (f.SaveStartTime.isValid() && f.StartTime <= cur && cur <= f.EndTime)
+                mapped = f.SaveStartTime.addSecs(f.StartTime.secsTo(cur));
+        cur = mapped;
+    }
     QDateTime nextBegin;
     bool jumped = false;
     if (m_timeCtrl && (!m_bRemote || m_smartMode))
@@ -485,9 +543,19 @@ void Widget_Playback_Video::refreshPlayedTime()
         return;
     }
     if (!m_sync && m_timeCtrl) {
-        m_timeCtrl->setCurTime(m_index, nextBegin.time().hour(), nextBegin.time().minute(),
-                               nextBegin.time().second(), false);
-        emit SendChangeSmartRecordPos(nextBegin.time(), m_index, false);
+        if (!m_bRemote && fileStart.isValid()) {
+            m_timeCtrl->setCurTime(m_index, fileStart.time().hour(), fileStart.time().minute(),
+                                   fileStart.time().second(), false);
+            emit SendChangeSmartRecordPos(fileStart.time(), m_index, false);
+            if (end.isValid() && !(fileStart.addSecs(1) < end)) {
+                stop();
+                return;
+            }
+        } else {
+            m_timeCtrl->setCurTime(m_index, nextBegin.time().hour(), nextBegin.time().minute(),
+                                   nextBegin.time().second(), false);
+            emit SendChangeSmartRecordPos(nextBegin.time(), m_index, false);
+        }
     }
     if (end.isValid() && !(nextBegin < end))
         stop();
@@ -543,10 +611,27 @@ void Widget_Playback_Video::seekTo(const QTime &time)
         return;
     const QDateTime target(parseTime(m_begin).date(), time);
     const QString text = formatDateTime(target, kTimeFormat);
-    if (m_bRemote && m_dev) {
-        const QJsonObject o{{QStringLiteral("curDateTime"), text}};
-        m_dev->seek(m_session, QJsonDocument(o).toJson(QJsonDocument::Compact));
+    if (m_bRemote) {
+        if (m_dev) {
+            const QJsonObject o{{QStringLiteral("curDateTime"), text}};
+            m_dev->seek(m_session, QJsonDocument(o).toJson(QJsonDocument::Compact));
+        }
+        return;
     }
+    QDateTime earliest;
+    for (const PlaybackLocalFile &f : m_localFiles) {
+        if (!f.SaveStartTime.isValid())
+            continue;
+        if (f.SaveStartTime < target && target <= f.SaveTime) {
+            const QDateTime inFile = f.StartTime.addSecs(f.SaveStartTime.secsTo(target));
+            local_session_seek(m_sdkFamily, m_session, formatDateTime(inFile, kTimeFormat).toUtf8().constData());
+            return;
+        }
+        if (f.SaveStartTime >= target && (!earliest.isValid() || f.StartTime < earliest))
+            earliest = f.StartTime;
+    }
+    const QString where = earliest.isValid() ? formatDateTime(earliest, kTimeFormat) : text;
+    local_session_seek(m_sdkFamily, m_session, where.toUtf8().constData());
 }
 
 void Widget_Playback_Video::resume()
@@ -559,16 +644,83 @@ void Widget_Playback_Video::resume()
 
 void Widget_Playback_Video::resetTimeCtrlBarRespone()
 {
-    // Local record files are listed by the local playback; a window of
-    // device recordings has no file list to rebuild its row from.
-    if (m_channel)
-        emit repairFileFinish();
+    if (m_localFiles.isEmpty()) {
+        if (m_channel)
+            emit repairFileFinish();
+        return;
+    }
+    // The files' times come from the local record index as written when
+    // they were recorded; the row is built from them in time order.
+    std::stable_sort(m_localFiles.begin(), m_localFiles.end(),
+                     [](const PlaybackLocalFile &a, const PlaybackLocalFile &b) { return a.StartTime < b.StartTime; });
+    repairToUISlot();
 }
+
+namespace {
+struct LocalKind {
+    quint32 flag;
+    QColor colour;
+};
+LocalKind localKind(int recordType, bool alt)
+{
+    switch (recordType) {
+    case 0: return {4, QColor(255, 255, 0)};
+    case 1: return {8, alt ? QColor(255, 0, 0) : QColor(255, 55, 55)};
+    case 8: return {65536, QColor(158, 51, 255)};
+    case 40: return {262144, QColor(122, 201, 67)};
+    case 41: return {1, QColor(0, 128, 0)};
+    case 46: case 47: return {3, QColor(252, 105, 137)};
+    default: return {128, QColor(0, 180, 255)};
+    }
+}
+} // namespace
 
 bool Widget_Playback_Video::repairToUISlot()
 {
+    int count = 0;
+    m_timeShift = false;
+    if (!m_bRemote) {
+        for (PlaybackLocalFile &f : m_localFiles) {
+            if (f.SaveStartTime.isValid() && f.StartTime.isValid() && std::abs(f.SaveStartTime.secsTo(f.StartTime)) > 10) {
+                m_timeShift = true;
+                f.SaveTime = f.SaveStartTime.addSecs(f.StartTime.secsTo(f.EndTime));
+                m_timeRepaired = true;
+                emit exceedDay();
+            }
+        }
+    }
+    const bool alt = YdPlaybackEnv::instance()->buildOption(PlaybackBuildOption::AltDeviceProfile);
+    for (PlaybackLocalFile &f : m_localFiles) {
+        if (!f.valid())
+            continue;
+        QDateTime b = f.StartTime, e = f.EndTime;
+        if (f.SaveStartTime.isValid() && m_timeShift) {
+            b = f.SaveStartTime;
+            e = f.SaveTime;
+        } else {
+            f.SaveStartTime = QDateTime();
+        }
+        const QString bt = b.isValid() ? formatDateTime(b, kTimeFormat) : QString();
+        const QString et = e.isValid() ? formatDateTime(e, kTimeFormat) : QString();
+        if (bt.isEmpty() || et.isEmpty()) {
+            f.StartTime = QDateTime(); // the entry no longer counts as valid
+            continue;
+        }
+        ++count;
+        if (m_timeCtrl) {
+            PlaybackRecordSegment s;
+            s.begin = bt;
+            s.end = et;
+            s.rsp.setStart(b);
+            s.rsp.setEnd(e);
+            const LocalKind k = localKind(f.recordType, alt);
+            s.rsp.type = k.flag;
+            s.colour = k.colour;
+            m_timeCtrl->setRecordInfo(m_index, s);
+        }
+    }
     emit repairFileFinish();
-    m_hasRecords = m_timeCtrl && m_timeCtrl->recordCount(m_index) > 0;
+    m_hasRecords = count > 0;
     return m_hasRecords;
 }
 
@@ -608,8 +760,26 @@ void Widget_Playback_Video::handleStatus(int kind, const QByteArray &payload)
             return;
         }
     }
-    if (kind != DevEventType::RemotePlaybackStatus)
+    if (kind == DevEventType::LocalPlaybackStatus) {
+        if (text == QLatin1String("file play end")) {
+            stop();
+            emit curWndPlayFileEnd();
+        } else if (text == QLatin1String("normal frame") || text == QLatin1String("fisheye frame")) {
+            if (m_channel)
+                setFisheyeMode(uint(m_channel->row.LocalPlayBackEyeMode));
+        } else if (text == QLatin1String("create decoder failed")) {
+            errorToast(kToastDecoder);
+            stop();
+            emit curWndPlayFileEnd();
+            if (map_login_type(m_sdkFamily) == 0)
+                sdk_play_clear_flag(0);
+        } else if (text == QLatin1String("render picture")) {
+            if (m_open)
+                SwitchPainter(false);
+        }
+        // "file play next" belongs to the other vendors' local players.
         return;
+    }
     if (text == QLatin1String("not enough bandwidth")) {
         stop();
         errorToast(kToastBandwidth);
@@ -685,6 +855,8 @@ void Widget_Playback_Video::publishDrawState()
         return;
     }
     DrawState &s = drawTable()[this];
+    s.remote = m_bRemote;
+    s.family = m_sdkFamily;
     s.dev = m_dev;
     s.handle = m_session;
     s.zoom = m_zoom;
@@ -704,12 +876,15 @@ void Widget_Playback_Video::drawCallback(const void *info, void *user)
         return;
     const DrawState &s = it.value();
     const QRect r = s.zoom ? s.zoomSelection : s.capture ? s.capture_rect : QRect();
-    if ((s.zoom || s.capture) && !r.isNull() && s.width > 0 && s.height > 0 && s.dev) {
+    if ((s.zoom || s.capture) && !r.isNull() && s.width > 0 && s.height > 0) {
         const float rect4[4] = {float(r.left()) / s.width, float(r.top()) / s.height, float(r.right()) / s.width,
                                 float(r.bottom()) / s.height};
         ydDrawColor red;
         red.rgb[0] = 1.0f;
-        s.dev->drawRect(s.handle, red, rect4, 1);
+        if (s.remote && s.dev)
+            s.dev->drawRect(s.handle, red, rect4, 1);
+        else if (!s.remote)
+            local_session_draw_rect(s.family, s.handle, red, rect4, 1);
     }
     const auto *drawInfo = static_cast<const YdPlayDrawInfo *>(info);
     if (drawInfo)
@@ -722,6 +897,8 @@ void Widget_Playback_Video::recvvideomsg(uchar msg)
         return;
     if (m_bRemote && m_dev)
         qDebug() << "m_bRemote resetres:" << m_dev->resetPlay(m_session);
+    else if (!m_bRemote)
+        qDebug() << "local resetres:" << local_session_reset_play(m_sdkFamily, m_session);
 }
 
 void Widget_Playback_Video::placeSmartRect()

@@ -12,6 +12,8 @@
 // dragged onto another travels by its window id, which a drop resolves only
 // among the windows of the same owner.
 
+#include "playbacklocalfile.h"
+
 #include <QDateTime>
 #include <QFrame>
 #include <QJsonValue>
@@ -69,6 +71,11 @@ public:
     void setSmartTreeMark(bool on) { m_smartTreeMark = on; }
     void setHoverBarState(bool state, int height);
     void resetSource();
+    // The record files of local record mode.
+    QList<PlaybackLocalFile> &localFiles() { return m_localFiles; }
+    bool timeRepaired() const { return m_timeRepaired; }
+    bool timeShifted() const { return m_timeShift; }
+    int sdkFamily() const { return m_sdkFamily; }
     void clearSegmentPosition();
 
     // ---- playing ----
@@ -230,6 +237,9 @@ private:
     qint64 m_recordType = 0;
     QJsonValue m_recordTypeEx;
     bool m_hasRecords = false;
+    QList<PlaybackLocalFile> m_localFiles;
+    bool m_timeRepaired = false;
+    bool m_timeShift = false;
     bool m_smartMode = false;
     bool m_smartTreeMark = false;
     bool m_hoverState = false;

@@ -8,6 +8,7 @@
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
 #include "language_text.h"
+#include "localsession.h"
 #include "playbackenv.h"
 #include "playbacktimerows.h"
 #include "ydchanneldata.h"
@@ -84,7 +85,9 @@ void toast(int textId, bool success) { YdPlaybackEnv::instance()->showMessage(la
 
 int Widget_Playback_Video::sendPlayMode(const QString &json)
 {
-    if (!m_bRemote || !m_dev)
+    if (!m_bRemote)
+        return local_session_set_play_mode(m_sdkFamily, m_session, json.toUtf8().constData());
+    if (!m_dev)
         return -1;
     return m_dev->setPlayMode(m_session, json.toUtf8());
 }
@@ -282,9 +285,10 @@ int Widget_Playback_Video::singleFrame()
 
 void Widget_Playback_Video::openSound()
 {
-    if (!m_channel || !m_session || !m_bRemote || !m_dev)
+    if (!m_channel || !m_session || (m_bRemote && !m_dev))
         return;
-    if (m_dev->enableSound(m_session, 1) == 0) {
+    const int r = m_bRemote ? m_dev->enableSound(m_session, 1) : local_session_enable_sound(m_sdkFamily, m_session, 1);
+    if (r == 0) {
         m_soundOpen = true;
         emit updateVideoSound(true);
     }
@@ -292,9 +296,10 @@ void Widget_Playback_Video::openSound()
 
 void Widget_Playback_Video::closeSound()
 {
-    if (!m_channel || !m_session || !m_bRemote || !m_dev)
+    if (!m_channel || !m_session || (m_bRemote && !m_dev))
         return;
-    if (m_dev->enableSound(m_session, 0) == 0) {
+    const int r = m_bRemote ? m_dev->enableSound(m_session, 0) : local_session_enable_sound(m_sdkFamily, m_session, 0);
+    if (r == 0) {
         m_soundOpen = false;
         emit updateVideoSound(false);
     }
@@ -302,8 +307,12 @@ void Widget_Playback_Video::closeSound()
 
 void Widget_Playback_Video::setVolume(uint volume)
 {
-    if (m_channel && m_session && m_bRemote && m_dev)
+    if (!m_channel || !m_session)
+        return;
+    if (m_bRemote && m_dev)
         m_dev->setVolume(m_session, volume);
+    else if (!m_bRemote)
+        local_session_set_volume(m_sdkFamily, m_session, volume);
 }
 
 void Widget_Playback_Video::setProportion(int type)
@@ -330,6 +339,10 @@ void Widget_Playback_Video::setFisheyeMode(uint mode)
             m_channel->setPlaybackFishEyeMode(int(mode));
         if (m_dev)
             m_dev->setFisheyeMode(m_session, mode);
+    } else {
+        if (m_channel)
+            m_channel->setLocalPlaybackFishEyeMode(int(mode));
+        local_session_fish_set_mode(m_sdkFamily, m_session, mode);
     }
 }
 
@@ -384,6 +397,8 @@ void Widget_Playback_Video::fisheyeMouseEvent(QEvent *event)
         o[QStringLiteral("mouse delta")] = delta;
     if (m_bRemote && m_dev && m_session)
         m_dev->fishMouseControl(m_session, indented(o));
+    else if (!m_bRemote && m_session)
+        local_session_fish_control(m_sdkFamily, m_session, indented(o).constData());
 }
 
 // ---- digital zoom -----------------------------------------------------------------
@@ -393,6 +408,8 @@ void Widget_Playback_Video::sendViewArea(double left, double top, double right, 
     const float area[4] = {float(left), float(top), float(right), float(bottom)};
     if (m_bRemote && m_dev && m_session)
         m_dev->adjustViewArea(m_session, area);
+    else if (!m_bRemote && m_session)
+        local_session_adjust_view_area(m_sdkFamily, m_session, area);
 }
 
 void Widget_Playback_Video::OpenOrCloseZoom()
@@ -614,8 +631,11 @@ int Widget_Playback_Video::capturePicture()
     const QString path = env->captureFilePath(time, m_channel);
     QDir().mkpath(QFileInfo(path).absolutePath());
     int r = -1;
+    const QByteArray request = compact(QJsonObject{{QStringLiteral("picture name"), path}});
     if (m_bRemote && m_dev)
-        r = m_dev->capturePicture(m_session, compact(QJsonObject{{QStringLiteral("picture name"), path}}));
+        r = m_dev->capturePicture(m_session, request);
+    else if (!m_bRemote)
+        r = local_session_capture(m_sdkFamily, m_session, request.constData());
     if (r == -1) {
         QFile::remove(path);
         if (env->showSavePath())
@@ -631,7 +651,9 @@ int Widget_Playback_Video::capturePicture()
 QDateTime Widget_Playback_Video::playedOrNow()
 {
     char text[64] = {};
-    if (m_bRemote && m_dev && m_dev->getPlayedTimeText(m_session, text, sizeof text - 1) == 0) {
+    const int read = m_bRemote ? (m_dev ? m_dev->getPlayedTimeText(m_session, text, sizeof text - 1) : -1)
+                               : local_session_get_played_time(m_sdkFamily, m_session, text, sizeof text - 1);
+    if (read == 0) {
         const QDateTime t = textLocale().toDateTime(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         if (t.isValid())
             return t;
@@ -646,7 +668,8 @@ void Widget_Playback_Video::toggleRecord()
     YdPlaybackEnv *env = YdPlaybackEnv::instance();
     const QDateTime played = playedOrNow();
     if (m_recording) {
-        const int r = (m_bRemote && m_dev) ? m_dev->stopLocalRecord(m_session) : -1;
+        const int r = m_bRemote ? (m_dev ? m_dev->stopLocalRecord(m_session) : -1)
+                                : local_session_stop_record(m_sdkFamily, m_session);
         if (r != 0) {
             // What the player wrote before the failed stop may be all there
             // is of this recording: the file stays where it is, and the
@@ -676,7 +699,8 @@ void Widget_Playback_Video::toggleRecord()
     const QJsonObject request{{QStringLiteral("file name"), video},
                               {QStringLiteral("picture name"), picture},
                               {QStringLiteral("max single file size"), env->recordFileSizeMb()}};
-    const int r = (m_bRemote && m_dev) ? m_dev->startLocalRecord(m_session, compact(request)) : -1;
+    const int r = m_bRemote ? (m_dev ? m_dev->startLocalRecord(m_session, compact(request)) : -1)
+                            : local_session_start_record(m_sdkFamily, m_session, compact(request).constData());
     if (r != 0) {
         m_recording = false;
         if (env->showSavePath())
