@@ -56,8 +56,8 @@ bool YdPlaybackEnv::buildOption(PlaybackBuildOption option)
 {
     static const char *const keys[] = {"build/altDeviceProfile",  "build/customerProfileA", "build/customerProfileC",
                                        "build/customerProfileD",  "build/customerProfileE", "build/customerProfileF",
-                                       "build/greySkin",          "build/darkSkin"};
-    static_assert(sizeof(keys) / sizeof(keys[0]) == int(PlaybackBuildOption::DarkSkin) + 1, "one key per option");
+                                       "build/greySkin",          "build/darkSkin",         "build/fisheyeEnabled"};
+    static_assert(sizeof(keys) / sizeof(keys[0]) == int(PlaybackBuildOption::FisheyeEnabled) + 1, "one key per option");
     return YdPreviewEnv::instance()->settingBool(QLatin1String(keys[int(option)]), false);
 }
 

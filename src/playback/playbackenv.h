@@ -25,6 +25,7 @@ enum class PlaybackBuildOption {
     CustomerProfileF,   // play strategy 2
     GreySkin,           // play strategy 2
     DarkSkin,           // idle picture (77, 77, 77)
+    FisheyeEnabled,     // the grid menu offers the fisheye entry
 };
 
 class YdPlaybackEnv {

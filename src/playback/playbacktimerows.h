@@ -43,6 +43,16 @@ public:
         return false;
     }
 
+    // The grid shows one window (the time line shows only that row, 60
+    // pixels high) or several (every row, 150 pixels high).
+    virtual void setSingleRow(bool single, int currentRow)
+    {
+        m_single = single;
+        m_singleRow = currentRow;
+    }
+    bool singleRow() const { return m_single; }
+    int height() const { return m_single ? 60 : 150; }
+
 signals:
     void SendChangePos(QTime time, int row, bool mouse);
 
@@ -53,4 +63,6 @@ private:
         QTime current{0, 0, 0};
     };
     QMap<int, Row> m_rows;
+    bool m_single = false;
+    int m_singleRow = 0;
 };
