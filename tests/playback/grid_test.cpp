@@ -245,7 +245,7 @@ TEST_F(PlaybackGrid, FullScreenLeavesTheStackAndEscapeBringsItBack)
     EXPECT_TRUE(container->isFullScreen());
     EXPECT_FALSE(top.isVisible());
     container->prepareMenu();
-    EXPECT_EQ(container->action(Widget_Playback_Videos::FullScreen)->text(), languageText(202));
+    EXPECT_EQ(container->action(Widget_Playback_Videos::FullScreen)->row()->textLabel()->text(), languageText(202));
     QKeyEvent esc2(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(container, &esc2);
     EXPECT_FALSE(container->isFullScreenMode());
