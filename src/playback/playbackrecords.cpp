@@ -159,7 +159,12 @@ MonthResult parseMonthResult(bool hasPayload, const QByteArray &payload)
 {
     MonthResult r;
     Json::Value v;
-    if (!hasPayload || !ydjson::parse(payload.constData(), size_t(payload.size()), v) || !v.isObject())
+    // The device layer ends a month search with an event without text.
+    if (!hasPayload) {
+        r.kind = MonthResult::Closed;
+        return r;
+    }
+    if (!ydjson::parse(payload.constData(), size_t(payload.size()), v) || !v.isObject())
         return r; // Ignored
     if (v.empty()) {
         r.kind = MonthResult::Closed;

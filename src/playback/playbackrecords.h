@@ -132,7 +132,8 @@ struct DayResult {
 // `hasPayload` false: the event carried no text.
 DayResult parseDayResult(bool hasPayload, const QByteArray &payload);
 
-// One month result event (kind 1005).
+// One month result event (kind 1005): an empty object, or an event
+// without text, closes the search.
 struct MonthResult {
     enum Kind { Closed, Ignored, NoAuthority, Day } kind = Ignored;
     int day = 0;

@@ -166,7 +166,7 @@ TEST(RecordResults, MonthResultsAreReadByTheirKind)
         {"a day", true, "{\"day\": 17}", MonthResult::Day, 17},
         {"no authority", true, "{\"status\": \"no authority\"}", MonthResult::NoAuthority, 0},
         {"a day out of any month", true, "{\"day\": 40}", MonthResult::Ignored, 0},
-        {"no payload", false, {}, MonthResult::Ignored, 0},
+        {"no payload closes as well", false, {}, MonthResult::Closed, 0},
         {"an array", true, "[]", MonthResult::Ignored, 0},
     };
     for (const Case &c : cases) {
