@@ -207,6 +207,41 @@ TEST_F(PlaybackWindowSim, StatusTextsStopTheWindowAsTheyMean)
     }
 }
 
+// The same statuses as the recorder sends them through the device layer.
+TEST_F(PlaybackWindowSim, TheRecordersStatusesEndThePlayback)
+{
+    QJsonArray records;
+    for (int ch = 1; ch < 3; ++ch)
+        records.append(QJsonObject{{"channel", ch}, {"begin", "2026-12-01 10:00:00"}, {"end", "2026-12-01 10:10:00"},
+                                   {"type", 1}});
+    pbEnv.folder = dir.path();
+    ASSERT_TRUE(startDevice(3, QJsonObject{{"records", records}, {"play_status", QJsonObject{{"1", 306}, {"2", 308}}}}));
+    struct Case {
+        const char *name;
+        int channel;
+        int toast;
+        int otherClient;
+    };
+    const Case cases[] = {
+        {"another client plays back", 1, 1038, 1},
+        {"the bandwidth ran out", 2, 1318, 0},
+    };
+    for (const Case &c : cases) {
+        OneWindow one;
+        Widget_Playback_Video *w = one.window.get();
+        prepare(w, one.rows, c.channel);
+        w->show();
+        pbEnv.toasts.clear();
+        QSignalSpy other(w, &Widget_Playback_Video::otherClientPbNow);
+        ASSERT_TRUE(w->play()) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !w->m_open; }, 20000)) << c.name;
+        EXPECT_EQ(other.count(), c.otherClient) << c.name;
+        EXPECT_EQ(pbEnv.toasts.size(), c.toast ? 1 : 0) << c.name;
+        if (c.toast && !pbEnv.toasts.isEmpty())
+            EXPECT_EQ(pbEnv.toasts.first().text, languageText(c.toast)) << c.name;
+    }
+}
+
 TEST_F(PlaybackWindowSim, APortraitStreamAsksForThePictureProportion)
 {
     ASSERT_TRUE(startRecorder());
