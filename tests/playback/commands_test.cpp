@@ -269,6 +269,34 @@ TEST_F(PlaybackCommandsSim, ZoomSelectionsNestAndAClickRestoresThePicture)
     EXPECT_TRUE(w->m_zoomArea.isNull());
 }
 
+// The player draws the selection in red into the picture while the
+// operator drags it.
+TEST_F(PlaybackCommandsSim, TheSelectionIsDrawnIntoThePicture)
+{
+    ASSERT_TRUE(startRecorder());
+    Widget_Playback_Video *w = playing();
+    ASSERT_NE(w, nullptr);
+    w->OpenOrCloseScreenShot();
+    mouse(w, QEvent::MouseButtonPress, {40, 40});
+    mouse(w, QEvent::MouseMove, {200, 160});
+    auto redAt = [&](const QImage &img, QPoint p) {
+        const QColor c(img.pixel(p));
+        // Drawn over the picture: much redder than the white or black beneath.
+        return c.red() - std::max(c.green(), c.blue()) >= 60;
+    };
+    // Points of the frame's left edge, over the white and cyan of the test picture.
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage img = grabSurface(w);
+        int red = 0;
+        for (int y = 60; y < 150; y += 10)
+            red += redAt(img, QPoint(40, y)) || redAt(img, QPoint(41, y)) || redAt(img, QPoint(39, y));
+        return red >= 8;
+    }, 10000)) << "the red frame shows";
+    pbEnv.answer = [](QDialog *) { return -1; };
+    mouse(w, QEvent::MouseButtonRelease, {200, 160});
+    EXPECT_TRUE(w->m_RectForScreenShot.isNull());
+}
+
 TEST_F(PlaybackCommandsSim, RegionCaptureShowsThePictureAndSavesItOnSave)
 {
     ASSERT_TRUE(startRecorder());
