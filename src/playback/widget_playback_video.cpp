@@ -22,7 +22,9 @@
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QFutureWatcher>
 #include <QJsonArray>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -222,6 +224,7 @@ void Widget_Playback_Video::setTimeCtrl(PlaybackTimeRows *timeCtrl)
 void Widget_Playback_Video::setChannel(ydChannelData *channel)
 {
     m_localFiles.clear();
+    ++m_repairGeneration;
     m_channel = channel;
     m_timeRepaired = false;
     DeviceIteminfo *device = YdPlaybackEnv::instance()->deviceOfChannel(channel);
@@ -267,6 +270,7 @@ void Widget_Playback_Video::setHoverBarState(bool state, int height)
 void Widget_Playback_Video::resetSource()
 {
     m_localFiles.clear();
+    ++m_repairGeneration;
     if (!m_hasRecords) {
         m_channel = nullptr;
         m_dev = nullptr;
@@ -649,11 +653,60 @@ void Widget_Playback_Video::resetTimeCtrlBarRespone()
             emit repairFileFinish();
         return;
     }
-    // The files' times come from the local record index as written when
-    // they were recorded; the row is built from them in time order.
+    // The other vendors' players read their files' times themselves.
+    DeviceIteminfo *device = YdPlaybackEnv::instance()->deviceOfChannel(m_channel);
+    if (device && (device->m_loginType == 1 || device->m_loginType == 2)) {
+        repairToUISlot();
+        return;
+    }
     std::stable_sort(m_localFiles.begin(), m_localFiles.end(),
                      [](const PlaybackLocalFile &a, const PlaybackLocalFile &b) { return a.StartTime < b.StartTime; });
-    repairToUISlot();
+    // The files' own first and last frame times are read away from the GUI
+    // thread, from a copy of the paths: a list that changes meanwhile (a new
+    // search, another channel) makes the answer stale, and it is dropped.
+    QStringList paths;
+    for (const PlaybackLocalFile &f : m_localFiles)
+        paths << f.filePath;
+    const int family = m_sdkFamily;
+    const quint64 generation = ++m_repairGeneration;
+    auto *watcher = new QFutureWatcher<QList<QPair<QDateTime, QDateTime>>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, paths] {
+        const QList<QPair<QDateTime, QDateTime>> times = watcher->result();
+        watcher->deleteLater();
+        QStringList now;
+        for (const PlaybackLocalFile &f : m_localFiles)
+            now << f.filePath;
+        if (generation != m_repairGeneration || now != paths)
+            return;
+        for (int i = 0; i < m_localFiles.size() && i < times.size(); ++i) {
+            if (!times.at(i).first.isValid() || !times.at(i).second.isValid())
+                continue;
+            m_localFiles[i].StartTime = times.at(i).first;
+            m_localFiles[i].EndTime = times.at(i).second;
+        }
+        repairToUISlot();
+    });
+    watcher->setFuture(QtConcurrent::run([paths, family] {
+        QList<QPair<QDateTime, QDateTime>> out;
+        for (const QString &path : paths) {
+            char info[512] = {};
+            QPair<QDateTime, QDateTime> t;
+            if (record_file_get_info(family, path.toUtf8().constData(), info, sizeof info, "") == 0) {
+                const QJsonObject o = QJsonDocument::fromJson(QByteArray(info, int(qstrnlen(info, sizeof info)))).object();
+                auto fields = [&o](const char *key) {
+                    const qint64 ms = o.value(QLatin1String(key)).toVariant().toLongLong();
+                    if (ms <= 0)
+                        return QDateTime();
+                    // The file's times are the recorder's wall clock, kept as UTC fields.
+                    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+                    return QDateTime(utc.date(), QTime(utc.time().hour(), utc.time().minute(), utc.time().second()));
+                };
+                t = {fields("begin time millisecond"), fields("end time millisecond")};
+            }
+            out << t;
+        }
+        return out;
+    }));
 }
 
 namespace {

@@ -239,6 +239,7 @@ private:
     bool m_hasRecords = false;
     QList<PlaybackLocalFile> m_localFiles;
     bool m_timeRepaired = false;
+    quint64 m_repairGeneration = 0;
     bool m_timeShift = false;
     bool m_smartMode = false;
     bool m_smartTreeMark = false;

@@ -88,6 +88,9 @@ TEST_F(LocalRows, AFileSavedMoreThanTenSecondsAwayIsShownAtItsSavedTime)
         QSignalSpy finished(one.window.get(), &Widget_Playback_Video::repairFileFinish);
         one.window->localFiles() << localFile("2026-12-01 08:00:00", "2026-12-01 08:30:00", 41, c.saved);
         one.window->resetTimeCtrlBarRespone();
+        // The files' own times are read first (these files do not exist:
+        // their entries keep the times they have).
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(5000)) << c.name;
         EXPECT_EQ(exceed.count(), c.shifted ? 1 : 0) << c.name;
         EXPECT_EQ(one.window->timeRepaired(), c.shifted) << c.name;
         EXPECT_EQ(finished.count(), 1) << c.name;
@@ -114,10 +117,16 @@ TEST_F(LocalRows, FilesWithoutTimesAreLeftOut)
     QSignalSpy finished(one.window.get(), &Widget_Playback_Video::repairFileFinish);
     one.window->resetTimeCtrlBarRespone();
     EXPECT_EQ(finished.count(), 1);
-    // A new channel forgets the files.
+    // A new channel forgets the files, and the reading of their times that
+    // was under way comes to nothing.
     one.window->localFiles() << localFile("2026-12-01 08:00:00", "2026-12-01 08:30:00");
+    finished.clear();
+    one.window->resetTimeCtrlBarRespone();
     one.window->setChannel(&channel);
     EXPECT_TRUE(one.window->localFiles().isEmpty());
+    QTest::qWait(500);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(one.rows.recordCount(0), 0);
 }
 
 class LocalPlaybackSim : public PlaybackSim {};
@@ -147,23 +156,31 @@ TEST_F(LocalPlaybackSim, ARecordedFilePlaysInALocalWindow)
         const QDateTime utc = QDateTime::fromMSecsSinceEpoch(range.value(key).toVariant().toLongLong(), Qt::UTC);
         return QDateTime(utc.date(), QTime(utc.time().hour(), utc.time().minute(), utc.time().second()));
     };
+    const QDateTime realBegin = fields("begin time millisecond"), realEnd = fields("end time millisecond");
+    ASSERT_TRUE(realBegin.isValid() && realEnd.isValid());
+    // The index row carries times an hour off; the window reads the file's own.
     PlaybackLocalFile f;
     f.filePath = path;
-    f.StartTime = fields("begin time millisecond");
-    f.EndTime = fields("end time millisecond");
-    f.SaveStartTime = f.StartTime;
-    f.SaveTime = f.EndTime;
-    ASSERT_TRUE(f.valid());
+    f.StartTime = realBegin.addSecs(-3600);
+    f.EndTime = realEnd.addSecs(-3600);
+    f.SaveStartTime = realBegin;
+    f.SaveTime = realEnd;
 
     OneWindow one;
     Widget_Playback_Video *w = one.window.get();
     w->setRecordMode(false);
     w->setChannel(channel(0));
-    w->setPlayParams(formatDateTime(f.StartTime, "yyyy-MM-dd hh:mm:ss"),
-                     formatDateTime(f.EndTime.addSecs(60), "yyyy-MM-dd hh:mm:ss"), "main stream", 0, QJsonValue());
+    w->setPlayParams(formatDateTime(realBegin, "yyyy-MM-dd hh:mm:ss"),
+                     formatDateTime(realEnd.addSecs(60), "yyyy-MM-dd hh:mm:ss"), "main stream", 0, QJsonValue());
     w->localFiles() << f;
+    QSignalSpy rebuilt(w, &Widget_Playback_Video::repairFileFinish);
     w->resetTimeCtrlBarRespone();
+    ASSERT_TRUE(rebuilt.count() == 1 || rebuilt.wait(10000));
     ASSERT_EQ(one.rows.recordCount(0), 1);
+    EXPECT_EQ(one.rows.recordList(0).first().begin, formatDateTime(realBegin, "yyyy-MM-dd hh:mm:ss"));
+    EXPECT_EQ(one.rows.recordList(0).first().end, formatDateTime(realEnd, "yyyy-MM-dd hh:mm:ss"));
+    EXPECT_EQ(w->localFiles().first().StartTime, realBegin);
+    EXPECT_FALSE(w->timeShifted()) << "the saved start matches the file once its times are read";
     w->show();
     pbEnv.logs.clear();
     ASSERT_TRUE(w->play());
@@ -174,7 +191,7 @@ TEST_F(LocalPlaybackSim, ARecordedFilePlaysInALocalWindow)
         first = grabSurface(w);
         return distinctColours(first) > 8;
     }, 20000));
-    ASSERT_TRUE(waitUntil([&] { return w->timeLabel()->text().startsWith(formatDateTime(f.StartTime, "yyyy-MM-dd")); },
+    ASSERT_TRUE(waitUntil([&] { return w->timeLabel()->text().startsWith(formatDateTime(realBegin, "yyyy-MM-dd")); },
                           10000));
     void *handle = w->m_session;
     w->stop();
