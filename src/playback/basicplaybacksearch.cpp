@@ -138,7 +138,7 @@ void BasicPlaybackSearch::searchMonth(DeviceIteminfo *device, ydChannelData *cha
                                               m_options.subStream ? QStringLiteral("sub stream")
                                                                   : QStringLiteral("main stream"),
                                               month);
-    r->record.flag = int(serial);
+    r->serial = serial;
     r->handle = device->connection()->searchRecordByMonth(t);
     if (!r->handle)
         return;
@@ -243,7 +243,7 @@ bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex,
     o.beginTime = m_options.beginTime;
     o.endTime = m_options.endTime;
     const quintptr serial = g_nextRequest++;
-    r->record.flag = int(serial);
+    r->serial = serial;
     ydTaskParam t;
     t.receiver = this;
     t.user = reinterpret_cast<void *>(serial);
@@ -264,10 +264,10 @@ void BasicPlaybackSearch::customEvent(QEvent *event)
     if (kind != DevEventType::RecordSearchByDay && kind != DevEventType::RecordSearchByMonth)
         return;
     auto *d = static_cast<QDevDataEvent *>(event);
-    const int serial = int(reinterpret_cast<quintptr>(d->user));
+    const quintptr serial = reinterpret_cast<quintptr>(d->user);
     Request *request = nullptr;
     for (const auto &r : m_requests)
-        if (r->record.flag == serial)
+        if (r->serial == serial)
             request = r.get();
     const bool hasPayload = d->data != nullptr;
     if (!request) {

@@ -103,6 +103,7 @@ private:
 
     struct Request {
         PlaybackSearchRequest record;
+        quintptr serial = 0;   // the user value the device layer hands back
         void *handle = nullptr;
         DeviceIteminfo *device = nullptr;
         bool day = false;
