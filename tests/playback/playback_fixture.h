@@ -45,6 +45,12 @@ public:
     std::function<int(QDialog *)> answer;
     QMap<int, bool> options;
 
+    // Device records of channels the preview environment does not know.
+    QMap<const ydChannelData *, DeviceIteminfo *> deviceFor;
+    DeviceIteminfo *deviceOfChannel(const ydChannelData *ch) override
+    {
+        return deviceFor.contains(ch) ? deviceFor.value(ch) : YdPlaybackEnv::deviceOfChannel(ch);
+    }
     bool may(PlaybackRight right, const ydChannelData *ch) override { return ch && !denied.contains(right); }
     void showMessage(const QString &text, bool success) override { toasts.append({text, success, false}); }
     void showLongMessage(const QString &text) override { toasts.append({text, false, true}); }
