@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "widget_statusbar.h"
 
 #include "database_swap.h"
 #include "databasewrap.h"
@@ -487,10 +488,22 @@ void MainWindow::runHotKeyAction(int action)
         if (!yd::shell::pageIsBuilt(10) && yd::shell::currentUserMayOpen(10))
             toast(1361);
         break;
+    case 4:
+        if (m_alarmBar)
+            m_alarmBar->btnMaxClicked();
+        break;
+    case 9:
+        if (m_alarmBar)
+            m_alarmBar->btnAlarmSoundClicked();
+        break;
     default:
-        // 4 and 9 act on the alarm bar, which joins with the alarm subsystem.
         break;
     }
+}
+
+void MainWindow::setAlarmStatusBar(Widget_StatusBar *bar)
+{
+    m_alarmBar = bar;
 }
 
 void MainWindow::LockResponse()

@@ -14,6 +14,7 @@
 #include <functional>
 
 class YdCloseFlash;
+class Widget_StatusBar;
 class YdHomepage;
 
 // Set by the close sequence; never cleared.
@@ -63,6 +64,8 @@ public:
     bool closeStarted() const { return m_closing; }
     bool closeFinished() const { return m_closed; }
     QString lastP2pProgress() const { return m_lastP2pProgress; }
+    // The alarm dock's bar, whose maximise and sound buttons have hot keys.
+    void setAlarmStatusBar(Widget_StatusBar *bar);
     YdCloseFlash *closeFlash() const { return m_closeFlash; }
     LoadShedder &loadShedder() { return m_shedder; }
 
@@ -110,6 +113,7 @@ private:
 
     YdHomepage *m_homePage = nullptr;
     QPointer<QWidget> m_aiScene;
+    QPointer<Widget_StatusBar> m_alarmBar;
     bool m_loaded = false;
     bool m_tabsReady = false;
     bool m_locked = false;

@@ -8,6 +8,7 @@
 #include "page_table.h"
 #include "shell_fixture.h"
 #include "titlebar.h"
+#include "widget_statusbar.h"
 #include "widget_popup.h"
 #include "window_status.h"
 #include "openpreviewregistry.h"
@@ -115,6 +116,26 @@ TEST_F(MainWindowTest, HotKeysOpenTheirPages)
     }
     // The home page and six pages, each once.
     EXPECT_EQ(window->titleBar()->count(), 7);
+}
+
+TEST_F(MainWindowTest, F6MaximisesTheAlarmListAndF11SwitchesTheAlarmSound)
+{
+    open();
+    StatusBarHooks hooks;
+    bool sound = false;
+    hooks.soundSetting = [&] { return sound; };
+    hooks.storeSound = [&](bool on) { sound = on; };
+    Widget_StatusBar bar(true, false, nullptr, hooks);
+    QSignalSpy max(&bar, &Widget_StatusBar::MaxClicked);
+    QTest::keyClick(window.get(), Qt::Key_F6); // no bar yet: nothing
+    window->setAlarmStatusBar(&bar);
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    EXPECT_EQ(max.count(), 1);
+    QTest::keyClick(window.get(), Qt::Key_F11);
+    EXPECT_TRUE(sound);
+    EXPECT_TRUE(bar.soundOn());
+    QTest::keyClick(window.get(), Qt::Key_F11);
+    EXPECT_FALSE(sound);
 }
 
 TEST_F(MainWindowTest, TheHigherActionWinsASharedKeyAndTheLockStopsThemAll)
