@@ -4,6 +4,10 @@
 #include "ydalarmhandling.h"
 #include "ydalarmkinds.h"
 #include "devmsgdistributor.h"
+#include "alarm_tablemodel.h"
+#include "ydalarmeventmodel.h"
+#include "ydchannelalarmconfig.h"
+#include "ydchanneldata.h"
 
 #include "alarmenv.h"
 #include "databasewrap.h"
@@ -22,6 +26,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QFile>
+#include <QImage>
 #include <QSqlQuery>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -298,6 +303,65 @@ TEST_F(AlarmFromDevice, AnAlarmFromTheSimulatorEndsAsAlarmLogRows)
     })) << rows;
     AlarmEnv::install(nullptr);
     DataBaseWrap::release(QStringLiteral("Alarm"));
+}
+
+TEST_F(AlarmFromDevice, AnAlarmFromTheSimulatorBecomesAListRowWithTheDeviceSnapshot)
+{
+    yd::test::TempDir dir;
+    DevMsgDistributor distributor;
+    alarm_tablemodel list;
+    auto *record = reinterpret_cast<DeviceIteminfo *>(quintptr(0x5000));
+    ydChannelData channel;
+    channel.row.ID = 500;
+    channel.row.DeviceID = 5;
+    channel.row.NO = 1;
+    YdChannelAlarmConfig config(500, true);
+    config.fillDefaults();
+    for (int kind = 0; kind < kLinkedKinds; ++kind)
+        config.TriggerCapture.set(kind);
+
+    DistributorHooks &hooks = distributor.hooks();
+    hooks.deliver = [&](quint64 id, int type, const QJsonObject &json) {
+        if (id != key || type != 0)
+            return false;
+        const QDateTime time = QDateTime::fromString(json.value("alarm time").toString(), "yyyy-MM-dd hh:mm:ss");
+        for (const QJsonValue &v : json.value("alarm list").toArray()) {
+            const QJsonObject e = v.toObject();
+            for (auto it = e.begin(); it != e.end(); ++it)
+                if (it.key() != QLatin1String("channel"))
+                    distributor.pushAlarm(record, alarmKindForJsonKey(it.key()), e.value("channel").toInt(),
+                                          it.value().toInt(), time);
+        }
+        return true;
+    };
+    hooks.addAlarm = [&](DeviceIteminfo *device, const AlarmCacheEntry &entry) { return list.addAlarm(device, entry); };
+
+    AlarmListHooks &lh = list.hooks();
+    lh.channelsForAlarm = [&](DeviceIteminfo *, int index) {
+        return index == channel.channelIndex() ? QList<ydChannelData *>{&channel} : QList<ydChannelData *>{};
+    };
+    lh.linkageOf = [&](ydChannelData *) { return &config; };
+    lh.isArmedNow = [](const YdChannelAlarmConfig *, int) { return true; };
+    lh.capturePath = [&](const QDateTime &, ydChannelData *, int kind) {
+        return dir.file(QStringLiteral("snap-%1.jpg").arg(kind));
+    };
+    lh.deviceObjectOf = [&](ydChannelData *) -> void * { return dev; };
+    lh.captureFromDevice = [](const AlarmCaptureRequest &r, const QByteArray &json) {
+        return static_cast<ydDev *>(r.deviceObject)->captureFromDevice(json);
+    };
+
+    ASSERT_TRUE(loginTo({{"channels", 4}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
+    ASSERT_EQ(alarm({{"code", 191}, {"channel", 1}, {"state", 1}}).value("sent").toInt(), 1);
+    QString path;
+    ASSERT_TRUE(waitUntil([&] {
+        if (list.rows().isEmpty())
+            return false;
+        path = list.rows().first()->capturePath;
+        return !path.isEmpty() && QFile::exists(path) && list.eventModel()->rowCount() == 1;
+    })) << "rows " << list.rows().size();
+    EXPECT_EQ(list.rows().first()->state, 1);
+    EXPECT_TRUE(list.rows().first()->captureLinked);
+    EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
 }
 
 } // namespace
