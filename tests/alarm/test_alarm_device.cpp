@@ -18,6 +18,7 @@
 #include "devevents.h"
 #include "devsim_process.h"
 #include "test_support.h"
+#include "yd_clock.h"
 #include "yddev.h"
 #include "yddevregistry.h"
 #include "ydnet.h"
@@ -26,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSqlQuery>
 #include <QThread>
@@ -362,6 +364,67 @@ TEST_F(AlarmFromDevice, AnAlarmFromTheSimulatorBecomesAListRowWithTheDeviceSnaps
     EXPECT_EQ(list.rows().first()->state, 1);
     EXPECT_TRUE(list.rows().first()->captureLinked);
     EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
+}
+
+TEST_F(AlarmFromDevice, AnAlarmRecordsTheChannelThroughTheDeviceUntilItsTimeIsUp)
+{
+    yd::ManualClock clock;
+    yd::ScopedClock clockGuard(clock);
+    yd::test::TempDir dir;
+    alarm_tablemodel list;
+    auto *record = reinterpret_cast<DeviceIteminfo *>(quintptr(0x5000));
+    ydChannelData channel;
+    channel.row.ID = 500;
+    channel.row.NO = 1;
+    channel.row.StreamType = 1;
+    YdChannelAlarmConfig config(500, true);
+    config.fillDefaults();
+    config.TriggerRecord.set(KindMotion);
+
+    AlarmListHooks &lh = list.hooks();
+    lh.channelsForAlarm = [&](DeviceIteminfo *, int) { return QList<ydChannelData *>{&channel}; };
+    lh.linkageOf = [&](ydChannelData *) { return &config; };
+    lh.isArmedNow = [](const YdChannelAlarmConfig *, int) { return true; };
+    lh.hasDeviceObject = [&](ydChannelData *) { return dev != nullptr; };
+    lh.openAlarmStream = [&](ydChannelData *, const QByteArray &json) {
+        ydSessionParam p;
+        p.receiver = &list;
+        p.json = json;
+        return dev->openPreview(p);
+    };
+    lh.startLocalRecord = [&](ydChannelData *, void *h, const QByteArray &json) { return dev->startLocalRecord(h, json); };
+    lh.closeAlarmStream = [&](ydChannelData *, void *h) {
+        dev->stopLocalRecord(h);
+        dev->closePreview(h);
+    };
+    lh.recordPath = [&](const QDateTime &, ydChannelData *) { return dir.file(QStringLiteral("alarm.mp4")); };
+    int begun = 0, ended = 0;
+    lh.beginAlarmRecord = [&](ydChannelData *, DeviceIteminfo *, const QString &, int, const QDateTime &) { ++begun; };
+    lh.endAlarmRecord = [&](ydChannelData *) { ++ended; };
+
+    ASSERT_TRUE(loginTo({{"channels", 4}, {"size", "160x120"}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
+    AlarmCacheEntry e;
+    e.kind = KindMotion;
+    e.channel = 1;
+    e.state = 1;
+    e.time = clock.now();
+    list.addAlarm(record, e);
+    ASSERT_TRUE(list.isRecording(&channel));
+    EXPECT_EQ(begun, 1);
+    const QString path = dir.file(QStringLiteral("alarm.mp4"));
+    EXPECT_EQ(list.rows().first()->recordPath, path);
+    // Pictures reach the file while the injected clock stands still.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() > 4096; }, 20000)) << QFileInfo(path).size();
+    clock.advance(alarm_tablemodel::kRecordMs - 1);
+    list.checkTimers();
+    EXPECT_TRUE(list.isRecording(&channel));
+    clock.advance(1);
+    list.checkTimers();
+    EXPECT_FALSE(list.isRecording(&channel));
+    EXPECT_EQ(ended, 1);
+    const qint64 size = QFileInfo(path).size();
+    QThread::msleep(300);
+    EXPECT_EQ(QFileInfo(path).size(), size) << "the file is closed with the stream";
 }
 
 } // namespace
