@@ -130,6 +130,15 @@ Dialog_Alarm::Dialog_Alarm(const QString &caption, QWidget *parent, const Device
     : QWidget(parent)
     , m_hooks(hooks)
 {
+    if (!m_hooks.isMuted)
+        m_hooks.isMuted = [this](qint64 id) { return m_muted.contains(id); };
+    if (!m_hooks.setMuted)
+        m_hooks.setMuted = [this](qint64 id, bool on) {
+            if (on)
+                m_muted.insert(id);
+            else
+                m_muted.remove(id);
+        };
     setObjectName(QStringLiteral("Dialog_Alarm"));
     resize(252, 32);
     setMinimumSize(252, 24);
@@ -151,6 +160,11 @@ Dialog_Alarm::Dialog_Alarm(const QString &caption, QWidget *parent, const Device
 }
 
 Dialog_Alarm::~Dialog_Alarm() = default;
+
+bool Dialog_Alarm::isMuted(qint64 deviceId) const
+{
+    return m_hooks.isMuted(deviceId);
+}
 
 void Dialog_Alarm::addAlarmInfo(const DeviceExceptionEntry &entry)
 {

@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <map>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -92,6 +93,9 @@ public:
     ~Dialog_Alarm() override;
 
     DeviceExceptionHooks &hooks() { return m_hooks; }
+    // Whether notices of the device are muted; device records ask before
+    // they report (the pop-up keeps the ids when no hooks are installed).
+    bool isMuted(qint64 deviceId) const;
     void addAlarmInfo(const DeviceExceptionEntry &entry);
     const QList<DeviceExceptionEntry> &pending() const { return m_pending; }
     Dialog_AlarmBar *titleBar() const { return m_bar; }
@@ -107,4 +111,5 @@ private:
     DeviceExceptionHooks m_hooks;
     Dialog_AlarmBar *m_bar = nullptr;
     QList<DeviceExceptionEntry> m_pending;
+    QSet<qint64> m_muted;
 };

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "widget_statusbar.h"
+#include "dialog_alarm.h"
 
 #include "database_swap.h"
 #include "databasewrap.h"
@@ -145,6 +146,11 @@ MainWindow::MainWindow(QWidget *parent)
         firstMainWindow = this;
     buildPages();
     restoreWindows();
+    // Device exceptions wait, hidden, in the top-right corner until the alarm
+    // bar's urgent button opens their list.
+    m_exceptionPopup = new Dialog_Alarm(languageText(60), this);
+    m_exceptionPopup->move(width() - m_exceptionPopup->width() - 1, 58);
+    m_exceptionPopup->hide();
     connect(this, &YdWindBase::closeWindowRequest, this, [this] { closeWindowRespone(false); });
     connect(titleBar(), &TitleBar::lockApp, this, &MainWindow::LockResponse);
     connect(lockWidget(), &Widget_Account_Lock::UnlockApp, this, &MainWindow::UnlockResponse);
@@ -504,6 +510,12 @@ void MainWindow::runHotKeyAction(int action)
 void MainWindow::setAlarmStatusBar(Widget_StatusBar *bar)
 {
     m_alarmBar = bar;
+    if (!bar)
+        return;
+    connect(m_exceptionPopup, &Dialog_Alarm::urgentAlarmSig, bar, &Widget_StatusBar::StartUrgentFlash,
+            Qt::UniqueConnection);
+    connect(bar, &Widget_StatusBar::OpenUrgentAlarm, m_exceptionPopup, &Dialog_Alarm::openAlarmlist,
+            Qt::UniqueConnection);
 }
 
 void MainWindow::LockResponse()
