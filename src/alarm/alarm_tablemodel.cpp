@@ -50,6 +50,11 @@ alarm_tablemodel *alarm_tablemodel::instance()
     return m;
 }
 
+alarm_tablemodel *alarm_tablemodel::existing()
+{
+    return g_alarmList.load();
+}
+
 void alarm_tablemodel::destroyInstance()
 {
     delete g_alarmList.exchange(nullptr);

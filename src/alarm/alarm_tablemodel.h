@@ -141,6 +141,8 @@ public:
     // destroyInstance.
     static alarm_tablemodel *instance();
     static void destroyInstance();
+    // The list when it exists, without making it.
+    static alarm_tablemodel *existing();
 
     explicit alarm_tablemodel(QObject *parent = nullptr);
     ~alarm_tablemodel() override;

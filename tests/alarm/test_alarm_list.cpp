@@ -510,4 +510,64 @@ TEST_F(AlarmList, MapNoticeOnlyForChannelsOnAMap)
     EXPECT_TRUE(model->rows().isEmpty());
 }
 
+alarm_tablemodel *g_hookedList = nullptr;
+
+TEST_F(AlarmList, ADeletedChannelItemFirstClosesItsAlarmSession)
+{
+    configs[0]->TriggerRecord.set(0);
+    alarm(0, 0, 1);
+    g_hookedList = model.get();
+    ydChannelData::setAlarmDestroyedHook([](ydChannelData *c) { g_hookedList->removeChannel(c); });
+    channels[0].reset();
+    ydChannelData::setAlarmDestroyedHook(nullptr);
+    EXPECT_EQ(countCalls("index end 100"), 1);
+    EXPECT_EQ(countCalls("close 100"), 1);
+    EXPECT_EQ(model->rows().first()->channel, nullptr);
+    advance(alarm_tablemodel::kRecordMs); // nothing left to end
+    EXPECT_EQ(countCalls("close 100"), 1);
+}
+
+TEST_F(AlarmList, DeviceRecordedChannelsDownloadTheAlarmPeriodInstead)
+{
+    struct Download {
+        QDateTime from, to;
+    };
+    QList<Download> downloads;
+    AlarmListHooks &h = model->hooks();
+    h.deviceAlarmRecordFlag = true;
+    h.deviceRecordsChannel = [](ydChannelData *) { return true; };
+    h.downloadPeriod = [&](ydChannelData *, const QDateTime &from, const QDateTime &to, alarm_modelitem *) {
+        downloads.append({from, to});
+    };
+    configs[0]->TriggerRecord.set(0);
+    const QDateTime start = clock.now();
+    alarm(0, 0, 1);
+    EXPECT_EQ(countCalls("open "), 0); // the device records it: no local recording
+    advance(20000);
+    alarm(0, 0, 0);
+    ASSERT_EQ(downloads.size(), 1);
+    EXPECT_EQ(downloads[0].from, start.addSecs(-10));
+    EXPECT_EQ(downloads[0].to, clock.now());
+    alarm(0, 0, 0); // an end without a stored start: a null start
+    ASSERT_EQ(downloads.size(), 2);
+    EXPECT_FALSE(downloads[1].from.isValid());
+}
+
+TEST_F(AlarmList, DeviceLogEntriesAreListedWithoutLinkage)
+{
+    for (AlarmKindSet *trigger : {&configs[0]->TriggerRecord, &configs[0]->TriggerPopup, &configs[0]->TriggerEmail})
+        trigger->set(15);
+    AlarmCacheEntry e;
+    e.kind = 15;
+    e.state = 1;
+    e.time = clock.now();
+    e.json = QJsonObject{{"logInfo", QJsonObject{{"MainType", 0}, {"SubType", 8}, {"Operation", 3}}}};
+    model->addCurDevJsonAlarm(kDevice, e);
+    model->addCurDevJsonAlarm(nullptr, e); // no device: nothing
+    ASSERT_EQ(model->rows().size(), 1);
+    EXPECT_EQ(model->rows().first()->kind, 15);
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(", ").toStdString();
+    EXPECT_EQ(model->eventModel()->rowCount(), 1);
+}
+
 } // namespace

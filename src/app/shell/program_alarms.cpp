@@ -299,6 +299,11 @@ void setupDistributor(DevMsgDistributor *distributor)
     // which runs its linkage and hands back its alarm-log statement.
     if (alarm_tablemodel *list = alarm_tablemodel::instance())
         setupAlarmList(list);
+    // A channel item that goes first closes its alarm session and jobs.
+    ydChannelData::setAlarmDestroyedHook([](ydChannelData *c) {
+        if (alarm_tablemodel *list = alarm_tablemodel::existing())
+            list->removeChannel(c);
+    });
     h.addAlarm = [](DeviceIteminfo *device, const AlarmCacheEntry &entry) {
         alarm_tablemodel *list = alarm_tablemodel::instance();
         return list ? list->addAlarm(device, entry) : rowStatement(device, entry);
