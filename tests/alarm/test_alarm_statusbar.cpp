@@ -11,6 +11,9 @@
 #include "ydclientsvgpushbtn.h"
 
 #include <QAction>
+#include <QDir>
+#include <QLayout>
+#include <QImage>
 #include <QApplication>
 #include <QPushButton>
 #include <QSettings>
@@ -248,6 +251,27 @@ TEST_F(AlarmBar, FullScreenPageTilesAndSizes)
     ASSERT_EQ(finished.count(), 2);
     EXPECT_EQ(finished.at(0).at(0).toInt(), -1);
     EXPECT_EQ(finished.at(1).at(0).toInt(), 1);
+}
+
+TEST_F(AlarmBar, ButtonsSitInTheirOrderAroundTheStretch)
+{
+    auto bar = makeBar();
+    bar->setPopupButtonVisible(true);
+    bar->resize(600, 30);
+    bar->layout()->activate();
+    const QList<QWidget *> order{bar->alarmButton(), bar->clearButton(),    bar->soundButton(), bar->popupButton(),
+                                 bar->urgentButton(), bar->autoHideButton(), bar->maxButton(),   bar->hideButton()};
+    for (int i = 1; i < order.size(); ++i)
+        EXPECT_LT(order[i - 1]->x(), order[i]->x()) << "button " << i;
+    EXPECT_FALSE(bar->eventButton()->isVisible());
+    EXPECT_FALSE(bar->restoreButton()->isVisible());
+    // The stretch pushes the window buttons to the right edge.
+    EXPECT_GT(bar->autoHideButton()->x() - bar->urgentButton()->geometry().right(), 200);
+    EXPECT_EQ(bar->hideButton()->geometry().right(), bar->width() - 1 - 5);
+    const QImage shot = bar->grab().toImage();
+    QDir().mkpath(yd::test::binDir() + QStringLiteral("/../screenshots"));
+    EXPECT_TRUE(shot.save(yd::test::binDir() + QStringLiteral("/../screenshots/alarm_status_bar.png")));
+    EXPECT_EQ(shot.height(), 30);
 }
 
 } // namespace
