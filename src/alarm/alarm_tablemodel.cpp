@@ -570,6 +570,11 @@ void alarm_tablemodel::stopWork()
     emit m_worker->stopWorkSig();
 }
 
+bool alarm_tablemodel::workerRunning() const
+{
+    return m_worker->isRunning();
+}
+
 bool alarm_tablemodel::isRecording(ydChannelData *channel) const
 {
     auto it = m_sessions.find(channel);

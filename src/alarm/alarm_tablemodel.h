@@ -163,7 +163,10 @@ public:
     void applyFilters();
     void refreshRows();
     void addProcessRecord(quint64 rowId, const AlarmProcessRecord &record);
+    // Ends the worker thread through the GUI thread's event loop (main
+    // window close).
     void stopWork();
+    bool workerRunning() const;
 
     // Ends recordings and pop-up holds whose time has come on the injectable
     // clock (the tick timer calls it).

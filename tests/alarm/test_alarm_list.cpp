@@ -570,4 +570,11 @@ TEST_F(AlarmList, DeviceLogEntriesAreListedWithoutLinkage)
     EXPECT_EQ(model->eventModel()->rowCount(), 1);
 }
 
+TEST_F(AlarmList, StopWorkEndsTheWorkerThroughTheEventLoop)
+{
+    ASSERT_TRUE(model->workerRunning());
+    model->stopWork();
+    EXPECT_TRUE(pumpUntil([&] { return !model->workerRunning(); }));
+}
+
 } // namespace

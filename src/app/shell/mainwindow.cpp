@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "widget_statusbar.h"
 #include "dialog_alarm.h"
+#include "alarm_tablemodel.h"
 
 #include "database_swap.h"
 #include "databasewrap.h"
@@ -615,6 +616,8 @@ void MainWindow::closeWindowRespone(bool rep)
         alarms->stopWorker();
     if (DevMsgDistributor *d = Model_ServiceLocator::devMsgDistributor())
         d->stopCacheTimer();
+    if (alarm_tablemodel *list = alarm_tablemodel::existing())
+        list->stopWork();
     // The disk job ends its run while the databases are still there.
     ydLocalDiskMng::instance()->stop();
     for (const char *name : {"base", "Alarm", "Local"})
