@@ -1,5 +1,6 @@
 #include "alarm_tablemodel.h"
 
+#include "device_login_mode.h"
 #include "language_text.h"
 #include "yd_clock.h"
 #include "ydalarmeventmodel.h"
@@ -151,7 +152,7 @@ AlarmLogStatement alarm_tablemodel::addAlarm(DeviceIteminfo *device, const Alarm
 
         QDateTime startTime;
         if (m_hooks.deviceAlarmRecordFlag) {
-            const QPair<quint64, int> key(m_hooks.deviceLoginMode ? quint64(channel->channelIndex()) : channel->id(),
+            const QPair<quint64, int> key(DeviceLoginMode != 0 ? quint64(channel->channelIndex()) : channel->id(),
                                           int(quint16(entry.kind)));
             if (entry.state != 0)
                 m_alarmStartTimes.insert(key, entry.time);
@@ -164,7 +165,7 @@ AlarmLogStatement alarm_tablemodel::addAlarm(DeviceIteminfo *device, const Alarm
         YdChannelAlarmConfig *config = hook(m_hooks.linkageOf, channel);
         if (!m_startupDone && hook(m_hooks.splashHidden))
             m_startupDone = true;
-        if (m_hooks.deviceLoginMode)
+        if (DeviceLoginMode != 0)
             queueSound(row, row->state == 1);
         if (config) {
             if (m_hooks.alarmKindCheckFlag && kindEntry(config->Checkbox, entry.kind) == 0) {

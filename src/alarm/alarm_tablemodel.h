@@ -124,7 +124,6 @@ struct AlarmListHooks {
     bool deviceAlarmRecordFlag = false;
     bool aiPopupDetailsFlag = false;
     bool longPopupHoldFlag = false;
-    bool deviceLoginMode = false;
 };
 
 class alarm_tablemodel : public QObject {

@@ -577,4 +577,17 @@ TEST_F(AlarmList, StopWorkEndsTheWorkerThroughTheEventLoop)
     EXPECT_TRUE(pumpUntil([&] { return !model->workerRunning(); }));
 }
 
+TEST_F(AlarmList, DeviceLoginModeSoundsWithoutALinkageRecord)
+{
+    DeviceLoginMode = 1;
+    model->hooks().linkageOf = [](ydChannelData *) -> YdChannelAlarmConfig * { return nullptr; };
+    alarm(0, 0, 1);
+    EXPECT_EQ(played, QStringList{"sound/motiondetection"});
+    EXPECT_EQ(model->currentSoundKind(), 0);
+    alarm(0, 0, 0); // its end drops the current sound
+    EXPECT_EQ(model->currentSoundKind(), -1);
+    EXPECT_EQ(model->rows().size(), 2);
+    EXPECT_FALSE(model->hasSession(channels[0].get()));
+}
+
 } // namespace

@@ -239,7 +239,6 @@ void setupAlarmList(alarm_tablemodel *list)
         if (Model_MsgHelper *m = Model_MsgHelper::instance())
             m->showMessage(text, false, 0, false, 3000);
     };
-    h.deviceLoginMode = DeviceLoginMode != 0;
 }
 
 } // namespace
