@@ -26,7 +26,13 @@ DeviceIteminfo *device_of_channel(const ydChannelData *channel)
 
 namespace {
 void (*g_destroyedHook)(ydChannelData *) = nullptr;
+void (*g_alarmDestroyedHook)(ydChannelData *) = nullptr;
 } // namespace
+
+void ydChannelData::setAlarmDestroyedHook(void (*hook)(ydChannelData *))
+{
+    g_alarmDestroyedHook = hook;
+}
 
 void ydChannelData::setDestroyedHook(void (*hook)(ydChannelData *))
 {
@@ -37,6 +43,8 @@ ydChannelData::~ydChannelData()
 {
     if (g_destroyedHook)
         g_destroyedHook(this);
+    if (g_alarmDestroyedHook)
+        g_alarmDestroyedHook(this);
 }
 
 ydChannelData::ydChannelData(QObject *parent) : ydItemData(parent)

@@ -20,6 +20,9 @@ public:
     // Told of every channel item before it goes (lists that point at items
     // without owning them take it out).
     static void setDestroyedHook(void (*hook)(ydChannelData *));
+    // A second listener of its own for the live alarm list, which keeps the
+    // channels' alarm sessions.
+    static void setAlarmDestroyedHook(void (*hook)(ydChannelData *));
 
     // The stored row: ID, Name, GroupID, DeviceID, NO, StreamType, Reserve2,
     // HasRecord and the three fisheye modes live here.

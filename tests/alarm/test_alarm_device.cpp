@@ -4,6 +4,10 @@
 #include "ydalarmhandling.h"
 #include "ydalarmkinds.h"
 #include "devmsgdistributor.h"
+#include "alarm_tablemodel.h"
+#include "ydalarmeventmodel.h"
+#include "ydchannelalarmconfig.h"
+#include "ydchanneldata.h"
 
 #include "alarmenv.h"
 #include "databasewrap.h"
@@ -14,6 +18,7 @@
 #include "devevents.h"
 #include "devsim_process.h"
 #include "test_support.h"
+#include "yd_clock.h"
 #include "yddev.h"
 #include "yddevregistry.h"
 #include "ydnet.h"
@@ -22,6 +27,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QSqlQuery>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -298,6 +305,126 @@ TEST_F(AlarmFromDevice, AnAlarmFromTheSimulatorEndsAsAlarmLogRows)
     })) << rows;
     AlarmEnv::install(nullptr);
     DataBaseWrap::release(QStringLiteral("Alarm"));
+}
+
+TEST_F(AlarmFromDevice, AnAlarmFromTheSimulatorBecomesAListRowWithTheDeviceSnapshot)
+{
+    yd::test::TempDir dir;
+    DevMsgDistributor distributor;
+    alarm_tablemodel list;
+    auto *record = reinterpret_cast<DeviceIteminfo *>(quintptr(0x5000));
+    ydChannelData channel;
+    channel.row.ID = 500;
+    channel.row.DeviceID = 5;
+    channel.row.NO = 1;
+    YdChannelAlarmConfig config(500, true);
+    config.fillDefaults();
+    for (int kind = 0; kind < kLinkedKinds; ++kind)
+        config.TriggerCapture.set(kind);
+
+    DistributorHooks &hooks = distributor.hooks();
+    hooks.deliver = [&](quint64 id, int type, const QJsonObject &json) {
+        if (id != key || type != 0)
+            return false;
+        const QDateTime time = QDateTime::fromString(json.value("alarm time").toString(), "yyyy-MM-dd hh:mm:ss");
+        for (const QJsonValue &v : json.value("alarm list").toArray()) {
+            const QJsonObject e = v.toObject();
+            for (auto it = e.begin(); it != e.end(); ++it)
+                if (it.key() != QLatin1String("channel"))
+                    distributor.pushAlarm(record, alarmKindForJsonKey(it.key()), e.value("channel").toInt(),
+                                          it.value().toInt(), time);
+        }
+        return true;
+    };
+    hooks.addAlarm = [&](DeviceIteminfo *device, const AlarmCacheEntry &entry) { return list.addAlarm(device, entry); };
+
+    AlarmListHooks &lh = list.hooks();
+    lh.channelsForAlarm = [&](DeviceIteminfo *, int index) {
+        return index == channel.channelIndex() ? QList<ydChannelData *>{&channel} : QList<ydChannelData *>{};
+    };
+    lh.linkageOf = [&](ydChannelData *) { return &config; };
+    lh.isArmedNow = [](const YdChannelAlarmConfig *, int) { return true; };
+    lh.capturePath = [&](const QDateTime &, ydChannelData *, int kind) {
+        return dir.file(QStringLiteral("snap-%1.jpg").arg(kind));
+    };
+    lh.deviceObjectOf = [&](ydChannelData *) -> void * { return dev; };
+    lh.captureFromDevice = [](const AlarmCaptureRequest &r, const QByteArray &json) {
+        return static_cast<ydDev *>(r.deviceObject)->captureFromDevice(json);
+    };
+
+    ASSERT_TRUE(loginTo({{"channels", 4}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
+    ASSERT_EQ(alarm({{"code", 191}, {"channel", 1}, {"state", 1}}).value("sent").toInt(), 1);
+    QString path;
+    ASSERT_TRUE(waitUntil([&] {
+        if (list.rows().isEmpty())
+            return false;
+        path = list.rows().first()->capturePath;
+        return !path.isEmpty() && QFile::exists(path) && list.eventModel()->rowCount() == 1;
+    })) << "rows " << list.rows().size();
+    EXPECT_EQ(list.rows().first()->state, 1);
+    EXPECT_TRUE(list.rows().first()->captureLinked);
+    EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
+}
+
+TEST_F(AlarmFromDevice, AnAlarmRecordsTheChannelThroughTheDeviceUntilItsTimeIsUp)
+{
+    yd::ManualClock clock;
+    yd::ScopedClock clockGuard(clock);
+    yd::test::TempDir dir;
+    alarm_tablemodel list;
+    auto *record = reinterpret_cast<DeviceIteminfo *>(quintptr(0x5000));
+    ydChannelData channel;
+    channel.row.ID = 500;
+    channel.row.NO = 1;
+    channel.row.StreamType = 1;
+    YdChannelAlarmConfig config(500, true);
+    config.fillDefaults();
+    config.TriggerRecord.set(KindMotion);
+
+    AlarmListHooks &lh = list.hooks();
+    lh.channelsForAlarm = [&](DeviceIteminfo *, int) { return QList<ydChannelData *>{&channel}; };
+    lh.linkageOf = [&](ydChannelData *) { return &config; };
+    lh.isArmedNow = [](const YdChannelAlarmConfig *, int) { return true; };
+    lh.hasDeviceObject = [&](ydChannelData *) { return dev != nullptr; };
+    lh.openAlarmStream = [&](ydChannelData *, const QByteArray &json) {
+        ydSessionParam p;
+        p.receiver = &list;
+        p.json = json;
+        return dev->openPreview(p);
+    };
+    lh.startLocalRecord = [&](ydChannelData *, void *h, const QByteArray &json) { return dev->startLocalRecord(h, json); };
+    lh.closeAlarmStream = [&](ydChannelData *, void *h) {
+        dev->stopLocalRecord(h);
+        dev->closePreview(h);
+    };
+    lh.recordPath = [&](const QDateTime &, ydChannelData *) { return dir.file(QStringLiteral("alarm.mp4")); };
+    int begun = 0, ended = 0;
+    lh.beginAlarmRecord = [&](ydChannelData *, DeviceIteminfo *, const QString &, int, const QDateTime &) { ++begun; };
+    lh.endAlarmRecord = [&](ydChannelData *) { ++ended; };
+
+    ASSERT_TRUE(loginTo({{"channels", 4}, {"size", "160x120"}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
+    AlarmCacheEntry e;
+    e.kind = KindMotion;
+    e.channel = 1;
+    e.state = 1;
+    e.time = clock.now();
+    list.addAlarm(record, e);
+    ASSERT_TRUE(list.isRecording(&channel));
+    EXPECT_EQ(begun, 1);
+    const QString path = dir.file(QStringLiteral("alarm.mp4"));
+    EXPECT_EQ(list.rows().first()->recordPath, path);
+    // Pictures reach the file while the injected clock stands still.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() > 4096; }, 20000)) << QFileInfo(path).size();
+    clock.advance(alarm_tablemodel::kRecordMs - 1);
+    list.checkTimers();
+    EXPECT_TRUE(list.isRecording(&channel));
+    clock.advance(1);
+    list.checkTimers();
+    EXPECT_FALSE(list.isRecording(&channel));
+    EXPECT_EQ(ended, 1);
+    const qint64 size = QFileInfo(path).size();
+    QThread::msleep(300);
+    EXPECT_EQ(QFileInfo(path).size(), size) << "the file is closed with the stream";
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include "mainwindow.h"
+#include "widget_statusbar.h"
+#include "dialog_alarm.h"
+#include "alarm_tablemodel.h"
 
 #include "database_swap.h"
 #include "databasewrap.h"
@@ -144,6 +147,11 @@ MainWindow::MainWindow(QWidget *parent)
         firstMainWindow = this;
     buildPages();
     restoreWindows();
+    // Device exceptions wait, hidden, in the top-right corner until the alarm
+    // bar's urgent button opens their list.
+    m_exceptionPopup = new Dialog_Alarm(languageText(60), this);
+    m_exceptionPopup->move(width() - m_exceptionPopup->width() - 1, 58);
+    m_exceptionPopup->hide();
     connect(this, &YdWindBase::closeWindowRequest, this, [this] { closeWindowRespone(false); });
     connect(titleBar(), &TitleBar::lockApp, this, &MainWindow::LockResponse);
     connect(lockWidget(), &Widget_Account_Lock::UnlockApp, this, &MainWindow::UnlockResponse);
@@ -487,10 +495,28 @@ void MainWindow::runHotKeyAction(int action)
         if (!yd::shell::pageIsBuilt(10) && yd::shell::currentUserMayOpen(10))
             toast(1361);
         break;
+    case 4:
+        if (m_alarmBar)
+            m_alarmBar->btnMaxClicked();
+        break;
+    case 9:
+        if (m_alarmBar)
+            m_alarmBar->btnAlarmSoundClicked();
+        break;
     default:
-        // 4 and 9 act on the alarm bar, which joins with the alarm subsystem.
         break;
     }
+}
+
+void MainWindow::setAlarmStatusBar(Widget_StatusBar *bar)
+{
+    m_alarmBar = bar;
+    if (!bar)
+        return;
+    connect(m_exceptionPopup, &Dialog_Alarm::urgentAlarmSig, bar, &Widget_StatusBar::StartUrgentFlash,
+            Qt::UniqueConnection);
+    connect(bar, &Widget_StatusBar::OpenUrgentAlarm, m_exceptionPopup, &Dialog_Alarm::openAlarmlist,
+            Qt::UniqueConnection);
 }
 
 void MainWindow::LockResponse()
@@ -590,6 +616,8 @@ void MainWindow::closeWindowRespone(bool rep)
         alarms->stopWorker();
     if (DevMsgDistributor *d = Model_ServiceLocator::devMsgDistributor())
         d->stopCacheTimer();
+    if (alarm_tablemodel *list = alarm_tablemodel::existing())
+        list->stopWork();
     // The disk job ends its run while the databases are still there.
     ydLocalDiskMng::instance()->stop();
     for (const char *name : {"base", "Alarm", "Local"})

@@ -14,6 +14,8 @@
 #include <functional>
 
 class YdCloseFlash;
+class Widget_StatusBar;
+class Dialog_Alarm;
 class YdHomepage;
 
 // Set by the close sequence; never cleared.
@@ -63,6 +65,11 @@ public:
     bool closeStarted() const { return m_closing; }
     bool closeFinished() const { return m_closed; }
     QString lastP2pProgress() const { return m_lastP2pProgress; }
+    // The alarm dock's bar, whose maximise and sound buttons have hot keys.
+    // Its urgent button flashes with the device exception pop-up's notices
+    // and opens their list.
+    void setAlarmStatusBar(Widget_StatusBar *bar);
+    Dialog_Alarm *exceptionPopup() const { return m_exceptionPopup; }
     YdCloseFlash *closeFlash() const { return m_closeFlash; }
     LoadShedder &loadShedder() { return m_shedder; }
 
@@ -110,6 +117,8 @@ private:
 
     YdHomepage *m_homePage = nullptr;
     QPointer<QWidget> m_aiScene;
+    QPointer<Widget_StatusBar> m_alarmBar;
+    Dialog_Alarm *m_exceptionPopup = nullptr;
     bool m_loaded = false;
     bool m_tabsReady = false;
     bool m_locked = false;

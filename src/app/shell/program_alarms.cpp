@@ -20,6 +20,20 @@
 #include "ydchanneldata.h"
 #include "ydlog.h"
 #include "localrecordhooks.h"
+#include "alarm_tablemodel.h"
+#include "app_utils.h"
+#include "localfilenames.h"
+#include "model_msghelper.h"
+#include "model_settings.h"
+#include "ydemailmanager.h"
+#include "ydlocalalarmtable.h"
+#include "ydlocalrecordfileinfotable.h"
+#include "yddev.h"
+#include "ydsplashscreen.h"
+#include "language_text.h"
+
+#include <QSound>
+#include <QSettings>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -96,6 +110,137 @@ public:
     }
 };
 
+class QtAlarmSound final : public AlarmSound {
+public:
+    explicit QtAlarmSound(const QString &file) : m_sound(file) {}
+    void play() override { m_sound.play(); }
+    bool isFinished() const override { return m_sound.isFinished(); }
+
+private:
+    QSound m_sound;
+};
+
+ydDev *deviceObjectOf(ydChannelData *c)
+{
+    DeviceIteminfo *d = c ? device_of_channel(c) : nullptr;
+    return d ? d->connection() : nullptr;
+}
+
+// The live alarm list's view of the device layer, the record index, the
+// settings, the mail manager and the channel tree.
+void setupAlarmList(alarm_tablemodel *list)
+{
+    AlarmListHooks &h = list->hooks();
+    h.channelsForAlarm = [](DeviceIteminfo *device, int channel) {
+        QList<ydChannelData *> out;
+        if (!device)
+            return out;
+        if (DeviceLoginMode != 0) {
+            for (ydChannelData *c : device->m_channels)
+                if (c && c->deviceId() == qint64(device->m_id) && c->channelIndex() == channel && !c->isOnline())
+                    out.append(c);
+        } else if (ydTreeModel *tree = Model_ServiceLocator::treeModel()) {
+            tree->channelsOfDevice(quint64(device->m_id), out, channel, 2);
+        }
+        return out;
+    };
+    h.linkageOf = [](ydChannelData *c) { return channelAlarmConfigMap().value(ChannelConfigKey(c->id(), true)); };
+    h.splashHidden = [] {
+        YdSplashScreen *s = Model_ServiceLocator::splashScreen();
+        return !s || !s->isVisible();
+    };
+    h.popupMode = [] {
+        Model_Settings *s = Model_Settings::instance();
+        return s ? settingIntValue(s->customizeAlarmPopupMode) : 0;
+    };
+    h.soundOn = [] {
+        Model_Settings *s = Model_Settings::instance();
+        return s && readBoolSetting(s->customizeAlarmSound);
+    };
+    h.recordBlocked = [] { return isRecordBlocked(); };
+    h.captureBlocked = [] { return isCaptureBlocked(); };
+    h.channelState = [](ydChannelData *c, int kind, int state) {
+        // The live cells draw the channel's alarm kinds from the channel.
+        c->setAlarmKind(kind, state != 0);
+    };
+    h.onMap = [](ydChannelData *c) { return c->mapMark != 0 && c->allGroupsMark != 0; };
+    h.hasDeviceObject = [](ydChannelData *c) { return deviceObjectOf(c) != nullptr; };
+    h.openAlarmStream = [list](ydChannelData *c, const QByteArray &json) -> void * {
+        ydDev *dev = deviceObjectOf(c);
+        if (!dev)
+            return nullptr;
+        ydSessionParam p;
+        p.receiver = list;
+        p.json = json;
+        return dev->openPreview(p);
+    };
+    h.startLocalRecord = [](ydChannelData *c, void *handle, const QByteArray &json) {
+        ydDev *dev = deviceObjectOf(c);
+        return dev ? dev->startLocalRecord(handle, json) : -1;
+    };
+    h.closeAlarmStream = [](ydChannelData *c, void *handle) {
+        if (ydDev *dev = deviceObjectOf(c)) {
+            dev->stopLocalRecord(handle);
+            dev->closePreview(handle);
+        }
+    };
+    h.deviceObjectOf = [](ydChannelData *c) -> void * { return deviceObjectOf(c); };
+    h.captureFromDevice = [](const AlarmCaptureRequest &r, const QByteArray &json) {
+        auto *dev = static_cast<ydDev *>(r.deviceObject);
+        return dev ? dev->captureFromDevice(json) : -1;
+    };
+    h.markCaptureDay = [](const AlarmCaptureRequest &r) {
+        if (YdLocalAlarmTable *t = Model_ServiceLocator::localAlarmTable())
+            QMetaObject::invokeMethod(t, [t, r] { t->markDay(QDate::currentDate(), qint64(r.channelId), r.kind, 0); },
+                                      Qt::QueuedConnection);
+    };
+    h.capturePath = [](const QDateTime &t, ydChannelData *c, int kind) {
+        return makeCaptureFilePath(t, c, 0x40000, false, kind);
+    };
+    h.recordPath = [](const QDateTime &t, ydChannelData *c) { return makeRecordFilePath(t, c, 129, false); };
+    h.maxRecordFileSizeMb = [] { return maxRecordFileSizeMb(); };
+    h.beginAlarmRecord = [](ydChannelData *c, DeviceIteminfo *d, const QString &path, int kind, const QDateTime &start) {
+        YdLocalAlarmRecordFileInfoTable *t = Model_ServiceLocator::alarmRecordFileTable();
+        if (!t)
+            return;
+        auto *r = new YdLocalRecordFileRecord;
+        r->GroupDevId = d ? qint64(d->m_id) : c->deviceId();
+        r->ChannelId = qint64(c->id());
+        r->filePath = path;
+        r->StartTime = r->SaveStartTime = start;
+        r->Factory = d ? d->m_loginType : 0;
+        r->AlarmType = kind;
+        t->addRecordingFile(r);
+        if (YdLocalAlarmTable *marks = Model_ServiceLocator::localAlarmTable())
+            marks->beginRecordMark(start.date(), qint64(c->id()), kind);
+    };
+    h.endAlarmRecord = [](ydChannelData *c) {
+        if (YdLocalAlarmRecordFileInfoTable *t = Model_ServiceLocator::alarmRecordFileTable())
+            t->finishRecordingFile(qint64(c->id()));
+        if (YdLocalAlarmTable *marks = Model_ServiceLocator::localAlarmTable())
+            marks->endRecordMark(qint64(c->id()), 0);
+        c->row.HasRecord = true;
+    };
+    h.removePopupChannel = [](ydChannelData *) {};
+    h.makeSound = [](const QString &key) -> std::unique_ptr<AlarmSound> {
+        QSettings *s = Model_Settings::qsettings();
+        const QString fallback = QCoreApplication::applicationDirPath() + QStringLiteral("/Alarm.WAV");
+        const QString file = s ? s->value(key, fallback).toString() : fallback;
+        return std::make_unique<QtAlarmSound>(file);
+    };
+    h.sendMail = [](const QString &subject, const QString &body) {
+        YdEMailManager *m = YdEMailManager::isEnabled() ? YdEMailManager::instance() : nullptr;
+        if (!m || !m->isSwitchOn())
+            return false;
+        m->addMail(subject, body, QString(), QByteArray());
+        return true;
+    };
+    h.failureToast = [](const QString &text) {
+        if (Model_MsgHelper *m = Model_MsgHelper::instance())
+            m->showMessage(text, false, 0, false, 3000);
+    };
+}
+
 } // namespace
 
 // The disk job asks on its own thread how many channels record on alarm;
@@ -149,9 +294,26 @@ void setupDistributor(DevMsgDistributor *distributor)
             for (PreviewVideo *v : openPreviewsOfChannel(c))
                 v->videoLostForVideoScreen(lost);
     };
-    h.addAlarm = rowStatement;
+    // Every entry the distributor hands over becomes a row of the live list,
+    // which runs its linkage and hands back its alarm-log statement.
+    if (alarm_tablemodel *list = alarm_tablemodel::instance())
+        setupAlarmList(list);
+    // A channel item that goes first closes its alarm session and jobs.
+    ydChannelData::setAlarmDestroyedHook([](ydChannelData *c) {
+        if (alarm_tablemodel *list = alarm_tablemodel::existing())
+            list->removeChannel(c);
+    });
+    h.addAlarm = [](DeviceIteminfo *device, const AlarmCacheEntry &entry) {
+        alarm_tablemodel *list = alarm_tablemodel::instance();
+        return list ? list->addAlarm(device, entry) : rowStatement(device, entry);
+    };
     h.logStatement = rowStatement;
-    h.addJsonAlarm = [](DeviceIteminfo *device, const AlarmCacheEntry &entry) { rowStatement(device, entry); };
+    h.addJsonAlarm = [](DeviceIteminfo *device, const AlarmCacheEntry &entry) {
+        if (alarm_tablemodel *list = alarm_tablemodel::instance())
+            list->addCurDevJsonAlarm(device, entry);
+        else
+            rowStatement(device, entry);
+    };
     h.writeLog = [](const QList<AlarmLogStatement> &statements) {
         QList<LogStatement> out;
         for (const AlarmLogStatement &s : statements)

@@ -7,6 +7,7 @@
 #include "skin_paths.h"
 #include "yd_clock.h"
 #include "yddevthread.h"
+#include "alarm_tablemodel.h"
 #include "ydsplashscreen.h"
 
 #include <QDebug>
@@ -78,9 +79,13 @@ QList<YdCloseFlash::ThreadProbe> YdCloseFlash::programThreadProbes()
                        ydDevThread *t = DeviceRecordEnv::instance()->devThread();
                        return t && t->isRunning();
                    }});
-    // The disk, scheduled-recording and alarm-list workers join here once
-    // their subsystems are in the program; a worker that does not exist counts
-    // as stopped.
+    probes.append({QStringLiteral("alarm list worker"), [] {
+                       alarm_tablemodel *list = alarm_tablemodel::existing();
+                       return list && list->workerRunning();
+                   }});
+    // The disk and scheduled-recording workers join here once their
+    // subsystems are in the program; a worker that does not exist counts as
+    // stopped.
     return probes;
 }
 

@@ -8,6 +8,9 @@
 #include "page_table.h"
 #include "shell_fixture.h"
 #include "titlebar.h"
+#include "widget_statusbar.h"
+#include "dialog_alarm.h"
+#include "ydalarmeventdelegate.h"
 #include "widget_popup.h"
 #include "window_status.h"
 #include "openpreviewregistry.h"
@@ -115,6 +118,58 @@ TEST_F(MainWindowTest, HotKeysOpenTheirPages)
     }
     // The home page and six pages, each once.
     EXPECT_EQ(window->titleBar()->count(), 7);
+}
+
+TEST_F(MainWindowTest, F6MaximisesTheAlarmListAndF11SwitchesTheAlarmSound)
+{
+    open();
+    StatusBarHooks hooks;
+    bool sound = false;
+    hooks.soundSetting = [&] { return sound; };
+    hooks.storeSound = [&](bool on) { sound = on; };
+    Widget_StatusBar bar(true, false, nullptr, hooks);
+    QSignalSpy max(&bar, &Widget_StatusBar::MaxClicked);
+    QTest::keyClick(window.get(), Qt::Key_F6); // no bar yet: nothing
+    window->setAlarmStatusBar(&bar);
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    EXPECT_EQ(max.count(), 1);
+    QTest::keyClick(window.get(), Qt::Key_F11);
+    EXPECT_TRUE(sound);
+    EXPECT_TRUE(bar.soundOn());
+    QTest::keyClick(window.get(), Qt::Key_F11);
+    EXPECT_FALSE(sound);
+}
+
+TEST_F(MainWindowTest, ADeviceExceptionFlashesTheAlarmBarWhoseListMutesTheDevice)
+{
+    open();
+    Dialog_Alarm *popup = window->exceptionPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(popup->x(), window->width() - popup->width() - 1);
+    Widget_StatusBar bar(true, false, nullptr, StatusBarHooks());
+    window->setAlarmStatusBar(&bar);
+    window->setAlarmStatusBar(&bar); // connected once
+
+    // The device record's report: the signal, then the notice.
+    emit popup->urgentAlarmSig();
+    popup->addAlarmInfo({"2026-01-02 03:04:05", "gate", "Disk", "disk error", 42});
+    EXPECT_TRUE(bar.flashTimer().isActive());
+
+    int opened = 0;
+    popup->hooks().runModal = [&](QWidget *content, QWidget *) {
+        ++opened;
+        AlarmListDialogModel *m = qobject_cast<AlarmListDialog *>(content)->model();
+        EXPECT_EQ(m->rowCount(), 1);
+        m->setData(m->index(0, AlarmListDialogModel::CheckColumn), 2, Qt::CheckStateRole);
+        return -1;
+    };
+    QTest::mouseClick(bar.urgentButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(bar.flashTimer().isActive());
+    EXPECT_TRUE(popup->pending().isEmpty());
+    EXPECT_TRUE(popup->isMuted(42));
+    EXPECT_FALSE(popup->isMuted(43));
 }
 
 TEST_F(MainWindowTest, TheHigherActionWinsASharedKeyAndTheLockStopsThemAll)

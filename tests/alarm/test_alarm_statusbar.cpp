@@ -1,0 +1,277 @@
+// The alarm dock's bar driven by clicks: sound and pop-up choices stored and
+// handed to the distributor, hide and maximise during a smart search and
+// while maximised, the urgent flash, the pop-up mode menu (full screen even
+// after a cancelled dialog), and the full-screen settings page's tiles and
+// sizes.
+#include "widget_statusbar.h"
+
+#include "devmsgdistributor.h"
+#include "language_text.h"
+#include "test_support.h"
+#include "ydclientsvgpushbtn.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLayout>
+#include <QImage>
+#include <QApplication>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class AlarmBar : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n";
+        for (int i = 0; i < 3000; ++i)
+            xml += "<string>t" + QByteArray::number(i) + "</string>\n";
+        xml += "</resources>\n";
+        loadLanguageTable(dir.write(QStringLiteral("lang.xml"), xml));
+        hooks.soundSetting = [this] { return storedSound; };
+        hooks.storeSound = [this](bool on) { storedSound = on; };
+        hooks.popupModeSetting = [this] { return storedMode; };
+        hooks.storePopupMode = [this](int m) { storedMode = m; };
+        hooks.deviceLoginMode = [this] { return loginMode; };
+        hooks.toast = [this](const QString &t) { toasts << t; };
+        hooks.runFullScreenSettings = [this](QWidget *) { ++settingsRuns; };
+        hooks.distributor = [this] { return &distributor; };
+    }
+    std::unique_ptr<Widget_StatusBar> makeBar(bool autoHide = true, bool listHidden = false)
+    {
+        auto bar = std::make_unique<Widget_StatusBar>(autoHide, listHidden, nullptr, hooks);
+        bar->show();
+        return bar;
+    }
+
+    yd::test::TempDir dir;
+    StatusBarHooks hooks;
+    DevMsgDistributor distributor;
+    bool storedSound = false, loginMode = false;
+    int storedMode = 1, settingsRuns = 0;
+    QStringList toasts;
+};
+
+TEST_F(AlarmBar, StartsFromTheSettingsAndTellsTheDistributor)
+{
+    struct Case {
+        bool sound;
+        int mode;
+        bool login;
+        bool popupOn;
+        int checkedAction;
+    };
+    const Case cases[] = {
+        {true, 1, false, true, 1}, {false, 0, false, false, 0}, {false, 2, false, true, 2},
+        {true, 2, true, false, 2}, {false, 7, false, true, 0},
+    };
+    for (const Case &c : cases) {
+        storedSound = c.sound;
+        storedMode = c.mode;
+        loginMode = c.login;
+        distributor.setSoundEnabled(!c.sound);
+        distributor.setPopupEnabled(!c.popupOn);
+        auto bar = makeBar();
+        EXPECT_EQ(bar->soundOn(), c.sound);
+        EXPECT_EQ(bar->popupOn(), c.popupOn) << c.mode << c.login;
+        EXPECT_EQ(distributor.canPlaySound(), c.sound);
+        EXPECT_EQ(distributor.popupEnabled(), c.popupOn);
+        EXPECT_EQ(bar->iconOf(bar->popupButton()), c.popupOn ? "AlarmPopupOn" : "AlarmPopupOff");
+        EXPECT_EQ(bar->popupButton()->toolTip().isEmpty(), c.login);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(bar->popupActions()[i]->isChecked(), i == c.checkedAction) << c.mode << " action " << i;
+    }
+}
+
+TEST_F(AlarmBar, SoundButtonTogglesStoresAndReports)
+{
+    auto bar = makeBar();
+    QSignalSpy spy(bar.get(), &Widget_StatusBar::AlarmSoundClicked);
+    QTest::mouseClick(bar->soundButton(), Qt::LeftButton);
+    EXPECT_TRUE(storedSound);
+    EXPECT_EQ(bar->iconOf(bar->soundButton()), "AlarmSoundOn");
+    bar->btnAlarmSoundClicked(); // the F11 hot key
+    EXPECT_FALSE(storedSound);
+    EXPECT_EQ(bar->iconOf(bar->soundButton()), "AlarmSoundOff");
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_TRUE(spy.at(0).at(0).toBool());
+    EXPECT_FALSE(spy.at(1).at(0).toBool());
+}
+
+TEST_F(AlarmBar, SmartSearchAndMaximisedListGuardTheButtons)
+{
+    auto bar = makeBar(true, false);
+    QSignalSpy hide(bar.get(), &Widget_StatusBar::HideClicked);
+    QSignalSpy max(bar.get(), &Widget_StatusBar::MaxClicked);
+    QSignalSpy alarm(bar.get(), &Widget_StatusBar::AlarmClicked);
+    QSignalSpy event(bar.get(), &Widget_StatusBar::EventClicked);
+
+    bar->smartPalyBackResp(true);
+    for (QAbstractButton *b : {static_cast<QAbstractButton *>(bar->alarmButton()),
+                               static_cast<QAbstractButton *>(bar->hideButton()),
+                               static_cast<QAbstractButton *>(bar->maxButton())})
+        QTest::mouseClick(b, Qt::LeftButton);
+    bar->btnMaxClicked(); // the F6 hot key
+    EXPECT_EQ(toasts, (QStringList{"t1261", "t1261", "t1261", "t1261"}));
+    EXPECT_EQ(hide.count() + max.count() + alarm.count(), 0);
+    bar->setAutoHide(true);
+    EXPECT_EQ(hide.count(), 0);
+    bar->btnEventClicked(); // still works
+    EXPECT_EQ(event.count(), 1);
+    EXPECT_FALSE(bar->isListHidden());
+
+    bar->smartPalyBackResp(false);
+    bar->btnMaxClicked();
+    EXPECT_EQ(max.count(), 1);
+    QTest::mouseClick(bar->alarmButton(), Qt::LeftButton);
+    EXPECT_TRUE(bar->isListHidden());
+    EXPECT_EQ(bar->iconOf(bar->hideButton()), "AlarmOpen");
+    EXPECT_EQ(alarm.count(), 1);
+
+    // Maximised: Alarm and Event leave the list as it is, auto-hide is ignored.
+    bar->setMaximized(true);
+    bar->setMaxButtonsVisible(false);
+    EXPECT_TRUE(bar->restoreButton()->isVisible());
+    EXPECT_FALSE(bar->maxButton()->isVisible());
+    const int hides = hide.count();
+    QTest::mouseClick(bar->alarmButton(), Qt::LeftButton);
+    bar->btnEventClicked();
+    bar->setAutoHide(false);
+    EXPECT_TRUE(bar->isListHidden());
+    EXPECT_EQ(hide.count(), hides);
+    EXPECT_EQ(alarm.count(), 2);
+
+    // setHide reports even an unchanged value.
+    bar->setHide(true);
+    bar->setHide(true);
+    EXPECT_EQ(hide.count(), hides + 2);
+}
+
+TEST_F(AlarmBar, AutoHideFollowsTheButton)
+{
+    auto bar = makeBar(false, false);
+    QSignalSpy hide(bar.get(), &Widget_StatusBar::HideClicked);
+    bar->setAutoHide(true); // auto-hide off: ignored
+    EXPECT_EQ(hide.count(), 0);
+    QSignalSpy autoHide(bar.get(), &Widget_StatusBar::AutoHideClicked);
+    QTest::mouseClick(bar->autoHideButton(), Qt::LeftButton);
+    ASSERT_EQ(autoHide.count(), 1);
+    EXPECT_TRUE(autoHide.at(0).at(0).toBool());
+    EXPECT_EQ(bar->iconOf(bar->autoHideButton()), "AutoHide");
+    bar->setAutoHide(true);
+    EXPECT_TRUE(bar->isListHidden());
+}
+
+TEST_F(AlarmBar, UrgentButtonFlashesUntilClicked)
+{
+    auto bar = makeBar();
+    QSignalSpy open(bar.get(), &Widget_StatusBar::OpenUrgentAlarm);
+    bar->StartUrgentFlash();
+    bar->StartUrgentFlash();
+    ASSERT_TRUE(bar->flashTimer().isActive());
+    EXPECT_EQ(bar->flashTimer().interval(), 1000);
+    auto *timer = const_cast<QTimer *>(&bar->flashTimer());
+    for (bool lit : {true, false, true}) { // each tick toggles the icon
+        QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+        EXPECT_EQ(bar->urgentFlashOn(), lit);
+        EXPECT_EQ(bar->iconOf(bar->urgentButton()), lit ? "AlarmGraphicsOn" : "AlarmGraphicsOff");
+    }
+    QTest::mouseClick(bar->urgentButton(), Qt::LeftButton);
+    EXPECT_FALSE(bar->flashTimer().isActive());
+    EXPECT_FALSE(bar->urgentFlashOn());
+    EXPECT_EQ(bar->iconOf(bar->urgentButton()), "AlarmGraphicsOff");
+    EXPECT_EQ(open.count(), 1);
+}
+
+TEST_F(AlarmBar, PopupModeMenuStoresTheModeAndChecksOneAction)
+{
+    storedMode = 1;
+    auto bar = makeBar();
+    const bool popupBefore = bar->popupOn();
+    struct Case {
+        int action;
+        const char *icon;
+        int settingsRuns;
+    };
+    const Case cases[] = {{0, "AlarmPopupOff", 0}, {2, "AlarmPopupOn", 1}, {1, "AlarmPopupOn", 1}};
+    for (const Case &c : cases) {
+        bar->popupActions()[c.action]->trigger();
+        EXPECT_EQ(storedMode, c.action);
+        EXPECT_EQ(settingsRuns, c.settingsRuns);
+        EXPECT_EQ(bar->iconOf(bar->popupButton()), c.icon);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(bar->popupActions()[i]->isChecked(), i == c.action) << c.action << " " << i;
+    }
+    EXPECT_EQ(bar->popupOn(), popupBefore); // the list reads the mode per alarm
+    bar->SwitchPopMode();                   // not from a menu action: nothing
+    EXPECT_EQ(storedMode, 1);
+}
+
+TEST_F(AlarmBar, FullScreenPageTilesAndSizes)
+{
+    QSettings settings(dir.path() + "/s.ini", QSettings::IniFormat);
+    struct Case {
+        int screens, stored, current, width, selected;
+    };
+    const Case cases[] = {{1, -1, 0, 300, 0}, {3, 2, 0, 350, 2}, {3, 5, 1, 350, 1}, {4, -1, 3, 454, 3}};
+    for (const Case &c : cases) {
+        settings.setValue("function-customize/AlarmPopupPosition", c.stored);
+        YdFullScreenParamSetting page(&settings, c.screens, c.current);
+        EXPECT_EQ(page.width(), c.width) << c.screens;
+        EXPECT_EQ(page.height(), 300);
+        ASSERT_EQ(page.tiles().size(), c.screens);
+        for (auto it = page.tiles().begin(); it != page.tiles().end(); ++it) {
+            EXPECT_EQ(it.value()->isSelected(), it.key() == c.selected) << c.screens << " tile " << it.key();
+            EXPECT_EQ(it.value()->size(), it.key() == c.selected ? QSize(115, 95) : QSize(95, 75));
+            EXPECT_EQ(it.value()->text(), QString::number(it.key() + 1));
+        }
+    }
+
+    settings.setValue("function-customize/AlarmPopupPosition", -1);
+    YdFullScreenParamSetting page(&settings, 3, 0);
+    page.show();
+    QSignalSpy finished(&page, &YdFullScreenParamSetting::finished);
+    QTest::mouseClick(page.tiles()[1], Qt::LeftButton);
+    EXPECT_TRUE(page.tiles()[1]->isSelected());
+    EXPECT_FALSE(page.tiles()[0]->isSelected());
+    page.spinBox()->setValue(500); // bounded to 300
+    QTest::mouseClick(page.cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(settings.value("function-customize/AlarmPopupPosition").toInt(), -1);
+    QTest::mouseClick(page.okButton(), Qt::LeftButton);
+    EXPECT_EQ(settings.value("function-customize/AlarmPopupTIME").toInt(), 300);
+    EXPECT_EQ(settings.value("function-customize/AlarmPopupPosition").toInt(), 1);
+    ASSERT_EQ(finished.count(), 2);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), -1);
+    EXPECT_EQ(finished.at(1).at(0).toInt(), 1);
+}
+
+TEST_F(AlarmBar, ButtonsSitInTheirOrderAroundTheStretch)
+{
+    auto bar = makeBar();
+    bar->setPopupButtonVisible(true);
+    bar->resize(600, 30);
+    bar->layout()->activate();
+    const QList<QWidget *> order{bar->alarmButton(), bar->clearButton(),    bar->soundButton(), bar->popupButton(),
+                                 bar->urgentButton(), bar->autoHideButton(), bar->maxButton(),   bar->hideButton()};
+    for (int i = 1; i < order.size(); ++i)
+        EXPECT_LT(order[i - 1]->x(), order[i]->x()) << "button " << i;
+    EXPECT_FALSE(bar->eventButton()->isVisible());
+    EXPECT_FALSE(bar->restoreButton()->isVisible());
+    // The stretch pushes the window buttons to the right edge.
+    EXPECT_GT(bar->autoHideButton()->x() - bar->urgentButton()->geometry().right(), 200);
+    EXPECT_EQ(bar->hideButton()->geometry().right(), bar->width() - 1 - 5);
+    const QImage shot = bar->grab().toImage();
+    QDir().mkpath(yd::test::binDir() + QStringLiteral("/../screenshots"));
+    EXPECT_TRUE(shot.save(yd::test::binDir() + QStringLiteral("/../screenshots/alarm_status_bar.png")));
+    EXPECT_EQ(shot.height(), 30);
+}
+
+} // namespace
