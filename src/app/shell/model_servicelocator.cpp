@@ -24,6 +24,7 @@
 #include "yddevforcmslogin.h"
 #include "ydlocalalarmtable.h"
 #include "ydlocalrecordfileinfotable.h"
+#include "ydlocalrecordstrategy.h"
 #include "ydsplashscreen.h"
 #include "ydstylesheet.h"
 #include "ydwaitingdialog.h"
@@ -208,6 +209,8 @@ void Model_ServiceLocator::upgradeLocalRecordTables()
 {
     if (!yddb::upgradeLocalRecordTables())
         qDebug() << "local record table upgrade did not complete";
+    if (!upgradeLocalRecordStrategyTable())
+        qDebug() << "local record strategy table upgrade did not complete";
 }
 
 void Model_ServiceLocator::createModels()
