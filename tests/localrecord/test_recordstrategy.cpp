@@ -13,7 +13,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-namespace {
+namespace record_strategy_test {
 
 QTime hm(int h, int m) { return QTime(h, m); }
 
@@ -352,4 +352,4 @@ TEST_F(StrategyTables, FailedBindingStoreLeavesNoUnsavedBindingsBehind)
     EXPECT_TRUE(execLocal("COMMIT"));
 }
 
-} // namespace
+} // namespace record_strategy_test
