@@ -63,11 +63,16 @@ void localrecordscheduleModelMng::load(QObject *receiver)
     // reader ever sees a list while it is being filled.
     auto newStrategies = std::make_shared<QList<YdLocalRecordStrategy *>>();
     auto newPlans = std::make_shared<QList<YdLocalRecordPlan *>>();
-    YdLocalRecordStrategyTable().loadStrategies(newStrategies.get());
-    YdLocalRecordScheduleTable().loadSchedules(newPlans.get(), receiver);
     auto *table = new ydAlarmAndManualSchedule;
     QList<YdLocalRecordPlanRecord *> rows;
-    table->loadPlans(&rows);
+    // The lists handed to the posted loads live until the blocking load has
+    // run behind them; a connection that is not running would keep the
+    // posted jobs past this call, so nothing is handed to it.
+    if (DataBaseWrap::instance(QStringLiteral("Local"))->isRunning()) {
+        YdLocalRecordStrategyTable().loadStrategies(newStrategies.get());
+        YdLocalRecordScheduleTable().loadSchedules(newPlans.get(), receiver);
+        table->loadPlans(&rows);
+    }
     QList<YdLocalRecordPlan *> newAlarmManual;
     for (YdLocalRecordPlanRecord *r : rows) {
         auto *p = new YdLocalRecordPlan(this);

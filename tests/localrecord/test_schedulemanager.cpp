@@ -135,6 +135,26 @@ TEST_F(ScheduleManager, AlarmOrManualChannelRegisteredOnce)
     EXPECT_EQ(scalar("SELECT count(*) FROM TAlarmAndManualSchedule WHERE ChannelID = 12").toInt(), 1);
 }
 
+TEST_F(ScheduleManager, LoadWithoutTheDatabaseRunningLeavesEmptyLists)
+{
+    localrecordscheduleModelMng mng;
+    ASSERT_TRUE(mng.addStrategy("Plan-1"));
+    mng.addAlarmOrManualChannel(3, true);
+    DataBaseWrap::release("Local");
+    mng.load(nullptr);
+    EXPECT_TRUE(mng.strategyList().isEmpty());
+    EXPECT_TRUE(mng.schedulePlanList().isEmpty());
+    EXPECT_TRUE(mng.alarmManualPlanList().isEmpty());
+    EXPECT_TRUE(mng.snapshot()->isEmpty());
+    // Opened again, the database answers the next load.
+    DataBaseWrap *w = DataBaseWrap::instance("Local");
+    w->setCreateKey(false);
+    w->open(dbPath);
+    mng.load(nullptr);
+    EXPECT_EQ(mng.strategyList().size(), 1);
+    EXPECT_EQ(mng.alarmManualPlanList().size(), 1);
+}
+
 class LoadedSink : public QObject {
 public:
     int loaded = 0;

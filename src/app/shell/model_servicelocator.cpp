@@ -25,6 +25,7 @@
 #include "ydlocalalarmtable.h"
 #include "ydlocalrecordfileinfotable.h"
 #include "ydlocalrecordstrategy.h"
+#include "localrecordschedulemodelmng.h"
 #include "ydsplashscreen.h"
 #include "ydstylesheet.h"
 #include "ydwaitingdialog.h"
@@ -64,6 +65,7 @@ struct Objects {
     ydChannelAlarm *channelAlarm = nullptr;
     DevMsgDistributor *distributor = nullptr;
     YdScheduleModel *scheduleModel = nullptr;
+    QPointer<localrecordscheduleModelMng> recordSchedules;
     bool deviceModelsCreated = false;
     bool loadFinished = false;
 };
@@ -235,6 +237,8 @@ void Model_ServiceLocator::createModels()
         o.splashScreen = new YdSplashScreen;
     if (!o.localAlarmTable)
         o.localAlarmTable = new YdLocalAlarmTable;
+    if (!o.recordSchedules)
+        o.recordSchedules = new localrecordscheduleModelMng(this);
     if (!o.distributor) {
         o.distributor = new DevMsgDistributor(this);
         yd::shell::setupDistributor(o.distributor);
@@ -276,6 +280,11 @@ void Model_ServiceLocator::createModels()
 DevMsgDistributor *Model_ServiceLocator::devMsgDistributor()
 {
     return objects().distributor;
+}
+
+localrecordscheduleModelMng *Model_ServiceLocator::recordScheduleManager()
+{
+    return objects().recordSchedules;
 }
 
 ydChannelAlarm *Model_ServiceLocator::channelAlarm()
@@ -346,6 +355,8 @@ void Model_ServiceLocator::customEvent(QEvent *event)
     // without one get default records after that load.
     if (o.channelAlarm && int(event->type()) == 1032)
         o.channelAlarm->reload(this);
+    if (o.recordSchedules && int(event->type()) == 1032)
+        o.recordSchedules->load(this);
     if (o.channelAlarm && int(event->type()) == 1061) {
         QList<AlarmChannelRef> channels;
         if (ydTreeModel *tree = treeModel()) {
