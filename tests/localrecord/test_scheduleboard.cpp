@@ -3,6 +3,7 @@
 // a ninth span is refused, and the day buttons open the installed editor.
 #include "localrecord_fixture.h"
 
+#include "language_text.h"
 #include "mouse_drag.h"
 #include "ydscheduleboard.h"
 
@@ -224,9 +225,17 @@ TEST_F(ScheduleFrame, ScreenshotWithBothModesPainted)
     yd::test::mouseDrag(b, cell(0, 0), cell(6, 7));
     EXPECT_EQ(frame.grid()[1 * 48 + 16], 1);
     EXPECT_EQ(frame.grid()[0], 2);
+    // The picture shows the day names of the English table; the numbered
+    // texts of the other tests come back afterwards.
+    loadLanguageTable(yd::test::sourceDir() + "/src/core/data/Language/ENU.xml");
     const QImage alarm = frame.grab().toImage();
     frame.setMode(0);
     const QImage normal = frame.grab().toImage();
+    static yd::test::TempDir texts;
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n";
+    for (int i = 0; i < 3500; ++i)
+        xml += "<string>t" + QByteArray::number(i) + "</string>\n";
+    loadLanguageTable(texts.write("lang.xml", xml + "</resources>\n"));
     QImage both(alarm.width(), alarm.height() * 2, QImage::Format_ARGB32);
     both.fill(Qt::white);
     QPainter p(&both);
