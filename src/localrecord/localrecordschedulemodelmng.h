@@ -16,6 +16,7 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QRecursiveMutex>
 #include <QObject>
 #include <QVector>
 #include <memory>
@@ -69,8 +70,9 @@ public:
     const QList<YdLocalRecordPlan *> &alarmManualPlanList() const { return alarmManualPlans; }
 
     // Held by the schedule page while it deletes a strategy and unbinds its
-    // channels.
-    mutable QMutex mutex;
+    // channels, and taken again inside by the manager's own changes on the
+    // same thread: recursive.
+    mutable QRecursiveMutex mutex;
 
 private:
     QList<YdLocalRecordStrategy *> strategies;

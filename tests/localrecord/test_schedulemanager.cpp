@@ -8,6 +8,7 @@
 #include "dbevents.h"
 #include "language_text.h"
 #include "localrecordschedulemodelmng.h"
+#include "ydlocalrecdiskmodel.h"
 #include "yd_clock.h"
 #include "ydlocalrecordstrategy.h"
 
@@ -247,6 +248,39 @@ TEST_F(ScheduleManager, RecorderReadsWholeCopiesWhileThePageEdits)
     delete reader;
     EXPECT_GT(seen.load(), 0);
     EXPECT_EQ(torn.load(), 0);
+}
+
+// The disk job holds the disk lock while it reads the strategies, and the
+// page holds the manager mutex around its changes (taken again inside); the
+// manager never takes the disk lock, so its changes cannot wait on the job
+// the other way round.
+TEST_F(ScheduleManager, ChangesUnderThePageLockDoNotDeadlockWithTheDiskJob)
+{
+    localrecordscheduleModelMng mng;
+    ASSERT_TRUE(mng.addStrategy("Plan-1"));
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    QThread *job = QThread::create([&] {
+        while (!stop) {
+            QMutexLocker disk(&diskListMutex);
+            const auto snap = mng.snapshot();
+            if (localrecordscheduleModelMng::find(*snap, snap->isEmpty() ? 0 : snap->first().id))
+                ++reads;
+        }
+    });
+    job->start();
+    for (int i = 0; i < 10; ++i) {
+        QMutexLocker pageLock(&mng.mutex); // the page holds it around a deletion
+        YdLocalRecordStrategy *s = mng.addStrategy(QString("Plan-%1").arg(i + 2));
+        ASSERT_TRUE(s);
+        ASSERT_TRUE(mng.saveStrategy(s));
+        ASSERT_TRUE(mng.deleteStrategy(0));
+    }
+    mng.load(nullptr);
+    stop = true;
+    EXPECT_TRUE(job->wait(10000));
+    delete job;
+    EXPECT_GT(reads.load(), 0);
 }
 
 TEST(StrategyScheduleTimes, RecordsInsideItsDaysSpans)
