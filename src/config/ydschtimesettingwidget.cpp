@@ -10,6 +10,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include "dialog_base.h"
+#include "ydscheduleboard.h"
+
+namespace {
+constexpr int kTimeSettingTitleText = 2943;
+}
 
 ydSchTimeItem::ydSchTimeItem(int row, const TimeSegment &range, bool checked, QWidget *parent)
     : QWidget(parent), m_row(row), m_initial(range), m_initialChecked(checked)
@@ -106,3 +112,20 @@ void ydSchTimeSettingWidget::SaveConfigSlot()
 }
 
 void ydSchTimeSettingWidget::CancelConfigSlot() { emit doneRequest(-1, nullptr); }
+
+void installScheduleTimeEditor()
+{
+    ydScheduleFrame::setTimeEditorFactory([](QWidget *parent, int day, const QList<TimeSegment> &segments) {
+        ScheduleTimeEditorResult r;
+        auto *editor = new ydSchTimeSettingWidget(day, segments);
+        Dialog_Base dialog(editor, languageText(kTimeSettingTitleText), parent);
+        dialog.setModal(true);
+        dialog.show();
+        dialog.raise();
+        dialog.activateWindow();
+        r.accepted = dialog.exec() == 1;
+        r.segments = editor->timeRanges;
+        r.days = editor->selectedDays();
+        return r;
+    });
+}

@@ -46,3 +46,7 @@ public slots:
 private:
     QList<int> m_selectedDays;
 };
+
+// Makes the week schedule board's day buttons open this editor in a
+// frameless modal dialog.
+void installScheduleTimeEditor();

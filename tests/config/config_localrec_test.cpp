@@ -6,6 +6,7 @@
 #include "ydlocalrecdiskmodel.h"
 #include "ydmodifylocalrecconfigwidget.h"
 #include "ydschtimesettingwidget.h"
+#include "ydscheduleboard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -219,6 +220,45 @@ TEST_F(LocalRecordDialogs, TheDayShowsItsFirstEightRangesAndGoesToTheChosenDays)
     EXPECT_FALSE(fresh.m_items.at(0)->isChecked());
     EXPECT_EQ(fresh.m_items.at(0)->timeRange(), r("00:00", "23:59"));
     screenshot(&w, "config_local_record_times");
+}
+
+// The program's editor opened from the week board's day button: the day's
+// spans come in, the saved rows go to the chosen days of the board.
+TEST_F(LocalRecordDialogs, WeekBoardDayButtonOpensTheRealEditor)
+{
+    installScheduleTimeEditor();
+    ydScheduleFrame frame;
+    frame.resize(600, 300);
+    frame.show();
+    std::array<quint8, 336> grid{};
+    grid[size_t(3 * 48 + 16)] = 1;
+    frame.setSchedule(grid.data(), {{3, {r("08:00", "08:30")}}});
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *editor = modal ? modal->findChild<ydSchTimeSettingWidget *>() : nullptr;
+        ASSERT_TRUE(editor);
+        seen = true;
+        EXPECT_TRUE(editor->m_items.at(0)->isChecked());
+        EXPECT_EQ(editor->m_items.at(0)->timeRange(), r("08:00", "08:30"));
+        ydSchTimeItem *second = editor->m_items.at(1);
+        QTest::mouseClick(second->m_check, Qt::LeftButton, {}, QPoint(5, second->m_check->height() / 2));
+        typeTime(second->m_begin, QTime(20, 0));
+        typeTime(second->m_end, QTime(21, 0));
+        QTest::mouseClick(editor->m_dayButtons.at(5), Qt::LeftButton);
+        QTest::mouseClick(editor->m_save, Qt::LeftButton);
+    });
+    QTest::mouseClick(frame.dayButton(3), Qt::LeftButton);
+    ydScheduleFrame::setTimeEditorFactory({});
+    ASSERT_TRUE(seen);
+    for (int day : {3, 5}) {
+        EXPECT_EQ(frame.segments().value(day), (QList<TimeSegment>{r("08:00", "08:30"), r("20:00", "21:00")})) << day;
+        EXPECT_EQ(frame.grid()[day * 48 + 16], 1) << day;
+        EXPECT_EQ(frame.grid()[day * 48 + 40], 1) << day;
+        EXPECT_EQ(frame.grid()[day * 48 + 41], 1) << day;
+        EXPECT_EQ(frame.grid()[day * 48 + 42], 0) << day;
+    }
+    EXPECT_TRUE(frame.segments().value(4).isEmpty());
 }
 
 } // namespace

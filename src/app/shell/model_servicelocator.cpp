@@ -24,6 +24,8 @@
 #include "yddevforcmslogin.h"
 #include "ydlocalalarmtable.h"
 #include "ydlocalrecordfileinfotable.h"
+#include "ydlocalrecordstrategy.h"
+#include "localrecordschedulemodelmng.h"
 #include "ydsplashscreen.h"
 #include "ydstylesheet.h"
 #include "ydwaitingdialog.h"
@@ -63,6 +65,7 @@ struct Objects {
     ydChannelAlarm *channelAlarm = nullptr;
     DevMsgDistributor *distributor = nullptr;
     YdScheduleModel *scheduleModel = nullptr;
+    QPointer<localrecordscheduleModelMng> recordSchedules;
     bool deviceModelsCreated = false;
     bool loadFinished = false;
 };
@@ -208,6 +211,8 @@ void Model_ServiceLocator::upgradeLocalRecordTables()
 {
     if (!yddb::upgradeLocalRecordTables())
         qDebug() << "local record table upgrade did not complete";
+    if (!upgradeLocalRecordStrategyTable())
+        qDebug() << "local record strategy table upgrade did not complete";
 }
 
 void Model_ServiceLocator::createModels()
@@ -232,6 +237,8 @@ void Model_ServiceLocator::createModels()
         o.splashScreen = new YdSplashScreen;
     if (!o.localAlarmTable)
         o.localAlarmTable = new YdLocalAlarmTable;
+    if (!o.recordSchedules)
+        o.recordSchedules = new localrecordscheduleModelMng(this);
     if (!o.distributor) {
         o.distributor = new DevMsgDistributor(this);
         yd::shell::setupDistributor(o.distributor);
@@ -273,6 +280,11 @@ void Model_ServiceLocator::createModels()
 DevMsgDistributor *Model_ServiceLocator::devMsgDistributor()
 {
     return objects().distributor;
+}
+
+localrecordscheduleModelMng *Model_ServiceLocator::recordScheduleManager()
+{
+    return objects().recordSchedules;
 }
 
 ydChannelAlarm *Model_ServiceLocator::channelAlarm()
@@ -343,6 +355,8 @@ void Model_ServiceLocator::customEvent(QEvent *event)
     // without one get default records after that load.
     if (o.channelAlarm && int(event->type()) == 1032)
         o.channelAlarm->reload(this);
+    if (o.recordSchedules && int(event->type()) == 1032)
+        o.recordSchedules->load(this);
     if (o.channelAlarm && int(event->type()) == 1061) {
         QList<AlarmChannelRef> channels;
         if (ydTreeModel *tree = treeModel()) {

@@ -13,6 +13,7 @@
 
 class DeviceIteminfo;
 class DeviceLoginItems;
+class localrecordscheduleModelMng;
 class Model_MsgHelper;
 class QNetworkAccessManager;
 class YdCurUserRight;
@@ -107,6 +108,8 @@ public:
     static DevMsgDistributor *devMsgDistributor();
     // The alarm linkage records (normal mode, made by createModels).
     static ydChannelAlarm *channelAlarm();
+    // Strategies, channel bindings and alarm/manual channels of local recording.
+    static localrecordscheduleModelMng *recordScheduleManager();
     // The alarm schedule templates, made on first use.
     static YdScheduleModel *scheduleModel();
     // Null until the device-list subsystem is installed.

@@ -39,6 +39,7 @@
 #include "parampageregistry.h"
 #include "program_device_models.h"
 #include "program_config.h"
+#include "ydschtimesettingwidget.h"
 #include "program_alarms.h"
 #include "program_logs.h"
 #include "program_preview.h"
@@ -540,6 +541,7 @@ int runProgram(int argc, char **argv)
         return cancelStartup(true);
 
     Model_ServiceLocator::upgradeLocalRecordTables();
+    installScheduleTimeEditor();
     static ProgramDeviceModels deviceModels;
     Model_ServiceLocator::installDeviceModels(&deviceModels);
     locator.createModels();

@@ -34,3 +34,33 @@ CREATE TABLE TAlarmAndManualSchedule(
     IsChecked BOOLEAN,
     IsStart BOOLEAN
 );
+
+CREATE TABLE TLocalRecordStrategy(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Name TEXT,
+    LocalRecordStreamType INTEGER,
+    RecordType INTEGER,
+    TemplateType INTEGER,
+    SundayPlan TEXT,
+    MondayPlan TEXT,
+    TuesdayPlan TEXT,
+    WednesdayPlan TEXT,
+    ThursdayPlan TEXT,
+    FridayPlan TEXT,
+    SaturdayPlan TEXT,
+    switchFileTime INTEGER,
+    SunStr TEXT,
+    MonStr TEXT,
+    TuesStr TEXT,
+    WedStr TEXT,
+    ThurStr TEXT,
+    FriStr TEXT,
+    SatStr TEXT
+);
+
+CREATE TABLE TLocalRecordSchedule(
+    ChannelID INTEGER PRIMARY KEY,
+    StrategyID INTEGER,
+    IsChecked BOOLEAN,
+    IsStart BOOLEAN
+);

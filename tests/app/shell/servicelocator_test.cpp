@@ -1,6 +1,8 @@
 // The service locator: its two batches, the first load of the models and the
 // end of everything it made.
 
+#include "localrecordschedulemodelmng.h"
+#include "ydlocalrecordstrategy.h"
 #include "device_login_mode.h"
 #include "deviceiteminfo.h"
 #include "deviceloginitems.h"
@@ -568,6 +570,38 @@ TEST_F(ServiceLocator, SnapshotsOfTheLiveCellsMarkTheirDayAsPictures)
     EXPECT_TRUE(marks.testBit(0, YdLocalAlarmTable::ManualType));
     EXPECT_FALSE(marks.testBit(1, YdLocalAlarmTable::ManualType));
     YdPreviewEnv::install(nullptr);
+    DataBaseWrap::release("Local");
+}
+
+TEST_F(ServiceLocator, ChannelTreeLoadReloadsTheLocalRecordSchedules)
+{
+    const QString local = dir.file("Local.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", local));
+    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    yddb::localDb()->open(local);
+    yddb::localDb()->sendSql([](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.exec("INSERT INTO TLocalRecordStrategy(Name, switchFileTime, MonStr) VALUES('Plan-2', 20, '08:00~09:00')");
+        q.exec("INSERT INTO TLocalRecordSchedule VALUES(41, 1, 1, 0)");
+        q.exec("INSERT INTO TAlarmAndManualSchedule VALUES(42, 1, 0)");
+    });
+    {
+        Model_ServiceLocator locator;
+        locator.createModels();
+        localrecordscheduleModelMng *mng = Model_ServiceLocator::recordScheduleManager();
+        ASSERT_NE(mng, nullptr);
+        EXPECT_TRUE(mng->strategyList().isEmpty());
+        post(&locator, 1032, 3);
+        ASSERT_EQ(mng->strategyList().size(), 1);
+        EXPECT_EQ(mng->strategyList().first()->switchFileTime, 20);
+        ASSERT_EQ(mng->schedulePlanList().size(), 1);
+        EXPECT_EQ(mng->schedulePlanList().first()->ChannelID, 41u);
+        ASSERT_EQ(mng->alarmManualPlanList().size(), 1);
+        const auto snap = mng->snapshot();
+        ASSERT_EQ(snap->size(), 1);
+        EXPECT_TRUE(snap->first().recordsAt(QDateTime(QDate(2026, 3, 2), QTime(8, 30)))); // a Monday
+    }
+    EXPECT_EQ(Model_ServiceLocator::recordScheduleManager(), nullptr);
     DataBaseWrap::release("Local");
 }
 
