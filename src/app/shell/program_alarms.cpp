@@ -20,6 +20,7 @@
 #include "ydchanneldata.h"
 #include "ydlog.h"
 #include "localrecordhooks.h"
+#include "ydwaitingdialog.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -121,6 +122,15 @@ void installProgramAlarms()
     AlarmEnv::install(&env);
     installAlarmHandling();
     installAlarmRecordChannelCount();
+    // The local file page's busy indicator is the application's.
+    LocalRecordHooks::get().showBusyAt = [](QPoint centre, int seconds) {
+        if (ydWaitingDialog *w = Model_ServiceLocator::waitingDialog())
+            w->showAtPoint(centre, seconds);
+    };
+    LocalRecordHooks::get().hideBusy = [] {
+        if (ydWaitingDialog *w = Model_ServiceLocator::waitingDialog())
+            w->hideWaiting();
+    };
 }
 
 DeviceRecordEnv *programRecordEnv()
