@@ -5,7 +5,12 @@
 #include "widget_menu_openpicture.h"
 #include "ydcombobox.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -127,4 +132,39 @@ TEST_F(PictureViewerTest, Screenshot)
     const QString out = yd::test::binDir() + QStringLiteral("/../screenshots/localrecord");
     QDir().mkpath(out);
     EXPECT_TRUE(viewer.grab().save(out + QStringLiteral("/picture_viewer.png")));
+}
+
+TEST_F(PictureViewerTest, APictureChosenInTheFileDialogIsShownAndEarlierEntriesStay)
+{
+    const QString first = writeTwoColourPicture(dir.file("a/first.png"), {10, 10}, "PNG");
+    QImage green(16, 16, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    QDir().mkpath(dir.file("b"));
+    const QString chosen = dir.file("b/chosen.bmp");
+    ASSERT_TRUE(green.save(chosen));
+
+    Widget_Menu_OpenPicture viewer;
+    viewer.addRecentFolder(first);
+    viewer.show();
+    QString caption, startFolder;
+    QStringList filters;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        caption = dlg->windowTitle();
+        startFolder = dlg->directory().absolutePath();
+        filters = dlg->nameFilters();
+        dlg->selectFile(chosen);
+        static_cast<QDialog *>(dlg)->accept();
+    });
+    QTest::mouseClick(viewer.fileCombo()->lineEdit(), Qt::LeftButton);
+    EXPECT_EQ(caption, "t649");
+    EXPECT_EQ(startFolder, dir.file("a"));
+    EXPECT_EQ(filters.join(' '), "*.jpg *.png *.bmp *.tiff *.jpeg");
+    ASSERT_EQ(viewer.fileCombo()->count(), 2);
+    EXPECT_EQ(viewer.fileCombo()->currentText(), chosen);
+    EXPECT_EQ(viewer.fileCombo()->itemText(1), first);
+    const QImage shown = viewer.display()->pixmap()->toImage();
+    EXPECT_GT(qGreen(shown.pixel(400, 300)), 200);
+    EXPECT_LT(qRed(shown.pixel(400, 300)), 60);
 }
