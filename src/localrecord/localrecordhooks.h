@@ -24,6 +24,8 @@ struct LocalRecordHooks {
     // most the given seconds, and its end.
     std::function<void(QPoint, int)> showBusyAt;
     std::function<void()> hideBusy;
+    // Opens a local recording in the program's file player.
+    std::function<void(const QString &)> openVideoFile;
 
     static LocalRecordHooks &get();
     bool recording() const { return isRecording && isRecording(); }

@@ -20,6 +20,8 @@
 #include "ydchanneldata.h"
 #include "ydlog.h"
 #include "localrecordhooks.h"
+#include "page_table.h"
+#include "widget_filemanagement.h"
 #include "ydwaitingdialog.h"
 
 #include <QCoreApplication>
@@ -131,6 +133,9 @@ void installProgramAlarms()
         if (ydWaitingDialog *w = Model_ServiceLocator::waitingDialog())
             w->hideWaiting();
     };
+    // "File_Management" of the page table.
+    yd::shell::registerPageMaker(
+        4, [](QWidget *parent) { return new Widget_FileManagement(parent, Model_ServiceLocator::treeModel()); });
 }
 
 DeviceRecordEnv *programRecordEnv()
