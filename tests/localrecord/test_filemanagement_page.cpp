@@ -7,7 +7,13 @@
 #include "localrecord_fixture.h"
 #include "tree_fixture.h"
 
+#include "deviceiteminfo.h"
+#include "dialog_base.h"
 #include "filemanagementwork.h"
+#include "localrecordhooks.h"
+#include "widget_menu_openpicture.h"
+#include "media_fixtures.h"
+#include "record_file.h"
 #include "widget_filemanagement.h"
 #include "widget_filesearch.h"
 #include "widget_filesearch_paging.h"
@@ -26,6 +32,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -276,4 +284,91 @@ TEST_F(FilePageTest, AFilterMatchingNothingCollapsesTheTreeAndTheTabsScreenshot)
     EXPECT_TRUE(page.grab().save(out + "/file_page_videos.png"));
     page.showButton()->click();
     EXPECT_FALSE(page.treePanel()->isVisible());
+}
+
+TEST_F(FilePageTest, ARecordingSavedAsMp4IsConvertedThroughItsChannelsDeviceAndFfprobeReadsIt)
+{
+    if (!ydplay_test::haveFfmpeg() || QStandardPaths::findExecutable("ffprobe").isEmpty())
+        GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+    const quint64 channel = channels["Camera ch1"];
+    // A real record file of the player: 2 s of H.264 at 25 frames a second.
+    const auto frames = ydplay_test::videoClip(2, 50, 25, 25, 320, 240, 1700000000000000ull, localDir.path());
+    const QString folder = videoRoot + "/Manual Record/" + today;
+    QDir().mkpath(folder);
+    const QString rec = folder + QStringLiteral("/%1_5_Dev_Cam_ab_").arg(channel) + today + QStringLiteral("130001.rf");
+    {
+        ydplay::RecordWriter w;
+        ASSERT_TRUE(w.create(rec.toStdString()));
+        for (const auto &f : frames)
+            w.write(f.data(), f.size());
+        ASSERT_TRUE(w.close());
+    }
+    ASSERT_GE(QFileInfo(rec).size(), 20480) << "too small to be listed";
+
+    Widget_FileManagement page(nullptr, tree.get());
+    page.resize(1200, 800);
+    page.show();
+    ASSERT_NE(tree->findChannelById(channel, 3), nullptr);
+    DeviceIteminfo *device = device_of_channel(tree->findChannelById(channel, 3));
+    ASSERT_NE(device, nullptr);
+    // The device object of the maker's SDK exists from the login on; the
+    // conversion itself needs no answer from the device.
+    device->login();
+    ASSERT_NE(device->connection(), nullptr);
+    page.tabs()->setCurrentIndex(1);
+    clickTree(page, "Camera");
+    Widget_FileSearch *tab = page.videoTab();
+    ASSERT_EQ(searchAndWait(page, tab), QStringList{rec});
+    QTest::mouseClick(tab->view(), Qt::LeftButton, Qt::NoModifier, tab->view()->tileRect(0).center());
+    const QString mp4 = localDir.file("saved.mp4");
+    QTimer::singleShot(0, [=] {
+        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->selectFile(mp4);
+        static_cast<QDialog *>(dlg)->accept();
+    });
+    page.saveAsButton()->click();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !lrtest::lastToastText().isEmpty(); }, 30000));
+    EXPECT_EQ(lrtest::lastToastText(), mp4);
+    EXPECT_FALSE(page.work()->converting());
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                            "stream=nb_read_frames,width,height", "-of", "csv=p=0", mp4});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(QString::fromLatin1(probe.readAllStandardOutput()).trimmed(), "320,240,50");
+}
+
+TEST_F(FilePageTest, ADoubleClickOpensAPictureInTheViewerAndARecordingInThePlayer)
+{
+    const QString pic = picture(channels["Camera ch1"], 1);
+    const QString rec = recording(channels["Camera ch1"], 2);
+    Widget_FileManagement page(nullptr, tree.get());
+    page.resize(1200, 800);
+    page.show();
+    clickTree(page, "Camera ch1");
+    QStringList played;
+    LocalRecordHooks::get().openVideoFile = [&](const QString &p) { played << p; };
+
+    Widget_FileSearch *pictures = page.pictureTab();
+    ASSERT_EQ(searchAndWait(page, pictures), QStringList{pic});
+    QString shownPath;
+    QTimer::singleShot(0, [&] {
+        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        ASSERT_NE(frame, nullptr);
+        auto *viewer = qobject_cast<Widget_Menu_OpenPicture *>(frame->content());
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(frame->titleBar()->titleLabel()->text(), "t165");
+        shownPath = viewer->fileCombo()->currentText();
+        frame->closeDialog();
+    });
+    QTest::mouseDClick(pictures->view(), Qt::LeftButton, Qt::NoModifier, pictures->view()->tileRect(0).center());
+    EXPECT_EQ(shownPath, pic);
+    EXPECT_TRUE(played.isEmpty());
+
+    page.tabs()->setCurrentIndex(1);
+    Widget_FileSearch *videos = page.videoTab();
+    ASSERT_EQ(searchAndWait(page, videos), QStringList{rec});
+    QTest::mouseDClick(videos->view(), Qt::LeftButton, Qt::NoModifier, videos->view()->tileRect(0).center());
+    LocalRecordHooks::get().openVideoFile = nullptr;
+    EXPECT_EQ(played, QStringList{rec});
 }
