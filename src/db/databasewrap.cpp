@@ -313,8 +313,12 @@ QString DbRow::text(int column) const
         if (column < 0 || column >= m_count)
             return QString();
         const Cell &c = m_cells[column];
+        switch (c.type) {
+        case SQLITE_NULL: return QString();
         // The engine writes an integer as "%lld".
-        return c.type == SQLITE_INTEGER ? QString::number(c.integer) : c.text;
+        case SQLITE_INTEGER: return QString::number(c.integer);
+        default: return c.bytes < 0 ? QString() : QString::fromUtf8(m_text + c.offset, c.bytes);
+        }
     }
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, column));
     if (!p)
@@ -327,7 +331,8 @@ void DbRows::append(const DbRow &row)
     const int n = row.columnCount();
     if (m_cells.empty()) {
         m_columns = n;
-        m_cells.reserve(size_t(n) * 256);
+        m_cells.reserve(size_t(n) * 128);
+        m_text.reserve(size_t(n) * 128 * 8);
     }
     if (n != m_columns || !row.m_st)
         return; // rows of one select only, taken off its statement
@@ -336,10 +341,18 @@ void DbRows::append(const DbRow &row)
         cell.type = sqlite3_column_type(row.m_st, c);
         if (cell.type != SQLITE_NULL) {
             cell.integer = sqlite3_column_int64(row.m_st, c);
-            if (cell.type != SQLITE_INTEGER)
-                cell.text = row.text(c);
+            if (cell.type != SQLITE_INTEGER) {
+                const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(row.m_st, c));
+                if (!p) {
+                    cell.bytes = -1; // no text (out of memory): a null string, as on the statement
+                } else {
+                    cell.bytes = sqlite3_column_bytes(row.m_st, c);
+                    cell.offset = m_text.size();
+                    m_text.append(p, size_t(cell.bytes));
+                }
+            }
         }
-        m_cells.push_back(std::move(cell));
+        m_cells.push_back(cell);
     }
 }
 

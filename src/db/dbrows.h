@@ -3,6 +3,7 @@
 // engine's statement while it is stepped, or copied off it to be read later.
 
 #include <QString>
+#include <string>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -23,27 +24,41 @@ public:
 
 private:
     friend class DbRows;
+    // A copied value: the engine's integer value and, but for integers and
+    // NULL, where the engine's UTF-8 text of it lies in the rows' one text
+    // store (the string is made when the column is read, by the reader).
     struct Cell {
         qint64 integer = 0;
-        QString text; // the engine's text, but for integers (made when read)
         int type = 0; // the engine's type code
+        int bytes = 0;
+        size_t offset = 0;
     };
-    DbRow(const Cell *cells, int count) : m_st(nullptr), m_cells(cells), m_count(count) {}
+    DbRow(const Cell *cells, int count, const char *text) : m_st(nullptr), m_cells(cells), m_text(text), m_count(count)
+    {
+    }
     sqlite3_stmt *m_st;
     const Cell *m_cells = nullptr;
+    const char *m_text = nullptr;
     int m_count = 0;
 };
 
 // Rows copied off a streamed select, to be read later, on another thread
-// (the reads give what they gave on the statement).
+// (the reads give what they gave on the statement). The copy keeps the
+// engine's bytes in one store, so copying a row allocates nothing of its own
+// and the strings belong to the thread that reads them.
 class DbRows {
 public:
     void append(const DbRow &row);
     int size() const { return m_columns ? int(m_cells.size()) / m_columns : 0; }
-    DbRow at(int i) const { return DbRow(m_cells.data() + size_t(i) * size_t(m_columns), m_columns); }
-    void clear() { m_cells.clear(); }
+    DbRow at(int i) const { return DbRow(m_cells.data() + size_t(i) * size_t(m_columns), m_columns, m_text.data()); }
+    void clear()
+    {
+        m_cells.clear();
+        m_text.clear();
+    }
 
 private:
     std::vector<DbRow::Cell> m_cells;
+    std::string m_text;
     int m_columns = 0;
 };

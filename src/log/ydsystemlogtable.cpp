@@ -6,7 +6,12 @@
 #include "language_text.h"
 
 #include <QSqlQuery>
+#include <QHash>
+#include <QPair>
 #include <QVariant>
+
+#include <array>
+#include <memory>
 
 namespace {
 const QString kSystemTable = QStringLiteral("TSystemLog");
@@ -57,17 +62,40 @@ void YdSystemLogTable::searchLogs(const LogUser *user, int type, const QDateTime
                                   QObject *receiver)
 {
     const QHash<qint64, QString> users = ydlogsql::accountNames();
-    ydlogsql::postSearch(searchStatement(user, type, start, end), receiver, [users](const DbRow &q) {
+    // Rows of one type by one user carry the same texts: each is made once
+    // per search and shared by the records (a search of one type gives
+    // hundreds of rows that differ only in time).
+    struct Texts {
+        QString type, description;
+        bool made = false;
+    };
+    struct Named {
+        QString userName, description;
+    };
+    ydlogsql::postSearch(searchStatement(user, type, start, end), receiver,
+                         [users, texts = std::make_shared<std::array<Texts, 256>>(),
+                          named = std::make_shared<QHash<QPair<qint64, int>, Named>>()](const DbRow &q) {
         auto *r = new YdSystemLog;
         r->userId = q.integer(1);
         r->happenTime = q.text(2);
         r->logType = quint8(q.integer(3));
         r->content = quint32(q.integer(4));
         r->comment = q.text(5);
-        r->typeText = typeText(r->logType);
-        r->userName = users.value(r->userId);
-        r->description = !r->comment.isEmpty() ? r->comment
-                                               : r->userName + QStringLiteral(": ") + descriptionText(r->logType);
+        Texts &t = (*texts)[r->logType];
+        if (!t.made) {
+            t.type = typeText(r->logType);
+            t.description = descriptionText(r->logType);
+            t.made = true;
+        }
+        r->typeText = t.type;
+        const QPair<qint64, int> key(r->userId, r->logType);
+        auto n = named->find(key);
+        if (n == named->end()) {
+            const QString name = users.value(r->userId);
+            n = named->insert(key, {name, name + QStringLiteral(": ") + t.description});
+        }
+        r->userName = n->userName;
+        r->description = !r->comment.isEmpty() ? r->comment : n->description;
         return r;
     });
 }

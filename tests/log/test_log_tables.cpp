@@ -324,6 +324,46 @@ TEST_F(LogTables, SystemDescriptions)
     EXPECT_EQ(one.next().size(), 2);
 }
 
+// A search of one type gives hundreds of rows that differ only in time: their
+// texts are made once per type and user and shared, not built per record;
+// every record still reads its own texts.
+TEST_F(LogTables, SystemRecordsOfOneTypeAndUserShareTheirTextsNotOneCopyEach)
+{
+    QVector<QVariantList> rows;
+    for (int i = 0; i < 40; ++i) // users 1 and 2 in turns, types 5 and 6 in runs of four
+        rows << QVariantList{1 + i % 2, at(1 + i / 10, QStringLiteral("12:%1:00").arg(i % 10, 2, 10, QLatin1Char('0'))),
+                             5 + (i / 4) % 2, 0, i == 17 ? QStringLiteral("own words") : QString()};
+    ydlogsql::alarmConnection()->msgSqlBoundList(
+        YdSystemLogTable::insertStatement(YdSystemLog()).sql, rows);
+    flush();
+    LogSink sink;
+    YdSystemLogTable().searchLogs(nullptr, SystemLogAllTypes, kStart, kEnd, &sink);
+    const auto got = sink.next();
+    ASSERT_EQ(got.size(), rows.size());
+    QHash<QString, const QChar *> typeTexts, descriptions; // per type; per user and type
+    int copies = 0;
+    for (YdLogBaseClass *b : got) {
+        auto *r = static_cast<YdSystemLog *>(b);
+        SCOPED_TRACE(r->happenTime.toStdString());
+        const QString user = r->userId == 1 ? QStringLiteral("admin") : QStringLiteral("o'neil");
+        EXPECT_EQ(r->userName, user);
+        EXPECT_EQ(r->typeText, YdSystemLogTable::typeText(r->logType));
+        const bool own = r->comment == QStringLiteral("own words");
+        EXPECT_EQ(r->description, own ? r->comment : user + ": " + YdSystemLogTable::descriptionText(r->logType));
+        const QString type = QString::number(r->logType);
+        copies += typeTexts.value(type, r->typeText.constData()) != r->typeText.constData();
+        typeTexts.insert(type, r->typeText.constData());
+        if (!own) {
+            const QString key = user + type;
+            copies += descriptions.value(key, r->description.constData()) != r->description.constData();
+            descriptions.insert(key, r->description.constData());
+        }
+    }
+    EXPECT_EQ(typeTexts.size(), 2);
+    EXPECT_EQ(descriptions.size(), 4);
+    EXPECT_EQ(copies, 0) << "texts of equal records are separate copies";
+}
+
 TEST_F(LogTables, OperationRoundTripAndSearchRulesByType)
 {
     struct Row {

@@ -219,7 +219,15 @@ int search_record::start(const char *json, sdk_search_callback month, sdk_search
         YdNetMonthQuery q;
         std::memset(&q, 0, sizeof q);
         const Json::Value &chv = v["channel"];
-        month_channel_bits(ydjson::string_or(chv), q.channelBits);
+        // One channel by its number, or a text of numbers ("all" or empty:
+        // every channel).
+        const uint32_t number = ydjson::int_or<uint32_t>(chv, 256u);
+        if (chv.isIntegral() && !chv.isBool() && number <= 255) {
+            std::memset(q.channelBits, 0, sizeof q.channelBits);
+            q.channelBits[number / 32] |= 1u << (number % 32);
+        } else {
+            month_channel_bits(ydjson::string_or(chv), q.channelBits);
+        }
         q.recordType = recordType;
         q.stream = uint8_t(stream);
         q.begin.year = uint16_t(year);

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -91,8 +92,16 @@ bool PictureMailbox::waiting() const {
 
 namespace {
 
-// The surfaces with a picture waiting, and whether an event to present them
-// is posted.
+// While pictures keep coming, the GUI thread presents those waiting once per
+// tick instead of being woken for each: a wall of 64 cells at 25 pictures a
+// second woke it, with a system call of the worker's, for nearly every picture
+// (a picture presented up to a tick later is still well within its frame
+// time; a screen shows no more than about 60 pictures a second anyway). The
+// first picture after a quiet tick wakes the GUI thread at once.
+constexpr int kPresentTickMs = 10;
+
+// The surfaces with a picture waiting, and whether the GUI thread will look
+// at them without being woken (an event posted, or the tick running).
 struct DeliveryList {
   std::mutex m;
   std::vector<std::pair<QPointer<VideoSurface>, std::shared_ptr<PictureMailbox>>> due;
@@ -104,13 +113,32 @@ DeliveryList& deliveries() {
   return list;
 }
 
+void deliverDue();
+
+// GUI thread: the tick's timer, owned by the application object.
+void armTick() {
+  static QPointer<QTimer> tick;
+  if (!tick) {
+    tick = new QTimer(QCoreApplication::instance());
+    tick->setSingleShot(true);
+    tick->setTimerType(Qt::PreciseTimer);
+    tick->setInterval(kPresentTickMs);
+    QObject::connect(tick, &QTimer::timeout, &deliverDue);
+  }
+  tick->start();
+}
+
 void deliverDue() {
   DeliveryList& list = deliveries();
   std::vector<std::pair<QPointer<VideoSurface>, std::shared_ptr<PictureMailbox>>> due;
   {
     std::lock_guard<std::mutex> lock(list.m);
     due.swap(list.due);
-    list.posted = false;
+    // A quiet tick: the next picture wakes the GUI thread again.
+    if (due.empty()) {
+      list.posted = false;
+      return;
+    }
   }
   for (auto& [surface, mailbox] : due) {
     // A surface gone meanwhile (on this thread) lets its picture go.
@@ -119,6 +147,7 @@ void deliverDue() {
     else
       mailbox->take();
   }
+  armTick();
 }
 
 }  // namespace

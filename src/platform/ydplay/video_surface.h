@@ -71,9 +71,10 @@ class VideoSurface;
 
 // Any thread: has the surface present the picture just put in its mailbox
 // (call it when put() said the box was empty). The surfaces of all players
-// share one posted event while it waits for the GUI thread: a wall of 64 cells
-// would otherwise wake the GUI thread, and make a system call to do so, for
-// each of its 1600 pictures a second.
+// share one posted event while it waits for the GUI thread, and while pictures
+// keep coming the GUI thread presents them once per tick of its own, without
+// being woken: a wall of 64 cells would otherwise wake the GUI thread, and make
+// a system call to do so, for each of its 1600 pictures a second.
 void deliverPicture(const QPointer<VideoSurface>& surface, const std::shared_ptr<PictureMailbox>& mailbox);
 
 class VideoSurface : public QWidget {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
 #include <QProcess>
@@ -837,6 +838,59 @@ TEST(Player, SurfacesWithPicturesWaitingShareOneWakeOfTheGuiThread) {
     EXPECT_TRUE(s->showsLatestOf(3));
   }
   for (YdPlayPort port : ports) YdPlayDestroyPlayInstance(port);
+}
+
+// Once the GUI thread had presented the waiting pictures, the next picture of
+// any cell woke it again with an event of its own, so a wall whose pictures
+// come a little apart woke it (and made a worker's system call) for nearly
+// every picture. Pictures that come while it presents now wait for its next
+// tick; only the first after a quiet tick wakes it.
+TEST(Player, PicturesComingWhileTheGuiThreadPresentsWaitForItsTickNotAWake) {
+  struct Counter : QObject {
+    int calls = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (o == QCoreApplication::instance() && e->type() == QEvent::MetaCall) ++calls;
+      return false;
+    }
+  } counter;
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  std::vector<std::unique_ptr<QWidget>> cells;
+  std::vector<ydplay::VideoSurface*> surfaces;
+  for (int i = 0; i < 3; ++i) {
+    cells.push_back(std::make_unique<QWidget>());
+    cells.back()->resize(40, 30);
+    surfaces.push_back(new ydplay::VideoSurface(cells.back().get()));
+  }
+  const auto give = [&](ydplay::VideoSurface* s) {
+    if (s->mailbox()->put({picture, picture.size(), 0, {}})) ydplay::deliverPicture(s, s->mailbox());
+  };
+  // Events and ticks for a while: the GUI thread quiet for several ticks.
+  const auto quiet = [] {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  };
+  quiet();  // earlier tests' ticks have run out before the count starts
+  QCoreApplication::instance()->installEventFilter(&counter);
+  give(surfaces[0]);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(surfaces[0]->presented(), 1);
+  // While the first is presented, the others come: no further event.
+  give(surfaces[1]);
+  give(surfaces[2]);
+  EXPECT_TRUE(waitUntil([&] { return surfaces[1]->presented() == 1 && surfaces[2]->presented() == 1; }));
+  EXPECT_EQ(counter.calls, 1);
+  give(surfaces[0]);
+  EXPECT_TRUE(waitUntil([&] { return surfaces[0]->presented() == 2; }));
+  EXPECT_EQ(counter.calls, 1);
+  // After a quiet tick the next picture wakes the GUI thread at once.
+  quiet();
+  give(surfaces[1]);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(surfaces[1]->presented(), 2);
+  EXPECT_EQ(counter.calls, 2);
+  QCoreApplication::instance()->removeEventFilter(&counter);
 }
 
 TEST(Player, CallsOnUnknownHandlesFail) {

@@ -17,7 +17,10 @@ Config (all optional, beside the face's own):
   download_max_seconds (20): longest download the device cuts;
   download_chunks (16): how many data messages one download is sent in;
   download_hold (false): the device stops after half the data and waits
-  until the client closes (to stop downloads midway).
+  until the client closes (to stop downloads midway);
+  play_status ({"<channel>": code}): a playback of that channel ends after
+  its first second with that stream status (306 another client plays back,
+  308 not enough bandwidth, ...).
 """
 import calendar
 import json
@@ -184,8 +187,16 @@ class Recordings:
                 for frame in self.frames(rec, rec[0], begin, channel, speed):
                     send(encode(MEDIA, 0, frame))
         else:
+            # "play_status": {"<channel>": code} ends a playback of that
+            # channel after its first second with that status instead of the
+            # end of the recording (another client took the playback, the
+            # bandwidth ran out, ...).
+            cut = face.config.get('play_status', {}).get(str(channel))
             for rec in recs:
-                for frame in self.frames(rec, begin, end, channel, speed):
+                for n, frame in enumerate(self.frames(rec, begin, end, channel, speed)):
+                    if cut is not None and n >= int(face.config.get('fps', 25)):
+                        send(encode(STREAM_STATUS, 0, {'code': int(cut)}))
+                        return
                     send(encode(MEDIA, 0, frame))
         send(encode(STREAM_STATUS, 0, {'code': PLAY_END}))
 

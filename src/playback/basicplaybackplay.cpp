@@ -1,0 +1,229 @@
+#include "basicplaybackplay.h"
+
+#include "date_text.h"
+#include "devevents.h"
+#include "playbacktimerows.h"
+#include "widget_playback_video.h"
+#include "yddev.h"
+#include "yddevregistry.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+BasicPlaybackPlay::BasicPlaybackPlay(QObject *parent) : QObject(parent)
+{
+    m_poll.setInterval(1000);
+    connect(&m_poll, &QTimer::timeout, this, &BasicPlaybackPlay::pollPlayedTime);
+}
+
+BasicPlaybackPlay::~BasicPlaybackPlay()
+{
+    if (m_syncSession && m_syncDevice)
+        m_syncDevice->closeRemotePlayback(m_syncSession);
+}
+
+bool BasicPlaybackPlay::anyPlaying() const
+{
+    for (Widget_Playback_Video *w : m_windows)
+        if (w->m_open)
+            return true;
+    return false;
+}
+
+bool BasicPlaybackPlay::playAll()
+{
+    bool started = false;
+    if (!m_sync) {
+        for (Widget_Playback_Video *w : m_windows) {
+            if (w->m_open)
+                continue;
+            w->m_sync = false; // each window closes its own session
+            if (w->play())
+                w->setProportion(m_proportion);
+        }
+        started = anyPlaying();
+    } else {
+        ydDev *device = nullptr;
+        for (Widget_Playback_Video *w : m_windows)
+            if (w->m_dev) {
+                device = w->m_dev;
+                break;
+            }
+        QList<void *> handles;
+        for (Widget_Playback_Video *w : m_windows) {
+            w->m_sync = true;
+            if (w->m_dev && w->m_dev != device)
+                continue;
+            if (!m_rows || m_rows->recordCount(w->windowIndex()) == 0)
+                continue;
+            if (!w->play())
+                continue;
+            w->setProportion(m_proportion);
+            w->m_paused = false;
+            handles << w->m_session;
+        }
+        if (!handles.isEmpty() && !m_syncSession && openSyncSession(handles, device)) {
+            m_poll.start();
+            if (m_rows)
+                for (Widget_Playback_Video *w : m_windows)
+                    m_rows->setPlayState(w->windowIndex(), true, true);
+            started = true;
+        }
+    }
+    if (started) {
+        emit playButtonState(2);
+        emit calendarEnabled(false);
+    }
+    return started;
+}
+
+bool BasicPlaybackPlay::openSyncSession(const QList<void *> &handles, ydDev *device)
+{
+    m_syncDevice = device;
+    if (!m_syncSession && device) {
+        ydTaskParam t;
+        t.receiver = this;
+        t.user = this;
+        m_syncSession = device->openSyncPlayback(handles, t);
+    }
+    return m_syncSession != nullptr;
+}
+
+void BasicPlaybackPlay::changePlayPos(const QTime &time, int windowIndex, bool mouse)
+{
+    if (m_sync) {
+        if (!m_syncSession)
+            playAll();
+        if (!m_syncSession)
+            return;
+        const QString target = formatDateTime(QDateTime(m_selected, time), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        if (mouse)
+            for (Widget_Playback_Video *w : m_windows)
+                w->clearSegmentPosition();
+        if (m_syncDevice)
+            m_syncDevice->seek(m_syncSession,
+                               QJsonDocument(QJsonObject{{QStringLiteral("curDateTime"), target}}).toJson(QJsonDocument::Compact));
+        return;
+    }
+    if (windowIndex == -1)
+        return;
+    for (Widget_Playback_Video *w : m_windows)
+        if (w->windowIndex() == windowIndex) {
+            if (mouse)
+                w->clearSegmentPosition();
+            w->seekTo(time);
+            return;
+        }
+}
+
+void BasicPlaybackPlay::resets()
+{
+    emit calendarEnabled(true);
+    m_fast = 6;
+    m_slow = 4;
+    emit playButtonState(0);
+    emit soundReset();
+}
+
+void BasicPlaybackPlay::stopAll()
+{
+    if (!m_sync) {
+        for (Widget_Playback_Video *w : m_windows)
+            if (w->m_open)
+                w->stop();
+    } else if (m_syncSession) {
+        for (Widget_Playback_Video *w : m_windows)
+            if (w->m_open)
+                w->stop();
+        m_poll.stop();
+        if (m_rows)
+            for (Widget_Playback_Video *w : m_windows)
+                m_rows->setPlayState(w->windowIndex(), false, true);
+        // The synchronous session owns its members and closes them with it.
+        if (m_syncDevice)
+            m_syncDevice->closeRemotePlayback(m_syncSession);
+        m_syncSession = nullptr;
+        m_syncDevice = nullptr;
+    }
+    resets();
+}
+
+void BasicPlaybackPlay::closeSync()
+{
+    if (!m_sync) {
+        if (m_current)
+            m_current->stop();
+        m_fast = 6;
+        m_slow = 4;
+        emit playButtonState(0);
+        if (!anyPlaying()) {
+            emit calendarEnabled(true);
+            emit soundReset();
+        }
+        return;
+    }
+    if (m_syncSession)
+        stopAll();
+}
+
+void BasicPlaybackPlay::stopAndClear(bool clear)
+{
+    stopAll();
+    if (!clear)
+        return;
+    for (Widget_Playback_Video *w : m_windows) {
+        if (m_rows)
+            m_rows->clearRecords(w->windowIndex());
+        w->setHasRecords(false);
+        w->resetSource();
+    }
+}
+
+void BasicPlaybackPlay::leaveTab(bool stop)
+{
+    if (stop) {
+        if (m_sync)
+            closeSync();
+        else
+            stopAll();
+    }
+    if (m_current && m_current->getChannel())
+        emit soundReset();
+}
+
+void BasicPlaybackPlay::pollPlayedTime()
+{
+    if (!m_syncSession || !m_syncDevice || !m_rows)
+        return;
+    // The time line follows the first member that reports its time.
+    for (Widget_Playback_Video *w : m_windows) {
+        if (!w->m_open || !w->m_session)
+            continue;
+        char text[64] = {};
+        if (m_syncDevice->getPlayedTimeText(w->m_session, text, sizeof text - 1) != 0)
+            continue;
+        const QDateTime t = textLocale().toDateTime(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        if (t.isValid()) {
+            m_rows->setAllCurTimes(t.time());
+            return;
+        }
+    }
+}
+
+void BasicPlaybackPlay::customEvent(QEvent *event)
+{
+    const int kind = int(event->type());
+    if (!m_sync)
+        return;
+    if (kind == DevEventType::RemotePlaybackStatus) {
+        auto *d = static_cast<QDevDataEvent *>(event);
+        if (d->user != this || !m_syncSession)
+            return;
+        const QString status =
+            QJsonDocument::fromJson(d->payload()).object().value(QStringLiteral("status")).toString();
+        if (status == QLatin1String("record no data") || status == QLatin1String("file play end"))
+            closeSync();
+    } else if (kind == 1058) {
+        stopAll();
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Playing what the basic tab's search found: every window on its own, or
+// the windows of one device bound into one synchronous session that the
+// time line moves as a whole; seeking from the time line, stopping, and the
+// end of a synchronous playback. Device recordings only.
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QTime>
+#include <QTimer>
+
+class PlaybackTimeRows;
+class Widget_Playback_Video;
+class ydDev;
+
+class BasicPlaybackPlay : public QObject {
+    Q_OBJECT
+public:
+    explicit BasicPlaybackPlay(QObject *parent = nullptr);
+    ~BasicPlaybackPlay() override;
+
+    void setWindows(const QList<Widget_Playback_Video *> &windows) { m_windows = windows; }
+    void setTimeRows(PlaybackTimeRows *rows) { m_rows = rows; }
+    void setSyncMode(bool on) { m_sync = on; }
+    bool syncMode() const { return m_sync; }
+    void setSelectedDate(const QDate &d) { m_selected = d; }
+    void setCurrentWindow(Widget_Playback_Video *w) { m_current = w; }
+    // The display proportion (0 to 3) every window that starts gets.
+    void setProportion(int p) { m_proportion = p; }
+
+    bool playAll();
+    bool openSyncSession(const QList<void *> &handles, ydDev *device);
+    void changePlayPos(const QTime &time, int windowIndex, bool mouse);
+    void stopAll();
+    void closeSync();
+    void stopAndClear(bool clear);
+    void leaveTab(bool stop);
+
+    void *syncSession() const { return m_syncSession; }
+    bool pollActive() const { return m_poll.isActive(); }
+    int fastStep() const { return m_fast; }
+    int slowStep() const { return m_slow; }
+
+signals:
+    void calendarEnabled(bool on);
+    // 0 stopped, 2 playing.
+    void playButtonState(int state);
+    void soundReset();
+
+protected:
+    void customEvent(QEvent *event) override;
+
+private:
+    bool anyPlaying() const;
+    void resets();
+    void pollPlayedTime();
+
+    QList<Widget_Playback_Video *> m_windows;
+    PlaybackTimeRows *m_rows = nullptr;
+    Widget_Playback_Video *m_current = nullptr;
+    bool m_sync = false;
+    QDate m_selected;
+    int m_proportion = 0;
+    void *m_syncSession = nullptr;
+    ydDev *m_syncDevice = nullptr;
+    QTimer m_poll;
+    int m_fast = 6, m_slow = 4;
+};

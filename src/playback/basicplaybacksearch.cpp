@@ -1,0 +1,411 @@
+#include "basicplaybacksearch.h"
+
+#include "date_text.h"
+#include "devevents.h"
+#include "deviceiteminfo.h"
+#include "language_text.h"
+#include "playbackenv.h"
+#include "playbacktimerows.h"
+#include "widget_playback_video.h"
+#include "ydchanneldata.h"
+#include "yddev.h"
+
+#include <atomic>
+
+namespace {
+
+constexpr int kToastNoChannel = 1115;
+constexpr int kToastTooMany = 282;
+constexpr int kToastOffline = 1720;
+constexpr int kToastSyncVendor = 275;
+constexpr int kToastWindowPlays = 768;
+constexpr int kToastOnvifMonth = 2583;
+constexpr int kToastRelayMain = 1338;
+constexpr int kToastBadRange = 473;
+constexpr int kToastMonthRefused = 180;
+constexpr int kToastNothingFound = 152;
+constexpr int kToastSomeFound = 153;
+
+// Requests travel to the device layer and back as numbers, never as
+// addresses: an answer of a cleared search cannot meet a new request that
+// happens to live where the old one did.
+std::atomic<quintptr> g_nextRequest{1};
+
+} // namespace
+
+BasicPlaybackSearch::BasicPlaybackSearch(QObject *parent) : QObject(parent)
+{
+    m_timeout.setSingleShot(true);
+    m_timeout.setInterval(kTimeoutMs);
+    connect(&m_timeout, &QTimer::timeout, this, &BasicPlaybackSearch::searchTimeOut);
+}
+
+BasicPlaybackSearch::~BasicPlaybackSearch() { clearSearchRequests(); }
+
+void BasicPlaybackSearch::toast(int textId) { YdPlaybackEnv::instance()->showMessage(languageText(textId), false); }
+
+void BasicPlaybackSearch::startBusy()
+{
+    // A second start keeps the first time-out.
+    if (!m_timeout.isActive())
+        m_timeout.start();
+    emit basicStartDialog();
+}
+
+void BasicPlaybackSearch::stopBusy()
+{
+    m_timeout.stop();
+    emit basicStopDialog();
+}
+
+Widget_Playback_Video *BasicPlaybackSearch::windowOfIndex(int index) const
+{
+    for (Widget_Playback_Video *w : m_windows)
+        if (w->windowIndex() == index)
+            return w;
+    return nullptr;
+}
+
+// ---- month marks --------------------------------------------------------------------
+
+void BasicPlaybackSearch::searchCalendarRecFilesByMonth()
+{
+    m_monthMarks.clear();
+    m_kind = 0;
+    m_started = m_finished = 0;
+    m_marked.clear();
+    emit calendarMarksChanged();
+    if (m_chosen.size() > m_windows.size())
+        return;
+    for (ydChannelData *ch : m_chosen)
+        searchRecFilesByMonth(ch, false, true);
+}
+
+void BasicPlaybackSearch::searchRecFilesByMonth(ydChannelData *channel, bool bclear, bool checked)
+{
+    if (!channel)
+        return;
+    if (bclear) {
+        m_kind = 0;
+        m_started = m_finished = 0;
+    }
+    if (!checked) {
+        const quint64 key = channel->id();
+        for (int i = m_monthMarks.size() - 1; i >= 0; --i) {
+            if (m_monthMarks.at(i).first != key)
+                continue;
+            const QDate day = m_monthMarks.at(i).second;
+            m_monthMarks.removeAt(i);
+            bool other = false;
+            for (const auto &m : m_monthMarks)
+                other |= m.second == day;
+            if (!other)
+                m_marked.remove(day);
+        }
+        emit calendarMarksChanged();
+        return;
+    }
+    DeviceIteminfo *device = YdPlaybackEnv::instance()->deviceOfChannel(channel);
+    if (!device)
+        return;
+    if (device->sdkType() == 3) {
+        toast(kToastOnvifMonth);
+        return;
+    }
+    if (!device->connection())
+        return;
+    searchMonth(device, channel, 1);
+    if (m_persian && m_started != 0)
+        searchMonth(device, channel, 2);
+}
+
+void BasicPlaybackSearch::searchMonth(DeviceIteminfo *device, ydChannelData *channel, int callIndex)
+{
+    QDate month = m_month.isValid() ? m_month : m_selected;
+    if (callIndex != 1)
+        month = month.addMonths(-1);
+    auto r = std::make_unique<Request>();
+    r->record.receiver = this;
+    r->record.channel = channel->id();
+    r->record.month = QDate(month.year(), month.month(), 1);
+    r->record.deviceId = QString::number(device->m_id);
+    r->device = device;
+    const quintptr serial = g_nextRequest++;
+    ydTaskParam t;
+    t.receiver = this;
+    t.user = reinterpret_cast<void *>(serial);
+    t.json = playbackrecords::monthSearchJson(quint32(channel->channelIndex()),
+                                              m_options.subStream ? QStringLiteral("sub stream")
+                                                                  : QStringLiteral("main stream"),
+                                              month);
+    r->serial = serial;
+    r->handle = device->connection()->searchRecordByMonth(t);
+    if (!r->handle)
+        return;
+    ++m_started;
+    m_requests.push_back(std::move(r));
+}
+
+// ---- day search ------------------------------------------------------------------------
+
+bool BasicPlaybackSearch::searchRecFilesByDay()
+{
+    emit searchButtonEnabled(false);
+    const QList<ydChannelData *> chosen = m_chosen;
+    auto refuse = [this](int id) {
+        emit searchButtonEnabled(true);
+        toast(id);
+        return false;
+    };
+    if (chosen.isEmpty())
+        return refuse(kToastNoChannel);
+    if (chosen.size() > m_windows.size())
+        return refuse(kToastTooMany);
+    YdPlaybackEnv *env = YdPlaybackEnv::instance();
+    for (ydChannelData *ch : chosen) {
+        DeviceIteminfo *d = env->deviceOfChannel(ch);
+        if (d && !d->isOnline())
+            return refuse(kToastOffline);
+    }
+    if (m_sync)
+        for (int i = 1; i < chosen.size(); ++i) {
+            DeviceIteminfo *d = env->deviceOfChannel(chosen.at(i));
+            if (d && d->sdkType() != 0)
+                return refuse(kToastSyncVendor);
+        }
+    for (Widget_Playback_Video *w : m_windows)
+        if (w->m_open)
+            return refuse(kToastWindowPlays);
+    for (Widget_Playback_Video *w : m_windows) {
+        if (m_rows)
+            m_rows->clearRecords(w->windowIndex());
+        w->setHasRecords(false);
+        w->resetSource();
+    }
+    m_kind = 1;
+    clearSearchRequests();
+    bool any = false;
+    int k = 0;
+    for (ydChannelData *ch : chosen) {
+        if (!ch)
+            continue;
+        any |= searchChannel(ch, k++, QStringLiteral("main stream"));
+    }
+    if (any)
+        startBusy();
+    else
+        emit searchButtonEnabled(true);
+    return any;
+}
+
+bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex, const QString &)
+{
+    YdPlaybackEnv *env = YdPlaybackEnv::instance();
+    DeviceIteminfo *device = env->deviceOfChannel(channel);
+    if (!device || !device->connection())
+        return false;
+    m_refused.reset();
+    m_noAuthority = false;
+    Widget_Playback_Video *window = windowOfIndex(windowIndex);
+    if (windowIndex >= m_windows.size() || !window)
+        return false;
+    window->setChannel(channel);
+    const QString stream = m_options.subStream ? QStringLiteral("sub stream") : QStringLiteral("main stream");
+    if (env->buildOption(PlaybackBuildOption::AltDeviceProfile) && env->relayConnected(device) &&
+        stream == QLatin1String("main stream")) {
+        toast(kToastRelayMain);
+        return false;
+    }
+    const QDateTime begin(m_selected, m_options.beginTime), end(m_selected, m_options.endTime);
+    if (!(begin < end)) {
+        toast(kToastBadRange);
+        return false;
+    }
+    window->setPlayParams(playbackrecords::timeText(begin), playbackrecords::timeText(end), stream,
+                          m_options.recordType, QJsonValue(m_options.recordTypeEx));
+    auto r = std::make_unique<Request>();
+    r->record.receiver = this;
+    r->record.windowIndex = windowIndex;
+    r->record.channel = quint64(channel->channelIndex());
+    r->record.deviceId = QString::number(device->m_id);
+    r->record.recordType = m_options.recordType;
+    r->record.recordTypeEx = m_options.recordTypeEx;
+    r->record.recordTypeArr = playbackrecords::compactArrayText(m_options.recordTypeArr);
+    r->device = device;
+    r->day = true;
+    playbackrecords::DaySearchOptions o;
+    o.channel = quint32(channel->channelIndex());
+    o.recordType = m_options.recordType;
+    o.recordTypeEx = m_options.recordTypeEx;
+    o.recordTypeArr = m_options.recordTypeArr;
+    o.streamType = stream;
+    o.date = m_selected;
+    o.beginTime = m_options.beginTime;
+    o.endTime = m_options.endTime;
+    const quintptr serial = g_nextRequest++;
+    r->serial = serial;
+    ydTaskParam t;
+    t.receiver = this;
+    t.user = reinterpret_cast<void *>(serial);
+    t.json = playbackrecords::daySearchJson(o);
+    r->handle = device->connection()->searchRecordByDay(t);
+    if (!r->handle)
+        return false;
+    ++m_started;
+    m_requests.push_back(std::move(r));
+    return true;
+}
+
+// ---- results --------------------------------------------------------------------------
+
+void BasicPlaybackSearch::customEvent(QEvent *event)
+{
+    const int kind = int(event->type());
+    if (kind != DevEventType::RecordSearchByDay && kind != DevEventType::RecordSearchByMonth)
+        return;
+    auto *d = static_cast<QDevDataEvent *>(event);
+    const quintptr serial = reinterpret_cast<quintptr>(d->user);
+    Request *request = nullptr;
+    for (const auto &r : m_requests)
+        if (r->serial == serial)
+            request = r.get();
+    const bool hasPayload = d->data != nullptr;
+    if (!request) {
+        // An answer of a search that was cleared: its copy goes back.
+        if (kind == DevEventType::RecordSearchByDay)
+            playbackrecords::dropRecord(playbackrecords::parseDayResult(hasPayload, d->payload()));
+        return;
+    }
+    if (kind == DevEventType::RecordSearchByDay)
+        dayResult(request, hasPayload, d->payload());
+    else
+        monthResult(request, hasPayload, d->payload());
+}
+
+void BasicPlaybackSearch::dayResult(Request *request, bool hasPayload, const QByteArray &payload)
+{
+    const playbackrecords::DayResult r = playbackrecords::parseDayResult(hasPayload, payload);
+    switch (r.kind) {
+    case playbackrecords::DayResult::Closed:
+        if (request->closed)
+            return;
+        request->closed = true;
+        ++m_finished;
+        if (m_finished == int(m_requests.size()))
+            finishSearch();
+        return;
+    case playbackrecords::DayResult::NoAuthority:
+        m_noAuthority = true;
+        if (request->record.channel < 256)
+            m_refused.set(size_t(request->record.channel));
+        return;
+    case playbackrecords::DayResult::Ignored:
+        return;
+    case playbackrecords::DayResult::Record:
+        break;
+    }
+    playbackrecords::SegmentOptions o;
+    o.day = m_selected;
+    o.beginOfDay = m_options.beginTime;
+    o.endOfDay = m_options.endTime;
+    o.altDeviceProfile = YdPlaybackEnv::instance()->buildOption(PlaybackBuildOption::AltDeviceProfile);
+    PlaybackRecordSegment s;
+    if (!playbackrecords::takeRecord(r, request->record, o, s))
+        return;
+    if (m_rows && request->record.windowIndex < m_windows.size())
+        m_rows->setRecordInfo(request->record.windowIndex, s);
+}
+
+void BasicPlaybackSearch::monthResult(Request *request, bool hasPayload, const QByteArray &payload)
+{
+    const playbackrecords::MonthResult r = playbackrecords::parseMonthResult(hasPayload, payload);
+    switch (r.kind) {
+    case playbackrecords::MonthResult::Closed:
+        if (request->closed)
+            return;
+        request->closed = true;
+        ++m_finished;
+        if (m_finished == m_started)
+            finishSearch();
+        return;
+    case playbackrecords::MonthResult::NoAuthority:
+        toast(kToastMonthRefused);
+        return;
+    case playbackrecords::MonthResult::Ignored:
+        return;
+    case playbackrecords::MonthResult::Day: {
+        const QDate day(request->record.month.year(), request->record.month.month(), r.day);
+        if (day.isValid())
+            m_monthMarks.append({request->record.channel, day});
+        return;
+    }
+    }
+}
+
+QString BasicPlaybackSearch::noAuthorityText() const
+{
+    QString text;
+    for (size_t n = 0; n < m_refused.size(); ++n)
+        if (m_refused.test(n))
+            text += QStringLiteral("CH%1,").arg(n + 1);
+    return text + languageText(kToastMonthRefused);
+}
+
+void BasicPlaybackSearch::finishSearch()
+{
+    if (m_kind == 0) {
+        for (const auto &m : m_monthMarks)
+            m_marked.insert(m.second);
+        emit calendarMarksChanged();
+        clearSearchRequests();
+        endSearch();
+        return;
+    }
+    int withSegments = 0, daySearches = 0;
+    for (const auto &r : m_requests) {
+        if (!r->day)
+            continue;
+        ++daySearches;
+        const int index = r->record.windowIndex;
+        if (m_rows && m_rows->recordCount(index) > 0) {
+            ++withSegments;
+            if (Widget_Playback_Video *w = windowOfIndex(index))
+                w->setHasRecords(true);
+        }
+    }
+    YdPlaybackEnv *env = YdPlaybackEnv::instance();
+    if (withSegments > 0 && withSegments < daySearches) {
+        if (m_noAuthority)
+            env->showMessage(noAuthorityText(), false);
+        else if (!env->buildOption(PlaybackBuildOption::CustomerProfileA))
+            toast(kToastSomeFound);
+    } else if (withSegments == 0) {
+        if (m_noAuthority)
+            env->showMessage(noAuthorityText(), false);
+        else
+            toast(kToastNothingFound);
+    }
+    clearSearchRequests();
+    endSearch();
+}
+
+void BasicPlaybackSearch::endSearch()
+{
+    emit searchButtonEnabled(true);
+    stopBusy();
+}
+
+void BasicPlaybackSearch::clearSearchRequests()
+{
+    for (const auto &r : m_requests)
+        if (r->handle && r->device && r->device->connection())
+            r->device->connection()->stopRecordSearch(r->handle);
+    m_requests.clear();
+    m_started = m_finished = 0;
+}
+
+void BasicPlaybackSearch::searchTimeOut()
+{
+    // finishSearch ends the busy state and the timer with it.
+    finishSearch();
+}

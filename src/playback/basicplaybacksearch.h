@@ -1,0 +1,127 @@
+#pragma once
+// The search road of the basic playback tab, device recordings: the month
+// marks of the chosen channels, the day search of every chosen channel into
+// its window's time-line row, the end of a search (has-records marks and the
+// messages of an empty or partial result, the channels that were refused)
+// and the search time-out. The tab's widgets (calendar, options, buttons)
+// hand their choices in and follow the signals.
+//
+// Every result event carries the request it answers; a request leaves the
+// map when its search is cleared, and an event whose request is no longer
+// there is ignored (its record copy is given back).
+
+#include "playbackrecords.h"
+
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QTimer>
+
+#include <bitset>
+#include <memory>
+
+class DeviceIteminfo;
+class PlaybackTimeRows;
+class Widget_Playback_Video;
+class ydChannelData;
+
+class BasicPlaybackSearch : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kTimeoutMs = 30000;
+
+    explicit BasicPlaybackSearch(QObject *parent = nullptr);
+    ~BasicPlaybackSearch() override;
+
+    // What the tab's widgets give the road.
+    struct Options {
+        quint32 recordType = 4294967295u;
+        QJsonArray recordTypeEx;
+        QJsonArray recordTypeArr;
+        QTime beginTime{0, 0, 0}, endTime{23, 59, 59};
+        bool subStream = false;
+    };
+    void setWindows(const QList<Widget_Playback_Video *> &windows) { m_windows = windows; }
+    void setTimeRows(PlaybackTimeRows *rows) { m_rows = rows; }
+    void setOptions(const Options &o) { m_options = o; }
+    void setSelectedDate(const QDate &d) { m_selected = d; }
+    void setCurrentMonth(const QDate &d) { m_month = d; }
+    void setPersianCalendar(bool on) { m_persian = on; }
+    // The channels checked in the tree, in the tree's order.
+    void setChosenChannels(const QList<ydChannelData *> &channels) { m_chosen = channels; }
+    void setSyncMode(bool on) { m_sync = on; }
+    void setTimeoutInterval(int ms) { m_timeout.setInterval(ms); }
+
+    // ---- the road ----
+    void searchCalendarRecFilesByMonth();
+    // A channel checked (or unchecked) in the tree.
+    void searchRecFilesByMonth(ydChannelData *channel, bool bclear, bool checked);
+    bool searchRecFilesByDay();
+    bool searchChannel(ydChannelData *channel, int windowIndex, const QString &streamOverride);
+    void finishSearch();
+    void clearSearchRequests();
+    // The page's time-out: the search ends as if every answer had come.
+    void searchTimeOut();
+
+    // ---- what the road leaves ----
+    int searchKind() const { return m_kind; }
+    int startedCount() const { return m_started; }
+    int finishedCount() const { return m_finished; }
+    int openRequests() const { return m_requests.size(); }
+    // (channel key, date) of every day the month searches found.
+    const QList<QPair<quint64, QDate>> &monthMarks() const { return m_monthMarks; }
+    // The days the calendar shows marked.
+    const QSet<QDate> &markedDays() const { return m_marked; }
+    bool noAuthority() const { return m_noAuthority; }
+    bool timeoutActive() const { return m_timeout.isActive(); }
+    int timeoutRemaining() const { return m_timeout.remainingTime(); }
+    // The message of the channels that refused a day search.
+    QString noAuthorityText() const;
+
+signals:
+    void basicStartDialog();
+    void basicStopDialog();
+    void searchButtonEnabled(bool on);
+    void calendarMarksChanged();
+
+protected:
+    void customEvent(QEvent *event) override;
+
+private:
+    struct Request;
+    void startBusy();
+    void stopBusy();
+    void searchMonth(DeviceIteminfo *device, ydChannelData *channel, int callIndex);
+    void dayResult(Request *request, bool hasPayload, const QByteArray &payload);
+    void monthResult(Request *request, bool hasPayload, const QByteArray &payload);
+    void endSearch();
+    Widget_Playback_Video *windowOfIndex(int index) const;
+    void toast(int textId);
+
+    struct Request {
+        PlaybackSearchRequest record;
+        quintptr serial = 0;   // the user value the device layer hands back
+        void *handle = nullptr;
+        DeviceIteminfo *device = nullptr;
+        bool day = false;
+        bool closed = false;
+    };
+    QList<Widget_Playback_Video *> m_windows;
+    PlaybackTimeRows *m_rows = nullptr;
+    Options m_options;
+    QDate m_selected, m_month;
+    bool m_persian = false;
+    bool m_sync = false;
+    QList<ydChannelData *> m_chosen;
+    std::vector<std::unique_ptr<Request>> m_requests;
+    int m_kind = 0;
+    int m_started = 0, m_finished = 0;
+    std::bitset<256> m_refused;
+    bool m_noAuthority = false;
+    QList<QPair<quint64, QDate>> m_monthMarks;
+    QSet<QDate> m_marked;
+    QTimer m_timeout;
+};

@@ -1,0 +1,495 @@
+// The playback window's commands on a running session of the simulated
+// recorder: speed steps, single frame, reverse, sound, proportion, digital
+// zoom and region capture, snapshots and local recordings through the
+// player, tags; and the snapshot dialog.
+
+#include "playback_fixture.h"
+
+#include "device_fixture.h"
+#include "dialog_base.h"
+#include "deviceiteminfo.h"
+#include "language_text.h"
+#include "ydchanneldata.h"
+#include "yddev.h"
+#include "ydplaybackscreenshotpic.h"
+#include "ydtagwidget.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace playbacktest;
+using yd::test::waitUntil;
+
+namespace {
+
+class PlaybackCommandsSim : public PlaybackSim {
+protected:
+    // A playing window of channel 0, current window of its owner.
+    Widget_Playback_Video *playing()
+    {
+        one = std::make_unique<OneWindow>();
+        Widget_Playback_Video *w = one->window.get();
+        prepare(w, one->rows);
+        w->show();
+        w->setSelected(true);
+        if (!w->play())
+            return nullptr;
+        // The recording must really be drawn before the commands act on it.
+        if (!waitUntil([&] { return w->videoSurface()->isPlaying(); }, 20000))
+            return nullptr;
+        return w;
+    }
+    void TearDown() override
+    {
+        if (one)
+            one->window->stop();
+        one.reset();
+        PlaybackSim::TearDown();
+    }
+    void mouse(Widget_Playback_Video *w, QEvent::Type type, QPoint at)
+    {
+        QMouseEvent e(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(w->videoSurface(), &e);
+    }
+    void dragOnSurface(Widget_Playback_Video *w, QPoint from, QPoint to)
+    {
+        mouse(w, QEvent::MouseButtonPress, from);
+        mouse(w, QEvent::MouseMove, to);
+        mouse(w, QEvent::MouseButtonRelease, to);
+    }
+    std::unique_ptr<OneWindow> one;
+};
+
+TEST_F(PlaybackCommandsSim, SpeedStepsCycleAndRestartFromNormal)
+{
+    ASSERT_TRUE(startRecorder());
+    Widget_Playback_Video *w = playing();
+    ASSERT_NE(w, nullptr);
+    struct Step {
+        int (Widget_Playback_Video::*command)();
+        const char *label;
+    };
+    const Step steps[] = {
+        {&Widget_Playback_Video::stepFaster, ">>2x"},   {&Widget_Playback_Video::stepFaster, ">>4x"},
+        {&Widget_Playback_Video::stepFaster, ">>8x"},   {&Widget_Playback_Video::stepFaster, ">>16x"},
+        {&Widget_Playback_Video::stepFaster, ">>2x"},   {&Widget_Playback_Video::stepSlower, ">>1/2"},
+        {&Widget_Playback_Video::stepSlower, ">>1/4"},  {&Widget_Playback_Video::stepSlower, ">>1/8"},
+        {&Widget_Playback_Video::stepSlower, ">>1/16"}, {&Widget_Playback_Video::stepSlower, ">>1/2"},
+        {&Widget_Playback_Video::stepFaster, ">>2x"},   {&Widget_Playback_Video::stepFaster, ">>4x"},
+    };
+    for (const Step &s : steps) {
+        ASSERT_EQ((w->*s.command)(), 0) << s.label;
+        EXPECT_EQ(w->speedLabel()->text(), s.label);
+        EXPECT_EQ(w->m_playState, 1) << s.label;
+        EXPECT_EQ(w->m_reverseStep, 0);
+    }
+    EXPECT_EQ(w->m_slowStep, 5) << "a faster step resets the slower one";
+    // After normal play the next faster step is 2x whatever came before.
+    ASSERT_EQ(w->resumeNormal(), 0);
+    EXPECT_EQ(w->m_playState, 2);
+    EXPECT_TRUE(w->speedLabel()->text().isEmpty());
+    ASSERT_EQ(w->stepFaster(), 0);
+    EXPECT_EQ(w->speedLabel()->text(), ">>2x");
+    ASSERT_EQ(w->resumeNormal(), 0);
+    ASSERT_EQ(w->stepSlower(), 0);
+    EXPECT_EQ(w->speedLabel()->text(), ">>1/2");
+}
+
+TEST_F(PlaybackCommandsSim, SetSpeedAndSingleFrame)
+{
+    ASSERT_TRUE(startRecorder());
+    Widget_Playback_Video *w = playing();
+    ASSERT_NE(w, nullptr);
+    QSignalSpy speed(w, &Widget_Playback_Video::updateVideoSpeed);
+    struct Case {
+        int step;
+        int stored;
+        const char *label;
+        int state;
+    };
+    const Case cases[] = {{2, 2, ">>1/8", 1}, {8, 8, ">>8x", 1}, {11, 8, ">>8x", 1}, {0, 8, ">>8x", 1},
+                          {10, 10, "", 1}, {5, 5, "", 1}};
+    for (const Case &c : cases) {
+        w->setSpeed(uchar(c.step));
+        EXPECT_EQ(w->m_speedStep, c.stored) << c.step;
+        EXPECT_EQ(w->speedLabel()->text(), c.label) << c.step;
+        EXPECT_EQ(w->m_playState, c.state) << c.step;
+    }
+    // Refused steps 11 and 0 told nobody.
+    EXPECT_EQ(speed.count(), 4);
+    speed.clear();
+    ASSERT_EQ(w->singleFrame(), 0);
+    ASSERT_EQ(w->singleFrame(), 0);
+    EXPECT_EQ(w->speedLabel()->text(), ">>>");
+    ASSERT_EQ(speed.count(), 1) << "only the first single frame is told";
+    EXPECT_EQ(speed.first().first().toUInt(), 10u);
+    // The next faster step starts from normal again.
+    ASSERT_EQ(w->stepFaster(), 0);
+    EXPECT_EQ(w->speedLabel()->text(), ">>2x");
+}
+
+TEST_F(PlaybackCommandsSim, CommandsOfAClosedWindowDoNothing)
+{
+    ASSERT_TRUE(startRecorder());
+    OneWindow closed;
+    prepare(closed.window.get(), closed.rows);
+    Widget_Playback_Video *w = closed.window.get();
+    EXPECT_EQ(w->stepFaster(), -1);
+    EXPECT_EQ(w->stepSlower(), -1);
+    EXPECT_EQ(w->stepReverse(), -1);
+    EXPECT_EQ(w->singleFrame(), -1);
+    EXPECT_EQ(w->resumeNormal(), -1);
+    EXPECT_EQ(w->capturePicture(), -1);
+    EXPECT_EQ(w->m_fastStep, 5);
+    EXPECT_EQ(w->m_slowStep, 5);
+    EXPECT_TRUE(w->speedLabel()->text().isEmpty());
+    w->OpenOrCloseZoom();
+    w->OpenOrCloseScreenShot();
+    EXPECT_FALSE(w->m_zoom);
+    EXPECT_FALSE(w->m_screenShot);
+    ASSERT_EQ(pbEnv.toasts.size(), 2);
+    EXPECT_EQ(pbEnv.toasts[0].text, languageText(787));
+    EXPECT_EQ(pbEnv.toasts[1].text, languageText(787));
+}
+
+TEST_F(PlaybackCommandsSim, ReverseNeedsTheDevicesSupport)
+{
+    ASSERT_TRUE(startRecorder());
+    Widget_Playback_Video *w = playing();
+    ASSERT_NE(w, nullptr);
+    // The simulated recorder does not report backward play.
+    EXPECT_EQ(w->stepReverse(), -1);
+    ASSERT_FALSE(pbEnv.toasts.isEmpty());
+    EXPECT_EQ(pbEnv.toasts.last().text, languageText(1039));
+    EXPECT_EQ(w->m_reverseStep, 0);
+    EXPECT_TRUE(w->speedLabel()->text().isEmpty());
+}
+
+TEST_F(PlaybackCommandsSim, SoundFollowsTheSelection)
+{
+    ASSERT_TRUE(startRecorder());
+    Widget_Playback_Video *w = playing();
+    ASSERT_NE(w, nullptr);
+    QSignalSpy sound(w, &Widget_Playback_Video::updateVideoSound);
+    w->openSound();
+    ASSERT_TRUE(w->m_soundOpen);
+    ASSERT_EQ(sound.count(), 1);
+    EXPECT_TRUE(sound.first().first().toBool());
+    Widget_Playback_Video other(nullptr, &one->current);
+    other.setSelected(true);
+    EXPECT_FALSE(w->m_soundOpen) << "selecting another window closes the sound";
+    EXPECT_TRUE(w->styleSheet().contains("rgb(0,0,0)"));
+    ASSERT_EQ(sound.count(), 2);
+    EXPECT_FALSE(sound.last().first().toBool());
+}
+
+TEST_F(PlaybackCommandsSim, ProportionRemembersThePreviousOne)
+{
+    ASSERT_TRUE(startRecorder());
+    Widget_Playback_Video *w = playing();
+    ASSERT_NE(w, nullptr);
+    w->setProportion(2);
+    w->setProportion(3);
+    EXPECT_EQ(w->m_proportion, 3);
+    EXPECT_EQ(w->m_prevProportion, 2);
+    w->m_portrait = true;
+    w->setProportion(0);
+    EXPECT_EQ(w->m_proportion, 1) << "a portrait stream keeps the picture proportion";
+}
+
+TEST_F(PlaybackCommandsSim, ZoomAndRegionCaptureExcludeEachOther)
+{
+    ASSERT_TRUE(startRecorder());
+    Widget_Playback_Video *w = playing();
+    ASSERT_NE(w, nullptr);
+    QSignalSpy switched(w, &Widget_Playback_Video::sendSetScreenShotorZoom);
+    QSignalSpy capture(w, &Widget_Playback_Video::pauseOrStartPreview);
+    w->m_proportion = 3;
+    w->OpenOrCloseZoom();
+    EXPECT_TRUE(w->m_zoom);
+    EXPECT_EQ(w->m_proportion, 0) << "zoom plays in the full window";
+    EXPECT_EQ(w->m_prevProportion, 3);
+    EXPECT_TRUE(w->videoSurface()->testAttribute(Qt::WA_SetCursor));
+    w->OpenOrCloseScreenShot();
+    EXPECT_FALSE(w->m_zoom);
+    EXPECT_TRUE(w->m_screenShot);
+    ASSERT_EQ(switched.count(), 1);
+    EXPECT_EQ(switched.last().first().toInt(), 1);
+    EXPECT_EQ(w->m_proportion, 3) << "leaving zoom restores the proportion";
+    w->OpenOrCloseZoom();
+    EXPECT_TRUE(w->m_zoom);
+    EXPECT_FALSE(w->m_screenShot);
+    ASSERT_EQ(switched.count(), 2);
+    EXPECT_EQ(switched.last().first().toInt(), 2);
+    EXPECT_EQ(capture.count(), 2);
+    // The stop leaves zoom.
+    w->stop();
+    EXPECT_FALSE(w->m_zoom);
+    EXPECT_FALSE(w->videoSurface()->testAttribute(Qt::WA_SetCursor));
+}
+
+TEST_F(PlaybackCommandsSim, ZoomSelectionsNestAndAClickRestoresThePicture)
+{
+    ASSERT_TRUE(startRecorder());
+    Widget_Playback_Video *w = playing();
+    ASSERT_NE(w, nullptr);
+    w->OpenOrCloseZoom();
+    // 3 x 50 pixels never moves the current point: a click.
+    dragOnSurface(w, {100, 100}, {103, 150});
+    EXPECT_TRUE(w->m_zoomArea.isNull());
+    QTest::qWait(350);
+    dragOnSurface(w, {40, 40}, {240, 200});
+    EXPECT_EQ(w->m_zoomArea, QRect(QPoint(40, 40), QPoint(240, 200)));
+    EXPECT_TRUE(w->m_zoomSelection.isNull()) << "the selection goes once the area is sent";
+    QTest::qWait(350);
+    // A second drag zooms inside the current area.
+    const QRect before = w->m_zoomArea;
+    const double sx = before.width() / double(w->videoSurface()->width());
+    const double sy = before.height() / double(w->videoSurface()->height());
+    dragOnSurface(w, {0, 0 + 10}, {200, 150});
+    const QRect sel = QRect(QPoint(0, 10), QPoint(200, 150)).normalized();
+    EXPECT_EQ(w->m_zoomArea, QRect(int(sel.left() * sx + before.left()), int(sel.top() * sy + before.top()),
+                                   int(sel.width() * sx), int(sel.height() * sy)));
+    QTest::qWait(350);
+    // A result below 10 pixels keeps the previous zoom.
+    const QRect kept = w->m_zoomArea;
+    dragOnSurface(w, {50, 50}, {60, 60});
+    EXPECT_EQ(w->m_zoomArea, kept);
+    QTest::qWait(350);
+    // A click restores the whole picture.
+    mouse(w, QEvent::MouseButtonPress, {70, 70});
+    mouse(w, QEvent::MouseButtonRelease, {70, 70});
+    EXPECT_TRUE(w->m_zoomArea.isNull());
+}
+
+// The player draws the selection in red into the picture while the
+// operator drags it.
+TEST_F(PlaybackCommandsSim, TheSelectionIsDrawnIntoThePicture)
+{
+    ASSERT_TRUE(startRecorder());
+    Widget_Playback_Video *w = playing();
+    ASSERT_NE(w, nullptr);
+    w->OpenOrCloseScreenShot();
+    mouse(w, QEvent::MouseButtonPress, {40, 40});
+    mouse(w, QEvent::MouseMove, {200, 160});
+    auto redAt = [&](const QImage &img, QPoint p) {
+        const QColor c(img.pixel(p));
+        // Drawn over the picture: much redder than the white or black beneath.
+        return c.red() - std::max(c.green(), c.blue()) >= 60;
+    };
+    // Points of the frame's left edge, over the white and cyan of the test picture.
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage img = grabSurface(w);
+        int red = 0;
+        for (int y = 60; y < 150; y += 10)
+            red += redAt(img, QPoint(40, y)) || redAt(img, QPoint(41, y)) || redAt(img, QPoint(39, y));
+        return red >= 8;
+    }, 10000)) << "the red frame shows";
+    pbEnv.answer = [](QDialog *) { return -1; };
+    mouse(w, QEvent::MouseButtonRelease, {200, 160});
+    EXPECT_TRUE(w->m_RectForScreenShot.isNull());
+}
+
+TEST_F(PlaybackCommandsSim, RegionCaptureShowsThePictureAndSavesItOnSave)
+{
+    ASSERT_TRUE(startRecorder());
+    Widget_Playback_Video *w = playing();
+    ASSERT_NE(w, nullptr);
+    w->OpenOrCloseScreenShot();
+    int dialogs = 0;
+    QSize shown;
+    int answer = 0;
+    pbEnv.answer = [&](QDialog *d) {
+        ++dialogs;
+        auto *frame = qobject_cast<Dialog_Base *>(d);
+        auto *content = frame ? qobject_cast<YdPlayBackScreenShotPic *>(frame->content()) : nullptr;
+        if (content && content->pictureLabel()->pixmap())
+            shown = content->pictureLabel()->pixmap()->size();
+        return answer;
+    };
+    // 9 x 200 pixels is dropped without a dialog.
+    dragOnSurface(w, {10, 10}, {19, 210});
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(w->m_RectForScreenShot.isNull());
+    // Saved.
+    pbEnv.toasts.clear();
+    dragOnSurface(w, {20, 20}, {160, 120});
+    ASSERT_EQ(dialogs, 1);
+    EXPECT_EQ(shown, QSize(300, 300)) << "stretched to the label";
+    ASSERT_EQ(pbEnv.toasts.size(), 1);
+    EXPECT_TRUE(pbEnv.toasts.first().success);
+    const QImage saved(pbEnv.toasts.first().text);
+    ASSERT_FALSE(saved.isNull()) << pbEnv.toasts.first().text.toStdString();
+    EXPECT_EQ(saved.size(), QSize(136, 96)) << "the red frame is left out";
+    EXPECT_EQ(pbEnv.snapshots.size(), 1);
+    // Exit keeps nothing; the saved path shows even with the paths hidden.
+    answer = -1;
+    pbEnv.savePaths = false;
+    pbEnv.toasts.clear();
+    dragOnSurface(w, {20, 20}, {160, 120});
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_TRUE(pbEnv.toasts.isEmpty());
+    answer = 0;
+    dragOnSurface(w, {20, 20}, {160, 120});
+    EXPECT_EQ(pbEnv.toasts.size(), 1);
+}
+
+TEST_F(PlaybackCommandsSim, SnapshotThroughThePlayer)
+{
+    ASSERT_TRUE(startRecorder());
+    Widget_Playback_Video *w = playing();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return w->timeLabel()->text().startsWith("2026"); }, 10000));
+    ASSERT_EQ(w->capturePicture(), 0);
+    ASSERT_EQ(pbEnv.toasts.size(), 1);
+    const QString path = pbEnv.toasts.first().text;
+    ASSERT_TRUE(waitUntil([&] { return !QImage(path).isNull(); }, 10000)) << path.toStdString();
+    EXPECT_EQ(pbEnv.snapshots, QStringList{"2026-12-01"}) << "the day of the played picture is marked";
+    pbEnv.savePaths = false;
+    ASSERT_EQ(w->capturePicture(), 0);
+    EXPECT_EQ(pbEnv.toasts.size(), 1) << "no toast with the paths hidden";
+}
+
+TEST_F(PlaybackCommandsSim, ARecordingOfThePlayedVideoPlaysInFfprobe)
+{
+    ASSERT_TRUE(startRecorder());
+    Widget_Playback_Video *w = playing();
+    ASSERT_NE(w, nullptr);
+    QSignalSpy recording(w, &Widget_Playback_Video::updateVideoRecord);
+    w->toggleRecord();
+    ASSERT_TRUE(w->m_recording);
+    ASSERT_EQ(pbEnv.recordingsStarted.size(), 1);
+    const QString path = pbEnv.recordingsStarted.first();
+    EXPECT_EQ(pbEnv.toasts.last().text, languageText(262));
+    QTest::qWait(2500);
+    w->toggleRecord();
+    EXPECT_FALSE(w->m_recording);
+    EXPECT_EQ(pbEnv.recordingsFinished, 1);
+    EXPECT_EQ(pbEnv.toasts.last().text, path);
+    EXPECT_TRUE(channel(0)->row.HasRecord);
+    ASSERT_EQ(recording.count(), 2);
+    EXPECT_FALSE(devtest::probeVideo(path).isEmpty()) << path.toStdString();
+}
+
+// A recording whose stop fails keeps what the player wrote, and the
+// operator is told where it is.
+TEST_F(PlaybackCommandsSim, ARecordingWhoseStopFailsKeepsItsFile)
+{
+    ASSERT_TRUE(startRecorder());
+    Widget_Playback_Video *w = playing();
+    ASSERT_NE(w, nullptr);
+    w->toggleRecord();
+    ASSERT_TRUE(w->m_recording);
+    const QString path = pbEnv.recordingsStarted.first();
+    QTest::qWait(1500);
+    // The player's recording ends behind the window's back: the window's
+    // own stop then fails.
+    ASSERT_EQ(device->connection()->stopLocalRecord(w->m_session), 0);
+    ASSERT_TRUE(QFileInfo::exists(path));
+    pbEnv.savePaths = false;
+    w->toggleRecord();
+    EXPECT_FALSE(w->m_recording);
+    EXPECT_EQ(pbEnv.recordingsFinished, 0);
+    EXPECT_TRUE(QFileInfo::exists(path)) << "the file stays";
+    ASSERT_FALSE(pbEnv.toasts.isEmpty());
+    EXPECT_FALSE(pbEnv.toasts.last().success);
+    EXPECT_TRUE(pbEnv.toasts.last().text.contains(languageText(786)));
+    EXPECT_TRUE(pbEnv.toasts.last().text.contains(path)) << "the toast names the file";
+}
+
+TEST_F(PlaybackCommandsSim, TagsAreSentAtTheRowsTime)
+{
+    ASSERT_TRUE(startRecorder());
+    Widget_Playback_Video *w = playing();
+    ASSERT_NE(w, nullptr);
+    one->rows.setCurTime(0, 10, 4, 5, false);
+    const QString name = device->channelName(0);
+    w->addTag(true);
+    ASSERT_EQ(pbEnv.tags.size(), 1);
+    const QJsonObject data = pbEnv.tags.first().second.value("data").toObject();
+    EXPECT_EQ(pbEnv.tags.first().second.value("version").toString(), "1.0");
+    EXPECT_EQ(data.value("Tag_name").toString(), "Tag");
+    EXPECT_EQ(data.value("channel").toArray(), QJsonArray{name});
+    EXPECT_EQ(data.value("Tag_date").toString(), "12/01/2026");
+    EXPECT_EQ(data.value("Tag_time").toString(), "10:04:05");
+    EXPECT_EQ(data.value("operate").toInt(), 0);
+    // The dialog: cancel sends nothing, save sends the typed name.
+    QSignalSpy before(w, &Widget_Playback_Video::AddTagSig);
+    QString shownTime;
+    pbEnv.answer = [&](QDialog *d) {
+        auto *tag = qobject_cast<YdTagWidget *>(static_cast<Dialog_Base *>(d)->content());
+        shownTime = tag->timeLabel()->text();
+        tag->nameEdit()->setText("door");
+        return -1;
+    };
+    w->addTag(false);
+    EXPECT_EQ(pbEnv.tags.size(), 1);
+    EXPECT_EQ(before.count(), 1);
+    EXPECT_EQ(shownTime, "2026/12/01 10:04:05");
+    pbEnv.answer = [&](QDialog *d) {
+        static_cast<YdTagWidget *>(static_cast<Dialog_Base *>(d)->content())->nameEdit()->setText("door");
+        return 0;
+    };
+    w->addTag(false);
+    ASSERT_EQ(pbEnv.tags.size(), 2);
+    EXPECT_EQ(pbEnv.tags.last().second.value("data").toObject().value("Tag_name").toString(), "door");
+}
+
+TEST(SnapshotDialog, SaveAndExitEndItWithTheirResults)
+{
+    YdPlayBackScreenShotPic pic;
+    EXPECT_EQ(pic.objectName(), "YdPlayBackScreenShotPic");
+    EXPECT_EQ(pic.maximumWidth(), 318);
+    EXPECT_EQ(pic.saveButton()->objectName(), "tablebtn");
+    EXPECT_EQ(pic.exitButton()->objectName(), "tablebtn");
+    EXPECT_EQ(pic.saveButton()->text(), languageText(221));
+    EXPECT_EQ(pic.exitButton()->text(), languageText(938));
+    EXPECT_EQ(pic.pictureLabel()->minimumSize(), QSize(300, 300));
+    struct Case {
+        QPushButton *button;
+        int result;
+    };
+    for (const Case &c : {Case{pic.saveButton(), 0}, Case{pic.exitButton(), -1}}) {
+        QList<int> done;
+        auto link = QObject::connect(&pic, &Widget_DialogBase::doneRequest,
+                                     [&done](ResultType r, QObject *) { done << int(r); });
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        QObject::disconnect(link);
+        EXPECT_EQ(done, QList<int>{c.result});
+    }
+    // Inside its frame: Save ends the dialog with 0, closing the frame with -1.
+    auto *content = new YdPlayBackScreenShotPic;
+    Dialog_Base frame(content, "snapshot");
+    QTimer::singleShot(0, content->saveButton(), [content] { content->saveButton()->click(); });
+    EXPECT_EQ(frame.exec(), 0);
+    auto *content2 = new YdPlayBackScreenShotPic;
+    Dialog_Base frame2(content2, "snapshot");
+    QTimer::singleShot(50, &frame2, [&frame2] { frame2.reject(); });
+    EXPECT_EQ(frame2.exec(), -1);
+}
+
+TEST(SnapshotDialog, APictureIsStretchedToTheLabel)
+{
+    YdPlayBackScreenShotPic pic;
+    pic.pictureLabel()->resize(300, 300);
+    QImage img(40, 10, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    for (int x = 20; x < 40; ++x)
+        for (int y = 0; y < 10; ++y)
+            img.setPixel(x, y, qRgb(0, 0, 255));
+    pic.setPicture(QPixmap::fromImage(img));
+    ASSERT_NE(pic.pictureLabel()->pixmap(), nullptr);
+    const QImage shown = pic.pictureLabel()->pixmap()->toImage();
+    EXPECT_EQ(shown.size(), QSize(300, 300));
+    EXPECT_EQ(QColor(shown.pixel(10, 290)), QColor(Qt::red));
+    EXPECT_EQ(QColor(shown.pixel(290, 10)), QColor(Qt::blue));
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// The playback window in local record mode: the row built from the local
+// record files (time corrections, kinds and colours), and a file recorded
+// from the simulated recorder played back through a local session.
+
+#include "playback_fixture.h"
+
+#include "devevents.h"
+#include "language_text.h"
+#include "date_text.h"
+#include "localsession.h"
+#include "ydchanneldata.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace playbacktest;
+using yd::test::waitUntil;
+
+namespace {
+
+QDateTime localAt(const char *text) { return QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
+
+PlaybackLocalFile localFile(const char *start, const char *end, int type = 41, const char *saved = nullptr)
+{
+    PlaybackLocalFile f;
+    f.filePath = QStringLiteral("/nowhere/%1.rf").arg(start);
+    f.StartTime = localAt(start);
+    f.EndTime = localAt(end);
+    f.SaveStartTime = saved ? localAt(saved) : f.StartTime;
+    f.recordType = type;
+    return f;
+}
+
+class LocalRows : public ::testing::Test {
+protected:
+    TestPlaybackEnv env;
+};
+
+TEST_F(LocalRows, EachFileBecomesASegmentOfItsKind)
+{
+    struct Case {
+        int type;
+        quint32 flag;
+        QColor colour;
+        bool alt;
+    };
+    const Case cases[] = {
+        {0, 4, QColor(255, 255, 0), false},   {1, 8, QColor(255, 55, 55), false}, {1, 8, QColor(255, 0, 0), true},
+        {8, 65536, QColor(158, 51, 255), false}, {40, 262144, QColor(122, 201, 67), false},
+        {41, 1, QColor(0, 128, 0), false},    {46, 3, QColor(252, 105, 137), false},
+        {47, 3, QColor(252, 105, 137), false}, {7, 128, QColor(0, 180, 255), false},
+    };
+    for (const Case &c : cases) {
+        env.options[int(PlaybackBuildOption::AltDeviceProfile)] = c.alt;
+        OneWindow one;
+        one.window->setRecordMode(false);
+        one.window->localFiles() << localFile("2026-12-01 08:00:00", "2026-12-01 08:30:00", c.type);
+        EXPECT_TRUE(one.window->repairToUISlot());
+        ASSERT_EQ(one.rows.recordCount(0), 1) << c.type;
+        const PlaybackRecordSegment s = one.rows.recordList(0).first();
+        EXPECT_EQ(s.rsp.type, c.flag) << c.type;
+        EXPECT_EQ(s.colour, c.colour) << c.type;
+        EXPECT_EQ(s.begin, "2026-12-01 08:00:00");
+        EXPECT_EQ(s.end, "2026-12-01 08:30:00");
+    }
+}
+
+TEST_F(LocalRows, AFileSavedMoreThanTenSecondsAwayIsShownAtItsSavedTime)
+{
+    struct Case {
+        const char *name;
+        const char *saved;
+        bool shifted;
+        const char *begin, *end;
+    };
+    const Case cases[] = {
+        {"12 s later", "2026-12-01 08:00:12", true, "2026-12-01 08:00:12", "2026-12-01 08:30:12"},
+        {"12 s earlier", "2026-12-01 07:59:48", true, "2026-12-01 07:59:48", "2026-12-01 08:29:48"},
+        {"10 s later", "2026-12-01 08:00:10", false, "2026-12-01 08:00:00", "2026-12-01 08:30:00"},
+    };
+    for (const Case &c : cases) {
+        OneWindow one;
+        one.window->setRecordMode(false);
+        QSignalSpy exceed(one.window.get(), &Widget_Playback_Video::exceedDay);
+        QSignalSpy finished(one.window.get(), &Widget_Playback_Video::repairFileFinish);
+        one.window->localFiles() << localFile("2026-12-01 08:00:00", "2026-12-01 08:30:00", 41, c.saved);
+        one.window->resetTimeCtrlBarRespone();
+        // The files' own times are read first (these files do not exist:
+        // their entries keep the times they have).
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(5000)) << c.name;
+        EXPECT_EQ(exceed.count(), c.shifted ? 1 : 0) << c.name;
+        EXPECT_EQ(one.window->timeRepaired(), c.shifted) << c.name;
+        EXPECT_EQ(finished.count(), 1) << c.name;
+        ASSERT_EQ(one.rows.recordCount(0), 1) << c.name;
+        EXPECT_EQ(one.rows.recordList(0).first().begin, c.begin) << c.name;
+        EXPECT_EQ(one.rows.recordList(0).first().end, c.end) << c.name;
+    }
+}
+
+TEST_F(LocalRows, FilesWithoutTimesAreLeftOut)
+{
+    OneWindow one;
+    one.window->setRecordMode(false);
+    ydChannelData channel;
+    one.window->setChannel(&channel);
+    PlaybackLocalFile broken = localFile("2026-12-01 08:00:00", "2026-12-01 08:30:00");
+    broken.EndTime = QDateTime();
+    one.window->localFiles() << broken;
+    EXPECT_FALSE(one.window->repairToUISlot());
+    EXPECT_EQ(one.rows.recordCount(0), 0);
+    EXPECT_FALSE(one.window->play()) << "no valid file, nothing to play";
+    // An empty list tells the owner at once.
+    one.window->localFiles().clear();
+    QSignalSpy finished(one.window.get(), &Widget_Playback_Video::repairFileFinish);
+    one.window->resetTimeCtrlBarRespone();
+    EXPECT_EQ(finished.count(), 1);
+    // A new channel forgets the files, and the reading of their times that
+    // was under way comes to nothing.
+    one.window->localFiles() << localFile("2026-12-01 08:00:00", "2026-12-01 08:30:00");
+    finished.clear();
+    one.window->resetTimeCtrlBarRespone();
+    one.window->setChannel(&channel);
+    EXPECT_TRUE(one.window->localFiles().isEmpty());
+    QTest::qWait(500);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(one.rows.recordCount(0), 0);
+}
+
+class LocalPlaybackSim : public PlaybackSim {};
+
+TEST_F(LocalPlaybackSim, ARecordedFilePlaysInALocalWindow)
+{
+    ASSERT_TRUE(startRecorder());
+    // A few seconds of the recording, recorded by the player of a remote window.
+    QString path;
+    {
+        OneWindow remote;
+        prepare(remote.window.get(), remote.rows);
+        remote.window->show();
+        ASSERT_TRUE(remote.window->play());
+        ASSERT_TRUE(waitUntil([&] { return remote.window->videoSurface()->isPlaying(); }, 20000));
+        remote.window->toggleRecord();
+        ASSERT_TRUE(remote.window->m_recording);
+        path = pbEnv.recordingsStarted.last();
+        QTest::qWait(3000);
+        remote.window->stop();
+        ASSERT_EQ(pbEnv.recordingsFinished, 1) << "the stop ends the recording";
+    }
+    char info[512] = {};
+    ASSERT_EQ(record_file_get_info(0, path.toUtf8().constData(), info, sizeof info, ""), 0) << path.toStdString();
+    const QJsonObject range = QJsonDocument::fromJson(info).object();
+    auto fields = [&](const char *key) {
+        const QDateTime utc = QDateTime::fromMSecsSinceEpoch(range.value(key).toVariant().toLongLong(), Qt::UTC);
+        return QDateTime(utc.date(), QTime(utc.time().hour(), utc.time().minute(), utc.time().second()));
+    };
+    const QDateTime realBegin = fields("begin time millisecond"), realEnd = fields("end time millisecond");
+    ASSERT_TRUE(realBegin.isValid() && realEnd.isValid());
+    // The index row carries times an hour off; the window reads the file's own.
+    PlaybackLocalFile f;
+    f.filePath = path;
+    f.StartTime = realBegin.addSecs(-3600);
+    f.EndTime = realEnd.addSecs(-3600);
+    f.SaveStartTime = realBegin;
+    f.SaveTime = realEnd;
+
+    OneWindow one;
+    Widget_Playback_Video *w = one.window.get();
+    w->setRecordMode(false);
+    w->setChannel(channel(0));
+    w->setPlayParams(formatDateTime(realBegin, "yyyy-MM-dd hh:mm:ss"),
+                     formatDateTime(realEnd.addSecs(60), "yyyy-MM-dd hh:mm:ss"), "main stream", 0, QJsonValue());
+    w->localFiles() << f;
+    QSignalSpy rebuilt(w, &Widget_Playback_Video::repairFileFinish);
+    w->resetTimeCtrlBarRespone();
+    ASSERT_TRUE(rebuilt.count() == 1 || rebuilt.wait(10000));
+    ASSERT_EQ(one.rows.recordCount(0), 1);
+    EXPECT_EQ(one.rows.recordList(0).first().begin, formatDateTime(realBegin, "yyyy-MM-dd hh:mm:ss"));
+    EXPECT_EQ(one.rows.recordList(0).first().end, formatDateTime(realEnd, "yyyy-MM-dd hh:mm:ss"));
+    EXPECT_EQ(w->localFiles().first().StartTime, realBegin);
+    EXPECT_FALSE(w->timeShifted()) << "the saved start matches the file once its times are read";
+    w->show();
+    pbEnv.logs.clear();
+    ASSERT_TRUE(w->play());
+    EXPECT_TRUE(w->videoSurface()->isPlaying()) << "a local window draws from the start";
+    EXPECT_EQ(pbEnv.logs, QStringList{"local start 1000"});
+    QImage first;
+    ASSERT_TRUE(waitUntil([&] {
+        first = grabSurface(w);
+        return distinctColours(first) > 8;
+    }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return w->timeLabel()->text().startsWith(formatDateTime(realBegin, "yyyy-MM-dd")); },
+                          10000));
+    void *handle = w->m_session;
+    w->stop();
+    EXPECT_FALSE(local_session_exists(handle));
+    EXPECT_EQ(pbEnv.logs.last(), "local stop 1000");
+    // The end of the files stops a local window and tells the owner.
+    ASSERT_TRUE(w->play());
+    QSignalSpy ended(w, &Widget_Playback_Video::curWndPlayFileEnd);
+    QDevDataEvent end(DevEventType::LocalPlaybackStatus, "{\"status\": \"file play end\"}", w);
+    QCoreApplication::sendEvent(w, &end);
+    EXPECT_FALSE(w->m_open);
+    EXPECT_EQ(ended.count(), 1);
+}
+
+} // namespace

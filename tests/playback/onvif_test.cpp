@@ -1,0 +1,124 @@
+// The ONVIF road: month marks are not asked of ONVIF devices; the basic
+// search finds the recording the simulated camera replays through the
+// RTSP server, and a window plays it to its end.
+
+#include "playback_fixture.h"
+
+#include "basicplaybacksearch.h"
+#include "deviceiteminfo.h"
+#include "language_text.h"
+#include "onvif_fixture.h"
+#include "ydchanneldata.h"
+#include "yddev.h"
+#include "yddevregistry.h"
+
+#include <QJsonDocument>
+#include <QLabel>
+#include <QSignalSpy>
+
+using playbacktest::TestPlaybackEnv;
+using yd::test::waitUntil;
+
+namespace {
+
+class OnvifLoginSink : public QObject {
+public:
+    bool success = false;
+    bool event(QEvent *e) override
+    {
+        if (int(e->type()) != DevEventType::LoginResult)
+            return QObject::event(e);
+        auto *d = static_cast<QDevDataEvent *>(e);
+        success |= QJsonDocument::fromJson(d->payload()).object().value("status").toString() == "success";
+        return true;
+    }
+};
+
+class OnvifPlayback : public onviftest::OnvifRoad {
+protected:
+    void TearDown() override
+    {
+        if (record)
+            record->m_conn = nullptr;
+        record.reset();
+        if (dev) {
+            devBase *b = dev;
+            yd_dev_destroy(&b);
+        }
+        onviftest::OnvifRoad::TearDown();
+    }
+    rtsp_test::rtsp_server server;
+    TestPlaybackEnv env;
+    OnvifLoginSink sink;
+    ydDev *dev = nullptr;
+    std::unique_ptr<DeviceIteminfo> record;
+    ydChannelData channel;
+};
+
+TEST_F(OnvifPlayback, SearchAndPlayToTheEnd)
+{
+    ASSERT_TRUE(server.start());
+    const QString replay = QString("rtsp://127.0.0.1:%1/h264?a=1&starttime=2024-01-01T00:00:00Z"
+                                   "&endtime=2024-01-01T23:59:59Z")
+                               .arg(server.port());
+    ASSERT_TRUE(startSim({{"replay_uri", replay}, {"recordings", QJsonArray{"Rec1"}}}));
+    dev = yd_dev_create(onviftest::kOnvif);
+    ydLoginParam login;
+    login.receiver = &sink;
+    login.json = QString("{\"ip or id\": \"127.0.0.1\", \"media port\": %1, \"user\": \"admin\", \"password\": \"admin\"}")
+                     .arg(sim.port("onvif"))
+                     .toUtf8();
+    ASSERT_EQ(dev->login(login), 0);
+    ASSERT_TRUE(waitUntil([&] { return sink.success; }, 10000));
+    record = std::make_unique<DeviceIteminfo>(false);
+    record->m_id = 13;
+    record->m_loginType = onviftest::kOnvif;
+    record->m_connStatus = 1;
+    record->m_conn = dev;
+    channel.row.ID = 1300;
+    channel.row.DeviceID = 13;
+    channel.row.NO = 0;
+    env.deviceFor[&channel] = record.get();
+
+    Widget_Playback_Video *current = nullptr;
+    PlaybackTimeRows rows;
+    Widget_Playback_Video w(nullptr, &current);
+    w.setWindowIndex(0);
+    w.setTimeCtrl(&rows);
+    w.show();
+    BasicPlaybackSearch search;
+    search.setWindows({&w});
+    search.setTimeRows(&rows);
+    search.setSelectedDate(QDate(2024, 3, 5));
+    search.setCurrentMonth(QDate(2024, 3, 5));
+    search.setChosenChannels({&channel});
+    // An ONVIF device is not asked for month marks.
+    search.searchRecFilesByMonth(&channel, true, true);
+    EXPECT_EQ(search.startedCount(), 0);
+    ASSERT_EQ(env.toasts.size(), 1);
+    EXPECT_EQ(env.toasts.first().text, languageText(2583));
+
+    // The camera's recording runs the whole day; the search asks for the
+    // second that the RTSP server's clip holds.
+    BasicPlaybackSearch::Options o;
+    o.beginTime = QTime(8, 0, 0);
+    o.endTime = QTime(8, 0, 1);
+    search.setOptions(o);
+    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    ASSERT_EQ(rows.recordCount(0), 1);
+    EXPECT_EQ(rows.recordList(0).first().begin, "2024-03-05 08:00:00");
+    EXPECT_EQ(rows.recordList(0).first().end, "2024-03-05 08:00:01");
+
+    const int sessions = yd_dev_session_count();
+    ASSERT_TRUE(w.play());
+    EXPECT_TRUE(w.videoSurface()->isPlaying());
+    EXPECT_EQ(yd_dev_session_count(), sessions + 1);
+    // The replay ends with the play window: the window stops by itself and
+    // its session is closed.
+    ASSERT_TRUE(waitUntil([&] { return !w.m_open; }, 20000));
+    EXPECT_EQ(yd_dev_session_count(), sessions);
+}
+
+} // namespace

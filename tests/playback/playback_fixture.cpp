@@ -1,0 +1,95 @@
+#include "playback_fixture.h"
+
+#include "test_support.h"
+#include "ydchanneldata.h"
+
+#include <QDir>
+#include <QImage>
+#include <QSet>
+
+namespace playbacktest {
+
+void TestPlaybackEnv::logPlayback(const ydChannelData *ch, bool remote, bool start)
+{
+    logs << QStringLiteral("%1 %2 %3").arg(remote ? "remote" : "local", start ? "start" : "stop").arg(ch->row.ID);
+}
+
+void TestPlaybackEnv::setTreePlaybackMark(const ydChannelData *ch, int role, int value)
+{
+    marks << QStringLiteral("%1 %2 %3").arg(ch->row.ID).arg(role).arg(value);
+}
+
+QString TestPlaybackEnv::captureFilePath(const QDateTime &t, const ydChannelData *ch)
+{
+    return QDir(folder).filePath(QStringLiteral("snap_%1_%2.jpg").arg(ch ? ch->row.ID : 0).arg(t.toMSecsSinceEpoch()));
+}
+
+QString TestPlaybackEnv::recordFilePath(const QDateTime &t, const ydChannelData *ch)
+{
+    return QDir(folder).filePath(QStringLiteral("rec_%1_%2.mp4").arg(ch ? ch->row.ID : 0).arg(t.toMSecsSinceEpoch()));
+}
+
+bool TestPlaybackEnv::sawToast(const QString &text) const
+{
+    for (const Toast &t : toasts)
+        if (t.text == text)
+            return true;
+    return false;
+}
+
+OneWindow::OneWindow(int index) : window(std::make_unique<Widget_Playback_Video>(nullptr, &current))
+{
+    window->setWindowIndex(index);
+    window->setTimeCtrl(&rows);
+    window->resize(400, 269);
+}
+
+bool PlaybackSim::startRecorder(int channels, const QJsonArray &more)
+{
+    pbEnv.folder = dir.path();
+    QJsonArray records{QJsonObject{{"channel", 0}, {"begin", "2026-12-01 10:00:00"}, {"end", "2026-12-01 10:10:00"},
+                                   {"type", 1}}};
+    for (const QJsonValue &r : more)
+        records.append(r);
+    return startDevice(channels, QJsonObject{{"records", records}});
+}
+
+void PlaybackSim::prepare(Widget_Playback_Video *w, PlaybackTimeRows &rows, int channelNo, const QString &begin,
+                          const QString &end)
+{
+    w->setChannel(channel(channelNo));
+    w->setPlayParams(begin, end, QStringLiteral("main stream"), 4294967295LL, QJsonValue());
+    rows.clearRecords(w->windowIndex());
+    rows.setRecordInfo(w->windowIndex(), segment(begin, end));
+    w->setHasRecords(true);
+}
+
+PlaybackRecordSegment segment(const QString &begin, const QString &end)
+{
+    PlaybackRecordSegment s;
+    s.begin = begin;
+    s.end = end;
+    s.rsp.setStart(s.beginTime());
+    s.rsp.setEnd(s.endTime());
+    return s;
+}
+
+QImage grabSurface(Widget_Playback_Video *w) { return w->videoSurface()->grab().toImage(); }
+
+int distinctColours(const QImage &img)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < img.height(); y += 4)
+        for (int x = 0; x < img.width(); x += 4)
+            seen.insert(img.pixel(x, y));
+    return seen.size();
+}
+
+QString screenshotDir()
+{
+    const QString d = yd::test::binDir() + "/../screenshots/playback";
+    QDir().mkpath(d);
+    return QDir(d).absolutePath();
+}
+
+} // namespace playbacktest

@@ -1,0 +1,112 @@
+#pragma once
+// The playback windows' test environment (toasts, log entries, tree marks,
+// dialogs answered by the test, files in a folder of the test's own) and a
+// fixture that logs a device record in to a simulated recorder whose
+// channel 0 recorded 2026-12-01 10:00:00 to 10:10:00.
+
+#include "../preview/preview_fixture.h"
+
+#include "playbackenv.h"
+#include "playbacktimerows.h"
+#include "widget_playback_video.h"
+
+#include <QDialog>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace playbacktest {
+
+class TestPlaybackEnv : public YdPlaybackEnv {
+public:
+    TestPlaybackEnv() { install(this); }
+    ~TestPlaybackEnv() override { install(nullptr); }
+
+    struct Toast {
+        QString text;
+        bool success;
+        bool isLong;
+    };
+    QList<Toast> toasts;
+    QStringList logs;            // "remote start 1000", ...
+    QStringList marks;           // "<channel id> <role> <value>"
+    QStringList stoppedMarks;    // "<device id> <channel>"
+    QList<QPair<DeviceIteminfo *, QJsonObject>> tags;
+    QStringList snapshots, recordingsStarted;
+    int recordingsFinished = 0;
+    QList<PlaybackRight> denied;
+    QString p2p;
+    bool relay = false;
+    bool savePaths = true;
+    QString folder;
+    // Answers a dialog instead of the operator; -1 when unset.
+    std::function<int(QDialog *)> answer;
+    QMap<int, bool> options;
+
+    // Device records of channels the preview environment does not know.
+    QMap<const ydChannelData *, DeviceIteminfo *> deviceFor;
+    DeviceIteminfo *deviceOfChannel(const ydChannelData *ch) override
+    {
+        return deviceFor.contains(ch) ? deviceFor.value(ch) : YdPlaybackEnv::deviceOfChannel(ch);
+    }
+    bool may(PlaybackRight right, const ydChannelData *ch) override { return ch && !denied.contains(right); }
+    void showMessage(const QString &text, bool success) override { toasts.append({text, success, false}); }
+    void showLongMessage(const QString &text) override { toasts.append({text, false, true}); }
+    void logPlayback(const ydChannelData *ch, bool remote, bool start) override;
+    void setTreePlaybackMark(const ydChannelData *ch, int role, int value) override;
+    void playbackStopped(qint64 deviceId, int channel) override
+    {
+        stoppedMarks << QStringLiteral("%1 %2").arg(deviceId).arg(channel);
+    }
+    bool buildOption(PlaybackBuildOption o) override { return options.value(int(o), false); }
+    bool deviceLoginMode() override { return false; }
+    bool relayConnected(const DeviceIteminfo *) override { return relay; }
+    QString p2pId(const DeviceIteminfo *) override { return p2p; }
+    QString captureFilePath(const QDateTime &t, const ydChannelData *ch) override;
+    QString recordFilePath(const QDateTime &t, const ydChannelData *ch) override;
+    int recordFileSizeMb() override { return 64; }
+    bool showSavePath() override { return savePaths; }
+    void snapshotSaved(const ydChannelData *, const QDate &day) override { snapshots << day.toString(Qt::ISODate); }
+    void recordingStarted(const ydChannelData *, const QString &path, const QDateTime &) override
+    {
+        recordingsStarted << path;
+    }
+    void recordingFinished(const ydChannelData *, const QDateTime &) override { ++recordingsFinished; }
+    bool postTag(DeviceIteminfo *device, const QJsonObject &request) override
+    {
+        tags.append({device, request});
+        return true;
+    }
+    int runDialog(QDialog *dialog) override { return answer ? answer(dialog) : -1; }
+    bool sawToast(const QString &text) const;
+};
+
+// A window of a one-window owner, with its time-line rows.
+struct OneWindow {
+    Widget_Playback_Video *current = nullptr;
+    PlaybackTimeRows rows;
+    std::unique_ptr<Widget_Playback_Video> window;
+    OneWindow(int index = 0);
+};
+
+class PlaybackSim : public previewtest::LiveSim {
+protected:
+    // A recorder with `channels` channels whose channel 0 recorded
+    // 2026-12-01 10:00:00 to 10:10:00 (a 4 s clip looped); `more` adds records.
+    bool startRecorder(int channels = 1, const QJsonArray &more = {});
+    // Puts the channel's recording on the window's row and its play window.
+    void prepare(Widget_Playback_Video *w, PlaybackTimeRows &rows, int channel = 0,
+                 const QString &begin = QStringLiteral("2026-12-01 10:00:00"),
+                 const QString &end = QStringLiteral("2026-12-01 10:10:00"));
+    TestPlaybackEnv pbEnv;
+};
+
+// A segment of the row from begin to end ("yyyy-MM-dd hh:mm:ss").
+PlaybackRecordSegment segment(const QString &begin, const QString &end);
+QImage grabSurface(Widget_Playback_Video *w);
+int distinctColours(const QImage &img);
+QString screenshotDir();
+
+} // namespace playbacktest

@@ -1,0 +1,196 @@
+// The basic tab's search road against the simulated recorder: month marks
+// of the chosen channels, a day search whose answers land on the windows'
+// rows, the messages of partial, empty and refused searches, the refusals
+// before a search starts, and a search ended by its time-out whose late
+// answers are ignored.
+
+#include "playback_fixture.h"
+
+#include "basicplaybacksearch.h"
+#include "language_text.h"
+#include "ydchanneldata.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace playbacktest;
+using yd::test::waitUntil;
+
+namespace {
+
+QJsonObject rec(int channel, const char *begin, const char *end)
+{
+    return QJsonObject{{"channel", channel}, {"begin", begin}, {"end", end}, {"type", 1}};
+}
+
+class BasicSearchSim : public PlaybackSim {
+protected:
+    // Windows 0 .. count-1 with one row store, and the search road over them.
+    void makeWindows(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto w = std::make_unique<Widget_Playback_Video>(nullptr, &current);
+            w->setWindowIndex(i);
+            w->setTimeCtrl(&rows);
+            list << w.get();
+            windows.push_back(std::move(w));
+        }
+        search.setWindows(list);
+        search.setTimeRows(&rows);
+        search.setSelectedDate(QDate(2026, 12, 1));
+        search.setCurrentMonth(QDate(2026, 12, 1));
+    }
+    bool waitStopped(QSignalSpy &stops) { return waitUntil([&] { return stops.count() > 0; }, 20000); }
+
+    Widget_Playback_Video *current = nullptr;
+    PlaybackTimeRows rows;
+    std::vector<std::unique_ptr<Widget_Playback_Video>> windows;
+    QList<Widget_Playback_Video *> list;
+    BasicPlaybackSearch search;
+};
+
+TEST_F(BasicSearchSim, SegmentsLandOnTheRowsOfTheChannelsThatRecorded)
+{
+    // Channel 1 recorded nothing that day.
+    ASSERT_TRUE(startRecorder(3, QJsonArray{rec(2, "2026-12-01 13:00:00", "2026-12-01 13:30:00"),
+                                            rec(2, "2026-12-01 15:00:00", "2026-12-01 15:05:00"),
+                                            rec(1, "2026-12-02 09:00:00", "2026-12-02 10:00:00")}));
+    makeWindows(16);
+    search.setChosenChannels({channel(0), channel(1), channel(2)});
+    QSignalSpy starts(&search, &BasicPlaybackSearch::basicStartDialog);
+    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+    QSignalSpy button(&search, &BasicPlaybackSearch::searchButtonEnabled);
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    EXPECT_EQ(starts.count(), 1);
+    EXPECT_TRUE(search.timeoutActive());
+    EXPECT_GT(search.timeoutRemaining(), 29000);
+    ASSERT_TRUE(waitStopped(stops));
+    EXPECT_FALSE(search.timeoutActive());
+    ASSERT_EQ(rows.recordCount(0), 1);
+    EXPECT_EQ(rows.recordList(0).first().begin, "2026-12-01 10:00:00");
+    EXPECT_EQ(rows.recordList(0).first().end, "2026-12-01 10:10:00");
+    EXPECT_EQ(rows.recordCount(1), 0);
+    ASSERT_EQ(rows.recordCount(2), 2);
+    EXPECT_EQ(rows.recordList(2).at(1).begin, "2026-12-01 15:00:00");
+    EXPECT_TRUE(list[0]->hasRecords());
+    EXPECT_FALSE(list[1]->hasRecords());
+    EXPECT_TRUE(list[2]->hasRecords());
+    EXPECT_EQ(list[2]->getChannel(), channel(2));
+    ASSERT_EQ(pbEnv.toasts.size(), 1);
+    EXPECT_EQ(pbEnv.toasts.first().text, languageText(153));
+    ASSERT_GE(button.count(), 2);
+    EXPECT_FALSE(button.first().first().toBool());
+    EXPECT_TRUE(button.last().first().toBool());
+    EXPECT_EQ(search.openRequests(), 0);
+    // The rows play: the first window opens its session on what was found.
+    list[0]->show();
+    ASSERT_TRUE(list[0]->play());
+    list[0]->stop();
+}
+
+TEST_F(BasicSearchSim, MonthMarksFollowTheCheckedChannels)
+{
+    ASSERT_TRUE(startRecorder(3, QJsonArray{rec(2, "2026-12-15 13:00:00", "2026-12-15 13:30:00"),
+                                            rec(2, "2026-11-20 13:00:00", "2026-11-20 13:30:00")}));
+    makeWindows(16);
+    search.setChosenChannels({channel(0), channel(2)});
+    search.searchCalendarRecFilesByMonth();
+    EXPECT_EQ(search.startedCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return search.markedDays().size() == 2; }, 20000));
+    EXPECT_EQ(search.markedDays(), (QSet<QDate>{QDate(2026, 12, 1), QDate(2026, 12, 15)}));
+    // Unchecking channel 2 takes its day away, the day of channel 0 stays.
+    search.searchRecFilesByMonth(channel(2), true, false);
+    EXPECT_EQ(search.markedDays(), (QSet<QDate>{QDate(2026, 12, 1)}));
+    // The Persian calendar's month spans the month before as well: asked
+    // once a month request of this search was accepted.
+    search.setPersianCalendar(true);
+    search.setChosenChannels({channel(2)});
+    search.searchCalendarRecFilesByMonth();
+    EXPECT_EQ(search.startedCount(), 2) << "this month, then the month before";
+    ASSERT_TRUE(waitUntil([&] { return search.markedDays().size() == 2; }, 20000));
+    EXPECT_EQ(search.markedDays(), (QSet<QDate>{QDate(2026, 11, 20), QDate(2026, 12, 15)}));
+}
+
+TEST_F(BasicSearchSim, RefusedChannelsAreNamedAtTheEnd)
+{
+    ASSERT_TRUE(startDevice(3, QJsonObject{{"no_authority", true}}));
+    makeWindows(16);
+    search.setChosenChannels({channel(0), channel(2)});
+    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    // The device refuses without closing its searches: the time-out ends them.
+    ASSERT_TRUE(waitUntil([&] { return search.noAuthorityText().startsWith("CH1,CH3,"); }, 20000));
+    search.searchTimeOut();
+    EXPECT_EQ(stops.count(), 1);
+    ASSERT_EQ(pbEnv.toasts.size(), 1);
+    EXPECT_EQ(pbEnv.toasts.last().text, "CH1,CH3," + languageText(180));
+}
+
+TEST_F(BasicSearchSim, ASearchEndedByItsTimeOutIgnoresLateAnswers)
+{
+    ASSERT_TRUE(startRecorder(1));
+    makeWindows(4);
+    search.setChosenChannels({channel(0)});
+    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    // The page's time-out comes before any answer was handled.
+    search.searchTimeOut();
+    EXPECT_EQ(stops.count(), 1);
+    EXPECT_FALSE(search.timeoutActive());
+    EXPECT_EQ(search.openRequests(), 0);
+    ASSERT_EQ(pbEnv.toasts.size(), 1);
+    EXPECT_EQ(pbEnv.toasts.first().text, languageText(152));
+    QTest::qWait(1500);
+    EXPECT_EQ(rows.recordCount(0), 0) << "answers of the ended search land nowhere";
+    EXPECT_FALSE(list[0]->hasRecords());
+    EXPECT_EQ(stops.count(), 1);
+    EXPECT_EQ(pbEnv.toasts.size(), 1);
+    // The next search finds the recording.
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    ASSERT_TRUE(waitUntil([&] { return stops.count() == 2; }, 20000));
+    EXPECT_EQ(rows.recordCount(0), 1);
+}
+
+TEST_F(BasicSearchSim, SearchesThatCannotStartSayWhy)
+{
+    ASSERT_TRUE(startRecorder(4));
+    makeWindows(2);
+    struct Case {
+        const char *name;
+        QList<int> channels;
+        bool playing;
+        int toast;
+    };
+    const Case cases[] = {
+        {"no channel", {}, false, 1115},
+        {"more channels than windows", {0, 1, 2}, false, 282},
+        {"a window plays", {0}, true, 768},
+    };
+    for (const Case &c : cases) {
+        QList<ydChannelData *> chosen;
+        for (int n : c.channels)
+            chosen << channel(n);
+        search.setChosenChannels(chosen);
+        list[1]->m_open = c.playing;
+        pbEnv.toasts.clear();
+        QSignalSpy button(&search, &BasicPlaybackSearch::searchButtonEnabled);
+        EXPECT_FALSE(search.searchRecFilesByDay()) << c.name;
+        list[1]->m_open = false;
+        ASSERT_EQ(pbEnv.toasts.size(), 1) << c.name;
+        EXPECT_EQ(pbEnv.toasts.first().text, languageText(c.toast)) << c.name;
+        ASSERT_FALSE(button.isEmpty());
+        EXPECT_TRUE(button.last().first().toBool()) << c.name << ": the button comes back";
+        EXPECT_FALSE(search.timeoutActive());
+    }
+    // A search window that ends before it begins searches nothing.
+    BasicPlaybackSearch::Options o;
+    o.beginTime = QTime(12, 0, 0);
+    o.endTime = QTime(11, 0, 0);
+    search.setOptions(o);
+    search.setChosenChannels({channel(0)});
+    pbEnv.toasts.clear();
+    EXPECT_FALSE(search.searchRecFilesByDay());
+    EXPECT_EQ(pbEnv.toasts.first().text, languageText(473));
+}
+
+} // namespace
