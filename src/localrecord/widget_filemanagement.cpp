@@ -26,6 +26,7 @@ constexpr int kPageSaveAsText = 221;
 constexpr int kPageDeleteText = 54;
 constexpr int kPagePictureTabText = 617;
 constexpr int kPageVideoTabText = 303;
+constexpr int kPageShowHideText = 3451;
 } // namespace
 
 Widget_FileManagement::Widget_FileManagement(QWidget *parent, ydTreeModel *tree)
@@ -83,6 +84,7 @@ Widget_FileManagement::Widget_FileManagement(QWidget *parent, ydTreeModel *tree)
                                              QLineEdit::TrailingPosition);
     m_pBtnShow->setIcon(QIcon(imagePath(QStringLiteral("preview/hide"))));
     m_pBtnShow->setObjectName(QStringLiteral("showorhide"));
+    m_pBtnShow->setToolTip(languageText(kPageShowHideText));
     m_pBtnShow->setStyleSheet(QStringLiteral("background-color: rgb(166, 191, 205); border:0px;"));
 
     m_tree = new YdTreeView(m_pGroupTreeWidget);
