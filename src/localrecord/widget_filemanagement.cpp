@@ -201,10 +201,15 @@ void Widget_FileManagement::doSearchFiles(YdFileSearch request)
 
 void Widget_FileManagement::searchFinishedRespone(const QStringList &files) { currentTab()->updatePicureView(files); }
 
-void Widget_FileManagement::removeFileFinishedRespone()
+void Widget_FileManagement::removeFileFinishedRespone(const QStringList &removed)
 {
     Widget_FileSearch *tab = currentTab();
-    tab->view()->removePictures(tab->operationList);
+    QStringList gone;
+    for (const QString &f : tab->operationList)
+        if (removed.contains(f))
+            gone << f;
+    tab->view()->removePictures(gone);
+    tab->operationList.clear();
 }
 
 void Widget_FileManagement::searchDelItemRespone(bool deleted)

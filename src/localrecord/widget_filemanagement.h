@@ -43,7 +43,8 @@ public slots:
     void savaAs();
     void doSearchFiles(YdFileSearch request);
     void searchFinishedRespone(const QStringList &files);
-    void removeFileFinishedRespone();
+    // Only what the worker removed leaves the grid; a refused or failed file stays.
+    void removeFileFinishedRespone(const QStringList &removed);
     void searchDelItemRespone(bool deleted);
     void SearchFilter();
 

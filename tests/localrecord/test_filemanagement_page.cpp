@@ -372,3 +372,32 @@ TEST_F(FilePageTest, ADoubleClickOpensAPictureInTheViewerAndARecordingInThePlaye
     LocalRecordHooks::get().openVideoFile = nullptr;
     EXPECT_EQ(played, QStringList{rec});
 }
+
+TEST_F(FilePageTest, AFileTheWorkerRefusesToDeleteStaysInTheGrid)
+{
+    const QString kept = picture(channels["Camera ch1"], 1);
+    // A link in the picture folder to a picture elsewhere: listed, never deleted.
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(Qt::yellow);
+    const QString outside = localDir.file("outside.png");
+    ASSERT_TRUE(img.save(outside));
+    const QString link = QFileInfo(kept).absolutePath() + "/" + QString::number(channels["Camera ch1"]) +
+                         "_2_Dev_Cam_ab_" + today + "120002.png";
+    ASSERT_TRUE(QFile::link(outside, link));
+    Widget_FileManagement page(nullptr, tree.get());
+    page.resize(1200, 800);
+    page.show();
+    page.work()->setConfirm([](const QString &) { return true; });
+    clickTree(page, "Camera ch1");
+    Widget_FileSearch *tab = page.pictureTab();
+    ASSERT_EQ(searchAndWait(page, tab), sorted({kept, link}));
+    QTest::mouseClick(tab->view(), Qt::LeftButton, Qt::NoModifier, tab->view()->tileRect(0).center());
+    QTest::mouseClick(tab->view(), Qt::LeftButton, Qt::ControlModifier, tab->view()->tileRect(1).center());
+    QSignalSpy done(page.work(), &FileManagementWork::removeFileFinished);
+    page.deleteButton()->click();
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(tab->view()->allPictures(), QStringList{link});
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_EQ(lrtest::lastToastText(), "t3453");
+}
