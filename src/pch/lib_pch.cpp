@@ -1,0 +1,1 @@
+// The libraries' precompiled headers need a file to be compiled with.
