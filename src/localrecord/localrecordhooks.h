@@ -5,6 +5,7 @@
 // an empty hook answers "no", 0 or does nothing. The disk lock may be held
 // while a hook takes the record lock, never the reverse.
 
+#include <QPoint>
 #include <QString>
 #include <functional>
 
@@ -19,6 +20,12 @@ struct LocalRecordHooks {
     std::function<void(const QString &)> setManualRecordPath;
     // A folder of the operator's choice may hold local recordings.
     std::function<bool()> customRecordPathEnabled;
+    // The application's busy indicator, centred on a screen point for at
+    // most the given seconds, and its end.
+    std::function<void(QPoint, int)> showBusyAt;
+    std::function<void()> hideBusy;
+    // Opens a local recording in the program's file player.
+    std::function<void(const QString &)> openVideoFile;
 
     static LocalRecordHooks &get();
     bool recording() const { return isRecording && isRecording(); }

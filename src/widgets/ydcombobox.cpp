@@ -91,6 +91,7 @@ void YdFileComboBox::pickFile()
     YdFileDialog chooser;
     chooser.fileMode = fileMode;
     chooser.directory = m_directory;
+    chooser.title = m_dialogTitle;
     if (m_optionSet) {
         chooser.useOption = true;
         chooser.option = QFileDialog::Option(m_option);

@@ -38,6 +38,10 @@ public:
     void setDirectory(const QString &dir);
     void setDialogMode(int option);
     void setNameFilter(const QString &filter) { m_nameFilter = filter; }
+    void setFileMode(int mode) { fileMode = mode; }
+    void setDialogTitle(const QString &title) { m_dialogTitle = title; }
+    QString dialogTitle() const { return m_dialogTitle; }
+    QString nameFilter() const { return m_nameFilter; }
     QString directory() const { return m_directory; }
 
     int fileMode = 0;
@@ -56,6 +60,7 @@ private:
     int m_option = 0;
     bool m_optionSet = false;
     QString m_nameFilter;
+    QString m_dialogTitle;
     QString m_directory = QStringLiteral(".");
 };
 

@@ -18,6 +18,8 @@ void YdFileDialog::exec()
     m_dialog = std::make_unique<YdMacFileDialog>(nullptr, QString(), QString(), QString());
     m_dialog->setFileMode(QFileDialog::FileMode(fileMode));
     m_dialog->setDirectory(directory);
+    if (!title.isEmpty())
+        m_dialog->setWindowTitle(title);
     m_dialog->setAcceptMode(QFileDialog::AcceptMode(acceptMode));
     m_dialog->setItemDelegate(new YdItemDelegate(m_dialog.get()));
     if (useOption)

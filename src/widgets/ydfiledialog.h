@@ -27,6 +27,7 @@ public:
     bool useOption = false;
     QFileDialog::Option option = QFileDialog::ShowDirsOnly;
     QString nameFilter;
+    QString title; // the dialog's caption; empty keeps the default
     QStringList nameFilters;
     QString directory = QDir::homePath();
     int fileMode = 0;

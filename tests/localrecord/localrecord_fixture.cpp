@@ -20,16 +20,19 @@ namespace {
 
 void loadTexts()
 {
-    static bool loaded = false;
-    if (loaded)
-        return;
-    loaded = true;
+    // Other fixtures in this program load the real table: put the numbered
+    // one back whenever it is not the one loaded.
     static yd::test::TempDir textDir;
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n";
-    for (int i = 0; i < 3500; ++i)
-        xml += "<string>t" + QByteArray::number(i) + "</string>\n";
-    xml += "</resources>\n";
-    loadLanguageTable(textDir.write("lang.xml", xml));
+    static QString path;
+    if (path.isEmpty()) {
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n";
+        for (int i = 0; i < 3500; ++i)
+            xml += "<string>t" + QByteArray::number(i) + "</string>\n";
+        xml += "</resources>\n";
+        path = textDir.write("lang.xml", xml);
+    }
+    if (languageText(1) != QLatin1String("t1"))
+        loadLanguageTable(path);
 }
 
 Model_Settings *record()
@@ -49,7 +52,7 @@ Model_MsgHelper *s_helper = nullptr;
 
 } // namespace
 
-void LocalRecordTest::SetUp()
+void installLocalEnvironment(const yd::test::TempDir &dir, QString *pictureRoot, QString *videoRoot)
 {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("config"));
     record();
@@ -63,19 +66,28 @@ void LocalRecordTest::SetUp()
     if (s_helper->popup())
         s_helper->popup()->setMessage(QString(), 0);
     setDownloadTargetDir(QString());
-    pictureRoot = dir.file("pic");
-    videoRoot = dir.file("vid");
-    set(record()->filePicture, pictureRoot);
-    set(record()->fileVideo, videoRoot);
+    *pictureRoot = dir.file("pic");
+    *videoRoot = dir.file("vid");
+    Model_Settings::qsettings()->setValue(record()->filePicture.key, *pictureRoot);
+    Model_Settings::qsettings()->setValue(record()->fileVideo.key, *videoRoot);
 }
 
-void LocalRecordTest::TearDown()
+void leaveLocalEnvironment()
 {
     DeviceLoginMode = 0;
     setDownloadTargetDir(QString());
     std::fill(std::begin(record()->customerProfileFlag), std::end(record()->customerProfileFlag), 0);
     Model_Settings::resetStore();
 }
+
+QString lastToastText()
+{
+    return s_helper && s_helper->popup() ? s_helper->popup()->messageText() : QString();
+}
+
+void LocalRecordTest::SetUp() { installLocalEnvironment(dir, &pictureRoot, &videoRoot); }
+
+void LocalRecordTest::TearDown() { leaveLocalEnvironment(); }
 
 void LocalRecordTest::set(const SettingEntry &entry, const QVariant &value)
 {
@@ -86,10 +98,7 @@ Model_Settings *LocalRecordTest::settings() const { return record(); }
 
 void LocalRecordTest::setProfile(int position, bool on) { record()->customerProfileFlag[position] = on ? 1 : 0; }
 
-QString LocalRecordTest::lastToast() const
-{
-    return s_helper && s_helper->popup() ? s_helper->popup()->messageText() : QString();
-}
+QString LocalRecordTest::lastToast() const { return lastToastText(); }
 
 void LocalDbTest::SetUp()
 {

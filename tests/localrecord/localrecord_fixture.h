@@ -15,6 +15,13 @@
 
 namespace lrtest {
 
+// The environment of the local recording tests, for fixtures built on other
+// bases: the user ini under `dir`, the picture and video roots in it, the
+// numbered text table and the toast service.
+void installLocalEnvironment(const yd::test::TempDir &dir, QString *pictureRoot, QString *videoRoot);
+void leaveLocalEnvironment();
+QString lastToastText();
+
 class LocalRecordTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -34,6 +34,9 @@
 
 #include <QSound>
 #include <QSettings>
+#include "page_table.h"
+#include "widget_filemanagement.h"
+#include "ydwaitingdialog.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -266,6 +269,18 @@ void installProgramAlarms()
     AlarmEnv::install(&env);
     installAlarmHandling();
     installAlarmRecordChannelCount();
+    // The local file page's busy indicator is the application's.
+    LocalRecordHooks::get().showBusyAt = [](QPoint centre, int seconds) {
+        if (ydWaitingDialog *w = Model_ServiceLocator::waitingDialog())
+            w->showAtPoint(centre, seconds);
+    };
+    LocalRecordHooks::get().hideBusy = [] {
+        if (ydWaitingDialog *w = Model_ServiceLocator::waitingDialog())
+            w->hideWaiting();
+    };
+    // "File_Management" of the page table.
+    yd::shell::registerPageMaker(
+        4, [](QWidget *parent) { return new Widget_FileManagement(parent, Model_ServiceLocator::treeModel()); });
 }
 
 DeviceRecordEnv *programRecordEnv()
