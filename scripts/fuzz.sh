@@ -18,7 +18,9 @@ if [[ ! -f "$build/build.ninja" ]]; then
 fi
 targets=$(cmake --build "$build" --target help | grep -o '^fuzz_[A-Za-z0-9_]*' | sort -u)
 if (($#)); then targets="$*"; fi
-cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-$(nproc)}" --target $targets
+# Tools the build runs (the skin picture renderer) carry the sanitizers too:
+# Qt's allocations for their whole life are no fault of the fuzzed code.
+ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-$(nproc)}" --target $targets
 
 # Qt keeps a few allocations for the life of the process (plugin and codec
 # registries, thread data); the leak checker is told about those only, so
