@@ -18,15 +18,37 @@ if [[ ! -f "$build/build.ninja" ]]; then
 fi
 targets=$(cmake --build "$build" --target help | grep -o '^fuzz_[A-Za-z0-9_]*' | sort -u)
 if (($#)); then targets="$*"; fi
-cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-$(nproc)}" --target $targets
+# Tools the build runs (the skin picture renderer) carry the sanitizers too:
+# Qt's allocations for their whole life are no fault of the fuzzed code.
+ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-$(nproc)}" --target $targets
 
 # Qt keeps a few allocations for the life of the process (plugin and codec
 # registries, thread data); the leak checker is told about those only, so
 # that a leak of ours still fails a run.
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-# fast_unwind_on_malloc=0: the suppressions name frames that the fast
-# unwinder loses inside Qt, so without it they never match.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0}"
+# fast_unwind_on_malloc=0: the suppression of Qt's JSON parser names a frame
+# that the fast unwinder loses inside Qt, so without it it never matches. The
+# slow unwinder costs most of the run's speed, so it is used only where Qt's
+# parser can be reached: by a program that calls it at all and is not listed
+# in fuzz/fast_unwind_targets (programs whose fuzzed code never reaches it,
+# though their libraries do). A target listed by mistake stops on that leak.
+# ASAN_OPTIONS set by the caller is taken for every target.
+asan_default="detect_leaks=1:fast_unwind_on_malloc=0"
+asan_fast="detect_leaks=1:fast_unwind_on_malloc=1"
+asan_options() {
+  if [[ -n "${ASAN_OPTIONS_GIVEN:-}" ]]; then
+    echo "$ASAN_OPTIONS_GIVEN"
+    return
+  fi
+  local imports
+  imports=$(nm -D --undefined-only "$build/bin/$1" 2>/dev/null || true)
+  if grep -qx "$1" "$root/fuzz/fast_unwind_targets" 2>/dev/null || [[ $imports != *QJsonDocument8fromJson* ]]; then
+    echo "$asan_fast"
+  else
+    echo "$asan_default"
+  fi
+}
+ASAN_OPTIONS_GIVEN=${ASAN_OPTIONS:-}
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM=offscreen
 
@@ -38,8 +60,11 @@ run_one() {
   seeds=$(find "$root/fuzz" -type d -name "${name#fuzz_}_corpus" | head -1)
   [[ -n "$seeds" ]] && cp -r "$seeds"/. "$corpus"/
   local start=$SECONDS rc=0
-  (cd "$logs" && "$f" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$logs/$name-" \
-    "$corpus" >"$logs/$name.log" 2>&1) || rc=$?
+  local options
+  options=$(asan_options "$name")
+  echo "ASAN_OPTIONS=$options" >"$logs/$name.log"
+  (cd "$logs" && ASAN_OPTIONS=$options "$f" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$logs/$name-" \
+    "$corpus" >>"$logs/$name.log" 2>&1) || rc=$?
   local runs
   # A run that found a fault ends without its "Done" line: no count then
   # (and no exit through set -e before the result line is written).

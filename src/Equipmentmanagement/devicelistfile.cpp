@@ -275,11 +275,14 @@ QByteArray sealDocument(const QJsonObject &plain, const QString &pin)
         return {};
     const QByteArray salt = randomAlphanumeric(kSaltChars).toLatin1();
     const QByteArray nonce = randomAlphanumeric(kNonceChars).toLatin1();
-    const QByteArray key = derivedKey(salt, pin);
+    return sealText(QJsonDocument(plain).toJson(QJsonDocument::Indented), salt, nonce, derivedKey(salt, pin));
+}
+
+QByteArray sealText(const QByteArray &text, const QByteArray &salt, const QByteArray &nonce, const QByteArray &key)
+{
     std::unique_ptr<X25519Context, X25519Free> ctx(createX25519());
     if (salt.size() != kSaltChars || nonce.size() != kNonceChars || key.size() != 32 || !ctx)
         return {};
-    const QByteArray text = QJsonDocument(plain).toJson(QJsonDocument::Indented);
     std::string sealed;
     if (!encrypt256(ctx.get(), key.toStdString(), nonce.toStdString(), text.toStdString(), sealed, false)
         || sealed.empty() || sealed[0] != kSealLeadingByte)
@@ -291,7 +294,7 @@ QByteArray sealDocument(const QJsonObject &plain, const QString &pin)
     return QJsonDocument(file).toJson(QJsonDocument::Indented);
 }
 
-OpenResult openDocument(const QByteArray &fileText, const QString &pin, QJsonObject &plain)
+OpenResult readEnvelope(const QByteArray &fileText, Envelope &out)
 {
     bool ok = false;
     const QJsonObject file = jsonObject(fileText, &ok);
@@ -303,14 +306,30 @@ OpenResult openDocument(const QByteArray &fileText, const QString &pin, QJsonObj
         return OpenResult::Unreadable;
     if (envelope.size() < size_t(kSaltChars))
         return OpenResult::TooShort;
-    const QByteArray salt = QByteArray::fromStdString(envelope.substr(0, kSaltChars));
-    const QByteArray key = derivedKey(salt, pin);
+    out.salt = QByteArray::fromStdString(envelope.substr(0, kSaltChars));
+    out.sealed = QByteArray::fromStdString(envelope.substr(kSaltChars));
+    return OpenResult::Ok;
+}
+
+OpenResult openEnvelope(const Envelope &envelope, const QByteArray &key, QJsonObject &plain)
+{
+    std::unique_ptr<X25519Context, X25519Free> ctx(createX25519());
     std::string text;
-    if (key.size() != 32
-        || !decrypt256(ctx.get(), key.toStdString(), kSealLeadingByte + envelope.substr(kSaltChars), text, false))
+    if (!ctx || key.size() != 32
+        || !decrypt256(ctx.get(), key.toStdString(), kSealLeadingByte + envelope.sealed.toStdString(), text, false))
         return OpenResult::WrongPin;
+    bool ok = false;
     plain = jsonObject(QByteArray::fromStdString(text), &ok);
     return ok ? OpenResult::Ok : OpenResult::NotJson;
+}
+
+OpenResult openDocument(const QByteArray &fileText, const QString &pin, QJsonObject &plain)
+{
+    Envelope envelope;
+    const OpenResult read = readEnvelope(fileText, envelope);
+    if (read != OpenResult::Ok)
+        return read;
+    return openEnvelope(envelope, derivedKey(envelope.salt, pin), plain);
 }
 
 bool exceedsImportLimits(const YdDeviceList &list)

@@ -98,6 +98,23 @@ QByteArray sealDocument(const QJsonObject &plain, const QString &pin);
 enum class OpenResult { Ok, Unreadable, TooShort, WrongPin, NotJson };
 // Decrypts a file's text with the PIN into its plain document.
 OpenResult openDocument(const QByteArray &fileText, const QString &pin, QJsonObject &plain);
+
+// The steps of the two above once the PIN has become a key (the slow step):
+// what a file holds, read without the key, and the sealing and opening under
+// a 32-byte key. The file keeps the salt of the key beside the sealed text.
+struct Envelope {
+    QByteArray salt;   // kSaltChars bytes
+    QByteArray sealed; // the sealed text without its leading byte
+};
+// Unreadable: not a JSON object with a base64 "data" text; TooShort: no room
+// for the salt.
+OpenResult readEnvelope(const QByteArray &fileText, Envelope &out);
+// WrongPin when the sealed text does not open under `key`; NotJson when what
+// it holds is not a JSON object.
+OpenResult openEnvelope(const Envelope &envelope, const QByteArray &key, QJsonObject &plain);
+// The file text holding `text` sealed under `key` with `nonce` (kNonceChars
+// bytes), the salt kept beside it; empty when a size is wrong.
+QByteArray sealText(const QByteArray &text, const QByteArray &salt, const QByteArray &nonce, const QByteArray &key);
 // TooLarge: more rows than one import accepts (see the limits below);
 // Refused: XML that declares entities, which these files never hold.
 enum class ReadResult { Ok, Nothing, NoDevices, BadFile, TooLarge, Refused };

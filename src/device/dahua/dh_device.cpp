@@ -247,6 +247,16 @@ void dh_device::on_alarm_message(int32_t event, const char *data, uint32_t lengt
 {
     if (!started || !message)
         return;
+    const Json::Value list = alarm_entries(event, data, length, channel_count(), alarms);
+    if (!list.empty()) {
+        Json::Value msg(Json::objectValue);
+        msg["data"] = list;
+        message("OtherSDKAlarmStatus", write_styled(msg).c_str(), user);
+    }
+}
+
+Json::Value alarm_entries(int32_t event, const char *data, uint32_t length, int channels, alarm_table &alarms)
+{
     Json::Value list(Json::arrayValue);
     auto entry = [&](const char *key, int flag, int channel) {
         Json::Value e(Json::objectValue);
@@ -254,8 +264,7 @@ void dh_device::on_alarm_message(int32_t event, const char *data, uint32_t lengt
         e["channel"] = channel;
         list.append(e);
     };
-    const int channels = channel_count();
-    auto per_byte = [&](const char *key, uint8_t alarm_flags::*field, const char *line) {
+    auto per_byte = [&](const char *key, uint8_t dh_alarm_flags::*field, const char *line) {
         for (int i = 0; data && i < int(length) && i < channels; ++i) {
             const int flag = data[i] == 1 ? 1 : 0;
             if (i < kAlarmChannels)
@@ -271,17 +280,17 @@ void dh_device::on_alarm_message(int32_t event, const char *data, uint32_t lengt
         channel = read_i32(data, 4);
         return channel >= 0 && channel < channels;
     };
-    auto single = [&](const char *key, uint8_t alarm_flags::*field, int flag, int channel) {
+    auto single = [&](const char *key, uint8_t dh_alarm_flags::*field, int flag, int channel) {
         if (channel < kAlarmChannels)
             alarms[size_t(channel)].*field = uint8_t(flag);
         entry(key, flag, channel);
     };
     int channel = 0;
     switch (event) {
-    case DH_ALARM_ALARM_EX: per_byte("io", &alarm_flags::io, "======DH_ALARM_ALARM_EX=="); break;
-    case DH_MOTION_ALARM_EX: per_byte("motion", &alarm_flags::motion, "======DH_MOTION_ALARM_EX==="); break;
+    case DH_ALARM_ALARM_EX: per_byte("io", &dh_alarm_flags::io, "======DH_ALARM_ALARM_EX=="); break;
+    case DH_MOTION_ALARM_EX: per_byte("motion", &dh_alarm_flags::motion, "======DH_MOTION_ALARM_EX==="); break;
     case DH_VIDEOLOST_ALARM_EX:
-        per_byte("video loss", &alarm_flags::video_loss, "======DH_VIDEOLOST_ALARM_EX===\n");
+        per_byte("video loss", &dh_alarm_flags::video_loss, "======DH_VIDEOLOST_ALARM_EX===\n");
         break;
     case DH_SHELTER_ALARM_EX: ydw::print_message("======DH_SHELTER_ALARM_EX===\n\n"); break;
     case DH_DISKFULL_ALARM_EX: ydw::print_message("======DH_DISKFULL_ALARM_EX===\n\n"); break;
@@ -289,30 +298,26 @@ void dh_device::on_alarm_message(int32_t event, const char *data, uint32_t lengt
     case DH_ALARM_FRONTDISCONNECT:
         if (channel_at(12, channel)) {
             const int action = read_i32(data, 8);
-            single("video loss", &alarm_flags::video_loss, action != 1 ? 1 : 0, channel);
+            single("video loss", &dh_alarm_flags::video_loss, action != 1 ? 1 : 0, channel);
             ydw::print_message("======DH_ALARM_FRONTDISCONNECT:%d:%d\n", channel, action);
         }
         break;
     case DH_EVENT_MOTIONDETECT:
         if (channel_at(60, channel)) {
-            single("motion", &alarm_flags::motion, read_i32(data, 52) != 2 ? 1 : 0, channel);
+            single("motion", &dh_alarm_flags::motion, read_i32(data, 52) != 2 ? 1 : 0, channel);
             ydw::print_message("======DH_EVENT_MOTIONDETECT:%d:%d\n", channel, read_i32(data, 56));
         }
         break;
     case DH_ALARM_VIDEO_LOSS:
         if (channel_at(8, channel)) {
             const int action = read_i32(data, 0);
-            single("video loss", &alarm_flags::video_loss, action != 2 ? 1 : 0, channel);
+            single("video loss", &dh_alarm_flags::video_loss, action != 2 ? 1 : 0, channel);
             ydw::print_message("======DH_ALARM_VIDEO_LOSS:%%d%d:%d\n", channel, action);
         }
         break;
     default: break;
     }
-    if (!list.empty()) {
-        Json::Value msg(Json::objectValue);
-        msg["data"] = list;
-        message("OtherSDKAlarmStatus", write_styled(msg).c_str(), user);
-    }
+    return list;
 }
 
 int dh_device::stop_connection()

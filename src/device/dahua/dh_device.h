@@ -69,6 +69,18 @@ public:
 
 constexpr int kAlarmChannels = 64;
 
+// The alarm states the adapter keeps for each of a device's first channels.
+struct dh_alarm_flags {
+    uint8_t io = 0, motion = 0, video_loss = 0;
+};
+using alarm_table = std::array<dh_alarm_flags, kAlarmChannels>;
+
+// The alarm entries ({kind: 0 or 1, "channel": n}) of an alarm message of
+// `event` (`length` bytes, none read past them) for a device of `channels`
+// channels; the states of the first kAlarmChannels channels are kept in
+// `alarms`. An empty list for an event that reports nothing.
+Json::Value alarm_entries(int32_t event, const char *data, uint32_t length, int channels, alarm_table &alarms);
+
 struct dh_device {
     std::recursive_mutex session_lock;
     std::map<dh_base_instance *, dh_base_instance *> sessions;
@@ -83,10 +95,7 @@ struct dh_device {
     std::string user_name;
     std::string password;
     std::thread login_thread;
-    struct alarm_flags {
-        uint8_t io = 0, motion = 0, video_loss = 0;
-    };
-    std::array<alarm_flags, kAlarmChannels> alarms{};
+    alarm_table alarms{};
 
     ~dh_device();
     int start_connection(const connection_request &request);

@@ -347,28 +347,46 @@ void on_message(int32_t command, const hik_alarmer *alarmer, const char *buffer,
             continue;
         if (command == HIK_MSG_EXCEPTION) {
             d->report_channel_states();
-        } else if (command == HIK_MSG_ALARM) {
-            uint8_t rec[kHikAlarmSize] = {};
-            if (buffer)
-                std::memcpy(rec, buffer, std::min<size_t>(length, sizeof rec));
-            uint32_t type;
-            std::memcpy(&type, rec, 4);
-            d->on_alarm_message(type, rec + 8, 4, rec + 88, 16, 4);
-        } else if (command == HIK_MSG_ALARM_V30) {
-            uint8_t rec[kHikAlarmV30Size] = {};
-            if (buffer)
-                std::memcpy(rec, buffer, std::min<size_t>(length, sizeof rec));
-            uint32_t type;
-            std::memcpy(&type, rec, 4);
-            d->on_alarm_message(type, rec + 8, 96, rec + 168, 64, 1);
+        } else if (command == HIK_MSG_ALARM || command == HIK_MSG_ALARM_V30) {
+            d->report_alarms(alarm_entries(command, buffer, length, d->info));
         }
     }
 }
 
 } // namespace
 
-void hik_device::on_alarm_message(uint32_t type, const uint8_t *outputs, size_t output_count, const uint8_t *channels,
-                                  size_t channel_count, size_t width)
+Json::Value alarm_entries(int32_t command, const char *buffer, uint32_t length, const hik_device_info &info)
+{
+    if (command == HIK_MSG_ALARM) {
+        uint8_t rec[kHikAlarmSize] = {};
+        if (buffer)
+            std::memcpy(rec, buffer, std::min<size_t>(length, sizeof rec));
+        uint32_t type;
+        std::memcpy(&type, rec, 4);
+        return alarm_flag_entries(type, rec + 8, 4, rec + 88, 16, 4, info);
+    }
+    if (command == HIK_MSG_ALARM_V30) {
+        uint8_t rec[kHikAlarmV30Size] = {};
+        if (buffer)
+            std::memcpy(rec, buffer, std::min<size_t>(length, sizeof rec));
+        uint32_t type;
+        std::memcpy(&type, rec, 4);
+        return alarm_flag_entries(type, rec + 8, 96, rec + 168, 64, 1, info);
+    }
+    return Json::Value(Json::arrayValue);
+}
+
+void hik_device::report_alarms(const Json::Value &list)
+{
+    if (!list.empty() && logged_in && message) {
+        Json::Value o;
+        o["data"] = list;
+        message("OtherSDKAlarmStatus", write_json(o).c_str(), user);
+    }
+}
+
+Json::Value alarm_flag_entries(uint32_t type, const uint8_t *outputs, size_t output_count, const uint8_t *channels,
+                               size_t channel_count, size_t width, const hik_device_info &info)
 {
     const char *key = nullptr;
     const uint8_t *flags = channels;
@@ -391,7 +409,7 @@ void hik_device::on_alarm_message(uint32_t type, const uint8_t *outputs, size_t 
     case 1:
     case 4:
     case 5:
-        return; // disk states: not reported
+        return Json::Value(Json::arrayValue); // disk states: not reported
     default:
         break;
     }
@@ -412,11 +430,7 @@ void hik_device::on_alarm_message(uint32_t type, const uint8_t *outputs, size_t 
             list.append(entry);
         }
     }
-    if (!list.empty() && logged_in) {
-        Json::Value o;
-        o["data"] = list;
-        message("OtherSDKAlarmStatus", write_json(o).c_str(), user);
-    }
+    return list;
 }
 
 int hik_device::report_channel_states()

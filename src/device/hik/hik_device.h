@@ -83,8 +83,8 @@ struct hik_device {
     int stop_connection();
     void on_login(int32_t id, const hik_device_info_ex *record);
     void report_login_status(bool success);
-    void on_alarm_message(uint32_t type, const uint8_t *outputs, size_t output_count, const uint8_t *channels,
-                          size_t channel_count, size_t flag_width);
+    // Sends the entries of an alarm message (alarm_entries) when there are any.
+    void report_alarms(const Json::Value &list);
     int report_channel_states();
 
     std::string device_info_json();
@@ -146,6 +146,18 @@ struct device_kind_row {
     int code;
 };
 device_kind_row device_kind_of(int analog, int digital);
+
+// Readings of what the SDK hands over, apart from its callbacks.
+// The alarm entries ({"channel": n, kind: 1}) of an alarm message of `command`
+// (HIK_MSG_ALARM or HIK_MSG_ALARM_V30; `length` bytes, at most the record's
+// size read) for a device described by `info`; an empty list for another
+// command, an alarm type without a kind or no raised flag.
+Json::Value alarm_entries(int32_t command, const char *buffer, uint32_t length, const hik_device_info &info);
+// The same from a record already read: `count` flags of `width` bytes each.
+Json::Value alarm_flag_entries(uint32_t type, const uint8_t *outputs, size_t output_count, const uint8_t *channels,
+                               size_t channel_count, size_t width, const hik_device_info &info);
+// The LAN search JSON of one announcement of the discovery library.
+std::string lan_search_json(const hik_sadp_device &d);
 
 // JSON shared with the maker's backend: the styled writer of callbacks.
 std::string write_json(const Json::Value &v);

@@ -36,20 +36,29 @@ void on_device(const hik_sadp_device *d, void *)
     std::lock_guard<std::mutex> g(s.lock);
     if (!d || !s.callback || !s.running)
         return;
-    const unsigned sum = d->encoder_count + d->digital_count;
-    Json::Value o;
-    o["mac addr"] = text_of(d->mac, sizeof d->mac);
-    o["ip"] = text_of(d->ip, sizeof d->ip);
-    o["netmask"] = text_of(d->netmask, sizeof d->netmask);
-    o["media port"] = d->port;
-    o["channel number"] = sum == 0 ? 1u : sum;
-    o["device version"] = text_of(d->version, sizeof d->version);
-    o["device name"] = text_of(d->description, sizeof d->description);
-    o["device type"] = o["device name"];
-    o["network mode"] = d->dhcp ? "dhcp" : "static";
-    o["web port"] = int(d->http_port);
-    s.callback(write_json(o).c_str(), s.search);
+    s.callback(lan_search_json(*d).c_str(), s.search);
 }
+
+} // namespace
+
+std::string lan_search_json(const hik_sadp_device &d)
+{
+    const unsigned sum = d.encoder_count + d.digital_count;
+    Json::Value o;
+    o["mac addr"] = text_of(d.mac, sizeof d.mac);
+    o["ip"] = text_of(d.ip, sizeof d.ip);
+    o["netmask"] = text_of(d.netmask, sizeof d.netmask);
+    o["media port"] = d.port;
+    o["channel number"] = sum == 0 ? 1u : sum;
+    o["device version"] = text_of(d.version, sizeof d.version);
+    o["device name"] = text_of(d.description, sizeof d.description);
+    o["device type"] = o["device name"];
+    o["network mode"] = d.dhcp ? "dhcp" : "static";
+    o["web port"] = int(d.http_port);
+    return write_json(o);
+}
+
+namespace {
 
 } // namespace
 

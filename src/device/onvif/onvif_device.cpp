@@ -102,39 +102,13 @@ void on_data(int type, const void *data, unsigned size, void *user)
     if (!registered(c) || !c->message || !data)
         return;
     switch (uint16_t(type)) {
-    case kMotionEvent: {
-        unsigned char rec[kEventRecordSize] = {};
-        std::memcpy(rec, data, std::min<size_t>(size, kEventRecordSize));
-        uint32_t channel;
-        int32_t state;
-        std::memcpy(&channel, rec, 4);
-        std::memcpy(&state, rec + 4, 4);
-        Json::Value entry(Json::objectValue);
-        entry["channel"] = channel;
-        entry["motion"] = state;
-        Json::Value msg(Json::objectValue);
-        msg["data"].append(entry);
-        c->message("OtherSDKAlarmStatus", write_styled(msg).c_str(), c->user);
+    case kMotionEvent:
+        c->message("OtherSDKAlarmStatus", write_styled(motion_message(data, size)).c_str(), c->user);
         break;
-    }
     case kChannelStates: {
-        Json::Value report;
-        if (!parse_object(static_cast<const char *>(data), size, report))
+        Json::Value msg;
+        if (!channel_states_message(static_cast<const char *>(data), size, c->channel_count(), msg) || !c->logged_in)
             return;
-        const Json::Value &entries = report["data"];
-        Json::Value channels(Json::arrayValue);
-        for (int i = 0; i < c->channel_count(); ++i) {
-            int state = 0;
-            if (entries.isArray() && Json::ArrayIndex(i) < entries.size() && entries[i].isObject())
-                state = as_int(entries[i]["ChnStatus"]);
-            Json::Value one(Json::objectValue);
-            one["online"] = state == kChannelOffered ? 1 : 0;
-            channels.append(one);
-        }
-        if (channels.empty() || !c->logged_in)
-            return;
-        Json::Value msg(Json::objectValue);
-        msg["channel status"] = channels;
         c->message("YdSDKChannelStatusEx", write_styled(msg).c_str(), c->user);
         break;
     }
@@ -144,6 +118,45 @@ void on_data(int type, const void *data, unsigned size, void *user)
 }
 
 } // namespace
+
+Json::Value motion_message(const void *data, size_t size)
+{
+    unsigned char rec[kEventRecordSize] = {};
+    if (data)
+        std::memcpy(rec, data, std::min<size_t>(size, kEventRecordSize));
+    uint32_t channel;
+    int32_t state;
+    std::memcpy(&channel, rec, 4);
+    std::memcpy(&state, rec + 4, 4);
+    Json::Value entry(Json::objectValue);
+    entry["channel"] = channel;
+    entry["motion"] = state;
+    Json::Value msg(Json::objectValue);
+    msg["data"].append(entry);
+    return msg;
+}
+
+bool channel_states_message(const char *data, size_t size, int channels, Json::Value &msg)
+{
+    Json::Value report;
+    if (!data || !parse_object(data, size, report))
+        return false;
+    const Json::Value &entries = report["data"];
+    Json::Value list(Json::arrayValue);
+    for (int i = 0; i < channels; ++i) {
+        int state = 0;
+        if (entries.isArray() && Json::ArrayIndex(i) < entries.size() && entries[i].isObject())
+            state = as_int(entries[i]["ChnStatus"]);
+        Json::Value one(Json::objectValue);
+        one["online"] = state == kChannelOffered ? 1 : 0;
+        list.append(one);
+    }
+    if (list.empty())
+        return false;
+    msg = Json::Value(Json::objectValue);
+    msg["channel status"] = list;
+    return true;
+}
 
 onvif_sdk::onvif_sdk()
 {

@@ -146,6 +146,23 @@ int read_request(void *context, const char *json, Json::Value &v);
 // Copies `text` without a terminating zero when it fits `size`: 0, else -6.
 int copy_reply(const std::string &text, char *buffer, int size);
 
+// Readings of what the library hands the adapter, apart from its callbacks.
+// The alarm message of a motion event record of `size` bytes (the channel and
+// the state in its first 8 bytes; a shorter record reads as zeros).
+Json::Value motion_message(const void *data, size_t size);
+// The channel status message of the library's channel state report (a JSON
+// text of `size` bytes) for a device of `channels` channels; false when the
+// report is not a JSON object or there is no channel.
+bool channel_states_message(const char *data, size_t size, int channels, Json::Value &msg);
+// The "data" of a parameter reply of `kind`. The system (502), live (573) and
+// upgrade (331) replies are records whose first 32 bits give their own size,
+// read no further than the kind's size (null for no record); the preset reply
+// (510) is a zero-terminated JSON text, false when it is not an object.
+bool param_reply_data(int32_t kind, const void *record, Json::Value &data);
+// The "data" of a network (511) or general (524) record of the extended query,
+// read as a record of that kind's size; an empty object for another kind.
+Json::Value extended_record_json(int32_t kind, const unsigned char *record);
+
 // The LAN search JSON of one found-device record (the maker's 452-byte
 // layout), with the keys a WS-Discovery find can carry.
 std::string lan_search_json(const unsigned char *record);

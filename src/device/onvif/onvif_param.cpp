@@ -187,32 +187,9 @@ void on_reply(const void *record, void *user)
     if (it == pending().end() || it->second != tag)
         return;
     Json::Value out(Json::objectValue);
-    switch (tag->kind) {
-    case kBase:
-    case kLive:
-    case kUpgrade: {
-        if (!record) {
-            out["data"] = Json::Value();
-            break;
-        }
-        const size_t size = tag->kind == kBase ? kSystemSize : tag->kind == kLive ? kLiveSize : kUpgradeSize;
-        const std::vector<unsigned char> buf = sized_copy(record, size);
-        const record_fields r{buf.data()};
-        out["data"] = tag->kind == kBase ? system_json(r) : tag->kind == kLive ? live_json(r) : upgrade_json(r);
-        break;
-    }
-    case kPresets: {
-        Json::Value presets;
-        if (!record || !parse_object(static_cast<const char *>(record), presets)) {
-            tag->connection->reply.clear();
-            return;
-        }
-        out["data"] = presets;
-        break;
-    }
-    default:
-        out["data"] = Json::Value();
-        break;
+    if (!param_reply_data(tag->kind, record, out["data"])) {
+        tag->connection->reply.clear();
+        return;
     }
     tag->connection->reply = write_styled(out);
 }
@@ -237,12 +214,45 @@ int extended_query(onvif_connection &c, const std::string &type, char *buffer, i
     if (!YdOnvifQueryParamEx(&c.handle, rec))
         return -1;
     Json::Value out(Json::objectValue);
-    const record_fields r{reply.data()};
-    out["data"] = kind == kNetwork ? network_json(r) : kind == kGeneral ? general_json(r) : Json::Value(Json::objectValue);
+    out["data"] = extended_record_json(kind, reply.data());
     return copy_reply(write_styled(out), buffer, size);
 }
 
 } // namespace
+
+bool param_reply_data(int32_t kind, const void *record, Json::Value &data)
+{
+    switch (kind) {
+    case kBase:
+    case kLive:
+    case kUpgrade: {
+        if (!record) {
+            data = Json::Value();
+            return true;
+        }
+        const size_t size = kind == kBase ? kSystemSize : kind == kLive ? kLiveSize : kUpgradeSize;
+        const std::vector<unsigned char> buf = sized_copy(record, size);
+        const record_fields r{buf.data()};
+        data = kind == kBase ? system_json(r) : kind == kLive ? live_json(r) : upgrade_json(r);
+        return true;
+    }
+    case kPresets:
+        return record && parse_object(static_cast<const char *>(record), data);
+    default:
+        data = Json::Value();
+        return true;
+    }
+}
+
+Json::Value extended_record_json(int32_t kind, const unsigned char *record)
+{
+    const record_fields r{record};
+    if (record && kind == kNetwork)
+        return network_json(r);
+    if (record && kind == kGeneral)
+        return general_json(r);
+    return Json::Value(Json::objectValue);
+}
 
 // The fronts are defined inside the namespace to reach its helpers; C
 // linkage gives them their global names.

@@ -68,6 +68,11 @@ int NVC_Get_Profiles2(nvc_dev *dev);
 // Which channel (0-based) a profile token belongs to, -1 for none; the
 // current table is consulted by the MediaProfile rule.
 int nvc_assign_channel(const nvc_dev *dev, const char *token);
+// Adds a stream record for a profile the device named `token` to the entry of
+// its channel in `table` (a table of the device's video source count); a
+// token of no channel adds nothing.
+void nvc_add_profile_stream(const nvc_dev *dev, nvc_channel_entry *table, const char *token, const char *vsc_token,
+                            const char *vs_token);
 void nvc_free_profiles(nvc_dev *dev);
 void nvc_free_channel_table(nvc_channel_entry *table, int count);
 int NVC_GetStreamUriNew(nvc_dev *dev);

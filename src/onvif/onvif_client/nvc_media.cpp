@@ -98,6 +98,12 @@ int ask_stream_uris(nvc_dev *dev, const char *op, const char *xaddr, const char 
 
 } // namespace
 
+void nvc_add_profile_stream(const nvc_dev *dev, nvc_channel_entry *table, const char *token, const char *vsc_token,
+                            const char *vs_token) {
+    if (token)
+        append_stream(table, nvc_assign_channel(dev, token), token, vsc_token, vs_token);
+}
+
 int nvc_assign_channel(const nvc_dev *dev, const char *token_in) {
     if (!dev || !dev->capabilities || !token_in)
         return -1;
@@ -229,8 +235,8 @@ int NVC_Get_profiles(nvc_dev *dev) {
                 const tt__VideoSourceConfiguration *vsc = p->VideoSourceConfiguration;
                 if (p->token) {
                     nvc_copy(rec.media_token, p->token);
-                    append_stream(table, nvc_assign_channel(dev, p->token), p->token, vsc ? vsc->token : nullptr,
-                                  vsc ? vsc->SourceToken : nullptr);
+                    nvc_add_profile_stream(dev, table, p->token, vsc ? vsc->token : nullptr,
+                                           vsc ? vsc->SourceToken : nullptr);
                 }
                 if (vsc) {
                     nvc_copy(rec.video_source_config_token, vsc->token);
@@ -286,8 +292,8 @@ int NVC_Get_Profiles2(nvc_dev *dev) {
                 const tt__PTZConfiguration *ptz = p->Configurations ? p->Configurations->PTZ : nullptr;
                 if (p->token) {
                     nvc_copy(rec.media2_token, p->token);
-                    append_stream(table, nvc_assign_channel(dev, p->token), p->token,
-                                  current && vsc ? vsc->token : nullptr, current && vsc ? vsc->SourceToken : nullptr);
+                    nvc_add_profile_stream(dev, table, p->token, current && vsc ? vsc->token : nullptr,
+                                           current && vsc ? vsc->SourceToken : nullptr);
                 }
                 if (vsc) {
                     nvc_copy(rec.video_source_config_token, vsc->token);
