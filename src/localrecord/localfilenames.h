@@ -56,20 +56,20 @@ QString makeCaptureFolder(const QDateTime &time, int typeCode, int *kindIndex, i
 QString makeFileBaseName(const QDateTime &time, const LocalFileChannel &channel, int typeCode, bool unique,
                          int subFolder = -1);
 // Base name + picture extension (".jpg" for alarm captures and Hikvision
-// devices, else the "file/CaptureType" choice).
+// devices, else the file/CaptureType setting).
 QString makeCaptureFilePath(const QDateTime &time, const LocalFileChannel &channel, int typeCode, bool unique,
                             int subFolder = -1);
 QString makeCaptureFilePath(const QDateTime &time, const ydChannelData *channel, int typeCode, bool unique,
                             int subFolder = -1);
-// Base name with native separators + the "file/RecordType" extension.
+// Base name with native separators + the extension the file/RecordType setting names.
 QString makeRecordFilePath(const QDateTime &time, const LocalFileChannel &channel, int typeCode, bool unique);
 QString makeRecordFilePath(const QDateTime &time, const ydChannelData *channel, int typeCode, bool unique);
 // The same base without an extension, for downloads.
 QString makeDownloadFileBase(const QDateTime &time, const LocalFileChannel &channel, int typeCode, bool unique);
 
-// ".rf", ".lf", ".avi" or ".mp4"; -1 reads "file/RecordType".
+// ".rf", ".lf", ".avi" or ".mp4"; -1 reads the file/RecordType setting.
 QString recordFileExtension(int recordType = -1);
-// ".jpg", ".bmp" or ".png" by "file/CaptureType".
+// ".jpg", ".bmp" or ".png" by the file/CaptureType setting.
 QString captureFileExtension();
 // "_" + "yyyyMMddhhmmss", or "_yyyyMMddhhmmss_zzz" for the second and later
 // names within one second.

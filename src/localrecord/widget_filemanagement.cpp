@@ -102,7 +102,7 @@ Widget_FileManagement::Widget_FileManagement(QWidget *parent, ydTreeModel *tree)
     treeLayout->addWidget(m_tree, 1);
 
     m_pSaveAsBtn->setToolTip(languageText(kPageSaveAsText));
-    m_pSaveAsBtn->setImage(imagePath(QStringLiteral("preview/SaveView")), QString(), 4, 2);
+    m_pSaveAsBtn->setImage(imagePath(QStringLiteral("FileManagement/SaveAs")), QString(), 4, 2);
     m_pDeleteBtn->setToolTip(languageText(kPageDeleteText));
     m_pDeleteBtn->setImage(imagePath(QStringLiteral("preview/Delete")), QString(), 4, 2);
 

@@ -66,6 +66,36 @@ bool execLogged(QSqlQuery &q)
 
 DataBaseWrap *localDb() { return DataBaseWrap::instance(QStringLiteral("Local")); }
 
+// Runs "<statement> WHERE ID IN (?, ...)" over the ids in parts small enough
+// for the engine's variable limit, in one transaction; `leading` values bind
+// before the ids.
+bool execForIds(const QString &statement, const QList<qint64> &ids, const QVariantList &leading)
+{
+    bool ok = true;
+    localDb()->sendSql([&](ydDataBase *db) {
+        if (!db) {
+            ok = false;
+            return;
+        }
+        SqlTransaction t(db);
+        for (int from = 0; from < ids.size(); from += kIdsPerStatement) {
+            const QList<qint64> part = ids.mid(from, kIdsPerStatement);
+            QStringList marks;
+            for (int i = 0; i < part.size(); ++i)
+                marks << QStringLiteral("?");
+            QSqlQuery q(db->database());
+            q.prepare(statement + QStringLiteral(" WHERE ID IN (%1)").arg(marks.join(QLatin1Char(','))));
+            int n = 0;
+            for (const QVariant &v : leading)
+                q.bindValue(n++, v);
+            for (qint64 id : part)
+                q.bindValue(n++, id);
+            ok = execLogged(q) && ok;
+        }
+    });
+    return ok;
+}
+
 // A record from the ten columns of kSelectOldest.
 YdLocalRecordFileInfo *recordFromOldestRow(const QSqlQuery &q)
 {
@@ -291,26 +321,7 @@ bool YdLocalRecordFileInfoTable::deleteFileRecords(const QString &name, const QL
 {
     if (ids.isEmpty() || !isDayTableName(name) || !tableExists(name))
         return false;
-    bool ok = true;
-    localDb()->sendSql([&](ydDataBase *db) {
-        if (!db) {
-            ok = false;
-            return;
-        }
-        SqlTransaction t(db);
-        for (int from = 0; from < ids.size(); from += kIdsPerStatement) {
-            const QList<qint64> part = ids.mid(from, kIdsPerStatement);
-            QStringList marks;
-            for (int i = 0; i < part.size(); ++i)
-                marks << QStringLiteral("?");
-            QSqlQuery q(db->database());
-            q.prepare(QStringLiteral("DELETE FROM %1 WHERE ID IN (%2)").arg(name, marks.join(QLatin1Char(','))));
-            for (int i = 0; i < part.size(); ++i)
-                q.bindValue(i, part.at(i));
-            ok = execLogged(q) && ok;
-        }
-    });
-    return ok;
+    return execForIds(QStringLiteral("DELETE FROM %1").arg(name), ids, {});
 }
 
 bool YdLocalRecordFileInfoTable::dropTable(const QString &name)
@@ -402,27 +413,7 @@ bool YdLocalRecordFileInfoTable::setLockState(const QDate &day, const QList<qint
     const QString name = baseName() + QLatin1Char('_') + formatDate(day, QStringLiteral("yyyyMMdd"));
     if (!isDayTableName(name))
         return false;
-    bool ok = true;
-    localDb()->sendSql([&](ydDataBase *db) {
-        if (!db) {
-            ok = false;
-            return;
-        }
-        SqlTransaction t(db);
-        for (int from = 0; from < rowIds.size(); from += kIdsPerStatement) {
-            const QList<qint64> part = rowIds.mid(from, kIdsPerStatement);
-            QStringList marks;
-            for (int i = 0; i < part.size(); ++i)
-                marks << QStringLiteral("?");
-            QSqlQuery q(db->database());
-            q.prepare(QStringLiteral("UPDATE %1 SET Lock = ? WHERE ID IN (%2)").arg(name, marks.join(QLatin1Char(','))));
-            q.bindValue(0, lock != 0 ? 1 : 0);
-            for (int i = 0; i < part.size(); ++i)
-                q.bindValue(i + 1, part.at(i));
-            ok = execLogged(q) && ok;
-        }
-    });
-    return ok;
+    return execForIds(QStringLiteral("UPDATE %1 SET Lock = ?").arg(name), rowIds, {lock != 0 ? 1 : 0});
 }
 
 bool YdLocalRecordFileInfoTable::searchChannelFiles(quint64 channelId, const QDateTime &start, const QDateTime &end,

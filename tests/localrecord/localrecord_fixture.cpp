@@ -98,6 +98,12 @@ Model_Settings *LocalRecordTest::settings() const { return record(); }
 
 void LocalRecordTest::setProfile(int position, bool on) { record()->customerProfileFlag[position] = on ? 1 : 0; }
 
+void clearLastToast()
+{
+    if (s_helper && s_helper->popup())
+        s_helper->popup()->setMessage(QString(), 0);
+}
+
 QString LocalRecordTest::lastToast() const { return lastToastText(); }
 
 void LocalDbTest::SetUp()

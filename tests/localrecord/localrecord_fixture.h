@@ -21,6 +21,8 @@ namespace lrtest {
 void installLocalEnvironment(const yd::test::TempDir &dir, QString *pictureRoot, QString *videoRoot);
 void leaveLocalEnvironment();
 QString lastToastText();
+// Forgets the last toast (the pop-up exists only once something toasted).
+void clearLastToast();
 
 class LocalRecordTest : public ::testing::Test {
 protected:

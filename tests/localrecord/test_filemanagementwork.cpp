@@ -347,7 +347,7 @@ TEST_F(FileWorkTest, AFailedCopyIsReportedAndNeverToastedAsDone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Model_MsgHelper::instance()->popup()->setMessage(QString(), 0);
+        lrtest::clearLastToast();
         FileManagementWork work;
         work.saveAs(c.list, c.video);
         ASSERT_TRUE(yd::test::waitUntil([&] { return !lastToast().isEmpty(); }));
@@ -434,7 +434,7 @@ TEST_F(FileWorkTest, SavingARecordingUnderAnotherExtensionConvertsIt)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Model_MsgHelper::instance()->popup()->setMessage(QString(), 0);
+        lrtest::clearLastToast();
         Converter::State state;
         if (!c.report)
             state.handle = nullptr;

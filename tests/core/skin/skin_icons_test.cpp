@@ -31,6 +31,25 @@ skinicons::Table loadTable()
 
 QString joined(const QStringList &lines) { return lines.join(QLatin1Char('\n')); }
 
+// The code of a line without its trailing comment: a comment may quote a
+// settings key whose group shares its name with a picture folder.
+QString withoutComment(const QString &line)
+{
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == QLatin1Char('\\')) {
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('/') && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('/'))
+            return line.left(i);
+    }
+    return line;
+}
+
 // Skin pictures compiled in from files of the tree (not drawn from the table),
 // by skin-relative name without extension.
 QSet<QString> committedPictures()
@@ -144,6 +163,10 @@ TEST(SkinIconTable, EveryPictureTheCodeNamesHasOne)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile f(it.next());
+        // The settings table names its keys by group, and the "file" group
+        // shares its name with a picture folder: its keys are no pictures.
+        if (f.fileName().endsWith(QLatin1String("/src/core/model_settings.cpp")))
+            continue;
         if (!f.open(QIODevice::ReadOnly))
             continue;
         int lineNo = 0;
@@ -152,7 +175,7 @@ TEST(SkinIconTable, EveryPictureTheCodeNamesHasOne)
             ++lineNo;
             if (line.trimmed().startsWith(QLatin1String("#include")))
                 continue;
-            auto m = literal.globalMatch(line);
+            auto m = literal.globalMatch(withoutComment(line));
             while (m.hasNext()) {
                 const QString name = m.next().captured(1);
                 if (!folders.contains(name.section(QLatin1Char('/'), 0, 0)))
