@@ -1,5 +1,7 @@
 #include "deviceeventrelay.h"
 
+#include <algorithm>
+
 #include "devevents.h"
 
 #include <QCoreApplication>
@@ -62,6 +64,7 @@ void DeviceEventPacer::offer(DeviceEventRelay *relay, QEvent *e)
         return;
     }
     m_queue.push_back({relay, std::move(kept)});
+    m_peak = std::max(m_peak, int(m_queue.size()));
     drain();
 }
 

@@ -50,6 +50,10 @@ public:
     int turnBudgetMs() const { return m_budgetMs; }
     // Reports kept for later turns.
     int backlog() const { return int(m_queue.size()); }
+    // The largest backlog since the last reset: a backlog can build and
+    // drain between two looks at it.
+    int peakBacklog() const { return m_peak; }
+    void resetPeakBacklog() { m_peak = int(m_queue.size()); }
 
     // Hands `e` to `relay` now, or keeps (the content of) it for a later
     // turn; reports are handed on in the order they were offered.
@@ -76,4 +80,5 @@ private:
     bool m_turnOpen = false;
     bool m_draining = false;
     int m_budgetMs = 8;
+    int m_peak = 0;
 };

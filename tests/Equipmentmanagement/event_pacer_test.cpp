@@ -205,8 +205,8 @@ TEST_F(PacedFleetTest, RecordsLoggingInAtOnceAllEndOnline)
     ASSERT_EQ(ports.size(), kDevices);
     const int saved = DeviceEventPacer::instance().turnBudgetMs();
     DeviceEventPacer::instance().setTurnBudgetMs(1);
+    DeviceEventPacer::instance().resetPeakBacklog();
     std::vector<std::unique_ptr<DeviceIteminfo>> records;
-    int mostKept = 0;
     for (int i = 0; i < kDevices; ++i) {
         auto d = std::make_unique<DeviceIteminfo>(true);
         d->m_id = i + 1;
@@ -223,7 +223,6 @@ TEST_F(PacedFleetTest, RecordsLoggingInAtOnceAllEndOnline)
         d->login(true, true, QString());
     const bool online = waitUntil(
         [&] {
-            mostKept = qMax(mostKept, DeviceEventPacer::instance().backlog());
             for (auto &d : records)
                 if (!d->isOnline())
                     return false;
@@ -232,7 +231,9 @@ TEST_F(PacedFleetTest, RecordsLoggingInAtOnceAllEndOnline)
         60000);
     DeviceEventPacer::instance().setTurnBudgetMs(saved);
     EXPECT_TRUE(online);
-    EXPECT_GT(mostKept, 0); // the pacing was at work
+    // The pacing was at work (sampling the backlog between turns could miss
+    // one that built and drained in between).
+    EXPECT_GT(DeviceEventPacer::instance().peakBacklog(), 0);
     for (auto &d : records) {
         EXPECT_EQ(d->m_connStatus, 1) << d->m_id;
         EXPECT_TRUE(d->m_loggedIn) << d->m_id;
