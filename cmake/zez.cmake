@@ -19,6 +19,11 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
 endif()
 set(CMAKE_CXX_FLAGS_FAST "-O1 -g0" CACHE STRING "" FORCE)
 set(CMAKE_C_FLAGS_FAST "-O1 -g0" CACHE STRING "" FORCE)
+# Test code is not optimised in the fast build: optimising GoogleTest's and
+# Qt's template code was a sixth of a test file's compile time, and test code
+# itself is never the slow part of a test. The test programs' precompiled
+# header is made the same way (GCC uses one only under the same -O).
+set(ZEZ_TEST_CXX_OPTIONS $<$<CONFIG:Fast>:-O0>)
 
 find_program(ZEZ_CCACHE ccache)
 if(ZEZ_CCACHE)
@@ -88,11 +93,14 @@ function(zez_fast_target target)
 endfunction()
 
 # zez_add_test(name SOURCES... LIBS...): one GoogleTest executable per library,
-# its cases registered with ctest one by one. Widgets run offscreen.
+# registered with ctest one test per suite (see zez_suite_tests.cmake: the
+# suites are listed when ctest runs, so a new case needs no re-configure).
+# Widgets run offscreen. TIMEOUT is the limit per case.
 # Test files compile in unity batches (a file's anonymous namespace and
 # static helpers share a batch with its neighbours: names must not collide)
 # over the precompiled headers of zez_test_pch, the bulk of a test file's
 # compile time being GoogleTest and Qt headers.
+set(ZEZ_SUITE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/zez_suite_tests.cmake)
 function(zez_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -101,13 +109,26 @@ function(zez_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  # Discovered tests receive only the first entry of an ENVIRONMENT list; the
-  # rest of the tests' environment is set by the shared test main.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(zez_exe [==[$<TARGET_FILE:${name}>]==])
+set(zez_list [==[${list_file}]==])
+set(zez_script [==[${ZEZ_SUITE_SCRIPT}]==])
+if(EXISTS \"\${zez_exe}\")
+  if(NOT EXISTS \"\${zez_list}\" OR
+     NOT \"\${zez_list}\" IS_NEWER_THAN \"\${zez_exe}\" OR
+     NOT \"\${zez_list}\" IS_NEWER_THAN \"\${zez_script}\" OR
+     NOT \"\${zez_list}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    include(\"\${zez_script}\")
+    zez_write_suite_tests(\"\${zez_exe}\" [==[${CMAKE_CURRENT_BINARY_DIR}]==] ${T_TIMEOUT} \"\${zez_list}\")
+  endif()
+  include(\"\${zez_list}\")
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # zez_test_compile(target): the unity batches and precompiled headers of a
@@ -121,6 +142,7 @@ function(zez_test_compile target)
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
   endif()
+  target_compile_options(${target} PRIVATE ${ZEZ_TEST_CXX_OPTIONS})
   if(ZEZ_PCH AND TARGET zez_test_pch)
     target_precompile_headers(${target} REUSE_FROM zez_test_pch)
     if(ZEZ_PCH_LAUNCHER)

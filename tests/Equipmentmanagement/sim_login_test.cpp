@@ -143,9 +143,15 @@ TEST_F(SimRecordTest, RefusalsByCode)
         ASSERT_TRUE(startSim(QJsonObject{{"login_code", c.loginCode}}));
         DeviceIteminfo d(true);
         setUpRecord(d);
+        // The trail, not a look at the status between turns: where the SDK
+        // keeps trying, the refusal's status lasts only until the attempt's
+        // close, and on a loaded machine both can arrive in one turn.
+        StatusTrail trail(d);
         d.login(true, true, QString());
-        ASSERT_TRUE(waitUntil([&] { return d.m_connStatus == c.status; })) << c.loginCode;
+        ASSERT_TRUE(waitUntil([&] { return trail.saw(c.status); })) << c.loginCode;
         EXPECT_EQ(d.connection() == nullptr, c.endsLogin) << c.loginCode;
+        if (c.endsLogin)
+            EXPECT_EQ(d.m_connStatus, c.status) << c.loginCode;
         d.logout(false, false, true, true);
         sim.stop();
     }

@@ -77,7 +77,7 @@ class OnvifRoadRecordings : public OnvifRoad {
 protected:
     // A camera whose one recording the RTSP server replays; `recordings` an
     // empty array for a camera without any.
-    void startRecordingCamera(QJsonArray recordings = QJsonArray{"Rec1"}, const QString &mount = "/h264")
+    void startRecordingCamera(QJsonArray recordings = QJsonArray{"Rec1"}, const QString &mount = "/h264-unshared")
     {
         ASSERT_TRUE(startRecordingSim(recordings, mount));
         ASSERT_EQ(login(), 0);
@@ -85,8 +85,11 @@ protected:
         onvifCmd("clear");
     }
 
-    // `mount` is the RTSP server's stream the device replays.
-    bool startRecordingSim(QJsonArray recordings = QJsonArray{"Rec1"}, const QString &mount = "/h264")
+    // `mount` is the RTSP server's stream the device replays. A pipeline per
+    // replay, as a recorder replays to each client on its own: on the shared
+    // stream, a replay that starts while the last one's stream is being torn
+    // down is refused by the test server with 503.
+    bool startRecordingSim(QJsonArray recordings = QJsonArray{"Rec1"}, const QString &mount = "/h264-unshared")
     {
         if (!server.start())
             return false;

@@ -1,0 +1,57 @@
+# Runs inside ctest, not at configure time: lists a GoogleTest executable's
+# cases and registers one ctest test per suite, "<Suite>.*", run as one
+# process with --gtest_filter. Every test process first loads its program's
+# shared libraries (with FFmpeg's codecs about 180 of them, a quarter of a
+# second of CPU here), so a process per case spent more on loading than many
+# cases spend on testing. The cases of one suite share their fixture and run
+# one after another in one process, as they do when the program is run whole.
+#
+# zez_add_test writes, per program, an include file that calls
+# zez_write_suite_tests when the program is newer than its list of suites.
+
+function(zez_write_suite_tests exe workdir case_timeout ctest_file)
+  execute_process(
+    COMMAND "${exe}" --gtest_list_tests
+    WORKING_DIRECTORY "${workdir}"
+    TIMEOUT 60
+    OUTPUT_VARIABLE listing
+    ERROR_VARIABLE listing_err
+    RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    # A program that cannot list its cases is registered as one failing test,
+    # so the failure shows in the run instead of the cases silently vanishing.
+    get_filename_component(prog "${exe}" NAME)
+    file(WRITE "${ctest_file}"
+      "add_test([=[${prog}.cannot_list_its_cases]=] [==[${exe}]==] --gtest_list_tests)\n")
+    return()
+  endif()
+  string(REPLACE ";" "\\;" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(suites "")
+  set(suite "")
+  foreach(line IN LISTS lines)
+    # Comments GoogleTest adds for typed and value-parameterised cases.
+    string(REGEX REPLACE "  +#.*$" "" line "${line}")
+    if(line MATCHES "^([^ ].*)\\.$")
+      set(suite "${CMAKE_MATCH_1}")
+      set(count_${suite} 0)
+      list(APPEND suites "${suite}")
+    elseif(line MATCHES "^  ([^ ]+)$" AND NOT suite STREQUAL "")
+      math(EXPR count_${suite} "${count_${suite}} + 1")
+    endif()
+  endforeach()
+  set(out "")
+  foreach(suite IN LISTS suites)
+    if(count_${suite} EQUAL 0)
+      continue()
+    endif()
+    # The per-case limit holds for the slowest case; a suite may take that
+    # long for each of its cases, but never less than the limit itself.
+    math(EXPR limit "${case_timeout} * ${count_${suite}}")
+    string(APPEND out
+      "add_test([=[${suite}.*]=] [==[${exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
+      "set_tests_properties([=[${suite}.*]=] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==]"
+      " TIMEOUT ${limit} ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen]==])\n")
+  endforeach()
+  file(WRITE "${ctest_file}" "${out}")
+endfunction()
