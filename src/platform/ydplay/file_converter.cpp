@@ -1,5 +1,7 @@
 #include "file_converter.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <vector>
 
@@ -70,6 +72,14 @@ bool FileConverter::start(const std::string& source, const std::string& target, 
   return true;
 }
 
+// The container follows the target's extension: AVI for ".avi", else MP4.
+const char* FileConverter::outputFormat(const std::string& target) {
+  const std::size_t dot = target.rfind('.');
+  std::string ext = dot == std::string::npos ? std::string() : target.substr(dot + 1);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "avi" ? "avi" : "mp4";
+}
+
 void FileConverter::stop() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
@@ -79,9 +89,10 @@ void FileConverter::runRemux() {
   AVFormatContext* in = nullptr;
   AVFormatContext* out = nullptr;
   AVPacket* packet = av_packet_alloc();
+  const bool avi = std::string(outputFormat(target_)) == "avi";
   bool ok = packet && avformat_open_input(&in, source_.c_str(), nullptr, nullptr) >= 0 &&
             avformat_find_stream_info(in, nullptr) >= 0 &&
-            avformat_alloc_output_context2(&out, nullptr, "mp4", target_.c_str()) >= 0;
+            avformat_alloc_output_context2(&out, nullptr, outputFormat(target_), target_.c_str()) >= 0;
   std::vector<int> map;
   bool haveVideo = false, haveAudio = false;
   if (ok) {
@@ -96,6 +107,10 @@ void FileConverter::runRemux() {
       if (!ok) break;
       s->codecpar->codec_tag = 0;
       s->time_base = in->streams[i]->time_base;
+      // AVI counts video in frames: a finer time base would be padded out
+      // with empty frames.
+      const AVRational rate = in->streams[i]->avg_frame_rate;
+      if (video && avi && rate.num > 0 && rate.den > 0) s->time_base = av_inv_q(rate);
       map[i] = s->index;
       haveVideo = haveVideo || video;
       haveAudio = haveAudio || audio;
@@ -154,7 +169,25 @@ void FileConverter::run() {
   std::vector<std::uint8_t> frame;
   std::uint64_t first = 0, previous = 0, interval = 40000;
   int lastProgress = -1;
-  bool ok = packet && avformat_alloc_output_context2(&out, nullptr, "mp4", target_.c_str()) >= 0;
+  // AVI counts video in frames: its time base is the first frame interval.
+  const bool avi = std::string(outputFormat(target_)) == "avi";
+  std::int64_t lastTick = AV_NOPTS_VALUE;
+  AVRational timeBase{1, 1000000};
+  if (avi) {
+    RecordReader probe;
+    std::vector<std::uint8_t> f;
+    std::uint64_t t0 = 0, step = 0;
+    if (probe.open(source_) == OpenError::None)
+      while (!step && probe.readFrame(f)) {
+        FrameHeader h;
+        if (!parseFrame(f.data(), f.size(), h) || !h.isVideo() || (h.flags & kDecodeOnlyFlag)) continue;
+        if (!t0) t0 = h.playTime();
+        else if (h.playTime() > t0) step = h.playTime() - t0;
+      }
+    if (step > 0 && step <= 1000000) interval = step;
+    timeBase = AVRational{static_cast<int>(interval), 1000000};
+  }
+  bool ok = packet && avformat_alloc_output_context2(&out, nullptr, outputFormat(target_), target_.c_str()) >= 0;
   while (ok && !stop_.load() && reader.readFrame(frame)) {
     FrameHeader h;
     if (!parseFrame(frame.data(), frame.size(), h) || !h.isVideo() || (h.flags & kDecodeOnlyFlag)) continue;
@@ -170,7 +203,7 @@ void FileConverter::run() {
         ok = false;
         break;
       }
-      stream->time_base = AVRational{1, 1000000};
+      stream->time_base = timeBase;
       AVCodecParameters* par = stream->codecpar;
       par->codec_type = AVMEDIA_TYPE_VIDEO;
       par->codec_id = codec == VideoCodec::H264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC;
@@ -197,6 +230,9 @@ void FileConverter::run() {
     packet->stream_index = stream->index;
     packet->pts = packet->dts = av_rescale_q(static_cast<std::int64_t>(h.playTime() - first), AVRational{1, 1000000},
                                              stream->time_base);
+    // Times that round to the same tick of a coarse time base move up one.
+    if (lastTick != AV_NOPTS_VALUE && packet->dts <= lastTick) packet->pts = packet->dts = lastTick + 1;
+    lastTick = packet->dts;
     // A sample lasts as long as the gap before it (the last one too, so that
     // the file's length covers it).
     if (h.playTime() > previous && previous) interval = h.playTime() - previous;
