@@ -658,3 +658,68 @@ TEST_F(FilePlayerTest, ARecordingConvertsToMp4AndAviThatFfprobeReadsWithItsFrame
         EXPECT_NEAR(info.value("format").toObject().value("duration").toString().toDouble(), kClipSeconds, 0.5);
     }
 }
+
+TEST_F(FilePlayerTest, TheSoundOfARecordingGoesIntoItsMp4AndAviCopies)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+        GTEST_SKIP() << "ffprobe is not installed";
+    // Ten seconds of AAC at 16 kHz beside the clip's pictures, in time order.
+    const QByteArray adts = ydplay_test::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=16000", "-t",
+                                                 QString::number(kClipSeconds), "-c:a", "aac", "-f", "adts"},
+                                                dir.file(QStringLiteral("sound.aac")));
+    const std::vector<QByteArray> units = ydplay_test::splitAdts(adts);
+    ASSERT_GT(units.size(), 100u);
+    const auto pictures = ydplay_test::videoClip(2, kClipSeconds * 25 + 1, 25, 25, 320, 240, kClipStart, dir.path());
+    std::vector<ydplay_test::Bytes> frames;
+    std::size_t v = 0, a = 0;
+    while (v < pictures.size() || a < units.size()) {
+        const quint64 soundAt = kClipStart + quint64(a) * 64000;
+        const quint64 pictureAt = kClipStart + quint64(v) * 40000;
+        if (a < units.size() && (v >= pictures.size() || soundAt < pictureAt)) {
+            frames.push_back(ydplay_test::audioFrame(10, quint32(a), soundAt, 16000, units[a], false));
+            ++a;
+        } else {
+            frames.push_back(pictures[v++]);
+        }
+    }
+    const QString rec = dir.file(QStringLiteral("with_sound.rf"));
+    {
+        ydplay::RecordWriter w;
+        ASSERT_TRUE(w.create(rec.toStdString()));
+        for (const auto &f : frames)
+            w.write(f.data(), f.size());
+        ASSERT_TRUE(w.close());
+    }
+    for (const char *name : {"sound.mp4", "sound.avi"}) {
+        SCOPED_TRACE(name);
+        const QString target = dir.file(QString::fromLatin1(name));
+        const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+        static std::atomic<int> last{0};
+        last = 0;
+        ASSERT_EQ(YdPlayConvertFileStart(port, rec.toUtf8().constData(), target.toUtf8().constData(), nullptr,
+                                         [](int progress, void *) {
+                                             last = progress;
+                                             return 0;
+                                         }),
+                  0);
+        ASSERT_TRUE(yd::test::waitUntil([] { return last == 100 || last == -1; }, 30000));
+        EXPECT_EQ(last.load(), 100);
+        YdPlayConvertFileStop(port);
+        YdPlayDestroyPlayInstance(port);
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-show_entries",
+                                                "stream=codec_type,codec_name,nb_read_frames,sample_rate", "-of",
+                                                "json", target});
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        const QJsonArray streams = QJsonDocument::fromJson(probe.readAllStandardOutput()).object().value("streams").toArray();
+        ASSERT_EQ(streams.size(), 2);
+        QJsonObject video, audio;
+        for (const QJsonValue &s : streams)
+            (s.toObject().value("codec_type").toString() == "audio" ? audio : video) = s.toObject();
+        EXPECT_EQ(video.value("nb_read_frames").toString().toInt(), kClipSeconds * 25 + 1);
+        EXPECT_EQ(audio.value("codec_name").toString(), QStringLiteral("aac"));
+        EXPECT_EQ(audio.value("sample_rate").toString(), QStringLiteral("16000"));
+        // Every sound unit from the first picture on.
+        EXPECT_GE(audio.value("nb_read_frames").toString().toInt(), int(units.size()) - 2);
+    }
+}
