@@ -723,3 +723,34 @@ TEST_F(FilePlayerTest, TheSoundOfARecordingGoesIntoItsMp4AndAviCopies)
         EXPECT_GE(audio.value("nb_read_frames").toString().toInt(), int(units.size()) - 2);
     }
 }
+
+TEST_F(FilePlayerTest, AHikvisionFilePlaysThroughItsOwnPlayerWithPositionsInSeconds)
+{
+    // The vendor's mark, the rest of its 40-byte header, then a program stream.
+    const QString ps = dir.file(QStringLiteral("body.mpg"));
+    const QByteArray body =
+        ydplay_test::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "6", "-c:v", "mpeg2video",
+                             "-g", "25", "-f", "vob"},
+                            ps);
+    ASSERT_FALSE(body.isEmpty());
+    const QString path = dir.file(QStringLiteral("hik_record.mp4"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("IMKH") + QByteArray(36, '\0') + body);
+    }
+    player->addFile(path, true);
+    ASSERT_TRUE(player->isOpen()) << lastToast().toStdString();
+    EXPECT_EQ(player->fileType(), RecordFileHikvision);
+    EXPECT_FALSE(btn("zoomBtn")->isVisibleTo(player.get()));
+    EXPECT_EQ(player->totalSeconds(), 6u);
+    EXPECT_EQ(player->entryOf(path)->timeLabel()->text(), QStringLiteral("invalid File"));
+    EXPECT_EQ(player->timeLabel()->text(), QStringLiteral("00:00:00/00:00:06"));
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        player->OnTimer();
+        return player->slider()->value() > 1;
+    }, 20000));
+    EXPECT_TRUE(player->timeLabel()->text().endsWith(QLatin1String("/00:00:06")));
+    player->stop();
+    EXPECT_FALSE(player->isOpen());
+}
