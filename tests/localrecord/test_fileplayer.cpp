@@ -724,33 +724,46 @@ TEST_F(FilePlayerTest, TheSoundOfARecordingGoesIntoItsMp4AndAviCopies)
     }
 }
 
-TEST_F(FilePlayerTest, AHikvisionFilePlaysThroughItsOwnPlayerWithPositionsInSeconds)
+TEST_F(FilePlayerTest, VendorFilesPlayThroughTheirOwnPlayersWithPositionsInSeconds)
 {
-    // The vendor's mark, the rest of its 40-byte header, then a program stream.
-    const QString ps = dir.file(QStringLiteral("body.mpg"));
-    const QByteArray body =
-        ydplay_test::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "6", "-c:v", "mpeg2video",
-                             "-g", "25", "-f", "vob"},
-                            ps);
-    ASSERT_FALSE(body.isEmpty());
-    const QString path = dir.file(QStringLiteral("hik_record.mp4"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("IMKH") + QByteArray(36, '\0') + body);
+    struct Case {
+        const char *name;
+        QByteArray mark;
+        QStringList body;  // ffmpeg's output options for what follows the mark
+        int kind;
+    };
+    const Case cases[] = {
+        // The vendor's mark and the rest of its 40-byte header, then a program stream.
+        {"hik_record.mp4", QByteArray("IMKH") + QByteArray(36, '\0'),
+         {"-c:v", "mpeg2video", "-g", "25", "-f", "vob"}, RecordFileHikvision},
+        {"dahua_record.dav", QByteArray("DHAV") + QByteArray(36, '\0'),
+         {"-c:v", "libx264", "-preset", "ultrafast", "-bf", "0", "-g", "25", "-pix_fmt", "yuv420p", "-f", "mpegts"},
+         RecordFileDahua},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray body = ydplay_test::ffmpeg(
+            QStringList{"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "6"} + c.body, dir.file("body.bin"));
+        ASSERT_FALSE(body.isEmpty());
+        const QString path = dir.file(QString::fromLatin1(c.name));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.mark + body);
+        }
+        player->addFile(path, true);
+        ASSERT_TRUE(player->isOpen()) << lastToast().toStdString();
+        EXPECT_EQ(player->fileType(), c.kind);
+        EXPECT_FALSE(btn("zoomBtn")->isVisibleTo(player.get()));
+        EXPECT_EQ(player->totalSeconds(), 6u);
+        EXPECT_EQ(player->entryOf(path)->timeLabel()->text(), QStringLiteral("invalid File"));
+        EXPECT_EQ(player->timeLabel()->text(), QStringLiteral("00:00:00/00:00:06"));
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            player->OnTimer();
+            return player->slider()->value() > 1;
+        }, 20000));
+        EXPECT_TRUE(player->timeLabel()->text().endsWith(QLatin1String("/00:00:06")));
+        player->stop();
+        EXPECT_FALSE(player->isOpen());
     }
-    player->addFile(path, true);
-    ASSERT_TRUE(player->isOpen()) << lastToast().toStdString();
-    EXPECT_EQ(player->fileType(), RecordFileHikvision);
-    EXPECT_FALSE(btn("zoomBtn")->isVisibleTo(player.get()));
-    EXPECT_EQ(player->totalSeconds(), 6u);
-    EXPECT_EQ(player->entryOf(path)->timeLabel()->text(), QStringLiteral("invalid File"));
-    EXPECT_EQ(player->timeLabel()->text(), QStringLiteral("00:00:00/00:00:06"));
-    ASSERT_TRUE(yd::test::waitUntil([&] {
-        player->OnTimer();
-        return player->slider()->value() > 1;
-    }, 20000));
-    EXPECT_TRUE(player->timeLabel()->text().endsWith(QLatin1String("/00:00:06")));
-    player->stop();
-    EXPECT_FALSE(player->isOpen());
 }
