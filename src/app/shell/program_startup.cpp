@@ -41,6 +41,7 @@
 #include "program_config.h"
 #include "ydschtimesettingwidget.h"
 #include "program_alarms.h"
+#include "program_fileplayer.h"
 #include "program_logs.h"
 #include "program_preview.h"
 #include "scalewidget.h"
@@ -304,6 +305,7 @@ void installProgramServices()
     YdVideoScreen::setControlsMaker([](YdVideoScreen *wall) { return new VideoControlBarManager(wall); });
     installProgramLogs();
     installProgramAlarms();
+    installFilePlayer();
     installProgramConfig();
     installProgramPreview();
     // Live pages get the view tree and the view tours; the tours have their

@@ -24,6 +24,9 @@ void *dh_api_search_record_by_month(void *context, const char *json, sdk_search_
 int dh_api_stop_record_search(void *instance);
 void *dh_api_start_remote_playback(const remote_playback_request *request);
 void *dh_api_start_local_playback(const local_playback_request *request, int *error);
+// Length of a Dahua record file as {"begin time millisecond": 0,
+// "end time millisecond": whole seconds}: 0, -1 unreadable, -6 no room.
+int dh_api_get_file_info(const char *path, char *buffer, int size);
 int dh_api_stop_playback(void *instance);
 void *dh_api_download_record_file(void *context, const char *json, sdk_status_callback status, void *user);
 void *dh_api_download_record_by_time(void *context, const char *json, sdk_status_callback status, void *user);

@@ -427,6 +427,28 @@ void *dh_api_start_local_playback(const local_playback_request *request, int *)
     return p;
 }
 
+int dh_api_get_file_info(const char *path, char *buffer, int size)
+{
+    if (!path || !buffer || size <= 0)
+        return -1;
+    int32_t port = -1;
+    if (!dhplay_get_free_port(&port))
+        return -1;
+    uint32_t seconds = 0;
+    if (dhplay_open_file(port, path)) {
+        seconds = dhplay_get_file_time(port);
+        dhplay_close_file(port);
+    }
+    dhplay_release_port(port);
+    if (seconds == 0)
+        return -1;
+    const std::string text = "{\"begin time millisecond\": 0, \"end time millisecond\": " + std::to_string(seconds) + "}";
+    if (text.size() >= size_t(size))
+        return -6;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return 0;
+}
+
 void *dh_api_download_record_file(void *context, const char *json, sdk_status_callback status, void *user)
 {
     return open_download(context, json, status, user, false);

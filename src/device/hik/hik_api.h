@@ -28,6 +28,9 @@ int hik_api_set_vendor_param(void *context, const char *request, void *preset);
 // ---- playback, record search and download ------------------------------------------
 void *hik_api_start_remote_playback(const remote_playback_request *request);
 void *hik_api_start_local_playback(const local_playback_request *request);
+// Length of a Hikvision record file as {"begin time millisecond": 0,
+// "end time millisecond": whole seconds}: 0, -1 unreadable, -6 no room.
+int hik_api_get_file_info(const char *path, char *buffer, int size);
 void *hik_api_search_record_by_day(void *context, const char *json, sdk_search_callback callback, void *user);
 void *hik_api_search_record_by_month(void *context, const char *json, sdk_search_callback callback, void *user);
 int hik_api_stop_record_search(void *instance);

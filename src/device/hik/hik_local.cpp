@@ -469,6 +469,32 @@ void *hik_api_start_local_playback(const local_playback_request *request)
     return p;
 }
 
+int hik_api_get_file_info(const char *path, char *buffer, int size)
+{
+    if (!path || !buffer || size <= 0)
+        return -1;
+    int32_t port = -1;
+    if (!PlayM4_GetPort(&port))
+        return -1;
+    uint32_t seconds = 0;
+    const bool opened = PlayM4_OpenFile(port, path) != 0;
+    if (opened) {
+        seconds = PlayM4_GetFileTime(port);
+        PlayM4_CloseFile(port);
+    }
+    PlayM4_FreePort(port);
+    if (!opened || seconds == 0)
+        return -1;
+    Json::Value out(Json::objectValue);
+    out["begin time millisecond"] = 0;
+    out["end time millisecond"] = Json::UInt(seconds);
+    const std::string text = Json::writeString(Json::StreamWriterBuilder(), out);
+    if (text.size() >= size_t(size))
+        return -6;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return 0;
+}
+
 void *hik_api_download_record_file(void *context, const char *json, sdk_status_callback status, void *user)
 {
     return context ? static_cast<hik_device *>(context)->start_download(json, status, user, false) : nullptr;

@@ -1,6 +1,8 @@
 #include "localsession.h"
 
 #include "devevents.h"
+#include "dh_api.h"
+#include "hik_api.h"
 #include "player_ops.h"
 #include "yddevregistry_p.h"
 
@@ -203,9 +205,11 @@ int local_session_seek(int loginType, void *handle, const char *json)
 
 int record_file_get_info(int loginType, const char *fileName, char *buffer, int size, const char *password)
 {
-    // The Hikvision (1) and Dahua (2) formats are read by their adapters'
-    // file information calls, which this build does not have: they answer
-    // like any other family the player does not read.
+    // Hikvision and Dahua files are measured by their adapters' players.
+    if (map_login_type(loginType) == family_hik)
+        return hik_api_get_file_info(fileName, buffer, size);
+    if (map_login_type(loginType) == family_dahua)
+        return dh_api_get_file_info(fileName, buffer, size);
     if (map_login_type(loginType) != family_maker && loginType != kOnvifLoginType)
         return -1;
     QJsonObject request;

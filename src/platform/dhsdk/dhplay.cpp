@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -194,6 +195,13 @@ uint32_t dhplay_get_played_time(int32_t port)
     std::lock_guard<std::mutex> g(g_lock);
     Port *p = port_at(port);
     return p && p->pump ? uint32_t(p->pump->played_us() / 1000u) : 0u;
+}
+
+uint32_t dhplay_get_file_time(int32_t port)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    Port *p = port_at(port);
+    return p && p->clip ? uint32_t(std::min<std::uint64_t>(p->clip->duration_us / 1000000u, UINT32_MAX)) : 0u;
 }
 
 bool dhplay_set_played_time(int32_t port, uint32_t ms)

@@ -26,6 +26,8 @@ bool dhplay_sound_on(int32_t port);
 bool dhplay_sound_off(int32_t port);
 bool dhplay_set_volume(int32_t port, int volume);
 uint32_t dhplay_get_played_time(int32_t port);           // milliseconds
+// Length in whole seconds of the file opened on the port; 0 when none.
+uint32_t dhplay_get_file_time(int32_t port);
 bool dhplay_set_played_time(int32_t port, uint32_t ms);
 bool dhplay_capture(int32_t port, const char *file, int format); // 0 BMP, 1 JPEG
 

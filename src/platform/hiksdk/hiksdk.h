@@ -332,6 +332,8 @@ int PlayM4_StopSoundShare(int32_t port);
 int PlayM4_GetJPEG(int32_t port, uint8_t *buffer, uint32_t size, uint32_t *returned);
 int PlayM4_SetPlayedTimeEx(int32_t port, uint32_t ms);
 uint32_t PlayM4_GetPlayedTimeEx(int32_t port);
+// Length in whole seconds of the file opened on the port; 0 when unknown.
+uint32_t PlayM4_GetFileTime(int32_t port);
 int PlayM4_GetSystemTime(int32_t port, hik_time *time);
 
 // ---- LAN discovery ------------------------------------------------------------------

@@ -6,7 +6,9 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 
 namespace hiksdk {
@@ -86,6 +88,14 @@ bool media_stream::readable(const std::string &path)
 {
     input in;
     return in.open(path);
+}
+
+uint32_t media_stream::file_duration_ms(const std::string &path)
+{
+    input in;
+    if (!in.open(path) || in.fmt->duration <= 0)
+        return 0;
+    return uint32_t(std::min<int64_t>(in.fmt->duration / 1000, INT32_MAX));
 }
 
 void media_stream::start(std::function<bool()> online, std::function<void()> on_end)

@@ -26,6 +26,8 @@ public:
 
     // Whether the file holds a video stream that can be decoded.
     static bool readable(const std::string &path);
+    // Length of the file in milliseconds; 0 when it cannot be read.
+    static uint32_t file_duration_ms(const std::string &path);
     // Starts decoding; `online` is asked before each picture and stalls the
     // stream while false; `on_end` runs on the stream's thread when a file
     // that does not loop ends. Neither runs after stop() returned.

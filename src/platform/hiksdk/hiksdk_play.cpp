@@ -289,6 +289,19 @@ uint32_t PlayM4_GetPlayedTimeEx(int32_t port)
     return e && e->opened ? e->media->played_ms() : 0;
 }
 
+uint32_t PlayM4_GetFileTime(int32_t port)
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        auto e = port_of(port);
+        if (!e || !e->opened)
+            return 0;
+        path = e->path;
+    }
+    return media_stream::file_duration_ms(path) / 1000;
+}
+
 int PlayM4_GetSystemTime(int32_t port, hik_time *time)
 {
     std::lock_guard<std::mutex> g(st().mu);

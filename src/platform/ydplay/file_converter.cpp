@@ -1,5 +1,7 @@
 #include "file_converter.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <vector>
 
@@ -70,6 +72,36 @@ bool FileConverter::start(const std::string& source, const std::string& target, 
   return true;
 }
 
+namespace {
+// What an ADTS header says of its AAC frame.
+struct AacFormat {
+  bool valid = false;
+  int profile = 1, rateIndex = 0, rate = 0, channels = 0;
+  std::uint32_t headerLength = 0;
+};
+AacFormat readAdts(const std::uint8_t* p, std::uint32_t length) {
+  static const int rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+  AacFormat f;
+  if (length < 7 || p[0] != 0xFF || (p[1] & 0xF0) != 0xF0) return f;
+  f.profile = (p[2] >> 6) & 3;
+  f.rateIndex = (p[2] >> 2) & 0xF;
+  f.channels = ((p[2] & 1) << 2) | (p[3] >> 6);
+  f.headerLength = (p[1] & 1) ? 7 : 9;
+  if (f.rateIndex > 12 || f.channels < 1 || f.channels > 7) return f;
+  f.rate = rates[f.rateIndex];
+  f.valid = true;
+  return f;
+}
+}  // namespace
+
+// The container follows the target's extension: AVI for ".avi", else MP4.
+const char* FileConverter::outputFormat(const std::string& target) {
+  const std::size_t dot = target.rfind('.');
+  std::string ext = dot == std::string::npos ? std::string() : target.substr(dot + 1);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "avi" ? "avi" : "mp4";
+}
+
 void FileConverter::stop() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
@@ -79,9 +111,10 @@ void FileConverter::runRemux() {
   AVFormatContext* in = nullptr;
   AVFormatContext* out = nullptr;
   AVPacket* packet = av_packet_alloc();
+  const bool avi = std::string(outputFormat(target_)) == "avi";
   bool ok = packet && avformat_open_input(&in, source_.c_str(), nullptr, nullptr) >= 0 &&
             avformat_find_stream_info(in, nullptr) >= 0 &&
-            avformat_alloc_output_context2(&out, nullptr, "mp4", target_.c_str()) >= 0;
+            avformat_alloc_output_context2(&out, nullptr, outputFormat(target_), target_.c_str()) >= 0;
   std::vector<int> map;
   bool haveVideo = false, haveAudio = false;
   if (ok) {
@@ -96,6 +129,10 @@ void FileConverter::runRemux() {
       if (!ok) break;
       s->codecpar->codec_tag = 0;
       s->time_base = in->streams[i]->time_base;
+      // AVI counts video in frames: a finer time base would be padded out
+      // with empty frames.
+      const AVRational rate = in->streams[i]->avg_frame_rate;
+      if (video && avi && rate.num > 0 && rate.den > 0) s->time_base = av_inv_q(rate);
       map[i] = s->index;
       haveVideo = haveVideo || video;
       haveAudio = haveAudio || audio;
@@ -154,11 +191,69 @@ void FileConverter::run() {
   std::vector<std::uint8_t> frame;
   std::uint64_t first = 0, previous = 0, interval = 40000;
   int lastProgress = -1;
-  bool ok = packet && avformat_alloc_output_context2(&out, nullptr, "mp4", target_.c_str()) >= 0;
+  // AVI counts video in frames: its time base is the first frame interval.
+  const bool avi = std::string(outputFormat(target_)) == "avi";
+  std::int64_t lastTick = AV_NOPTS_VALUE;
+  AVRational timeBase{1, 1000000};
+  if (avi) {
+    RecordReader probe;
+    std::vector<std::uint8_t> f;
+    std::uint64_t t0 = 0, step = 0;
+    if (probe.open(source_) == OpenError::None)
+      while (!step && probe.readFrame(f)) {
+        FrameHeader h;
+        if (!parseFrame(f.data(), f.size(), h) || !h.isVideo() || (h.flags & kDecodeOnlyFlag)) continue;
+        if (!t0) t0 = h.playTime();
+        else if (h.playTime() > t0) step = h.playTime() - t0;
+      }
+    if (step > 0 && step <= 1000000) interval = step;
+    timeBase = AVRational{static_cast<int>(interval), 1000000};
+  }
+  // The recording's sound goes along when it is AAC: its first frame's ADTS
+  // header gives the stream's rate, channels and profile.
+  AacFormat aac;
+  {
+    RecordReader probe;
+    std::vector<std::uint8_t> f;
+    int looked = 0;
+    if (probe.open(source_) == OpenError::None)
+      while (!aac.valid && looked++ < 2000 && probe.readFrame(f)) {
+        FrameHeader h;
+        if (parseFrame(f.data(), f.size(), h) && h.isAudio() && audioCodecOf(h.codec) == AudioCodec::Aac)
+          aac = readAdts(f.data() + kFrameHeaderSize, h.payload_length);
+      }
+  }
+  AVStream* sound = nullptr;
+  std::int64_t lastSoundTick = AV_NOPTS_VALUE;
+  bool ok = packet && avformat_alloc_output_context2(&out, nullptr, outputFormat(target_), target_.c_str()) >= 0;
   while (ok && !stop_.load() && reader.readFrame(frame)) {
     FrameHeader h;
-    if (!parseFrame(frame.data(), frame.size(), h) || !h.isVideo() || (h.flags & kDecodeOnlyFlag)) continue;
+    if (!parseFrame(frame.data(), frame.size(), h) || (h.flags & kDecodeOnlyFlag)) continue;
     const std::uint8_t* payload = frame.data() + kFrameHeaderSize;
+    if (h.isAudio()) {
+      // Sound before the first picture has no place in the file.
+      if (!sound || !stream || h.playTime() < first || audioCodecOf(h.codec) != AudioCodec::Aac) continue;
+      const AacFormat unit = readAdts(payload, h.payload_length);
+      if (!unit.valid || unit.headerLength >= h.payload_length) continue;
+      const std::uint32_t length = h.payload_length - unit.headerLength;
+      if (av_new_packet(packet, static_cast<int>(length)) < 0) {
+        ok = false;
+        break;
+      }
+      std::copy(payload + unit.headerLength, payload + h.payload_length, packet->data);
+      packet->stream_index = sound->index;
+      packet->pts = packet->dts = av_rescale_q(static_cast<std::int64_t>(h.playTime() - first),
+                                               AVRational{1, 1000000}, sound->time_base);
+      if (lastSoundTick != AV_NOPTS_VALUE && packet->dts <= lastSoundTick)
+        packet->pts = packet->dts = lastSoundTick + 1;
+      lastSoundTick = packet->dts;
+      packet->duration = av_rescale_q(1024, AVRational{1, aac.rate}, sound->time_base);
+      packet->flags |= AV_PKT_FLAG_KEY;
+      ok = av_interleaved_write_frame(out, packet) >= 0;
+      av_packet_unref(packet);
+      continue;
+    }
+    if (!h.isVideo()) continue;
     if (!stream) {
       const VideoCodec codec = videoCodecOf(h.codec);
       if (!h.isKey() || (codec != VideoCodec::H264 && codec != VideoCodec::H265)) {
@@ -170,7 +265,7 @@ void FileConverter::run() {
         ok = false;
         break;
       }
-      stream->time_base = AVRational{1, 1000000};
+      stream->time_base = timeBase;
       AVCodecParameters* par = stream->codecpar;
       par->codec_type = AVMEDIA_TYPE_VIDEO;
       par->codec_id = codec == VideoCodec::H264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC;
@@ -185,6 +280,30 @@ void FileConverter::run() {
       }
       std::copy(sets.begin(), sets.end(), par->extradata);
       par->extradata_size = static_cast<int>(sets.size());
+      if (aac.valid) {
+        sound = avformat_new_stream(out, nullptr);
+        if (!sound) {
+          ok = false;
+          break;
+        }
+        sound->time_base = AVRational{1, aac.rate};
+        AVCodecParameters* ap = sound->codecpar;
+        ap->codec_type = AVMEDIA_TYPE_AUDIO;
+        ap->codec_id = AV_CODEC_ID_AAC;
+        ap->sample_rate = aac.rate;
+        av_channel_layout_default(&ap->ch_layout, aac.channels);
+        ap->frame_size = 1024;
+        // AudioSpecificConfig: object type, rate index, channel configuration.
+        ap->extradata = static_cast<std::uint8_t*>(av_mallocz(2 + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!ap->extradata) {
+          ok = false;
+          break;
+        }
+        const int object = aac.profile + 1;
+        ap->extradata[0] = static_cast<std::uint8_t>((object << 3) | (aac.rateIndex >> 1));
+        ap->extradata[1] = static_cast<std::uint8_t>(((aac.rateIndex & 1) << 7) | (aac.channels << 3));
+        ap->extradata_size = 2;
+      }
       ok = avio_open(&out->pb, target_.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
       if (!ok) break;
       first = h.playTime();
@@ -197,6 +316,9 @@ void FileConverter::run() {
     packet->stream_index = stream->index;
     packet->pts = packet->dts = av_rescale_q(static_cast<std::int64_t>(h.playTime() - first), AVRational{1, 1000000},
                                              stream->time_base);
+    // Times that round to the same tick of a coarse time base move up one.
+    if (lastTick != AV_NOPTS_VALUE && packet->dts <= lastTick) packet->pts = packet->dts = lastTick + 1;
+    lastTick = packet->dts;
     // A sample lasts as long as the gap before it (the last one too, so that
     // the file's length covers it).
     if (h.playTime() > previous && previous) interval = h.playTime() - previous;

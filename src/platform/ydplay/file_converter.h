@@ -23,6 +23,8 @@ class FileConverter {
   bool start(const std::string& source, const std::string& target, YdPlayConvertCallback callback, void* user);
   // Returns after the thread has ended: no progress is reported afterwards.
   void stop();
+  // The muxer a target gets: "avi" for a ".avi" name (any case), else "mp4".
+  static const char* outputFormat(const std::string& target);
 
  private:
   void run();

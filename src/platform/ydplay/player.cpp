@@ -1,5 +1,7 @@
 #include "player.h"
 
+#include "container_reader.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QThread>
@@ -486,12 +488,18 @@ int Player::openFiles(const YdPlayFileList& list) {
     const YdPlayFileEntry& e = list.entries[i];
     FileItem item;
     item.path.assign(e.path, strnlen(e.path, sizeof e.path));
-    item.reader = std::make_unique<RecordReader>();
-    switch (item.reader->open(item.path)) {
-      case OpenError::None: break;
+    auto record = std::make_unique<RecordReader>();
+    switch (record->open(item.path)) {
+      case OpenError::None: item.reader = std::move(record); break;
       case OpenError::NotFound: return YDPLAY_OPEN_NOT_FOUND;
       case OpenError::Access: return YDPLAY_OPEN_ACCESS;
       case OpenError::Format: {
+        // Not a record file: an MP4 or AVI file plays from its packets.
+        auto container = std::make_unique<ContainerReader>();
+        if (container->open(item.path)) {
+          item.reader = std::move(container);
+          break;
+        }
         // Tell MP4 files apart: the caller reports them by name.
         std::FILE* f = std::fopen(item.path.c_str(), "rb");
         char box[8] = {};

@@ -206,7 +206,7 @@ class Player : public std::enable_shared_from_this<Player> {
   // Files (worker thread once started; open/close before start or under m_).
   struct FileItem {
     std::string path;
-    std::unique_ptr<RecordReader> reader;
+    std::unique_ptr<FrameSource> reader;
     std::uint64_t begin = 0, end = 0;
   };
   std::vector<FileItem> files_;

@@ -17,6 +17,21 @@ struct IndexEntry {
   std::uint64_t reference = 0;  // record to read first (the 'I' before a 'V')
 };
 
+// Where a file player reads its frames from: the private record file, or a
+// container file (MP4, AVI) whose packets come out as the maker's frames.
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  // Reads the next frame (header + payload, no padding) into out.
+  virtual bool readFrame(std::vector<std::uint8_t>& out) = 0;
+  // Positions at the last key frame not later than time (first when earlier).
+  virtual bool seek(std::uint64_t time) = 0;
+  virtual bool seekToIndex(std::size_t i) = 0;
+  virtual std::uint64_t beginTime() const = 0;
+  virtual std::uint64_t endTime() const = 0;
+  virtual const std::vector<IndexEntry>& index() const = 0;
+};
+
 class RecordWriter {
  public:
   RecordWriter() = default;
@@ -48,23 +63,21 @@ class RecordWriter {
 
 enum class OpenError { None, NotFound, Access, Format };
 
-class RecordReader {
+class RecordReader : public FrameSource {
  public:
   RecordReader() = default;
-  ~RecordReader();
+  ~RecordReader() override;
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
 
   OpenError open(const std::string& path);
   void close();
-  // Reads the next frame (header + payload, no padding) into out.
-  bool readFrame(std::vector<std::uint8_t>& out);
-  // Positions at the last key frame not later than time (first when earlier).
-  bool seek(std::uint64_t time);
-  bool seekToIndex(std::size_t i);
-  std::uint64_t beginTime() const { return begin_; }
-  std::uint64_t endTime() const { return end_; }
-  const std::vector<IndexEntry>& index() const { return index_; }
+  bool readFrame(std::vector<std::uint8_t>& out) override;
+  bool seek(std::uint64_t time) override;
+  bool seekToIndex(std::size_t i) override;
+  std::uint64_t beginTime() const override { return begin_; }
+  std::uint64_t endTime() const override { return end_; }
+  const std::vector<IndexEntry>& index() const override { return index_; }
 
  private:
   bool loadIndex(std::uint64_t trailer);
