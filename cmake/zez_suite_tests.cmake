@@ -1,6 +1,7 @@
 # Runs inside ctest, not at configure time: lists a GoogleTest executable's
-# cases and registers one ctest test per suite, "<Suite>.*", run as one
-# process with --gtest_filter. Every test process first loads its program's
+# cases and registers one ctest test per suite, "<program>:<Suite>.*" (two
+# programs may have suites of one name), run as one process with
+# --gtest_filter. Every test process first loads its program's
 # shared libraries (with FFmpeg's codecs about 180 of them, a quarter of a
 # second of CPU here), so a process per case spent more on loading than many
 # cases spend on testing. The cases of one suite share their fixture and run
@@ -40,6 +41,7 @@ function(zez_write_suite_tests exe workdir case_timeout ctest_file)
       math(EXPR count_${suite} "${count_${suite}} + 1")
     endif()
   endforeach()
+  get_filename_component(prog "${exe}" NAME)
   set(out "")
   foreach(suite IN LISTS suites)
     if(count_${suite} EQUAL 0)
@@ -49,8 +51,8 @@ function(zez_write_suite_tests exe workdir case_timeout ctest_file)
     # long for each of its cases, but never less than the limit itself.
     math(EXPR limit "${case_timeout} * ${count_${suite}}")
     string(APPEND out
-      "add_test([=[${suite}.*]=] [==[${exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
-      "set_tests_properties([=[${suite}.*]=] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==]"
+      "add_test([=[${prog}:${suite}.*]=] [==[${exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
+      "set_tests_properties([=[${prog}:${suite}.*]=] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==]"
       " TIMEOUT ${limit} ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen]==])\n")
   endforeach()
   file(WRITE "${ctest_file}" "${out}")

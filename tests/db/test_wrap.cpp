@@ -424,6 +424,10 @@ TEST_F(DbTest, RowsQueuedFromSeveralThreadsDuringFlushesAreStoredOnceAndWhole)
     };
     const auto blob = [](int p, int i) { return QByteArray((i * 11) % 90, char(p * 16 + i)); };
     std::atomic<int> running{kThreads};
+    // Half of every thread's rows wait for the first asked flush to end, so
+    // rows are queued while flushes run however the threads are scheduled (on
+    // a loaded machine they could all end before the first flush did).
+    std::atomic<int> flushes{0};
     std::vector<std::thread> producers;
     for (int p = 0; p < kThreads; ++p)
         producers.emplace_back([&, p] {
@@ -432,6 +436,9 @@ TEST_F(DbTest, RowsQueuedFromSeveralThreadsDuringFlushesAreStoredOnceAndWhole)
             const QString shared = QStringLiteral("INSERT INTO r VALUES(?, ?, ?, ?)");
             QVector<QVariantList> list;
             for (int i = 0; i < kRows; ++i) {
+                if (i == kRows / 2)
+                    while (flushes.load() == 0)
+                        std::this_thread::yield();
                 const QString v = text(p, i);
                 switch (i % 4) {
                 case 0:
@@ -460,7 +467,6 @@ TEST_F(DbTest, RowsQueuedFromSeveralThreadsDuringFlushesAreStoredOnceAndWhole)
             w->msgSqlBoundList(shared, list);
             --running;
         });
-    int flushes = 0;
     while (running > 0) {
         EXPECT_TRUE(w->sendSql(sqlCallback()));
         ++flushes;
@@ -468,7 +474,7 @@ TEST_F(DbTest, RowsQueuedFromSeveralThreadsDuringFlushesAreStoredOnceAndWhole)
     for (auto &t : producers)
         t.join();
     ASSERT_TRUE(w->sendSql(sqlCallback()));
-    EXPECT_GT(flushes, 1);
+    EXPECT_GT(flushes.load(), 1);
 
     int seen = 0;
     ASSERT_TRUE(w->sendSql([&](ydDataBase *db) {

@@ -521,13 +521,16 @@ TEST_F(EditorTest, DamagedFileIsRefusedAndRegistryKept)
         {"a fixed layout's index", fixedIndex, true},
         {"a truncated file", good.left(good.size() / 2), false},
     };
+    // One sink for the whole test: the last load below still hands to it, so
+    // it must outlive the loop.
+    RecordingSink sink;
+    ydcustomcutwidget::setLayoutSink(&sink);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         writeFile(c.damaged);
         // Another layout is on the registry's record until the file says otherwise.
         customScreens().value(21)->setGridSize(1);
-        RecordingSink sink;
-        ydcustomcutwidget::setLayoutSink(&sink);
+        sink.handed.clear();
         const auto result = ydcustomcutwidget::loadLayoutFile();
         EXPECT_EQ(result.fileOk, c.parsed);
         EXPECT_FALSE(result.problems.isEmpty());
