@@ -310,7 +310,9 @@ void setupAlarmList(alarm_tablemodel *list)
     // The pop-up window in its frame and the full-screen window, made once
     // and kept for the program's life; a pop-up waits for the main window.
     static AlarmPopupHost *popups = [] {
-        auto *host = new AlarmPopupHost(AlarmPopupOptions(), QCoreApplication::instance());
+        // Lives as long as the program: its windows must not be deleted while
+        // the application object is torn down.
+        auto *host = new AlarmPopupHost(AlarmPopupOptions());
         host->mayPopup = [] { return Model_ServiceLocator::mainWindow() != nullptr; };
         return host;
     }();
