@@ -499,6 +499,11 @@ void forgetDeviceAlarmEntries(DeviceIteminfo *device)
 {
     if (DevMsgDistributor *d = Model_ServiceLocator::devMsgDistributor())
         d->removeDevice(device);
+    // The device's alarm-period downloads end with it.
+    if (alarmDownloadRec *rec = device ? alarmDownloadRec::instance() : nullptr) {
+        const qint64 id = qint64(device->m_id);
+        rec->removeDevice([id](ydChannelData *c) { return c->deviceId() == id; });
+    }
 }
 
 void addDefaultAlarmConfigs(ydDataBase *db, const QList<YdChannelRecord> &channels)
