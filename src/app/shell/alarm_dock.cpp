@@ -1,6 +1,7 @@
 #include "alarm_dock.h"
 
 #include "alarm_tablemodel.h"
+#include "ydalarmeventmodel.h"
 #include "devmsgdistributor.h"
 #include "language_text.h"
 #include "model_servicelocator.h"
@@ -55,6 +56,9 @@ AlarmDock::~AlarmDock() = default;
 void AlarmDock::setEventModel(QAbstractItemModel *events)
 {
     m_proxy->setSourceModel(events);
+    // The event model reads its checked rows in the view's order.
+    if (auto *m = qobject_cast<YdAlarmEventModel *>(events))
+        m->setProxy(m_proxy);
 }
 
 void AlarmDock::placeAtBottom()

@@ -10,6 +10,8 @@
 #include "titlebar.h"
 #include "widget_statusbar.h"
 #include "alarm_dock.h"
+#include "alarm_modelitem.h"
+#include "ydalarmeventmodel.h"
 #include "ydclientsvgpushbtn.h"
 #include <QTableView>
 #include <QToolButton>
@@ -201,6 +203,30 @@ TEST_F(MainWindowTest, TheAlarmDockCollapsesExpandsAndMovesIntoATabWithF6)
     const QString out = yd::test::binDir() + QStringLiteral("/../screenshots/alarm");
     QDir().mkpath(out);
     window->grab().save(out + QStringLiteral("/main_window_alarm_dock.png"));
+}
+
+TEST(AlarmDockList, ShowsTheLiveAlarmRowsNewestFirstThroughTheEventProxy)
+{
+    YdAlarmEventModel events;
+    AlarmDock dock(nullptr, &events, StatusBarHooks());
+    QList<std::shared_ptr<alarm_modelitem>> rows;
+    for (int i = 0; i < 2; ++i) {
+        AlarmCacheEntry e;
+        e.kind = 1;
+        e.state = 1;
+        e.time = QDateTime(QDate(2026, 2, 3), QTime(4, 5, i));
+        rows << std::make_shared<alarm_modelitem>(nullptr, e, nullptr);
+        rows.last()->channelName = QStringLiteral("gate %1").arg(i);
+        events.addItem(rows.last().get());
+    }
+    QAbstractItemModel *shown = dock.list()->model();
+    ASSERT_EQ(shown->rowCount(), 2);
+    // The rows the operator ticks are read in the view's order.
+    shown->setData(shown->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    const QList<alarm_modelitem *> ticked = events.checkedItems();
+    ASSERT_EQ(ticked.size(), 1);
+    EXPECT_EQ(ticked.first(), rows.last().get()) << "newest first";
+    events.clearItems();
 }
 
 TEST_F(MainWindowTest, ADeviceExceptionFlashesTheAlarmBarWhoseListMutesTheDevice)
