@@ -11,7 +11,7 @@
 namespace {
 } // namespace
 
-bool YdVEKAlarmTable::addAlarms(const QList<YdVEKAlarm *> &alarms, int *count)
+bool YdVEKAlarmTable::insertAlarms(const QList<YdVEKAlarm *> &alarms, int *count)
 {
     *count = 0;
     bool all = true;
@@ -94,18 +94,27 @@ void YdVEKAlarmTable::deleteAlarms(QList<YdVEKAlarm *> alarms)
 
 void YdVEKAlarmTable::updateAlarm(QList<YdVEKAlarm *> alarms)
 {
-    yddb::baseDb()->postSql([alarms](ydDataBase *db) {
+    // The values are taken now: the records are the caller's and need not
+    // live until the worker runs the updates.
+    struct Row {
+        qint64 id;
+        QString detail, command;
+        qint32 num, type;
+    };
+    QList<Row> rows;
+    for (const YdVEKAlarm *a : alarms)
+        rows.append({a->ID, a->detail, a->command, a->num, a->type});
+    yddb::baseDb()->postSql([rows](ydDataBase *db) {
         SqlTransaction t(db);
         QSqlQuery q(db->database());
         q.prepare(QStringLiteral("UPDATE TVEKalarm SET detail = :detail,command = :command,num = :num,type = :type WHERE id = :id"));
-        for (YdVEKAlarm *a : alarms) {
-            q.bindValue(0, a->detail);
-            q.bindValue(1, a->command);
-            q.bindValue(2, a->num);
-            q.bindValue(3, a->type);
-            q.bindValue(4, a->ID);
-            if (!q.exec())
-                qDebug() << "sql errno:" << q.lastError().text();
+        for (const Row &a : rows) {
+            q.bindValue(0, a.detail);
+            q.bindValue(1, a.command);
+            q.bindValue(2, a.num);
+            q.bindValue(3, a.type);
+            q.bindValue(4, a.id);
+            q.exec();
         }
     });
 }
@@ -126,6 +135,8 @@ QString YdVEKAlarmTable::alarmDetail(qint64 alarmId)
 void YdVEKAlarmTable::get_kommandTable(QList<YdVEKAlarm *> *results, QObject *receiver, qint64 alarmId)
 {
     yddb::baseDb()->postSql([results, receiver, alarmId](ydDataBase *db) {
+        if (!db->database().isOpen())
+            return;
         QSqlQuery q(db->database());
         const QString sql = QStringLiteral(
             "SELECT ID,command,autoDescribe,vekalarmid FROM TVEKkommand WHERE vekalarmid = :id ORDER BY id ASC");

@@ -140,6 +140,68 @@ TEST_F(SmallTablesTest, RelayBoxCommandsAreReplacedAndLoadInIdOrder)
     qDeleteAll(got);
 }
 
+TEST_F(SmallTablesTest, RelayBoxEntriesUpdateOnlyTheirRowsAndCommandsGoPerEntry)
+{
+    YdVEKAlarmTable t;
+    YdVEKAlarm a, b;
+    a.detail = "door";
+    b.detail = "gate";
+    int count = -1;
+    ASSERT_TRUE(t.insertAlarms({&a, &b}, &count));
+    ASSERT_EQ(count, 2);
+    ASSERT_GT(a.ID, 0);
+
+    // An entry without commands still answers, with an empty list.
+    QList<YdVEKAlarm *> got;
+    EventSink sink;
+    t.get_kommandTable(&got, &sink, a.ID);
+    ASSERT_TRUE(waitEvents(sink, 1));
+    EXPECT_EQ(sink.got[0].type, 1057);
+    EXPECT_TRUE(sink.got[0].ok);
+    EXPECT_TRUE(got.isEmpty());
+
+    // Updates are taken when asked: the records may go before the job runs.
+    auto *edited = new YdVEKAlarm;
+    edited->ID = a.ID;
+    edited->detail = "door 2";
+    edited->num = 3;
+    auto *ghost = new YdVEKAlarm;
+    ghost->ID = b.ID + 100;
+    ghost->detail = "ghost";
+    t.updateAlarm({edited, ghost});
+    delete edited;
+    delete ghost;
+    EXPECT_EQ(t.alarmDetail(a.ID), QStringLiteral("door 2"));
+    EXPECT_EQ(t.alarmDetail(b.ID), QStringLiteral("gate"));
+    EXPECT_TRUE(t.alarmDetail(b.ID + 100).isEmpty());
+
+    // Two commands of one entry: the delete of the entry's commands runs
+    // twice, the second finds nothing and still counts; the other entry's
+    // commands stay.
+    YdVEKAlarm c1, c2, c3;
+    c1.vekalarmid = c2.vekalarmid = a.ID;
+    c3.vekalarmid = b.ID;
+    c1.command = "on";
+    c2.command = "off";
+    c3.command = "pulse";
+    t.insertCommands({&c1, &c2, &c3}, &count);
+    EXPECT_EQ(count, 3);
+    EXPECT_TRUE(t.deleteCommands({&c1, &c2}, &count));
+    EXPECT_EQ(count, 2);
+    t.get_kommandTable(&got, &sink, a.ID);
+    t.get_kommandTable(&got, &sink, b.ID);
+    ASSERT_TRUE(waitEvents(sink, 3));
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0]->command, QStringLiteral("pulse"));
+    EXPECT_EQ(got[0]->vekalarmid, b.ID);
+    qDeleteAll(got);
+
+    // Deleted entries leave the table.
+    t.deleteAlarms({&a});
+    EXPECT_TRUE(t.alarmDetail(a.ID).isEmpty());
+    EXPECT_EQ(t.alarmDetail(b.ID), QStringLiteral("gate"));
+}
+
 TEST_F(SmallTablesTest, PersonnelBatchAppliesRemovalsModificationsInsertions)
 {
     YdPersonnelManagementTable t;

@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 #include "widget_statusbar.h"
+#include "alarm_dock.h"
+#include "ydalarmeventmodel.h"
 #include "dialog_alarm.h"
 #include "alarm_tablemodel.h"
 
@@ -152,6 +154,13 @@ MainWindow::MainWindow(QWidget *parent)
     m_exceptionPopup = new Dialog_Alarm(languageText(60), this);
     m_exceptionPopup->move(width() - m_exceptionPopup->width() - 1, 58);
     m_exceptionPopup->hide();
+    // The alarm dock: the alarm bar over the live alarm list, collapsed.
+    alarm_tablemodel *alarms = alarm_tablemodel::existing();
+    m_alarmDock = new AlarmDock(this, alarms ? alarms->eventModel() : nullptr, Widget_StatusBar::defaultHooks());
+    m_alarmDock->raise();
+    setAlarmStatusBar(m_alarmDock->bar());
+    connect(m_alarmDock, &AlarmDock::positionChanged, this, &MainWindow::setAlarmPos);
+    connect(this, &YdWindBase::moveAlarmBar, this, &MainWindow::setAlarmPos);
     connect(this, &YdWindBase::closeWindowRequest, this, [this] { closeWindowRespone(false); });
     connect(titleBar(), &TitleBar::lockApp, this, &MainWindow::LockResponse);
     connect(lockWidget(), &Widget_Account_Lock::UnlockApp, this, &MainWindow::UnlockResponse);
@@ -525,6 +534,8 @@ void MainWindow::LockResponse()
         if (YdLog *log = YdLog::instance())
             log->logLockScreen();
     m_locked = true;
+    if (m_alarmDock)
+        m_alarmDock->setEnabled(false);
     if (m_homePage)
         m_homePage->setButtonsLocked(true);
 }
@@ -532,8 +543,26 @@ void MainWindow::LockResponse()
 void MainWindow::UnlockResponse()
 {
     m_locked = false;
+    if (m_alarmDock)
+        m_alarmDock->setEnabled(true);
     if (m_homePage)
         m_homePage->setButtonsLocked(false);
+}
+
+void MainWindow::setAlarmPos()
+{
+    if (DeviceLoginMode != 0 || !m_exceptionPopup)
+        return;
+    m_exceptionPopup->move(width() - m_exceptionPopup->width() - 1, 58);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    YdWindBase::resizeEvent(event);
+    if (m_alarmDock)
+        m_alarmDock->placeAtBottom();
+    setAlarmPos();
+    emit WebPageSizeChange(width() - 2, height() - 88);
 }
 
 // ---- load and disks ----

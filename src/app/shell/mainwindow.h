@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class AlarmDock;
 class YdCloseFlash;
 class Widget_StatusBar;
 class Dialog_Alarm;
@@ -70,6 +71,8 @@ public:
     // and opens their list.
     void setAlarmStatusBar(Widget_StatusBar *bar);
     Dialog_Alarm *exceptionPopup() const { return m_exceptionPopup; }
+    // The alarm dock along the bottom edge (its bar is the alarm bar).
+    AlarmDock *alarmDock() const { return m_alarmDock; }
     YdCloseFlash *closeFlash() const { return m_closeFlash; }
     LoadShedder &loadShedder() { return m_shedder; }
 
@@ -105,8 +108,11 @@ protected:
     void customEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The exception pop-up hangs below the title bar's right corner.
+    void setAlarmPos();
     void buildPages();
     void restoreWindows();
     void saveWindowState();
@@ -119,6 +125,7 @@ private:
     QPointer<QWidget> m_aiScene;
     QPointer<Widget_StatusBar> m_alarmBar;
     Dialog_Alarm *m_exceptionPopup = nullptr;
+    AlarmDock *m_alarmDock = nullptr;
     bool m_loaded = false;
     bool m_tabsReady = false;
     bool m_locked = false;

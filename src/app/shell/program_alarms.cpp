@@ -21,6 +21,14 @@
 #include "ydlog.h"
 #include "localrecordhooks.h"
 #include "alarm_tablemodel.h"
+#include "alarmpopuphost.h"
+#include "alarmdownloadrec.h"
+#include "localsession.h"
+#include "yddevparamwrap.h"
+#include "httpobj.h"
+#include <QJsonDocument>
+#include "dialog_base.h"
+#include "widget_statusbar.h"
 #include "app_utils.h"
 #include "localfilenames.h"
 #include "model_msghelper.h"
@@ -39,6 +47,8 @@
 #include "ydwaitingdialog.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <atomic>
 
@@ -127,6 +137,79 @@ ydDev *deviceObjectOf(ydChannelData *c)
 {
     DeviceIteminfo *d = c ? device_of_channel(c) : nullptr;
     return d ? d->connection() : nullptr;
+}
+
+// The alarm-period download's view of the device layer and the record
+// index.
+void setupAlarmDownload(alarmDownloadRec *rec)
+{
+    AlarmDownloadHooks &d = rec->hooks();
+    d.hasDeviceObject = [](ydChannelData *c) { return deviceObjectOf(c) != nullptr; };
+    d.loggedIn = [](ydChannelData *c) {
+        DeviceIteminfo *dev = device_of_channel(c);
+        return dev && dev->isOnline() && dev->connection();
+    };
+    d.httpApi = [](ydChannelData *c) {
+        DeviceIteminfo *dev = device_of_channel(c);
+        return dev && dev->httpClient();
+    };
+    d.newRecordDetail = [](ydChannelData *c) {
+        DeviceIteminfo *dev = device_of_channel(c);
+        return dev && dev->paramWrap() && dev->paramWrap()->supportNewRecordDetail();
+    };
+    d.searchRecordByDay = [](ydChannelData *c, const QByteArray &json, QObject *receiver, void *user) -> void * {
+        ydDev *dev = deviceObjectOf(c);
+        return dev ? dev->searchRecordByDay({receiver, user, json}) : nullptr;
+    };
+    d.stopRecordSearch = [](ydChannelData *c, void *handle) {
+        if (ydDev *dev = deviceObjectOf(c))
+            dev->stopRecordSearch(handle);
+    };
+    d.downloadByTime = [](ydChannelData *c, const QByteArray &json, QObject *receiver, void *user) -> void * {
+        ydDev *dev = deviceObjectOf(c);
+        return dev ? dev->downloadByTime({receiver, user, json}) : nullptr;
+    };
+    d.stopDownload = [](ydChannelData *c, void *handle) {
+        if (ydDev *dev = deviceObjectOf(c))
+            dev->stopDownload(handle);
+    };
+    d.recordFilePath = [](const QDateTime &t, ydChannelData *c) { return makeRecordFilePath(t, c, 257, false); };
+    d.maxRecordFileSizeMb = [] { return maxRecordFileSizeMb(); };
+    d.fileSeconds = [](ydChannelData *c, const QString &path) -> qint64 {
+        DeviceIteminfo *dev = device_of_channel(c);
+        char info[512] = {};
+        if (record_file_get_info(dev ? dev->m_loginType : 0, path.toUtf8().constData(), info, sizeof info, "") != 0)
+            return -1;
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray(info, int(qstrnlen(info, sizeof info)))).object();
+        if (o.isEmpty())
+            return -1;
+        const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+        if (o.contains(QLatin1String("end time"))) {
+            const QDateTime b = QDateTime::fromString(o.value(QLatin1String("begin time")).toString(), format);
+            const QDateTime e = QDateTime::fromString(o.value(QLatin1String("end time")).toString(), format);
+            return b.isValid() && e.isValid() ? b.secsTo(e) : -1;
+        }
+        return o.value(QLatin1String("end time millisecond")).toVariant().toLongLong();
+    };
+    d.recordDownloaded = [](ydChannelData *c, const QString &path, const QDateTime &start, qint64 seconds, int kind) {
+        DeviceIteminfo *dev = device_of_channel(c);
+        if (YdLocalAlarmRecordFileInfoTable *t = Model_ServiceLocator::alarmRecordFileTable()) {
+            YdLocalRecordFileRecord r;
+            r.GroupDevId = dev ? qint64(dev->m_id) : c->deviceId();
+            r.ChannelId = qint64(c->id());
+            r.filePath = path;
+            r.StartTime = r.SaveStartTime = start;
+            r.EndTime = seconds >= 0 ? start.addSecs(seconds) : start;
+            r.Factory = dev ? dev->m_loginType : 0;
+            r.AlarmType = kind;
+            t->insertRecord(&r);
+        }
+        if (YdLocalAlarmTable *marks = Model_ServiceLocator::localAlarmTable()) {
+            marks->beginRecordMark(start.date(), qint64(c->id()), kind);
+            marks->endRecordMark(qint64(c->id()), 0);
+        }
+        c->row.HasRecord = true;
+    };
 }
 
 // The live alarm list's view of the device layer, the record index, the
@@ -224,7 +307,28 @@ void setupAlarmList(alarm_tablemodel *list)
             marks->endRecordMark(qint64(c->id()), 0);
         c->row.HasRecord = true;
     };
-    h.removePopupChannel = [](ydChannelData *) {};
+    // The pop-up window in its frame and the full-screen window, made once
+    // and kept for the program's life; a pop-up waits for the main window.
+    static AlarmPopupHost *popups = [] {
+        // Lives as long as the program: its windows must not be deleted while
+        // the application object is torn down.
+        auto *host = new AlarmPopupHost(AlarmPopupOptions());
+        host->mayPopup = [] { return Model_ServiceLocator::mainWindow() != nullptr; };
+        return host;
+    }();
+    popups->install(h);
+    // The device's own recording of an alarm period, for channels the device
+    // records (customer profiles that ask for it).
+    h.deviceRecordsChannel = [](ydChannelData *c) {
+        DeviceIteminfo *dev = device_of_channel(c);
+        return dev && dev->paramWrap() && dev->paramWrap()->channelStatus(c->channelIndex()) != 0;
+    };
+    if (alarmDownloadRec *rec = alarmDownloadRec::instance()) {
+        setupAlarmDownload(rec);
+        h.downloadPeriod = [rec](ydChannelData *c, const QDateTime &from, const QDateTime &to, alarm_modelitem *row) {
+            rec->addTask(c, from, to, row);
+        };
+    }
     h.makeSound = [](const QString &key) -> std::unique_ptr<AlarmSound> {
         QSettings *s = Model_Settings::qsettings();
         const QString fallback = QCoreApplication::applicationDirPath() + QStringLiteral("/Alarm.WAV");
@@ -263,10 +367,49 @@ void installAlarmRecordChannelCount()
     LocalRecordHooks::get().countAlarmRecordChannels = [] { return count.load(); };
 }
 
+// The alarm bar keeps its sound and pop-up choices in the user settings and
+// hands its switches to the distributor.
+void installAlarmBarHooks()
+{
+    StatusBarHooks &b = Widget_StatusBar::defaultHooks();
+    auto store = [](const SettingEntry Model_Settings::*entry, const QVariant &value) {
+        Model_Settings *s = Model_Settings::instance();
+        if (QSettings *q = Model_Settings::qsettings(); s && q)
+            q->setValue((s->*entry).key, value);
+    };
+    b.soundSetting = [] {
+        Model_Settings *s = Model_Settings::instance();
+        return s && readBoolSetting(s->customizeAlarmSound);
+    };
+    b.storeSound = [store](bool on) { store(&Model_Settings::customizeAlarmSound, on); };
+    b.popupModeSetting = [] {
+        Model_Settings *s = Model_Settings::instance();
+        return s ? settingIntValue(s->customizeAlarmPopupMode) : 0;
+    };
+    b.storePopupMode = [store](int mode) { store(&Model_Settings::customizeAlarmPopupMode, mode); };
+    b.storePopupOn = [store](bool on) { store(&Model_Settings::customizeAlarmPopup, on); };
+    b.deviceLoginMode = [] { return DeviceLoginMode != 0; };
+    b.toast = [](const QString &text) {
+        if (Model_MsgHelper *m = Model_MsgHelper::instance())
+            m->showMessage(text, false, 0, false, 3000);
+    };
+    b.runFullScreenSettings = [](QWidget *bar) {
+        auto *page = new YdFullScreenParamSetting(Model_Settings::qsettings(), QGuiApplication::screens().size(),
+                                                  qMax(0, QGuiApplication::screens().indexOf(bar->screen())));
+        Dialog_Base frame(page, languageText(629), bar);
+        frame.activateWindow();
+        frame.raise();
+        QObject::connect(page, &YdFullScreenParamSetting::finished, &frame, [&frame](int r) { frame.done(r); });
+        frame.exec();
+    };
+    b.distributor = [] { return Model_ServiceLocator::devMsgDistributor(); };
+}
+
 void installProgramAlarms()
 {
     static ProgramAlarmEnv env;
     AlarmEnv::install(&env);
+    installAlarmBarHooks();
     installAlarmHandling();
     installAlarmRecordChannelCount();
     // The local file page's busy indicator is the application's.
@@ -317,6 +460,8 @@ void setupDistributor(DevMsgDistributor *distributor)
     ydChannelData::setAlarmDestroyedHook([](ydChannelData *c) {
         if (alarm_tablemodel *list = alarm_tablemodel::existing())
             list->removeChannel(c);
+        if (alarmDownloadRec *rec = alarmDownloadRec::instance())
+            rec->removeChannel(c);
     });
     h.addAlarm = [](DeviceIteminfo *device, const AlarmCacheEntry &entry) {
         alarm_tablemodel *list = alarm_tablemodel::instance();
@@ -354,6 +499,11 @@ void forgetDeviceAlarmEntries(DeviceIteminfo *device)
 {
     if (DevMsgDistributor *d = Model_ServiceLocator::devMsgDistributor())
         d->removeDevice(device);
+    // The device's alarm-period downloads end with it.
+    if (alarmDownloadRec *rec = device ? alarmDownloadRec::instance() : nullptr) {
+        const qint64 id = qint64(device->m_id);
+        rec->removeDevice([id](ydChannelData *c) { return c->deviceId() == id; });
+    }
 }
 
 void addDefaultAlarmConfigs(ydDataBase *db, const QList<YdChannelRecord> &channels)

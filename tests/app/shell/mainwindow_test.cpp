@@ -9,6 +9,12 @@
 #include "shell_fixture.h"
 #include "titlebar.h"
 #include "widget_statusbar.h"
+#include "alarm_dock.h"
+#include "alarm_modelitem.h"
+#include "ydalarmeventmodel.h"
+#include "ydclientsvgpushbtn.h"
+#include <QTableView>
+#include <QToolButton>
 #include "dialog_alarm.h"
 #include "ydalarmeventdelegate.h"
 #include "widget_popup.h"
@@ -138,6 +144,89 @@ TEST_F(MainWindowTest, F6MaximisesTheAlarmListAndF11SwitchesTheAlarmSound)
     EXPECT_TRUE(bar.soundOn());
     QTest::keyClick(window.get(), Qt::Key_F11);
     EXPECT_FALSE(sound);
+}
+
+TEST_F(MainWindowTest, TheAlarmDockCollapsesExpandsAndMovesIntoATabWithF6)
+{
+    open();
+    window->resize(1280, 800);
+    QCoreApplication::processEvents();
+    AlarmDock *dock = window->alarmDock();
+    ASSERT_NE(dock, nullptr);
+    Widget_StatusBar *bar = dock->bar();
+    EXPECT_EQ(dock->objectName(), "alarm");
+    EXPECT_TRUE(bar->isListHidden());
+    const int w = window->width();
+    const int h = window->height();
+    // Collapsed: the 30-pixel bar one pixel above the bottom edge.
+    EXPECT_EQ(dock->geometry(), QRect(0, h - 31, w, 30));
+    EXPECT_FALSE(dock->list()->isVisible());
+
+    // The bar's hide button expands and collapses the dock.
+    QTest::mouseClick(bar->hideButton(), Qt::LeftButton);
+    EXPECT_EQ(dock->geometry(), QRect(0, h - 230, w, 230));
+    EXPECT_TRUE(dock->list()->isVisible());
+
+    // A resize keeps it on the bottom edge with its height.
+    window->resize(1200, 760);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dock->geometry(), QRect(0, window->height() - 231, window->width(), 230));
+    EXPECT_EQ(window->exceptionPopup()->x(), window->width() - window->exceptionPopup()->width() - 1);
+
+    // F6: the dock becomes a tab after the current one, the bar shows its
+    // restore button; restoring docks it again, expanded as it was.
+    const int tabs = window->titleBar()->count();
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    EXPECT_TRUE(dock->isInTab());
+    EXPECT_EQ(window->titleBar()->count(), tabs + 1);
+    EXPECT_EQ(window->pageStack()->currentWidget(), dock);
+    EXPECT_TRUE(bar->isMaximized());
+    EXPECT_FALSE(bar->maxButton()->isVisibleTo(bar));
+    EXPECT_TRUE(bar->restoreButton()->isVisibleTo(bar));
+    QTest::mouseClick(bar->restoreButton(), Qt::LeftButton);
+    EXPECT_FALSE(dock->isInTab());
+    EXPECT_EQ(window->titleBar()->count(), tabs);
+    EXPECT_EQ(dock->parentWidget(), window.get());
+    EXPECT_EQ(dock->height(), 230);
+    EXPECT_TRUE(dock->list()->isVisibleTo(dock));
+    EXPECT_TRUE(bar->maxButton()->isVisibleTo(bar));
+
+    // F11 switches the sound of this bar; the lock disables the dock.
+    const bool sound = bar->soundOn();
+    QTest::keyClick(window.get(), Qt::Key_F11);
+    EXPECT_NE(bar->soundOn(), sound);
+    window->LockResponse();
+    EXPECT_FALSE(dock->isEnabled());
+    window->UnlockResponse();
+    EXPECT_TRUE(dock->isEnabled());
+
+    const QString out = yd::test::binDir() + QStringLiteral("/../screenshots/alarm");
+    QDir().mkpath(out);
+    window->grab().save(out + QStringLiteral("/main_window_alarm_dock.png"));
+}
+
+TEST(AlarmDockList, ShowsTheLiveAlarmRowsNewestFirstThroughTheEventProxy)
+{
+    YdAlarmEventModel events;
+    AlarmDock dock(nullptr, &events, StatusBarHooks());
+    QList<std::shared_ptr<alarm_modelitem>> rows;
+    for (int i = 0; i < 2; ++i) {
+        AlarmCacheEntry e;
+        e.kind = 1;
+        e.state = 1;
+        e.time = QDateTime(QDate(2026, 2, 3), QTime(4, 5, i));
+        rows << std::make_shared<alarm_modelitem>(nullptr, e, nullptr);
+        rows.last()->channelName = QStringLiteral("gate %1").arg(i);
+        events.addItem(rows.last().get());
+    }
+    QAbstractItemModel *shown = dock.list()->model();
+    ASSERT_EQ(shown->rowCount(), 2);
+    // The rows the operator ticks are read in the view's order.
+    shown->setData(shown->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    const QList<alarm_modelitem *> ticked = events.checkedItems();
+    ASSERT_EQ(ticked.size(), 1);
+    EXPECT_EQ(ticked.first(), rows.last().get()) << "newest first";
+    events.clearItems();
 }
 
 TEST_F(MainWindowTest, ADeviceExceptionFlashesTheAlarmBarWhoseListMutesTheDevice)

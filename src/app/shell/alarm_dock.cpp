@@ -1,0 +1,146 @@
+#include "alarm_dock.h"
+
+#include "alarm_tablemodel.h"
+#include "ydalarmeventmodel.h"
+#include "devmsgdistributor.h"
+#include "language_text.h"
+#include "model_servicelocator.h"
+#include "skin_paths.h"
+#include "titlebar.h"
+#include "widget_statusbar.h"
+#include "ydclientsvgpushbtn.h"
+#include "ydproxies.h"
+#include "ydwindbase.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+AlarmDock::AlarmDock(YdWindBase *window, QAbstractItemModel *events, const StatusBarHooks &hooks)
+    : YdDockWidget(window)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("alarm"));
+    // Auto-hide off and the list collapsed at start.
+    m_bar = new Widget_StatusBar(false, true, nullptr, hooks);
+    m_list = new QTableView;
+    m_list->setObjectName(QStringLiteral("alarmList"));
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->verticalHeader()->hide();
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    m_proxy = new YdAlarmEventProxy(this);
+    m_list->setModel(m_proxy);
+    setEventModel(events);
+    setTopWidget(m_bar);
+    setBottomWidget(m_list);
+    m_list->hide();
+    if (window)
+        setGeometry(0, window->height() - kBarHeight - 1, window->width(), kBarHeight);
+
+    // The dock reports the mouse entering (false) and leaving (true); the bar
+    // acts on it only while its auto-hide is on.
+    connect(this, &YdDockWidget::hide, m_bar, &Widget_StatusBar::setAutoHide);
+    connect(m_bar, &Widget_StatusBar::HideClicked, this, &AlarmDock::btnHideClicked);
+    connect(m_bar, &Widget_StatusBar::MaxClicked, this, &AlarmDock::btnMaxClicked);
+    connect(m_bar, &Widget_StatusBar::RestoreClicked, this, &AlarmDock::btnRestoreClicked);
+    connect(m_bar, &Widget_StatusBar::ClearClicked, this, &AlarmDock::btnClearClicked);
+    connect(m_bar, &Widget_StatusBar::AlarmSoundClicked, this, &AlarmDock::btnAlarmSoundClicked);
+    connect(m_bar, &Widget_StatusBar::AlarmPopupClicked, this, &AlarmDock::btnAlarmPopupClicked);
+    if (window) {
+        connect(window, &YdWindBase::setAlarmEvent, this, &AlarmDock::setAlarmEventSlot);
+        connect(window, &YdWindBase::RestoreClickedAlarm, this, &AlarmDock::btnRestoreClicked);
+    }
+}
+
+AlarmDock::~AlarmDock() = default;
+
+void AlarmDock::setEventModel(QAbstractItemModel *events)
+{
+    m_proxy->setSourceModel(events);
+    // The event model reads its checked rows in the view's order.
+    if (auto *m = qobject_cast<YdAlarmEventModel *>(events))
+        m->setProxy(m_proxy);
+}
+
+void AlarmDock::placeAtBottom()
+{
+    if (!m_window || m_inTab)
+        return;
+    const int h = height();
+    setGeometry(0, m_window->height() - h - 1, m_window->width(), h);
+}
+
+void AlarmDock::btnHideClicked(bool status)
+{
+    if (!m_window)
+        return;
+    const int w = m_window->width();
+    const int h = m_window->height();
+    if (status) {
+        setGeometry(0, h - kBarHeight - 1, w, kBarHeight);
+        m_list->hide();
+    } else {
+        setGeometry(0, h - kExpandedHeight, w, kExpandedHeight);
+        m_list->show();
+    }
+    emit positionChanged();
+}
+
+void AlarmDock::btnMaxClicked()
+{
+    if (!m_window || m_inTab)
+        return;
+    m_bar->setMaxButtonsVisible(false);
+    m_bar->setMaximized(true);
+    m_list->show();
+    m_inTab = true;
+    const int at = m_window->titleBar() ? m_window->titleBar()->currentIndex() + 1 : 0;
+    if (!m_window->insertPage(at, this, imagePath(QStringLiteral("home/Header/AlarmTab")),
+                              imagePath(QStringLiteral("home/Header/AlarmTab_on")), languageText(4), true)) {
+        // Refused (live-view limit): the dock stays where it was.
+        m_inTab = false;
+        dockedAsAlarmBar(!m_bar->isListHidden());
+        return;
+    }
+    emit positionChanged();
+}
+
+void AlarmDock::btnRestoreClicked()
+{
+    if (!m_window || !m_inTab)
+        return;
+    // Closing the alarm tab docks the page again (the window calls
+    // dockedAsAlarmBar).
+    if (TitleBar *t = m_window->titleBar())
+        t->RestoreAlarm();
+}
+
+bool AlarmDock::alarmBarHidden() const { return m_bar->isListHidden(); }
+
+void AlarmDock::dockedAsAlarmBar(bool listShown)
+{
+    m_inTab = false;
+    m_bar->setMaxButtonsVisible(true);
+    m_bar->setMaximized(false);
+    m_list->setVisible(listShown);
+    raise();
+}
+
+void AlarmDock::btnClearClicked()
+{
+    if (alarm_tablemodel *list = alarm_tablemodel::existing())
+        list->clearAll();
+}
+
+void AlarmDock::btnAlarmSoundClicked(bool bopen)
+{
+    if (DevMsgDistributor *d = Model_ServiceLocator::devMsgDistributor())
+        d->setSoundEnabled(bopen);
+}
+
+void AlarmDock::btnAlarmPopupClicked(bool bopen)
+{
+    if (DevMsgDistributor *d = Model_ServiceLocator::devMsgDistributor())
+        d->setPopupEnabled(bopen);
+}
+
+void AlarmDock::setAlarmEventSlot(bool b) { m_bar->restoreButton()->setVisible(!b); }
