@@ -253,6 +253,7 @@ void widget_basic_playback::buildForm()
     m_btnSearchConfig->setMinimumHeight(35);
     m_btnSearchConfig->setIconSize(QSize(20, 20));
     m_btnSearchConfig->setIcon(QIcon(imagePath(QStringLiteral("playback/FilterBtn"))));
+    m_btnSearchConfig->setToolTip(languageText(kTabTextSearchOptions));
     configRow->addWidget(m_searchConfigLabel);
     configRow->addWidget(m_btnSearchConfig);
     frameLayout->addLayout(configRow);
@@ -342,8 +343,7 @@ void widget_basic_playback::buildControlBar()
         btn->setFixedSize(48, 48);
         btn->setIconSize(b.id < Fisheye ? QSize(30, 30) : QSize(32, 32));
         setIcon(btn, QLatin1String(b.icon));
-        if (b.id != ClipVideo)
-            btn->setToolTip(languageText(b.tip));
+        btn->setToolTip(languageText(b.tip));
         m_buttons[b.id] = btn;
         if (b.id == Fisheye)
             row->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));

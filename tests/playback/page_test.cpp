@@ -401,6 +401,37 @@ TEST_F(PlaybackPageSim, CheckedChannelsAreSearchedPlayedAndStoppedOnThePage)
     EXPECT_TRUE(basic->chosenChannels().isEmpty());
 }
 
+TEST_F(PlaybackPageSim, SixteenCheckedChannelsPlayInSixteenWindows)
+{
+    QJsonArray more;
+    for (int ch = 1; ch < 16; ++ch)
+        more.append(rec(ch));
+    ASSERT_TRUE(startRecorder(16, more));
+    buildTree();
+    rig = std::make_unique<PageRig>(tree.get());
+    page = std::make_unique<Widget_Playback>();
+    page->resize(1600, 1000);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    basic = page->basicTab();
+    basic->calendar()->setSelectedDate(QDate(2026, 12, 1));
+    basic->layoutMenuResponse(10);
+    searchDay({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    QList<Widget_Playback_Video *> ws = basic->windows();
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_EQ(basic->timeLine()->recordCount(i), 1) << "row " << i;
+        EXPECT_EQ(ws[i]->getChannel(), channel(i));
+    }
+    QTest::mouseClick(basic->button(widget_basic_playback::Play), Qt::LeftButton);
+    for (Widget_Playback_Video *w : ws)
+        ASSERT_TRUE(w->m_open) << "window " << w->windowIndex();
+    ASSERT_TRUE(waitPictures(ws));
+    page->grab().save(screenshotDir() + "/playback_page_16.png");
+    QTest::mouseClick(basic->button(widget_basic_playback::Stop), Qt::LeftButton);
+    for (Widget_Playback_Video *w : ws)
+        EXPECT_FALSE(w->m_open) << "window " << w->windowIndex();
+}
+
 TEST_F(PlaybackPageSim, AChannelTheUserMayNotPlayBackIsNotSearched)
 {
     startPage();
