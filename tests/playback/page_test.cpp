@@ -426,6 +426,13 @@ TEST_F(PlaybackPageSim, SixteenCheckedChannelsPlayInSixteenWindows)
     for (Widget_Playback_Video *w : ws)
         ASSERT_TRUE(w->m_open) << "window " << w->windowIndex();
     ASSERT_TRUE(waitPictures(ws));
+    // Each window follows the played time of its recording.
+    EXPECT_TRUE(waitUntil([&] {
+        for (Widget_Playback_Video *w : ws)
+            if (!w->timeLabel()->text().startsWith("2026-12-01 10:0"))
+                return false;
+        return true;
+    }, 15000));
     page->grab().save(screenshotDir() + "/playback_page_16.png");
     QTest::mouseClick(basic->button(widget_basic_playback::Stop), Qt::LeftButton);
     for (Widget_Playback_Video *w : ws)
