@@ -38,6 +38,7 @@ public:
     void leaveTab(bool stop);
 
     void *syncSession() const { return m_syncSession; }
+    ydDev *syncDevice() const { return m_syncDevice; }
     bool pollActive() const { return m_poll.isActive(); }
     int fastStep() const { return m_fast; }
     int slowStep() const { return m_slow; }

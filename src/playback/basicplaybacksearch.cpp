@@ -25,6 +25,7 @@ constexpr int kToastBadRange = 473;
 constexpr int kToastMonthRefused = 180;
 constexpr int kToastNothingFound = 152;
 constexpr int kToastSomeFound = 153;
+constexpr int kToastNoPlaybackRight = 252;
 
 // Requests travel to the device layer and back as numbers, never as
 // addresses: an answer of a cleared search cannot meet a new request that
@@ -201,6 +202,11 @@ bool BasicPlaybackSearch::searchRecFilesByDay()
 bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex, const QString &)
 {
     YdPlaybackEnv *env = YdPlaybackEnv::instance();
+    // Rights first: a channel the user may not play back is not searched.
+    if (!env->may(PlaybackRight::Playback, channel)) {
+        toast(kToastNoPlaybackRight);
+        return false;
+    }
     DeviceIteminfo *device = env->deviceOfChannel(channel);
     if (!device || !device->connection())
         return false;
@@ -312,8 +318,10 @@ void BasicPlaybackSearch::dayResult(Request *request, bool hasPayload, const QBy
     PlaybackRecordSegment s;
     if (!playbackrecords::takeRecord(r, request->record, o, s))
         return;
-    if (m_rows && request->record.windowIndex < m_windows.size())
+    if (m_rows && request->record.windowIndex < m_windows.size()) {
+        m_rows->setRowSession(request->record.windowIndex, quint64(quintptr(request->handle)));
         m_rows->setRecordInfo(request->record.windowIndex, s);
+    }
 }
 
 void BasicPlaybackSearch::monthResult(Request *request, bool hasPayload, const QByteArray &payload)

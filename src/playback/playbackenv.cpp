@@ -41,6 +41,7 @@ bool YdPlaybackEnv::may(PlaybackRight right, const ydChannelData *channel)
     case PlaybackRight::LocalPlayback: return r->canLocalPlayback(&item);
     case PlaybackRight::Capture: return r->canCapture(&item);
     case PlaybackRight::Record: return r->canRecord(&item);
+    case PlaybackRight::Download: return r->canDownloadRecord(&item);
     }
     return false;
 }

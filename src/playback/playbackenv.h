@@ -14,7 +14,7 @@ class QJsonObject;
 class DeviceIteminfo;
 class ydChannelData;
 
-enum class PlaybackRight { Playback, LocalPlayback, Capture, Record };
+enum class PlaybackRight { Playback, LocalPlayback, Capture, Record, Download };
 
 enum class PlaybackBuildOption {
     AltDeviceProfile,   // other segment colours and the red of alarm inputs

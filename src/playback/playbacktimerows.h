@@ -21,6 +21,10 @@ public:
     virtual QList<PlaybackRecordSegment> recordList(int row) const { return m_rows.value(row).segments; }
     virtual void setRecordInfo(int row, const PlaybackRecordSegment &segment) { m_rows[row].segments << segment; }
     virtual void clearRecords(int row) { m_rows[row].segments.clear(); }
+    // The day search that filled the row (its device session handle), kept
+    // for the downloads of the row's recordings; 0 when none.
+    virtual void setRowSession(int row, quint64 session) { m_rows[row].session = session; }
+    virtual quint64 rowSession(int row) const { return m_rows.value(row).session; }
     virtual void setPlayState(int row, bool playing, bool sync) { m_rows[row].playing = playing; }
     virtual bool playState(int row) const { return m_rows.value(row).playing; }
     virtual QTime curTime(int row) const { return m_rows.value(row).current; }
@@ -61,6 +65,7 @@ private:
         QList<PlaybackRecordSegment> segments;
         bool playing = false;
         QTime current{0, 0, 0};
+        quint64 session = 0;
     };
     QMap<int, Row> m_rows;
     bool m_single = false;

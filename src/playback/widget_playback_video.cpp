@@ -158,6 +158,7 @@ Widget_Playback_Video::Widget_Playback_Video(QWidget *parent, Widget_Playback_Vi
     m_speed = new QLabel(m_titleBar);
     m_speed->setObjectName(QStringLiteral("speed"));
     inner->addWidget(m_speed);
+    m_speed->hide();
     bar->addLayout(inner);
     vertical->addWidget(m_titleBar);
     m_video = new Widget_Video(this);
@@ -204,6 +205,12 @@ Widget_Playback_Video::~Widget_Playback_Video()
 }
 
 // ---- configuration -------------------------------------------------------------
+
+void Widget_Playback_Video::setSpeedText(const QString &text)
+{
+    m_speed->setText(text);
+    m_speed->setVisible(!text.isEmpty());
+}
 
 void Widget_Playback_Video::setWindowIndex(int index)
 {
@@ -465,7 +472,7 @@ void Widget_Playback_Video::stop()
     m_timer.stop();
     m_video->setPlaying(false);
     m_session = nullptr;
-    m_speed->clear();
+    setSpeedText(QString());
     m_datetime->setText(QLatin1String(kIdleTime));
     if (m_timeCtrl) {
         m_timeCtrl->setPlayState(m_index, false, m_sync);
@@ -897,7 +904,7 @@ void Widget_Playback_Video::SwitchPainter(bool PaintLoading) { m_video->setPlayi
 void Widget_Playback_Video::setSyncPlaySpeed(const QString &text)
 {
     if (m_open)
-        m_speed->setText(text);
+        setSpeedText(text);
 }
 
 void Widget_Playback_Video::publishDrawState()

@@ -208,6 +208,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // The speed shows only while there is one: an empty label says nothing.
+    void setSpeedText(const QString &text);
     void handleStatus(int kind, const QByteArray &payload);
     void errorToast(int textId);
     void tellSpeed(uint step);

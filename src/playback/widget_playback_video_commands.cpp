@@ -115,7 +115,7 @@ int Widget_Playback_Video::resumeNormal()
     if (r == 0) {
         m_paused = false;
         m_playState = 2;
-        m_speed->clear();
+        setSpeedText(QString());
     }
     return r;
 }
@@ -146,7 +146,7 @@ int Widget_Playback_Video::applySpeed()
     const int r = sendPlayMode(playMode(op));
     if (r >= 0) {
         m_paused = false;
-        m_speed->setText(label);
+        setSpeedText(label);
         if (m_speedStep != 5)
             m_playState = 1;
         tellSpeed(uint(m_speedStep));
@@ -169,7 +169,7 @@ int Widget_Playback_Video::applyStep(bool faster)
     }
     const int r = sendPlayMode(playMode(op));
     if (r == 0) {
-        m_speed->setText(label);
+        setSpeedText(label);
         m_playState = 1;
         m_paused = false;
     }
@@ -254,7 +254,7 @@ int Widget_Playback_Video::stepReverse()
         m_reverseStep = saved;
         return r;
     }
-    m_speed->setText(QLatin1String(kReverseLabels[m_reverseStep - 1]));
+    setSpeedText(QLatin1String(kReverseLabels[m_reverseStep - 1]));
     m_playState = 1;
     m_paused = false;
     return r;
@@ -267,7 +267,7 @@ int Widget_Playback_Video::singleFrame()
     const int r = sendPlayMode(playMode(QStringLiteral("single frame")));
     if (r != 0)
         return r;
-    m_speed->setText(YdPlaybackEnv::instance()->buildOption(PlaybackBuildOption::CustomerProfileA)
+    setSpeedText(YdPlaybackEnv::instance()->buildOption(PlaybackBuildOption::CustomerProfileA)
                          ? languageText(kTextSingleFrame)
                          : QStringLiteral(">>>"));
     m_playState = 1;

@@ -61,6 +61,9 @@ void YdBaseCalendar::build(const QDate &date)
     m_monthBtn = makeTitleButton("m_pMonthButton");
     m_yearBtn = makeTitleButton("m_pYearButton");
     m_next = makeTitleButton("m_pMonNextBtn");
+    // The arrows show no text: their tool tips say what they do.
+    m_prev->setToolTip(wText(3457));
+    m_next->setToolTip(wText(3458));
     for (QToolButton *arrow : {m_prev, m_next}) {
         QFont af = arrow->font();
         af.setPointSize(8);

@@ -159,7 +159,10 @@ ydRecordTYpeWidget::ydRecordTYpeWidget(QWidget *parent)
     auto makeGroup = [&](const char *name) {
         auto *g = new QGroupBox(this);
         g->setObjectName(QLatin1String(name));
+        // Untitled: the head check box above it names the group; flat, so
+        // the box only groups (its border comes from the style sheet).
         g->setTitle(QString());
+        g->setFlat(true);
         g->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         g->setMinimumSize(0, 0);
         g->setStyleSheet(QStringLiteral("QGroupBox {border: 1px solid #9EB2C0;}"));

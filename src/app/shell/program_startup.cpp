@@ -62,6 +62,7 @@
 #include "ydpreviewpage.h"
 #include "ydpreviewviews.h"
 #include "cruisesetting.h"
+#include "widget_playback.h"
 #include "deviceupgradejobs.h"
 #include "program_titlebar_device.h"
 #include "ydpreviewdevctl.h"
@@ -314,6 +315,7 @@ void installProgramServices()
     // Title bars of device-login mode offer the device's firmware.
     installTitleBarDevice();
     yd::shell::registerPageMaker(8, [](QWidget *parent) { return new CruiseSetting(parent); });
+    installProgramPlayback();
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {
@@ -590,6 +592,23 @@ int runProgram(int argc, char **argv)
     const int result = QApplication::exec();
     ydDoublecheckPross::instance()->ExitCurP2pPross();
     return result;
+}
+
+void installProgramPlayback()
+{
+    // "Remote_PlayBack": the remote playback page with the program's tree,
+    // busy indicator and accounts.
+    Widget_Playback::hooks().tree = [] { return Model_ServiceLocator::treeModel(); };
+    Widget_Playback::hooks().showBusyAt = [](QPoint centre, int seconds) {
+        if (ydWaitingDialog *w = Model_ServiceLocator::waitingDialog())
+            w->showAtPoint(centre, seconds);
+    };
+    Widget_Playback::hooks().hideBusy = [] {
+        if (ydWaitingDialog *w = Model_ServiceLocator::waitingDialog())
+            w->hideWaiting();
+    };
+    Widget_Playback::hooks().accounts = []() -> QObject * { return Model_ServiceLocator::accountModel(); };
+    registerPageMaker(1, [](QWidget *parent) { return new Widget_Playback(parent); });
 }
 
 } // namespace yd::shell

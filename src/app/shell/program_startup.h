@@ -35,4 +35,8 @@ void logoutAfterUnfinishedLoad();
 // program (toasts, the password of the device-login record).
 void installLoginHooks();
 
+// Makes the remote playback page the page of "Remote_PlayBack" (F4, the
+// home page's entry), with the program's tree, busy indicator and accounts.
+void installProgramPlayback();
+
 } // namespace yd::shell

@@ -1,9 +1,14 @@
 // The page table: who may open which page, and what opening a page makes.
 
+#include "language_text.h"
 #include "logincontext.h"
 #include "page_table.h"
+#include "program_startup.h"
+#include "widget_playback.h"
 #include "shell_fixture.h"
 #include "ydusertable.h"
+
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +85,23 @@ TEST(PageTable, UnbuiltPagesSayTheyAreNotInThisBuild)
     EXPECT_TRUE(pageIsBuilt(17));
     EXPECT_EQ(makePage(17, &parent), made);
     EXPECT_EQ(made->objectName(), "Repeat_Visitors");
+}
+
+TEST(PageTable, RemotePlaybackOpensThePlaybackPage)
+{
+    useProgramTexts();
+    installProgramPlayback();
+    ASSERT_TRUE(pageIsBuilt(1));
+    QWidget parent;
+    QWidget *page = makePage(1, &parent);
+    auto *playback = qobject_cast<Widget_Playback *>(page);
+    ASSERT_NE(playback, nullptr) << "not the plain page of an unbuilt subsystem";
+    EXPECT_EQ(page->objectName(), "Remote_PlayBack");
+    EXPECT_EQ(playback->tabWidget()->tabText(0), languageText(2361));
+    // The window's page hooks reach it.
+    YdWindowPage *hooks = dynamic_cast<YdWindowPage *>(page);
+    ASSERT_NE(hooks, nullptr);
+    EXPECT_FALSE(hooks->smartPlaybackCurrent());
 }
 
 } // namespace

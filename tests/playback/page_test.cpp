@@ -1,0 +1,639 @@
+// The remote playback page and its Basic tab: tabs told apart by their text
+// in both login modes, the one busy indicator with the time-out of its first
+// start, tab switches that stop the other tabs, the drawn time line joined
+// to the windows' rows, and against the simulated recorder: checked channels
+// marking the month, a search landing on the drawn rows, windows playing and
+// stopping, clips handed to the backup list as copies, and the synchronous
+// session's speed steps.
+
+#include "playback_fixture.h"
+
+#include "app_utils.h"
+#include "basicplaybackplay.h"
+#include "basicplaybacksearch.h"
+#include "language_text.h"
+#include "playbacktimelinerows.h"
+#include "widget_basic_playback.h"
+#include "widget_playback.h"
+#include "widget_playback_timectrl.h"
+#include "ydchanneldata.h"
+#include "ydclientsvgpushbtn.h"
+#include "yddatetimeedit.h"
+#include "yditemdata.h"
+#include "ydtreemodel.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace playbacktest;
+using yd::test::waitUntil;
+
+namespace {
+
+// A tab that records what the page asks of it.
+class RecordingTab : public QWidget, public PlaybackPageTab {
+public:
+    QStringList calls;
+    void stopTabPlayback() override { calls << "stop"; }
+    void tabSearchTimeOut() override { calls << "timeout"; }
+    void refreshTab() override { calls << "refresh"; }
+};
+
+// The backup list: what it was handed.
+class RecordingBackup : public QWidget, public PlaybackBackupList {
+public:
+    QList<ClipMap> clips;
+    QList<bool> clipEncrypt;
+    int timeouts = 0;
+    void addClips(const ClipMap &c, bool encrypt) override
+    {
+        clips << c;
+        clipEncrypt << encrypt;
+    }
+    void addLocalFiles(ydChannelData *, const LocalFileMap &) override {}
+    void addRecordFiles(ydChannelData *, const RecordFileMap &, session_id, bool) override {}
+    void searchTimeOut() override { ++timeouts; }
+};
+
+// Registers recording tabs for every text but Basic and the page hooks; undone at the end.
+struct PageRig {
+    QMap<int, RecordingTab *> tabs;
+    RecordingBackup *backup = nullptr;
+    QStringList busy;
+    explicit PageRig(ydTreeModel *tree = nullptr)
+    {
+        for (int text : {Widget_Playback::kTextSmart, Widget_Playback::kTextImage, Widget_Playback::kTextTag,
+                         Widget_Playback::kTextEvent})
+            Widget_Playback::setTabMaker(text, [this, text](QWidget *) {
+                auto *t = new RecordingTab;
+                tabs[text] = t;
+                return t;
+            });
+        Widget_Playback::setTabMaker(Widget_Playback::kTextBackup, [this](QWidget *) {
+            backup = new RecordingBackup;
+            return backup;
+        });
+        PlaybackPageHooks &h = Widget_Playback::hooks();
+        h.tree = [tree] { return tree; };
+        h.showBusyAt = [this](QPoint, int seconds) { busy << QStringLiteral("show %1").arg(seconds); };
+        h.hideBusy = [this] { busy << "hide"; };
+    }
+    ~PageRig()
+    {
+        for (int text : {Widget_Playback::kTextSmart, Widget_Playback::kTextImage, Widget_Playback::kTextTag,
+                         Widget_Playback::kTextEvent, Widget_Playback::kTextBackup})
+            Widget_Playback::setTabMaker(text, nullptr);
+        Widget_Playback::hooks() = PlaybackPageHooks();
+    }
+};
+
+class LoginModeEnv : public TestPlaybackEnv {
+public:
+    bool login = false;
+    bool deviceLoginMode() override { return login; }
+};
+
+QStringList tabTexts(Widget_Playback &page)
+{
+    QStringList t;
+    for (int i = 0; i < page.tabWidget()->count(); ++i)
+        t << page.tabWidget()->tabText(i);
+    return t;
+}
+
+int indexOfText(Widget_Playback &page, int textId)
+{
+    return tabTexts(page).indexOf(languageText(textId));
+}
+
+QStringList texts(std::initializer_list<int> ids)
+{
+    QStringList t;
+    for (int id : ids)
+        t << languageText(id);
+    return t;
+}
+
+class PlaybackPage : public ::testing::Test {
+protected:
+    // Tabs are told apart by their texts: the program's texts are loaded.
+    static void SetUpTestSuite()
+    {
+        if (!languageTextTable() || languageTextTable()->count == 0)
+            loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    }
+    LoginModeEnv env;
+};
+
+TEST_F(PlaybackPage, TabsAreToldApartByTheirTextInBothLoginModes)
+{
+    struct Case {
+        bool login;
+        QStringList tabs;
+    };
+    const Case cases[] = {
+        {false, texts({2361, 2362, 2363, 2364, 79, 757})},
+        {true, texts({2361, 2362, 757})},
+    };
+    for (const Case &c : cases) {
+        env.login = c.login;
+        PageRig rig;
+        Widget_Playback page;
+        EXPECT_EQ(tabTexts(page), c.tabs) << "login " << c.login;
+        EXPECT_EQ(page.tabWidget()->currentIndex(), 0);
+        EXPECT_FALSE(page.isSmartTabCurrent());
+        page.tabWidget()->setCurrentIndex(indexOfText(page, 2362));
+        EXPECT_TRUE(page.isSmartTabCurrent()) << "login " << c.login;
+        EXPECT_TRUE(page.smartPlaybackCurrent());
+        // The time-out with the Backup tab current ends the backup list's search,
+        // wherever that tab stands.
+        page.tabWidget()->setCurrentIndex(indexOfText(page, 757));
+        EXPECT_FALSE(page.isSmartTabCurrent());
+        page.searchTimeOut();
+        ASSERT_NE(rig.backup, nullptr);
+        EXPECT_EQ(rig.backup->timeouts, 1) << "login " << c.login;
+    }
+}
+
+TEST_F(PlaybackPage, TheTimeOutOfTheFirstStartEndsTheCurrentTabsSearch)
+{
+    // Which tab's time-out runs for the current tab.
+    struct Case {
+        int current;
+        int tabWithTimeout; // 0: none of the recording tabs
+        bool backup;
+    };
+    const Case cases[] = {
+        {2362, 2362, false}, {79, 79, false}, {757, 0, true}, {2363, 0, false}, {2364, 0, false}, {2361, 0, false},
+    };
+    for (const Case &c : cases) {
+        PageRig rig;
+        Widget_Playback page;
+        page.tabWidget()->setCurrentIndex(indexOfText(page, c.current));
+        page.searchTimer()->setInterval(300);
+        page.StartWaitForDialg();
+        QTest::qWait(150);
+        // A second start (another tab's search) keeps the first time-out.
+        page.StartWaitForDialg();
+        EXPECT_LT(page.searchTimer()->remainingTime(), 200) << c.current;
+        EXPECT_EQ(rig.busy, (QStringList{"show 30", "show 30"}));
+        ASSERT_TRUE(waitUntil([&] { return !page.searchTimer()->isActive(); }, 5000));
+        EXPECT_EQ(rig.busy.last(), "hide");
+        for (auto it = rig.tabs.begin(); it != rig.tabs.end(); ++it)
+            EXPECT_EQ(it.value()->calls.contains("timeout"), it.key() == c.tabWithTimeout)
+                << "current " << c.current << " tab " << it.key();
+        EXPECT_EQ(rig.backup->timeouts, c.backup ? 1 : 0) << c.current;
+    }
+    // A stop before the time-out ends nothing.
+    PageRig rig;
+    Widget_Playback page;
+    page.tabWidget()->setCurrentIndex(indexOfText(page, 2362));
+    page.searchTimer()->setInterval(100);
+    page.StartWaitForDialg();
+    page.StopWaitForDialg();
+    QTest::qWait(250);
+    EXPECT_FALSE(rig.tabs[2362]->calls.contains("timeout"));
+}
+
+TEST_F(PlaybackPage, LeavingTheSmartTabOrThePageStopsTheSmartPlayback)
+{
+    struct Case {
+        int from, to;
+        bool smartStops;
+    };
+    const Case cases[] = {
+        {2361, 2362, false}, {2362, 2361, true}, {2361, 2364, true}, {2362, 757, true},
+    };
+    for (const Case &c : cases) {
+        PageRig rig;
+        Widget_Playback page;
+        page.tabWidget()->setCurrentIndex(indexOfText(page, c.from));
+        rig.tabs[2362]->calls.clear();
+        page.tabWidget()->setCurrentIndex(indexOfText(page, c.to));
+        EXPECT_EQ(rig.tabs[2362]->calls.contains("stop"), c.smartStops) << c.from << " -> " << c.to;
+    }
+    PageRig rig;
+    Widget_Playback page;
+    page.setPageLeaving(true);
+    EXPECT_TRUE(rig.tabs[2362]->calls.contains("stop"));
+    // Shown again: the current tab is refreshed (the image tab searches its marks).
+    page.tabWidget()->setCurrentIndex(indexOfText(page, 2363));
+    rig.tabs[2363]->calls.clear();
+    page.setPageLeaving(false);
+    EXPECT_TRUE(rig.tabs[2363]->calls.contains("refresh"));
+}
+
+TEST_F(PlaybackPage, TheDrawnTimeLineFollowsTheWindowsRows)
+{
+    Widget_Playback_TimeCtrl line;
+    PlaybackTimeLineRows rows(&line);
+    line.resize(1000, 150);
+    line.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&line));
+    PlaybackRecordSegment s = segment("2026-12-01 10:00:00", "2026-12-01 10:10:00");
+    s.colour = QColor(255, 255, 0);
+    s.rsp.type = 4;
+    rows.setRowSession(2, 77);
+    rows.setRecordInfo(2, s);
+    ASSERT_EQ(line.recordCount(2), 1);
+    const TimelineSegment &drawn = line.recordList(2)->first();
+    int b = 0, e = 0;
+    ASSERT_TRUE(segmentDaySeconds(drawn, &b, &e));
+    EXPECT_EQ(b, 10 * 3600);
+    EXPECT_EQ(e, 10 * 3600 + 600);
+    EXPECT_EQ(drawn.colour, QColor(255, 255, 0));
+    EXPECT_EQ(drawn.recordType, 4);
+    EXPECT_EQ(*line.rowSession(2), 77u);
+    EXPECT_EQ(rows.recordList(2).first().begin, s.begin) << "the whole recording stays with the rows";
+    // The shared cursor of a synchronous playback moves every row.
+    rows.setPlayState(0, true, true);
+    rows.setAllCurTimes(QTime(10, 5, 0));
+    EXPECT_EQ(line.commonTime(), QTime(10, 5, 0));
+    EXPECT_EQ(rows.curTime(5), QTime(10, 5, 0));
+    rows.setPlayState(0, false, true);
+    rows.setCurTime(2, 10, 7, 0, false);
+    EXPECT_EQ(rows.curTime(2), QTime(10, 7, 0));
+    // One window in the grid: the time line shows its row only.
+    rows.setSingleRow(true, 2);
+    EXPECT_TRUE(line.isCompact());
+    EXPECT_EQ(line.currentRow(), 2);
+    rows.setSingleRow(false, 2);
+    EXPECT_FALSE(line.isCompact());
+    // A click on a drawn row picks a time for that row's window.
+    QSignalSpy picked(&rows, &PlaybackTimeRows::SendChangePos);
+    ydTimeControlItem *row = line.row(2);
+    const int x = line.head()->timeToPos(10, 5, 0) + ydTimeHeadWidge::kScaleLeft;
+    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(x, 10));
+    ASSERT_TRUE(waitUntil([&] { return picked.count() > 0; }, 2000));
+    EXPECT_EQ(picked.last().at(1).toInt(), 2);
+    EXPECT_LE(qAbs(picked.last().at(0).toTime().secsTo(QTime(10, 5, 0))), 300) << "the time under the click";
+    rows.clearRecords(2);
+    EXPECT_EQ(line.recordCount(2), 0);
+    EXPECT_EQ(rows.recordCount(2), 0);
+}
+
+// ---- against the simulated recorder ------------------------------------------------------
+
+class TestDownloadDialogs : public PlaybackDownloadDialogs {
+public:
+    TestDownloadDialogs() { install(this); }
+    ~TestDownloadDialogs() override { install(nullptr); }
+    QList<YdDownload_Cut> offered;
+    int result = 1;
+    qint64 clipSizeMiB(QList<YdDownload_Cut> &clips) override
+    {
+        offered = clips;
+        return clips.isEmpty() ? 0 : 1;
+    }
+    int confirmClips(QWidget *, const QList<YdDownload_Cut> &clips, ClipMap &chosen, bool &privateType) override
+    {
+        for (const YdDownload_Cut &c : clips)
+            chosen.insert(QStringLiteral("clip%1").arg(c.window), c);
+        privateType = true;
+        return result;
+    }
+};
+
+class PlaybackPageSim : public PlaybackSim {
+protected:
+    // Four channels of which 0, 1 and 2 recorded on 2026-12-01.
+    void startPage()
+    {
+        ASSERT_TRUE(startRecorder(4, QJsonArray{rec(1), rec(2)}));
+        buildTree();
+        rig = std::make_unique<PageRig>(tree.get());
+        page = std::make_unique<Widget_Playback>();
+        page->resize(1273, 832);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        basic = page->basicTab();
+        basic->calendar()->setSelectedDate(QDate(2026, 12, 1));
+    }
+    static QJsonObject rec(int channel)
+    {
+        return QJsonObject{{"channel", channel}, {"begin", "2026-12-01 10:00:00"}, {"end", "2026-12-01 10:10:00"},
+                           {"type", 1}};
+    }
+    void check(int n)
+    {
+        tree->setData(tree->indexOfItem(channel(n)), 2, YdCheckRole::Playback);
+    }
+    // Checks the channels, waits for the month marks, searches the day.
+    void searchDay(std::initializer_list<int> chans)
+    {
+        for (int n : chans)
+            check(n);
+        ASSERT_TRUE(waitUntil([&] { return basic->calendar()->isSelectedDayMarked(); }, 20000))
+            << "the month search marks the recorded day";
+        QSignalSpy stops(basic, &widget_basic_playback::basicStopDialog);
+        QTest::mouseClick(basic->searchButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    }
+    bool waitPictures(const QList<Widget_Playback_Video *> &windows)
+    {
+        for (Widget_Playback_Video *w : windows)
+            if (!waitUntil([&] { return w->videoSurface()->isPlaying() && distinctColours(grabSurface(w)) > 8; },
+                           30000))
+                return false;
+        return true;
+    }
+    std::unique_ptr<PageRig> rig;
+    std::unique_ptr<Widget_Playback> page;
+    widget_basic_playback *basic = nullptr;
+};
+
+TEST_F(PlaybackPageSim, CheckedChannelsAreSearchedPlayedAndStoppedOnThePage)
+{
+    startPage();
+    QSignalSpy busy(basic, &widget_basic_playback::basicStartDialog);
+    searchDay({0, 2});
+    EXPECT_GE(busy.count(), 1);
+    EXPECT_FALSE(page->searchTimer()->isActive()) << "the search's end stops the page's time-out";
+    Widget_Playback_TimeCtrl *line = basic->timeLine();
+    ASSERT_EQ(line->recordCount(0), 1);
+    ASSERT_EQ(line->recordCount(1), 1) << "the second chosen channel goes to the second window";
+    EXPECT_EQ(line->recordCount(2), 0);
+    int b = 0, e = 0;
+    ASSERT_TRUE(segmentDaySeconds(line->recordList(1)->first(), &b, &e));
+    EXPECT_EQ(b, 10 * 3600);
+    EXPECT_EQ(e, 10 * 3600 + 600);
+    EXPECT_NE(*line->rowSession(0), 0u) << "the row keeps the search session for downloads";
+    QList<Widget_Playback_Video *> ws = basic->windows();
+    EXPECT_EQ(ws[1]->getChannel(), channel(2));
+    EXPECT_TRUE(basic->button(widget_basic_playback::Play)->isEnabled());
+    EXPECT_TRUE(basic->button(widget_basic_playback::Stop)->isEnabled());
+    EXPECT_TRUE(basic->searchButton()->isEnabled());
+
+    QTest::mouseClick(basic->button(widget_basic_playback::Play), Qt::LeftButton);
+    ASSERT_TRUE(ws[0]->m_open);
+    ASSERT_TRUE(ws[1]->m_open);
+    EXPECT_FALSE(ws[2]->m_open) << "a window without records does not play";
+    EXPECT_EQ(basic->playButtonState(), 2);
+    EXPECT_EQ(basic->playIconShown(), "playback/Pause");
+    EXPECT_FALSE(basic->calendar()->isEnabled()) << "the day cannot change while playing";
+    ASSERT_TRUE(waitPictures({ws[0], ws[1]}));
+    page->grab().save(screenshotDir() + "/playback_page_4.png");
+    // Pause and back to normal through the play button.
+    QTest::mouseClick(basic->button(widget_basic_playback::Play), Qt::LeftButton);
+    EXPECT_EQ(basic->playButtonState(), 1);
+    EXPECT_TRUE(ws[0]->m_paused);
+    QTest::mouseClick(basic->button(widget_basic_playback::Play), Qt::LeftButton);
+    EXPECT_EQ(basic->playButtonState(), 2);
+    EXPECT_FALSE(ws[0]->m_paused);
+
+    // Leaving the tab stops its windows.
+    page->tabWidget()->setCurrentIndex(indexOfText(*page, 2362));
+    EXPECT_FALSE(ws[0]->m_open);
+    EXPECT_FALSE(ws[1]->m_open);
+    EXPECT_EQ(basic->playButtonState(), 0);
+    EXPECT_TRUE(basic->calendar()->isEnabled());
+    // Back on the tab the rows are still there and play again; Stop ends them.
+    page->tabWidget()->setCurrentIndex(0);
+    ASSERT_TRUE(basic->playAll());
+    QTest::mouseClick(basic->button(widget_basic_playback::Stop), Qt::LeftButton);
+    EXPECT_FALSE(ws[0]->m_open);
+    EXPECT_EQ(basic->playIconShown(), "playback/Play");
+    // A logged-out device loses its checked channels.
+    page->onDeviceLogout(device.get());
+    EXPECT_TRUE(basic->chosenChannels().isEmpty());
+}
+
+TEST_F(PlaybackPageSim, SixteenCheckedChannelsPlayInSixteenWindows)
+{
+    QJsonArray more;
+    for (int ch = 1; ch < 16; ++ch)
+        more.append(rec(ch));
+    ASSERT_TRUE(startRecorder(16, more));
+    buildTree();
+    rig = std::make_unique<PageRig>(tree.get());
+    page = std::make_unique<Widget_Playback>();
+    page->resize(1600, 1000);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    basic = page->basicTab();
+    basic->calendar()->setSelectedDate(QDate(2026, 12, 1));
+    basic->layoutMenuResponse(10);
+    searchDay({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    QList<Widget_Playback_Video *> ws = basic->windows();
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_EQ(basic->timeLine()->recordCount(i), 1) << "row " << i;
+        EXPECT_EQ(ws[i]->getChannel(), channel(i));
+    }
+    QTest::mouseClick(basic->button(widget_basic_playback::Play), Qt::LeftButton);
+    for (Widget_Playback_Video *w : ws)
+        ASSERT_TRUE(w->m_open) << "window " << w->windowIndex();
+    ASSERT_TRUE(waitPictures(ws));
+    // Each window follows the played time of its recording.
+    EXPECT_TRUE(waitUntil([&] {
+        for (Widget_Playback_Video *w : ws)
+            if (!w->timeLabel()->text().startsWith("2026-12-01 10:0"))
+                return false;
+        return true;
+    }, 15000));
+    page->grab().save(screenshotDir() + "/playback_page_16.png");
+    QTest::mouseClick(basic->button(widget_basic_playback::Stop), Qt::LeftButton);
+    for (Widget_Playback_Video *w : ws)
+        EXPECT_FALSE(w->m_open) << "window " << w->windowIndex();
+}
+
+TEST_F(PlaybackPageSim, AChannelTheUserMayNotPlayBackIsNotSearched)
+{
+    startPage();
+    pbEnv.denied << PlaybackRight::Playback;
+    check(0);
+    pbEnv.toasts.clear();
+    QSignalSpy starts(basic, &widget_basic_playback::basicStartDialog);
+    QTest::mouseClick(basic->searchButton(), Qt::LeftButton);
+    EXPECT_EQ(starts.count(), 0);
+    EXPECT_EQ(basic->search()->openRequests(), 0);
+    ASSERT_FALSE(pbEnv.toasts.isEmpty());
+    EXPECT_EQ(pbEnv.toasts.first().text, languageText(252));
+    EXPECT_TRUE(basic->searchButton()->isEnabled());
+    EXPECT_FALSE(page->searchTimer()->isActive());
+}
+
+TEST_F(PlaybackPageSim, ClipsReachTheBackupListAsCopiesOfTheRows)
+{
+    startPage();
+    searchDay({0, 1});
+    TestDownloadDialogs dialogs;
+    Widget_Playback_TimeCtrl *line = basic->timeLine();
+    basic->rows()->setCurTime(0, 10, 5, 0, false);
+    basic->windows()[0]->setSelected(true);
+    QTest::mouseClick(basic->button(widget_basic_playback::ClipVideo), Qt::LeftButton);
+    ASSERT_TRUE(basic->clipMode());
+    EXPECT_EQ(basic->clipIconShown(), "preview/SaveView");
+    EXPECT_EQ(line->clipStartTime(), QTime(10, 5, 0));
+    EXPECT_EQ(line->clipEndTime(), QTime(10, 35, 0));
+    // Rows 1 and 3 are checked besides the first; row 3 holds nothing.
+    line->row(1)->selectionBox()->setChecked(true);
+    line->row(3)->selectionBox()->setChecked(true);
+    QTest::mouseClick(basic->button(widget_basic_playback::ClipVideo), Qt::LeftButton);
+    EXPECT_FALSE(basic->clipMode());
+    EXPECT_EQ(basic->clipIconShown(), "playback/Cut");
+    ASSERT_EQ(rig->backup->clips.size(), 1);
+    EXPECT_TRUE(rig->backup->clipEncrypt.first());
+    const ClipMap got = rig->backup->clips.first();
+    ASSERT_EQ(got.keys(), (QStringList{"clip0", "clip1"}));
+    for (int n : {0, 1}) {
+        const YdDownload_Cut c = got.value(QStringLiteral("clip%1").arg(n));
+        EXPECT_EQ(c.window, n);
+        EXPECT_EQ(c.channel, channel(n));
+        EXPECT_EQ(devTimeToDateTime(c.beginTime), QDateTime(QDate(2026, 12, 1), QTime(10, 5, 0)));
+        EXPECT_EQ(devTimeToDateTime(c.endTime), QDateTime(QDate(2026, 12, 1), QTime(10, 35, 0)));
+        EXPECT_EQ(c.streamType, 0);
+        EXPECT_NE(c.session, 0u);
+        ASSERT_EQ(c.segments.size(), 1);
+    }
+    // The next search clears the rows; what was handed over keeps its recordings.
+    for (Widget_Playback_Video *w : basic->windows())
+        basic->rows()->clearRecords(w->windowIndex());
+    EXPECT_EQ(rig->backup->clips.first().value("clip1").segments.first().begin, "2026-12-01 10:00:00");
+
+    // Refusals in the one-window layout: equal marks (the current time at the
+    // day's last second puts both there), no download right.
+    basic->applyLayout(0);
+    ASSERT_TRUE(line->isCompact());
+    struct Case {
+        const char *name;
+        QTime current;
+        bool denyDownload;
+        int toast;
+        bool clipModeAfter;
+    };
+    const Case cases[] = {
+        {"equal marks", QTime(23, 59, 59), false, 1069, true},
+        {"no download right", QTime(10, 1, 0), true, 2426, false},
+    };
+    for (const Case &c : cases) {
+        pbEnv.toasts.clear();
+        pbEnv.denied.clear();
+        rig->backup->clips.clear();
+        basic->resetVideoClipRespone();
+        basic->rows()->setCurTime(line->currentRow(), c.current.hour(), c.current.minute(), c.current.second(),
+                                  false);
+        QTest::mouseClick(basic->button(widget_basic_playback::ClipVideo), Qt::LeftButton);
+        ASSERT_TRUE(basic->clipMode()) << c.name;
+        if (c.denyDownload)
+            pbEnv.denied << PlaybackRight::Download;
+        QTest::mouseClick(basic->button(widget_basic_playback::ClipVideo), Qt::LeftButton);
+        EXPECT_TRUE(rig->backup->clips.isEmpty()) << c.name;
+        ASSERT_FALSE(pbEnv.toasts.isEmpty()) << c.name;
+        EXPECT_TRUE(pbEnv.toasts.last().text.startsWith(languageText(c.toast).section('%', 0, 0))) << c.name;
+        EXPECT_EQ(basic->clipMode(), c.clipModeAfter) << c.name;
+    }
+}
+
+TEST_F(PlaybackPageSim, SynchronousSpeedStepsCycleAndRestartAfterNormal)
+{
+    startPage();
+    QTest::mouseClick(basic->button(widget_basic_playback::PlaySynchronize), Qt::LeftButton);
+    ASSERT_TRUE(basic->syncMode());
+    searchDay({0, 1});
+    ASSERT_TRUE(basic->playAll());
+    ASSERT_NE(basic->player()->syncSession(), nullptr);
+    // Switching sync while windows are open is refused.
+    pbEnv.toasts.clear();
+    QTest::mouseClick(basic->button(widget_basic_playback::PlaySynchronize), Qt::LeftButton);
+    EXPECT_TRUE(basic->syncMode());
+    ASSERT_EQ(pbEnv.toasts.size(), 1);
+    EXPECT_EQ(pbEnv.toasts.first().text, languageText(765));
+
+    QSignalSpy labels(basic, &widget_basic_playback::updateSyncSpeed);
+    struct Step {
+        const char *press;
+        const char *label;
+        int fast, slow;
+    };
+    const Step steps[] = {
+        {"faster", ">>2x", 7, 4},   {"faster", ">>4x", 8, 4},  {"faster", ">>8x", 9, 4},
+        {"faster", ">>16x", 6, 4},  {"faster", ">>2x", 7, 4},  {"slower", ">>1/2", 6, 3},
+        {"slower", ">>1/4", 6, 2},  {"normal", "", 6, 2},      {"faster", ">>2x", 7, 4},
+        {"normal", "", 7, 4},       {"slower", ">>1/2", 6, 3},
+    };
+    for (const Step &s : steps) {
+        labels.clear();
+        const QString press = QLatin1String(s.press);
+        if (press == "faster")
+            QTest::mouseClick(basic->button(widget_basic_playback::Faster), Qt::LeftButton);
+        else if (press == "slower")
+            QTest::mouseClick(basic->button(widget_basic_playback::Slower), Qt::LeftButton);
+        else
+            QTest::mouseClick(basic->button(widget_basic_playback::Play), Qt::LeftButton);
+        ASSERT_FALSE(labels.isEmpty()) << s.press << " " << s.label;
+        EXPECT_EQ(labels.last().first().toString(), QLatin1String(s.label)) << s.press;
+        EXPECT_EQ(basic->fastIndex(), s.fast) << s.press << " " << s.label;
+        EXPECT_EQ(basic->slowIndex(), s.slow) << s.press << " " << s.label;
+        EXPECT_EQ(basic->playButtonState(), press == "normal" ? 2 : 1) << s.press;
+    }
+    // Reverse and single frame do not act on a synchronous session.
+    EXPECT_FALSE(basic->button(widget_basic_playback::Reverse)->isEnabled());
+    EXPECT_FALSE(basic->button(widget_basic_playback::PlaySingle)->isEnabled());
+    basic->stopAll();
+    EXPECT_EQ(basic->player()->syncSession(), nullptr);
+    EXPECT_EQ(basic->fastIndex(), 6);
+    EXPECT_EQ(basic->slowIndex(), 4);
+}
+
+TEST_F(PlaybackPageSim, ControlsFollowTheWindowsAndTheRights)
+{
+    startPage();
+    Widget_Playback_TimeCtrl *line = basic->timeLine();
+    QList<Widget_Playback_Video *> ws = basic->windows();
+    ws[0]->setChannel(channel(0));
+    ws[0]->setSelected(true);
+    struct Case {
+        const char *name;
+        bool sync, records, currentOpen, otherOpen, denyDownload;
+        bool play, sound, single, download;
+    };
+    const Case cases[] = {
+        {"nothing found", false, false, false, false, false, false, false, false, true},
+        {"found, idle", false, true, false, false, false, true, false, false, true},
+        {"current plays", false, true, true, false, false, true, true, true, true},
+        {"another plays", false, true, false, true, false, true, false, false, true},
+        {"sync, another plays", true, true, false, true, false, true, true, false, true},
+        {"no download right", false, true, false, false, true, true, false, false, false},
+    };
+    for (const Case &c : cases) {
+        if (basic->syncMode() != c.sync)
+            basic->onSyncToggled(c.sync);
+        basic->rows()->clearRecords(0);
+        if (c.records)
+            basic->rows()->setRecordInfo(0, segment("2026-12-01 10:00:00", "2026-12-01 10:10:00"));
+        ws[0]->m_open = c.currentOpen;
+        ws[3]->m_open = c.otherOpen;
+        pbEnv.denied.clear();
+        if (c.denyDownload)
+            pbEnv.denied << PlaybackRight::Download;
+        basic->updateControlStates();
+        EXPECT_EQ(basic->button(widget_basic_playback::Play)->isEnabled(), c.play) << c.name;
+        EXPECT_EQ(basic->button(widget_basic_playback::Stop)->isEnabled(), c.play) << c.name;
+        EXPECT_EQ(basic->button(widget_basic_playback::Sound)->isEnabled(), c.sound) << c.name;
+        EXPECT_EQ(basic->button(widget_basic_playback::Faster)->isEnabled(), c.sound) << c.name;
+        EXPECT_EQ(basic->button(widget_basic_playback::PlaySingle)->isEnabled(), c.single) << c.name;
+        EXPECT_EQ(basic->button(widget_basic_playback::Reverse)->isEnabled(), c.single) << c.name;
+        EXPECT_EQ(basic->button(widget_basic_playback::Download)->isEnabled(), c.download) << c.name;
+        EXPECT_EQ(basic->button(widget_basic_playback::ClipVideo)->isEnabled(), c.download) << c.name;
+        ws[0]->m_open = ws[3]->m_open = false;
+    }
+    EXPECT_EQ(line->recordCount(0), 1);
+    // The layout menu's choice switches the grid and the time line with it.
+    basic->layoutMenuResponse(0);
+    EXPECT_TRUE(line->isCompact());
+    basic->layoutMenuResponse(10);
+    EXPECT_FALSE(line->isCompact());
+    // Windows moved into the grid of a shown page are shown on the next turn of the event loop.
+    int shown = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        shown = 0;
+        for (Widget_Playback_Video *w : ws)
+            shown += !w->isHidden();
+        return shown == 16;
+    }, 2000)) << shown;
+}
+
+} // namespace
