@@ -361,6 +361,35 @@ TEST_F(SmartTabSim, SoundFollowsThePopupAndStopTurnsItOff)
     EXPECT_EQ(tab->volumePopup()->value(), 25);
 }
 
+// A channel dropped on the window (the window has moved the smart mark and
+// asks for it): the whole picture is searched and what is found plays.
+TEST_F(SmartTabSim, AChannelDroppedOnTheWindowIsSearchedAndPlayed)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(markChannel(0));
+    QSignalSpy starts(tab.get(), &Widget_Playback_Smart::smartStartDialog);
+    QSignalSpy stops(tab.get(), &Widget_Playback_Smart::smartStopDialog);
+    Widget_Playback_Video *w = tab->window();
+    emit w->searhRequest(channel(0), w, true);
+    EXPECT_EQ(tab->searchMode(), 2);
+    EXPECT_GE(starts.count(), 1);
+    EXPECT_EQ(tab->openSearches(), 1) << "the month search it sent is stopped again";
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0 && w->m_open; }, 20000)) << "what was found plays";
+    EXPECT_EQ(w->getChannel(), channel(0));
+    EXPECT_EQ(tab->timeRows()->recordCount(0), 2);
+    EXPECT_FALSE(tab->calendar()->isEnabled());
+    // A channel that recorded nothing: the message, and nothing plays.
+    tab->stopVideo();
+    pbEnv.toasts.clear();
+    stops.clear();
+    setMark(0, 0);
+    emit w->searhRequest(channel(1), w, true);
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    EXPECT_TRUE(lastToastIs(152));
+    EXPECT_FALSE(w->m_open);
+    EXPECT_TRUE(tab->calendar()->isEnabled());
+}
+
 // The page's time-out ends a search as its answers would, and answers that
 // come after it land nowhere.
 TEST_F(SmartTabSim, ASearchEndedByItsTimeOutIgnoresLateAnswers)
