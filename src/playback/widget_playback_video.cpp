@@ -375,6 +375,7 @@ bool Widget_Playback_Video::play()
         p.user = this;
         p.json = json;
         p.window = reinterpret_cast<void *>(m_video->winId());
+        p.draw = reinterpret_cast<sdk_draw_callback>(&Widget_Playback_Video::localDrawCallback);
         int error = -1;
         handle = local_session_open_playback(m_sdkFamily, DevEventType::LocalPlaybackStatus, p, &error);
     }
@@ -836,8 +837,12 @@ void Widget_Playback_Video::handleStatus(int kind, const QByteArray &payload)
         } else if (text == QLatin1String("render picture")) {
             if (m_open)
                 SwitchPainter(false);
+        } else if (text == QLatin1String("file play next")) {
+            // The Dahua and Hikvision players go from file to file only when
+            // asked; the maker's player walks its list by itself.
+            if (m_session)
+                local_session_vendor_state(m_sdkFamily, m_session);
         }
-        // "file play next" belongs to the other vendors' local players.
         return;
     }
     if (text == QLatin1String("not enough bandwidth")) {
@@ -935,6 +940,7 @@ void Widget_Playback_Video::drawCallback(const void *info, void *user)
     if (it == drawTable().constEnd())
         return;
     const DrawState &s = it.value();
+    self->m_drawnFrames.fetch_add(1, std::memory_order_relaxed);
     const QRect r = s.zoom ? s.zoomSelection : s.capture ? s.capture_rect : QRect();
     if ((s.zoom || s.capture) && !r.isNull() && s.width > 0 && s.height > 0) {
         const float rect4[4] = {float(r.left()) / s.width, float(r.top()) / s.height, float(r.right()) / s.width,
@@ -949,6 +955,18 @@ void Widget_Playback_Video::drawCallback(const void *info, void *user)
     const auto *drawInfo = static_cast<const YdPlayDrawInfo *>(info);
     if (drawInfo)
         emit self->sendvideomsg(drawInfo->message);
+}
+
+void Widget_Playback_Video::localDrawCallback(const void *info, void *context)
+{
+    // The player hands back the local session's context: the window is
+    // reached only while that session is registered.
+    struct Args {
+        const void *info;
+    } args{info};
+    local_session_with_user(context, [](void *user, void *arg) {
+        drawCallback(static_cast<Args *>(arg)->info, user);
+    }, &args);
 }
 
 void Widget_Playback_Video::recvvideomsg(uchar msg)

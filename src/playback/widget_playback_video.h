@@ -22,6 +22,8 @@
 #include <QTime>
 #include <QTimer>
 
+#include <atomic>
+
 class DeviceIteminfo;
 class PlaybackTimeRows;
 class QLabel;
@@ -102,6 +104,8 @@ public:
     QTime savedPosition() const { return m_savedPosition; }
     bool stoppedAfterOpen() const { return m_stoppedAfterOpen; }
     bool relayLimitActive() const { return m_relayTimer.isActive(); }
+    // Pictures the player has drawn into the window since it was made.
+    quint64 drawnFrames() const { return m_drawnFrames.load(); }
 
     // ---- smart overlay ----
     void placeSmartRect();
@@ -228,6 +232,7 @@ private:
     QString channelDefaultName() const;
 
     static void drawCallback(const void *info, void *user);
+    static void localDrawCallback(const void *info, void *context);
 
     Widget_Playback_Video **m_current;
     quint64 m_windowId = 0;
@@ -270,4 +275,5 @@ private:
     widget_playback_SmartRect *m_smartRect = nullptr;
     QTimer m_timer;
     QTimer m_relayTimer;
+    std::atomic<quint64> m_drawnFrames{0};
 };

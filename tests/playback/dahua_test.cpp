@@ -7,6 +7,7 @@
 #include "basicplaybacksearch.h"
 #include "deviceiteminfo.h"
 #include "dhsim.h"
+#include "playbacklocalfile.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
 #include "yddevregistry.h"
@@ -104,6 +105,46 @@ protected:
     std::unique_ptr<DeviceIteminfo> record;
     ydChannelData channel;
 };
+
+// A local window over a list of Dahua record files: the player reports the
+// end of each file but the last as "file play next" and opens the next only
+// when the window asks; the end of the last file stops the window.
+TEST_F(DahuaPlayback, ALocalFileListPlaysToItsLastFile)
+{
+    auto makeClip = [&](const QString &name) {
+        const QString path = dir.file(name);
+        QProcess p;
+        p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                           "testsrc=size=160x120:rate=25:duration=1", "-c:v", "libx264", "-bf", "0", "-g", "25",
+                           "-pix_fmt", "yuv420p", "-f", "mpegts", path});
+        return p.waitForFinished(60000) && p.exitCode() == 0 ? path : QString();
+    };
+    const QString first = makeClip("first.ts"), second = makeClip("second.ts");
+    ASSERT_FALSE(first.isEmpty() || second.isEmpty());
+    Widget_Playback_Video *current = nullptr;
+    PlaybackTimeRows rows;
+    Widget_Playback_Video w(nullptr, &current);
+    w.setWindowIndex(0);
+    w.setTimeCtrl(&rows);
+    w.setRecordMode(false);
+    w.setChannel(&channel);
+    ASSERT_EQ(w.sdkFamily(), kDahua);
+    w.setPlayParams("2026-12-01 10:00:00", "2026-12-01 11:00:00", "main stream", 0, QJsonValue());
+    const QDateTime begin(QDate(2026, 12, 1), QTime(10, 0, 0));
+    for (const QString &path : {first, second}) {
+        PlaybackLocalFile f;
+        f.filePath = path;
+        f.StartTime = f.SaveStartTime = begin.addSecs(w.localFiles().size() * 10);
+        f.EndTime = f.SaveTime = f.StartTime.addSecs(1);
+        w.localFiles() << f;
+    }
+    w.show();
+    QSignalSpy ended(&w, &Widget_Playback_Video::curWndPlayFileEnd);
+    ASSERT_TRUE(w.play());
+    ASSERT_TRUE(waitUntil([&] { return ended.count() > 0; }, 20000)) << "the second file was never asked for";
+    EXPECT_FALSE(w.m_open);
+    EXPECT_GE(pictures.count.load(), 40) << "both files were decoded";
+}
 
 TEST_F(DahuaPlayback, SearchPlaySeekAndStop)
 {

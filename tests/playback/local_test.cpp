@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -129,14 +130,12 @@ TEST_F(LocalRows, FilesWithoutTimesAreLeftOut)
     EXPECT_EQ(one.rows.recordCount(0), 0);
 }
 
-class LocalPlaybackSim : public PlaybackSim {};
-
-TEST_F(LocalPlaybackSim, ARecordedFilePlaysInALocalWindow)
-{
-    ASSERT_TRUE(startRecorder());
+class LocalPlaybackSim : public PlaybackSim {
+protected:
     // A few seconds of the recording, recorded by the player of a remote window.
-    QString path;
+    void recordFile(QString &path, int ms = 3000)
     {
+        ASSERT_TRUE(startRecorder());
         OneWindow remote;
         prepare(remote.window.get(), remote.rows);
         remote.window->show();
@@ -145,10 +144,60 @@ TEST_F(LocalPlaybackSim, ARecordedFilePlaysInALocalWindow)
         remote.window->toggleRecord();
         ASSERT_TRUE(remote.window->m_recording);
         path = pbEnv.recordingsStarted.last();
-        QTest::qWait(3000);
+        QTest::qWait(ms);
         remote.window->stop();
         ASSERT_EQ(pbEnv.recordingsFinished, 1) << "the stop ends the recording";
     }
+};
+
+// The capture selection of a local window is drawn in red into the pictures
+// of the file, as it is into a device's recording.
+TEST_F(LocalPlaybackSim, TheSelectionIsDrawnIntoTheFilesPictures)
+{
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(recordFile(path, 8000));
+    PlaybackLocalFile f;
+    f.filePath = path;
+    f.StartTime = f.SaveStartTime = QDateTime(QDate(2026, 12, 1), QTime(10, 0, 0));
+    f.EndTime = f.SaveTime = f.StartTime.addSecs(3);
+    OneWindow one;
+    Widget_Playback_Video *w = one.window.get();
+    w->setRecordMode(false);
+    w->setChannel(channel(0));
+    // The file's frames carry the time they were recorded: the end lies far beyond.
+    w->setPlayParams("2026-12-01 10:00:00", "2099-12-31 23:59:59", "main stream", 0, QJsonValue());
+    w->localFiles() << f;
+    w->show();
+    ASSERT_TRUE(w->play());
+    ASSERT_TRUE(waitUntil([&] { return distinctColours(grabSurface(w)) > 8; }, 20000));
+    w->OpenOrCloseScreenShot();
+    auto mouse = [&](QEvent::Type type, QPoint at) {
+        QMouseEvent e(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(w->videoSurface(), &e);
+    };
+    mouse(QEvent::MouseButtonPress, {40, 40});
+    mouse(QEvent::MouseMove, {200, 160});
+    auto redAt = [](const QImage &img, QPoint p) {
+        const QColor c(img.pixel(p));
+        return c.red() - std::max(c.green(), c.blue()) >= 60;
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage img = grabSurface(w);
+        int red = 0;
+        for (int y = 60; y < 150; y += 10)
+            red += redAt(img, QPoint(40, y)) || redAt(img, QPoint(41, y)) || redAt(img, QPoint(39, y));
+        return red >= 8;
+    }, 10000)) << "the red frame shows";
+    pbEnv.answer = [](QDialog *) { return -1; };
+    mouse(QEvent::MouseButtonRelease, {200, 160});
+    w->stop();
+}
+
+TEST_F(LocalPlaybackSim, ARecordedFilePlaysInALocalWindow)
+{
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(recordFile(path));
     char info[512] = {};
     ASSERT_EQ(record_file_get_info(0, path.toUtf8().constData(), info, sizeof info, ""), 0) << path.toStdString();
     const QJsonObject range = QJsonDocument::fromJson(info).object();

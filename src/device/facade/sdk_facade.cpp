@@ -372,6 +372,15 @@ int sdk_play_control(int loginType, void *instance, const char *json)
     return maker(loginType) ? wrapper_play_control(instance, json) : -1;
 }
 
+int sdk_play_next_file(int loginType, void *instance)
+{
+    if (hik(loginType))
+        return hik_api_play_next_file(instance) ? 1 : 0;
+    if (dahua(loginType))
+        return dh_api_play_next_file(instance) ? 1 : 0;
+    return 0;
+}
+
 // ---- playback, download and file conversion ----------------------------------
 
 void *sdk_start_remote_playback(int loginType, const remote_playback_request *request)

@@ -68,6 +68,8 @@ int sdk_release_standalone_instance(int loginType, void *instance);
 int sdk_switch_stream(int loginType, void *instance, const char *json);
 int sdk_play_seek(int loginType, void *instance, const char *json);
 int sdk_play_control(int loginType, void *instance, const char *json);
+// The next file of a Dahua or Hikvision local playback's list; 0 for other login types.
+int sdk_play_next_file(int loginType, void *instance);
 // Playback, download and file conversion.
 void *sdk_start_remote_playback(int loginType, const remote_playback_request *request);
 void *sdk_start_sync_playback(int loginType, const sync_playback_request *request);

@@ -224,3 +224,23 @@ int yd_dev_sdk_init(const char *json)
 {
     return sdk_init(0, json);
 }
+
+bool local_session_vendor_state(int loginType, void *handle)
+{
+    if (!local_session_exists(handle))
+        return false;
+    return sdk_play_next_file(loginType, handle) != 0;
+}
+
+bool local_session_with_user(void *context, void (*fn)(void *user, void *arg), void *arg)
+{
+    auto *ctx = static_cast<ydSessionContext *>(context);
+    if (!ctx || !fn)
+        return false;
+    auto &r = yddev::registries();
+    std::lock_guard<std::mutex> g(r.deviceLock);
+    if (!r.localSessions.count(ctx))
+        return false;
+    fn(ctx->user, arg);
+    return true;
+}

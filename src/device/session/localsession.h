@@ -59,6 +59,13 @@ int local_session_start_record(int loginType, void *handle, const char *json);
 int local_session_stop_record(int loginType, void *handle);
 int local_session_set_proportion(int loginType, void *handle, const char *json);
 int local_session_seek(int loginType, void *handle, const char *json);
+// "file play next" of the Dahua and Hikvision local players: their playback
+// goes on with the next file of its list. False for other login types and
+// for a handle that is not registered.
+bool local_session_vendor_state(int loginType, void *handle);
+// Runs `fn` with the user value of a local playback's callback context while
+// that context is registered, under the registry's lock; false otherwise.
+bool local_session_with_user(void *context, void (*fn)(void *user, void *arg), void *arg);
 
 // Begin and end time of a record file as JSON in `buffer` ({"begin time",
 // "end time", "begin time millisecond", "end time millisecond"}); callers

@@ -122,6 +122,9 @@ int local_playback::start(const local_playback_request &r)
     status_cb = r.status;
     user = r.user;
     set_player_window(player, r.window, disable_hardware_decode, nullptr, channel);
+    // The caller draws its selections into each picture of the files too.
+    if (r.draw)
+        YdPlayRegisterSdkwrapperDrawCallback(player, reinterpret_cast<YdPlayDrawCallback>(r.draw), r.user);
 
     const std::string password = ydjson::string_or(pw);
     std::unique_ptr<YdPlayFileEntry[]> entries;

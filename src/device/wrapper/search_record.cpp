@@ -267,7 +267,8 @@ int search_record::start(const char *json, sdk_search_callback month, sdk_search
             q.recordTypeArr = record_type_list.c_str();
         }
         q.stream = uint8_t(stream);
-        const bool smart = v["enable_smart_search"].isBool() && ydjson::flag_or(ydjson::at(v, "enable_smart_search"));
+        // The smart tab sends the switch as the number 1, other callers as true.
+        const bool smart = ydjson::flag_or(ydjson::at(v, "enable_smart_search"));
         const Json::Value &region = v["smart_region"];
         if (smart && region.isArray()) {
             q.smartSearch = 1;

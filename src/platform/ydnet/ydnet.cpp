@@ -1155,6 +1155,12 @@ uint64_t YdNetAsyncQueryRecordFileByDayV1(uint64_t handle, const YdNetDayQuery *
     req["end"] = dateTimeText(q->end);
     req["count"] = q->count;
     req["smart"] = q->smartSearch != 0;
+    if (q->smartSearch) {
+        Json::Value region(Json::arrayValue);
+        for (uint32_t w : q->smartRegion)
+            region.append(w);
+        req["smart_region"] = region;
+    }
     return startSearch(handle, p, req);
 }
 

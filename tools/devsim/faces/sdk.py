@@ -8,7 +8,8 @@ Config (all optional):
   fps (25), size ("160x120"), seconds (2), max_streams (16),
   device_info ({...} named fields merged over the defaults; the defaults give
   the account every right on every channel, see sdk_rights), http_info ({...}),
-  records ([{"channel", "begin", "end", "type", "size", ...}]), no_authority,
+  records ([{"channel", "begin", "end", "type", "size", ...}]), motion (smart
+  searches, see sdk_playback), no_authority,
   params ({"page": {...}}), temp_params ({"main:sub": "text"}),
   channel_status ([{"state", "abilities", "vloss", "name"}]),
   hold_streams (stream requests wait for the command "release_streams";
@@ -314,6 +315,8 @@ class Face:
             days = sorted({r['begin'][:10] for r in recs
                            if r.get('channel', 0) in chans and begin[:7] == r['begin'][:7]})
             return {'days': [d + ' 00:00:00' for d in days]}
+        if req.get('smart'):
+            return {'records': sdk_playback.smart_records(self, req)}
         found = [r for r in recs if r.get('channel', 0) == req.get('channel')
                  and r['end'] >= begin and r['begin'] <= end]
         return {'records': found}

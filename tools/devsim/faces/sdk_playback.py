@@ -20,7 +20,19 @@ Config (all optional, beside the face's own):
   until the client closes (to stop downloads midway);
   play_status ({"<channel>": code}): a playback of that channel ends after
   its first second with that stream status (306 another client plays back,
-  308 not enough bandwidth, ...).
+  308 not enough bandwidth, ...);
+  motion ([{"channel", "begin", "end", "type", "size", "cells": [[row, col], ...]}]):
+  the stretches a smart search finds, each with the cells of the 22 x 15
+  area grid in which it saw motion (none given: the whole picture).
+
+Smart searches (a day search with "smart" true) carry "smart_region", the
+18-word area mask: word i is grid row i from the top, bit j column j from the
+left; only rows 0-14 and bits 0-21 may be set, except that 18 words of
+4294967295 mean the whole picture. A mask of another length, a word that is
+not an unsigned 32-bit number or bits outside the grid is refused with no
+rows. The device answers the motion stretches of the channel in the time
+range whose cells meet the mask; every mask received is kept in the stats as
+"smart_regions" (its 18 words, or what came when it was refused).
 """
 import calendar
 import json
@@ -251,3 +263,44 @@ def serve(face, conn, mtype, msg, encode):
                 pass
         else:
             raise
+
+
+GRID_ROWS, GRID_COLUMNS, MASK_WORDS = 15, 22, 18
+WHOLE_WORD = 0xFFFFFFFF
+
+
+def region_mask(region):
+    """The mask's 18 words as rows of cells, or None when it is malformed."""
+    if not isinstance(region, list) or len(region) != MASK_WORDS:
+        return None
+    if any(isinstance(w, bool) or not isinstance(w, int) or w < 0 or w > WHOLE_WORD for w in region):
+        return None
+    if all(w == WHOLE_WORD for w in region):
+        return [(1 << GRID_COLUMNS) - 1] * GRID_ROWS
+    if any(w >> GRID_COLUMNS for w in region[:GRID_ROWS]) or any(region[GRID_ROWS:]):
+        return None
+    return region[:GRID_ROWS]
+
+
+def smart_records(face, req):
+    """Answer of a smart day search: the motion stretches meeting the area."""
+    region = req.get('smart_region')
+    with face.lock:
+        face.stats.setdefault('smart_regions', []).append(region)
+    rows = region_mask(region)
+    if rows is None:
+        return []
+    begin, end = req.get('begin', ''), req.get('end', '')
+    found = []
+    for m in face.config.get('motion', []):
+        if m.get('channel', 0) != req.get('channel') or m['end'] < begin or m['begin'] > end:
+            continue
+        cells = m.get('cells')
+        if cells is None:
+            hit = any(rows)
+        else:
+            hit = any(isinstance(cell, list) and len(cell) == 2 and 0 <= cell[0] < GRID_ROWS
+                      and 0 <= cell[1] < GRID_COLUMNS and rows[cell[0]] >> cell[1] & 1 for cell in cells)
+        if hit:
+            found.append({k: v for k, v in m.items() if k != 'cells'})
+    return found

@@ -1,0 +1,383 @@
+// Sixteen playback windows playing one synchronous session of the simulated
+// recorder's 1080p H.264 recordings, through the whole road: device record,
+// device object, device worker, facade, player, window.
+//
+// Figures: CPU seconds per displayed frame (getrusage of this process over a
+// steady window, frames counted by the windows' draw callbacks) against
+// `ffmpeg -threads 1 -f null` decoding the same stream in the same run
+// (children rusage, start-up subtracted); the time from a seek of the whole
+// session to the first picture of the sought second in each window (median
+// and worst); the time from the start to each window's first picture; and
+// the longest GUI-thread stall (gaps of a 1 ms timer) over start, steady
+// play and seek.
+#include "basicplaybackplay.h"
+#include "devicerecordenv.h"
+#include "deviceiteminfo.h"
+#include "devsim_process.h"
+#include "device_login_mode.h"
+#include "httpobj.h"
+#include "playbacktimerows.h"
+#include "previewenv.h"
+#include "widget_playback_video.h"
+#include "ydchanneldata.h"
+#include "ydcuruserright.h"
+#include "yddev.h"
+#include "ydnet.h"
+#include "ydusertable.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kWindows = 16;
+const char *const kDay = "2026-12-01";
+
+double cpu(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class BenchEnv : public YdPreviewEnv {
+public:
+    BenchEnv() : rightsObj(&user) { user.Type = 0; }
+    YdUser user;
+    YdCurUserRight rightsObj;
+    YdCurUserRight *rights() override { return &rightsObj; }
+    void showMessage(const QString &, bool) override {}
+    void showLongMessage(const QString &) override {}
+    int settingInt(const QString &, int d) override { return d; }
+    void setSettingInt(const QString &, int) override {}
+    bool settingBool(const QString &, bool d) override { return d; }
+};
+
+class QuietRecordEnv : public DeviceRecordEnv {
+public:
+    void showToast(const QString &, bool) override {}
+    void connectP2pWatchdog(DeviceIteminfo *) override {}
+    void *openFaceAlarmReport(DeviceIteminfo *) override { return nullptr; }
+    void closeFaceSession(DeviceIteminfo *, void *, bool) override {}
+};
+
+// Gaps between ticks of a 1 ms timer on the GUI thread.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (m_last)
+                m_max = std::max(m_max, now - m_last);
+            m_last = now;
+        });
+        m_timer.start(1);
+    }
+    double maxMs() const { return m_max / 1e6; }
+    void reset()
+    {
+        m_max = 0;
+        m_last = 0;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0, m_max = 0;
+};
+
+double median(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? -1 : v[v.size() / 2];
+}
+
+// The second of the day the window's session has played to, or -1.
+int playedSecond(Widget_Playback_Video *w)
+{
+    if (!w->m_dev || !w->m_session)
+        return -1;
+    char text[64] = {};
+    if (w->m_dev->getPlayedTimeText(w->m_session, text, sizeof text - 1) != 0)
+        return -1;
+    const QDateTime t = QDateTime::fromString(QString::fromLatin1(text), "yyyy-MM-dd hh:mm:ss");
+    return t.isValid() ? t.time().msecsSinceStartOfDay() / 1000 : -1;
+}
+
+struct Figures {
+    bool ok = false;
+    double cpuPerFrame = 0;
+    quint64 frames = 0;
+    double startMedianMs = 0, startMaxMs = 0;
+    double seekMedianMs = 0, seekMaxMs = 0;
+    double startStallMs = 0;  // while the sixteen sessions open
+    double stallMs = 0;       // steady play and the seek
+};
+
+Figures run(BenchEnv &env, double seconds)
+{
+    Figures f;
+    QJsonArray records;
+    for (int i = 0; i < kWindows; ++i)
+        records.append(QJsonObject{{"channel", i}, {"begin", QString("%1 10:00:00").arg(kDay)},
+                                   {"end", QString("%1 10:10:00").arg(kDay)}, {"type", 1}});
+    yd::test::DevSimProcess sim;
+    if (!sim.start({"sdk"}, QJsonObject{{"sdk", QJsonObject{{"channels", kWindows}, {"size", "1920x1080"},
+                                                          {"fps", 25}, {"record_seconds", 4},
+                                                          {"max_streams", kWindows + 4}, {"records", records}}}},
+                   180000)) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.error()));
+        return f;
+    }
+    DeviceIteminfo device(true);
+    device.m_id = 7;
+    device.m_address = "127.0.0.1";
+    device.m_loginType = 0;
+    device.m_loginPortType = 2;
+    device.m_port = device.m_mediaPort = sim.port("sdk");
+    device.m_user = device.m_password = "admin";
+    device.m_name = "sim";
+    device.m_channelNum = uint(kWindows);
+    env.addDevice(&device);
+    QList<ydChannelData *> channels;
+    for (int i = 0; i < kWindows; ++i) {
+        auto *ch = new ydChannelData;
+        ch->row.ID = 1000 + i;
+        ch->row.DeviceID = 7;
+        ch->row.GroupID = 70;
+        ch->row.NO = i;
+        ch->row.Name = QString("CH%1").arg(i + 1);
+        channels << ch;
+        env.addChannel(ch);
+    }
+    device.login(true, true, QString());
+    QElapsedTimer wait;
+    wait.start();
+    while (!(device.m_connStatus == 1 && device.connection()) && wait.elapsed() < 30000)
+        pump(20);
+    for (ydChannelData *ch : channels)
+        ch->online = 1;
+    {
+        QWidget page;
+        auto *grid = new QGridLayout(&page);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(1);
+        Widget_Playback_Video *current = nullptr;
+        PlaybackTimeRows rows;
+        QList<Widget_Playback_Video *> windows;
+        PlaybackRecordSegment seg;
+        seg.begin = QString("%1 10:00:00").arg(kDay);
+        seg.end = QString("%1 10:10:00").arg(kDay);
+        seg.rsp.setStart(seg.beginTime());
+        seg.rsp.setEnd(seg.endTime());
+        for (int i = 0; i < kWindows; ++i) {
+            auto *w = new Widget_Playback_Video(&page, &current);
+            w->setWindowIndex(i);
+            w->setTimeCtrl(&rows);
+            w->setChannel(channels[i]);
+            w->setPlayParams(seg.begin, seg.end, "main stream", 4294967295LL, QJsonValue());
+            rows.setRecordInfo(i, seg);
+            w->setHasRecords(true);
+            grid->addWidget(w, i / 4, i % 4);
+            windows << w;
+        }
+        page.resize(1920, 1080);
+        page.show();
+        pump(200);
+        // The simulator makes its recording's clip on the first playback:
+        // one window plays first so that the figures below do not count it.
+        windows[0]->play();
+        for (QElapsedTimer warm; !warm.isValid() || (warm.elapsed() < 120000 && windows[0]->drawnFrames() == 0);) {
+            if (!warm.isValid())
+                warm.start();
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        windows[0]->stop();
+        pump(300);
+
+        BasicPlaybackPlay play;
+        play.setWindows(windows);
+        play.setTimeRows(&rows);
+        play.setSelectedDate(QDate::fromString(kDay, Qt::ISODate));
+        play.setSyncMode(true);
+
+        StallProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        if (!play.playAll()) {
+            std::fprintf(stderr, "bench: the synchronous playback did not start\n");
+            return f;
+        }
+        QVector<double> first(kWindows, -1);
+        while (clock.elapsed() < 60000 && std::count(first.begin(), first.end(), -1.0) > 0) {
+            QApplication::processEvents(QEventLoop::AllEvents, 2);
+            for (int i = 0; i < kWindows; ++i)
+                if (first[i] < 0 && windows[i]->drawnFrames() > 0)
+                    first[i] = clock.nsecsElapsed() / 1e6;
+        }
+        if (std::count(first.begin(), first.end(), -1.0) > 0) {
+            std::fprintf(stderr, "bench: not every window showed a picture\n");
+            play.stopAll();
+            return f;
+        }
+        f.startMedianMs = median(first);
+        f.startMaxMs = *std::max_element(first.begin(), first.end());
+        f.startStallMs = probe.maxMs();
+        probe.reset();
+
+        // Steady play.
+        pump(1000);
+        auto drawn = [&] {
+            quint64 n = 0;
+            for (Widget_Playback_Video *w : windows)
+                n += w->drawnFrames();
+            return n;
+        };
+        const quint64 n0 = drawn();
+        const double c0 = cpu(RUSAGE_SELF);
+        pump(int(seconds * 1000));
+        const double used = cpu(RUSAGE_SELF) - c0;
+        f.frames = drawn() - n0;
+        f.cpuPerFrame = f.frames ? used / double(f.frames) : 0;
+
+        // A seek of the whole session, five minutes on: each window's first
+        // picture of the sought second.
+        const int target = 10 * 3600 + 5 * 60;
+        QVector<double> sought(kWindows, -1);
+        clock.restart();
+        play.changePlayPos(QTime(10, 5, 0), 0, true);
+        while (clock.elapsed() < 30000 && std::count(sought.begin(), sought.end(), -1.0) > 0) {
+            QApplication::processEvents(QEventLoop::AllEvents, 2);
+            for (int i = 0; i < kWindows; ++i) {
+                if (sought[i] >= 0)
+                    continue;
+                const int s = playedSecond(windows[i]);
+                if (s >= target && s <= target + 2)
+                    sought[i] = clock.nsecsElapsed() / 1e6;
+            }
+        }
+        if (std::count(sought.begin(), sought.end(), -1.0) > 0) {
+            std::fprintf(stderr, "bench: not every window reached the sought second\n");
+            play.stopAll();
+            return f;
+        }
+        f.seekMedianMs = median(sought);
+        f.seekMaxMs = *std::max_element(sought.begin(), sought.end());
+        pump(500);
+        f.stallMs = probe.maxMs();
+        play.stopAll();
+        f.ok = true;
+    }
+    device.logout(false, false, true, true);
+    pump(300);
+    for (ydChannelData *ch : channels) {
+        env.removeChannel(ch);
+        delete ch;
+    }
+    env.removeDevice(&device);
+    sim.stop();
+    return f;
+}
+
+bool makeClip(const QString &path, int seconds)
+{
+    // The simulator's recording: testsrc, no B-frames, a key frame a second.
+    QProcess p;
+    p.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25",
+                       "-t", QString::number(seconds), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-bf", "0", "-g",
+                       "25", "-f", "h264", path});
+    return p.waitForFinished(300000) && p.exitCode() == 0;
+}
+
+// CPU seconds per frame of `processes` single-threaded ffmpeg decoders, each
+// decoding `frames` frames, less a batch decoding one frame each (start-up).
+double ffmpegPerFrame(const QString &clip, int processes, long frames)
+{
+    auto batch = [&](long n) {
+        const double c0 = cpu(RUSAGE_CHILDREN);
+        std::vector<std::unique_ptr<QProcess>> procs;
+        for (int i = 0; i < processes; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->start("ffmpeg", {"-nostdin", "-loglevel", "error", "-threads", "1", "-stream_loop", "-1", "-i", clip,
+                                "-frames:v", QString::number(n), "-f", "null", "-"});
+            procs.push_back(std::move(p));
+        }
+        for (auto &p : procs)
+            p->waitForFinished(600000);
+        return cpu(RUSAGE_CHILDREN) - c0;
+    };
+    const double all = batch(frames);
+    const double startUp = batch(1);
+    return (all - startUp) / double((frames - 1) * processes);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext &, const QString &m) {
+        if (t >= QtCriticalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(m));
+    });
+    YdNetStandInSetRetryInterval(50);
+    static QNetworkAccessManager manager;
+    httpObj::setSharedNetworkManager(&manager);
+    QuietRecordEnv recEnv;
+    DeviceRecordEnv::install(&recEnv);
+    DeviceLoginMode = 0;
+    BenchEnv env;
+    YdPreviewEnv::install(&env);
+    const double seconds = argc > 1 ? QString(argv[1]).toDouble() : 5.0;
+
+    const Figures f = run(env, seconds);
+    if (!f.ok) {
+        std::printf("bench_playback_sync: the sixteen windows did not play\n");
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("clip.h264");
+    if (!makeClip(clip, 4)) {
+        std::printf("ffmpeg could not make the reference clip\n");
+        return 1;
+    }
+    // As many frames per decoder as each window showed, at least 250.
+    const long perProcess = std::max<long>(250, long(f.frames / kWindows));
+    const double ref = ffmpegPerFrame(clip, kWindows, perProcess);
+    std::printf("16 synchronous windows (1920x1080 H.264): %llu frames displayed in %.1f s, %.5f CPU s/frame; "
+                "ffmpeg -threads 1 -f null %.5f CPU s/frame; ratio %.2f (target <= 1.25)\n",
+                static_cast<unsigned long long>(f.frames), seconds, f.cpuPerFrame, ref, f.cpuPerFrame / ref);
+    std::printf("  first picture after start: median %.0f ms, worst %.0f ms; after a seek: median %.0f ms, worst "
+                "%.0f ms; longest GUI-thread stall while playing and seeking %.1f ms (target < 50), while the "
+                "sessions open %.1f ms\n",
+                f.startMedianMs, f.startMaxMs, f.seekMedianMs, f.seekMaxMs, f.stallMs, f.startStallMs);
+    std::printf("bench_playback_sync: CPU s per displayed frame %.5f; reference ffmpeg -threads 1 -f null decoding the "
+                "same stream %.5f CPU s per frame; ratio %.2f; seek to first picture median %.0f ms, worst %.0f ms; "
+                "longest GUI-thread stall %.1f ms (%.1f ms while the sessions open)\n",
+                f.cpuPerFrame, ref, f.cpuPerFrame / ref, f.seekMedianMs, f.seekMaxMs, f.stallMs, f.startStallMs);
+    YdPreviewEnv::install(nullptr);
+    DeviceRecordEnv::install(nullptr);
+    return 0;
+}
