@@ -4,6 +4,7 @@
 #include "language_text.h"
 #include "playbackenv.h"
 #include "widget_basic_playback.h"
+#include "widget_playback_smart.h"
 #include "ydtreemodel.h"
 
 #include <QGridLayout>
@@ -61,7 +62,10 @@ Widget_Playback::Widget_Playback(QWidget *parent) : QFrame(parent)
     for (const Other &o : others) {
         if (loginMode && !o.inLoginMode)
             continue;
-        const TabMaker maker = page_tabMakers().value(o.text);
+        TabMaker maker = page_tabMakers().value(o.text);
+        // The smart tab lives in this library: it needs no maker from outside.
+        if (!maker && o.text == kTextSmart)
+            maker = [tree](QWidget *parent) -> QWidget * { return new PlaybackSmartPageTab(tree, parent); };
         if (QWidget *content = maker ? maker(nullptr) : nullptr)
             addTab(content, o.page, o.text);
     }

@@ -12,6 +12,7 @@
 // widget_playback_smart_controls.cpp.
 
 #include "playbackrecords.h"
+#include "widget_playback.h"
 
 #include <QDate>
 #include <QList>
@@ -240,4 +241,15 @@ private:
     Widget_Playback_Videos *m_videos = nullptr;
     Widget_Playback_Video *m_window = nullptr;
     Widget_Playback_Controlbar *m_hoverBar = nullptr;
+};
+
+// The smart tab as the playback page drives it: the page stops its playback
+// when another tab or page is chosen, ends its search at the page's time-out
+// and tells it when the main window moved (its overlay follows the picture).
+class PlaybackSmartPageTab : public Widget_Playback_Smart, public PlaybackPageTab {
+public:
+    using Widget_Playback_Smart::Widget_Playback_Smart;
+    void stopTabPlayback() override { stopVideo(); }
+    void tabSearchTimeOut() override { searchTimeOut(); }
+    void pageMoved() override { mainWindowMoved(); }
 };

@@ -15,6 +15,7 @@
 #include "playbacktimelinerows.h"
 #include "widget_basic_playback.h"
 #include "widget_playback.h"
+#include "widget_playback_smart.h"
 #include "widget_playback_timectrl.h"
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
@@ -224,6 +225,34 @@ TEST_F(PlaybackPage, LeavingTheSmartTabOrThePageStopsTheSmartPlayback)
     rig.tabs[2363]->calls.clear();
     page.setPageLeaving(false);
     EXPECT_TRUE(rig.tabs[2363]->calls.contains("refresh"));
+}
+
+// With no maker registered from outside, the Smart tab is the library's own,
+// and the page drives it: its busy signals run the page's time-out, the
+// time-out ends its search, and choosing another tab stops its playback.
+TEST_F(PlaybackPage, TheSmartTabIsTheLibrarysOwnAndThePageDrivesIt)
+{
+    PageRig rig;
+    Widget_Playback::setTabMaker(Widget_Playback::kTextSmart, nullptr);
+    Widget_Playback page;
+    auto *smart = dynamic_cast<PlaybackSmartPageTab *>(page.tabOfText(Widget_Playback::kTextSmart));
+    ASSERT_NE(smart, nullptr);
+    page.tabWidget()->setCurrentIndex(indexOfText(page, Widget_Playback::kTextSmart));
+
+    emit smart->smartStartDialog();
+    EXPECT_TRUE(page.searchTimer()->isActive());
+    QSignalSpy ended(smart, &Widget_Playback_Smart::smartStopDialog);
+    page.searchTimeOut();
+    EXPECT_EQ(ended.count(), 1) << "the page's time-out ends the smart search";
+    EXPECT_FALSE(page.searchTimer()->isActive());
+
+    // The controls of a playing tab, as a play leaves them.
+    for (QWidget *b : {static_cast<QWidget *>(smart->stopButton()), static_cast<QWidget *>(smart->fasterButton())})
+        b->setEnabled(true);
+    page.tabWidget()->setCurrentIndex(indexOfText(page, Widget_Playback::kTextBasic));
+    EXPECT_FALSE(smart->stopButton()->isEnabled()) << "leaving the tab stops the smart playback";
+    EXPECT_FALSE(smart->fasterButton()->isEnabled());
+    EXPECT_EQ(smart->playState(), 0);
 }
 
 TEST_F(PlaybackPage, TheDrawnTimeLineFollowsTheWindowsRows)
