@@ -8,6 +8,7 @@
 #include "previewvideo.h"
 #include "ydalarmlogtable.h"
 #include "ydequipmentmodel.h"
+#include "ydgroupchtable.h"
 #include "ydtreemodel.h"
 #include "dbrecords.h"
 #include "model_servicelocator.h"
@@ -222,7 +223,10 @@ void setupAlarmList(alarm_tablemodel *list)
             t->finishRecordingFile(qint64(c->id()));
         if (YdLocalAlarmTable *marks = Model_ServiceLocator::localAlarmTable())
             marks->endRecordMark(qint64(c->id()), 0);
+        // Stored at once: the playback tree reads the flag from the table
+        // after the next start.
         c->row.HasRecord = true;
+        ydgroupChTable().updateChannel(&c->row);
     };
     h.removePopupChannel = [](ydChannelData *) {};
     h.makeSound = [](const QString &key) -> std::unique_ptr<AlarmSound> {
