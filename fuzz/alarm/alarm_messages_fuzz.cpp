@@ -99,7 +99,30 @@ void other(const AlarmDeviceRegistration &reg, const QByteArray &json)
         check(w.kind == KindMotion || w.kind == KindIo || w.kind == KindVideoLoss || w.kind == KindVideoTamper);
 }
 
+// How deep brackets nest, strings not told apart: an over-count only skips
+// an input.
+int nesting(const uint8_t *data, size_t size)
+{
+    int depth = 0, deepest = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == '{' || data[i] == '[')
+            deepest = qMax(deepest, ++depth);
+        else if ((data[i] == '}' || data[i] == ']') && depth > 0)
+            --depth;
+    }
+    return deepest;
+}
+
 } // namespace
+
+// Qt's JSON parser loses the earlier value of a repeated key (fuzz/lsan.supp
+// names it by QJsonDocument::fromJson). Its frames recur per nesting level,
+// so the leak's stack is kept deep enough to reach that name for the
+// nesting this target lets through.
+extern "C" const char *__asan_default_options()
+{
+    return "malloc_context_size=200";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -118,6 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     reg.channelStatus = QVector<qint8>(reg.channelCount, qint8(-1));
     const int code = data[6] | (data[7] << 8);
     const QByteArray message(reinterpret_cast<const char *>(data + 8), int(size - 8));
+    // The readers look no deeper than six levels into a message.
+    if ((data[0] & 3) != 0 && nesting(data + 8, size - 8) > 40)
+        return 0;
     switch (data[0] & 3) {
     case 0:
         sdk(reg, code, message);
