@@ -197,11 +197,14 @@ AlarmLogStatement alarm_tablemodel::addAlarm(DeviceIteminfo *device, const Alarm
                     if (config->TriggerEmail.has(entry.kind))
                         sendMail(row);
                 }
-            } else if (armed) {
-                if (config->TriggerRecord.has(entry.kind) && m_hooks.deviceAlarmRecordFlag &&
+            } else {
+                if (armed && config->TriggerRecord.has(entry.kind) && m_hooks.deviceAlarmRecordFlag &&
                     hook(m_hooks.deviceRecordsChannel, channel))
                     hook(m_hooks.downloadPeriod, channel, startTime.isValid() ? startTime.addSecs(-10) : QDateTime(),
                          row->time, row);
+                // The end takes back the start's sound whatever the schedule
+                // says now: a schedule that closed while the alarm was on
+                // must not leave its sound queued or playing.
                 if (config->TriggerSound.has(entry.kind))
                     queueSound(row, false);
             }

@@ -6,6 +6,8 @@
 // that have been on for 90 s, and hands every result to the GUI thread
 // through processFinished.
 
+#include "ydalarmdecode.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -19,16 +21,6 @@
 #include <mutex>
 
 class ydDiskWorkThreadWrap;
-
-// What decoding needs of a logged-in device.
-struct AlarmDeviceRegistration {
-    int channelCount = 0;
-    int analogChannelCount = 0;
-    int magicChannelNum = 0;
-    int alarmChannelMasks = 0;   // not 0: the binary messages carry per-channel masks
-    int deviceType = 0;
-    QVector<qint8> channelStatus; // -1 until a message reports the channel
-};
 
 // (channel, kind), ordered by channel first.
 using ChannelAlarmKey = QPair<qint16, qint16>;
@@ -55,10 +47,10 @@ class YdAlarmHandling : public QObject {
     Q_OBJECT
 public:
     // Smallest binary messages of the two layouts.
-    static constexpr int kSingleFormSize = 28;
-    static constexpr int kMaskFormSize = 104;
+    static constexpr int kSingleFormSize = yd_alarm::kSingleFormSize;
+    static constexpr int kMaskFormSize = yd_alarm::kMaskFormSize;
     // Channels the mask form can name.
-    static constexpr int kMaskFormChannels = 288;
+    static constexpr int kMaskFormChannels = yd_alarm::kMaskFormChannels;
     // A device reporting more channels than this is taken to have this many.
     static constexpr int kMaxChannels = 1024;
     // An alarm still on this long after its start is ended by the timeout scan.
@@ -115,6 +107,7 @@ private:
     void unregisterDevice(quint64 devId);
     void processQueue();
     void storePending(quint64 devId, int channel, int kind, int state);
+    void applyWrites(quint64 devId, const QVector<yd_alarm::AlarmStateWrite> &writes);
     static qint64 nowMs();
     static QString alarmTimeText();
 

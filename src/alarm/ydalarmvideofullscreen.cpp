@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QScreen>
 
+#include <limits>
+
 YdAlarmVideoFullScreen::YdAlarmVideoFullScreen(QWidget *parent)
     : QWidget(parent)
     , m_closeTimer(this)
@@ -38,7 +40,10 @@ void YdAlarmVideoFullScreen::showAlarmVideo(ydChannelData *channel)
     m_preview->show();
     m_preview->showChannel(channel);
     const Model_Settings *s = Model_Settings::instance();
-    const int seconds = s ? settingIntValue(s->customizeAlarmPopupTime) : 6;
+    // The ini file may hold any number: one whose milliseconds overflow an
+    // int is held as long as a timer can run.
+    const int seconds =
+        qMin(s ? settingIntValue(s->customizeAlarmPopupTime) : 6, std::numeric_limits<int>::max() / 1000);
     if (seconds > 0)
         m_closeTimer.start(seconds * 1000);
 

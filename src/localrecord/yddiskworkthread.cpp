@@ -14,7 +14,10 @@ void ydDiskThreadWork::setPeriodicJob(int interval, threadCallback callback, boo
 
 void ydDiskThreadWork::startTimer()
 {
-    if (m_timer)
+    // The thread's start stays wired to here after a periodic run; a restart
+    // for posted jobs only (interval 0) must not make a timer that fires
+    // without pause.
+    if (m_timer || m_interval <= 0)
         return;
     m_timer = new QTimer(this);
     m_timer->setTimerType(Qt::CoarseTimer);

@@ -195,8 +195,11 @@ bool clipToDay(DayResult &r, const QDate &day, const QTime &beginOfDay, const QT
     if (end.time() >= endOfDay)
         end.setTime(endOfDay);
     if (whole > 0) {
-        const qint64 kept = std::max<qint64>(0, begin.secsTo(end));
-        r.size = quint64(double(r.size) * double(kept) / double(whole));
+        const quint64 kept = quint64(std::max<qint64>(0, begin.secsTo(end)));
+        // In whole numbers, split so that nothing overflows: a size near the
+        // 64-bit limit scaled through a double rounds past the limit.
+        const quint64 w = quint64(whole);
+        r.size = (r.size / w) * kept + (r.size % w) * kept / w;
     }
     r.begin = begin;
     r.end = end;

@@ -61,7 +61,8 @@ TEST_F(AlarmFullScreen, TheDisplayTimeEndsTheShowOrZeroKeepsItUntilEscape)
         int seconds; // -1: the default
         int interval; // 0: no timer
     };
-    for (const Case &c : {Case{-1, 6000}, Case{3, 3000}, Case{0, 0}, Case{-5, 0}}) {
+    // A time whose milliseconds overflow an int runs as long as a timer can.
+    for (const Case &c : {Case{-1, 6000}, Case{3, 3000}, Case{0, 0}, Case{-5, 0}, Case{3000000, 2147483000}}) {
         if (c.seconds != -1)
             set("AlarmPopupTIME", c.seconds);
         YdAlarmVideoFullScreen w;

@@ -754,4 +754,18 @@ TEST_F(AlarmHandling, OtherAdapterEntriesTakeTheirFirstPresentMember)
     EXPECT_TRUE(flush().empty());
 }
 
+TEST_F(AlarmHandling, OtherAdapterEntriesOfChannelsTheDeviceLacksAreSkipped)
+{
+    const quint64 d = singleDevice(4);
+    // 65536 would alias channel 0 in the 16-bit state keys.
+    h->pushAlarmMsg(d, 0,
+                    json({{"data", QJsonArray{QJsonObject{{"channel", 65536}, {"motion", 1}},
+                                              QJsonObject{{"channel", -1}, {"io", 1}},
+                                              QJsonObject{{"channel", 4}, {"vt", 1}},
+                                              QJsonObject{{"channel", 3}, {"motion", 1}}}}}));
+    const auto lists = alarmLists(flush(), d);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0], (QJsonObject{{"channel", 3}, {"motion", 1}}));
+}
+
 } // namespace

@@ -385,6 +385,21 @@ TEST_F(AlarmList, SoundQueueKeepsOneEntryPerKind)
     EXPECT_EQ(model->currentSoundKind(), -1);
 }
 
+TEST_F(AlarmList, AnAlarmEndTakesBackItsSoundAfterTheScheduleClosed)
+{
+    for (int kind : {0, 1})
+        configs[0]->TriggerSound.set(kind);
+    alarm(0, 0, 1); // plays
+    alarm(0, 1, 1); // waits
+    ASSERT_EQ(model->currentSoundKind(), 0);
+    ASSERT_EQ(model->queuedSounds(), 1);
+    armed = false; // the schedule closes while both alarms are on
+    alarm(0, 1, 0);
+    EXPECT_EQ(model->queuedSounds(), 0) << "the waiting sound of an ended alarm stays queued";
+    alarm(0, 0, 0);
+    EXPECT_EQ(model->currentSoundKind(), -1) << "the sound of an ended alarm stays current";
+}
+
 TEST_F(AlarmList, SoundSettingKeysByKind)
 {
     const std::pair<int, const char *> cases[] = {

@@ -179,6 +179,24 @@ TEST(DiskWorker, RestartsAddNoSecondStartAndMakeAFreshTimer)
     }
 }
 
+TEST(DiskWorker, ARestartForPostedJobsAfterAPeriodicRunMakesNoTimer)
+{
+    ydDiskWorkThreadWrap w;
+    std::atomic<int> periodic{0};
+    w.startWork(3600 * 1000, [&] { ++periodic; }, true);
+    ASSERT_TRUE(waitUntil([&] { return periodic.load() >= 1; }));
+    emit w.stopWorkSig();
+    ASSERT_TRUE(waitUntil([&] { return !w.isRunning(); }));
+    // Started again the way callers revive an ended worker before posting.
+    w.startWork(0, {}, false);
+    std::atomic<bool> ran{false};
+    w.postWork([&] { ran = true; });
+    ASSERT_TRUE(waitUntil([&] { return ran.load(); }));
+    EXPECT_FALSE(w.worker()->hasTimer()) << "a timer of period 0 fires without pause";
+    emit w.stopWorkSig();
+    ASSERT_TRUE(waitUntil([&] { return !w.isRunning(); }));
+}
+
 TEST(DiskWorker, DestructionWithAPeriodicJobRunningJoinsQuietly)
 {
     static std::atomic<int> warnings{0};

@@ -203,6 +203,11 @@ TEST(RecordClipping, RecordingsAreClippedToTheDayAndTheWindow)
          "2026-01-01 00:00:00", "2026-01-01 00:30:00", 7},
         {"an empty recording keeps its size", "2026-12-01 09:00:00", "2026-12-01 09:00:00", midnight, last, 9,
          true, "2026-12-01 09:00:00", "2026-12-01 09:00:00", 9},
+        // Sizes near the 64-bit limit, as a device may send them.
+        {"the largest size kept whole", "2026-12-01 00:00:00", "2026-12-01 12:00:00", midnight, last,
+         18446744073709551615ULL, true, "2026-12-01 00:00:00", "2026-12-01 12:00:00", 18446744073709551615ULL},
+        {"a third of the largest size", "2026-12-01 09:00:00", "2026-12-01 12:00:00", QTime(11, 0), last,
+         18446744073709551615ULL, true, "2026-12-01 11:00:00", "2026-12-01 12:00:00", 6148914691236517205ULL},
     };
     for (const Case &c : cases) {
         DayResult r;

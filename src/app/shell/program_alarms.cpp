@@ -8,6 +8,7 @@
 #include "previewvideo.h"
 #include "ydalarmlogtable.h"
 #include "ydequipmentmodel.h"
+#include "ydgroupchtable.h"
 #include "ydtreemodel.h"
 #include "dbrecords.h"
 #include "model_servicelocator.h"
@@ -305,7 +306,10 @@ void setupAlarmList(alarm_tablemodel *list)
             t->finishRecordingFile(qint64(c->id()));
         if (YdLocalAlarmTable *marks = Model_ServiceLocator::localAlarmTable())
             marks->endRecordMark(qint64(c->id()), 0);
+        // Stored at once: the playback tree reads the flag from the table
+        // after the next start.
         c->row.HasRecord = true;
+        ydgroupChTable().updateChannel(&c->row);
     };
     // The pop-up window in its frame and the full-screen window, made once
     // and kept for the program's life; a pop-up waits for the main window.

@@ -38,6 +38,8 @@
 #include "previewenv.h"
 #include "ydlocalrecordfileinfotable.h"
 #include "ydlocalalarmtable.h"
+#include "alarm_tablemodel.h"
+#include "ydgroupchtable.h"
 #include "ydchanneldata.h"
 #include "ydtreeenv.h"
 #include <QSqlQuery>
@@ -570,6 +572,38 @@ TEST_F(ServiceLocator, SnapshotsOfTheLiveCellsMarkTheirDayAsPictures)
     EXPECT_TRUE(marks.testBit(0, YdLocalAlarmTable::ManualType));
     EXPECT_FALSE(marks.testBit(1, YdLocalAlarmTable::ManualType));
     YdPreviewEnv::install(nullptr);
+    DataBaseWrap::release("Local");
+}
+
+// The playback tree reads a channel's record flag from the channel table
+// after a restart: the end of an alarm recording must store it there.
+TEST_F(ServiceLocator, TheEndOfAnAlarmRecordingStoresTheChannelsRecordFlag)
+{
+    const QString local = dir.file("Local.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", local));
+    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    yddb::localDb()->open(local);
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    alarm_tablemodel *list = alarm_tablemodel::instance();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(bool(list->hooks().endAlarmRecord));
+    ydChannelData channel;
+    channel.row.Name = QStringLiteral("gate");
+    channel.row.GroupID = 1;
+    channel.row.DeviceID = 5;
+    ASSERT_TRUE(ydgroupChTable().addChannel(&channel.row));
+    list->hooks().endAlarmRecord(&channel);
+    int stored = -1;
+    DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.prepare("SELECT HasRecord FROM TGroupChannel WHERE ID = :id");
+        q.bindValue(":id", qint64(channel.row.ID));
+        if (q.exec() && q.next())
+            stored = q.value(0).toInt();
+    });
+    EXPECT_EQ(stored, 1);
     DataBaseWrap::release("Local");
 }
 
