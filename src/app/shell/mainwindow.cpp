@@ -35,6 +35,7 @@
 #include "ydlocaldiskmng.h"
 #include "ydlocalrecdiskmodel.h"
 #include "ydlocalrecordfileinfotable.h"
+#include "program_localrecord.h"
 #include "ydlog.h"
 #include "ydpreviewpage.h"
 #include "ydwindowarrangement.h"
@@ -165,6 +166,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ydLocalDiskMng::instance(), &ydLocalDiskMng::diskFullReq, this, &MainWindow::diskFullToast,
             Qt::UniqueConnection);
     ydLocalDiskMng::instance()->start();
+    if (DeviceLoginMode == 0)
+        yd::shell::startLocalRecorder();
     m_loadingImage = bmpBuffer(QStringLiteral("common/Loading"));
     m_normalImage = bmpBuffer(QStringLiteral("common/normal"));
     yd_dev_set_p2p_progress_receiver(this);
@@ -172,6 +175,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    yd::shell::stopLocalRecorder(false);
     ydLocalDiskMng::instance()->stop();
     yd_dev_set_p2p_progress_receiver(nullptr);
     makerSdkLifetime().release();
@@ -284,6 +288,10 @@ void MainWindow::openSubWindow(int index, bool btn)
         toast(292);
         return;
     }
+    // Local recording needs a record disk: without a current one the record
+    // path dialog comes first, and only its save opens the page.
+    if (index == 10 && !yd::shell::localRecordPathChosen(this))
+        return;
     createPage(index);
 }
 
@@ -618,7 +626,10 @@ void MainWindow::closeWindowRespone(bool rep)
         d->stopCacheTimer();
     if (alarm_tablemodel *list = alarm_tablemodel::existing())
         list->stopWork();
-    // The disk job ends its run while the databases are still there.
+    // The recorder stores its channels' flags and closes its files, then the
+    // disk job ends its run, while the databases are still there.
+    if (DeviceLoginMode == 0)
+        yd::shell::stopLocalRecorder(true);
     ydLocalDiskMng::instance()->stop();
     for (const char *name : {"base", "Alarm", "Local"})
         DataBaseWrap::release(QString::fromLatin1(name));
