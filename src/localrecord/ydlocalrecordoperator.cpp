@@ -226,6 +226,10 @@ void YdLocalRecordOperator::startRecordFile(ydChannelData *channel)
         delete m_files->addRecordingFile(recordChannel(channel, dev.loginType), name);
         env->beginRecordMark(now.date(), channel->id(), kRecordMarkKind);
         m_openFiles.insert(channel, RecordingFile{now, name});
+    } else {
+        // The session stays and the start is tried again next run; the
+        // operator sees why nothing records meanwhile.
+        emit localRecordStatusChanegeReq(channel->id(), LocalRecStatus::NoFileName);
     }
     m_startResults.insert(channel, result);
 }

@@ -301,8 +301,8 @@ TEST_F(RecordOperator, DeviceAndChannelStatesGiveTheirStatusAndNoFile)
         {"no device record", [](LocalRecordDeviceState &d, FakeDevices &) { d.found = false; }, {}, false},
         {"session refused", [](LocalRecordDeviceState &, FakeDevices &f) { f.refuseSessions = true; },
          {LocalRecStatus::SessionRefused}, false},
-        {"start refused: no status, retried", [](LocalRecordDeviceState &, FakeDevices &f) { f.startResult = -7; },
-         {}, true},
+        {"start refused: told, retried", [](LocalRecordDeviceState &, FakeDevices &f) { f.startResult = -7; },
+         {LocalRecStatus::NoFileName}, true},
     };
     const quint64 s = strategy({kAllDay});
     int device = 0;
