@@ -36,6 +36,8 @@
 #include "ydlocalrecdiskmodel.h"
 #include "ydlocalrecordfileinfotable.h"
 #include "program_localrecord.h"
+#include "repairrecfile.h"
+#include "ydsplashscreen.h"
 #include "ydlog.h"
 #include "ydpreviewpage.h"
 #include "ydwindowarrangement.h"
@@ -387,9 +389,24 @@ void MainWindow::customEvent(QEvent *event)
 {
     const int type = int(event->type());
     if (type == kModelsLoadedEvent) {
-        // The local record file repair of the local-recording subsystem
-        // runs here before the load counts as done once it is in the program.
-        m_loaded = true;
+        // Record files a crash left without times are read back before the
+        // load counts as done (not in device-login mode, nor without the
+        // local database).
+        if (DeviceLoginMode != 0 || !DataBaseWrap::instance(QStringLiteral("Local"))->isRunning()) {
+            m_loaded = true;
+            return;
+        }
+        auto *repair = new repairRecFile(this);
+        if (YdSplashScreen *splash = Model_ServiceLocator::splashScreen()) {
+            connect(repair, &repairRecFile::repairNullFsCount, splash, &YdSplashScreen::updateRepairLocalRecFiles);
+            connect(repair, &repairRecFile::repairCurNullFsNumber, splash,
+                    [splash](int n) { splash->updateCurRepairLocalRecFile(n); });
+        }
+        connect(repair, &repairRecFile::sendRepairFishToUI, this, [this, repair] {
+            m_loaded = true;
+            repair->deleteLater();
+        });
+        repair->startStartupRepair();
         return;
     }
     if (type == kP2pProgressEvent) {
