@@ -146,6 +146,9 @@ void installProgramLocalRecord()
         dialog.activateWindow();
         return dialog.exec();
     };
+    // Made here, on the GUI thread: the disk job asks the recorder from its
+    // own thread and must never be the one that creates it.
+    YdLocalRecordOperator::instance();
     LocalRecordHooks::get().isRecording = [] { return YdLocalRecordOperator::instance()->isRecording(); };
     LocalRecordHooks::get().recordingCount = [] { return LocalRecOperatModel::instance()->startedCount(); };
     registerPageMaker(10, [](QWidget *parent) -> QWidget * {
