@@ -16,6 +16,10 @@
 #include "ydlocalrecordstrategy.h"
 #include "ydrecordfileindex.h"
 #include "ydscheduleboard.h"
+#include "ydtreemodel.h"
+#include "ydtreemodelproxy.h"
+#include "ydlineedit.h"
+#include "ydviews.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -216,6 +220,26 @@ TEST_F(SchedulePage, DeletingWaitsForTheConfirmation)
     const QString folder = yd::test::binDir() + "/../screenshots/localrecord";
     QDir().mkpath(folder);
     EXPECT_TRUE(page->grab().save(folder + "/schedule_tab.png"));
+}
+
+} // namespace schedule_page_test
+
+namespace schedule_page_test {
+
+TEST_F(SchedulePage, TheFilterOpensOnlyTheGroupsThatHoldMatches)
+{
+    open();
+    YdTreeView *view = page->channelTree();
+    view->expandAll();
+    ydChannelData *target = channels[1];
+    const auto parentShown = [&](ydChannelData *c) {
+        const QModelIndex source = tree->modelIndexOf(c).parent();
+        return view->isExpanded(page->treeProxy()->mapFromSource(source));
+    };
+    QTest::keyClicks(page->filterEdit(), target->name());
+    EXPECT_TRUE(parentShown(target));
+    page->filterEdit()->clear();
+    EXPECT_FALSE(parentShown(target)) << "an empty filter leaves the tree collapsed";
 }
 
 } // namespace schedule_page_test
