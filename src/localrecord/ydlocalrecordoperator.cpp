@@ -23,7 +23,7 @@
 
 namespace recoperator_impl {
 
-constexpr int kDiskFullText = 1019;
+constexpr int kRecordDiskFullText = 1019;
 constexpr int kMaxFileSizeMb = 2048;
 
 QDateTime nowLocal() { return yd::Clock::instance().now(); }
@@ -68,7 +68,7 @@ YdLocalRecordOperator::~YdLocalRecordOperator()
         m_worker->exitThread();
 }
 
-void YdLocalRecordOperator::showDiskFull() { LocalRecordEnv::instance()->toast(languageText(kDiskFullText)); }
+void YdLocalRecordOperator::showDiskFull() { LocalRecordEnv::instance()->toast(languageText(kRecordDiskFullText)); }
 
 void YdLocalRecordOperator::startScheduler(ydLocalDiskMng *disks, ydLocalRecDiskModel *diskModel)
 {
