@@ -106,6 +106,9 @@ protected:
 // Four devices report at once, interleaved: login results and raw reports.
 // Each report costs 3 ms: a turn with an 8 ms budget hands on at most three,
 // and all arrive, each device's in its order and all in the order posted.
+// The pacer serves the whole process: device objects that earlier tests left
+// retrying (every 50 ms here) still report through it while this runs, so
+// the test looks at what it keeps of its own relays, not at everything.
 TEST_F(PacerTest, BurstIsSpreadOverTurnsInArrivalOrder)
 {
     DeviceEventPacer &pacer = DeviceEventPacer::instance();
@@ -141,7 +144,8 @@ TEST_F(PacerTest, BurstIsSpreadOverTurnsInArrivalOrder)
     ASSERT_GE(perTurn.size(), 8u);
     for (size_t n : perTurn)
         EXPECT_LE(n, 3u);
-    EXPECT_EQ(pacer.backlog(), 0);
+    for (const auto &relay : relays)
+        EXPECT_EQ(pacer.backlogOf(relay.get()), 0);
 }
 
 // Reports kept for a later turn reach nobody once their login ended (relay
