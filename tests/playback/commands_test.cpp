@@ -6,6 +6,7 @@
 #include "playback_fixture.h"
 
 #include "device_fixture.h"
+#include "record_fixture.h"
 #include "dialog_base.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
@@ -23,6 +24,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -379,6 +382,52 @@ TEST_F(PlaybackCommandsSim, ARecordingOfThePlayedVideoPlaysInFfprobe)
     EXPECT_TRUE(channel(0)->row.HasRecord);
     ASSERT_EQ(recording.count(), 2);
     EXPECT_FALSE(devtest::probeVideo(path).isEmpty()) << path.toStdString();
+}
+
+// The channel's mark of local recordings is stored with its row, not only
+// kept in memory: after a restart the tree reads it from the table.
+TEST_F(PlaybackCommandsSim, AStoppedRecordingStoresItsChannelsMark)
+{
+    ASSERT_TRUE(startRecorder());
+    rectest::openMainDatabases(dir);
+    struct Release {
+        ~Release()
+        {
+            DataBaseWrap::release("base");
+            DataBaseWrap::release("Alarm");
+        }
+    } release;
+    ydChannelData *ch = channel(0);
+    ch->row.HasRecord = false;
+    DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.prepare(QStringLiteral("INSERT INTO TGroupChannel(ID,Name,GroupID,DeviceID,NO,HasRecord) VALUES(?,?,?,?,?,0)"));
+        for (const QVariant &v : {QVariant(ch->row.ID), QVariant(ch->row.Name), QVariant(ch->row.GroupID),
+                                  QVariant(ch->row.DeviceID), QVariant(ch->row.NO)})
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    });
+    const auto stored = [&] {
+        int v = -1;
+        DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            q.prepare(QStringLiteral("SELECT HasRecord FROM TGroupChannel WHERE ID=?"));
+            q.addBindValue(ch->row.ID);
+            if (q.exec() && q.next())
+                v = q.value(0).toInt();
+        });
+        return v;
+    };
+    ASSERT_EQ(stored(), 0);
+    Widget_Playback_Video *w = playing();
+    ASSERT_NE(w, nullptr);
+    w->toggleRecord();
+    ASSERT_TRUE(w->m_recording);
+    QTest::qWait(1200);
+    w->toggleRecord();
+    ASSERT_FALSE(w->m_recording);
+    EXPECT_TRUE(ch->row.HasRecord);
+    EXPECT_EQ(stored(), 1);
 }
 
 // A recording whose stop fails keeps what the player wrote, and the
