@@ -206,10 +206,15 @@ void setupAlarmDownload(alarmDownloadRec *rec)
             t->insertRecord(&r);
         }
         if (YdLocalAlarmTable *marks = Model_ServiceLocator::localAlarmTable()) {
+            // Ended under the kind it was begun with: the open marks are kept
+            // per kind family, and a record alarm's kind is the scheduled one.
             marks->beginRecordMark(start.date(), qint64(c->id()), kind);
-            marks->endRecordMark(qint64(c->id()), 0);
+            marks->endRecordMark(qint64(c->id()), kind);
         }
+        // Stored at once: the playback tree reads the flag from the table
+        // after the next start.
         c->row.HasRecord = true;
+        ydgroupChTable().updateChannel(&c->row);
     };
 }
 
