@@ -272,6 +272,37 @@ TEST_F(AlarmPopup, FaceAttributesReadAsTheirTexts)
     }
 }
 
+// Names and plate texts come from devices: markup in them is shown as text,
+// not rendered (a heading or a picture tag used to take over the label).
+TEST_F(AlarmPopup, DeviceTextsInTheDetailPagesAreShownAsText)
+{
+    const QString markup = QStringLiteral("<h1>Li</h1>");
+    struct Case {
+        const char *alarmType;
+        const char *key;
+        int page;
+    };
+    for (const Case &c : {Case{"FaceInfo", "", 1}, Case{"PlateInfo", "Owner", 2}, Case{"PlateInfo", "CarBrand", 2}}) {
+        SCOPED_TRACE(c.key);
+        makeWindow();
+        ydChannelData *ch = addChannel(7, markup);
+        QJsonObject json{{"alarmType", c.alarmType}};
+        if (*c.key)
+            json.insert(QLatin1String(c.key), markup);
+        add(ch, json);
+        window->showChannel(ch);
+        ASSERT_EQ(detailPage(), c.page);
+        int shown = 0;
+        for (QLabel *l : child<QStackedWidget>("stackedWidget")->widget(c.page)->findChildren<QLabel *>()) {
+            if (l->text() != markup)
+                continue;
+            ++shown;
+            EXPECT_GE(l->sizeHint().width(), l->fontMetrics().horizontalAdvance(markup)) << "drawn as its characters";
+        }
+        EXPECT_EQ(shown, *c.key ? 2 : 1) << "the channel name and the device text";
+    }
+}
+
 TEST_F(AlarmPopup, BlacklistHitsComeFirstAndAutoUpdateShowsTheOldest)
 {
     makeWindow();
