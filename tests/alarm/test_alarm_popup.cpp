@@ -303,6 +303,32 @@ TEST_F(AlarmPopup, DeviceTextsInTheDetailPagesAreShownAsText)
     }
 }
 
+// A handling record's user name and comment are shown as typed.
+TEST_F(AlarmPopup, HandlingRecordsAreShownAsText)
+{
+    makeWindow();
+    ydChannelData *a = addChannel(1, QStringLiteral("A"));
+    const QString user = QStringLiteral("<b>ops</b>"), comment = QStringLiteral("<h1>done</h1>");
+    auto r = row(a);
+    r->addProcessRecord({user, comment, QDateTime(QDate(2026, 1, 1), QTime(1, 0))});
+    window->addAlarmInfo(a, r.get(), {});
+    window->showChannel(a);
+    auto *records = window->findChild<YdProcessListWidget *>(QStringLiteral("AlarmListWidget"));
+    ASSERT_NE(records, nullptr);
+    ASSERT_EQ(records->count(), 1);
+    QStringList shown;
+    for (QLabel *l : records->findChildren<QLabel *>()) {
+        if (l->text() != user && l->text() != comment)
+            continue;
+        shown << l->text();
+        EXPECT_GE(l->sizeHint().width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
+    }
+    QStringList expected{user, comment};
+    shown.sort();
+    expected.sort();
+    EXPECT_EQ(shown, expected);
+}
+
 TEST_F(AlarmPopup, BlacklistHitsComeFirstAndAutoUpdateShowsTheOldest)
 {
     makeWindow();
