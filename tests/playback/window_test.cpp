@@ -491,8 +491,12 @@ TEST_F(PlaybackWindow, TreeDropsAreResolvedByIdInTheTree)
     proxy.setSourceModel(tree.get());
     Widget_Playback_Video *current = nullptr;
     Widget_Playback_Video w(nullptr, &current);
-    QSignalSpy searches(&w, qOverload<ydChannelData *, QWidget *, bool>(&Widget_Playback_Video::searhRequest));
-    QSignalSpy devices(&w, &Widget_Playback_Video::openDragDev);
+    // The pointers the signals carry, as they are (they are not meta types).
+    QList<ydChannelData *> searches;
+    QList<ydGroupData *> devices;
+    QObject::connect(&w, qOverload<ydChannelData *, QWidget *, bool>(&Widget_Playback_Video::searhRequest),
+                     [&](ydChannelData *ch, QWidget *, bool) { searches << ch; });
+    QObject::connect(&w, &Widget_Playback_Video::openDragDev, [&](ydGroupData *g) { devices << g; });
     const auto payload = [](qint32 kind, quint64 id) {
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -521,10 +525,10 @@ TEST_F(PlaybackWindow, TreeDropsAreResolvedByIdInTheTree)
         w.dropFromTree(&proxy, c.data);
         ASSERT_EQ(searches.count(), c.channel ? 1 : 0) << c.name;
         if (c.channel)
-            EXPECT_EQ(searches.first().at(0).value<ydChannelData *>(), c.channel) << c.name;
+            EXPECT_EQ(searches.first(), c.channel) << c.name;
         ASSERT_EQ(devices.count(), c.group ? 1 : 0) << c.name;
         if (c.group)
-            EXPECT_EQ(devices.first().at(0).value<ydGroupData *>()->id(), c.group) << c.name;
+            EXPECT_EQ(devices.first()->id(), c.group) << c.name;
     }
     // A model that is not the channel tree resolves nothing.
     QStandardItemModel other;
