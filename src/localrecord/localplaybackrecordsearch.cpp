@@ -162,6 +162,7 @@ void LocalPlaybackRecordSearch::searchMonthMarks(const LocalPbChannel &channel, 
         m_monthMarks.insert(channel.id, mask);
     }
 
+    ++m_monthPending[channel.id];
     auto *job = new Job(this, Job::Month, m_monthGeneration, -1);
     YdLocalRecordFileInfoTable table;
     table.queryMonthMask(channel.id, first, last, job);
@@ -170,13 +171,14 @@ void LocalPlaybackRecordSearch::searchMonthMarks(const LocalPbChannel &channel, 
 
 void LocalPlaybackRecordSearch::monthSearchRequest(const LocalPbChannel &channel, bool checked)
 {
-    ++m_monthGeneration;
-    m_monthExpected = m_monthReceived = 0;
+    // Only this channel's answers change: others still out keep theirs.
+    if (!checked)
+        m_monthPending.remove(channel.id);
     searchMonthMarks(channel, checked);
     if (checked && channel.id != 0) {
-        m_monthExpected = 1;
+        ++m_monthExpected;
         setBusy(true);
-    } else if (m_expected == m_received) {
+    } else if (m_monthPending.isEmpty() && !dayBusy()) {
         setBusy(false);
     }
 }
@@ -185,6 +187,7 @@ void LocalPlaybackRecordSearch::searchCalendarMonth()
 {
     ++m_monthGeneration;
     m_monthExpected = m_monthReceived = 0;
+    m_monthPending.clear();
     m_monthMarks.clear();
     if (m_calendar)
         m_calendar->clearRecordMarks();
@@ -203,12 +206,22 @@ void LocalPlaybackRecordSearch::monthAnswered(quint64 generation, quint64 channe
 {
     if (generation != m_monthGeneration)
         return;
+    auto pending = m_monthPending.find(channelId);
+    if (pending == m_monthPending.end())
+        return; // unchecked since
+    if (--pending.value() <= 0)
+        m_monthPending.erase(pending);
     mask &= 0x7fffffffULL;
     markRecordDays(mask);
     m_monthMarks.insert(channelId, mask);
     ++m_monthReceived;
-    if (m_monthReceived == m_monthExpected && !(m_expected > 0 && m_received < m_expected) && !m_dayPhase)
+    if (m_monthPending.isEmpty() && !dayBusy())
         setBusy(false);
+}
+
+bool LocalPlaybackRecordSearch::dayBusy() const
+{
+    return m_dayPhase || (m_expected > 0 && m_received < m_expected);
 }
 
 LocalPlaybackSearchCell *LocalPlaybackRecordSearch::cellByIndex(int windowIndex) const
@@ -391,7 +404,8 @@ void LocalPlaybackRecordSearch::finishSearch()
         toast(languageText(NothingFoundText));
     else if (withFiles < m_searchedCells)
         toast(languageText(SomeChannelsEmptyText));
-    setBusy(false);
+    if (m_monthPending.isEmpty())
+        setBusy(false);
     showNoRightChannels();
     setSearchEnabled(true);
     const bool drag = m_dragSearch;

@@ -126,6 +126,8 @@ private:
     void jobAnswered(quint64 generation, int windowIndex, const QList<YdLocalRecordFileInfo *> &rows);
     void monthAnswered(quint64 generation, quint64 channelId, quint64 mask);
     void showNoRightChannels();
+    // A day or drop search waits for answers or for its cells.
+    bool dayBusy() const;
     void setBusy(bool on);
     void setSearchEnabled(bool on);
     void finishSearch();
@@ -146,6 +148,9 @@ private:
     // Bumped by every search start: answers of an older search are dropped.
     quint64 m_generation = 0;
     quint64 m_monthGeneration = 0;
+    // Month answers still out, per channel: an unchecked channel's answer
+    // is dropped, and the busy indicator stays while any is out.
+    QMap<quint64, int> m_monthPending;
     bool m_dayPhase = false;     // the day search waits for its cells
     bool m_dragSearch = false;   // the running search is a drop on one cell
     int m_dragWindow = -1;

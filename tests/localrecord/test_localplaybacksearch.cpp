@@ -227,6 +227,23 @@ TEST_F(LocalPlaybackSearch, AnAnswerOfAnEarlierMonthNeverMarksTheShownMonth)
     EXPECT_EQ(search->monthMarks().value(4), 0u);
 }
 
+TEST_F(LocalPlaybackSearch, QuickTreeChecksKeepEveryCheckedChannelsAnswerAndDropAnUncheckedOnes)
+{
+    scheduled("d/20240302/a.rf", 1, at(3, 2, 9));
+    scheduled("d/20240303/b.rf", 2, at(3, 3, 9));
+    scheduled("d/20240304/c.rf", 3, at(3, 4, 9));
+    // Three checks and an uncheck before any answer was handled.
+    search->monthSearchRequest({1, "one"}, true);
+    search->monthSearchRequest({2, "two"}, true);
+    search->monthSearchRequest({3, "three"}, true);
+    search->monthSearchRequest({3, "three"}, false);
+    EXPECT_TRUE(search->isBusy()) << "answers are still out";
+    ASSERT_TRUE(waitUntil([&] { return !search->isBusy(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(markedDays(), (QList<int>{2, 3}));
+    EXPECT_EQ(search->monthMarks().keys(), (QList<quint64>{1, 2}));
+}
+
 TEST_F(LocalPlaybackSearch, ADaySearchFillsTheCellsByWindowIndexInCheckOrderFromAllThreeIndexes)
 {
     scheduled("d/20240315/s1.rf", 11, at(3, 15, 9));
