@@ -11,6 +11,7 @@
 // the longest GUI-thread stall (gaps of a 1 ms timer) over start, steady
 // play and seek.
 #include "basicplaybackplay.h"
+#include "bench_sim_wall.h"
 #include "devicerecordenv.h"
 #include "deviceiteminfo.h"
 #include "devsim_process.h"
@@ -42,43 +43,10 @@
 
 namespace {
 
+using namespace benchsim;
+
 constexpr int kWindows = 16;
 const char *const kDay = "2026-12-01";
-
-double cpu(int who)
-{
-    rusage u{};
-    getrusage(who, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-void pump(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-class BenchEnv : public YdPreviewEnv {
-public:
-    BenchEnv() : rightsObj(&user) { user.Type = 0; }
-    YdUser user;
-    YdCurUserRight rightsObj;
-    YdCurUserRight *rights() override { return &rightsObj; }
-    void showMessage(const QString &, bool) override {}
-    void showLongMessage(const QString &) override {}
-    int settingInt(const QString &, int d) override { return d; }
-    void setSettingInt(const QString &, int) override {}
-    bool settingBool(const QString &, bool d) override { return d; }
-};
-
-class QuietRecordEnv : public DeviceRecordEnv {
-public:
-    void showToast(const QString &, bool) override {}
-    void connectP2pWatchdog(DeviceIteminfo *) override {}
-    void *openFaceAlarmReport(DeviceIteminfo *) override { return nullptr; }
-    void closeFaceSession(DeviceIteminfo *, void *, bool) override {}
-};
 
 // Gaps between ticks of a 1 ms timer on the GUI thread.
 class StallProbe {
@@ -151,33 +119,7 @@ Figures run(BenchEnv &env, double seconds)
         return f;
     }
     DeviceIteminfo device(true);
-    device.m_id = 7;
-    device.m_address = "127.0.0.1";
-    device.m_loginType = 0;
-    device.m_loginPortType = 2;
-    device.m_port = device.m_mediaPort = sim.port("sdk");
-    device.m_user = device.m_password = "admin";
-    device.m_name = "sim";
-    device.m_channelNum = uint(kWindows);
-    env.addDevice(&device);
-    QList<ydChannelData *> channels;
-    for (int i = 0; i < kWindows; ++i) {
-        auto *ch = new ydChannelData;
-        ch->row.ID = 1000 + i;
-        ch->row.DeviceID = 7;
-        ch->row.GroupID = 70;
-        ch->row.NO = i;
-        ch->row.Name = QString("CH%1").arg(i + 1);
-        channels << ch;
-        env.addChannel(ch);
-    }
-    device.login(true, true, QString());
-    QElapsedTimer wait;
-    wait.start();
-    while (!(device.m_connStatus == 1 && device.connection()) && wait.elapsed() < 30000)
-        pump(20);
-    for (ydChannelData *ch : channels)
-        ch->online = 1;
+    const QList<ydChannelData *> channels = loginSimulatedRecorder(env, device, sim.port("sdk"), kWindows);
     {
         QWidget page;
         auto *grid = new QGridLayout(&page);

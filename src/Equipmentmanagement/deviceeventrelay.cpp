@@ -68,6 +68,11 @@ void DeviceEventPacer::offer(DeviceEventRelay *relay, QEvent *e)
     drain();
 }
 
+int DeviceEventPacer::backlogOf(const DeviceEventRelay *relay) const
+{
+    return int(std::count_if(m_queue.begin(), m_queue.end(), [relay](const Kept &k) { return k.relay.data() == relay; }));
+}
+
 QEvent *DeviceEventPacer::takeOver(QEvent *e)
 {
     if (auto *d = dynamic_cast<QDevDataEvent *>(e)) {

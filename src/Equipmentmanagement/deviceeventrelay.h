@@ -50,6 +50,9 @@ public:
     int turnBudgetMs() const { return m_budgetMs; }
     // Reports kept for later turns.
     int backlog() const { return int(m_queue.size()); }
+    // Those of them kept for `relay`: the pacer serves every device of the
+    // process, so a caller looking at its own reports counts only those.
+    int backlogOf(const DeviceEventRelay *relay) const;
     // The largest backlog since the last reset: a backlog can build and
     // drain between two looks at it.
     int peakBacklog() const { return m_peak; }

@@ -89,12 +89,18 @@ void YdProcessListWidget::insertAt(int row, const QString &user, const QString &
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(4, 2, 4, 2);
+    // Names and comments are shown as typed, never read as markup.
+    const auto plain = [w](const QString &s) {
+        auto *l = new QLabel(s, w);
+        l->setTextFormat(Qt::PlainText);
+        return l;
+    };
     auto *head = new QHBoxLayout;
-    head->addWidget(new QLabel(user, w));
+    head->addWidget(plain(user));
     head->addStretch();
-    head->addWidget(new QLabel(time, w));
+    head->addWidget(plain(time));
     v->addLayout(head);
-    auto *text = new QLabel(comment, w);
+    auto *text = plain(comment);
     text->setWordWrap(true);
     v->addWidget(text);
     item->setSizeHint(w->sizeHint());

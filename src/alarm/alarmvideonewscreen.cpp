@@ -78,6 +78,9 @@ QLabel *addPopupRow(QGridLayout *grid, int row, int text, QWidget *parent)
 {
     grid->addWidget(popupCaption(text, parent), row, 0);
     auto *value = new QLabel(parent);
+    // The values come from devices (names, plate and owner texts): shown as
+    // they are, never read as markup.
+    value->setTextFormat(Qt::PlainText);
     grid->addWidget(value, row, 1);
     return value;
 }

@@ -2,6 +2,7 @@
 
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "ydalarmconfigbtn.h"
 #include "ydchanneldata.h"
 
 namespace {
@@ -498,11 +499,21 @@ bool ydArmingModel::onSwitchToggled(QObject *switchButton)
         return false;
     if (!allowed())
         return false;
+    // The page's switch keeps its row and state as plain members, not as
+    // properties; other buttons carry them as properties.
     bool ok = false;
-    const int row = switchButton->property("row").toInt(&ok);
+    int row = -1;
+    bool on = false;
+    if (const auto *sw = qobject_cast<const YdAlarmConfigBtn *>(switchButton)) {
+        row = sw->row;
+        on = sw->getStatus();
+        ok = true;
+    } else {
+        row = switchButton->property("row").toInt(&ok);
+        on = switchButton->property("checked").toBool();
+    }
     if (!ok || row < 0 || row >= m_devices.size() || !m_devices.at(row))
         return false;
-    const bool on = switchButton->property("checked").toBool();
     if (m_hooks.setDisarming)
         m_hooks.setDisarming(m_devices.at(row), on);
     else

@@ -22,10 +22,11 @@ ydSchTimeItem::ydSchTimeItem(int row, const TimeSegment &range, bool checked, QW
 {
     auto *l = new QHBoxLayout(this);
     l->setSpacing(10);
-    m_check = new QCheckBox(this);
-    m_check->setChecked(checked);
     QString label = languageText(2945);
     label.replace(QLatin1String("%1"), QString::number(row + 1));
+    // The box carries the row's name, so that it says what it switches.
+    m_check = new QCheckBox(label, this);
+    m_check->setChecked(checked);
     m_begin = new QTimeEdit(range.begin, this);
     m_end = new QTimeEdit(range.end, this);
     for (QTimeEdit *e : {m_begin, m_end}) {
@@ -33,7 +34,6 @@ ydSchTimeItem::ydSchTimeItem(int row, const TimeSegment &range, bool checked, QW
         e->setMinimumWidth(75);
     }
     l->addWidget(m_check);
-    l->addWidget(new QLabel(label, this));
     l->addWidget(m_begin);
     l->addWidget(new QLabel(QStringLiteral("----"), this));
     l->addWidget(m_end);

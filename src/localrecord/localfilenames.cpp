@@ -98,7 +98,10 @@ QString replaceForbidden(QString name)
 {
     static const QChar forbidden[] = {QLatin1Char('/'), QLatin1Char(':'), QLatin1Char('\\'), QLatin1Char('*'),
                                       QLatin1Char('<'), QLatin1Char('>'), QLatin1Char('|'),  QLatin1Char('"'),
-                                      QLatin1Char('?'), QLatin1Char('\n'), QLatin1Char('\r'), QLatin1Char('\t')};
+                                      QLatin1Char('?'), QLatin1Char('\n'), QLatin1Char('\r'), QLatin1Char('\t'),
+                                      // Device names come from the devices: a NUL would cut the name
+                                      // the file system gets, and every such file would share that stub.
+                                      QChar(0)};
     for (QChar c : forbidden)
         name.replace(c, QLatin1Char('_'));
     return name;

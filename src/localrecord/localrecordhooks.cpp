@@ -5,3 +5,9 @@ LocalRecordHooks &LocalRecordHooks::get()
     static LocalRecordHooks hooks;
     return hooks;
 }
+
+LocalRecordDiskRowEditor &localRecordDiskRowEditor()
+{
+    static LocalRecordDiskRowEditor editor;
+    return editor;
+}

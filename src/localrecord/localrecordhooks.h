@@ -33,3 +33,13 @@ struct LocalRecordHooks {
     int alarmRecordChannels() const { return countAlarmRecordChannels ? countAlarmRecordChannels() : 0; }
     bool customPathEnabled() const { return customRecordPathEnabled && customRecordPathEnabled(); }
 };
+
+struct SavePathRow;
+class QWidget;
+class ydLocalRecDiskModel;
+// The record path dialog on one disk row (edited in place), modal over
+// `parent`, its controls disabled while the disk model says channels
+// record; returns the dialog's result (1 saved). Lives with the program's
+// configuration pages.
+using LocalRecordDiskRowEditor = std::function<int(SavePathRow *, ydLocalRecDiskModel *, QWidget *)>;
+LocalRecordDiskRowEditor &localRecordDiskRowEditor();

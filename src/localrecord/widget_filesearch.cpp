@@ -256,8 +256,10 @@ void Widget_FileSearch::prepareSaveAs()
     chooser.fileMode = 0;
     chooser.acceptMode = 1;
     chooser.directory = QFileInfo(selection.first()).absolutePath();
+    // Our own format is offered under the extension the customer's files carry (".lf" or ".rf").
     chooser.nameFilters = m_fileKind == 1
-                              ? QStringList{QStringLiteral("*.rf"), QStringLiteral("*.mp4"), QStringLiteral("*.avi")}
+                              ? QStringList{QStringLiteral("*") + recordFileExtension(0), QStringLiteral("*.mp4"),
+                                            QStringLiteral("*.avi")}
                               : QStringList{QStringLiteral("*.png"), QStringLiteral("*.bmp"), QStringLiteral("*.jpg"),
                                             QStringLiteral("*.tiff")};
     chooser.exec();

@@ -263,6 +263,8 @@ ydScheduleFrame::ydScheduleFrame(QWidget *parent) : QFrame(parent), m_board(new 
         auto *b = new YdClientSvgPushBtn(this);
         b->setImage(imagePath(QStringLiteral("Equipmentmanagement/Setting")), QString(), 4, 2);
         b->setFixedSize(20, 20);
+        // texts: 2943
+        b->setToolTip(languageText(2943));
         column->addWidget(b);
         m_buttons << b;
         m_buttonDay.insert(b, d);

@@ -9,6 +9,7 @@
 #include "widget_playback_video.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
+#include "yddevparamwrap.h"
 
 #include <atomic>
 
@@ -248,6 +249,13 @@ bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex,
     o.date = m_selected;
     o.beginTime = m_options.beginTime;
     o.endTime = m_options.endTime;
+    // The type tokens, and the richer rows they come back in, only go to
+    // devices of the HTTP-API generation; the new record detail only to
+    // devices that report it.
+    if (const YdDevParamWrap *wrap = device->paramWrap()) {
+        o.httpApiDevice = wrap->isHttpApi;
+        o.detailInfo = wrap->supportNewRecordDetail();
+    }
     const quintptr serial = g_nextRequest++;
     r->serial = serial;
     ydTaskParam t;

@@ -5,6 +5,7 @@
 #include "ydchanneldata.h"
 #include "ydcuruserright.h"
 #include "httpobj.h"
+#include "localfilenames.h"
 
 #include <QDialog>
 #include <QJsonObject>
@@ -68,14 +69,29 @@ bool YdPlaybackEnv::relayConnected(const DeviceIteminfo *device) { return device
 
 QString YdPlaybackEnv::p2pId(const DeviceIteminfo *device) { return device ? device->p2pIdText() : QString(); }
 
+namespace {
+// The file search sorts a file by the kind in its name: a playback window's
+// snapshots and recordings are listed as playback files, not as the live
+// view's.
+LocalFileChannel fileChannel(YdPlaybackEnv *env, const ydChannelData *channel)
+{
+    LocalFileChannel c = localFileChannel(channel);
+    if (DeviceIteminfo *d = env->deviceOfChannel(channel)) {
+        c.deviceName = d->m_name;
+        c.loginType = d->m_loginType;
+    }
+    return c;
+}
+} // namespace
+
 QString YdPlaybackEnv::captureFilePath(const QDateTime &time, const ydChannelData *channel)
 {
-    return YdPreviewEnv::instance()->captureFilePath(time, channel);
+    return makeCaptureFilePath(time, fileChannel(this, channel), localfile::PlaybackCapture, false);
 }
 
 QString YdPlaybackEnv::recordFilePath(const QDateTime &time, const ydChannelData *channel)
 {
-    return YdPreviewEnv::instance()->recordFilePath(time, channel);
+    return makeRecordFilePath(time, fileChannel(this, channel), localfile::PlaybackRecord, false);
 }
 
 int YdPlaybackEnv::recordFileSizeMb() { return YdPreviewEnv::instance()->recordFileSizeMb(); }

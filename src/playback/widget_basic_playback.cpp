@@ -950,35 +950,14 @@ void widget_basic_playback::resumeNormal()
     m_calendar->setEnabled(false);
 }
 
-void widget_basic_playback::fasterVideo()
-{
-    if (!m_sync) {
-        if (!m_current)
-            return;
-        m_current->m_restart = m_normal;
-        m_normal = false;
-        leaveRegionCapture(m_current);
-        m_current->stepFaster();
-        setPlayButtonState(false, 1);
-        return;
-    }
-    if (!m_play->syncSession())
-        return;
-    for (Widget_Playback_Video *w : m_windows)
-        leaveRegionCapture(w);
-    m_slow = 4;
-    if (m_normal) {
-        m_fast = 6;
-        sendSyncSpeed(true);
-        m_fast = 7;
-        m_normal = false;
-        return;
-    }
-    if (sendSyncSpeed(true) >= 0)
-        m_fast = m_fast >= 9 ? 6 : m_fast + 1;
-}
+void widget_basic_playback::fasterVideo() { stepSpeed(true); }
 
-void widget_basic_playback::slowerVideo()
+void widget_basic_playback::slowerVideo() { stepSpeed(false); }
+
+// One speed step up or down: the current window's own step, or in sync mode
+// the session's, whose steps run 6..9 faster and 4..1 slower and wrap; the
+// other direction starts again from its first step.
+void widget_basic_playback::stepSpeed(bool faster)
 {
     if (!m_sync) {
         if (!m_current)
@@ -986,7 +965,10 @@ void widget_basic_playback::slowerVideo()
         m_current->m_restart = m_normal;
         m_normal = false;
         leaveRegionCapture(m_current);
-        m_current->stepSlower();
+        if (faster)
+            m_current->stepFaster();
+        else
+            m_current->stepSlower();
         setPlayButtonState(false, 1);
         return;
     }
@@ -994,16 +976,21 @@ void widget_basic_playback::slowerVideo()
         return;
     for (Widget_Playback_Video *w : m_windows)
         leaveRegionCapture(w);
-    m_fast = 6;
+    int &step = faster ? m_fast : m_slow;
+    (faster ? m_slow : m_fast) = faster ? 4 : 6;
     if (m_normal) {
-        m_slow = 4;
-        sendSyncSpeed(false);
-        m_slow = 3;
+        step = faster ? 6 : 4;
+        sendSyncSpeed(faster);
+        step = faster ? 7 : 3;
         m_normal = false;
         return;
     }
-    if (sendSyncSpeed(false) >= 0)
-        m_slow = m_slow <= 1 ? 4 : m_slow - 1;
+    if (sendSyncSpeed(faster) >= 0) {
+        if (faster)
+            step = step >= 9 ? 6 : step + 1;
+        else
+            step = step <= 1 ? 4 : step - 1;
+    }
 }
 
 void widget_basic_playback::reverseVideo()

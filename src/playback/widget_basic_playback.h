@@ -158,6 +158,7 @@ signals:
     void SendLocalBackupByFileSig(ydChannelData *channel, LocalFileMap files);
 
 private:
+    void stepSpeed(bool faster);
     void buildForm();
     void buildLeftPanel();
     void buildControlBar();

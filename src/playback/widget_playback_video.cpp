@@ -13,8 +13,10 @@
 #include "yddev.h"
 #include "yddevregistry.h"
 #include "ydplay.h"
+#include "ydtreemodel.h"
 #include "ydviews.h"
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDataStream>
 #include <QDebug>
@@ -1167,15 +1169,30 @@ void Widget_Playback_Video::dropEvent(QDropEvent *event)
     }
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    QByteArray bytes = data->data(QLatin1String(kTreeDrag));
+    dropFromTree(static_cast<YdTreeView *>(event->source())->model(), data->data(QLatin1String(kTreeDrag)));
+}
+
+void Widget_Playback_Video::dropFromTree(const QAbstractItemModel *view, const QByteArray &dragData)
+{
+    QByteArray bytes = dragData;
     QDataStream in(&bytes, QIODevice::ReadOnly);
     qint32 kind = 0;
-    quint64 address = 0;
-    in >> kind >> address;
-    if (in.status() != QDataStream::Ok || !address)
+    quint64 id = 0;
+    in >> kind >> id;
+    if (in.status() != QDataStream::Ok || !id)
+        return;
+    // The drag names the item by its id: it is looked up in the tree the drag
+    // came from, never taken as an address.
+    const QAbstractItemModel *model = view;
+    while (auto *proxy = qobject_cast<const QAbstractProxyModel *>(model))
+        model = proxy->sourceModel();
+    const auto *tree = qobject_cast<const ydTreeModel *>(model);
+    if (!tree)
         return;
     if (kind == 3) {
-        auto *channel = reinterpret_cast<ydChannelData *>(quintptr(address));
+        ydChannelData *channel = tree->findChannelById(id, 3);
+        if (!channel)
+            return;
         setSelected(true);
         const int role = m_smartTreeMark ? 385 : 373;
         if (m_channel)
@@ -1183,6 +1200,7 @@ void Widget_Playback_Video::dropEvent(QDropEvent *event)
         YdPlaybackEnv::instance()->setTreePlaybackMark(channel, role, 2);
         emit searhRequest(channel, this, true);
     } else if (kind == 2) {
-        emit openDragDev(reinterpret_cast<ydGroupData *>(quintptr(address)));
+        if (ydGroupData *group = tree->findGroup(id))
+            emit openDragDev(group);
     }
 }

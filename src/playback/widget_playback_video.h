@@ -28,6 +28,7 @@ class DeviceIteminfo;
 class PlaybackTimeRows;
 class QLabel;
 class QMouseEvent;
+class QAbstractItemModel;
 class ydChannelData;
 class ydDev;
 class ydGroupData;
@@ -54,6 +55,9 @@ private:
 class Widget_Playback_Video : public QFrame {
     Q_OBJECT
 public:
+    // A channel (kind 3) or device (kind 2) dropped from the channel tree:
+    // the drag data's kind and id, looked up in the tree behind `view`.
+    void dropFromTree(const QAbstractItemModel *view, const QByteArray &dragData);
     Widget_Playback_Video(QWidget *parent, Widget_Playback_Video **currentWindow);
     ~Widget_Playback_Video() override;
 

@@ -14,6 +14,7 @@
 #include "ydchanneldata.h"
 #include "yddev.h"
 #include "yddevparamwrap.h"
+#include "ydgroupchtable.h"
 #include "ydplaybackscreenshotpic.h"
 #include "ydtagwidget.h"
 
@@ -679,7 +680,10 @@ void Widget_Playback_Video::toggleRecord()
         } else {
             if (!env->deviceLoginMode())
                 env->recordingFinished(m_channel, played);
+            // Stored as well: the channel tree marks the channels that hold
+            // local recordings from the stored rows after a restart.
             m_channel->row.HasRecord = true;
+            ydgroupChTable().updateChannel(&m_channel->row);
             if (env->showSavePath())
                 env->showMessage(m_recordVideoPath, true);
         }

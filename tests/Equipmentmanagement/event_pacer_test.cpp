@@ -106,6 +106,9 @@ protected:
 // Four devices report at once, interleaved: login results and raw reports.
 // Each report costs 3 ms: a turn with an 8 ms budget hands on at most three,
 // and all arrive, each device's in its order and all in the order posted.
+// The pacer serves the whole process: the test looks at what it keeps of its
+// own relays, and then at the whole pacer, which nothing else may be feeding
+// (the tree fixture's teardown stops the records earlier tests logged in).
 TEST_F(PacerTest, BurstIsSpreadOverTurnsInArrivalOrder)
 {
     DeviceEventPacer &pacer = DeviceEventPacer::instance();
@@ -141,6 +144,8 @@ TEST_F(PacerTest, BurstIsSpreadOverTurnsInArrivalOrder)
     ASSERT_GE(perTurn.size(), 8u);
     for (size_t n : perTurn)
         EXPECT_LE(n, 3u);
+    for (const auto &relay : relays)
+        EXPECT_EQ(pacer.backlogOf(relay.get()), 0);
     EXPECT_EQ(pacer.backlog(), 0);
 }
 

@@ -79,6 +79,15 @@ protected:
     }
     void TearDown() override
     {
+        // The list does not own its records (the program keeps them for its
+        // whole life), so they outlive the test: none may log in again later
+        // (a late reply, a login it queued) and keep retrying its device
+        // while the tests that follow run.
+        for (DeviceIteminfo *d : list ? list->allDevices() : QList<DeviceIteminfo *>()) {
+            d->m_enabled = false;
+            if (d->connection())
+                d->logout(false, false, true, true);
+        }
         testers.clear();
         tree.reset();
         list.reset();

@@ -10,6 +10,7 @@
 #include "language_text.h"
 #include "test_support.h"
 #include "ydchanneldata.h"
+#include "ydalarmconfigbtn.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -395,6 +396,35 @@ TEST_F(AlarmLinkModels, ArmingChangesDevicesOnlyWithTheAlarmRight)
     EXPECT_TRUE(m.onSwitchToggled(&sw));
     EXPECT_FALSE(m.onSwitchToggled(nullptr));
     EXPECT_EQ(calls, (QStringList{"1=1", "2=1", "2=1"}));
+}
+
+// The page's switch keeps its row and on/off state as members of its own:
+// reading them as object properties found no row, and no switch of the
+// arming table reached its device.
+TEST_F(AlarmLinkModels, ThePagesSwitchArmsTheDeviceOfItsRow)
+{
+    QStringList calls;
+    ArmingHooks h;
+    h.canConfigureAlarms = [] { return true; };
+    h.setDisarming = [&](DeviceIteminfo *d, bool disarm) { calls << QStringLiteral("%1=%2").arg(d->m_id).arg(disarm); };
+    ydArmingModel m(h);
+    m.setDevices({device(1), device(2)});
+    struct Case {
+        int row;
+        bool on;
+        bool accepted;
+        const char *call;
+    };
+    for (const Case &c : {Case{0, true, true, "1=1"}, Case{1, false, true, "2=0"}, Case{1, true, true, "2=1"},
+                          Case{2, true, false, nullptr}, Case{-1, false, false, nullptr}}) {
+        SCOPED_TRACE(c.row);
+        calls.clear();
+        YdAlarmConfigBtn sw;
+        sw.row = c.row;
+        sw.setStatus(c.on);
+        EXPECT_EQ(m.onSwitchToggled(&sw), c.accepted);
+        EXPECT_EQ(calls, c.call ? QStringList{QString::fromLatin1(c.call)} : QStringList());
+    }
 }
 
 } // namespace

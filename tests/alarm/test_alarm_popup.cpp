@@ -272,6 +272,63 @@ TEST_F(AlarmPopup, FaceAttributesReadAsTheirTexts)
     }
 }
 
+// Names and plate texts come from devices: markup in them is shown as text,
+// not rendered (a heading or a picture tag used to take over the label).
+TEST_F(AlarmPopup, DeviceTextsInTheDetailPagesAreShownAsText)
+{
+    const QString markup = QStringLiteral("<h1>Li</h1>");
+    struct Case {
+        const char *alarmType;
+        const char *key;
+        int page;
+    };
+    for (const Case &c : {Case{"FaceInfo", "", 1}, Case{"PlateInfo", "Owner", 2}, Case{"PlateInfo", "CarBrand", 2}}) {
+        SCOPED_TRACE(c.key);
+        makeWindow();
+        ydChannelData *ch = addChannel(7, markup);
+        QJsonObject json{{"alarmType", c.alarmType}};
+        if (*c.key)
+            json.insert(QLatin1String(c.key), markup);
+        add(ch, json);
+        window->showChannel(ch);
+        ASSERT_EQ(detailPage(), c.page);
+        int shown = 0;
+        for (QLabel *l : child<QStackedWidget>("stackedWidget")->widget(c.page)->findChildren<QLabel *>()) {
+            if (l->text() != markup)
+                continue;
+            ++shown;
+            EXPECT_GE(l->sizeHint().width(), l->fontMetrics().horizontalAdvance(markup)) << "drawn as its characters";
+        }
+        EXPECT_EQ(shown, *c.key ? 2 : 1) << "the channel name and the device text";
+    }
+}
+
+// A handling record's user name and comment are shown as typed.
+TEST_F(AlarmPopup, HandlingRecordsAreShownAsText)
+{
+    makeWindow();
+    ydChannelData *a = addChannel(1, QStringLiteral("A"));
+    const QString user = QStringLiteral("<b>ops</b>"), comment = QStringLiteral("<h1>done</h1>");
+    auto r = row(a);
+    r->addProcessRecord({user, comment, QDateTime(QDate(2026, 1, 1), QTime(1, 0))});
+    window->addAlarmInfo(a, r.get(), {});
+    window->showChannel(a);
+    auto *records = window->findChild<YdProcessListWidget *>(QStringLiteral("AlarmListWidget"));
+    ASSERT_NE(records, nullptr);
+    ASSERT_EQ(records->count(), 1);
+    QStringList shown;
+    for (QLabel *l : records->findChildren<QLabel *>()) {
+        if (l->text() != user && l->text() != comment)
+            continue;
+        shown << l->text();
+        EXPECT_GE(l->sizeHint().width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
+    }
+    QStringList expected{user, comment};
+    shown.sort();
+    expected.sort();
+    EXPECT_EQ(shown, expected);
+}
+
 TEST_F(AlarmPopup, BlacklistHitsComeFirstAndAutoUpdateShowsTheOldest)
 {
     makeWindow();

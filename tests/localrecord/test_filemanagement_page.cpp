@@ -258,6 +258,41 @@ TEST_F(FilePageTest, SaveAsNumbersCopiesOfSeveralPicturesAndRefusesAWrongKindFor
     EXPECT_TRUE(QFileInfo::exists(target + "/copy_2.png"));
 }
 
+// The save-as chooser of the recording tab offers our own format under the
+// extension this customer's files carry: ".lf" where the profile says so.
+TEST_F(FilePageTest, SaveAsOffersOurOwnFormatUnderTheCustomersExtension)
+{
+    recording(channels["Camera ch1"], 1);
+    Widget_FileManagement page(nullptr, tree.get());
+    page.resize(1200, 800);
+    page.show();
+    page.tabs()->setCurrentIndex(1);
+    clickTree(page, "Camera ch1");
+    Widget_FileSearch *tab = page.videoTab();
+    ASSERT_EQ(searchAndWait(page, tab).size(), 1);
+    QTest::mouseClick(tab->view(), Qt::LeftButton, Qt::NoModifier, tab->view()->tileRect(0).center());
+    struct Case {
+        bool lfCustomer;
+        QStringList filters;
+    } cases[] = {
+        {false, {"*.rf", "*.mp4", "*.avi"}},
+        {true, {"*.lf", "*.mp4", "*.avi"}},
+    };
+    for (const Case &c : cases) {
+        Model_Settings::instance()->customerProfileFlag[1] = c.lfCustomer ? 1 : 0;
+        QStringList offered;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            offered = dlg->nameFilters();
+            dlg->reject();
+        });
+        page.saveAsButton()->click();
+        EXPECT_EQ(offered, c.filters) << c.lfCustomer;
+    }
+}
+
 TEST_F(FilePageTest, AFilterMatchingNothingCollapsesTheTreeAndTheTabsScreenshot)
 {
     picture(channels["Recorder ch1"], 1);

@@ -143,6 +143,23 @@ TEST_F(LocalFileNames, ForbiddenCharactersOfNamesBecomeUnderscoresButTheFolderSt
     EXPECT_EQ(QFileInfo(dots).path(), pictureRoot + "/with:colon/Manual Capture/20240305");
 }
 
+// A NUL in a device or channel name (they come from the devices) would cut
+// the name the file system is given: the file would be made under a stub of
+// its name, without its time or extension, and found by no search.
+TEST_F(LocalFileNames, ANulInANameBecomesAnUnderscoreSoTheFileIsMadeUnderItsWholeName)
+{
+    LocalFileChannel c = gate();
+    c.deviceName = QStringLiteral("NVR") + QChar(0) + QStringLiteral("1");
+    c.name = QChar(0) + QStringLiteral("Gate");
+    const QString path = makeCaptureFilePath(kShot, c, localfile::LiveCapture, false, -1);
+    EXPECT_FALSE(path.contains(QChar(0)));
+    EXPECT_EQ(withoutIdentifier(path), "12_0_NVR_1__Gate_ID_20240305140709.png");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << f.errorString().toStdString();
+    f.close();
+    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+}
+
 TEST_F(LocalFileNames, LongDeviceAndChannelNamesAreCutSoTheFileCanBeMade)
 {
     LocalFileChannel c = gate();

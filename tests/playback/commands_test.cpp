@@ -6,9 +6,11 @@
 #include "playback_fixture.h"
 
 #include "device_fixture.h"
+#include "record_fixture.h"
 #include "dialog_base.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "model_settings.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
 #include "ydplaybackscreenshotpic.h"
@@ -20,6 +22,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -378,6 +384,52 @@ TEST_F(PlaybackCommandsSim, ARecordingOfThePlayedVideoPlaysInFfprobe)
     EXPECT_FALSE(devtest::probeVideo(path).isEmpty()) << path.toStdString();
 }
 
+// The channel's mark of local recordings is stored with its row, not only
+// kept in memory: after a restart the tree reads it from the table.
+TEST_F(PlaybackCommandsSim, AStoppedRecordingStoresItsChannelsMark)
+{
+    ASSERT_TRUE(startRecorder());
+    rectest::openMainDatabases(dir);
+    struct Release {
+        ~Release()
+        {
+            DataBaseWrap::release("base");
+            DataBaseWrap::release("Alarm");
+        }
+    } release;
+    ydChannelData *ch = channel(0);
+    ch->row.HasRecord = false;
+    DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.prepare(QStringLiteral("INSERT INTO TGroupChannel(ID,Name,GroupID,DeviceID,NO,HasRecord) VALUES(?,?,?,?,?,0)"));
+        for (const QVariant &v : {QVariant(ch->row.ID), QVariant(ch->row.Name), QVariant(ch->row.GroupID),
+                                  QVariant(ch->row.DeviceID), QVariant(ch->row.NO)})
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    });
+    const auto stored = [&] {
+        int v = -1;
+        DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            q.prepare(QStringLiteral("SELECT HasRecord FROM TGroupChannel WHERE ID=?"));
+            q.addBindValue(ch->row.ID);
+            if (q.exec() && q.next())
+                v = q.value(0).toInt();
+        });
+        return v;
+    };
+    ASSERT_EQ(stored(), 0);
+    Widget_Playback_Video *w = playing();
+    ASSERT_NE(w, nullptr);
+    w->toggleRecord();
+    ASSERT_TRUE(w->m_recording);
+    QTest::qWait(1200);
+    w->toggleRecord();
+    ASSERT_FALSE(w->m_recording);
+    EXPECT_TRUE(ch->row.HasRecord);
+    EXPECT_EQ(stored(), 1);
+}
+
 // A recording whose stop fails keeps what the player wrote, and the
 // operator is told where it is.
 TEST_F(PlaybackCommandsSim, ARecordingWhoseStopFailsKeepsItsFile)
@@ -440,6 +492,60 @@ TEST_F(PlaybackCommandsSim, TagsAreSentAtTheRowsTime)
     w->addTag(false);
     ASSERT_EQ(pbEnv.tags.size(), 2);
     EXPECT_EQ(pbEnv.tags.last().second.value("data").toObject().value("Tag_name").toString(), "door");
+}
+
+// The file search lists a file by the kind in its name: what a playback
+// window saves must be found among the playback files, not the live view's.
+TEST(PlaybackWindowFiles, SnapshotsAndRecordingsAreNamedAsPlaybackFiles)
+{
+    struct KnownDevice : YdPlaybackEnv {
+        DeviceIteminfo *device = nullptr;
+        DeviceIteminfo *deviceOfChannel(const ydChannelData *) override { return device; }
+    };
+    yd::test::TempDir dir;
+    Model_Settings *settings = Model_Settings::instance();
+    ASSERT_NE(settings, nullptr);
+    QSettings *store = Model_Settings::qsettings();
+    const QList<SettingEntry> roots{settings->filePicture, settings->fileVideo};
+    QList<QVariant> before;
+    for (const SettingEntry &e : roots)
+        before << store->value(e.key);
+    store->setValue(settings->filePicture.key, dir.file("pic"));
+    store->setValue(settings->fileVideo.key, dir.file("vid"));
+
+    DeviceIteminfo device(false);
+    device.m_name = "NVR-1";
+    device.m_loginType = 0;
+    KnownDevice env;
+    env.device = &device;
+    ydChannelData ch;
+    ch.row.ID = 31;
+    ch.row.Name = "Yard";
+    const QDateTime t(QDate(2026, 12, 1), QTime(10, 4, 5));
+    const QRegularExpression name("^31_(\\d+)_(.*)_Yard_[0-9a-f]{32}_20261201100405\\.\\w+$");
+    struct Case {
+        QString path;
+        QString folder;
+        QString kind; // 2: playback capture, 3: playback record
+    };
+    const Case cases[] = {
+        {env.captureFilePath(t, &ch), dir.file("pic") + "/Manual Capture/20261201", "2"},
+        {env.recordFilePath(t, &ch), dir.file("vid") + "/Manual Record/20261201", "3"},
+    };
+    for (int i = 0; i < roots.size(); ++i) {
+        if (before[i].isValid())
+            store->setValue(roots[i].key, before[i]);
+        else
+            store->remove(roots[i].key);
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(QFileInfo(c.path).path(), c.folder);
+        const QRegularExpressionMatch m = name.match(QFileInfo(c.path).fileName());
+        ASSERT_TRUE(m.hasMatch());
+        EXPECT_EQ(m.captured(1), c.kind);
+        EXPECT_EQ(m.captured(2), "NVR-1") << "the device the playback environment knows";
+    }
 }
 
 TEST(SnapshotDialog, SaveAndExitEndItWithTheirResults)

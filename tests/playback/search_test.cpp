@@ -9,6 +9,7 @@
 #include "basicplaybacksearch.h"
 #include "language_text.h"
 #include "ydchanneldata.h"
+#include "yddevparamwrap.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -86,6 +87,32 @@ TEST_F(BasicSearchSim, SegmentsLandOnTheRowsOfTheChannelsThatRecorded)
     list[0]->show();
     ASSERT_TRUE(list[0]->play());
     list[0]->stop();
+}
+
+// The type tokens of the search options reach a device of the HTTP-API
+// generation together with the fused request, whose rows come back in the
+// third detail layout; an SDK-protocol device gets neither.
+TEST_F(BasicSearchSim, TypeTokensGoOnlyToHttpApiDevicesWithTheFusedRows)
+{
+    ASSERT_TRUE(startRecorder());
+    makeWindows(4);
+    BasicPlaybackSearch::Options options;
+    options.recordTypeArr = QJsonArray{"nor", "md"};
+    search.setOptions(options);
+    search.setChosenChannels({channel(0)});
+    ASSERT_NE(device->paramWrap(), nullptr);
+    for (const bool httpApi : {false, true}) {
+        SCOPED_TRACE(httpApi);
+        device->paramWrap()->isHttpApi = httpApi;
+        QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+        ASSERT_TRUE(search.searchRecFilesByDay());
+        ASSERT_TRUE(waitStopped(stops));
+        ASSERT_EQ(rows.recordCount(0), 1);
+        const PlaybackRecordSegment s = rows.recordList(0).first();
+        EXPECT_EQ(s.unionFlag == 3, httpApi) << "the fused rows, and only them, use the third layout";
+        EXPECT_EQ(s.detail.size(), playbackrecords::detailBlockSize(s.unionFlag));
+        EXPECT_EQ(s.recordTypeArr, R"(["nor","md"])");
+    }
 }
 
 TEST_F(BasicSearchSim, MonthMarksFollowTheCheckedChannels)

@@ -12,6 +12,7 @@
 #include "widget_playback_smartrect.h"
 #include "ydchanneldata.h"
 #include "yddevregistry.h"
+#include "ydtreemodel.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -21,6 +22,8 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
 #include <QTest>
 
 using namespace playbacktest;
@@ -466,6 +469,68 @@ TEST_F(PlaybackWindow, DropsSwapOnlyWindowsOfTheSameOwner)
     EXPECT_EQ(searches.count(), 0);
     EXPECT_TRUE(env.marks.isEmpty());
     delete tree;
+}
+
+// A drop from the channel tree names its channel or device by id: the window
+// looks it up in the tree behind the view (through its proxy), so an id the
+// tree does not know, or an address, reaches nothing.
+TEST_F(PlaybackWindow, TreeDropsAreResolvedByIdInTheTree)
+{
+    QList<ydChannelData *> channels;
+    for (int i = 0; i < 2; ++i) {
+        auto *ch = new ydChannelData;
+        ch->row.ID = 1000 + i;
+        ch->row.DeviceID = 7;
+        ch->row.GroupID = 70;
+        ch->row.NO = i;
+        ch->row.Name = QStringLiteral("CH%1").arg(i + 1);
+        channels << ch;
+    }
+    std::unique_ptr<ydTreeModel> tree = previewtest::makeSimTree(channels, true);
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(tree.get());
+    Widget_Playback_Video *current = nullptr;
+    Widget_Playback_Video w(nullptr, &current);
+    QSignalSpy searches(&w, qOverload<ydChannelData *, QWidget *, bool>(&Widget_Playback_Video::searhRequest));
+    QSignalSpy devices(&w, &Widget_Playback_Video::openDragDev);
+    const auto payload = [](qint32 kind, quint64 id) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << kind << id;
+        return bytes;
+    };
+    ydChannelData stray;
+    struct Case {
+        const char *name;
+        QByteArray data;
+        ydChannelData *channel;
+        quint64 group;
+    };
+    const Case cases[] = {
+        {"a channel of the tree", payload(3, 1001), channels[1], 0},
+        {"the tree's device", payload(2, 70), nullptr, 70},
+        {"an unknown channel id", payload(3, 4242), nullptr, 0},
+        {"an unknown device id", payload(2, 4242), nullptr, 0},
+        {"a channel's address", payload(3, quint64(quintptr(&stray))), nullptr, 0},
+        {"no id", payload(3, 0), nullptr, 0},
+        {"cut short", payload(3, 1001).left(6), nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        searches.clear();
+        devices.clear();
+        w.dropFromTree(&proxy, c.data);
+        ASSERT_EQ(searches.count(), c.channel ? 1 : 0) << c.name;
+        if (c.channel)
+            EXPECT_EQ(searches.first().at(0).value<ydChannelData *>(), c.channel) << c.name;
+        ASSERT_EQ(devices.count(), c.group ? 1 : 0) << c.name;
+        if (c.group)
+            EXPECT_EQ(devices.first().at(0).value<ydGroupData *>()->id(), c.group) << c.name;
+    }
+    // A model that is not the channel tree resolves nothing.
+    QStandardItemModel other;
+    searches.clear();
+    w.dropFromTree(&other, payload(3, 1001));
+    EXPECT_EQ(searches.count(), 0);
 }
 
 TEST_F(PlaybackWindow, DragEnterAcceptsOnlyItsFormats)

@@ -37,6 +37,9 @@
 #include "ydlocaldiskmng.h"
 #include "ydlocalrecdiskmodel.h"
 #include "ydlocalrecordfileinfotable.h"
+#include "program_localrecord.h"
+#include "repairrecfile.h"
+#include "ydsplashscreen.h"
 #include "ydlog.h"
 #include "ydpreviewpage.h"
 #include "ydwindowarrangement.h"
@@ -174,6 +177,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ydLocalDiskMng::instance(), &ydLocalDiskMng::diskFullReq, this, &MainWindow::diskFullToast,
             Qt::UniqueConnection);
     ydLocalDiskMng::instance()->start();
+    if (DeviceLoginMode == 0)
+        yd::shell::startLocalRecorder();
     m_loadingImage = bmpBuffer(QStringLiteral("common/Loading"));
     m_normalImage = bmpBuffer(QStringLiteral("common/normal"));
     yd_dev_set_p2p_progress_receiver(this);
@@ -181,6 +186,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    yd::shell::stopLocalRecorder(false);
     ydLocalDiskMng::instance()->stop();
     yd_dev_set_p2p_progress_receiver(nullptr);
     makerSdkLifetime().release();
@@ -293,6 +299,10 @@ void MainWindow::openSubWindow(int index, bool btn)
         toast(292);
         return;
     }
+    // Local recording needs a record disk: without a current one the record
+    // path dialog comes first, and only its save opens the page.
+    if (index == 10 && !yd::shell::localRecordPathChosen(this))
+        return;
     createPage(index);
 }
 
@@ -388,9 +398,24 @@ void MainWindow::customEvent(QEvent *event)
 {
     const int type = int(event->type());
     if (type == kModelsLoadedEvent) {
-        // The local record file repair of the local-recording subsystem
-        // runs here before the load counts as done once it is in the program.
-        m_loaded = true;
+        // Record files a crash left without times are read back before the
+        // load counts as done (not in device-login mode, nor without the
+        // local database).
+        if (DeviceLoginMode != 0 || !DataBaseWrap::instance(QStringLiteral("Local"))->isRunning()) {
+            m_loaded = true;
+            return;
+        }
+        auto *repair = new repairRecFile(this);
+        if (YdSplashScreen *splash = Model_ServiceLocator::splashScreen()) {
+            connect(repair, &repairRecFile::repairNullFsCount, splash, &YdSplashScreen::updateRepairLocalRecFiles);
+            connect(repair, &repairRecFile::repairCurNullFsNumber, splash,
+                    [splash](int n) { splash->updateCurRepairLocalRecFile(n); });
+        }
+        connect(repair, &repairRecFile::sendRepairFishToUI, this, [this, repair] {
+            m_loaded = true;
+            repair->deleteLater();
+        });
+        repair->startStartupRepair();
         return;
     }
     if (type == kP2pProgressEvent) {
@@ -647,7 +672,10 @@ void MainWindow::closeWindowRespone(bool rep)
         d->stopCacheTimer();
     if (alarm_tablemodel *list = alarm_tablemodel::existing())
         list->stopWork();
-    // The disk job ends its run while the databases are still there.
+    // The recorder stores its channels' flags and closes its files, then the
+    // disk job ends its run, while the databases are still there.
+    if (DeviceLoginMode == 0)
+        yd::shell::stopLocalRecorder(true);
     ydLocalDiskMng::instance()->stop();
     for (const char *name : {"base", "Alarm", "Local"})
         DataBaseWrap::release(QString::fromLatin1(name));

@@ -26,6 +26,7 @@
 #include "ydlocalrecordfileinfotable.h"
 #include "ydlocalrecordstrategy.h"
 #include "localrecordschedulemodelmng.h"
+#include "program_localrecord.h"
 #include "ydsplashscreen.h"
 #include "ydstylesheet.h"
 #include "ydwaitingdialog.h"
@@ -355,8 +356,10 @@ void Model_ServiceLocator::customEvent(QEvent *event)
     // without one get default records after that load.
     if (o.channelAlarm && int(event->type()) == 1032)
         o.channelAlarm->reload(this);
-    if (o.recordSchedules && int(event->type()) == 1032)
+    if (o.recordSchedules && int(event->type()) == 1032) {
         o.recordSchedules->load(this);
+        yd::shell::applyLocalRecordBindings();
+    }
     if (o.channelAlarm && int(event->type()) == 1061) {
         QList<AlarmChannelRef> channels;
         if (ydTreeModel *tree = treeModel()) {

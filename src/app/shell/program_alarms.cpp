@@ -27,6 +27,7 @@
 #include "localsession.h"
 #include "yddevparamwrap.h"
 #include "httpobj.h"
+#include <QHash>
 #include <QJsonDocument>
 #include "dialog_base.h"
 #include "widget_statusbar.h"
@@ -206,11 +207,24 @@ void setupAlarmDownload(alarmDownloadRec *rec)
             t->insertRecord(&r);
         }
         if (YdLocalAlarmTable *marks = Model_ServiceLocator::localAlarmTable()) {
+            // Ended under the kind it was begun with: the open marks are kept
+            // per kind family, and a record alarm's kind is the scheduled one.
             marks->beginRecordMark(start.date(), qint64(c->id()), kind);
-            marks->endRecordMark(qint64(c->id()), 0);
+            marks->endRecordMark(qint64(c->id()), kind);
         }
+        // Stored at once: the playback tree reads the flag from the table
+        // after the next start.
         c->row.HasRecord = true;
+        ydgroupChTable().updateChannel(&c->row);
     };
+}
+
+// The kind each channel's open alarm-recording mark was begun with (GUI
+// thread only).
+QHash<qint64, int> &alarmMarkKinds()
+{
+    static QHash<qint64, int> kinds;
+    return kinds;
 }
 
 // The live alarm list's view of the device layer, the record index, the
@@ -298,14 +312,19 @@ void setupAlarmList(alarm_tablemodel *list)
         r->Factory = d ? d->m_loginType : 0;
         r->AlarmType = kind;
         t->addRecordingFile(r);
-        if (YdLocalAlarmTable *marks = Model_ServiceLocator::localAlarmTable())
+        if (YdLocalAlarmTable *marks = Model_ServiceLocator::localAlarmTable()) {
             marks->beginRecordMark(start.date(), qint64(c->id()), kind);
+            alarmMarkKinds().insert(qint64(c->id()), kind);
+        }
     };
     h.endAlarmRecord = [](ydChannelData *c) {
         if (YdLocalAlarmRecordFileInfoTable *t = Model_ServiceLocator::alarmRecordFileTable())
             t->finishRecordingFile(qint64(c->id()));
+        // The mark ends under the kind it was begun with: a record alarm's
+        // kind is the scheduled recordings' one, whose open marks are kept
+        // apart from the other alarms'.
         if (YdLocalAlarmTable *marks = Model_ServiceLocator::localAlarmTable())
-            marks->endRecordMark(qint64(c->id()), 0);
+            marks->endRecordMark(qint64(c->id()), alarmMarkKinds().take(qint64(c->id())));
         // Stored at once: the playback tree reads the flag from the table
         // after the next start.
         c->row.HasRecord = true;

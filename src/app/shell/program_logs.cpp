@@ -14,6 +14,8 @@
 #include "yditemdata.h"
 #include "ydlog.h"
 #include "ydlogpage.h"
+#include "localrecoperatmodel.h"
+#include "ydlocalrecordoperator.h"
 #include "ydtreeenv.h"
 #include "ydtreemodel.h"
 #include "ydwaitingdialog.h"
@@ -27,6 +29,21 @@ public:
     int openPreviewsOfChannel(const ydChannelData *channel) override
     {
         return ::openPreviewsOfChannel(channel).size();
+    }
+
+    // Channels bound to a local recording strategy, or unbound, on the tree.
+    void addChannelRecording(ydChannelData *channel, int status) override
+    {
+        YdLocalRecordOperator::instance()->addChannel(channel, status);
+    }
+    void removeChannelRecording(ydChannelData *channel) override
+    {
+        YdLocalRecordOperator::instance()->removeChannel(channel);
+    }
+    void rebuildRecordingModels() override
+    {
+        LocalRecOperatModel::instance()->reloadRows();
+        LocalRecShowModel::instance()->reloadRows();
     }
 
     // The device-management page's busy spinner and remote configuration.

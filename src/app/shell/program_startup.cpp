@@ -39,6 +39,7 @@
 #include "parampageregistry.h"
 #include "program_device_models.h"
 #include "program_config.h"
+#include "program_localrecord.h"
 #include "ydschtimesettingwidget.h"
 #include "program_alarms.h"
 #include "program_fileplayer.h"
@@ -309,6 +310,7 @@ void installProgramServices()
     installFilePlayer();
     installProgramConfig();
     installProgramPreview();
+    installProgramLocalRecord();
     // Live pages get the view tree and the view tours; the tours have their
     // settings page.
     YdPreviewViews::install();

@@ -39,8 +39,14 @@
 #include "test_support.h"
 #include "yddiskworkthread.h"
 #include "ydlocaldiskmng.h"
+#include "ydlocalrecdiskmodel.h"
+#include "ydlocalsetrecpath.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QTimer>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -99,9 +105,32 @@ protected:
     std::unique_ptr<MainWindow> window;
 };
 
+// Makes a record folder the current disk of the program's disk list, so
+// that the local record page opens without the record path dialog.
+void makeCurrentRecordDisk(const QString &path)
+{
+    QMutexLocker lock(&diskListMutex);
+    SavePathInfo info;
+    info.path = path;
+    info.status = SavePathInfo::Current;
+    info.custom = true;
+    ydLocalRecDiskModel::instance()->records().append(info);
+}
+
+void dropCurrentRecordDisks()
+{
+    QMutexLocker lock(&diskListMutex);
+    QList<SavePathInfo> &records = ydLocalRecDiskModel::instance()->records();
+    for (int i = records.size() - 1; i >= 0; --i)
+        if (records.at(i).status == SavePathInfo::Current)
+            records.removeAt(i);
+}
+
 TEST_F(MainWindowTest, HotKeysOpenTheirPages)
 {
     open();
+    QTemporaryDir recordDir;
+    makeCurrentRecordDisk(recordDir.path() + "/");
     EXPECT_EQ(current(), "YdHomepage");
     const struct {
         Qt::Key key;
@@ -124,6 +153,32 @@ TEST_F(MainWindowTest, HotKeysOpenTheirPages)
     }
     // The home page and six pages, each once.
     EXPECT_EQ(window->titleBar()->count(), 7);
+    dropCurrentRecordDisks();
+}
+
+TEST_F(MainWindowTest, WithoutARecordDiskTheLocalRecordPageWaitsForTheRecordPathDialog)
+{
+    open();
+    dropCurrentRecordDisks();
+    struct Case {
+        bool save;
+        const char *page; // the current page afterwards
+    } cases[] = {{false, "YdHomepage"}, {true, "Local_Record"}};
+    for (const Case &c : cases) {
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto *page = dialog->findChild<ydLocalSetRecPath *>();
+            ASSERT_NE(page, nullptr);
+            if (c.save)
+                page->saveButton()->click();
+            else
+                dialog->reject();
+        });
+        QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
+        EXPECT_EQ(current(), c.page) << c.save;
+    }
 }
 
 TEST_F(MainWindowTest, F6MaximisesTheAlarmListAndF11SwitchesTheAlarmSound)

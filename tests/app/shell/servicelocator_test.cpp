@@ -39,6 +39,7 @@
 #include "ydlocalrecordfileinfotable.h"
 #include "ydlocalalarmtable.h"
 #include "alarm_tablemodel.h"
+#include "alarmdownloadrec.h"
 #include "ydgroupchtable.h"
 #include "ydchanneldata.h"
 #include "ydtreeenv.h"
@@ -604,6 +605,101 @@ TEST_F(ServiceLocator, TheEndOfAnAlarmRecordingStoresTheChannelsRecordFlag)
             stored = q.value(0).toInt();
     });
     EXPECT_EQ(stored, 1);
+    DataBaseWrap::release("Local");
+}
+
+// An alarm recording of the live list marks its start day in the recording
+// half under the alarm's kind. The end used to pass kind 0: the mark of a
+// record alarm (kind 41, begun among the scheduled recordings' marks) was
+// never written.
+TEST_F(ServiceLocator, AnAlarmRecordingMarksItsDayUnderTheAlarmsKind)
+{
+    const QString local = dir.file("Local.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", local));
+    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    yddb::localDb()->open(local);
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    alarm_tablemodel *list = alarm_tablemodel::instance();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(bool(list->hooks().beginAlarmRecord));
+    ASSERT_TRUE(bool(list->hooks().endAlarmRecord));
+    struct Case {
+        int kind;
+        int day;
+    };
+    for (const Case &k : {Case{0, 9}, Case{41, 10}}) {
+        SCOPED_TRACE(k.kind);
+        ydChannelData channel;
+        channel.row.Name = QStringLiteral("dock");
+        channel.row.GroupID = 1;
+        channel.row.DeviceID = 5;
+        ASSERT_TRUE(ydgroupChTable().addChannel(&channel.row));
+        const QDateTime start(QDate(2026, 3, k.day), QTime(9, 0, 0));
+        list->hooks().beginAlarmRecord(&channel, nullptr, QStringLiteral("/tmp/none/a.mp4"), k.kind, start);
+        list->hooks().endAlarmRecord(&channel);
+        QByteArray day;
+        yddb::localDb()->sendSql([&](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            q.prepare(QStringLiteral("SELECT day%1 FROM TLocalAlarm202603 WHERE ChannelID = :id").arg(k.day));
+            q.bindValue(":id", qint64(channel.row.ID));
+            if (q.exec() && q.next())
+                day = q.value(0).toByteArray();
+        });
+        EXPECT_TRUE(localflag::fromBlob(day).testBit(1, k.kind)) << "the recording half of the day";
+    }
+    DataBaseWrap::release("Local");
+}
+
+// A finished alarm-period download marks its day under the alarm's own kind
+// and stores the channel's record flag. A record alarm (kind 41) shares its
+// open-mark family with scheduled recordings: ending the mark under another
+// kind left the day unmarked.
+TEST_F(ServiceLocator, AnAlarmPeriodDownloadMarksItsDayUnderTheAlarmsKindAndStoresTheRecordFlag)
+{
+    const QString local = dir.file("Local.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", local));
+    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    yddb::localDb()->open(local);
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    alarmDownloadRec *rec = alarmDownloadRec::instance();
+    ASSERT_NE(rec, nullptr);
+    ASSERT_TRUE(bool(rec->hooks().recordDownloaded));
+    struct Case {
+        int kind;
+        int day;
+    };
+    for (const Case &k : {Case{0, 5}, Case{41, 6}}) {
+        SCOPED_TRACE(k.kind);
+        ydChannelData channel;
+        channel.row.Name = QStringLiteral("yard");
+        channel.row.GroupID = 1;
+        channel.row.DeviceID = 5;
+        ASSERT_TRUE(ydgroupChTable().addChannel(&channel.row));
+        const QDateTime start(QDate(2026, 3, k.day), QTime(14, 0, 0));
+        rec->hooks().recordDownloaded(&channel, QStringLiteral("/tmp/none/p.mp4"), start, 60, k.kind);
+        QByteArray day;
+        int stored = -1;
+        yddb::localDb()->sendSql([&](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            q.prepare(QStringLiteral("SELECT day%1 FROM TLocalAlarm202603 WHERE ChannelID = :id").arg(k.day));
+            q.bindValue(":id", qint64(channel.row.ID));
+            if (q.exec() && q.next())
+                day = q.value(0).toByteArray();
+        });
+        DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            q.prepare("SELECT HasRecord FROM TGroupChannel WHERE ID = :id");
+            q.bindValue(":id", qint64(channel.row.ID));
+            if (q.exec() && q.next())
+                stored = q.value(0).toInt();
+        });
+        EXPECT_TRUE(localflag::fromBlob(day).testBit(1, k.kind)) << "the recording half of the day";
+        EXPECT_EQ(stored, 1);
+    }
     DataBaseWrap::release("Local");
 }
 

@@ -21,6 +21,7 @@
 #include "ydequipmentmodel.h"
 #include "ydhomepage.h"
 #include "ydlocallogsmodel.h"
+#include "ydlocalsetrecpath.h"
 #include "ydlogbaseclass.h"
 #include "ydlogpage.h"
 #include "model_msghelper.h"
@@ -553,6 +554,23 @@ void walkButtonsOf(QWidget *page, const QString &name)
 // Opens every page of the page table, every tab of its tab widgets and the
 // context menus of its lists, checking each, then quits through the exit
 // confirmation.
+// The local record page asks for its record path first while no disk is
+// current: the walk looks at that dialog and saves, as an operator would.
+void answerRecordPathDialog(int pageIndex)
+{
+    if (pageIndex != yd::shell::pageIndexOf("Local_Record"))
+        return;
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        auto *page = dialog ? dialog->findChild<ydLocalSetRecPath *>() : nullptr;
+        if (!page)
+            return;
+        if (walking())
+            walkCheck(dialog, "record path dialog");
+        page->saveButton()->click();
+    });
+}
+
 void walkEveryPage(MainWindow *w)
 {
     // Room for every page as on a desktop screen.
@@ -567,6 +585,7 @@ void walkEveryPage(MainWindow *w)
         const yd::shell::PageInfo *info = yd::shell::pageInfo(i);
         if (i == 20 || info->titleText < 0)
             continue;   // a window of its own; a page with no maker at all
+        answerRecordPathDialog(i);
         w->openSubWindow(i);
         QTest::qWait(30);
         QWidget *page = w->pageStack()->currentWidget();
@@ -672,6 +691,7 @@ void runMainWindowScenario(MainWindow *w)
         for (int i = 0; i < yd::shell::kPageCount; ++i) {
             if (i == 20)
                 continue;   // a window of its own
+            answerRecordPathDialog(i);
             w->openSubWindow(i);
             QWidget *page = w->pageStack()->currentWidget();
             report(QString("PAGE %1 %2 %3 %4")

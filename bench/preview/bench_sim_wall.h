@@ -1,0 +1,94 @@
+#pragma once
+// What the benchmarks that fill windows from a simulated recorder share: the
+// CPU clock, an event-loop pump, the preview environment with an all-rights
+// user, a quiet device-record environment, and the simulated device logged
+// in with its channels.
+#include "devicerecordenv.h"
+#include "deviceiteminfo.h"
+#include "previewenv.h"
+#include "ydchanneldata.h"
+#include "ydcuruserright.h"
+#include "ydusertable.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QList>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+namespace benchsim {
+
+// CPU seconds (user and system) of RUSAGE_SELF or RUSAGE_CHILDREN.
+inline double cpu(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+inline void pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class BenchEnv : public YdPreviewEnv {
+public:
+    BenchEnv() : rightsObj(&user) { user.Type = 0; }
+    YdUser user;
+    YdCurUserRight rightsObj;
+    int stream = 0; // what "gen/liveDefaultStream" reads
+    YdCurUserRight *rights() override { return &rightsObj; }
+    void showMessage(const QString &, bool) override {}
+    void showLongMessage(const QString &) override {}
+    int settingInt(const QString &key, int d) override { return key == "gen/liveDefaultStream" ? stream : d; }
+    void setSettingInt(const QString &, int) override {}
+    bool settingBool(const QString &, bool d) override { return d; }
+};
+
+class QuietRecordEnv : public DeviceRecordEnv {
+public:
+    void showToast(const QString &, bool) override {}
+    void connectP2pWatchdog(DeviceIteminfo *) override {}
+    void *openFaceAlarmReport(DeviceIteminfo *) override { return nullptr; }
+    void closeFaceSession(DeviceIteminfo *, void *, bool) override {}
+};
+
+// Sets `device` up as the simulator's recorder of `count` channels on `port`,
+// registers it and its channels (returned, owned by the caller) with `env`,
+// logs it in (waiting up to 30 s) and marks the channels online.
+inline QList<ydChannelData *> loginSimulatedRecorder(BenchEnv &env, DeviceIteminfo &device, quint16 port, int count)
+{
+    device.m_id = 7;
+    device.m_address = "127.0.0.1";
+    device.m_loginType = 0;
+    device.m_loginPortType = 2;
+    device.m_port = device.m_mediaPort = port;
+    device.m_user = device.m_password = "admin";
+    device.m_name = "sim";
+    device.m_channelNum = uint(count);
+    env.addDevice(&device);
+    QList<ydChannelData *> channels;
+    for (int i = 0; i < count; ++i) {
+        auto *ch = new ydChannelData;
+        ch->row.ID = 1000 + i;
+        ch->row.DeviceID = 7;
+        ch->row.GroupID = 70;
+        ch->row.NO = i;
+        ch->row.Name = QString("CH%1").arg(i + 1);
+        channels << ch;
+        env.addChannel(ch);
+    }
+    device.login(true, true, QString());
+    QElapsedTimer wait;
+    wait.start();
+    while (!(device.m_connStatus == 1 && device.connection()) && wait.elapsed() < 30000)
+        pump(20);
+    for (ydChannelData *ch : channels)
+        ch->online = 1;
+    return channels;
+}
+
+} // namespace benchsim

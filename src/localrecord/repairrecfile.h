@@ -1,0 +1,59 @@
+#pragma once
+// Reads the times of local record files back from the files themselves,
+// through the player, on a worker of its own. At start-up it completes the
+// index rows that a crash or a refused stop left without times (rows of
+// every day table) and writes them back; in the playback windows it checks
+// the times of a search's files against the searched interval without
+// writing anything.
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class YdLocalRecordFileInfo;
+class ydDiskWorkThreadWrap;
+
+class repairRecFile : public QObject {
+    Q_OBJECT
+public:
+    explicit repairRecFile(QObject *parent = nullptr);
+    ~repairRecFile() override;
+
+    // Collects the rows without times of every day table, then repairs them.
+    void startStartupRepair();
+    // Checks the times of `files` against [begin, end] on the worker and
+    // emits sendRepairFishToUI; the caller keeps the list untouched until then.
+    void repairFileTimes(QList<YdLocalRecordFileInfo *> *files, const QDateTime &begin, const QDateTime &end);
+    // Stops the worker, waiting for a job under way.
+    void stopWorker();
+    bool workerRunning() const;
+
+    // Reads the begin and end of a file of the maker's format; false when
+    // the player cannot read both.
+    static bool readFileTimes(const QString &path, QDateTime *begin, QDateTime *end);
+
+signals:
+    void repairFishSig();
+    void repairNullFsFishSig();
+    void sendRepairFishToUI();
+    void repairNullFsCount(int count);
+    void repairCurNullFsNumber(int number);
+
+public slots:
+    void repairFishSlot();
+    void repairNullFsFishSlot();
+
+protected:
+    void customEvent(QEvent *event) override;
+
+private:
+    void startWorker();
+    void repairNullFsJob();
+    static void repairFilesJob(QList<YdLocalRecordFileInfo *> *files, const QDateTime &begin, const QDateTime &end);
+
+    QStringList m_tableNames; // the day table of each record of m_repairList
+    QList<YdLocalRecordFileInfo *> m_repairList;
+    ydDiskWorkThreadWrap *m_worker = nullptr;
+    bool m_collecting = false;
+};

@@ -1,0 +1,252 @@
+// The local record page: the overwrite choice and its setting, start and
+// stop of the ticked channels with their refusals, the disk row editor,
+// column widths, the record-all key, and the screenshots of the page.
+#include "localrecord_fakedevices.h"
+#include "localrecord_fixture.h"
+
+#include "localrecoperatmodel.h"
+#include "localrecordhooks.h"
+#include "localrecordschedulemodelmng.h"
+#include "services_env.h"
+#include "yd_clock.h"
+#include "ydchanneldata.h"
+#include "ydcombobox.h"
+#include "yddiskworkthread.h"
+#include "ydequipmentheadview.h"
+#include "ydlocaldiskmng.h"
+#include "ydlocalrecdiskmodel.h"
+#include "ydlocalrecmanger.h"
+#include "ydlocalrecordfileinfosmng.h"
+#include "ydlocalrecordoperator.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+namespace recmanger_test {
+
+using lrtest::FakeDevices;
+
+class RecManagerPage : public lrtest::LocalDbTest {
+protected:
+    void SetUp() override
+    {
+        LocalDbTest::SetUp();
+        diskJob.setDiskModel(&disks);
+        model.setScheduleManager(&schedules);
+    }
+    void TearDown() override
+    {
+        yd::services::setCustomerFlagLookup({});
+        localRecordDiskRowEditor() = nullptr;
+        LocalDbTest::TearDown();
+    }
+    void enrol(quint64 id, int check)
+    {
+        setLocalRecordMarks(devices.addChannel(id, QString("ch%1").arg(id), 0), LocalRecordMarks{kNoStrategy, check, false});
+        model.setChannelStatus(id, LocalRecStatus::Enrolled);
+    }
+    // Makes `path` the current disk.
+    void currentDisk(const QString &path)
+    {
+        QMutexLocker lock(&diskListMutex);
+        SavePathInfo info;
+        info.path = path;
+        info.status = SavePathInfo::Current;
+        info.custom = true;
+        disks.records().append(info);
+    }
+    QVariant storedOverwrite() { return Model_Settings::qsettings()->value("localRecord/overwriteIndex"); }
+    void shoot(QWidget &w, const QString &name)
+    {
+        const QString folder = yd::test::binDir() + "/../screenshots/localrecord";
+        QDir().mkpath(folder);
+        w.grab().save(folder + "/" + name + ".png");
+    }
+
+    yd::ManualClock clock{QDateTime(QDate(2024, 3, 11), QTime(10, 0))};
+    yd::ScopedClock useClock{clock};
+    FakeDevices devices;
+    localrecordscheduleModelMng schedules;
+    LocalRecOperatModel model;
+    LocalRecShowModel show;
+    YdLocalRecordFileInfosMng files;
+    YdLocalRecordOperator op{&model, &show, &schedules, &files};
+    ydLocalRecDiskModel disks;
+    ydLocalDiskMng diskJob;
+};
+
+TEST_F(RecManagerPage, TheOverwriteChoiceShowsTheSettingAndWritesOnlyAChoice)
+{
+    struct Case {
+        bool flag;
+        int stored;
+        int items;
+        int selected; // -1 none
+    } cases[] = {{false, 0, 10, 1}, {true, 0, 11, 1}, {false, 5, 10, -1}, {false, 30, 10, 6}, {true, 2, 11, 3}};
+    for (const Case &c : cases) {
+        yd::services::setCustomerFlagLookup([flag = c.flag](int) { return flag; });
+        set(settings()->localRecordOverwriteIndex, c.stored);
+        ydLocalRecManger page(nullptr, &model, &disks, &diskJob);
+        EXPECT_EQ(page.overwriteChoice()->count(), c.items) << c.stored;
+        EXPECT_EQ(page.overwriteChoice()->currentIndex(), c.selected) << c.stored;
+        EXPECT_EQ(storedOverwrite().toInt(), c.stored) << "opening the page writes nothing";
+    }
+    ydLocalRecManger page(nullptr, &model, &disks, &diskJob);
+    page.overwriteChoice()->setCurrentIndex(0);
+    EXPECT_EQ(storedOverwrite().toInt(), -1);
+    page.overwriteChoice()->setCurrentIndex(page.overwriteChoice()->count() - 1);
+    EXPECT_EQ(storedOverwrite().toInt(), 365);
+}
+
+TEST_F(RecManagerPage, StartNeedsADiskAndATickAndStartsTheTickedChannels)
+{
+    enrol(1, 2);
+    enrol(2, 0);
+    ydLocalRecManger page(nullptr, &model, &disks, &diskJob);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(page.recordHeader()->checkState(), 1);
+
+    page.startButton()->click();
+    EXPECT_EQ(lastToast(), "t1021");
+    EXPECT_EQ(model.startedCount(), 0);
+
+    currentDisk(dir.file("rec"));
+    page.recordHeader()->onCheckStateChangeToTable(0);
+    lrtest::clearLastToast();
+    page.startButton()->click();
+    EXPECT_EQ(lastToast(), "t2237");
+    EXPECT_EQ(model.startedCount(), 0);
+
+    page.recordHeader()->onCheckStateChangeToTable(1);
+    page.startButton()->click();
+    EXPECT_EQ(model.startedCount(), 1);
+    EXPECT_EQ(model.statusOf(1), LocalRecStatus::Waiting);
+    EXPECT_EQ(model.recordRootPath(), dir.file("rec"));
+    EXPECT_EQ(page.recordTable()->model()->index(0, 5).data().toString(), "t1057");
+    shoot(page, "manager");
+}
+
+TEST_F(RecManagerPage, StopKeepsBothButtonsOffUntilTheStopHasRun)
+{
+    enrol(1, 2);
+    ydLocalRecManger page(nullptr, &model, &disks, &diskJob);
+    lrtest::clearLastToast();
+    page.recordHeader()->onCheckStateChangeToTable(0);
+    page.stopButton()->click();
+    EXPECT_EQ(lastToast(), "t2237");
+    EXPECT_TRUE(page.stopButton()->isEnabled());
+
+    // The recorder's worker runs the stop: until then both buttons stay off.
+    op.startScheduler(&diskJob, &disks);
+    QSignalSpy complete(&model, &LocalRecOperatModel::StopRecordComplete);
+    page.recordHeader()->onCheckStateChangeToTable(2);
+    {
+        QMutexLocker hold(&model.recordLock());
+        page.stopButton()->click();
+        EXPECT_FALSE(page.startButton()->isEnabled());
+        EXPECT_FALSE(page.stopButton()->isEnabled());
+    }
+    // The completion may come before a wait could start: poll for it.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page.startButton()->isEnabled(); }));
+    EXPECT_EQ(complete.size(), 1);
+    EXPECT_TRUE(page.startButton()->isEnabled());
+    EXPECT_TRUE(page.stopButton()->isEnabled());
+    op.worker()->exitThread();
+}
+
+TEST_F(RecManagerPage, RecordingDisablesTheDiskChoices)
+{
+    ydLocalRecManger page(nullptr, &model, &disks, &diskJob);
+    emit disks.SendRecordStatus(true);
+    EXPECT_EQ(page.infoLabel()->text(), "t2018");
+    EXPECT_TRUE(page.infoLabel()->isVisibleTo(&page));
+    EXPECT_FALSE(page.diskTable()->isEnabled());
+    EXPECT_FALSE(page.overwriteChoice()->isEnabled());
+    emit disks.SendRecordStatus(false);
+    EXPECT_EQ(page.infoLabel()->text(), "");
+    EXPECT_FALSE(page.infoLabel()->isVisibleTo(&page));
+    EXPECT_TRUE(page.diskTable()->isEnabled());
+}
+
+TEST_F(RecManagerPage, TheEditButtonOpensTheRowEditorAndSavesOnlyWhenAccepted)
+{
+    {
+        QMutexLocker lock(&diskListMutex);
+        disks.rows().append(SavePathRow{});
+        disks.rows().last().path = "/old/";
+    }
+    ydLocalRecManger page(nullptr, &model, &disks, &diskJob);
+    set(settings()->localRecordOverwriteIndex, 7);
+    int calls = 0;
+    int result = 0;
+    localRecordDiskRowEditor() = [&](SavePathRow *row, ydLocalRecDiskModel *m, QWidget *parent) {
+        ++calls;
+        EXPECT_EQ(m, &disks);
+        EXPECT_EQ(parent, &page);
+        row->path = "/new/";
+        return result;
+    };
+    page.overwriteChoice()->blockSignals(true);
+    page.overwriteChoice()->setCurrentIndex(page.overwriteChoice()->findData(30));
+    page.overwriteChoice()->blockSignals(false);
+    page.ModifyVideoPath(5);
+    EXPECT_EQ(calls, 0) << "no such row";
+    page.ModifyVideoPath(0);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(storedOverwrite().toInt(), 7) << "a cancelled dialog stores nothing";
+    result = 1;
+    page.ModifyVideoPath(0);
+    EXPECT_EQ(storedOverwrite().toInt(), 30);
+}
+
+TEST_F(RecManagerPage, ColumnsBeyondTheFourthShareTheRestOfTheWidth)
+{
+    ydLocalRecManger page(nullptr, &model, &disks, &diskJob);
+    page.resize(2004, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.resize(2004, 601);
+    QCoreApplication::processEvents();
+    QTableView *t = page.diskTable();
+    const int w = t->width();
+    const int expected[] = {20, 40, 150, 150, (w - 360) / 5, (w - 360) / 5, (w - 360) / 5};
+    for (int c = 0; c < 7; ++c)
+        EXPECT_EQ(t->columnWidth(c), expected[c]) << c;
+}
+
+TEST_F(RecManagerPage, TheRecordAllKeyTicksEverythingAndFlipsEachPress)
+{
+    auto *manager = new ydLocalRecManger(nullptr, &model, &disks, &diskJob);
+    ydLocalRecordSchedule page(nullptr, manager);
+    page.toggleRecordAll();
+    EXPECT_EQ(lastToast(), "t1361") << "no channel to record";
+    EXPECT_FALSE(page.recordAllFlag());
+
+    enrol(1, 0);
+    enrol(2, 0);
+    lrtest::clearLastToast();
+    page.toggleRecordAll();
+    EXPECT_TRUE(page.recordAllFlag());
+    EXPECT_EQ(lastToast(), "t1021") << "no current disk";
+    EXPECT_EQ(manager->recordHeader()->checkState(), 2);
+    EXPECT_EQ(localRecordMarksOf(devices.findChannel(2)).checkState, 2);
+
+    currentDisk(dir.file("rec"));
+    page.toggleRecordAll();
+    EXPECT_FALSE(page.recordAllFlag()) << "the second press stops, whatever the first did";
+    page.toggleRecordAll();
+    EXPECT_EQ(model.startedCount(), 2);
+    EXPECT_EQ(page.tabs()->tabText(0), "t840");
+    EXPECT_EQ(page.tabs()->tabBar()->objectName(), "tabbar");
+}
+
+} // namespace recmanger_test

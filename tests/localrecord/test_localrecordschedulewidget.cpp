@@ -1,0 +1,245 @@
+// The schedule page: new strategy names and their limit, saving a strategy
+// with its interval, week and channel bindings (moved, unbound, stored all
+// together), a shown strategy that a click does not reload, and a deletion
+// that waits for its confirmation.
+#include "localrecord_fixture.h"
+#include "tree_fixture.h"
+
+#include "databasewrap.h"
+#include "language_text.h"
+#include "localrecoperatmodel.h"
+#include "localrecordschedulemodelmng.h"
+#include "localrecordschedulewidget.h"
+#include "ydchanneldata.h"
+#include "ydlocalrecordfileinfosmng.h"
+#include "ydlocalrecordoperator.h"
+#include "ydlocalrecordstrategy.h"
+#include "ydrecordfileindex.h"
+#include "ydscheduleboard.h"
+#include "ydtreemodel.h"
+#include "ydtreemodelproxy.h"
+#include "ydlineedit.h"
+#include "ydviews.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace schedule_page_test {
+
+bool g_confirm = false;
+int g_asked = 0;
+bool answer(QWidget *)
+{
+    ++g_asked;
+    return g_confirm;
+}
+
+class SchedulePage : public treetest::TreeTest {
+protected:
+    void SetUp() override
+    {
+        treetest::TreeTest::SetUp();
+        lrtest::installLocalEnvironment(localDir, &pictureRoot, &videoRoot);
+        // Numbered texts, the strategy name's with its "%1" as the real one.
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n";
+        for (int i = 0; i < 3500; ++i)
+            xml += "<string>t" + QByteArray::number(i) + (i == 491 ? "%1" : "") + "</string>\n";
+        loadLanguageTable(localDir.write("lang.xml", xml + "</resources>\n"));
+        const QString db = localDir.file("Local.db");
+        ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
+        QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
+        w->setCreateKey(false);
+        w->open(db);
+        const quint64 site = addGroupRow(QStringLiteral("Site"), 1);
+        addDeviceRows(QStringLiteral("Recorder"), site, 3, 4, &recorderGroup);
+        loadAll(false);
+        channels = tree->allChannels(2);
+        ASSERT_EQ(channels.size(), 3);
+        localrecordscheduleWidget::setConfirm(answer);
+        g_asked = 0;
+    }
+    void TearDown() override
+    {
+        localrecordscheduleWidget::setConfirm(nullptr);
+        page.reset();
+        DataBaseWrap::release(QStringLiteral("Local"));
+        lrtest::leaveLocalEnvironment();
+        treetest::TreeTest::TearDown();
+    }
+    void open()
+    {
+        page = std::make_unique<localrecordscheduleWidget>(nullptr, tree.get(), &schedules, &operations, &status);
+        page->resize(1200, 700);
+        page->show();
+    }
+    QString bindings()
+    {
+        QString out;
+        DataBaseWrap::instance("Local")->sendSql([&](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            q.exec("SELECT ChannelID, StrategyID FROM TLocalRecordSchedule ORDER BY ChannelID");
+            QStringList rows;
+            while (q.next())
+                rows << q.value(0).toString() + ":" + q.value(1).toString();
+            out = rows.join(' ');
+        });
+        return out;
+    }
+    QStringList names()
+    {
+        QStringList out;
+        for (int i = 0; i < page->strategyList()->count(); ++i)
+            out << page->strategyList()->item(i)->text();
+        return out;
+    }
+    void tick(ydChannelData *c, int state) { tree->setData(tree->modelIndexOf(c), state, YdCheckRole::RecordSchedule); }
+    // Saves and waits for the binding job's answer.
+    void save()
+    {
+        QSignalSpy done(&operations, &LocalRecOperatModel::dbSchedulesNotify);
+        page->saveButton()->click();
+        ASSERT_TRUE(done.wait(5000));
+    }
+
+    yd::test::TempDir localDir;
+    QString pictureRoot, videoRoot;
+    quint64 recorderGroup = 0;
+    QList<ydChannelData *> channels;
+    localrecordscheduleModelMng schedules;
+    LocalRecOperatModel operations;
+    LocalRecShowModel status;
+    YdLocalRecordFileInfosMng files;
+    YdLocalRecordOperator op{&operations, &status, &schedules, &files};
+    std::unique_ptr<localrecordscheduleWidget> page;
+};
+
+TEST_F(SchedulePage, NewStrategiesTakeTheNextNumberUpToTen)
+{
+    open();
+    ASSERT_EQ(names(), QStringList{"t491-1"}) << "the default strategy";
+    const QString base = languageText(491);
+    // Two more named by hand: -2 and -5.
+    for (int n : {2, 5}) {
+        schedules.addStrategy(base.arg("-" + QString::number(n)));
+        page->strategyList()->addItem(base.arg("-" + QString::number(n)));
+    }
+    page->addButton()->click();
+    EXPECT_EQ(names().last(), "t491-6");
+    EXPECT_EQ(page->strategyList()->currentRow(), 3);
+    EXPECT_EQ(page->currentStrategy()->Name, base.arg("-6"));
+    while (names().size() < 10)
+        page->addButton()->click();
+    lrtest::clearLastToast();
+    page->addButton()->click();
+    EXPECT_EQ(names().size(), 10);
+    EXPECT_EQ(lrtest::lastToastText(), languageText(538));
+}
+
+TEST_F(SchedulePage, SavingStoresTheStrategyAndMovesTheTickedChannels)
+{
+    open();
+    page->addButton()->click(); // a second strategy, shown
+    YdLocalRecordStrategy *first = schedules.strategyAt(0);
+    YdLocalRecordStrategy *second = schedules.strategyAt(1);
+    ASSERT_EQ(page->currentStrategy(), second);
+
+    // Bind channel 0 to the second strategy with a week of Mondays 08:00-12:00.
+    ScheduleDaySegments week;
+    week.insert(1, {TimeSegment{QTime(8, 0), QTime(12, 0)}});
+    PlanGrid grid{};
+    for (int cell = 16; cell < 24; ++cell)
+        grid[48 + cell] = 1;
+    page->board()->setSchedule(grid.data(), week);
+    page->intervalBox()->setValue(60);
+    page->streamChoice()->setCurrentIndex(0);
+    tick(channels[0], 2);
+    save();
+    EXPECT_EQ(lrtest::lastToastText(), languageText(972));
+    EXPECT_EQ(second->switchFileTime, 60);
+    EXPECT_EQ(second->LocalRecordStreamType, 0);
+    for (int day = 0; day < 7; ++day)
+        EXPECT_EQ(second->daySegments.value(day), week.value(day)) << day;
+    EXPECT_EQ(bindings(), QString("%1:%2").arg(channels[0]->id()).arg(second->ID));
+    EXPECT_EQ(channels[0]->recordScheduleId, int(second->ID));
+
+    // Shown again, channel 0 moves to the first strategy with channel 1.
+    page->strategyList()->setCurrentRow(0);
+    page->itemClickRes(page->strategyList()->item(0));
+    EXPECT_EQ(page->intervalBox()->value(), first->switchFileTime);
+    tick(channels[0], 2);
+    tick(channels[1], 2);
+    page->intervalBox()->setValue(5);
+    save();
+    EXPECT_EQ(first->switchFileTime, 5);
+    EXPECT_EQ(bindings(), QString("%1:%3 %2:%3").arg(channels[0]->id()).arg(channels[1]->id()).arg(first->ID));
+
+    // Nothing ticked: the strategy's channels are unbound and their rows go.
+    tick(channels[0], 0);
+    tick(channels[1], 0);
+    page->clearButton()->click();
+    save();
+    EXPECT_EQ(bindings(), QString());
+    EXPECT_EQ(channels[0]->recordScheduleId, -1);
+    for (const QList<TimeSegment> &day : qAsConst(first->daySegments))
+        EXPECT_TRUE(day.isEmpty());
+    EXPECT_TRUE(std::all_of(first->plan->begin(), first->plan->end(), [](quint8 v) { return v == 0; }));
+}
+
+TEST_F(SchedulePage, ClickingTheShownStrategyKeepsUnsavedEdits)
+{
+    open();
+    page->intervalBox()->setValue(42);
+    QListWidget *list = page->strategyList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+    EXPECT_EQ(page->intervalBox()->value(), 42);
+    EXPECT_EQ(schedules.strategyAt(0)->switchFileTime, 30);
+}
+
+TEST_F(SchedulePage, DeletingWaitsForTheConfirmation)
+{
+    open();
+    page->addButton()->click();
+    ASSERT_EQ(names().size(), 2);
+    g_confirm = false;
+    page->deleteButton()->click();
+    EXPECT_EQ(g_asked, 1);
+    EXPECT_EQ(names().size(), 2);
+    EXPECT_EQ(schedules.strategyList().size(), 2);
+    g_confirm = true;
+    page->deleteButton()->click();
+    EXPECT_EQ(names().size(), 1);
+    EXPECT_EQ(schedules.strategyList().size(), 1);
+    const QString folder = yd::test::binDir() + "/../screenshots/localrecord";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(page->grab().save(folder + "/schedule_tab.png"));
+}
+
+} // namespace schedule_page_test
+
+namespace schedule_page_test {
+
+TEST_F(SchedulePage, TheFilterOpensOnlyTheGroupsThatHoldMatches)
+{
+    open();
+    YdTreeView *view = page->channelTree();
+    view->expandAll();
+    ydChannelData *target = channels[1];
+    const auto parentShown = [&](ydChannelData *c) {
+        const QModelIndex source = tree->modelIndexOf(c).parent();
+        return view->isExpanded(page->treeProxy()->mapFromSource(source));
+    };
+    QTest::keyClicks(page->filterEdit(), target->name());
+    EXPECT_TRUE(parentShown(target));
+    page->filterEdit()->clear();
+    EXPECT_FALSE(parentShown(target)) << "an empty filter leaves the tree collapsed";
+}
+
+} // namespace schedule_page_test

@@ -1,0 +1,143 @@
+// The record path page: the overwrite choice and its save, folder changes of
+// disk rows (custom folders anywhere, disk folders on their own disk only),
+// column widths, and its screenshot.
+#include "localrecord_fixture.h"
+
+#include "services_env.h"
+#include "ydcombobox.h"
+#include "ydlocaldiskinfo.h"
+#include "ydlocalrecdiskmodel.h"
+#include "ydlocalsetrecpath.h"
+#include "localrecoperatmodel.h"
+
+#include <QDir>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+namespace setrecpath_test {
+
+class RecordPathPage : public lrtest::LocalRecordTest {
+protected:
+    void TearDown() override
+    {
+        ydLocalSetRecPath::setFolderChooser(nullptr);
+        yd::services::setCustomerFlagLookup({});
+        LocalRecordTest::TearDown();
+    }
+    int addRow(const QString &path, bool custom)
+    {
+        QMutexLocker lock(&diskListMutex);
+        SavePathRow row;
+        row.path = path;
+        row.custom = custom;
+        disks.rows().append(row);
+        return disks.rows().size() - 1;
+    }
+    QString rowPath(int row)
+    {
+        QMutexLocker lock(&diskListMutex);
+        return disks.rows().at(row).path;
+    }
+    ydLocalRecDiskModel disks;
+};
+
+TEST_F(RecordPathPage, SavingStoresTheOverwriteChoiceAndEndsWithOne)
+{
+    struct Case {
+        bool twoDays;
+        int stored;
+        int selected; // -1: none
+        int saved;    // what a save stores
+    } cases[] = {{false, 7, 4, 7}, {true, 7, 5, 7}, {false, 2, -1, 0}, {true, 2, 3, 2}, {false, -1, 0, -1}};
+    for (const Case &c : cases) {
+        yd::services::setCustomerFlagLookup([two = c.twoDays](int) { return two; });
+        set(settings()->localRecordOverwriteIndex, c.stored);
+        ydLocalSetRecPath page(nullptr, &disks);
+        EXPECT_EQ(page.overwriteChoice()->count(), c.twoDays ? 11 : 10);
+        EXPECT_EQ(page.overwriteChoice()->currentIndex(), c.selected) << c.stored;
+        QList<int> done;
+        QObject::connect(&page, &ydLocalSetRecPath::doneRequest, [&](ResultType r, QObject *) { done << r; });
+        page.saveButton()->click();
+        EXPECT_EQ(done, QList<int>{1});
+        EXPECT_EQ(Model_Settings::qsettings()->value("localRecord/overwriteIndex").toInt(), c.saved) << c.stored;
+    }
+}
+
+TEST_F(RecordPathPage, FolderChangesStayOnTheDiskUnlessTheRowIsACustomFolder)
+{
+    const QString home = dir.file("home");
+    QDir().mkpath(home + "/a/b");
+    const int custom = addRow(home + "/a/", true);
+    const int disk = addRow(home + "/a/", false);
+    const int gone = addRow(home + "/a/b/vanished/deeper/", false);
+    ydLocalSetRecPath page(nullptr, &disks);
+    QStringList starts;
+    QString answer;
+    ydLocalSetRecPath::setFolderChooser([&](QWidget *, const QString &start) {
+        starts << start;
+        return answer;
+    });
+    // Another filesystem: the root of the machine is never the test's
+    // temporary folder's filesystem when that is a tmpfs; take any mount
+    // point that differs.
+    QString otherDisk;
+    for (const MountedVolume &v : localdisk::mountedVolumes())
+        if (!localdisk::sameDrive(v.mountPoint, home) && QFileInfo(v.mountPoint).isDir()) {
+            otherDisk = v.mountPoint;
+            break;
+        }
+    struct Case {
+        int row;
+        QString chosen;
+        QString pathAfter;
+    } cases[] = {
+        {custom, "", home + "/a/"},
+        {custom, home + "/a/b", home + "/a/b"},
+        {disk, home + "/a/b", home + "/a/b"},
+    };
+    for (const Case &c : cases) {
+        answer = c.chosen;
+        lrtest::clearLastToast();
+        page.ModifyVideoPath(c.row);
+        EXPECT_EQ(rowPath(c.row), c.pathAfter) << c.chosen.toStdString();
+    }
+    if (!otherDisk.isEmpty()) {
+        answer = otherDisk;
+        page.ModifyVideoPath(disk);
+        EXPECT_EQ(rowPath(disk), home + "/a/b") << "a disk's folder stays on its disk";
+        EXPECT_EQ(lastToast(), "t191");
+        page.ModifyVideoPath(custom);
+        EXPECT_EQ(rowPath(custom), otherDisk);
+    }
+    // A folder that no longer exists starts the chooser at what is left of it.
+    starts.clear();
+    answer.clear();
+    page.ModifyVideoPath(gone);
+    EXPECT_EQ(starts, QStringList{home + "/a/b"});
+    // Past the rows: no chooser.
+    page.ModifyVideoPath(99);
+    EXPECT_EQ(starts.size(), 1);
+}
+
+TEST_F(RecordPathPage, OtherColumnsShareWhatTheFirstFourLeave)
+{
+    ydLocalSetRecPath page(nullptr, &disks);
+    page.resize(1100, 300);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.resize(1101, 300);
+    QCoreApplication::processEvents();
+    const int w = page.diskTable()->width();
+    const int expected[] = {20, 40, 150, 150, (w - 360) / 5, (w - 360) / 5, (w - 360) / 5};
+    for (int c = 0; c < 7; ++c)
+        EXPECT_EQ(page.diskTable()->columnWidth(c), expected[c]) << c;
+    const QString folder = yd::test::binDir() + "/../screenshots/localrecord";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(page.grab().save(folder + "/record_path_dialog.png"));
+}
+
+} // namespace setrecpath_test
