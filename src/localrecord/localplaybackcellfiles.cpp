@@ -1,14 +1,12 @@
 #include "localplaybackcellfiles.h"
 
 #include "app_utils.h"
-#include "localsession.h"
+#include "repairrecfile.h"
 #include "timelinesegment.h"
 #include "widget_localplayback_timectrl.h"
 #include "ydlocalrecordfileinfo.h"
 
 #include <QFutureWatcher>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QVector>
 #include <QtConcurrent>
 #include <algorithm>
@@ -112,18 +110,11 @@ void LocalPlaybackCellFiles::resetTimeCtrlBarRespone()
         const QDate lastDay = end.date();
         for (CheckRow &r : rows) {
             if (!r.complete && recordFileVendor(r.path) == 0) {
-                char buffer[512] = {};
-                if (record_file_get_info(0, r.path.toUtf8().constData(), buffer, sizeof buffer, "") == 0) {
-                    const QJsonObject o =
-                        QJsonDocument::fromJson(QByteArray(buffer, int(qstrnlen(buffer, sizeof buffer)))).object();
-                    const QString fmt = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-                    const QDateTime s = QDateTime::fromString(o.value(QStringLiteral("begin time")).toString(), fmt);
-                    const QDateTime e = QDateTime::fromString(o.value(QStringLiteral("end time")).toString(), fmt);
-                    if (s.isValid() && e.isValid() && !(s < begin) && !(e > end)) {
-                        r.start = s;
-                        r.end = e;
-                        r.complete = true;
-                    }
+                QDateTime s, e;
+                if (repairRecFile::readFileTimes(r.path, &s, &e)) {
+                    r.start = s;
+                    r.end = e;
+                    r.complete = !(s < begin) && !(e > end);
                 }
             }
             if (lastDay.isValid()) {
