@@ -1,0 +1,175 @@
+// A local playback cell's file list: the times of incomplete recordings read
+// from real record files off the GUI thread, ends cut at the searched day,
+// spans on the cell's time-line row in record-type colours, and a list that
+// the check never touches (dropped or grown while it runs).
+#include "localrecord_fixture.h"
+
+#include "localplaybackcellfiles.h"
+#include "media_fixtures.h"
+#include "record_file.h"
+#include "widget_localplayback_timectrl.h"
+#include "ydlocalrecordfileinfo.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using lrtest::LocalRecordTest;
+using yd::test::waitUntil;
+
+namespace {
+
+class CellFiles : public LocalRecordTest {
+protected:
+    // A real recording of `seconds` from `t0` (UTC).
+    QString recording(const QString &name, const QDateTime &t0, int seconds)
+    {
+        const QString path = dir.file(name);
+        const auto frames = ydplay_test::videoClip(2, seconds * 25 + 1, 25, 25, 160, 120,
+                                                   quint64(t0.toMSecsSinceEpoch()) * 1000, dir.path());
+        ydplay::RecordWriter w;
+        EXPECT_TRUE(w.create(path.toStdString()));
+        for (const auto &f : frames)
+            w.write(f.data(), f.size());
+        EXPECT_TRUE(w.close());
+        return path;
+    }
+    static YdLocalRecordFileInfo *row(const QString &path, const QDateTime &start, const QDateTime &end,
+                                      int recordType = 41)
+    {
+        auto *r = new YdLocalRecordFileInfo;
+        r->filePath = path;
+        r->saveStartTime = start.isValid() ? start : QDateTime(QDate(2024, 3, 15), QTime(0, 0));
+        r->startTime = start;
+        r->endTime = end;
+        r->complete = start.isValid() && end.isValid();
+        r->recordType = recordType;
+        return r;
+    }
+    static QDateTime utc(int h, int m, int s = 0) { return QDateTime(QDate(2024, 3, 15), QTime(h, m, s), Qt::UTC); }
+    static QDateTime local(int h, int m, int s = 0) { return QDateTime(QDate(2024, 3, 15), QTime(h, m, s)); }
+};
+
+} // namespace
+
+TEST(LocalPlaybackSpanKinds, RecordTypesMapToKindsAndColours)
+{
+    struct Case {
+        int recordType, code;
+        QRgb colour;
+    } cases[] = {
+        {-1, 1, 0xff008000},     {0, 4, 0xffffff00},      {1, 8, 0xffff3737},  {8, 0x10000, 0xff9e33ff},
+        {40, 0x40000, 0xff7ac943}, {46, 3, 0xfffc6989},   {47, 3, 0xfffc6989}, {41, 128, 0xff00b4ff},
+        {12345, 128, 0xff00b4ff},
+    };
+    for (const Case &c : cases) {
+        const auto k = LocalPlaybackCellFiles::spanKindOf(c.recordType);
+        EXPECT_EQ(k.code, c.code) << c.recordType;
+        EXPECT_EQ(k.colour.rgba(), c.colour) << c.recordType;
+    }
+}
+
+TEST_F(CellFiles, IncompleteRecordingsGetTheirFilesTimesAndEndsStopAtTheSearchedDay)
+{
+    if (!ydplay_test::haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const QString real = recording("own_open.rf", utc(10, 0), 4);
+    const QString garbage = dir.write("garbage.rf", QByteArray(64, 'g'));
+    const QString outside = recording("own_outside.rf", utc(21, 0), 2);
+    Widget_LocalPlayback_TimeCtrl line;
+    LocalPlaybackCellFiles files;
+    files.setWindowIndex(2);
+    files.setTimeCtrl(&line);
+    const QDateTime fileStart = QDateTime::fromString(utc(10, 0).toLocalTime().toString("yyyy-MM-dd hh:mm:ss"),
+                                                      "yyyy-MM-dd hh:mm:ss");
+    files.setSearchRange(fileStart.addSecs(-3600), fileStart.addSecs(3600));
+    QSignalSpy finished(&files, &LocalPlaybackCellFiles::repairFileFinish);
+    QSignalSpy play(&files, &LocalPlaybackCellFiles::doDragSearchPlay);
+    files.setDragSearchPending(true);
+    files.addFoundFiles({row(dir.write("late_done.rf", "x"), fileStart.addSecs(1800),
+                             QDateTime(fileStart.date().addDays(1), QTime(1, 0)), 40),
+                         row(real, {}, {}), row(garbage, {}, {}), row(outside, {}, {})});
+    files.resetTimeCtrlBarRespone();
+    EXPECT_TRUE(files.isChecking());
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_FALSE(files.isChecking());
+    ASSERT_EQ(files.fileCount(), 4);
+    // Ordered by their start key; the incomplete rows keep their save-start.
+    const YdLocalRecordFileInfo *opened = nullptr, *late = nullptr;
+    for (auto *f : files.files()) {
+        if (f->filePath == real)
+            opened = f;
+        if (f->filePath.endsWith("late_done.rf"))
+            late = f;
+        if (f->filePath == garbage || f->filePath == outside)
+            EXPECT_FALSE(f->complete) << f->filePath.toStdString();
+    }
+    ASSERT_TRUE(opened && late);
+    EXPECT_TRUE(opened->complete);
+    EXPECT_EQ(opened->startTime, fileStart);
+    EXPECT_EQ(opened->endTime, fileStart.addSecs(4));
+    EXPECT_EQ(late->endTime, QDateTime(fileStart.date(), QTime(23, 59, 59))) << "cut at the searched day";
+    EXPECT_EQ(files.placedCount(), 2);
+    EXPECT_EQ(line.spanCount(2), 2);
+    EXPECT_TRUE(line.isTimeInRow(2, fileStart.addSecs(2).time()));
+    EXPECT_TRUE(files.hasFiles());
+    ASSERT_EQ(play.count(), 1);
+    EXPECT_EQ(play.first().first().toInt(), 2);
+
+    files.clearFiles();
+    EXPECT_EQ(line.spanCount(2), 0);
+    EXPECT_EQ(files.fileCount(), 0);
+    EXPECT_FALSE(files.hasFiles());
+    files.resetTimeCtrlBarRespone();
+    EXPECT_EQ(finished.count(), 2) << "a cell without files answers at once";
+}
+
+TEST_F(CellFiles, AListDroppedOrGrownWhileItsCheckRunsIsNeverTouchedByTheCheck)
+{
+    Widget_LocalPlayback_TimeCtrl line;
+    LocalPlaybackCellFiles files;
+    files.setTimeCtrl(&line);
+    files.setSearchRange(local(0, 0), local(23, 59, 59));
+    QSignalSpy finished(&files, &LocalPlaybackCellFiles::repairFileFinish);
+    QList<YdLocalRecordFileInfo *> many;
+    for (int i = 0; i < 200; ++i)
+        many << row(dir.write(QString("f%1.rf").arg(i), QByteArray(64, 'g')), {}, {});
+    many << row(dir.write("done.rf", "x"), local(9, 0), local(9, 10));
+    files.addFoundFiles(many);
+    files.resetTimeCtrlBarRespone();
+    ASSERT_TRUE(files.isChecking());
+    // Rows that come during the check wait for its end.
+    files.addFoundFiles({row(dir.write("later.rf", "x"), local(11, 0), local(11, 5))});
+    EXPECT_EQ(files.fileCount(), 201);
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(files.fileCount(), 202);
+    EXPECT_EQ(line.spanCount(0), 2) << "the rows that waited join the list before it is placed";
+    EXPECT_TRUE(line.isTimeInRow(0, QTime(11, 5)));
+
+    // Dropped during a check: the check's answer is void.
+    files.clearFiles();
+    files.addFoundFiles(many = {row(dir.write("g.rf", QByteArray(64, 'g')), {}, {}),
+                                row(dir.write("d.rf", "x"), local(9, 0), local(9, 10))});
+    files.resetTimeCtrlBarRespone();
+    files.clearFiles();
+    EXPECT_FALSE(files.isChecking());
+    QTest::qWait(200);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(line.spanCount(0), 0);
+    files.resetTimeCtrlBarRespone();
+    EXPECT_EQ(finished.count(), 2);
+}
+
+TEST_F(CellFiles, OtherVendorsFilesAreShownWithoutACheck)
+{
+    Widget_LocalPlayback_TimeCtrl line;
+    LocalPlaybackCellFiles files;
+    files.setTimeCtrl(&line);
+    files.setLoginType(1);
+    QSignalSpy finished(&files, &LocalPlaybackCellFiles::repairFileFinish);
+    files.addFoundFiles({row(dir.write("cam_hik.rf", "x"), local(9, 0), local(9, 10), 0),
+                         row(dir.write("cam2_hik.rf", "x"), {}, {})});
+    files.resetTimeCtrlBarRespone();
+    EXPECT_EQ(finished.count(), 1) << "placed at once";
+    EXPECT_FALSE(files.isChecking());
+    EXPECT_EQ(line.spanCount(0), 1);
+}
