@@ -312,9 +312,11 @@ TEST_F(Wall, AnOpenTheDeviceRefusesShowsAsFailed)
     EXPECT_FALSE(v->isPlaying());
     EXPECT_EQ(v->session(), nullptr);
     EXPECT_EQ(wall()->cells().at(0)->channel(), channel(1)) << "the cell keeps the channel and shows the failure";
-    EXPECT_TRUE(env.sawToast(languageText(990)));
+    // The page's toast and status follow the cell's answer in a later turn.
+    EXPECT_TRUE(waitUntil([&] { return env.sawToast(languageText(990)); }, 5000));
     auto *status = page->findChild<QLabel *>("m_pLabStatus");
-    EXPECT_TRUE(status->text().contains("open failed")) << status->text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return status->text().contains("open failed"); }, 5000))
+        << status->text().toStdString();
 }
 
 } // namespace
