@@ -51,6 +51,8 @@ namespace {
 
 constexpr int kTabTextSearch = 475;
 constexpr int kTabTextSearchOptions = 763;
+constexpr int kTabTextRemoteMode = 213;
+constexpr int kTabTextLocalMode = 626;
 constexpr int kTabToastSyncWhilePlaying = 765;
 constexpr int kTabToastOtherVendor = 1039;
 constexpr int kTabToastWindowPlays = 1189;
@@ -143,6 +145,12 @@ widget_basic_playback::widget_basic_playback(ydTreeModel *tree, QWidget *parent)
     });
     connect(m_search, &BasicPlaybackSearch::searchButtonEnabled, m_btnSearch, &QPushButton::setEnabled);
     connect(m_search, &BasicPlaybackSearch::calendarMarksChanged, this, &widget_basic_playback::syncCalendarMarks);
+    connect(m_search, &BasicPlaybackSearch::resetTimeCtrlBarRequest, this,
+            &widget_basic_playback::resetTimeCtrlBarRequest);
+    showRecordMode();
+    if (YdPlaybackEnv::instance()->deviceLoginMode())
+        m_btnMode->hide();
+    connect(m_btnMode, &QPushButton::clicked, this, [this] { setRecordMode(!m_search->remoteMode()); });
     connect(m_play, &BasicPlaybackPlay::calendarEnabled, m_calendar, &QWidget::setEnabled);
     connect(m_play, &BasicPlaybackPlay::playButtonState, this, [this](int state) {
         setPlayButtonState(state == 2, state);
@@ -258,6 +266,12 @@ void widget_basic_playback::buildForm()
     configRow->addWidget(m_btnSearchConfig);
     frameLayout->addLayout(configRow);
     auto *searchRow = new QHBoxLayout;
+    // Device recordings or this client's own: the button shows the source searched now.
+    m_btnMode = new YdClientSvgPushBtn(m_leftFrame);
+    m_btnMode->setObjectName(QStringLiteral("m_PlayBackMode"));
+    m_btnMode->setFixedSize(36, 36);
+    m_btnMode->setIconSize(QSize(30, 30));
+    searchRow->addWidget(m_btnMode);
     m_btnSearch = new QPushButton(languageText(kTabTextSearch), m_leftFrame);
     m_btnSearch->setObjectName(QStringLiteral("tablebtn"));
     m_btnSearch->setMinimumHeight(35);
@@ -417,6 +431,7 @@ void widget_basic_playback::connectWindow(PlaybackTabVideo *w)
 {
     connect(this, &widget_basic_playback::updateSyncSpeed, w, &Widget_Playback_Video::setSyncPlaySpeed);
     connect(this, &widget_basic_playback::resetTimeCtrlBarRequest, w, &Widget_Playback_Video::resetTimeCtrlBarRespone);
+    connect(w, &Widget_Playback_Video::repairFileFinish, m_search, &BasicPlaybackSearch::localRowsRebuilt);
     connect(w, &Widget_Playback_Video::openDragDev, this, &widget_basic_playback::openDragDevResp);
     connect(w, &Widget_Playback_Video::mouseDoubleClickSignal, this, &widget_basic_playback::mouseDoubleRes);
     connect(w, &Widget_Playback_Video::changeFramPosition, m_grid, &PlaybackGridController::changeFramPositionRsp);
@@ -602,7 +617,39 @@ void widget_basic_playback::searchCalendarRecFilesByMonth()
 
 void widget_basic_playback::refreshMarksIfLocal()
 {
-    // Device recordings keep their marks until the channels or the month change.
+    // Device recordings keep their marks until the channels or the month
+    // change; local ones change as this client records.
+    if (!m_search->remoteMode())
+        searchCalendarRecFilesByMonth();
+}
+
+void widget_basic_playback::showRecordMode()
+{
+    const bool remote = m_search->remoteMode();
+    setIcon(m_btnMode, remote ? QStringLiteral("playback/PB_remote") : QStringLiteral("playback/PB_local"));
+    m_btnMode->setToolTip(languageText(remote ? kTabTextRemoteMode : kTabTextLocalMode));
+}
+
+void widget_basic_playback::setRecordMode(bool remote)
+{
+    m_buttons[ClipVideo]->setVisible(remote);
+    stopAll();
+    for (Widget_Playback_Video *w : m_windows) {
+        m_rows->clearRecords(w->windowIndex());
+        w->setHasRecords(false);
+        w->resetSource();
+        w->setRecordMode(remote);
+    }
+    m_search->clearSearchRequests();
+    m_search->setRemoteMode(remote);
+    m_play->setRemoteMode(remote);
+    showRecordMode();
+    m_buttons[PlaySynchronize]->setEnabled(true);
+    m_buttons[Reverse]->setVisible(remote && !YdPlaybackEnv::instance()->deviceLoginMode());
+    // The local files are of the main stream only.
+    m_options->setStreamTypeHidden(!remote);
+    searchCalendarRecFilesByMonth();
+    updateControlStates();
 }
 
 void widget_basic_playback::onTreeCheck(ydChannelData *channel)

@@ -64,6 +64,9 @@ public:
     void searchRecFilesByDay();
     void searchCalendarRecFilesByMonth();
     void refreshMarksIfLocal();
+    // Device recordings (true) or this client's local recordings: every
+    // playback stops, the windows and rows are emptied, the marks searched again.
+    void setRecordMode(bool remote);
     void searchTimeOut();
     void openDragDevResp(ydGroupData *device);
     void openChannels(const QList<ydChannelData *> &channels);
@@ -138,6 +141,7 @@ public:
     YdVolumeWidget *volume() const { return m_volume; }
     YdVideoScreenLayoutMenu *layoutMenu() const { return m_layoutMenu; }
     QPushButton *searchButton() const { return m_btnSearch; }
+    YdClientSvgPushBtn *modeButton() const { return m_btnMode; }
     enum Button {
         Download, PlaySynchronize, ClipVideo, Play, Stop, PlayControl, Reverse, Slower, Faster, PlaySingle, Sound,
         Fisheye, LayoutMenu, FullScreenButton, SwitchScale, ButtonCount
@@ -164,6 +168,7 @@ private:
     void makeWindows();
     void connectWindow(PlaybackTabVideo *w);
     void setIcon(YdClientSvgPushBtn *b, const QString &name);
+    void showRecordMode();
     void toast(int textId);
     void prepareSearch();
     void syncCalendarMarks();
@@ -223,6 +228,7 @@ private:
     QFrame *m_controlBar = nullptr;
     QStackedWidget *m_videoStack = nullptr;
     QPushButton *m_btnSearch = nullptr;
+    YdClientSvgPushBtn *m_btnMode = nullptr;
     QPushButton *m_btnSearchConfig = nullptr;
     QLabel *m_searchConfigLabel = nullptr;
     YdClientSvgPushBtn *m_buttons[ButtonCount] = {};

@@ -11,6 +11,10 @@
 #include "app_utils.h"
 #include "basicplaybackplay.h"
 #include "basicplaybacksearch.h"
+#include "databasewrap.h"
+#include "localsession.h"
+#include "ydlocalrecordfileinfo.h"
+#include "ydrecordfileindex.h"
 #include "language_text.h"
 #include "playbacktimelinerows.h"
 #include "widget_basic_playback.h"
@@ -24,6 +28,10 @@
 #include "ydtreemodel.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -663,6 +671,86 @@ TEST_F(PlaybackPageSim, ControlsFollowTheWindowsAndTheRights)
             shown += !w->isHidden();
         return shown == 16;
     }, 2000)) << shown;
+}
+
+// Local record mode on the page: the mode button switches the tab to this
+// client's recordings; a file recorded from the simulator, listed in the
+// "Local" database, marks its day, lands on the first window's row and plays
+// there; the button switches back to the devices.
+TEST_F(PlaybackPageSim, LocalModeFindsAndPlaysThisClientsRecording)
+{
+    startPage();
+    yd::test::TempDir dir;
+    const QString db = dir.file("Local.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap::instance(QStringLiteral("Local"))->setCreateKey(false);
+    DataBaseWrap::instance(QStringLiteral("Local"))->open(db);
+    struct Release {
+        ~Release() { DataBaseWrap::release(QStringLiteral("Local")); }
+    } release;
+
+    // A few seconds recorded by a remote window's player.
+    QString recorded;
+    {
+        OneWindow remote;
+        prepare(remote.window.get(), remote.rows);
+        remote.window->show();
+        ASSERT_TRUE(remote.window->play());
+        ASSERT_TRUE(waitUntil([&] { return remote.window->videoSurface()->isPlaying(); }, 20000));
+        remote.window->toggleRecord();
+        recorded = pbEnv.recordingsStarted.last();
+        QTest::qWait(3000);
+        remote.window->stop();
+    }
+    char info[512] = {};
+    ASSERT_EQ(record_file_get_info(0, recorded.toUtf8().constData(), info, sizeof info, ""), 0);
+    const QJsonObject range = QJsonDocument::fromJson(info).object();
+    auto fields = [&](const char *key) {
+        const QDateTime utc = QDateTime::fromMSecsSinceEpoch(range.value(key).toVariant().toLongLong(), Qt::UTC);
+        return QDateTime(utc.date(), QTime(utc.time().hour(), utc.time().minute(), utc.time().second()));
+    };
+    const QDateTime begin = fields("begin time millisecond"), end = fields("end time millisecond");
+    ASSERT_TRUE(begin.isValid() && end.isValid());
+    YdLocalRecordFileInfo row;
+    row.channelId = channel(0)->id();
+    row.groupDevId = quint64(device->m_id);
+    row.filePath = dir.file(QStringLiteral("rec/%1/ch0.rf").arg(begin.toString("yyyyMMdd")));
+    QDir().mkpath(QFileInfo(row.filePath).path());
+    ASSERT_TRUE(QFile::copy(recorded, row.filePath));
+    row.saveStartTime = row.startTime = begin;
+    row.saveTime = row.endTime = end;
+    ASSERT_TRUE(YdLocalRecordFileInfoTable().insertFileRecord(&row));
+
+    basic->calendar()->setSelectedDate(begin.date());
+    YdClientSvgPushBtn *mode = basic->modeButton();
+    EXPECT_EQ(mode->toolTip(), languageText(213));
+    QTest::mouseClick(mode, Qt::LeftButton);
+    EXPECT_EQ(mode->toolTip(), languageText(626));
+    EXPECT_TRUE(basic->button(widget_basic_playback::ClipVideo)->isHidden()) << "no clips of local files";
+    EXPECT_TRUE(basic->button(widget_basic_playback::Reverse)->isHidden());
+    const QList<Widget_Playback_Video *> ws = basic->windows();
+    EXPECT_FALSE(ws[0]->isRemote());
+
+    searchDay({0});
+    Widget_Playback_TimeCtrl *line = basic->timeLine();
+    ASSERT_EQ(line->recordCount(0), 1);
+    int b = 0, e = 0;
+    ASSERT_TRUE(segmentDaySeconds(line->recordList(0)->first(), &b, &e));
+    EXPECT_EQ(b, begin.time().msecsSinceStartOfDay() / 1000);
+    EXPECT_EQ(e, end.time().msecsSinceStartOfDay() / 1000);
+    QTest::mouseClick(basic->button(widget_basic_playback::Play), Qt::LeftButton);
+    ASSERT_TRUE(ws[0]->m_open);
+    EXPECT_TRUE(waitPictures({ws[0]}));
+    QTest::mouseClick(basic->button(widget_basic_playback::Stop), Qt::LeftButton);
+    EXPECT_FALSE(ws[0]->m_open);
+
+    // Back to the devices: the rows are emptied, the clip button returns.
+    QTest::mouseClick(mode, Qt::LeftButton);
+    EXPECT_EQ(mode->toolTip(), languageText(213));
+    EXPECT_FALSE(basic->button(widget_basic_playback::ClipVideo)->isHidden());
+    EXPECT_EQ(line->recordCount(0), 0);
+    EXPECT_TRUE(ws[0]->isRemote());
 }
 
 } // namespace
