@@ -100,6 +100,19 @@ bool BasicPlaybackPlay::openSyncSession(const QList<void *> &handles, ydDev *dev
     return m_syncSession != nullptr;
 }
 
+bool BasicPlaybackPlay::startSyncSession(const QList<void *> &handles, ydDev *device)
+{
+    if (m_syncSession || handles.isEmpty() || !openSyncSession(handles, device))
+        return false;
+    m_poll.start();
+    if (m_rows)
+        for (Widget_Playback_Video *w : m_windows)
+            m_rows->setPlayState(w->windowIndex(), true, true);
+    emit playButtonState(2);
+    emit calendarEnabled(false);
+    return true;
+}
+
 void BasicPlaybackPlay::changePlayPos(const QTime &time, int windowIndex, bool mouse)
 {
     if (m_sync) {

@@ -34,6 +34,9 @@ public:
 
     bool playAll();
     bool openSyncSession(const QList<void *> &handles, ydDev *device);
+    // Opens the synchronous session over the handles and lets the time line
+    // follow it, as a synchronous start does. True when it runs.
+    bool startSyncSession(const QList<void *> &handles, ydDev *device);
     void changePlayPos(const QTime &time, int windowIndex, bool mouse);
     void stopAll();
     void closeSync();

@@ -428,6 +428,18 @@ void BasicPlaybackSearch::localRowsRebuilt()
         finishSearch();
 }
 
+bool BasicPlaybackSearch::searchDropped(ydChannelData *channel, int windowIndex)
+{
+    clearSearchRequests();
+    m_kind = 2;
+    if (m_rows)
+        m_rows->clearRecords(windowIndex);
+    if (!searchChannel(channel, windowIndex, QStringLiteral("main stream")))
+        return false;
+    startBusy();
+    return true;
+}
+
 // ---- results --------------------------------------------------------------------------
 
 void BasicPlaybackSearch::customEvent(QEvent *event)
@@ -554,7 +566,16 @@ void BasicPlaybackSearch::finishSearch()
         }
     }
     YdPlaybackEnv *env = YdPlaybackEnv::instance();
-    if (withSegments > 0 && withSegments < daySearches) {
+    if (m_kind == 2 && withSegments > 0) {
+        // The dropped channel's window shows its hover bar as if the mouse
+        // came in, and plays what was found.
+        for (const auto &r : m_requests)
+            if (r->day)
+                if (Widget_Playback_Video *w = windowOfIndex(r->record.windowIndex)) {
+                    QCoreApplication::postEvent(w, new QEvent(QEvent::Enter));
+                    emit droppedChannelFound(w);
+                }
+    } else if (withSegments > 0 && withSegments < daySearches) {
         if (m_noAuthority)
             env->showMessage(noAuthorityText(), false);
         else if (!env->buildOption(PlaybackBuildOption::CustomerProfileA))

@@ -72,6 +72,10 @@ public:
     void searchRecFilesByMonth(ydChannelData *channel, bool bclear, bool checked);
     bool searchRecFilesByDay();
     bool searchChannel(ydChannelData *channel, int windowIndex, const QString &streamOverride);
+    // A channel dropped on the window of `windowIndex`: the earlier search is
+    // cleared, the window's row emptied and the channel searched into it
+    // (search kind 2). True when the search started.
+    bool searchDropped(ydChannelData *channel, int windowIndex);
     void finishSearch();
     void clearSearchRequests();
     // The page's time-out: the search ends as if every answer had come.
@@ -107,6 +111,8 @@ signals:
     void basicStopDialog();
     void searchButtonEnabled(bool on);
     void calendarMarksChanged();
+    // A dropped channel's search found recordings for its window.
+    void droppedChannelFound(Widget_Playback_Video *window);
     // Local record mode: the day's files are in the windows' lists; each
     // window rebuilds its row from them.
     void resetTimeCtrlBarRequest();
