@@ -18,15 +18,19 @@
 #include "ydlocalrecordfileinfo.h"
 #include "ydrecordfileindex.h"
 #include "language_text.h"
+#include "playbackcontrolsenv.h"
 #include "playbacktimelinerows.h"
 #include "widget_basic_playback.h"
 #include "widget_playback.h"
 #include "widget_playback_smart.h"
+#include "widget_playback_searchconfig.h"
 #include "widget_playback_timectrl.h"
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
 #include "yddatetimeedit.h"
+#include "yddevparamwrap.h"
 #include "yditemdata.h"
+#include "ydtreeenv.h"
 #include "ydtreemodel.h"
 
 #include <QCheckBox>
@@ -872,15 +876,33 @@ TEST_F(PlaybackPageSim, TheFisheyePickerOpensForThePlayingCurrentWindow)
     basic->stopAll();
 }
 
+// The login device of device-login mode as the tree's environment names it.
+class LoginItemEnv : public YdTreeEnv {
+public:
+    explicit LoginItemEnv(DeviceIteminfo *d) : item(d) { install(this); }
+    ~LoginItemEnv() override { install(nullptr); }
+    DeviceIteminfo *deviceLoginItem() override { return item; }
+    DeviceIteminfo *item;
+};
+
 // Device-login mode: the tab lists the login device's channels as check
 // boxes instead of the tree; the checked boxes, in box order, are the
 // channels searched, each check asks for its month marks; the mode button
-// is not offered.
+// is not offered. A login device of the compact kind gets the compact
+// search options, in the left panel instead of a pop-up.
 TEST_F(PlaybackPageSim, DeviceLoginModeChoosesChannelsByTheirBoxes)
 {
     pbEnv.loginMode = true;
     ASSERT_TRUE(startRecorder(4, QJsonArray{rec(1), rec(2)}));
     buildTree();
+    DeviceIteminfo compactKind;
+    ASSERT_TRUE(compactKind.paramWrap());
+    compactKind.paramWrap()->uiType = 3;
+    LoginItemEnv loginItem(&compactKind);
+    struct Flags {
+        Flags() { playbackControlFlags().deviceLoginMode = true; }
+        ~Flags() { playbackControlFlags().deviceLoginMode = false; }
+    } flags;
     for (int n = 0; n < 4; ++n)
         pbEnv.loginChannels << channel(n);
     rig = std::make_unique<PageRig>(tree.get());
@@ -891,6 +913,10 @@ TEST_F(PlaybackPageSim, DeviceLoginModeChoosesChannelsByTheirBoxes)
     basic = page->basicTab();
     basic->calendar()->setSelectedDate(QDate(2026, 12, 1));
     EXPECT_TRUE(basic->modeButton()->isHidden());
+    auto *compact = qobject_cast<Widget_Playback_Optionl *>(basic->searchOptions());
+    ASSERT_TRUE(compact);
+    EXPECT_TRUE(compact->isVisible());
+    EXPECT_FALSE(compact->isWindow()) << "a part of the left panel, not a pop-up";
     const QList<QCheckBox *> boxes = basic->loginChannelBoxes();
     ASSERT_EQ(boxes.size(), 4);
     for (int n = 0; n < 4; ++n) {
