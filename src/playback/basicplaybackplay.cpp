@@ -2,6 +2,7 @@
 
 #include "date_text.h"
 #include "devevents.h"
+#include "localsession.h"
 #include "playbacktimerows.h"
 #include "widget_playback_video.h"
 #include "yddev.h"
@@ -16,10 +17,17 @@ BasicPlaybackPlay::BasicPlaybackPlay(QObject *parent) : QObject(parent)
     connect(&m_poll, &QTimer::timeout, this, &BasicPlaybackPlay::pollPlayedTime);
 }
 
+namespace {
+// Status events of a synchronous session over local playback sessions.
+constexpr int kLocalSyncStatus = 1058;
+} // namespace
+
 BasicPlaybackPlay::~BasicPlaybackPlay()
 {
     if (m_syncSession && m_syncDevice)
         m_syncDevice->closeRemotePlayback(m_syncSession);
+    else if (m_syncSession && !m_remote)
+        local_session_close(0, m_syncSession);
 }
 
 bool BasicPlaybackPlay::anyPlaying() const
@@ -80,13 +88,29 @@ bool BasicPlaybackPlay::playAll()
 bool BasicPlaybackPlay::openSyncSession(const QList<void *> &handles, ydDev *device)
 {
     m_syncDevice = device;
-    if (!m_syncSession && device) {
+    if (!m_syncSession && !m_remote && !handles.isEmpty()) {
+        m_syncDevice = nullptr;
+        m_syncSession = local_session_open_sync_playback(handles, kLocalSyncStatus, this, this);
+    } else if (!m_syncSession && device) {
         ydTaskParam t;
         t.receiver = this;
         t.user = this;
         m_syncSession = device->openSyncPlayback(handles, t);
     }
     return m_syncSession != nullptr;
+}
+
+bool BasicPlaybackPlay::startSyncSession(const QList<void *> &handles, ydDev *device)
+{
+    if (m_syncSession || handles.isEmpty() || !openSyncSession(handles, device))
+        return false;
+    m_poll.start();
+    if (m_rows)
+        for (Widget_Playback_Video *w : m_windows)
+            m_rows->setPlayState(w->windowIndex(), true, true);
+    emit playButtonState(2);
+    emit calendarEnabled(false);
+    return true;
 }
 
 void BasicPlaybackPlay::changePlayPos(const QTime &time, int windowIndex, bool mouse)
@@ -100,7 +124,9 @@ void BasicPlaybackPlay::changePlayPos(const QTime &time, int windowIndex, bool m
         if (mouse)
             for (Widget_Playback_Video *w : m_windows)
                 w->clearSegmentPosition();
-        if (m_syncDevice)
+        if (!m_remote)
+            local_session_seek(0, m_syncSession, target.toUtf8().constData());
+        else if (m_syncDevice)
             m_syncDevice->seek(m_syncSession,
                                QJsonDocument(QJsonObject{{QStringLiteral("curDateTime"), target}}).toJson(QJsonDocument::Compact));
         return;
@@ -140,7 +166,9 @@ void BasicPlaybackPlay::stopAll()
             for (Widget_Playback_Video *w : m_windows)
                 m_rows->setPlayState(w->windowIndex(), false, true);
         // The synchronous session owns its members and closes them with it.
-        if (m_syncDevice)
+        if (!m_remote)
+            local_session_close(0, m_syncSession);
+        else if (m_syncDevice)
             m_syncDevice->closeRemotePlayback(m_syncSession);
         m_syncSession = nullptr;
         m_syncDevice = nullptr;
@@ -193,14 +221,16 @@ void BasicPlaybackPlay::leaveTab(bool stop)
 
 void BasicPlaybackPlay::pollPlayedTime()
 {
-    if (!m_syncSession || !m_syncDevice || !m_rows)
+    if (!m_syncSession || (m_remote && !m_syncDevice) || !m_rows)
         return;
     // The time line follows the first member that reports its time.
     for (Widget_Playback_Video *w : m_windows) {
         if (!w->m_open || !w->m_session)
             continue;
         char text[64] = {};
-        if (m_syncDevice->getPlayedTimeText(w->m_session, text, sizeof text - 1) != 0)
+        const int failed = m_remote ? m_syncDevice->getPlayedTimeText(w->m_session, text, sizeof text - 1)
+                                    : local_session_get_played_time(0, w->m_session, text, sizeof text - 1);
+        if (failed != 0)
             continue;
         const QDateTime t = textLocale().toDateTime(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         if (t.isValid()) {
@@ -223,7 +253,7 @@ void BasicPlaybackPlay::customEvent(QEvent *event)
             QJsonDocument::fromJson(d->payload()).object().value(QStringLiteral("status")).toString();
         if (status == QLatin1String("record no data") || status == QLatin1String("file play end"))
             closeSync();
-    } else if (kind == 1058) {
+    } else if (kind == kLocalSyncStatus) {
         stopAll();
     }
 }

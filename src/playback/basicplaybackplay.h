@@ -2,7 +2,8 @@
 // Playing what the basic tab's search found: every window on its own, or
 // the windows of one device bound into one synchronous session that the
 // time line moves as a whole; seeking from the time line, stopping, and the
-// end of a synchronous playback. Device recordings only.
+// end of a synchronous playback. Device recordings bind into a session of
+// their device, local recordings into a session of the local player.
 
 #include <QDate>
 #include <QList>
@@ -24,6 +25,8 @@ public:
     void setTimeRows(PlaybackTimeRows *rows) { m_rows = rows; }
     void setSyncMode(bool on) { m_sync = on; }
     bool syncMode() const { return m_sync; }
+    // Device recordings (true, the start) or this client's local ones.
+    void setRemoteMode(bool on) { m_remote = on; }
     void setSelectedDate(const QDate &d) { m_selected = d; }
     void setCurrentWindow(Widget_Playback_Video *w) { m_current = w; }
     // The display proportion (0 to 3) every window that starts gets.
@@ -31,6 +34,9 @@ public:
 
     bool playAll();
     bool openSyncSession(const QList<void *> &handles, ydDev *device);
+    // Opens the synchronous session over the handles and lets the time line
+    // follow it, as a synchronous start does. True when it runs.
+    bool startSyncSession(const QList<void *> &handles, ydDev *device);
     void changePlayPos(const QTime &time, int windowIndex, bool mouse);
     void stopAll();
     void closeSync();
@@ -61,6 +67,7 @@ private:
     PlaybackTimeRows *m_rows = nullptr;
     Widget_Playback_Video *m_current = nullptr;
     bool m_sync = false;
+    bool m_remote = true;
     QDate m_selected;
     int m_proportion = 0;
     void *m_syncSession = nullptr;

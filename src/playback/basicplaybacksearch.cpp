@@ -1,6 +1,7 @@
 #include "basicplaybacksearch.h"
 
 #include "date_text.h"
+#include "dbevents.h"
 #include "devevents.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
@@ -10,6 +11,11 @@
 #include "ydchanneldata.h"
 #include "yddev.h"
 #include "yddevparamwrap.h"
+#include "ydlocalrecordfileinfo.h"
+#include "ydrecordfileindex.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 #include <atomic>
 
@@ -33,7 +39,51 @@ constexpr int kToastNoPlaybackRight = 252;
 // happens to live where the old one did.
 std::atomic<quintptr> g_nextRequest{1};
 
+PlaybackLocalFile localFileOf(const YdLocalRecordFileInfo &r)
+{
+    PlaybackLocalFile f;
+    f.groupDevId = qint64(r.groupDevId);
+    f.channelId = qint64(r.channelId);
+    f.filePath = r.filePath;
+    f.SaveTime = r.saveTime;
+    f.SaveStartTime = r.saveStartTime;
+    f.StartTime = r.startTime;
+    f.EndTime = r.endTime;
+    f.recordType = r.recordType;
+    f.factory = r.factory;
+    return f;
+}
+
 } // namespace
+
+// The receiver of one local query. The database thread fills `files` and
+// then posts the answer here, so the holder lives until the answer came,
+// even when its search was cleared or the search itself went meanwhile.
+class LocalQueryHolder : public QObject {
+public:
+    LocalQueryHolder(BasicPlaybackSearch *owner, quintptr serial) : m_owner(owner), m_serial(serial) {}
+    ~LocalQueryHolder() override { qDeleteAll(files); }
+
+    QList<YdLocalRecordFileInfo *> files;
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        const int type = int(event->type());
+        if (type != DbEventType::LocalRecordSearch && type != DbEventType::LocalDayMarks)
+            return;
+        auto *answer = static_cast<QLocalPbDataEvent *>(event);
+        if (m_owner)
+            m_owner->localAnswer(m_serial, type, quint32(answer->value), files);
+        qDeleteAll(files);
+        files.clear();
+        deleteLater();
+    }
+
+private:
+    QPointer<BasicPlaybackSearch> m_owner;
+    quintptr m_serial;
+};
 
 BasicPlaybackSearch::BasicPlaybackSearch(QObject *parent) : QObject(parent)
 {
@@ -75,6 +125,8 @@ void BasicPlaybackSearch::searchCalendarRecFilesByMonth()
     m_monthMarks.clear();
     m_kind = 0;
     m_started = m_finished = 0;
+    m_localMonth.clear();
+    m_localOtherMonth.clear();
     m_marked.clear();
     emit calendarMarksChanged();
     if (m_chosen.size() > m_windows.size())
@@ -90,6 +142,19 @@ void BasicPlaybackSearch::searchRecFilesByMonth(ydChannelData *channel, bool bcl
     if (bclear) {
         m_kind = 0;
         m_started = m_finished = 0;
+    }
+    if (!m_remote) {
+        if (!checked) {
+            m_localMonth.remove(channel->id());
+            m_localOtherMonth.remove(channel->id());
+            markLocalMonths();
+            return;
+        }
+        const QDate month = m_month.isValid() ? m_month : m_selected;
+        searchLocalMonth(channel, month);
+        if (m_persian)
+            searchLocalMonth(channel, month.addMonths(-1));
+        return;
     }
     if (!checked) {
         const quint64 key = channel->id();
@@ -148,6 +213,39 @@ void BasicPlaybackSearch::searchMonth(DeviceIteminfo *device, ydChannelData *cha
     m_requests.push_back(std::move(r));
 }
 
+void BasicPlaybackSearch::searchLocalMonth(ydChannelData *channel, const QDate &month)
+{
+    const QDate first(month.year(), month.month(), 1);
+    if (!first.isValid())
+        return;
+    auto r = std::make_unique<Request>();
+    r->record.receiver = this;
+    r->record.channel = channel->id();
+    r->record.month = first;
+    r->local = true;
+    r->serial = g_nextRequest++;
+    auto *holder = new LocalQueryHolder(this, r->serial);
+    YdLocalRecordFileInfoTable().queryMonthMask(channel->id(), first, first.addMonths(1).addDays(-1), holder);
+    ++m_started;
+    m_requests.push_back(std::move(r));
+}
+
+void BasicPlaybackSearch::markLocalMonths()
+{
+    const QDate month = m_month.isValid() ? m_month : m_selected;
+    m_marked.clear();
+    auto mark = [this](const QMap<quint64, quint32> &days, const QDate &m) {
+        const QDate first(m.year(), m.month(), 1);
+        for (quint32 mask : days)
+            for (int d = 1; d <= first.daysInMonth() && d <= 31; ++d)
+                if (mask & (1u << (d - 1)))
+                    m_marked.insert(first.addDays(d - 1));
+    };
+    mark(m_localMonth, month);
+    mark(m_localOtherMonth, month.addMonths(-1));
+    emit calendarMarksChanged();
+}
+
 // ---- day search ------------------------------------------------------------------------
 
 bool BasicPlaybackSearch::searchRecFilesByDay()
@@ -164,11 +262,12 @@ bool BasicPlaybackSearch::searchRecFilesByDay()
     if (chosen.size() > m_windows.size())
         return refuse(kToastTooMany);
     YdPlaybackEnv *env = YdPlaybackEnv::instance();
-    for (ydChannelData *ch : chosen) {
-        DeviceIteminfo *d = env->deviceOfChannel(ch);
-        if (d && !d->isOnline())
-            return refuse(kToastOffline);
-    }
+    if (m_remote)
+        for (ydChannelData *ch : chosen) {
+            DeviceIteminfo *d = env->deviceOfChannel(ch);
+            if (d && !d->isOnline())
+                return refuse(kToastOffline);
+        }
     if (m_sync)
         for (int i = 1; i < chosen.size(); ++i) {
             DeviceIteminfo *d = env->deviceOfChannel(chosen.at(i));
@@ -209,7 +308,7 @@ bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex,
         return false;
     }
     DeviceIteminfo *device = env->deviceOfChannel(channel);
-    if (!device || !device->connection())
+    if (m_remote && (!device || !device->connection()))
         return false;
     m_refused.reset();
     m_noAuthority = false;
@@ -218,7 +317,7 @@ bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex,
         return false;
     window->setChannel(channel);
     const QString stream = m_options.subStream ? QStringLiteral("sub stream") : QStringLiteral("main stream");
-    if (env->buildOption(PlaybackBuildOption::AltDeviceProfile) && env->relayConnected(device) &&
+    if (m_remote && env->buildOption(PlaybackBuildOption::AltDeviceProfile) && env->relayConnected(device) &&
         stream == QLatin1String("main stream")) {
         toast(kToastRelayMain);
         return false;
@@ -230,6 +329,8 @@ bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex,
     }
     window->setPlayParams(playbackrecords::timeText(begin), playbackrecords::timeText(end), stream,
                           m_options.recordType, QJsonValue(m_options.recordTypeEx));
+    if (!m_remote)
+        return searchLocalChannel(channel, window, begin, end);
     auto r = std::make_unique<Request>();
     r->record.receiver = this;
     r->record.windowIndex = windowIndex;
@@ -267,6 +368,83 @@ bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex,
         return false;
     ++m_started;
     m_requests.push_back(std::move(r));
+    return true;
+}
+
+bool BasicPlaybackSearch::searchLocalChannel(ydChannelData *channel, Widget_Playback_Video *window,
+                                             const QDateTime &begin, const QDateTime &end)
+{
+    auto r = std::make_unique<Request>();
+    r->record.receiver = this;
+    r->record.windowIndex = window->windowIndex();
+    r->record.channel = channel->id();
+    r->day = true;
+    r->local = true;
+    r->serial = g_nextRequest++;
+    window->localFiles().clear();
+    auto *holder = new LocalQueryHolder(this, r->serial);
+    // The files saved within the searched times of the day; no day table
+    // means no recording that day, and nothing starts.
+    if (!YdLocalRecordFileInfoTable().searchChannelFiles(channel->id(), begin, end, holder, &holder->files)) {
+        delete holder;
+        return false;
+    }
+    ++m_started;
+    ++m_localWindows;
+    m_requests.push_back(std::move(r));
+    return true;
+}
+
+void BasicPlaybackSearch::localAnswer(quintptr serial, int type, quint32 dayMask,
+                                      QList<YdLocalRecordFileInfo *> &files)
+{
+    Request *request = nullptr;
+    for (const auto &r : m_requests)
+        if (r->serial == serial && r->local)
+            request = r.get();
+    if (!request || request->closed)
+        return;   // an answer of a cleared search: the holder deletes its files
+    request->closed = true;
+    if (type == DbEventType::LocalDayMarks) {
+        const QDate month = m_month.isValid() ? m_month : m_selected;
+        const bool current = request->record.month.year() == month.year() &&
+                             request->record.month.month() == month.month();
+        (current ? m_localMonth : m_localOtherMonth)[request->record.channel] |= dayMask;
+        ++m_finished;
+        if (m_finished == m_started)
+            finishSearch();
+        return;
+    }
+    Widget_Playback_Video *window = windowOfIndex(request->record.windowIndex);
+    if (window && window->getChannel() && window->getChannel()->id() == request->record.channel)
+        for (const YdLocalRecordFileInfo *f : files)
+            if (f)
+                window->localFiles() << localFileOf(*f);
+    ++m_finished;
+    if (m_finished == m_started) {
+        m_started = m_finished = 0;
+        m_localRebuilt = 0;
+        emit resetTimeCtrlBarRequest();
+    }
+}
+
+void BasicPlaybackSearch::localRowsRebuilt()
+{
+    if (m_remote || m_kind == 0 || m_localWindows == 0)
+        return;
+    if (++m_localRebuilt == m_localWindows)
+        finishSearch();
+}
+
+bool BasicPlaybackSearch::searchDropped(ydChannelData *channel, int windowIndex)
+{
+    clearSearchRequests();
+    m_kind = 2;
+    if (m_rows)
+        m_rows->clearRecords(windowIndex);
+    if (!searchChannel(channel, windowIndex, QStringLiteral("main stream")))
+        return false;
+    startBusy();
     return true;
 }
 
@@ -370,6 +548,12 @@ QString BasicPlaybackSearch::noAuthorityText() const
 void BasicPlaybackSearch::finishSearch()
 {
     if (m_kind == 0) {
+        if (!m_remote) {
+            markLocalMonths();
+            clearSearchRequests();
+            endSearch();
+            return;
+        }
         for (const auto &m : m_monthMarks)
             m_marked.insert(m.second);
         emit calendarMarksChanged();
@@ -390,7 +574,16 @@ void BasicPlaybackSearch::finishSearch()
         }
     }
     YdPlaybackEnv *env = YdPlaybackEnv::instance();
-    if (withSegments > 0 && withSegments < daySearches) {
+    if (m_kind == 2 && withSegments > 0) {
+        // The dropped channel's window shows its hover bar as if the mouse
+        // came in, and plays what was found.
+        for (const auto &r : m_requests)
+            if (r->day)
+                if (Widget_Playback_Video *w = windowOfIndex(r->record.windowIndex)) {
+                    QCoreApplication::postEvent(w, new QEvent(QEvent::Enter));
+                    emit droppedChannelFound(w);
+                }
+    } else if (withSegments > 0 && withSegments < daySearches) {
         if (m_noAuthority)
             env->showMessage(noAuthorityText(), false);
         else if (!env->buildOption(PlaybackBuildOption::CustomerProfileA))
@@ -400,6 +593,11 @@ void BasicPlaybackSearch::finishSearch()
             env->showMessage(noAuthorityText(), false);
         else
             toast(kToastNothingFound);
+        // The calendar marks the day from the index; a whole day without a
+        // file that still plays is not a recorded day.
+        if (!m_remote && m_options.beginTime == QTime(0, 0, 0) && m_options.endTime == QTime(23, 59, 59) &&
+            m_marked.remove(m_selected))
+            emit calendarMarksChanged();
     }
     clearSearchRequests();
     endSearch();
@@ -416,8 +614,10 @@ void BasicPlaybackSearch::clearSearchRequests()
     for (const auto &r : m_requests)
         if (r->handle && r->device && r->device->connection())
             r->device->connection()->stopRecordSearch(r->handle);
+    // Local queries have no handle: their answers find no request and are dropped.
     m_requests.clear();
     m_started = m_finished = 0;
+    m_localWindows = m_localRebuilt = 0;
 }
 
 void BasicPlaybackSearch::searchTimeOut()

@@ -9,6 +9,13 @@
 // Every result event carries the request it answers; a request leaves the
 // map when its search is cleared, and an event whose request is no longer
 // there is ignored (its record copy is given back).
+//
+// Local record mode searches the client's own recordings in the "Local"
+// database instead: the recorded days of a month for the calendar and a
+// channel's files of the day for its window. Each query answers through a
+// holder of its own that carries the search's number and the whole list the
+// database thread filled; the list is read on the GUI thread only after the
+// answer arrived, and the answer of a cleared search is dropped.
 
 #include "playbackrecords.h"
 
@@ -24,6 +31,7 @@
 #include <memory>
 
 class DeviceIteminfo;
+class YdLocalRecordFileInfo;
 class PlaybackTimeRows;
 class Widget_Playback_Video;
 class ydChannelData;
@@ -54,6 +62,9 @@ public:
     void setChosenChannels(const QList<ydChannelData *> &channels) { m_chosen = channels; }
     void setSyncMode(bool on) { m_sync = on; }
     void setTimeoutInterval(int ms) { m_timeout.setInterval(ms); }
+    // Device recordings (true, the start) or the client's local recordings.
+    void setRemoteMode(bool on) { m_remote = on; }
+    bool remoteMode() const { return m_remote; }
 
     // ---- the road ----
     void searchCalendarRecFilesByMonth();
@@ -61,16 +72,30 @@ public:
     void searchRecFilesByMonth(ydChannelData *channel, bool bclear, bool checked);
     bool searchRecFilesByDay();
     bool searchChannel(ydChannelData *channel, int windowIndex, const QString &streamOverride);
+    // A channel dropped on the window of `windowIndex`: the earlier search is
+    // cleared, the window's row emptied and the channel searched into it
+    // (search kind 2). True when the search started.
+    bool searchDropped(ydChannelData *channel, int windowIndex);
     void finishSearch();
     void clearSearchRequests();
     // The page's time-out: the search ends as if every answer had come.
     void searchTimeOut();
+    // A window rebuilt its row from its local files (its "repairFileFinish").
+    void localRowsRebuilt();
 
     // ---- what the road leaves ----
     int searchKind() const { return m_kind; }
     int startedCount() const { return m_started; }
     int finishedCount() const { return m_finished; }
     int openRequests() const { return m_requests.size(); }
+    // Windows whose local day search started, of the current search.
+    int localWindowCount() const { return m_localWindows; }
+    // Local record mode: the recorded days (bit d - 1 for day d) of each
+    // channel key, of the calendar's current month and of the month before.
+    const QMap<quint64, quint32> &localMonthDays(bool currentMonth) const
+    {
+        return currentMonth ? m_localMonth : m_localOtherMonth;
+    }
     // (channel key, date) of every day the month searches found.
     const QList<QPair<quint64, QDate>> &monthMarks() const { return m_monthMarks; }
     // The days the calendar shows marked.
@@ -86,12 +111,25 @@ signals:
     void basicStopDialog();
     void searchButtonEnabled(bool on);
     void calendarMarksChanged();
+    // A dropped channel's search found recordings for its window.
+    void droppedChannelFound(Widget_Playback_Video *window);
+    // Local record mode: the day's files are in the windows' lists; each
+    // window rebuilds its row from them.
+    void resetTimeCtrlBarRequest();
 
 protected:
     void customEvent(QEvent *event) override;
 
 private:
     struct Request;
+    friend class LocalQueryHolder;
+    // The answer of a local query of the search numbered `serial`; `files`
+    // belong to this call (kept or deleted).
+    void localAnswer(quintptr serial, int type, quint32 dayMask, QList<YdLocalRecordFileInfo *> &files);
+    bool searchLocalChannel(ydChannelData *channel, Widget_Playback_Video *window, const QDateTime &begin,
+                            const QDateTime &end);
+    void searchLocalMonth(ydChannelData *channel, const QDate &month);
+    void markLocalMonths();
     void startBusy();
     void stopBusy();
     void searchMonth(DeviceIteminfo *device, ydChannelData *channel, int callIndex);
@@ -108,6 +146,7 @@ private:
         DeviceIteminfo *device = nullptr;
         bool day = false;
         bool closed = false;
+        bool local = false;
     };
     QList<Widget_Playback_Video *> m_windows;
     PlaybackTimeRows *m_rows = nullptr;
@@ -124,4 +163,8 @@ private:
     QList<QPair<quint64, QDate>> m_monthMarks;
     QSet<QDate> m_marked;
     QTimer m_timeout;
+    bool m_remote = true;
+    int m_localWindows = 0;
+    int m_localRebuilt = 0;
+    QMap<quint64, quint32> m_localMonth, m_localOtherMonth;
 };

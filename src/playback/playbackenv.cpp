@@ -4,6 +4,7 @@
 #include "previewenv.h"
 #include "ydchanneldata.h"
 #include "ydcuruserright.h"
+#include "ydtreeenv.h"
 #include "httpobj.h"
 #include "localfilenames.h"
 
@@ -64,6 +65,14 @@ bool YdPlaybackEnv::buildOption(PlaybackBuildOption option)
 }
 
 bool YdPlaybackEnv::deviceLoginMode() { return YdPreviewEnv::instance()->deviceLoginMode(); }
+
+QList<ydChannelData *> YdPlaybackEnv::loginDeviceChannels()
+{
+    QList<ydChannelData *> out;
+    if (DeviceIteminfo *device = YdTreeEnv::instance()->deviceLoginItem())
+        device->channelRecords(out, -1);
+    return out;
+}
 
 bool YdPlaybackEnv::relayConnected(const DeviceIteminfo *device) { return device && device->m_relayMode == 1; }
 

@@ -50,6 +50,8 @@ public:
     virtual void playbackStopped(qint64 deviceId, int channelNumber) {}
     virtual bool buildOption(PlaybackBuildOption option);
     virtual bool deviceLoginMode();
+    // Device-login mode: the login device's channels, in channel order.
+    virtual QList<ydChannelData *> loginDeviceChannels();
     // The device is connected through the relay of the P2P service.
     virtual bool relayConnected(const DeviceIteminfo *device);
     virtual QString p2pId(const DeviceIteminfo *device);

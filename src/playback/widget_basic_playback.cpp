@@ -18,10 +18,12 @@
 #include "widget_playback_timectrl.h"
 #include "widget_playback_videos.h"
 #include "ydchanneldata.h"
+#include "dialog_base.h"
 #include "ydclientsvgpushbtn.h"
 #include "yddatetimeedit.h"
 #include "yddev.h"
 #include "yddocksidebar.h"
+#include "ydfisheyemodewidget.h"
 #include "ydgroupdata.h"
 #include "ydlineedit.h"
 #include "ydplaybackmodeldelege.h"
@@ -33,7 +35,10 @@
 #include "ydvolumewidget.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -42,6 +47,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -51,6 +57,10 @@ namespace {
 
 constexpr int kTabTextSearch = 475;
 constexpr int kTabTextSearchOptions = 763;
+constexpr int kTabTextRemoteMode = 213;
+constexpr int kTabTextLocalMode = 626;
+constexpr int kTabTextFisheye = 88;
+constexpr int kTabToastTooMany = 282;
 constexpr int kTabToastSyncWhilePlaying = 765;
 constexpr int kTabToastOtherVendor = 1039;
 constexpr int kTabToastWindowPlays = 1189;
@@ -143,6 +153,13 @@ widget_basic_playback::widget_basic_playback(ydTreeModel *tree, QWidget *parent)
     });
     connect(m_search, &BasicPlaybackSearch::searchButtonEnabled, m_btnSearch, &QPushButton::setEnabled);
     connect(m_search, &BasicPlaybackSearch::calendarMarksChanged, this, &widget_basic_playback::syncCalendarMarks);
+    connect(m_search, &BasicPlaybackSearch::droppedChannelFound, this, &widget_basic_playback::playDroppedChannel);
+    connect(m_search, &BasicPlaybackSearch::resetTimeCtrlBarRequest, this,
+            &widget_basic_playback::resetTimeCtrlBarRequest);
+    showRecordMode();
+    if (YdPlaybackEnv::instance()->deviceLoginMode())
+        m_btnMode->hide();
+    connect(m_btnMode, &QPushButton::clicked, this, [this] { setRecordMode(!m_search->remoteMode()); });
     connect(m_play, &BasicPlaybackPlay::calendarEnabled, m_calendar, &QWidget::setEnabled);
     connect(m_play, &BasicPlaybackPlay::playButtonState, this, [this](int state) {
         setPlayButtonState(state == 2, state);
@@ -199,6 +216,9 @@ widget_basic_playback::~widget_basic_playback()
     m_search->clearSearchRequests();
     delete m_layoutMenu;
     delete m_switchScale;
+    // The picker's frame is hidden as the tab's children go, after the
+    // windows its hide reaches for.
+    delete m_fisheyeDialog;
 }
 
 void widget_basic_playback::setIcon(YdClientSvgPushBtn *b, const QString &name)
@@ -258,6 +278,12 @@ void widget_basic_playback::buildForm()
     configRow->addWidget(m_btnSearchConfig);
     frameLayout->addLayout(configRow);
     auto *searchRow = new QHBoxLayout;
+    // Device recordings or this client's own: the button shows the source searched now.
+    m_btnMode = new YdClientSvgPushBtn(m_leftFrame);
+    m_btnMode->setObjectName(QStringLiteral("m_PlayBackMode"));
+    m_btnMode->setFixedSize(36, 36);
+    m_btnMode->setIconSize(QSize(30, 30));
+    searchRow->addWidget(m_btnMode);
     m_btnSearch = new QPushButton(languageText(kTabTextSearch), m_leftFrame);
     m_btnSearch->setObjectName(QStringLiteral("tablebtn"));
     m_btnSearch->setMinimumHeight(35);
@@ -296,8 +322,13 @@ void widget_basic_playback::buildForm()
     grid->setColumnStretch(1, 1);
 
     // Pop-ups and helpers.
-    m_options = new Widget_Playback_Option(this);
-    m_options->setWindowFlags(Qt::Popup);
+    // Device-login mode may ask for the compact panel; it then sits in the
+    // left panel instead of popping up.
+    m_options = YdPlaybackEnv::instance()->deviceLoginMode() ? createSearchConfig(this)
+                                                             : new Widget_Playback_Option(this);
+    m_optionsInPanel = qobject_cast<Widget_Playback_Optionl *>(m_options) != nullptr;
+    if (!m_optionsInPanel)
+        m_options->setWindowFlags(Qt::Popup);
     m_options->setPageMode(0);
     m_options->hide();
     connect(m_btnSearchConfig, &QPushButton::clicked, this, [this] {
@@ -309,7 +340,22 @@ void widget_basic_playback::buildForm()
     m_hover = new Widget_Playback_Controlbar(m_videos);
     m_hover->setVideoArea(m_videos);
     m_hover->hide();
+    // The fisheye picker, in a frame of its own that stays on top.
+    m_fisheye = new YdFisheyeModeWidget(nullptr);
+    m_fisheyeDialog = new Dialog_Base(m_fisheye, languageText(kTabTextFisheye), this);
+    m_fisheyeDialog->setWindowFlags(m_fisheyeDialog->windowFlags() | Qt::WindowStaysOnTopHint);
+    m_fisheyeDialog->move(600, 300);
+    m_fisheyeDialog->hide();
+    connect(m_fisheye, &YdFisheyeModeWidget::setFisheyeModeReq, this, [this](FISHEYE_COMB_TYPE_E mode) {
+        if (m_current)
+            m_current->setFisheyeMode(uint(mode));
+    });
+    connect(m_fisheye, &YdFisheyeModeWidget::hideFisheye, this, [this] {
+        for (Widget_Playback_Video *w : m_windows)
+            w->m_fisheyeDialog = false;
+    });
     connect(m_hover, &Widget_Playback_Controlbar::setHideFisheye, this, [this] {
+        m_fisheyeDialog->hide();
         for (Widget_Playback_Video *w : m_windows)
             w->m_fisheyeDialog = false;
     });
@@ -417,6 +463,7 @@ void widget_basic_playback::connectWindow(PlaybackTabVideo *w)
 {
     connect(this, &widget_basic_playback::updateSyncSpeed, w, &Widget_Playback_Video::setSyncPlaySpeed);
     connect(this, &widget_basic_playback::resetTimeCtrlBarRequest, w, &Widget_Playback_Video::resetTimeCtrlBarRespone);
+    connect(w, &Widget_Playback_Video::repairFileFinish, m_search, &BasicPlaybackSearch::localRowsRebuilt);
     connect(w, &Widget_Playback_Video::openDragDev, this, &widget_basic_playback::openDragDevResp);
     connect(w, &Widget_Playback_Video::mouseDoubleClickSignal, this, &widget_basic_playback::mouseDoubleRes);
     connect(w, &Widget_Playback_Video::changeFramPosition, m_grid, &PlaybackGridController::changeFramPositionRsp);
@@ -464,6 +511,10 @@ void widget_basic_playback::connectWindow(PlaybackTabVideo *w)
 void widget_basic_playback::buildLeftPanel()
 {
     auto *frameLayout = static_cast<QVBoxLayout *>(m_leftFrame->layout());
+    if (YdPlaybackEnv::instance()->deviceLoginMode()) {
+        buildLoginChannelBoxes();
+        return;
+    }
     if (!m_model) {
         m_filter->hide();
         return;
@@ -563,7 +614,75 @@ void widget_basic_playback::OnSwitchScaleChange(int index)
 
 QList<ydChannelData *> widget_basic_playback::chosenChannels() const
 {
+    if (YdPlaybackEnv::instance()->deviceLoginMode()) {
+        QList<ydChannelData *> out;
+        for (const auto &b : m_loginBoxes)
+            if (b.first->isChecked())
+                out << b.second;
+        return out;
+    }
     return m_model ? m_model->playbackSelection(false) : QList<ydChannelData *>();
+}
+
+void widget_basic_playback::buildLoginChannelBoxes()
+{
+    auto *frameLayout = static_cast<QVBoxLayout *>(m_leftFrame->layout());
+    m_filter->hide();
+    if (m_optionsInPanel) {
+        frameLayout->addSpacing(5);
+        m_options->setParent(m_leftFrame);
+        frameLayout->insertWidget(1, m_options);
+        m_options->show();
+        m_searchConfigLabel->hide();
+        m_btnSearchConfig->hide();
+    }
+    // One box per channel of the login device, two to a row.
+    auto *frame = new QFrame;
+    auto *column = new QVBoxLayout(frame);
+    column->setSpacing(0);
+    column->setContentsMargins(5, 3, 0, 0);
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(grid);
+    column->addStretch();
+    const QList<ydChannelData *> channels = YdPlaybackEnv::instance()->loginDeviceChannels();
+    for (int i = 0; i < channels.size(); ++i) {
+        auto *box = new QCheckBox(channels.at(i)->name(), frame);
+        box->setAttribute(Qt::WA_LayoutUsesWidgetRect);
+        grid->addWidget(box, i / 2, i % 2);
+        m_loginBoxes.append({box, channels.at(i)});
+        connect(box, &QCheckBox::clicked, this, [this, box] { onLoginChannelBoxClicked(box); });
+    }
+    auto *scroll = new QScrollArea(m_leftFrame);
+    scroll->setObjectName(QStringLiteral("m_loginChannels"));
+    scroll->setWidget(frame);
+    scroll->setWidgetResizable(true);
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    frameLayout->insertWidget(0, scroll, 1);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->addSpacing(10);
+    frameLayout->addStretch();
+}
+
+void widget_basic_playback::onLoginChannelBoxClicked(QCheckBox *box)
+{
+    int checked = 0;
+    ydChannelData *channel = nullptr;
+    for (const auto &b : m_loginBoxes) {
+        checked += b.first->isChecked();
+        if (b.first == box)
+            channel = b.second;
+    }
+    if (!channel)
+        return;
+    if (checked > m_maxWindows) {
+        box->setChecked(false);
+        toast(kTabToastTooMany);
+        return;
+    }
+    channel->setCheckState(YdCheckRole::Playback, box->isChecked() ? 2 : 0);
+    prepareSearch();
+    m_search->searchRecFilesByMonth(channel, true, box->isChecked());
 }
 
 void widget_basic_playback::prepareSearch()
@@ -602,7 +721,39 @@ void widget_basic_playback::searchCalendarRecFilesByMonth()
 
 void widget_basic_playback::refreshMarksIfLocal()
 {
-    // Device recordings keep their marks until the channels or the month change.
+    // Device recordings keep their marks until the channels or the month
+    // change; local ones change as this client records.
+    if (!m_search->remoteMode())
+        searchCalendarRecFilesByMonth();
+}
+
+void widget_basic_playback::showRecordMode()
+{
+    const bool remote = m_search->remoteMode();
+    setIcon(m_btnMode, remote ? QStringLiteral("playback/PB_remote") : QStringLiteral("playback/PB_local"));
+    m_btnMode->setToolTip(languageText(remote ? kTabTextRemoteMode : kTabTextLocalMode));
+}
+
+void widget_basic_playback::setRecordMode(bool remote)
+{
+    m_buttons[ClipVideo]->setVisible(remote);
+    stopAll();
+    for (Widget_Playback_Video *w : m_windows) {
+        m_rows->clearRecords(w->windowIndex());
+        w->setHasRecords(false);
+        w->resetSource();
+        w->setRecordMode(remote);
+    }
+    m_search->clearSearchRequests();
+    m_search->setRemoteMode(remote);
+    m_play->setRemoteMode(remote);
+    showRecordMode();
+    m_buttons[PlaySynchronize]->setEnabled(true);
+    m_buttons[Reverse]->setVisible(remote && !YdPlaybackEnv::instance()->deviceLoginMode());
+    // The local files are of the main stream only.
+    m_options->setStreamTypeHidden(!remote);
+    searchCalendarRecFilesByMonth();
+    updateControlStates();
 }
 
 void widget_basic_playback::onTreeCheck(ydChannelData *channel)
@@ -671,6 +822,23 @@ void widget_basic_playback::searchResponseByDrag(ydChannelData *channel, QWidget
 {
     if (!channel || !m_model)
         return;
+    // Rows of another day than the one now chosen: the drop starts afresh.
+    QDate shown;
+    for (Widget_Playback_Video *w : m_windows)
+        if (m_rows->recordCount(w->windowIndex()) > 0) {
+            shown = QDate::fromString(m_rows->recordList(w->windowIndex()).first().begin.left(10), Qt::ISODate);
+            break;
+        }
+    if (shown.isValid() && shown != m_calendar->selectedDate()) {
+        for (ydChannelData *ch : chosenChannels())
+            m_model->setData(m_model->indexOfItem(ch), 0, YdCheckRole::PlaybackQuiet);
+        m_calendar->clearRecordMarks();
+        for (Widget_Playback_Video *w : m_windows) {
+            m_rows->clearRecords(w->windowIndex());
+            w->setHasRecords(false);
+            w->resetSource();
+        }
+    }
     m_model->setData(m_model->indexOfItem(channel), 2, YdCheckRole::PlaybackQuiet);
     if (m_sync && m_play->syncSession()) {
         toast(kTabToastWindowPlays);
@@ -686,14 +854,31 @@ void widget_basic_playback::searchResponseByDrag(ydChannelData *channel, QWidget
                 m_calendar->setEnabled(!anyOpen());
                 return;
             }
-        m_search->clearSearchRequests();
-        m_rows->clearRecords(target->windowIndex());
+        if (target->m_open)
+            target->stop();
         prepareSearch();
-        if (m_search->searchChannel(channel, target->windowIndex(), QStringLiteral("main stream")))
-            emit basicStartDialog();
+        m_dropSingle = singleChannel;
+        m_search->searchDropped(channel, target->windowIndex());
     }
     m_calendar->setEnabled(!anyOpen());
-    Q_UNUSED(singleChannel)
+}
+
+void widget_basic_playback::playDroppedChannel(Widget_Playback_Video *w)
+{
+    // The window plays what its search found.
+    w->m_sync = m_sync;
+    if (!w->m_open && !w->play())
+        return;
+    w->setProportion(m_scale);
+    m_calendar->setEnabled(false);
+    // One channel dropped in sync mode: its session becomes the synchronous one.
+    if (m_dropSingle && m_sync && !m_play->syncSession() && m_play->startSyncSession({w->m_session}, w->m_dev)) {
+        m_buttons[PlayControl]->setEnabled(true);
+        setPlayButtonState(true, 2);
+    } else if (!m_sync) {
+        setPlayButtonState(true, 2);
+    }
+    updateControlStates();
 }
 
 // ---- play road -----------------------------------------------------------------------------
@@ -1128,7 +1313,32 @@ void widget_basic_playback::onBtnFisheyeClicked()
         toast(kTabToastOtherVendor);
         return;
     }
+    // The picker starts at the mode this channel was last shown in.
+    const int stored = m_search->remoteMode() ? m_current->getChannel()->row.PlayBackEyeMode
+                                              : m_current->getChannel()->row.LocalPlayBackEyeMode;
+    m_fisheye->setFisheyeMode(FISHEYE_COMB_TYPE_E(stored >= 0 && stored <= FISHEYE_COMB_NONE ? stored
+                                                                                              : FISHEYE_COMB_NONE));
+    showFisheyeDialog(true);
     m_current->m_fisheyeDialog = true;
+}
+
+void widget_basic_playback::showFisheyeDialog(bool show)
+{
+    m_fisheyeDialog->raise();
+    if (show && !m_fisheyePlaced) {
+        // First shown at the bottom-left corner of the program's window,
+        // kept on the screen under the cursor.
+        m_fisheyePlaced = true;
+        const QRect frame = window()->frameGeometry();
+        QPoint at(frame.left(), frame.bottom() - m_fisheyeDialog->height());
+        if (QScreen *screen = QGuiApplication::screenAt(QCursor::pos())) {
+            const QRect area = screen->availableGeometry().adjusted(0, 0, -3, -3);
+            if (!area.contains(at))
+                at = QPoint(qBound(0, at.x(), area.right()), qBound(0, at.y(), area.bottom()));
+        }
+        m_fisheyeDialog->move(at);
+    }
+    m_fisheyeDialog->setVisible(show);
 }
 
 void widget_basic_playback::curIndexChangedRes(int index)

@@ -19,6 +19,7 @@ class BasicPlaybackSearch;
 class PlaybackGridController;
 class PlaybackTabVideo;
 class PlaybackTimeLineRows;
+class QCheckBox;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -31,6 +32,8 @@ class Widget_Playback_Video;
 class Widget_Playback_Videos;
 class YdCalendar;
 class YdClientSvgPushBtn;
+class YdFisheyeModeWidget;
+class Dialog_Base;
 class YdPlayBackModelDelege;
 class YdSwitchScale;
 class YdTreeView;
@@ -64,6 +67,9 @@ public:
     void searchRecFilesByDay();
     void searchCalendarRecFilesByMonth();
     void refreshMarksIfLocal();
+    // Device recordings (true) or this client's local recordings: every
+    // playback stops, the windows and rows are emptied, the marks searched again.
+    void setRecordMode(bool remote);
     void searchTimeOut();
     void openDragDevResp(ydGroupData *device);
     void openChannels(const QList<ydChannelData *> &channels);
@@ -138,6 +144,17 @@ public:
     YdVolumeWidget *volume() const { return m_volume; }
     YdVideoScreenLayoutMenu *layoutMenu() const { return m_layoutMenu; }
     QPushButton *searchButton() const { return m_btnSearch; }
+    YdClientSvgPushBtn *modeButton() const { return m_btnMode; }
+    YdFisheyeModeWidget *fisheyePicker() const { return m_fisheye; }
+    Dialog_Base *fisheyeDialog() const { return m_fisheyeDialog; }
+    // Device-login mode: the box of each channel of the login device.
+    QList<QCheckBox *> loginChannelBoxes() const
+    {
+        QList<QCheckBox *> out;
+        for (const auto &b : m_loginBoxes)
+            out << b.first;
+        return out;
+    }
     enum Button {
         Download, PlaySynchronize, ClipVideo, Play, Stop, PlayControl, Reverse, Slower, Faster, PlaySingle, Sound,
         Fisheye, LayoutMenu, FullScreenButton, SwitchScale, ButtonCount
@@ -165,6 +182,11 @@ private:
     void makeWindows();
     void connectWindow(PlaybackTabVideo *w);
     void setIcon(YdClientSvgPushBtn *b, const QString &name);
+    void showRecordMode();
+    void playDroppedChannel(Widget_Playback_Video *w);
+    void showFisheyeDialog(bool show);
+    void buildLoginChannelBoxes();
+    void onLoginChannelBoxClicked(QCheckBox *box);
     void toast(int textId);
     void prepareSearch();
     void syncCalendarMarks();
@@ -224,6 +246,14 @@ private:
     QFrame *m_controlBar = nullptr;
     QStackedWidget *m_videoStack = nullptr;
     QPushButton *m_btnSearch = nullptr;
+    YdClientSvgPushBtn *m_btnMode = nullptr;
+    bool m_dropSingle = false;
+    bool m_optionsInPanel = false;
+    // Device-login mode: the login device's channels and their boxes, in channel order.
+    QList<QPair<QCheckBox *, ydChannelData *>> m_loginBoxes;
+    YdFisheyeModeWidget *m_fisheye = nullptr;
+    Dialog_Base *m_fisheyeDialog = nullptr;
+    bool m_fisheyePlaced = false;
     QPushButton *m_btnSearchConfig = nullptr;
     QLabel *m_searchConfigLabel = nullptr;
     YdClientSvgPushBtn *m_buttons[ButtonCount] = {};

@@ -114,6 +114,10 @@ Widget_Playback_CheckBox::Widget_Playback_CheckBox(QWidget *parent)
 void Widget_Playback_CheckBox::setItem(const QString &text, const QColor &color, bool tristate)
 {
     m_label->setText(text);
+    // The box itself shows no text: the label beside it names it, and the
+    // box carries that name for screen readers and as its tool tip.
+    m_check->setAccessibleName(text);
+    m_check->setToolTip(text);
     m_swatch->setColor(color);
     m_swatch->update();
     m_tristate = tristate;

@@ -4,6 +4,7 @@
 
 #include "playback_fixture.h"
 
+#include "basicplaybackplay.h"
 #include "devevents.h"
 #include "language_text.h"
 #include "date_text.h"
@@ -253,6 +254,80 @@ TEST_F(LocalPlaybackSim, ARecordedFilePlaysInALocalWindow)
     QCoreApplication::sendEvent(w, &end);
     EXPECT_FALSE(w->m_open);
     EXPECT_EQ(ended.count(), 1);
+}
+
+// Local record mode in sync mode: the windows' local sessions are bound into
+// one synchronous session of the local player, which the time line seeks and
+// the stop closes with its members.
+TEST_F(LocalPlaybackSim, LocalWindowsPlayInOneSynchronousSession)
+{
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(recordFile(path));
+    char info[512] = {};
+    ASSERT_EQ(record_file_get_info(0, path.toUtf8().constData(), info, sizeof info, ""), 0);
+    const QJsonObject range = QJsonDocument::fromJson(info).object();
+    auto fields = [&](const char *key) {
+        const QDateTime utc = QDateTime::fromMSecsSinceEpoch(range.value(key).toVariant().toLongLong(), Qt::UTC);
+        return QDateTime(utc.date(), QTime(utc.time().hour(), utc.time().minute(), utc.time().second()));
+    };
+    const QDateTime begin = fields("begin time millisecond"), end = fields("end time millisecond");
+    ASSERT_TRUE(begin.isValid() && end.isValid());
+
+    Widget_Playback_Video *current = nullptr;
+    PlaybackTimeRows rows;
+    std::vector<std::unique_ptr<Widget_Playback_Video>> windows;
+    QList<Widget_Playback_Video *> list;
+    for (int i = 0; i < 2; ++i) {
+        auto w = std::make_unique<Widget_Playback_Video>(nullptr, &current);
+        w->setWindowIndex(i);
+        w->setTimeCtrl(&rows);
+        w->setRecordMode(false);
+        w->setChannel(channel(0));
+        w->setPlayParams(formatDateTime(begin, "yyyy-MM-dd hh:mm:ss"),
+                         formatDateTime(end.addSecs(60), "yyyy-MM-dd hh:mm:ss"), "main stream", 0, QJsonValue());
+        PlaybackLocalFile f;
+        f.filePath = path;
+        f.StartTime = f.SaveStartTime = begin;
+        f.EndTime = f.SaveTime = end;
+        w->localFiles() << f;
+        QSignalSpy rebuilt(w.get(), &Widget_Playback_Video::repairFileFinish);
+        w->resetTimeCtrlBarRespone();
+        ASSERT_TRUE(rebuilt.count() == 1 || rebuilt.wait(10000));
+        w->show();
+        list << w.get();
+        windows.push_back(std::move(w));
+    }
+    BasicPlaybackPlay play;
+    play.setWindows(list);
+    play.setTimeRows(&rows);
+    play.setSyncMode(true);
+    play.setRemoteMode(false);
+    play.setSelectedDate(begin.date());
+    ASSERT_TRUE(play.playAll());
+    void *session = play.syncSession();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(play.syncDevice(), nullptr) << "no device: the local player binds the sessions";
+    EXPECT_TRUE(local_session_exists(session));
+    EXPECT_TRUE(play.pollActive());
+    QList<void *> members;
+    for (Widget_Playback_Video *w : list) {
+        EXPECT_TRUE(w->m_open);
+        EXPECT_TRUE(w->m_sync);
+        members << w->m_session;
+    }
+    for (Widget_Playback_Video *w : list)
+        ASSERT_TRUE(waitUntil([&] { return distinctColours(grabSurface(w)) > 8; }, 20000));
+    // A seek from the time line moves the synchronous session, not a window on its own.
+    play.changePlayPos(begin.time().addSecs(1), 0, true);
+    EXPECT_EQ(play.syncSession(), session);
+    play.stopAll();
+    EXPECT_EQ(play.syncSession(), nullptr);
+    EXPECT_FALSE(play.pollActive());
+    EXPECT_FALSE(local_session_exists(session));
+    for (int i = 0; i < list.size(); ++i) {
+        EXPECT_FALSE(list[i]->m_open);
+        EXPECT_FALSE(local_session_exists(members[i]));
+    }
 }
 
 } // namespace

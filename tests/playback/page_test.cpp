@@ -11,19 +11,33 @@
 #include "app_utils.h"
 #include "basicplaybackplay.h"
 #include "basicplaybacksearch.h"
+#include "databasewrap.h"
+#include "dialog_base.h"
+#include "ydfisheyemodewidget.h"
+#include "localsession.h"
+#include "ydlocalrecordfileinfo.h"
+#include "ydrecordfileindex.h"
 #include "language_text.h"
+#include "playbackcontrolsenv.h"
 #include "playbacktimelinerows.h"
 #include "widget_basic_playback.h"
 #include "widget_playback.h"
 #include "widget_playback_smart.h"
+#include "widget_playback_searchconfig.h"
 #include "widget_playback_timectrl.h"
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
 #include "yddatetimeedit.h"
+#include "yddevparamwrap.h"
 #include "yditemdata.h"
+#include "ydtreeenv.h"
 #include "ydtreemodel.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -663,6 +677,270 @@ TEST_F(PlaybackPageSim, ControlsFollowTheWindowsAndTheRights)
             shown += !w->isHidden();
         return shown == 16;
     }, 2000)) << shown;
+}
+
+// Local record mode on the page: the mode button switches the tab to this
+// client's recordings; a file recorded from the simulator, listed in the
+// "Local" database, marks its day, lands on the first window's row and plays
+// there; the button switches back to the devices.
+TEST_F(PlaybackPageSim, LocalModeFindsAndPlaysThisClientsRecording)
+{
+    startPage();
+    yd::test::TempDir dir;
+    const QString db = dir.file("Local.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap::instance(QStringLiteral("Local"))->setCreateKey(false);
+    DataBaseWrap::instance(QStringLiteral("Local"))->open(db);
+    struct Release {
+        ~Release() { DataBaseWrap::release(QStringLiteral("Local")); }
+    } release;
+
+    // A few seconds recorded by a remote window's player.
+    QString recorded;
+    {
+        OneWindow remote;
+        prepare(remote.window.get(), remote.rows);
+        remote.window->show();
+        ASSERT_TRUE(remote.window->play());
+        ASSERT_TRUE(waitUntil([&] { return remote.window->videoSurface()->isPlaying(); }, 20000));
+        remote.window->toggleRecord();
+        recorded = pbEnv.recordingsStarted.last();
+        QTest::qWait(3000);
+        remote.window->stop();
+    }
+    char info[512] = {};
+    ASSERT_EQ(record_file_get_info(0, recorded.toUtf8().constData(), info, sizeof info, ""), 0);
+    const QJsonObject range = QJsonDocument::fromJson(info).object();
+    auto fields = [&](const char *key) {
+        const QDateTime utc = QDateTime::fromMSecsSinceEpoch(range.value(key).toVariant().toLongLong(), Qt::UTC);
+        return QDateTime(utc.date(), QTime(utc.time().hour(), utc.time().minute(), utc.time().second()));
+    };
+    const QDateTime begin = fields("begin time millisecond"), end = fields("end time millisecond");
+    ASSERT_TRUE(begin.isValid() && end.isValid());
+    YdLocalRecordFileInfo row;
+    row.channelId = channel(0)->id();
+    row.groupDevId = quint64(device->m_id);
+    row.filePath = dir.file(QStringLiteral("rec/%1/ch0.rf").arg(begin.toString("yyyyMMdd")));
+    QDir().mkpath(QFileInfo(row.filePath).path());
+    ASSERT_TRUE(QFile::copy(recorded, row.filePath));
+    row.saveStartTime = row.startTime = begin;
+    row.saveTime = row.endTime = end;
+    ASSERT_TRUE(YdLocalRecordFileInfoTable().insertFileRecord(&row));
+
+    basic->calendar()->setSelectedDate(begin.date());
+    YdClientSvgPushBtn *mode = basic->modeButton();
+    EXPECT_EQ(mode->toolTip(), languageText(213));
+    QTest::mouseClick(mode, Qt::LeftButton);
+    EXPECT_EQ(mode->toolTip(), languageText(626));
+    EXPECT_TRUE(basic->button(widget_basic_playback::ClipVideo)->isHidden()) << "no clips of local files";
+    EXPECT_TRUE(basic->button(widget_basic_playback::Reverse)->isHidden());
+    const QList<Widget_Playback_Video *> ws = basic->windows();
+    EXPECT_FALSE(ws[0]->isRemote());
+
+    searchDay({0});
+    Widget_Playback_TimeCtrl *line = basic->timeLine();
+    ASSERT_EQ(line->recordCount(0), 1);
+    int b = 0, e = 0;
+    ASSERT_TRUE(segmentDaySeconds(line->recordList(0)->first(), &b, &e));
+    EXPECT_EQ(b, begin.time().msecsSinceStartOfDay() / 1000);
+    EXPECT_EQ(e, end.time().msecsSinceStartOfDay() / 1000);
+    QTest::mouseClick(basic->button(widget_basic_playback::Play), Qt::LeftButton);
+    ASSERT_TRUE(ws[0]->m_open);
+    EXPECT_TRUE(waitPictures({ws[0]}));
+    QTest::mouseClick(basic->button(widget_basic_playback::Stop), Qt::LeftButton);
+    EXPECT_FALSE(ws[0]->m_open);
+
+    // Back to the devices: the rows are emptied, the clip button returns.
+    QTest::mouseClick(mode, Qt::LeftButton);
+    EXPECT_EQ(mode->toolTip(), languageText(213));
+    EXPECT_FALSE(basic->button(widget_basic_playback::ClipVideo)->isHidden());
+    EXPECT_EQ(line->recordCount(0), 0);
+    EXPECT_TRUE(ws[0]->isRemote());
+}
+
+// A channel dropped from the tree on a window: it is checked, searched into
+// that window's row alone and played once found; in sync mode the window's
+// session becomes the synchronous session. A drop of a channel some window
+// already shows searches nothing more; a drop on another day than the rows'
+// empties the rows and the checks first.
+class DroppedChannel : public PlaybackPageSim, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DroppedChannel, IsSearchedAndPlayedInItsWindow)
+{
+    const struct {
+        bool sync;
+    } c{GetParam()};
+    {
+        startPage();
+        const QList<Widget_Playback_Video *> ws = basic->windows();
+        Widget_Playback_TimeCtrl *line = basic->timeLine();
+        if (c.sync)
+            QTest::mouseClick(basic->button(widget_basic_playback::PlaySynchronize), Qt::LeftButton);
+        ASSERT_EQ(basic->player()->syncMode(), c.sync);
+        QSignalSpy stops(basic, &widget_basic_playback::basicStopDialog);
+        emit ws[2]->searhRequest(channel(1), ws[2], true);
+        EXPECT_EQ(basic->chosenChannels(), QList<ydChannelData *>{channel(1)});
+        EXPECT_EQ(basic->search()->searchKind(), 2);
+        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+        EXPECT_TRUE(ws[2]->m_open) << "the window plays what was found";
+        EXPECT_EQ(basic->playButtonState(), 2);
+        EXPECT_FALSE(basic->calendar()->isEnabled());
+        EXPECT_EQ(basic->player()->syncSession() != nullptr, c.sync);
+        EXPECT_EQ(basic->player()->pollActive(), c.sync);
+        EXPECT_EQ(line->recordCount(2), 1);
+        EXPECT_EQ(line->recordCount(0), 0);
+        EXPECT_EQ(ws[2]->getChannel(), channel(1));
+        EXPECT_TRUE(ws[2]->hasRecords());
+        EXPECT_TRUE(pbEnv.toasts.isEmpty()) << pbEnv.toasts.first().text.toStdString();
+        pbEnv.toasts.clear();
+        ASSERT_TRUE(waitPictures({ws[2]}));
+
+        // The same channel on another window: already shown there (only its
+        // month marks are asked again); while a synchronous session runs a
+        // drop is refused.
+        emit ws[3]->searhRequest(channel(1), ws[3], true);
+        EXPECT_FALSE(ws[3]->m_open);
+        EXPECT_EQ(line->recordCount(3), 0);
+        if (c.sync) {
+            ASSERT_FALSE(pbEnv.toasts.isEmpty());
+            EXPECT_EQ(pbEnv.toasts.last().text, languageText(1189));
+        } else {
+            EXPECT_EQ(basic->search()->searchKind(), 0) << "no day search";
+        }
+        QTest::mouseClick(basic->button(widget_basic_playback::Stop), Qt::LeftButton);
+        EXPECT_FALSE(ws[2]->m_open);
+        EXPECT_EQ(basic->player()->syncSession(), nullptr);
+
+        // Another day chosen: the old day's rows and checks go before the drop.
+        basic->calendar()->setSelectedDate(QDate(2026, 12, 2));
+        QSignalSpy again(basic, &widget_basic_playback::basicStopDialog);
+        emit ws[0]->searhRequest(channel(2), ws[0], true);
+        EXPECT_EQ(line->recordCount(2), 0);
+        EXPECT_FALSE(ws[2]->hasRecords());
+        EXPECT_EQ(basic->chosenChannels(), QList<ydChannelData *>{channel(2)});
+        ASSERT_TRUE(waitUntil([&] { return again.count() > 0; }, 20000));
+        EXPECT_EQ(line->recordCount(0), 0) << "channel 2 recorded nothing on the 2nd";
+        ASSERT_FALSE(pbEnv.toasts.isEmpty());
+        EXPECT_EQ(pbEnv.toasts.last().text, languageText(152));
+        QTest::mouseClick(basic->button(widget_basic_playback::Stop), Qt::LeftButton);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DroppedChannel, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Synchronous" : "Separate"; });
+
+// The fisheye picker opens from a window only while that window is the
+// current one and plays; it starts at the mode the channel was last shown
+// in, and a mode chosen in it goes to the current window and is kept on
+// the channel for the next time.
+TEST_F(PlaybackPageSim, TheFisheyePickerOpensForThePlayingCurrentWindow)
+{
+    startPage();
+    searchDay({0});
+    const QList<Widget_Playback_Video *> ws = basic->windows();
+    Dialog_Base *dialog = basic->fisheyeDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), languageText(88));
+    const struct {
+        const char *what;
+        bool play;
+        int chosen;
+        bool shown;
+    } cases[] = {
+        {"another window, without a channel, is the current one", true, 1, false},
+        {"the current window does not play", false, 0, false},
+        {"the current window plays", true, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.play)
+            ASSERT_TRUE(basic->playAll());
+        QTest::mouseClick(ws[c.chosen], Qt::LeftButton, {}, ws[c.chosen]->rect().center());
+        emit ws[0]->openFisheye();
+        EXPECT_EQ(dialog->isVisible(), c.shown);
+        EXPECT_EQ(ws[0]->m_fisheyeDialog, c.shown);
+        if (!c.shown)
+            basic->stopAll();
+    }
+    // Nothing stored yet: no view is chosen. A view goes to the window and the channel.
+    EXPECT_TRUE(basic->fisheyePicker()->checkedModes().isEmpty());
+    QTest::mouseClick(basic->fisheyePicker()->modeButton(FISHEYE_COMB_WALL_FIRST), Qt::LeftButton);
+    EXPECT_EQ(channel(0)->row.PlayBackEyeMode, int(FISHEYE_COMB_WALL_FIRST));
+    dialog->hide();
+    ws[0]->m_fisheyeDialog = false;
+    emit ws[0]->openFisheye();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(basic->fisheyePicker()->checkedModes(), QList<int>{FISHEYE_COMB_WALL_FIRST});
+    basic->stopAll();
+}
+
+// The login device of device-login mode as the tree's environment names it.
+class LoginItemEnv : public YdTreeEnv {
+public:
+    explicit LoginItemEnv(DeviceIteminfo *d) : item(d) { install(this); }
+    ~LoginItemEnv() override { install(nullptr); }
+    DeviceIteminfo *deviceLoginItem() override { return item; }
+    DeviceIteminfo *item;
+};
+
+// Device-login mode: the tab lists the login device's channels as check
+// boxes instead of the tree; the checked boxes, in box order, are the
+// channels searched, each check asks for its month marks; the mode button
+// is not offered. A login device of the compact kind gets the compact
+// search options, in the left panel instead of a pop-up.
+TEST_F(PlaybackPageSim, DeviceLoginModeChoosesChannelsByTheirBoxes)
+{
+    pbEnv.loginMode = true;
+    ASSERT_TRUE(startRecorder(4, QJsonArray{rec(1), rec(2)}));
+    buildTree();
+    DeviceIteminfo compactKind;
+    ASSERT_TRUE(compactKind.paramWrap());
+    compactKind.paramWrap()->uiType = 3;
+    LoginItemEnv loginItem(&compactKind);
+    struct Flags {
+        Flags() { playbackControlFlags().deviceLoginMode = true; }
+        ~Flags() { playbackControlFlags().deviceLoginMode = false; }
+    } flags;
+    for (int n = 0; n < 4; ++n)
+        pbEnv.loginChannels << channel(n);
+    rig = std::make_unique<PageRig>(tree.get());
+    page = std::make_unique<Widget_Playback>();
+    page->resize(1273, 832);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    basic = page->basicTab();
+    basic->calendar()->setSelectedDate(QDate(2026, 12, 1));
+    EXPECT_TRUE(basic->modeButton()->isHidden());
+    auto *compact = qobject_cast<Widget_Playback_Optionl *>(basic->searchOptions());
+    ASSERT_TRUE(compact);
+    EXPECT_TRUE(compact->isVisible());
+    EXPECT_FALSE(compact->isWindow()) << "a part of the left panel, not a pop-up";
+    const QList<QCheckBox *> boxes = basic->loginChannelBoxes();
+    ASSERT_EQ(boxes.size(), 4);
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_EQ(boxes[n]->text(), channel(n)->name());
+        EXPECT_TRUE(boxes[n]->isVisible());
+        EXPECT_FALSE(boxes[n]->isChecked());
+    }
+    EXPECT_TRUE(basic->chosenChannels().isEmpty());
+    QTest::mouseClick(boxes[2], Qt::LeftButton, {}, QPoint(5, boxes[2]->height() / 2));
+    QTest::mouseClick(boxes[0], Qt::LeftButton, {}, QPoint(5, boxes[0]->height() / 2));
+    EXPECT_EQ(basic->chosenChannels(), (QList<ydChannelData *>{channel(0), channel(2)}));
+    EXPECT_EQ(channel(2)->checkState(YdCheckRole::Playback), 2);
+    ASSERT_TRUE(waitUntil([&] { return basic->calendar()->isSelectedDayMarked(); }, 20000));
+    QSignalSpy stops(basic, &widget_basic_playback::basicStopDialog);
+    QTest::mouseClick(basic->searchButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    EXPECT_EQ(basic->timeLine()->recordCount(0), 1);
+    EXPECT_EQ(basic->timeLine()->recordCount(1), 1);
+    EXPECT_EQ(basic->windows()[1]->getChannel(), channel(2));
+    // Unchecked again: its check state goes and it is no longer chosen.
+    QTest::mouseClick(boxes[2], Qt::LeftButton, {}, QPoint(5, boxes[2]->height() / 2));
+    EXPECT_EQ(channel(2)->checkState(YdCheckRole::Playback), 0);
+    EXPECT_EQ(basic->chosenChannels(), QList<ydChannelData *>{channel(0)});
+    page->grab().save(screenshotDir() + "/playback_page_login_mode.png");
 }
 
 } // namespace

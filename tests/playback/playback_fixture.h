@@ -61,7 +61,10 @@ public:
         stoppedMarks << QStringLiteral("%1 %2").arg(deviceId).arg(channel);
     }
     bool buildOption(PlaybackBuildOption o) override { return options.value(int(o), false); }
-    bool deviceLoginMode() override { return false; }
+    bool loginMode = false;   // device-login mode
+    bool deviceLoginMode() override { return loginMode; }
+    QList<ydChannelData *> loginChannels;
+    QList<ydChannelData *> loginDeviceChannels() override { return loginChannels; }
     bool relayConnected(const DeviceIteminfo *) override { return relay; }
     QString p2pId(const DeviceIteminfo *) override { return p2p; }
     QString captureFilePath(const QDateTime &t, const ydChannelData *ch) override;

@@ -67,6 +67,25 @@ bool shown(const QWidget *w, const QWidget *root)
     return w->isVisible() && w->width() > 1 && w->height() > 1 && w->window() == root->window();
 }
 
+// A check box without a text of its own is named by a label beside it (a
+// record-type row: box, colour mark, text): it passes when it carries that
+// label's text as its accessible name and the label is shown within its row.
+bool namedByLabelBeside(const QAbstractButton *b, const QWidget *root)
+{
+    const QString name = plain(b->accessibleName());
+    if (name.isEmpty())
+        return false;
+    const QWidget *row = b->parentWidget();
+    for (int up = 0; row && up < 1 && row != root; ++up)
+        row = row->parentWidget();
+    if (!row)
+        return false;
+    for (const QLabel *l : row->findChildren<const QLabel *>())
+        if (shown(l, root) && plain(l->text()) == name)
+            return true;
+    return false;
+}
+
 } // namespace
 
 namespace {
@@ -175,7 +194,7 @@ QStringList emptyControls(QWidget *root, const QString &where)
                 problem(w, QStringLiteral("label with no text"));
         } else if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w)) {
             auto *b = static_cast<QAbstractButton *>(w);
-            if (plain(b->text()).isEmpty() && b->icon().isNull())
+            if (plain(b->text()).isEmpty() && b->icon().isNull() && !namedByLabelBeside(b, root))
                 problem(w, QStringLiteral("%1 with no text").arg(qobject_cast<QCheckBox *>(w) ? "check box" : "radio button"));
         } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
             // A tool button drawn as an icon only shows no text; an icon made

@@ -2,8 +2,11 @@
 // it must report, and what it must leave alone.
 
 #include "control_walk.h"
+#include "ydswitchcontrol.h"
 
 #include <QCheckBox>
+#include <QColor>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -108,6 +111,77 @@ TEST(ControlWalk, EmptyLabelPassedOnItsNeighboursText)
         }
         ASSERT_EQ(problems.size(), 1) << c.what << ": " << problems.join('\n').toStdString();
         EXPECT_TRUE(problems.first().contains(QLatin1String(c.reported))) << c.what << ": " << problems.first().toStdString();
+    }
+}
+
+// A record-type row shows its name in a label beside a box without text; the
+// walk flagged every such box of the search options panel. The box carries
+// the label's text as its name, and the walk takes a name only from a label
+// the row shows.
+TEST(ControlWalk, RecordTypeRowBoxFlaggedThoughItsLabelNamesIt)
+{
+    const WalkCase cases[] = {
+        {"record-type row with its text",
+         [](QWidget &w) {
+             auto *row = new Widget_Playback_CheckBox(&w);
+             row->setItem(QStringLiteral("Motion"), QColor(Qt::red), false);
+             w.layout()->addWidget(row);
+         },
+         nullptr},
+        {"record-type heading row (three states) with its text",
+         [](QWidget &w) {
+             auto *row = new Widget_Playback_CheckBox(&w);
+             row->setItem(QStringLiteral("Alarm"), QColor(Qt::blue), true);
+             w.layout()->addWidget(row);
+         },
+         nullptr},
+        {"record-type row whose text stayed empty",
+         [](QWidget &w) {
+             auto *row = new Widget_Playback_CheckBox(&w);
+             row->setItem(QString(), QColor(Qt::red), false);
+             w.layout()->addWidget(row);
+         },
+         "check box with no text"},
+        {"box named by a label that its row does not show",
+         [](QWidget &w) {
+             auto *row = new QWidget(&w);
+             auto *h = new QHBoxLayout(row);
+             auto *box = new QCheckBox(row);
+             box->setAccessibleName(QStringLiteral("Motion"));
+             h->addWidget(box);
+             auto *label = new QLabel(QStringLiteral("Motion"), row);
+             h->addWidget(label);
+             label->hide();
+             w.layout()->addWidget(row);
+         },
+         "check box with no text"},
+        {"box named differently from the label beside it",
+         [](QWidget &w) {
+             auto *row = new QWidget(&w);
+             auto *h = new QHBoxLayout(row);
+             auto *box = new QCheckBox(row);
+             box->setAccessibleName(QStringLiteral("Motion"));
+             h->addWidget(box);
+             h->addWidget(new QLabel(QStringLiteral("Sensor"), row));
+             w.layout()->addWidget(row);
+         },
+         "check box with no text"},
+    };
+    for (const WalkCase &c : cases) {
+        QWidget window;
+        new QVBoxLayout(&window);
+        c.build(window);
+        window.resize(320, 80);
+        window.show();
+        const QStringList problems = walk::emptyControls(&window, QStringLiteral("window"));
+        if (!c.reported) {
+            EXPECT_TRUE(problems.isEmpty()) << c.what << ": " << problems.join('\n').toStdString();
+            continue;
+        }
+        // An empty row also shows an empty label: the box must be among the reports.
+        const QStringList boxes = problems.filter(QStringLiteral("QCheckBox"));
+        ASSERT_EQ(boxes.size(), 1) << c.what << ": " << problems.join('\n').toStdString();
+        EXPECT_TRUE(boxes.first().contains(QLatin1String(c.reported))) << c.what << ": " << boxes.first().toStdString();
     }
 }
 

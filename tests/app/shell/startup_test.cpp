@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -518,6 +519,11 @@ TEST(PageWalk, EveryVisibleControlShowsItsMeaning)
         if (i != 20 && info->titleText >= 0)
             EXPECT_TRUE(checked.contains("CHECKED " + info->objectName)) << info->objectName.toStdString();
     }
+    // The playback page's search options open as a pop-up window of their
+    // own: the walk presses the button and checks the panel.
+    EXPECT_TRUE(std::any_of(checked.cbegin(), checked.cend(), [](const QString &l) {
+        return l.startsWith("CHECKED Remote_PlayBack") && l.endsWith("button Search options window");
+    })) << checked.join('\n').toStdString();
     EXPECT_EQ(starting(second.lines, "ONLINE"), QStringList{"ONLINE 1"});
     EXPECT_EQ(starting(first.lines, "NOTOPEN") + starting(second.lines, "NOTOPEN"), QStringList());
     EXPECT_EQ(starting(first.lines, "EMPTY") + starting(second.lines, "EMPTY"), QStringList());

@@ -505,11 +505,12 @@ void openLiveChannels(MainWindow *w)
 }
 
 // Buttons the walk leaves alone: they change or delete what the profile
-// holds, reach the network, run for long, or leave the page.
+// holds, reach the network, run for long, or leave the page. "Search
+// options" only opens the options panel, which the walk checks.
 bool walkMustNotPress(QAbstractButton *b)
 {
     static const QRegularExpression words(
-        "\\b(search|refresh|filter|delete|remove|clear|default|save|exit|log ?out|restart|reboot|upgrade|update|"
+        "\\b(search(?! options)|refresh|filter|delete|remove|clear|default|save|exit|log ?out|restart|reboot|upgrade|update|"
         "format|activate|import|export|stop|close|full ?screen|lock|sound|volume|talk|record|snapshot|buzzer|"
         "lights?|tour|page|log ?in|sync|batch|reset|stream|apply|ok|cancel|test|open all|play|collapse|expand)\\b",
         QRegularExpression::CaseInsensitiveOption);

@@ -1,0 +1,230 @@
+// The basic tab's search road in local record mode, on a real "Local"
+// database: the recorded days of the checked channels marked in the
+// calendar, a day search that fills each window's file list and row, the
+// end of the search once every window rebuilt its row, and answers of a
+// cleared search that never reach a window.
+
+#include "playback_fixture.h"
+
+#include "basicplaybacksearch.h"
+#include "databasewrap.h"
+#include "language_text.h"
+#include "ydchanneldata.h"
+#include "ydlocalrecordfileinfo.h"
+#include "ydrecordfileindex.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace playbacktest;
+using yd::test::waitUntil;
+
+namespace {
+
+QDateTime at(int month, int day, int h, int m = 0) { return QDateTime(QDate(2026, month, day), QTime(h, m, 0)); }
+
+class LocalSearch : public PlaybackSim {
+protected:
+    void SetUp() override
+    {
+        PlaybackSim::SetUp();
+        YdLocalRecordFileInfoTable::forgetLastCreatedTable();
+        const QString db = dir.file("Local.db");
+        ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
+        QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
+        w->setCreateKey(false);
+        w->open(db);
+        ASSERT_TRUE(startRecorder(3));
+    }
+    void TearDown() override
+    {
+        DataBaseWrap::release(QStringLiteral("Local"));
+        YdLocalRecordFileInfoTable::forgetLastCreatedTable();
+        PlaybackSim::TearDown();
+    }
+    // A finished local recording of the channel from `begin` for `minutes`,
+    // in the folder of its day; `complete` false leaves its times unwritten.
+    void file(int n, const QDateTime &begin, int minutes, bool complete = true)
+    {
+        YdLocalRecordFileInfo r;
+        r.channelId = channel(n)->id();
+        r.groupDevId = 1;
+        r.filePath = dir.write(QStringLiteral("rec/%1/ch%2_%3.rf")
+                                   .arg(begin.toString("yyyyMMdd"))
+                                   .arg(n)
+                                   .arg(begin.toString("hhmm")),
+                               "not a recording");
+        r.saveStartTime = begin;
+        if (complete) {
+            r.startTime = begin;
+            r.endTime = r.saveTime = begin.addSecs(minutes * 60);
+        }
+        ASSERT_TRUE(YdLocalRecordFileInfoTable().insertFileRecord(&r));
+    }
+    void makeWindows(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto w = std::make_unique<Widget_Playback_Video>(nullptr, &current);
+            w->setWindowIndex(i);
+            w->setTimeCtrl(&rows);
+            w->setRecordMode(false);
+            // As the tab joins them: the rows are rebuilt on request, and
+            // each rebuilt row is counted.
+            QObject::connect(&search, &BasicPlaybackSearch::resetTimeCtrlBarRequest, w.get(),
+                             &Widget_Playback_Video::resetTimeCtrlBarRespone);
+            QObject::connect(w.get(), &Widget_Playback_Video::repairFileFinish, &search,
+                             &BasicPlaybackSearch::localRowsRebuilt);
+            list << w.get();
+            windows.push_back(std::move(w));
+        }
+        search.setWindows(list);
+        search.setTimeRows(&rows);
+        search.setRemoteMode(false);
+        search.setSelectedDate(QDate(2026, 12, 1));
+        search.setCurrentMonth(QDate(2026, 12, 1));
+    }
+    // Every job queued on the database thread so far has run and posted.
+    void drainDatabase()
+    {
+        DataBaseWrap::instance(QStringLiteral("Local"))->sendSql([](ydDataBase *) {});
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+    yd::test::TempDir dir;
+    Widget_Playback_Video *current = nullptr;
+    PlaybackTimeRows rows;
+    std::vector<std::unique_ptr<Widget_Playback_Video>> windows;
+    QList<Widget_Playback_Video *> list;
+    BasicPlaybackSearch search;
+};
+
+TEST_F(LocalSearch, TheDaysFilesOfEachChannelLandOnItsWindowsRow)
+{
+    file(0, at(12, 1, 10), 5);
+    file(0, at(12, 1, 11), 5);
+    file(0, at(12, 1, 23, 30), 10);   // ends after the searched end of day
+    file(2, at(12, 1, 12), 5);
+    file(2, at(12, 2, 12), 5);        // another day
+    file(1, at(12, 15, 9), 5);
+    makeWindows(4);
+    search.setChosenChannels({channel(0), channel(1), channel(2)});
+    BasicPlaybackSearch::Options o;
+    o.endTime = QTime(23, 0, 0);
+    search.setOptions(o);
+    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+    QSignalSpy rebuild(&search, &BasicPlaybackSearch::resetTimeCtrlBarRequest);
+    ASSERT_TRUE(search.searchRecFilesByDay()) << "channels 0 and 2 have a table that day";
+    EXPECT_EQ(search.localWindowCount(), 3);
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    EXPECT_EQ(rebuild.count(), 1) << "the rows are rebuilt once, when every query answered";
+    ASSERT_EQ(rows.recordCount(0), 2);
+    EXPECT_EQ(rows.recordList(0).at(0).begin, "2026-12-01 10:00:00");
+    EXPECT_EQ(rows.recordList(0).at(1).end, "2026-12-01 11:05:00");
+    EXPECT_EQ(list[0]->localFiles().size(), 2);
+    EXPECT_EQ(rows.recordCount(1), 0);
+    ASSERT_EQ(rows.recordCount(2), 1);
+    EXPECT_EQ(list[2]->localFiles().first().channelId, qint64(channel(2)->id()));
+    EXPECT_TRUE(list[0]->hasRecords());
+    EXPECT_FALSE(list[1]->hasRecords());
+    EXPECT_TRUE(list[2]->hasRecords());
+    ASSERT_EQ(pbEnv.toasts.size(), 1);
+    EXPECT_EQ(pbEnv.toasts.first().text, languageText(153));
+    EXPECT_EQ(search.openRequests(), 0);
+    EXPECT_FALSE(search.timeoutActive());
+}
+
+TEST_F(LocalSearch, TheCalendarMarksTheDaysTheCheckedChannelsRecorded)
+{
+    file(0, at(12, 1, 10), 5);
+    file(0, at(12, 15, 10), 5);
+    file(2, at(12, 20, 10), 5);
+    file(2, at(11, 20, 10), 5);
+    file(1, at(12, 25, 10), 5);   // not checked
+    makeWindows(4);
+    search.setChosenChannels({channel(0), channel(2)});
+    search.searchCalendarRecFilesByMonth();
+    EXPECT_EQ(search.startedCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return search.markedDays().size() == 3; }, 20000));
+    EXPECT_EQ(search.markedDays(), (QSet<QDate>{QDate(2026, 12, 1), QDate(2026, 12, 15), QDate(2026, 12, 20)}));
+    // Unchecking channel 2 takes its day away at once.
+    search.searchRecFilesByMonth(channel(2), true, false);
+    EXPECT_EQ(search.markedDays(), (QSet<QDate>{QDate(2026, 12, 1), QDate(2026, 12, 15)}));
+    // The Persian calendar's month reaches into the month before.
+    search.setPersianCalendar(true);
+    search.setChosenChannels({channel(2)});
+    search.searchCalendarRecFilesByMonth();
+    EXPECT_EQ(search.startedCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return search.markedDays().size() == 2; }, 20000));
+    EXPECT_EQ(search.markedDays(), (QSet<QDate>{QDate(2026, 11, 20), QDate(2026, 12, 20)}));
+    EXPECT_EQ(search.localMonthDays(false).value(channel(2)->id()), 1u << 19);
+}
+
+// The day's table lists a file whose times were never written: the
+// calendar marks the day, a whole-day search finds nothing to play and
+// takes the mark away; a search of part of the day leaves it.
+TEST_F(LocalSearch, AWholeDayWithNothingToPlayLosesItsMark)
+{
+    file(0, at(12, 1, 10), 5, false);
+    makeWindows(1);
+    search.setChosenChannels({channel(0)});
+    const struct {
+        const char *what;
+        QTime begin, end;
+        bool marked;
+    } cases[] = {
+        {"part of the day", QTime(8, 0, 0), QTime(23, 59, 59), true},
+        {"the whole day", QTime(0, 0, 0), QTime(23, 59, 59), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        search.searchCalendarRecFilesByMonth();
+        ASSERT_TRUE(waitUntil([&] { return search.markedDays().contains(QDate(2026, 12, 1)); }, 20000));
+        BasicPlaybackSearch::Options o;
+        o.beginTime = c.begin;
+        o.endTime = c.end;
+        search.setOptions(o);
+        pbEnv.toasts.clear();
+        QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+        ASSERT_TRUE(search.searchRecFilesByDay());
+        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+        EXPECT_EQ(rows.recordCount(0), 0);
+        ASSERT_EQ(pbEnv.toasts.size(), 1);
+        EXPECT_EQ(pbEnv.toasts.first().text, languageText(152));
+        EXPECT_EQ(search.markedDays().contains(QDate(2026, 12, 1)), c.marked);
+    }
+}
+
+// A search cleared before its queries answered: their files never reach
+// a window, and the next search's answers alone fill it.
+TEST_F(LocalSearch, AnswersOfAClearedSearchAreDropped)
+{
+    file(0, at(12, 1, 10), 5);
+    file(0, at(12, 2, 10), 5);
+    file(0, at(12, 2, 11), 5);
+    makeWindows(1);
+    search.setChosenChannels({channel(0)});
+    QSignalSpy rebuild(&search, &BasicPlaybackSearch::resetTimeCtrlBarRequest);
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    search.clearSearchRequests();
+    drainDatabase();
+    EXPECT_TRUE(list[0]->localFiles().isEmpty()) << "the cleared search's answer came and was dropped";
+    EXPECT_EQ(rebuild.count(), 0);
+
+    // A new day searched while the first answer is still on its way.
+    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    search.setSelectedDate(QDate(2026, 12, 2));
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    drainDatabase();
+    ASSERT_EQ(list[0]->localFiles().size(), 2);
+    for (const PlaybackLocalFile &f : list[0]->localFiles())
+        EXPECT_TRUE(f.filePath.contains("/20261202/")) << f.filePath.toStdString();
+    EXPECT_EQ(rows.recordCount(0), 2);
+}
+
+} // namespace
