@@ -29,9 +29,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using yd::test::waitUntil;
 using namespace yd_alarm;
@@ -347,9 +352,9 @@ TEST_F(AlarmFromDevice, AnAlarmFromTheSimulatorBecomesAListRowWithTheDeviceSnaps
     lh.capturePath = [&](const QDateTime &, ydChannelData *, int kind) {
         return dir.file(QStringLiteral("snap-%1.jpg").arg(kind));
     };
-    lh.deviceObjectOf = [&](ydChannelData *) -> void * { return dev; };
-    lh.captureFromDevice = [](const AlarmCaptureRequest &r, const QByteArray &json) {
-        return static_cast<ydDev *>(r.deviceObject)->captureFromDevice(json);
+    lh.deviceObjectOf = [&](ydChannelData *) -> devBase * { return dev; };
+    lh.captureFromDevice = [](devBase *d, const AlarmCaptureRequest &, const QByteArray &json) {
+        return d ? d->captureFromDevice(json) : -1;
     };
 
     ASSERT_TRUE(loginTo({{"channels", 4}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
@@ -425,6 +430,118 @@ TEST_F(AlarmFromDevice, AnAlarmRecordsTheChannelThroughTheDeviceUntilItsTimeIsUp
     const qint64 size = QFileInfo(path).size();
     QThread::msleep(300);
     EXPECT_EQ(QFileInfo(path).size(), size) << "the file is closed with the stream";
+}
+
+// The list's snapshot jobs against a logout: the device object goes on the
+// device worker thread and the GUI thread does not wait for snapshots, so a
+// job keeps the object's pointer past its destruction.
+class SnapshotAgainstLogout : public AlarmFromDevice {
+protected:
+    void SetUp() override
+    {
+        AlarmFromDevice::SetUp();
+        for (int i = 0; i < 2; ++i) {
+            channels[i].row.ID = 600 + i;
+            channels[i].row.DeviceID = 6;
+            channels[i].row.NO = i + 1;
+        }
+        config.fillDefaults();
+        config.TriggerCapture.set(KindMotion);
+        AlarmListHooks &lh = list.hooks();
+        lh.channelsForAlarm = [this](DeviceIteminfo *, int index) {
+            return index >= 0 && index < 2 ? QList<ydChannelData *>{&channels[index]} : QList<ydChannelData *>{};
+        };
+        lh.linkageOf = [this](ydChannelData *) { return &config; };
+        lh.isArmedNow = [](const YdChannelAlarmConfig *, int) { return true; };
+        lh.capturePath = [this](const QDateTime &, ydChannelData *c, int) {
+            return dir.file(QStringLiteral("snap-%1.jpg").arg(c->id()));
+        };
+        // The first channel has no device object: its job holds the worker.
+        lh.deviceObjectOf = [this](ydChannelData *c) -> devBase * { return c == &channels[0] ? nullptr : dev; };
+        lh.captureFromDevice = [this](devBase *d, const AlarmCaptureRequest &, const QByteArray &json) {
+            if (!d) {
+                holding = true;
+                hold.acquire();
+                return -1;
+            }
+            ++deviceCalls;
+            inDevice = true;
+            held.acquire(); // released by the test
+            const int result = d->captureFromDevice(json);
+            inDevice = false;
+            return result;
+        };
+    }
+    void TearDown() override
+    {
+        hold.release(8);
+        held.release(8);
+        list.waitForWorker();
+        AlarmFromDevice::TearDown();
+    }
+    void alarmOn(int index)
+    {
+        AlarmCacheEntry e;
+        e.kind = KindMotion;
+        e.channel = index;
+        e.state = 1;
+        e.time = QDateTime::currentDateTime();
+        list.addAlarm(record, e);
+    }
+    void logout()
+    {
+        devBase *b = dev;
+        dev = nullptr;
+        yd_dev_destroy(&b);
+    }
+
+    yd::test::TempDir dir;
+    alarm_tablemodel list;
+    DeviceIteminfo *record = reinterpret_cast<DeviceIteminfo *>(quintptr(0x6000));
+    ydChannelData channels[2];
+    YdChannelAlarmConfig config{600, true};
+    QSemaphore hold, held;
+    std::atomic<bool> holding{false}, inDevice{false};
+    std::atomic<int> deviceCalls{0};
+};
+
+TEST_F(SnapshotAgainstLogout, AJobQueuedBeforeTheLogoutNeverReachesTheDestroyedObject)
+{
+    ASSERT_TRUE(loginTo({{"channels", 4}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
+    QSignalSpy done(&list, &alarm_tablemodel::captureDone);
+    alarmOn(0);
+    ASSERT_TRUE(waitUntil([&] { return holding.load(); }));
+    alarmOn(1); // queued behind the held job, with the device object
+    ASSERT_EQ(list.waitingCaptureJobs(), 1);
+    logout();
+    held.release(); // a wrong call would go on into the freed object
+    hold.release();
+    ASSERT_TRUE(waitUntil([&] { return done.size() == 2; }));
+    EXPECT_EQ(deviceCalls.load(), 0);
+    for (const QList<QVariant> &args : done)
+        EXPECT_TRUE(args.at(1).toString().isEmpty()) << "the snapshot without a device object has no file";
+}
+
+TEST_F(SnapshotAgainstLogout, ALogoutWaitsForTheRunningSnapshotOfItsObject)
+{
+    ASSERT_TRUE(loginTo({{"channels", 4}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
+    QSignalSpy done(&list, &alarm_tablemodel::captureDone);
+    alarmOn(1);
+    ASSERT_TRUE(waitUntil([&] { return inDevice.load(); }));
+    std::atomic<bool> destroyed{false};
+    std::thread devThread([&] {
+        logout();
+        destroyed = true;
+    });
+    QThread::msleep(300);
+    EXPECT_FALSE(destroyed.load()) << "the object went while its snapshot was running";
+    held.release();
+    devThread.join();
+    EXPECT_TRUE(destroyed.load());
+    ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }));
+    const QString path = done.first().at(1).toString();
+    EXPECT_FALSE(path.isEmpty());
+    EXPECT_FALSE(QImage(path).isNull()) << "the picture was written before the object went";
 }
 
 } // namespace

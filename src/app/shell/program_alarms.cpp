@@ -271,9 +271,8 @@ void setupAlarmList(alarm_tablemodel *list)
             dev->closePreview(handle);
         }
     };
-    h.deviceObjectOf = [](ydChannelData *c) -> void * { return deviceObjectOf(c); };
-    h.captureFromDevice = [](const AlarmCaptureRequest &r, const QByteArray &json) {
-        auto *dev = static_cast<ydDev *>(r.deviceObject);
+    h.deviceObjectOf = [](ydChannelData *c) -> devBase * { return deviceObjectOf(c); };
+    h.captureFromDevice = [](devBase *dev, const AlarmCaptureRequest &, const QByteArray &json) {
         return dev ? dev->captureFromDevice(json) : -1;
     };
     h.markCaptureDay = [](const AlarmCaptureRequest &r) {
