@@ -22,13 +22,16 @@
 #include "yddev.h"
 #include "yddevregistry.h"
 #include "ydnet.h"
+#include "ydplay.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -430,6 +433,88 @@ TEST_F(AlarmFromDevice, AnAlarmRecordsTheChannelThroughTheDeviceUntilItsTimeIsUp
     const qint64 size = QFileInfo(path).size();
     QThread::msleep(300);
     EXPECT_EQ(QFileInfo(path).size(), size) << "the file is closed with the stream";
+}
+
+// The length ffprobe reads from a local record file made into MP4 by the
+// player's converter, or a negative number when there is none.
+double recordedSeconds(const QString &record, const QString &mp4)
+{
+    static std::atomic<int> progress{0};
+    progress = 0;
+    const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+    if (!port)
+        return -1;
+    const int started = YdPlayConvertFileStart(port, record.toUtf8().constData(), mp4.toUtf8().constData(), nullptr,
+                                               [](int value, void *) {
+                                                   progress = value;
+                                                   return 0;
+                                               });
+    const bool converted = started == 0 && waitUntil([] { return progress == 100 || progress == -1; }, 30000) &&
+                           progress == 100;
+    YdPlayConvertFileStop(port);
+    YdPlayDestroyPlayInstance(port);
+    if (!converted)
+        return -1;
+    const QString path = mp4;
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const double secs = p.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? secs : -1;
+}
+
+// On the real clock: the pictures reach the file while the recording runs, so
+// only a real run shows the recorded length.
+TEST_F(AlarmFromDevice, TheAlarmRecordingLastsItsThirtySecondsInTheFile)
+{
+    yd::test::TempDir dir;
+    alarm_tablemodel list;
+    auto *record = reinterpret_cast<DeviceIteminfo *>(quintptr(0x5000));
+    ydChannelData channel;
+    channel.row.ID = 500;
+    channel.row.NO = 1;
+    channel.row.StreamType = 1;
+    YdChannelAlarmConfig config(500, true);
+    config.fillDefaults();
+    config.TriggerRecord.set(KindMotion);
+    AlarmListHooks &lh = list.hooks();
+    lh.channelsForAlarm = [&](DeviceIteminfo *, int) { return QList<ydChannelData *>{&channel}; };
+    lh.linkageOf = [&](ydChannelData *) { return &config; };
+    lh.isArmedNow = [](const YdChannelAlarmConfig *, int) { return true; };
+    lh.hasDeviceObject = [&](ydChannelData *) { return dev != nullptr; };
+    lh.openAlarmStream = [&](ydChannelData *, const QByteArray &json) {
+        ydSessionParam p;
+        p.receiver = &list;
+        p.json = json;
+        return dev->openPreview(p);
+    };
+    lh.startLocalRecord = [&](ydChannelData *, void *h, const QByteArray &json) { return dev->startLocalRecord(h, json); };
+    lh.closeAlarmStream = [&](ydChannelData *, void *h) {
+        dev->stopLocalRecord(h);
+        dev->closePreview(h);
+    };
+    const QString path = dir.file(QStringLiteral("alarm.mp4"));
+    lh.recordPath = [&](const QDateTime &, ydChannelData *) { return path; };
+
+    ASSERT_TRUE(loginTo({{"channels", 4}, {"size", "160x120"}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
+    AlarmCacheEntry e;
+    e.kind = KindMotion;
+    e.channel = 1;
+    e.state = 1;
+    e.time = QDateTime::currentDateTime();
+    QElapsedTimer wall;
+    wall.start();
+    list.addAlarm(record, e);
+    ASSERT_TRUE(list.isRecording(&channel));
+    ASSERT_TRUE(waitUntil([&] { return !list.isRecording(&channel); }, 45000));
+    const qint64 ranMs = wall.elapsed();
+    EXPECT_GE(ranMs, alarm_tablemodel::kRecordMs);
+    EXPECT_LT(ranMs, alarm_tablemodel::kRecordMs + 2000) << "ended by the list's own timer";
+    const double secs = recordedSeconds(path, dir.file(QStringLiteral("alarm-converted.mp4")));
+    EXPECT_GT(secs, 28.5) << path.toStdString();
+    EXPECT_LT(secs, 31.5) << path.toStdString();
 }
 
 // The list's snapshot jobs against a logout: the device object goes on the
