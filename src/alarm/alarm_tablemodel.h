@@ -45,6 +45,8 @@ public:
     virtual ~AlarmSound() = default;
     virtual void play() = 0;
     virtual bool isFinished() const = 0;
+    // The sound file it plays, when it plays one.
+    virtual QString file() const { return QString(); }
 };
 
 // What a snapshot job carries to the worker thread: plain values only.

@@ -129,6 +129,7 @@ public:
     explicit QtAlarmSound(const QString &file) : m_sound(file) {}
     void play() override { m_sound.play(); }
     bool isFinished() const override { return m_sound.isFinished(); }
+    QString file() const override { return m_sound.fileName(); }
 
 private:
     QSound m_sound;

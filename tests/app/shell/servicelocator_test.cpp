@@ -45,6 +45,9 @@
 #include <QSqlQuery>
 #include "yd_clock.h"
 #include "test_support.h"
+#include "model_settings.h"
+#include <QSettings>
+#include <memory>
 #include "smtp_server_process.h"
 #include "mailsettingsstore.h"
 #include "ydsmtpclient.h"
@@ -574,6 +577,32 @@ TEST_F(ServiceLocator, TheAlarmListsMailReachesTheSmtpServerThroughTheProgramsMa
     }
     YdEMailManager::setEnabled(false);
     YdEMailManager::setStoreFactory(nullptr);
+}
+
+// The alarm sound of a kind plays the file set under the kind's key, and the
+// program's own alarm sound without one.
+TEST_F(ServiceLocator, TheAlarmSoundPlaysTheFileSetForItsKind)
+{
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    alarm_tablemodel *list = alarm_tablemodel::instance();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(bool(list->hooks().makeSound));
+    QSettings *settings = Model_Settings::qsettings();
+    ASSERT_NE(settings, nullptr);
+    const QString motionKey = alarm_tablemodel::soundSettingKey(0);
+    const QString inputKey = alarm_tablemodel::soundSettingKey(1);
+    ASSERT_NE(motionKey, inputKey);
+    const QString chosen = dir.file(QStringLiteral("siren.wav"));
+    settings->setValue(motionKey, chosen);
+    settings->remove(inputKey);
+    const std::unique_ptr<AlarmSound> motion = list->hooks().makeSound(motionKey);
+    const std::unique_ptr<AlarmSound> input = list->hooks().makeSound(inputKey);
+    ASSERT_TRUE(motion && input);
+    EXPECT_EQ(motion->file(), chosen);
+    EXPECT_EQ(input->file(), QCoreApplication::applicationDirPath() + QStringLiteral("/Alarm.WAV"));
+    settings->remove(motionKey);
 }
 
 } // namespace
