@@ -38,6 +38,8 @@
 #include "ydlog.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -46,6 +48,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,7 +61,27 @@
 namespace {
 
 using benchgui::StallMeter;
-using benchgui::waitFor;
+
+// Waits in the GUI thread's event loop, checking `done` every 20 ms, so that
+// the waiting itself spends no CPU (a loop of processEvents calls would spin
+// and be counted as the program's).
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QElapsedTimer t;
+    t.start();
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(20);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || t.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    check.start();
+    loop.exec();
+    return done();
+}
 
 constexpr int kChannels = 4;
 
@@ -356,13 +379,14 @@ int main(int argc, char **argv)
     // trip on the GUI thread).
     waitFor([&] { return wall.elapsed() >= qint64(seconds) * 1000 + 500; }, seconds * 1000 + 1000);
     QJsonObject status;
+    qint64 askedAt = -1;
     waitFor(
         [&] {
+            if (askedAt >= 0 && wall.elapsed() - askedAt < 250)
+                return false;
+            askedAt = wall.elapsed();
             status = sim.command(QStringLiteral("sdk"), QStringLiteral("alarm_storm_status"));
-            if (!status.value("running").toBool())
-                return true;
-            waitFor([] { return false; }, 200);
-            return false;
+            return !status.value("running").toBool();
         },
         120000);
     const double stormCpu = processCpu() - cpu0;
