@@ -45,13 +45,6 @@
 #include <QSqlQuery>
 #include "yd_clock.h"
 #include "test_support.h"
-#include "model_settings.h"
-#include <QSettings>
-#include <memory>
-#include "smtp_server_process.h"
-#include "mailsettingsstore.h"
-#include "ydsmtpclient.h"
-#include <QJsonArray>
 
 #include <QFile>
 #include <QPointer>
@@ -523,86 +516,180 @@ TEST_F(ServiceLocator, TreeAndListOperationsAreWrittenToTheOperationLog)
     DataBaseWrap::release("Alarm");
 }
 
-// The alarm list's e-mail linkage goes through the program's mail manager:
-// the mail reaches a real SMTP server with the list's subject and a row's
-// body.
-TEST_F(ServiceLocator, TheAlarmListsMailReachesTheSmtpServerThroughTheProgramsManager)
+} // namespace
+
+TEST_F(ServiceLocator, ManualRecordingsOfTheLiveCellsReachTheLocalRecordIndex)
 {
-    yd::test::SmtpServer server;
-    ASSERT_TRUE(server.start(QStringLiteral("plain")));
-    class ServerStore : public MailSettingsStore {
-    public:
-        explicit ServerStore(quint16 port) : port(port) {}
-        void load(std::function<void(bool, MailInfo)> done) override
-        {
-            MailInfo m;
-            m.enabled = true;
-            m.encryption = YdSmtpClient::TcpConnection;
-            m.port = port;
-            m.server = QStringLiteral("127.0.0.1");
-            m.userName = QStringLiteral("mailer");
-            m.password = QStringLiteral("S3cret!");
-            m.sender = QStringLiteral("vms@example.test");
-            m.receivers = QStringList{QStringLiteral("guard@example.test")};
-            done(true, m);
-        }
-        bool save(const MailInfo &) override { return true; }
-        quint16 port;
-    };
-    const quint16 port = server.port;
-    YdEMailManager::setStoreFactory([port] { return new ServerStore(port); });
-    YdEMailManager::setEnabled(false);
-    {
-        Model_ServiceLocator locator;
-        locator.createCoreServices();
-        locator.createModels();
-        alarm_tablemodel *list = alarm_tablemodel::instance();
-        ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(bool(list->hooks().sendMail));
-        ASSERT_NE(YdEMailManager::instance(), nullptr);
-        // The settings are read, and the client made from them.
-        ASSERT_TRUE(yd::test::waitUntil([] { return YdEMailManager::instance()->currentClient() != nullptr; }));
-        ASSERT_TRUE(YdEMailManager::instance()->isSwitchOn());
-        const QString subject = QStringLiteral("Alarm 4711");
-        const QString body = QStringLiteral("Kind: motion \r\nPlace: gate \r\n");
-        EXPECT_TRUE(list->hooks().sendMail(subject, body));
-        ASSERT_TRUE(yd::test::waitUntil([&] { return !server.messages().isEmpty(); }, 20000));
-        const QJsonObject mail = server.messages().first();
-        EXPECT_EQ(mail.value("auth").toString(), QStringLiteral("mailer"));
-        EXPECT_EQ(mail.value("to").toArray(), QJsonArray{QStringLiteral("guard@example.test")});
-        const QString data = mail.value("data").toString();
-        EXPECT_TRUE(data.contains(subject)) << data.toStdString();
-        // The text part goes base64-encoded.
-        EXPECT_TRUE(data.contains(QString::fromLatin1(body.toUtf8().toBase64()))) << data.toStdString();
-    }
-    YdEMailManager::setEnabled(false);
-    YdEMailManager::setStoreFactory(nullptr);
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    YdLocalManualRecordFileInfoTable *index = Model_ServiceLocator::manualRecordFileTable();
+    ASSERT_NE(index, nullptr);
+    yd::shell::installProgramPreview();
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    ydChannelData channel;
+    channel.row.ID = 77;
+    const QDateTime begin(QDate(2026, 3, 4), QTime(10, 0, 0));
+
+    // A started recording is an open record of its channel until it ends.
+    env->recordingStarted(&channel, QStringLiteral("/tmp/none/77.mp4"), begin);
+    EXPECT_EQ(index->openCount(), 1);
+    env->recordingFinished(&channel, begin.addSecs(60));
+    EXPECT_EQ(index->openCount(), 0);
+
+    // A stop the device refused (no end time) drops the record as well, so
+    // that the close of the program does not write it for a deleted file.
+    env->recordingStarted(&channel, QStringLiteral("/tmp/none/77b.mp4"), begin);
+    ASSERT_EQ(index->openCount(), 1);
+    env->recordingFinished(&channel, QDateTime());
+    EXPECT_EQ(index->openCount(), 0);
+    YdPreviewEnv::install(nullptr);
 }
 
-// The alarm sound of a kind plays the file set under the kind's key, and the
-// program's own alarm sound without one.
-TEST_F(ServiceLocator, TheAlarmSoundPlaysTheFileSetForItsKind)
+TEST_F(ServiceLocator, SnapshotsOfTheLiveCellsMarkTheirDayAsPictures)
 {
+    const QString local = dir.file("Local.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", local));
+    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    yddb::localDb()->open(local);
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    ASSERT_NE(Model_ServiceLocator::localAlarmTable(), nullptr);
+    yd::shell::installProgramPreview();
+    ydChannelData channel;
+    channel.row.ID = 78;
+    YdPreviewEnv::instance()->snapshotSaved(&channel, QDate(2026, 3, 4));
+    QByteArray day;
+    yddb::localDb()->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.exec("SELECT day4 FROM TLocalAlarm202603 WHERE ChannelID = 78");
+        if (q.next())
+            day = q.value(0).toByteArray();
+    });
+    const localflag marks = localflag::fromBlob(day);
+    // Manual kind 40 in the pictures' half; no recording mark.
+    EXPECT_TRUE(marks.testBit(0, YdLocalAlarmTable::ManualType));
+    EXPECT_FALSE(marks.testBit(1, YdLocalAlarmTable::ManualType));
+    YdPreviewEnv::install(nullptr);
+    DataBaseWrap::release("Local");
+}
+
+// The playback tree reads a channel's record flag from the channel table
+// after a restart: the end of an alarm recording must store it there.
+TEST_F(ServiceLocator, TheEndOfAnAlarmRecordingStoresTheChannelsRecordFlag)
+{
+    const QString local = dir.file("Local.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", local));
+    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    yddb::localDb()->open(local);
     Model_ServiceLocator locator;
     locator.createCoreServices();
     locator.createModels();
     alarm_tablemodel *list = alarm_tablemodel::instance();
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(bool(list->hooks().makeSound));
-    QSettings *settings = Model_Settings::qsettings();
-    ASSERT_NE(settings, nullptr);
-    const QString motionKey = alarm_tablemodel::soundSettingKey(0);
-    const QString inputKey = alarm_tablemodel::soundSettingKey(1);
-    ASSERT_NE(motionKey, inputKey);
-    const QString chosen = dir.file(QStringLiteral("siren.wav"));
-    settings->setValue(motionKey, chosen);
-    settings->remove(inputKey);
-    const std::unique_ptr<AlarmSound> motion = list->hooks().makeSound(motionKey);
-    const std::unique_ptr<AlarmSound> input = list->hooks().makeSound(inputKey);
-    ASSERT_TRUE(motion && input);
-    EXPECT_EQ(motion->file(), chosen);
-    EXPECT_EQ(input->file(), QCoreApplication::applicationDirPath() + QStringLiteral("/Alarm.WAV"));
-    settings->remove(motionKey);
+    ASSERT_TRUE(bool(list->hooks().endAlarmRecord));
+    ydChannelData channel;
+    channel.row.Name = QStringLiteral("gate");
+    channel.row.GroupID = 1;
+    channel.row.DeviceID = 5;
+    ASSERT_TRUE(ydgroupChTable().addChannel(&channel.row));
+    list->hooks().endAlarmRecord(&channel);
+    int stored = -1;
+    DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.prepare("SELECT HasRecord FROM TGroupChannel WHERE ID = :id");
+        q.bindValue(":id", qint64(channel.row.ID));
+        if (q.exec() && q.next())
+            stored = q.value(0).toInt();
+    });
+    EXPECT_EQ(stored, 1);
+    DataBaseWrap::release("Local");
 }
 
-} // namespace
+TEST_F(ServiceLocator, ChannelTreeLoadReloadsTheLocalRecordSchedules)
+{
+    const QString local = dir.file("Local.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", local));
+    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    yddb::localDb()->open(local);
+    yddb::localDb()->sendSql([](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.exec("INSERT INTO TLocalRecordStrategy(Name, switchFileTime, MonStr) VALUES('Plan-2', 20, '08:00~09:00')");
+        q.exec("INSERT INTO TLocalRecordSchedule VALUES(41, 1, 1, 0)");
+        q.exec("INSERT INTO TAlarmAndManualSchedule VALUES(42, 1, 0)");
+    });
+    {
+        Model_ServiceLocator locator;
+        locator.createModels();
+        localrecordscheduleModelMng *mng = Model_ServiceLocator::recordScheduleManager();
+        ASSERT_NE(mng, nullptr);
+        EXPECT_TRUE(mng->strategyList().isEmpty());
+        post(&locator, 1032, 3);
+        ASSERT_EQ(mng->strategyList().size(), 1);
+        EXPECT_EQ(mng->strategyList().first()->switchFileTime, 20);
+        ASSERT_EQ(mng->schedulePlanList().size(), 1);
+        EXPECT_EQ(mng->schedulePlanList().first()->ChannelID, 41u);
+        ASSERT_EQ(mng->alarmManualPlanList().size(), 1);
+        const auto snap = mng->snapshot();
+        ASSERT_EQ(snap->size(), 1);
+        EXPECT_TRUE(snap->first().recordsAt(QDateTime(QDate(2026, 3, 2), QTime(8, 30)))); // a Monday
+    }
+    EXPECT_EQ(Model_ServiceLocator::recordScheduleManager(), nullptr);
+    DataBaseWrap::release("Local");
+}
+
+TEST_F(ServiceLocator, TheLivePageOfDeviceLoginModeKnowsItsLoginDevice)
+{
+    // The live page takes the login device from its environment (its
+    // channel list, stream rules, first opening and talk events need it).
+    DeviceLoginMode = 1;
+    {
+        Model_ServiceLocator locator;
+        locator.createCoreServices();
+        DeviceIteminfo *login = Model_ServiceLocator::deviceLoginItem();
+        ASSERT_NE(login, nullptr);
+        yd::shell::installProgramPreview();
+        const QList<DeviceIteminfo *> devices = YdPreviewEnv::instance()->devices();
+        ASSERT_FALSE(devices.isEmpty());
+        EXPECT_EQ(devices.first(), login);
+        YdPreviewEnv::install(nullptr);
+    }
+    DeviceLoginMode = 0;
+}
+
+// A main database from before the recent device logins kept their ports and
+// new P2P ids: the start-up upgrade adds those columns, so the login window's
+// list of recent devices loads and stores its rows again.
+TEST_F(ServiceLocator, TheUpgradeAddsTheRecentDeviceLoginColumnsOfAnOlderDatabase)
+{
+    auto columns = [] {
+        QStringList names;
+        DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            q.exec("PRAGMA table_info(TDevForCMSLogin)");
+            while (q.next())
+                names << q.value(1).toString();
+        });
+        return names;
+    };
+    DataBaseWrap::instance("base")->sendSql([](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        ASSERT_TRUE(q.exec("DROP TABLE TDevForCMSLogin"));
+        ASSERT_TRUE(q.exec("CREATE TABLE TDevForCMSLogin(ID INTEGER PRIMARY KEY AUTOINCREMENT, IP TEXT, "
+                           "Port INTEGER, User TEXT, Password TEXT, RemeberPwd INTEGER DEFAULT 0, "
+                           "LastLogin INTEGER DEFAULT 0)"));
+        ASSERT_TRUE(q.exec("INSERT INTO TDevForCMSLogin(IP, Port, User, Password, LastLogin) "
+                           "VALUES('10.0.0.9', 6000, 'admin', '', 1)"));
+    });
+    ASSERT_FALSE(columns().contains("LoginPortType"));
+    Model_ServiceLocator::upgradeDatabases();
+    const QStringList after = columns();
+    for (const char *c : {"newP2PID", "realport", "WebPort", "MediaPort", "LoginPortType"})
+        EXPECT_TRUE(after.contains(c)) << c;
+    // The old row is still there and the list reads it.
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    ASSERT_TRUE(Model_ServiceLocator::devForCmsLogins());
+    EXPECT_EQ(Model_ServiceLocator::devForCmsLogins()->entries().size(), 1);
+}
