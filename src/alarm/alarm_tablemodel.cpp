@@ -7,6 +7,7 @@
 #include "ydalarmkinds.h"
 #include "ydchannelalarmconfig.h"
 #include "ydchanneldata.h"
+#include "yddevregistry.h"
 #include "yddiskworkthread.h"
 
 #include <QDebug>
@@ -332,7 +333,8 @@ void alarm_tablemodel::queueCapture(ydChannelData *channel, Session &s, alarm_mo
     job.channelIndex = channel->channelIndex();
     job.kind = row->kind;
     job.path = row->capturePath;
-    job.deviceObject = hook(m_hooks.deviceObjectOf, channel);
+    job.device = hook(m_hooks.deviceObjectOf, channel);
+    job.deviceSerial = yd_dev_serial(job.device);
     {
         QMutexLocker lock(&m_captureMutex);
         m_captureJobs.append(job);
@@ -356,8 +358,18 @@ void alarm_tablemodel::runCaptureJobs()
         o.insert(QStringLiteral("picture name"), job.path);
         o.insert(QStringLiteral("channel"), job.channelIndex);
         QString path = job.path;
-        const int result =
-            m_hooks.captureFromDevice ? m_hooks.captureFromDevice(job, QJsonDocument(o).toJson(QJsonDocument::Compact)) : -1;
+        const QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Compact);
+        int result = -1;
+        if (m_hooks.captureFromDevice) {
+            // The device object may have been logged out since the job was
+            // queued, and its destruction on the device worker thread does
+            // not wait for this one: reach it only while it is registered.
+            if (!job.device)
+                result = m_hooks.captureFromDevice(nullptr, job, json);
+            else
+                yd_dev_use(job.device, job.deviceSerial,
+                           [&](devBase *d) { result = m_hooks.captureFromDevice(d, job, json); });
+        }
         if (result < 0)
             path.clear();
         else

@@ -33,6 +33,7 @@
 #include <memory>
 
 class DeviceIteminfo;
+class devBase;
 class ydChannelData;
 class YdAlarmEventModel;
 class YdChannelAlarmConfig;
@@ -44,6 +45,8 @@ public:
     virtual ~AlarmSound() = default;
     virtual void play() = 0;
     virtual bool isFinished() const = 0;
+    // The sound file it plays, when it plays one.
+    virtual QString file() const { return QString(); }
 };
 
 // What a snapshot job carries to the worker thread: plain values only.
@@ -54,8 +57,11 @@ struct AlarmCaptureRequest {
     int channelIndex = 0;
     int kind = 0;
     QString path;
-    // The channel's device object, taken on the GUI thread when queued.
-    void *deviceObject = nullptr;
+    // The channel's device object when queued, with its registration serial:
+    // a logout may destroy the object before the job runs, so the worker
+    // reaches it only while it is still registered under that serial.
+    devBase *device = nullptr;
+    quint64 deviceSerial = 0;
 };
 
 struct AlarmListHooks {
@@ -91,9 +97,12 @@ struct AlarmListHooks {
     // Whether the channel's device object exists.
     std::function<bool(ydChannelData *)> hasDeviceObject;
     // The channel's device object (GUI thread), handed to the snapshot job.
-    std::function<void *(ydChannelData *)> deviceObjectOf;
+    std::function<devBase *(ydChannelData *)> deviceObjectOf;
     // Runs on the worker thread; the device writes the picture. < 0: failure.
-    std::function<int(const AlarmCaptureRequest &, const QByteArray &json)> captureFromDevice;
+    // `device` is the job's object, alive for the call (a logout waits for
+    // it), or null when the job had none; a job whose object was destroyed
+    // meanwhile fails without this call.
+    std::function<int(devBase *device, const AlarmCaptureRequest &, const QByteArray &json)> captureFromDevice;
 
     // Local file names.
     std::function<QString(const QDateTime &, ydChannelData *, int kind)> capturePath;

@@ -22,16 +22,24 @@
 #include "yddev.h"
 #include "yddevregistry.h"
 #include "ydnet.h"
+#include "ydplay.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using yd::test::waitUntil;
 using namespace yd_alarm;
@@ -347,9 +355,9 @@ TEST_F(AlarmFromDevice, AnAlarmFromTheSimulatorBecomesAListRowWithTheDeviceSnaps
     lh.capturePath = [&](const QDateTime &, ydChannelData *, int kind) {
         return dir.file(QStringLiteral("snap-%1.jpg").arg(kind));
     };
-    lh.deviceObjectOf = [&](ydChannelData *) -> void * { return dev; };
-    lh.captureFromDevice = [](const AlarmCaptureRequest &r, const QByteArray &json) {
-        return static_cast<ydDev *>(r.deviceObject)->captureFromDevice(json);
+    lh.deviceObjectOf = [&](ydChannelData *) -> devBase * { return dev; };
+    lh.captureFromDevice = [](devBase *d, const AlarmCaptureRequest &, const QByteArray &json) {
+        return d ? d->captureFromDevice(json) : -1;
     };
 
     ASSERT_TRUE(loginTo({{"channels", 4}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
@@ -425,6 +433,200 @@ TEST_F(AlarmFromDevice, AnAlarmRecordsTheChannelThroughTheDeviceUntilItsTimeIsUp
     const qint64 size = QFileInfo(path).size();
     QThread::msleep(300);
     EXPECT_EQ(QFileInfo(path).size(), size) << "the file is closed with the stream";
+}
+
+// The length ffprobe reads from a local record file made into MP4 by the
+// player's converter, or a negative number when there is none.
+double recordedSeconds(const QString &record, const QString &mp4)
+{
+    static std::atomic<int> progress{0};
+    progress = 0;
+    const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+    if (!port)
+        return -1;
+    const int started = YdPlayConvertFileStart(port, record.toUtf8().constData(), mp4.toUtf8().constData(), nullptr,
+                                               [](int value, void *) {
+                                                   progress = value;
+                                                   return 0;
+                                               });
+    const bool converted = started == 0 && waitUntil([] { return progress == 100 || progress == -1; }, 30000) &&
+                           progress == 100;
+    YdPlayConvertFileStop(port);
+    YdPlayDestroyPlayInstance(port);
+    if (!converted)
+        return -1;
+    const QString path = mp4;
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const double secs = p.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? secs : -1;
+}
+
+// On the real clock: the pictures reach the file while the recording runs, so
+// only a real run shows the recorded length.
+TEST_F(AlarmFromDevice, TheAlarmRecordingLastsItsThirtySecondsInTheFile)
+{
+    yd::test::TempDir dir;
+    alarm_tablemodel list;
+    auto *record = reinterpret_cast<DeviceIteminfo *>(quintptr(0x5000));
+    ydChannelData channel;
+    channel.row.ID = 500;
+    channel.row.NO = 1;
+    channel.row.StreamType = 1;
+    YdChannelAlarmConfig config(500, true);
+    config.fillDefaults();
+    config.TriggerRecord.set(KindMotion);
+    AlarmListHooks &lh = list.hooks();
+    lh.channelsForAlarm = [&](DeviceIteminfo *, int) { return QList<ydChannelData *>{&channel}; };
+    lh.linkageOf = [&](ydChannelData *) { return &config; };
+    lh.isArmedNow = [](const YdChannelAlarmConfig *, int) { return true; };
+    lh.hasDeviceObject = [&](ydChannelData *) { return dev != nullptr; };
+    lh.openAlarmStream = [&](ydChannelData *, const QByteArray &json) {
+        ydSessionParam p;
+        p.receiver = &list;
+        p.json = json;
+        return dev->openPreview(p);
+    };
+    lh.startLocalRecord = [&](ydChannelData *, void *h, const QByteArray &json) { return dev->startLocalRecord(h, json); };
+    lh.closeAlarmStream = [&](ydChannelData *, void *h) {
+        dev->stopLocalRecord(h);
+        dev->closePreview(h);
+    };
+    const QString path = dir.file(QStringLiteral("alarm.mp4"));
+    lh.recordPath = [&](const QDateTime &, ydChannelData *) { return path; };
+
+    ASSERT_TRUE(loginTo({{"channels", 4}, {"size", "160x120"}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
+    AlarmCacheEntry e;
+    e.kind = KindMotion;
+    e.channel = 1;
+    e.state = 1;
+    e.time = QDateTime::currentDateTime();
+    QElapsedTimer wall;
+    wall.start();
+    list.addAlarm(record, e);
+    ASSERT_TRUE(list.isRecording(&channel));
+    ASSERT_TRUE(waitUntil([&] { return !list.isRecording(&channel); }, 45000));
+    const qint64 ranMs = wall.elapsed();
+    EXPECT_GE(ranMs, alarm_tablemodel::kRecordMs);
+    EXPECT_LT(ranMs, alarm_tablemodel::kRecordMs + 2000) << "ended by the list's own timer";
+    const double secs = recordedSeconds(path, dir.file(QStringLiteral("alarm-converted.mp4")));
+    EXPECT_GT(secs, 28.5) << path.toStdString();
+    EXPECT_LT(secs, 31.5) << path.toStdString();
+}
+
+// The list's snapshot jobs against a logout: the device object goes on the
+// device worker thread and the GUI thread does not wait for snapshots, so a
+// job keeps the object's pointer past its destruction.
+class SnapshotAgainstLogout : public AlarmFromDevice {
+protected:
+    void SetUp() override
+    {
+        AlarmFromDevice::SetUp();
+        for (int i = 0; i < 2; ++i) {
+            channels[i].row.ID = 600 + i;
+            channels[i].row.DeviceID = 6;
+            channels[i].row.NO = i + 1;
+        }
+        config.fillDefaults();
+        config.TriggerCapture.set(KindMotion);
+        AlarmListHooks &lh = list.hooks();
+        lh.channelsForAlarm = [this](DeviceIteminfo *, int index) {
+            return index >= 0 && index < 2 ? QList<ydChannelData *>{&channels[index]} : QList<ydChannelData *>{};
+        };
+        lh.linkageOf = [this](ydChannelData *) { return &config; };
+        lh.isArmedNow = [](const YdChannelAlarmConfig *, int) { return true; };
+        lh.capturePath = [this](const QDateTime &, ydChannelData *c, int) {
+            return dir.file(QStringLiteral("snap-%1.jpg").arg(c->id()));
+        };
+        // The first channel has no device object: its job holds the worker.
+        lh.deviceObjectOf = [this](ydChannelData *c) -> devBase * { return c == &channels[0] ? nullptr : dev; };
+        lh.captureFromDevice = [this](devBase *d, const AlarmCaptureRequest &, const QByteArray &json) {
+            if (!d) {
+                holding = true;
+                hold.acquire();
+                return -1;
+            }
+            ++deviceCalls;
+            inDevice = true;
+            held.acquire(); // released by the test
+            const int result = d->captureFromDevice(json);
+            inDevice = false;
+            return result;
+        };
+    }
+    void TearDown() override
+    {
+        hold.release(8);
+        held.release(8);
+        list.waitForWorker();
+        AlarmFromDevice::TearDown();
+    }
+    void alarmOn(int index)
+    {
+        AlarmCacheEntry e;
+        e.kind = KindMotion;
+        e.channel = index;
+        e.state = 1;
+        e.time = QDateTime::currentDateTime();
+        list.addAlarm(record, e);
+    }
+    void logout()
+    {
+        devBase *b = dev;
+        dev = nullptr;
+        yd_dev_destroy(&b);
+    }
+
+    yd::test::TempDir dir;
+    alarm_tablemodel list;
+    DeviceIteminfo *record = reinterpret_cast<DeviceIteminfo *>(quintptr(0x6000));
+    ydChannelData channels[2];
+    YdChannelAlarmConfig config{600, true};
+    QSemaphore hold, held;
+    std::atomic<bool> holding{false}, inDevice{false};
+    std::atomic<int> deviceCalls{0};
+};
+
+TEST_F(SnapshotAgainstLogout, AJobQueuedBeforeTheLogoutNeverReachesTheDestroyedObject)
+{
+    ASSERT_TRUE(loginTo({{"channels", 4}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
+    QSignalSpy done(&list, &alarm_tablemodel::captureDone);
+    alarmOn(0);
+    ASSERT_TRUE(waitUntil([&] { return holding.load(); }));
+    alarmOn(1); // queued behind the held job, with the device object
+    ASSERT_EQ(list.waitingCaptureJobs(), 1);
+    logout();
+    held.release(); // a wrong call would go on into the freed object
+    hold.release();
+    ASSERT_TRUE(waitUntil([&] { return done.size() == 2; }));
+    EXPECT_EQ(deviceCalls.load(), 0);
+    for (const QList<QVariant> &args : done)
+        EXPECT_TRUE(args.at(1).toString().isEmpty()) << "the snapshot without a device object has no file";
+}
+
+TEST_F(SnapshotAgainstLogout, ALogoutWaitsForTheRunningSnapshotOfItsObject)
+{
+    ASSERT_TRUE(loginTo({{"channels", 4}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
+    QSignalSpy done(&list, &alarm_tablemodel::captureDone);
+    alarmOn(1);
+    ASSERT_TRUE(waitUntil([&] { return inDevice.load(); }));
+    std::atomic<bool> destroyed{false};
+    std::thread devThread([&] {
+        logout();
+        destroyed = true;
+    });
+    QThread::msleep(300);
+    EXPECT_FALSE(destroyed.load()) << "the object went while its snapshot was running";
+    held.release();
+    devThread.join();
+    EXPECT_TRUE(destroyed.load());
+    ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }));
+    const QString path = done.first().at(1).toString();
+    EXPECT_FALSE(path.isEmpty());
+    EXPECT_FALSE(QImage(path).isNull()) << "the picture was written before the object went";
 }
 
 } // namespace

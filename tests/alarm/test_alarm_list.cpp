@@ -106,7 +106,7 @@ protected:
             calls << QStringLiteral("index begin %1 %2").arg(c->id()).arg(kind);
         };
         h.endAlarmRecord = [this](ydChannelData *c) { calls << QStringLiteral("index end %1").arg(c->id()); };
-        h.captureFromDevice = [this](const AlarmCaptureRequest &r, const QByteArray &) {
+        h.captureFromDevice = [this](devBase *, const AlarmCaptureRequest &r, const QByteArray &) {
             captureThread = QThread::currentThread();
             gate.acquire();
             gate.release();

@@ -130,6 +130,7 @@ public:
     explicit QtAlarmSound(const QString &file) : m_sound(file) {}
     void play() override { m_sound.play(); }
     bool isFinished() const override { return m_sound.isFinished(); }
+    QString file() const override { return m_sound.fileName(); }
 
 private:
     QSound m_sound;
@@ -285,9 +286,8 @@ void setupAlarmList(alarm_tablemodel *list)
             dev->closePreview(handle);
         }
     };
-    h.deviceObjectOf = [](ydChannelData *c) -> void * { return deviceObjectOf(c); };
-    h.captureFromDevice = [](const AlarmCaptureRequest &r, const QByteArray &json) {
-        auto *dev = static_cast<ydDev *>(r.deviceObject);
+    h.deviceObjectOf = [](ydChannelData *c) -> devBase * { return deviceObjectOf(c); };
+    h.captureFromDevice = [](devBase *dev, const AlarmCaptureRequest &, const QByteArray &json) {
         return dev ? dev->captureFromDevice(json) : -1;
     };
     h.markCaptureDay = [](const AlarmCaptureRequest &r) {

@@ -74,7 +74,7 @@ ydDev *yd_dev_create(int loginType)
 {
     auto *device = new ydDev(loginType);
     std::lock_guard<std::mutex> g(registries().deviceLock);
-    registries().devices[device] = 1;
+    registries().devices[device] = ++registries().lastSerial;
     return device;
 }
 
@@ -184,6 +184,33 @@ void yd_dev_destroy(devBase **ref)
     device->stopConnection();
     *ref = nullptr;
     delete device;
+}
+
+quint64 yd_dev_serial(const devBase *device)
+{
+    std::lock_guard<std::mutex> g(registries().deviceLock);
+    auto &r = registries();
+    const auto it = device ? r.devices.find(device) : r.devices.end();
+    return it == r.devices.end() ? 0 : it->second;
+}
+
+bool yd_dev_use(devBase *device, quint64 serial, const std::function<void(devBase *)> &use)
+{
+    auto &r = registries();
+    {
+        std::lock_guard<std::mutex> g(r.deviceLock);
+        const auto it = device ? r.devices.find(device) : r.devices.end();
+        if (it == r.devices.end() || it->second != serial)
+            return false;
+        ++r.readers[device]; // yd_dev_destroy waits until the use is over
+    }
+    use(device);
+    std::lock_guard<std::mutex> g(r.deviceLock);
+    if (--r.readers[device] == 0) {
+        r.readers.erase(device);
+        r.readersDone.notify_all();
+    }
+    return true;
 }
 
 bool yd_dev_is_registered(const devBase *device)

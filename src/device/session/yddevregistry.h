@@ -18,6 +18,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
+
 class ydDev;
 
 // What the SDK callbacks hand back for every session a device object opens
@@ -68,6 +70,15 @@ void yd_dev_start_login(devBase *device, const ydLoginParam &param);
 // worker thread.
 void yd_dev_destroy(devBase **device);
 bool yd_dev_is_registered(const devBase *device);
+// The serial the device object was registered under (never reused); 0 when
+// it is not registered.
+quint64 yd_dev_serial(const devBase *device);
+// For a thread other than the device worker that keeps a device object's
+// pointer beyond the moment it took it: runs `use` only while the object is
+// still registered under `serial`, and yd_dev_destroy waits until `use` has
+// returned. `use` must not destroy the object nor wait for the device worker
+// thread. Returns whether `use` ran.
+bool yd_dev_use(devBase *device, quint64 serial, const std::function<void(devBase *)> &use);
 // Sets *flag when the device has a live view or remote playback open.
 void yd_dev_has_open_video(const devBase *device, bool *flag);
 

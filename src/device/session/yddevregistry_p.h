@@ -12,7 +12,11 @@ namespace yddev {
 
 struct Registries {
     std::mutex deviceLock;
-    std::map<const devBase *, int> devices;            // device lock
+    // Each device object with the serial it was registered under (never
+    // reused), so that a pointer kept past its destruction does not match a
+    // new object made at the same address.
+    std::map<const devBase *, quint64> devices;        // device lock
+    quint64 lastSerial = 0;                            // device lock
     std::map<const void *, int> tests;                 // device lock: remote-test and upgrade contexts
     std::map<ydSessionContext *, void *> localSessions; // device lock: context -> player handle
     ydDevAlarmHandling *alarmHandling = nullptr;       // device lock
