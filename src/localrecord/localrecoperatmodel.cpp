@@ -3,6 +3,8 @@
 #include "databasewrap.h"
 #include "language_text.h"
 #include "localrecordschedulemodelmng.h"
+#include "skin_paths.h"
+#include "sspushbutton.h"
 #include "ydchanneldata.h"
 #include "yddiskworkthread.h"
 #include "ydlocalrecordfileinfosmng.h"
@@ -472,7 +474,10 @@ bool LocalRecDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
 
 ydlocaldiskdelegate::ydlocaldiskdelegate(QObject *parent) : QStyledItemDelegate(parent)
 {
-    m_button = new QPushButton;
+    // The edit button looks like the device table's: the same picture strip.
+    auto *button = new SSPushButton;
+    button->setImageStrip(imagePath(QStringLiteral("Equipmentmanagement/Edit")), 3, 20, 6, 0);
+    m_button = button;
     m_button->setObjectName(QStringLiteral("diskEditTemplate"));
     m_button->resize(20, 20);
 }

@@ -145,6 +145,8 @@ public:
     // The edit button's rectangle in a cell.
     static QRect buttonRect(const QRect &cell);
     int pressedState() const { return m_pressed; }
+    // The button the edit column is painted after.
+    const QPushButton *editTemplate() const { return m_button; }
 
 signals:
     void ChangePath(int Row);

@@ -316,14 +316,16 @@ void localrecordscheduleWidget::SaveConcreteStrategy()
     s->RecordType = m_normal->isChecked() ? 0 : 1;
     s->switchFileTime = minutes;
 
-    QList<quint64> changed;
-    QMap<quint64, ydChannelData *> added;
-    if (m_tree)
-        m_tree->applyScheduleSelection(changed, added);
+    // The bindings change only once the strategy is stored: a refused store
+    // must not leave channels bound (and recording) to what was not saved.
     if (!m_schedules->saveStrategy(s)) {
         spToast(kNotSavedText);
         return;
     }
+    QList<quint64> changed;
+    QMap<quint64, ydChannelData *> added;
+    if (m_tree)
+        m_tree->applyScheduleSelection(changed, added);
     LocalRecordBindings rows;
     for (auto it = added.cbegin(); it != added.cend(); ++it) {
         const LocalRecordMarks m = localRecordMarksOf(it.value());

@@ -82,10 +82,10 @@ ydLocalRecManger::ydLocalRecManger(QWidget *parent, LocalRecOperatModel *records
     layout->addLayout(top);
 
     m_diskTable = new QTableView(this);
-    m_diskTable->setProperty("zezName", QStringLiteral("m_pTableDisk"));
+    m_diskTable->setObjectName(QStringLiteral("m_pTableDisk"));
     layout->addWidget(m_diskTable);
     m_recordTable = new QTableView(this);
-    m_recordTable->setProperty("zezName", QStringLiteral("m_pTableRecord"));
+    m_recordTable->setObjectName(QStringLiteral("m_pTableRecord"));
     layout->addWidget(m_recordTable);
 
     auto *bottom = new QHBoxLayout;

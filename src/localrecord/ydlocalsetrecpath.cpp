@@ -99,6 +99,7 @@ ydLocalSetRecPath::ydLocalSetRecPath(QWidget *parent, ydLocalRecDiskModel *disks
     row->addWidget(m_save);
     column->addLayout(row);
     m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("m_pTableDisk"));
     column->addWidget(m_table);
     grid->addLayout(column, 0, 0);
 

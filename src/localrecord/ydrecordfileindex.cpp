@@ -465,11 +465,12 @@ void YdLocalRecordFileInfoTable::findIncompleteFiles(QObject *receiver, QList<Yd
                                                      QStringList *tableNames)
 {
     localDb()->postSql([=](ydDataBase *db) {
-        if (!db)
-            return;
+        // The main window waits for this answer before it ends its loading:
+        // a database that cannot list its tables still answers, with nothing
+        // to repair.
         QStringList names;
-        if (!listTables(db, kListTables, &names, isRecordDayTable))
-            return;
+        if (db)
+            listTables(db, kListTables, &names, isRecordDayTable);
         // Every day table: a crash may leave open rows in several days.
         for (const QString &name : qAsConst(names)) {
             QSqlQuery q(db->database());

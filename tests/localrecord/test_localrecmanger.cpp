@@ -105,6 +105,18 @@ TEST_F(RecManagerPage, TheOverwriteChoiceShowsTheSettingAndWritesOnlyAChoice)
     EXPECT_EQ(storedOverwrite().toInt(), 365);
 }
 
+// Style sheets and the page's own lookups find the two tables by name.
+TEST_F(RecManagerPage, TheTablesCarryTheirObjectNames)
+{
+    ydLocalRecManger page(nullptr, &model, &disks, &diskJob);
+    const struct {
+        const char *name;
+        QTableView *table;
+    } cases[] = {{"m_pTableDisk", page.diskTable()}, {"m_pTableRecord", page.recordTable()}};
+    for (const auto &c : cases)
+        EXPECT_EQ(page.findChild<QTableView *>(c.name), c.table) << c.name;
+}
+
 TEST_F(RecManagerPage, StartNeedsADiskAndATickAndStartsTheTickedChannels)
 {
     enrol(1, 2);

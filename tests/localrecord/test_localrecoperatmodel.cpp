@@ -276,6 +276,16 @@ TEST_F(OperatModel, TheCheckBoxTogglesOnlyOnALeftPressInsideItsIndicator)
     EXPECT_EQ(localRecordMarksOf(devices.findChannel(1)).checkState, 0);
 }
 
+// The edit column is painted after a template button: without the skin's
+// edit picture it showed a bare, empty button.
+TEST_F(OperatModel, TheDiskTableEditButtonShowsTheEditPicture)
+{
+    ydlocaldiskdelegate delegate;
+    ASSERT_NE(delegate.editTemplate(), nullptr);
+    EXPECT_TRUE(delegate.editTemplate()->styleSheet().contains("Equipmentmanagement/Edit"))
+        << delegate.editTemplate()->styleSheet().toStdString();
+}
+
 TEST_F(OperatModel, TheDiskTableDelegateTellsPathChangesAndEditClicks)
 {
     QStandardItemModel disks(2, 8);

@@ -193,6 +193,27 @@ TEST_F(SchedulePage, SavingStoresTheStrategyAndMovesTheTickedChannels)
     EXPECT_TRUE(std::all_of(first->plan->begin(), first->plan->end(), [](quint8 v) { return v == 0; }));
 }
 
+// A strategy the database refuses to store binds nothing: no channel
+// changes its strategy in memory, no binding job runs, no row is written.
+TEST_F(SchedulePage, ARefusedStrategyStoreLeavesTheBindingsAsTheyWere)
+{
+    open();
+    YdLocalRecordStrategy *shown = page->currentStrategy();
+    ASSERT_NE(shown, nullptr);
+    DataBaseWrap::instance("Local")->sendSql([](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        ASSERT_TRUE(q.exec("CREATE TRIGGER refuse BEFORE UPDATE ON TLocalRecordStrategy "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
+    tick(channels[0], 2);
+    QSignalSpy answered(&operations, &LocalRecOperatModel::dbSchedulesNotify);
+    page->saveButton()->click();
+    EXPECT_EQ(lrtest::lastToastText(), languageText(973));
+    EXPECT_EQ(channels[0]->recordScheduleId, -1);
+    EXPECT_FALSE(answered.wait(300));
+    EXPECT_EQ(bindings(), QString());
+}
+
 TEST_F(SchedulePage, ClickingTheShownStrategyKeepsUnsavedEdits)
 {
     open();

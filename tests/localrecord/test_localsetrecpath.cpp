@@ -11,6 +11,7 @@
 #include "localrecoperatmodel.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QSettings>
@@ -65,6 +66,17 @@ TEST_F(RecordPathPage, SavingStoresTheOverwriteChoiceAndEndsWithOne)
         EXPECT_EQ(done, QList<int>{1});
         EXPECT_EQ(Model_Settings::qsettings()->value("localRecord/overwriteIndex").toInt(), c.saved) << c.stored;
     }
+}
+
+// The skin's style sheets select the page's parts by their object names.
+TEST_F(RecordPathPage, ThePartsCarryTheNamesTheStyleSheetsSelect)
+{
+    ydLocalSetRecPath page(nullptr, &disks);
+    EXPECT_EQ(page.objectName(), "ydLocalSetRecPath");
+    EXPECT_EQ(page.findChild<QTableView *>("m_pTableDisk"), page.diskTable());
+    EXPECT_EQ(page.findChild<YdXPComboBox *>("m_pComOverWrite"), page.overwriteChoice());
+    EXPECT_EQ(page.findChild<QPushButton *>("tablebtn"), page.saveButton());
+    EXPECT_NE(page.findChild<QLabel *>("m_pLabOverWrite"), nullptr);
 }
 
 TEST_F(RecordPathPage, FolderChangesStayOnTheDiskUnlessTheRowIsACustomFolder)

@@ -69,6 +69,26 @@ TEST_F(RepairRecFile, WithoutAnIndexTableTheRepairEndsAtOnce)
     EXPECT_FALSE(r.workerRunning());
 }
 
+// The main window ends its loading only on the repair's end: a damaged
+// database whose tables cannot be listed must still end it.
+TEST_F(RepairRecFile, ADatabaseThatCannotListItsTablesStillEndsTheRepair)
+{
+    openFile(1, "20240311", "1_a_20240311100000.rf");
+    QFile f(dbPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 size = f.size();
+    ASSERT_EQ(f.write(QByteArray(int(size), 'x')), size);
+    f.close();
+    for (const QString &side : {dbPath + "-wal", dbPath + "-journal"})
+        QFile::remove(side);
+    ASSERT_FALSE(scalar("SELECT count(*) FROM sqlite_master").isValid());
+
+    repairRecFile r;
+    QSignalSpy count(&r, &repairRecFile::repairNullFsCount);
+    repair(r);
+    EXPECT_TRUE(count.isEmpty());
+}
+
 TEST_F(RepairRecFile, OpenRowsOfEveryDayAreRepairedWhereTheFileCanBeRead)
 {
     FakeDevices devices;
