@@ -876,6 +876,49 @@ TEST_F(PlaybackPageSim, TheFisheyePickerOpensForThePlayingCurrentWindow)
     basic->stopAll();
 }
 
+// While the fisheye picker stays open it follows the current window: a
+// playing window chosen next gets the picker at its own channel's mode.
+TEST_F(PlaybackPageSim, TheOpenFisheyePickerFollowsTheCurrentWindow)
+{
+    startPage();
+    searchDay({0, 1});
+    const QList<Widget_Playback_Video *> ws = basic->windows();
+    Dialog_Base *dialog = basic->fisheyeDialog();
+    ASSERT_TRUE(dialog);
+    channel(1)->row.PlayBackEyeMode = int(FISHEYE_COMB_WALL_FIRST);
+    ASSERT_TRUE(basic->playAll());
+    ASSERT_TRUE(ws[0]->m_open && ws[1]->m_open);
+    QTest::mouseClick(ws[0], Qt::LeftButton, {}, ws[0]->rect().center());
+    emit ws[0]->openFisheye();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(basic->fisheyePicker()->checkedModes().isEmpty());
+    QTest::mouseClick(ws[1], Qt::LeftButton, {}, ws[1]->rect().center());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(ws[1]->m_fisheyeDialog);
+    EXPECT_EQ(basic->fisheyePicker()->checkedModes(), QList<int>{FISHEYE_COMB_WALL_FIRST});
+    basic->stopAll();
+
+    // Leaving the tab or the page stops the windows and takes the picker away.
+    const struct {
+        const char *what;
+        std::function<void()> leave;
+    } leaves[] = {
+        {"another tab", [&] { page->tabWidget()->setCurrentIndex(indexOfText(*page, 2362)); }},
+        {"another page", [&] { page->onPageSwitch(true); }},
+    };
+    for (const auto &l : leaves) {
+        SCOPED_TRACE(l.what);
+        page->tabWidget()->setCurrentIndex(indexOfText(*page, 2361));
+        ASSERT_TRUE(basic->playAll());
+        QTest::mouseClick(ws[0], Qt::LeftButton, {}, ws[0]->rect().center());
+        emit ws[0]->openFisheye();
+        ASSERT_TRUE(dialog->isVisible());
+        l.leave();
+        EXPECT_FALSE(ws[0]->m_open);
+        EXPECT_FALSE(dialog->isVisible());
+    }
+}
+
 // The login device of device-login mode as the tree's environment names it.
 class LoginItemEnv : public YdTreeEnv {
 public:
