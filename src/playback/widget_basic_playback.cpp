@@ -968,6 +968,9 @@ void widget_basic_playback::updatePbPlayState()
     if (m_sync && m_play->syncSession())
         m_play->stopAll();
     m_calendar->setEnabled(true);
+    // The last window stopped because its device went: the day marks it
+    // came from are no longer to be trusted.
+    m_calendar->clearRecordMarks();
     setPlayButtonState(false, 0);
     updateControlStates();
 }

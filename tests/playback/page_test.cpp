@@ -919,6 +919,27 @@ TEST_F(PlaybackPageSim, TheOpenFisheyePickerFollowsTheCurrentWindow)
     }
 }
 
+// A device that logs out while its channel plays stops the window; with
+// no window left playing the calendar is free again and its marks, which
+// came from that device, go.
+TEST_F(PlaybackPageSim, ADeviceLoggedOutMidPlayLeavesNoDayMarks)
+{
+    startPage();
+    searchDay({0});
+    const QList<Widget_Playback_Video *> ws = basic->windows();
+    ASSERT_TRUE(basic->playAll());
+    ASSERT_TRUE(ws[0]->m_open);
+    ASSERT_TRUE(basic->calendar()->hasMarkedDays());
+    DeviceIteminfo *device = YdPlaybackEnv::instance()->deviceOfChannel(channel(0));
+    ASSERT_TRUE(device);
+    ws[0]->stopPlayBackStream(device->m_id, -1);
+    EXPECT_FALSE(ws[0]->m_open);
+    EXPECT_TRUE(basic->calendar()->isEnabled());
+    EXPECT_FALSE(basic->calendar()->hasMarkedDays());
+    EXPECT_EQ(basic->playButtonState(), 0);
+    EXPECT_EQ(basic->playIconShown(), QStringLiteral("playback/Play"));
+}
+
 // The login device of device-login mode as the tree's environment names it.
 class LoginItemEnv : public YdTreeEnv {
 public:
