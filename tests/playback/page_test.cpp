@@ -173,6 +173,36 @@ TEST_F(PlaybackPage, TabsAreToldApartByTheirTextInBothLoginModes)
     }
 }
 
+// The page's background follows the build's skin; with several skins the
+// first in the order grey, light grey, charcoal, dark wins.
+TEST_F(PlaybackPage, TheBackgroundFollowsTheSkinInItsOrder)
+{
+    using O = PlaybackBuildOption;
+    struct Case {
+        const char *name;
+        QList<O> on;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"standard", {}, QColor(245, 247, 248)},
+        {"grey", {O::GreySkin, O::LightGreySkin, O::CharcoalSkin, O::DarkSkin}, QColor(119, 119, 119)},
+        {"light grey", {O::LightGreySkin, O::CharcoalSkin, O::DarkSkin}, QColor(185, 185, 185)},
+        {"charcoal", {O::CharcoalSkin, O::DarkSkin}, QColor(73, 73, 73)},
+        {"dark", {O::DarkSkin}, QColor(83, 83, 83)},
+    };
+    for (const Case &c : cases) {
+        env.options.clear();
+        for (O o : c.on)
+            env.options[int(o)] = true;
+        PageRig rig;
+        Widget_Playback page;
+        EXPECT_EQ(page.palette().color(QPalette::Active, QPalette::Window), c.colour) << c.name;
+        EXPECT_EQ(page.palette().color(QPalette::Disabled, QPalette::Window), c.colour) << c.name;
+        EXPECT_TRUE(page.autoFillBackground());
+    }
+    env.options.clear();
+}
+
 TEST_F(PlaybackPage, TheTimeOutOfTheFirstStartEndsTheCurrentTabsSearch)
 {
     // Which tab's time-out runs for the current tab.
