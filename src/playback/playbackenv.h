@@ -26,6 +26,8 @@ enum class PlaybackBuildOption {
     GreySkin,           // play strategy 2
     DarkSkin,           // idle picture (77, 77, 77)
     FisheyeEnabled,     // the grid menu offers the fisheye entry
+    LightGreySkin,      // page background (185, 185, 185)
+    CharcoalSkin,       // page background (73, 73, 73)
 };
 
 class YdPlaybackEnv {

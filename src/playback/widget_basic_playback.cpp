@@ -945,8 +945,11 @@ void widget_basic_playback::leaveTab(bool stop)
 {
     m_play->setCurrentWindow(m_current);
     m_play->leaveTab(stop);
-    if (stop)
+    if (stop) {
         m_hover->rebuildHoverBar();
+        // The picker steers a window of a tab no longer shown.
+        m_fisheyeDialog->hide();
+    }
     updateControlStates();
 }
 
@@ -965,6 +968,9 @@ void widget_basic_playback::updatePbPlayState()
     if (m_sync && m_play->syncSession())
         m_play->stopAll();
     m_calendar->setEnabled(true);
+    // The last window stopped because its device went: the day marks it
+    // came from are no longer to be trusted.
+    m_calendar->clearRecordMarks();
     setPlayButtonState(false, 0);
     updateControlStates();
 }
@@ -1343,8 +1349,13 @@ void widget_basic_playback::showFisheyeDialog(bool show)
 
 void widget_basic_playback::curIndexChangedRes(int index)
 {
-    if (!m_current)
+    if (!m_current) {
+        if (m_fisheyeDialog) {
+            m_fisheyeDialog->raise();
+            m_fisheyeDialog->hide();
+        }
         return;
+    }
     m_timeLine->setCurrentRow(index);
     m_videos->setCurrentWindow(m_current);
     if (m_tree && m_proxy && m_model && m_current->getChannel()) {
@@ -1361,5 +1372,8 @@ void widget_basic_playback::curIndexChangedRes(int index)
         m_current->openSound();
         m_current->setVolume(uint(m_volume->value()));
     }
+    // An open picker follows the current window, at that window's channel's mode.
+    if (m_current->m_open && m_fisheyeDialog && m_fisheyeDialog->isVisible())
+        onBtnFisheyeClicked();
     updateControlStates();
 }

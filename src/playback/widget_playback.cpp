@@ -158,8 +158,13 @@ PlaybackBackupList *Widget_Playback::backupList() const
 QColor Widget_Playback::backgroundColour() const
 {
     YdPlaybackEnv *env = YdPlaybackEnv::instance();
+    // Tested in this order: a build with several skins takes the first.
     if (env->buildOption(PlaybackBuildOption::GreySkin))
         return QColor(119, 119, 119);
+    if (env->buildOption(PlaybackBuildOption::LightGreySkin))
+        return QColor(185, 185, 185);
+    if (env->buildOption(PlaybackBuildOption::CharcoalSkin))
+        return QColor(73, 73, 73);
     if (env->buildOption(PlaybackBuildOption::DarkSkin))
         return QColor(83, 83, 83);
     return QColor(245, 247, 248);

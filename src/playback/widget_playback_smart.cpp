@@ -22,6 +22,7 @@
 #include "yddevparamwrap.h"
 #include "yddocksidebar.h"
 #include "ydgroupdata.h"
+#include "ydjson.h"
 #include "ydlineedit.h"
 #include "ydplaybackmodeldelege.h"
 #include "ydtreeenv.h"
@@ -940,8 +941,14 @@ void Widget_Playback_Smart::monthResult(Search *search, bool hasPayload, const Q
     case playbackrecords::MonthResult::NoAuthority:
         toast(kSmartTabToastNoAuthority);
         return;
-    case playbackrecords::MonthResult::Ignored:
+    case playbackrecords::MonthResult::Ignored: {
+        // A text that is no JSON object at all ends the month search as an
+        // empty one does: waiting on would only end at the time-out.
+        Json::Value v;
+        if (!ydjson::parse_object(payload.constData(), size_t(payload.size()), v))
+            StopWaitForDialg();
         return;
+    }
     case playbackrecords::MonthResult::Day: {
         const QDate day(search->record.month.year(), search->record.month.month(), r.day);
         if (day.isValid())

@@ -105,6 +105,12 @@ public:
     bool persian() const { return m_persian; }
     const QList<QPair<quint64, QDate>> &monthMarks() const { return m_monthMarks; }
     int openSearches() const { return int(m_searches.size()); }
+    // The tag the i-th open search's answers carry (null past the end).
+    void *openSearchTag(int i) const
+    {
+        return i >= 0 && i < int(m_searches.size()) ? reinterpret_cast<void *>(m_searches[size_t(i)]->serial)
+                                                    : nullptr;
+    }
     // The pictures the buttons show now.
     QString playIcon() const { return m_playIcon; }
     QString speedIcon() const { return m_speedIcon; }

@@ -173,6 +173,36 @@ TEST_F(PlaybackPage, TabsAreToldApartByTheirTextInBothLoginModes)
     }
 }
 
+// The page's background follows the build's skin; with several skins the
+// first in the order grey, light grey, charcoal, dark wins.
+TEST_F(PlaybackPage, TheBackgroundFollowsTheSkinInItsOrder)
+{
+    using O = PlaybackBuildOption;
+    struct Case {
+        const char *name;
+        QList<O> on;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"standard", {}, QColor(245, 247, 248)},
+        {"grey", {O::GreySkin, O::LightGreySkin, O::CharcoalSkin, O::DarkSkin}, QColor(119, 119, 119)},
+        {"light grey", {O::LightGreySkin, O::CharcoalSkin, O::DarkSkin}, QColor(185, 185, 185)},
+        {"charcoal", {O::CharcoalSkin, O::DarkSkin}, QColor(73, 73, 73)},
+        {"dark", {O::DarkSkin}, QColor(83, 83, 83)},
+    };
+    for (const Case &c : cases) {
+        env.options.clear();
+        for (O o : c.on)
+            env.options[int(o)] = true;
+        PageRig rig;
+        Widget_Playback page;
+        EXPECT_EQ(page.palette().color(QPalette::Active, QPalette::Window), c.colour) << c.name;
+        EXPECT_EQ(page.palette().color(QPalette::Disabled, QPalette::Window), c.colour) << c.name;
+        EXPECT_TRUE(page.autoFillBackground());
+    }
+    env.options.clear();
+}
+
 TEST_F(PlaybackPage, TheTimeOutOfTheFirstStartEndsTheCurrentTabsSearch)
 {
     // Which tab's time-out runs for the current tab.
@@ -874,6 +904,70 @@ TEST_F(PlaybackPageSim, TheFisheyePickerOpensForThePlayingCurrentWindow)
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_EQ(basic->fisheyePicker()->checkedModes(), QList<int>{FISHEYE_COMB_WALL_FIRST});
     basic->stopAll();
+}
+
+// While the fisheye picker stays open it follows the current window: a
+// playing window chosen next gets the picker at its own channel's mode.
+TEST_F(PlaybackPageSim, TheOpenFisheyePickerFollowsTheCurrentWindow)
+{
+    startPage();
+    searchDay({0, 1});
+    const QList<Widget_Playback_Video *> ws = basic->windows();
+    Dialog_Base *dialog = basic->fisheyeDialog();
+    ASSERT_TRUE(dialog);
+    channel(1)->row.PlayBackEyeMode = int(FISHEYE_COMB_WALL_FIRST);
+    ASSERT_TRUE(basic->playAll());
+    ASSERT_TRUE(ws[0]->m_open && ws[1]->m_open);
+    QTest::mouseClick(ws[0], Qt::LeftButton, {}, ws[0]->rect().center());
+    emit ws[0]->openFisheye();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(basic->fisheyePicker()->checkedModes().isEmpty());
+    QTest::mouseClick(ws[1], Qt::LeftButton, {}, ws[1]->rect().center());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(ws[1]->m_fisheyeDialog);
+    EXPECT_EQ(basic->fisheyePicker()->checkedModes(), QList<int>{FISHEYE_COMB_WALL_FIRST});
+    basic->stopAll();
+
+    // Leaving the tab or the page stops the windows and takes the picker away.
+    const struct {
+        const char *what;
+        std::function<void()> leave;
+    } leaves[] = {
+        {"another tab", [&] { page->tabWidget()->setCurrentIndex(indexOfText(*page, 2362)); }},
+        {"another page", [&] { page->onPageSwitch(true); }},
+    };
+    for (const auto &l : leaves) {
+        SCOPED_TRACE(l.what);
+        page->tabWidget()->setCurrentIndex(indexOfText(*page, 2361));
+        ASSERT_TRUE(basic->playAll());
+        QTest::mouseClick(ws[0], Qt::LeftButton, {}, ws[0]->rect().center());
+        emit ws[0]->openFisheye();
+        ASSERT_TRUE(dialog->isVisible());
+        l.leave();
+        EXPECT_FALSE(ws[0]->m_open);
+        EXPECT_FALSE(dialog->isVisible());
+    }
+}
+
+// A device that logs out while its channel plays stops the window; with
+// no window left playing the calendar is free again and its marks, which
+// came from that device, go.
+TEST_F(PlaybackPageSim, ADeviceLoggedOutMidPlayLeavesNoDayMarks)
+{
+    startPage();
+    searchDay({0});
+    const QList<Widget_Playback_Video *> ws = basic->windows();
+    ASSERT_TRUE(basic->playAll());
+    ASSERT_TRUE(ws[0]->m_open);
+    ASSERT_TRUE(basic->calendar()->hasMarkedDays());
+    DeviceIteminfo *device = YdPlaybackEnv::instance()->deviceOfChannel(channel(0));
+    ASSERT_TRUE(device);
+    ws[0]->stopPlayBackStream(device->m_id, -1);
+    EXPECT_FALSE(ws[0]->m_open);
+    EXPECT_TRUE(basic->calendar()->isEnabled());
+    EXPECT_FALSE(basic->calendar()->hasMarkedDays());
+    EXPECT_EQ(basic->playButtonState(), 0);
+    EXPECT_EQ(basic->playIconShown(), QStringLiteral("playback/Play"));
 }
 
 // The login device of device-login mode as the tree's environment names it.

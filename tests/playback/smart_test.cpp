@@ -6,6 +6,7 @@
 
 #include "playback_fixture.h"
 
+#include "devevents.h"
 #include "language_text.h"
 #include "widget_playback_playcontrol.h"
 #include "widget_playback_searchconfig.h"
@@ -431,6 +432,38 @@ TEST_F(SmartTabSim, AMonthChangeAsksForOneMonthOrTwoUnderPersian)
         ASSERT_TRUE(waitUntil([&] { return other.openSearches() == 0; }, 20000));
         EXPECT_TRUE(other.calendar()->hasMarkedDays() || c.persian) << "the shown month has its mark";
         setMark(0, 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A month answer whose text is no JSON object ends the month search as an
+// empty object does; an object that names no day is only passed over.
+TEST_F(SmartTabSim, AnUnreadableMonthAnswerEndsTheMonthSearch)
+{
+    struct Case {
+        const char *name;
+        const char *text;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"not JSON", "day 17", true},
+        {"an array", "[17]", true},
+        {"a day out of any month", "{\"day\": 40}", false},
+    };
+    ASSERT_TRUE(start());
+    for (const Case &c : cases) {
+        setMark(0, 0);
+        QSignalSpy stops(tab.get(), &Widget_Playback_Smart::smartStopDialog);
+        setMark(0, 2);
+        ASSERT_EQ(tab->openSearches(), 1) << c.name;
+        QDevDataEvent answer(DevEventType::RecordSearchByMonth, c.text, tab->openSearchTag(0));
+        QCoreApplication::sendEvent(tab.get(), &answer);
+        EXPECT_EQ(stops.count(), c.ends ? 1 : 0) << c.name;
+        EXPECT_EQ(tab->openSearches(), c.ends ? 0 : 1) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return tab->openSearches() == 0; }, 20000)) << c.name;
     }
 }
 
