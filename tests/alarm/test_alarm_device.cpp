@@ -66,6 +66,34 @@ class AlarmFromDevice : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { YdNetStandInSetRetryInterval(50); }
 
+    // Channel 500 (number 1, sub stream) records on motion through the
+    // device object of this test: the list's hooks for an alarm recording,
+    // all but where the file goes.
+    void wireRecordingChannel(alarm_tablemodel &list, ydChannelData &channel, YdChannelAlarmConfig &config)
+    {
+        channel.row.ID = 500;
+        channel.row.NO = 1;
+        channel.row.StreamType = 1;
+        config.fillDefaults();
+        config.TriggerRecord.set(KindMotion);
+        AlarmListHooks &lh = list.hooks();
+    lh.channelsForAlarm = [&](DeviceIteminfo *, int) { return QList<ydChannelData *>{&channel}; };
+    lh.linkageOf = [&](ydChannelData *) { return &config; };
+    lh.isArmedNow = [](const YdChannelAlarmConfig *, int) { return true; };
+    lh.hasDeviceObject = [&](ydChannelData *) { return dev != nullptr; };
+    lh.openAlarmStream = [&](ydChannelData *, const QByteArray &json) {
+        ydSessionParam p;
+        p.receiver = &list;
+        p.json = json;
+        return dev->openPreview(p);
+    };
+    lh.startLocalRecord = [&](ydChannelData *, void *h, const QByteArray &json) { return dev->startLocalRecord(h, json); };
+    lh.closeAlarmStream = [&](ydChannelData *, void *h) {
+        dev->stopLocalRecord(h);
+        dev->closePreview(h);
+    };
+    }
+
     void SetUp() override
     {
         installAlarmHandling();
@@ -382,29 +410,9 @@ TEST_F(AlarmFromDevice, AnAlarmRecordsTheChannelThroughTheDeviceUntilItsTimeIsUp
     alarm_tablemodel list;
     auto *record = reinterpret_cast<DeviceIteminfo *>(quintptr(0x5000));
     ydChannelData channel;
-    channel.row.ID = 500;
-    channel.row.NO = 1;
-    channel.row.StreamType = 1;
     YdChannelAlarmConfig config(500, true);
-    config.fillDefaults();
-    config.TriggerRecord.set(KindMotion);
-
+    wireRecordingChannel(list, channel, config);
     AlarmListHooks &lh = list.hooks();
-    lh.channelsForAlarm = [&](DeviceIteminfo *, int) { return QList<ydChannelData *>{&channel}; };
-    lh.linkageOf = [&](ydChannelData *) { return &config; };
-    lh.isArmedNow = [](const YdChannelAlarmConfig *, int) { return true; };
-    lh.hasDeviceObject = [&](ydChannelData *) { return dev != nullptr; };
-    lh.openAlarmStream = [&](ydChannelData *, const QByteArray &json) {
-        ydSessionParam p;
-        p.receiver = &list;
-        p.json = json;
-        return dev->openPreview(p);
-    };
-    lh.startLocalRecord = [&](ydChannelData *, void *h, const QByteArray &json) { return dev->startLocalRecord(h, json); };
-    lh.closeAlarmStream = [&](ydChannelData *, void *h) {
-        dev->stopLocalRecord(h);
-        dev->closePreview(h);
-    };
     lh.recordPath = [&](const QDateTime &, ydChannelData *) { return dir.file(QStringLiteral("alarm.mp4")); };
     int begun = 0, ended = 0;
     lh.beginAlarmRecord = [&](ydChannelData *, DeviceIteminfo *, const QString &, int, const QDateTime &) { ++begun; };
@@ -473,28 +481,9 @@ TEST_F(AlarmFromDevice, TheAlarmRecordingLastsItsThirtySecondsInTheFile)
     alarm_tablemodel list;
     auto *record = reinterpret_cast<DeviceIteminfo *>(quintptr(0x5000));
     ydChannelData channel;
-    channel.row.ID = 500;
-    channel.row.NO = 1;
-    channel.row.StreamType = 1;
     YdChannelAlarmConfig config(500, true);
-    config.fillDefaults();
-    config.TriggerRecord.set(KindMotion);
+    wireRecordingChannel(list, channel, config);
     AlarmListHooks &lh = list.hooks();
-    lh.channelsForAlarm = [&](DeviceIteminfo *, int) { return QList<ydChannelData *>{&channel}; };
-    lh.linkageOf = [&](ydChannelData *) { return &config; };
-    lh.isArmedNow = [](const YdChannelAlarmConfig *, int) { return true; };
-    lh.hasDeviceObject = [&](ydChannelData *) { return dev != nullptr; };
-    lh.openAlarmStream = [&](ydChannelData *, const QByteArray &json) {
-        ydSessionParam p;
-        p.receiver = &list;
-        p.json = json;
-        return dev->openPreview(p);
-    };
-    lh.startLocalRecord = [&](ydChannelData *, void *h, const QByteArray &json) { return dev->startLocalRecord(h, json); };
-    lh.closeAlarmStream = [&](ydChannelData *, void *h) {
-        dev->stopLocalRecord(h);
-        dev->closePreview(h);
-    };
     const QString path = dir.file(QStringLiteral("alarm.mp4"));
     lh.recordPath = [&](const QDateTime &, ydChannelData *) { return path; };
 

@@ -110,6 +110,52 @@ protected:
         QCoreApplication::postEvent(to, new QDataBaseEvent(type, status, true, nullptr));
         QCoreApplication::sendPostedEvents();
     }
+    // The "Local" database from a copy of the shipped template.
+    ::testing::AssertionResult openLocalCopy()
+    {
+        const QString local = dir.file("Local.db");
+        if (!QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", local))
+            return ::testing::AssertionFailure() << "no template to copy";
+        QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        yddb::localDb()->open(local);
+        return ::testing::AssertionSuccess();
+    }
+    // A channel row of the base database, as the tree would have it.
+    static ::testing::AssertionResult addChannelRow(ydChannelData &channel, const QString &name)
+    {
+        channel.row.Name = name;
+        channel.row.GroupID = 1;
+        channel.row.DeviceID = 5;
+        if (!ydgroupChTable().addChannel(&channel.row))
+            return ::testing::AssertionFailure() << "channel row not added";
+        return ::testing::AssertionSuccess();
+    }
+    // The stored record flag of a channel row (-1 when there is none).
+    static int storedHasRecord(const ydChannelData &channel)
+    {
+        int stored = -1;
+        DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            q.prepare("SELECT HasRecord FROM TGroupChannel WHERE ID = :id");
+            q.bindValue(":id", qint64(channel.row.ID));
+            if (q.exec() && q.next())
+                stored = q.value(0).toInt();
+        });
+        return stored;
+    }
+    // The day marks of a channel on a day of March 2026.
+    static localflag marchDayMarks(quint64 channelId, int day)
+    {
+        QByteArray blob;
+        yddb::localDb()->sendSql([&](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            q.prepare(QStringLiteral("SELECT day%1 FROM TLocalAlarm202603 WHERE ChannelID = :id").arg(day));
+            q.bindValue(":id", qint64(channelId));
+            if (q.exec() && q.next())
+                blob = q.value(0).toByteArray();
+        });
+        return localflag::fromBlob(blob);
+    }
 };
 
 TEST_F(ServiceLocator, BatchesCreateOnceAndTheEndClearsEveryAccessor)
@@ -549,10 +595,7 @@ TEST_F(ServiceLocator, ManualRecordingsOfTheLiveCellsReachTheLocalRecordIndex)
 
 TEST_F(ServiceLocator, SnapshotsOfTheLiveCellsMarkTheirDayAsPictures)
 {
-    const QString local = dir.file("Local.db");
-    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", local));
-    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    yddb::localDb()->open(local);
+    ASSERT_TRUE(openLocalCopy());
     Model_ServiceLocator locator;
     locator.createCoreServices();
     locator.createModels();
@@ -561,14 +604,7 @@ TEST_F(ServiceLocator, SnapshotsOfTheLiveCellsMarkTheirDayAsPictures)
     ydChannelData channel;
     channel.row.ID = 78;
     YdPreviewEnv::instance()->snapshotSaved(&channel, QDate(2026, 3, 4));
-    QByteArray day;
-    yddb::localDb()->sendSql([&](ydDataBase *db) {
-        QSqlQuery q(db->database());
-        q.exec("SELECT day4 FROM TLocalAlarm202603 WHERE ChannelID = 78");
-        if (q.next())
-            day = q.value(0).toByteArray();
-    });
-    const localflag marks = localflag::fromBlob(day);
+    const localflag marks = marchDayMarks(78, 4);
     // Manual kind 40 in the pictures' half; no recording mark.
     EXPECT_TRUE(marks.testBit(0, YdLocalAlarmTable::ManualType));
     EXPECT_FALSE(marks.testBit(1, YdLocalAlarmTable::ManualType));
@@ -580,10 +616,7 @@ TEST_F(ServiceLocator, SnapshotsOfTheLiveCellsMarkTheirDayAsPictures)
 // after a restart: the end of an alarm recording must store it there.
 TEST_F(ServiceLocator, TheEndOfAnAlarmRecordingStoresTheChannelsRecordFlag)
 {
-    const QString local = dir.file("Local.db");
-    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", local));
-    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    yddb::localDb()->open(local);
+    ASSERT_TRUE(openLocalCopy());
     Model_ServiceLocator locator;
     locator.createCoreServices();
     locator.createModels();
@@ -591,20 +624,9 @@ TEST_F(ServiceLocator, TheEndOfAnAlarmRecordingStoresTheChannelsRecordFlag)
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(bool(list->hooks().endAlarmRecord));
     ydChannelData channel;
-    channel.row.Name = QStringLiteral("gate");
-    channel.row.GroupID = 1;
-    channel.row.DeviceID = 5;
-    ASSERT_TRUE(ydgroupChTable().addChannel(&channel.row));
+    ASSERT_TRUE(addChannelRow(channel, QStringLiteral("gate")));
     list->hooks().endAlarmRecord(&channel);
-    int stored = -1;
-    DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
-        QSqlQuery q(db->database());
-        q.prepare("SELECT HasRecord FROM TGroupChannel WHERE ID = :id");
-        q.bindValue(":id", qint64(channel.row.ID));
-        if (q.exec() && q.next())
-            stored = q.value(0).toInt();
-    });
-    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(storedHasRecord(channel), 1);
     DataBaseWrap::release("Local");
 }
 
@@ -614,10 +636,7 @@ TEST_F(ServiceLocator, TheEndOfAnAlarmRecordingStoresTheChannelsRecordFlag)
 // never written.
 TEST_F(ServiceLocator, AnAlarmRecordingMarksItsDayUnderTheAlarmsKind)
 {
-    const QString local = dir.file("Local.db");
-    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", local));
-    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    yddb::localDb()->open(local);
+    ASSERT_TRUE(openLocalCopy());
     Model_ServiceLocator locator;
     locator.createCoreServices();
     locator.createModels();
@@ -632,22 +651,11 @@ TEST_F(ServiceLocator, AnAlarmRecordingMarksItsDayUnderTheAlarmsKind)
     for (const Case &k : {Case{0, 9}, Case{41, 10}}) {
         SCOPED_TRACE(k.kind);
         ydChannelData channel;
-        channel.row.Name = QStringLiteral("dock");
-        channel.row.GroupID = 1;
-        channel.row.DeviceID = 5;
-        ASSERT_TRUE(ydgroupChTable().addChannel(&channel.row));
+        ASSERT_TRUE(addChannelRow(channel, QStringLiteral("dock")));
         const QDateTime start(QDate(2026, 3, k.day), QTime(9, 0, 0));
         list->hooks().beginAlarmRecord(&channel, nullptr, QStringLiteral("/tmp/none/a.mp4"), k.kind, start);
         list->hooks().endAlarmRecord(&channel);
-        QByteArray day;
-        yddb::localDb()->sendSql([&](ydDataBase *db) {
-            QSqlQuery q(db->database());
-            q.prepare(QStringLiteral("SELECT day%1 FROM TLocalAlarm202603 WHERE ChannelID = :id").arg(k.day));
-            q.bindValue(":id", qint64(channel.row.ID));
-            if (q.exec() && q.next())
-                day = q.value(0).toByteArray();
-        });
-        EXPECT_TRUE(localflag::fromBlob(day).testBit(1, k.kind)) << "the recording half of the day";
+        EXPECT_TRUE(marchDayMarks(channel.row.ID, k.day).testBit(1, k.kind)) << "the recording half of the day";
     }
     DataBaseWrap::release("Local");
 }
@@ -658,10 +666,7 @@ TEST_F(ServiceLocator, AnAlarmRecordingMarksItsDayUnderTheAlarmsKind)
 // kind left the day unmarked.
 TEST_F(ServiceLocator, AnAlarmPeriodDownloadMarksItsDayUnderTheAlarmsKindAndStoresTheRecordFlag)
 {
-    const QString local = dir.file("Local.db");
-    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", local));
-    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    yddb::localDb()->open(local);
+    ASSERT_TRUE(openLocalCopy());
     Model_ServiceLocator locator;
     locator.createCoreServices();
     locator.createModels();
@@ -675,40 +680,18 @@ TEST_F(ServiceLocator, AnAlarmPeriodDownloadMarksItsDayUnderTheAlarmsKindAndStor
     for (const Case &k : {Case{0, 5}, Case{41, 6}}) {
         SCOPED_TRACE(k.kind);
         ydChannelData channel;
-        channel.row.Name = QStringLiteral("yard");
-        channel.row.GroupID = 1;
-        channel.row.DeviceID = 5;
-        ASSERT_TRUE(ydgroupChTable().addChannel(&channel.row));
+        ASSERT_TRUE(addChannelRow(channel, QStringLiteral("yard")));
         const QDateTime start(QDate(2026, 3, k.day), QTime(14, 0, 0));
         rec->hooks().recordDownloaded(&channel, QStringLiteral("/tmp/none/p.mp4"), start, 60, k.kind);
-        QByteArray day;
-        int stored = -1;
-        yddb::localDb()->sendSql([&](ydDataBase *db) {
-            QSqlQuery q(db->database());
-            q.prepare(QStringLiteral("SELECT day%1 FROM TLocalAlarm202603 WHERE ChannelID = :id").arg(k.day));
-            q.bindValue(":id", qint64(channel.row.ID));
-            if (q.exec() && q.next())
-                day = q.value(0).toByteArray();
-        });
-        DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
-            QSqlQuery q(db->database());
-            q.prepare("SELECT HasRecord FROM TGroupChannel WHERE ID = :id");
-            q.bindValue(":id", qint64(channel.row.ID));
-            if (q.exec() && q.next())
-                stored = q.value(0).toInt();
-        });
-        EXPECT_TRUE(localflag::fromBlob(day).testBit(1, k.kind)) << "the recording half of the day";
-        EXPECT_EQ(stored, 1);
+        EXPECT_TRUE(marchDayMarks(channel.row.ID, k.day).testBit(1, k.kind)) << "the recording half of the day";
+        EXPECT_EQ(storedHasRecord(channel), 1);
     }
     DataBaseWrap::release("Local");
 }
 
 TEST_F(ServiceLocator, ChannelTreeLoadReloadsTheLocalRecordSchedules)
 {
-    const QString local = dir.file("Local.db");
-    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", local));
-    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    yddb::localDb()->open(local);
+    ASSERT_TRUE(openLocalCopy());
     yddb::localDb()->sendSql([](ydDataBase *db) {
         QSqlQuery q(db->database());
         q.exec("INSERT INTO TLocalRecordStrategy(Name, switchFileTime, MonStr) VALUES('Plan-2', 20, '08:00~09:00')");
