@@ -34,10 +34,7 @@ bool YdPlaybackEnv::may(PlaybackRight right, const ydChannelData *channel)
     if (!r || !channel)
         return false;
     ydlogin::RightsChannel item;
-    item.groupChannelId = qint64(channel->row.ID);
-    item.deviceId = channel->deviceId();
-    item.channelNo = channel->channelIndex();
-    item.isOnline = false;
+    YdPreviewEnv::fillRightsChannel(channel, item);
     switch (right) {
     case PlaybackRight::Playback: return r->canPlayback(&item);
     case PlaybackRight::LocalPlayback: return r->canLocalPlayback(&item);

@@ -149,16 +149,21 @@ void YdPreviewEnv::removeChannel(ydChannelData *channel) { m_channels.removeAll(
 
 YdCurUserRight *YdPreviewEnv::rights() { return LoginContext::instance().curUserRight(); }
 
+void YdPreviewEnv::fillRightsChannel(const ydChannelData *channel, ydlogin::RightsChannel &item)
+{
+    item.groupChannelId = qint64(channel->row.ID);
+    item.deviceId = channel->deviceId();
+    item.channelNo = channel->channelIndex();
+    item.isOnline = false;
+}
+
 bool YdPreviewEnv::may(PreviewRight right, const ydChannelData *channel)
 {
     YdCurUserRight *r = rights();
     if (!r || !channel)
         return false;
     ydlogin::RightsChannel item;
-    item.groupChannelId = qint64(channel->row.ID);
-    item.deviceId = channel->deviceId();
-    item.channelNo = channel->channelIndex();
-    item.isOnline = false;
+    fillRightsChannel(channel, item);
     switch (right) {
     case PreviewRight::LiveView: return r->canLiveView(&item);
     case PreviewRight::Capture: return r->canCapture(&item);

@@ -19,6 +19,9 @@
 
 class DeviceIteminfo;
 class ydChannelData;
+namespace ydlogin {
+struct RightsChannel;
+}
 class ydDevThread;
 class YdCurUserRight;
 class QModelIndex;
@@ -150,6 +153,9 @@ public:
     // channel action is refused.
     virtual YdCurUserRight *rights();
     bool may(PreviewRight right, const ydChannelData *channel);
+    // The channel as the rights table names it, for the user-right checks of
+    // the live and playback pages.
+    static void fillRightsChannel(const ydChannelData *channel, ydlogin::RightsChannel &item);
 
     // Toasts (3000 ms) and long toasts (6000 ms).
     virtual void showMessage(const QString &text, bool success);

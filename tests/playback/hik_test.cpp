@@ -1,7 +1,7 @@
 // The Hikvision road: the basic search and a playback window over a device
 // of login type 1 of the Hikvision SDK stand-in.
 
-#include "playback_fixture.h"
+#include "road_playback_fixture.h"
 
 #include "basicplaybacksearch.h"
 #include "deviceiteminfo.h"
@@ -18,37 +18,7 @@ using yd::test::waitUntil;
 
 namespace {
 
-class HikLoginSink : public QObject {
-public:
-    bool success = false;
-    bool event(QEvent *e) override
-    {
-        if (int(e->type()) != DevEventType::LoginResult)
-            return QObject::event(e);
-        auto *d = static_cast<QDevDataEvent *>(e);
-        success |= QJsonDocument::fromJson(d->payload()).object().value("status").toString() == "success";
-        return true;
-    }
-};
-
-class HikPlayback : public hiktest::HikRoad {
-protected:
-    void TearDown() override
-    {
-        if (record)
-            record->m_conn = nullptr;
-        record.reset();
-        if (dev) {
-            devBase *b = dev;
-            yd_dev_destroy(&b);
-        }
-        hiktest::HikRoad::TearDown();
-    }
-    TestPlaybackEnv env;
-    HikLoginSink sink;
-    ydDev *dev = nullptr;
-    std::unique_ptr<DeviceIteminfo> record;
-    ydChannelData channel;
+class HikPlayback : public playbacktest::RoadPlayback<hiktest::HikRoad> {
 };
 
 TEST_F(HikPlayback, SearchPlayAndStop)

@@ -2,7 +2,7 @@
 // search finds the recording the simulated camera replays through the
 // RTSP server, and a window plays it to its end.
 
-#include "playback_fixture.h"
+#include "road_playback_fixture.h"
 
 #include "basicplaybacksearch.h"
 #include "deviceiteminfo.h"
@@ -21,38 +21,9 @@ using yd::test::waitUntil;
 
 namespace {
 
-class OnvifLoginSink : public QObject {
-public:
-    bool success = false;
-    bool event(QEvent *e) override
-    {
-        if (int(e->type()) != DevEventType::LoginResult)
-            return QObject::event(e);
-        auto *d = static_cast<QDevDataEvent *>(e);
-        success |= QJsonDocument::fromJson(d->payload()).object().value("status").toString() == "success";
-        return true;
-    }
-};
-
-class OnvifPlayback : public onviftest::OnvifRoad {
+class OnvifPlayback : public playbacktest::RoadPlayback<onviftest::OnvifRoad> {
 protected:
-    void TearDown() override
-    {
-        if (record)
-            record->m_conn = nullptr;
-        record.reset();
-        if (dev) {
-            devBase *b = dev;
-            yd_dev_destroy(&b);
-        }
-        onviftest::OnvifRoad::TearDown();
-    }
     rtsp_test::rtsp_server server;
-    TestPlaybackEnv env;
-    OnvifLoginSink sink;
-    ydDev *dev = nullptr;
-    std::unique_ptr<DeviceIteminfo> record;
-    ydChannelData channel;
 };
 
 TEST_F(OnvifPlayback, SearchAndPlayToTheEnd)
