@@ -213,8 +213,9 @@ TEST_F(MainWindowTest, TheAlarmDockCollapsesExpandsAndMovesIntoATabWithF6)
     EXPECT_TRUE(bar->isListHidden());
     const int w = window->width();
     const int h = window->height();
-    // Collapsed: the 30-pixel bar one pixel above the bottom edge.
-    EXPECT_EQ(dock->geometry(), QRect(0, h - 31, w, 30));
+    // Collapsed, after the window's resize: the 30-pixel bar flush with the
+    // bottom edge.
+    EXPECT_EQ(dock->geometry(), QRect(0, h - 30, w, 30));
     EXPECT_FALSE(dock->list()->isVisible());
 
     // The bar's hide button expands and collapses the dock.
@@ -222,10 +223,11 @@ TEST_F(MainWindowTest, TheAlarmDockCollapsesExpandsAndMovesIntoATabWithF6)
     EXPECT_EQ(dock->geometry(), QRect(0, h - 230, w, 230));
     EXPECT_TRUE(dock->list()->isVisible());
 
-    // A resize keeps it on the bottom edge with its height.
+    // A resize keeps it on the bottom edge with its height, where the
+    // expanded dock was before: flush with the edge.
     window->resize(1200, 760);
     QCoreApplication::processEvents();
-    EXPECT_EQ(dock->geometry(), QRect(0, window->height() - 231, window->width(), 230));
+    EXPECT_EQ(dock->geometry(), QRect(0, window->height() - 230, window->width(), 230));
     EXPECT_EQ(window->exceptionPopup()->x(), window->width() - window->exceptionPopup()->width() - 1);
 
     // F6: the dock becomes a tab after the current one, the bar shows its
@@ -258,6 +260,11 @@ TEST_F(MainWindowTest, TheAlarmDockCollapsesExpandsAndMovesIntoATabWithF6)
     const QString out = yd::test::binDir() + QStringLiteral("/../screenshots/alarm");
     QDir().mkpath(out);
     window->grab().save(out + QStringLiteral("/main_window_alarm_dock.png"));
+
+    // Collapsing leaves the bar one pixel above the bottom edge.
+    QTest::mouseClick(bar->hideButton(), Qt::LeftButton);
+    EXPECT_EQ(dock->geometry(), QRect(0, window->height() - 31, window->width(), 30));
+    EXPECT_FALSE(dock->list()->isVisibleTo(dock));
 }
 
 TEST(AlarmDockList, ShowsTheLiveAlarmRowsNewestFirstThroughTheEventProxy)
