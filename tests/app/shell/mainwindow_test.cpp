@@ -41,6 +41,8 @@
 #include "ydlocaldiskmng.h"
 #include "ydlocalrecdiskmodel.h"
 #include "ydlocalsetrecpath.h"
+#include "ydlocalrecmanger.h"
+#include "language_text.h"
 
 #include <QApplication>
 #include <QDir>
@@ -179,6 +181,46 @@ TEST_F(MainWindowTest, WithoutARecordDiskTheLocalRecordPageWaitsForTheRecordPath
         QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
         EXPECT_EQ(current(), c.page) << c.save;
     }
+}
+
+TEST_F(MainWindowTest, CtrlRReachesTheLocalRecordPageOrSaysRecordingCannotStart)
+{
+    // The local record page of the program, over its (empty) record table.
+    yd::shell::registerPageMaker(
+        10, [](QWidget *parent) { return new ydLocalRecordSchedule(parent, nullptr, new QWidget); });
+    open();
+    dropCurrentRecordDisks();
+    const QString cannot = languageText(1361);
+    // Cancelled record folder dialog: no page, the window says it. Saved: the
+    // page opens and is asked to record all, which it cannot without
+    // channels in its record table, and says so itself.
+    struct Case {
+        bool save;
+        bool pageOpen;
+    } cases[] = {{false, false}, {true, true}};
+    for (const Case &c : cases) {
+        if (toasts.popup())
+            toasts.popup()->hide();
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto *page = dialog->findChild<ydLocalSetRecPath *>();
+            ASSERT_NE(page, nullptr);
+            if (c.save)
+                page->saveButton()->click();
+            else
+                dialog->reject();
+        });
+        QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
+        auto *page = qobject_cast<ydLocalRecordSchedule *>(window->findPage("Local_Record"));
+        EXPECT_EQ(page != nullptr, c.pageOpen) << c.save;
+        EXPECT_EQ(lastToast(), cannot) << c.save;
+        if (page)
+            EXPECT_FALSE(page->recordAllFlag()) << "nothing to record";
+    }
+    dropCurrentRecordDisks();
+    // The other tests see the plain stand-in page again.
+    yd::shell::registerPageMaker(10, [](QWidget *) -> QWidget * { return nullptr; });
 }
 
 TEST_F(MainWindowTest, F6MaximisesTheAlarmListAndF11SwitchesTheAlarmSound)
