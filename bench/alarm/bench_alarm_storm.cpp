@@ -14,7 +14,7 @@
 //   the rows are written, against a bare loop in the same run that writes the
 //   same rows (the statements the distributor handed to the log writer, in
 //   the same batches, one transaction each) through the sqlite3 C API into a
-//   fresh copy of the same database.
+//   fresh copy of the same database (the CPU of the loop's own thread).
 //
 // Usage: bench_alarm_storm [devices] [alarms per second] [seconds]
 //        (default 100 1000 60)
@@ -157,7 +157,9 @@ BareValue bareValue(const QVariant &v)
 }
 
 // The reference: the same batches of rows, one transaction each, through
-// prepared statements. Returns the CPU seconds of the writes, -1 on failure.
+// prepared statements. Returns the CPU seconds of the writes, -1 on failure:
+// the CPU of this thread alone, since the logged-in devices' threads keep
+// running meanwhile and the process figure would charge them to the loop.
 double bareLoop(const QString &path, const std::vector<std::vector<BareRow>> &batches, long long *stored)
 {
     sqlite3 *db = nullptr;
@@ -166,7 +168,7 @@ double bareLoop(const QString &path, const std::vector<std::vector<BareRow>> &ba
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     std::map<std::string, sqlite3_stmt *> prepared;
     bool ok = true;
-    const double cpu0 = processCpu();
+    const qint64 cpu0 = benchgui::threadCpuNs();
     for (const auto &batch : batches) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         for (const BareRow &row : batch) {
@@ -192,7 +194,7 @@ double bareLoop(const QString &path, const std::vector<std::vector<BareRow>> &ba
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
-    const double cpu = processCpu() - cpu0;
+    const double cpu = (benchgui::threadCpuNs() - cpu0) / 1e9;
     for (auto &kv : prepared)
         sqlite3_finalize(kv.second);
     sqlite3_stmt *count = nullptr;

@@ -300,6 +300,12 @@ bool LocalPlaybackRecordSearch::searchChannelIntoCell(const LocalPbChannel &chan
     LocalPlaybackSearchCell *cell = cellByIndex(windowIndex);
     if (!cell || !m_calendar)
         return false;
+    // A drop is a search like any other: a channel the user may not play
+    // back locally is named and left out of the cell.
+    if (m_mayPlay && !m_mayPlay(channel)) {
+        toast(channel.name + QLatin1Char(' ') + languageText(NoRightText));
+        return false;
+    }
     ++m_generation;
     m_expected = m_received = 0;
     m_dayPhase = false;

@@ -92,7 +92,8 @@ public:
     void searchCalendarMonth();
     // The search button. False when no search started (a toast said why).
     bool searchDay();
-    // A channel dropped on an idle cell. False when no job was posted.
+    // A channel dropped on an idle cell. False when no job was posted
+    // (refused without the local playback right, with a toast).
     bool searchChannelIntoCell(const LocalPbChannel &channel, int windowIndex);
     // A cell has put its files on its time line.
     void cellRepaired(LocalPlaybackSearchCell *cell);

@@ -410,3 +410,19 @@ TEST_F(LocalPlaybackSearch, ADroppedChannelIsSearchedIntoItsCellOnly)
     ASSERT_TRUE(waitUntil([&] { return idle(); }));
     EXPECT_EQ(done.count(), 1) << "no files, no play";
 }
+
+TEST_F(LocalPlaybackSearch, ADroppedChannelWithoutTheLocalPlaybackRightIsNotSearched)
+{
+    scheduled("d/20240315/s.rf", 64, at(3, 15, 9));
+    calendar->setSelectedDate(QDate(2024, 3, 15));
+    refused = {64};
+    QSignalSpy reset(search.get(), &LocalPlaybackRecordSearch::resetTimeCtrlBarRequest);
+    EXPECT_FALSE(search->searchChannelIntoCell({64, "sixty-four"}, 3));
+    EXPECT_EQ(lastToast(), "sixty-four " + languageText(LocalPlaybackRecordSearch::NoRightText));
+    EXPECT_EQ(cell(3)->channel.id, 0u);
+    EXPECT_EQ(search->expectedAnswers(), 0);
+    EXPECT_TRUE(idle());
+    QApplication::processEvents();
+    EXPECT_EQ(reset.count(), 0) << "no job was posted";
+    EXPECT_TRUE(cell(3)->files.isEmpty());
+}

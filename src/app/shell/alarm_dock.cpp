@@ -65,8 +65,10 @@ void AlarmDock::placeAtBottom()
 {
     if (!m_window || m_inTab)
         return;
+    // Flush with the bottom edge whatever the state: only the collapse
+    // itself leaves its one-pixel gap.
     const int h = height();
-    setGeometry(0, m_window->height() - h - 1, m_window->width(), h);
+    setGeometry(0, m_window->height() - h, m_window->width(), h);
 }
 
 void AlarmDock::btnHideClicked(bool status)

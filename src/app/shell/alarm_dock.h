@@ -32,8 +32,8 @@ public:
     void setEventModel(QAbstractItemModel *events);
     bool isInTab() const { return m_inTab; }
 
-    // Keeps the dock on the window's bottom edge, full width, its height
-    // unchanged (window resize).
+    // Keeps the dock on the window's bottom edge (its bottom on the edge),
+    // full width, its height unchanged (window resize).
     void placeAtBottom();
 
     // YdWindowPage: the dock docked again after its tab closed.

@@ -36,6 +36,7 @@
 #include "ydhomepage.h"
 #include "ydlocaldiskmng.h"
 #include "ydlocalrecdiskmodel.h"
+#include "ydlocalrecmanger.h"
 #include "ydlocalrecordfileinfotable.h"
 #include "program_localrecord.h"
 #include "repairrecfile.h"
@@ -524,9 +525,12 @@ void MainWindow::runHotKeyAction(int action)
     case 8: titleBar()->switchUser(); break;
     case 10:
         openSubWindow(10, true);
-        // The local-recording page toggles recording of its channels; without
-        // it nothing can be recorded.
-        if (!yd::shell::pageIsBuilt(10) && yd::shell::currentUserMayOpen(10))
+        // The local-recording page toggles recording of its channels (and
+        // says so itself when it cannot); without the page (the record
+        // folder dialog was cancelled) nothing can be recorded.
+        if (auto *page = qobject_cast<ydLocalRecordSchedule *>(findPage(QStringLiteral("Local_Record"))))
+            page->toggleRecordAll();
+        else
             toast(1361);
         break;
     case 4:

@@ -41,6 +41,8 @@
 #include "ydlocaldiskmng.h"
 #include "ydlocalrecdiskmodel.h"
 #include "ydlocalsetrecpath.h"
+#include "ydlocalrecmanger.h"
+#include "language_text.h"
 
 #include <QApplication>
 #include <QDir>
@@ -181,6 +183,46 @@ TEST_F(MainWindowTest, WithoutARecordDiskTheLocalRecordPageWaitsForTheRecordPath
     }
 }
 
+TEST_F(MainWindowTest, CtrlRReachesTheLocalRecordPageOrSaysRecordingCannotStart)
+{
+    // The local record page of the program, over its (empty) record table.
+    yd::shell::registerPageMaker(
+        10, [](QWidget *parent) { return new ydLocalRecordSchedule(parent, nullptr, new QWidget); });
+    open();
+    dropCurrentRecordDisks();
+    const QString cannot = languageText(1361);
+    // Cancelled record folder dialog: no page, the window says it. Saved: the
+    // page opens and is asked to record all, which it cannot without
+    // channels in its record table, and says so itself.
+    struct Case {
+        bool save;
+        bool pageOpen;
+    } cases[] = {{false, false}, {true, true}};
+    for (const Case &c : cases) {
+        if (toasts.popup())
+            toasts.popup()->hide();
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto *page = dialog->findChild<ydLocalSetRecPath *>();
+            ASSERT_NE(page, nullptr);
+            if (c.save)
+                page->saveButton()->click();
+            else
+                dialog->reject();
+        });
+        QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
+        auto *page = qobject_cast<ydLocalRecordSchedule *>(window->findPage("Local_Record"));
+        EXPECT_EQ(page != nullptr, c.pageOpen) << c.save;
+        EXPECT_EQ(lastToast(), cannot) << c.save;
+        if (page)
+            EXPECT_FALSE(page->recordAllFlag()) << "nothing to record";
+    }
+    dropCurrentRecordDisks();
+    // The other tests see the plain stand-in page again.
+    yd::shell::registerPageMaker(10, [](QWidget *) -> QWidget * { return nullptr; });
+}
+
 TEST_F(MainWindowTest, F6MaximisesTheAlarmListAndF11SwitchesTheAlarmSound)
 {
     open();
@@ -213,8 +255,9 @@ TEST_F(MainWindowTest, TheAlarmDockCollapsesExpandsAndMovesIntoATabWithF6)
     EXPECT_TRUE(bar->isListHidden());
     const int w = window->width();
     const int h = window->height();
-    // Collapsed: the 30-pixel bar one pixel above the bottom edge.
-    EXPECT_EQ(dock->geometry(), QRect(0, h - 31, w, 30));
+    // Collapsed, after the window's resize: the 30-pixel bar flush with the
+    // bottom edge.
+    EXPECT_EQ(dock->geometry(), QRect(0, h - 30, w, 30));
     EXPECT_FALSE(dock->list()->isVisible());
 
     // The bar's hide button expands and collapses the dock.
@@ -222,10 +265,11 @@ TEST_F(MainWindowTest, TheAlarmDockCollapsesExpandsAndMovesIntoATabWithF6)
     EXPECT_EQ(dock->geometry(), QRect(0, h - 230, w, 230));
     EXPECT_TRUE(dock->list()->isVisible());
 
-    // A resize keeps it on the bottom edge with its height.
+    // A resize keeps it on the bottom edge with its height, where the
+    // expanded dock was before: flush with the edge.
     window->resize(1200, 760);
     QCoreApplication::processEvents();
-    EXPECT_EQ(dock->geometry(), QRect(0, window->height() - 231, window->width(), 230));
+    EXPECT_EQ(dock->geometry(), QRect(0, window->height() - 230, window->width(), 230));
     EXPECT_EQ(window->exceptionPopup()->x(), window->width() - window->exceptionPopup()->width() - 1);
 
     // F6: the dock becomes a tab after the current one, the bar shows its
@@ -258,6 +302,11 @@ TEST_F(MainWindowTest, TheAlarmDockCollapsesExpandsAndMovesIntoATabWithF6)
     const QString out = yd::test::binDir() + QStringLiteral("/../screenshots/alarm");
     QDir().mkpath(out);
     window->grab().save(out + QStringLiteral("/main_window_alarm_dock.png"));
+
+    // Collapsing leaves the bar one pixel above the bottom edge.
+    QTest::mouseClick(bar->hideButton(), Qt::LeftButton);
+    EXPECT_EQ(dock->geometry(), QRect(0, window->height() - 31, window->width(), 30));
+    EXPECT_FALSE(dock->list()->isVisibleTo(dock));
 }
 
 TEST(AlarmDockList, ShowsTheLiveAlarmRowsNewestFirstThroughTheEventProxy)
