@@ -215,8 +215,9 @@ TEST_F(MainWindowTest, CtrlRReachesTheLocalRecordPageOrSaysRecordingCannotStart)
         auto *page = qobject_cast<ydLocalRecordSchedule *>(window->findPage("Local_Record"));
         EXPECT_EQ(page != nullptr, c.pageOpen) << c.save;
         EXPECT_EQ(lastToast(), cannot) << c.save;
-        if (page)
+        if (page) {
             EXPECT_FALSE(page->recordAllFlag()) << "nothing to record";
+        }
     }
     dropCurrentRecordDisks();
     // The other tests see the plain stand-in page again.

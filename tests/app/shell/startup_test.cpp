@@ -516,8 +516,9 @@ TEST(PageWalk, EveryVisibleControlShowsItsMeaning)
     // Every page of the page table was opened (20 has a window of its own).
     for (int i = 0; i < yd::shell::kPageCount; ++i) {
         const yd::shell::PageInfo *info = yd::shell::pageInfo(i);
-        if (i != 20 && info->titleText >= 0)
+        if (i != 20 && info->titleText >= 0) {
             EXPECT_TRUE(checked.contains("CHECKED " + info->objectName)) << info->objectName.toStdString();
+        }
     }
     // The playback page's search options open as a pop-up window of their
     // own: the walk presses the button and checks the panel.
