@@ -1,5 +1,7 @@
 #include "openpreviewregistry.h"
 
+#include "previewvideo.h"
+#include "previewvideoframe.h"
 #include "ydchanneldata.h"
 
 #include <QDebug>
@@ -62,6 +64,53 @@ QList<PreviewVideo *> allOpenPreviews()
     for (const auto &p : registry().byChannel)
         out.append(p.second);
     return out;
+}
+
+namespace {
+// Each cell once: a stop unbinds the cell, so the walk works on a copy.
+QList<PreviewVideo *> distinctOpenPreviews()
+{
+    QList<PreviewVideo *> out;
+    for (PreviewVideo *cell : allOpenPreviews())
+        if (cell && !out.contains(cell))
+            out.append(cell);
+    return out;
+}
+
+void stopAndForget(PreviewVideo *cell)
+{
+    if (PreviewVideoFrame *frame = cell->frame())
+        frame->stopPreview(true);
+    else
+        cell->stopPreview();
+}
+} // namespace
+
+int stopOpeningPreviews()
+{
+    int stopped = 0;
+    for (PreviewVideo *cell : distinctOpenPreviews()) {
+        if (!cell->isOpenPending())
+            continue;
+        stopAndForget(cell);
+        ++stopped;
+    }
+    return stopped;
+}
+
+bool stopLastOpenedPreview()
+{
+    PreviewVideo *last = nullptr;
+    for (PreviewVideo *cell : distinctOpenPreviews()) {
+        if (cell->isOpenPending() || !cell->isPlaying())
+            continue;
+        if (!last || cell->openTime() > last->openTime())
+            last = cell;
+    }
+    if (!last)
+        return false;
+    stopAndForget(last);
+    return true;
 }
 
 bool hasIpChannels(int kind, int channelCount, int analogCount)

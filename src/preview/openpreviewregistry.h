@@ -14,6 +14,12 @@ void unregisterOpenPreview(ydChannelData *channel, PreviewVideo *cell);
 QList<PreviewVideo *> openPreviewsOfChannel(const ydChannelData *channel);
 QList<PreviewVideo *> openPreviewsOfDeviceChannel(quint64 deviceId, quint16 channelNo);
 QList<PreviewVideo *> allOpenPreviews();
+// Load shedding. Stops every listed cell still opening its stream, each
+// forgetting its channel; how many were stopped.
+int stopOpeningPreviews();
+// Stops the open cell whose stream opened last, forgetting its channel; false
+// when no cell is open.
+bool stopLastOpenedPreview();
 // An IP channel of a device: NVRs (3) and IPCs (4), or devices whose channel
 // count differs from their analog count, from the analog count on.
 bool hasIpChannels(int kind, int channelCount, int analogCount);

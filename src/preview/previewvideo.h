@@ -162,6 +162,8 @@ public:
 
     bool isPlaying() const { return m_playing; }
     bool isOpenPending() const { return m_openPending; }
+    // When the stream last opened (load shedding stops the newest first).
+    QDateTime openTime() const { return m_openTime; }
     bool pausedByOffline() const { return m_pausedByOffline; }
     bool pausedWhileHidden() const { return m_pausedWhileHidden; }
     bool pausedByPage() const { return m_pausedByPage; }

@@ -10,12 +10,15 @@
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
 #include "ydvideoscreenlayout.h"
+#include "yddevthread.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+
+#include <future>
 
 using namespace previewtest;
 using yd::test::waitUntil;
@@ -252,6 +255,48 @@ TEST_F(Wall, StopAllEmptiesTheWallAndLeavingTheTabPausesIt)
     EXPECT_EQ(wall()->usedCellCount(), 0);
     ASSERT_TRUE(waitUntil([&] { return simStreams() == 0; }));
     EXPECT_TRUE(allOpenPreviews().isEmpty());
+}
+
+// Load shedding under a lasting overload: cells still opening go first, then
+// the one cell whose stream opened last; each forgets its channel.
+TEST_F(Wall, LoadSheddingStopsOpeningCellsThenTheNewestOpenOne)
+{
+    ASSERT_TRUE(startDevice(3));
+    makePage();
+    EXPECT_FALSE(stopLastOpenedPreview()) << "nothing is open yet";
+    // With the device worker busy, the opens wait behind it: the cells are
+    // still opening their streams.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ASSERT_TRUE(env.devThread());
+    env.devThread()->postWork([released](QSharedPointer<ydconRef>) {
+        released.wait();
+        return 0;
+    });
+    wall()->openChannels(channels().mid(0, 2));
+    int opening = 0;
+    for (PreviewVideoFrame *c : wall()->cells())
+        opening += c->video()->isOpenPending();
+    ASSERT_EQ(opening, 2);
+    EXPECT_FALSE(stopLastOpenedPreview()) << "an opening cell is not an open one";
+    EXPECT_EQ(stopOpeningPreviews(), 2);
+    EXPECT_EQ(wall()->usedCellCount(), 0);
+    release.set_value();
+    QTest::qWait(300);
+    EXPECT_EQ(wall()->usedCellCount(), 0) << "a late answer brings no stopped cell back";
+    ASSERT_TRUE(waitUntil([&] { return simStreams() == 0; }));
+
+    // Two cells open, then a third a moment later: the third is the newest.
+    wall()->openChannels(channels().mid(0, 2));
+    ASSERT_TRUE(allPlaying(2));
+    QTest::qWait(20);
+    wall()->openChannels(channels().mid(2, 1));
+    ASSERT_TRUE(allPlaying(3));
+    EXPECT_EQ(stopOpeningPreviews(), 0);
+    ASSERT_TRUE(stopLastOpenedPreview());
+    EXPECT_TRUE(openPreviewsOfChannel(channels().at(2)).isEmpty());
+    EXPECT_EQ(wall()->usedCellCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return simStreams() == 2; }));
 }
 
 TEST_F(Wall, ReturningToTheTabLeavesChannelsMarkedUnavailablePaused)

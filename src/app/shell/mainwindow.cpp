@@ -17,6 +17,7 @@
 #include "model_servicelocator.h"
 #include "model_settings.h"
 #include "monitormanage.h"
+#include "openpreviewregistry.h"
 #include "page_table.h"
 #include "previewenv.h"
 #include "remote_config_opener.h"
@@ -34,6 +35,7 @@
 #include "yddoublecheckpross.h"
 #include "ydequipmentmodel.h"
 #include "ydhomepage.h"
+#include "ydvideoscreen.h"
 #include "ydlocaldiskmng.h"
 #include "ydlocalrecdiskmodel.h"
 #include "ydlocalrecmanger.h"
@@ -172,6 +174,14 @@ MainWindow::MainWindow(QWidget *parent)
         connect(m_homePage, &YdHomepage::openPageRequest, this, [this](int index) { openSubWindow(index); });
     if (DeviceLoginMode == 0 && titleBar()->monitor())
         connect(titleBar()->monitor(), &MonitorManage::curResourceStatus, this, &MainWindow::resourceManagementSlot);
+    m_shedder.setCells(LiveVideoCells{
+        [this] {
+            auto *live = qobject_cast<YdPreview *>(findPage(QStringLiteral("Mainview")));
+            return live && live->wall() && live->wall()->isMaximised();
+        },
+        [] { return stopOpeningPreviews(); },
+        [] { return stopLastOpenedPreview(); },
+    });
     // The record disks and the disk job that keeps them usable; a full
     // folder is told as a toast at most every few seconds.
     ydLocalRecDiskModel::instance();
