@@ -1,0 +1,451 @@
+// The backup queue against the simulated recorder: downloads by time and of
+// found records run one at a time and are read back by ffprobe; the device's
+// status codes give their states; a download that dies midway or stalls
+// fails, leaves no file that looks complete, and the queue goes on; stop,
+// restart, delete and logout; passwords never reach the log; the queue's
+// table driven by its buttons.
+
+#include "playback_fixture.h"
+
+#include "app_utils.h"
+#include "basicplaybacksearch.h"
+#include "language_text.h"
+#include "playbackbackupqueue.h"
+#include "playbackdownloadevents.h"
+#include "widget_playback_downloadrecord_cut.h"
+#include "widget_basic_playback.h"
+#include "widget_playback.h"
+#include "widget_playback_timectrl.h"
+#include "yddatetimeedit.h"
+#include "ydclientsvgpushbtn.h"
+#include "ydpbbackuprecordmodel.h"
+#include "ydtreemodel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTimeEdit>
+
+#include <mutex>
+
+using namespace playbacktest;
+using yd::test::waitUntil;
+
+namespace {
+
+constexpr int kBackupWaitMs = 60000;
+
+struct BackupProbe {
+    QString codec;
+    double duration = -1;
+};
+
+BackupProbe backupProbe(const QString &path)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,codec_type:format=duration", "-of", "json",
+                        path});
+    BackupProbe out;
+    if (!p.waitForFinished(30000))
+        return out;
+    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    for (const QJsonValue &s : o.value("streams").toArray())
+        if (s.toObject().value("codec_type").toString() == "video")
+            out.codec = s.toObject().value("codec_name").toString();
+    out.duration = o.value("format").toObject().value("duration").toString().toDouble();
+    return out;
+}
+
+// Messages of the process while a test looks at them.
+std::mutex g_backupLogLock;
+QStringList g_backupLog;
+void backupCaptureLog(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    std::lock_guard<std::mutex> g(g_backupLogLock);
+    g_backupLog << text;
+}
+
+class BackupSim : public PlaybackSim {
+protected:
+    // Channel 0 recorded 10:00:00 to 10:10:00 and 12:00:00 to 12:00:12.
+    bool start(QJsonObject extra = {})
+    {
+        pbEnv.folder = dir.path();
+        extra["records"] = QJsonArray{
+            QJsonObject{{"channel", 0}, {"begin", "2026-12-01 10:00:00"}, {"end", "2026-12-01 10:10:00"}, {"type", 1},
+                        {"size", 600 * 50000}},
+            QJsonObject{{"channel", 0}, {"begin", "2026-12-01 12:00:00"}, {"end", "2026-12-01 12:00:12"}, {"type", 1},
+                        {"size", 12 * 50000}}};
+        if (!extra.contains("download_max_seconds"))
+            extra["download_max_seconds"] = 600;
+        if (!startDevice(1, extra))
+            return false;
+        pbEnv.deviceFor[channel(0)] = device.get();
+        model = std::make_unique<ydPBBackupRecordModel>();
+        return true;
+    }
+    void TearDown() override
+    {
+        model.reset();
+        PlaybackSim::TearDown();
+    }
+    YdDownload_Cut clip(const QString &begin, const QString &end)
+    {
+        YdDownload_Cut c;
+        c.channel = channel(0);
+        c.beginTime = dateTimeTextToDevTime(begin);
+        c.endTime = dateTimeTextToDevTime(end);
+        PlaybackRecordSegment s = segment("2026-12-01 10:00:00", "2026-12-01 10:10:00");
+        s.unionFlag = 1;
+        s.recordType = 1;
+        s.rsp.recordSize = 600 * 50000;
+        c.segments = {s};
+        QDateTime b = devTimeToDateTime(c.beginTime), e = devTimeToDateTime(c.endTime);
+        c.size = Widget_Playback_DownloadRecord_Cut::estimateRangeSize(c.segments, b, e);
+        return c;
+    }
+    QString target(const QString &name) const { return dir.path() + "/" + name; }
+    void addClip(const QString &name, const QString &begin, const QString &end, const QString &password = {})
+    {
+        model->addRemotePlaybackBackupByTime(ClipMap{{target(name), clip(begin, end)}}, password);
+    }
+    int state(int row) const { return model->task(row) ? model->task(row)->state : -1; }
+    bool waitState(int row, int s) { return waitUntil([&] { return state(row) == s; }, kBackupWaitMs); }
+    bool waitEnded(int row) { return waitUntil([&] { return DownloadState::isEnd(state(row)); }, kBackupWaitMs); }
+    QJsonObject stats() { return sim.command("sdk", "stats"); }
+    int opened() { return stats().value("downloads").toArray().size(); }
+    void setConfig(const QJsonObject &config) { sim.command("sdk", "set", {{"config", config}}); }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
+
+    std::unique_ptr<ydPBBackupRecordModel> model;
+};
+
+} // namespace
+
+TEST_F(BackupSim, ClipsDownloadOneAtATimeAndReadBackWhole)
+{
+    ASSERT_TRUE(start({{"download_chunks", 32}}));
+    model->addRemotePlaybackBackupByTime(
+        ClipMap{{target("a.mp4"), clip("2026-12-01 10:00:00", "2026-12-01 10:00:08")},
+                {target("b.mp4"), clip("2026-12-01 10:01:00", "2026-12-01 10:01:05")}},
+        QString());
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_TRUE(model->isBusy());
+    EXPECT_EQ(state(1), DownloadState::Queued);
+    EXPECT_EQ(model->data(model->index(1, 5)).toString(), languageText(774));
+    // The same paths again add nothing.
+    model->addRemotePlaybackBackupByTime(ClipMap{{target("a.mp4"), clip("2026-12-01 10:00:00", "2026-12-01 10:00:08")}},
+                                         QString());
+    EXPECT_EQ(model->rowCount(), 2);
+
+    ASSERT_TRUE(waitState(0, DownloadState::Finished));
+    ASSERT_TRUE(waitState(1, DownloadState::Finished));
+    EXPECT_EQ(model->task(0)->progress, 100);
+    EXPECT_EQ(stats().value("downloads_max_active").toInt(), 1);
+    EXPECT_EQ(opened(), 2);
+    const struct {
+        const char *name;
+        double seconds;
+    } expected[] = {{"a.mp4", 8}, {"b.mp4", 5}};
+    for (const auto &e : expected) {
+        const BackupProbe p = backupProbe(target(e.name));
+        EXPECT_EQ(p.codec, "h264") << e.name;
+        EXPECT_NEAR(p.duration, e.seconds, 1.0) << e.name;
+        EXPECT_TRUE(pbEnv.sawToast(target(e.name))) << e.name;
+    }
+    EXPECT_EQ(model->data(model->index(0, 7), ydPBBackupRecordModel::kFileLinkRole).toString(), target("a.mp4"));
+    EXPECT_FALSE(model->isBusy());
+    EXPECT_EQ(files(), (QStringList{"a.mp4", "b.mp4"}));
+    // The request carried the clip's range and its estimated size.
+    const QJsonObject first = stats().value("downloads").toArray().first().toObject();
+    EXPECT_EQ(first.value("begin").toString(), "2026-12-01 10:00:00");
+    EXPECT_EQ(first.value("end").toString(), "2026-12-01 10:00:08");
+    EXPECT_EQ(first.value("size").toDouble(), 8.0 * 50000);
+}
+
+TEST_F(BackupSim, AFoundRecordDownloadsThroughItsSearchCopy)
+{
+    ASSERT_TRUE(start());
+    Widget_Playback_Video *current = nullptr;
+    PlaybackTimeRows rows;
+    Widget_Playback_Video window(nullptr, &current);
+    window.setWindowIndex(0);
+    window.setTimeCtrl(&rows);
+    BasicPlaybackSearch search;
+    search.setWindows({&window});
+    search.setTimeRows(&rows);
+    search.setSelectedDate(QDate(2026, 12, 1));
+    search.setCurrentMonth(QDate(2026, 12, 1));
+    search.setChosenChannels({channel(0)});
+    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    ASSERT_EQ(rows.recordCount(0), 2);
+    const PlaybackRecordSegment found = rows.recordList(0).at(1);
+    ASSERT_EQ(found.begin, "2026-12-01 12:00:00");
+    model->addRemotePlaybackBackupByFile(channel(0), RecordFileMap{{target("found.avi"), found}}, 0, QString());
+    // The task keeps its own copy: the search list may go.
+    rows.clearRecords(0);
+    ASSERT_TRUE(waitState(0, DownloadState::Finished)) << state(0);
+    const BackupProbe p = backupProbe(target("found.avi"));
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_NEAR(p.duration, 12, 1.0);
+    EXPECT_EQ(model->data(model->index(0, 2)).toString(), "2026-12-01 12:00:00");
+    const QJsonObject open = stats().value("downloads").toArray().first().toObject();
+    EXPECT_EQ(open.value("by").toString(), "file");
+}
+
+TEST_F(BackupSim, DeviceStatusCodesGiveTheirStates)
+{
+    ASSERT_TRUE(start());
+    struct Case {
+        int code;
+        int state;
+    };
+    const Case cases[] = {{308, DownloadState::NoBandwidth}, {306, DownloadState::DevicePlayback},
+                          {307, DownloadState::DiskError},   {311, DownloadState::DiskError},
+                          {292, DownloadState::NoFile},      {310, DownloadState::NoAuthority},
+                          {294, DownloadState::StorageError}};
+    int row = 0;
+    for (const Case &c : cases) {
+        setConfig({{"download_code", c.code}});
+        addClip(QString("code%1.mp4").arg(row), "2026-12-01 10:00:00", "2026-12-01 10:00:04");
+        ASSERT_TRUE(waitEnded(row)) << c.code;
+        EXPECT_EQ(state(row), c.state) << c.code;
+        EXPECT_EQ(model->data(model->index(row, 5), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+        EXPECT_FALSE(model->isBusy());
+        ++row;
+    }
+    EXPECT_TRUE(files().isEmpty()) << files().join(",").toStdString();
+    EXPECT_TRUE(pbEnv.toasts.isEmpty());
+}
+
+TEST_F(BackupSim, ADownloadThatDiesMidwayFailsAndTheQueueGoesOn)
+{
+    ASSERT_TRUE(start({{"download_die", true}, {"download_chunks", 16}}));
+    addClip("dies.mp4", "2026-12-01 10:00:00", "2026-12-01 10:00:08");
+    ASSERT_TRUE(waitUntil([&] { return opened() == 1; }, kBackupWaitMs));
+    setConfig({{"download_die", false}});
+    addClip("next.mp4", "2026-12-01 10:02:00", "2026-12-01 10:02:04");
+    ASSERT_TRUE(waitEnded(0));
+    EXPECT_EQ(state(0), DownloadState::UnknownError);
+    ASSERT_TRUE(waitState(1, DownloadState::Finished));
+    EXPECT_FALSE(QFileInfo::exists(target("dies.mp4")));
+    EXPECT_EQ(files(), QStringList{"next.mp4"});
+    EXPECT_FALSE(pbEnv.sawToast(target("dies.mp4")));
+}
+
+TEST_F(BackupSim, AStalledDownloadFailsAfterTheLimitAndTheNextStarts)
+{
+    ASSERT_TRUE(start({{"download_hold", true}}));
+    model->setStallLimitMs(1500);
+    addClip("stalls.mp4", "2026-12-01 10:00:00", "2026-12-01 10:00:08");
+    ASSERT_TRUE(waitUntil([&] { return state(0) == DownloadState::Running && model->task(0)->progress > 0; },
+                          kBackupWaitMs));
+    // Midway only the partial name exists: a program killed now leaves no
+    // file that looks complete.
+    EXPECT_TRUE(QFileInfo::exists(playbackdownloads::partialName(target("stalls.mp4"))));
+    EXPECT_FALSE(QFileInfo::exists(target("stalls.mp4")));
+    setConfig({{"download_hold", false}});
+    addClip("after.mp4", "2026-12-01 10:02:00", "2026-12-01 10:02:04");
+    EXPECT_EQ(state(1), DownloadState::Queued);
+    ASSERT_TRUE(waitEnded(0));
+    EXPECT_EQ(state(0), DownloadState::UnknownError);
+    ASSERT_TRUE(waitState(1, DownloadState::Finished));
+    EXPECT_EQ(files(), QStringList{"after.mp4"});
+}
+
+TEST_F(BackupSim, StopRestartDeleteAndLogoutGiveTheirStates)
+{
+    ASSERT_TRUE(start({{"download_hold", true}}));
+    addClip("a.mp4", "2026-12-01 10:00:00", "2026-12-01 10:00:04");
+    addClip("b.mp4", "2026-12-01 10:01:00", "2026-12-01 10:01:04");
+    addClip("c.mp4", "2026-12-01 10:02:00", "2026-12-01 10:02:04");
+    ASSERT_TRUE(waitUntil([&] { return opened() == 1; }, kBackupWaitMs));
+    EXPECT_TRUE(model->data(model->index(0, 6), ydPBBackupRecordModel::kStopButtonRole).toBool());
+    model->StopSingleRecord(0);
+    EXPECT_EQ(state(0), DownloadState::Stopped);
+    EXPECT_EQ(model->data(model->index(0, 5)).toString(), languageText(269));
+    EXPECT_TRUE(model->isBusy()); // b started
+    ASSERT_TRUE(waitUntil([&] { return opened() == 2; }, kBackupWaitMs));
+    model->stopAllRecords();
+    EXPECT_EQ(state(1), DownloadState::Stopped);
+    EXPECT_EQ(state(2), DownloadState::Stopped);
+    EXPECT_FALSE(model->isBusy());
+    QTest::qWait(300);
+    EXPECT_EQ(opened(), 2);
+    EXPECT_TRUE(files().isEmpty()) << files().join(",").toStdString();
+
+    model->startAllRecords();
+    EXPECT_TRUE(model->isBusy());
+    EXPECT_EQ(state(1), DownloadState::Queued);
+    model->DeleteSingleRecord(2);
+    ASSERT_EQ(model->rowCount(), 2);
+    model->deleteRecords(false);
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_FALSE(model->isBusy());
+
+    setConfig({{"download_hold", false}});
+    addClip("done.mp4", "2026-12-01 10:03:00", "2026-12-01 10:03:04");
+    ASSERT_TRUE(waitState(0, DownloadState::Finished));
+    model->StopSingleRecord(0);
+    EXPECT_EQ(state(0), DownloadState::Finished);
+    setConfig({{"download_hold", true}});
+    const int before = opened();
+    addClip("held.mp4", "2026-12-01 10:04:00", "2026-12-01 10:04:04");
+    addClip("waits.mp4", "2026-12-01 10:05:00", "2026-12-01 10:05:04");
+    ASSERT_TRUE(waitUntil([&] { return opened() == before + 1; }, kBackupWaitMs));
+    model->LogoutRes(qulonglong(device->m_id), 3); // a channel's logout only
+    EXPECT_NE(state(1), DownloadState::NotStarted);
+    EXPECT_TRUE(model->isBusy());
+    device->logout();
+    EXPECT_EQ(state(0), DownloadState::Finished);
+    EXPECT_EQ(state(1), DownloadState::NotStarted);
+    EXPECT_EQ(state(2), DownloadState::NotStarted);
+    EXPECT_EQ(model->data(model->index(2, 5)).toString(), languageText(2872));
+    EXPECT_FALSE(model->isBusy());
+    model->startAllRecords();
+    EXPECT_EQ(state(1), DownloadState::NotStarted);
+    EXPECT_EQ(files(), QStringList{"done.mp4"});
+}
+
+TEST_F(BackupSim, ANameTheDeviceWouldCutIsRefusedAndTheNextRuns)
+{
+    ASSERT_TRUE(start());
+    addClip(QString(260, 'n') + ".mp4", "2026-12-01 10:00:00", "2026-12-01 10:00:04");
+    addClip("short.mp4", "2026-12-01 10:00:00", "2026-12-01 10:00:04");
+    EXPECT_EQ(state(0), DownloadState::NotStarted);
+    ASSERT_TRUE(waitState(1, DownloadState::Finished));
+    EXPECT_EQ(opened(), 1);
+}
+
+TEST_F(BackupSim, PasswordsNeverReachTheLog)
+{
+    ASSERT_TRUE(start());
+    {
+        std::lock_guard<std::mutex> g(g_backupLogLock);
+        g_backupLog.clear();
+    }
+    QtMessageHandler previous = qInstallMessageHandler(backupCaptureLog);
+    addClip("secret.rf", "2026-12-01 10:00:00", "2026-12-01 10:00:04", "Pw-8c1f!x");
+    const bool ended = waitEnded(0);
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(state(0), DownloadState::Finished);
+    std::lock_guard<std::mutex> g(g_backupLogLock);
+    EXPECT_FALSE(g_backupLog.filter("download request").isEmpty());
+    EXPECT_TRUE(g_backupLog.filter("Pw-8c1f!x").isEmpty()) << g_backupLog.filter("Pw-8c1f!x").join("\n").toStdString();
+    // The device was told that the file has a password.
+    EXPECT_TRUE(stats().value("downloads").toArray().first().toObject().value("file password set").toBool());
+}
+
+TEST_F(BackupSim, QueueButtonsStopAndRestartAndTheTableShowsIt)
+{
+    ASSERT_TRUE(start({{"download_hold", true}}));
+    PlaybackBackupQueue queue;
+    pbEnv.toasts.clear();
+    queue.addClips(ClipMap{{target("one.mp4"), clip("2026-12-01 10:00:00", "2026-12-01 10:00:04")},
+                           {target("two.mp4"), clip("2026-12-01 10:01:00", "2026-12-01 10:01:04")},
+                           {target("three.mp4"), clip("2026-12-01 10:02:00", "2026-12-01 10:02:04")}},
+                   false);
+    ydPBBackupRecordModel *m = queue.model();
+    ASSERT_EQ(m->rowCount(), 3);
+    ASSERT_TRUE(waitUntil([&] { return m->task(0)->progress > 0; }, kBackupWaitMs));
+    queue.resize(1200, 400);
+    queue.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&queue));
+    queue.table()->selectRow(2);
+    QTest::mouseClick(queue.button(PlaybackBackupQueue::StopRow), Qt::LeftButton);
+    EXPECT_EQ(m->task(2)->state, DownloadState::Stopped);
+    EXPECT_EQ(m->task(0)->state, DownloadState::Running);
+    QTest::qWait(100);
+    queue.grab().save(screenshotDir() + "/backup_queue.png");
+    QTest::mouseClick(queue.button(PlaybackBackupQueue::StopAll), Qt::LeftButton);
+    EXPECT_EQ(m->task(0)->state, DownloadState::Stopped);
+    EXPECT_FALSE(m->isBusy());
+    setConfig({{"download_hold", false}});
+    ASSERT_TRUE(waitUntil([&] { return stats().value("downloads_active").toInt() == 0; }, kBackupWaitMs));
+    QTest::mouseClick(queue.button(PlaybackBackupQueue::StartAll), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return m->task(0)->state == DownloadState::Finished && m->task(1)->state == DownloadState::Finished &&
+               m->task(2)->state == DownloadState::Finished;
+    }, kBackupWaitMs));
+    QTest::mouseClick(queue.button(PlaybackBackupQueue::DeleteFinished), Qt::LeftButton);
+    EXPECT_EQ(m->rowCount(), 0);
+    EXPECT_EQ(stats().value("downloads_max_active").toInt(), 1);
+}
+
+TEST_F(BackupSim, WithoutTheDownloadRightNothingIsQueued)
+{
+    ASSERT_TRUE(start());
+    PlaybackBackupQueue queue;
+    pbEnv.denied << PlaybackRight::Download;
+    queue.addClips(ClipMap{{target("no.mp4"), clip("2026-12-01 10:00:00", "2026-12-01 10:00:04")}}, false);
+    queue.addRecordFiles(channel(0), RecordFileMap{{target("no.rf"), segment("2026-12-01 10:00:00",
+                                                                           "2026-12-01 10:10:00")}},
+                         0, false);
+    EXPECT_EQ(queue.model()->rowCount(), 0);
+    EXPECT_EQ(pbEnv.toasts.size(), 2);
+}
+
+// The basic tab's clip goes through the clip window installed behind its
+// confirmation into the page's backup queue, which downloads it.
+TEST_F(BackupSim, TheBasicTabsClipLandsInTheQueueAndDownloads)
+{
+    ASSERT_TRUE(start());
+    buildTree();
+    PlaybackBackupQueue::install();
+    Widget_Playback::hooks().tree = [this] { return tree.get(); };
+    Widget_Playback page;
+    page.resize(1273, 832);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    auto *queue = dynamic_cast<PlaybackBackupQueue *>(page.tabOfText(Widget_Playback::kTextBackup));
+    ASSERT_NE(queue, nullptr);
+    widget_basic_playback *basic = page.basicTab();
+    basic->calendar()->setSelectedDate(QDate(2026, 12, 1));
+    tree->setData(tree->indexOfItem(channel(0)), 2, YdCheckRole::Playback);
+    ASSERT_TRUE(waitUntil([&] { return basic->calendar()->isSelectedDayMarked(); }, 20000));
+    QSignalSpy stops(basic, &widget_basic_playback::basicStopDialog);
+    QTest::mouseClick(basic->searchButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+
+    int shown = 0;
+    pbEnv.answer = [&](QDialog *dialog) {
+        auto *cut = dialog->findChild<Widget_Playback_DownloadRecord_Cut *>();
+        if (!cut)
+            return -1;
+        ++shown;
+        cut->setTargetDir(dir.path());
+        cut->formatButton(2)->setChecked(true);
+        const bool b = cut->endEdit()->blockSignals(true);
+        cut->endEdit()->setTime(QTime(10, 0, 6));
+        cut->endEdit()->blockSignals(b);
+        QTest::mouseClick(cut->downloadButton(), Qt::LeftButton);
+        return cut->result().isEmpty() ? -1 : 1;
+    };
+    basic->rows()->setCurTime(0, 10, 0, 0, false);
+    basic->windows()[0]->setSelected(true);
+    QTest::mouseClick(basic->button(widget_basic_playback::ClipVideo), Qt::LeftButton);
+    ASSERT_TRUE(basic->clipMode());
+    QTest::mouseClick(basic->button(widget_basic_playback::ClipVideo), Qt::LeftButton);
+    EXPECT_EQ(shown, 1);
+    ydPBBackupRecordModel *m = queue->model();
+    ASSERT_EQ(m->rowCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return m->task(0)->state == DownloadState::Finished; }, kBackupWaitMs))
+        << m->task(0)->state;
+    const QString path = m->task(0)->targetPath;
+    EXPECT_TRUE(path.startsWith(dir.path() + "/") && path.endsWith(".mp4")) << path.toStdString();
+    const BackupProbe p = backupProbe(path);
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_NEAR(p.duration, 6, 1.0);
+    Widget_Playback::setTabMaker(Widget_Playback::kTextBackup, nullptr);
+    Widget_Playback::hooks() = PlaybackPageHooks();
+    PlaybackDownloadDialogs::install(nullptr);
+}
