@@ -11,6 +11,7 @@
 #include "settingreaders.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
+#include "yddevparamwrap.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -72,6 +73,14 @@ QString ydPBBackupRecordModel::devTimeTextWithDst(const RecordDetailRsp &rsp, bo
     return text;
 }
 
+qint64 ydPBBackupRecordModel::requestChannelNumber(int sdkType, int channelIndex, const YdDevParamWrap *abilities)
+{
+    if (sdkType != 1 || !abilities || channelIndex < 0 || channelIndex >= abilities->abilities.size())
+        return channelIndex;
+    const YdDevParamWrap::ChannelAbility *a = abilities->abilities.at(channelIndex);
+    return a ? a->channelNo : channelIndex;
+}
+
 // ---- adding ----------------------------------------------------------------------------
 
 DeviceIteminfo *ydPBBackupRecordModel::deviceOf(ydChannelData *channel)
@@ -111,7 +120,7 @@ void ydPBBackupRecordModel::addRemotePlaybackBackupByFile(ydChannelData *channel
         t->targetPath = it.key();
         t->password = password;
         t->index = r.index;
-        t->channelNumber = channel->channelIndex();
+        t->channelNumber = requestChannelNumber(device->sdkType(), channel->channelIndex(), device->paramWrap());
         t->size = r.rsp.recordSize;
         t->unionFlag = r.unionFlag;
         t->descriptor = r.detail;
@@ -137,7 +146,7 @@ void ydPBBackupRecordModel::addRemotePlaybackBackupByTime(const ClipMap &clips, 
         t->targetPath = it.key();
         t->password = password;
         t->index = first.index;
-        t->channelNumber = c.channel->channelIndex();
+        t->channelNumber = requestChannelNumber(device->sdkType(), c.channel->channelIndex(), device->paramWrap());
         t->streamType = c.streamType;
         t->recordTypeBits = first.recordType;
         t->extendedTypes = first.recordTypeEx;

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 class DeviceIteminfo;
+class YdDevParamWrap;
 class ydDev;
 
 struct BackupRecordItem {
@@ -99,6 +100,10 @@ public:
     // "%04d-%02d-%02d %02d:%02d:%02d" of a packed record time, with "DST1-"
     // or "DST2-" before the time of day for the marks 1 and 2.
     static QString devTimeTextWithDst(const RecordDetailRsp &rsp, bool end);
+
+    // The channel number a by-time request names: the channel's own, or for
+    // a Hikvision device the device's number of that channel.
+    static qint64 requestChannelNumber(int sdkType, int channelIndex, const YdDevParamWrap *abilities);
 
     // The conversion progress of the device layer, posted to the model.
     static void convertProgressCallback(const char *report, void *user);

@@ -9,16 +9,20 @@
 
 #include "app_utils.h"
 #include "basicplaybacksearch.h"
+#include "devevents.h"
 #include "language_text.h"
 #include "playbackbackupqueue.h"
 #include "playbackdownloadevents.h"
 #include "widget_playback_downloadrecord_cut.h"
+#include "widget_playback_downloadrecord_file.h"
 #include "widget_basic_playback.h"
 #include "widget_playback.h"
 #include "widget_playback_timectrl.h"
 #include "yddatetimeedit.h"
+#include "yddevparamwrap.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydpbbackuprecordmodel.h"
+#include "ydpbdownloadfilemodel.h"
 #include "ydtreemodel.h"
 
 #include <QDir>
@@ -187,18 +191,29 @@ TEST_F(BackupSim, AFoundRecordDownloadsThroughItsSearchCopy)
     ASSERT_TRUE(search.searchRecFilesByDay());
     ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
     ASSERT_EQ(rows.recordCount(0), 2);
-    const PlaybackRecordSegment found = rows.recordList(0).at(1);
-    ASSERT_EQ(found.begin, "2026-12-01 12:00:00");
-    model->addRemotePlaybackBackupByFile(channel(0), RecordFileMap{{target("found.avi"), found}}, 0, QString());
-    // The task keeps its own copy: the search list may go.
+    ASSERT_EQ(rows.recordList(0).at(1).begin, "2026-12-01 12:00:00");
+    // The ten-minute record is the large one.
+    model->addRemotePlaybackBackupByFile(channel(0),
+                                         RecordFileMap{{target("found-short.avi"), rows.recordList(0).at(1)},
+                                                       {target("found-tenminutes.avi"), rows.recordList(0).at(0)}},
+                                         0, QString());
+    // The tasks keep their own copies: the search list may go.
     rows.clearRecords(0);
     ASSERT_TRUE(waitState(0, DownloadState::Finished)) << state(0);
-    const BackupProbe p = backupProbe(target("found.avi"));
-    EXPECT_EQ(p.codec, "h264");
-    EXPECT_NEAR(p.duration, 12, 1.0);
+    ASSERT_TRUE(waitState(1, DownloadState::Finished)) << state(1);
+    const struct {
+        const char *name;
+        double seconds;
+    } expected[] = {{"found-short.avi", 12}, {"found-tenminutes.avi", 600}};
+    for (const auto &e : expected) {
+        const BackupProbe p = backupProbe(target(e.name));
+        EXPECT_EQ(p.codec, "h264") << e.name;
+        EXPECT_NEAR(p.duration, e.seconds, 1.0) << e.name;
+    }
+    EXPECT_GT(QFileInfo(target("found-tenminutes.avi")).size(), 1024 * 1024);
     EXPECT_EQ(model->data(model->index(0, 2)).toString(), "2026-12-01 12:00:00");
-    const QJsonObject open = stats().value("downloads").toArray().first().toObject();
-    EXPECT_EQ(open.value("by").toString(), "file");
+    for (const QJsonValue &open : stats().value("downloads").toArray())
+        EXPECT_EQ(open.toObject().value("by").toString(), "file");
 }
 
 TEST_F(BackupSim, DeviceStatusCodesGiveTheirStates)
@@ -448,4 +463,148 @@ TEST_F(BackupSim, TheBasicTabsClipLandsInTheQueueAndDownloads)
     Widget_Playback::setTabMaker(Widget_Playback::kTextBackup, nullptr);
     Widget_Playback::hooks() = PlaybackPageHooks();
     PlaybackDownloadDialogs::install(nullptr);
+}
+
+TEST_F(BackupSim, LocalFilesAreConvertedAndABrokenOneFails)
+{
+    ASSERT_TRUE(start());
+    const QString source = target("source.ts");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=160x120:rate=25", "-t", "3", "-c:v", "libx264", "-g", "25", "-muxdelay", "0",
+                            "-muxpreload", "0", "-f", "mpegts", source});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().constData();
+    QFile broken(target("broken.rf"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(4096, 'x'));
+    broken.close();
+    const auto local = [](const QString &path) {
+        PlaybackLocalFile f;
+        f.filePath = path;
+        f.StartTime = QDateTime(QDate(2026, 12, 1), QTime(9, 0, 0));
+        f.EndTime = QDateTime(QDate(2026, 12, 1), QTime(9, 0, 3));
+        return f;
+    };
+    model->addLocalPlayBackBackupByFile(channel(0), LocalFileMap{{target("a-converted.mp4"), local(source)},
+                                                                 {target("b-broken.mp4"), local(broken.fileName())},
+                                                                 {target("c-missing.mp4"), local(target("no.ts"))}});
+    // A source that cannot be read is not queued.
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->data(model->index(0, 2)).toString(), "2026-12-01 09:00:00");
+    ASSERT_TRUE(waitEnded(0));
+    EXPECT_EQ(state(0), DownloadState::Finished);
+    // The converter refuses a file it cannot read at once.
+    ASSERT_TRUE(waitEnded(1));
+    EXPECT_EQ(state(1), DownloadState::NotStarted);
+    const BackupProbe p = backupProbe(target("a-converted.mp4"));
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_NEAR(p.duration, 3, 1.0);
+    EXPECT_FALSE(QFileInfo::exists(target("b-broken.mp4")));
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.part*"}, QDir::Files).isEmpty());
+    EXPECT_FALSE(pbEnv.sawToast(target("b-broken.mp4")));
+}
+
+TEST_F(BackupSim, AClipUnderOneMiBIsStillOffered)
+{
+    ASSERT_TRUE(start());
+    PlaybackDownloadWindows windows;
+    struct Case {
+        const char *begin, *end;
+        bool offered;
+    };
+    const Case cases[] = {{"2026-12-01 10:00:00", "2026-12-01 10:00:04", true},
+                          {"2026-12-01 11:00:00", "2026-12-01 11:30:00", false}};
+    for (const Case &c : cases) {
+        QList<YdDownload_Cut> clips{clip(c.begin, c.end)};
+        clips.first().size = 0;
+        EXPECT_EQ(windows.clipSizeMiB(clips) > 0, c.offered) << c.begin;
+        EXPECT_EQ(clips.first().size > 0, c.offered) << c.begin;
+    }
+}
+
+TEST_F(BackupSim, TheFileWindowSaysWhenItsDeviceLogsOut)
+{
+    ASSERT_TRUE(start());
+    Widget_Playback_DownloadRecord_File w;
+    w.setDownloadSource(channel(0), {segment("2026-12-01 10:00:00", "2026-12-01 10:10:00")}, 5);
+    device->logout();
+    EXPECT_TRUE(pbEnv.sawToast(languageText(1720)));
+    // The window stays usable with its list.
+    EXPECT_EQ(w.model()->rowCount(), 1);
+}
+
+// Reports added to a running session of the device, in the order a device
+// may send them.
+TEST_F(BackupSim, ReportSequencesOfARunningSessionEndItAsTheyMust)
+{
+    ASSERT_TRUE(start({{"download_hold", true}}));
+    struct Case {
+        const char *name;
+        QList<QPair<int, QByteArray>> reports;
+        int state;
+        bool fileKept;
+        int toasts;
+    };
+    const QByteArray percent40 = "{\"status\": \"download percent\", \"percent\": 40}";
+    const Case cases[] = {
+        {"net error", {{1010, percent40}, {1010, "{\"status\": \"net error\", \"percent\": 40}"}},
+         DownloadState::UnknownError, false, 0},
+        {"closed before the whole file",
+         {{1010, percent40}, {1010, "{\"status\": \"download close\", \"percent\": 40}"}},
+         DownloadState::UnknownError, false, 0},
+        {"ok then close", {{1010, "{\"status\": \"download ok\", \"percent\": 100}"},
+                           {1010, "{\"status\": \"download close\", \"percent\": 100}"}},
+         DownloadState::Finished, true, 2},
+        {"100 percent", {{1010, "{\"status\": \"download percent\", \"percent\": 100}"}}, DownloadState::Finished, true,
+         1},
+        {"an unknown text", {{1010, "{\"status\": \"reconnecting\"}"}}, DownloadState::Running, false, 0},
+        {"an empty conversion report", {{1035, QByteArray()}}, DownloadState::UnknownError, false, 0},
+        {"a conversion report of 150", {{1035, "{\"progress\": 150}"}}, DownloadState::Finished, true, 1},
+    };
+    int row = 0;
+    for (const Case &c : cases) {
+        pbEnv.toasts.clear();
+        const QString name = QString("seq%1.mp4").arg(row);
+        const int before = opened();
+        addClip(name, "2026-12-01 10:00:00", "2026-12-01 10:00:08");
+        ASSERT_TRUE(waitUntil([&] { return opened() == before + 1 && model->task(row)->progress > 0; },
+                              kBackupWaitMs))
+            << c.name;
+        auto *context = const_cast<void *>(model->task(row)->context);
+        for (const auto &r : c.reports)
+            QCoreApplication::postEvent(model.get(),
+                                        new QDevDataEvent(r.first, r.second.isNull() ? nullptr : r.second.constData(),
+                                                          context));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(state(row), c.state) << c.name;
+        EXPECT_EQ(QFileInfo::exists(target(name)), c.fileKept) << c.name;
+        EXPECT_EQ(pbEnv.toasts.size(), c.toasts) << c.name;
+        if (c.state == DownloadState::Finished)
+            EXPECT_EQ(model->task(row)->progress, 100) << c.name;
+        EXPECT_EQ(model->isBusy(), c.state == DownloadState::Running) << c.name;
+        model->stopAllRecords();
+        EXPECT_TRUE(QDir(dir.path()).entryList({"*.part*"}, QDir::Files).isEmpty()) << c.name;
+        ++row;
+    }
+}
+
+TEST(BackupRequests, HikvisionChannelsAreNamedByTheDevicesNumber)
+{
+    YdDevParamWrap abilities;
+    for (int n : {33, 34}) {
+        auto *a = new YdDevParamWrap::ChannelAbility;
+        a->channelNo = n;
+        abilities.abilities.append(a);
+    }
+    struct Case {
+        int sdkType;
+        int channel;
+        const YdDevParamWrap *abilities;
+        qint64 named;
+    };
+    const Case cases[] = {{1, 1, &abilities, 34}, {1, 0, &abilities, 33}, {1, 5, &abilities, 5},
+                          {1, 1, nullptr, 1},     {0, 1, &abilities, 1},  {2, 1, &abilities, 1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(ydPBBackupRecordModel::requestChannelNumber(c.sdkType, c.channel, c.abilities), c.named)
+            << c.sdkType << " " << c.channel;
 }
