@@ -61,6 +61,13 @@ PlaybackRecordSegment dlRecord(const QString &begin, int seconds, quint32 bytes,
     return s;
 }
 
+// The program's texts, so that the refusals can be told apart.
+void loadTexts()
+{
+    if (!languageTextTable() || languageTextTable()->count == 0)
+        loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+}
+
 } // namespace
 
 TEST(DownloadReports, StatusTextsMapToTheirStates)
@@ -237,6 +244,7 @@ TEST(DownloadFiles, NamesTheDeviceWouldCutAreRefused)
 
 class DownloadFileTable : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { loadTexts(); }
     void SetUp() override
     {
         records = {dlRecord("2026-12-01 10:00:00", 600, 1048576), dlRecord("2026-12-01 11:00:00", 600, 0),
@@ -335,6 +343,7 @@ TEST_F(DownloadFileTable, OnlyALeftClickOnTheTickTogglesIt)
 
 class DownloadWindows : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { loadTexts(); }
     void SetUp() override
     {
         qRegisterMetaType<ResultType>("ResultType");
@@ -373,6 +382,7 @@ TEST_F(DownloadWindows, FileWindowRefusesUntilTheChoiceCanBeSaved)
     w.setDownloadSource(nullptr, {dlRecord("2026-12-01 10:00:00", 600, 1048576),
                                   dlRecord("2026-12-01 10:00:00", 600, 1048576)}, 9);
     QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+    ASSERT_FALSE(languageText(905).isEmpty());
     w.downloadFile();
     EXPECT_TRUE(env.sawToast(languageText(905)));
     w.model()->headerViewStateToTable(2);
@@ -383,6 +393,11 @@ TEST_F(DownloadWindows, FileWindowRefusesUntilTheChoiceCanBeSaved)
     w.setTargetDir(dir.path());
     ASSERT_GT(w.freeSpaceMb(), 20u);
     w.formatButton(2)->setChecked(true);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(w.freeSizeLabel()->isVisible());
+    EXPECT_EQ(w.selectedSizeLabel()->text(), "2.00M");
+    w.grab().save(screenshotDir() + "/download_file_window.png");
     w.downloadFile();
     ASSERT_EQ(done.count(), 1);
     EXPECT_EQ(done.first().at(0).toInt(), 1);
@@ -454,6 +469,11 @@ TEST_F(DownloadWindows, ClipWindowKeepsItsFieldsInOrderAndRecomputesOnce)
     EXPECT_EQ(w.items().first().size, 1800u * 1000u);
     EXPECT_EQ(w.startEdit()->time(), QTime(10, 0, 0));
     EXPECT_EQ(w.endEdit()->time(), QTime(10, 30, 0));
+    w.setTargetDir(dir.path());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.selectedSizeLabel()->text(), "1.72M");
+    w.grab().save(screenshotDir() + "/download_clip_window.png");
 
     struct Case {
         bool start;
