@@ -128,6 +128,15 @@ void PlaybackBackupQueue::addRecordFiles(ydChannelData *channel, const RecordFil
         m_model->addRemotePlaybackBackupByFile(channel, files, session, QString());
 }
 
+void PlaybackBackupQueue::addEventRecords(const EventRecordMap &records, bool remote)
+{
+    EventRecordMap allowed;
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        if (queue_mayDownload(it.key()))
+            allowed.insert(it.key(), it.value());
+    m_model->addEventPlaybackBackup(allowed, QString(), remote);
+}
+
 void PlaybackBackupQueue::install()
 {
     static PlaybackDownloadWindows windows;

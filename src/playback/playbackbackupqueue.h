@@ -6,6 +6,7 @@
 // reach the queue.
 
 #include "playbackdownloads.h"
+#include "ydeventdownloadwidget.h"
 #include "widget_playback.h"
 
 #include <QStyledItemDelegate>
@@ -24,6 +25,9 @@ public:
     void addLocalFiles(ydChannelData *channel, const LocalFileMap &files) override;
     void addRecordFiles(ydChannelData *channel, const RecordFileMap &files, session_id session,
                         bool encrypt) override;
+
+    // The event tab's records (its backup window's result).
+    void addEventRecords(const EventRecordMap &records, bool remote);
 
     ydPBBackupRecordModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }

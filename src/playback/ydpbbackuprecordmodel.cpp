@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -180,6 +181,42 @@ void ydPBBackupRecordModel::addLocalPlayBackBackupByFile(ydChannelData *channel,
         t->beginText = backup_timeText(saved ? f.SaveStartTime : f.StartTime);
         t->endText = backup_timeText(saved ? f.SaveTime : f.EndTime);
         t->channelName = channel->name();
+        admit(t, device);
+    }
+    startNextRecord(true);
+}
+
+void ydPBBackupRecordModel::addEventPlaybackBackup(const EventRecordMap &records, const QString &password,
+                                                   bool remote)
+{
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        ydChannelData *channel = it.key();
+        DeviceIteminfo *device = deviceOf(channel);
+        if (!device)
+            continue;
+        const recordInfo &r = it.value();
+        if (!remote && !QFile(r.localFilePath).open(QIODevice::ReadOnly))
+            continue;
+        const QDate day = QDate::fromString(r.dateText, QStringLiteral("dd/MM/yyyy"));
+        const QString dayText = formatDate(day, QStringLiteral("yyyy-MM-dd"));
+        auto *t = new BackupRecordItem;
+        t->kind = remote ? 0 : 2;
+        t->targetPath = r.targetPath;
+        t->size = r.size;
+        t->unionFlag = r.unionFlag;
+        t->beginText = dayText + QLatin1Char(' ') + r.beginText;
+        t->endText = dayText + QLatin1Char(' ') + r.endText;
+        t->channelNumber = requestChannelNumber(device->sdkType(), int(r.channelNumber), device->paramWrap());
+        t->channelName = channel->name();
+        if (remote) {
+            t->password = password;
+            t->index = r.index;
+            t->descriptor = r.descriptor;
+            t->recordCopy = r.copyNumber;
+        } else {
+            t->sourceFile = r.localFilePath;
+            t->size = quint64(QFileInfo(r.localFilePath).size());
+        }
         admit(t, device);
     }
     startNextRecord(true);

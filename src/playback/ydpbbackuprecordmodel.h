@@ -15,6 +15,7 @@
 // the next waiting task starts. Passwords never reach the log.
 
 #include "playbackdownloads.h"
+#include "ydeventdownloadwidget.h"
 
 #include <QAbstractTableModel>
 #include <QJsonArray>
@@ -82,6 +83,9 @@ public:
                                        const QString &password);
     void addRemotePlaybackBackupByTime(const ClipMap &clips, const QString &password);
     void addLocalPlayBackBackupByFile(ydChannelData *channel, const LocalFileMap &files);
+    // Event records: downloaded from the device (remote) or converted from
+    // their local files.
+    void addEventPlaybackBackup(const EventRecordMap &records, const QString &password, bool remote);
     void startAllRecords();
     void stopAllRecords();
     void deleteRecords(bool completed);

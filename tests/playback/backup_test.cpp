@@ -21,10 +21,13 @@
 #include "yddatetimeedit.h"
 #include "yddevparamwrap.h"
 #include "ydclientsvgpushbtn.h"
+#include "ydcombobox.h"
+#include "ydeventdownloadwidget.h"
 #include "ydpbbackuprecordmodel.h"
 #include "ydpbdownloadfilemodel.h"
 #include "ydtreemodel.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -607,4 +610,77 @@ TEST(BackupRequests, HikvisionChannelsAreNamedByTheDevicesNumber)
     for (const Case &c : cases)
         EXPECT_EQ(ydPBBackupRecordModel::requestChannelNumber(c.sdkType, c.channel, c.abilities), c.named)
             << c.sdkType << " " << c.channel;
+}
+
+// Event records: a device record downloads through its search copy, a local
+// recording is converted; both named by the event tab's backup window.
+TEST_F(BackupSim, EventRecordsDownloadFromTheDeviceOrConvertLocally)
+{
+    ASSERT_TRUE(start());
+    Widget_Playback_Video *current = nullptr;
+    PlaybackTimeRows rows;
+    Widget_Playback_Video window(nullptr, &current);
+    window.setWindowIndex(0);
+    window.setTimeCtrl(&rows);
+    BasicPlaybackSearch search;
+    search.setWindows({&window});
+    search.setTimeRows(&rows);
+    search.setSelectedDate(QDate(2026, 12, 1));
+    search.setCurrentMonth(QDate(2026, 12, 1));
+    search.setChosenChannels({channel(0)});
+    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    ASSERT_EQ(rows.recordCount(0), 2);
+    const PlaybackRecordSegment found = rows.recordList(0).at(1);
+
+    recordInfo onDevice;
+    onDevice.index = found.index;
+    onDevice.unionFlag = found.unionFlag;
+    onDevice.descriptor = found.detail;
+    onDevice.copyNumber = found.copyNumber;
+    onDevice.size = found.rsp.recordSize;
+    onDevice.dateText = "01/12/2026";
+    onDevice.beginText = "12:00:00";
+    onDevice.endText = "12:00:12";
+
+    const QString source = target("local.ts");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=160x120:rate=25", "-t", "2", "-c:v", "libx264", "-g", "25", "-muxdelay", "0",
+                            "-muxpreload", "0", "-f", "mpegts", source});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    recordInfo local(0, 0, source);
+    local.dateText = "01/12/2026";
+    local.beginText = "09:00:00";
+    local.endText = "09:00:02";
+
+    PlaybackBackupQueue queue;
+    const struct {
+        recordInfo record;
+        bool remote;
+        double seconds;
+    } cases[] = {{onDevice, true, 12}, {local, false, 2}};
+    int row = 0;
+    for (const auto &c : cases) {
+        YdEventDownloadWidget w;
+        w.remote = c.remote;
+        w.setRecords({channel(0)}, {c.record});
+        w.folderBox()->clear();
+        w.folderBox()->addItem(dir.path());
+        w.formatButton(2)->setChecked(true);
+        w.btnDownLoadOk();
+        ASSERT_EQ(w.result().size(), 1);
+        queue.addEventRecords(w.result(), w.remote);
+        ASSERT_EQ(queue.model()->rowCount(), row + 1);
+        ydPBBackupRecordModel *m = queue.model();
+        ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(row)->state); }, kBackupWaitMs));
+        EXPECT_EQ(m->task(row)->state, DownloadState::Finished) << c.remote;
+        const BackupProbe p = backupProbe(w.result().first().targetPath);
+        EXPECT_EQ(p.codec, "h264") << c.remote;
+        EXPECT_NEAR(p.duration, c.seconds, 1.0) << c.remote;
+        ++row;
+    }
+    EXPECT_EQ(queue.model()->data(queue.model()->index(0, 2)).toString(), "2026-12-01 12:00:00");
+    EXPECT_EQ(stats().value("downloads").toArray().size(), 1);
 }

@@ -14,9 +14,13 @@
 #include "playbackdownloadevents.h"
 #include "widget_playback_downloadrecord_cut.h"
 #include "widget_playback_downloadrecord_file.h"
+#include "ydchanneldata.h"
+#include "ydcombobox.h"
+#include "ydeventdownloadwidget.h"
 #include "ydpbdownloadfilemodel.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -26,6 +30,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -559,4 +564,62 @@ TEST_F(DownloadWindows, FreeSpaceDecidesOnASmallFilesystem)
     }
     EXPECT_TRUE(env.sawToast(languageText(1059)));
     lrtest::unmount(mount);
+}
+
+// ---- the event tab's backup window ---------------------------------------------------------
+
+TEST_F(DownloadWindows, EventWindowNamesEveryRecordOfItsChannels)
+{
+    struct Total {
+        QList<quint32> mib;
+        const char *shown;
+    };
+    const Total totals[] = {{{300, 600}, "900.00MB"}, {{300}, "300.00MB"}};
+    for (const Total &t : totals) {
+        YdEventDownloadWidget w;
+        QList<recordInfo> records;
+        for (quint32 m : t.mib) {
+            recordInfo r;
+            r.size = m * 1048576u;
+            records << r;
+        }
+        w.setRecords({}, records);
+        EXPECT_EQ(w.sizeLabel()->text(), t.shown);
+    }
+    EXPECT_EQ(YdEventDownloadWidget::totalText(900.5), "0.88GB");
+
+    ydChannelData a, b;
+    a.row.ID = 11;
+    b.row.ID = 12;
+    QList<recordInfo> records;
+    for (const char *begin : {"10:00:00", "10:00:00", "11:00:00", "12:00:00"}) {
+        recordInfo r;
+        r.dateText = "01/12/2026";
+        r.beginText = begin;
+        r.size = 1048576;
+        records << r;
+    }
+    YdEventDownloadWidget w;
+    // Four records, three channels: the fourth record has none.
+    w.setRecords({&a, &a, &a}, records);
+    QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+    w.folderBox()->clear();
+    QTest::mouseClick(w.confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(env.sawToast(languageText(2416)));
+    EXPECT_EQ(done.count(), 0);
+    w.folderBox()->addItem(dir.path());
+    w.formatButton(1)->setChecked(true);
+    QTest::mouseClick(w.confirmButton(), Qt::LeftButton);
+    ASSERT_EQ(done.count(), 1);
+    EXPECT_FALSE(w.isPrivateFormat());
+    const QList<recordInfo> named = w.result().values(&a);
+    ASSERT_EQ(named.size(), 3);
+    QSet<QString> paths;
+    for (const recordInfo &r : named) {
+        EXPECT_TRUE(r.targetPath.startsWith(dir.path() + "/") && r.targetPath.endsWith(".avi"))
+            << r.targetPath.toStdString();
+        paths.insert(r.targetPath);
+    }
+    EXPECT_EQ(paths.size(), 3);
+    EXPECT_FALSE(w.result().contains(&b));
 }
