@@ -128,6 +128,15 @@ void PlaybackBackupQueue::addRecordFiles(ydChannelData *channel, const RecordFil
         m_model->addRemotePlaybackBackupByFile(channel, files, session, QString());
 }
 
+void PlaybackBackupQueue::addClipRecords(const BackupClipMap &clips)
+{
+    BackupClipMap allowed;
+    for (auto it = clips.cbegin(); it != clips.cend(); ++it)
+        if (queue_mayDownload(it.value().channel))
+            allowed.insert(it.key(), it.value());
+    m_model->addClipBackup(allowed, QString());
+}
+
 void PlaybackBackupQueue::addEventRecords(const EventRecordMap &records, bool remote)
 {
     EventRecordMap allowed;

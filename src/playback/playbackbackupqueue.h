@@ -6,6 +6,7 @@
 // reach the queue.
 
 #include "playbackdownloads.h"
+#include "ydcutbackuprecordwidget.h"
 #include "ydeventdownloadwidget.h"
 #include "widget_playback.h"
 
@@ -26,6 +27,8 @@ public:
     void addRecordFiles(ydChannelData *channel, const RecordFileMap &files, session_id session,
                         bool encrypt) override;
 
+    // The backup page's clips (the clip backup window's result).
+    void addClipRecords(const BackupClipMap &clips);
     // The event tab's records (its backup window's result).
     void addEventRecords(const EventRecordMap &records, bool remote);
 

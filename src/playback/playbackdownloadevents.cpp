@@ -172,6 +172,44 @@ QByteArray loggableRequest(const QByteArray &json)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+quint64 estimateSpanBytes(const QList<SizedSpan> &spans, QDateTime &begin, QDateTime &end)
+{
+    quint64 total = 0;
+    QDateTime from, to;
+    for (const SizedSpan &r : spans) {
+        const QDateTime &rb = r.begin, &re = r.end;
+        if (!rb.isValid() || !re.isValid() || re < begin || end < rb)
+            continue;
+        const double size = double(r.bytes);
+        const double whole = double(rb.secsTo(re));
+        QDateTime pb, pe;
+        double part = 0;
+        if (rb < begin && re <= end) {
+            pb = begin, pe = re;
+            part = size * double(begin.secsTo(re)) / whole;
+        } else if (begin < rb && end < re) {
+            pb = rb, pe = end;
+            part = size * double(rb.secsTo(end)) / whole;
+        } else if (begin < rb || re < end) {
+            pb = rb, pe = re;
+            part = size;
+        } else {
+            pb = begin, pe = end;
+            part = whole > 0 ? size * double(begin.secsTo(end)) / whole : size;
+        }
+        total = quint64(double(total) + part);
+        if (!from.isValid() || pb < from)
+            from = pb;
+        if (!to.isValid() || to < pe)
+            to = pe;
+    }
+    if (from.isValid()) {
+        begin = from;
+        end = to;
+    }
+    return total;
+}
+
 QString videoFolder()
 {
     Model_Settings *s = Model_Settings::instance();

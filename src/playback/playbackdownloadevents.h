@@ -11,6 +11,8 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QDateTime>
+#include <QList>
 #include <QJsonArray>
 #include <QString>
 
@@ -90,6 +92,16 @@ struct DownloadRequest {
 QByteArray requestJson(const DownloadRequest &r);
 // The same text with the password blanked: what may be logged.
 QByteArray loggableRequest(const QByteArray &json);
+
+// One recorded span with its size, as the download windows estimate it.
+struct SizedSpan {
+    QDateTime begin, end;
+    quint64 bytes = 0;
+};
+// Bytes of the spans within [begin, end], each counted by the share of its
+// time inside (whole seconds, the running sum cut to whole bytes); begin and
+// end are narrowed to the covered span when any span meets the range.
+quint64 estimateSpanBytes(const QList<SizedSpan> &spans, QDateTime &begin, QDateTime &end);
 
 // The video folder of the settings; empty without them.
 QString videoFolder();

@@ -167,40 +167,10 @@ void Widget_Playback_DownloadRecord_Cut::toast(int textId)
 quint64 Widget_Playback_DownloadRecord_Cut::estimateRangeSize(const QList<PlaybackRecordSegment> &records,
                                                               QDateTime &begin, QDateTime &end)
 {
-    quint64 total = 0;
-    QDateTime from, to;
-    for (const PlaybackRecordSegment &r : records) {
-        const QDateTime rb = r.beginTime(), re = r.endTime();
-        if (!rb.isValid() || !re.isValid() || re < begin || end < rb)
-            continue;
-        const double size = double(r.rsp.recordSize);
-        const double whole = double(rb.secsTo(re));
-        QDateTime pb, pe;
-        double part = 0;
-        if (rb < begin && re <= end) {
-            pb = begin, pe = re;
-            part = size * double(begin.secsTo(re)) / whole;
-        } else if (begin < rb && end < re) {
-            pb = rb, pe = end;
-            part = size * double(rb.secsTo(end)) / whole;
-        } else if (begin < rb || re < end) {
-            pb = rb, pe = re;
-            part = size;
-        } else {
-            pb = begin, pe = end;
-            part = whole > 0 ? size * double(begin.secsTo(end)) / whole : size;
-        }
-        total = quint64(double(total) + part);
-        if (!from.isValid() || pb < from)
-            from = pb;
-        if (!to.isValid() || to < pe)
-            to = pe;
-    }
-    if (from.isValid()) {
-        begin = from;
-        end = to;
-    }
-    return total;
+    QList<playbackdownloads::SizedSpan> spans;
+    for (const PlaybackRecordSegment &r : records)
+        spans.append({r.beginTime(), r.endTime(), r.rsp.recordSize});
+    return playbackdownloads::estimateSpanBytes(spans, begin, end);
 }
 
 QString Widget_Playback_DownloadRecord_Cut::sizeText(double mb)

@@ -186,6 +186,33 @@ void ydPBBackupRecordModel::addLocalPlayBackBackupByFile(ydChannelData *channel,
     startNextRecord(true);
 }
 
+void ydPBBackupRecordModel::addClipBackup(const BackupClipMap &clips, const QString &password)
+{
+    for (auto it = clips.cbegin(); it != clips.cend(); ++it) {
+        const BackupChannelRecord &r = it.value();
+        DeviceIteminfo *device = deviceOf(r.channel);
+        if (!device)
+            continue;
+        auto *t = new BackupRecordItem;
+        t->kind = 1;
+        t->targetPath = it.key();
+        t->password = password;
+        t->index = r.index;
+        t->channelNumber = requestChannelNumber(device->sdkType(), r.channel->channelIndex(), device->paramWrap());
+        t->streamType = r.streamType;
+        t->recordTypeBits = r.recordTypeBits;
+        t->extendedTypes = r.extendedTypes;
+        t->recordTypeNames = r.recordTypeNames;
+        t->size = r.size;
+        t->unionFlag = r.unionFlag;
+        t->beginText = backup_timeText(r.begin);
+        t->endText = backup_timeText(r.end);
+        t->channelName = r.channel->name();
+        admit(t, device);
+    }
+    startNextRecord(true);
+}
+
 void ydPBBackupRecordModel::addEventPlaybackBackup(const EventRecordMap &records, const QString &password,
                                                    bool remote)
 {

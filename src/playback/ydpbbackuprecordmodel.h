@@ -15,6 +15,7 @@
 // the next waiting task starts. Passwords never reach the log.
 
 #include "playbackdownloads.h"
+#include "ydcutbackuprecordwidget.h"
 #include "ydeventdownloadwidget.h"
 
 #include <QAbstractTableModel>
@@ -83,6 +84,8 @@ public:
                                        const QString &password);
     void addRemotePlaybackBackupByTime(const ClipMap &clips, const QString &password);
     void addLocalPlayBackBackupByFile(ydChannelData *channel, const LocalFileMap &files);
+    // The backup page's clips: one range of each selected channel.
+    void addClipBackup(const BackupClipMap &clips, const QString &password);
     // Event records: downloaded from the device (remote) or converted from
     // their local files.
     void addEventPlaybackBackup(const EventRecordMap &records, const QString &password, bool remote);

@@ -684,3 +684,37 @@ TEST_F(BackupSim, EventRecordsDownloadFromTheDeviceOrConvertLocally)
     EXPECT_EQ(queue.model()->data(queue.model()->index(0, 2)).toString(), "2026-12-01 12:00:00");
     EXPECT_EQ(stats().value("downloads").toArray().size(), 1);
 }
+
+// The backup page's clip of a channel: narrowed and sized by the clip
+// backup window, downloaded by time.
+TEST_F(BackupSim, ABackupPageClipDownloadsItsNarrowedRange)
+{
+    ASSERT_TRUE(start());
+    BackupChannelRecord r;
+    r.channel = channel(0);
+    r.recordTypeBits = 1;
+    r.segments = {BackupTimeSegment{QDateTime(QDate(2026, 12, 1), QTime(10, 0, 0)),
+                                    QDateTime(QDate(2026, 12, 1), QTime(10, 10, 0)), 600 * 50000}};
+    // The window asks for 09:59:00 to 10:00:07; the recording starts at 10:00:00.
+    ydCutBackupRecordWidget w(QDateTime(), QDateTime(), QDateTime(QDate(2026, 12, 1), QTime(9, 59, 0)),
+                              QDateTime(QDate(2026, 12, 1), QTime(10, 0, 7)), {r});
+    w.setTargetDir(dir.path());
+    w.formatButton(2)->setChecked(true);
+    w.downloadFile();
+    const BackupClipMap clips = w.resultMap();
+    ASSERT_EQ(clips.size(), 1);
+    EXPECT_EQ(clips.first().begin.time(), QTime(10, 0, 0));
+    EXPECT_EQ(clips.first().size, 7u * 50000u);
+    PlaybackBackupQueue queue;
+    queue.addClipRecords(clips);
+    ydPBBackupRecordModel *m = queue.model();
+    ASSERT_EQ(m->rowCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(0)->state); }, kBackupWaitMs));
+    EXPECT_EQ(m->task(0)->state, DownloadState::Finished);
+    const BackupProbe p = backupProbe(clips.firstKey());
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_NEAR(p.duration, 7, 1.0);
+    const QJsonObject open = stats().value("downloads").toArray().first().toObject();
+    EXPECT_EQ(open.value("begin").toString(), "2026-12-01 10:00:00");
+    EXPECT_EQ(open.value("record type").toInt(), 1);
+}

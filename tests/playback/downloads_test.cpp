@@ -16,11 +16,13 @@
 #include "widget_playback_downloadrecord_file.h"
 #include "ydchanneldata.h"
 #include "ydcombobox.h"
+#include "ydcutbackuprecordwidget.h"
 #include "ydeventdownloadwidget.h"
 #include "ydpbdownloadfilemodel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -561,6 +563,16 @@ TEST_F(DownloadWindows, FreeSpaceDecidesOnASmallFilesystem)
         QSignalSpy cutDone(&cut, &Widget_DialogBase::doneRequest);
         cut.downloadFile();
         EXPECT_EQ(cutDone.count(), c.accepted ? 1 : 0) << c.tickedMiB;
+
+        BackupChannelRecord r;
+        r.segments = {BackupTimeSegment{QDateTime(QDate(2026, 12, 1), QTime(10, 0, 0)),
+                                        QDateTime(QDate(2026, 12, 1), QTime(10, 10, 0)), c.tickedMiB * 1048576u}};
+        ydCutBackupRecordWidget backup(QDateTime(), QDateTime(), r.segments.first().begin, r.segments.first().end, {r});
+        backup.setTargetDir(mount);
+        EXPECT_EQ(backup.freeMb(), 990u);
+        QSignalSpy backupDone(&backup, &Widget_DialogBase::doneRequest);
+        backup.downloadFile();
+        EXPECT_EQ(backupDone.count(), c.accepted ? 1 : 0) << c.tickedMiB;
     }
     EXPECT_TRUE(env.sawToast(languageText(1059)));
     lrtest::unmount(mount);
@@ -622,4 +634,92 @@ TEST_F(DownloadWindows, EventWindowNamesEveryRecordOfItsChannels)
     }
     EXPECT_EQ(paths.size(), 3);
     EXPECT_FALSE(w.result().contains(&b));
+}
+
+// ---- the backup page's clip window ----------------------------------------------------------
+
+namespace {
+
+BackupChannelRecord backupRecord(ydChannelData *channel, const QString &begin, int seconds, quint32 bytes)
+{
+    BackupChannelRecord r;
+    r.channel = channel;
+    const QDateTime b = QDateTime::fromString(begin, "yyyy-MM-dd hh:mm:ss");
+    r.segments = {BackupTimeSegment{b, b.addSecs(seconds), bytes}};
+    return r;
+}
+
+QDateTime dt(const char *text) { return QDateTime::fromString(text, "yyyy-MM-dd hh:mm:ss"); }
+
+} // namespace
+
+TEST_F(DownloadWindows, ClipBackupWindowEstimatesNarrowsAndNamesEachChannel)
+{
+    ydChannelData a, b;
+    a.row.ID = 21;
+    b.row.ID = 22;
+    ydCutBackupRecordWidget w(dt("2026-12-01 08:00:00"), dt("2026-12-01 18:00:00"), dt("2026-12-01 10:15:00"),
+                              dt("2026-12-01 10:30:00"),
+                              {backupRecord(&a, "2026-12-01 10:00:00", 3600, 1000000000),
+                               backupRecord(&b, "2026-12-01 10:15:00", 60, 1048576)});
+    // A quarter of the hour-long span, and the whole minute.
+    EXPECT_EQ(w.records().at(0).size, 250000000u);
+    EXPECT_EQ(w.records().at(1).size, 1048576u);
+    EXPECT_EQ(w.records().at(1).begin, dt("2026-12-01 10:15:00"));
+    EXPECT_EQ(w.records().at(1).end, dt("2026-12-01 10:16:00"));
+    EXPECT_EQ(w.sizeLabel()->text(), QString::asprintf("%0.2fM", 250000000 / 1048576.0 + 1));
+    EXPECT_EQ(w.startHint()->text(), "2026-12-01 08:00:00~2026-12-01 10:30:00");
+
+    struct Case {
+        bool start;
+        const char *typed, *shown;
+    };
+    const Case cases[] = {
+        {true, "2026-12-01 07:00:00", "2026-12-01 08:00:00"},
+        {true, "2026-12-01 11:00:00", "2026-12-01 10:29:59"},
+        {false, "2026-12-01 19:00:00", "2026-12-01 18:00:00"},
+        {false, "2026-12-01 10:00:00", "2026-12-01 10:15:01"},
+    };
+    for (const Case &c : cases) {
+        w.startEdit()->setDateTime(dt("2026-12-01 10:15:00"));
+        w.endEdit()->setDateTime(dt("2026-12-01 10:30:00"));
+        QDateTimeEdit *edit = c.start ? w.startEdit() : w.endEdit();
+        edit->setDateTime(dt(c.typed));
+        EXPECT_EQ(edit->dateTime(), dt(c.shown)) << c.typed;
+    }
+    EXPECT_TRUE(w.recalcTimer()->isActive());
+
+    struct Text {
+        double mb;
+        const char *size;
+    };
+    const Text sizes[] = {{1000, "1000.00M"}, {1000.5, "0.98G"}};
+    for (const Text &t : sizes)
+        EXPECT_EQ(ydCutBackupRecordWidget::sizeText(t.mb), t.size);
+    EXPECT_EQ(ydCutBackupRecordWidget::freeText(1000), "1000M");
+    EXPECT_EQ(ydCutBackupRecordWidget::freeText(1500), "1.46G");
+
+    // Two channels that begin at the same second get two paths.
+    ydCutBackupRecordWidget same(QDateTime(), QDateTime(), dt("2026-12-01 10:00:00"), dt("2026-12-01 10:10:00"),
+                                 {backupRecord(&a, "2026-12-01 10:00:00", 600, 1048576),
+                                  backupRecord(&a, "2026-12-01 10:00:00", 600, 1048576)});
+    same.setTargetDir(dir.path());
+    QSignalSpy done(&same, &Widget_DialogBase::doneRequest);
+    same.formatButton(1)->setChecked(true);
+    QTest::mouseClick(same.confirmButton(), Qt::LeftButton);
+    ASSERT_EQ(done.count(), 1);
+    const BackupClipMap result = same.resultMap();
+    ASSERT_EQ(result.size(), 2);
+    for (const QString &path : result.keys())
+        EXPECT_TRUE(path.startsWith(dir.path() + "/") && path.endsWith(".avi")) << path.toStdString();
+
+    // Nothing recorded in the range: refused.
+    ydCutBackupRecordWidget empty(QDateTime(), QDateTime(), dt("2026-12-01 12:00:00"), dt("2026-12-01 13:00:00"),
+                                  {backupRecord(&a, "2026-12-01 10:00:00", 600, 1048576)});
+    empty.setTargetDir(dir.path());
+    QSignalSpy none(&empty, &Widget_DialogBase::doneRequest);
+    QTest::mouseClick(empty.confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(none.count(), 0);
+    EXPECT_TRUE(env.sawToast(languageText(623)));
+    EXPECT_EQ(empty.records().first().begin, dt("2026-12-01 12:00:00"));
 }
