@@ -23,6 +23,10 @@ struct PlaybackControlFlags {
     bool subStreamSearchDefault = false;
     // Sub-stream playback is offered at all.
     bool subStreamPlaybackAvailable = false;
+    // Download windows: the other size captions and column titles; no
+    // choice of the private record file format.
+    bool altDownloadTexts = false;
+    bool privateFormatHidden = false;
 };
 
 PlaybackControlFlags &playbackControlFlags();

@@ -18,6 +18,12 @@ Config (all optional, beside the face's own):
   download_chunks (16): how many data messages one download is sent in;
   download_hold (false): the device stops after half the data and waits
   until the client closes (to stop downloads midway);
+  download_die (false): the device drops the link after half the data (a
+  download that dies midway);
+  download_code (0): the answer to every download open (292 no file, 306
+  device plays back, 307 disk formatted, 308 not enough bandwidth, ...);
+  the stats count the downloads running at once ("downloads_active") and
+  the most seen together ("downloads_max_active");
   play_status ({"<channel>": code}): a playback of that channel ends after
   its first second with that stream status (306 another client plays back,
   308 not enough bandwidth, ...);
@@ -37,6 +43,7 @@ range whose cells meet the mask; every mask received is kept in the stats as
 import calendar
 import json
 import os
+import socket
 import struct
 import subprocess
 import threading
@@ -218,26 +225,58 @@ class Recordings:
         channel = int(msg.get('channel', 0))
         begin, end = parse_time(msg.get('begin', '')), parse_time(msg.get('end', ''))
         with face.lock:
+            # The settings of this download are those in force when it opened.
+            cfg = dict(face.config)
             face.stats['downloads'].append(msg)
         if not face._credentials_ok(msg):
             return conn.sendall(encode(STREAM_REPLY, 0, {'code': NO_AUTHORITY}))
         recs = self.records(channel, begin, end) if begin is not None and end is not None else []
         if not recs:
             return conn.sendall(encode(STREAM_REPLY, 0, {'code': DOWNLOAD_NO_FILE}))
+        code = int(cfg.get('download_code', 0))
+        if code:
+            return conn.sendall(encode(STREAM_REPLY, 0, {'code': code}))
         covered = sum(min(end, e) - max(begin, b) for b, e, _ in recs)
-        seconds = max(1, min(covered, int(face.config.get('download_max_seconds', 20))))
+        seconds = max(1, min(covered, int(cfg.get('download_max_seconds', 20))))
         clip = self.clip(recs[0][2])
         data = clip.download(seconds)
+        with face.lock:
+            active = face.stats.get('downloads_active', 0) + 1
+            face.stats['downloads_active'] = active
+            face.stats['downloads_max_active'] = max(active, face.stats.get('downloads_max_active', 0))
+        state = {'active': True}
+
+        def ended():
+            # Counted out before the last message leaves, so that the next
+            # download of a client that waits for the end never overlaps it.
+            if state['active']:
+                state['active'] = False
+                with face.lock:
+                    face.stats['downloads_active'] -= 1
+        try:
+            self._send_download(conn, data, send, encode, cfg, ended)
+        finally:
+            ended()
+
+    def _send_download(self, conn, data, send, encode, cfg, ended):
         conn.sendall(encode(STREAM_REPLY, 0, {'code': 0, 'size': len(data)}))
-        chunks = max(1, int(face.config.get('download_chunks', 16)))
+        chunks = max(1, int(cfg.get('download_chunks', 16)))
         step = max(TS_PACKET, (len(data) // chunks) // TS_PACKET * TS_PACKET)
-        hold = face.config.get('download_hold')
+        hold, die = cfg.get('download_hold'), cfg.get('download_die')
         for i, off in enumerate(range(0, len(data), step)):
-            if hold and off >= len(data) // 2:
+            if (hold or die) and off >= len(data) // 2:
+                if die:
+                    ended()
+                    try:
+                        conn.shutdown(socket.SHUT_RDWR)
+                    except OSError:
+                        pass
+                    return
                 while conn.recv(4096):  # until the client closes
                     pass
                 return
             send(encode(DOWNLOAD_DATA, 0, data[off:off + step]))
+        ended()
         send(encode(DOWNLOAD_END, 0, {}))
 
 

@@ -1,0 +1,68 @@
+#pragma once
+// The backup list of the remote playback page: the backup queue's table with
+// start, stop and delete buttons, where every download of the playback tabs
+// lands; and the download windows installed behind the basic tab's
+// confirmations (PlaybackDownloadDialogs), so that its clips and record files
+// reach the queue.
+
+#include "playbackdownloads.h"
+#include "ydcutbackuprecordwidget.h"
+#include "ydeventdownloadwidget.h"
+#include "widget_playback.h"
+
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+class QPushButton;
+class QTableView;
+class ydPBBackupRecordModel;
+
+class PlaybackBackupQueue : public QWidget, public PlaybackBackupList {
+    Q_OBJECT
+public:
+    explicit PlaybackBackupQueue(QWidget *parent = nullptr);
+
+    void addClips(const ClipMap &clips, bool encrypt) override;
+    void addLocalFiles(ydChannelData *channel, const LocalFileMap &files) override;
+    void addRecordFiles(ydChannelData *channel, const RecordFileMap &files, session_id session,
+                        bool encrypt) override;
+
+    // The backup page's clips (the clip backup window's result).
+    void addClipRecords(const BackupClipMap &clips);
+    // The event tab's records (its backup window's result).
+    void addEventRecords(const EventRecordMap &records, bool remote);
+
+    ydPBBackupRecordModel *model() const { return m_model; }
+    QTableView *table() const { return m_table; }
+    QPushButton *button(int n) const { return m_buttons[n]; }
+    enum Button { StartAll, StopAll, StopRow, DeleteRow, DeleteUnfinished, DeleteFinished, ButtonCount };
+
+    // Registers the queue as the page's backup tab and the download windows
+    // behind the basic tab's confirmations.
+    static void install();
+
+private:
+    int currentRow() const;
+
+    ydPBBackupRecordModel *m_model = nullptr;
+    QTableView *m_table = nullptr;
+    QPushButton *m_buttons[ButtonCount] = {};
+};
+
+// Draws a running task's progress as a bar in the state column.
+class PlaybackBackupProgressDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// The download windows behind the basic tab's confirmations.
+class PlaybackDownloadWindows : public PlaybackDownloadDialogs {
+public:
+    qint64 clipSizeMiB(QList<YdDownload_Cut> &clips) override;
+    int confirmClips(QWidget *parent, const QList<YdDownload_Cut> &clips, ClipMap &chosen,
+                     bool &privateType) override;
+    int confirmFiles(QWidget *parent, ydChannelData *channel, const QList<recfile_info_t> &files, session_id session,
+                     RecordFileMap &chosen, bool &privateType) override;
+};

@@ -1,0 +1,720 @@
+// The backup queue against the simulated recorder: downloads by time and of
+// found records run one at a time and are read back by ffprobe; the device's
+// status codes give their states; a download that dies midway or stalls
+// fails, leaves no file that looks complete, and the queue goes on; stop,
+// restart, delete and logout; passwords never reach the log; the queue's
+// table driven by its buttons.
+
+#include "playback_fixture.h"
+
+#include "app_utils.h"
+#include "basicplaybacksearch.h"
+#include "devevents.h"
+#include "language_text.h"
+#include "playbackbackupqueue.h"
+#include "playbackdownloadevents.h"
+#include "widget_playback_downloadrecord_cut.h"
+#include "widget_playback_downloadrecord_file.h"
+#include "widget_basic_playback.h"
+#include "widget_playback.h"
+#include "widget_playback_timectrl.h"
+#include "yddatetimeedit.h"
+#include "yddevparamwrap.h"
+#include "ydclientsvgpushbtn.h"
+#include "ydcombobox.h"
+#include "ydeventdownloadwidget.h"
+#include "ydpbbackuprecordmodel.h"
+#include "ydpbdownloadfilemodel.h"
+#include "ydtreemodel.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTimeEdit>
+
+#include <mutex>
+
+using namespace playbacktest;
+using yd::test::waitUntil;
+
+namespace {
+
+constexpr int kBackupWaitMs = 60000;
+
+struct BackupProbe {
+    QString codec;
+    double duration = -1;
+};
+
+BackupProbe backupProbe(const QString &path)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,codec_type:format=duration", "-of", "json",
+                        path});
+    BackupProbe out;
+    if (!p.waitForFinished(30000))
+        return out;
+    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    for (const QJsonValue &s : o.value("streams").toArray())
+        if (s.toObject().value("codec_type").toString() == "video")
+            out.codec = s.toObject().value("codec_name").toString();
+    out.duration = o.value("format").toObject().value("duration").toString().toDouble();
+    return out;
+}
+
+// Messages of the process while a test looks at them.
+std::mutex g_backupLogLock;
+QStringList g_backupLog;
+void backupCaptureLog(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    std::lock_guard<std::mutex> g(g_backupLogLock);
+    g_backupLog << text;
+}
+
+class BackupSim : public PlaybackSim {
+protected:
+    // Channel 0 recorded 10:00:00 to 10:10:00 and 12:00:00 to 12:00:12.
+    bool start(QJsonObject extra = {})
+    {
+        pbEnv.folder = dir.path();
+        extra["records"] = QJsonArray{
+            QJsonObject{{"channel", 0}, {"begin", "2026-12-01 10:00:00"}, {"end", "2026-12-01 10:10:00"}, {"type", 1},
+                        {"size", 600 * 50000}},
+            QJsonObject{{"channel", 0}, {"begin", "2026-12-01 12:00:00"}, {"end", "2026-12-01 12:00:12"}, {"type", 1},
+                        {"size", 12 * 50000}}};
+        if (!extra.contains("download_max_seconds"))
+            extra["download_max_seconds"] = 600;
+        if (!startDevice(1, extra))
+            return false;
+        pbEnv.deviceFor[channel(0)] = device.get();
+        model = std::make_unique<ydPBBackupRecordModel>();
+        return true;
+    }
+    void TearDown() override
+    {
+        model.reset();
+        PlaybackSim::TearDown();
+    }
+    YdDownload_Cut clip(const QString &begin, const QString &end)
+    {
+        YdDownload_Cut c;
+        c.channel = channel(0);
+        c.beginTime = dateTimeTextToDevTime(begin);
+        c.endTime = dateTimeTextToDevTime(end);
+        PlaybackRecordSegment s = segment("2026-12-01 10:00:00", "2026-12-01 10:10:00");
+        s.unionFlag = 1;
+        s.recordType = 1;
+        s.rsp.recordSize = 600 * 50000;
+        c.segments = {s};
+        QDateTime b = devTimeToDateTime(c.beginTime), e = devTimeToDateTime(c.endTime);
+        c.size = Widget_Playback_DownloadRecord_Cut::estimateRangeSize(c.segments, b, e);
+        return c;
+    }
+    QString target(const QString &name) const { return dir.path() + "/" + name; }
+    void addClip(const QString &name, const QString &begin, const QString &end, const QString &password = {})
+    {
+        model->addRemotePlaybackBackupByTime(ClipMap{{target(name), clip(begin, end)}}, password);
+    }
+    int state(int row) const { return model->task(row) ? model->task(row)->state : -1; }
+    bool waitState(int row, int s) { return waitUntil([&] { return state(row) == s; }, kBackupWaitMs); }
+    bool waitEnded(int row) { return waitUntil([&] { return DownloadState::isEnd(state(row)); }, kBackupWaitMs); }
+    QJsonObject stats() { return sim.command("sdk", "stats"); }
+    int opened() { return stats().value("downloads").toArray().size(); }
+    void setConfig(const QJsonObject &config) { sim.command("sdk", "set", {{"config", config}}); }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
+
+    std::unique_ptr<ydPBBackupRecordModel> model;
+};
+
+} // namespace
+
+TEST_F(BackupSim, ClipsDownloadOneAtATimeAndReadBackWhole)
+{
+    ASSERT_TRUE(start({{"download_chunks", 32}}));
+    model->addRemotePlaybackBackupByTime(
+        ClipMap{{target("a.mp4"), clip("2026-12-01 10:00:00", "2026-12-01 10:00:08")},
+                {target("b.mp4"), clip("2026-12-01 10:01:00", "2026-12-01 10:01:05")}},
+        QString());
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_TRUE(model->isBusy());
+    EXPECT_EQ(state(1), DownloadState::Queued);
+    EXPECT_EQ(model->data(model->index(1, 5)).toString(), languageText(774));
+    // The same paths again add nothing.
+    model->addRemotePlaybackBackupByTime(ClipMap{{target("a.mp4"), clip("2026-12-01 10:00:00", "2026-12-01 10:00:08")}},
+                                         QString());
+    EXPECT_EQ(model->rowCount(), 2);
+
+    ASSERT_TRUE(waitState(0, DownloadState::Finished));
+    ASSERT_TRUE(waitState(1, DownloadState::Finished));
+    EXPECT_EQ(model->task(0)->progress, 100);
+    EXPECT_EQ(stats().value("downloads_max_active").toInt(), 1);
+    EXPECT_EQ(opened(), 2);
+    const struct {
+        const char *name;
+        double seconds;
+    } expected[] = {{"a.mp4", 8}, {"b.mp4", 5}};
+    for (const auto &e : expected) {
+        const BackupProbe p = backupProbe(target(e.name));
+        EXPECT_EQ(p.codec, "h264") << e.name;
+        EXPECT_NEAR(p.duration, e.seconds, 1.0) << e.name;
+        EXPECT_TRUE(pbEnv.sawToast(target(e.name))) << e.name;
+    }
+    EXPECT_EQ(model->data(model->index(0, 7), ydPBBackupRecordModel::kFileLinkRole).toString(), target("a.mp4"));
+    EXPECT_FALSE(model->isBusy());
+    EXPECT_EQ(files(), (QStringList{"a.mp4", "b.mp4"}));
+    // The request carried the clip's range and its estimated size.
+    const QJsonObject first = stats().value("downloads").toArray().first().toObject();
+    EXPECT_EQ(first.value("begin").toString(), "2026-12-01 10:00:00");
+    EXPECT_EQ(first.value("end").toString(), "2026-12-01 10:00:08");
+    EXPECT_EQ(first.value("size").toDouble(), 8.0 * 50000);
+}
+
+TEST_F(BackupSim, AFoundRecordDownloadsThroughItsSearchCopy)
+{
+    ASSERT_TRUE(start());
+    Widget_Playback_Video *current = nullptr;
+    PlaybackTimeRows rows;
+    Widget_Playback_Video window(nullptr, &current);
+    window.setWindowIndex(0);
+    window.setTimeCtrl(&rows);
+    BasicPlaybackSearch search;
+    search.setWindows({&window});
+    search.setTimeRows(&rows);
+    search.setSelectedDate(QDate(2026, 12, 1));
+    search.setCurrentMonth(QDate(2026, 12, 1));
+    search.setChosenChannels({channel(0)});
+    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    ASSERT_EQ(rows.recordCount(0), 2);
+    ASSERT_EQ(rows.recordList(0).at(1).begin, "2026-12-01 12:00:00");
+    // The ten-minute record is the large one.
+    model->addRemotePlaybackBackupByFile(channel(0),
+                                         RecordFileMap{{target("found-short.avi"), rows.recordList(0).at(1)},
+                                                       {target("found-tenminutes.avi"), rows.recordList(0).at(0)}},
+                                         0, QString());
+    // The tasks keep their own copies: the search list may go.
+    rows.clearRecords(0);
+    ASSERT_TRUE(waitState(0, DownloadState::Finished)) << state(0);
+    ASSERT_TRUE(waitState(1, DownloadState::Finished)) << state(1);
+    const struct {
+        const char *name;
+        double seconds;
+    } expected[] = {{"found-short.avi", 12}, {"found-tenminutes.avi", 600}};
+    for (const auto &e : expected) {
+        const BackupProbe p = backupProbe(target(e.name));
+        EXPECT_EQ(p.codec, "h264") << e.name;
+        EXPECT_NEAR(p.duration, e.seconds, 1.0) << e.name;
+    }
+    EXPECT_GT(QFileInfo(target("found-tenminutes.avi")).size(), 1024 * 1024);
+    EXPECT_EQ(model->data(model->index(0, 2)).toString(), "2026-12-01 12:00:00");
+    for (const QJsonValue &open : stats().value("downloads").toArray())
+        EXPECT_EQ(open.toObject().value("by").toString(), "file");
+}
+
+TEST_F(BackupSim, DeviceStatusCodesGiveTheirStates)
+{
+    ASSERT_TRUE(start());
+    struct Case {
+        int code;
+        int state;
+    };
+    const Case cases[] = {{308, DownloadState::NoBandwidth}, {306, DownloadState::DevicePlayback},
+                          {307, DownloadState::DiskError},   {311, DownloadState::DiskError},
+                          {292, DownloadState::NoFile},      {310, DownloadState::NoAuthority},
+                          {294, DownloadState::StorageError}};
+    int row = 0;
+    for (const Case &c : cases) {
+        setConfig({{"download_code", c.code}});
+        addClip(QString("code%1.mp4").arg(row), "2026-12-01 10:00:00", "2026-12-01 10:00:04");
+        ASSERT_TRUE(waitEnded(row)) << c.code;
+        EXPECT_EQ(state(row), c.state) << c.code;
+        EXPECT_EQ(model->data(model->index(row, 5), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+        EXPECT_FALSE(model->isBusy());
+        ++row;
+    }
+    EXPECT_TRUE(files().isEmpty()) << files().join(",").toStdString();
+    EXPECT_TRUE(pbEnv.toasts.isEmpty());
+}
+
+TEST_F(BackupSim, ADownloadThatDiesMidwayFailsAndTheQueueGoesOn)
+{
+    ASSERT_TRUE(start({{"download_die", true}, {"download_chunks", 16}}));
+    addClip("dies.mp4", "2026-12-01 10:00:00", "2026-12-01 10:00:08");
+    ASSERT_TRUE(waitUntil([&] { return opened() == 1; }, kBackupWaitMs));
+    setConfig({{"download_die", false}});
+    addClip("next.mp4", "2026-12-01 10:02:00", "2026-12-01 10:02:04");
+    ASSERT_TRUE(waitEnded(0));
+    EXPECT_EQ(state(0), DownloadState::UnknownError);
+    ASSERT_TRUE(waitState(1, DownloadState::Finished));
+    EXPECT_FALSE(QFileInfo::exists(target("dies.mp4")));
+    EXPECT_EQ(files(), QStringList{"next.mp4"});
+    EXPECT_FALSE(pbEnv.sawToast(target("dies.mp4")));
+}
+
+TEST_F(BackupSim, AStalledDownloadFailsAfterTheLimitAndTheNextStarts)
+{
+    ASSERT_TRUE(start({{"download_hold", true}}));
+    model->setStallLimitMs(1500);
+    addClip("stalls.mp4", "2026-12-01 10:00:00", "2026-12-01 10:00:08");
+    ASSERT_TRUE(waitUntil([&] { return state(0) == DownloadState::Running && model->task(0)->progress > 0; },
+                          kBackupWaitMs));
+    // Midway only the partial name exists: a program killed now leaves no
+    // file that looks complete.
+    EXPECT_TRUE(QFileInfo::exists(playbackdownloads::partialName(target("stalls.mp4"))));
+    EXPECT_FALSE(QFileInfo::exists(target("stalls.mp4")));
+    setConfig({{"download_hold", false}});
+    addClip("after.mp4", "2026-12-01 10:02:00", "2026-12-01 10:02:04");
+    EXPECT_EQ(state(1), DownloadState::Queued);
+    ASSERT_TRUE(waitEnded(0));
+    EXPECT_EQ(state(0), DownloadState::UnknownError);
+    ASSERT_TRUE(waitState(1, DownloadState::Finished));
+    EXPECT_EQ(files(), QStringList{"after.mp4"});
+}
+
+TEST_F(BackupSim, StopRestartDeleteAndLogoutGiveTheirStates)
+{
+    ASSERT_TRUE(start({{"download_hold", true}}));
+    addClip("a.mp4", "2026-12-01 10:00:00", "2026-12-01 10:00:04");
+    addClip("b.mp4", "2026-12-01 10:01:00", "2026-12-01 10:01:04");
+    addClip("c.mp4", "2026-12-01 10:02:00", "2026-12-01 10:02:04");
+    ASSERT_TRUE(waitUntil([&] { return opened() == 1; }, kBackupWaitMs));
+    EXPECT_TRUE(model->data(model->index(0, 6), ydPBBackupRecordModel::kStopButtonRole).toBool());
+    model->StopSingleRecord(0);
+    EXPECT_EQ(state(0), DownloadState::Stopped);
+    EXPECT_EQ(model->data(model->index(0, 5)).toString(), languageText(269));
+    EXPECT_TRUE(model->isBusy()); // b started
+    ASSERT_TRUE(waitUntil([&] { return opened() == 2; }, kBackupWaitMs));
+    model->stopAllRecords();
+    EXPECT_EQ(state(1), DownloadState::Stopped);
+    EXPECT_EQ(state(2), DownloadState::Stopped);
+    EXPECT_FALSE(model->isBusy());
+    QTest::qWait(300);
+    EXPECT_EQ(opened(), 2);
+    EXPECT_TRUE(files().isEmpty()) << files().join(",").toStdString();
+
+    model->startAllRecords();
+    EXPECT_TRUE(model->isBusy());
+    EXPECT_EQ(state(1), DownloadState::Queued);
+    model->DeleteSingleRecord(2);
+    ASSERT_EQ(model->rowCount(), 2);
+    model->deleteRecords(false);
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_FALSE(model->isBusy());
+
+    setConfig({{"download_hold", false}});
+    addClip("done.mp4", "2026-12-01 10:03:00", "2026-12-01 10:03:04");
+    ASSERT_TRUE(waitState(0, DownloadState::Finished));
+    model->StopSingleRecord(0);
+    EXPECT_EQ(state(0), DownloadState::Finished);
+    setConfig({{"download_hold", true}});
+    const int before = opened();
+    addClip("held.mp4", "2026-12-01 10:04:00", "2026-12-01 10:04:04");
+    addClip("waits.mp4", "2026-12-01 10:05:00", "2026-12-01 10:05:04");
+    ASSERT_TRUE(waitUntil([&] { return opened() == before + 1; }, kBackupWaitMs));
+    model->LogoutRes(qulonglong(device->m_id), 3); // a channel's logout only
+    EXPECT_NE(state(1), DownloadState::NotStarted);
+    EXPECT_TRUE(model->isBusy());
+    device->logout();
+    EXPECT_EQ(state(0), DownloadState::Finished);
+    EXPECT_EQ(state(1), DownloadState::NotStarted);
+    EXPECT_EQ(state(2), DownloadState::NotStarted);
+    EXPECT_EQ(model->data(model->index(2, 5)).toString(), languageText(2872));
+    EXPECT_FALSE(model->isBusy());
+    model->startAllRecords();
+    EXPECT_EQ(state(1), DownloadState::NotStarted);
+    EXPECT_EQ(files(), QStringList{"done.mp4"});
+}
+
+TEST_F(BackupSim, ANameTheDeviceWouldCutIsRefusedAndTheNextRuns)
+{
+    ASSERT_TRUE(start());
+    addClip(QString(260, 'n') + ".mp4", "2026-12-01 10:00:00", "2026-12-01 10:00:04");
+    addClip("short.mp4", "2026-12-01 10:00:00", "2026-12-01 10:00:04");
+    EXPECT_EQ(state(0), DownloadState::NotStarted);
+    ASSERT_TRUE(waitState(1, DownloadState::Finished));
+    EXPECT_EQ(opened(), 1);
+}
+
+TEST_F(BackupSim, PasswordsNeverReachTheLog)
+{
+    ASSERT_TRUE(start());
+    {
+        std::lock_guard<std::mutex> g(g_backupLogLock);
+        g_backupLog.clear();
+    }
+    QtMessageHandler previous = qInstallMessageHandler(backupCaptureLog);
+    addClip("secret.rf", "2026-12-01 10:00:00", "2026-12-01 10:00:04", "Pw-8c1f!x");
+    const bool ended = waitEnded(0);
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(state(0), DownloadState::Finished);
+    std::lock_guard<std::mutex> g(g_backupLogLock);
+    EXPECT_FALSE(g_backupLog.filter("download request").isEmpty());
+    EXPECT_TRUE(g_backupLog.filter("Pw-8c1f!x").isEmpty()) << g_backupLog.filter("Pw-8c1f!x").join("\n").toStdString();
+    // The device was told that the file has a password.
+    EXPECT_TRUE(stats().value("downloads").toArray().first().toObject().value("file password set").toBool());
+}
+
+TEST_F(BackupSim, QueueButtonsStopAndRestartAndTheTableShowsIt)
+{
+    ASSERT_TRUE(start({{"download_hold", true}}));
+    PlaybackBackupQueue queue;
+    pbEnv.toasts.clear();
+    queue.addClips(ClipMap{{target("one.mp4"), clip("2026-12-01 10:00:00", "2026-12-01 10:00:04")},
+                           {target("two.mp4"), clip("2026-12-01 10:01:00", "2026-12-01 10:01:04")},
+                           {target("three.mp4"), clip("2026-12-01 10:02:00", "2026-12-01 10:02:04")}},
+                   false);
+    ydPBBackupRecordModel *m = queue.model();
+    ASSERT_EQ(m->rowCount(), 3);
+    ASSERT_TRUE(waitUntil([&] { return m->task(0)->progress > 0; }, kBackupWaitMs));
+    queue.resize(1200, 400);
+    queue.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&queue));
+    queue.table()->selectRow(2);
+    QTest::mouseClick(queue.button(PlaybackBackupQueue::StopRow), Qt::LeftButton);
+    EXPECT_EQ(m->task(2)->state, DownloadState::Stopped);
+    EXPECT_EQ(m->task(0)->state, DownloadState::Running);
+    QTest::qWait(100);
+    queue.grab().save(screenshotDir() + "/backup_queue.png");
+    QTest::mouseClick(queue.button(PlaybackBackupQueue::StopAll), Qt::LeftButton);
+    EXPECT_EQ(m->task(0)->state, DownloadState::Stopped);
+    EXPECT_FALSE(m->isBusy());
+    setConfig({{"download_hold", false}});
+    ASSERT_TRUE(waitUntil([&] { return stats().value("downloads_active").toInt() == 0; }, kBackupWaitMs));
+    QTest::mouseClick(queue.button(PlaybackBackupQueue::StartAll), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return m->task(0)->state == DownloadState::Finished && m->task(1)->state == DownloadState::Finished &&
+               m->task(2)->state == DownloadState::Finished;
+    }, kBackupWaitMs));
+    QTest::mouseClick(queue.button(PlaybackBackupQueue::DeleteFinished), Qt::LeftButton);
+    EXPECT_EQ(m->rowCount(), 0);
+    EXPECT_EQ(stats().value("downloads_max_active").toInt(), 1);
+}
+
+TEST_F(BackupSim, WithoutTheDownloadRightNothingIsQueued)
+{
+    ASSERT_TRUE(start());
+    PlaybackBackupQueue queue;
+    pbEnv.denied << PlaybackRight::Download;
+    queue.addClips(ClipMap{{target("no.mp4"), clip("2026-12-01 10:00:00", "2026-12-01 10:00:04")}}, false);
+    queue.addRecordFiles(channel(0), RecordFileMap{{target("no.rf"), segment("2026-12-01 10:00:00",
+                                                                           "2026-12-01 10:10:00")}},
+                         0, false);
+    EXPECT_EQ(queue.model()->rowCount(), 0);
+    EXPECT_EQ(pbEnv.toasts.size(), 2);
+}
+
+// The basic tab's clip goes through the clip window installed behind its
+// confirmation into the page's backup queue, which downloads it.
+TEST_F(BackupSim, TheBasicTabsClipLandsInTheQueueAndDownloads)
+{
+    ASSERT_TRUE(start());
+    buildTree();
+    PlaybackBackupQueue::install();
+    Widget_Playback::hooks().tree = [this] { return tree.get(); };
+    Widget_Playback page;
+    page.resize(1273, 832);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    auto *queue = dynamic_cast<PlaybackBackupQueue *>(page.tabOfText(Widget_Playback::kTextBackup));
+    ASSERT_NE(queue, nullptr);
+    widget_basic_playback *basic = page.basicTab();
+    basic->calendar()->setSelectedDate(QDate(2026, 12, 1));
+    tree->setData(tree->indexOfItem(channel(0)), 2, YdCheckRole::Playback);
+    ASSERT_TRUE(waitUntil([&] { return basic->calendar()->isSelectedDayMarked(); }, 20000));
+    QSignalSpy stops(basic, &widget_basic_playback::basicStopDialog);
+    QTest::mouseClick(basic->searchButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+
+    int shown = 0;
+    pbEnv.answer = [&](QDialog *dialog) {
+        auto *cut = dialog->findChild<Widget_Playback_DownloadRecord_Cut *>();
+        if (!cut)
+            return -1;
+        ++shown;
+        cut->setTargetDir(dir.path());
+        cut->formatButton(2)->setChecked(true);
+        const bool b = cut->endEdit()->blockSignals(true);
+        cut->endEdit()->setTime(QTime(10, 0, 6));
+        cut->endEdit()->blockSignals(b);
+        QTest::mouseClick(cut->downloadButton(), Qt::LeftButton);
+        return cut->result().isEmpty() ? -1 : 1;
+    };
+    basic->rows()->setCurTime(0, 10, 0, 0, false);
+    basic->windows()[0]->setSelected(true);
+    QTest::mouseClick(basic->button(widget_basic_playback::ClipVideo), Qt::LeftButton);
+    ASSERT_TRUE(basic->clipMode());
+    QTest::mouseClick(basic->button(widget_basic_playback::ClipVideo), Qt::LeftButton);
+    EXPECT_EQ(shown, 1);
+    ydPBBackupRecordModel *m = queue->model();
+    ASSERT_EQ(m->rowCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return m->task(0)->state == DownloadState::Finished; }, kBackupWaitMs))
+        << m->task(0)->state;
+    const QString path = m->task(0)->targetPath;
+    EXPECT_TRUE(path.startsWith(dir.path() + "/") && path.endsWith(".mp4")) << path.toStdString();
+    const BackupProbe p = backupProbe(path);
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_NEAR(p.duration, 6, 1.0);
+    Widget_Playback::setTabMaker(Widget_Playback::kTextBackup, nullptr);
+    Widget_Playback::hooks() = PlaybackPageHooks();
+    PlaybackDownloadDialogs::install(nullptr);
+}
+
+TEST_F(BackupSim, LocalFilesAreConvertedAndABrokenOneFails)
+{
+    ASSERT_TRUE(start());
+    const QString source = target("source.ts");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=160x120:rate=25", "-t", "3", "-c:v", "libx264", "-g", "25", "-muxdelay", "0",
+                            "-muxpreload", "0", "-f", "mpegts", source});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().constData();
+    QFile broken(target("broken.rf"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(4096, 'x'));
+    broken.close();
+    const auto local = [](const QString &path) {
+        PlaybackLocalFile f;
+        f.filePath = path;
+        f.StartTime = QDateTime(QDate(2026, 12, 1), QTime(9, 0, 0));
+        f.EndTime = QDateTime(QDate(2026, 12, 1), QTime(9, 0, 3));
+        return f;
+    };
+    model->addLocalPlayBackBackupByFile(channel(0), LocalFileMap{{target("a-converted.mp4"), local(source)},
+                                                                 {target("b-broken.mp4"), local(broken.fileName())},
+                                                                 {target("c-missing.mp4"), local(target("no.ts"))}});
+    // A source that cannot be read is not queued.
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->data(model->index(0, 2)).toString(), "2026-12-01 09:00:00");
+    ASSERT_TRUE(waitEnded(0));
+    EXPECT_EQ(state(0), DownloadState::Finished);
+    // The converter refuses a file it cannot read at once.
+    ASSERT_TRUE(waitEnded(1));
+    EXPECT_EQ(state(1), DownloadState::NotStarted);
+    const BackupProbe p = backupProbe(target("a-converted.mp4"));
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_NEAR(p.duration, 3, 1.0);
+    EXPECT_FALSE(QFileInfo::exists(target("b-broken.mp4")));
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.part*"}, QDir::Files).isEmpty());
+    EXPECT_FALSE(pbEnv.sawToast(target("b-broken.mp4")));
+}
+
+TEST_F(BackupSim, AClipUnderOneMiBIsStillOffered)
+{
+    ASSERT_TRUE(start());
+    PlaybackDownloadWindows windows;
+    struct Case {
+        const char *begin, *end;
+        bool offered;
+    };
+    const Case cases[] = {{"2026-12-01 10:00:00", "2026-12-01 10:00:04", true},
+                          {"2026-12-01 11:00:00", "2026-12-01 11:30:00", false}};
+    for (const Case &c : cases) {
+        QList<YdDownload_Cut> clips{clip(c.begin, c.end)};
+        clips.first().size = 0;
+        EXPECT_EQ(windows.clipSizeMiB(clips) > 0, c.offered) << c.begin;
+        EXPECT_EQ(clips.first().size > 0, c.offered) << c.begin;
+    }
+}
+
+TEST_F(BackupSim, TheFileWindowSaysWhenItsDeviceLogsOut)
+{
+    ASSERT_TRUE(start());
+    Widget_Playback_DownloadRecord_File w;
+    w.setDownloadSource(channel(0), {segment("2026-12-01 10:00:00", "2026-12-01 10:10:00")}, 5);
+    device->logout();
+    EXPECT_TRUE(pbEnv.sawToast(languageText(1720)));
+    // The window stays usable with its list.
+    EXPECT_EQ(w.model()->rowCount(), 1);
+}
+
+// Reports added to a running session of the device, in the order a device
+// may send them.
+TEST_F(BackupSim, ReportSequencesOfARunningSessionEndItAsTheyMust)
+{
+    ASSERT_TRUE(start({{"download_hold", true}}));
+    struct Case {
+        const char *name;
+        QList<QPair<int, QByteArray>> reports;
+        int state;
+        bool fileKept;
+        int toasts;
+    };
+    const QByteArray percent40 = "{\"status\": \"download percent\", \"percent\": 40}";
+    const Case cases[] = {
+        {"net error", {{1010, percent40}, {1010, "{\"status\": \"net error\", \"percent\": 40}"}},
+         DownloadState::UnknownError, false, 0},
+        {"closed before the whole file",
+         {{1010, percent40}, {1010, "{\"status\": \"download close\", \"percent\": 40}"}},
+         DownloadState::UnknownError, false, 0},
+        {"ok then close", {{1010, "{\"status\": \"download ok\", \"percent\": 100}"},
+                           {1010, "{\"status\": \"download close\", \"percent\": 100}"}},
+         DownloadState::Finished, true, 2},
+        {"100 percent", {{1010, "{\"status\": \"download percent\", \"percent\": 100}"}}, DownloadState::Finished, true,
+         1},
+        {"an unknown text", {{1010, "{\"status\": \"reconnecting\"}"}}, DownloadState::Running, false, 0},
+        {"an empty conversion report", {{1035, QByteArray()}}, DownloadState::UnknownError, false, 0},
+        {"a conversion report of 150", {{1035, "{\"progress\": 150}"}}, DownloadState::Finished, true, 1},
+    };
+    int row = 0;
+    for (const Case &c : cases) {
+        pbEnv.toasts.clear();
+        const QString name = QString("seq%1.mp4").arg(row);
+        const int before = opened();
+        addClip(name, "2026-12-01 10:00:00", "2026-12-01 10:00:08");
+        ASSERT_TRUE(waitUntil([&] { return opened() == before + 1 && model->task(row)->progress > 0; },
+                              kBackupWaitMs))
+            << c.name;
+        auto *context = const_cast<void *>(model->task(row)->context);
+        for (const auto &r : c.reports)
+            QCoreApplication::postEvent(model.get(),
+                                        new QDevDataEvent(r.first, r.second.isNull() ? nullptr : r.second.constData(),
+                                                          context));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(state(row), c.state) << c.name;
+        EXPECT_EQ(QFileInfo::exists(target(name)), c.fileKept) << c.name;
+        EXPECT_EQ(pbEnv.toasts.size(), c.toasts) << c.name;
+        if (c.state == DownloadState::Finished)
+            EXPECT_EQ(model->task(row)->progress, 100) << c.name;
+        EXPECT_EQ(model->isBusy(), c.state == DownloadState::Running) << c.name;
+        model->stopAllRecords();
+        EXPECT_TRUE(QDir(dir.path()).entryList({"*.part*"}, QDir::Files).isEmpty()) << c.name;
+        ++row;
+    }
+}
+
+TEST(BackupRequests, HikvisionChannelsAreNamedByTheDevicesNumber)
+{
+    YdDevParamWrap abilities;
+    for (int n : {33, 34}) {
+        auto *a = new YdDevParamWrap::ChannelAbility;
+        a->channelNo = n;
+        abilities.abilities.append(a);
+    }
+    struct Case {
+        int sdkType;
+        int channel;
+        const YdDevParamWrap *abilities;
+        qint64 named;
+    };
+    const Case cases[] = {{1, 1, &abilities, 34}, {1, 0, &abilities, 33}, {1, 5, &abilities, 5},
+                          {1, 1, nullptr, 1},     {0, 1, &abilities, 1},  {2, 1, &abilities, 1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(ydPBBackupRecordModel::requestChannelNumber(c.sdkType, c.channel, c.abilities), c.named)
+            << c.sdkType << " " << c.channel;
+}
+
+// Event records: a device record downloads through its search copy, a local
+// recording is converted; both named by the event tab's backup window.
+TEST_F(BackupSim, EventRecordsDownloadFromTheDeviceOrConvertLocally)
+{
+    ASSERT_TRUE(start());
+    Widget_Playback_Video *current = nullptr;
+    PlaybackTimeRows rows;
+    Widget_Playback_Video window(nullptr, &current);
+    window.setWindowIndex(0);
+    window.setTimeCtrl(&rows);
+    BasicPlaybackSearch search;
+    search.setWindows({&window});
+    search.setTimeRows(&rows);
+    search.setSelectedDate(QDate(2026, 12, 1));
+    search.setCurrentMonth(QDate(2026, 12, 1));
+    search.setChosenChannels({channel(0)});
+    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    ASSERT_EQ(rows.recordCount(0), 2);
+    const PlaybackRecordSegment found = rows.recordList(0).at(1);
+
+    recordInfo onDevice;
+    onDevice.index = found.index;
+    onDevice.unionFlag = found.unionFlag;
+    onDevice.descriptor = found.detail;
+    onDevice.copyNumber = found.copyNumber;
+    onDevice.size = found.rsp.recordSize;
+    onDevice.dateText = "01/12/2026";
+    onDevice.beginText = "12:00:00";
+    onDevice.endText = "12:00:12";
+
+    const QString source = target("local.ts");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=160x120:rate=25", "-t", "2", "-c:v", "libx264", "-g", "25", "-muxdelay", "0",
+                            "-muxpreload", "0", "-f", "mpegts", source});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    recordInfo local(0, 0, source);
+    local.dateText = "01/12/2026";
+    local.beginText = "09:00:00";
+    local.endText = "09:00:02";
+
+    PlaybackBackupQueue queue;
+    const struct {
+        recordInfo record;
+        bool remote;
+        double seconds;
+    } cases[] = {{onDevice, true, 12}, {local, false, 2}};
+    int row = 0;
+    for (const auto &c : cases) {
+        YdEventDownloadWidget w;
+        w.remote = c.remote;
+        w.setRecords({channel(0)}, {c.record});
+        w.folderBox()->clear();
+        w.folderBox()->addItem(dir.path());
+        w.formatButton(2)->setChecked(true);
+        w.btnDownLoadOk();
+        ASSERT_EQ(w.result().size(), 1);
+        queue.addEventRecords(w.result(), w.remote);
+        ASSERT_EQ(queue.model()->rowCount(), row + 1);
+        ydPBBackupRecordModel *m = queue.model();
+        ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(row)->state); }, kBackupWaitMs));
+        EXPECT_EQ(m->task(row)->state, DownloadState::Finished) << c.remote;
+        const BackupProbe p = backupProbe(w.result().first().targetPath);
+        EXPECT_EQ(p.codec, "h264") << c.remote;
+        EXPECT_NEAR(p.duration, c.seconds, 1.0) << c.remote;
+        ++row;
+    }
+    EXPECT_EQ(queue.model()->data(queue.model()->index(0, 2)).toString(), "2026-12-01 12:00:00");
+    EXPECT_EQ(stats().value("downloads").toArray().size(), 1);
+}
+
+// The backup page's clip of a channel: narrowed and sized by the clip
+// backup window, downloaded by time.
+TEST_F(BackupSim, ABackupPageClipDownloadsItsNarrowedRange)
+{
+    ASSERT_TRUE(start());
+    BackupChannelRecord r;
+    r.channel = channel(0);
+    r.recordTypeBits = 1;
+    r.segments = {BackupTimeSegment{QDateTime(QDate(2026, 12, 1), QTime(10, 0, 0)),
+                                    QDateTime(QDate(2026, 12, 1), QTime(10, 10, 0)), 600 * 50000}};
+    // The window asks for 09:59:00 to 10:00:07; the recording starts at 10:00:00.
+    ydCutBackupRecordWidget w(QDateTime(), QDateTime(), QDateTime(QDate(2026, 12, 1), QTime(9, 59, 0)),
+                              QDateTime(QDate(2026, 12, 1), QTime(10, 0, 7)), {r});
+    w.setTargetDir(dir.path());
+    w.formatButton(2)->setChecked(true);
+    w.downloadFile();
+    const BackupClipMap clips = w.resultMap();
+    ASSERT_EQ(clips.size(), 1);
+    EXPECT_EQ(clips.first().begin.time(), QTime(10, 0, 0));
+    EXPECT_EQ(clips.first().size, 7u * 50000u);
+    PlaybackBackupQueue queue;
+    queue.addClipRecords(clips);
+    ydPBBackupRecordModel *m = queue.model();
+    ASSERT_EQ(m->rowCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(0)->state); }, kBackupWaitMs));
+    EXPECT_EQ(m->task(0)->state, DownloadState::Finished);
+    const BackupProbe p = backupProbe(clips.firstKey());
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_NEAR(p.duration, 7, 1.0);
+    const QJsonObject open = stats().value("downloads").toArray().first().toObject();
+    EXPECT_EQ(open.value("begin").toString(), "2026-12-01 10:00:00");
+    EXPECT_EQ(open.value("record type").toInt(), 1);
+}
