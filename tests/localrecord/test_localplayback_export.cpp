@@ -115,6 +115,9 @@ TEST_F(LocalExportDialog, RowsChosenOneByOneDriveTheHeaderBoxAndTheSelectedSize)
     QTest::mouseClick(t->viewport(), Qt::RightButton, Qt::NoModifier,
                       YdLoDownloadFileDelegate::checkRect(t->visualRect(dialog->model()->index(0, 0))).center());
     EXPECT_EQ(records[0]->exportMark, 0);
+    const QString shots = yd::test::binDir() + QStringLiteral("/../screenshots/localrecord");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(dialog->grab().save(shots + QStringLiteral("/local_record_export.png")));
     // The partial header box chooses every row.
     dialog->headerCheckBox()->click();
     EXPECT_EQ(header(), Qt::Checked);

@@ -16,6 +16,7 @@
 #include "widget_localplayback_videos.h"
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
+#include "ydfisheyemodewidget.h"
 #include "yddatetimeedit.h"
 #include "ydlocalrecordfileinfo.h"
 #include "ydvolumewidget.h"
@@ -395,10 +396,19 @@ TEST_F(LocalPlaybackPage, TheFisheyeViewTakesOverTheCellAndGivesItBackWhereItSto
     view->button("playBtn")->click();
     EXPECT_EQ(Widget_LocalPlayback_Fisheye::iconOf(view->button("m_pBtnPlayControl")), "playback/faster_nor");
     EXPECT_EQ(Widget_LocalPlayback_Fisheye::iconOf(view->button("playBtn")), "playback/Pause");
+    // The view's cell shows the time its player reports.
+    ASSERT_TRUE(waitUntil([&] {
+        view->cell()->onPlayTimeTick();
+        return QDateTime::fromString(view->cell()->dateTimeText(), pageTimeFormat).isValid();
+    }, 10000)) << view->cell()->dateTimeText().toStdString() << " " << view->cell()->playedTimeText().toStdString();
+    // A chosen mode is kept and applied again when the stream turns fisheye.
+    const QString shots = yd::test::binDir() + QStringLiteral("/../screenshots/localrecord");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(page->grab().save(shots + QStringLiteral("/local_playback_fisheye.png")));
+    view->modePicker()->setFisheyeMode(FISHEYE_COMB_TYPE_E(25));
+    EXPECT_EQ(view->currentMode(), 25);
     view->button("single_stepBtn")->click();
     EXPECT_EQ(Widget_LocalPlayback_Fisheye::iconOf(view->button("m_pBtnPlayControl")), "playback/Single");
-
-    ASSERT_TRUE(waitUntil([&] { return !played(view->cell()).isNull(); }, 10000));
     QSignalSpy time(view, &Widget_LocalPlayback_Fisheye::setCurTime);
     const QString shown = view->cell()->dateTimeText();
     view->button("fisheyeBtn")->click();

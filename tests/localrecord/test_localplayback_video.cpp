@@ -507,3 +507,26 @@ TEST_F(LocalPlaybackCell, NoDrawCallbackReachesACellAfterItsSessionClosedOrTheCe
     Widget_LocalPlayback_Video::drawCallback(nullptr, &fake);
     EXPECT_EQ(Widget_LocalPlayback_Video::drawCallbacksReached(), now);
 }
+
+TEST_F(LocalPlaybackCell, AfterTheFisheyeViewTheCellPlaysOnFromWhereTheViewStopped)
+{
+    fill(cell.get());
+    play(cell.get());
+    cell->stopForFisheye();
+    EXPECT_FALSE(cell->isPlaying());
+    // The view reports where it stopped.
+    cell->setResumeTime("2024-03-15 10:00:12");
+    cell->resumeAfterFisheye();
+    ASSERT_TRUE(cell->isPlaying());
+    // The player itself reports the time: the label follows it.
+    ASSERT_TRUE(waitUntil([&] {
+        cell->onPlayTimeTick();
+        const QDateTime shown = QDateTime::fromString(cell->dateTimeText(), cellTimeFormat);
+        return shown >= QDateTime(QDate(2024, 3, 15), QTime(10, 0, 12)) &&
+               shown <= QDateTime(QDate(2024, 3, 15), QTime(10, 0, 16));
+    }, 10000)) << cell->dateTimeText().toStdString();
+    // Only a cell stopped for the view resumes.
+    cell->stopPlay();
+    cell->resumeAfterFisheye();
+    EXPECT_FALSE(cell->isPlaying());
+}
