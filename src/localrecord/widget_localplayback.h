@@ -100,6 +100,7 @@ public:
     QWidget *controlFrame() const { return m_controlFrame; }
     YdClientSvgPushBtn *button(const QString &objectName) const;
     YdVolumeWidget *volumeWidget() const { return m_volume; }
+    YdTreeView *treeView() const { return m_tree; }
     int layoutId() const { return m_layoutId; }
     bool syncMode() const { return m_syncMode; }
     void *syncGroup() const { return m_group; }

@@ -497,3 +497,29 @@ TEST_F(LocalPlaybackPage, SixteenCellsPlayTogetherAndAreCaptured)
         EXPECT_FALSE(cell(i)->isPlaying()) << i;
     EXPECT_EQ(page->playButtonState(), 0);
 }
+
+TEST_F(LocalPlaybackPage, TheSoundFollowsTheCurrentCellWhileThePopUpSaysOn)
+{
+    fill(0, 0);
+    fill(1, 1);
+    btn("m_pBtnPlayAll")->click();
+    ASSERT_TRUE(cell(0)->isPlaying() && cell(1)->isPlaying());
+    ASSERT_EQ(page->currentCell(), cell(0));
+    page->setSoundResp(true);
+    EXPECT_TRUE(cell(0)->soundOn());
+    EXPECT_EQ(btn("m_pBtnSound")->property("iconName").toString(), "playback/Volume");
+    QTest::mouseClick(cell(1), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(page->currentCell(), cell(1));
+    EXPECT_FALSE(cell(0)->soundOn());
+    EXPECT_TRUE(cell(1)->soundOn());
+    EXPECT_EQ(page->timeLine()->currentRow(), 1);
+    page->setSoundResp(false);
+    EXPECT_FALSE(cell(1)->soundOn());
+    EXPECT_EQ(btn("m_pBtnSound")->property("iconName").toString(), "playback/Mute");
+    // With the pop-up off a newly selected cell stays silent.
+    QTest::mouseClick(cell(0), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_FALSE(cell(0)->soundOn());
+    btn("m_pBtnStopAll")->click();
+    EXPECT_FALSE(page->volumeSoundOn());
+    EXPECT_EQ(page->volumeValue(), 25);
+}

@@ -16,8 +16,12 @@
 #include "yddatetimeedit.h"
 #include "ydlocalrecordfileinfo.h"
 #include "ydrecordfileindex.h"
+#include "ydviews.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QTest>
 
@@ -122,4 +126,58 @@ TEST_F(LocalPlaybackPageSearch, CheckedChannelsMarkTheirDaysAndADaySearchFillsAn
     page.stopOnLeave(true);
     for (int i = 0; i < 16; ++i)
         EXPECT_FALSE(page.cellByIndex(i)->isPlaying()) << i;
+}
+
+TEST_F(LocalPlaybackPageSearch, AChannelDroppedFromTheTreeOnAnIdleCellIsSearchedAndPlays)
+{
+    const QDate day(2024, 3, 15);
+    const QString one = lptest::makeRecording(localDir.file("rec/20240315/one.rf"), QDateTime(day, QTime(10, 0)), 10);
+    if (one.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    QList<ydChannelData *> chans = tree->allChannels(0);
+    ASSERT_FALSE(chans.isEmpty());
+    ydChannelData *channel = chans.first();
+    YdLocalRecordFileInfoTable table;
+    YdLocalRecordFileInfo r;
+    r.channelId = channel->id();
+    r.filePath = one;
+    r.saveStartTime = r.startTime = QDateTime(day, QTime(10, 0));
+    r.endTime = r.saveTime = QDateTime(day, QTime(10, 0, 10));
+    r.complete = true;
+    ASSERT_TRUE(table.insertFileRecord(&r));
+
+    Widget_LocalPlayback page;
+    page.resize(1400, 900);
+    page.show();
+    page.calendar()->setSelectedDate(day);
+    Widget_LocalPlayback_Video *target = page.cellByIndex(2);
+    TreeDragPayload payload;
+    payload.level = TreeDragPayload::ChannelLevel;
+    payload.itemId = channel->id();
+    std::unique_ptr<QMimeData> mime(payload.toMimeData());
+    // From a widget that is not a tree view nothing happens.
+    target->dropFromTree(&page, mime.get());
+    EXPECT_EQ(target->channel(), nullptr);
+    target->dropFromTree(page.treeView(), mime.get());
+    EXPECT_EQ(page.currentCell(), target);
+    EXPECT_EQ(channel->checkState(366), 2);
+    ASSERT_TRUE(waitUntil([&] { return target->isPlaying(); }, 20000));
+    EXPECT_EQ(target->channel(), channel);
+    EXPECT_EQ(page.timeLine()->spanCount(2), 1);
+    // The same channel dropped on another cell starts no second search.
+    Widget_LocalPlayback_Video *other = page.cellByIndex(3);
+    other->dropFromTree(page.treeView(), mime.get());
+    QTest::qWait(300);
+    EXPECT_EQ(other->channel(), nullptr);
+    EXPECT_FALSE(other->isPlaying());
+    // A playing cell takes no drop.
+    ydChannelData *second = chans.at(1);
+    payload.itemId = second->id();
+    std::unique_ptr<QMimeData> mime2(payload.toMimeData());
+    QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, mime2.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::MoveAction, mime2.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_EQ(target->channel(), channel);
+    page.stopOnLeave(true);
 }
