@@ -77,6 +77,14 @@ void LocalPlaybackCellFiles::clearFiles()
     m_waiting.clear();
 }
 
+void LocalPlaybackCellFiles::dropPlacement()
+{
+    m_placed = 0;
+    m_hasFiles = false;
+    if (m_line)
+        m_line->clearRow(m_window);
+}
+
 void LocalPlaybackCellFiles::resetTimeCtrlBarRespone()
 {
     if (m_checking)

@@ -42,6 +42,9 @@ public:
     void addFoundFiles(const QList<YdLocalRecordFileInfo *> &rows);
     // Forgets every record and empties the time-line row.
     void clearFiles();
+    // Keeps the records but takes them off the time line (the device of
+    // the channel is gone).
+    void dropPlacement();
     // All search answers are in: orders the files, checks them and places
     // them (repairFileFinish at the end, at once without files).
     void resetTimeCtrlBarRespone();

@@ -26,6 +26,10 @@ public:
     int factory = 0;         // login type of the channel's device
     int recordType = 41;     // 41: a local recording
     bool locked = false;     // never removed by the disk job
+    // Owned by an export table while it lists the record: 1 chosen for
+    // export, and the export's progress (not copied).
+    int exportMark = 0;
+    int exportProgress = 0;
 };
 
 // A file that a channel writes now, or that was closed and waits for its

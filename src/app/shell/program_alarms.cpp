@@ -21,6 +21,7 @@
 #include "ydchanneldata.h"
 #include "ydlog.h"
 #include "localrecordhooks.h"
+#include "widget_localplayback.h"
 #include "alarm_tablemodel.h"
 #include "alarmpopuphost.h"
 #include "alarmdownloadrec.h"
@@ -447,6 +448,8 @@ void installProgramAlarms()
     // "File_Management" of the page table.
     yd::shell::registerPageMaker(
         4, [](QWidget *parent) { return new Widget_FileManagement(parent, Model_ServiceLocator::treeModel()); });
+    // "Local_PlayBack" of the page table.
+    yd::shell::registerPageMaker(2, [](QWidget *parent) { return new Widget_LocalPlayback(parent); });
 }
 
 DeviceRecordEnv *programRecordEnv()

@@ -1,0 +1,280 @@
+// The export dialog of local record files, alone: rows chosen by clicks on
+// their check boxes and by the header box, the sizes and free space shown,
+// the refusals (nothing chosen, no folder, no room), and the map of random
+// destination names in the chosen format that an accepted dialog leaves.
+#include "localplayback_fixture.h"
+
+#include "language_text.h"
+#include "localrecordexportroad.h"
+#include "widget_localplayback_downloadrecord_file.h"
+#include "ydlocalrecordfileinfo.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+using lptest::LocalPlaybackTest;
+
+namespace {
+
+class LocalExportDialog : public LocalPlaybackTest {
+protected:
+    void SetUp() override
+    {
+        LocalPlaybackTest::SetUp();
+        saved = widget_localplayback_downloadrecord_file::freeSpaceReader();
+        widget_localplayback_downloadrecord_file::freeSpaceReader() = [this](const QString &) { return freeMiB; };
+        out = dir.file("out");
+        QDir().mkpath(out);
+        for (int i = 0; i < 3; ++i)
+            records << row(dir.write(QStringLiteral("rec/%1.rf").arg(i), QByteArray((i + 1) * 1048576, 'x')),
+                           dayTime(10, i), 60, 101);
+        dialog.reset(new widget_localplayback_downloadrecord_file);
+        dialog->resize(800, 560);
+        dialog->show();
+        dialog->setChannelFiles(nullptr, records);
+        dialog->setDestinationFolder(out);
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        qDeleteAll(records);
+        widget_localplayback_downloadrecord_file::freeSpaceReader() = saved;
+        LocalPlaybackTest::TearDown();
+    }
+    // A left click on the row's check box, as the operator makes it.
+    void clickRow(int row)
+    {
+        QTableView *t = dialog->table();
+        const QRect cell = t->visualRect(dialog->model()->index(row, 0));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          YdLoDownloadFileDelegate::checkRect(cell).center());
+    }
+    Qt::CheckState header() const { return dialog->headerCheckBox()->checkState(); }
+
+    quint64 freeMiB = 100000;
+    std::function<quint64(const QString &)> saved;
+    QString out;
+    QList<YdLocalRecordFileInfo *> records;
+    std::unique_ptr<widget_localplayback_downloadrecord_file> dialog;
+};
+
+} // namespace
+
+TEST(LocalExportTexts, SizesAndFreeSpaceReadInMegabytesOrGigabytes)
+{
+    struct Case {
+        quint64 free;
+        const char *text;
+    } frees[] = {{5, "05M"}, {1000, "1000M"}, {1001, "0.98G"}, {2048, "2.00G"}, {3 * 1024 + 512, "3.50G"}};
+    for (const Case &c : frees)
+        EXPECT_EQ(widget_localplayback_downloadrecord_file::freeText(c.free), c.text) << c.free;
+    struct Sel {
+        double mib;
+        const char *text;
+    } selected[] = {{0, "0.00M"}, {900, "900.00M"}, {901, "0.88G"}, {2048, "2.00G"}};
+    for (const Sel &c : selected)
+        EXPECT_EQ(widget_localplayback_downloadrecord_file::selectedText(c.mib), c.text) << c.mib;
+}
+
+TEST_F(LocalExportDialog, RowsChosenOneByOneDriveTheHeaderBoxAndTheSelectedSize)
+{
+    struct Step {
+        int row;
+        Qt::CheckState header;
+        const char *size;
+    } steps[] = {
+        {0, Qt::PartiallyChecked, "1.00M"}, {2, Qt::PartiallyChecked, "4.00M"}, {1, Qt::Checked, "6.00M"},
+        {2, Qt::PartiallyChecked, "3.00M"}, {0, Qt::PartiallyChecked, "2.00M"}, {1, Qt::Unchecked, "0.00M"},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.row);
+        clickRow(s.row);
+        EXPECT_EQ(header(), s.header);
+        EXPECT_EQ(dialog->selectedSizeLabel()->text(), s.size);
+    }
+    // The state column says which rows are chosen.
+    clickRow(1);
+    EXPECT_EQ(dialog->model()->index(1, 4).data().toString(), languageText(774));
+    EXPECT_EQ(dialog->model()->index(0, 4).data().toString(), languageText(773));
+    EXPECT_EQ(records[1]->exportMark, 1);
+    // A right click does not choose.
+    QTableView *t = dialog->table();
+    QTest::mouseClick(t->viewport(), Qt::RightButton, Qt::NoModifier,
+                      YdLoDownloadFileDelegate::checkRect(t->visualRect(dialog->model()->index(0, 0))).center());
+    EXPECT_EQ(records[0]->exportMark, 0);
+    const QString shots = yd::test::binDir() + QStringLiteral("/../screenshots/localrecord");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(dialog->grab().save(shots + QStringLiteral("/local_record_export.png")));
+    // The partial header box chooses every row.
+    dialog->headerCheckBox()->click();
+    EXPECT_EQ(header(), Qt::Checked);
+    EXPECT_EQ(dialog->model()->selectedRows().size(), 3);
+    EXPECT_EQ(dialog->selectedSizeLabel()->text(), "6.00M");
+    dialog->headerCheckBox()->click();
+    EXPECT_EQ(header(), Qt::Unchecked);
+    EXPECT_TRUE(dialog->model()->selectedRows().isEmpty());
+    EXPECT_EQ(dialog->selectedSizeLabel()->text(), "0.00M");
+    // The table's marks go with it.
+    dialog->headerCheckBox()->click();
+    dialog.reset();
+    for (YdLocalRecordFileInfo *r : records)
+        EXPECT_EQ(r->exportMark, 0);
+}
+
+TEST_F(LocalExportDialog, TimesAndSizesOfTheRows)
+{
+    records[1]->saveStartTime = QDateTime();
+    records[1]->startTime = dayTime(11, 0);
+    records[1]->endTime = dayTime(11, 5);
+    QFile::remove(records[2]->filePath);
+    dialog->setChannelFiles(nullptr, records);
+    YdLoDownloadFileModel *m = dialog->model();
+    EXPECT_EQ(m->index(0, 1).data().toString(), "2024-03-15 10:00:00");
+    EXPECT_EQ(m->index(0, 2).data().toString(), "2024-03-15 10:01:00");
+    EXPECT_EQ(m->index(1, 1).data().toString(), "2024-03-15 11:00:00");
+    EXPECT_EQ(m->index(1, 2).data().toString(), "2024-03-15 11:05:00");
+    EXPECT_EQ(m->index(0, 3).data().toString(), "1.00M");
+    EXPECT_EQ(m->index(2, 3).data().toInt(), 1);   // cannot be opened
+    // Select-all stops at the file it cannot read: no size is shown.
+    dialog->headerCheckBox()->click();
+    EXPECT_EQ(dialog->selectedSizeLabel()->text(), "0M");
+    EXPECT_EQ(records[0]->exportMark, 1);
+    EXPECT_EQ(records[1]->exportMark, 1);
+}
+
+TEST_F(LocalExportDialog, RefusalsSayWhyAndKeepTheDialogOpen)
+{
+    QList<int> done;
+    QObject::connect(dialog.get(), &Widget_DialogBase::doneRequest, [&done](int r, QObject *) { done << r; });
+    dialog->exportButton()->click();
+    EXPECT_EQ(lastToast(), languageText(905));
+    clickRow(1);   // 2 MiB
+    struct Case {
+        const char *name;
+        QString folder;
+        quint64 free;
+        int text;
+    } cases[] = {
+        {"missing folder", dir.file("nowhere"), 100000, 1058},
+        {"a file, not a folder", records[0]->filePath, 100000, 1058},
+        {"exactly 10 MiB more than chosen", out, 12, 1059},
+        {"free space unknown", out, 0, 1059},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freeMiB = c.free;
+        dialog->setDestinationFolder(c.folder);
+        lrtest::clearLastToast();
+        dialog->exportButton()->click();
+        EXPECT_EQ(lastToast(), languageText(c.text));
+    }
+    EXPECT_EQ(done.count(), 0);
+    // Free space that is not known hides its labels.
+    EXPECT_TRUE(dialog->freeLabel()->isHidden());
+    freeMiB = 13;
+    dialog->setDestinationFolder(out);
+    EXPECT_FALSE(dialog->freeLabel()->isHidden());
+    EXPECT_EQ(dialog->freeSizeLabel()->text(), "13M");
+    dialog->exportButton()->click();
+    EXPECT_EQ(done.count(), 1);
+}
+
+TEST_F(LocalExportDialog, AnAcceptedExportMapsRandomNamesInTheChosenFormatToTheChosenRecords)
+{
+    struct Case {
+        widget_localplayback_downloadrecord_file::Format format;
+        const char *extension;
+    } cases[] = {{widget_localplayback_downloadrecord_file::OwnFormat, ".rf"},
+                 {widget_localplayback_downloadrecord_file::AviFormat, ".avi"},
+                 {widget_localplayback_downloadrecord_file::Mp4Format, ".mp4"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.extension);
+        dialog.reset(new widget_localplayback_downloadrecord_file);
+        dialog->resize(800, 560);
+        dialog->show();
+        dialog->setChannelFiles(nullptr, records);
+        dialog->setDestinationFolder(out);
+        dialog->radio(c.format)->setChecked(true);
+        clickRow(2);
+        clickRow(0);
+        QList<int> done;
+        QObject::connect(dialog.get(), &Widget_DialogBase::doneRequest, [&done](int r, QObject *) { done << r; });
+        dialog->exportButton()->click();
+        ASSERT_EQ(done, QList<int>{1});
+        EXPECT_EQ(dialog->format(), int(c.format));
+        const QMap<QString, YdLocalRecordFileInfo *> &map = dialog->destinationMap;
+        ASSERT_EQ(map.size(), 2);
+        QList<YdLocalRecordFileInfo *> chosen = map.values();
+        EXPECT_TRUE(chosen.contains(records[0]));
+        EXPECT_TRUE(chosen.contains(records[2]));
+        const QRegularExpression name(QStringLiteral("^[0-9a-f]{32}\\") + c.extension + "$");
+        for (const QString &path : map.keys()) {
+            EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(out).absoluteFilePath());
+            EXPECT_TRUE(name.match(QFileInfo(path).fileName()).hasMatch()) << path.toStdString();
+        }
+    }
+}
+
+TEST_F(LocalExportDialog, TheLocalFileRoadCopiesOrConvertsEachEntryAndCountsFailures)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+        GTEST_SKIP() << "ffprobe is not installed";
+    const QString source = lptest::makeRecording(dir.file("rec/20240315/clip.rf"), dayTime(10, 0), 4);
+    if (source.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    std::unique_ptr<YdLocalRecordFileInfo> clip(row(source, dayTime(10, 0), 4, 101));
+    std::unique_ptr<YdLocalRecordFileInfo> gone(row(dir.file("rec/20240315/gone.rf"), dayTime(11, 0), 4, 101));
+    QMap<QString, YdLocalRecordFileInfo *> map;
+    map.insert(out + "/a.mp4", clip.get());
+    map.insert(out + "/b.avi", clip.get());
+    map.insert(out + "/c.rf", clip.get());
+    map.insert(out + "/d.mp4", gone.get());
+    LocalRecordExportRoad road;
+    QSignalSpy exported(&road, &LocalRecordExportRoad::fileExported);
+    QSignalSpy finished(&road, &LocalRecordExportRoad::finished);
+    road.addLocalRecordFiles(nullptr, map);
+    clip.reset();   // the road read the paths when it took the map
+    gone.reset();
+    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), 1);
+    ASSERT_EQ(exported.count(), 4);
+    QMap<QString, bool> results;
+    for (const QList<QVariant> &e : exported)
+        results.insert(e.at(0).toString(), e.at(1).toBool());
+    EXPECT_EQ(results.value(out + "/a.mp4"), true);
+    EXPECT_EQ(results.value(out + "/b.avi"), true);
+    EXPECT_EQ(results.value(out + "/c.rf"), true);
+    EXPECT_EQ(results.value(out + "/d.mp4", true), false);
+    EXPECT_FALSE(QFile::exists(out + "/d.mp4"));
+    QFile a(source), c(out + "/c.rf");
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && c.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), c.readAll());
+    for (const char *name : {"a.mp4", "b.avi"}) {
+        SCOPED_TRACE(name);
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"),
+                    {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                     "stream=codec_name,nb_read_frames:format=format_name,duration", "-of", "json",
+                     out + "/" + name});
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        const QJsonObject info = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+        const QJsonObject stream = info.value("streams").toArray().at(0).toObject();
+        EXPECT_EQ(stream.value("codec_name").toString(), "h264");
+        EXPECT_EQ(stream.value("nb_read_frames").toString().toInt(), 4 * 25 + 1);
+        EXPECT_NEAR(info.value("format").toObject().value("duration").toString().toDouble(), 4.0, 0.5);
+    }
+}

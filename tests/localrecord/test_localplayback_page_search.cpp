@@ -1,0 +1,183 @@
+// The local playback page over the real channel tree and the "Local"
+// index: checking channels in the tree marks their recorded days in the
+// calendar, a day search fills channel n into the cell of window n from the
+// index and real record files, and every cell then plays.
+#include "localplayback_fixture.h"
+#include "localrecord_fixture.h"
+#include "tree_fixture.h"
+
+#include "databasewrap.h"
+#include "widget_localplayback.h"
+#include "widget_localplayback_timectrl.h"
+#include "widget_localplayback_video.h"
+#include "ydbasecalendar.h"
+#include "ydchanneldata.h"
+#include "ydclientsvgpushbtn.h"
+#include "yddatetimeedit.h"
+#include "ydlocalrecordfileinfo.h"
+#include "ydrecordfileindex.h"
+#include "ydviews.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QFile>
+#include <QTest>
+
+using yd::test::waitUntil;
+
+namespace {
+
+class LocalPlaybackPageSearch : public treetest::TreeTest {
+protected:
+    void SetUp() override
+    {
+        treetest::TreeTest::SetUp();
+        lrtest::installLocalEnvironment(localDir, &pictureRoot, &videoRoot);
+        YdLocalRecordFileInfoTable::forgetLastCreatedTable();
+        const QString db = localDir.file("Local.db");
+        ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
+        QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
+        w->setCreateKey(false);
+        w->open(db);
+        const quint64 site = addGroupRow(QStringLiteral("Site"), 1);
+        addDeviceRows(QStringLiteral("Recorder"), site, 16, 3);
+        loadAll(false);
+        env.reset(new lptest::RecordingEnv);
+    }
+    void TearDown() override
+    {
+        env.reset();
+        DataBaseWrap::release(QStringLiteral("Local"));
+        YdLocalRecordFileInfoTable::forgetLastCreatedTable();
+        lrtest::leaveLocalEnvironment();
+        treetest::TreeTest::TearDown();
+    }
+
+    yd::test::TempDir localDir;
+    QString pictureRoot, videoRoot;
+    std::unique_ptr<lptest::RecordingEnv> env;
+};
+
+} // namespace
+
+TEST_F(LocalPlaybackPageSearch, CheckedChannelsMarkTheirDaysAndADaySearchFillsAndPlaysSixteenCells)
+{
+    const QDate day(2024, 3, 15);
+    const QString one = lptest::makeRecording(localDir.file("rec/20240315/one.rf"), QDateTime(day, QTime(10, 0)), 10);
+    if (one.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    QList<ydChannelData *> chans = tree->allChannels(0);
+    ASSERT_EQ(chans.size(), 16);
+    std::sort(chans.begin(), chans.end(), [](ydChannelData *a, ydChannelData *b) { return a->channelIndex() < b->channelIndex(); });
+    // Every channel recorded the same ten seconds, each into a file of its own.
+    YdLocalRecordFileInfoTable table;
+    for (ydChannelData *c : chans) {
+        YdLocalRecordFileInfo r;
+        r.channelId = c->id();
+        r.filePath = localDir.file(QStringLiteral("rec/20240315/cam%1.rf").arg(c->channelIndex()));
+        ASSERT_TRUE(QFile::copy(one, r.filePath));
+        r.saveStartTime = r.startTime = QDateTime(day, QTime(10, 0));
+        r.endTime = r.saveTime = QDateTime(day, QTime(10, 0, 10));
+        r.complete = true;
+        ASSERT_TRUE(table.insertFileRecord(&r));
+    }
+
+    Widget_LocalPlayback page;
+    page.resize(1400, 900);
+    page.show();
+    YdCalendar *calendar = page.calendar();
+    ASSERT_NE(calendar, nullptr);
+    calendar->setSelectedDate(day);
+    // Checks in the tree, in channel order: channel n goes to window n.
+    for (ydChannelData *c : chans)
+        ASSERT_TRUE(tree->setData(tree->indexOfItem(c), 2, 366) || c->checkState(366) == 2);
+    ASSERT_TRUE(waitUntil([&] { return calendar->hasMarkedDays(); }, 10000));
+    bool marked15 = false;
+    for (YdCalendarButton *b : calendar->inner()->dayCells())
+        if (b->date() == day)
+            marked15 = b->isMarked();
+    EXPECT_TRUE(marked15);
+
+    page.button(QStringLiteral("m_pBtnSearch"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        for (int i = 0; i < 16; ++i)
+            if (!page.cellByIndex(i)->hasFiles())
+                return false;
+        return true;
+    }, 30000));
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(page.cellByIndex(i)->channel(), chans.at(i)) << i;
+        EXPECT_EQ(page.timeLine()->spanCount(i), 1) << i;
+    }
+    EXPECT_TRUE(page.button(QStringLiteral("m_pBtnSearch"))->isEnabled());
+    page.setScreenLayout(10);
+    page.button(QStringLiteral("m_pBtnPlayAll"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        for (int i = 0; i < 16; ++i) {
+            page.cellByIndex(i)->onPlayTimeTick();
+            if (page.cellByIndex(i)->playedTimeText().isEmpty())
+                return false;
+        }
+        return true;
+    }, 30000));
+    page.stopOnLeave(true);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FALSE(page.cellByIndex(i)->isPlaying()) << i;
+}
+
+TEST_F(LocalPlaybackPageSearch, AChannelDroppedFromTheTreeOnAnIdleCellIsSearchedAndPlays)
+{
+    const QDate day(2024, 3, 15);
+    const QString one = lptest::makeRecording(localDir.file("rec/20240315/one.rf"), QDateTime(day, QTime(10, 0)), 10);
+    if (one.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    QList<ydChannelData *> chans = tree->allChannels(0);
+    ASSERT_FALSE(chans.isEmpty());
+    ydChannelData *channel = chans.first();
+    YdLocalRecordFileInfoTable table;
+    YdLocalRecordFileInfo r;
+    r.channelId = channel->id();
+    r.filePath = one;
+    r.saveStartTime = r.startTime = QDateTime(day, QTime(10, 0));
+    r.endTime = r.saveTime = QDateTime(day, QTime(10, 0, 10));
+    r.complete = true;
+    ASSERT_TRUE(table.insertFileRecord(&r));
+
+    Widget_LocalPlayback page;
+    page.resize(1400, 900);
+    page.show();
+    page.calendar()->setSelectedDate(day);
+    Widget_LocalPlayback_Video *target = page.cellByIndex(2);
+    TreeDragPayload payload;
+    payload.level = TreeDragPayload::ChannelLevel;
+    payload.itemId = channel->id();
+    std::unique_ptr<QMimeData> mime(payload.toMimeData());
+    // From a widget that is not a tree view nothing happens.
+    target->dropFromTree(&page, mime.get());
+    EXPECT_EQ(target->channel(), nullptr);
+    target->dropFromTree(page.treeView(), mime.get());
+    EXPECT_EQ(page.currentCell(), target);
+    EXPECT_EQ(channel->checkState(366), 2);
+    ASSERT_TRUE(waitUntil([&] { return target->isPlaying(); }, 20000));
+    EXPECT_EQ(target->channel(), channel);
+    EXPECT_EQ(page.timeLine()->spanCount(2), 1);
+    // The same channel dropped on another cell starts no second search.
+    Widget_LocalPlayback_Video *other = page.cellByIndex(3);
+    other->dropFromTree(page.treeView(), mime.get());
+    QTest::qWait(300);
+    EXPECT_EQ(other->channel(), nullptr);
+    EXPECT_FALSE(other->isPlaying());
+    // A playing cell takes no drop.
+    ydChannelData *second = chans.at(1);
+    payload.itemId = second->id();
+    std::unique_ptr<QMimeData> mime2(payload.toMimeData());
+    QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, mime2.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::MoveAction, mime2.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_EQ(target->channel(), channel);
+    page.stopOnLeave(true);
+}
