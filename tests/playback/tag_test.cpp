@@ -256,6 +256,23 @@ protected:
         return out;
     }
     bool lastToastIs(int id) const { return !pbEnv.toasts.isEmpty() && pbEnv.toasts.last().text == languageText(id); }
+    // The centre of the button the delegate draws in a cell.
+    QPoint buttonCentre(int row, int column) const
+    {
+        return tab->table()->visualRect(tab->model()->index(row, column)).center();
+    }
+    // The operator's click on a row's button.
+    void clickButton(int row, int column)
+    {
+        QWidget *viewport = tab->table()->viewport();
+        const QPoint p = buttonCentre(row, column);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, p);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, p);
+    }
+    int buttonState(int row, int column) const
+    {
+        return tab->model()->data(tab->model()->index(row, column), Qt::UserRole).toInt();
+    }
 
     std::unique_ptr<widget_tag_playback> tab;
 };
@@ -287,9 +304,16 @@ TEST_F(TagTabSim, TagsAreSearchedRenamedAndDeletedOnTheRecorder)
     EXPECT_EQ(tab->model()->tagAt(1).record_id, 7);
     tab->grab().save(screenshotDir() + "/tag_tab.png");
 
-    // Delete "gate" (tag index 1): the recorder's store loses it.
+    // The pointer over a button lights it; off the rows every button goes back.
+    QWidget *viewport = tab->table()->viewport();
+    QTest::mouseMove(viewport, buttonCentre(0, 5));
+    EXPECT_EQ(buttonState(0, 5), 0);
+    QTest::mouseMove(viewport, QPoint(viewport->width() / 2, viewport->height() - 5));
+    EXPECT_EQ(buttonState(0, 5), -1);
+
+    // Delete "gate" (tag index 1) with its button: the recorder's store loses it.
     answerWith(0);
-    ASSERT_TRUE(awaitStop([&] { tab->OperateRes(1, 7); }));
+    ASSERT_TRUE(awaitStop([&] { clickButton(1, 7); }));
     EXPECT_EQ(modelNames(), (QStringList{"door", "yard", "dock"}));
     EXPECT_EQ(storeNames(), (QStringList{"door", "yard", "late", "dock"}));
     EXPECT_EQ(indexesOf(*tab->model()), (QList<int>{0, 2, 3})) << "rows keep their tag indexes";
@@ -299,7 +323,7 @@ TEST_F(TagTabSim, TagsAreSearchedRenamedAndDeletedOnTheRecorder)
 
     // Rename row 2, which holds tag index 3 ("dock").
     answerWith(0, "dock east");
-    ASSERT_TRUE(awaitStop([&] { tab->OperateRes(2, 6); }));
+    ASSERT_TRUE(awaitStop([&] { clickButton(2, 6); }));
     EXPECT_EQ(modelNames(), (QStringList{"door", "yard", "dock east"}));
     EXPECT_TRUE(storeNames().contains("dock east"));
     EXPECT_EQ(state().value("tag_edits").toArray().last().toObject().value("operate").toInt(), 2);
