@@ -18,6 +18,7 @@
 #include "yddevparamwrap.h"
 #include "ydlineedit.h"
 #include "ydtagwidget.h"
+#include "ydviews.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -27,6 +28,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTreeView>
 
 using namespace playbacktest;
 using yd::test::waitUntil;
@@ -640,6 +642,66 @@ TEST_F(TagTabSim, ThePageShowsTheTagTabAndItsWait)
         page.grab().save(screenshotDir() + "/tag_page.png");
     }
     Widget_Playback::hooks() = PlaybackPageHooks();
+}
+
+} // namespace
+
+namespace {
+
+// The names of the tree's rows the operator sees: every row whose parents are all open.
+void visibleNames(QTreeView *view, const QModelIndex &parent, QStringList &out)
+{
+    QAbstractItemModel *m = view->model();
+    for (int r = 0; r < m->rowCount(parent); ++r) {
+        const QModelIndex i = m->index(r, 0, parent);
+        out << i.data().toString();
+        if (view->isExpanded(i))
+            visibleNames(view, i, out);
+    }
+}
+
+TEST_F(TagTabSim, TheChannelFilterOpensTheBranchesOfMatchingChannels)
+{
+    ASSERT_TRUE(start(3));
+    YdTreeView *view = tab->treeView();
+    auto shown = [&] {
+        QStringList out;
+        visibleNames(view, QModelIndex(), out);
+        return out;
+    };
+    // The filter keeps the channels whose name holds the text, in any case,
+    // taken as it is (no wildcards); a new text closes the tree.
+    struct Case {
+        const char *text;
+        QStringList shown, hidden;
+    } cases[] = {
+        {"ch2", {"CH2"}, {"CH1", "CH3"}},
+        {"CH", {"CH1", "CH2", "CH3"}, {}},
+        {"c*3", {}, {"CH1", "CH2", "CH3"}},
+        {"", {"CH1", "CH2", "CH3"}, {}},
+    };
+    for (const Case &c : cases) {
+        view->expandAll();
+        tab->filterEdit()->clear();
+        QTest::keyClicks(tab->filterEdit(), QLatin1String(c.text));
+        if (*c.text)
+            EXPECT_EQ(shown().size(), view->model()->rowCount()) << c.text << ": the tree closed";
+        view->expandAll();
+        for (const QString &name : c.shown)
+            EXPECT_TRUE(shown().contains(name)) << c.text << " " << name.toStdString();
+        for (const QString &name : c.hidden)
+            EXPECT_FALSE(shown().contains(name)) << c.text << " " << name.toStdString();
+    }
+    view->collapseAll();
+
+    // A double click opens and closes a branch; a channel row stays as it is.
+    const QModelIndex top = view->model()->index(0, 0);
+    ASSERT_TRUE(top.isValid());
+    const bool open = view->isExpanded(top);
+    emit view->doubleClicked(top);
+    EXPECT_NE(view->isExpanded(top), open);
+    emit view->doubleClicked(top);
+    EXPECT_EQ(view->isExpanded(top), open);
 }
 
 } // namespace
