@@ -112,7 +112,9 @@ widget_tag_playback::widget_tag_playback(ydTreeModel *tree, QWidget *parent) : Q
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setMouseTracking(true);
     m_table->horizontalHeader()->setMouseTracking(true);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The number column is 30 pixels wide, below the style's minimum section.
+    m_table->horizontalHeader()->setMinimumSectionSize(20);
+    m_table->resizeColumnsToContents();
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->viewport()->installEventFilter(this);
 

@@ -20,6 +20,7 @@
 #include "ydtagwidget.h"
 #include "ydviews.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -304,6 +305,12 @@ TEST_F(TagTabSim, TagsAreSearchedRenamedAndDeletedOnTheRecorder)
     EXPECT_EQ(tab->model()->tagAt(1).chNum, 1);
     EXPECT_EQ(tab->model()->tagAt(1).label_id, 2);
     EXPECT_EQ(tab->model()->tagAt(1).record_id, 7);
+    // The columns take their widths when the tab is resized.
+    tab->resize(1300, 789);
+    QApplication::processEvents();
+    const int widths[] = {30, 200, 100, 150, 150, 100, 100};
+    for (int c = 0; c < 7; ++c)
+        EXPECT_EQ(tab->table()->columnWidth(c), widths[c]) << "column " << c;
     tab->grab().save(screenshotDir() + "/tag_tab.png");
 
     // The pointer over a button lights it; off the rows every button goes back.
