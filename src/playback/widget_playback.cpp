@@ -5,6 +5,7 @@
 #include "playbackenv.h"
 #include "widget_basic_playback.h"
 #include "widget_playback_smart.h"
+#include "widget_tag_playback.h"
 #include "ydtreemodel.h"
 
 #include <QGridLayout>
@@ -66,6 +67,8 @@ Widget_Playback::Widget_Playback(QWidget *parent) : QFrame(parent)
         // The smart tab lives in this library: it needs no maker from outside.
         if (!maker && o.text == kTextSmart)
             maker = [tree](QWidget *parent) -> QWidget * { return new PlaybackSmartPageTab(tree, parent); };
+        if (!maker && o.text == kTextTag)
+            maker = [tree](QWidget *parent) -> QWidget * { return new PlaybackTagPageTab(tree, parent); };
         if (QWidget *content = maker ? maker(nullptr) : nullptr)
             addTab(content, o.page, o.text);
     }

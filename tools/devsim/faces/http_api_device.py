@@ -20,6 +20,7 @@ import datetime
 from . import http_api_chanset
 from . import http_api_preview
 from . import http_api_livecell
+from . import http_api_tags
 
 DEFAULT_STATE = {
     'base': {'device_name': 'SimNVR', 'software_version': 'V1.0.0', 'p2p_id': 'SIMP2P0001',
@@ -74,6 +75,7 @@ class DeviceApi:
         self.state = copy.deepcopy(DEFAULT_STATE)
         self.state.update(http_api_preview.defaults())
         self.state.update(http_api_livecell.defaults())
+        self.state.update(http_api_tags.defaults())
         self.state.update(copy.deepcopy(config.get('device', {})))
 
     def command(self, msg):
@@ -95,6 +97,9 @@ class DeviceApi:
         preview = http_api_preview.answer(s, path, req)
         if preview is not None:
             return preview
+        tags = http_api_tags.answer(s, path, req)
+        if tags is not None:
+            return tags
         cell = http_api_livecell.answer(s, path, req)
         if cell is not None:
             return cell
