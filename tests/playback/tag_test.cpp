@@ -142,7 +142,7 @@ TEST(TagModel, AtMostOneButtonIsUnderTheMouse)
     }
 }
 
-QDateTime dt(const char *text) { return QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
+QDateTime tagTime(const char *text) { return QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
 
 TEST(TagWindows, APlayedTagSearchesAndPlaysInsideItsOwnDay)
 {
@@ -162,15 +162,15 @@ TEST(TagWindows, APlayedTagSearchesAndPlaysInsideItsOwnDay)
     };
     for (const Case &c : cases) {
         QDateTime b, e;
-        widget_tag_playback::searchWindow(dt(c.tag), b, e);
-        EXPECT_EQ(b, dt(c.searchBegin)) << c.tag;
-        EXPECT_EQ(e, dt(c.searchEnd)) << c.tag;
-        widget_tag_playback::playWindow(dt(c.tag), b, e);
-        EXPECT_EQ(b, dt(c.playBegin)) << c.tag;
-        EXPECT_EQ(e, dt(c.playEnd)) << c.tag;
+        widget_tag_playback::searchWindow(tagTime(c.tag), b, e);
+        EXPECT_EQ(b, tagTime(c.searchBegin)) << c.tag;
+        EXPECT_EQ(e, tagTime(c.searchEnd)) << c.tag;
+        widget_tag_playback::playWindow(tagTime(c.tag), b, e);
+        EXPECT_EQ(b, tagTime(c.playBegin)) << c.tag;
+        EXPECT_EQ(e, tagTime(c.playEnd)) << c.tag;
     }
     EXPECT_EQ(widget_tag_playback::tagDateTime(tagRecord(0, "t", "12/31/2026", "23:58:00")),
-              dt("2026-12-31 23:58:00"));
+              tagTime("2026-12-31 23:58:00"));
 }
 
 // ---- against the simulated recorder --------------------------------------
@@ -202,8 +202,8 @@ protected:
         tab = std::make_unique<widget_tag_playback>(tree.get());
         tab->resize(1250, 789);
         tab->show();
-        tab->startEdit()->setDateTime(dt("2026-12-01 00:00:00"));
-        tab->endEdit()->setDateTime(dt("2026-12-31 23:59:59"));
+        tab->startEdit()->setDateTime(tagTime("2026-12-01 00:00:00"));
+        tab->endEdit()->setDateTime(tagTime("2026-12-31 23:59:59"));
         return QTest::qWaitForWindowExposed(tab.get());
     }
     QJsonObject storedTag(int ch, const char *name, const char *date, const char *time, int label)
@@ -390,8 +390,8 @@ TEST_F(TagTabSim, TheSearchButtonRefusesWhatCannotBeSearched)
         pbEnv.denied.clear();
         for (int i = 0; i < 2; ++i)
             device->paramWrap()->abilities.at(i)->recordTag = 1;
-        tab->startEdit()->setDateTime(dt("2026-12-01 00:00:00"));
-        tab->endEdit()->setDateTime(dt("2026-12-31 23:59:59"));
+        tab->startEdit()->setDateTime(tagTime("2026-12-01 00:00:00"));
+        tab->endEdit()->setDateTime(tagTime("2026-12-31 23:59:59"));
         c.set();
         pbEnv.toasts.clear();
         const int before = state().value("tag_searches").toArray().size();
@@ -584,10 +584,10 @@ TEST_F(TagTabSim, AnOfflineDeviceEmptiesTheTableAndRefusesRowActions)
     tab->OperateRes(0, 5);
     ASSERT_EQ(played.size(), 1);
     EXPECT_EQ(played.last().channel, channel(0));
-    EXPECT_EQ(played.last().searchBegin, dt("2026-12-01 09:50:00"));
-    EXPECT_EQ(played.last().searchEnd, dt("2026-12-01 10:10:00"));
-    EXPECT_EQ(played.last().playBegin, dt("2026-12-01 09:59:30"));
-    EXPECT_EQ(played.last().playEnd, dt("2026-12-01 10:00:30"));
+    EXPECT_EQ(played.last().searchBegin, tagTime("2026-12-01 09:50:00"));
+    EXPECT_EQ(played.last().searchEnd, tagTime("2026-12-01 10:10:00"));
+    EXPECT_EQ(played.last().playBegin, tagTime("2026-12-01 09:59:30"));
+    EXPECT_EQ(played.last().playEnd, tagTime("2026-12-01 10:00:30"));
     pbEnv.denied = {PlaybackRight::Playback};
     pbEnv.toasts.clear();
     tab->OperateRes(0, 5);
@@ -637,8 +637,8 @@ TEST_F(TagTabSim, ThePageShowsTheTagTabAndItsWait)
         page.show();
         page.tabWidget()->setCurrentIndex(page.tabWidget()->indexOf(tagTab->parentWidget()));
         setState({{"tag_store", QJsonArray{storedTag(0, "door", "12/01/2026", "10:00:00", 1)}}});
-        tagTab->startEdit()->setDateTime(dt("2026-12-01 00:00:00"));
-        tagTab->endEdit()->setDateTime(dt("2026-12-31 23:59:59"));
+        tagTab->startEdit()->setDateTime(tagTime("2026-12-01 00:00:00"));
+        tagTab->endEdit()->setDateTime(tagTime("2026-12-31 23:59:59"));
         check(0, true);
         QSignalSpy stops(tagTab, &widget_tag_playback::tagStopDialog);
         QTest::mouseClick(tagTab->searchButton(), Qt::LeftButton);
