@@ -87,6 +87,7 @@ YdModifySchedule::YdModifySchedule(QWidget *parent, int, const QString &name, co
     for (int d = 0; d < kDays; ++d) {
         m_days[d] = new YdAlarmScheduleFrame(this);
         m_days[d]->setObjectName(QString::fromLatin1(frames[d]));
+        // texts: 526-532
         m_days[d]->setDayText(languageText(526 + d));
         v->addWidget(m_days[d]);
         v->addWidget(line(QStringLiteral("line_%1").arg(d + 2), this));
