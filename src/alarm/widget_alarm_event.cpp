@@ -7,6 +7,7 @@
 #include "device_login_mode.h"
 #include "dialog_base.h"
 #include "language_text.h"
+#include "localrecordhooks.h"
 #include "logincontext.h"
 #include "ydusertable.h"
 #include "model_msghelper.h"
@@ -589,8 +590,12 @@ void Widget_Alarm_Event::openPicture(QString path)
 
 void Widget_Alarm_Event::openVideo(QString path)
 {
-    if (!path.isEmpty() && m_hooks.openVideoFile)
+    if (path.isEmpty())
+        return;
+    if (m_hooks.openVideoFile)
         m_hooks.openVideoFile(path);
+    else if (LocalRecordHooks::get().openVideoFile)
+        LocalRecordHooks::get().openVideoFile(path);
 }
 
 void Widget_Alarm_Event::sendEmail()
