@@ -40,6 +40,7 @@ YdClientSvgPushBtn *modeButton(const char *picture, int tip, QWidget *parent)
 {
     auto *b = new YdClientSvgPushBtn(parent);
     b->setObjectName(QStringLiteral("tablebtn"));
+    b->setFixedSize(24, 24);
     b->setImage(imagePath(QString::fromLatin1(picture)), QString(), 4, 2);
     b->setToolTip(languageText(tip));
     b->setCheckable(true);
@@ -89,6 +90,11 @@ YdModifySchedule::YdModifySchedule(QWidget *parent, int, const QString &name, co
         m_days[d]->setObjectName(QString::fromLatin1(frames[d]));
         // texts: 526-532
         m_days[d]->setDayText(languageText(526 + d));
+        // A day without periods spells none: its periods line stays hidden.
+        QLabel *times = m_days[d]->timesLabel();
+        times->setVisible(!times->text().isEmpty());
+        connect(m_days[d]->board(), &YdAlarmScheduleBoard::changeTime, times,
+                [times] { times->setVisible(!times->text().isEmpty()); });
         v->addWidget(m_days[d]);
         v->addWidget(line(QStringLiteral("line_%1").arg(d + 2), this));
     }
@@ -126,6 +132,7 @@ void YdModifySchedule::setCells(const QByteArray &week)
         for (char &c : day)
             c = (c & 1) ? 1 : 0;
         m_days[d]->setSchedule(day);
+        m_days[d]->board()->redraw();
     }
 }
 

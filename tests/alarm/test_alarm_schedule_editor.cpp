@@ -10,6 +10,7 @@
 #include "ydlineedit.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -121,6 +122,28 @@ TEST_F(ScheduleEditorTest, WholeWeekButtonsAndTheWeekInAndOutSundayFirst)
     EXPECT_EQ(editor.day(6)->schedule()[47], 1);
     editor.reverseButton()->click();
     EXPECT_EQ(onCount(editor.cells()), 333);
+}
+
+// A loaded week is drawn and spelled at once; a day without periods shows
+// no empty periods line.
+TEST_F(ScheduleEditorTest, ALoadedWeekIsSpelledAndEmptyDaysShowNoPeriods)
+{
+    YdModifySchedule editor(nullptr, 1, QStringLiteral("Night"), kNames);
+    editor.resize(846, 711);
+    editor.show();
+    QApplication::processEvents();
+    for (int d = 0; d < 7; ++d)
+        EXPECT_FALSE(editor.day(d)->timesLabel()->isVisible()) << d;
+    QByteArray week(336, '\0');
+    for (int c = 44; c < 48; ++c)
+        week[48 * 3 + c] = 1; // Wednesday 22:00 to the end of the day
+    editor.setCells(week);
+    QLabel *wednesday = editor.day(3)->timesLabel();
+    EXPECT_TRUE(wednesday->isVisible());
+    EXPECT_TRUE(wednesday->text().contains(QStringLiteral("22:00"))) << wednesday->text().toStdString();
+    EXPECT_FALSE(editor.day(2)->timesLabel()->isVisible());
+    editor.clearAllButton()->click();
+    EXPECT_FALSE(wednesday->isVisible());
 }
 
 TEST_F(ScheduleEditorTest, DraggingPaintsInDrawModeErasesInEraseModeInEitherDirection)
