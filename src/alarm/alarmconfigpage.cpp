@@ -57,6 +57,43 @@ ydBaseLineEdit *searchField(const char *name, QWidget *parent, QAction **action)
     return e;
 }
 
+// What the page asks of a device record, read from the record itself unless
+// the caller gave its own.
+AlarmConfigHooks withDeviceDefaults(AlarmConfigHooks h)
+{
+    if (!h.isOnline)
+        h.isOnline = [](const DeviceIteminfo *d) { return d->isOnline(); };
+    if (!h.deviceKind)
+        h.deviceKind = [](const DeviceIteminfo *d) { return d->m_devType; };
+    if (!h.supportsDisarming)
+        h.supportsDisarming = [](const DeviceIteminfo *d) { return d->m_supportDisarming; };
+    if (!h.queryArming)
+        h.queryArming = [](DeviceIteminfo *d) { d->refreshArmInfo(); };
+    if (!h.setArming) {
+        h.setArming = [](DeviceIteminfo *d, bool disarm, std::function<void(bool)> done) {
+            // The device's next set answer is this one's: the requests of a
+            // record go out one at a time.
+            auto *once = new QMetaObject::Connection;
+            *once = QObject::connect(d, &DeviceIteminfo::sendSetArmResult, d, [once, done](bool ok) {
+                QObject::disconnect(*once);
+                delete once;
+                done(ok);
+            });
+            d->setDisarming(disarm);
+        };
+    }
+    ArmingHooks &a = h.arming;
+    if (!a.disarmingState)
+        a.disarmingState = [](const DeviceIteminfo *d) { return d->m_armState; };
+    if (!a.storeDisarmingState)
+        a.storeDisarmingState = [](DeviceIteminfo *d, int state) { d->m_armState = state; };
+    if (!a.deviceName)
+        a.deviceName = [](const DeviceIteminfo *d) { return d->m_name; };
+    if (!a.deviceAddress)
+        a.deviceAddress = [](const DeviceIteminfo *d) { return d->m_address; };
+    return h;
+}
+
 } // namespace
 
 // ---- the offered kinds ------------------------------------------------------------
@@ -110,7 +147,7 @@ bool AlarmConfigPage::isAiGroupKind(int kind, bool themeSilver)
 
 AlarmConfigPage::AlarmConfigPage(QWidget *parent, const AlarmConfigHooks &hooks, const AlarmConfigOptions &options)
     : QFrame(parent)
-    , m_hooks(hooks)
+    , m_hooks(withDeviceDefaults(hooks))
     , m_options(options)
 {
     setObjectName(QStringLiteral("AlarmConfigPage"));

@@ -66,29 +66,16 @@ AlarmConfigHooks programAlarmConfigHooks()
     };
     l.deviceLoginMode = [] { return DeviceLoginMode != 0; };
 
+    // The device records answer for themselves (the page's defaults).
+    h.devices = allDevices;
     ArmingHooks &a = h.arming;
     a.canConfigureAlarms = [] {
         YdCurUserRight *r = Model_ServiceLocator::curUserRight();
         return r && r->canConfigureAlarms();
     };
-    a.disarmingState = [](const DeviceIteminfo *d) { return d->m_armState; };
-    a.storeDisarmingState = [](DeviceIteminfo *d, int state) { d->m_armState = state; };
-    a.deviceName = [](const DeviceIteminfo *d) { return d->m_name; };
-    a.deviceAddress = [](const DeviceIteminfo *d) { return d->m_address; };
     a.refused = [](const QString &text) {
         if (Model_MsgHelper *m = Model_MsgHelper::instance())
             m->showMessage(text, false, 0, false, 3000, true);
-    };
-    h.devices = allDevices;
-    h.isOnline = [](const DeviceIteminfo *d) { return d->isOnline(); };
-    h.deviceKind = [](const DeviceIteminfo *d) { return d->m_devType; };
-    h.supportsDisarming = [](const DeviceIteminfo *d) { return d->m_supportDisarming; };
-    h.queryArming = [](DeviceIteminfo *d) { d->refreshArmInfo(); };
-    h.setArming = [](DeviceIteminfo *d, bool disarm, std::function<void(bool)> done) {
-        d->setDisarming(disarm);
-        // The device record does not report the set's answer yet: the
-        // next query shows what the device kept.
-        done(true);
     };
     h.tree = Model_ServiceLocator::treeModel();
     h.schedules = Model_ServiceLocator::scheduleModel();
