@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QSet>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -392,17 +393,29 @@ void AlarmConfigPage::setAIGroup(quint64 devID)
         return;
     auto *dialog = new ydAIAlarmGroup;
     dialog->setDevice(device);
-    // The device record keeps the names of its groups; every listed group
-    // takes part until the operator unticks it.
+    // The device record keeps the names of its groups; the linkage records
+    // of its channels name the groups left out (the first channel's speak
+    // for the device, since a save writes them all alike).
+    const QList<quint64> channels =
+        m_hooks.link.channelsOfDevice ? m_hooks.link.channelsOfDevice(devID) : QList<quint64>();
+    QSet<qint64> faceOut, plateOut;
+    if (!channels.isEmpty()) {
+        if (const YdChannelAlarmConfig *r = channelAlarmConfigMap().value(ChannelConfigKey(channels.first(), true))) {
+            for (const QString &id : r->AIFDAlarm.split(QLatin1Char('-'), Qt::SkipEmptyParts))
+                faceOut.insert(id.toLongLong());
+            for (const QString &id : r->AILPDAlarm.split(QLatin1Char('-'), Qt::SkipEmptyParts))
+                plateOut.insert(id.toLongLong());
+        }
+    }
     ydAIAlarmGroup::Groups face, plate;
     ydAIAlarmGroup::Selection faceSel, plateSel;
     for (auto it = device->m_aiGroupMap.constBegin(); it != device->m_aiGroupMap.constEnd(); ++it) {
         face.insert(it.key(), QJsonObject{{QStringLiteral("Name"), it.value()}});
-        faceSel.insert(it.key(), true);
+        faceSel.insert(it.key(), !faceOut.contains(it.key()));
     }
     for (auto it = device->m_aiGroupMap2.constBegin(); it != device->m_aiGroupMap2.constEnd(); ++it) {
         plate.insert(it.key(), QJsonObject{{QStringLiteral("Name"), it.value()}});
-        plateSel.insert(it.key(), true);
+        plateSel.insert(it.key(), !plateOut.contains(it.key()));
     }
     dialog->setSelection(faceSel, plateSel);
     dialog->setGroups(face, plate);
@@ -418,8 +431,6 @@ void AlarmConfigPage::setAIGroup(quint64 devID)
     };
     const QString faceText = unselected(dialog->faceSelection());
     const QString plateText = unselected(dialog->plateSelection());
-    const QList<quint64> channels =
-        m_hooks.link.channelsOfDevice ? m_hooks.link.channelsOfDevice(devID) : QList<quint64>();
     auto &map = channelAlarmConfigMap();
     for (quint64 id : channels) {
         YdChannelAlarmConfig *r = map.value(ChannelConfigKey(id, true));

@@ -16,6 +16,7 @@
 #include "ydemailmanager.h"
 #include "ydlineedit.h"
 #include "ydmodifyschedule.h"
+#include "ydaialarmgroup.h"
 #include "ydschedulemodel.h"
 
 #include <QApplication>
@@ -433,6 +434,82 @@ TEST_F(ConfigPageTest, ARefreshEndsWithTheToastWhenEveryListedDeviceAnswered)
     emit devices[1]->sendGetArmInfo();
     EXPECT_EQ(lastToast(), QStringLiteral("t209"));
     EXPECT_EQ(armedRows(), (QStringList{"NVR-0=0", "NVR-1=0"}));
+}
+
+TEST_F(ConfigPageTest, TheLinkageSearchMarksRowsAndAiGroupsReachTheChannelRecords)
+{
+    for (size_t i = 0; i < devices.size(); ++i) {
+        devices[i]->m_id = qint64(i + 1);
+        devices[i]->m_connStatus = online[i] ? 1 : 0;
+        devices[i]->m_devType = 0;
+    }
+    devices[0]->m_aiGroupMap = {{1, QStringLiteral("VIP")}, {2, QStringLiteral("Staff")}};
+    devices[0]->m_aiGroupMap2 = {{5, QStringLiteral("Cars")}};
+    for (quint64 id : {101u, 102u})
+        channelAlarmConfigMap().insert(ChannelConfigKey(id, true), new YdChannelAlarmConfig(id, true));
+    AlarmConfigHooks h = hooks();
+    h.link.devices = h.devices;
+    h.link.findDevice = [this](quint64 id) -> DeviceIteminfo * {
+        for (auto &d : devices)
+            if (quint64(d->m_id) == id)
+                return d.get();
+        return nullptr;
+    };
+    h.link.channelsOfDevice = [](quint64 id) { return id == 1 ? QList<quint64>{101, 102} : QList<quint64>{}; };
+    page = std::make_unique<AlarmConfigPage>(nullptr, h);
+    page->show();
+    QApplication::processEvents();
+    ydAlarmLinkModel *m = page->linkModel();
+    ASSERT_EQ(m->rowCount(), 3) << "one row per online device";
+
+    // The search marks the rows it keeps and hides the others.
+    page->linkSearch()->setText(QStringLiteral("nvr-1"));
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const bool match = m->index(r, 1).data().toString() == QLatin1String("NVR-1");
+        EXPECT_EQ(page->linkTable()->isRowHidden(r), !match) << r;
+        EXPECT_EQ(m->rows().at(r)->selected, match) << r;
+    }
+    page->linkSearch()->clear();
+    for (int r = 0; r < m->rowCount(); ++r)
+        EXPECT_FALSE(page->linkTable()->isRowHidden(r)) << r;
+
+    // AI groups: the operator leaves "Staff" out; every channel's record
+    // names the groups left out.
+    QStringList shown;
+    drive = [&](QWidget *w) {
+        auto *dialog = static_cast<ydAIAlarmGroup *>(w);
+        for (int i = 0; i < dialog->faceList()->count(); ++i)
+            shown << dialog->faceList()->item(i)->text();
+        QListWidgetItem *staff = dialog->faceList()->item(2);
+        staff->setCheckState(Qt::Unchecked);
+        dialog->FacecheckboxStateChanged(staff);
+        dialog->saveButton()->click();
+    };
+    page->metaObject()->invokeMethod(page.get(), "setAIGroup", Q_ARG(quint64, 1));
+    EXPECT_EQ(shown, (QStringList{"t14", "VIP", "Staff"}));
+    EXPECT_EQ(titles.last(), QStringLiteral("t1632 - [NVR-0]"));
+    for (quint64 id : {101u, 102u}) {
+        const YdChannelAlarmConfig *r = channelAlarmConfigMap().value(ChannelConfigKey(id, true));
+        EXPECT_EQ(r->AIFDAlarm, QStringLiteral("2")) << id;
+        EXPECT_TRUE(r->AILPDAlarm.isEmpty()) << id;
+    }
+    // The next opening shows the stored choice; taking every group empties
+    // the texts again. An unknown device opens nothing.
+    QList<int> states;
+    drive = [&](QWidget *w) {
+        auto *dialog = static_cast<ydAIAlarmGroup *>(w);
+        for (int i = 0; i < dialog->faceList()->count(); ++i)
+            states << int(dialog->faceList()->item(i)->checkState());
+        dialog->faceList()->item(0)->setCheckState(Qt::Checked);
+        dialog->FacecheckboxStateChanged(dialog->faceList()->item(0));
+        dialog->saveButton()->click();
+    };
+    page->metaObject()->invokeMethod(page.get(), "setAIGroup", Q_ARG(quint64, 1));
+    EXPECT_EQ(states, (QList<int>{Qt::PartiallyChecked, Qt::Checked, Qt::Unchecked}));
+    EXPECT_TRUE(channelAlarmConfigMap().value(ChannelConfigKey(101, true))->AIFDAlarm.isEmpty());
+    const int dialogs = titles.size();
+    page->metaObject()->invokeMethod(page.get(), "setAIGroup", Q_ARG(quint64, 99));
+    EXPECT_EQ(titles.size(), dialogs);
 }
 
 TEST_F(ConfigPageTest, ScreenshotsOfEachTab)
