@@ -1,6 +1,8 @@
 #include "alarm_dock.h"
 
 #include "alarm_tablemodel.h"
+#include "deviceiteminfo.h"
+#include "yddevparamwrap.h"
 #include "widget_alarm_event.h"
 #include "ydalarmeventmodel.h"
 #include "devmsgdistributor.h"
@@ -26,7 +28,17 @@ AlarmDock::AlarmDock(YdWindBase *window, QAbstractItemModel *events, const Statu
     alarm_tablemodel *alarms = alarm_tablemodel::existing();
     if (alarms && events && alarms->eventModel() == events) {
         // The program's live alarm list: the alarm event page, docked.
-        m_page = new Widget_Alarm_Event(nullptr, alarms);
+        // In device-login mode the page shows what the logged-in device has.
+        AlarmEventPageHooks hooks;
+        hooks.deviceHasAlarmInput = [] {
+            DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem();
+            return d && d->paramWrap() && d->paramWrap()->hasAlarmInput();
+        };
+        hooks.deviceShowsVideoException = [] {
+            DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem();
+            return d && !d->isIpc() && !(d->paramWrap() && d->paramWrap()->lowTypeGroupFlag);
+        };
+        m_page = new Widget_Alarm_Event(nullptr, alarms, hooks);
         m_page->setMaximized(false);
         m_list = m_page->tableView();
         m_proxy = m_page->proxy();
