@@ -356,6 +356,61 @@ TEST_F(ConfigPageTest, TemplatesAreAddedEditedAndDeletedThroughTheEditorAndTheCo
     EXPECT_EQ(schedules->rows().at(1)->ID, 2u);
 }
 
+// Whatever the store refuses (a new template, a change, a deletion) is
+// reported and leaves the list as the store has it.
+TEST_F(ConfigPageTest, ARefusedStoreIsReportedAndTheListKeepsTheStoredTemplates)
+{
+    makePage();
+    page->tabs()->setCurrentIndex(1);
+    ASSERT_TRUE(schedules->addSchedule(QStringLiteral("Kept"), QByteArray(336, '\1')));
+    const int row = schedules->rowCount() - 1;
+    struct Case {
+        const char *statement; // the store refuses this statement
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"INSERT",
+         [&] {
+             drive = [](QWidget *w) {
+                 auto *e = static_cast<YdModifySchedule *>(w);
+                 e->nameEdit()->setText(QStringLiteral("New"));
+                 e->saveButton()->click();
+             };
+             button("m_btnAdd")->click();
+         }},
+        {"UPDATE",
+         [&] {
+             drive = [](QWidget *w) {
+                 auto *e = static_cast<YdModifySchedule *>(w);
+                 e->nameEdit()->setText(QStringLiteral("Changed"));
+                 e->clearAllButton()->click();
+                 e->saveButton()->click();
+             };
+             page->metaObject()->invokeMethod(page.get(), "OperateRsp", Q_ARG(int, row), Q_ARG(int, 2));
+         }},
+        {"DELETE", [&] { page->metaObject()->invokeMethod(page.get(), "OperateRsp", Q_ARG(int, row), Q_ARG(int, 3)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statement);
+        lrtest::clearLastToast();
+        const QString trigger = QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON TAlarmSchedule "
+                                               "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                    .arg(QLatin1String(c.statement));
+        ASSERT_TRUE(DataBaseWrap::instance(QStringLiteral("Alarm"))->sendSql([&](ydDataBase *db) {
+            QSqlQuery(db->database()).exec(trigger);
+        }));
+        const int rows = schedules->rowCount();
+        c.act();
+        EXPECT_EQ(lastToast(), QStringLiteral("t691"));
+        EXPECT_EQ(schedules->rowCount(), rows);
+        EXPECT_EQ(schedules->index(row, 1).data().toString(), QStringLiteral("Kept"));
+        EXPECT_EQ(schedules->rows().at(row)->halfHours[0], 1);
+        ASSERT_TRUE(DataBaseWrap::instance(QStringLiteral("Alarm"))->sendSql([](ydDataBase *db) {
+            QSqlQuery(db->database()).exec(QStringLiteral("DROP TRIGGER refuse"));
+        }));
+    }
+}
+
 TEST_F(ConfigPageTest, ArmingListsKnownOnlineRecordersAndAsksBeforeChangingAll)
 {
     makePage();
