@@ -567,6 +567,51 @@ TEST_F(ConfigPageTest, TheLinkageSearchMarksRowsAndAiGroupsReachTheChannelRecord
     EXPECT_EQ(titles.size(), dialogs);
 }
 
+// The operator picks video loss, switches everything on for the device rows
+// and saves: the channels of each online device take the kind's actions and
+// the "always" schedule; "all off" and a save take them back.
+TEST_F(ConfigPageTest, AllOnForAKindIsSavedIntoTheChannelsOfEachDevice)
+{
+    for (size_t i = 0; i < devices.size(); ++i) {
+        devices[i]->m_id = qint64(i + 1);
+        devices[i]->m_connStatus = online[i] ? 1 : 0;
+        devices[i]->m_devType = 0;
+        channelAlarmConfigMap().insert(ChannelConfigKey(i + 1, false), new YdChannelAlarmConfig(i + 1, false));
+    }
+    for (quint64 id : {101u, 102u, 201u})
+        channelAlarmConfigMap().insert(ChannelConfigKey(id, true), new YdChannelAlarmConfig(id, true));
+    int saves = 0;
+    AlarmConfigHooks h = hooks();
+    h.link.devices = h.devices;
+    h.link.channelsOfDevice = [](quint64 id) {
+        return id == 1 ? QList<quint64>{101, 102} : id == 2 ? QList<quint64>{201} : QList<quint64>{};
+    };
+    h.link.saveModified = [&] { ++saves; };
+    YdEMailManager::setEnabled(true);
+    page = std::make_unique<AlarmConfigPage>(nullptr, h);
+    page->show();
+    QApplication::processEvents();
+    page->kindSelector()->setCurrentIndex(3);
+    ASSERT_EQ(page->currentAlarmKind(), 2);
+    EXPECT_TRUE(page->linkTable()->isColumnHidden(4)) << "video loss takes no snapshot";
+    const auto channel = [](quint64 id) { return channelAlarmConfigMap().value(ChannelConfigKey(id, true)); };
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        button(on ? "m_btnAllOn" : "m_btnAllOff")->click();
+        button("m_btnSave")->click();
+        for (quint64 id : {101u, 102u, 201u}) {
+            const YdChannelAlarmConfig *r = channel(id);
+            EXPECT_TRUE(r->modified) << id;
+            for (const AlarmKindSet *set : {&r->TriggerSound, &r->TriggerPopup, &r->TriggerEmail, &r->TriggerRecord,
+                                            &r->TriggerCapture})
+                EXPECT_EQ(set->has(2), on) << id;
+            EXPECT_FALSE(r->TriggerSound.has(0)) << "other kinds keep theirs";
+            EXPECT_EQ(r->ScheduleID[2], on ? 2u : 1u) << id;
+        }
+    }
+    EXPECT_EQ(saves, 2);
+}
+
 TEST_F(ConfigPageTest, ScreenshotsOfEachTab)
 {
     AlarmConfigOptions withSpeaker;
