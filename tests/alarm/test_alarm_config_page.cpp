@@ -20,6 +20,8 @@
 #include "ydschedulemodel.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
@@ -409,6 +411,49 @@ TEST_F(ConfigPageTest, ARefusedStoreIsReportedAndTheListKeepsTheStoredTemplates)
             QSqlQuery(db->database()).exec(QStringLiteral("DROP TRIGGER refuse"));
         }));
     }
+}
+
+// Leaving the icons for the empty area below the rows gives the cursor back
+// each time, but repaints the hovered icons once, not on every move.
+TEST_F(ConfigPageTest, LeavingTheScheduleIconsResetsTheirLookOnce)
+{
+    makePage();
+    page->tabs()->setCurrentIndex(1);
+    QApplication::processEvents();
+    QTableView *t = page->scheduleTable();
+    QWidget *vp = t->viewport();
+    const int row = 2; // the first shown template
+    const QRect cell = t->visualRect(schedules->index(row, 2));
+    ASSERT_TRUE(cell.isValid());
+    const auto moveTo = [&](const QPoint &local) {
+        QCursor::setPos(vp->mapToGlobal(local));
+        QMouseEvent move(QEvent::MouseMove, local, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+    };
+    const QPoint empty(vp->width() / 2, vp->height() - 5);
+    ASSERT_FALSE(t->indexAt(empty).isValid());
+    QCursor::setPos(vp->mapToGlobal(empty));
+    if (QCursor::pos() != vp->mapToGlobal(empty))
+        GTEST_SKIP() << "this platform does not move the cursor";
+
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    moveTo(cell.center());
+    // Over an icon the delegate shows the hand.
+    schedules->setButtonState(schedules->index(row, 2), 1);
+    if (!QApplication::overrideCursor())
+        QApplication::setOverrideCursor(Qt::PointingHandCursor);
+    moveTo(empty);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hand goes";
+    EXPECT_EQ(schedules->rows().at(row)->editState, 0) << "the icon looks normal again";
+
+    schedules->setButtonState(schedules->index(row, 2), 1);
+    moveTo(empty + QPoint(3, 0));
+    EXPECT_EQ(schedules->rows().at(row)->editState, 1) << "not again while the mouse stays out";
+
+    moveTo(cell.center());
+    moveTo(empty);
+    EXPECT_EQ(schedules->rows().at(row)->editState, 0) << "again after coming back over a row";
 }
 
 TEST_F(ConfigPageTest, ArmingListsKnownOnlineRecordersAndAsksBeforeChangingAll)
