@@ -207,6 +207,8 @@ signals:
     void SendGetMobiledevInfo(QJsonObject obj);
     void SendSetMobiledevInfo(QJsonObject obj);
     void sendGetArmInfo();
+    // The device's answer to an arming set: false when it refused or failed.
+    void sendSetArmResult(bool ok);
     void sendUserResq(DeviceIteminfo *dev, int index, QJsonObject obj, int res);
     // Replies of the device HTTP API, routed by request index.
     void sendHttpObjSigAISceneCC(int index, QJsonObject obj, int res);

@@ -63,6 +63,11 @@ void DeviceIteminfo::refreshArmInfo()
 
 void DeviceIteminfo::analysisArmInfo(int index, QJsonObject obj, int res)
 {
+    if (index == 267) {
+        // The device keeps its state unless it says it took the new one.
+        emit sendSetArmResult(res == 0 && obj.value(QLatin1String("result")).toString() == QLatin1String("success"));
+        return;
+    }
     if (res != 0) {
         qDebug() << "DeviceIteminfo::analysisArmInfo" << "Get device page failed!";
         return;

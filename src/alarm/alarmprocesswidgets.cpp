@@ -1,8 +1,14 @@
 #include "alarmprocesswidgets.h"
 
+#include "alarm_modelitem.h"
+#include "date_text.h"
 #include "language_text.h"
+#include "skin_paths.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QTextDocument>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -13,11 +19,15 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 YdAlarmProcess::YdAlarmProcess(QWidget *parent)
     : QWidget(parent, Qt::Popup)
 {
     setFixedSize(270, 150);
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 9, 12, 9);
     m_label = new QLabel(languageText(2793), this);
     m_edit = new QTextEdit(this);
     m_edit->setFixedSize(240, 80);
@@ -37,9 +47,17 @@ YdAlarmProcess::YdAlarmProcess(QWidget *parent)
 
 void YdAlarmProcess::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
     m_edit->clear();
+    activateWindow();
+    setFocusProxy(m_edit);
     m_edit->setFocus();
+    QWidget::showEvent(event);
+}
+
+void YdAlarmProcess::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    hide();
 }
 
 void YdAlarmProcess::limitText()
@@ -56,8 +74,8 @@ void YdAlarmProcess::submit()
 {
     const QString text = m_edit->toPlainText();
     if (text.isEmpty()) {
-        m_edit->setFocus();
-        QToolTip::showText(m_edit->mapToGlobal(QPoint(0, m_edit->height())), languageText(2796), m_edit);
+        m_edit->setFocus(Qt::OtherFocusReason);
+        QToolTip::showText(m_edit->mapToGlobal(QPoint(0, 0)), languageText(2796), m_edit);
         return;
     }
     emit submitComments(text);
@@ -67,74 +85,133 @@ void YdAlarmProcess::submit()
 namespace {
 constexpr int kUserRole = Qt::UserRole + 1;
 constexpr int kCommentRole = Qt::UserRole + 2;
-} // namespace
 
-YdProcessListWidget::YdProcessListWidget(QWidget *parent)
-    : QWidget(parent)
+// Names and comments are shown as typed, never read as markup.
+QLabel *plainLabel(const QString &text, QWidget *parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_list = new QListWidget(this);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(m_list);
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    return l;
 }
 
-void YdProcessListWidget::insertAt(int row, const QString &user, const QString &comment, const QString &time)
+// The height of `text` wrapped at word boundaries into `width`, as the
+// comment label shows it.
+int wrappedHeight(const QString &text, const QFont &font, int width)
+{
+    QTextDocument doc;
+    doc.setDefaultFont(font);
+    doc.setDocumentMargin(0);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    doc.setDefaultTextOption(option);
+    doc.setPlainText(text);
+    doc.setTextWidth(width);
+    return int(std::ceil(doc.size().height()));
+}
+
+int oneLineHeight(const QFont &font)
+{
+    QTextDocument doc;
+    doc.setDefaultFont(font);
+    doc.setPlainText(QStringLiteral("1"));
+    return int(doc.size().height());
+}
+} // namespace
+
+YdProcessListItem::YdProcessListItem(const AlarmProcessRecord &record, QListWidgetItem *item, QListWidget *)
+    : m_item(item)
+{
+    m_user = plainLabel(record.user, this);
+    m_time = plainLabel(formatDateTimeForLanguage(record.time, QStringLiteral("yyyy-MM-dd hh:mm:ss")), this);
+    m_comment = plainLabel(record.comment, this);
+    m_comment->setObjectName(QStringLiteral("Process"));
+    // A comment may be one long word: it breaks anywhere rather than widen the entry.
+    m_comment->setWordWrap(true);
+    m_comment->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_comment->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto *v = new QVBoxLayout(this);
+    v->setSpacing(kSpacing);
+    v->setContentsMargins(9, kSpacing / 2, 9, kSpacing / 2);
+    auto *head = new QHBoxLayout;
+    head->addWidget(m_user);
+    head->addStretch();
+    head->addWidget(m_time);
+    v->addLayout(head);
+    v->addWidget(m_comment);
+    m_comment->setFixedHeight(m_comment->fontMetrics().height() + 8);
+    if (m_item)
+        m_item->setSizeHint(QSize(0, oneLineHeight(font()) + 2 * kSpacing + m_comment->height()));
+}
+
+void YdProcessListItem::resizeEvent(QResizeEvent *event)
+{
+    const int inner = std::max(1, event->size().width() - 18);
+    m_comment->setFixedHeight(wrappedHeight(m_comment->text(), m_comment->font(), inner));
+    if (m_item)
+        m_item->setSizeHint(QSize(0, oneLineHeight(font()) + 2 * kSpacing + m_comment->height()));
+    QWidget::resizeEvent(event);
+}
+
+YdProcessListWidget::YdProcessListWidget(QWidget *parent)
+    : QListWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    // Entries follow the list's width so that comments wrap inside it: a
+    // list that wraps lays its rows out again when only its width changes.
+    setResizeMode(QListView::Adjust);
+    setWordWrap(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void YdProcessListWidget::insertAt(int row, const AlarmProcessRecord &record)
 {
     auto *item = new QListWidgetItem;
-    item->setData(kUserRole, user);
-    item->setData(kCommentRole, comment);
-    m_list->insertItem(row, item);
-    // The row widget: user and time above the comment.
-    auto *w = new QWidget;
-    auto *v = new QVBoxLayout(w);
-    v->setContentsMargins(4, 2, 4, 2);
-    // Names and comments are shown as typed, never read as markup.
-    const auto plain = [w](const QString &s) {
-        auto *l = new QLabel(s, w);
-        l->setTextFormat(Qt::PlainText);
-        return l;
-    };
-    auto *head = new QHBoxLayout;
-    head->addWidget(plain(user));
-    head->addStretch();
-    head->addWidget(plain(time));
-    v->addLayout(head);
-    auto *text = plain(comment);
-    text->setWordWrap(true);
-    v->addWidget(text);
-    item->setSizeHint(w->sizeHint());
-    m_list->setItemWidget(item, w);
+    item->setData(kUserRole, record.user);
+    item->setData(kCommentRole, record.comment);
+    insertItem(row, item);
+    setItemWidget(item, new YdProcessListItem(record, item, this));
+}
+
+void YdProcessListWidget::appendProcess(const AlarmProcessRecord &record) { insertAt(count(), record); }
+
+void YdProcessListWidget::prependProcess(const AlarmProcessRecord &record) { insertAt(0, record); }
+
+void YdProcessListWidget::clearProcesses()
+{
+    while (count() > 0) {
+        // The entry goes first, while the view still knows it as the row's.
+        delete itemWidget(item(0));
+        delete takeItem(0);
+    }
 }
 
 void YdProcessListWidget::appendRecord(const QString &user, const QString &comment, const QString &time)
 {
-    insertAt(m_list->count(), user, comment, time);
+    appendProcess(AlarmProcessRecord{user, comment, QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
 }
 
 void YdProcessListWidget::insertRecordFirst(const QString &user, const QString &comment, const QString &time)
 {
-    insertAt(0, user, comment, time);
+    prependProcess(
+        AlarmProcessRecord{user, comment, QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
 }
-
-void YdProcessListWidget::clearRecords()
-{
-    // QListWidget::clear deletes the items and the row widgets set on them.
-    m_list->clear();
-}
-
-int YdProcessListWidget::count() const { return m_list->count(); }
 
 QString YdProcessListWidget::commentAt(int row) const
 {
-    const QListWidgetItem *item = m_list->item(row);
-    return item ? item->data(kCommentRole).toString() : QString();
+    const QListWidgetItem *it = item(row);
+    return it ? it->data(kCommentRole).toString() : QString();
 }
 
 QString YdProcessListWidget::userAt(int row) const
 {
-    const QListWidgetItem *item = m_list->item(row);
-    return item ? item->data(kUserRole).toString() : QString();
+    const QListWidgetItem *it = item(row);
+    return it ? it->data(kUserRole).toString() : QString();
+}
+
+YdProcessListItem *YdProcessListWidget::entryAt(int row) const
+{
+    QListWidgetItem *it = item(row);
+    return it ? qobject_cast<YdProcessListItem *>(itemWidget(it)) : nullptr;
 }
 
 YdFacePicWidget::YdFacePicWidget(QWidget *parent)
@@ -154,6 +231,14 @@ void YdFacePicWidget::setPicPath(const QString &path)
     update();
 }
 
+namespace {
+bool g_blackEmptyPicture = false;
+}
+
+void YdFacePicWidget::setBlackEmptyPicture(bool on) { g_blackEmptyPicture = on; }
+
+QColor YdFacePicWidget::emptyPictureColour() { return g_blackEmptyPicture ? QColor(Qt::black) : QColor(18, 27, 35); }
+
 void YdFacePicWidget::paintEvent(QPaintEvent *)
 {
     QImage image;
@@ -161,8 +246,16 @@ void YdFacePicWidget::paintEvent(QPaintEvent *)
         image.load(m_path);
     else if (!m_bytes.isEmpty())
         image.loadFromData(m_bytes);
-    if (image.isNull())
-        return;
     QPainter p(this);
-    p.drawImage(rect(), image);
+    if (!image.isNull())
+        p.drawImage(rect(), image);
+    if (!m_playMark)
+        return;
+    if (m_bytes.isEmpty()) {
+        p.fillRect(rect(), emptyPictureColour());
+        return;
+    }
+    const QImage button(imagePath(QStringLiteral("file/video_playBtn"), true, QStringLiteral("png")));
+    if (!button.isNull())
+        p.drawImage(QRect(width() / 2 - 19, height() / 2 - 19, 38, 38), button);
 }

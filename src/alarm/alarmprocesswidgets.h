@@ -4,13 +4,15 @@
 // plate details.
 
 #include <QByteArray>
+#include <QListWidget>
 #include <QString>
 #include <QWidget>
 
 class QLabel;
-class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QTextEdit;
+struct AlarmProcessRecord;
 
 // A 270 x 150 pop-up that takes one handling comment of at most 100
 // characters.
@@ -30,6 +32,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The pop-up is made once and reused: a close only hides it.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void limitText();
@@ -40,30 +44,56 @@ private:
     QPushButton *m_button = nullptr;
 };
 
-// The handling records of one alarm, one row each (user, time, comment).
-class YdProcessListWidget : public QWidget {
+// One handling record as a list entry: user and time above the comment,
+// which wraps; the entry's height follows the list's width.
+class YdProcessListItem : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSpacing = 6;
+
+    YdProcessListItem(const AlarmProcessRecord &record, QListWidgetItem *item, QListWidget *list = nullptr);
+
+    QLabel *userLabel() const { return m_user; }
+    QLabel *timeLabel() const { return m_time; }
+    QLabel *commentView() const { return m_comment; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QLabel *m_user = nullptr;
+    QLabel *m_time = nullptr;
+    QLabel *m_comment = nullptr;
+    QListWidgetItem *m_item = nullptr;
+};
+
+// The handling records of one alarm, one entry each, newest first.
+class YdProcessListWidget : public QListWidget {
     Q_OBJECT
 public:
     explicit YdProcessListWidget(QWidget *parent = nullptr);
 
+    void appendProcess(const AlarmProcessRecord &record);
+    void prependProcess(const AlarmProcessRecord &record);
+    void clearProcesses();
+
     void appendRecord(const QString &user, const QString &comment, const QString &time);
     void insertRecordFirst(const QString &user, const QString &comment, const QString &time);
-    void clearRecords();
+    void clearRecords() { clearProcesses(); }
 
-    int count() const;
     // The comment of a row (empty for a row that does not exist).
     QString commentAt(int row) const;
     QString userAt(int row) const;
-    QListWidget *list() const { return m_list; }
+    QListWidget *list() { return this; }
+    YdProcessListItem *entryAt(int row) const;
 
 private:
-    void insertAt(int row, const QString &user, const QString &comment, const QString &time);
-
-    QListWidget *m_list = nullptr;
+    void insertAt(int row, const AlarmProcessRecord &record);
 };
 
 // Paints its picture file when it has a path, else its picture bytes, scaled
-// to the whole widget.
+// to the whole widget. With the play mark on, empty bytes paint an empty
+// picture and other bytes a centred play button over the picture.
 class YdFacePicWidget : public QWidget {
     Q_OBJECT
 public:
@@ -73,6 +103,15 @@ public:
     void setPicPath(const QString &path);
     const QByteArray &picData() const { return m_bytes; }
     QString picPath() const { return m_path; }
+    void setPlayMark(bool on)
+    {
+        m_playMark = on;
+        update();
+    }
+    bool playMark() const { return m_playMark; }
+    // Build option: the empty picture is black instead of dark blue.
+    static void setBlackEmptyPicture(bool on);
+    static QColor emptyPictureColour();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -80,4 +119,5 @@ protected:
 private:
     QByteArray m_bytes;
     QString m_path;
+    bool m_playMark = false;
 };

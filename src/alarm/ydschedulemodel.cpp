@@ -152,15 +152,24 @@ bool YdScheduleModel::addSchedule(const QString &name, const QByteArray &grid)
     return true;
 }
 
-void YdScheduleModel::modifySchedule(int row, const QString &name, const QByteArray &grid)
+bool YdScheduleModel::modifySchedule(int row, const QString &name, const QByteArray &grid)
 {
     if (row < 0 || row >= m_rows.size())
-        return;
+        return false;
     AlarmScheduleInfo *s = m_rows.at(row);
+    const QString oldName = s->Name;
+    const auto oldCells = s->halfHours;
     s->Name = name;
     copyGrid(s, grid);
-    if (m_channelAlarm)
-        m_channelAlarm->updateSchedule(s);
+    if (m_channelAlarm && m_channelAlarm->updateSchedule(s)) {
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        return true;
+    }
+    // The store keeps the old template: so does the list.
+    s->Name = oldName;
+    s->halfHours = oldCells;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return false;
 }
 
 bool YdScheduleModel::deleteSchedule(int row)

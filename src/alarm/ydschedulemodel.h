@@ -40,7 +40,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     bool addSchedule(const QString &name, const QByteArray &grid);
-    void modifySchedule(int row, const QString &name, const QByteArray &grid);
+    // False when the store refused the change; the row then keeps its old
+    // name and cells.
+    bool modifySchedule(int row, const QString &name, const QByteArray &grid);
     bool deleteSchedule(int row);
     bool deleteSelected();
     void refreshView();

@@ -45,6 +45,30 @@ TEST_F(DeviceApiTest, ArmingIsSetAndReadBack)
     }
 }
 
+// The device's answer to an arming set is reported: only "success" counts.
+TEST_F(DeviceApiTest, TheAnswerToAnArmingSetIsReported)
+{
+    const struct {
+        const char *mode;
+        QJsonObject extra;
+        bool ok;
+    } cases[] = {
+        {"auto", {}, true},
+        {"reply", {{"body", QJsonObject{{"result", "failed"}}}}, false},
+        {"error", {{"status", 500}, {"body", QJsonObject{{"result", "failed"}}}}, false},
+        {"nonjson", {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        mode("/API/AlarmConfig/Disarming/Set", c.mode, c.extra);
+        QSignalSpy answered(dev, &DeviceIteminfo::sendSetArmResult);
+        dev->setDisarming(true);
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return answered.count() == 1; }, 5000));
+        EXPECT_EQ(answered.first().first().toBool(), c.ok);
+    }
+}
+
 TEST_F(DeviceApiTest, DiskInformationTexts)
 {
     QSignalSpy info(dev, &DeviceIteminfo::SendHttpDevInfo);

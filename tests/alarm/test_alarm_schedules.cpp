@@ -140,6 +140,27 @@ TEST_F(AlarmSchedules, ArmingLooksTemplatesUpInTheModel)
     EXPECT_EQ(plan(id, "MondayPlan"), qint64(1) << 40);
 }
 
+// A change the store refuses leaves the list as the store has it: the row
+// keeps its old name and cells.
+TEST_F(AlarmSchedules, AChangeTheStoreRefusesKeepsTheOldTemplate)
+{
+    reloadAndWait();
+    model = std::make_unique<YdScheduleModel>(cache.get());
+    ASSERT_TRUE(model->addSchedule("mornings", grid({64})));
+    const quint64 id = model->rows().last()->ID;
+    ASSERT_TRUE(yddb::alarmDb()->sendSql([](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON TAlarmSchedule "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }));
+    const bool stored = model->modifySchedule(3, "evenings", grid({48 + 40}));
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(model->index(3, 1).data().toString(), "mornings");
+    EXPECT_EQ(model->rows().at(3)->halfHours[64], 1);
+    EXPECT_EQ(model->rows().at(3)->halfHours[48 + 40], 0);
+    EXPECT_EQ(plan(id, "MondayPlan"), 65536);
+}
+
 TEST_F(AlarmSchedules, CheckMarksAndTheHeaderLeaveTheBuiltInRowsOut)
 {
     reloadAndWait();

@@ -1,6 +1,9 @@
 #include "alarm_dock.h"
 
 #include "alarm_tablemodel.h"
+#include "deviceiteminfo.h"
+#include "yddevparamwrap.h"
+#include "widget_alarm_event.h"
 #include "ydalarmeventmodel.h"
 #include "devmsgdistributor.h"
 #include "language_text.h"
@@ -22,17 +25,38 @@ AlarmDock::AlarmDock(YdWindBase *window, QAbstractItemModel *events, const Statu
     setObjectName(QStringLiteral("alarm"));
     // Auto-hide off and the list collapsed at start.
     m_bar = new Widget_StatusBar(false, true, nullptr, hooks);
-    m_list = new QTableView;
-    m_list->setObjectName(QStringLiteral("alarmList"));
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->verticalHeader()->hide();
-    m_list->horizontalHeader()->setStretchLastSection(true);
-    m_proxy = new YdAlarmEventProxy(this);
-    m_list->setModel(m_proxy);
-    setEventModel(events);
+    alarm_tablemodel *alarms = alarm_tablemodel::existing();
+    if (alarms && events && alarms->eventModel() == events) {
+        // The program's live alarm list: the alarm event page, docked.
+        // In device-login mode the page shows what the logged-in device has.
+        AlarmEventPageHooks hooks;
+        hooks.deviceHasAlarmInput = [] {
+            DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem();
+            return d && d->paramWrap() && d->paramWrap()->hasAlarmInput();
+        };
+        hooks.deviceShowsVideoException = [] {
+            DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem();
+            return d && !d->isIpc() && !(d->paramWrap() && d->paramWrap()->lowTypeGroupFlag);
+        };
+        m_page = new Widget_Alarm_Event(nullptr, alarms, hooks);
+        m_page->setMaximized(false);
+        m_list = m_page->tableView();
+        m_proxy = m_page->proxy();
+        m_bottom = m_page;
+    } else {
+        m_list = new QTableView;
+        m_list->setObjectName(QStringLiteral("alarmList"));
+        m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_list->verticalHeader()->hide();
+        m_list->horizontalHeader()->setStretchLastSection(true);
+        m_proxy = new YdAlarmEventProxy(this);
+        m_list->setModel(m_proxy);
+        setEventModel(events);
+        m_bottom = m_list;
+    }
     setTopWidget(m_bar);
-    setBottomWidget(m_list);
-    m_list->hide();
+    setBottomWidget(m_bottom);
+    m_bottom->hide();
     if (window)
         setGeometry(0, window->height() - kBarHeight - 1, window->width(), kBarHeight);
 
@@ -79,10 +103,10 @@ void AlarmDock::btnHideClicked(bool status)
     const int h = m_window->height();
     if (status) {
         setGeometry(0, h - kBarHeight - 1, w, kBarHeight);
-        m_list->hide();
+        m_bottom->hide();
     } else {
         setGeometry(0, h - kExpandedHeight, w, kExpandedHeight);
-        m_list->show();
+        m_bottom->show();
     }
     emit positionChanged();
 }
@@ -93,7 +117,9 @@ void AlarmDock::btnMaxClicked()
         return;
     m_bar->setMaxButtonsVisible(false);
     m_bar->setMaximized(true);
-    m_list->show();
+    m_bottom->show();
+    if (m_page)
+        m_page->setMaximized(true);
     m_inTab = true;
     const int at = m_window->titleBar() ? m_window->titleBar()->currentIndex() + 1 : 0;
     if (!m_window->insertPage(at, this, imagePath(QStringLiteral("home/Header/AlarmTab")),
@@ -123,7 +149,9 @@ void AlarmDock::dockedAsAlarmBar(bool listShown)
     m_inTab = false;
     m_bar->setMaxButtonsVisible(true);
     m_bar->setMaximized(false);
-    m_list->setVisible(listShown);
+    if (m_page)
+        m_page->setMaximized(false);
+    m_bottom->setVisible(listShown);
     raise();
 }
 
@@ -131,6 +159,8 @@ void AlarmDock::btnClearClicked()
 {
     if (alarm_tablemodel *list = alarm_tablemodel::existing())
         list->clearAll();
+    if (m_page)
+        m_page->updateDetails(nullptr);
 }
 
 void AlarmDock::btnAlarmSoundClicked(bool bopen)

@@ -14,6 +14,7 @@ class QAbstractItemModel;
 class QSortFilterProxyModel;
 class QTableView;
 class Widget_StatusBar;
+class Widget_Alarm_Event;
 class YdWindBase;
 struct StatusBarHooks;
 
@@ -29,6 +30,7 @@ public:
 
     Widget_StatusBar *bar() const { return m_bar; }
     QTableView *list() const { return m_list; }
+    Widget_Alarm_Event *eventPage() const { return m_page; }
     void setEventModel(QAbstractItemModel *events);
     bool isInTab() const { return m_inTab; }
 
@@ -62,6 +64,10 @@ private:
     QPointer<YdWindBase> m_window;
     Widget_StatusBar *m_bar = nullptr;
     QTableView *m_list = nullptr;
+    // The alarm event page around the list (null for a bare event model),
+    // and what the dock shows below the bar: the page or the list.
+    Widget_Alarm_Event *m_page = nullptr;
+    QWidget *m_bottom = nullptr;
     QSortFilterProxyModel *m_proxy = nullptr;
     bool m_inTab = false;
 };

@@ -445,6 +445,7 @@ void installProgramAlarms()
         if (ydWaitingDialog *w = Model_ServiceLocator::waitingDialog())
             w->hideWaiting();
     };
+    installAlarmPages();
     // "File_Management" of the page table.
     yd::shell::registerPageMaker(
         4, [](QWidget *parent) { return new Widget_FileManagement(parent, Model_ServiceLocator::treeModel()); });

@@ -16,6 +16,8 @@ namespace yd::shell {
 // Installs the rows' view and hands the device layer's alarm messages to the
 // alarm handling (made here, on the GUI thread).
 void installProgramAlarms();
+// The alarm configuration page (page 7).
+void installAlarmPages();
 
 // The device records' view of the program: the device list and tree's, plus
 // the alarm handling's worker started before each login and the default

@@ -10,6 +10,8 @@
 #include "titlebar.h"
 #include "widget_statusbar.h"
 #include "alarm_dock.h"
+#include "alarm_tablemodel.h"
+#include "widget_alarm_event.h"
 #include "alarm_modelitem.h"
 #include "ydalarmeventmodel.h"
 #include "ydclientsvgpushbtn.h"
@@ -308,6 +310,31 @@ TEST_F(MainWindowTest, TheAlarmDockCollapsesExpandsAndMovesIntoATabWithF6)
     QTest::mouseClick(bar->hideButton(), Qt::LeftButton);
     EXPECT_EQ(dock->geometry(), QRect(0, window->height() - 31, window->width(), 30));
     EXPECT_FALSE(dock->list()->isVisibleTo(dock));
+}
+
+// Over the program's live alarm list the dock holds the alarm event page:
+// its table alone while docked, everything in the tab F6 makes.
+TEST_F(MainWindowTest, TheAlarmDockHoldsTheEventPageWhichF6Maximises)
+{
+    ASSERT_NE(alarm_tablemodel::instance(), nullptr);
+    open();
+    AlarmDock *dock = window->alarmDock();
+    ASSERT_NE(dock, nullptr);
+    Widget_Alarm_Event *page = dock->eventPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(dock->list(), page->tableView());
+    QTest::mouseClick(dock->bar()->hideButton(), Qt::LeftButton);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(page->isMaximized());
+    EXPECT_FALSE(page->findChild<QFrame *>(QStringLiteral("m_pSearchBar"))->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    ASSERT_TRUE(dock->isInTab());
+    EXPECT_TRUE(page->isMaximized());
+    EXPECT_TRUE(page->findChild<QFrame *>(QStringLiteral("m_pSearchBar"))->isVisible());
+    QTest::mouseClick(dock->bar()->restoreButton(), Qt::LeftButton);
+    EXPECT_FALSE(page->isMaximized());
+    // The list stays for the process: later windows take it as the program does.
+    window.reset();
 }
 
 TEST(AlarmDockList, ShowsTheLiveAlarmRowsNewestFirstThroughTheEventProxy)

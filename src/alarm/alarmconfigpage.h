@@ -1,0 +1,184 @@
+#pragma once
+// The alarm configuration page: the linkage of each alarm kind per device or
+// channel (kind selector with its own search row, the linkage table over the
+// linkage model, the device tree), the weekly schedule templates, arming and
+// disarming of recorders, and (with the speaker feature) the speaker tab.
+
+#include "ydalarmlinkmodel.h"
+
+#include <QFrame>
+#include <QMap>
+#include <QVector>
+
+#include <functional>
+
+class DeviceIteminfo;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class ydBaseLineEdit;
+class ydChannelAlarm;
+class ydDevTreeView;
+class ydTreeModel;
+class ydTreeModelProxy;
+class YdAlarmHeadView;
+class YdAlarmLinkDelegate;
+class YdEquipmentHeadView;
+class YdScheduleDelegate;
+class YdScheduleModel;
+class YdXPComboBox;
+class ydArmingDelegate;
+
+// Customer build options the page reads.
+struct AlarmConfigOptions {
+    bool customerKoral = false;
+    bool customerDorvel = false;
+    bool altDownloadTexts = false;
+    bool extendedAlarmKinds = false;
+    bool themeSilver = false;
+    bool ipSpeakerFeature = false;
+};
+
+struct AlarmConfigHooks {
+    // The linkage model's hooks (the page sets the kind and reload hooks).
+    AlarmLinkHooks link;
+    // The arming model's hooks; setDisarming is the page's own.
+    ArmingHooks arming;
+    // The device list in its order.
+    std::function<QList<DeviceIteminfo *>()> devices;
+    std::function<bool(const DeviceIteminfo *)> isOnline;
+    // Device kind of the device record (0, 3 and 6 are recorders).
+    std::function<int(const DeviceIteminfo *)> deviceKind;
+    std::function<bool(const DeviceIteminfo *)> supportsDisarming;
+    // Posts the device's arming query; its reply arrives through armingReply.
+    std::function<void(DeviceIteminfo *)> queryArming;
+    // Posts the device's arming set; `done` runs once with the device's
+    // answer (false: refused or failed).
+    std::function<void(DeviceIteminfo *, bool disarm, std::function<void(bool ok)> done)> setArming;
+    // Asks a yes/no question (default: a confirmation box in a dialog frame).
+    std::function<bool(QWidget *parent, const QString &text, const QString &title)> confirm;
+    // Runs a dialog content in a dialog frame and returns its result.
+    std::function<int(QWidget *parent, QWidget *content, const QString &title)> runDialog;
+    // Device tree of the linkage tab (null: none).
+    ydTreeModel *tree = nullptr;
+    YdScheduleModel *schedules = nullptr;
+    ydChannelAlarm *channelAlarm = nullptr;
+};
+
+class AlarmConfigPage : public QFrame {
+    Q_OBJECT
+public:
+    struct KindEntry {
+        int kind;
+        QString text;
+    };
+
+    AlarmConfigPage(QWidget *parent, const AlarmConfigHooks &hooks,
+                    const AlarmConfigOptions &options = AlarmConfigOptions());
+    ~AlarmConfigPage() override;
+
+    // The offered alarm kinds for a build's options, in selector order.
+    static QVector<KindEntry> offeredKinds(const AlarmConfigOptions &options);
+    // Whether the linkage table offers the AI group column for a kind.
+    static bool isAiGroupKind(int kind, bool themeSilver);
+
+    // The kind the selector shows (0 when its text names none).
+    int currentAlarmKind() const;
+    // Column rules for the kind just loaded.
+    void updateLinkColumns(int kind, bool channelRows);
+
+    QTabWidget *tabs() const { return m_tabs; }
+    YdXPComboBox *kindSelector() const { return m_kindCombo; }
+    QLineEdit *kindSearch() const { return m_kindSearch; }
+    QListWidget *kindList() const { return m_kindView; }
+    QTableView *linkTable() const { return m_linkTable; }
+    ydAlarmLinkModel *linkModel() const { return m_linkModel; }
+    ydBaseLineEdit *linkSearch() const { return m_linkSearch; }
+    ydDevTreeView *deviceTree() const { return m_devTree; }
+    QTableView *scheduleTable() const { return m_schTable; }
+    YdEquipmentHeadView *scheduleHeader() const { return m_schHeader; }
+    QTableView *armingTable() const { return m_armTable; }
+    ydArmingModel *armingModel() const { return m_armModel; }
+    ydBaseLineEdit *armingSearch() const { return m_armSearch; }
+    int replyCount() const { return m_replyCount; }
+
+    // Arming: a device's arming state arrived (the device's query reply).
+    void armingReply(DeviceIteminfo *device);
+
+private slots:
+    void SearchFilter();
+    void OperateRsp(int nRow, int nCol);
+    void delSelectInfo();
+    void AddScheduleInfo();
+    void setAIGroup(quint64 devID);
+    void onArmSearchFilter();
+    void onAllArmClicked();
+    void onAllDisarmClicked();
+    void updataDevLogin(quint64 = 0);
+    void refreshArmInfo();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildLinkageTab(QWidget *tab);
+    void buildScheduleTab(QWidget *tab);
+    void buildArmingTab(QWidget *tab);
+    void fillArming(const QList<DeviceIteminfo *> &devices);
+    QList<DeviceIteminfo *> armingDevices(bool recordersOnly, const QString &search) const;
+    void openSwitches();
+    void setAllArming(bool disarm);
+    void setOneArming(DeviceIteminfo *device, bool disarm);
+    bool confirm(const QString &text, const QString &title);
+    int runDialog(QWidget *content, const QString &title);
+    void toast(const QString &text, bool success);
+
+    AlarmConfigHooks m_hooks;
+    AlarmConfigOptions m_options;
+    QTabWidget *m_tabs = nullptr;
+
+    // linkage
+    QVector<KindEntry> m_kinds;
+    QMap<QString, int> m_kindMap;
+    YdXPComboBox *m_kindCombo = nullptr;
+    QLineEdit *m_kindSearch = nullptr;
+    QListWidget *m_kindView = nullptr;
+    ydBaseLineEdit *m_devTreeSearch = nullptr;
+    ydDevTreeView *m_devTree = nullptr;
+    ydTreeModelProxy *m_treeProxy = nullptr;
+    ydBaseLineEdit *m_linkSearch = nullptr;
+    QTableView *m_linkTable = nullptr;
+    ydAlarmLinkModel *m_linkModel = nullptr;
+    YdAlarmLinkDelegate *m_linkDelegate = nullptr;
+    YdAlarmHeadView *m_linkHeader = nullptr;
+    QPushButton *m_btnAllOn = nullptr;
+    QPushButton *m_btnAllOff = nullptr;
+    QPushButton *m_btnReset = nullptr;
+    QPushButton *m_btnSave = nullptr;
+
+    // schedules
+    YdScheduleModel *m_schModel = nullptr;
+    YdScheduleDelegate *m_schDelegate = nullptr;
+    YdEquipmentHeadView *m_schHeader = nullptr;
+    QTableView *m_schTable = nullptr;
+    QPushButton *m_btnAdd = nullptr;
+    QPushButton *m_btnDelete = nullptr;
+    bool m_hoverReset = false;
+
+    // arming
+    ydBaseLineEdit *m_armSearch = nullptr;
+    QTableView *m_armTable = nullptr;
+    ydArmingModel *m_armModel = nullptr;
+    ydArmingDelegate *m_armDelegate = nullptr;
+    QPushButton *m_btnDisarmAll = nullptr;
+    QPushButton *m_btnArmAll = nullptr;
+    QPushButton *m_btnRefresh = nullptr;
+    int m_replyCount = 0;
+    bool m_refreshing = false;
+    QList<DeviceIteminfo *> m_awaiting;
+};

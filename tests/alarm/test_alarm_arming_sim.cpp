@@ -1,0 +1,135 @@
+// The arming tab against the simulated recorder's web API: each switch and
+// bulk change reaches the device as its set request with the new state, a
+// set the device refuses takes the record and the switch back and says so,
+// and a refresh reads the device's state.
+
+#include "deviceapi_test_support.h"
+
+#include "alarmconfigpage.h"
+#include "localrecord_fixture.h"
+#include "ydalarmconfigbtn.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableView>
+
+#include <memory>
+
+namespace {
+
+class ArmingSimTest : public apitest::DeviceApiTest {
+protected:
+    void SetUp() override
+    {
+        apitest::DeviceApiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        lrtest::installLocalEnvironment(dir, &pictureRoot, &videoRoot);
+        dev->m_name = QStringLiteral("Gate recorder");
+        dev->m_connStatus = 1;
+        dev->m_supportDisarming = true;
+        dev->m_armState = 0;
+    }
+    void TearDown() override
+    {
+        page.reset();
+        lrtest::leaveLocalEnvironment();
+        apitest::DeviceApiTest::TearDown();
+    }
+    void makePage()
+    {
+        AlarmConfigHooks h;
+        h.devices = [this] { return QList<DeviceIteminfo *>{dev}; };
+        h.arming.canConfigureAlarms = [] { return true; };
+        h.confirm = [this](QWidget *, const QString &, const QString &) {
+            ++asked;
+            return true;
+        };
+        page = std::make_unique<AlarmConfigPage>(nullptr, h);
+        page->resize(1200, 700);
+        page->tabs()->setCurrentIndex(2);
+        page->show();
+        QApplication::processEvents();
+    }
+    YdAlarmConfigBtn *sw() const
+    {
+        return qobject_cast<YdAlarmConfigBtn *>(page->armingTable()->indexWidget(page->armingModel()->index(0, 3)));
+    }
+    void flip()
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, QPoint(10, 8), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(sw(), &press);
+    }
+    // The "disarming" flags of the set requests the device received.
+    QList<bool> sets()
+    {
+        QList<bool> out;
+        for (const QJsonValue &v : requests()) {
+            const QJsonObject r = v.toObject();
+            if (r.value("path").toString() == "/API/AlarmConfig/Disarming/Set")
+                out << QJsonDocument::fromJson(r.value("body").toString().toUtf8())
+                           .object()
+                           .value("data")
+                           .toObject()
+                           .value("disarming")
+                           .toBool();
+        }
+        return out;
+    }
+    bool deviceDisarmed() { return sim.command("http_api", "device").value("device").toObject().value("disarming").toBool(); }
+
+    yd::test::TempDir dir;
+    QString pictureRoot, videoRoot;
+    int asked = 0;
+    std::unique_ptr<AlarmConfigPage> page;
+};
+
+} // namespace
+
+TEST_F(ArmingSimTest, TheDeviceSeesEachSetAndARefusedOneTakesTheSwitchBack)
+{
+    makePage();
+    ASSERT_EQ(page->armingModel()->rowCount(), 1);
+    ASSERT_NE(sw(), nullptr);
+    EXPECT_FALSE(sw()->getStatus());
+
+    // The operator disarms: one request with the JSON boolean true.
+    flip();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sets().size() == 1; }, 10000));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(sets(), QList<bool>{true});
+    EXPECT_TRUE(deviceDisarmed());
+    EXPECT_EQ(dev->m_armState, 1);
+    EXPECT_TRUE(sw()->getStatus());
+
+    // The device refuses the next change: the record and the switch go back.
+    mode("/API/AlarmConfig/Disarming/Set", "reply", {{"body", QJsonObject{{"result", "failed"}}}});
+    flip();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sets().size() == 2; }, 10000));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return dev->m_armState == 1; }, 5000));
+    EXPECT_EQ(sets().last(), false);
+    EXPECT_TRUE(deviceDisarmed()) << "the device kept its state";
+    ASSERT_NE(sw(), nullptr);
+    EXPECT_TRUE(sw()->getStatus());
+    EXPECT_EQ(lrtest::lastToastText(), languageText(2970).replace(QStringLiteral("%1"), dev->m_name));
+
+    // Arming all asks first, then reaches the device.
+    mode("/API/AlarmConfig/Disarming/Set", "auto");
+    for (QPushButton *b : page->findChildren<QPushButton *>())
+        if (b->property("formName").toString() == QLatin1String("m_pBtnArmAll"))
+            b->click();
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sets().size() == 3; }, 10000));
+    EXPECT_EQ(sets().last(), false);
+    EXPECT_FALSE(sw()->getStatus());
+
+    // A refresh reads the device's own state back.
+    setDevice({{"disarming", true}});
+    page->metaObject()->invokeMethod(page.get(), "refreshArmInfo");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return lrtest::lastToastText() == languageText(209); }, 10000));
+    EXPECT_EQ(dev->m_armState, 1);
+    ASSERT_NE(sw(), nullptr);
+    EXPECT_TRUE(sw()->getStatus());
+}
