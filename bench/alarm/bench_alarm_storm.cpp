@@ -377,7 +377,8 @@ int main(int argc, char **argv)
             if (askedAt >= 0 && wall.elapsed() - askedAt < 250)
                 return false;
             askedAt = wall.elapsed();
-            status = sim.command(QStringLiteral("sdk"), QStringLiteral("alarm_storm_status"));
+            // The simulator answers on its own time: not a stall of the program.
+            meter.excluding([&] { status = sim.command(QStringLiteral("sdk"), QStringLiteral("alarm_storm_status")); });
             return !status.value("running").toBool();
         },
         120000);
@@ -434,8 +435,9 @@ int main(int argc, char **argv)
     std::printf("alarm log rows                  %lld\n", logged);
     std::printf("shed by the distributor         %llu (logged, not listed)\n",
                 static_cast<unsigned long long>(distributor.shedCount()));
-    std::printf("longest GUI-thread stall        %.1f ms (its own CPU over a gap at most %.1f ms)\n",
-                meter.worstStallMs(), meter.worstBusyMs());
+    std::printf("longest GUI-thread stall        %.1f ms, %.1f s into the storm, of it %.1f ms waiting for a CPU (its "
+                "own CPU over a gap at most %.1f ms)\n",
+                meter.worstStallMs(), meter.worstAtMs() / 1000, meter.worstGapRunQueueWaitMs(), meter.worstBusyMs());
     std::printf("process CPU, storm              %.2f s over %.1f s\n", stormCpu, stormSecs);
     std::printf("process CPU, until rows written %.2f s over %.1f s: %.2f us per alarm\n", cpu, drainSecs, usPerAlarm);
     std::printf("process CPU with no alarms      %.2f s per s: above it %.2f us per alarm\n", idleCpuPerSec,
