@@ -358,6 +358,10 @@ TEST_F(MainWindowTest, ADiskFaultOfADeviceFlashesTheAlarmBarUntilItsListMutesThe
     EXPECT_FALSE(bar->flashTimer().isActive());
     gate.dispatchDeviceMessage(kDeviceError, diskOffline);
     EXPECT_TRUE(bar->flashTimer().isActive());
+    const QString shots = yd::test::binDir() + QStringLiteral("/../screenshots/alarm");
+    QDir().mkpath(shots);
+    yd::test::waitUntil([&] { return bar->urgentFlashOn(); }, 3000); // the lit phase
+    window->grab().save(shots + QStringLiteral("/main_window_disk_fault_flash.png"));
     ASSERT_EQ(popup->pending().size(), 1);
     EXPECT_EQ(popup->pending().first().deviceId, 42);
     EXPECT_EQ(popup->pending().first().deviceName, "gate");
