@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <cstdio>
 #include <ctime>
 #include <functional>
 
@@ -23,21 +24,25 @@ inline qint64 threadCpuNs()
     return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
+// How long the calling thread has waited for a CPU while runnable (the
+// scheduler's own count), or -1 where the kernel does not say.
+inline qint64 threadRunQueueWaitNs()
+{
+    FILE *f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!f)
+        return -1;
+    unsigned long long run = 0, wait = 0;
+    const int n = std::fscanf(f, "%llu %llu", &run, &wait);
+    std::fclose(f);
+    return n == 2 ? qint64(wait) : -1;
+}
+
 class StallMeter : public QObject {
 public:
     StallMeter()
     {
         m_timer.setTimerType(Qt::PreciseTimer);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            const qint64 cpu = threadCpuNs();
-            if (m_last >= 0) {
-                m_worst = qMax(m_worst, now - m_last);
-                m_worstBusy = qMax(m_worstBusy, cpu - m_lastCpu);
-            }
-            m_last = now;
-            m_lastCpu = cpu;
-        });
+        connect(&m_timer, &QTimer::timeout, this, &StallMeter::tick);
     }
     void start()
     {
@@ -46,18 +51,60 @@ public:
         m_lastCpu = threadCpuNs();
         m_worst = 0;
         m_worstBusy = 0;
+        m_worstAt = 0;
+        m_worstWait = -1;
+        m_lastWait = threadRunQueueWaitNs();
         m_timer.start(kPeriodMs);
     }
     void stop() { m_timer.stop(); }
+    // Runs `wait`, a blocking wait of the benchmark's own (a question to a
+    // peer process), outside the measured gaps: the gap starts again when
+    // it returns.
+    template <typename F>
+    void excluding(F &&wait)
+    {
+        if (m_timer.isActive())
+            tick(); // the gap up to the wait is measured
+        wait();
+        if (m_last >= 0) {
+            m_last = m_clock.nsecsElapsed();
+            m_lastCpu = threadCpuNs();
+            m_lastWait = threadRunQueueWaitNs();
+        }
+    }
+    // How long the thread waited for a CPU within the longest gap (-1 when
+    // unknown): a loaded machine's share of the stall.
+    double worstGapRunQueueWaitMs() const { return m_worstWait < 0 ? -1 : m_worstWait / 1e6; }
+    // When the longest gap began, in ms from start.
+    double worstAtMs() const { return m_worstAt / 1e6; }
     double worstStallMs() const { return qMax<qint64>(0, m_worst - kPeriodMs * 1000000LL) / 1e6; }
     double worstBusyMs() const { return m_worstBusy / 1e6; }
 
 private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
+        const qint64 wait = threadRunQueueWaitNs();
+        if (m_last >= 0) {
+            if (now - m_last > m_worst) {
+                m_worst = now - m_last;
+                m_worstAt = m_last;
+                m_worstWait = wait >= 0 && m_lastWait >= 0 ? wait - m_lastWait : -1;
+            }
+            m_worstBusy = qMax(m_worstBusy, cpu - m_lastCpu);
+        }
+        m_last = now;
+        m_lastCpu = cpu;
+        m_lastWait = wait;
+    }
+
     static constexpr int kPeriodMs = 2;
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = -1, m_lastCpu = 0;
-    qint64 m_worst = 0, m_worstBusy = 0;
+    qint64 m_worst = 0, m_worstBusy = 0, m_worstAt = 0;
+    qint64 m_lastWait = -1, m_worstWait = -1;
 };
 
 inline bool waitFor(const std::function<bool()> &done, int timeoutMs)

@@ -26,6 +26,7 @@
 #include "alarmenv.h"
 #include "databasewrap.h"
 #include "devevents.h"
+#include "devicereport.h"
 #include "devmsgdistributor.h"
 #include "devsim_process.h"
 #include "logenv.h"
@@ -294,23 +295,23 @@ int main(int argc, char **argv)
     };
 
     DevMsgDistributor distributor;
-    std::vector<std::vector<BareRow>> batches;
+    // The statements of each log write, made into the reference's rows only
+    // after the storm, so that the GUI thread's figures are the program's.
+    std::vector<QList<AlarmLogStatement>> written;
     long long entries = 0;
     DistributorHooks &dh = distributor.hooks();
+    // The device record's part: its report handler's reader of alarm lists,
+    // each report of it to the distributor.
     dh.deliver = [&](quint64 id, int type, const QJsonObject &json) {
         const auto it = recordOfKey.find(id);
         if (it == recordOfKey.end() || type != 0)
             return false;
-        const QDateTime time = QDateTime::fromString(json.value("alarm time").toString(), "yyyy-MM-dd hh:mm:ss");
-        for (const QJsonValue &v : json.value("alarm list").toArray()) {
-            const QJsonObject e = v.toObject();
-            for (auto k = e.begin(); k != e.end(); ++k)
-                if (k.key() != QLatin1String("channel")) {
-                    ++entries;
-                    distributor.pushAlarm(it->second, yd_alarm::alarmKindForJsonKey(k.key()),
-                                          e.value("channel").toInt(), k.value().toInt(), time);
-                }
-        }
+        const devreport::AlarmList list = devreport::readAlarmList(json, kChannels);
+        for (const devreport::AlarmAction &a : list.actions)
+            if (a.what == devreport::AlarmAction::Report) {
+                ++entries;
+                distributor.pushAlarm(it->second, a.kind, a.channel, a.value, list.time);
+            }
         return true;
     };
     dh.addAlarm = [&](DeviceIteminfo *record, const AlarmCacheEntry &entry) { return list.addAlarm(record, entry); };
@@ -319,18 +320,9 @@ int main(int argc, char **argv)
     };
     dh.writeLog = [&](const QList<AlarmLogStatement> &statements) {
         QList<LogStatement> out;
-        std::vector<BareRow> batch;
-        for (const AlarmLogStatement &s : statements) {
+        for (const AlarmLogStatement &s : statements)
             out.append({s.sql, s.values});
-            if (s.isEmpty())
-                continue;
-            BareRow row;
-            row.sql = s.sql.toStdString();
-            for (const QVariant &v : s.values)
-                row.values.push_back(bareValue(v));
-            batch.push_back(std::move(row));
-        }
-        batches.push_back(std::move(batch));
+        written.push_back(statements);
         YdAlarmLogTable::postAlarmDbJob(out);
     };
 
@@ -387,7 +379,8 @@ int main(int argc, char **argv)
             if (askedAt >= 0 && wall.elapsed() - askedAt < 250)
                 return false;
             askedAt = wall.elapsed();
-            status = sim.command(QStringLiteral("sdk"), QStringLiteral("alarm_storm_status"));
+            // The simulator answers on its own time: not a stall of the program.
+            meter.excluding([&] { status = sim.command(QStringLiteral("sdk"), QStringLiteral("alarm_storm_status")); });
             return !status.value("running").toBool();
         },
         120000);
@@ -409,6 +402,20 @@ int main(int argc, char **argv)
     const double cpu = processCpu() - cpu0;
     const double drainSecs = wall.nsecsElapsed() / 1e9;
 
+    std::vector<std::vector<BareRow>> batches;
+    for (const QList<AlarmLogStatement> &statements : written) {
+        std::vector<BareRow> batch;
+        for (const AlarmLogStatement &s : statements) {
+            if (s.isEmpty())
+                continue;
+            BareRow row;
+            row.sql = s.sql.toStdString();
+            for (const QVariant &v : s.values)
+                row.values.push_back(bareValue(v));
+            batch.push_back(std::move(row));
+        }
+        batches.push_back(std::move(batch));
+    }
     long long bareStored = 0;
     size_t bareRows = 0;
     for (const auto &b : batches)
@@ -430,8 +437,9 @@ int main(int argc, char **argv)
     std::printf("alarm log rows                  %lld\n", logged);
     std::printf("shed by the distributor         %llu (logged, not listed)\n",
                 static_cast<unsigned long long>(distributor.shedCount()));
-    std::printf("longest GUI-thread stall        %.1f ms (its own CPU over a gap at most %.1f ms)\n",
-                meter.worstStallMs(), meter.worstBusyMs());
+    std::printf("longest GUI-thread stall        %.1f ms, %.1f s into the storm, of it %.1f ms waiting for a CPU (its "
+                "own CPU over a gap at most %.1f ms)\n",
+                meter.worstStallMs(), meter.worstAtMs() / 1000, meter.worstGapRunQueueWaitMs(), meter.worstBusyMs());
     std::printf("process CPU, storm              %.2f s over %.1f s\n", stormCpu, stormSecs);
     std::printf("process CPU, until rows written %.2f s over %.1f s: %.2f us per alarm\n", cpu, drainSecs, usPerAlarm);
     std::printf("process CPU with no alarms      %.2f s per s: above it %.2f us per alarm\n", idleCpuPerSec,

@@ -45,13 +45,29 @@ void DevMsgDistributor::enqueue(DeviceIteminfo *record, const AlarmCacheEntry &e
         return;
     }
     // The list cannot take it in time, but the log keeps every start and
-    // end: its row goes with the next batch's write.
+    // end: its row goes with the next batch's write. The row is made at that
+    // tick, not here: a storm's messages come in bursts, and making a second's
+    // rows while one burst is handed over would stall the GUI thread.
     ++m_shed;
-    if (m_hooks.logStatement && entry.kind != yd_alarm::KindDeviceLog) {
-        const AlarmLogStatement s = m_hooks.logStatement(record, entry);
+    if (entry.kind != yd_alarm::KindDeviceLog)
+        m_shedEntries.push_back({record, entry});
+}
+
+void DevMsgDistributor::logShedEntries(const std::function<bool(const Cached &)> &match)
+{
+    std::deque<Cached> kept;
+    for (const Cached &c : m_shedEntries) {
+        if (!match(c)) {
+            kept.push_back(c);
+            continue;
+        }
+        if (!m_hooks.logStatement)
+            continue;
+        const AlarmLogStatement s = m_hooks.logStatement(c.record, c.entry);
         if (!s.isEmpty())
             m_shedStatements.append(s);
     }
+    m_shedEntries.swap(kept);
 }
 
 void DevMsgDistributor::pushAlarm(DeviceIteminfo *record, int kind, int channel, int state, const QDateTime &time)
@@ -101,6 +117,8 @@ void DevMsgDistributor::pushLogInfo(DeviceIteminfo *record, const QJsonObject &j
 
 void DevMsgDistributor::removeDevice(DeviceIteminfo *record)
 {
+    // Its shed entries get their rows while the record still exists.
+    logShedEntries([record](const Cached &c) { return c.record == record; });
     for (auto it = m_cache.begin(); it != m_cache.end();)
         it = it->record == record ? m_cache.erase(it) : it + 1;
 }
@@ -129,6 +147,7 @@ void DevMsgDistributor::processAlarmCache()
 {
     if (!m_cacheTimer)
         return;
+    logShedEntries([](const Cached &) { return true; });
     QList<AlarmLogStatement> statements;
     statements.swap(m_shedStatements);
     for (int n = 0; n < kBatch && !m_cache.empty(); ++n) {

@@ -88,6 +88,9 @@ private:
         AlarmCacheEntry entry;
     };
     void enqueue(DeviceIteminfo *record, const AlarmCacheEntry &entry);
+    // Makes the alarm-log rows of the shed entries `match` takes, in the
+    // order they came, ready for the next write.
+    void logShedEntries(const std::function<bool(const Cached &)> &match);
 
     QPointer<QTimer> m_cacheTimer;
     std::deque<Cached> m_cache;
@@ -97,5 +100,6 @@ private:
     bool m_popupOn = false;
     quint64 m_shed = 0;
     quint64 m_shedReported = 0;
+    std::deque<Cached> m_shedEntries; // shed, their rows not yet made
     QList<AlarmLogStatement> m_shedStatements;
 };

@@ -71,37 +71,58 @@ const Texts *textsOf(qint64 code)
 
 } // namespace
 
-LogStatement YdAlarmLogTable::insertStatement(const YdAlarmLog &log)
+namespace {
+
+// The insert text of a column set, made once: an alarm storm writes
+// thousands of rows a second, all with the same few texts.
+QString alarmInsertSql(const QStringList &middle)
 {
     QStringList cols{QStringLiteral("UserID")};
-    QVariantList values{log.userId};
-    switch (log.columnSet) {
-    case 1:
-        break;
-    case 5:
-        cols << QStringLiteral("GroupID") << QStringLiteral("GroupDeviceID") << QStringLiteral("GroupChannelID");
-        values << log.groupId << log.groupDeviceId << log.groupChannelId;
-        break;
-    case 4:
-        cols << QStringLiteral("GroupID") << QStringLiteral("GroupDeviceID");
-        values << log.groupId << log.groupDeviceId;
-        break;
-    case 2:
-        cols << QStringLiteral("GroupID");
-        values << log.groupId;
-        break;
-    default:
-        return {};
-    }
-    cols << QStringLiteral("HappenTime") << QStringLiteral("LogType") << QStringLiteral("Content")
+    cols << middle << QStringLiteral("HappenTime") << QStringLiteral("LogType") << QStringLiteral("Content")
          << QStringLiteral("Comment");
-    values << log.happenTime << uint(log.logType) << log.content << log.comment;
     QStringList marks;
     for (int i = 0; i < cols.size(); ++i)
         marks << QStringLiteral("?");
-    return {QStringLiteral("INSERT INTO TAlarmLog(%1) VALUES(%2)")
-                .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-            values};
+    return QStringLiteral("INSERT INTO TAlarmLog(%1) VALUES(%2)")
+        .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+LogStatement YdAlarmLogTable::insertStatement(const YdAlarmLog &log)
+{
+    QVariantList values{log.userId};
+    const QString *sql = nullptr;
+    switch (log.columnSet) {
+    case 1: {
+        static const QString text = alarmInsertSql({});
+        sql = &text;
+        break;
+    }
+    case 5: {
+        static const QString text = alarmInsertSql(
+            {QStringLiteral("GroupID"), QStringLiteral("GroupDeviceID"), QStringLiteral("GroupChannelID")});
+        sql = &text;
+        values << log.groupId << log.groupDeviceId << log.groupChannelId;
+        break;
+    }
+    case 4: {
+        static const QString text = alarmInsertSql({QStringLiteral("GroupID"), QStringLiteral("GroupDeviceID")});
+        sql = &text;
+        values << log.groupId << log.groupDeviceId;
+        break;
+    }
+    case 2: {
+        static const QString text = alarmInsertSql({QStringLiteral("GroupID")});
+        sql = &text;
+        values << log.groupId;
+        break;
+    }
+    default:
+        return {};
+    }
+    values << log.happenTime << uint(log.logType) << log.content << log.comment;
+    return {*sql, values};
 }
 
 void YdAlarmLogTable::insertLog(const YdAlarmLog &log)

@@ -8,6 +8,13 @@
 #include "ydalarmeventmodel.h"
 #include "ydchannelalarmconfig.h"
 #include "ydchanneldata.h"
+#include "ydalarmlinkmodel.h"
+#include "deviceiteminfo.h"
+#include "devicereport.h"
+#include "mailsettingsstore.h"
+#include "smtp_server_process.h"
+#include "ydemailmanager.h"
+#include "ydsmtpclient.h"
 
 #include "alarmenv.h"
 #include "databasewrap.h"
@@ -441,6 +448,134 @@ TEST_F(AlarmFromDevice, AnAlarmRecordsTheChannelThroughTheDeviceUntilItsTimeIsUp
     const qint64 size = QFileInfo(path).size();
     QThread::msleep(300);
     EXPECT_EQ(QFileInfo(path).size(), size) << "the file is closed with the stream";
+}
+
+// The operator's road: the configuration page's linkage table ticks e-mail
+// and recording on motion for a device, with the always-armed schedule, and
+// saves; the simulator's motion alarm then goes through the distributor to
+// the live list, which reads the saved record: its mail reaches a real SMTP
+// server through the mail manager, and its recording of the device's channel
+// runs through the device object until its 30005 ms are up on the injected
+// clock.
+TEST_F(AlarmFromDevice, ALinkageTickedInTheTableMailsAndRecordsTheSimulatorsAlarm)
+{
+    yd::ManualClock clock;
+    yd::ScopedClock clockGuard(clock);
+    yd::test::TempDir dir;
+    yd::test::SmtpServer server;
+    ASSERT_TRUE(server.start(QStringLiteral("plain")));
+
+    DeviceIteminfo record(false);
+    record.m_id = 5;
+    record.m_connStatus = 1;
+    record.m_name = QStringLiteral("gate");
+    alarm_tablemodel list;
+    ydChannelData channel;
+    YdChannelAlarmConfig unused(500, true);
+    wireRecordingChannel(list, channel, unused);
+    channel.row.DeviceID = 5;
+    channel.row.Name = QStringLiteral("drive");
+    // The stored linkage records of the device and its channel, as loaded.
+    struct Stored {
+        Stored()
+        {
+            for (auto [id, isChannel] : {std::pair<quint64, bool>{5, false}, {500, true}}) {
+                auto *r = new YdChannelAlarmConfig(id, isChannel);
+                r->fillDefaults();
+                channelAlarmConfigMap().insert(ChannelConfigKey(id, isChannel), r);
+            }
+        }
+        ~Stored()
+        {
+            qDeleteAll(channelAlarmConfigMap());
+            channelAlarmConfigMap().clear();
+        }
+    } stored;
+
+    AlarmLinkHooks mh;
+    mh.currentAlarmKind = [] { return int(KindMotion); };
+    mh.devices = [&] { return QList<DeviceIteminfo *>{&record}; };
+    mh.findDevice = [&](quint64 id) { return id == 5 ? &record : nullptr; };
+    mh.channelsOfDevice = [](quint64 id) { return id == 5 ? QList<quint64>{500} : QList<quint64>{}; };
+    int saves = 0;
+    mh.saveModified = [&] { ++saves; };
+    ydAlarmLinkModel table(mh);
+    ASSERT_EQ(table.rowCount(), 1);
+    table.setData(table.index(0, ydAlarmLinkModel::ColEmail), true, Qt::EditRole);
+    table.setData(table.index(0, ydAlarmLinkModel::ColRecord), true, Qt::EditRole);
+    table.setData(table.index(0, ydAlarmLinkModel::ColSchedule), QVariant::fromValue<quint64>(kScheduleAlways),
+                  Qt::EditRole);
+    YdChannelAlarmConfig *saved = channelAlarmConfigMap().value(ChannelConfigKey(500, true));
+    EXPECT_FALSE(saved->TriggerEmail.has(KindMotion)) << "only the save writes the record";
+    table.SaveAlarmConfig();
+    EXPECT_EQ(saves, 1);
+    ASSERT_TRUE(saved->TriggerEmail.has(KindMotion));
+
+    class ServerStore : public MailSettingsStore {
+    public:
+        explicit ServerStore(quint16 port) : port(port) {}
+        void load(std::function<void(bool, MailInfo)> done) override
+        {
+            MailInfo m;
+            m.enabled = true;
+            m.encryption = YdSmtpClient::TcpConnection;
+            m.port = port;
+            m.server = QStringLiteral("127.0.0.1");
+            m.userName = QStringLiteral("mailer");
+            m.password = QStringLiteral("S3cret!");
+            m.sender = QStringLiteral("vms@example.test");
+            m.receivers = QStringList{QStringLiteral("guard@example.test")};
+            done(true, m);
+        }
+        bool save(const MailInfo &) override { return true; }
+        quint16 port;
+    };
+    YdEMailManager mail(new ServerStore(server.port));
+    ASSERT_TRUE(waitUntil([&] { return mail.currentClient() != nullptr; }));
+
+    AlarmListHooks &lh = list.hooks();
+    lh.linkageOf = [](ydChannelData *c) { return channelAlarmConfigMap().value(ChannelConfigKey(c->id(), true)); };
+    lh.isArmedNow = nullptr; // the record's own schedule
+    lh.recordPath = [&](const QDateTime &, ydChannelData *) { return dir.file(QStringLiteral("alarm.mp4")); };
+    lh.sendMail = [&](const QString &subject, const QString &body) {
+        if (!mail.isSwitchOn())
+            return false;
+        mail.addMail(subject, body, QString(), QByteArray());
+        return true;
+    };
+
+    DevMsgDistributor distributor;
+    DistributorHooks &dh = distributor.hooks();
+    dh.deliver = [&](quint64 id, int type, const QJsonObject &json) {
+        if (id != key || type != 0)
+            return false;
+        const devreport::AlarmList alarms = devreport::readAlarmList(json, 4);
+        for (const devreport::AlarmAction &a : alarms.actions)
+            if (a.what == devreport::AlarmAction::Report)
+                distributor.pushAlarm(&record, a.kind, a.channel, a.value, alarms.time);
+        return true;
+    };
+    dh.addAlarm = [&](DeviceIteminfo *device, const AlarmCacheEntry &entry) { return list.addAlarm(device, entry); };
+    QObject::disconnect(conn); // the distributor takes the reports
+
+    ASSERT_TRUE(loginTo({{"channels", 4}, {"size", "160x120"}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
+    ASSERT_EQ(alarm({{"code", 191}, {"channel", 1}, {"state", 1}}).value("sent").toInt(), 1);
+    ASSERT_TRUE(waitUntil([&] { return list.isRecording(&channel); }, 20000)) << "rows " << list.rows().size();
+    ASSERT_FALSE(list.rows().isEmpty());
+    const alarm_modelitem *row = list.rows().first();
+    EXPECT_EQ(row->kind, int(KindMotion));
+    const QString path = dir.file(QStringLiteral("alarm.mp4"));
+    EXPECT_EQ(row->recordPath, path);
+
+    ASSERT_TRUE(waitUntil([&] { return !server.messages().isEmpty(); }, 20000));
+    const QString data = server.messages().first().value("data").toString();
+    EXPECT_TRUE(data.contains(QString::fromLatin1(alarm_tablemodel::mailBody(row).toUtf8().toBase64())))
+        << data.toStdString();
+
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() > 4096; }, 20000)) << QFileInfo(path).size();
+    clock.advance(alarm_tablemodel::kRecordMs);
+    list.checkTimers();
+    EXPECT_FALSE(list.isRecording(&channel));
 }
 
 // The length ffprobe reads from a local record file made into MP4 by the

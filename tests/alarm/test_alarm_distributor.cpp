@@ -134,6 +134,35 @@ TEST_F(Distributor, AStormIsLoggedInFullAndWhatTheListShedsIsCounted)
     EXPECT_EQ(logged, DevMsgDistributor::kMaxCached + 30 + 1 + 1);
 }
 
+// A device removed while its shed entries wait for the next write: their
+// rows are made while its record still exists and go with that write, in the
+// order they came; its cached entries are dropped.
+TEST_F(Distributor, ADeviceRemovedBeforeTheTickKeepsTheRowsOfWhatWasShed)
+{
+    for (int i = 0; i < DevMsgDistributor::kMaxCached; ++i)
+        push(1, 0, i % 8, i % 2);
+    push(2, 0, 5, 1);
+    push(2, 0, 5, 0);
+    EXPECT_EQ(d->shedCount(), 2u);
+    bool removed = false;
+    std::vector<int> madeFor2;
+    d->hooks().logStatement = [&](DeviceIteminfo *r, const AlarmCacheEntry &e) {
+        if (r == dev(2)) {
+            EXPECT_FALSE(removed) << "the record is gone";
+            madeFor2.push_back(e.state);
+        }
+        return statementOf(e);
+    };
+    d->removeDevice(dev(2));
+    removed = true;
+    EXPECT_EQ(madeFor2, (std::vector<int>{1, 0}));
+    d->processAlarmCache();
+    ASSERT_EQ(writes.size(), 1u);
+    ASSERT_EQ(writes[0].size(), 2 + 50);
+    EXPECT_EQ(writes[0][0].values, (QVariantList{0, 5, 1}));
+    EXPECT_EQ(writes[0][1].values, (QVariantList{0, 5, 0}));
+}
+
 TEST_F(Distributor, VideoLossAndLostConnectionsListOnlyTheirStart)
 {
     push(1, 2, 4, 1);

@@ -269,8 +269,8 @@ TEST_F(AlarmBar, ButtonsSitInTheirOrderAroundTheStretch)
     EXPECT_GT(bar->autoHideButton()->x() - bar->urgentButton()->geometry().right(), 200);
     EXPECT_EQ(bar->hideButton()->geometry().right(), bar->width() - 1 - 5);
     const QImage shot = bar->grab().toImage();
-    QDir().mkpath(yd::test::binDir() + QStringLiteral("/../screenshots"));
-    EXPECT_TRUE(shot.save(yd::test::binDir() + QStringLiteral("/../screenshots/alarm_status_bar.png")));
+    QDir().mkpath(yd::test::binDir() + QStringLiteral("/../screenshots/alarm"));
+    EXPECT_TRUE(shot.save(yd::test::binDir() + QStringLiteral("/../screenshots/alarm/alarm_status_bar.png")));
     EXPECT_EQ(shot.height(), 30);
 }
 

@@ -118,8 +118,8 @@ TEST_F(DeviceExceptions, ATickMutesTheDeviceByIdAndMutedNoticesGo)
         EXPECT_EQ(m->data(m->index(1, 2), Qt::DisplayRole).toString(), "dev3");
         // The header's tick mutes every shown device; unticking frees them.
         list->show();
-        QDir().mkpath(yd::test::binDir() + QStringLiteral("/../screenshots"));
-        EXPECT_TRUE(list->grab().save(yd::test::binDir() + QStringLiteral("/../screenshots/device_exception_list.png")));
+        QDir().mkpath(yd::test::binDir() + QStringLiteral("/../screenshots/alarm"));
+        EXPECT_TRUE(list->grab().save(yd::test::binDir() + QStringLiteral("/../screenshots/alarm/device_exception_list.png")));
         YdEquipmentHeadView *h = list->header();
         QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, h->checkBoxRect().center());
         EXPECT_TRUE(muted[1] && muted[3]);

@@ -10,6 +10,7 @@
 #include "devevents.h"
 #include "device_login_mode.h"
 #include "deviceiteminfo.h"
+#include "yddevparamwrap.h"
 #include "devicerecordenv.h"
 #include "language_text.h"
 #include "live_view_state.h"
@@ -165,6 +166,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_alarmDock = new AlarmDock(this, alarms ? alarms->eventModel() : nullptr, Widget_StatusBar::defaultHooks());
     m_alarmDock->raise();
     setAlarmStatusBar(m_alarmDock->bar());
+    connect(m_alarmDock, &AlarmDock::positionChanged, this, &MainWindow::hideUnusedAlarmBoxes);
     connect(m_alarmDock, &AlarmDock::positionChanged, this, &MainWindow::setAlarmPos);
     connect(this, &YdWindBase::moveAlarmBar, this, &MainWindow::setAlarmPos);
     connect(this, &YdWindBase::closeWindowRequest, this, [this] { closeWindowRespone(false); });
@@ -595,9 +597,26 @@ void MainWindow::setAlarmPos()
     m_exceptionPopup->move(width() - m_exceptionPopup->width() - 1, 58);
 }
 
+void MainWindow::hideUnusedAlarmBoxes()
+{
+    if (DeviceLoginMode == 0)
+        return;
+    const DeviceIteminfo *device = Model_ServiceLocator::deviceLoginItem();
+    const YdDevParamWrap *caps = device ? device->paramWrap() : nullptr;
+    if (!caps)
+        return;
+    if (!caps->hasAlarmInput())
+        emit HideIoAlarm();
+    if (!caps->supportPirRecord())
+        emit HidePirAlarm();
+}
+
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     YdWindBase::resizeEvent(event);
+    // The pages end above the collapsed alarm bar, which never covers them.
+    if (QWidget *pages = scrollArea() ? scrollArea()->widget() : nullptr)
+        pages->setFixedHeight(height() - AlarmDock::kBarHeight);
     if (m_alarmDock)
         m_alarmDock->placeAtBottom();
     setAlarmPos();

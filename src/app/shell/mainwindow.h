@@ -113,6 +113,10 @@ protected:
 private:
     // The exception pop-up hangs below the title bar's right corner.
     void setAlarmPos();
+    // Device-login mode: each time the alarm list is shown as the strip or
+    // maximised, it hides its IO and PIR boxes when the logged-in device
+    // has no alarm inputs or does not record on PIR.
+    void hideUnusedAlarmBoxes();
     void buildPages();
     void restoreWindows();
     void saveWindowState();

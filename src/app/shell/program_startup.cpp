@@ -19,6 +19,7 @@
 #include "dbupgrade.h"
 #include "device_login_mode.h"
 #include "deviceapienv.h"
+#include "dialog_alarm.h"
 #include "devicecertpins.h"
 #include "deviceiteminfo.h"
 #include "deviceloginitems.h"
@@ -57,6 +58,7 @@
 #include "yddoublecheckpross.h"
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
+#include "ydlog.h"
 #include "ydlogtimer.h"
 #include "ydmodelrecordenv.h"
 #include "ydplay.h"
@@ -174,12 +176,41 @@ private:
     WidgetsEnv &m_base;
 };
 
+// The main window's device exception pop-up, or null before the window.
+Dialog_Alarm *exceptionPopup()
+{
+    auto *window = qobject_cast<MainWindow *>(firstMainWindow);
+    return window ? window->exceptionPopup() : nullptr;
+}
+
 // The device records' view of the program's dialogs (the busy indicator over
-// the active window, the upgrade prompt) and of the device maintenance's
-// upgrade jobs. The rest stays with the defaults until the pages the other
-// calls reach are in the program.
+// the active window, the upgrade prompt), of the device maintenance's
+// upgrade jobs and of the exception pop-up. The rest stays with the defaults
+// until the pages the other calls reach are in the program.
 class ProgramDeviceApiEnv final : public DeviceApiEnv {
 public:
+    // Disk faults and device errors: the exception pop-up keeps the notice
+    // and the alarm bar flashes, unless the operator muted the device in
+    // the pop-up's list or all disk alarms are set to be only logged.
+    bool hasAlarmPopup() override { return exceptionPopup() != nullptr; }
+    void addUrgentAlarm(const QString &time, const QString &device, const QString &title, const QString &content,
+                        DeviceIteminfo *record) override
+    {
+        Dialog_Alarm *popup = exceptionPopup();
+        const Model_Settings *s = Model_Settings::instance();
+        if (!popup || (s && readBoolSetting(s->genIgnoreAllHddAlarm)))
+            return;
+        const qint64 id = record ? record->m_id : 0;
+        if (id != 0 && popup->isMuted(id))
+            return;
+        emit popup->urgentAlarmSig();
+        popup->addAlarmInfo({time, device, title, content, id});
+    }
+    void writeAlarmLog(DeviceIteminfo *record, int type, const QDateTime &time, const QString &text) override
+    {
+        YdLog::writeDeviceAlarmLog(record, type, time, text);
+    }
+
     void showWaiting(int seconds) override
     {
         QWidget *anchor = QApplication::activeWindow();
@@ -245,6 +276,12 @@ bool runRecoverPasswordPage(QWidget *parent, const DevAuthContext &auth, QJsonOb
 
 } // namespace
 
+DeviceApiEnv *programDeviceApiEnv()
+{
+    static ProgramDeviceApiEnv env;
+    return &env;
+}
+
 void installLoginHooks()
 {
     LoginContext &ctx = LoginContext::instance();
@@ -290,8 +327,7 @@ void installProgramServices()
 {
     static ProgramWidgetsEnv widgetsEnv(WidgetsEnv::instance());
     WidgetsEnv::install(&widgetsEnv);
-    static ProgramDeviceApiEnv deviceApiEnv;
-    DeviceApiEnv::install(&deviceApiEnv);
+    DeviceApiEnv::install(programDeviceApiEnv());
     // Parameter requests to devices of the maker's SDK reach the parameter pages.
     param_install();
     // The device records report to the device list and the tree, and the

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class DeviceApiEnv;
 class MainWindow;
 class QApplication;
 
@@ -34,6 +35,11 @@ void logoutAfterUnfinishedLoad();
 // Installs what the login dialogs and the lock bar ask of the rest of the
 // program (toasts, the password of the device-login record).
 void installLoginHooks();
+
+// The device records' view of the program (dialogs, upgrade jobs, the
+// exception pop-up of disk faults and device errors, the alarm log);
+// installed at start-up.
+DeviceApiEnv *programDeviceApiEnv();
 
 // Makes the remote playback page the page of "Remote_PlayBack" (F4, the
 // home page's entry), with the program's tree, busy indicator and accounts.

@@ -12,10 +12,15 @@
 #include "ydsmtpclient.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QJsonArray>
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -83,6 +88,116 @@ TEST_F(AlarmLinkage, TheAlarmListsMailReachesTheSmtpServerThroughTheProgramsMana
     }
     YdEMailManager::setEnabled(false);
     YdEMailManager::setStoreFactory(nullptr);
+}
+
+// A PulseAudio server of the test's own with one null sink, whose monitor
+// the test records; not started when PulseAudio is not installed.
+class NullSinkServer {
+public:
+    ~NullSinkServer()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(5000))
+                m_server.kill();
+        }
+    }
+    bool start()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty())
+            return false;
+        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        m_server.setProcessEnvironment(env);
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        m_server.start(QStringLiteral("pulseaudio"),
+                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
+                        "--load=module-null-sink sink_name=zeztest",
+                        "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket()});
+        return m_server.waitForStarted(5000) &&
+               yd::test::waitUntil([&] { return QFileInfo::exists(socket()); }, 10000);
+    }
+    QString socket() const { return m_dir.file(QStringLiteral("native")); }
+    QString address() const { return QStringLiteral("unix:") + socket(); }
+
+private:
+    yd::test::TempDir m_dir;
+    QProcess m_server;
+};
+
+// One second of a 880 Hz tone at half scale, 16-bit mono PCM in a WAV file.
+void writeTone(const QString &path)
+{
+    constexpr int rate = 44100;
+    QByteArray pcm;
+    for (int i = 0; i < rate; ++i) {
+        const qint16 v = qint16(16383 * std::sin(2 * M_PI * 880.0 * i / rate));
+        pcm.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
+    }
+    QByteArray wav;
+    QDataStream out(&wav, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + pcm.size());
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(pcm.size());
+    out.writeRawData(pcm.constData(), pcm.size());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(wav);
+}
+
+// The program's alarm sound plays out of the sound server: the tone of the
+// file set for the kind reaches the null sink, read back from its monitor.
+TEST_F(AlarmLinkage, TheAlarmSoundReachesTheSoundServersSink)
+{
+    NullSinkServer server;
+    if (!server.start())
+        GTEST_SKIP() << "no PulseAudio server could be started here";
+    // Before the program's first sound: the sound output connects once.
+    qputenv("PULSE_SERVER", server.address().toUtf8());
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    alarm_tablemodel *list = alarm_tablemodel::instance();
+    ASSERT_NE(list, nullptr);
+    const QString key = alarm_tablemodel::soundSettingKey(0);
+    const QString tone = dir.file(QStringLiteral("tone.wav"));
+    writeTone(tone);
+    Model_Settings::qsettings()->setValue(key, tone);
+
+    QProcess monitor;
+    monitor.start(QStringLiteral("parec"), {"--server=" + server.address(), "--device=zeztest.monitor", "--raw",
+                                            "--format=s16le", "--rate=44100", "--channels=1"});
+    ASSERT_TRUE(monitor.waitForStarted(5000));
+    QByteArray heard;
+    const auto loudest = [&] {
+        heard += monitor.readAllStandardOutput();
+        int peak = 0;
+        for (int i = 0; i + 1 < heard.size(); i += 2)
+            peak = qMax(peak, qAbs(int(qint16(quint8(heard[i]) | (quint8(heard[i + 1]) << 8)))));
+        return peak;
+    };
+    // Silence before the sound plays.
+    yd::test::waitUntil([] { return false; }, 500);
+    EXPECT_LT(loudest(), 200);
+    heard.clear();
+
+    const std::unique_ptr<AlarmSound> sound = list->hooks().makeSound(key);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->file(), tone);
+    sound->play();
+    EXPECT_TRUE(yd::test::waitUntil([&] { return loudest() > 8000; }, 10000)) << "peak " << loudest();
+    EXPECT_TRUE(yd::test::waitUntil([&] { return sound->isFinished(); }, 10000));
+    monitor.terminate();
+    monitor.waitForFinished(5000);
+    Model_Settings::qsettings()->remove(key);
+    qunsetenv("PULSE_SERVER");
 }
 
 // The alarm sound of a kind plays the file set under the kind's key, and the

@@ -18,6 +18,16 @@
 #include <QTableView>
 #include <QToolButton>
 #include "dialog_alarm.h"
+#include "databasewrap.h"
+#include "deviceapienv.h"
+#include "deviceiteminfo.h"
+#include "language_text.h"
+#include "program_startup.h"
+#include "model_servicelocator.h"
+#include "device_login_mode.h"
+#include "yddevparamwrap.h"
+#include <QJsonObject>
+#include <QSqlQuery>
 #include "ydalarmeventdelegate.h"
 #include "widget_popup.h"
 #include "window_status.h"
@@ -259,8 +269,9 @@ TEST_F(MainWindowTest, TheAlarmDockCollapsesExpandsAndMovesIntoATabWithF6)
     const int w = window->width();
     const int h = window->height();
     // Collapsed, after the window's resize: the 30-pixel bar flush with the
-    // bottom edge.
+    // bottom edge, below the page area.
     EXPECT_EQ(dock->geometry(), QRect(0, h - 30, w, 30));
+    EXPECT_EQ(window->scrollArea()->widget()->height(), h - 30);
     EXPECT_FALSE(dock->list()->isVisible());
 
     // The bar's hide button expands and collapses the dock.
@@ -273,6 +284,7 @@ TEST_F(MainWindowTest, TheAlarmDockCollapsesExpandsAndMovesIntoATabWithF6)
     window->resize(1200, 760);
     QCoreApplication::processEvents();
     EXPECT_EQ(dock->geometry(), QRect(0, window->height() - 230, window->width(), 230));
+    EXPECT_EQ(window->scrollArea()->widget()->height(), window->height() - 30);
     EXPECT_EQ(window->exceptionPopup()->x(), window->width() - window->exceptionPopup()->width() - 1);
 
     // F6: the dock becomes a tab after the current one, the bar shows its
@@ -391,6 +403,136 @@ TEST_F(MainWindowTest, ADeviceExceptionFlashesTheAlarmBarWhoseListMutesTheDevice
     EXPECT_TRUE(popup->pending().isEmpty());
     EXPECT_TRUE(popup->isMuted(42));
     EXPECT_FALSE(popup->isMuted(43));
+}
+
+// A device record's disk fault goes through the program's view of the
+// device records to the main window: the alarm bar flashes, its urgent
+// button opens the list whose tick mutes the device; the muted device's next
+// fault is only logged, another device's flashes the bar again, and with
+// every disk alarm set to be only logged none flashes. Each fault has its
+// alarm-log row.
+TEST_F(MainWindowTest, ADiskFaultOfADeviceFlashesTheAlarmBarUntilItsListMutesTheDevice)
+{
+    const QString alarmDb = dir.file("Alarm.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Alarm.db", alarmDb));
+    QFile::setPermissions(alarmDb, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap::instance("Alarm")->open(alarmDb);
+    DeviceApiEnv *before = DeviceApiEnv::instance();
+    DeviceApiEnv::install(yd::shell::programDeviceApiEnv());
+    open();
+    Widget_StatusBar *bar = window->alarmDock()->bar();
+    Dialog_Alarm *popup = window->exceptionPopup();
+    DeviceIteminfo gate(false), yard(false);
+    gate.m_id = 42;
+    gate.m_name = QStringLiteral("gate");
+    yard.m_id = 43;
+    yard.m_name = QStringLiteral("yard");
+    // The device's message that its disk went offline.
+    const QJsonObject diskOffline{{"error_code", "disk_changed"}, {"type", "offline"}};
+    constexpr int kDeviceError = 2;
+
+    EXPECT_FALSE(bar->flashTimer().isActive());
+    gate.dispatchDeviceMessage(kDeviceError, diskOffline);
+    EXPECT_TRUE(bar->flashTimer().isActive());
+    const QString shots = yd::test::binDir() + QStringLiteral("/../screenshots/alarm");
+    QDir().mkpath(shots);
+    yd::test::waitUntil([&] { return bar->urgentFlashOn(); }, 3000); // the lit phase
+    window->grab().save(shots + QStringLiteral("/main_window_disk_fault_flash.png"));
+    ASSERT_EQ(popup->pending().size(), 1);
+    EXPECT_EQ(popup->pending().first().deviceId, 42);
+    EXPECT_EQ(popup->pending().first().deviceName, "gate");
+    EXPECT_EQ(popup->pending().first().message, languageText(1627));
+
+    int opened = 0;
+    popup->hooks().runModal = [&](QWidget *content, QWidget *) {
+        ++opened;
+        AlarmListDialogModel *m = qobject_cast<AlarmListDialog *>(content)->model();
+        EXPECT_EQ(m->rowCount(), 1);
+        m->setData(m->index(0, AlarmListDialogModel::CheckColumn), 2, Qt::CheckStateRole);
+        return -1;
+    };
+    QTest::mouseClick(bar->urgentButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(bar->flashTimer().isActive());
+    EXPECT_TRUE(popup->isMuted(42));
+
+    gate.dispatchDeviceMessage(kDeviceError, diskOffline);
+    EXPECT_FALSE(bar->flashTimer().isActive()) << "the muted device";
+    EXPECT_TRUE(popup->pending().isEmpty());
+    yard.dispatchDeviceMessage(kDeviceError, diskOffline);
+    EXPECT_TRUE(bar->flashTimer().isActive()) << "another device";
+    ASSERT_EQ(popup->pending().size(), 1);
+    EXPECT_EQ(popup->pending().first().deviceId, 43);
+
+    QTest::mouseClick(bar->urgentButton(), Qt::LeftButton); // empties the list
+    Model_Settings::qsettings()->setValue("gen/IgnoreAllHddAlarm", true);
+    yard.dispatchDeviceMessage(kDeviceError, diskOffline);
+    Model_Settings::qsettings()->remove("gen/IgnoreAllHddAlarm");
+    EXPECT_FALSE(bar->flashTimer().isActive()) << "disk alarms only logged";
+    EXPECT_TRUE(popup->pending().isEmpty());
+
+    int logged = -1;
+    DataBaseWrap::instance("Alarm")->sendSql({});
+    DataBaseWrap::instance("Alarm")->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        if (q.exec("SELECT count(*) FROM TAlarmLog WHERE LogType = 23") && q.next())
+            logged = q.value(0).toInt();
+    });
+    EXPECT_EQ(logged, 4);
+    window.reset();
+    DeviceApiEnv::install(before);
+    DataBaseWrap::release("Alarm");
+}
+
+// Device-login mode: each time the alarm list is expanded, collapsed or
+// maximised, the window asks it to hide the boxes the logged-in device has
+// no use for (its alarm inputs, its PIR recording); in normal mode never.
+TEST_F(MainWindowTest, TheAlarmListHidesTheBoxesTheLoggedInDeviceHasNoUseFor)
+{
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    DeviceIteminfo *device = Model_ServiceLocator::deviceLoginItem();
+    ASSERT_NE(device, nullptr);
+    device->CreateConnection(); // the capability model, as a login makes it
+    ASSERT_NE(device->paramWrap(), nullptr);
+    open();
+    Widget_StatusBar *bar = window->alarmDock()->bar();
+    QSignalSpy io(window.get(), &MainWindow::HideIoAlarm);
+    QSignalSpy pir(window.get(), &MainWindow::HidePirAlarm);
+    QTest::mouseClick(bar->hideButton(), Qt::LeftButton);
+    QTest::mouseClick(bar->hideButton(), Qt::LeftButton);
+    EXPECT_EQ(io.count() + pir.count(), 0) << "normal mode";
+
+    struct Case {
+        const char *name;
+        QJsonObject login;
+        bool httpApi;
+        bool hidesIo, hidesPir;
+    } cases[] = {
+        {"alarm inputs, no PIR", {{"AlarmInNum", 1}, {"PageControl2", 0}}, false, false, true},
+        {"PIR, no alarm inputs", {{"AlarmInNum", 0}, {"PageControl2", (1 << 12) | (1 << 5)}}, false, true, false},
+        {"neither", QJsonObject(), false, true, true},
+        {"web API device with PIR", {{"support_pir_record", true}, {"device_type", "IPC-1"}}, true, false, false},
+    };
+    DeviceLoginMode = 1;
+    for (const Case &c : cases) {
+        device->paramWrap()->init(0, c.login, 0, c.httpApi);
+        io.clear();
+        pir.clear();
+        QTest::mouseClick(bar->hideButton(), Qt::LeftButton); // expanded
+        QTest::mouseClick(bar->hideButton(), Qt::LeftButton); // collapsed
+        EXPECT_EQ(io.count(), c.hidesIo ? 2 : 0) << c.name;
+        EXPECT_EQ(pir.count(), c.hidesPir ? 2 : 0) << c.name;
+    }
+    device->paramWrap()->init(0, QJsonObject(), 0, false); // neither
+    io.clear();
+    pir.clear();
+    QTest::mouseClick(bar->maxButton(), Qt::LeftButton);
+    EXPECT_TRUE(window->alarmDock()->isInTab());
+    EXPECT_EQ(io.count(), 1) << "maximised";
+    EXPECT_EQ(pir.count(), 1) << "maximised";
+    DeviceLoginMode = 0;
+    window.reset();
 }
 
 TEST_F(MainWindowTest, TheHigherActionWinsASharedKeyAndTheLockStopsThemAll)
