@@ -853,9 +853,14 @@ int32_t open_playback(int32_t user_id, const std::function<bool(const record &)>
         set_error(HIK_ERR_PARAMETER);
         return -1;
     }
-    for (const record &r : d->records) {
-        if (!match(r))
-            continue;
+    // The earliest recording the request takes in: a time range from before
+    // the first recording plays from that recording's start, as a recorder does.
+    const record *found = nullptr;
+    for (const record &r : d->records)
+        if (match(r) && (!found || to_seconds(r.begin) < to_seconds(found->begin)))
+            found = &r;
+    if (found) {
+        const record &r = *found;
         int32_t handle;
         auto e = new_stream("playback", user_id, key, &handle);
         e->rec = r;
@@ -890,7 +895,7 @@ int32_t NET_DVR_PlayBackByTime_V40(int32_t user_id, const hik_playback_record *r
     const int channel = int(record->channel);
     return open_playback(user_id,
                          [&](const hiksdk::record &r) {
-                             return r.channel == channel && to_seconds(r.begin) <= begin && begin <= to_seconds(r.end);
+                             return r.channel == channel && to_seconds(r.begin) <= end && begin <= to_seconds(r.end);
                          },
                          channel, begin, record->stream_type);
 }
