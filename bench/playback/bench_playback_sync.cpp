@@ -245,10 +245,13 @@ Figures run(BenchEnv &env, double seconds)
 bool makeClip(const QString &path, int seconds)
 {
     // The simulator's recording: testsrc, no B-frames, a key frame a second.
+    // In MPEG-TS, not as a bare H.264 stream: ffmpeg cannot loop a bare
+    // stream (it stops after one pass), and each decoder must decode every
+    // frame it is counted for.
     QProcess p;
     p.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25",
                        "-t", QString::number(seconds), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-bf", "0", "-g",
-                       "25", "-f", "h264", path});
+                       "25", "-f", "mpegts", path});
     return p.waitForFinished(300000) && p.exitCode() == 0;
 }
 
@@ -256,6 +259,7 @@ bool makeClip(const QString &path, int seconds)
 // decoding `frames` frames, less a batch decoding one frame each (start-up).
 double ffmpegPerFrame(const QString &clip, int processes, long frames)
 {
+    bool complained = false;
     auto batch = [&](long n) {
         const double c0 = cpu(RUSAGE_CHILDREN);
         std::vector<std::unique_ptr<QProcess>> procs;
@@ -265,12 +269,22 @@ double ffmpegPerFrame(const QString &clip, int processes, long frames)
                                 "-frames:v", QString::number(n), "-f", "null", "-"});
             procs.push_back(std::move(p));
         }
-        for (auto &p : procs)
+        for (auto &p : procs) {
             p->waitForFinished(600000);
+            // An error (a loop that failed, a frame that did not decode)
+            // means fewer frames decoded than counted: no reference.
+            const QByteArray errors = p->readAllStandardError().trimmed();
+            if (!errors.isEmpty() || p->exitCode() != 0) {
+                std::fprintf(stderr, "reference decoder: %s\n", errors.constData());
+                complained = true;
+            }
+        }
         return cpu(RUSAGE_CHILDREN) - c0;
     };
     const double all = batch(frames);
     const double startUp = batch(1);
+    if (complained)
+        return -1;
     return (all - startUp) / double((frames - 1) * processes);
 }
 
@@ -300,7 +314,7 @@ int main(int argc, char **argv)
         return 1;
     }
     QTemporaryDir dir;
-    const QString clip = dir.filePath("clip.h264");
+    const QString clip = dir.filePath("clip.ts");
     if (!makeClip(clip, 4)) {
         std::printf("ffmpeg could not make the reference clip\n");
         return 1;
@@ -308,6 +322,10 @@ int main(int argc, char **argv)
     // As many frames per decoder as each window showed, at least 250.
     const long perProcess = std::max<long>(250, long(f.frames / kWindows));
     const double ref = ffmpegPerFrame(clip, kWindows, perProcess);
+    if (ref <= 0) {
+        std::printf("bench_playback_sync: the reference decoders failed\n");
+        return 1;
+    }
     std::printf("16 synchronous windows (1920x1080 H.264): %llu frames displayed in %.1f s, %.5f CPU s/frame; "
                 "ffmpeg -threads 1 -f null %.5f CPU s/frame; ratio %.2f (target <= 1.25)\n",
                 static_cast<unsigned long long>(f.frames), seconds, f.cpuPerFrame, ref, f.cpuPerFrame / ref);
