@@ -40,6 +40,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -48,31 +49,44 @@ using namespace benchsim;
 constexpr int kWindows = 16;
 const char *const kDay = "2026-12-01";
 
-// Gaps between ticks of a 1 ms timer on the GUI thread.
+// The GUI thread's own CPU time, in nanoseconds.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Gaps between ticks of a 1 ms timer on the GUI thread, and how much of the
+// longest gap the GUI thread spent working (the rest it waited to be run).
 class StallProbe {
 public:
     StallProbe()
     {
         m_clock.start();
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (m_last)
-                m_max = std::max(m_max, now - m_last);
+            const qint64 now = m_clock.nsecsElapsed(), cpu = threadCpuNs();
+            if (m_last && now - m_last > m_max) {
+                m_max = now - m_last;
+                m_maxCpu = cpu - m_lastCpu;
+            }
             m_last = now;
+            m_lastCpu = cpu;
         });
         m_timer.start(1);
     }
     double maxMs() const { return m_max / 1e6; }
+    double maxCpuMs() const { return m_maxCpu / 1e6; }
     void reset()
     {
-        m_max = 0;
+        m_max = m_maxCpu = 0;
         m_last = 0;
     }
 
 private:
     QElapsedTimer m_clock;
     QTimer m_timer;
-    qint64 m_last = 0, m_max = 0;
+    qint64 m_last = 0, m_max = 0, m_lastCpu = 0, m_maxCpu = 0;
 };
 
 double median(QVector<double> v)
@@ -101,6 +115,7 @@ struct Figures {
     double seekMedianMs = 0, seekMaxMs = 0;
     double startStallMs = 0;  // while the sixteen sessions open
     double stallMs = 0;       // steady play and the seek
+    double startStallCpuMs = 0, stallCpuMs = 0; // the GUI thread's CPU time in those gaps
 };
 
 Figures run(BenchEnv &env, double seconds)
@@ -186,6 +201,7 @@ Figures run(BenchEnv &env, double seconds)
         f.startMedianMs = median(first);
         f.startMaxMs = *std::max_element(first.begin(), first.end());
         f.startStallMs = probe.maxMs();
+        f.startStallCpuMs = probe.maxCpuMs();
         probe.reset();
 
         // Steady play.
@@ -228,6 +244,7 @@ Figures run(BenchEnv &env, double seconds)
         f.seekMaxMs = *std::max_element(sought.begin(), sought.end());
         pump(500);
         f.stallMs = probe.maxMs();
+        f.stallCpuMs = probe.maxCpuMs();
         play.stopAll();
         f.ok = true;
     }
@@ -330,13 +347,16 @@ int main(int argc, char **argv)
                 "ffmpeg -threads 1 -f null %.5f CPU s/frame; ratio %.2f (target <= 1.25)\n",
                 static_cast<unsigned long long>(f.frames), seconds, f.cpuPerFrame, ref, f.cpuPerFrame / ref);
     std::printf("  first picture after start: median %.0f ms, worst %.0f ms; after a seek: median %.0f ms, worst "
-                "%.0f ms; longest GUI-thread stall while playing and seeking %.1f ms (target < 50), while the "
-                "sessions open %.1f ms\n",
-                f.startMedianMs, f.startMaxMs, f.seekMedianMs, f.seekMaxMs, f.stallMs, f.startStallMs);
+                "%.0f ms; longest GUI-thread stall while playing and seeking %.1f ms (target < 50, the thread's "
+                "own CPU in it %.1f ms), while the sessions open %.1f ms (own CPU %.1f ms)\n",
+                f.startMedianMs, f.startMaxMs, f.seekMedianMs, f.seekMaxMs, f.stallMs, f.stallCpuMs, f.startStallMs,
+                f.startStallCpuMs);
     std::printf("bench_playback_sync: CPU s per displayed frame %.5f; reference ffmpeg -threads 1 -f null decoding the "
                 "same stream %.5f CPU s per frame; ratio %.2f; seek to first picture median %.0f ms, worst %.0f ms; "
-                "longest GUI-thread stall %.1f ms (%.1f ms while the sessions open)\n",
-                f.cpuPerFrame, ref, f.cpuPerFrame / ref, f.seekMedianMs, f.seekMaxMs, f.stallMs, f.startStallMs);
+                "longest GUI-thread stall %.1f ms, of it %.1f ms the thread's own CPU (%.1f ms, own CPU %.1f ms, "
+                "while the sessions open)\n",
+                f.cpuPerFrame, ref, f.cpuPerFrame / ref, f.seekMedianMs, f.seekMaxMs, f.stallMs, f.stallCpuMs,
+                f.startStallMs, f.startStallCpuMs);
     YdPreviewEnv::install(nullptr);
     DeviceRecordEnv::install(nullptr);
     return 0;
