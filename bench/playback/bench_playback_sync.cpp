@@ -116,6 +116,7 @@ struct Figures {
     double startStallMs = 0;  // while the sixteen sessions open
     double stallMs = 0;       // steady play and the seek
     double startStallCpuMs = 0, stallCpuMs = 0; // the GUI thread's CPU time in those gaps
+    double seekCallMs = 0, seekCallCpuMs = 0;   // the seek call itself on the GUI thread
 };
 
 Figures run(BenchEnv &env, double seconds)
@@ -224,7 +225,10 @@ Figures run(BenchEnv &env, double seconds)
         const int target = 10 * 3600 + 5 * 60;
         QVector<double> sought(kWindows, -1);
         clock.restart();
+        const qint64 seekCpu0 = threadCpuNs();
         play.changePlayPos(QTime(10, 5, 0), 0, true);
+        f.seekCallMs = clock.nsecsElapsed() / 1e6;
+        f.seekCallCpuMs = (threadCpuNs() - seekCpu0) / 1e6;
         while (clock.elapsed() < 30000 && std::count(sought.begin(), sought.end(), -1.0) > 0) {
             QApplication::processEvents(QEventLoop::AllEvents, 2);
             for (int i = 0; i < kWindows; ++i) {
@@ -348,9 +352,10 @@ int main(int argc, char **argv)
                 static_cast<unsigned long long>(f.frames), seconds, f.cpuPerFrame, ref, f.cpuPerFrame / ref);
     std::printf("  first picture after start: median %.0f ms, worst %.0f ms; after a seek: median %.0f ms, worst "
                 "%.0f ms; longest GUI-thread stall while playing and seeking %.1f ms (target < 50, the thread's "
-                "own CPU in it %.1f ms), while the sessions open %.1f ms (own CPU %.1f ms)\n",
+                "own CPU in it %.1f ms), while the sessions open %.1f ms (own CPU %.1f ms); the seek call itself %.1f ms "
+                "(own CPU %.1f ms)\n",
                 f.startMedianMs, f.startMaxMs, f.seekMedianMs, f.seekMaxMs, f.stallMs, f.stallCpuMs, f.startStallMs,
-                f.startStallCpuMs);
+                f.startStallCpuMs, f.seekCallMs, f.seekCallCpuMs);
     std::printf("bench_playback_sync: CPU s per displayed frame %.5f; reference ffmpeg -threads 1 -f null decoding the "
                 "same stream %.5f CPU s per frame; ratio %.2f; seek to first picture median %.0f ms, worst %.0f ms; "
                 "longest GUI-thread stall %.1f ms, of it %.1f ms the thread's own CPU (%.1f ms, own CPU %.1f ms, "
