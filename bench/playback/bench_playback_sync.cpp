@@ -340,8 +340,10 @@ int main(int argc, char **argv)
         std::printf("ffmpeg could not make the reference clip\n");
         return 1;
     }
-    // As many frames per decoder as each window showed, at least 250.
-    const long perProcess = std::max<long>(250, long(f.frames / kWindows));
+    // As many frames per decoder as each window showed, at least 1000: the
+    // start-up of sixteen decoders, measured apart and taken off, varies
+    // on a loaded machine by as much as 250 frames cost.
+    const long perProcess = std::max<long>(1000, long(f.frames / kWindows));
     const double ref = ffmpegPerFrame(clip, kWindows, perProcess);
     if (ref <= 0) {
         std::printf("bench_playback_sync: the reference decoders failed\n");
