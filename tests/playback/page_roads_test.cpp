@@ -13,6 +13,7 @@
 #include "dhsim.h"
 #include "hiksdk_scenario.h"
 #include "language_text.h"
+#include "media_pump.h"
 #include "playbacktimelinerows.h"
 #include "rtsp_server_fixture.h"
 #include "widget_basic_playback.h"
@@ -58,9 +59,10 @@ const QTime kRecBegin(10, 0, 0);
 constexpr int kRecSeconds = 60;
 const char *const kDahuaIp = "10.20.30.42";
 
+// Pictures the makers' stand-ins drew into windows through our player.
 struct Pictures {
     std::atomic<int> count{0};
-    static void observe(int64_t, int, int, void *user) { static_cast<Pictures *>(user)->count++; }
+    static void observe(std::uint64_t, int, int, void *user) { static_cast<Pictures *>(user)->count++; }
 };
 
 class PageOnRoad : public ::testing::TestWithParam<RoadCase> {
@@ -76,6 +78,7 @@ protected:
         if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
             GTEST_SKIP() << "no ffmpeg";
         pbEnv.folder = dir.path();
+        vendorsim::set_picture_observer(&Pictures::observe, &drawn);
         const RoadCase &c = GetParam();
         switch (c.loginType) {
         case 1: ASSERT_NO_FATAL_FAILURE(startHikvision()); break;
@@ -130,7 +133,7 @@ protected:
             devBase *b = dev;
             yd_dev_destroy(&b);
         }
-        dhsim_set_picture_observer(nullptr, nullptr);
+        vendorsim::set_picture_observer(nullptr, nullptr);
         hiksdk::reset();
         sim.stop();
         server.kill();
@@ -183,7 +186,6 @@ protected:
                                                {"end", "2026-12-01 10:01:00"}, {"file", clip}, {"type", 0}}}}};
         ASSERT_TRUE(dhsim_load(QJsonDocument(QJsonObject{{"devices", QJsonArray{device}}}).toJson(QJsonDocument::Compact)
                                    .constData()));
-        dhsim_set_picture_observer(&Pictures::observe, &dahuaPictures);
         dev = yd_dev_create(2);
         loginJson = QStringLiteral(R"({"ip or id": "%1", "media port": 37777, "user": "admin", "password": "pw-1234"})")
                         .arg(kDahuaIp);
@@ -220,7 +222,7 @@ protected:
     yd::test::TempDir dir;
     yd::test::DevSimProcess sim;
     rtsp_test::rtsp_server server;
-    Pictures dahuaPictures;
+    Pictures drawn;
     QString loginJson;
     ydDev *dev = nullptr;
     std::unique_ptr<DeviceIteminfo> record;
@@ -269,8 +271,9 @@ TEST_P(PageOnRoad, SearchPlaySeekAndStopOnThePage)
     ASSERT_TRUE(waitUntil([&] { return shownTime(ws[0]).isValid(); }, 20000)) << "the played time is shown";
     EXPECT_GE(shownTime(ws[0]), begin);
     EXPECT_LT(shownTime(ws[0]), begin.addSecs(20)) << ws[0]->timeLabel()->text().toStdString();
-    if (c.loginType == 2)
-        EXPECT_TRUE(waitUntil([&] { return dahuaPictures.count > 10; }, 20000)) << "the recording is decoded";
+    // The makers' SDKs draw the recording into the window themselves.
+    if (c.loginType != 3)
+        EXPECT_TRUE(waitUntil([&] { return drawn.count > 10; }, 20000)) << "the recording is drawn";
 
     // The window chosen, the time line zoomed in by the wheel to its finest
     // scale around the window's time, and a click 40 s into the recording.
