@@ -40,6 +40,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -48,31 +49,44 @@ using namespace benchsim;
 constexpr int kWindows = 16;
 const char *const kDay = "2026-12-01";
 
-// Gaps between ticks of a 1 ms timer on the GUI thread.
+// The GUI thread's own CPU time, in nanoseconds.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Gaps between ticks of a 1 ms timer on the GUI thread, and how much of the
+// longest gap the GUI thread spent working (the rest it waited to be run).
 class StallProbe {
 public:
     StallProbe()
     {
         m_clock.start();
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (m_last)
-                m_max = std::max(m_max, now - m_last);
+            const qint64 now = m_clock.nsecsElapsed(), cpu = threadCpuNs();
+            if (m_last && now - m_last > m_max) {
+                m_max = now - m_last;
+                m_maxCpu = cpu - m_lastCpu;
+            }
             m_last = now;
+            m_lastCpu = cpu;
         });
         m_timer.start(1);
     }
     double maxMs() const { return m_max / 1e6; }
+    double maxCpuMs() const { return m_maxCpu / 1e6; }
     void reset()
     {
-        m_max = 0;
+        m_max = m_maxCpu = 0;
         m_last = 0;
     }
 
 private:
     QElapsedTimer m_clock;
     QTimer m_timer;
-    qint64 m_last = 0, m_max = 0;
+    qint64 m_last = 0, m_max = 0, m_lastCpu = 0, m_maxCpu = 0;
 };
 
 double median(QVector<double> v)
@@ -101,6 +115,8 @@ struct Figures {
     double seekMedianMs = 0, seekMaxMs = 0;
     double startStallMs = 0;  // while the sixteen sessions open
     double stallMs = 0;       // steady play and the seek
+    double startStallCpuMs = 0, stallCpuMs = 0; // the GUI thread's CPU time in those gaps
+    double seekCallMs = 0, seekCallCpuMs = 0;   // the seek call itself on the GUI thread
 };
 
 Figures run(BenchEnv &env, double seconds)
@@ -186,6 +202,7 @@ Figures run(BenchEnv &env, double seconds)
         f.startMedianMs = median(first);
         f.startMaxMs = *std::max_element(first.begin(), first.end());
         f.startStallMs = probe.maxMs();
+        f.startStallCpuMs = probe.maxCpuMs();
         probe.reset();
 
         // Steady play.
@@ -208,7 +225,10 @@ Figures run(BenchEnv &env, double seconds)
         const int target = 10 * 3600 + 5 * 60;
         QVector<double> sought(kWindows, -1);
         clock.restart();
+        const qint64 seekCpu0 = threadCpuNs();
         play.changePlayPos(QTime(10, 5, 0), 0, true);
+        f.seekCallMs = clock.nsecsElapsed() / 1e6;
+        f.seekCallCpuMs = (threadCpuNs() - seekCpu0) / 1e6;
         while (clock.elapsed() < 30000 && std::count(sought.begin(), sought.end(), -1.0) > 0) {
             QApplication::processEvents(QEventLoop::AllEvents, 2);
             for (int i = 0; i < kWindows; ++i) {
@@ -228,6 +248,7 @@ Figures run(BenchEnv &env, double seconds)
         f.seekMaxMs = *std::max_element(sought.begin(), sought.end());
         pump(500);
         f.stallMs = probe.maxMs();
+        f.stallCpuMs = probe.maxCpuMs();
         play.stopAll();
         f.ok = true;
     }
@@ -245,10 +266,13 @@ Figures run(BenchEnv &env, double seconds)
 bool makeClip(const QString &path, int seconds)
 {
     // The simulator's recording: testsrc, no B-frames, a key frame a second.
+    // In MPEG-TS, not as a bare H.264 stream: ffmpeg cannot loop a bare
+    // stream (it stops after one pass), and each decoder must decode every
+    // frame it is counted for.
     QProcess p;
     p.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25",
                        "-t", QString::number(seconds), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-bf", "0", "-g",
-                       "25", "-f", "h264", path});
+                       "25", "-f", "mpegts", path});
     return p.waitForFinished(300000) && p.exitCode() == 0;
 }
 
@@ -256,6 +280,7 @@ bool makeClip(const QString &path, int seconds)
 // decoding `frames` frames, less a batch decoding one frame each (start-up).
 double ffmpegPerFrame(const QString &clip, int processes, long frames)
 {
+    bool complained = false;
     auto batch = [&](long n) {
         const double c0 = cpu(RUSAGE_CHILDREN);
         std::vector<std::unique_ptr<QProcess>> procs;
@@ -265,12 +290,22 @@ double ffmpegPerFrame(const QString &clip, int processes, long frames)
                                 "-frames:v", QString::number(n), "-f", "null", "-"});
             procs.push_back(std::move(p));
         }
-        for (auto &p : procs)
+        for (auto &p : procs) {
             p->waitForFinished(600000);
+            // An error (a loop that failed, a frame that did not decode)
+            // means fewer frames decoded than counted: no reference.
+            const QByteArray errors = p->readAllStandardError().trimmed();
+            if (!errors.isEmpty() || p->exitCode() != 0) {
+                std::fprintf(stderr, "reference decoder: %s\n", errors.constData());
+                complained = true;
+            }
+        }
         return cpu(RUSAGE_CHILDREN) - c0;
     };
     const double all = batch(frames);
     const double startUp = batch(1);
+    if (complained)
+        return -1;
     return (all - startUp) / double((frames - 1) * processes);
 }
 
@@ -300,25 +335,35 @@ int main(int argc, char **argv)
         return 1;
     }
     QTemporaryDir dir;
-    const QString clip = dir.filePath("clip.h264");
+    const QString clip = dir.filePath("clip.ts");
     if (!makeClip(clip, 4)) {
         std::printf("ffmpeg could not make the reference clip\n");
         return 1;
     }
-    // As many frames per decoder as each window showed, at least 250.
-    const long perProcess = std::max<long>(250, long(f.frames / kWindows));
+    // As many frames per decoder as each window showed, at least 1000: the
+    // start-up of sixteen decoders, measured apart and taken off, varies
+    // on a loaded machine by as much as 250 frames cost.
+    const long perProcess = std::max<long>(1000, long(f.frames / kWindows));
     const double ref = ffmpegPerFrame(clip, kWindows, perProcess);
+    if (ref <= 0) {
+        std::printf("bench_playback_sync: the reference decoders failed\n");
+        return 1;
+    }
     std::printf("16 synchronous windows (1920x1080 H.264): %llu frames displayed in %.1f s, %.5f CPU s/frame; "
                 "ffmpeg -threads 1 -f null %.5f CPU s/frame; ratio %.2f (target <= 1.25)\n",
                 static_cast<unsigned long long>(f.frames), seconds, f.cpuPerFrame, ref, f.cpuPerFrame / ref);
     std::printf("  first picture after start: median %.0f ms, worst %.0f ms; after a seek: median %.0f ms, worst "
-                "%.0f ms; longest GUI-thread stall while playing and seeking %.1f ms (target < 50), while the "
-                "sessions open %.1f ms\n",
-                f.startMedianMs, f.startMaxMs, f.seekMedianMs, f.seekMaxMs, f.stallMs, f.startStallMs);
+                "%.0f ms; longest GUI-thread stall while playing and seeking %.1f ms (target < 50, the thread's "
+                "own CPU in it %.1f ms), while the sessions open %.1f ms (own CPU %.1f ms); the seek call itself %.1f ms "
+                "(own CPU %.1f ms)\n",
+                f.startMedianMs, f.startMaxMs, f.seekMedianMs, f.seekMaxMs, f.stallMs, f.stallCpuMs, f.startStallMs,
+                f.startStallCpuMs, f.seekCallMs, f.seekCallCpuMs);
     std::printf("bench_playback_sync: CPU s per displayed frame %.5f; reference ffmpeg -threads 1 -f null decoding the "
                 "same stream %.5f CPU s per frame; ratio %.2f; seek to first picture median %.0f ms, worst %.0f ms; "
-                "longest GUI-thread stall %.1f ms (%.1f ms while the sessions open)\n",
-                f.cpuPerFrame, ref, f.cpuPerFrame / ref, f.seekMedianMs, f.seekMaxMs, f.stallMs, f.startStallMs);
+                "longest GUI-thread stall %.1f ms, of it %.1f ms the thread's own CPU (%.1f ms, own CPU %.1f ms, "
+                "while the sessions open)\n",
+                f.cpuPerFrame, ref, f.cpuPerFrame / ref, f.seekMedianMs, f.seekMaxMs, f.stallMs, f.stallCpuMs,
+                f.startStallMs, f.startStallCpuMs);
     YdPreviewEnv::install(nullptr);
     DeviceRecordEnv::install(nullptr);
     return 0;

@@ -12,12 +12,14 @@
 #include "yddev.h"
 #include "yddevparamwrap.h"
 #include "ydlocalrecordfileinfo.h"
+#include "ydlocalrecordfileinfotable.h"
 #include "ydrecordfileindex.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -33,6 +35,9 @@ constexpr int kToastMonthRefused = 180;
 constexpr int kToastNothingFound = 152;
 constexpr int kToastSomeFound = 153;
 constexpr int kToastNoPlaybackRight = 252;
+// The record-type boxes' codes of the plain local kinds.
+constexpr int kScheduledKind = 100;
+constexpr int kManualKind = 200;
 
 // Requests travel to the device layer and back as numbers, never as
 // addresses: an answer of a cleared search cannot meet a new request that
@@ -62,9 +67,15 @@ PlaybackLocalFile localFileOf(const YdLocalRecordFileInfo &r)
 class LocalQueryHolder : public QObject {
 public:
     LocalQueryHolder(BasicPlaybackSearch *owner, quintptr serial) : m_owner(owner), m_serial(serial) {}
-    ~LocalQueryHolder() override { qDeleteAll(files); }
+    ~LocalQueryHolder() override
+    {
+        qDeleteAll(files);
+        qDeleteAll(rows);
+    }
 
     QList<YdLocalRecordFileInfo *> files;
+    // Rows of the alarm and manual recording tables, filled instead of files.
+    QList<YdLocalRecordFileRecord *> rows;
 
 protected:
     void customEvent(QEvent *event) override
@@ -73,6 +84,10 @@ protected:
         if (type != DbEventType::LocalRecordSearch && type != DbEventType::LocalDayMarks)
             return;
         auto *answer = static_cast<QLocalPbDataEvent *>(event);
+        for (const YdLocalRecordFileRecord *r : qAsConst(rows))
+            files << fileInfoOf(*r);
+        qDeleteAll(rows);
+        rows.clear();
         if (m_owner)
             m_owner->localAnswer(m_serial, type, quint32(answer->value), files);
         qDeleteAll(files);
@@ -81,6 +96,24 @@ protected:
     }
 
 private:
+    static YdLocalRecordFileInfo *fileInfoOf(const YdLocalRecordFileRecord &r)
+    {
+        auto *f = new YdLocalRecordFileInfo;
+        f->id = quint64(r.ID);
+        f->groupDevId = quint64(r.GroupDevId);
+        f->channelId = quint64(r.ChannelId);
+        f->filePath = r.filePath;
+        f->saveTime = r.SaveTime;
+        f->saveStartTime = r.SaveStartTime;
+        f->startTime = r.StartTime;
+        f->endTime = r.EndTime;
+        f->complete = r.timesValid;
+        f->factory = r.Factory;
+        f->recordType = r.AlarmType;
+        f->locked = r.Lock;
+        return f;
+    }
+
     QPointer<BasicPlaybackSearch> m_owner;
     quintptr m_serial;
 };
@@ -371,8 +404,8 @@ bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex,
     return true;
 }
 
-bool BasicPlaybackSearch::searchLocalChannel(ydChannelData *channel, Widget_Playback_Video *window,
-                                             const QDateTime &begin, const QDateTime &end)
+std::unique_ptr<BasicPlaybackSearch::Request> BasicPlaybackSearch::localDayRequest(ydChannelData *channel,
+                                                                                  Widget_Playback_Video *window)
 {
     auto r = std::make_unique<Request>();
     r->record.receiver = this;
@@ -381,17 +414,44 @@ bool BasicPlaybackSearch::searchLocalChannel(ydChannelData *channel, Widget_Play
     r->day = true;
     r->local = true;
     r->serial = g_nextRequest++;
+    return r;
+}
+
+bool BasicPlaybackSearch::searchLocalChannel(ydChannelData *channel, Widget_Playback_Video *window,
+                                             const QDateTime &begin, const QDateTime &end)
+{
     window->localFiles().clear();
-    auto *holder = new LocalQueryHolder(this, r->serial);
-    // The files saved within the searched times of the day; no day table
-    // means no recording that day, and nothing starts.
-    if (!YdLocalRecordFileInfoTable().searchChannelFiles(channel->id(), begin, end, holder, &holder->files)) {
-        delete holder;
+    const QList<int> &kinds = m_options.localKinds;
+    int started = 0;
+    // A query that starts becomes a request of its own; no day table means
+    // no recording of that kind that day, and nothing starts.
+    auto post = [&](const std::function<bool(LocalQueryHolder *)> &query) {
+        std::unique_ptr<Request> r = localDayRequest(channel, window);
+        auto *holder = new LocalQueryHolder(this, r->serial);
+        if (!query(holder)) {
+            delete holder;
+            return;
+        }
+        ++m_started;
+        ++started;
+        m_requests.push_back(std::move(r));
+    };
+    // The alarm recordings of the chosen alarm kinds (the table holds no
+    // rows of the plain kinds).
+    post([&](LocalQueryHolder *h) {
+        return YdLocalAlarmRecordFileInfoTable().searchFiles(kinds, qint64(channel->id()), begin, end, h, &h->rows);
+    });
+    if (kinds.contains(kScheduledKind))
+        post([&](LocalQueryHolder *h) {
+            return YdLocalRecordFileInfoTable().searchChannelFiles(channel->id(), begin, end, h, &h->files);
+        });
+    if (kinds.contains(kManualKind))
+        post([&](LocalQueryHolder *h) {
+            return YdLocalManualRecordFileInfoTable().searchFiles(&h->rows, qint64(channel->id()), begin, end, h);
+        });
+    if (started == 0)
         return false;
-    }
-    ++m_started;
     ++m_localWindows;
-    m_requests.push_back(std::move(r));
     return true;
 }
 

@@ -51,6 +51,10 @@ public:
         QJsonArray recordTypeArr;
         QTime beginTime{0, 0, 0}, endTime{23, 59, 59};
         bool subStream = false;
+        // Local-record mode: the kinds the record-type boxes choose. 100
+        // searches the scheduled recordings, 200 the manual ones; the alarm
+        // recordings are searched for the alarm kinds among them.
+        QList<int> localKinds{100, 200};
     };
     void setWindows(const QList<Widget_Playback_Video *> &windows) { m_windows = windows; }
     void setTimeRows(PlaybackTimeRows *rows) { m_rows = rows; }
@@ -128,6 +132,8 @@ private:
     void localAnswer(quintptr serial, int type, quint32 dayMask, QList<YdLocalRecordFileInfo *> &files);
     bool searchLocalChannel(ydChannelData *channel, Widget_Playback_Video *window, const QDateTime &begin,
                             const QDateTime &end);
+    // A request of a local day query for the window (not yet in the map).
+    std::unique_ptr<Request> localDayRequest(ydChannelData *channel, Widget_Playback_Video *window);
     void searchLocalMonth(ydChannelData *channel, const QDate &month);
     void markLocalMonths();
     void startBusy();

@@ -698,6 +698,7 @@ void widget_basic_playback::prepareSearch()
     if (!o.endTime.isValid())
         o.endTime = QTime(23, 59, 59);
     o.subStream = m_options->streamTypeText(true) == QLatin1String("sub stream");
+    o.localKinds = m_options->recordTypeCodes();
     m_search->setOptions(o);
     m_search->setSelectedDate(m_calendar->selectedDate());
     m_search->setCurrentMonth(m_calendar->currentDate());

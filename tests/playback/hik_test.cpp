@@ -61,8 +61,7 @@ TEST_F(HikPlayback, SearchPlayAndStop)
     search.setTimeRows(&rows);
     search.setSelectedDate(QDate(2024, 3, 5));
     search.setChosenChannels({&channel});
-    // The stand-in plays a time range only where a recording covers all of
-    // it: the search window is the recording's.
+    // The search window is the recording's.
     BasicPlaybackSearch::Options o;
     o.beginTime = QTime(8, 0, 0);
     o.endTime = QTime(8, 0, 3);

@@ -11,11 +11,14 @@
 #include "language_text.h"
 #include "ydchanneldata.h"
 #include "ydlocalrecordfileinfo.h"
+#include "ydlocalrecordfileinfotable.h"
 #include "ydrecordfileindex.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace playbacktest;
 using yd::test::waitUntil;
@@ -225,6 +228,60 @@ TEST_F(LocalSearch, AnswersOfAClearedSearchAreDropped)
     for (const PlaybackLocalFile &f : list[0]->localFiles())
         EXPECT_TRUE(f.filePath.contains("/20261202/")) << f.filePath.toStdString();
     EXPECT_EQ(rows.recordCount(0), 2);
+}
+
+// The record-type boxes choose the kinds searched: 100 the scheduled
+// recordings of the index, 200 the manual recordings, and the alarm kinds
+// the alarm recordings of those kinds; a window lists what the chosen
+// kinds found, each file with its kind.
+TEST_F(LocalSearch, TheRecordTypeBoxesChooseTheLocalRecordingsSearched)
+{
+    file(0, at(12, 1, 10), 5); // scheduled
+    auto row = [&](int kind, int hour) {
+        YdLocalRecordFileRecord r;
+        r.ChannelId = qint64(channel(0)->id());
+        r.GroupDevId = 1;
+        r.filePath = dir.write(QStringLiteral("rec/20261201/ch0_kind%1.rf").arg(kind), "not a recording");
+        r.SaveStartTime = r.StartTime = at(12, 1, hour);
+        r.SaveTime = r.EndTime = at(12, 1, hour, 5);
+        r.timesValid = true;
+        r.AlarmType = kind;
+        return r;
+    };
+    YdLocalRecordFileRecord manual = row(40, 11), motion = row(0, 12), io = row(1, 13);
+    ASSERT_TRUE(YdLocalManualRecordFileInfoTable().insertRecord(&manual));
+    ASSERT_TRUE(YdLocalAlarmRecordFileInfoTable().insertRecord(&motion));
+    ASSERT_TRUE(YdLocalAlarmRecordFileInfoTable().insertRecord(&io));
+    makeWindows(1);
+    search.setChosenChannels({channel(0)});
+    const struct {
+        const char *what;
+        QList<int> kinds;
+        QStringList found; // "<hour> <record type>" of the window's files, by time
+    } cases[] = {
+        {"scheduled", {100}, {"10 41"}},
+        {"manual", {200}, {"11 40"}},
+        {"motion", {0}, {"12 0"}},
+        {"io and manual", {1, 200}, {"11 40", "13 1"}},
+        {"every kind", {400, 200, 100, 0, 1, 8}, {"10 41", "11 40", "12 0", "13 1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        BasicPlaybackSearch::Options o;
+        o.localKinds = c.kinds;
+        search.setOptions(o);
+        QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+        ASSERT_TRUE(search.searchRecFilesByDay());
+        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+        QList<PlaybackLocalFile> files = list[0]->localFiles();
+        std::sort(files.begin(), files.end(),
+                  [](const PlaybackLocalFile &a, const PlaybackLocalFile &b) { return a.StartTime < b.StartTime; });
+        QStringList found;
+        for (const PlaybackLocalFile &f : files)
+            found << QStringLiteral("%1 %2").arg(f.StartTime.time().hour()).arg(f.recordType);
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(rows.recordCount(0), c.found.size());
+    }
 }
 
 } // namespace

@@ -1037,4 +1037,84 @@ TEST_F(PlaybackPageSim, DeviceLoginModeChoosesChannelsByTheirBoxes)
     page->grab().save(screenshotDir() + "/playback_page_login_mode.png");
 }
 
+
+// Toasts of the tree, which refuses checks past the window count.
+class ToastTreeEnv : public YdTreeEnv {
+public:
+    ToastTreeEnv() { install(this); }
+    ~ToastTreeEnv() override { install(nullptr); }
+    void showToast(const QString &text, bool) override { toasts << text; }
+    QStringList toasts;
+};
+
+// One channel more than there are windows: in the tree the check past the
+// window count is refused, in device-login mode the box past it is
+// unchecked again; either way toast 282 says so, the channel is not chosen,
+// and a search of the others still fills the sixteen rows.
+TEST_F(PlaybackPageSim, AChannelPastTheWindowCountIsRefused)
+{
+    constexpr int kWindows = 16;
+    const struct {
+        const char *name;
+        bool loginMode;
+    } cases[] = {{"tree", false}, {"device-login boxes", true}};
+    QJsonArray more;
+    for (int ch = 1; ch <= kWindows; ++ch)
+        more.append(rec(ch));
+    ASSERT_TRUE(startRecorder(kWindows + 1, more));
+    buildTree();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        pbEnv.loginMode = c.loginMode;
+        playbackControlFlags().deviceLoginMode = c.loginMode;
+        pbEnv.loginChannels = c.loginMode ? channels() : QList<ydChannelData *>();
+        ToastTreeEnv treeToasts;
+        rig = std::make_unique<PageRig>(tree.get());
+        page = std::make_unique<Widget_Playback>();
+        page->resize(1600, 1000);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        basic = page->basicTab();
+        basic->calendar()->setSelectedDate(QDate(2026, 12, 1));
+        const QList<QCheckBox *> boxes = basic->loginChannelBoxes();
+        ASSERT_EQ(boxes.size(), c.loginMode ? kWindows + 1 : 0);
+        auto checkChannel = [&](int n) {
+            if (c.loginMode)
+                QTest::mouseClick(boxes[n], Qt::LeftButton, {}, QPoint(5, boxes[n]->height() / 2));
+            else
+                tree->setData(tree->indexOfItem(channel(n)), 2, YdCheckRole::Playback);
+        };
+        for (int n = 0; n < kWindows; ++n)
+            checkChannel(n);
+        ASSERT_EQ(basic->chosenChannels().size(), kWindows);
+        pbEnv.toasts.clear();
+        checkChannel(kWindows);
+        QStringList toasts = treeToasts.toasts;
+        for (const TestPlaybackEnv::Toast &t : pbEnv.toasts)
+            toasts << t.text;
+        EXPECT_EQ(toasts, QStringList{languageText(282)});
+        EXPECT_NE(channel(kWindows)->checkState(YdCheckRole::Playback), 2);
+        EXPECT_FALSE(basic->chosenChannels().contains(channel(kWindows)));
+        if (c.loginMode)
+            EXPECT_FALSE(boxes[kWindows]->isChecked()) << "the box is unchecked again";
+
+        QSignalSpy stops(basic, &widget_basic_playback::basicStopDialog);
+        QTest::mouseClick(basic->searchButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+        for (int i = 0; i < kWindows; ++i)
+            EXPECT_EQ(basic->timeLine()->recordCount(i), 1) << "row " << i;
+
+        // Unchecked again for the next case.
+        for (int n = 0; n <= kWindows; ++n)
+            if (!c.loginMode)
+                tree->setData(tree->indexOfItem(channel(n)), 0, YdCheckRole::Playback);
+            else
+                channel(n)->setCheckState(YdCheckRole::Playback, 0);
+        page.reset();
+        rig.reset();
+    }
+    pbEnv.loginMode = false;
+    playbackControlFlags().deviceLoginMode = false;
+}
+
 } // namespace

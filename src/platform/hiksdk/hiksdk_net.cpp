@@ -145,6 +145,8 @@ int stop_stream(int32_t handle, const char *kind)
     }
     e->media->save_to({});
     e->media->stop();
+    if (e->picture)
+        e->picture->stop();
     return 1;
 }
 
@@ -844,7 +846,7 @@ int NET_DVR_FindClose_V30(int32_t find)
 
 namespace {
 int32_t open_playback(int32_t user_id, const std::function<bool(const record &)> &match, int channel,
-                      int64_t begin, uint32_t stream_type)
+                      int64_t begin, uint32_t stream_type, void *window)
 {
     std::lock_guard<std::mutex> g(st().mu);
     std::string key;
@@ -853,9 +855,14 @@ int32_t open_playback(int32_t user_id, const std::function<bool(const record &)>
         set_error(HIK_ERR_PARAMETER);
         return -1;
     }
-    for (const record &r : d->records) {
-        if (!match(r))
-            continue;
+    // The earliest recording the request takes in: a time range from before
+    // the first recording plays from that recording's start, as a recorder does.
+    const record *found = nullptr;
+    for (const record &r : d->records)
+        if (match(r) && (!found || to_seconds(r.begin) < to_seconds(found->begin)))
+            found = &r;
+    if (found) {
+        const record &r = *found;
         int32_t handle;
         auto e = new_stream("playback", user_id, key, &handle);
         e->rec = r;
@@ -863,6 +870,7 @@ int32_t open_playback(int32_t user_id, const std::function<bool(const record &)>
         e->info.stream_type = stream_type;
         e->start_offset_ms = begin > to_seconds(r.begin) ? uint32_t((begin - to_seconds(r.begin)) * 1000) : 0;
         e->media.reset(new media_stream(r.media, false));
+        e->window = window;
         return handle;
     }
     set_error(HIK_ERR_NOT_FOUND);
@@ -870,10 +878,10 @@ int32_t open_playback(int32_t user_id, const std::function<bool(const record &)>
 }
 } // namespace
 
-int32_t NET_DVR_PlayBackByName(int32_t user_id, const char *name, void *)
+int32_t NET_DVR_PlayBackByName(int32_t user_id, const char *name, void *window)
 {
     const std::string n = name ? name : "";
-    return open_playback(user_id, [&](const record &r) { return !n.empty() && r.name == n; }, 0, 0, 0);
+    return open_playback(user_id, [&](const record &r) { return !n.empty() && r.name == n; }, 0, 0, 0, window);
 }
 
 int32_t NET_DVR_PlayBackByTime_V40(int32_t user_id, const hik_playback_record *record)
@@ -890,9 +898,9 @@ int32_t NET_DVR_PlayBackByTime_V40(int32_t user_id, const hik_playback_record *r
     const int channel = int(record->channel);
     return open_playback(user_id,
                          [&](const hiksdk::record &r) {
-                             return r.channel == channel && to_seconds(r.begin) <= begin && begin <= to_seconds(r.end);
+                             return r.channel == channel && to_seconds(r.begin) <= end && begin <= to_seconds(r.end);
                          },
-                         channel, begin, record->stream_type);
+                         channel, begin, record->stream_type, record->window);
 }
 
 int NET_DVR_PlayBackControl_V40(int32_t handle, uint32_t code, const void *in, uint32_t in_length, void *,
@@ -932,15 +940,31 @@ int NET_DVR_PlayBackControl_V40(int32_t handle, uint32_t code, const void *in, u
                 e->media->seek_ms(e->start_offset_ms);
             e->media->start(online_gate(e->device_key), nullptr);
         }
+        if (e->window && e->info.kind == "playback" && !e->picture) {
+            if (auto clip = vendorsim::MediaClip::load(e->rec.media)) {
+                vendorsim::MediaPump::Options o;
+                o.window = e->window;
+                o.start_us = uint64_t(e->start_offset_ms) * 1000u;
+                o.tag = uint64_t(uint32_t(handle));
+                o.absolute_us = uint64_t(to_seconds(e->rec.begin)) * 1000000u;
+                e->picture.reset(new vendorsim::MediaPump(clip, std::move(o)));
+                if (!e->picture->start())
+                    e->picture.reset();
+            }
+        }
         return 1;
     case HIK_PLAY_PAUSE:
         e->media->pause(true);
+        if (e->picture)
+            e->picture->set_paused(true);
         return 1;
     case HIK_PLAY_NORMAL:
     case HIK_PLAY_FAST:
     case HIK_PLAY_SLOW:
     case HIK_PLAY_FRAME:
         e->media->pause(false);
+        if (e->picture)
+            e->picture->set_paused(false);
         return e->media->running() ? 1 : 0;
     case HIK_PLAY_SOUND_ON:
     case HIK_PLAY_SOUND_OFF:

@@ -3,6 +3,7 @@
 // discovery.
 
 #include "hiksdk_media.h"
+#include "media_pump.h"
 #include "hiksdk_scenario.h"
 
 #include <atomic>
@@ -20,6 +21,10 @@ struct stream_entry {
     record rec;                  // playback and download: the recording
     uint32_t start_offset_ms = 0;
     bool sound = false;
+    // playback into a window: the recording drawn there by our player, as
+    // the device's stream would be by the SDK's own
+    void *window = nullptr;
+    std::unique_ptr<vendorsim::MediaPump> picture;
     // file player
     std::string path;
     hik_file_end_callback end_callback = nullptr;

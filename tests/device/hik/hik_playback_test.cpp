@@ -292,6 +292,41 @@ TEST_F(HikRoad, RemotePlaybackPlaysSeeksAndChangesSpeed)
     EXPECT_EQ(sdk_stop_playback(kHik, byName), 0);
 }
 
+// A time range that begins before the first recording of the channel (a
+// whole day, as the playback page asks by default) plays from that
+// recording's start; a range that takes in no recording finds nothing.
+TEST_F(HikRoad, ARangeFromBeforeTheFirstRecordingPlaysFromItsStart)
+{
+    hiksdk::device d = recorder(0, 2);
+    hiksdk::add_device(d);
+    ASSERT_TRUE(loginOk(d));
+    const struct {
+        const char *json;
+        const char *played; // the first played time, "" for no playback
+    } cases[] = {
+        {R"({"channel": 0, "begin time": "2024-03-05 00:00:00", "end time": "2024-03-05 23:59:59"})", "2024-03-05 08:00:0"},
+        {R"({"channel": 0, "begin time": "2024-03-05 08:30:00", "end time": "2024-03-05 09:30:00"})", "2024-03-05 09:00:0"},
+        {R"({"channel": 0, "begin time": "2024-03-05 12:00:00", "end time": "2024-03-05 23:59:59"})", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json);
+        remote_playback_request r{};
+        r.context = context;
+        r.json = c.json;
+        void *p = sdk_start_remote_playback(kHik, &r);
+        if (!*c.played) {
+            EXPECT_EQ(p, nullptr);
+            continue;
+        }
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(hiksdk::wait_pictures(lastStream("playback").handle, 2, 5000));
+        char when[64] = {};
+        ASSERT_EQ(sdk_get_played_time_text(kHik, p, when, sizeof when), 0);
+        EXPECT_EQ(std::string(when).substr(0, 18), c.played) << when;
+        EXPECT_EQ(sdk_stop_playback(kHik, p), 0);
+    }
+}
+
 TEST_F(HikRoad, DownloadsAFoundFileOrATimeRange)
 {
     hiksdk::device d = recorder(0, 2);
