@@ -4,6 +4,9 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWidget>
@@ -381,6 +384,170 @@ TEST(Player, LocalRecordingReadsBackWithTheRecordReader) {
   EXPECT_EQ(n, 10u);
   QImage thumb(QString::fromUtf8(pic));
   EXPECT_EQ(thumb.size(), QSize(160, 120));
+}
+
+namespace {
+
+// Waits until the worker of `port` has finished with `count` frames.
+bool handled(YdPlayPort port, std::uint64_t count) {
+  auto player = ydplay::findPlayer(port);
+  return player && waitUntil([&] { return player->handledFrames() >= count; }, 20000);
+}
+
+// What ffprobe reads of a file: format, and per stream its codec and the
+// frames it decodes.
+struct Probe {
+  QString format;
+  double duration = 0;
+  QStringList codecs;
+  QList<int> frames;
+};
+Probe probe(const QString& path) {
+  QProcess p;
+  p.start("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
+                      "format=format_name,duration:stream=codec_name,nb_read_frames", "-of", "json", path});
+  Probe out;
+  if (!p.waitForFinished(30000)) return out;
+  const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+  out.format = o.value("format").toObject().value("format_name").toString();
+  out.duration = o.value("format").toObject().value("duration").toString().toDouble();
+  for (const QJsonValue& v : o.value("streams").toArray()) {
+    out.codecs << v.toObject().value("codec_name").toString();
+    out.frames << v.toObject().value("nb_read_frames").toString().toInt();
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Player, AWindowlessRecordingSessionDecodesNothingUntilSomeoneLooks) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(2, 40, 10, 10, 160, 120, kT0, dir.path());
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  YdPlayStartPlay(port);
+  const QByteArray file = dir.file("rec.rf").toUtf8();
+  YdPlayLocalRecordInfo info{};
+  info.file_name = file.constData();
+  ASSERT_EQ(YdPlayStartlocalrecordFileEx(port, &info), 0);
+  feed(port, std::vector<Bytes>(frames.begin(), frames.begin() + 25));
+  ASSERT_TRUE(handled(port, 25));
+  EXPECT_EQ(ydplay::findPlayer(port)->shownFrames(), 0u) << "no window, no callback: nothing is decoded";
+  // Someone looks: pictures come from the next key frame on.
+  Observer obs;
+  obs.attach(port);
+  feed(port, std::vector<Bytes>(frames.begin() + 25, frames.end()));
+  ASSERT_TRUE(handled(port, 40));
+  std::uint64_t begin = 0, end = 0;
+  ASSERT_EQ(YdPlayStoplocalrecord(port, &begin, &end), 0);
+  YdPlayDestroyPlayInstance(port);
+  {
+    std::lock_guard<std::mutex> lock(obs.m);
+    ASSERT_EQ(obs.times.size(), 10u);
+    EXPECT_EQ(obs.times.front(), kT0 + 3000000);
+  }
+  // Every frame went into the file all the same.
+  ydplay::RecordReader r;
+  ASSERT_EQ(r.open(file.toStdString()), ydplay::OpenError::None);
+  std::vector<std::uint8_t> out;
+  std::size_t n = 0;
+  while (r.readFrame(out)) EXPECT_EQ(out, frames[n++]);
+  EXPECT_EQ(n, frames.size());
+}
+
+TEST(Player, LocalRecordingWritesTheContainerItsNameAsksForWithoutReencoding) {
+  NEED_FFMPEG();
+  if (QStandardPaths::findExecutable("ffprobe").isEmpty()) GTEST_SKIP() << "ffprobe is not installed";
+  yd::test::TempDir dir;
+  // Three seconds at 25 frames a second, a key frame each second; AAC at
+  // 16 kHz beside it where a case asks for sound.
+  const QByteArray adts = ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=16000", "-t", "3", "-c:a",
+                                  "aac", "-f", "adts"},
+                                 dir.file("sound.aac"));
+  const std::vector<QByteArray> units = splitAdts(adts);
+  ASSERT_GT(units.size(), 40u);
+  struct {
+    const char* name;
+    std::uint8_t codec;
+    bool sound;
+    const char* format;  // what ffprobe names the container
+    const char* video;
+  } cases[] = {
+      {"h264.mp4", 2, false, "mp4", "h264"}, {"h265.MP4", 8, false, "mp4", "hevc"},
+      {"h264.avi", 2, false, "avi", "h264"}, {"h265.avi", 8, false, "avi", "hevc"},
+      {"mjpeg.avi", 5, false, "avi", "mjpeg"}, {"sound.mp4", 2, true, "mp4", "h264"},
+      {"sound.avi", 2, true, "avi", "h264"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pictures = videoClip(c.codec, 75, 25, 25, 160, 120, kT0, dir.path());
+    ASSERT_EQ(pictures.size(), 75u);
+    std::vector<Bytes> frames;
+    for (std::size_t v = 0, a = 0; v < pictures.size() || (c.sound && a < units.size());) {
+      const std::uint64_t soundAt = kT0 + a * 64000, pictureAt = kT0 + v * 40000;
+      if (c.sound && a < units.size() && (v >= pictures.size() || soundAt < pictureAt)) {
+        frames.push_back(audioFrame(10, std::uint32_t(a), soundAt, 16000, units[a], false));
+        ++a;
+      } else
+        frames.push_back(pictures[v++]);
+    }
+    const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+    YdPlayStartPlay(port);
+    const QByteArray file = dir.file(c.name).toUtf8();
+    YdPlayLocalRecordInfo info{};
+    info.file_name = file.constData();
+    ASSERT_EQ(YdPlayStartlocalrecordFileEx(port, &info), 0);
+    // Starts mid-second: the file begins at the next key frame (1 s in;
+    // every MJPEG picture is one), and ends with the last frame fed.
+    const std::size_t from = 3;
+    feed(port, std::vector<Bytes>(frames.begin() + from, frames.end()));
+    ASSERT_TRUE(handled(port, frames.size() - from));
+    std::uint64_t begin = 0, end = 0;
+    ASSERT_EQ(YdPlayStoplocalrecord(port, &begin, &end), 0);
+    YdPlayDestroyPlayInstance(port);
+    std::uint64_t firstKey = 0, lastPicture = 0, lastFrame = 0;
+    int recorded = 0;
+    for (std::size_t i = from; i < frames.size(); ++i) {
+      ydplay::FrameHeader h;
+      ASSERT_TRUE(ydplay::parseFrame(frames[i].data(), frames[i].size(), h));
+      if (!firstKey && h.type != 'I') continue;
+      if (!firstKey) firstKey = h.absolute_time;
+      lastFrame = h.absolute_time;
+      if (h.isVideo()) {
+        lastPicture = h.absolute_time;
+        ++recorded;
+      }
+    }
+    EXPECT_EQ(begin, firstKey);
+    EXPECT_EQ(end, lastFrame);
+
+    const Probe p = probe(dir.file(c.name));
+    EXPECT_TRUE(p.format.contains(c.format)) << p.format.toStdString();
+    ASSERT_GE(p.codecs.size(), 1);
+    EXPECT_EQ(p.codecs.value(0), c.video);
+    EXPECT_EQ(p.frames.value(0), recorded) << "the pictures from the first key frame on, each once";
+    if (c.sound) {
+      ASSERT_EQ(p.codecs.size(), 2);
+      EXPECT_EQ(p.codecs.value(1), "aac");
+      EXPECT_NEAR(p.frames.value(1), 2 * 16000 / 1024, 2) << "two seconds of sound";
+    } else {
+      EXPECT_EQ(p.codecs.size(), 1);
+    }
+    // The length is the recorded span of pictures and the last one's own time.
+    EXPECT_NEAR(p.duration, double(lastPicture - begin + 40000) / 1e6, 0.1);
+
+    // The file player reads it back at the recorded times.
+    if (c.codec == 5) continue;  // (the file player plays MJPEG containers too, but by its own test)
+    std::vector<YdPlayFileEntry> entries;
+    Observer obs;
+    YdPlayPort filePort = 0;
+    ASSERT_NO_FATAL_FAILURE(openPaused({file.toStdString()}, entries, obs, filePort));
+    std::uint64_t first = 0, last = 0;
+    ASSERT_EQ(YdPlayGetPlayFileTimeRange(filePort, &first, &last), 0);
+    YdPlayDestroyPlayInstance(filePort);
+    EXPECT_EQ(first, begin);
+    EXPECT_NEAR(double(last), double(lastPicture), 100000.0);
+  }
 }
 
 TEST(Player, FilePlaybackSeeksToTheRequestedSecondAndEnds) {
