@@ -72,6 +72,10 @@ void aacSpecificConfig(const AacFormat& f, std::uint8_t out[2]) {
   out[1] = static_cast<std::uint8_t>(((f.rateIndex & 1) << 7) | (f.channels << 3));
 }
 
+unsigned containerCodecTag(bool avi, int avCodecId) {
+  return avi && avCodecId == AV_CODEC_ID_HEVC ? MKTAG('H', 'E', 'V', 'C') : 0;
+}
+
 std::vector<std::uint8_t> parameterSets(const std::uint8_t* p, std::size_t n, bool h265) {
   for (std::size_t i = 0; i + 4 < n; ++i) {
     if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1) {
@@ -154,9 +158,7 @@ bool ContainerWriter::writeHeader() {
                                                : AV_CODEC_ID_MJPEG;
   par->width = width_;
   par->height = height_;
-  // AVI has no tag of its own for H.265: without one it reads back as raw
-  // pictures.
-  par->codec_tag = avi_ && codec_ == VideoCodec::H265 ? MKTAG('H', 'E', 'V', 'C') : 0;
+  par->codec_tag = containerCodecTag(avi_, par->codec_id);
   if (!sets_.empty()) {
     // The muxer turns Annex B parameter sets and frames into its own form.
     par->extradata = static_cast<std::uint8_t*>(av_mallocz(sets_.size() + AV_INPUT_BUFFER_PADDING_SIZE));

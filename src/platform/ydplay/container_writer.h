@@ -32,6 +32,11 @@ AacFormat readAdts(const std::uint8_t* p, std::uint32_t length);
 // The two bytes of the AudioSpecificConfig of that format.
 void aacSpecificConfig(const AacFormat& f, std::uint8_t out[2]);
 
+// The codec tag a stream of `codec` gets in the container: AVI has no tag of
+// its own for H.265 (without one it reads back as raw pictures); 0 lets the
+// muxer choose.
+unsigned containerCodecTag(bool avi, int avCodecId);
+
 // The parameter sets of a key frame: its bytes up to its first picture slice.
 std::vector<std::uint8_t> parameterSets(const std::uint8_t* p, std::size_t n, bool h265);
 

@@ -89,7 +89,7 @@ void FileConverter::runRemux() {
       AVStream* s = avformat_new_stream(out, nullptr);
       ok = s && avcodec_parameters_copy(s->codecpar, par) >= 0;
       if (!ok) break;
-      s->codecpar->codec_tag = 0;
+      s->codecpar->codec_tag = containerCodecTag(avi, s->codecpar->codec_id);
       s->time_base = in->streams[i]->time_base;
       // AVI counts video in frames: a finer time base would be padded out
       // with empty frames.
@@ -231,6 +231,7 @@ void FileConverter::run() {
       AVCodecParameters* par = stream->codecpar;
       par->codec_type = AVMEDIA_TYPE_VIDEO;
       par->codec_id = codec == VideoCodec::H264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC;
+      par->codec_tag = containerCodecTag(avi, par->codec_id);
       par->width = h.width;
       par->height = h.height;
       // The muxer turns Annex B parameter sets and frames into its own form.

@@ -1353,6 +1353,32 @@ TEST(Player, ConvertsRecordFilesIntoMp4) {
   YdPlayDestroyPlayInstance(port);
 }
 
+// AVI has no codec tag for H.265 of its own: a conversion that left the tag
+// to the muxer wrote one that reads back as raw pictures.
+TEST(Player, H265ConvertedToAviReadsBackAsH265NotRawPictures) {
+  NEED_FFMPEG();
+  if (QStandardPaths::findExecutable("ffprobe").isEmpty()) GTEST_SKIP() << "ffprobe is not installed";
+  yd::test::TempDir dir;
+  const std::string src = writeRecord(dir.file("src.dat"), videoClip(8, 30, 10, 10, 160, 120, kT0, dir.path()));
+  const QString avi = dir.file("out.avi");
+  std::atomic<int> last{-2};
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+  ASSERT_EQ(YdPlayConvertFileStart(port, src.c_str(), avi.toUtf8().constData(), &last,
+                                   [](int p, void* u) {
+                                     static_cast<std::atomic<int>*>(u)->store(p);
+                                     return 0;
+                                   }),
+            0);
+  ASSERT_TRUE(waitUntil([&] { return last.load() == 100 || last.load() == -1; }));
+  YdPlayConvertFileStop(port);
+  YdPlayDestroyPlayInstance(port);
+  ASSERT_EQ(last.load(), 100);
+  const Probe p = probe(avi);
+  EXPECT_TRUE(p.format.contains("avi")) << p.format.toStdString();
+  EXPECT_EQ(p.codecs.value(0), "hevc");
+  EXPECT_EQ(p.frames.value(0), 30);
+}
+
 namespace {
 
 // A cell surface like the video wall's: a native window that paints nothing
