@@ -12,11 +12,16 @@
 #include <QWidget>
 
 #include <atomic>
+#include <csignal>
 #include <cmath>
 #include <mutex>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "audio_sink.h"
+#include "container_writer.h"
 #include "decoder.h"
 #include "media_fixtures.h"
 #include "media_frame.h"
@@ -548,6 +553,50 @@ TEST(Player, LocalRecordingWritesTheContainerItsNameAsksForWithoutReencoding) {
     EXPECT_EQ(first, begin);
     EXPECT_NEAR(double(last), double(lastPicture), 100000.0);
   }
+}
+
+TEST(Player, AnMp4RecordingKilledMidwayKeepsEveryFragmentWrittenBeforeTheKill) {
+  NEED_FFMPEG();
+  if (QStandardPaths::findExecutable("ffprobe").isEmpty()) GTEST_SKIP() << "ffprobe is not installed";
+  yd::test::TempDir dir;
+  // Three seconds, a key frame each second: fragments end at 1 s and 2 s.
+  const auto frames = videoClip(2, 75, 25, 25, 160, 120, kT0, dir.path());
+  ASSERT_EQ(frames.size(), 75u);
+  const std::string path = dir.file("cut.mp4").toStdString();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The recording process writes every frame and never finishes its file.
+    ydplay::ContainerWriter writer(false);
+    if (!writer.create(path)) _exit(2);
+    for (const auto& f : frames)
+      if (!writer.write(f.data(), f.size())) _exit(3);
+    const char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(4);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  // The fragment still in memory at the kill is lost; the two before it play.
+  const Probe p = probe(QString::fromStdString(path));
+  EXPECT_EQ(p.codecs.value(0), "h264");
+  EXPECT_EQ(p.frames.value(0), 50);
+  std::vector<YdPlayFileEntry> entries;
+  Observer obs;
+  YdPlayPort port = 0;
+  ASSERT_NO_FATAL_FAILURE(openPaused({path}, entries, obs, port));
+  std::uint64_t first = 0, last = 0;
+  EXPECT_EQ(YdPlayGetPlayFileTimeRange(port, &first, &last), 0);
+  YdPlayDestroyPlayInstance(port);
+  EXPECT_EQ(first, kT0);
 }
 
 TEST(Player, FilePlaybackSeeksToTheRequestedSecondAndEnds) {
