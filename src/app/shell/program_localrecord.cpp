@@ -1,5 +1,6 @@
 #include "program_localrecord.h"
 
+#include "devicelocalrecordenv.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
 #include "language_text.h"
@@ -38,104 +39,12 @@ namespace {
 
 constexpr int kDiskRowDialogTitle = 2019, kRecordPathDialogTitle = 1071;
 
-class ProgramLocalRecordEnv : public LocalRecordEnv {
-public:
-    LocalRecordDeviceState deviceOf(const ydChannelData *channel) override
-    {
-        LocalRecordDeviceState s;
-        DeviceIteminfo *d = channel ? device_of_channel(channel) : nullptr;
-        if (!d)
-            return s;
-        s.found = true;
-        s.relayMode = d->m_relayMode != 0;
-        s.productGroup = d->paramWrap() && d->paramWrap()->lowTypeGroupFlag;
-        s.hasObject = d->connection() != nullptr;
-        s.videoState = d->m_onlineState;
-        s.channelState = d->channelState(channel->channelIndex());
-        s.loginType = d->m_loginType;
-        s.autoReconnect = d->paramWrap() && d->paramWrap()->autoReconnect(channel->channelIndex()) != 0;
-        s.device = d;
-        return s;
-    }
-    void *openSession(const ydChannelData *channel, QObject *receiver, void *user, const QByteArray &json) override
-    {
-        ydDev *dev = objectOf(channel);
-        if (!dev)
-            return nullptr;
-        ydSessionParam p;
-        p.receiver = receiver;
-        p.user = user;
-        p.json = json;
-        return dev->openPreview(p);
-    }
-    void closeSession(const ydChannelData *channel, void *session) override
-    {
-        if (ydDev *dev = objectOf(channel))
-            dev->closePreview(session);
-    }
-    int startRecord(const ydChannelData *channel, void *session, const QByteArray &json) override
-    {
-        ydDev *dev = objectOf(channel);
-        return dev ? dev->startLocalRecord(session, json) : -1;
-    }
-    int stopRecord(const ydChannelData *channel, void *session, quint64 *begin, quint64 *end) override
-    {
-        ydDev *dev = objectOf(channel);
-        if (!dev)
-            return -1;
-        std::pair<quint64, quint64> times{0, 0};
-        const int r = dev->stopLocalRecordWithInfo(session, times);
-        *begin = times.first;
-        *end = times.second;
-        return r;
-    }
-    void storeChannel(ydChannelData *channel) override { ydgroupChTable().updateChannel(&channel->row); }
-    void beginRecordMark(const QDate &day, quint64 channelId, int kind) override
-    {
-        if (YdLocalAlarmTable *t = Model_ServiceLocator::localAlarmTable())
-            QMetaObject::invokeMethod(t, [t, day, channelId, kind] { t->beginRecordMark(day, qint64(channelId), kind); },
-                                      Qt::QueuedConnection);
-    }
-    void endRecordMark(quint64 channelId, int kind) override
-    {
-        if (YdLocalAlarmTable *t = Model_ServiceLocator::localAlarmTable())
-            QMetaObject::invokeMethod(t, [t, channelId, kind] { t->endRecordMark(qint64(channelId), kind); },
-                                      Qt::QueuedConnection);
-    }
-    ydChannelData *findChannel(quint64 id) override
-    {
-        ydTreeModel *tree = Model_ServiceLocator::treeModel();
-        return tree ? tree->findChannelById(id, 3) : nullptr;
-    }
-    QList<ydChannelData *> allChannels() override
-    {
-        ydTreeModel *tree = Model_ServiceLocator::treeModel();
-        return tree ? tree->allChannels(2) : QList<ydChannelData *>();
-    }
-    bool canRemoteRecord(const ydChannelData *channel) override
-    {
-        return YdTreeEnv::instance()->canRemoteRecord(channel);
-    }
-    QString deviceName(const ydChannelData *channel) override { return ydTreeModel::deviceNameOfChannel(channel); }
-    void toast(const QString &text) override
-    {
-        if (Model_MsgHelper *m = Model_MsgHelper::instance())
-            m->showMessage(text, false, 0, false, 3000);
-    }
-
-private:
-    static ydDev *objectOf(const ydChannelData *channel)
-    {
-        DeviceIteminfo *d = channel ? device_of_channel(channel) : nullptr;
-        return d ? d->connection() : nullptr;
-    }
-};
-
 } // namespace
 
 void installProgramLocalRecord()
 {
-    static ProgramLocalRecordEnv env;
+    static DeviceLocalRecordEnv env([] { return Model_ServiceLocator::treeModel(); },
+                                    [] { return Model_ServiceLocator::localAlarmTable(); });
     LocalRecordEnv::install(&env);
     localRecordDiskRowEditor() = [](SavePathRow *row, ydLocalRecDiskModel *disks, QWidget *parent) {
         auto *content = new ydModifyLocalRecConfigWidget(row);

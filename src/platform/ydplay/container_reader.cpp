@@ -31,8 +31,10 @@ std::uint64_t toMicroseconds(std::int64_t ts, AVRational tb) {
 }
 
 // "2023-11-14T22:13:20.000000Z" as microseconds since 1970; 0 when unreadable.
+// AVI files keep it as their date (our recorder writes it there).
 std::uint64_t creationTime(AVDictionary* metadata) {
   const AVDictionaryEntry* e = av_dict_get(metadata, "creation_time", nullptr, 0);
+  if (!e) e = av_dict_get(metadata, "date", nullptr, 0);
   if (!e || !e->value) return 0;
   std::tm tm{};
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "container_writer.h"
 #include "media_frame.h"
 #include "record_file.h"
 
@@ -15,23 +16,6 @@ extern "C" {
 
 namespace ydplay {
 namespace {
-
-// The parameter sets of a key frame: its bytes up to its first picture slice.
-std::vector<std::uint8_t> parameterSets(const std::uint8_t* p, std::size_t n, bool h265) {
-  for (std::size_t i = 0; i + 4 < n; ++i) {
-    if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1) {
-      const std::uint8_t head = p[i + 3];
-      const int type = h265 ? (head >> 1) & 0x3F : head & 0x1F;
-      const bool vcl = h265 ? type < 32 : (type >= 1 && type <= 5);
-      if (vcl) {
-        std::size_t end = i;
-        if (end > 0 && p[end - 1] == 0) --end;
-        return std::vector<std::uint8_t>(p, p + end);
-      }
-    }
-  }
-  return {};
-}
 
 // Whether FFmpeg reads the file as a container holding H.264 or H.265 video.
 bool containerWithVideo(const std::string& path) {
@@ -72,28 +56,6 @@ bool FileConverter::start(const std::string& source, const std::string& target, 
   return true;
 }
 
-namespace {
-// What an ADTS header says of its AAC frame.
-struct AacFormat {
-  bool valid = false;
-  int profile = 1, rateIndex = 0, rate = 0, channels = 0;
-  std::uint32_t headerLength = 0;
-};
-AacFormat readAdts(const std::uint8_t* p, std::uint32_t length) {
-  static const int rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
-  AacFormat f;
-  if (length < 7 || p[0] != 0xFF || (p[1] & 0xF0) != 0xF0) return f;
-  f.profile = (p[2] >> 6) & 3;
-  f.rateIndex = (p[2] >> 2) & 0xF;
-  f.channels = ((p[2] & 1) << 2) | (p[3] >> 6);
-  f.headerLength = (p[1] & 1) ? 7 : 9;
-  if (f.rateIndex > 12 || f.channels < 1 || f.channels > 7) return f;
-  f.rate = rates[f.rateIndex];
-  f.valid = true;
-  return f;
-}
-}  // namespace
-
 // The container follows the target's extension: AVI for ".avi", else MP4.
 const char* FileConverter::outputFormat(const std::string& target) {
   const std::size_t dot = target.rfind('.');
@@ -127,7 +89,7 @@ void FileConverter::runRemux() {
       AVStream* s = avformat_new_stream(out, nullptr);
       ok = s && avcodec_parameters_copy(s->codecpar, par) >= 0;
       if (!ok) break;
-      s->codecpar->codec_tag = 0;
+      s->codecpar->codec_tag = containerCodecTag(avi, s->codecpar->codec_id);
       s->time_base = in->streams[i]->time_base;
       // AVI counts video in frames: a finer time base would be padded out
       // with empty frames.
@@ -269,6 +231,7 @@ void FileConverter::run() {
       AVCodecParameters* par = stream->codecpar;
       par->codec_type = AVMEDIA_TYPE_VIDEO;
       par->codec_id = codec == VideoCodec::H264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC;
+      par->codec_tag = containerCodecTag(avi, par->codec_id);
       par->width = h.width;
       par->height = h.height;
       // The muxer turns Annex B parameter sets and frames into its own form.
@@ -293,15 +256,12 @@ void FileConverter::run() {
         ap->sample_rate = aac.rate;
         av_channel_layout_default(&ap->ch_layout, aac.channels);
         ap->frame_size = 1024;
-        // AudioSpecificConfig: object type, rate index, channel configuration.
         ap->extradata = static_cast<std::uint8_t*>(av_mallocz(2 + AV_INPUT_BUFFER_PADDING_SIZE));
         if (!ap->extradata) {
           ok = false;
           break;
         }
-        const int object = aac.profile + 1;
-        ap->extradata[0] = static_cast<std::uint8_t>((object << 3) | (aac.rateIndex >> 1));
-        ap->extradata[1] = static_cast<std::uint8_t>(((aac.rateIndex & 1) << 7) | (aac.channels << 3));
+        aacSpecificConfig(aac, ap->extradata);
         ap->extradata_size = 2;
       }
       ok = avio_open(&out->pb, target_.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;

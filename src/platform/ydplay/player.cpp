@@ -636,7 +636,9 @@ bool Player::pictureSize(int* w, int* h) const {
 }
 
 bool Player::openRecordFile(const std::string& path) {
-  auto writer = std::make_unique<RecordWriter>();
+  // The name says what to write: MP4 or AVI by their extensions, else our
+  // own record file.
+  auto writer = makeFrameRecorder(path);
   if (!writer->create(path)) return false;
   writer_ = std::move(writer);
   return true;
@@ -848,6 +850,7 @@ void Player::run() {
     }
     lock.unlock();
     handleFrame(bytes, h);
+    ++handledFrames_;
     lock.lock();
   }
   lock.unlock();
@@ -1019,13 +1022,31 @@ bool Player::waitUntilDue(const FrameHeader& h, std::unique_lock<std::mutex>& lo
   }
 }
 
+// A live player without a window, a draw or picture callback, or a pending
+// recording thumbnail only records: its pictures would go nowhere.
+bool Player::wantsPictures() {
+  if (kind_ != YDPLAY_KIND_LIVE || windowId_.load()) return true;
+  {
+    std::lock_guard<std::recursive_mutex> lock(cbMutex_);
+    if (drawCb_ || pictureInfo_.callback) return true;
+  }
+  std::lock_guard<std::mutex> lock(recordMutex_);
+  return recordSnapshotPending_;
+}
+
 void Player::handleFrame(const std::vector<std::uint8_t>& bytes, const FrameHeader& h) {
   if (kind_ != YDPLAY_KIND_FILE) recordFrame(bytes, h);
   const std::uint8_t* payload = bytes.data() + kFrameHeaderSize;
-  if (h.isVideo())
-    handleVideo(h, payload);
-  else
+  if (h.isVideo()) {
+    if (wantsPictures()) {
+      handleVideo(h, payload);
+    } else {
+      // Decoding starts afresh at a key frame once someone looks.
+      clearDecoderRequested_.store(true);
+    }
+  } else {
     handleAudio(h, payload);
+  }
 }
 
 void Player::handleVideo(const FrameHeader& h, const std::uint8_t* payload) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "audio_sink.h"
+#include "container_writer.h"
 #include "decoder.h"
 #include "file_converter.h"
 #include "fisheye.h"
@@ -91,6 +92,8 @@ class Player : public std::enable_shared_from_this<Player> {
   int setMode(int mode);
   std::uint64_t playedTime() const { return played_.load(); }
   std::uint64_t shownFrames() const { return shownFrames_.load(); }
+  // Frames the worker has taken from the queue and finished with.
+  std::uint64_t handledFrames() const { return handledFrames_.load(); }
   // Buffers made for pictures at the window's size.
   std::size_t drawBuffersMade() const { return drawScaler_.buffersMade(); }
   int seek(std::uint64_t time);
@@ -175,6 +178,8 @@ class Player : public std::enable_shared_from_this<Player> {
   void applySeek(std::uint64_t time);
   QImage toImage(const AVFrame* frame);
   bool openRecordFile(const std::string& path);
+  // Whether anything looks at this player's pictures (see handleFrame).
+  bool wantsPictures();
 
   const int kind_;
 
@@ -255,6 +260,7 @@ class Player : public std::enable_shared_from_this<Player> {
   std::uint64_t showFrom_ = 0;  // frames earlier than this are decoded, not shown
   std::atomic<std::uint64_t> played_{0};
   std::atomic<std::uint64_t> shownFrames_{0};
+  std::atomic<std::uint64_t> handledFrames_{0};
   ScaleContext sws_;  // pictures for the picture callback
   PictureScaler drawScaler_;  // pictures at the window's size
 
@@ -305,7 +311,7 @@ class Player : public std::enable_shared_from_this<Player> {
 
   // Recording.
   std::mutex recordMutex_;
-  std::unique_ptr<RecordWriter> writer_;
+  std::unique_ptr<FrameRecorder> writer_;
   std::string recordPath_;
   std::string recordPicture_;
   std::uint64_t recordMaxBytes_ = 0;

@@ -32,23 +32,35 @@ class FrameSource {
   virtual const std::vector<IndexEntry>& index() const = 0;
 };
 
-class RecordWriter {
+// Where a live player records its frames (see makeFrameRecorder).
+class FrameRecorder {
+ public:
+  virtual ~FrameRecorder() = default;
+  virtual bool create(const std::string& path) = 0;
+  // Writes one frame (header + payload). Frames before the first 'I' frame
+  // are dropped. Returns false on a write failure.
+  virtual bool write(const std::uint8_t* frame, std::size_t length) = 0;
+  // Finishes and closes; true when nothing failed.
+  virtual bool close() = 0;
+  virtual bool started() const = 0;
+  virtual std::uint64_t bytesWritten() const = 0;
+};
+
+class RecordWriter : public FrameRecorder {
  public:
   RecordWriter() = default;
-  ~RecordWriter();
+  ~RecordWriter() override;
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
 
-  bool create(const std::string& path);
-  // Writes one frame (header + payload). Frames before the first 'I' frame
-  // are dropped. Returns false on a write failure.
-  bool write(const std::uint8_t* frame, std::size_t length);
+  bool create(const std::string& path) override;
+  bool write(const std::uint8_t* frame, std::size_t length) override;
   // Finishes (index, times, "Full") and closes; true when nothing failed.
-  bool close();
+  bool close() override;
 
   bool isOpen() const { return file_ != nullptr; }
-  bool started() const { return started_; }
-  std::uint64_t bytesWritten() const { return offset_; }
+  bool started() const override { return started_; }
+  std::uint64_t bytesWritten() const override { return offset_; }
   std::uint64_t beginTime() const { return begin_; }
   std::uint64_t endTime() const { return end_; }
   std::uint64_t lastFrameTime() const { return last_; }

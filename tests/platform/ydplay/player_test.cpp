@@ -4,16 +4,24 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWidget>
 
 #include <atomic>
+#include <csignal>
 #include <cmath>
 #include <mutex>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "audio_sink.h"
+#include "container_writer.h"
 #include "decoder.h"
 #include "media_fixtures.h"
 #include "media_frame.h"
@@ -381,6 +389,214 @@ TEST(Player, LocalRecordingReadsBackWithTheRecordReader) {
   EXPECT_EQ(n, 10u);
   QImage thumb(QString::fromUtf8(pic));
   EXPECT_EQ(thumb.size(), QSize(160, 120));
+}
+
+namespace {
+
+// Waits until the worker of `port` has finished with `count` frames.
+bool handled(YdPlayPort port, std::uint64_t count) {
+  auto player = ydplay::findPlayer(port);
+  return player && waitUntil([&] { return player->handledFrames() >= count; }, 20000);
+}
+
+// What ffprobe reads of a file: format, and per stream its codec and the
+// frames it decodes.
+struct Probe {
+  QString format;
+  double duration = 0;
+  QStringList codecs;
+  QList<int> frames;
+};
+Probe probe(const QString& path) {
+  QProcess p;
+  p.start("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
+                      "format=format_name,duration:stream=codec_name,nb_read_frames", "-of", "json", path});
+  Probe out;
+  if (!p.waitForFinished(30000)) return out;
+  const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+  out.format = o.value("format").toObject().value("format_name").toString();
+  out.duration = o.value("format").toObject().value("duration").toString().toDouble();
+  for (const QJsonValue& v : o.value("streams").toArray()) {
+    out.codecs << v.toObject().value("codec_name").toString();
+    out.frames << v.toObject().value("nb_read_frames").toString().toInt();
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Player, AWindowlessRecordingSessionDecodesNothingUntilSomeoneLooks) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(2, 40, 10, 10, 160, 120, kT0, dir.path());
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  YdPlayStartPlay(port);
+  const QByteArray file = dir.file("rec.rf").toUtf8();
+  YdPlayLocalRecordInfo info{};
+  info.file_name = file.constData();
+  ASSERT_EQ(YdPlayStartlocalrecordFileEx(port, &info), 0);
+  feed(port, std::vector<Bytes>(frames.begin(), frames.begin() + 25));
+  ASSERT_TRUE(handled(port, 25));
+  EXPECT_EQ(ydplay::findPlayer(port)->shownFrames(), 0u) << "no window, no callback: nothing is decoded";
+  // Someone looks: pictures come from the next key frame on.
+  Observer obs;
+  obs.attach(port);
+  feed(port, std::vector<Bytes>(frames.begin() + 25, frames.end()));
+  ASSERT_TRUE(handled(port, 40));
+  std::uint64_t begin = 0, end = 0;
+  ASSERT_EQ(YdPlayStoplocalrecord(port, &begin, &end), 0);
+  YdPlayDestroyPlayInstance(port);
+  {
+    std::lock_guard<std::mutex> lock(obs.m);
+    ASSERT_EQ(obs.times.size(), 10u);
+    EXPECT_EQ(obs.times.front(), kT0 + 3000000);
+  }
+  // Every frame went into the file all the same.
+  ydplay::RecordReader r;
+  ASSERT_EQ(r.open(file.toStdString()), ydplay::OpenError::None);
+  std::vector<std::uint8_t> out;
+  std::size_t n = 0;
+  while (r.readFrame(out)) EXPECT_EQ(out, frames[n++]);
+  EXPECT_EQ(n, frames.size());
+}
+
+TEST(Player, LocalRecordingWritesTheContainerItsNameAsksForWithoutReencoding) {
+  NEED_FFMPEG();
+  if (QStandardPaths::findExecutable("ffprobe").isEmpty()) GTEST_SKIP() << "ffprobe is not installed";
+  yd::test::TempDir dir;
+  // Three seconds at 25 frames a second, a key frame each second; AAC at
+  // 16 kHz beside it where a case asks for sound.
+  const QByteArray adts = ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=16000", "-t", "3", "-c:a",
+                                  "aac", "-f", "adts"},
+                                 dir.file("sound.aac"));
+  const std::vector<QByteArray> units = splitAdts(adts);
+  ASSERT_GT(units.size(), 40u);
+  struct {
+    const char* name;
+    std::uint8_t codec;
+    bool sound;
+    const char* format;  // what ffprobe names the container
+    const char* video;
+  } cases[] = {
+      {"h264.mp4", 2, false, "mp4", "h264"}, {"h265.MP4", 8, false, "mp4", "hevc"},
+      {"h264.avi", 2, false, "avi", "h264"}, {"h265.avi", 8, false, "avi", "hevc"},
+      {"mjpeg.avi", 5, false, "avi", "mjpeg"}, {"sound.mp4", 2, true, "mp4", "h264"},
+      {"sound.avi", 2, true, "avi", "h264"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pictures = videoClip(c.codec, 75, 25, 25, 160, 120, kT0, dir.path());
+    ASSERT_EQ(pictures.size(), 75u);
+    std::vector<Bytes> frames;
+    for (std::size_t v = 0, a = 0; v < pictures.size() || (c.sound && a < units.size());) {
+      const std::uint64_t soundAt = kT0 + a * 64000, pictureAt = kT0 + v * 40000;
+      if (c.sound && a < units.size() && (v >= pictures.size() || soundAt < pictureAt)) {
+        frames.push_back(audioFrame(10, std::uint32_t(a), soundAt, 16000, units[a], false));
+        ++a;
+      } else
+        frames.push_back(pictures[v++]);
+    }
+    const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+    YdPlayStartPlay(port);
+    const QByteArray file = dir.file(c.name).toUtf8();
+    YdPlayLocalRecordInfo info{};
+    info.file_name = file.constData();
+    ASSERT_EQ(YdPlayStartlocalrecordFileEx(port, &info), 0);
+    // Starts mid-second: the file begins at the next key frame (1 s in;
+    // every MJPEG picture is one), and ends with the last frame fed.
+    const std::size_t from = 3;
+    feed(port, std::vector<Bytes>(frames.begin() + from, frames.end()));
+    ASSERT_TRUE(handled(port, frames.size() - from));
+    std::uint64_t begin = 0, end = 0;
+    ASSERT_EQ(YdPlayStoplocalrecord(port, &begin, &end), 0);
+    YdPlayDestroyPlayInstance(port);
+    std::uint64_t firstKey = 0, lastPicture = 0, lastFrame = 0;
+    int recorded = 0;
+    for (std::size_t i = from; i < frames.size(); ++i) {
+      ydplay::FrameHeader h;
+      ASSERT_TRUE(ydplay::parseFrame(frames[i].data(), frames[i].size(), h));
+      if (!firstKey && h.type != 'I') continue;
+      if (!firstKey) firstKey = h.absolute_time;
+      lastFrame = h.absolute_time;
+      if (h.isVideo()) {
+        lastPicture = h.absolute_time;
+        ++recorded;
+      }
+    }
+    EXPECT_EQ(begin, firstKey);
+    EXPECT_EQ(end, lastFrame);
+
+    const Probe p = probe(dir.file(c.name));
+    EXPECT_TRUE(p.format.contains(c.format)) << p.format.toStdString();
+    ASSERT_GE(p.codecs.size(), 1);
+    EXPECT_EQ(p.codecs.value(0), c.video);
+    EXPECT_EQ(p.frames.value(0), recorded) << "the pictures from the first key frame on, each once";
+    if (c.sound) {
+      ASSERT_EQ(p.codecs.size(), 2);
+      EXPECT_EQ(p.codecs.value(1), "aac");
+      EXPECT_NEAR(p.frames.value(1), 2 * 16000 / 1024, 2) << "two seconds of sound";
+    } else {
+      EXPECT_EQ(p.codecs.size(), 1);
+    }
+    // The length is the recorded span of pictures and the last one's own time.
+    EXPECT_NEAR(p.duration, double(lastPicture - begin + 40000) / 1e6, 0.1);
+
+    // The file player reads it back at the recorded times.
+    if (c.codec == 5) continue;  // (the file player plays MJPEG containers too, but by its own test)
+    std::vector<YdPlayFileEntry> entries;
+    Observer obs;
+    YdPlayPort filePort = 0;
+    ASSERT_NO_FATAL_FAILURE(openPaused({file.toStdString()}, entries, obs, filePort));
+    std::uint64_t first = 0, last = 0;
+    ASSERT_EQ(YdPlayGetPlayFileTimeRange(filePort, &first, &last), 0);
+    YdPlayDestroyPlayInstance(filePort);
+    EXPECT_EQ(first, begin);
+    EXPECT_NEAR(double(last), double(lastPicture), 100000.0);
+  }
+}
+
+TEST(Player, AnMp4RecordingKilledMidwayKeepsEveryFragmentWrittenBeforeTheKill) {
+  NEED_FFMPEG();
+  if (QStandardPaths::findExecutable("ffprobe").isEmpty()) GTEST_SKIP() << "ffprobe is not installed";
+  yd::test::TempDir dir;
+  // Three seconds, a key frame each second: fragments end at 1 s and 2 s.
+  const auto frames = videoClip(2, 75, 25, 25, 160, 120, kT0, dir.path());
+  ASSERT_EQ(frames.size(), 75u);
+  const std::string path = dir.file("cut.mp4").toStdString();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The recording process writes every frame and never finishes its file.
+    ydplay::ContainerWriter writer(false);
+    if (!writer.create(path)) _exit(2);
+    for (const auto& f : frames)
+      if (!writer.write(f.data(), f.size())) _exit(3);
+    const char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(4);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  // The fragment still in memory at the kill is lost; the two before it play.
+  const Probe p = probe(QString::fromStdString(path));
+  EXPECT_EQ(p.codecs.value(0), "h264");
+  EXPECT_EQ(p.frames.value(0), 50);
+  std::vector<YdPlayFileEntry> entries;
+  Observer obs;
+  YdPlayPort port = 0;
+  ASSERT_NO_FATAL_FAILURE(openPaused({path}, entries, obs, port));
+  std::uint64_t first = 0, last = 0;
+  EXPECT_EQ(YdPlayGetPlayFileTimeRange(port, &first, &last), 0);
+  YdPlayDestroyPlayInstance(port);
+  EXPECT_EQ(first, kT0);
 }
 
 TEST(Player, FilePlaybackSeeksToTheRequestedSecondAndEnds) {
@@ -1184,6 +1400,32 @@ TEST(Player, ConvertsRecordFilesIntoMp4) {
   EXPECT_EQ(YdPlayConvertFileStart(port, dir.file("missing.dat").toUtf8().constData(),
                                    dir.file("x.mp4").toUtf8().constData(), nullptr, nullptr), -1);
   YdPlayDestroyPlayInstance(port);
+}
+
+// AVI has no codec tag for H.265 of its own: a conversion that left the tag
+// to the muxer wrote one that reads back as raw pictures.
+TEST(Player, H265ConvertedToAviReadsBackAsH265NotRawPictures) {
+  NEED_FFMPEG();
+  if (QStandardPaths::findExecutable("ffprobe").isEmpty()) GTEST_SKIP() << "ffprobe is not installed";
+  yd::test::TempDir dir;
+  const std::string src = writeRecord(dir.file("src.dat"), videoClip(8, 30, 10, 10, 160, 120, kT0, dir.path()));
+  const QString avi = dir.file("out.avi");
+  std::atomic<int> last{-2};
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+  ASSERT_EQ(YdPlayConvertFileStart(port, src.c_str(), avi.toUtf8().constData(), &last,
+                                   [](int p, void* u) {
+                                     static_cast<std::atomic<int>*>(u)->store(p);
+                                     return 0;
+                                   }),
+            0);
+  ASSERT_TRUE(waitUntil([&] { return last.load() == 100 || last.load() == -1; }));
+  YdPlayConvertFileStop(port);
+  YdPlayDestroyPlayInstance(port);
+  ASSERT_EQ(last.load(), 100);
+  const Probe p = probe(avi);
+  EXPECT_TRUE(p.format.contains("avi")) << p.format.toStdString();
+  EXPECT_EQ(p.codecs.value(0), "hevc");
+  EXPECT_EQ(p.frames.value(0), 30);
 }
 
 namespace {

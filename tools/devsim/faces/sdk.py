@@ -5,7 +5,8 @@ frames cut from H.264 or H.265 that ffmpeg makes when the face starts.
 Config (all optional):
   port, user ("admin"), password ("admin"), kind ("nvr" | "ipc" | "dvr"),
   channels (4), login_code (force a login answer code), codec ("h264"|"h265"),
-  fps (25), size ("160x120"), seconds (2), max_streams (16),
+  fps (25), size ("160x120"), seconds (2), bitrate (kbit/s: a constant bit
+  rate, x264 filling up to it; none: the encoder's own), max_streams (16),
   device_info ({...} named fields merged over the defaults; the defaults give
   the account every right on every channel, see sdk_rights), http_info ({...}),
   records ([{"channel", "begin", "end", "type", "size", ...}]), motion (smart
@@ -117,11 +118,19 @@ class Face:
         size = self.config.get('size', '160x120')
         fps = int(self.config.get('fps', 25))
         seconds = self.config.get('seconds', 2)
+        bitrate = int(self.config.get('bitrate', 0))
         name = 'clip.' + codec
 
         def make(tmp):
+            x265 = 'bframes=0:keyint=%d:log-level=none' % fps
+            if bitrate > 0:
+                x265 += ':bitrate=%d:vbv-maxrate=%d:vbv-bufsize=%d' % (bitrate, bitrate, bitrate)
             enc = ['-c:v', 'libx264', '-bf', '0', '-g', str(fps)] if codec == 'h264' else \
-                  ['-c:v', 'libx265', '-x265-params', 'bframes=0:keyint=%d:log-level=none' % fps]
+                  ['-c:v', 'libx265', '-x265-params', x265]
+            if bitrate > 0 and codec == 'h264':
+                rate = '%dk' % bitrate
+                enc += ['-b:v', rate, '-minrate', rate, '-maxrate', rate, '-bufsize', rate,
+                        '-x264-params', 'nal-hrd=cbr']
             cmd = ['ffmpeg', '-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
                    'testsrc=size=%s:rate=%d' % (size, fps), '-t', str(seconds), '-pix_fmt', 'yuv420p'] + enc + \
                   ['-f', 'hevc' if codec == 'h265' else 'h264', os.path.join(tmp, name)]
@@ -132,8 +141,10 @@ class Face:
 
         try:
             # Made once for every simulator run with the same settings.
-            media = media_cache.media_dir('live', {'codec': codec, 'size': size, 'fps': fps,
-                                                   'seconds': seconds}, make)
+            settings = {'codec': codec, 'size': size, 'fps': fps, 'seconds': seconds}
+            if bitrate > 0:
+                settings['bitrate'] = bitrate
+            media = media_cache.media_dir('live', settings, make)
             with open(os.path.join(media, name), 'rb') as f:
                 self.units = split_access_units(f.read(), codec == 'h265')
             with open(os.path.join(media, 'shot.jpg'), 'rb') as f:

@@ -1,0 +1,504 @@
+// Scheduled local recording from end to end, offscreen and driven by events:
+// a disk ticked and an overwrite period chosen on the record page, a strategy
+// painted on the week board with its channels ticked and saved on the
+// schedule page, the channels started; a simulated recorder's two channels
+// then record through the device records, their device objects and the
+// player into the day folder, one file per kind (".mp4", ".avi", ".rf") as
+// the configured kind changes between file switches. The files read back
+// with ffprobe and the player, their index rows, the day marks and the
+// status texts agree.
+#include "localrecord_fixture.h"
+#include "media_fixtures.h"
+#include "tree_fixture.h"
+
+#include "databasewrap.h"
+#include "devicelocalrecordenv.h"
+#include "devsim_process.h"
+#include "language_text.h"
+#include "localrecoperatmodel.h"
+#include "localrecordschedulemodelmng.h"
+#include "localrecordschedulewidget.h"
+#include "mouse_drag.h"
+#include "yd_clock.h"
+#include "ydchanneldata.h"
+#include "ydcombobox.h"
+#include "yddiskworkthread.h"
+#include "ydlocalalarmtable.h"
+#include "ydlocaldiskinfo.h"
+#include "ydlocaldiskmng.h"
+#include "ydlocalrecdiskmodel.h"
+#include "ydlocalrecmanger.h"
+#include "ydlocalrecordfileinfosmng.h"
+#include "ydlocalrecordoperator.h"
+#include "ydplay.h"
+#include "ydrecordfileindex.h"
+#include "ydscheduleboard.h"
+#include "ydtreemodel.h"
+#include "ydtreemodelproxy.h"
+#include "ydviews.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+
+#include <atomic>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace endtoend_test {
+
+using yd::test::waitUntil;
+
+// The wall clock moved on by a set offset; time keeps running.
+class OffsetClock final : public yd::Clock {
+public:
+    qint64 monotonicMs() const override { return m_timer.elapsed() + m_offsetMs; }
+    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(m_offsetMs); }
+    void advance(qint64 ms) { m_offsetMs += ms; }
+
+private:
+    QElapsedTimer m_timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    std::atomic<qint64> m_offsetMs{0};
+};
+
+// The tree's enrolment of channels goes to the recorder, as in the program.
+class RecorderTreeEnv : public treetest::RecordingTreeEnv {
+public:
+    YdLocalRecordOperator *op = nullptr;
+    void addChannelRecording(ydChannelData *c, int status) override
+    {
+        if (op)
+            op->addChannel(c, status);
+    }
+    void removeChannelRecording(ydChannelData *c) override
+    {
+        if (op)
+            op->removeChannel(c);
+    }
+};
+
+// The check indicator's centre in a cell of a view.
+QPoint indicatorCentre(QAbstractItemView &view, const QModelIndex &index)
+{
+    QStyleOptionViewItem opt;
+    opt.initFrom(view.viewport());
+    opt.rect = view.visualRect(index);
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    opt.index = index;
+    return view.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, view.viewport()).center();
+}
+
+void pressIndicator(QAbstractItemView &view, const QModelIndex &index)
+{
+    const QPoint at = indicatorCentre(view, index);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+struct Probe {
+    QString format;
+    double duration = 0;
+    QString codec;
+    int frames = 0;
+};
+Probe probe(const QString &path)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                        "format=format_name,duration:stream=codec_name,nb_read_frames", "-of", "json", path});
+    Probe out;
+    if (!p.waitForFinished(30000))
+        return out;
+    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    out.format = o.value("format").toObject().value("format_name").toString();
+    out.duration = o.value("format").toObject().value("duration").toString().toDouble();
+    const QJsonObject s = o.value("streams").toArray().at(0).toObject();
+    out.codec = s.value("codec_name").toString();
+    out.frames = s.value("nb_read_frames").toString().toInt();
+    return out;
+}
+
+// Plays a record file to its end in a file player, fast; the pictures shown.
+int playToEnd(const QString &path)
+{
+    struct Seen {
+        std::atomic<int> pictures{0};
+        std::atomic<bool> ended{false};
+        static void onMessage(int code, void *user, std::int64_t, std::int64_t)
+        {
+            if (code == YDPLAY_MSG_FILE_END)
+                static_cast<Seen *>(user)->ended = true;
+        }
+        static void onPicture(const YdPlayPicture *, void *user) { ++static_cast<Seen *>(user)->pictures; }
+    } seen;
+    YdPlayFileEntry entry{};
+    std::snprintf(entry.path, sizeof entry.path, "%s", path.toUtf8().constData());
+    YdPlayFileList list{};
+    list.entries = &entry;
+    list.count = 1;
+    const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+    if (YdPlayNewOpenPlayFileListExV1(port, &list) != 0) {
+        YdPlayDestroyPlayInstance(port);
+        return -1;
+    }
+    YdPlaySetCallbackMessageEx(port, &Seen::onMessage, &seen);
+    YdPlayPictureInfo info{};
+    info.callback = &Seen::onPicture;
+    info.user = &seen;
+    YdPlayRegisterPictureCallback(port, &info);
+    YdPlayStartPlay(port);
+    YdPlaySetPlayModeEx(port, YDPLAY_MODE_FAST16, 0);
+    waitUntil([&] { return seen.ended.load(); }, 30000);
+    YdPlayDestroyPlayInstance(port);
+    return seen.ended ? seen.pictures.load() : -1;
+}
+
+// Converts a record file into MP4 through the player; true when complete.
+bool convertToMp4(const QString &source, const QString &target)
+{
+    struct Progress {
+        std::atomic<int> last{-2};
+        static int on(int p, void *u)
+        {
+            static_cast<Progress *>(u)->last = p;
+            return 0;
+        }
+    } progress;
+    const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+    const bool started = YdPlayConvertFileStart(port, source.toUtf8().constData(), target.toUtf8().constData(),
+                                                &progress, &Progress::on) == 0;
+    if (started)
+        waitUntil([&] { return progress.last == 100 || progress.last == -1; }, 30000);
+    YdPlayConvertFileStop(port);
+    YdPlayDestroyPlayInstance(port);
+    return started && progress.last == 100;
+}
+
+class LocalRecordingEndToEnd : public treetest::TreeTest {
+protected:
+    void SetUp() override
+    {
+        treetest::TreeTest::SetUp();
+        YdTreeEnv::install(&treeEnv);
+        lrtest::installLocalEnvironment(localDir, &pictureRoot, &videoRoot);
+        YdLocalRecordFileInfoTable::forgetLastCreatedTable();
+        const QString db = localDir.file("Local.db");
+        ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
+        QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
+        w->setCreateKey(false);
+        w->open(db);
+
+        // A recorder of two channels at 1 Mbit/s: a few seconds make files
+        // well above the size below which a recording is dropped.
+        ASSERT_TRUE(sim.startOrFail({"sdk"}, QJsonObject{{"sdk", QJsonObject{{"channels", 2}, {"fps", 25},
+                                                                            {"size", "320x240"}, {"bitrate", 1024},
+                                                                            {"seconds", 2}}}}));
+        const quint64 site = addGroupRow(QStringLiteral("Site"), 1);
+        const qint64 id = addDeviceRows(QStringLiteral("Recorder"), site, 2, 3);
+        exec("UPDATE TDevice SET Port=?, MediaPort=? WHERE ID=?", {sim.port("sdk"), sim.port("sdk"), id});
+        loadAll(false);
+        channels = tree->allChannels(2);
+        ASSERT_EQ(channels.size(), 2);
+        device = list->allDevices().value(0);
+        ASSERT_NE(device, nullptr);
+        device->m_user = device->m_password = QStringLiteral("admin");
+        device->login(true, true, QString());
+        ASSERT_TRUE(waitUntil([&] {
+            return device->m_connStatus == 1 && device->channelState(0) == 2 && device->channelState(1) == 2;
+        }, 20000)) << "status " << device->m_connStatus;
+        clockGuard = std::make_unique<yd::ScopedClock>(clock);
+
+        // The disk: a filesystem of its own in the mount table the disk
+        // model reads, at a folder of this test.
+        diskRoot = localDir.file("disk");
+        QDir().mkpath(diskRoot);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(diskRoot).constData(), &st), 0);
+        mountTable = localDir.write("mountinfo", QString("40 1 %1:%2 / %3 rw,relatime - ext4 /dev/testdisk rw\n")
+                                                     .arg(major(st.st_dev))
+                                                     .arg(minor(st.st_dev))
+                                                     .arg(diskRoot)
+                                                     .toUtf8());
+        localdisk::setMountInfoPath(mountTable);
+
+        env = std::make_unique<DeviceLocalRecordEnv>([this] { return tree.get(); }, [this] { return &marks; });
+        LocalRecordEnv::install(env.get());
+        operations.setScheduleManager(&schedules);
+        status.setScheduleManager(&schedules);
+        treeEnv.op = &op;
+        QObject::connect(&op, &YdLocalRecordOperator::localRecordStatusChanegeReq, &operations,
+                         &LocalRecOperatModel::localRecordStatusChanegeRes);
+        QObject::connect(&op, &YdLocalRecordOperator::InsertChannelInfo, &status, &LocalRecShowModel::InsertRecChnInfo);
+        disks = std::make_unique<ydLocalRecDiskModel>();
+        diskJob = std::make_unique<ydLocalDiskMng>();
+        diskJob->setDiskModel(disks.get());
+        diskJob->setFileManager(&files);
+    }
+    void TearDown() override
+    {
+        if (op.worker())
+            op.worker()->exitThread();
+        treeEnv.op = nullptr;
+        manager.reset();
+        schedule.reset();
+        LocalRecordEnv::install(nullptr);
+        localdisk::setMountInfoPath(QString());
+        for (DeviceIteminfo *d : list ? list->allDevices() : QList<DeviceIteminfo *>())
+            if (d->connection())
+                d->logout(false, false, true, true);
+        clockGuard.reset();
+        diskJob.reset();
+        disks.reset();
+        DataBaseWrap::release(QStringLiteral("Local"));
+        YdLocalRecordFileInfoTable::forgetLastCreatedTable();
+        lrtest::leaveLocalEnvironment();
+        YdTreeEnv::install(&tenv);
+        treetest::TreeTest::TearDown();
+        sim.stop();
+    }
+    // The scheduled job's run, as its worker makes it.
+    void run()
+    {
+        QMutexLocker lock(&operations.recordLock());
+        op.checkChannels();
+    }
+    void setRecordType(int type) { Model_Settings::qsettings()->setValue(QStringLiteral("file/RecordType"), type); }
+    QString statusText(int row) { return operations.data(operations.index(row, 5)).toString(); }
+    QVariant localScalar(const QString &sql)
+    {
+        QVariant v;
+        DataBaseWrap::instance(QStringLiteral("Local"))->sendSql([&](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            if (q.exec(sql) && q.next())
+                v = q.value(0);
+        });
+        return v;
+    }
+    // Lets frames flow into the open files for `ms` (events keep running).
+    static void record(int ms) { QTest::qWait(ms); }
+
+    yd::test::TempDir localDir;
+    QString pictureRoot, videoRoot, diskRoot, mountTable;
+    yd::test::DevSimProcess sim;
+    RecorderTreeEnv treeEnv;
+    DeviceIteminfo *device = nullptr;
+    QList<ydChannelData *> channels;
+    OffsetClock clock;
+    std::unique_ptr<yd::ScopedClock> clockGuard;
+    YdLocalAlarmTable marks;
+    std::unique_ptr<DeviceLocalRecordEnv> env;
+    localrecordscheduleModelMng schedules;
+    LocalRecOperatModel operations;
+    LocalRecShowModel status;
+    YdLocalRecordFileInfosMng files;
+    YdLocalRecordOperator op{&operations, &status, &schedules, &files};
+    std::unique_ptr<ydLocalRecDiskModel> disks;
+    std::unique_ptr<ydLocalDiskMng> diskJob;
+    std::unique_ptr<ydLocalRecManger> manager;
+    std::unique_ptr<localrecordscheduleWidget> schedule;
+};
+
+TEST_F(LocalRecordingEndToEnd, ScheduledChannelsRecordEveryFileKindAndTheIndexAgreesWithTheFiles)
+{
+    if (!ydplay_test::haveFfmpeg() || QStandardPaths::findExecutable("ffprobe").isEmpty())
+        GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+    // The record page: the test's disk ticked, a keep period chosen.
+    manager = std::make_unique<ydLocalRecManger>(nullptr, &operations, disks.get(), diskJob.get());
+    manager->resize(1000, 600);
+    manager->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(manager.get()));
+    QTableView *diskTable = manager->diskTable();
+    ASSERT_GE(diskTable->model()->rowCount(), 1) << "the mount table holds the test's disk";
+    pressIndicator(*diskTable, diskTable->model()->index(0, 0));
+    QString recordRoot;
+    {
+        QMutexLocker lock(&diskListMutex);
+        recordRoot = diskJob->currentRecordPath();
+    }
+    ASSERT_TRUE(recordRoot.startsWith(diskRoot + "/")) << recordRoot.toStdString();
+    const int keepBefore = manager->overwriteChoice()->currentIndex();
+    manager->overwriteChoice()->setFocus();
+    QTest::keyClick(manager->overwriteChoice(), Qt::Key_Down);
+    ASSERT_NE(manager->overwriteChoice()->currentIndex(), keepBefore);
+    EXPECT_EQ(Model_Settings::qsettings()->value(QStringLiteral("localRecord/overwriteIndex")).toInt(),
+              manager->overwriteChoice()->currentData().toInt());
+
+    // The schedule page: the whole week painted, a 5-minute file switch,
+    // both channels ticked in the tree, saved.
+    schedule = std::make_unique<localrecordscheduleWidget>(nullptr, tree.get(), &schedules, &operations, &status);
+    schedule->resize(1200, 700);
+    schedule->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(schedule.get()));
+    ydScheduleBoard *board = schedule->board()->board();
+    const auto cell = [board](int day, int k) {
+        return QPoint(int((k + 0.5f) * board->cellWidth), int((day + 0.5f) * board->rowPitch));
+    };
+    yd::test::mouseDrag(board, cell(0, 0), cell(6, 47));
+    for (int day = 0; day < 7; ++day)
+        ASSERT_EQ(board->daySegments(day), QList<TimeSegment>({{QTime(0, 0), QTime(23, 59)}})) << day;
+    QSpinBox *interval = schedule->intervalBox();
+    interval->setFocus();
+    interval->selectAll();
+    QTest::keyClicks(interval, "5");
+    ASSERT_EQ(interval->value(), 5);
+    YdTreeView *treeView = schedule->channelTree();
+    treeView->expandAll();
+    for (ydChannelData *c : channels) {
+        const QModelIndex at = schedule->treeProxy()->mapFromSource(tree->modelIndexOf(c));
+        ASSERT_TRUE(at.isValid());
+        treeView->scrollTo(at);
+        pressIndicator(*treeView, at);
+    }
+    QSignalSpy saved(&operations, &LocalRecOperatModel::dbSchedulesNotify);
+    QTest::mouseClick(schedule->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(saved.wait(5000));
+    const YdLocalRecordStrategy *strategy = schedule->currentStrategy();
+    ASSERT_NE(strategy, nullptr);
+    for (ydChannelData *c : channels)
+        EXPECT_EQ(quint64(c->recordScheduleId), strategy->ID) << c->name().toStdString();
+    ASSERT_EQ(operations.rowCount(), 2) << "both channels enrolled for local recording";
+    ASSERT_EQ(status.rowCount(), 2);
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(status.data(status.index(r, 4)).toString(), strategy->Name);
+
+    // Both ticked and started on the record page.
+    op.startScheduler(diskJob.get(), disks.get());
+    QTableView *recordTable = manager->recordTable();
+    for (int r = 0; r < 2; ++r)
+        pressIndicator(*recordTable, recordTable->model()->index(r, 0));
+    QTest::mouseClick(manager->startButton(), Qt::LeftButton);
+    EXPECT_EQ(operations.startedCount(), 2);
+
+    // Three files per channel, one of each kind, switched after the interval.
+    const QList<int> kinds{2, 1, 0};
+    for (int i = 0; i < kinds.size(); ++i) {
+        setRecordType(kinds[i]);
+        if (i > 0)
+            clock.advance(5 * 60 * 1000);
+        run();
+        QCoreApplication::processEvents();
+        for (int r = 0; r < 2; ++r)
+            EXPECT_EQ(statusText(r), languageText(1004)) << "file " << i << " row " << r;
+        record(3000);
+    }
+    QSignalSpy stopped(&operations, &LocalRecOperatModel::StopRecordComplete);
+    QTest::mouseClick(manager->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(stopped.wait(10000));
+    QCoreApplication::processEvents();
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(statusText(r), languageText(988)) << r;
+
+    // The day folders hold the files; each has its row, with its times.
+    const QDate today = clock.now().date();
+    const QString dayName = today.toString("yyyyMMdd");
+    const QString table = "TLocalRecordFileInfo_" + dayName;
+    const QFileInfoList found = QDir(recordRoot + dayName).entryInfoList(QDir::Files, QDir::Name);
+    ASSERT_EQ(found.size(), 6) << "three files for each of the two channels";
+    EXPECT_EQ(localScalar("SELECT count(*) FROM " + table).toInt(), 6) << "one row per file";
+    QMap<QString, int> perKind;
+    for (const QFileInfo &f : found) {
+        SCOPED_TRACE(f.fileName().toStdString());
+        const QString path = f.absoluteFilePath();
+        QString quoted = path;
+        quoted.replace("'", "''");
+        const QString start = localScalar("SELECT StartTime FROM " + table + " WHERE filePath='" + quoted + "'").toString();
+        const QString end = localScalar("SELECT EndTime FROM " + table + " WHERE filePath='" + quoted + "'").toString();
+        const QDateTime from = QDateTime::fromString(start, "yyyyMMdd hh:mm:ss");
+        const QDateTime to = QDateTime::fromString(end, "yyyyMMdd hh:mm:ss");
+        ASSERT_TRUE(from.isValid() && to.isValid()) << start.toStdString() << " - " << end.toStdString();
+        const double span = from.secsTo(to);
+        EXPECT_GE(span, 1);
+        const QString ext = f.suffix();
+        ++perKind[ext];
+        if (ext == "mp4" || ext == "avi") {
+            const Probe p = probe(path);
+            EXPECT_TRUE(p.format.contains(ext)) << p.format.toStdString();
+            EXPECT_EQ(p.codec, "h264");
+            EXPECT_GT(p.frames, 25);
+            EXPECT_NEAR(p.duration, span, 1.5);
+        } else {
+            ASSERT_EQ(ext, "rf");
+            EXPECT_GT(playToEnd(path), 25) << "the record file plays";
+            const QString mp4 = localDir.file(f.completeBaseName() + ".mp4");
+            ASSERT_TRUE(convertToMp4(path, mp4));
+            const Probe p = probe(mp4);
+            EXPECT_EQ(p.codec, "h264");
+            EXPECT_GT(p.frames, 25);
+            EXPECT_NEAR(p.duration, span, 1.5);
+        }
+    }
+    EXPECT_EQ(perKind, (QMap<QString, int>{{"avi", 2}, {"mp4", 2}, {"rf", 2}}));
+
+    // Each channel's day is marked as holding a scheduled recording.
+    QCoreApplication::processEvents();
+    for (ydChannelData *c : channels) {
+        const QByteArray blob = localScalar(QString("SELECT day%1 FROM %2 WHERE ChannelID=%3")
+                                                .arg(today.day())
+                                                .arg(YdLocalAlarmTable::tableName(today))
+                                                .arg(c->id()))
+                                    .toByteArray();
+        EXPECT_TRUE(localflag::fromBlob(blob).testBit(1, YdLocalAlarmTable::ScheduledType)) << c->id();
+    }
+}
+
+// A record folder that cannot be made (a file stands where it should be)
+// shows the file status on the channel's row and leaves no row behind;
+// once the folder can be made, the next run records into it.
+TEST_F(LocalRecordingEndToEnd, AFolderThatCannotBeMadeShowsItsStatusUntilItCanBe)
+{
+    YdLocalRecordStrategy *s = schedules.addStrategy(QStringLiteral("all day"));
+    ASSERT_NE(s, nullptr);
+    for (int d = 0; d < 7; ++d)
+        s->daySegments.insert(d, {TimeSegment{QTime(0, 0), QTime(23, 59)}});
+    s->switchFileTime = 30;
+    s->RecordType = 0;
+    ASSERT_TRUE(schedules.saveStrategy(s));
+    ydChannelData *c = channels.first();
+    {
+        QMutexLocker lock(&operations.recordLock());
+        setLocalRecordMarks(c, LocalRecordMarks{s->ID, 2, true});
+    }
+    op.addChannel(c, LocalRecStatus::Enrolled);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(operations.rowCount(), 1);
+    const QString root = diskRoot + "/localRecordFile/";
+    const QString blocker = root + clock.now().date().toString("yyyyMMdd");
+    QDir().mkpath(root);
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    operations.setRecordRootPath(root);
+    run();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(statusText(0), languageText(992));
+    EXPECT_TRUE(op.openFilePath(c).isEmpty());
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    run();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(statusText(0), languageText(1004));
+    const QString file = op.openFilePath(c);
+    ASSERT_TRUE(file.startsWith(blocker + "/")) << file.toStdString();
+    record(1500);
+    EXPECT_GT(QFileInfo(file).size(), 0) << "frames reach the file";
+}
+
+} // namespace endtoend_test
