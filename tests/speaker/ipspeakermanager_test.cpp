@@ -183,6 +183,8 @@ TEST_F(SpeakerLinks, ASpeakerDroppedMidPlayReplaysWhatItOwesOnReturn)
     const QString tone = makeTone(dir, 600, 0.3);
     manager->addAlarmTask(speaker, 21, tone, 4);
     ASSERT_TRUE(waitUntil([&] { return totalPlays() >= 2; }));
+    // The first play's progress was reported before the second began.
+    QCoreApplication::processEvents();
     setOnline(false);
     // Out of the alarm queue, the rest waiting for the speaker.
     ASSERT_TRUE(waitUntil([&] { return manager->modeOf(speaker) == IPSpeakerManager::Idle; }));
