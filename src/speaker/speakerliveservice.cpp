@@ -2,6 +2,8 @@
 
 #include "deviceiteminfo.h"
 #include "ipspeakermanager.h"
+#include "ipspeakerofflinetaskmanager.h"
+#include "ydpreviewdevctl.h"
 #include "previewenv.h"
 #include "previewtalkwidget.h"
 #include "previewvideo.h"
@@ -16,6 +18,25 @@ SpeakerLiveService::SpeakerLiveService(IPSpeakerManager *manager, ydSpeakerRelat
     : QObject(parent), m_manager(manager), m_relation(relation), m_configs(configs), m_tts(tts)
 {
     connect(m_manager, &IPSpeakerManager::ipSpeakerStatusSig, this, &SpeakerLiveService::status);
+    m_offline = new ipspeakerOfflineTaskManager(
+        [this](const IpSpeakerOfflineTask &t) {
+            auto *tools = dynamic_cast<YdDevCtlTools *>(YdPreviewCellTools::instance());
+            if (!tools || !t.cell)
+                return false;
+            VoiceTask task;
+            task.isFile = t.isFile ? 1 : 0;
+            task.playCount = t.total;
+            task.playedCount = t.played;
+            task.content = t.text;
+            lastVoiceTask() = task;
+            if (!tools->resumeSpeakerBroadcast(t.cell, task))
+                return false;
+            m_plays.insert(t.cell, t.total);
+            m_offset.insert(t.cell, t.played);
+            m_played.insert(t.cell, t.played);
+            return true;
+        },
+        this);
 }
 
 DeviceIteminfo *SpeakerLiveService::speakerForChannel(const ydChannelData *channel)
@@ -38,6 +59,8 @@ bool SpeakerLiveService::startBroadcast(DeviceIteminfo *speaker, ydChannelData *
     if (!speaker || !channel || audioFile.isEmpty())
         return false;
     m_plays.insert(cell, remainingPlays);
+    m_offset.remove(cell);
+    m_played.remove(cell);
     m_files.insert(cell, audioFile);
     if (m_manager->playFile(speaker, qint64(channel->id()), error, audioFile, remainingPlays, cell))
         return true;
@@ -69,26 +92,47 @@ void SpeakerLiveService::forgetSpokenFile(const QString &file)
         m_tts->removeFile(text);
 }
 
-void SpeakerLiveService::status(QObject *owner, DeviceIteminfo *, int code, const QString &text, int value1, int)
+void SpeakerLiveService::status(QObject *owner, DeviceIteminfo *speaker, int code, const QString &text, int value1,
+                                int)
 {
     auto *cell = qobject_cast<PreviewVideo *>(owner);
     if (!cell)
         return;
     if (code == IPSpeakerManager::PlayProgress) {
+        const int done = m_offset.value(cell) + value1;
+        m_played.insert(cell, done);
         previewTalkWidget *bar = previewTalkWidget::instance();
         if (bar->channel() && bar->channel() == cell->channel())
-            bar->setBroadcastProgress(value1, m_plays.value(cell, -1));
+            bar->setBroadcastProgress(done, m_plays.value(cell, -1));
         return;
     }
     static const int ending[] = {2, 3, 4, 100, 102, 103, 104};
     if (std::find(std::begin(ending), std::end(ending), code) == std::end(ending))
         return;
-    m_plays.remove(cell);
+    const int total = m_plays.take(cell);
+    const int played = m_played.take(cell);
+    m_offset.remove(cell);
     const QString file = m_files.take(cell);
+    // A file play cut off by its speaker going away plays again on its return.
+    const bool cut = code == IPSpeakerManager::SpeakerOffline || code == IPSpeakerManager::LinkError;
+    if (cut && !file.isEmpty() && (total < 0 || played < total)) {
+        IpSpeakerOfflineTask task;
+        task.channel = cell->channel();
+        task.speaker = speaker;
+        task.cell = cell;
+        task.isFile = !m_spoken.contains(file);
+        task.total = total;
+        task.played = played;
+        task.text = task.isFile ? file : m_spoken.value(file);
+        m_offline->addTask(task);
+    }
     // The cell ends its use: its tools stop the link and hide the bar.
     if (YdPreviewCellTools *tools = YdPreviewCellTools::instance())
         tools->closeSpeakerTalk(cell);
     forgetSpokenFile(file);
     if (!text.isEmpty())
         YdPreviewEnv::instance()->showMessage(text, false);
+    // The speaker is free again: a waiting broadcast of another may go on.
+    if (!cut)
+        m_offline->resumeTasks();
 }

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 class IPSpeakerManager;
+class ipspeakerOfflineTaskManager;
 class textToAudioFileManager;
 class ydSpeakerAlarmConfig;
 class ydSpeakerRelation;
@@ -28,6 +29,9 @@ public:
     void stopBroadcast(DeviceIteminfo *speaker) override;
     QString fileForText(const QString &text) override;
 
+    // Broadcasts waiting for their speaker's return.
+    ipspeakerOfflineTaskManager *offlineTasks() const { return m_offline; }
+
 private:
     void status(QObject *owner, DeviceIteminfo *speaker, int code, const QString &text, int value1, int value2);
     void forgetSpokenFile(const QString &file);
@@ -36,7 +40,10 @@ private:
     ydSpeakerRelation *m_relation;
     ydSpeakerAlarmConfig *m_configs;
     textToAudioFileManager *m_tts;
+    ipspeakerOfflineTaskManager *m_offline = nullptr;
     QHash<QObject *, int> m_plays;       // cell -> plays asked
+    QHash<QObject *, int> m_played;      // cell -> plays done (with those before a cut)
+    QHash<QObject *, int> m_offset;      // cell -> plays done before a cut
     QHash<QObject *, QString> m_files;   // cell -> file it plays
     QHash<QString, QString> m_spoken;    // rendered file -> its text
 };

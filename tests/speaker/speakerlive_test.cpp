@@ -6,6 +6,9 @@
 #include "devctl_fixture.h"
 
 #include "ipspeakermanager.h"
+#include "ipspeakerofflinetaskmanager.h"
+#include "speaker_fixture.h"
+#include "ydequipmentmodel.h"
 #include "previewtalkwidget.h"
 #include "speakerliveservice.h"
 #include "texttoaudiofilemanager.h"
@@ -45,6 +48,8 @@ protected:
         speaker->m_user = "hall";
         speaker->m_password = "pw:Hall#1";
         speaker->m_connStatus = 1;
+        if (!YdEquipmentModel::instance())
+            devices = std::make_unique<YdEquipmentModel>();
         manager = std::make_unique<IPSpeakerManager>();
         relation = std::make_unique<ydSpeakerRelation>();
         relation->setSpeakerManager(manager.get());
@@ -63,12 +68,29 @@ protected:
         relation.reset();
         tts.reset();
         speaker.reset();
+        devices.reset();
         speakerSim.stop();
         TalkSim::TearDown();
     }
     QJsonArray heard() { return speakerSim.command("ipspeaker", "sessions")["sessions"].toArray(); }
 
+    // The speaker drops off or comes back, in the simulator and the device list.
+    void setSpeakerOnline(bool online)
+    {
+        speakerSim.command("ipspeaker", online ? "online" : "offline");
+        speaker->m_connStatus = online ? 1 : 0;
+        YdEquipmentModel::instance()->emitDevConnectStatusChange(quint64(speaker->m_id));
+    }
+    int totalPlays()
+    {
+        int n = 0;
+        for (const auto &s : heard())
+            n += s.toObject()["plays"].toInt();
+        return n;
+    }
+
     yd::test::DevSimProcess speakerSim;
+    std::unique_ptr<YdEquipmentModel> devices;
     quint16 speakerPort = 0;
     std::unique_ptr<DeviceIteminfo> speaker;
     std::unique_ptr<IPSpeakerManager> manager;
@@ -116,6 +138,40 @@ TEST_F(SpeakerLive, ASpokenBroadcastPlaysItsCountThenFreesTheCell)
     EXPECT_EQ(heard()[0].toObject()["plays"].toInt(), 2);
     EXPECT_GT(heard()[0].toObject()["bytes"].toInt(), 8000) << "two plays of the spoken text";
     EXPECT_TRUE(QDir(dir.file("AudioFile")).entryList(QDir::Files).isEmpty()) << "the spoken file went with the play";
+}
+
+TEST_F(SpeakerLive, ABroadcastCutOffByItsSpeakerPlaysWhatItOwesOnItsReturn)
+{
+    const QString tone = spktest::makeTone(dir, 600, 0.3);
+    ASSERT_FALSE(tone.isEmpty());
+    VoiceTask task;
+    task.isFile = 1;
+    task.playCount = 4;
+    task.content = tone;
+    ASSERT_TRUE(tools.resumeSpeakerBroadcast(video, task));
+    ASSERT_TRUE(waitFor([&] { return totalPlays() >= 2; }));
+    QCoreApplication::processEvents();  // the first play's progress
+    setSpeakerOnline(false);
+    ASSERT_TRUE(waitFor([&] { return !tools.speakerTalkOn(video); }));
+    const QList<IpSpeakerOfflineTask> waiting = service->offlineTasks()->tasks();
+    ASSERT_EQ(waiting.size(), 1);
+    EXPECT_EQ(waiting[0].cell, video);
+    EXPECT_EQ(waiting[0].text, tone);
+    EXPECT_EQ(waiting[0].total, 4);
+    const int played = waiting[0].played;
+    EXPECT_GE(played, 1);
+    EXPECT_LE(played, 3);
+    const int sessionsBefore = heard().size();
+
+    setSpeakerOnline(true);
+    EXPECT_TRUE(tools.speakerTalkOn(video)) << "played again on the speaker's return";
+    EXPECT_TRUE(service->offlineTasks()->tasks().isEmpty());
+    EXPECT_EQ(lastVoiceTask().playedCount, played);
+    ASSERT_TRUE(waitFor([&] { return !tools.speakerTalkOn(video); }, 20000));
+    const QJsonArray got = heard();
+    ASSERT_EQ(got.size(), sessionsBefore + 1);
+    EXPECT_EQ(got.last().toObject()["plays"].toInt(), 4 - played);
+    EXPECT_GE(totalPlays(), 4);
 }
 
 } // namespace
