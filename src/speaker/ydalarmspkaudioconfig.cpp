@@ -17,7 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMediaPlayer>
 #include <QSpinBox>
 #include <QTextToSpeech>
@@ -111,13 +111,12 @@ ydAlarmSpkAudioConfig::ydAlarmSpkAudioConfig(IPSpeakerManager *manager, ydSpeake
         auto *type = new YdXPComboBox(this);
         type->setObjectName(QStringLiteral("m_pComboxType%1").arg(n));
         type->setMinimumWidth(100);
-        auto *list = new QListWidget(type);
-        list->setFixedHeight(352);
-        type->setModel(list->model());
-        type->setView(list);
+        // The box's own list view is the popup; kinds taken by other rows
+        // are hidden rows of it.
+        type->view()->setFixedHeight(352);
         for (const QString &name : qAsConst(names)) {
-            auto *item = new QListWidgetItem(name, list);
-            item->setToolTip(name);
+            type->addItem(name);
+            type->setItemData(type->count() - 1, name, Qt::ToolTipRole);
         }
         type->setCurrentText(QString());
         m_alarmType.insert(n, type);
@@ -176,7 +175,46 @@ ydAlarmSpkAudioConfig::ydAlarmSpkAudioConfig(IPSpeakerManager *manager, ydSpeake
 
     grid->setRowStretch(kRows + 1, 1);  // rows keep to the top
     grid->setColumnStretch(3, 1);
+    connect(m_manager, &IPSpeakerManager::ipSpeakerStatusSig, this,
+            [this](QObject *owner, DeviceIteminfo *speaker, int code, const QString &text, int, int) {
+                speakerStatus(owner, speaker, code, text);
+            });
+}
+
+ydAlarmSpkAudioConfig::~ydAlarmSpkAudioConfig()
+{
+    if (m_activeRemote && m_speaker)
+        m_manager->stopPlayFile(m_speaker);
+    // The rows outlive this body (the base class destroys them): a box that
+    // loses its focus on the way out must not reach the maps, gone by then.
+    for (int n = 1; n <= kRows; ++n) {
+        m_alarmType[n]->disconnect(this);
+        m_audioType[n]->disconnect(this);
+        m_local[n]->disconnect(this);
+        m_remote[n]->disconnect(this);
+    }
+}
+
+// The players of trial plays on this computer are made on first use: the
+// media back-end and the speech engine start only when somebody listens.
+QMediaPlayer *ydAlarmSpkAudioConfig::player()
+{
+    if (m_player)
+        return m_player;
     m_player = new QMediaPlayer(this);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+        if (s == QMediaPlayer::EndOfMedia && m_activeLocal) {
+            m_activeLocal->setIcon(skinIcon("Alarm/AlarmLocalOff"));
+            m_activeLocal = nullptr;
+        }
+    });
+    return m_player;
+}
+
+QTextToSpeech *ydAlarmSpkAudioConfig::speech()
+{
+    if (m_speech)
+        return m_speech;
     m_speech = new QTextToSpeech(this);
     const QLocale::Language wanted =
         speechLanguage(Model_Settings::instance() ? Model_Settings::instance()->languageCode : QString());
@@ -195,28 +233,13 @@ ydAlarmSpkAudioConfig::ydAlarmSpkAudioConfig(IPSpeakerManager *manager, ydSpeake
     }
     if (!found && haveEnglish)
         m_speech->setLocale(english);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-        if (s == QMediaPlayer::EndOfMedia && m_activeLocal) {
-            m_activeLocal->setIcon(skinIcon("Alarm/AlarmLocalOff"));
-            m_activeLocal = nullptr;
-        }
-    });
     connect(m_speech, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State s) {
         if (s == QTextToSpeech::Ready && m_activeLocal) {
             m_activeLocal->setIcon(skinIcon("Alarm/AlarmLocalOff"));
             m_activeLocal = nullptr;
         }
     });
-    connect(m_manager, &IPSpeakerManager::ipSpeakerStatusSig, this,
-            [this](QObject *owner, DeviceIteminfo *speaker, int code, const QString &text, int, int) {
-                speakerStatus(owner, speaker, code, text);
-            });
-}
-
-ydAlarmSpkAudioConfig::~ydAlarmSpkAudioConfig()
-{
-    if (m_activeRemote && m_speaker)
-        m_manager->stopPlayFile(m_speaker);
+    return m_speech;
 }
 
 void ydAlarmSpkAudioConfig::toast(int text, bool success) { showText(languageText(text), success); }
@@ -254,11 +277,11 @@ void ydAlarmSpkAudioConfig::selectedAlarmTypeChange()
                 own = it.key();
                 break;
             }
-        auto *list = qobject_cast<QListWidget *>(box->view());
+        auto *list = qobject_cast<QListView *>(box->view());
         if (!list)
             continue;
-        for (int i = 0; i < list->count(); ++i)
-            list->item(i)->setHidden(used.contains(i) && i != own);
+        for (int i = 0; i < box->count(); ++i)
+            list->setRowHidden(i, used.contains(i) && i != own);
     }
 }
 
@@ -278,8 +301,10 @@ void ydAlarmSpkAudioConfig::stopLocal()
         return;
     m_activeLocal->setIcon(skinIcon("Alarm/AlarmLocalOff"));
     m_activeLocal = nullptr;
-    m_player->stop();
-    m_speech->stop();
+    if (m_player)
+        m_player->stop();
+    if (m_speech)
+        m_speech->stop();
 }
 
 void ydAlarmSpkAudioConfig::stopRemote()
@@ -392,15 +417,15 @@ void ydAlarmSpkAudioConfig::localPlayBtnClicked()
             toast(kTextNoFile, false);
             return;
         }
-        m_player->setMedia(QUrl::fromLocalFile(path));
-        m_player->play();
+        player()->setMedia(QUrl::fromLocalFile(path));
+        player()->play();
     } else {
         const QString text = m_sources[row].second->text();
         if (text.isEmpty()) {
             toast(kTextNoText, false);
             return;
         }
-        m_speech->say(text);
+        speech()->say(text);
     }
     button->setIcon(skinIcon("Alarm/AlarmLocalOn"));
     m_activeLocal = button;

@@ -70,6 +70,8 @@ protected:
 private:
     void clearPage();
     void loadRows();
+    QMediaPlayer *player();
+    QTextToSpeech *speech();
     void stopLocal();
     void stopRemote();
     void speakerStatus(QObject *owner, DeviceIteminfo *speaker, int code, const QString &text);

@@ -11,11 +11,12 @@
 #include "ydalarmspkaudioconfig.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
+#include "speakerprogram.h"
 #include "ydspeakercaches.h"
 
 #include <QDir>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QSpinBox>
 #include <QTest>
 
@@ -60,9 +61,13 @@ protected:
         port = face.startFace("ipspeaker", QJsonObject{{"user", "hall"}, {"password", "pw:Hall#1"}});
         ASSERT_NE(port, 0);
         speakerId = addDeviceRows("Hall speaker", 1, 0, 1000);
+        cameraId = addDeviceRows("Cam B", 1, 2, 4);
         loadAll(false);
         speaker = list->findDevice(quint64(speakerId));
         ASSERT_TRUE(speaker);
+        // The list's record would log in over the device protocol to whatever
+        // listens on its port: it speaks to the speaker only through the links.
+        speaker->m_enabled = false;
         speaker->m_port = port;
         speaker->m_user = "hall";
         speaker->m_password = "pw:Hall#1";
@@ -93,16 +98,15 @@ protected:
     }
     bool offered(int row, const QString &name) const
     {
-        auto *list = qobject_cast<QListWidget *>(page->alarmTypeBox(row)->view());
-        for (int i = 0; list && i < list->count(); ++i)
-            if (list->item(i)->text() == name)
-                return !list->item(i)->isHidden();
-        return false;
+        YdXPComboBox *box = page->alarmTypeBox(row);
+        auto *list = qobject_cast<QListView *>(box->view());
+        const int i = box->findText(name, Qt::MatchExactly);
+        return list && i >= 0 && !list->isRowHidden(i);
     }
 
     yd::test::DevSimProcess face;
     quint16 port = 0;
-    qint64 speakerId = 0;
+    qint64 speakerId = 0, cameraId = 0;
     DeviceIteminfo *speaker = nullptr;
     std::unique_ptr<textToAudioFileManager> tts;
     std::unique_ptr<ydSpeakerAlarmConfig> configs;
@@ -191,6 +195,52 @@ TEST_F(SpeakerAudioPage, ARowIsTriedOnTheSpeaker)
     toasts.clear();
     QTest::mouseClick(page->remoteButton(1), Qt::LeftButton);
     EXPECT_EQ(toasts, QStringList{"-" + languageText(2858)});
+}
+
+TEST_F(SpeakerAudioPage, AnAlarmOnARelatedCameraPlaysItsRowOnTheSpeaker)
+{
+    const QList<ydChannelData *> cams = tree->channelsOfDeviceAll(quint64(cameraId));
+    ASSERT_EQ(cams.size(), 2);
+    page.reset();  // the alarm road alone
+    ydSpeakerRelation relation;
+    relation.setSpeakerManager(manager.get());
+    QString message;
+    ASSERT_TRUE(relation.setSpeakerChannels(speaker, {cams[1]}, &message));
+    QList<SpeakerAlarmConfig> rows = configs->configsOfSpeaker(speaker);
+    rows[0].AlarmType = 0;
+    rows[0].Type = SpeakerAlarmConfig::Text;
+    rows[0].Path = "Motion at the gate";
+    rows[0].PlayCount = 2;
+    ASSERT_TRUE(configs->saveConfigs(speaker, rows));
+
+    yd::speaker::alarmStarted(cams[0], 0);  // a camera the speaker does not serve
+    yd::speaker::alarmStarted(cams[1], 8);  // a kind without a row
+    EXPECT_EQ(IPSpeakerManager::instance()->modeOf(speaker), 0);
+    yd::speaker::alarmStarted(cams[1], 0);
+    EXPECT_EQ(IPSpeakerManager::instance()->modeOf(speaker), IPSpeakerManager::AlarmQueue);
+    EXPECT_EQ(IPSpeakerManager::instance()->channelOf(speaker), qint64(cams[1]->id()));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return IPSpeakerManager::instance()->modeOf(speaker) == 0; }, 20000));
+    const QJsonArray heard = face.command("ipspeaker", "sessions")["sessions"].toArray();
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard[0].toObject()["plays"].toInt(), 2);
+    EXPECT_GT(heard[0].toObject()["bytes"].toInt(), 4000) << "the spoken text";
+}
+
+// Regression: a row's box that lost its focus while the page was being
+// destroyed reached the page's row maps after they were gone (a heap
+// corruption that aborted the test program at the latest on the next
+// allocation).
+TEST_F(SpeakerAudioPage, ClosingThePageAfterAKindWasChosenTouchesNoFreedRows)
+{
+    ydSpeakerRelation relation;
+    QString message;
+    relation.setSpeakerChannels(speaker, {}, &message);
+    page->setCurrentSpeaker(speaker);
+    page->alarmTypeBox(1)->setCurrentText(kindName(0));
+    page->alarmTypeBox(1)->setFocus();
+    yd::test::waitUntil([] { return false; }, 300);  // events the page's widgets have pending
+    page.reset();
+    EXPECT_EQ(configs->configsOfSpeaker(speaker).size(), 10) << "the program goes on";
 }
 
 } // namespace
