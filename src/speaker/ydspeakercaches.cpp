@@ -18,6 +18,7 @@ constexpr int kSpeakerKind = 1000;
 constexpr int kRowsPerSpeaker = 10;
 constexpr int kTextNoSpeech = 2815;
 constexpr int kTextChannelsKept = 2873;
+constexpr int kTextSaveFailed = 691;
 constexpr int kUnfilteredLookup = 3;
 
 ydSpeakerAlarmConfig *g_config = nullptr;
@@ -252,9 +253,12 @@ bool ydSpeakerRelation::setSpeakerChannels(DeviceIteminfo *speaker, const QList<
     for (ydChannelData *c : next)
         if (!old.contains(c))
             added[speaker->m_id].append(qint64(c->id()));
-    ydSpeakerChannelTable table;
-    table.deleteRelations(removed);
-    table.insertRelations(added);
+    // The list changes only when the table took the change.
+    if (!ydSpeakerChannelTable().replaceRelations(removed, added)) {
+        if (message)
+            *message = languageText(kTextSaveFailed);
+        return false;
+    }
     if (!removed.isEmpty())
         manager()->removeChannelTasks(speaker, removed.value(speaker->m_id));
     m_cache[speaker] = next + busy;

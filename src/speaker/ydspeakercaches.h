@@ -69,7 +69,8 @@ public:
     QList<ydChannelData *> channelsOfSpeaker(DeviceIteminfo *speaker) const;
     // Replaces the speaker's channels; a channel the speaker is talking or
     // playing for stays, and then the result is false with `message` naming
-    // it.
+    // it. When the table refuses the change nothing changes and the result
+    // is false with `message` saying so.
     bool setSpeakerChannels(DeviceIteminfo *speaker, const QList<ydChannelData *> &channels, QString *message);
     void removeChannels(const QList<ydChannelData *> &channels);
 

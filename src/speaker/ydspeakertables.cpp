@@ -206,3 +206,35 @@ bool ydSpeakerChannelTable::deleteRelations(const SpeakerChannelMap &relations)
         q.bindValue(QStringLiteral(":ChannelID"), pairs[i].second);
     });
 }
+
+bool ydSpeakerChannelTable::replaceRelations(const SpeakerChannelMap &removed, const SpeakerChannelMap &added)
+{
+    const auto gone = pairsOf(removed), fresh = pairsOf(added);
+    if (gone.isEmpty() && fresh.isEmpty())
+        return true;
+    return baseDb()->sendSql([&](ydDataBase *db) {
+        db->exec(QString::fromLatin1(kChannelCreate));
+        SqlTransaction t(db);
+        if (!t.began())
+            throw std::runtime_error("no transaction");
+        QSqlQuery del(db->database()), ins(db->database());
+        if (!del.prepare(QString::fromLatin1(kChannelDelete)))
+            fail(del);
+        if (!ins.prepare(QString::fromLatin1(kChannelInsert)))
+            fail(ins);
+        for (const auto &p : gone) {
+            del.bindValue(QStringLiteral(":DeviceID"), p.first);
+            del.bindValue(QStringLiteral(":ChannelID"), p.second);
+            if (!del.exec())
+                fail(del);
+        }
+        for (const auto &p : fresh) {
+            ins.bindValue(QStringLiteral(":DeviceID"), p.first);
+            ins.bindValue(QStringLiteral(":ChannelID"), p.second);
+            if (!ins.exec())
+                fail(ins);
+        }
+        if (!t.commit())
+            throw std::runtime_error("commit failed");
+    });
+}

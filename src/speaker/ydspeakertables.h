@@ -58,4 +58,6 @@ public:
     void loadAll(SpeakerChannelMap *pending, QObject *receiver);
     bool insertRelations(const SpeakerChannelMap &relations);
     bool deleteRelations(const SpeakerChannelMap &relations);
+    // Deletes and inserts in one transaction: all or nothing.
+    bool replaceRelations(const SpeakerChannelMap &removed, const SpeakerChannelMap &added);
 };

@@ -189,4 +189,19 @@ TEST_F(SpeakerCameraList, PicksCountOnlyAfterExportAndConfirm)
     EXPECT_TRUE(toasts.isEmpty());
 }
 
+TEST_F(SpeakerCameraList, ASaveTheTableRefusesIsReportedAndChangesNothing)
+{
+    view->setCurrentSpeaker(speaker);
+    exec("CREATE TRIGGER refuse_speaker BEFORE INSERT ON TSpeakerChannel BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    model.mergeChannels({channels[0], channels[2]});
+    model.setData(model.index(0, 0), 2, Qt::CheckStateRole);
+    view->deleteBtnClickSlot();  // ch1 goes, ch3 comes
+    toasts.clear();
+    view->saveRelations();
+    EXPECT_EQ(toasts, QStringList{"-" + languageText(691)});
+    EXPECT_EQ(relation->channelsOfSpeaker(speaker), QList<ydChannelData *>{channels[0]});
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TSpeakerChannel WHERE ChannelID = ?", {channels[0]->id()}).toInt(), 1)
+        << "the deletion went back with the refused insertion";
+}
+
 } // namespace

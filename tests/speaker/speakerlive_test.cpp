@@ -8,6 +8,7 @@
 #include "ipspeakermanager.h"
 #include "ipspeakerofflinetaskmanager.h"
 #include "speaker_fixture.h"
+#include "databasewrap.h"
 #include "ydequipmentmodel.h"
 #include "previewtalkwidget.h"
 #include "speakerliveservice.h"
@@ -53,8 +54,20 @@ protected:
         manager = std::make_unique<IPSpeakerManager>();
         relation = std::make_unique<ydSpeakerRelation>();
         relation->setSpeakerManager(manager.get());
+        // The relation is stored before it counts: a main database with the
+        // speaker's and the channel's rows.
+        DataBaseWrap::setDatabaseKey("SpeakerLiveKey0123456789");
+        DataBaseWrap *base = DataBaseWrap::instance("base");
+        base->setCreateKey(true);
+        base->open(dir.file("base.db"));
+        base->sendSql([this](ydDataBase *db) {
+            db->exec("CREATE TABLE TDevice(ID INTEGER PRIMARY KEY)");
+            db->exec("CREATE TABLE TGroupChannel(ID INTEGER PRIMARY KEY)");
+            db->exec(QStringLiteral("INSERT INTO TDevice(ID) VALUES(%1)").arg(speaker->m_id));
+            db->exec(QStringLiteral("INSERT INTO TGroupChannel(ID) VALUES(%1)").arg(channels[0]->id()));
+        });
         QString message;
-        relation->setSpeakerChannels(speaker.get(), {channels[0]}, &message);
+        ASSERT_TRUE(relation->setSpeakerChannels(speaker.get(), {channels[0]}, &message));
         tts = std::make_unique<textToAudioFileManager>(dir.file("AudioFile"), "ENU");
         service = std::make_unique<SpeakerLiveService>(manager.get(), relation.get(), nullptr, tts.get());
         YdIpSpeakerService::install(service.get());
@@ -69,6 +82,7 @@ protected:
         tts.reset();
         speaker.reset();
         devices.reset();
+        DataBaseWrap::release("base");
         speakerSim.stop();
         TalkSim::TearDown();
     }
