@@ -2,6 +2,7 @@
 
 #include "dbevents.h"
 #include "devmsgdistributor.h"
+#include "speakerprogram.h"
 #include "program_alarms.h"
 #include "deviceiteminfo.h"
 #include "ydchannelalarmconfig.h"
@@ -240,6 +241,8 @@ void Model_ServiceLocator::createModels()
         o.localAlarmTable = new YdLocalAlarmTable;
     if (!o.recordSchedules)
         o.recordSchedules = new localrecordscheduleModelMng(this);
+    if (DeviceLoginMode == 0)
+        yd::speaker::install(this);
     if (!o.distributor) {
         o.distributor = new DevMsgDistributor(this);
         yd::shell::setupDistributor(o.distributor);
@@ -352,6 +355,9 @@ void Model_ServiceLocator::customEvent(QEvent *event)
     if (!db || db->status() != DbStatus::Loaded)
         return;
     Objects &o = objects();
+    // The speaker caches follow the device list.
+    if (DeviceLoginMode == 0 && int(event->type()) == 1030)
+        yd::speaker::loadCaches();
     // The linkage records load once the channels are in; channels still
     // without one get default records after that load.
     if (o.channelAlarm && int(event->type()) == 1032)

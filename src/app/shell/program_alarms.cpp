@@ -1,6 +1,7 @@
 #include "program_alarms.h"
 
 #include "alarmenv.h"
+#include "speakerprogram.h"
 #include "alarm_modelitem.h"
 #include "device_login_mode.h"
 #include "devmsgdistributor.h"
@@ -266,6 +267,7 @@ void setupAlarmList(alarm_tablemodel *list)
         // The live cells draw the channel's alarm kinds from the channel.
         c->setAlarmKind(kind, state != 0);
     };
+    h.speakerAlarm = [](ydChannelData *c, int kind) { yd::speaker::alarmStarted(c, kind); };
     h.onMap = [](ydChannelData *c) { return c->mapMark != 0 && c->allGroupsMark != 0; };
     h.hasDeviceObject = [](ydChannelData *c) { return deviceObjectOf(c) != nullptr; };
     h.openAlarmStream = [list](ydChannelData *c, const QByteArray &json) -> void * {

@@ -17,6 +17,7 @@
 #include "localrecoperatmodel.h"
 #include "ydlocalrecordoperator.h"
 #include "ydtreeenv.h"
+#include "speakerprogram.h"
 #include "ydtreemodel.h"
 #include "ydwaitingdialog.h"
 
@@ -26,6 +27,10 @@ namespace {
 
 class ProgramTreeEnv final : public YdTreeEnv {
 public:
+    QString speakerForChannel(const ydChannelData *channel) override
+    {
+        return yd::speaker::speakerNameForChannel(channel);
+    }
     int openPreviewsOfChannel(const ydChannelData *channel) override
     {
         return ::openPreviewsOfChannel(channel).size();

@@ -1123,16 +1123,27 @@ void YdDevCtlTools::startSpeakerBroadcast(PreviewVideo *video)
     if (!cell || cell->channel() != channel || s != YdIpSpeakerService::instance() ||
         s->speakerForChannel(channel) != speaker)
         return;
+    resumeSpeakerBroadcast(video, task);
+}
+
+bool YdDevCtlTools::resumeSpeakerBroadcast(PreviewVideo *video, const VoiceTask &task)
+{
+    YdIpSpeakerService *s = YdIpSpeakerService::instance();
+    DeviceIteminfo *speaker = s && video && video->channel() ? s->speakerForChannel(video->channel()) : nullptr;
+    if (!speaker || m_speakerTalks.contains(video))
+        return false;
     const QString file = task.isFile ? task.content : s->fileForText(task.content);
+    const int remaining = task.playCount < 0 ? -1 : task.playCount - task.playedCount;
     QString error;
-    if (file.isEmpty() ||
-        !s->startBroadcast(speaker, video->channel(), &error, file, task.playCount, video)) {
+    if (file.isEmpty() || remaining == 0 ||
+        !s->startBroadcast(speaker, video->channel(), &error, file, remaining, video)) {
         YdPreviewEnv::instance()->showMessage(error.isEmpty() ? languageText(166) : error, false);
-        return;
+        return false;
     }
     m_speakerTalks.insert(video, speaker);
     showSpeakerBar(video);
-    previewTalkWidget::instance()->setBroadcastProgress(0, task.playCount);
+    previewTalkWidget::instance()->setBroadcastProgress(task.playedCount, task.playCount);
+    return true;
 }
 
 void YdDevCtlTools::closeSpeakerTalk(PreviewVideo *video)

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include "deviceiteminfo.h"
+#include "ipspeakerservice.h"
 #include "previewenv.h"
 
 class DeviceIteminfo;
@@ -163,6 +164,10 @@ public:
     bool speakerTalkOn(const PreviewVideo *video) override { return m_speakerTalks.contains(video); }
     void toggleSpeakerIntercom(PreviewVideo *video) override;
     void startSpeakerBroadcast(PreviewVideo *video) override;
+    // Plays a broadcast on the cell's speaker without asking (a broadcast cut
+    // off by its speaker going away, played again on its return): the plays
+    // still owed of `task`. False, with a toast, when it does not start.
+    bool resumeSpeakerBroadcast(PreviewVideo *video, const VoiceTask &task);
     void closeSpeakerTalk(PreviewVideo *video) override;
     void showTalkBar(PreviewVideo *video) override;
     void hideTalkBar(PreviewVideo *video) override;

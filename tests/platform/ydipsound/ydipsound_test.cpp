@@ -1,0 +1,258 @@
+// The speaker library stand-in against the simulator's IP speaker on
+// 127.0.0.1: talk sends the microphone, a file plays its count, the link
+// authenticates in its handshake, a dropped link is reported, and nothing is
+// reported after the close.
+
+#include "ydipsound.h"
+
+#include "audio_sink.h"
+#include "devsim_process.h"
+#include "test_support.h"
+#include "tone_source.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+using yd::test::DevSimProcess;
+using yd::test::TempDir;
+using yd::test::waitUntil;
+
+namespace {
+
+constexpr char kUser[] = "op";
+constexpr char kPassword[] = "s3cret:pw";
+
+// What the callback got, from the link's thread.
+struct Results {
+    std::mutex mu;
+    std::vector<IPSoundResParam> got;
+    static void callback(IPSoundResParam *r, void *context)
+    {
+        auto *self = static_cast<Results *>(context);
+        std::lock_guard<std::mutex> g(self->mu);
+        self->got.push_back(*r);
+    }
+    std::vector<IPSoundResParam> all()
+    {
+        std::lock_guard<std::mutex> g(mu);
+        return got;
+    }
+    std::vector<int> codes()
+    {
+        std::vector<int> out;
+        for (const auto &r : all())
+            out.push_back(r.code);
+        return out;
+    }
+    bool has(int code)
+    {
+        for (const auto &r : all())
+            if (r.code == code)
+                return true;
+        return false;
+    }
+};
+
+// A tone file made by ffmpeg.
+QString makeTone(const TempDir &dir, int hz, double seconds, const QString &name)
+{
+    const QString out = dir.file(name);
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                       QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=16000").arg(hz).arg(seconds),
+                                       "-ac", "1", out});
+    p.waitForFinished(30000);
+    return p.exitCode() == 0 ? out : QString();
+}
+
+class IpSound : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ydplay::setAudioSourceFactory([](int rate, ydplay::PcmHandler h) -> std::unique_ptr<ydplay::AudioSource> {
+            return std::make_unique<yd::test::ToneSource>(rate, 440.0, std::move(h));
+        });
+        port = sim.startFace(QStringLiteral("ipspeaker"),
+                             QJsonObject{{"user", kUser}, {"password", kPassword}});
+        ASSERT_NE(port, 0);
+        portText = QByteArray::number(port);
+    }
+    void TearDown() override { ydplay::setAudioSourceFactory({}); }
+
+    void *open(int mode, Results *results, const char *password = kPassword, const char *portOverride = nullptr)
+    {
+        YdIPsoundTalkParam p;
+        p.address = "127.0.0.1";
+        p.port = portOverride ? portOverride : portText.constData();
+        p.user = kUser;
+        p.password = password;
+        p.url = mode == 0 ? "/MainStream?mode=talk" : "/MainStream?mode=play";
+        p.mode = mode;
+        p.callback = &Results::callback;
+        p.context = results;
+        return YdIPsoundStartTalk(&p);
+    }
+    QJsonArray sessions() { return sim.command("ipspeaker", "sessions")["sessions"].toArray(); }
+
+    DevSimProcess sim;
+    quint16 port = 0;
+    QByteArray portText;
+    TempDir dir;
+};
+
+TEST_F(IpSound, AFilePlaysItsCountAsWholeAlawPlaysOfItsTone)
+{
+    const QString tone = makeTone(dir, 600, 0.3, "tone.wav");
+    ASSERT_FALSE(tone.isEmpty());
+    Results r;
+    void *h = open(1, &r);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return r.has(YdIPsoundConnected); }));
+    const QByteArray path = tone.toUtf8();
+    YdIPsoundPlayFileParam play;
+    play.path = path.constData();
+    play.playCount = 3;
+    ASSERT_EQ(YdIPsoundSendPlayFile(h, &play), 0);
+    ASSERT_TRUE(waitUntil([&] { return r.has(YdIPsoundPlayDone); }));
+    const auto got = r.all();
+    ASSERT_EQ(r.codes(), (std::vector<int>{1, 101, 101, 101, 100}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(got[size_t(1 + i)].value1, i + 1) << "plays done so far";
+        EXPECT_EQ(got[size_t(1 + i)].value2, 3);
+    }
+    EXPECT_EQ(got[4].value1, 3);
+    EXPECT_EQ(YdIPsoundStopTalk(h), 0);
+
+    ASSERT_TRUE(waitUntil([&] { return sessions().size() == 1 && sessions()[0].toObject()["ended"].toBool(); }));
+    const QJsonObject s = sessions()[0].toObject();
+    EXPECT_EQ(s["mode"].toString(), "play");
+    EXPECT_EQ(s["codec"].toString(), "PCMA");
+    EXPECT_EQ(s["plays"].toInt(), 3);
+    for (const auto &bytes : s["play_bytes"].toArray())
+        EXPECT_EQ(bytes.toInt(), 2400) << "0.3 s of 8000 Hz A-law per play";
+    EXPECT_NEAR(s["pitch"].toInt(), 600, 10);
+}
+
+TEST_F(IpSound, TalkSendsTheMicrophoneUntilClosed)
+{
+    Results r;
+    void *h = open(0, &r);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !sessions().isEmpty() && sessions()[0].toObject()["bytes"].toInt() >= 4000; }));
+    Results none;
+    YdIPsoundPlayFileParam play;
+    play.path = "/nonexistent.wav";
+    EXPECT_EQ(YdIPsoundSendPlayFile(h, &play), -1) << "a talk link plays no files";
+    EXPECT_EQ(YdIPsoundStopTalk(h), 0);
+    EXPECT_EQ(YdIPsoundStopTalk(h), -1) << "a closed handle is refused, not followed";
+    ASSERT_TRUE(waitUntil([&] { return sessions()[0].toObject()["ended"].toBool(); }));
+    const QJsonObject s = sessions()[0].toObject();
+    EXPECT_EQ(s["mode"].toString(), "talk");
+    EXPECT_EQ(s["codec"].toString(), "PCMA");
+    EXPECT_NEAR(s["pitch"].toInt(), 440, 10);
+    EXPECT_EQ(r.codes(), std::vector<int>{1});
+}
+
+TEST_F(IpSound, TheLinkAuthenticatesInItsHandshakeAndNeverSendsThePassword)
+{
+    const quint16 closedPort = yd::test::freeTcpPort();
+    const QByteArray closed = QByteArray::number(closedPort);
+    struct Case {
+        const char *what;
+        const char *password;
+        const char *port;
+        int code;
+    } cases[] = {
+        {"right password", kPassword, nullptr, YdIPsoundConnected},
+        {"wrong password", "guess", nullptr, YdIPsoundAuthFailed},
+        {"nobody listening", kPassword, closed.constData(), YdIPsoundConnectFailed},
+    };
+    for (const Case &c : cases) {
+        Results r;
+        void *h = open(1, &r, c.password, c.port);
+        ASSERT_NE(h, nullptr) << c.what;
+        EXPECT_TRUE(waitUntil([&] { return !r.all().empty(); })) << c.what;
+        EXPECT_EQ(r.codes(), std::vector<int>{c.code}) << c.what;
+        YdIPsoundStopTalk(h);
+    }
+    const QJsonObject log = sim.command("ipspeaker", "requests");
+    EXPECT_GE(log["auth_failures"].toInt(), 1);
+    const QString md5 = QCryptographicHash::hash(kPassword, QCryptographicHash::Md5).toHex();
+    ASSERT_FALSE(log["requests"].toArray().isEmpty());
+    for (const auto &line : log["requests"].toArray()) {
+        EXPECT_FALSE(line.toString().contains(kPassword)) << line.toString().toStdString();
+        EXPECT_FALSE(line.toString().contains(md5, Qt::CaseInsensitive)) << line.toString().toStdString();
+    }
+}
+
+TEST_F(IpSound, ASpeakerDroppedMidPlayIsReportedAndNothingFollowsTheClose)
+{
+    const QString tone = makeTone(dir, 500, 0.4, "long.wav");
+    ASSERT_FALSE(tone.isEmpty());
+    Results r;
+    void *h = open(1, &r);
+    ASSERT_TRUE(waitUntil([&] { return r.has(YdIPsoundConnected); }));
+    const QByteArray path = tone.toUtf8();
+    YdIPsoundPlayFileParam play;
+    play.path = path.constData();
+    play.playCount = -1;  // endless
+    ASSERT_EQ(YdIPsoundSendPlayFile(h, &play), 0);
+    ASSERT_TRUE(waitUntil([&] { return r.has(YdIPsoundPlayProgress); }));
+    sim.command("ipspeaker", "offline");
+    ASSERT_TRUE(waitUntil([&] { return r.has(YdIPsoundLinkError); }));
+    YdIPsoundStopTalk(h);
+    const size_t seen = r.all().size();
+    // Once back, a new link plays again; the closed one stays silent.
+    sim.command("ipspeaker", "online");
+    Results again;
+    void *h2 = open(1, &again);
+    ASSERT_TRUE(waitUntil([&] { return again.has(YdIPsoundConnected); }));
+    play.playCount = 1;
+    ASSERT_EQ(YdIPsoundSendPlayFile(h2, &play), 0);
+    ASSERT_TRUE(waitUntil([&] { return again.has(YdIPsoundPlayDone); }));
+    YdIPsoundStopTalk(h2);
+    EXPECT_EQ(r.all().size(), seen);
+}
+
+TEST_F(IpSound, UnusableRequestsAreRefused)
+{
+    Results r;
+    struct Case {
+        const char *what;
+        const char *address;
+        const char *port;
+        int mode;
+    } cases[] = {
+        {"no address", nullptr, "554", 1},
+        {"port out of range", "127.0.0.1", "70000", 1},
+        {"port not a number", "127.0.0.1", "55x", 1},
+        {"unknown mode", "127.0.0.1", "554", 5},
+        {"line break in the address", "127.0.0.1\r\nX: y", "554", 1},
+    };
+    for (const Case &c : cases) {
+        YdIPsoundTalkParam p;
+        p.address = c.address;
+        p.port = c.port;
+        p.mode = c.mode;
+        p.callback = &Results::callback;
+        p.context = &r;
+        EXPECT_EQ(YdIPsoundStartTalk(&p), nullptr) << c.what;
+    }
+    // A file that cannot be read ends its play at once, marked unreadable.
+    void *h = open(1, &r);
+    ASSERT_TRUE(waitUntil([&] { return r.has(YdIPsoundConnected); }));
+    YdIPsoundPlayFileParam play;
+    play.path = "/nonexistent/none.wav";
+    ASSERT_EQ(YdIPsoundSendPlayFile(h, &play), 0);
+    ASSERT_TRUE(waitUntil([&] { return r.has(YdIPsoundPlayDone); }));
+    EXPECT_EQ(r.all().back().value2, -1);
+    YdIPsoundStopTalk(h);
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+// The alarm audio page of a speaker: the alarm kinds each customer build
+// offers, a kind chosen once per speaker, rows loaded and saved through the
+// tables (a kind this build does not list keeps its stored kind), and rows
+// tried on the simulator's speaker.
+
+#include "tree_fixture.h"
+
+#include "devsim_process.h"
+#include "ipspeakermanager.h"
+#include "texttoaudiofilemanager.h"
+#include "ydalarmspkaudioconfig.h"
+#include "ydclientsvgpushbtn.h"
+#include "ydcombobox.h"
+#include "speakerprogram.h"
+#include "ydspeakercaches.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QListView>
+#include <QSpinBox>
+#include <QTest>
+
+namespace {
+
+TEST(SpeakerAlarmKinds, EachCustomerBuildOffersItsKinds)
+{
+    const QList<int> plain{0, 1, 2, 8, 17, 14, 5, 6, 7, 10, 11, 12, 23, 19, 20, 21, 22, 9, 43, 44, 45, 18, 46, 47};
+    struct Case {
+        const char *build;
+        SpeakerBuildFlags flags;
+        QList<int> kinds;
+    } cases[] = {
+        {"none", {}, plain},
+        {"tessa", {false, true, false},
+         {0, 1, 2, 8, 17, 14, 5, 6, 7, 10, 11, 12, 23, 19, 20, 21, 22, 9, 43, 44, 45, 18, 36, 37, 38, 39, 46, 47}},
+        {"orvane", {false, false, true}, {0, 1, 2, 8, 17, 18}},
+        {"koral", {true, false, false}, {0, 8, 42, 17, 5, 6, 7, 10, 11, 12, 18, 16}},
+        {"koral and tessa", {true, true, false}, {0, 8, 42, 17, 5, 6, 7, 10, 11, 12, 18, 36, 37, 38, 39}},
+    };
+    for (const Case &c : cases) {
+        QList<int> got;
+        for (const auto &entry : ydAlarmSpkAudioConfig::alarmTypeList(c.flags))
+            got << entry.first;
+        EXPECT_EQ(got, c.kinds) << c.build;
+    }
+}
+
+QString audioShot(const QString &name)
+{
+    const QString d = yd::test::binDir() + "/../screenshots/speaker";
+    QDir().mkpath(d);
+    return QDir(d).absoluteFilePath(name);
+}
+
+class SpeakerAudioPage : public treetest::TreeTest {
+protected:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+        port = face.startFace("ipspeaker", QJsonObject{{"user", "hall"}, {"password", "pw:Hall#1"}});
+        ASSERT_NE(port, 0);
+        speakerId = addDeviceRows("Hall speaker", 1, 0, 1000);
+        cameraId = addDeviceRows("Cam B", 1, 2, 4);
+        loadAll(false);
+        speaker = list->findDevice(quint64(speakerId));
+        ASSERT_TRUE(speaker);
+        // The list's record would log in over the device protocol to whatever
+        // listens on its port: it speaks to the speaker only through the links.
+        speaker->m_enabled = false;
+        speaker->m_port = port;
+        speaker->m_user = "hall";
+        speaker->m_password = "pw:Hall#1";
+        speaker->m_connStatus = 1;
+        tts = std::make_unique<textToAudioFileManager>(dir.file("AudioFile"), "ENU");
+        configs = std::make_unique<ydSpeakerAlarmConfig>();
+        configs->setTextToSpeech(tts.get());
+        manager = std::make_unique<IPSpeakerManager>();
+        manager->setToastHandler([](const QString &) {});
+        page = std::make_unique<ydAlarmSpkAudioConfig>(manager.get(), configs.get(), tts.get());
+        page->setToastHandler([this](const QString &t, bool ok) { toasts << (ok ? "+" : "-") + t; });
+        page->show();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        manager.reset();
+        configs.reset();
+        tts.reset();
+        TreeTest::TearDown();
+    }
+    QString kindName(int kind) const
+    {
+        for (const auto &e : ydAlarmSpkAudioConfig::alarmTypeList({}))
+            if (e.first == kind)
+                return e.second;
+        return {};
+    }
+    bool offered(int row, const QString &name) const
+    {
+        YdXPComboBox *box = page->alarmTypeBox(row);
+        auto *list = qobject_cast<QListView *>(box->view());
+        const int i = box->findText(name, Qt::MatchExactly);
+        return list && i >= 0 && !list->isRowHidden(i);
+    }
+
+    yd::test::DevSimProcess face;
+    quint16 port = 0;
+    qint64 speakerId = 0, cameraId = 0;
+    DeviceIteminfo *speaker = nullptr;
+    std::unique_ptr<textToAudioFileManager> tts;
+    std::unique_ptr<ydSpeakerAlarmConfig> configs;
+    std::unique_ptr<IPSpeakerManager> manager;
+    std::unique_ptr<ydAlarmSpkAudioConfig> page;
+    QStringList toasts;
+};
+
+TEST_F(SpeakerAudioPage, AKindIsChosenOncePerSpeakerAndRowsGoThroughTheTables)
+{
+    page->setCurrentSpeaker(speaker);
+    // Saved untouched: ten unassigned file rows.
+    page->saveConfig();
+    EXPECT_EQ(toasts.last(), "+" + languageText(1017));
+    const QList<SpeakerAlarmConfig> defaults = configs->configsOfSpeaker(speaker);
+    ASSERT_EQ(defaults.size(), 10);
+    for (const SpeakerAlarmConfig &r : defaults)
+        EXPECT_TRUE(r.AlarmType == -1 && r.Type == 1 && r.Path.isEmpty() && r.PlayCount == 1);
+
+    const QString motion = kindName(0);
+    page->alarmTypeBox(3)->setCurrentText(motion);
+    EXPECT_TRUE(offered(3, motion)) << "a row still sees its own choice";
+    for (int row : {1, 2, 4, 10})
+        EXPECT_FALSE(offered(row, motion)) << row;
+    EXPECT_TRUE(offered(1, QString())) << "the empty entry is always offered";
+    page->alarmTypeBox(3)->setCurrentText(QString());
+    EXPECT_TRUE(offered(7, motion));
+
+    // A text row, saved and loaded back.
+    page->alarmTypeBox(2)->setCurrentText(kindName(8));
+    page->audioTypeBox(2)->setCurrentText(languageText(2809));
+    EXPECT_TRUE(page->fileBox(2)->isHidden());
+    EXPECT_FALSE(page->textField(2)->isHidden());
+    page->textField(2)->setText("Motion in the hall");
+    page->playCount(2)->setValue(3);
+    page->saveConfig();
+    const SpeakerAlarmConfig row2 = configs->configsOfSpeaker(speaker)[1];
+    EXPECT_EQ(row2.AlarmType, 8);
+    EXPECT_EQ(row2.Type, 2);
+    EXPECT_EQ(row2.Path, "Motion in the hall");
+    EXPECT_EQ(row2.PlayCount, 3);
+    page->setCurrentSpeaker(nullptr);
+    page->setCurrentSpeaker(speaker);
+    EXPECT_EQ(page->textField(2)->text(), "Motion in the hall");
+    EXPECT_TRUE(page->fileBox(2)->isHidden());
+    EXPECT_EQ(page->alarmTypeBox(2)->currentText(), kindName(8));
+    page->grab().save(audioShot("alarm_audio_page.png"));
+}
+
+TEST_F(SpeakerAudioPage, AStoredKindThisBuildDoesNotListIsKept)
+{
+    QList<SpeakerAlarmConfig> rows = configs->configsOfSpeaker(speaker);
+    rows[4].AlarmType = 42;  // offered by another customer build only
+    rows[4].Path = "/sounds/sensor.wav";
+    ASSERT_TRUE(configs->saveConfigs(speaker, rows));
+    page->setCurrentSpeaker(speaker);
+    EXPECT_TRUE(page->alarmTypeBox(5)->currentText().isEmpty());
+    page->playCount(5)->setValue(2);
+    page->saveConfig();
+    EXPECT_EQ(configs->configsOfSpeaker(speaker)[4].AlarmType, 42);
+    EXPECT_EQ(configs->configsOfSpeaker(speaker)[4].PlayCount, 2);
+}
+
+TEST_F(SpeakerAudioPage, ARowIsTriedOnTheSpeaker)
+{
+    page->setCurrentSpeaker(speaker);
+    // What cannot play says why.
+    QTest::mouseClick(page->remoteButton(1), Qt::LeftButton);
+    QTest::mouseClick(page->localButton(1), Qt::LeftButton);
+    page->audioTypeBox(1)->setCurrentText(languageText(2809));
+    QTest::mouseClick(page->remoteButton(1), Qt::LeftButton);
+    EXPECT_EQ(toasts, (QStringList{"-" + languageText(2874), "-" + languageText(2874), "-" + languageText(2875)}));
+
+    page->textField(1)->setText("Door open");
+    QTest::mouseClick(page->remoteButton(1), Qt::LeftButton);
+    ASSERT_TRUE(page->remotePlaying());
+    QTest::mouseClick(page->remoteButton(4), Qt::LeftButton);  // another row: nothing
+    EXPECT_TRUE(page->remotePlaying());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->remotePlaying(); }, 20000)) << "the play ends by itself";
+    const QJsonArray heard = face.command("ipspeaker", "sessions")["sessions"].toArray();
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard[0].toObject()["plays"].toInt(), 1);
+    EXPECT_TRUE(QDir(dir.file("AudioFile")).entryList(QDir::Files).isEmpty()) << "no stored row says the text";
+
+    speaker->m_connStatus = 0;
+    toasts.clear();
+    QTest::mouseClick(page->remoteButton(1), Qt::LeftButton);
+    EXPECT_EQ(toasts, QStringList{"-" + languageText(2858)});
+}
+
+TEST_F(SpeakerAudioPage, AnAlarmOnARelatedCameraPlaysItsRowOnTheSpeaker)
+{
+    const QList<ydChannelData *> cams = tree->channelsOfDeviceAll(quint64(cameraId));
+    ASSERT_EQ(cams.size(), 2);
+    page.reset();  // the alarm road alone
+    ydSpeakerRelation relation;
+    relation.setSpeakerManager(manager.get());
+    QString message;
+    ASSERT_TRUE(relation.setSpeakerChannels(speaker, {cams[1]}, &message));
+    QList<SpeakerAlarmConfig> rows = configs->configsOfSpeaker(speaker);
+    rows[0].AlarmType = 0;
+    rows[0].Type = SpeakerAlarmConfig::Text;
+    rows[0].Path = "Motion at the gate";
+    rows[0].PlayCount = 2;
+    ASSERT_TRUE(configs->saveConfigs(speaker, rows));
+
+    yd::speaker::alarmStarted(cams[0], 0);  // a camera the speaker does not serve
+    yd::speaker::alarmStarted(cams[1], 8);  // a kind without a row
+    EXPECT_EQ(IPSpeakerManager::instance()->modeOf(speaker), 0);
+    yd::speaker::alarmStarted(cams[1], 0);
+    EXPECT_EQ(IPSpeakerManager::instance()->modeOf(speaker), IPSpeakerManager::AlarmQueue);
+    EXPECT_EQ(IPSpeakerManager::instance()->channelOf(speaker), qint64(cams[1]->id()));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return IPSpeakerManager::instance()->modeOf(speaker) == 0; }, 20000));
+    const QJsonArray heard = face.command("ipspeaker", "sessions")["sessions"].toArray();
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard[0].toObject()["plays"].toInt(), 2);
+    EXPECT_GT(heard[0].toObject()["bytes"].toInt(), 4000) << "the spoken text";
+}
+
+// Regression: a row's box that lost its focus while the page was being
+// destroyed reached the page's row maps after they were gone (a heap
+// corruption that aborted the test program at the latest on the next
+// allocation).
+TEST_F(SpeakerAudioPage, ClosingThePageAfterAKindWasChosenTouchesNoFreedRows)
+{
+    ydSpeakerRelation relation;
+    QString message;
+    relation.setSpeakerChannels(speaker, {}, &message);
+    page->setCurrentSpeaker(speaker);
+    page->alarmTypeBox(1)->setCurrentText(kindName(0));
+    page->alarmTypeBox(1)->setFocus();
+    yd::test::waitUntil([] { return false; }, 300);  // events the page's widgets have pending
+    page.reset();
+    EXPECT_EQ(configs->configsOfSpeaker(speaker).size(), 10) << "the program goes on";
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+// The live page's speaker tools over the speaker links, against a simulated
+// camera and the simulator's IP speaker: a cell talks through its channel's
+// speaker (the speaker hears the microphone's tone), a spoken broadcast
+// plays its count and then frees the cell.
+
+#include "devctl_fixture.h"
+
+#include "ipspeakermanager.h"
+#include "ipspeakerofflinetaskmanager.h"
+#include "speaker_fixture.h"
+#include "databasewrap.h"
+#include "ydequipmentmodel.h"
+#include "previewtalkwidget.h"
+#include "speakerliveservice.h"
+#include "texttoaudiofilemanager.h"
+#include "ydspeakercaches.h"
+#include "ydvideoscreenvoiceeditwidget.h"
+#include "dialog_base.h"
+#include "language_text.h"
+#include "previewvideo.h"
+#include "previewvideoframe.h"
+#include "ydvideoscreen.h"
+#include "ydcombobox.h"
+#include "ydlineedit.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QSpinBox>
+#include <QTest>
+
+namespace {
+
+class SpeakerLive : public devctltest::TalkSim {
+protected:
+    void SetUp() override
+    {
+        TalkSim::SetUp();
+        speakerPort = speakerSim.startFace("ipspeaker", QJsonObject{{"user", "hall"}, {"password", "pw:Hall#1"}});
+        ASSERT_NE(speakerPort, 0);
+        ASSERT_TRUE(startDevice(1));
+        makePage();
+        playAndSelect();
+        speaker = std::make_unique<DeviceIteminfo>(false);
+        speaker->m_id = 9001;
+        speaker->m_devType = 1000;
+        speaker->m_name = "Hall speaker";
+        speaker->m_address = "127.0.0.1";
+        speaker->m_port = speakerPort;
+        speaker->m_user = "hall";
+        speaker->m_password = "pw:Hall#1";
+        speaker->m_connStatus = 1;
+        if (!YdEquipmentModel::instance())
+            devices = std::make_unique<YdEquipmentModel>();
+        manager = std::make_unique<IPSpeakerManager>();
+        relation = std::make_unique<ydSpeakerRelation>();
+        relation->setSpeakerManager(manager.get());
+        // The relation is stored before it counts: a main database with the
+        // speaker's and the channel's rows.
+        DataBaseWrap::setDatabaseKey("SpeakerLiveKey0123456789");
+        DataBaseWrap *base = DataBaseWrap::instance("base");
+        base->setCreateKey(true);
+        base->open(dir.file("base.db"));
+        base->sendSql([this](ydDataBase *db) {
+            db->exec("CREATE TABLE TDevice(ID INTEGER PRIMARY KEY)");
+            db->exec("CREATE TABLE TGroupChannel(ID INTEGER PRIMARY KEY)");
+            db->exec(QStringLiteral("INSERT INTO TDevice(ID) VALUES(%1)").arg(speaker->m_id));
+            db->exec(QStringLiteral("INSERT INTO TGroupChannel(ID) VALUES(%1)").arg(channels[0]->id()));
+        });
+        QString message;
+        ASSERT_TRUE(relation->setSpeakerChannels(speaker.get(), {channels[0]}, &message));
+        tts = std::make_unique<textToAudioFileManager>(dir.file("AudioFile"), "ENU");
+        service = std::make_unique<SpeakerLiveService>(manager.get(), relation.get(), nullptr, tts.get());
+        YdIpSpeakerService::install(service.get());
+        video = page->wall()->cells().at(0)->video();
+    }
+    void TearDown() override
+    {
+        YdIpSpeakerService::install(nullptr);
+        service.reset();
+        manager.reset();
+        relation.reset();
+        tts.reset();
+        speaker.reset();
+        devices.reset();
+        DataBaseWrap::release("base");
+        speakerSim.stop();
+        TalkSim::TearDown();
+    }
+    QJsonArray heard() { return speakerSim.command("ipspeaker", "sessions")["sessions"].toArray(); }
+
+    // The speaker drops off or comes back, in the simulator and the device list.
+    void setSpeakerOnline(bool online)
+    {
+        speakerSim.command("ipspeaker", online ? "online" : "offline");
+        speaker->m_connStatus = online ? 1 : 0;
+        YdEquipmentModel::instance()->emitDevConnectStatusChange(quint64(speaker->m_id));
+    }
+    int totalPlays()
+    {
+        int n = 0;
+        for (const auto &s : heard())
+            n += s.toObject()["plays"].toInt();
+        return n;
+    }
+
+    yd::test::DevSimProcess speakerSim;
+    std::unique_ptr<YdEquipmentModel> devices;
+    quint16 speakerPort = 0;
+    std::unique_ptr<DeviceIteminfo> speaker;
+    std::unique_ptr<IPSpeakerManager> manager;
+    std::unique_ptr<ydSpeakerRelation> relation;
+    std::unique_ptr<textToAudioFileManager> tts;
+    std::unique_ptr<SpeakerLiveService> service;
+    PreviewVideo *video = nullptr;
+};
+
+TEST_F(SpeakerLive, ACellTalksThroughItsChannelsSpeaker)
+{
+    ASSERT_TRUE(tools.speakerOnline(video->channel()));
+    tools.toggleSpeakerIntercom(video);
+    ASSERT_TRUE(tools.speakerTalkOn(video));
+    EXPECT_EQ(manager->modeOf(speaker.get()), IPSpeakerManager::Talk);
+    EXPECT_EQ(manager->channelOf(speaker.get()), qint64(video->channel()->id()));
+    ASSERT_TRUE(waitFor([&] { return !heard().isEmpty() && heard()[0].toObject()["bytes"].toInt() >= 4000; }));
+    tools.toggleSpeakerIntercom(video);
+    EXPECT_FALSE(tools.speakerTalkOn(video));
+    EXPECT_EQ(manager->modeOf(speaker.get()), 0);
+    ASSERT_TRUE(waitFor([&] { return heard()[0].toObject()["ended"].toBool(); }));
+    const QJsonObject s = heard()[0].toObject();
+    EXPECT_EQ(s["mode"].toString(), "talk");
+    EXPECT_NEAR(s["pitch"].toInt(), 440, 10) << "the microphone's tone";
+}
+
+TEST_F(SpeakerLive, ASpokenBroadcastPlaysItsCountThenFreesTheCell)
+{
+    scriptDialogs([](Dialog_Base *d) {
+        auto *editor = d->findChild<YdVideoscreenVoiceEditWidget *>();
+        QComboBox *kind = editor->playTypeBox();
+        for (int i = 0; i < kind->count(); ++i)
+            if (kind->itemText(i) != languageText(2850))
+                kind->setCurrentIndex(i);
+        editor->spinBox()->setValue(2);
+        QTest::keyClicks(editor->lineEdit(), "Leave now");
+        QTest::mouseClick(editor->okButton(), Qt::LeftButton);
+    });
+    tools.startSpeakerBroadcast(video);
+    ASSERT_EQ(lastVoiceTask().playCount, 2);
+    ASSERT_TRUE(tools.speakerTalkOn(video));
+    ASSERT_TRUE(waitFor([&] { return !tools.speakerTalkOn(video); }, 20000)) << "the play ends the cell's use";
+    EXPECT_EQ(manager->modeOf(speaker.get()), 0);
+    ASSERT_EQ(heard().size(), 1);
+    EXPECT_EQ(heard()[0].toObject()["plays"].toInt(), 2);
+    EXPECT_GT(heard()[0].toObject()["bytes"].toInt(), 8000) << "two plays of the spoken text";
+    EXPECT_TRUE(QDir(dir.file("AudioFile")).entryList(QDir::Files).isEmpty()) << "the spoken file went with the play";
+}
+
+TEST_F(SpeakerLive, ABroadcastCutOffByItsSpeakerPlaysWhatItOwesOnItsReturn)
+{
+    const QString tone = spktest::makeTone(dir, 600, 0.3);
+    ASSERT_FALSE(tone.isEmpty());
+    VoiceTask task;
+    task.isFile = 1;
+    task.playCount = 4;
+    task.content = tone;
+    ASSERT_TRUE(tools.resumeSpeakerBroadcast(video, task));
+    ASSERT_TRUE(waitFor([&] { return totalPlays() >= 2; }));
+    QCoreApplication::processEvents();  // the first play's progress
+    setSpeakerOnline(false);
+    ASSERT_TRUE(waitFor([&] { return !tools.speakerTalkOn(video); }));
+    const QList<IpSpeakerOfflineTask> waiting = service->offlineTasks()->tasks();
+    ASSERT_EQ(waiting.size(), 1);
+    EXPECT_EQ(waiting[0].cell, video);
+    EXPECT_EQ(waiting[0].text, tone);
+    EXPECT_EQ(waiting[0].total, 4);
+    const int played = waiting[0].played;
+    EXPECT_GE(played, 1);
+    EXPECT_LE(played, 3);
+    const int sessionsBefore = heard().size();
+
+    setSpeakerOnline(true);
+    EXPECT_TRUE(tools.speakerTalkOn(video)) << "played again on the speaker's return";
+    EXPECT_TRUE(service->offlineTasks()->tasks().isEmpty());
+    EXPECT_EQ(lastVoiceTask().playedCount, played);
+    ASSERT_TRUE(waitFor([&] { return !tools.speakerTalkOn(video); }, 20000));
+    const QJsonArray got = heard();
+    ASSERT_EQ(got.size(), sessionsBefore + 1);
+    EXPECT_EQ(got.last().toObject()["plays"].toInt(), 4 - played);
+    EXPECT_GE(totalPlays(), 4);
+}
+
+} // namespace
