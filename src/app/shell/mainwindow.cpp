@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "widget_statusbar.h"
+#include "widget_alarm_event.h"
 #include "alarm_dock.h"
 #include "ydalarmeventmodel.h"
 #include "dialog_alarm.h"
@@ -167,6 +168,10 @@ MainWindow::MainWindow(QWidget *parent)
     m_alarmDock->raise();
     setAlarmStatusBar(m_alarmDock->bar());
     connect(m_alarmDock, &AlarmDock::positionChanged, this, &MainWindow::hideUnusedAlarmBoxes);
+    if (Widget_Alarm_Event *events = m_alarmDock->eventPage()) {
+        connect(this, &MainWindow::HideIoAlarm, events, &Widget_Alarm_Event::SetHideIoAlarm);
+        connect(this, &MainWindow::HidePirAlarm, events, &Widget_Alarm_Event::SetHidePirAlarm);
+    }
     connect(m_alarmDock, &AlarmDock::positionChanged, this, &MainWindow::setAlarmPos);
     connect(this, &YdWindBase::moveAlarmBar, this, &MainWindow::setAlarmPos);
     connect(this, &YdWindBase::closeWindowRequest, this, [this] { closeWindowRespone(false); });

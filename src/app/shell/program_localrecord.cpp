@@ -1,4 +1,5 @@
 #include "program_localrecord.h"
+#include "localrecordexportroad.h"
 
 #include "devicelocalrecordenv.h"
 #include "deviceiteminfo.h"
@@ -60,6 +61,10 @@ void installProgramLocalRecord()
     YdLocalRecordOperator::instance();
     LocalRecordHooks::get().isRecording = [] { return YdLocalRecordOperator::instance()->isRecording(); };
     LocalRecordHooks::get().recordingCount = [] { return LocalRecOperatModel::instance()->startedCount(); };
+    // A local playback cell's export copies or converts its files one at a
+    // time; the road lives as long as the application.
+    if (!LocalRecordExportIntake::instance())
+        LocalRecordExportIntake::install(new LocalRecordExportRoad(QCoreApplication::instance()));
     registerPageMaker(10, [](QWidget *parent) -> QWidget * {
         auto *schedule = new localrecordscheduleWidget(nullptr, Model_ServiceLocator::treeModel(),
                                                        Model_ServiceLocator::recordScheduleManager());

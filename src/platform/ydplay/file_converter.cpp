@@ -115,6 +115,11 @@ void FileConverter::runRemux() {
     }
     const AVRational inBase = in->streams[from]->time_base;
     const std::int64_t at = packet->pts != AV_NOPTS_VALUE ? av_rescale_q(packet->pts, inBase, AV_TIME_BASE_Q) : start;
+    // The copy starts at 0: containers such as MPEG-TS begin their clock
+    // late, and that offset would otherwise lengthen the copy by as much.
+    const std::int64_t offset = av_rescale_q(start, AV_TIME_BASE_Q, inBase);
+    if (packet->pts != AV_NOPTS_VALUE) packet->pts -= offset;
+    if (packet->dts != AV_NOPTS_VALUE) packet->dts -= offset;
     packet->stream_index = map[from];
     av_packet_rescale_ts(packet, inBase, out->streams[map[from]]->time_base);
     packet->pos = -1;

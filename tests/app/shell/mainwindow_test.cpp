@@ -12,6 +12,8 @@
 #include "alarm_dock.h"
 #include "alarm_tablemodel.h"
 #include "widget_alarm_event.h"
+
+#include <QCheckBox>
 #include "alarm_modelitem.h"
 #include "ydalarmeventmodel.h"
 #include "ydclientsvgpushbtn.h"
@@ -523,6 +525,15 @@ TEST_F(MainWindowTest, TheAlarmListHidesTheBoxesTheLoggedInDeviceHasNoUseFor)
         QTest::mouseClick(bar->hideButton(), Qt::LeftButton); // collapsed
         EXPECT_EQ(io.count(), c.hidesIo ? 2 : 0) << c.name;
         EXPECT_EQ(pir.count(), c.hidesPir ? 2 : 0) << c.name;
+        // The dock's event page takes them: its boxes for those kinds go.
+        Widget_Alarm_Event *events = window->alarmDock()->eventPage();
+        ASSERT_NE(events, nullptr);
+        if (c.hidesIo) {
+            EXPECT_TRUE(events->findChild<QCheckBox *>("m_chkIO")->isHidden()) << c.name;
+        }
+        if (c.hidesPir) {
+            EXPECT_TRUE(events->findChild<QCheckBox *>("m_chkPIR")->isHidden()) << c.name;
+        }
     }
     device->paramWrap()->init(0, QJsonObject(), 0, false); // neither
     io.clear();

@@ -1404,6 +1404,38 @@ TEST(Player, ConvertsRecordFilesIntoMp4) {
 
 // AVI has no codec tag for H.265 of its own: a conversion that left the tag
 // to the muxer wrote one that reads back as raw pictures.
+// MPEG-TS clocks start late (about 1.4 s after 0); a copy keeping that start
+// was longer than its source by as much.
+TEST(Player, AContainerCopyStartsAtZeroWhateverTheSourcesClockStart) {
+  NEED_FFMPEG();
+  if (QStandardPaths::findExecutable("ffprobe").isEmpty()) GTEST_SKIP() << "ffprobe is not installed";
+  yd::test::TempDir dir;
+  const QString ts = dir.file("src.ts");
+  ASSERT_EQ(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                         "testsrc=duration=3:size=160x120:rate=10", "-c:v", "libx264", "-g", "10",
+                                         "-f", "mpegts", ts}),
+            0);
+  for (const char* kind : {"mp4", "avi"}) {
+    SCOPED_TRACE(kind);
+    const QString out = dir.file(QString("out.%1").arg(kind));
+    std::atomic<int> last{-2};
+    const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+    ASSERT_EQ(YdPlayConvertFileStart(port, ts.toUtf8().constData(), out.toUtf8().constData(), &last,
+                                     [](int p, void* u) {
+                                       static_cast<std::atomic<int>*>(u)->store(p);
+                                       return 0;
+                                     }),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return last.load() == 100 || last.load() == -1; }));
+    YdPlayConvertFileStop(port);
+    YdPlayDestroyPlayInstance(port);
+    ASSERT_EQ(last.load(), 100);
+    const Probe p = probe(out);
+    EXPECT_EQ(p.frames.value(0), 30);
+    EXPECT_NEAR(p.duration, 3.0, 0.25);
+  }
+}
+
 TEST(Player, H265ConvertedToAviReadsBackAsH265NotRawPictures) {
   NEED_FFMPEG();
   if (QStandardPaths::findExecutable("ffprobe").isEmpty()) GTEST_SKIP() << "ffprobe is not installed";
