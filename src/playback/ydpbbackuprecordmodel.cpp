@@ -249,6 +249,32 @@ void ydPBBackupRecordModel::addEventPlaybackBackup(const EventRecordMap &records
     startNextRecord(true);
 }
 
+void ydPBBackupRecordModel::addFaceVideoBackup(DeviceIteminfo *device, const QList<FaceVideoBackupInfo> &records,
+                                               const QString &password)
+{
+    if (!device)
+        return;
+    for (const FaceVideoBackupInfo &r : records) {
+        auto *t = new BackupRecordItem;
+        t->kind = 1;
+        t->targetPath = r.targetPath;
+        t->password = password;
+        t->index = quint32(r.index);
+        t->channelNumber = r.channelNumber;
+        t->streamType = r.streamType;
+        t->recordTypeBits = quint32(r.recordTypeBits);
+        t->extendedTypes = r.extendedTypes;
+        t->size = r.size;
+        t->unionFlag = r.unionFlag;
+        t->descriptor = r.descriptor;
+        t->beginText = backup_timeText(r.begin);
+        t->endText = backup_timeText(r.end);
+        t->channelName = r.channelName;
+        admit(t, device);
+    }
+    startNextRecord(true);
+}
+
 // ---- running ---------------------------------------------------------------------------
 
 void ydPBBackupRecordModel::startNextRecord(bool resetView)

@@ -19,6 +19,7 @@
 #include "ydeventdownloadwidget.h"
 
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QList>
 #include <QMap>
@@ -58,6 +59,22 @@ struct BackupRecordItem {
     const void *context = nullptr; // user value of the task's last session
 };
 
+// One face record's video to back up, as the face record pages build it:
+// downloaded by time from the record's device.
+struct FaceVideoBackupInfo {
+    qint32 channelNumber = 0;
+    qint32 index = 0;
+    qint32 streamType = 0;
+    qint32 unionFlag = 1;
+    quint64 size = 0;             // bytes
+    QString channelName;
+    QString targetPath;
+    QDateTime begin, end;
+    qint32 recordTypeBits = -1;   // -1: every type (face records)
+    QJsonArray extendedTypes;
+    QByteArray descriptor;        // the record's detail block
+};
+
 // The user value of one started session: it outlives the task, so a late
 // report never meets a freed context.
 struct BackupTaskContext {
@@ -89,6 +106,9 @@ public:
     // Event records: downloaded from the device (remote) or converted from
     // their local files.
     void addEventPlaybackBackup(const EventRecordMap &records, const QString &password, bool remote);
+    // Face record videos of one device.
+    void addFaceVideoBackup(DeviceIteminfo *device, const QList<FaceVideoBackupInfo> &records,
+                            const QString &password);
     void startAllRecords();
     void stopAllRecords();
     void deleteRecords(bool completed);

@@ -718,3 +718,36 @@ TEST_F(BackupSim, ABackupPageClipDownloadsItsNarrowedRange)
     EXPECT_EQ(open.value("begin").toString(), "2026-12-01 10:00:00");
     EXPECT_EQ(open.value("record type").toInt(), 1);
 }
+
+// A face record's video: downloaded by time from the device it was found on,
+// under the name and channel the record carries; a second entry for the same
+// file and a call without a device add nothing.
+TEST_F(BackupSim, AFaceRecordsVideoDownloadsFromItsDevice)
+{
+    ASSERT_TRUE(start());
+    FaceVideoBackupInfo face;
+    face.channelNumber = 0;
+    face.unionFlag = 1;
+    face.channelName = "gate";
+    face.targetPath = target("face.mp4");
+    face.begin = QDateTime(QDate(2026, 12, 1), QTime(10, 0, 2));
+    face.end = QDateTime(QDate(2026, 12, 1), QTime(10, 0, 7));
+    face.size = 5 * 50000;
+    PlaybackBackupQueue queue;
+    ydPBBackupRecordModel *m = queue.model();
+    m->addFaceVideoBackup(nullptr, {face}, QString());
+    EXPECT_EQ(m->rowCount(), 0);
+    m->addFaceVideoBackup(device.get(), {face, face}, QString());
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->data(m->index(0, 1)).toString(), "gate");
+    EXPECT_EQ(m->data(m->index(0, 2)).toString(), "2026-12-01 10:00:02");
+    EXPECT_EQ(m->task(0)->recordTypeBits, 0xFFFFFFFFu);
+    ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(0)->state); }, kBackupWaitMs));
+    EXPECT_EQ(m->task(0)->state, DownloadState::Finished);
+    const BackupProbe p = backupProbe(face.targetPath);
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_NEAR(p.duration, 5, 1.0);
+    const QJsonArray opened = stats().value("downloads").toArray();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().toObject().value("begin").toString(), "2026-12-01 10:00:02");
+}
