@@ -186,6 +186,48 @@ TEST_F(LocalPlaybackPageSearch, ChannelsAreTickedByPressesOnTheirBoxesInThePageT
         EXPECT_EQ(c->checkState(366), 0) << c->name().toStdString();
 }
 
+// A drop ticks its channel in the tree only when it is not ticked yet: the
+// day search takes channel n of the tree's ticked list into cell n, so a
+// channel listed twice would fill two cells and take two of the places.
+TEST_F(LocalPlaybackPageSearch, ADroppedChannelThatIsTickedAlreadyIsListedOnceForTheDaySearch)
+{
+    QList<ydChannelData *> chans = tree->allChannels(0);
+    ASSERT_GE(chans.size(), 2);
+    Widget_LocalPlayback page;
+    page.resize(1400, 900);
+    page.show();
+    page.calendar()->setSelectedDate(QDate(2024, 3, 15));
+    ydChannelData *ticked = chans.at(0), *dropped = chans.at(1);
+    ASSERT_TRUE(tree->setData(tree->indexOfItem(ticked), 2, 366));
+    auto drop = [&](ydChannelData *channel, int window) {
+        TreeDragPayload payload;
+        payload.level = TreeDragPayload::ChannelLevel;
+        payload.itemId = channel->id();
+        std::unique_ptr<QMimeData> mime(payload.toMimeData());
+        page.cellByIndex(window)->dropFromTree(page.treeView(), mime.get());
+    };
+    struct Case {
+        const char *what;
+        ydChannelData *channel;
+        int window;
+    };
+    const Case cases[] = {
+        {"ticked in the tree, then dropped", ticked, 2},
+        {"dropped on one cell", dropped, 3},
+        {"dropped again on another cell", dropped, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        drop(c.channel, c.window);
+        QList<ydChannelData *> *list = tree->selectionList(366);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->count(c.channel), 1);
+        EXPECT_EQ(c.channel->checkState(366), 2);
+    }
+    QList<ydChannelData *> *list = tree->selectionList(366);
+    EXPECT_EQ(list->size(), 2);
+}
+
 TEST_F(LocalPlaybackPageSearch, AChannelDroppedFromTheTreeOnAnIdleCellIsSearchedAndPlays)
 {
     const QDate day(2024, 3, 15);
