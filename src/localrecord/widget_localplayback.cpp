@@ -18,6 +18,7 @@
 #include "ydcombobox.h"
 #include "yddatetimeedit.h"
 #include "ydlineedit.h"
+#include "ydlocaltreemodel.h"
 #include "ydrecordtypewidget.h"
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
@@ -373,6 +374,9 @@ void Widget_LocalPlayback::buildForm()
         m_tree->setModel(m_proxy);
         m_tree->setProxyModel(m_proxy);
     }
+    // The playback tick box of each channel row lives in the tree's own
+    // check role, which only this delegate draws and turns.
+    m_tree->setItemDelegate(new YdLocalPlayBackModelDelege(m_tree));
     connect(m_tree, &QTreeView::clicked, this, &Widget_LocalPlayback::syncCurrentPlaybackVideo);
     pv->addWidget(m_tree, 1);
     m_toolBox->addItem(languageText(TreePageText), page);

@@ -1,5 +1,6 @@
 #include "widget_localplayback_downloadrecord_file.h"
 
+#include "app_utils.h"
 #include "date_text.h"
 #include "language_text.h"
 #include "localfilenames.h"
@@ -353,6 +354,8 @@ widget_localplayback_downloadrecord_file::~widget_localplayback_downloadrecord_f
     m_model = nullptr;
     delete m_delegate;
     m_delegate = nullptr;
+    // The folder named downloads only while this export was being chosen.
+    setDownloadTargetDir(QString());
 }
 
 QRadioButton *widget_localplayback_downloadrecord_file::radio(Format f) const
@@ -462,6 +465,8 @@ void widget_localplayback_downloadrecord_file::downloadFile()
         lpx_toast(NoRoomText);
         return;
     }
+    // Downloads made meanwhile are named into the chosen folder.
+    setDownloadTargetDir(m_folder);
     if (m_rf->isChecked())
         m_format = OwnFormat;
     else if (m_avi->isChecked())

@@ -1037,8 +1037,10 @@ void Widget_LocalPlayback_Video::dropFromTree(QObject *source, const QMimeData *
             if (old.isValid())
                 tree->setData(old, 0, 366);
         }
+        // A channel ticked already keeps its one place in the tree's ticked
+        // list, which the day search reads channel by channel into cells.
         const QModelIndex now = tree->indexOfItem(channel);
-        if (now.isValid())
+        if (now.isValid() && channel->checkState(366) != 2)
             tree->setData(now, 2, 366);
         emit dragSearhRequest(channel, m_index);
     } else if (level == 2) {

@@ -4,6 +4,7 @@
 // destination names in the chosen format that an accepted dialog leaves.
 #include "localplayback_fixture.h"
 
+#include "app_utils.h"
 #include "language_text.h"
 #include "localrecordexportroad.h"
 #include "widget_localplayback_downloadrecord_file.h"
@@ -226,6 +227,30 @@ TEST_F(LocalExportDialog, AnAcceptedExportMapsRandomNamesInTheChosenFormatToTheC
             EXPECT_TRUE(name.match(QFileInfo(path).fileName()).hasMatch()) << path.toStdString();
         }
     }
+}
+
+// Downloads name their files after the folder an accepted export chose, and
+// only while its dialog lives: a refused export lends nothing, and the
+// dialog takes the folder back when it goes.
+TEST_F(LocalExportDialog, DownloadFolderLentOnlyByAnAcceptedExportAndOnlyWhileItsDialogLives)
+{
+    setDownloadTargetDir(QString());
+    dialog->exportButton()->click(); // nothing chosen: refused
+    EXPECT_TRUE(downloadTargetDir().isNull()) << downloadTargetDir().toStdString();
+    clickRow(1);
+    freeMiB = 5; // no room: refused
+    dialog->setDestinationFolder(out);
+    dialog->exportButton()->click();
+    EXPECT_TRUE(downloadTargetDir().isNull()) << downloadTargetDir().toStdString();
+    freeMiB = 100000;
+    dialog->setDestinationFolder(out);
+    QList<int> done;
+    QObject::connect(dialog.get(), &Widget_DialogBase::doneRequest, [&done](int r, QObject *) { done << r; });
+    dialog->exportButton()->click();
+    ASSERT_EQ(done, QList<int>{1});
+    EXPECT_EQ(downloadTargetDir().toStdString(), out.toStdString());
+    dialog.reset();
+    EXPECT_TRUE(downloadTargetDir().isNull()) << downloadTargetDir().toStdString();
 }
 
 TEST_F(LocalExportDialog, TheLocalFileRoadCopiesOrConvertsEachEntryAndCountsFailures)

@@ -18,6 +18,7 @@
 #include "ydrecordfileindex.h"
 #include "ydviews.h"
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -126,6 +127,105 @@ TEST_F(LocalPlaybackPageSearch, CheckedChannelsMarkTheirDaysAndADaySearchFillsAn
     page.stopOnLeave(true);
     for (int i = 0; i < 16; ++i)
         EXPECT_FALSE(page.cellByIndex(i)->isPlaying()) << i;
+}
+
+// The page's tree is where the operator ticks the channels to play: its rows
+// show the playback tick box and a left press inside the box turns it, as
+// the tree's own check role says; other buttons and group rows leave it.
+TEST_F(LocalPlaybackPageSearch, ChannelsAreTickedByPressesOnTheirBoxesInThePageTree)
+{
+    Widget_LocalPlayback page;
+    page.resize(1400, 900);
+    page.show();
+    YdTreeView *view = page.treeView();
+    view->expandAll();
+    QApplication::processEvents();
+    auto *proxy = qobject_cast<QAbstractProxyModel *>(view->model());
+    ASSERT_NE(proxy, nullptr);
+    QList<ydChannelData *> chans = tree->allChannels(0);
+    ASSERT_FALSE(chans.isEmpty());
+    ydChannelData *channel = chans.first();
+    const QModelIndex row = proxy->mapFromSource(tree->indexOfItem(channel));
+    ASSERT_TRUE(row.isValid());
+    view->scrollTo(row);
+    QApplication::processEvents();
+    const QModelIndex groupRow = row.parent().parent().isValid() ? row.parent().parent() : row.parent();
+    ASSERT_TRUE(groupRow.isValid());
+
+    // Where the view draws a row's box: at the row's leading edge.
+    auto boxOf = [&](const QModelIndex &index) {
+        QStyleOptionViewItem opt;
+        opt.initFrom(view->viewport());
+        opt.rect = view->visualRect(index);
+        opt.widget = view->viewport();
+        opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+        return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, view->viewport());
+    };
+    const QRect box = boxOf(row);
+
+    struct Case {
+        const char *what;
+        Qt::MouseButton button;
+        int after;
+    };
+    const Case cases[] = {
+        {"a left press ticks", Qt::LeftButton, 2},
+        {"a right press leaves it ticked", Qt::RightButton, 2},
+        {"a left press unticks", Qt::LeftButton, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::mouseClick(view->viewport(), c.button, Qt::NoModifier, box.center());
+        EXPECT_EQ(channel->checkState(366), c.after);
+    }
+    // A group row has no box: a press where a box would be turns nothing.
+    const QRect groupBox = boxOf(groupRow);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, groupBox.center());
+    EXPECT_EQ(groupRow.data(366).toString(), QStringLiteral("UnShowCheckBox"));
+    for (ydChannelData *c : chans)
+        EXPECT_EQ(c->checkState(366), 0) << c->name().toStdString();
+}
+
+// A drop ticks its channel in the tree only when it is not ticked yet: the
+// day search takes channel n of the tree's ticked list into cell n, so a
+// channel listed twice would fill two cells and take two of the places.
+TEST_F(LocalPlaybackPageSearch, ADroppedChannelThatIsTickedAlreadyIsListedOnceForTheDaySearch)
+{
+    QList<ydChannelData *> chans = tree->allChannels(0);
+    ASSERT_GE(chans.size(), 2);
+    Widget_LocalPlayback page;
+    page.resize(1400, 900);
+    page.show();
+    page.calendar()->setSelectedDate(QDate(2024, 3, 15));
+    ydChannelData *ticked = chans.at(0), *dropped = chans.at(1);
+    ASSERT_TRUE(tree->setData(tree->indexOfItem(ticked), 2, 366));
+    auto drop = [&](ydChannelData *channel, int window) {
+        TreeDragPayload payload;
+        payload.level = TreeDragPayload::ChannelLevel;
+        payload.itemId = channel->id();
+        std::unique_ptr<QMimeData> mime(payload.toMimeData());
+        page.cellByIndex(window)->dropFromTree(page.treeView(), mime.get());
+    };
+    struct Case {
+        const char *what;
+        ydChannelData *channel;
+        int window;
+    };
+    const Case cases[] = {
+        {"ticked in the tree, then dropped", ticked, 2},
+        {"dropped on one cell", dropped, 3},
+        {"dropped again on another cell", dropped, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        drop(c.channel, c.window);
+        QList<ydChannelData *> *list = tree->selectionList(366);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->count(c.channel), 1);
+        EXPECT_EQ(c.channel->checkState(366), 2);
+    }
+    QList<ydChannelData *> *list = tree->selectionList(366);
+    EXPECT_EQ(list->size(), 2);
 }
 
 TEST_F(LocalPlaybackPageSearch, AChannelDroppedFromTheTreeOnAnIdleCellIsSearchedAndPlays)
