@@ -107,13 +107,15 @@ int PlaybackBackupQueue::currentRow() const
 
 // The file password that a private-format request may carry is asked by the
 // record backup page; the queue downloads without one.
-void PlaybackBackupQueue::addClips(const ClipMap &clips, bool)
+void PlaybackBackupQueue::addClips(const ClipMap &clips, bool) { addClipsWithPassword(clips, QString()); }
+
+void PlaybackBackupQueue::addClipsWithPassword(const ClipMap &clips, const QString &password)
 {
     ClipMap allowed;
     for (auto it = clips.cbegin(); it != clips.cend(); ++it)
         if (queue_mayDownload(it.value().channel))
             allowed.insert(it.key(), it.value());
-    m_model->addRemotePlaybackBackupByTime(allowed, QString());
+    m_model->addRemotePlaybackBackupByTime(allowed, password);
 }
 
 void PlaybackBackupQueue::addLocalFiles(ydChannelData *channel, const LocalFileMap &files)
@@ -124,26 +126,32 @@ void PlaybackBackupQueue::addLocalFiles(ydChannelData *channel, const LocalFileM
 
 void PlaybackBackupQueue::addRecordFiles(ydChannelData *channel, const RecordFileMap &files, session_id session, bool)
 {
-    if (queue_mayDownload(channel))
-        m_model->addRemotePlaybackBackupByFile(channel, files, session, QString());
+    addRecordFilesWithPassword(channel, files, session, QString());
 }
 
-void PlaybackBackupQueue::addClipRecords(const BackupClipMap &clips)
+void PlaybackBackupQueue::addRecordFilesWithPassword(ydChannelData *channel, const RecordFileMap &files,
+                                                     session_id session, const QString &password)
+{
+    if (queue_mayDownload(channel))
+        m_model->addRemotePlaybackBackupByFile(channel, files, session, password);
+}
+
+void PlaybackBackupQueue::addClipRecords(const BackupClipMap &clips, const QString &password)
 {
     BackupClipMap allowed;
     for (auto it = clips.cbegin(); it != clips.cend(); ++it)
         if (queue_mayDownload(it.value().channel))
             allowed.insert(it.key(), it.value());
-    m_model->addClipBackup(allowed, QString());
+    m_model->addClipBackup(allowed, password);
 }
 
-void PlaybackBackupQueue::addEventRecords(const EventRecordMap &records, bool remote)
+void PlaybackBackupQueue::addEventRecords(const EventRecordMap &records, bool remote, const QString &password)
 {
     EventRecordMap allowed;
     for (auto it = records.cbegin(); it != records.cend(); ++it)
         if (queue_mayDownload(it.key()))
             allowed.insert(it.key(), it.value());
-    m_model->addEventPlaybackBackup(allowed, QString(), remote);
+    m_model->addEventPlaybackBackup(allowed, password, remote);
 }
 
 void PlaybackBackupQueue::install()

@@ -28,9 +28,13 @@ public:
                         bool encrypt) override;
 
     // The backup page's clips (the clip backup window's result).
-    void addClipRecords(const BackupClipMap &clips);
+    void addClipRecords(const BackupClipMap &clips, const QString &password = QString());
     // The event tab's records (its backup window's result).
-    void addEventRecords(const EventRecordMap &records, bool remote);
+    void addEventRecords(const EventRecordMap &records, bool remote, const QString &password = QString());
+    // As addClips and addRecordFiles, the tasks carrying the file password.
+    void addClipsWithPassword(const ClipMap &clips, const QString &password);
+    void addRecordFilesWithPassword(ydChannelData *channel, const RecordFileMap &files, session_id session,
+                                    const QString &password);
 
     ydPBBackupRecordModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }

@@ -1,0 +1,333 @@
+#include "ydplayvideobackupwidget.h"
+
+#include "dialog_base.h"
+#include "language_text.h"
+#include "passwordprompts.h"
+#include "playbackenv.h"
+#include "ydchanneldata.h"
+#include "yddatetimeedit.h"
+#include "ydtreemodel.h"
+#include "ydvideotimecontrol.h"
+#include "widget_dialogbase.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPageTextBegin = 264;
+constexpr int kPageTextEnd = 77;
+constexpr int kPageTextSearch = 475;
+constexpr int kPageTextBackup = 757;
+constexpr int kPageTextDownloadTitle = 72;
+constexpr int kPageTextPrompt = 107;
+constexpr int kPageTextEncryptQuestion = 2399;
+constexpr int kPageTextPasswordTitle = 2401;
+constexpr int kPageToastBadRange = 473;
+constexpr int kPageToastTooMany = 282;
+constexpr int kPageToastNoDownloadRight = 2426;
+constexpr int kPagePasswordMin = 6, kPagePasswordMax = 32;
+
+BackupWindowRecord page_timeLineRecord(const BackupChannelRecord &r)
+{
+    BackupWindowRecord w;
+    w.begin = r.begin;
+    w.end = r.end;
+    for (const BackupTimeSegment &s : r.segments) {
+        RecordSegment seg;
+        seg.begin = s.begin;
+        seg.end = s.end;
+        seg.colour = s.colour;
+        w.segments << seg;
+    }
+    return w;
+}
+
+} // namespace
+
+ydPlayVideoBackupWidget::ydPlayVideoBackupWidget(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("BackupWidget"));
+    resize(1243, 765);
+    m_search = new BackupRecordSearch(this);
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(2);
+    grid->setVerticalSpacing(0);
+    grid->setColumnStretch(1, 1);
+
+    // Left: channels, the searched range and the search button.
+    auto *left = new QFrame(this);
+    left->setObjectName(QStringLiteral("m_pLayoutLeft"));
+    left->setFixedWidth(270);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(6);
+    if (YdPlaybackEnv::instance()->deviceLoginMode())
+        buildChannelBoxes(left);
+    auto *beginLabel = new QLabel(languageText(kPageTextBegin), left);
+    beginLabel->setObjectName(QStringLiteral("label"));
+    m_dateStart = new YdDateTimeEdit(left);
+    m_dateStart->setObjectName(QStringLiteral("m_pDateStart"));
+    m_dateStart->setMinimumHeight(35);
+    auto *endLabel = new QLabel(languageText(kPageTextEnd), left);
+    endLabel->setObjectName(QStringLiteral("label_2"));
+    m_dateEnd = new YdDateTimeEdit(left);
+    m_dateEnd->setObjectName(QStringLiteral("m_pDateEnd"));
+    m_dateEnd->setMinimumHeight(35);
+    const QDate today = QDate::currentDate();
+    m_dateStart->setDateTime(QDateTime(today, QTime(0, 0, 0)));
+    m_dateEnd->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    m_btnSearch = new QPushButton(languageText(kPageTextSearch), left);
+    m_btnSearch->setObjectName(QStringLiteral("m_pBtnSearch"));
+    m_btnSearch->setMinimumHeight(35);
+    leftLayout->addWidget(beginLabel);
+    leftLayout->addWidget(m_dateStart);
+    leftLayout->addWidget(endLabel);
+    leftLayout->addWidget(m_dateEnd);
+    leftLayout->addWidget(m_btnSearch);
+    if (m_boxes.isEmpty())
+        leftLayout->addStretch(1);
+    grid->addWidget(left, 0, 0);
+
+    // Right: the time line with the backup button above the task queue.
+    auto *right = new QVBoxLayout;
+    auto *top = new QHBoxLayout;
+    m_calendar = new YdCalendar(this);
+    m_calendar->setObjectName(QStringLiteral("m_Calendar"));
+    m_calendar->hide();
+    top->addWidget(m_calendar, 1);
+    auto *lineColumn = new QVBoxLayout;
+    m_timeLine = new ydVideoTimeControl(this);
+    m_timeLine->setObjectName(QStringLiteral("m_VideoTimeWidget"));
+    lineColumn->addWidget(m_timeLine, 1);
+    auto *backupRow = new QHBoxLayout;
+    m_downloadStart = new YdDateTimeEdit(this);
+    m_downloadStart->setObjectName(QStringLiteral("m_pStartDownloadTime"));
+    m_downloadStart->hide();
+    m_downloadEnd = new YdDateTimeEdit(this);
+    m_downloadEnd->setObjectName(QStringLiteral("m_pEndDownloadTime"));
+    m_downloadEnd->hide();
+    backupRow->addWidget(m_downloadStart);
+    backupRow->addWidget(m_downloadEnd);
+    backupRow->addStretch(1);
+    m_btnBackup = new QPushButton(languageText(kPageTextBackup), this);
+    m_btnBackup->setObjectName(QStringLiteral("m_backuprecordbtn"));
+    m_btnBackup->setMinimumHeight(35);
+    backupRow->addWidget(m_btnBackup);
+    lineColumn->addLayout(backupRow);
+    top->addLayout(lineColumn, 5);
+    right->addLayout(top, 1);
+    m_queue = new PlaybackBackupQueue(this);
+    m_queue->setObjectName(QStringLiteral("m_backupqueue"));
+    right->addWidget(m_queue, 2);
+    grid->addLayout(right, 0, 1);
+
+    connect(m_btnSearch, &QPushButton::clicked, this, &ydPlayVideoBackupWidget::searchRecFilesByDay);
+    connect(m_btnBackup, &QPushButton::clicked, this, &ydPlayVideoBackupWidget::DownloadSelectRecord);
+    connect(m_dateStart, &YdDateTimeEdit::monthChanged, this, &ydPlayVideoBackupWidget::searchRecFilesByMonth);
+    connect(m_dateEnd, &YdDateTimeEdit::monthChanged, this, &ydPlayVideoBackupWidget::searchRecFilesByMonth);
+    connect(m_search, &BackupRecordSearch::BackupStartDialog, this, &ydPlayVideoBackupWidget::BackupStartDialog);
+    connect(m_search, &BackupRecordSearch::BackupEndDialog, this, &ydPlayVideoBackupWidget::BackupEndDialog);
+    connect(m_search, &BackupRecordSearch::searchButtonEnabled, m_btnSearch, &QPushButton::setEnabled);
+    connect(m_search, &BackupRecordSearch::rowsReady, this, &ydPlayVideoBackupWidget::showRows);
+    connect(m_search, &BackupRecordSearch::recordDaysReady, this, &ydPlayVideoBackupWidget::markRecordDays);
+    connect(m_search, &BackupRecordSearch::monthMarksReady, this, [this](const QList<QDate> &days, bool fromStart) {
+        YdDateTimeEdit *edit = fromStart ? m_dateStart : m_dateEnd;
+        for (const QDate &d : days)
+            edit->markRecordDay(d);
+    });
+    connect(m_calendar, &YdCalendar::dateChanged, this, [this](QDate d) { m_timeLine->timeLine()->setDate(d); });
+    // The stretch marked on the time line is what a backup takes.
+    connect(m_timeLine, &ydVideoTimeControl::SendIntervalSing, this, [this](QDateTime begin, QDateTime end) {
+        const QSignalBlocker a(m_downloadStart), b(m_downloadEnd);
+        m_downloadStart->setDateTime(begin);
+        m_downloadEnd->setDateTime(end);
+    });
+}
+
+void ydPlayVideoBackupWidget::install()
+{
+    PlaybackBackupQueue::install();
+    Widget_Playback::setTabMaker(Widget_Playback::kTextBackup,
+                                 [](QWidget *parent) -> QWidget * { return new ydPlayVideoBackupWidget(parent); });
+}
+
+void ydPlayVideoBackupWidget::toast(int textId)
+{
+    YdPlaybackEnv::instance()->showMessage(languageText(textId), false);
+}
+
+// ---- channels --------------------------------------------------------------------------
+
+void ydPlayVideoBackupWidget::buildChannelBoxes(QWidget *frame)
+{
+    const QList<ydChannelData *> channels = YdPlaybackEnv::instance()->loginDeviceChannels();
+    auto *boxFrame = new QFrame;
+    auto *boxGrid = new QGridLayout;
+    boxGrid->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < channels.size(); ++i) {
+        auto *box = new QCheckBox(channels.at(i) ? channels.at(i)->name() : QString(), boxFrame);
+        box->setAttribute(Qt::WA_LayoutUsesWidgetRect);
+        connect(box, &QCheckBox::clicked, this, &ydPlayVideoBackupWidget::onChannelBoxClicked);
+        boxGrid->addWidget(box, i / 2, i % 2);
+        m_boxes << box;
+        m_boxChannels << channels.at(i);
+    }
+    auto *frameLayout = new QVBoxLayout(boxFrame);
+    frameLayout->setSpacing(0);
+    frameLayout->setContentsMargins(5, 3, 0, 0);
+    frameLayout->addLayout(boxGrid);
+    frameLayout->addStretch(1);
+    auto *area = new QScrollArea(frame);
+    area->setWidgetResizable(true);
+    area->setWidget(boxFrame);
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    static_cast<QVBoxLayout *>(frame->layout())->addWidget(area, 1);
+}
+
+void ydPlayVideoBackupWidget::onChannelBoxClicked()
+{
+    auto *box = qobject_cast<QCheckBox *>(sender());
+    int checked = 0;
+    for (QCheckBox *b : m_boxes)
+        if (b->isChecked() && ++checked > kMaxChannels) {
+            if (box)
+                box->setChecked(false);
+            toast(kPageToastTooMany);
+            return;
+        }
+}
+
+QList<ydChannelData *> ydPlayVideoBackupWidget::chosenChannels() const
+{
+    if (YdPlaybackEnv::instance()->deviceLoginMode()) {
+        QList<ydChannelData *> out;
+        for (int i = 0; i < m_boxes.size(); ++i)
+            if (m_boxes.at(i)->isChecked() && m_boxChannels.at(i))
+                out << m_boxChannels.at(i);
+        return out;
+    }
+    ydTreeModel *tree = Widget_Playback::hooks().tree ? Widget_Playback::hooks().tree() : nullptr;
+    return tree ? tree->playbackSelection(false).mid(0, kMaxChannels) : QList<ydChannelData *>();
+}
+
+// ---- searches --------------------------------------------------------------------------
+
+void ydPlayVideoBackupWidget::prepareSearch()
+{
+    m_search->setChosenChannels(chosenChannels());
+    m_search->setRange(m_dateStart->dateTime(), m_dateEnd->dateTime());
+}
+
+void ydPlayVideoBackupWidget::searchRecFilesByDay()
+{
+    prepareSearch();
+    m_search->searchRecFilesByDay();
+}
+
+void ydPlayVideoBackupWidget::searchRecFilesByMonth(QDate date)
+{
+    const bool fromStart = sender() == m_dateStart;
+    (fromStart ? m_dateStart : m_dateEnd)->clearRecordMarks();
+    prepareSearch();
+    m_search->searchRecFilesByMonth(date, fromStart);
+}
+
+void ydPlayVideoBackupWidget::showRows(const QList<BackupChannelRecord> &rows)
+{
+    m_calendar->clearRecordMarks();
+    m_timeLine->clearRows();
+    m_shown = rows.mid(0, ydVideoTimeControl::kRows);
+    for (int i = 0; i < m_shown.size(); ++i)
+        m_timeLine->setRowRecord(i, page_timeLineRecord(m_shown.at(i)));
+}
+
+void ydPlayVideoBackupWidget::markRecordDays(const QList<QDate> &days)
+{
+    for (const QDate &d : days)
+        m_calendar->markRecordDay(d);
+    if (!days.isEmpty() && days.first().isValid()) {
+        m_calendar->setSelectedDate(days.first());
+        m_timeLine->timeLine()->setDate(days.first());
+        m_timeLine->TimeToPoint(true, true);
+    }
+}
+
+// ---- backups ---------------------------------------------------------------------------
+
+bool ydPlayVideoBackupWidget::askConfirmation(int textId)
+{
+    auto *box = new Widget_ConfirmBox(languageText(textId));
+    Dialog_Base frame(box, languageText(kPageTextPrompt), this);
+    return YdPlaybackEnv::instance()->runDialog(&frame) == 0;
+}
+
+std::optional<QString> ydPlayVideoBackupWidget::askDownloadPassword(bool encrypt)
+{
+    if (!encrypt || !askConfirmation(kPageTextEncryptQuestion))
+        return QString();
+    auto *prompt = new ydinputpsdwidget;
+    prompt->setLengthRange(kPagePasswordMin, kPagePasswordMax);
+    Dialog_Base frame(prompt, languageText(kPageTextPasswordTitle), this);
+    if (YdPlaybackEnv::instance()->runDialog(&frame) != 1)
+        return std::nullopt;
+    return prompt->password;
+}
+
+void ydPlayVideoBackupWidget::DownloadSelectRecord()
+{
+    const QDateTime begin = m_downloadStart->dateTime(), end = m_downloadEnd->dateTime();
+    if (!begin.isValid() || !end.isValid() || !(begin < end)) {
+        toast(kPageToastBadRange);
+        return;
+    }
+    QList<BackupChannelRecord> rows;
+    for (const BackupChannelRecord &r : m_shown)
+        if (!r.segments.isEmpty())
+            rows << r;
+    auto *clip = new ydCutBackupRecordWidget(m_search->searchBegin(), m_search->searchEnd(), begin, end, rows);
+    Dialog_Base frame(clip, languageText(kPageTextDownloadTitle), this);
+    if (YdPlaybackEnv::instance()->runDialog(&frame) != 1)
+        return;
+    YdPlaybackEnv *env = YdPlaybackEnv::instance();
+    for (const BackupChannelRecord &r : rows) {
+        if (!r.channel || env->may(PlaybackRight::Download, r.channel))
+            continue;
+        env->showMessage(languageText(kPageToastNoDownloadRight).arg(r.channel->name(), 0, QLatin1Char(' ')), false);
+        return;
+    }
+    const std::optional<QString> password = askDownloadPassword(clip->isPrivateFormat());
+    if (!password)
+        return;
+    m_queue->addClipRecords(clip->resultMap(), *password);
+}
+
+void ydPlayVideoBackupWidget::addClips(const ClipMap &clips, bool encrypt)
+{
+    if (const std::optional<QString> password = askDownloadPassword(encrypt))
+        m_queue->addClipsWithPassword(clips, *password);
+}
+
+void ydPlayVideoBackupWidget::addLocalFiles(ydChannelData *channel, const LocalFileMap &files)
+{
+    m_queue->addLocalFiles(channel, files);
+}
+
+void ydPlayVideoBackupWidget::addRecordFiles(ydChannelData *channel, const RecordFileMap &files, session_id session,
+                                             bool encrypt)
+{
+    if (const std::optional<QString> password = askDownloadPassword(encrypt))
+        m_queue->addRecordFilesWithPassword(channel, files, session, *password);
+}
+
+void ydPlayVideoBackupWidget::addEventPlaybackBackup(const EventRecordMap &records, bool remote, bool encrypt)
+{
+    if (const std::optional<QString> password = askDownloadPassword(encrypt))
+        m_queue->addEventRecords(records, remote, *password);
+}

@@ -1,0 +1,263 @@
+// The record backup page driven like an operator: channel boxes of the
+// login device (four at most), a search by the button whose recordings
+// reach the time line and the calendar, a marked stretch backed up through
+// the clip backup window, and the file password of private-format backups
+// (declined, given, or the backup cancelled at the password dialog).
+
+#include "playback_fixture.h"
+
+#include "dialog_base.h"
+#include "language_text.h"
+#include "passwordprompts.h"
+#include "widget_dialogbase.h"
+#include "ydchanneldata.h"
+#include "yddatetimeedit.h"
+#include "ydlineedit.h"
+#include "ydpbbackuprecordmodel.h"
+#include "ydplayvideobackupwidget.h"
+#include "ydtreemodel.h"
+#include "ydvideotimecontrol.h"
+#include "widget_playback.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace playbacktest;
+using yd::test::waitUntil;
+
+namespace {
+
+QDateTime at(int h, int m, int s) { return QDateTime(QDate(2026, 12, 1), QTime(h, m, s)); }
+
+// A recording with a size, so that a stretch of it has something to back up.
+const QJsonObject kSized{{"channel", 0}, {"begin", "2026-12-01 11:00:00"}, {"end", "2026-12-01 11:10:00"},
+                         {"type", 1}, {"size", 600 * 50000}};
+
+// On the box's indicator: a click elsewhere in a wide box toggles nothing.
+void clickBox(QCheckBox *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
+
+class BackupPageSim : public PlaybackSim {
+protected:
+    void TearDown() override
+    {
+        page.reset();
+        PlaybackSim::TearDown();
+    }
+    // A page in device-login mode over the recorder's channels.
+    void makePage()
+    {
+        pbEnv.loginMode = true;
+        pbEnv.loginChannels = channels();
+        page = std::make_unique<ydPlayVideoBackupWidget>();
+        page->resize(1243, 765);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    }
+    void searchChannel0()
+    {
+        clickBox(page->channelBoxes().at(0));
+        ASSERT_TRUE(page->channelBoxes().at(0)->isChecked());
+        page->dateStart()->setDateTime(at(0, 0, 0));
+        page->dateEnd()->setDateTime(at(23, 59, 59));
+        QSignalSpy ends(page.get(), &ydPlayVideoBackupWidget::BackupEndDialog);
+        QTest::mouseClick(page->searchButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return ends.count() == 1; }, 20000));
+    }
+    std::unique_ptr<ydPlayVideoBackupWidget> page;
+};
+
+TEST_F(BackupPageSim, AFifthChannelBoxIsRefused)
+{
+    ASSERT_TRUE(startRecorder(9));
+    makePage();
+    const QList<QCheckBox *> &boxes = page->channelBoxes();
+    ASSERT_EQ(boxes.size(), 9);
+    // Two to a row: the ninth box alone at the left of the fifth row.
+    EXPECT_EQ(boxes.at(1)->y(), boxes.at(0)->y());
+    EXPECT_GT(boxes.at(1)->x(), boxes.at(0)->x());
+    EXPECT_EQ(boxes.at(8)->x(), boxes.at(0)->x());
+    EXPECT_GT(boxes.at(8)->y(), boxes.at(6)->y());
+    for (int i = 0; i < 5; ++i)
+        clickBox(boxes.at(i));
+    EXPECT_FALSE(boxes.at(4)->isChecked());
+    EXPECT_EQ(page->chosenChannels(), firstChannels(4));
+    ASSERT_EQ(pbEnv.toasts.size(), 1);
+    EXPECT_EQ(pbEnv.toasts.first().text, languageText(282));
+}
+
+TEST_F(BackupPageSim, ASearchFillsTheTimeLineAndTheMarkedStretchIsBackedUp)
+{
+    ASSERT_TRUE(startRecorder(2, {kSized}));
+    makePage();
+    searchChannel0();
+    ASSERT_EQ(page->shownRows().size(), 1);
+    EXPECT_EQ(page->shownRows().first().channel, channel(0));
+    ASSERT_NE(page->timeControl()->row(0), nullptr);
+    EXPECT_EQ(page->timeControl()->rowsWithSegments().size(), 1);
+    EXPECT_EQ(page->calendar()->selectedDate(), QDate(2026, 12, 1));
+    EXPECT_TRUE(page->searchButton()->isEnabled());
+    QDir().mkpath(screenshotDir());
+    page->grab().save(screenshotDir() + "/backup_page.png");
+
+    // A reversed stretch opens nothing.
+    int dialogs = 0;
+    pbEnv.answer = [&](QDialog *) {
+        ++dialogs;
+        return -1;
+    };
+    emit page->timeControl()->SendIntervalSing(at(10, 0, 5), at(10, 0, 0));
+    QTest::mouseClick(page->backupButton(), Qt::LeftButton);
+    EXPECT_EQ(dialogs, 0);
+    ASSERT_FALSE(pbEnv.toasts.isEmpty());
+    EXPECT_EQ(pbEnv.toasts.last().text, languageText(473));
+
+    struct Case {
+        const char *name;
+        int format;        // 0 private, 2 mp4
+        int question;      // answer to the encryption question: 0 yes, -1 cancel
+        bool givePassword;
+        int tasks;
+        const char *password;
+    };
+    const Case cases[] = {
+        {"mp4 asks nothing", 2, 0, true, 1, ""},
+        {"password given", 0, 0, true, 1, "secret1"},
+        {"encryption declined", 0, -1, true, 1, ""},
+        {"password dialog cancelled", 0, 0, false, 0, ""},
+    };
+    ydPBBackupRecordModel *model = page->queue()->model();
+    int second = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = model->rowCount();
+        QStringList asked;
+        QDateTime clipBegin, clipEnd, searchBegin;
+        pbEnv.answer = [&](QDialog *dialog) {
+            if (auto *clip = dialog->findChild<ydCutBackupRecordWidget *>()) {
+                asked << "clip";
+                clipBegin = clip->startEdit()->dateTime();
+                clipEnd = clip->endEdit()->dateTime();
+                clip->setTargetDir(dir.path());
+                clip->formatButton(c.format)->setChecked(true);
+                QTest::mouseClick(clip->confirmButton(), Qt::LeftButton);
+                return dialog->result();
+            }
+            if (auto *box = dialog->findChild<Widget_ConfirmBox *>()) {
+                asked << box->messageLabel()->text();
+                return c.question;
+            }
+            if (auto *prompt = dialog->findChild<ydinputpsdwidget *>()) {
+                asked << "password";
+                if (!c.givePassword)
+                    return -1;
+                prompt->lineEdit()->setText(c.password);
+                QTest::mouseClick(prompt->okButton(), Qt::LeftButton);
+                return dialog->result();
+            }
+            return -1;
+        };
+        // Each case marks its own stretch, so that its target file is new.
+        emit page->timeControl()->SendIntervalSing(at(11, 0, second), at(11, 0, second + 5));
+        ++second;
+        QTest::mouseClick(page->backupButton(), Qt::LeftButton);
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked.first(), "clip");
+        EXPECT_EQ(clipBegin, at(11, 0, second - 1)) << "the clip window gets the marked stretch";
+        EXPECT_EQ(clipEnd, at(11, 0, second + 4));
+        EXPECT_EQ(asked.contains(languageText(2399)), c.format == 0);
+        EXPECT_EQ(asked.contains("password"), c.format == 0 && c.question == 0);
+        ASSERT_EQ(model->rowCount(), before + c.tasks);
+        if (c.tasks)
+            EXPECT_EQ(model->task(before)->password, QString::fromLatin1(c.password));
+    }
+    model->stopAllRecords();
+}
+
+TEST_F(BackupPageSim, NoTaskForAChannelWithoutTheDownloadRight)
+{
+    ASSERT_TRUE(startRecorder(1, {kSized}));
+    makePage();
+    searchChannel0();
+    ASSERT_EQ(page->shownRows().size(), 1);
+    pbEnv.answer = [&](QDialog *dialog) {
+        auto *clip = dialog->findChild<ydCutBackupRecordWidget *>();
+        if (!clip)
+            return -1;
+        clip->setTargetDir(dir.path());
+        QTest::mouseClick(clip->confirmButton(), Qt::LeftButton);
+        return dialog->result();
+    };
+    // The right is taken away after the search, while the window is open.
+    pbEnv.denied = {PlaybackRight::Download};
+    emit page->timeControl()->SendIntervalSing(at(11, 0, 0), at(11, 0, 5));
+    QTest::mouseClick(page->backupButton(), Qt::LeftButton);
+    EXPECT_EQ(page->queue()->model()->rowCount(), 0);
+    ASSERT_FALSE(pbEnv.toasts.isEmpty());
+    EXPECT_TRUE(pbEnv.toasts.last().text.contains(channel(0)->name())) << pbEnv.toasts.last().text.toStdString();
+}
+
+// As the playback page's backup tab: the tree's channels are searched, the
+// page's busy timer runs with the search and its time-out ends it; another
+// tab's encrypted request is asked its password before it is queued.
+TEST_F(BackupPageSim, AsThePlaybackPagesBackupTab)
+{
+    ASSERT_TRUE(startRecorder(1, {kSized}));
+    buildTree();
+    ydPlayVideoBackupWidget::install();
+    Widget_Playback::hooks().tree = [this] { return tree.get(); };
+    {
+        Widget_Playback playback;
+        playback.resize(1273, 832);
+        playback.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&playback));
+        auto *backup = dynamic_cast<ydPlayVideoBackupWidget *>(playback.tabOfText(Widget_Playback::kTextBackup));
+        ASSERT_NE(backup, nullptr);
+        QTabWidget *tabs = playback.tabWidget();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == languageText(Widget_Playback::kTextBackup))
+                tabs->setCurrentIndex(i);
+        ASSERT_TRUE(tabs->currentWidget()->isAncestorOf(backup) || tabs->currentWidget() == backup);
+        tree->setData(tree->indexOfItem(channel(0)), 2, YdCheckRole::Playback);
+        EXPECT_EQ(backup->chosenChannels(), firstChannels(1));
+        backup->dateStart()->setDateTime(at(0, 0, 0));
+        backup->dateEnd()->setDateTime(at(23, 59, 59));
+        QSignalSpy ends(backup, &ydPlayVideoBackupWidget::BackupEndDialog);
+        QTest::mouseClick(backup->searchButton(), Qt::LeftButton);
+        EXPECT_TRUE(playback.searchTimer()->isActive()) << "the search runs under the page's busy timer";
+        EXPECT_FALSE(backup->searchButton()->isEnabled());
+        // The device takes longer than the page waits.
+        playback.searchTimeOut();
+        EXPECT_EQ(ends.count(), 1);
+        EXPECT_FALSE(playback.searchTimer()->isActive());
+        EXPECT_TRUE(backup->searchButton()->isEnabled());
+        EXPECT_EQ(backup->search()->openSessions(), 0);
+
+        pbEnv.answer = [&](QDialog *dialog) {
+            if (dialog->findChild<Widget_ConfirmBox *>())
+                return 0;
+            if (auto *prompt = dialog->findChild<ydinputpsdwidget *>()) {
+                prompt->lineEdit()->setText("secret9");
+                QTest::mouseClick(prompt->okButton(), Qt::LeftButton);
+                return dialog->result();
+            }
+            return -1;
+        };
+        playback.addRemotePlaybackBackupByFile(
+            channel(0), RecordFileMap{{dir.path() + "/enc.rf", segment("2026-12-01 11:00:00", "2026-12-01 11:00:05")}},
+            0, true);
+        ydPBBackupRecordModel *model = backup->queue()->model();
+        ASSERT_EQ(model->rowCount(), 1);
+        EXPECT_EQ(model->task(0)->password, "secret9");
+        model->stopAllRecords();
+    }
+    Widget_Playback::setTabMaker(Widget_Playback::kTextBackup, nullptr);
+    Widget_Playback::hooks() = PlaybackPageHooks();
+    PlaybackDownloadDialogs::install(nullptr);
+}
+
+} // namespace
