@@ -85,18 +85,32 @@ PlaybackBackupQueue::PlaybackBackupQueue(QWidget *parent) : QWidget(parent)
     }
     layout->addLayout(row, 1, 0);
 
-    connect(m_buttons[StartAll], &QPushButton::clicked, m_model, &ydPBBackupRecordModel::startAllRecords);
-    connect(m_buttons[StopAll], &QPushButton::clicked, m_model, &ydPBBackupRecordModel::stopAllRecords);
+    // texts: 2865 2866 2867 2868 2869
+    auto confirmed = [this](int textId) { return !m_confirm || m_confirm(textId); };
+    connect(m_buttons[StartAll], &QPushButton::clicked, this, [this, confirmed] {
+        if (confirmed(2865))
+            m_model->startAllRecords();
+    });
+    connect(m_buttons[StopAll], &QPushButton::clicked, this, [this, confirmed] {
+        if (confirmed(2866))
+            m_model->stopAllRecords();
+    });
     connect(m_buttons[StopRow], &QPushButton::clicked, this, [this] {
         if (currentRow() >= 0)
             m_model->StopSingleRecord(currentRow());
     });
-    connect(m_buttons[DeleteRow], &QPushButton::clicked, this, [this] {
-        if (currentRow() >= 0)
+    connect(m_buttons[DeleteRow], &QPushButton::clicked, this, [this, confirmed] {
+        if (currentRow() >= 0 && confirmed(2869))
             m_model->DeleteSingleRecord(currentRow());
     });
-    connect(m_buttons[DeleteUnfinished], &QPushButton::clicked, this, [this] { m_model->deleteRecords(false); });
-    connect(m_buttons[DeleteFinished], &QPushButton::clicked, this, [this] { m_model->deleteRecords(true); });
+    connect(m_buttons[DeleteUnfinished], &QPushButton::clicked, this, [this, confirmed] {
+        if (confirmed(2867))
+            m_model->deleteRecords(false);
+    });
+    connect(m_buttons[DeleteFinished], &QPushButton::clicked, this, [this, confirmed] {
+        if (confirmed(2868))
+            m_model->deleteRecords(true);
+    });
 }
 
 int PlaybackBackupQueue::currentRow() const

@@ -13,6 +13,8 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include <functional>
+
 class QPushButton;
 class QTableView;
 class ydPBBackupRecordModel;
@@ -41,6 +43,10 @@ public:
     QPushButton *button(int n) const { return m_buttons[n]; }
     enum Button { StartAll, StopAll, StopRow, DeleteRow, DeleteUnfinished, DeleteFinished, ButtonCount };
 
+    // Asked with a text number before a command that starts, stops or
+    // deletes tasks (stopping one row is not asked); false cancels it.
+    void setConfirmation(std::function<bool(int textId)> confirm) { m_confirm = std::move(confirm); }
+
     // Registers the queue as the page's backup tab and the download windows
     // behind the basic tab's confirmations.
     static void install();
@@ -51,6 +57,7 @@ private:
     ydPBBackupRecordModel *m_model = nullptr;
     QTableView *m_table = nullptr;
     QPushButton *m_buttons[ButtonCount] = {};
+    std::function<bool(int)> m_confirm;
 };
 
 // Draws a running task's progress as a bar in the state column.

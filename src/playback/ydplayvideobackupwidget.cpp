@@ -125,6 +125,7 @@ ydPlayVideoBackupWidget::ydPlayVideoBackupWidget(QWidget *parent) : QWidget(pare
     right->addLayout(top, 1);
     m_queue = new PlaybackBackupQueue(this);
     m_queue->setObjectName(QStringLiteral("m_backupqueue"));
+    m_queue->setConfirmation([this](int textId) { return askConfirmation(textId); });
     right->addWidget(m_queue, 2);
     grid->addLayout(right, 0, 1);
 

@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 using namespace playbacktest;
@@ -258,6 +259,78 @@ TEST_F(BackupPageSim, AsThePlaybackPagesBackupTab)
     Widget_Playback::setTabMaker(Widget_Playback::kTextBackup, nullptr);
     Widget_Playback::hooks() = PlaybackPageHooks();
     PlaybackDownloadDialogs::install(nullptr);
+}
+
+// The month shown in a date edit's calendar asks the device which days hold
+// recordings; the marks land on that edit only.
+TEST_F(BackupPageSim, MonthMarksLandOnTheEditThatAsked)
+{
+    ASSERT_TRUE(startRecorder(1, {kSized}));
+    makePage();
+    clickBox(page->channelBoxes().at(0));
+    page->dateStart()->setDateTime(at(0, 0, 0));
+    emit page->dateStart()->monthChanged(QDate(2026, 12, 1));
+    ASSERT_TRUE(waitUntil([&] { return page->dateStart()->calendar()->hasMarkedDays(); }, 20000));
+    YdCalendar *cal = page->dateStart()->calendar();
+    cal->setSelectedDate(QDate(2026, 12, 1));
+    EXPECT_TRUE(cal->isSelectedDayMarked());
+    cal->setSelectedDate(QDate(2026, 12, 2));
+    EXPECT_FALSE(cal->isSelectedDayMarked()) << "a day without recordings";
+    EXPECT_FALSE(page->dateEnd()->calendar()->hasMarkedDays());
+}
+
+TEST_F(BackupPageSim, TaskCommandsAskFirst)
+{
+    ASSERT_TRUE(startRecorder(1, {kSized}));
+    makePage();
+    for (int i = 0; i < 3; ++i)
+        page->addRecordFiles(channel(0),
+                             RecordFileMap{{dir.path() + QStringLiteral("/t%1.rf").arg(i),
+                                            segment("2026-12-01 10:00:00", "2026-12-01 10:10:00")}},
+                             0, false);
+    ydPBBackupRecordModel *model = page->queue()->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    struct Case {
+        PlaybackBackupQueue::Button button;
+        int answer;        // 0 yes, -1 cancel
+        int question;
+        int rows;
+    };
+    const Case cases[] = {
+        {PlaybackBackupQueue::StopAll, -1, 2866, 3},
+        {PlaybackBackupQueue::StopAll, 0, 2866, 3},
+        {PlaybackBackupQueue::DeleteRow, -1, 2869, 3},
+        {PlaybackBackupQueue::DeleteRow, 0, 2869, 2},
+        {PlaybackBackupQueue::DeleteFinished, 0, 2868, 2},
+        {PlaybackBackupQueue::DeleteUnfinished, -1, 2867, 2},
+        {PlaybackBackupQueue::DeleteUnfinished, 0, 2867, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("button %1 answer %2").arg(c.button).arg(c.answer).toStdString());
+        QStringList asked;
+        pbEnv.answer = [&](QDialog *dialog) {
+            if (auto *box = dialog->findChild<Widget_ConfirmBox *>())
+                asked << box->messageLabel()->text();
+            return c.answer;
+        };
+        page->queue()->table()->setCurrentIndex(model->index(0, 0));
+        QTest::mouseClick(page->queue()->button(c.button), Qt::LeftButton);
+        EXPECT_EQ(asked, QStringList{languageText(c.question)});
+        EXPECT_EQ(model->rowCount(), c.rows);
+    }
+    // Stopping one row asks nothing.
+    page->addRecordFiles(channel(0),
+                         RecordFileMap{{dir.path() + "/one.rf", segment("2026-12-01 10:00:00", "2026-12-01 10:10:00")}},
+                         0, false);
+    int dialogs = 0;
+    pbEnv.answer = [&](QDialog *) {
+        ++dialogs;
+        return -1;
+    };
+    page->queue()->table()->setCurrentIndex(model->index(0, 0));
+    QTest::mouseClick(page->queue()->button(PlaybackBackupQueue::StopRow), Qt::LeftButton);
+    EXPECT_EQ(dialogs, 0);
+    model->stopAllRecords();
 }
 
 } // namespace
