@@ -3,16 +3,19 @@
 #include "dialog_base.h"
 #include "language_text.h"
 #include "passwordprompts.h"
+#include "skin_paths.h"
 #include "playbackenv.h"
 #include "ydchanneldata.h"
 #include "yddatetimeedit.h"
 #include "ydtreemodel.h"
 #include "ydvideotimecontrol.h"
 #include "widget_dialogbase.h"
+#include "widget_playback_searchconfig.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -31,6 +34,7 @@ constexpr int kPageTextPasswordTitle = 2401;
 constexpr int kPageToastBadRange = 473;
 constexpr int kPageToastTooMany = 282;
 constexpr int kPageToastNoDownloadRight = 2426;
+constexpr int kPageTextSearchOptions = 763;
 constexpr int kPagePasswordMin = 6, kPagePasswordMax = 32;
 
 BackupWindowRecord page_timeLineRecord(const BackupChannelRecord &r)
@@ -48,6 +52,16 @@ BackupWindowRecord page_timeLineRecord(const BackupChannelRecord &r)
     return w;
 }
 
+// The option panel's type lists as the search sends them.
+QJsonArray page_jsonArrayOf(const Json::Value &v)
+{
+    if (!v.isArray() || v.empty())
+        return {};
+    Json::StreamWriterBuilder b;
+    b["indentation"] = "";
+    return QJsonDocument::fromJson(QByteArray::fromStdString(Json::writeString(b, v))).array();
+}
+
 } // namespace
 
 ydPlayVideoBackupWidget::ydPlayVideoBackupWidget(QWidget *parent) : QWidget(parent)
@@ -62,7 +76,7 @@ ydPlayVideoBackupWidget::ydPlayVideoBackupWidget(QWidget *parent) : QWidget(pare
     grid->setColumnStretch(1, 1);
 
     // Left: channels, the searched range and the search button.
-    auto *left = new QFrame(this);
+    auto *left = m_left = new QFrame(this);
     left->setObjectName(QStringLiteral("m_pLayoutLeft"));
     left->setFixedWidth(270);
     auto *leftLayout = new QVBoxLayout(left);
@@ -83,6 +97,15 @@ ydPlayVideoBackupWidget::ydPlayVideoBackupWidget(QWidget *parent) : QWidget(pare
     const QDate today = QDate::currentDate();
     m_dateStart->setDateTime(QDateTime(today, QTime(0, 0, 0)));
     m_dateEnd->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    auto *configRow = new QHBoxLayout;
+    auto *configLabel = new QLabel(languageText(kPageTextSearchOptions), left);
+    configLabel->setObjectName(QStringLiteral("m_pSearchConfigLab"));
+    m_btnSearchConfig = new QPushButton(left);
+    m_btnSearchConfig->setObjectName(QStringLiteral("m_pBtnSearchConfig"));
+    m_btnSearchConfig->setMinimumHeight(35);
+    m_btnSearchConfig->setIcon(QIcon(imagePath(QStringLiteral("playback/FilterBtn"))));
+    configRow->addWidget(configLabel);
+    configRow->addWidget(m_btnSearchConfig);
     m_btnSearch = new QPushButton(languageText(kPageTextSearch), left);
     m_btnSearch->setObjectName(QStringLiteral("m_pBtnSearch"));
     m_btnSearch->setMinimumHeight(35);
@@ -90,6 +113,7 @@ ydPlayVideoBackupWidget::ydPlayVideoBackupWidget(QWidget *parent) : QWidget(pare
     leftLayout->addWidget(m_dateStart);
     leftLayout->addWidget(endLabel);
     leftLayout->addWidget(m_dateEnd);
+    leftLayout->addLayout(configRow);
     leftLayout->addWidget(m_btnSearch);
     if (m_boxes.isEmpty())
         leftLayout->addStretch(1);
@@ -129,6 +153,14 @@ ydPlayVideoBackupWidget::ydPlayVideoBackupWidget(QWidget *parent) : QWidget(pare
     right->addWidget(m_queue, 2);
     grid->addLayout(right, 0, 1);
 
+    // The search options pop up beside their button; the backup mode hides
+    // their time fields (the range is the page's own).
+    m_options = YdPlaybackEnv::instance()->deviceLoginMode() ? createSearchConfig(this)
+                                                             : new Widget_Playback_Option(this);
+    m_options->setWindowFlags(Qt::Popup);
+    m_options->setPageMode(5);
+    m_options->hide();
+    connect(m_btnSearchConfig, &QPushButton::clicked, this, &ydPlayVideoBackupWidget::openSearchConfig);
     connect(m_btnSearch, &QPushButton::clicked, this, &ydPlayVideoBackupWidget::searchRecFilesByDay);
     connect(m_btnBackup, &QPushButton::clicked, this, &ydPlayVideoBackupWidget::DownloadSelectRecord);
     connect(m_dateStart, &YdDateTimeEdit::monthChanged, this, &ydPlayVideoBackupWidget::searchRecFilesByMonth);
@@ -220,8 +252,21 @@ QList<ydChannelData *> ydPlayVideoBackupWidget::chosenChannels() const
 
 // ---- searches --------------------------------------------------------------------------
 
+void ydPlayVideoBackupWidget::openSearchConfig()
+{
+    const QPoint p = m_left->mapToGlobal(m_btnSearchConfig->pos());
+    m_options->move(p.x() + m_btnSearchConfig->width() + 7, p.y() - m_options->height() + 85);
+    m_options->show();
+}
+
 void ydPlayVideoBackupWidget::prepareSearch()
 {
+    BackupRecordSearch::Options o;
+    o.recordType = quint32(m_options->recordTypeBits(false));
+    o.recordTypeEx = page_jsonArrayOf(m_options->recordTypeEx());
+    o.recordTypeArr = page_jsonArrayOf(m_options->recordTypeArr());
+    o.subStream = m_options->streamTypeText(false) != QLatin1String("main stream");
+    m_search->setOptions(o);
     m_search->setChosenChannels(chosenChannels());
     m_search->setRange(m_dateStart->dateTime(), m_dateEnd->dateTime());
 }

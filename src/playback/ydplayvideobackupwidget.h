@@ -22,6 +22,7 @@ class QPushButton;
 class YdCalendar;
 class YdDateTimeEdit;
 class ydVideoTimeControl;
+class Widget_Playback_SearchConfig;
 
 class ydPlayVideoBackupWidget : public QWidget, public PlaybackBackupList {
     Q_OBJECT
@@ -55,6 +56,8 @@ public:
     YdDateTimeEdit *downloadEnd() const { return m_downloadEnd; }
     YdCalendar *calendar() const { return m_calendar; }
     QPushButton *searchButton() const { return m_btnSearch; }
+    QPushButton *searchConfigButton() const { return m_btnSearchConfig; }
+    Widget_Playback_SearchConfig *options() const { return m_options; }
     QPushButton *backupButton() const { return m_btnBackup; }
     const QList<QCheckBox *> &channelBoxes() const { return m_boxes; }
     // The rows the time line shows, as the last day search found them.
@@ -73,6 +76,7 @@ private:
     void buildChannelBoxes(QWidget *frame);
     void onChannelBoxClicked();
     void prepareSearch();
+    void openSearchConfig();
     void showRows(const QList<BackupChannelRecord> &rows);
     void markRecordDays(const QList<QDate> &days);
     // The file password of a request: empty without encryption or when
@@ -87,7 +91,9 @@ private:
     YdCalendar *m_calendar = nullptr;
     YdDateTimeEdit *m_dateStart = nullptr, *m_dateEnd = nullptr;
     YdDateTimeEdit *m_downloadStart = nullptr, *m_downloadEnd = nullptr;
-    QPushButton *m_btnSearch = nullptr, *m_btnBackup = nullptr;
+    QPushButton *m_btnSearch = nullptr, *m_btnBackup = nullptr, *m_btnSearchConfig = nullptr;
+    QFrame *m_left = nullptr;
+    Widget_Playback_SearchConfig *m_options = nullptr;
     QList<QCheckBox *> m_boxes;
     QList<ydChannelData *> m_boxChannels;
     QList<BackupChannelRecord> m_shown;

@@ -16,7 +16,9 @@
 #include "ydpbbackuprecordmodel.h"
 #include "ydplayvideobackupwidget.h"
 #include "ydtreemodel.h"
+#include "ydrecordtypewidget.h"
 #include "ydvideotimecontrol.h"
+#include "widget_playback_searchconfig.h"
 #include "widget_playback.h"
 
 #include <QCheckBox>
@@ -331,6 +333,26 @@ TEST_F(BackupPageSim, TaskCommandsAskFirst)
     QTest::mouseClick(page->queue()->button(PlaybackBackupQueue::StopRow), Qt::LeftButton);
     EXPECT_EQ(dialogs, 0);
     model->stopAllRecords();
+}
+
+// The record types chosen in the option panel, which pops up beside its
+// button, are the types the search asks for.
+TEST_F(BackupPageSim, TheSearchAsksForTheTypesOfTheOptionPanel)
+{
+    ASSERT_TRUE(startRecorder(1, {kSized}));
+    makePage();
+    QTest::mouseClick(page->searchConfigButton(), Qt::LeftButton);
+    ASSERT_TRUE(page->options()->isVisible());
+    auto *panel = dynamic_cast<Widget_Playback_Option *>(page->options());
+    ASSERT_NE(panel, nullptr);
+    panel->hide();
+    const quint32 before = quint32(panel->recordTypeBits(false));
+    panel->recordTypeWidget()->setRecordTypeMask(4, false);
+    const quint32 chosen = quint32(panel->recordTypeBits(false));
+    ASSERT_NE(chosen, before) << "the panel took the choice";
+    searchChannel0();
+    ASSERT_EQ(page->shownRows().size(), 1);
+    EXPECT_EQ(page->shownRows().first().recordTypeBits, chosen);
 }
 
 } // namespace
