@@ -7,7 +7,11 @@
 #include "playbackenv.h"
 #include "ydchanneldata.h"
 #include "yddatetimeedit.h"
+#include "ydlineedit.h"
+#include "ydplaybackmodeldelege.h"
 #include "ydtreemodel.h"
+#include "ydtreemodelproxy.h"
+#include "ydviews.h"
 #include "ydvideotimecontrol.h"
 #include "widget_dialogbase.h"
 #include "widget_playback_searchconfig.h"
@@ -15,6 +19,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
@@ -82,8 +87,25 @@ ydPlayVideoBackupWidget::ydPlayVideoBackupWidget(QWidget *parent) : QWidget(pare
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(6);
-    if (YdPlaybackEnv::instance()->deviceLoginMode())
+    m_filter = new ydBaseLineEdit(left);
+    m_filter->setObjectName(QStringLiteral("m_fiterChannel"));
+    m_filter->setMinimumHeight(35);
+    m_filter->setPlaceholderText(languageText(kPageTextSearch));
+    m_filter->setClearButtonEnabled(true);
+    QAction *filterAction =
+        m_filter->addAction(QIcon(imagePath(QStringLiteral("preview/Zoom"))), QLineEdit::TrailingPosition);
+    leftLayout->addWidget(m_filter);
+    ydTreeModel *tree = Widget_Playback::hooks().tree ? Widget_Playback::hooks().tree() : nullptr;
+    if (YdPlaybackEnv::instance()->deviceLoginMode()) {
+        m_filter->hide();
         buildChannelBoxes(left);
+    } else if (tree) {
+        buildChannelTree(left, tree);
+        connect(filterAction, &QAction::triggered, this, &ydPlayVideoBackupWidget::FilterOrg);
+        connect(m_filter, &QLineEdit::textChanged, this, &ydPlayVideoBackupWidget::FilterOrg);
+    } else {
+        m_filter->hide();
+    }
     auto *beginLabel = new QLabel(languageText(kPageTextBegin), left);
     beginLabel->setObjectName(QStringLiteral("label"));
     m_dateStart = new YdDateTimeEdit(left);
@@ -115,7 +137,7 @@ ydPlayVideoBackupWidget::ydPlayVideoBackupWidget(QWidget *parent) : QWidget(pare
     leftLayout->addWidget(m_dateEnd);
     leftLayout->addLayout(configRow);
     leftLayout->addWidget(m_btnSearch);
-    if (m_boxes.isEmpty())
+    if (m_boxes.isEmpty() && !m_treeView)
         leftLayout->addStretch(1);
     grid->addWidget(left, 0, 0);
 
@@ -237,6 +259,57 @@ void ydPlayVideoBackupWidget::onChannelBoxClicked()
         }
 }
 
+void ydPlayVideoBackupWidget::buildChannelTree(QWidget *frame, ydTreeModel *tree)
+{
+    m_treeView = new YdTreeView(frame);
+    m_treeView->setObjectName(QStringLiteral("m_backupTree"));
+    m_treeView->setFocusPolicy(Qt::NoFocus);
+    m_treeView->setIconSize(QSize(24, 24));
+    m_treeView->setChannelDragEnabled(true);
+    m_treeView->setDeviceDragEnabled(true);
+    m_treeView->setMouseTracking(true);
+    m_treeView->header()->setStretchLastSection(true);
+    m_treeView->header()->hide();
+    m_proxy = new ydTreeModelProxy(true, this);
+    m_proxy->setFilterMode(1);
+    m_proxy->setDynamicSortFilter(true);
+    m_proxy->setSourceModel(tree);
+    m_treeView->setModel(m_proxy);
+    m_treeView->setProxyModel(m_proxy);
+    // Mode 5: the tree's boxes check channels for backup.
+    auto *delegate = new YdPlayBackModelDelege(5, this);
+    delegate->setProxyModel(m_proxy);
+    m_treeView->setItemDelegate(delegate);
+    static_cast<QVBoxLayout *>(frame->layout())->addWidget(m_treeView, 1);
+    connect(tree, &ydTreeModel::UpdataBackupView, m_treeView->viewport(), qOverload<>(&QWidget::update));
+    connect(m_treeView, &QTreeView::doubleClicked, this, &ydPlayVideoBackupWidget::onTreeViewDoubleClicked);
+}
+
+void ydPlayVideoBackupWidget::FilterOrg()
+{
+    if (!m_proxy)
+        return;
+    const QString text = m_filter->text();
+    m_proxy->setSearchExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
+    m_proxy->update();
+    m_treeView->collapseAll();
+    // The groups and devices holding a match open one level.
+    const QMap<QModelIndex, int> found = m_proxy->findChannelsByName(text);
+    for (auto it = found.begin(); it != found.end(); ++it)
+        if (it.value() == 1 || it.value() == 3)
+            m_treeView->expandRecursively(m_proxy->mapFromSource(it.key()), 1);
+}
+
+void ydPlayVideoBackupWidget::onTreeViewDoubleClicked(const QModelIndex &index)
+{
+    if (!index.isValid() || !m_proxy)
+        return;
+    const int type = ydTreeModel::itemTypeOf(m_proxy->mapToSource(index));
+    if (type == YdItemType::Channel || type == YdItemType::Root)
+        return;
+    m_treeView->setExpanded(index, !m_treeView->isExpanded(index));
+}
+
 QList<ydChannelData *> ydPlayVideoBackupWidget::chosenChannels() const
 {
     if (YdPlaybackEnv::instance()->deviceLoginMode()) {
@@ -247,7 +320,10 @@ QList<ydChannelData *> ydPlayVideoBackupWidget::chosenChannels() const
         return out;
     }
     ydTreeModel *tree = Widget_Playback::hooks().tree ? Widget_Playback::hooks().tree() : nullptr;
-    return tree ? tree->playbackSelection(false).mid(0, kMaxChannels) : QList<ydChannelData *>();
+    QList<ydChannelData *> out;
+    if (tree)
+        tree->backupChannels(out);
+    return out.mid(0, kMaxChannels);
 }
 
 // ---- searches --------------------------------------------------------------------------

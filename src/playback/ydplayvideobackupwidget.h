@@ -23,6 +23,10 @@ class YdCalendar;
 class YdDateTimeEdit;
 class ydVideoTimeControl;
 class Widget_Playback_SearchConfig;
+class YdTreeView;
+class ydBaseLineEdit;
+class ydTreeModel;
+class ydTreeModelProxy;
 
 class ydPlayVideoBackupWidget : public QWidget, public PlaybackBackupList {
     Q_OBJECT
@@ -44,7 +48,8 @@ public:
     static void install();
 
     // The channels the searches use: the checked boxes in device-login
-    // mode, else the channels checked for playback in the tree.
+    // mode, else the channels checked for backup in the tree (the tree
+    // keeps at most four, all of one device).
     QList<ydChannelData *> chosenChannels() const;
 
     BackupRecordSearch *search() const { return m_search; }
@@ -60,6 +65,9 @@ public:
     Widget_Playback_SearchConfig *options() const { return m_options; }
     QPushButton *backupButton() const { return m_btnBackup; }
     const QList<QCheckBox *> &channelBoxes() const { return m_boxes; }
+    YdTreeView *treeView() const { return m_treeView; }
+    ydTreeModelProxy *proxy() const { return m_proxy; }
+    ydBaseLineEdit *channelFilter() const { return m_filter; }
     // The rows the time line shows, as the last day search found them.
     const QList<BackupChannelRecord> &shownRows() const { return m_shown; }
 
@@ -74,6 +82,9 @@ public slots:
 
 private:
     void buildChannelBoxes(QWidget *frame);
+    void buildChannelTree(QWidget *frame, ydTreeModel *tree);
+    void FilterOrg();
+    void onTreeViewDoubleClicked(const QModelIndex &index);
     void onChannelBoxClicked();
     void prepareSearch();
     void openSearchConfig();
@@ -94,6 +105,9 @@ private:
     QPushButton *m_btnSearch = nullptr, *m_btnBackup = nullptr, *m_btnSearchConfig = nullptr;
     QFrame *m_left = nullptr;
     Widget_Playback_SearchConfig *m_options = nullptr;
+    YdTreeView *m_treeView = nullptr;
+    ydTreeModelProxy *m_proxy = nullptr;
+    ydBaseLineEdit *m_filter = nullptr;
     QList<QCheckBox *> m_boxes;
     QList<ydChannelData *> m_boxChannels;
     QList<BackupChannelRecord> m_shown;

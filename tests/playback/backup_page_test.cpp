@@ -16,6 +16,9 @@
 #include "ydpbbackuprecordmodel.h"
 #include "ydplayvideobackupwidget.h"
 #include "ydtreemodel.h"
+#include "ydtreemodelproxy.h"
+#include "ydviews.h"
+#include "ydlineedit.h"
 #include "ydrecordtypewidget.h"
 #include "ydvideotimecontrol.h"
 #include "widget_playback_searchconfig.h"
@@ -225,7 +228,11 @@ TEST_F(BackupPageSim, AsThePlaybackPagesBackupTab)
             if (tabs->tabText(i) == languageText(Widget_Playback::kTextBackup))
                 tabs->setCurrentIndex(i);
         ASSERT_TRUE(tabs->currentWidget()->isAncestorOf(backup) || tabs->currentWidget() == backup);
+        // A channel checked for playback on another tab is not this page's.
         tree->setData(tree->indexOfItem(channel(0)), 2, YdCheckRole::Playback);
+        EXPECT_TRUE(backup->chosenChannels().isEmpty());
+        // As the tree's backup boxes leave it (the tree keeps its own rules).
+        channel(0)->setCheckState(YdCheckRole::Backup, 2);
         EXPECT_EQ(backup->chosenChannels(), firstChannels(1));
         backup->dateStart()->setDateTime(at(0, 0, 0));
         backup->dateEnd()->setDateTime(at(23, 59, 59));
@@ -353,6 +360,61 @@ TEST_F(BackupPageSim, TheSearchAsksForTheTypesOfTheOptionPanel)
     searchChannel0();
     ASSERT_EQ(page->shownRows().size(), 1);
     EXPECT_EQ(page->shownRows().first().recordTypeBits, chosen);
+}
+
+// The channel tree of the page: the filter matches names in any letter
+// case and opens the groups that hold a match; double clicks open and
+// close groups and leave channels alone.
+TEST_F(BackupPageSim, TheChannelTreeFiltersAndTogglesGroups)
+{
+    ASSERT_TRUE(startRecorder(2));
+    buildTree();
+    Widget_Playback::hooks().tree = [this] { return tree.get(); };
+    page = std::make_unique<ydPlayVideoBackupWidget>();
+    Widget_Playback::hooks() = PlaybackPageHooks();
+    page->resize(1243, 765);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    YdTreeView *view = page->treeView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(page->channelFilter()->isVisible());
+    const QModelIndex top = page->proxy()->index(0, 0);
+    ASSERT_TRUE(top.isValid());
+    view->collapseAll();
+
+    QTest::keyClicks(page->channelFilter(), "ch2");
+    EXPECT_TRUE(view->isExpanded(top)) << "the group holding CH2 opens";
+    const QModelIndex group = page->proxy()->index(0, 0, top);
+    ASSERT_TRUE(group.isValid());
+    EXPECT_TRUE(view->isExpanded(group));
+    EXPECT_EQ(page->proxy()->rowCount(group), 1) << "only the matching channel shows";
+    page->channelFilter()->clear();
+    EXPECT_FALSE(view->isExpanded(top)) << "an empty filter closes everything";
+
+    struct Case {
+        const char *name;
+        QModelIndex index;
+        bool expandedAfter;
+    };
+    view->expand(top);
+    view->collapse(group);
+    const QModelIndex ch = page->proxy()->index(0, 0, group);
+    ASSERT_TRUE(ch.isValid());
+    const Case cases[] = {
+        {"group opens", group, true},
+        {"group closes", group, false},
+        {"top closes", top, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        emit view->doubleClicked(c.index);
+        EXPECT_EQ(view->isExpanded(c.index), c.expandedAfter);
+    }
+    view->expand(top);
+    view->expand(group);
+    emit view->doubleClicked(ch);
+    EXPECT_TRUE(view->isExpanded(group)) << "a channel's double click changes nothing";
+    page.reset();
 }
 
 } // namespace
