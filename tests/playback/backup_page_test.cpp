@@ -6,6 +6,7 @@
 
 #include "playback_fixture.h"
 
+#include "app_utils.h"
 #include "dialog_base.h"
 #include "language_text.h"
 #include "passwordprompts.h"
@@ -415,6 +416,73 @@ TEST_F(BackupPageSim, TheChannelTreeFiltersAndTogglesGroups)
     emit view->doubleClicked(ch);
     EXPECT_TRUE(view->isExpanded(group)) << "a channel's double click changes nothing";
     page.reset();
+}
+
+// Every encrypted request of the other tabs asks its password: given, the
+// tasks carry it; the password dialog cancelled, nothing is queued.
+TEST_F(BackupPageSim, EncryptedRequestsOfTheOtherTabsAskTheirPassword)
+{
+    ASSERT_TRUE(startRecorder(1, {kSized}));
+    pbEnv.deviceFor[channel(0)] = device.get();
+    makePage();
+    int n = 0;
+    auto path = [&](const char *ext) { return dir.path() + QStringLiteral("/r%1.%2").arg(n).arg(ext); };
+    struct Op {
+        const char *name;
+        std::function<void()> add;
+    };
+    const Op ops[] = {
+        {"clips",
+         [&] {
+             YdDownload_Cut c;
+             c.channel = channel(0);
+             c.beginTime = dateTimeTextToDevTime(QStringLiteral("2026-12-01 11:00:%1").arg(n, 2, 10, QChar('0')));
+             c.endTime = dateTimeTextToDevTime("2026-12-01 11:05:00");
+             c.segments = {segment("2026-12-01 11:00:00", "2026-12-01 11:10:00")};
+             c.size = 1000;
+             page->addClips(ClipMap{{path("rf"), c}}, true);
+         }},
+        {"record files",
+         [&] {
+             page->addRecordFiles(channel(0),
+                                  RecordFileMap{{path("rf"), segment("2026-12-01 11:00:00", "2026-12-01 11:10:00")}}, 0,
+                                  true);
+         }},
+        {"event records",
+         [&] {
+             recordInfo r;
+             r.dateText = "01/12/2026";
+             r.beginText = QStringLiteral("11:01:%1").arg(n, 2, 10, QChar('0'));
+             r.endText = "11:02:00";
+             r.size = 1000;
+             r.targetPath = path("rf");
+             page->addEventPlaybackBackup(EventRecordMap{{channel(0), r}}, true, true);
+         }},
+    };
+    ydPBBackupRecordModel *model = page->queue()->model();
+    for (const Op &op : ops)
+        for (const bool give : {false, true}) {
+            SCOPED_TRACE(std::string(op.name) + (give ? " password given" : " password dialog cancelled"));
+            ++n;
+            pbEnv.answer = [&](QDialog *dialog) {
+                if (dialog->findChild<Widget_ConfirmBox *>())
+                    return 0;
+                if (auto *prompt = dialog->findChild<ydinputpsdwidget *>()) {
+                    if (!give)
+                        return -1;
+                    prompt->lineEdit()->setText("abcdef");
+                    QTest::mouseClick(prompt->okButton(), Qt::LeftButton);
+                    return dialog->result();
+                }
+                return -1;
+            };
+            const int before = model->rowCount();
+            op.add();
+            ASSERT_EQ(model->rowCount(), before + (give ? 1 : 0));
+            if (give)
+                EXPECT_EQ(model->task(before)->password, "abcdef");
+        }
+    model->stopAllRecords();
 }
 
 } // namespace
