@@ -5,6 +5,7 @@
 #include "passwordprompts.h"
 #include "skin_paths.h"
 #include "playbackenv.h"
+#include "previewenv.h"
 #include "ydchanneldata.h"
 #include "yddatetimeedit.h"
 #include "ydlineedit.h"
@@ -40,6 +41,7 @@ constexpr int kPageToastBadRange = 473;
 constexpr int kPageToastTooMany = 282;
 constexpr int kPageToastNoDownloadRight = 2426;
 constexpr int kPageTextSearchOptions = 763;
+constexpr int kPagePersianLanguage = 0x200000;
 constexpr int kPagePasswordMin = 6, kPagePasswordMax = 32;
 
 BackupWindowRecord page_timeLineRecord(const BackupChannelRecord &r)
@@ -74,6 +76,9 @@ ydPlayVideoBackupWidget::ydPlayVideoBackupWidget(QWidget *parent) : QWidget(pare
     setObjectName(QStringLiteral("BackupWidget"));
     resize(1243, 765);
     m_search = new BackupRecordSearch(this);
+    // A Persian month spans two Gregorian ones: the month searches ask both.
+    m_search->setPersianCalendar(YdPreviewEnv::instance()->settingInt(
+                                     QStringLiteral("function-customize/LanguageCurrent"), 1) == kPagePersianLanguage);
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(2);

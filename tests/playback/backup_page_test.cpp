@@ -272,21 +272,34 @@ TEST_F(BackupPageSim, AsThePlaybackPagesBackupTab)
 }
 
 // The month shown in a date edit's calendar asks the device which days hold
-// recordings; the marks land on that edit only.
+// recordings; the marks land on that edit only. A Persian interface asks
+// the month before as well.
 TEST_F(BackupPageSim, MonthMarksLandOnTheEditThatAsked)
 {
-    ASSERT_TRUE(startRecorder(1, {kSized}));
-    makePage();
-    clickBox(page->channelBoxes().at(0));
-    page->dateStart()->setDateTime(at(0, 0, 0));
-    emit page->dateStart()->monthChanged(QDate(2026, 12, 1));
-    ASSERT_TRUE(waitUntil([&] { return page->dateStart()->calendar()->hasMarkedDays(); }, 20000));
-    YdCalendar *cal = page->dateStart()->calendar();
-    cal->setSelectedDate(QDate(2026, 12, 1));
-    EXPECT_TRUE(cal->isSelectedDayMarked());
-    cal->setSelectedDate(QDate(2026, 12, 2));
-    EXPECT_FALSE(cal->isSelectedDayMarked()) << "a day without recordings";
-    EXPECT_FALSE(page->dateEnd()->calendar()->hasMarkedDays());
+    ASSERT_TRUE(startRecorder(1, {kSized, QJsonObject{{"channel", 0}, {"begin", "2026-11-20 08:00:00"},
+                                                      {"end", "2026-11-20 08:10:00"}, {"type", 1}}}));
+    for (const bool persian : {false, true}) {
+        SCOPED_TRACE(persian ? "Persian" : "Gregorian");
+        env.settings["function-customize/LanguageCurrent"] = persian ? 0x200000 : 1;
+        makePage();
+        clickBox(page->channelBoxes().at(0));
+        page->dateStart()->setDateTime(at(0, 0, 0));
+        QSignalSpy ends(page.get(), &ydPlayVideoBackupWidget::BackupEndDialog);
+        emit page->dateStart()->monthChanged(QDate(2026, 12, 1));
+        EXPECT_EQ(page->search()->monthSearchesStarted(), persian ? 2 : 1);
+        ASSERT_TRUE(waitUntil([&] { return ends.count() == 1; }, 20000));
+        YdCalendar *cal = page->dateStart()->calendar();
+        EXPECT_TRUE(cal->hasMarkedDays());
+        cal->setSelectedDate(QDate(2026, 12, 1));
+        EXPECT_TRUE(cal->isSelectedDayMarked());
+        cal->setSelectedDate(QDate(2026, 12, 2));
+        EXPECT_FALSE(cal->isSelectedDayMarked()) << "a day without recordings";
+        // (Showing November would ask anew.)
+        EXPECT_EQ(page->search()->monthMarks().contains(QDate(2026, 11, 20)), persian)
+            << "the month before, searched only for a Persian month";
+        EXPECT_FALSE(page->dateEnd()->calendar()->hasMarkedDays());
+        page.reset();
+    }
 }
 
 TEST_F(BackupPageSim, TaskCommandsAskFirst)
