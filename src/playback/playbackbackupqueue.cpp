@@ -85,18 +85,32 @@ PlaybackBackupQueue::PlaybackBackupQueue(QWidget *parent) : QWidget(parent)
     }
     layout->addLayout(row, 1, 0);
 
-    connect(m_buttons[StartAll], &QPushButton::clicked, m_model, &ydPBBackupRecordModel::startAllRecords);
-    connect(m_buttons[StopAll], &QPushButton::clicked, m_model, &ydPBBackupRecordModel::stopAllRecords);
+    // texts: 2865 2866 2867 2868 2869
+    auto confirmed = [this](int textId) { return !m_confirm || m_confirm(textId); };
+    connect(m_buttons[StartAll], &QPushButton::clicked, this, [this, confirmed] {
+        if (confirmed(2865))
+            m_model->startAllRecords();
+    });
+    connect(m_buttons[StopAll], &QPushButton::clicked, this, [this, confirmed] {
+        if (confirmed(2866))
+            m_model->stopAllRecords();
+    });
     connect(m_buttons[StopRow], &QPushButton::clicked, this, [this] {
         if (currentRow() >= 0)
             m_model->StopSingleRecord(currentRow());
     });
-    connect(m_buttons[DeleteRow], &QPushButton::clicked, this, [this] {
-        if (currentRow() >= 0)
+    connect(m_buttons[DeleteRow], &QPushButton::clicked, this, [this, confirmed] {
+        if (currentRow() >= 0 && confirmed(2869))
             m_model->DeleteSingleRecord(currentRow());
     });
-    connect(m_buttons[DeleteUnfinished], &QPushButton::clicked, this, [this] { m_model->deleteRecords(false); });
-    connect(m_buttons[DeleteFinished], &QPushButton::clicked, this, [this] { m_model->deleteRecords(true); });
+    connect(m_buttons[DeleteUnfinished], &QPushButton::clicked, this, [this, confirmed] {
+        if (confirmed(2867))
+            m_model->deleteRecords(false);
+    });
+    connect(m_buttons[DeleteFinished], &QPushButton::clicked, this, [this, confirmed] {
+        if (confirmed(2868))
+            m_model->deleteRecords(true);
+    });
 }
 
 int PlaybackBackupQueue::currentRow() const
@@ -107,13 +121,15 @@ int PlaybackBackupQueue::currentRow() const
 
 // The file password that a private-format request may carry is asked by the
 // record backup page; the queue downloads without one.
-void PlaybackBackupQueue::addClips(const ClipMap &clips, bool)
+void PlaybackBackupQueue::addClips(const ClipMap &clips, bool) { addClipsWithPassword(clips, QString()); }
+
+void PlaybackBackupQueue::addClipsWithPassword(const ClipMap &clips, const QString &password)
 {
     ClipMap allowed;
     for (auto it = clips.cbegin(); it != clips.cend(); ++it)
         if (queue_mayDownload(it.value().channel))
             allowed.insert(it.key(), it.value());
-    m_model->addRemotePlaybackBackupByTime(allowed, QString());
+    m_model->addRemotePlaybackBackupByTime(allowed, password);
 }
 
 void PlaybackBackupQueue::addLocalFiles(ydChannelData *channel, const LocalFileMap &files)
@@ -124,26 +140,32 @@ void PlaybackBackupQueue::addLocalFiles(ydChannelData *channel, const LocalFileM
 
 void PlaybackBackupQueue::addRecordFiles(ydChannelData *channel, const RecordFileMap &files, session_id session, bool)
 {
-    if (queue_mayDownload(channel))
-        m_model->addRemotePlaybackBackupByFile(channel, files, session, QString());
+    addRecordFilesWithPassword(channel, files, session, QString());
 }
 
-void PlaybackBackupQueue::addClipRecords(const BackupClipMap &clips)
+void PlaybackBackupQueue::addRecordFilesWithPassword(ydChannelData *channel, const RecordFileMap &files,
+                                                     session_id session, const QString &password)
+{
+    if (queue_mayDownload(channel))
+        m_model->addRemotePlaybackBackupByFile(channel, files, session, password);
+}
+
+void PlaybackBackupQueue::addClipRecords(const BackupClipMap &clips, const QString &password)
 {
     BackupClipMap allowed;
     for (auto it = clips.cbegin(); it != clips.cend(); ++it)
         if (queue_mayDownload(it.value().channel))
             allowed.insert(it.key(), it.value());
-    m_model->addClipBackup(allowed, QString());
+    m_model->addClipBackup(allowed, password);
 }
 
-void PlaybackBackupQueue::addEventRecords(const EventRecordMap &records, bool remote)
+void PlaybackBackupQueue::addEventRecords(const EventRecordMap &records, bool remote, const QString &password)
 {
     EventRecordMap allowed;
     for (auto it = records.cbegin(); it != records.cend(); ++it)
         if (queue_mayDownload(it.key()))
             allowed.insert(it.key(), it.value());
-    m_model->addEventPlaybackBackup(allowed, QString(), remote);
+    m_model->addEventPlaybackBackup(allowed, password, remote);
 }
 
 void PlaybackBackupQueue::install()

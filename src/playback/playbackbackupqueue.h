@@ -13,6 +13,8 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include <functional>
+
 class QPushButton;
 class QTableView;
 class ydPBBackupRecordModel;
@@ -28,14 +30,22 @@ public:
                         bool encrypt) override;
 
     // The backup page's clips (the clip backup window's result).
-    void addClipRecords(const BackupClipMap &clips);
+    void addClipRecords(const BackupClipMap &clips, const QString &password = QString());
     // The event tab's records (its backup window's result).
-    void addEventRecords(const EventRecordMap &records, bool remote);
+    void addEventRecords(const EventRecordMap &records, bool remote, const QString &password = QString());
+    // As addClips and addRecordFiles, the tasks carrying the file password.
+    void addClipsWithPassword(const ClipMap &clips, const QString &password);
+    void addRecordFilesWithPassword(ydChannelData *channel, const RecordFileMap &files, session_id session,
+                                    const QString &password);
 
     ydPBBackupRecordModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }
     QPushButton *button(int n) const { return m_buttons[n]; }
     enum Button { StartAll, StopAll, StopRow, DeleteRow, DeleteUnfinished, DeleteFinished, ButtonCount };
+
+    // Asked with a text number before a command that starts, stops or
+    // deletes tasks (stopping one row is not asked); false cancels it.
+    void setConfirmation(std::function<bool(int textId)> confirm) { m_confirm = std::move(confirm); }
 
     // Registers the queue as the page's backup tab and the download windows
     // behind the basic tab's confirmations.
@@ -47,6 +57,7 @@ private:
     ydPBBackupRecordModel *m_model = nullptr;
     QTableView *m_table = nullptr;
     QPushButton *m_buttons[ButtonCount] = {};
+    std::function<bool(int)> m_confirm;
 };
 
 // Draws a running task's progress as a bar in the state column.

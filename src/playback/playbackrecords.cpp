@@ -206,6 +206,33 @@ bool clipToDay(DayResult &r, const QDate &day, const QTime &beginOfDay, const QT
     return true;
 }
 
+QColor typeNamesColour(const QString &names, bool alt, const QColor &start)
+{
+    QColor c = start;
+    // Every token found sets its colour: the last one in this order wins.
+    struct Token {
+        const char *text;
+        QColor colour;
+    };
+    const QColor blue(0, 180, 255);
+    const Token tokens[] = {
+        {"nor", QColor(0, 128, 0)}, {"md", QColor(255, 255, 0)},
+        {"io", alt ? QColor(255, 0, 0) : QColor(255, 55, 55)},
+        {"lcd", blue}, {"sod", blue}, {"pid", blue}, {"cc", blue},
+        {"netbreak", QColor(83, 38, 31)},
+        {"pdvd", blue}, {"fd", blue}, {"sd", blue},
+        {"manual", QColor(122, 201, 67)},
+        {"od", blue}, {"attr", blue}, {"cd", blue}, {"qd", blue}, {"lpd", blue}, {"rsd", blue},
+        {"anr", QColor(255, 127, 80)},
+        {"tf", blue}, {"tp", blue}, {"tl", blue}, {"tm", blue}, {"fire", blue}, {"temp_measure", blue},
+        {"intrusion", blue}, {"enter", blue}, {"exit", blue},
+    };
+    for (const Token &t : tokens)
+        if (names.contains(QLatin1String(t.text), Qt::CaseSensitive))
+            c = t.colour;
+    return c;
+}
+
 QColor segmentColour(quint32 type, quint32 firstNewType, const QString *recordTypeArr, bool alt)
 {
     QColor c(0, 255, 0);
@@ -226,30 +253,8 @@ QColor segmentColour(quint32 type, quint32 firstNewType, const QString *recordTy
     }
     if (firstNewType == 1 || firstNewType == 2 || firstNewType == 4 || firstNewType == 8 || firstNewType == 16)
         c = QColor(0, 180, 255);
-    if (recordTypeArr) {
-        // Every token found sets its colour: the last one in this order wins.
-        struct Token {
-            const char *text;
-            QColor colour;
-        };
-        const QColor blue(0, 180, 255);
-        const Token tokens[] = {
-            {"nor", QColor(0, 128, 0)}, {"md", QColor(255, 255, 0)},
-            {"io", alt ? QColor(255, 0, 0) : QColor(255, 55, 55)},
-            {"lcd", blue}, {"sod", blue}, {"pid", blue}, {"cc", blue},
-            {"netbreak", QColor(83, 38, 31)},
-            {"pdvd", blue}, {"fd", blue}, {"sd", blue},
-            {"manual", QColor(122, 201, 67)},
-            {"od", blue}, {"attr", blue}, {"cd", blue}, {"qd", blue}, {"lpd", blue}, {"rsd", blue},
-            {"anr", QColor(255, 127, 80)},
-            {"tf", blue}, {"tp", blue}, {"tl", blue}, {"tm", blue}, {"fire", blue}, {"temp_measure", blue},
-            {"intrusion", blue}, {"enter", blue}, {"exit", blue},
-        };
-        c = QColor(0, 128, 0);
-        for (const Token &t : tokens)
-            if (recordTypeArr->contains(QLatin1String(t.text), Qt::CaseSensitive))
-                c = t.colour;
-    }
+    if (recordTypeArr)
+        c = typeNamesColour(*recordTypeArr, alt, QColor(0, 128, 0));
     return c;
 }
 

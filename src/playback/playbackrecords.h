@@ -147,6 +147,8 @@ bool clipToDay(DayResult &r, const QDate &day, const QTime &beginOfDay, const QT
 // The colour of a recording: by its type and first new type, then by its
 // own record type arr text when it carries one.
 QColor segmentColour(quint32 type, quint32 firstNewType, const QString *recordTypeArr, bool altDeviceProfile);
+// The colour of the last known kind named in a record type arr text; `start` when none is named.
+QColor typeNamesColour(const QString &names, bool altDeviceProfile, const QColor &start);
 
 // The device layer's record copies (by "rsp" number).
 class RecordCopies {

@@ -9,12 +9,15 @@
 
 #include "widget_dialogbase.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QList>
 #include <QMap>
 #include <QPointer>
 #include <QTimer>
+
+#include <array>
 
 class QDateTimeEdit;
 class QLabel;
@@ -27,6 +30,9 @@ class ydChannelData;
 struct BackupTimeSegment {
     QDateTime begin, end;
     quint32 size = 0; // bytes
+    QColor colour;    // invalid when the type names named no known kind
+    quint32 type = 0;
+    std::array<quint32, 4> newTypes{{0, 0, 0, 0}};
 };
 
 // One channel of the backup page with its recorded spans.
@@ -34,6 +40,7 @@ struct BackupChannelRecord {
     QDateTime begin, end;          // the range to back up (filled by the clip window)
     ydChannelData *channel = nullptr;
     QList<BackupTimeSegment> segments;
+    quint64 session = 0;           // the channel's search session
     quint64 size = 0;              // estimated bytes of the range
     quint32 index = 0;
     int streamType = 0;

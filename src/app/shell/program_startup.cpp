@@ -66,7 +66,7 @@
 #include "ydpreviewviews.h"
 #include "cruisesetting.h"
 #include "widget_playback.h"
-#include "playbackbackupqueue.h"
+#include "ydplayvideobackupwidget.h"
 #include "deviceupgradejobs.h"
 #include "program_titlebar_device.h"
 #include "ydpreviewdevctl.h"
@@ -648,8 +648,8 @@ void installProgramPlayback()
     };
     Widget_Playback::hooks().accounts = []() -> QObject * { return Model_ServiceLocator::accountModel(); };
     registerPageMaker(1, [](QWidget *parent) { return new Widget_Playback(parent); });
-    // The backup queue takes the tabs' downloads; the download windows confirm them.
-    PlaybackBackupQueue::install();
+    // The backup page searches and backs up recordings and takes the tabs' downloads.
+    ydPlayVideoBackupWidget::install();
 }
 
 } // namespace yd::shell
