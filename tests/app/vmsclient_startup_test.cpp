@@ -139,7 +139,9 @@ TEST(VmsclientStartup, FirstStartWithoutDatabaseTemplatesFails)
 {
     Installation inst;
     QDir(inst.program() + "/sqldatabase").removeRecursively();
-    EXPECT_EQ(inst.run().exitCode, 255);   // -1
+    const auto r = inst.run();
+    EXPECT_EQ(r.status, QProcess::NormalExit) << r.errors.toStdString();
+    EXPECT_EQ(r.exitCode, 255) << r.errors.toStdString();   // -1
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(inst.userIni()).absolutePath() + "/base.db"));
 }
 

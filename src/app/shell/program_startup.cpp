@@ -538,6 +538,7 @@ int runProgram(int argc, char **argv)
     YdPlayInitPlayLib(4, 0, 0);
     onvifLifetime().markStarted();
     YdOnvifInit();
+    releaseSdksAtExit();
 
     const QString programDir = QCoreApplication::applicationDirPath();
     QCoreApplication::addLibraryPath(programDir + "/plugins");

@@ -3,6 +3,8 @@
 #include "ydplay.h"
 #include "yd_onvifs.h"
 
+#include <cstdlib>
+
 SdkLifetime &makerSdkLifetime()
 {
     // The network SDK stand-in keeps no process-wide state to release; its
@@ -15,4 +17,16 @@ SdkLifetime &onvifLifetime()
 {
     static SdkLifetime guard([] { YdOnvifRelease(); });
     return guard;
+}
+
+void releaseSdksAtExit()
+{
+    static const bool registered = [] {
+        std::atexit([] {
+            onvifLifetime().release();
+            makerSdkLifetime().release();
+        });
+        return true;
+    }();
+    (void)registered;
 }

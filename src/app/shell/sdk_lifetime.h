@@ -32,3 +32,8 @@ private:
 // The maker's player and network SDKs, and the ONVIF library.
 SdkLifetime &makerSdkLifetime();
 SdkLifetime &onvifLifetime();
+// Called right after the SDKs started. Their own process-wide objects exist
+// from then on and are destroyed at exit before the guards above, which were
+// made earlier; a release left for the guards would reach objects already
+// gone. A release registered now runs before those objects are destroyed.
+void releaseSdksAtExit();
