@@ -19,12 +19,12 @@
 
 namespace {
 
-constexpr int kToastNoChannel = 1115;
-constexpr int kToastOffline = 1720;
-constexpr int kToastRefused = 180;
-constexpr int kToastSomeRefused = 252;
-constexpr int kToastRelayMain = 1338;
-constexpr int kToastBadRange = 473;
+constexpr int kBackupToastNoChannel = 1115;
+constexpr int kBackupToastOffline = 1720;
+constexpr int kBackupToastRefused = 180;
+constexpr int kBackupToastSomeRefused = 252;
+constexpr int kBackupToastRelayMain = 1338;
+constexpr int kBackupToastBadRange = 473;
 
 // Sessions travel to the device layer as numbers, never as addresses: an
 // answer of a stopped search cannot meet a new session that happens to
@@ -52,7 +52,7 @@ void BackupRecordSearch::toast(int textId) { YdPlaybackEnv::instance()->showMess
 bool BackupRecordSearch::searchRecFilesByDay()
 {
     if (m_chosen.isEmpty()) {
-        toast(kToastNoChannel);
+        toast(kBackupToastNoChannel);
         return false;
     }
     YdPlaybackEnv *env = YdPlaybackEnv::instance();
@@ -62,7 +62,7 @@ bool BackupRecordSearch::searchRecFilesByDay()
             continue;
         DeviceIteminfo *d = env->deviceOfChannel(ch);
         if (d && !d->isOnline()) {
-            toast(kToastOffline);
+            toast(kBackupToastOffline);
             return false;
         }
         // What is found here is only ever downloaded: a channel the user may
@@ -71,11 +71,11 @@ bool BackupRecordSearch::searchRecFilesByDay()
             kept << ch;
     }
     if (kept.isEmpty()) {
-        toast(kToastRefused);
+        toast(kBackupToastRefused);
         return false;
     }
     if (kept.size() < m_chosen.size())
-        toast(kToastSomeRefused);
+        toast(kBackupToastSomeRefused);
     m_rows.clear();
     m_kind = 1;
     m_recordDays.clear();
@@ -102,7 +102,7 @@ bool BackupRecordSearch::startDaySearch(ydChannelData *channel, int row)
     const QString stream = streamText(m_options.subStream);
     if (env->buildOption(PlaybackBuildOption::AltDeviceProfile) && env->relayConnected(device) &&
         stream == QLatin1String("main stream")) {
-        toast(kToastRelayMain);
+        toast(kBackupToastRelayMain);
         return false;
     }
     // The edits show whole seconds: the range is what the texts say.
@@ -111,7 +111,7 @@ bool BackupRecordSearch::startDaySearch(ydChannelData *channel, int row)
     const QDateTime begin = playbackrecords::parseTimeText(beginText);
     const QDateTime end = playbackrecords::parseTimeText(endText);
     if (!begin.isValid() || !end.isValid() || !(begin < end)) {
-        toast(kToastBadRange);
+        toast(kBackupToastBadRange);
         return false;
     }
     m_searchBegin = begin;
@@ -350,7 +350,7 @@ void BackupRecordSearch::monthResult(Session *s, bool hasPayload, const QByteArr
             finishSearch();
         return;
     case playbackrecords::MonthResult::NoAuthority:
-        toast(kToastRefused);
+        toast(kBackupToastRefused);
         return;
     case playbackrecords::MonthResult::Ignored:
         return;
@@ -371,7 +371,7 @@ QString BackupRecordSearch::noAuthorityText() const
     for (size_t n = 0; n < m_refused.size(); ++n)
         if (m_refused.test(n))
             text += QStringLiteral("CH%1,").arg(n + 1);
-    return text + languageText(kToastRefused);
+    return text + languageText(kBackupToastRefused);
 }
 
 void BackupRecordSearch::finishSearch()

@@ -216,6 +216,12 @@ QString videoFolder()
     return s ? s->videoPath() : QString();
 }
 
+int savedRecordFormat()
+{
+    Model_Settings *s = Model_Settings::instance();
+    return s ? settingIntValue(s->fileRecordType) : 0;
+}
+
 QString partialName(const QString &target, bool keepExtension)
 {
     if (!keepExtension)

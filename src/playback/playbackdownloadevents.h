@@ -105,6 +105,9 @@ quint64 estimateSpanBytes(const QList<SizedSpan> &spans, QDateTime &begin, QDate
 
 // The video folder of the settings; empty without them.
 QString videoFolder();
+// The format a download is saved in ("file/RecordType": 0 our record
+// files, 1 AVI, 2 MP4).
+int savedRecordFormat();
 
 // Longest file name, in UTF-8 bytes, that the device layer takes whole.
 constexpr int kMaxFileNameBytes = 255;

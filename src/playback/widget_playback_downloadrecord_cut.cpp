@@ -137,7 +137,7 @@ Widget_Playback_DownloadRecord_Cut::Widget_Playback_DownloadRecord_Cut(const QTi
     grid->addLayout(buttons, 3, 0, 1, 3);
     outer->addLayout(grid, 6, 0, 1, 2);
 
-    const int format = settingIntValue(SettingKey{QStringLiteral("file/RecordType"), 0});
+    const int format = playbackdownloads::savedRecordFormat();
     if (format >= 0 && format <= 2)
         m_formats[format]->setChecked(true);
 

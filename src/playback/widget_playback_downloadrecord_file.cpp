@@ -154,7 +154,7 @@ Widget_Playback_DownloadRecord_File::Widget_Playback_DownloadRecord_File(QWidget
     m_headerBox->setMinimumSize(20, 20);
     m_headerBox->move(6, 6);
 
-    const int format = settingIntValue(SettingKey{QStringLiteral("file/RecordType"), 0});
+    const int format = playbackdownloads::savedRecordFormat();
     if (format >= 0 && format <= 2)
         m_formats[format]->setChecked(true);
 

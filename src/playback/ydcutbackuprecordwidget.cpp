@@ -120,7 +120,7 @@ ydCutBackupRecordWidget::ydCutBackupRecordWidget(const QDateTime &searchBegin, c
     outer->addLayout(grid, 4, 0, 1, 2);
     outer->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Expanding), 5, 0);
 
-    const int format = settingIntValue(SettingKey{QStringLiteral("file/RecordType"), 0});
+    const int format = playbackdownloads::savedRecordFormat();
     if (format >= 0 && format <= 2)
         m_formats[format]->setChecked(true);
 

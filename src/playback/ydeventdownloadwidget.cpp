@@ -96,7 +96,7 @@ YdEventDownloadWidget::YdEventDownloadWidget(QWidget *parent) : Widget_DialogBas
     buttons->addWidget(m_confirm);
     grid->addLayout(buttons, 5, 0, 1, 2);
 
-    const int format = settingIntValue(SettingKey{QStringLiteral("file/RecordType"), 0});
+    const int format = playbackdownloads::savedRecordFormat();
     if (format >= 0 && format <= 2)
         m_formats[format]->setChecked(true);
 
