@@ -485,43 +485,38 @@ int Widget_LocalPlayback_Video::sendStep(int index, bool faster)
 
 int Widget_LocalPlayback_Video::playFaster()
 {
-    if (!m_playing || !m_channel)
-        return -1;
-    int start = m_fast;
-    if (m_speedStepReset) {
-        m_speedStepReset = false;
-        start = 5;
-    }
-    if (speedStepRestart) {
-        speedStepRestart = false;
-        m_fast = 6;
-    } else {
-        m_fast = start < 9 ? start + 1 : 6;
-    }
-    const int r = sendStep(m_fast, true);
-    if (r < 0)
-        m_fast = start;
-    return r;
+    return stepSpeed(true);
 }
 
 int Widget_LocalPlayback_Video::playSlower()
 {
+    return stepSpeed(false);
+}
+
+// Faster climbs the speed ladder from 6 to 9 and starts again at 6, slower
+// descends from 4 to 1 and starts again at 4; a reset starts either from the
+// normal speed. A step the player refuses leaves the ladder where it was.
+int Widget_LocalPlayback_Video::stepSpeed(bool faster)
+{
     if (!m_playing || !m_channel)
         return -1;
-    int start = m_slow;
+    int &step = faster ? m_fast : m_slow;
+    int start = step;
     if (m_speedStepReset) {
         m_speedStepReset = false;
         start = 5;
     }
     if (speedStepRestart) {
         speedStepRestart = false;
-        m_slow = 4;
+        step = faster ? 6 : 4;
+    } else if (faster) {
+        step = start < 9 ? start + 1 : 6;
     } else {
-        m_slow = start > 1 ? start - 1 : 4;
+        step = start > 1 ? start - 1 : 4;
     }
-    const int r = sendStep(m_slow, false);
+    const int r = sendStep(step, faster);
     if (r < 0)
-        m_slow = start;
+        step = start;
     return r;
 }
 

@@ -200,6 +200,7 @@ private:
     int sendOperation(const QString &operation);
     int applySpeedIndex();
     int sendStep(int index, bool faster);
+    int stepSpeed(bool faster);
     void handleZoomMouse(QEvent *event);
     void handleFisheyeMouse(QEvent *event);
     void sendFisheyeMouse(const QPoint &p, const char *flag, int delta = 0, bool withDelta = false);

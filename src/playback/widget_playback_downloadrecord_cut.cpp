@@ -8,6 +8,7 @@
 #include "playbackdownloadevents.h"
 #include "playbackenv.h"
 #include "settingreaders.h"
+#include "ydcutbackuprecordwidget.h"
 #include "ydfiledialog.h"
 #include "ydlocaldiskinfo.h"
 
@@ -278,8 +279,7 @@ void Widget_Playback_DownloadRecord_Cut::refreshFreeSpace()
     m_freeCaption->setVisible(known);
     m_freeSize->setVisible(known);
     if (known)
-        m_freeSize->setText(m_freeSpaceMb <= 1000 ? QString::asprintf("%02dM", int(m_freeSpaceMb))
-                                                  : QString::asprintf("%0.2fG", double(m_freeSpaceMb) / 1024.0));
+        m_freeSize->setText(ydCutBackupRecordWidget::freeText(quint64(m_freeSpaceMb)));
 }
 
 void Widget_Playback_DownloadRecord_Cut::selectCustomDirectory()

@@ -131,6 +131,7 @@ ydPlayVideoBackupWidget::ydPlayVideoBackupWidget(QWidget *parent) : QWidget(pare
     m_btnSearchConfig->setObjectName(QStringLiteral("m_pBtnSearchConfig"));
     m_btnSearchConfig->setMinimumHeight(35);
     m_btnSearchConfig->setIcon(QIcon(imagePath(QStringLiteral("playback/FilterBtn"))));
+    m_btnSearchConfig->setToolTip(languageText(kPageTextSearchOptions));
     configRow->addWidget(configLabel);
     configRow->addWidget(m_btnSearchConfig);
     m_btnSearch = new QPushButton(languageText(kPageTextSearch), left);

@@ -12,6 +12,7 @@
 #include "deviceiteminfo.h"
 #include "devicereport.h"
 #include "mailsettingsstore.h"
+#include "loopback_mail_store.h"
 #include "smtp_server_process.h"
 #include "ydemailmanager.h"
 #include "ydsmtpclient.h"
@@ -511,26 +512,7 @@ TEST_F(AlarmFromDevice, ALinkageTickedInTheTableMailsAndRecordsTheSimulatorsAlar
     EXPECT_EQ(saves, 1);
     ASSERT_TRUE(saved->TriggerEmail.has(KindMotion));
 
-    class ServerStore : public MailSettingsStore {
-    public:
-        explicit ServerStore(quint16 port) : port(port) {}
-        void load(std::function<void(bool, MailInfo)> done) override
-        {
-            MailInfo m;
-            m.enabled = true;
-            m.encryption = YdSmtpClient::TcpConnection;
-            m.port = port;
-            m.server = QStringLiteral("127.0.0.1");
-            m.userName = QStringLiteral("mailer");
-            m.password = QStringLiteral("S3cret!");
-            m.sender = QStringLiteral("vms@example.test");
-            m.receivers = QStringList{QStringLiteral("guard@example.test")};
-            done(true, m);
-        }
-        bool save(const MailInfo &) override { return true; }
-        quint16 port;
-    };
-    YdEMailManager mail(new ServerStore(server.port));
+    YdEMailManager mail(new yd::test::LoopbackMailStore(server.port));
     ASSERT_TRUE(waitUntil([&] { return mail.currentClient() != nullptr; }));
 
     AlarmListHooks &lh = list.hooks();

@@ -12,6 +12,7 @@
 #include "dialog_base.h"
 #include "localrecord_fixture.h"
 #include "media_fixtures.h"
+#include "loopback_mail_store.h"
 #include "smtp_server_process.h"
 #include "widget_alarm_event.h"
 #include "ydalarmeventdelegate.h"
@@ -485,32 +486,12 @@ TEST_F(EventPageTest, TheAlarmsMailCarriesItsPictureAndOnlyThePagesOwnMailsToast
     yd::test::SmtpServer server;
     if (!server.start(QStringLiteral("plain")))
         GTEST_SKIP() << "aiosmtpd is not available";
-    class ServerStore : public MailSettingsStore {
-    public:
-        explicit ServerStore(quint16 port, bool on) : port(port), on(on) {}
-        void load(std::function<void(bool, MailInfo)> done) override
-        {
-            MailInfo m;
-            m.enabled = on;
-            m.encryption = YdSmtpClient::TcpConnection;
-            m.port = port;
-            m.server = QStringLiteral("127.0.0.1");
-            m.userName = QStringLiteral("mailer");
-            m.password = QStringLiteral("S3cret!");
-            m.sender = QStringLiteral("vms@example.test");
-            m.receivers = QStringList{QStringLiteral("guard@example.test")};
-            done(true, m);
-        }
-        bool save(const MailInfo &) override { return true; }
-        quint16 port;
-        bool on;
-    };
     for (const bool on : {false, true}) {
         SCOPED_TRACE(on);
         page.reset();
         YdEMailManager::destroyInstance();
         const quint16 port = server.port;
-        YdEMailManager::setStoreFactory([port, on] { return new ServerStore(port, on); });
+        YdEMailManager::setStoreFactory([port, on] { return new yd::test::LoopbackMailStore(port, on); });
         YdEMailManager::setEnabled(true);
         ASSERT_NE(YdEMailManager::instance(), nullptr);
         if (on)

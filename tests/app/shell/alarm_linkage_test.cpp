@@ -6,6 +6,7 @@
 #include "model_servicelocator.h"
 #include "model_settings.h"
 #include "shell_fixture.h"
+#include "loopback_mail_store.h"
 #include "smtp_server_process.h"
 #include "test_support.h"
 #include "ydemailmanager.h"
@@ -41,27 +42,8 @@ TEST_F(AlarmLinkage, TheAlarmListsMailReachesTheSmtpServerThroughTheProgramsMana
 {
     yd::test::SmtpServer server;
     ASSERT_TRUE(server.start(QStringLiteral("plain")));
-    class ServerStore : public MailSettingsStore {
-    public:
-        explicit ServerStore(quint16 port) : port(port) {}
-        void load(std::function<void(bool, MailInfo)> done) override
-        {
-            MailInfo m;
-            m.enabled = true;
-            m.encryption = YdSmtpClient::TcpConnection;
-            m.port = port;
-            m.server = QStringLiteral("127.0.0.1");
-            m.userName = QStringLiteral("mailer");
-            m.password = QStringLiteral("S3cret!");
-            m.sender = QStringLiteral("vms@example.test");
-            m.receivers = QStringList{QStringLiteral("guard@example.test")};
-            done(true, m);
-        }
-        bool save(const MailInfo &) override { return true; }
-        quint16 port;
-    };
     const quint16 port = server.port;
-    YdEMailManager::setStoreFactory([port] { return new ServerStore(port); });
+    YdEMailManager::setStoreFactory([port] { return new yd::test::LoopbackMailStore(port); });
     YdEMailManager::setEnabled(false);
     {
         Model_ServiceLocator locator;
