@@ -94,19 +94,20 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     return l;
 }
 
-// The height of `text` wrapped at word boundaries into `width`, as the
-// comment label shows it.
-int wrappedHeight(const QString &text, const QFont &font, int width)
+// The height of `text` in a read-only box of `width` whose lines break at
+// word boundaries, or anywhere when one word is wider than the box.
+int wrappedHeight(const QTextEdit *box, int width)
 {
     QTextDocument doc;
-    doc.setDefaultFont(font);
-    doc.setDocumentMargin(0);
+    doc.setDefaultFont(box->font());
+    doc.setDocumentMargin(box->document()->documentMargin());
     QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     doc.setDefaultTextOption(option);
-    doc.setPlainText(text);
-    doc.setTextWidth(width);
-    return int(std::ceil(doc.size().height()));
+    doc.setPlainText(box->toPlainText());
+    const int frame = 2 * box->frameWidth();
+    doc.setTextWidth(std::max(1, width - frame));
+    return int(std::ceil(doc.size().height())) + frame;
 }
 
 int oneLineHeight(const QFont &font)
@@ -123,10 +124,15 @@ YdProcessListItem::YdProcessListItem(const AlarmProcessRecord &record, QListWidg
 {
     m_user = plainLabel(record.user, this);
     m_time = plainLabel(formatDateTimeForLanguage(record.time, QStringLiteral("yyyy-MM-dd hh:mm:ss")), this);
-    m_comment = plainLabel(record.comment, this);
+    m_comment = new QTextEdit(this);
     m_comment->setObjectName(QStringLiteral("Process"));
-    // A comment may be one long word: it breaks anywhere rather than widen the entry.
-    m_comment->setWordWrap(true);
+    m_comment->setReadOnly(true);
+    m_comment->setAcceptRichText(false);
+    m_comment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_comment->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A comment may be one long word: it breaks anywhere rather than be cut off.
+    m_comment->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_comment->setPlainText(record.comment);
     m_comment->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_comment->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto *v = new QVBoxLayout(this);
@@ -138,7 +144,12 @@ YdProcessListItem::YdProcessListItem(const AlarmProcessRecord &record, QListWidg
     head->addWidget(m_time);
     v->addLayout(head);
     v->addWidget(m_comment);
-    m_comment->setFixedHeight(m_comment->fontMetrics().height() + 8);
+    {
+        QTextDocument doc;
+        doc.setDefaultFont(m_comment->font());
+        doc.setPlainText(record.comment);
+        m_comment->setFixedHeight(int(std::ceil(doc.size().height())) + 8);
+    }
     if (m_item)
         m_item->setSizeHint(QSize(0, oneLineHeight(font()) + 2 * kSpacing + m_comment->height()));
 }
@@ -146,7 +157,7 @@ YdProcessListItem::YdProcessListItem(const AlarmProcessRecord &record, QListWidg
 void YdProcessListItem::resizeEvent(QResizeEvent *event)
 {
     const int inner = std::max(1, event->size().width() - 18);
-    m_comment->setFixedHeight(wrappedHeight(m_comment->text(), m_comment->font(), inner));
+    m_comment->setFixedHeight(wrappedHeight(m_comment, inner));
     if (m_item)
         m_item->setSizeHint(QSize(0, oneLineHeight(font()) + 2 * kSpacing + m_comment->height()));
     QWidget::resizeEvent(event);

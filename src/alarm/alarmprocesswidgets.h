@@ -55,7 +55,7 @@ public:
 
     QLabel *userLabel() const { return m_user; }
     QLabel *timeLabel() const { return m_time; }
-    QLabel *commentView() const { return m_comment; }
+    QTextEdit *commentView() const { return m_comment; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -63,7 +63,7 @@ protected:
 private:
     QLabel *m_user = nullptr;
     QLabel *m_time = nullptr;
-    QLabel *m_comment = nullptr;
+    QTextEdit *m_comment = nullptr;
     QListWidgetItem *m_item = nullptr;
 };
 

@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <memory>
@@ -412,4 +413,38 @@ TEST_F(ClipPlayerTest, RecordEntriesGoFirstOrLastAndGrowWithTheirWrappedComment)
     list.clearProcesses();
     EXPECT_EQ(list.count(), 0);
     EXPECT_TRUE(entry.isNull()) << "the entry widget goes with its item";
+}
+
+TEST_F(ClipPlayerTest, CommentOfOneLongWordWrapsInsteadOfBeingCutOff)
+{
+    // Typed comments need not have spaces: a word wider than the list breaks
+    // anywhere and the entry grows to show all of it.
+    const struct {
+        const char *name;
+        QString comment;
+    } cases[] = {
+        {"one word of 100 letters", QString(100, QLatin1Char('w'))},
+        {"digits without a space", QStringLiteral("0123456789").repeated(10)},
+        {"a long word after a short one", QStringLiteral("see ") + QString(90, QLatin1Char('m'))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        YdProcessListWidget list;
+        list.resize(300, 400);
+        list.show();
+        const QDateTime t(QDate(2026, 1, 2), QTime(3, 4, 5));
+        list.appendProcess({QStringLiteral("ann"), QStringLiteral("short"), t});
+        list.appendProcess({QStringLiteral("bob"), c.comment, t});
+        ASSERT_TRUE(yd::test::waitUntil([&] { return list.entryAt(1)->width() <= list.viewport()->width(); }, 3000));
+        QApplication::processEvents();
+        EXPECT_GT(list.item(1)->sizeHint().height(), list.item(0)->sizeHint().height())
+            << "the long word takes more than one line";
+        const auto *view =
+            qobject_cast<const QTextEdit *>(list.entryAt(1)->findChild<QWidget *>(QStringLiteral("Process")));
+        ASSERT_NE(view, nullptr) << "the comment is shown in a read-only text box";
+        EXPECT_TRUE(view->isReadOnly());
+        EXPECT_EQ(view->toPlainText(), c.comment);
+        EXPECT_LE(view->document()->size().height(), view->viewport()->height() + 1)
+            << "every line of the comment is inside its box";
+    }
 }
