@@ -323,6 +323,14 @@ TEST_F(AlarmPopup, HandlingRecordsAreShownAsText)
         shown << l->text();
         EXPECT_GE(l->sizeHint().width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
     }
+    // The comment is a read-only text box holding the typed characters, not
+    // their markup's rendering.
+    for (QTextEdit *box : records->findChildren<QTextEdit *>()) {
+        if (box->toPlainText() != comment)
+            continue;
+        EXPECT_TRUE(box->isReadOnly());
+        shown << box->toPlainText();
+    }
     QStringList expected{user, comment};
     shown.sort();
     expected.sort();
