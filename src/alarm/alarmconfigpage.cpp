@@ -599,8 +599,18 @@ void AlarmConfigPage::buildArmingTab(QWidget *tab)
     connect(m_armSearch, &QLineEdit::textChanged, this, &AlarmConfigPage::onArmSearchFilter);
     connect(m_btnDisarmAll, &QPushButton::clicked, this, &AlarmConfigPage::onAllDisarmClicked);
     connect(m_btnArmAll, &QPushButton::clicked, this, &AlarmConfigPage::onAllArmClicked);
-    connect(m_armDelegate, &YdSwitchCellDelegate::setModelDatesig, this,
-            [this](YdAlarmConfigBtn *btn) { m_armModel->onSwitchToggled(btn); });
+    connect(m_armDelegate, &YdSwitchCellDelegate::setModelDatesig, this, [this](YdAlarmConfigBtn *btn) {
+        if (m_armModel->onSwitchToggled(btn) || !btn)
+            return;
+        // Refused (no alarm right): the switch shows the device's state
+        // again, so the delegate's write-back finds nothing to change and
+        // the refusal is told once.
+        const QModelIndex cell = m_armModel->index(btn->row, 3);
+        if (cell.isValid()) {
+            const QSignalBlocker block(btn);
+            btn->setStatus(cell.data(ydArmingDelegate::SwitchRole).toInt() == 1);
+        }
+    });
     connect(m_btnRefresh, &QPushButton::clicked, this, &AlarmConfigPage::refreshArmInfo);
 }
 

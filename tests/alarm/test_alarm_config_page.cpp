@@ -520,6 +520,32 @@ TEST_F(ConfigPageTest, ARefusedSwitchIsReportedAndGoesBack)
     EXPECT_EQ(armState[1], 0);
 }
 
+// Without the alarm right a flipped switch slides back to the device's state
+// and the refusal is told once; nothing is sent.
+TEST_F(ConfigPageTest, ASwitchFlippedWithoutTheAlarmRightGoesBack)
+{
+    makePage();
+    page->tabs()->setCurrentIndex(2);
+    allowed = false;
+    QMouseEvent press(QEvent::MouseButtonPress, QPoint(10, 8), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPoint(10, 8), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        refusals.clear();
+        YdAlarmConfigBtn *sw = switchOf(row);
+        ASSERT_NE(sw, nullptr);
+        QApplication::sendEvent(sw, &press);
+        QApplication::sendEvent(sw, &release);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !refusals.isEmpty(); }, 3000)) << "the switch slides, then reports";
+        QApplication::processEvents();
+        EXPECT_EQ(refusals, QStringList{QStringLiteral("t180")});
+        EXPECT_TRUE(sets.isEmpty());
+        EXPECT_EQ(armState[size_t(row)], row) << "the record keeps its state";
+        ASSERT_NE(switchOf(row), nullptr);
+        EXPECT_EQ(switchOf(row)->getStatus(), armState[size_t(row)] == 1);
+    }
+}
+
 TEST_F(ConfigPageTest, ARefreshEndsWithTheToastWhenEveryListedDeviceAnswered)
 {
     makePage();
