@@ -547,6 +547,13 @@ void AlarmConfigPage::delSelectInfo()
         return;
     if (m_schModel->deleteSelected())
         m_schModel->refreshView();
+    // A ticked template still listed is one the store refused to delete.
+    for (const AlarmScheduleInfo *s : m_schModel->rows()) {
+        if (s->checked && s->ID != kScheduleNever && s->ID != kScheduleAlways) {
+            toast(languageText(691), false);
+            break;
+        }
+    }
 }
 
 // ---- arming -------------------------------------------------------------------------

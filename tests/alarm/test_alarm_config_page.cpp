@@ -391,6 +391,11 @@ TEST_F(ConfigPageTest, ARefusedStoreIsReportedAndTheListKeepsTheStoredTemplates)
              page->metaObject()->invokeMethod(page.get(), "OperateRsp", Q_ARG(int, row), Q_ARG(int, 2));
          }},
         {"DELETE", [&] { page->metaObject()->invokeMethod(page.get(), "OperateRsp", Q_ARG(int, row), Q_ARG(int, 3)); }},
+        {"DELETE",
+         [&] {
+             schedules->onCheckStateChange(2);
+             button("m_btnDelete")->click();
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.statement);
