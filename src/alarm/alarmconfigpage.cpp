@@ -12,6 +12,7 @@
 #include "yddevtreeview.h"
 #include "ydemailmanager.h"
 #include "ydequipmentheadview.h"
+#include "ydequipmentmodel.h"
 #include "ydlineedit.h"
 #include "ydmodifyschedule.h"
 #include "ydscheduledelegate.h"
@@ -619,6 +620,12 @@ void AlarmConfigPage::buildArmingTab(QWidget *tab)
         }
     });
     connect(m_btnRefresh, &QPushButton::clicked, this, &AlarmConfigPage::refreshArmInfo);
+    // A device going offline leaves the list, one coming online with a
+    // known state joins it, without waiting for the page to be shown again.
+    if (m_hooks.equipment)
+        connect(m_hooks.equipment, &YdEquipmentModel::devConnectStatusChange, this, &AlarmConfigPage::updataDevLogin);
+    if (m_hooks.tree)
+        connect(m_hooks.tree, &ydTreeModel::UpdataConfig, this, [this] { updataDevLogin(); });
 }
 
 QList<DeviceIteminfo *> AlarmConfigPage::armingDevices(bool recordersOnly, const QString &search) const

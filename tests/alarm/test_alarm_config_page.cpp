@@ -14,10 +14,12 @@
 #include "ydchannelalarmconfig.h"
 #include "ydcombobox.h"
 #include "ydemailmanager.h"
+#include "ydequipmentmodel.h"
 #include "ydlineedit.h"
 #include "ydmodifyschedule.h"
 #include "ydaialarmgroup.h"
 #include "ydschedulemodel.h"
+#include "ydtreemodel.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -549,6 +551,34 @@ TEST_F(ConfigPageTest, ASwitchFlippedWithoutTheAlarmRightGoesBack)
         ASSERT_NE(switchOf(row), nullptr);
         EXPECT_EQ(switchOf(row)->getStatus(), armState[size_t(row)] == 1);
     }
+}
+
+// The arming list follows the devices while the page stays shown: a device
+// going offline leaves it at the device list's status change, one whose state
+// became known joins it at the tree's configuration update.
+TEST_F(ConfigPageTest, TheArmingListFollowsStatusChangesWhileShown)
+{
+    YdEquipmentModel deviceList;
+    ydTreeModel tree;
+    AlarmConfigHooks h = hooks();
+    h.equipment = &deviceList;
+    h.tree = &tree;
+    page = std::make_unique<AlarmConfigPage>(nullptr, h);
+    page->show();
+    page->tabs()->setCurrentIndex(2);
+    QApplication::processEvents();
+    ASSERT_EQ(armedRows(), (QStringList{"NVR-0=0", "NVR-1=1"}));
+
+    online[1] = false;
+    deviceList.emitDevConnectStatusChange(devices[1]->m_id);
+    EXPECT_EQ(armedRows(), QStringList{"NVR-0=0"});
+    EXPECT_NE(switchOf(0), nullptr) << "the switches are opened again";
+
+    armState[2] = 1;
+    emit tree.UpdataConfig();
+    EXPECT_EQ(armedRows(), (QStringList{"NVR-0=0", "NVR-2=1"}));
+    EXPECT_NE(switchOf(1), nullptr);
+    page.reset();
 }
 
 TEST_F(ConfigPageTest, ARefreshEndsWithTheToastWhenEveryListedDeviceAnswered)
