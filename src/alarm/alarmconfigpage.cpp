@@ -3,6 +3,7 @@
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "model_msghelper.h"
+#include "model_settings.h"
 #include "skin_paths.h"
 #include "ydaialarmgroup.h"
 #include "ydalarmconfigbtn.h"
@@ -178,6 +179,11 @@ AlarmConfigPage::AlarmConfigPage(QWidget *parent, const AlarmConfigHooks &hooks,
     buildScheduleTab(schedule);
     m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab{min-width:200}"));
     m_tabs->setCurrentIndex(0);
+    // Language 4 spells the linkage buttons longer than 70 pixels hold.
+    if (Model_Settings::qsettings()->value(QStringLiteral("function-customize/LanguageCurrent"), 1).toInt() == 4) {
+        for (QPushButton *b : {m_btnAllOff, m_btnAllOn, m_btnReset, m_btnSave})
+            b->setMinimumWidth(80);
+    }
     m_linkModel->updateHeaderCheckState();
 }
 

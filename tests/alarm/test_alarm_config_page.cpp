@@ -10,6 +10,7 @@
 #include "databasewrap.h"
 #include "deviceiteminfo.h"
 #include "localrecord_fixture.h"
+#include "model_settings.h"
 #include "ydalarmconfigbtn.h"
 #include "ydchannelalarmconfig.h"
 #include "ydcombobox.h"
@@ -218,6 +219,27 @@ TEST_F(ConfigPageTest, TheOfferedKindsFollowTheBuildsProfile)
     alt.altDownloadTexts = true;
     EXPECT_FALSE(kindsOf(alt).contains(10));
     EXPECT_EQ(kindsOf(alt).size(), 43);
+}
+
+// The linkage buttons are wider in the language whose texts are longer.
+TEST_F(ConfigPageTest, TheLinkageButtonsWidenForLanguageFour)
+{
+    const struct {
+        QVariant language;
+        int width;
+    } cases[] = {{QVariant(), 70}, {1, 70}, {4, 80}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language.toString().toStdString());
+        if (c.language.isValid())
+            Model_Settings::qsettings()->setValue(QStringLiteral("function-customize/LanguageCurrent"), c.language);
+        else
+            Model_Settings::qsettings()->remove(QStringLiteral("function-customize/LanguageCurrent"));
+        makePage();
+        for (const char *name : {"m_btnAllOn", "m_btnAllOff", "m_btnReset", "m_btnSave"})
+            EXPECT_EQ(button(name)->minimumWidth(), c.width) << name;
+        page.reset();
+    }
+    Model_Settings::qsettings()->remove(QStringLiteral("function-customize/LanguageCurrent"));
 }
 
 TEST_F(ConfigPageTest, TheKindSearchHidesOtherKindsKeepsItsRowAndClearsOnClose)
