@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -178,6 +179,16 @@ AlarmConfigPage::AlarmConfigPage(QWidget *parent, const AlarmConfigHooks &hooks,
     buildArmingTab(arming);
     buildScheduleTab(schedule);
     m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab{min-width:200}"));
+    // The page's background is the customer theme's window colour.
+    const QColor window = m_options.themeGraphite ? QColor(119, 119, 119)
+                          : m_options.themeDark   ? QColor(73, 73, 73)
+                          : m_options.themeBeige  ? QColor(242, 225, 207)
+                          : m_options.themeSilver ? QColor(185, 185, 185)
+                                                  : QColor(214, 226, 236);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, window);
+    setPalette(background);
+    setAutoFillBackground(true);
     m_tabs->setCurrentIndex(0);
     // Language 4 spells the linkage buttons longer than 70 pixels hold.
     if (Model_Settings::qsettings()->value(QStringLiteral("function-customize/LanguageCurrent"), 1).toInt() == 4) {
@@ -279,7 +290,10 @@ void AlarmConfigPage::buildLinkageTab(QWidget *tab)
     m_linkHeader->setStretchLastSection(true);
     m_linkHeader->setDefaultAlignment(Qt::AlignCenter);
     m_linkTable->viewport()->installEventFilter(this);
-    m_linkTable->setStyleSheet(QStringLiteral("QTableView::item:hover { background-color: rgba(251,251,194,255);} "));
+    m_linkTable->setStyleSheet(
+        m_options.themeGraphite  ? QStringLiteral("QTableView::item:hover { background-color: rgba(65,67,69,255); color:black} ")
+        : m_options.lightTableText ? QStringLiteral("QTableView::item:hover { background-color: rgba(107,107,107);} ")
+                                   : QStringLiteral("QTableView::item:hover { background-color: rgba(251,251,194,255);} "));
     const int widths[] = {20, 190, 190, 110, 110, 110, 110, 110, 110, 110, 130, 110};
     for (int c = 0; c < 12; ++c)
         m_linkTable->setColumnWidth(c, widths[c]);

@@ -41,6 +41,10 @@ struct AlarmConfigOptions {
     bool altDownloadTexts = false;
     bool extendedAlarmKinds = false;
     bool themeSilver = false;
+    bool themeGraphite = false;
+    bool themeDark = false;
+    bool themeBeige = false;
+    bool lightTableText = false;
     bool ipSpeakerFeature = false;
 };
 

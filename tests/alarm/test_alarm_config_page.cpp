@@ -242,6 +242,42 @@ TEST_F(ConfigPageTest, TheLinkageButtonsWidenForLanguageFour)
     Model_Settings::qsettings()->remove(QStringLiteral("function-customize/LanguageCurrent"));
 }
 
+// The page's background and the linkage table's hover colour follow the
+// customer theme; the first theme that applies wins.
+TEST_F(ConfigPageTest, TheBackgroundAndHoverFollowTheTheme)
+{
+    const QString plainHover = QStringLiteral("QTableView::item:hover { background-color: rgba(251,251,194,255);} ");
+    const struct {
+        const char *name;
+        bool AlarmConfigOptions::*flag;
+        bool AlarmConfigOptions::*also;
+        QColor window;
+        QString hover;
+    } cases[] = {
+        {"default", nullptr, nullptr, QColor(214, 226, 236), plainHover},
+        {"graphite", &AlarmConfigOptions::themeGraphite, &AlarmConfigOptions::themeDark, QColor(119, 119, 119),
+         QStringLiteral("QTableView::item:hover { background-color: rgba(65,67,69,255); color:black} ")},
+        {"dark", &AlarmConfigOptions::themeDark, &AlarmConfigOptions::themeSilver, QColor(73, 73, 73), plainHover},
+        {"beige", &AlarmConfigOptions::themeBeige, nullptr, QColor(242, 225, 207), plainHover},
+        {"silver", &AlarmConfigOptions::themeSilver, nullptr, QColor(185, 185, 185), plainHover},
+        {"light text", &AlarmConfigOptions::lightTableText, nullptr, QColor(214, 226, 236),
+         QStringLiteral("QTableView::item:hover { background-color: rgba(107,107,107);} ")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AlarmConfigOptions o;
+        if (c.flag)
+            o.*c.flag = true;
+        if (c.also)
+            o.*c.also = true;
+        makePage(o);
+        EXPECT_TRUE(page->autoFillBackground());
+        EXPECT_EQ(page->palette().color(QPalette::Window), c.window);
+        EXPECT_EQ(page->linkTable()->styleSheet(), c.hover);
+        page.reset();
+    }
+}
+
 TEST_F(ConfigPageTest, TheKindSearchHidesOtherKindsKeepsItsRowAndClearsOnClose)
 {
     makePage();
