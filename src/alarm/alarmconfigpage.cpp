@@ -3,6 +3,7 @@
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "model_msghelper.h"
+#include "model_settings.h"
 #include "skin_paths.h"
 #include "ydaialarmgroup.h"
 #include "ydalarmconfigbtn.h"
@@ -12,6 +13,7 @@
 #include "yddevtreeview.h"
 #include "ydemailmanager.h"
 #include "ydequipmentheadview.h"
+#include "ydequipmentmodel.h"
 #include "ydlineedit.h"
 #include "ydmodifyschedule.h"
 #include "ydscheduledelegate.h"
@@ -32,6 +34,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -176,7 +179,22 @@ AlarmConfigPage::AlarmConfigPage(QWidget *parent, const AlarmConfigHooks &hooks,
     buildArmingTab(arming);
     buildScheduleTab(schedule);
     m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab{min-width:200}"));
+    // The page's background is the customer theme's window colour.
+    const QColor window = m_options.themeGraphite ? QColor(119, 119, 119)
+                          : m_options.themeDark   ? QColor(73, 73, 73)
+                          : m_options.themeBeige  ? QColor(242, 225, 207)
+                          : m_options.themeSilver ? QColor(185, 185, 185)
+                                                  : QColor(214, 226, 236);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, window);
+    setPalette(background);
+    setAutoFillBackground(true);
     m_tabs->setCurrentIndex(0);
+    // Language 4 spells the linkage buttons longer than 70 pixels hold.
+    if (Model_Settings::qsettings()->value(QStringLiteral("function-customize/LanguageCurrent"), 1).toInt() == 4) {
+        for (QPushButton *b : {m_btnAllOff, m_btnAllOn, m_btnReset, m_btnSave})
+            b->setMinimumWidth(80);
+    }
     m_linkModel->updateHeaderCheckState();
 }
 
@@ -272,7 +290,10 @@ void AlarmConfigPage::buildLinkageTab(QWidget *tab)
     m_linkHeader->setStretchLastSection(true);
     m_linkHeader->setDefaultAlignment(Qt::AlignCenter);
     m_linkTable->viewport()->installEventFilter(this);
-    m_linkTable->setStyleSheet(QStringLiteral("QTableView::item:hover { background-color: rgba(251,251,194,255);} "));
+    m_linkTable->setStyleSheet(
+        m_options.themeGraphite  ? QStringLiteral("QTableView::item:hover { background-color: rgba(65,67,69,255); color:black} ")
+        : m_options.lightTableText ? QStringLiteral("QTableView::item:hover { background-color: rgba(107,107,107);} ")
+                                   : QStringLiteral("QTableView::item:hover { background-color: rgba(251,251,194,255);} "));
     const int widths[] = {20, 190, 190, 110, 110, 110, 110, 110, 110, 110, 130, 110};
     for (int c = 0; c < 12; ++c)
         m_linkTable->setColumnWidth(c, widths[c]);
@@ -547,6 +568,13 @@ void AlarmConfigPage::delSelectInfo()
         return;
     if (m_schModel->deleteSelected())
         m_schModel->refreshView();
+    // A ticked template still listed is one the store refused to delete.
+    for (const AlarmScheduleInfo *s : m_schModel->rows()) {
+        if (s->checked && s->ID != kScheduleNever && s->ID != kScheduleAlways) {
+            toast(languageText(691), false);
+            break;
+        }
+    }
 }
 
 // ---- arming -------------------------------------------------------------------------
@@ -599,9 +627,25 @@ void AlarmConfigPage::buildArmingTab(QWidget *tab)
     connect(m_armSearch, &QLineEdit::textChanged, this, &AlarmConfigPage::onArmSearchFilter);
     connect(m_btnDisarmAll, &QPushButton::clicked, this, &AlarmConfigPage::onAllDisarmClicked);
     connect(m_btnArmAll, &QPushButton::clicked, this, &AlarmConfigPage::onAllArmClicked);
-    connect(m_armDelegate, &YdSwitchCellDelegate::setModelDatesig, this,
-            [this](YdAlarmConfigBtn *btn) { m_armModel->onSwitchToggled(btn); });
+    connect(m_armDelegate, &YdSwitchCellDelegate::setModelDatesig, this, [this](YdAlarmConfigBtn *btn) {
+        if (m_armModel->onSwitchToggled(btn) || !btn)
+            return;
+        // Refused (no alarm right): the switch shows the device's state
+        // again, so the delegate's write-back finds nothing to change and
+        // the refusal is told once.
+        const QModelIndex cell = m_armModel->index(btn->row, 3);
+        if (cell.isValid()) {
+            const QSignalBlocker block(btn);
+            btn->setStatus(cell.data(ydArmingDelegate::SwitchRole).toInt() == 1);
+        }
+    });
     connect(m_btnRefresh, &QPushButton::clicked, this, &AlarmConfigPage::refreshArmInfo);
+    // A device going offline leaves the list, one coming online with a
+    // known state joins it, without waiting for the page to be shown again.
+    if (m_hooks.equipment)
+        connect(m_hooks.equipment, &YdEquipmentModel::devConnectStatusChange, this, &AlarmConfigPage::updataDevLogin);
+    if (m_hooks.tree)
+        connect(m_hooks.tree, &ydTreeModel::UpdataConfig, this, [this] { updataDevLogin(); });
 }
 
 QList<DeviceIteminfo *> AlarmConfigPage::armingDevices(bool recordersOnly, const QString &search) const

@@ -28,6 +28,7 @@ class ydTreeModelProxy;
 class YdAlarmHeadView;
 class YdAlarmLinkDelegate;
 class YdEquipmentHeadView;
+class YdEquipmentModel;
 class YdScheduleDelegate;
 class YdScheduleModel;
 class YdXPComboBox;
@@ -40,6 +41,10 @@ struct AlarmConfigOptions {
     bool altDownloadTexts = false;
     bool extendedAlarmKinds = false;
     bool themeSilver = false;
+    bool themeGraphite = false;
+    bool themeDark = false;
+    bool themeBeige = false;
+    bool lightTableText = false;
     bool ipSpeakerFeature = false;
 };
 
@@ -63,8 +68,11 @@ struct AlarmConfigHooks {
     std::function<bool(QWidget *parent, const QString &text, const QString &title)> confirm;
     // Runs a dialog content in a dialog frame and returns its result.
     std::function<int(QWidget *parent, QWidget *content, const QString &title)> runDialog;
-    // Device tree of the linkage tab (null: none).
+    // Device tree of the linkage tab (null: none); its configuration
+    // updates refill the arming list.
     ydTreeModel *tree = nullptr;
+    // The device list whose status changes refill the arming list (null: none).
+    YdEquipmentModel *equipment = nullptr;
     YdScheduleModel *schedules = nullptr;
     ydChannelAlarm *channelAlarm = nullptr;
 };

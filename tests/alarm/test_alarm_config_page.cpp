@@ -10,14 +10,17 @@
 #include "databasewrap.h"
 #include "deviceiteminfo.h"
 #include "localrecord_fixture.h"
+#include "model_settings.h"
 #include "ydalarmconfigbtn.h"
 #include "ydchannelalarmconfig.h"
 #include "ydcombobox.h"
 #include "ydemailmanager.h"
+#include "ydequipmentmodel.h"
 #include "ydlineedit.h"
 #include "ydmodifyschedule.h"
 #include "ydaialarmgroup.h"
 #include "ydschedulemodel.h"
+#include "ydtreemodel.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -218,6 +221,63 @@ TEST_F(ConfigPageTest, TheOfferedKindsFollowTheBuildsProfile)
     EXPECT_EQ(kindsOf(alt).size(), 43);
 }
 
+// The linkage buttons are wider in the language whose texts are longer.
+TEST_F(ConfigPageTest, TheLinkageButtonsWidenForLanguageFour)
+{
+    const struct {
+        QVariant language;
+        int width;
+    } cases[] = {{QVariant(), 70}, {1, 70}, {4, 80}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language.toString().toStdString());
+        if (c.language.isValid())
+            Model_Settings::qsettings()->setValue(QStringLiteral("function-customize/LanguageCurrent"), c.language);
+        else
+            Model_Settings::qsettings()->remove(QStringLiteral("function-customize/LanguageCurrent"));
+        makePage();
+        for (const char *name : {"m_btnAllOn", "m_btnAllOff", "m_btnReset", "m_btnSave"})
+            EXPECT_EQ(button(name)->minimumWidth(), c.width) << name;
+        page.reset();
+    }
+    Model_Settings::qsettings()->remove(QStringLiteral("function-customize/LanguageCurrent"));
+}
+
+// The page's background and the linkage table's hover colour follow the
+// customer theme; the first theme that applies wins.
+TEST_F(ConfigPageTest, TheBackgroundAndHoverFollowTheTheme)
+{
+    const QString plainHover = QStringLiteral("QTableView::item:hover { background-color: rgba(251,251,194,255);} ");
+    const struct {
+        const char *name;
+        bool AlarmConfigOptions::*flag;
+        bool AlarmConfigOptions::*also;
+        QColor window;
+        QString hover;
+    } cases[] = {
+        {"default", nullptr, nullptr, QColor(214, 226, 236), plainHover},
+        {"graphite", &AlarmConfigOptions::themeGraphite, &AlarmConfigOptions::themeDark, QColor(119, 119, 119),
+         QStringLiteral("QTableView::item:hover { background-color: rgba(65,67,69,255); color:black} ")},
+        {"dark", &AlarmConfigOptions::themeDark, &AlarmConfigOptions::themeSilver, QColor(73, 73, 73), plainHover},
+        {"beige", &AlarmConfigOptions::themeBeige, nullptr, QColor(242, 225, 207), plainHover},
+        {"silver", &AlarmConfigOptions::themeSilver, nullptr, QColor(185, 185, 185), plainHover},
+        {"light text", &AlarmConfigOptions::lightTableText, nullptr, QColor(214, 226, 236),
+         QStringLiteral("QTableView::item:hover { background-color: rgba(107,107,107);} ")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AlarmConfigOptions o;
+        if (c.flag)
+            o.*c.flag = true;
+        if (c.also)
+            o.*c.also = true;
+        makePage(o);
+        EXPECT_TRUE(page->autoFillBackground());
+        EXPECT_EQ(page->palette().color(QPalette::Window), c.window);
+        EXPECT_EQ(page->linkTable()->styleSheet(), c.hover);
+        page.reset();
+    }
+}
+
 TEST_F(ConfigPageTest, TheKindSearchHidesOtherKindsKeepsItsRowAndClearsOnClose)
 {
     makePage();
@@ -391,6 +451,11 @@ TEST_F(ConfigPageTest, ARefusedStoreIsReportedAndTheListKeepsTheStoredTemplates)
              page->metaObject()->invokeMethod(page.get(), "OperateRsp", Q_ARG(int, row), Q_ARG(int, 2));
          }},
         {"DELETE", [&] { page->metaObject()->invokeMethod(page.get(), "OperateRsp", Q_ARG(int, row), Q_ARG(int, 3)); }},
+        {"DELETE",
+         [&] {
+             schedules->onCheckStateChange(2);
+             button("m_btnDelete")->click();
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.statement);
@@ -518,6 +583,60 @@ TEST_F(ConfigPageTest, ARefusedSwitchIsReportedAndGoesBack)
     ASSERT_EQ(sets, QStringList{QStringLiteral("1:0")});
     pending.back()(true);
     EXPECT_EQ(armState[1], 0);
+}
+
+// Without the alarm right a flipped switch slides back to the device's state
+// and the refusal is told once; nothing is sent.
+TEST_F(ConfigPageTest, ASwitchFlippedWithoutTheAlarmRightGoesBack)
+{
+    makePage();
+    page->tabs()->setCurrentIndex(2);
+    allowed = false;
+    QMouseEvent press(QEvent::MouseButtonPress, QPoint(10, 8), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPoint(10, 8), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        refusals.clear();
+        YdAlarmConfigBtn *sw = switchOf(row);
+        ASSERT_NE(sw, nullptr);
+        QApplication::sendEvent(sw, &press);
+        QApplication::sendEvent(sw, &release);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !refusals.isEmpty(); }, 3000)) << "the switch slides, then reports";
+        QApplication::processEvents();
+        EXPECT_EQ(refusals, QStringList{QStringLiteral("t180")});
+        EXPECT_TRUE(sets.isEmpty());
+        EXPECT_EQ(armState[size_t(row)], row) << "the record keeps its state";
+        ASSERT_NE(switchOf(row), nullptr);
+        EXPECT_EQ(switchOf(row)->getStatus(), armState[size_t(row)] == 1);
+    }
+}
+
+// The arming list follows the devices while the page stays shown: a device
+// going offline leaves it at the device list's status change, one whose state
+// became known joins it at the tree's configuration update.
+TEST_F(ConfigPageTest, TheArmingListFollowsStatusChangesWhileShown)
+{
+    YdEquipmentModel deviceList;
+    ydTreeModel tree;
+    AlarmConfigHooks h = hooks();
+    h.equipment = &deviceList;
+    h.tree = &tree;
+    page = std::make_unique<AlarmConfigPage>(nullptr, h);
+    page->show();
+    page->tabs()->setCurrentIndex(2);
+    QApplication::processEvents();
+    ASSERT_EQ(armedRows(), (QStringList{"NVR-0=0", "NVR-1=1"}));
+
+    online[1] = false;
+    deviceList.emitDevConnectStatusChange(devices[1]->m_id);
+    EXPECT_EQ(armedRows(), QStringList{"NVR-0=0"});
+    EXPECT_NE(switchOf(0), nullptr) << "the switches are opened again";
+
+    armState[2] = 1;
+    emit tree.UpdataConfig();
+    EXPECT_EQ(armedRows(), (QStringList{"NVR-0=0", "NVR-2=1"}));
+    EXPECT_NE(switchOf(1), nullptr);
+    page.reset();
 }
 
 TEST_F(ConfigPageTest, ARefreshEndsWithTheToastWhenEveryListedDeviceAnswered)

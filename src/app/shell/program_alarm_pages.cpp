@@ -78,6 +78,7 @@ AlarmConfigHooks programAlarmConfigHooks()
             m->showMessage(text, false, 0, false, 3000, true);
     };
     h.tree = Model_ServiceLocator::treeModel();
+    h.equipment = Model_ServiceLocator::equipmentModel();
     h.schedules = Model_ServiceLocator::scheduleModel();
     h.channelAlarm = Model_ServiceLocator::channelAlarm();
     return h;
