@@ -6,6 +6,7 @@
 #include "devevents.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "playbackcontrolsenv.h"
 #include "playbackenv.h"
 #include "playbacklocalfile.h"
 #include "playbacktabvideo.h"
@@ -183,9 +184,18 @@ void Widget_Playback_Fisheye::searchRecFile(ydChannelData *channel, int windowIn
     m_window->setWindowIndex(windowIndex);
     m_window->setChannel(channel);
     m_rows->clearRecords(windowIndex);
-    m_streamText = streamChoice == 1 ? QStringLiteral("main stream") : QStringLiteral("sub stream");
+    const bool koral = playbackControlFlags().customerKoral;
+    bool main = streamChoice == 1;
+    // That build lets the device say which stream its event playback uses.
+    if (koral)
+        main = streamChoice == 1 ? device->m_aiPlaybackStreamType == 0 : device->m_aiPlaybackStreamType != 0;
+    m_streamText = main ? QStringLiteral("main stream") : QStringLiteral("sub stream");
     m_searchBegin = begin;
     m_searchEnd = end;
+    if (koral && m_mode == kFsFaceListMode) {
+        m_searchBegin = QDateTime(begin.date(), QTime(0, 0, 0));
+        m_searchEnd = QDateTime(begin.date(), QTime(23, 59, 59));
+    }
     m_seekTime = begin.time();
     qDebug() << "Widget_Playback_Fisheye::searchRecFile" << timeText(begin);
 
@@ -193,8 +203,8 @@ void Widget_Playback_Fisheye::searchRecFile(ydChannelData *channel, int windowIn
                         {QStringLiteral("record type"), kFsAllTypes},
                         {QStringLiteral("record type ex"), QJsonArray{kFsAllTypes}},
                         {QStringLiteral("stream type"), m_streamText},
-                        {QStringLiteral("begin time"), timeText(begin)},
-                        {QStringLiteral("end time"), timeText(end)}};
+                        {QStringLiteral("begin time"), timeText(m_searchBegin)},
+                        {QStringLiteral("end time"), timeText(m_searchEnd)}};
     if (device->paramWrap() && device->paramWrap()->supportNewRecordDetail())
         request[QStringLiteral("detail info")] = true;
     if (device->m_portType != kFsMediaPortProtocol) {
@@ -308,6 +318,8 @@ void Widget_Playback_Fisheye::searchEnded()
     }
     m_window->setHasRecords(true);
     m_window->Widget_Playback_Video::play();
+    if (playbackControlFlags().customerKoral)
+        m_window->seekTo(m_seekTime.isValid() ? m_seekTime : m_playBegin.time());
     showPlay(true);
     emit getRecSuccess(true);
 }

@@ -10,10 +10,12 @@
 
 #include "app_utils.h"
 #include "language_text.h"
+#include "playbackcontrolsenv.h"
 #include "playbacktabvideo.h"
 #include "playbacktimelinerows.h"
 #include "widget_playback_fisheye.h"
 #include "widget_playback_timectrl.h"
+#include "deviceiteminfo.h"
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
 #include "yddevregistry.h"
@@ -269,7 +271,10 @@ TEST_F(FisheyeSim, ASearchDrawsTheRecordInThePlayWindowAndPlaysIt)
     EXPECT_EQ(view->streamTypeIndex(), 0);
     EXPECT_NE(view->playbackHandle(), nullptr);
     EXPECT_EQ(view->channelName(), channel(0)->name());
-    const QJsonObject play = sim.command("sdk", "stats").value("record_plays").toArray().last().toObject();
+    QJsonArray plays;
+    ASSERT_TRUE(waitUntil(
+        [&] { return !(plays = sim.command("sdk", "stats").value("record_plays").toArray()).isEmpty(); }, 20000));
+    const QJsonObject play = plays.first().toObject();
     EXPECT_EQ(play.value("begin").toString(), "2026-12-01 09:55:00");
     EXPECT_EQ(play.value("end").toString(), "2026-12-01 10:15:00");
     // The pictures arrive, then the view is shown to the operator.
@@ -392,6 +397,44 @@ TEST_F(FisheyeSim, TheDownloadButtonNeedsTheDownloadRight)
     EXPECT_EQ(clip.channel, channel(0));
     EXPECT_EQ(clip.segments.size(), 1);
     EXPECT_NE(clip.session, 0u);
+}
+
+TEST_F(FisheyeSim, TheStreamSearchedFollowsTheChoiceAndTheDevicesWish)
+{
+    ASSERT_TRUE(start());
+    struct Case {
+        bool koral;
+        int choice, deviceStream;
+        const char *stream;
+    } cases[] = {
+        {false, 1, 0, "main stream"}, {false, 2, 0, "sub stream"}, {false, 1, 1, "main stream"},
+        {true, 1, 0, "main stream"},  {true, 1, 1, "sub stream"},  {true, 2, 0, "sub stream"},
+        {true, 2, 1, "main stream"},
+    };
+    for (const Case &c : cases) {
+        playbackControlFlags().customerKoral = c.koral;
+        device->m_aiPlaybackStreamType = c.deviceStream;
+        Widget_Playback_Fisheye view(nullptr, 5);
+        view.searchRecFile(channel(0), 0, fe("2026-12-01 09:55:00"), fe("2026-12-01 10:15:00"), c.choice);
+        EXPECT_EQ(view.streamText(), c.stream) << c.koral << " " << c.choice << " " << c.deviceStream;
+        EXPECT_EQ(view.streamTypeIndex(), QLatin1String(c.stream) == QLatin1String("sub stream") ? 1 : 0);
+    }
+    playbackControlFlags().customerKoral = false;
+    device->m_aiPlaybackStreamType = 0;
+
+    // The live face list tries the sub stream when the main stream has nothing.
+    Widget_Playback_Fisheye face(nullptr, 4);
+    QSignalSpy spy(&face, &Widget_Playback_Fisheye::getRecSuccess);
+    pbEnv.toasts.clear();
+    face.searchRecFile(channel(0), 0, fe("2026-12-02 09:55:00"), fe("2026-12-02 10:15:00"), 1);
+    ASSERT_TRUE(waitUntil([&] { return spy.count() > 0; }, 20000));
+    QTest::qWait(100);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_FALSE(spy.first().at(0).toBool());
+    EXPECT_EQ(face.streamText(), "sub stream");
+    const QJsonArray plays = sim.command("sdk", "stats").value("record_plays").toArray();
+    EXPECT_TRUE(plays.isEmpty());
+    EXPECT_EQ(pbEnv.toasts.size(), 1) << "one toast after both searches";
 }
 
 TEST_F(FisheyeSim, OneEventPlaysWithoutASearch)
