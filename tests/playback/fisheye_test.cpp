@@ -24,6 +24,7 @@
 
 #include "test_support.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -218,6 +219,17 @@ TEST_F(FisheyeSteps, EveryModeShowsItsControlsAndEveryShownControlHasAPictureAnd
             marks += m->isVisible() ? 1 : 0;
         EXPECT_EQ(marks, 9) << "the standard build shows nine legend marks";
     }
+    // That customer's build shows its sensor and vehicle marks instead of I/O, ANR and thermal.
+    playbackControlFlags().customerKoral = true;
+    Widget_Playback_Fisheye koral(nullptr, 1);
+    koral.show();
+    QStringList shown;
+    for (Widget_Playback_CheckBox *m : koral.legendMarks())
+        if (m->isVisible())
+            shown << m->objectName();
+    playbackControlFlags().customerKoral = false;
+    EXPECT_EQ(shown, (QStringList{"m_pChkNormal", "m_pChkMotion", "m_pChkPIR", "m_pChkAI", "m_pChkAlarm",
+                                  "m_pChkSensor", "m_pChkVehicle", "m_pChkManual"}));
 }
 
 // ---- against the simulated recorder --------------------------------------
@@ -397,6 +409,42 @@ TEST_F(FisheyeSim, TheDownloadButtonNeedsTheDownloadRight)
     EXPECT_EQ(clip.channel, channel(0));
     EXPECT_EQ(clip.segments.size(), 1);
     EXPECT_NE(clip.session, 0u);
+}
+
+TEST_F(FisheyeSim, TheFisheyePickerServesTheMakersDevicesAndModeZeroRestoresThePage)
+{
+    ASSERT_TRUE(start());
+    auto view = std::make_unique<Widget_Playback_Fisheye>(nullptr, 0);
+    QSignalSpy found(view.get(), &Widget_Playback_Fisheye::getRecSuccess);
+    QSignalSpy restored(view.get(), &Widget_Playback_Fisheye::restoreRequest);
+    view->searchRecFile(channel(0), 0, fe("2026-12-01 09:55:00"), fe("2026-12-01 10:15:00"), 1);
+    ASSERT_TRUE(waitUntil([&] { return found.count() > 0; }, 20000));
+    view->show();
+    ASSERT_TRUE(view->window()->m_open);
+    EXPECT_EQ(view->recordList().value(0).beginTime(), fe("2026-12-01 10:00:00")) << "mode 0 shows the whole window";
+    EXPECT_EQ(view->recordList().value(0).endTime(), fe("2026-12-01 10:10:00"));
+
+    // The maker's device: the picker opens; any other road: a toast.
+    view->onBtnFisheyeClicked();
+    EXPECT_TRUE(view->fisheyeDialog()->isVisible());
+    EXPECT_TRUE(view->window()->ownsFisheyePanel());
+    view->fisheyeDialog()->hide();
+    const int loginType = device->m_loginType;
+    device->m_loginType = 3;
+    pbEnv.toasts.clear();
+    view->onBtnFisheyeClicked();
+    EXPECT_FALSE(view->fisheyeDialog()->isVisible());
+    EXPECT_TRUE(pbEnv.sawToast(languageText(1039)));
+    device->m_loginType = loginType;
+
+    // Mode 0's fisheye button leaves the view: playback stops, the row empties.
+    view->button("fisheyeBtn")->show();
+    QApplication::processEvents(); // the bar lays the shown button out
+    QTest::mouseClick(view->button("fisheyeBtn"), Qt::LeftButton);
+    EXPECT_EQ(restored.count(), 1);
+    EXPECT_FALSE(view->window()->m_open);
+    EXPECT_TRUE(view->recordList().isEmpty());
+    EXPECT_EQ(view->buttonPicture("soundBtn"), "playback/Mute");
 }
 
 TEST_F(FisheyeSim, TheStreamSearchedFollowsTheChoiceAndTheDevicesWish)
