@@ -19,6 +19,7 @@
 #include "yddevparamwrap.h"
 #include "ydeventdownloadwidget.h"
 #include "ydfisheyemodewidget.h"
+#include "ydjson.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -244,8 +245,10 @@ void Widget_Playback_Fisheye::customEvent(QEvent *event)
             pending = p.get();
     const bool hasPayload = d->data != nullptr;
     const QByteArray payload = hasPayload ? d->payload() : QByteArray();
-    const QJsonDocument doc = QJsonDocument::fromJson(payload);
-    const bool endMarker = !hasPayload || (doc.isObject() && doc.object().isEmpty());
+    // The end of a search: an event without text or an empty object.
+    Json::Value v;
+    const bool endMarker = !hasPayload || (ydjson::parse(payload.constData(), size_t(payload.size()), v) &&
+                                           v.isObject() && v.empty());
     if (!pending) {
         // An answer of a search already stopped: its copy goes back.
         if (!endMarker)
