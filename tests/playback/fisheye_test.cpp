@@ -12,6 +12,7 @@
 #include "language_text.h"
 #include "playbackcontrolsenv.h"
 #include "playbacktabvideo.h"
+#include "recordcolours.h"
 #include "playbacktimelinerows.h"
 #include "widget_playback_fisheye.h"
 #include "widget_playback_timectrl.h"
@@ -445,6 +446,27 @@ TEST_F(FisheyeSim, TheFisheyePickerServesTheMakersDevicesAndModeZeroRestoresTheP
     EXPECT_FALSE(view->window()->m_open);
     EXPECT_TRUE(view->recordList().isEmpty());
     EXPECT_EQ(view->buttonPicture("soundBtn"), "playback/Mute");
+}
+
+TEST_F(FisheyeSim, RecordsTakeTheColourOfTheirKind)
+{
+    const QJsonArray more{
+        QJsonObject{{"channel", 0}, {"begin", "2026-12-01 10:20:00"}, {"end", "2026-12-01 10:25:00"}, {"type", 1},
+                    {"new type", QJsonArray{4, 0, 0, 0}}}};
+    ASSERT_TRUE(startRecorder(1, more));
+    pbEnv.deviceFor[channel(0)] = device.get();
+    Widget_Playback_Fisheye view(nullptr, 0);
+    QSignalSpy spy(&view, &Widget_Playback_Fisheye::getRecSuccess);
+    view.searchRecFile(channel(0), 0, fe("2026-12-01 00:00:00"), fe("2026-12-01 23:59:59"), 1);
+    ASSERT_TRUE(waitUntil([&] { return spy.count() > 0; }, 20000));
+    const QList<PlaybackRecordSegment> row = view.recordList();
+    ASSERT_EQ(row.size(), 2);
+    QMap<QString, QColor> colours;
+    for (const PlaybackRecordSegment &s : row)
+        colours[s.beginTime().toString("hh:mm")] = s.colour;
+    EXPECT_EQ(colours.value("10:00"), recordTypeColor(1, RecordSubTypes{{0, 0, 0, 0}}));
+    EXPECT_EQ(colours.value("10:20"), RecordColour::SmartBlue) << "a new type of 4 is a smart record";
+    view.stopPlayback();
 }
 
 TEST_F(FisheyeSim, TheStreamSearchedFollowsTheChoiceAndTheDevicesWish)
