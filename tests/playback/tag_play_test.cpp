@@ -341,6 +341,39 @@ TEST_F(TagPlaySim, TheTagListDialogPlaysDeletesRenamesAndDownloadsByTagIndex)
     EXPECT_NEAR(p.duration, 40, 1.0);
 }
 
+TEST_F(TagPlaySim, ATagWithoutRecordingsShowsNoFrame)
+{
+    struct Case {
+        const char *name;
+        bool tagList;
+    } cases[] = {{"played directly", false}, {"played in the tag list", true}};
+    for (const Case &c : cases) {
+        pbEnv.options[int(PlaybackBuildOption::CustomerProfileA)] = c.tagList;
+        if (!page)
+            ASSERT_TRUE(start());
+        storeTags(QJsonArray{storedTagAt("late", "11:00:00", 1)});
+        ASSERT_TRUE(searchTags()) << c.name;
+        int frames = 0;
+        pbEnv.answer = [&](QDialog *) {
+            ++frames;
+            return -1;
+        };
+        pbEnv.toasts.clear();
+        clickTagButton(tab->table(), 0, tagInfoModel::PlayColumn);
+        ASSERT_TRUE(waitUntil([&] { return pbEnv.sawToast(languageText(151)); }, 20000)) << c.name;
+        QTest::qWait(100);
+        EXPECT_EQ(frames, 0) << c.name;
+        if (c.tagList) {
+            EXPECT_TRUE(waitUntil([&] { return tab->currentTagList() == nullptr; }, 5000))
+                << c.name << ": the dialog is deleted";
+        } else {
+            ASSERT_NE(tab->currentPlayback(), nullptr) << c.name;
+            EXPECT_FALSE(tab->currentPlayback()->isVisible()) << c.name << ": the window stays hidden";
+            EXPECT_EQ(tab->currentPlayback()->pendingSearches(), 0) << c.name;
+        }
+    }
+}
+
 TEST_F(TagPlaySim, AnEmptyTagListOnlyStopsItsPlayback)
 {
     ASSERT_TRUE(start());
