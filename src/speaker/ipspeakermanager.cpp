@@ -408,9 +408,14 @@ void IPSpeakerManager::clearDevInfo(QObject *object)
             speaker = it.key();
     if (!speaker)
         return;
-    Link &link = linkOf(speaker);
-    if (link.mode & TalkOrPlay)
-        emit ipSpeakerStatusSig(link.owner, speaker, TakenAway, QString(), 0, 0);
+    // The link and its queued audio go before the owner hears of it: an
+    // owner ending its use hands the speaker back, and nothing may start
+    // on a record that is half destroyed.
+    const Link &link = linkOf(speaker);
+    const QPointer<QObject> owner = link.owner;
+    const bool inUse = (link.mode & TalkOrPlay) != 0;
     stopCurrentTalk(speaker);
     m_links.remove(speaker);
+    if (inUse)
+        emit ipSpeakerStatusSig(owner, speaker, TakenAway, QString(), 0, 0);
 }

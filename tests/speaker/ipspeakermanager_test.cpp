@@ -254,4 +254,35 @@ TEST_F(SpeakerLinks, DeletingTheSpeakerRecordClosesItsLink)
     EXPECT_EQ(manager->tasksOf(speaker)[0].channel, 2);
 }
 
+TEST_F(SpeakerLinks, ACellEndingItsUseAsTheSpeakerRecordGoesStartsNothingOnIt)
+{
+    // Cells end their use on code 103 by handing the speaker back; the
+    // record is half destroyed by then, so the queued alarm audio must not
+    // start on it.
+    QObject::connect(manager.get(), &IPSpeakerManager::ipSpeakerStatusSig,
+                     [this](QObject *, DeviceIteminfo *sp, int code, const QString &, int, int) {
+                         if (code == IPSpeakerManager::TakenAway)
+                             manager->stopPlayFile(sp);
+                     });
+    const QString tone = makeTone(dir, 500, 0.2);
+    QString error;
+    ASSERT_TRUE(manager->playFile(speaker, 3, &error, tone, -1, &cellA));
+    manager->addAlarmTask(speaker, 8, tone, 1);
+    ASSERT_EQ(manager->tasksOf(speaker).size(), 1);
+    // Empty texts: what a stray read of the destroyed record would find
+    // stays readable, so a wrong start shows as a notice, not a crash.
+    speaker->m_address.clear();
+    speaker->m_name.clear();
+    speaker->m_user.clear();
+    speaker->m_password.clear();
+    const DeviceIteminfo *gone = speaker;
+    delete speaker;
+    speaker = nullptr;
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().owner, &cellA);
+    EXPECT_EQ(heard.back().code, IPSpeakerManager::TakenAway);
+    EXPECT_EQ(manager->modeOf(const_cast<DeviceIteminfo *>(gone)), 0);
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(" | ").toStdString();
+}
+
 } // namespace
