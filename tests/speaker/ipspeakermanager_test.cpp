@@ -285,4 +285,33 @@ TEST_F(SpeakerLinks, ACellEndingItsUseAsTheSpeakerRecordGoesStartsNothingOnIt)
     EXPECT_TRUE(toasts.isEmpty()) << toasts.join(" | ").toStdString();
 }
 
+TEST_F(SpeakerLinks, ATalkOrPlayOfACellCutsTheAlarmAudioAndTheQueuedAudioResumesAfter)
+{
+    const QString endless = makeTone(dir, 400, 0.3), queued = makeTone(dir, 700, 0.2), own = makeTone(dir, 560, 0.2);
+    struct Case {
+        const char *use;
+        bool talk;
+    } cases[] = {{"talk", true}, {"file play", false}};
+    for (const Case &c : cases) {
+        sim.command("ipspeaker", "clear");
+        heard.clear();
+        manager->addAlarmTask(speaker, 9, endless, -1);
+        manager->addAlarmTask(speaker, 9, queued, 1);
+        ASSERT_TRUE(waitUntil([&] { return totalPlays() >= 1; })) << c.use;
+        QString error;
+        ASSERT_TRUE(c.talk ? manager->startTalk(speaker, 5, &error, &cellA)
+                           : manager->playFile(speaker, 5, &error, own, 1, &cellA))
+            << c.use;
+        ASSERT_TRUE(waitUntil([&] { return heardCode(&cellA, IPSpeakerManager::Connected); })) << c.use;
+        const QList<IPSpeakerPlayTask> waiting = manager->tasksOf(speaker);
+        ASSERT_EQ(waiting.size(), 1) << c.use << ": the cut alarm audio is not queued again";
+        EXPECT_EQ(waiting[0].path, queued) << c.use;
+        manager->playNextTask(speaker);  // the cell ends its use
+        ASSERT_TRUE(waitUntil([&] { return manager->modeOf(speaker) == 0; })) << c.use;
+        const QJsonArray got = sessions();
+        ASSERT_EQ(got.size(), 3) << c.use;
+        EXPECT_NEAR(got[2].toObject()["pitch"].toInt(), 700, 10) << c.use;
+    }
+}
+
 } // namespace
