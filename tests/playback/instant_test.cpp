@@ -228,6 +228,8 @@ TEST_F(InstantCell, ReplaysTheLastTenMinutesSeeksPausesAndReturnsToLive)
     EXPECT_FALSE(player->slider()->isVisible());
     EXPECT_TRUE(player->returnButton()->isVisible());
     EXPECT_EQ(player->timer().interval(), 3000);
+    QDir().mkpath(screenshotDir());
+    EXPECT_TRUE(frame->grab().save(QDir(screenshotDir()).filePath("instant_playback_searching.png")));
 
     // The search ends at once; the loading page stays up its three seconds.
     ASSERT_TRUE(waitUntil([&] { return player->searchHandle() == nullptr; }));
@@ -278,7 +280,6 @@ TEST_F(InstantCell, ReplaysTheLastTenMinutesSeeksPausesAndReturnsToLive)
     EXPECT_EQ(player->soundImage(), "playback/Controlbar_mute");
     EXPECT_EQ(selected.count(), 2);
 
-    QDir().mkpath(screenshotDir());
     EXPECT_TRUE(frame->grab().save(QDir(screenshotDir()).filePath("instant_playback.png")));
 
     // Return: the session closes and the cell plays live again.
