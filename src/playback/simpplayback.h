@@ -13,9 +13,11 @@
 // session is in the widget's draw registry.
 
 #include "previewinstantplayback.h"
+#include "ydchanneldata.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QTimer>
 
 #include <atomic>
@@ -27,7 +29,6 @@ class QMovie;
 class QStackedWidget;
 class Widget_Video;
 class YdClientSvgPushBtn;
-class ydChannelData;
 class ydDev;
 class ydSlider;
 class QPushButton;
@@ -77,7 +78,7 @@ public:
     bool soundOn() const { return m_soundOn; }
     void *searchHandle() const { return m_searchHandle; }
     void *playId() const { return m_playID; }
-    ydChannelData *channel() const { return m_channel; }
+    ydChannelData *channel() const { return m_channel.data(); }
     QDateTime windowBegin() const { return m_windowBegin; }
     QDateTime windowEnd() const { return m_windowEnd; }
     qint64 totalSeconds() const { return m_totalSeconds; }
@@ -129,7 +130,8 @@ private:
     qint64 elapsedSearchMs() const;
     static void drawCallback(const void *info, void *user);
 
-    ydChannelData *m_channel = nullptr;
+    // Not owned: a channel the device list deletes meanwhile reads as none.
+    QPointer<ydChannelData> m_channel;
     void *m_searchHandle = nullptr;
     void *m_playID = nullptr;
     ydDev *m_playDev = nullptr;        // the device object that opened m_playID
