@@ -39,10 +39,10 @@ constexpr qint64 kFsFaceListMode = 4;
 
 std::atomic<quintptr> g_nextFisheyeSearch{1};
 
-QString timeText(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+QString feTimeText(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 
 // The names of a "record type arr" joined in order, without separator.
-QString joinedNames(const QString &compactArray)
+QString feJoinedNames(const QString &compactArray)
 {
     QString out;
     for (const QJsonValue &v : QJsonDocument::fromJson(compactArray.toUtf8()).array())
@@ -50,18 +50,18 @@ QString joinedNames(const QString &compactArray)
     return out;
 }
 
-FisheyeRecordSpan spanOf(const PlaybackRecordSegment &s)
+FisheyeRecordSpan feSpanOf(const PlaybackRecordSegment &s)
 {
     return FisheyeRecordSpan{s.rsp.start(), s.rsp.end(), s.rsp.recordSize};
 }
 
-void applySpan(PlaybackRecordSegment &s, const FisheyeRecordSpan &span)
+void feApplySpan(PlaybackRecordSegment &s, const FisheyeRecordSpan &span)
 {
     s.rsp.setStart(span.begin);
     s.rsp.setEnd(span.end);
     s.rsp.recordSize = quint32(std::min<quint64>(span.size, 0xFFFFFFFFu));
-    s.begin = timeText(span.begin);
-    s.end = timeText(span.end);
+    s.begin = feTimeText(span.begin);
+    s.end = feTimeText(span.end);
 }
 
 } // namespace
@@ -136,7 +136,7 @@ void Widget_Playback_Fisheye::setTimeRange(const QDateTime &begin, const QDateTi
 // What of a received record the time line shows.
 bool Widget_Playback_Fisheye::segmentFor(const PlaybackRecordSegment &unclipped, PlaybackRecordSegment &shown) const
 {
-    const FisheyeRecordSpan whole = spanOf(unclipped);
+    const FisheyeRecordSpan whole = feSpanOf(unclipped);
     FisheyeRecordSpan span = whole;
     if (clipsToPlayWindow() && !clipToPlayWindow(span, m_playBegin, m_playEnd))
         return false;
@@ -145,7 +145,7 @@ bool Widget_Playback_Fisheye::segmentFor(const PlaybackRecordSegment &unclipped,
     if (clipsToPlayWindow())
         span.size = scaledSize(whole.size, span.begin.secsTo(span.end), whole.begin.secsTo(whole.end));
     shown = unclipped;
-    applySpan(shown, span);
+    feApplySpan(shown, span);
     return true;
 }
 
@@ -198,14 +198,14 @@ void Widget_Playback_Fisheye::searchRecFile(ydChannelData *channel, int windowIn
         m_searchEnd = QDateTime(begin.date(), QTime(23, 59, 59));
     }
     m_seekTime = begin.time();
-    qDebug() << "Widget_Playback_Fisheye::searchRecFile" << timeText(begin);
+    qDebug() << "Widget_Playback_Fisheye::searchRecFile" << feTimeText(begin);
 
     QJsonObject request{{QStringLiteral("channel"), qint64(quint32(channel->channelIndex()))},
                         {QStringLiteral("record type"), kFsAllTypes},
                         {QStringLiteral("record type ex"), QJsonArray{kFsAllTypes}},
                         {QStringLiteral("stream type"), m_streamText},
-                        {QStringLiteral("begin time"), timeText(m_searchBegin)},
-                        {QStringLiteral("end time"), timeText(m_searchEnd)}};
+                        {QStringLiteral("begin time"), feTimeText(m_searchBegin)},
+                        {QStringLiteral("end time"), feTimeText(m_searchEnd)}};
     if (device->paramWrap() && device->paramWrap()->supportNewRecordDetail())
         request[QStringLiteral("detail info")] = true;
     if (device->m_portType != kFsMediaPortProtocol) {
@@ -280,13 +280,13 @@ void Widget_Playback_Fisheye::recordResult(Pending *pending, const QByteArray &p
     s.recordTypeEx = pending->context.recordTypeEx;
     s.recordTypeArr = pending->context.recordTypeArr;
     const RecordSubTypes sub{{r.newType[0], r.newType[1], r.newType[2], r.newType[3]}};
-    s.colour = r.hasRecordTypeArr ? recordNameColor(joinedNames(r.recordTypeArr)) : recordTypeColor(r.type, sub);
+    s.colour = r.hasRecordTypeArr ? recordNameColor(feJoinedNames(r.recordTypeArr)) : recordTypeColor(r.type, sub);
     s.rsp.size = 56;
     s.rsp.type = r.type;
     for (int i = 0; i < 4; ++i)
         s.rsp.newType[i] = r.newType[size_t(i)];
     if (r.begin.isValid() && r.end.isValid()) {
-        applySpan(s, FisheyeRecordSpan{r.begin, r.end, r.size});
+        feApplySpan(s, FisheyeRecordSpan{r.begin, r.end, r.size});
     } else {
         s.rsp.recordSize = quint32(std::min<quint64>(r.size, 0xFFFFFFFFu));
     }
@@ -302,7 +302,7 @@ void Widget_Playback_Fisheye::recordResult(Pending *pending, const QByteArray &p
 void Widget_Playback_Fisheye::searchEnded()
 {
     StopWaitForDialg();
-    m_window->setPlayParams(timeText(m_searchBegin), timeText(m_searchEnd), m_streamText, kFsAllTypes,
+    m_window->setPlayParams(feTimeText(m_searchBegin), feTimeText(m_searchEnd), m_streamText, kFsAllTypes,
                             QJsonValue(QJsonArray{kFsAllTypes}));
     if (m_rows->recordCount(0) < 1) {
         if (m_mode == kFsFaceListMode && m_streamChoice == 1) {
@@ -357,7 +357,7 @@ void Widget_Playback_Fisheye::playEventRecord(ydChannelData *channel, const reco
     s.rsp.type = record.recordType;
     for (int i = 0; i < 4; ++i)
         s.rsp.newType[i] = record.subTypes[i];
-    applySpan(s, span);
+    feApplySpan(s, span);
     if (m_window->isRemote()) {
         const RecordSubTypes sub{{record.subTypes[0], record.subTypes[1], record.subTypes[2], record.subTypes[3]}};
         s.colour = record.recordTypeNames.isNull() ? recordTypeColor(record.recordType, sub)
@@ -372,7 +372,7 @@ void Widget_Playback_Fisheye::playEventRecord(ydChannelData *channel, const reco
     }
     m_rows->clearRecords(0);
     m_rows->setRecordInfo(0, s);
-    m_window->setPlayParams(timeText(begin), timeText(end), QStringLiteral("main stream"), kFsAllTypes,
+    m_window->setPlayParams(feTimeText(begin), feTimeText(end), QStringLiteral("main stream"), kFsAllTypes,
                             QJsonValue(QJsonArray{kFsAllTypes}));
     if (m_rows->recordCount(0) > 0) {
         m_window->setHasRecords(true);
