@@ -618,8 +618,12 @@ int widget_tag_playback::runPlayFrame(QWidget *content)
     frame->setWindowModality(Qt::WindowModal);
     frame->activateWindow();
     frame->raise();
+    QPointer<Dialog_Base> alive(frame);
     const int result = YdPlaybackEnv::instance()->runDialog(frame);
-    // The frame and the view it showed are freed when it closes.
+    // The frame and the view it showed are freed when it closes (or went
+    // with the tab already).
+    if (!alive)
+        return result;
     if (g_playFrame == frame)
         g_playFrame = nullptr;
     frame->setParent(nullptr);
