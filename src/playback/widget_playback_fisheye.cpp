@@ -466,7 +466,10 @@ void Widget_Playback_Fisheye::setRemote(bool remote) { m_window->setRecordMode(r
 
 void Widget_Playback_Fisheye::seekTo(const QTime &time)
 {
-    m_window->seekTo(time.isValid() ? time : m_playBegin.time());
+    // Without a play window (modes that show the whole search) the search's begin stands for it.
+    const QTime begin = m_playBegin.isValid() ? m_playBegin.time() : m_searchBegin.time();
+    if (time.isValid() || begin.isValid())
+        m_window->seekTo(time.isValid() ? time : begin);
 }
 
 void Widget_Playback_Fisheye::stopPlayback()
