@@ -8,6 +8,8 @@
 #include "previewenv.h"
 #include "skin_paths.h"
 #include "widget_dialogbase.h"
+#include "widget_playback_fisheye.h"
+#include "ydtagplaybackwidget.h"
 #include "ydchanneldata.h"
 #include "yddatetimeedit.h"
 #include "yddevparamwrap.h"
@@ -49,6 +51,12 @@ constexpr int kTextSearch = 475, kTextStart = 264, kTextEnd = 77, kTextKeyword =
 constexpr int kToastNoDevice = 1115, kToastNoTagDevice = 1685, kToastNoChannel = 605, kToastTimeOrder = 473,
               kToastNoTagChannel = 2831, kToastSomeRightless = 252, kToastNoRight = 180, kToastOffline = 1720;
 constexpr int kTitleRename = 1677, kAskDelete = 1678, kTitleDelete = 1268;
+constexpr int kTitlePlay = 422, kToastNothingToDownload = 623, kToastNoDownloadRight = 2426;
+// The tab plays a tag in its own one-window mode: ±30 s steps and a download.
+constexpr qint64 kTagPageMode = 3;
+
+// The frame that shows a played tag now; one for the whole program.
+QPointer<Dialog_Base> g_playFrame;
 
 const QString kTagGet = QStringLiteral("/API/Playback/Tag/Get");
 const QString kTagSet = QStringLiteral("/API/Playback/Tag/Set");
@@ -136,6 +144,11 @@ widget_tag_playback::widget_tag_playback(ydTreeModel *tree, QWidget *parent) : Q
 
 widget_tag_playback::~widget_tag_playback()
 {
+    // A frame still showing a played tag goes with the tab.
+    if (g_playFrame && g_playFrame->parent() == this)
+        delete g_playFrame.data();
+    delete m_fisheye.data();
+    delete m_tagList.data();
     disconnectDevice();
     if (m_tree)
         m_tree->clearTagPlaybackStates();
@@ -494,13 +507,9 @@ void widget_tag_playback::OperateRes(int Row, int Col)
     if (Col == tagInfoModel::PlayColumn) {
         if (!env->may(PlaybackRight::Playback, channel))
             return toast(kToastNoRight);
-        const QDateTime at = tagDateTime(tag);
-        if (!at.isValid())
+        if (!tagDateTime(tag).isValid())
             return;
-        QDateTime searchBegin, searchEnd, playBegin, playEnd;
-        searchWindow(at, searchBegin, searchEnd);
-        playWindow(at, playBegin, playEnd);
-        emit playTagRequested(channel, searchBegin, searchEnd, playBegin, playEnd);
+        playTag(channel, tag, Row);
         return;
     }
     // Changing a tag needs the playback right and an online device of the search.
@@ -544,6 +553,117 @@ void widget_tag_playback::OperateRes(int Row, int Col)
                         {QStringLiteral("record_id"), tag.record_id},
                         {QStringLiteral("operate"), 1}},
             kDeleteIndex);
+}
+
+Dialog_Base *widget_tag_playback::playFrame() { return g_playFrame.data(); }
+
+void widget_tag_playback::playTag(ydChannelData *channel, const TagRecord &tag, int row)
+{
+    const QDateTime at = tagDateTime(tag);
+    QDateTime searchBegin, searchEnd, playBegin, playEnd;
+    searchWindow(at, searchBegin, searchEnd);
+    playWindow(at, playBegin, playEnd);
+    emit playTagRequested(channel, searchBegin, searchEnd, playBegin, playEnd);
+    if (YdPlaybackEnv::instance()->buildOption(PlaybackBuildOption::CustomerProfileA))
+        return playInTagList(channel, at, row);
+    // The window of an earlier play is freed: only the last one is kept.
+    delete m_fisheye.data();
+    auto *view = new Widget_Playback_Fisheye(this, kTagPageMode);
+    view->hide();
+    m_fisheye = view;
+    view->setPlayMode(kTagPageMode);
+    view->setTimeRange(at, at);
+    view->resize(1028, 768);
+    connect(view, &Widget_Playback_Fisheye::getRecSuccess, this, &widget_tag_playback::openFisheyeVideo,
+            Qt::QueuedConnection);
+    connect(view, &Widget_Playback_Fisheye::sendDownloadSig, this, &widget_tag_playback::downLoadVideo);
+    view->searchRecFile(channel, 0, searchBegin, searchEnd, 1);
+    view->hideSidePanel();
+}
+
+void widget_tag_playback::playInTagList(ydChannelData *channel, const QDateTime &at, int row)
+{
+    delete m_tagList.data();
+    auto *list = new YdTagPlayBackWidget(m_tree);
+    m_tagList = list;
+    list->setTagModel(m_model, channel ? YdPlaybackEnv::instance()->deviceOfChannel(channel) : nullptr, row);
+    list->setFixedSize(1280, 768);
+    connect(list, &YdTagPlayBackWidget::sendModify, this,
+            [this](QString name, int index) {
+                m_pendingName = name;
+                m_pendingIndex = index;
+            });
+    connect(list, &YdTagPlayBackWidget::SendBackupByTimeSig, this, &widget_tag_playback::SendTagBackupByTimeSig);
+    connect(list, &YdTagPlayBackWidget::sendRecSuccess, this, [this, list](bool ok) {
+        if (!ok) {
+            list->deleteLater();
+            return;
+        }
+        // Later plays inside the dialog do not come back here.
+        disconnect(list, &YdTagPlayBackWidget::sendRecSuccess, this, nullptr);
+        QMetaObject::invokeMethod(this, [this, list] {
+            runPlayFrame(list);
+        }, Qt::QueuedConnection);
+    });
+    QDateTime begin, end;
+    YdTagPlayBackWidget::playRangeOf(at, 30, 30, begin, end);
+    list->playRange(channel, begin, end);
+}
+
+int widget_tag_playback::runPlayFrame(QWidget *content)
+{
+    QPointer<QWidget> guard(content);
+    auto *frame = new Dialog_Base(content, languageText(kTitlePlay), this);
+    g_playFrame = frame;
+    frame->setWindowModality(Qt::WindowModal);
+    frame->activateWindow();
+    frame->raise();
+    QPointer<Dialog_Base> alive(frame);
+    const int result = YdPlaybackEnv::instance()->runDialog(frame);
+    // The frame and the view it showed are freed when it closes (or went
+    // with the tab already).
+    if (!alive)
+        return result;
+    if (g_playFrame == frame)
+        g_playFrame = nullptr;
+    frame->setParent(nullptr);
+    delete frame;
+    if (guard)
+        delete guard.data();
+    return result;
+}
+
+void widget_tag_playback::openFisheyeVideo(bool b)
+{
+    auto *view = qobject_cast<Widget_Playback_Fisheye *>(sender());
+    if (!view || !b)
+        return;
+    view->seekTo(QTime());
+    runPlayFrame(view);
+}
+
+void widget_tag_playback::downLoadVideo()
+{
+    Widget_Playback_Fisheye *view = m_fisheye.data();
+    if (!view || !view->channel())
+        return;
+    YdPlaybackEnv *env = YdPlaybackEnv::instance();
+    // Rights first: every download needs the download right of the channel.
+    if (!env->may(PlaybackRight::Download, view->channel())) {
+        const QString text = languageText(kToastNoDownloadRight);
+        env->showMessage(text.contains(QLatin1String("%1")) ? text.arg(view->channel()->name()) : text, false);
+        return;
+    }
+    if (view->recordList().isEmpty())
+        toast(kToastNothingToDownload);
+    QList<YdDownload_Cut> items{view->downloadClip(view->playWindowBegin(), view->playWindowEnd())};
+    PlaybackDownloadDialogs *dialogs = PlaybackDownloadDialogs::instance();
+    if (dialogs->clipSizeMiB(items) <= 0)
+        return toast(kToastNothingToDownload);
+    ClipMap chosen;
+    bool privateType = false;
+    if (dialogs->confirmClips(this, items, chosen, privateType) == 1)
+        emit SendTagBackupByTimeSig(chosen, privateType);
 }
 
 void widget_tag_playback::devConnectStatusChangedSlot(quint64)

@@ -12,6 +12,8 @@
 #include "playbackdownloads.h"
 #include "taginfomodel.h"
 #include "widget_playback.h"
+#include "widget_playback_fisheye.h"
+#include "ydtagplaybackwidget.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -33,6 +35,9 @@ class ydBaseLineEdit;
 class ydChannelData;
 class ydTreeModel;
 class ydTreeModelProxy;
+class Dialog_Base;
+class Widget_Playback_Fisheye;
+class YdTagPlayBackWidget;
 
 class widget_tag_playback : public QWidget {
     Q_OBJECT
@@ -70,6 +75,12 @@ public:
     const QList<TagRecord> &tags() const { return m_tags; }
     int pendingTagIndex() const { return m_pendingIndex; }
     QString pendingTagName() const { return m_pendingName; }
+    // The one-window playback of the last direct play, and the tag list
+    // dialog of the last dialog play (null when none).
+    Widget_Playback_Fisheye *currentPlayback() const { return m_fisheye.data(); }
+    YdTagPlayBackWidget *currentTagList() const { return m_tagList.data(); }
+    // The frame that shows a played tag now (one for the whole program).
+    static Dialog_Base *playFrame();
     bool persian() const { return m_persian; }
     void setPersian(bool on) { m_persian = on; }
 
@@ -83,6 +94,8 @@ signals:
                           QDateTime playEnd);
 
 public slots:
+    void downLoadVideo();
+    void openFisheyeVideo(bool b);
     void devConnectStatusChangedSlot(quint64 id);
     void searchRecFilesByDay();
     void searchTagCalendarRecbyMonth(QDate calendarDate, QObject *sender, int index = 1);
@@ -110,6 +123,9 @@ private:
     void disconnectDevice();
     bool postSet(const QJsonObject &data, int index);
     ydChannelData *channelOfTag(const TagRecord &tag) const;
+    void playTag(ydChannelData *channel, const TagRecord &tag, int row);
+    void playInTagList(ydChannelData *channel, const QDateTime &at, int row);
+    int runPlayFrame(QWidget *content);
 
     ydTreeModel *m_tree;
     QPointer<DeviceIteminfo> m_device;
@@ -120,6 +136,8 @@ private:
     tagInfoModel *m_model = nullptr;
     bool m_persian = false;
     bool m_hoverCleared = false;
+    QPointer<Widget_Playback_Fisheye> m_fisheye;
+    QPointer<YdTagPlayBackWidget> m_tagList;
 
     YdDockSideBar *m_sideBar = nullptr;
     QFrame *m_pLeftTagFrame = nullptr;
