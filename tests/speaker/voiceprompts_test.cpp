@@ -260,7 +260,11 @@ TEST_F(VoicePromptSim, EachModeSendsItsControlFields)
         open(c.mode);
         EXPECT_EQ(requestData("/API/AlarmConfig/VoicePrompts/Range"), c.want) << c.mode;
         EXPECT_EQ(requestData("/API/AlarmConfig/VoicePrompts/Get"), c.want) << c.mode;
+        EXPECT_EQ(record.VoicePromptsTm.size(), 12) << c.mode;
         dialog.reset();
+        // A dialog that ends without OK (its frame closed) leaves the entry as it came.
+        EXPECT_TRUE(record.VoicePromptsTm.isEmpty()) << c.mode;
+        EXPECT_TRUE(record.VoicePromptsChn.isEmpty()) << c.mode;
         // Closing says goodbye with the same fields.
         ASSERT_TRUE(yd::test::waitUntil([&] { return !sets().isEmpty(); }));
         QJsonObject exit = c.want;
