@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QMediaPlayer>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -415,14 +416,24 @@ TEST_F(VoicePromptSim, RepliesReachTheRowThatAsked)
 
 TEST_F(VoicePromptSim, PlayFetchesThePeriodFileFromTheRecorderOnly)
 {
+    // A ten-second prompt, so that it still plays when the second press comes.
+    const QString mp3 = dir.path() + "/prompt.mp3";
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "sine=f=440:d=10",
+                            "-codec:a", "libmp3lame", "-q:a", "9", "-y", mp3});
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+    QFile f(mp3);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString b64 = QString::fromLatin1(f.readAll().toBase64());
     fillRecord({{7, {QTime(7, 0), QTime(8, 0)}}, {11, {QTime(11, 0), QTime(12, 0)}}});
-    setState({{"vp_prompts", QJsonObject{{"AiFace", QJsonObject{{"7", QJsonObject{{"kind", "File"}, {"b64", "SUQzAAAA"}}},
-                                                                 {"11", QJsonObject{{"kind", "File"}, {"b64", "SUQzAAAA"}}}}}}}});
+    setState({{"vp_prompts", QJsonObject{{"AiFace", QJsonObject{{"7", QJsonObject{{"kind", "File"}, {"b64", b64}}},
+                                                                 {"11", QJsonObject{{"kind", "File"}, {"b64", b64}}}}}}}});
     setState({{"vp_info", QJsonObject{{"url", "http://IP:Port/voiceprompts/FileName"}, {"language", "German"},
                                       {"ipc_channel_info", QJsonArray{0, 1}}}}});
     open();
     const QString base = QString("http://127.0.0.1:%1/voiceprompts/").arg(sim.port("http_api"));
     EXPECT_EQ(dialog->promptUrlTemplate(), base + "FileName");
+    QStringList fetched;
     for (int i : {7, 11}) {
         TimeList *row = dialog->rows().value(i);
         QTest::mouseClick(row->soundButton(), Qt::LeftButton);
@@ -431,9 +442,21 @@ TEST_F(VoicePromptSim, PlayFetchesThePeriodFileFromTheRecorderOnly)
         const QUrl played = row->player()->media().request().url();
         EXPECT_EQ(played.adjusted(QUrl::RemoveQuery).toString(), base + row->indexText() + ".mp3") << i;
         EXPECT_FALSE(played.query().isEmpty()) << i;
+        // The recorder served the period's file and it plays.
+        fetched << row->indexText() + ".mp3";
+        EXPECT_TRUE(yd::test::waitUntil([&] {
+            return row->player()->state() == QMediaPlayer::PlayingState &&
+                   state().value("vp_fetches").toArray().toVariantList().size() == fetched.size();
+        })) << i << " " << row->player()->errorString().toStdString();
+        EXPECT_EQ(state().value("vp_fetches").toArray().last().toString(), fetched.last()) << i;
+        // A second press asks the recorder again and its reply stops the playback.
+        QTest::mouseClick(row->soundButton(), Qt::LeftButton);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(row->player()->state(), QMediaPlayer::StoppedState) << i;
+        EXPECT_EQ(sets().last().value("command").toString(), "Transform") << i;
+        EXPECT_EQ(sets().last().value("index").toInt(), i) << i;
     }
-    EXPECT_EQ(sets().last().value("command").toString(), "Transform");
-    EXPECT_EQ(sets().last().value("index").toInt(), 11);
+    EXPECT_EQ(sets().size(), 4);
     EXPECT_EQ(state().value("vp_transformed").toObject().value("07.mp3").toString(), "AiFace/7");
 
     // A recorder that points elsewhere gets no fetch at all.
