@@ -604,6 +604,12 @@ TEST_F(VoicePromptUpload, AFailedUploadIsReportedAndKeepsTheOldPrompt)
             EXPECT_TRUE(up->infoButton()->isVisibleTo(up));
             EXPECT_EQ(up->infoButton()->toolTip(), "disk_full");
             up->grab().save(promptShot("voice_prompt_upload_failed.png"));
+            // Removing the file from the dialog leaves nothing to upload.
+            QTest::mouseClick(up->removeButton(), Qt::LeftButton);
+            EXPECT_FALSE(up->fileNameLabel()->isVisibleTo(up));
+            EXPECT_FALSE(up->progressBar()->isVisibleTo(up));
+            EXPECT_FALSE(up->infoButton()->isVisibleTo(up));
+            EXPECT_FALSE(up->uploadButton()->isEnabled());
         });
         EXPECT_EQ(source->packetIndex(), 0);
     });
