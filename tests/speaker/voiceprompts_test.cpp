@@ -16,6 +16,8 @@
 #include "ydalarmoutwidget.h"
 #include "ydcombobox.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -288,6 +290,10 @@ TEST_F(VoicePromptSim, AnEmptyEntryGetsDefaultsThatCancelPutsBack)
     EXPECT_EQ(record.VoicePromptsChn, QJsonArray({255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}));
     EXPECT_EQ(record.VoicePromptsSel, QJsonArray({1, 0, 0, 0}));
     EXPECT_EQ(dialog->height(), 48 + 59);
+    // Every button shows a picture or a text.
+    for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
+        EXPECT_TRUE(!b->icon().pixmap(16, 16).isNull() || !b->text().isEmpty()) << b->objectName().toStdString();
+    QApplication::processEvents();
     dialog->grab().save(promptShot("voice_prompt_schedule_empty.png"));
 
     bool cancelled = false;
@@ -316,6 +322,7 @@ TEST_F(VoicePromptSim, RowsFollowThePromptsAndStayInPeriodOrder)
         QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
     EXPECT_EQ(dialog->rows().size(), 12);
     EXPECT_EQ(dialog->rows().value(11)->indexText(), "11");
+    QApplication::processEvents();
     dialog->grab().save(promptShot("voice_prompt_schedule_full.png"));
 
     // Removing a row sends nothing; at OK its entry has no prompt.
@@ -548,12 +555,16 @@ TEST_F(VoicePromptUpload, APromptUploadsInPacketsThatTheRecorderJoins)
     const QByteArray bytes = f.readAll();
     withSource(0, [&](Widget_VoicePrompts_set *source) {
         ASSERT_TRUE(source);
+        for (QAbstractButton *b : source->findChildren<QAbstractButton *>())
+            EXPECT_TRUE(!b->icon().pixmap(16, 16).isNull() || !b->text().isEmpty()) << b->objectName().toStdString();
         source->grab().save(promptShot("voice_prompt_source.png"));
         upload(source, path, [&](Widget_VoicePrompts_upload *up) {
             EXPECT_EQ(up->fileNameLabel()->text(), "door.mp3");
             EXPECT_EQ(up->fileSizeLabel()->text(), "5.86K");
             EXPECT_EQ(up->progressBar()->value(), 6000);
             EXPECT_FALSE(up->infoButton()->isVisibleTo(up));
+            for (QAbstractButton *b : up->findChildren<QAbstractButton *>())
+                EXPECT_TRUE(!b->icon().pixmap(16, 16).isNull() || !b->text().isEmpty()) << b->objectName().toStdString();
             up->grab().save(promptShot("voice_prompt_upload.png"));
         });
         EXPECT_EQ(source->packetCount(), 2);
