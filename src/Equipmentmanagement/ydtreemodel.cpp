@@ -360,6 +360,9 @@ QVariant ydTreeModel::data(const QModelIndex &index, int role) const
         return item->icon(role);
     case Qt::ForegroundRole:
         return QColor(item->textColor());
+    case 358:
+        // Only channels carry row buttons.
+        return type != YdItemType::Channel;
     case 357:
         return m_dropTarget.isValid() && m_dropTarget == index ? QVariant(m_dropTargetFlag) : QVariant();
     case 381:

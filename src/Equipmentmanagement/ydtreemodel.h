@@ -43,6 +43,18 @@ public:
     // The program's tree (the last one constructed and not yet destroyed).
     static ydTreeModel *instance();
 
+    // The row buttons that tree delegates draw at the right end of an item
+    // (the speaker trees' delete button), in pixels; role 358 tells the items
+    // that carry them (false: buttons shown).
+    struct RowButtonGeometry {
+        int width = 20;
+        int height = 20;
+        int spacing = 4;
+        int count = 1;
+        int offset = -6;
+    };
+    RowButtonGeometry rowButtonGeometry() const { return RowButtonGeometry(); }
+
     // ---- loading and building ----
     // Posts the group and channel loads to the "base" connection; the
     // receiver gets events 1031 and 1032 (status 3) and hands them back

@@ -6,6 +6,8 @@
 #include "model_settings.h"
 #include "skin_paths.h"
 #include "ydaialarmgroup.h"
+#include "ydalarmspkaudioconfig.h"
+#include "ydalarmspktableview.h"
 #include "ydalarmconfigbtn.h"
 #include "ydalarmlinkdelegate.h"
 #include "ydchannelalarmconfig.h"
@@ -21,6 +23,8 @@
 #include "ydswitchdelegates.h"
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
+#include "ydipcrelationmodel.h"
+#include "speakertreeviewdelegate.h"
 #include "widget_dialogbase.h"
 
 #include <QAction>
@@ -36,6 +40,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -168,9 +173,10 @@ AlarmConfigPage::AlarmConfigPage(QWidget *parent, const AlarmConfigHooks &hooks,
     m_tabs->addTab(linkage, languageText(2446));
     m_tabs->addTab(schedule, languageText(1426));
     m_tabs->addTab(arming, languageText(2965));
+    QWidget *speaker = nullptr;
     if (m_options.ipSpeakerFeature) {
         // The speaker pages come with the speaker feature; this tab hosts them.
-        auto *speaker = new QWidget;
+        speaker = new QWidget;
         speaker->setObjectName(QStringLiteral("tabSpeaker"));
         m_tabs->addTab(speaker, languageText(2812));
     }
@@ -178,6 +184,10 @@ AlarmConfigPage::AlarmConfigPage(QWidget *parent, const AlarmConfigHooks &hooks,
     buildLinkageTab(linkage);
     buildArmingTab(arming);
     buildScheduleTab(schedule);
+    if (speaker) {
+        buildSpeakerTab(speaker);
+        connectSpeakerTab();
+    }
     m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab{min-width:200}"));
     // The page's background is the customer theme's window colour.
     const QColor window = m_options.themeGraphite ? QColor(119, 119, 119)
@@ -386,6 +396,21 @@ void AlarmConfigPage::SearchFilter()
         }
         return;
     }
+    if (m_speakerTreeSearch && (from == m_speakerTreeSearch || (from && from->parent() == m_speakerTreeSearch))) {
+        if (!m_speakerProxy || !m_hooks.tree)
+            return;
+        const QString text = m_speakerTreeSearch->text();
+        m_speakerProxy->setSearchExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
+        m_speakerProxy->update();
+        m_speakerTree->collapseAll();
+        if (text.isEmpty())
+            return;
+        const QMap<QModelIndex, int> found = m_hooks.tree->findChannelsByName(text);
+        for (auto it = found.constBegin(); it != found.constEnd(); ++it)
+            if (it.value() == 1 || it.value() == 3)
+                m_speakerTree->expand(m_speakerProxy->mapFromSource(it.key()));
+        return;
+    }
     if (from == m_kindSearch) {
         const QString text = m_kindSearch->text();
         for (int i = 1; i < m_kindView->count(); ++i)
@@ -396,8 +421,8 @@ void AlarmConfigPage::SearchFilter()
     if (!m_treeProxy || !m_hooks.tree)
         return;
     const QString text = m_devTreeSearch->text();
-    m_treeProxy->setFilterRegExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
-    m_treeProxy->invalidate();
+    m_treeProxy->setSearchExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
+    m_treeProxy->update();
     m_devTree->collapseAll();
     if (text.isEmpty())
         return;
@@ -842,4 +867,154 @@ bool AlarmConfigPage::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QFrame::eventFilter(watched, event);
+}
+
+// ---- speaker tab -------------------------------------------------------------------
+
+namespace {
+
+// The two switches over the speaker pages: the one of the shown page is lit.
+void lightSwitch(QPushButton *button, bool on)
+{
+    button->setChecked(on);
+    button->setStyleSheet(on ? QStringLiteral("background-color:#f5f7f8; color:#2f7fd0; border:1px solid #2f7fd0; padding:3px 10px;")
+                             : QStringLiteral("background-color:#f5f7f8; border:1px solid #c8cdd2; padding:3px 10px;"));
+}
+
+} // namespace
+
+void AlarmConfigPage::buildSpeakerTab(QWidget *tab)
+{
+    auto *h = new QHBoxLayout(tab);
+    auto *treeFrame = new QFrame(tab);
+    treeFrame->setObjectName(QStringLiteral("frame_2"));
+    treeFrame->setFixedWidth(270);
+    auto *treeColumn = new QVBoxLayout(treeFrame);
+    QAction *treeAction = nullptr;
+    m_speakerTreeSearch = searchField("m_FilterSpeakerTreeEdit", treeFrame, &treeAction);
+    connect(treeAction, &QAction::triggered, this, &AlarmConfigPage::SearchFilter);
+    m_speakerTree = new ydDevTreeView(treeFrame);
+    m_speakerTree->setObjectName(QStringLiteral("m_pSpeakerTreeView"));
+    m_speakerTree->setHeaderHidden(true);
+    m_speakerTree->setItemDelegate(new SpeakerTreeViewDelegate(1, m_speakerTree));
+    if (m_hooks.tree) {
+        m_speakerProxy = new ydTreeModelProxy(true, this);
+        m_speakerProxy->setFilterMode(20);
+        m_speakerProxy->setDynamicSortFilter(true);
+        m_speakerProxy->setSourceModel(m_hooks.tree);
+        m_speakerTree->setModel(m_speakerProxy);
+        m_speakerTree->setProxy(m_speakerProxy);
+    }
+    treeColumn->addWidget(m_speakerTreeSearch);
+    treeColumn->addWidget(m_speakerTree);
+    h->addWidget(treeFrame);
+
+    auto *frame = new QFrame(tab);
+    frame->setObjectName(QStringLiteral("frameSpeaker"));
+    auto *column = new QVBoxLayout(frame);
+    auto *switches = new QHBoxLayout;
+    auto switchButton = [frame](int text, const char *name) {
+        auto *b = new QPushButton(languageText(text), frame);
+        b->setObjectName(QLatin1String(name));
+        b->setMinimumSize(75, 25);
+        b->setCheckable(true);
+        return b;
+    };
+    m_btnIpcConfig = switchButton(2813, "m_pBtnIpcConfig");
+    m_btnAudioConfig = switchButton(2814, "m_pBtnAudioConfig");
+    lightSwitch(m_btnIpcConfig, true);
+    lightSwitch(m_btnAudioConfig, false);
+    switches->addWidget(m_btnIpcConfig);
+    switches->addWidget(m_btnAudioConfig);
+    switches->addStretch();
+    m_btnSpkRefresh = tableButton(1231, "m_btnRefresh", frame);
+    m_btnSaveSpk = tableButton(221, "m_btnSaveSpk", frame);
+    switches->addWidget(m_btnSpkRefresh);
+    switches->addWidget(m_btnSaveSpk);
+    column->addLayout(switches);
+
+    m_speakerPages = new QStackedWidget(frame);
+    m_speakerPages->setObjectName(QStringLiteral("stackedWidget"));
+    if (m_hooks.speakerManager && m_hooks.speakerRelation && m_hooks.speakerAlarms && m_hooks.textToSpeech) {
+        YdIpcRelationModel *relations = m_hooks.ipcRelation ? m_hooks.ipcRelation : new YdIpcRelationModel(this);
+        m_speakerList = new ydAlarmSpkTableView(relations, m_hooks.speakerRelation, m_speakerPages);
+        m_speakerList->setObjectName(QStringLiteral("m_pSpeakerTableView"));
+        m_speakerList->setStyleSheet(
+            m_options.themeGraphite ? QStringLiteral("QTableView::item:hover { background-color: rgba(65,67,69,255); color:black} ")
+            : m_options.lightTableText ? QStringLiteral("QTableView::item:hover { background-color: rgba(107,107,107);} ")
+                                       : QStringLiteral("QTableView::item:hover { background-color: rgba(251,251,194,255);} "));
+        SpeakerBuildFlags build;
+        build.koral = m_options.customerKoral;
+        m_speakerAudio = new ydAlarmSpkAudioConfig(m_hooks.speakerManager, m_hooks.speakerAlarms, m_hooks.textToSpeech,
+                                                   build, m_speakerPages);
+        m_speakerAudio->setObjectName(QStringLiteral("m_pSpeakerAudioConfig"));
+        m_speakerPages->addWidget(m_speakerList);
+        m_speakerPages->addWidget(m_speakerAudio);
+    }
+    m_speakerPages->setCurrentIndex(0);
+    column->addWidget(m_speakerPages, 1);
+    h->addWidget(frame, 1);
+    m_btnSpkRefresh->setEnabled(false);
+    m_btnSaveSpk->setEnabled(false);
+}
+
+void AlarmConfigPage::connectSpeakerTab()
+{
+    connect(m_speakerTreeSearch, &QLineEdit::textChanged, this, &AlarmConfigPage::SearchFilter);
+    connect(m_btnIpcConfig, &QPushButton::clicked, this, &AlarmConfigPage::switchPage);
+    connect(m_btnAudioConfig, &QPushButton::clicked, this, &AlarmConfigPage::switchPage);
+    connect(m_speakerTree, &ydDevTreeView::showSpeakerDev, this, [this](DeviceIteminfo *speaker) {
+        if (speaker)
+            showSpeaker(speaker);
+    });
+    connect(m_btnSpkRefresh, &QPushButton::clicked, this, [this] {
+        if (m_speakerPages->currentIndex() == 0 && m_speakerList)
+            m_speakerList->refreshRelations();
+        else if (m_speakerPages->currentIndex() == 1 && m_speakerAudio)
+            m_speakerAudio->refreshConfig();
+    });
+    connect(m_btnSaveSpk, &QPushButton::clicked, this, [this] {
+        if (m_speakerPages->currentIndex() == 0 && m_speakerList)
+            m_speakerList->saveRelations();
+        else if (m_speakerPages->currentIndex() == 1 && m_speakerAudio)
+            m_speakerAudio->saveConfig();
+    });
+    if (m_hooks.equipment) {
+        connect(m_hooks.equipment, &YdEquipmentModel::delDevForZEZOpReq, this,
+                [this](qulonglong id) { dropSpeakerIf(id, true); });
+        connect(m_hooks.equipment, &YdEquipmentModel::devConnectStatusChange, this,
+                [this](qulonglong id) { dropSpeakerIf(id, false); });
+    }
+}
+
+DeviceIteminfo *AlarmConfigPage::shownSpeaker() const { return m_shownSpeaker.data(); }
+
+void AlarmConfigPage::switchPage()
+{
+    const bool list = sender() != m_btnAudioConfig;
+    m_speakerPages->setCurrentIndex(list ? 0 : 1);
+    lightSwitch(m_btnIpcConfig, list);
+    lightSwitch(m_btnAudioConfig, !list);
+}
+
+void AlarmConfigPage::showSpeaker(DeviceIteminfo *speaker)
+{
+    m_shownSpeaker = speaker;
+    if (m_speakerList)
+        m_speakerList->setCurrentSpeaker(speaker);
+    if (m_speakerAudio)
+        m_speakerAudio->setCurrentSpeaker(speaker);
+    const bool on = speaker != nullptr;
+    m_btnSpkRefresh->setEnabled(on);
+    m_btnSaveSpk->setEnabled(on);
+}
+
+void AlarmConfigPage::dropSpeakerIf(quint64 id, bool removed)
+{
+    DeviceIteminfo *shown = m_shownSpeaker.data();
+    if (!shown || quint64(shown->m_id) != id)
+        return;
+    if (!removed && m_hooks.isOnline(shown))
+        return;
+    showSpeaker(nullptr);
 }

@@ -8,6 +8,7 @@
 
 #include <QFrame>
 #include <QMap>
+#include <QPointer>
 #include <QVector>
 
 #include <functional>
@@ -33,6 +34,14 @@ class YdScheduleDelegate;
 class YdScheduleModel;
 class YdXPComboBox;
 class ydArmingDelegate;
+class IPSpeakerManager;
+class QStackedWidget;
+class textToAudioFileManager;
+class ydAlarmSpkAudioConfig;
+class ydAlarmSpkTableView;
+class YdIpcRelationModel;
+class ydSpeakerAlarmConfig;
+class ydSpeakerRelation;
 
 // Customer build options the page reads.
 struct AlarmConfigOptions {
@@ -75,6 +84,14 @@ struct AlarmConfigHooks {
     YdEquipmentModel *equipment = nullptr;
     YdScheduleModel *schedules = nullptr;
     ydChannelAlarm *channelAlarm = nullptr;
+    // The speaker tab's objects; without all of the first four the tab shows
+    // its speaker tree but no speaker pages. Without a relation model the
+    // page keeps one of its own.
+    IPSpeakerManager *speakerManager = nullptr;
+    ydSpeakerRelation *speakerRelation = nullptr;
+    ydSpeakerAlarmConfig *speakerAlarms = nullptr;
+    textToAudioFileManager *textToSpeech = nullptr;
+    YdIpcRelationModel *ipcRelation = nullptr;
 };
 
 class AlarmConfigPage : public QFrame {
@@ -113,6 +130,18 @@ public:
     ydArmingModel *armingModel() const { return m_armModel; }
     ydBaseLineEdit *armingSearch() const { return m_armSearch; }
     int replyCount() const { return m_replyCount; }
+    // The speaker tab (null without the speaker feature).
+    ydDevTreeView *speakerTree() const { return m_speakerTree; }
+    ydBaseLineEdit *speakerTreeSearch() const { return m_speakerTreeSearch; }
+    QStackedWidget *speakerPages() const { return m_speakerPages; }
+    ydAlarmSpkTableView *speakerList() const { return m_speakerList; }
+    ydAlarmSpkAudioConfig *speakerAudio() const { return m_speakerAudio; }
+    QPushButton *speakerListButton() const { return m_btnIpcConfig; }
+    QPushButton *speakerAudioButton() const { return m_btnAudioConfig; }
+    QPushButton *speakerRefreshButton() const { return m_btnSpkRefresh; }
+    QPushButton *speakerSaveButton() const { return m_btnSaveSpk; }
+    // The speaker the speaker pages show (null: none).
+    DeviceIteminfo *shownSpeaker() const;
 
     // Arming: a device's arming state arrived (the device's query reply).
     void armingReply(DeviceIteminfo *device);
@@ -128,6 +157,7 @@ private slots:
     void onAllDisarmClicked();
     void updataDevLogin(quint64 = 0);
     void refreshArmInfo();
+    void switchPage();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -137,6 +167,10 @@ private:
     void buildLinkageTab(QWidget *tab);
     void buildScheduleTab(QWidget *tab);
     void buildArmingTab(QWidget *tab);
+    void buildSpeakerTab(QWidget *tab);
+    void connectSpeakerTab();
+    void showSpeaker(DeviceIteminfo *speaker);
+    void dropSpeakerIf(quint64 id, bool removed);
     void fillArming(const QList<DeviceIteminfo *> &devices);
     QList<DeviceIteminfo *> armingDevices(bool recordersOnly, const QString &search) const;
     void openSwitches();
@@ -188,5 +222,18 @@ private:
     QPushButton *m_btnRefresh = nullptr;
     int m_replyCount = 0;
     bool m_refreshing = false;
+
+    // speakers
+    ydBaseLineEdit *m_speakerTreeSearch = nullptr;
+    ydDevTreeView *m_speakerTree = nullptr;
+    ydTreeModelProxy *m_speakerProxy = nullptr;
+    QPushButton *m_btnIpcConfig = nullptr;
+    QPushButton *m_btnAudioConfig = nullptr;
+    QStackedWidget *m_speakerPages = nullptr;
+    ydAlarmSpkTableView *m_speakerList = nullptr;
+    ydAlarmSpkAudioConfig *m_speakerAudio = nullptr;
+    QPushButton *m_btnSpkRefresh = nullptr;
+    QPushButton *m_btnSaveSpk = nullptr;
+    QPointer<DeviceIteminfo> m_shownSpeaker;
     QList<DeviceIteminfo *> m_awaiting;
 };

@@ -45,6 +45,39 @@ const struct {
     {"regionentrance", 2631, true},    {"regionexiting", 2632, true},
 };
 
+// The play slot of each row, in the order of kSoundRows.
+using PlaySlot = void (Widget_Config_File::*)();
+const PlaySlot kPlaySlots[] = {
+    &Widget_Config_File::playalarmsound,
+    &Widget_Config_File::playvideosound,
+    &Widget_Config_File::playmotionsound,
+    &Widget_Config_File::playpersonsound,
+    &Widget_Config_File::playpirsound,
+    &Widget_Config_File::playofflinesound,
+    &Widget_Config_File::playpidsound,
+    &Widget_Config_File::playlcdsound,
+    &Widget_Config_File::playsodsound,
+    &Widget_Config_File::playpdsound,
+    &Widget_Config_File::playfdsound,
+    &Widget_Config_File::playccsound,
+    &Widget_Config_File::playsoundsound,
+    &Widget_Config_File::playcdsound,
+    &Widget_Config_File::playqdsound,
+    &Widget_Config_File::playlpdsound,
+    &Widget_Config_File::playrsdsound,
+    &Widget_Config_File::playpvdsound,
+    &Widget_Config_File::playadsound,
+    &Widget_Config_File::playsensorsound,
+    &Widget_Config_File::playfiredetectsound,
+    &Widget_Config_File::playmeasuresound,
+    &Widget_Config_File::playvtsound,
+    &Widget_Config_File::playintrusion,
+    &Widget_Config_File::playentrance,
+    &Widget_Config_File::playexiting,
+};
+static_assert(sizeof(kPlaySlots) / sizeof(kPlaySlots[0]) == sizeof(kSoundRows) / sizeof(kSoundRows[0]),
+              "one play slot per sound row");
+
 // Rows hidden by customer profile 2, which shows the person and sensor rows instead.
 const char *const kProfile2Hidden[] = {"alarminput", "videoexception", "sdexception", "cdexception",
                                        "qdexception", "lpdexception", "rsdexception", "adexception",
@@ -379,7 +412,7 @@ void Widget_Config_File::connectSignals()
             &Widget_Config_File::RecordTypeChange);
     for (int i = 0; i < m_rows.size(); ++i) {
         connect(m_rows[i].chooser, &YdFileComboBox::currentTextChanged, this, &Widget_Config_File::AlarmToolTip);
-        connect(m_rows[i].play, &QPushButton::clicked, this, [this, i] { playSound(i); });
+        connect(m_rows[i].play, &QPushButton::clicked, this, kPlaySlots[i]);
     }
 }
 
@@ -447,6 +480,42 @@ void Widget_Config_File::playSound(int row)
     env->stopKeptSound(this);
     env->playSoundOnce(file);
 }
+
+// Each slot finds its row by the key it plays, so that a slot never plays
+// another row's file whatever the order of the rows.
+void Widget_Config_File::playRowOf(const char *kind)
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].kind == QLatin1String(kind))
+            return playSound(i);
+}
+
+void Widget_Config_File::playalarmsound() { playRowOf("alarminput"); }
+void Widget_Config_File::playvideosound() { playRowOf("videoexception"); }
+void Widget_Config_File::playmotionsound() { playRowOf("motiondetection"); }
+void Widget_Config_File::playpersonsound() { playRowOf("persondetection"); }
+void Widget_Config_File::playpirsound() { playRowOf("pirexception"); }
+void Widget_Config_File::playofflinesound() { playRowOf("offlineexception"); }
+void Widget_Config_File::playpidsound() { playRowOf("pidexception"); }
+void Widget_Config_File::playlcdsound() { playRowOf("lcdexception"); }
+void Widget_Config_File::playsodsound() { playRowOf("sodexception"); }
+void Widget_Config_File::playpdsound() { playRowOf("pdexception"); }
+void Widget_Config_File::playfdsound() { playRowOf("fdexception"); }
+void Widget_Config_File::playccsound() { playRowOf("ccexception"); }
+void Widget_Config_File::playsoundsound() { playRowOf("sdexception"); }
+void Widget_Config_File::playcdsound() { playRowOf("cdexception"); }
+void Widget_Config_File::playqdsound() { playRowOf("qdexception"); }
+void Widget_Config_File::playlpdsound() { playRowOf("lpdexception"); }
+void Widget_Config_File::playrsdsound() { playRowOf("rsdexception"); }
+void Widget_Config_File::playpvdsound() { playRowOf("pvdexception"); }
+void Widget_Config_File::playadsound() { playRowOf("adexception"); }
+void Widget_Config_File::playsensorsound() { playRowOf("sensorexception"); }
+void Widget_Config_File::playfiredetectsound() { playRowOf("firedetectexception"); }
+void Widget_Config_File::playmeasuresound() { playRowOf("measureexception"); }
+void Widget_Config_File::playvtsound() { playRowOf("vtrexception"); }
+void Widget_Config_File::playintrusion() { playRowOf("intrusion"); }
+void Widget_Config_File::playentrance() { playRowOf("regionentrance"); }
+void Widget_Config_File::playexiting() { playRowOf("regionexiting"); }
 
 void Widget_Config_File::restoreDefaults()
 {

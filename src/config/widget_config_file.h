@@ -83,6 +83,33 @@ public slots:
     void Languageboxtip(const QString &);
     void AlarmToolTip();
     void playSound(int row);
+    // One play slot per row, in page order; each plays its own row's file.
+    void playalarmsound();
+    void playvideosound();
+    void playmotionsound();
+    void playpersonsound();
+    void playpirsound();
+    void playofflinesound();
+    void playpidsound();
+    void playlcdsound();
+    void playsodsound();
+    void playpdsound();
+    void playfdsound();
+    void playccsound();
+    void playsoundsound();
+    void playcdsound();
+    void playqdsound();
+    void playlpdsound();
+    void playrsdsound();
+    void playpvdsound();
+    void playadsound();
+    void playsensorsound();
+    void playfiredetectsound();
+    void playmeasuresound();
+    void playvtsound();
+    void playintrusion();
+    void playentrance();
+    void playexiting();
 
 private:
     void buildForm();
@@ -93,6 +120,7 @@ private:
     void applyRowRules();
     void applyColours();
     void setRowHidden(const QString &kind, bool hidden);
+    void playRowOf(const char *kind);
 
     QVector<SoundRow> m_rows;
     QString m_keptSound;

@@ -1,6 +1,7 @@
 #include "associateddevadd.h"
 
 #include "language_text.h"
+#include "speakertreeviewdelegate.h"
 #include "ydcheckdelegates.h"
 #include "ydchanneldata.h"
 #include "yditemdata.h"
@@ -88,6 +89,13 @@ associatedDevAdd::associatedDevAdd(const QList<ydChannelData *> &channels, QWidg
     m_picked->setModel(m_pickedProxy);
     m_picked->setAcceptDrops(false);
     m_picked->setDragEnabled(false);
+    auto *pickedDelegate = new SpeakerTreeViewDelegate(0, this);
+    m_picked->setItemDelegate(pickedDelegate);
+    connect(pickedDelegate, &SpeakerTreeViewDelegate::UpDateSpeakerView, this, [this] {
+        m_source->viewport()->update();
+        m_picked->viewport()->update();
+        m_pickedProxy->invalidate();
+    });
 
     m_sourceProxy = new ydTreeModelProxy(true, this);
     m_sourceProxy->setSourceModel(model);

@@ -145,37 +145,76 @@ TEST_F(FilePage, SoundRowsShowTheirFilesAndTestPlays)
 
 TEST_F(FilePage, RowRulesOfTheCustomerBuilds)
 {
-    auto hidden = [](const Widget_Config_File &p) {
-        QStringList out;
-        for (const auto &r : p.soundRows())
-            if (r.hidden)
-                out << r.kind;
-        return out;
+    const QStringList intelligent0to10{"pidexception", "lcdexception", "sodexception", "pdexception",
+                                       "fdexception",  "ccexception",  "sdexception",  "cdexception",
+                                       "qdexception",  "lpdexception", "rsdexception"};
+    const QStringList profile2{"alarminput",  "videoexception", "sdexception",         "cdexception",
+                               "qdexception", "lpdexception",   "rsdexception",        "adexception",
+                               "firedetectexception", "measureexception", "vtrexception", "intrusion",
+                               "regionentrance", "regionexiting"};
+    const QStringList always{"persondetection", "sensorexception"};
+    QStringList p3 = always + QStringList{"pirexception"} + intelligent0to10;
+    QStringList p23 = QStringList{"pirexception"} + intelligent0to10 + profile2;
+    p23.removeDuplicates();
+    struct Case {
+        const char *name;
+        QList<int> profiles;
+        QStringList hidden;
+        bool intelligentGroup;
+    } cases[] = {
+        {"no profile", {}, always, true},
+        {"profile 2 shows the person and sensor rows", {2}, profile2, true},
+        {"profile 3 hides the PIR row and intelligent rows 0 to 10", {3}, p3, true},
+        {"profile 3, then profile 2 last", {2, 3}, p23, true},
+        // Profile 1 sets its rows only in device-login mode, and keeps
+        // profile 3 from applying.
+        {"profile 1 outside device login", {1, 3}, always, true},
     };
-    {
-        Widget_Config_File plain;
-        EXPECT_EQ(hidden(plain), (QStringList{"persondetection", "sensorexception"}));
+    for (const Case &c : cases) {
+        for (int flag : c.profiles)
+            setProfile(flag);
+        Widget_Config_File page;
+        page.show();
+        QStringList hidden;
+        for (const auto &r : page.soundRows()) {
+            if (r.hidden)
+                hidden << r.kind;
+            // A row is hidden or shown whole.
+            EXPECT_EQ(r.label->isVisible(), !r.hidden) << c.name << r.kind.toStdString();
+            EXPECT_EQ(r.chooser->isVisible(), !r.hidden) << c.name << r.kind.toStdString();
+            EXPECT_EQ(r.play->isVisible(), !r.hidden) << c.name << r.kind.toStdString();
+        }
+        QStringList want = c.hidden;
+        want.sort();
+        hidden.sort();
+        EXPECT_EQ(hidden, want) << c.name;
+        EXPECT_EQ(page.m_pGroupIntelligent->isVisible(), c.intelligentGroup) << c.name;
+        for (int flag : c.profiles)
+            setProfile(flag, false);
     }
+}
+
+// Every play button plays its own row's file, through the slot of its row.
+TEST_F(FilePage, EachPlayButtonPlaysItsOwnRow)
+{
     {
-        setProfile(2);
-        Widget_Config_File p2;
-        const QStringList h = hidden(p2);
-        EXPECT_FALSE(h.contains("persondetection"));
-        EXPECT_FALSE(h.contains("sensorexception"));
-        EXPECT_TRUE(h.contains("regionexiting"));
-        EXPECT_TRUE(h.contains("firedetectexception"));
-        EXPECT_FALSE(h.contains("motiondetection"));
-        setProfile(2, false);
+        // Each row its own file, so that a slot playing another row shows.
+        Widget_Config_File first;
+        for (const auto &r : first.soundRows())
+            Model_Settings::qsettings()->setValue("sound/" + r.kind, dir.file(r.kind + ".wav"));
     }
-    {
-        setProfile(3);
-        Widget_Config_File p3;
-        const QStringList h = hidden(p3);
-        EXPECT_TRUE(h.contains("pirexception"));
-        EXPECT_TRUE(h.contains("pidexception"));
-        EXPECT_TRUE(h.contains("rsdexception"));
-        EXPECT_FALSE(h.contains("pvdexception"));
+    Widget_Config_File page;
+    page.show();
+    QStringList want;
+    for (int i = 0; i < page.soundRows().size(); ++i) {
+        const auto &r = page.soundRows().at(i);
+        if (r.hidden)
+            continue;
+        QTest::mouseClick(r.play, Qt::LeftButton);
+        EXPECT_EQ(page.lastPlayed(), page.soundFile(r.kind)) << r.kind.toStdString();
+        want << (want.isEmpty() ? "kept " : "stop|once ") + page.soundFile(r.kind);
     }
+    EXPECT_EQ(env.plays.join("|"), want.join("|"));
 }
 
 TEST_F(FilePage, TheDeviceOfADeviceLoginDecidesTheRowsOfItsCustomerBuild)

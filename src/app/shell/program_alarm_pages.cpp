@@ -9,7 +9,10 @@
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
 #include "page_table.h"
+#include "ipspeakermanager.h"
+#include "texttoaudiofilemanager.h"
 #include "ydchannelalarmconfig.h"
+#include "ydspeakercaches.h"
 #include "ydchanneldata.h"
 #include "ydcuruserright.h"
 #include "ydequipmentmodel.h"
@@ -81,6 +84,10 @@ AlarmConfigHooks programAlarmConfigHooks()
     h.equipment = Model_ServiceLocator::equipmentModel();
     h.schedules = Model_ServiceLocator::scheduleModel();
     h.channelAlarm = Model_ServiceLocator::channelAlarm();
+    h.speakerManager = IPSpeakerManager::instance();
+    h.speakerRelation = ydSpeakerRelation::instance();
+    h.speakerAlarms = ydSpeakerAlarmConfig::instance();
+    h.textToSpeech = textToAudioFileManager::instance();
     return h;
 }
 
@@ -89,7 +96,12 @@ AlarmConfigHooks programAlarmConfigHooks()
 void installAlarmPages()
 {
     // "Alarm_Config" of the page table.
-    registerPageMaker(7, [](QWidget *parent) { return new AlarmConfigPage(parent, programAlarmConfigHooks()); });
+    registerPageMaker(7, [](QWidget *parent) {
+        // This build talks to IP speakers: the page hosts their alarm pages.
+        AlarmConfigOptions options;
+        options.ipSpeakerFeature = true;
+        return new AlarmConfigPage(parent, programAlarmConfigHooks(), options);
+    });
 }
 
 } // namespace yd::shell

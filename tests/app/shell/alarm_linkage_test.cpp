@@ -9,8 +9,10 @@
 #include "loopback_mail_store.h"
 #include "smtp_server_process.h"
 #include "test_support.h"
+#include "widget_config_file.h"
 #include "ydemailmanager.h"
 #include "ydsmtpclient.h"
+#include "ydcombobox.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -18,6 +20,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QJsonArray>
+#include <QSet>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -206,6 +209,47 @@ TEST_F(AlarmLinkage, TheAlarmSoundPlaysTheFileSetForItsKind)
     EXPECT_EQ(motion->file(), chosen);
     EXPECT_EQ(input->file(), QCoreApplication::applicationDirPath() + QStringLiteral("/Alarm.WAV"));
     settings->remove(motionKey);
+}
+
+// The file the operator chose on the configuration page's row of an alarm
+// kind is the file the alarm list plays for an alarm of that kind.
+TEST_F(AlarmLinkage, EachAlarmKindPlaysTheFileOfItsRowOnTheConfigurationPage)
+{
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    alarm_tablemodel *list = alarm_tablemodel::instance();
+    ASSERT_NE(list, nullptr);
+    // Alarm kind, and the text of the row that names it on the page.
+    const QList<QPair<int, int>> cases{
+        {0, 823},   {1, 821},   {2, 822},   {5, 183},   {6, 119},   {7, 247},   {8, 187},
+        {9, 2654},  {10, 176},  {11, 83},   {12, 33},   {14, 254},  {16, 1314}, {17, 1720},
+        {18, 2026}, {19, 2022}, {20, 2023}, {21, 2024}, {22, 2025}, {23, 2027}, {42, 230},
+        {43, 2630}, {44, 2631}, {45, 2632}, {46, 2675}, {47, 2678},
+        // A kind without a row of its own sounds like motion.
+        {3, 823},   {99, 823},
+    };
+    Widget_Config_File page;
+    QSettings *settings = Model_Settings::qsettings();
+    QSet<QString> rowsUsed;
+    for (const auto &c : cases) {
+        const Widget_Config_File::SoundRow *row = nullptr;
+        for (const auto &r : page.soundRows())
+            if (r.text == c.second)
+                row = &r;
+        ASSERT_NE(row, nullptr) << c.first;
+        rowsUsed.insert(row->kind);
+        const QString chosen = dir.file(row->kind + QStringLiteral(".wav"));
+        // What the page's save writes for the row.
+        settings->setValue(Model_Settings::instance()->soundEntry(row->kind)->key, chosen);
+        const std::unique_ptr<AlarmSound> sound = list->hooks().makeSound(alarm_tablemodel::soundSettingKey(c.first));
+        ASSERT_TRUE(sound) << c.first;
+        EXPECT_EQ(sound->file(), chosen) << "alarm kind " << c.first;
+    }
+    // Every row of the page is some alarm kind's sound.
+    EXPECT_EQ(rowsUsed.size(), page.soundRows().size());
+    for (const auto &r : page.soundRows())
+        settings->remove(Model_Settings::instance()->soundEntry(r.kind)->key);
 }
 
 } // namespace

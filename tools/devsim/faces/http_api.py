@@ -32,7 +32,8 @@ Other commands: "requests" (what was received), "clear", "decrypted"
 (last plain texts by key), "set_password", "device" (state of the
 paths a logged-in device record asks, see http_api_device.py), "security"
 (recovery flags, parameter backup and user slots, http_api_security.py),
-"upgrade" (the firmware upgrade paths, http_api_upgrade.py).
+"upgrade" (the firmware upgrade paths, http_api_upgrade.py). Voice
+prompts of face and plate entries and their files: http_api_voiceprompts.py.
 
 The crypto here is written independently of the client's so that a
 disagreement between the two shows in the tests.
@@ -57,6 +58,7 @@ from . import http_api_login
 from .http_api_ptz import PtzState
 from . import http_api_security
 from . import http_api_upgrade
+from . import http_api_voiceprompts
 from . import wire
 
 # The device's key-derivation info text (ten ASCII characters), the same text
@@ -244,6 +246,12 @@ class Face:
             with self.lock:
                 xml = self.device.mediaport()
             return self.send(h, 200, xml, 'text/xml')
+        if parts.path.startswith(http_api_voiceprompts.PROMPT_PREFIX):
+            with self.lock:
+                data = http_api_voiceprompts.prompt_file(self.device.state, parts.path)
+            if data is None:
+                return self.send(h, 404, b'', 'text/plain')
+            return self.send(h, 200, data, 'audio/mpeg')
         if name == 'big':
             return self.send(h, 200, b'{"pad": "' + b'x' * int(mode.get('size', 1 << 20)) + b'"}')
 
