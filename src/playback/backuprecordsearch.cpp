@@ -77,6 +77,7 @@ bool BackupRecordSearch::searchRecFilesByDay()
     if (kept.size() < m_chosen.size())
         toast(kBackupToastSomeRefused);
     m_rows.clear();
+    m_rowChannels.clear();
     m_kind = 1;
     m_recordDays.clear();
     stopAllSearches();
@@ -328,6 +329,7 @@ void BackupRecordSearch::dayResult(Session *s, bool hasPayload, const QByteArray
         rec.extendedTypes = s->recordTypeEx;
         rec.recordTypeNames = s->recordTypeArr;
         it = m_rows.insert(s->row, rec);
+        m_rowChannels.insert(s->row, s->channel);
     }
     it->segments << seg;
     m_recordDays.insert(begin.date(), true);
@@ -378,6 +380,9 @@ void BackupRecordSearch::finishSearch()
 {
     if (m_kind == 1) {
         QList<BackupChannelRecord> shown;
+        // A row whose channel was deleted meanwhile is not shown.
+        for (auto it = m_rows.begin(); it != m_rows.end();)
+            it = m_rowChannels.value(it.key()) ? std::next(it) : m_rows.erase(it);
         if (m_noAuthority)
             YdPlaybackEnv::instance()->showMessage(noAuthorityText(), false);
         else
