@@ -23,6 +23,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QPair>
 #include <QSet>
 #include <QTimer>
@@ -149,7 +150,9 @@ private:
         PlaybackSearchRequest record;
         quintptr serial = 0;   // the user value the device layer hands back
         void *handle = nullptr;
-        DeviceIteminfo *device = nullptr;
+        // Known only while it exists: the device list may delete it while
+        // its search is open.
+        QPointer<DeviceIteminfo> device;
         bool day = false;
         bool closed = false;
         bool local = false;

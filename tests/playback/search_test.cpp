@@ -7,12 +7,18 @@
 #include "playback_fixture.h"
 
 #include "basicplaybacksearch.h"
+#include "deviceiteminfo.h"
 #include "language_text.h"
 #include "ydchanneldata.h"
 #include "yddevparamwrap.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <vector>
 
 using namespace playbacktest;
 using yd::test::waitUntil;
@@ -218,6 +224,33 @@ TEST_F(BasicSearchSim, SearchesThatCannotStartSayWhy)
     pbEnv.toasts.clear();
     EXPECT_FALSE(search.searchRecFilesByDay());
     EXPECT_EQ(pbEnv.toasts.first().text, languageText(473));
+}
+
+// The device list deletes a device while a day search on it is open: the
+// search's end does not reach the deleted record to stop its session.
+TEST_F(BasicSearchSim, ADeviceDeletedWhileItsSearchIsOpenIsNotReachedWhenTheSearchEnds)
+{
+    ASSERT_TRUE(startRecorder(1));
+    makeWindows(1);
+    search.setChosenChannels({channel(0)});
+    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    // Freed memory is filled, so that a read through the deleted record
+    // finds no stale null but a wild pointer (records of its size skip the
+    // per-thread cache of freed blocks once that is full).
+    std::vector<void *> blocks;
+    for (int i = 0; i < 8; ++i)
+        blocks.push_back(std::malloc(sizeof(DeviceIteminfo)));
+    for (void *b : blocks)
+        std::free(b);
+    mallopt(M_PERTURB, 0xA5);
+    env.removeDevice(device.get());
+    device.reset();
+    search.searchTimeOut();
+    mallopt(M_PERTURB, 0);
+    EXPECT_EQ(stops.count(), 1);
+    EXPECT_FALSE(search.timeoutActive());
+    EXPECT_EQ(rows.recordCount(0), 0);
 }
 
 } // namespace
