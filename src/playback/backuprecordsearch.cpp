@@ -126,14 +126,14 @@ bool BackupRecordSearch::startDaySearch(ydChannelData *channel, int row)
     s->day = true;
     s->row = row;
     s->channelIndex = quint64(std::max(0, channel->channelIndex()));
-    s->recordType = m_options.recordType;
+    s->recordType = device->isIpc() ? m_options.cameraRecordType : m_options.recordType;
     for (const QJsonValue &v : m_options.recordTypeEx)
         s->recordTypeEx << v.toInt();
     s->recordTypeArr = playbackrecords::compactArrayText(m_options.recordTypeArr);
 
     QJsonObject o;
     o[QStringLiteral("channel")] = qint64(s->channelIndex);
-    o[QStringLiteral("record type")] = qint64(m_options.recordType);
+    o[QStringLiteral("record type")] = qint64(s->recordType);
     if (!m_options.recordTypeEx.isEmpty())
         o[QStringLiteral("record type ex")] = m_options.recordTypeEx;
     o[QStringLiteral("stream type")] = stream;

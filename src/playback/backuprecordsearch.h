@@ -42,7 +42,10 @@ public:
 
     // What the page's option panel gives.
     struct Options {
+        // The chosen record types as a recorder numbers them, and as a
+        // camera does.
         quint32 recordType = 4294967295u;
+        quint32 cameraRecordType = 4294967295u;
         QJsonArray recordTypeEx;
         QJsonArray recordTypeArr;
         bool subStream = false;

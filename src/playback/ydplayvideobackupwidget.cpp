@@ -345,6 +345,7 @@ void ydPlayVideoBackupWidget::prepareSearch()
 {
     BackupRecordSearch::Options o;
     o.recordType = quint32(m_options->recordTypeBits(false));
+    o.cameraRecordType = quint32(m_options->recordTypeBits(true));
     o.recordTypeEx = page_jsonArrayOf(m_options->recordTypeEx());
     o.recordTypeArr = page_jsonArrayOf(m_options->recordTypeArr());
     o.subStream = m_options->streamTypeText(false) != QLatin1String("main stream");

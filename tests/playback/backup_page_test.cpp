@@ -421,6 +421,42 @@ TEST_F(BackupPageSim, TheSearchAsksForTheTypesOfTheOptionPanel)
     EXPECT_EQ(page->shownRows().first().recordTypeBits, chosen);
 }
 
+// A camera numbers the record types otherwise than a recorder: the search
+// asks each device for the chosen types in its own numbering.
+TEST_F(BackupPageSim, TheTypesAreAskedInTheNumberingOfTheDevicesKind)
+{
+    ASSERT_TRUE(startRecorder(1, {kSized}));
+    makePage();
+    auto *panel = dynamic_cast<Widget_Playback_Option *>(page->options());
+    ASSERT_NE(panel, nullptr);
+    // Motion alone: 0x4 for a recorder, 0x2 for a camera.
+    panel->recordTypeWidget()->setRecordTypeMask(4, false);
+    ASSERT_NE(panel->recordTypeBits(true), panel->recordTypeBits(false));
+    const int kind = device->m_devType;
+    struct Case {
+        const char *name;
+        bool camera;
+    };
+    const Case cases[] = {{"recorder", false}, {"camera", true}};
+    bool first = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        device->m_devType = c.camera ? 4 : 3;
+        ASSERT_EQ(device->isIpc(), c.camera);
+        if (first) {
+            searchChannel0();
+            first = false;
+        } else {
+            QSignalSpy ends(page.get(), &ydPlayVideoBackupWidget::BackupEndDialog);
+            QTest::mouseClick(page->searchButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return ends.count() == 1; }, 20000));
+        }
+        ASSERT_EQ(page->shownRows().size(), 1);
+        EXPECT_EQ(page->shownRows().first().recordTypeBits, quint32(panel->recordTypeBits(c.camera)));
+    }
+    device->m_devType = kind;
+}
+
 // The channel tree of the page: the filter matches names in any letter
 // case and opens the groups that hold a match; double clicks open and
 // close groups and leave channels alone.
