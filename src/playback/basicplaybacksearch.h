@@ -47,7 +47,10 @@ public:
 
     // What the tab's widgets give the road.
     struct Options {
+        // The chosen record types as a recorder numbers them, and as a
+        // camera does.
         quint32 recordType = 4294967295u;
+        quint32 cameraRecordType = 4294967295u;
         QJsonArray recordTypeEx;
         QJsonArray recordTypeArr;
         QTime beginTime{0, 0, 0}, endTime{23, 59, 59};

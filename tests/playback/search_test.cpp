@@ -121,6 +121,32 @@ TEST_F(BasicSearchSim, TypeTokensGoOnlyToHttpApiDevicesWithTheFusedRows)
     }
 }
 
+// A camera numbers the record types otherwise than a recorder: the day
+// search asks each device in its own numbering, and the rows and the window
+// keep what was asked.
+TEST_F(BasicSearchSim, TheTypesAreAskedInTheNumberingOfTheDevicesKind)
+{
+    ASSERT_TRUE(startRecorder());
+    makeWindows(1);
+    BasicPlaybackSearch::Options options;
+    options.recordType = 0x4;       // motion, as a recorder numbers it
+    options.cameraRecordType = 0x2; // and as a camera does
+    search.setOptions(options);
+    search.setChosenChannels({channel(0)});
+    const int kind = device->m_devType;
+    for (const bool camera : {false, true}) {
+        SCOPED_TRACE(camera ? "camera" : "recorder");
+        device->m_devType = camera ? 4 : 3;
+        ASSERT_EQ(device->isIpc(), camera);
+        QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+        ASSERT_TRUE(search.searchRecFilesByDay());
+        ASSERT_TRUE(waitStopped(stops));
+        ASSERT_EQ(rows.recordCount(0), 1);
+        EXPECT_EQ(rows.recordList(0).first().recordType, camera ? 0x2u : 0x4u);
+    }
+    device->m_devType = kind;
+}
+
 TEST_F(BasicSearchSim, MonthMarksFollowTheCheckedChannels)
 {
     ASSERT_TRUE(startRecorder(3, QJsonArray{rec(2, "2026-12-15 13:00:00", "2026-12-15 13:30:00"),
