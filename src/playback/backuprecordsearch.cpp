@@ -77,6 +77,7 @@ bool BackupRecordSearch::searchRecFilesByDay()
     if (kept.size() < m_chosen.size())
         toast(kBackupToastSomeRefused);
     m_rows.clear();
+    m_rowChannels.clear();
     m_kind = 1;
     m_recordDays.clear();
     stopAllSearches();
@@ -125,14 +126,14 @@ bool BackupRecordSearch::startDaySearch(ydChannelData *channel, int row)
     s->day = true;
     s->row = row;
     s->channelIndex = quint64(std::max(0, channel->channelIndex()));
-    s->recordType = m_options.recordType;
+    s->recordType = device->isIpc() ? m_options.cameraRecordType : m_options.recordType;
     for (const QJsonValue &v : m_options.recordTypeEx)
         s->recordTypeEx << v.toInt();
     s->recordTypeArr = playbackrecords::compactArrayText(m_options.recordTypeArr);
 
     QJsonObject o;
     o[QStringLiteral("channel")] = qint64(s->channelIndex);
-    o[QStringLiteral("record type")] = qint64(m_options.recordType);
+    o[QStringLiteral("record type")] = qint64(s->recordType);
     if (!m_options.recordTypeEx.isEmpty())
         o[QStringLiteral("record type ex")] = m_options.recordTypeEx;
     o[QStringLiteral("stream type")] = stream;
@@ -328,6 +329,7 @@ void BackupRecordSearch::dayResult(Session *s, bool hasPayload, const QByteArray
         rec.extendedTypes = s->recordTypeEx;
         rec.recordTypeNames = s->recordTypeArr;
         it = m_rows.insert(s->row, rec);
+        m_rowChannels.insert(s->row, s->channel);
     }
     it->segments << seg;
     m_recordDays.insert(begin.date(), true);
@@ -378,6 +380,9 @@ void BackupRecordSearch::finishSearch()
 {
     if (m_kind == 1) {
         QList<BackupChannelRecord> shown;
+        // A row whose channel was deleted meanwhile is not shown.
+        for (auto it = m_rows.begin(); it != m_rows.end();)
+            it = m_rowChannels.value(it.key()) ? std::next(it) : m_rows.erase(it);
         if (m_noAuthority)
             YdPlaybackEnv::instance()->showMessage(noAuthorityText(), false);
         else

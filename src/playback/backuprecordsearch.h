@@ -11,7 +11,10 @@
 // recordings up. Each session travels to the device layer as a number; a
 // session leaves the map when the search is stopped, and an answer whose
 // session is not there (an earlier search's) is dropped and its record copy
-// released.
+// released. The device list may delete a device and its channels while a
+// search on them is open: a session knows them only while they exist, so
+// their answers are dropped, no row names a deleted channel, and stopping
+// leaves the deleted device alone.
 
 #include "ydcutbackuprecordwidget.h"
 
@@ -22,6 +25,7 @@
 #include <QMap>
 #include <QMetaType>
 #include <QObject>
+#include <QPointer>
 
 #include <bitset>
 #include <memory>
@@ -38,7 +42,10 @@ public:
 
     // What the page's option panel gives.
     struct Options {
+        // The chosen record types as a recorder numbers them, and as a
+        // camera does.
         quint32 recordType = 4294967295u;
+        quint32 cameraRecordType = 4294967295u;
         QJsonArray recordTypeEx;
         QJsonArray recordTypeArr;
         bool subStream = false;
@@ -112,8 +119,8 @@ private:
     struct Session {
         quintptr serial = 0;           // the user value the device layer hands back
         void *handle = nullptr;
-        DeviceIteminfo *device = nullptr;
-        ydChannelData *channel = nullptr;
+        QPointer<DeviceIteminfo> device;
+        QPointer<ydChannelData> channel;
         bool day = false;
         bool closed = false;
         qint64 row = 0;
@@ -138,6 +145,8 @@ private:
     bool m_monthFromStart = false;
     QList<QDate> m_monthMarks;
     QMap<qint64, BackupChannelRecord> m_rows;
+    // The channel of each row, while it exists.
+    QMap<qint64, QPointer<ydChannelData>> m_rowChannels;
     QMap<QDate, bool> m_recordDays;
     QDateTime m_searchBegin, m_searchEnd;
 };

@@ -360,8 +360,10 @@ bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex,
         toast(kToastBadRange);
         return false;
     }
-    window->setPlayParams(playbackrecords::timeText(begin), playbackrecords::timeText(end), stream,
-                          m_options.recordType, QJsonValue(m_options.recordTypeEx));
+    // A camera numbers the record types otherwise than a recorder.
+    const quint32 recordType = device && device->isIpc() ? m_options.cameraRecordType : m_options.recordType;
+    window->setPlayParams(playbackrecords::timeText(begin), playbackrecords::timeText(end), stream, recordType,
+                          QJsonValue(m_options.recordTypeEx));
     if (!m_remote)
         return searchLocalChannel(channel, window, begin, end);
     auto r = std::make_unique<Request>();
@@ -369,14 +371,14 @@ bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex,
     r->record.windowIndex = windowIndex;
     r->record.channel = quint64(channel->channelIndex());
     r->record.deviceId = QString::number(device->m_id);
-    r->record.recordType = m_options.recordType;
+    r->record.recordType = recordType;
     r->record.recordTypeEx = m_options.recordTypeEx;
     r->record.recordTypeArr = playbackrecords::compactArrayText(m_options.recordTypeArr);
     r->device = device;
     r->day = true;
     playbackrecords::DaySearchOptions o;
     o.channel = quint32(channel->channelIndex());
-    o.recordType = m_options.recordType;
+    o.recordType = recordType;
     o.recordTypeEx = m_options.recordTypeEx;
     o.recordTypeArr = m_options.recordTypeArr;
     o.streamType = stream;

@@ -23,6 +23,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QPair>
 #include <QSet>
 #include <QTimer>
@@ -46,7 +47,10 @@ public:
 
     // What the tab's widgets give the road.
     struct Options {
+        // The chosen record types as a recorder numbers them, and as a
+        // camera does.
         quint32 recordType = 4294967295u;
+        quint32 cameraRecordType = 4294967295u;
         QJsonArray recordTypeEx;
         QJsonArray recordTypeArr;
         QTime beginTime{0, 0, 0}, endTime{23, 59, 59};
@@ -149,7 +153,9 @@ private:
         PlaybackSearchRequest record;
         quintptr serial = 0;   // the user value the device layer hands back
         void *handle = nullptr;
-        DeviceIteminfo *device = nullptr;
+        // Known only while it exists: the device list may delete it while
+        // its search is open.
+        QPointer<DeviceIteminfo> device;
         bool day = false;
         bool closed = false;
         bool local = false;

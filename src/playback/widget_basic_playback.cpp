@@ -689,6 +689,7 @@ void widget_basic_playback::prepareSearch()
 {
     BasicPlaybackSearch::Options o;
     o.recordType = quint32(m_options->recordTypeBits(false));
+    o.cameraRecordType = quint32(m_options->recordTypeBits(true));
     o.recordTypeEx = tab_jsonArrayOf(m_options->recordTypeEx());
     o.recordTypeArr = tab_jsonArrayOf(m_options->recordTypeArr());
     o.beginTime = QTime::fromString(m_options->beginTimeText(), QStringLiteral("hh:mm:ss"));

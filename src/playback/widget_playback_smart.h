@@ -172,7 +172,9 @@ private:
         PlaybackSearchRequest record;
         quintptr serial = 0;
         void *handle = nullptr;
-        DeviceIteminfo *device = nullptr;
+        // Known only while it exists: the device list may delete it while
+        // its search is open.
+        QPointer<DeviceIteminfo> device;
         bool day = false;
     };
 

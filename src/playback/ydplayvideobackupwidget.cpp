@@ -345,6 +345,7 @@ void ydPlayVideoBackupWidget::prepareSearch()
 {
     BackupRecordSearch::Options o;
     o.recordType = quint32(m_options->recordTypeBits(false));
+    o.cameraRecordType = quint32(m_options->recordTypeBits(true));
     o.recordTypeEx = page_jsonArrayOf(m_options->recordTypeEx());
     o.recordTypeArr = page_jsonArrayOf(m_options->recordTypeArr());
     o.subStream = m_options->streamTypeText(false) != QLatin1String("main stream");
@@ -372,8 +373,11 @@ void ydPlayVideoBackupWidget::showRows(const QList<BackupChannelRecord> &rows)
     m_calendar->clearRecordMarks();
     m_timeLine->clearRows();
     m_shown = rows.mid(0, ydVideoTimeControl::kRows);
-    for (int i = 0; i < m_shown.size(); ++i)
+    m_shownChannels.clear();
+    for (int i = 0; i < m_shown.size(); ++i) {
+        m_shownChannels << m_shown.at(i).channel;
         m_timeLine->setRowRecord(i, page_timeLineRecord(m_shown.at(i)));
+    }
 }
 
 void ydPlayVideoBackupWidget::markRecordDays(const QList<QDate> &days)
@@ -415,10 +419,11 @@ void ydPlayVideoBackupWidget::DownloadSelectRecord()
         toast(kPageToastBadRange);
         return;
     }
+    // Rows of channels deleted since the search have nothing to back up.
     QList<BackupChannelRecord> rows;
-    for (const BackupChannelRecord &r : m_shown)
-        if (!r.segments.isEmpty())
-            rows << r;
+    for (int i = 0; i < m_shown.size(); ++i)
+        if (!m_shown.at(i).segments.isEmpty() && m_shownChannels.value(i))
+            rows << m_shown.at(i);
     auto *clip = new ydCutBackupRecordWidget(m_search->searchBegin(), m_search->searchEnd(), begin, end, rows);
     Dialog_Base frame(clip, languageText(kPageTextDownloadTitle), this);
     if (YdPlaybackEnv::instance()->runDialog(&frame) != 1)

@@ -13,6 +13,7 @@
 #include "widget_playback.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -111,4 +112,7 @@ private:
     QList<QCheckBox *> m_boxes;
     QList<ydChannelData *> m_boxChannels;
     QList<BackupChannelRecord> m_shown;
+    // The channel of each shown row while it exists: the device list may
+    // delete it while its recordings are still on the time line.
+    QList<QPointer<ydChannelData>> m_shownChannels;
 };

@@ -208,6 +208,51 @@ TEST_F(BackupPageSim, NoTaskForAChannelWithoutTheDownloadRight)
     EXPECT_TRUE(pbEnv.toasts.last().text.contains(channel(0)->name())) << pbEnv.toasts.last().text.toStdString();
 }
 
+// The device list deletes a channel whose recordings the time line still
+// shows: a stretch marked afterwards is backed up from the channels left.
+TEST_F(BackupPageSim, AChannelDeletedAfterTheSearchIsLeftOutOfTheBackup)
+{
+    ASSERT_TRUE(startRecorder(2, {kSized, QJsonObject{{"channel", 1},
+                                                      {"begin", "2026-12-01 11:00:00"},
+                                                      {"end", "2026-12-01 11:10:00"},
+                                                      {"type", 1},
+                                                      {"size", 600 * 50000}}}));
+    // A record of channel 0 that the test owns, beside the fixture's channel 1.
+    auto *gone = new ydChannelData;
+    gone->row.ID = 1100;
+    gone->row.DeviceID = 7;
+    gone->row.NO = 0;
+    gone->row.Name = QStringLiteral("gone");
+    pbEnv.deviceFor[gone] = device.get();
+    pbEnv.loginMode = true;
+    pbEnv.loginChannels = {gone, channel(1)};
+    page = std::make_unique<ydPlayVideoBackupWidget>();
+    page->resize(1243, 765);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    clickBox(page->channelBoxes().at(0));
+    clickBox(page->channelBoxes().at(1));
+    page->dateStart()->setDateTime(at(0, 0, 0));
+    page->dateEnd()->setDateTime(at(23, 59, 59));
+    QSignalSpy ends(page.get(), &ydPlayVideoBackupWidget::BackupEndDialog);
+    QTest::mouseClick(page->searchButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return ends.count() == 1; }, 20000));
+    ASSERT_EQ(page->shownRows().size(), 2);
+
+    pbEnv.deviceFor.remove(gone);
+    delete gone;
+    QList<ydChannelData *> offered;
+    pbEnv.answer = [&](QDialog *dialog) {
+        if (auto *clip = dialog->findChild<ydCutBackupRecordWidget *>())
+            for (const BackupChannelRecord &r : clip->records())
+                offered << r.channel;
+        return -1;
+    };
+    emit page->timeControl()->SendIntervalSing(at(11, 0, 0), at(11, 0, 5));
+    QTest::mouseClick(page->backupButton(), Qt::LeftButton);
+    EXPECT_EQ(offered, (QList<ydChannelData *>{channel(1)}));
+}
+
 // As the playback page's backup tab: the tree's channels are searched, the
 // page's busy timer runs with the search and its time-out ends it; another
 // tab's encrypted request is asked its password before it is queued.
@@ -374,6 +419,42 @@ TEST_F(BackupPageSim, TheSearchAsksForTheTypesOfTheOptionPanel)
     searchChannel0();
     ASSERT_EQ(page->shownRows().size(), 1);
     EXPECT_EQ(page->shownRows().first().recordTypeBits, chosen);
+}
+
+// A camera numbers the record types otherwise than a recorder: the search
+// asks each device for the chosen types in its own numbering.
+TEST_F(BackupPageSim, TheTypesAreAskedInTheNumberingOfTheDevicesKind)
+{
+    ASSERT_TRUE(startRecorder(1, {kSized}));
+    makePage();
+    auto *panel = dynamic_cast<Widget_Playback_Option *>(page->options());
+    ASSERT_NE(panel, nullptr);
+    // Motion alone: 0x4 for a recorder, 0x2 for a camera.
+    panel->recordTypeWidget()->setRecordTypeMask(4, false);
+    ASSERT_NE(panel->recordTypeBits(true), panel->recordTypeBits(false));
+    const int kind = device->m_devType;
+    struct Case {
+        const char *name;
+        bool camera;
+    };
+    const Case cases[] = {{"recorder", false}, {"camera", true}};
+    bool first = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        device->m_devType = c.camera ? 4 : 3;
+        ASSERT_EQ(device->isIpc(), c.camera);
+        if (first) {
+            searchChannel0();
+            first = false;
+        } else {
+            QSignalSpy ends(page.get(), &ydPlayVideoBackupWidget::BackupEndDialog);
+            QTest::mouseClick(page->searchButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return ends.count() == 1; }, 20000));
+        }
+        ASSERT_EQ(page->shownRows().size(), 1);
+        EXPECT_EQ(page->shownRows().first().recordTypeBits, quint32(panel->recordTypeBits(c.camera)));
+    }
+    device->m_devType = kind;
 }
 
 // The channel tree of the page: the filter matches names in any letter

@@ -15,6 +15,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <malloc.h>
+
+#include <cstdlib>
+#include <vector>
+
 using namespace playbacktest;
 using yd::test::waitUntil;
 
@@ -219,6 +224,66 @@ TEST_F(BackupSearchSim, AnswersOfAnEarlierSearchLandNowhere)
     ASSERT_TRUE(waitEnded(ends, 2));
     ASSERT_EQ(search.rows().size(), 1);
     EXPECT_EQ(search.rows().first().segments.size(), 1);
+}
+
+// The device list deletes a device and its channels while a search on them
+// is open: the search neither reaches the deleted record when it stops its
+// sessions nor lists the deleted channel.
+TEST_F(BackupSearchSim, ADeviceDeletedWhileItsSearchIsOpenIsNotReachedWhenTheSearchStops)
+{
+    ASSERT_TRUE(startRecorder(1));
+    search.setChosenChannels({channel(0)});
+    QSignalSpy ends(&search, &BackupRecordSearch::BackupEndDialog);
+    QSignalSpy rows(&search, &BackupRecordSearch::rowsReady);
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    ASSERT_EQ(search.openSessions(), 1);
+    // Freed memory is filled, so that a read through the deleted record
+    // finds no stale null but a wild pointer (records of its size skip the
+    // per-thread cache of freed blocks once that is full).
+    std::vector<void *> blocks;
+    for (int i = 0; i < 8; ++i)
+        blocks.push_back(std::malloc(sizeof(DeviceIteminfo)));
+    for (void *b : blocks)
+        std::free(b);
+    mallopt(M_PERTURB, 0xA5);
+    env.removeDevice(device.get());
+    device.reset();
+    search.searchTimeOut();
+    mallopt(M_PERTURB, 0);
+    EXPECT_EQ(search.openSessions(), 0);
+    EXPECT_EQ(ends.count(), 1);
+    ASSERT_EQ(rows.count(), 1);
+    EXPECT_TRUE(rows.first().first().value<QList<BackupChannelRecord>>().isEmpty());
+}
+
+TEST_F(BackupSearchSim, AChannelDeletedWhileItsSearchIsOpenGetsNoRow)
+{
+    ASSERT_TRUE(startRecorder(2, QJsonArray{rec(1, "2026-12-01 12:00:00", "2026-12-01 12:30:00")}));
+    // A second record of channel 0, as the device list holds it.
+    auto *gone = new ydChannelData;
+    gone->row.ID = 1100;
+    gone->row.DeviceID = 7;
+    gone->row.NO = 0;
+    pbEnv.deviceFor[gone] = device.get();
+    search.setChosenChannels({gone, channel(1)});
+    QSignalSpy ends(&search, &BackupRecordSearch::BackupEndDialog);
+    QSignalSpy rows(&search, &BackupRecordSearch::rowsReady);
+    QSignalSpy days(&search, &BackupRecordSearch::recordDaysReady);
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    ASSERT_EQ(search.openSessions(), 2);
+    // Deleted before any of its answers was handled.
+    pbEnv.deviceFor.remove(gone);
+    delete gone;
+    ASSERT_TRUE(waitEnded(ends));
+    ASSERT_EQ(rows.count(), 1);
+    const auto shown = rows.first().first().value<QList<BackupChannelRecord>>();
+    ASSERT_EQ(shown.size(), 1) << "only the channel that is still there";
+    EXPECT_EQ(shown.first().channel, channel(1));
+    EXPECT_EQ(search.rows().keys(), (QList<qint64>{1}));
+    ASSERT_EQ(shown.first().segments.size(), 1);
+    EXPECT_EQ(shown.first().segments.first().begin, at("2026-12-01 12:00:00"));
+    ASSERT_EQ(days.count(), 1);
+    EXPECT_EQ(days.first().first().value<QList<QDate>>(), (QList<QDate>{QDate(2026, 12, 1)}));
 }
 
 TEST(BackupSearchRecords, RecordingsAreCutToTheSearchedRange)

@@ -7,12 +7,18 @@
 #include "playback_fixture.h"
 
 #include "basicplaybacksearch.h"
+#include "deviceiteminfo.h"
 #include "language_text.h"
 #include "ydchanneldata.h"
 #include "yddevparamwrap.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <vector>
 
 using namespace playbacktest;
 using yd::test::waitUntil;
@@ -113,6 +119,32 @@ TEST_F(BasicSearchSim, TypeTokensGoOnlyToHttpApiDevicesWithTheFusedRows)
         EXPECT_EQ(s.detail.size(), playbackrecords::detailBlockSize(s.unionFlag));
         EXPECT_EQ(s.recordTypeArr, R"(["nor","md"])");
     }
+}
+
+// A camera numbers the record types otherwise than a recorder: the day
+// search asks each device in its own numbering, and the rows and the window
+// keep what was asked.
+TEST_F(BasicSearchSim, TheTypesAreAskedInTheNumberingOfTheDevicesKind)
+{
+    ASSERT_TRUE(startRecorder());
+    makeWindows(1);
+    BasicPlaybackSearch::Options options;
+    options.recordType = 0x4;       // motion, as a recorder numbers it
+    options.cameraRecordType = 0x2; // and as a camera does
+    search.setOptions(options);
+    search.setChosenChannels({channel(0)});
+    const int kind = device->m_devType;
+    for (const bool camera : {false, true}) {
+        SCOPED_TRACE(camera ? "camera" : "recorder");
+        device->m_devType = camera ? 4 : 3;
+        ASSERT_EQ(device->isIpc(), camera);
+        QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+        ASSERT_TRUE(search.searchRecFilesByDay());
+        ASSERT_TRUE(waitStopped(stops));
+        ASSERT_EQ(rows.recordCount(0), 1);
+        EXPECT_EQ(rows.recordList(0).first().recordType, camera ? 0x2u : 0x4u);
+    }
+    device->m_devType = kind;
 }
 
 TEST_F(BasicSearchSim, MonthMarksFollowTheCheckedChannels)
@@ -218,6 +250,33 @@ TEST_F(BasicSearchSim, SearchesThatCannotStartSayWhy)
     pbEnv.toasts.clear();
     EXPECT_FALSE(search.searchRecFilesByDay());
     EXPECT_EQ(pbEnv.toasts.first().text, languageText(473));
+}
+
+// The device list deletes a device while a day search on it is open: the
+// search's end does not reach the deleted record to stop its session.
+TEST_F(BasicSearchSim, ADeviceDeletedWhileItsSearchIsOpenIsNotReachedWhenTheSearchEnds)
+{
+    ASSERT_TRUE(startRecorder(1));
+    makeWindows(1);
+    search.setChosenChannels({channel(0)});
+    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    // Freed memory is filled, so that a read through the deleted record
+    // finds no stale null but a wild pointer (records of its size skip the
+    // per-thread cache of freed blocks once that is full).
+    std::vector<void *> blocks;
+    for (int i = 0; i < 8; ++i)
+        blocks.push_back(std::malloc(sizeof(DeviceIteminfo)));
+    for (void *b : blocks)
+        std::free(b);
+    mallopt(M_PERTURB, 0xA5);
+    env.removeDevice(device.get());
+    device.reset();
+    search.searchTimeOut();
+    mallopt(M_PERTURB, 0);
+    EXPECT_EQ(stops.count(), 1);
+    EXPECT_FALSE(search.timeoutActive());
+    EXPECT_EQ(rows.recordCount(0), 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "playback_fixture.h"
 
 #include "devevents.h"
+#include "deviceiteminfo.h"
 #include "language_text.h"
 #include "widget_playback_playcontrol.h"
 #include "widget_playback_searchconfig.h"
@@ -25,7 +26,12 @@
 #include <QTest>
 #include <QTimeEdit>
 
+#include <malloc.h>
+
+#include <cstdlib>
+
 #include <functional>
+#include <vector>
 
 using namespace playbacktest;
 using yd::test::waitUntil;
@@ -410,6 +416,33 @@ TEST_F(SmartTabSim, ASearchEndedByItsTimeOutIgnoresLateAnswers)
     EXPECT_EQ(tab->timeRows()->recordCount(0), 0);
     EXPECT_EQ(stops.count(), 1);
     EXPECT_FALSE(tab->playButton()->isEnabled());
+}
+
+// The device list deletes a device while a smart search on it is open: the
+// search's end does not reach the deleted record to stop its session.
+TEST_F(SmartTabSim, ADeviceDeletedWhileItsSearchIsOpenIsNotReachedWhenTheSearchEnds)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(markChannel(0));
+    QSignalSpy stops(tab.get(), &Widget_Playback_Smart::smartStopDialog);
+    click(tab->searchButton());
+    ASSERT_EQ(tab->openSearches(), 1);
+    // Freed memory is filled, so that a read through the deleted record
+    // finds no stale null but a wild pointer (records of its size skip the
+    // per-thread cache of freed blocks once that is full).
+    std::vector<void *> blocks;
+    for (int i = 0; i < 8; ++i)
+        blocks.push_back(std::malloc(sizeof(DeviceIteminfo)));
+    for (void *b : blocks)
+        std::free(b);
+    mallopt(M_PERTURB, 0xA5);
+    env.removeDevice(device.get());
+    device.reset();
+    tab->searchTimeOut();
+    mallopt(M_PERTURB, 0);
+    EXPECT_EQ(stops.count(), 1);
+    EXPECT_EQ(tab->openSearches(), 0);
+    EXPECT_TRUE(tab->searchButton()->isEnabled());
 }
 
 // The calendar's month change asks for the shown month, and under the
