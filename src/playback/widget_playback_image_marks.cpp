@@ -15,15 +15,21 @@
 
 #include <QLocale>
 
+#include <memory>
+
 namespace {
-// The month request's caller value: the date asked and the pass (1 the shown
-// month, 2 the month before it); a number, so nothing is left to free when a
-// reply never comes.
 const QString kMonthPath = QStringLiteral("/API/Playback/SearchMonth/Get");
 
-qlonglong imagemarks_param(const QDate &date, int index) { return date.toJulianDay() * 10 + index; }
-QDate imagemarks_date(qlonglong p) { return QDate::fromJulianDay(p / 10); }
-int imagemarks_index(qlonglong p) { return int(p % 10); }
+// The month request's caller value, a date record {Julian day, pass} (1 the
+// shown month, 2 the month before it) made with new: the reply's slot frees
+// it, and the HTTP client frees it itself when the request times out.
+qlonglong imagemarks_param(const QDate &date, int index)
+{
+    auto *record = new HttpCallerObject;
+    record->first = date.toJulianDay();
+    record->second = index;
+    return qlonglong(reinterpret_cast<quintptr>(record));
+}
 } // namespace
 
 void Widget_Playback_Image::refreshOnShow()
@@ -94,12 +100,13 @@ void Widget_Playback_Image::AnalysePicMonth(int index, QJsonObject obj, int res,
         return;
     m_monthBusy = false;
     m_monthGuard.stop();
-    if (res != 0 || obj.value(QStringLiteral("result")).toString() != QLatin1String("success"))
+    std::unique_ptr<HttpCallerObject> record(reinterpret_cast<HttpCallerObject *>(quintptr(param)));
+    if (!record || res != 0 || obj.value(QStringLiteral("result")).toString() != QLatin1String("success"))
         return;
-    const QDate asked = imagemarks_date(param);
+    const QDate asked = QDate::fromJulianDay(record->first);
     if (!asked.isValid())
         return;
-    if (m_persian && imagemarks_index(param) == 1 && m_calendar->currentDate() == asked)
+    if (m_persian && record->second == 1 && m_calendar->currentDate() == asked)
         searchImagePlayBackbyMonth(2);
     for (int day : picplayback::markedDays(obj, asked.daysInMonth()))
         m_calendar->markRecordDay(QDate(asked.year(), asked.month(), day));
