@@ -6,7 +6,9 @@
 // the replies that fail.
 #include "playback_fixture.h"
 
+#include "databasewrap.h"
 #include "devevents.h"
+#include "ydlocalalarmtable.h"
 #include "filemanagementwork.h"
 #include "ydbasecalendar.h"
 #include "deviceiteminfo.h"
@@ -948,6 +950,61 @@ TEST_F(ImageTabSim, LocalPicturesAreFoundShownAndOnlyThoseInsideTheFoldersDelete
     EXPECT_TRUE(tab->remoteMode());
     EXPECT_FALSE(tab->deleteButton()->isVisible());
     EXPECT_EQ(tab->itemCount(), 0);
+}
+
+TEST_F(ImageTabSim, LocalMarksComeFromTheAlarmTableAndAnEmptyWholeDayClearsItsMark)
+{
+    const QString db = dir.file("Local.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
+    w->setCreateKey(false);
+    w->open(db);
+    struct Close {
+        ~Close() { DataBaseWrap::release(QStringLiteral("Local")); }
+    } close;
+    ASSERT_TRUE(start(false, 0));
+    YdLocalAlarmTable table;
+    // Manual captures (picture kind 40) of channel 0 on the 5th and the 12th,
+    // of channel 1 (not checked) on the 9th.
+    table.markDay(QDate(2026, 12, 5), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 0);
+    table.markDay(QDate(2026, 12, 12), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 0);
+    table.markDay(QDate(2026, 12, 9), qint64(channel(1)->id()), YdLocalAlarmTable::ManualType, 0);
+    w->sendSql([](ydDataBase *) {});
+    check(0, true);
+    click(tab->switchButton());
+    ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
+    auto marked = [&](int day) {
+        tab->calendar()->setSelectedDate(QDate(2026, 12, day));
+        return tab->calendar()->isSelectedDayMarked();
+    };
+    EXPECT_TRUE(marked(5));
+    EXPECT_TRUE(marked(12));
+    EXPECT_FALSE(marked(9)) << "a channel that is not checked";
+    EXPECT_FALSE(marked(6));
+
+    // The 5th holds no picture file: a search of the whole day finds none,
+    // unmarks the day and clears its kinds in the table.
+    ASSERT_TRUE(marked(5));
+    QSignalSpy found(tab->fileWorker(), &FileManagementWork::searchFinishedRequest);
+    click(tab->searchButton());
+    ASSERT_TRUE(waitUntil([&] { return found.count() > 0; }));
+    EXPECT_TRUE(lastToastIs(1114));
+    EXPECT_FALSE(tab->calendar()->isSelectedDayMarked());
+    w->sendSql([](ydDataBase *) {});
+    tab->searchLocalIamgebyMonth();
+    ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
+    EXPECT_FALSE(marked(5)) << "the table forgot the day";
+    EXPECT_TRUE(marked(12));
+
+    // A part of the day that finds nothing keeps the mark.
+    auto *o = static_cast<Widget_Playback_Option *>(tab->localOptions());
+    o->beginEdit()->setTime(QTime(9, 0, 0));
+    ASSERT_TRUE(marked(12));
+    found.clear();
+    click(tab->searchButton());
+    ASSERT_TRUE(waitUntil([&] { return found.count() > 0; }));
+    EXPECT_TRUE(tab->calendar()->isSelectedDayMarked());
 }
 
 TEST_F(ImageTabSim, ThePageMountsTheImageTabAndItsWait)
