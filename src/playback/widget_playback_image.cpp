@@ -141,6 +141,8 @@ Widget_Playback_Image::Widget_Playback_Image(ydTreeModel *tree, QWidget *parent,
     });
     connect(m_pBtnBackup, &QPushButton::clicked, this, &Widget_Playback_Image::saveImages);
     connect(m_pBtnDelete, &QPushButton::clicked, this, &Widget_Playback_Image::deleteImages);
+    // A device picture saved from its tile is a download of the device's records.
+    m_pSearchPlayBackPic->setDownloadCheck([this] { return !m_remoteMode || saveAllowed(true); });
     connect(m_pSearchPlayBackPic, &YdPicPlayBackWidget::addPicPlayBackFinish, this,
             &Widget_Playback_Image::imgStopDialog);
     connect(m_pSearchPlayBackPic, &YdPicPlayBackWidget::picSelImageReq, this,

@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr int kTextShowInFolder = 1055, kTextSaveFailed = 1113;
+constexpr int kTextShowInFolder = 1055, kTextSaveFailed = 1113, kTextNoRight = 180;
 const char kTileFormat[] = "yyyy/MM/dd hh:mm:ss";
 const char kCurrentBorder[] = "YdPlayBackImageWidget {border:2px solid #ffd237;}";
 const char kAccentBorder[] = "YdPlayBackImageWidget {border:2px solid #336ed3;}";
@@ -242,6 +242,8 @@ void YdPlayBackImageWidget::mouseDoubleClickEvent(QMouseEvent *event)
 void YdPlayBackImageWidget::DownLoadPic()
 {
     makeCurrent();
+    if (m_mayDownload && !m_mayDownload())
+        return YdPlaybackEnv::instance()->showMessage(languageText(kTextNoRight), false);
     QString folder = pictureFolder()();
     QDir().mkpath(folder);
     if (!folder.endsWith(QLatin1Char('/')))
@@ -333,6 +335,7 @@ void YdPicPlayBackWidget::fill(const QList<QJsonObject *> &records, Source sourc
             break;
         }
         tile->setChecked(record->value(QStringLiteral("chk_state")).toBool());
+        tile->setDownloadCheck(m_mayDownload);
         tile->setFixedSize(size);
         connect(tile, &YdPlayBackImageWidget::sendImageChkStatus, this, &YdPicPlayBackWidget::checkAllState);
         m_tiles.insert(tile, record);

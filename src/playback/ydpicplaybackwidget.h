@@ -62,6 +62,8 @@ public:
     static std::function<QString(quint64)> &channelNamer();
     // The tile the operator picked last.
     static YdPlayBackImageWidget *currentTile();
+    // Asked before a download; a refusal is toasted (no right).
+    void setDownloadCheck(std::function<bool()> check) { m_mayDownload = std::move(check); }
 
 public slots:
     void DownLoadPic();
@@ -90,6 +92,7 @@ private:
     bool m_isDevicePicture = true;
     ydPopMenuWidget *m_menu = nullptr;
     YdWidgetAction *m_menuAction = nullptr;
+    std::function<bool()> m_mayDownload;
 
     QLabel *m_pLabTime = nullptr;
     QCheckBox *m_CheSelbox = nullptr;
@@ -121,6 +124,8 @@ public:
     bool hasTiles() const { return m_hasTiles; }
     YdFlowlayout *flowLayout() const { return m_layout; }
     QSize tileSize() const;
+    // Whether the tiles' download buttons may save (the owner's right check).
+    void setDownloadCheck(std::function<bool()> check) { m_mayDownload = std::move(check); }
 
 signals:
     void addPicPlayBackFinish();
@@ -143,6 +148,7 @@ private:
     QList<YdPlayBackImageWidget *> m_order;
     bool m_hasTiles = false;
     QPointer<QWidget> m_sizeSource;
+    std::function<bool()> m_mayDownload;
 };
 
 // The full-size viewer a double click opens.

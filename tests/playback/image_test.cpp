@@ -868,7 +868,16 @@ TEST_F(ImageTabSim, SavingDevicePicturesNeedsTheDownloadRight)
     click(tab->saveButton());
     EXPECT_EQ(dialogs, 0);
     EXPECT_TRUE(lastToastIs(180));
+    // Nor from a tile's own download button.
+    auto previous = YdPlayBackImageWidget::pictureFolder();
+    YdPlayBackImageWidget::pictureFolder() = [&] { return dir.file("pic"); };
+    click(tab->grid()->tiles().at(0)->downloadButton());
+    EXPECT_TRUE(lastToastIs(180));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("pic/Download Capture")));
     pbEnv.denied.clear();
+    click(tab->grid()->tiles().at(0)->downloadButton());
+    YdPlayBackImageWidget::pictureFolder() = previous;
+    EXPECT_EQ(QDir(dir.file("pic/Download Capture")).entryList(QDir::Files).size(), 1);
     click(tab->saveButton());
     EXPECT_EQ(dialogs, 1);
     // Nothing checked: the save asks for a check.
