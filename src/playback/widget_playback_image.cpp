@@ -125,6 +125,15 @@ Widget_Playback_Image::Widget_Playback_Image(ydTreeModel *tree, QWidget *parent,
     m_localOptions->hide();
     m_localOptions->setPageMode(kOptionsLocal);
 
+    // Local pictures name their channel by its id in the file name.
+    if (m_tree) {
+        const QPointer<ydTreeModel> names(m_tree);
+        YdPlayBackImageWidget::channelNamer() = [names](quint64 id) {
+            ydChannelData *c = names ? names->findChannelById(id, 2) : nullptr;
+            return c ? c->name() : QString();
+        };
+    }
+
     m_fileWorker = new FileManagementWork(this);
     m_alarmTable = new YdLocalAlarmTable(this);
 

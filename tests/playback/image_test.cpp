@@ -28,6 +28,7 @@
 #include "ydlineedit.h"
 #include "ydpicoperateobj.h"
 #include "ydpicplaybackwidget.h"
+#include "ydpopupdialog.h"
 #include "ydtreemodel.h"
 
 #include <QApplication>
@@ -366,6 +367,26 @@ TEST_F(PictureGridTest, TilesFillTheRowAndDevicePicturesNameTheirChannelFromOne)
     const int m = grid->fontMetrics().horizontalAdvance("8888/88/88 88:88:88") + 34;
     const TileGeometry g = tileGeometry(a, 10, m);
     EXPECT_EQ(grid->tiles().first()->size(), QSize(g.width, g.height));
+}
+
+TEST_F(PictureGridTest, ADoubleClickShowsThePictureFullSizeTitledWithItsTime)
+{
+    TestPlaybackEnv pbEnv;
+    fill({imgtest_httpRecord("2026/12/01 08:00:00")});
+    QString title;
+    QSize shown;
+    pbEnv.answer = [&](QDialog *d) {
+        auto *frame = qobject_cast<Dialog_Base *>(d);
+        auto *viewer = frame ? qobject_cast<ydOpenPlayBackPic *>(frame->content()) : nullptr;
+        if (viewer && viewer->imageLabel()->pixmap())
+            shown = viewer->imageLabel()->pixmap()->size();
+        title = frame ? frame->windowTitle() : QString();
+        return -1;
+    };
+    YdPlayBackImageWidget *tile = grid->tiles().first();
+    QTest::mouseDClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, tile->height() / 2));
+    EXPECT_EQ(shown, QSize(800, 600)) << "stretched over the viewer";
+    EXPECT_EQ(title, "2026/12/01 08:00:00");
 }
 
 TEST_F(PictureGridTest, ADownloadedPictureIsSavedUnderItsTimeInDownloadCapture)
@@ -915,7 +936,18 @@ TEST_F(ImageTabSim, LocalPicturesAreFoundShownAndOnlyThoseInsideTheFoldersDelete
     EXPECT_EQ(tab->itemCount(), 33);
     EXPECT_EQ(tab->pageCount(), 2);
     ASSERT_EQ(tab->grid()->tiles().size(), 30);
-    EXPECT_EQ(tab->grid()->tiles().first()->channelLabel()->text(), QString()) << "no namer installed";
+    EXPECT_EQ(tab->grid()->tiles().first()->channelLabel()->text(), "[" + channel(0)->name() + "]")
+        << "the channel id of the file name";
+    EXPECT_EQ(tab->grid()->tiles().first()->channelLabel()->toolTip(), channel(0)->name());
+    // The tile's menu shows the file in its folder.
+    QString shown;
+    auto shower = YdPlayBackImageWidget::fileShower();
+    YdPlayBackImageWidget::fileShower() = [&](const QString &p) { shown = p; };
+    ASSERT_TRUE(tab->grid()->tiles().first()->menu());
+    ASSERT_EQ(tab->grid()->tiles().first()->menu()->actions().size(), 1);
+    tab->grid()->tiles().first()->menu()->actions().first()->trigger();
+    YdPlayBackImageWidget::fileShower() = shower;
+    EXPECT_EQ(shown, tab->grid()->tiles().first()->path());
     EXPECT_EQ(tab->grid()->tiles().first()->timeText(), "2026/12/01 08:00:00");
     EXPECT_TRUE(tab->deleteButton()->isVisible());
     tab->grab().save(screenshotDir() + "/image_tab_local.png");
