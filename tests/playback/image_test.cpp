@@ -863,8 +863,22 @@ TEST_F(ImageTabSim, MonthMarksComeFromTheRecorderAndATimeOutEndsBusy)
     ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy(); }, 5000));
     tab->monthTimer()->stop();
 
-    // Without the download right nothing is asked.
+    // The Persian calendar's month spans two Gregorian months: a reply for
+    // the shown month asks for the month before it too, once.
     setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}});
+    tab->setPersian(true);
+    const int before = httpState().value("pic_months").toArray().size();
+    tab->searchImagePlayBackbyMonth(1);
+    ASSERT_TRUE(waitUntil([&] { return httpState().value("pic_months").toArray().size() == before + 2; }));
+    ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy(); }));
+    QTest::qWait(100);
+    const QJsonArray persian = httpState().value("pic_months").toArray();
+    ASSERT_EQ(persian.size(), before + 2);
+    EXPECT_EQ(persian.at(before).toObject().value("start_date").toString(), "12/01/2026");
+    EXPECT_EQ(persian.at(before + 1).toObject().value("start_date").toString(), "11/01/2026");
+    tab->setPersian(false);
+
+    // Without the download right nothing is asked.
     const int months = httpState().value("pic_months").toArray().size();
     pbEnv.denied = {PlaybackRight::Download};
     tab->searchImagePlayBackbyMonth(1);
@@ -907,6 +921,15 @@ TEST_F(ImageTabSim, SavingDevicePicturesNeedsTheDownloadRight)
     click(tab->saveButton());
     EXPECT_TRUE(lastToastIs(1122));
     EXPECT_EQ(dialogs, 1);
+
+    // Into local mode with a result on screen: the delete button shows and
+    // the result is emptied.
+    ASSERT_FALSE(tab->grid()->tiles().isEmpty());
+    click(tab->switchButton());
+    EXPECT_TRUE(tab->deleteButton()->isVisible());
+    EXPECT_EQ(tab->itemCount(), 0);
+    EXPECT_TRUE(tab->grid()->tiles().isEmpty());
+    EXPECT_EQ(tab->switchButton()->toolTip(), languageText(626));
 }
 
 // Local pictures: "<channel id>_..._<time>.jpg" under the picture folder's
