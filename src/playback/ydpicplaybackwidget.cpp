@@ -7,6 +7,7 @@
 #include "localfilenames.h"
 #include "model_settings.h"
 #include "picplaybackparse.h"
+#include "playbackcontrolsenv.h"
 #include "playbackenv.h"
 #include "settingreaders.h"
 #include "skin_paths.h"
@@ -41,7 +42,11 @@ namespace {
 constexpr int kTextShowInFolder = 1055, kTextSaveFailed = 1113, kTextNoRight = 180;
 const char kTileFormat[] = "yyyy/MM/dd hh:mm:ss";
 const char kCurrentBorder[] = "YdPlayBackImageWidget {border:2px solid #ffd237;}";
-const char kAccentBorder[] = "YdPlayBackImageWidget {border:2px solid #336ed3;}";
+
+QString picgrid_accentBorder()
+{
+    return QStringLiteral("YdPlayBackImageWidget {border:2px solid %1;}").arg(picTileAccentColour(playbackControlFlags()));
+}
 
 QPointer<YdPlayBackImageWidget> &picgrid_current()
 {
@@ -59,6 +64,18 @@ QByteArray picgrid_decode(const QJsonValue &v) { return QByteArray::fromBase64(v
 } // namespace
 
 // ---- tile -----------------------------------------------------------------
+
+QString picTileAccentColour(const PlaybackControlFlags &f)
+{
+    const std::pair<bool, const char *> order[] = {
+        {f.themeGraphite, "#1b2026"}, {f.pngCheckBoxImages, "#00b450"}, {f.themeGreen, "#00b450"},
+        {f.themeTan, "#c99580"},      {f.lightTableText, "#424242"},    {f.themeLilac, "#9233d7"},
+        {f.themeBeige, "#f36c21"},    {f.privateFormatHidden, "#23a3a4"}};
+    for (const auto &o : order)
+        if (o.first)
+            return QString::fromLatin1(o.second);
+    return QStringLiteral("#336ed3");
+}
 
 std::function<QString()> &YdPlayBackImageWidget::pictureFolder()
 {
@@ -196,7 +213,7 @@ bool YdPlayBackImageWidget::isCurrent() const { return picgrid_current().data() 
 void YdPlayBackImageWidget::paintBorder(YdPlayBackImageWidget *tile, bool current)
 {
     if (tile)
-        tile->setStyleSheet(QString::fromLatin1(current ? kCurrentBorder : kAccentBorder));
+        tile->setStyleSheet(current ? QString::fromLatin1(kCurrentBorder) : picgrid_accentBorder());
 }
 
 void YdPlayBackImageWidget::makeCurrent()
@@ -341,7 +358,7 @@ void YdPicPlayBackWidget::fill(const QList<QJsonObject *> &records, Source sourc
         m_tiles.insert(tile, record);
         if (made.isEmpty()) {
             if (YdPlayBackImageWidget *old = picgrid_current().data())
-                old->setStyleSheet(QString::fromLatin1(kAccentBorder));
+                old->setStyleSheet(picgrid_accentBorder());
             picgrid_current() = tile;
             tile->setStyleSheet(QString::fromLatin1(kCurrentBorder));
         }

@@ -28,6 +28,12 @@ class YdFlowlayout;
 class YdWidgetAction;
 class ydPopMenuWidget;
 
+struct PlaybackControlFlags;
+
+// The 2 px border of a tile that is not the current one, in the build's
+// accent colour (the first customer flag set decides).
+QString picTileAccentColour(const PlaybackControlFlags &flags);
+
 class YdPlayBackImageWidget : public QFrame {
     Q_OBJECT
 public:

@@ -16,6 +16,7 @@
 #include "language_text.h"
 #include "model_settings.h"
 #include "picplaybackparse.h"
+#include "playbackcontrolsenv.h"
 #include "widget_dialogbase.h"
 #include "widget_playback.h"
 #include "widget_playback_image.h"
@@ -237,6 +238,32 @@ TEST(PictureReplies, DaySearchAndMonthReadersCheckWhatTheyRead)
     EXPECT_EQ(markedDays(month, 4), (QList<int>{1, 4})) << "no day past the month";
 }
 
+TEST(PictureTiles, TheAccentBorderFollowsTheFirstCustomerFlagSet)
+{
+    struct Case {
+        const char *name;
+        std::function<void(PlaybackControlFlags &)> set;
+        const char *colour;
+    } cases[] = {
+        {"standard build", [](PlaybackControlFlags &) {}, "#336ed3"},
+        {"graphite", [](PlaybackControlFlags &f) { f.themeGraphite = true; }, "#1b2026"},
+        {"graphite before green", [](PlaybackControlFlags &f) { f.themeGreen = f.themeGraphite = true; }, "#1b2026"},
+        {"png check boxes", [](PlaybackControlFlags &f) { f.pngCheckBoxImages = true; }, "#00b450"},
+        {"green", [](PlaybackControlFlags &f) { f.themeGreen = true; }, "#00b450"},
+        {"tan before light text", [](PlaybackControlFlags &f) { f.themeTan = f.lightTableText = true; }, "#c99580"},
+        {"light table text", [](PlaybackControlFlags &f) { f.lightTableText = true; }, "#424242"},
+        {"lilac", [](PlaybackControlFlags &f) { f.themeLilac = true; }, "#9233d7"},
+        {"beige before teal", [](PlaybackControlFlags &f) { f.themeBeige = f.privateFormatHidden = true; }, "#f36c21"},
+        {"no private format", [](PlaybackControlFlags &f) { f.privateFormatHidden = true; }, "#23a3a4"},
+        {"silver has no accent of its own", [](PlaybackControlFlags &f) { f.themeSilver = true; }, "#336ed3"},
+    };
+    for (const Case &c : cases) {
+        PlaybackControlFlags f;
+        c.set(f);
+        EXPECT_EQ(picTileAccentColour(f), c.colour) << c.name;
+    }
+}
+
 // ---- the SDK road's search object --------------------------------------------
 
 TEST(PictureSearchObject, AnswersReplaceThePageAndOnlySuccessesAreTold)
@@ -324,6 +351,11 @@ TEST_F(PictureGridTest, TilesAreSortedByTimeAndTheirChecksLiveInTheRecords)
     EXPECT_EQ(labels, (QStringList{"[Door]", "[" + QString(15, 'y') + "...]", "[Gate]"}));
     EXPECT_TRUE(grid->tiles().at(0)->isChecked());
     EXPECT_TRUE(grid->tiles().at(2)->isCurrent()) << "the first record's tile is the current one, before sorting";
+    EXPECT_TRUE(grid->tiles().at(2)->styleSheet().contains("#ffd237"));
+    EXPECT_TRUE(grid->tiles().at(0)->styleSheet().contains("#336ed3"));
+    QTest::mousePress(grid->tiles().at(0), Qt::LeftButton, {}, QPoint(5, 60));
+    EXPECT_TRUE(grid->tiles().at(0)->isCurrent()) << "a left press makes the tile current";
+    EXPECT_TRUE(grid->tiles().at(2)->styleSheet().contains("#336ed3")) << "the old one gets the accent back";
 
     // Steps: which tile's box is clicked, and the state told afterwards.
     struct Step {
