@@ -1007,10 +1007,21 @@ TEST_F(ImageTabSim, LocalPicturesAreFoundShownAndOnlyThoseInsideTheFoldersDelete
     EXPECT_TRUE(tab->deleteButton()->isVisible());
     tab->grab().save(screenshotDir() + "/image_tab_local.png");
 
-    // Two pictures checked, and a third item whose path leads outside the
-    // folders (as a forged list could hold).
+    // Two pictures checked and exported: the files are copied unchanged.
     click(tab->grid()->tiles().at(0)->checkBox());
     click(tab->grid()->tiles().at(1)->checkBox());
+    const QString out = dir.file("export");
+    exportInto(out);
+    click(tab->saveButton());
+    const QStringList copies = QDir(out).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(copies.size(), 2);
+    QFile original(tab->grid()->tiles().at(0)->path()), copy(out + "/" + copies.first());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), original.readAll());
+    pbEnv.answer = nullptr;
+
+    // And a third item whose path leads outside the folders (as a forged
+    // list could hold).
     const QString outside = dir.file("elsewhere.jpg");
     QFile(tab->grid()->tiles().at(0)->path()).copy(outside);
     QJsonObject *third = tab->grid()->recordOf(tab->grid()->tiles().at(2));
