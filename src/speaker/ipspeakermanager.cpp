@@ -207,16 +207,8 @@ bool IPSpeakerManager::startTalk(DeviceIteminfo *speaker, qint64 channel, QStrin
     watch(speaker);
     if (linkOf(speaker).mode == PlayFile)
         emit ipSpeakerStatusSig(linkOf(speaker).owner, speaker, TakenAway, QString(), 0, 0);
-    // The player may have ended its use meanwhile (the link closed): look again.
-    Link &link = linkOf(speaker);
-    if (link.mode == AlarmQueue && link.playing) {
-        // The alarm audio is interrupted; what it still owes resumes after the talk.
-        IPSpeakerPlayTask rest = link.current;
-        if (rest.count > 0)
-            rest.count -= link.played;
-        if (rest.count != 0)
-            link.tasks.prepend(rest);
-    }
+    // The alarm audio playing now is cut; the audio still queued waits for
+    // the talk's end.
     stopCurrentTalk(speaker);
     Link &l = linkOf(speaker);
     l.owner = owner;
@@ -241,13 +233,6 @@ bool IPSpeakerManager::playFile(DeviceIteminfo *speaker, qint64 channel, QString
         if (error)
             *error = languageText(kTextTalkBusy);
         return false;
-    }
-    if (link.mode == AlarmQueue && link.playing) {
-        IPSpeakerPlayTask rest = link.current;
-        if (rest.count > 0)
-            rest.count -= link.played;
-        if (rest.count != 0)
-            link.tasks.prepend(rest);
     }
     stopCurrentTalk(speaker);
     Link &l = linkOf(speaker);
@@ -408,9 +393,14 @@ void IPSpeakerManager::clearDevInfo(QObject *object)
             speaker = it.key();
     if (!speaker)
         return;
-    Link &link = linkOf(speaker);
-    if (link.mode & TalkOrPlay)
-        emit ipSpeakerStatusSig(link.owner, speaker, TakenAway, QString(), 0, 0);
+    // The link and its queued audio go before the owner hears of it: an
+    // owner ending its use hands the speaker back, and nothing may start
+    // on a record that is half destroyed.
+    const Link &link = linkOf(speaker);
+    const QPointer<QObject> owner = link.owner;
+    const bool inUse = (link.mode & TalkOrPlay) != 0;
     stopCurrentTalk(speaker);
     m_links.remove(speaker);
+    if (inUse)
+        emit ipSpeakerStatusSig(owner, speaker, TakenAway, QString(), 0, 0);
 }

@@ -6,6 +6,7 @@
 #include "model_msghelper.h"
 #include "ydequipmentheadview.h"
 #include "ydipcrelationmodel.h"
+#include "ydchanneldata.h"
 #include "ydspeakercaches.h"
 
 #include <QHBoxLayout>
@@ -69,6 +70,10 @@ ydAlarmSpkTableView::ydAlarmSpkTableView(YdIpcRelationModel *model, ydSpeakerRel
     connect(m_delete, &QPushButton::clicked, this, &ydAlarmSpkTableView::deleteBtnClickSlot);
     connect(m_model, &YdIpcRelationModel::checkStateToHeaderView, m_header, &YdEquipmentHeadView::onCheckStateChangeToTable);
     connect(m_header, &YdEquipmentHeadView::checkStateChange, m_model, &YdIpcRelationModel::setCheckStatus);
+    // A deleted camera device's channels leave the rows shown: they would
+    // point at records that are gone.
+    if (m_relation)
+        connect(m_relation, &ydSpeakerRelation::channelsRemoved, m_model, &YdIpcRelationModel::removeChannels);
 }
 
 ydAlarmSpkTableView::~ydAlarmSpkTableView()

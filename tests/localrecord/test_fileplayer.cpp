@@ -757,6 +757,7 @@ TEST_F(FilePlayerTest, VendorFilesPlayThroughTheirOwnPlayersWithPositionsInSecon
         EXPECT_FALSE(btn("zoomBtn")->isVisibleTo(player.get()));
         EXPECT_EQ(player->totalSeconds(), 6u);
         EXPECT_EQ(player->entryOf(path)->timeLabel()->text(), QStringLiteral("invalid File"));
+        EXPECT_EQ(player->entryOf(path)->endTimeMs(), 6u) << "the row keeps the vendor's end as told";
         EXPECT_EQ(player->timeLabel()->text(), QStringLiteral("00:00:00/00:00:06"));
         ASSERT_TRUE(yd::test::waitUntil([&] {
             player->OnTimer();

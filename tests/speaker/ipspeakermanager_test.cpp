@@ -254,4 +254,64 @@ TEST_F(SpeakerLinks, DeletingTheSpeakerRecordClosesItsLink)
     EXPECT_EQ(manager->tasksOf(speaker)[0].channel, 2);
 }
 
+TEST_F(SpeakerLinks, ACellEndingItsUseAsTheSpeakerRecordGoesStartsNothingOnIt)
+{
+    // Cells end their use on code 103 by handing the speaker back; the
+    // record is half destroyed by then, so the queued alarm audio must not
+    // start on it.
+    QObject::connect(manager.get(), &IPSpeakerManager::ipSpeakerStatusSig,
+                     [this](QObject *, DeviceIteminfo *sp, int code, const QString &, int, int) {
+                         if (code == IPSpeakerManager::TakenAway)
+                             manager->stopPlayFile(sp);
+                     });
+    const QString tone = makeTone(dir, 500, 0.2);
+    QString error;
+    ASSERT_TRUE(manager->playFile(speaker, 3, &error, tone, -1, &cellA));
+    manager->addAlarmTask(speaker, 8, tone, 1);
+    ASSERT_EQ(manager->tasksOf(speaker).size(), 1);
+    // Empty texts: what a stray read of the destroyed record would find
+    // stays readable, so a wrong start shows as a notice, not a crash.
+    speaker->m_address.clear();
+    speaker->m_name.clear();
+    speaker->m_user.clear();
+    speaker->m_password.clear();
+    const DeviceIteminfo *gone = speaker;
+    delete speaker;
+    speaker = nullptr;
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().owner, &cellA);
+    EXPECT_EQ(heard.back().code, IPSpeakerManager::TakenAway);
+    EXPECT_EQ(manager->modeOf(const_cast<DeviceIteminfo *>(gone)), 0);
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(" | ").toStdString();
+}
+
+TEST_F(SpeakerLinks, ATalkOrPlayOfACellCutsTheAlarmAudioAndTheQueuedAudioResumesAfter)
+{
+    const QString endless = makeTone(dir, 400, 0.3), queued = makeTone(dir, 700, 0.2), own = makeTone(dir, 560, 0.2);
+    struct Case {
+        const char *use;
+        bool talk;
+    } cases[] = {{"talk", true}, {"file play", false}};
+    for (const Case &c : cases) {
+        sim.command("ipspeaker", "clear");
+        heard.clear();
+        manager->addAlarmTask(speaker, 9, endless, -1);
+        manager->addAlarmTask(speaker, 9, queued, 1);
+        ASSERT_TRUE(waitUntil([&] { return totalPlays() >= 1; })) << c.use;
+        QString error;
+        ASSERT_TRUE(c.talk ? manager->startTalk(speaker, 5, &error, &cellA)
+                           : manager->playFile(speaker, 5, &error, own, 1, &cellA))
+            << c.use;
+        ASSERT_TRUE(waitUntil([&] { return heardCode(&cellA, IPSpeakerManager::Connected); })) << c.use;
+        const QList<IPSpeakerPlayTask> waiting = manager->tasksOf(speaker);
+        ASSERT_EQ(waiting.size(), 1) << c.use << ": the cut alarm audio is not queued again";
+        EXPECT_EQ(waiting[0].path, queued) << c.use;
+        manager->playNextTask(speaker);  // the cell ends its use
+        ASSERT_TRUE(waitUntil([&] { return manager->modeOf(speaker) == 0; })) << c.use;
+        const QJsonArray got = sessions();
+        ASSERT_EQ(got.size(), 3) << c.use;
+        EXPECT_NEAR(got[2].toObject()["pitch"].toInt(), 700, 10) << c.use;
+    }
+}
+
 } // namespace

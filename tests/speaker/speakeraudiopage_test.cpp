@@ -226,6 +226,44 @@ TEST_F(SpeakerAudioPage, AnAlarmOnARelatedCameraPlaysItsRowOnTheSpeaker)
     EXPECT_GT(heard[0].toObject()["bytes"].toInt(), 4000) << "the spoken text";
 }
 
+TEST_F(SpeakerAudioPage, ARemotePlayStopsOnItsOwnButtonOrASpeakerChangeAndKeepsAStoredRowsText)
+{
+    // Row 1 of the stored rows says the text that row 5 tries.
+    QList<SpeakerAlarmConfig> rows = configs->configsOfSpeaker(speaker);
+    rows[0].Type = SpeakerAlarmConfig::Text;
+    rows[0].Path = "Gate open";
+    ASSERT_TRUE(configs->saveConfigs(speaker, rows));
+    page->setCurrentSpeaker(speaker);
+    page->audioTypeBox(5)->setCurrentText(languageText(2809));
+    page->textField(5)->setText("Gate open");
+    page->textField(2)->setText("Other");
+    page->audioTypeBox(2)->setCurrentText(languageText(2809));
+
+    struct Case {
+        const char *how;
+        bool bySpeakerChange;
+    } cases[] = {{"its own button", false}, {"another speaker chosen", true}};
+    for (const Case &c : cases) {
+        QTest::mouseClick(page->remoteButton(5), Qt::LeftButton);
+        ASSERT_TRUE(page->remotePlaying()) << c.how;
+        ASSERT_EQ(manager->modeOf(speaker), IPSpeakerManager::PlayFile) << c.how;
+        QTest::mouseClick(page->remoteButton(2), Qt::LeftButton);  // another row: nothing
+        EXPECT_TRUE(page->remotePlaying()) << c.how;
+        EXPECT_EQ(manager->modeOf(speaker), IPSpeakerManager::PlayFile) << c.how;
+        if (c.bySpeakerChange)
+            page->setCurrentSpeaker(nullptr);
+        else
+            QTest::mouseClick(page->remoteButton(5), Qt::LeftButton);
+        EXPECT_FALSE(page->remotePlaying()) << c.how;
+        EXPECT_EQ(manager->modeOf(speaker), 0) << c.how << ": the play stopped on the speaker";
+        EXPECT_EQ(QDir(dir.file("AudioFile")).entryList(QDir::Files).size(), 1)
+            << c.how << ": a stored row still says the text";
+        page->setCurrentSpeaker(speaker);
+        page->audioTypeBox(5)->setCurrentText(languageText(2809));
+        page->textField(5)->setText("Gate open");
+    }
+}
+
 // Regression: a row's box that lost its focus while the page was being
 // destroyed reached the page's row maps after they were gone (a heap
 // corruption that aborted the test program at the latest on the next

@@ -204,4 +204,15 @@ TEST_F(SpeakerCameraList, ASaveTheTableRefusesIsReportedAndChangesNothing)
         << "the deletion went back with the refused insertion";
 }
 
+TEST_F(SpeakerCameraList, ACameraDeviceDeletedLeavesTheShownList)
+{
+    QString message;
+    ASSERT_TRUE(relation->setSpeakerChannels(speaker, {channels[0], channels[1]}, &message));
+    view->setCurrentSpeaker(speaker);
+    ASSERT_EQ(model.rowCount(), 2);
+    emit list->delDevForZEZOpReq(qulonglong(cameraId));
+    EXPECT_EQ(model.rowCount(), 0) << "rows of the gone device's channels would point at freed records";
+    EXPECT_TRUE(relation->channelsOfSpeaker(speaker).isEmpty());
+}
+
 } // namespace

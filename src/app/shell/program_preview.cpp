@@ -10,6 +10,7 @@
 #include "previewvideosettingdialog.h"
 #include "previewvideosettingenv.h"
 #include "ydptzcontrolbarhooks.h"
+#include "simpplayback.h"
 #include "ydpreviewdevctl.h"
 #include "ydchanneldata.h"
 #include "ydequipmentmodel.h"
@@ -36,9 +37,11 @@ public:
 };
 
 // The cell tools of the device controls, with the cell menu's image
-// settings opening the channel settings panel.
+// settings opening the channel settings panel and the cells' instant
+// playback from remote playback.
 class ProgramCellTools : public YdDevCtlTools {
 public:
+    PreviewInstantPlayback *createInstantPlayback(QWidget *parent) override { return new simpPlayback(parent); }
     void openImageSettings(PreviewVideo *video) override
     {
         if (video)

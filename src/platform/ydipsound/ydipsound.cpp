@@ -36,6 +36,7 @@ constexpr int kReplyMs = 5000;
 constexpr std::size_t kMaxReplyHead = 16 * 1024;
 constexpr std::size_t kMaxReplyBody = 64 * 1024;
 constexpr std::size_t kMaxTalkBacklog = ydipsound::kRate;  // one second of microphone audio
+constexpr int kStopCheckMs = 20;  // how long a wait on the socket goes without looking for a close
 
 std::string md5Hex(const std::string &text)
 {
@@ -144,6 +145,28 @@ private:
 
     // ---- socket ---------------------------------------------------------------
 
+    // Waits up to `ms` for `events` on `fd`, in short slices: the caller of
+    // YdIPsoundStopTalk waits for this thread, and must not wait out a
+    // speaker that does not answer. False on time-out, close or error.
+    bool waitFd(int fd, short events, int ms)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            if (stopping())
+                return false;
+            const int left =
+                int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+            if (left <= 0)
+                return false;
+            pollfd p{fd, events, 0};
+            const int r = ::poll(&p, 1, std::min(left, kStopCheckMs));
+            if (r == 1)
+                return true;
+            if (r < 0 && errno != EINTR)
+                return false;
+        }
+    }
+
     bool connectSocket()
     {
         addrinfo hints{};
@@ -159,10 +182,9 @@ private:
                 continue;
             int r = ::connect(fd, a->ai_addr, a->ai_addrlen);
             if (r < 0 && errno == EINPROGRESS) {
-                pollfd p{fd, POLLOUT, 0};
                 int err = 0;
                 socklen_t len = sizeof err;
-                if (::poll(&p, 1, kConnectMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
+                if (waitFd(fd, POLLOUT, kConnectMs) && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
                     r = 0;
             }
             if (r == 0) {
@@ -187,8 +209,10 @@ private:
     bool sendAll(const char *data, std::size_t size)
     {
         while (size > 0) {
+            // A write that cannot go at once waits; the last one, TEARDOWN
+            // after a close, goes only when it can go at once.
             pollfd p{m_fd, POLLOUT, 0};
-            if (::poll(&p, 1, kReplyMs) != 1)
+            if (::poll(&p, 1, 0) != 1 && !waitFd(m_fd, POLLOUT, kReplyMs))
                 return false;
             const ssize_t n = ::send(m_fd, data, size, MSG_NOSIGNAL);
             if (n <= 0)
@@ -222,8 +246,7 @@ private:
             if (head.size() > kMaxReplyHead || stopping())
                 return false;
             const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-            pollfd p{m_fd, POLLIN, 0};
-            if (left <= 0 || ::poll(&p, 1, left) != 1)
+            if (left <= 0 || !waitFd(m_fd, POLLIN, left))
                 return false;
             char c;
             if (::recv(m_fd, &c, 1, 0) != 1)
@@ -256,8 +279,7 @@ private:
             return false;
         while (body > 0) {
             char buf[1024];
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, kReplyMs) != 1)
+            if (!waitFd(m_fd, POLLIN, kReplyMs))
                 return false;
             const ssize_t n = ::recv(m_fd, buf, std::min(body, sizeof buf), 0);
             if (n <= 0)

@@ -66,6 +66,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "simpplayback.h"
 #include "dbevents.h"
 
 namespace {
@@ -787,4 +788,20 @@ TEST_F(ServiceLocator, TheUpgradeAddsTheRecentDeviceLoginColumnsOfAnOlderDatabas
     locator.createCoreServices();
     ASSERT_TRUE(Model_ServiceLocator::devForCmsLogins());
     EXPECT_EQ(Model_ServiceLocator::devForCmsLogins()->entries().size(), 1);
+}
+
+// The live cells' instant playback is remote playback's widget once the
+// program has installed its services; before, a cell stays live.
+TEST(ProgramCellTools, TheLiveCellsGetRemotePlaybacksInstantPlayback)
+{
+    YdPreviewCellTools::install(nullptr);
+    QWidget cell;
+    EXPECT_EQ(YdPreviewCellTools::instance()->createInstantPlayback(&cell), nullptr);
+    yd::shell::installProgramPreview();
+    PreviewInstantPlayback *player = YdPreviewCellTools::instance()->createInstantPlayback(&cell);
+    ASSERT_NE(qobject_cast<simpPlayback *>(player), nullptr);
+    EXPECT_EQ(player->parentWidget(), &cell);
+    delete player;
+    YdPreviewCellTools::install(nullptr);
+    YdPreviewEnv::install(nullptr);
 }

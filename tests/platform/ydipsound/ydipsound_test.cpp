@@ -16,6 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -253,6 +259,36 @@ TEST_F(IpSound, UnusableRequestsAreRefused)
     ASSERT_TRUE(waitUntil([&] { return r.has(YdIPsoundPlayDone); }));
     EXPECT_EQ(r.all().back().value2, -1);
     YdIPsoundStopTalk(h);
+}
+
+TEST_F(IpSound, ClosingALinkWhoseSpeakerDoesNotAnswerReturnsAtOnce)
+{
+    // A speaker whose queue of connections is full: the link's connection
+    // attempt gets no answer.
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(server, 0), 0);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr *>(&a), &len), 0);
+    const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    const QByteArray busyPort = QByteArray::number(ntohs(a.sin_port));
+
+    Results r;
+    void *h = open(1, &r, kPassword, busyPort.constData());
+    ASSERT_TRUE(h);
+    const auto start = std::chrono::steady_clock::now();
+    YdIPsoundStopTalk(h);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(took, 1000) << "the caller waited out the connection attempt";
+    EXPECT_TRUE(r.all().empty()) << "nothing is reported after the close";
+    ::close(filler);
+    ::close(server);
 }
 
 } // namespace

@@ -24,6 +24,9 @@ Config (all optional, beside the face's own):
   device plays back, 307 disk formatted, 308 not enough bandwidth, ...);
   the stats count the downloads running at once ("downloads_active") and
   the most seen together ("downloads_max_active");
+  download_file (none): a file whose bytes every download sends whole, in
+  messages of download_file_chunk bytes (4 MiB), in place of the cut clip
+  (large recordings; the http_files face serves the same bytes over HTTP);
   play_status ({"<channel>": code}): a playback of that channel ends after
   its first second with that stream status (306 another client plays back,
   308 not enough bandwidth, ...);
@@ -50,6 +53,7 @@ import threading
 import time
 
 from . import media_cache
+from . import wire
 
 PLAYBACK_OPEN, DOWNLOAD_OPEN, DOWNLOAD_DATA, DOWNLOAD_END = 40, 41, 42, 43
 TYPES = (PLAYBACK_OPEN, DOWNLOAD_OPEN)
@@ -236,6 +240,8 @@ class Recordings:
         code = int(cfg.get('download_code', 0))
         if code:
             return conn.sendall(encode(STREAM_REPLY, 0, {'code': code}))
+        if cfg.get('download_file'):
+            return self._send_file(conn, cfg)
         covered = sum(min(end, e) - max(begin, b) for b, e, _ in recs)
         seconds = max(1, min(covered, int(cfg.get('download_max_seconds', 20))))
         clip = self.clip(recs[0][2])
@@ -257,6 +263,27 @@ class Recordings:
             self._send_download(conn, data, send, encode, cfg, ended)
         finally:
             ended()
+
+    def _send_file(self, conn, cfg):
+        """The configured file as the download, its bytes sent straight from
+        the file behind each message header."""
+        path = cfg['download_file']
+        step = max(TS_PACKET, min(int(cfg.get('download_file_chunk', 4 << 20)), 16 << 20))
+        with open(path, 'rb') as f:
+            size = os.fstat(f.fileno()).st_size
+            conn.sendall(wire.encode(STREAM_REPLY, 0, {'code': 0, 'size': size}))
+            off = 0
+            while off < size:
+                n = min(step, size - off)
+                conn.sendall(wire.HEADER.pack(wire.MAGIC, DOWNLOAD_DATA, 0, 0, n))
+                sent = 0
+                while sent < n:
+                    k = conn.sendfile(f, off + sent, n - sent)
+                    if not k:
+                        raise ConnectionError('file ended early')
+                    sent += k
+                off += n
+        conn.sendall(wire.encode(DOWNLOAD_END, 0, {}))
 
     def _send_download(self, conn, data, send, encode, cfg, ended):
         conn.sendall(encode(STREAM_REPLY, 0, {'code': 0, 'size': len(data)}))
