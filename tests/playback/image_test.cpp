@@ -721,6 +721,52 @@ TEST_F(ImageTabSim, WebApiRepliesThatFailEndTheWaitWithTheirToast)
     EXPECT_EQ(tab->grid()->tiles().size(), 5);
 }
 
+TEST_F(ImageTabSim, PictureRepliesCountOnlyWhenGoodAndOnlyFromTheSearchedRecorder)
+{
+    ASSERT_TRUE(start(false, 3));
+    check(0, true);
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    ASSERT_EQ(tab->repliesExpected(), 3);
+    const QJsonObject first = tab->item(0).value("data").toObject();
+    auto reply = [](const QString &ref, const QString &time) {
+        return QJsonObject{{"result", "success"},
+                           {"vmssendobj", QJsonObject{{"data", QJsonObject{{"pic_info", ref}}}}},
+                           {"data", QJsonObject{{"picture", QJsonObject{{"image", QString::fromLatin1(imgtest_jpeg(3).toBase64())},
+                                                                        {"channel", "CH1"},
+                                                                        {"time", time}}}}}};
+    };
+    QSignalSpy built(tab->grid(), &YdPicPlayBackWidget::addPicPlayBackFinish);
+    // Steps: who sends what, and whether the page is then built again.
+    DeviceIteminfo other(false);
+    struct Step {
+        const char *name;
+        std::function<void()> send;
+        int builds;
+    } steps[] = {
+        {"another recorder's reply", [&] { emit other.sendPicimage(132, reply("PIC-0", "2026/12/01 07:00:00"), 0); }, 0},
+        {"a timed-out reply", [&] { emit device->sendPicimage(132, QJsonObject(), 2); }, 0},
+        {"a reply without success", [&] { emit device->sendPicimage(132, QJsonObject{{"result", "error"}}, 0); }, 0},
+        {"a reply of no item of the page", [&] { emit device->sendPicimage(132, reply("PIC-99", "2026/12/01 07:00:00"), 0); }, 0},
+        {"the first item's reply", [&] { emit device->sendPicimage(132, reply("PIC-0", "2026/12/01 07:30:00"), 0); }, 0},
+        {"the third good reply builds the page", [&] { emit device->sendPicimage(132, reply("PIC-2", "2026/12/01 07:40:00"), 0); }, 1},
+    };
+    // The page is asked again while the recorder stays silent: three replies
+    // are expected and none has come.
+    setHttpMode("/API/Playback/Picture/Get", {{"mode", "silence"}});
+    QSignalSpy starts(tab.get(), &Widget_Playback_Image::imgStartDialog);
+    tab->pageEdit()->setText("1");
+    QTest::keyClick(tab->pageEdit(), Qt::Key_Return);
+    ASSERT_EQ(starts.count(), 1);
+    ASSERT_EQ(tab->repliesReceived(), 0);
+    built.clear();
+    for (const Step &s : steps) {
+        s.send();
+        EXPECT_EQ(built.count(), s.builds) << s.name;
+    }
+    EXPECT_NE(tab->item(0).value("data").toObject(), first) << "the first item took its reply";
+    EXPECT_EQ(tab->item(0).value("data").toObject().value("time").toString(), "2026/12/01 07:30:00");
+}
+
 TEST_F(ImageTabSim, TheSearchButtonRefusesWhatCannotBeSearched)
 {
     ASSERT_TRUE(start(false, 5));
