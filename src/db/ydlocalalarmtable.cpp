@@ -4,6 +4,7 @@
 #include "dbevents.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -217,7 +218,11 @@ void YdLocalAlarmTable::clearDayMarks(const QDate &date, int type)
 
 void YdLocalAlarmTable::queryMonth(const QDate &date, qint64 channelId, QObject *receiver)
 {
-    yddb::localDb()->postSql([date, channelId, receiver](ydDataBase *db) {
+    // The receiver may be gone when the worker answers (a page closed while
+    // its query waited): the answer is handed over on the GUI thread, and
+    // only to a receiver that still lives.
+    const QPointer<QObject> guard(receiver);
+    yddb::localDb()->postSql([date, channelId, guard](ydDataBase *db) {
         QList<localflag> days;
         QSqlQuery q(db->database());
         q.prepare(QStringLiteral("SELECT * FROM %1 WHERE ChannelID = :ch").arg(tableName(date)));
@@ -227,8 +232,16 @@ void YdLocalAlarmTable::queryMonth(const QDate &date, qint64 channelId, QObject 
                 for (int d = 1; d <= date.daysInMonth(); ++d)
                     days << localflag::fromBlob(q.value(d).toByteArray());
         }
-        if (receiver)
-            QCoreApplication::postEvent(receiver, new QLocalPbDataEvent(DbEventType::LocalDayMarks, channelId, date,
-                                                                        QVariant::fromValue(days), receiver));
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [guard, channelId, date, days] {
+                if (QObject *r = guard.data())
+                    QCoreApplication::postEvent(
+                        r, new QLocalPbDataEvent(DbEventType::LocalDayMarks, channelId, date, QVariant::fromValue(days), r));
+            },
+            Qt::QueuedConnection);
     });
 }

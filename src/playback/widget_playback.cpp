@@ -4,6 +4,7 @@
 #include "language_text.h"
 #include "playbackenv.h"
 #include "widget_basic_playback.h"
+#include "widget_playback_image.h"
 #include "widget_playback_smart.h"
 #include "widget_tag_playback.h"
 #include "ydtreemodel.h"
@@ -67,6 +68,8 @@ Widget_Playback::Widget_Playback(QWidget *parent) : QFrame(parent)
         // The smart tab lives in this library: it needs no maker from outside.
         if (!maker && o.text == kTextSmart)
             maker = [tree](QWidget *parent) -> QWidget * { return new PlaybackSmartPageTab(tree, parent); };
+        if (!maker && o.text == kTextImage)
+            maker = [tree](QWidget *parent) -> QWidget * { return new PlaybackImagePageTab(tree, parent); };
         if (!maker && o.text == kTextTag)
             maker = [tree](QWidget *parent) -> QWidget * { return new PlaybackTagPageTab(tree, parent); };
         if (QWidget *content = maker ? maker(nullptr) : nullptr)

@@ -218,6 +218,21 @@ TEST_F(LocalRecordsTest, DayMarksSetAndClearSingleBits)
     EXPECT_TRUE(none.got[0].payload.value<QList<localflag>>().isEmpty());
 }
 
+TEST_F(LocalRecordsTest, AMonthAnswerForAReceiverThatIsGoneIsDropped)
+{
+    YdLocalAlarmTable marks;
+    marks.markDay(QDate(2024, 2, 10), 5, 40, 0);
+    auto *gone = new EventSink;
+    EventSink kept;
+    // The first receiver is deleted while its query waits on the worker.
+    marks.queryMonth(QDate(2024, 2, 1), 5, gone);
+    delete gone;
+    marks.queryMonth(QDate(2024, 2, 1), 5, &kept);
+    ASSERT_TRUE(waitEvents(kept, 1));
+    ASSERT_EQ(kept.got.size(), 1);
+    EXPECT_TRUE(kept.got[0].payload.value<QList<localflag>>().at(9).testBit(0, 40));
+}
+
 TEST_F(LocalRecordsTest, MediaTimesFromTheFileAndShutdownOfAlarmRecordings)
 {
     // Files of the program's own format carry their media times.

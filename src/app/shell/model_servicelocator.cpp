@@ -35,6 +35,7 @@
 #include "mainwindow.h"
 #include "window_common.h"
 #include "ydwindbase.h"
+#include "ydpicoperateobj.h"
 #include <QElapsedTimer>
 
 #include <QCoreApplication>
@@ -68,6 +69,7 @@ struct Objects {
     DevMsgDistributor *distributor = nullptr;
     YdScheduleModel *scheduleModel = nullptr;
     QPointer<localrecordscheduleModelMng> recordSchedules;
+    QPointer<YdPicOperateObj> picOperateObj;
     bool deviceModelsCreated = false;
     bool loadFinished = false;
 };
@@ -241,6 +243,8 @@ void Model_ServiceLocator::createModels()
         o.localAlarmTable = new YdLocalAlarmTable;
     if (!o.recordSchedules)
         o.recordSchedules = new localrecordscheduleModelMng(this);
+    if (!o.picOperateObj)
+        o.picOperateObj = new YdPicOperateObj(this);
     if (DeviceLoginMode == 0)
         yd::speaker::install(this);
     if (!o.distributor) {
@@ -280,6 +284,8 @@ void Model_ServiceLocator::createModels()
         };
     }
 }
+
+YdPicOperateObj *Model_ServiceLocator::picOperateObj() { return objects().picOperateObj.data(); }
 
 DevMsgDistributor *Model_ServiceLocator::devMsgDistributor()
 {

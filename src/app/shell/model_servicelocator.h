@@ -20,6 +20,7 @@ class YdCurUserRight;
 class YdDevForCMSLogins;
 class YdLocalAlarmRecordFileInfoTable;
 class YdLocalAlarmTable;
+class YdPicOperateObj;
 class YdLogTimer;
 class YdLocalManualRecordFileInfoTable;
 class YdSplashScreen;
@@ -106,6 +107,8 @@ public:
     static QNetworkAccessManager *networkManager();
     // The hub of device messages and alarm entries (made by createModels).
     static DevMsgDistributor *devMsgDistributor();
+    // The picture search of SDK-road devices (the picture tab's).
+    static YdPicOperateObj *picOperateObj();
     // The alarm linkage records (normal mode, made by createModels).
     static ydChannelAlarm *channelAlarm();
     // Strategies, channel bindings and alarm/manual channels of local recording.

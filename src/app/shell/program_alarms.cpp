@@ -52,6 +52,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include "devevents.h"
+#include "ydpicoperateobj.h"
+
 #include <QScreen>
 #include <QTimer>
 #include <atomic>
@@ -124,6 +127,12 @@ public:
     {
         yd::shell::addDefaultAlarmConfigs(db, channels);
         return true;
+    }
+    // Picture pages of the SDK road go to the picture search at once.
+    void picPlaybackReply(QDevDataEvent *event) override
+    {
+        if (YdPicOperateObj *pictures = Model_ServiceLocator::picOperateObj())
+            QCoreApplication::sendEvent(pictures, event);
     }
 };
 

@@ -14,6 +14,10 @@ struct PlaybackControlFlags {
     bool lightTableText = false;
     bool themeLilac = false;
     bool themeBeige = false;
+    // Further accent colours of the picture tiles.
+    bool pngCheckBoxImages = false;
+    bool themeGreen = false;
+    bool themeTan = false;
     // The operator logged in to one device rather than to the client.
     bool deviceLoginMode = false;
     // A manual log-in or log-out from a channel tree is remembered as the

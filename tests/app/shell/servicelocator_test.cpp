@@ -38,6 +38,10 @@
 #include "previewenv.h"
 #include "ydlocalrecordfileinfotable.h"
 #include "ydlocalalarmtable.h"
+#include "devevents.h"
+#include "devicerecordenv.h"
+#include "program_alarms.h"
+#include "ydpicoperateobj.h"
 #include "alarm_tablemodel.h"
 #include "alarmdownloadrec.h"
 #include "ydgroupchtable.h"
@@ -186,6 +190,17 @@ TEST_F(ServiceLocator, BatchesCreateOnceAndTheEndClearsEveryAccessor)
         EXPECT_EQ(Model_ServiceLocator::networkManager(), early);
         EXPECT_NE(Model_ServiceLocator::splashScreen(), nullptr);
         EXPECT_NE(Model_ServiceLocator::manualRecordFileTable(), nullptr);
+        // The picture search of SDK-road devices is made once; the program's
+        // record environment hands it the picture answers at once.
+        YdPicOperateObj *pictures = Model_ServiceLocator::picOperateObj();
+        ASSERT_NE(pictures, nullptr);
+        EXPECT_EQ(YdPicOperateObj::programObject(), pictures);
+        QSignalSpy told(pictures, &YdPicOperateObj::updatePlayBackPicForPageReq);
+        QDevDataEvent answer(1034, R"({"msgType":"PIC_getPicture","data":{"MsgId":"PicPlayBack","Result":0,"Count":7}})",
+                             nullptr);
+        yd::shell::programRecordEnv()->picPlaybackReply(&answer);
+        ASSERT_EQ(told.count(), 1);
+        EXPECT_EQ(told.first().at(0).toInt(), 7);
         // The device list is not in this build: its accessors say so.
         EXPECT_EQ(Model_ServiceLocator::equipmentModel(), nullptr);
         EXPECT_EQ(Model_ServiceLocator::treeModel(), nullptr);
@@ -195,6 +210,7 @@ TEST_F(ServiceLocator, BatchesCreateOnceAndTheEndClearsEveryAccessor)
     EXPECT_EQ(Model_ServiceLocator::msgHelper(), nullptr);
     EXPECT_EQ(Model_MsgHelper::instance(), nullptr);
     EXPECT_EQ(Model_ServiceLocator::splashScreen(), nullptr);
+    EXPECT_EQ(Model_ServiceLocator::picOperateObj(), nullptr);
     EXPECT_EQ(httpObj::sharedNetworkManager(), nullptr);
     EXPECT_EQ(LoginContext::instance().accountModel(), nullptr);
     EXPECT_EQ(LoginContext::instance().deviceLoginTarget(), nullptr);

@@ -22,6 +22,7 @@ from . import http_api_preview
 from . import http_api_livecell
 from . import http_api_tags
 from . import http_api_voiceprompts
+from . import http_api_pictures
 
 DEFAULT_STATE = {
     'base': {'device_name': 'SimNVR', 'software_version': 'V1.0.0', 'p2p_id': 'SIMP2P0001',
@@ -78,6 +79,7 @@ class DeviceApi:
         self.state.update(http_api_livecell.defaults())
         self.state.update(http_api_tags.defaults())
         self.state.update(http_api_voiceprompts.defaults())
+        self.state.update(http_api_pictures.defaults())
         self.state.update(copy.deepcopy(config.get('device', {})))
 
     def command(self, msg):
@@ -105,6 +107,9 @@ class DeviceApi:
         prompts = http_api_voiceprompts.answer(s, path, req)
         if prompts is not None:
             return prompts
+        pics = http_api_pictures.answer(s, path, req)
+        if pics is not None:
+            return pics
         cell = http_api_livecell.answer(s, path, req)
         if cell is not None:
             return cell

@@ -17,6 +17,7 @@ import struct
 import threading
 import time
 
+from . import sdk_pictures
 from .wire import encode, read_message
 
 MEDIA, STREAM_STATUS = 8, 9
@@ -193,6 +194,11 @@ def _alarm(face, conn, msg):
                 request = json.loads(text)
             except ValueError:
                 request = None
+            page = sdk_pictures.answer(face, request)
+            if page is not None:
+                if page:
+                    _send(lock, conn, _encode(ALARM_DATA, page))
+                continue
             name = request.get('message', '') if isinstance(request, dict) else ''
             answer = {'result': 'success' if request is not None else 'error', 'message': name}
             _send(lock, conn, _encode(ALARM_DATA, json.dumps(answer).encode()))

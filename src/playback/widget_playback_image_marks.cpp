@@ -1,0 +1,183 @@
+// The picture tab's calendar marks: days with pictures, from the searched
+// recorder's month search (remote mode) or from the local alarm table
+// (local mode).
+#include "widget_playback_image.h"
+
+#include "dbevents.h"
+#include "deviceiteminfo.h"
+#include "httpobj.h"
+#include "picplaybackparse.h"
+#include "playbackenv.h"
+#include "widget_playback_searchconfig.h"
+#include "ydchanneldata.h"
+#include "yddatetimeedit.h"
+#include "ydlocalalarmtable.h"
+
+#include <QLocale>
+
+#include <memory>
+
+namespace {
+const QString kMonthPath = QStringLiteral("/API/Playback/SearchMonth/Get");
+
+// The month request's caller value, a date record {Julian day, pass} (1 the
+// shown month, 2 the month before it) made with new: the reply's slot frees
+// it, and the HTTP client frees it itself when the request times out.
+qlonglong imagemarks_param(const QDate &date, int index)
+{
+    auto *record = new HttpCallerObject;
+    record->first = date.toJulianDay();
+    record->second = index;
+    return qlonglong(reinterpret_cast<quintptr>(record));
+}
+} // namespace
+
+void Widget_Playback_Image::refreshOnShow()
+{
+    if (!m_remoteMode)
+        searchLocalIamgebyMonth();
+}
+
+void Widget_Playback_Image::DelayImageSearch()
+{
+    if (!m_remoteMode)
+        return searchLocalIamgebyMonth();
+    if (!m_monthBusy)
+        searchImagePlayBackbyMonth(1);
+    else if (!m_monthTimer.isActive())
+        m_monthTimer.start();
+}
+
+void Widget_Playback_Image::connectMonthDevice(DeviceIteminfo *device)
+{
+    if (m_monthDevice)
+        disconnect(m_monthDevice.data(), &DeviceIteminfo::sendGetPicRecordByMonth, this,
+                   &Widget_Playback_Image::AnalysePicMonth);
+    m_monthDevice = device;
+    if (device)
+        connect(device, &DeviceIteminfo::sendGetPicRecordByMonth, this, &Widget_Playback_Image::AnalysePicMonth,
+                Qt::UniqueConnection);
+}
+
+void Widget_Playback_Image::searchImagePlayBackbyMonth(int index)
+{
+    if (index == 1)
+        m_calendar->clearRecordMarks();
+    DeviceIteminfo *device = firstCheckedDevice();
+    connectMonthDevice(device);
+    if (!device || device->m_portType == 2 || !device->httpClient() || !device->m_supportSnapDownload)
+        return;
+    // Only this recorder's channels, and only those the user may download from.
+    YdPlaybackEnv *env = YdPlaybackEnv::instance();
+    QJsonArray names;
+    for (ydChannelData *c : channelsOf(device, checkedChannels()))
+        if (env->may(PlaybackRight::Download, c))
+            names.append(device->channelName(uint(c->channelIndex())));
+    if (names.isEmpty())
+        return;
+    QDate date = m_calendar->currentDate();
+    if (index == 2)
+        date = date.addMonths(-1);
+    const bool main =
+        m_remoteOptions->streamTypeText(device->abilityPageFlag()) == QLatin1String("main stream");
+    const QJsonObject data{
+        {QStringLiteral("stream_type"), main ? QStringLiteral("Mainstream") : QStringLiteral("Substream")},
+        {QStringLiteral("start_date"), QLocale(QLocale::English, QLocale::UnitedStates).toString(date, "MM/dd/yyyy")},
+        {QStringLiteral("search_type"), QStringLiteral("Picture")},
+        {QStringLiteral("channel"), names}};
+    m_monthBusy = true;
+    device->httpClient()->postJsonWithParam(
+        kMonthPath, QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}, {QStringLiteral("data"), data}},
+        kMonthIndex, imagemarks_param(date, index), requestTimeoutSeconds(), -1);
+    // A request that times out is answered without its caller value, which
+    // never reaches this tab: "busy" ends with the request's own time-out.
+    m_monthGuard.start(requestTimeoutSeconds() * 1000 + 1500);
+}
+
+void Widget_Playback_Image::AnalysePicMonth(int index, QJsonObject obj, int res, qlonglong param)
+{
+    if (index != kMonthIndex)
+        return;
+    m_monthBusy = false;
+    m_monthGuard.stop();
+    std::unique_ptr<HttpCallerObject> record(reinterpret_cast<HttpCallerObject *>(quintptr(param)));
+    if (!record || res != 0 || obj.value(QStringLiteral("result")).toString() != QLatin1String("success"))
+        return;
+    const QDate asked = QDate::fromJulianDay(record->first);
+    if (!asked.isValid())
+        return;
+    if (m_persian && record->second == 1 && m_calendar->currentDate() == asked)
+        searchImagePlayBackbyMonth(2);
+    for (int day : picplayback::markedDays(obj, asked.daysInMonth()))
+        m_calendar->markRecordDay(QDate(asked.year(), asked.month(), day));
+}
+
+void Widget_Playback_Image::searchLocalIamgebyMonth()
+{
+    m_localMonthRequests = 0;
+    m_localMonthReplies = 0;
+    m_curMonthRows.clear();
+    m_prevMonthRows.clear();
+    m_calendar->clearRecordMarks();
+    const QDate shown = m_calendar->currentDate();
+    for (ydChannelData *c : checkedChannels()) {
+        m_alarmTable->queryMonth(shown, qint64(c->id()), this);
+        ++m_localMonthRequests;
+        if (m_persian) {
+            m_alarmTable->queryMonth(shown.addMonths(-1), qint64(c->id()), this);
+            ++m_localMonthRequests;
+        }
+    }
+}
+
+void Widget_Playback_Image::customEvent(QEvent *event)
+{
+    if (int(event->type()) != DbEventType::LocalDayMarks)
+        return;
+    auto *e = static_cast<QLocalPbDataEvent *>(event);
+    // Answers of an earlier round (the counters were reset since) are not counted.
+    if (m_localMonthRequests == 0)
+        return;
+    const QList<localflag> rows = e->payload.value<QList<localflag>>();
+    if (e->date == m_calendar->currentDate())
+        m_curMonthRows.insert(e->id, rows);
+    else
+        m_prevMonthRows.insert(e->id, rows);
+    ++m_localMonthReplies;
+    if (m_localMonthReplies == m_localMonthRequests) {
+        m_localMonthRequests = 0;
+        m_localMonthReplies = 0;
+        setLocalImageFlags(1);
+        if (m_persian)
+            setLocalImageFlags(2);
+    }
+}
+
+void Widget_Playback_Image::setLocalImageFlags(int index)
+{
+    const RecordTypeSet mask = m_localOptions->localRecordTypeMask();
+    QDate first, last;
+    m_calendar->monthRange(first, last);
+    const QDate shown = m_calendar->currentDate();
+    const QMap<qint64, QList<localflag>> &rows = index == 1 ? m_curMonthRows : m_prevMonthRows;
+    const QDate month = index == 1 ? shown : shown.addMonths(-1);
+    int from = 0, to = 0;
+    if (index == 1) {
+        to = last.day() - 1;
+    } else {
+        from = first.day() - 1;
+        to = first.daysInMonth() - 1;
+    }
+    quint32 days = 0;
+    for (auto it = rows.constBegin(); it != rows.constEnd(); ++it)
+        for (int p = from; p <= to && p < 32 && p < it.value().size(); ++p) {
+            const localflag &f = it.value().at(p);
+            if ((f.word(0) & mask.low) || (f.word(1) & mask.high))
+                days |= 1u << p;
+        }
+    for (int p = 0; p < 32; ++p) {
+        const QDate d(month.year(), month.month(), p + 1);
+        if ((days >> p) & 1u && d.isValid())
+            m_calendar->markRecordDay(d);
+    }
+}

@@ -1,0 +1,1196 @@
+// The Image tab: the readers of picture answers and the tile texts, the
+// paging and the page buttons' enable rules, the picture grid's check
+// states, sizes and saves, and end to end against the simulated recorder:
+// picture pages of 30 over the web API and over the maker's SDK, shown,
+// saved and (local pictures) deleted, the calendar marks of both modes and
+// the replies that fail.
+#include "playback_fixture.h"
+
+#include "databasewrap.h"
+#include "devevents.h"
+#include "ydlocalalarmtable.h"
+#include "filemanagementwork.h"
+#include "ydbasecalendar.h"
+#include "deviceiteminfo.h"
+#include "dialog_base.h"
+#include "language_text.h"
+#include "model_settings.h"
+#include "picplaybackparse.h"
+#include "playbackcontrolsenv.h"
+#include "widget_dialogbase.h"
+#include "widget_playback.h"
+#include "widget_playback_image.h"
+#include "widget_playback_searchconfig.h"
+#include "ydchanneldata.h"
+#include "ydclientsvgpushbtn.h"
+#include "yddatetimeedit.h"
+#include "ydexportfacepicdlg.h"
+#include "ydflowlayout.h"
+#include "ydlineedit.h"
+#include "ydpicoperateobj.h"
+#include "ydpicplaybackwidget.h"
+#include "ydpopupdialog.h"
+#include "ydtreemodel.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimeEdit>
+
+using namespace playbacktest;
+using namespace picplayback;
+using yd::test::waitUntil;
+
+namespace {
+
+QByteArray imgtest_jpeg(int seed = 0)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(40 + seed * 10, 90, 160));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
+QJsonObject imgtest_httpRecord(const QString &time, const QString &channel = "CH1", bool checked = false)
+{
+    return QJsonObject{{"chk_state", checked},
+                       {"data", QJsonObject{{"image", QString::fromLatin1(imgtest_jpeg().toBase64())},
+                                            {"channel", channel},
+                                            {"time", time}}}};
+}
+
+// ---- readers ---------------------------------------------------------------
+
+TEST(PicturePageAnswer, OnlyAPictureAnswerWithTheNumberZeroSucceeds)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool parsed, success;
+        int count, pictures;
+    } cases[] = {
+        {"a page of two", R"({"msgType":"PIC_getPicture","data":{"MsgId":"PicPlayBack","Result":0,"Count":45,
+          "Picture":[{"Image":"AAA=","Channel":1,"Time":[26,12,1,8,0,0]},{"Image":"BBB=","Channel":0,"Time":[26,12,1,8,1,0]}]}})",
+         true, true, 45, 2},
+        {"Count 45 with no pictures", R"({"msgType":"PIC_getPicture","data":{"Result":0,"Count":45,"Picture":[]}})",
+         true, true, 45, 0},
+        {"Result as a string", R"({"msgType":"PIC_getPicture","data":{"Result":"0","Count":3,"Picture":[{}]}})", true,
+         false, 3, 0},
+        {"Result not zero", R"({"msgType":"PIC_getPicture","data":{"Result":1,"Count":3}})", true, false, 3, 0},
+        {"Result missing", R"({"msgType":"PIC_getPicture","data":{"Count":3}})", true, false, 3, 0},
+        {"another message", R"({"msgType":"FACE_get","data":{"Result":0,"Count":3}})", true, false, 3, 0},
+        {"no msgType: data is not read", R"({"data":{"Result":0,"Count":3}})", true, false, 0, 0},
+        {"Count missing", R"({"msgType":"PIC_getPicture","data":{"Result":0,"Picture":[{"Image":"AA=="}]}})", true,
+         true, 0, 1},
+        {"negative Count", R"({"msgType":"PIC_getPicture","data":{"Result":0,"Count":-4}})", true, true, 0, 0},
+        {"elements that are no objects are left out",
+         R"({"msgType":"PIC_getPicture","data":{"Result":0,"Count":2,"Picture":[1,"x",{"Channel":3}]}})", true, true, 2,
+         1},
+        {"not JSON", "<html>", false, false, 0, 0},
+        {"a JSON array", "[1,2]", false, false, 0, 0},
+        {"empty", "", false, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const PicturePageAnswer a = parsePicturePage(c.bytes);
+        EXPECT_EQ(a.parsed, c.parsed) << c.name;
+        EXPECT_EQ(a.success, c.success) << c.name;
+        EXPECT_EQ(a.count, c.count) << c.name;
+        EXPECT_EQ(a.pictures.size(), c.pictures) << c.name;
+    }
+}
+
+TEST(PicturePageAnswer, MembersOfTheWrongTypeAreDroppedAndTheRestKept)
+{
+    const PicturePageAnswer a = parsePicturePage(
+        R"({"msgType":"PIC_getPicture","data":{"Result":0,"Count":3,"Picture":[
+            {"Image":7,"Channel":2,"Time":[26,12,1,8,0,0,99]},
+            {"Image":"QQ==","Channel":"two","Time":[26,"x"]},
+            {"Image":"QQ==","Channel":-1,"Time":{}}]}})");
+    ASSERT_EQ(a.pictures.size(), 3);
+    EXPECT_FALSE(a.pictures[0].contains("Image"));
+    EXPECT_EQ(a.pictures[0].value("Channel").toInt(), 2);
+    EXPECT_EQ(a.pictures[0].value("Time").toArray().size(), 6) << "elements beyond the sixth are not kept";
+    EXPECT_EQ(a.pictures[1].value("Image").toString(), "QQ==");
+    EXPECT_FALSE(a.pictures[1].contains("Channel"));
+    EXPECT_FALSE(a.pictures[1].contains("Time"));
+    EXPECT_FALSE(a.pictures[2].contains("Channel")) << "a negative channel is no channel";
+}
+
+TEST(PicturePageRequest, PagesAskForThirtyFromTheirFirstIndex)
+{
+    struct Case {
+        int page, first, last;
+    } cases[] = {{0, 0, 30}, {1, 30, 60}, {3, 90, 120}};
+    for (const Case &c : cases) {
+        const QJsonObject r = picturePageRequest("2026-12-01 00:00:00", "2026-12-01 23:59:59", QJsonArray{0, 2},
+                                                 4294967295u, c.page);
+        EXPECT_EQ(r.value("msgType").toString(), "PIC_getPicture");
+        const QJsonObject d = r.value("data").toObject();
+        EXPECT_EQ(d.value("MsgId").toString(), "PicPlayBack");
+        EXPECT_EQ(d.value("PicStartIndex").toInt(), c.first) << c.page;
+        EXPECT_EQ(d.value("PicEndIndex").toInt(), c.last) << c.page;
+        EXPECT_EQ(d.value("Channel").toArray(), (QJsonArray{0, 2}));
+        EXPECT_EQ(d.value("TypeBits").toDouble(), 4294967295.0);
+        EXPECT_EQ(d.value("StartTime").toString(), "2026-12-01 00:00:00");
+    }
+}
+
+TEST(PicturePaging, PageCountsAndTheItemsOfAPage)
+{
+    struct Count {
+        int total, pages;
+    } counts[] = {{0, 0}, {-3, 0}, {1, 1}, {30, 1}, {31, 2}, {60, 2}, {65, 3}};
+    for (const Count &c : counts)
+        EXPECT_EQ(pageCountOf(c.total), c.pages) << c.total;
+    struct Range {
+        int page, count, first, size;
+    } ranges[] = {{0, 65, 0, 30}, {1, 65, 30, 30}, {2, 65, 60, 5}, {3, 65, 0, 0}, {0, 0, 0, 0}, {-1, 65, 0, 0},
+                  {0, 30, 0, 30}, {1, 30, 0, 0}};
+    for (const Range &r : ranges) {
+        const PageRange got = pageRange(r.page, r.count);
+        EXPECT_EQ(got.first, r.first) << r.page << " of " << r.count;
+        EXPECT_EQ(got.size, r.size) << r.page << " of " << r.count;
+    }
+}
+
+TEST(PictureTexts, ChannelsNamesTimesAndLocalFileNames)
+{
+    struct Channel {
+        const char *text;
+        int number;
+    } channels[] = {{"IP_CH3", 3}, {"CH3", 3}, {"CH12", 12}, {"IP_CH", 0}, {"Gate", 0}, {"CH0", 0}};
+    for (const Channel &c : channels)
+        EXPECT_EQ(channelNumberOfText(c.text), c.number) << c.text;
+
+    EXPECT_EQ(shortChannelName(QString(18, 'a')), QString(18, 'a'));
+    EXPECT_EQ(shortChannelName(QString(19, 'b')), QString(15, 'b') + "...");
+
+    EXPECT_EQ(devicePictureTime(QJsonArray{24, 5, 1, 10, 20, 30}), QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30)));
+    EXPECT_EQ(devicePictureTime(QJsonArray{24, 5, 1, 10, 20, 30, 77}),
+              QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30)));
+    EXPECT_EQ(devicePictureTime(QJsonArray{24, 5, 1}), QDateTime(QDate(2024, 5, 1), QTime(0, 0, 0)));
+
+    const LocalPictureName named = readLocalPictureName("/p/3_x_y_20240501102030.jpg");
+    EXPECT_TRUE(named.ok);
+    EXPECT_TRUE(named.hasChannel);
+    EXPECT_EQ(named.channelId, 3u);
+    EXPECT_EQ(named.timeText, "2024/05/01 10:20:30");
+    EXPECT_FALSE(readLocalPictureName("/p/snapshot.jpg").ok);
+    EXPECT_FALSE(readLocalPictureName("/p/gate_x_y_20240501102030.jpg").hasChannel);
+    EXPECT_EQ(savedPictureStem("2024/05/01 10:20:30"), "2024_05_01_10_20_30");
+}
+
+TEST(PictureTiles, SixFiveOrThreeColumnsNeverFour)
+{
+    struct Case {
+        int a, s, m, width, height, columns;
+    } cases[] = {
+        {770, 10, 119, 120, 90, 6},   // (770 - 50) / 6 = 120 > 119
+        {770, 10, 120, 146, 109, 5},  // six do not fit: (770 - 40) / 5 = 146
+        {500, 10, 120, 160, 120, 3},  // five do not fit either: (500 - 20) / 3
+        {380, 10, 125, 125, 93, 6},   // not even three: the minimum, six reported
+        {0, 10, 50, 50, 37, 6},
+    };
+    for (const Case &c : cases) {
+        const TileGeometry g = tileGeometry(c.a, c.s, c.m);
+        EXPECT_EQ(g.width, c.width) << c.a << "/" << c.m;
+        EXPECT_EQ(g.height, c.height) << c.a << "/" << c.m;
+        EXPECT_EQ(g.columns, c.columns) << c.a << "/" << c.m;
+    }
+}
+
+TEST(PictureReplies, DaySearchAndMonthReadersCheckWhatTheyRead)
+{
+    const QJsonObject good{{"result", "success"},
+                           {"data", QJsonObject{{"all_pic_num", 3},
+                                                {"all_pic_info", QJsonArray{QJsonObject{{"pic_info", "a"}}, 5,
+                                                                            QJsonObject{{"pic_info", true}},
+                                                                            QJsonObject{{"pic_info", "b"}}}}}}};
+    PictureSearchReply r = readPictureSearch(good, 0);
+    EXPECT_TRUE(r.good);
+    EXPECT_EQ(r.total, 3);
+    EXPECT_EQ(r.references, (QStringList{"a", "b"}));
+    EXPECT_FALSE(readPictureSearch(good, 2).good) << "a time-out";
+    r = readPictureSearch(QJsonObject{{"result", "error"}, {"reason", "Local device is playing back"}}, 0);
+    EXPECT_FALSE(r.good);
+    EXPECT_TRUE(r.busyElsewhere);
+    EXPECT_FALSE(readPictureSearch(QJsonObject{{"result", "error"}, {"reason", "local device is playing"}}, 0)
+                     .busyElsewhere)
+        << "the reason is matched as the device writes it";
+
+    const QJsonObject month{{"data", QJsonObject{{"is_has_rec", QJsonArray{1, 0, 2, 1, "1", 1}}}}};
+    EXPECT_EQ(markedDays(month, 31), (QList<int>{1, 4, 6})) << "only the number 1 marks a day";
+    EXPECT_EQ(markedDays(month, 4), (QList<int>{1, 4})) << "no day past the month";
+}
+
+TEST(PictureTiles, TheAccentBorderFollowsTheFirstCustomerFlagSet)
+{
+    struct Case {
+        const char *name;
+        std::function<void(PlaybackControlFlags &)> set;
+        const char *colour;
+    } cases[] = {
+        {"standard build", [](PlaybackControlFlags &) {}, "#336ed3"},
+        {"graphite", [](PlaybackControlFlags &f) { f.themeGraphite = true; }, "#1b2026"},
+        {"graphite before green", [](PlaybackControlFlags &f) { f.themeGreen = f.themeGraphite = true; }, "#1b2026"},
+        {"png check boxes", [](PlaybackControlFlags &f) { f.pngCheckBoxImages = true; }, "#00b450"},
+        {"green", [](PlaybackControlFlags &f) { f.themeGreen = true; }, "#00b450"},
+        {"tan before light text", [](PlaybackControlFlags &f) { f.themeTan = f.lightTableText = true; }, "#c99580"},
+        {"light table text", [](PlaybackControlFlags &f) { f.lightTableText = true; }, "#424242"},
+        {"lilac", [](PlaybackControlFlags &f) { f.themeLilac = true; }, "#9233d7"},
+        {"beige before teal", [](PlaybackControlFlags &f) { f.themeBeige = f.privateFormatHidden = true; }, "#f36c21"},
+        {"no private format", [](PlaybackControlFlags &f) { f.privateFormatHidden = true; }, "#23a3a4"},
+        {"silver has no accent of its own", [](PlaybackControlFlags &f) { f.themeSilver = true; }, "#336ed3"},
+    };
+    for (const Case &c : cases) {
+        PlaybackControlFlags f;
+        c.set(f);
+        EXPECT_EQ(picTileAccentColour(f), c.colour) << c.name;
+    }
+}
+
+// ---- the SDK road's search object --------------------------------------------
+
+TEST(PictureSearchObject, AnswersReplaceThePageAndOnlySuccessesAreTold)
+{
+    YdPicOperateObj obj;
+    QSignalSpy told(&obj, &YdPicOperateObj::updatePlayBackPicForPageReq);
+    auto answer = [&](const QByteArray &text) {
+        QDevDataEvent e(DevEventType::FaceRemoteParam, text.constData(), nullptr);
+        QCoreApplication::sendEvent(&obj, &e);
+    };
+    answer(R"({"msgType":"PIC_getPicture","data":{"Result":0,"Count":45,"Picture":[{"Channel":0},{"Channel":1}]}})");
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_EQ(told.takeFirst().at(0).toInt(), 45);
+    EXPECT_EQ(obj.pictures().size(), 2);
+    answer(R"({"msgType":"PIC_getPicture","data":{"Result":0,"Count":45,"Picture":[{"Channel":5}]}})");
+    ASSERT_EQ(told.count(), 1);
+    told.clear();
+    ASSERT_EQ(obj.pictures().size(), 1) << "a second page replaces the first";
+    EXPECT_EQ(obj.pictures().first().value("Channel").toInt(), 5);
+    answer("not json");
+    EXPECT_EQ(obj.pictures().size(), 1) << "bytes that do not parse change nothing";
+    answer(R"({"msgType":"PIC_getPicture","data":{"Result":"0","Count":45,"Picture":[{"Channel":5}]}})");
+    EXPECT_TRUE(obj.pictures().isEmpty()) << "a refused answer still empties the page";
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_EQ(obj.total(), 45);
+
+    // Without a device, a device object or a session nothing is sent.
+    EXPECT_FALSE(obj.requestPicturePage(0));
+    DeviceIteminfo offline(false);
+    obj.setSearchParams("2026-12-01 00:00:00", "2026-12-01 23:59:59", QJsonArray{0}, 1, &offline);
+    EXPECT_FALSE(obj.requestPicturePage(0));
+}
+
+// ---- the grid ------------------------------------------------------------------
+
+class PictureGridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qRegisterMetaType<Qt::CheckState>("Qt::CheckState");
+        scroll.resize(900, 600);
+        scroll.setWidgetResizable(true);
+        auto *contents = new QWidget;
+        auto *column = new QVBoxLayout(contents);
+        column->setContentsMargins(0, 0, 0, 0);
+        grid = new YdPicPlayBackWidget(contents);
+        column->addWidget(grid);
+        scroll.setWidget(contents);
+        scroll.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+    }
+    void fill(const QList<QJsonObject> &recs)
+    {
+        records = recs;
+        QList<QJsonObject *> ptrs;
+        for (QJsonObject &r : records)
+            ptrs << &r;
+        grid->fillFromHttpRecords(ptrs);
+    }
+    void clickCheck(int tile)
+    {
+        QCheckBox *box = grid->tiles().at(tile)->checkBox();
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    }
+    QScrollArea scroll;
+    YdPicPlayBackWidget *grid = nullptr;
+    QList<QJsonObject> records;
+};
+
+TEST_F(PictureGridTest, TilesAreSortedByTimeAndTheirChecksLiveInTheRecords)
+{
+    QSignalSpy finished(grid, &YdPicPlayBackWidget::addPicPlayBackFinish);
+    QSignalSpy states(grid, &YdPicPlayBackWidget::picSelImageReq);
+    fill({imgtest_httpRecord("2026/12/01 08:02:00", "Gate"), imgtest_httpRecord("2026/12/01 08:00:00", "Door", true),
+          imgtest_httpRecord("2026/12/01 08:01:00", QString(19, 'y'))});
+    ASSERT_EQ(finished.count(), 1);
+    ASSERT_EQ(states.count(), 1);
+    EXPECT_EQ(states.takeFirst().at(0).toInt(), int(Qt::PartiallyChecked));
+    QStringList times, labels;
+    for (YdPlayBackImageWidget *t : grid->tiles()) {
+        times << t->timeText();
+        labels << t->channelLabel()->text();
+    }
+    EXPECT_EQ(times, (QStringList{"2026/12/01 08:00:00", "2026/12/01 08:01:00", "2026/12/01 08:02:00"}));
+    EXPECT_EQ(labels, (QStringList{"[Door]", "[" + QString(15, 'y') + "...]", "[Gate]"}));
+    EXPECT_TRUE(grid->tiles().at(0)->isChecked());
+    EXPECT_TRUE(grid->tiles().at(2)->isCurrent()) << "the first record's tile is the current one, before sorting";
+    EXPECT_TRUE(grid->tiles().at(2)->styleSheet().contains("#ffd237"));
+    EXPECT_TRUE(grid->tiles().at(0)->styleSheet().contains("#336ed3"));
+    QTest::mousePress(grid->tiles().at(0), Qt::LeftButton, {}, QPoint(5, 60));
+    EXPECT_TRUE(grid->tiles().at(0)->isCurrent()) << "a left press makes the tile current";
+    EXPECT_TRUE(grid->tiles().at(2)->styleSheet().contains("#336ed3")) << "the old one gets the accent back";
+
+    // Steps: which tile's box is clicked, and the state told afterwards.
+    struct Step {
+        int tile;
+        Qt::CheckState state;
+    } steps[] = {{1, Qt::PartiallyChecked}, {2, Qt::Checked}, {0, Qt::PartiallyChecked},
+                 {1, Qt::PartiallyChecked}, {2, Qt::Unchecked}};
+    for (const Step &s : steps) {
+        states.clear();
+        clickCheck(s.tile);
+        ASSERT_EQ(states.count(), 1) << s.tile;
+        EXPECT_EQ(states.first().at(0).toInt(), int(s.state)) << s.tile;
+    }
+    for (const QJsonObject &r : records)
+        EXPECT_FALSE(r.value("chk_state").toBool());
+    grid->setAllChecked(true);
+    for (const QJsonObject &r : records)
+        EXPECT_TRUE(r.value("chk_state").toBool());
+
+    states.clear();
+    finished.clear();
+    fill({});
+    EXPECT_FALSE(grid->hasTiles());
+    EXPECT_EQ(finished.count(), 1);
+    ASSERT_EQ(states.count(), 1);
+    EXPECT_EQ(states.first().at(0).toInt(), int(Qt::Unchecked));
+}
+
+TEST_F(PictureGridTest, TilesFillTheRowAndDevicePicturesNameTheirChannelFromOne)
+{
+    QJsonObject rec{{"chk_state", false},
+                    {"data", QJsonObject{{"Image", QString::fromLatin1(imgtest_jpeg().toBase64())},
+                                         {"Channel", 0},
+                                         {"Time", QJsonArray{24, 5, 1, 10, 20, 30}}}}};
+    records = {rec, rec};
+    grid->fillFromDevicePage({&records[0], &records[1]});
+    ASSERT_EQ(grid->tiles().size(), 2);
+    EXPECT_EQ(grid->tiles().first()->channelLabel()->text(), "[CH1]");
+    EXPECT_EQ(grid->tiles().first()->timeText(), "2024/05/01 10:20:30");
+    const int a = scroll.viewport()->width() - 2 * 10 - 1;
+    const int m = grid->fontMetrics().horizontalAdvance("8888/88/88 88:88:88") + 34;
+    const TileGeometry g = tileGeometry(a, 10, m);
+    EXPECT_EQ(grid->tiles().first()->size(), QSize(g.width, g.height));
+}
+
+TEST_F(PictureGridTest, ADoubleClickShowsThePictureFullSizeTitledWithItsTime)
+{
+    TestPlaybackEnv pbEnv;
+    fill({imgtest_httpRecord("2026/12/01 08:00:00")});
+    QString title;
+    QSize shown;
+    pbEnv.answer = [&](QDialog *d) {
+        auto *frame = qobject_cast<Dialog_Base *>(d);
+        auto *viewer = frame ? qobject_cast<ydOpenPlayBackPic *>(frame->content()) : nullptr;
+        if (viewer && viewer->imageLabel()->pixmap())
+            shown = viewer->imageLabel()->pixmap()->size();
+        title = frame ? frame->windowTitle() : QString();
+        return -1;
+    };
+    YdPlayBackImageWidget *tile = grid->tiles().first();
+    QTest::mouseDClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, tile->height() / 2));
+    EXPECT_EQ(shown, QSize(800, 600)) << "stretched over the viewer";
+    EXPECT_EQ(title, "2026/12/01 08:00:00");
+}
+
+TEST_F(PictureGridTest, ADownloadedPictureIsSavedUnderItsTimeInDownloadCapture)
+{
+    yd::test::TempDir dir;
+    TestPlaybackEnv pbEnv;
+    auto previous = YdPlayBackImageWidget::pictureFolder();
+    YdPlayBackImageWidget::pictureFolder() = [&] { return dir.file("pictures"); };
+    fill({imgtest_httpRecord("2024/05/01 10:20:30"),
+          QJsonObject{{"chk_state", false}, {"data", QJsonObject{{"image", "bm90IGEgcGljdHVyZQ=="},
+                                                                 {"time", "2024/05/01 10:21:00"}}}}});
+    QTest::mouseClick(grid->tiles().at(0)->downloadButton(), Qt::LeftButton);
+    QTest::mouseClick(grid->tiles().at(1)->downloadButton(), Qt::LeftButton);
+    YdPlayBackImageWidget::pictureFolder() = previous;
+    const QStringList saved = QDir(dir.file("pictures/Download Capture")).entryList(QDir::Files);
+    ASSERT_EQ(saved.size(), 1) << "a picture that does not decode is not saved";
+    EXPECT_TRUE(QRegularExpression("^2024_05_01_10_20_30_\\d+\\.(jpg|bmp|png)$").match(saved.first()).hasMatch())
+        << saved.first().toStdString();
+    EXPECT_FALSE(QImage(dir.file("pictures/Download Capture/" + saved.first())).isNull());
+    ASSERT_EQ(pbEnv.toasts.size(), 2);
+    EXPECT_TRUE(pbEnv.toasts[0].success);
+    EXPECT_TRUE(pbEnv.toasts[0].text.endsWith(saved.first()));
+    EXPECT_FALSE(pbEnv.toasts[1].success);
+    EXPECT_EQ(pbEnv.toasts[1].text, languageText(1113));
+}
+
+// ---- the tab against the simulated recorder ------------------------------------
+
+// The device record's SDK HTTP-client answers of picture playback go to the
+// tab's search object, as the program's record environment sends them.
+struct PictureRecordEnv : previewtest::TestRecordEnv {
+    QPointer<YdPicOperateObj> pictures;
+    void picPlaybackReply(QDevDataEvent *event) override
+    {
+        if (pictures)
+            QCoreApplication::sendEvent(pictures, event);
+    }
+};
+
+class ImageTabSim : public PlaybackSim {
+protected:
+    void SetUp() override
+    {
+        PlaybackSim::SetUp();
+        DeviceRecordEnv::install(&picEnv);
+        Model_Settings *s = Model_Settings::instance();
+        ASSERT_NE(s, nullptr);
+        QSettings *store = Model_Settings::qsettings();
+        keys = QStringList{QString(s->filePicture.key), QString(s->fileVideo.key)};
+        for (const QString &k : keys)
+            before << store->value(k);
+        store->setValue(s->filePicture.key, dir.file("pic"));
+        store->setValue(s->fileVideo.key, dir.file("vid"));
+        QDir().mkpath(dir.file("pic"));
+        QDir().mkpath(dir.file("vid"));
+    }
+    void TearDown() override
+    {
+        tab.reset();
+        Widget_Playback_Image::requestTimeoutSeconds() = 20;
+        for (int i = 0; i < keys.size(); ++i)
+            Model_Settings::qsettings()->setValue(keys[i], before[i]);
+        PlaybackSim::TearDown();
+    }
+    // A recorder of the web API (or, with `sdk`, of the maker's SDK only)
+    // holding `count` pictures per channel on 2026-12-01 from 08:00, one a minute.
+    bool start(bool sdk, int count, int channels = 2)
+    {
+        pbEnv.folder = dir.path();
+        QJsonObject extra;
+        const QJsonObject store{{"day", "2026-12-01"}, {"channels", QJsonArray{0}}, {"count", count}};
+        if (sdk) {
+            extra["device_info"] = QJsonObject{{"ControlBitArray0", 1 << 11}};
+            extra["pic_generate"] = store;
+        } else {
+            otherFaces["http_api"] = QJsonObject{{"device", QJsonObject{{"pic_generate", store}}}};
+            loginOverWebApi = true;
+        }
+        if (!startDevice(channels, extra))
+            return false;
+        picEnv.channels = recEnv.channels;
+        if (sdk) {
+            if (!waitUntil([&] { return device->m_httpClientSession != nullptr && device->m_supportSnapDownload; }))
+                return false;
+        } else {
+            if (!waitUntil([&] { return device->paramWrap() && device->channelName(0) == "WIFI_CH1"; }))
+                return false;
+            device->m_supportSnapDownload = true;
+        }
+        buildTree();
+        tab = std::make_unique<Widget_Playback_Image>(tree.get(), nullptr, &pictures);
+        picEnv.pictures = &pictures;
+        tab->resize(1164, 773);
+        tab->show();
+        tab->calendar()->setSelectedDate(QDate(2026, 12, 1));
+        return QTest::qWaitForWindowExposed(tab.get());
+    }
+    void check(int n, bool on) { channel(n)->setCheckState(369, on ? 2 : 0); }
+    QJsonObject httpState() { return sim.command("http_api", "device").value("device").toObject(); }
+    void setHttpMode(const QString &path, const QJsonObject &mode)
+    {
+        QJsonObject m = mode;
+        m["path"] = path;
+        sim.command("http_api", "mode", m);
+    }
+    // The picture page requests the SDK face was sent, as JSON.
+    QList<QJsonObject> sdkPageRequests()
+    {
+        QList<QJsonObject> out;
+        for (const QJsonValue &v : sim.command("sdk", "face").value("face_params").toArray()) {
+            const QJsonObject o = QJsonDocument::fromJson(v.toString().toUtf8()).object();
+            if (o.value("msgType").toString() == "PIC_getPicture")
+                out << o.value("data").toObject();
+        }
+        return out;
+    }
+    // Runs an action and waits until the grid has built a page.
+    bool awaitPage(const std::function<void()> &act)
+    {
+        QSignalSpy built(tab->grid(), &YdPicPlayBackWidget::addPicPlayBackFinish);
+        act();
+        return waitUntil([&] { return built.count() > 0; }, 20000);
+    }
+    bool awaitStop(const std::function<void()> &act)
+    {
+        QSignalSpy stops(tab.get(), &Widget_Playback_Image::imgStopDialog);
+        act();
+        return waitUntil([&] { return stops.count() > 0; }, 20000);
+    }
+    void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
+    QStringList tileTimes() const
+    {
+        QStringList out;
+        for (YdPlayBackImageWidget *t : tab->grid()->tiles())
+            out << t->timeText();
+        return out;
+    }
+    bool lastToastIs(int id) const { return !pbEnv.toasts.isEmpty() && pbEnv.toasts.last().text == languageText(id); }
+    // Answers the export dialog: folder, then its OK button.
+    void exportInto(const QString &folder)
+    {
+        pbEnv.answer = [=](QDialog *d) {
+            auto *frame = qobject_cast<Dialog_Base *>(d);
+            auto *dlg = frame ? qobject_cast<YdExportFacePicDlg *>(frame->content()) : nullptr;
+            if (!dlg)
+                return -1;
+            dlg->folderEdit()->setText(folder);
+            QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
+            return 0;
+        };
+    }
+
+    PictureRecordEnv picEnv;
+    YdPicOperateObj pictures;
+    std::unique_ptr<Widget_Playback_Image> tab;
+    QStringList keys;
+    QList<QVariant> before;
+};
+
+TEST_F(ImageTabSim, PicturePagesOfThirtyAreShownPagedAndSavedOverTheWebApi)
+{
+    ASSERT_TRUE(start(false, 65));
+    check(0, true);
+    QSignalSpy starts(tab.get(), &Widget_Playback_Image::imgStartDialog);
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    EXPECT_EQ(starts.count(), 1);
+    EXPECT_EQ(tab->itemCount(), 65);
+    EXPECT_EQ(tab->pageCount(), 3);
+    EXPECT_EQ(tab->pageLabel()->text(), "/3");
+    ASSERT_EQ(tab->grid()->tiles().size(), 30);
+    EXPECT_EQ(tileTimes().first(), "2026/12/01 08:00:00");
+    EXPECT_EQ(tab->grid()->tiles().first()->channelLabel()->text(), "[" + channel(0)->name() + "]")
+        << "the recorder's channel text is replaced by the tree's name";
+    const QJsonObject asked = httpState().value("pic_searches").toArray().last().toObject();
+    EXPECT_EQ(asked.value("start_date").toString(), "12/01/2026");
+    EXPECT_EQ(asked.value("channel").toArray(), QJsonArray{device->channelName(0)});
+    EXPECT_EQ(httpState().value("pic_fetches").toArray().size(), 30);
+
+    // The first two pictures of page 1 and one of page 3 are checked.
+    click(tab->grid()->tiles().at(0)->checkBox());
+    click(tab->grid()->tiles().at(1)->checkBox());
+    EXPECT_EQ(tab->checkAllBox()->checkState(), Qt::PartiallyChecked);
+    ASSERT_TRUE(awaitPage([&] { click(tab->lastButton()); }));
+    EXPECT_EQ(tab->currentPage(), 2);
+    EXPECT_EQ(tab->pageEdit()->text(), "3");
+    ASSERT_EQ(tab->grid()->tiles().size(), 5) << "the last page of 65 holds 5";
+    EXPECT_EQ(tab->repliesExpected(), 5);
+    EXPECT_EQ(httpState().value("pic_fetches").toArray().size(), 35);
+    EXPECT_EQ(tileTimes().last(), "2026/12/01 09:04:00");
+    click(tab->grid()->tiles().at(4)->checkBox());
+    ASSERT_TRUE(awaitPage([&] { click(tab->firstButton()); }));
+    EXPECT_TRUE(tab->grid()->tiles().at(0)->isChecked()) << "checks survive paging";
+    EXPECT_FALSE(tab->grid()->tiles().at(2)->isChecked());
+    EXPECT_EQ(tab->checkedPictures().size(), 3);
+
+    QDir().mkpath(screenshotDir());
+    tab->grab().save(screenshotDir() + "/image_tab_remote.png");
+
+    const QString out = dir.file("export");
+    exportInto(out);
+    click(tab->saveButton());
+    const QStringList written = QDir(out).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(written.size(), 3) << "the checked pictures of both pages";
+    EXPECT_TRUE(written.first().startsWith("2026_12_01_08_00_00")) << written.first().toStdString();
+    for (const QString &f : written)
+        EXPECT_FALSE(QImage(out + "/" + f).isNull()) << f.toStdString();
+    EXPECT_TRUE(pbEnv.toasts.last().success);
+}
+
+TEST_F(ImageTabSim, PicturePagesOfThirtyComeOverTheMakersSdk)
+{
+    ASSERT_TRUE(start(true, 65));
+    EXPECT_EQ(device->m_portType, 2);
+    check(0, true);
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    EXPECT_EQ(tab->itemCount(), 65);
+    EXPECT_EQ(tab->pageCount(), 3);
+    ASSERT_EQ(tab->grid()->tiles().size(), 30);
+    EXPECT_EQ(tab->grid()->tiles().first()->channelLabel()->text(), "[CH1]");
+    EXPECT_FALSE(QImage::fromData(tab->grid()->tiles().first()->picture()).isNull())
+        << "the simulator's ffmpeg picture arrives whole";
+    ASSERT_TRUE(awaitPage([&] { click(tab->nextButton()); }));
+    EXPECT_EQ(tileTimes().first(), "2026/12/01 08:30:00");
+    ASSERT_TRUE(awaitPage([&] { click(tab->nextButton()); }));
+    EXPECT_EQ(tab->grid()->tiles().size(), 5);
+    const QList<QJsonObject> asked = sdkPageRequests();
+    ASSERT_EQ(asked.size(), 3);
+    const int firsts[] = {0, 30, 60};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(asked[i].value("PicStartIndex").toInt(), firsts[i]);
+        EXPECT_EQ(asked[i].value("PicEndIndex").toInt(), firsts[i] + 30);
+        EXPECT_EQ(asked[i].value("Channel").toArray(), QJsonArray{0});
+        EXPECT_EQ(asked[i].value("StartTime").toString(), "2026-12-01 00:00:00");
+    }
+    // Next on the last page changes nothing and asks for nothing.
+    click(tab->nextButton());
+    QTest::qWait(50);
+    EXPECT_EQ(sdkPageRequests().size(), 3);
+    EXPECT_EQ(tab->currentPage(), 2);
+
+    const QString out = dir.file("export");
+    click(tab->grid()->tiles().at(0)->checkBox());
+    exportInto(out);
+    click(tab->saveButton());
+    const QStringList written = QDir(out).entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_FALSE(QImage(out + "/" + written.first()).isNull());
+}
+
+TEST_F(ImageTabSim, SdkAnswersThatFailShowNothingAndTheWaitIsLeftToTheTimeOut)
+{
+    ASSERT_TRUE(start(true, 12));
+    check(0, true);
+    struct Case {
+        const char *fail;
+    } cases[] = {{"nonjson"}, {"result"}, {"string"}, {"silence"}};
+    for (const Case &c : cases) {
+        sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"pic_fail", c.fail}}}});
+        const int before = sdkPageRequests().size();
+        QSignalSpy stops(tab.get(), &Widget_Playback_Image::imgStopDialog);
+        click(tab->searchButton());
+        ASSERT_TRUE(waitUntil([&] { return sdkPageRequests().size() == before + 1; })) << c.fail;
+        QTest::qWait(200);
+        EXPECT_EQ(tab->itemCount(), 0) << c.fail;
+        EXPECT_TRUE(tab->grid()->tiles().isEmpty()) << c.fail;
+        EXPECT_EQ(stops.count(), 0) << c.fail << ": the page's search time-out ends the wait";
+    }
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"pic_fail", QJsonValue()}}}});
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    EXPECT_EQ(tab->grid()->tiles().size(), 12);
+    EXPECT_FALSE(tab->pageLabel()->isHidden());
+}
+
+TEST_F(ImageTabSim, WebApiRepliesThatFailEndTheWaitWithTheirToast)
+{
+    ASSERT_TRUE(start(false, 5));
+    Widget_Playback_Image::requestTimeoutSeconds() = 1;
+    check(0, true);
+    const QString path = "/API/Playback/Picture/Get";
+    struct Case {
+        const char *name;
+        QJsonObject mode;
+        int toast;
+    } cases[] = {
+        {"not JSON", {{"mode", "nonjson"}}, 1114},
+        {"silence", {{"mode", "silence"}}, 1114},
+        {"no success", {{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}, 1114},
+        {"playing locally", {{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}, {"reason", "Local device is playing"}}}}, 2289},
+        {"no picture", {{"mode", "reply"}, {"body", QJsonObject{{"result", "success"}, {"data", QJsonObject{{"all_pic_num", 0}}}}}}, 1114},
+    };
+    for (const Case &c : cases) {
+        setHttpMode(path, c.mode);
+        pbEnv.toasts.clear();
+        ASSERT_TRUE(awaitStop([&] { click(tab->searchButton()); })) << c.name;
+        EXPECT_TRUE(lastToastIs(c.toast)) << c.name;
+        EXPECT_TRUE(tab->grid()->tiles().isEmpty()) << c.name;
+    }
+    setHttpMode(path, {{"mode", "auto"}});
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    EXPECT_EQ(tab->grid()->tiles().size(), 5);
+}
+
+TEST_F(ImageTabSim, PictureRepliesCountOnlyWhenGoodAndOnlyFromTheSearchedRecorder)
+{
+    ASSERT_TRUE(start(false, 3));
+    check(0, true);
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    ASSERT_EQ(tab->repliesExpected(), 3);
+    const QJsonObject first = tab->item(0).value("data").toObject();
+    auto reply = [](const QString &ref, const QString &time) {
+        return QJsonObject{{"result", "success"},
+                           {"vmssendobj", QJsonObject{{"data", QJsonObject{{"pic_info", ref}}}}},
+                           {"data", QJsonObject{{"picture", QJsonObject{{"image", QString::fromLatin1(imgtest_jpeg(3).toBase64())},
+                                                                        {"channel", "CH1"},
+                                                                        {"time", time}}}}}};
+    };
+    QSignalSpy built(tab->grid(), &YdPicPlayBackWidget::addPicPlayBackFinish);
+    // Steps: who sends what, and whether the page is then built again.
+    DeviceIteminfo other(false);
+    struct Step {
+        const char *name;
+        std::function<void()> send;
+        int builds;
+    } steps[] = {
+        {"another recorder's reply", [&] { emit other.sendPicimage(132, reply("PIC-0", "2026/12/01 07:00:00"), 0); }, 0},
+        {"a timed-out reply", [&] { emit device->sendPicimage(132, QJsonObject(), 2); }, 0},
+        {"a reply without success", [&] { emit device->sendPicimage(132, QJsonObject{{"result", "error"}}, 0); }, 0},
+        {"a reply of no item of the page", [&] { emit device->sendPicimage(132, reply("PIC-99", "2026/12/01 07:00:00"), 0); }, 0},
+        {"the first item's reply", [&] { emit device->sendPicimage(132, reply("PIC-0", "2026/12/01 07:30:00"), 0); }, 0},
+        {"the third good reply builds the page", [&] { emit device->sendPicimage(132, reply("PIC-2", "2026/12/01 07:40:00"), 0); }, 1},
+    };
+    // The page is asked again while the recorder stays silent: three replies
+    // are expected and none has come.
+    setHttpMode("/API/Playback/Picture/Get", {{"mode", "silence"}});
+    QSignalSpy starts(tab.get(), &Widget_Playback_Image::imgStartDialog);
+    tab->pageEdit()->setText("1");
+    QTest::keyClick(tab->pageEdit(), Qt::Key_Return);
+    ASSERT_EQ(starts.count(), 1);
+    ASSERT_EQ(tab->repliesReceived(), 0);
+    built.clear();
+    for (const Step &s : steps) {
+        s.send();
+        EXPECT_EQ(built.count(), s.builds) << s.name;
+    }
+    EXPECT_NE(tab->item(0).value("data").toObject(), first) << "the first item took its reply";
+    EXPECT_EQ(tab->item(0).value("data").toObject().value("time").toString(), "2026/12/01 07:30:00");
+}
+
+TEST_F(ImageTabSim, TheSearchButtonRefusesWhatCannotBeSearched)
+{
+    ASSERT_TRUE(start(false, 5));
+    struct Case {
+        const char *name;
+        std::function<void()> given;
+        int toast;
+    } cases[] = {
+        {"no channel checked", [&] { check(0, false); }, 1115},
+        {"begin not before end",
+         [&] {
+             check(0, true);
+             auto *o = static_cast<Widget_Playback_Option *>(tab->remoteOptions());
+             o->beginEdit()->setTime(QTime(12, 0, 0));
+             o->endEdit()->setTime(QTime(12, 0, 0));
+         },
+         473},
+        {"no picture capability",
+         [&] {
+             auto *o = static_cast<Widget_Playback_Option *>(tab->remoteOptions());
+             o->beginEdit()->setTime(QTime(0, 0, 0));
+             o->endEdit()->setTime(QTime(23, 59, 59));
+             device->m_supportSnapDownload = false;
+         },
+         1116},
+    };
+    for (const Case &c : cases) {
+        c.given();
+        pbEnv.toasts.clear();
+        QSignalSpy starts(tab.get(), &Widget_Playback_Image::imgStartDialog);
+        click(tab->searchButton());
+        EXPECT_TRUE(lastToastIs(c.toast)) << c.name;
+        EXPECT_EQ(starts.count(), 0) << c.name;
+    }
+    device->m_supportSnapDownload = true;
+    pbEnv.denied = {PlaybackRight::Playback};
+    pbEnv.toasts.clear();
+    click(tab->searchButton());
+    ASSERT_FALSE(pbEnv.toasts.isEmpty());
+    EXPECT_EQ(pbEnv.toasts.last().text, channel(0)->name() + " No playback permission!");
+    EXPECT_TRUE(httpState().value("pic_searches").toArray().isEmpty());
+}
+
+TEST_F(ImageTabSim, PageButtonsAndTheTypedPageFollowThePage)
+{
+    ASSERT_TRUE(start(false, 95)); // four pages
+    // An empty result: "/1", every page button off, and a typed page gets
+    // the empty-result toast.
+    check(1, true);
+    ASSERT_TRUE(awaitStop([&] { click(tab->searchButton()); }));
+    EXPECT_TRUE(lastToastIs(1114));
+    EXPECT_EQ(tab->pageLabel()->text(), "/1");
+    EXPECT_TRUE(tab->pageEdit()->isVisible());
+    for (QAbstractButton *b : {tab->firstButton(), tab->prevButton(), tab->nextButton(), tab->lastButton()})
+        EXPECT_FALSE(b->isEnabled());
+    pbEnv.toasts.clear();
+    tab->pageEdit()->setText("1");
+    QTest::keyClick(tab->pageEdit(), Qt::Key_Return);
+    EXPECT_TRUE(lastToastIs(1114));
+    check(1, false);
+    check(0, true);
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    ASSERT_EQ(tab->pageCount(), 4);
+    auto enabled = [&] {
+        return std::array<bool, 4>{tab->firstButton()->isEnabled(), tab->prevButton()->isEnabled(),
+                                   tab->nextButton()->isEnabled(), tab->lastButton()->isEnabled()};
+    };
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        bool loads;
+        int page;
+        std::array<bool, 4> enabled; // first, previous, next, last
+    } steps[] = {
+        {"first page", [] {}, false, 0, {false, false, true, true}},
+        {"next", [&] { click(tab->nextButton()); }, true, 1, {true, true, true, true}},
+        {"last", [&] { click(tab->lastButton()); }, true, 3, {true, true, false, false}},
+        {"previous", [&] { click(tab->prevButton()); }, true, 2, {true, true, true, true}},
+        {"typed 1 and Enter",
+         [&] {
+             tab->pageEdit()->setText("1");
+             QTest::keyClick(tab->pageEdit(), Qt::Key_Return);
+         },
+         true, 0, {false, false, true, true}},
+        {"previous on page 1", [&] { click(tab->prevButton()); }, false, 0, {false, false, true, true}},
+        {"typed 4 with Enter of the keypad",
+         [&] {
+             tab->pageEdit()->setText("4");
+             QTest::keyClick(tab->pageEdit(), Qt::Key_Enter, Qt::KeypadModifier);
+         },
+         true, 3, {true, true, false, false}},
+    };
+    for (const Step &s : steps) {
+        const int fetches = httpState().value("pic_fetches").toArray().size();
+        if (s.loads)
+            ASSERT_TRUE(awaitPage(s.act)) << s.name;
+        else
+            s.act();
+        EXPECT_EQ(tab->currentPage(), s.page) << s.name;
+        EXPECT_EQ(enabled(), s.enabled) << s.name;
+        if (!s.loads)
+            EXPECT_EQ(httpState().value("pic_fetches").toArray().size(), fetches) << s.name << " loads nothing";
+    }
+    struct Typed {
+        const char *text;
+    } typed[] = {{"0"}, {"5"}, {""}};
+    for (const Typed &t : typed) {
+        pbEnv.toasts.clear();
+        tab->pageEdit()->setText(t.text);
+        QTest::keyClick(tab->pageEdit(), Qt::Key_Return);
+        EXPECT_TRUE(lastToastIs(192)) << t.text;
+        EXPECT_EQ(tab->currentPage(), 3) << t.text;
+    }
+}
+
+TEST_F(ImageTabSim, ASearchNamesOnlyTheChannelsOfTheSearchedRecorder)
+{
+    ASSERT_TRUE(start(false, 3, 3));
+    // Channel 1 belongs to another recorder: its number names another camera there.
+    DeviceIteminfo other(false);
+    pbEnv.deviceFor.insert(channel(1), &other);
+    check(0, true);
+    check(1, true);
+    check(2, true);
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    const QJsonArray names = httpState().value("pic_searches").toArray().last().toObject().value("channel").toArray();
+    EXPECT_EQ(names, (QJsonArray{device->channelName(0), device->channelName(2)}));
+    EXPECT_EQ(tab->searchedDevice(), device.get());
+    tab->searchImagePlayBackbyMonth(1);
+    ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy(); }));
+    EXPECT_EQ(httpState().value("pic_months").toArray().last().toObject().value("channel").toArray(),
+              (QJsonArray{device->channelName(0), device->channelName(2)}));
+}
+
+TEST_F(ImageTabSim, MonthMarksComeFromTheRecorderAndATimeOutEndsBusy)
+{
+    ASSERT_TRUE(start(false, 3));
+    Widget_Playback_Image::requestTimeoutSeconds() = 1;
+    sim.command("http_api", "device",
+                QJsonObject{{"set", QJsonObject{{"pic_store", QJsonArray{QJsonObject{{"channel", 0}, {"time", "2026-12-05 10:00:00"}},
+                                                                        QJsonObject{{"channel", 0}, {"time", "2026-12-20 10:00:00"}},
+                                                                        QJsonObject{{"channel", 1}, {"time", "2026-12-07 10:00:00"}}}},
+                                                {"pic_generate", QJsonValue()}}}});
+    tab->calendar()->setSelectedDate(QDate(2026, 12, 1));
+    YdBaseCalendar *inner = tab->calendar()->inner();
+    ASSERT_TRUE(inner);
+    ASSERT_EQ(tab->calendar()->currentDate().month(), 12);
+    check(0, true);
+    tab->DelayImageSearch();
+    ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy(); }));
+    EXPECT_TRUE(tab->calendar()->hasMarkedDays());
+    const QJsonObject asked = httpState().value("pic_months").toArray().last().toObject();
+    EXPECT_EQ(asked.value("search_type").toString(), "Picture");
+    EXPECT_EQ(asked.value("start_date").toString(), "12/01/2026");
+    EXPECT_EQ(asked.value("stream_type").toString(), "Mainstream");
+    EXPECT_EQ(asked.value("channel").toArray(), QJsonArray{device->channelName(0)});
+    tab->calendar()->setSelectedDate(QDate(2026, 12, 5));
+    EXPECT_TRUE(tab->calendar()->isSelectedDayMarked());
+    tab->calendar()->setSelectedDate(QDate(2026, 12, 7));
+    EXPECT_FALSE(tab->calendar()->isSelectedDayMarked()) << "channel 1 was not asked for";
+
+    // A month reply that never comes: busy ends with the request's time-out,
+    // and month changes meanwhile start the month timer once.
+    setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "silence"}});
+    tab->DelayImageSearch();
+    EXPECT_TRUE(tab->monthSearchBusy());
+    tab->DelayImageSearch();
+    EXPECT_TRUE(tab->monthTimer()->isActive());
+    const int remaining = tab->monthTimer()->remainingTime();
+    tab->DelayImageSearch();
+    EXPECT_LE(tab->monthTimer()->remainingTime(), remaining) << "a running timer is not restarted";
+    ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy(); }, 5000));
+    tab->monthTimer()->stop();
+
+    // The Persian calendar's month spans two Gregorian months: a reply for
+    // the shown month asks for the month before it too, once.
+    setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}});
+    tab->setPersian(true);
+    const int before = httpState().value("pic_months").toArray().size();
+    tab->searchImagePlayBackbyMonth(1);
+    ASSERT_TRUE(waitUntil([&] { return httpState().value("pic_months").toArray().size() == before + 2; }));
+    ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy(); }));
+    QTest::qWait(100);
+    const QJsonArray persian = httpState().value("pic_months").toArray();
+    ASSERT_EQ(persian.size(), before + 2);
+    EXPECT_EQ(persian.at(before).toObject().value("start_date").toString(), "12/01/2026");
+    EXPECT_EQ(persian.at(before + 1).toObject().value("start_date").toString(), "11/01/2026");
+    tab->setPersian(false);
+
+    // Without the download right nothing is asked.
+    const int months = httpState().value("pic_months").toArray().size();
+    pbEnv.denied = {PlaybackRight::Download};
+    tab->searchImagePlayBackbyMonth(1);
+    EXPECT_FALSE(tab->monthSearchBusy());
+    EXPECT_EQ(httpState().value("pic_months").toArray().size(), months);
+    EXPECT_FALSE(tab->calendar()->hasMarkedDays());
+}
+
+TEST_F(ImageTabSim, SavingDevicePicturesNeedsTheDownloadRight)
+{
+    ASSERT_TRUE(start(false, 3));
+    check(0, true);
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    click(tab->checkAllBox());
+    EXPECT_EQ(tab->checkedPictures().size(), 3);
+    pbEnv.denied = {PlaybackRight::Download};
+    int dialogs = 0;
+    pbEnv.answer = [&](QDialog *) {
+        ++dialogs;
+        return -1;
+    };
+    click(tab->saveButton());
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(lastToastIs(180));
+    // Nor from a tile's own download button.
+    auto previous = YdPlayBackImageWidget::pictureFolder();
+    YdPlayBackImageWidget::pictureFolder() = [&] { return dir.file("pic"); };
+    click(tab->grid()->tiles().at(0)->downloadButton());
+    EXPECT_TRUE(lastToastIs(180));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("pic/Download Capture")));
+    pbEnv.denied.clear();
+    click(tab->grid()->tiles().at(0)->downloadButton());
+    YdPlayBackImageWidget::pictureFolder() = previous;
+    EXPECT_EQ(QDir(dir.file("pic/Download Capture")).entryList(QDir::Files).size(), 1);
+    click(tab->saveButton());
+    EXPECT_EQ(dialogs, 1);
+    // Nothing checked: the save asks for a check.
+    click(tab->checkAllBox());
+    EXPECT_EQ(tab->checkAllBox()->checkState(), Qt::Unchecked);
+    click(tab->saveButton());
+    EXPECT_TRUE(lastToastIs(1122));
+    EXPECT_EQ(dialogs, 1);
+
+    // Into local mode with a result on screen: the delete button shows and
+    // the result is emptied.
+    ASSERT_FALSE(tab->grid()->tiles().isEmpty());
+    click(tab->switchButton());
+    EXPECT_TRUE(tab->deleteButton()->isVisible());
+    EXPECT_EQ(tab->itemCount(), 0);
+    EXPECT_TRUE(tab->grid()->tiles().isEmpty());
+    EXPECT_EQ(tab->switchButton()->toolTip(), languageText(626));
+}
+
+// Local pictures: "<channel id>_..._<time>.jpg" under the picture folder's
+// capture folders, as the live view and the alarms save them.
+QString imgtest_localPicture(const QString &root, quint64 channelId, const QString &stamp)
+{
+    const QString path =
+        QStringLiteral("%1/Manual Capture/20261201/%2_2_sim_CH_ab12_%3.jpg").arg(root).arg(channelId).arg(stamp);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    image.save(path);
+    return path;
+}
+
+TEST_F(ImageTabSim, LocalPicturesAreFoundShownAndOnlyThoseInsideTheFoldersDeleted)
+{
+    ASSERT_TRUE(start(false, 0));
+    for (int i = 0; i < 33; ++i)
+        imgtest_localPicture(dir.file("pic"), channel(0)->id(), QStringLiteral("202612010800%1").arg(i, 2, 10, QChar('0')));
+    check(0, true);
+    click(tab->switchButton());
+    EXPECT_FALSE(tab->remoteMode());
+    QSignalSpy found(tab->fileWorker(), &FileManagementWork::searchFinishedRequest);
+    click(tab->searchButton());
+    ASSERT_TRUE(waitUntil([&] { return found.count() > 0; }));
+    EXPECT_EQ(tab->itemCount(), 33);
+    EXPECT_EQ(tab->pageCount(), 2);
+    ASSERT_EQ(tab->grid()->tiles().size(), 30);
+    EXPECT_EQ(tab->grid()->tiles().first()->channelLabel()->text(), "[" + channel(0)->name() + "]")
+        << "the channel id of the file name";
+    EXPECT_EQ(tab->grid()->tiles().first()->channelLabel()->toolTip(), channel(0)->name());
+    // The tile's menu shows the file in its folder.
+    QString shown;
+    auto shower = YdPlayBackImageWidget::fileShower();
+    YdPlayBackImageWidget::fileShower() = [&](const QString &p) { shown = p; };
+    ASSERT_TRUE(tab->grid()->tiles().first()->menu());
+    ASSERT_EQ(tab->grid()->tiles().first()->menu()->actions().size(), 1);
+    tab->grid()->tiles().first()->menu()->actions().first()->trigger();
+    YdPlayBackImageWidget::fileShower() = shower;
+    EXPECT_EQ(shown, tab->grid()->tiles().first()->path());
+    EXPECT_EQ(tab->grid()->tiles().first()->timeText(), "2026/12/01 08:00:00");
+    EXPECT_TRUE(tab->deleteButton()->isVisible());
+    tab->grab().save(screenshotDir() + "/image_tab_local.png");
+
+    // Two pictures checked and exported: the files are copied unchanged.
+    click(tab->grid()->tiles().at(0)->checkBox());
+    click(tab->grid()->tiles().at(1)->checkBox());
+    const QString out = dir.file("export");
+    exportInto(out);
+    click(tab->saveButton());
+    const QStringList copies = QDir(out).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(copies.size(), 2);
+    QFile original(tab->grid()->tiles().at(0)->path()), copy(out + "/" + copies.first());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), original.readAll());
+    pbEnv.answer = nullptr;
+
+    // And a third item whose path leads outside the folders (as a forged
+    // list could hold).
+    const QString outside = dir.file("elsewhere.jpg");
+    QFile(tab->grid()->tiles().at(0)->path()).copy(outside);
+    QJsonObject *third = tab->grid()->recordOf(tab->grid()->tiles().at(2));
+    third->insert("data", QJsonObject{{"path", dir.file("pic") + "/../elsewhere.jpg"}});
+    third->insert("chk_state", true);
+    ASSERT_EQ(tab->checkedLocalPaths().size(), 3);
+
+    // Without the local playback right nothing is deleted.
+    pbEnv.denied = {PlaybackRight::LocalPlayback};
+    int asked = 0;
+    pbEnv.answer = [&](QDialog *d) {
+        ++asked;
+        auto *frame = qobject_cast<Dialog_Base *>(d);
+        EXPECT_TRUE(frame && qobject_cast<Widget_ConfirmBox *>(frame->content()));
+        return 0;
+    };
+    click(tab->deleteButton());
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(lastToastIs(180));
+    pbEnv.denied.clear();
+    ASSERT_TRUE(awaitStop([&] { click(tab->deleteButton()); }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(QFileInfo::exists(outside)) << "a path outside the picture and video folders is kept";
+    EXPECT_EQ(tab->itemCount(), 31) << "only what was deleted leaves the result";
+    EXPECT_EQ(tab->checkedLocalPaths().size(), 1);
+    ASSERT_FALSE(pbEnv.toasts.isEmpty());
+    EXPECT_EQ(pbEnv.toasts.last().text, languageText(615) + " 2");
+    EXPECT_TRUE(pbEnv.toasts.last().success);
+    EXPECT_EQ(QDir(dir.file("pic/Manual Capture/20261201")).entryList(QDir::Files).size(), 31);
+
+    // Back to remote mode: no delete button, the result is gone.
+    click(tab->switchButton());
+    EXPECT_TRUE(tab->remoteMode());
+    EXPECT_FALSE(tab->deleteButton()->isVisible());
+    EXPECT_EQ(tab->itemCount(), 0);
+}
+
+TEST_F(ImageTabSim, LocalMarksComeFromTheAlarmTableAndAnEmptyWholeDayClearsItsMark)
+{
+    const QString db = dir.file("Local.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
+    w->setCreateKey(false);
+    w->open(db);
+    struct Close {
+        ~Close() { DataBaseWrap::release(QStringLiteral("Local")); }
+    } close;
+    ASSERT_TRUE(start(false, 0));
+    YdLocalAlarmTable table;
+    // Manual captures (picture kind 40) of channel 0 on the 5th and the 12th,
+    // of channel 1 (not checked) on the 9th.
+    table.markDay(QDate(2026, 12, 5), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 0);
+    table.markDay(QDate(2026, 12, 12), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 0);
+    table.markDay(QDate(2026, 12, 9), qint64(channel(1)->id()), YdLocalAlarmTable::ManualType, 0);
+    w->sendSql([](ydDataBase *) {});
+    check(0, true);
+    click(tab->switchButton());
+    ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
+    auto marked = [&](int day) {
+        tab->calendar()->setSelectedDate(QDate(2026, 12, day));
+        return tab->calendar()->isSelectedDayMarked();
+    };
+    EXPECT_TRUE(marked(5));
+    EXPECT_TRUE(marked(12));
+    EXPECT_FALSE(marked(9)) << "a channel that is not checked";
+    EXPECT_FALSE(marked(6));
+
+    // The 5th holds no picture file: a search of the whole day finds none,
+    // unmarks the day and clears its kinds in the table.
+    ASSERT_TRUE(marked(5));
+    QSignalSpy found(tab->fileWorker(), &FileManagementWork::searchFinishedRequest);
+    click(tab->searchButton());
+    ASSERT_TRUE(waitUntil([&] { return found.count() > 0; }));
+    EXPECT_TRUE(lastToastIs(1114));
+    EXPECT_FALSE(tab->calendar()->isSelectedDayMarked());
+    w->sendSql([](ydDataBase *) {});
+    tab->searchLocalIamgebyMonth();
+    ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
+    EXPECT_FALSE(marked(5)) << "the table forgot the day";
+    EXPECT_TRUE(marked(12));
+
+    // A part of the day that finds nothing keeps the mark.
+    auto *o = static_cast<Widget_Playback_Option *>(tab->localOptions());
+    o->beginEdit()->setTime(QTime(9, 0, 0));
+    ASSERT_TRUE(marked(12));
+    found.clear();
+    click(tab->searchButton());
+    ASSERT_TRUE(waitUntil([&] { return found.count() > 0; }));
+    EXPECT_TRUE(tab->calendar()->isSelectedDayMarked());
+}
+
+TEST_F(ImageTabSim, ThePageMountsTheImageTabAndItsWait)
+{
+    ASSERT_TRUE(start(false, 3));
+    Widget_Playback::hooks().tree = [this] { return tree.get(); };
+    Widget_Playback page;
+    Widget_Playback::hooks().tree = nullptr;
+    auto *image = qobject_cast<Widget_Playback_Image *>(page.tabOfText(Widget_Playback::kTextImage));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->objectName(), "Widget_Playback_Image");
+    int index = -1;
+    for (int i = 0; i < page.tabWidget()->count(); ++i)
+        if (page.tabWidget()->tabText(i) == languageText(Widget_Playback::kTextImage))
+            index = i;
+    ASSERT_GE(index, 0);
+    page.resize(1273, 832);
+    page.show();
+    page.tabWidget()->setCurrentIndex(index);
+    emit image->imgStartDialog();
+    EXPECT_TRUE(page.searchTimer()->isActive());
+    emit image->imgStopDialog();
+    EXPECT_FALSE(page.searchTimer()->isActive());
+    // Every control the tab shows has a text or an icon.
+    for (QAbstractButton *b : image->findChildren<QAbstractButton *>()) {
+        if (!b->isVisibleTo(image))
+            continue;
+        const auto *sprite = qobject_cast<YdClientSvgPushBtn *>(b);
+        EXPECT_TRUE(!b->text().isEmpty() || !b->icon().isNull() || (sprite && !sprite->toolTip().isEmpty()) ||
+                    qobject_cast<QCheckBox *>(b))
+            << b->objectName().toStdString();
+    }
+    page.grab().save(screenshotDir() + "/image_tab_page.png");
+}
+
+} // namespace

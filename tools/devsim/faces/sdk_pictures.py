@@ -1,0 +1,45 @@
+"""The SDK face's answer to a picture page: a message {"msgType":
+"PIC_getPicture", "data": {"MsgId": "PicPlayBack", "StartTime", "EndTime",
+"Channel": [n], "TypeBits", "PicStartIndex", "PicEndIndex"}} on a parameter
+link (sdk_talk.py) is answered {"msgType": "PIC_getPicture", "data":
+{"MsgId": "PicPlayBack", "Result": 0, "Count": pictures found, "Picture":
+[{"Image": Base64 JPEG, "Channel": n, "Time": [year - 2000, month, day,
+hour, minute, second]}, ...]}} with at most 30 pictures from the start index.
+
+The store comes from the sdk face config (pictures.py: "pic_store",
+"pic_generate"); "pic_fail" makes the answers fail: "nonjson" (bytes that
+are no JSON), "silence" (no answer), "result" ("Result": 1), "string"
+("Result": "0"). Change them with {"cmd": "set", "config": {...}}.
+"""
+import json
+
+from . import pictures
+
+PAGE = 30
+
+
+def answer(face, request):
+    """The answer bytes for a picture page request, b'' for silence, None
+    when the request is no picture page."""
+    if not isinstance(request, dict) or request.get('msgType') != 'PIC_getPicture':
+        return None
+    data = request.get('data') if isinstance(request.get('data'), dict) else {}
+    fail = face.config.get('pic_fail')
+    if fail == 'silence':
+        return b''
+    if fail == 'nonjson':
+        return b'<html>not json'
+    channels = [c for c in data.get('Channel', []) if isinstance(c, int)]
+    found = pictures.select(pictures.store(face.config), channels, pictures.parse_time(data.get('StartTime')),
+                            pictures.parse_time(data.get('EndTime')), data.get('TypeBits'))
+    first = max(0, int(data.get('PicStartIndex', 0)))
+    last = min(int(data.get('PicEndIndex', first + PAGE)), first + PAGE)
+    page = []
+    for p in found[first:last]:
+        t = pictures.parse_time(p['time'])
+        page.append({'Image': pictures.picture_b64(p['index']), 'Channel': p['channel'],
+                     'Time': [t.year - 2000, t.month, t.day, t.hour, t.minute, t.second]})
+    result = 1 if fail == 'result' else ('0' if fail == 'string' else 0)
+    body = {'msgType': 'PIC_getPicture',
+            'data': {'MsgId': 'PicPlayBack', 'Result': result, 'Count': len(found), 'Picture': page}}
+    return json.dumps(body).encode()
