@@ -19,6 +19,8 @@
 #include "ydplaybackmodeldelege.h"
 #include "ydtagwidget.h"
 #include "ydtreemodel.h"
+
+#include <memory>
 #include "ydtreemodelproxy.h"
 #include "ydviews.h"
 
@@ -70,12 +72,16 @@ QJsonObject requestBody(const QJsonObject &data)
     return QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}, {QStringLiteral("data"), data}};
 }
 
-// The month request's caller value: the date asked, which calendar asked
-// (1 start, 2 end) and the pass.
-qlonglong monthParam(const QDate &date, int edit, int pass) { return date.toJulianDay() * 100 + edit * 10 + pass; }
-QDate paramDate(qlonglong p) { return QDate::fromJulianDay(p / 100); }
-int paramEdit(qlonglong p) { return int((p / 10) % 10); }
-int paramPass(qlonglong p) { return int(p % 10); }
+// The month request's caller object (the client deletes it itself when the
+// request times out, so it must be a real one): the date asked as a Julian
+// day, and which calendar asked (1 start, 2 end) with the pass.
+HttpCallerObject *newMonthRecord(const QDate &date, int edit, int pass)
+{
+    auto *record = new HttpCallerObject;
+    record->first = date.toJulianDay();
+    record->second = edit * 10 + pass;
+    return record;
+}
 
 } // namespace
 
@@ -339,7 +345,9 @@ void widget_tag_playback::searchTagCalendarRecbyMonth(QDate calendarDate, QObjec
         const QJsonObject data{{QStringLiteral("start_date"), usDate(date)},
                                {QStringLiteral("channel"), names},
                                {QStringLiteral("search_type"), QStringLiteral("RecordTag")}};
-        http->postJsonWithParam(kMonthGet, requestBody(data), kMonthIndex, monthParam(date, editCode, index),
+        HttpCallerObject *record = newMonthRecord(date, editCode, index);
+        m_monthRecords.insert(quintptr(record));
+        http->postJsonWithParam(kMonthGet, requestBody(data), kMonthIndex, qlonglong(quintptr(record)),
                                 requestTimeoutSeconds(), -1);
     }
 }
@@ -358,13 +366,24 @@ void widget_tag_playback::analyseTagMonth(YdDateTimeEdit *edit, int index, const
                                           qlonglong param)
 {
     // Each calendar asks for itself: a reply marks only the calendar that asked.
-    if (index != kMonthIndex || paramEdit(param) != (edit == m_pDateStart ? 1 : 2) || !goodReply(obj, res))
+    // Both calendars' handlers see every reply; the one that asked takes the
+    // record, so it is read and freed once whichever handler runs first.
+    const quintptr key = quintptr(param);
+    if (index != kMonthIndex || !m_monthRecords.contains(key))
         return;
-    const QDate asked = paramDate(param);
+    const auto *peek = reinterpret_cast<const HttpCallerObject *>(key);
+    if (peek->second / 10 != (edit == m_pDateStart ? 1 : 2))
+        return;
+    m_monthRecords.remove(key);
+    const std::unique_ptr<const HttpCallerObject> record(peek);
+    const int pass = int(record->second % 10);
+    if (!goodReply(obj, res))
+        return;
+    const QDate asked = QDate::fromJulianDay(record->first);
     if (!asked.isValid())
         return;
     // The Persian month spans two Gregorian months: the earlier one is asked too.
-    if (m_persian && paramPass(param) == 1 && edit->calendar() && asked == edit->calendar()->currentDate())
+    if (m_persian && pass == 1 && edit->calendar() && asked == edit->calendar()->currentDate())
         searchTagCalendarRecbyMonth(asked, edit, 2);
     const QJsonArray days = obj.value(QStringLiteral("data")).toObject().value(QStringLiteral("is_has_rec")).toArray();
     const int inMonth = asked.daysInMonth();

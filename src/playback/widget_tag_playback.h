@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class DeviceIteminfo;
@@ -138,6 +139,10 @@ private:
     bool m_hoverCleared = false;
     QPointer<Widget_Playback_Fisheye> m_fisheye;
     QPointer<YdTagPlayBackWidget> m_tagList;
+    // Caller records of month requests not answered yet. The client frees a
+    // record itself when its request times out, so an address is taken as
+    // ours only while it is listed here.
+    QSet<quintptr> m_monthRecords;
 
     YdDockSideBar *m_sideBar = nullptr;
     QFrame *m_pLeftTagFrame = nullptr;

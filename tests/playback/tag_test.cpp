@@ -541,6 +541,31 @@ TEST_F(TagTabSim, AMonthReplyMarksTheCalendarThatAsked)
     EXPECT_FALSE(endCal->hasMarkedDays()) << "cleared at the month change, not marked";
 }
 
+TEST_F(TagTabSim, AMonthRequestThatTimesOutIsFreedByTheClientAndTheNextOneStillMarks)
+{
+    ASSERT_TRUE(start());
+    widget_tag_playback::requestTimeoutSeconds() = 1;
+    setState({{"tag_store", QJsonArray{storedTag(0, "a", "12/05/2026", "10:00:00", 1)}}});
+    check(0, true);
+    YdCalendar *startCal = tab->startEdit()->calendar();
+    YdCalendar *endCal = tab->endEdit()->calendar();
+    // The client frees the caller record of a request that times out: it must
+    // be a record the client can free, for both calendars' requests at once.
+    setMode("/API/Playback/SearchMonth/Get", {{"mode", "silence"}});
+    tab->searchTagCalendarRecbyMonth(QDate(2026, 12, 1), tab->startEdit());
+    tab->searchTagCalendarRecbyMonth(QDate(2026, 12, 1), tab->endEdit());
+    ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(widget_tag_playback::kMonthIndex); },
+                          10000));
+    EXPECT_FALSE(startCal->hasMarkedDays());
+    // Answered again, each calendar's reply marks its own calendar once.
+    setMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}});
+    tab->searchTagCalendarRecbyMonth(QDate(2026, 12, 1), tab->endEdit());
+    tab->searchTagCalendarRecbyMonth(QDate(2026, 12, 1), tab->startEdit());
+    ASSERT_TRUE(waitUntil([&] { return startCal->hasMarkedDays() && endCal->hasMarkedDays(); }));
+    startCal->setSelectedDate(QDate(2026, 12, 5));
+    EXPECT_TRUE(startCal->isSelectedDayMarked());
+}
+
 TEST_F(TagTabSim, APersianMonthAsksForThePreviousGregorianMonthOnce)
 {
     ASSERT_TRUE(start());
