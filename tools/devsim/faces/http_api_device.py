@@ -21,6 +21,7 @@ from . import http_api_chanset
 from . import http_api_preview
 from . import http_api_livecell
 from . import http_api_tags
+from . import http_api_recordlock
 
 DEFAULT_STATE = {
     'base': {'device_name': 'SimNVR', 'software_version': 'V1.0.0', 'p2p_id': 'SIMP2P0001',
@@ -76,6 +77,7 @@ class DeviceApi:
         self.state.update(http_api_preview.defaults())
         self.state.update(http_api_livecell.defaults())
         self.state.update(http_api_tags.defaults())
+        self.state.update(http_api_recordlock.defaults())
         self.state.update(copy.deepcopy(config.get('device', {})))
 
     def command(self, msg):
@@ -100,6 +102,9 @@ class DeviceApi:
         tags = http_api_tags.answer(s, path, req)
         if tags is not None:
             return tags
+        lock = http_api_recordlock.answer(s, path, req)
+        if lock is not None:
+            return lock
         cell = http_api_livecell.answer(s, path, req)
         if cell is not None:
             return cell
