@@ -156,6 +156,7 @@ Widget_Event_Playback::PlayerMaker &Widget_Event_Playback::playerMaker()
 
 Widget_Event_Playback::Widget_Event_Playback(ydTreeModel *tree, QWidget *parent) : QWidget(parent), m_tree(tree)
 {
+    qRegisterMetaType<EventRecordMap>("EventRecordMap");
     m_loginMode = YdPlaybackEnv::instance()->deviceLoginMode();
     m_persian = YdPreviewEnv::instance()->settingInt(QStringLiteral("function-customize/LanguageCurrent"), 1) ==
                 kEvtPersianLanguage;
