@@ -346,17 +346,18 @@ void Widget_Event_Playback::buildForm()
     auto *buttons = new QHBoxLayout;
     buttons->setObjectName(QStringLiteral("horizontalLayout_2"));
     buttons->setSpacing(2);
-    auto svgButton = [&](const char *name, const char *icon, int tip) {
+    // `states`: the slices of the picture (a plain picture has one).
+    auto svgButton = [&](const char *name, const char *icon, int tip, int states = 4) {
         auto *b = new YdClientSvgPushBtn(this);
         b->setObjectName(QLatin1String(name));
         b->setFixedSize(36, 36);
-        b->setImage(imagePath(QLatin1String(icon)), QString(), 4, 2);
+        b->setImage(imagePath(QLatin1String(icon)), QString(), states, 2);
         b->setToolTip(languageText(tip));
         buttons->addWidget(b);
         b->hide();
         return b;
     };
-    m_pBtnBackup = svgButton("m_pBtnBackup", "preview/SaveView", kEvtTextBackup);
+    m_pBtnBackup = svgButton("m_pBtnBackup", "preview/SaveView", kEvtTextBackup, 1);
     m_pBtnLock = svgButton("m_pBtnLock", "playback/Alllock", kEvtTextLock);
     m_pBtnUnlock = svgButton("m_pBtnUnlock", "playback/Allunlock", kEvtTextUnlock);
     m_pBtnDelete = svgButton("m_pBtnDelete", "preview/Delete", kEvtTextDelete);

@@ -32,6 +32,7 @@
 #include "ydlocalrecordfileinfotable.h"
 #include "ydpbbackuprecordmodel.h"
 #include "ydrecordfileindex.h"
+#include "ydviews.h"
 #include "sspushbutton.h"
 
 #include <QDir>
@@ -331,7 +332,17 @@ TEST_F(EventTabSim, RecordingsAreFoundPlayedLockedAndBackedUp)
     EXPECT_TRUE(tab->backupButton()->isVisible());
     EXPECT_FALSE(tab->deleteButton()->isVisible()) << "device rows are not deleted";
     EXPECT_EQ(tab->pendingSearches(), 0) << "the searches are stopped at the end";
-    tab->grab().save(screenshotDir() + "/event_tab.png");
+    // As the operator sees it: under the program's style sheet, the tree open.
+    {
+        QFile qss(QStringLiteral(":/qss/res/darkgreen/Trelmark_gray1.qss"));
+        const QString previous = qApp->styleSheet();
+        if (qss.open(QIODevice::ReadOnly))
+            qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
+        tab->treeView()->expandAll();
+        QApplication::processEvents();
+        tab->grab().save(screenshotDir() + "/event_tab.png");
+        qApp->setStyleSheet(previous);
+    }
 
     // Lock the 10:00 row with its cell: the recorder keeps the lock.
     pbEnv.toasts.clear();
