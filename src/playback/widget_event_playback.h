@@ -135,6 +135,8 @@ public:
     bool remoteMode() const { return m_remote; }
     DeviceIteminfo *currentDevice() const;
     int pendingSearches() const { return int(m_pending.size()); }
+    // The channel indexes the device refused in the current search.
+    QList<int> refusedChannels() const { return m_noAuthority.values(); }
     const QList<recordInfo> &pendingRecords() const { return m_pendingRecords; }
     QList<QCheckBox *> loginChannelBoxes() const { return m_loginBoxes; }
     bool persian() const { return m_persian; }

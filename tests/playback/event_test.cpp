@@ -605,6 +605,46 @@ TEST_F(EventTabSim, RowsWithoutTypeNamesKeepTheLockHidden)
     EXPECT_TRUE(lastToastIs(152));
 }
 
+TEST_F(EventTabSim, RefusedChannelsAreNamedWhenNothingWasFound)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    check(0, true);
+    check(1, true);
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"no_authority", "no right"}}}});
+    pbEnv.toasts.clear();
+    QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
+    QTest::mouseClick(tab->searchButton(), Qt::LeftButton);
+    // A refused search is never closed by the device: the page's time-out ends it.
+    ASSERT_TRUE(waitUntil([&] { return tab->refusedChannels().size() == 2; }, 20000));
+    tab->tabSearchTimeOut();
+    EXPECT_EQ(stops.count(), 1);
+    EXPECT_EQ(tab->model()->rowCount(), 0);
+    ASSERT_FALSE(pbEnv.toasts.isEmpty());
+    EXPECT_EQ(pbEnv.toasts.last().text, "CH1,CH2," + languageText(180));
+    EXPECT_FALSE(lastToastIs(152));
+}
+
+TEST_F(EventTabSim, AMonthShownMarksTheDaysWithRecordings)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    check(0, true);
+    struct Case {
+        const char *day;
+        bool marked;
+    } cases[] = {{"2026-12-01 23:59:59", true}, {"2026-12-02 23:59:59", false}};
+    for (const Case &c : cases) {
+        // The end edit's calendar shows its day's month and asks for it.
+        QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
+        tab->endEdit()->setDateTime(evTime(c.day));
+        tab->endEdit()->calendar()->setSelectedDate(evTime(c.day).date());
+        emit tab->endEdit()->monthChanged(evTime(c.day).date());
+        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000)) << c.day;
+        EXPECT_EQ(tab->endEdit()->isSelectedDayMarked(), c.marked) << c.day;
+        EXPECT_FALSE(tab->startEdit()->isSelectedDayMarked()) << "only the calendar that asked " << c.day;
+        EXPECT_EQ(tab->pendingSearches(), 0) << c.day;
+    }
+}
+
 TEST_F(EventTabSim, TheCurrentDeviceGoingOfflineClearsTheList)
 {
     ASSERT_TRUE(start(kThreeRows));
@@ -633,7 +673,9 @@ protected:
     void SetUp() override
     {
         EventTabSim::SetUp();
+        // The tables that the day's first inserts created belong to this database only.
         YdLocalRecordFileInfoTable::forgetLastCreatedTable();
+        YdLocalAlarmRecordFileInfoTable::forgetLastCreatedTable();
         const QString db = dir.file("Local.db");
         ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
         QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -657,6 +699,7 @@ protected:
         EventTabSim::TearDown();
         DataBaseWrap::release(QStringLiteral("Local"));
         YdLocalRecordFileInfoTable::forgetLastCreatedTable();
+        YdLocalAlarmRecordFileInfoTable::forgetLastCreatedTable();
     }
     // A scheduled recording in the record-file index.
     qint64 indexFile(const QString &path, const QDateTime &begin, int minutes)
