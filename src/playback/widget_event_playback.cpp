@@ -845,14 +845,11 @@ QString Widget_Event_Playback::localTypeText(int type)
     }
 }
 
-void Widget_Event_Playback::buildLocalRows()
+QList<recordInfo> Widget_Event_Playback::localRows(const QList<YdLocalRecordFileInfo *> &infos,
+                                                  const QList<ydChannelData *> &channels, quint64 deviceKey)
 {
-    if (!m_device || !m_tree) {
-        finishSearch();
-        return;
-    }
-    const QList<ydChannelData *> channels = m_tree->channelsOfDeviceAll(quint64(m_device->m_id));
-    for (YdLocalRecordFileInfo *info : qAsConst(m_localInfos)) {
+    QList<recordInfo> out;
+    for (YdLocalRecordFileInfo *info : infos) {
         if (!info->startTime.isValid() || !info->endTime.isValid())
             continue;
         ydChannelData *channel = nullptr;
@@ -870,14 +867,30 @@ void Widget_Event_Playback::buildLocalRows()
         r.begin = info->startTime;
         r.channelNumber = channel->channelIndex();
         r.size = quint32(std::min<qint64>(QFileInfo(info->filePath).size(), 0x7FFFFFFF));
-        r.deviceKey = quint64(m_device->m_id);
+        r.deviceKey = deviceKey;
         r.recordTypeFull = quint64(info->recordType);
         r.recordType = quint32(info->recordType);
         r.typeText = localTypeText(info->recordType);
         r.fileRowId = info->id;
         r.setLocked(info->locked);
+        out << r;
+    }
+    return out;
+}
+
+void Widget_Event_Playback::buildLocalRows()
+{
+    if (!m_device || !m_tree) {
+        finishSearch();
+        return;
+    }
+    const QList<recordInfo> rows =
+        localRows(m_localInfos, m_tree->channelsOfDeviceAll(quint64(m_device->m_id)), quint64(m_device->m_id));
+    for (const recordInfo &r : rows) {
         m_results.append(r);
-        m_pathToInfo.insert(info->filePath, info);
+        for (YdLocalRecordFileInfo *info : qAsConst(m_localInfos))
+            if (info->filePath == r.localFilePath)
+                m_pathToInfo.insert(info->filePath, info);
     }
     if (!YdPlaybackEnv::instance()->buildOption(PlaybackBuildOption::CustomerProfileA))
         setLockColumnsVisible(true);

@@ -111,6 +111,9 @@ public:
         QTime beginOfDay{0, 0, 0}, endOfDay{23, 59, 59};
     };
     static bool clipRecord(const SearchSpan &span, QDateTime &begin, QDateTime &end, quint32 &size);
+    // The rows of local files among the device's channels, in the files' order.
+    static QList<recordInfo> localRows(const QList<YdLocalRecordFileInfo *> &infos,
+                                       const QList<ydChannelData *> &channels, quint64 deviceKey);
 
     // ---- parts and state, for the page and the tests ----
     YdEventPlayBackModel *model() const { return m_model; }

@@ -124,6 +124,46 @@ TEST(EventRows, LocalTypesShowTheirLetters)
         EXPECT_EQ(Widget_Event_Playback::localTypeText(c.type), c.text) << c.type;
 }
 
+TEST(EventRows, LocalFilesOfChannelsTheDeviceDoesNotListAreSkipped)
+{
+    ydChannelData first, third;
+    first.row.ID = 1000;
+    first.row.NO = 0;
+    third.row.ID = 1002;
+    third.row.NO = 2;
+    struct File {
+        quint64 channel;
+        const char *begin, *end;
+        int type;
+    } files[] = {
+        {1000, "2026-12-01 10:00:00", "2026-12-01 10:05:00", 41},
+        {1001, "2026-12-01 10:10:00", "2026-12-01 10:15:00", 7},  // not among the channels
+        {1002, "2026-12-01 10:20:00", "2026-12-01 10:25:00", 8},
+        {1000, "2026-12-01 10:30:00", "", 41},                    // unfinished
+    };
+    QList<YdLocalRecordFileInfo *> infos;
+    for (const File &f : files) {
+        auto *i = new YdLocalRecordFileInfo;
+        i->channelId = f.channel;
+        i->startTime = evTime(f.begin);
+        i->endTime = evTime(f.end);
+        i->recordType = f.type;
+        i->filePath = QStringLiteral("/v/%1").arg(f.begin);
+        i->id = 10 + infos.size();
+        infos << i;
+    }
+    const QList<recordInfo> rows = Widget_Event_Playback::localRows(infos, {&first, &third}, 7);
+    qDeleteAll(infos);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0).beginText, "10:00:00");
+    EXPECT_EQ(rows.at(0).typeText, "N");
+    EXPECT_EQ(rows.at(0).fileRowId, 10u);
+    EXPECT_EQ(rows.at(1).beginText, "10:20:00");
+    EXPECT_EQ(rows.at(1).channelNumber, 2);
+    EXPECT_EQ(rows.at(1).typeText, "P");
+    EXPECT_EQ(rows.at(1).deviceKey, 7u);
+}
+
 TEST(EventRows, ARowCopiedThroughTheTableKeepsWhatBackupAndLockNeed)
 {
     recordInfo r(101, 11, QStringLiteral("/v/20261201/a.mp4"));
@@ -178,6 +218,59 @@ TEST(EventRows, ARowCopiedThroughTheTableKeepsWhatBackupAndLockNeed)
     EXPECT_EQ(model.data(model.index(0, 2), Qt::DisplayRole).toString(), "CH4");
     EXPECT_EQ(model.data(model.index(0, 3), Qt::DisplayRole).toString(), "Alarm");
     EXPECT_EQ(model.data(model.index(0, 7), Qt::DisplayRole).toString(), "0.00MB");
+}
+
+// What the page's backup list was handed by the event tab.
+class EventBackupList : public QWidget, public PlaybackBackupList {
+public:
+    QList<EventRecordMap> records;
+    QList<bool> remote, encrypt;
+    void addClips(const ClipMap &, bool) override {}
+    void addLocalFiles(ydChannelData *, const LocalFileMap &) override {}
+    void addRecordFiles(ydChannelData *, const RecordFileMap &, session_id, bool) override {}
+    void addEventPlaybackBackup(const EventRecordMap &r, bool rem, bool enc) override
+    {
+        records << r;
+        remote << rem;
+        encrypt << enc;
+    }
+};
+
+TEST(EventPage, TheEventTabIsThePagesOwnAndItsBackupsReachTheBackupList)
+{
+    if (!languageTextTable() || languageTextTable()->count == 0)
+        loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    TestPlaybackEnv env;
+    EventBackupList *backup = nullptr;
+    Widget_Playback::setTabMaker(Widget_Playback::kTextBackup, [&](QWidget *) {
+        backup = new EventBackupList;
+        return backup;
+    });
+    {
+        Widget_Playback page;
+        auto *tab = qobject_cast<Widget_Event_Playback *>(page.tabOfText(Widget_Playback::kTextEvent));
+        ASSERT_NE(tab, nullptr);
+        ASSERT_NE(backup, nullptr);
+        ydChannelData channel;
+        recordInfo r(5, 6);
+        r.dateText = "01/12/2026";
+        EventRecordMap map;
+        map.insert(&channel, r);
+        emit tab->SendBackupRecordSig(map, true, true);
+        ASSERT_EQ(backup->records.size(), 1);
+        EXPECT_EQ(backup->records.first().value(&channel).recordId(), 6);
+        EXPECT_TRUE(backup->remote.first());
+        EXPECT_TRUE(backup->encrypt.first());
+        // The page's time-out with the Event tab current ends the tab's search.
+        for (int i = 0; i < page.tabWidget()->count(); ++i)
+            if (page.tabWidget()->tabText(i) == languageText(Widget_Playback::kTextEvent))
+                page.tabWidget()->setCurrentIndex(i);
+        QSignalSpy stops(tab, &Widget_Event_Playback::EventStopDialog);
+        page.searchTimeOut();
+        EXPECT_EQ(stops.count(), 1);
+        EXPECT_TRUE(tab->searchButton()->isEnabled());
+    }
+    Widget_Playback::setTabMaker(Widget_Playback::kTextBackup, nullptr);
 }
 
 // ---- against the simulated recorder -------------------------------------------------
