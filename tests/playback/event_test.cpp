@@ -44,6 +44,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 
@@ -887,6 +888,59 @@ TEST_F(EventLocalSim, LocalRecordingsAreFoundLockedAndDeletedInsideTheVideoFolde
     EXPECT_EQ(asked, 0);
     EXPECT_TRUE(lastToastIs(180));
     EXPECT_TRUE(QFile::exists(outside));
+}
+
+TEST_F(EventLocalSim, ALockOneStoreCannotKeepSaysSo)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    const QDateTime day = evTime("2026-12-01 10:00:00");
+    indexFile(dir.write("vid/rec/20261201/ch0_1000.mp4", "a"), day, 5);
+    alarmFile(dir.write("vid/rec/20261201/ch0_1100.mp4", "b"), day.addSecs(3600), 5);
+    YdLocalRecordFileRecord manual;
+    manual.ChannelId = qint64(channel(0)->id());
+    manual.GroupDevId = 7;
+    manual.filePath = dir.write("vid/rec/20261201/ch0_1200.mp4", "c");
+    manual.SaveStartTime = manual.StartTime = day.addSecs(7200);
+    manual.SaveTime = manual.EndTime = day.addSecs(7500);
+    manual.timesValid = true;
+    manual.AlarmType = 40;
+    ASSERT_TRUE(YdLocalManualRecordFileInfoTable().insertRecord(&manual));
+    QTest::mouseClick(tab->modeButton(), Qt::LeftButton);
+    check(0, true);
+    ASSERT_TRUE(search());
+    ASSERT_EQ(shown(3), (QStringList{"N", "S", "C"}));
+    // The alarm recordings' table of the day goes away under the tab.
+    DataBaseWrap::instance(QStringLiteral("Local"))->sendSql([](ydDataBase *db) {
+        QSqlQuery(db->database()).exec(QStringLiteral("DROP TABLE TLocalAlarmRecordFileInfo_20261201"));
+    });
+    struct Case {
+        const char *name;
+        QList<int> rows;               // checked
+        int failures;                  // toasts 2501
+        bool done, whole;              // toast 2502, toast 2500
+        std::array<bool, 3> locked;    // afterwards
+    } cases[] = {
+        {"all three: the alarm row keeps its state", {0, 1, 2}, 1, false, false, {true, false, true}},
+        {"the alarm row alone: nothing changes", {1}, 0, false, true, {true, false, true}},
+    };
+    for (const Case &c : cases) {
+        tab->model()->changeSubCheckBox(Qt::Unchecked);
+        for (int r : c.rows)
+            tab->model()->setData(tab->model()->index(r, 0), true, YdEventPlayBackModel::CheckRole);
+        pbEnv.toasts.clear();
+        QTest::mouseClick(tab->lockButton(), Qt::LeftButton);
+        int failures = 0, done = 0, whole = 0;
+        for (const TestPlaybackEnv::Toast &t : pbEnv.toasts) {
+            failures += t.text == languageText(2501) ? 1 : 0;
+            done += t.text == languageText(2502) ? 1 : 0;
+            whole += t.text == languageText(2500) ? 1 : 0;
+        }
+        EXPECT_EQ(failures, c.failures) << c.name;
+        EXPECT_EQ(done, c.done ? 1 : 0) << c.name;
+        EXPECT_EQ(whole, c.whole ? 1 : 0) << c.name;
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(locked(r), c.locked[size_t(r)]) << c.name << " row " << r;
+    }
 }
 
 } // namespace
