@@ -2,6 +2,7 @@
 
 #include "date_text.h"
 #include "dbevents.h"
+#include "eventrecordrows.h"
 #include "eventrecordwindow.h"
 #include "devevents.h"
 #include "deviceiteminfo.h"
@@ -709,7 +710,7 @@ void Widget_Event_Playback::customEvent(QEvent *event)
             return;
         }
         if (kind == DevEventType::RecordSearchByDay)
-            dayResult(it->second, serial, hasPayload, d->payload());
+            dayResult(it->second, hasPayload, d->payload());
         else
             monthResult(it->second, hasPayload, d->payload());
         return;
@@ -747,10 +748,12 @@ bool Widget_Event_Playback::clipRecord(const SearchSpan &span, QDateTime &begin,
     return true;
 }
 
-void Widget_Event_Playback::dayResult(Pending &p, quintptr serial, bool hasPayload, const QByteArray &payload)
+void Widget_Event_Playback::dayResult(Pending &p, bool hasPayload, const QByteArray &payload)
 {
-    Json::Value v;
-    if (!hasPayload || !ydjson::parse(payload.constData(), size_t(payload.size()), v)) {
+    const eventrows::EventRow row = eventrows::parseEventRow(hasPayload, payload);
+    const playbackrecords::DayResult &parsed = row.day;
+    switch (parsed.kind) {
+    case playbackrecords::DayResult::Closed:
         if (p.closed)
             return;
         p.closed = true;
@@ -759,16 +762,14 @@ void Widget_Event_Playback::dayResult(Pending &p, quintptr serial, bool hasPaylo
         if (m_finished >= int(m_pending.size()))
             finishSearch();
         return;
-    }
-    if (!v.isObject())
-        return;
-    if (ydjson::string_or(ydjson::at(v, "status")) == "no authority") {
+    case playbackrecords::DayResult::NoAuthority:
         m_noAuthorityFlag = true;
         if (p.request.channel <= 255)
             m_noAuthority.insert(int(p.request.channel));
         return;
+    case playbackrecords::DayResult::Ignored: return;
+    case playbackrecords::DayResult::Record: break;
     }
-    const playbackrecords::DayResult parsed = playbackrecords::parseDayResult(hasPayload, payload);
     QDateTime begin = parsed.begin, end = parsed.end;
     quint32 size = 0; // the tab keeps the reported size: the clipping scales nothing
     ydChannelData *channel = m_device ? channelOfIndex(quint64(m_device->m_id), int(p.request.channel)) : nullptr;
@@ -776,16 +777,13 @@ void Widget_Event_Playback::dayResult(Pending &p, quintptr serial, bool hasPaylo
         playbackrecords::dropRecord(parsed);
         return;
     }
-    recordInfo r;
-    r.typeText = QString::fromStdString(ydjson::string_or(ydjson::at(v, "new str record type")));
-    if (!r.typeText.isEmpty())
-        r.setLocked(ydjson::flag_or(ydjson::at(v, "lock")));
-    r.recordTypeFull = ydjson::int_or<quint64>(ydjson::at(v, "type"), 0u);
-    r.recordType = quint32(r.recordTypeFull);
-    r.index = ydjson::int_or<quint32>(ydjson::at(v, "index"), 0u);
-    r.size = quint32(ydjson::int_or<qint32>(ydjson::at(v, "size"), 0));
-    r.extra[1] = qint32(ydjson::int_or<quint32>(ydjson::at(v, "record id"), 0u));
-    r.extra[0] = ydjson::int_or<qint32>(ydjson::at(v, "disk event id"), 0);
+    recordInfo r(row.diskEventId, qint32(row.recordId));
+    r.typeText = row.typeText;
+    r.setLocked(row.locked);
+    r.recordTypeFull = row.type;
+    r.recordType = quint32(row.type);
+    r.index = row.index;
+    r.size = quint32(row.size);
     r.channelNumber = qint64(p.request.channel);
     r.dateText = ev_dayText(begin.date());
     r.beginText = ev_clockText(begin.time());
@@ -793,7 +791,7 @@ void Widget_Event_Playback::dayResult(Pending &p, quintptr serial, bool hasPaylo
     r.begin = parsed.begin;
     for (int i = 0; i < 4; ++i)
         r.subTypes[i] = parsed.newType[size_t(i)];
-    r.unionFlag = ydjson::int_or<int>(ydjson::at(v, "union flag"), 0);
+    r.unionFlag = row.unionFlag;
     // The detail block is copied by the number the device layer gave it;
     // the number stays with the record for a backup by file.
     const int blockSize = playbackrecords::detailBlockSize(r.unionFlag);
@@ -810,7 +808,6 @@ void Widget_Event_Playback::dayResult(Pending &p, quintptr serial, bool hasPaylo
     r.searchRecordType = p.request.recordType;
     r.recordTypeEx = p.request.recordTypeEx;
     r.recordTypeNames = p.request.recordTypeArr;
-    Q_UNUSED(serial);
     m_results.append(r);
 }
 

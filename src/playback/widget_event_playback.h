@@ -198,7 +198,7 @@ private:
     bool searchChannelDay(ydChannelData *channel);
     bool searchLocalChannel(ydChannelData *channel, const QDateTime &begin, const QDateTime &end);
     void searchMonth(const QString &chArray, const QList<ydChannelData *> &chList, int index, const QDate &date);
-    void dayResult(Pending &p, quintptr serial, bool hasPayload, const QByteArray &payload);
+    void dayResult(Pending &p, bool hasPayload, const QByteArray &payload);
     void monthResult(Pending &p, bool hasPayload, const QByteArray &payload);
     void localAnswer(quint64 serial, const QList<YdLocalRecordFileInfo *> &files);
     void buildLocalRows();

@@ -6,6 +6,7 @@
 
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
+#include "eventrecordrows.h"
 #include "filemanagementwork.h"
 #include "httpobj.h"
 #include "language_text.h"
@@ -305,22 +306,15 @@ void Widget_Event_Playback::SetLockState(int index, QJsonObject obj, int res)
 {
     Q_UNUSED(index);
     // A reply that did not arrive whole, or that the device did not accept, changes nothing.
-    if (res != 0 || obj.value(QStringLiteral("result")).toString() != QLatin1String("success"))
+    bool good = false;
+    const QList<eventrows::LockChange> changes = eventrows::lockReplyChanges(obj, res, &good);
+    if (!good)
         return;
-    bool changed = false;
-    const QJsonArray list = obj.value(QStringLiteral("data")).toObject().value(QStringLiteral("result")).toArray();
-    for (const QJsonValue &v : list) {
-        const QJsonObject e = v.toObject();
-        if (!e.value(QStringLiteral("res")).toBool())
-            continue;
-        changed = true;
-        const int recordId = e.value(QStringLiteral("record_id")).toInt();
-        const int diskEventId = e.value(QStringLiteral("disk_event_id")).toInt();
+    for (const eventrows::LockChange &c : changes)
         for (const recordInfo &r : qAsConst(m_pendingRecords))
-            if (r.recordId() == recordId && r.diskEventId() == diskEventId)
+            if (r.recordId() == c.recordId && r.diskEventId() == c.diskEventId)
                 applyLock(r, m_pendingLock, false);
-    }
-    if (changed)
+    if (!changes.isEmpty())
         YdPlaybackEnv::instance()->showMessage(languageText(kEvaToastLockDone), true);
     else
         toast(kEvaToastLockFailed);
