@@ -11,6 +11,7 @@
 
 #include "databasewrap.h"
 #include "dialog_base.h"
+#include "eventrecordrows.h"
 #include "eventrecordwindow.h"
 #include "language_text.h"
 #include "model_settings.h"
@@ -163,6 +164,71 @@ TEST(EventRows, LocalFilesOfChannelsTheDeviceDoesNotListAreSkipped)
     EXPECT_EQ(rows.at(1).channelNumber, 2);
     EXPECT_EQ(rows.at(1).typeText, "P");
     EXPECT_EQ(rows.at(1).deviceKey, 7u);
+}
+
+TEST(EventRows, ARecordersRowIsReadWithItsLockBesideATypeName)
+{
+    struct Case {
+        const char *name;
+        bool hasPayload;
+        const char *text;
+        playbackrecords::DayResult::Kind kind;
+        const char *typeText;
+        bool locked;
+        quint32 recordId;
+        qint32 diskEventId;
+    } cases[] = {
+        {"a locked alarm row", true,
+         R"({"type":8,"size":600,"record id":11,"disk event id":101,"lock":true,"new str record type":"Alarm",)"
+         R"("time":"2026-12-01 12:00:00 - 2026-12-01 12:00:12"})",
+         playbackrecords::DayResult::Record, "Alarm", true, 11, 101},
+        {"a lock without a type name is not read", true,
+         R"({"record id":12,"lock":true,"new str record type":"","time":"2026-12-01 12:00:00 - 2026-12-01 12:00:12"})",
+         playbackrecords::DayResult::Record, "", false, 12, 0},
+        {"a refusal", true, R"({"status":"no authority"})", playbackrecords::DayResult::NoAuthority, "", false, 0, 0},
+        {"the end of the channel's rows", false, "", playbackrecords::DayResult::Closed, "", false, 0, 0},
+        {"not JSON ends the rows too", true, "<html>", playbackrecords::DayResult::Closed, "", false, 0, 0},
+        {"a number of the wrong kind reads as 0", true,
+         R"({"record id":"eleven","disk event id":-4,"new str record type":"N","lock":"yes"})",
+         playbackrecords::DayResult::Record, "N", false, 0, -4},
+    };
+    for (const Case &c : cases) {
+        const eventrows::EventRow r = eventrows::parseEventRow(c.hasPayload, QByteArray(c.text));
+        EXPECT_EQ(r.day.kind, c.kind) << c.name;
+        EXPECT_EQ(r.typeText, c.typeText) << c.name;
+        EXPECT_EQ(r.locked, c.locked) << c.name;
+        EXPECT_EQ(r.recordId, c.recordId) << c.name;
+        EXPECT_EQ(r.diskEventId, c.diskEventId) << c.name;
+    }
+}
+
+TEST(EventRows, OnlyAGoodLockReplyNamesTheRecordsItChanged)
+{
+    const auto reply = [](const char *text) { return QJsonDocument::fromJson(QByteArray(text)).object(); };
+    struct Case {
+        const char *name;
+        const char *text;
+        int res;
+        bool good;
+        QList<eventrows::LockChange> changes;
+    } cases[] = {
+        {"one changed, one kept",
+         R"({"result":"success","data":{"result":[{"res":true,"record_id":11,"disk_event_id":101},)"
+         R"({"res":false,"record_id":12,"disk_event_id":102}]}})",
+         0, true, {{11, 101}}},
+        {"timed out", R"({"result":"success","data":{"result":[{"res":true,"record_id":11,"disk_event_id":101}]}})", 2,
+         false, {}},
+        {"not success", R"({"result":"error","data":{"result":[{"res":true,"record_id":11,"disk_event_id":101}]}})", 0,
+         false, {}},
+        {"a change without its numbers names nothing", R"({"result":"success","data":{"result":[{"res":true}]}})", 0,
+         true, {}},
+        {"no list", R"({"result":"success"})", 0, true, {}},
+    };
+    for (const Case &c : cases) {
+        bool good = !c.good;
+        EXPECT_EQ(eventrows::lockReplyChanges(reply(c.text), c.res, &good), c.changes) << c.name;
+        EXPECT_EQ(good, c.good) << c.name;
+    }
 }
 
 TEST(EventRows, ARowCopiedThroughTheTableKeepsWhatBackupAndLockNeed)
