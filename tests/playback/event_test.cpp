@@ -36,6 +36,7 @@
 #include "ydviews.h"
 #include "sspushbutton.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -803,6 +804,35 @@ TEST_F(EventTabSim, AMonthShownMarksTheDaysWithRecordings)
         EXPECT_FALSE(tab->startEdit()->isSelectedDayMarked()) << "only the calendar that asked " << c.day;
         EXPECT_EQ(tab->pendingSearches(), 0) << c.day;
     }
+}
+
+TEST_F(EventTabSim, DeviceLoginModeChoosesChannelsByTheirBoxes)
+{
+    pbEnv.loginMode = true;
+    ASSERT_TRUE(start(kThreeRows, 5));
+    pbEnv.loginChannels = channels();
+    // The boxes are made with the tab: make it again now that the channels are known.
+    tab = std::make_unique<Widget_Event_Playback>(nullptr);
+    tab->show();
+    tab->startEdit()->setDateTime(evTime("2026-12-01 00:00:00"));
+    tab->endEdit()->setDateTime(evTime("2026-12-01 23:59:59"));
+    const QList<QCheckBox *> boxes = tab->loginChannelBoxes();
+    ASSERT_EQ(boxes.size(), 5);
+    EXPECT_EQ(boxes.at(2)->text(), channel(2)->name());
+    EXPECT_FALSE(tab->modeButton()->isVisible()) << "device recordings only";
+    EXPECT_EQ(tab->treeView(), nullptr);
+    for (int i = 0; i < 4; ++i)
+        QTest::mouseClick(boxes.at(i), Qt::LeftButton, {}, QPoint(5, boxes.at(i)->height() / 2));
+    pbEnv.toasts.clear();
+    QTest::mouseClick(boxes.at(4), Qt::LeftButton, {}, QPoint(5, boxes.at(4)->height() / 2));
+    EXPECT_FALSE(boxes.at(4)->isChecked()) << "a fifth channel";
+    EXPECT_TRUE(lastToastIs(282));
+    for (int i = 1; i < 4; ++i)
+        QTest::mouseClick(boxes.at(i), Qt::LeftButton, {}, QPoint(5, boxes.at(i)->height() / 2));
+    ASSERT_TRUE(boxes.at(0)->isChecked());
+    ASSERT_TRUE(search());
+    EXPECT_EQ(shown(2), (QStringList{"CH1", "CH1"}));
+    EXPECT_EQ(shown(5), (QStringList{"10:00:00", "12:00:00"}));
 }
 
 TEST_F(EventTabSim, TheCurrentDeviceGoingOfflineClearsTheList)
