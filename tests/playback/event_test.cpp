@@ -29,6 +29,7 @@
 #include "ydeventplaybackmodel.h"
 #include "yditemdata.h"
 #include "ydlineedit.h"
+#include "ydlocalalarmtable.h"
 #include "ydlocalrecordfileinfo.h"
 #include "ydlocalrecordfileinfotable.h"
 #include "ydpbbackuprecordmodel.h"
@@ -1036,6 +1037,28 @@ TEST_F(EventLocalSim, ALockOneStoreCannotKeepSaysSo)
         EXPECT_EQ(whole, c.whole ? 1 : 0) << c.name;
         for (int r = 0; r < 3; ++r)
             EXPECT_EQ(locked(r), c.locked[size_t(r)]) << c.name << " row " << r;
+    }
+}
+
+TEST_F(EventLocalSim, AMonthShownMarksTheDaysThisClientRecorded)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    // Scheduled recordings of channel 0 on the 3rd, of channel 1 on the 5th.
+    YdLocalAlarmTable().markDay(QDate(2026, 12, 3), qint64(channel(0)->id()), 41, 1);
+    YdLocalAlarmTable().markDay(QDate(2026, 12, 5), qint64(channel(1)->id()), 41, 1);
+    QTest::mouseClick(tab->modeButton(), Qt::LeftButton);
+    check(0, true);
+    struct Case {
+        const char *day;
+        bool marked;
+    } cases[] = {{"2026-12-03 00:00:00", true}, {"2026-12-05 00:00:00", false}, {"2026-12-04 00:00:00", false}};
+    for (const Case &c : cases) {
+        QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
+        tab->startEdit()->setDateTime(evTime(c.day));
+        tab->startEdit()->calendar()->setSelectedDate(evTime(c.day).date());
+        emit tab->startEdit()->monthChanged(evTime(c.day).date());
+        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000)) << c.day;
+        EXPECT_EQ(tab->startEdit()->isSelectedDayMarked(), c.marked) << c.day;
     }
 }
 
