@@ -185,3 +185,17 @@ void EventRecordWindow::seekTo(int position)
 }
 
 QString EventRecordWindow::channelTitle() const { return m_channel ? m_channel->name() : QString(); }
+
+bool EventRecordWindow::foundCopy(const QDateTime &begin, const QDateTime &end, FoundCopy &out) const
+{
+    for (const PlaybackRecordSegment &s : m_rows.recordList(0)) {
+        if (s.copyNumber == 0 || s.beginTime() != begin || s.endTime() != end)
+            continue;
+        out.index = s.index;
+        out.unionFlag = s.unionFlag;
+        out.detail = s.detail;
+        out.copyNumber = s.copyNumber;
+        return true;
+    }
+    return false;
+}

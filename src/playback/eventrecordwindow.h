@@ -31,6 +31,7 @@ public:
                          const QDateTime &end, const YdLocalRecordFileInfo *file) override;
     void seekTo(int position) override;
     QString channelTitle() const override;
+    bool foundCopy(const QDateTime &begin, const QDateTime &end, FoundCopy &out) const override;
 
     Widget_Playback_Video *video() const { return m_video; }
     PlaybackTimeRows *rows() { return &m_rows; }

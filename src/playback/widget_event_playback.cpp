@@ -576,6 +576,7 @@ void Widget_Event_Playback::searchRecFilesByDay()
         toast(kEvtToastSomeRightless);
 
     m_results.clear();
+    m_freshCopies.clear();
     m_searchKind = 1;
     clearSearchParam();
     clearLocalInfos();

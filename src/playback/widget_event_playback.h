@@ -74,6 +74,23 @@ public:
     // -1: where it is now.
     virtual void seekTo(int position) = 0;
     virtual QString channelTitle() const = 0;
+    // What a backup by file needs of a recording that the window's own
+    // search found from `begin` to `end`; false when it found none. A
+    // search replaces what the earlier searches of the channel handed out,
+    // so a row played here is backed up by what the window found.
+    struct FoundCopy {
+        quint32 index = 0;
+        int unionFlag = 0;
+        QByteArray detail;
+        quint64 copyNumber = 0;
+    };
+    virtual bool foundCopy(const QDateTime &begin, const QDateTime &end, FoundCopy &out) const
+    {
+        Q_UNUSED(begin);
+        Q_UNUSED(end);
+        Q_UNUSED(out);
+        return false;
+    }
 
 signals:
     // Reported once per search: true when something plays.
@@ -215,6 +232,9 @@ private:
     void applyLocalLockState(const QList<recordInfo> &records, bool lock);
     void applyLock(const recordInfo &match, bool lock, bool byPath);
     QString streamType() const;
+    // Takes the numbers of the rows the player found again.
+    void takeFreshCopies(const EventRecordPlayer *player);
+    void useFreshCopy(recordInfo &r) const;
 
     ydTreeModel *m_tree = nullptr;
     bool m_remote = true;
@@ -240,6 +260,8 @@ private:
     bool m_pendingLock = false;
     bool m_persian = false;
     bool m_hoverCleared = false;
+    // Rows found again by a play window's search: "<device>:<channel>:<date> <begin>-<end>".
+    QMap<QString, EventRecordPlayer::FoundCopy> m_freshCopies;
 
     YdDockSideBar *m_sideBar = nullptr;
     QFrame *m_pLeftFrame = nullptr;

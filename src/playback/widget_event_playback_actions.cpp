@@ -112,7 +112,10 @@ void Widget_Event_Playback::OperateRes(int Row, int Col)
             return;
         connect(player, &EventRecordPlayer::getRecSuccess, this, &Widget_Event_Playback::openFisheyeVideo,
                 Qt::QueuedConnection);
-        connect(player, &EventRecordPlayer::sendDownloadSig, this, [this, Row] { OperateRes(Row, 9); });
+        connect(player, &EventRecordPlayer::sendDownloadSig, this, [this, Row, player] {
+            takeFreshCopies(player);
+            OperateRes(Row, 9);
+        });
         const YdLocalRecordFileInfo *file = m_pathToInfo.value(record.localFilePath);
         const QDate day = QDate::fromString(record.dateText, QStringLiteral("dd/MM/yyyy"));
         const QDateTime begin(day, QTime::fromString(record.beginText, QStringLiteral("hh:mm:ss")));
@@ -135,7 +138,9 @@ void Widget_Event_Playback::OperateRes(int Row, int Col)
     if (Col == YdEventPlayBackModel::BackupColumn) {
         if (!mayBackUp(channel))
             return;
-        runBackupDialog({channel}, {record});
+        recordInfo copy = record;
+        useFreshCopy(copy);
+        runBackupDialog({channel}, {copy});
         return;
     }
     if (Col == YdEventPlayBackModel::LockColumn)
@@ -159,11 +164,49 @@ void Widget_Event_Playback::openFisheyeVideo(bool b)
     frame->activateWindow();
     frame->raise();
     YdPlaybackEnv::instance()->runDialog(frame);
+    if (ev_playFrame())
+        takeFreshCopies(player);
     if (Dialog_Base *held = ev_playFrame()) {
         held->setParent(nullptr);
         delete held;
     }
     ev_playFrame() = nullptr;
+}
+
+namespace {
+QString ev_copyKey(const recordInfo &r)
+{
+    return QStringLiteral("%1:%2:%3 %4-%5").arg(r.deviceKey).arg(r.channelNumber).arg(r.dateText, r.beginText, r.endText);
+}
+QDateTime ev_rowTime(const recordInfo &r, const QString &clock)
+{
+    return QDateTime(QDate::fromString(r.dateText, QStringLiteral("dd/MM/yyyy")),
+                     QTime::fromString(clock, QStringLiteral("hh:mm:ss")));
+}
+} // namespace
+
+void Widget_Event_Playback::takeFreshCopies(const EventRecordPlayer *player)
+{
+    if (!player || !m_remote)
+        return;
+    // Every device row that the window found again gets what the window found.
+    for (const recordInfo &r : qAsConst(m_results)) {
+        EventRecordPlayer::FoundCopy found;
+        if (r.copyNumber != 0 && player->foundCopy(ev_rowTime(r, r.beginText), ev_rowTime(r, r.endText), found))
+            m_freshCopies.insert(ev_copyKey(r), found);
+    }
+}
+
+void Widget_Event_Playback::useFreshCopy(recordInfo &r) const
+{
+    const auto it = m_freshCopies.constFind(ev_copyKey(r));
+    if (it == m_freshCopies.constEnd())
+        return;
+    r.index = it->index;
+    r.unionFlag = it->unionFlag;
+    r.descriptor = it->detail.left(92);
+    r.descriptor.append(QByteArray(92 - r.descriptor.size(), '\0'));
+    r.copyNumber = it->copyNumber;
 }
 
 void Widget_Event_Playback::saveRecords()
@@ -175,7 +218,8 @@ void Widget_Event_Playback::saveRecords()
     QList<recordInfo> records;
     QList<ydChannelData *> channels;
     for (const EventPlaybackRecord &row : m_model->checkedRecords()) {
-        const recordInfo r = recordOf(row);
+        recordInfo r = recordOf(row);
+        useFreshCopy(r);
         if (ydChannelData *c = channelOfRecord(r)) {
             records << r;
             channels << c;

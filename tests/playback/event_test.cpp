@@ -539,22 +539,31 @@ TEST_F(EventTabSim, RecordingsAreFoundPlayedLockedAndBackedUp)
     EXPECT_EQ(p.codec, "h264");
     EXPECT_NEAR(p.duration, 12.0, 1.0);
 
-    // Play the 10:00 row: its window plays in the frame of the row's channel.
+    // Play the 12:00 row: its window plays in the frame of the row's channel,
+    // and its download button backs the row up although the window's own
+    // search replaced the device layer's numbers of the tab's rows.
     int drawn = 0;
     QString title;
+    const auto backupAnswer = pbEnv.answer;
     pbEnv.answer = [&](QDialog *d) {
         auto *frame = qobject_cast<Dialog_Base *>(d);
         auto *w = frame ? qobject_cast<EventRecordWindow *>(frame->content()) : nullptr;
         if (!w)
-            return -1;
+            return backupAnswer(d);
         title = w->channelTitle();
         waitUntil([&] { return w->video()->drawnFrames() > 2; }, 20000);
         drawn = int(w->video()->drawnFrames());
+        QTest::mouseClick(w->downloadButton(), Qt::LeftButton);
         return -1;
     };
-    clickButton(1, YdEventPlayBackModel::PlayColumn);
+    clickButton(2, YdEventPlayBackModel::PlayColumn);
     ASSERT_TRUE(waitUntil([&] { return drawn > 0; }, 30000));
     EXPECT_EQ(title, channel(0)->name());
+    ASSERT_EQ(backups.count(), 2);
+    ASSERT_EQ(m->rowCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(1)->state); }, 60000));
+    EXPECT_EQ(m->task(1)->state, DownloadState::Finished);
+    EXPECT_NEAR(probeFile(m->task(1)->targetPath).duration, 12.0, 1.0);
 }
 
 TEST_F(EventTabSim, LockRepliesThatFailChangeNothing)
