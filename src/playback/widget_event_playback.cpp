@@ -717,6 +717,9 @@ void Widget_Event_Playback::customEvent(QEvent *event)
         return;
     }
     if (kind == DbEventType::LocalDayMarks) {
+        // A month answer after its search ended (or after a day search began) is late.
+        if (m_searchKind != 0 || m_started == 0)
+            return;
         auto *e = static_cast<QLocalPbDataEvent *>(event);
         // The recordings' kinds are the second 128 bits of a day's marks.
         QList<std::array<quint64, 2>> days;
@@ -950,6 +953,8 @@ void Widget_Event_Playback::finishSearch()
             markFrom(m_localPrevMonth, QDate(shown.year(), shown.month(), 1).addMonths(-1));
     }
     clearSearchParam();
+    // Local answers still on their way belong to a search that has ended.
+    m_localSerial = g_nextLocal++;
     m_pBtnSearch->setEnabled(true);
     emit EventStopDialog();
 }

@@ -1071,4 +1071,28 @@ TEST_F(EventLocalSim, AMonthShownMarksTheDaysThisClientRecorded)
     }
 }
 
+TEST_F(EventLocalSim, AnswersAfterTheTimeOutAreDropped)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    indexFile(dir.write("vid/rec/20261201/ch0_1000.mp4", "a"), evTime("2026-12-01 10:00:00"), 5);
+    QTest::mouseClick(tab->modeButton(), Qt::LeftButton);
+    check(0, true);
+    QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
+    QTest::mouseClick(tab->searchButton(), Qt::LeftButton);
+    // The page's time-out comes before the database answered.
+    tab->tabSearchTimeOut();
+    ASSERT_EQ(stops.count(), 1);
+    EXPECT_TRUE(tab->searchButton()->isEnabled());
+    // Every query has answered by the time this job runs.
+    DataBaseWrap::instance(QStringLiteral("Local"))->sendSql([](ydDataBase *) {});
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stops.count(), 1) << "the ended search does not end again";
+    EXPECT_EQ(tab->model()->rowCount(), 0);
+    EXPECT_TRUE(tab->results().isEmpty());
+    // The next search finds the file.
+    ASSERT_TRUE(search());
+    EXPECT_EQ(tab->model()->rowCount(), 1);
+}
+
 } // namespace
