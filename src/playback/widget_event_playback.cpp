@@ -644,8 +644,9 @@ bool Widget_Event_Playback::searchChannelDay(ydChannelData *channel)
     if (!typeEx.isEmpty())
         o[QStringLiteral("record type ex")] = typeEx;
     const YdDevParamWrap *wrap = device->paramWrap();
-    const bool webKind2 = wrap && wrap->isHttpApi;
-    if (!webKind2 && !typeArr.isEmpty()) {
+    // The type names go only to a device whose web API is reachable (not by its media port alone).
+    constexpr int kMediaPortOnly = 2;
+    if (device->m_portType != kMediaPortOnly && !typeArr.isEmpty()) {
         o[QStringLiteral("fusion type")] = 1;
         o[QStringLiteral("record type arr")] = typeArr;
     }
@@ -1133,8 +1134,8 @@ void Widget_Event_Playback::setRemoteMode(bool remote)
     showPage(1);
     m_label->setText(QStringLiteral("/1"));
     m_remote = remote;
-    m_PlayBackMode->setImage(imagePath(remote ? QStringLiteral("playback/PB_remote") : QStringLiteral("playback/PB_local")),
-                             QString(), 4, 2);
+    const QString icon = remote ? QStringLiteral("playback/PB_remote") : QStringLiteral("playback/PB_local");
+    m_PlayBackMode->setImage(imagePath(icon), QString(), 4, 2);
     m_PlayBackMode->setToolTip(languageText(remote ? kEvtTextRemote : kEvtTextLocal));
     m_pBtnDelete->setVisible(!remote && m_pBtnBackup->isVisible());
     if (auto *option = qobject_cast<Widget_Playback_Option *>(m_options))

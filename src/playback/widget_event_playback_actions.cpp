@@ -24,8 +24,9 @@
 
 namespace {
 
-constexpr int kEvaToastOffline = 1720, kEvaToastNoBackupRight = 2426, kEvaToastNothingChecked = 1712, kEvaToastLockDone = 2502,
-              kEvaToastLockFailed = 2500, kEvaToastLockPartly = 2501, kEvaToastDeleted = 615, kEvaToastNoRight = 180;
+constexpr int kEvaToastOffline = 1720, kEvaToastNoBackupRight = 2426, kEvaToastNothingChecked = 1712,
+              kEvaToastLockDone = 2502, kEvaToastLockFailed = 2500, kEvaToastLockPartly = 2501,
+              kEvaToastDeleted = 615, kEvaToastNoRight = 180;
 constexpr int kEvaTitleBackup = 73, kEvaAskDelete = 23, kEvaTitleDelete = 590;
 constexpr int kEvaPlaySearchSeconds = 600;
 // The local types whose lock lives in the record-file index, and those kept nowhere.
@@ -176,7 +177,10 @@ void Widget_Event_Playback::openFisheyeVideo(bool b)
 namespace {
 QString ev_copyKey(const recordInfo &r)
 {
-    return QStringLiteral("%1:%2:%3 %4-%5").arg(r.deviceKey).arg(r.channelNumber).arg(r.dateText, r.beginText, r.endText);
+    return QStringLiteral("%1:%2:%3 %4-%5")
+        .arg(r.deviceKey)
+        .arg(r.channelNumber)
+        .arg(r.dateText, r.beginText, r.endText);
 }
 QDateTime ev_rowTime(const recordInfo &r, const QString &clock)
 {
@@ -308,7 +312,8 @@ void Widget_Event_Playback::lockRecords(const QList<recordInfo> &records, bool l
             alarmIds << qint64(r.fileRowId);
         }
     }
-    const bool r41 = indexIds.isEmpty() || YdLocalRecordFileInfosMng().setLockState(m_searchDate, indexIds, lock ? 1 : 0);
+    const bool r41 =
+        indexIds.isEmpty() || YdLocalRecordFileInfosMng().setLockState(m_searchDate, indexIds, lock ? 1 : 0);
     const bool ra = alarmIds.isEmpty() || YdLocalAlarmRecordFileInfoTable().setFilesLock(m_searchDate, alarmIds, lock);
     if (!ra && (!r41 || index.isEmpty())) {
         toast(kEvaToastLockFailed);

@@ -845,6 +845,30 @@ TEST_F(EventTabSim, DeviceLoginModeChoosesChannelsByTheirBoxes)
     EXPECT_EQ(shown(5), (QStringList{"10:00:00", "12:00:00"}));
 }
 
+TEST_F(EventTabSim, TheTypeNamesGoOnlyToADeviceWhoseWebApiIsReachable)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    check(0, true);
+    // The rows come back in the layout the request asked for: with the type
+    // names the richer one (union flag 3).
+    const struct {
+        int portType;
+        int unionFlag;
+    } cases[] = {{0, 3}, {2, 2}};
+    for (const auto &c : cases) {
+        device->m_portType = c.portType;
+        ASSERT_TRUE(search()) << c.portType;
+        ASSERT_FALSE(tab->results().isEmpty()) << c.portType;
+        EXPECT_EQ(tab->results().first().unionFlag, c.unionFlag) << c.portType;
+        const QByteArray detail = tab->results().first().descriptor;
+        ASSERT_EQ(detail.size(), 92) << c.portType;
+        const int kept = playbackrecords::detailBlockSize(c.unionFlag);
+        EXPECT_NE(detail.left(kept), QByteArray(kept, '\0')) << "the device layer's block " << c.portType;
+        EXPECT_EQ(detail.mid(kept), QByteArray(92 - kept, '\0')) << "zero past the layout " << c.portType;
+    }
+    device->m_portType = 0;
+}
+
 TEST_F(EventTabSim, TheCurrentDeviceGoingOfflineClearsTheList)
 {
     ASSERT_TRUE(start(kThreeRows));
