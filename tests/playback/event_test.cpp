@@ -38,6 +38,7 @@
 #include "sspushbutton.h"
 
 #include <QCheckBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -867,6 +868,52 @@ TEST_F(EventTabSim, TheTypeNamesGoOnlyToADeviceWhoseWebApiIsReachable)
         EXPECT_EQ(detail.mid(kept), QByteArray(92 - kept, '\0')) << "zero past the layout " << c.portType;
     }
     device->m_portType = 0;
+}
+
+TEST_F(EventTabSim, ThePointerLightsOneButtonAndTheFilterNarrowsTheTree)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    check(0, true);
+    ASSERT_TRUE(search());
+    ASSERT_EQ(tab->model()->rowCount(), 2);
+    QWidget *viewport = tab->table()->viewport();
+    const auto state = [&](int row, int column) {
+        return tab->model()->data(tab->model()->index(row, column), Qt::UserRole).toInt();
+    };
+    const auto centre = [&](int row, int column) {
+        return tab->table()->visualRect(tab->model()->index(row, column)).center();
+    };
+    QTest::mouseMove(viewport, centre(0, YdEventPlayBackModel::PlayColumn));
+    EXPECT_EQ(state(0, YdEventPlayBackModel::PlayColumn), 0);
+    QTest::mouseMove(viewport, centre(1, YdEventPlayBackModel::BackupColumn));
+    EXPECT_EQ(state(1, YdEventPlayBackModel::BackupColumn), 0);
+    EXPECT_EQ(state(0, YdEventPlayBackModel::PlayColumn), 255) << "one button at a time";
+    QCursor::setPos(viewport->mapToGlobal(QPoint(viewport->width() / 2, viewport->height() - 5)));
+    QTest::mouseMove(viewport, QPoint(viewport->width() / 2, viewport->height() - 5));
+    EXPECT_EQ(state(1, YdEventPlayBackModel::BackupColumn), 255) << "off the rows every button goes back";
+
+    // The filter keeps the channels whose names hold the text, in any case.
+    YdTreeView *view = tab->treeView();
+    const auto visibleChannels = [&] {
+        QStringList out;
+        std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+            for (int r = 0; r < view->model()->rowCount(parent); ++r) {
+                const QModelIndex i = view->model()->index(r, 0, parent);
+                if (view->model()->rowCount(i) == 0)
+                    out << i.data().toString();
+                walk(i);
+            }
+        };
+        walk(QModelIndex());
+        return out;
+    };
+    EXPECT_EQ(visibleChannels(), (QStringList{channel(0)->name(), channel(1)->name()}));
+    auto *filter = tab->findChild<ydBaseLineEdit *>("m_fiterChannel");
+    ASSERT_NE(filter, nullptr);
+    filter->setText(channel(1)->name().toLower());
+    EXPECT_EQ(visibleChannels(), QStringList{channel(1)->name()});
+    filter->clear();
+    EXPECT_EQ(visibleChannels().size(), 2);
 }
 
 TEST_F(EventTabSim, TheCurrentDeviceGoingOfflineClearsTheList)
