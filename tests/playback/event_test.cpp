@@ -1166,4 +1166,41 @@ TEST_F(EventLocalSim, AnswersAfterTheTimeOutAreDropped)
     EXPECT_EQ(tab->model()->rowCount(), 1);
 }
 
+TEST_F(EventLocalSim, ALocalRowPlaysItsFile)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    const QString path = dir.file("vid/rec/20261201/ch0_1000.mp4");
+    QDir().mkpath(QFileInfo(path).path());
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=160x120:rate=25", "-t", "4", "-c:v", "libx264", "-g", "25",
+                            "-pix_fmt", "yuv420p", path});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    // The index row of the file's four seconds.
+    YdLocalRecordFileInfo r;
+    r.channelId = channel(0)->id();
+    r.groupDevId = 7;
+    r.filePath = path;
+    r.saveStartTime = r.startTime = evTime("2026-12-01 10:00:00");
+    r.endTime = r.saveTime = evTime("2026-12-01 10:00:04");
+    ASSERT_TRUE(YdLocalRecordFileInfoTable().insertFileRecord(&r));
+    QTest::mouseClick(tab->modeButton(), Qt::LeftButton);
+    check(0, true);
+    ASSERT_TRUE(search());
+    ASSERT_EQ(tab->model()->rowCount(), 1);
+    int drawn = -1;
+    pbEnv.answer = [&](QDialog *d) {
+        auto *frame = qobject_cast<Dialog_Base *>(d);
+        auto *w = frame ? qobject_cast<EventRecordWindow *>(frame->content()) : nullptr;
+        if (!w)
+            return -1;
+        waitUntil([&] { return w->video()->drawnFrames() > 2; }, 20000);
+        drawn = int(w->video()->drawnFrames());
+        return -1;
+    };
+    clickButton(0, YdEventPlayBackModel::PlayColumn);
+    ASSERT_TRUE(waitUntil([&] { return drawn >= 0; }, 30000)) << "the window reported that it plays";
+    EXPECT_GT(drawn, 2);
+}
+
 } // namespace
