@@ -6,7 +6,7 @@
 // (the file read back by ffprobe), the refusals of the search and of the
 // row actions, lock replies that fail; on a real local database: local
 // rows found, locked in both stores and deleted only inside the video
-// folder.
+// folder; a local row played and converted into a backup read back by ffprobe.
 #include "playback_fixture.h"
 
 #include "databasewrap.h"
@@ -1166,7 +1166,7 @@ TEST_F(EventLocalSim, AnswersAfterTheTimeOutAreDropped)
     EXPECT_EQ(tab->model()->rowCount(), 1);
 }
 
-TEST_F(EventLocalSim, ALocalRowPlaysItsFile)
+TEST_F(EventLocalSim, ALocalRowPlaysAndIsBackedUpFromItsFile)
 {
     ASSERT_TRUE(start(kThreeRows));
     const QString path = dir.file("vid/rec/20261201/ch0_1000.mp4");
@@ -1201,6 +1201,25 @@ TEST_F(EventLocalSim, ALocalRowPlaysItsFile)
     clickButton(0, YdEventPlayBackModel::PlayColumn);
     ASSERT_TRUE(waitUntil([&] { return drawn >= 0; }, 30000)) << "the window reported that it plays";
     EXPECT_GT(drawn, 2);
+
+    // Its backup converts the file through the channel's device.
+    PlaybackBackupQueue queue;
+    QObject::connect(tab.get(), &Widget_Event_Playback::SendBackupRecordSig, &queue,
+                     [&](EventRecordMap records, bool remote, bool encrypt) {
+                         EXPECT_FALSE(remote);
+                         EXPECT_FALSE(encrypt);
+                         queue.addEventRecords(records, remote);
+                     });
+    pbEnv.deviceFor[channel(0)] = device.get();
+    answerBackup();
+    clickButton(0, YdEventPlayBackModel::BackupColumn);
+    ydPBBackupRecordModel *m = queue.model();
+    ASSERT_EQ(m->rowCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(0)->state); }, 60000));
+    EXPECT_EQ(m->task(0)->state, DownloadState::Finished);
+    const BackupProbeResult p = probeFile(m->task(0)->targetPath);
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_NEAR(p.duration, 4.0, 1.0);
 }
 
 } // namespace
