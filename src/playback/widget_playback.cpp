@@ -5,6 +5,7 @@
 #include "playbackenv.h"
 #include "widget_basic_playback.h"
 #include "widget_playback_image.h"
+#include "widget_event_playback.h"
 #include "widget_playback_smart.h"
 #include "widget_tag_playback.h"
 #include "ydtreemodel.h"
@@ -72,6 +73,8 @@ Widget_Playback::Widget_Playback(QWidget *parent) : QFrame(parent)
             maker = [tree](QWidget *parent) -> QWidget * { return new PlaybackImagePageTab(tree, parent); };
         if (!maker && o.text == kTextTag)
             maker = [tree](QWidget *parent) -> QWidget * { return new PlaybackTagPageTab(tree, parent); };
+        if (!maker && o.text == kTextEvent)
+            maker = [tree](QWidget *parent) -> QWidget * { return new Widget_Event_Playback(tree, parent); };
         if (QWidget *content = maker ? maker(nullptr) : nullptr)
             addTab(content, o.page, o.text);
     }
@@ -106,6 +109,8 @@ Widget_Playback::Widget_Playback(QWidget *parent) : QFrame(parent)
         if (page_hasSignal(tag, "SendTagBackupByTimeSig(ClipMap,bool)"))
             connect(tag, SIGNAL(SendTagBackupByTimeSig(ClipMap, bool)), this,
                     SLOT(addRemotePlaybackBackupByTime(ClipMap, bool)));
+    if (auto *event = qobject_cast<Widget_Event_Playback *>(tabOfText(kTextEvent)))
+        connect(event, &Widget_Event_Playback::SendBackupRecordSig, this, &Widget_Playback::addEventPlaybackBackup);
     if (hooks().accounts)
         if (QObject *accounts = hooks().accounts())
             if (page_hasSignal(accounts, "curUserChangeSingal()"))
@@ -285,4 +290,10 @@ void Widget_Playback::addRemotePlaybackBackupByFile(ydChannelData *channel, Reco
 {
     if (PlaybackBackupList *backup = backupList())
         backup->addRecordFiles(channel, recfileMap, sessid, bencry);
+}
+
+void Widget_Playback::addEventPlaybackBackup(EventRecordMap records, bool bremote, bool bencry)
+{
+    if (PlaybackBackupList *backup = backupList())
+        backup->addEventPlaybackBackup(records, bremote, bencry);
 }

@@ -12,6 +12,7 @@
 // implements PlaybackBackupList (the event tab's records join with that tab).
 
 #include "playbackdownloads.h"
+#include "ydeventdownloadwidget.h"
 #include "ydwindowpage.h"
 
 #include <QFrame>
@@ -45,6 +46,8 @@ public:
     virtual void addRecordFiles(ydChannelData *channel, const RecordFileMap &files, session_id session,
                                 bool encrypt) = 0;
     virtual void searchTimeOut() {}
+    // The event tab's records (copies keyed by their channels).
+    virtual void addEventPlaybackBackup(const EventRecordMap &records, bool remote, bool encrypt) {}
 };
 
 // What the page takes from the program.
@@ -103,6 +106,7 @@ public slots:
     void addLocalPlayBackBackupByFile(ydChannelData *channel, LocalFileMap localMap);
     void addRemotePlaybackBackupByFile(ydChannelData *channel, RecordFileMap recfileMap, session_id sessid,
                                        bool bencry);
+    void addEventPlaybackBackup(EventRecordMap records, bool bremote, bool bencry);
 
 private:
     void addTab(QWidget *content, const char *pageName, int textId);

@@ -844,7 +844,7 @@ void Widget_Playback_Image::removeFinishedRsp(const QStringList &removed)
     updatePicPageCountRsp(m_items.size());
     showLocalPage(0);
     if (!removed.isEmpty())
-        YdPlaybackEnv::instance()->showMessage(QStringLiteral("%1 %2").arg(languageText(kToastDeleted)).arg(removed.size()),
+        YdPlaybackEnv::instance()->showMessage(QStringLiteral("%1 (%2)").arg(languageText(kToastDeleted)).arg(removed.size()),
                                                true);
     emit imgStopDialog();
 }

@@ -8,6 +8,7 @@
 #include "widget_dialogbase.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QList>
 #include <QMultiMap>
@@ -31,7 +32,7 @@ struct recordInfo {
     int unionFlag = 0;
     QByteArray descriptor;         // the record's detail block as the search gave it
     quint64 copyNumber = 0;        // the device layer's number of the found record
-    qint32 extra[2] = {0, 0};      // the constructor's two values
+    qint32 extra[2] = {0, 0};      // the constructor's two values: disk event id, record id
     QJsonArray recordTypeEx;
     QString recordTypeNames;
     QString dateText;              // "dd/MM/yyyy"
@@ -39,7 +40,21 @@ struct recordInfo {
     qint64 channelNumber = 0;
     QString localFilePath;
     QString targetPath;
-    quint8 marks[4] = {0, 255, 255, 255};
+    quint8 marks[4] = {0, 255, 255, 255}; // locked, then the play, backup and lock cell states
+
+    // What the event list shows and acts on besides.
+    QString typeText;              // the device's type name, or the local type's letter code
+    quint64 deviceKey = 0;
+    quint64 recordTypeFull = 0;    // the row's own "type" (device) or local record type
+    QDateTime begin;               // before clipping
+    quint64 fileRowId = 0;         // local index row
+    void *searchSession = nullptr; // the device search that found it
+    quint32 searchRecordType = 0;  // the search's "record type"
+
+    qint32 diskEventId() const { return extra[0]; }
+    qint32 recordId() const { return extra[1]; }
+    bool locked() const { return marks[0] != 0; }
+    void setLocked(bool on) { marks[0] = on ? 1 : 0; }
 };
 
 using EventRecordMap = QMultiMap<ydChannelData *, recordInfo>;

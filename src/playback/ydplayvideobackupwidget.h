@@ -42,7 +42,7 @@ public:
     void addRecordFiles(ydChannelData *channel, const RecordFileMap &files, session_id session,
                         bool encrypt) override;
     void searchTimeOut() override { m_search->searchTimeOut(); }
-    void addEventPlaybackBackup(const EventRecordMap &records, bool remote, bool encrypt);
+    void addEventPlaybackBackup(const EventRecordMap &records, bool remote, bool encrypt) override;
 
     // Registers the page as the playback page's backup tab, with the
     // download windows behind the basic tab.

@@ -1094,7 +1094,7 @@ TEST_F(ImageTabSim, LocalPicturesAreFoundShownAndOnlyThoseInsideTheFoldersDelete
     EXPECT_EQ(tab->itemCount(), 31) << "only what was deleted leaves the result";
     EXPECT_EQ(tab->checkedLocalPaths().size(), 1);
     ASSERT_FALSE(pbEnv.toasts.isEmpty());
-    EXPECT_EQ(pbEnv.toasts.last().text, languageText(615) + " 2");
+    EXPECT_EQ(pbEnv.toasts.last().text, languageText(615) + " (2)");
     EXPECT_TRUE(pbEnv.toasts.last().success);
     EXPECT_EQ(QDir(dir.file("pic/Manual Capture/20261201")).entryList(QDir::Files).size(), 31);
 

@@ -54,6 +54,10 @@ def main():
         face = mod.Face(host=args.host, config=config.get(name, {}))
         ready[name] = face.start()
         faces[name] = face
+    # One device behind several faces: a face may read what another was told
+    # (the SDK's record search shows the locks set over the web API).
+    for face in faces.values():
+        face.peers = faces
     print('READY ' + json.dumps(ready), flush=True)
 
     for line in sys.stdin:

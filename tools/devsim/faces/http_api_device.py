@@ -23,6 +23,7 @@ from . import http_api_livecell
 from . import http_api_tags
 from . import http_api_voiceprompts
 from . import http_api_pictures
+from . import http_api_recordlock
 
 DEFAULT_STATE = {
     'base': {'device_name': 'SimNVR', 'software_version': 'V1.0.0', 'p2p_id': 'SIMP2P0001',
@@ -80,6 +81,7 @@ class DeviceApi:
         self.state.update(http_api_tags.defaults())
         self.state.update(http_api_voiceprompts.defaults())
         self.state.update(http_api_pictures.defaults())
+        self.state.update(http_api_recordlock.defaults())
         self.state.update(copy.deepcopy(config.get('device', {})))
 
     def command(self, msg):
@@ -110,6 +112,9 @@ class DeviceApi:
         pics = http_api_pictures.answer(s, path, req)
         if pics is not None:
             return pics
+        lock = http_api_recordlock.answer(s, path, req)
+        if lock is not None:
+            return lock
         cell = http_api_livecell.answer(s, path, req)
         if cell is not None:
             return cell

@@ -9,7 +9,9 @@ Config (all optional):
   rate, x264 filling up to it; none: the encoder's own), max_streams (16),
   device_info ({...} named fields merged over the defaults; the defaults give
   the account every right on every channel, see sdk_rights), http_info ({...}),
-  records ([{"channel", "begin", "end", "type", "size", ...}]), motion (smart
+  records ([{"channel", "begin", "end", "type", "size", ...}]; an event row
+  adds "record id", "disk event id", "lock", "type name" and "new type", and
+  shows the lock the web API face last set for it), motion (smart
   searches, see sdk_playback), no_authority,
   params ({"page": {...}}), temp_params ({"main:sub": "text"}),
   channel_status ([{"state", "abilities", "vloss", "name"}]),
@@ -330,7 +332,22 @@ class Face:
             return {'records': sdk_playback.smart_records(self, req)}
         found = [r for r in recs if r.get('channel', 0) == req.get('channel')
                  and r['end'] >= begin and r['begin'] <= end]
-        return {'records': found}
+        return {'records': [self._with_lock(r) for r in found]}
+
+    def _with_lock(self, record):
+        """An event row as the recorder lists it now: a lock set over the web
+        API ("record_locks" of http_api_recordlock.py) replaces the
+        configured "lock" of the record with that "disk event id" and
+        "record id"."""
+        api = getattr(self, 'peers', {}).get('http_api')
+        state = getattr(getattr(api, 'device', None), 'state', {})
+        key = '%s:%s' % (record.get('disk event id', 0), record.get('record id', 0))
+        locks = state.get('record_locks', {})
+        if key not in locks:
+            return record
+        row = dict(record)
+        row['lock'] = locks[key]
+        return row
 
     def _channel_status_report(self):
         if 'channel_status' in self.config:
