@@ -129,6 +129,16 @@ protected:
     }
 
     QJsonArray recordPlays() { return stats().value("record_plays").toArray(); }
+
+    // A device whose channels 0 and 1 recorded only 10:00:00 to 10:00:03.
+    bool startShortDevice()
+    {
+        QJsonArray records;
+        for (int ch : {0, 1})
+            records.append(QJsonObject{{"channel", ch}, {"begin", QString::fromStdString(at("10:00:00"))},
+                                       {"end", QString::fromStdString(at("10:00:03"))}, {"type", 1}});
+        return startSim({{"records", records}});
+    }
 };
 
 TEST_F(Playback, SeeksLandOnTheAskedSecondForEveryCodec)
@@ -407,6 +417,48 @@ TEST_F(Playback, RequestsAreCheckedBeforeAnythingStarts)
     EXPECT_EQ(sdk_start_remote_playback(0, &none), nullptr);
     EXPECT_EQ(sdk_start_remote_playback(4, &none), nullptr);
     EXPECT_EQ(recordPlays().size(), 0);
+}
+
+// The recorder sends a range without pacing and then its end (302, which
+// the caller is not told): the end the caller hears is the player's, once
+// the last picture of the recording has been shown.
+TEST_F(Playback, ARecordingPlayedToItsEndSaysFilePlayEndAfterItsLastPicture)
+{
+    ASSERT_TRUE(startShortDevice());
+    ASSERT_TRUE(login());
+    struct Case {
+        const char *name;
+        const char *end;  // of the asked range
+        const char *seek; // null: none
+    };
+    const Case cases[] = {
+        {"the range ends with the recording", "10:00:03", nullptr},
+        {"the range runs past the recording", "10:10:00", nullptr},
+        {"a seek asks up to the end of the day and still ends with the recording", "10:00:03", "10:00:01"},
+    };
+    for (const Case &c : cases) {
+        PlaybackCaller caller;
+        const std::string json = "{\"channel\": 0, \"begin time\": \"" + at("10:00:00") + "\", \"end time\": \"" +
+                                 at(c.end) + "\"}";
+        void *p = open(caller, json);
+        ASSERT_NE(p, nullptr) << c.name;
+        if (c.seek) {
+            ASSERT_TRUE(landsAt(p, ms(at("10:00:00")))) << c.name;
+            const int plays = recordPlays().size();
+            ASSERT_EQ(sdk_play_seek(0, p, ("{\"curDateTime\": \"" + at(c.seek) + "\"}").c_str()), 0) << c.name;
+            ASSERT_TRUE(waitUntil([&] { return recordPlays().size() > plays; })) << c.name;
+            const QJsonObject asked = recordPlays().last().toObject();
+            EXPECT_EQ(asked.value("begin").toString().toStdString(), at(c.seek)) << c.name;
+            EXPECT_EQ(asked.value("end").toString().toStdString(), at("23:59:59")) << c.name;
+        }
+        ASSERT_TRUE(waitUntil([&] { return caller.rec.sawStatus("file play end"); }, 20000)) << c.name;
+        EXPECT_GE(played(p), ms(at("10:00:02"))) << c.name << ": told after the last second was shown";
+        EXPECT_LE(played(p), ms(at("10:00:03"))) << c.name;
+        EXPECT_EQ(caller.rec.countStatus("file play end"), 1u) << c.name;
+        EXPECT_FALSE(caller.rec.sawStatus("unknown error")) << c.name << ": the recorder's end has no text";
+        EXPECT_FALSE(caller.rec.sawStatus("preivew closed")) << c.name;
+        EXPECT_EQ(sdk_stop_playback(0, p), 0);
+    }
 }
 
 TEST_F(Playback, NoStatusArrivesAfterStopReturns)
@@ -717,6 +769,32 @@ TEST_F(SyncPlayback, MembersPlayAndSeekTogether)
     EXPECT_EQ(registered(), 1u);
     EXPECT_EQ(sdk_stop_playback(0, grp), 0);
     EXPECT_EQ(registered(), 0u);
+    m0.stopped = m1.stopped = g.stopped = true;
+    EXPECT_EQ(m0.late + m1.late + g.late, 0);
+}
+
+TEST_F(SyncPlayback, TheGroupEndsWhenEveryMembersRecordingHasEnded)
+{
+    ASSERT_TRUE(startShortDevice());
+    ASSERT_TRUE(login());
+    PlaybackCaller m0, m1, g;
+    // The windows ask for more than was recorded: the recordings end first.
+    void *a = open(m0, request(0, "10:00:00", ", \"sync play\": true"));
+    void *b = open(m1, request(1, "10:00:00", ", \"sync play\": true"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    void *grp = group({a, b}, g);
+    ASSERT_NE(grp, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return g.rec.sawStatus("file play end"); }, 20000));
+    EXPECT_TRUE(m0.rec.sawStatus("file play end"));
+    EXPECT_TRUE(m1.rec.sawStatus("file play end"));
+    EXPECT_EQ(g.rec.countStatus("file play end"), 1u);
+    const std::vector<Json::Value> told = g.reports();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back()["channel"].asUInt(), 4294967295u) << "a message of the whole group";
+    EXPECT_GE(played(a), ms(at("10:00:02")));
+    EXPECT_GE(played(b), ms(at("10:00:02")));
+    EXPECT_EQ(sdk_stop_playback(0, grp), 0);
     m0.stopped = m1.stopped = g.stopped = true;
     EXPECT_EQ(m0.late + m1.late + g.late, 0);
 }

@@ -343,6 +343,40 @@ TEST_F(InstantCell, TheDevicesEndStatusesGiveTheCellBackAndABusyDeviceOnlySaysSo
     }
 }
 
+// The recorder's recording stops three seconds into the replayed window
+// (it was found whole, and has since been cut short): the stream's end gives
+// the cell back to live view without the operator.
+TEST_F(InstantCell, TheEndOfTheRecordingGivesTheCellBackToLive)
+{
+    ASSERT_TRUE(startRecordingDevice());
+    ASSERT_TRUE(openLiveCell());
+    const int liveSessions = yd_dev_session_count();
+    simpPlayback *player = startInstant();
+    ASSERT_NE(player, nullptr);
+    ASSERT_FALSE(player->records().isEmpty());
+    const QDateTime begin = player->windowBegin();
+    sim.command("sdk", "set",
+                QJsonObject{{"config", QJsonObject{{"records", QJsonArray{QJsonObject{
+                                                                   {"channel", 0},
+                                                                   {"begin", begin.addDays(-1).toString("yyyy-MM-dd hh:mm:ss")},
+                                                                   {"end", begin.addSecs(3).toString("yyyy-MM-dd hh:mm:ss")},
+                                                                   {"type", 1}}}}}}});
+    QSignalSpy back(player, &PreviewInstantPlayback::restorePreviewSig);
+    advance(3000);
+    player->OnTimer();
+    ASSERT_NE(player->playId(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return player->surface()->isPlaying() && player->drawnFrames() > 0; }, 20000))
+        << "it replays first";
+    ASSERT_TRUE(waitUntil([&] { return back.count() > 0; }, 20000)) << "the end of the recording";
+    EXPECT_EQ(back.count(), 1);
+    EXPECT_EQ(player->playId(), nullptr);
+    EXPECT_FALSE(player->isActive());
+    EXPECT_FALSE(PreviewVideoFrame::isInstantPlaybackOpen(frame, false));
+    ASSERT_TRUE(liveAgain());
+    EXPECT_EQ(frame->channel(), channel(0));
+    EXPECT_TRUE(waitUntil([&] { return yd_dev_session_count() == liveSessions; })) << "the playback session closed";
+}
+
 TEST_F(InstantCell, LeavingDuringTheSearchStopsItAndLaterAnswersOpenNothing)
 {
     ASSERT_TRUE(startRecordingDevice());

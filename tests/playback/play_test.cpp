@@ -20,13 +20,16 @@ namespace {
 
 class BasicPlaySim : public PlaybackSim {
 protected:
-    bool start(int channels)
+    // `recordedUntil`: when the channels' recordings end (they all start at
+    // 10:00:00); the windows ask for 10:00:00 to 10:10:00 all the same.
+    bool start(int channels, const QString &recordedUntil = QStringLiteral("2026-12-01 10:10:00"))
     {
-        QJsonArray more;
-        for (int ch = 1; ch < channels; ++ch)
-            more.append(QJsonObject{{"channel", ch}, {"begin", "2026-12-01 10:00:00"},
-                                    {"end", "2026-12-01 10:10:00"}, {"type", 1}});
-        if (!startRecorder(channels, more))
+        QJsonArray records;
+        for (int ch = 0; ch < channels; ++ch)
+            records.append(QJsonObject{{"channel", ch}, {"begin", "2026-12-01 10:00:00"},
+                                       {"end", recordedUntil}, {"type", 1}});
+        pbEnv.folder = dir.path();
+        if (!startDevice(channels, QJsonObject{{"records", records}}))
             return false;
         for (int i = 0; i < channels; ++i) {
             auto w = std::make_unique<Widget_Playback_Video>(&page, &current);
@@ -136,6 +139,27 @@ TEST_F(BasicPlaySim, TheEndOfTheSynchronousSessionStopsEveryWindow)
         EXPECT_EQ(list[0]->m_open, !c.ends) << c.status;
     }
     EXPECT_EQ(yd_dev_session_count(), sessions - 3);
+}
+
+// The same end as the recorder's synchronous session reaches it.
+TEST_F(BasicPlaySim, RecordingsThatEndCloseTheSynchronousSessionOnTheirOwn)
+{
+    ASSERT_TRUE(start(2, "2026-12-01 10:00:03"));
+    const int sessions = yd_dev_session_count();
+    play.setSyncMode(true);
+    QSignalSpy calendar(&play, &BasicPlaybackPlay::calendarEnabled);
+    QSignalSpy button(&play, &BasicPlaybackPlay::playButtonState);
+    ASSERT_TRUE(play.playAll());
+    ASSERT_NE(play.syncSession(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return play.syncSession() == nullptr; }, 20000)) << "the end closes the session";
+    EXPECT_FALSE(play.pollActive());
+    for (Widget_Playback_Video *w : list)
+        EXPECT_FALSE(w->m_open);
+    EXPECT_EQ(yd_dev_session_count(), sessions) << "every session is closed";
+    ASSERT_FALSE(calendar.isEmpty());
+    EXPECT_TRUE(calendar.last().first().toBool()) << "the calendar is enabled again";
+    ASSERT_FALSE(button.isEmpty());
+    EXPECT_EQ(button.last().first().toInt(), 0);
 }
 
 TEST_F(BasicPlaySim, StopInSyncModeWithoutASessionLeavesSeparateWindowsPlaying)

@@ -131,6 +131,30 @@ TEST_F(PlaybackWindowSim, ThePlayWindowsEndStopsTheWindow)
     EXPECT_EQ(w->m_session, nullptr);
 }
 
+// The window asks for ten minutes, the recorder has three seconds: the
+// stream's end stops the window long before its own end time would.
+TEST_F(PlaybackWindowSim, TheRecordingsEndStopsTheWindowAndTellsTheOwner)
+{
+    ASSERT_TRUE(startRecorder(2, QJsonArray{QJsonObject{{"channel", 1}, {"begin", "2026-12-01 10:00:00"},
+                                                        {"end", "2026-12-01 10:00:03"}, {"type", 1}}}));
+    OneWindow one;
+    Widget_Playback_Video *w = one.window.get();
+    prepare(w, one.rows, 1);
+    w->show();
+    const int sessions = yd_dev_session_count();
+    QSignalSpy other(w, &Widget_Playback_Video::otherClientPbNow);
+    ASSERT_TRUE(w->play());
+    ASSERT_TRUE(waitUntil([&] { return w->videoSurface()->isPlaying(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !w->m_open; }, 20000)) << "the end of the recording stops the window";
+    EXPECT_EQ(other.count(), 1);
+    EXPECT_EQ(w->m_session, nullptr);
+    EXPECT_FALSE(w->videoSurface()->isPlaying());
+    EXPECT_EQ(w->timeLabel()->text(), "0000-00-00 00:00:00");
+    EXPECT_GE(w->savedPosition(), QTime(10, 0, 1)) << "it played the recording first";
+    EXPECT_EQ(yd_dev_session_count(), sessions) << "the session is closed";
+    EXPECT_EQ(pbEnv.logs.last(), "remote stop 1001");
+}
+
 TEST_F(PlaybackWindowSim, PlayRefusesWhatItCannotPlay)
 {
     ASSERT_TRUE(startRecorder());

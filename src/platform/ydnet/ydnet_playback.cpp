@@ -44,6 +44,8 @@ enum : uint16_t {
 // How long a frame the player refused waits before it is offered again
 // without being asked for.
 constexpr auto kRefusedFrameRetry = std::chrono::milliseconds(40);
+// Length of a "YDFm" media frame header.
+constexpr size_t kMediaFrameHeaderSize = 40;
 
 class RecordPlay : public LinkSession, public std::enable_shared_from_this<RecordPlay> {
 public:
@@ -83,6 +85,18 @@ private:
             m_cv.wait_for(g, kRefusedFrameRetry, [&] { return m_stopping || m_dataAsked; });
             m_dataAsked = false;
         }
+    }
+
+    // The "YDFm" end mark that follows the last frame of the range: a header
+    // of type 'E' without payload, so that the player can tell the end of
+    // the recording from a link that only stalls.
+    std::string endMark() const
+    {
+        std::string f(kMediaFrameHeaderSize, '\0');
+        std::memcpy(&f[0], "YDFm", 4);
+        f[4] = 'E';
+        f[6] = char(m_rec.channel & 0xff);
+        return f;
     }
 
     void run()
@@ -125,6 +139,8 @@ private:
                 if (!parseJsonObject(msg.body, v))
                     continue;
                 const int c = ydjson::int_or<int>(ydjson::at(v, "code"), 0);
+                if (c == YDNET_PLAY_END && !ended)
+                    offer(endMark());
                 ended = ended || c == YDNET_PLAY_END;
                 status(c);
                 if (v["text"].isString() && m_rec.message && !stopping())

@@ -23,7 +23,7 @@ bool parseFrame(const std::uint8_t* data, std::size_t length, FrameHeader& out) 
   if (!data || length < kFrameHeaderSize || std::memcmp(data, "YDFm", 4) != 0) return false;
   FrameHeader h;
   h.type = static_cast<char>(data[4]);
-  if (h.type != 'I' && h.type != 'P' && h.type != 'V' && h.type != 'A') return false;
+  if (h.type != 'I' && h.type != 'P' && h.type != 'V' && h.type != 'A' && h.type != 'E') return false;
   h.codec = data[5];
   h.channel = data[6];
   h.flags = data[7];

@@ -8,7 +8,10 @@ namespace ydplay {
 
 constexpr std::size_t kFrameHeaderSize = 40;
 
-enum class FrameKind : std::uint8_t { Key = 'I', Delta = 'P', VirtualKey = 'V', Audio = 'A' };
+// End: the source has sent its last frame (a recording played to the end of
+// its range); a header without payload, times 0. A player fed frame by frame
+// cannot tell the end of a range from a stall of the link without it.
+enum class FrameKind : std::uint8_t { Key = 'I', Delta = 'P', VirtualKey = 'V', Audio = 'A', End = 'E' };
 
 enum class VideoCodec { Unknown, H264, H265, Mjpeg };
 enum class AudioCodec { Unknown, Alaw, Ulaw, G726_16, G726_24, G726_32, G726_40, Aac };
@@ -36,6 +39,7 @@ struct FrameHeader {
 
   bool isVideo() const { return type == 'I' || type == 'P' || type == 'V'; }
   bool isAudio() const { return type == 'A'; }
+  bool isEnd() const { return type == 'E'; }
   bool isKey() const { return type == 'I' || type == 'V'; }
   // The time the player shows: the absolute time, or the time stamp when the
   // source writes no absolute time (frames of the RTSP client).

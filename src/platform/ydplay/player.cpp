@@ -383,10 +383,22 @@ int Player::input(const std::uint8_t* data, std::uint32_t length) {
 }
 
 void Player::clearBuffer() {
-  std::lock_guard<std::mutex> lock(m_);
-  queue_.clear();
-  ++generation_;
-  cv_.notify_all();
+  std::shared_ptr<Player> group;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    queue_.clear();
+    // An end that has not been told yet belongs to the stream just dropped
+    // (a seek or a speed change starts a new one).
+    pendingMessages_.erase(std::remove(pendingMessages_.begin(), pendingMessages_.end(), int(YDPLAY_MSG_FILE_END)),
+                           pendingMessages_.end());
+    ++generation_;
+    cv_.notify_all();
+    group = group_.lock();
+  }
+  if (group) {
+    std::lock_guard<std::mutex> lock(group->m_);
+    group->endedMembers_.erase(this);
+  }
 }
 
 void Player::clearDecoder() {
@@ -582,6 +594,16 @@ void Player::leaveGroup() {
   group_.reset();
   ownClock_->clearAnchor();
   cv_.notify_all();
+}
+
+void Player::streamEnded() {
+  std::shared_ptr<Player> group;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    pendingMessages_.push_back(YDPLAY_MSG_FILE_END);
+    group = group_.lock();
+  }
+  if (group) group->memberEnded(this);
 }
 
 void Player::memberEnded(Player* member) {
@@ -845,6 +867,13 @@ void Player::run() {
     if (!nextFrame(bytes, lock)) continue;
     FrameHeader h;
     if (!parseFrame(bytes.data(), bytes.size(), h)) continue;
+    if (h.isEnd()) {
+      // Everything the source sent before its end mark has been shown.
+      lock.unlock();
+      streamEnded();
+      lock.lock();
+      continue;
+    }
     if (h.isVideo() && paced() && !(h.flags & kDecodeOnlyFlag) && h.playTime() >= showFrom_) {
       if (!waitUntilDue(h, lock)) continue;
     }

@@ -110,6 +110,9 @@ class Player : public std::enable_shared_from_this<Player> {
   void joinGroup(const std::shared_ptr<PlayClock>& clock, const std::shared_ptr<Player>& group);
   void leaveGroup();
   void memberEnded(Player* member);
+  // The frames fed by the caller reached the source's end mark: tells the
+  // caller (message 11) and, in a group, the group.
+  void streamEnded();
 
   // Sound.
   int openSound();

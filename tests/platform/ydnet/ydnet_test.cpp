@@ -1,5 +1,6 @@
-// The network SDK stand-in on its own: framing, refused addresses, and no
-// callback after a stop, also when the stop comes from inside a callback.
+// The network SDK stand-in on its own: framing, refused addresses, no
+// callback after a stop, also when the stop comes from inside a callback,
+// and the end mark of a recording played to the end of its range.
 
 #include "devsim_process.h"
 #include "test_support.h"
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -239,6 +241,100 @@ TEST_F(YdNetSim, RequestsNeedALoggedInConnection)
     std::memset(&d, 0, sizeof d);
     d.resultRequest = 9;
     EXPECT_EQ(YdNetAsyncQueryRecordFileByDayV1(h, &d), 0u) << "unknown result format";
+    YdNetConnectionStop(&h);
+}
+
+// What a record play hands its caller, in order: frame types and status
+// codes in one list ("E" for the end mark, "s302" for a status).
+struct RecordPlaySink {
+    std::mutex mu;
+    std::vector<std::string> events;
+    std::vector<std::string> endMarks; // the end marks' whole bytes
+    int refuseEnds = 0;                // end marks to refuse before taking one
+    static int frame(const char *data, unsigned length, void *user, int64_t)
+    {
+        auto *s = static_cast<RecordPlaySink *>(user);
+        std::lock_guard<std::mutex> g(s->mu);
+        if (length < 40 || std::memcmp(data, "YDFm", 4) != 0) {
+            s->events.push_back("bad");
+            return 1;
+        }
+        const char type = data[4];
+        if (type == 'E') {
+            if (s->refuseEnds > 0) {
+                --s->refuseEnds;
+                s->events.push_back("refused E");
+                return 0;
+            }
+            s->endMarks.emplace_back(data, length);
+        }
+        if (s->events.empty() || s->events.back() != std::string(1, type))
+            s->events.push_back(std::string(1, type));
+        return 1;
+    }
+    static void status(int code, void *user)
+    {
+        auto *s = static_cast<RecordPlaySink *>(user);
+        std::lock_guard<std::mutex> g(s->mu);
+        s->events.push_back("s" + std::to_string(code));
+    }
+    bool saw(const std::string &e)
+    {
+        std::lock_guard<std::mutex> g(mu);
+        return std::find(events.begin(), events.end(), e) != events.end();
+    }
+};
+
+TEST_F(YdNetSim, ARangePlayedToItsEndEndsWithAnEndMarkBeforeItsStatus)
+{
+    QJsonArray records;
+    for (int ch : {0, 1})
+        records.append(QJsonObject{{"channel", ch}, {"begin", "2026-12-01 10:00:00"},
+                                   {"end", "2026-12-01 10:00:02"}, {"type", 1}});
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"records", records},
+                                                                 {"play_status", QJsonObject{{"1", 306}}}}}});
+    Sink sink;
+    YdNetLoginRecord r = loginRecord("127.0.0.1", port, &sink);
+    uint64_t h = YdNetConnectionStartV1(&r);
+    ASSERT_TRUE(waitUntil([&] { return sink.count(101) > 0; }));
+    struct Case {
+        const char *name;
+        uint32_t channel;
+        int refuseEnds;
+        bool ends; // an end mark is taken
+        std::vector<std::string> tail; // the last events of the play
+    };
+    const Case cases[] = {
+        {"the whole range", 0, 0, true, {"A", "E", "s302"}},
+        {"a player that is full when the end comes takes it later", 0, 2, true, {"A", "refused E", "refused E", "E", "s302"}},
+        {"a device that ends early sends no end mark", 1, 0, false, {"s306", "s300"}},
+    };
+    for (const Case &c : cases) {
+        RecordPlaySink s;
+        s.refuseEnds = c.refuseEnds;
+        YdNetRecordPlayRecord p;
+        std::memset(&p, 0, sizeof p);
+        p.channel = c.channel;
+        p.begin = sdk_date_time{2026, 12, 1, 10, 0, 0, 0};
+        p.end = sdk_date_time{2026, 12, 1, 10, 0, 2, 0};
+        p.frame = &RecordPlaySink::frame;
+        p.status = &RecordPlaySink::status;
+        p.user = &s;
+        uint64_t play = YdNetStartRecordPlayV2(h, &p);
+        ASSERT_NE(play, 0u) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return s.saw(c.tail.back()); }, 20000)) << c.name;
+        YdNetStopRecordPlay(&play);
+        std::lock_guard<std::mutex> g(s.mu);
+        ASSERT_GE(s.events.size(), c.tail.size()) << c.name;
+        EXPECT_EQ(std::vector<std::string>(s.events.end() - c.tail.size(), s.events.end()), c.tail) << c.name;
+        EXPECT_EQ(std::count(s.events.begin(), s.events.end(), "E"), c.ends ? 1 : 0) << c.name;
+        EXPECT_TRUE(std::count(s.events.begin(), s.events.end(), "I") > 0) << c.name << ": pictures came first";
+        for (const std::string &mark : s.endMarks) {
+            ASSERT_EQ(mark.size(), 40u) << c.name << ": a header without payload";
+            EXPECT_EQ(uint8_t(mark[6]), c.channel) << c.name;
+            EXPECT_EQ(mark.substr(8), std::string(32, '\0')) << c.name << ": no sequence, length or times";
+        }
+    }
     YdNetConnectionStop(&h);
 }
 

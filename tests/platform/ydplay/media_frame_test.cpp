@@ -29,6 +29,24 @@ TEST(MediaFrame, HeaderFieldsSurviveWriteAndRead) {
   EXPECT_EQ(audioUnitPrefix(a.data() + kFrameHeaderSize, h.payload_length), 4u);
 }
 
+TEST(MediaFrame, TheEndMarkIsAHeaderOfItsOwnKind) {
+  Bytes mark(kFrameHeaderSize, 0);
+  std::memcpy(mark.data(), "YDFm", 4);
+  mark[4] = 'E';
+  mark[6] = 3;
+  FrameHeader h;
+  ASSERT_TRUE(parseFrame(mark.data(), mark.size(), h));
+  EXPECT_TRUE(h.isEnd());
+  EXPECT_FALSE(h.isVideo()) << "never paced or decoded as a picture";
+  EXPECT_FALSE(h.isAudio());
+  EXPECT_EQ(h.channel, 3);
+  EXPECT_EQ(h.payload_length, 0u);
+  // Pictures and sound are no end.
+  const Bytes v = ydplay_test::videoFrame('I', 2, 0, 1, 16, 16, QByteArray(4, 'x'));
+  ASSERT_TRUE(parseFrame(v.data(), v.size(), h));
+  EXPECT_FALSE(h.isEnd());
+}
+
 TEST(MediaFrame, MalformedFramesAreRefused) {
   const Bytes good = ydplay_test::videoFrame('P', 2, 0, 1, 16, 16, QByteArray(10, 'x'));
   struct Case {

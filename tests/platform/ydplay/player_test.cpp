@@ -49,10 +49,18 @@ struct Observer {
   std::vector<std::uint64_t> times;
   std::atomic<int> pictures{0};
 
+  // Pictures shown when each end (message 11) was told.
+  std::vector<int> picturesAtEnd;
+
   static void onMessage(int code, void* user, std::int64_t, std::int64_t) {
     auto* o = static_cast<Observer*>(user);
     std::lock_guard<std::mutex> lock(o->m);
     o->messages.push_back(code);
+    if (code == YDPLAY_MSG_FILE_END) o->picturesAtEnd.push_back(o->pictures.load());
+  }
+  int count(int code) {
+    std::lock_guard<std::mutex> lock(m);
+    return int(std::count(messages.begin(), messages.end(), code));
   }
   static void onPicture(const YdPlayPicture* p, void* user) {
     auto* o = static_cast<Observer*>(user);
@@ -682,6 +690,85 @@ TEST(Player, GroupMembersPlayInStepAndEndTogether) {
   YdPlayDestroyPlayInstance(group);
   YdPlayDestroyPlayInstance(pa);
   YdPlayDestroyPlayInstance(pb);
+}
+
+// The end mark a device stream's source sends after the last frame of a range.
+Bytes endMark() {
+  Bytes f(ydplay::kFrameHeaderSize, 0);
+  std::memcpy(f.data(), "YDFm", 4);
+  f[4] = 'E';
+  return f;
+}
+
+TEST(Player, AFedStreamEndsOnceItsLastPictureBeforeTheEndMarkIsShown) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(2, 20, 10, 10, 96, 64, kT0, dir.path());
+  Observer obs;
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_PLAYBACK);
+  obs.attach(port);
+  // Paused on its first picture, the player holds the rest and the mark.
+  YdPlaySetPlayModeEx(port, YDPLAY_MODE_PAUSE, 0);
+  YdPlayStartPlay(port);
+  feed(port, frames);
+  feed(port, {endMark()});
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 1; }));
+  EXPECT_EQ(obs.count(YDPLAY_MSG_FILE_END), 0) << "paused before its end";
+  // A seek drops what was fed, the mark with it: only the new stream's end is told.
+  YdPlayClearFrameBuffer(port);
+  YdPlaySetPlayModeEx(port, YDPLAY_MODE_FAST16, 0);
+  const auto later = videoClip(2, 10, 10, 10, 96, 64, kT0 + 5000000, dir.path());
+  feed(port, later);
+  feed(port, {endMark()});
+  ASSERT_TRUE(waitUntil([&] { return obs.has(YDPLAY_MSG_FILE_END); }, 20000));
+  {
+    std::lock_guard<std::mutex> lock(obs.m);
+    ASSERT_EQ(obs.picturesAtEnd.size(), 1u);
+    EXPECT_GE(obs.picturesAtEnd[0], 10) << "the end follows the last picture";
+    EXPECT_EQ(obs.times.back(), kT0 + 5000000 + 900000);
+  }
+  YdPlayDestroyPlayInstance(port);
+  EXPECT_EQ(obs.count(YDPLAY_MSG_FILE_END), 1);
+}
+
+// Members fed by their device streams (a synchronous remote playback): each
+// tells its own end, the group its end once every member has ended, and a
+// member whose stream restarts (a seek) has not ended any more.
+TEST(Player, AGroupOfFedMembersEndsWhenTheLastMemberEnds) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(2, 10, 10, 10, 96, 64, kT0, dir.path());
+  Observer oa, ob, og;
+  const YdPlayPort pa = YdPlayCreatePlayInstance(YDPLAY_KIND_PLAYBACK);
+  const YdPlayPort pb = YdPlayCreatePlayInstance(YDPLAY_KIND_PLAYBACK);
+  oa.attach(pa);
+  ob.attach(pb);
+  const YdPlayPort group = YdPlayCreatePlayInstance(YDPLAY_KIND_SYNC);
+  YdPlaySetCallbackMessageEx(group, &Observer::onMessage, &og);
+  ASSERT_EQ(YdPlayAddSyncPlayInstance(group, pa), 0);
+  ASSERT_EQ(YdPlayAddSyncPlayInstance(group, pb), 0);
+  YdPlaySetPlayMode(group, YDPLAY_MODE_FAST16, 0);
+  ASSERT_EQ(YdPlayStartPlay(group), 0);
+  feed(pa, frames);
+  feed(pb, frames);
+  feed(pa, {endMark()});
+  ASSERT_TRUE(waitUntil([&] { return oa.has(YDPLAY_MSG_FILE_END); }, 20000));
+  EXPECT_EQ(og.count(YDPLAY_MSG_FILE_END), 0) << "one member still plays";
+  // The first member seeks: its new stream runs while the second one ends.
+  YdPlayClearFrameBuffer(pa);
+  feed(pa, frames);
+  feed(pb, {endMark()});
+  ASSERT_TRUE(waitUntil([&] { return ob.has(YDPLAY_MSG_FILE_END); }, 20000));
+  EXPECT_EQ(og.count(YDPLAY_MSG_FILE_END), 0) << "the member that sought plays again";
+  feed(pa, {endMark()});
+  ASSERT_TRUE(waitUntil([&] { return og.has(YDPLAY_MSG_FILE_END); }, 20000));
+  EXPECT_EQ(oa.count(YDPLAY_MSG_FILE_END), 2);
+  EXPECT_EQ(ob.count(YDPLAY_MSG_FILE_END), 1);
+  YdPlayStopPlay(group);
+  YdPlayDestroyPlayInstance(group);
+  YdPlayDestroyPlayInstance(pa);
+  YdPlayDestroyPlayInstance(pb);
+  EXPECT_EQ(og.count(YDPLAY_MSG_FILE_END), 1);
 }
 
 TEST(Player, GroupSpeedPacesItsMembers) {
