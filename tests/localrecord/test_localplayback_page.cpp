@@ -17,6 +17,7 @@
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydfisheyemodewidget.h"
+#include "ydrecordtypewidget.h"
 #include "yddatetimeedit.h"
 #include "ydlocalrecordfileinfo.h"
 #include "ydvolumewidget.h"
@@ -34,6 +35,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWindow>
 
 using lptest::LocalPlaybackTest;
 using yd::test::waitUntil;
@@ -522,4 +524,64 @@ TEST_F(LocalPlaybackPage, TheSoundFollowsTheCurrentCellWhileThePopUpSaysOn)
     btn("m_pBtnStopAll")->click();
     EXPECT_FALSE(page->volumeSoundOn());
     EXPECT_EQ(page->volumeValue(), 25);
+}
+
+TEST_F(LocalPlaybackPage, TheRecordTypeButtonOpensThePopUpAndThePressThatClosesItDoesNotReopenIt)
+{
+    QPushButton *others = page->othersButton();
+    ydRecordTYpeWidget *types = page->recordTypePage();
+    ASSERT_TRUE(others && types);
+    QWindow *window = page->windowHandle();
+    ASSERT_NE(window, nullptr);
+    // Presses and releases on the page's window, as the window system
+    // delivers them: while the pop-up is open it sees the press first and
+    // closes. Where the pop-up holds the pointer grab (X11, Windows), Qt
+    // then hands that press on to the widget under the pointer unless the
+    // pop-up carries Qt::WA_NoMouseReplay by then; the offscreen platform
+    // grants no grab, so the test hands it on by that same rule.
+    auto clickAt = [&](QWidget *on, QPoint local) {
+        const QPoint at = on->mapTo(page.get(), local);
+        QCursor::setPos(window->mapToGlobal(at));
+        const bool wasOpen = types->isVisible();
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        const bool handedOn = wasOpen && !types->isVisible() && !types->testAttribute(Qt::WA_NoMouseReplay);
+        if (handedOn) {
+            QTest::mousePress(on, Qt::LeftButton, Qt::NoModifier, local);
+            QTest::mouseRelease(on, Qt::LeftButton, Qt::NoModifier, local);
+        } else {
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+        }
+        QApplication::processEvents();
+    };
+    const QPoint centre = others->rect().center();
+    struct Step {
+        const char *what;
+        QWidget *on;
+        QPoint at;
+        bool shownAfter;
+    } steps[] = {
+        {"first press on >> opens", others, centre, true},
+        {"second press on >> closes and stays closed", others, centre, false},
+        {"third press on >> opens again", others, centre, true},
+        {"a press on a cell closes", page->cellByIndex(1), QPoint(5, 5), false},
+        {"the next press on >> opens", others, centre, true},
+        {"and the one after closes", others, centre, false},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Step &s : steps) {
+            SCOPED_TRACE(s.what);
+            clickAt(s.on, s.at);
+            EXPECT_EQ(types->isVisible(), s.shownAfter);
+            EXPECT_EQ(types->popupShown, s.shownAfter);
+        }
+    }
+    // A click of the button itself (the keyboard's) opens and closes it in
+    // turn, beside the button and above it.
+    others->click();
+    EXPECT_TRUE(types->isVisible());
+    const QPoint button = others->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(types->pos(), QPoint(button.x() + others->width() + 5, button.y() - types->height()));
+    others->click();
+    EXPECT_FALSE(types->isVisible());
+    EXPECT_FALSE(types->popupShown);
 }
