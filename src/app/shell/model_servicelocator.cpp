@@ -27,6 +27,7 @@
 #include "ydlocalrecordfileinfotable.h"
 #include "ydlocalrecordstrategy.h"
 #include "localrecordschedulemodelmng.h"
+#include "ydlocaltreemodel.h"
 #include "program_localrecord.h"
 #include "ydsplashscreen.h"
 #include "ydstylesheet.h"
@@ -68,6 +69,7 @@ struct Objects {
     DevMsgDistributor *distributor = nullptr;
     YdScheduleModel *scheduleModel = nullptr;
     QPointer<localrecordscheduleModelMng> recordSchedules;
+    QPointer<ydLocalTreeModel> localTree;
     bool deviceModelsCreated = false;
     bool loadFinished = false;
 };
@@ -241,6 +243,10 @@ void Model_ServiceLocator::createModels()
         o.localAlarmTable = new YdLocalAlarmTable;
     if (!o.recordSchedules)
         o.recordSchedules = new localrecordscheduleModelMng(this);
+    if (!o.localTree) {
+        o.localTree = new ydLocalTreeModel(this);
+        ydLocalTreeModel::setInstance(o.localTree);
+    }
     if (DeviceLoginMode == 0)
         yd::speaker::install(this);
     if (!o.distributor) {
@@ -289,6 +295,11 @@ DevMsgDistributor *Model_ServiceLocator::devMsgDistributor()
 localrecordscheduleModelMng *Model_ServiceLocator::recordScheduleManager()
 {
     return objects().recordSchedules;
+}
+
+ydLocalTreeModel *Model_ServiceLocator::localTreeModel()
+{
+    return objects().localTree;
 }
 
 ydChannelAlarm *Model_ServiceLocator::channelAlarm()
