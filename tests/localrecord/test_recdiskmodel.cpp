@@ -117,6 +117,39 @@ TEST_F(RecordDiskModel, SavedDisksComeBackWithDefaultsAndDamagedEntriesAreLeftOu
     EXPECT_EQ(m.currentPath(), a);
 }
 
+TEST_F(RecordDiskModel, ADamagedSavedListIsToldOnceWithTheCountOfEntriesLeftOutOrReset)
+{
+    const QString a = dir.file("a/");
+    struct Case {
+        const char *what;
+        QList<SavedDisk> disks;
+        int damaged;
+    } cases[] = {
+        {"a sound list", {{a, 2, 100, "3", true, ""}, {"/mnt/y/localRecordFile/", 1, 200, "3", false, "/mnt/y/"}}, 0},
+        {"a path outside its mount point and a relative one",
+         {{a, 2, 100, "3", true, ""},
+          {"/mnt/y/localRecordFile/", 1, 200, "3", false, "/mnt/z/"},
+          {"relative/localRecordFile/", 1, 200, "3", false, ""}},
+         2},
+        {"a reserve and a status that are no numbers",
+         {{a, 2, QStringLiteral("lots"), "3", true, ""}, {"/mnt/y/localRecordFile/", 1, 200, "3", false, "/mnt/y/"}},
+         2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Model_Settings::qsettings()->remove("LocalRecordSaveMng");
+        save(c.disks);
+        if (c.disks.first().reserved == QVariant(QStringLiteral("lots")))
+            Model_Settings::qsettings()->setValue("LocalRecordSaveMng/2/status", "current");
+        lrtest::clearLastToast();
+        ydLocalRecDiskModel m;
+        EXPECT_EQ(m.damagedSavedEntries(), c.damaged);
+        EXPECT_EQ(lastToast(), c.damaged ? QStringLiteral("t3459") : QString());
+        // What could be read stays: the chosen folder is still the current path.
+        EXPECT_EQ(m.currentPath(), a);
+    }
+}
+
 TEST_F(RecordDiskModel, TheTableShowsSizesInGiBAndTheDiskInUseWhileRecording)
 {
     save({{dir.file("a/"), 2, 3072, "3.000", true, ""}, {dir.file("b/"), 0, 10, "0.010", true, ""}});
