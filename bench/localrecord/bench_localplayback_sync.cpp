@@ -51,12 +51,13 @@ double cpu(int who)
     return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
+// Runs the event loop for `ms`, waiting for events as the program does (a
+// loop of processEvents calls would spin and count its own CPU).
 void pump(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Gaps between ticks of a 1 ms timer on the GUI thread.
@@ -250,14 +251,18 @@ Figures run(const QStringList &files, double seconds)
     }
     pump(2000);
 
-    StallProbe probe;
+    // Steady play, measured without the stall probe's 1 ms timer.
     const quint64 n0 = Widget_LocalPlayback_Video::drawCallbacksReached();
     const double c0 = cpu(RUSAGE_SELF);
     pump(int(seconds * 1000));
     const double used = cpu(RUSAGE_SELF) - c0;
     f.frames = Widget_LocalPlayback_Video::drawCallbacksReached() - n0;
     f.cpuPerFrame = f.frames ? used / double(f.frames) : 0;
-    f.stallMs = probe.maxMs();
+    {
+        StallProbe probe;
+        pump(2000);
+        f.stallMs = probe.maxMs();
+    }
     page.onSyncTimer();
     f.spreadPlaying = spread(cells);
 
