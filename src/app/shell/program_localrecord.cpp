@@ -70,19 +70,7 @@ void installProgramLocalRecord()
     // to open it and to back up the channel apply); the road lives as long
     // as the application.
     if (!LocalRecordExportIntake::instance()) {
-        static LocalRecordExportRoad road([](ydChannelData *channel, const LocalFileMap &files) {
-            auto *window = qobject_cast<MainWindow *>(Model_ServiceLocator::mainWindow());
-            const PageInfo *info = pageInfo(kRemotePlaybackPage);
-            if (!window || !info)
-                return false;
-            if (!window->findPage(info->objectName))
-                window->openSubWindow(kRemotePlaybackPage, false);
-            auto *page = qobject_cast<Widget_Playback *>(window->findPage(info->objectName));
-            if (!page)
-                return false;
-            page->addLocalPlayBackBackupByFile(channel, files);
-            return true;
-        });
+        static LocalRecordExportRoad road(&handLocalExportToBackupQueue);
         LocalRecordExportIntake::install(&road);
     }
     registerPageMaker(10, [](QWidget *parent) -> QWidget * {
@@ -90,6 +78,21 @@ void installProgramLocalRecord()
                                                        Model_ServiceLocator::recordScheduleManager());
         return new ydLocalRecordSchedule(parent, nullptr, schedule);
     });
+}
+
+bool handLocalExportToBackupQueue(ydChannelData *channel, const LocalFileMap &files)
+{
+    auto *window = qobject_cast<MainWindow *>(Model_ServiceLocator::mainWindow());
+    const PageInfo *info = pageInfo(kRemotePlaybackPage);
+    if (!window || !info)
+        return false;
+    if (!window->findPage(info->objectName))
+        window->openSubWindow(kRemotePlaybackPage, false);
+    auto *page = qobject_cast<Widget_Playback *>(window->findPage(info->objectName));
+    if (!page)
+        return false;
+    page->addLocalPlayBackBackupByFile(channel, files);
+    return true;
 }
 
 void applyLocalRecordBindings()
