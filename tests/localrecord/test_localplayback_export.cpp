@@ -12,6 +12,7 @@
 #include "widget_localplayback_downloadrecord_file.h"
 #include "ydlocalrecordfileinfo.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,9 @@ protected:
             records << row(dir.write(QStringLiteral("rec/%1.rf").arg(i), QByteArray((i + 1) * 1048576, 'x')),
                            dayTime(10, i), 60, 101);
         dialog.reset(new widget_localplayback_downloadrecord_file);
+        // Every case runs the export table under the item model checks.
+        tester = std::make_unique<QAbstractItemModelTester>(dialog->model(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
         dialog->resize(800, 560);
         dialog->show();
         dialog->setChannelFiles(nullptr, records);
@@ -53,6 +57,7 @@ protected:
     }
     void TearDown() override
     {
+        tester.reset();
         dialog.reset();
         qDeleteAll(records);
         widget_localplayback_downloadrecord_file::freeSpaceReader() = saved;
@@ -73,6 +78,7 @@ protected:
     QString out;
     QList<YdLocalRecordFileInfo *> records;
     std::unique_ptr<widget_localplayback_downloadrecord_file> dialog;
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "ydlocaldiskinfo.h"
 #include "ydlocalrecdiskmodel.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
@@ -100,6 +101,7 @@ TEST_F(RecordDiskModel, SavedDisksComeBackWithDefaultsAndDamagedEntriesAreLeftOu
         {"/mnt/x/localRecordFile/", 9, -5, QString(5000, '9'), false, "/mnt/x/"}, // out of range, text too long
     });
     ydLocalRecDiskModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QMutexLocker lock(&diskListMutex);
     ASSERT_EQ(m.records().size(), 5) << "three disks and the two folder watches";
     EXPECT_EQ(m.records()[0].reservedSize, 3072);
@@ -143,6 +145,7 @@ TEST_F(RecordDiskModel, ADamagedSavedListIsToldOnceWithTheCountOfEntriesLeftOutO
             Model_Settings::qsettings()->setValue("LocalRecordSaveMng/2/status", "current");
         lrtest::clearLastToast();
         ydLocalRecDiskModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
         EXPECT_EQ(m.damagedSavedEntries(), c.damaged);
         EXPECT_EQ(lastToast(), c.damaged ? QStringLiteral("t3459") : QString());
         // What could be read stays: the chosen folder is still the current path.
@@ -154,6 +157,7 @@ TEST_F(RecordDiskModel, TheTableShowsSizesInGiBAndTheDiskInUseWhileRecording)
 {
     save({{dir.file("a/"), 2, 3072, "3.000", true, ""}, {dir.file("b/"), 0, 10, "0.010", true, ""}});
     ydLocalRecDiskModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     {
         QMutexLocker lock(&diskListMutex);
         m.rows()[0].totalSizeMB = 10240;
@@ -185,6 +189,7 @@ TEST_F(RecordDiskModel, TheFirstTickedRowIsCurrentAndTicksAreSavedWithoutTheWatc
     const QString a = dir.file("a/"), b = dir.file("b/"), c = dir.file("c/");
     save({{a, 0, 1, "0.001", true, ""}, {b, 2, 1, "0.001", true, ""}, {c, 1, 1, "0.001", true, ""}});
     ydLocalRecDiskModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy header(&m, &ydLocalRecDiskModel::checkStateToHeaderView);
     QObject::connect(&m, &ydLocalRecDiskModel::CheckPathModify, &m, [&m] {
         QMutexLocker lock(&diskListMutex);
@@ -214,6 +219,7 @@ TEST_F(RecordDiskModel, TheCurrentDiskCannotChangeWhileChannelsRecord)
     const QString a = dir.file("a/"), b = dir.file("b/");
     save({{a, 2, 1, "0.001", true, ""}, {b, 1, 1, "0.001", true, ""}});
     ydLocalRecDiskModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     recording = true;
     struct Edit {
         const char *what;
@@ -250,6 +256,7 @@ TEST_F(RecordDiskModel, ThePlaceholderFolderIsNeverTickedNotEvenByTickAll)
     Model_Settings::qsettings()->remove("LocalRecordSaveMng");
 
     ydLocalRecDiskModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(rowPaths(m), QStringList{"t3292"});
     QSignalSpy modified(&m, &ydLocalRecDiskModel::CheckPathModify);
     EXPECT_FALSE(m.setData(m.index(0, 0), 2, Qt::CheckStateRole));
@@ -285,6 +292,7 @@ TEST_F(RecordDiskModel, MountedDisksAreListedMeasuredAndAnUnmountedOneStaysSaved
     ASSERT_TRUE(YdLocalDiskInfo::instance()->getDiskSpaceMB(small + "/", total, smallFree));
     {
         ydLocalRecDiskModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
         QMutexLocker lock(&diskListMutex);
         EXPECT_EQ(rowPaths(m), (QStringList{small + "/localRecordFile/", big + "/localRecordFile/"}))
             << "no RAM disk and nothing under 100 MiB";
@@ -314,6 +322,7 @@ TEST_F(RecordDiskModel, MountedDisksAreListedMeasuredAndAnUnmountedOneStaysSaved
     table.close();
     {
         ydLocalRecDiskModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
         QMutexLocker lock(&diskListMutex);
         ASSERT_EQ(rowPaths(m), (QStringList{small + "/localRecordFile/", big + "/localRecordFile/"}));
         EXPECT_TRUE(m.records()[0].offline);
