@@ -585,3 +585,51 @@ TEST_F(LocalPlaybackPage, TheRecordTypeButtonOpensThePopUpAndThePressThatClosesI
     EXPECT_FALSE(types->isVisible());
     EXPECT_FALSE(types->popupShown);
 }
+
+// Beside a cell that plays, cells whose file is not a recording, is cut
+// short or is gone: each that cannot play says so, and the good one plays
+// on, alone or with the others.
+TEST_F(LocalPlaybackPage, CellsWhoseFilesCannotPlaySaySoAndTheOthersPlayOn)
+{
+    fill(0, 0);
+    QFile whole(files[1]);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    struct Case {
+        const char *what;
+        QString path;
+    } cases[] = {
+        {"not a recording", dir.write("rec/20240315/bad.rf", QByteArray(8192, 'z'))},
+        {"cut short after its header", dir.write("rec/20240315/cut.rf", whole.read(64))},
+        {"gone", dir.file("rec/20240315/gone.rf")},
+    };
+    for (int i = 0; i < 3; ++i) {
+        Widget_LocalPlayback_Video *c = cell(i + 1);
+        ydChannelData *ch = addChannel(i + 1);
+        c->setChannel(ch);
+        c->setSearchRange(dayTime(0, 0), dayTime(23, 59, 59));
+        c->addFoundFiles({row(cases[i].path, dayTime(10, 1), 20, ch->row.ID)});
+        QSignalSpy placed(c, &Widget_LocalPlayback_Video::repairFileFinish);
+        c->resetTimeCtrlBarRespone();
+        ASSERT_TRUE(placed.count() > 0 || placed.wait(10000)) << cases[i].what;
+    }
+    page->updateControlButtons(true);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        env->toasts.clear();
+        cell(i + 1)->setSelected(true);
+        btn("m_pBtnPlay")->click();
+        EXPECT_FALSE(cell(i + 1)->isPlaying());
+        ASSERT_FALSE(env->toasts.isEmpty());
+        EXPECT_EQ(env->toasts.last().text, languageText(654));
+        EXPECT_FALSE(env->toasts.last().success);
+    }
+    env->toasts.clear();
+    btn("m_pBtnPlayAll")->click();
+    EXPECT_EQ(env->toasts.size(), 3) << "one for each cell that cannot play";
+    ASSERT_TRUE(cell(0)->isPlaying());
+    const QDateTime first = QDateTime(QDate(2024, 3, 15), QTime(10, 0, 2));
+    EXPECT_TRUE(waitUntil([&] { return played(cell(0)) >= first; }, 10000)) << "the good cell plays on";
+    for (int i = 1; i < 4; ++i)
+        EXPECT_FALSE(cell(i)->isPlaying()) << i;
+    btn("m_pBtnStopAll")->click();
+}
