@@ -18,7 +18,7 @@ namespace {
 
 const char *const kGroup = "LocalRecordSaveMng";
 const char *const kRecordFolder = "localRecordFile/";
-constexpr int kDamagedListText = 3459;
+constexpr int kDamagedListText = 3459, kOfflineText = 1627;
 constexpr int kPlaceholderText = 3292, kPlaceholderRefusedText = 3293, kInUseText = 1015, kRecordingText = 1016;
 const int kHeaderTexts[] = {0, 106, 1010, 1012, 1013, 1014, 2112, 1064};
 // A reserve in GiB with three decimals needs far less; the saved text is outside text.
@@ -129,6 +129,8 @@ QVariant ydLocalRecDiskModel::data(const QModelIndex &index, int role) const
         case 5:
             return r.retainSize;
         case 7:
+            if (r.offline)
+                return languageText(kOfflineText);
             return r.inUse && recordingActive ? QVariant(languageText(kInUseText)) : QVariant();
         default:
             return QVariant();
@@ -179,6 +181,7 @@ void ydLocalRecDiskModel::syncCurrentDiskFlags()
         if (m_records.at(i).status == SavePathInfo::FolderWatch)
             break;
         m_rows[i].inUse = m_records.at(i).status == SavePathInfo::Current ? 1 : 0;
+        m_rows[i].offline = m_records.at(i).offline;
         if (m_rows[i].inUse)
             m_currentPath = m_records.at(i).path;
     }
@@ -253,8 +256,10 @@ void ydLocalRecDiskModel::UpdataDiskFreesize()
 {
     {
         QMutexLocker lock(&diskListMutex);
-        for (int i = 0; i < m_records.size() && i < m_rows.size(); ++i)
+        for (int i = 0; i < m_records.size() && i < m_rows.size(); ++i) {
             m_rows[i].freeSizeMB = m_records.at(i).freeSizeMB;
+            m_rows[i].offline = m_records.at(i).offline;
+        }
     }
     beginResetModel();
     endResetModel();
@@ -406,6 +411,7 @@ void ydLocalRecDiskModel::buildRows()
         row.retainSize = rec.retainSize;
         row.isSystemDrive = rec.isSystemDrive;
         row.custom = rec.custom;
+        row.offline = rec.offline;
         row.inUse = rec.status == SavePathInfo::Current ? 1 : 0;
         if (row.inUse && m_currentPath.isEmpty())
             m_currentPath = rec.path;

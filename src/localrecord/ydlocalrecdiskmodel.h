@@ -44,6 +44,7 @@ struct SavePathRow {
     bool isSystemDrive = false;
     QString retainSize;
     bool custom = false;
+    bool offline = false;  // its filesystem is not mounted: the status column says so
 };
 
 class ydLocalRecDiskModel : public QAbstractTableModel {

@@ -330,6 +330,9 @@ TEST_F(RecordDiskModel, MountedDisksAreListedMeasuredAndAnUnmountedOneStaysSaved
         EXPECT_EQ(m.records()[0].reservedSize, qint64(smallFree));
         EXPECT_EQ(m.records()[0].totalSizeMB, 0u);
         EXPECT_FALSE(m.records()[1].offline);
+        // The status column tells the operator which disk is gone.
+        EXPECT_EQ(m.data(m.index(0, 7)).toString(), "t1627");
+        EXPECT_EQ(m.data(m.index(1, 7)).toString(), QString());
         ASSERT_TRUE(m.applyRows());
         EXPECT_EQ(saved(), (QStringList{small + "/localRecordFile/:2", big + "/localRecordFile/:1"}));
     }
