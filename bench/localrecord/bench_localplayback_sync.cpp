@@ -175,6 +175,7 @@ struct Figures {
     int spreadPlaying = -1, spreadAfterSeek = -1;
     double seekMs = 0;
     double stallMs = 0;
+    double wallSeconds = 0;   // the measured window as it ran
 };
 
 Figures run(const QStringList &files, double seconds)
@@ -254,8 +255,11 @@ Figures run(const QStringList &files, double seconds)
     // Steady play, measured without the stall probe's 1 ms timer.
     const quint64 n0 = Widget_LocalPlayback_Video::drawCallbacksReached();
     const double c0 = cpu(RUSAGE_SELF);
+    QElapsedTimer window;
+    window.start();
     pump(int(seconds * 1000));
     const double used = cpu(RUSAGE_SELF) - c0;
+    f.wallSeconds = window.nsecsElapsed() / 1e9;
     f.frames = Widget_LocalPlayback_Video::drawCallbacksReached() - n0;
     f.cpuPerFrame = f.frames ? used / double(f.frames) : 0;
     {
@@ -342,12 +346,13 @@ int main(int argc, char **argv)
         std::printf("bench_localplayback_sync: the reference decoders failed\n");
         return 1;
     }
-    std::printf("  16 synchronous local cells (1920x1080 H.264 MP4): %llu frames displayed in %.1f s; played "
-                "seconds %d apart while playing, %d apart %.0f ms after a seek; longest GUI-thread stall %.1f ms\n",
-                static_cast<unsigned long long>(f.frames), seconds, f.spreadPlaying, f.spreadAfterSeek, f.seekMs,
-                f.stallMs);
+    std::printf("  16 synchronous local cells (1920x1080 H.264 MP4): %llu frames displayed in %.2f s (%.0f of the "
+                "%d a second the recordings hold); played seconds %d apart while playing, %d apart %.0f ms after a "
+                "seek; longest GUI-thread stall %.1f ms\n",
+                static_cast<unsigned long long>(f.frames), f.wallSeconds, f.frames / f.wallSeconds, kCells * 25,
+                f.spreadPlaying, f.spreadAfterSeek, f.seekMs, f.stallMs);
     std::printf("bench_localplayback_sync: CPU s per displayed frame %.5f; reference ffmpeg -threads 1 -f null "
                 "decoding the same 16 files %.5f CPU s per frame; ratio %.2f (target <= 1.25); %llu frames in %.1f s\n",
-                f.cpuPerFrame, ref, f.cpuPerFrame / ref, static_cast<unsigned long long>(f.frames), seconds);
+                f.cpuPerFrame, ref, f.cpuPerFrame / ref, static_cast<unsigned long long>(f.frames), f.wallSeconds);
     return 0;
 }
