@@ -1,45 +1,29 @@
 #pragma once
-// The local-file road of an accepted export: each entry (destination path ->
-// record file) is copied when the destination is of our own record format,
-// or converted to MP4 or AVI by the player; one at a time, in the map's
-// order. Failures are counted and reported with the end of the queue.
+// The road of an accepted local playback export: its map (destination path
+// -> record file) goes to the backup manager's intake for local record
+// files, the same one the remote playback page's local backups reach; the
+// backup queue copies or converts each entry and reports it with the others.
 
+#include "playbackdownloads.h"
 #include "widget_localplayback_downloadrecord_file.h"
 
-#include <QObject>
-#include <QQueue>
+#include <functional>
 
-class LocalRecordExportRoad : public QObject, public LocalRecordExportIntake {
-    Q_OBJECT
+class LocalRecordExportRoad : public LocalRecordExportIntake {
 public:
-    explicit LocalRecordExportRoad(QObject *parent = nullptr);
-    ~LocalRecordExportRoad() override;
+    // Hands one channel's entries to the backup manager; false when there is
+    // none to take them (the remote playback page cannot be opened).
+    using BackupIntake = std::function<bool(ydChannelData *channel, const LocalFileMap &files)>;
 
-    // Queues one job per entry; the record's path is read now, so the
-    // caller's list may go after this returns.
+    explicit LocalRecordExportRoad(BackupIntake intake) : m_intake(std::move(intake)) {}
+
+    // The records are read now, so the caller's list may go after this
+    // returns; entries without a record are left out.
     void addLocalRecordFiles(ydChannelData *channel, const QMap<QString, YdLocalRecordFileInfo *> &map) override;
-    int pending() const { return m_queue.size() + (m_running ? 1 : 0); }
 
-signals:
-    void fileExported(const QString &destination, bool ok);
-    // The queue ran empty; `failures` counts the entries that failed since
-    // the last end.
-    void finished(int failures);
-
-protected:
-    void customEvent(QEvent *event) override;
+    // A record as the backup intake takes it.
+    static PlaybackLocalFile backupEntry(const YdLocalRecordFileInfo &record);
 
 private:
-    struct Job {
-        QString source, destination;
-    };
-    void next();
-    void done(bool ok);
-    static void progress(const char *json, void *user);
-
-    QQueue<Job> m_queue;
-    Job m_current;
-    bool m_running = false;
-    void *m_conversion = nullptr;
-    int m_failures = 0;
+    BackupIntake m_intake;
 };

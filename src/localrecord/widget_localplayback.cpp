@@ -35,6 +35,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -378,6 +379,11 @@ void Widget_LocalPlayback::buildForm()
     // check role, which only this delegate draws and turns.
     m_tree->setItemDelegate(new YdLocalPlayBackModelDelege(m_tree));
     connect(m_tree, &QTreeView::clicked, this, &Widget_LocalPlayback::syncCurrentPlaybackVideo);
+    // The application's copy of the recording channels is filled once, by
+    // the first page built after the tree has loaded.
+    if (ydLocalTreeModel *local = ydLocalTreeModel::instance())
+        if (ydTreeModel *tree = ydTreeModel::instance())
+            local->loadTree(tree->groupItems(), [](const ydChannelData *c) { return c->recordScheduleId != -1; });
     pv->addWidget(m_tree, 1);
     m_toolBox->addItem(languageText(TreePageText), page);
 
@@ -385,14 +391,19 @@ void Widget_LocalPlayback::buildForm()
     m_recordTypes->setWindowFlags(Qt::Popup);
     m_recordTypes->setFixedSize(576, 453);
     m_recordTypes->hide();
-    connect(others, &QPushButton::clicked, this, [this, others] {
-        if (m_recordTypes->isVisible()) {
-            m_recordTypes->hide();
-            return;
-        }
-        const QPoint at = others->mapToGlobal(QPoint(0, 0));
-        m_recordTypes->move(at.x() + others->width() + 5, at.y() - m_recordTypes->height());
-        m_recordTypes->show();
+    m_othersButton = others;
+    // A press on ">>" while the pop-up is open closes the pop-up (a pop-up
+    // window closes on any press outside it). That press must end there:
+    // handed on to the button, its click would open the pop-up again. Qt
+    // clears the pop-up's no-replay flag before each press it delivers, so
+    // the page's filter sets it for the presses over ">>" only; a press on
+    // anything else still reaches what it was meant for.
+    m_recordTypes->installEventFilter(this);
+    connect(m_recordTypes, &ydRecordTYpeWidget::pageClose, this, [this] { m_recordTypes->popupShown = false; });
+    connect(others, &QPushButton::clicked, this, &Widget_LocalPlayback::toggleRecordTypePage);
+    connect(m_recordTypes, &Widget_DialogBase::doneRequest, m_recordTypes, [this](int, QObject *) {
+        m_recordTypes->hide();
+        m_recordTypes->popupShown = false;
     });
 
     m_timeLine = new Widget_LocalPlayback_TimeCtrl(right);
@@ -429,6 +440,20 @@ void Widget_LocalPlayback::buildForm()
     connect(m_search, &LocalPlaybackRecordSearch::searchFinished, this,
             [this](bool) { updateControlButtons(m_curWnd && m_curWnd->fileCount() > 0); });
     connect(m_search, &LocalPlaybackRecordSearch::dragSearchDone, this, &Widget_LocalPlayback::playDragVideo);
+}
+
+void Widget_LocalPlayback::toggleRecordTypePage()
+{
+    if (m_recordTypes->popupShown) {
+        m_recordTypes->close();
+        return;
+    }
+    if (!m_othersButton)
+        return;
+    const QPoint at = m_othersButton->mapToGlobal(QPoint(0, 0));
+    m_recordTypes->move(at.x() + m_othersButton->width() + 5, at.y() - m_recordTypes->height());
+    m_recordTypes->show();
+    m_recordTypes->popupShown = true;
 }
 
 void Widget_LocalPlayback::buildCells()
@@ -656,6 +681,11 @@ void Widget_LocalPlayback::closeDetachedGrid()
 
 bool Widget_LocalPlayback::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_recordTypes && event->type() == QEvent::MouseButtonPress && m_othersButton) {
+        const QPoint at = m_othersButton->mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPos());
+        if (m_othersButton->rect().contains(at))
+            m_recordTypes->setAttribute(Qt::WA_NoMouseReplay);
+    }
     if (watched == button(QStringLiteral("m_pBtnFisheye")) && event->type() == QEvent::MouseButtonRelease) {
         auto *b = static_cast<YdClientSvgPushBtn *>(watched);
         const bool blocked = b->blockSignals(true);

@@ -19,6 +19,7 @@
 
 class LocalPlaybackRecordSearch;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 class Widget_LocalPlayback_Controlbar;
@@ -101,6 +102,8 @@ public:
     YdClientSvgPushBtn *button(const QString &objectName) const;
     YdVolumeWidget *volumeWidget() const { return m_volume; }
     YdTreeView *treeView() const { return m_tree; }
+    ydRecordTYpeWidget *recordTypePage() const { return m_recordTypes; }
+    QPushButton *othersButton() const { return m_othersButton; }
     int layoutId() const { return m_layoutId; }
     bool syncMode() const { return m_syncMode; }
     void *syncGroup() const { return m_group; }
@@ -126,6 +129,8 @@ public:
     QString speedIcon() const { return m_speedIcon; }
     void updateControlButtons(bool hasFiles);
     void onSyncTimer();
+    // ">>": opens the record type pop-up, or closes it.
+    void toggleRecordTypePage();
 
 signals:
     void updateSyncSpeed(const QString &text);
@@ -212,6 +217,7 @@ private:
     QList<Widget_LocalPlayback_Video *> m_cells;
     LocalPlaybackRecordSearch *m_search = nullptr;
     ydRecordTYpeWidget *m_recordTypes = nullptr;
+    QPointer<QPushButton> m_othersButton;
     YdVolumeWidget *m_volume = nullptr;
     bool m_volumeSoundOn = false;
     int m_volumeValue = 25;

@@ -295,9 +295,15 @@ void Widget_LocalPlayback_Video::openLocalPlayback(int syncPlay)
                                 {QStringLiteral("begin time"), double(lpv_playerMicroseconds(f->startTime))},
                                 {QStringLiteral("end time"), double(lpv_playerMicroseconds(f->endTime))}});
     }
-    if (list.isEmpty())
-        return;
     YdPlaybackEnv *env = YdPlaybackEnv::instance();
+    // The operator learns why a cell with files stays dark (files that are
+    // gone, cut short before their first picture, or not recordings at
+    // all); the other cells play on.
+    if (list.isEmpty()) {
+        if (!m_files.files().isEmpty())
+            env->showMessage(languageText(CannotPlayText), false);
+        return;
+    }
     int strategy = 0;
     if (env->buildOption(PlaybackBuildOption::CustomerProfileC))
         strategy = 1;
@@ -315,6 +321,7 @@ void Widget_LocalPlayback_Video::openLocalPlayback(int syncPlay)
     void *session = local_session_open_playback(m_loginType, kStatusKind, param, &error);
     if (!session) {
         qDebug() << "Widget_LocalPlayback_Video open failed:" << error;
+        env->showMessage(languageText(CannotPlayText), false);
         return;
     }
     m_session = session;

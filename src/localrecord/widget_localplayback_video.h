@@ -43,6 +43,7 @@ public:
         SnapshotFailedText = 657,
         RecordStopFailedText = 786,
         DecoderFailedText = 1117,
+        CannotPlayText = 654,
         SingleFrameText = 1705,
     };
     static const char *const kCellDragMime;

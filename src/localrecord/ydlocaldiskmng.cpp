@@ -247,8 +247,12 @@ bool ydLocalDiskMng::checkDisks(QStringList *fullRoots, QString *fullFolder)
             }
             continue;
         }
-        if (!rec.custom)
-            rec.offline = !mounted(rec.mountRoot, volumes);
+        if (!rec.custom) {
+            const bool offline = !mounted(rec.mountRoot, volumes);
+            // The disk table says so at its next refresh.
+            m_sizesChanged = m_sizesChanged || offline != rec.offline;
+            rec.offline = offline;
+        }
         if (rec.status != SavePathInfo::Standby && rec.status != SavePathInfo::Current)
             continue;
         // An unmounted disk is offline, not full: it is left out.

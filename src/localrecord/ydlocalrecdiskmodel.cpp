@@ -18,6 +18,7 @@ namespace {
 
 const char *const kGroup = "LocalRecordSaveMng";
 const char *const kRecordFolder = "localRecordFile/";
+constexpr int kDamagedListText = 3459, kOfflineText = 1627;
 constexpr int kPlaceholderText = 3292, kPlaceholderRefusedText = 3293, kInUseText = 1015, kRecordingText = 1016;
 const int kHeaderTexts[] = {0, 106, 1010, 1012, 1013, 1014, 2112, 1064};
 // A reserve in GiB with three decimals needs far less; the saved text is outside text.
@@ -72,6 +73,11 @@ ydLocalRecDiskModel::ydLocalRecDiskModel(QObject *parent) : QAbstractTableModel(
         loadDisks();
         buildRows();
     }
+    // Told once, outside the disk lock: the operator checks the disks and
+    // saves them again; the record files and their rows are not touched.
+    if (m_damagedSaved > 0)
+        if (Model_MsgHelper *m = Model_MsgHelper::instance())
+            m->showMessage(languageText(kDamagedListText).arg(m_damagedSaved), false, 0, false, 3000, true);
     if (LocalRecordHooks::get().setManualRecordPath)
         LocalRecordHooks::get().setManualRecordPath(m_currentPath);
     connect(this, &ydLocalRecDiskModel::UpdataFreesize, this, &ydLocalRecDiskModel::UpdataDiskFreesize);
@@ -123,6 +129,8 @@ QVariant ydLocalRecDiskModel::data(const QModelIndex &index, int role) const
         case 5:
             return r.retainSize;
         case 7:
+            if (r.offline)
+                return languageText(kOfflineText);
             return r.inUse && recordingActive ? QVariant(languageText(kInUseText)) : QVariant();
         default:
             return QVariant();
@@ -173,6 +181,7 @@ void ydLocalRecDiskModel::syncCurrentDiskFlags()
         if (m_records.at(i).status == SavePathInfo::FolderWatch)
             break;
         m_rows[i].inUse = m_records.at(i).status == SavePathInfo::Current ? 1 : 0;
+        m_rows[i].offline = m_records.at(i).offline;
         if (m_rows[i].inUse)
             m_currentPath = m_records.at(i).path;
     }
@@ -247,8 +256,10 @@ void ydLocalRecDiskModel::UpdataDiskFreesize()
 {
     {
         QMutexLocker lock(&diskListMutex);
-        for (int i = 0; i < m_records.size() && i < m_rows.size(); ++i)
+        for (int i = 0; i < m_records.size() && i < m_rows.size(); ++i) {
             m_rows[i].freeSizeMB = m_records.at(i).freeSizeMB;
+            m_rows[i].offline = m_records.at(i).offline;
+        }
     }
     beginResetModel();
     endResetModel();
@@ -282,10 +293,21 @@ void ydLocalRecDiskModel::readSavedDisks()
         rec.path = s->value(QStringLiteral("Filepath")).toString();
         rec.custom = s->value(QStringLiteral("custom"), false).toBool();
         bool ok = false;
+        bool reset = false;
         const qint64 status = s->value(QStringLiteral("status"), 0).toLongLong(&ok);
-        rec.status = ok && status >= SavePathInfo::Unused && status <= SavePathInfo::Current ? int(status) : 0;
+        if (ok && status >= SavePathInfo::Unused && status <= SavePathInfo::Current) {
+            rec.status = int(status);
+        } else {
+            rec.status = SavePathInfo::Unused;
+            reset = true;
+        }
         const qint64 reserve = s->value(QStringLiteral("reservedSize"), kDefaultReserveMB).toLongLong(&ok);
-        rec.reservedSize = ok && reserve >= 0 && reserve < (qint64(1) << 40) ? reserve : kDefaultReserveMB;
+        if (ok && reserve >= 0 && reserve < (qint64(1) << 40)) {
+            rec.reservedSize = reserve;
+        } else {
+            rec.reservedSize = kDefaultReserveMB;
+            reset = true;
+        }
         rec.retainSize = s->value(QStringLiteral("retainSize"), 3).toString().left(kMaxRetainTextLength);
         if (!rec.custom) {
             // A disk is known by its mount point; a path without one is damaged.
@@ -313,11 +335,14 @@ void ydLocalRecDiskModel::readSavedDisks()
                 }
             }
         }
+        if (reset)
+            ++damaged;
         m_records << rec;
     }
     s->endArray();
-    if (damaged > 0 || size > kMaxSavedEntries)
-        qWarning() << "saved record disks: entries left out:" << damaged + qMax(0, size - kMaxSavedEntries);
+    m_damagedSaved = damaged + qMax(0, size - kMaxSavedEntries);
+    if (m_damagedSaved > 0)
+        qWarning() << "saved record disks: entries left out or reset:" << m_damagedSaved;
 }
 
 void ydLocalRecDiskModel::loadDisks()
@@ -386,6 +411,7 @@ void ydLocalRecDiskModel::buildRows()
         row.retainSize = rec.retainSize;
         row.isSystemDrive = rec.isSystemDrive;
         row.custom = rec.custom;
+        row.offline = rec.offline;
         row.inUse = rec.status == SavePathInfo::Current ? 1 : 0;
         if (row.inUse && m_currentPath.isEmpty())
             m_currentPath = rec.path;

@@ -44,6 +44,7 @@ struct SavePathRow {
     bool isSystemDrive = false;
     QString retainSize;
     bool custom = false;
+    bool offline = false;  // its filesystem is not mounted: the status column says so
 };
 
 class ydLocalRecDiskModel : public QAbstractTableModel {
@@ -74,6 +75,10 @@ public:
     QList<SavePathRow> &rows() { return m_rows; }
     QString currentPath() const { return m_currentPath; }
     bool recordingActive = false;
+    // Entries of the saved list that could not be read at the load: left
+    // out (no usable path or mount point, or beyond the most read) or with
+    // a status or reserve put back to its default.
+    int damagedSavedEntries() const { return m_damagedSaved; }
 
     void refreshHeaderCheckState();
     // Marks the rows of the current record (caller holds diskListMutex).
@@ -109,4 +114,5 @@ private:
     QList<SavePathRow> m_rows;
     QStringList m_headers;
     QString m_currentPath;
+    int m_damagedSaved = 0;
 };

@@ -21,6 +21,8 @@ constexpr int kIconRole = 367;
 constexpr int kLimitText = 282;
 const QString kNoCheckBox = QStringLiteral("UnShowCheckBox");
 
+ydLocalTreeModel *lt_g_instance = nullptr;
+
 ydItemData *itemAt(const QModelIndex &index)
 {
     return index.isValid() ? static_cast<ydItemData *>(index.internalPointer()) : nullptr;
@@ -35,7 +37,16 @@ ydLocalTreeModel::ydLocalTreeModel(QObject *parent)
     qRegisterMetaType<ydItemData *>("ydItemData*");
 }
 
-ydLocalTreeModel::~ydLocalTreeModel() { delete m_root; }
+ydLocalTreeModel::~ydLocalTreeModel()
+{
+    if (lt_g_instance == this)
+        lt_g_instance = nullptr;
+    delete m_root;
+}
+
+ydLocalTreeModel *ydLocalTreeModel::instance() { return lt_g_instance; }
+
+void ydLocalTreeModel::setInstance(ydLocalTreeModel *model) { lt_g_instance = model; }
 
 void ydLocalTreeModel::loadTree(const QList<ydGroupData *> &groups,
                                 const std::function<bool(const ydChannelData *)> &hasStrategy)

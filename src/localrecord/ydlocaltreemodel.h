@@ -37,6 +37,11 @@ public:
     // base class answers.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
+    // The application-wide model that the program creates with its other
+    // models; null until then and after it goes.
+    static ydLocalTreeModel *instance();
+    static void setInstance(ydLocalTreeModel *model);
+
     ydGroupData *rootItem() const { return m_root; }
     const QList<ydItemData *> &checkedItems() const { return m_checked; }
 

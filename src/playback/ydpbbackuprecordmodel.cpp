@@ -1,5 +1,7 @@
 #include "ydpbbackuprecordmodel.h"
 
+#include "sdk_facade.h"
+
 #include "app_utils.h"
 #include "date_text.h"
 #include "devevents.h"
@@ -46,7 +48,7 @@ ydPBBackupRecordModel::~ydPBBackupRecordModel()
 {
     m_stall.stop();
     for (BackupRecordItem *t : qAsConst(m_rows)) {
-        if (t->session && t->device)
+        if (t->session && (t->device || t->kind == 2))
             stopSession(t);
         if (t->kind != 2 && t->state != DownloadState::Finished)
             playbackdownloads::discardPartialFiles(t->targetPath);
@@ -97,6 +99,7 @@ bool ydPBBackupRecordModel::admit(BackupRecordItem *task, DeviceIteminfo *device
     }
     connect(device, &DeviceIteminfo::DevLogout, this, &ydPBBackupRecordModel::LogoutRes, Qt::UniqueConnection);
     task->deviceId = quint64(device->m_id);
+    task->loginType = device->m_loginType;
     task->device = device->connection();
     task->sequence = m_nextSequence++;
     task->maxFileSize = maxRecordFileSizeMb();
@@ -300,7 +303,9 @@ void ydPBBackupRecordModel::startRecord(BackupRecordItem *task)
         if (row >= 0)
             emit dataChanged(index(row, 0), index(row, 7));
     };
-    if (!task->device) {
+    // A conversion of a local file needs the device's player, not the
+    // device: it runs whether the device is logged in or not.
+    if (!task->device && task->kind != 2) {
         task->state = DownloadState::NotStarted;
         changed();
         return;
@@ -347,8 +352,8 @@ void ydPBBackupRecordModel::startRecord(BackupRecordItem *task)
         playbackdownloads::discardPartialFiles(task->targetPath, true);
         QJsonObject o{{QStringLiteral("source file"), task->sourceFile},
                       {QStringLiteral("target file"), playbackdownloads::partialName(task->targetPath, true)}};
-        handle = task->device->convertFile(QJsonDocument(o).toJson(QJsonDocument::Compact),
-                                           &ydPBBackupRecordModel::convertProgressCallback, context);
+        handle = sdk_convert_file(task->loginType, QJsonDocument(o).toJson(QJsonDocument::Compact).constData(),
+                                  &ydPBBackupRecordModel::convertProgressCallback, context);
     }
     task->session = handle;
     if (handle) {
@@ -368,12 +373,10 @@ void ydPBBackupRecordModel::startRecord(BackupRecordItem *task)
 
 void ydPBBackupRecordModel::stopSession(BackupRecordItem *task)
 {
-    if (task->session && task->device) {
-        if (task->kind == 2)
-            task->device->closeStandaloneInstance(task->session);
-        else
-            task->device->stopDownload(task->session);
-    }
+    if (task->session && task->kind == 2)
+        sdk_release_standalone_instance(task->loginType, task->session);
+    else if (task->session && task->device)
+        task->device->stopDownload(task->session);
     if (task->session) {
         task->session = nullptr;
         m_busy = false;
@@ -584,7 +587,8 @@ void ydPBBackupRecordModel::LogoutRes(qulonglong ID, int chid)
     // for, so that nothing starts on the device that is going.
     const QList<BackupRecordItem *> tasks = m_byDevice.values(ID);
     for (BackupRecordItem *task : tasks)
-        revCallbackRes(task, -1, DownloadState::NotStarted, false);
+        if (task->kind != 2)   // local conversions go on without the device
+            revCallbackRes(task, -1, DownloadState::NotStarted, false);
     startNextRecord(false);
 }
 

@@ -51,6 +51,7 @@ struct BackupRecordItem {
     int progress = 0;
     quint64 deviceId = 0;
     int kind = 0;                 // 0 found record, 1 by time, 2 conversion
+    int loginType = 0;            // the device's SDK: the player that converts
     quint64 sequence = 0;
     void *session = nullptr;
     QPointer<ydDev> device;

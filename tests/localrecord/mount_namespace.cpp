@@ -72,4 +72,9 @@ bool mountExt4Image(const QString &image, const QString &folder, int sizeMiB, QS
 
 bool unmount(const QString &folder) { return run("umount", {folder}, nullptr); }
 
+bool remount(const QString &folder, bool readOnly, QString *error)
+{
+    return run("mount", {"-o", readOnly ? "remount,ro" : "remount,rw", folder}, error);
+}
+
 } // namespace lrtest

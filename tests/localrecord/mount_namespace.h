@@ -22,6 +22,8 @@ bool mountTmpfs(const QString &folder, qint64 sizeKiB, QString *error);
 // Makes an ext4 image of `sizeMiB` at `image` and mounts it on `folder`.
 bool mountExt4Image(const QString &image, const QString &folder, int sizeMiB, QString *error);
 bool unmount(const QString &folder);
+// Remounts the filesystem mounted on `folder` read-only or writable again.
+bool remount(const QString &folder, bool readOnly, QString *error);
 
 } // namespace lrtest
 

@@ -32,6 +32,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QPushButton>
@@ -321,21 +324,38 @@ TEST_F(FilePageTest, AFilterMatchingNothingCollapsesTheTreeAndTheTabsScreenshot)
     EXPECT_FALSE(page.treePanel()->isVisible());
 }
 
-TEST_F(FilePageTest, ARecordingSavedAsMp4IsConvertedThroughItsChannelsDeviceAndFfprobeReadsIt)
+TEST_F(FilePageTest, ARecordingSavedAsMp4OrAviIsConvertedThroughItsChannelsDeviceWithItsSound)
 {
     if (!ydplay_test::haveFfmpeg() || QStandardPaths::findExecutable("ffprobe").isEmpty())
         GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
     const quint64 channel = channels["Camera ch1"];
-    // A real record file of the player: 2 s of H.264 at 25 frames a second.
-    const auto frames = ydplay_test::videoClip(2, 50, 25, 25, 320, 240, 1700000000000000ull, localDir.path());
+    // A real record file of the player: 2 s of H.264 at 25 frames a second
+    // and AAC sound at 16 kHz beside it, in time order.
+    constexpr quint64 start = 1700000000000000ull;
+    const auto pictures = ydplay_test::videoClip(2, 50, 25, 25, 320, 240, start, localDir.path());
+    const QByteArray adts = ydplay_test::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=16000", "-t", "2",
+                                                 "-c:a", "aac", "-f", "adts"},
+                                                localDir.file("sound.aac"));
+    const std::vector<QByteArray> units = ydplay_test::splitAdts(adts);
+    ASSERT_GT(units.size(), 20u);
     const QString folder = videoRoot + "/Manual Record/" + today;
     QDir().mkpath(folder);
     const QString rec = folder + QStringLiteral("/%1_5_Dev_Cam_ab_").arg(channel) + today + QStringLiteral("130001.rf");
     {
         ydplay::RecordWriter w;
         ASSERT_TRUE(w.create(rec.toStdString()));
-        for (const auto &f : frames)
-            w.write(f.data(), f.size());
+        std::size_t v = 0, a = 0;
+        while (v < pictures.size() || a < units.size()) {
+            const quint64 soundAt = start + quint64(a) * 64000, pictureAt = start + quint64(v) * 40000;
+            if (a < units.size() && (v >= pictures.size() || soundAt < pictureAt)) {
+                const auto f = ydplay_test::audioFrame(10, quint32(a), soundAt, 16000, units[a], false);
+                w.write(f.data(), f.size());
+                ++a;
+            } else {
+                w.write(pictures[v].data(), pictures[v].size());
+                ++v;
+            }
+        }
         ASSERT_TRUE(w.close());
     }
     ASSERT_GE(QFileInfo(rec).size(), 20480) << "too small to be listed";
@@ -354,23 +374,39 @@ TEST_F(FilePageTest, ARecordingSavedAsMp4IsConvertedThroughItsChannelsDeviceAndF
     clickTree(page, "Camera");
     Widget_FileSearch *tab = page.videoTab();
     ASSERT_EQ(searchAndWait(page, tab), QStringList{rec});
-    QTest::mouseClick(tab->view(), Qt::LeftButton, Qt::NoModifier, tab->view()->tileRect(0).center());
-    const QString mp4 = localDir.file("saved.mp4");
-    QTimer::singleShot(0, [=] {
-        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
-        dlg->selectFile(mp4);
-        static_cast<QDialog *>(dlg)->accept();
-    });
-    page.saveAsButton()->click();
-    ASSERT_TRUE(yd::test::waitUntil([&] { return !lrtest::lastToastText().isEmpty(); }, 30000));
-    EXPECT_EQ(lrtest::lastToastText(), mp4);
-    EXPECT_FALSE(page.work()->converting());
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                            "stream=nb_read_frames,width,height", "-of", "csv=p=0", mp4});
-    ASSERT_TRUE(probe.waitForFinished(30000));
-    EXPECT_EQ(QString::fromLatin1(probe.readAllStandardOutput()).trimmed(), "320,240,50");
+    for (const char *name : {"saved.mp4", "saved.avi"}) {
+        SCOPED_TRACE(name);
+        QTest::mouseClick(tab->view(), Qt::LeftButton, Qt::NoModifier, tab->view()->tileRect(0).center());
+        const QString target = localDir.file(QString::fromLatin1(name));
+        QTimer::singleShot(0, [=] {
+            auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            dlg->selectFile(target);
+            static_cast<QDialog *>(dlg)->accept();
+        });
+        lrtest::clearLastToast();
+        page.saveAsButton()->click();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !lrtest::lastToastText().isEmpty(); }, 30000));
+        EXPECT_EQ(lrtest::lastToastText(), target);
+        EXPECT_FALSE(page.work()->converting());
+        QProcess probe;
+        probe.start("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
+                                "stream=codec_type,codec_name,nb_read_frames,width,height,sample_rate:format=duration",
+                                "-of", "json", target});
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        const QJsonObject info = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+        QJsonObject video, audio;
+        for (const QJsonValue &st : info.value("streams").toArray())
+            (st.toObject().value("codec_type").toString() == "audio" ? audio : video) = st.toObject();
+        EXPECT_EQ(video.value("codec_name").toString(), "h264");
+        EXPECT_EQ(video.value("width").toInt(), 320);
+        EXPECT_EQ(video.value("height").toInt(), 240);
+        EXPECT_EQ(video.value("nb_read_frames").toString().toInt(), 50);
+        EXPECT_NEAR(info.value("format").toObject().value("duration").toString().toDouble(), 2.0, 0.3);
+        EXPECT_EQ(audio.value("codec_name").toString(), "aac") << "the sound comes along";
+        EXPECT_EQ(audio.value("sample_rate").toString(), "16000");
+        EXPECT_GE(audio.value("nb_read_frames").toString().toInt(), int(units.size()) - 2);
+    }
 }
 
 TEST_F(FilePageTest, ADoubleClickOpensAPictureInTheViewerAndARecordingInThePlayer)

@@ -37,6 +37,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -766,5 +767,165 @@ TEST_F(FilePlayerTest, VendorFilesPlayThroughTheirOwnPlayersWithPositionsInSecon
         EXPECT_TRUE(player->timeLabel()->text().endsWith(QLatin1String("/00:00:06")));
         player->stop();
         EXPECT_FALSE(player->isOpen());
+    }
+}
+
+namespace {
+
+// Mean absolute difference of two pictures of one size, per channel value.
+double pictureDistance(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size() || x.isNull())
+        return 1e9;
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            sum += qAbs(qRed(p[col]) - qRed(q[col])) + qAbs(qGreen(p[col]) - qGreen(q[col])) +
+                   qAbs(qBlue(p[col]) - qBlue(q[col]));
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+// The reference frame nearest to `shot`, or -1.
+int nearestFrame(const QImage &shot, const QList<QImage> &frames)
+{
+    int best = -1;
+    double bestDistance = 1e9;
+    for (int i = 0; i < frames.size(); ++i) {
+        const double d = pictureDistance(shot, frames[i]);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+// testsrc draws a moving picture with a frame counter: each single step's
+// snapshot is the next frame of the file, found among the frames ffmpeg
+// decodes from the same stream; snapshots of playing video move.
+TEST_F(FilePlayerTest, EachSingleStepShowsTheNextFrameAndGrabbedPicturesMove)
+{
+    const QString folder = dir.file("steps");
+    QDir().mkpath(folder);
+    constexpr int kFrames = 3 * 25;
+    const auto units = ydplay_test::videoClip(2, kFrames, 25, 25, 320, 240, kClipStart, folder);
+    ASSERT_EQ(int(units.size()), kFrames);
+    const QString rec = dir.file("Dev_Cam_steps.rf");
+    {
+        ydplay::RecordWriter w;
+        ASSERT_TRUE(w.create(rec.toStdString()));
+        for (const auto &f : units)
+            w.write(f.data(), f.size());
+        ASSERT_TRUE(w.close());
+    }
+    // The same stream decoded by ffmpeg, one picture per frame.
+    QProcess decode;
+    decode.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-i", folder + "/clip.h264", folder + "/f%03d.png"});
+    ASSERT_TRUE(decode.waitForFinished(60000) && decode.exitCode() == 0) << decode.readAllStandardError().constData();
+    QList<QImage> frames;
+    for (int i = 1; i <= kFrames; ++i)
+        frames << QImage(QStringLiteral("%1/f%2.png").arg(folder).arg(i, 3, 10, QChar('0')));
+    ASSERT_FALSE(frames.last().isNull());
+
+    player->addFile(rec, true);
+    ASSERT_TRUE(player->isOpen()) << lastToast().toStdString();
+    auto snapshot = [&] {
+        lrtest::clearLastToast();
+        player->capture();
+        return QImage(lastToast());
+    };
+    // Playing: two pictures grabbed half a second apart differ.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !snapshot().isNull(); }, 20000));
+    const int firstPlaying = nearestFrame(snapshot(), frames);
+    QTest::qWait(500);
+    const int laterPlaying = nearestFrame(snapshot(), frames);
+    EXPECT_GT(laterPlaying, firstPlaying) << "the picture moves while the file plays";
+
+    // Single steps: the first stops on some frame, each further one shows
+    // the frame after it.
+    player->single_step();
+    ASSERT_TRUE(player->singleFrame());
+    QTest::qWait(200);
+    int previous = nearestFrame(snapshot(), frames);
+    ASSERT_GE(previous, 0);
+    for (int step = 0; step < 4 && previous + 1 < kFrames; ++step) {
+        SCOPED_TRACE(step);
+        player->single_step();
+        QImage shot;
+        int now = previous;
+        // The step lands when the player has drawn it; nothing moves by itself.
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            shot = snapshot();
+            now = nearestFrame(shot, frames);
+            return now != previous;
+        }, 5000)) << "frame " << previous;
+        EXPECT_EQ(now, previous + 1);
+        EXPECT_LT(pictureDistance(shot, frames[now]), 8.0) << "the snapshot is that frame";
+        QTest::qWait(300);
+        EXPECT_EQ(nearestFrame(snapshot(), frames), now) << "a single frame stays until the next step";
+        previous = now;
+    }
+}
+
+// A clip long enough for the fastest speed to run for two wall seconds.
+TEST_F(FilePlayerTest, ThePlayedTimeFollowsEachOfTheNineSpeeds)
+{
+    const QString folder = dir.file("long");
+    QDir().mkpath(folder);
+    constexpr int kSeconds = 90;
+    const auto units = ydplay_test::videoClip(2, kSeconds * 25 + 1, 25, 25, 160, 120, kClipStart, folder);
+    ASSERT_FALSE(units.empty());
+    const QString rec = dir.file("Dev_Cam_long.rf");
+    {
+        ydplay::RecordWriter w;
+        ASSERT_TRUE(w.create(rec.toStdString()));
+        for (const auto &f : units)
+            w.write(f.data(), f.size());
+        ASSERT_TRUE(w.close());
+    }
+    player->addFile(rec, true);
+    ASSERT_TRUE(player->isOpen()) << lastToast().toStdString();
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        player->OnTimer();
+        return !player->playedTime().isEmpty();
+    }, 20000));
+    struct Case {
+        int index;   // speed code: 1 = 1/16 ... 5 = normal ... 9 = 16x
+        double rate;
+    } cases[] = {{1, 1.0 / 16}, {2, 1.0 / 8}, {3, 1.0 / 4}, {4, 1.0 / 2}, {5, 1},
+                 {6, 2},        {7, 4},        {8, 8},        {9, 16}};
+    auto setSpeed = [&](int index) {
+        while (player->speedIndex() < index)
+            player->fast();
+        while (player->speedIndex() > index)
+            player->slow();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index);
+        // From the start at normal speed, until the played second turns:
+        // then the case's speed, from the start of a second.
+        player->videoSliderReleased(0);
+        setSpeed(5);
+        QTest::qWait(300);
+        const qint64 start = playedSeconds();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return playedSeconds() != start; }, 3000));
+        setSpeed(c.index);
+        ASSERT_EQ(player->speedIndex(), c.index);
+        const qint64 before = playedSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(c.rate < 1 ? 3000 : 2000);
+        const qint64 moved = playedSeconds() - before;
+        const double expected = c.rate * wall.elapsed() / 1000.0;
+        // Whole seconds are read, from the start of one: the run's whole
+        // seconds, or one more, with a tenth of slack for the wall's own.
+        EXPECT_GE(moved, qint64(std::floor(expected * 0.9))) << "expected " << expected;
+        EXPECT_LE(moved, qint64(std::floor(expected * 1.1)) + 1) << "expected " << expected;
     }
 }

@@ -343,6 +343,12 @@ TEST_F(DiskJob, AnUnmountedCurrentDiskIsOfflineNotFull)
     }
     EXPECT_EQ(status(0), SavePathInfo::Standby);
     EXPECT_EQ(rows("20240310"), 2) << "rows of the unmounted disk stay";
+    // The disk table's status column says which disk went offline, once the
+    // job's size report reaches it.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->data(model->index(0, 7)).toString(), "t1627");
+    EXPECT_EQ(model->data(model->index(1, 7)).toString(), QString());
     // The other disk fills up: it is the only one to overwrite on.
     recording(b + "/localRecordFile/20240311/z.rf", 30, on(11, 9));
     job->runDiskJob();

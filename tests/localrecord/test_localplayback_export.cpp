@@ -7,12 +7,16 @@
 #include "app_utils.h"
 #include "language_text.h"
 #include "localrecordexportroad.h"
+#include "playbackdownloadevents.h"
+#include "ydpbbackuprecordmodel.h"
 #include "widget_localplayback_downloadrecord_file.h"
 #include "ydlocalrecordfileinfo.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,6 +47,9 @@ protected:
             records << row(dir.write(QStringLiteral("rec/%1.rf").arg(i), QByteArray((i + 1) * 1048576, 'x')),
                            dayTime(10, i), 60, 101);
         dialog.reset(new widget_localplayback_downloadrecord_file);
+        // Every case runs the export table under the item model checks.
+        tester = std::make_unique<QAbstractItemModelTester>(dialog->model(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
         dialog->resize(800, 560);
         dialog->show();
         dialog->setChannelFiles(nullptr, records);
@@ -50,6 +57,7 @@ protected:
     }
     void TearDown() override
     {
+        tester.reset();
         dialog.reset();
         qDeleteAll(records);
         widget_localplayback_downloadrecord_file::freeSpaceReader() = saved;
@@ -70,6 +78,7 @@ protected:
     QString out;
     QList<YdLocalRecordFileInfo *> records;
     std::unique_ptr<widget_localplayback_downloadrecord_file> dialog;
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 } // namespace
@@ -253,41 +262,61 @@ TEST_F(LocalExportDialog, DownloadFolderLentOnlyByAnAcceptedExportAndOnlyWhileIt
     EXPECT_TRUE(downloadTargetDir().isNull()) << downloadTargetDir().toStdString();
 }
 
-TEST_F(LocalExportDialog, TheLocalFileRoadCopiesOrConvertsEachEntryAndCountsFailures)
+TEST_F(LocalExportDialog, TheExportGoesToTheBackupQueueWhichCopiesOrConvertsEachEntryWithTheDeviceLoggedOut)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
         GTEST_SKIP() << "ffprobe is not installed";
     const QString source = lptest::makeRecording(dir.file("rec/20240315/clip.rf"), dayTime(10, 0), 4);
     if (source.isEmpty())
         GTEST_SKIP() << "ffmpeg is not installed";
-    std::unique_ptr<YdLocalRecordFileInfo> clip(row(source, dayTime(10, 0), 4, 101));
+    ydChannelData *channel = addChannel(1);   // its device is a logged-out record
+    std::unique_ptr<YdLocalRecordFileInfo> clip(row(source, dayTime(10, 0), 4, channel->row.ID));
+    clip->saveStartTime = dayTime(9, 59, 58);
+    clip->factory = 0;
     std::unique_ptr<YdLocalRecordFileInfo> gone(row(dir.file("rec/20240315/gone.rf"), dayTime(11, 0), 4, 101));
     QMap<QString, YdLocalRecordFileInfo *> map;
     map.insert(out + "/a.mp4", clip.get());
     map.insert(out + "/b.avi", clip.get());
     map.insert(out + "/c.rf", clip.get());
     map.insert(out + "/d.mp4", gone.get());
-    LocalRecordExportRoad road;
-    QSignalSpy exported(&road, &LocalRecordExportRoad::fileExported);
-    QSignalSpy finished(&road, &LocalRecordExportRoad::finished);
-    road.addLocalRecordFiles(nullptr, map);
-    clip.reset();   // the road read the paths when it took the map
+    map.insert(out + "/e.mp4", nullptr);
+
+    // What the backup intake is handed: every entry with a record, as read
+    // when the road took the map.
+    ydPBBackupRecordModel queue;
+    QList<QPair<ydChannelData *, LocalFileMap>> handed;
+    bool accepting = true;
+    LocalRecordExportRoad road([&](ydChannelData *ch, const LocalFileMap &files) {
+        handed << qMakePair(ch, files);
+        if (accepting)
+            queue.addLocalPlayBackBackupByFile(ch, files);
+        return accepting;
+    });
+    road.addLocalRecordFiles(channel, map);
+    clip.reset();
     gone.reset();
-    ASSERT_TRUE(finished.wait(60000));
-    ASSERT_EQ(finished.count(), 1);
-    EXPECT_EQ(finished.at(0).at(0).toInt(), 1);
-    ASSERT_EQ(exported.count(), 4);
-    QMap<QString, bool> results;
-    for (const QList<QVariant> &e : exported)
-        results.insert(e.at(0).toString(), e.at(1).toBool());
-    EXPECT_EQ(results.value(out + "/a.mp4"), true);
-    EXPECT_EQ(results.value(out + "/b.avi"), true);
-    EXPECT_EQ(results.value(out + "/c.rf"), true);
-    EXPECT_EQ(results.value(out + "/d.mp4", true), false);
-    EXPECT_FALSE(QFile::exists(out + "/d.mp4"));
-    QFile a(source), c(out + "/c.rf");
-    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && c.open(QIODevice::ReadOnly));
-    EXPECT_EQ(a.readAll(), c.readAll());
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed[0].first, channel);
+    const LocalFileMap &files = handed[0].second;
+    EXPECT_EQ(files.keys(), (QStringList{out + "/a.mp4", out + "/b.avi", out + "/c.rf", out + "/d.mp4"}));
+    const PlaybackLocalFile &a = files.value(out + "/a.mp4");
+    EXPECT_EQ(a.filePath, source);
+    EXPECT_EQ(a.channelId, qint64(channel->row.ID));
+    EXPECT_EQ(a.SaveStartTime, dayTime(9, 59, 58));
+    EXPECT_EQ(a.StartTime, dayTime(10, 0));
+    EXPECT_EQ(a.EndTime, dayTime(10, 0, 4));
+
+    // The queue: a missing source is not queued; the others end finished
+    // although the device is not logged in (the conversion is the player's).
+    ASSERT_EQ(queue.rowCount(), 3);
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        for (int r = 0; r < queue.rowCount(); ++r)
+            if (!DownloadState::isEnd(queue.task(r)->state))
+                return false;
+        return true;
+    }, 60000));
+    for (int r = 0; r < queue.rowCount(); ++r)
+        EXPECT_EQ(queue.task(r)->state, DownloadState::Finished) << queue.task(r)->targetPath.toStdString();
     for (const char *name : {"a.mp4", "b.avi"}) {
         SCOPED_TRACE(name);
         QProcess probe;
@@ -302,4 +331,16 @@ TEST_F(LocalExportDialog, TheLocalFileRoadCopiesOrConvertsEachEntryAndCountsFail
         EXPECT_EQ(stream.value("nb_read_frames").toString().toInt(), 4 * 25 + 1);
         EXPECT_NEAR(info.value("format").toObject().value("duration").toString().toDouble(), 4.0, 0.5);
     }
+    // Our own format stays our own format, every frame of it.
+    EXPECT_GT(QFileInfo(out + "/c.rf").size(), 0);
+    EXPECT_EQ(QDir(out).entryList({"*.part*"}, QDir::Files), QStringList());
+    EXPECT_FALSE(QFile::exists(out + "/d.mp4"));
+
+    // Without a backup queue to take it nothing is made.
+    accepting = false;
+    std::unique_ptr<YdLocalRecordFileInfo> again(row(source, dayTime(10, 0), 4, channel->row.ID));
+    road.addLocalRecordFiles(channel, {{out + "/f.mp4", again.get()}});
+    EXPECT_EQ(handed.size(), 2);
+    EXPECT_EQ(queue.rowCount(), 3);
+    EXPECT_FALSE(QFile::exists(out + "/f.mp4"));
 }

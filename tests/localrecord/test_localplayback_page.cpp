@@ -17,6 +17,7 @@
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydfisheyemodewidget.h"
+#include "ydrecordtypewidget.h"
 #include "yddatetimeedit.h"
 #include "ydlocalrecordfileinfo.h"
 #include "ydvolumewidget.h"
@@ -34,6 +35,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWindow>
 
 using lptest::LocalPlaybackTest;
 using yd::test::waitUntil;
@@ -522,4 +524,112 @@ TEST_F(LocalPlaybackPage, TheSoundFollowsTheCurrentCellWhileThePopUpSaysOn)
     btn("m_pBtnStopAll")->click();
     EXPECT_FALSE(page->volumeSoundOn());
     EXPECT_EQ(page->volumeValue(), 25);
+}
+
+TEST_F(LocalPlaybackPage, TheRecordTypeButtonOpensThePopUpAndThePressThatClosesItDoesNotReopenIt)
+{
+    QPushButton *others = page->othersButton();
+    ydRecordTYpeWidget *types = page->recordTypePage();
+    ASSERT_TRUE(others && types);
+    QWindow *window = page->windowHandle();
+    ASSERT_NE(window, nullptr);
+    // Presses and releases on the page's window, as the window system
+    // delivers them: while the pop-up is open it sees the press first and
+    // closes. Where the pop-up holds the pointer grab (X11, Windows), Qt
+    // then hands that press on to the widget under the pointer unless the
+    // pop-up carries Qt::WA_NoMouseReplay by then; the offscreen platform
+    // grants no grab, so the test hands it on by that same rule.
+    auto clickAt = [&](QWidget *on, QPoint local) {
+        const QPoint at = on->mapTo(page.get(), local);
+        QCursor::setPos(window->mapToGlobal(at));
+        const bool wasOpen = types->isVisible();
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        const bool handedOn = wasOpen && !types->isVisible() && !types->testAttribute(Qt::WA_NoMouseReplay);
+        if (handedOn) {
+            QTest::mousePress(on, Qt::LeftButton, Qt::NoModifier, local);
+            QTest::mouseRelease(on, Qt::LeftButton, Qt::NoModifier, local);
+        } else {
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+        }
+        QApplication::processEvents();
+    };
+    const QPoint centre = others->rect().center();
+    struct Step {
+        const char *what;
+        QWidget *on;
+        QPoint at;
+        bool shownAfter;
+    } steps[] = {
+        {"first press on >> opens", others, centre, true},
+        {"second press on >> closes and stays closed", others, centre, false},
+        {"third press on >> opens again", others, centre, true},
+        {"a press on a cell closes", page->cellByIndex(1), QPoint(5, 5), false},
+        {"the next press on >> opens", others, centre, true},
+        {"and the one after closes", others, centre, false},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Step &s : steps) {
+            SCOPED_TRACE(s.what);
+            clickAt(s.on, s.at);
+            EXPECT_EQ(types->isVisible(), s.shownAfter);
+            EXPECT_EQ(types->popupShown, s.shownAfter);
+        }
+    }
+    // A click of the button itself (the keyboard's) opens and closes it in
+    // turn, beside the button and above it.
+    others->click();
+    EXPECT_TRUE(types->isVisible());
+    const QPoint button = others->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(types->pos(), QPoint(button.x() + others->width() + 5, button.y() - types->height()));
+    others->click();
+    EXPECT_FALSE(types->isVisible());
+    EXPECT_FALSE(types->popupShown);
+}
+
+// Beside a cell that plays, cells whose file is not a recording, is cut
+// short or is gone: each that cannot play says so, and the good one plays
+// on, alone or with the others.
+TEST_F(LocalPlaybackPage, CellsWhoseFilesCannotPlaySaySoAndTheOthersPlayOn)
+{
+    fill(0, 0);
+    QFile whole(files[1]);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    struct Case {
+        const char *what;
+        QString path;
+    } cases[] = {
+        {"not a recording", dir.write("rec/20240315/bad.rf", QByteArray(8192, 'z'))},
+        {"cut short after its header", dir.write("rec/20240315/cut.rf", whole.read(64))},
+        {"gone", dir.file("rec/20240315/gone.rf")},
+    };
+    for (int i = 0; i < 3; ++i) {
+        Widget_LocalPlayback_Video *c = cell(i + 1);
+        ydChannelData *ch = addChannel(i + 1);
+        c->setChannel(ch);
+        c->setSearchRange(dayTime(0, 0), dayTime(23, 59, 59));
+        c->addFoundFiles({row(cases[i].path, dayTime(10, 1), 20, ch->row.ID)});
+        QSignalSpy placed(c, &Widget_LocalPlayback_Video::repairFileFinish);
+        c->resetTimeCtrlBarRespone();
+        ASSERT_TRUE(placed.count() > 0 || placed.wait(10000)) << cases[i].what;
+    }
+    page->updateControlButtons(true);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        env->toasts.clear();
+        cell(i + 1)->setSelected(true);
+        btn("m_pBtnPlay")->click();
+        EXPECT_FALSE(cell(i + 1)->isPlaying());
+        ASSERT_FALSE(env->toasts.isEmpty());
+        EXPECT_EQ(env->toasts.last().text, languageText(654));
+        EXPECT_FALSE(env->toasts.last().success);
+    }
+    env->toasts.clear();
+    btn("m_pBtnPlayAll")->click();
+    EXPECT_EQ(env->toasts.size(), 3) << "one for each cell that cannot play";
+    ASSERT_TRUE(cell(0)->isPlaying());
+    const QDateTime first = QDateTime(QDate(2024, 3, 15), QTime(10, 0, 2));
+    EXPECT_TRUE(waitUntil([&] { return played(cell(0)) >= first; }, 10000)) << "the good cell plays on";
+    for (int i = 1; i < 4; ++i)
+        EXPECT_FALSE(cell(i)->isPlaying()) << i;
+    btn("m_pBtnStopAll")->click();
 }

@@ -15,9 +15,11 @@
 #include "ydclientsvgpushbtn.h"
 #include "yddatetimeedit.h"
 #include "ydlocalrecordfileinfo.h"
+#include "ydlocaltreemodel.h"
 #include "ydrecordfileindex.h"
 #include "ydviews.h"
 
+#include <QAbstractItemModelTester>
 #include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDir>
@@ -43,7 +45,7 @@ protected:
         DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
         w->setCreateKey(false);
         w->open(db);
-        const quint64 site = addGroupRow(QStringLiteral("Site"), 1);
+        site = addGroupRow(QStringLiteral("Site"), 1);
         addDeviceRows(QStringLiteral("Recorder"), site, 16, 3);
         loadAll(false);
         env.reset(new lptest::RecordingEnv);
@@ -58,11 +60,60 @@ protected:
     }
 
     yd::test::TempDir localDir;
+    quint64 site = 0;
     QString pictureRoot, videoRoot;
     std::unique_ptr<lptest::RecordingEnv> env;
 };
 
 } // namespace
+
+TEST_F(LocalPlaybackPageSearch, TheFirstBuiltPageFillsTheLocalTreeWithTheGroupsOfRecordingChannels)
+{
+    addDeviceRows(QStringLiteral("Gate"), site, 2, 3);
+    receiver.seen.clear();
+    loadAll(false);
+    ASSERT_TRUE(waitUntil([&] { return tree->allChannels(0).size() == 18; }, 10000));
+    ydLocalTreeModel local;
+    QAbstractItemModelTester tester(&local, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ydLocalTreeModel::setInstance(&local);
+    ydChannelData *recorded = nullptr;
+    QStringList names;
+    for (ydChannelData *c : tree->allChannels(0)) {
+        names << c->name();
+        if (c->name() == QStringLiteral("Recorder ch3"))
+            recorded = c;
+    }
+    ASSERT_NE(recorded, nullptr) << names.join(", ").toStdString();
+    recorded->recordScheduleId = 4;
+    auto listed = [&] {
+        QStringList out;
+        for (int g = 0; g < local.rowCount(); ++g) {
+            const QModelIndex group = local.index(g, 0);
+            out << QStringLiteral("%1:%2").arg(group.data().toString()).arg(local.rowCount(group));
+        }
+        return out;
+    };
+    {
+        Widget_LocalPlayback page;
+        // Only the recorder's group, with every channel of it, whether it
+        // records or not; its channels tick like the shared tree's.
+        EXPECT_EQ(listed(), QStringList{QStringLiteral("Recorder:16")});
+        const QModelIndex first = local.index(0, 0, local.index(0, 0));
+        EXPECT_EQ(first.data(Qt::CheckStateRole).toInt(), 0);
+        local.setData(first, 2, Qt::CheckStateRole);
+        EXPECT_EQ(local.checkedItems().size(), 1);
+    }
+    // Pages built later leave the copy as it is, even when more channels
+    // record by then.
+    for (ydChannelData *c : tree->allChannels(0))
+        if (c->name().startsWith(QStringLiteral("Gate")))
+            c->recordScheduleId = 5;
+    {
+        Widget_LocalPlayback page;
+        EXPECT_EQ(listed(), QStringList{QStringLiteral("Recorder:16")});
+    }
+    ydLocalTreeModel::setInstance(nullptr);
+}
 
 TEST_F(LocalPlaybackPageSearch, CheckedChannelsMarkTheirDaysAndADaySearchFillsAndPlaysSixteenCells)
 {

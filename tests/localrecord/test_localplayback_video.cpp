@@ -148,7 +148,9 @@ TEST_F(LocalPlaybackCell, CellsWhoseFilesAreAllInvalidOrMissingOpenNothing)
         std::unique_ptr<Widget_LocalPlayback_Video> v(newCell(1));
         v->setChannel(channel);
         v->addFoundFiles({row(c.path, dayTime(10, 0), 20, channel->row.ID, c.valid)});
+        env->toasts.clear();
         v->openLocalPlayback(0);
+        EXPECT_EQ(env->lastToast(), languageText(654)) << "the operator learns why nothing plays";
         EXPECT_FALSE(v->isPlaying());
         EXPECT_EQ(v->session(), nullptr);
         EXPECT_FALSE(v->speedLabelShown());

@@ -7,6 +7,8 @@
 
 #include "databasewrap.h"
 #include "localrecoperatmodel.h"
+
+#include <QAbstractItemModelTester>
 #include "localrecordschedulemodelmng.h"
 #include "yd_clock.h"
 #include "ydchanneldata.h"
@@ -51,6 +53,9 @@ protected:
     LocalRecShowModel show;
     YdLocalRecordFileInfosMng files;
     YdLocalRecordOperator op{&model, &show, &schedules, &files};
+    // Every case runs both tables under the item model checks.
+    QAbstractItemModelTester modelTester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    QAbstractItemModelTester showTester{&show, QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
 TEST_F(OperatModel, StatusCodesShowTheirTexts)

@@ -18,6 +18,7 @@
 #include "localrecoperatmodel.h"
 #include "localrecordschedulemodelmng.h"
 #include "localrecordschedulewidget.h"
+#include "mount_namespace.h"
 #include "mouse_drag.h"
 #include "yd_clock.h"
 #include "ydchanneldata.h"
@@ -499,6 +500,93 @@ TEST_F(LocalRecordingEndToEnd, AFolderThatCannotBeMadeShowsItsStatusUntilItCanBe
     ASSERT_TRUE(file.startsWith(blocker + "/")) << file.toStdString();
     record(1500);
     EXPECT_GT(QFileInfo(file).size(), 0) << "frames reach the file";
+}
+
+// A record disk that is mounted read-only: what was recorded before stays
+// with its row and times; no file can be made, which the channel's row says
+// (no row is left for a file that does not exist); once the disk is writable
+// again the next run records into it.
+TEST_F(LocalRecordingEndToEnd, ARecordDiskMountedReadOnlyShowsItsStatusAndKeepsWhatWasRecorded)
+{
+    LR_RUN_IN_MOUNT_NAMESPACE();
+    QString error;
+    if (!lrtest::mountTmpfs(diskRoot, 64 * 1024, &error))
+        GTEST_SKIP() << "mounting refused: " << error.toStdString();
+    YdLocalRecordStrategy *s = schedules.addStrategy(QStringLiteral("all day"));
+    ASSERT_NE(s, nullptr);
+    for (int d = 0; d < 7; ++d)
+        s->daySegments.insert(d, {TimeSegment{QTime(0, 0), QTime(23, 59)}});
+    s->switchFileTime = 30;
+    s->RecordType = 0;
+    ASSERT_TRUE(schedules.saveStrategy(s));
+    setRecordType(2);
+    ydChannelData *c = channels.first();
+    {
+        QMutexLocker lock(&operations.recordLock());
+        setLocalRecordMarks(c, LocalRecordMarks{s->ID, 2, true});
+    }
+    op.addChannel(c, LocalRecStatus::Enrolled);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(operations.rowCount(), 1);
+    const QString root = diskRoot + "/localRecordFile/";
+    const QString dayFolder = root + clock.now().date().toString("yyyyMMdd");
+    const QString table = "TLocalRecordFileInfo_" + clock.now().date().toString("yyyyMMdd");
+    operations.setRecordRootPath(root);
+
+    // A file recorded while the disk is writable, then closed.
+    run();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(statusText(0), languageText(1004));
+    const QString first = op.openFilePath(c);
+    ASSERT_TRUE(first.startsWith(dayFolder + "/")) << first.toStdString();
+    record(2500);
+    {
+        QMutexLocker lock(&operations.recordLock());
+        // As a device logout does: the file ends, the session goes.
+        op.stopRecordFile(c, LocalRecStatus::Stopped, false, false);
+        op.dropSession(c);
+    }
+    QCoreApplication::processEvents();
+    ASSERT_GT(QFileInfo(first).size(), 102400) << "large enough to keep its row";
+    ASSERT_EQ(localScalar("SELECT count(*) FROM " + table).toInt(), 1);
+    const QString start = localScalar("SELECT StartTime FROM " + table).toString();
+    const QString end = localScalar("SELECT EndTime FROM " + table).toString();
+    ASSERT_FALSE(start.isEmpty() || end.isEmpty());
+    const qint64 firstSize = QFileInfo(first).size();
+
+    // Read-only: the day folder is there, the file cannot be made.
+    if (!lrtest::remount(diskRoot, true, &error))
+        GTEST_SKIP() << "remounting refused: " << error.toStdString();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        // The first run opens the live session again, then the start fails.
+        EXPECT_TRUE(waitUntil([&] {
+            run();
+            QCoreApplication::processEvents();
+            return statusText(0) == languageText(992);
+        }, 10000)) << statusText(0).toStdString();
+        EXPECT_TRUE(op.openFilePath(c).isEmpty());
+        EXPECT_EQ(QDir(dayFolder).entryList(QDir::Files), QStringList{QFileInfo(first).fileName()});
+        EXPECT_EQ(localScalar("SELECT count(*) FROM " + table).toInt(), 1) << "no row for a file never made";
+    }
+    // What was recorded is untouched.
+    EXPECT_EQ(QFileInfo(first).size(), firstSize);
+    EXPECT_EQ(localScalar("SELECT StartTime FROM " + table).toString(), start);
+    EXPECT_EQ(localScalar("SELECT EndTime FROM " + table).toString(), end);
+    const Probe p = probe(first);
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_GT(p.frames, 25);
+
+    // Writable again: the next run records.
+    ASSERT_TRUE(lrtest::remount(diskRoot, false, &error)) << error.toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        run();
+        QCoreApplication::processEvents();
+        return statusText(0) == languageText(1004);
+    }, 10000)) << statusText(0).toStdString();
+    const QString second = op.openFilePath(c);
+    ASSERT_TRUE(second.startsWith(dayFolder + "/")) << second.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(second).size() > 0; }, 10000)) << "frames reach the file";
 }
 
 } // namespace endtoend_test

@@ -9,6 +9,7 @@
 #include "ydlocaldiskinfo.h"
 #include "ydlocalrecdiskmodel.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
@@ -100,6 +101,7 @@ TEST_F(RecordDiskModel, SavedDisksComeBackWithDefaultsAndDamagedEntriesAreLeftOu
         {"/mnt/x/localRecordFile/", 9, -5, QString(5000, '9'), false, "/mnt/x/"}, // out of range, text too long
     });
     ydLocalRecDiskModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QMutexLocker lock(&diskListMutex);
     ASSERT_EQ(m.records().size(), 5) << "three disks and the two folder watches";
     EXPECT_EQ(m.records()[0].reservedSize, 3072);
@@ -117,10 +119,45 @@ TEST_F(RecordDiskModel, SavedDisksComeBackWithDefaultsAndDamagedEntriesAreLeftOu
     EXPECT_EQ(m.currentPath(), a);
 }
 
+TEST_F(RecordDiskModel, ADamagedSavedListIsToldOnceWithTheCountOfEntriesLeftOutOrReset)
+{
+    const QString a = dir.file("a/");
+    struct Case {
+        const char *what;
+        QList<SavedDisk> disks;
+        int damaged;
+    } cases[] = {
+        {"a sound list", {{a, 2, 100, "3", true, ""}, {"/mnt/y/localRecordFile/", 1, 200, "3", false, "/mnt/y/"}}, 0},
+        {"a path outside its mount point and a relative one",
+         {{a, 2, 100, "3", true, ""},
+          {"/mnt/y/localRecordFile/", 1, 200, "3", false, "/mnt/z/"},
+          {"relative/localRecordFile/", 1, 200, "3", false, ""}},
+         2},
+        {"a reserve and a status that are no numbers",
+         {{a, 2, QStringLiteral("lots"), "3", true, ""}, {"/mnt/y/localRecordFile/", 1, 200, "3", false, "/mnt/y/"}},
+         2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Model_Settings::qsettings()->remove("LocalRecordSaveMng");
+        save(c.disks);
+        if (c.disks.first().reserved == QVariant(QStringLiteral("lots")))
+            Model_Settings::qsettings()->setValue("LocalRecordSaveMng/2/status", "current");
+        lrtest::clearLastToast();
+        ydLocalRecDiskModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        EXPECT_EQ(m.damagedSavedEntries(), c.damaged);
+        EXPECT_EQ(lastToast(), c.damaged ? QStringLiteral("t3459") : QString());
+        // What could be read stays: the chosen folder is still the current path.
+        EXPECT_EQ(m.currentPath(), a);
+    }
+}
+
 TEST_F(RecordDiskModel, TheTableShowsSizesInGiBAndTheDiskInUseWhileRecording)
 {
     save({{dir.file("a/"), 2, 3072, "3.000", true, ""}, {dir.file("b/"), 0, 10, "0.010", true, ""}});
     ydLocalRecDiskModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     {
         QMutexLocker lock(&diskListMutex);
         m.rows()[0].totalSizeMB = 10240;
@@ -152,6 +189,7 @@ TEST_F(RecordDiskModel, TheFirstTickedRowIsCurrentAndTicksAreSavedWithoutTheWatc
     const QString a = dir.file("a/"), b = dir.file("b/"), c = dir.file("c/");
     save({{a, 0, 1, "0.001", true, ""}, {b, 2, 1, "0.001", true, ""}, {c, 1, 1, "0.001", true, ""}});
     ydLocalRecDiskModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy header(&m, &ydLocalRecDiskModel::checkStateToHeaderView);
     QObject::connect(&m, &ydLocalRecDiskModel::CheckPathModify, &m, [&m] {
         QMutexLocker lock(&diskListMutex);
@@ -181,6 +219,7 @@ TEST_F(RecordDiskModel, TheCurrentDiskCannotChangeWhileChannelsRecord)
     const QString a = dir.file("a/"), b = dir.file("b/");
     save({{a, 2, 1, "0.001", true, ""}, {b, 1, 1, "0.001", true, ""}});
     ydLocalRecDiskModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     recording = true;
     struct Edit {
         const char *what;
@@ -217,6 +256,7 @@ TEST_F(RecordDiskModel, ThePlaceholderFolderIsNeverTickedNotEvenByTickAll)
     Model_Settings::qsettings()->remove("LocalRecordSaveMng");
 
     ydLocalRecDiskModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(rowPaths(m), QStringList{"t3292"});
     QSignalSpy modified(&m, &ydLocalRecDiskModel::CheckPathModify);
     EXPECT_FALSE(m.setData(m.index(0, 0), 2, Qt::CheckStateRole));
@@ -252,6 +292,7 @@ TEST_F(RecordDiskModel, MountedDisksAreListedMeasuredAndAnUnmountedOneStaysSaved
     ASSERT_TRUE(YdLocalDiskInfo::instance()->getDiskSpaceMB(small + "/", total, smallFree));
     {
         ydLocalRecDiskModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
         QMutexLocker lock(&diskListMutex);
         EXPECT_EQ(rowPaths(m), (QStringList{small + "/localRecordFile/", big + "/localRecordFile/"}))
             << "no RAM disk and nothing under 100 MiB";
@@ -281,6 +322,7 @@ TEST_F(RecordDiskModel, MountedDisksAreListedMeasuredAndAnUnmountedOneStaysSaved
     table.close();
     {
         ydLocalRecDiskModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
         QMutexLocker lock(&diskListMutex);
         ASSERT_EQ(rowPaths(m), (QStringList{small + "/localRecordFile/", big + "/localRecordFile/"}));
         EXPECT_TRUE(m.records()[0].offline);
@@ -288,6 +330,9 @@ TEST_F(RecordDiskModel, MountedDisksAreListedMeasuredAndAnUnmountedOneStaysSaved
         EXPECT_EQ(m.records()[0].reservedSize, qint64(smallFree));
         EXPECT_EQ(m.records()[0].totalSizeMB, 0u);
         EXPECT_FALSE(m.records()[1].offline);
+        // The status column tells the operator which disk is gone.
+        EXPECT_EQ(m.data(m.index(0, 7)).toString(), "t1627");
+        EXPECT_EQ(m.data(m.index(1, 7)).toString(), QString());
         ASSERT_TRUE(m.applyRows());
         EXPECT_EQ(saved(), (QStringList{small + "/localRecordFile/:2", big + "/localRecordFile/:1"}));
     }

@@ -27,6 +27,7 @@
 #include "ydlocalrecordfileinfotable.h"
 #include "ydlocalrecordstrategy.h"
 #include "localrecordschedulemodelmng.h"
+#include "ydlocaltreemodel.h"
 #include "program_localrecord.h"
 #include "ydsplashscreen.h"
 #include "ydstylesheet.h"
@@ -70,6 +71,7 @@ struct Objects {
     YdScheduleModel *scheduleModel = nullptr;
     QPointer<localrecordscheduleModelMng> recordSchedules;
     QPointer<YdPicOperateObj> picOperateObj;
+    QPointer<ydLocalTreeModel> localTree;
     bool deviceModelsCreated = false;
     bool loadFinished = false;
 };
@@ -245,6 +247,10 @@ void Model_ServiceLocator::createModels()
         o.recordSchedules = new localrecordscheduleModelMng(this);
     if (!o.picOperateObj)
         o.picOperateObj = new YdPicOperateObj(this);
+    if (!o.localTree) {
+        o.localTree = new ydLocalTreeModel(this);
+        ydLocalTreeModel::setInstance(o.localTree);
+    }
     if (DeviceLoginMode == 0)
         yd::speaker::install(this);
     if (!o.distributor) {
@@ -295,6 +301,11 @@ DevMsgDistributor *Model_ServiceLocator::devMsgDistributor()
 localrecordscheduleModelMng *Model_ServiceLocator::recordScheduleManager()
 {
     return objects().recordSchedules;
+}
+
+ydLocalTreeModel *Model_ServiceLocator::localTreeModel()
+{
+    return objects().localTree;
 }
 
 ydChannelAlarm *Model_ServiceLocator::channelAlarm()

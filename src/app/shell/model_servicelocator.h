@@ -14,6 +14,7 @@
 class DeviceIteminfo;
 class DeviceLoginItems;
 class localrecordscheduleModelMng;
+class ydLocalTreeModel;
 class Model_MsgHelper;
 class QNetworkAccessManager;
 class YdCurUserRight;
@@ -113,6 +114,8 @@ public:
     static ydChannelAlarm *channelAlarm();
     // Strategies, channel bindings and alarm/manual channels of local recording.
     static localrecordscheduleModelMng *recordScheduleManager();
+    // The local playback page's copy of the recording channels.
+    static ydLocalTreeModel *localTreeModel();
     // The alarm schedule templates, made on first use.
     static YdScheduleModel *scheduleModel();
     // Null until the device-list subsystem is installed.

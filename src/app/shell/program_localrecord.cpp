@@ -10,9 +10,11 @@
 #include "localrecoperatmodel.h"
 #include "localrecordschedulemodelmng.h"
 #include "localrecordschedulewidget.h"
+#include "mainwindow.h"
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
 #include "page_table.h"
+#include "widget_playback.h"
 #include "ydchanneldata.h"
 #include "yddevparamwrap.h"
 #include "yddev.h"
@@ -39,6 +41,8 @@ namespace yd::shell {
 namespace {
 
 constexpr int kDiskRowDialogTitle = 2019, kRecordPathDialogTitle = 1071;
+// The page table's remote playback page, whose backup queue takes local exports.
+constexpr int kRemotePlaybackPage = 1;
 
 } // namespace
 
@@ -61,15 +65,34 @@ void installProgramLocalRecord()
     YdLocalRecordOperator::instance();
     LocalRecordHooks::get().isRecording = [] { return YdLocalRecordOperator::instance()->isRecording(); };
     LocalRecordHooks::get().recordingCount = [] { return LocalRecOperatModel::instance()->startedCount(); };
-    // A local playback cell's export copies or converts its files one at a
-    // time; the road lives as long as the application.
-    if (!LocalRecordExportIntake::instance())
-        LocalRecordExportIntake::install(new LocalRecordExportRoad(QCoreApplication::instance()));
+    // A local playback cell's export goes to the backup queue of the remote
+    // playback page, which is opened for it when it is not yet (the rights
+    // to open it and to back up the channel apply); the road lives as long
+    // as the application.
+    if (!LocalRecordExportIntake::instance()) {
+        static LocalRecordExportRoad road(&handLocalExportToBackupQueue);
+        LocalRecordExportIntake::install(&road);
+    }
     registerPageMaker(10, [](QWidget *parent) -> QWidget * {
         auto *schedule = new localrecordscheduleWidget(nullptr, Model_ServiceLocator::treeModel(),
                                                        Model_ServiceLocator::recordScheduleManager());
         return new ydLocalRecordSchedule(parent, nullptr, schedule);
     });
+}
+
+bool handLocalExportToBackupQueue(ydChannelData *channel, const LocalFileMap &files)
+{
+    auto *window = qobject_cast<MainWindow *>(Model_ServiceLocator::mainWindow());
+    const PageInfo *info = pageInfo(kRemotePlaybackPage);
+    if (!window || !info)
+        return false;
+    if (!window->findPage(info->objectName))
+        window->openSubWindow(kRemotePlaybackPage, false);
+    auto *page = qobject_cast<Widget_Playback *>(window->findPage(info->objectName));
+    if (!page)
+        return false;
+    page->addLocalPlayBackBackupByFile(channel, files);
+    return true;
 }
 
 void applyLocalRecordBindings()

@@ -4,7 +4,10 @@
 // for its tables, the disk row editor of the configuration pages and the
 // local record page.
 
+#include "playbackdownloads.h"
+
 class QWidget;
+class ydChannelData;
 
 namespace yd::shell {
 
@@ -20,5 +23,9 @@ void stopLocalRecorder(bool storeFlags);
 // True when the disk manager has a current record path, or the operator
 // has just chosen one in the record path dialog over `parent`.
 bool localRecordPathChosen(QWidget *parent);
+// The local playback export's road: hands one channel's files to the backup
+// queue of the remote playback page, opening that page when it is not yet;
+// false when it cannot be opened.
+bool handLocalExportToBackupQueue(ydChannelData *channel, const LocalFileMap &files);
 
 } // namespace yd::shell

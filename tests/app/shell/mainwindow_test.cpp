@@ -35,6 +35,7 @@
 #include "window_status.h"
 #include "openpreviewregistry.h"
 #include "program_logs.h"
+#include "program_localrecord.h"
 #include "previewvideo.h"
 #include "ydchanneldata.h"
 #include "ydpreview.h"
@@ -938,4 +939,27 @@ TEST_F(MainWindowTest, TheDiskJobWatchesTheDisksWhileTheWindowLives)
     EXPECT_TRUE(lastToast().startsWith("/")) << lastToast().toStdString();
     window.reset();
     EXPECT_FALSE(worker->isRunning()) << "stopped with the window";
+}
+
+TEST_F(MainWindowTest, ALocalPlaybackExportOpensTheRemotePlaybackPageForItsBackupQueue)
+{
+    yd::shell::installProgramPlayback();
+    ydChannelData channel;
+    PlaybackLocalFile file;
+    file.filePath = QStringLiteral("/nowhere/1_cam_20261201100000.rf");
+    const LocalFileMap files{{QStringLiteral("/nowhere/out.mp4"), file}};
+    open();
+    // The locator's end takes the window's registration back.
+    Model_ServiceLocator locator;
+    Model_ServiceLocator::setMainWindow(window.get());
+    window->openSubWindow(2);
+    ASSERT_EQ(current(), "Local_PlayBack");
+    ASSERT_EQ(window->findPage("Remote_PlayBack"), nullptr);
+    EXPECT_TRUE(yd::shell::handLocalExportToBackupQueue(&channel, files));
+    QWidget *remote = window->findPage("Remote_PlayBack");
+    ASSERT_NE(remote, nullptr);
+    EXPECT_STREQ(remote->metaObject()->className(), "Widget_Playback");
+    // A second export reuses the page.
+    EXPECT_TRUE(yd::shell::handLocalExportToBackupQueue(&channel, files));
+    EXPECT_EQ(window->findPage("Remote_PlayBack"), remote);
 }
