@@ -212,6 +212,8 @@ bool PictureScaler::shrinkThenConvert(int format, const std::uint8_t* const plan
   const std::uint8_t* in[4] = {planes[0], planes[1], planes[2], nullptr};
   int inStride[4] = {strides[0], strides[1], strides[2], 0};
   QSize size = source;
+  // The work picture `in` points into, if any: it has a spare row.
+  SmallPicture* work = nullptr;
   const auto shrunk = [](const QSize& s, int by) { return QSize((s.width() + by - 1) / by, (s.height() + by - 1) / by); };
   const auto atLeastTarget = [&](const QSize& s) { return s.width() >= target.width() && s.height() >= target.height(); };
   for (int step = 0;; ++step) {
@@ -233,6 +235,7 @@ bool PictureScaler::shrinkThenConvert(int format, const std::uint8_t* const plan
       in[p] = out->data[p];
       inStride[p] = out->stride[p];
     }
+    work = out.get();
     size = next;
   }
   const auto fmt = static_cast<AVPixelFormat>(format);
@@ -251,11 +254,24 @@ bool PictureScaler::shrinkThenConvert(int format, const std::uint8_t* const plan
       in[p] = small_->data[p];
       inStride[p] = small_->stride[p];
     }
+    work = small_.get();
   }
-  SwsContext* convert =
-      convertCtx_.get(target.width(), target.height(), fmt, target.width(), target.height(), AV_PIX_FMT_BGRA, SWS_POINT);
+  // swscale converts 4:2:0 to RGB with its fast converter only at an even
+  // height; an odd one (a playback window: a cell less its title bar) went
+  // through the general scaler at ten times the cost, a third of decoding the
+  // picture. A work picture is converted one row taller, its last row
+  // repeated in the spare row; the extra row lands below the image, in the
+  // buffer's room past the bottom edge. The chroma rows already cover it.
+  int rows = target.height();
+  if ((rows & 1) && work) {
+    std::uint8_t* luma = work->data[0];
+    std::copy_n(luma + static_cast<std::ptrdiff_t>(rows - 1) * work->stride[0], target.width(),
+                luma + static_cast<std::ptrdiff_t>(rows) * work->stride[0]);
+    ++rows;
+  }
+  SwsContext* convert = convertCtx_.get(target.width(), rows, fmt, target.width(), rows, AV_PIX_FMT_BGRA, SWS_POINT);
   if (!convert) return false;
-  sws_scale(convert, in, inStride, 0, target.height(), dst, dstStride);
+  sws_scale(convert, in, inStride, 0, rows, dst, dstStride);
   return true;
 }
 

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -297,4 +298,39 @@ TEST(PictureScaler, ContextsAreMadeOncePerSizeNotPerPicture) {
     EXPECT_EQ(scaler.contextsMade(), second);
     av_frame_free(&f);
   }
+}
+
+// swscale's fast 4:2:0 to RGB converter takes even heights only; a playback
+// window (a wall cell less its title bar) is often of odd height and its
+// pictures went through the general scaler at several times the cost of the
+// rest of the shrink. Cells one row apart must cost about the same. The
+// fastest of several rounds is compared, so that a busy machine does not
+// decide.
+TEST(PictureScaler, OddCellHeightsCostWhatEvenOnesDo) {
+  AVFrame* f = rampFrame(AV_PIX_FMT_YUV420P, 1920, 1080);
+  ASSERT_NE(f, nullptr);
+  const struct Case {
+    QSize odd, even;
+  } cases[] = {
+      {{477, 247}, {477, 248}},  // a 4x4 playback grid: one quarter, then a small rest
+      {{639, 337}, {639, 338}},  // a 3x3 grid: one halving, then a rest
+  };
+  for (const Case& c : cases) {
+    ydplay::PictureScaler scaler;
+    const auto fastest = [&](const QSize& target) {
+      double best = 1e9;
+      for (int round = 0; round < 5; ++round) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(scaler.scale(f, QRect(), target).size(), target);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      }
+      return best;
+    };
+    fastest(c.odd);  // contexts and buffers made before the clock runs
+    fastest(c.even);
+    const double odd = fastest(c.odd), even = fastest(c.even);
+    EXPECT_LT(odd, 2.0 * even) << c.odd.width() << "x" << c.odd.height() << ": " << odd * 100 << " ms a picture, "
+                               << even * 100 << " ms at the even height";
+  }
+  av_frame_free(&f);
 }
