@@ -230,6 +230,9 @@ TEST(PictureScaler, WholeStepsKeepColoursAndEdgesAtEverySize) {
 // must come out as the grey they average to, not as stripes or a flat black
 // or white that picking single samples gives.
 TEST(PictureScaler, FineDetailShrinksToItsMeanNotToStripes) {
+  // Whole quarters only, and quarters or halvings with a small rest taken
+  // with them (a playback cell, a 3x3 grid's cell).
+  for (const QSize target : {QSize(480, 270), QSize(477, 247), QSize(639, 337)})
   for (const bool columns : {true, false}) {
     AVFrame* f = blankFrame(AV_PIX_FMT_YUV420P, 1920, 1080);
     ASSERT_NE(f, nullptr);
@@ -240,9 +243,9 @@ TEST(PictureScaler, FineDetailShrinksToItsMeanNotToStripes) {
       for (int y = 0; y < f->height / 2; ++y)
         for (int x = 0; x < f->width / 2; ++x) f->data[p][y * f->linesize[p] + x] = 128;
     ydplay::PictureScaler scaler;
-    const QImage img = scaler.scale(f, QRect(), QSize(480, 270));
+    const QImage img = scaler.scale(f, QRect(), target);
     av_frame_free(&f);
-    ASSERT_EQ(img.size(), QSize(480, 270));
+    ASSERT_EQ(img.size(), target);
     int lo = 255, hi = 0;
     for (int y = 0; y < img.height(); ++y)
       for (int x = 0; x < img.width(); ++x) {
@@ -251,8 +254,8 @@ TEST(PictureScaler, FineDetailShrinksToItsMeanNotToStripes) {
         hi = std::max({hi, qRed(p), qGreen(p), qBlue(p)});
       }
     // Luma 125.5 of 16..235 is a mid grey.
-    EXPECT_GE(lo, 118) << (columns ? "columns" : "rows");
-    EXPECT_LE(hi, 138) << (columns ? "columns" : "rows");
+    EXPECT_GE(lo, 118) << (columns ? "columns" : "rows") << " at " << target.width();
+    EXPECT_LE(hi, 138) << (columns ? "columns" : "rows") << " at " << target.width();
   }
 }
 
