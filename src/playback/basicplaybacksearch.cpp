@@ -84,12 +84,18 @@ protected:
         if (type != DbEventType::LocalRecordSearch && type != DbEventType::LocalDayMarks)
             return;
         auto *answer = static_cast<QLocalPbDataEvent *>(event);
+        if (type == DbEventType::LocalDayMarks) {
+            if (m_owner)
+                m_owner->localMonthAnswer(m_serial, answer->payload.value<QList<localflag>>());
+            deleteLater();
+            return;
+        }
         for (const YdLocalRecordFileRecord *r : qAsConst(rows))
             files << fileInfoOf(*r);
         qDeleteAll(rows);
         rows.clear();
         if (m_owner)
-            m_owner->localAnswer(m_serial, type, quint32(answer->value), files);
+            m_owner->localAnswer(m_serial, files);
         qDeleteAll(files);
         files.clear();
         deleteLater();
@@ -258,7 +264,7 @@ void BasicPlaybackSearch::searchLocalMonth(ydChannelData *channel, const QDate &
     r->local = true;
     r->serial = g_nextRequest++;
     auto *holder = new LocalQueryHolder(this, r->serial);
-    YdLocalRecordFileInfoTable().queryMonthMask(channel->id(), first, first.addMonths(1).addDays(-1), holder);
+    YdLocalAlarmTable().queryMonth(first, qint64(channel->id()), holder);
     ++m_started;
     m_requests.push_back(std::move(r));
 }
@@ -267,16 +273,38 @@ void BasicPlaybackSearch::markLocalMonths()
 {
     const QDate month = m_month.isValid() ? m_month : m_selected;
     m_marked.clear();
-    auto mark = [this](const QMap<quint64, quint32> &days, const QDate &m) {
+    auto mark = [this](const QMap<quint64, QList<localflag>> &channels, const QDate &m) {
         const QDate first(m.year(), m.month(), 1);
-        for (quint32 mask : days)
+        for (const QList<localflag> &days : channels) {
+            const quint32 mask = chosenDays(days);
             for (int d = 1; d <= first.daysInMonth() && d <= 31; ++d)
                 if (mask & (1u << (d - 1)))
                     m_marked.insert(first.addDays(d - 1));
+        }
     };
     mark(m_localMonth, month);
     mark(m_localOtherMonth, month.addMonths(-1));
     emit calendarMarksChanged();
+}
+
+quint32 BasicPlaybackSearch::chosenDays(const QList<localflag> &days) const
+{
+    // Bytes 16 to 31 of a day are its recorded kinds; the first half, the
+    // kinds of its pictures, marks nothing here.
+    quint32 mask = 0;
+    for (int d = 0; d < days.size() && d < 31; ++d)
+        if ((days.at(d).word(2) & m_options.localTypes[0]) || (days.at(d).word(3) & m_options.localTypes[1]))
+            mask |= quint32(1) << d;
+    return mask;
+}
+
+QMap<quint64, quint32> BasicPlaybackSearch::localMonthDays(bool currentMonth) const
+{
+    QMap<quint64, quint32> out;
+    const QMap<quint64, QList<localflag>> &channels = currentMonth ? m_localMonth : m_localOtherMonth;
+    for (auto it = channels.constBegin(); it != channels.constEnd(); ++it)
+        out.insert(it.key(), chosenDays(it.value()));
+    return out;
 }
 
 // ---- day search ------------------------------------------------------------------------
@@ -457,8 +485,25 @@ bool BasicPlaybackSearch::searchLocalChannel(ydChannelData *channel, Widget_Play
     return true;
 }
 
-void BasicPlaybackSearch::localAnswer(quintptr serial, int type, quint32 dayMask,
-                                      QList<YdLocalRecordFileInfo *> &files)
+void BasicPlaybackSearch::localMonthAnswer(quintptr serial, const QList<localflag> &days)
+{
+    Request *request = nullptr;
+    for (const auto &r : m_requests)
+        if (r->serial == serial && r->local)
+            request = r.get();
+    if (!request || request->closed)
+        return;   // an answer of a cleared search
+    request->closed = true;
+    const QDate month = m_month.isValid() ? m_month : m_selected;
+    const bool current =
+        request->record.month.year() == month.year() && request->record.month.month() == month.month();
+    (current ? m_localMonth : m_localOtherMonth)[request->record.channel] = days;
+    ++m_finished;
+    if (m_finished == m_started)
+        finishSearch();
+}
+
+void BasicPlaybackSearch::localAnswer(quintptr serial, QList<YdLocalRecordFileInfo *> &files)
 {
     Request *request = nullptr;
     for (const auto &r : m_requests)
@@ -467,16 +512,6 @@ void BasicPlaybackSearch::localAnswer(quintptr serial, int type, quint32 dayMask
     if (!request || request->closed)
         return;   // an answer of a cleared search: the holder deletes its files
     request->closed = true;
-    if (type == DbEventType::LocalDayMarks) {
-        const QDate month = m_month.isValid() ? m_month : m_selected;
-        const bool current = request->record.month.year() == month.year() &&
-                             request->record.month.month() == month.month();
-        (current ? m_localMonth : m_localOtherMonth)[request->record.channel] |= dayMask;
-        ++m_finished;
-        if (m_finished == m_started)
-            finishSearch();
-        return;
-    }
     Widget_Playback_Video *window = windowOfIndex(request->record.windowIndex);
     if (window && window->getChannel() && window->getChannel()->id() == request->record.channel)
         for (const YdLocalRecordFileInfo *f : files)
@@ -658,8 +693,16 @@ void BasicPlaybackSearch::finishSearch()
         // The calendar marks the day from the index; a whole day without a
         // file that still plays is not a recorded day.
         if (!m_remote && m_options.beginTime == QTime(0, 0, 0) && m_options.endTime == QTime(23, 59, 59) &&
-            m_marked.remove(m_selected))
+            m_marked.remove(m_selected)) {
+            // The chosen kinds leave that day's records of the searched
+            // channels too, so that the next month search does not mark it
+            // again.
+            QList<qint64> ids;
+            for (const ydChannelData *ch : qAsConst(m_chosen))
+                ids << qint64(ch->id());
+            YdLocalAlarmTable().clearChannelDayMarks(m_selected, ids, m_options.localTypes, 1);
             emit calendarMarksChanged();
+        }
     }
     clearSearchRequests();
     endSearch();

@@ -11,13 +11,15 @@
 // there is ignored (its record copy is given back).
 //
 // Local record mode searches the client's own recordings in the "Local"
-// database instead: the recorded days of a month for the calendar and a
-// channel's files of the day for its window. Each query answers through a
+// database instead: the kinds recorded on each day of a month for the
+// calendar (a day is marked when one of them is a kind the record-type boxes
+// choose) and a channel's files of the day for its window. Each query answers through a
 // holder of its own that carries the search's number and the whole list the
 // database thread filled; the list is read on the GUI thread only after the
 // answer arrived, and the answer of a cleared search is dropped.
 
 #include "playbackrecords.h"
+#include "ydlocalalarmtable.h"
 
 #include <QDate>
 #include <QList>
@@ -28,6 +30,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <array>
 #include <bitset>
 #include <memory>
 
@@ -59,6 +62,10 @@ public:
         // searches the scheduled recordings, 200 the manual ones; the alarm
         // recordings are searched for the alarm kinds among them.
         QList<int> localKinds{100, 200};
+        // Local-record mode: the record kinds the boxes choose (bit t of word
+        // 0 for kind t, of word 1 for kind 64 + t; 41 scheduled, 40 manual),
+        // for the calendar's marks.
+        std::array<quint64, 2> localTypes{{~quint64(0), ~quint64(0)}};
     };
     void setWindows(const QList<Widget_Playback_Video *> &windows) { m_windows = windows; }
     void setTimeRows(PlaybackTimeRows *rows) { m_rows = rows; }
@@ -98,12 +105,10 @@ public:
     int openRequests() const { return m_requests.size(); }
     // Windows whose local day search started, of the current search.
     int localWindowCount() const { return m_localWindows; }
-    // Local record mode: the recorded days (bit d - 1 for day d) of each
-    // channel key, of the calendar's current month and of the month before.
-    const QMap<quint64, quint32> &localMonthDays(bool currentMonth) const
-    {
-        return currentMonth ? m_localMonth : m_localOtherMonth;
-    }
+    // Local record mode: the days (bit d - 1 for day d) of each channel key
+    // that recorded a kind the options choose, of the calendar's current
+    // month and of the month before.
+    QMap<quint64, quint32> localMonthDays(bool currentMonth) const;
     // (channel key, date) of every day the month searches found.
     const QList<QPair<quint64, QDate>> &monthMarks() const { return m_monthMarks; }
     // The days the calendar shows marked.
@@ -133,7 +138,11 @@ private:
     friend class LocalQueryHolder;
     // The answer of a local query of the search numbered `serial`; `files`
     // belong to this call (kept or deleted).
-    void localAnswer(quintptr serial, int type, quint32 dayMask, QList<YdLocalRecordFileInfo *> &files);
+    void localAnswer(quintptr serial, QList<YdLocalRecordFileInfo *> &files);
+    // The kinds recorded on each day of a month (list position day - 1).
+    void localMonthAnswer(quintptr serial, const QList<localflag> &days);
+    // Bit d - 1 for each day d of `days` that recorded a kind the options choose.
+    quint32 chosenDays(const QList<localflag> &days) const;
     bool searchLocalChannel(ydChannelData *channel, Widget_Playback_Video *window, const QDateTime &begin,
                             const QDateTime &end);
     // A request of a local day query for the window (not yet in the map).
@@ -178,5 +187,5 @@ private:
     bool m_remote = true;
     int m_localWindows = 0;
     int m_localRebuilt = 0;
-    QMap<quint64, quint32> m_localMonth, m_localOtherMonth;
+    QMap<quint64, QList<localflag>> m_localMonth, m_localOtherMonth;
 };

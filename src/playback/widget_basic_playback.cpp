@@ -700,6 +700,8 @@ void widget_basic_playback::prepareSearch()
         o.endTime = QTime(23, 59, 59);
     o.subStream = m_options->streamTypeText(true) == QLatin1String("sub stream");
     o.localKinds = m_options->recordTypeCodes();
+    const RecordTypeSet types = m_options->localRecordTypeMask();
+    o.localTypes = {{types.low, types.high}};
     m_search->setOptions(o);
     m_search->setSelectedDate(m_calendar->selectedDate());
     m_search->setCurrentMonth(m_calendar->currentDate());

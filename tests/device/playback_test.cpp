@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <fstream>
 #include <cstring>
+#include <future>
 #include <thread>
 
 using namespace devtest;
@@ -796,6 +797,57 @@ TEST_F(SyncPlayback, TheGroupEndsWhenEveryMembersRecordingHasEnded)
     EXPECT_GE(played(b), ms(at("10:00:02")));
     EXPECT_EQ(sdk_stop_playback(0, grp), 0);
     m0.stopped = m1.stopped = g.stopped = true;
+    EXPECT_EQ(m0.late + m1.late + g.late, 0);
+}
+
+// A seek of the group restarts each member's device stream; the caller (the
+// GUI thread) must not wait for them. A member busy elsewhere (its stream lock
+// held) holds up the seek but not its caller; seeks in a row land at the last
+// one; a stop right after a seek waits for it and leaves nothing running.
+TEST_F(SyncPlayback, SeeksRunOffTheCallersThread)
+{
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    PlaybackCaller m0, m1, g;
+    void *a = open(m0, request(0, "10:00:00", ", \"sync play\": true"));
+    void *b = open(m1, request(1, "10:00:00", ", \"sync play\": true"));
+    void *grp = group({a, b}, g);
+    ASSERT_NE(grp, nullptr);
+    ASSERT_TRUE(landsAt(a, ms(at("10:00:00"))));
+    ASSERT_TRUE(landsAt(b, ms(at("10:00:00"))));
+    const auto seekText = [](const char *clock) { return "{\"curDateTime\": \"" + at(clock) + "\"}"; };
+
+    std::recursive_mutex &busy = static_cast<ydw::remote_playback *>(a)->stream_lock;
+    std::promise<void> held, release;
+    std::thread holder([&] {
+        std::lock_guard<std::recursive_mutex> lock(busy);
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    const std::string to3 = seekText("10:03:00");
+    auto call = std::async(std::launch::async, [&] { return sdk_play_seek(0, grp, to3.c_str()); });
+    const bool returned = call.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    release.set_value();
+    holder.join();
+    ASSERT_TRUE(returned) << "the seek waited for a member's stream";
+    EXPECT_EQ(call.get(), 0);
+    EXPECT_TRUE(landsAt(a, ms(at("10:03:00"))));
+    EXPECT_TRUE(landsAt(b, ms(at("10:03:00"))));
+
+    for (const char *clock : {"10:04:00", "10:05:00", "10:06:00"})
+        ASSERT_EQ(sdk_play_seek(0, grp, seekText(clock).c_str()), 0);
+    EXPECT_TRUE(landsAt(a, ms(at("10:06:00"))));
+    EXPECT_TRUE(landsAt(b, ms(at("10:06:00"))));
+
+    const int plays = recordPlays().size();
+    ASSERT_EQ(sdk_play_seek(0, grp, seekText("10:08:00").c_str()), 0);
+    EXPECT_EQ(sdk_stop_playback(0, grp), 0);
+    EXPECT_EQ(registered(), 0u);
+    m0.stopped = m1.stopped = g.stopped = true;
+    // Each member opened at most one stream for the last seek, and nothing
+    // of the group speaks after the stop.
+    EXPECT_LE(recordPlays().size(), plays + 2);
     EXPECT_EQ(m0.late + m1.late + g.late, 0);
 }
 

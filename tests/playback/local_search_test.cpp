@@ -65,6 +65,13 @@ protected:
             r.endTime = r.saveTime = begin.addSecs(minutes * 60);
         }
         ASSERT_TRUE(YdLocalRecordFileInfoTable().insertFileRecord(&r));
+        // As the recording does: its day carries the scheduled kind.
+        mark(n, begin.date(), YdLocalAlarmTable::ScheduledType);
+    }
+    // The kind `type` recorded (set 1) or pictured (set 0) on the day.
+    void mark(int n, const QDate &day, int type, int set = 1)
+    {
+        YdLocalAlarmTable().markDay(day, qint64(channel(n)->id()), type, set);
     }
     void makeWindows(int count)
     {
@@ -166,6 +173,46 @@ TEST_F(LocalSearch, TheCalendarMarksTheDaysTheCheckedChannelsRecorded)
     EXPECT_EQ(search.localMonthDays(false).value(channel(2)->id()), 1u << 19);
 }
 
+// A day is marked when it recorded a kind the record-type boxes choose:
+// the scheduled and manual kinds (bits 41 and 40), the alarm kinds, kinds of
+// the second word; a day with pictures only is not a recorded day.
+TEST_F(LocalSearch, TheCalendarMarksFollowTheRecordTypeBoxes)
+{
+    mark(0, QDate(2026, 12, 1), YdLocalAlarmTable::ScheduledType);
+    mark(0, QDate(2026, 12, 2), YdLocalAlarmTable::ManualType);
+    mark(0, QDate(2026, 12, 3), 0);   // motion
+    mark(1, QDate(2026, 12, 4), 70);  // a kind of the second word
+    mark(1, QDate(2026, 12, 5), YdLocalAlarmTable::ScheduledType, 0);  // a picture only
+    makeWindows(4);
+    search.setChosenChannels({channel(0), channel(1)});
+    const auto bit = [](int t) { return quint64(1) << t; };
+    const struct {
+        const char *what;
+        std::array<quint64, 2> types;
+        QList<int> days;
+    } cases[] = {
+        {"every kind", {{~quint64(0), ~quint64(0)}}, {1, 2, 3, 4}},
+        {"scheduled", {{bit(41), 0}}, {1}},
+        {"manual and motion", {{bit(40) | bit(0), 0}}, {2, 3}},
+        {"the second word", {{0, bit(6)}}, {4}},
+        {"a kind nobody recorded", {{bit(7), 0}}, {}},
+        {"no box", {{0, 0}}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        BasicPlaybackSearch::Options o;
+        o.localTypes = c.types;
+        search.setOptions(o);
+        search.searchCalendarRecFilesByMonth();
+        ASSERT_EQ(search.openRequests(), 2);
+        ASSERT_TRUE(waitUntil([&] { return search.openRequests() == 0; }, 20000)) << "both months answered";
+        QSet<QDate> expected;
+        for (int d : c.days)
+            expected << QDate(2026, 12, d);
+        EXPECT_EQ(search.markedDays(), expected);
+    }
+}
+
 // The day's table lists a file whose times were never written: the
 // calendar marks the day, a whole-day search finds nothing to play and
 // takes the mark away; a search of part of the day leaves it.
@@ -199,6 +246,11 @@ TEST_F(LocalSearch, AWholeDayWithNothingToPlayLosesItsMark)
         EXPECT_EQ(pbEnv.toasts.first().text, languageText(152));
         EXPECT_EQ(search.markedDays().contains(QDate(2026, 12, 1)), c.marked);
     }
+    // The kinds went from the day's record as well: the next month search
+    // leaves the day unmarked.
+    search.searchCalendarRecFilesByMonth();
+    ASSERT_TRUE(waitUntil([&] { return search.openRequests() == 0; }, 20000));
+    EXPECT_FALSE(search.markedDays().contains(QDate(2026, 12, 1)));
 }
 
 // A search cleared before its queries answered: their files never reach

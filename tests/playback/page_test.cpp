@@ -757,6 +757,8 @@ TEST_F(PlaybackPageSim, LocalModeFindsAndPlaysThisClientsRecording)
     row.saveStartTime = row.startTime = begin;
     row.saveTime = row.endTime = end;
     ASSERT_TRUE(YdLocalRecordFileInfoTable().insertFileRecord(&row));
+    // As the recording road does: the day's record carries the kind.
+    YdLocalAlarmTable().markDay(begin.date(), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 1);
 
     basic->calendar()->setSelectedDate(begin.date());
     YdClientSvgPushBtn *mode = basic->modeButton();

@@ -10,8 +10,12 @@
 #include "ydplay.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace ydw {
@@ -218,6 +222,21 @@ public:
 
 private:
     static void on_group_message(int code, void *self, int64_t a, int64_t b);
+    // A seek of the group restarts every member's device stream, each a stop
+    // that waits for its link's thread and a start: on the caller's (GUI)
+    // thread sixteen of them stalled it. They run on a thread of the group's,
+    // the members side by side; seeks asked meanwhile come down to the last
+    // one, and the stop waits for the seek running.
+    void seek_loop();
+    void end_seeks();
+    std::vector<base_instance *> members_now();
+    std::mutex members_mu; // members, between the caller's thread and the seek thread
+    std::mutex seek_mu;
+    std::condition_variable seek_cv;
+    std::thread seek_thread;
+    std::string seek_text;
+    bool seek_wanted = false;
+    bool seek_quit = false;
 };
 
 const char *group_player_text(int code);

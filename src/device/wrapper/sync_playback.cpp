@@ -89,7 +89,10 @@ int sync_playback::start(const sync_playback_request &r)
             print_message("[:] call <sync_playback start> result:fail\n");
             return -1;
         }
-        members.push_back(member);
+        {
+            std::lock_guard<std::mutex> g(members_mu);
+            members.push_back(member);
+        }
         synchronised.insert(member);
     }
     YdPlaySetCallbackMessageEx(player, &sync_playback::on_group_message, this);
@@ -101,6 +104,7 @@ int sync_playback::start(const sync_playback_request &r)
 
 int sync_playback::stop_group(bool keepMembers)
 {
+    end_seeks();
     if (!running && !player)
         return 0;
     running = 0;
@@ -128,11 +132,58 @@ int sync_playback::stop_group(bool keepMembers)
 
 int sync_playback::seek(const char *text)
 {
-    if (!player)
+    if (!player || !text)
         return -1;
-    for (base_instance *m : members)
-        m->seek(text);
+    {
+        std::lock_guard<std::mutex> g(seek_mu);
+        seek_text = text;
+        seek_wanted = true;
+        seek_quit = false;
+        if (!seek_thread.joinable())
+            seek_thread = std::thread([this] { seek_loop(); });
+    }
+    seek_cv.notify_all();
     return 0;
+}
+
+std::vector<base_instance *> sync_playback::members_now()
+{
+    std::lock_guard<std::mutex> g(members_mu);
+    return members;
+}
+
+void sync_playback::seek_loop()
+{
+    std::unique_lock<std::mutex> g(seek_mu);
+    for (;;) {
+        seek_cv.wait(g, [this] { return seek_quit || seek_wanted; });
+        if (seek_quit)
+            return;
+        const std::string text = std::move(seek_text);
+        seek_wanted = false;
+        g.unlock();
+        // All members at once: each waits for its own link's thread to end,
+        // and one after another the last window's picture came that many
+        // waits late.
+        std::vector<std::thread> each;
+        for (base_instance *m : members_now())
+            each.emplace_back([m, &text] { m->seek(text.c_str()); });
+        for (std::thread &t : each)
+            t.join();
+        g.lock();
+    }
+}
+
+void sync_playback::end_seeks()
+{
+    {
+        std::lock_guard<std::mutex> g(seek_mu);
+        seek_quit = true;
+        seek_wanted = false;
+        seek_cv.notify_all();
+    }
+    if (seek_thread.joinable())
+        seek_thread.join();
 }
 
 int sync_playback::play_control(const char *json)
@@ -159,7 +210,10 @@ int sync_playback::add_sync_member(base_instance *member)
     }
     YdPlayAddSyncPlayInstance(player, member->player_port);
     member->start_network_stream();
-    members.push_back(member);
+    {
+        std::lock_guard<std::mutex> g(members_mu);
+        members.push_back(member);
+    }
     synchronised.insert(member);
     return 0;
 }

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -56,6 +57,40 @@ struct PictureScaler::SmallPicture {
 
  private:
   std::uint8_t* base_ = nullptr;
+};
+
+// Where each output sample of a row blends two neighbouring reduced samples:
+// the left one's index and the right one's weight in 128ths. For the fast
+// path, per block of 8 outputs the byte offsets of both samples from the
+// block's first left sample (lanes 0-7 left, 8-15 right), or -1 for a block
+// that spans more than 16 samples (none do when the rest shrinks by less than
+// two).
+struct BlendTable {
+  std::vector<int> at;
+  std::vector<std::int16_t> weight;
+  std::vector<std::int8_t> shuffle;
+  void make(int n, int tw, int sw, int by) {
+    at.resize(static_cast<std::size_t>(tw));
+    weight.resize(static_cast<std::size_t>(tw));
+    for (int x = 0; x < tw; ++x) {
+      // Reduced sample i sits at source position by * i + by / 2.
+      const double q = (x + 0.5) * sw / tw / by - 0.5;
+      int i = static_cast<int>(std::floor(q));
+      int w = static_cast<int>((q - i) * 128 + 0.5);
+      if (i < 0) i = 0, w = 0;
+      if (i >= n - 1) i = n - 1, w = 0;
+      at[x] = i;
+      weight[x] = static_cast<std::int16_t>(w);
+    }
+    shuffle.assign(static_cast<std::size_t>(tw / 8) * 16, -1);
+    for (int b = 0; b + 8 <= tw; b += 8) {
+      if (at[b + 7] + 1 - at[b] > 15) continue;
+      for (int k = 0; k < 8; ++k) {
+        shuffle[b * 2 + k] = static_cast<std::int8_t>(at[b + k] - at[b]);
+        shuffle[b * 2 + 8 + k] = static_cast<std::int8_t>(at[b + k] + 1 - at[b]);
+      }
+    }
+  }
 };
 
 namespace {
@@ -146,6 +181,83 @@ void quarterPlane(const std::uint8_t* src, int srcStride, int sw, int sh, std::u
                dst + static_cast<std::ptrdiff_t>(y) * dstStride);
   }
 }
+
+void blendRowPlain(const std::uint8_t* __restrict a, const BlendTable& t, int from, int tw, std::uint8_t* __restrict d) {
+  for (int x = from; x < tw; ++x) {
+    const int l = a[t.at[x]], r = a[t.at[x] + 1];
+    d[x] = static_cast<std::uint8_t>(l + (((r - l) * t.weight[x] + 64) >> 7));
+  }
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define YDPLAY_BLEND_SSSE3 1
+#include <tmmintrin.h>
+// Eight outputs at a time: one byte shuffle picks both neighbours of each
+// from the 16 samples at the block's start. `a` has 16 bytes of room past
+// its samples.
+__attribute__((target("ssse3"))) void blendRowSsse3(const std::uint8_t* __restrict a, const BlendTable& t, int tw,
+                                                      std::uint8_t* __restrict d) {
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(64);
+  int x = 0;
+  for (; x + 8 <= tw; x += 8) {
+    const std::int8_t* sh = t.shuffle.data() + x * 2;
+    if (sh[0] < 0) {
+      blendRowPlain(a, t, x, x + 8, d);
+      continue;
+    }
+    const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + t.at[x]));
+    const __m128i both = _mm_shuffle_epi8(src, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sh)));
+    const __m128i l = _mm_unpacklo_epi8(both, zero), r = _mm_unpackhi_epi8(both, zero);
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.weight.data() + x));
+    const __m128i delta = _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(r, l), w), half), 7);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(_mm_add_epi16(l, delta), zero));
+  }
+  blendRowPlain(a, t, x, tw, d);
+}
+#endif
+
+void blendRow(const std::uint8_t* a, const BlendTable& t, int tw, std::uint8_t* d) {
+#ifdef YDPLAY_BLEND_SSSE3
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) return blendRowSsse3(a, t, tw, d);
+#endif
+  blendRowPlain(a, t, 0, tw, d);
+}
+
+// A sw x sh plane taken to tw x th by the last whole step of a shrink (a
+// quarter, by 4, or a halving, by 2) and the small rest at once: each output
+// row is the step's reduction of the two source rows nearest its centre, each
+// output sample the linear blend of the two reduced samples nearest its
+// centre. The rest through swscale's bilinear shrink cost more than the
+// whole steps before it. `row` and `table` are the caller's, kept from
+// picture to picture.
+void stepToSize(int by, const std::uint8_t* src, int srcStride, int sw, int sh, std::uint8_t* dst, int dstStride,
+                int tw, int th, std::vector<std::uint8_t>& row, BlendTable& table) {
+  const int n = (sw + by - 1) / by;
+  const bool direct = n == tw;  // only rows to pick: reduced straight into the output
+  if (!direct) {
+    row.assign(static_cast<std::size_t>(n) + 16, 0);
+    table.make(n, tw, sw, by);
+  }
+  const auto rowAt = [&](int y) {
+    const double c = (y + 0.5) * sh / th;
+    return std::clamp(static_cast<int>(std::floor(c - 0.5)), 0, sh - 1);
+  };
+  const auto line = [&](int y) { return src + static_cast<std::ptrdiff_t>(y) * srcStride; };
+  int r = rowAt(0);
+  for (int y = 0; y < th; ++y) {
+    const int r1 = std::min(r + 1, sh - 1);
+    const int next = y + 1 < th ? rowAt(y + 1) : -1;
+    std::uint8_t* out = direct ? dst + static_cast<std::ptrdiff_t>(y) * dstStride : row.data();
+    if (by == 4)
+      quarterRow(line(r), line(r1), next < 0 ? nullptr : line(next), next < 0 ? nullptr : line(std::min(next + 1, sh - 1)),
+                 sw, out);
+    else
+      halveRow(line(r), line(r1), sw, out);
+    if (!direct) blendRow(row.data(), table, tw, dst + static_cast<std::ptrdiff_t>(y) * dstStride);
+    r = next;
+  }
+}
 }  // namespace
 
 SwsContext* ScaleContext::get(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags) {
@@ -207,17 +319,42 @@ bool PictureScaler::shrinkThenConvert(int format, const std::uint8_t* const plan
   // quarter (a bilinear sample at the centre of each 4x4 box, which reads
   // half the rows of the decoded picture, the part of the cost that grows
   // with it), then halvings (2x2 box means). A 1080p picture in a 480x270
-  // cell needs nothing else. The two work pictures take turns; the first is
-  // the largest.
+  // cell needs nothing else; in a smaller one the last whole step goes
+  // straight to the cell's size. The two work pictures take turns; the first
+  // is the largest.
   const std::uint8_t* in[4] = {planes[0], planes[1], planes[2], nullptr};
   int inStride[4] = {strides[0], strides[1], strides[2], 0};
   QSize size = source;
+  // The work picture `in` points into, if any: it has a spare row.
+  SmallPicture* work = nullptr;
   const auto shrunk = [](const QSize& s, int by) { return QSize((s.width() + by - 1) / by, (s.height() + by - 1) / by); };
   const auto atLeastTarget = [&](const QSize& s) { return s.width() >= target.width() && s.height() >= target.height(); };
   for (int step = 0;; ++step) {
     const int by = step == 0 && atLeastTarget(shrunk(size, 4)) ? 4 : 2;
     const QSize next = shrunk(size, by);
     if (!atLeastTarget(next)) break;
+    if (next != target && !atLeastTarget(shrunk(next, 2))) {
+      // The last whole step, and a rest after it: both at once.
+      if (!fits(small_, target)) small_ = std::make_unique<SmallPicture>(target);
+      if (!small_->data[0]) {
+        small_.reset();
+        return false;
+      }
+      const QSize chroma = shrunk(size, 2), targetChroma = shrunk(target, 2);
+      if (!blend_) blend_ = std::make_unique<BlendTable>();
+      stepToSize(by, in[0], inStride[0], size.width(), size.height(), small_->data[0], small_->stride[0], target.width(),
+                 target.height(), row_, *blend_);
+      for (int p = 1; p < 3; ++p)
+        stepToSize(by, in[p], inStride[p], chroma.width(), chroma.height(), small_->data[p], small_->stride[p],
+                   targetChroma.width(), targetChroma.height(), row_, *blend_);
+      for (int p = 0; p < 3; ++p) {
+        in[p] = small_->data[p];
+        inStride[p] = small_->stride[p];
+      }
+      work = small_.get();
+      size = target;
+      break;
+    }
     std::unique_ptr<SmallPicture>& out = halves_[step % 2];
     if (!fits(out, next)) out = std::make_unique<SmallPicture>(next);
     if (!out->data[0]) {
@@ -233,6 +370,7 @@ bool PictureScaler::shrinkThenConvert(int format, const std::uint8_t* const plan
       in[p] = out->data[p];
       inStride[p] = out->stride[p];
     }
+    work = out.get();
     size = next;
   }
   const auto fmt = static_cast<AVPixelFormat>(format);
@@ -251,11 +389,24 @@ bool PictureScaler::shrinkThenConvert(int format, const std::uint8_t* const plan
       in[p] = small_->data[p];
       inStride[p] = small_->stride[p];
     }
+    work = small_.get();
   }
-  SwsContext* convert =
-      convertCtx_.get(target.width(), target.height(), fmt, target.width(), target.height(), AV_PIX_FMT_BGRA, SWS_POINT);
+  // swscale converts 4:2:0 to RGB with its fast converter only at an even
+  // height; an odd one (a playback window: a cell less its title bar) went
+  // through the general scaler at ten times the cost, a third of decoding the
+  // picture. A work picture is converted one row taller, its last row
+  // repeated in the spare row; the extra row lands below the image, in the
+  // buffer's room past the bottom edge. The chroma rows already cover it.
+  int rows = target.height();
+  if ((rows & 1) && work) {
+    std::uint8_t* luma = work->data[0];
+    std::copy_n(luma + static_cast<std::ptrdiff_t>(rows - 1) * work->stride[0], target.width(),
+                luma + static_cast<std::ptrdiff_t>(rows) * work->stride[0]);
+    ++rows;
+  }
+  SwsContext* convert = convertCtx_.get(target.width(), rows, fmt, target.width(), rows, AV_PIX_FMT_BGRA, SWS_POINT);
   if (!convert) return false;
-  sws_scale(convert, in, inStride, 0, target.height(), dst, dstStride);
+  sws_scale(convert, in, inStride, 0, rows, dst, dstStride);
   return true;
 }
 

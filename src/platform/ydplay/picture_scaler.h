@@ -19,6 +19,8 @@ struct SwsContext;
 
 namespace ydplay {
 
+struct BlendTable;
+
 // A conversion context kept for as long as it is asked for with the same
 // sizes, formats and flags. sws_getCachedContext compares the request with
 // the flags the context ended up with, and swscale adds flags of its own (full
@@ -80,13 +82,17 @@ class PictureScaler {
                          const QSize& target, std::uint8_t* const dst[4], const int dstStride[4]);
 
   ScaleContext ctx_;
-  // The shrinking road of 4:2:0 pictures: whole quarters and halvings,
-  // a bilinear shrink of the rest within the format, then the conversion
-  // of the small picture.
+  // The shrinking road of 4:2:0 pictures: whole quarters and halvings, the
+  // last of them taken straight to the target size (or a bilinear shrink of
+  // the rest within the format), then the conversion of the small picture.
   ScaleContext shrinkCtx_;
   ScaleContext convertCtx_;
   std::unique_ptr<SmallPicture> small_;
   std::unique_ptr<SmallPicture> halves_[2];  // whole steps before the shrink
+  // The last whole step taken straight to the target size: one reduced row
+  // and where each output sample blends it.
+  std::vector<std::uint8_t> row_;
+  std::unique_ptr<BlendTable> blend_;
   std::vector<std::shared_ptr<Buffer>> pool_;
   std::atomic<std::size_t> made_{0};
 };

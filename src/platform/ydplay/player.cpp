@@ -378,7 +378,10 @@ int Player::input(const std::uint8_t* data, std::uint32_t length) {
   bytes.assign(data, data + kFrameHeaderSize + h.payload_length);
   queue_.push_back(Queued{std::move(bytes)});
   if (queue_.size() >= low_) askedForData_ = false;
-  cv_.notify_all();
+  // Only a worker waiting for frames is woken: one waiting for its frame's
+  // time has nothing to do with the next one (woken for each, a paced player
+  // woke two or three times a picture, video and sound frames coming in).
+  if (waitingForFrames_) cv_.notify_all();
   return 0;
 }
 
@@ -945,7 +948,9 @@ bool Player::nextFrame(std::vector<std::uint8_t>& out, std::unique_lock<std::mut
     return false;
   }
   if (queue_.empty()) {
+    waitingForFrames_ = true;
     cv_.wait(lock);
+    waitingForFrames_ = false;
     return false;
   }
   out.swap(queue_.front().bytes);

@@ -193,6 +193,7 @@ class Player : public std::enable_shared_from_this<Player> {
   bool running_ = false;
   bool stopRequested_ = false;
   std::deque<Queued> queue_;
+  bool waitingForFrames_ = false;  // the worker waits for input()
   // Frame buffers given back by the worker, reused by input() so that a
   // steady stream allocates nothing per frame (a few are kept, each at the
   // size of the largest frame it held).

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -229,6 +230,9 @@ TEST(PictureScaler, WholeStepsKeepColoursAndEdgesAtEverySize) {
 // must come out as the grey they average to, not as stripes or a flat black
 // or white that picking single samples gives.
 TEST(PictureScaler, FineDetailShrinksToItsMeanNotToStripes) {
+  // Whole quarters only, and quarters or halvings with a small rest taken
+  // with them (a playback cell, a 3x3 grid's cell).
+  for (const QSize target : {QSize(480, 270), QSize(477, 247), QSize(639, 337)})
   for (const bool columns : {true, false}) {
     AVFrame* f = blankFrame(AV_PIX_FMT_YUV420P, 1920, 1080);
     ASSERT_NE(f, nullptr);
@@ -239,9 +243,9 @@ TEST(PictureScaler, FineDetailShrinksToItsMeanNotToStripes) {
       for (int y = 0; y < f->height / 2; ++y)
         for (int x = 0; x < f->width / 2; ++x) f->data[p][y * f->linesize[p] + x] = 128;
     ydplay::PictureScaler scaler;
-    const QImage img = scaler.scale(f, QRect(), QSize(480, 270));
+    const QImage img = scaler.scale(f, QRect(), target);
     av_frame_free(&f);
-    ASSERT_EQ(img.size(), QSize(480, 270));
+    ASSERT_EQ(img.size(), target);
     int lo = 255, hi = 0;
     for (int y = 0; y < img.height(); ++y)
       for (int x = 0; x < img.width(); ++x) {
@@ -250,8 +254,8 @@ TEST(PictureScaler, FineDetailShrinksToItsMeanNotToStripes) {
         hi = std::max({hi, qRed(p), qGreen(p), qBlue(p)});
       }
     // Luma 125.5 of 16..235 is a mid grey.
-    EXPECT_GE(lo, 118) << (columns ? "columns" : "rows");
-    EXPECT_LE(hi, 138) << (columns ? "columns" : "rows");
+    EXPECT_GE(lo, 118) << (columns ? "columns" : "rows") << " at " << target.width();
+    EXPECT_LE(hi, 138) << (columns ? "columns" : "rows") << " at " << target.width();
   }
 }
 
@@ -297,4 +301,39 @@ TEST(PictureScaler, ContextsAreMadeOncePerSizeNotPerPicture) {
     EXPECT_EQ(scaler.contextsMade(), second);
     av_frame_free(&f);
   }
+}
+
+// swscale's fast 4:2:0 to RGB converter takes even heights only; a playback
+// window (a wall cell less its title bar) is often of odd height and its
+// pictures went through the general scaler at several times the cost of the
+// rest of the shrink. Cells one row apart must cost about the same. The
+// fastest of several rounds is compared, so that a busy machine does not
+// decide.
+TEST(PictureScaler, OddCellHeightsCostWhatEvenOnesDo) {
+  AVFrame* f = rampFrame(AV_PIX_FMT_YUV420P, 1920, 1080);
+  ASSERT_NE(f, nullptr);
+  const struct Case {
+    QSize odd, even;
+  } cases[] = {
+      {{477, 247}, {477, 248}},  // a 4x4 playback grid: one quarter, then a small rest
+      {{639, 337}, {639, 338}},  // a 3x3 grid: one halving, then a rest
+  };
+  for (const Case& c : cases) {
+    ydplay::PictureScaler scaler;
+    const auto fastest = [&](const QSize& target) {
+      double best = 1e9;
+      for (int round = 0; round < 5; ++round) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(scaler.scale(f, QRect(), target).size(), target);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      }
+      return best;
+    };
+    fastest(c.odd);  // contexts and buffers made before the clock runs
+    fastest(c.even);
+    const double odd = fastest(c.odd), even = fastest(c.even);
+    EXPECT_LT(odd, 2.0 * even) << c.odd.width() << "x" << c.odd.height() << ": " << odd * 100 << " ms a picture, "
+                               << even * 100 << " ms at the even height";
+  }
+  av_frame_free(&f);
 }
