@@ -514,6 +514,75 @@ TEST_F(VoicePromptSim, OutputChoiceTicksTheMaskAndCancelPutsItBack)
     EXPECT_EQ(record.VoicePromptsSel, QJsonArray({5, 0, 0, 0}));
 }
 
+// The simulated recorder is the peer the dialogs are tested against: it takes
+// only what the protocol allows, so that a client that strays shows.
+TEST_F(VoicePromptSim, TheRecorderTakesOnlyPacketsOfItsProtocol)
+{
+    setState({{"vp_range", QJsonObject{{"package_size", QJsonObject{{"max", 8}}}}}});
+    auto packet = [](int index, int count, const QString &slice) {
+        return QJsonObject{{"control_type", "AiFace"}, {"command", "Upload"}, {"index", 4},
+                           {"convert_mode", "File"},   {"file_name", "p.mp3"}, {"packet_index", index},
+                           {"data", slice},            {"file_data", slice},   {"download_mode", "mp3"},
+                           {"file_count", count},      {"package_size", slice.size()}};
+    };
+    auto without = [](QJsonObject o, const char *key) {
+        o.remove(key);
+        return o;
+    };
+    const QJsonObject p0 = packet(0, 2, "QUJDREVG"), p1 = packet(1, 2, "R0g=");
+    struct Case {
+        const char *name;
+        QList<QJsonObject> bodies; // each {"version", "data"}
+        QString lastReply;         // "success" or the refusal's error_code
+        bool stored;
+    };
+    auto body = [](const QJsonObject &data, const char *version = "1.0") {
+        return QJsonObject{{"version", version}, {"data", data}};
+    };
+    const Case cases[] = {
+        {"two packets join", {body(p0), body(p1)}, "success", true},
+        {"an abandoned upload does not spoil the next one", {body(p0), body(p0), body(p1)}, "success", true},
+        {"a packet longer than the offered size", {body(packet(0, 1, "QUJDREVGR0g="))}, "packet_too_large", false},
+        {"the file count changes between packets", {body(p0), body(packet(1, 3, "R0g="))}, "packet_out_of_order",
+         false},
+        {"a packet without its download mode", {body(p0), body(without(p1, "download_mode"))}, "bad_download_mode",
+         false},
+        {"another body version", {body(p0, "2.0")}, "bad_request", false},
+        {"a text needs no download mode",
+         {body(QJsonObject{{"control_type", "AiFace"}, {"command", "Upload"}, {"index", 4},
+                           {"convert_mode", "LocalText"}, {"language", "English"}, {"text", "Hi"}})},
+         "success", true},
+    };
+    QJsonObject reply;
+    bool replied = false;
+    QObject receiver;
+    QObject::connect(dev.get(), &DeviceIteminfo::sendPromptsPageRes, &receiver, [&](int, QJsonObject obj, int) {
+        reply = obj;
+        replied = true;
+    });
+    for (const Case &c : cases) {
+        setState({{"vp_prompts", QJsonObject()}});
+        for (const QJsonObject &b : c.bodies) {
+            replied = false;
+            ASSERT_TRUE(dev->m_httpObj->postJson("/API/AlarmConfig/VoicePrompts/Set", b, Upload, 20, -1)) << c.name;
+            ASSERT_TRUE(yd::test::waitUntil([&] { return replied; })) << c.name;
+        }
+        const QString got = reply.value("result").toString() == "success" ? QStringLiteral("success")
+                                                                           : reply.value("error_code").toString();
+        EXPECT_EQ(got.toStdString(), c.lastReply.toStdString()) << c.name;
+        const QJsonValue prompt = state().value("vp_prompts").toObject().value("AiFace").toObject().value("4");
+        EXPECT_EQ(!prompt.isUndefined(), c.stored) << c.name;
+    }
+    // The joined text is the file.
+    setState({{"vp_prompts", QJsonObject()}});
+    for (const QJsonObject &b : {body(p0), body(p1)}) {
+        replied = false;
+        dev->m_httpObj->postJson("/API/AlarmConfig/VoicePrompts/Set", b, Upload, 20, -1);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return replied; }));
+    }
+    EXPECT_EQ(storedPrompt("AiFace", 4), QByteArray("ABCDEFGH"));
+}
+
 // -- prompt sources and uploads ----------------------------------------------
 
 class VoicePromptUpload : public VoicePromptSim {
