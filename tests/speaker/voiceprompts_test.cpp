@@ -212,18 +212,22 @@ protected:
                 order << row->index();
         return order;
     }
-    // A file of `size` bytes whose head is `head`.
-    QString makeFile(const QString &name, const QByteArray &head, int size)
+    // A file of `size` bytes whose head is `head` (past a few megabytes a
+    // sparse file, zeros after the head).
+    QString makeFile(const QString &name, const QByteArray &head, qint64 size)
     {
+        constexpr qint64 kWritten = 4 << 20;
         QByteArray data = head;
-        for (int i = data.size(); i < size; ++i)
+        for (qint64 i = data.size(); i < qMin(size, kWritten); ++i)
             data.append(char((i * 31 + 7) % 251));
-        data.truncate(size);
+        data.truncate(int(qMin(size, kWritten)));
         const QString path = dir.path() + "/" + name;
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(data);
+        if (size > kWritten)
+            f.resize(size);
         return path;
     }
     QByteArray storedPrompt(const QString &owner, int index)
@@ -713,12 +717,14 @@ TEST_F(VoicePromptUpload, OnlyAudioFilesUnderTheLimitAreSent)
     struct Case {
         const char *name;
         QByteArray head;
-        int size;
+        qint64 size;
         const char *message; // empty: sent
     } cases[] = {
         {"LOUD.MP3", id3, 2000, ""},
         {"chime.wav", wavHead, 1048575, ""},
         {"chime2.wav", wavHead, 1048576, "File Size exceeds limit"},
+        // Far more than memory holds as Base64 text: refused all the same.
+        {"recording.wav", wavHead, qint64(3) << 30, "File Size exceeds limit"},
         {"notes.txt", QByteArray("plain text"), 100, "The file type is wrong"},
         {"album.mp3/notes.txt", id3, 100, "The file type is wrong"},
         {"fake.mp3", QByteArray("<html>not audio</html>"), 100, "The file type is wrong"},
@@ -734,6 +740,8 @@ TEST_F(VoicePromptUpload, OnlyAudioFilesUnderTheLimitAreSent)
         setState({{"vp_sets", QJsonArray()}});
         withSource(0, [&](Widget_VoicePrompts_set *source) {
             upload(source, path, [&](Widget_VoicePrompts_upload *up) {
+                // The dialog names the file's real size.
+                EXPECT_EQ(up->fileSizeLabel()->text(), Widget_VoicePrompts_upload::showFileSize(c.size)) << c.name;
                 if (*c.message) {
                     EXPECT_TRUE(up->infoButton()->isVisibleTo(up)) << c.name;
                     EXPECT_EQ(up->infoButton()->text(), QString(c.message)) << c.name;
