@@ -425,6 +425,25 @@ TEST_F(VoicePromptSim, RepliesReachTheRowThatAsked)
     EXPECT_FALSE(dialog->rows().contains(2));
 }
 
+TEST_F(VoicePromptSim, ARequestDroppedWithoutAReplyIsReportedAndTheNextOneGoesOut)
+{
+    hooks().lostReplyCheckMs = 20;
+    fillRecord({{1, {QTime(1, 0), QTime(2, 0)}}, {3, {QTime(3, 0), QTime(4, 0)}}});
+    setState({{"vp_prompts", QJsonObject{{"AiFace", QJsonObject{{"1", QJsonObject{{"kind", "LocalText"}, {"text", "a"}}},
+                                                                 {"3", QJsonObject{{"kind", "LocalText"}, {"text", "b"}}}}}}}});
+    open();
+    QTest::mouseClick(dialog->rows().value(1)->clearButton(), Qt::LeftButton);
+    QTest::mouseClick(dialog->rows().value(3)->clearButton(), Qt::LeftButton);
+    // The web client gives up the request on the wire without answering it
+    // (as when it stops a run of refused logins).
+    dev->m_httpObj->abortAll();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(dialog->rows().value(1)->hasPrompt());
+    EXPECT_FALSE(dialog->rows().value(3)->hasPrompt());
+    EXPECT_EQ(toasts, (QStringList{"-" + languageText(2293), "+" + languageText(2292)}));
+    EXPECT_TRUE(state().value("vp_prompts").toObject().value("AiFace").toObject().value("3").isUndefined());
+}
+
 TEST_F(VoicePromptSim, PlayFetchesThePeriodFileFromTheRecorderOnly)
 {
     // A ten-second prompt, so that it still plays when the second press comes.
