@@ -12,11 +12,10 @@ An upload of a file comes in packets ("packet_index" from 0 to "file_count"
 - 1, each with its slice of the Base64 text in both "data" and "file_data"
 and its length in "package_size", at most the Range reply's "package_size"
 "max", with the same "file_count" in every packet); the recorder joins the
-slices and only
-when the last one arrived, and the joined text decodes, does the period's
-prompt change. A refused packet drops the packets gathered so far and leaves
-the old prompt in place. A text upload ("LocalText", "NetworkText") stores
-the text as the prompt.
+slices and only when the last one arrived, and the joined text decodes, does
+the period's prompt change. A refused packet drops the packets gathered so
+far and leaves the old prompt in place; a packet 0 starts its file afresh.
+A text upload ("LocalText", "NetworkText") stores the text as the prompt.
 
 State lives in the device state dict of http_api_device.py, under these keys
 (set them with {"cmd": "device", "set": {...}}):
