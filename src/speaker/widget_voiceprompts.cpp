@@ -325,6 +325,8 @@ Widget_VoicePrompts::Widget_VoicePrompts(LPInfoRecord *record, int mode, QWidget
     }
     updateHeight();
 
+    m_wireCheck.setSingleShot(true);
+    connect(&m_wireCheck, &QTimer::timeout, this, &Widget_VoicePrompts::checkLostReply);
     connect(m_btnAdd, &QPushButton::clicked, this, &Widget_VoicePrompts::onBtnAddClicked);
     connect(m_btnChannel, &QPushButton::clicked, this, &Widget_VoicePrompts::onBtnChannelClicked);
     connect(m_btnOk, &QPushButton::clicked, this, &Widget_VoicePrompts::onBtnOKClicked);
@@ -424,6 +426,29 @@ void Widget_VoicePrompts::sendNextSet()
         return;
     }
     m_setOnWire = true;
+    m_wireCheck.start(hooks().lostReplyCheckMs > 0 ? hooks().lostReplyCheckMs : (kTimeoutSeconds + 5) * 1000);
+}
+
+void Widget_VoicePrompts::checkLostReply()
+{
+    if (!m_setOnWire || m_queue.isEmpty())
+        return;
+    DeviceIteminfo *dev = m_record ? m_record->device : nullptr;
+    httpObj *http = dev ? dev->httpClient() : nullptr;
+    if (http && http->hasPendingRequest(m_queue.first().index)) {
+        m_wireCheck.start();
+        return;
+    }
+    // No reply will come: the asking row hears of the failure, and the
+    // commands behind it go out.
+    qWarning() << "voice prompt: request" << m_queue.first().index << "was dropped without a reply";
+    const PendingSet lost = m_queue.takeFirst();
+    m_setOnWire = false;
+    if (TimeList *row = lost.row) {
+        row->setUploadEnds(lost.endsUpload);
+        row->Parserhttpespond(lost.index, QJsonObject(), httpObj::ResultFailed);
+    }
+    sendNextSet();
 }
 
 void Widget_VoicePrompts::ParseSendJson(int index, QJsonObject obj, int res)
@@ -459,6 +484,7 @@ void Widget_VoicePrompts::ParseSendJson(int index, QJsonObject obj, int res)
     }
     const PendingSet head = m_queue.takeFirst();
     m_setOnWire = false;
+    m_wireCheck.stop();
     if (TimeList *row = head.row) {
         if (index == Transform)
             row->setPlayUrl(m_urlTemplate);

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QTime>
+#include <QTimer>
 #include <functional>
 
 class Dialog_Base;
@@ -41,6 +42,10 @@ struct Hooks {
     std::function<int(Dialog_Base &frame)> runModal;
     // Chooses the files of an import (the file dialog by default).
     std::function<QStringList(QWidget *parent)> chooseFiles;
+    // How often a prompt command on the wire is checked for a reply the web
+    // client dropped without answering, in ms (0: a little over the request
+    // time-out).
+    int lostReplyCheckMs = 0;
 };
 Hooks &hooks();
 void showToast(const QString &text, bool success);
@@ -156,6 +161,7 @@ private:
     void post(int index, const QJsonObject &data);
     void queueSet(int index, TimeList *row, const QJsonObject &data, bool endsUpload);
     void sendNextSet();
+    void checkLostReply();
     void restoreRecord();
 
     QHBoxLayout *m_buttonRow = nullptr;
@@ -182,4 +188,7 @@ private:
     // to the head of this queue and reaches the row that asked.
     QList<PendingSet> m_queue;
     bool m_setOnWire = false;
+    // Runs while a prompt command is on the wire: the web client drops its
+    // requests without a reply when it gives up on the device's login.
+    QTimer m_wireCheck;
 };

@@ -220,18 +220,26 @@ bool Widget_VoicePrompts_set::loadFile(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const qint64 size = f.size();
+    qint64 size = f.size();
+    // A file at or over the limit is refused at upload, so only its head is
+    // read: a file of gigabytes would not fit in memory as Base64 text. A file
+    // that grows while it is read (or a pipe) stops just past the limit.
+    const qint64 wanted = size >= kMaxFileBytes ? kHeadBytes : kMaxFileBytes + kReadChunk;
     QByteArray content;
-    while (!f.atEnd()) {
+    while (!f.atEnd() && content.size() < wanted) {
         const QByteArray part = f.read(kReadChunk);
         if (part.isEmpty())
             break;
         content += part;
     }
     f.close();
+    m_fileHead = content.left(kHeadBytes);
+    if (size < kMaxFileBytes)
+        size = qMax<qint64>(size, content.size());
+    else
+        content.clear();
     m_filePath = path;
     m_fileSize = size;
-    m_fileHead = content.left(kHeadBytes);
     m_convertMode = 0;
     m_fileData = content.toBase64();
     m_packetCount = int((m_fileData.size() + m_packetSize - 1) / m_packetSize);

@@ -212,18 +212,22 @@ protected:
                 order << row->index();
         return order;
     }
-    // A file of `size` bytes whose head is `head`.
-    QString makeFile(const QString &name, const QByteArray &head, int size)
+    // A file of `size` bytes whose head is `head` (past a few megabytes a
+    // sparse file, zeros after the head).
+    QString makeFile(const QString &name, const QByteArray &head, qint64 size)
     {
+        constexpr qint64 kWritten = 4 << 20;
         QByteArray data = head;
-        for (int i = data.size(); i < size; ++i)
+        for (qint64 i = data.size(); i < qMin(size, kWritten); ++i)
             data.append(char((i * 31 + 7) % 251));
-        data.truncate(size);
+        data.truncate(int(qMin(size, kWritten)));
         const QString path = dir.path() + "/" + name;
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(data);
+        if (size > kWritten)
+            f.resize(size);
         return path;
     }
     QByteArray storedPrompt(const QString &owner, int index)
@@ -421,6 +425,25 @@ TEST_F(VoicePromptSim, RepliesReachTheRowThatAsked)
     EXPECT_FALSE(dialog->rows().contains(2));
 }
 
+TEST_F(VoicePromptSim, ARequestDroppedWithoutAReplyIsReportedAndTheNextOneGoesOut)
+{
+    hooks().lostReplyCheckMs = 20;
+    fillRecord({{1, {QTime(1, 0), QTime(2, 0)}}, {3, {QTime(3, 0), QTime(4, 0)}}});
+    setState({{"vp_prompts", QJsonObject{{"AiFace", QJsonObject{{"1", QJsonObject{{"kind", "LocalText"}, {"text", "a"}}},
+                                                                 {"3", QJsonObject{{"kind", "LocalText"}, {"text", "b"}}}}}}}});
+    open();
+    QTest::mouseClick(dialog->rows().value(1)->clearButton(), Qt::LeftButton);
+    QTest::mouseClick(dialog->rows().value(3)->clearButton(), Qt::LeftButton);
+    // The web client gives up the request on the wire without answering it
+    // (as when it stops a run of refused logins).
+    dev->m_httpObj->abortAll();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(dialog->rows().value(1)->hasPrompt());
+    EXPECT_FALSE(dialog->rows().value(3)->hasPrompt());
+    EXPECT_EQ(toasts, (QStringList{"-" + languageText(2293), "+" + languageText(2292)}));
+    EXPECT_TRUE(state().value("vp_prompts").toObject().value("AiFace").toObject().value("3").isUndefined());
+}
+
 TEST_F(VoicePromptSim, PlayFetchesThePeriodFileFromTheRecorderOnly)
 {
     // A ten-second prompt, so that it still plays when the second press comes.
@@ -512,6 +535,75 @@ TEST_F(VoicePromptSim, OutputChoiceTicksTheMaskAndCancelPutsItBack)
 
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     EXPECT_EQ(record.VoicePromptsSel, QJsonArray({5, 0, 0, 0}));
+}
+
+// The simulated recorder is the peer the dialogs are tested against: it takes
+// only what the protocol allows, so that a client that strays shows.
+TEST_F(VoicePromptSim, TheRecorderTakesOnlyPacketsOfItsProtocol)
+{
+    setState({{"vp_range", QJsonObject{{"package_size", QJsonObject{{"max", 8}}}}}});
+    auto packet = [](int index, int count, const QString &slice) {
+        return QJsonObject{{"control_type", "AiFace"}, {"command", "Upload"}, {"index", 4},
+                           {"convert_mode", "File"},   {"file_name", "p.mp3"}, {"packet_index", index},
+                           {"data", slice},            {"file_data", slice},   {"download_mode", "mp3"},
+                           {"file_count", count},      {"package_size", slice.size()}};
+    };
+    auto without = [](QJsonObject o, const char *key) {
+        o.remove(key);
+        return o;
+    };
+    const QJsonObject p0 = packet(0, 2, "QUJDREVG"), p1 = packet(1, 2, "R0g=");
+    struct Case {
+        const char *name;
+        QList<QJsonObject> bodies; // each {"version", "data"}
+        QString lastReply;         // "success" or the refusal's error_code
+        bool stored;
+    };
+    auto body = [](const QJsonObject &data, const char *version = "1.0") {
+        return QJsonObject{{"version", version}, {"data", data}};
+    };
+    const Case cases[] = {
+        {"two packets join", {body(p0), body(p1)}, "success", true},
+        {"an abandoned upload does not spoil the next one", {body(p0), body(p0), body(p1)}, "success", true},
+        {"a packet longer than the offered size", {body(packet(0, 1, "QUJDREVGR0g="))}, "packet_too_large", false},
+        {"the file count changes between packets", {body(p0), body(packet(1, 3, "R0g="))}, "packet_out_of_order",
+         false},
+        {"a packet without its download mode", {body(p0), body(without(p1, "download_mode"))}, "bad_download_mode",
+         false},
+        {"another body version", {body(p0, "2.0")}, "bad_request", false},
+        {"a text needs no download mode",
+         {body(QJsonObject{{"control_type", "AiFace"}, {"command", "Upload"}, {"index", 4},
+                           {"convert_mode", "LocalText"}, {"language", "English"}, {"text", "Hi"}})},
+         "success", true},
+    };
+    QJsonObject reply;
+    bool replied = false;
+    QObject receiver;
+    QObject::connect(dev.get(), &DeviceIteminfo::sendPromptsPageRes, &receiver, [&](int, QJsonObject obj, int) {
+        reply = obj;
+        replied = true;
+    });
+    for (const Case &c : cases) {
+        setState({{"vp_prompts", QJsonObject()}});
+        for (const QJsonObject &b : c.bodies) {
+            replied = false;
+            ASSERT_TRUE(dev->m_httpObj->postJson("/API/AlarmConfig/VoicePrompts/Set", b, Upload, 20, -1)) << c.name;
+            ASSERT_TRUE(yd::test::waitUntil([&] { return replied; })) << c.name;
+        }
+        const QString got = reply.value("result").toString() == "success" ? QStringLiteral("success")
+                                                                           : reply.value("error_code").toString();
+        EXPECT_EQ(got.toStdString(), c.lastReply.toStdString()) << c.name;
+        const QJsonValue prompt = state().value("vp_prompts").toObject().value("AiFace").toObject().value("4");
+        EXPECT_EQ(!prompt.isUndefined(), c.stored) << c.name;
+    }
+    // The joined text is the file.
+    setState({{"vp_prompts", QJsonObject()}});
+    for (const QJsonObject &b : {body(p0), body(p1)}) {
+        replied = false;
+        dev->m_httpObj->postJson("/API/AlarmConfig/VoicePrompts/Set", b, Upload, 20, -1);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return replied; }));
+    }
+    EXPECT_EQ(storedPrompt("AiFace", 4), QByteArray("ABCDEFGH"));
 }
 
 // -- prompt sources and uploads ----------------------------------------------
@@ -644,12 +736,14 @@ TEST_F(VoicePromptUpload, OnlyAudioFilesUnderTheLimitAreSent)
     struct Case {
         const char *name;
         QByteArray head;
-        int size;
+        qint64 size;
         const char *message; // empty: sent
     } cases[] = {
         {"LOUD.MP3", id3, 2000, ""},
         {"chime.wav", wavHead, 1048575, ""},
         {"chime2.wav", wavHead, 1048576, "File Size exceeds limit"},
+        // Far more than memory holds as Base64 text: refused all the same.
+        {"recording.wav", wavHead, qint64(3) << 30, "File Size exceeds limit"},
         {"notes.txt", QByteArray("plain text"), 100, "The file type is wrong"},
         {"album.mp3/notes.txt", id3, 100, "The file type is wrong"},
         {"fake.mp3", QByteArray("<html>not audio</html>"), 100, "The file type is wrong"},
@@ -665,6 +759,8 @@ TEST_F(VoicePromptUpload, OnlyAudioFilesUnderTheLimitAreSent)
         setState({{"vp_sets", QJsonArray()}});
         withSource(0, [&](Widget_VoicePrompts_set *source) {
             upload(source, path, [&](Widget_VoicePrompts_upload *up) {
+                // The dialog names the file's real size.
+                EXPECT_EQ(up->fileSizeLabel()->text(), Widget_VoicePrompts_upload::showFileSize(c.size)) << c.name;
                 if (*c.message) {
                     EXPECT_TRUE(up->infoButton()->isVisibleTo(up)) << c.name;
                     EXPECT_EQ(up->infoButton()->text(), QString(c.message)) << c.name;

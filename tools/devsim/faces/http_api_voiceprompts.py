@@ -5,13 +5,17 @@ Get") and the commands ("/API/AlarmConfig/VoicePrompts/Set" with "command"
 "Upload", "Remove", "Transform" or "Exit"), and the prompt files themselves
 (GET under PROMPT_PREFIX, the path the "url" of the Get reply names).
 
+Every body is {"version": "1.0", "data": {...}}, and every "data" but that of
+a text upload carries "download_mode" "mp3"; other bodies are refused.
+
 An upload of a file comes in packets ("packet_index" from 0 to "file_count"
 - 1, each with its slice of the Base64 text in both "data" and "file_data"
-and its length in "package_size"); the recorder joins the slices and only
-when the last one arrived, and the joined text decodes, does the period's
-prompt change. A refused packet drops the packets gathered so far and leaves
-the old prompt in place. A text upload ("LocalText", "NetworkText") stores
-the text as the prompt.
+and its length in "package_size", at most the Range reply's "package_size"
+"max", with the same "file_count" in every packet); the recorder joins the
+slices and only when the last one arrived, and the joined text decodes, does
+the period's prompt change. A refused packet drops the packets gathered so
+far and leaves the old prompt in place; a packet 0 starts its file afresh.
+A text upload ("LocalText", "NetworkText") stores the text as the prompt.
 
 State lives in the device state dict of http_api_device.py, under these keys
 (set them with {"cmd": "device", "set": {...}}):
@@ -56,7 +60,8 @@ DEFAULT_STATE = {
     'vp_fetches': [],
 }
 
-# Packets of an upload under way: (owner, index, file name) -> list of slices.
+# Packets of an upload under way: (owner, index, file name) -> the upload's
+# "file_count" and the slices so far.
 _gathering = {}
 
 
@@ -113,14 +118,21 @@ def _upload(s, owner, index, data):
     if data.get('file_data') != part or data.get('package_size') != len(part):
         _gathering.pop(slot, None)
         return _failed('bad_packet_size')
-    got = _gathering.setdefault(slot, [])
-    if packet != len(got):
+    limit = (s['vp_range'].get('package_size') or {}).get('max')
+    if isinstance(limit, int) and limit >= 1 and len(part) > limit:
+        _gathering.pop(slot, None)
+        return _failed('packet_too_large')
+    if packet == 0:
+        # A first packet starts the file afresh, whatever an abandoned upload left.
+        _gathering.pop(slot, None)
+    got = _gathering.setdefault(slot, {'count': count, 'parts': []})
+    if packet != len(got['parts']) or count != got['count']:
         _gathering.pop(slot, None)
         return _failed('packet_out_of_order')
-    got.append(part)
+    got['parts'].append(part)
     if packet + 1 < count:
         return ok()
-    joined = ''.join(_gathering.pop(slot))
+    joined = ''.join(_gathering.pop(slot)['parts'])
     try:
         base64.b64decode(joined, validate=True)
     except (binascii.Error, ValueError):
@@ -135,8 +147,11 @@ def answer(state, path, req):
         return None
     s = state
     data = req.get('data') if isinstance(req, dict) else None
-    if not isinstance(data, dict) or _owner(data) is None:
+    if not isinstance(data, dict) or _owner(data) is None or req.get('version') != '1.0':
         return _failed('bad_request')
+    text_upload = data.get('command') == 'Upload' and data.get('convert_mode') in ('LocalText', 'NetworkText')
+    if not text_upload and data.get('download_mode') != 'mp3':
+        return _failed('bad_download_mode')
     if path == RANGE:
         return ok(s['vp_range'])
     if path == GET:
