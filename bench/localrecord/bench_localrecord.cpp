@@ -196,20 +196,8 @@ double ddRate(const QString &dir, int mb)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext &, const QString &m) {
-        if (t >= QtCriticalMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(m));
-    });
-    YdNetStandInSetRetryInterval(50);
-    static QNetworkAccessManager manager;
-    httpObj::setSharedNetworkManager(&manager);
-    QuietRecordEnv recEnv;
-    DeviceRecordEnv::install(&recEnv);
-    DeviceLoginMode = 0;
-    BenchEnv env;
-    YdPreviewEnv::install(&env);
+    SimBenchProgram frame(argc, argv);
+    BenchEnv &env = frame.env;
     const double seconds = argc > 1 ? std::max(2.0, QString(argv[1]).toDouble()) : 20.0;
     const QString kind = argc > 2 ? QString(argv[2]) : QString("mp4");
 

@@ -116,20 +116,8 @@ struct Side {
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext &, const QString &m) {
-        if (t >= QtCriticalMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(m));
-    });
-    YdNetStandInSetRetryInterval(50);
-    static QNetworkAccessManager manager;
-    httpObj::setSharedNetworkManager(&manager);
-    QuietRecordEnv recEnv;
-    DeviceRecordEnv::install(&recEnv);
-    DeviceLoginMode = 0;
-    BenchEnv env;
-    YdPreviewEnv::install(&env);
+    SimBenchProgram frame(argc, argv);
+    BenchEnv &env = frame.env;
 
     QTemporaryDir dir;
     if (!dir.isValid()) {

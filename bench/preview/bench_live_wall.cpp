@@ -190,22 +190,10 @@ bool makeClip(const QString &path, const char *size, int seconds)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext &, const QString &m) {
-        if (t >= QtCriticalMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(m));
-    });
+    SimBenchProgram frame(argc, argv);
+    BenchEnv &env = frame.env;
     // The decoder's own complaints about frames dropped under load.
     qputenv("AV_LOG_FORCE_NOCOLOR", "1");
-    YdNetStandInSetRetryInterval(50);
-    static QNetworkAccessManager manager;
-    httpObj::setSharedNetworkManager(&manager);
-    QuietRecordEnv recEnv;
-    DeviceRecordEnv::install(&recEnv);
-    DeviceLoginMode = 0;
-    BenchEnv env;
-    YdPreviewEnv::install(&env);
     const double seconds = argc > 1 ? QString(argv[1]).toDouble() : 5.0;
 
     struct Run {

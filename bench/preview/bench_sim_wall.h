@@ -3,17 +3,24 @@
 // CPU clock, an event-loop pump, the preview environment with an all-rights
 // user, a quiet device-record environment, and the simulated device logged
 // in with its channels.
+#include "device_login_mode.h"
 #include "devicerecordenv.h"
 #include "deviceiteminfo.h"
+#include "httpobj.h"
 #include "previewenv.h"
 #include "ydchanneldata.h"
 #include "ydcuruserright.h"
+#include "ydnet.h"
 #include "ydusertable.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QList>
+#include <QNetworkAccessManager>
 #include <QTimer>
+
+#include <cstdio>
 
 #include <sys/resource.h>
 
@@ -54,6 +61,42 @@ public:
     void connectP2pWatchdog(DeviceIteminfo *) override {}
     void *openFaceAlarmReport(DeviceIteminfo *) override { return nullptr; }
     void closeFaceSession(DeviceIteminfo *, void *, bool) override {}
+};
+
+// The program frame of a benchmark over simulated devices: the offscreen
+// platform unless one is named, only critical messages on stderr, quick
+// retries of the network stand-in, the shared network manager, and the quiet
+// device-record and all-rights preview environments installed.
+class SimBenchProgram {
+    struct Platform {
+        Platform()
+        {
+            if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    };
+
+public:
+    SimBenchProgram(int &argc, char **argv) : app(argc, argv)
+    {
+        qInstallMessageHandler([](QtMsgType t, const QMessageLogContext &, const QString &m) {
+            if (t >= QtCriticalMsg)
+                std::fprintf(stderr, "%s\n", qPrintable(m));
+        });
+        YdNetStandInSetRetryInterval(50);
+        httpObj::setSharedNetworkManager(&manager);
+        DeviceRecordEnv::install(&recEnv);
+        DeviceLoginMode = 0;
+        YdPreviewEnv::install(&env);
+    }
+
+private:
+    Platform platform; // before the application reads it
+public:
+    QApplication app;
+    QNetworkAccessManager manager;
+    QuietRecordEnv recEnv;
+    BenchEnv env;
 };
 
 // Sets `device` up as the simulator's recorder of `count` channels on `port`,
