@@ -559,7 +559,7 @@ void AlarmConfigPage::AddScheduleInfo()
         return;
     // The model shows a template only once it is stored.
     if (!m_schModel->addSchedule(alive->name(), alive->cells()))
-        toast(languageText(691), false);
+        showToast(languageText(691), false);
 }
 
 void AlarmConfigPage::OperateRsp(int nRow, int nCol)
@@ -578,10 +578,10 @@ void AlarmConfigPage::OperateRsp(int nRow, int nCol)
             return;
         // A template the store refused keeps what it had, and says so.
         if (!m_schModel->modifySchedule(nRow, alive->name(), alive->cells()))
-            toast(languageText(691), false);
+            showToast(languageText(691), false);
     } else if (nCol == YdScheduleDelegate::DeleteColumn) {
         if (confirm(languageText(2451), languageText(590)) && !m_schModel->deleteSchedule(nRow))
-            toast(languageText(691), false);
+            showToast(languageText(691), false);
     }
 }
 
@@ -596,7 +596,7 @@ void AlarmConfigPage::delSelectInfo()
     // A ticked template still listed is one the store refused to delete.
     for (const AlarmScheduleInfo *s : m_schModel->rows()) {
         if (s->checked && s->ID != kScheduleNever && s->ID != kScheduleAlways) {
-            toast(languageText(691), false);
+            showToast(languageText(691), false);
             break;
         }
     }
@@ -767,7 +767,7 @@ void AlarmConfigPage::setOneArming(DeviceIteminfo *device, bool disarm)
             self->m_armTable->openPersistentEditor(cell);
         }
         const QString name = dev && self->m_hooks.arming.deviceName ? self->m_hooks.arming.deviceName(dev) : QString();
-        self->toast(languageText(2970).replace(QStringLiteral("%1"), name), false);
+        self->showToast(languageText(2970).replace(QStringLiteral("%1"), name), false);
     });
 }
 
@@ -809,7 +809,7 @@ void AlarmConfigPage::armingReply(DeviceIteminfo *device)
         if (d)
             same.append(d);
     fillArming(same);
-    toast(languageText(209), true);
+    showToast(languageText(209), true);
 }
 
 // ---- common -------------------------------------------------------------------------
@@ -832,7 +832,7 @@ int AlarmConfigPage::runDialog(QWidget *content, const QString &title)
     return dialog.exec();
 }
 
-void AlarmConfigPage::toast(const QString &text, bool success)
+void AlarmConfigPage::showToast(const QString &text, bool success)
 {
     if (Model_MsgHelper *m = Model_MsgHelper::instance())
         m->showMessage(text, success, 0, false, 3000, true);

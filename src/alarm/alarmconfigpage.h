@@ -178,7 +178,7 @@ private:
     void setOneArming(DeviceIteminfo *device, bool disarm);
     bool confirm(const QString &text, const QString &title);
     int runDialog(QWidget *content, const QString &title);
-    void toast(const QString &text, bool success);
+    void showToast(const QString &text, bool success);
 
     AlarmConfigHooks m_hooks;
     AlarmConfigOptions m_options;
