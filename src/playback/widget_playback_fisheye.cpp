@@ -597,7 +597,11 @@ void Widget_Playback_Fisheye::showFisheyeDialog(bool show)
     }
     if (!m_fisheyeDialogPlaced) {
         m_fisheyeDialogPlaced = true;
-        const QWidget *top = window();
+        // The dialog takes its shown size first: its height sets how far up it goes.
+        if (QLayout *l = m_fisheyeDialog->layout())
+            l->activate();
+        // The frame's top-level window, not the playback window of the same name.
+        const QWidget *top = QWidget::window();
         QPoint p = top->mapToGlobal(QPoint(0, top->height())) - QPoint(0, m_fisheyeDialog->height());
         if (QScreen *screen = QGuiApplication::screenAt(QCursor::pos())) {
             const QRect area = screen->availableGeometry().adjusted(0, 0, -3, -3);

@@ -420,7 +420,11 @@ TEST_F(FisheyeSim, TheFisheyePickerServesTheMakersDevicesAndModeZeroRestoresTheP
     QSignalSpy restored(view.get(), &Widget_Playback_Fisheye::restoreRequest);
     view->searchRecFile(channel(0), 0, fe("2026-12-01 09:55:00"), fe("2026-12-01 10:15:00"), 1);
     ASSERT_TRUE(waitUntil([&] { return found.count() > 0; }, 20000));
+    // Small enough that the picker's first place lies on the screen.
+    view->resize(700, 500);
+    view->move(20, 20);
     view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     ASSERT_TRUE(view->window()->m_open);
     EXPECT_EQ(view->recordList().value(0).beginTime(), fe("2026-12-01 10:00:00")) << "mode 0 shows the whole window";
     EXPECT_EQ(view->recordList().value(0).endTime(), fe("2026-12-01 10:10:00"));
@@ -429,6 +433,11 @@ TEST_F(FisheyeSim, TheFisheyePickerServesTheMakersDevicesAndModeZeroRestoresTheP
     view->onBtnFisheyeClicked();
     EXPECT_TRUE(view->fisheyeDialog()->isVisible());
     EXPECT_TRUE(view->window()->ownsFisheyePanel());
+    // Its first place: its bottom-left on the bottom-left of the view's
+    // top-level window (not of the playback window inside it).
+    const QPoint corner = view->mapToGlobal(QPoint(0, view->height()));
+    EXPECT_EQ(view->fisheyeDialog()->x(), corner.x());
+    EXPECT_EQ(view->fisheyeDialog()->y() + view->fisheyeDialog()->height(), corner.y());
     view->fisheyeDialog()->hide();
     const int loginType = device->m_loginType;
     device->m_loginType = 3;
