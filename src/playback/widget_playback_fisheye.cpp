@@ -59,6 +59,7 @@ Widget_Playback_Fisheye::Widget_Playback_Fisheye(QWidget *parent, qint64 mode) :
     button("fisheyeBtn")->installEventFilter(this);
 
     const bool koral = playbackControlFlags().customerKoral;
+    const bool dorvel = playbackControlFlags().customerDorvel;
     if (m_mode == 0) {
         for (const char *b : {"zoomBtn", "recordBtn", "captureBtn", "downloadBtn", "clipVideoBtn"})
             button(b)->hide();
@@ -112,8 +113,11 @@ Widget_Playback_Fisheye::Widget_Playback_Fisheye(QWidget *parent, qint64 mode) :
         box->setCompact(true);
         const QString name = QLatin1String(m.name);
         bool shown = true;
-        if (name == "m_pChkIO" || name == "m_pChkANR" || name == "m_pChkThermal")
-            shown = !koral;
+        // That other build hides only its PIR mark, whatever the first says.
+        if (name == "m_pChkPIR")
+            shown = !dorvel;
+        else if (name == "m_pChkIO" || name == "m_pChkANR" || name == "m_pChkThermal")
+            shown = dorvel || !koral;
         else if (name == "m_pChkSensor" || name == "m_pChkVehicle")
             shown = koral;
         box->setVisible(shown);

@@ -233,6 +233,48 @@ TEST_F(FisheyeSteps, EveryModeShowsItsControlsAndEveryShownControlHasAPictureAnd
                                   "m_pChkSensor", "m_pChkVehicle", "m_pChkManual"}));
 }
 
+TEST_F(FisheyeSteps, TheLegendFollowsTheCustomerFlags)
+{
+    struct Case {
+        bool koral, dorvel;
+        QStringList shown;
+        int motionText, aiText;
+    } cases[] = {
+        {false, false,
+         {"m_pChkNormal", "m_pChkMotion", "m_pChkIO", "m_pChkPIR", "m_pChkAI", "m_pChkAlarm", "m_pChkManual",
+          "m_pChkANR", "m_pChkThermal"},
+         2059, 2291},
+        {true, false,
+         {"m_pChkNormal", "m_pChkMotion", "m_pChkPIR", "m_pChkAI", "m_pChkAlarm", "m_pChkSensor", "m_pChkVehicle",
+          "m_pChkManual"},
+         2225, 2684},
+        {false, true,
+         {"m_pChkNormal", "m_pChkMotion", "m_pChkIO", "m_pChkAI", "m_pChkAlarm", "m_pChkManual", "m_pChkANR",
+          "m_pChkThermal"},
+         2059, 2291},
+        // Only the PIR mark goes, whatever the other flag says; sensor and vehicle follow it.
+        {true, true,
+         {"m_pChkNormal", "m_pChkMotion", "m_pChkIO", "m_pChkAI", "m_pChkAlarm", "m_pChkSensor", "m_pChkVehicle",
+          "m_pChkManual", "m_pChkANR", "m_pChkThermal"},
+         2225, 2684},
+    };
+    for (const Case &c : cases) {
+        playbackControlFlags().customerKoral = c.koral;
+        playbackControlFlags().customerDorvel = c.dorvel;
+        Widget_Playback_Fisheye view(nullptr, 1);
+        playbackControlFlags().customerKoral = false;
+        playbackControlFlags().customerDorvel = false;
+        view.show();
+        QStringList shown;
+        for (Widget_Playback_CheckBox *m : view.legendMarks())
+            if (m->isVisible())
+                shown << m->objectName();
+        EXPECT_EQ(shown, c.shown) << c.koral << " " << c.dorvel;
+        EXPECT_EQ(view.legendMarks().at(1)->label()->text(), languageText(c.motionText)) << c.koral << " " << c.dorvel;
+        EXPECT_EQ(view.legendMarks().at(4)->label()->text(), languageText(c.aiText)) << c.koral << " " << c.dorvel;
+    }
+}
+
 // ---- against the simulated recorder --------------------------------------
 
 class FisheyeSim : public PlaybackSim {
