@@ -261,8 +261,14 @@ Widget_Playback_Fisheye::Widget_Playback_Fisheye(QWidget *parent, qint64 mode) :
     connect(button("m_pBtnMinus30"), &QPushButton::clicked, this, &Widget_Playback_Fisheye::changeMinus30);
     connect(button("m_pBtnAdd30"), &QPushButton::clicked, this, &Widget_Playback_Fisheye::changeAdd30);
 
-    if (m_mode == 1 || m_mode == 4)
-        m_side->setParent(nullptr), m_side->deleteLater(), m_side = nullptr;
+    // The pieces of a removed side panel go with it: nothing may reach them later.
+    if (m_mode == 1 || m_mode == 4) {
+        m_side->setParent(nullptr);
+        m_side->deleteLater();
+        m_side = nullptr;
+        m_sidePicker = nullptr;
+        m_ptz = nullptr;
+    }
     if (m_side)
         m_side->hide();
     m_timeCtrl->setRecordEndCheck(true);

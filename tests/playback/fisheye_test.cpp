@@ -26,8 +26,11 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <malloc.h>
 
 using namespace playbacktest;
 using yd::test::waitUntil;
@@ -231,6 +234,30 @@ TEST_F(FisheyeSteps, EveryModeShowsItsControlsAndEveryShownControlHasAPictureAnd
     playbackControlFlags().customerKoral = false;
     EXPECT_EQ(shown, (QStringList{"m_pChkNormal", "m_pChkMotion", "m_pChkPIR", "m_pChkAI", "m_pChkAlarm",
                                   "m_pChkSensor", "m_pChkVehicle", "m_pChkManual"}));
+}
+
+// The views of the pop-ups and the live face list take their side panel
+// out when they are made; a search or an event played once it is gone (a
+// second search, a view an opener keeps) must not reach its pieces.
+TEST_F(FisheyeSteps, ViewsWithoutASidePanelSearchAndPlayOnceItIsGone)
+{
+    ydChannelData orphan; // no device record knows it: the search stops early
+    orphan.row.Name = QStringLiteral("orphan");
+    recordInfo event;
+    event.size = 6000;
+    for (qint64 mode : {1, 4}) {
+        Widget_Playback_Fisheye view(nullptr, mode);
+        ASSERT_EQ(view.sidePanel(), nullptr) << mode;
+        // Freed memory is filled: a read through a freed piece finds a wild pointer.
+        mallopt(M_PERTURB, 0xA5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view.searchRecFile(&orphan, 0, fe("2026-12-01 09:55:00"), fe("2026-12-01 10:15:00"), 1);
+        view.playEventRecord(&orphan, event, fe("2026-12-01 10:00:00"), fe("2026-12-01 10:01:00"), nullptr);
+        view.hideSidePanel();
+        mallopt(M_PERTURB, 0);
+        EXPECT_FALSE(view.button("fisheyeBtn")->isVisible()) << mode;
+        EXPECT_EQ(view.recordList().size(), 1) << mode << " the event is on the time line";
+    }
 }
 
 TEST_F(FisheyeSteps, TheLegendFollowsTheCustomerFlags)
