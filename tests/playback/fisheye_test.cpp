@@ -13,6 +13,7 @@
 #include "playbackcontrolsenv.h"
 #include "playbacktabvideo.h"
 #include "recordcolours.h"
+#include "skin_paths.h"
 #include "playbacktimelinerows.h"
 #include "widget_playback_fisheye.h"
 #include "widget_playback_timectrl.h"
@@ -27,6 +28,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -215,6 +217,8 @@ TEST_F(FisheyeSteps, EveryModeShowsItsControlsAndEveryShownControlHasAPictureAnd
             if (!b->isVisible())
                 continue;
             EXPECT_FALSE(view.buttonPicture(name).isEmpty()) << c.mode << " " << name;
+            // The buttons carry no text: the skin must hold the picture.
+            EXPECT_TRUE(QFile::exists(imagePath(view.buttonPicture(name)))) << c.mode << " " << name;
             if (QLatin1String(name) != QLatin1String("m_pBtnPlayControl"))
                 EXPECT_FALSE(b->toolTip().isEmpty()) << c.mode << " " << name;
         }
