@@ -582,13 +582,15 @@ QDateTime simpPlayback::seekTarget(const QList<FoundRecord> &records, qint64 tot
 
 void simpPlayback::videoSliderReleased()
 {
-    if (!m_records.isEmpty()) {
-        const QDateTime target = seekTarget(m_records, m_totalSeconds, m_sliderRange);
-        ydDev *dev = deviceObject();
-        if (target.isValid() && dev && m_playID) {
-            const QJsonObject seek{{QStringLiteral("curDateTime"), timeText(target)}};
-            dev->seek(m_playID, QJsonDocument(seek).toJson(QJsonDocument::Compact));
-        }
+    // Without records there is nothing to seek in and nothing for the timer
+    // to follow: a search that never started left it without an interval.
+    if (m_records.isEmpty())
+        return;
+    const QDateTime target = seekTarget(m_records, m_totalSeconds, m_sliderRange);
+    ydDev *dev = deviceObject();
+    if (target.isValid() && dev && m_playID) {
+        const QJsonObject seek{{QStringLiteral("curDateTime"), timeText(target)}};
+        dev->seek(m_playID, QJsonDocument(seek).toJson(QJsonDocument::Compact));
     }
     if (!m_timer.isActive())
         m_timer.start();

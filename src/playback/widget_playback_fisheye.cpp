@@ -59,6 +59,7 @@ Widget_Playback_Fisheye::Widget_Playback_Fisheye(QWidget *parent, qint64 mode) :
     button("fisheyeBtn")->installEventFilter(this);
 
     const bool koral = playbackControlFlags().customerKoral;
+    const bool dorvel = playbackControlFlags().customerDorvel;
     if (m_mode == 0) {
         for (const char *b : {"zoomBtn", "recordBtn", "captureBtn", "downloadBtn", "clipVideoBtn"})
             button(b)->hide();
@@ -112,8 +113,11 @@ Widget_Playback_Fisheye::Widget_Playback_Fisheye(QWidget *parent, qint64 mode) :
         box->setCompact(true);
         const QString name = QLatin1String(m.name);
         bool shown = true;
-        if (name == "m_pChkIO" || name == "m_pChkANR" || name == "m_pChkThermal")
-            shown = !koral;
+        // That other build hides only its PIR mark, whatever the first says.
+        if (name == "m_pChkPIR")
+            shown = !dorvel;
+        else if (name == "m_pChkIO" || name == "m_pChkANR" || name == "m_pChkThermal")
+            shown = dorvel || !koral;
         else if (name == "m_pChkSensor" || name == "m_pChkVehicle")
             shown = koral;
         box->setVisible(shown);
@@ -257,8 +261,14 @@ Widget_Playback_Fisheye::Widget_Playback_Fisheye(QWidget *parent, qint64 mode) :
     connect(button("m_pBtnMinus30"), &QPushButton::clicked, this, &Widget_Playback_Fisheye::changeMinus30);
     connect(button("m_pBtnAdd30"), &QPushButton::clicked, this, &Widget_Playback_Fisheye::changeAdd30);
 
-    if (m_mode == 1 || m_mode == 4)
-        m_side->setParent(nullptr), m_side->deleteLater(), m_side = nullptr;
+    // The pieces of a removed side panel go with it: nothing may reach them later.
+    if (m_mode == 1 || m_mode == 4) {
+        m_side->setParent(nullptr);
+        m_side->deleteLater();
+        m_side = nullptr;
+        m_sidePicker = nullptr;
+        m_ptz = nullptr;
+    }
     if (m_side)
         m_side->hide();
     m_timeCtrl->setRecordEndCheck(true);
@@ -597,7 +607,11 @@ void Widget_Playback_Fisheye::showFisheyeDialog(bool show)
     }
     if (!m_fisheyeDialogPlaced) {
         m_fisheyeDialogPlaced = true;
-        const QWidget *top = window();
+        // The dialog takes its shown size first: its height sets how far up it goes.
+        if (QLayout *l = m_fisheyeDialog->layout())
+            l->activate();
+        // The frame's top-level window, not the playback window of the same name.
+        const QWidget *top = QWidget::window();
         QPoint p = top->mapToGlobal(QPoint(0, top->height())) - QPoint(0, m_fisheyeDialog->height());
         if (QScreen *screen = QGuiApplication::screenAt(QCursor::pos())) {
             const QRect area = screen->availableGeometry().adjusted(0, 0, -3, -3);

@@ -157,8 +157,10 @@ void Widget_Playback_Fisheye::searchRecFile(ydChannelData *channel, int windowIn
     m_received.clear();
     m_finished = 0;
     button("fisheyeBtn")->hide();
-    m_sidePicker->hide();
-    m_ptz->hide();
+    if (m_sidePicker)
+        m_sidePicker->hide();
+    if (m_ptz)
+        m_ptz->hide();
     StopWaitForDialg();
 
     YdPlaybackEnv *env = YdPlaybackEnv::instance();
@@ -339,7 +341,8 @@ void Widget_Playback_Fisheye::playEventRecord(ydChannelData *channel, const reco
     m_window->setWindowIndex(0);
     m_window->setChannel(channel);
     button("fisheyeBtn")->hide();
-    m_sidePicker->hide();
+    if (m_sidePicker)
+        m_sidePicker->hide();
 
     FisheyeRecordSpan span{begin, end, record.size};
     if (!clampToSearchWindow(span, m_searchBegin, m_searchEnd))

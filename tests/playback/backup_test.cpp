@@ -10,6 +10,7 @@
 #include "app_utils.h"
 #include "basicplaybacksearch.h"
 #include "devevents.h"
+#include "deviceiteminfo.h"
 #include "language_text.h"
 #include "playbackbackupqueue.h"
 #include "playbackdownloadevents.h"
@@ -21,6 +22,7 @@
 #include "yddatetimeedit.h"
 #include "yddevparamwrap.h"
 #include "ydclientsvgpushbtn.h"
+#include "ydchanneldata.h"
 #include "ydcombobox.h"
 #include "ydeventdownloadwidget.h"
 #include "ydpbbackuprecordmodel.h"
@@ -39,6 +41,8 @@
 #include <QTest>
 #include <QTimeEdit>
 
+#include <cstdlib>
+#include <malloc.h>
 #include <mutex>
 
 using namespace playbacktest;
@@ -331,6 +335,66 @@ TEST_F(BackupSim, StopRestartDeleteAndLogoutGiveTheirStates)
     model->startAllRecords();
     EXPECT_EQ(state(1), DownloadState::NotStarted);
     EXPECT_EQ(files(), QStringList{"done.mp4"});
+}
+
+// The device list deletes a device record, and with it its channels and its
+// device object, while one of its tasks runs and another waits. The tasks
+// keep copies (channel number and name, device id) and a guarded device
+// object: nothing reaches the deleted record, channels or object again; the
+// running task fails at the stall limit and the waiting one cannot start.
+TEST_F(BackupSim, ADeviceDeletedUnderItsRunningAndWaitingTasksIsNeverReachedAgain)
+{
+    ASSERT_TRUE(start({{"download_hold", true}}));
+    model->setStallLimitMs(1500);
+    // Channel 0 as the device list holds it, deleted with its device.
+    auto *gone = new ydChannelData;
+    gone->row = channel(0)->row;
+    gone->row.ID = 1100;
+    pbEnv.deviceFor[gone] = device.get();
+    const struct {
+        const char *name, *begin, *end;
+    } clips[] = {{"runs.mp4", "2026-12-01 10:00:00", "2026-12-01 10:00:08"},
+                 {"waits.mp4", "2026-12-01 10:01:00", "2026-12-01 10:01:04"}};
+    for (const auto &c : clips) {
+        YdDownload_Cut cut = clip(c.begin, c.end);
+        cut.channel = gone;
+        model->addRemotePlaybackBackupByTime(ClipMap{{target(c.name), cut}}, QString());
+    }
+    ASSERT_EQ(model->rowCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return opened() == 1 && state(0) == DownloadState::Running; }, kBackupWaitMs));
+    const QString channelName = model->task(0)->channelName;
+    // Freed memory is filled, so that a read through a deleted record finds
+    // a wild pointer rather than a stale value (records of their size skip
+    // the per-thread cache of freed blocks once that is full).
+    std::vector<void *> blocks;
+    for (size_t size : {sizeof(DeviceIteminfo), sizeof(ydChannelData)})
+        for (int i = 0; i < 8; ++i)
+            blocks.push_back(std::malloc(size));
+    for (void *b : blocks)
+        std::free(b);
+    mallopt(M_PERTURB, 0xA5);
+    pbEnv.deviceFor.remove(gone);
+    delete gone;
+    env.removeDevice(device.get());
+    device.reset();
+    // The device object goes on the device worker thread.
+    EXPECT_TRUE(waitUntil([&] { return model->task(0)->device.isNull(); }, kBackupWaitMs));
+    ASSERT_TRUE(waitEnded(0));
+    EXPECT_EQ(state(0), DownloadState::UnknownError);
+    EXPECT_EQ(state(1), DownloadState::NotStarted) << "no device object to start on";
+    EXPECT_FALSE(model->isBusy());
+    // The operator's buttons and the table read only the tasks' copies.
+    model->startAllRecords();
+    model->stopAllRecords();
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int column = 0; column < model->columnCount(); ++column)
+            model->data(model->index(row, column));
+    EXPECT_EQ(model->data(model->index(1, 1)).toString(), channelName);
+    model->DeleteSingleRecord(1);
+    mallopt(M_PERTURB, 0);
+    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_FALSE(QFileInfo::exists(target("runs.mp4")));
+    EXPECT_FALSE(QFileInfo::exists(playbackdownloads::partialName(target("runs.mp4"))));
 }
 
 TEST_F(BackupSim, ANameTheDeviceWouldCutIsRefusedAndTheNextRuns)

@@ -13,6 +13,7 @@
 #include "playbackcontrolsenv.h"
 #include "playbacktabvideo.h"
 #include "recordcolours.h"
+#include "skin_paths.h"
 #include "playbacktimelinerows.h"
 #include "widget_playback_fisheye.h"
 #include "widget_playback_timectrl.h"
@@ -26,8 +27,12 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <malloc.h>
 
 using namespace playbacktest;
 using yd::test::waitUntil;
@@ -212,6 +217,8 @@ TEST_F(FisheyeSteps, EveryModeShowsItsControlsAndEveryShownControlHasAPictureAnd
             if (!b->isVisible())
                 continue;
             EXPECT_FALSE(view.buttonPicture(name).isEmpty()) << c.mode << " " << name;
+            // The buttons carry no text: the skin must hold the picture.
+            EXPECT_TRUE(QFile::exists(imagePath(view.buttonPicture(name)))) << c.mode << " " << name;
             if (QLatin1String(name) != QLatin1String("m_pBtnPlayControl"))
                 EXPECT_FALSE(b->toolTip().isEmpty()) << c.mode << " " << name;
         }
@@ -231,6 +238,72 @@ TEST_F(FisheyeSteps, EveryModeShowsItsControlsAndEveryShownControlHasAPictureAnd
     playbackControlFlags().customerKoral = false;
     EXPECT_EQ(shown, (QStringList{"m_pChkNormal", "m_pChkMotion", "m_pChkPIR", "m_pChkAI", "m_pChkAlarm",
                                   "m_pChkSensor", "m_pChkVehicle", "m_pChkManual"}));
+}
+
+// The views of the pop-ups and the live face list take their side panel
+// out when they are made; a search or an event played once it is gone (a
+// second search, a view an opener keeps) must not reach its pieces.
+TEST_F(FisheyeSteps, ViewsWithoutASidePanelSearchAndPlayOnceItIsGone)
+{
+    ydChannelData orphan; // no device record knows it: the search stops early
+    orphan.row.Name = QStringLiteral("orphan");
+    recordInfo event;
+    event.size = 6000;
+    for (qint64 mode : {1, 4}) {
+        Widget_Playback_Fisheye view(nullptr, mode);
+        ASSERT_EQ(view.sidePanel(), nullptr) << mode;
+        // Freed memory is filled: a read through a freed piece finds a wild pointer.
+        mallopt(M_PERTURB, 0xA5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view.searchRecFile(&orphan, 0, fe("2026-12-01 09:55:00"), fe("2026-12-01 10:15:00"), 1);
+        view.playEventRecord(&orphan, event, fe("2026-12-01 10:00:00"), fe("2026-12-01 10:01:00"), nullptr);
+        view.hideSidePanel();
+        mallopt(M_PERTURB, 0);
+        EXPECT_FALSE(view.button("fisheyeBtn")->isVisible()) << mode;
+        EXPECT_EQ(view.recordList().size(), 1) << mode << " the event is on the time line";
+    }
+}
+
+TEST_F(FisheyeSteps, TheLegendFollowsTheCustomerFlags)
+{
+    struct Case {
+        bool koral, dorvel;
+        QStringList shown;
+        int motionText, aiText;
+    } cases[] = {
+        {false, false,
+         {"m_pChkNormal", "m_pChkMotion", "m_pChkIO", "m_pChkPIR", "m_pChkAI", "m_pChkAlarm", "m_pChkManual",
+          "m_pChkANR", "m_pChkThermal"},
+         2059, 2291},
+        {true, false,
+         {"m_pChkNormal", "m_pChkMotion", "m_pChkPIR", "m_pChkAI", "m_pChkAlarm", "m_pChkSensor", "m_pChkVehicle",
+          "m_pChkManual"},
+         2225, 2684},
+        {false, true,
+         {"m_pChkNormal", "m_pChkMotion", "m_pChkIO", "m_pChkAI", "m_pChkAlarm", "m_pChkManual", "m_pChkANR",
+          "m_pChkThermal"},
+         2059, 2291},
+        // Only the PIR mark goes, whatever the other flag says; sensor and vehicle follow it.
+        {true, true,
+         {"m_pChkNormal", "m_pChkMotion", "m_pChkIO", "m_pChkAI", "m_pChkAlarm", "m_pChkSensor", "m_pChkVehicle",
+          "m_pChkManual", "m_pChkANR", "m_pChkThermal"},
+         2225, 2684},
+    };
+    for (const Case &c : cases) {
+        playbackControlFlags().customerKoral = c.koral;
+        playbackControlFlags().customerDorvel = c.dorvel;
+        Widget_Playback_Fisheye view(nullptr, 1);
+        playbackControlFlags().customerKoral = false;
+        playbackControlFlags().customerDorvel = false;
+        view.show();
+        QStringList shown;
+        for (Widget_Playback_CheckBox *m : view.legendMarks())
+            if (m->isVisible())
+                shown << m->objectName();
+        EXPECT_EQ(shown, c.shown) << c.koral << " " << c.dorvel;
+        EXPECT_EQ(view.legendMarks().at(1)->label()->text(), languageText(c.motionText)) << c.koral << " " << c.dorvel;
+        EXPECT_EQ(view.legendMarks().at(4)->label()->text(), languageText(c.aiText)) << c.koral << " " << c.dorvel;
+    }
 }
 
 // ---- against the simulated recorder --------------------------------------
@@ -420,7 +493,11 @@ TEST_F(FisheyeSim, TheFisheyePickerServesTheMakersDevicesAndModeZeroRestoresTheP
     QSignalSpy restored(view.get(), &Widget_Playback_Fisheye::restoreRequest);
     view->searchRecFile(channel(0), 0, fe("2026-12-01 09:55:00"), fe("2026-12-01 10:15:00"), 1);
     ASSERT_TRUE(waitUntil([&] { return found.count() > 0; }, 20000));
+    // Small enough that the picker's first place lies on the screen.
+    view->resize(700, 500);
+    view->move(20, 20);
     view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     ASSERT_TRUE(view->window()->m_open);
     EXPECT_EQ(view->recordList().value(0).beginTime(), fe("2026-12-01 10:00:00")) << "mode 0 shows the whole window";
     EXPECT_EQ(view->recordList().value(0).endTime(), fe("2026-12-01 10:10:00"));
@@ -429,6 +506,11 @@ TEST_F(FisheyeSim, TheFisheyePickerServesTheMakersDevicesAndModeZeroRestoresTheP
     view->onBtnFisheyeClicked();
     EXPECT_TRUE(view->fisheyeDialog()->isVisible());
     EXPECT_TRUE(view->window()->ownsFisheyePanel());
+    // Its first place: its bottom-left on the bottom-left of the view's
+    // top-level window (not of the playback window inside it).
+    const QPoint corner = view->mapToGlobal(QPoint(0, view->height()));
+    EXPECT_EQ(view->fisheyeDialog()->x(), corner.x());
+    EXPECT_EQ(view->fisheyeDialog()->y() + view->fisheyeDialog()->height(), corner.y());
     view->fisheyeDialog()->hide();
     const int loginType = device->m_loginType;
     device->m_loginType = 3;

@@ -539,4 +539,35 @@ TEST_F(InstantCell, AnEmptyEndAfterThreeSecondsLeavesOnlyTheReturnButton)
     ASSERT_TRUE(liveAgain());
 }
 
+TEST_F(InstantCell, ASearchThatCouldNotStartOnlyChangesPicturesAndStartsNoTimer)
+{
+    // A channel no device record knows: the search cannot start.
+    ydChannelData orphan;
+    orphan.row.Name = QStringLiteral("orphan");
+    simpPlayback player;
+    player.resize(416, 277);
+    player.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&player));
+    const QDateTime end = QDateTime::currentDateTime(), begin = end.addSecs(-600);
+    player.startInstantPlayback(nullptr, &orphan, begin, end);
+    ASSERT_EQ(player.searchHandle(), nullptr);
+    EXPECT_FALSE(player.loadingShown());
+    EXPECT_TRUE(player.slider()->isVisible()) << "the full bar stays";
+
+    // The slider has no records to seek in: a click leaves the timer off
+    // (it would spin with no interval and nothing to follow).
+    clickSlider(&player, 50);
+    EXPECT_FALSE(player.timer().isActive());
+    player.videoSliderReleased();
+    EXPECT_FALSE(player.timer().isActive());
+
+    // Play and sound change only their pictures.
+    click(player.playButton());
+    EXPECT_EQ(player.playImage(), "playback/Controlbar_play");
+    EXPECT_EQ(player.playId(), nullptr);
+    QSignalSpy back(&player, &PreviewInstantPlayback::restorePreviewSig);
+    click(player.returnButton());
+    EXPECT_EQ(back.count(), 1);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 struct PlaybackControlFlags {
     bool customerMivra = false;    // alarm input strong red, record type 2 deep blue
     bool customerKoral = false;    // no region capture button
+    bool customerDorvel = false;   // no PIR legend mark
     bool fisheyeSupported = false; // the fisheye button joins the hover bar
     // Colour schemes of the time line (first set flag wins, in this order).
     bool themeGraphite = false;
