@@ -9,6 +9,7 @@
 #include "devsim_process.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QElapsedTimer>
 #include <QJsonArray>
 
@@ -226,6 +227,13 @@ TEST_F(PacedFleetTest, RecordsLoggingInAtOnceAllEndOnline)
     }
     for (auto &d : records)
         d->login(true, true, QString());
+    // The logins run on the device worker; the GUI thread takes in no event
+    // until the simulator has seen them all, so that their results meet in
+    // the same turns however slowly a loaded machine lets them come.
+    QElapsedTimer held;
+    held.start();
+    while (sim.command("sdk_fleet", "stats").value("logins").toInt() < kDevices && held.elapsed() < 15000)
+        QThread::yieldCurrentThread();
     const bool online = waitUntil(
         [&] {
             for (auto &d : records)

@@ -762,6 +762,9 @@ TEST(Player, AGroupOfFedMembersEndsWhenTheLastMemberEnds) {
   EXPECT_EQ(og.count(YDPLAY_MSG_FILE_END), 0) << "the member that sought plays again";
   feed(pa, {endMark()});
   ASSERT_TRUE(waitUntil([&] { return og.has(YDPLAY_MSG_FILE_END); }, 20000));
+  // The member's own message and the group's come from different players:
+  // either may be told first.
+  EXPECT_TRUE(waitUntil([&] { return oa.count(YDPLAY_MSG_FILE_END) >= 2; }, 5000));
   EXPECT_EQ(oa.count(YDPLAY_MSG_FILE_END), 2);
   EXPECT_EQ(ob.count(YDPLAY_MSG_FILE_END), 1);
   YdPlayStopPlay(group);
