@@ -519,7 +519,7 @@ TEST_F(EventPageTest, TheAlarmsMailCarriesItsPictureAndOnlyThePagesOwnMailsToast
         ASSERT_TRUE(yd::test::waitUntil([&] { return !page->mailPending(); }, 20000));
         EXPECT_EQ(lastToast(), QStringLiteral("t2707"));
         EXPECT_TRUE(send->isEnabled());
-        ASSERT_EQ(server.messages().size(), 1);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return server.messages().size() == 1; }, 20000));
         const QString data = server.messages().first().value("data").toString();
         EXPECT_TRUE(data.contains(QStringLiteral("Disk full"))) << data.toStdString();
         const QString body = QStringLiteral("t11: ") +

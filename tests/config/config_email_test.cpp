@@ -240,7 +240,7 @@ TEST_F(EmailPage, TheStoredPasswordIsNotSentToAnotherMailbox)
     }
     QTest::qWait(300);
     EXPECT_TRUE(stranger.messages().isEmpty());
-    EXPECT_EQ(saved.messages().size(), 1);
+    EXPECT_TRUE(yd::test::waitUntil([&] { return saved.messages().size() == 1; }));
 
     // Typed again, the password goes to the server it was typed for.
     Widget_Config_Email page;
