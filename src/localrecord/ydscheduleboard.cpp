@@ -15,9 +15,8 @@
 namespace {
 
 constexpr int kTooManySpansText = 2944;
-// Day names, Monday first in the text table.
-constexpr int kMondayText = 1214;
-constexpr int kSundayText = 1220;
+// Day names, Sunday first in the text table, as the rows.
+constexpr int kSundayText = 1214;
 
 const QColor kNormalColour(0, 150, 30);
 const QColor kAlarmColour(200, 0, 0);
@@ -38,7 +37,7 @@ QTime runEnd(int lastCell) { return lastCell >= 47 ? QTime(23, 59) : cellStart(l
 
 int dayLabelText(int day)
 {
-    return day == 0 ? kSundayText : kMondayText + day - 1;
+    return kSundayText + day;
 }
 
 } // namespace
