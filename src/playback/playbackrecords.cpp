@@ -275,6 +275,11 @@ bool RecordCopies::take(quint64 number, QByteArray &out, int size)
     return true;
 }
 
+bool RecordCopies::share(quint64 number)
+{
+    return number != 0 && wrapper_share_record_copy(number);
+}
+
 void RecordCopies::release(quint64 number)
 {
     if (number != 0)
