@@ -12,7 +12,9 @@
 #include "databasewrap.h"
 #include "dialog_base.h"
 #include "eventrecordrows.h"
-#include "eventrecordwindow.h"
+#include "widget_playback_fisheye.h"
+#include "playbacktabvideo.h"
+#include "ydclientsvgpushbtn.h"
 #include "language_text.h"
 #include "model_settings.h"
 #include "playbackbackupqueue.h"
@@ -540,26 +542,42 @@ TEST_F(EventTabSim, RecordingsAreFoundPlayedLockedAndBackedUp)
     EXPECT_EQ(p.codec, "h264");
     EXPECT_NEAR(p.duration, 12.0, 1.0);
 
-    // Play the 12:00 row: its window plays in the frame of the row's channel,
-    // and its download button backs the row up although the window's own
-    // search replaced the device layer's numbers of the tab's rows.
+    // Play the 12:00 row: the one-window playback in event mode plays it in
+    // the frame of the row's channel, after searching ten minutes either
+    // side; its download button backs the row up, after the window's own
+    // search of the same channel.
     int drawn = 0;
     QString title;
+    qint64 mode = -1;
+    bool downloadShown = false;
+    QDateTime searchFrom, searchTo, playFrom, playTo;
     const auto backupAnswer = pbEnv.answer;
     pbEnv.answer = [&](QDialog *d) {
         auto *frame = qobject_cast<Dialog_Base *>(d);
-        auto *w = frame ? qobject_cast<EventRecordWindow *>(frame->content()) : nullptr;
+        auto *w = frame ? qobject_cast<Widget_Playback_Fisheye *>(frame->content()) : nullptr;
         if (!w)
             return backupAnswer(d);
-        title = w->channelTitle();
-        waitUntil([&] { return w->video()->drawnFrames() > 2; }, 20000);
-        drawn = int(w->video()->drawnFrames());
-        QTest::mouseClick(w->downloadButton(), Qt::LeftButton);
+        title = w->channelName();
+        mode = w->playMode();
+        searchFrom = w->searchWindowBegin();
+        searchTo = w->searchWindowEnd();
+        playFrom = w->playWindowBegin();
+        playTo = w->playWindowEnd();
+        downloadShown = !w->button("downloadBtn")->isHidden();
+        waitUntil([&] { return w->window()->drawnFrames() > 2; }, 20000);
+        drawn = int(w->window()->drawnFrames());
+        QTest::mouseClick(w->button("downloadBtn"), Qt::LeftButton);
         return -1;
     };
     clickButton(2, YdEventPlayBackModel::PlayColumn);
     ASSERT_TRUE(waitUntil([&] { return drawn > 0; }, 30000));
     EXPECT_EQ(title, channel(0)->name());
+    EXPECT_EQ(mode, 2);
+    EXPECT_TRUE(downloadShown);
+    EXPECT_EQ(searchFrom, evTime("2026-12-01 11:50:00"));
+    EXPECT_EQ(searchTo, evTime("2026-12-01 12:10:12"));
+    EXPECT_EQ(playFrom, evTime("2026-12-01 12:00:00"));
+    EXPECT_EQ(playTo, evTime("2026-12-01 12:00:12"));
     ASSERT_EQ(backups.count(), 2);
     ASSERT_EQ(m->rowCount(), 2);
     ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(1)->state); }, 60000));
@@ -1191,11 +1209,13 @@ TEST_F(EventLocalSim, ALocalRowPlaysAndIsBackedUpFromItsFile)
     int drawn = -1;
     pbEnv.answer = [&](QDialog *d) {
         auto *frame = qobject_cast<Dialog_Base *>(d);
-        auto *w = frame ? qobject_cast<EventRecordWindow *>(frame->content()) : nullptr;
+        auto *w = frame ? qobject_cast<Widget_Playback_Fisheye *>(frame->content()) : nullptr;
         if (!w)
             return -1;
-        waitUntil([&] { return w->video()->drawnFrames() > 2; }, 20000);
-        drawn = int(w->video()->drawnFrames());
+        EXPECT_EQ(w->playMode(), 2);
+        EXPECT_FALSE(w->window()->isRemote()) << "the window plays the local file";
+        waitUntil([&] { return w->window()->drawnFrames() > 2; }, 20000);
+        drawn = int(w->window()->drawnFrames());
         return -1;
     };
     clickButton(0, YdEventPlayBackModel::PlayColumn);
