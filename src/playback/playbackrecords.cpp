@@ -300,6 +300,13 @@ void dropRecord(const DayResult &result)
         RecordCopies::instance()->release(result.copyNumber);
 }
 
+void releaseSegments(const QList<PlaybackRecordSegment> &segments)
+{
+    for (const PlaybackRecordSegment &s : segments)
+        if (s.copyNumber != 0)
+            RecordCopies::instance()->release(s.copyNumber);
+}
+
 bool takeRecord(DayResult r, const PlaybackSearchRequest &request, const SegmentOptions &options,
                 PlaybackRecordSegment &segment)
 {

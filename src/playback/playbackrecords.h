@@ -18,6 +18,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QTime>
@@ -179,5 +180,8 @@ bool takeRecord(DayResult result, const PlaybackSearchRequest &request, const Se
                 PlaybackRecordSegment &segment);
 // A row the receiver does not keep at all (a search already stopped).
 void dropRecord(const DayResult &result);
+// Kept rows the receiver lets go of (its time line is cleared): each
+// segment's hold on its copy ends.
+void releaseSegments(const QList<PlaybackRecordSegment> &segments);
 
 } // namespace playbackrecords

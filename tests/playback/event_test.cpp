@@ -9,20 +9,23 @@
 // folder; a local row played and converted into a backup read back by ffprobe.
 #include "playback_fixture.h"
 
+#include "basicplaybacksearch.h"
 #include "databasewrap.h"
 #include "dialog_base.h"
 #include "eventrecordrows.h"
-#include "widget_playback_fisheye.h"
-#include "playbacktabvideo.h"
-#include "ydclientsvgpushbtn.h"
 #include "language_text.h"
 #include "model_settings.h"
 #include "playbackbackupqueue.h"
 #include "playbackdownloadevents.h"
+#include "playbacktabvideo.h"
+#include "playbacktimerows.h"
 #include "settingreaders.h"
 #include "widget_dialogbase.h"
 #include "widget_event_playback.h"
 #include "widget_playback.h"
+#include "widget_playback_fisheye.h"
+#include "widget_playback_video.h"
+#include "wrapper_api.h"
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
@@ -583,6 +586,85 @@ TEST_F(EventTabSim, RecordingsAreFoundPlayedLockedAndBackedUp)
     ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(1)->state); }, 60000));
     EXPECT_EQ(m->task(1)->state, DownloadState::Finished);
     EXPECT_NEAR(probeFile(m->task(1)->targetPath).duration, 12.0, 1.0);
+}
+
+// A row keeps the device layer's copy of its recording whatever else
+// searches the channel; the rows that a search lets go of release theirs,
+// and a queued backup holds a share of its own.
+TEST_F(EventTabSim, ARowBacksUpByFileAfterOtherSearchesOfItsChannel)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    check(0, true);
+    ASSERT_TRUE(search());
+    ASSERT_EQ(tab->model()->rowCount(), 2);
+    auto copyOf = [&](const char *begin) {
+        for (const recordInfo &r : tab->results())
+            if (r.beginText == QLatin1String(begin))
+                return r.copyNumber;
+        return quint64(0);
+    };
+    ASSERT_EQ(shown(5), (QStringList{"10:00:00", "12:00:00"}));
+    const quint64 eventCopy = copyOf("12:00:00");
+    ASSERT_NE(eventCopy, 0u);
+    auto readable = [](quint64 number) {
+        unsigned char block[128];
+        size_t length = 0;
+        return wrapper_take_record_copy(number, block, sizeof block, &length);
+    };
+    const size_t copies = wrapper_record_copy_count();
+
+    // The basic tab searches the same channel twice: its second search lets
+    // the rows of its first go, and neither touches the event tab's rows.
+    Widget_Playback_Video *current = nullptr;
+    PlaybackTimeRows rows;
+    Widget_Playback_Video window(nullptr, &current);
+    window.setWindowIndex(0);
+    window.setTimeCtrl(&rows);
+    BasicPlaybackSearch basic;
+    basic.setWindows({&window});
+    basic.setTimeRows(&rows);
+    basic.setSelectedDate(QDate(2026, 12, 1));
+    basic.setCurrentMonth(QDate(2026, 12, 1));
+    basic.setChosenChannels({channel(0)});
+    QList<quint64> basicCopies;
+    for (int round = 0; round < 2; ++round) {
+        QSignalSpy stops(&basic, &BasicPlaybackSearch::basicStopDialog);
+        ASSERT_TRUE(basic.searchRecFilesByDay()) << round;
+        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000)) << round;
+        ASSERT_EQ(rows.recordCount(0), 2) << round;
+        EXPECT_EQ(wrapper_record_copy_count(), copies + 2) << round;
+        for (const PlaybackRecordSegment &seg : rows.recordList(0))
+            basicCopies << seg.copyNumber;
+    }
+    ASSERT_EQ(basicCopies.size(), 4);
+    EXPECT_FALSE(readable(basicCopies[0])) << "released by the basic tab's next search";
+    EXPECT_TRUE(readable(basicCopies[2]));
+    EXPECT_TRUE(readable(eventCopy));
+
+    // The event row backs up by file, from its own copy.
+    PlaybackBackupQueue queue;
+    QObject::connect(tab.get(), &Widget_Event_Playback::SendBackupRecordSig, &queue,
+                     [&](EventRecordMap records, bool remote, bool) { queue.addEventRecords(records, remote); });
+    answerBackup();
+    clickButton(1, YdEventPlayBackModel::BackupColumn);
+    ydPBBackupRecordModel *m = queue.model();
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->task(0)->recordCopy, eventCopy);
+    ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(0)->state); }, 60000));
+    EXPECT_EQ(m->task(0)->state, DownloadState::Finished);
+    EXPECT_EQ(sim.command("sdk", "stats").value("downloads").toArray().last().toObject().value("by").toString(),
+              "file");
+    EXPECT_NEAR(probeFile(m->task(0)->targetPath).duration, 12.0, 1.0);
+
+    // The event tab's next search lets its rows go; the task keeps its share
+    // until it is deleted.
+    const quint64 otherRow = copyOf("10:00:00");
+    ASSERT_NE(otherRow, 0u);
+    ASSERT_TRUE(search());
+    EXPECT_FALSE(readable(otherRow));
+    EXPECT_TRUE(readable(eventCopy));
+    m->DeleteSingleRecord(0);
+    EXPECT_FALSE(readable(eventCopy));
 }
 
 TEST_F(EventTabSim, LockRepliesThatFailChangeNothing)
