@@ -569,6 +569,7 @@ TEST_F(EventTabSim, RecordingsAreFoundPlayedLockedAndBackedUp)
         downloadShown = !w->button("downloadBtn")->isHidden();
         waitUntil([&] { return w->window()->drawnFrames() > 2; }, 20000);
         drawn = int(w->window()->drawnFrames());
+        w->grab().save(screenshotDir() + "/event_play_window.png");
         QTest::mouseClick(w->button("downloadBtn"), Qt::LeftButton);
         return -1;
     };
