@@ -589,6 +589,31 @@ TEST_F(EventTabSim, RecordingsAreFoundPlayedLockedAndBackedUp)
     EXPECT_NEAR(probeFile(m->task(1)->targetPath).duration, 12.0, 1.0);
 }
 
+// The recorder no longer holds the row's recording when it is played: the
+// window says so itself, no play frame opens, and the window goes.
+TEST_F(EventTabSim, APlayThatFindsNothingOpensNoWindow)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    check(0, true);
+    ASSERT_TRUE(search());
+    ASSERT_EQ(tab->model()->rowCount(), 2);
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"records", QJsonArray{}}}}});
+    int frames = 0;
+    pbEnv.answer = [&](QDialog *) {
+        ++frames;
+        return -1;
+    };
+    pbEnv.toasts.clear();
+    clickButton(1, YdEventPlayBackModel::PlayColumn);
+    ASSERT_EQ(tab->findChildren<Widget_Playback_Fisheye *>().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return lastToastIs(151); }, 20000));
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return tab->findChildren<Widget_Playback_Fisheye *>().isEmpty();
+    }, 5000));
+    EXPECT_EQ(frames, 0);
+}
+
 // A row keeps the device layer's copy of its recording whatever else
 // searches the channel; the rows that a search lets go of release theirs,
 // and a queued backup holds a share of its own.
