@@ -200,8 +200,10 @@ void BasicPlaybackPlay::stopAndClear(bool clear)
     if (!clear)
         return;
     for (Widget_Playback_Video *w : m_windows) {
-        if (m_rows)
+        if (m_rows) {
+            playbackrecords::releaseSegments(m_rows->recordList(w->windowIndex()));
             m_rows->clearRecords(w->windowIndex());
+        }
         w->setHasRecords(false);
         w->resetSource();
     }

@@ -339,8 +339,10 @@ bool BasicPlaybackSearch::searchRecFilesByDay()
         if (w->m_open)
             return refuse(kToastWindowPlays);
     for (Widget_Playback_Video *w : m_windows) {
-        if (m_rows)
+        if (m_rows) {
+            playbackrecords::releaseSegments(m_rows->recordList(w->windowIndex()));
             m_rows->clearRecords(w->windowIndex());
+        }
         w->setHasRecords(false);
         w->resetSource();
     }
@@ -537,8 +539,10 @@ bool BasicPlaybackSearch::searchDropped(ydChannelData *channel, int windowIndex)
 {
     clearSearchRequests();
     m_kind = 2;
-    if (m_rows)
+    if (m_rows) {
+        playbackrecords::releaseSegments(m_rows->recordList(windowIndex));
         m_rows->clearRecords(windowIndex);
+    }
     if (!searchChannel(channel, windowIndex, QStringLiteral("main stream")))
         return false;
     startBusy();

@@ -275,6 +275,11 @@ bool RecordCopies::take(quint64 number, QByteArray &out, int size)
     return true;
 }
 
+bool RecordCopies::share(quint64 number)
+{
+    return number != 0 && wrapper_share_record_copy(number);
+}
+
 void RecordCopies::release(quint64 number)
 {
     if (number != 0)
@@ -293,6 +298,13 @@ void dropRecord(const DayResult &result)
 {
     if (result.kind == DayResult::Record && result.copyNumber != 0)
         RecordCopies::instance()->release(result.copyNumber);
+}
+
+void releaseSegments(const QList<PlaybackRecordSegment> &segments)
+{
+    for (const PlaybackRecordSegment &s : segments)
+        if (s.copyNumber != 0)
+            RecordCopies::instance()->release(s.copyNumber);
 }
 
 bool takeRecord(DayResult r, const PlaybackSearchRequest &request, const SegmentOptions &options,

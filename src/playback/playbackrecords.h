@@ -9,14 +9,16 @@
 // Detail blocks: a day result of the maker's road names in "rsp" a copy of
 // the found record that the device layer keeps by number. A receiver that
 // keeps the row copies the block into its segment (the number stays valid
-// for downloads until the next search of the channel replaces it); a
-// receiver that drops the row releases the copy at once.
+// for downloads until its holders release it or the device logs out; other
+// searches leave it be); a receiver that drops the row releases the copy at
+// once, and one that hands the row on to a task shares it first.
 
 #include <QByteArray>
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QTime>
@@ -156,6 +158,9 @@ public:
     virtual ~RecordCopies() = default;
     // Copies up to `size` bytes of the copy into `out`; false when the number names nothing.
     virtual bool take(quint64 number, QByteArray &out, int size);
+    // Another holder of the copy (false when the number names nothing); each
+    // holder releases once.
+    virtual bool share(quint64 number);
     virtual void release(quint64 number);
     // The process's copies; tests install their own (null: the default).
     static RecordCopies *instance();
@@ -175,5 +180,8 @@ bool takeRecord(DayResult result, const PlaybackSearchRequest &request, const Se
                 PlaybackRecordSegment &segment);
 // A row the receiver does not keep at all (a search already stopped).
 void dropRecord(const DayResult &result);
+// Kept rows the receiver lets go of (its time line is cleared): each
+// segment's hold on its copy ends.
+void releaseSegments(const QList<PlaybackRecordSegment> &segments);
 
 } // namespace playbackrecords

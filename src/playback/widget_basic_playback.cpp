@@ -743,6 +743,7 @@ void widget_basic_playback::setRecordMode(bool remote)
     m_buttons[ClipVideo]->setVisible(remote);
     stopAll();
     for (Widget_Playback_Video *w : m_windows) {
+        playbackrecords::releaseSegments(m_rows->recordList(w->windowIndex()));
         m_rows->clearRecords(w->windowIndex());
         w->setHasRecords(false);
         w->resetSource();
@@ -838,6 +839,7 @@ void widget_basic_playback::searchResponseByDrag(ydChannelData *channel, QWidget
             m_model->setData(m_model->indexOfItem(ch), 0, YdCheckRole::PlaybackQuiet);
         m_calendar->clearRecordMarks();
         for (Widget_Playback_Video *w : m_windows) {
+            playbackrecords::releaseSegments(m_rows->recordList(w->windowIndex()));
             m_rows->clearRecords(w->windowIndex());
             w->setHasRecords(false);
             w->resetSource();

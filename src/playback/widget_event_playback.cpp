@@ -3,7 +3,6 @@
 #include "date_text.h"
 #include "dbevents.h"
 #include "eventrecordrows.h"
-#include "eventrecordwindow.h"
 #include "devevents.h"
 #include "deviceiteminfo.h"
 #include "filemanagementwork.h"
@@ -148,13 +147,6 @@ int &Widget_Event_Playback::lockTimeoutSeconds()
     return seconds;
 }
 
-Widget_Event_Playback::PlayerMaker &Widget_Event_Playback::playerMaker()
-{
-    // The tab's own window until the program installs another one-window playback.
-    static PlayerMaker maker = [](QWidget *parent) -> EventRecordPlayer * { return new EventRecordWindow(parent); };
-    return maker;
-}
-
 Widget_Event_Playback::Widget_Event_Playback(ydTreeModel *tree, QWidget *parent) : QWidget(parent), m_tree(tree)
 {
     qRegisterMetaType<EventRecordMap>("EventRecordMap");
@@ -214,10 +206,20 @@ Widget_Event_Playback::Widget_Event_Playback(ydTreeModel *tree, QWidget *parent)
 
 Widget_Event_Playback::~Widget_Event_Playback()
 {
+    releaseRowCopies();
     clearSearchParam();
     clearLocalInfos();
     if (m_tree)
         m_tree->clearEventPlaybackSelection();
+}
+
+void Widget_Event_Playback::releaseRowCopies()
+{
+    // The rows go, and with them their holds on the device layer's record
+    // copies; a backup task that took a row holds a share of its own.
+    for (const recordInfo &r : qAsConst(m_results))
+        if (r.copyNumber != 0)
+            playbackrecords::RecordCopies::instance()->release(r.copyNumber);
 }
 
 void Widget_Event_Playback::buildForm()
@@ -575,8 +577,8 @@ void Widget_Event_Playback::searchRecFilesByDay()
     if (kept.size() < channels.size())
         toast(kEvtToastSomeRightless);
 
+    releaseRowCopies();
     m_results.clear();
-    m_freshCopies.clear();
     m_searchKind = 1;
     clearSearchParam();
     clearLocalInfos();
@@ -808,6 +810,8 @@ void Widget_Event_Playback::dayResult(Pending &p, bool hasPayload, const QByteAr
             r.copyNumber = parsed.copyNumber;
         }
     }
+    if (r.copyNumber == 0 && parsed.copyNumber != 0)
+        playbackrecords::RecordCopies::instance()->release(parsed.copyNumber);
     r.deviceKey = quint64(m_device->m_id);
     r.searchSession = p.handle;
     r.searchRecordType = p.request.recordType;
@@ -1129,6 +1133,7 @@ void Widget_Event_Playback::setResultControlsVisible(bool visible)
 void Widget_Event_Playback::setRemoteMode(bool remote)
 {
     m_pageCount = 1;
+    releaseRowCopies();
     m_results.clear();
     m_page = 1;
     showPage(1);
@@ -1166,6 +1171,7 @@ void Widget_Event_Playback::devConnectStatusChangedSlot(qulonglong)
 {
     if (!m_device || m_device->isOnline() || !m_remote)
         return;
+    releaseRowCopies();
     m_results.clear();
     m_searchKind = 1;
     clearSearchParam();

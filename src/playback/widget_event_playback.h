@@ -55,49 +55,6 @@ class ydTreeModel;
 class ydTreeModelProxy;
 struct EventPlaybackRecord;
 
-// What the event tab asks of the one-window playback that plays a row.
-class EventRecordPlayer : public QWidget {
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-    virtual void setPlayMode(int mode) = 0;
-    virtual void setTimeRange(const QDateTime &begin, const QDateTime &end) = 0;
-    virtual void stopPlayback() = 0;
-    virtual void hideSidePanel() = 0;
-    virtual void setRemoteSource(bool remote) = 0;
-    // Device records: searched over [begin, end], then played over the range.
-    virtual void searchRecFile(ydChannelData *channel, int flag, const QDateTime &begin, const QDateTime &end,
-                               bool mainStream) = 0;
-    // A local file (its info may be null).
-    virtual void playLocalRecord(ydChannelData *channel, const recordInfo &record, const QDateTime &begin,
-                                 const QDateTime &end, const YdLocalRecordFileInfo *file) = 0;
-    // -1: where it is now.
-    virtual void seekTo(int position) = 0;
-    virtual QString channelTitle() const = 0;
-    // What a backup by file needs of a recording that the window's own
-    // search found from `begin` to `end`; false when it found none. A
-    // search replaces what the earlier searches of the channel handed out,
-    // so a row played here is backed up by what the window found.
-    struct FoundCopy {
-        quint32 index = 0;
-        int unionFlag = 0;
-        QByteArray detail;
-        quint64 copyNumber = 0;
-    };
-    virtual bool foundCopy(const QDateTime &begin, const QDateTime &end, FoundCopy &out) const
-    {
-        Q_UNUSED(begin);
-        Q_UNUSED(end);
-        Q_UNUSED(out);
-        return false;
-    }
-
-signals:
-    // Reported once per search: true when something plays.
-    void getRecSuccess(bool ok);
-    void sendDownloadSig();
-};
-
 class Widget_Event_Playback : public QWidget, public PlaybackPageTab {
     Q_OBJECT
 public:
@@ -106,9 +63,6 @@ public:
     static constexpr int kLockIndex = 244;
     // The HTTP time-out of a lock request (20 s; tests shorten it).
     static int &lockTimeoutSeconds();
-    // The one-window playback a played row opens (the program installs it).
-    using PlayerMaker = std::function<EventRecordPlayer *(QWidget *parent)>;
-    static PlayerMaker &playerMaker();
 
     explicit Widget_Event_Playback(ydTreeModel *tree, QWidget *parent = nullptr);
     ~Widget_Event_Playback() override;
@@ -232,9 +186,7 @@ private:
     void applyLocalLockState(const QList<recordInfo> &records, bool lock);
     void applyLock(const recordInfo &match, bool lock, bool byPath);
     QString streamType() const;
-    // Takes the numbers of the rows the player found again.
-    void takeFreshCopies(const EventRecordPlayer *player);
-    void useFreshCopy(recordInfo &r) const;
+    void releaseRowCopies();
 
     ydTreeModel *m_tree = nullptr;
     bool m_remote = true;
@@ -260,8 +212,6 @@ private:
     bool m_pendingLock = false;
     bool m_persian = false;
     bool m_hoverCleared = false;
-    // Rows found again by a play window's search: "<device>:<channel>:<date> <begin>-<end>".
-    QMap<QString, EventRecordPlayer::FoundCopy> m_freshCopies;
 
     YdDockSideBar *m_sideBar = nullptr;
     QFrame *m_pLeftFrame = nullptr;

@@ -11,10 +11,13 @@
 #include "httpobj.h"
 #include "language_text.h"
 #include "playbackenv.h"
+#include "playbacklocalfile.h"
 #include "widget_dialogbase.h"
+#include "widget_playback_fisheye.h"
 #include "widget_playback_searchconfig.h"
 #include "ydchanneldata.h"
 #include "ydeventplaybackmodel.h"
+#include "ydlocalrecordfileinfo.h"
 #include "ydlocalrecordfileinfosmng.h"
 #include "ydlocalrecordfileinfotable.h"
 #include "ydtreemodel.h"
@@ -29,6 +32,9 @@ constexpr int kEvaToastOffline = 1720, kEvaToastNoBackupRight = 2426, kEvaToastN
               kEvaToastDeleted = 615, kEvaToastNoRight = 180;
 constexpr int kEvaTitleBackup = 73, kEvaAskDelete = 23, kEvaTitleDelete = 590;
 constexpr int kEvaPlaySearchSeconds = 600;
+// The one-window playback's mode for an event: download button, 30 s jumps,
+// the found records clipped to the play window.
+constexpr qint64 kEvaEventPlayMode = 2;
 // The local types whose lock lives in the record-file index, and those kept nowhere.
 constexpr quint64 kEvaIndexType = 41, kEvaUnstoredType = 40;
 
@@ -108,40 +114,49 @@ void Widget_Event_Playback::OperateRes(int Row, int Col)
             toast(kEvaToastNoRight);
             return;
         }
-        EventRecordPlayer *player = playerMaker() ? playerMaker()(this) : nullptr;
-        if (!player)
-            return;
-        connect(player, &EventRecordPlayer::getRecSuccess, this, &Widget_Event_Playback::openFisheyeVideo,
+        // A new one-window playback in event mode per play; it shows itself
+        // through openFisheyeVideo once it reports that something plays.
+        auto *player = new Widget_Playback_Fisheye(this, kEvaEventPlayMode);
+        player->hide();
+        connect(player, &Widget_Playback_Fisheye::getRecSuccess, this, &Widget_Event_Playback::openFisheyeVideo,
                 Qt::QueuedConnection);
-        connect(player, &EventRecordPlayer::sendDownloadSig, this, [this, Row, player] {
-            takeFreshCopies(player);
-            OperateRes(Row, 9);
-        });
+        connect(player, &Widget_Playback_Fisheye::sendDownloadSig, this, [this, Row] { OperateRes(Row, 9); });
         const YdLocalRecordFileInfo *file = m_pathToInfo.value(record.localFilePath);
         const QDate day = QDate::fromString(record.dateText, QStringLiteral("dd/MM/yyyy"));
         const QDateTime begin(day, QTime::fromString(record.beginText, QStringLiteral("hh:mm:ss")));
         const QDateTime end(day, QTime::fromString(record.endText, QStringLiteral("hh:mm:ss")));
         QDateTime from, to;
         playSearchWindow(begin, end, from, to);
-        player->setPlayMode(2);
+        player->setPlayMode(kEvaEventPlayMode);
         player->setTimeRange(begin, end);
         player->stopPlayback();
         player->hideSidePanel();
-        player->setRemoteSource(m_remote);
+        player->setRemote(m_remote);
         player->setFixedSize(1280, 768);
         const bool mainStream = streamType() == QLatin1String("main stream");
-        if (m_remote)
-            player->searchRecFile(channel, 0, from, to, mainStream);
-        else
-            player->playLocalRecord(channel, record, begin, end, file);
+        if (m_remote) {
+            player->searchRecFile(channel, 0, from, to, mainStream ? 1 : 2);
+        } else {
+            PlaybackLocalFile local;
+            if (file) {
+                local.filePath = file->filePath;
+                local.channelId = qint64(file->channelId);
+                local.groupDevId = qint64(file->groupDevId);
+                local.StartTime = file->startTime;
+                local.EndTime = file->endTime;
+                local.SaveStartTime = file->saveStartTime.isValid() ? file->saveStartTime : file->startTime;
+                local.SaveTime = file->saveTime.isValid() ? file->saveTime : file->endTime;
+                local.recordType = int(record.recordType);
+                local.factory = file->factory;
+            }
+            player->playEventRecord(channel, record, begin, end, file ? &local : nullptr);
+        }
         return;
     }
     if (Col == YdEventPlayBackModel::BackupColumn) {
         if (!mayBackUp(channel))
             return;
-        recordInfo copy = record;
-        useFreshCopy(copy);
-        runBackupDialog({channel}, {copy});
+        runBackupDialog({channel}, {record});
         return;
     }
     if (Col == YdEventPlayBackModel::LockColumn)
@@ -150,67 +165,27 @@ void Widget_Event_Playback::OperateRes(int Row, int Col)
 
 void Widget_Event_Playback::openFisheyeVideo(bool b)
 {
-    auto *player = qobject_cast<EventRecordPlayer *>(sender());
+    auto *player = qobject_cast<Widget_Playback_Fisheye *>(sender());
     if (!b) {
+        // The window said why itself.
         if (player)
             player->deleteLater();
         return;
     }
     if (!player)
         return;
-    player->seekTo(-1);
-    auto *frame = new Dialog_Base(player, player->channelTitle(), this);
+    player->seekTo(QTime());
+    auto *frame = new Dialog_Base(player, player->channelName(), this);
     ev_playFrame() = frame;
     frame->setWindowModality(Qt::WindowModal);
     frame->activateWindow();
     frame->raise();
     YdPlaybackEnv::instance()->runDialog(frame);
-    if (ev_playFrame())
-        takeFreshCopies(player);
     if (Dialog_Base *held = ev_playFrame()) {
         held->setParent(nullptr);
         delete held;
     }
     ev_playFrame() = nullptr;
-}
-
-namespace {
-QString ev_copyKey(const recordInfo &r)
-{
-    return QStringLiteral("%1:%2:%3 %4-%5")
-        .arg(r.deviceKey)
-        .arg(r.channelNumber)
-        .arg(r.dateText, r.beginText, r.endText);
-}
-QDateTime ev_rowTime(const recordInfo &r, const QString &clock)
-{
-    return QDateTime(QDate::fromString(r.dateText, QStringLiteral("dd/MM/yyyy")),
-                     QTime::fromString(clock, QStringLiteral("hh:mm:ss")));
-}
-} // namespace
-
-void Widget_Event_Playback::takeFreshCopies(const EventRecordPlayer *player)
-{
-    if (!player || !m_remote)
-        return;
-    // Every device row that the window found again gets what the window found.
-    for (const recordInfo &r : qAsConst(m_results)) {
-        EventRecordPlayer::FoundCopy found;
-        if (r.copyNumber != 0 && player->foundCopy(ev_rowTime(r, r.beginText), ev_rowTime(r, r.endText), found))
-            m_freshCopies.insert(ev_copyKey(r), found);
-    }
-}
-
-void Widget_Event_Playback::useFreshCopy(recordInfo &r) const
-{
-    const auto it = m_freshCopies.constFind(ev_copyKey(r));
-    if (it == m_freshCopies.constEnd())
-        return;
-    r.index = it->index;
-    r.unionFlag = it->unionFlag;
-    r.descriptor = it->detail.left(92);
-    r.descriptor.append(QByteArray(92 - r.descriptor.size(), '\0'));
-    r.copyNumber = it->copyNumber;
 }
 
 void Widget_Event_Playback::saveRecords()
@@ -222,8 +197,7 @@ void Widget_Event_Playback::saveRecords()
     QList<recordInfo> records;
     QList<ydChannelData *> channels;
     for (const EventPlaybackRecord &row : m_model->checkedRecords()) {
-        recordInfo r = recordOf(row);
-        useFreshCopy(r);
+        const recordInfo r = recordOf(row);
         if (ydChannelData *c = channelOfRecord(r)) {
             records << r;
             channels << c;

@@ -44,6 +44,20 @@ ydPBBackupRecordModel::ydPBBackupRecordModel(QObject *parent) : QAbstractTableMo
     connect(&m_stall, &QTimer::timeout, this, &ydPBBackupRecordModel::onStall);
 }
 
+BackupRecordItem::~BackupRecordItem()
+{
+    if (holdsCopy)
+        playbackrecords::RecordCopies::instance()->release(recordCopy);
+}
+
+void BackupRecordItem::holdRecordCopy(quint64 number)
+{
+    if (holdsCopy)
+        playbackrecords::RecordCopies::instance()->release(recordCopy);
+    recordCopy = number;
+    holdsCopy = number != 0 && playbackrecords::RecordCopies::instance()->share(number);
+}
+
 ydPBBackupRecordModel::~ydPBBackupRecordModel()
 {
     m_stall.stop();
@@ -128,7 +142,7 @@ void ydPBBackupRecordModel::addRemotePlaybackBackupByFile(ydChannelData *channel
         t->size = r.rsp.recordSize;
         t->unionFlag = r.unionFlag;
         t->descriptor = r.detail;
-        t->recordCopy = r.copyNumber;
+        t->holdRecordCopy(r.copyNumber);
         t->beginText = devTimeTextWithDst(r.rsp, false);
         t->endText = devTimeTextWithDst(r.rsp, true);
         t->channelName = channel->name();
@@ -242,7 +256,7 @@ void ydPBBackupRecordModel::addEventPlaybackBackup(const EventRecordMap &records
             t->password = password;
             t->index = r.index;
             t->descriptor = r.descriptor;
-            t->recordCopy = r.copyNumber;
+            t->holdRecordCopy(r.copyNumber);
         } else {
             t->sourceFile = r.localFilePath;
             t->size = quint64(QFileInfo(r.localFilePath).size());

@@ -31,6 +31,14 @@ class YdDevParamWrap;
 class ydDev;
 
 struct BackupRecordItem {
+    BackupRecordItem() = default;
+    BackupRecordItem(const BackupRecordItem &) = delete;
+    BackupRecordItem &operator=(const BackupRecordItem &) = delete;
+    ~BackupRecordItem();
+    // Takes a share of the found record's copy, so that the task still
+    // downloads when the tab that found the row lets it go.
+    void holdRecordCopy(quint64 number);
+
     quint32 index = 0;
     qint64 channelNumber = 0;
     QString targetPath;
@@ -43,6 +51,7 @@ struct BackupRecordItem {
     int unionFlag = 1;
     QByteArray descriptor;        // copy of the record's detail block
     quint64 recordCopy = 0;       // the device layer's number of the found record
+    bool holdsCopy = false;       // the task holds a share of `recordCopy`
     QString beginText, endText;   // "yyyy-MM-dd hh:mm:ss", Gregorian
     QString sourceFile;           // conversions
     QString sizeText;

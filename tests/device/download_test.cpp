@@ -149,6 +149,27 @@ TEST_F(Download, FoundRecordDownloadsThroughItsHandle)
     }
 }
 
+TEST_F(Download, ARowDownloadsByFileAfterOtherSearchesOfItsChannel)
+{
+    ASSERT_TRUE(startDevice());
+    ASSERT_TRUE(login());
+    const Json::Value found = foundRecord();
+    ASSERT_TRUE(found.isMember("rsp")) << found.toStyledString();
+    // Later searches of the same channel, in other layouts too, leave it be.
+    for (const char *extra : {"", ", \"count\": 5", ", \"count\": 5, \"fusion type\": 1"})
+        ASSERT_TRUE(foundRecord(extra).isMember("rsp")) << extra;
+    Json::Value req;
+    req["rsp"] = found["rsp"];
+    req["union flag"] = found["union flag"];
+    req["file name"] = dir.file("after_other_searches.ts").toStdString();
+    DownloadCaller c;
+    void *d = sdk_download_record_file(0, context, ydw::write_compact(req).c_str(), &DownloadCaller::onStatus, &c);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return c.rec.sawStatus("download ok"); }, 30000));
+    EXPECT_EQ(downloads().last().toObject().value("by").toString(), "file");
+    EXPECT_EQ(sdk_stop_download(0, d), 0);
+}
+
 TEST_F(Download, EveryRecordLayoutPassesTheRecordsTypes)
 {
     const QJsonObject record{{"channel", 0}, {"begin", "2026-12-01 10:00:00"}, {"end", "2026-12-01 10:00:03"},

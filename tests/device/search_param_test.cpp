@@ -105,43 +105,107 @@ TEST_F(RecordSearch, DayReportsEachRecordingAndItsCopyByNumber)
     EXPECT_EQ(sdk_stop_record_search(0, s), 0);
 }
 
-TEST_F(RecordSearch, RowCopiesLastUntilReplacedOrLoggedOut)
-{
-    ASSERT_TRUE(startSim({{"records", sampleRecords()}}));
-    ASSERT_TRUE(login());
-    const size_t before = wrapper_record_copy_count();
-    auto rows = [&](int channel) {
+class RecordCopies : public RecordSearch {
+protected:
+    std::vector<Json::Value> rows(int channel, const std::string &extra = "")
+    {
         rec.clear();
         void *s = search(false, "{\"channel\": " + std::to_string(channel) +
-                                    ", \"begin time\": \"2024-02-01 00:00:00\", \"end time\": \"2024-02-29 23:59:59\"}");
+                                    ", \"begin time\": \"2024-02-01 00:00:00\", \"end time\": \"2024-02-29 23:59:59\"" +
+                                    extra + "}");
         EXPECT_NE(s, nullptr);
         EXPECT_TRUE(waitUntil([&] { return rec.searchEnded(); }));
         EXPECT_EQ(sdk_stop_record_search(0, s), 0);
         return results();
-    };
-    auto readable = [](const Json::Value &row) {
+    }
+    static bool readable(const Json::Value &row)
+    {
         unsigned char block[128];
         size_t length = 0;
         return wrapper_take_record_copy(row["rsp"].asUInt64(), block, sizeof block, &length);
-    };
+    }
+    static std::vector<uint32_t> indexes(const std::vector<Json::Value> &rows)
+    {
+        std::vector<uint32_t> out;
+        for (const auto &r : rows)
+            out.push_back(r["index"].asUInt());
+        return out;
+    }
+    void TearDown() override
+    {
+        ydw::set_record_copy_limits(ydw::record_copy_limits{});
+        RecordSearch::TearDown();
+    }
+};
+
+TEST_F(RecordCopies, OtherSearchesOfTheChannelLeaveEarlierRowsReadable)
+{
+    ASSERT_TRUE(startSim({{"records", sampleRecords()}}));
+    ASSERT_TRUE(login());
+    const size_t before = wrapper_record_copy_count();
     const auto first = rows(1);
     const auto other = rows(2);
-    ASSERT_FALSE(first.empty());
-    ASSERT_FALSE(other.empty());
-    EXPECT_TRUE(readable(first[0])) << "rows stay downloadable after their search ended";
-    EXPECT_EQ(wrapper_record_copy_count(), before + first.size() + other.size());
-
-    // A new search of channel 1 replaces its rows; channel 2 keeps its own.
     const auto again = rows(1);
-    EXPECT_FALSE(readable(first[0]));
-    EXPECT_TRUE(readable(again[0]));
-    EXPECT_TRUE(readable(other[0]));
-    EXPECT_EQ(wrapper_record_copy_count(), before + again.size() + other.size());
+    const auto layout2 = rows(1, ", \"count\": 5");
+    ASSERT_EQ(first.size(), 3u);
+    ASSERT_FALSE(other.empty());
+    for (const auto *list : {&first, &other, &again, &layout2})
+        for (const auto &row : *list)
+            EXPECT_TRUE(readable(row)) << row.toStyledString();
+    EXPECT_EQ(wrapper_record_copy_count(), before + first.size() + other.size() + again.size() + layout2.size());
+    // Each search hands out copies of its own; the index names the recording
+    // of one layout on one channel, whichever search found it.
+    EXPECT_NE(first[0]["rsp"].asUInt64(), again[0]["rsp"].asUInt64());
+    EXPECT_EQ(indexes(first), indexes(again));
+    EXPECT_NE(indexes(first), indexes(layout2)) << "the layout is part of what is hashed";
+    EXPECT_NE(indexes(first)[0], indexes(other)[0]);
+}
 
-    // Logging out ends every row of the device.
+TEST_F(RecordCopies, ACopyEndsWithItsLastHolderOrTheLogout)
+{
+    ASSERT_TRUE(startSim({{"records", sampleRecords()}}));
+    ASSERT_TRUE(login());
+    const size_t before = wrapper_record_copy_count();
+    const auto first = rows(1);
+    ASSERT_EQ(first.size(), 3u);
+    // A second holder shares row 0: its copy stays until both released it.
+    EXPECT_TRUE(wrapper_share_record_copy(first[0]["rsp"].asUInt64()));
+    EXPECT_TRUE(wrapper_release_record_copy(first[0]["rsp"].asUInt64()));
+    EXPECT_TRUE(readable(first[0]));
+    EXPECT_TRUE(wrapper_release_record_copy(first[0]["rsp"].asUInt64()));
+    EXPECT_FALSE(readable(first[0]));
+    EXPECT_FALSE(wrapper_release_record_copy(first[0]["rsp"].asUInt64())) << "released once too often";
+    EXPECT_FALSE(wrapper_share_record_copy(first[0]["rsp"].asUInt64()));
+    EXPECT_TRUE(readable(first[1]));
+    EXPECT_EQ(wrapper_record_copy_count(), before + 2);
+
+    // Logging out ends every row of the device, shared or not.
+    EXPECT_TRUE(wrapper_share_record_copy(first[1]["rsp"].asUInt64()));
     EXPECT_EQ(sdk_stop_connection(0, context), 0);
-    EXPECT_FALSE(readable(again[0]));
-    EXPECT_FALSE(readable(other[0]));
+    EXPECT_FALSE(readable(first[1]));
+    EXPECT_FALSE(readable(first[2]));
+    EXPECT_EQ(wrapper_record_copy_count(), before);
+}
+
+TEST_F(RecordCopies, DeviceReportsKeepABoundedNumberOfCopies)
+{
+    ASSERT_TRUE(startSim({{"records", sampleRecords()}}));
+    ASSERT_TRUE(login());
+    ydw::set_record_copy_limits(ydw::record_copy_limits{2, 3});
+    const size_t before = wrapper_record_copy_count();
+    // Three recordings of channel 1 in February: one list gives two rows.
+    const auto first = rows(1);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_TRUE(rec.searchEnded());
+    const auto second = rows(1);
+    ASSERT_EQ(second.size(), 2u);
+    // Four copies asked for, three kept: the oldest went.
+    EXPECT_EQ(wrapper_record_copy_count(), before + 3);
+    EXPECT_FALSE(readable(first[0]));
+    EXPECT_TRUE(readable(first[1]));
+    EXPECT_TRUE(readable(second[0]));
+    EXPECT_TRUE(readable(second[1]));
+    EXPECT_EQ(sdk_stop_connection(0, context), 0);
     EXPECT_EQ(wrapper_record_copy_count(), before);
 }
 

@@ -9,18 +9,23 @@
 // folder; a local row played and converted into a backup read back by ffprobe.
 #include "playback_fixture.h"
 
+#include "basicplaybacksearch.h"
 #include "databasewrap.h"
 #include "dialog_base.h"
 #include "eventrecordrows.h"
-#include "eventrecordwindow.h"
 #include "language_text.h"
 #include "model_settings.h"
 #include "playbackbackupqueue.h"
 #include "playbackdownloadevents.h"
+#include "playbacktabvideo.h"
+#include "playbacktimerows.h"
 #include "settingreaders.h"
 #include "widget_dialogbase.h"
 #include "widget_event_playback.h"
 #include "widget_playback.h"
+#include "widget_playback_fisheye.h"
+#include "widget_playback_video.h"
+#include "wrapper_api.h"
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
@@ -540,31 +545,152 @@ TEST_F(EventTabSim, RecordingsAreFoundPlayedLockedAndBackedUp)
     EXPECT_EQ(p.codec, "h264");
     EXPECT_NEAR(p.duration, 12.0, 1.0);
 
-    // Play the 12:00 row: its window plays in the frame of the row's channel,
-    // and its download button backs the row up although the window's own
-    // search replaced the device layer's numbers of the tab's rows.
+    // Play the 12:00 row: the one-window playback in event mode plays it in
+    // the frame of the row's channel, after searching ten minutes either
+    // side; its download button backs the row up, after the window's own
+    // search of the same channel.
     int drawn = 0;
     QString title;
+    qint64 mode = -1;
+    bool downloadShown = false;
+    QDateTime searchFrom, searchTo, playFrom, playTo;
     const auto backupAnswer = pbEnv.answer;
     pbEnv.answer = [&](QDialog *d) {
         auto *frame = qobject_cast<Dialog_Base *>(d);
-        auto *w = frame ? qobject_cast<EventRecordWindow *>(frame->content()) : nullptr;
+        auto *w = frame ? qobject_cast<Widget_Playback_Fisheye *>(frame->content()) : nullptr;
         if (!w)
             return backupAnswer(d);
-        title = w->channelTitle();
-        waitUntil([&] { return w->video()->drawnFrames() > 2; }, 20000);
-        drawn = int(w->video()->drawnFrames());
-        QTest::mouseClick(w->downloadButton(), Qt::LeftButton);
+        title = w->channelName();
+        mode = w->playMode();
+        searchFrom = w->searchWindowBegin();
+        searchTo = w->searchWindowEnd();
+        playFrom = w->playWindowBegin();
+        playTo = w->playWindowEnd();
+        downloadShown = !w->button("downloadBtn")->isHidden();
+        waitUntil([&] { return w->window()->drawnFrames() > 2; }, 20000);
+        drawn = int(w->window()->drawnFrames());
+        w->grab().save(screenshotDir() + "/event_play_window.png");
+        QTest::mouseClick(w->button("downloadBtn"), Qt::LeftButton);
         return -1;
     };
     clickButton(2, YdEventPlayBackModel::PlayColumn);
     ASSERT_TRUE(waitUntil([&] { return drawn > 0; }, 30000));
     EXPECT_EQ(title, channel(0)->name());
+    EXPECT_EQ(mode, 2);
+    EXPECT_TRUE(downloadShown);
+    EXPECT_EQ(searchFrom, evTime("2026-12-01 11:50:00"));
+    EXPECT_EQ(searchTo, evTime("2026-12-01 12:10:12"));
+    EXPECT_EQ(playFrom, evTime("2026-12-01 12:00:00"));
+    EXPECT_EQ(playTo, evTime("2026-12-01 12:00:12"));
     ASSERT_EQ(backups.count(), 2);
     ASSERT_EQ(m->rowCount(), 2);
     ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(1)->state); }, 60000));
     EXPECT_EQ(m->task(1)->state, DownloadState::Finished);
     EXPECT_NEAR(probeFile(m->task(1)->targetPath).duration, 12.0, 1.0);
+}
+
+// The recorder no longer holds the row's recording when it is played: the
+// window says so itself, no play frame opens, and the window goes.
+TEST_F(EventTabSim, APlayThatFindsNothingOpensNoWindow)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    check(0, true);
+    ASSERT_TRUE(search());
+    ASSERT_EQ(tab->model()->rowCount(), 2);
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"records", QJsonArray{}}}}});
+    int frames = 0;
+    pbEnv.answer = [&](QDialog *) {
+        ++frames;
+        return -1;
+    };
+    pbEnv.toasts.clear();
+    clickButton(1, YdEventPlayBackModel::PlayColumn);
+    ASSERT_EQ(tab->findChildren<Widget_Playback_Fisheye *>().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return lastToastIs(151); }, 20000));
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return tab->findChildren<Widget_Playback_Fisheye *>().isEmpty();
+    }, 5000));
+    EXPECT_EQ(frames, 0);
+}
+
+// A row keeps the device layer's copy of its recording whatever else
+// searches the channel; the rows that a search lets go of release theirs,
+// and a queued backup holds a share of its own.
+TEST_F(EventTabSim, ARowBacksUpByFileAfterOtherSearchesOfItsChannel)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    check(0, true);
+    ASSERT_TRUE(search());
+    ASSERT_EQ(tab->model()->rowCount(), 2);
+    auto copyOf = [&](const char *begin) {
+        for (const recordInfo &r : tab->results())
+            if (r.beginText == QLatin1String(begin))
+                return r.copyNumber;
+        return quint64(0);
+    };
+    ASSERT_EQ(shown(5), (QStringList{"10:00:00", "12:00:00"}));
+    const quint64 eventCopy = copyOf("12:00:00");
+    ASSERT_NE(eventCopy, 0u);
+    auto readable = [](quint64 number) {
+        unsigned char block[128];
+        size_t length = 0;
+        return wrapper_take_record_copy(number, block, sizeof block, &length);
+    };
+    const size_t copies = wrapper_record_copy_count();
+
+    // The basic tab searches the same channel twice: its second search lets
+    // the rows of its first go, and neither touches the event tab's rows.
+    Widget_Playback_Video *current = nullptr;
+    PlaybackTimeRows rows;
+    Widget_Playback_Video window(nullptr, &current);
+    window.setWindowIndex(0);
+    window.setTimeCtrl(&rows);
+    BasicPlaybackSearch basic;
+    basic.setWindows({&window});
+    basic.setTimeRows(&rows);
+    basic.setSelectedDate(QDate(2026, 12, 1));
+    basic.setCurrentMonth(QDate(2026, 12, 1));
+    basic.setChosenChannels({channel(0)});
+    QList<quint64> basicCopies;
+    for (int round = 0; round < 2; ++round) {
+        QSignalSpy stops(&basic, &BasicPlaybackSearch::basicStopDialog);
+        ASSERT_TRUE(basic.searchRecFilesByDay()) << round;
+        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000)) << round;
+        ASSERT_EQ(rows.recordCount(0), 2) << round;
+        EXPECT_EQ(wrapper_record_copy_count(), copies + 2) << round;
+        for (const PlaybackRecordSegment &seg : rows.recordList(0))
+            basicCopies << seg.copyNumber;
+    }
+    ASSERT_EQ(basicCopies.size(), 4);
+    EXPECT_FALSE(readable(basicCopies[0])) << "released by the basic tab's next search";
+    EXPECT_TRUE(readable(basicCopies[2]));
+    EXPECT_TRUE(readable(eventCopy));
+
+    // The event row backs up by file, from its own copy.
+    PlaybackBackupQueue queue;
+    QObject::connect(tab.get(), &Widget_Event_Playback::SendBackupRecordSig, &queue,
+                     [&](EventRecordMap records, bool remote, bool) { queue.addEventRecords(records, remote); });
+    answerBackup();
+    clickButton(1, YdEventPlayBackModel::BackupColumn);
+    ydPBBackupRecordModel *m = queue.model();
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->task(0)->recordCopy, eventCopy);
+    ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(0)->state); }, 60000));
+    EXPECT_EQ(m->task(0)->state, DownloadState::Finished);
+    EXPECT_EQ(sim.command("sdk", "stats").value("downloads").toArray().last().toObject().value("by").toString(),
+              "file");
+    EXPECT_NEAR(probeFile(m->task(0)->targetPath).duration, 12.0, 1.0);
+
+    // The event tab's next search lets its rows go; the task keeps its share
+    // until it is deleted.
+    const quint64 otherRow = copyOf("10:00:00");
+    ASSERT_NE(otherRow, 0u);
+    ASSERT_TRUE(search());
+    EXPECT_FALSE(readable(otherRow));
+    EXPECT_TRUE(readable(eventCopy));
+    m->DeleteSingleRecord(0);
+    EXPECT_FALSE(readable(eventCopy));
 }
 
 TEST_F(EventTabSim, LockRepliesThatFailChangeNothing)
@@ -1191,11 +1317,13 @@ TEST_F(EventLocalSim, ALocalRowPlaysAndIsBackedUpFromItsFile)
     int drawn = -1;
     pbEnv.answer = [&](QDialog *d) {
         auto *frame = qobject_cast<Dialog_Base *>(d);
-        auto *w = frame ? qobject_cast<EventRecordWindow *>(frame->content()) : nullptr;
+        auto *w = frame ? qobject_cast<Widget_Playback_Fisheye *>(frame->content()) : nullptr;
         if (!w)
             return -1;
-        waitUntil([&] { return w->video()->drawnFrames() > 2; }, 20000);
-        drawn = int(w->video()->drawnFrames());
+        EXPECT_EQ(w->playMode(), 2);
+        EXPECT_FALSE(w->window()->isRemote()) << "the window plays the local file";
+        waitUntil([&] { return w->window()->drawnFrames() > 2; }, 20000);
+        drawn = int(w->window()->drawnFrames());
         return -1;
     };
     clickButton(0, YdEventPlayBackModel::PlayColumn);

@@ -519,6 +519,11 @@ TEST_F(RecordSearchSim, SegmentsLandWhereTheDeviceRecordedAndDroppedRowsGiveThei
             EXPECT_EQ(rx.segments[2].colour, QColor(122, 201, 67)) << "the tokens decide the colour";
         else
             EXPECT_EQ(rx.segments[2].colour, QColor(255, 255, 0));
+        // The receiver lets its rows go: their copies end with it, and the
+        // next search starts from none.
+        for (quint64 n : numbers)
+            EXPECT_TRUE(wrapper_release_record_copy(n)) << c.name;
+        EXPECT_EQ(wrapper_record_copy_count(), copiesBefore) << c.name;
     }
 }
 

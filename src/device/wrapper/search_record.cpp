@@ -1,7 +1,7 @@
 #include "search_record.h"
 #include "session_helpers.h"
 
-#include <atomic>
+#include <set>
 #include <cstdlib>
 #include <cstring>
 #include "ydjson.h"
@@ -105,48 +105,82 @@ std::string date_text(const sdk_date_time &t)
     return buf;
 }
 
-// Record copies handed out by number in "rsp". A copy is kept for the
-// device and channel whose search found it: a row of the result list can be
-// downloaded as often as the operator likes, also after the search ended. A
-// later search of the same channel replaces the list and its copies, and the
-// device's logout or destruction ends them all, so rows nobody downloads do
-// not stay for the whole run.
+// Record copies handed out by number in "rsp". A copy lives until every
+// holder of its row has released it, or the device logs out or is
+// destroyed: a row can be downloaded as often as the operator likes, also
+// after its search ended and after other searches of the same channel (each
+// search hands out copies of its own). A holder that passes a row on to
+// another holder (a backup task) shares the copy first.
+//
+// Bounds: a device report can name any number of recordings, so one result
+// list gives at most `max_records_per_list` rows, and a device keeps at most
+// `max_copies_per_device` copies; past that its oldest copy goes (its row is
+// then refused for download by file, and the program stays bounded).
 struct record_copy {
     const void *device;
-    int channel;
-    uint64_t list; // the result list that holds the row
+    int holders;
     std::vector<unsigned char> block;
 };
-std::mutex g_copyLock;
+std::mutex g_copyLock; // alone; never held with a cache entry's lock
 std::map<uint64_t, record_copy> g_copies;
+std::map<const void *, std::set<uint64_t>> g_deviceCopies; // numbers in age order
 uint64_t g_nextCopy = 1;
+record_copy_limits g_limits;
 
-uint64_t keep_copy(const void *device, int channel, uint64_t list, std::vector<unsigned char> block)
+void forget_copy(std::map<uint64_t, record_copy>::iterator it)
+{
+    auto d = g_deviceCopies.find(it->second.device);
+    if (d != g_deviceCopies.end()) {
+        d->second.erase(it->first);
+        if (d->second.empty())
+            g_deviceCopies.erase(d);
+    }
+    g_copies.erase(it);
+}
+
+uint64_t keep_copy(const void *device, std::vector<unsigned char> block)
 {
     std::lock_guard<std::mutex> g(g_copyLock);
+    std::set<uint64_t> &mine = g_deviceCopies[device];
+    while (!mine.empty() && mine.size() >= g_limits.max_copies_per_device) {
+        g_copies.erase(*mine.begin());
+        mine.erase(mine.begin());
+    }
     const uint64_t n = g_nextCopy++;
-    g_copies.emplace(n, record_copy{device, channel, list, std::move(block)});
+    g_copies.emplace(n, record_copy{device, 1, std::move(block)});
+    mine.insert(n);
     return n;
 }
 
-// Drops the copies of `device` on `channel` (every channel when it is
-// negative) that belong to lists other than `keep`. Lists are numbered, not
-// named by their search: a new search may live at the address of a deleted one.
-void release_copies(const void *device, int channel, uint64_t keep)
+} // namespace
+
+record_copy_limits set_record_copy_limits(const record_copy_limits &limits)
 {
     std::lock_guard<std::mutex> g(g_copyLock);
-    for (auto it = g_copies.begin(); it != g_copies.end();) {
-        const record_copy &c = it->second;
-        const bool drop = c.device == device && (channel < 0 || c.channel == channel) && c.list != keep;
-        it = drop ? g_copies.erase(it) : std::next(it);
-    }
+    const record_copy_limits before = g_limits;
+    g_limits = limits;
+    return before;
+}
+
+namespace {
+
+size_t records_per_list_limit()
+{
+    std::lock_guard<std::mutex> g(g_copyLock);
+    return g_limits.max_records_per_list;
 }
 
 } // namespace
 
 void release_record_copies(const void *device)
 {
-    release_copies(device, -1, 0);
+    std::lock_guard<std::mutex> g(g_copyLock);
+    auto d = g_deviceCopies.find(device);
+    if (d == g_deviceCopies.end())
+        return;
+    for (uint64_t n : d->second)
+        g_copies.erase(n);
+    g_deviceCopies.erase(d);
 }
 
 namespace {
@@ -396,12 +430,14 @@ void search_record::deliver_day(const void *records, int count)
     record_cache_entry *e = cache_entry(channel);
     if (!records || count <= 0 || !e)
         return;
+    const size_t limit = records_per_list_limit();
+    if (size_t(count) > limit) {
+        print_message("[%s ch:%d] search_record: the device reported %d recordings, %zu are kept\n",
+                      device_log_name.c_str(), channel, count, limit);
+        count = int(limit);
+    }
     if (!cache_list(channel, records, count, result_size))
         return;
-    // This list replaces the rows earlier searches found on the channel.
-    static std::atomic<uint64_t> lists{0};
-    const uint64_t list = ++lists;
-    release_copies(context, channel, list);
     const auto *p = static_cast<const unsigned char *>(records);
     uint32_t size;
     std::memcpy(&size, p, 4);
@@ -464,7 +500,7 @@ void search_record::deliver_day(const void *records, int count)
         const int32_t head[2] = {channel, stream};
         std::memcpy(block.data(), head, 8);
         std::memcpy(block.data() + 8, p + size_t(i) * size, std::min<size_t>(size, result_size));
-        m["rsp"] = Json::UInt64(keep_copy(context, channel, list, std::move(block)));
+        m["rsp"] = Json::UInt64(keep_copy(context, std::move(block)));
         cb(write_styled(m).c_str(), user);
     }
 }
@@ -544,10 +580,25 @@ bool wrapper_take_record_copy(uint64_t number, void *out, size_t size, size_t *l
     return true;
 }
 
+bool wrapper_share_record_copy(uint64_t number)
+{
+    std::lock_guard<std::mutex> g(g_copyLock);
+    auto it = g_copies.find(number);
+    if (it == g_copies.end())
+        return false;
+    ++it->second.holders;
+    return true;
+}
+
 bool wrapper_release_record_copy(uint64_t number)
 {
     std::lock_guard<std::mutex> g(g_copyLock);
-    return g_copies.erase(number) != 0;
+    auto it = g_copies.find(number);
+    if (it == g_copies.end())
+        return false;
+    if (--it->second.holders <= 0)
+        forget_copy(it);
+    return true;
 }
 
 size_t wrapper_record_copy_count(void)

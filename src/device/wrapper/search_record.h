@@ -16,6 +16,15 @@ namespace ydw {
 // (its logout or destruction).
 void release_record_copies(const void *device);
 
+// What device reports can make the wrapper keep: rows taken from one result
+// list, and record copies kept for one device (the oldest goes first).
+struct record_copy_limits {
+    size_t max_records_per_list = 65536;
+    size_t max_copies_per_device = 131072;
+};
+// Sets the limits (tests make them small); returns the ones before.
+record_copy_limits set_record_copy_limits(const record_copy_limits &limits);
+
 // 32-bit MurmurHash3 (x86 variant).
 uint32_t murmur3_32(const void *data, size_t length, uint32_t seed);
 // Reads "y-m-d h:m:s" like the C format "%d-%d-%d %d:%d:%d" (missing parts 0).

@@ -123,10 +123,12 @@ int wrapper_send_instance_message(void *instance, const void *data, unsigned len
 
 // A found recording's copy, kept by number: "rsp" of a day search result
 // names it. A download reads it (as often as rows are downloaded); it lives
-// until a later search of the same channel replaces it, the device logs out
-// or is destroyed, or a receiver that drops a result releases it.
-// Both return false for a number that names nothing.
+// until its holders release it (the receiver of the result holds it; another
+// holder shares it first), or the device logs out or is destroyed. Searches
+// do not end each other's copies. All return false for a number that names
+// nothing.
 bool wrapper_take_record_copy(uint64_t number, void *out, size_t size, size_t *length);
+bool wrapper_share_record_copy(uint64_t number);
 bool wrapper_release_record_copy(uint64_t number);
 size_t wrapper_record_copy_count(void);
 
