@@ -670,6 +670,14 @@ TEST_F(EventTabSim, RowActionsNeedTheirRightsAndCheckedRows)
              QTest::mouseClick(tab->backupButton(), Qt::LeftButton);
          },
          noBackup, false},
+        {"lock cell without the playback right", {PlaybackRight::Playback},
+         [&] { clickButton(0, YdEventPlayBackModel::LockColumn); }, languageText(180), false},
+        {"unlock button, checked row without the playback right", {PlaybackRight::Playback},
+         [&] {
+             tab->model()->setData(tab->model()->index(1, 0), true, YdEventPlayBackModel::CheckRole);
+             QTest::mouseClick(tab->unlockButton(), Qt::LeftButton);
+         },
+         languageText(180), false},
         {"a row while the device is offline", {}, [&] { clickButton(0, YdEventPlayBackModel::BackupColumn); },
          languageText(1720), true},
     };
@@ -1033,6 +1041,19 @@ TEST_F(EventLocalSim, LocalRecordingsAreFoundLockedAndDeletedInsideTheVideoFolde
     ASSERT_EQ(tab->model()->rowCount(), 3);
     for (int r = 0; r < 3; ++r)
         EXPECT_TRUE(locked(r)) << "stored " << r;
+
+    // Without the local playback right the locks stay as they are.
+    pbEnv.denied = {PlaybackRight::LocalPlayback};
+    pbEnv.toasts.clear();
+    tab->model()->changeSubCheckBox(Qt::Checked);
+    QTest::mouseClick(tab->unlockButton(), Qt::LeftButton);
+    EXPECT_TRUE(lastToastIs(180));
+    for (int r = 0; r < 3; ++r)
+        EXPECT_TRUE(locked(r)) << "kept " << r;
+    pbEnv.denied.clear();
+    ASSERT_TRUE(search());
+    for (int r = 0; r < 3; ++r)
+        EXPECT_TRUE(locked(r)) << "still stored " << r;
 
     // Delete every row: only the files in the video folder go.
     tab->model()->changeSubCheckBox(Qt::Checked);
