@@ -981,9 +981,13 @@ void Widget_Event_Playback::searchRecFilesByMonth(QDate date)
         m_device = YdPlaybackEnv::instance()->deviceOfChannel(channels.first());
         if (!m_device || !m_device->connection())
             return;
+        // The days with recordings are shown only for channels whose recordings the operator may download.
         QStringList indexes;
         for (ydChannelData *c : channels)
-            indexes << QString::number(c->channelIndex());
+            if (YdPlaybackEnv::instance()->may(PlaybackRight::Download, c))
+                indexes << QString::number(c->channelIndex());
+        if (indexes.isEmpty())
+            return;
         searchMonth(indexes.join(QLatin1Char(' ')), channels, 1, date);
         if (m_persian && m_started > 0)
             searchMonth(indexes.join(QLatin1Char(' ')), channels, 2, date);

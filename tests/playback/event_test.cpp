@@ -823,6 +823,17 @@ TEST_F(EventTabSim, AMonthShownMarksTheDaysWithRecordings)
         EXPECT_FALSE(tab->startEdit()->isSelectedDayMarked()) << "only the calendar that asked " << c.day;
         EXPECT_EQ(tab->pendingSearches(), 0) << c.day;
     }
+    // Without the download right of the checked channel the recorder is not asked.
+    pbEnv.denied = {PlaybackRight::Download};
+    QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
+    tab->endEdit()->setDateTime(evTime(cases[0].day));
+    tab->endEdit()->calendar()->setSelectedDate(evTime(cases[0].day).date());
+    emit tab->endEdit()->monthChanged(evTime(cases[0].day).date());
+    EXPECT_EQ(tab->pendingSearches(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stops.count(), 0);
+    EXPECT_FALSE(tab->endEdit()->isSelectedDayMarked());
+    pbEnv.denied.clear();
 }
 
 TEST_F(EventTabSim, DeviceLoginModeChoosesChannelsByTheirBoxes)
