@@ -726,7 +726,8 @@ void Widget_Event_Playback::customEvent(QEvent *event)
         QList<std::array<quint64, 2>> days;
         for (const localflag &f : e->payload.value<QList<localflag>>())
             days << std::array<quint64, 2>{{f.word(2), f.word(3)}};
-        const QDate shown = m_askingEdit ? m_askingEdit->dateTime().date() : QDate();
+        // The month its calendar shows, which a turn of the calendar moves away from the edit's own day.
+        const QDate shown = m_askingEdit && m_askingEdit->calendar() ? m_askingEdit->calendar()->currentDate() : QDate();
         const bool current = e->date.year() == shown.year() && e->date.month() == shown.month();
         (current ? m_localMonth : m_localPrevMonth).insert(e->id, days);
         if (++m_finished >= m_started)
@@ -948,7 +949,7 @@ void Widget_Event_Playback::finishSearch()
                         break;
                     }
         };
-        const QDate shown = m_askingEdit->dateTime().date();
+        const QDate shown = m_askingEdit->calendar()->currentDate();
         markFrom(m_localMonth, QDate(shown.year(), shown.month(), 1));
         if (m_persian)
             markFrom(m_localPrevMonth, QDate(shown.year(), shown.month(), 1).addMonths(-1));

@@ -21,6 +21,8 @@
 #include "widget_dialogbase.h"
 #include "widget_event_playback.h"
 #include "widget_playback.h"
+#include "ydbasecalendar.h"
+#include "ydcalendarbutton.h"
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
@@ -1172,6 +1174,23 @@ TEST_F(EventLocalSim, AMonthShownMarksTheDaysThisClientRecorded)
         ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000)) << c.day;
         EXPECT_EQ(tab->startEdit()->isSelectedDayMarked(), c.marked) << c.day;
     }
+
+    // The calendar turned on to the next month, while the edit keeps its day,
+    // marks what was recorded in the month it shows.
+    YdLocalAlarmTable().markDay(QDate(2027, 1, 7), qint64(channel(0)->id()), 41, 1);
+    YdCalendar *calendar = tab->startEdit()->calendar();
+    tab->startEdit()->setDateTime(evTime("2026-12-03 00:00:00"));
+    calendar->setSelectedDate(QDate(2026, 12, 3));
+    QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
+    calendar->inner()->nextButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    ASSERT_EQ(calendar->currentDate(), QDate(2027, 1, 1));
+    EXPECT_EQ(tab->startEdit()->dateTime().date(), QDate(2026, 12, 3));
+    QList<QDate> marked;
+    for (const YdCalendarButton *cell : calendar->inner()->dayCells())
+        if (cell->isMarked())
+            marked << cell->date();
+    EXPECT_EQ(marked, QList<QDate>{QDate(2027, 1, 7)});
 }
 
 TEST_F(EventLocalSim, AnswersAfterTheTimeOutAreDropped)
