@@ -728,7 +728,8 @@ void Widget_Event_Playback::customEvent(QEvent *event)
         QList<std::array<quint64, 2>> days;
         for (const localflag &f : e->payload.value<QList<localflag>>())
             days << std::array<quint64, 2>{{f.word(2), f.word(3)}};
-        const QDate shown = m_askingEdit ? m_askingEdit->dateTime().date() : QDate();
+        // The month its calendar shows, which a turn of the calendar moves away from the edit's own day.
+        const QDate shown = m_askingEdit && m_askingEdit->calendar() ? m_askingEdit->calendar()->currentDate() : QDate();
         const bool current = e->date.year() == shown.year() && e->date.month() == shown.month();
         (current ? m_localMonth : m_localPrevMonth).insert(e->id, days);
         if (++m_finished >= m_started)
@@ -952,7 +953,7 @@ void Widget_Event_Playback::finishSearch()
                         break;
                     }
         };
-        const QDate shown = m_askingEdit->dateTime().date();
+        const QDate shown = m_askingEdit->calendar()->currentDate();
         markFrom(m_localMonth, QDate(shown.year(), shown.month(), 1));
         if (m_persian)
             markFrom(m_localPrevMonth, QDate(shown.year(), shown.month(), 1).addMonths(-1));
@@ -985,9 +986,13 @@ void Widget_Event_Playback::searchRecFilesByMonth(QDate date)
         m_device = YdPlaybackEnv::instance()->deviceOfChannel(channels.first());
         if (!m_device || !m_device->connection())
             return;
+        // The days with recordings are shown only for channels whose recordings the operator may download.
         QStringList indexes;
         for (ydChannelData *c : channels)
-            indexes << QString::number(c->channelIndex());
+            if (YdPlaybackEnv::instance()->may(PlaybackRight::Download, c))
+                indexes << QString::number(c->channelIndex());
+        if (indexes.isEmpty())
+            return;
         searchMonth(indexes.join(QLatin1Char(' ')), channels, 1, date);
         if (m_persian && m_started > 0)
             searchMonth(indexes.join(QLatin1Char(' ')), channels, 2, date);

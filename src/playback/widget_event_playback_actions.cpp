@@ -248,6 +248,16 @@ void Widget_Event_Playback::MulChoiceLock(bool block)
 
 void Widget_Event_Playback::lockRecords(const QList<recordInfo> &records, bool lock)
 {
+    // A lock keeps a recording from being overwritten: it is changed only on
+    // channels whose recordings the operator may play back from that source.
+    YdPlaybackEnv *env = YdPlaybackEnv::instance();
+    for (const recordInfo &r : records) {
+        ydChannelData *c = channelOfRecord(r);
+        if (!c || !env->may(m_remote ? PlaybackRight::Playback : PlaybackRight::LocalPlayback, c)) {
+            toast(kEvaToastNoRight);
+            return;
+        }
+    }
     m_pendingRecords = records;
     if (records.isEmpty())
         return;

@@ -30,6 +30,8 @@
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 #include "yddatetimeedit.h"
+#include "ydbasecalendar.h"
+#include "ydcalendarbutton.h"
 #include "ydeventdownloadwidget.h"
 #include "ydeventplaybackmodel.h"
 #include "yditemdata.h"
@@ -796,6 +798,14 @@ TEST_F(EventTabSim, RowActionsNeedTheirRightsAndCheckedRows)
              QTest::mouseClick(tab->backupButton(), Qt::LeftButton);
          },
          noBackup, false},
+        {"lock cell without the playback right", {PlaybackRight::Playback},
+         [&] { clickButton(0, YdEventPlayBackModel::LockColumn); }, languageText(180), false},
+        {"unlock button, checked row without the playback right", {PlaybackRight::Playback},
+         [&] {
+             tab->model()->setData(tab->model()->index(1, 0), true, YdEventPlayBackModel::CheckRole);
+             QTest::mouseClick(tab->unlockButton(), Qt::LeftButton);
+         },
+         languageText(180), false},
         {"a row while the device is offline", {}, [&] { clickButton(0, YdEventPlayBackModel::BackupColumn); },
          languageText(1720), true},
     };
@@ -941,6 +951,17 @@ TEST_F(EventTabSim, AMonthShownMarksTheDaysWithRecordings)
         EXPECT_FALSE(tab->startEdit()->isSelectedDayMarked()) << "only the calendar that asked " << c.day;
         EXPECT_EQ(tab->pendingSearches(), 0) << c.day;
     }
+    // Without the download right of the checked channel the recorder is not asked.
+    pbEnv.denied = {PlaybackRight::Download};
+    QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
+    tab->endEdit()->setDateTime(evTime(cases[0].day));
+    tab->endEdit()->calendar()->setSelectedDate(evTime(cases[0].day).date());
+    emit tab->endEdit()->monthChanged(evTime(cases[0].day).date());
+    EXPECT_EQ(tab->pendingSearches(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stops.count(), 0);
+    EXPECT_FALSE(tab->endEdit()->isSelectedDayMarked());
+    pbEnv.denied.clear();
 }
 
 TEST_F(EventTabSim, DeviceLoginModeChoosesChannelsByTheirBoxes)
@@ -1160,6 +1181,19 @@ TEST_F(EventLocalSim, LocalRecordingsAreFoundLockedAndDeletedInsideTheVideoFolde
     for (int r = 0; r < 3; ++r)
         EXPECT_TRUE(locked(r)) << "stored " << r;
 
+    // Without the local playback right the locks stay as they are.
+    pbEnv.denied = {PlaybackRight::LocalPlayback};
+    pbEnv.toasts.clear();
+    tab->model()->changeSubCheckBox(Qt::Checked);
+    QTest::mouseClick(tab->unlockButton(), Qt::LeftButton);
+    EXPECT_TRUE(lastToastIs(180));
+    for (int r = 0; r < 3; ++r)
+        EXPECT_TRUE(locked(r)) << "kept " << r;
+    pbEnv.denied.clear();
+    ASSERT_TRUE(search());
+    for (int r = 0; r < 3; ++r)
+        EXPECT_TRUE(locked(r)) << "still stored " << r;
+
     // Delete every row: only the files in the video folder go.
     tab->model()->changeSubCheckBox(Qt::Checked);
     int asked = 0;
@@ -1266,6 +1300,23 @@ TEST_F(EventLocalSim, AMonthShownMarksTheDaysThisClientRecorded)
         ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000)) << c.day;
         EXPECT_EQ(tab->startEdit()->isSelectedDayMarked(), c.marked) << c.day;
     }
+
+    // The calendar turned on to the next month, while the edit keeps its day,
+    // marks what was recorded in the month it shows.
+    YdLocalAlarmTable().markDay(QDate(2027, 1, 7), qint64(channel(0)->id()), 41, 1);
+    YdCalendar *calendar = tab->startEdit()->calendar();
+    tab->startEdit()->setDateTime(evTime("2026-12-03 00:00:00"));
+    calendar->setSelectedDate(QDate(2026, 12, 3));
+    QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
+    calendar->inner()->nextButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    ASSERT_EQ(calendar->currentDate(), QDate(2027, 1, 1));
+    EXPECT_EQ(tab->startEdit()->dateTime().date(), QDate(2026, 12, 3));
+    QList<QDate> marked;
+    for (const YdCalendarButton *cell : calendar->inner()->dayCells())
+        if (cell->isMarked())
+            marked << cell->date();
+    EXPECT_EQ(marked, QList<QDate>{QDate(2027, 1, 7)});
 }
 
 TEST_F(EventLocalSim, AnswersAfterTheTimeOutAreDropped)
