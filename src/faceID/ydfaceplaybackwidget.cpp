@@ -147,8 +147,11 @@ void YdFacePlaybackWidget::setPlaybackInfo(ydChannelData *channel, const QDateTi
     updateButtons();
 }
 
-void YdFacePlaybackWidget::deviceLoggedOut(qulonglong, int)
+void YdFacePlaybackWidget::deviceLoggedOut(qulonglong id, int)
 {
+    DeviceIteminfo *device = m_channel ? YdPlaybackEnv::instance()->deviceOfChannel(m_channel) : nullptr;
+    if (!device || qulonglong(device->m_id) != id)
+        return;
     if (m_playing || m_searchHandle)
         OnStopBtnClick();
 }

@@ -20,6 +20,7 @@ constexpr int kEmapTickMs = 1000;
 constexpr int kEmapNoFileDelayMs = 1000;
 constexpr int kEmapBorder = 4;
 constexpr int kEmapTipHide = 42;
+constexpr int kEmapTimeWidth = 60;
 const QString kEmapNoTime = QStringLiteral("00:00:00");
 const QString kEmapPlayImage = QStringLiteral("playback/Controlbar_play");
 const QString kEmapPauseImage = QStringLiteral("playback/Controlbar_pause");
@@ -67,7 +68,7 @@ YdEmapPlaybackWidget::YdEmapPlaybackWidget(QWidget *parent) : QWidget(parent)
     m_LabCurrentTime = new QLabel(kEmapNoTime, this);
     m_LabCurrentTime->setObjectName(QStringLiteral("m_LabCurrentTime"));
     m_LabCurrentTime->setAlignment(Qt::AlignCenter);
-    m_LabCurrentTime->setFixedWidth(60);
+    m_LabCurrentTime->setFixedWidth(kEmapTimeWidth);
     m_Slider = new QSlider(Qt::Horizontal, this);
     m_Slider->setObjectName(QStringLiteral("m_Slider"));
     m_Slider->setPageStep(1);
@@ -75,7 +76,16 @@ YdEmapPlaybackWidget::YdEmapPlaybackWidget(QWidget *parent) : QWidget(parent)
     m_LabTotalTime = new QLabel(kEmapNoTime, this);
     m_LabTotalTime->setObjectName(QStringLiteral("m_LabTotalTime"));
     m_LabTotalTime->setAlignment(Qt::AlignCenter);
-    m_LabTotalTime->setFixedWidth(60);
+    m_LabTotalTime->setFixedWidth(kEmapTimeWidth);
+    // The times keep their fixed width: the font shrinks until a whole time fits.
+    for (QLabel *l : {m_LabCurrentTime, m_LabTotalTime}) {
+        QFont f = l->font();
+        if (f.pixelSize() > 0)
+            f.setPointSizeF(QFontInfo(f).pointSizeF());
+        while (QFontMetrics(f).horizontalAdvance(kEmapNoTime) > kEmapTimeWidth - 4 && f.pointSizeF() > 5)
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        l->setFont(f);
+    }
     bar->addWidget(m_BtnPlay);
     bar->addWidget(m_LabCurrentTime);
     bar->addWidget(m_Slider);

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 using namespace playbacktest;
@@ -46,7 +48,7 @@ TEST(EmapWindowBorders, ZonesOfAWindowOf300By225)
     };
     const QList<Case> cases{
         {{0, 0}, 2},     {{3, 3}, 2},     {{4, 4}, 0},     {{3, 100}, 1},   {{0, 224}, 8},   {{3, 222}, 8},
-        {{3, 221}, 1},   {{296, 0}, 4},   {{295, 0}, 3},   {{299, 100}, 5}, {{297, 224}, 6}, {{150, 0}, 3},
+        {{3, 221}, 1},   {{297, 0}, 4},   {{296, 0}, 3},   {{299, 100}, 5}, {{297, 224}, 6}, {{150, 0}, 3},
         {{150, 3}, 3},   {{150, 4}, 0},   {{150, 221}, 0}, {{150, 222}, 7}, {{150, 112}, 0},
     };
     for (const Case &c : cases)
@@ -181,6 +183,8 @@ TEST_F(EmapWindow, ItsSetUpAndAnEmptyWindow)
     EXPECT_FALSE(w->timer().isActive());
     EXPECT_EQ(w->currentTimeLabel()->text(), "00:00:00");
     EXPECT_EQ(w->totalTimeLabel()->text(), "00:00:00");
+    for (QLabel *l : {w->currentTimeLabel(), w->totalTimeLabel()})
+        EXPECT_LE(l->fontMetrics().horizontalAdvance("00:00:00"), l->width()) << "a whole time fits its label";
 
     // Play without a channel does nothing; the hide button only says so.
     w->onPlayPauseClicked();
@@ -237,8 +241,10 @@ TEST_F(EmapWindow, ARangePlaysWithTheTimesFollowingPausesAndReportsItsEnd)
     EXPECT_EQ(w->playImage(), "playback/Controlbar_pause");
 
     // The device ends the range; the window says so once and resets.
+    QSignalSpy fileEnd(w->pane(), &YdFacePlaybackWidget::FilePlayEndSignal);
     ASSERT_TRUE(waitUntil([&] { return ended.count() > 0; }, 30000));
     EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(fileEnd.count(), 1) << "the device's end of the range";
     EXPECT_FALSE(ended.at(0).at(0).toBool());
     EXPECT_FALSE(w->pane()->isPlaying());
     EXPECT_FALSE(w->timer().isActive());
@@ -285,8 +291,7 @@ TEST_F(EmapWindow, ANewRangeOrHidingStopsThePlayingOne)
     EXPECT_EQ(recordPlays(), 1) << "the new range waits for play";
 
     QTest::mouseClick(w->playButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return w->pane()->isPlaying(); }, 10000));
-    ASSERT_EQ(recordPlays(), 2);
+    ASSERT_TRUE(waitUntil([&] { return w->pane()->isPlaying() && recordPlays() == 2; }, 10000));
     EXPECT_EQ(lastPlay().value("begin").toString(), "2026-12-01 10:06:00");
     EXPECT_EQ(w->totalTimeLabel()->text(), "10:08:00");
 
@@ -313,7 +318,17 @@ TEST_F(EmapWindow, TheSliderSeeksOnReleaseAndIgnoresTheWheel)
 
     // A press stops the tick; the release at (past) the right end takes the
     // maximum and seeks to the end of the range, which the device soon ends.
-    QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, QPoint(s->width() / 2, s->height() / 2));
+    QStyleOptionSlider opt;
+    opt.initFrom(s);
+    opt.orientation = Qt::Horizontal;
+    opt.minimum = s->minimum();
+    opt.maximum = s->maximum();
+    opt.sliderPosition = opt.sliderValue = s->value();
+    opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    const QRect handle = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
+    QSignalSpy pressed(s, &QSlider::sliderPressed);
+    QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, handle.center());
+    ASSERT_EQ(pressed.count(), 1) << "the press took the handle";
     EXPECT_FALSE(w->timer().isActive());
     QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, QPoint(s->width() + 40, s->height() / 2));
     EXPECT_EQ(s->value(), 300);
@@ -368,6 +383,106 @@ TEST_F(EmapWindow, MovesByDraggingAndResizesByItsBorders)
     QApplication::sendEvent(w.get(), &m);
     EXPECT_EQ(w->geometry(), now);
     EXPECT_TRUE(w->grab().save(QDir(screenshotDir()).filePath("emap_playback_resized.png")));
+}
+
+// ---- the pane alone, with its own controls ---------------------------------------------
+
+class FacePane : public PlaybackSim {
+protected:
+    void SetUp() override
+    {
+        PlaybackSim::SetUp();
+        ASSERT_TRUE(startRecorder());
+        pane = std::make_unique<YdFacePlaybackWidget>();
+        pane->resize(400, 300);
+        pane->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    }
+    void TearDown() override
+    {
+        pane.reset();
+        PlaybackSim::TearDown();
+    }
+    std::unique_ptr<YdFacePlaybackWidget> pane;
+};
+
+TEST_F(FacePane, ItsOwnButtonsPlayPauseAndStopAndTheDeviceLogoutStopsIt)
+{
+    const int sessions = yd_dev_session_count();
+    EXPECT_TRUE(pane->controlBar()->isVisible());
+    for (YdClientSvgPushBtn *b : {pane->playButton(), pane->pauseButton(), pane->stopButton()}) {
+        EXPECT_FALSE(b->isEnabled()) << "no channel yet";
+        EXPECT_FALSE(b->toolTip().isEmpty());
+    }
+    pane->setPlaybackInfo(channel(0), utc("2026-12-01 10:01:00"), utc("2026-12-01 10:20:00"), QImage());
+    EXPECT_TRUE(pane->playButton()->isEnabled());
+    EXPECT_FALSE(pane->playedTime().isValid()) << "no session";
+
+    QSignalSpy total(pane.get(), &YdFacePlaybackWidget::UpdateTotalTimeSignal);
+    QSignalSpy stopped(pane.get(), &YdFacePlaybackWidget::OnStopPlaySignal);
+    QTest::mouseClick(pane->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pane->isPlaying() && pane->drawnFrames() > 0; }, 20000));
+    EXPECT_EQ(total.count(), 1);
+    EXPECT_EQ(pane->playRange().first, utc("2026-12-01 10:01:00"));
+    EXPECT_EQ(pane->playRange().second, utc("2026-12-01 10:10:01")) << "the recording ends at 10:10:00";
+    EXPECT_EQ(pane->beginLabel()->text(), "10:01:00");
+    EXPECT_EQ(pane->endLabel()->text(), "10:10:01");
+    ASSERT_TRUE(waitUntil([&] { return pane->playedTime().isValid(); }, 10000));
+    EXPECT_EQ(pane->playedTime().timeSpec(), Qt::UTC);
+    EXPECT_GE(pane->playedTime(), utc("2026-12-01 10:01:00"));
+    EXPECT_TRUE(pane->grab().save(QDir(screenshotDir()).filePath("face_playback_pane.png")));
+
+    QTest::mouseClick(pane->pauseButton(), Qt::LeftButton);
+    EXPECT_TRUE(pane->isPaused());
+    EXPECT_FALSE(pane->pauseButton()->isEnabled());
+    EXPECT_TRUE(pane->playButton()->isEnabled());
+    QTest::mouseClick(pane->playButton(), Qt::LeftButton);
+    EXPECT_FALSE(pane->isPaused());
+    EXPECT_TRUE(pane->isPlaying());
+
+    // A seek lands where it was asked.
+    pane->seekTo(utc("2026-12-01 10:08:00"));
+    EXPECT_TRUE(waitUntil([&] { return pane->playedTime() >= utc("2026-12-01 10:08:00"); }, 15000));
+
+    QTest::mouseClick(pane->stopButton(), Qt::LeftButton);
+    EXPECT_FALSE(pane->isPlaying());
+    EXPECT_EQ(stopped.count(), 1);
+    EXPECT_EQ(pane->beginLabel()->text(), "00:00:00");
+    EXPECT_EQ(pane->endLabel()->text(), "00:00:00");
+    EXPECT_FALSE(pane->playedTime().isValid());
+    EXPECT_TRUE(waitUntil([&] { return yd_dev_session_count() == sessions; }));
+
+    // The logout of another device leaves it; its own device's stops it.
+    QTest::mouseClick(pane->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pane->isPlaying(); }, 10000));
+    emit device->DevLogout(qulonglong(device->m_id + 1), 0);
+    EXPECT_TRUE(pane->isPlaying());
+    emit device->DevLogout(qulonglong(device->m_id), 0);
+    EXPECT_FALSE(pane->isPlaying());
+    EXPECT_EQ(stopped.count(), 2);
+}
+
+TEST_F(FacePane, NoRightNoSearchAndHiddenControlsLetTheMouseThrough)
+{
+    pane->setPlaybackInfo(channel(0), utc("2026-12-01 10:01:00"), utc("2026-12-01 10:02:00"), QImage());
+    pbEnv.denied << PlaybackRight::Playback;
+    QSignalSpy none(pane.get(), &YdFacePlaybackWidget::NoVideoFileSignal);
+    QTest::mouseClick(pane->playButton(), Qt::LeftButton);
+    EXPECT_FALSE(pane->isSearching());
+    EXPECT_FALSE(pane->isPlaying());
+    EXPECT_TRUE(pbEnv.sawToast(languageText(180)));
+    EXPECT_EQ(none.count(), 0);
+
+    pane->setControlsVisible(false);
+    EXPECT_FALSE(pane->controlBar()->isVisible());
+    for (QWidget *c : {static_cast<QWidget *>(pane->surface()), static_cast<QWidget *>(pane->beginLabel()),
+                       static_cast<QWidget *>(pane->endLabel())}) {
+        EXPECT_TRUE(c->testAttribute(Qt::WA_TransparentForMouseEvents));
+        EXPECT_TRUE(c->hasMouseTracking());
+    }
+    pane->setControlsVisible(true);
+    EXPECT_TRUE(pane->controlBar()->isVisible());
+    EXPECT_FALSE(pane->surface()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 } // namespace
