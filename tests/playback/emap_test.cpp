@@ -430,6 +430,10 @@ TEST_F(FacePane, ItsOwnButtonsPlayPauseAndStopAndTheDeviceLogoutStopsIt)
     ASSERT_TRUE(waitUntil([&] { return pane->playedTime().isValid(); }, 10000));
     EXPECT_EQ(pane->playedTime().timeSpec(), Qt::UTC);
     EXPECT_GE(pane->playedTime(), utc("2026-12-01 10:01:00"));
+    EXPECT_FALSE(pane->playButton()->isEnabled()) << "it plays already";
+    EXPECT_TRUE(pane->pauseButton()->isEnabled());
+    EXPECT_TRUE(pane->stopButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return pane->surface()->isPlaying(); }, 10000)) << "the player told its first picture";
     EXPECT_TRUE(pane->grab().save(QDir(screenshotDir()).filePath("face_playback_pane.png")));
 
     QTest::mouseClick(pane->pauseButton(), Qt::LeftButton);
