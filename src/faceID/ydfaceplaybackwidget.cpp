@@ -138,6 +138,10 @@ void YdFacePlaybackWidget::setPlaybackInfo(ydChannelData *channel, const QDateTi
 {
     disconnect(m_logoutLink);
     m_logoutLink = QMetaObject::Connection();
+    // A search of the range before would play its records over this one:
+    // it is let go, and its late rows are dropped by their serial.
+    stopSearch();
+    m_records.clear();
     m_channel = channel;
     m_begin = begin.isValid() ? begin.toUTC() : QDateTime();
     m_end = end.isValid() ? end.toUTC() : QDateTime();

@@ -466,6 +466,27 @@ TEST_F(FacePane, ItsOwnButtonsPlayPauseAndStopAndTheDeviceLogoutStopsIt)
     EXPECT_EQ(stopped.count(), 2);
 }
 
+// The tracking may hand the next point while the search of the last one
+// still runs: the old search is let go and its rows play nothing.
+TEST_F(FacePane, ANewRangeLetsGoOfTheRunningSearch)
+{
+    QSignalSpy none(pane.get(), &YdFacePlaybackWidget::NoVideoFileSignal);
+    // The first point's day has no recording; the second's has.
+    pane->setPlaybackInfo(channel(0), utc("2026-12-02 10:00:00"), utc("2026-12-02 10:10:00"), QImage());
+    pane->OnPlayBtnClick();
+    ASSERT_TRUE(pane->isSearching());
+    pane->setPlaybackInfo(channel(0), utc("2026-12-01 10:02:00"), utc("2026-12-01 10:04:00"), QImage());
+    EXPECT_FALSE(pane->isSearching());
+
+    pane->OnPlayBtnClick();
+    EXPECT_TRUE(pane->isSearching()) << "the new range is searched";
+    ASSERT_TRUE(waitUntil([&] { return pane->isPlaying() || none.count() > 0; }, 10000));
+    EXPECT_EQ(none.count(), 0) << "the old search's end says nothing of the new range";
+    EXPECT_TRUE(pane->isPlaying());
+    EXPECT_EQ(pane->playRange().first, utc("2026-12-01 10:02:00"));
+    EXPECT_EQ(pane->playRange().second, utc("2026-12-01 10:04:00"));
+}
+
 TEST_F(FacePane, NoRightNoSearchAndHiddenControlsLetTheMouseThrough)
 {
     pane->setPlaybackInfo(channel(0), utc("2026-12-01 10:01:00"), utc("2026-12-01 10:02:00"), QImage());
