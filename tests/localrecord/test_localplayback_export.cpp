@@ -333,6 +333,14 @@ TEST_F(LocalExportDialog, TheExportGoesToTheBackupQueueWhichCopiesOrConvertsEach
     }
     // Our own format stays our own format, every frame of it.
     EXPECT_GT(QFileInfo(out + "/c.rf").size(), 0);
+    {
+        // A record file, not a container under its name: the recording as
+        // it was made.
+        QFile made(out + "/c.rf"), original(source);
+        ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(made.readAll() == original.readAll()) << "c.rf is not the record file";
+    }
     EXPECT_EQ(QDir(out).entryList({"*.part*"}, QDir::Files), QStringList());
     EXPECT_FALSE(QFile::exists(out + "/d.mp4"));
 

@@ -258,7 +258,21 @@ bool MainWindow::bringForward(QWidget *page)
     return true;
 }
 
-QWidget *MainWindow::createPage(int index)
+QWidget *MainWindow::openPageBehind(int index)
+{
+    const yd::shell::PageInfo *info = yd::shell::pageInfo(index);
+    if (!info || info->titleText < 0 || index == 20)
+        return nullptr;
+    if (QWidget *page = findPage(info->objectName))
+        return page;
+    if (!yd::shell::currentUserMayOpen(index)) {
+        toast(kNoRightToOpenText);
+        return nullptr;
+    }
+    return createPage(index, false);
+}
+
+QWidget *MainWindow::createPage(int index, bool select)
 {
     const yd::shell::PageInfo *info = yd::shell::pageInfo(index);
     QWidget *page = yd::shell::makePage(index, this);
@@ -278,7 +292,22 @@ QWidget *MainWindow::createPage(int index)
         page->showMaximized();
         return page;
     }
-    if (!addPage(page, tabIcon(info->tabIcon, false), tabIcon(info->tabIcon, true), title)) {
+    // A page opened behind: the tab bar says nothing of the new tab while it
+    // goes in, so that the page in front is not left (leaving a playback
+    // page stops its playback), and the page in front stays current.
+    QWidget *front = select ? nullptr : pageStack()->currentWidget();
+    const bool quiet = front && titleBar()->blockSignals(true);
+    const bool added = addPage(page, tabIcon(info->tabIcon, false), tabIcon(info->tabIcon, true), title);
+    if (front) {
+        if (added) {
+            for (int i = 0; i < titleBar()->count(); ++i)
+                if (titleBar()->tabData(i).value<void *>() == static_cast<void *>(front))
+                    titleBar()->setCurrentIndex(i);
+            pageStack()->setCurrentWidget(front);
+        }
+        titleBar()->blockSignals(quiet);
+    }
+    if (!added) {
         // Refused: the page of that name that is open came forward instead
         // (or a fifth live view was asked for). The new one was never shown.
         delete page;
@@ -286,7 +315,8 @@ QWidget *MainWindow::createPage(int index)
     }
     if (!pageList.contains(page))
         pageList.append(page);
-    selectPageIn(this, page);
+    if (select)
+        selectPageIn(this, page);
     return page;
 }
 

@@ -40,6 +40,10 @@ public:
 
     // ---- page table ----
     void openSubWindow(int index, bool btn = true) override;
+    // Opens the page of the page table as a tab behind the current page (the
+    // rights to open it apply); the page already open is returned as it is.
+    // Null when it cannot be opened.
+    QWidget *openPageBehind(int index);
     // The title bar's logout in device-login mode: restart the program.
     void logoutAndRestart() override;
     // Asks each online device whether new firmware exists.
@@ -121,7 +125,7 @@ private:
     void restoreWindows();
     void saveWindowState();
     bool bringForward(QWidget *page);
-    QWidget *createPage(int index);
+    QWidget *createPage(int index, bool select = true);
     void runHotKeyAction(int action);
     void finalClose();
 

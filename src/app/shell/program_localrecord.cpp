@@ -86,9 +86,9 @@ bool handLocalExportToBackupQueue(ydChannelData *channel, const LocalFileMap &fi
     const PageInfo *info = pageInfo(kRemotePlaybackPage);
     if (!window || !info)
         return false;
-    if (!window->findPage(info->objectName))
-        window->openSubWindow(kRemotePlaybackPage, false);
-    auto *page = qobject_cast<Widget_Playback *>(window->findPage(info->objectName));
+    // Opened behind the local playback page: leaving that page would stop
+    // its cells.
+    auto *page = qobject_cast<Widget_Playback *>(window->openPageBehind(kRemotePlaybackPage));
     if (!page)
         return false;
     page->addLocalPlayBackBackupByFile(channel, files);

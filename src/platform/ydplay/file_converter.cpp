@@ -1,6 +1,7 @@
 #include "file_converter.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include <algorithm>
 #include <vector>
@@ -47,6 +48,7 @@ bool FileConverter::start(const std::string& source, const std::string& target, 
     if (!containerWithVideo(source)) return false;
     container_ = true;
   }
+  copy_ = !container_ && ownRecordTarget(target);
   source_ = source;
   target_ = target;
   callback_ = callback;
@@ -62,6 +64,15 @@ const char* FileConverter::outputFormat(const std::string& target) {
   std::string ext = dot == std::string::npos ? std::string() : target.substr(dot + 1);
   for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
   return ext == "avi" ? "avi" : "mp4";
+}
+
+bool FileConverter::ownRecordTarget(const std::string& target) {
+  const std::size_t dot = target.rfind('.');
+  const std::size_t slash = target.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  std::string ext = target.substr(dot + 1);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "rf" || ext == "lf";
 }
 
 void FileConverter::stop() {
@@ -147,7 +158,40 @@ void FileConverter::runRemux() {
   if (!stop_.load() && callback_) callback_(ok ? 100 : -1, user_);
 }
 
+// Our own format asked for a record file: the file goes over byte for byte
+// (its frames and its closing index), on this thread like a conversion, with
+// the same progress and end reports.
+void FileConverter::runCopy() {
+  std::FILE* in = std::fopen(source_.c_str(), "rb");
+  std::FILE* out = in ? std::fopen(target_.c_str(), "wb") : nullptr;
+  bool ok = in && out;
+  long total = 0;
+  if (ok && std::fseek(in, 0, SEEK_END) == 0) {
+    total = std::ftell(in);
+    ok = total >= 0 && std::fseek(in, 0, SEEK_SET) == 0;
+  }
+  std::vector<char> chunk(1 << 20);
+  long copied = 0;
+  int lastProgress = -1;
+  while (ok && !stop_.load()) {
+    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), in);
+    if (got == 0) {
+      ok = !std::ferror(in);
+      break;
+    }
+    ok = std::fwrite(chunk.data(), 1, got, out) == got;
+    copied += long(got);
+    const int progress = total > 0 ? int(double(copied) * 100 / double(total)) : 0;
+    if (ok && progress != lastProgress && progress < 100 && callback_) callback_(progress, user_);
+    lastProgress = progress;
+  }
+  if (out && std::fclose(out) != 0) ok = false;
+  if (in) std::fclose(in);
+  if (!stop_.load() && callback_) callback_(ok && copied > 0 ? 100 : -1, user_);
+}
+
 void FileConverter::run() {
+  if (copy_) return runCopy();
   if (container_) return runRemux();
   RecordReader reader;
   if (reader.open(source_) != OpenError::None) return;

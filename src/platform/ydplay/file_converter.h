@@ -1,5 +1,6 @@
 // Converts a local record file, or a recording the network SDK downloaded in
-// a container FFmpeg reads (MPEG-TS), into an MP4 file on its own thread.
+// a container FFmpeg reads (MPEG-TS), into an MP4 or AVI file on its own
+// thread; a record file asked for in our own format is copied as it is.
 #pragma once
 
 #include <atomic>
@@ -25,15 +26,20 @@ class FileConverter {
   void stop();
   // The muxer a target gets: "avi" for a ".avi" name (any case), else "mp4".
   static const char* outputFormat(const std::string& target);
+  // A target named as our own record file (".rf", ".lf", any case): a
+  // record file source is copied as it is, not put into a container.
+  static bool ownRecordTarget(const std::string& target);
 
  private:
   void run();
   void runRemux();
+  void runCopy();
 
   std::string source_, target_;
   YdPlayConvertCallback callback_ = nullptr;
   void* user_ = nullptr;
   bool container_ = false;  // the source is a container, not a record file
+  bool copy_ = false;       // a record file into our own format: a copy
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

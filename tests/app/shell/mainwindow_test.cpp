@@ -963,3 +963,32 @@ TEST_F(MainWindowTest, ALocalPlaybackExportOpensTheRemotePlaybackPageForItsBacku
     EXPECT_TRUE(yd::shell::handLocalExportToBackupQueue(&channel, files));
     EXPECT_EQ(window->findPage("Remote_PlayBack"), remote);
 }
+
+// The export's backup queue lives on the remote playback page; opening that
+// page for it must not take the operator off the local playback page (leaving
+// it stops every local cell).
+TEST_F(MainWindowTest, ALocalPlaybackExportLeavesTheLocalPlaybackPageInFront)
+{
+    yd::shell::installProgramPlayback();
+    ydChannelData channel;
+    PlaybackLocalFile file;
+    file.filePath = QStringLiteral("/nowhere/1_cam_20261201100000.rf");
+    const LocalFileMap files{{QStringLiteral("/nowhere/out.mp4"), file}};
+    open();
+    Model_ServiceLocator locator;
+    Model_ServiceLocator::setMainWindow(window.get());
+    window->openSubWindow(2);
+    ASSERT_EQ(current(), "Local_PlayBack");
+    QWidget *local = window->pageStack()->currentWidget();
+    ASSERT_TRUE(yd::shell::handLocalExportToBackupQueue(&channel, files));
+    ASSERT_NE(window->findPage("Remote_PlayBack"), nullptr);
+    EXPECT_EQ(current(), "Local_PlayBack");
+    EXPECT_EQ(window->titleBar()->tabData(window->titleBar()->currentIndex()).value<void *>(),
+              static_cast<void *>(local));
+    // The remote playback page is a tab of its own, there to be chosen.
+    bool listed = false;
+    for (int i = 0; i < window->titleBar()->count(); ++i)
+        listed = listed || window->titleBar()->tabData(i).value<void *>() ==
+                               static_cast<void *>(window->findPage("Remote_PlayBack"));
+    EXPECT_TRUE(listed);
+}
