@@ -48,6 +48,11 @@
 #include "ydchanneldata.h"
 #include "ydtreeenv.h"
 #include "ydipcrelationmodel.h"
+#include "alarmconfigpage.h"
+#include "page_table.h"
+#include "ydalarmspktableview.h"
+#include <QTableView>
+#include <QTabWidget>
 #include "ydspeakercaches.h"
 #include "ydspeakertables.h"
 #include <QSqlQuery>
@@ -416,6 +421,31 @@ TEST_F(ServiceLocator, TheSpeakerCachesReloadOnceTheDevicesAreInAndGoWithTheLoca
     EXPECT_EQ(ydSpeakerRelation::instance(), nullptr);
     EXPECT_EQ(ydSpeakerAlarmConfig::instance(), nullptr);
     DataBaseWrap::release("Alarm");
+}
+
+// Page 7 of the program is the alarm configuration page with its four tabs,
+// not the plain page of an unbuilt subsystem; its speaker camera list edits
+// the locator's camera rows, so the rows outlive the page.
+TEST_F(ServiceLocator, TheProgramsAlarmConfigurationPageEditsTheLocatorsCameraRows)
+{
+    useProgramTexts();
+    ProgramDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    Model_ServiceLocator locator;
+    locator.createModels();
+    ASSERT_NE(Model_ServiceLocator::ipcRelationModel(), nullptr);
+    yd::shell::installAlarmPages();
+    ASSERT_TRUE(pageIsBuilt(7));
+    for (int round = 0; round < 2; ++round) {
+        QWidget parent;
+        auto *page = qobject_cast<AlarmConfigPage *>(makePage(7, &parent));
+        ASSERT_NE(page, nullptr) << "round " << round;
+        EXPECT_EQ(page->objectName(), "Alarm_Config");
+        EXPECT_EQ(page->tabs()->count(), 4);
+        ASSERT_NE(page->speakerList(), nullptr);
+        EXPECT_EQ(page->speakerList()->table()->model(), Model_ServiceLocator::ipcRelationModel());
+    }
+    EXPECT_NE(Model_ServiceLocator::ipcRelationModel(), nullptr) << "the rows stay with the locator";
 }
 
 // Models that never finish loading end the start-up without its main
