@@ -409,6 +409,13 @@ TEST_F(ServiceLocator, TheSpeakerCachesReloadOnceTheDevicesAreInAndGoWithTheLoca
         ASSERT_TRUE(yd::test::waitUntil([&] { return relation->speakerForChannel(channel) != nullptr; }, 10000))
             << "the relation is read once the devices and channels are in";
         EXPECT_EQ(relation->speakerForChannel(channel), speaker);
+        // The tree marks the served channel with its speaker's name.
+        yd::shell::installProgramTreeHooks();
+        EXPECT_EQ(YdTreeEnv::instance()->speakerForChannel(channel), "Hall speaker");
+        ydChannelData *other = tree->findChannelById(quint64(channelRowId(QStringLiteral("Gate CH1"))), 3);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(YdTreeEnv::instance()->speakerForChannel(other), "");
+        YdTreeEnv::install(nullptr);
         ASSERT_TRUE(yd::test::waitUntil([&] { return configs->configsOfSpeaker(speaker).size() == 1; }, 10000));
         EXPECT_EQ(configs->configsOfSpeaker(speaker).first(), row);
         QString file;
