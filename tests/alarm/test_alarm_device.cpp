@@ -581,8 +581,9 @@ bool loadLinkage(ydChannelAlarm &cache)
     return waitUntil([&] { return receiver.done; });
 }
 
-// The whole linkage road: the device's row is edited in the linkage table and
-// saved through the cache into the "Alarm" database; after a restart (a new
+// The whole linkage road: the device's row and then the channel's row are
+// edited in the linkage table and saved through the cache into the "Alarm"
+// database; after a restart (a new
 // cache, the map empty) the records come back from the database, and the
 // simulator's next alarm of the edited kind mails and records as they say.
 TEST_F(AlarmFromDevice, ALinkageSavedAndReloadedFromTheDatabaseIsObeyedByTheNextAlarm)
@@ -635,6 +636,7 @@ TEST_F(AlarmFromDevice, ALinkageSavedAndReloadedFromTheDatabaseIsObeyedByTheNext
         mh.findDevice = [&](quint64 id) { return id == 5 ? &record : nullptr; };
         mh.channelsOfDevice = [](quint64 id) { return id == 5 ? QList<quint64>{500} : QList<quint64>{}; };
         mh.saveModified = [&] { cache.saveModified(); };
+        mh.deviceOfChannel = [&](ydChannelData *c) { return c == &channel ? &record : nullptr; };
         ydAlarmLinkModel table(mh);
         ASSERT_EQ(table.rowCount(), 1);
         table.setData(table.index(0, ydAlarmLinkModel::ColEmail), true, Qt::EditRole);
@@ -645,6 +647,14 @@ TEST_F(AlarmFromDevice, ALinkageSavedAndReloadedFromTheDatabaseIsObeyedByTheNext
         table.SaveAlarmConfig();
         ASSERT_TRUE(waitUntil([&] { return answer.size() == 1; }));
         ASSERT_TRUE(answer[0][0].toBool()) << "the database took the records";
+        // Then the channel's own row: its capture, on top of the device's edit.
+        table.updateDevChannel({&channel});
+        ASSERT_TRUE(table.channelMode());
+        ASSERT_EQ(table.rowCount(), 1);
+        table.setData(table.index(0, ydAlarmLinkModel::ColCapture), true, Qt::EditRole);
+        table.SaveAlarmConfig();
+        ASSERT_TRUE(waitUntil([&] { return answer.size() == 2; }));
+        ASSERT_TRUE(answer[1][0].toBool());
     }
     // The restart: nothing of the edit is left in memory, and the table is
     // no longer new.
@@ -658,6 +668,11 @@ TEST_F(AlarmFromDevice, ALinkageSavedAndReloadedFromTheDatabaseIsObeyedByTheNext
     ASSERT_NE(stored, nullptr);
     EXPECT_TRUE(stored->TriggerEmail.has(KindMotion));
     EXPECT_TRUE(stored->TriggerRecord.has(KindMotion));
+    EXPECT_TRUE(stored->TriggerCapture.has(KindMotion)) << "the channel row's own edit";
+    YdChannelAlarmConfig *deviceRow = channelAlarmConfigMap().value(ChannelConfigKey(5, false));
+    ASSERT_NE(deviceRow, nullptr);
+    EXPECT_TRUE(deviceRow->TriggerEmail.has(KindMotion));
+    EXPECT_FALSE(deviceRow->TriggerCapture.has(KindMotion)) << "the channel's edit stays with the channel";
     EXPECT_FALSE(stored->TriggerEmail.has(KindIo)) << "only the edited kind";
 
     YdEMailManager mail(new yd::test::LoopbackMailStore(server.port));
