@@ -306,6 +306,10 @@ void YdChannelAlarmConfigTable::loadAll(QObject *receiver)
         if (configTableRecreated && m_cache->hooks().allChannels) {
             SqlTransaction t(db);
             addDefaultConfigs(db, m_cache->hooks().allChannels());
+            // A new table gets its default rows once: a later load of the
+            // same run would add a second row per channel and put defaults
+            // over what the operator saved since.
+            configTableRecreated = false;
         }
         if (to)
             QCoreApplication::postEvent(to, new QDataBaseEvent(1061, 3, true, nullptr));

@@ -160,6 +160,7 @@ PreviewVideoFrame *YdVideoScreen::createCell(bool full)
         // A cell's talk, recording or sound changed: the bar's buttons follow.
         connect(cell, SIGNAL(videoStatusChanged()), m_controls, SLOT(updateControlBar()));
     }
+    connect(cell, &PreviewVideoFrame::videoStatusChanged, this, &YdVideoScreen::cellVideoStatusChanged);
     cell->installEventFilter(this);
     applyBorder(cell, false);
     m_cells.append(cell);

@@ -165,6 +165,8 @@ signals:
     void OpenDevVideoTalkSig(DeviceIteminfo *device);
     // The wall went alone onto its screen (true) or back into the page.
     void fullScreenChanged(bool on);
+    // A cell's talk, play or video state changed (any cell of the wall).
+    void cellVideoStatusChanged();
 
 public slots:
     void setSelectedVideo(PreviewVideoFrame *cell);

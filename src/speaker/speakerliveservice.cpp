@@ -79,6 +79,8 @@ QString SpeakerLiveService::fileForText(const QString &text)
     return file;
 }
 
+void SpeakerLiveService::resumeWaitingPlays() { m_offline->resumeTasks(); }
+
 void SpeakerLiveService::forgetSpokenFile(const QString &file)
 {
     const QString text = m_spoken.value(file);

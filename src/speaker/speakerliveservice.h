@@ -28,6 +28,7 @@ public:
                         int remainingPlays, QObject *cell) override;
     void stopBroadcast(DeviceIteminfo *speaker) override;
     QString fileForText(const QString &text) override;
+    void resumeWaitingPlays() override;
 
     // Broadcasts waiting for their speaker's return.
     ipspeakerOfflineTaskManager *offlineTasks() const { return m_offline; }

@@ -27,14 +27,6 @@ void install(QObject *parent)
     QObject::connect(g_service.data(), &QObject::destroyed, [] { YdIpSpeakerService::install(nullptr); });
 }
 
-void loadCaches()
-{
-    if (ydSpeakerAlarmConfig *configs = ydSpeakerAlarmConfig::instance())
-        configs->load();
-    if (ydSpeakerRelation *relation = ydSpeakerRelation::instance())
-        relation->load();
-}
-
 void alarmStarted(ydChannelData *channel, int kind)
 {
     ydSpeakerRelation *relation = ydSpeakerRelation::instance();

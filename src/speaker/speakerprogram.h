@@ -11,8 +11,6 @@ namespace yd::speaker {
 // Creates the speaker caches and installs the live page's speaker service
 // (once; `parent` owns them).
 void install(QObject *parent);
-// The device list has loaded: the caches read their tables.
-void loadCaches();
 // An alarm of `kind` started on `channel`: its speaker, when one serves the
 // channel and is online, queues the audio configured for the kind.
 void alarmStarted(ydChannelData *channel, int kind);

@@ -63,7 +63,7 @@ void ydSpeakerAlarmConfig::toast(const QString &text)
         h->showMessage(text, false, 0, false, 3000);
 }
 
-void ydSpeakerAlarmConfig::load() { ydSpeakerAlarmConfigTable().loadAll(&m_pending, this); }
+void ydSpeakerAlarmConfig::reload() { ydSpeakerAlarmConfigTable().loadAll(&m_pending, this); }
 
 void ydSpeakerAlarmConfig::customEvent(QEvent *event)
 {
@@ -194,7 +194,7 @@ IPSpeakerManager *ydSpeakerRelation::manager() const
     return m_manager ? m_manager : IPSpeakerManager::instance();
 }
 
-void ydSpeakerRelation::load() { ydSpeakerChannelTable().loadAll(&m_pending, this); }
+void ydSpeakerRelation::reload() { ydSpeakerChannelTable().loadAll(&m_pending, this); }
 
 void ydSpeakerRelation::customEvent(QEvent *event)
 {

@@ -28,7 +28,7 @@ public:
     // Where failure notices go (default: the toast service).
     void setToastHandler(std::function<void(const QString &)> handler) { m_toast = std::move(handler); }
 
-    void load();
+    void reload();
     // The speaker's rows; ten unassigned rows when it has none stored.
     QList<SpeakerAlarmConfig> configsOfSpeaker(DeviceIteminfo *speaker) const;
     // Stores the speaker's rows (all or nothing); false, with the cache
@@ -63,7 +63,7 @@ public:
 
     void setSpeakerManager(IPSpeakerManager *manager) { m_manager = manager; }
 
-    void load();
+    void reload();
     DeviceIteminfo *speakerForChannel(const ydChannelData *channel) const;
     bool hasSpeaker(const ydChannelData *channel) const { return speakerForChannel(channel) != nullptr; }
     QList<ydChannelData *> channelsOfSpeaker(DeviceIteminfo *speaker) const;

@@ -19,6 +19,8 @@
 
 #include "alarmenv.h"
 #include "databasewrap.h"
+#include "dbevents.h"
+#include "ydschedulemodel.h"
 #include "logenv.h"
 #include "ydalarmlogtable.h"
 #include "ydlog.h"
@@ -555,6 +557,156 @@ TEST_F(AlarmFromDevice, ALinkageTickedInTheTableMailsAndRecordsTheSimulatorsAlar
         << data.toStdString();
 
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() > 4096; }, 20000)) << QFileInfo(path).size();
+    clock.advance(alarm_tablemodel::kRecordMs);
+    list.checkTimers();
+    EXPECT_FALSE(list.isRecording(&channel));
+}
+
+// Loads the stored linkage records into the program's map through `cache`
+// and waits for the end of the load.
+bool loadLinkage(ydChannelAlarm &cache)
+{
+    struct Receiver : QObject {
+        bool done = false;
+        bool event(QEvent *e) override
+        {
+            if (e->type() == QEvent::Type(1061)) {
+                done = static_cast<QDataBaseEvent *>(e)->status() == 3;
+                return true;
+            }
+            return QObject::event(e);
+        }
+    } receiver;
+    cache.reload(&receiver);
+    return waitUntil([&] { return receiver.done; });
+}
+
+// The whole linkage road: the device's row and then the channel's row are
+// edited in the linkage table and saved through the cache into the "Alarm"
+// database; after a restart (a new
+// cache, the map empty) the records come back from the database, and the
+// simulator's next alarm of the edited kind mails and records as they say.
+TEST_F(AlarmFromDevice, ALinkageSavedAndReloadedFromTheDatabaseIsObeyedByTheNextAlarm)
+{
+    yd::ManualClock clock;
+    yd::ScopedClock clockGuard(clock);
+    yd::test::TempDir dir;
+    yd::test::SmtpServer server;
+    ASSERT_TRUE(server.start(QStringLiteral("plain")));
+    DataBaseWrap *alarmDb = DataBaseWrap::instance(QStringLiteral("Alarm"));
+    alarmDb->setCreateKey(false);
+    alarmDb->open(dir.file(QStringLiteral("Alarm.db")));
+    ASSERT_TRUE(alarmDb->sendSql([](ydDataBase *db) { YdChannelAlarmConfigTable::upgradeSchema(db); }));
+    struct Cleanup {
+        ~Cleanup()
+        {
+            qDeleteAll(channelAlarmConfigMap());
+            channelAlarmConfigMap().clear();
+            qDeleteAll(startupScheduleList());
+            startupScheduleList().clear();
+            DataBaseWrap::release(QStringLiteral("Alarm"));
+            configTableRecreated = false;
+        }
+    } cleanup;
+
+    DeviceIteminfo record(false);
+    record.m_id = 5;
+    record.m_connStatus = 1;
+    record.m_name = QStringLiteral("gate");
+    alarm_tablemodel list;
+    ydChannelData channel;
+    YdChannelAlarmConfig unused(500, true);
+    wireRecordingChannel(list, channel, unused);
+    channel.row.DeviceID = 5;
+    channel.row.Name = QStringLiteral("drive");
+
+    {
+        ydChannelAlarm cache;
+        cache.hooks().allChannels = [] { return QList<AlarmChannelRef>{{500, 5}}; };
+        cache.hooks().channelsOfDevice = [](quint64 id) { return id == 5 ? QList<quint64>{500} : QList<quint64>{}; };
+        ASSERT_TRUE(loadLinkage(cache));
+        ASSERT_TRUE(waitUntil([] { return channelAlarmConfigMap().contains(ChannelConfigKey(500, true)); }))
+            << "the first load gives the channel its default record";
+        YdChannelAlarmConfig *before = channelAlarmConfigMap().value(ChannelConfigKey(500, true));
+        ASSERT_FALSE(before->TriggerEmail.has(KindMotion));
+
+        AlarmLinkHooks mh;
+        mh.currentAlarmKind = [] { return int(KindMotion); };
+        mh.devices = [&] { return QList<DeviceIteminfo *>{&record}; };
+        mh.findDevice = [&](quint64 id) { return id == 5 ? &record : nullptr; };
+        mh.channelsOfDevice = [](quint64 id) { return id == 5 ? QList<quint64>{500} : QList<quint64>{}; };
+        mh.saveModified = [&] { cache.saveModified(); };
+        mh.deviceOfChannel = [&](ydChannelData *c) { return c == &channel ? &record : nullptr; };
+        ydAlarmLinkModel table(mh);
+        ASSERT_EQ(table.rowCount(), 1);
+        table.setData(table.index(0, ydAlarmLinkModel::ColEmail), true, Qt::EditRole);
+        table.setData(table.index(0, ydAlarmLinkModel::ColRecord), true, Qt::EditRole);
+        table.setData(table.index(0, ydAlarmLinkModel::ColSchedule), QVariant::fromValue<quint64>(kScheduleAlways),
+                      Qt::EditRole);
+        QSignalSpy answer(&cache, &ydChannelAlarm::ModifyChnConfigReq);
+        table.SaveAlarmConfig();
+        ASSERT_TRUE(waitUntil([&] { return answer.size() == 1; }));
+        ASSERT_TRUE(answer[0][0].toBool()) << "the database took the records";
+        // Then the channel's own row: its capture, on top of the device's edit.
+        table.updateDevChannel({&channel});
+        ASSERT_TRUE(table.channelMode());
+        ASSERT_EQ(table.rowCount(), 1);
+        table.setData(table.index(0, ydAlarmLinkModel::ColCapture), true, Qt::EditRole);
+        table.SaveAlarmConfig();
+        ASSERT_TRUE(waitUntil([&] { return answer.size() == 2; }));
+        ASSERT_TRUE(answer[1][0].toBool());
+    }
+    // The restart: nothing of the edit is left in memory, and the table is
+    // no longer new.
+    qDeleteAll(channelAlarmConfigMap());
+    channelAlarmConfigMap().clear();
+    configTableRecreated = false;
+    ydChannelAlarm reloaded;
+    reloaded.hooks().allChannels = [] { return QList<AlarmChannelRef>{{500, 5}}; };
+    ASSERT_TRUE(loadLinkage(reloaded));
+    YdChannelAlarmConfig *stored = channelAlarmConfigMap().value(ChannelConfigKey(500, true));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->TriggerEmail.has(KindMotion));
+    EXPECT_TRUE(stored->TriggerRecord.has(KindMotion));
+    EXPECT_TRUE(stored->TriggerCapture.has(KindMotion)) << "the channel row's own edit";
+    YdChannelAlarmConfig *deviceRow = channelAlarmConfigMap().value(ChannelConfigKey(5, false));
+    ASSERT_NE(deviceRow, nullptr);
+    EXPECT_TRUE(deviceRow->TriggerEmail.has(KindMotion));
+    EXPECT_FALSE(deviceRow->TriggerCapture.has(KindMotion)) << "the channel's edit stays with the channel";
+    EXPECT_FALSE(stored->TriggerEmail.has(KindIo)) << "only the edited kind";
+
+    YdEMailManager mail(new yd::test::LoopbackMailStore(server.port));
+    ASSERT_TRUE(waitUntil([&] { return mail.currentClient() != nullptr; }));
+    AlarmListHooks &lh = list.hooks();
+    lh.linkageOf = [](ydChannelData *c) { return channelAlarmConfigMap().value(ChannelConfigKey(c->id(), true)); };
+    lh.isArmedNow = nullptr; // the record's own schedule
+    lh.recordPath = [&](const QDateTime &, ydChannelData *) { return dir.file(QStringLiteral("alarm.mp4")); };
+    lh.sendMail = [&](const QString &subject, const QString &body) {
+        mail.addMail(subject, body, QString(), QByteArray());
+        return true;
+    };
+    DevMsgDistributor distributor;
+    DistributorHooks &dh = distributor.hooks();
+    dh.deliver = [&](quint64 id, int type, const QJsonObject &json) {
+        if (id != key || type != 0)
+            return false;
+        const devreport::AlarmList alarms = devreport::readAlarmList(json, 4);
+        for (const devreport::AlarmAction &a : alarms.actions)
+            if (a.what == devreport::AlarmAction::Report)
+                distributor.pushAlarm(&record, a.kind, a.channel, a.value, alarms.time);
+        return true;
+    };
+    dh.addAlarm = [&](DeviceIteminfo *device, const AlarmCacheEntry &entry) { return list.addAlarm(device, entry); };
+    QObject::disconnect(conn);
+
+    ASSERT_TRUE(loginTo({{"channels", 4}, {"size", "160x120"}, {"device_info", QJsonObject{{"ChannelNum", 4}}}}));
+    ASSERT_EQ(alarm({{"code", 191}, {"channel", 1}, {"state", 1}}).value("sent").toInt(), 1);
+    ASSERT_TRUE(waitUntil([&] { return list.isRecording(&channel); }, 20000)) << "rows " << list.rows().size();
+    ASSERT_TRUE(waitUntil([&] { return !server.messages().isEmpty(); }, 20000));
+    const alarm_modelitem *row = list.rows().first();
+    EXPECT_EQ(row->kind, int(KindMotion));
+    const QString data = server.messages().first().value("data").toString();
+    EXPECT_TRUE(data.contains(QString::fromLatin1(alarm_tablemodel::mailBody(row).toUtf8().toBase64())));
     clock.advance(alarm_tablemodel::kRecordMs);
     list.checkTimers();
     EXPECT_FALSE(list.isRecording(&channel));

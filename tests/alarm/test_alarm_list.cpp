@@ -209,6 +209,30 @@ TEST_F(AlarmList, EachTriggerRunsItsActionOnlyWhenArmed)
     }
 }
 
+// The IP speaker serving a channel hears of each alarm start of every kind,
+// linked or not (its own rows decide what it plays); ends tell it nothing.
+TEST_F(AlarmList, EachAlarmStartReachesTheSpeakerSeamOnce)
+{
+    QStringList heard;
+    model->hooks().speakerAlarm = [&](ydChannelData *c, int kind) {
+        heard << QStringLiteral("%1 %2").arg(c == channels[0].get() ? "ch0" : "other").arg(kind);
+    };
+    const struct {
+        int kind, state;
+        QStringList expected;
+    } cases[] = {
+        {0, 1, {"ch0 0"}},
+        {0, 0, {}},
+        {1, 1, {"ch0 1"}},
+        {1, 0, {}},
+    };
+    for (const auto &c : cases) {
+        heard.clear();
+        alarm(0, c.kind, c.state);
+        EXPECT_EQ(heard, c.expected) << c.kind << " state " << c.state;
+    }
+}
+
 TEST_F(AlarmList, RecordingLastsFromItsStartAndIsNotProlonged)
 {
     configs[0]->TriggerRecord.set(0);

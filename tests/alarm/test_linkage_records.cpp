@@ -301,6 +301,29 @@ TEST_F(LinkageTable, LaterColumnsAreAddedToATableThatLacksThem)
     EXPECT_TRUE(record(5, false)->TriggerCapture.isEmpty());
 }
 
+// A table made at this start gets its default rows with the first load only;
+// a later load of the same run keeps what was saved meanwhile.
+TEST_F(LinkageTable, ALaterLoadOfANewTableKeepsTheSavedRecordsAndAddsNoRows)
+{
+    upgrade();
+    ASSERT_TRUE(configTableRecreated);
+    cache->hooks().allChannels = [] { return QList<AlarmChannelRef>{{11, 1}}; };
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(waitUntil([&] { return record(11) != nullptr && record(1, false) != nullptr; }));
+    record(11)->TriggerEmail.set(0);
+    record(11)->modified = true;
+    QSignalSpy answer(cache.get(), &ydChannelAlarm::ModifyChnConfigReq);
+    cache->saveModified();
+    ASSERT_TRUE(waitUntil([&] { return answer.size() == 1; }));
+    ASSERT_TRUE(answer[0][0].toBool());
+
+    ASSERT_TRUE(load());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM TChannelAlarmConfig")[0][0].toInt(), 2) << "one channel and one device row";
+    ASSERT_NE(record(11), nullptr);
+    EXPECT_TRUE(record(11)->TriggerEmail.has(0)) << "the saved record, not a new default";
+}
+
 TEST_F(LinkageTable, TheWorkerSavesTheRecordsAsTheyWereWhenTheSaveWasAsked)
 {
     upgrade();

@@ -178,6 +178,52 @@ TEST_F(SpeakerLinks, TheSpeakerPasswordStaysOutOfEveryRequest)
     EXPECT_TRUE(requests[1].toString().contains(QStringLiteral("username=hall"))) << "the user name stands in it";
 }
 
+// What the program writes while links open, fail and drop: the log, the
+// toasts and the texts the cells get never carry the speaker's password.
+QStringList &loggedLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+TEST_F(SpeakerLinks, TheSpeakerPasswordStaysOutOfTheLogAndTheNotices)
+{
+    loggedLines().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { loggedLines() << text; });
+    struct Restore {
+        QtMessageHandler h;
+        ~Restore() { qInstallMessageHandler(h); }
+    } restore{previous};
+
+    QString error;
+    ASSERT_TRUE(manager->startTalk(speaker, 1, &error, &cellA));
+    ASSERT_TRUE(waitUntil([&] { return heardCode(&cellA, IPSpeakerManager::Connected); }));
+    manager->playNextTask(speaker);
+    const QString tone = makeTone(dir, 600, 0.3);
+    manager->addAlarmTask(speaker, 21, tone, 4);
+    ASSERT_TRUE(waitUntil([&] { return totalPlays() >= 1; }));
+    setOnline(false);
+    ASSERT_TRUE(waitUntil([&] { return manager->modeOf(speaker) == IPSpeakerManager::Idle; }));
+    setOnline(true);
+    ASSERT_TRUE(waitUntil([&] { return manager->modeOf(speaker) == 0; }, 20000));
+    const QString right = speaker->m_password;
+    speaker->m_password = QStringLiteral("pw:Wrong#2");
+    ASSERT_TRUE(manager->startTalk(speaker, 1, &error, &cellB));
+    ASSERT_TRUE(waitUntil([&] {
+        return heardCode(&cellB, IPSpeakerManager::ConnectRefused) || heardCode(&cellB, IPSpeakerManager::ConnectFailed);
+    }));
+
+    QStringList said = loggedLines() + toasts;
+    said << error;
+    for (const Heard &h : heard)
+        said << h.text;
+    for (const QString &line : qAsConst(said)) {
+        EXPECT_FALSE(line.contains(right)) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("pw:Wrong#2"))) << line.toStdString();
+    }
+}
+
 TEST_F(SpeakerLinks, ASpeakerDroppedMidPlayReplaysWhatItOwesOnReturn)
 {
     const QString tone = makeTone(dir, 600, 0.3);

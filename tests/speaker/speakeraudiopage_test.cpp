@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QSpinBox>
+#include "databasewrap.h"
 #include <QTest>
 
 namespace {
@@ -279,6 +280,31 @@ TEST_F(SpeakerAudioPage, ClosingThePageAfterAKindWasChosenTouchesNoFreedRows)
     yd::test::waitUntil([] { return false; }, 300);  // events the page's widgets have pending
     page.reset();
     EXPECT_EQ(configs->configsOfSpeaker(speaker).size(), 10) << "the program goes on";
+}
+
+} // namespace
+
+namespace {
+
+// A save the table refuses says so, and the rows stay as they were stored.
+TEST_F(SpeakerAudioPage, ASaveTheTableRefusesSaysSoAndKeepsTheStoredRows)
+{
+    page->setCurrentSpeaker(speaker);
+    page->saveConfig();
+    ASSERT_EQ(toasts.last(), "+" + languageText(1017));
+    bool made = false;
+    DataBaseWrap::instance("Alarm")->sendSql([&](ydDataBase *db) {
+        made = db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON TSpeakerAlarmConfig WHEN "
+                                       "NEW.PlayCount = 7 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
+    ASSERT_TRUE(made);
+    page->playCount(2)->setValue(7);
+    page->saveConfig();
+    EXPECT_EQ(toasts.last(), "-" + languageText(691)) << "not the saved notice";
+    const QList<SpeakerAlarmConfig> rows = configs->configsOfSpeaker(speaker);
+    ASSERT_EQ(rows.size(), 10);
+    EXPECT_EQ(rows[1].PlayCount, 1);
+    DataBaseWrap::instance("Alarm")->sendSql([](ydDataBase *db) { db->exec(QStringLiteral("DROP TRIGGER refuse")); });
 }
 
 } // namespace

@@ -70,7 +70,7 @@ protected:
     std::unique_ptr<Cache> reloaded()
     {
         auto cache = std::make_unique<Cache>();
-        cache->load();
+        cache->reload();
         // The load answers with its event; flushing both workers lets it arrive.
         DataBaseWrap::instance("Alarm")->sendSql([](ydDataBase *) {});
         flushDatabase();

@@ -19,7 +19,11 @@
 #include "language_text.h"
 #include "previewvideo.h"
 #include "previewvideoframe.h"
+#include "ydpreviewdevctl.h"
 #include "ydvideoscreen.h"
+#include "ydpreview.h"
+#include "ydvolumewidget.h"
+#include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 #include "ydlineedit.h"
 
@@ -186,6 +190,72 @@ TEST_F(SpeakerLive, ABroadcastCutOffByItsSpeakerPlaysWhatItOwesOnItsReturn)
     ASSERT_EQ(got.size(), sessionsBefore + 1);
     EXPECT_EQ(got.last().toObject()["plays"].toInt(), 4 - played);
     EXPECT_GE(totalPlays(), 4);
+}
+
+// A speaker that comes back while the live page talks to a device keeps its
+// cut-off play waiting: one talk at a time. The play goes on when the device
+// talk ends, not only on a later change of the speaker.
+TEST_F(SpeakerLive, APlayHeldByTheDeviceTalkGoesOnWhenTheTalkEnds)
+{
+    const QString tone = spktest::makeTone(dir, 600, 0.3);
+    ASSERT_FALSE(tone.isEmpty());
+    VoiceTask task;
+    task.isFile = 1;
+    task.playCount = 3;
+    task.content = tone;
+    ASSERT_TRUE(tools.resumeSpeakerBroadcast(video, task));
+    ASSERT_TRUE(waitFor([&] { return totalPlays() >= 1; }));
+    QCoreApplication::processEvents();
+    setSpeakerOnline(false);
+    ASSERT_TRUE(waitFor([&] { return !tools.speakerTalkOn(video); }));
+    ASSERT_EQ(service->offlineTasks()->tasks().size(), 1);
+    const int played = service->offlineTasks()->tasks()[0].played;
+    const int sessionsBefore = heard().size();
+
+    tools.deviceCommand(device.get(), 70, 2);  // the page's device talk
+    ASSERT_TRUE(tools.deviceTalkOpen());
+    setSpeakerOnline(true);
+    EXPECT_FALSE(tools.speakerTalkOn(video)) << "the device talk holds the play";
+    ASSERT_EQ(service->offlineTasks()->tasks().size(), 1);
+
+    QTest::mouseClick(previewTalkWidget::instance()->bar()->stopButton(), Qt::LeftButton);
+    ASSERT_FALSE(tools.deviceTalkOpen());
+    EXPECT_TRUE(tools.speakerTalkOn(video)) << "the end of the device talk lets the play go on";
+    EXPECT_TRUE(service->offlineTasks()->tasks().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !tools.speakerTalkOn(video); }, 20000));
+    const QJsonArray got = heard();
+    ASSERT_EQ(got.size(), sessionsBefore + 1);
+    EXPECT_EQ(got.last().toObject()["plays"].toInt(), 3 - played);
+}
+
+// A play that waits although its speaker is listed online (its link failed
+// before the device list saw the speaker go) goes on at the next change of
+// a cell's state: here the operator switching the cell's sound off.
+TEST_F(SpeakerLive, AWaitingPlayGoesOnWhenACellsStateChanges)
+{
+    const QString tone = spktest::makeTone(dir, 600, 0.3);
+    ASSERT_FALSE(tone.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return video->isPlaying() && video->session(); }, 20000));
+    QTest::mouseClick(page->volumePopup()->soundButton(), Qt::LeftButton);
+    ASSERT_TRUE(video->soundOn());
+    IpSpeakerOfflineTask waiting;
+    waiting.channel = video->channel();
+    waiting.speaker = speaker.get();
+    waiting.cell = video;
+    waiting.isFile = true;
+    waiting.total = 2;
+    waiting.played = 1;
+    waiting.text = tone;
+    service->offlineTasks()->addTask(waiting);
+    ASSERT_FALSE(tools.speakerTalkOn(video));
+
+    QTest::mouseClick(page->volumePopup()->soundButton(), Qt::LeftButton);
+    ASSERT_FALSE(video->soundOn());
+    EXPECT_TRUE(tools.speakerTalkOn(video)) << "the cell's change let the waiting play go on";
+    EXPECT_TRUE(service->offlineTasks()->tasks().isEmpty());
+    EXPECT_EQ(lastVoiceTask().playedCount, 1);
+    ASSERT_TRUE(waitFor([&] { return !tools.speakerTalkOn(video); }, 20000));
+    EXPECT_EQ(heard().last().toObject()["plays"].toInt(), 1) << "only the play it still owed";
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "dbevents.h"
 #include "devmsgdistributor.h"
 #include "speakerprogram.h"
+#include "ydipcrelationmodel.h"
+#include "ydspeakercaches.h"
 #include "program_alarms.h"
 #include "deviceiteminfo.h"
 #include "ydchannelalarmconfig.h"
@@ -69,6 +71,7 @@ struct Objects {
     ydChannelAlarm *channelAlarm = nullptr;
     DevMsgDistributor *distributor = nullptr;
     YdScheduleModel *scheduleModel = nullptr;
+    YdIpcRelationModel *ipcRelationModel = nullptr;
     QPointer<localrecordscheduleModelMng> recordSchedules;
     QPointer<YdPicOperateObj> picOperateObj;
     QPointer<ydLocalTreeModel> localTree;
@@ -113,6 +116,7 @@ Model_ServiceLocator::~Model_ServiceLocator()
     if (o.deviceModels && o.deviceModelsCreated)
         o.deviceModels->destroy();
     o.deviceModelsCreated = false;
+    deleteAndClear(o.ipcRelationModel);
     deleteAndClear(o.waitingDialog);
     deleteAndClear(o.manualRecordFiles);
     deleteAndClear(o.alarmRecordFiles);
@@ -124,6 +128,8 @@ Model_ServiceLocator::~Model_ServiceLocator()
         o.networkManager.clear();
     }
     deleteAndClear(o.localAlarmTable);
+    deleteAndClear(m_speakerRelation);
+    deleteAndClear(m_speakerAlarmConfig);
     deleteAndClear(o.distributor);
     deleteAndClear(o.scheduleModel);
     deleteAndClear(o.channelAlarm);
@@ -251,8 +257,16 @@ void Model_ServiceLocator::createModels()
         o.localTree = new ydLocalTreeModel(this);
         ydLocalTreeModel::setInstance(o.localTree);
     }
-    if (DeviceLoginMode == 0)
+    if (DeviceLoginMode == 0) {
+        // The caches listen to the device list, made above.
+        if (!o.ipcRelationModel)
+            o.ipcRelationModel = new YdIpcRelationModel(this);
+        if (!m_speakerRelation)
+            m_speakerRelation = new ydSpeakerRelation;
+        if (!m_speakerAlarmConfig)
+            m_speakerAlarmConfig = new ydSpeakerAlarmConfig;
         yd::speaker::install(this);
+    }
     if (!o.distributor) {
         o.distributor = new DevMsgDistributor(this);
         yd::shell::setupDistributor(o.distributor);
@@ -306,6 +320,11 @@ localrecordscheduleModelMng *Model_ServiceLocator::recordScheduleManager()
 ydLocalTreeModel *Model_ServiceLocator::localTreeModel()
 {
     return objects().localTree;
+}
+
+YdIpcRelationModel *Model_ServiceLocator::ipcRelationModel()
+{
+    return objects().ipcRelationModel;
 }
 
 ydChannelAlarm *Model_ServiceLocator::channelAlarm()
@@ -372,9 +391,14 @@ void Model_ServiceLocator::customEvent(QEvent *event)
     if (!db || db->status() != DbStatus::Loaded)
         return;
     Objects &o = objects();
-    // The speaker caches follow the device list.
-    if (DeviceLoginMode == 0 && int(event->type()) == 1030)
-        yd::speaker::loadCaches();
+    // The speaker caches follow the device list: the relations first, as the
+    // alarm audio rows are looked up through the speaker a channel has.
+    if (int(event->type()) == 1030) {
+        if (m_speakerRelation)
+            m_speakerRelation->reload();
+        if (m_speakerAlarmConfig)
+            m_speakerAlarmConfig->reload();
+    }
     // The linkage records load once the channels are in; channels still
     // without one get default records after that load.
     if (o.channelAlarm && int(event->type()) == 1032)

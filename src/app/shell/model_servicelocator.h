@@ -32,6 +32,9 @@ class DevMsgDistributor;
 class ydChannelAlarm;
 class ydAccountTableModel;
 class ydWaitingDialog;
+class YdIpcRelationModel;
+class ydSpeakerAlarmConfig;
+class ydSpeakerRelation;
 
 // Device list and channel tree models. Their subsystem is joining; until it
 // does, nothing creates them and their accessors return null.
@@ -118,6 +121,8 @@ public:
     static ydLocalTreeModel *localTreeModel();
     // The alarm schedule templates, made on first use.
     static YdScheduleModel *scheduleModel();
+    // The camera rows the speaker pages edit (full program only).
+    static YdIpcRelationModel *ipcRelationModel();
     // Null until the device-list subsystem is installed.
     static YdEquipmentModel *equipmentModel();
     static ydTreeModel *treeModel();
@@ -132,6 +137,10 @@ protected:
 
 private:
     static void finishLoading();
+
+    // The speaker caches of the full program; they follow the device list.
+    ydSpeakerRelation *m_speakerRelation = nullptr;
+    ydSpeakerAlarmConfig *m_speakerAlarmConfig = nullptr;
 };
 
 // The locator of the running program (null before start-up made it).

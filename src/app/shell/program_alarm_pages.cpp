@@ -85,6 +85,7 @@ AlarmConfigHooks programAlarmConfigHooks()
     h.schedules = Model_ServiceLocator::scheduleModel();
     h.channelAlarm = Model_ServiceLocator::channelAlarm();
     h.speakerManager = IPSpeakerManager::instance();
+    h.ipcRelation = Model_ServiceLocator::ipcRelationModel();
     h.speakerRelation = ydSpeakerRelation::instance();
     h.speakerAlarms = ydSpeakerAlarmConfig::instance();
     h.textToSpeech = textToAudioFileManager::instance();

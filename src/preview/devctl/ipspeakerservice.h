@@ -35,4 +35,7 @@ public:
     virtual void stopBroadcast(DeviceIteminfo *speaker) = 0;
     // The audio file a text is spoken into, empty on failure.
     virtual QString fileForText(const QString &text) = 0;
+    // A cell's video state changed or the live page switched its device talk:
+    // plays that wait for their speaker may go on once no talk is open.
+    virtual void resumeWaitingPlays() {}
 };

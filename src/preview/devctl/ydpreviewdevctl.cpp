@@ -91,6 +91,10 @@ void usbSetReply(const char *data, unsigned length, void *user)
 YdPreviewDevCtl::YdPreviewDevCtl(YdPreview *page) : QObject(page), m_page(page)
 {
     controllerOf().insert(page, this);
+    // Every change of a cell's talk or video, and the device talk below, may
+    // free the way for a play that waits for its speaker.
+    if (YdVideoScreen *wall = page->wall())
+        connect(wall, &YdVideoScreen::cellVideoStatusChanged, this, &YdPreviewDevCtl::resumeSpeakerPlays);
     m_btnLight = page->barButton(QStringLiteral("m_pBtnLight"));
     m_btnBuzzer = page->barButton(QStringLiteral("m_pBtnBuzzer"));
     m_btnRBLight = page->barButton(QStringLiteral("m_pBtnRBLight"));
@@ -902,6 +906,7 @@ void YdPreviewDevCtl::openDevTalkForDev(DeviceIteminfo *device)
     bar->showOver(m_page->wall());
     showDevTalkIcon(true);
     m_page->wall()->updateCellControls();
+    resumeSpeakerPlays();
 }
 
 void YdPreviewDevCtl::endDeviceTalk(DeviceIteminfo *device)
@@ -918,6 +923,7 @@ void YdPreviewDevCtl::endDeviceTalk(DeviceIteminfo *device)
     if (bar->device() == device)
         bar->hideBar();
     m_page->wall()->updateCellControls();
+    resumeSpeakerPlays();
 }
 
 void YdPreviewDevCtl::closeCHTalk()
@@ -951,6 +957,13 @@ void YdPreviewDevCtl::closeCHTalk()
     m_soundWasOn = false;
     // The bar's device talk button is no longer on.
     m_page->wall()->updateCellControls();
+    resumeSpeakerPlays();
+}
+
+void YdPreviewDevCtl::resumeSpeakerPlays()
+{
+    if (YdIpSpeakerService *speakers = YdIpSpeakerService::instance())
+        speakers->resumeWaitingPlays();
 }
 
 void YdPreviewDevCtl::customEvent(QEvent *event)
@@ -1154,6 +1167,12 @@ void YdDevCtlTools::closeSpeakerTalk(PreviewVideo *video)
     if (YdIpSpeakerService *s = YdIpSpeakerService::instance())
         s->stopBroadcast(speaker);
     previewTalkWidget *bar = previewTalkWidget::instance();
+    // The bar's stop belongs to the talk it shows: a cell whose play ended
+    // must not end a later talk (a device talk, or its own replayed play
+    // started by that talk's end) with the same press.
+    if (video)
+        QObject::disconnect(bar, &previewTalkWidget::closetalkSig, video,
+                            static_cast<void (PreviewVideo::*)()>(&PreviewVideo::closeCHTalk));
     if (video && bar->channel() == video->channel())
         bar->hideBar();
 }

@@ -106,6 +106,8 @@ private:
     void endDeviceTalk(DeviceIteminfo *device);
     void setCellsShown(bool shown);
     void showDevTalkIcon(bool on);
+    // Plays waiting for their speaker's return go on when no talk holds them.
+    void resumeSpeakerPlays();
 
     YdPreview *m_page;
     QToolButton *m_btnLight = nullptr;

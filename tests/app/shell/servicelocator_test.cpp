@@ -47,6 +47,14 @@
 #include "ydgroupchtable.h"
 #include "ydchanneldata.h"
 #include "ydtreeenv.h"
+#include "ydipcrelationmodel.h"
+#include "alarmconfigpage.h"
+#include "page_table.h"
+#include "ydalarmspktableview.h"
+#include <QTableView>
+#include <QTabWidget>
+#include "ydspeakercaches.h"
+#include "ydspeakertables.h"
 #include <QSqlQuery>
 #include "yd_clock.h"
 #include "test_support.h"
@@ -272,11 +280,12 @@ TEST_F(ServiceLocator, TheLoadChainWaitsForEveryTableLoad)
 
 // Writes a device with its own group and `channels` channels through the
 // program's device table, as the device-management page stores one.
-void addListedDevice(const QString &name, int channels)
+quint64 addListedDevice(const QString &name, int channels, int devType = 0)
 {
     YdEquipmentTable::NewDeviceMap entries;
     auto *dev = new YdDeviceRecord;
     dev->Name = name;
+    dev->DevType = devType;
     dev->Address = QStringLiteral("127.0.0.1");
     dev->Port = 1;
     dev->ChannelNum = uint(channels);
@@ -295,9 +304,25 @@ void addListedDevice(const QString &name, int channels)
     YdEquipmentTable().addDevices(&entries, nullptr);
     DataBaseWrap::instance(QStringLiteral("base"))->sendSql({});
     EXPECT_GT(dev->ID, 0);
+    const quint64 id = quint64(dev->ID);
     delete dev;
     delete group;
     qDeleteAll(list);
+    return id;
+}
+
+// The stored id of a channel row, by its name.
+qint64 channelRowId(const QString &name)
+{
+    qint64 id = 0;
+    DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.prepare("SELECT ID FROM TGroupChannel WHERE Name = :n");
+        q.bindValue(":n", name);
+        if (q.exec() && q.next())
+            id = q.value(0).toLongLong();
+    });
+    return id;
 }
 
 // The program's device models behind the locator: the listed devices reach
@@ -335,6 +360,99 @@ TEST_F(ServiceLocator, TheProgramsDeviceModelsLoadListAndTreeFromTheDatabase)
     }
     EXPECT_EQ(Model_ServiceLocator::equipmentModel(), nullptr);
     EXPECT_EQ(Model_ServiceLocator::treeModel(), nullptr);
+}
+
+// The speaker caches follow the device list: once the devices are in, the
+// relation cache names the speaker of its stored camera channel and the
+// alarm audio cache holds the speaker's stored row (kept, since its speaker
+// is listed). The camera rows the speaker pages edit belong to the locator;
+// all of them go with it.
+TEST_F(ServiceLocator, TheSpeakerCachesReloadOnceTheDevicesAreInAndGoWithTheLocator)
+{
+    const QString alarm = dir.file("Alarm.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Alarm.db", alarm));
+    QFile::setPermissions(alarm, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap::instance("Alarm")->open(alarm);
+    addListedDevice(QStringLiteral("Gate"), 2);
+    const qint64 hall = qint64(addListedDevice(QStringLiteral("Hall speaker"), 0, 1000));
+    const qint64 served = channelRowId(QStringLiteral("Gate CH2"));
+    ASSERT_GT(served, 0);
+    ASSERT_TRUE(ydSpeakerChannelTable().insertRelations({{hall, {served}}}));
+    SpeakerAlarmConfig row;
+    row.DeviceID = hall;
+    row.number = 1;
+    row.AlarmType = 3;
+    row.Type = SpeakerAlarmConfig::File;
+    row.Path = QStringLiteral("/srv/audio/siren.wav");
+    row.PlayCount = 2;
+    ASSERT_TRUE(ydSpeakerAlarmConfigTable().insertConfigs({row}));
+
+    ProgramDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    {
+        Model_ServiceLocator locator;
+        locator.createModels();
+        YdIpcRelationModel *cameras = Model_ServiceLocator::ipcRelationModel();
+        ASSERT_NE(cameras, nullptr);
+        EXPECT_EQ(cameras->parent(), &locator);
+        ydSpeakerRelation *relation = ydSpeakerRelation::instance();
+        ydSpeakerAlarmConfig *configs = ydSpeakerAlarmConfig::instance();
+        ASSERT_TRUE(relation && configs);
+        ydTreeModel *tree = Model_ServiceLocator::treeModel();
+        YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
+        Model_ServiceLocator::startLoading(&locator);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !tree->buildPending() && list->rowCount() == 2; }, 10000));
+        DeviceIteminfo *speaker = list->findDevice(quint64(hall));
+        ASSERT_NE(speaker, nullptr);
+        ydChannelData *channel = tree->findChannelById(quint64(served), 3);
+        ASSERT_NE(channel, nullptr);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return relation->speakerForChannel(channel) != nullptr; }, 10000))
+            << "the relation is read once the devices and channels are in";
+        EXPECT_EQ(relation->speakerForChannel(channel), speaker);
+        // The tree marks the served channel with its speaker's name.
+        yd::shell::installProgramTreeHooks();
+        EXPECT_EQ(YdTreeEnv::instance()->speakerForChannel(channel), "Hall speaker");
+        ydChannelData *other = tree->findChannelById(quint64(channelRowId(QStringLiteral("Gate CH1"))), 3);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(YdTreeEnv::instance()->speakerForChannel(other), "");
+        YdTreeEnv::install(nullptr);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return configs->configsOfSpeaker(speaker).size() == 1; }, 10000));
+        EXPECT_EQ(configs->configsOfSpeaker(speaker).first(), row);
+        QString file;
+        int count = 0;
+        ASSERT_TRUE(configs->alarmAudio(speaker, 3, &file, &count));
+        EXPECT_EQ(file, row.Path);
+        EXPECT_EQ(count, 2);
+    }
+    EXPECT_EQ(Model_ServiceLocator::ipcRelationModel(), nullptr);
+    EXPECT_EQ(ydSpeakerRelation::instance(), nullptr);
+    EXPECT_EQ(ydSpeakerAlarmConfig::instance(), nullptr);
+    DataBaseWrap::release("Alarm");
+}
+
+// Page 7 of the program is the alarm configuration page with its four tabs,
+// not the plain page of an unbuilt subsystem; its speaker camera list edits
+// the locator's camera rows, so the rows outlive the page.
+TEST_F(ServiceLocator, TheProgramsAlarmConfigurationPageEditsTheLocatorsCameraRows)
+{
+    useProgramTexts();
+    ProgramDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    Model_ServiceLocator locator;
+    locator.createModels();
+    ASSERT_NE(Model_ServiceLocator::ipcRelationModel(), nullptr);
+    yd::shell::installAlarmPages();
+    ASSERT_TRUE(pageIsBuilt(7));
+    for (int round = 0; round < 2; ++round) {
+        QWidget parent;
+        auto *page = qobject_cast<AlarmConfigPage *>(makePage(7, &parent));
+        ASSERT_NE(page, nullptr) << "round " << round;
+        EXPECT_EQ(page->objectName(), "Alarm_Config");
+        EXPECT_EQ(page->tabs()->count(), 4);
+        ASSERT_NE(page->speakerList(), nullptr);
+        EXPECT_EQ(page->speakerList()->table()->model(), Model_ServiceLocator::ipcRelationModel());
+    }
+    EXPECT_NE(Model_ServiceLocator::ipcRelationModel(), nullptr) << "the rows stay with the locator";
 }
 
 // Models that never finish loading end the start-up without its main
