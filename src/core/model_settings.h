@@ -122,6 +122,10 @@ public:
     // ---- record fields ----
     // Positions 1 to 139; index 0 is unused.
     quint8 customerProfileFlag[140] = {};
+    // Named customer flags, false in the standard build; a customer build
+    // sets its own at start-up.
+    // The alarm configuration page has the IP speakers' alarm audio tab.
+    bool ipSpeakerFeature = false;
     QString customerId;
     QString productVersion;
     QString languageCode;

@@ -8,6 +8,7 @@
 #include "device_login_mode.h"
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
+#include "model_settings.h"
 #include "page_table.h"
 #include "ipspeakermanager.h"
 #include "texttoaudiofilemanager.h"
@@ -98,9 +99,10 @@ void installAlarmPages()
 {
     // "Alarm_Config" of the page table.
     registerPageMaker(7, [](QWidget *parent) {
-        // This build talks to IP speakers: the page hosts their alarm pages.
+        // The IP speakers' alarm pages are a tab of customer builds that
+        // have them.
         AlarmConfigOptions options;
-        options.ipSpeakerFeature = true;
+        options.ipSpeakerFeature = Model_Settings::instance()->ipSpeakerFeature;
         return new AlarmConfigPage(parent, programAlarmConfigHooks(), options);
     });
 }

@@ -10,6 +10,7 @@
 #include "logincontext.h"
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
+#include "model_settings.h"
 #include "program_device_models.h"
 #include "program_startup.h"
 #include "shell_fixture.h"
@@ -430,9 +431,10 @@ TEST_F(ServiceLocator, TheSpeakerCachesReloadOnceTheDevicesAreInAndGoWithTheLoca
     DataBaseWrap::release("Alarm");
 }
 
-// Page 7 of the program is the alarm configuration page with its four tabs,
-// not the plain page of an unbuilt subsystem; its speaker camera list edits
-// the locator's camera rows, so the rows outlive the page.
+// Page 7 of the program is the alarm configuration page, not the plain page
+// of an unbuilt subsystem: three tabs in the standard build, four where the
+// build has the IP speaker feature; its speaker camera list edits the
+// locator's camera rows, so the rows outlive the page.
 TEST_F(ServiceLocator, TheProgramsAlarmConfigurationPageEditsTheLocatorsCameraRows)
 {
     useProgramTexts();
@@ -443,6 +445,16 @@ TEST_F(ServiceLocator, TheProgramsAlarmConfigurationPageEditsTheLocatorsCameraRo
     ASSERT_NE(Model_ServiceLocator::ipcRelationModel(), nullptr);
     yd::shell::installAlarmPages();
     ASSERT_TRUE(pageIsBuilt(7));
+    Model_Settings *settings = Model_Settings::instance();
+    const bool saved = settings->ipSpeakerFeature;
+    {
+        settings->ipSpeakerFeature = false;
+        QWidget parent;
+        auto *page = qobject_cast<AlarmConfigPage *>(makePage(7, &parent));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->tabs()->count(), 3) << "the standard build has no speaker tab";
+    }
+    settings->ipSpeakerFeature = true;
     for (int round = 0; round < 2; ++round) {
         QWidget parent;
         auto *page = qobject_cast<AlarmConfigPage *>(makePage(7, &parent));
@@ -452,6 +464,7 @@ TEST_F(ServiceLocator, TheProgramsAlarmConfigurationPageEditsTheLocatorsCameraRo
         ASSERT_NE(page->speakerList(), nullptr);
         EXPECT_EQ(page->speakerList()->table()->model(), Model_ServiceLocator::ipcRelationModel());
     }
+    settings->ipSpeakerFeature = saved;
     EXPECT_NE(Model_ServiceLocator::ipcRelationModel(), nullptr) << "the rows stay with the locator";
 }
 
