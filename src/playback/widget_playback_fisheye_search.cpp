@@ -275,9 +275,11 @@ void Widget_Playback_Fisheye::recordResult(Pending *pending, const QByteArray &p
     s.index = r.index;
     s.unionFlag = r.hasUnionFlag ? r.unionFlag : 0;
     const int block = playbackrecords::detailBlockSize(s.unionFlag);
-    if (r.copyNumber != 0 && block > 0 &&
-        playbackrecords::RecordCopies::instance()->take(r.copyNumber, s.detail, block))
-        s.copyNumber = r.copyNumber;
+    if (r.copyNumber != 0 && block > 0)
+        playbackrecords::RecordCopies::instance()->take(r.copyNumber, s.detail, block);
+    // The view keeps the detail bytes and downloads by time only: the device
+    // layer's copy goes back as soon as its bytes are read.
+    playbackrecords::dropRecord(r);
     s.recordType = pending->context.recordType;
     s.recordTypeEx = pending->context.recordTypeEx;
     s.recordTypeArr = pending->context.recordTypeArr;

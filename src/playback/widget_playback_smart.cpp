@@ -927,6 +927,10 @@ void Widget_Playback_Smart::dayResult(Search *search, bool hasPayload, const QBy
     PlaybackRecordSegment s;
     if (!playbackrecords::takeRecord(r, search->record, o, s))
         return;
+    // The tab never downloads a row: the segment keeps the detail bytes and
+    // the device layer's copy goes back at once.
+    playbackrecords::RecordCopies::instance()->release(s.copyNumber);
+    s.copyNumber = 0;
     s.colour = segmentColour();
     m_rows->setRecordInfo(search->record.windowIndex, s);
 }

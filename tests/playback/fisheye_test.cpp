@@ -17,6 +17,7 @@
 #include "playbacktimelinerows.h"
 #include "widget_playback_fisheye.h"
 #include "widget_playback_timectrl.h"
+#include "wrapper_api.h"
 #include "deviceiteminfo.h"
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
@@ -397,6 +398,43 @@ TEST_F(FisheyeSim, ASearchDrawsTheRecordInThePlayWindowAndPlaysIt)
     QTest::mouseClick(view->button("stopBtn"), Qt::LeftButton);
     EXPECT_FALSE(view->window()->m_open);
     EXPECT_FALSE(view->playButtonShowsPause());
+}
+
+// The view downloads by time only: it keeps the detail bytes of every found
+// record and hands the device layer's copies back as they come, drawn or not,
+// so repeated searches leave no copies behind.
+TEST_F(FisheyeSim, FoundRecordsKeepTheirDetailAndGiveTheirCopiesBack)
+{
+    ASSERT_TRUE(startRecorder(1, QJsonArray{QJsonObject{{"channel", 0},
+                                                         {"begin", "2026-12-01 10:12:00"},
+                                                         {"end", "2026-12-01 10:14:00"},
+                                                         {"type", 1}}}));
+    pbEnv.deviceFor[channel(0)] = device.get();
+    const size_t copies = wrapper_record_copy_count();
+    QSignalSpy *raw = nullptr;
+    auto view = search("2026-12-01 10:05:00", "2026-12-01 09:55:00", "2026-12-01 10:15:00", &raw);
+    std::unique_ptr<QSignalSpy> spy(raw);
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0) { // an opener searching again in the view it keeps
+            view->stopPlayback();
+            spy->clear();
+            view->searchRecFile(channel(0), 0, fe("2026-12-01 09:55:00"), fe("2026-12-01 10:15:00"), 1);
+        }
+        ASSERT_TRUE(waitUntil([&] { return spy->count() > 0; }, 20000)) << round;
+        ASSERT_TRUE(spy->first().at(0).toBool()) << round;
+        ASSERT_EQ(view->received().size(), 2) << round << ": the one outside the play window too";
+        ASSERT_EQ(view->recordList().size(), 1) << round;
+        for (const PlaybackRecordSegment &s : view->received() + view->recordList()) {
+            const int block = playbackrecords::detailBlockSize(s.unionFlag);
+            ASSERT_GT(block, 0) << round;
+            EXPECT_EQ(s.detail.size(), block) << round;
+            EXPECT_NE(s.detail.count('\0'), block) << round << ": the record's bytes were read";
+            EXPECT_EQ(s.copyNumber, 0u) << round << ": no number that names nothing";
+        }
+        EXPECT_EQ(wrapper_record_copy_count(), copies) << round;
+    }
+    view.reset();
+    EXPECT_EQ(wrapper_record_copy_count(), copies);
 }
 
 TEST_F(FisheyeSim, NothingFoundOrNoRightReportsAsItMust)

@@ -12,6 +12,7 @@
 #include "previewvideoframe.h"
 #include "simpplayback.h"
 #include "widget_playback_video.h"
+#include "wrapper_api.h"
 #include "ydclientsvgpushbtn.h"
 #include "yddevregistry.h"
 #include "ydslider.h"
@@ -375,6 +376,25 @@ TEST_F(InstantCell, TheEndOfTheRecordingGivesTheCellBackToLive)
     ASSERT_TRUE(liveAgain());
     EXPECT_EQ(frame->channel(), channel(0));
     EXPECT_TRUE(waitUntil([&] { return yd_dev_session_count() == liveSessions; })) << "the playback session closed";
+}
+
+// The instant playback only needs the times of what it found: every row's
+// record copy goes back to the device layer as the row comes, through every
+// new start in the cell.
+TEST_F(InstantCell, FoundRowsGiveTheirRecordCopiesBack)
+{
+    ASSERT_TRUE(startRecordingDevice());
+    ASSERT_TRUE(openLiveCell());
+    const size_t copies = wrapper_record_copy_count();
+    for (int round = 0; round < 3; ++round) {
+        simpPlayback *player = startInstant();
+        ASSERT_NE(player, nullptr) << round;
+        ASSERT_FALSE(player->records().isEmpty()) << round << ": the search found the recording";
+        EXPECT_EQ(wrapper_record_copy_count(), copies) << round;
+        click(player->returnButton());
+        ASSERT_TRUE(liveAgain()) << round;
+    }
+    EXPECT_EQ(wrapper_record_copy_count(), copies);
 }
 
 TEST_F(InstantCell, LeavingDuringTheSearchStopsItAndLaterAnswersOpenNothing)

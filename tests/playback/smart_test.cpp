@@ -13,6 +13,7 @@
 #include "widget_playback_searchconfig.h"
 #include "widget_playback_smart.h"
 #include "widget_playback_smartrect.h"
+#include "wrapper_api.h"
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
 #include "yddatetimeedit.h"
@@ -234,6 +235,38 @@ TEST_F(SmartTabSim, TheFoundMotionPlaysAndTheMarkedAreaNarrowsTheSearch)
     EXPECT_FALSE(w->m_open);
     EXPECT_FALSE(w->smartRect()->isVisible());
     EXPECT_FALSE(smartPlay.last().at(0).toBool());
+}
+
+// The tab never downloads a row: each found stretch keeps its detail bytes
+// and gives the device layer's copy back at once, whichever search found it.
+TEST_F(SmartTabSim, FoundStretchesKeepTheirDetailAndGiveTheirCopiesBack)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(markChannel(0));
+    const size_t copies = wrapper_record_copy_count();
+    auto checkRow = [&](const char *what, int segments) {
+        ASSERT_EQ(row().size(), segments) << what;
+        for (const PlaybackRecordSegment &s : row()) {
+            const int block = playbackrecords::detailBlockSize(s.unionFlag);
+            ASSERT_GT(block, 0) << what;
+            EXPECT_EQ(s.detail.size(), block) << what;
+            EXPECT_NE(s.detail.count('\0'), block) << what << ": the record's bytes were read";
+            EXPECT_EQ(s.copyNumber, 0u) << what;
+        }
+        EXPECT_EQ(wrapper_record_copy_count(), copies) << what;
+    };
+    ASSERT_TRUE(search());
+    checkRow("the search button", 2);
+    ASSERT_TRUE(search());
+    checkRow("the search button again", 2);
+    click(tab->playButton());
+    ASSERT_TRUE(tab->window()->m_open);
+    click(tab->smartButton());
+    ASSERT_TRUE(waitUntil([&] { return tab->openSearches() == 0 && row().size() == 2; }, 20000));
+    checkRow("searching again from the window", 2);
+    click(tab->stopButton());
+    tab.reset();
+    EXPECT_EQ(wrapper_record_copy_count(), copies);
 }
 
 TEST_F(SmartTabSim, TheSearchButtonRefusesWhatItCannotSearch)
