@@ -6,6 +6,7 @@
 // and tells the speaker and map seams. The row and its log row must be there
 // within two seconds of the alarm.
 #include "alarm_tablemodel.h"
+#include "alarmdownloadrec.h"
 #include "alarmenv.h"
 #include "deviceiteminfo.h"
 #include "devicereport.h"
@@ -33,6 +34,8 @@
 #include "ydnet.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -297,6 +300,130 @@ TEST_P(AlarmOnRoad, AMotionAlarmIsListedAndLoggedWithinTwoSeconds)
     EXPECT_EQ(speakerCalls.front().first, &channel);
     EXPECT_EQ(speakerCalls.front().second, int(KindMotion));
     EXPECT_GE(onMap.count(), 1) << "the map seam hears of the channel on its map";
+}
+
+// The alarm-period download of a channel the device records itself, on the
+// maker's road: the task searches the device's day, downloads the period by
+// time and indexes the file, which ffprobe reads back with the period's
+// length; a download whose link dies midway ends as a failure and is never
+// indexed.
+class AlarmPeriodSim : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { YdNetStandInSetRetryInterval(50); }
+
+    void TearDown() override
+    {
+        rec.reset();
+        if (dev) {
+            devBase *b = dev;
+            yd_dev_destroy(&b);
+        }
+        sim.stop();
+    }
+
+    bool startRecorder(const QJsonObject &extra)
+    {
+        QJsonObject cfg{{"channels", 2},
+                        {"device_info", QJsonObject{{"ChannelNum", 2}}},
+                        {"records", QJsonArray{QJsonObject{{"channel", 1},
+                                                           {"begin", "2026-12-01 10:00:00"},
+                                                           {"end", "2026-12-01 10:10:00"},
+                                                           {"type", 2}}}}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            cfg[it.key()] = it.value();
+        const quint16 port = sim.startFace("sdk", cfg);
+        if (!port)
+            return false;
+        dev = yd_dev_create(0);
+        ydLoginParam p;
+        p.receiver = &login;
+        p.json = QStringLiteral(R"({"ip or id": "127.0.0.1", "port": %1, "user": "admin", "password": "admin"})")
+                     .arg(port)
+                     .toUtf8();
+        p.deviceKey = kKey + 1;
+        if (dev->login(p) != 0 || !waitUntil([&] { return login.loggedIn; }, 20000))
+            return false;
+        channel.row.ID = 501;
+        channel.row.DeviceID = 5;
+        channel.row.NO = 1;
+        rec = std::make_unique<alarmDownloadRec>();
+        AlarmDownloadHooks &h = rec->hooks();
+        h.hasDeviceObject = [this](ydChannelData *) { return dev != nullptr; };
+        h.loggedIn = [this](ydChannelData *) { return login.loggedIn; };
+        h.httpApi = [](ydChannelData *) { return false; };
+        h.newRecordDetail = [](ydChannelData *) { return false; };
+        h.searchRecordByDay = [this](ydChannelData *, const QByteArray &json, QObject *receiver, void *user) {
+            return dev->searchRecordByDay({receiver, user, json});
+        };
+        h.stopRecordSearch = [this](ydChannelData *, void *handle) { dev->stopRecordSearch(handle); };
+        h.downloadByTime = [this](ydChannelData *, const QByteArray &json, QObject *receiver, void *user) {
+            return dev->downloadByTime({receiver, user, json});
+        };
+        h.stopDownload = [this](ydChannelData *, void *handle) { dev->stopDownload(handle); };
+        h.recordFilePath = [this](const QDateTime &t, ydChannelData *) {
+            return dir.file(QStringLiteral("alarm-%1.ts").arg(t.toString("hhmmss")));
+        };
+        h.maxRecordFileSizeMb = [] { return 512; };
+        h.recordDownloaded = [this](ydChannelData *, const QString &path, const QDateTime &, qint64, int kind) {
+            indexed << QStringLiteral("%1 %2").arg(QFileInfo(path).fileName()).arg(kind);
+        };
+        return true;
+    }
+
+    // Codec of the first video stream and the file's length, as ffprobe reads them.
+    static std::pair<QString, double> probe(const QString &path)
+    {
+        QProcess p;
+        p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_name:format=duration",
+                            "-of", "json", path});
+        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+            return {QString(), -1};
+        const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        return {o.value("streams").toArray().first().toObject().value("codec_name").toString(),
+                o.value("format").toObject().value("duration").toString().toDouble()};
+    }
+
+    yd::test::TempDir dir;
+    yd::test::DevSimProcess sim;
+    RoadLogin login;
+    ydDev *dev = nullptr;
+    ydChannelData channel;
+    std::unique_ptr<alarmDownloadRec> rec;
+    QStringList indexed;
+};
+
+TEST_F(AlarmPeriodSim, TheDownloadedPeriodPlaysAndADownloadThatDiesIsNotIndexed)
+{
+    struct Case {
+        const char *name;
+        bool dies;
+    };
+    const Case cases[] = {{"whole", false}, {"dies midway", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(startRecorder({{"download_die", c.dies}}));
+        QSignalSpy done(rec.get(), &alarmDownloadRec::downloadFileSig);
+        const QDateTime begin(QDate(2026, 12, 1), QTime(10, 2, 0));
+        ASSERT_TRUE(rec->addTask(&channel, begin, begin.addSecs(6), nullptr));
+        ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }, 30000)) << "the task ends";
+        const QString path = done.first().at(0).toString();
+        const bool success = done.first().at(1).toBool();
+        EXPECT_EQ(rec->queuedTasks(), 0);
+        if (c.dies) {
+            EXPECT_FALSE(success);
+            EXPECT_TRUE(indexed.isEmpty()) << indexed.join(", ").toStdString();
+        } else {
+            EXPECT_TRUE(success);
+            EXPECT_EQ(indexed, QStringList{QFileInfo(path).fileName() + " 0"});
+            const auto [codec, seconds] = probe(path);
+            EXPECT_EQ(codec, "h264") << path.toStdString();
+            EXPECT_NEAR(seconds, 6.0, 1.0) << path.toStdString();
+        }
+        TearDown();
+        indexed.clear();
+        login.loggedIn = false;
+        dev = nullptr;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, AlarmOnRoad, ::testing::ValuesIn(kRoads),
