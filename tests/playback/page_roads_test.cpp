@@ -321,9 +321,7 @@ TEST_P(PageOnRoad, SearchPlaySeekAndStopOnThePage)
 // The backup queue on each road: the searched recording downloaded by file
 // (the makers' recorders; the ONVIF camera's recording is its whole day) and
 // ten seconds of it by time, each read back by ffprobe with its codec and
-// its length within a second. The Hikvision and Dahua stand-ins hand over
-// the whole recording a time range falls in, so there the time range is
-// only checked to be covered.
+// its length within a second.
 TEST_P(PageOnRoad, BackupsByFileAndByTimeReadBackWithTheirLength)
 {
     const RoadCase &c = GetParam();
@@ -337,7 +335,6 @@ TEST_P(PageOnRoad, BackupsByFileAndByTimeReadBackWithTheirLength)
     struct Want {
         QString path;
         double seconds;
-        bool covered; // at least the span, not within a second of it
     };
     std::vector<Want> wants;
     if (c.loginType == 1) {
@@ -351,7 +348,7 @@ TEST_P(PageOnRoad, BackupsByFileAndByTimeReadBackWithTheirLength)
     }
     ydPBBackupRecordModel model;
     if (c.loginType != 3) {
-        wants.push_back({dir.file("by-file.avi"), double(kRecSeconds), false});
+        wants.push_back({dir.file("by-file.avi"), double(kRecSeconds)});
         model.addRemotePlaybackBackupByFile(channel, RecordFileMap{{wants.back().path, found}}, 0, QString());
     }
     YdDownload_Cut cut;
@@ -361,7 +358,7 @@ TEST_P(PageOnRoad, BackupsByFileAndByTimeReadBackWithTheirLength)
     cut.segments = {found};
     QDateTime b = devTimeToDateTime(cut.beginTime), e = devTimeToDateTime(cut.endTime);
     cut.size = Widget_Playback_DownloadRecord_Cut::estimateRangeSize(cut.segments, b, e);
-    wants.push_back({dir.file("by-time.mp4"), 10.0, c.loginType != 3});
+    wants.push_back({dir.file("by-time.mp4"), 10.0});
     model.addRemotePlaybackBackupByTime(ClipMap{{wants.back().path, cut}}, QString());
     ASSERT_EQ(model.rowCount(), int(wants.size()));
 
@@ -376,11 +373,7 @@ TEST_P(PageOnRoad, BackupsByFileAndByTimeReadBackWithTheirLength)
         ASSERT_TRUE(p.waitForFinished(30000));
         const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
         EXPECT_EQ(o.value("streams").toArray().first().toObject().value("codec_name").toString(), "h264");
-        const double seconds = o.value("format").toObject().value("duration").toString().toDouble();
-        if (w.covered)
-            EXPECT_GE(seconds, w.seconds - 1.0);
-        else
-            EXPECT_NEAR(seconds, w.seconds, 1.0);
+        EXPECT_NEAR(o.value("format").toObject().value("duration").toString().toDouble(), w.seconds, 1.0);
     }
 }
 
