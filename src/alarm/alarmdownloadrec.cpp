@@ -270,10 +270,16 @@ void alarmDownloadRec::onDownloadReport(AlarmRecTask *task, const QByteArray &js
         QStringLiteral("unknown error")};
     static const QStringList ends = {QStringLiteral("download close"), QStringLiteral("file net end"),
                                      QStringLiteral("download ok")};
+    const QJsonValue percent = o.value(QLatin1String("percent"));
+    if (percent.isDouble())
+        task->percent = qMax(task->percent, percent.toInt());
     if (failures.contains(status))
         endDownload(task, false);
     else if (ends.contains(status))
-        endDownload(task, true);
+        // A link that drops midway also ends as a closed transfer: only the
+        // device's own "download ok" or the whole 100 % make a file worth
+        // indexing.
+        endDownload(task, status == QLatin1String("download ok") || task->percent >= 100);
 }
 
 void alarmDownloadRec::endDownload(AlarmRecTask *task, bool success)

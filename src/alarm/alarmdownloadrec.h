@@ -38,6 +38,9 @@ struct AlarmRecTask {
     int kind = 0;
     // Monotonic time of the last sign of life of the search or download.
     qint64 lastActivityMs = 0;
+    // The highest percent the download reported: a closed transfer is whole
+    // only once it reached 100.
+    int percent = 0;
     QDateTime downloadStart;
 };
 

@@ -213,11 +213,14 @@ TEST_F(AlarmDownload, StatusesEndTheDownloadAndOnlyASuccessIsIndexed)
 {
     struct Case {
         const char *status;
+        int percent;
         int ended; // -1 still running, 0 failure, 1 success
     };
-    const Case cases[] = {{"download percent", -1}, {"", -1},          {"Download OK", -1}, {"download close", 1},
-                          {"file net end", 1},      {"download ok", 1}, {"no file", 0},      {"hdd format", 0},
-                          {"unknown error", 0},     {"no authority", 0}};
+    // A closed transfer short of 100 % is a link that dropped midway.
+    const Case cases[] = {{"download percent", 40, -1}, {"", 40, -1},           {"Download OK", 40, -1},
+                          {"download close", 100, 1},   {"download close", 40, 0}, {"file net end", 100, 1},
+                          {"file net end", 40, 0},      {"download ok", 40, 1},   {"no file", 40, 0},
+                          {"hdd format", 40, 0},        {"unknown error", 40, 0}, {"no authority", 40, 0}};
     for (const Case &c : cases) {
         calls.clear();
         indexed.clear();
@@ -229,7 +232,7 @@ TEST_F(AlarmDownload, StatusesEndTheDownloadAndOnlyASuccessIsIndexed)
         ASSERT_TRUE(add(3, at(14, 5), at(14, 6), &row));
         toDownload(3, result("2026-05-06 14:00:00 - 2026-05-06 15:00:00", 1, 0));
         ASSERT_EQ(count("download"), 1) << c.status;
-        answer(1010, calls.back().user, QJsonDocument(QJsonObject{{"status", c.status}, {"percent", 40}}).toJson());
+        answer(1010, calls.back().user, QJsonDocument(QJsonObject{{"status", c.status}, {"percent", c.percent}}).toJson());
         if (c.ended < 0) {
             EXPECT_EQ(done.count(), 0) << c.status;
             EXPECT_EQ(rec->runningDownloads(), 1) << c.status;

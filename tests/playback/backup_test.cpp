@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -41,6 +42,7 @@
 #include <QTest>
 #include <QTimeEdit>
 
+#include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 #include <mutex>
@@ -281,6 +283,51 @@ TEST_F(BackupSim, AStalledDownloadFailsAfterTheLimitAndTheNextStarts)
     EXPECT_EQ(state(0), DownloadState::UnknownError);
     ASSERT_TRUE(waitState(1, DownloadState::Finished));
     EXPECT_EQ(files(), QStringList{"after.mp4"});
+}
+
+// The program killed in the middle of a download: a child run of this test
+// program (the same test, told by the environment) downloads into a folder
+// of the parent's and is killed once the device sent half the data. Only the
+// partial name is left: nothing looks like a finished recording.
+TEST_F(BackupSim, AProgramKilledMidwayLeavesNoFileThatLooksComplete)
+{
+    const QString childFolder = qEnvironmentVariable("ZEZ_BACKUP_KILLED_FOLDER");
+    if (!childFolder.isEmpty()) {
+        ASSERT_TRUE(start({{"download_hold", true}}));
+        model->addRemotePlaybackBackupByTime(
+            ClipMap{{childFolder + "/killed.mp4", clip("2026-12-01 10:00:00", "2026-12-01 10:00:08")}}, QString());
+        ASSERT_TRUE(waitUntil([&] { return state(0) == DownloadState::Running && model->task(0)->progress > 0; },
+                              kBackupWaitMs));
+        std::printf("DOWNLOADING\n");
+        std::fflush(stdout);
+        waitUntil([] { return false; }, kBackupWaitMs); // until the parent kills it
+        FAIL() << "the child was not killed";
+    }
+    yd::test::TempDir out;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZEZ_BACKUP_KILLED_FOLDER", out.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QDir(out.path()).mkdir("tmp");
+    env.insert("TMPDIR", out.path() + "/tmp"); // the child's own folders go with ours
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=BackupSim.AProgramKilledMidwayLeavesNoFileThatLooksComplete"});
+    ASSERT_TRUE(child.waitForStarted(20000));
+    QByteArray said;
+    ASSERT_TRUE(waitUntil([&] {
+        said += child.readAllStandardOutput();
+        return said.contains("DOWNLOADING") || child.state() == QProcess::NotRunning;
+    }, kBackupWaitMs));
+    ASSERT_TRUE(said.contains("DOWNLOADING")) << said.right(2000).toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(20000));
+    const QString finished = out.path() + "/killed.mp4";
+    const QString partial = playbackdownloads::partialName(finished);
+    EXPECT_FALSE(QFileInfo::exists(finished));
+    EXPECT_GT(QFileInfo(partial).size(), 0) << "the data that came stays under the partial name";
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{QFileInfo(partial).fileName()});
 }
 
 TEST_F(BackupSim, StopRestartDeleteAndLogoutGiveTheirStates)

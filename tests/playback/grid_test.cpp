@@ -197,6 +197,44 @@ TEST_F(PlaybackGrid, TheMenuFollowsTheCurrentWindow)
     EXPECT_FALSE(g.container->action(A::Fisheye)->isVisible()) << "no fisheye entry in the standard build";
 }
 
+// The menu of a playing window offers a snapshot only with the capture
+// right and a recording only with the record right (and not while paused).
+TEST_F(PlaybackGrid, APlayingWindowsSnapshotAndRecordNeedTheirRights)
+{
+    Grid g;
+    g.grid->applyLayout(1);
+    using A = Widget_Playback_Videos;
+    ydChannelData channel;
+    Widget_Playback_Video *w = g.current;
+    w->setChannel(&channel);
+    g.rows.setRecordInfo(w->windowIndex(), segment("2026-12-01 08:00:00", "2026-12-01 09:00:00"));
+    w->setHasRecords(true);
+    struct Case {
+        const char *name;
+        QList<PlaybackRight> denied;
+        bool paused;
+        bool snapshot, record;
+    };
+    const Case cases[] = {
+        {"every right", {}, false, true, true},
+        {"no capture right", {PlaybackRight::Capture}, false, false, true},
+        {"no record right", {PlaybackRight::Record}, false, true, false},
+        {"neither", {PlaybackRight::Capture, PlaybackRight::Record}, false, false, false},
+        {"paused", {}, true, true, false},
+    };
+    w->m_open = true;
+    for (const Case &c : cases) {
+        env.denied = c.denied;
+        w->m_paused = c.paused;
+        g.container->prepareMenu();
+        EXPECT_EQ(g.container->action(A::Snapshot)->isEnabled(), c.snapshot) << c.name;
+        EXPECT_EQ(g.container->action(A::Record)->isEnabled(), c.record) << c.name;
+    }
+    w->m_open = false;
+    w->m_paused = false;
+    env.denied.clear();
+}
+
 TEST_F(PlaybackGrid, UpdateActionsByPlayingAndPaused)
 {
     env.options[int(PlaybackBuildOption::FisheyeEnabled)] = true; // a hidden entry counts as disabled

@@ -8,22 +8,28 @@
 #include "playback_fixture.h"
 #include "road_playback_fixture.h"
 
+#include "app_utils.h"
 #include "basicplaybacksearch.h"
 #include "deviceiteminfo.h"
 #include "dhsim.h"
 #include "hiksdk_scenario.h"
 #include "language_text.h"
 #include "media_pump.h"
+#include "playbackdownloadevents.h"
+#include "playbackdownloads.h"
 #include "playbacktimelinerows.h"
 #include "rtsp_server_fixture.h"
 #include "widget_basic_playback.h"
 #include "widget_playback.h"
+#include "widget_playback_downloadrecord_cut.h"
 #include "widget_playback_timectrl.h"
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
 #include "yddev.h"
 #include "yddevregistry.h"
 #include "yditemdata.h"
+#include "yddevparamwrap.h"
+#include "ydpbbackuprecordmodel.h"
 #include "ydtreemodel.h"
 
 #include <QApplication>
@@ -310,6 +316,65 @@ TEST_P(PageOnRoad, SearchPlaySeekAndStopOnThePage)
     // Nothing of the closed session reaches the window afterwards.
     QTest::qWait(300);
     EXPECT_FALSE(ws[0]->m_open);
+}
+
+// The backup queue on each road: the searched recording downloaded by file
+// (the makers' recorders; the ONVIF camera's recording is its whole day) and
+// ten seconds of it by time, each read back by ffprobe with its codec and
+// its length within a second.
+TEST_P(PageOnRoad, BackupsByFileAndByTimeReadBackWithTheirLength)
+{
+    const RoadCase &c = GetParam();
+    tree->setData(tree->indexOfItem(channel), 2, YdCheckRole::Playback);
+    QSignalSpy stops(basic, &widget_basic_playback::basicStopDialog);
+    QTest::mouseClick(basic->searchButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000)) << "the search ends";
+    ASSERT_EQ(basic->rows()->recordList(0).size(), 1);
+    const PlaybackRecordSegment found = basic->rows()->recordList(0).first();
+
+    struct Want {
+        QString path;
+        double seconds;
+    };
+    std::vector<Want> wants;
+    if (c.loginType == 1) {
+        // What the login's channel reports give the record: the recorder's
+        // first IP channel is its channel 33.
+        if (!record->m_paramWrap)
+            record->m_paramWrap = new YdDevParamWrap(record.get());
+        auto *ability = new YdDevParamWrap::ChannelAbility;
+        ability->channelNo = 33;
+        record->m_paramWrap->abilities.append(ability);
+    }
+    ydPBBackupRecordModel model;
+    if (c.loginType != 3) {
+        wants.push_back({dir.file("by-file.avi"), double(kRecSeconds)});
+        model.addRemotePlaybackBackupByFile(channel, RecordFileMap{{wants.back().path, found}}, 0, QString());
+    }
+    YdDownload_Cut cut;
+    cut.channel = channel;
+    cut.beginTime = dateTimeTextToDevTime("2026-12-01 10:00:10");
+    cut.endTime = dateTimeTextToDevTime("2026-12-01 10:00:20");
+    cut.segments = {found};
+    QDateTime b = devTimeToDateTime(cut.beginTime), e = devTimeToDateTime(cut.endTime);
+    cut.size = Widget_Playback_DownloadRecord_Cut::estimateRangeSize(cut.segments, b, e);
+    wants.push_back({dir.file("by-time.mp4"), 10.0});
+    model.addRemotePlaybackBackupByTime(ClipMap{{wants.back().path, cut}}, QString());
+    ASSERT_EQ(model.rowCount(), int(wants.size()));
+
+    for (int row = 0; row < int(wants.size()); ++row) {
+        const Want &w = wants[size_t(row)];
+        SCOPED_TRACE(w.path.toStdString());
+        ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(model.task(row)->state); }, 90000));
+        ASSERT_EQ(model.task(row)->state, DownloadState::Finished);
+        QProcess p;
+        p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                            "stream=codec_name:format=duration", "-of", "json", w.path});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        EXPECT_EQ(o.value("streams").toArray().first().toObject().value("codec_name").toString(), "h264");
+        EXPECT_NEAR(o.value("format").toObject().value("duration").toString().toDouble(), w.seconds, 1.0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, PageOnRoad, ::testing::ValuesIn(kRoads),

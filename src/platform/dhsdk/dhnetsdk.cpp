@@ -222,12 +222,15 @@ MediaPump *pump_of(int64_t handle, std::shared_ptr<void> &keep)
     return nullptr;
 }
 
-int64_t start_download(const std::string &source, const std::string &target, dhnet_position_cb pos, int64_t user)
+int64_t start_download(const std::string &source, const std::string &target, dhnet_position_cb pos, int64_t user,
+                       std::pair<uint64_t, uint64_t> span = {0, UINT64_MAX})
 {
     std::ifstream in(source, std::ios::binary);
     if (!in || target.empty())
         return 0;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (span.first < bytes.size())
+        bytes = bytes.substr(size_t(span.first), size_t(std::min<uint64_t>(span.second, bytes.size() - span.first)));
     auto dl = std::make_shared<Download>();
     const int64_t handle = new_handle();
     std::lock_guard<std::mutex> g(st().lock);
@@ -865,8 +868,19 @@ int64_t dhnet_download_by_time(int64_t login, int channel, int type, const dhnet
     c["begin"] = time_json(*begin);
     c["end"] = time_json(*end);
     log(c);
-    const auto found = records_in(d, channel, sim_time(*begin).epoch(), sim_time(*end).epoch());
-    return found.empty() ? 0 : start_download(found.front().file, file, pos, user);
+    const int64_t from = sim_time(*begin).epoch(), to = sim_time(*end).epoch();
+    const auto found = records_in(d, channel, from, to);
+    if (found.empty())
+        return 0;
+    // The device sends the pictures of the asked range only.
+    const SimRecord &r = found.front();
+    std::pair<uint64_t, uint64_t> span{0, UINT64_MAX};
+    if (auto clip = dhsim::scenario().clip(r.file)) {
+        const int64_t into = std::max<int64_t>(from - r.begin.epoch(), 0), until = to - r.begin.epoch();
+        if (until > into)
+            span = clip->byte_span(uint64_t(into) * 1000000u, uint64_t(until) * 1000000u);
+    }
+    return start_download(r.file, file, pos, user, span);
 }
 
 bool dhnet_stop_download(int64_t handle)

@@ -1,4 +1,5 @@
 #include "hiksdk_state.h"
+#include "media_clip.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -106,12 +107,22 @@ void run_download(std::shared_ptr<stream_entry> e, bool fail)
         return;
     }
     std::fseek(in, 0, SEEK_END);
-    const long size = std::max(1L, std::ftell(in));
-    std::fseek(in, 0, SEEK_SET);
+    long size = std::max(1L, std::ftell(in));
+    long from = 0;
+    // A time range sends the recording's pictures of that range only.
+    if (e->range_to_s >= 0) {
+        if (auto clip = vendorsim::MediaClip::load(e->rec.media)) {
+            const auto span = clip->byte_span(uint64_t(std::max<int64_t>(e->range_from_s, 0)) * 1000000u,
+                                              uint64_t(e->range_to_s) * 1000000u);
+            from = long(span.first);
+            size = std::max(1L, long(span.second));
+        }
+    }
+    std::fseek(in, from, SEEK_SET);
     std::vector<char> chunk(size_t(size / 8 + 1));
     long done = 0;
     while (!e->stop_worker) {
-        const size_t n = std::fread(chunk.data(), 1, chunk.size(), in);
+        const size_t n = std::fread(chunk.data(), 1, std::min<size_t>(chunk.size(), size_t(size - done)), in);
         if (n > 0)
             std::fwrite(chunk.data(), 1, n, out);
         done += long(n);
@@ -1007,7 +1018,8 @@ int NET_DVR_GetPlayBackOsdTime(int32_t handle, hik_time *time)
 }
 
 namespace {
-int32_t open_download(int32_t user_id, const char *local, const std::function<bool(const record &)> &match)
+int32_t open_download(int32_t user_id, const char *local, const std::function<bool(const record &)> &match,
+                      int64_t range_begin = -1, int64_t range_end = -1)
 {
     std::lock_guard<std::mutex> g(st().mu);
     std::string key;
@@ -1024,6 +1036,10 @@ int32_t open_download(int32_t user_id, const char *local, const std::function<bo
         e->rec = r;
         e->local_file = local;
         e->info.channel = r.channel;
+        if (range_end >= 0) {
+            e->range_from_s = range_begin - to_seconds(r.begin);
+            e->range_to_s = range_end - to_seconds(r.begin);
+        }
         return handle;
     }
     set_error(HIK_ERR_NOT_FOUND);
@@ -1044,8 +1060,9 @@ int32_t NET_DVR_GetFileByTime_V40(int32_t user_id, const char *local_file, const
         return -1;
     }
     const int64_t begin = to_seconds(c->begin), end = to_seconds(c->end);
-    return open_download(user_id, local_file,
-                         [&](const record &r) { return r.channel == int(c->channel) && in_range(r, begin, end); });
+    return open_download(
+        user_id, local_file, [&](const record &r) { return r.channel == int(c->channel) && in_range(r, begin, end); },
+        begin, end);
 }
 
 int32_t NET_DVR_GetDownloadPos(int32_t handle)

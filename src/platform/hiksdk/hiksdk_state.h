@@ -32,6 +32,8 @@ struct stream_entry {
     bool opened = false;
     // download
     std::string local_file;
+    // a download by time: the seconds of the recording it covers (-1: the whole file)
+    int64_t range_from_s = -1, range_to_s = -1;
     std::thread worker;
     std::atomic<bool> stop_worker{false};
     std::atomic<int32_t> position{0};

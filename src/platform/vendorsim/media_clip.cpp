@@ -75,4 +75,18 @@ size_t MediaClip::key_index_at(std::uint64_t time_us) const
     return found;
 }
 
+std::pair<std::uint64_t, std::uint64_t> MediaClip::byte_span(std::uint64_t from_us, std::uint64_t to_us) const
+{
+    if (units.empty())
+        return {0, file_size};
+    const std::uint64_t begin = units[key_index_at(from_us)].file_offset;
+    std::uint64_t end = file_size;
+    for (const MediaUnit &u : units)
+        if (u.time_us >= to_us && u.file_offset > begin) {
+            end = u.file_offset;
+            break;
+        }
+    return {begin, end > begin ? end - begin : 0};
+}
+
 } // namespace vendorsim

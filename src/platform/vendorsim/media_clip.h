@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vendorsim {
@@ -30,6 +31,10 @@ struct MediaClip {
     static std::shared_ptr<const MediaClip> load(const std::string &path);
     // The first key unit at or before `time_us` (0 when none).
     size_t key_index_at(std::uint64_t time_us) const;
+    // The bytes of the file a device sends for the span [from_us, to_us):
+    // from the key unit that starts the span to the first unit at or past
+    // its end (the file's end when none), as {offset, length}.
+    std::pair<std::uint64_t, std::uint64_t> byte_span(std::uint64_t from_us, std::uint64_t to_us) const;
 };
 
 } // namespace vendorsim
